@@ -13,6 +13,7 @@
 
 class Material;
 class ShaderPropertySheet;
+struct LODGroupDescription;
 class Transform;
 
 // The low two bits of a shadow-casting mode are stored (0 off .. 3 shadows only).
@@ -66,7 +67,10 @@ public:
     // Clears bit 12, "OnBecameInvisible", then the event callbacks (kind 1).
     void BecameInvisible() override;
     void SendMessageToGameObject(const MessageIdentifier& message) override;
+    // The LOD group's record index with the OnWillRenderObject bit.
     uint32_t GetSceneNodeExtraFlags() const override;
+    // The LODs of the renderer's group that list it.
+    uint8_t GetSceneNodeLODMask() const override;
     int32_t GetRendererInstanceID() const override { return GetInstanceID(); }
 
     // Material slots. A slot past the count is refused with an error.
@@ -119,6 +123,11 @@ public:
     // The game object's transform, or when statically batched the batch root
     // (the identity transform when it is missing). Resolves without loading.
     Transform* GetRenderingTransform() const;
+
+    // The LOD group that lists the renderer (its owner keeps it), or null;
+    // the scene node takes the group's record and the renderer's LODs.
+    void SetLODGroup(LODGroupDescription* group);
+    LODGroupDescription* GetLODGroup() const { return m_LODGroup; }
 
     void SetProbeAnchor(PPtr<Transform> anchor) { m_ProbeAnchor = anchor; }
     PPtr<Transform> GetProbeAnchor() const { return m_ProbeAnchor; }
@@ -185,6 +194,7 @@ private:
     // The game object counted for the parent-hierarchy interest while in the scene; 0 when none.
     int32_t m_CountedGameObjectID = 0;
     int32_t m_StreamingIndex = -1;
+    LODGroupDescription* m_LODGroup = nullptr;
 };
 
 // Calls visit for every renderer among the game object's components.

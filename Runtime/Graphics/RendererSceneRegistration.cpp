@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Containers/hash_map.h"
+#include "Runtime/Graphics/LOD/LODGroupDescription.h"
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Graphics/RendererUpdateManager.h"
 #include "Runtime/Streaming/TextureStreamingManager.h"
@@ -154,7 +155,22 @@ void Renderer::CleanupBeforeDelete()
         GetRendererScene().CancelPendingAdd(*this);
     if (TextureStreamingManager* streaming = GetTextureStreamingManager())
         streaming->RemoveRenderer(*this);
+    // The group must not keep listing a gone renderer.
+    if (m_LODGroup)
+        m_LODGroup->RemoveRenderer(*this);
+    m_LODGroup = nullptr;
     Component::CleanupBeforeDelete();
+}
+
+void Renderer::SetLODGroup(LODGroupDescription* group)
+{
+    m_LODGroup = group;
+    WriteSceneNode();
+}
+
+uint8_t Renderer::GetSceneNodeLODMask() const
+{
+    return m_LODGroup && m_LODGroup->recordIndex > 0 ? m_LODGroup->GetLODMask(*this) : 0;
 }
 
 void Renderer::AddToScene()
@@ -254,8 +270,9 @@ uint32_t Renderer::GetSceneNodeExtraFlags() const
     const GameObject* const gameObject = GetGameObjectPtr();
     const int32_t id = kOnWillRenderObject.GetMessageID();
     const bool tracked = kOnWillRenderObject.HasOption(MessageIdentifier::kSupportedMessagesMask) && id >= 0 && id < 32;
-    // No LOD group exists in this build: the LOD index stays 0.
-    return tracked && gameObject && (gameObject->GetSupportedMessages() & (1u << id)) != 0 ? kSceneNodeWillRenderObjectBit : 0u;
+    const uint32_t lodGroup = m_LODGroup && m_LODGroup->recordIndex > 0 ? uint32_t(m_LODGroup->recordIndex) & kSceneNodeLODGroupMask : 0u;
+    const bool wantsCallback = tracked && gameObject && (gameObject->GetSupportedMessages() & (1u << id)) != 0;
+    return lodGroup | (wantsCallback ? kSceneNodeWillRenderObjectBit : 0u);
 }
 
 void Renderer::SupportedMessagesDidChange(uint32_t mask)

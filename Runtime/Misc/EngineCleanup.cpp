@@ -11,6 +11,7 @@
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Graphics/AsyncReadbackManager.h"
 #include "Runtime/Graphics/CustomRenderTextureManager.h"
+#include "Runtime/Graphics/Mesh/SkinnedMeshRendererManager.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Camera/RenderStateServices.h"
 #include "Runtime/Camera/Skybox.h"
@@ -206,6 +207,7 @@ bool CleanupEngineGraphics()
         return true;
     CustomRenderTextureManager::Destroy();
     AsyncReadbackManager::Destroy();
+    DestroySkinnedMeshRendererManager();
     ClearBlitMaterials();
     ForgetStaticVertexFormats();
     CleanupShaderDefaults();

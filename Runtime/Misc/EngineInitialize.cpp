@@ -8,6 +8,7 @@
 #include "Runtime/Graphics/AsyncReadbackManager.h"
 #include "Runtime/Graphics/AsyncUploadManager.h"
 #include "Runtime/Graphics/CustomRenderTextureManager.h"
+#include "Runtime/Graphics/Mesh/SkinnedMeshRendererManager.h"
 #include "Runtime/GameCode/BaseBehaviourManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
@@ -114,6 +115,7 @@ bool InitializeEngineGraphics()
     LoadErrorShader();
     CustomRenderTextureManager::Create();
     AsyncReadbackManager::Create();
+    CreateSkinnedMeshRendererManager();
 
     if (GraphicsSettings* settings = GetGraphicsSettings())
     {

@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/AsyncUploadManager.h"
 #include "Runtime/Graphics/CustomRenderTextureManager.h"
+#include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RendererUpdateManager.h"
 #include "Runtime/Graphics/ScreenManager.h"
@@ -232,6 +233,13 @@ void UpdateAllRenderers()
         GetRendererUpdateManager().AdvanceFrameIndex();
 }
 
+void UpdateAllSkinnedMeshes()
+{
+    // After LateUpdate moved the bones, before the frame renders.
+    if (RenderingNotSkipped())
+        SkinnedMeshRenderer::DeformAll();
+}
+
 void ProcessWebSendMessages()
 {
     ProcessSendMessageQueue(GetSendMessageQueue());
@@ -377,6 +385,7 @@ constexpr PlayerSystem kPlayerSystems[] = {
     {"PostLateUpdate/PlayerUpdateCanvases", &UpdateCanvases},
     {"PostLateUpdate/UpdateCustomRenderTextures", &UpdateCustomRenderTextures},
     {"PostLateUpdate/UpdateAllRenderers", &UpdateAllRenderers},
+    {"PostLateUpdate/UpdateAllSkinnedMeshes", &UpdateAllSkinnedMeshes},
     {"PostLateUpdate/ProcessWebSendMessages", &ProcessWebSendMessages},
     {"PostLateUpdate/PlayerEmitCanvasGeometry", &EmitCanvasGeometry},
     {"PostLateUpdate/FinishFrameRendering", &FinishFrameRendering},
@@ -395,7 +404,7 @@ constexpr PlayerSystem kPlayerSystems[] = {
     {"PostLateUpdate/MemoryFrameMaintenance", &MemoryFrameMaintenance},
     {"PostLateUpdate/ProfilerEndFrame", &ProfilerEndFrame},
 };
-static_assert(sizeof(kPlayerSystems) / sizeof(kPlayerSystems[0]) == 45);
+static_assert(sizeof(kPlayerSystems) / sizeof(kPlayerSystems[0]) == 46);
 } // namespace
 
 void RegisterPlayerLoopSystems()

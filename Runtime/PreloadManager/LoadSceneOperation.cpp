@@ -21,8 +21,12 @@ constexpr int64_t kPreloadDataLocalID = 1;
 CallbackArray<const SceneLoadTimeRecord&, const core::string&> gSceneLoadTimeCallbacks;
 
 const char* const kTimeSlicedClassNames[4] = {"Texture", "Mesh", "AudioClip", "AnimationClip"};
-// Assets of a level that are integrated in time slices rather than with its objects.
-const char* const kAssetClassNames[6] = {"Material", "Sprite", "Texture", "Mesh", "AudioClip", "AnimationClip"};
+// Assets of a level that are integrated in time slices rather than with its
+// objects. The level's own shaders go with them: its materials wake in the
+// time slices and bind their shader then, so a shader held back for the
+// scene's awake queue would leave them on the error shader.
+constexpr int kAssetClassCount = 7;
+const char* const kAssetClassNames[kAssetClassCount] = {"Shader", "Material", "Sprite", "Texture", "Mesh", "AudioClip", "AnimationClip"};
 
 bool DerivesFromAny(const Type* type, const Type* const* bases, int count)
 {
@@ -126,8 +130,8 @@ void LoadSceneOperation::Perform()
         device->BeforeSceneLoad();
     PersistentManager& persistent = GetPersistentManager();
     FindTypes(kTimeSlicedClassNames, m_TimeSlicedTypes, 4);
-    const Type* assetTypes[6];
-    FindTypes(kAssetClassNames, assetTypes, 6);
+    const Type* assetTypes[kAssetClassCount];
+    FindTypes(kAssetClassNames, assetTypes, kAssetClassCount);
     const Type* const sceneTypes[3] = {GameObject::GetClassType(), Component::GetClassType(), LevelGameManager::GetClassType()};
 
     dynamic_array<int32_t> preload(kMemTempAlloc);
@@ -150,7 +154,7 @@ void LoadSceneOperation::Perform()
             continue;
         loadList.push_back(listed[i]);
         sceneOwned.push_back(DerivesFromAny(type, sceneTypes, 3) ? 0 : 1);
-        awakeQueued.push_back(DerivesFromAny(type, assetTypes, 6) ? 0 : 1);
+        awakeQueued.push_back(DerivesFromAny(type, assetTypes, kAssetClassCount) ? 0 : 1);
     }
 
     LoadProgress progress;

@@ -32,10 +32,12 @@
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Graphics/CubemapArray.h"
+#include "Runtime/Graphics/LOD/LODGroup.h"
 #include "Runtime/Graphics/LineRenderer.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
+#include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
 #include "Runtime/Graphics/Mesh/SpriteRenderer.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/LowerResBlitTexture.h"
@@ -75,7 +77,7 @@ constexpr ClassListRow kClassList[] = {
 #undef QUARN_CLASS
 
 constexpr int32_t kClassListCount = static_cast<int32_t>(sizeof(kClassList) / sizeof(kClassList[0]));
-static_assert(kClassListCount == 91);
+static_assert(kClassListCount == 93);
 
 constexpr Type MakeNotBuiltRecord(const char* moduleName, const char* className, int32_t persistentTypeID)
 {

@@ -14,6 +14,18 @@
 #include "tests/Classes/PlayerRunSupport.h"
 #include "tests/Support/PNGReader.h"
 
+// An unlit shader source under the given name: every pixel of its pass takes
+// the material's "_Color" (white by default); positions only.
+inline std::string UnlitColorShaderSource(const std::string& name)
+{
+    return R"({
+    "name": ")" + name + R"(",
+    "properties": [{"name": "_Color", "type": "Color", "default": [1, 1, 1, 1]}],
+    "subShaders": [{"tags": {"RenderType": "Opaque"}, "passes": [{"name": "UNLIT", "state": {"zTest": 4, "zWrite": 1, "cull": 0},
+        "program": "#version 300 es\n#ifdef VERTEX\nuniform highp vec4 hlslcc_mtx4x4quarn_ObjectToWorld[4];\nuniform highp vec4 hlslcc_mtx4x4quarn_MatrixVP[4];\nin highp vec4 in_POSITION0;\nvoid main()\n{\n    highp vec4 world = hlslcc_mtx4x4quarn_ObjectToWorld[0] * in_POSITION0.x + hlslcc_mtx4x4quarn_ObjectToWorld[1] * in_POSITION0.y +\n        hlslcc_mtx4x4quarn_ObjectToWorld[2] * in_POSITION0.z + hlslcc_mtx4x4quarn_ObjectToWorld[3];\n    gl_Position = hlslcc_mtx4x4quarn_MatrixVP[0] * world.x + hlslcc_mtx4x4quarn_MatrixVP[1] * world.y +\n        hlslcc_mtx4x4quarn_MatrixVP[2] * world.z + hlslcc_mtx4x4quarn_MatrixVP[3] * world.w;\n}\n#endif\n#ifdef FRAGMENT\nprecision highp float;\nuniform mediump vec4 _Color;\nlayout(location = 0) out mediump vec4 SV_Target0;\nvoid main()\n{\n    SV_Target0 = _Color;\n}\n#endif\n"}]}]
+})";
+}
+
 class ContentScenePixelTest : public ::testing::Test
 {
 protected:

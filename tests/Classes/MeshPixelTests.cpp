@@ -34,12 +34,6 @@ const char* const kMeshPixelManagers = R"([
 
 const char* const kMeshPixelPreload = R"([{"id": 1, "class": "PreloadData", "fields": {"m_Assets": []}}])";
 
-const char* const kUnlitColorShader = R"({
-    "name": "Test/UnlitColor",
-    "properties": [{"name": "_Color", "type": "Color", "default": [1, 1, 1, 1]}],
-    "subShaders": [{"tags": {"RenderType": "Opaque"}, "passes": [{"name": "UNLIT", "state": {"zTest": 4, "zWrite": 1, "cull": 0},
-        "program": "#version 300 es\n#ifdef VERTEX\nuniform highp vec4 hlslcc_mtx4x4quarn_ObjectToWorld[4];\nuniform highp vec4 hlslcc_mtx4x4quarn_MatrixVP[4];\nin highp vec4 in_POSITION0;\nvoid main()\n{\n    highp vec4 world = hlslcc_mtx4x4quarn_ObjectToWorld[0] * in_POSITION0.x + hlslcc_mtx4x4quarn_ObjectToWorld[1] * in_POSITION0.y +\n        hlslcc_mtx4x4quarn_ObjectToWorld[2] * in_POSITION0.z + hlslcc_mtx4x4quarn_ObjectToWorld[3];\n    gl_Position = hlslcc_mtx4x4quarn_MatrixVP[0] * world.x + hlslcc_mtx4x4quarn_MatrixVP[1] * world.y +\n        hlslcc_mtx4x4quarn_MatrixVP[2] * world.z + hlslcc_mtx4x4quarn_MatrixVP[3] * world.w;\n}\n#endif\n#ifdef FRAGMENT\nprecision highp float;\nuniform mediump vec4 _Color;\nlayout(location = 0) out mediump vec4 SV_Target0;\nvoid main()\n{\n    SV_Target0 = _Color;\n}\n#endif\n"}]}]
-})";
 
 // The camera 5 units in front of a 2 x 2 quad: the quad covers the centre, the corners stay clear.
 const char* const kMeshPixelLevel = R"([
@@ -115,7 +109,7 @@ protected:
                            {"globalgamemanagers.json", kMeshPixelManagers},
                            {"globalgamemanagers.assets.json", kMeshPixelPreload},
                            {"level0.json", kMeshPixelLevel},
-                           {"shaders/UnlitColor.shader.json", kUnlitColorShader}});
+                           {"shaders/UnlitColor.shader.json", UnlitColorShaderSource("Test/UnlitColor")}});
     }
 };
 

@@ -277,15 +277,6 @@ bool AddGlobalManagers(SourceFile& file, ContentError& error)
     return true;
 }
 
-// "level0", "level1" …: the archive's scenes.
-bool IsSceneFileName(const std::string& name)
-{
-    constexpr size_t kPrefix = 5;
-    if (name.size() <= kPrefix || name.compare(0, kPrefix, "level") != 0)
-        return false;
-    return std::all_of(name.begin() + kPrefix, name.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 bool ReadFileEntry(const std::string& folder, const JsonValue& entry, ContentSources& out, ContentError& error)
 {
     if (entry.kind != JsonValue::kObject)
@@ -320,17 +311,8 @@ bool ReadFileEntry(const std::string& folder, const JsonValue& entry, ContentSou
             !ExpandSourceTemplates(folder, source->text, file.document, error) || !ReadObjects(file, lines, error))
             return false;
     }
-    if (const JsonValue* shaders = entry.Find("shaders"))
-    {
-        // A scene's materials are awoken before the rest of its objects, when
-        // the scene's own shaders are not there yet: they would silently draw
-        // with the error shader.
-        if (IsSceneFileName(file.name))
-            return Fail(error, kContentManifestName, shaders->line,
-                        "scene file '" + file.name + "' cannot hold shaders: keep them in globalgamemanagers.assets or a shared-assets file");
-        if (!ReadShaders(folder, *shaders, file, lines, error))
-            return false;
-    }
+    if (const JsonValue* shaders = entry.Find("shaders"); shaders && !ReadShaders(folder, *shaders, file, lines, error))
+        return false;
     if (file.globalManagers && !AddGlobalManagers(file, error))
         return false;
     std::sort(file.objects.begin(), file.objects.end(), [](const SourceObject& a, const SourceObject& b) { return a.pathID < b.pathID; });

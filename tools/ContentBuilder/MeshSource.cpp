@@ -73,7 +73,7 @@ struct MeshSourceReader
 };
 
 const char* const kMeshSourceMembers[] = {"positions", "normals", "tangents", "colors", "uv0", "uv1", "uv2", "uv3", "uv4", "uv5",
-                                          "uv6", "uv7", "boneWeights", "subMeshes", "indexFormat", "compression", "readable",
+                                          "uv6", "uv7", "boneWeights", "bindPoses", "subMeshes", "indexFormat", "compression", "readable",
                                           "keepVertices", "keepIndices", "streamed"};
 
 int32_t MeshTopologyFromName(const std::string& name)
@@ -166,6 +166,23 @@ bool BuildMeshSource(Mesh& mesh, const JsonValue& source, const std::string& fil
             }
         }
         mesh.SetBoneWeightsUnchecked(skin.data(), vertexCount);
+    }
+
+    if (const JsonValue* poses = source.Find("bindPoses"))
+    {
+        if (poses->kind != JsonValue::kArray)
+            return FailMeshSource(error, fileName, poses->line, "\"bindPoses\" takes one matrix per bone, 16 numbers row by row");
+        dynamic_array<Matrix4x4f>& bindPoses = mesh.GetSharedMeshData()->GetBindPoses();
+        bindPoses.resize_uninitialized(poses->items.size());
+        for (size_t bone = 0; bone < poses->items.size(); ++bone)
+        {
+            const JsonValue& pose = poses->items[bone];
+            if (pose.kind != JsonValue::kArray || pose.items.size() != 16)
+                return FailMeshSource(error, fileName, pose.line, "a bind pose is an array of 16 numbers, row by row");
+            for (int i = 0; i < 16; ++i)
+                if (!read.Number(pose.items[size_t(i)], bindPoses[bone].Get(i / 4, i % 4)))
+                    return false;
+        }
     }
 
     const JsonValue* subMeshes = source.Find("subMeshes");

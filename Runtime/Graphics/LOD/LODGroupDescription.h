@@ -49,6 +49,9 @@ struct LODGroupDescription
     int32_t forcedLOD = -1;
     // The group's record in its manager; 0 while it has none.
     int32_t recordIndex = 0;
+    // Told when the manager moves the group to another record (another's
+    // removal filled the gap): whoever copied the index refreshes it.
+    void (*recordMoved)(LODGroupDescription& group) = nullptr;
 
     // Bit i set when LOD i lists the renderer.
     uint8_t GetLODMask(const BaseRenderer& renderer) const;

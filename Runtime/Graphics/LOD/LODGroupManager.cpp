@@ -236,6 +236,8 @@ void LODGroupManager::RemoveLODGroup(LODGroupDescription& group)
             *m_TransformIndex->records.find_or_insert(moved->transform->GetInstanceID()) = index;
     }
     m_Records.pop_back();
+    if (index != last && m_Records[index].group->recordMoved)
+        m_Records[index].group->recordMoved(*m_Records[index].group);
     // The cameras' state for each group follows its record.
     for (CameraRecord* camera : m_Cameras)
     {

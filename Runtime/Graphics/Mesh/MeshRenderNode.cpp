@@ -1,5 +1,7 @@
 #include "Runtime/Graphics/Mesh/MeshRenderNode.h"
+#include <new>
 #include "Runtime/Camera/RenderNode.h"
+#include "Runtime/GfxDevice/BatchRendering.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Graphics/Mesh/MeshDrawInfo.h"
@@ -19,6 +21,22 @@ void FillMeshRenderNodeData(MeshRenderNodeData& data, Mesh& mesh, Mesh* addition
     }
     while (data.ownBufferCount < kMaxVertexStreams && mesh.GetGpuVertexBuffer(data.ownBufferCount))
         ++data.ownBufferCount;
+}
+
+void FillMeshRenderNode(RenderNode& node, Mesh& mesh, Mesh* additionalStreams, PerThreadPageAllocator& allocator)
+{
+    node.meshValue = mesh.GetMeshID();
+    SharedMeshData* const payload = mesh.GetSharedMeshData();
+    RenderNode::SetSharedMeshData(&payload, 1, allocator, node);
+    node.rendererData.additionalStreams = additionalStreams ? additionalStreams->GetSharedMeshData() : nullptr;
+    void* const memory = allocator.Allocate(sizeof(MeshRenderNodeData));
+    MeshRenderNodeData* const data = memory ? new (memory) MeshRenderNodeData() : nullptr;
+    if (data)
+        FillMeshRenderNodeData(*data, mesh, additionalStreams);
+    node.customData = data;
+    node.drawCallback = &DrawMeshNode;
+    node.batchDrawCallback = &DrawMeshNodeBatch;
+    node.cleanupCallback = &CleanupMeshNode;
 }
 
 void DrawPreparedSubMesh(GfxDevice& device, const MeshDrawInfo& info)

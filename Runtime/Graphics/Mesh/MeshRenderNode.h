@@ -6,6 +6,7 @@
 #include "Runtime/Graphics/Mesh/Mesh.h"
 
 class GfxDevice;
+class PerThreadPageAllocator;
 class RenderNodeQueue;
 class SharedMeshData;
 class VertexFormat;
@@ -27,6 +28,10 @@ struct MeshRenderNodeData
 // mesh's streams when given). The buffer count stays 0 when the merge fails,
 // so such a node draws nothing.
 void FillMeshRenderNodeData(MeshRenderNodeData& data, Mesh& mesh, Mesh* additionalStreams);
+
+// The mesh part of a node the renderer part is in: mesh id, payload, node
+// data from the page allocator and the mesh node callbacks.
+void FillMeshRenderNode(RenderNode& node, Mesh& mesh, Mesh* additionalStreams, PerThreadPageAllocator& allocator);
 
 // One plain draw of a prepared sub-mesh with the device's current state.
 void DrawPreparedSubMesh(GfxDevice& device, const MeshDrawInfo& info);

@@ -7,7 +7,6 @@
 #include "Runtime/BaseClasses/PPtrInline.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Camera/RenderNode.h"
-#include "Runtime/GfxDevice/BatchRendering.h"
 #include "Runtime/Graphics/Mesh/MeshRenderNode.h"
 #include "Runtime/Graphics/Mesh/MeshRendererNodes.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
@@ -196,20 +195,7 @@ int32_t MeshRenderer::GetStaticBatchMeshID() const
 
 void MeshRenderer::FillMeshNode(RenderNode& node, PerThreadPageAllocator& allocator, bool withVertexStreams)
 {
-    Mesh& mesh = *m_CachedMesh;
-    Mesh* const streams = withVertexStreams ? m_CachedVertexStreams : nullptr;
-    node.meshValue = mesh.GetMeshID();
-    SharedMeshData* const payload = mesh.GetSharedMeshData();
-    RenderNode::SetSharedMeshData(&payload, 1, allocator, node);
-    node.rendererData.additionalStreams = streams ? streams->GetSharedMeshData() : nullptr;
-    void* const memory = allocator.Allocate(sizeof(MeshRenderNodeData));
-    MeshRenderNodeData* const data = memory ? new (memory) MeshRenderNodeData() : nullptr;
-    if (data)
-        FillMeshRenderNodeData(*data, mesh, streams);
-    node.customData = data;
-    node.drawCallback = &DrawMeshNode;
-    node.batchDrawCallback = &DrawMeshNodeBatch;
-    node.cleanupCallback = &CleanupMeshNode;
+    FillMeshRenderNode(node, *m_CachedMesh, withVertexStreams ? m_CachedVertexStreams : nullptr, allocator);
 }
 
 int32_t MeshRenderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeAddContext& context)

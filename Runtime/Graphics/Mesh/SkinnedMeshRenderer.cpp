@@ -1,237 +1,294 @@
 #include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-#include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/Core/Animation/KinoraAnimation.h"
+#include "Runtime/BaseClasses/ObjectFactory.h"
+#include "Runtime/BaseClasses/PPtrInline.h"
+#include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Camera/RenderNode.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshRenderNode.h"
 #include "Runtime/Graphics/Mesh/MeshSkinning.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Graphics/Mesh/SkinnedMeshRendererManager.h"
-#include "Runtime/Graphics/QualitySettings.h"
-#include "Runtime/Graphics/Renderer.h"
-#include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Graphics/RendererTransformUpdate.h"
+#include "Runtime/Graphics/RendererUpdateManager.h"
+#include "Runtime/Serialize/PPtrTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
+#include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Transform/Transform.h"
-#include "Runtime/Utilities/Crc32.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace
 {
-constexpr const char* kSkinnedRendererSource = "Runtime/Graphics/Mesh/SkinnedMeshRenderer";
-// The animator's event that its skeleton changed.
-constexpr int32_t kAnimatorEventSkeletonChanged = 3;
+constexpr const char* kSkinnedMeshRendererFile = "Runtime/Graphics/Mesh/SkinnedMeshRenderer";
+Type gSkinnedMeshRendererType;
 
-ISkinnedMeshAnimation* gSkinnedMeshAnimation = nullptr;
-SkinPoseHook gSkinPoseHook = nullptr;
-
-// A quality value as a bone count: 1, 2; 3 or 4 mean four, more unlimited;
-// below 1 the caller's meaning (no limit for a renderer, none for a level).
-int32_t QualityValueBones(int32_t value, int32_t belowOne)
+void InitializeSkinnedMeshRendererClass()
 {
-    if (value < 1)
-        return belowOne;
-    if (value <= 2)
-        return value;
-    return value <= 4 ? 4 : 255;
+    RegisterStandardRendererTransformUpdate(kRendererSkinnedMesh);
 }
 
-// What the mesh stores: variable weights, or the blend-index dimension.
-int32_t MeshStoredBones(const Mesh& mesh)
+void CleanupSkinnedMeshRendererClass()
 {
-    const SharedMeshData& data = *mesh.GetSharedMeshData();
-    if (!data.GetVariableBoneCountWeights().empty())
-        return 255;
-    if (!data.GetVertexData().HasChannel(kShaderChannelBlendIndices))
-        return 0;
-    const uint32_t dimension = data.GetVertexData().GetChannel(kShaderChannelBlendIndices).GetDimension();
-    if (dimension <= 2)
-        return int32_t(dimension);
-    return dimension <= 4 ? 4 : 255;
+    GetRendererUpdateManager().UnregisterRendererKind(kRendererSkinnedMesh);
+}
+
+// One vertex's influences, whatever the mesh stores: up to four bones.
+struct VertexInfluences
+{
+    float weight[4];
+    int32_t bone[4];
+    int32_t count;
+};
+
+VertexInfluences InfluencesOf(int32_t bones, const void* weights, uint32_t vertex)
+{
+    VertexInfluences influences{};
+    if (bones == 1)
+    {
+        influences = {{1.0f}, {static_cast<const int32_t*>(weights)[vertex]}, 1};
+        return influences;
+    }
+    if (bones == 2)
+    {
+        const BoneWeights2& w = static_cast<const BoneWeights2*>(weights)[vertex];
+        influences = {{w.weight[0], w.weight[1]}, {w.boneIndex[0], w.boneIndex[1]}, 2};
+        return influences;
+    }
+    const BoneWeights4& w = static_cast<const BoneWeights4*>(weights)[vertex];
+    influences = {{w.weight[0], w.weight[1], w.weight[2], w.weight[3]}, {w.boneIndex[0], w.boneIndex[1], w.boneIndex[2], w.boneIndex[3]}, 4};
+    return influences;
+}
+
+AABB BoundsOf(const dynamic_array<Vector3f>& points)
+{
+    if (points.empty())
+        return AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
+    Vector3f lo(INFINITY, INFINITY, INFINITY);
+    Vector3f hi(-INFINITY, -INFINITY, -INFINITY);
+    for (const Vector3f& p : points)
+    {
+        lo = Vector3f(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
+        hi = Vector3f(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
+    }
+    return AABB((lo + hi) * 0.5f, (hi - lo) * 0.5f);
+}
+
+void DeformManagedRenderer(RendererSkin& skin, void*)
+{
+    Renderer& owner = skin.GetOwner();
+    if (owner.Is<SkinnedMeshRenderer>() && owner.ShouldBeInRendererScene())
+        static_cast<SkinnedMeshRenderer&>(owner).Deform();
 }
 } // namespace
 
-ISkinnedMeshAnimation* GetSkinnedMeshAnimation()
-{
-    return gSkinnedMeshAnimation;
-}
-
-void SetSkinnedMeshAnimation(ISkinnedMeshAnimation* animation)
-{
-    gSkinnedMeshAnimation = animation;
-}
-
-SkinPoseHook GetSkinPoseHook()
-{
-    return gSkinPoseHook;
-}
-
-void SetSkinPoseHook(SkinPoseHook hook)
-{
-    gSkinPoseHook = hook;
-}
-
-SkinnedMeshRenderer::SkinnedMeshRenderer(Renderer& owner)
-    : m_Owner(owner), m_Bones(kMemRenderer), m_SkeletonIndices(kMemRenderer), m_BlendShapeWeights(kMemRenderer)
+SkinnedMeshRenderer::SkinnedMeshRenderer(MemLabelId label, ObjectCreationMode mode) : Renderer(label, mode, kRendererSkinnedMesh)
 {
 }
 
-SkinnedMeshRenderer::~SkinnedMeshRenderer()
+SkinnedMeshRenderer::~SkinnedMeshRenderer() = default;
+
+const Type* SkinnedMeshRenderer::GetClassType()
 {
-    ClearCachedAnimatorBinding();
-    // The manager must not keep a slot that names a gone renderer.
+    return &gSkinnedMeshRendererType;
+}
+
+const Type* SkinnedMeshRenderer::GetType() const
+{
+    return &gSkinnedMeshRendererType;
+}
+
+void SkinnedMeshRenderer::RegisterClass(const char* moduleName)
+{
+    TypeRegistrationDesc desc = MakeTypeRegistration(&gSkinnedMeshRendererType, Renderer::GetClassType(), "SkinnedMeshRenderer", "", 137,
+                                                     sizeof(SkinnedMeshRenderer), false);
+    desc.init.factory = &ProduceObjectOfClass<SkinnedMeshRenderer>;
+    desc.init.moduleName = moduleName;
+    desc.initializeClass = &InitializeSkinnedMeshRendererClass;
+    desc.cleanupClass = &CleanupSkinnedMeshRendererClass;
+    RegisterRuntimeType(desc);
+}
+
+void SkinnedMeshRenderer::CleanupBeforeDelete()
+{
     if (SkinnedMeshRendererManager* manager = GetSkinnedMeshRendererManager())
-        manager->RemoveRenderer(*this);
-    if (m_SkinningFence.NamesGroup())
-        SyncFence(m_SkinningFence);
+        manager->RemoveRenderer(m_Skin);
+    DestroyDeformedMesh();
+    Renderer::CleanupBeforeDelete();
 }
 
-void SkinnedMeshRenderer::SetMesh(Mesh* mesh)
+void SkinnedMeshRenderer::AwakeFromLoad(int32_t mode)
 {
-    m_Mesh = PPtr<Mesh>(mesh);
-    m_CachedMesh = mesh;
+    Renderer::AwakeFromLoad(mode);
+    m_Skin.m_CachedMesh = m_Skin.m_Mesh.Resolve();
+    if (SkinnedMeshRendererManager* manager = GetSkinnedMeshRendererManager())
+        manager->AddRenderer(m_Skin);
+    UpdateLocalAABB();
 }
 
-Mesh* SkinnedMeshRenderer::GetMesh() const
+void SkinnedMeshRenderer::SetSharedMesh(Mesh* mesh)
 {
-    return m_Mesh.Resolve();
+    m_Skin.SetMesh(mesh);
+    SkinnedMeshRendererManager::SetDirty(m_Skin);
+    UpdateLocalAABB();
 }
 
-Transform* SkinnedMeshRenderer::GetActualRootBone() const
+void SkinnedMeshRenderer::UpdateLocalAABB()
 {
-    if (Transform* root = m_RootBone.Resolve())
-        return root;
-    return m_Owner.GetRenderingTransform();
+    const Mesh* mesh = m_Skin.GetCachedMesh();
+    SetLocalAABB(mesh ? mesh->GetBounds() : AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0)));
+    BoundsChanged();
 }
 
-int32_t SkinnedMeshRenderer::GetBindPoseCount() const
+Mesh* SkinnedMeshRenderer::GetDeformedMesh() const
 {
-    return m_CachedMesh ? int32_t(m_CachedMesh->GetSharedMeshData()->GetBindPoses().size()) : 0;
+    Object* object = m_DeformedID ? Object::IDToPointer(m_DeformedID) : nullptr;
+    return object && object->Is<Mesh>() ? static_cast<Mesh*>(object) : nullptr;
 }
 
-int32_t SkinnedMeshRenderer::GetBonesPerVertex(bool useQualitySettings) const
+void SkinnedMeshRenderer::DestroyDeformedMesh()
 {
-    const Mesh* mesh = m_CachedMesh;
-    if (!mesh)
-        return 0;
-    int32_t bones = QualityValueBones(m_Quality, 255);
-    if (useQualitySettings)
-        if (const QualitySettings* settings = GetQualitySettings())
-            bones = std::min(bones, QualityValueBones(settings->GetCurrent().skinWeights, 0));
-    return std::min(bones, MeshStoredBones(*mesh));
+    if (Mesh* deformed = GetDeformedMesh())
+        DestroySingleObject(deformed);
+    m_DeformedID = 0;
+    m_DeformedSourceID = 0;
 }
 
-void SkinnedMeshRenderer::SetBlendShapeWeights(const float* weights, int32_t count)
+bool SkinnedMeshRenderer::Deform()
 {
-    m_BlendShapeWeights.resize_uninitialized(size_t(std::max(count, 0)));
-    if (count > 0)
-        std::memcpy(m_BlendShapeWeights.data(), weights, size_t(count) * sizeof(float));
-}
-
-int32_t SkinnedMeshRenderer::GetValidBlendShapeWeightCount() const
-{
-    if (m_BlendShapeWeights.empty() || !m_CachedMesh)
-        return 0;
-    const BlendShapeData& shapes = m_CachedMesh->GetBlendShapeData();
-    if (shapes.channels.empty() || shapes.shapes.empty())
-        return 0;
-    const int32_t count = int32_t(std::min<size_t>(m_BlendShapeWeights.size(), shapes.channels.size()));
-    // A negative frame weight makes a zero channel weight meaningful.
-    for (float full : shapes.fullWeights)
-        if (full < 0.0f)
-            return count;
-    int32_t valid = 0;
-    for (int32_t i = 0; i < count; ++i)
-        if (std::fabs(m_BlendShapeWeights[size_t(i)]) > 0.0001f)
-            valid = i + 1;
-    return valid;
-}
-
-void SkinnedMeshRenderer::CreateCachedAnimatorBinding()
-{
-    ClearCachedAnimatorBinding();
-    Mesh* mesh = m_CachedMesh;
-    if (!mesh)
-        return;
-    const dynamic_array<uint32_t>& hashes = mesh->GetBoneNameHashes();
-    const size_t bindPoses = mesh->GetSharedMeshData()->GetBindPoses().size();
-    if (hashes.size() != bindPoses)
-    {
-        LogEntry entry = MakeLogEntry("Bones do not match bindpose.", kLogModeError, kSkinnedRendererSource, __LINE__);
-        entry.instanceID = m_Owner.GetInstanceID();
-        SubmitLogEntry(entry);
-        return;
-    }
-    ISkinnedMeshAnimation* animation = gSkinnedMeshAnimation;
-    if (!GetKinoraAnimation() || !animation || !m_Owner.GetGameObjectPtr())
-        return;
-    GameObject& object = m_Owner.GetGameObject();
-    Component* animator = animation->FindAnimator(object);
-    if (!animator)
-        return;
-    int32_t rootIndex = 0;
-    if (animator->GetGameObjectPtr() != &object)
-    {
-        uint32_t rootHash = mesh->GetRootBoneNameHash();
-        if (rootHash == 0)
-        {
-            const core::string path = Transform::GetTransformPath(object.GetTransformPtr(), animator->GetGameObject().GetTransformPtr());
-            rootHash = Crc32Finish(Crc32UpdateWithTable(Crc32Init(), path.c_str(), path.size()));
-        }
-        if (rootHash == 0 || !animation->GetSkeletonIndex(*animator, rootHash, rootIndex))
-            return;
-    }
-    m_SkeletonIndices.resize_filled(bindPoses, 0);
-    if (!animation->BindBoneHashes(*animator, hashes.data(), int32_t(bindPoses), m_SkeletonIndices.data()))
-        m_SkeletonIndices.clear_dealloc();
-    m_RootSkeletonIndex = rootIndex;
-    m_CachedAnimator = animator;
-    animator->AddEvent(&SkinnedMeshRenderer::OnAnimatorEvent, this);
-}
-
-void SkinnedMeshRenderer::ClearCachedAnimatorBinding()
-{
-    if (!m_CachedAnimator)
-        return;
-    m_CachedAnimator->RemoveEvent(&SkinnedMeshRenderer::OnAnimatorEvent, this);
-    if (m_SkinningFence.NamesGroup())
-        SyncFence(m_SkinningFence);
-    m_SkeletonIndices.clear_dealloc();
-    m_RootSkeletonIndex = 0;
-    m_CachedAnimator = nullptr;
-    SkinnedMeshRendererManager::SetDirty(*this);
-}
-
-void SkinnedMeshRenderer::OnAnimatorEvent(void* userData, Object*, int32_t eventKind)
-{
-    // A destroyed animator must not stay referenced either.
-    if (eventKind == kAnimatorEventSkeletonChanged || eventKind == kObjectEventDestroyed)
-        static_cast<SkinnedMeshRenderer*>(userData)->ClearCachedAnimatorBinding();
-}
-
-MeshSkinningData* SkinnedMeshRenderer::PrepareSkin(const Matrix4x4f& rootMatrix)
-{
-    Mesh* mesh = m_CachedMesh;
-    if (!mesh)
-        return nullptr;
+    Mesh* mesh = m_Skin.GetCachedMesh();
+    Transform* transform = GetRenderingTransform();
+    if (!mesh || !transform)
+        return false;
     SharedMeshData& shared = *mesh->GetSharedMeshData();
     const int32_t boneCount = int32_t(shared.GetBindPoses().size());
-    const int32_t blendShapeCount = GetValidBlendShapeWeightCount();
-    MeshSkinningData* data = MeshSkinning::AllocateSkinData(boneCount, blendShapeCount);
+    const uint32_t vertexCount = mesh->GetVertexCount();
+    if (boneCount == 0 || !shared.HasBoneWeights() || vertexCount == 0 || !mesh->GetVertexData().GetDataPointer())
+        return false;
+    // Without a pose for every bind pose (too few bones, or no bones and no
+    // animation to pose them) the mesh is drawn at rest rather than collapsed.
+    const bool posed = m_Skin.HasBoneTransforms() ? int32_t(m_Skin.GetBones().size()) >= boneCount : GetSkinPoseHook() != nullptr;
+    if (!posed)
+        return false;
+    // The deformation reads the pose of every bone index it meets (the mesh
+    // keeps its largest index until its weights change).
+    if (mesh->GetMaxBoneIndex() >= boneCount)
+    {
+        LogEntry entry = MakeLogEntry("Bone index is not within the number of bones.", kLogModeError, kSkinnedMeshRendererFile, __LINE__);
+        entry.instanceID = GetInstanceID();
+        SubmitLogEntry(entry);
+        return false;
+    }
+    // A new mesh, or a copy someone destroyed, takes a fresh copy.
+    if (m_DeformedSourceID != mesh->GetInstanceID() || !GetDeformedMesh())
+    {
+        DestroyDeformedMesh();
+        Mesh* copy = NewRegisteredObject<Mesh>(kMemBaseObject);
+        if (!copy || !CopySerializedState(*mesh, *copy))
+        {
+            if (copy)
+                DestroySingleObject(copy);
+            return false;
+        }
+        // Drawn by this renderer only: never saved or unloaded as unused.
+        copy->SetHideFlags(copy->GetHideFlags() | Object::kHideFlagDontSave);
+        m_DeformedID = copy->GetInstanceID();
+        m_DeformedSourceID = mesh->GetInstanceID();
+    }
+    Mesh* deformed = GetDeformedMesh();
+    if (!deformed)
+        return false;
+
+    MeshSkinningData* data = m_Skin.PrepareSkin(transform->GetWorldToLocalMatrix());
     if (!data)
-        return nullptr;
-    data->vertexCount = int32_t(shared.GetVertexCount());
-    if (boneCount > 0 && shared.HasBoneWeights())
+        return false;
+    int32_t bones = data->bonesPerVertex;
+    const void* weights = data->boneWeights;
+    // Variable counts and "none from the quality level" skin by four.
+    if (bones != 1 && bones != 2 && bones != 4)
     {
-        data->bonesPerVertex = GetBonesPerVertex(true);
-        data->boneWeights = shared.GetBoneWeights(data->bonesPerVertex);
-        // The weights may point into the payload: it lives as long as the block.
-        data->sharedMeshData = mesh->AcquireSharedMeshData();
-        SkinnedMeshRendererManager::CalculateSkinMatrices(*this, rootMatrix, shared.GetBindPoses().data(), data->cachedPose, boneCount);
+        bones = 4;
+        weights = shared.GetBoneWeights(4);
     }
-    if (blendShapeCount > 0)
+    const bool withNormals = mesh->HasChannel(kShaderChannelNormal);
+    dynamic_array<Vector3f> positions(kMemTempAlloc);
+    dynamic_array<Vector3f> normals(kMemTempAlloc);
+    positions.resize_uninitialized(vertexCount);
+    mesh->ExtractChannelFloats(kShaderChannelPosition, 3, &positions[0].x);
+    if (withNormals)
     {
-        std::memcpy(data->blendShapeWeights, m_BlendShapeWeights.data(), size_t(blendShapeCount) * sizeof(float));
-        data->blendShapes = &mesh->GetBlendShapeData();
+        normals.resize_uninitialized(vertexCount);
+        mesh->ExtractChannelFloats(kShaderChannelNormal, 3, &normals[0].x);
     }
-    return data;
+    if (weights)
+    {
+        // Each vertex moves by its bones' poses, blended by their weights.
+        for (uint32_t v = 0; v < vertexCount; ++v)
+        {
+            const VertexInfluences influences = InfluencesOf(bones, weights, v);
+            Vector3f position(0, 0, 0);
+            Vector3f normal(0, 0, 0);
+            for (int32_t k = 0; k < influences.count; ++k)
+            {
+                // Stored data may hold any index: one outside the poses moves nothing.
+                if (uint32_t(influences.bone[k]) >= uint32_t(boneCount))
+                    continue;
+                const Matrix4x4f& pose = data->cachedPose[influences.bone[k]];
+                position = position + pose.MultiplyPoint3(positions[v]) * influences.weight[k];
+                if (withNormals)
+                    normal = normal + pose.MultiplyVector3(normals[v]) * influences.weight[k];
+            }
+            positions[v] = position;
+            if (withNormals)
+                normals[v] = normal;
+        }
+    }
+    MeshSkinning::ReleaseSkinData(data);
+    if (!weights)
+        return false;
+
+    deformed->SetVertices(positions.data(), vertexCount);
+    if (withNormals)
+        deformed->SetNormals(normals.data(), vertexCount);
+    const AABB bounds = BoundsOf(positions);
+    deformed->SetBounds(bounds);
+    SetLocalAABB(bounds);
+    BoundsChanged();
+    return true;
 }
+
+void SkinnedMeshRenderer::DeformAll()
+{
+    if (SkinnedMeshRendererManager* manager = GetSkinnedMeshRendererManager())
+        manager->ForEachRenderer(&DeformManagedRenderer, nullptr);
+}
+
+int32_t SkinnedMeshRenderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeAddContext& context)
+{
+    Mesh* mesh = m_Skin.GetCachedMesh();
+    if (!mesh)
+        return -1;
+    if (Mesh* deformed = m_DeformedSourceID == mesh->GetInstanceID() ? GetDeformedMesh() : nullptr)
+        mesh = deformed;
+    if (mesh->GetDirtyFlags() & (kMeshVerticesDirty | kMeshIndicesDirty))
+        mesh->CreateGpuBuffers();
+    RenderNode& node = queue.GetNodes()[context.nodeIndex];
+    FillRendererNode(node, context, false, true);
+    FillMeshRenderNode(node, *mesh, nullptr, *context.allocator);
+    return int32_t(context.nodeIndex);
+}
+
+template <class TransferFunction>
+void SkinnedMeshRenderer::Transfer(TransferFunction& transfer)
+{
+    Renderer::Transfer(transfer);
+    transfer.Transfer(m_Skin.m_Quality, "m_Quality");
+    transfer.Transfer(m_UpdateWhenOffscreen, "m_UpdateWhenOffscreen");
+    transfer.Align();
+    transfer.Transfer(m_Skin.m_Mesh, "m_Mesh");
+    transfer.Transfer(m_Skin.m_Bones, "m_Bones");
+    transfer.Transfer(m_Skin.m_BlendShapeWeights, "m_BlendShapeWeights");
+    transfer.Transfer(m_Skin.m_RootBone, "m_RootBone");
+}
+
+IMPLEMENT_OBJECT_TRANSFER(SkinnedMeshRenderer)

@@ -1,127 +1,52 @@
 #pragma once
-// What a skinned mesh renderer needs to deform its mesh: the mesh and bones
-// it refers to, the bones per vertex it may use, its blend-shape weights, its
-// binding to an animator's skeleton, and the skinning block it prepares for
-// the deformation. The renderer component embeds one of these; this build
-// registers no such component.
-#include <cstdint>
-#include "Runtime/BaseClasses/PPtr.h"
-#include "Runtime/Jobs/JobTypes.h"
-#include "Runtime/Utilities/dynamic_array.h"
+// The renderer that deforms its mesh by bones (class 137): once a frame, after
+// the scripts moved the bones, it skins the mesh's positions and normals on the
+// CPU into a copy of the mesh that only it draws, under its own transform, and
+// takes that copy's bounds. A mesh without bind poses or bone weights draws as
+// it is. Its skinning state (mesh, bones, root bone, quality, blend-shape
+// weights, animator binding, manager slot) is the embedded RendererSkin.
+#include "Runtime/Graphics/Mesh/RendererSkin.h"
+#include "Runtime/Graphics/Renderer.h"
 
-class Component;
-class GameObject;
 class Mesh;
-class Object;
-class Renderer;
-class SharedMeshData;
-class Transform;
-struct Matrix4x4f;
-struct MeshSkinningData;
 
-// What a pose job of the animation module reads and writes.
-struct SkinPoseJobInput
-{
-    Component* animator = nullptr;
-    const int32_t* skeletonIndices = nullptr;
-    int32_t rootSkeletonIndex = 0;
-    int32_t boneCount = 0;
-    SharedMeshData* sharedMeshData = nullptr;
-    bool wantsSharedMeshData = false;
-    Transform* animatorTransform = nullptr;
-    bool updateRoot = false;
-    // 16-byte aligned.
-    Matrix4x4f* outMatrices = nullptr;
-};
-
-// What the animation module lends skinning when it is in the program (this
-// build has none; tests install fakes).
-class ISkinnedMeshAnimation
+class SkinnedMeshRenderer : public Renderer
 {
 public:
-    // The nearest animator on the object or up its parents; null for none.
-    virtual Component* FindAnimator(GameObject& object) = 0;
-    virtual bool GetSkeletonIndex(Component& animator, uint32_t boneNameHash, int32_t& index) = 0;
-    // One skeleton index per hash into indices; false when one is unknown.
-    virtual bool BindBoneHashes(Component& animator, const uint32_t* hashes, int32_t count, int32_t* indices) = 0;
+    SkinnedMeshRenderer(MemLabelId label, ObjectCreationMode mode);
+    ~SkinnedMeshRenderer() override;
 
-protected:
-    ~ISkinnedMeshAnimation() = default;
-};
+    static const Type* GetClassType();
+    const Type* GetType() const override;
+    static void RegisterClass(const char* moduleName);
 
-ISkinnedMeshAnimation* GetSkinnedMeshAnimation();
-void SetSkinnedMeshAnimation(ISkinnedMeshAnimation* animation);
+    void CleanupBeforeDelete() override;
+    void AwakeFromLoad(int32_t mode) override;
+    int32_t AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeAddContext& context) override;
 
-// The hook that writes a pose job's matrices from the animator skeleton.
-using SkinPoseHook = bool (*)(const SkinPoseJobInput& input);
-SkinPoseHook GetSkinPoseHook();
-void SetSkinPoseHook(SkinPoseHook hook);
+    RendererSkin& GetSkin() { return m_Skin; }
+    void SetSharedMesh(Mesh* mesh);
+    // The copy the last deformation wrote; null before the first one.
+    Mesh* GetDeformedMesh() const;
 
-class SkinnedMeshRenderer
-{
-public:
-    explicit SkinnedMeshRenderer(Renderer& owner);
-    ~SkinnedMeshRenderer();
-    SkinnedMeshRenderer(const SkinnedMeshRenderer&) = delete;
-    SkinnedMeshRenderer& operator=(const SkinnedMeshRenderer&) = delete;
+    // Skins the mesh by the bones' current pose into the deformed copy; false
+    // (drawing the mesh as it is) without a mesh, bind poses, bone weights or
+    // a pose.
+    bool Deform();
+    // Every skinned mesh renderer the renderers' manager holds deforms; the
+    // player calls this once a frame before it renders.
+    static void DeformAll();
 
-    Renderer& GetOwner() const { return m_Owner; }
-
-    // Sets the reference and the cached mesh.
-    void SetMesh(Mesh* mesh);
-    // The reference resolved; null when it is gone.
-    Mesh* GetMesh() const;
-    Mesh* GetCachedMesh() const { return m_CachedMesh; }
-    void SetBones(const dynamic_array<PPtr<Transform>>& bones) { m_Bones = bones; }
-    const dynamic_array<PPtr<Transform>>& GetBones() const { return m_Bones; }
-    // No bones: they come from the animator.
-    bool HasBoneTransforms() const { return !m_Bones.empty(); }
-    void SetRootBone(PPtr<Transform> root) { m_RootBone = root; }
-    // The root bone while its object lives, else the rendering transform.
-    Transform* GetActualRootBone() const;
-    int32_t GetBindPoseCount() const;
-    // 0 or less: no limit of its own; 1, 2; 3 or 4: four; more: unlimited.
-    void SetQuality(int32_t quality) { m_Quality = quality; }
-    // 0, 1, 2, 4 or 255 after the renderer's and (when asked) the quality
-    // level's limits and what the mesh stores.
-    int32_t GetBonesPerVertex(bool useQualitySettings) const;
-    void SetBlendShapeWeights(const float* weights, int32_t count);
-    const dynamic_array<float>& GetBlendShapeWeights() const { return m_BlendShapeWeights; }
-    // The weights that matter: all of them while any frame weight is
-    // negative, else up to the last one above 0.0001.
-    int32_t GetValidBlendShapeWeightCount() const;
-
-    // The mesh's bones mapped to the animator skeleton.
-    void CreateCachedAnimatorBinding();
-    void ClearCachedAnimatorBinding();
-    bool HasAnimatorBinding() const { return m_CachedAnimator != nullptr; }
-    Component* GetCachedAnimator() const { return m_CachedAnimator; }
-    const dynamic_array<int32_t>& GetSkeletonIndices() const { return m_SkeletonIndices; }
-    int32_t GetRootSkeletonIndex() const { return m_RootSkeletonIndex; }
-
-    // A skinning block for the current pose under the root matrix, or null
-    // without a mesh (or when no block could be made). Released with
-    // MeshSkinning::ReleaseSkinData.
-    MeshSkinningData* PrepareSkin(const Matrix4x4f& rootMatrix);
-
-    JobFence& GetSkinningFence() { return m_SkinningFence; }
-    // -1 while no renderer manager holds the renderer.
-    int32_t GetManagerIndex() const { return m_ManagerIndex; }
-    void SetManagerIndex(int32_t index) { m_ManagerIndex = index; }
+    DECLARE_OBJECT_TRANSFER();
 
 private:
-    static void OnAnimatorEvent(void* userData, Object* sender, int32_t eventKind);
+    void UpdateLocalAABB();
+    void DestroyDeformedMesh();
 
-    Renderer& m_Owner;
-    PPtr<Mesh> m_Mesh;
-    Mesh* m_CachedMesh = nullptr;
-    JobFence m_SkinningFence;
-    dynamic_array<PPtr<Transform>> m_Bones;
-    PPtr<Transform> m_RootBone;
-    Component* m_CachedAnimator = nullptr;
-    dynamic_array<int32_t> m_SkeletonIndices;
-    int32_t m_RootSkeletonIndex = 0;
-    dynamic_array<float> m_BlendShapeWeights;
-    int32_t m_Quality = 0;
-    int32_t m_ManagerIndex = -1;
+    RendererSkin m_Skin{*this};
+    // Made on the first deformation of a mesh, copied from it; held by id,
+    // as at shut-down the copy may go before its renderer.
+    int32_t m_DeformedID = 0;
+    int32_t m_DeformedSourceID = 0;
+    bool m_UpdateWhenOffscreen = false;
 };

@@ -4,7 +4,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
-#include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
+#include "Runtime/Graphics/Mesh/RendererSkin.h"
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Simd/MatrixKernels.h"
@@ -20,6 +20,8 @@ constexpr const char* kSkinManagerSource = "Runtime/Graphics/Mesh/SkinnedMeshRen
 constexpr int32_t kSkinStackMatrices = 31;
 
 SkinnedMeshRendererManager* gSkinnedMeshRendererManager = nullptr;
+// The one CreateSkinnedMeshRendererManager made.
+SkinnedMeshRendererManager* gCreatedSkinnedMeshRendererManager = nullptr;
 
 // Matrices for one walk of a prepared hierarchy: on the stack when few.
 class ScopedSkinMatrices
@@ -70,6 +72,26 @@ void SetSkinnedMeshRendererManager(SkinnedMeshRendererManager* manager)
     gSkinnedMeshRendererManager = manager;
 }
 
+void CreateSkinnedMeshRendererManager()
+{
+    if (gSkinnedMeshRendererManager)
+        return;
+    void* memory = AllocateMemory(sizeof(SkinnedMeshRendererManager), alignof(SkinnedMeshRendererManager), kMemDefault, 0, kSkinManagerSource,
+                                  __LINE__);
+    gSkinnedMeshRendererManager = gCreatedSkinnedMeshRendererManager = new (memory) SkinnedMeshRendererManager();
+}
+
+void DestroySkinnedMeshRendererManager()
+{
+    if (!gCreatedSkinnedMeshRendererManager)
+        return;
+    if (gSkinnedMeshRendererManager == gCreatedSkinnedMeshRendererManager)
+        gSkinnedMeshRendererManager = nullptr;
+    gCreatedSkinnedMeshRendererManager->~SkinnedMeshRendererManager();
+    FreeMemory(gCreatedSkinnedMeshRendererManager, kMemDefault);
+    gCreatedSkinnedMeshRendererManager = nullptr;
+}
+
 SkinnedMeshRendererManager::SkinnedMeshRendererManager()
 {
     for (std::atomic<int32_t>& head : m_Buckets)
@@ -100,7 +122,7 @@ uint32_t SkinnedMeshRendererManager::GetBucket(int32_t rootInstanceID)
     return a & (kHashBucketCount - 1);
 }
 
-void SkinnedMeshRendererManager::AddRenderer(SkinnedMeshRenderer& renderer)
+void SkinnedMeshRendererManager::AddRenderer(RendererSkin& renderer)
 {
     if (renderer.GetManagerIndex() >= 0)
         return;
@@ -127,7 +149,7 @@ void SkinnedMeshRendererManager::AddRenderer(SkinnedMeshRenderer& renderer)
     }
 }
 
-void SkinnedMeshRendererManager::RemoveRenderer(SkinnedMeshRenderer& renderer)
+void SkinnedMeshRendererManager::RemoveRenderer(RendererSkin& renderer)
 {
     const int32_t slot = renderer.GetManagerIndex();
     if (slot < 0 || size_t(slot) >= m_Slots.size() || m_Slots[size_t(slot)]->renderer != &renderer)
@@ -144,7 +166,14 @@ void SkinnedMeshRendererManager::RemoveRenderer(SkinnedMeshRenderer& renderer)
     renderer.SetManagerIndex(-1);
 }
 
-void SkinnedMeshRendererManager::SetPreparedHierarchy(SkinnedMeshRenderer& renderer, SkinnedMeshPreparedHierarchy* record)
+void SkinnedMeshRendererManager::ForEachRenderer(void (*visit)(RendererSkin& renderer, void* userData), void* userData) const
+{
+    for (size_t slot = 0; slot < m_Slots.size(); ++slot)
+        if (RendererSkin* renderer = m_Slots[slot]->renderer)
+            visit(*renderer, userData);
+}
+
+void SkinnedMeshRendererManager::SetPreparedHierarchy(RendererSkin& renderer, SkinnedMeshPreparedHierarchy* record)
 {
     const int32_t slot = renderer.GetManagerIndex();
     if (slot < 0 || size_t(slot) >= m_Slots.size())
@@ -233,7 +262,7 @@ void SkinnedMeshRendererManager::ReleaseRecord(int32_t slot)
     SkinnedMeshPreparedHierarchy::Destroy(record);
 }
 
-void SkinnedMeshRendererManager::SetDirty(SkinnedMeshRenderer& renderer)
+void SkinnedMeshRendererManager::SetDirty(RendererSkin& renderer)
 {
     SkinnedMeshRendererManager* manager = gSkinnedMeshRendererManager;
     const int32_t slot = renderer.GetManagerIndex();
@@ -249,7 +278,7 @@ void SkinnedMeshRendererManager::SetDirty(SkinnedMeshRenderer& renderer)
     manager->ReleaseRecord(slot);
 }
 
-const SkinnedMeshPreparedHierarchy* SkinnedMeshRendererManager::FindUsableRecord(const SkinnedMeshRenderer& renderer) const
+const SkinnedMeshPreparedHierarchy* SkinnedMeshRendererManager::FindUsableRecord(const RendererSkin& renderer) const
 {
     const int32_t slot = renderer.GetManagerIndex();
     if (slot < 0 || IsDirty(slot))
@@ -292,7 +321,7 @@ bool SkinnedMeshRendererManager::WalkPreparedHierarchy(const SkinnedMeshPrepared
     return record.valid != 0;
 }
 
-bool SkinnedMeshRendererManager::CalculateBoneMatrices(SkinnedMeshRenderer& renderer, Matrix4x4f* out, int32_t count)
+bool SkinnedMeshRendererManager::CalculateBoneMatrices(RendererSkin& renderer, Matrix4x4f* out, int32_t count)
 {
     const Mesh* mesh = renderer.GetCachedMesh();
     const bool meshHasBindPoses = mesh && !mesh->GetSharedMeshData()->GetBindPoses().empty();
@@ -317,7 +346,7 @@ bool SkinnedMeshRendererManager::CalculateBoneMatrices(SkinnedMeshRenderer& rend
     // The animator's pose jobs write with aligned stores.
     if (reinterpret_cast<uintptr_t>(out) % 16 != 0)
     {
-        SubmitLogEntry(MakeLogEntry("Skin matrices must be 16-byte aligned", kLogModeError, "Runtime/Graphics/Mesh/SkinnedMeshRenderer", 353));
+        SubmitLogEntry(MakeLogEntry("Skin matrices must be 16-byte aligned", kLogModeError, "Runtime/Graphics/Mesh/RendererSkin", 353));
         return false;
     }
     SkinPoseJobInput input;
@@ -330,7 +359,7 @@ bool SkinnedMeshRendererManager::CalculateBoneMatrices(SkinnedMeshRenderer& rend
     return hook(input);
 }
 
-bool SkinnedMeshRendererManager::CalculateSkinMatrices(SkinnedMeshRenderer& renderer, const Matrix4x4f& root, const Matrix4x4f* bindPoses,
+bool SkinnedMeshRendererManager::CalculateSkinMatrices(RendererSkin& renderer, const Matrix4x4f& root, const Matrix4x4f* bindPoses,
                                                        Matrix4x4f* out, int32_t count)
 {
     const SkinnedMeshRendererManager* manager = gSkinnedMeshRendererManager;

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include "Runtime/Utilities/dynamic_array.h"
 
-class SkinnedMeshRenderer;
+class RendererSkin;
 struct Matrix4x4f;
 struct TransformHierarchy;
 
@@ -42,13 +42,15 @@ public:
     SkinnedMeshRendererManager& operator=(const SkinnedMeshRendererManager&) = delete;
 
     // A slot for the renderer, dirty until a record is prepared.
-    void AddRenderer(SkinnedMeshRenderer& renderer);
-    void RemoveRenderer(SkinnedMeshRenderer& renderer);
+    void AddRenderer(RendererSkin& renderer);
+    void RemoveRenderer(RendererSkin& renderer);
     // Takes the record over, links it under its root and clears the dirty bit.
-    void SetPreparedHierarchy(SkinnedMeshRenderer& renderer, SkinnedMeshPreparedHierarchy* record);
+    void SetPreparedHierarchy(RendererSkin& renderer, SkinnedMeshPreparedHierarchy* record);
     bool IsDirty(int32_t slot) const;
     uint32_t GetDirtyCount() const { return m_DirtyCount; }
     const SkinnedMeshPreparedHierarchy* GetPreparedHierarchy(int32_t slot) const;
+    // Every managed renderer, by slot.
+    void ForEachRenderer(void (*visit)(RendererSkin& renderer, void* userData), void* userData) const;
     // The records of one root, by chain order.
     uint32_t CountRecordsOfRoot(int32_t rootInstanceID) const;
 
@@ -57,13 +59,13 @@ public:
 
     // Marks the renderer's slot dirty and frees its record; nothing for an
     // unmanaged renderer.
-    static void SetDirty(SkinnedMeshRenderer& renderer);
+    static void SetDirty(RendererSkin& renderer);
     // out[k] = root x bone k x bindPoses[k] for count bones; false when the
     // bones cannot be had (nothing meaningful written then).
-    static bool CalculateSkinMatrices(SkinnedMeshRenderer& renderer, const Matrix4x4f& root, const Matrix4x4f* bindPoses, Matrix4x4f* out,
+    static bool CalculateSkinMatrices(RendererSkin& renderer, const Matrix4x4f& root, const Matrix4x4f* bindPoses, Matrix4x4f* out,
                                       int32_t count);
     // The bones' world matrices (or what the animator gives).
-    static bool CalculateBoneMatrices(SkinnedMeshRenderer& renderer, Matrix4x4f* out, int32_t count);
+    static bool CalculateBoneMatrices(RendererSkin& renderer, Matrix4x4f* out, int32_t count);
 
     // Robert Jenkins' 32-bit integer hash of a root's instance id, masked to the buckets.
     static uint32_t GetBucket(int32_t rootInstanceID);
@@ -71,13 +73,13 @@ public:
 private:
     struct Slot
     {
-        SkinnedMeshRenderer* renderer = nullptr;
+        RendererSkin* renderer = nullptr;
         SkinnedMeshPreparedHierarchy* record = nullptr;
         std::atomic<int32_t> next{-1};
     };
 
     // The prepared path; null when the renderer must ask its bones.
-    const SkinnedMeshPreparedHierarchy* FindUsableRecord(const SkinnedMeshRenderer& renderer) const;
+    const SkinnedMeshPreparedHierarchy* FindUsableRecord(const RendererSkin& renderer) const;
     void ReleaseRecord(int32_t slot);
     static bool WalkPreparedHierarchy(const SkinnedMeshPreparedHierarchy& record, const Matrix4x4f& root, const Matrix4x4f* bindPoses,
                                       Matrix4x4f* out, int32_t count);
@@ -90,6 +92,10 @@ private:
     int32_t m_RootSystem = -1;
 };
 
-// Null in this build's player: it never makes one.
+// Made by the player at start-up; null before and in tests that make none.
 SkinnedMeshRendererManager* GetSkinnedMeshRendererManager();
 void SetSkinnedMeshRendererManager(SkinnedMeshRendererManager* manager);
+// The player's manager: made when none is installed, destroyed again by the
+// destroy call (a manager installed by hand stays its installer's).
+void CreateSkinnedMeshRendererManager();
+void DestroySkinnedMeshRendererManager();

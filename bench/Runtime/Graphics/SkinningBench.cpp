@@ -13,7 +13,7 @@
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
-#include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
+#include "Runtime/Graphics/Mesh/RendererSkin.h"
 #include "Runtime/Graphics/Mesh/SkinnedMeshRendererManager.h"
 #include "Runtime/Math/Simd/MatrixKernels.h"
 #include "Runtime/Transform/Transform.h"
@@ -46,7 +46,7 @@ struct SkinBenchWorld
     Matrix4x4f root = Matrix4x4f::identity;
     Mesh* mesh = nullptr;
     Mesh* weightsMesh = nullptr;
-    SkinnedMeshRenderer* skin = nullptr;
+    RendererSkin* skin = nullptr;
 
     bool Start()
     {
@@ -76,7 +76,7 @@ struct SkinBenchWorld
             references.push_back(PPtr<Transform>(bones[size_t(k)]));
         }
         MeshRenderer* renderer = NewRegisteredObject<MeshRenderer>();
-        skin = new SkinnedMeshRenderer(*renderer);
+        skin = new RendererSkin(*renderer);
         skin->SetMesh(mesh);
         skin->SetBones(references);
 

@@ -67,10 +67,10 @@ TEST(PlayerLoopSystems, TheTableHoldsTheSystemsInExecutionOrder)
     EXPECT_EQ(GetPlayerLoopSystemCount(), 1u);
     EXPECT_EQ(FindPlayerLoopSystem("Update/Nothing"), nullptr);
 
-    // The player's own: 47 systems and the before-render hook; the rect transforms fill theirs.
+    // The player's own: 48 systems and the before-render hook; the rect transforms fill theirs.
     ResetPlayerLoopSystemsForTests();
     RegisterPlayerLoopSystems();
-    EXPECT_EQ(GetPlayerLoopSystemCount(), GetRectTransformUpdateHook() ? 48u : 47u);
+    EXPECT_EQ(GetPlayerLoopSystemCount(), GetRectTransformUpdateHook() ? 49u : 48u);
     EXPECT_EQ(FindPlayerLoopSystem("EarlyUpdate/RendererNotifyInvisible"), &UpdateRendererSceneVisibilityEndOfFrame);
     EXPECT_EQ(FindPlayerLoopSystem("EarlyUpdate/ClearIntermediateRenderers"), &ClearRendererSceneIntermediateRenderers);
     EXPECT_EQ(FindPlayerLoopSystem("EarlyUpdate/SpriteAtlasManagerUpdate"), &SpriteAtlasManagerUpdate);

@@ -3,6 +3,7 @@
 // the vertices stops the build at its line.
 #include <gtest/gtest.h>
 #include <filesystem>
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -114,6 +115,31 @@ TEST_F(MeshContentTest, TheFormatsMeshExampleBuildsAndAnIndexPastTheVerticesStop
     EXPECT_FALSE(Build(kManifest, {{"level0.json", MeshLevel(0, "[0, 2, 1, 0, 4, 2]")}}));
     EXPECT_EQ(m_Error.ToString(), "level0.json:5: index 4 is past the mesh's 4 vertices");
 }
+// Bind poses are read row by row and stored with the mesh; a pose of another
+// length stops the build at its line.
+TEST_F(MeshContentTest, BindPosesAreStoredRowByRow)
+{
+    auto level = [](const char* poses) {
+        return std::string(R"([{"id": 5, "class": "Mesh", "fields": {"m_Name": "Skin"}, "mesh": {
+        "positions": [[0, 0, 0], [1, 0, 0], [0, 1, 0]],
+        "boneWeights": [{"weights": [1, 0, 0, 0], "bones": [0, 0, 0, 0]}, {"weights": [1, 0, 0, 0], "bones": [1, 0, 0, 0]},
+            {"weights": [1, 0, 0, 0], "bones": [1, 0, 0, 0]}],
+        "bindPoses": )") + poses + R"(,
+        "subMeshes": [{"topology": "triangles", "indices": [0, 1, 2]}]}}])";
+    };
+    ASSERT_TRUE(Build(kManifest, {{"level0.json", level("[[1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1], [1, 0, 0, -2, 0, 1, 0, 3, 0, 0, 1, 4, 0, 0, 0, 1]]")}}))
+        << m_Error.ToString();
+    Mesh* mesh = ReadMesh();
+    ASSERT_NE(mesh, nullptr);
+    const dynamic_array<Matrix4x4f>& poses = mesh->GetSharedMeshData()->GetBindPoses();
+    ASSERT_EQ(poses.size(), 2u);
+    EXPECT_TRUE(std::equal(poses[0].m_Data, poses[0].m_Data + 16, Matrix4x4f::identity.m_Data));
+    EXPECT_EQ(poses[1].GetPosition(), Vector3f(-2, 3, 4)) << "the last column of the rows is the translation";
+
+    EXPECT_FALSE(Build(kManifest, {{"level0.json", level("[[1, 0, 0, 1]]")}}));
+    EXPECT_EQ(m_Error.ToString(), "level0.json:5: a bind pose is an array of 16 numbers, row by row");
+}
+
 // The player loads a streamed mesh from the built Data folder: its vertex
 // bytes come from the file's resource node through the asynchronous upload.
 class StreamedMeshContentTest : public ContentBuilderTest

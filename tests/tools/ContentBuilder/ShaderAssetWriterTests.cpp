@@ -271,10 +271,6 @@ TEST_F(ContentBuilderTest, ManifestShadersBecomeShaderObjectsAtTheirIds)
         {R"({"files": [{"name": "a", "shaders": [{"id": 0, "source": "error.shader.json"}]}]})", "needs \"id\", a positive integer"},
         {R"({"files": [{"name": "a", "shaders": [{"id": 2, "source": "../x.json"}]}]})", "a file name inside the content folder"},
         {R"({"files": [{"name": "a", "shaders": [{"id": 2, "source": "bad.shader.json"}]}]})", "bad.shader.json:1: 'subShaders' is missing"},
-        // A scene's materials wake before its shaders would: none are kept there.
-        {R"({"files": [{"name": "level0", "shaders": [{"id": 2, "source": "error.shader.json"}]}]})",
-         "manifest.json:1: scene file 'level0' cannot hold shaders"},
-        {R"({"files": [{"name": "level12", "shaders": [{"id": 2, "source": "error.shader.json"}]}]})", "scene file 'level12'"},
     };
     for (const auto& [text, message] : faults)
     {
@@ -282,6 +278,13 @@ TEST_F(ContentBuilderTest, ManifestShadersBecomeShaderObjectsAtTheirIds)
         ASSERT_FALSE(Build(text, {{"error.shader.json", error}, {"bad.shader.json", "{\"name\": \"X\"}"}}));
         EXPECT_NE(m_Error.ToString().find(message), std::string::npos) << m_Error.ToString();
     }
+    // A scene file holds shaders of its own as any other file does.
+    ASSERT_TRUE(Build(R"({"files": [{"name": "level0", "shaders": [{"id": 2, "source": "error.shader.json"}]}]})", {{"error.shader.json", error}}))
+        << m_Error.ToString();
+    const BuiltSerializedFile* level = FindFile(m_Result, "level0");
+    ASSERT_NE(level, nullptr);
+    ASSERT_EQ(level->objects.size(), 1u);
+    EXPECT_EQ(level->objects[0].className, "Shader");
 }
 // The game's content puts the built-in shaders, the default spot cookie
 // ("Soft.psd"), the light-volume meshes and the splash screen's engine logo

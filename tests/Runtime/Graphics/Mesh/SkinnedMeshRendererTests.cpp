@@ -1,22 +1,17 @@
-// The supporting operations of skinned renderers on a test renderer: bones
-// per vertex, blend-shape weights and frames, prepared skinning blocks, skin
-// matrices with and without the renderer manager, and the animator binding
-// through a fake animation module.
+// The skinned mesh renderer component: its class, its slot in the renderers'
+// manager, and the deformation into its own copy of the mesh under its own
+// transform, which its render node draws.
 #include <gtest/gtest.h>
-#include <memory>
+#include <cmath>
+#include <string>
 #include <vector>
 #include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/Core/Animation/KinoraAnimation.h"
-#include "Runtime/Graphics/Mesh/BlendShapeSampling.h"
+#include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
-#include "Runtime/Graphics/Mesh/MeshSkinning.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
 #include "Runtime/Graphics/Mesh/SkinnedMeshRendererManager.h"
-#include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Transform/Transform.h"
-#include "Runtime/Transform/TransformHierarchy.h"
 #include "tests/Runtime/Graphics/RendererTestSupport.h"
 #include "tests/Support/LogCapture.h"
 
@@ -24,386 +19,126 @@ namespace SkinnedMeshRendererTests
 {
 constexpr uint32_t kPosition = 1u << kShaderChannelPosition;
 
-Matrix4x4f Translation(float x, float y, float z)
-{
-    Matrix4x4f m;
-    m.SetTranslate(Vector3f(x, y, z));
-    return m;
-}
-
-void ExpectNear(const Matrix4x4f& actual, const Matrix4x4f& expected)
-{
-    EXPECT_TRUE(CompareApproximately(actual, expected, 0.0001f))
-        << "translation (" << actual[12] << ", " << actual[13] << ", " << actual[14] << ") expected (" << expected[12] << ", " << expected[13]
-        << ", " << expected[14] << ")";
-}
-
-class FakeKinora final : public IKinoraAnimation
-{
-public:
-    void RegisterAnimationBinding(const Type*, int32_t, IAnimationBinding*) override {}
-};
-
-// Maps bone k's hash to skeleton index 10 + k; the root hash to 7.
-class FakeSkinAnimation final : public ISkinnedMeshAnimation
-{
-public:
-    Component* FindAnimator(GameObject&) override { return animator; }
-    bool GetSkeletonIndex(Component&, uint32_t hash, int32_t& index) override
-    {
-        rootHash = hash;
-        index = 7;
-        return true;
-    }
-    bool BindBoneHashes(Component&, const uint32_t*, int32_t count, int32_t* indices) override
-    {
-        for (int32_t k = 0; k < count; ++k)
-            indices[k] = 10 + k;
-        return true;
-    }
-
-    Component* animator = nullptr;
-    uint32_t rootHash = 0;
-};
-
-int gPoseHookCalls = 0;
-bool WritePoseFromSkeleton(const SkinPoseJobInput& input)
-{
-    ++gPoseHookCalls;
-    for (int32_t k = 0; k < input.boneCount; ++k)
-        input.outMatrices[k] = Translation(float(input.skeletonIndices[k]), 0, 0);
-    return true;
-}
-
-class SkinnedRendererTest : public RendererWorldTest
+class SkinnedMeshRendererTest : public RendererWorldTest
 {
 protected:
     void SetUp() override
     {
         RendererWorldTest::SetUp();
-        m_Root = Make("Root");
-        m_Root->SetLocalPosition(Vector3f(10, 0, 0));
-        m_BoneA = Make("A", m_Root);
+        CreateSkinnedMeshRendererManager();
+        // The body at x 10; bone A at (1, 0, 0), bone B at (0, 2, 0), both roots.
+        m_Body = Make("Body");
+        m_Body->SetLocalPosition(Vector3f(10, 0, 0));
+        m_BoneA = Make("A");
         m_BoneA->SetLocalPosition(Vector3f(1, 0, 0));
-        m_BoneB = Make("B", m_BoneA);
+        m_BoneB = Make("B");
         m_BoneB->SetLocalPosition(Vector3f(0, 2, 0));
-        m_Renderer = AddTestRenderer(Make("Body", m_Root));
-        m_Skin = std::make_unique<SkinnedMeshRenderer>(*m_Renderer);
 
+        // Vertex 0 on A, vertex 1 half on each, vertex 2 on B; bind poses at rest.
         m_Mesh = NewRegisteredObject<Mesh>();
-        m_Mesh->ResizeVertices(2, kPosition);
-        const BoneWeights4 weights[2] = {{{1, 0, 0, 0}, {0, 0, 0, 0}}, {{0.5f, 0.5f, 0, 0}, {0, 1, 0, 0}}};
-        m_Mesh->SetBoneWeightsUnchecked(weights, 2);
+        const Vector3f positions[3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+        m_Mesh->SetVertices(positions, 3);
+        const int32_t triangle[3] = {0, 1, 2};
+        m_Mesh->SetIndices(triangle, 3, 0, kMeshTopologyTriangles, true, 0);
+        const BoneWeights4 weights[3] = {{{1, 0, 0, 0}, {0, 0, 0, 0}}, {{0.5f, 0.5f, 0, 0}, {0, 1, 0, 0}}, {{1, 0, 0, 0}, {1, 0, 0, 0}}};
+        m_Mesh->SetBoneWeightsUnchecked(weights, 3);
         m_Mesh->UnshareMeshData();
-        dynamic_array<Matrix4x4f>& bindPoses = m_Mesh->GetSharedMeshData()->GetBindPoses();
-        bindPoses.push_back(Translation(0, 0, 1));
-        bindPoses.push_back(Translation(0, 0, 2));
-        m_Skin->SetMesh(m_Mesh);
+        m_Mesh->GetSharedMeshData()->GetBindPoses().resize_filled(2, Matrix4x4f::identity);
+
+        m_Renderer = NewRegisteredObject<SkinnedMeshRenderer>();
+        m_Body->GetGameObject().AddComponentInternal(m_Renderer);
         dynamic_array<PPtr<Transform>> bones(kMemTempAlloc);
         bones.push_back(PPtr<Transform>(m_BoneA));
         bones.push_back(PPtr<Transform>(m_BoneB));
-        m_Skin->SetBones(bones);
+        m_Renderer->GetSkin().SetBones(bones);
+        m_Renderer->SetSharedMesh(m_Mesh);
+        m_Renderer->AwakeFromLoad(kAwakeFromLoadDefault);
     }
     void TearDown() override
     {
-        m_Skin.reset();
-        SetSkinnedMeshRendererManager(nullptr);
-        m_Manager.reset();
-        SetSkinnedMeshAnimation(nullptr);
-        SetKinoraAnimation(nullptr);
-        SetSkinPoseHook(nullptr);
-        if (m_Quality)
-        {
-            SetManagerAtIndex(kManagerQualitySettings, nullptr);
-            DestroySingleObject(m_Quality);
-        }
         RendererWorldTest::TearDown();
+        DestroySkinnedMeshRendererManager();
     }
-    SkinnedMeshRendererManager& Manager()
+    // The deformed copy's positions, "x y z" each.
+    std::vector<std::string> DeformedPositions()
     {
-        m_Manager = std::make_unique<SkinnedMeshRendererManager>();
-        SetSkinnedMeshRendererManager(m_Manager.get());
-        return *m_Manager;
-    }
-    // Root, A, B cached in that order; bone k uses cached transform k + 1.
-    SkinnedMeshPreparedHierarchy* PrepareRecord(int32_t maxBones)
-    {
-        SkinnedMeshPreparedHierarchy* record = SkinnedMeshPreparedHierarchy::Create();
-        record->rootInstanceID = m_Root->GetGameObject().GetInstanceID();
-        record->valid = 1;
-        record->hierarchy = m_Root->GetTransformAccess().hierarchy;
-        record->cachedTransformCount = 3;
-        record->maxBoneCount = maxBones;
-        for (int32_t parent : {-1, 0, 1})
-            record->parentSlots.push_back(parent);
-        for (Transform* t : {m_Root, m_BoneA, m_BoneB})
-            record->hierarchyIndices.push_back(int32_t(t->GetTransformAccess().index));
-        record->boneSlots.push_back(1);
-        record->boneSlots.push_back(2);
-        return record;
+        std::vector<std::string> out;
+        Mesh* deformed = m_Renderer->GetDeformedMesh();
+        if (!deformed)
+            return out;
+        std::vector<Vector3f> positions(deformed->GetVertexCount());
+        deformed->ExtractChannelFloats(kShaderChannelPosition, 3, &positions[0].x);
+        for (const Vector3f& p : positions)
+            out.push_back(std::to_string(int(std::lround(p.x * 10))) + " " + std::to_string(int(std::lround(p.y * 10))) + " " +
+                          std::to_string(int(std::lround(p.z * 10))));
+        return out;
     }
 
-    Transform* m_Root = nullptr;
+    Transform* m_Body = nullptr;
     Transform* m_BoneA = nullptr;
     Transform* m_BoneB = nullptr;
-    TestRenderer* m_Renderer = nullptr;
     Mesh* m_Mesh = nullptr;
-    QualitySettings* m_Quality = nullptr;
-    std::unique_ptr<SkinnedMeshRenderer> m_Skin;
-    std::unique_ptr<SkinnedMeshRendererManager> m_Manager;
+    SkinnedMeshRenderer* m_Renderer = nullptr;
 };
 
-TEST_F(SkinnedRendererTest, BonesPerVertexTakeTheTightestLimit)
+TEST_F(SkinnedMeshRendererTest, IsARegisteredRendererClassThatTheManagerHoldsOnceAwake)
 {
-    m_Quality = NewRegisteredObject<QualitySettings>();
-    SetManagerAtIndex(kManagerQualitySettings, m_Quality);
-    struct Case
-    {
-        int32_t quality;
-        int32_t skinWeights;
-        bool useQuality;
-        int32_t meshBones; // blend-index dimension, 255 variable words, -1 no mesh
-        int32_t expected;
-    };
-    const Case cases[] = {
-        {4, 2, true, 4, 2},   {4, 2, false, 4, 4}, {0, 4, true, 4, 4},     {1, 4, true, 4, 1},  {3, 255, true, 2, 2},
-        {0, 255, true, 255, 255}, {5, 255, true, 255, 255}, {0, 0, true, 4, 0}, {4, 4, true, 1, 1}, {4, 4, true, -1, 0},
-    };
-    Mesh* mesh = NewRegisteredObject<Mesh>();
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(testing::Message() << "quality " << c.quality << ", level " << c.skinWeights << ", mesh " << c.meshBones);
-        mesh->Clear(false);
-        mesh->UnshareMeshData();
-        mesh->GetSharedMeshData()->GetVariableBoneCountWeights().m_Data.clear();
-        mesh->ResizeVertices(1, kPosition);
-        if (c.meshBones == 255)
-            for (uint32_t word : {2u, 3u, 0xFFFF0000u})
-                mesh->GetSharedMeshData()->GetVariableBoneCountWeights().m_Data.push_back(word);
-        else if (c.meshBones > 0)
-        {
-            ChannelFormatTable formats = kDefaultChannelFormats;
-            formats.channels[kShaderChannelBlendIndices] = {kChannelFormatUInt32, uint8_t(c.meshBones)};
-            mesh->AddChannels(1u << kShaderChannelBlendIndices, formats);
-        }
-        m_Skin->SetMesh(c.meshBones < 0 ? nullptr : mesh);
-        m_Skin->SetQuality(c.quality);
-        m_Quality->GetCurrentForChange().skinWeights = c.skinWeights;
-        EXPECT_EQ(m_Skin->GetBonesPerVertex(c.useQuality), c.expected);
-    }
+    const Type* type = FindTypeByNameGlobal("SkinnedMeshRenderer");
+    ASSERT_EQ(type, SkinnedMeshRenderer::GetClassType());
+    EXPECT_EQ(type->GetPersistentTypeID(), 137);
+    EXPECT_TRUE(type->IsDerivedFrom(Renderer::GetClassType()));
+    EXPECT_EQ(m_Renderer->GetRendererKind(), kRendererSkinnedMesh);
+    EXPECT_GE(m_Renderer->GetSkin().GetManagerIndex(), 0);
+    uint32_t held = 0;
+    GetSkinnedMeshRendererManager()->ForEachRenderer([](RendererSkin&, void* count) { ++*static_cast<uint32_t*>(count); }, &held);
+    EXPECT_EQ(held, 1u);
 }
 
-TEST_F(SkinnedRendererTest, BlendShapeWeightsCountUpToTheLastThatMatters)
+// In tenths: each vertex follows its bones, blended by weight, in the body's
+// space (the body's transform places the drawn copy in the world).
+TEST_F(SkinnedMeshRendererTest, EachFrameTheCopyFollowsTheBonesInTheRenderersSpace)
 {
-    BlendShapeData& shapes = m_Mesh->GetBlendShapeData();
+    SkinnedMeshRenderer::DeformAll();
+    EXPECT_EQ(DeformedPositions(), (std::vector<std::string>{"-90 0 0", "-85 10 0", "-100 30 0"}));
+    const AABB& bounds = m_Renderer->GetLocalAABB();
+    EXPECT_FLOAT_EQ(bounds.m_Center.x, -9.25f);
+    EXPECT_FLOAT_EQ(bounds.m_Extent.y, 1.5f);
+
+    m_BoneB->SetLocalPosition(Vector3f(0, 0, 4));
+    SkinnedMeshRenderer::DeformAll();
+    EXPECT_EQ(DeformedPositions(), (std::vector<std::string>{"-90 0 0", "-85 0 20", "-100 10 40"})) << "a moved bone moves its vertices";
+    const Vector3f rest[3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    std::vector<Vector3f> source(3);
+    m_Mesh->ExtractChannelFloats(kShaderChannelPosition, 3, &source[0].x);
     for (int i = 0; i < 3; ++i)
-    {
-        shapes.channels.push_back(MeshBlendShapeChannel{ConstantString(), 0, i, 1});
-        shapes.shapes.push_back(MeshBlendShape{});
-        shapes.fullWeights.push_back(100.0f);
-    }
-    struct Case
-    {
-        std::vector<float> weights;
-        float firstFullWeight;
-        int32_t expected;
-    };
-    const Case cases[] = {
-        {{0.5f, 0, 0.00005f}, 100, 1},
-        {{0.5f, 0, 0.00005f}, -100, 3},
-        {{0, 0.2f, 0, 0}, 100, 2},
-        {{0.5f, 1, 1, 1, 1}, -100, 3},
-        {{}, 100, 0},
-    };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(testing::Message() << c.weights.size() << " weights, first full weight " << c.firstFullWeight);
-        shapes.fullWeights[0] = c.firstFullWeight;
-        m_Skin->SetBlendShapeWeights(c.weights.data(), int32_t(c.weights.size()));
-        EXPECT_EQ(m_Skin->GetValidBlendShapeWeightCount(), c.expected);
-    }
-    shapes.Clear();
-    EXPECT_EQ(m_Skin->GetValidBlendShapeWeightCount(), 0) << "no blend shapes";
+        EXPECT_EQ(source[size_t(i)], rest[i]) << "the shared mesh stays at rest";
 }
 
-TEST_F(SkinnedRendererTest, SampledVerticesBlendTheFramesAroundTheWeight)
+TEST_F(SkinnedMeshRendererTest, WithoutBindPosesBonesForThemOrIndicesInsideThemTheMeshDrawsAtRest)
 {
-    BlendShapeData shapes;
-    shapes.channels.push_back(MeshBlendShapeChannel{ConstantString(), 0, 0, 2});
-    shapes.fullWeights.push_back(50.0f);
-    shapes.fullWeights.push_back(100.0f);
-    // Frame 0 moves vertex 3 by (2, 0, 0); frame 1 moves it by (0, 4, 0) and turns its normal.
-    shapes.shapes.push_back(MeshBlendShape{0, 1, false, false});
-    shapes.shapes.push_back(MeshBlendShape{1, 1, true, false});
-    shapes.vertices.push_back(BlendShapeVertex{3, {2, 0, 0}, {0, 0, 0}, {0, 0, 0}});
-    shapes.vertices.push_back(BlendShapeVertex{3, {0, 4, 0}, {0, 0, 2}, {0, 0, 0}});
-    struct Case
-    {
-        float weight;
-        std::vector<std::pair<int32_t, float>> frames;
-    };
-    const Case cases[] = {
-        {75, {{0, 0.5f}, {1, 0.5f}}},
-        {25, {{0, 0.5f}}},
-        {100, {{1, 1.0f}}},
-        {50, {{0, 1.0f}}},
-        {0, {}},
-    };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.weight);
-        dynamic_array<BlendShapeFrameWeight> frames(kMemTempAlloc);
-        CalculateBlendShapeFrameWeights(&c.weight, 1, shapes, 0.0f, 1.0f, frames);
-        ASSERT_EQ(frames.size(), c.frames.size());
-        for (size_t i = 0; i < frames.size(); ++i)
-        {
-            EXPECT_EQ(frames[i].frame, c.frames[i].first);
-            EXPECT_FLOAT_EQ(frames[i].weight, c.frames[i].second);
-        }
-    }
-    const float weight = 75;
-    const uint32_t vertices[4] = {0, 3, 5, 3};
-    float positions[3][4] = {};
-    float normals[3][4] = {};
-    ApplyBlendShapesToSampledVertices(&weight, 1, shapes, 0.0f, 1.0f, true, vertices, positions, normals);
-    EXPECT_FLOAT_EQ(positions[0][1], 1.0f);
-    EXPECT_FLOAT_EQ(positions[1][1], 2.0f);
-    EXPECT_FLOAT_EQ(normals[2][3], 1.0f) << "the frame with normals";
-    EXPECT_FLOAT_EQ(positions[0][0] + positions[0][2], 0.0f) << "vertices without deltas stay";
-}
+    m_Mesh->GetSharedMeshData()->GetBindPoses().clear();
+    EXPECT_FALSE(m_Renderer->Deform());
+    EXPECT_EQ(m_Renderer->GetDeformedMesh(), nullptr);
 
-TEST_F(SkinnedRendererTest, APreparedBlockHoldsRootTimesBoneTimesBindPose)
-{
-    EXPECT_EQ(m_Skin->GetBindPoseCount(), 2);
-    const Matrix4x4f root = Translation(0, 100, 0);
-    MeshSkinningData* data = m_Skin->PrepareSkin(root);
-    ASSERT_NE(data, nullptr);
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(data->cachedPose) % 64, 0u);
-    EXPECT_EQ(data->boneCount, 2);
-    EXPECT_EQ(data->vertexCount, 2);
-    EXPECT_EQ(data->bonesPerVertex, 4);
-    EXPECT_EQ(data->boneWeights, m_Mesh->GetSharedMeshData()->GetBoneWeights(4));
-    EXPECT_EQ(data->sharedMeshData, m_Mesh->GetSharedMeshData()) << "the weights' payload is held";
-    EXPECT_EQ(data->blendShapeWeights, nullptr);
-    ExpectNear(data->cachedPose[0], Translation(11, 100, 1));
-    ExpectNear(data->cachedPose[1], Translation(11, 102, 2));
-    MeshSkinning::ReleaseSkinData(data);
-
-    // A bone that is gone counts as the identity.
+    // One bone for two bind poses, and no bones without an animation to pose them.
+    m_Mesh->GetSharedMeshData()->GetBindPoses().resize_filled(2, Matrix4x4f::identity);
     dynamic_array<PPtr<Transform>> bones(kMemTempAlloc);
     bones.push_back(PPtr<Transform>(m_BoneA));
-    bones.push_back(PPtr<Transform>());
-    m_Skin->SetBones(bones);
-    Matrix4x4f out[2];
-    ASSERT_TRUE(SkinnedMeshRendererManager::CalculateSkinMatrices(*m_Skin, root, m_Mesh->GetSharedMeshData()->GetBindPoses().data(), out, 2));
-    ExpectNear(out[1], Translation(0, 100, 2));
+    m_Renderer->GetSkin().SetBones(bones);
+    EXPECT_FALSE(m_Renderer->Deform());
+    m_Renderer->GetSkin().SetBones(dynamic_array<PPtr<Transform>>(kMemTempAlloc));
+    EXPECT_FALSE(m_Renderer->Deform());
+    EXPECT_EQ(m_Renderer->GetDeformedMesh(), nullptr);
+    bones.push_back(PPtr<Transform>(m_BoneB));
+    m_Renderer->GetSkin().SetBones(bones);
 
-    m_Skin->SetMesh(nullptr);
-    EXPECT_EQ(m_Skin->PrepareSkin(root), nullptr);
-    EXPECT_EQ(m_Skin->GetBindPoseCount(), 0);
-    EXPECT_EQ(m_Skin->GetActualRootBone(), m_Renderer->GetGameObject().GetTransformPtr());
-    m_Skin->SetRootBone(PPtr<Transform>(m_BoneA));
-    EXPECT_EQ(m_Skin->GetActualRootBone(), m_BoneA);
-}
-
-TEST_F(SkinnedRendererTest, ACleanManagerSlotWalksItsRecordAndADirtyOneAsksTheBones)
-{
-    SkinnedMeshRendererManager& manager = Manager();
-    manager.AddRenderer(*m_Skin);
-    ASSERT_GE(m_Skin->GetManagerIndex(), 0);
-    EXPECT_TRUE(manager.IsDirty(m_Skin->GetManagerIndex()));
-    const Matrix4x4f root = Translation(0, 100, 0);
-    const Matrix4x4f* bindPoses = m_Mesh->GetSharedMeshData()->GetBindPoses().data();
-    Matrix4x4f out[2];
-    ASSERT_TRUE(SkinnedMeshRendererManager::CalculateSkinMatrices(*m_Skin, root, bindPoses, out, 2));
-    // Dirty: the bones' world matrices.
-    ExpectNear(out[1], Translation(11, 102, 2));
-
-    manager.SetPreparedHierarchy(*m_Skin, PrepareRecord(2));
-    EXPECT_FALSE(manager.IsDirty(m_Skin->GetManagerIndex()));
-    EXPECT_EQ(manager.GetDirtyCount(), 0u);
-    EXPECT_EQ(manager.CountRecordsOfRoot(m_Root->GetGameObject().GetInstanceID()), 1u);
-    ASSERT_TRUE(SkinnedMeshRendererManager::CalculateSkinMatrices(*m_Skin, root, bindPoses, out, 2));
-    // The walk starts at the root matrix and applies the locals below the root: A, then B.
-    ExpectNear(out[0], Translation(1, 100, 1));
-    ExpectNear(out[1], Translation(1, 102, 2));
-    ASSERT_TRUE(SkinnedMeshRendererManager::CalculateBoneMatrices(*m_Skin, out, 2));
-    ExpectNear(out[1], Translation(1, 2, 0));
-
-    Matrix4x4f untouched[2] = {Matrix4x4f::identity, Matrix4x4f::identity};
-    manager.SetPreparedHierarchy(*m_Skin, PrepareRecord(1));
-    EXPECT_FALSE(SkinnedMeshRendererManager::CalculateSkinMatrices(*m_Skin, root, bindPoses, untouched, 2)) << "too small a record";
-    ExpectNear(untouched[0], Matrix4x4f::identity);
-
-    SkinnedMeshRendererManager::SetDirty(*m_Skin);
-    EXPECT_TRUE(manager.IsDirty(m_Skin->GetManagerIndex()));
-    EXPECT_EQ(manager.GetDirtyCount(), 1u);
-    EXPECT_EQ(manager.GetPreparedHierarchy(m_Skin->GetManagerIndex()), nullptr);
-    EXPECT_EQ(manager.CountRecordsOfRoot(m_Root->GetGameObject().GetInstanceID()), 0u);
-    ASSERT_TRUE(SkinnedMeshRendererManager::CalculateSkinMatrices(*m_Skin, root, bindPoses, out, 2));
-    ExpectNear(out[1], Translation(11, 102, 2));
-
-    manager.RemoveRenderer(*m_Skin);
-    EXPECT_EQ(m_Skin->GetManagerIndex(), -1);
-    EXPECT_EQ(manager.GetDirtyCount(), 0u);
-
-    // A renderer that goes away gives its slot back; the next one takes it.
-    auto passing = std::make_unique<SkinnedMeshRenderer>(*m_Renderer);
-    manager.AddRenderer(*passing);
-    const int32_t slot = passing->GetManagerIndex();
-    passing.reset();
-    EXPECT_EQ(manager.GetDirtyCount(), 0u);
-    manager.AddRenderer(*m_Skin);
-    EXPECT_EQ(m_Skin->GetManagerIndex(), slot);
-}
-
-TEST_F(SkinnedRendererTest, TheAnimatorBindingNeedsMatchingBonesAndTheModule)
-{
-    FakeKinora kinora;
-    FakeSkinAnimation animation;
-    animation.animator = m_Root;
-    SetSkinnedMeshAnimation(&animation);
-    SetKinoraAnimation(&kinora);
-    {
-        ScopedLogCapture log;
-        m_Skin->CreateCachedAnimatorBinding();
-        ASSERT_EQ(log.CountContaining("Bones do not match bindpose."), 1u);
-        EXPECT_EQ(log.Entry(0).instanceID, m_Renderer->GetInstanceID());
-        EXPECT_FALSE(m_Skin->HasAnimatorBinding());
-    }
-    m_Mesh->GetBoneNameHashes().push_back(11);
-    m_Mesh->GetBoneNameHashes().push_back(12);
-    m_Mesh->SetRootBoneNameHash(99);
-    SetKinoraAnimation(nullptr);
-    m_Skin->CreateCachedAnimatorBinding();
-    EXPECT_FALSE(m_Skin->HasAnimatorBinding()) << "no animation module";
-    SetKinoraAnimation(&kinora);
-    m_Skin->CreateCachedAnimatorBinding();
-    ASSERT_TRUE(m_Skin->HasAnimatorBinding());
-    EXPECT_EQ(animation.rootHash, 99u);
-    EXPECT_EQ(m_Skin->GetRootSkeletonIndex(), 7);
-    EXPECT_EQ(std::vector<int32_t>(m_Skin->GetSkeletonIndices().begin(), m_Skin->GetSkeletonIndices().end()), (std::vector<int32_t>{10, 11}));
-
-    // Without bone transforms the pose comes from the animator's skeleton, through the hook.
-    m_Skin->SetBones(dynamic_array<PPtr<Transform>>(kMemTempAlloc));
-    alignas(16) Matrix4x4f out[3];
-    const Matrix4x4f* bindPoses = m_Mesh->GetSharedMeshData()->GetBindPoses().data();
-    EXPECT_FALSE(SkinnedMeshRendererManager::CalculateSkinMatrices(*m_Skin, Matrix4x4f::identity, bindPoses, out, 2)) << "no hook";
-    SetSkinPoseHook(&WritePoseFromSkeleton);
-    gPoseHookCalls = 0;
-    ASSERT_TRUE(SkinnedMeshRendererManager::CalculateSkinMatrices(*m_Skin, Matrix4x4f::identity, bindPoses, out, 2));
-    ExpectNear(out[1], Translation(11, 0, 2));
-    {
-        ScopedLogCapture log;
-        Matrix4x4f* misaligned = reinterpret_cast<Matrix4x4f*>(reinterpret_cast<uint8_t*>(out) + 4);
-        EXPECT_FALSE(SkinnedMeshRendererManager::CalculateBoneMatrices(*m_Skin, misaligned, 2));
-        EXPECT_EQ(log.CountContaining("Skin matrices must be 16-byte aligned"), 1u);
-        EXPECT_EQ(gPoseHookCalls, 1) << "no job for a misaligned output";
-    }
-
-    // The animator's skeleton changing drops the binding.
-    m_Root->InvokeEvent(3);
-    EXPECT_FALSE(m_Skin->HasAnimatorBinding());
-    EXPECT_TRUE(m_Skin->GetSkeletonIndices().empty());
+    // Weights naming bone 1 with a single bind pose would read past the poses.
+    m_Mesh->GetSharedMeshData()->GetBindPoses().clear();
+    m_Mesh->GetSharedMeshData()->GetBindPoses().resize_filled(1, Matrix4x4f::identity);
+    ScopedLogCapture log;
+    EXPECT_FALSE(m_Renderer->Deform());
+    ASSERT_EQ(log.Count(), 1u);
+    EXPECT_EQ(log.Entry(0).message, "Bone index is not within the number of bones.");
+    EXPECT_EQ(m_Renderer->GetDeformedMesh(), nullptr);
 }
 } // namespace SkinnedMeshRendererTests
