@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <link.h>
+#include "Classes/RunLibraryFolder.h"
 #include "Classes/ShellSetup.h"
 #include "Platform/Shell/Desktop/DesktopRun.h"
 #include "Platform/Shell/Desktop/DesktopWindow.h"
@@ -146,6 +147,12 @@ int QuarnPlayerMain(int argumentCount, char** arguments)
     {
         std::fprintf(stderr, "%s\n", error);
         return kShellUsageExitCode;
+    }
+
+    if (!ChooseRunLibraryFolder(sOptions.libraryPath, sOptions.window, error, sizeof(error)))
+    {
+        std::fprintf(stderr, "quarn-player: %s\n", error);
+        return 1;
     }
 
     // The bundle is the folder that holds the Data folder.

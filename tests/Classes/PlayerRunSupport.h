@@ -58,12 +58,15 @@ inline PlayerChildRun SpawnPlayerChild(const std::string& program, const std::ve
     return run;
 }
 
-// SpawnPlayerChild with this process's environment, but XDG_DATA_HOME set to
-// dataHome, so the run keeps its preferences in a folder of its own.
-inline PlayerChildRun SpawnPlayerChildWithDataHome(const std::string& program, const std::vector<std::string>& arguments,
+// SpawnPlayerChild with the library folder dataHome/quarn3d (--library, so
+// that it is kept, and XDG_DATA_HOME for a run in a window): the run keeps
+// its preferences in a folder of its own, and a later run reads them.
+inline PlayerChildRun SpawnPlayerChildWithDataHome(const std::string& program, const std::vector<std::string>& givenArguments,
                                                    const std::string& outputPath, const std::string& dataHome,
                                                    const std::string& errorsPath = std::string())
 {
+    std::vector<std::string> arguments = {"--library", dataHome + "/quarn3d"};
+    arguments.insert(arguments.end(), givenArguments.begin(), givenArguments.end());
     std::vector<std::string> variables = {"XDG_DATA_HOME=" + dataHome};
     for (char** at = environ; *at; ++at)
         if (std::string(*at).rfind("XDG_DATA_HOME=", 0) != 0)

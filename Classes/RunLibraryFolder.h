@@ -1,0 +1,13 @@
+#pragma once
+// The library folder of a player run (Documents, Preferences, the vendor
+// identifier, caches). A folder named by --library is used and kept (made when
+// missing). Without one a headless run gets a fresh temporary folder, removed
+// when the process exits, so that it reads nothing an earlier run stored; a
+// run in a window keeps the XDG folders.
+#include <cstddef>
+
+// False with a one-line message when the folder cannot be made or found.
+bool ChooseRunLibraryFolder(const char* named, bool window, char* error, size_t errorSize);
+
+// The temporary folder this process made, or null (tests).
+const char* GetTemporaryRunLibraryFolder();
