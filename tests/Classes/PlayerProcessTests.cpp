@@ -55,17 +55,8 @@ protected:
     // The run with TMPDIR pointed at the test's own "tmp" folder.
     PlayerRun RunWithTemporaryFolder(const std::vector<std::string>& arguments) const
     {
-        const std::string temporary = m_Root + "/tmp";
-        fs::create_directories(temporary);
-        std::vector<std::string> variables = {"TMPDIR=" + temporary};
-        for (char** at = environ; *at; ++at)
-            if (std::string(*at).rfind("TMPDIR=", 0) != 0)
-                variables.push_back(*at);
-        std::vector<char*> envp;
-        for (std::string& variable : variables)
-            envp.push_back(variable.data());
-        envp.push_back(nullptr);
-        return SpawnPlayerChild(m_Player, arguments, m_Root + "/stdout", std::string(), envp.data());
+        fs::create_directories(m_Root + "/tmp");
+        return SpawnPlayerChildWithVariable(m_Player, arguments, m_Root + "/stdout", "TMPDIR=" + m_Root + "/tmp");
     }
 
     // The output without what the real clock and the address space decide:
