@@ -7,6 +7,7 @@
 #include "Runtime/Containers/CoreString.h"
 #include "Runtime/Utilities/dynamic_array.h"
 #include "tests/Runtime/Containers/LabelAllocationWatch.h"
+#include "tests/Support/LogCapture.h"
 
 namespace
 {
@@ -282,6 +283,26 @@ TEST(DynamicArray, AlignmentArgument)
 
 namespace
 {
+TEST(DynamicArray, TryReserveTakesExactlyTheRoomOrFailsQuietly)
+{
+    dynamic_array<uint64_t> a(kMemTest);
+    a.push_back(5);
+    ASSERT_TRUE(a.try_reserve(9));
+    EXPECT_EQ(a.capacity(), 9u);
+    EXPECT_TRUE(a.try_reserve(3)) << "room enough already";
+    EXPECT_EQ(a.capacity(), 9u);
+    ScopedLogCapture log;
+    // More bytes than the address space counts, and a petabyte no system gives.
+    for (const uint64_t count : {UINT64_MAX / 4, uint64_t(1) << 47})
+    {
+        EXPECT_FALSE(a.try_reserve(count)) << count;
+        EXPECT_EQ(a.capacity(), 9u) << count;
+        ASSERT_EQ(a.size(), 1u) << count;
+        EXPECT_EQ(a[0], 5u) << count;
+    }
+    EXPECT_EQ(log.Count(), 0u);
+}
+
 TEST(DynamicArrayAllocation, BytesFollowCapacity)
 {
     const LabelAllocationWatch watch(kMemTest);
