@@ -76,19 +76,12 @@ bool ChooseRunLibraryFolder(const char* named, bool window, char* error, size_t 
     }
     char absolute[PATH_MAX];
     struct stat info;
-    const bool usable = MakeFolders(named) && realpath(named, absolute) && stat(absolute, &info) == 0;
-    if (usable && !S_ISDIR(info.st_mode))
-        errno = ENOTDIR;
-    if (!usable || !S_ISDIR(info.st_mode))
+    const bool found = MakeFolders(named) && realpath(named, absolute) && stat(absolute, &info) == 0;
+    if (!found || !S_ISDIR(info.st_mode))
     {
-        snprintf(error, errorSize, "--library: cannot use the folder '%s': %s", named, strerror(errno));
+        snprintf(error, errorSize, "--library: cannot use the folder '%s': %s", named, strerror(found ? ENOTDIR : errno));
         return false;
     }
     SetPlatformLibraryFolder(absolute);
     return true;
-}
-
-const char* GetTemporaryRunLibraryFolder()
-{
-    return gTemporaryFolder[0] ? gTemporaryFolder : nullptr;
 }

@@ -8,6 +8,3 @@
 
 // False with a one-line message when the folder cannot be made or found.
 bool ChooseRunLibraryFolder(const char* named, bool window, char* error, size_t errorSize);
-
-// The temporary folder this process made, or null (tests).
-const char* GetTemporaryRunLibraryFolder();

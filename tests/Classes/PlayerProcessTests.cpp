@@ -185,6 +185,14 @@ TEST_F(PlayerProcessTest, StartUpFailuresPrintTheirTextAndExitWithOne)
     const PlayerRun scripting = Run({corrupt});
     EXPECT_EQ(scripting.status, 1) << scripting.output;
     EXPECT_TRUE(EndsWith(scripting.output, "   KAVEX initialization failed\n")) << scripting.output;
+
+    // A library folder that cannot be made stops the run before the engine starts.
+    const std::string file = m_Root + "/plain-file";
+    std::ofstream(file) << "not a folder";
+    const PlayerRun library = SpawnPlayerChild(m_Player, {"--library", file + "/library", m_Data}, m_Root + "/stdout", m_Root + "/stderr");
+    EXPECT_EQ(library.status, 1) << library.errors;
+    EXPECT_EQ(library.output, "");
+    EXPECT_EQ(library.errors, "quarn-player: --library: cannot use the folder '" + file + "/library': Not a directory\n");
 }
 
 TEST_F(PlayerProcessTest, ABadOptionExitsWithTwoBeforeTheEngineStarts)
