@@ -20,16 +20,7 @@
 #include "tests/Modules/ImageConversion/ImageFixtures.h"
 #include "tests/Runtime/Graphics/TextureTestSupport.h"
 #include "tests/Support/LogCapture.h"
-
-// The sanitizers reserve terabytes of shadow address space at start-up, so
-// no process limit on address space can hold under them.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define QUARN_SANITIZER_RESERVES_ADDRESS_SPACE 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-#define QUARN_SANITIZER_RESERVES_ADDRESS_SPACE 1
-#endif
-#endif
+#include "tests/Support/SanitizerBuild.h"
 
 namespace ImageConversionTests
 {
@@ -154,9 +145,8 @@ size_t CurrentAddressSpace()
 
 TEST_F(ImageConversionTest, AHeaderThatAsksForMoreMemoryThanTheProcessMayHaveLeavesThePlaceholder)
 {
-#ifdef QUARN_SANITIZER_RESERVES_ADDRESS_SPACE
-    GTEST_SKIP() << "the sanitizer's shadow memory leaves no room for an address-space limit";
-#else
+    if (kSanitizerBuild)
+        GTEST_SKIP() << "the sanitizer's shadow memory leaves no room for an address-space limit";
     // Tiny files whose headers declare the largest size allowed: 1 GiB of
     // ARGB32, 768 MiB of RGB24, for a process that may grow by 256 MiB.
     const struct
@@ -208,7 +198,6 @@ TEST_F(ImageConversionTest, AHeaderThatAsksForMoreMemoryThanTheProcessMayHaveLea
     ASSERT_EQ(WEXITSTATUS(status), 0);
     const std::string expected = "8 8 " + std::to_string(kTexFormatRGB24) + " refused|1|Could not load the image into texture 'Huge': no memory for the texture's 16384 x 16384 pixels|placeholder\n";
     EXPECT_EQ(text, expected + expected);
-#endif
 }
 
 TEST_F(ImageConversionTest, PNGsLoadIntoARGB32RowsFlipped)

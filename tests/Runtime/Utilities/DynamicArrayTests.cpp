@@ -8,6 +8,7 @@
 #include "Runtime/Utilities/dynamic_array.h"
 #include "tests/Runtime/Containers/LabelAllocationWatch.h"
 #include "tests/Support/LogCapture.h"
+#include "tests/Support/SanitizerBuild.h"
 
 namespace
 {
@@ -292,8 +293,12 @@ TEST(DynamicArray, TryReserveTakesExactlyTheRoomOrFailsQuietly)
     EXPECT_TRUE(a.try_reserve(3)) << "room enough already";
     EXPECT_EQ(a.capacity(), 9u);
     ScopedLogCapture log;
-    // More bytes than the address space counts, and a petabyte no system gives.
-    for (const uint64_t count : {UINT64_MAX / 4, uint64_t(1) << 47})
+    // More bytes than the address space counts, and (where no sanitizer
+    // stops the program at a giant request) a petabyte no system gives.
+    std::vector<uint64_t> counts = {UINT64_MAX / 4};
+    if (!kSanitizerBuild)
+        counts.push_back(uint64_t(1) << 47);
+    for (const uint64_t count : counts)
     {
         EXPECT_FALSE(a.try_reserve(count)) << count;
         EXPECT_EQ(a.capacity(), 9u) << count;
