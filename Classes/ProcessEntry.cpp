@@ -194,5 +194,6 @@ int QuarnPlayerMain(int argumentCount, char** arguments)
     gLaunch.seed = sOptions.seed;
     const int status = RunProcessEntry(argumentCount, arguments, kSteps);
     EngineWillExit();
+    RemoveTemporaryRunLibraryFolder();
     return status;
 }

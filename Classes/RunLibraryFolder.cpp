@@ -19,14 +19,6 @@ int RemoveEntry(const char* path, const struct stat*, int, FTW*)
     return 0;
 }
 
-// Depth first, never following a link out of the folder.
-void RemoveTemporaryFolder()
-{
-    if (!gTemporaryFolder[0])
-        return;
-    nftw(gTemporaryFolder, &RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
-    gTemporaryFolder[0] = '\0';
-}
 
 bool MakeTemporaryFolder(char* error, size_t errorSize)
 {
@@ -40,7 +32,7 @@ bool MakeTemporaryFolder(char* error, size_t errorSize)
         return false;
     }
     snprintf(gTemporaryFolder, sizeof(gTemporaryFolder), "%s", pattern);
-    atexit(&RemoveTemporaryFolder);
+    atexit(&RemoveTemporaryRunLibraryFolder);
     return true;
 }
 
@@ -84,4 +76,13 @@ bool ChooseRunLibraryFolder(const char* named, bool window, char* error, size_t 
     }
     SetPlatformLibraryFolder(absolute);
     return true;
+}
+
+void RemoveTemporaryRunLibraryFolder()
+{
+    if (!gTemporaryFolder[0])
+        return;
+    // Depth first, never following a link out of the folder.
+    nftw(gTemporaryFolder, &RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+    gTemporaryFolder[0] = '\0';
 }

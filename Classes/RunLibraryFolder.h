@@ -8,3 +8,7 @@
 
 // False with a one-line message when the folder cannot be made or found.
 bool ChooseRunLibraryFolder(const char* named, bool window, char* error, size_t errorSize);
+// Removes the temporary folder now (once the player is done): a process
+// that ends without running its exit handlers leaves none behind. Exit
+// handlers remove it on every other way out.
+void RemoveTemporaryRunLibraryFolder();
