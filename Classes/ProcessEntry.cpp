@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <link.h>
+#include "Classes/RunLibraryFolder.h"
 #include "Classes/ShellSetup.h"
 #include "Platform/Shell/Desktop/DesktopRun.h"
 #include "Platform/Shell/Desktop/DesktopWindow.h"
@@ -148,6 +149,12 @@ int QuarnPlayerMain(int argumentCount, char** arguments)
         return kShellUsageExitCode;
     }
 
+    if (!ChooseRunLibraryFolder(sOptions.libraryPath, sOptions.window, error, sizeof(error)))
+    {
+        std::fprintf(stderr, "quarn-player: %s\n", error);
+        return 1;
+    }
+
     // The bundle is the folder that holds the Data folder.
     char bundle[PATH_MAX];
     std::snprintf(bundle, sizeof(bundle), "%s", sDataFolder);
@@ -187,5 +194,6 @@ int QuarnPlayerMain(int argumentCount, char** arguments)
     gLaunch.seed = sOptions.seed;
     const int status = RunProcessEntry(argumentCount, arguments, kSteps);
     EngineWillExit();
+    RemoveTemporaryRunLibraryFolder();
     return status;
 }

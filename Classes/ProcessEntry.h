@@ -20,7 +20,7 @@ int RunProcessEntry(int argumentCount, char** arguments, const ProcessEntrySteps
 
 // The whole player: the shell's command line (a bad one prints one line and
 // the usage to standard error and answers 2 before the engine starts), the
-// event script, the Data folder, then the process entry.
+// event script, the Data folder, the library folder, then the process entry.
 int QuarnPlayerMain(int argumentCount, char** arguments);
 
 // The start of the program's read-only data (what step five logs).

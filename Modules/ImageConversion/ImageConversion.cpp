@@ -86,7 +86,8 @@ bool DecodeIntoTexture(ImageDecoder& decoder, const uint8_t* data, size_t size, 
         !texture.InitializeStorage(int32_t(width), int32_t(height), storedFormat,
                                    (wantsMips ? kTextureCreationMipChain : 0u) | kTextureCreationDontClear, 1, -1))
     {
-        why = "the texture could not take its size and format";
+        // The size and formats are valid here: what fails is the memory.
+        why = Format("no memory for the texture's %u x %u pixels", width, height);
         return false;
     }
     if (compress)
@@ -96,10 +97,14 @@ bool DecodeIntoTexture(ImageDecoder& decoder, const uint8_t* data, size_t size, 
         const uint32_t rgba8 = GetGraphicsFormat(kTexFormatRGBA32, false);
         const int32_t levels = wantsMips ? ComputeMipLevelCount(int32_t(width), int32_t(height), 1, rgba8) : 1;
         const uint64_t bytes = ComputeMipChainSize(int32_t(width), int32_t(height), 1, rgba8, levels);
-        void* pixels = AllocateMemory(size_t(bytes), 16, kMemTempAlloc, 0, kSourceFile, __LINE__);
-        const bool decoded = pixels && decoder.DecodePixels(static_cast<uint8_t*>(pixels), size_t(rowBytes), true, kTexFormatRGBA32);
-        if (pixels)
-            FreeMemory(pixels, kMemTempAlloc);
+        void* pixels = AllocateMemory(size_t(bytes), 16, kMemTempAlloc, kAllocateOptionReturnNullIfOutOfMemory, kSourceFile, __LINE__);
+        if (!pixels)
+        {
+            why = Format("no memory to decode the %u x %u pixels", width, height);
+            return false;
+        }
+        const bool decoded = decoder.DecodePixels(static_cast<uint8_t*>(pixels), size_t(rowBytes), true, kTexFormatRGBA32);
+        FreeMemory(pixels, kMemTempAlloc);
         if (!decoded)
             why = decoder.GetMessage();
         return decoded;

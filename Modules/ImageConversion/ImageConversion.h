@@ -3,9 +3,10 @@
 //
 // Loading picks the decoder by the first byte (0xFF JPEG into RGB24, 0x89
 // PNG into ARGB32); rows land bottom-up, the first file row in the last
-// texture row. Bytes that are neither, or that do not decode, leave the 8 × 8
-// RGB24 placeholder (white with a red question mark) in the texture, log one
-// line naming the texture and return false.
+// texture row. Bytes that are neither, that do not decode, or whose declared
+// size needs more memory than the process can have, leave the 8 × 8 RGB24
+// placeholder (white with a red question mark) in the texture, log one line
+// naming the texture and return false.
 #include <cstddef>
 #include <cstdint>
 #include "Runtime/Utilities/dynamic_array.h"

@@ -12,8 +12,8 @@
 namespace
 {
 constexpr const char* kUsage =
-    "usage: quarn-player [--window] [--frames N] [--fixed-dt S] [--seed S] [--input FILE] [--screenshot-at N PATH]... [DATA] "
-    "[ENGINE-ARG...]\n";
+    "usage: quarn-player [--window] [--frames N] [--fixed-dt S] [--seed S] [--input FILE] [--screenshot-at N PATH]... "
+    "[--library DIR] [DATA] [ENGINE-ARG...]\n";
 
 __attribute__((format(printf, 3, 4))) bool Error(char* error, size_t size, const char* format, ...)
 {
@@ -75,6 +75,7 @@ bool ParseShellCommandLine(int argumentCount, const char* const* arguments, Shel
     out.seed = 0;
     out.inputPath = nullptr;
     out.screenshots.clear();
+    out.libraryPath = nullptr;
     out.data = nullptr;
     out.engineArguments.clear();
     out.engineArguments.push_back(arguments[0]);
@@ -92,7 +93,7 @@ bool ParseShellCommandLine(int argumentCount, const char* const* arguments, Shel
             continue;
         }
         if (std::strcmp(option, "--frames") != 0 && std::strcmp(option, "--fixed-dt") != 0 && std::strcmp(option, "--seed") != 0 &&
-            std::strcmp(option, "--input") != 0 && std::strcmp(option, "--screenshot-at") != 0)
+            std::strcmp(option, "--input") != 0 && std::strcmp(option, "--screenshot-at") != 0 && std::strcmp(option, "--library") != 0)
             return Error(error, errorSize, "unknown option %s", option);
         if (!value)
             return Error(error, errorSize, "%s needs a value", option);
@@ -120,6 +121,13 @@ bool ParseShellCommandLine(int argumentCount, const char* const* arguments, Shel
             if (access(value, R_OK) != 0 || IsFolder(value))
                 return Error(error, errorSize, "--input: cannot read '%s'", value);
             out.inputPath = value;
+        }
+        else if (std::strcmp(option, "--library") == 0)
+        {
+            struct stat info;
+            if (!value[0] || (stat(value, &info) == 0 && !S_ISDIR(info.st_mode)))
+                return Error(error, errorSize, "--library: '%s' is not a folder", value);
+            out.libraryPath = value;
         }
         else
         {

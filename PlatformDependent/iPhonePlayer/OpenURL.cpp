@@ -4,6 +4,7 @@
 #include <spawn.h>
 #include <strings.h>
 #include <sys/wait.h>
+#include "PlatformDependent/iPhonePlayer/LoggedURL.h"
 #include "Runtime/Containers/CoreString.h"
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -16,6 +17,7 @@ constexpr const char* kOpenURLSource = "PlatformDependent/iPhonePlayer/OpenURL";
 constexpr const char* kOpener = "xdg-open";
 bool gHasWindow = false;
 
+// Messages name the address by URLForLog only.
 void LogOpenURL(const core::string& message, int32_t mode)
 {
     SubmitLogEntry(MakeLogEntry(message.c_str(), mode, kOpenURLSource, __LINE__));
@@ -46,7 +48,7 @@ void SpawnOpener(const char* url)
     const int result = posix_spawnp(&child, kOpener, nullptr, nullptr, arguments, environ);
     if (result != 0)
     {
-        LogOpenURL(Format("Could not open URL %s: %s could not be started: %s", url, kOpener, strerror(result)), kLogModeError);
+        LogOpenURL(Format("Could not open URL %s: %s could not be started: %s", URLForLog(url).c_str(), kOpener, strerror(result)), kLogModeError);
         return;
     }
     int status = 0;
@@ -54,7 +56,7 @@ void SpawnOpener(const char* url)
     {
     }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        LogOpenURL(Format("Could not open URL %s: %s failed (status %d)", url, kOpener, WIFEXITED(status) ? WEXITSTATUS(status) : -1),
+        LogOpenURL(Format("Could not open URL %s: %s failed (status %d)", URLForLog(url).c_str(), kOpener, WIFEXITED(status) ? WEXITSTATUS(status) : -1),
                    kLogModeError);
 }
 } // namespace
@@ -64,12 +66,12 @@ void OpenURLInSystem(const char* url)
     const char* address = url ? url : "";
     if (!gHasWindow)
     {
-        LogOpenURL(Format("Opening URL: %s", address), kLogModeLog);
+        LogOpenURL(Format("Opening URL: %s", URLForLog(address).c_str()), kLogModeLog);
         return;
     }
     if (!HasWebScheme(address) || HasControlCharacters(address))
     {
-        LogOpenURL(Format("Not opening URL %s: only http and https addresses are opened", address), kLogModeWarningWithFileLine);
+        LogOpenURL(Format("Not opening URL %s: only http and https addresses are opened", URLForLog(address).c_str()), kLogModeWarningWithFileLine);
         return;
     }
     SpawnOpener(address);

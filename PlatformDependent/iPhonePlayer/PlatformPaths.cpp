@@ -21,6 +21,8 @@ KeptPath gBundle;
 KeptPath gLibrary;
 KeptPath gCaches;
 KeptPath gDocuments;
+// Empty: the XDG folders.
+char gLibraryFolder[kPathSize];
 
 // The folder that holds `path` ("/a/b/Data" -> "/a/b"), made absolute.
 bool HolderOf(const char* path, char* out, size_t size)
@@ -65,9 +67,18 @@ bool ComputeBundle(char* out, size_t size)
     return HolderOf(executable, out, size);
 }
 
-// $variable/quarn3d, else $HOME/fallback/quarn3d.
-bool ComputeUserFolder(const char* variable, const char* fallback, char* out, size_t size)
+bool InLibraryFolder(const char* name, char* out, size_t size)
 {
+    const int written = name ? snprintf(out, size, "%s/%s", gLibraryFolder, name) : snprintf(out, size, "%s", gLibraryFolder);
+    return written > 0 && static_cast<size_t>(written) < size;
+}
+
+// $variable/quarn3d, else $HOME/fallback/quarn3d; inside the run's own
+// library folder when it has one.
+bool ComputeUserFolder(const char* variable, const char* fallback, const char* nameInLibrary, char* out, size_t size)
+{
+    if (gLibraryFolder[0])
+        return InLibraryFolder(nameInLibrary, out, size);
     const char* base = getenv(variable);
     int written;
     if (base && base[0] == '/')
@@ -98,12 +109,12 @@ const char* PlatformBundlePath() { return Kept(gBundle, ComputeBundle); }
 
 const char* PlatformLibraryPath()
 {
-    return Kept(gLibrary, [](char* out, size_t size) { return ComputeUserFolder("XDG_DATA_HOME", ".local/share", out, size); });
+    return Kept(gLibrary, [](char* out, size_t size) { return ComputeUserFolder("XDG_DATA_HOME", ".local/share", nullptr, out, size); });
 }
 
 const char* PlatformCachesPath()
 {
-    return Kept(gCaches, [](char* out, size_t size) { return ComputeUserFolder("XDG_CACHE_HOME", ".cache", out, size); });
+    return Kept(gCaches, [](char* out, size_t size) { return ComputeUserFolder("XDG_CACHE_HOME", ".cache", "Caches", out, size); });
 }
 
 const char* PlatformDocumentsPath()
@@ -116,6 +127,14 @@ const char* PlatformDocumentsPath()
         const int written = snprintf(out, size, "%s/Documents", library);
         return written > 0 && static_cast<size_t>(written) < size;
     });
+}
+
+void SetPlatformLibraryFolder(const char* path)
+{
+    snprintf(gLibraryFolder, sizeof(gLibraryFolder), "%s", path ? path : "");
+    gLibrary = KeptPath();
+    gCaches = KeptPath();
+    gDocuments = KeptPath();
 }
 
 namespace

@@ -4,11 +4,18 @@
 // follow the XDG folders (else under HOME), each with "quarn3d" appended;
 // Documents is the library folder's "Documents". Each is computed once and
 // kept; null when unavailable.
+//
+// A run given a library folder of its own keeps everything inside it: the
+// library is that folder, caches its "Caches", Documents its "Documents".
 
 const char* PlatformBundlePath();
 const char* PlatformLibraryPath();
 const char* PlatformCachesPath();
 const char* PlatformDocumentsPath();
+
+// The run's own library folder (absolute) in place of the XDG folders; null
+// goes back to them. Set before the first path is asked for.
+void SetPlatformLibraryFolder(const char* path);
 
 // Marks a path as kept out of device backups. Linux has no such mark: the
 // call succeeds and changes nothing.

@@ -33,8 +33,7 @@ SharedTextureData::SharedTextureData(MemLabelId memLabel, int32_t width_, int32_
 {
     if (!allocate)
         return;
-    const uint64_t padding = IsCompressedTextureFormat(format) ? 0 : GetBytesPerPixel(format);
-    const uint64_t bytes = uint64_t(std::max(imageCount, 0)) * imageSize + padding;
+    const uint64_t bytes = PixelByteCount();
     if (data.capacity() < bytes)
         data.reserve(bytes, true);
     data.resize(bytes);
@@ -47,6 +46,26 @@ SharedTextureData* SharedTextureData::Create(MemLabelId memLabel, int32_t width,
 {
     void* memory = AllocateMemory(sizeof(SharedTextureData), alignof(SharedTextureData), memLabel, 0, __FILE__, __LINE__);
     return new (memory) SharedTextureData(memLabel, width, height, format, imageSize, imageCount, mipCount, fill, allocate);
+}
+
+SharedTextureData* SharedTextureData::TryCreate(MemLabelId memLabel, int32_t width, int32_t height, int32_t format, uint64_t imageSize,
+                                                int32_t imageCount, int32_t mipCount)
+{
+    SharedTextureData* texture = Create(memLabel, width, height, format, imageSize, imageCount, mipCount, false, false);
+    const uint64_t bytes = texture->PixelByteCount();
+    if (!texture->data.try_reserve(bytes))
+    {
+        texture->Release();
+        return nullptr;
+    }
+    texture->data.resize_uninitialized(bytes);
+    return texture;
+}
+
+uint64_t SharedTextureData::PixelByteCount() const
+{
+    const uint64_t padding = IsCompressedTextureFormat(format) ? 0 : GetBytesPerPixel(format);
+    return uint64_t(std::max(imageCount, 0)) * imageSize + padding;
 }
 
 SharedTextureData* SharedTextureData::Clone(MemLabelId memLabel) const

@@ -24,6 +24,10 @@ struct SharedTextureData : public ThreadSharedObject
     // Release (any thread) frees it.
     static SharedTextureData* Create(MemLabelId memLabel, int32_t width, int32_t height, int32_t format, uint64_t imageSize,
                                      int32_t imageCount, int32_t mipCount, bool fill, bool allocate);
+    // Create with allocate, but null where the pixels' memory cannot be had
+    // (a large texture the process has no room for) instead of stopping.
+    static SharedTextureData* TryCreate(MemLabelId memLabel, int32_t width, int32_t height, int32_t format, uint64_t imageSize,
+                                        int32_t imageCount, int32_t mipCount);
     // A deep copy with one reference (the label given, the layout and bytes of this one).
     SharedTextureData* Clone(MemLabelId memLabel) const;
     // True when no other holder (upload job, device) can still read the
@@ -54,6 +58,8 @@ struct SharedTextureData : public ThreadSharedObject
     int32_t imageCount = 0;
     int32_t mipCount = 0;
 
+    // What allocate makes room for: the images and the padding.
+    uint64_t PixelByteCount() const;
     // Where a level lies in data, or null when it does not lie wholly inside.
     const uint8_t* LevelPixels(int32_t image, int32_t mip) const;
 };

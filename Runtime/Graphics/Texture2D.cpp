@@ -225,8 +225,7 @@ bool Texture2D::InitializeStorage(int32_t width, int32_t height, int32_t texture
     }
     m_Width = width;
     m_Height = height;
-    StoreLayout(textureFormat, imageSize, creationFlags, imageCount, mipCount);
-    return true;
+    return StoreLayout(textureFormat, imageSize, creationFlags, imageCount, mipCount);
 }
 
 bool Texture2D::InitializeStorageFromGraphicsFormat(int32_t width, int32_t height, uint32_t graphicsFormat, uint32_t creationFlags,
@@ -246,7 +245,7 @@ void Texture2D::ComputeDeviceSize(int32_t textureFormat, bool wantsMips)
     m_IsPowerOfTwo = IsPowerOfTwoSize(m_Width) && IsPowerOfTwoSize(m_Height);
 }
 
-void Texture2D::StoreLayout(int32_t textureFormat, uint64_t imageSize, uint32_t creationFlags, int32_t imageCount, int32_t mipCount)
+bool Texture2D::StoreLayout(int32_t textureFormat, uint64_t imageSize, uint32_t creationFlags, int32_t imageCount, int32_t mipCount)
 {
     TextureStreamingManager* streaming = GetTextureStreamingManager();
     if (streaming)
@@ -262,15 +261,20 @@ void Texture2D::StoreLayout(int32_t textureFormat, uint64_t imageSize, uint32_t 
     m_ImageCount = imageCount;
     ComputeDeviceSize(textureFormat, (creationFlags & kTextureCreationMipChain) != 0 || mipCount > 1);
     m_MipCount = ClampedMipCount(mipCount, m_DeviceWidth, m_DeviceHeight);
+    bool stored = true;
     if (!(creationFlags & kTextureCreationNativeTexture))
     {
         const MemLabelId label = GetMemoryLabel().identifier == kMemTextureCacheId ? GetMemoryLabel() : kMemTexture;
-        m_TexData = SharedTextureData::Create(label, m_Width, m_Height, textureFormat, imageSize, imageCount, m_MipCount, false, true);
-        if (!(creationFlags & kTextureCreationDontClear) && !m_TexData->data.empty())
+        // Sizes come from files and scripts: memory the process cannot have
+        // fails the call instead of ending the process.
+        m_TexData = SharedTextureData::TryCreate(label, m_Width, m_Height, textureFormat, imageSize, imageCount, m_MipCount);
+        stored = m_TexData != nullptr;
+        if (stored && !(creationFlags & kTextureCreationDontClear) && !m_TexData->data.empty())
             std::memset(m_TexData->data.data(), 0, m_TexData->data.size());
     }
     if (streaming)
         streaming->AddTexture(*this);
+    return stored;
 }
 
 void Texture2D::ReleasePixelData()

@@ -89,8 +89,9 @@ public:
     virtual int32_t GetStoredFormat() const { return m_TextureFormat; }
     // Checks in order: the size (at most 16384), the format, whether the
     // device can sample it, the mip request, the byte size; logs the first
-    // failure (an overflowing size fails silently). A native texture is
-    // registered with the device and gets no CPU data.
+    // failure (an overflowing size fails silently, and so does pixel memory
+    // that cannot be had, which leaves the texture without pixel data). A
+    // native texture is registered with the device and gets no CPU data.
     virtual bool InitializeStorage(int32_t width, int32_t height, int32_t textureFormat, uint32_t creationFlags, int32_t imageCount,
                                    int32_t mipCount, intptr_t nativeTexture = 0, int32_t nativeTextureKind = 0);
     virtual void UploadWithMipRebuild();
@@ -161,8 +162,9 @@ protected:
     // The size a device texture gets: whole blocks, and a power of two for
     // a mip chain on a device that restricts other sizes.
     static void DeviceSizeFor(int32_t width, int32_t height, int32_t format, bool wantsMips, int32_t& deviceWidth, int32_t& deviceHeight);
-    // After the fields: the device size, the mip count and the data block.
-    void StoreLayout(int32_t textureFormat, uint64_t imageSize, uint32_t creationFlags, int32_t imageCount, int32_t mipCount);
+    // After the fields: the device size, the mip count and the data block;
+    // false when the block's memory cannot be had.
+    bool StoreLayout(int32_t textureFormat, uint64_t imageSize, uint32_t creationFlags, int32_t imageCount, int32_t mipCount);
     void ComputeDeviceSize(int32_t textureFormat, bool wantsMips);
     void DeleteDeviceTextures();
     void ReleasePixelData();

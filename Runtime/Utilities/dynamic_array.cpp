@@ -9,12 +9,14 @@ namespace
 constexpr const char* kSourceFile = "Runtime/Utilities/dynamic_array";
 }
 
-bool dynamic_array_data::reallocate(uint64_t target, size_t elementSize, size_t alignment)
+bool dynamic_array_data::reallocate(uint64_t target, size_t elementSize, size_t alignment, uint32_t options)
 {
     if (target < m_size)
         target = m_size;
     if (elementSize != 0 && target > SIZE_MAX / elementSize)
     {
+        if (options & kAllocateOptionReturnNullIfOutOfMemory)
+            return false;
         SubmitLogEntry(MakeLogEntry("dynamic_array: requested capacity overflows the address space", kLogModeError, kSourceFile, __LINE__));
         return false;
     }
@@ -25,7 +27,7 @@ bool dynamic_array_data::reallocate(uint64_t target, size_t elementSize, size_t 
         void* buffer = nullptr;
         if (target != 0)
         {
-            buffer = AllocateMemory(bytes, alignment, m_label, kAllocateOptionNone, kSourceFile, __LINE__);
+            buffer = AllocateMemory(bytes, alignment, m_label, options, kSourceFile, __LINE__);
             if (!buffer)
                 return false;
             if (m_size != 0)
@@ -40,7 +42,7 @@ bool dynamic_array_data::reallocate(uint64_t target, size_t elementSize, size_t 
     }
     else
     {
-        void* buffer = ReallocateMemory(m_ptr, bytes, alignment, m_label, kAllocateOptionNone, kSourceFile, __LINE__);
+        void* buffer = ReallocateMemory(m_ptr, bytes, alignment, m_label, options, kSourceFile, __LINE__);
         if (!buffer)
             return false;
         m_ptr = buffer;
@@ -54,6 +56,11 @@ bool dynamic_array_data::reserve_capacity(uint64_t newCapacity, bool exact, size
     const uint64_t doubled = capacity() * 2;
     const uint64_t target = (exact || newCapacity >= doubled) ? newCapacity : doubled;
     return reallocate(target, elementSize, alignment);
+}
+
+bool dynamic_array_data::try_reserve_capacity(uint64_t newCapacity, size_t elementSize, size_t alignment)
+{
+    return reallocate(newCapacity, elementSize, alignment, kAllocateOptionReturnNullIfOutOfMemory);
 }
 
 bool dynamic_array_data::set_capacity(uint64_t newCapacity, size_t elementSize, size_t alignment)

@@ -48,6 +48,9 @@ struct dynamic_array_data
     // Returns false when the memory manager could not provide the memory
     // (it has reported the failure); the array is then unchanged.
     bool reserve_capacity(uint64_t newCapacity, bool exact, size_t elementSize, size_t alignment);
+    // Room for exactly newCapacity elements where the memory can be had;
+    // false, the array unchanged and nothing reported, where it cannot.
+    bool try_reserve_capacity(uint64_t newCapacity, size_t elementSize, size_t alignment);
     // Reallocates to exactly `capacity` elements (never below the size).
     bool set_capacity(uint64_t capacity, size_t elementSize, size_t alignment);
     // The push-back growth step: capacity 1, then doubling.
@@ -59,7 +62,7 @@ struct dynamic_array_data
     void adopt_external(void* data, uint64_t size, uint64_t capacity);
 
 private:
-    bool reallocate(uint64_t target, size_t elementSize, size_t alignment);
+    bool reallocate(uint64_t target, size_t elementSize, size_t alignment, uint32_t options = kAllocateOptionNone);
 };
 
 template <class T, size_t Align = alignof(T)>
@@ -156,6 +159,13 @@ public:
     {
         if (capacity() < n)
             ensure(reserve_capacity(n, exact, sizeof(T), kAlignment));
+    }
+    // Room for exactly n elements, for large blocks whose memory may not be
+    // there: false (the array unchanged, nothing reported) when it is not.
+    bool try_reserve(size_type n)
+        requires TriviallyRelocatable<T>
+    {
+        return capacity() >= n || try_reserve_capacity(n, sizeof(T), kAlignment);
     }
 
     // New elements are default-initialised: constructed for class types,

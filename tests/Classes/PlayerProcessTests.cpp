@@ -4,10 +4,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 #include "tests/Classes/PlayerRunSupport.h"
+#include "tests/Support/SourceTree.h"
 
 
 namespace
@@ -49,6 +51,22 @@ protected:
     }
 
     static bool EndsWith(const std::string& text, const std::string& end) { return OutputEndsWith(text, end); }
+
+    // The run with TMPDIR pointed at the test's own "tmp" folder.
+    PlayerRun RunWithTemporaryFolder(const std::vector<std::string>& arguments) const
+    {
+        fs::create_directories(m_Root + "/tmp");
+        return SpawnPlayerChildWithVariable(m_Player, arguments, m_Root + "/stdout", "TMPDIR=" + m_Root + "/tmp");
+    }
+
+    // The output without what the real clock and the address space decide:
+    // the engine's timings ("0.305884 ms") and the GL context's handle.
+    static std::string WithoutTimingsAndHandles(const std::string& output)
+    {
+        static const std::regex timing("[0-9]+(\\.[0-9]+)? ms");
+        static const std::regex handle("Context handle [0-9]+");
+        return std::regex_replace(std::regex_replace(output, timing, "# ms"), handle, "Context handle #");
+    }
 
     // Whether the run's output ends with the terminate line. The first scene
     // loads on the loading thread while the splash screen shows, so a short
@@ -98,6 +116,40 @@ TEST_F(PlayerProcessTest, OverTheBuildsDataItRunsItsFramesAndExitsWithZero)
     EXPECT_TRUE(EndsWithTermination(quit.output)) << quit.output;
 }
 
+TEST_F(PlayerProcessTest, HeadlessRunsInARowPlayTheSameGameUnlessALibraryFolderIsKept)
+{
+    // What scripts/play runs: level 1's playthrough on the Data beside the
+    // player, the same arguments each time; the runs share this process's
+    // XDG folders, as a user's runs share theirs.
+    const std::string script = (SourceFolder() / "game/content/playthroughs/level1.txt").string();
+    ASSERT_TRUE(fs::is_regular_file(script)) << script;
+    const std::string early = m_Root + "/early.png", late = m_Root + "/late.png";
+    const std::vector<std::string> arguments = {"--seed", "1", "--input", script, "--screenshot-at", "20", early, "--screenshot-at", "200", late};
+    const PlayerRun first = RunWithTemporaryFolder(arguments);
+    ASSERT_EQ(first.status, 0) << first.output;
+    const std::string firstEarly = ReadWholeFile(early), firstLate = ReadWholeFile(late);
+    ASSERT_FALSE(firstEarly.empty());
+    ASSERT_FALSE(firstLate.empty());
+    const PlayerRun second = RunWithTemporaryFolder(arguments);
+    ASSERT_EQ(second.status, 0) << second.output;
+    EXPECT_EQ(second.output.find("no active object there"), std::string::npos) << second.output;
+    EXPECT_EQ(WithoutTimingsAndHandles(second.output), WithoutTimingsAndHandles(first.output));
+    EXPECT_TRUE(ReadWholeFile(early) == firstEarly) << "frame 20's screenshot differs";
+    EXPECT_TRUE(ReadWholeFile(late) == firstLate) << "frame 200's screenshot differs";
+    EXPECT_TRUE(fs::is_empty(m_Root + "/tmp")) << "each run removes its temporary library folder";
+
+    // A named library folder stays: the next run finds the language chosen.
+    const std::string library = m_Root + "/kept/library";
+    const std::vector<std::string> kept = {"--library", library, "--frames", "40", "--input", script};
+    const PlayerRun choosing = RunWithTemporaryFolder(kept);
+    ASSERT_EQ(choosing.status, 0) << choosing.output;
+    EXPECT_TRUE(fs::is_directory(library + "/Preferences")) << library;
+    const PlayerRun resuming = RunWithTemporaryFolder(kept);
+    EXPECT_EQ(resuming.status, 0) << resuming.output;
+    EXPECT_NE(resuming.output.find("line 8: click Canvas/LanguagePanel/English: no active object there"), std::string::npos)
+        << resuming.output;
+}
+
 TEST_F(PlayerProcessTest, TheEventScriptsLifecycleVerbsReachTheController)
 {
     const std::string script = m_Root + "/lifecycle.txt";
@@ -133,6 +185,14 @@ TEST_F(PlayerProcessTest, StartUpFailuresPrintTheirTextAndExitWithOne)
     const PlayerRun scripting = Run({corrupt});
     EXPECT_EQ(scripting.status, 1) << scripting.output;
     EXPECT_TRUE(EndsWith(scripting.output, "   KAVEX initialization failed\n")) << scripting.output;
+
+    // A library folder that cannot be made stops the run before the engine starts.
+    const std::string file = m_Root + "/plain-file";
+    std::ofstream(file) << "not a folder";
+    const PlayerRun library = SpawnPlayerChild(m_Player, {"--library", file + "/library", m_Data}, m_Root + "/stdout", m_Root + "/stderr");
+    EXPECT_EQ(library.status, 1) << library.errors;
+    EXPECT_EQ(library.output, "");
+    EXPECT_EQ(library.errors, "quarn-player: --library: cannot use the folder '" + file + "/library': Not a directory\n");
 }
 
 TEST_F(PlayerProcessTest, ABadOptionExitsWithTwoBeforeTheEngineStarts)

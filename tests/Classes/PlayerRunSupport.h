@@ -58,21 +58,34 @@ inline PlayerChildRun SpawnPlayerChild(const std::string& program, const std::ve
     return run;
 }
 
-// SpawnPlayerChild with this process's environment, but XDG_DATA_HOME set to
-// dataHome, so the run keeps its preferences in a folder of its own.
-inline PlayerChildRun SpawnPlayerChildWithDataHome(const std::string& program, const std::vector<std::string>& arguments,
+// SpawnPlayerChild with this process's environment but one variable
+// ("NAME=value") set.
+inline PlayerChildRun SpawnPlayerChildWithVariable(const std::string& program, const std::vector<std::string>& arguments,
+                                                   const std::string& outputPath, const std::string& variable,
+                                                   const std::string& errorsPath = std::string())
+{
+    const std::string name = variable.substr(0, variable.find('=') + 1);
+    std::vector<std::string> variables = {variable};
+    for (char** at = environ; *at; ++at)
+        if (std::string(*at).rfind(name, 0) != 0)
+            variables.push_back(*at);
+    std::vector<char*> envp;
+    for (std::string& text : variables)
+        envp.push_back(text.data());
+    envp.push_back(nullptr);
+    return SpawnPlayerChild(program, arguments, outputPath, errorsPath, envp.data());
+}
+
+// SpawnPlayerChild with the library folder dataHome/quarn3d (--library, so
+// that it is kept, and XDG_DATA_HOME for a run in a window): the run keeps
+// its preferences in a folder of its own, and a later run reads them.
+inline PlayerChildRun SpawnPlayerChildWithDataHome(const std::string& program, const std::vector<std::string>& givenArguments,
                                                    const std::string& outputPath, const std::string& dataHome,
                                                    const std::string& errorsPath = std::string())
 {
-    std::vector<std::string> variables = {"XDG_DATA_HOME=" + dataHome};
-    for (char** at = environ; *at; ++at)
-        if (std::string(*at).rfind("XDG_DATA_HOME=", 0) != 0)
-            variables.push_back(*at);
-    std::vector<char*> envp;
-    for (std::string& variable : variables)
-        envp.push_back(variable.data());
-    envp.push_back(nullptr);
-    return SpawnPlayerChild(program, arguments, outputPath, errorsPath, envp.data());
+    std::vector<std::string> arguments = {"--library", dataHome + "/quarn3d"};
+    arguments.insert(arguments.end(), givenArguments.begin(), givenArguments.end());
+    return SpawnPlayerChildWithVariable(program, arguments, outputPath, "XDG_DATA_HOME=" + dataHome, errorsPath);
 }
 
 inline bool OutputEndsWith(const std::string& text, const std::string& end)

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 #include "Modules/ImageConversion/ImageConversion.h"
@@ -18,6 +20,7 @@
 #include "tests/Modules/ImageConversion/ImageFixtures.h"
 #include "tests/Runtime/Graphics/TextureTestSupport.h"
 #include "tests/Support/LogCapture.h"
+#include "tests/Support/SanitizerBuild.h"
 
 namespace ImageConversionTests
 {
@@ -124,6 +127,77 @@ TEST_F(ImageConversionTest, WhatDoesNotDecodeLeavesThePlaceholderOneLineAndFalse
         EXPECT_EQ(texture->GetTextureFormat(), kTexFormatRGB24) << c.what;
         EXPECT_EQ(Pixels(*texture), PlaceholderBytes()) << c.what;
     }
+}
+
+// The address space the process holds now, in bytes.
+size_t CurrentAddressSpace()
+{
+    FILE* statm = fopen("/proc/self/statm", "r");
+    unsigned long pages = 0;
+    if (statm)
+    {
+        if (fscanf(statm, "%lu", &pages) != 1)
+            pages = 0;
+        fclose(statm);
+    }
+    return size_t(pages) * size_t(sysconf(_SC_PAGESIZE));
+}
+
+TEST_F(ImageConversionTest, AHeaderThatAsksForMoreMemoryThanTheProcessMayHaveLeavesThePlaceholder)
+{
+    if (kSanitizerBuild)
+        GTEST_SKIP() << "the sanitizer's shadow memory leaves no room for an address-space limit";
+    // Tiny files whose headers declare the largest size allowed: 1 GiB of
+    // ARGB32, 768 MiB of RGB24, for a process that may grow by 256 MiB.
+    const struct
+    {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"PNG", MakePNGDeclaring(kSideLimit, kSideLimit)},
+        {"JPEG", MakeJPEGDeclaring(kSideLimit, kSideLimit)},
+    };
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0)
+    {
+        // One line per case: "width height format loaded|lines|message".
+        close(report[0]);
+        const size_t limit = CurrentAddressSpace() + (size_t(256) << 20);
+        const rlimit addressSpace{limit, limit};
+        if (setrlimit(RLIMIT_AS, &addressSpace) != 0)
+            _exit(3);
+        std::string text;
+        for (const auto& c : cases)
+        {
+            Texture2D* texture = NewTexture();
+            texture->SetName("Huge");
+            ScopedLogCapture log;
+            const bool loaded = Load(*texture, c.bytes);
+            const std::vector<CapturedLogEntry> lines = LoadLines(log);
+            text += std::to_string(texture->GetDataWidth()) + " " + std::to_string(texture->GetDataHeight()) + " " +
+                    std::to_string(texture->GetTextureFormat()) + " " + (loaded ? "loaded" : "refused") + "|" +
+                    std::to_string(lines.size()) + "|" + (lines.empty() ? "" : lines[0].message) + "|" +
+                    (Pixels(*texture) == PlaceholderBytes() ? "placeholder" : "other pixels") + "\n";
+        }
+        const bool written = write(report[1], text.data(), text.size()) == ssize_t(text.size());
+        _exit(written ? 0 : 4);
+    }
+    close(report[1]);
+    std::string text;
+    char buffer[512];
+    for (ssize_t count; (count = read(report[0], buffer, sizeof(buffer))) > 0;)
+        text.append(buffer, size_t(count));
+    close(report[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0) << "; it reported:\n"
+                                   << text;
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    const std::string expected = "8 8 " + std::to_string(kTexFormatRGB24) + " refused|1|Could not load the image into texture 'Huge': no memory for the texture's 16384 x 16384 pixels|placeholder\n";
+    EXPECT_EQ(text, expected + expected);
 }
 
 TEST_F(ImageConversionTest, PNGsLoadIntoARGB32RowsFlipped)

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <jpeglib.h>
+#include <zlib.h>
 
 namespace
 {
@@ -80,4 +81,43 @@ std::vector<uint8_t> MakeJPEG(uint32_t width, uint32_t height, int components, c
     std::vector<uint8_t> out(buffer, buffer + size);
     std::free(buffer);
     return out;
+}
+
+namespace
+{
+void StoreBigEndian(uint8_t* at, uint32_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        at[i] = uint8_t(value >> (8 * (bytes - 1 - i)));
+}
+} // namespace
+
+std::vector<uint8_t> MakePNGDeclaring(uint32_t width, uint32_t height)
+{
+    PNGFixture fixture;
+    fixture.colorType = PNG_COLOR_TYPE_GRAY;
+    fixture.rows = {7};
+    std::vector<uint8_t> file = MakePNG(fixture);
+    // Signature (8), IHDR length and type (8), then width and height; the
+    // chunk's CRC over type and data follows its 13 data bytes.
+    StoreBigEndian(file.data() + 16, width, 4);
+    StoreBigEndian(file.data() + 20, height, 4);
+    StoreBigEndian(file.data() + 29, uint32_t(crc32(0, file.data() + 12, 17)), 4);
+    return file;
+}
+
+std::vector<uint8_t> MakeJPEGDeclaring(uint32_t width, uint32_t height)
+{
+    std::vector<uint8_t> file = MakeJPEG(8, 8, 1, std::vector<uint8_t>(64, 100));
+    // The baseline frame header: FF C0, length (2), precision (1), height, width.
+    for (size_t i = 0; i + 9 <= file.size(); ++i)
+    {
+        if (file[i] == 0xFF && file[i + 1] == 0xC0)
+        {
+            StoreBigEndian(file.data() + i + 5, height, 2);
+            StoreBigEndian(file.data() + i + 7, width, 2);
+            break;
+        }
+    }
+    return file;
 }

@@ -22,3 +22,8 @@ std::vector<uint8_t> MakePNG(const PNGFixture& fixture);
 
 // components 1 (grey) or 3 (RGB); baseline, quality 95.
 std::vector<uint8_t> MakeJPEG(uint32_t width, uint32_t height, int components, const std::vector<uint8_t>& pixels);
+
+// A small grey file whose header declares width × height: the pixels it
+// holds are far fewer than the header claims.
+std::vector<uint8_t> MakePNGDeclaring(uint32_t width, uint32_t height);
+std::vector<uint8_t> MakeJPEGDeclaring(uint32_t width, uint32_t height);

@@ -40,7 +40,7 @@ TEST_F(ShellCommandLineTest, OptionsThenDataThenTheEngineArgumentsAsGiven)
     ShellOptions options;
     std::string error;
     ASSERT_TRUE(Parse({"--frames", "5", "--fixed-dt", "0.02", "--seed", "4294967295", "--input", input.c_str(), "--screenshot-at", "3",
-                       "shot.png", "--screenshot-at", "0", "first.png", "/games/plant", "-batchmode", "--frames", "plain"},
+                       "shot.png", "--screenshot-at", "0", "first.png", "--library", "kept", "/games/plant", "-batchmode", "--frames", "plain"},
                       options, error))
         << error;
     EXPECT_EQ(options.frames, 5);
@@ -51,6 +51,7 @@ TEST_F(ShellCommandLineTest, OptionsThenDataThenTheEngineArgumentsAsGiven)
     ASSERT_EQ(options.screenshots.size(), 2u);
     EXPECT_EQ(options.screenshots[0].frame, 3);
     EXPECT_STREQ(options.screenshots[1].path, "first.png");
+    EXPECT_STREQ(options.libraryPath, "kept");
     EXPECT_STREQ(options.data, "/games/plant");
     // The program path, then everything after DATA, nothing added.
     const std::vector<std::string> engine(options.engineArguments.begin(), options.engineArguments.end());
@@ -63,6 +64,7 @@ TEST_F(ShellCommandLineTest, OptionsThenDataThenTheEngineArgumentsAsGiven)
     EXPECT_DOUBLE_EQ(plain.fixedDeltaTime, 1.0 / 30.0);
     EXPECT_FALSE(plain.hasSeed);
     EXPECT_FALSE(plain.window);
+    EXPECT_EQ(plain.libraryPath, nullptr);
     EXPECT_EQ(plain.data, nullptr);
     EXPECT_EQ(plain.engineArguments.size(), 3u);
     ShellOptions window;
@@ -74,6 +76,7 @@ TEST_F(ShellCommandLineTest, EachBadOptionOrValueIsRefusedWithOneLine)
 {
     const std::string folder = m_Root;
     const std::string missing = m_Root + "/no-such-file";
+    const std::string input = m_Root + "/events.txt";
     struct Case
     {
         std::vector<const char*> arguments;
@@ -95,6 +98,9 @@ TEST_F(ShellCommandLineTest, EachBadOptionOrValueIsRefusedWithOneLine)
         {{"--input", folder.c_str()}, nullptr},
         {{"--screenshot-at", "x", "a.png"}, "--screenshot-at: 'x' is not a frame number"},
         {{"--screenshot-at", "2"}, "--screenshot-at 2 needs a file path"},
+        {{"--library"}, "--library needs a value"},
+        {{"--library", ""}, "--library: '' is not a folder"},
+        {{"--library", input.c_str()}, nullptr},
     };
     for (const Case& c : cases)
     {
@@ -103,6 +109,8 @@ TEST_F(ShellCommandLineTest, EachBadOptionOrValueIsRefusedWithOneLine)
         EXPECT_FALSE(Parse(c.arguments, options, error)) << c.arguments[0];
         if (c.message)
             EXPECT_EQ(error, c.message);
+        else if (std::string(c.arguments[0]) == "--library")
+            EXPECT_EQ(error, "--library: '" + input + "' is not a folder");
         else
             EXPECT_EQ(error, std::string("--input: cannot read '") + c.arguments[1] + "'");
     }

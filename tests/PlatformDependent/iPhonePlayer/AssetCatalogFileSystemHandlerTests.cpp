@@ -170,7 +170,7 @@ TEST_F(AssetCatalogTest, NamesLeadingOutOfTheCatalogAreRefused)
     EXPECT_TRUE(handler.ResolveAsset("res:Sprites/../Sprites/icon").empty());
 }
 
-TEST(PlatformPaths, FoldersFromTheDataFolderAndXdg)
+TEST(PlatformPaths, FoldersFromTheDataFolderAndXdgOrInTheRunsOwnLibraryFolder)
 {
     // The run's own folders come back afterwards.
     std::string saved[3];
@@ -204,6 +204,13 @@ TEST(PlatformPaths, FoldersFromTheDataFolderAndXdg)
     ResetPlatformPathsForTests();
     EXPECT_EQ(PlatformLibraryPath(), nullptr);
     EXPECT_EQ(PlatformDocumentsPath(), nullptr);
+    // A run's own library folder holds everything, whatever XDG and HOME say.
+    SetPlatformLibraryFolder("/run/library");
+    EXPECT_STREQ(PlatformLibraryPath(), "/run/library");
+    EXPECT_STREQ(PlatformDocumentsPath(), "/run/library/Documents");
+    EXPECT_STREQ(PlatformCachesPath(), "/run/library/Caches");
+    SetPlatformLibraryFolder(nullptr);
+    EXPECT_EQ(PlatformLibraryPath(), nullptr);
     for (int i = 0; i < 3; ++i)
     {
         if (present[i])

@@ -60,6 +60,30 @@ TEST_F(OpenURLTest, HeadlessTheAddressIsOnlyLogged)
     EXPECT_FALSE(fs::exists(m_Record));
 }
 
+TEST_F(OpenURLTest, LoggedAddressesLeaveOutUserInfoQueryAndFragment)
+{
+    const char* address = "https://name:secret@example.com/a?token=abc#part";
+    {
+        ScopedLogCapture capture;
+        OpenURLInSystem(address);
+        ASSERT_EQ(capture.Count(), 1u);
+        EXPECT_EQ(capture.Entry(0).message, "Opening URL: https://example.com/a");
+    }
+    SetOpenURLHasWindow(true);
+    setenv("QUARN_OPEN_URL_EXIT", "3", 1);
+    {
+        ScopedLogCapture capture;
+        OpenURLInSystem(address);
+        EXPECT_EQ(RecordedArguments(), std::string("1\n") + address + "\n") << "the opener gets the whole address";
+        ASSERT_EQ(capture.Count(), 1u);
+        EXPECT_EQ(capture.Entry(0).message, "Could not open URL https://example.com/a: xdg-open failed (status 3)");
+    }
+    ScopedLogCapture refused;
+    OpenURLInSystem("ftp://name:secret@example.com/?key=1");
+    ASSERT_EQ(refused.Count(), 1u);
+    EXPECT_EQ(refused.Entry(0).message.rfind("Not opening URL ftp://example.com/: ", 0), 0u) << refused.Entry(0).message;
+}
+
 TEST_F(OpenURLTest, InAWindowOnlyWebAddressesOpenWithTheAddressAsTheOnlyArgument)
 {
     SetOpenURLHasWindow(true);

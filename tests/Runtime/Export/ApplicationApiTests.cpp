@@ -193,15 +193,25 @@ TEST_F(ApplicationApiTest, QuitPlatformVersionsAndFixedAnswers)
     EXPECT_EQ(TextOfManaged(CallExtern(Application(), "get_version")), "1.0");
 }
 
-TEST_F(ApplicationApiTest, OpenURLHandsTheTextOnOnceUnchanged)
+TEST_F(ApplicationApiTest, OpenURLHandsTheTextOnOnce)
 {
     KavexMethod* openURL = FindKavexMethod(Application(), "OpenURL");
-    for (const char* url : {"https://example.com/a b?c=1&d=\"2\"", "file:///etc/passwd; rm -rf /", ""})
+    // The log shows an address without its query.
+    const struct
+    {
+        const char* url;
+        const char* logged;
+    } cases[] = {
+        {"https://example.com/a b?c=1&d=\"2\"", "https://example.com/a b"},
+        {"file:///etc/passwd; rm -rf /", "file:///etc/passwd; rm -rf /"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
     {
         ScopedLogCapture capture;
-        EXPECT_EQ(CallManaged(openURL, nullptr, {KavexStringNew(url)}).exception, "");
-        ASSERT_EQ(capture.Count(), 1u) << url;
-        EXPECT_EQ(capture.Entry(0).message, std::string("Opening URL: ") + url);
+        EXPECT_EQ(CallManaged(openURL, nullptr, {KavexStringNew(c.url)}).exception, "");
+        ASSERT_EQ(capture.Count(), 1u) << c.url;
+        EXPECT_EQ(capture.Entry(0).message, std::string("Opening URL: ") + c.logged);
     }
     ScopedLogCapture capture;
     EXPECT_EQ(CallManaged(openURL, nullptr, {nullptr}).exception, "");

@@ -7,6 +7,8 @@
 #include "Runtime/Containers/CoreString.h"
 #include "Runtime/Utilities/dynamic_array.h"
 #include "tests/Runtime/Containers/LabelAllocationWatch.h"
+#include "tests/Support/LogCapture.h"
+#include "tests/Support/SanitizerBuild.h"
 
 namespace
 {
@@ -282,6 +284,30 @@ TEST(DynamicArray, AlignmentArgument)
 
 namespace
 {
+TEST(DynamicArray, TryReserveTakesExactlyTheRoomOrFailsQuietly)
+{
+    dynamic_array<uint64_t> a(kMemTest);
+    a.push_back(5);
+    ASSERT_TRUE(a.try_reserve(9));
+    EXPECT_EQ(a.capacity(), 9u);
+    EXPECT_TRUE(a.try_reserve(3)) << "room enough already";
+    EXPECT_EQ(a.capacity(), 9u);
+    ScopedLogCapture log;
+    // More bytes than the address space counts, and (where no sanitizer
+    // stops the program at a giant request) a petabyte no system gives.
+    std::vector<uint64_t> counts = {UINT64_MAX / 4};
+    if (!kSanitizerBuild)
+        counts.push_back(uint64_t(1) << 47);
+    for (const uint64_t count : counts)
+    {
+        EXPECT_FALSE(a.try_reserve(count)) << count;
+        EXPECT_EQ(a.capacity(), 9u) << count;
+        ASSERT_EQ(a.size(), 1u) << count;
+        EXPECT_EQ(a[0], 5u) << count;
+    }
+    EXPECT_EQ(log.Count(), 0u);
+}
+
 TEST(DynamicArrayAllocation, BytesFollowCapacity)
 {
     const LabelAllocationWatch watch(kMemTest);
