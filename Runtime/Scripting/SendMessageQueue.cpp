@@ -26,7 +26,7 @@ struct ConversionDepthScope
     ConversionDepthScope& operator=(const ConversionDepthScope&) = delete;
 };
 
-char* CopyName(const char* name)
+char* CopyQueuedName(const char* name)
 {
     return DuplicateCString(name, kMemNewDelete, kFile, __LINE__);
 }
@@ -137,8 +137,8 @@ SendMessageQueue* GetSendMessageQueue()
 void PostScriptMessage(SendMessageQueue& queue, const char* gameObjectName, const char* methodName, MessageArgument& argument)
 {
     QueuedMessage message;
-    message.gameObjectName = CopyName(gameObjectName);
-    message.methodName = CopyName(methodName);
+    message.gameObjectName = CopyQueuedName(gameObjectName);
+    message.methodName = CopyQueuedName(methodName);
     message.argument = argument;
     argument = MessageArgument();
     const Mutex::AutoLock lock(queue.m_Mutex);
