@@ -10,7 +10,7 @@
 #include "Runtime/Kavex/SerializationBackend_DirectMemoryAccess/SerializationCache.h"
 #include "Runtime/Kavex/SerializationBackend_DirectMemoryAccess/SharedCommandRoutines.h"
 #include "Runtime/Kavex/SerializationBackend_DirectMemoryAccess/TransferScriptingObject.h"
-#include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Modules/IMGUIModuleInterface.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Serialize/TransferFunctions/BitField.h"

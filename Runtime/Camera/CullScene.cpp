@@ -12,7 +12,7 @@
 #include "Runtime/Graphics/RendererUpdateManager.h"
 #include "Runtime/Jobs/BlockRange.h"
 #include "Runtime/Jobs/Jobs.h"
-#include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 
 namespace
 {

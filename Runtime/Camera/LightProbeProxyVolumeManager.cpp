@@ -12,7 +12,7 @@
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/AABBTransform.h"
-#include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/StaticInitCleanup.h"

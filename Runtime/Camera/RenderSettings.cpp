@@ -15,7 +15,7 @@
 #include "Runtime/Math/ColorConversion.h"
 #include "Runtime/Misc/ActiveColorSpace.h"
 #include "Runtime/Misc/BuiltinResources.h"
-#include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Serialize/PPtrTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
 #include "Runtime/Serialize/TransferNameConversions.h"

@@ -3,7 +3,7 @@
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/Camera/Culling/SceneCullingTypes.h"
 #include "Runtime/Graphics/BaseRenderer.h"
-#include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/RuntimeStatic.h"
 

@@ -12,7 +12,7 @@
 #include "Runtime/Camera/SharedLightData.h"
 #include "Runtime/Graphics/BaseRenderer.h"
 #include "Runtime/Math/AABB.h"
-#include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Profiler/ProfilerMarker.h"
 #include "Runtime/Utilities/dynamic_array.h"
 

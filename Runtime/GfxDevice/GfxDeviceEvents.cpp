@@ -1,6 +1,6 @@
 #include "Runtime/GfxDevice/GfxDeviceEvents.h"
 #include <atomic>
-#include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Misc/Plugins.h"
 
 namespace

@@ -14,7 +14,7 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceClientCreate.h"
 #include "Runtime/Graphics/GPUFence.h"
 #include "Runtime/Graphics/Mesh/DynamicBufferReservation.h"
-#include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Misc/PlayerScriptUpdateHooks.h"
 #include "Runtime/Shaders/NullDeviceFormatCaps.h"
 #include "Runtime/Shaders/GraphicsCaps.h"

@@ -1,7 +1,7 @@
 #include "Runtime/GfxDevice/InstancingProps.h"
 #include <algorithm>
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
-#include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Profiler/ProfilerCategories.h"
 #include "Runtime/Profiler/ProfilerMarker.h"
 #include "Runtime/Shaders/FastPropertyName.h"

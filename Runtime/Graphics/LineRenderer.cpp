@@ -12,7 +12,7 @@
 #include "Runtime/Graphics/LineRendererNodes.h"
 #include "Runtime/Graphics/LineTransformUpdate.h"
 #include "Runtime/Graphics/RendererCallbackContext.h"
-#include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
 #include "Runtime/Serialize/TransferNameConversions.h"
 #include "Runtime/Transform/Transform.h"

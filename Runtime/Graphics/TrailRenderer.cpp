@@ -16,7 +16,7 @@
 #include "Runtime/Graphics/RendererCallbackContext.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/DestroyObjectDelayed.h"
-#include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"

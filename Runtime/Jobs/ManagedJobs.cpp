@@ -6,7 +6,7 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Containers/CoreString.h"
 #include "Runtime/Jobs/BatchedJobs.h"
-#include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Scripting/ManagedTempMemScope.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingThreadAttachScope.h"

@@ -27,7 +27,7 @@
 #include "Runtime/Misc/BuiltinResources.h"
 #include "Runtime/Misc/EngineInitialize.h"
 #include "Runtime/Misc/GameObjectDestroy.h"
-#include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Modules/ModuleRegistry.h"
 #include "Runtime/Scripting/ExecutionOrderManager.h"
 #include "Runtime/Scripting/ManagedAttributeManager.h"

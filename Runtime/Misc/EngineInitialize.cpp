@@ -17,7 +17,7 @@
 #include "Runtime/Misc/ActiveColorSpace.h"
 #include "Runtime/Misc/BatchDelete.h"
 #include "Runtime/Misc/BuiltinResources.h"
-#include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Misc/PlayerLoopSystems.h"
 #include "Runtime/Modules/ModuleRegistry.h"
 #include "Runtime/Scripting/ExecutionOrderManager.h"

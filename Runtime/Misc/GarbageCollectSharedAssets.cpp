@@ -7,7 +7,7 @@
 #include "Runtime/Containers/hash_map.h"
 #include "Runtime/Kavex/KavexBehaviour.h"
 #include "Runtime/Misc/BatchDelete.h"
-#include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/SceneManager/UnusedAssetsMarker.h"
 #include "Runtime/Scripting/RegisterAllClasses.h"
 #include "Runtime/Scripting/ScriptingReachability.h"

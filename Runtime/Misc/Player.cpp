@@ -24,7 +24,7 @@
 #include "Runtime/Misc/EngineCleanup.h"
 #include "Runtime/Misc/EngineInitialize.h"
 #include "Runtime/Misc/GameObjectUtility.h"
-#include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Misc/PlatformLayer.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/PlayerLoopSystems.h"

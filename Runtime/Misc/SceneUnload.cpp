@@ -1,7 +1,7 @@
 #include "Runtime/Misc/SceneUnload.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Misc/GameObjectDestroy.h"
-#include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Misc/PendingGraphicsJobs.h"
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Threads/TimeTicks.h"

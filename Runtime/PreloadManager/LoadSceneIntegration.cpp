@@ -9,7 +9,7 @@
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/EngineCleanup.h"
 #include "Runtime/Misc/GameObjectUtility.h"
-#include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Misc/PlatformLayer.h"
 #include "Runtime/Misc/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Misc/SceneUnload.h"

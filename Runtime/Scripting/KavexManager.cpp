@@ -3,7 +3,7 @@
 #include <xxhash.h>
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
-#include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Scripting/ScriptStackTrace.h"
 #include "Runtime/Scripting/ScriptStackTraceProvider.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"

@@ -4,7 +4,7 @@
 #include <map>
 #include <new>
 #include "Runtime/Allocator/MemoryManager.h"
-#include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingGCHandle.h"
 #include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"

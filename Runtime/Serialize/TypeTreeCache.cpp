@@ -2,7 +2,7 @@
 #include <cstring>
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/GfxDevice/GfxDoubleCache.h"
-#include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Scripting/SerializableManagedRef.h"
 #include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
 #include "Runtime/Serialize/TransferFunctions/TypeTreeBuildTransfer.h"

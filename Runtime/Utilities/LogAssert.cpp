@@ -4,7 +4,7 @@
 #include <new>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Core/Callbacks/CallbackArray.h"
-#include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Scripting/ScriptStackTrace.h"
 #include "Runtime/Containers/CoreString.h"
 #include "Runtime/Threads/CurrentThread.h"

@@ -9,7 +9,7 @@
 #include "Modules/JSONSerialize/Public/JSONScriptFields.h"
 #include "Runtime/Kavex/SerializationBackend_DirectMemoryAccess/TransferFunctionScriptingTraits.h"
 #include "Runtime/Misc/EndOfFrameCallback.h"
-#include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
 #include "Runtime/ScriptingBackend/Kavex/ScriptingNativeApi_Kavex.h"

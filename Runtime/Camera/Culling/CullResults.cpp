@@ -7,7 +7,7 @@
 #include "Runtime/Camera/SharedRendererScene.h"
 #include "Runtime/Camera/ShadowCulling.h"
 #include "Runtime/Jobs/Jobs.h"
-#include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 
 namespace
 {

@@ -9,7 +9,7 @@
 #include "Runtime/Kavex/SerializationBackend_DirectMemoryAccess/CommandListBuilding.h"
 #include "Runtime/Kavex/SerializationBackend_DirectMemoryAccess/TransferScriptingObject.h"
 #include "Runtime/Kavex/SerializationBackend_DirectMemoryAccess/TypeTreeScriptFields.h"
-#include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Scripting/ManagedReference/ManagedReferencesRegistry.h"
 #include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
 #include "Runtime/Serialize/LabelledAllocator.h"

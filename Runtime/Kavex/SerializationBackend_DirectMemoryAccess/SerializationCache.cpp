@@ -6,7 +6,7 @@
 #include "Runtime/Kavex/KavexScriptCache.h"
 #include "Runtime/Kavex/SerializationBackend_DirectMemoryAccess/CommandListBuilding.h"
 #include "Runtime/Kavex/SerializationBackend_DirectMemoryAccess/TransferFunctionScriptingTraits.h"
-#include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/ScriptingThreadAttachScope.h"
 #include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"

@@ -37,7 +37,7 @@
 #include "Runtime/Misc/AsyncOperation.h"
 #include "Runtime/Misc/BuiltinResources.h"
 #include "Runtime/Misc/EngineCleanup.h"
-#include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Misc/PlatformLayer.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerSettings.h"

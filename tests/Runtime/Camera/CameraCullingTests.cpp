@@ -17,7 +17,7 @@
 #include "Runtime/Camera/RenderLoops/CameraRenderCalls.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/ShadowCulling.h"
-#include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "tests/Runtime/Graphics/RendererTestSupport.h"
 #include "tests/Support/LogCapture.h"

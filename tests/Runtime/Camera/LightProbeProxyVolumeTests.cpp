@@ -11,7 +11,7 @@
 #include "Runtime/Camera/LightProbes.h"
 #include "Runtime/Camera/SharedLightmapSettingsData.h"
 #include "Runtime/Graphics/Texture3D.h"
-#include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "tests/Runtime/Camera/LightProbeTestSupport.h"
 #include "tests/Runtime/Transform/TransformTestSupport.h"

@@ -12,7 +12,7 @@
 #include "Runtime/Camera/RenderLoops/PerObjectShaderValues.h"
 #include "Runtime/Camera/RenderNode.h"
 #include "Runtime/Camera/SharedLightmapSettingsData.h"
-#include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Serialize/TransferFunctions/PPtrRemapTransfer.h"
 #include "Runtime/Serialize/TransferOptionFlags.h"
 #include "tests/Runtime/Camera/LightProbeTestSupport.h"

@@ -6,7 +6,7 @@
 #include <vector>
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/Camera/Culling/SceneCullingTypes.h"
-#include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "tests/Runtime/Camera/RendererSceneTestSupport.h"
 #include "tests/Support/LogCapture.h"
 

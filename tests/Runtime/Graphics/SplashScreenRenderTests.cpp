@@ -12,7 +12,7 @@
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Graphics/SplashScreenRender.h"
 #include "Runtime/Graphics/Texture2D.h"
-#include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/SplashScreen.h"
 #include "Runtime/Shaders/GlobalShaderState.h"

@@ -6,7 +6,7 @@
 #include "Platform/Kavex/KavexApi.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Kavex/KavexScriptCache.h"
-#include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Scripting/ManagedAttributeManager.h"
 #include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
 #include "tests/Platform/Kavex/KavexTestDomain.h"

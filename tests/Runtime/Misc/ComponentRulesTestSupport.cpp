@@ -7,7 +7,7 @@
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Misc/ComponentRequirement.h"
 #include "Runtime/Misc/GameObjectDestroy.h"
-#include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Modules/ModuleRegistry.h"
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"

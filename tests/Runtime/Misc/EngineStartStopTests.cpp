@@ -35,7 +35,7 @@
 #include "Runtime/Misc/BuiltinResources.h"
 #include "Runtime/Misc/EngineCleanup.h"
 #include "Runtime/Misc/EngineInitialize.h"
-#include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Misc/PlayerLoopSystems.h"
 #include "Runtime/Modules/ModuleRegistry.h"
 #include "Runtime/SceneManager/SceneManager.h"

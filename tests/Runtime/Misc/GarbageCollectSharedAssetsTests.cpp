@@ -15,7 +15,7 @@
 #include "Runtime/Misc/AssetReferenceStorage.h"
 #include "Runtime/Misc/BatchDelete.h"
 #include "Runtime/Misc/GarbageCollectSharedAssets.h"
-#include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/KavexManager.h"
 #include "Runtime/Scripting/RegisterAllClasses.h"

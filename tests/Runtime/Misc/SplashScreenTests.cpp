@@ -2,7 +2,7 @@
 // first scene waits.
 #include <gtest/gtest.h>
 #include <vector>
-#include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Misc/SplashScreen.h"
 #include "Runtime/Threads/TimeTicks.h"
 

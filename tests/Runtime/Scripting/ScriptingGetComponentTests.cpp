@@ -10,7 +10,7 @@
 #include "Runtime/Kavex/KavexBehaviour.h"
 #include "Runtime/Kavex/KavexScript.h"
 #include "Runtime/Kavex/KavexScriptList.h"
-#include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Scripting/ComponentQueryBindings.h"
 #include "Runtime/Scripting/KavexManager.h"
 #include "Runtime/Scripting/RegisterAllInternalCalls.h"

@@ -7,7 +7,7 @@
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Misc/EndOfFrameCallback.h"
-#include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Scripting/SerializableManagedRef.h"
 #include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
 #include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 #include <thread>
-#include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Scripting/ScriptStackTrace.h"
 #include "Runtime/Containers/CoreString.h"
 #include "Runtime/Threads/CurrentThread.h"

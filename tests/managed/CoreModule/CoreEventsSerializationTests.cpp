@@ -6,7 +6,7 @@
 #include "Runtime/Containers/CoreString.h"
 #include "Runtime/Kavex/SerializationBackend_DirectMemoryAccess/TransferScriptingObject.h"
 #include "Runtime/Misc/EndOfFrameCallback.h"
-#include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryReadTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryWriteTransfer.h"
 #include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"

@@ -11,7 +11,7 @@
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/Graphics/Mesh/DynamicBufferReservation.h"
 #include "Runtime/Graphics/Mesh/TemporaryGeometryBuffers.h"
-#include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "tests/Support/GfxDeviceTestFixture.h"
 
 namespace DynamicBufferReservationTests

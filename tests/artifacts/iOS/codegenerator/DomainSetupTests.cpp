@@ -9,7 +9,7 @@
 #include "Platform/Kavex/KavexApi.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
-#include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/KavexManager.h"
 #include "Runtime/Scripting/ScriptStackTrace.h"

@@ -1,4 +1,4 @@
-#include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include <cstddef>
 
 namespace
