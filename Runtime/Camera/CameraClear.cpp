@@ -9,7 +9,7 @@
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/TextureBlit.h"
 #include "Runtime/Math/RectRounding.h"
-#include "Runtime/Misc/ActiveColorSpace.h"
+#include "Runtime/Core/ActiveColorSpace.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Profiler/ProfilerMarker.h"
 #include "Runtime/Profiler/ProfilerCategories.h"

@@ -13,7 +13,7 @@
 #include "Runtime/Camera/RenderLoops/HaloManager.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Math/ColorConversion.h"
-#include "Runtime/Misc/ActiveColorSpace.h"
+#include "Runtime/Core/ActiveColorSpace.h"
 #include "Runtime/Serialize/PPtrTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/BitField.h"
 #include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"

@@ -18,7 +18,7 @@
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/TextureDecodeValues.h"
 #include "Runtime/Input/TimeManager.h"
-#include "Runtime/Misc/ActiveColorSpace.h"
+#include "Runtime/Core/ActiveColorSpace.h"
 #include "Runtime/Misc/GameObjectAddComponent.h"
 #include "Runtime/Profiler/ProfilerCategories.h"
 #include "Runtime/Profiler/ProfilerMarker.h"

@@ -8,7 +8,7 @@
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Math/ColorConversion.h"
-#include "Runtime/Misc/ActiveColorSpace.h"
+#include "Runtime/Core/ActiveColorSpace.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/LogAssert.h"
 

@@ -1,6 +1,6 @@
 #include "Runtime/GfxDevice/RenderTextureFormat.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
-#include "Runtime/Misc/ActiveColorSpace.h"
+#include "Runtime/Core/ActiveColorSpace.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 
 namespace

@@ -18,7 +18,7 @@
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Half.h"
 #include "Runtime/Math/Random/Rand.h"
-#include "Runtime/Misc/ActiveColorSpace.h"
+#include "Runtime/Core/ActiveColorSpace.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"

@@ -3,7 +3,7 @@
 #include <array>
 #include <cmath>
 #include <string>
-#include "Runtime/Misc/ActiveColorSpace.h"
+#include "Runtime/Core/ActiveColorSpace.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 
 namespace

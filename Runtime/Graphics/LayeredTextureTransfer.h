@@ -4,7 +4,7 @@
 #include <cstring>
 #include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Graphics/LayeredTexture.h"
-#include "Runtime/Misc/ActiveColorSpace.h"
+#include "Runtime/Core/ActiveColorSpace.h"
 #include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
 #include "Runtime/Utilities/Format.h"
 

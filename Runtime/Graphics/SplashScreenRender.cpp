@@ -11,7 +11,7 @@
 #include "Runtime/Graphics/SplashScreenDrawing.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Math/ColorConversion.h"
-#include "Runtime/Misc/ActiveColorSpace.h"
+#include "Runtime/Core/ActiveColorSpace.h"
 #include "Runtime/Misc/SplashScreen.h"
 #include "Runtime/Misc/SplashScreenSettings.h"
 #include "Runtime/Profiler/ProfilerCategories.h"

@@ -14,7 +14,7 @@
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Graphics/StaticVertexFormats.h"
 #include "Runtime/Jobs/JobSystem.h"
-#include "Runtime/Misc/ActiveColorSpace.h"
+#include "Runtime/Core/ActiveColorSpace.h"
 #include "Runtime/Misc/BatchDelete.h"
 #include "Runtime/Misc/BuiltinResources.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"

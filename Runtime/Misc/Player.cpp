@@ -18,7 +18,7 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Jobs/JobSystem.h"
-#include "Runtime/Misc/ActiveColorSpace.h"
+#include "Runtime/Core/ActiveColorSpace.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/DebuggerPrompts.h"
 #include "Runtime/Misc/EngineCleanup.h"

@@ -11,7 +11,7 @@
 #include "Runtime/Graphics/DefaultTextures.h"
 #include "Runtime/Graphics/TextureDecodeValues.h"
 #include "Runtime/Math/ColorConversion.h"
-#include "Runtime/Misc/ActiveColorSpace.h"
+#include "Runtime/Core/ActiveColorSpace.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/GlobalShaderState.h"
 #include "Runtime/Shaders/GraphicsCaps.h"

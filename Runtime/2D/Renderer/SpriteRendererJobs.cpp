@@ -20,7 +20,7 @@
 #include "Runtime/Graphics/Mesh/VertexFormat.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Math/ColorConversion.h"
-#include "Runtime/Misc/ActiveColorSpace.h"
+#include "Runtime/Core/ActiveColorSpace.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 

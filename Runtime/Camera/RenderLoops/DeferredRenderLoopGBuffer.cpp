@@ -15,7 +15,7 @@
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/RenderTextureDesc.h"
 #include "Runtime/Jobs/Jobs.h"
-#include "Runtime/Misc/ActiveColorSpace.h"
+#include "Runtime/Core/ActiveColorSpace.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Profiler/ProfilerMarker.h"
 #include "Runtime/Shaders/GraphicsCaps.h"

@@ -15,7 +15,7 @@
 #include "Runtime/Graphics/Mesh/VertexFormat.h"
 #include "Runtime/Graphics/StaticVertexFormats.h"
 #include "Runtime/Math/Matrix4x4.h"
-#include "Runtime/Misc/ActiveColorSpace.h"
+#include "Runtime/Core/ActiveColorSpace.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Transform/Transform.h"

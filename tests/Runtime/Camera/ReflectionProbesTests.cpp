@@ -7,7 +7,7 @@
 #include <cstring>
 #include <thread>
 #include "Runtime/Graphics/Cubemap.h"
-#include "Runtime/Misc/ActiveColorSpace.h"
+#include "Runtime/Core/ActiveColorSpace.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Utilities/SpookyHashV2.h"
 #include "Runtime/Camera/ReflectionProbeCapture.h"
