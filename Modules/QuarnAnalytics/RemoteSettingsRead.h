@@ -7,7 +7,7 @@
 #include <cstdint>
 #include "Modules/QuarnAnalytics/RemoteSettingsValue.h"
 #include "Runtime/Scripting/ScriptingTypes.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingTypes.h"
+#include "Runtime/Scripting/ScriptingTypes_Kavex.h"
 
 class ManagedReferencesRegistry;
 

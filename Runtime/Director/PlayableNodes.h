@@ -8,7 +8,7 @@
 // Nodes are made, destroyed and checked on the main thread.
 #include <cstdint>
 #include "Runtime/Scripting/ScriptingTypes.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingTypes.h"
+#include "Runtime/Scripting/ScriptingTypes_Kavex.h"
 
 struct PlayableNode
 {

@@ -3,7 +3,7 @@
 // script cache and the rules for which scripts it accepts.
 #include <cstdint>
 #include "Runtime/Containers/CoreString.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingTypes.h"
+#include "Runtime/Scripting/ScriptingTypes_Kavex.h"
 #include "Runtime/Scripting/ScriptingTypes.h"
 
 class KavexScript;

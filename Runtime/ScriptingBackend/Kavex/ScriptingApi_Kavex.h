@@ -5,7 +5,7 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
-#include "Runtime/ScriptingBackend/Kavex/ScriptingTypes.h"
+#include "Runtime/Scripting/ScriptingTypes_Kavex.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 namespace core { class string; }

@@ -3,7 +3,7 @@
 // engine's own (changes within 10 units in the last place are dropped); the
 // getters return the stored values, except the anchored position and the
 // rectangle, which first take in pending local position writes.
-#include "Runtime/ScriptingBackend/Kavex/ScriptingTypes.h"
+#include "Runtime/Scripting/ScriptingTypes_Kavex.h"
 
 struct Rectf;
 struct Vector2f;

@@ -4,7 +4,7 @@
 // NullReferenceException before any engine code runs. Values cross by
 // reference (`_Injected`): inputs first, the result last.
 #include <cstdint>
-#include "Runtime/ScriptingBackend/Kavex/ScriptingTypes.h"
+#include "Runtime/Scripting/ScriptingTypes_Kavex.h"
 
 struct Matrix4x4f;
 struct Quaternionf;
