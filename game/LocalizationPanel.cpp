@@ -3,7 +3,7 @@
 #include "game/LocalizedHandlers.h"
 #include "managed/imgui/GUILayout.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 
 namespace Game
 {

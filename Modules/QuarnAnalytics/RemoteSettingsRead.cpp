@@ -15,7 +15,7 @@
 #include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Serialize/TransferFunctions/BitField.h"
 #include "Runtime/BaseClasses/PPtr.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "Runtime/Threads/Mutex.h"
 
 void RemoteSettingsRead::Enter(const RemoteSettingsValue* value)

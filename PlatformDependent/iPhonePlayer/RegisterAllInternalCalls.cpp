@@ -46,7 +46,7 @@
 #include "Runtime/Scripting/InternalCallRegistration.h"
 #include "Runtime/Scripting/ManagedWrapperBindings.h"
 #include "Runtime/Scripting/ScriptingServicesBindings.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "Runtime/Shaders/ScriptBindings/ShaderScriptBindings.h"
 #include "Runtime/Transform/ScriptBindings/RectTransformScriptBindings.h"
 #include "Runtime/Transform/ScriptBindings/TransformScriptBindings.h"

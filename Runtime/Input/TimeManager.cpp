@@ -8,7 +8,7 @@
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Input/FrameRateHook.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
 #include "Runtime/Threads/TimeTicks.h"
 #include "Runtime/Utilities/Format.h"

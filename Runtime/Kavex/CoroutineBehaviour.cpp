@@ -9,7 +9,7 @@
 #include "Runtime/Kavex/CoroutineSupport.h"
 #include "Runtime/Kavex/KavexBehaviour.h"
 #include "Runtime/Misc/AsyncOperation.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/LogAssert.h"
 

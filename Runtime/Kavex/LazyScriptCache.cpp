@@ -6,7 +6,7 @@
 #include "Runtime/Containers/CoreString.h"
 #include "Runtime/Containers/hash_map.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "Runtime/Utilities/StaticInitCleanup.h"
 
 namespace

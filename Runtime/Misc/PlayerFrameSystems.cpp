@@ -32,7 +32,7 @@
 #include "Runtime/Profiler/ProfilerCategories.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/SendMessageQueue.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Streaming/TextureStreamingManager.h"
 #include "Runtime/Transform/RectTransform.h"

@@ -11,7 +11,7 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/PreloadManager/PreloadManagerOperation.h"
 #include "Runtime/Scripting/ManagedTempMemScope.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Threads/TimeTicks.h"
 

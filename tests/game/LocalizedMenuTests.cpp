@@ -13,7 +13,7 @@
 #include "managed/Localization/LocalizationService.h"
 #include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
 #include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "tests/game/MenuSceneSupport.h"
 #include "tests/managed/Localization/ScopedLocalizationCatalog.h"
 #include "tests/Support/LogCapture.h"

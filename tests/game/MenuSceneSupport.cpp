@@ -12,7 +12,7 @@
 #include "Runtime/Kavex/KavexScriptList.h"
 #include "Runtime/Scripting/KavexManager.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "Runtime/Transform/Transform.h"
 #include "tests/managed/Localization/ScopedLocalizationCatalog.h"
 #include "tests/Platform/Kavex/KavexTestDomain.h"

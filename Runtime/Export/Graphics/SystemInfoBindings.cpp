@@ -5,7 +5,7 @@
 #include "PlatformDependent/iPhonePlayer/ShellCallbacks.h"
 #include "PlatformDependent/iPhonePlayer/SystemInfo.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "Runtime/Shaders/FormatSupportQueries.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 

@@ -6,7 +6,7 @@
 #include "Runtime/Scripting/ScriptingObjectOfType.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Graphics/ImmediateModeGL.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 
 namespace GLBindings
 {

@@ -1,6 +1,6 @@
 #include "Runtime/Transform/ScriptBindings/TransformScriptBindings.h"
 #include "Runtime/Scripting/ScriptingObjectOfType.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "Runtime/Transform/Transform.h"
 
 namespace

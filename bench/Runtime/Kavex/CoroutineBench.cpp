@@ -22,7 +22,7 @@
 #include "Runtime/Scripting/KavexManager.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingManager.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "Runtime/Utilities/StaticInitCleanup.h"
 #include "managed/corlib/CorlibCollections.h"
 #include "tests/Platform/Kavex/KavexTestDomain.h"

@@ -20,7 +20,7 @@
 #include "Runtime/Scripting/ScriptStackTrace.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingProfiler.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "Runtime/ScriptingBackend/Kavex/ScriptingRoot_Kavex.h"
 #include "Runtime/Containers/CoreString.h"
 #include "tests/Support/LogCapture.h"

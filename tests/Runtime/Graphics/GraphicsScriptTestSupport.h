@@ -9,7 +9,7 @@
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/NullDeviceFormatCaps.h"
 #include "tests/Platform/Kavex/KavexTestDomain.h"

@@ -18,7 +18,7 @@
 #include "Runtime/Scripting/RegisterAllInternalCalls.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "managed/CoreModule/CoreModuleTypes.h"
 #include "tests/Runtime/Kavex/KavexBehaviourTestsFixture.h"

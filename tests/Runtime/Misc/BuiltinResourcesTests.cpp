@@ -12,7 +12,7 @@
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Misc/BuiltinResources.h"
 #include "Runtime/Scripting/RegisterAllClasses.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "Runtime/Serialize/PPtrTransfer.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"

@@ -17,7 +17,7 @@
 #include "Runtime/Scripting/ScriptingExceptionSlot.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingObjectOfType.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "Runtime/Utilities/StaticInitCleanup.h"
 #include "Runtime/Utilities/dynamic_array.h"
 #include "managed/CoreModule/CoreModuleTypes.h"

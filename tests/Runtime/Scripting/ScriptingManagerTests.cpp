@@ -13,7 +13,7 @@
 #include "Runtime/Scripting/KavexManager.h"
 #include "Runtime/Scripting/ScriptStackTrace.h"
 #include "Runtime/Scripting/ScriptStackTraceProvider.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "artifacts/iOS/codegenerator/ScriptingManagedProxies5.h"
 #include "tests/Platform/Kavex/KavexTestDomain.h"
 #include "tests/Runtime/Scripting/ScriptingManagerTestClasses.h"

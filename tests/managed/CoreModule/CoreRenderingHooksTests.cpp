@@ -15,7 +15,7 @@
 #include "Runtime/Profiler/ProfilerMarker.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "Runtime/Transform/Transform.h"
 #include "artifacts/iOS/codegenerator/CoreScriptingClasses.h"
 #include "managed/CoreModule/CoreGlobalIllumination.h"

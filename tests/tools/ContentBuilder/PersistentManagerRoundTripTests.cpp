@@ -24,7 +24,7 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/PlayerInitEngine.h"
 #include "Runtime/Misc/PlayerSettings.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "Runtime/Scripting/KavexManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryWriteTransfer.h"

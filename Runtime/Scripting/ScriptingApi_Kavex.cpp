@@ -1,5 +1,5 @@
 // The scripting layer over the Kavex runtime.
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include <cstring>
 #include <cstdarg>
 #include <cstdio>
