@@ -3,7 +3,7 @@
 #include <csetjmp>
 #include "Modules/ImageConversion/ImageConversion.h"
 #include "Runtime/Graphics/Image.h"
-#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/Utilities/FileUtilities.h"
 
 namespace

@@ -7,7 +7,7 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Containers/CoreString.h"
 #include "Runtime/Graphics/Image.h"
-#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/Format.h"

@@ -11,7 +11,7 @@
 #include "Runtime/Graphics/GeneratedTextures.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/Texture2D.h"
-#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/Math/ColorConversion.h"
 #include "Runtime/Core/ActiveColorSpace.h"
 #include "Runtime/Misc/BuiltinResources.h"

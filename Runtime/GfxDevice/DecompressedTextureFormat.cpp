@@ -1,5 +1,5 @@
 #include "Runtime/GfxDevice/DecompressedTextureFormat.h"
-#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 
 namespace

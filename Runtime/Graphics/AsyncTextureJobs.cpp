@@ -8,7 +8,7 @@
 #include "Runtime/Graphics/ImageSizes.h"
 #include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Graphics/Texture.h"
-#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/Graphics/TextureUpload.h"
 #include "Runtime/Graphics/TextureUploadInstruction.h"
 #include "Runtime/Utilities/LogAssert.h"

@@ -10,7 +10,7 @@
 #include "Runtime/Graphics/ImageSizes.h"
 #include "Runtime/Graphics/MipLevels.h"
 #include "Runtime/Graphics/Texture.h"
-#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/Graphics/TextureSettings.h"
 #include "Runtime/Graphics/TextureUpload.h"
 #include "Runtime/Graphics/TextureUploadInstruction.h"

@@ -4,7 +4,7 @@
 // Values above 150 read as format 0 (none).
 #include <cstdint>
 #include "Runtime/Containers/CoreString.h"
-#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 
 constexpr uint32_t kGraphicsFormatCount = 151;
 constexpr int32_t kTextureFormatCount = 72;

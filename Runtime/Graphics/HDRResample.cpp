@@ -3,7 +3,7 @@
 #include <cmath>
 #include <type_traits>
 #include "Runtime/Graphics/Image.h"
-#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 
 namespace
 {

@@ -4,7 +4,7 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Graphics/Blitter/Blitter.h"
 #include "Runtime/Graphics/ImageScaleFiltered.h"
-#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 
 namespace
 {

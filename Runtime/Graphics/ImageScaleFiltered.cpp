@@ -3,7 +3,7 @@
 #include "Runtime/Graphics/Blitter/Blitter.h"
 #include "Runtime/Graphics/HDRResample.h"
 #include "Runtime/Graphics/Image.h"
-#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 
 namespace
 {

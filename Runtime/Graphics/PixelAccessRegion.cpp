@@ -5,7 +5,7 @@
 #include "Runtime/Graphics/PixelAccess.h"
 #include "Runtime/Graphics/PixelAccessCodec.h"
 #include "Runtime/Graphics/TextureDecompression.h"
-#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/Utilities/Format.h"
 
 namespace

@@ -10,7 +10,7 @@
 #include "Runtime/Graphics/ImageSizes.h"
 #include "Runtime/Graphics/MipLevels.h"
 #include "Runtime/Graphics/TextureDecompression.h"
-#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace

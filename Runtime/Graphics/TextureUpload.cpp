@@ -6,7 +6,7 @@
 #include "Runtime/GfxDevice/UploadMipSkipping.h"
 #include "Runtime/Graphics/CrunchCompression.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
-#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/LogAssert.h"
 

@@ -7,7 +7,7 @@
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/Texture2DArray.h"
 #include "Runtime/Graphics/Texture3D.h"
-#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 #include "tools/ContentBuilder/TextureImageSource.h"
 
 namespace

@@ -5,7 +5,7 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Graphics/Blitter/BlitterRows.h"
 #include "Runtime/Graphics/Image.h"
-#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 
 namespace
 {

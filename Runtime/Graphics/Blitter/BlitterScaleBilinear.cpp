@@ -4,7 +4,7 @@
 #include <bit>
 #include "Runtime/Graphics/Blitter/BlitterPixels.h"
 #include "Runtime/Graphics/Image.h"
-#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace

@@ -9,7 +9,7 @@
 #include <vector>
 #include "Runtime/Graphics/Blitter/Blitter.h"
 #include "Runtime/Graphics/Image.h"
-#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 
 namespace
 {

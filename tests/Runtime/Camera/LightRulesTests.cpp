@@ -10,7 +10,7 @@
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Graphics/Texture2D.h"
-#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/Math/ColorConversion.h"
 #include "tests/Runtime/Camera/LightTestSupport.h"
 #include "tests/Support/LogCapture.h"

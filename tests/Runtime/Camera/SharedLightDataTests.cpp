@@ -8,7 +8,7 @@
 #include <thread>
 #include "Runtime/Camera/SharedLightData.h"
 #include "Runtime/Graphics/Texture2D.h"
-#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 #include "tests/Runtime/Camera/LightTestSupport.h"
 #include "tests/Support/LogCapture.h"
 

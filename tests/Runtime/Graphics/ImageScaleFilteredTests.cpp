@@ -7,7 +7,7 @@
 #include "Runtime/Graphics/HDRResample.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/ImageScaleFiltered.h"
-#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 
 namespace ImageScaleFilteredTests
 {

@@ -8,7 +8,7 @@
 #include "Runtime/Graphics/ImageMipChain.h"
 #include "Runtime/Graphics/ImageSizes.h"
 #include "Runtime/Graphics/TextureDecodeValues.h"
-#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 #include "tests/Support/LogCapture.h"
 
 namespace ImageTests

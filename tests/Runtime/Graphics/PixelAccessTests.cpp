@@ -8,7 +8,7 @@
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/ImageSizes.h"
 #include "Runtime/Graphics/PixelAccess.h"
-#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/Math/Color.h"
 #include "tests/Runtime/Graphics/TextureDecoderTestSupport.h"
 #include "tests/Support/LogCapture.h"

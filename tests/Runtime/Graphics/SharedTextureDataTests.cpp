@@ -7,7 +7,7 @@
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/ImageSizes.h"
 #include "Runtime/Graphics/SharedTextureData.h"
-#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 #include "tests/Runtime/Graphics/TextureDecoderTestSupport.h"
 #include "tests/Support/LogCapture.h"
 

@@ -10,7 +10,7 @@
 #include "Runtime/Graphics/ImageSizes.h"
 #include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Graphics/Texture2D.h"
-#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 #include "tests/Runtime/Graphics/TextureTestSupport.h"
 #include "tests/Support/LogCapture.h"
 

@@ -7,7 +7,7 @@
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/Texture3D.h"
-#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/Math/Color.h"
 #include "tests/Runtime/Graphics/LayeredTextureTestSupport.h"
 #include "tests/Support/LogCapture.h"

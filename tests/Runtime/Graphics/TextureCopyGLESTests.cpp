@@ -19,7 +19,7 @@
 #include "Runtime/Math/Color.h"
 #include "Runtime/Graphics/TextureBlit.h"
 #include "Runtime/Graphics/TextureCopy.h"
-#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/Shaders/GlobalShaderState.h"
 #include "tests/Support/BuiltinShaderFiles.h"
 #include "tests/Support/GLESDeviceTestFixture.h"

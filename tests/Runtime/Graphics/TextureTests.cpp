@@ -11,7 +11,7 @@
 #include "Runtime/File/AsyncReadManagerThreaded.h"
 #include "Runtime/Graphics/AsyncUploadManager.h"
 #include "Runtime/Graphics/Texture2D.h"
-#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/Graphics/TextureUpload.h"
 #include "Runtime/Graphics/TextureUploadInstruction.h"
 #include "Runtime/Shaders/FastPropertyName.h"

@@ -25,7 +25,7 @@
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Graphics/Texture2D.h"
-#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/Misc/ObjectModelStart.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
 #include "bench/Runtime/GfxDevice/opengles/GLESBenchDevice.h"

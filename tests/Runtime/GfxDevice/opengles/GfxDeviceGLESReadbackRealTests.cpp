@@ -6,7 +6,7 @@
 #include <vector>
 #include "Runtime/GfxDevice/opengles/FrameBufferGLES.h"
 #include "Runtime/Graphics/Image.h"
-#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/Math/Color.h"
 #include "tests/Support/GLESDeviceTestFixture.h"
 #include "tests/Support/LogCapture.h"

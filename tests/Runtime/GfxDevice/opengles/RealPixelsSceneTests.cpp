@@ -14,7 +14,7 @@
 #include <vector>
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/Graphics/Image.h"
-#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"

@@ -6,7 +6,7 @@
 #include <vector>
 #include "Runtime/Graphics/Blitter/BlitterRows.h"
 #include "Runtime/Graphics/Image.h"
-#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "tests/Support/LogCapture.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 #include "Runtime/Graphics/Blitter/Blitter.h"
 #include "Runtime/Graphics/Image.h"
-#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 
 namespace BlitterTests
 {
