@@ -2,7 +2,7 @@
 #include <cstring>
 #include "Modules/ImageConversion/ImageDecoder.h"
 #include "Runtime/Allocator/MemoryManager.h"
-#include "Runtime/Graphics/GraphicsFormat.h"
+#include "Runtime/GfxDevice/GraphicsFormat.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Graphics/Texture2D.h"

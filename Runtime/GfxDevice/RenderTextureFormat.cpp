@@ -1,5 +1,5 @@
 #include "Runtime/GfxDevice/RenderTextureFormat.h"
-#include "Runtime/Graphics/GraphicsFormat.h"
+#include "Runtime/GfxDevice/GraphicsFormat.h"
 #include "Runtime/Core/ActiveColorSpace.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 

@@ -6,7 +6,7 @@
 #include "Runtime/GfxDevice/UploadMipSkipping.h"
 #include "Runtime/Graphics/AsyncTextureJobs.h"
 #include "Runtime/Graphics/AsyncUploadManager.h"
-#include "Runtime/Graphics/GraphicsFormat.h"
+#include "Runtime/GfxDevice/GraphicsFormat.h"
 #include "Runtime/Graphics/ImageSizes.h"
 #include "Runtime/Graphics/MipLevels.h"
 #include "Runtime/Graphics/Texture.h"

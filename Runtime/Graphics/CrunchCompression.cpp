@@ -3,7 +3,7 @@
 #include <climits>
 #include "Platform/TextureCodecs/CrunchDecoder.h"
 #include "Runtime/Allocator/MemoryManager.h"
-#include "Runtime/Graphics/GraphicsFormat.h"
+#include "Runtime/GfxDevice/GraphicsFormat.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/ImageSizes.h"
 #include "Runtime/Graphics/TextureDecompression.h"

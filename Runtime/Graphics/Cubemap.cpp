@@ -6,7 +6,7 @@
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/CrunchCompression.h"
-#include "Runtime/Graphics/GraphicsFormat.h"
+#include "Runtime/GfxDevice/GraphicsFormat.h"
 #include "Runtime/Graphics/ImageMipChain.h"
 #include "Runtime/Graphics/MipLevels.h"
 #include "Runtime/Graphics/SharedTextureData.h"

@@ -3,7 +3,7 @@
 // that the descriptor's tables cannot index are refused with the setters'
 // messages and the current values kept.
 #include "Runtime/GfxDevice/RenderTextureFormat.h"
-#include "Runtime/Graphics/GraphicsFormat.h"
+#include "Runtime/GfxDevice/GraphicsFormat.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Core/ActiveColorSpace.h"
 #include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"

@@ -7,7 +7,7 @@
 #include "Runtime/GfxDevice/TextureIdAllocator.h"
 #include "Runtime/Graphics/AsyncTextureUpload.h"
 #include "Runtime/Graphics/AsyncUploadManager.h"
-#include "Runtime/Graphics/GraphicsFormat.h"
+#include "Runtime/GfxDevice/GraphicsFormat.h"
 #include "Runtime/Graphics/MipLevels.h"
 #include "Runtime/Graphics/TextureUploadInstruction.h"
 #include "Runtime/Core/ActiveColorSpace.h"

@@ -1,5 +1,5 @@
 #include "Runtime/Shaders/FormatSupportQueries.h"
-#include "Runtime/Graphics/GraphicsFormat.h"
+#include "Runtime/GfxDevice/GraphicsFormat.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 
 namespace

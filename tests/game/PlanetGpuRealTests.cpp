@@ -26,7 +26,7 @@
 #include "game/PlanetShaderTable.h"
 #include "managed/CoreModule/CoreRenderingTypes.h"
 #include "managed/CoreModule/CoreTexture.h"
-#include "Runtime/Graphics/GraphicsFormat.h"
+#include "Runtime/GfxDevice/GraphicsFormat.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/Math/Color.h"

@@ -4,7 +4,7 @@
 #include "PlatformDependent/iPhonePlayer/EngineServices.h"
 #include "PlatformDependent/iPhonePlayer/ShellCallbacks.h"
 #include "PlatformDependent/iPhonePlayer/SystemInfo.h"
-#include "Runtime/Graphics/GraphicsFormat.h"
+#include "Runtime/GfxDevice/GraphicsFormat.h"
 #include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "Runtime/Shaders/FormatSupportQueries.h"
 #include "Runtime/Shaders/GraphicsCaps.h"

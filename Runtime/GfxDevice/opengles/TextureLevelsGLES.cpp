@@ -2,7 +2,7 @@
 #include <GLES3/gl32.h>
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
 #include "Runtime/Graphics/CrunchCompression.h"
-#include "Runtime/Graphics/GraphicsFormat.h"
+#include "Runtime/GfxDevice/GraphicsFormat.h"
 
 namespace
 {

@@ -10,7 +10,7 @@
 #include <vector>
 #include "Modules/ImageConversion/ImageConversion.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
-#include "Runtime/Graphics/GraphicsFormat.h"
+#include "Runtime/GfxDevice/GraphicsFormat.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Graphics/Texture2D.h"

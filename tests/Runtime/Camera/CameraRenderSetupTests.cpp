@@ -7,7 +7,7 @@
 #include "Runtime/Camera/CameraTargets.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/Graphics/Billboard/BillboardBatchManager.h"
-#include "Runtime/Graphics/GraphicsFormat.h"
+#include "Runtime/GfxDevice/GraphicsFormat.h"
 #include "tests/Runtime/Camera/CameraRenderTestSupport.h"
 #include "tests/Support/LogCapture.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 #include "Runtime/GfxDevice/GfxAsyncReadback.h"
-#include "Runtime/Graphics/GraphicsFormat.h"
+#include "Runtime/GfxDevice/GraphicsFormat.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "tests/Runtime/Graphics/TextureTestSupport.h"
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 #include "Runtime/Graphics/AsyncTextureUpload.h"
-#include "Runtime/Graphics/GraphicsFormat.h"
+#include "Runtime/GfxDevice/GraphicsFormat.h"
 #include "Runtime/Graphics/ImageSizes.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Graphics/Texture2D.h"

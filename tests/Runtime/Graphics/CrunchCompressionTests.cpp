@@ -7,7 +7,7 @@
 #include "Platform/TextureCodecs/CrunchDecoder.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Graphics/CrunchCompression.h"
-#include "Runtime/Graphics/GraphicsFormat.h"
+#include "Runtime/GfxDevice/GraphicsFormat.h"
 #include "Runtime/Graphics/ImageSizes.h"
 #include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/GfxDevice/TextureFormat.h"

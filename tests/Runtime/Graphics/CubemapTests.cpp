@@ -7,7 +7,7 @@
 #include <algorithm>
 #include "Platform/TextureCodecs/CrunchDecoder.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
-#include "Runtime/Graphics/GraphicsFormat.h"
+#include "Runtime/GfxDevice/GraphicsFormat.h"
 #include "Runtime/Graphics/ImageSizes.h"
 #include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Graphics/Image.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 #include "Runtime/BaseClasses/ObjectFactory.h"
-#include "Runtime/Graphics/GraphicsFormat.h"
+#include "Runtime/GfxDevice/GraphicsFormat.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/BaseClasses/ManagerContext.h"

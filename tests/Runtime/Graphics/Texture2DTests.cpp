@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <cstring>
 #include "Runtime/BaseClasses/ObjectFactory.h"
-#include "Runtime/Graphics/GraphicsFormat.h"
+#include "Runtime/GfxDevice/GraphicsFormat.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/ImageSizes.h"
 #include "Runtime/Graphics/SharedTextureData.h"

@@ -3,7 +3,7 @@
 // support, and the stored form's format of older data in either colour space.
 #include <gtest/gtest.h>
 #include <cstring>
-#include "Runtime/Graphics/GraphicsFormat.h"
+#include "Runtime/GfxDevice/GraphicsFormat.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/Texture3D.h"

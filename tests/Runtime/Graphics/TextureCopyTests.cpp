@@ -1,7 +1,7 @@
 // Texture copies and conversions: the checks in their order, the CPU copies
 // of readable data kept in step, and what reaches the device.
 #include "Runtime/Graphics/Cubemap.h"
-#include "Runtime/Graphics/GraphicsFormat.h"
+#include "Runtime/GfxDevice/GraphicsFormat.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Graphics/Texture2D.h"

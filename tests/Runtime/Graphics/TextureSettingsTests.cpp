@@ -2,7 +2,7 @@
 // the global limits, filter and wrap fallbacks, consistency, the limits'
 // reports and the stored form of both versions.
 #include <gtest/gtest.h>
-#include "Runtime/Graphics/GraphicsFormat.h"
+#include "Runtime/GfxDevice/GraphicsFormat.h"
 #include "Runtime/Graphics/TextureSamplerParams.h"
 #include "Runtime/Graphics/TextureSettings.h"
 #include "Runtime/Shaders/GraphicsCaps.h"

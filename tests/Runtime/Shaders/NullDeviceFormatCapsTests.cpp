@@ -1,5 +1,5 @@
 #include <gtest/gtest.h>
-#include "Runtime/Graphics/GraphicsFormat.h"
+#include "Runtime/GfxDevice/GraphicsFormat.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/NullDeviceFormatCaps.h"
 

@@ -4,7 +4,7 @@
 #include <GLES3/gl32.h>
 #include <cstring>
 #include <vector>
-#include "Runtime/Graphics/GraphicsFormat.h"
+#include "Runtime/GfxDevice/GraphicsFormat.h"
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
 #include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
 #include "Runtime/GfxDevice/opengles/GraphicsCapsGLESFormats.h"

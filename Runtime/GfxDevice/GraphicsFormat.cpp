@@ -1,4 +1,4 @@
-#include "Runtime/Graphics/GraphicsFormat.h"
+#include "Runtime/GfxDevice/GraphicsFormat.h"
 #include <algorithm>
 #include <array>
 #include <cmath>
