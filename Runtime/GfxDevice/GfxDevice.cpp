@@ -13,7 +13,7 @@
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/GfxDevice/TextureIdAllocator.h"
 #include "Runtime/Graphics/AsyncUploadManager.h"
-#include "Runtime/Graphics/GPUFence.h"
+#include "Runtime/GfxDevice/GPUFence.h"
 #include "Runtime/Graphics/Mesh/DynamicVBO.h"
 #include "Runtime/Misc/Plugins.h"
 #include "Runtime/Modules/ModuleInterfaces.h"

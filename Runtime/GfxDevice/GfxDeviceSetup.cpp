@@ -12,7 +12,7 @@
 #include "Runtime/GfxDevice/GfxThreadingMode.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLESFactory.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClientCreate.h"
-#include "Runtime/Graphics/GPUFence.h"
+#include "Runtime/GfxDevice/GPUFence.h"
 #include "Runtime/Graphics/Mesh/DynamicBufferReservation.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Misc/PlayerScriptUpdateHooks.h"

@@ -17,7 +17,7 @@
 #include "Runtime/GfxDevice/GfxThreadingMode.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLESFactory.h"
-#include "Runtime/Graphics/GPUFence.h"
+#include "Runtime/GfxDevice/GPUFence.h"
 #include "Runtime/Misc/PlayerScriptUpdateHooks.h"
 #include "Runtime/Utilities/CommandLine.h"
 #include "tests/Support/LogCapture.h"

@@ -1,4 +1,4 @@
-#include "Runtime/Graphics/GPUFence.h"
+#include "Runtime/GfxDevice/GPUFence.h"
 #include <algorithm>
 #include <new>
 #include "Runtime/Allocator/MemoryManager.h"
