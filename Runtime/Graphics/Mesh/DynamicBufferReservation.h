@@ -7,7 +7,7 @@
 // reserved, written, released and drawn on the same thread; handles that
 // are not fixed are resolved on the thread that draws.
 #include <cstdint>
-#include "Runtime/Graphics/Mesh/DynamicVBO.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/Graphics/Mesh/TemporaryGeometryBuffers.h"
 
 class GfxDevice;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 #include "Runtime/GfxDevice/extensions/StereoSupport.h"
-#include "Runtime/Graphics/Mesh/DynamicVBO.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureBlit.h"
