@@ -10,7 +10,7 @@
 #include <vector>
 #include "Runtime/GfxDevice/VertexDeclaration.h"
 #include "Runtime/Graphics/BlitQuad.h"
-#include "Runtime/Graphics/Mesh/DynamicBufferReservation.h"
+#include "Runtime/GfxDevice/DynamicBufferReservation.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "tests/Support/GfxDeviceTestFixture.h"
 

@@ -1,4 +1,4 @@
-#include "Runtime/Graphics/Mesh/DynamicBufferReservation.h"
+#include "Runtime/GfxDevice/DynamicBufferReservation.h"
 #include <atomic>
 #include <cstring>
 #include "Runtime/Allocator/MemoryManager.h"
