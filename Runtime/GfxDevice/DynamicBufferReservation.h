@@ -8,7 +8,7 @@
 // are not fixed are resolved on the thread that draws.
 #include <cstdint>
 #include "Runtime/GfxDevice/DynamicVBO.h"
-#include "Runtime/Graphics/Mesh/TemporaryGeometryBuffers.h"
+#include "Runtime/GfxDevice/TemporaryGeometryBuffers.h"
 
 class GfxDevice;
 

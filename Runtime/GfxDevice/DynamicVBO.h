@@ -6,7 +6,7 @@
 // Quad lists become triangle lists when the device cannot draw quads.
 #include <cstdint>
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
-#include "Runtime/Graphics/Mesh/TemporaryGeometryBuffers.h"
+#include "Runtime/GfxDevice/TemporaryGeometryBuffers.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 class GfxDevice;

@@ -3,7 +3,7 @@
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/DynamicBufferReservation.h"
-#include "Runtime/Graphics/Mesh/TemporaryGeometryBuffers.h"
+#include "Runtime/GfxDevice/TemporaryGeometryBuffers.h"
 #include "Runtime/Jobs/BatchedJobs.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Threads/CurrentThread.h"

@@ -10,7 +10,7 @@
 #include "Runtime/GfxDevice/GeometryJob.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/DynamicBufferReservation.h"
-#include "Runtime/Graphics/Mesh/TemporaryGeometryBuffers.h"
+#include "Runtime/GfxDevice/TemporaryGeometryBuffers.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "tests/Support/GfxDeviceTestFixture.h"
 
