@@ -14,7 +14,7 @@
 #include "Runtime/Profiler/ProfilerMarker.h"
 #include "Runtime/Profiler/ProfilerCategories.h"
 #include "Runtime/Threads/TimeTicks.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 
 namespace
 {

@@ -20,7 +20,7 @@
 #include "Runtime/Profiler/ProfilerCategories.h"
 #include "Runtime/Profiler/ProfilerMarker.h"
 #include "Runtime/Math/Quaternion.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/GlobalShaderState.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderPassContext.h"
 #include "Runtime/Transform/Transform.h"

@@ -18,7 +18,7 @@
 #include "Runtime/Profiler/ProfilerCategories.h"
 #include "Runtime/Profiler/ProfilerMarker.h"
 #include "Runtime/Shaders/FastPropertyName.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/MaterialSavedProperties.h"
 #include "Runtime/Misc/BuiltinResources.h"
 #include "Runtime/Shaders/ScriptMapper.h"

@@ -15,7 +15,7 @@
 #include "Runtime/Core/ActiveColorSpace.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Shaders/FastPropertyName.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderTimeValues.h"
 #include "Runtime/Utilities/StaticInitCleanup.h"

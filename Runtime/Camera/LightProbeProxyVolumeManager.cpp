@@ -13,7 +13,7 @@
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/AABBTransform.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/StaticInitCleanup.h"
 

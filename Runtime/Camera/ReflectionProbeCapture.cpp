@@ -10,7 +10,7 @@
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Math/ColorConversion.h"
 #include "Runtime/Math/Quaternion.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/LogAssert.h"

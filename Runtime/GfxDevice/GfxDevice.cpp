@@ -17,7 +17,7 @@
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/Misc/Plugins.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Threads/TimeTicks.h"
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/LogAssert.h"

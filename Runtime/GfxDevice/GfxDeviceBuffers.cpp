@@ -9,7 +9,7 @@
 #include "Runtime/GfxDevice/DynamicBufferReservation.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/Jobs/Jobs.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 
 namespace
 {

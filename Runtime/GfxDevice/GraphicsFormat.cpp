@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 #include "Runtime/Core/ActiveColorSpace.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 
 namespace
 {

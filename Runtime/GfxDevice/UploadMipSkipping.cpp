@@ -2,7 +2,7 @@
 #include <algorithm>
 #include "Runtime/GfxDevice/DecompressedTextureFormat.h"
 #include "Runtime/Graphics/ImageSizes.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 
 namespace
 {

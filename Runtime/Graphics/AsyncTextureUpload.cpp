@@ -15,7 +15,7 @@
 #include "Runtime/Graphics/TextureUpload.h"
 #include "Runtime/Graphics/TextureUploadInstruction.h"
 #include "Runtime/Jobs/Jobs.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Utilities/ConcurrentFreeList.h"
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/LogAssert.h"

@@ -9,7 +9,7 @@
 #include "Runtime/Graphics/MipLevels.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureUploadInstruction.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 
 namespace
 {

@@ -5,7 +5,7 @@
 #include "Runtime/GfxDevice/extensions/StereoSupport.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderPassContext.h"

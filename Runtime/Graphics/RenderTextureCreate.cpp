@@ -11,7 +11,7 @@
 #include "Runtime/Graphics/RenderTextureList.h"
 #include "Runtime/Graphics/RenderTextureMap.h"
 #include "Runtime/Core/ActiveColorSpace.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/LogAssert.h"
 

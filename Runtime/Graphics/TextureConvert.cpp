@@ -7,7 +7,7 @@
 #include "Runtime/Graphics/TextureBlit.h"
 #include "Runtime/Graphics/TextureCopy.h"
 #include "Runtime/Shaders/FastPropertyName.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Utilities/Format.h"

@@ -1,6 +1,6 @@
 #include "Runtime/Shaders/FormatSupportQueries.h"
 #include "Runtime/GfxDevice/GraphicsFormat.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 
 namespace
 {

@@ -7,7 +7,7 @@
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Math/BoundsOverlap.h"
 #include "Runtime/Camera/Culling/ExtractProjectionPlanes.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
 #include "Runtime/Shaders/SharedMaterialData.h"

@@ -27,7 +27,7 @@
 #include "Runtime/Profiler/ProfilerMarker.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/GlobalShaderState.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/MaterialSavedProperties.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderPassContext.h"

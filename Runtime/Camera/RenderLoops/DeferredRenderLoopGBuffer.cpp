@@ -18,7 +18,7 @@
 #include "Runtime/Core/ActiveColorSpace.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Profiler/ProfilerMarker.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 
 namespace
 {

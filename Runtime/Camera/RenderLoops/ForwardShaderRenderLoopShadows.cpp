@@ -26,7 +26,7 @@
 #include "Runtime/Math/BoundsOverlap.h"
 #include "Runtime/Profiler/ProfilerMarker.h"
 #include "Runtime/Shaders/FastPropertyName.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 
 namespace
 {

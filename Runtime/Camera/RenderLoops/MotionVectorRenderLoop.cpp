@@ -20,7 +20,7 @@
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/BuiltinResources.h"
 #include "Runtime/Shaders/GlobalShaderState.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"

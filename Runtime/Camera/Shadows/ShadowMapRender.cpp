@@ -29,7 +29,7 @@
 #include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Profiler/ProfilerMarker.h"
 #include "Runtime/Shaders/FastPropertyName.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderPassContext.h"
 #include "Runtime/Utilities/StaticInitCleanup.h"
 

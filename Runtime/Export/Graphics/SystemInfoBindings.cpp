@@ -7,7 +7,7 @@
 #include "Runtime/GfxDevice/GraphicsFormat.h"
 #include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "Runtime/Shaders/FormatSupportQueries.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 
 namespace
 {

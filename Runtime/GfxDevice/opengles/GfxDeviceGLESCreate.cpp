@@ -22,7 +22,7 @@
 #include "Runtime/GfxDevice/opengles/ShadowCapsGLES.h"
 #include "Runtime/GfxDevice/GPUFence.h"
 #include "Runtime/Input/TimeManager.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace

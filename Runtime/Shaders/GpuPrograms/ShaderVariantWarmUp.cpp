@@ -8,7 +8,7 @@
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Shaders/GlobalShaderState.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderImpl/Program.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 #include "Runtime/Allocator/MemoryManager.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/SerializedShader.h"
 #include "Runtime/Shaders/ShaderBuildRules.h"
 #include "Runtime/Shaders/ShaderImpl/Program.h"

@@ -23,7 +23,7 @@
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Shaders/GlobalShaderState.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/NullDeviceFormatCaps.h"
 #include "Runtime/Shaders/ScriptMapper.h"

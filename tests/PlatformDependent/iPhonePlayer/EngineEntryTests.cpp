@@ -44,7 +44,7 @@
 #include "Runtime/Misc/ProcessExit.h"
 #include "Runtime/Misc/SplashScreen.h"
 #include "Runtime/Misc/SplashScreenSettings.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Threads/TimeTicks.h"
 #include "Runtime/Utilities/CommandLine.h"
 #include "tests/Runtime/Transform/TransformTestSupport.h"

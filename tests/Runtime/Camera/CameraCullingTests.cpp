@@ -18,7 +18,7 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/ShadowCulling.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "tests/Runtime/Graphics/RendererTestSupport.h"
 #include "tests/Support/LogCapture.h"
 

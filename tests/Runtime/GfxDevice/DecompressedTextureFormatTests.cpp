@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include "Runtime/GfxDevice/DecompressedTextureFormat.h"
 #include "Runtime/GfxDevice/TextureFormat.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 
 namespace DecompressedTextureFormatTests
 {

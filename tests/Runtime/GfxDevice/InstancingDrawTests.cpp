@@ -8,7 +8,7 @@
 #include "Runtime/GfxDevice/InstancedDrawArgs.h"
 #include "Runtime/Graphics/Mesh/MeshDrawInfo.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "tests/Runtime/GfxDevice/InstancingTestSupport.h"
 #include "tests/Support/GfxDeviceTestFixture.h"
 #include "tests/Support/LogCapture.h"

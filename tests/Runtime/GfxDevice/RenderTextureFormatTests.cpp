@@ -8,7 +8,7 @@
 #include "Runtime/GfxDevice/RenderTextureFormat.h"
 #include "Runtime/GfxDevice/GraphicsFormat.h"
 #include "Runtime/Misc/PlayerSettings.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "tests/Support/ObjectModelTestSupport.h"
 
 namespace

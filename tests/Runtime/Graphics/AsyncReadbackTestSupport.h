@@ -11,7 +11,7 @@
 #include <vector>
 #include "Runtime/GfxDevice/GfxAsyncReadback.h"
 #include "Runtime/GfxDevice/GraphicsFormat.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "tests/Runtime/Graphics/TextureTestSupport.h"
 
 class ReadbackDevice : public TextureRecordingDevice

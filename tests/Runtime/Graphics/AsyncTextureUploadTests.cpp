@@ -15,7 +15,7 @@
 #include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/Graphics/TextureUploadInstruction.h"
 #include "Runtime/Jobs/Jobs.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/Threads/CurrentThread.h"
 #include "tests/Runtime/Graphics/TextureTestSupport.h"

@@ -9,7 +9,7 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/Texture3D.h"
 #include "Runtime/GfxDevice/TextureFormat.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "tests/Runtime/Graphics/RenderTextureTestSupport.h"
 
 namespace BuiltinTextureServicesTesting

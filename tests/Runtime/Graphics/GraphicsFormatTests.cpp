@@ -6,7 +6,7 @@
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/GfxDevice/GraphicsFormat.h"
 #include "Runtime/Misc/PlayerSettings.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/NullDeviceFormatCaps.h"
 #include "tests/Support/ObjectModelTestSupport.h"
 

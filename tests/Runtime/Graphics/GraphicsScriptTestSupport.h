@@ -10,7 +10,7 @@
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingApi_Kavex.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/NullDeviceFormatCaps.h"
 #include "tests/Platform/Kavex/KavexTestDomain.h"
 #include "tests/Support/KavexManagerTestSupport.h"

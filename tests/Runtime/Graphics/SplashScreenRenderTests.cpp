@@ -16,7 +16,7 @@
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/SplashScreen.h"
 #include "Runtime/Shaders/GlobalShaderState.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Threads/TimeTicks.h"

@@ -17,7 +17,7 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/Graphics/TextureUploadInstruction.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
 #include "tests/Runtime/Graphics/TextureTestSupport.h"
 #include "tests/Support/LogCapture.h"

@@ -10,7 +10,7 @@
 #include "Runtime/Graphics/TextureBindRecord.h"
 #include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/Misc/PlayerSettings.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "tests/Runtime/Graphics/TextureTestSupport.h"
 
 namespace TextureBindRecordTests

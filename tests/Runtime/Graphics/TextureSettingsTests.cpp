@@ -5,7 +5,7 @@
 #include "Runtime/GfxDevice/GraphicsFormat.h"
 #include "Runtime/Graphics/TextureSamplerParams.h"
 #include "Runtime/Graphics/TextureSettings.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/NullDeviceFormatCaps.h"
 #include "tests/Runtime/Serialize/TransferFunctions/StoredLayout.h"
 #include "tests/Support/LogCapture.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 #include "Runtime/GfxDevice/GraphicsFormat.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/NullDeviceFormatCaps.h"
 
 namespace NullDeviceFormatCapsTests

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 #include "Runtime/Misc/PlayerSettings.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "tests/Runtime/Shaders/ShaderTestSupport.h"
 #include "tests/Support/LogCapture.h"

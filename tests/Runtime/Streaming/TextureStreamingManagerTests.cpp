@@ -18,7 +18,7 @@
 #include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/Misc/GameObjectDestroy.h"
 #include "Runtime/Shaders/FastPropertyName.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/MaterialSavedProperties.h"
 #include "Runtime/Streaming/TextureStreamingManager.h"

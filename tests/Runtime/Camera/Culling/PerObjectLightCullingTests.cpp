@@ -7,7 +7,7 @@
 #include "Runtime/Camera/LightCulling.h"
 #include "Runtime/Camera/RenderNode.h"
 #include "Runtime/Jobs/Jobs.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
 #include "Runtime/Shaders/SharedMaterialData.h"

@@ -8,7 +8,7 @@
 #include "Runtime/GfxDevice/opengles/GraphicsCapsGLESFormats.h"
 #include "Runtime/GfxDevice/opengles/ShadowCapsGLES.h"
 #include "Runtime/Graphics/RenderTextureDesc.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "tests/Support/RealGLContext.h"
 
 namespace

@@ -18,7 +18,7 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLESShell.h"
 #include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Utilities/CommandLine.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "tests/Runtime/GfxDevice/opengles/GfxDeviceGLESFakeFixture.h"

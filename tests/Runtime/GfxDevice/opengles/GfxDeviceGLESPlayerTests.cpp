@@ -21,7 +21,7 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLESFactory.h"
 #include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
 #include "Runtime/Math/Color.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 
 namespace
 {

@@ -9,7 +9,7 @@
 #include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
 #include "Runtime/GfxDevice/opengles/GraphicsCapsGLESFormats.h"
 #include "Runtime/GfxDevice/opengles/TranslateGLES.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "tests/Support/GLESDeviceTestFixture.h"
 
 namespace

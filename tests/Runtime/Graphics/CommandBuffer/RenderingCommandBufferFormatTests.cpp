@@ -8,7 +8,7 @@
 #include "Runtime/Graphics/CommandBuffer/RenderingPluginCallbacks.h"
 #include "Runtime/GfxDevice/GPUFence.h"
 #include "Runtime/Shaders/ComputeBuffer.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "tests/Runtime/Graphics/CommandBuffer/CommandBufferTestSupport.h"
 
 namespace RenderingCommandBufferFormatTests

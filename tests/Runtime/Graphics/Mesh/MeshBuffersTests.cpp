@@ -14,7 +14,7 @@
 #include "Runtime/Graphics/Mesh/MeshRenderNode.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Graphics/Mesh/VertexData.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "tests/Support/GfxDeviceTestFixture.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/ObjectModelTestSupport.h"
