@@ -4,7 +4,7 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/GraphicsCapsChangedCallbacks.h"
 #include "Runtime/GfxDevice/GraphicsFormat.h"
-#include "Runtime/Shaders/FormatSupportQueries.h"
+#include "Runtime/GfxDevice/FormatSupportQueries.h"
 #include "Runtime/Utilities/Format.h"
 
 namespace

@@ -6,7 +6,7 @@
 #include "PlatformDependent/iPhonePlayer/SystemInfo.h"
 #include "Runtime/GfxDevice/GraphicsFormat.h"
 #include "Runtime/Scripting/ScriptingApi_Kavex.h"
-#include "Runtime/Shaders/FormatSupportQueries.h"
+#include "Runtime/GfxDevice/FormatSupportQueries.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 
 namespace

@@ -1,4 +1,4 @@
-#include "Runtime/Shaders/FormatSupportQueries.h"
+#include "Runtime/GfxDevice/FormatSupportQueries.h"
 #include "Runtime/GfxDevice/GraphicsFormat.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 
