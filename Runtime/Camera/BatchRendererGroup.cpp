@@ -6,7 +6,7 @@
 #include "Runtime/Camera/RenderNode.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Scripting/ScriptingInvoker.h"
-#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Utilities/MemoryPool.h"
 #include "Runtime/Utilities/StaticInitCleanup.h"
 #include "artifacts/iOS/codegenerator/CoreScriptingClasses.h"

@@ -8,7 +8,7 @@
 #include "Runtime/Math/Half.h"
 #include "Runtime/Math/Simd/AffineInverseSimd.h"
 #include "Runtime/Shaders/FastPropertyName.h"
-#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/LogAssert.h"
 

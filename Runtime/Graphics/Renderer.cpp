@@ -14,7 +14,7 @@
 #include "Runtime/Misc/GameObjectAddComponent.h"
 #include "Runtime/Misc/RendererLocalAABB.h"
 #include "Runtime/Shaders/Material.h"
-#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/LogAssert.h"
 

@@ -13,7 +13,7 @@
 #include "Runtime/Core/ActiveColorSpace.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
-#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Threads/CappedSemaphore.h"
 #include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Utilities/Format.h"

@@ -6,7 +6,7 @@
 // bits the index. Dynamic ids are dense from 0 ("" is 0) in order of first
 // interning; built-in texts answer their table's id. Case matters. Any thread.
 #include <cstdint>
-#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 
 struct FastPropertyName
 {

@@ -1,6 +1,6 @@
 #include "Runtime/Shaders/GlobalShaderTextures.h"
 #include "Runtime/Shaders/FastPropertyName.h"
-#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 
 // The textures live in the global property sheet, where programs read them.
 namespace

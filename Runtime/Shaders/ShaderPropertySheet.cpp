@@ -1,4 +1,4 @@
-#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include <algorithm>
 #include <cmath>
 #include <cstring>

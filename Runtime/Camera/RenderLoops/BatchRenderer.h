@@ -6,7 +6,7 @@
 // pending before they change a value the pending draws would read.
 #include <cstdint>
 #include "Runtime/GfxDevice/InstancingBatcher.h"
-#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 class CameraGrabState;

@@ -12,7 +12,7 @@
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
-#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "tests/Runtime/Camera/GUITextureTestSupport.h"
 #include "tests/Support/BuiltinShaderFiles.h"
 #include "tests/Support/LogCapture.h"

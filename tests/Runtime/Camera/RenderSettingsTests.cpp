@@ -21,7 +21,7 @@
 #include "Runtime/Shaders/GlobalShaderTextures.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
-#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "tests/Runtime/Camera/CameraRenderTestSupport.h"
 #include "tests/Runtime/Serialize/TransferFunctions/StoredLayout.h"
 

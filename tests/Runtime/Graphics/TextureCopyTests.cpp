@@ -11,7 +11,7 @@
 #include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
-#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Utilities/Format.h"
 #include "tests/Runtime/Graphics/RenderTextureTestSupport.h"
 #include "tests/Support/BuiltinShaderFiles.h"

@@ -17,7 +17,7 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/GlobalShaderState.h"
-#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Camera/PersistentShadowMaps.h"
 #include "tests/Runtime/Camera/CameraRenderTestSupport.h"
 #include "tests/Runtime/Camera/Shadows/ShadowMapJobTest.h"

@@ -17,7 +17,7 @@
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Misc/BuiltinResources.h"
 #include "Runtime/Shaders/FastPropertyName.h"
-#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "tests/Runtime/Camera/Shadows/ShadowMapJobTest.h"
 #include "tests/Support/BuiltinShaderFiles.h"
 
