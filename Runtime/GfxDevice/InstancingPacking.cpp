@@ -7,7 +7,7 @@
 #include "Runtime/Camera/RenderNode.h"
 #include "Runtime/Math/Half.h"
 #include "Runtime/Math/Simd/AffineInverseSimd.h"
-#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/LogAssert.h"

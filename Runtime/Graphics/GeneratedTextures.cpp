@@ -19,7 +19,7 @@
 #include "Runtime/Math/Half.h"
 #include "Runtime/Math/Random/Rand.h"
 #include "Runtime/Core/ActiveColorSpace.h"
-#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Utilities/Format.h"

@@ -6,7 +6,7 @@
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Modules/GlobalIlluminationInterface.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
-#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Utilities/StaticInitCleanup.h"

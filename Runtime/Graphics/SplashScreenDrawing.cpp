@@ -16,7 +16,7 @@
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Misc/SplashScreen.h"
 #include "Runtime/Misc/SplashScreenSettings.h"
-#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
 
 namespace

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include "Runtime/Containers/TriviallyRelocatable.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
-#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 using TextureID = uint32_t;

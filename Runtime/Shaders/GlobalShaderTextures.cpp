@@ -1,5 +1,5 @@
 #include "Runtime/Shaders/GlobalShaderTextures.h"
-#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 
 // The textures live in the global property sheet, where programs read them.

@@ -12,7 +12,7 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Core/ActiveColorSpace.h"
 #include "Runtime/Misc/BuiltinResources.h"
-#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/MaterialSavedProperties.h"
 #include "Runtime/Shaders/ScriptMapper.h"

@@ -29,7 +29,7 @@
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Misc/BuiltinResources.h"
 #include "Runtime/Profiler/ProfilerMarker.h"
-#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/MaterialSavedProperties.h"
 #include "Runtime/Shaders/Shader.h"

@@ -18,7 +18,7 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Math/AABB.h"
-#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/Shaders/MaterialSavedProperties.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Utilities/StaticInitCleanup.h"

@@ -25,7 +25,7 @@
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Math/BoundsOverlap.h"
 #include "Runtime/Profiler/ProfilerMarker.h"
-#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 
 namespace

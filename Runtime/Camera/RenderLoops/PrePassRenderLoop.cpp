@@ -27,7 +27,7 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Profiler/ProfilerMarker.h"
-#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/MaterialSavedProperties.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderPassContext.h"

@@ -22,7 +22,7 @@
 #include "Runtime/Graphics/Mesh/SpriteRenderer.h"
 #include "Runtime/Graphics/Mesh/VertexFormat.h"
 #include "Runtime/Graphics/Texture2D.h"
-#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "tests/Runtime/GfxDevice/InstancingTestSupport.h"
 #include "tests/Runtime/Graphics/RendererTestSupport.h"

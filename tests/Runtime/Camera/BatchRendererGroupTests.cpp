@@ -18,7 +18,7 @@
 #include "Runtime/Camera/SharedRendererScene.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Jobs/Jobs.h"
-#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "tests/Runtime/Camera/CameraRenderTestSupport.h"
 

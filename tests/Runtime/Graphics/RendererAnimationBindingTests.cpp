@@ -8,7 +8,7 @@
 #include "Runtime/Graphics/RendererAnimationBinding.h"
 #include "Runtime/Modules/GlobalIlluminationInterface.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
-#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"

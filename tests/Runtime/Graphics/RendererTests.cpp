@@ -13,7 +13,7 @@
 #include "Runtime/Graphics/LineRenderer.h"
 #include "Runtime/Graphics/ScriptBindings/RendererScriptBindings.h"
 #include "Runtime/Graphics/TrailRenderer.h"
-#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"

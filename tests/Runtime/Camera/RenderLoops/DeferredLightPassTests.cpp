@@ -21,7 +21,7 @@
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/GfxRenderStates.h"
 #include "Runtime/Misc/BuiltinResources.h"
-#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/Shaders/GlobalShaderState.h"
 #include "Runtime/Shaders/Material.h"
 #include "tests/Runtime/Camera/Shadows/ShadowMapJobTest.h"

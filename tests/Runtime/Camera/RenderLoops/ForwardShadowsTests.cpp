@@ -16,7 +16,7 @@
 #include "Runtime/Camera/Shadows/ShadowMapRendering.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Misc/BuiltinResources.h"
-#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "tests/Runtime/Camera/Shadows/ShadowMapJobTest.h"
 #include "tests/Support/BuiltinShaderFiles.h"

@@ -9,7 +9,7 @@
 #include "Runtime/Graphics/ScriptableRenderLoop/InstancedShadowDraw.h"
 #include "Runtime/Graphics/ScriptableRenderLoop/InstancingBufferRecognition.h"
 #include "Runtime/Graphics/ScriptableRenderLoop/RenderStateOverrides.h"
-#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/Shaders/SerializedShader.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
