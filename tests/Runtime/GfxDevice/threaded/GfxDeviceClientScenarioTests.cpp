@@ -17,7 +17,7 @@
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Rect.h"
-#include "Runtime/Shaders/ComputeShaderTypes.h"
+#include "Runtime/GfxDevice/ComputeShaderTypes.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "tests/Runtime/GfxDevice/threaded/GfxClientTestSupport.h"
 
