@@ -6,7 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include "Runtime/Allocator/MemoryLabels.h"
-#include "Runtime/Camera/LightProbeData.h"
+#include "Runtime/Graphics/LightProbeData.h"
 #include "Runtime/Graphics/BaseRenderer.h"
 #include "Runtime/Jobs/JobTypes.h"
 #include "Runtime/Math/AABB.h"
