@@ -3,7 +3,7 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/InstancedMeshRenderer.h"
-#include "Runtime/Camera/RenderNode.h"
+#include "Runtime/Graphics/RenderNode.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Scripting/ScriptingInvoker.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"

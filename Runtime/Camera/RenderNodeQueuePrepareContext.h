@@ -7,7 +7,7 @@
 // Renderer types plug their builders into a table of 16 entries.
 #include <cstdint>
 #include "Runtime/Camera/Culling/SceneCullingTypes.h"
-#include "Runtime/Camera/RenderNode.h"
+#include "Runtime/Graphics/RenderNode.h"
 #include "Runtime/Camera/RendererSceneNode.h"
 #include "Runtime/Jobs/BlockRange.h"
 #include "Runtime/Jobs/JobTypes.h"

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include "Runtime/Camera/RenderNode.h"
+#include "Runtime/Graphics/RenderNode.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/InstancingBatcher.h"
 #include "Runtime/Graphics/Mesh/BatchVertexLayout.h"

@@ -2,7 +2,7 @@
 // of each fill and handing the packing to a job worker.
 #include <algorithm>
 #include <cstring>
-#include "Runtime/Camera/RenderNode.h"
+#include "Runtime/Graphics/RenderNode.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/InstancedDrawArgs.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 #include "Runtime/Allocator/MemoryManager.h"
-#include "Runtime/Camera/RenderNode.h"
+#include "Runtime/Graphics/RenderNode.h"
 #include "Runtime/Math/Half.h"
 #include "Runtime/Math/Simd/AffineInverseSimd.h"
 #include "Runtime/GfxDevice/FastPropertyName.h"

@@ -1,6 +1,6 @@
 #include "Runtime/Graphics/LineNodeDraw.h"
 #include "Runtime/Allocator/MemoryManager.h"
-#include "Runtime/Camera/RenderNode.h"
+#include "Runtime/Graphics/RenderNode.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/LineBuilder.h"
 #include "Runtime/Graphics/LineGeometryJobs.h"

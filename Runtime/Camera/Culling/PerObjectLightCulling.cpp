@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include "Runtime/Camera/LightCulling.h"
-#include "Runtime/Camera/RenderNode.h"
+#include "Runtime/Graphics/RenderNode.h"
 #include "Runtime/Jobs/BlockRange.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Math/BoundsOverlap.h"

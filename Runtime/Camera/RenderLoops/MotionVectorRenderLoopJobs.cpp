@@ -8,7 +8,7 @@
 #include "Runtime/Camera/RenderLoops/MotionVectorRenderLoopData.h"
 #include "Runtime/Camera/RenderLoops/PerObjectShaderValues.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopMarkedScope.h"
-#include "Runtime/Camera/RenderNode.h"
+#include "Runtime/Graphics/RenderNode.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/BaseRenderer.h"
 #include "Runtime/Jobs/Jobs.h"

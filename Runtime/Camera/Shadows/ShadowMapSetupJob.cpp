@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <limits>
 #include "Runtime/Camera/PerDrawLightingState.h"
-#include "Runtime/Camera/RenderNode.h"
+#include "Runtime/Graphics/RenderNode.h"
 #include "Runtime/Camera/Shadows/ShadowMapJobHeader.h"
 #include "Runtime/Camera/Shadows/ShadowMapSetup.h"
 #include "Runtime/Camera/Shadows/ShadowMapSplits.h"

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <optional>
 #include "Runtime/Camera/DeviceMatrixUtilities.h"
-#include "Runtime/Camera/RenderNode.h"
+#include "Runtime/Graphics/RenderNode.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/CommandBuffer/RenderingCommandBuffer.h"
 #include "Runtime/Graphics/CommandBuffer/RenderingCommandBufferState.h"

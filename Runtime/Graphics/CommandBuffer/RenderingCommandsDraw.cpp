@@ -4,7 +4,7 @@
 // the command only.
 #include <climits>
 #include "Runtime/Camera/PerDrawLightingState.h"
-#include "Runtime/Camera/RenderNode.h"
+#include "Runtime/Graphics/RenderNode.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/InstancedDrawArgs.h"
 #include "Runtime/GfxDevice/InstancingBatcher.h"

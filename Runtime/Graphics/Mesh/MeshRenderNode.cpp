@@ -1,5 +1,5 @@
 #include "Runtime/Graphics/Mesh/MeshRenderNode.h"
-#include "Runtime/Camera/RenderNode.h"
+#include "Runtime/Graphics/RenderNode.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Graphics/Mesh/MeshDrawInfo.h"

@@ -1,5 +1,5 @@
 #include "Runtime/Graphics/ScriptableRenderLoop/InstancedShadowDraw.h"
-#include "Runtime/Camera/RenderNode.h"
+#include "Runtime/Graphics/RenderNode.h"
 #include "Runtime/Graphics/InstancingPerDrawLayout.h"
 #include "Runtime/Graphics/Mesh/MeshRenderNode.h"
 #include "Runtime/Shaders/Shader.h"

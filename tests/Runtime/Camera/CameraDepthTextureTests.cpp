@@ -4,7 +4,7 @@
 #include <sstream>
 #include "Runtime/BaseClasses/PPtrInline.h"
 #include "Runtime/Camera/CameraDepthTextures.h"
-#include "Runtime/Camera/RenderNode.h"
+#include "Runtime/Graphics/RenderNode.h"
 #include "Runtime/Camera/SharedRendererScene.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/GfxDevice/FastPropertyName.h"

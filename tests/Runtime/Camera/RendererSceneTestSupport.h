@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 #include "Runtime/BaseClasses/MessageIdentifier.h"
-#include "Runtime/Camera/RenderNode.h"
+#include "Runtime/Graphics/RenderNode.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Graphics/BaseRenderer.h"
 

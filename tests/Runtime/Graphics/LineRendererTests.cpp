@@ -2,7 +2,7 @@
 // world and local space, the stored form, and a view's geometry road through
 // the per-type callback to the drawn node.
 #include <gtest/gtest.h>
-#include "Runtime/Camera/RenderNode.h"
+#include "Runtime/Graphics/RenderNode.h"
 #include "Runtime/Graphics/LineBuilder.h"
 #include "Runtime/Graphics/LineParameters.h"
 #include "Runtime/Graphics/LineRenderer.h"

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 #include "Runtime/Camera/RenderManager.h"
-#include "Runtime/Camera/RenderNode.h"
+#include "Runtime/Graphics/RenderNode.h"
 #include "Runtime/Camera/SharedLightData.h"
 #include "Runtime/Camera/Shadows/ShadowBuiltinValues.h"
 #include "Runtime/Camera/Shadows/ShadowLightEvents.h"

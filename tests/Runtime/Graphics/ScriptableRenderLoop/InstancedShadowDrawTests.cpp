@@ -2,7 +2,7 @@
 // buffer's recogniser and the render-state override block.
 #include <gtest/gtest.h>
 #include <vector>
-#include "Runtime/Camera/RenderNode.h"
+#include "Runtime/Graphics/RenderNode.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/Graphics/Mesh/MeshRenderNode.h"
 #include "Runtime/Graphics/RenderStateOverride.h"

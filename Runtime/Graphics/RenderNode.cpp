@@ -1,4 +1,4 @@
-#include "Runtime/Camera/RenderNode.h"
+#include "Runtime/Graphics/RenderNode.h"
 #include <new>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Allocator/PageAllocator.h"
