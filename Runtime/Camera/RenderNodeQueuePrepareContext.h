@@ -6,7 +6,7 @@
 // and converted afterwards; one combine step makes the blocks' nodes dense.
 // Renderer types plug their builders into a table of 16 entries.
 #include <cstdint>
-#include "Runtime/Camera/Culling/SceneCullingTypes.h"
+#include "Runtime/Graphics/SceneCullingTypes.h"
 #include "Runtime/Graphics/RenderNode.h"
 #include "Runtime/Camera/RendererSceneNode.h"
 #include "Runtime/Jobs/BlockRange.h"

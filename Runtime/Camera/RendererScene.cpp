@@ -1,7 +1,7 @@
 #include "Runtime/Camera/RendererScene.h"
 #include <algorithm>
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
-#include "Runtime/Camera/Culling/SceneCullingTypes.h"
+#include "Runtime/Graphics/SceneCullingTypes.h"
 #include "Runtime/Graphics/BaseRenderer.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Utilities/LogAssert.h"

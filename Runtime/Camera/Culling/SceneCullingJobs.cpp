@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cstring>
 #include "Runtime/Allocator/MemoryManager.h"
-#include "Runtime/Camera/Culling/SceneCullingTypes.h"
+#include "Runtime/Graphics/SceneCullingTypes.h"
 #include "Runtime/Camera/Culling/SceneNodeCulling.h"
 #include "Runtime/Camera/RendererSceneNode.h"
 #include "Runtime/Jobs/BatchedJobs.h"

@@ -1,6 +1,6 @@
 #include "Runtime/Camera/Culling/SceneNodeCulling.h"
 #include <cmath>
-#include "Runtime/Camera/Culling/SceneCullingTypes.h"
+#include "Runtime/Graphics/SceneCullingTypes.h"
 #include "Runtime/Camera/RendererSceneNode.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/BoundsOverlap.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
-#include "Runtime/Camera/Culling/SceneCullingTypes.h"
+#include "Runtime/Graphics/SceneCullingTypes.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "tests/Runtime/Camera/RendererSceneTestSupport.h"
 #include "tests/Support/LogCapture.h"

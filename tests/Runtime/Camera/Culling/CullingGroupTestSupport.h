@@ -9,7 +9,7 @@
 #include <vector>
 #include "Platform/Kavex/KavexApi.h"
 #include "Runtime/Camera/Culling/CullingGroupManager.h"
-#include "Runtime/Camera/Culling/SceneCullingTypes.h"
+#include "Runtime/Graphics/SceneCullingTypes.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingInvoker.h"

@@ -12,7 +12,7 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Allocator/ThreadsafeLinearAllocator.h"
 #include "Runtime/Camera/Culling/SceneCullingJobs.h"
-#include "Runtime/Camera/Culling/SceneCullingTypes.h"
+#include "Runtime/Graphics/SceneCullingTypes.h"
 #include "Runtime/Camera/RendererSceneNode.h"
 #include "Runtime/Jobs/Internal/JobQueue.h"
 #include "Runtime/Math/AABB.h"

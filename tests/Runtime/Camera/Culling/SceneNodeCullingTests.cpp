@@ -4,7 +4,7 @@
 #include <cmath>
 #include <random>
 #include <vector>
-#include "Runtime/Camera/Culling/SceneCullingTypes.h"
+#include "Runtime/Graphics/SceneCullingTypes.h"
 #include "Runtime/Camera/Culling/SceneNodeCulling.h"
 #include "Runtime/Camera/RendererSceneNode.h"
 #include "Runtime/Math/AABB.h"
