@@ -11,7 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include "Runtime/Graphics/SceneCullingTypes.h"
-#include "Runtime/Camera/RendererSceneNode.h"
+#include "Runtime/Graphics/RendererSceneNode.h"
 #include "Runtime/Jobs/JobTypes.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/GeometryTypes.h"

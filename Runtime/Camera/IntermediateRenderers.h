@@ -5,7 +5,7 @@
 // is non-zero the list is being culled or drawn and refuses additions. Main
 // thread only.
 #include <cstdint>
-#include "Runtime/Camera/RendererSceneNode.h"
+#include "Runtime/Graphics/RendererSceneNode.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Utilities/dynamic_array.h"
 

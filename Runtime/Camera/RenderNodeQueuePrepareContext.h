@@ -8,7 +8,7 @@
 #include <cstdint>
 #include "Runtime/Graphics/SceneCullingTypes.h"
 #include "Runtime/Graphics/RenderNode.h"
-#include "Runtime/Camera/RendererSceneNode.h"
+#include "Runtime/Graphics/RendererSceneNode.h"
 #include "Runtime/Jobs/BlockRange.h"
 #include "Runtime/Jobs/JobTypes.h"
 #include "Runtime/Utilities/dynamic_array.h"

@@ -6,7 +6,7 @@
 // are queued and applied at fixed points of the camera loop. Main thread only.
 #include <cstdint>
 #include "Runtime/Camera/IntermediateRenderers.h"
-#include "Runtime/Camera/RendererSceneNode.h"
+#include "Runtime/Graphics/RendererSceneNode.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Utilities/dynamic_array.h"
 

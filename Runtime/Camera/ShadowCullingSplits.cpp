@@ -7,7 +7,7 @@
 #include "Runtime/Camera/Culling/ExtractProjectionPlanes.h"
 #include "Runtime/Camera/CullingCameraInfo.h"
 #include "Runtime/Camera/CullResults.h"
-#include "Runtime/Camera/RendererSceneNode.h"
+#include "Runtime/Graphics/RendererSceneNode.h"
 #include "Runtime/Camera/ShadowCulling.h"
 #include "Runtime/Camera/SharedLightData.h"
 #include "Runtime/Graphics/BaseRenderer.h"

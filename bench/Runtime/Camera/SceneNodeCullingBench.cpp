@@ -11,7 +11,7 @@
 #include "Runtime/Camera/Culling/SceneCullingJobs.h"
 #include "Runtime/Graphics/SceneCullingTypes.h"
 #include "Runtime/Camera/Culling/SceneNodeCulling.h"
-#include "Runtime/Camera/RendererSceneNode.h"
+#include "Runtime/Graphics/RendererSceneNode.h"
 #include "Runtime/Jobs/Internal/JobQueue.h"
 #include "Runtime/Math/AABB.h"
 

@@ -13,7 +13,7 @@
 #include "Runtime/Allocator/ThreadsafeLinearAllocator.h"
 #include "Runtime/Camera/Culling/SceneCullingJobs.h"
 #include "Runtime/Graphics/SceneCullingTypes.h"
-#include "Runtime/Camera/RendererSceneNode.h"
+#include "Runtime/Graphics/RendererSceneNode.h"
 #include "Runtime/Jobs/Internal/JobQueue.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
