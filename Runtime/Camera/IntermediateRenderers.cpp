@@ -1,5 +1,5 @@
 #include "Runtime/Camera/IntermediateRenderers.h"
-#include "Runtime/Camera/IntermediateRenderer.h"
+#include "Runtime/Graphics/IntermediateRenderer.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace

@@ -9,7 +9,7 @@
 #include "Runtime/Graphics/IntermediateRendererManager.h"
 #include "Runtime/Graphics/ScriptableRenderLoop/RenderPipelineDefaultMaterials.h"
 #include "Runtime/Graphics/ScriptableRenderLoop/ScriptableRenderCameras.h"
-#include "Runtime/Camera/IntermediateRenderer.h"
+#include "Runtime/Graphics/IntermediateRenderer.h"
 #include "Runtime/Camera/IntermediateRenderers.h"
 #include "Runtime/Misc/GameObjectDestroy.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"

@@ -1,4 +1,4 @@
-#include "Runtime/Camera/IntermediateRenderer.h"
+#include "Runtime/Graphics/IntermediateRenderer.h"
 #include <cmath>
 #include <cstring>
 #include <new>
