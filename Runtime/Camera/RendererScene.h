@@ -5,7 +5,7 @@
 // inside culling and rendering the scene is locked: additions and removals
 // are queued and applied at fixed points of the camera loop. Main thread only.
 #include <cstdint>
-#include "Runtime/Camera/IntermediateRenderers.h"
+#include "Runtime/Graphics/IntermediateRenderers.h"
 #include "Runtime/Graphics/RendererSceneNode.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Utilities/dynamic_array.h"

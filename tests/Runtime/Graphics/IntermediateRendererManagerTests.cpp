@@ -2,7 +2,7 @@
 // their render textures.
 #include <gtest/gtest.h>
 #include "Runtime/Graphics/IntermediateRenderer.h"
-#include "Runtime/Camera/IntermediateRenderers.h"
+#include "Runtime/Graphics/IntermediateRenderers.h"
 #include "Runtime/Graphics/IntermediateRendererManager.h"
 #include "Runtime/Graphics/RenderTextureMap.h"
 #include "Runtime/GfxDevice/RenderSurface.h"

@@ -10,7 +10,7 @@
 #include "Runtime/Graphics/ScriptableRenderLoop/RenderPipelineDefaultMaterials.h"
 #include "Runtime/Graphics/ScriptableRenderLoop/ScriptableRenderCameras.h"
 #include "Runtime/Graphics/IntermediateRenderer.h"
-#include "Runtime/Camera/IntermediateRenderers.h"
+#include "Runtime/Graphics/IntermediateRenderers.h"
 #include "Runtime/Misc/GameObjectDestroy.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "tests/Runtime/Graphics/ScriptableRenderLoop/ScriptablePipelineTestSupport.h"

@@ -1,4 +1,4 @@
-#include "Runtime/Camera/IntermediateRenderers.h"
+#include "Runtime/Graphics/IntermediateRenderers.h"
 #include "Runtime/Graphics/IntermediateRenderer.h"
 #include "Runtime/Utilities/LogAssert.h"
 
