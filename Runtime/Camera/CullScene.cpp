@@ -6,7 +6,7 @@
 #include "Runtime/Camera/LightCulling.h"
 #include "Runtime/Camera/ReflectionProbeCulling.h"
 #include "Runtime/Camera/ReflectionProbes.h"
-#include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Graphics/RendererScene.h"
 #include "Runtime/Camera/ShadowCulling.h"
 #include "Runtime/Graphics/BaseRenderer.h"
 #include "Runtime/Graphics/RendererUpdateManager.h"

@@ -2,7 +2,7 @@
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Camera/LightProbeProxyVolumeManager.h"
 #include "Runtime/Graphics/RenderNode.h"
-#include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Graphics/RendererScene.h"
 #include "Runtime/Graphics/RenderNodeMaterials.h"
 #include "Runtime/Transform/Transform.h"
 

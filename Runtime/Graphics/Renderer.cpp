@@ -7,7 +7,7 @@
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Camera/LightProbeProxyVolumeManager.h"
 #include "Runtime/Graphics/RenderNode.h"
-#include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Graphics/RendererScene.h"
 #include "Runtime/Graphics/RendererAnimationBinding.h"
 #include "Runtime/Graphics/RendererSceneRegistration.h"
 #include "Runtime/Graphics/RendererUpdateManager.h"

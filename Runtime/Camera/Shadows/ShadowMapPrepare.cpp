@@ -8,7 +8,7 @@
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/LightCulling.h"
 #include "Runtime/Camera/RenderNodeQueuePrepareContext.h"
-#include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Graphics/RendererScene.h"
 #include "Runtime/Camera/ShadowCulling.h"
 #include "Runtime/Camera/ShadowCullingEntry.h"
 #include "Runtime/Camera/Shadows/ShadowMapJobHeader.h"

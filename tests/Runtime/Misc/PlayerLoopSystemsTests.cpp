@@ -4,7 +4,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
-#include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Graphics/RendererScene.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/Input/SendMouseEvents.h"
 #include "Runtime/Misc/PlayerLoop.h"

@@ -1,4 +1,4 @@
-#include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Graphics/RendererScene.h"
 #include <algorithm>
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/Graphics/SceneCullingTypes.h"
