@@ -7,7 +7,7 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
 #include "Runtime/Graphics/RenderNode.h"
-#include "Runtime/GfxDevice/BatchRendering.h"
+#include "Runtime/Graphics/BatchRendering.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GeometryJob.h"
 #include "Runtime/GfxDevice/GfxDevice.h"

@@ -8,7 +8,7 @@
 #include "Runtime/2D/Renderer/SpriteRendererJobs.h"
 #include "Runtime/2D/Sprite.h"
 #include "Runtime/Graphics/RenderNode.h"
-#include "Runtime/GfxDevice/BatchRendering.h"
+#include "Runtime/Graphics/BatchRendering.h"
 #include "Runtime/GfxDevice/InstancingBatcher.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 #include "Runtime/Graphics/RenderNode.h"
-#include "Runtime/GfxDevice/BatchRendering.h"
+#include "Runtime/Graphics/BatchRendering.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/InstancingBatcher.h"
 #include "Runtime/GfxDevice/InstancingPacking.h"

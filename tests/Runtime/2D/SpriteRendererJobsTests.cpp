@@ -13,7 +13,7 @@
 #include "Runtime/BaseClasses/PPtrInline.h"
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
 #include "Runtime/Camera/RenderNodeQueuePrepareContext.h"
-#include "Runtime/GfxDevice/BatchRendering.h"
+#include "Runtime/Graphics/BatchRendering.h"
 #include "Runtime/GfxDevice/GeometryJob.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/GfxDevice/DynamicBufferReservation.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 #include "Runtime/Graphics/RenderNode.h"
-#include "Runtime/GfxDevice/BatchRendering.h"
+#include "Runtime/Graphics/BatchRendering.h"
 #include "Runtime/GfxDevice/GeometryJob.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/Jobs/Jobs.h"

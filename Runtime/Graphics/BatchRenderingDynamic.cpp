@@ -6,7 +6,7 @@
 #include <new>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Graphics/RenderNode.h"
-#include "Runtime/GfxDevice/BatchRendering.h"
+#include "Runtime/Graphics/BatchRendering.h"
 #include "Runtime/GfxDevice/GeometryJob.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Mesh/BatchVertexLayout.h"

@@ -1,4 +1,4 @@
-#include "Runtime/GfxDevice/BatchRendering.h"
+#include "Runtime/Graphics/BatchRendering.h"
 #include <algorithm>
 #include <bit>
 #include <cstring>
