@@ -1,4 +1,4 @@
-#include "Runtime/Camera/RenderNodeQueuePrepareContext.h"
+#include "Runtime/Graphics/RenderNodeQueuePrepareContext.h"
 #include <algorithm>
 #include <new>
 #include "Runtime/Allocator/MemoryManager.h"

@@ -12,7 +12,7 @@
 #include "Runtime/2D/Sprite.h"
 #include "Runtime/BaseClasses/PPtrInline.h"
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
-#include "Runtime/Camera/RenderNodeQueuePrepareContext.h"
+#include "Runtime/Graphics/RenderNodeQueuePrepareContext.h"
 #include "Runtime/Graphics/BatchRendering.h"
 #include "Runtime/GfxDevice/GeometryJob.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
