@@ -3,7 +3,7 @@
 #include <cmath>
 #include "Runtime/2D/Common/Sprite.h"
 #include "Runtime/BaseClasses/PPtrInline.h"
-#include "Runtime/Camera/DeviceMatrixUtilities.h"
+#include "Runtime/Graphics/DeviceMatrixUtilities.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Graphics/Mesh/MeshDrawInfo.h"

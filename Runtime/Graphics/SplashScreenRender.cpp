@@ -1,7 +1,7 @@
 #include "Runtime/Graphics/SplashScreenRender.h"
 #include <algorithm>
 #include "Runtime/BaseClasses/PPtrInline.h"
-#include "Runtime/Camera/DeviceMatrixUtilities.h"
+#include "Runtime/Graphics/DeviceMatrixUtilities.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopMarkedScope.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/extensions/DeviceMVPMatricesState.h"

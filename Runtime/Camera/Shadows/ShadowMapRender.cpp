@@ -5,7 +5,7 @@
 #include <algorithm>
 #include "Runtime/Camera/BatchRendererGroup.h"
 #include "Runtime/Camera/Culling/ExtractProjectionPlanes.h"
-#include "Runtime/Camera/DeviceMatrixUtilities.h"
+#include "Runtime/Graphics/DeviceMatrixUtilities.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopMarkedScope.h"
 #include "Runtime/Camera/SharedLightData.h"
