@@ -5,7 +5,7 @@
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RenderManager.h"
-#include "Runtime/Misc/BuiltinResources.h"
+#include "Runtime/Shaders/BuiltinResources.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Serialize/PPtrTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"

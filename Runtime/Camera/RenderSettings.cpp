@@ -14,7 +14,7 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Math/ColorConversion.h"
 #include "Runtime/Core/ActiveColorSpace.h"
-#include "Runtime/Misc/BuiltinResources.h"
+#include "Runtime/Shaders/BuiltinResources.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Serialize/PPtrTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"

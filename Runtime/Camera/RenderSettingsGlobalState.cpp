@@ -14,7 +14,7 @@
 #include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/Math/ColorConversion.h"
 #include "Runtime/Core/ActiveColorSpace.h"
-#include "Runtime/Misc/BuiltinResources.h"
+#include "Runtime/Shaders/BuiltinResources.h"
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/Shaders/GlobalShaderState.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderPassContext.h"

@@ -10,7 +10,7 @@
 #include "Runtime/Graphics/BlitStereoScope.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Math/RectRounding.h"
-#include "Runtime/Misc/BuiltinResources.h"
+#include "Runtime/Shaders/BuiltinResources.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/Shaders/GlobalShaderState.h"

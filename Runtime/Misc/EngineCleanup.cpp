@@ -24,7 +24,7 @@
 #include "Runtime/GameCode/BaseBehaviourManager.h"
 #include "Runtime/GameCode/DelayedCallManager.h"
 #include "Runtime/Misc/BatchDelete.h"
-#include "Runtime/Misc/BuiltinResources.h"
+#include "Runtime/Shaders/BuiltinResources.h"
 #include "Runtime/Misc/EngineInitialize.h"
 #include "Runtime/Misc/GameObjectDestroy.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"

@@ -16,7 +16,7 @@
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Core/ActiveColorSpace.h"
 #include "Runtime/Misc/BatchDelete.h"
-#include "Runtime/Misc/BuiltinResources.h"
+#include "Runtime/Shaders/BuiltinResources.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Misc/PlayerLoopSystems.h"
 #include "Runtime/Modules/ModuleRegistry.h"

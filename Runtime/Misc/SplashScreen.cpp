@@ -3,7 +3,7 @@
 #include "Runtime/2D/Common/Sprite.h"
 #include "Runtime/Graphics/SplashScreenDrawing.h"
 #include "Runtime/Graphics/Texture2D.h"
-#include "Runtime/Misc/BuiltinResources.h"
+#include "Runtime/Shaders/BuiltinResources.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Misc/SplashScreenSettings.h"
 #include "Runtime/Shaders/Material.h"

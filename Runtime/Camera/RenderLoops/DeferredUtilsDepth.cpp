@@ -23,7 +23,7 @@
 #include "Runtime/Graphics/TextureBlit.h"
 #include "Runtime/Graphics/TextureSettings.h"
 #include "Runtime/Math/Color.h"
-#include "Runtime/Misc/BuiltinResources.h"
+#include "Runtime/Shaders/BuiltinResources.h"
 #include "Runtime/Profiler/ProfilerMarker.h"
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/Shaders/GlobalShaderState.h"

@@ -3,7 +3,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/PPtrInline.h"
 #include "Runtime/Kavex/TextAsset.h"
-#include "Runtime/Misc/BuiltinResources.h"
+#include "Runtime/Shaders/BuiltinResources.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Scripting/ComponentQueryBindings.h"
 #include "Runtime/Scripting/ManagedStringArgument.h"

@@ -35,7 +35,7 @@
 #include "Runtime/Graphics/SplashScreenRender.h"
 #include "Runtime/Math/Random/Rand.h"
 #include "Runtime/Misc/AsyncOperation.h"
-#include "Runtime/Misc/BuiltinResources.h"
+#include "Runtime/Shaders/BuiltinResources.h"
 #include "Runtime/Misc/EngineCleanup.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Misc/PlatformLayer.h"

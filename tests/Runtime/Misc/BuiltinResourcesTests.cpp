@@ -10,7 +10,7 @@
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/BaseClasses/TypeManager.h"
-#include "Runtime/Misc/BuiltinResources.h"
+#include "Runtime/Shaders/BuiltinResources.h"
 #include "Runtime/Scripting/RegisterAllClasses.h"
 #include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "Runtime/Serialize/PPtrTransfer.h"

@@ -32,7 +32,7 @@
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Misc/BatchDelete.h"
-#include "Runtime/Misc/BuiltinResources.h"
+#include "Runtime/Shaders/BuiltinResources.h"
 #include "Runtime/Misc/EngineCleanup.h"
 #include "Runtime/Misc/EngineInitialize.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"

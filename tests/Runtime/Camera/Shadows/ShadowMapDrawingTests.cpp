@@ -19,7 +19,7 @@
 #include "Runtime/Camera/Shadows/ShadowMapRendering.h"
 #include "Runtime/GfxDevice/TextureIdAllocator.h"
 #include "Runtime/Graphics/BaseRenderer.h"
-#include "Runtime/Misc/BuiltinResources.h"
+#include "Runtime/Shaders/BuiltinResources.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/SerializedShader.h"
 #include "Runtime/Shaders/Shader.h"

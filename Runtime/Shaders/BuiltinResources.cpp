@@ -1,4 +1,4 @@
-#include "Runtime/Misc/BuiltinResources.h"
+#include "Runtime/Shaders/BuiltinResources.h"
 #include <algorithm>
 #include <cstring>
 #include "Runtime/BaseClasses/Object.h"
