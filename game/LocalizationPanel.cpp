@@ -2,7 +2,7 @@
 #include "game/GameController.h"
 #include "game/LocalizedHandlers.h"
 #include "managed/imgui/GUILayout.h"
-#include "Platform/Kavex/KavexClassBuilder.h"
+#include "managed/SharedInternals/ScriptClassDeclarations.h"
 #include "Runtime/Scripting/ScriptingApi_Kavex.h"
 
 namespace Game

@@ -17,7 +17,7 @@
 #include "managed/SharedInternals/InternalCallSite.h"
 #include "Runtime/Containers/CoreString.h"
 #include "Runtime/Scripting/ScriptingApi_Kavex.h"
-#include "Platform/Kavex/KavexClassBuilder.h"
+#include "managed/SharedInternals/ScriptClassDeclarations.h"
 
 namespace Game
 {

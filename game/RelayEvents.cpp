@@ -2,7 +2,7 @@
 #include "game/GameController.h"
 #include "game/TouchHub.h"
 #include "managed/corlib/CorlibReflection.h"
-#include "Platform/Kavex/KavexClassBuilder.h"
+#include "managed/SharedInternals/ScriptClassDeclarations.h"
 #include "Runtime/Containers/CoreString.h"
 #include "Runtime/Scripting/ScriptingApi_Kavex.h"
 

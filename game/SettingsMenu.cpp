@@ -6,7 +6,7 @@
 #include "managed/AudioModule/AudioModuleTypes.h"
 #include "managed/CoreModule/CoreEventTypes.h"
 #include "managed/ui/controls/UIControlsTypes.h"
-#include "Platform/Kavex/KavexClassBuilder.h"
+#include "managed/SharedInternals/ScriptClassDeclarations.h"
 #include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "Runtime/Utilities/Format.h"
 
