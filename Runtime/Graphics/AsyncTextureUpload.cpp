@@ -8,7 +8,7 @@
 #include "Runtime/Graphics/AsyncUploadManager.h"
 #include "Runtime/GfxDevice/GraphicsFormat.h"
 #include "Runtime/Graphics/ImageSizes.h"
-#include "Runtime/Graphics/MipLevels.h"
+#include "Runtime/GfxDevice/MipLevels.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/Graphics/TextureSettings.h"

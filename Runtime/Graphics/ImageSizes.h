@@ -2,7 +2,7 @@
 // Byte sizes of images and mip chains for every TextureFormat (block-compressed
 // ones included), and the copies that place or extend image data in larger buffers.
 #include <cstdint>
-#include "Runtime/Graphics/MipLevels.h"
+#include "Runtime/GfxDevice/MipLevels.h"
 
 struct ImageReference;
 

@@ -8,7 +8,7 @@
 #include "Runtime/Graphics/AsyncTextureUpload.h"
 #include "Runtime/Graphics/AsyncUploadManager.h"
 #include "Runtime/GfxDevice/GraphicsFormat.h"
-#include "Runtime/Graphics/MipLevels.h"
+#include "Runtime/GfxDevice/MipLevels.h"
 #include "Runtime/Graphics/TextureUploadInstruction.h"
 #include "Runtime/Core/ActiveColorSpace.h"
 #include "Runtime/Serialize/PersistentManager.h"

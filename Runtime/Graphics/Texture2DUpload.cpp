@@ -13,7 +13,7 @@
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/ImageMipChain.h"
 #include "Runtime/Graphics/ImageSizes.h"
-#include "Runtime/Graphics/MipLevels.h"
+#include "Runtime/GfxDevice/MipLevels.h"
 #include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureUpload.h"

@@ -6,7 +6,7 @@
 #include "Runtime/Camera/RenderLayers/GUITextureVertices.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopMarkedScope.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/Graphics/MipLevels.h"
+#include "Runtime/GfxDevice/MipLevels.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Math/Matrix4x4.h"

@@ -4,7 +4,7 @@
 #include "Runtime/GfxDevice/DynamicBufferReservation.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
-#include "Runtime/Graphics/MipLevels.h"
+#include "Runtime/GfxDevice/MipLevels.h"
 #include "tests/Support/GfxDeviceTestFixture.h"
 
 namespace

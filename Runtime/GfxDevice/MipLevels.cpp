@@ -1,4 +1,4 @@
-#include "Runtime/Graphics/MipLevels.h"
+#include "Runtime/GfxDevice/MipLevels.h"
 
 int32_t GetMipLevelCount(int32_t width, int32_t height, int32_t depth)
 {
