@@ -4,7 +4,7 @@
 // reads the last lower one present, any other missing channel reads the
 // device's default vertex stream placed after the real streams.
 #include <cstdint>
-#include "Runtime/Graphics/Mesh/VertexChannelsInfo.h"
+#include "Runtime/GfxDevice/VertexChannelsInfo.h"
 
 class GfxDevice;
 class VertexDeclaration;
