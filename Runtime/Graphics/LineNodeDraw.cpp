@@ -6,7 +6,7 @@
 #include "Runtime/Graphics/LineGeometryJobs.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
-#include "Runtime/Graphics/Mesh/VertexFormat.h"
+#include "Runtime/GfxDevice/VertexFormat.h"
 #include "Runtime/Graphics/StaticVertexFormats.h"
 
 namespace
