@@ -10,7 +10,7 @@
 #include "Runtime/GfxDevice/opengles/TextureLevelsGLES.h"
 #include "Runtime/Graphics/CrunchCompression.h"
 #include "Runtime/GfxDevice/GraphicsFormat.h"
-#include "Runtime/Graphics/TextureSamplerParams.h"
+#include "Runtime/GfxDevice/TextureSamplerParams.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/LogAssert.h"

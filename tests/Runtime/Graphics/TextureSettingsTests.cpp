@@ -3,7 +3,7 @@
 // reports and the stored form of both versions.
 #include <gtest/gtest.h>
 #include "Runtime/GfxDevice/GraphicsFormat.h"
-#include "Runtime/Graphics/TextureSamplerParams.h"
+#include "Runtime/GfxDevice/TextureSamplerParams.h"
 #include "Runtime/Graphics/TextureSettings.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/NullDeviceFormatCaps.h"
