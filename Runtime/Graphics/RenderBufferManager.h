@@ -6,7 +6,7 @@
 // global manager from InitializeClass to CleanupClass; main thread only.
 #include <cstdint>
 #include "Runtime/Containers/hash_map.h"
-#include "Runtime/Graphics/RenderTextureDesc.h"
+#include "Runtime/GfxDevice/RenderTextureDesc.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 class RenderTexture;

@@ -21,7 +21,7 @@
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/RenderClear.h"
 #include "Runtime/Graphics/RenderTexture.h"
-#include "Runtime/Graphics/RenderTextureDesc.h"
+#include "Runtime/GfxDevice/RenderTextureDesc.h"
 #include "Runtime/Graphics/TextureSettings.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Profiler/ProfilerMarker.h"

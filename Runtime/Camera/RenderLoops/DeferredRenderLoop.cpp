@@ -29,7 +29,7 @@
 #include "Runtime/GfxDevice/GfxRenderStates.h"
 #include "Runtime/Graphics/GeneratedTextures.h"
 #include "Runtime/Graphics/RenderTexture.h"
-#include "Runtime/Graphics/RenderTextureDesc.h"
+#include "Runtime/GfxDevice/RenderTextureDesc.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureBlit.h"
 #include "Runtime/Jobs/Jobs.h"

@@ -19,7 +19,7 @@
 #include "Runtime/Graphics/BaseRenderer.h"
 #include "Runtime/Graphics/RenderClear.h"
 #include "Runtime/Graphics/RenderTexture.h"
-#include "Runtime/Graphics/RenderTextureDesc.h"
+#include "Runtime/GfxDevice/RenderTextureDesc.h"
 #include "Runtime/Graphics/TextureBlit.h"
 #include "Runtime/Graphics/TextureSettings.h"
 #include "Runtime/Math/Color.h"

@@ -16,7 +16,7 @@
 #include "Runtime/GfxDevice/extensions/DeviceMVPMatricesState.h"
 #include "Runtime/Graphics/BaseRenderer.h"
 #include "Runtime/Graphics/RenderTexture.h"
-#include "Runtime/Graphics/RenderTextureDesc.h"
+#include "Runtime/GfxDevice/RenderTextureDesc.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Shaders/BuiltinResources.h"
 #include "Runtime/Shaders/GlobalShaderState.h"

@@ -23,7 +23,7 @@
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Graphics/GeneratedTextures.h"
 #include "Runtime/Graphics/RenderTexture.h"
-#include "Runtime/Graphics/RenderTextureDesc.h"
+#include "Runtime/GfxDevice/RenderTextureDesc.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Profiler/ProfilerMarker.h"
