@@ -16,7 +16,7 @@
 #include "Runtime/GfxDevice/GraphicsFormat.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/RenderTexture.h"
-#include "Runtime/Graphics/TextureDecodeValues.h"
+#include "Runtime/Shaders/TextureDecodeValues.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Core/ActiveColorSpace.h"
 #include "Runtime/Misc/GameObjectAddComponent.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 #include "Runtime/BaseClasses/PPtrInline.h"
 #include "Runtime/Graphics/Texture.h"
-#include "Runtime/Graphics/TextureDecodeValues.h"
+#include "Runtime/Shaders/TextureDecodeValues.h"
 #include "Runtime/Serialize/PPtrTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryReadTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryWriteTransfer.h"

@@ -13,7 +13,7 @@
 #include "Runtime/Camera/SharedRendererScene.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/GeneratedTextures.h"
-#include "Runtime/Graphics/TextureDecodeValues.h"
+#include "Runtime/Shaders/TextureDecodeValues.h"
 #include "Runtime/Core/ActiveColorSpace.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"

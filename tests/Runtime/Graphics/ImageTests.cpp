@@ -7,7 +7,7 @@
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/ImageMipChain.h"
 #include "Runtime/Graphics/ImageSizes.h"
-#include "Runtime/Graphics/TextureDecodeValues.h"
+#include "Runtime/Shaders/TextureDecodeValues.h"
 #include "Runtime/GfxDevice/TextureFormat.h"
 #include "tests/Support/LogCapture.h"
 

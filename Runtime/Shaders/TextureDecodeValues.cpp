@@ -1,4 +1,4 @@
-#include "Runtime/Graphics/TextureDecodeValues.h"
+#include "Runtime/Shaders/TextureDecodeValues.h"
 #include "Runtime/Math/ColorConversion.h"
 
 namespace
