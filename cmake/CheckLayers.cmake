@@ -19,13 +19,14 @@ set(allowListFile ${SOURCE_DIR}/cmake/LayerAllowList.txt)
 # The layers, lowest first; a step within a layer is the order that layer's
 # folders take among themselves. Folders that share a value form one layer.
 #  1  Allocator, Containers, Utilities, Threads, Core, Bootstrap, Profiler, Tarnel
+#     (each other Platform layer sits just above the highest engine layer it
+#     needs: Absent, CrashReporter, Device, Fonts, Sensors and TextureCodecs
+#     at 1.5, Localization at 2.5, Shell at 3.5; none reaches the modules)
 #  2  VirtualFileSystem, File, BaseClasses, Serialize, Math, Jobs, Transform
 #  3  Platform/Kavex; then Scripting, ScriptingBackend, Kavex
 #  4  Input, Modules (the module interfaces)
 #  5  GfxDevice and PluginInterface; then Shaders, Graphics, Camera, 2D, Streaming
 #  6  SceneManager, PreloadManager, GameCode, Misc, Director; then Export
-#  6.9 the other Platform layers: above the engine, below the modules, which
-#     they never reach
 #  7  Modules/*, External/*
 #  9  PlatformDependent/iPhonePlayer, the registration lists, artifacts/
 #  10 Classes (the shell); then managed (the managed API layer); then game,
@@ -54,7 +55,11 @@ foreach(folder SceneManager PreloadManager GameCode Misc Director)
     set(layer_Runtime/${folder} 6.0)
 endforeach()
 set(layer_Runtime/Export 6.1)
-set(layer_Platform 6.9)
+foreach(folder Absent CrashReporter Device Fonts Sensors TextureCodecs)
+    set(layer_Platform/${folder} 1.5)
+endforeach()
+set(layer_Platform/Localization 2.5)
+set(layer_Platform/Shell 3.5)
 set(layer_Modules 7.0)
 set(layer_External 7.0)
 set(layer_PlatformDependent 9.0)
@@ -63,11 +68,11 @@ set(layer_Classes 10.0)
 set(layer_managed 10.1)
 set(layer_game 10.2)
 
-# The folder whose layer a path takes: Runtime/<area> and Platform/Kavex by
-# themselves, every other top-level folder whole.
+# The folder whose layer a path takes: Runtime/<area> and Platform/<layer>
+# by themselves, every other top-level folder whole.
 function(layer_folder path out)
     string(REGEX MATCH "^[^/]+/[^/]+" head "${path}")
-    if(head MATCHES "^Runtime/" OR head STREQUAL "Platform/Kavex")
+    if(head MATCHES "^(Runtime|Platform)/")
         set(${out} ${head} PARENT_SCOPE)
     else()
         string(REGEX MATCH "^[^/]+" top "${path}")
