@@ -8,7 +8,7 @@
 #include "Classes/RenderPluginDelegate.h"
 #include "Platform/Shell/ShellScreen.h"
 #include "Platform/Shell/ShellTouch.h"
-#include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
+#include "Platform/Device/DeviceInfo.h"
 #include "PlatformDependent/iPhonePlayer/EngineEntry.h"
 #include "PlatformDependent/iPhonePlayer/EngineServices.h"
 #include "PlatformDependent/iPhonePlayer/RenderSurfaceBridge.h"

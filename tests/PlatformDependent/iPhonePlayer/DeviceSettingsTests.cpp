@@ -5,7 +5,7 @@
 #include <string>
 #include "Platform/Shell/ShellApplication.h"
 #include "PlatformDependent/iPhonePlayer/AdvertisingIdentifier.h"
-#include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
+#include "Platform/Device/DeviceInfo.h"
 #include "PlatformDependent/iPhonePlayer/DeviceSettings.h"
 #include "PlatformDependent/iPhonePlayer/DeviceUniqueIdentifier.h"
 

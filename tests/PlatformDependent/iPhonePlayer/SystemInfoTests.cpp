@@ -4,7 +4,7 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 #include "Platform/Shell/ShellDevice.h"
-#include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
+#include "Platform/Device/DeviceInfo.h"
 #include "PlatformDependent/iPhonePlayer/PlatformPaths.h"
 #include "PlatformDependent/iPhonePlayer/SystemInfo.h"
 
