@@ -3,7 +3,7 @@
 #include <new>
 #include <vector>
 #include "Modules/ImageConversion/ImageConversion.h"
-#include "PlatformDependent/iPhonePlayer/PlatformPaths.h"
+#include "Platform/Device/PlatformPaths.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Containers/CoreString.h"
 #include "Runtime/Graphics/Image.h"

@@ -11,7 +11,7 @@
 #include "PlatformDependent/iPhonePlayer/AdvertisingIdentifier.h"
 #include "Platform/Device/DeviceInfo.h"
 #include "PlatformDependent/iPhonePlayer/DeviceUniqueIdentifier.h"
-#include "PlatformDependent/iPhonePlayer/PlatformPaths.h"
+#include "Platform/Device/PlatformPaths.h"
 #include "Runtime/Allocator/MemoryManager.h"
 
 namespace

@@ -4,7 +4,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include "PlatformDependent/iPhonePlayer/PlatformPaths.h"
+#include "Platform/Device/PlatformPaths.h"
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Runtime/Utilities/GUID.h"
 #include "Runtime/Utilities/RandomBytes.h"

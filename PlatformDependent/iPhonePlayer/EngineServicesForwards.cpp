@@ -5,7 +5,7 @@
 #include "Classes/MotionSensors.h"
 #include "PlatformDependent/iPhonePlayer/KeyboardInput.h"
 #include "PlatformDependent/iPhonePlayer/MotionInput.h"
-#include "PlatformDependent/iPhonePlayer/PlatformPaths.h"
+#include "Platform/Device/PlatformPaths.h"
 #include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
 #include "PlatformDependent/iPhonePlayer/TouchInput.h"
 #include "Runtime/Input/InputManager.h"

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <mutex>
 #include "PlatformDependent/iPhonePlayer/ApplicationInfo.h"
-#include "PlatformDependent/iPhonePlayer/PlatformPaths.h"
+#include "Platform/Device/PlatformPaths.h"
 #include "PlatformDependent/iPhonePlayer/PlayerPrefsFile.h"
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/LogAssert.h"

@@ -1,5 +1,5 @@
 #include "Runtime/File/ApplicationDataFolders.h"
-#include "PlatformDependent/iPhonePlayer/PlatformPaths.h"
+#include "Platform/Device/PlatformPaths.h"
 #include "Runtime/Utilities/FileUtilities.h"
 
 namespace

@@ -7,7 +7,7 @@
 #include <string>
 #include "Modules/ScreenCapture/ScreenCapture.h"
 #include "Modules/ScreenCapture/Screenshot.h"
-#include "PlatformDependent/iPhonePlayer/PlatformPaths.h"
+#include "Platform/Device/PlatformPaths.h"
 #include "PlatformDependent/iPhonePlayer/RenderSurfaceBridge.h"
 #include "Runtime/Containers/CoreString.h"
 #include "Runtime/Graphics/ScreenManager.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <sys/stat.h>
 #include "PlatformDependent/iPhonePlayer/DeviceUniqueIdentifier.h"
-#include "PlatformDependent/iPhonePlayer/PlatformPaths.h"
+#include "Platform/Device/PlatformPaths.h"
 
 namespace
 {

@@ -9,7 +9,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
-#include "PlatformDependent/iPhonePlayer/PlatformPaths.h"
+#include "Platform/Device/PlatformPaths.h"
 #include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
 #include "PlatformDependent/iPhonePlayer/PlayerPrefsFile.h"
 #include "tests/PlatformDependent/iPhonePlayer/ScopedPreferencesFolder.h"

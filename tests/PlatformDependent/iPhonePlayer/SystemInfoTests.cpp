@@ -5,7 +5,7 @@
 #include <unistd.h>
 #include "Platform/Shell/ShellDevice.h"
 #include "Platform/Device/DeviceInfo.h"
-#include "PlatformDependent/iPhonePlayer/PlatformPaths.h"
+#include "Platform/Device/PlatformPaths.h"
 #include "PlatformDependent/iPhonePlayer/SystemInfo.h"
 
 namespace

@@ -1,5 +1,5 @@
 // QuarnEngine.PlayerPrefs through the managed class over the store.
-#include "PlatformDependent/iPhonePlayer/PlatformPaths.h"
+#include "Platform/Device/PlatformPaths.h"
 #include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
 #include "tests/Runtime/Export/ExportTestSupport.h"
 
