@@ -10,7 +10,7 @@
 #include "Platform/Shell/ShellScreen.h"
 #include "PlatformDependent/iPhonePlayer/AdvertisingIdentifier.h"
 #include "Platform/Device/DeviceInfo.h"
-#include "PlatformDependent/iPhonePlayer/DeviceUniqueIdentifier.h"
+#include "Platform/Device/DeviceUniqueIdentifier.h"
 #include "Platform/Device/PlatformPaths.h"
 #include "Runtime/Allocator/MemoryManager.h"
 

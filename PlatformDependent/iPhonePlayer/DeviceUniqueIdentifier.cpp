@@ -1,4 +1,4 @@
-#include "PlatformDependent/iPhonePlayer/DeviceUniqueIdentifier.h"
+#include "Platform/Device/DeviceUniqueIdentifier.h"
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>

@@ -1,6 +1,6 @@
 #include "Runtime/Export/Graphics/SystemInfoBindings.h"
 #include "PlatformDependent/iPhonePlayer/DeviceFacts.h"
-#include "PlatformDependent/iPhonePlayer/DeviceUniqueIdentifier.h"
+#include "Platform/Device/DeviceUniqueIdentifier.h"
 #include "PlatformDependent/iPhonePlayer/EngineServices.h"
 #include "PlatformDependent/iPhonePlayer/ShellCallbacks.h"
 #include "PlatformDependent/iPhonePlayer/SystemInfo.h"

@@ -7,7 +7,7 @@
 #include "PlatformDependent/iPhonePlayer/AdvertisingIdentifier.h"
 #include "Platform/Device/DeviceInfo.h"
 #include "PlatformDependent/iPhonePlayer/DeviceSettings.h"
-#include "PlatformDependent/iPhonePlayer/DeviceUniqueIdentifier.h"
+#include "Platform/Device/DeviceUniqueIdentifier.h"
 
 namespace
 {

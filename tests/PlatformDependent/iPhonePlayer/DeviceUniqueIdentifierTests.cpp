@@ -6,7 +6,7 @@
 #include <iterator>
 #include <string>
 #include <sys/stat.h>
-#include "PlatformDependent/iPhonePlayer/DeviceUniqueIdentifier.h"
+#include "Platform/Device/DeviceUniqueIdentifier.h"
 #include "Platform/Device/PlatformPaths.h"
 
 namespace
