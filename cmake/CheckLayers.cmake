@@ -20,8 +20,9 @@ set(allowListFile ${SOURCE_DIR}/cmake/LayerAllowList.txt)
 # folders take among themselves. Folders that share a value form one layer.
 #  1  Allocator, Containers, Utilities, Threads, Core, Bootstrap, Profiler, Tarnel
 #     (each other Platform layer sits just above the highest engine layer it
-#     needs: Absent, CrashReporter, Device, Fonts, Sensors and TextureCodecs
-#     at 1.5, Localization at 2.5, Shell at 3.5; none reaches the modules)
+#     needs: Absent and Device, which need none, at 0.5; CrashReporter, Fonts,
+#     Sensors and TextureCodecs at 1.5, Localization at 2.5, Shell at 3.5;
+#     none reaches the modules)
 #  2  VirtualFileSystem, File, BaseClasses, Serialize, Math, Jobs, Transform
 #  3  Platform/Kavex; then Scripting, ScriptingBackend, Kavex
 #  4  Input, Modules (the module interfaces)
@@ -55,7 +56,9 @@ foreach(folder SceneManager PreloadManager GameCode Misc Director)
     set(layer_Runtime/${folder} 6.0)
 endforeach()
 set(layer_Runtime/Export 6.1)
-foreach(folder Absent CrashReporter Device Fonts Sensors TextureCodecs)
+set(layer_Platform/Absent 0.5)
+set(layer_Platform/Device 0.5)
+foreach(folder CrashReporter Fonts Sensors TextureCodecs)
     set(layer_Platform/${folder} 1.5)
 endforeach()
 set(layer_Platform/Localization 2.5)
