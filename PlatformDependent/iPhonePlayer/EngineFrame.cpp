@@ -4,7 +4,7 @@
 #include "PlatformDependent/iPhonePlayer/EngineEntryState.h"
 #include "PlatformDependent/iPhonePlayer/NewInput/NewInput.h"
 #include "PlatformDependent/iPhonePlayer/PlayerServices.h"
-#include "PlatformDependent/iPhonePlayer/ShellCallbacks.h"
+#include "Runtime/Core/Callbacks/ShellCallbacks.h"
 #include "PlatformDependent/iPhonePlayer/TouchInput.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/GfxDevice/GfxDevice.h"

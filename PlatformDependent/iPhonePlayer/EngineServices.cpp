@@ -2,7 +2,7 @@
 #include <algorithm>
 #include "PlatformDependent/iPhonePlayer/EngineEntry.h"
 #include "PlatformDependent/iPhonePlayer/PlayerServices.h"
-#include "PlatformDependent/iPhonePlayer/ShellCallbacks.h"
+#include "Runtime/Core/Callbacks/ShellCallbacks.h"
 #include "Runtime/Misc/Player.h"
 #include "artifacts/iOS/codegenerator/CoreScriptingClasses.h"
 #include "Platform/Shell/ShellScreen.h"

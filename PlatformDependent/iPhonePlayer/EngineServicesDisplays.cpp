@@ -2,7 +2,7 @@
 // its index while the screen stays connected.
 #include "PlatformDependent/iPhonePlayer/EngineServices.h"
 #include "PlatformDependent/iPhonePlayer/DeferredPlayerEvents.h"
-#include "PlatformDependent/iPhonePlayer/ShellCallbacks.h"
+#include "Runtime/Core/Callbacks/ShellCallbacks.h"
 
 namespace
 {

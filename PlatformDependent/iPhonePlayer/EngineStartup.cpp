@@ -6,7 +6,7 @@
 #include "PlatformDependent/iPhonePlayer/EngineSaving.h"
 #include "PlatformDependent/iPhonePlayer/EngineServices.h"
 #include "PlatformDependent/iPhonePlayer/PlayerServices.h"
-#include "PlatformDependent/iPhonePlayer/ShellCallbacks.h"
+#include "Runtime/Core/Callbacks/ShellCallbacks.h"
 #include "PlatformDependent/iPhonePlayer/TouchInput.h"
 #include "artifacts/iOS/codegenerator/CoreScriptingClasses.h"
 #include "Runtime/BaseClasses/Object.h"

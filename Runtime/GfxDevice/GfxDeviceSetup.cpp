@@ -1,7 +1,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include <cstring>
 #include "PlatformDependent/iPhonePlayer/EngineServices.h"
-#include "PlatformDependent/iPhonePlayer/ShellCallbacks.h"
+#include "Runtime/Core/Callbacks/ShellCallbacks.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Bootstrap/BootConfigOptions.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"

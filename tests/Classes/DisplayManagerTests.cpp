@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include "Classes/DisplayManager.h"
 #include "PlatformDependent/iPhonePlayer/EngineServices.h"
-#include "PlatformDependent/iPhonePlayer/ShellCallbacks.h"
+#include "Runtime/Core/Callbacks/ShellCallbacks.h"
 #include "Platform/Shell/ShellDevice.h"
 #include "Platform/Shell/ShellNotifications.h"
 #include "Platform/Shell/ShellScreen.h"

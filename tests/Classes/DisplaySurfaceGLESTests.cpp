@@ -9,7 +9,7 @@
 #include "Classes/RenderingGLES.h"
 #include "PlatformDependent/iPhonePlayer/EngineServices.h"
 #include "PlatformDependent/iPhonePlayer/RenderSurfaceBridge.h"
-#include "PlatformDependent/iPhonePlayer/ShellCallbacks.h"
+#include "Runtime/Core/Callbacks/ShellCallbacks.h"
 #include "Platform/Shell/ShellGLContext.h"
 #include "Platform/Shell/ShellNotifications.h"
 #include "Platform/Shell/ShellScreen.h"

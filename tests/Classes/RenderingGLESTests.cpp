@@ -7,7 +7,7 @@
 #include "Classes/DisplayManager.h"
 #include "Classes/RenderingGLES.h"
 #include "PlatformDependent/iPhonePlayer/EngineServices.h"
-#include "PlatformDependent/iPhonePlayer/ShellCallbacks.h"
+#include "Runtime/Core/Callbacks/ShellCallbacks.h"
 #include "Platform/Shell/ShellAssert.h"
 #include "Platform/Shell/ShellGLContext.h"
 #include "Platform/Shell/ShellNotifications.h"

@@ -2,7 +2,7 @@
 #include "PlatformDependent/iPhonePlayer/DeviceFacts.h"
 #include "Platform/Device/DeviceUniqueIdentifier.h"
 #include "PlatformDependent/iPhonePlayer/EngineServices.h"
-#include "PlatformDependent/iPhonePlayer/ShellCallbacks.h"
+#include "Runtime/Core/Callbacks/ShellCallbacks.h"
 #include "PlatformDependent/iPhonePlayer/SystemInfo.h"
 #include "Runtime/GfxDevice/GraphicsFormat.h"
 #include "Runtime/Scripting/ScriptingApi_Kavex.h"

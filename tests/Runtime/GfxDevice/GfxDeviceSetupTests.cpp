@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 #include "Platform/Device/DeviceInfo.h"
-#include "PlatformDependent/iPhonePlayer/ShellCallbacks.h"
+#include "Runtime/Core/Callbacks/ShellCallbacks.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Bootstrap/BootConfigData.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
