@@ -15,7 +15,7 @@
 #include "Runtime/Graphics/AsyncUploadManager.h"
 #include "Runtime/GfxDevice/GPUFence.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
-#include "Runtime/Misc/Plugins.h"
+#include "Runtime/GfxDevice/Plugins.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Threads/TimeTicks.h"

@@ -9,7 +9,7 @@
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
-#include "Runtime/Misc/Plugins.h"
+#include "Runtime/GfxDevice/Plugins.h"
 #include "tests/Support/LogCapture.h"
 
 namespace

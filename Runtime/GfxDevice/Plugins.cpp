@@ -1,4 +1,4 @@
-#include "Runtime/Misc/Plugins.h"
+#include "Runtime/GfxDevice/Plugins.h"
 #include <dlfcn.h>
 #include <unistd.h>
 #include <climits>
