@@ -1,4 +1,4 @@
-#include "Runtime/Export/FatalError.h"
+#include "Runtime/Utilities/FatalError.h"
 #include <cstdio>
 #include <cstdlib>
 #include "Runtime/Threads/FatalStop.h"
