@@ -15,7 +15,7 @@
 #include "Runtime/GfxDevice/GPUFence.h"
 #include "Runtime/GfxDevice/DynamicBufferReservation.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
-#include "Runtime/Misc/PlayerScriptUpdateHooks.h"
+#include "Runtime/Core/Callbacks/PlayerScriptUpdateHooks.h"
 #include "Runtime/Shaders/NullDeviceFormatCaps.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 

@@ -25,7 +25,7 @@
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/PlayerLoopSystems.h"
-#include "Runtime/Misc/PlayerScriptUpdateHooks.h"
+#include "Runtime/Core/Callbacks/PlayerScriptUpdateHooks.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/Profiler/ProfilerManager.h"
 #include "Runtime/Profiler/ProfilerMarker.h"

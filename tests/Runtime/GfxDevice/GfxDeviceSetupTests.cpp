@@ -18,7 +18,7 @@
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLESFactory.h"
 #include "Runtime/GfxDevice/GPUFence.h"
-#include "Runtime/Misc/PlayerScriptUpdateHooks.h"
+#include "Runtime/Core/Callbacks/PlayerScriptUpdateHooks.h"
 #include "Runtime/Utilities/CommandLine.h"
 #include "tests/Support/LogCapture.h"
 

@@ -1,4 +1,4 @@
-#include "Runtime/Misc/PlayerScriptUpdateHooks.h"
+#include "Runtime/Core/Callbacks/PlayerScriptUpdateHooks.h"
 
 namespace
 {
