@@ -8,7 +8,7 @@
 #include "Modules/IMGUI/GUIStyleModule.h"
 #include "Modules/JSONSerialize/Public/JSONScriptFields.h"
 #include "Runtime/Kavex/SerializationBackend_DirectMemoryAccess/TransferFunctionScriptingTraits.h"
-#include "Runtime/Misc/EndOfFrameCallback.h"
+#include "Runtime/Core/Callbacks/EndOfFrameCallback.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Scripting/ScriptingApi_Kavex.h"

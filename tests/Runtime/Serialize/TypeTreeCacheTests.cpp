@@ -6,7 +6,7 @@
 #include "Platform/Kavex/KavexClassBuilder.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
-#include "Runtime/Misc/EndOfFrameCallback.h"
+#include "Runtime/Core/Callbacks/EndOfFrameCallback.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Scripting/SerializableManagedRef.h"
 #include "Runtime/Scripting/ScriptingApi_Kavex.h"

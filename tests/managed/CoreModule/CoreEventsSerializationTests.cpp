@@ -5,7 +5,7 @@
 #include "Platform/Kavex/KavexClassBuilder.h"
 #include "Runtime/Containers/CoreString.h"
 #include "Runtime/Kavex/SerializationBackend_DirectMemoryAccess/TransferScriptingObject.h"
-#include "Runtime/Misc/EndOfFrameCallback.h"
+#include "Runtime/Core/Callbacks/EndOfFrameCallback.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryReadTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryWriteTransfer.h"

@@ -10,7 +10,7 @@
 #include "Runtime/Kavex/SerializationBackend_DirectMemoryAccess/SerializationCache.h"
 #include "Runtime/Kavex/SerializationBackend_DirectMemoryAccess/SharedCommandRoutines.h"
 #include "Runtime/Kavex/SerializationBackend_DirectMemoryAccess/TransferFunctionScriptingTraits.h"
-#include "Runtime/Misc/EndOfFrameCallback.h"
+#include "Runtime/Core/Callbacks/EndOfFrameCallback.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Scripting/KavexManager.h"
 #include "Runtime/Scripting/ScriptingApi_Kavex.h"

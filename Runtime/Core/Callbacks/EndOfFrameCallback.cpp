@@ -1,4 +1,4 @@
-#include "Runtime/Misc/EndOfFrameCallback.h"
+#include "Runtime/Core/Callbacks/EndOfFrameCallback.h"
 #include <atomic>
 #include "Runtime/Threads/AtomicQueue.h"
 #include "Runtime/Utilities/RuntimeStatic.h"
