@@ -12,7 +12,7 @@
 #include "Runtime/Graphics/RendererSceneRegistration.h"
 #include "Runtime/Graphics/RendererUpdateManager.h"
 #include "Runtime/Misc/GameObjectAddComponent.h"
-#include "Runtime/Misc/RendererLocalAABB.h"
+#include "Runtime/Graphics/RendererLocalAABB.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Transform/Transform.h"

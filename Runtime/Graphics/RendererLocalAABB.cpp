@@ -1,4 +1,4 @@
-#include "Runtime/Misc/RendererLocalAABB.h"
+#include "Runtime/Graphics/RendererLocalAABB.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Math/AABBTransform.h"
 #include "Runtime/Transform/Transform.h"
