@@ -17,7 +17,7 @@
 #include "Runtime/Misc/ProcessExit.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
 #include "Runtime/Scripting/RegisterAllInternalCalls.h"
-#include "Runtime/Scripting/ScriptStackTrace.h"
+#include "Runtime/Utilities/ScriptStackTrace.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingProfiler.h"
 #include "Runtime/Scripting/ScriptingApi_Kavex.h"

@@ -9,7 +9,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/Scripting/KavexManager.h"
-#include "Runtime/Scripting/ScriptStackTrace.h"
+#include "Runtime/Utilities/ScriptStackTrace.h"
 #include "Runtime/Scripting/ScriptStackTraceProvider.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingInvoker.h"

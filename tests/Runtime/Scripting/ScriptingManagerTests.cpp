@@ -11,7 +11,7 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/KavexManager.h"
-#include "Runtime/Scripting/ScriptStackTrace.h"
+#include "Runtime/Utilities/ScriptStackTrace.h"
 #include "Runtime/Scripting/ScriptStackTraceProvider.h"
 #include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "artifacts/iOS/codegenerator/ScriptingManagedProxies5.h"

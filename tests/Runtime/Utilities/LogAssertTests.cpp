@@ -4,7 +4,7 @@
 #include <string>
 #include <thread>
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
-#include "Runtime/Scripting/ScriptStackTrace.h"
+#include "Runtime/Utilities/ScriptStackTrace.h"
 #include "Runtime/Containers/CoreString.h"
 #include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Utilities/LogAssert.h"

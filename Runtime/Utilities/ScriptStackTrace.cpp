@@ -1,4 +1,4 @@
-#include "Runtime/Scripting/ScriptStackTrace.h"
+#include "Runtime/Utilities/ScriptStackTrace.h"
 #include <atomic>
 
 namespace
