@@ -7,7 +7,7 @@
 #include "Runtime/Containers/CoreString.h"
 #include "Runtime/Jobs/BatchedJobs.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
-#include "Runtime/Scripting/ManagedTempMemScope.h"
+#include "Runtime/Allocator/ManagedTempMemScope.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingThreadAttachScope.h"
 #include "Runtime/Tarnel/Tarnel.h"

@@ -10,7 +10,7 @@
 #include "Runtime/Graphics/AsyncUploadManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/PreloadManager/PreloadManagerOperation.h"
-#include "Runtime/Scripting/ManagedTempMemScope.h"
+#include "Runtime/Allocator/ManagedTempMemScope.h"
 #include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Threads/TimeTicks.h"

@@ -4,7 +4,7 @@
 #include <thread>
 #include "Platform/Kavex/KavexApi.h"
 #include "Runtime/Allocator/StackAllocator.h"
-#include "Runtime/Scripting/ManagedTempMemScope.h"
+#include "Runtime/Allocator/ManagedTempMemScope.h"
 #include "Runtime/Scripting/ScriptingInvoker.h"
 #include "Runtime/Scripting/ScriptingThreadAttachScope.h"
 #include "Runtime/Scripting/ScriptingApi_Kavex.h"
