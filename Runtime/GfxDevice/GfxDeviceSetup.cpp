@@ -16,7 +16,7 @@
 #include "Runtime/GfxDevice/DynamicBufferReservation.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Callbacks/PlayerScriptUpdateHooks.h"
-#include "Runtime/Shaders/NullDeviceFormatCaps.h"
+#include "Runtime/GfxDevice/null/NullDeviceFormatCaps.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 
 namespace

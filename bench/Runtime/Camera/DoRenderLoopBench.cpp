@@ -25,7 +25,7 @@
 #include "Runtime/Shaders/GlobalShaderState.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/Material.h"
-#include "Runtime/Shaders/NullDeviceFormatCaps.h"
+#include "Runtime/GfxDevice/null/NullDeviceFormatCaps.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"

@@ -12,7 +12,7 @@
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Misc/PlayerSettings.h"
-#include "Runtime/Shaders/NullDeviceFormatCaps.h"
+#include "Runtime/GfxDevice/null/NullDeviceFormatCaps.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderKeywordMap.h"

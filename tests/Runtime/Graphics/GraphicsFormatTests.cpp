@@ -7,7 +7,7 @@
 #include "Runtime/GfxDevice/GraphicsFormat.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/Shaders/NullDeviceFormatCaps.h"
+#include "Runtime/GfxDevice/null/NullDeviceFormatCaps.h"
 #include "tests/Support/ObjectModelTestSupport.h"
 
 namespace GraphicsFormatTests

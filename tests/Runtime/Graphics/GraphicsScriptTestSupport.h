@@ -11,7 +11,7 @@
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/Shaders/NullDeviceFormatCaps.h"
+#include "Runtime/GfxDevice/null/NullDeviceFormatCaps.h"
 #include "tests/Platform/Kavex/KavexTestDomain.h"
 #include "tests/Support/KavexManagerTestSupport.h"
 #include "tests/Support/ManagedCallTestSupport.h"

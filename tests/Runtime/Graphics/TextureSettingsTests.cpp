@@ -6,7 +6,7 @@
 #include "Runtime/GfxDevice/TextureSamplerParams.h"
 #include "Runtime/Graphics/TextureSettings.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/Shaders/NullDeviceFormatCaps.h"
+#include "Runtime/GfxDevice/null/NullDeviceFormatCaps.h"
 #include "tests/Runtime/Serialize/TransferFunctions/StoredLayout.h"
 #include "tests/Support/LogCapture.h"
 

@@ -1,4 +1,4 @@
-#include "Runtime/Shaders/NullDeviceFormatCaps.h"
+#include "Runtime/GfxDevice/null/NullDeviceFormatCaps.h"
 #include "Runtime/GfxDevice/GraphicsFormat.h"
 #include "Runtime/Core/ActiveColorSpace.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
