@@ -18,7 +18,7 @@
 #include "Runtime/Serialize/TypeTreeCache.h"
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/Shaders/GlobalShaderState.h"
-#include "Runtime/Shaders/GlobalShaderTextures.h"
+#include "Runtime/GfxDevice/GlobalShaderTextures.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"

@@ -7,7 +7,7 @@
 #include "Runtime/GfxDevice/RenderPassSetup.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/GfxDevice/FastPropertyName.h"
-#include "Runtime/Shaders/GlobalShaderTextures.h"
+#include "Runtime/GfxDevice/GlobalShaderTextures.h"
 #include "tests/Support/GfxDeviceTestFixture.h"
 #include "tests/Support/LogCapture.h"
 

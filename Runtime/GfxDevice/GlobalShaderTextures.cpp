@@ -1,4 +1,4 @@
-#include "Runtime/Shaders/GlobalShaderTextures.h"
+#include "Runtime/GfxDevice/GlobalShaderTextures.h"
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 
