@@ -4,7 +4,7 @@
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/BaseClasses/MessageParameterTypes.h"
 #include "Runtime/Misc/GameObjectUtility.h"
-#include "Runtime/Misc/PlatformLayer.h"
+#include "Runtime/Input/PlatformLayer.h"
 
 namespace
 {

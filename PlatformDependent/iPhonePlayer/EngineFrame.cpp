@@ -11,7 +11,7 @@
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/AsyncOperation.h"
 #include "Runtime/Misc/DeferredUIRequests.h"
-#include "Runtime/Misc/PlatformLayer.h"
+#include "Runtime/Input/PlatformLayer.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/SplashScreen.h"
 #include "Runtime/Utilities/CommandLine.h"

@@ -6,7 +6,7 @@
 #include "PlatformDependent/iPhonePlayer/NewInput/NewInput.h"
 #include "PlatformDependent/iPhonePlayer/TouchTable.h"
 #include "Runtime/Graphics/ScreenManager.h"
-#include "Runtime/Misc/PlatformLayer.h"
+#include "Runtime/Input/PlatformLayer.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Utilities/LogAssert.h"
 

@@ -25,7 +25,7 @@
 #include "Runtime/Misc/EngineInitialize.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
-#include "Runtime/Misc/PlatformLayer.h"
+#include "Runtime/Input/PlatformLayer.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/PlayerLoopSystems.h"
 #include "Runtime/Misc/PlayerSettings.h"

@@ -10,7 +10,7 @@
 #include "Runtime/Misc/EngineCleanup.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
-#include "Runtime/Misc/PlatformLayer.h"
+#include "Runtime/Input/PlatformLayer.h"
 #include "Runtime/Misc/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Misc/SceneUnload.h"
 #include "Runtime/Modules/ModuleInterfaces.h"

@@ -4,7 +4,7 @@
 #include <map>
 #include "PlatformDependent/iPhonePlayer/EngineServices.h"
 #include "Runtime/Input/InputDevices.h"
-#include "Runtime/Misc/PlatformLayer.h"
+#include "Runtime/Input/PlatformLayer.h"
 #include "tests/Classes/SensorTestSupport.h"
 
 namespace

@@ -38,7 +38,7 @@
 #include "Runtime/Shaders/BuiltinResources.h"
 #include "Runtime/Misc/EngineCleanup.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
-#include "Runtime/Misc/PlatformLayer.h"
+#include "Runtime/Input/PlatformLayer.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/ProcessExit.h"

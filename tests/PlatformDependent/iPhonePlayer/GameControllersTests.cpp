@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include "Classes/Joysticks.h"
 #include "Platform/Sensors/ShellGameController.h"
-#include "Runtime/Misc/PlatformLayer.h"
+#include "Runtime/Input/PlatformLayer.h"
 #include "tests/PlatformDependent/iPhonePlayer/LegacyInputTestSupport.h"
 
 namespace
