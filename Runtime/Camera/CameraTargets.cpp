@@ -1,4 +1,4 @@
-#include "Runtime/Camera/CameraTargets.h"
+#include "Runtime/Graphics/CameraTargets.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/GfxDevice/GfxDevice.h"

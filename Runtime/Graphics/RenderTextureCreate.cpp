@@ -2,7 +2,7 @@
 // choice, sample-count negotiation, the surfaces with their flags and ids,
 // their release and the memory estimate.
 #include <algorithm>
-#include "Runtime/Camera/CameraTargets.h"
+#include "Runtime/Graphics/CameraTargets.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/RenderTextureFormat.h"
 #include "Runtime/GfxDevice/GraphicsFormat.h"
