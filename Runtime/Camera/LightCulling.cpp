@@ -4,7 +4,7 @@
 #include <cstring>
 #include <limits>
 #include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Graphics/GraphicsSettings.h"
 #include "Runtime/Camera/LightManager.h"
 #include "Runtime/Camera/ShadowCulling.h"
 #include "Runtime/Camera/ShadowCullingEntry.h"

@@ -1,6 +1,6 @@
 #include "Runtime/Camera/PerDrawLightingState.h"
 #include <algorithm>
-#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Graphics/GraphicsSettings.h"
 #include "Runtime/Camera/RenderLoops/BuiltinValueIndices.h"
 #include "Runtime/Camera/SharedLightData.h"
 #include "Runtime/Camera/SharedLightmapSettingsData.h"

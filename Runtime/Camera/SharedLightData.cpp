@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include "Runtime/BaseClasses/PPtr.h"
-#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Graphics/GraphicsSettings.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Math/ColorConversion.h"
 #include "Runtime/Core/ActiveColorSpace.h"
