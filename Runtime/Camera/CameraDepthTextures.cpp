@@ -4,7 +4,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraRenderSetup.h"
 #include "Runtime/Graphics/GraphicsSettings.h"
-#include "Runtime/Camera/PerDrawLightingState.h"
+#include "Runtime/Graphics/PerDrawLightingState.h"
 #include "Runtime/Camera/RenderLoops/ReplacementRenderLoop.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"

@@ -1,4 +1,4 @@
-#include "Runtime/Camera/PerDrawLightingState.h"
+#include "Runtime/Graphics/PerDrawLightingState.h"
 #include <algorithm>
 #include "Runtime/Graphics/GraphicsSettings.h"
 #include "Runtime/Camera/RenderLoops/BuiltinValueIndices.h"

@@ -1,6 +1,6 @@
 #include "Runtime/Graphics/DrawUtil.h"
 #include <algorithm>
-#include "Runtime/Camera/PerDrawLightingState.h"
+#include "Runtime/Graphics/PerDrawLightingState.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshDrawInfo.h"

@@ -6,7 +6,7 @@
 #include "Runtime/Camera/CameraRenderSetup.h"
 #include "Runtime/Camera/LightCulling.h"
 #include "Runtime/Camera/LightUtilities.h"
-#include "Runtime/Camera/PerDrawLightingState.h"
+#include "Runtime/Graphics/PerDrawLightingState.h"
 #include "Runtime/Camera/RenderLoops/CameraStack.h"
 #include "Runtime/Camera/RenderLoops/DeferredLightPass.h"
 #include "Runtime/Camera/RenderLoops/DeferredLightPassInternal.h"

@@ -4,7 +4,7 @@
 #include "Runtime/Camera/RenderLoops/DeferredRenderLoopDrawer.h"
 #include <algorithm>
 #include <cstring>
-#include "Runtime/Camera/PerDrawLightingState.h"
+#include "Runtime/Graphics/PerDrawLightingState.h"
 #include "Runtime/Camera/RenderLoops/DeferredRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/DeferredUtils.h"
 #include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoopData.h"

@@ -4,7 +4,7 @@
 // depth-normals texture combined from the G-buffer.
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/BaseClasses/PPtrInline.h"
-#include "Runtime/Camera/PerDrawLightingState.h"
+#include "Runtime/Graphics/PerDrawLightingState.h"
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
 #include "Runtime/Camera/RenderLoops/CameraStack.h"
 #include "Runtime/Camera/RenderLoops/DeferredUtils.h"

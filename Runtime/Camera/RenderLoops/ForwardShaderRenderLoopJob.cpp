@@ -4,7 +4,7 @@
 // values, the lights of each light mode and the light's scissor. Everything
 // shared (the loop, its blocks, the node queue) is only read here.
 #include <algorithm>
-#include "Runtime/Camera/PerDrawLightingState.h"
+#include "Runtime/Graphics/PerDrawLightingState.h"
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
 #include "Runtime/Camera/RenderLoops/BuiltinValueIndices.h"
 #include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoopData.h"

@@ -6,7 +6,7 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Graphics/GraphicsSettings.h"
 #include "Runtime/Camera/ImageFilters.h"
-#include "Runtime/Camera/PerDrawLightingState.h"
+#include "Runtime/Graphics/PerDrawLightingState.h"
 #include "Runtime/Camera/RenderLoops/DeferredRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/HaloManager.h"

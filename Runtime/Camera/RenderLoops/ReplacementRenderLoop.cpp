@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include "Runtime/Camera/Camera.h"
-#include "Runtime/Camera/PerDrawLightingState.h"
+#include "Runtime/Graphics/PerDrawLightingState.h"
 #include "Runtime/Camera/RenderLoops/ForwardPassEntrySort.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopPrivate.h"
 #include "Runtime/Camera/RenderLoops/ReplacementRenderLoopData.h"

@@ -3,7 +3,7 @@
 // casters each split draws.
 #include <algorithm>
 #include <limits>
-#include "Runtime/Camera/PerDrawLightingState.h"
+#include "Runtime/Graphics/PerDrawLightingState.h"
 #include "Runtime/Graphics/RenderNode.h"
 #include "Runtime/Camera/Shadows/ShadowMapJobHeader.h"
 #include "Runtime/Camera/Shadows/ShadowMapSetup.h"

@@ -3,7 +3,7 @@
 // record names, with the material's keywords added to the pass context for
 // the command only.
 #include <climits>
-#include "Runtime/Camera/PerDrawLightingState.h"
+#include "Runtime/Graphics/PerDrawLightingState.h"
 #include "Runtime/Graphics/RenderNode.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/InstancedDrawArgs.h"

@@ -3,7 +3,7 @@
 // the bake key, sub-shader choice under a replacement shader, the
 // soft-vegetation filter and the device world matrix.
 #include <gtest/gtest.h>
-#include "Runtime/Camera/PerDrawLightingState.h"
+#include "Runtime/Graphics/PerDrawLightingState.h"
 #include "Runtime/Camera/RenderLoops/BuiltinValueIndices.h"
 #include "Runtime/Camera/SharedLightData.h"
 #include "Runtime/Camera/SharedLightmapSettingsData.h"
