@@ -20,7 +20,7 @@
 #include "Runtime/Camera/Culling/SceneCullingJobs.h"
 #include "Runtime/Graphics/GraphicsSettings.h"
 #include "Runtime/Camera/LightManager.h"
-#include "Runtime/Camera/LightProbeProxyVolumeManager.h"
+#include "Runtime/Graphics/LightProbeProxyVolumeManager.h"
 #include "Runtime/Camera/RenderLoops/CameraRenderCalls.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Graphics/RendererScene.h"

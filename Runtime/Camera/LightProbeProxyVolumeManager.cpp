@@ -1,4 +1,4 @@
-#include "Runtime/Camera/LightProbeProxyVolumeManager.h"
+#include "Runtime/Graphics/LightProbeProxyVolumeManager.h"
 #include <algorithm>
 #include <cmath>
 #include "Runtime/BaseClasses/GameObject.h"

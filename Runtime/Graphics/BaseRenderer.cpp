@@ -1,6 +1,6 @@
 #include "Runtime/Graphics/BaseRenderer.h"
 #include "Runtime/BaseClasses/Object.h"
-#include "Runtime/Camera/LightProbeProxyVolumeManager.h"
+#include "Runtime/Graphics/LightProbeProxyVolumeManager.h"
 #include "Runtime/Graphics/RenderNode.h"
 #include "Runtime/Graphics/RendererScene.h"
 #include "Runtime/Graphics/RenderNodeMaterials.h"

@@ -5,7 +5,7 @@
 #include "Runtime/BaseClasses/PPtrInline.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/TypeManager.h"
-#include "Runtime/Camera/LightProbeProxyVolumeManager.h"
+#include "Runtime/Graphics/LightProbeProxyVolumeManager.h"
 #include "Runtime/Graphics/RenderNode.h"
 #include "Runtime/Graphics/RendererScene.h"
 #include "Runtime/Graphics/RendererAnimationBinding.h"

@@ -1,7 +1,7 @@
 #include "Runtime/Camera/RenderLoops/PerDrawSetters.h"
 #include <limits>
 #include <cmath>
-#include "Runtime/Camera/LightProbeProxyVolumeManager.h"
+#include "Runtime/Graphics/LightProbeProxyVolumeManager.h"
 #include "Runtime/Camera/LightUtilities.h"
 #include "Runtime/Camera/SharedLightData.h"
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <vector>
-#include "Runtime/Camera/LightProbeProxyVolumeManager.h"
+#include "Runtime/Graphics/LightProbeProxyVolumeManager.h"
 #include "Runtime/Camera/LightProbes.h"
 #include "Runtime/Camera/SharedLightmapSettingsData.h"
 #include "Runtime/Graphics/Texture3D.h"

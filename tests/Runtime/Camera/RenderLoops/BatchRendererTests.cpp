@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 #include <vector>
-#include "Runtime/Camera/LightProbeProxyVolumeManager.h"
+#include "Runtime/Graphics/LightProbeProxyVolumeManager.h"
 #include "Runtime/Camera/LightUtilities.h"
 #include "Runtime/Camera/SharedLightData.h"
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
