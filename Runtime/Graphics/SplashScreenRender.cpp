@@ -13,7 +13,7 @@
 #include "Runtime/Math/ColorConversion.h"
 #include "Runtime/Core/ActiveColorSpace.h"
 #include "Runtime/Misc/SplashScreen.h"
-#include "Runtime/Misc/SplashScreenSettings.h"
+#include "Runtime/Graphics/SplashScreenSettings.h"
 #include "Runtime/Profiler/ProfilerCategories.h"
 #include "Runtime/Shaders/GlobalShaderState.h"
 #include "Runtime/Threads/TimeTicks.h"

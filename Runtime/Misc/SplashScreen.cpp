@@ -5,7 +5,7 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Shaders/BuiltinResources.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
-#include "Runtime/Misc/SplashScreenSettings.h"
+#include "Runtime/Graphics/SplashScreenSettings.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"

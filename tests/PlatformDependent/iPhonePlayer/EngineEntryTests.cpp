@@ -43,7 +43,7 @@
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/ProcessExit.h"
 #include "Runtime/Misc/SplashScreen.h"
-#include "Runtime/Misc/SplashScreenSettings.h"
+#include "Runtime/Graphics/SplashScreenSettings.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Threads/TimeTicks.h"
 #include "Runtime/Utilities/CommandLine.h"
