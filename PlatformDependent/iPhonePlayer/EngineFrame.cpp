@@ -13,7 +13,7 @@
 #include "Runtime/Misc/DeferredUIRequests.h"
 #include "Runtime/Input/PlatformLayer.h"
 #include "Runtime/Misc/Player.h"
-#include "Runtime/Misc/SplashScreen.h"
+#include "Runtime/Graphics/SplashScreen.h"
 #include "Runtime/Utilities/CommandLine.h"
 
 namespace

@@ -15,7 +15,7 @@
 #include "Runtime/Misc/AsyncOperation.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/ProcessExit.h"
-#include "Runtime/Misc/SplashScreen.h"
+#include "Runtime/Graphics/SplashScreen.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"

@@ -14,7 +14,7 @@
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Math/AABB.h"
-#include "Runtime/Misc/SplashScreen.h"
+#include "Runtime/Graphics/SplashScreen.h"
 #include "Runtime/Graphics/SplashScreenSettings.h"
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"

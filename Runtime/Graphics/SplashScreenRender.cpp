@@ -12,7 +12,7 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Math/ColorConversion.h"
 #include "Runtime/Core/ActiveColorSpace.h"
-#include "Runtime/Misc/SplashScreen.h"
+#include "Runtime/Graphics/SplashScreen.h"
 #include "Runtime/Graphics/SplashScreenSettings.h"
 #include "Runtime/Profiler/ProfilerCategories.h"
 #include "Runtime/Shaders/GlobalShaderState.h"

@@ -1,4 +1,4 @@
-#include "Runtime/Misc/SplashScreen.h"
+#include "Runtime/Graphics/SplashScreen.h"
 #include <algorithm>
 #include "Runtime/2D/Common/Sprite.h"
 #include "Runtime/Graphics/SplashScreenDrawing.h"

@@ -13,7 +13,7 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Misc/PlayerSettings.h"
-#include "Runtime/Misc/SplashScreen.h"
+#include "Runtime/Graphics/SplashScreen.h"
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/Shaders/GlobalShaderState.h"
 #include "Runtime/Shaders/Material.h"

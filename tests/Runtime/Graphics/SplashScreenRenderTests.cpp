@@ -14,7 +14,7 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Misc/PlayerSettings.h"
-#include "Runtime/Misc/SplashScreen.h"
+#include "Runtime/Graphics/SplashScreen.h"
 #include "Runtime/Shaders/GlobalShaderState.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/Material.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <vector>
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
-#include "Runtime/Misc/SplashScreen.h"
+#include "Runtime/Graphics/SplashScreen.h"
 #include "Runtime/Threads/TimeTicks.h"
 
 namespace
