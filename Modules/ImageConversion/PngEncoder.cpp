@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <csetjmp>
 #include "Modules/ImageConversion/ImageConversion.h"
-#include "Runtime/Graphics/Image.h"
+#include "Runtime/GfxDevice/Image.h"
 #include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/Utilities/FileUtilities.h"
 

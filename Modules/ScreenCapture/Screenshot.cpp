@@ -6,7 +6,7 @@
 #include "Platform/Device/PlatformPaths.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Containers/CoreString.h"
-#include "Runtime/Graphics/Image.h"
+#include "Runtime/GfxDevice/Image.h"
 #include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Threads/Thread.h"

@@ -9,7 +9,7 @@
 #include "Runtime/Graphics/CubeFaceSH.h"
 #include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Graphics/GeneratedTextures.h"
-#include "Runtime/Graphics/Image.h"
+#include "Runtime/GfxDevice/Image.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/Math/ColorConversion.h"

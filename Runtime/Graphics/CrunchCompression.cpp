@@ -4,7 +4,7 @@
 #include "Platform/TextureCodecs/CrunchDecoder.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/GraphicsFormat.h"
-#include "Runtime/Graphics/Image.h"
+#include "Runtime/GfxDevice/Image.h"
 #include "Runtime/Graphics/ImageSizes.h"
 #include "Runtime/Graphics/TextureDecompression.h"
 #include "Runtime/GfxDevice/TextureFormat.h"

@@ -9,7 +9,7 @@
 #include "Runtime/Graphics/CubemapArray.h"
 #include "Runtime/Graphics/DefaultTextures.h"
 #include "Runtime/GfxDevice/GraphicsFormat.h"
-#include "Runtime/Graphics/Image.h"
+#include "Runtime/GfxDevice/Image.h"
 #include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/Texture2DArray.h"

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <type_traits>
-#include "Runtime/Graphics/Image.h"
+#include "Runtime/GfxDevice/Image.h"
 #include "Runtime/GfxDevice/TextureFormat.h"
 
 namespace

@@ -2,7 +2,7 @@
 #include <stb/stb_image_resize.h>
 #include "Runtime/Graphics/Blitter/Blitter.h"
 #include "Runtime/Graphics/HDRResample.h"
-#include "Runtime/Graphics/Image.h"
+#include "Runtime/GfxDevice/Image.h"
 #include "Runtime/GfxDevice/TextureFormat.h"
 
 namespace

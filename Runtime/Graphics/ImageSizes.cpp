@@ -1,7 +1,7 @@
 #include "Runtime/Graphics/ImageSizes.h"
 #include <algorithm>
 #include <cstring>
-#include "Runtime/Graphics/Image.h"
+#include "Runtime/GfxDevice/Image.h"
 #include "Runtime/GfxDevice/TextureFormat.h"
 
 namespace

@@ -1,6 +1,6 @@
 #include "Runtime/Graphics/PixelAccess.h"
 #include <cmath>
-#include "Runtime/Graphics/Image.h"
+#include "Runtime/GfxDevice/Image.h"
 #include "Runtime/Graphics/PixelAccessCodec.h"
 #include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/Math/Color.h"

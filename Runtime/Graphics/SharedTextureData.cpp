@@ -6,7 +6,7 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/DecompressedTextureFormat.h"
 #include "Runtime/Graphics/CrunchCompression.h"
-#include "Runtime/Graphics/Image.h"
+#include "Runtime/GfxDevice/Image.h"
 #include "Runtime/Graphics/ImageSizes.h"
 #include "Runtime/GfxDevice/MipLevels.h"
 #include "Runtime/Graphics/TextureDecompression.h"

@@ -7,7 +7,7 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsFormat.h"
-#include "Runtime/Graphics/Image.h"
+#include "Runtime/GfxDevice/Image.h"
 #include "Runtime/Graphics/ImageSizes.h"
 #include "Runtime/GfxDevice/MipLevels.h"
 #include "Runtime/Graphics/PixelAccess.h"

@@ -10,7 +10,7 @@
 #include "Runtime/Graphics/AsyncTextureUpload.h"
 #include "Runtime/Graphics/AsyncUploadManager.h"
 #include "Runtime/GfxDevice/GraphicsFormat.h"
-#include "Runtime/Graphics/Image.h"
+#include "Runtime/GfxDevice/Image.h"
 #include "Runtime/Graphics/ImageMipChain.h"
 #include "Runtime/Graphics/ImageSizes.h"
 #include "Runtime/GfxDevice/MipLevels.h"

@@ -27,7 +27,7 @@
 #include "managed/CoreModule/CoreRenderingTypes.h"
 #include "managed/CoreModule/CoreTexture.h"
 #include "Runtime/GfxDevice/GraphicsFormat.h"
-#include "Runtime/Graphics/Image.h"
+#include "Runtime/GfxDevice/Image.h"
 #include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Serialize/TransferUtility.h"

@@ -2,7 +2,7 @@
 #include <png.h>
 #include <cstring>
 #include "Runtime/Graphics/Blitter/Blitter.h"
-#include "Runtime/Graphics/Image.h"
+#include "Runtime/GfxDevice/Image.h"
 #include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/GfxDevice/TextureFormat.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include "Runtime/Graphics/Blitter/BlitterPixels.h"
-#include "Runtime/Graphics/Image.h"
+#include "Runtime/GfxDevice/Image.h"
 #include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/Utilities/LogAssert.h"
 

@@ -6,7 +6,7 @@
 #include <stb/stb_image_resize.h>
 #include <cstring>
 #include <vector>
-#include "Runtime/Graphics/Image.h"
+#include "Runtime/GfxDevice/Image.h"
 #include "Runtime/GfxDevice/TextureFormat.h"
 
 namespace

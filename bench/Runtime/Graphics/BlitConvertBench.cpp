@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 #include "Runtime/Graphics/Blitter/Blitter.h"
-#include "Runtime/Graphics/Image.h"
+#include "Runtime/GfxDevice/Image.h"
 #include "Runtime/GfxDevice/TextureFormat.h"
 
 namespace

@@ -5,7 +5,7 @@
 #include <stb/stb_image_resize.h>
 #include <vector>
 #include "Runtime/Graphics/HDRResample.h"
-#include "Runtime/Graphics/Image.h"
+#include "Runtime/GfxDevice/Image.h"
 #include "Runtime/Graphics/ImageScaleFiltered.h"
 #include "Runtime/GfxDevice/TextureFormat.h"
 

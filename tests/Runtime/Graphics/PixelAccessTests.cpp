@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 #include <vector>
-#include "Runtime/Graphics/Image.h"
+#include "Runtime/GfxDevice/Image.h"
 #include "Runtime/Graphics/ImageSizes.h"
 #include "Runtime/Graphics/PixelAccess.h"
 #include "Runtime/GfxDevice/TextureFormat.h"

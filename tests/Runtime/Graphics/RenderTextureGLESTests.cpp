@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/GfxDevice/opengles/FrameBufferGLES.h"
-#include "Runtime/Graphics/Image.h"
+#include "Runtime/GfxDevice/Image.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/Math/Color.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 #include "Runtime/BaseClasses/ObjectFactory.h"
-#include "Runtime/Graphics/Image.h"
+#include "Runtime/GfxDevice/Image.h"
 #include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/GfxDevice/TextureFormat.h"

@@ -10,7 +10,7 @@
 #include <unistd.h>
 #include <vector>
 #include "Runtime/BaseClasses/ObjectFactory.h"
-#include "Runtime/Graphics/Image.h"
+#include "Runtime/GfxDevice/Image.h"
 #include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/GfxDevice/TextureFormat.h"

@@ -5,7 +5,7 @@
 #include <array>
 #include <vector>
 #include "Runtime/GfxDevice/opengles/FrameBufferGLES.h"
-#include "Runtime/Graphics/Image.h"
+#include "Runtime/GfxDevice/Image.h"
 #include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/Math/Color.h"
 #include "tests/Support/GLESDeviceTestFixture.h"

@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 #include "Runtime/Graphics/Blitter/Blitter.h"
-#include "Runtime/Graphics/Image.h"
+#include "Runtime/GfxDevice/Image.h"
 #include "Runtime/GfxDevice/TextureFormat.h"
 
 namespace BlitterTests
