@@ -1,4 +1,4 @@
-#include "Runtime/Graphics/CrunchCompression.h"
+#include "Runtime/GfxDevice/CrunchCompression.h"
 #include <algorithm>
 #include <climits>
 #include "Platform/TextureCodecs/CrunchDecoder.h"

@@ -5,7 +5,7 @@
 #include <new>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/DecompressedTextureFormat.h"
-#include "Runtime/Graphics/CrunchCompression.h"
+#include "Runtime/GfxDevice/CrunchCompression.h"
 #include "Runtime/GfxDevice/Image.h"
 #include "Runtime/Graphics/ImageSizes.h"
 #include "Runtime/GfxDevice/MipLevels.h"

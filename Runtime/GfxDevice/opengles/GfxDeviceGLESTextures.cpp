@@ -8,7 +8,7 @@
 #include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
 #include "Runtime/GfxDevice/opengles/TextureIdMapGLES.h"
 #include "Runtime/GfxDevice/opengles/TextureLevelsGLES.h"
-#include "Runtime/Graphics/CrunchCompression.h"
+#include "Runtime/GfxDevice/CrunchCompression.h"
 #include "Runtime/GfxDevice/GraphicsFormat.h"
 #include "Runtime/GfxDevice/TextureSamplerParams.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
