@@ -8,7 +8,7 @@
 #include "Runtime/Graphics/RenderStateOverride.h"
 #include "Runtime/Graphics/ScriptableRenderLoop/InstancedShadowDraw.h"
 #include "Runtime/Graphics/ScriptableRenderLoop/InstancingBufferRecognition.h"
-#include "Runtime/Graphics/ScriptableRenderLoop/RenderStateOverrides.h"
+#include "Runtime/Shaders/RenderStateOverrides.h"
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/Shaders/SerializedShader.h"
 #include "Runtime/Shaders/Shader.h"
