@@ -6,7 +6,7 @@
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/InstancingBatcher.h"
-#include "Runtime/Graphics/ScriptableRenderLoop/RenderPipelineDefaultMaterials.h"
+#include "Runtime/Shaders/RenderPipelineDefaultMaterials.h"
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"

@@ -1,4 +1,4 @@
-#include "Runtime/Graphics/ScriptableRenderLoop/RenderPipelineDefaultMaterials.h"
+#include "Runtime/Shaders/RenderPipelineDefaultMaterials.h"
 #include "Runtime/Graphics/ScriptableRenderLoop/ScriptableRenderPipeline.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"

@@ -7,7 +7,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Graphics/SceneCullingTypes.h"
 #include "Runtime/Graphics/IntermediateRendererManager.h"
-#include "Runtime/Graphics/ScriptableRenderLoop/RenderPipelineDefaultMaterials.h"
+#include "Runtime/Shaders/RenderPipelineDefaultMaterials.h"
 #include "Runtime/Graphics/ScriptableRenderLoop/ScriptableRenderCameras.h"
 #include "Runtime/Graphics/IntermediateRenderer.h"
 #include "Runtime/Graphics/IntermediateRenderers.h"
