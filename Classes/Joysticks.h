@@ -7,7 +7,7 @@
 // thread.
 #include <cstddef>
 #include <cstdint>
-#include "Classes/MotionSensors.h"
+#include "PlatformDependent/iPhonePlayer/MotionSensors.h"
 
 class ShellGameController;
 

@@ -1,7 +1,7 @@
 #include "Classes/QuarnAppController.h"
 #include <cstdio>
 #include "Classes/AppControllerState.h"
-#include "Classes/MotionSensors.h"
+#include "PlatformDependent/iPhonePlayer/MotionSensors.h"
 #include "Classes/RenderPluginDelegate.h"
 #include "Classes/QuarnView.h"
 #include "Classes/ShellStandIns.h"

@@ -2,7 +2,7 @@
 // facts. Those whose engine owner does not exist yet (the legacy input
 // manager; the input-system back end) are named no-ops that answer defaults.
 #include "PlatformDependent/iPhonePlayer/EngineServices.h"
-#include "Classes/MotionSensors.h"
+#include "PlatformDependent/iPhonePlayer/MotionSensors.h"
 #include "PlatformDependent/iPhonePlayer/KeyboardInput.h"
 #include "PlatformDependent/iPhonePlayer/MotionInput.h"
 #include "Platform/Device/PlatformPaths.h"

@@ -1,6 +1,6 @@
 // The engine's start in stages and its shutdown.
 #include "PlatformDependent/iPhonePlayer/EngineEntry.h"
-#include "Classes/MotionSensors.h"
+#include "PlatformDependent/iPhonePlayer/MotionSensors.h"
 #include "PlatformDependent/iPhonePlayer/AssetCatalogFileSystemHandler.h"
 #include "PlatformDependent/iPhonePlayer/EngineEntryState.h"
 #include "PlatformDependent/iPhonePlayer/EngineSaving.h"

@@ -8,7 +8,7 @@
 #include <vector>
 #include "Classes/QuarnAppController.h"
 #include "Classes/DisplayManager.h"
-#include "Classes/MotionSensors.h"
+#include "PlatformDependent/iPhonePlayer/MotionSensors.h"
 #include "Classes/SensorEngineCalls.h"
 #include "Platform/Sensors/ShellMotion.h"
 #include "Platform/Shell/ShellClock.h"
