@@ -1,5 +1,5 @@
 // The game controllers the platform reports: the shell's joysticks.
-#include "Classes/Joysticks.h"
+#include "PlatformDependent/iPhonePlayer/Joysticks.h"
 #include "Runtime/Input/PlatformLayer.h"
 
 int GetGameControllerCount()

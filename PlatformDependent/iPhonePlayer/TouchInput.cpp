@@ -1,5 +1,5 @@
 #include "PlatformDependent/iPhonePlayer/TouchInput.h"
-#include "Classes/Joysticks.h"
+#include "PlatformDependent/iPhonePlayer/Joysticks.h"
 #include "Platform/Shell/ShellTouch.h"
 #include "Platform/Shell/ShellView.h"
 #include "PlatformDependent/iPhonePlayer/MotionInput.h"

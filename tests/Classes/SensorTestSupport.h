@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
-#include "Classes/Joysticks.h"
+#include "PlatformDependent/iPhonePlayer/Joysticks.h"
 #include "PlatformDependent/iPhonePlayer/MotionSensors.h"
 #include "Classes/SensorEngineCalls.h"
 #include "Platform/Sensors/ShellGameController.h"
