@@ -1,4 +1,4 @@
-#include "PlatformDependent/iPhonePlayer/DeferredPlayerEvents.h"
+#include "Runtime/Input/DeferredPlayerEvents.h"
 #include "PlatformDependent/iPhonePlayer/EngineServices.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include "Platform/Shell/ShellRunLoop.h"
-#include "PlatformDependent/iPhonePlayer/DeferredPlayerEvents.h"
+#include "Runtime/Input/DeferredPlayerEvents.h"
 #include "PlatformDependent/iPhonePlayer/EngineEntryState.h"
 #include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
 #include "PlatformDependent/iPhonePlayer/PlayerServices.h"

@@ -1,5 +1,5 @@
 #include "Runtime/Input/KeyboardOnScreen.h"
-#include "PlatformDependent/iPhonePlayer/DeferredPlayerEvents.h"
+#include "Runtime/Input/DeferredPlayerEvents.h"
 #include "PlatformDependent/iPhonePlayer/KeyboardShell.h"
 #include "Runtime/Input/PlatformLayer.h"
 

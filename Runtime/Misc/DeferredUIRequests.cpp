@@ -1,5 +1,5 @@
 #include "Runtime/Misc/DeferredUIRequests.h"
-#include "PlatformDependent/iPhonePlayer/DeferredPlayerEvents.h"
+#include "Runtime/Input/DeferredPlayerEvents.h"
 #include "Runtime/Input/PlatformLayer.h"
 
 void ApplyDeferredUIRequests()

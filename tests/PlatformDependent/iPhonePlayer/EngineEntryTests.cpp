@@ -16,7 +16,7 @@
 #include "Platform/Shell/ShellRunLoop.h"
 #include "PlatformDependent/iPhonePlayer/AssetCatalogFileSystemHandler.h"
 #include "Runtime/Bootstrap/BootConfigData.h"
-#include "PlatformDependent/iPhonePlayer/DeferredPlayerEvents.h"
+#include "Runtime/Input/DeferredPlayerEvents.h"
 #include "PlatformDependent/iPhonePlayer/EngineEntry.h"
 #include "PlatformDependent/iPhonePlayer/EngineEntryState.h"
 #include "PlatformDependent/iPhonePlayer/MotionInput.h"

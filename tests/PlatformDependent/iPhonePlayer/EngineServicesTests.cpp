@@ -1,5 +1,5 @@
 #include <gtest/gtest.h>
-#include "PlatformDependent/iPhonePlayer/DeferredPlayerEvents.h"
+#include "Runtime/Input/DeferredPlayerEvents.h"
 #include "PlatformDependent/iPhonePlayer/EngineServices.h"
 #include "Platform/Shell/ShellScreen.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
