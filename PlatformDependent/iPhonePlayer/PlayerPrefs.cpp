@@ -1,4 +1,4 @@
-#include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
+#include "Runtime/Misc/PlayerPrefs.h"
 #include <algorithm>
 #include <mutex>
 #include "PlatformDependent/iPhonePlayer/ApplicationInfo.h"

@@ -1,6 +1,6 @@
 #include "Runtime/Misc/Player.h"
 #include "artifacts/iOS/codegenerator/CoreScriptingClasses.h"
-#include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
+#include "Runtime/Misc/PlayerPrefs.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/GameManagerLoading.h"
 #include "Runtime/BaseClasses/MessageHandler.h"

@@ -13,7 +13,7 @@
 #include "managed/Localization/LocalizationService.h"
 #include "managed/ui/controls/UIControlsTypes.h"
 #include "Modules/Audio/AudioSource.h"
-#include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
+#include "Runtime/Misc/PlayerPrefs.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"

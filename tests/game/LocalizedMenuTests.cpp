@@ -11,7 +11,7 @@
 #include "managed/imgui/GUILayout.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
 #include "managed/Localization/LocalizationService.h"
-#include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
+#include "Runtime/Misc/PlayerPrefs.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "tests/game/MenuSceneSupport.h"

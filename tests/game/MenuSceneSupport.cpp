@@ -5,7 +5,7 @@
 #include "managed/CoreModule/CoreGetComponent.h"
 #include "managed/imgui/GUILayout.h"
 #include "managed/ui/graphics/UIGraphicsTypes.h"
-#include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
+#include "Runtime/Misc/PlayerPrefs.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Kavex/KavexBehaviour.h"
 #include "Runtime/Kavex/KavexScript.h"

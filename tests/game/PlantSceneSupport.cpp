@@ -7,7 +7,7 @@
 #include "managed/ui/graphics/UIGraphicsTypes.h"
 #include "Modules/Animation/Animator.h"
 #include "Modules/Audio/AudioSource.h"
-#include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
+#include "Runtime/Misc/PlayerPrefs.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"

@@ -1,5 +1,5 @@
 #include "Runtime/Export/PlayerPrefs/PlayerPrefsBindings.h"
-#include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
+#include "Runtime/Misc/PlayerPrefs.h"
 #include "Runtime/Scripting/ManagedStringArgument.h"
 #include "Runtime/Scripting/ScriptingApi_Kavex.h"
 

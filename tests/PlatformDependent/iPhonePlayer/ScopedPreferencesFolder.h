@@ -7,7 +7,7 @@
 #include <iterator>
 #include <string>
 #include "Platform/Device/PlatformPaths.h"
-#include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
+#include "Runtime/Misc/PlayerPrefs.h"
 
 class ScopedPreferencesFolder
 {
