@@ -8,7 +8,7 @@
 #include "PlatformDependent/iPhonePlayer/TouchInput.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/BaseClasses/BuildSettings.h"
 #include "Runtime/Misc/AsyncOperation.h"
 #include "Runtime/Misc/DeferredUIRequests.h"
 #include "Runtime/Input/PlatformLayer.h"

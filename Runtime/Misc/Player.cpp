@@ -19,7 +19,7 @@
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Core/ActiveColorSpace.h"
-#include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/BaseClasses/BuildSettings.h"
 #include "Runtime/Misc/DebuggerPrompts.h"
 #include "Runtime/Misc/EngineCleanup.h"
 #include "Runtime/Misc/EngineInitialize.h"

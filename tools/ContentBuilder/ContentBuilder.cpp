@@ -17,7 +17,7 @@
 #include "Runtime/2D/Common/Sprite.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Texture2D.h"
-#include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/BaseClasses/BuildSettings.h"
 #include "Runtime/Scripting/KavexManager.h"
 #include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryReadTransfer.h"

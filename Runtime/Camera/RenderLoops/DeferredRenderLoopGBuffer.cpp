@@ -16,7 +16,7 @@
 #include "Runtime/GfxDevice/RenderTextureDesc.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Core/ActiveColorSpace.h"
-#include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/BaseClasses/BuildSettings.h"
 #include "Runtime/Profiler/ProfilerMarker.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 

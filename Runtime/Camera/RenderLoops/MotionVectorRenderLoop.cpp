@@ -17,7 +17,7 @@
 #include "Runtime/Graphics/BaseRenderer.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/GfxDevice/RenderTextureDesc.h"
-#include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/BaseClasses/BuildSettings.h"
 #include "Runtime/Shaders/BuiltinResources.h"
 #include "Runtime/Shaders/GlobalShaderState.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"

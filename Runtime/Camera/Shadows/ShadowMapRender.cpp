@@ -25,7 +25,7 @@
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/GfxDevice/RenderTextureDesc.h"
 #include "Runtime/Jobs/Jobs.h"
-#include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/BaseClasses/BuildSettings.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Profiler/ProfilerMarker.h"
 #include "Runtime/GfxDevice/FastPropertyName.h"

@@ -8,7 +8,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
-#include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/BaseClasses/BuildSettings.h"
 #include "Runtime/Misc/GameObjectAddComponent.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
