@@ -1,7 +1,7 @@
 #include "Runtime/Utilities/FileUtilities.h"
 #include <algorithm>
 #include <cstring>
-#include "Runtime/Utilities/File.h"
+#include "Runtime/File/File.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/dynamic_block_array.h"
 #include "Runtime/VirtualFileSystem/FileEntryData.h"

@@ -1,4 +1,4 @@
-#include "Runtime/Utilities/File.h"
+#include "Runtime/File/File.h"
 #include <cstdio>
 #include <new>
 #include "Runtime/Allocator/MemoryManager.h"
