@@ -4,7 +4,7 @@
 #include "Modules/ImageConversion/ImageConversion.h"
 #include "Runtime/GfxDevice/Image.h"
 #include "Runtime/GfxDevice/TextureFormat.h"
-#include "Runtime/Utilities/FileUtilities.h"
+#include "Runtime/File/FileUtilities.h"
 
 namespace
 {

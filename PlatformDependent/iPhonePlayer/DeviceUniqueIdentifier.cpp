@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include "Platform/Device/PlatformPaths.h"
-#include "Runtime/Utilities/FileUtilities.h"
+#include "Runtime/File/FileUtilities.h"
 #include "Runtime/Utilities/GUID.h"
 #include "Runtime/Utilities/RandomBytes.h"
 

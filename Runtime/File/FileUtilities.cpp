@@ -1,4 +1,4 @@
-#include "Runtime/Utilities/FileUtilities.h"
+#include "Runtime/File/FileUtilities.h"
 #include <algorithm>
 #include <cstring>
 #include "Runtime/File/File.h"
