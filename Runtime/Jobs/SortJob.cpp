@@ -1,4 +1,4 @@
-#include "Runtime/Utilities/SortJob.h"
+#include "Runtime/Jobs/SortJob.h"
 #include <cstring>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Jobs/Jobs.h"
