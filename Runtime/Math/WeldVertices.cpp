@@ -1,4 +1,4 @@
-#include "Runtime/Utilities/WeldVertices.h"
+#include "Runtime/Math/WeldVertices.h"
 #include <bit>
 #include "Runtime/Math/Vector3.h"
 
