@@ -1,4 +1,4 @@
-#include "Runtime/Utilities/DependentList.h"
+#include "Runtime/BaseClasses/DependentList.h"
 #include <algorithm>
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/BaseClasses/Object.h"
