@@ -48,8 +48,8 @@
 #include "Runtime/Scripting/ScriptingServicesBindings.h"
 #include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "Runtime/Shaders/ScriptBindings/ShaderScriptBindings.h"
-#include "Runtime/Transform/ScriptBindings/RectTransformScriptBindings.h"
-#include "Runtime/Transform/ScriptBindings/TransformScriptBindings.h"
+#include "Runtime/Export/Transform/RectTransformScriptBindings.h"
+#include "Runtime/Export/Transform/TransformScriptBindings.h"
 
 namespace
 {

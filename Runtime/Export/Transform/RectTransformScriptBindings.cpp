@@ -1,4 +1,4 @@
-#include "Runtime/Transform/ScriptBindings/RectTransformScriptBindings.h"
+#include "Runtime/Export/Transform/RectTransformScriptBindings.h"
 #include "Runtime/Scripting/ScriptingObjectOfType.h"
 #include "Runtime/Transform/RectTransform.h"
 

@@ -1,4 +1,4 @@
-#include "Runtime/Transform/ScriptBindings/TransformScriptBindings.h"
+#include "Runtime/Export/Transform/TransformScriptBindings.h"
 #include "Runtime/Scripting/ScriptingObjectOfType.h"
 #include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "Runtime/Transform/Transform.h"
