@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 #include "Runtime/Allocator/MemoryManager.h"
-#include "Runtime/Jobs/ManagedJobs.h"
+#include "Runtime/Scripting/ManagedJobs.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Allocator/ManagedTempMemScope.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"

@@ -1,4 +1,4 @@
-#include "Runtime/Jobs/ManagedJobs.h"
+#include "Runtime/Scripting/ManagedJobs.h"
 #include <atomic>
 #include <csetjmp>
 #include <cstring>
