@@ -15,7 +15,7 @@
 #include "tests/Support/LogCapture.h"
 #include "Runtime/Graphics/LineParameters.h"
 #include "Runtime/Graphics/LineRenderer.h"
-#include "Runtime/Graphics/Mesh/SpriteRenderer.h"
+#include "Runtime/2D/Renderer/SpriteRenderer.h"
 #include "Runtime/Graphics/TrailRenderer.h"
 #include "tests/Runtime/Graphics/AnimationModuleRecorder.h"
 #include "tests/Runtime/Graphics/LineRendererTestSupport.h"

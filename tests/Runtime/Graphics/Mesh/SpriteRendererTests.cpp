@@ -13,7 +13,7 @@
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/BaseClasses/PPtrInline.h"
 #include "Runtime/GfxDevice/GfxRenderStates.h"
-#include "Runtime/Graphics/Mesh/SpriteRenderer.h"
+#include "Runtime/2D/Renderer/SpriteRenderer.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/GameObjectDestroy.h"
 #include "Runtime/GfxDevice/FastPropertyName.h"

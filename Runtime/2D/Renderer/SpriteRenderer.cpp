@@ -1,4 +1,4 @@
-#include "Runtime/Graphics/Mesh/SpriteRenderer.h"
+#include "Runtime/2D/Renderer/SpriteRenderer.h"
 #include <cmath>
 #include <new>
 #include "Runtime/2D/Renderer/SpriteRendererJobs.h"
