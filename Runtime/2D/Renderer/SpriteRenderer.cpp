@@ -2,7 +2,7 @@
 #include <cmath>
 #include <new>
 #include "Runtime/2D/Renderer/SpriteRendererJobs.h"
-#include "Runtime/Graphics/Mesh/SpriteRendererAnimationBinding.h"
+#include "Runtime/2D/Renderer/SpriteRendererAnimationBinding.h"
 #include "Runtime/2D/Sprite.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/GameObject.h"

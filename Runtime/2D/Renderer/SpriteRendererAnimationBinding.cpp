@@ -1,4 +1,4 @@
-#include "Runtime/Graphics/Mesh/SpriteRendererAnimationBinding.h"
+#include "Runtime/2D/Renderer/SpriteRendererAnimationBinding.h"
 #include <cstring>
 #include "Runtime/Core/Animation/AnimationBinding.h"
 #include "Runtime/Core/Animation/KinoraAnimation.h"
