@@ -1,7 +1,7 @@
 #include "Runtime/GfxDevice/UploadMipSkipping.h"
 #include <algorithm>
 #include "Runtime/GfxDevice/DecompressedTextureFormat.h"
-#include "Runtime/Graphics/ImageSizes.h"
+#include "Runtime/GfxDevice/ImageSizes.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 
 namespace

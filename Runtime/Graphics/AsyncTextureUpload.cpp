@@ -7,7 +7,7 @@
 #include "Runtime/Graphics/AsyncTextureJobs.h"
 #include "Runtime/Graphics/AsyncUploadManager.h"
 #include "Runtime/GfxDevice/GraphicsFormat.h"
-#include "Runtime/Graphics/ImageSizes.h"
+#include "Runtime/GfxDevice/ImageSizes.h"
 #include "Runtime/GfxDevice/MipLevels.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/GfxDevice/TextureFormat.h"

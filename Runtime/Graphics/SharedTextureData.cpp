@@ -7,7 +7,7 @@
 #include "Runtime/GfxDevice/DecompressedTextureFormat.h"
 #include "Runtime/GfxDevice/CrunchCompression.h"
 #include "Runtime/GfxDevice/Image.h"
-#include "Runtime/Graphics/ImageSizes.h"
+#include "Runtime/GfxDevice/ImageSizes.h"
 #include "Runtime/GfxDevice/MipLevels.h"
 #include "Runtime/Graphics/TextureDecompression.h"
 #include "Runtime/GfxDevice/TextureFormat.h"

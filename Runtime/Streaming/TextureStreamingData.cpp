@@ -1,6 +1,6 @@
 #include "Runtime/Streaming/TextureStreamingData.h"
 #include <algorithm>
-#include "Runtime/Graphics/ImageSizes.h"
+#include "Runtime/GfxDevice/ImageSizes.h"
 #include "Runtime/GfxDevice/TextureFormat.h"
 
 namespace

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 #include "Runtime/GfxDevice/UploadMipSkipping.h"
-#include "Runtime/Graphics/ImageSizes.h"
+#include "Runtime/GfxDevice/ImageSizes.h"
 #include "Runtime/GfxDevice/TextureFormat.h"
 #include "tests/Support/GfxDeviceTestFixture.h"
 

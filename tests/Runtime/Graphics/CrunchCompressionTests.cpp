@@ -8,7 +8,7 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/CrunchCompression.h"
 #include "Runtime/GfxDevice/GraphicsFormat.h"
-#include "Runtime/Graphics/ImageSizes.h"
+#include "Runtime/GfxDevice/ImageSizes.h"
 #include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/GfxDevice/TextureFormat.h"
 #include "tests/Runtime/Graphics/TextureDecoderTestSupport.h"

@@ -6,7 +6,7 @@
 #include <vector>
 #include "Runtime/GfxDevice/Image.h"
 #include "Runtime/Graphics/ImageMipChain.h"
-#include "Runtime/Graphics/ImageSizes.h"
+#include "Runtime/GfxDevice/ImageSizes.h"
 #include "Runtime/Shaders/TextureDecodeValues.h"
 #include "Runtime/GfxDevice/TextureFormat.h"
 #include "tests/Support/LogCapture.h"

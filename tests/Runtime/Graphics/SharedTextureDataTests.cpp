@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 #include "Runtime/GfxDevice/Image.h"
-#include "Runtime/Graphics/ImageSizes.h"
+#include "Runtime/GfxDevice/ImageSizes.h"
 #include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/GfxDevice/TextureFormat.h"
 #include "tests/Runtime/Graphics/TextureDecoderTestSupport.h"

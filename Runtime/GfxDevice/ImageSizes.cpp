@@ -1,4 +1,4 @@
-#include "Runtime/Graphics/ImageSizes.h"
+#include "Runtime/GfxDevice/ImageSizes.h"
 #include <algorithm>
 #include <cstring>
 #include "Runtime/GfxDevice/Image.h"
