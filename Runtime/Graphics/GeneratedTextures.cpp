@@ -2,7 +2,7 @@
 #include <cmath>
 #include <cstring>
 #include "Runtime/BaseClasses/ObjectFactory.h"
-#include "Runtime/Camera/LightFalloff.h"
+#include "Runtime/Graphics/LightFalloff.h"
 #include "Runtime/Graphics/Blitter/Blitter.h"
 #include "Runtime/Graphics/BuiltinTextureServices.h"
 #include "Runtime/Graphics/Cubemap.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <vector>
-#include "Runtime/Camera/LightFalloff.h"
+#include "Runtime/Graphics/LightFalloff.h"
 #include "Runtime/Camera/LightFalloffTable.h"
 #include "Runtime/Camera/LightRules.h"
 #include "Runtime/Camera/LightUtilities.h"

@@ -1,4 +1,4 @@
-#include "Runtime/Camera/LightFalloff.h"
+#include "Runtime/Graphics/LightFalloff.h"
 
 float LightFalloff(float distanceSquared)
 {
