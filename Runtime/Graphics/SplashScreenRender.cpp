@@ -2,7 +2,7 @@
 #include <algorithm>
 #include "Runtime/BaseClasses/PPtrInline.h"
 #include "Runtime/Graphics/DeviceMatrixUtilities.h"
-#include "Runtime/Camera/RenderLoops/RenderLoopMarkedScope.h"
+#include "Runtime/Graphics/RenderLoopMarkedScope.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/extensions/DeviceMVPMatricesState.h"
 #include "Runtime/Graphics/GeneratedTextures.h"

@@ -4,7 +4,7 @@
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/BaseClasses/PPtrInline.h"
 #include "Runtime/Camera/RenderLayers/GUITextureVertices.h"
-#include "Runtime/Camera/RenderLoops/RenderLoopMarkedScope.h"
+#include "Runtime/Graphics/RenderLoopMarkedScope.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/MipLevels.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"

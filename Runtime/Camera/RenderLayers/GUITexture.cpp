@@ -7,7 +7,7 @@
 #include "Runtime/Graphics/DeviceMatrixUtilities.h"
 #include "Runtime/Camera/RenderLayers/DrawGUITexture.h"
 #include "Runtime/Camera/RenderLayers/GUITextureVertices.h"
-#include "Runtime/Camera/RenderLoops/RenderLoopMarkedScope.h"
+#include "Runtime/Graphics/RenderLoopMarkedScope.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/extensions/DeviceMVPMatricesState.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"

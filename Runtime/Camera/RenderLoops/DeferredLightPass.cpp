@@ -11,7 +11,7 @@
 #include "Runtime/Camera/RenderLoops/DeferredLightPass.h"
 #include "Runtime/Camera/RenderLoops/DeferredLightPassInternal.h"
 #include "Runtime/Camera/RenderLoops/DeferredUtils.h"
-#include "Runtime/Camera/RenderLoops/RenderLoopMarkedScope.h"
+#include "Runtime/Graphics/RenderLoopMarkedScope.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopPrivate.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/Shadows/ShadowBuiltinValues.h"

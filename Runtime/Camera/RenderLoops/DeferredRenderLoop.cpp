@@ -19,7 +19,7 @@
 #include "Runtime/Camera/RenderLoops/DeferredReflections.h"
 #include "Runtime/Camera/RenderLoops/DeferredRenderLoopData.h"
 #include "Runtime/Camera/RenderLoops/DeferredUtils.h"
-#include "Runtime/Camera/RenderLoops/RenderLoopMarkedScope.h"
+#include "Runtime/Graphics/RenderLoopMarkedScope.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/SharedLightmapSettingsData.h"

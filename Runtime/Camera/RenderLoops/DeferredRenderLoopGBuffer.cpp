@@ -7,7 +7,7 @@
 #include "Runtime/Camera/CameraState.h"
 #include "Runtime/Camera/RenderLoops/CameraStack.h"
 #include "Runtime/Camera/RenderLoops/DeferredRenderLoopData.h"
-#include "Runtime/Camera/RenderLoops/RenderLoopMarkedScope.h"
+#include "Runtime/Graphics/RenderLoopMarkedScope.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/SharedRendererScene.h"
 #include "Runtime/GfxDevice/GfxDevice.h"

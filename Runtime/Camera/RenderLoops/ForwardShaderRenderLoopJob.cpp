@@ -9,7 +9,7 @@
 #include "Runtime/Camera/RenderLoops/BuiltinValueIndices.h"
 #include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoopData.h"
 #include "Runtime/Camera/RenderLoops/PerDrawSetters.h"
-#include "Runtime/Camera/RenderLoops/RenderLoopMarkedScope.h"
+#include "Runtime/Graphics/RenderLoopMarkedScope.h"
 #include "Runtime/Camera/SharedLightData.h"
 #include "Runtime/Camera/SharedRendererScene.h"
 #include "Runtime/Camera/Shadows/ShadowMapRendering.h"

@@ -6,7 +6,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraRenderSetup.h"
 #include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoopData.h"
-#include "Runtime/Camera/RenderLoops/RenderLoopMarkedScope.h"
+#include "Runtime/Graphics/RenderLoopMarkedScope.h"
 #include "Runtime/Graphics/RenderNode.h"
 #include "Runtime/Camera/SharedLightmapSettingsData.h"
 #include "Runtime/GfxDevice/GfxDevice.h"

@@ -12,7 +12,7 @@
 #include "Runtime/Camera/LightCulling.h"
 #include "Runtime/Camera/PersistentShadowMaps.h"
 #include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoopData.h"
-#include "Runtime/Camera/RenderLoops/RenderLoopMarkedScope.h"
+#include "Runtime/Graphics/RenderLoopMarkedScope.h"
 #include "Runtime/Camera/ShadowCulling.h"
 #include "Runtime/Camera/SharedLightData.h"
 #include "Runtime/Camera/Shadows/ShadowBuiltinValues.h"

@@ -7,7 +7,7 @@
 #include "Runtime/Camera/RenderLoops/ForwardPassEntrySort.h"
 #include "Runtime/Camera/RenderLoops/MotionVectorRenderLoopData.h"
 #include "Runtime/Camera/RenderLoops/PerObjectShaderValues.h"
-#include "Runtime/Camera/RenderLoops/RenderLoopMarkedScope.h"
+#include "Runtime/Graphics/RenderLoopMarkedScope.h"
 #include "Runtime/Graphics/RenderNode.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/BaseRenderer.h"

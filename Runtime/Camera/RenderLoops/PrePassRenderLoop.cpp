@@ -14,7 +14,7 @@
 #include "Runtime/Camera/RenderLoops/DeferredRenderLoopDrawer.h"
 #include "Runtime/Camera/RenderLoops/DeferredUtils.h"
 #include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoopData.h"
-#include "Runtime/Camera/RenderLoops/RenderLoopMarkedScope.h"
+#include "Runtime/Graphics/RenderLoopMarkedScope.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/SharedRendererScene.h"
 #include "Runtime/Camera/Shadows/ShadowBuiltinValues.h"

@@ -8,7 +8,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraState.h"
 #include "Runtime/Graphics/GraphicsSettings.h"
-#include "Runtime/Camera/RenderLoops/RenderLoopMarkedScope.h"
+#include "Runtime/Graphics/RenderLoopMarkedScope.h"
 #include "Runtime/Camera/SharedLightData.h"
 #include "Runtime/Camera/Shadows/ShadowLightEvents.h"
 #include "Runtime/Camera/Shadows/ShadowMapRendering.h"

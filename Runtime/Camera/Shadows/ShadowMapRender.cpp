@@ -7,7 +7,7 @@
 #include "Runtime/Camera/Culling/ExtractProjectionPlanes.h"
 #include "Runtime/Graphics/DeviceMatrixUtilities.h"
 #include "Runtime/Graphics/GraphicsSettings.h"
-#include "Runtime/Camera/RenderLoops/RenderLoopMarkedScope.h"
+#include "Runtime/Graphics/RenderLoopMarkedScope.h"
 #include "Runtime/Camera/SharedLightData.h"
 #include "Runtime/Camera/Shadows/ShadowBuiltinValues.h"
 #include "Runtime/Camera/Shadows/ShadowLightEvents.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
 #include "Runtime/Camera/RenderLoops/PerObjectShaderValues.h"
-#include "Runtime/Camera/RenderLoops/RenderLoopMarkedScope.h"
+#include "Runtime/Graphics/RenderLoopMarkedScope.h"
 #include "Runtime/Graphics/RenderNode.h"
 #include "Runtime/Camera/SharedLightData.h"
 #include "Runtime/Camera/Shadows/ShadowBuiltinValues.h"
