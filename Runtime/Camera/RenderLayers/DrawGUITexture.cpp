@@ -1,4 +1,4 @@
-#include "Runtime/Camera/RenderLayers/DrawGUITexture.h"
+#include "Runtime/Graphics/DrawGUITexture.h"
 #include <algorithm>
 #include <cmath>
 #include "Runtime/BaseClasses/PPtr.h"

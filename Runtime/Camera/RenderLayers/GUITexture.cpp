@@ -5,7 +5,7 @@
 #include "Runtime/BaseClasses/PPtrInline.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Graphics/DeviceMatrixUtilities.h"
-#include "Runtime/Camera/RenderLayers/DrawGUITexture.h"
+#include "Runtime/Graphics/DrawGUITexture.h"
 #include "Runtime/Camera/RenderLayers/GUITextureVertices.h"
 #include "Runtime/Graphics/RenderLoopMarkedScope.h"
 #include "Runtime/GfxDevice/GfxDevice.h"

@@ -1,6 +1,6 @@
 #include "Runtime/Graphics/ScriptBindings/GLScriptBindings.h"
 #include <algorithm>
-#include "Runtime/Camera/RenderLayers/DrawGUITexture.h"
+#include "Runtime/Graphics/DrawGUITexture.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Scripting/ScriptingObjectOfType.h"

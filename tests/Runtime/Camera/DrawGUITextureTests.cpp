@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 #include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/Camera/RenderLayers/DrawGUITexture.h"
+#include "Runtime/Graphics/DrawGUITexture.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Misc/PlayerSettings.h"
