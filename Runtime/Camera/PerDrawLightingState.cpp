@@ -2,7 +2,7 @@
 #include <algorithm>
 #include "Runtime/Graphics/GraphicsSettings.h"
 #include "Runtime/Camera/RenderLoops/BuiltinValueIndices.h"
-#include "Runtime/Camera/SharedLightData.h"
+#include "Runtime/Graphics/SharedLightData.h"
 #include "Runtime/Camera/SharedLightmapSettingsData.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/GeneratedTextures.h"

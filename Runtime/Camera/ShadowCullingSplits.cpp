@@ -9,7 +9,7 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Graphics/RendererSceneNode.h"
 #include "Runtime/Camera/ShadowCulling.h"
-#include "Runtime/Camera/SharedLightData.h"
+#include "Runtime/Graphics/SharedLightData.h"
 #include "Runtime/Graphics/BaseRenderer.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"

@@ -1,4 +1,4 @@
-#include "Runtime/Camera/SharedLightData.h"
+#include "Runtime/Graphics/SharedLightData.h"
 #include "Runtime/Camera/LightRules.h"
 #include "Runtime/Camera/LightUtilities.h"
 #include <algorithm>

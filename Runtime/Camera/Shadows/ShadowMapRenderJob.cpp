@@ -7,7 +7,7 @@
 #include "Runtime/Camera/RenderLoops/PerObjectShaderValues.h"
 #include "Runtime/Graphics/RenderLoopMarkedScope.h"
 #include "Runtime/Graphics/RenderNode.h"
-#include "Runtime/Camera/SharedLightData.h"
+#include "Runtime/Graphics/SharedLightData.h"
 #include "Runtime/Camera/Shadows/ShadowBuiltinValues.h"
 #include "Runtime/Camera/Shadows/ShadowMapJobHeader.h"
 #include "Runtime/Camera/Shadows/ShadowMapJobHeaderScratch.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <thread>
-#include "Runtime/Camera/SharedLightData.h"
+#include "Runtime/Graphics/SharedLightData.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/GfxDevice/TextureFormat.h"
 #include "tests/Runtime/Camera/LightTestSupport.h"

@@ -11,7 +11,7 @@
 #include <vector>
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Graphics/RenderNode.h"
-#include "Runtime/Camera/SharedLightData.h"
+#include "Runtime/Graphics/SharedLightData.h"
 #include "Runtime/Camera/Shadows/ShadowBuiltinValues.h"
 #include "Runtime/Camera/Shadows/ShadowLightEvents.h"
 #include "Runtime/Camera/Shadows/ShadowMapJobHeader.h"
