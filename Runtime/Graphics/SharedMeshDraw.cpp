@@ -1,5 +1,5 @@
 #include "Runtime/Graphics/SharedMeshDraw.h"
-#include "Runtime/2D/Common/SpriteRenderData.h"
+#include "Runtime/Graphics/SpriteRenderData.h"
 #include "Runtime/Graphics/Mesh/MeshDrawInfo.h"
 #include "Runtime/Graphics/Mesh/MeshRenderNode.h"
 
