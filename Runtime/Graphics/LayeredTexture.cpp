@@ -1,7 +1,7 @@
 #include "Runtime/Graphics/LayeredTexture.h"
 #include <cstring>
 #include "Runtime/Allocator/MemoryManager.h"
-#include "Runtime/GameCode/CloneObject.h"
+#include "Runtime/BaseClasses/CloneObject.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsFormat.h"
 #include "Runtime/GfxDevice/Image.h"

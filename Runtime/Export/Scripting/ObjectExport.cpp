@@ -1,6 +1,6 @@
 #include "Runtime/Export/Scripting/ObjectExport.h"
 #include "Runtime/BaseClasses/Object.h"
-#include "Runtime/GameCode/CloneObject.h"
+#include "Runtime/BaseClasses/CloneObject.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Scripting/ManagedStringArgument.h"

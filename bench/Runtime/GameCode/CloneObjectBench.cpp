@@ -10,7 +10,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
-#include "Runtime/GameCode/CloneObject.h"
+#include "Runtime/BaseClasses/CloneObject.h"
 #include "Runtime/GameCode/TempRemapTable.h"
 #include "Runtime/Misc/GameObjectDestroy.h"
 #include "Runtime/Serialize/PPtrTransfer.h"

@@ -7,7 +7,7 @@
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/TypeManager.h"
-#include "Runtime/GameCode/CloneObject.h"
+#include "Runtime/BaseClasses/CloneObject.h"
 #include "Runtime/GameCode/RemapFunctorTempRemapTable.h"
 #include "Runtime/GameCode/TempRemapTable.h"
 #include "Runtime/Misc/GameObjectDestroy.h"
