@@ -1,4 +1,4 @@
-#include "Runtime/GameCode/DelayedCallManager.h"
+#include "Runtime/Scripting/DelayedCallManager.h"
 #include <cmath>
 #include <iterator>
 #include <limits>

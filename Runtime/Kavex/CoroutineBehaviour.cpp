@@ -4,7 +4,7 @@
 // detaches the record, so a waiting outer coroutine is never resumed.
 #include <cstring>
 #include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/GameCode/DelayedCallManager.h"
+#include "Runtime/Scripting/DelayedCallManager.h"
 #include "Runtime/Kavex/Coroutine.h"
 #include "Runtime/Kavex/CoroutineSupport.h"
 #include "Runtime/Kavex/KavexBehaviour.h"

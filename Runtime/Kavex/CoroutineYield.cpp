@@ -1,6 +1,6 @@
 // What a coroutine's Current asks for: the continuation that runs its next step.
 #include <cmath>
-#include "Runtime/GameCode/DelayedCallManager.h"
+#include "Runtime/Scripting/DelayedCallManager.h"
 #include "Runtime/Kavex/Coroutine.h"
 #include "Runtime/Kavex/CoroutineSupport.h"
 #include "Runtime/Kavex/KavexBehaviour.h"

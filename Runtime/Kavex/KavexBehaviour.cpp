@@ -7,7 +7,7 @@
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GameCode/BaseBehaviourManager.h"
-#include "Runtime/GameCode/DelayedCallManager.h"
+#include "Runtime/Scripting/DelayedCallManager.h"
 #include "Runtime/Kavex/KavexBehaviourAnimationBinding.h"
 #include "Runtime/Kavex/KavexScript.h"
 #include "Runtime/Kavex/KavexScriptCache.h"

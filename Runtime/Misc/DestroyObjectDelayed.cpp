@@ -1,5 +1,5 @@
 #include "Runtime/Misc/DestroyObjectDelayed.h"
-#include "Runtime/GameCode/DelayedCallManager.h"
+#include "Runtime/Scripting/DelayedCallManager.h"
 #include "Runtime/Misc/GameObjectDestroy.h"
 
 namespace

@@ -22,7 +22,7 @@
 #include "Runtime/Graphics/TextRenderingModule.h"
 #include "Runtime/Graphics/TextureBlit.h"
 #include "Runtime/GameCode/BaseBehaviourManager.h"
-#include "Runtime/GameCode/DelayedCallManager.h"
+#include "Runtime/Scripting/DelayedCallManager.h"
 #include "Runtime/Misc/BatchDelete.h"
 #include "Runtime/Shaders/BuiltinResources.h"
 #include "Runtime/Misc/EngineInitialize.h"

@@ -13,7 +13,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
-#include "Runtime/GameCode/DelayedCallManager.h"
+#include "Runtime/Scripting/DelayedCallManager.h"
 #include "Runtime/Kavex/Coroutine.h"
 #include "Runtime/Kavex/KavexBehaviour.h"
 #include "Runtime/Misc/ObjectModelStart.h"

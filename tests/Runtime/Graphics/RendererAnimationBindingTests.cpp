@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <vector>
-#include "Runtime/GameCode/DelayedCallManager.h"
+#include "Runtime/Scripting/DelayedCallManager.h"
 #include "Runtime/Graphics/RendererAnimationBinding.h"
 #include "Runtime/Modules/GlobalIlluminationInterface.h"
 #include "Runtime/Modules/ModuleInterfaces.h"

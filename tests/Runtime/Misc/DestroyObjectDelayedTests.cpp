@@ -2,7 +2,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
-#include "Runtime/GameCode/DelayedCallManager.h"
+#include "Runtime/Scripting/DelayedCallManager.h"
 #include "Runtime/Misc/DestroyObjectDelayed.h"
 #include "Runtime/Misc/GameObjectDestroy.h"
 #include "Runtime/Input/TimeManager.h"

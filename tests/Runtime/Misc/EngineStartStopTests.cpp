@@ -16,7 +16,7 @@
 #include "Runtime/Camera/RenderLoops/HaloManager.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/TextRenderingModule.h"
-#include "Runtime/GameCode/DelayedCallManager.h"
+#include "Runtime/Scripting/DelayedCallManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
