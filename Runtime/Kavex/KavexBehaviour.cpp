@@ -6,7 +6,7 @@
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Camera/RenderManager.h"
-#include "Runtime/GameCode/BaseBehaviourManager.h"
+#include "Runtime/BaseClasses/BaseBehaviourManager.h"
 #include "Runtime/Scripting/DelayedCallManager.h"
 #include "Runtime/Kavex/KavexBehaviourAnimationBinding.h"
 #include "Runtime/Kavex/KavexScript.h"

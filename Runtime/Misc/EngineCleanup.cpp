@@ -21,7 +21,7 @@
 #include "Runtime/Graphics/StaticVertexFormats.h"
 #include "Runtime/Graphics/TextRenderingModule.h"
 #include "Runtime/Graphics/TextureBlit.h"
-#include "Runtime/GameCode/BaseBehaviourManager.h"
+#include "Runtime/BaseClasses/BaseBehaviourManager.h"
 #include "Runtime/Scripting/DelayedCallManager.h"
 #include "Runtime/Misc/BatchDelete.h"
 #include "Runtime/Shaders/BuiltinResources.h"

@@ -8,7 +8,7 @@
 #include "Runtime/Graphics/AsyncReadbackManager.h"
 #include "Runtime/Graphics/AsyncUploadManager.h"
 #include "Runtime/Graphics/CustomRenderTextureManager.h"
-#include "Runtime/GameCode/BaseBehaviourManager.h"
+#include "Runtime/BaseClasses/BaseBehaviourManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/ScreenManager.h"

@@ -7,7 +7,7 @@
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Graphics/RendererScene.h"
-#include "Runtime/GameCode/BaseBehaviourManager.h"
+#include "Runtime/BaseClasses/BaseBehaviourManager.h"
 #include "Runtime/Scripting/DelayedCallManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/AsyncUploadManager.h"

@@ -12,7 +12,7 @@
 #include "Runtime/BaseClasses/MessageParameterTypes.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
-#include "Runtime/GameCode/BaseBehaviourManager.h"
+#include "Runtime/BaseClasses/BaseBehaviourManager.h"
 #include "Runtime/Scripting/DelayedCallManager.h"
 #include "Runtime/Kavex/KavexBehaviour.h"
 #include "Runtime/Kavex/KavexScript.h"

@@ -15,7 +15,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
-#include "Runtime/GameCode/BaseBehaviourManager.h"
+#include "Runtime/BaseClasses/BaseBehaviourManager.h"
 #include "Runtime/Scripting/DelayedCallManager.h"
 #include "Runtime/Kavex/KavexBehaviour.h"
 #include "Runtime/Kavex/KavexScript.h"

@@ -3,7 +3,7 @@
 #include <vector>
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/Object.h"
-#include "Runtime/GameCode/BaseBehaviourManager.h"
+#include "Runtime/BaseClasses/BaseBehaviourManager.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
