@@ -9,7 +9,7 @@
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/BaseClasses/BuildSettings.h"
-#include "Runtime/Misc/AsyncOperation.h"
+#include "Runtime/Scripting/AsyncOperation.h"
 #include "Runtime/Misc/DeferredUIRequests.h"
 #include "Runtime/Input/PlatformLayer.h"
 #include "Runtime/Misc/Player.h"

@@ -12,7 +12,7 @@
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Math/Random/Rand.h"
-#include "Runtime/Misc/AsyncOperation.h"
+#include "Runtime/Scripting/AsyncOperation.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/ProcessExit.h"
 #include "Runtime/Graphics/SplashScreen.h"

@@ -1,5 +1,5 @@
 #include "Runtime/Export/SceneManager/SceneManagerBindings.h"
-#include "Runtime/Misc/AsyncOperation.h"
+#include "Runtime/Scripting/AsyncOperation.h"
 #include "Runtime/PreloadManager/LoadSceneOperation.h"
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Scripting/ManagedStringArgument.h"

@@ -34,7 +34,7 @@
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Graphics/SplashScreenRender.h"
 #include "Runtime/Math/Random/Rand.h"
-#include "Runtime/Misc/AsyncOperation.h"
+#include "Runtime/Scripting/AsyncOperation.h"
 #include "Runtime/Shaders/BuiltinResources.h"
 #include "Runtime/Misc/EngineCleanup.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
