@@ -7,7 +7,7 @@
 #include "Runtime/Graphics/BuiltinTextureServices.h"
 #include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Graphics/CubemapArray.h"
-#include "Runtime/Graphics/DefaultTextures.h"
+#include "Runtime/Shaders/DefaultTextures.h"
 #include "Runtime/GfxDevice/GraphicsFormat.h"
 #include "Runtime/GfxDevice/Image.h"
 #include "Runtime/Graphics/SharedTextureData.h"

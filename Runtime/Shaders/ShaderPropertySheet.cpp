@@ -8,7 +8,7 @@
 #endif
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/Graphics/DefaultTextures.h"
+#include "Runtime/Shaders/DefaultTextures.h"
 #include "Runtime/Shaders/TextureDecodeValues.h"
 #include "Runtime/Math/ColorConversion.h"
 #include "Runtime/Core/ActiveColorSpace.h"

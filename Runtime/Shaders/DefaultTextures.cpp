@@ -1,4 +1,4 @@
-#include "Runtime/Graphics/DefaultTextures.h"
+#include "Runtime/Shaders/DefaultTextures.h"
 #include <atomic>
 
 namespace
