@@ -13,7 +13,7 @@
 #include "Runtime/GfxDevice/InstancedDrawArgs.h"
 #include "Runtime/GfxDevice/InstancingBatcher.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
-#include "Runtime/Graphics/Mesh/MeshDrawInfo.h"
+#include "Runtime/GfxDevice/MeshDrawInfo.h"
 #include "Runtime/Graphics/Mesh/MeshRenderNode.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/GfxDevice/FastPropertyName.h"

@@ -8,7 +8,7 @@
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/GfxDevice/InstancingBatcher.h"
 #include "Runtime/GfxDevice/InstancingPacking.h"
-#include "Runtime/Graphics/Mesh/MeshDrawInfo.h"
+#include "Runtime/GfxDevice/MeshDrawInfo.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 

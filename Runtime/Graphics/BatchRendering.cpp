@@ -8,7 +8,7 @@
 #include "Runtime/Graphics/Mesh/BatchVertexLayout.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
-#include "Runtime/Graphics/Mesh/MeshDrawInfo.h"
+#include "Runtime/GfxDevice/MeshDrawInfo.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 
 namespace

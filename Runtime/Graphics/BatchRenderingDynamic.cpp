@@ -12,7 +12,7 @@
 #include "Runtime/Graphics/Mesh/BatchVertexLayout.h"
 #include "Runtime/GfxDevice/DynamicBufferReservation.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
-#include "Runtime/Graphics/Mesh/MeshDrawInfo.h"
+#include "Runtime/GfxDevice/MeshDrawInfo.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Jobs/Jobs.h"
 

@@ -6,7 +6,7 @@
 #include "Runtime/Graphics/DeviceMatrixUtilities.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
-#include "Runtime/Graphics/Mesh/MeshDrawInfo.h"
+#include "Runtime/GfxDevice/MeshDrawInfo.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Graphics/ScreenManager.h"

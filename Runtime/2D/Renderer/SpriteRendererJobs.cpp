@@ -14,7 +14,7 @@
 #include "Runtime/Graphics/Mesh/BatchedVertexTransform.h"
 #include "Runtime/GfxDevice/DynamicBufferReservation.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
-#include "Runtime/Graphics/Mesh/MeshDrawInfo.h"
+#include "Runtime/GfxDevice/MeshDrawInfo.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/2D/Renderer/SpriteRenderer.h"
 #include "Runtime/GfxDevice/VertexFormat.h"

@@ -6,7 +6,7 @@
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/InstancedDrawArgs.h"
-#include "Runtime/Graphics/Mesh/MeshDrawInfo.h"
+#include "Runtime/GfxDevice/MeshDrawInfo.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "tests/Runtime/GfxDevice/InstancingTestSupport.h"
