@@ -9,7 +9,7 @@
 #include "Runtime/Graphics/Billboard/BillboardBatchManager.h"
 #include "Runtime/GfxDevice/GraphicsFormat.h"
 #include "Runtime/Graphics/QualitySettings.h"
-#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Shaders/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Math/RectRounding.h"
 #include "Runtime/Core/ActiveColorSpace.h"

@@ -1,4 +1,4 @@
-#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Shaders/RenderBufferManager.h"
 #include <xxhash.h>
 #include <new>
 #include "Runtime/Allocator/MemoryManager.h"

@@ -12,7 +12,7 @@
 #include "Runtime/GfxDevice/TextureIdAllocator.h"
 #include "Runtime/GfxDevice/GraphicsFormat.h"
 #include "Runtime/GfxDevice/MipLevels.h"
-#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Shaders/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTextureList.h"
 #include "Runtime/Core/ActiveColorSpace.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"

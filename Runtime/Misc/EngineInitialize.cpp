@@ -10,7 +10,7 @@
 #include "Runtime/Graphics/CustomRenderTextureManager.h"
 #include "Runtime/BaseClasses/BaseBehaviourManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Shaders/RenderBufferManager.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Graphics/StaticVertexFormats.h"
 #include "Runtime/Jobs/JobSystem.h"

@@ -21,7 +21,7 @@
 #include "Runtime/Camera/Shadows/ShadowStereoScope.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/QualitySettings.h"
-#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Shaders/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Math/BoundsOverlap.h"
 #include "Runtime/Profiler/ProfilerMarker.h"

@@ -5,7 +5,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Graphics/SceneCullingTypes.h"
 #include "Runtime/Graphics/IntermediateRendererManager.h"
-#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Shaders/RenderBufferManager.h"
 #include "Runtime/Graphics/ScriptableRenderLoop/ScriptableRenderPipeline.h"
 #include "Runtime/Shaders/BuiltinResources.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"

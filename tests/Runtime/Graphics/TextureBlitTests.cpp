@@ -6,7 +6,7 @@
 #include <vector>
 #include "Runtime/GfxDevice/extensions/StereoSupport.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
-#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Shaders/RenderBufferManager.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureBlit.h"
 #include "Runtime/GfxDevice/TextureFormat.h"
