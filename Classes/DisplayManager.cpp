@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
-#include "PlatformDependent/iPhonePlayer/EngineServices.h"
+#include "Runtime/GfxDevice/EngineServices.h"
 #include "PlatformDependent/iPhonePlayer/RenderSurfaceBridge.h"
 #include "Runtime/Core/Callbacks/ShellCallbacks.h"
 #include "Platform/Shell/ShellAssert.h"

@@ -12,7 +12,7 @@
 #include "Platform/Shell/ShellView.h"
 #include "Platform/Shell/ShellWindow.h"
 #include "PlatformDependent/iPhonePlayer/EngineEntry.h"
-#include "PlatformDependent/iPhonePlayer/EngineServices.h"
+#include "Runtime/GfxDevice/EngineServices.h"
 
 namespace
 {

@@ -10,7 +10,7 @@
 #include "Platform/Shell/ShellTouch.h"
 #include "Platform/Device/DeviceInfo.h"
 #include "PlatformDependent/iPhonePlayer/EngineEntry.h"
-#include "PlatformDependent/iPhonePlayer/EngineServices.h"
+#include "Runtime/GfxDevice/EngineServices.h"
 #include "PlatformDependent/iPhonePlayer/RenderSurfaceBridge.h"
 #include "PlatformDependent/iPhonePlayer/TouchInput.h"
 

@@ -3,7 +3,7 @@
 #include "Classes/DisplayManager.h"
 #include "Platform/Shell/ShellAssert.h"
 #include "Platform/Shell/ShellGLContext.h"
-#include "PlatformDependent/iPhonePlayer/EngineServices.h"
+#include "Runtime/GfxDevice/EngineServices.h"
 #include "PlatformDependent/iPhonePlayer/RenderSurfaceBridge.h"
 #include "Runtime/Core/Callbacks/ShellCallbacks.h"
 #include "Runtime/GfxDevice/opengles/ContextGLES.h"

@@ -1,6 +1,6 @@
 // The engine's display list: one entry per screen the shell lists, kept at
 // its index while the screen stays connected.
-#include "PlatformDependent/iPhonePlayer/EngineServices.h"
+#include "Runtime/GfxDevice/EngineServices.h"
 #include "Runtime/Input/DeferredPlayerEvents.h"
 #include "Runtime/Core/Callbacks/ShellCallbacks.h"
 

@@ -1,7 +1,7 @@
 // The one-line services of the shell: screen state, input and sensors, device
 // facts. Those whose engine owner does not exist yet (the legacy input
 // manager; the input-system back end) are named no-ops that answer defaults.
-#include "PlatformDependent/iPhonePlayer/EngineServices.h"
+#include "Runtime/GfxDevice/EngineServices.h"
 #include "PlatformDependent/iPhonePlayer/MotionSensors.h"
 #include "PlatformDependent/iPhonePlayer/KeyboardInput.h"
 #include "PlatformDependent/iPhonePlayer/MotionInput.h"

@@ -4,7 +4,7 @@
 #include "PlatformDependent/iPhonePlayer/AssetCatalogFileSystemHandler.h"
 #include "PlatformDependent/iPhonePlayer/EngineEntryState.h"
 #include "PlatformDependent/iPhonePlayer/EngineSaving.h"
-#include "PlatformDependent/iPhonePlayer/EngineServices.h"
+#include "Runtime/GfxDevice/EngineServices.h"
 #include "PlatformDependent/iPhonePlayer/PlayerServices.h"
 #include "Runtime/Core/Callbacks/ShellCallbacks.h"
 #include "PlatformDependent/iPhonePlayer/TouchInput.h"

@@ -1,6 +1,6 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include <cstring>
-#include "PlatformDependent/iPhonePlayer/EngineServices.h"
+#include "Runtime/GfxDevice/EngineServices.h"
 #include "Runtime/Core/Callbacks/ShellCallbacks.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Bootstrap/BootConfigOptions.h"

@@ -6,7 +6,7 @@
 #include "Classes/AppControllerState.h"
 #include "Classes/DisplayManager.h"
 #include "Classes/RenderingGLES.h"
-#include "PlatformDependent/iPhonePlayer/EngineServices.h"
+#include "Runtime/GfxDevice/EngineServices.h"
 #include "Runtime/Core/Callbacks/ShellCallbacks.h"
 #include "Platform/Shell/ShellAssert.h"
 #include "Platform/Shell/ShellGLContext.h"

@@ -1,7 +1,7 @@
 #include "Runtime/Export/Graphics/SystemInfoBindings.h"
 #include "PlatformDependent/iPhonePlayer/DeviceFacts.h"
 #include "Platform/Device/DeviceUniqueIdentifier.h"
-#include "PlatformDependent/iPhonePlayer/EngineServices.h"
+#include "Runtime/GfxDevice/EngineServices.h"
 #include "Runtime/Core/Callbacks/ShellCallbacks.h"
 #include "PlatformDependent/iPhonePlayer/SystemInfo.h"
 #include "Runtime/GfxDevice/GraphicsFormat.h"

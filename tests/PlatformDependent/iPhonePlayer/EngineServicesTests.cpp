@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 #include "Runtime/Input/DeferredPlayerEvents.h"
-#include "PlatformDependent/iPhonePlayer/EngineServices.h"
+#include "Runtime/GfxDevice/EngineServices.h"
 #include "Platform/Shell/ShellScreen.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <thread>
 #include "PlatformDependent/iPhonePlayer/MotionSensors.h"
-#include "PlatformDependent/iPhonePlayer/EngineServices.h"
+#include "Runtime/GfxDevice/EngineServices.h"
 #include "PlatformDependent/iPhonePlayer/MotionInput.h"
 #include "tests/PlatformDependent/iPhonePlayer/LegacyInputTestSupport.h"
 

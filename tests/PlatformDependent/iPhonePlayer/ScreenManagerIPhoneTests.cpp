@@ -3,7 +3,7 @@
 #include "Platform/Shell/ShellApplication.h"
 #include "Platform/Shell/ShellScreen.h"
 #include "Platform/Device/DeviceInfo.h"
-#include "PlatformDependent/iPhonePlayer/EngineServices.h"
+#include "Runtime/GfxDevice/EngineServices.h"
 #include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
 #include "tests/Support/LogCapture.h"
 
