@@ -8,7 +8,7 @@
 #include "Runtime/Kavex/KavexBehaviour.h"
 #include "Runtime/Misc/BatchDelete.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
-#include "Runtime/SceneManager/UnusedAssetsMarker.h"
+#include "Runtime/BaseClasses/UnusedAssetsMarker.h"
 #include "Runtime/Scripting/RegisterAllClasses.h"
 #include "Runtime/Scripting/ScriptingReachability.h"
 #include "Runtime/Scripting/SerializableManagedRef.h"
