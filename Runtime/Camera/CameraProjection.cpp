@@ -12,7 +12,7 @@
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Modules/PhysicsRaycast.h"
-#include "Runtime/SceneManager/RuntimeScene.h"
+#include "Runtime/BaseClasses/RuntimeScene.h"
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Transform/Transform.h"

@@ -1,4 +1,4 @@
-#include "Runtime/SceneManager/RuntimeScene.h"
+#include "Runtime/BaseClasses/RuntimeScene.h"
 #include <cstdio>
 #include <new>
 #include "Runtime/BaseClasses/GameManager.h"

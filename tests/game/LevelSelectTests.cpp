@@ -19,7 +19,7 @@
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/BuildSettings.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
-#include "Runtime/SceneManager/RuntimeScene.h"
+#include "Runtime/BaseClasses/RuntimeScene.h"
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "Runtime/Utilities/LogAssert.h"
