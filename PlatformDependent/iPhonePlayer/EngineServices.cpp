@@ -6,7 +6,7 @@
 #include "Runtime/Misc/Player.h"
 #include "artifacts/iOS/codegenerator/CoreScriptingClasses.h"
 #include "Platform/Shell/ShellScreen.h"
-#include "Runtime/Graphics/QualitySettings.h"
+#include "Runtime/GfxDevice/QualitySettings.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Core/ActiveColorSpace.h"
 #include "Runtime/Misc/PlayerSettings.h"

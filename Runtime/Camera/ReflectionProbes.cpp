@@ -14,7 +14,7 @@
 #include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Graphics/GeneratedTextures.h"
 #include "Runtime/GfxDevice/GraphicsFormat.h"
-#include "Runtime/Graphics/QualitySettings.h"
+#include "Runtime/GfxDevice/QualitySettings.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Shaders/TextureDecodeValues.h"
 #include "Runtime/Input/TimeManager.h"

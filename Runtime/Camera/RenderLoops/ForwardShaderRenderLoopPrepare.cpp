@@ -12,7 +12,7 @@
 #include "Runtime/Camera/SharedRendererScene.h"
 #include "Runtime/Graphics/BaseRenderer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/Graphics/QualitySettings.h"
+#include "Runtime/GfxDevice/QualitySettings.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"

@@ -13,7 +13,7 @@
 #include "Runtime/Graphics/RenderNode.h"
 #include "Runtime/Camera/SharedRendererScene.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/Graphics/QualitySettings.h"
+#include "Runtime/GfxDevice/QualitySettings.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/BaseClasses/BuildSettings.h"
 #include "Runtime/Shaders/Shader.h"

@@ -14,7 +14,7 @@
 #include "Runtime/Camera/Shadows/ShadowMapRendering.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/extensions/DeviceMVPMatricesState.h"
-#include "Runtime/Graphics/QualitySettings.h"
+#include "Runtime/GfxDevice/QualitySettings.h"
 #include "Runtime/Shaders/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderClear.h"
 #include "Runtime/Graphics/RenderTexture.h"

@@ -6,7 +6,7 @@
 #include "Runtime/Camera/ShadowCulling.h"
 #include "Runtime/Camera/Shadows/ShadowMapSetup.h"
 #include "Runtime/Graphics/SharedLightData.h"
-#include "Runtime/Graphics/QualitySettings.h"
+#include "Runtime/GfxDevice/QualitySettings.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 
 namespace

@@ -19,7 +19,7 @@
 #include "Runtime/Camera/SharedRendererScene.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
-#include "Runtime/Graphics/QualitySettings.h"
+#include "Runtime/GfxDevice/QualitySettings.h"
 #include "Runtime/Shaders/RenderBufferManager.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Shaders/GlobalShaderState.h"

@@ -8,7 +8,7 @@
 #include "Runtime/Camera/CameraRenderSetup.h"
 #include "Runtime/Graphics/GraphicsSettings.h"
 #include "Runtime/Camera/RenderSettings.h"
-#include "Runtime/Graphics/QualitySettings.h"
+#include "Runtime/GfxDevice/QualitySettings.h"
 #include "Runtime/Shaders/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Misc/PlayerSettings.h"

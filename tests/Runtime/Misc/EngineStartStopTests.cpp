@@ -14,7 +14,7 @@
 #include "Runtime/Graphics/GraphicsSettings.h"
 #include "Runtime/Camera/RenderLoops/FlareManager.h"
 #include "Runtime/Camera/RenderLoops/HaloManager.h"
-#include "Runtime/Graphics/QualitySettings.h"
+#include "Runtime/GfxDevice/QualitySettings.h"
 #include "Runtime/Graphics/TextRenderingModule.h"
 #include "Runtime/Scripting/DelayedCallManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"

@@ -16,7 +16,7 @@
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Graphics/LineRenderer.h"
-#include "Runtime/Graphics/QualitySettings.h"
+#include "Runtime/GfxDevice/QualitySettings.h"
 #include "Runtime/Scripting/ScriptingObjectOfType.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
