@@ -16,7 +16,7 @@
 #include "Runtime/Graphics/RenderNode.h"
 #include "Runtime/Graphics/RendererScene.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
-#include "Runtime/Misc/GameObjectDestroy.h"
+#include "Runtime/BaseClasses/GameObjectDestroy.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryReadConversions.h"
 #include "Runtime/Transform/Transform.h"
 #include "fuzz/Support/FuzzObjectModel.h"

@@ -26,7 +26,7 @@
 #include "Runtime/Misc/BatchDelete.h"
 #include "Runtime/Shaders/BuiltinResources.h"
 #include "Runtime/Misc/EngineInitialize.h"
-#include "Runtime/Misc/GameObjectDestroy.h"
+#include "Runtime/BaseClasses/GameObjectDestroy.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Modules/ModuleRegistry.h"
 #include "Runtime/Scripting/ExecutionOrderManager.h"

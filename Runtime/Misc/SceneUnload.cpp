@@ -1,6 +1,6 @@
 #include "Runtime/Misc/SceneUnload.h"
 #include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/Misc/GameObjectDestroy.h"
+#include "Runtime/BaseClasses/GameObjectDestroy.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Misc/PendingGraphicsJobs.h"
 #include "Runtime/SceneManager/SceneManager.h"

@@ -12,7 +12,7 @@
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/BaseClasses/CloneObject.h"
 #include "Runtime/GameCode/TempRemapTable.h"
-#include "Runtime/Misc/GameObjectDestroy.h"
+#include "Runtime/BaseClasses/GameObjectDestroy.h"
 #include "Runtime/Serialize/PPtrTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
 #include "Runtime/Serialize/TransferOptionFlags.h"

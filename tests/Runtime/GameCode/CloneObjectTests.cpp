@@ -10,7 +10,7 @@
 #include "Runtime/BaseClasses/CloneObject.h"
 #include "Runtime/GameCode/RemapFunctorTempRemapTable.h"
 #include "Runtime/GameCode/TempRemapTable.h"
-#include "Runtime/Misc/GameObjectDestroy.h"
+#include "Runtime/BaseClasses/GameObjectDestroy.h"
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Serialize/PPtrTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"

@@ -11,7 +11,7 @@
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Graphics/SceneCullingTypes.h"
 #include "Runtime/Graphics/RendererSceneRegistration.h"
-#include "Runtime/Misc/GameObjectDestroy.h"
+#include "Runtime/BaseClasses/GameObjectDestroy.h"
 #include "tests/Runtime/Graphics/RendererTestSupport.h"
 
 namespace RendererSceneRegistrationTests

@@ -14,7 +14,7 @@
 #include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Kavex/KavexBehaviourBindings.h"
 #include "Runtime/Kavex/TextAsset.h"
-#include "Runtime/Misc/GameObjectDestroy.h"
+#include "Runtime/BaseClasses/GameObjectDestroy.h"
 #include "Runtime/Scripting/RegisterAllInternalCalls.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"

@@ -4,7 +4,7 @@
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/Scripting/DelayedCallManager.h"
 #include "Runtime/Misc/DestroyObjectDelayed.h"
-#include "Runtime/Misc/GameObjectDestroy.h"
+#include "Runtime/BaseClasses/GameObjectDestroy.h"
 #include "Runtime/Input/TimeManager.h"
 #include "tests/Runtime/Misc/ComponentRulesTestSupport.h"
 #include "tests/Support/LogCapture.h"

@@ -11,7 +11,7 @@
 #include "Runtime/Graphics/ScriptableRenderLoop/ScriptableRenderCameras.h"
 #include "Runtime/Graphics/IntermediateRenderer.h"
 #include "Runtime/Graphics/IntermediateRenderers.h"
-#include "Runtime/Misc/GameObjectDestroy.h"
+#include "Runtime/BaseClasses/GameObjectDestroy.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "tests/Runtime/Graphics/ScriptableRenderLoop/ScriptablePipelineTestSupport.h"
 #include "tests/Support/BuiltinShaderFiles.h"
