@@ -15,7 +15,7 @@
 #include "Runtime/Graphics/LineTransformUpdate.h"
 #include "Runtime/Graphics/RendererCallbackContext.h"
 #include "Runtime/Input/TimeManager.h"
-#include "Runtime/Misc/DestroyObjectDelayed.h"
+#include "Runtime/BaseClasses/DestroyObjectDelayed.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
 #include "Runtime/Transform/Transform.h"

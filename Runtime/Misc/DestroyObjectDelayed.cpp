@@ -1,4 +1,4 @@
-#include "Runtime/Misc/DestroyObjectDelayed.h"
+#include "Runtime/BaseClasses/DestroyObjectDelayed.h"
 #include "Runtime/Scripting/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameObjectDestroy.h"
 

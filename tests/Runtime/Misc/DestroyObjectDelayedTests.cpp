@@ -3,7 +3,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/Scripting/DelayedCallManager.h"
-#include "Runtime/Misc/DestroyObjectDelayed.h"
+#include "Runtime/BaseClasses/DestroyObjectDelayed.h"
 #include "Runtime/BaseClasses/GameObjectDestroy.h"
 #include "Runtime/Input/TimeManager.h"
 #include "tests/Runtime/Misc/ComponentRulesTestSupport.h"
