@@ -16,7 +16,7 @@
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
-#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Serialize/PPtrTransfer.h"
 #include "Runtime/Camera/CameraAnimationBinding.h"
 #include "Runtime/Camera/RenderLoops/FlareManager.h"

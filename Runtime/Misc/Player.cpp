@@ -23,7 +23,7 @@
 #include "Runtime/Misc/DebuggerPrompts.h"
 #include "Runtime/Misc/EngineCleanup.h"
 #include "Runtime/Misc/EngineInitialize.h"
-#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Input/PlatformLayer.h"
 #include "Runtime/Misc/PlayerLoop.h"

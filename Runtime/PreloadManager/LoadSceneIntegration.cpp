@@ -8,7 +8,7 @@
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/EngineCleanup.h"
-#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Input/PlatformLayer.h"
 #include "Runtime/Misc/RuntimeInitializeOnLoadManager.h"

@@ -1,7 +1,7 @@
 #include "Runtime/Export/Scripting/ObjectExport.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/CloneObject.h"
-#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Scripting/ManagedStringArgument.h"
 #include "Runtime/Scripting/ScriptingObjectOfType.h"
