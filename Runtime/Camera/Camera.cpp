@@ -4,7 +4,7 @@
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/PPtrInline.h"
 #include "Runtime/BaseClasses/TypeManager.h"
-#include "Runtime/Camera/CameraImageFilters.h"
+#include "Runtime/Kavex/CameraImageFilters.h"
 #include "Runtime/Graphics/GraphicsSettings.h"
 #include "Runtime/Camera/PersistentShadowMaps.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"

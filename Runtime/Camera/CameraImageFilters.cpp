@@ -1,4 +1,4 @@
-#include "Runtime/Camera/CameraImageFilters.h"
+#include "Runtime/Kavex/CameraImageFilters.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Kavex/KavexBehaviour.h"

@@ -3,7 +3,7 @@
 // (OnAudioFilterRead). The GUI and audio modules are not in this build: their
 // operations answer as a build without them does.
 #include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/Camera/CameraImageFilters.h"
+#include "Runtime/Kavex/CameraImageFilters.h"
 #include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Kavex/KavexBehaviour.h"
 #include "Runtime/Kavex/KavexScriptCache.h"
