@@ -1,6 +1,6 @@
 #include "Runtime/Kavex/CameraImageFilters.h"
 #include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/Camera/ImageFilters.h"
+#include "Runtime/Kavex/ImageFilters.h"
 #include "Runtime/Kavex/KavexBehaviour.h"
 
 namespace

@@ -2,7 +2,7 @@
 // result and writes a pooled temporary, the last one the destination.
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/ImageFilterTargets.h"
-#include "Runtime/Camera/ImageFilters.h"
+#include "Runtime/Kavex/ImageFilters.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/GfxDevice/GraphicsFormat.h"

@@ -4,7 +4,7 @@
 // operations answer as a build without them does.
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Kavex/CameraImageFilters.h"
-#include "Runtime/Camera/ImageFilters.h"
+#include "Runtime/Kavex/ImageFilters.h"
 #include "Runtime/Kavex/KavexBehaviour.h"
 #include "Runtime/Kavex/KavexScriptCache.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"

@@ -4,7 +4,7 @@
 #include "Runtime/BaseClasses/PPtrInline.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Graphics/GraphicsSettings.h"
-#include "Runtime/Camera/ImageFilters.h"
+#include "Runtime/Kavex/ImageFilters.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/RenderSurface.h"

@@ -7,7 +7,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/FlareLayer.h"
 #include "Runtime/Camera/RenderLayers/GUILayer.h"
-#include "Runtime/Camera/ImageFilters.h"
+#include "Runtime/Kavex/ImageFilters.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Shaders/RenderBufferManager.h"
 #include "Runtime/Shaders/GlobalShaderState.h"

@@ -11,7 +11,7 @@
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/BaseClasses/MessageParameterTypes.h"
 #include "Runtime/Camera/Camera.h"
-#include "Runtime/Camera/ImageFilters.h"
+#include "Runtime/Kavex/ImageFilters.h"
 #include "Runtime/Kavex/KavexBehaviourBindings.h"
 #include "Runtime/Kavex/TextAsset.h"
 #include "Runtime/BaseClasses/GameObjectDestroy.h"
