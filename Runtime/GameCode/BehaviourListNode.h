@@ -4,7 +4,7 @@
 // link it into an intrusive list. RemoveFromList leaves whichever holds it.
 #include <cstdint>
 #include "Runtime/Containers/IntrusiveListLinks.h"
-#include "Runtime/Scripting/ScriptingTypes.h"
+#include "Runtime/Core/ScriptingTypes.h"
 
 class Behaviour;
 struct BehaviourBucket;

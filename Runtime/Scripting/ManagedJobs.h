@@ -4,7 +4,7 @@
 // the exception and jumps back, so the exception ends only that job.
 #include <cstdint>
 #include "Runtime/Scripting/ScriptingGCHandle.h"
-#include "Runtime/Scripting/ScriptingTypes.h"
+#include "Runtime/Core/ScriptingTypes.h"
 
 constexpr int kJobRecoverySlotCount = 128;
 constexpr uint32_t kJobSlotCompiledCode = 0x40000000;

@@ -23,5 +23,5 @@ using ScriptingThreadPtr = KavexThread*;
 using ScriptingCustomAttrInfoPtr = KavexCustomAttrInfo*;
 using ScriptingLivenessState = KavexLivenessState;
 // ScriptingObjectPtr, ScriptingStringPtr, ScriptingArrayPtr and
-// ScriptingExceptionPtr come from Runtime/Scripting/ScriptingTypes.h.
+// ScriptingExceptionPtr come from Runtime/Core/ScriptingTypes.h.
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include "Runtime/Containers/CoreString.h"
 #include "Runtime/Scripting/ScriptingTypes_Kavex.h"
-#include "Runtime/Scripting/ScriptingTypes.h"
+#include "Runtime/Core/ScriptingTypes.h"
 
 class KavexScript;
 class KavexScriptCache;

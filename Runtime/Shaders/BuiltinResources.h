@@ -4,7 +4,7 @@
 // meshes, GUI skin textures, the splash image), found by name and exact class
 // and loaded from the file the first time they are asked for. Main thread.
 #include <cstdint>
-#include "Runtime/Scripting/ScriptingTypes.h"
+#include "Runtime/Core/ScriptingTypes.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 class Object;

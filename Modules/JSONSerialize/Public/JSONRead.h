@@ -13,7 +13,7 @@
 #include "Modules/JSONSerialize/Public/JSONTypes.h"
 #include "Runtime/Containers/CoreString.h"
 #include "Runtime/Serialize/SerializeTraits.h"
-#include "Runtime/Scripting/ScriptingTypes.h"
+#include "Runtime/Core/ScriptingTypes.h"
 #include "Runtime/Scripting/ScriptingTypes_Kavex.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
