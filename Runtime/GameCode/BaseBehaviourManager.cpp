@@ -2,7 +2,7 @@
 #include <new>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/Behaviour.h"
-#include "Runtime/GameCode/BehaviourListNode.h"
+#include "Runtime/BaseClasses/BehaviourListNode.h"
 #include "Runtime/Allocator/ManagedTempMemScope.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
