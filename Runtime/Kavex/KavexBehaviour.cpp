@@ -12,7 +12,7 @@
 #include "Runtime/Kavex/KavexScript.h"
 #include "Runtime/Kavex/KavexScriptCache.h"
 #include "Runtime/Kavex/KavexScriptComponentQueries.h"
-#include "Runtime/Scripting/ExecutionOrderManager.h"
+#include "Runtime/BaseClasses/ExecutionOrderManager.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Serialize/PPtrTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
