@@ -1,4 +1,4 @@
-# cmake -DSOURCE_DIR=<tree> -P CheckLayers.cmake
+# cmake -DSOURCE_DIR=<tree> [-DALLOW_LIST=<file>] -P CheckLayers.cmake
 #
 # Reads every #include "..." of the engine, platform, shell, managed and game
 # folders, maps the including file and the included header to the layer of
@@ -15,6 +15,9 @@ if(NOT SOURCE_DIR)
     message(FATAL_ERROR "CheckLayers: SOURCE_DIR is not set")
 endif()
 set(allowListFile ${SOURCE_DIR}/cmake/LayerAllowList.txt)
+if(ALLOW_LIST)
+    set(allowListFile ${ALLOW_LIST})
+endif()
 
 # The layers, lowest first; a step within a layer is the order that layer's
 # folders take among themselves. Folders that share a value form one layer.
@@ -187,7 +190,7 @@ foreach(pair IN LISTS allowedPairs)
 endforeach()
 
 list(LENGTH allowedPairs allowedCount)
-message("CheckLayers: ${allowedCount} upward includes allowed in cmake/LayerAllowList.txt")
+message("CheckLayers: ${allowedCount} upward includes allowed in ${allowListFile}")
 if(failures OR stale)
     set(text "")
     if(failures)
@@ -196,7 +199,7 @@ if(failures OR stale)
     endif()
     if(stale)
         list(JOIN stale "\n  " lines)
-        string(APPEND text "allow-list entries that no longer match an include (remove them from cmake/LayerAllowList.txt):\n  ${lines}\n")
+        string(APPEND text "allow-list entries that no longer match an include (remove them from ${allowListFile}):\n  ${lines}\n")
     endif()
     message(FATAL_ERROR "CheckLayers: ${text}")
 endif()
