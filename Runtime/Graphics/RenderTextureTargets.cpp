@@ -4,8 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include "PlatformDependent/iPhonePlayer/RenderSurfaceBridge.h"
-#include "Runtime/Camera/Camera.h"
-#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Graphics/CurrentView.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/ScalableSurfaceRegistry.h"
 #include "Runtime/GfxDevice/MipLevels.h"
@@ -124,12 +123,12 @@ RectInt ComputeViewport(const RenderSurfaceBase& color, int32_t mipLevel, const 
     const bool backBuffer = color.backBuffer;
     if (!backBuffer && stereoMode == 0)
         return RectInt(0, 0, width, height);
-    const Camera* camera = GetRenderManager().GetCurrentCamera();
-    if (camera && camera->IsRendering())
+    const Camera* camera = GetCurrentViewCamera();
+    if (camera && IsCurrentViewRendering(*camera))
     {
         if (backBuffer || stereoMode == 0)
-            return RoundRectfToRectInt(camera->GetScreenViewportRect());
-        const Rectf n = camera->GetNormalizedViewportRectForTarget();
+            return RoundRectfToRectInt(GetCurrentViewScreenRect(*camera));
+        const Rectf n = GetCurrentViewTargetRect(*camera);
         return RoundRectfToRectInt(Rectf(n.x * float(width), n.y * float(height), n.width * float(width), n.height * float(height)));
     }
     // The back buffer shows the screen, with a stereo mode recorded or not.

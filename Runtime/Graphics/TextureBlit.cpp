@@ -1,8 +1,7 @@
 #include "Runtime/Graphics/TextureBlit.h"
 #include <cstring>
 #include "Runtime/BaseClasses/PPtrInline.h"
-#include "Runtime/Camera/Camera.h"
-#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Graphics/CurrentView.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/extensions/DeviceMVPMatricesState.h"
 #include "Runtime/GfxDevice/extensions/StereoSupport.h"
@@ -364,9 +363,9 @@ void BlitTexture(ShaderPassContext& context, Texture* source, RenderTexture* des
 {
     if (!source && destination)
     {
-        const Camera* camera = GetRenderManager().GetCurrentCamera();
-        const Rectf rect = camera && camera->IsRendering()
-                               ? camera->GetScreenViewportRect()
+        const Camera* camera = GetCurrentViewCamera();
+        const Rectf rect = camera && IsCurrentViewRendering(*camera)
+                               ? GetCurrentViewScreenRect(*camera)
                                : Rectf(0.0f, 0.0f, float(destination->GetDataWidth()), float(destination->GetDataHeight()));
         const RectInt grab = RoundRectfToRectInt(rect);
         destination->GrabPixels(grab.x, grab.y, grab.width, grab.height);

@@ -2,8 +2,7 @@
 #include <new>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/PPtrInline.h"
-#include "Runtime/Camera/Camera.h"
-#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Graphics/CurrentView.h"
 #include "Runtime/Graphics/RenderNode.h"
 #include "Runtime/Graphics/CommandBuffer/RenderingCommandBuffer.h"
 #include "Runtime/Graphics/CommandBuffer/RenderingCommandRecords.h"
@@ -117,12 +116,12 @@ void RenderingCommandBufferState::ResolveLists()
 
 void RenderingCommandBufferState::SetupBuiltinTargets(RenderTexture* const* targetOverride)
 {
-    if (const Camera* camera = GetRenderManager().GetCurrentCamera())
+    if (const Camera* camera = GetCurrentViewCamera())
     {
         for (int32_t type = 0; type < kBuiltinTargetTypeCount; ++type)
         {
             m_BuiltinTargets[type] =
-                type == kBuiltinTargetCurrentActive ? RenderTexture::GetActiveTargetOwner(0) : camera->GetBuiltinRenderTexture(type);
+                type == kBuiltinTargetCurrentActive ? RenderTexture::GetActiveTargetOwner(0) : GetCurrentViewBuiltinTarget(*camera, type);
         }
     }
     if (targetOverride)
