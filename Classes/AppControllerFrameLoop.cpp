@@ -14,7 +14,7 @@
 #include "Platform/Shell/ShellGLContext.h"
 #include "Platform/Shell/ShellRunLoop.h"
 #include "Platform/Shell/ShellScreen.h"
-#include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
+#include "Platform/Device/DeviceInfo.h"
 #include "PlatformDependent/iPhonePlayer/EngineEntry.h"
 
 namespace

@@ -7,7 +7,7 @@
 #include "Platform/Shell/ShellNotifications.h"
 #include "PlatformDependent/iPhonePlayer/FrameRateHook.h"
 #include "PlatformDependent/iPhonePlayer/ScriptControls.h"
-#include "PlatformDependent/iPhonePlayer/ShellCallbacks.h"
+#include "Runtime/Core/Callbacks/ShellCallbacks.h"
 
 QuarnAppController* gCurrentController = nullptr;
 bool gAppReady = false;

@@ -15,7 +15,7 @@
 #include "Platform/Shell/ShellViewController.h"
 #include "Platform/Shell/ShellWindow.h"
 #include "PlatformDependent/iPhonePlayer/EngineEntry.h"
-#include "PlatformDependent/iPhonePlayer/EngineServices.h"
+#include "Runtime/GfxDevice/EngineServices.h"
 
 namespace
 {

@@ -14,7 +14,7 @@
 #include "PlatformDependent/iPhonePlayer/ApplicationInfo.h"
 #include "PlatformDependent/iPhonePlayer/ManagedExceptionRecord.h"
 #include "PlatformDependent/iPhonePlayer/PendingCrashReport.h"
-#include "PlatformDependent/iPhonePlayer/PlatformPaths.h"
+#include "Platform/Device/PlatformPaths.h"
 #include "Runtime/Utilities/Format.h"
 
 namespace

@@ -1,8 +1,8 @@
 #include <cmath>
 #include <new>
 #include "Classes/DisplayManager.h"
-#include "PlatformDependent/iPhonePlayer/EngineServices.h"
-#include "PlatformDependent/iPhonePlayer/ShellCallbacks.h"
+#include "Runtime/GfxDevice/EngineServices.h"
+#include "Runtime/Core/Callbacks/ShellCallbacks.h"
 #include "Platform/Shell/ShellAssert.h"
 #include "Platform/Shell/ShellScreen.h"
 #include "Platform/Shell/ShellView.h"

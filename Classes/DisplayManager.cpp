@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstring>
 #include <new>
-#include "PlatformDependent/iPhonePlayer/EngineServices.h"
+#include "Runtime/GfxDevice/EngineServices.h"
 #include "PlatformDependent/iPhonePlayer/RenderSurfaceBridge.h"
-#include "PlatformDependent/iPhonePlayer/ShellCallbacks.h"
+#include "Runtime/Core/Callbacks/ShellCallbacks.h"
 #include "Platform/Shell/ShellAssert.h"
 #include "Platform/Shell/ShellDevice.h"
 #include "Platform/Shell/ShellNotifications.h"

@@ -1,4 +1,4 @@
-#include "Classes/Joysticks.h"
+#include "PlatformDependent/iPhonePlayer/Joysticks.h"
 #include <cmath>
 #include <cstdio>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "Classes/MotionSensors.h"
+#include "PlatformDependent/iPhonePlayer/MotionSensors.h"
 #include "Classes/SensorEngineCalls.h"
 #include "Platform/Sensors/ShellMotion.h"
 

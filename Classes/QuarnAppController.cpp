@@ -1,7 +1,7 @@
 #include "Classes/QuarnAppController.h"
 #include <cstdio>
 #include "Classes/AppControllerState.h"
-#include "Classes/MotionSensors.h"
+#include "PlatformDependent/iPhonePlayer/MotionSensors.h"
 #include "Classes/RenderPluginDelegate.h"
 #include "Classes/QuarnView.h"
 #include "Classes/ShellStandIns.h"
@@ -12,7 +12,7 @@
 #include "Platform/Shell/ShellView.h"
 #include "Platform/Shell/ShellWindow.h"
 #include "PlatformDependent/iPhonePlayer/EngineEntry.h"
-#include "PlatformDependent/iPhonePlayer/EngineServices.h"
+#include "Runtime/GfxDevice/EngineServices.h"
 
 namespace
 {

@@ -8,9 +8,9 @@
 #include "Classes/RenderPluginDelegate.h"
 #include "Platform/Shell/ShellScreen.h"
 #include "Platform/Shell/ShellTouch.h"
-#include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
+#include "Platform/Device/DeviceInfo.h"
 #include "PlatformDependent/iPhonePlayer/EngineEntry.h"
-#include "PlatformDependent/iPhonePlayer/EngineServices.h"
+#include "Runtime/GfxDevice/EngineServices.h"
 #include "PlatformDependent/iPhonePlayer/RenderSurfaceBridge.h"
 #include "PlatformDependent/iPhonePlayer/TouchInput.h"
 

@@ -4,7 +4,7 @@
 #include "Classes/ShellStandIns.h"
 #include "Platform/Shell/ShellAssert.h"
 #include "Platform/Shell/ShellView.h"
-#include "PlatformDependent/iPhonePlayer/EngineServices.h"
+#include "Runtime/GfxDevice/EngineServices.h"
 
 namespace
 {

@@ -4,7 +4,7 @@
 #include "Classes/QuarnView.h"
 #include "Classes/UI/Keyboard.h"
 #include "Platform/Shell/ShellClock.h"
-#include "PlatformDependent/iPhonePlayer/EngineServices.h"
+#include "Runtime/GfxDevice/EngineServices.h"
 
 namespace
 {

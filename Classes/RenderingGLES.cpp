@@ -3,9 +3,9 @@
 #include "Classes/DisplayManager.h"
 #include "Platform/Shell/ShellAssert.h"
 #include "Platform/Shell/ShellGLContext.h"
-#include "PlatformDependent/iPhonePlayer/EngineServices.h"
+#include "Runtime/GfxDevice/EngineServices.h"
 #include "PlatformDependent/iPhonePlayer/RenderSurfaceBridge.h"
-#include "PlatformDependent/iPhonePlayer/ShellCallbacks.h"
+#include "Runtime/Core/Callbacks/ShellCallbacks.h"
 #include "Runtime/GfxDevice/opengles/ContextGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 

@@ -7,7 +7,7 @@
 #include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include "PlatformDependent/iPhonePlayer/PlatformPaths.h"
+#include "Platform/Device/PlatformPaths.h"
 
 namespace
 {

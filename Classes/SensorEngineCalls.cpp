@@ -1,7 +1,7 @@
 #include "Classes/SensorEngineCalls.h"
 #include "Classes/QuarnAppController.h"
 #include "Platform/Shell/ShellClock.h"
-#include "PlatformDependent/iPhonePlayer/EngineServices.h"
+#include "Runtime/GfxDevice/EngineServices.h"
 
 namespace
 {

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include "Classes/CrashReporter.h"
-#include "Classes/MotionSensors.h"
+#include "PlatformDependent/iPhonePlayer/MotionSensors.h"
 #include "Platform/Shell/ShellDevice.h"
 #include "Platform/Shell/ShellDisplayLink.h"
 #include "Platform/Shell/ShellLog.h"

@@ -6,7 +6,7 @@
 #include "Platform/Shell/ShellDevice.h"
 #include "Platform/Shell/ShellScreen.h"
 #include "Platform/Shell/ShellWindow.h"
-#include "PlatformDependent/iPhonePlayer/EngineServices.h"
+#include "Runtime/GfxDevice/EngineServices.h"
 #include "Runtime/Utilities/Format.h"
 
 namespace

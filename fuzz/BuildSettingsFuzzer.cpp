@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include "Runtime/BaseClasses/ObjectFactory.h"
-#include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/BaseClasses/BuildSettings.h"
 #include "Runtime/Misc/ProcessExit.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryReadTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryWriteTransfer.h"

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include "Runtime/Graphics/ETCDecoder.h"
-#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 
 namespace
 {

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include "Runtime/BaseClasses/ObjectFactory.h"
-#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Graphics/GraphicsSettings.h"
 #include "Runtime/Camera/ReflectionProbe.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryReadConversions.h"
 #include "fuzz/Support/FuzzObjectModel.h"

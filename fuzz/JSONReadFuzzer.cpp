@@ -15,7 +15,7 @@
 #include "Platform/Kavex/KavexClassBuilder.h"
 #include "Runtime/Kavex/SerializationBackend_DirectMemoryAccess/TransferFunctionScriptingTraits.h"
 #include "Runtime/Scripting/RegisterAllInternalCalls.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "fuzz/Support/FuzzObjectModel.h"
 #include "fuzz/Support/JSONFuzzRecord.h"
 #include "managed/CoreModule/CoreValueTypes.h"

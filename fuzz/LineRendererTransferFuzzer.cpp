@@ -11,11 +11,11 @@
 #include <cstdlib>
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
-#include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Graphics/RendererScene.h"
 #include "Runtime/Graphics/LineParameters.h"
 #include "Runtime/Graphics/LineRenderer.h"
 #include "Runtime/Graphics/TrailRenderer.h"
-#include "Runtime/Misc/GameObjectDestroy.h"
+#include "Runtime/BaseClasses/GameObjectDestroy.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryReadConversions.h"
 #include "Runtime/Transform/Transform.h"
 #include "fuzz/Support/FuzzObjectModel.h"

@@ -19,7 +19,7 @@
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryReadConversions.h"
 #include "Runtime/Serialize/TransferFunctions/TypeTreeBuildTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "fuzz/Support/FuzzObjectModel.h"
 #include "fuzz/Support/FuzzObjectTransfer.h"
 

@@ -2,7 +2,7 @@
 // copied, then every entry looked up and its values read.
 #include <cstddef>
 #include <cstdint>
-#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 
 namespace
 {

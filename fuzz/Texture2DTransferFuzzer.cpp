@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include "Runtime/BaseClasses/ObjectFactory.h"
-#include "Runtime/Graphics/Image.h"
+#include "Runtime/GfxDevice/Image.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryReadTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"

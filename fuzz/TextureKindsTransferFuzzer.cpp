@@ -12,7 +12,7 @@
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Graphics/CubemapArray.h"
-#include "Runtime/Graphics/Image.h"
+#include "Runtime/GfxDevice/Image.h"
 #include "Runtime/Graphics/Texture2DArray.h"
 #include "Runtime/Graphics/Texture3D.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryReadConversions.h"

@@ -1,7 +1,7 @@
 #include "game/ChunkEdgeIndexTable.h"
 #include "game/GameController.h"
 #include "game/PlanetMeshConfig.h"
-#include "Platform/Kavex/KavexClassBuilder.h"
+#include "managed/SharedInternals/ScriptClassDeclarations.h"
 
 namespace Game
 {

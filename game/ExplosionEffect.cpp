@@ -9,8 +9,8 @@
 #include "managed/CoreModule/CoreTransform.h"
 #include "managed/corlib/CorlibDelegates.h"
 #include "managed/corlib/CorlibTypes.h"
-#include "Platform/Kavex/KavexApi.h"
-#include "Platform/Kavex/KavexClassBuilder.h"
+#include "managed/SharedInternals/ScriptRuntimeApi.h"
+#include "managed/SharedInternals/ScriptClassDeclarations.h"
 
 namespace Game
 {

@@ -10,7 +10,7 @@
 #include "managed/CoreModule/CoreValueTypes.h"
 #include "managed/ParticleSystemModule/ParticleSystemModuleTypes.h"
 #include "managed/PhysicsModule/PhysicsModuleTypes.h"
-#include "Platform/Kavex/KavexTypes.h"
+#include "managed/SharedInternals/ScriptRuntimeApi.h"
 
 namespace Game
 {

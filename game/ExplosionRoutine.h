@@ -3,7 +3,7 @@
 // machines with a state, a current value and an owner, nested in their
 // effect's class, whose Reset raises "not supported".
 #include "managed/corlib/CorlibCollections.h"
-#include "Platform/Kavex/KavexClassBuilder.h"
+#include "managed/SharedInternals/ScriptClassDeclarations.h"
 
 namespace Game
 {

@@ -6,7 +6,7 @@
 #include "game/TouchHub.h"
 #include "managed/CoreModule/CoreMathf.h"
 #include "managed/CoreModule/CoreRenderingTypes.h"
-#include "Platform/Kavex/KavexClassBuilder.h"
+#include "managed/SharedInternals/ScriptClassDeclarations.h"
 
 namespace Game
 {

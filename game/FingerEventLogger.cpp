@@ -3,7 +3,7 @@
 #include <string>
 #include "game/FingerGestures.h"
 #include "game/GameController.h"
-#include "Platform/Kavex/KavexClassBuilder.h"
+#include "managed/SharedInternals/ScriptClassDeclarations.h"
 
 namespace QuarnEngine
 {

@@ -2,7 +2,7 @@
 #include "game/GameController.h"
 #include "managed/CoreModule/CoreRenderingTypes.h"
 #include "managed/InputLegacyModule/InputLegacyModuleTypes.h"
-#include "Platform/Kavex/KavexClassBuilder.h"
+#include "managed/SharedInternals/ScriptClassDeclarations.h"
 
 namespace Game
 {

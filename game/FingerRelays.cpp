@@ -3,7 +3,7 @@
 #include "game/GameController.h"
 #include "game/TouchCalls.h"
 #include "managed/CoreModule/CoreMathf.h"
-#include "Platform/Kavex/KavexClassBuilder.h"
+#include "managed/SharedInternals/ScriptClassDeclarations.h"
 
 namespace Game
 {

@@ -9,7 +9,7 @@
 #include "managed/CoreModule/CoreTransform.h"
 #include "managed/corlib/CorlibDelegates.h"
 #include "managed/corlib/CorlibTypes.h"
-#include "Platform/Kavex/KavexClassBuilder.h"
+#include "managed/SharedInternals/ScriptClassDeclarations.h"
 
 namespace Game
 {

@@ -7,7 +7,7 @@
 #include "game/SceneCalls.h"
 #include "managed/AnimationModule/AnimationModuleTypes.h"
 #include "managed/ui/graphics/UIGraphicsTypes.h"
-#include "Platform/Kavex/KavexApi.h"
+#include "managed/SharedInternals/ScriptRuntimeApi.h"
 
 namespace Game
 {

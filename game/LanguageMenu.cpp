@@ -3,7 +3,7 @@
 #include "game/PlantKeys.h"
 #include "game/SettingsMenuCalls.h"
 #include "managed/Localization/LocalizationService.h"
-#include "Platform/Kavex/KavexClassBuilder.h"
+#include "managed/SharedInternals/ScriptClassDeclarations.h"
 
 namespace Game
 {

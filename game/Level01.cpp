@@ -3,7 +3,7 @@
 #include "game/LevelProgress.h"
 #include "game/SceneCalls.h"
 #include "managed/ui/controls/UIControlsTypes.h"
-#include "Platform/Kavex/KavexClassBuilder.h"
+#include "managed/SharedInternals/ScriptClassDeclarations.h"
 
 namespace Game
 {

@@ -2,7 +2,7 @@
 #include "game/GameController.h"
 #include "game/LevelProgress.h"
 #include "game/SceneCalls.h"
-#include "Platform/Kavex/KavexClassBuilder.h"
+#include "managed/SharedInternals/ScriptClassDeclarations.h"
 
 namespace Game
 {

@@ -4,7 +4,7 @@
 #include "game/SceneCalls.h"
 #include "game/SettingsMenuCalls.h"
 #include "managed/CoreModule/CoreTransform.h"
-#include "Platform/Kavex/KavexApi.h"
+#include "managed/SharedInternals/ScriptRuntimeApi.h"
 
 namespace Game
 {

@@ -3,7 +3,7 @@
 #include "game/PlantKeys.h"
 #include "game/SceneCalls.h"
 #include "game/SettingsMenuCalls.h"
-#include "Platform/Kavex/KavexClassBuilder.h"
+#include "managed/SharedInternals/ScriptClassDeclarations.h"
 
 namespace Game
 {

@@ -2,8 +2,8 @@
 #include "game/GameController.h"
 #include "game/LocalizedHandlers.h"
 #include "managed/imgui/GUILayout.h"
-#include "Platform/Kavex/KavexClassBuilder.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "managed/SharedInternals/ScriptClassDeclarations.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 
 namespace Game
 {

@@ -1,7 +1,7 @@
 #pragma once
 // The language-changed handler of a script's method: added to the
 // localization service's list, and removed again by target and method.
-#include "Platform/Kavex/KavexTypes.h"
+#include "managed/SharedInternals/ScriptRuntimeApi.h"
 
 namespace Game
 {

@@ -7,7 +7,7 @@
 #include "game/SettingsMenuCalls.h"
 #include "managed/Localization/LocalizationService.h"
 #include "managed/ui/graphics/UIGraphicsTypes.h"
-#include "Platform/Kavex/KavexClassBuilder.h"
+#include "managed/SharedInternals/ScriptClassDeclarations.h"
 
 namespace Game
 {

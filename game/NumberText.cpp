@@ -2,7 +2,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
-#include "Platform/Kavex/KavexApi.h"
+#include "managed/SharedInternals/ScriptRuntimeApi.h"
 
 namespace Game
 {

@@ -10,7 +10,7 @@
 #include "managed/CoreModule/CoreSpriteTypes.h"
 #include "managed/ui/controls/UIControlsTypes.h"
 #include "managed/ui/graphics/UIGraphicsTypes.h"
-#include "Platform/Kavex/KavexClassBuilder.h"
+#include "managed/SharedInternals/ScriptClassDeclarations.h"
 
 namespace Game
 {

@@ -16,8 +16,8 @@
 #include "managed/CoreModule/CoreTransform.h"
 #include "managed/SharedInternals/InternalCallSite.h"
 #include "Runtime/Containers/CoreString.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
-#include "Platform/Kavex/KavexClassBuilder.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
+#include "managed/SharedInternals/ScriptClassDeclarations.h"
 
 namespace Game
 {

@@ -9,7 +9,7 @@
 #include "managed/CoreModule/CoreTexture.h"
 #include "managed/PhysicsModule/PhysicsModuleTypes.h"
 #include "managed/corlib/CorlibCollections.h"
-#include "Platform/Kavex/KavexClassBuilder.h"
+#include "managed/SharedInternals/ScriptClassDeclarations.h"
 
 namespace Game
 {

@@ -2,7 +2,7 @@
 #include "managed/CoreModule/CoreModuleTypes.h"
 #include "managed/CoreModule/CoreRenderTexture.h"
 #include "managed/SharedInternals/InternalCallSite.h"
-#include "Platform/Kavex/KavexApi.h"
+#include "managed/SharedInternals/ScriptRuntimeApi.h"
 
 namespace Game
 {

@@ -5,7 +5,7 @@
 #include "game/PlanetBody.h"
 #include "managed/CoreModule/CoreTexture.h"
 #include "managed/corlib/CorlibCollections.h"
-#include "Platform/Kavex/KavexClassBuilder.h"
+#include "managed/SharedInternals/ScriptClassDeclarations.h"
 
 namespace Game
 {

@@ -6,7 +6,7 @@
 #include "managed/CoreModule/CoreRenderTexture.h"
 #include "managed/CoreModule/CoreTexture.h"
 #include "managed/corlib/CorlibCollections.h"
-#include "Platform/Kavex/KavexClassBuilder.h"
+#include "managed/SharedInternals/ScriptClassDeclarations.h"
 
 namespace Game
 {

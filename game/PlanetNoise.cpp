@@ -2,7 +2,7 @@
 #include <array>
 #include "game/GameController.h"
 #include "managed/corlib/CorlibCollections.h"
-#include "Platform/Kavex/KavexClassBuilder.h"
+#include "managed/SharedInternals/ScriptClassDeclarations.h"
 
 namespace Game
 {

@@ -2,7 +2,7 @@
 #include "game/SceneCalls.h"
 #include "managed/CoreModule/CoreTransform.h"
 #include "managed/SharedInternals/InternalCallSite.h"
-#include "Platform/Kavex/KavexApi.h"
+#include "managed/SharedInternals/ScriptRuntimeApi.h"
 
 namespace Game
 {

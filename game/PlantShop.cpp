@@ -8,7 +8,7 @@
 #include "managed/CoreModule/CoreRenderingTypes.h"
 #include "managed/CoreModule/CoreTransform.h"
 #include "managed/ui/graphics/UIGraphicsTypes.h"
-#include "Platform/Kavex/KavexApi.h"
+#include "managed/SharedInternals/ScriptRuntimeApi.h"
 
 namespace Game
 {

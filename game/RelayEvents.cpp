@@ -2,9 +2,9 @@
 #include "game/GameController.h"
 #include "game/TouchHub.h"
 #include "managed/corlib/CorlibReflection.h"
-#include "Platform/Kavex/KavexClassBuilder.h"
+#include "managed/SharedInternals/ScriptClassDeclarations.h"
 #include "Runtime/Containers/CoreString.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 
 namespace Game
 {

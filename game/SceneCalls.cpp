@@ -1,7 +1,7 @@
 #include "game/SceneCalls.h"
 #include "game/PlantKeys.h"
 #include "managed/SharedInternals/InternalCallSite.h"
-#include "Platform/Kavex/KavexApi.h"
+#include "managed/SharedInternals/ScriptRuntimeApi.h"
 
 namespace Game
 {

@@ -1,7 +1,7 @@
 #include "game/SceneQuery.h"
 #include "game/GameController.h"
 #include "game/SettingsMenuCalls.h"
-#include "Platform/Kavex/KavexClassBuilder.h"
+#include "managed/SharedInternals/ScriptClassDeclarations.h"
 
 namespace Game
 {

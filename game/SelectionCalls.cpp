@@ -3,7 +3,7 @@
 #include "game/TouchCalls.h"
 #include "managed/SharedInternals/InternalCallSite.h"
 #include "Runtime/Containers/CoreString.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 
 namespace Game
 {

@@ -6,8 +6,8 @@
 #include "managed/AudioModule/AudioModuleTypes.h"
 #include "managed/CoreModule/CoreEventTypes.h"
 #include "managed/ui/controls/UIControlsTypes.h"
-#include "Platform/Kavex/KavexClassBuilder.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "managed/SharedInternals/ScriptClassDeclarations.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "Runtime/Utilities/Format.h"
 
 namespace Game

@@ -1,7 +1,7 @@
 #include "game/SettingsMenuCalls.h"
 #include <cstring>
 #include "managed/SharedInternals/InternalCallSite.h"
-#include "Platform/Kavex/KavexApi.h"
+#include "managed/SharedInternals/ScriptRuntimeApi.h"
 
 namespace Game
 {

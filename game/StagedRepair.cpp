@@ -1,7 +1,7 @@
 #include "game/StagedRepair.h"
 #include "game/GameController.h"
 #include "game/SceneCalls.h"
-#include "Platform/Kavex/KavexClassBuilder.h"
+#include "managed/SharedInternals/ScriptClassDeclarations.h"
 
 namespace Game
 {

@@ -1,6 +1,6 @@
 #include "game/TouchCalls.h"
 #include "managed/SharedInternals/InternalCallSite.h"
-#include "Platform/Kavex/KavexApi.h"
+#include "managed/SharedInternals/ScriptRuntimeApi.h"
 
 namespace Game
 {

@@ -8,7 +8,7 @@
 #include "managed/imgui/GUI.h"
 #include "managed/InputLegacyModule/InputLegacyModuleTypes.h"
 #include "managed/ui/events/UIEventTypes.h"
-#include "Platform/Kavex/KavexClassBuilder.h"
+#include "managed/SharedInternals/ScriptClassDeclarations.h"
 
 namespace Game
 {

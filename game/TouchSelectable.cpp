@@ -1,7 +1,7 @@
 #include "game/GameController.h"
 #include "game/RelayEvents.h"
 #include "game/TouchHub.h"
-#include "Platform/Kavex/KavexClassBuilder.h"
+#include "managed/SharedInternals/ScriptClassDeclarations.h"
 
 namespace Game
 {

@@ -7,7 +7,7 @@
 #include "managed/CoreModule/CoreGetComponent.h"
 #include "managed/CoreModule/CoreRenderingTypes.h"
 #include "managed/ui/events/UIEventTypes.h"
-#include "Platform/Kavex/KavexClassBuilder.h"
+#include "managed/SharedInternals/ScriptClassDeclarations.h"
 
 namespace Game
 {

@@ -6,7 +6,7 @@
 #include "Platform/Shell/ShellRunLoop.h"
 #include "Platform/Shell/ShellScreen.h"
 #include "PlatformDependent/iPhonePlayer/DeviceSettings.h"
-#include "PlatformDependent/iPhonePlayer/EngineServices.h"
+#include "Runtime/GfxDevice/EngineServices.h"
 #include "PlatformDependent/iPhonePlayer/KeyboardInput.h"
 
 namespace

@@ -1,7 +1,7 @@
 #include "Modules/Animation/AnimationScriptMessages.h"
 #include "Runtime/Kavex/KavexScriptCache.h"
-#include "Runtime/Misc/GlobalCallbacks.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 
 namespace
 {

@@ -4,7 +4,7 @@
 #include <new>
 #include "Modules/ImageConversion/ImageDecoder.h"
 #include "Runtime/Allocator/MemoryManager.h"
-#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 
 namespace
 {

@@ -2,7 +2,7 @@
 #include <csetjmp>
 #include "Modules/ImageConversion/ImageDecoder.h"
 #include "Runtime/Allocator/MemoryManager.h"
-#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 
 namespace
 {

@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <csetjmp>
 #include "Modules/ImageConversion/ImageConversion.h"
-#include "Runtime/Graphics/Image.h"
-#include "Runtime/Graphics/TextureFormat.h"
-#include "Runtime/Utilities/FileUtilities.h"
+#include "Runtime/GfxDevice/Image.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
+#include "Runtime/File/FileUtilities.h"
 
 namespace
 {

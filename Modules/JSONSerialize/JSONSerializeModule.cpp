@@ -5,7 +5,7 @@
 // removes both (the tables stay in the cache).
 #include "Modules/JSONSerialize/Public/JSONScriptFields.h"
 #include "Runtime/Kavex/SerializationBackend_DirectMemoryAccess/SerializationCache.h"
-#include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Modules/IMGUIModuleInterface.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Modules/ModuleFlag.h"

@@ -1,6 +1,6 @@
 // The Physics module's entry. Its start-up creates and publishes the physics module interface
 // once the module's own code is in the build; until then only the flag moves.
-#include "Runtime/Misc/ComponentRequirement.h"
+#include "Runtime/BaseClasses/ComponentRequirement.h"
 #include "Runtime/Modules/ModuleFlag.h"
 #include "Runtime/Modules/ModuleList.h"
 #include "Runtime/Modules/ModuleRegistry.h"

@@ -1,6 +1,6 @@
 // The Physics2D module's entry. Its start-up creates the 2D physics manager once the
 // module's own code is in the build; until then only the flag moves.
-#include "Runtime/Misc/ComponentRequirement.h"
+#include "Runtime/BaseClasses/ComponentRequirement.h"
 #include "Runtime/Modules/ModuleFlag.h"
 #include "Runtime/Modules/ModuleList.h"
 #include "Runtime/Modules/ModuleRegistry.h"

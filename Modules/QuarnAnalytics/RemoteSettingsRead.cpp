@@ -10,12 +10,12 @@
 #include "Runtime/Kavex/SerializationBackend_DirectMemoryAccess/SerializationCache.h"
 #include "Runtime/Kavex/SerializationBackend_DirectMemoryAccess/SharedCommandRoutines.h"
 #include "Runtime/Kavex/SerializationBackend_DirectMemoryAccess/TransferScriptingObject.h"
-#include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Modules/IMGUIModuleInterface.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Serialize/TransferFunctions/BitField.h"
 #include "Runtime/BaseClasses/PPtr.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "Runtime/Threads/Mutex.h"
 
 void RemoteSettingsRead::Enter(const RemoteSettingsValue* value)

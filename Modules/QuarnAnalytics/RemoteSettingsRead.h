@@ -6,8 +6,8 @@
 // when absent. Nothing is logged.
 #include <cstdint>
 #include "Modules/QuarnAnalytics/RemoteSettingsValue.h"
-#include "Runtime/Scripting/ScriptingTypes.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingTypes.h"
+#include "Runtime/Core/ScriptingTypes.h"
+#include "Runtime/Scripting/ScriptingTypes_Kavex.h"
 
 class ManagedReferencesRegistry;
 

@@ -4,7 +4,7 @@
 // slot; its shut-down withdraws both and joins the screenshot writer.
 #include "Modules/ScreenCapture/ScreenCapture.h"
 #include "Modules/ScreenCapture/Screenshot.h"
-#include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Misc/PlayerLoopSystems.h"
 #include "Runtime/Modules/ModuleFlag.h"
 #include "Runtime/Modules/ModuleList.h"

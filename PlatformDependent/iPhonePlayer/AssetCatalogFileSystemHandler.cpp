@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
-#include "PlatformDependent/iPhonePlayer/PlatformPaths.h"
+#include "Platform/Device/PlatformPaths.h"
 #include "Runtime/VirtualFileSystem/BoundedSeek.h"
 #include "Runtime/VirtualFileSystem/FileEntryData.h"
 #include "Runtime/VirtualFileSystem/FileSystemMemory.h"

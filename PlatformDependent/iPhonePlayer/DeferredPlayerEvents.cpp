@@ -1,10 +1,10 @@
-#include "PlatformDependent/iPhonePlayer/DeferredPlayerEvents.h"
-#include "PlatformDependent/iPhonePlayer/EngineServices.h"
+#include "Runtime/Input/DeferredPlayerEvents.h"
+#include "Runtime/GfxDevice/EngineServices.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/BaseClasses/MessageParameterTypes.h"
-#include "Runtime/Misc/GameObjectUtility.h"
-#include "Runtime/Misc/PlatformLayer.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/Input/PlatformLayer.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
+#include "Platform/Device/DeviceInfo.h"
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>

@@ -9,9 +9,9 @@
 #include "Platform/Shell/ShellDevice.h"
 #include "Platform/Shell/ShellScreen.h"
 #include "PlatformDependent/iPhonePlayer/AdvertisingIdentifier.h"
-#include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
-#include "PlatformDependent/iPhonePlayer/DeviceUniqueIdentifier.h"
-#include "PlatformDependent/iPhonePlayer/PlatformPaths.h"
+#include "Platform/Device/DeviceInfo.h"
+#include "Platform/Device/DeviceUniqueIdentifier.h"
+#include "Platform/Device/PlatformPaths.h"
 #include "Runtime/Allocator/MemoryManager.h"
 
 namespace

@@ -1,11 +1,11 @@
-#include "PlatformDependent/iPhonePlayer/DeviceUniqueIdentifier.h"
+#include "Platform/Device/DeviceUniqueIdentifier.h"
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include "PlatformDependent/iPhonePlayer/PlatformPaths.h"
-#include "Runtime/Utilities/FileUtilities.h"
+#include "Platform/Device/PlatformPaths.h"
+#include "Runtime/File/FileUtilities.h"
 #include "Runtime/Utilities/GUID.h"
 #include "Runtime/Utilities/RandomBytes.h"
 

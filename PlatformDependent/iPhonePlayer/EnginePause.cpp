@@ -3,14 +3,14 @@
 #include <cstdint>
 #include <cstdio>
 #include "Platform/Shell/ShellRunLoop.h"
-#include "PlatformDependent/iPhonePlayer/DeferredPlayerEvents.h"
+#include "Runtime/Input/DeferredPlayerEvents.h"
 #include "PlatformDependent/iPhonePlayer/EngineEntryState.h"
-#include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
+#include "Runtime/Misc/PlayerPrefs.h"
 #include "PlatformDependent/iPhonePlayer/PlayerServices.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/BaseClasses/MessageParameterTypes.h"
-#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Threads/CurrentThread.h"
 

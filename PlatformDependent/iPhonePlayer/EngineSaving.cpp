@@ -1,5 +1,5 @@
 #include "PlatformDependent/iPhonePlayer/EngineSaving.h"
-#include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
+#include "Runtime/Misc/PlayerPrefs.h"
 
 void EngineEndOfTurn()
 {

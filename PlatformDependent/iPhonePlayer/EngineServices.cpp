@@ -1,17 +1,17 @@
-#include "PlatformDependent/iPhonePlayer/EngineServices.h"
+#include "Runtime/GfxDevice/EngineServices.h"
 #include <algorithm>
 #include "PlatformDependent/iPhonePlayer/EngineEntry.h"
 #include "PlatformDependent/iPhonePlayer/PlayerServices.h"
-#include "PlatformDependent/iPhonePlayer/ShellCallbacks.h"
+#include "Runtime/Core/Callbacks/ShellCallbacks.h"
 #include "Runtime/Misc/Player.h"
 #include "artifacts/iOS/codegenerator/CoreScriptingClasses.h"
 #include "Platform/Shell/ShellScreen.h"
-#include "Runtime/Graphics/QualitySettings.h"
+#include "Runtime/GfxDevice/QualitySettings.h"
 #include "Runtime/Graphics/ScreenManager.h"
-#include "Runtime/Misc/ActiveColorSpace.h"
+#include "Runtime/Core/ActiveColorSpace.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 
 namespace
 {

@@ -1,8 +1,8 @@
 // The engine's display list: one entry per screen the shell lists, kept at
 // its index while the screen stays connected.
-#include "PlatformDependent/iPhonePlayer/EngineServices.h"
-#include "PlatformDependent/iPhonePlayer/DeferredPlayerEvents.h"
-#include "PlatformDependent/iPhonePlayer/ShellCallbacks.h"
+#include "Runtime/GfxDevice/EngineServices.h"
+#include "Runtime/Input/DeferredPlayerEvents.h"
+#include "Runtime/Core/Callbacks/ShellCallbacks.h"
 
 namespace
 {

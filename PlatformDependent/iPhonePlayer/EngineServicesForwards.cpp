@@ -1,11 +1,11 @@
 // The one-line services of the shell: screen state, input and sensors, device
 // facts. Those whose engine owner does not exist yet (the legacy input
 // manager; the input-system back end) are named no-ops that answer defaults.
-#include "PlatformDependent/iPhonePlayer/EngineServices.h"
-#include "Classes/MotionSensors.h"
+#include "Runtime/GfxDevice/EngineServices.h"
+#include "PlatformDependent/iPhonePlayer/MotionSensors.h"
 #include "PlatformDependent/iPhonePlayer/KeyboardInput.h"
 #include "PlatformDependent/iPhonePlayer/MotionInput.h"
-#include "PlatformDependent/iPhonePlayer/PlatformPaths.h"
+#include "Platform/Device/PlatformPaths.h"
 #include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
 #include "PlatformDependent/iPhonePlayer/TouchInput.h"
 #include "Runtime/Input/InputManager.h"

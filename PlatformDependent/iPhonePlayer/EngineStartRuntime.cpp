@@ -3,7 +3,7 @@
 #include <cstring>
 #include <unistd.h>
 #include "Platform/Shell/ShellLog.h"
-#include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
+#include "Runtime/Misc/PlayerPrefs.h"
 #include "PlatformDependent/iPhonePlayer/PlayerServices.h"
 #include "Runtime/Bootstrap/BootConfigData.h"
 #include "Runtime/Utilities/CommandLine.h"

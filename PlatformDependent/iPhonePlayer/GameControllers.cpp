@@ -1,6 +1,6 @@
 // The game controllers the platform reports: the shell's joysticks.
-#include "Classes/Joysticks.h"
-#include "Runtime/Misc/PlatformLayer.h"
+#include "PlatformDependent/iPhonePlayer/Joysticks.h"
+#include "Runtime/Input/PlatformLayer.h"
 
 int GetGameControllerCount()
 {

@@ -3,7 +3,7 @@
 #include "PlatformDependent/iPhonePlayer/KeyboardShell.h"
 #include "Classes/UI/Keyboard.h"
 #include "PlatformDependent/iPhonePlayer/KeyboardInput.h"
-#include "Runtime/Misc/PlatformLayer.h"
+#include "Runtime/Input/PlatformLayer.h"
 
 namespace
 {

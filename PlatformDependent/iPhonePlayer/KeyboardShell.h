@@ -3,7 +3,7 @@
 // keyboard delegate shows. Configuring creates the delegate; without one the
 // queries answer "not shown": inactive, status 2, selection (0, 0), and the
 // commands do nothing. Showing it and taking its focus are declared with the
-// other platform calls in Runtime/Misc/PlatformLayer.h.
+// other platform calls in Runtime/Input/PlatformLayer.h.
 #include <cstdint>
 #include <string>
 #include "Runtime/Containers/CoreString.h"

@@ -3,7 +3,7 @@
 // type, message and stack trace, kept in fixed buffers so a report writer can
 // read them from a signal handler, and a flag that one was recorded. Then the
 // trap that ends the process so the crash reporter runs.
-#include "Runtime/ScriptingBackend/Kavex/ScriptingTypes.h"
+#include "Runtime/Scripting/ScriptingTypes_Kavex.h"
 
 // Copies the texts (null reads as empty; longer texts are cut) and marks the
 // record present.

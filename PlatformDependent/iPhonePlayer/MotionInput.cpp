@@ -1,5 +1,5 @@
 #include "PlatformDependent/iPhonePlayer/MotionInput.h"
-#include "Classes/MotionSensors.h"
+#include "PlatformDependent/iPhonePlayer/MotionSensors.h"
 #include "PlatformDependent/iPhonePlayer/TouchInput.h"
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Utilities/dynamic_array.h"

@@ -8,7 +8,7 @@
 #include "Modules/CrashReporting/CrashReport.h"
 #include "Platform/CrashReporter/CrashReportReader.h"
 #include "Platform/CrashReporter/CrashReporter.h"
-#include "PlatformDependent/iPhonePlayer/PlatformPaths.h"
+#include "Platform/Device/PlatformPaths.h"
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/LogAssert.h"
 

@@ -1,4 +1,4 @@
-#include "PlatformDependent/iPhonePlayer/PlatformPaths.h"
+#include "Platform/Device/PlatformPaths.h"
 #include <climits>
 #include <cstdio>
 #include <cstdlib>

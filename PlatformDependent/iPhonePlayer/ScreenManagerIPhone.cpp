@@ -4,7 +4,7 @@
 #include <new>
 #include "Platform/Shell/ShellApplication.h"
 #include "Platform/Shell/ShellScreen.h"
-#include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
+#include "Platform/Device/DeviceInfo.h"
 #include "PlatformDependent/iPhonePlayer/DeviceSettings.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Camera/RenderManager.h"

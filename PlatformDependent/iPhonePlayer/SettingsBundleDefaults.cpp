@@ -5,7 +5,7 @@
 #include "Modules/JSONSerialize/Public/JSONRead.h"
 #include "Platform/Shell/ShellBundle.h"
 #include "PlatformDependent/iPhonePlayer/BundleTextFile.h"
-#include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
+#include "Runtime/Misc/PlayerPrefs.h"
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/LogAssert.h"
 

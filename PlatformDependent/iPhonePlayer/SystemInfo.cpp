@@ -5,7 +5,7 @@
 #include <sys/utsname.h>
 #include "Platform/Shell/ShellDevice.h"
 #include "PlatformDependent/iPhonePlayer/LoadedImages.h"
-#include "PlatformDependent/iPhonePlayer/PlatformPaths.h"
+#include "Platform/Device/PlatformPaths.h"
 
 core::string systeminfo::GetOperatingSystemString()
 {

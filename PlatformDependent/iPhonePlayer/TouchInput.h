@@ -4,7 +4,7 @@
 // published for scripts and a mouse is emulated from it. When the project
 // turns the legacy input off, touches become GUI events directly.
 // (ResetTouchInput is declared with the engine's platform seams,
-// Runtime/Misc/PlatformLayer.h.) Main thread.
+// Runtime/Input/PlatformLayer.h.) Main thread.
 #include <cstdint>
 
 class ShellEvent;

@@ -1,3 +1,3 @@
 #pragma once
 // Kept so older includes build; the header lives with the sprite data.
-#include "Runtime/2D/Common/SpriteRenderData.h"
+#include "Runtime/Graphics/SpriteRenderData.h"

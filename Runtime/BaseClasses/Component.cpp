@@ -5,7 +5,7 @@
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
-#include "Runtime/SceneManager/UnusedAssetsMarker.h"
+#include "Runtime/BaseClasses/UnusedAssetsMarker.h"
 #include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
 #include "Runtime/Serialize/PPtrTransfer.h"
 #include "Runtime/Utilities/LogAssert.h"

@@ -9,7 +9,7 @@
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/SceneManager/SceneManager.h"
-#include "Runtime/SceneManager/UnusedAssetsMarker.h"
+#include "Runtime/BaseClasses/UnusedAssetsMarker.h"
 #include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
 #include "Runtime/Serialize/PPtrTransfer.h"

@@ -10,8 +10,8 @@
 // with any number, zero included.
 #include <atomic>
 #include <cstdint>
-#include "Runtime/Camera/Culling/SceneCullingTypes.h"
-#include "Runtime/Camera/RendererSceneNode.h"
+#include "Runtime/Graphics/SceneCullingTypes.h"
+#include "Runtime/Graphics/RendererSceneNode.h"
 #include "Runtime/Jobs/JobTypes.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/GeometryTypes.h"

@@ -15,7 +15,7 @@
 #include "Runtime/Math/RectRounding.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Shaders/GlobalShaderState.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderPassContext.h"
 #include "Runtime/Transform/Transform.h"
 

@@ -7,7 +7,7 @@
 // that fill them need. Main thread, except for the jobs that fill it.
 #include <cstdint>
 #include "Runtime/Camera/Culling/CullingExtension.h"
-#include "Runtime/Camera/Culling/SceneCullingTypes.h"
+#include "Runtime/Graphics/SceneCullingTypes.h"
 #include "Runtime/Camera/LightCulling.h"
 #include "Runtime/Camera/ReflectionProbeCulling.h"
 #include "Runtime/Jobs/JobTypes.h"

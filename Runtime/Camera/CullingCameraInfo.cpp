@@ -4,7 +4,7 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/ShadowCulling.h"
 #include "Runtime/Graphics/BaseRenderer.h"
-#include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 
 void FillCullingCameraInfo(CullingCameraInfo& info, const Camera& camera, const Matrix4x4f& matrix)
 {

@@ -1,10 +1,10 @@
-#include "Runtime/Camera/DeviceMatrixUtilities.h"
+#include "Runtime/Graphics/DeviceMatrixUtilities.h"
 #include <cmath>
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Culling/ExtractProjectionPlanes.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Billboard/BillboardBatchManager.h"
-#include "Runtime/Graphics/QualitySettings.h"
+#include "Runtime/GfxDevice/QualitySettings.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Math/GeometryTypes.h"
 #include "Runtime/Math/RectRounding.h"

@@ -2,14 +2,14 @@
 // result and writes a pooled temporary, the last one the destination.
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/ImageFilterTargets.h"
-#include "Runtime/Camera/ImageFilters.h"
+#include "Runtime/Kavex/ImageFilters.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
-#include "Runtime/Graphics/GraphicsFormat.h"
+#include "Runtime/GfxDevice/GraphicsFormat.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/TextureBlit.h"
 #include "Runtime/Math/RectRounding.h"
-#include "Runtime/Misc/ActiveColorSpace.h"
+#include "Runtime/Core/ActiveColorSpace.h"
 #include "Runtime/Profiler/ProfilerCategories.h"
 #include "Runtime/Profiler/ProfilerMarker.h"
 

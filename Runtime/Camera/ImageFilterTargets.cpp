@@ -2,8 +2,8 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderLoops/CameraStack.h"
 #include "Runtime/Camera/RenderManager.h"
-#include "Runtime/Graphics/GraphicsFormat.h"
-#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/GfxDevice/GraphicsFormat.h"
+#include "Runtime/Shaders/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
 

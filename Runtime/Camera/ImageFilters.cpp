@@ -1,4 +1,4 @@
-#include "Runtime/Camera/ImageFilters.h"
+#include "Runtime/Kavex/ImageFilters.h"
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/GameObject.h"
 

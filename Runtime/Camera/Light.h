@@ -5,7 +5,7 @@
 // the light derives from it. Lights with a halo or a lens flare keep an entry
 // with the halo and flare managers up to date.
 #include "Runtime/BaseClasses/Behaviour.h"
-#include "Runtime/Camera/SharedLightData.h"
+#include "Runtime/Graphics/SharedLightData.h"
 
 class Light;
 // A light's link in the light manager's list; next is null while unlinked.

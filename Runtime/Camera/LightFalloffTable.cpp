@@ -1,7 +1,7 @@
 #include "Runtime/Camera/LightFalloffTable.h"
 #include <algorithm>
 #include <cstring>
-#include "Runtime/Camera/LightFalloff.h"
+#include "Runtime/Graphics/LightFalloff.h"
 #include "Runtime/Utilities/SpookyHashV2.h"
 
 namespace

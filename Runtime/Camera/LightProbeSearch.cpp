@@ -5,7 +5,7 @@
 // opposite the smallest weight.
 #include <algorithm>
 #include <cmath>
-#include "Runtime/Camera/LightProbeData.h"
+#include "Runtime/Graphics/LightProbeData.h"
 
 namespace
 {

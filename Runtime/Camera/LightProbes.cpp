@@ -4,7 +4,7 @@
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Camera/SharedLightmapSettingsData.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/LogAssert.h"

@@ -8,7 +8,7 @@
 // transfer, and every accepted realtime buffer, fires lightProbesChanged.
 #include <cstdint>
 #include "Runtime/BaseClasses/NamedObject.h"
-#include "Runtime/Camera/LightProbeData.h"
+#include "Runtime/Graphics/LightProbeData.h"
 #include "Runtime/Math/SphericalHarmonics.h"
 #include "Runtime/Serialize/TransferFunctionsFwd.h"
 #include "Runtime/Utilities/dynamic_array.h"

@@ -3,7 +3,7 @@
 // the values it derives after every change, and how older stored forms map
 // onto the current one.
 #include <cstdint>
-#include "Runtime/Camera/SharedLightData.h"
+#include "Runtime/Graphics/SharedLightData.h"
 
 // Type, bake type, ranges, angles, shadow values and bounce intensity held in
 // their ranges; a NaN counts as below its range.

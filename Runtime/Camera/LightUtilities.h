@@ -6,7 +6,7 @@
 // the groups) and the writers of the built-in light values.
 #include <cstdint>
 #include <vector>
-#include "Runtime/Camera/SharedLightData.h"
+#include "Runtime/Graphics/SharedLightData.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Math/SphericalHarmonics.h"
 

@@ -1,7 +1,7 @@
 #include "Runtime/Camera/PersistentShadowMaps.h"
 #include <new>
 #include "Runtime/Allocator/MemoryManager.h"
-#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Shaders/RenderBufferManager.h"
 
 namespace
 {

@@ -7,7 +7,7 @@
 #include "Runtime/Camera/Culling/ExtractProjectionPlanes.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopPrivate.h"
 #include "Runtime/Camera/RenderManager.h"
-#include "Runtime/Camera/RenderNode.h"
+#include "Runtime/Graphics/RenderNode.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Math/BoundsOverlap.h"
 #include "Runtime/Math/GeometryTypes.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include "Runtime/Allocator/MemoryManager.h"
-#include "Runtime/Camera/Culling/SceneCullingTypes.h"
+#include "Runtime/Graphics/SceneCullingTypes.h"
 #include "Runtime/Jobs/BlockRange.h"
 #include "Runtime/Jobs/Jobs.h"
 

@@ -3,7 +3,7 @@
 // object: held through a strong GC handle, refreshed when the scripting side
 // marks it stale. The managed methods are installed at module start-up;
 // escaping managed exceptions are logged. Main thread only.
-#include "Runtime/Scripting/ScriptingTypes.h"
+#include "Runtime/Core/ScriptingTypes.h"
 
 struct ManagedProbeSettingsMethods
 {

@@ -6,6 +6,7 @@
 #include "Runtime/Camera/RenderLoops/CameraStack.h"
 #include "Runtime/Camera/RenderLoops/FlareManager.h"
 #include "Runtime/Camera/RenderLoops/HaloManager.h"
+#include "Runtime/Graphics/CurrentView.h"
 #include "Runtime/Graphics/IntermediateRendererManager.h"
 #include "Runtime/Graphics/ScriptableRenderLoop/ScriptableRenderCameras.h"
 #include "Runtime/Graphics/ScriptableRenderLoop/ScriptableRenderPipeline.h"
@@ -388,3 +389,18 @@ Camera* RenderManager::GetCurrentCamera() const
 {
     return ResolveCamera(m_CurrentCameraID);
 }
+
+namespace
+{
+// The graphics objects ask the current camera through the current view.
+const bool gCurrentViewRegistered = [] {
+    CurrentViewCallbacks callbacks;
+    callbacks.currentCamera = []() -> const Camera* { return GetRenderManager().GetCurrentCamera(); };
+    callbacks.isRendering = [](const Camera& camera) { return camera.IsRendering(); };
+    callbacks.screenViewportRect = [](const Camera& camera) { return camera.GetScreenViewportRect(); };
+    callbacks.normalizedViewportRectForTarget = [](const Camera& camera) { return camera.GetNormalizedViewportRectForTarget(); };
+    callbacks.builtinRenderTexture = [](const Camera& camera, int32_t type) { return camera.GetBuiltinRenderTexture(type); };
+    RegisterCurrentView(callbacks);
+    return true;
+}();
+} // namespace

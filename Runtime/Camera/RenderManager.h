@@ -9,7 +9,7 @@
 // empties it at clean-up, creating and destroying the halo and flare
 // managers with it.
 #include <cstdint>
-#include "Runtime/GameCode/BehaviourListNode.h"
+#include "Runtime/BaseClasses/BehaviourListNode.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 class Behaviour;

@@ -1,10 +1,10 @@
-#include "Runtime/Camera/RenderNodeQueuePrepareContext.h"
+#include "Runtime/Graphics/RenderNodeQueuePrepareContext.h"
 #include <algorithm>
 #include <new>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Camera/LightProbes.h"
 #include "Runtime/Camera/ProjectorRendering.h"
-#include "Runtime/Camera/RendererSceneNode.h"
+#include "Runtime/Graphics/RendererSceneNode.h"
 #include "Runtime/Graphics/LOD/LODFade.h"
 #include "Runtime/Jobs/BatchedJobs.h"
 #include "Runtime/Jobs/Jobs.h"

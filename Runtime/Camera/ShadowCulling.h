@@ -7,7 +7,7 @@
 // split of a light's casters over its cascades or cube faces, and the test
 // whether a box lies within the shadow range.
 #include <cstdint>
-#include "Runtime/Camera/Culling/SceneCullingTypes.h"
+#include "Runtime/Graphics/SceneCullingTypes.h"
 #include "Runtime/Jobs/JobTypes.h"
 #include "Runtime/Math/GeometryTypes.h"
 #include "Runtime/Math/Matrix4x4.h"

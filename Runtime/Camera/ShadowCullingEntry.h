@@ -4,7 +4,7 @@
 // until caster culling grows them), its caster lists and their job fence, and
 // the volume its casters were culled against.
 #include <cstdint>
-#include "Runtime/Camera/Culling/SceneCullingTypes.h"
+#include "Runtime/Graphics/SceneCullingTypes.h"
 #include "Runtime/Jobs/JobTypes.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Utilities/dynamic_array.h"

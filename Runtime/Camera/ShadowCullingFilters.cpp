@@ -4,9 +4,9 @@
 #include <cmath>
 #include <limits>
 #include "Runtime/Camera/LightCulling.h"
-#include "Runtime/Camera/RendererSceneNode.h"
+#include "Runtime/Graphics/RendererSceneNode.h"
 #include "Runtime/Camera/ShadowCulling.h"
-#include "Runtime/Camera/SharedLightData.h"
+#include "Runtime/Graphics/SharedLightData.h"
 #include "Runtime/Graphics/BaseRenderer.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/BoundsOverlap.h"

@@ -1,14 +1,14 @@
-#include "Runtime/Camera/SharedLightData.h"
+#include "Runtime/Graphics/SharedLightData.h"
 #include "Runtime/Camera/LightRules.h"
 #include "Runtime/Camera/LightUtilities.h"
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include "Runtime/BaseClasses/PPtr.h"
-#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Graphics/GraphicsSettings.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Math/ColorConversion.h"
-#include "Runtime/Misc/ActiveColorSpace.h"
+#include "Runtime/Core/ActiveColorSpace.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/LogAssert.h"
 

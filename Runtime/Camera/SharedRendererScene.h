@@ -11,10 +11,10 @@
 #include "Runtime/Camera/Culling/PerObjectLightCulling.h"
 #include "Runtime/Camera/Culling/PerObjectReflectionProbeCulling.h"
 #include "Runtime/Camera/LightCulling.h"
-#include "Runtime/Camera/LightProbeProxyVolumeManager.h"
+#include "Runtime/Graphics/LightProbeProxyVolumeManager.h"
 #include "Runtime/Camera/ReflectionProbeCulling.h"
 #include "Runtime/Camera/ReflectionProbeData.h"
-#include "Runtime/Camera/RenderNode.h"
+#include "Runtime/Graphics/RenderNode.h"
 #include "Runtime/Camera/SharedLightmapSettingsData.h"
 #include "Runtime/Utilities/ThreadSharedObject.h"
 

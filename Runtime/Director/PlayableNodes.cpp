@@ -1,5 +1,5 @@
 #include "Runtime/Director/PlayableNodes.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "Runtime/Utilities/RuntimeStatic.h"
 #include "Runtime/Utilities/dynamic_array.h"
 #include "Runtime/Utilities/dynamic_block_array.h"

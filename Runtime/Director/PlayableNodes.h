@@ -7,8 +7,8 @@
 // node record and is detected by its version, never read from freed memory.
 // Nodes are made, destroyed and checked on the main thread.
 #include <cstdint>
-#include "Runtime/Scripting/ScriptingTypes.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingTypes.h"
+#include "Runtime/Core/ScriptingTypes.h"
+#include "Runtime/Scripting/ScriptingTypes_Kavex.h"
 
 struct PlayableNode
 {

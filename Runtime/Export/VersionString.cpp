@@ -1,5 +1,5 @@
 #include "Runtime/Export/VersionString.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "Runtime/Utilities/QuarnVersion.h"
 
 ScriptingStringPtr NewQuarnVersionString()

@@ -1,6 +1,6 @@
 #include "Runtime/File/ApplicationDataFolders.h"
-#include "PlatformDependent/iPhonePlayer/PlatformPaths.h"
-#include "Runtime/Utilities/FileUtilities.h"
+#include "Platform/Device/PlatformPaths.h"
+#include "Runtime/File/FileUtilities.h"
 
 namespace
 {

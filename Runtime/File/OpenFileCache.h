@@ -2,7 +2,7 @@
 // A few files kept open between reads, the least recently used replaced.
 #include <cstdint>
 #include "Runtime/Containers/CoreString.h"
-#include "Runtime/Utilities/File.h"
+#include "Runtime/File/File.h"
 
 class OpenFileCache
 {

@@ -1,9 +1,9 @@
-#include "Runtime/GameCode/BaseBehaviourManager.h"
+#include "Runtime/BaseClasses/BaseBehaviourManager.h"
 #include <new>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/Behaviour.h"
-#include "Runtime/GameCode/BehaviourListNode.h"
-#include "Runtime/Scripting/ManagedTempMemScope.h"
+#include "Runtime/BaseClasses/BehaviourListNode.h"
+#include "Runtime/Allocator/ManagedTempMemScope.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 

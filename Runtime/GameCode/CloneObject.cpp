@@ -1,4 +1,4 @@
-#include "Runtime/GameCode/CloneObject.h"
+#include "Runtime/BaseClasses/CloneObject.h"
 #include <climits>
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/GameCode/ClassValueCache.h"

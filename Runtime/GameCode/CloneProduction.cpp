@@ -5,7 +5,7 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/GameCode/ClassValueCache.h"
-#include "Runtime/GameCode/CloneObject.h"
+#include "Runtime/BaseClasses/CloneObject.h"
 #include "Runtime/GameCode/TempRemapTable.h"
 #include "Runtime/Scripting/ScriptingLifecycle.h"
 #include "Runtime/Scripting/SerializableManagedRef.h"

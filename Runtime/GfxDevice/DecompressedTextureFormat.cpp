@@ -1,6 +1,6 @@
 #include "Runtime/GfxDevice/DecompressedTextureFormat.h"
-#include "Runtime/Graphics/TextureFormat.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 
 namespace
 {

@@ -20,7 +20,7 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Math/Vector4.h"
-#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 struct AsyncReadbackRequest;
@@ -543,7 +543,7 @@ public:
     virtual RenderSurfaceBase* AllocRenderSurfaceAlias() { return nullptr; }
     virtual void SetRenderSurfaceAlias(RenderSurfaceBase** alias, RenderSurfaceBase* real, int32_t /*value*/) { *alias = real; }
     virtual void FreeRenderSurfaceAlias(RenderSurfaceBase** alias) { *alias = nullptr; }
-    // Stamps the fence (Runtime/Graphics/GPUFence.h) on the queue; the two
+    // Stamps the fence (Runtime/GfxDevice/GPUFence.h) on the queue; the two
     // values say where, as the device reads them.
     virtual void InsertGPUFence(GPUFence* /*fence*/, int32_t /*first*/, int32_t /*second*/) {}
     virtual void WaitOnGPUFence(GPUFence* /*fence*/, int32_t /*stage*/) {}

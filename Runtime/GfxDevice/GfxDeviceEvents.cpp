@@ -1,7 +1,7 @@
 #include "Runtime/GfxDevice/GfxDeviceEvents.h"
 #include <atomic>
-#include "Runtime/Misc/GlobalCallbacks.h"
-#include "Runtime/Misc/Plugins.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/GfxDevice/Plugins.h"
 
 namespace
 {

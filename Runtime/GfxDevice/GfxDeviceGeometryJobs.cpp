@@ -2,7 +2,7 @@
 // threaded client forwards them so that they run on the real device's thread.
 #include "Runtime/GfxDevice/GeometryJob.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/Graphics/Mesh/TemporaryGeometryBuffers.h"
+#include "Runtime/GfxDevice/TemporaryGeometryBuffers.h"
 
 void GfxDevice::ScheduleGeometryJobs(JobFunc job, const GeometryJobInstruction* instructions, int32_t count)
 {

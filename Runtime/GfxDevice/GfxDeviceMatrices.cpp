@@ -1,7 +1,7 @@
 // The device's transform state: world, view and projection, the device
 // projection the back end draws with, and the inverted-projection switch.
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 
 namespace
 {

@@ -10,7 +10,7 @@
 #include "Runtime/GfxDevice/RenderPassSetup.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/Math/Color.h"
-#include "Runtime/Shaders/GlobalShaderTextures.h"
+#include "Runtime/GfxDevice/GlobalShaderTextures.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 struct RenderPassState

@@ -1,7 +1,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include <cstring>
-#include "PlatformDependent/iPhonePlayer/EngineServices.h"
-#include "PlatformDependent/iPhonePlayer/ShellCallbacks.h"
+#include "Runtime/GfxDevice/EngineServices.h"
+#include "Runtime/Core/Callbacks/ShellCallbacks.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Bootstrap/BootConfigOptions.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
@@ -12,12 +12,12 @@
 #include "Runtime/GfxDevice/GfxThreadingMode.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLESFactory.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClientCreate.h"
-#include "Runtime/Graphics/GPUFence.h"
-#include "Runtime/Graphics/Mesh/DynamicBufferReservation.h"
-#include "Runtime/Misc/GlobalCallbacks.h"
-#include "Runtime/Misc/PlayerScriptUpdateHooks.h"
-#include "Runtime/Shaders/NullDeviceFormatCaps.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GPUFence.h"
+#include "Runtime/GfxDevice/DynamicBufferReservation.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/Callbacks/PlayerScriptUpdateHooks.h"
+#include "Runtime/GfxDevice/null/NullDeviceFormatCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 
 namespace
 {

@@ -7,8 +7,8 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxResourceIDMap.h"
 #include "Runtime/GfxDevice/ScalableSurfaceRegistry.h"
-#include "Runtime/Graphics/MipLevels.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/MipLevels.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 
 namespace
 {

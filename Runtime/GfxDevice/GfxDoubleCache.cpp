@@ -1,5 +1,5 @@
 #include "Runtime/GfxDevice/GfxDoubleCache.h"
-#include "Runtime/Misc/EndOfFrameCallback.h"
+#include "Runtime/Core/Callbacks/EndOfFrameCallback.h"
 
 namespace
 {

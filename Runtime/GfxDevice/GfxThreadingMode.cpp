@@ -1,5 +1,5 @@
 #include "Runtime/GfxDevice/GfxThreadingMode.h"
-#include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
+#include "Platform/Device/DeviceInfo.h"
 #include "Runtime/Bootstrap/BootConfigOptions.h"
 #include "Runtime/GfxDevice/GfxDeviceBootOptions.h"
 #include "Runtime/Utilities/CommandLine.h"

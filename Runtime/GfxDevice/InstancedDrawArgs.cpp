@@ -1,6 +1,6 @@
 #include "Runtime/GfxDevice/InstancedDrawArgs.h"
 #include <algorithm>
-#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 
 InstancedDrawArgs::InstancedDrawArgs(ShaderPropertySheet* properties, const Vector4f* sha, const Vector4f* shb, const Vector4f* occlusion,
                                      int32_t occlusionChannel, int32_t instanceCount, const Matrix4x4f* matrices, uint32_t matrixCount)

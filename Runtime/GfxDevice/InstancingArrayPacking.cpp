@@ -8,8 +8,8 @@
 #include "Runtime/GfxDevice/InstancingPacking.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Simd/AffineInverseSimd.h"
-#include "Runtime/Shaders/FastPropertyName.h"
-#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 
 namespace
 {

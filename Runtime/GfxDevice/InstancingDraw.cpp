@@ -2,15 +2,15 @@
 // of each fill and handing the packing to a job worker.
 #include <algorithm>
 #include <cstring>
-#include "Runtime/Camera/RenderNode.h"
+#include "Runtime/Graphics/RenderNode.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/InstancedDrawArgs.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/GfxDevice/InstancingBatcher.h"
 #include "Runtime/GfxDevice/InstancingPacking.h"
-#include "Runtime/Graphics/Mesh/MeshDrawInfo.h"
+#include "Runtime/GfxDevice/MeshDrawInfo.h"
 #include "Runtime/Jobs/Jobs.h"
-#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 #include "Runtime/GfxDevice/RenderTextureFormat.h"
-#include "Runtime/Graphics/GraphicsFormat.h"
-#include "Runtime/Misc/ActiveColorSpace.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsFormat.h"
+#include "Runtime/Core/ActiveColorSpace.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 
 namespace
 {

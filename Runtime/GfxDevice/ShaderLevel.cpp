@@ -1,5 +1,5 @@
 #include "Runtime/GfxDevice/ShaderLevel.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 
 namespace
 {

@@ -1,8 +1,8 @@
 #include "Runtime/GfxDevice/UploadMipSkipping.h"
 #include <algorithm>
 #include "Runtime/GfxDevice/DecompressedTextureFormat.h"
-#include "Runtime/Graphics/ImageSizes.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ImageSizes.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 
 namespace
 {

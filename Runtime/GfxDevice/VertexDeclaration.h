@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <map>
 #include "Runtime/GfxDevice/GfxDoubleCache.h"
-#include "Runtime/Graphics/Mesh/VertexChannelsInfo.h"
+#include "Runtime/GfxDevice/VertexChannelsInfo.h"
 #include "Runtime/Serialize/LabelledAllocator.h"
 
 class GfxDevice;

@@ -1,7 +1,7 @@
 #include "Runtime/Graphics/AsyncReadbackManager.h"
 #include <new>
 #include "Runtime/Allocator/MemoryManager.h"
-#include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Misc/PlayerLoopSystems.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 

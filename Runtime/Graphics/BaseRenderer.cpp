@@ -1,8 +1,8 @@
 #include "Runtime/Graphics/BaseRenderer.h"
 #include "Runtime/BaseClasses/Object.h"
-#include "Runtime/Camera/LightProbeProxyVolumeManager.h"
-#include "Runtime/Camera/RenderNode.h"
-#include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Graphics/LightProbeProxyVolumeManager.h"
+#include "Runtime/Graphics/RenderNode.h"
+#include "Runtime/Graphics/RendererScene.h"
 #include "Runtime/Graphics/RenderNodeMaterials.h"
 #include "Runtime/Transform/Transform.h"
 

@@ -1,13 +1,13 @@
-#include "Runtime/Graphics/CrunchCompression.h"
+#include "Runtime/GfxDevice/CrunchCompression.h"
 #include <algorithm>
 #include <climits>
 #include "Platform/TextureCodecs/CrunchDecoder.h"
 #include "Runtime/Allocator/MemoryManager.h"
-#include "Runtime/Graphics/GraphicsFormat.h"
-#include "Runtime/Graphics/Image.h"
-#include "Runtime/Graphics/ImageSizes.h"
+#include "Runtime/GfxDevice/GraphicsFormat.h"
+#include "Runtime/GfxDevice/Image.h"
+#include "Runtime/GfxDevice/ImageSizes.h"
 #include "Runtime/Graphics/TextureDecompression.h"
-#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/LogAssert.h"
 

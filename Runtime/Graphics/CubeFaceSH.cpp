@@ -1,8 +1,8 @@
 #include "Runtime/Graphics/CubeFaceSH.h"
 #include <cmath>
 #include <cstring>
-#include "Runtime/Graphics/Image.h"
-#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/GfxDevice/Image.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/Math/SphericalHarmonics.h"
 #include "Runtime/Math/Vector3.h"
 

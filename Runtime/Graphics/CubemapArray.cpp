@@ -6,10 +6,10 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/ImageMipChain.h"
 #include "Runtime/Graphics/LayeredTextureTransfer.h"
-#include "Runtime/Graphics/MipLevels.h"
+#include "Runtime/GfxDevice/MipLevels.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureUploadInstruction.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 
 namespace
 {

@@ -10,10 +10,10 @@
 #include "Runtime/Graphics/TextureBlit.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Math/Rect.h"
-#include "Runtime/Misc/BuiltinResources.h"
+#include "Runtime/Shaders/BuiltinResources.h"
 #include "Runtime/Profiler/ProfilerCategories.h"
 #include "Runtime/Profiler/ProfilerMarker.h"
-#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
 
 namespace

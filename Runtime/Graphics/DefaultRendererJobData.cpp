@@ -1,7 +1,7 @@
 #include "Runtime/Graphics/DefaultRendererJobData.h"
 #include <new>
 #include "Runtime/Allocator/MemoryManager.h"
-#include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Graphics/RendererScene.h"
 
 namespace
 {

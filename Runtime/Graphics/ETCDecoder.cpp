@@ -1,7 +1,7 @@
 #include "Runtime/Graphics/ETCDecoder.h"
 #include <cstring>
 #include "Runtime/Graphics/BlockImageDecode.h"
-#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 
 namespace
 {

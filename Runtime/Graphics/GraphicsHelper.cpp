@@ -1,9 +1,9 @@
-#include "Runtime/Graphics/GraphicsHelper.h"
+#include "Runtime/GfxDevice/GraphicsHelper.h"
 #include <algorithm>
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/ShaderImpl/Program.h"
 
 namespace GraphicsHelper

@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <cmath>
 #include <type_traits>
-#include "Runtime/Graphics/Image.h"
-#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/GfxDevice/Image.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 
 namespace
 {

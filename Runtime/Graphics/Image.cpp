@@ -1,10 +1,10 @@
-#include "Runtime/Graphics/Image.h"
+#include "Runtime/GfxDevice/Image.h"
 #include <algorithm>
 #include <climits>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Graphics/Blitter/Blitter.h"
 #include "Runtime/Graphics/ImageScaleFiltered.h"
-#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 
 namespace
 {

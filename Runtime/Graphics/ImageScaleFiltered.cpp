@@ -2,8 +2,8 @@
 #include <stb/stb_image_resize.h>
 #include "Runtime/Graphics/Blitter/Blitter.h"
 #include "Runtime/Graphics/HDRResample.h"
-#include "Runtime/Graphics/Image.h"
-#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/GfxDevice/Image.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 
 namespace
 {

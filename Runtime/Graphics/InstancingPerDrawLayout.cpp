@@ -1,7 +1,7 @@
 #include "Runtime/Graphics/InstancingPerDrawLayout.h"
 #include <cstring>
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
-#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 #include "Runtime/Graphics/IntermediateRendererManager.h"
 #include <new>
 #include "Runtime/Allocator/MemoryManager.h"
-#include "Runtime/Camera/IntermediateRenderers.h"
+#include "Runtime/Graphics/IntermediateRenderers.h"
 #include "Runtime/Containers/hash_map.h"
 
 namespace

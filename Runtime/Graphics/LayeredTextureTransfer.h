@@ -2,9 +2,9 @@
 // The parts of the stored forms the layered textures share, for the units
 // that instantiate their transfers.
 #include <cstring>
-#include "Runtime/Graphics/GraphicsFormat.h"
+#include "Runtime/GfxDevice/GraphicsFormat.h"
 #include "Runtime/Graphics/LayeredTexture.h"
-#include "Runtime/Misc/ActiveColorSpace.h"
+#include "Runtime/Core/ActiveColorSpace.h"
 #include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
 #include "Runtime/Utilities/Format.h"
 

@@ -2,12 +2,12 @@
 #include <cstring>
 #include <new>
 #include "Runtime/Allocator/MemoryManager.h"
-#include "Runtime/Camera/RenderNode.h"
-#include "Runtime/Camera/RenderNodeBatch.h"
 #include "Runtime/GfxDevice/GeometryJob.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/LineBuilder.h"
 #include "Runtime/Graphics/LineNodeDraw.h"
+#include "Runtime/Graphics/RenderNode.h"
+#include "Runtime/Graphics/RenderNodeBatch.h"
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Graphics/RendererCallbackContext.h"
 

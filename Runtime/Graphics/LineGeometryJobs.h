@@ -7,7 +7,7 @@
 // whose draw waits on the batch's fence and draws one triangle strip.
 #include <cstddef>
 #include <cstdint>
-#include "Runtime/Graphics/Mesh/TemporaryGeometryBuffers.h"
+#include "Runtime/GfxDevice/TemporaryGeometryBuffers.h"
 #include "Runtime/Math/Matrix4x4.h"
 
 class BaseRenderer;

@@ -1,13 +1,13 @@
 #include "Runtime/Graphics/LineNodeDraw.h"
 #include "Runtime/Allocator/MemoryManager.h"
-#include "Runtime/Camera/RenderNode.h"
-#include "Runtime/Camera/RenderNodeBatch.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/VertexFormat.h"
 #include "Runtime/Graphics/LineBuilder.h"
 #include "Runtime/Graphics/LineGeometryJobs.h"
-#include "Runtime/Graphics/Mesh/DynamicVBO.h"
 #include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
-#include "Runtime/Graphics/Mesh/VertexFormat.h"
+#include "Runtime/Graphics/RenderNode.h"
+#include "Runtime/Graphics/RenderNodeBatch.h"
 #include "Runtime/Graphics/StaticVertexFormats.h"
 
 namespace

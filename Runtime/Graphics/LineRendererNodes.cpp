@@ -1,5 +1,5 @@
 #include "Runtime/Graphics/LineRendererNodes.h"
-#include "Runtime/Camera/RenderNodeQueuePrepareContext.h"
+#include "Runtime/Graphics/RenderNodeQueuePrepareContext.h"
 #include "Runtime/Graphics/LineRenderer.h"
 #include "Runtime/Graphics/TrailRenderer.h"
 

@@ -2,7 +2,7 @@
 #include <cmath>
 #include <new>
 #include "Runtime/Allocator/MemoryManager.h"
-#include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Graphics/RendererScene.h"
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Math/Matrix3x3.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include "Runtime/Graphics/RGB9e5.h"
-#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Half.h"
 

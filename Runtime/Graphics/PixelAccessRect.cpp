@@ -3,7 +3,7 @@
 #include <cstdio>
 #include "Runtime/Graphics/PixelAccess.h"
 #include "Runtime/Graphics/PixelAccessCodec.h"
-#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/Math/Color.h"
 
 namespace

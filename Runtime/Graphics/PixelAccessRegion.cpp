@@ -1,11 +1,11 @@
 // Decoding the blocks of a compressed image that cover a pixel request.
 #include <algorithm>
 #include "Runtime/Allocator/MemoryManager.h"
-#include "Runtime/Graphics/ImageSizes.h"
+#include "Runtime/GfxDevice/ImageSizes.h"
 #include "Runtime/Graphics/PixelAccess.h"
 #include "Runtime/Graphics/PixelAccessCodec.h"
 #include "Runtime/Graphics/TextureDecompression.h"
-#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/Utilities/Format.h"
 
 namespace

@@ -1,4 +1,4 @@
-#include "Runtime/Graphics/QualitySettings.h"
+#include "Runtime/GfxDevice/QualitySettings.h"
 #include <algorithm>
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"

@@ -1,16 +1,15 @@
-#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Shaders/RenderBufferManager.h"
 #include <xxhash.h>
 #include <new>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/Object.h"
-#include "Runtime/Camera/Camera.h"
-#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Graphics/CurrentView.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/Graphics/GraphicsFormat.h"
-#include "Runtime/Graphics/MipLevels.h"
+#include "Runtime/GfxDevice/GraphicsFormat.h"
+#include "Runtime/GfxDevice/MipLevels.h"
 #include "Runtime/Graphics/RenderTexture.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/MemoryPool.h"
@@ -230,10 +229,10 @@ RenderTexture* RenderBufferManager::GetTempBufferFromDesc(RenderTextureDesc& des
     {
         if (desc.dimension == kTexDimCube)
             return nullptr;
-        const Camera* camera = GetRenderManager().GetCurrentCamera();
+        const Camera* camera = GetCurrentViewCamera();
         if (!camera)
             return nullptr;
-        const Rectf viewport = camera->GetScreenViewportRect();
+        const Rectf viewport = GetCurrentViewScreenRect(*camera);
         const int32_t cameraWidth = int32_t(viewport.width);
         const int32_t cameraHeight = int32_t(viewport.height);
         desc.width = desc.width < 0 ? cameraWidth / -desc.width : cameraWidth;

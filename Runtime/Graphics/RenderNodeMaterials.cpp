@@ -1,6 +1,6 @@
 #include "Runtime/Graphics/RenderNodeMaterials.h"
 #include "Runtime/BaseClasses/PPtrInline.h"
-#include "Runtime/Camera/RenderNode.h"
+#include "Runtime/Graphics/RenderNode.h"
 #include "Runtime/Graphics/BaseRenderer.h"
 #include "Runtime/Shaders/Material.h"
 

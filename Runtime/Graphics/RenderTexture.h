@@ -6,7 +6,7 @@
 // It is created exactly when its colour or depth surface exists. Every live
 // render texture is in one global list. Main thread only.
 #include <cstdint>
-#include "Runtime/Graphics/RenderTextureDesc.h"
+#include "Runtime/GfxDevice/RenderTextureDesc.h"
 #include "Runtime/Graphics/Texture.h"
 
 struct GraphicsCaps;

@@ -2,16 +2,16 @@
 // choice, sample-count negotiation, the surfaces with their flags and ids,
 // their release and the memory estimate.
 #include <algorithm>
-#include "Runtime/Camera/CameraTargets.h"
+#include "Runtime/Graphics/CameraTargets.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/RenderTextureFormat.h"
-#include "Runtime/Graphics/GraphicsFormat.h"
-#include "Runtime/Graphics/MipLevels.h"
+#include "Runtime/GfxDevice/GraphicsFormat.h"
+#include "Runtime/GfxDevice/MipLevels.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/RenderTextureList.h"
 #include "Runtime/Graphics/RenderTextureMap.h"
-#include "Runtime/Misc/ActiveColorSpace.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Core/ActiveColorSpace.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/LogAssert.h"
 

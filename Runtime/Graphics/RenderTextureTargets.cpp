@@ -4,17 +4,16 @@
 #include <algorithm>
 #include <cmath>
 #include "PlatformDependent/iPhonePlayer/RenderSurfaceBridge.h"
-#include "Runtime/Camera/Camera.h"
-#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Graphics/CurrentView.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/ScalableSurfaceRegistry.h"
-#include "Runtime/Graphics/MipLevels.h"
-#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/GfxDevice/MipLevels.h"
+#include "Runtime/Shaders/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/RenderTextureMap.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Math/RectRounding.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace
@@ -124,12 +123,12 @@ RectInt ComputeViewport(const RenderSurfaceBase& color, int32_t mipLevel, const 
     const bool backBuffer = color.backBuffer;
     if (!backBuffer && stereoMode == 0)
         return RectInt(0, 0, width, height);
-    const Camera* camera = GetRenderManager().GetCurrentCamera();
-    if (camera && camera->IsRendering())
+    const Camera* camera = GetCurrentViewCamera();
+    if (camera && IsCurrentViewRendering(*camera))
     {
         if (backBuffer || stereoMode == 0)
-            return RoundRectfToRectInt(camera->GetScreenViewportRect());
-        const Rectf n = camera->GetNormalizedViewportRectForTarget();
+            return RoundRectfToRectInt(GetCurrentViewScreenRect(*camera));
+        const Rectf n = GetCurrentViewTargetRect(*camera);
         return RoundRectfToRectInt(Rectf(n.x * float(width), n.y * float(height), n.width * float(width), n.height * float(height)));
     }
     // The back buffer shows the screen, with a stereo mode recorded or not.

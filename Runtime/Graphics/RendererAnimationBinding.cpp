@@ -6,9 +6,9 @@
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Modules/GlobalIlluminationInterface.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
-#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
-#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Utilities/StaticInitCleanup.h"
 
 namespace

@@ -1,6 +1,6 @@
 #include "Runtime/Graphics/RendererUpdateManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/Camera/RendererSceneNode.h"
+#include "Runtime/Graphics/RendererSceneNode.h"
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Profiler/ProfilerCategories.h"
 #include "Runtime/Profiler/ProfilerMarker.h"

@@ -1,6 +1,6 @@
 #include "Runtime/Graphics/SharedMeshDraw.h"
-#include "Runtime/2D/Common/SpriteRenderData.h"
-#include "Runtime/Graphics/Mesh/MeshDrawInfo.h"
+#include "Runtime/Graphics/SpriteRenderData.h"
+#include "Runtime/GfxDevice/MeshDrawInfo.h"
 #include "Runtime/Graphics/Mesh/MeshRenderNode.h"
 
 void CopyMeshBuffers(const SpriteRenderData& data, MeshBuffers& out)

@@ -5,12 +5,12 @@
 #include <new>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/DecompressedTextureFormat.h"
-#include "Runtime/Graphics/CrunchCompression.h"
-#include "Runtime/Graphics/Image.h"
-#include "Runtime/Graphics/ImageSizes.h"
-#include "Runtime/Graphics/MipLevels.h"
+#include "Runtime/GfxDevice/CrunchCompression.h"
+#include "Runtime/GfxDevice/Image.h"
+#include "Runtime/GfxDevice/ImageSizes.h"
+#include "Runtime/GfxDevice/MipLevels.h"
 #include "Runtime/Graphics/TextureDecompression.h"
-#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace

@@ -3,10 +3,10 @@
 #include <cmath>
 #include "Runtime/2D/Common/Sprite.h"
 #include "Runtime/BaseClasses/PPtrInline.h"
-#include "Runtime/Camera/DeviceMatrixUtilities.h"
+#include "Runtime/Graphics/DeviceMatrixUtilities.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
-#include "Runtime/Graphics/Mesh/MeshDrawInfo.h"
+#include "Runtime/GfxDevice/MeshDrawInfo.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Graphics/ScreenManager.h"
@@ -14,9 +14,9 @@
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Math/AABB.h"
-#include "Runtime/Misc/SplashScreen.h"
-#include "Runtime/Misc/SplashScreenSettings.h"
-#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Graphics/SplashScreen.h"
+#include "Runtime/Graphics/SplashScreenSettings.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
 
 namespace

@@ -1,5 +1,5 @@
 #include "Runtime/Graphics/StereoRenderTexture.h"
-#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Shaders/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Utilities/LogAssert.h"

@@ -4,10 +4,10 @@
 // the data is ever read.
 #include <algorithm>
 #include <cstring>
-#include "Runtime/Graphics/ImageSizes.h"
+#include "Runtime/GfxDevice/ImageSizes.h"
 #include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Graphics/Texture2D.h"
-#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/LogAssert.h"

@@ -1,6 +1,6 @@
 #include "Runtime/Graphics/TextureBindRecord.h"
 #include "Runtime/Graphics/Texture.h"
-#include "Runtime/Misc/ActiveColorSpace.h"
+#include "Runtime/Core/ActiveColorSpace.h"
 
 void FillTextureBindRecord(TextureBindRecord& out, const Texture* texture, bool useGLSize)
 {

@@ -3,7 +3,7 @@
 // shader constants derived from it, taken once so that later steps of the
 // frame need not go back to the texture (light cookies, shadow maps).
 #include <cstdint>
-#include "Runtime/Graphics/TextureDecodeValues.h"
+#include "Runtime/Shaders/TextureDecodeValues.h"
 #include "Runtime/Math/Vector2.h"
 
 class Texture;

@@ -1,8 +1,7 @@
 #include "Runtime/Graphics/TextureBlit.h"
 #include <cstring>
 #include "Runtime/BaseClasses/PPtrInline.h"
-#include "Runtime/Camera/Camera.h"
-#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Graphics/CurrentView.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/extensions/DeviceMVPMatricesState.h"
 #include "Runtime/GfxDevice/extensions/StereoSupport.h"
@@ -10,15 +9,15 @@
 #include "Runtime/Graphics/BlitStereoScope.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Math/RectRounding.h"
-#include "Runtime/Misc/BuiltinResources.h"
+#include "Runtime/Shaders/BuiltinResources.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
-#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/Shaders/GlobalShaderState.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderPassContext.h"
-#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Shaders/SharedMaterialData.h"
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -364,9 +363,9 @@ void BlitTexture(ShaderPassContext& context, Texture* source, RenderTexture* des
 {
     if (!source && destination)
     {
-        const Camera* camera = GetRenderManager().GetCurrentCamera();
-        const Rectf rect = camera && camera->IsRendering()
-                               ? camera->GetScreenViewportRect()
+        const Camera* camera = GetCurrentViewCamera();
+        const Rectf rect = camera && IsCurrentViewRendering(*camera)
+                               ? GetCurrentViewScreenRect(*camera)
                                : Rectf(0.0f, 0.0f, float(destination->GetDataWidth()), float(destination->GetDataHeight()));
         const RectInt grab = RoundRectfToRectInt(rect);
         destination->GrabPixels(grab.x, grab.y, grab.width, grab.height);

@@ -1,15 +1,15 @@
 // Conversion of one texture element into another format by drawing it into
 // a temporary render texture and copying that on the device.
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/Graphics/GraphicsFormat.h"
-#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/GfxDevice/GraphicsFormat.h"
+#include "Runtime/Shaders/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/TextureBlit.h"
 #include "Runtime/Graphics/TextureCopy.h"
-#include "Runtime/Shaders/FastPropertyName.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/Material.h"
-#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/LogAssert.h"
 

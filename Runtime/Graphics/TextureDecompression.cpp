@@ -1,7 +1,7 @@
 #include "Runtime/Graphics/TextureDecompression.h"
 #include <atomic>
 #include "Runtime/Graphics/ETCDecoder.h"
-#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 
 namespace
 {

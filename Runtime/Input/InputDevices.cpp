@@ -1,6 +1,6 @@
 #include "Runtime/Input/InputDevices.h"
 #include <cstring>
-#include "Runtime/Misc/PlatformLayer.h"
+#include "Runtime/Input/PlatformLayer.h"
 #include "Runtime/Threads/TimeTicks.h"
 #include "Runtime/Utilities/RuntimeStatic.h"
 

@@ -1,7 +1,7 @@
 #include "Runtime/Input/KeyboardOnScreen.h"
-#include "PlatformDependent/iPhonePlayer/DeferredPlayerEvents.h"
+#include "Runtime/Input/DeferredPlayerEvents.h"
 #include "PlatformDependent/iPhonePlayer/KeyboardShell.h"
-#include "Runtime/Misc/PlatformLayer.h"
+#include "Runtime/Input/PlatformLayer.h"
 
 KeyboardOnScreen::KeyboardOnScreen(const char* text, int32_t keyboardType, bool autocorrection, bool multiline, bool secure, bool alert,
                                    const char* placeholder, int32_t characterLimit)

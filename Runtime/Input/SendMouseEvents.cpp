@@ -3,7 +3,7 @@
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Math/GeometryTypes.h"
-#include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/BaseClasses/BuildSettings.h"
 #include "artifacts/iOS/codegenerator/InputLegacyScriptingClasses.h"
 
 namespace

@@ -3,7 +3,7 @@
 #include "Runtime/Jobs/BatchedJobs.h"
 #include "Runtime/Jobs/Internal/JobQueue.h"
 #include "Runtime/Jobs/Jobs.h"
-#include "Runtime/Jobs/ManagedJobs.h"
+#include "Runtime/Scripting/ManagedJobs.h"
 #include "Runtime/Utilities/StaticInitCleanup.h"
 
 namespace

@@ -1,7 +1,7 @@
 #include "Runtime/Jobs/Jobs.h"
 #include <algorithm>
 #include <new>
-#include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
+#include "Platform/Device/DeviceInfo.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Jobs/BatchedJobs.h"
 #include "Runtime/Jobs/Internal/JobGroup.h"

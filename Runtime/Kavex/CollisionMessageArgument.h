@@ -2,7 +2,7 @@
 // How a collision message's native record becomes the script's argument. The
 // physics module that owns the record installs the maker; without one the
 // script gets null.
-#include "Runtime/ScriptingBackend/Kavex/ScriptingTypes.h"
+#include "Runtime/Scripting/ScriptingTypes_Kavex.h"
 
 using CollisionArgumentMaker = ScriptingObjectPtr (*)(const void* collision);
 

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include "Runtime/Kavex/CoroutineList.h"
 #include "Runtime/Scripting/ScriptingGCHandle.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingTypes.h"
+#include "Runtime/Scripting/ScriptingTypes_Kavex.h"
 
 class AsyncOperation;
 class KavexBehaviour;

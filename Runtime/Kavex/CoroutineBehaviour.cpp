@@ -4,12 +4,12 @@
 // detaches the record, so a waiting outer coroutine is never resumed.
 #include <cstring>
 #include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/GameCode/DelayedCallManager.h"
+#include "Runtime/Scripting/DelayedCallManager.h"
 #include "Runtime/Kavex/Coroutine.h"
 #include "Runtime/Kavex/CoroutineSupport.h"
 #include "Runtime/Kavex/KavexBehaviour.h"
-#include "Runtime/Misc/AsyncOperation.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/AsyncOperation.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/LogAssert.h"
 

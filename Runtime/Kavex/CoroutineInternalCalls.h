@@ -2,7 +2,7 @@
 // The native bodies of the coroutine internal calls of QuarnEngine.KavexBehaviour
 // and QuarnEngine.Coroutine. The managed `this` comes first; one whose native
 // behaviour is gone raises NullReferenceException.
-#include "Runtime/Scripting/ScriptingTypes.h"
+#include "Runtime/Core/ScriptingTypes.h"
 
 // "StartCoroutineManaged(System.String,System.Object)"
 ScriptingObjectPtr KavexBehaviourStartCoroutineManaged(ScriptingObjectPtr self, ScriptingStringPtr methodName,

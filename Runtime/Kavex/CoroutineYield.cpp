@@ -1,12 +1,12 @@
 // What a coroutine's Current asks for: the continuation that runs its next step.
 #include <cmath>
-#include "Runtime/GameCode/DelayedCallManager.h"
+#include "Runtime/Scripting/DelayedCallManager.h"
 #include "Runtime/Kavex/Coroutine.h"
 #include "Runtime/Kavex/CoroutineSupport.h"
 #include "Runtime/Kavex/KavexBehaviour.h"
-#include "Runtime/Misc/AsyncOperation.h"
+#include "Runtime/Scripting/AsyncOperation.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "artifacts/iOS/codegenerator/CoreScriptingClasses.h"
 

@@ -5,7 +5,7 @@
 // OnDestroy), for engine messages and for calls by name.
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/Containers/CoreString.h"
-#include "Runtime/GameCode/BehaviourListNode.h"
+#include "Runtime/BaseClasses/BehaviourListNode.h"
 #include "Runtime/Kavex/CoroutineList.h"
 #include "Runtime/Kavex/ManagedKavexBehaviourRef.h"
 

@@ -1,7 +1,7 @@
 #include "Runtime/Kavex/KavexBehaviourBindings.h"
 #include "Runtime/Kavex/KavexBehaviour.h"
 #include "Runtime/Scripting/ScriptingObjectOfType.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 
 namespace
 {

@@ -2,7 +2,7 @@
 // The native bodies of the managed KavexBehaviour's internal calls. Instance
 // calls take the managed object first; a wrapper whose native object is gone
 // raises a NullReferenceException into the calling script.
-#include "Runtime/Scripting/ScriptingTypes.h"
+#include "Runtime/Core/ScriptingTypes.h"
 
 bool KavexBehaviourGetUseGUILayout(ScriptingObjectPtr self);
 void KavexBehaviourSetUseGUILayout(ScriptingObjectPtr self, bool value);

@@ -3,13 +3,13 @@
 // (OnAudioFilterRead). The GUI and audio modules are not in this build: their
 // operations answer as a build without them does.
 #include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/Camera/CameraImageFilters.h"
-#include "Runtime/Camera/ImageFilters.h"
+#include "Runtime/Kavex/CameraImageFilters.h"
+#include "Runtime/Kavex/ImageFilters.h"
 #include "Runtime/Kavex/KavexBehaviour.h"
 #include "Runtime/Kavex/KavexScriptCache.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "artifacts/iOS/codegenerator/CoreScriptingClasses.h"
 
 namespace

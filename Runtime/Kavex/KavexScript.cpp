@@ -4,7 +4,7 @@
 #include "Runtime/Kavex/KavexScriptCache.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/KavexManager.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
 
 namespace

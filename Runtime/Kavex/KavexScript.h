@@ -3,7 +3,7 @@
 // class behind script components, its execution order, and the class's
 // message-method cache, rebuilt after every read.
 #include "Runtime/Kavex/TextAsset.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingTypes.h"
+#include "Runtime/Scripting/ScriptingTypes_Kavex.h"
 #include "Runtime/Utilities/Hash128.h"
 
 class KavexScriptCache;

@@ -4,7 +4,7 @@
 // calls, resolved once and checked against each message's rules.
 #include <atomic>
 #include <cstdint>
-#include "Runtime/ScriptingBackend/Kavex/ScriptingTypes.h"
+#include "Runtime/Scripting/ScriptingTypes_Kavex.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 class Object;

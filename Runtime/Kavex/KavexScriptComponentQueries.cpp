@@ -5,7 +5,7 @@
 #include "Runtime/Kavex/KavexScriptCache.h"
 #include "Runtime/Scripting/KavexManager.h"
 #include "Runtime/Scripting/ManagedAttributeManager.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 
 namespace
 {

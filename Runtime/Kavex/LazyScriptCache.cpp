@@ -5,8 +5,8 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Containers/CoreString.h"
 #include "Runtime/Containers/hash_map.h"
-#include "Runtime/Misc/GlobalCallbacks.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "Runtime/Utilities/StaticInitCleanup.h"
 
 namespace

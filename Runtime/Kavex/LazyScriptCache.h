@@ -3,7 +3,7 @@
 // one entry per (class, name hash), a failed lookup remembered as null. The
 // entry keeps its name, so two names whose hashes collide never share a method.
 #include <cstddef>
-#include "Runtime/ScriptingBackend/Kavex/ScriptingTypes.h"
+#include "Runtime/Scripting/ScriptingTypes_Kavex.h"
 
 namespace LazyScriptCache
 {

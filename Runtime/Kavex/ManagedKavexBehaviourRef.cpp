@@ -5,7 +5,7 @@
 #include "Runtime/Kavex/KavexScript.h"
 #include "Runtime/Kavex/KavexScriptCache.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/LogAssert.h"
 

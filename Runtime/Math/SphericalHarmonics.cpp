@@ -1,7 +1,7 @@
 #include "Runtime/Math/SphericalHarmonics.h"
 #include "Runtime/Math/Simd/Float4.h"
 #include "Runtime/Shaders/BuiltinShaderProperties.h"
-#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 
 using namespace math4;
 

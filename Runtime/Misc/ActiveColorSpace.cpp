@@ -1,4 +1,4 @@
-#include "Runtime/Misc/ActiveColorSpace.h"
+#include "Runtime/Core/ActiveColorSpace.h"
 #include "Runtime/Misc/PlayerSettings.h"
 
 int32_t GetActiveColorSpace()

@@ -1,7 +1,7 @@
 #include "Runtime/Misc/AssetReferenceStorage.h"
 #include "Runtime/Containers/hash_map.h"
 #include "Runtime/Misc/GarbageCollectSharedAssets.h"
-#include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Utilities/RuntimeStatic.h"
 
 namespace

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <atomic>
 #include <new>
-#include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
+#include "Platform/Device/DeviceInfo.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Threads/Mutex.h"

@@ -1,4 +1,4 @@
-#include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/BaseClasses/BuildSettings.h"
 #include <algorithm>
 #include <cstdio>
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "Runtime/Misc/DeferredUIRequests.h"
-#include "PlatformDependent/iPhonePlayer/DeferredPlayerEvents.h"
-#include "Runtime/Misc/PlatformLayer.h"
+#include "Runtime/Input/DeferredPlayerEvents.h"
+#include "Runtime/Input/PlatformLayer.h"
 
 void ApplyDeferredUIRequests()
 {

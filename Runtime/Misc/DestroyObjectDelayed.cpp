@@ -1,6 +1,6 @@
-#include "Runtime/Misc/DestroyObjectDelayed.h"
-#include "Runtime/GameCode/DelayedCallManager.h"
-#include "Runtime/Misc/GameObjectDestroy.h"
+#include "Runtime/BaseClasses/DestroyObjectDelayed.h"
+#include "Runtime/Scripting/DelayedCallManager.h"
+#include "Runtime/BaseClasses/GameObjectDestroy.h"
 
 namespace
 {

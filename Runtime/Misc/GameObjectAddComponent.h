@@ -6,7 +6,7 @@
 // class names log them.
 #include <cstdint>
 #include "Runtime/Containers/CoreString.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingTypes.h"
+#include "Runtime/Scripting/ScriptingTypes_Kavex.h"
 
 class Component;
 class GameObject;

@@ -4,7 +4,7 @@
 #include "Runtime/Graphics/AsyncUploadManager.h"
 #include "Runtime/Misc/DebuggerPrompts.h"
 #include "Runtime/Misc/EngineInitialize.h"
-#include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/VirtualFileSystem/FileEntryData.h"

@@ -13,7 +13,7 @@
 // 129). The loop reads the slots at every call, so a slot filled late takes
 // effect the next time the walk reaches it. Main thread only.
 #include <cstdint>
-#include "Runtime/ScriptingBackend/Kavex/ScriptingTypes.h"
+#include "Runtime/Scripting/ScriptingTypes_Kavex.h"
 
 using PlayerLoopSystemCallback = void (*)();
 using PlayerLoopDisplayHook = void (*)(int32_t displayIndex);

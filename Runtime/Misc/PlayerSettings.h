@@ -9,7 +9,7 @@
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Containers/CoreString.h"
 #include "Runtime/Math/Vector2.h"
-#include "Runtime/Misc/SplashScreenSettings.h"
+#include "Runtime/Graphics/SplashScreenSettings.h"
 #include "Runtime/Utilities/GUID.h"
 #include "Runtime/Utilities/dynamic_array.h"
 

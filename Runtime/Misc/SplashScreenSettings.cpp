@@ -1,4 +1,4 @@
-#include "Runtime/Misc/SplashScreenSettings.h"
+#include "Runtime/Graphics/SplashScreenSettings.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Serialize/PPtrTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"

@@ -1,6 +1,6 @@
 // The core module's entry: the requirement pairs of the core's classes; its
 // start-up and shutdown only move its flag.
-#include "Runtime/Misc/ComponentRequirement.h"
+#include "Runtime/BaseClasses/ComponentRequirement.h"
 #include "Runtime/Modules/ModuleFlag.h"
 #include "Runtime/Modules/ModuleList.h"
 #include "Runtime/Modules/ModuleRegistry.h"

@@ -2,7 +2,7 @@
 // What the core asks of the immediate-mode GUI module: its managed style
 // class and the native style behind every managed style. The style stays
 // opaque here; the module owns its layout and its stored form.
-#include "Runtime/ScriptingBackend/Kavex/ScriptingTypes.h"
+#include "Runtime/Scripting/ScriptingTypes_Kavex.h"
 
 class BinaryReadTransfer;
 class BinaryWriteTransfer;

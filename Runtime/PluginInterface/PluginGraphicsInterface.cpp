@@ -1,7 +1,7 @@
 #include "Runtime/PluginInterface/PluginGraphicsInterface.h"
 #include <atomic>
 #include "Runtime/GfxDevice/GfxDeviceEvents.h"
-#include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/PluginInterface/PluginInterfaceGUIDs.h"
 #include "Runtime/Utilities/StaticInitCleanup.h"
 

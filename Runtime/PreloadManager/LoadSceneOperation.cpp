@@ -8,7 +8,7 @@
 #include "Runtime/Kavex/KavexBehaviour.h"
 #include "Runtime/Kavex/KavexScriptCache.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
-#include "Runtime/SceneManager/RuntimeScene.h"
+#include "Runtime/BaseClasses/RuntimeScene.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/PreloadData.h"
 

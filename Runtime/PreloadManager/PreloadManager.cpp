@@ -8,10 +8,10 @@
 #include "Runtime/Allocator/BaseAllocator.h"
 #include "Runtime/Bootstrap/BootConfigOptions.h"
 #include "Runtime/Graphics/AsyncUploadManager.h"
-#include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/PreloadManager/PreloadManagerOperation.h"
-#include "Runtime/Scripting/ManagedTempMemScope.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Allocator/ManagedTempMemScope.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Threads/TimeTicks.h"
 

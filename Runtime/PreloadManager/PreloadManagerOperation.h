@@ -6,7 +6,7 @@
 // published with a full barrier after the fields it covers.
 #include <atomic>
 #include <cstdint>
-#include "Runtime/Misc/AsyncOperation.h"
+#include "Runtime/Scripting/AsyncOperation.h"
 #include "Runtime/PreloadManager/TimeSliceAwakeFromLoadQueue.h"
 #include "Runtime/Utilities/dynamic_array.h"
 

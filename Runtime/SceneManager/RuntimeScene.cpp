@@ -1,10 +1,10 @@
-#include "Runtime/SceneManager/RuntimeScene.h"
+#include "Runtime/BaseClasses/RuntimeScene.h"
 #include <cstdio>
 #include <new>
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/Object.h"
-#include "Runtime/Misc/GameObjectDestroy.h"
+#include "Runtime/BaseClasses/GameObjectDestroy.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
 #include "Runtime/Utilities/LogAssert.h"

@@ -2,7 +2,7 @@
 #include "artifacts/iOS/codegenerator/CoreScriptingClasses.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Misc/GarbageCollectSharedAssets.h"
-#include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"

@@ -9,7 +9,7 @@
 // active scene. Main thread only; the loading thread reads only scene fields
 // set before its operation was queued.
 #include <cstdint>
-#include "Runtime/SceneManager/RuntimeScene.h"
+#include "Runtime/BaseClasses/RuntimeScene.h"
 
 class GameObject;
 class LoadSceneOperation;

@@ -1,4 +1,4 @@
-#include "Runtime/SceneManager/UnusedAssetsMarker.h"
+#include "Runtime/BaseClasses/UnusedAssetsMarker.h"
 #include "Runtime/Misc/GarbageCollectSharedAssets.h"
 
 namespace

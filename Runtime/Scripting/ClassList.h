@@ -5,7 +5,7 @@
 // name and id that stays unregistered, so requirement pairs naming it are
 // ignored. The unit that builds such a class turns its row into QUARN_CLASS.
 //
-// Included only by Runtime/Scripting/RegisterAllClasses.cpp, which defines both macros.
+// Included only by PlatformDependent/iPhonePlayer/RegisterAllClasses.cpp, which defines both macros.
 
 QUARN_CLASS(Core, Camera, 20)
 QUARN_CLASS(Core, Behaviour, 8)

@@ -4,7 +4,7 @@
 #include "Runtime/Containers/CoreString.h"
 #include "Runtime/Core/Callbacks/CallbackArray.h"
 #include "Runtime/Scripting/ScriptingManager.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "Runtime/Utilities/CStringCopy.h"
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/LogAssert.h"

@@ -3,7 +3,7 @@
 // up once per domain set-up; class and method lookups by assembly, namespace
 // and name; and the registry of the generated per-module class tables.
 #include <cstdint>
-#include "Runtime/ScriptingBackend/Kavex/ScriptingTypes.h"
+#include "Runtime/Scripting/ScriptingTypes_Kavex.h"
 
 // The corlib rows of the record, in order: (field, namespace, class name).
 #define QUARN_COMMON_CORLIB_CLASSES(CLASS)                                                                          \

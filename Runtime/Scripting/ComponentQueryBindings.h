@@ -4,7 +4,7 @@
 // calls, which take the managed `this` first and raise failures into the
 // calling script.
 #include <cstdint>
-#include "Runtime/Scripting/ScriptingTypes.h"
+#include "Runtime/Core/ScriptingTypes.h"
 
 class GameObject;
 struct ScriptingGetComponentsArgs;

@@ -1,4 +1,4 @@
-#include "Runtime/Scripting/ExecutionOrderManager.h"
+#include "Runtime/BaseClasses/ExecutionOrderManager.h"
 #include <new>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/Object.h"

@@ -5,7 +5,7 @@
 // the missing-method exception with the call's name. A module that implements
 // a call turns its row into QUARN_INTERNAL_CALL(class, method, function).
 //
-// Included only by Runtime/Scripting/RegisterAllInternalCalls.cpp, which
+// Included only by PlatformDependent/iPhonePlayer/RegisterAllInternalCalls.cpp, which
 // defines both macros.
 
 QUARN_INTERNAL_CALL("Quarn.Collections.LowLevel.Unsafe.UnsafeUtility", Free, UnsafeUtilityBindings::Free)

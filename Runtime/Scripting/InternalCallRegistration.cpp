@@ -1,7 +1,7 @@
 #include "Runtime/Scripting/InternalCallRegistration.h"
 #include <new>
 #include "Runtime/Allocator/MemoryManager.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "Runtime/Utilities/StaticInitCleanup.h"
 #include "Runtime/Utilities/dynamic_array.h"
 

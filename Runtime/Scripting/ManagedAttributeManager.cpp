@@ -4,10 +4,10 @@
 #include <map>
 #include <new>
 #include "Runtime/Allocator/MemoryManager.h"
-#include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingGCHandle.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "Runtime/ScriptingBackend/Kavex/ScriptingNativeApi_Kavex.h"
 #include "Runtime/Serialize/LabelledAllocator.h"
 #include "Runtime/Utilities/StaticInitCleanup.h"

@@ -7,7 +7,7 @@
 //
 // The attribute data of the native classes lives here too.
 #include <cstdint>
-#include "Runtime/ScriptingBackend/Kavex/ScriptingTypes.h"
+#include "Runtime/Scripting/ScriptingTypes_Kavex.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 class ManagedAttributeManager

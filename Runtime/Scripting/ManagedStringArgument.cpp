@@ -1,5 +1,5 @@
 #include "Runtime/Scripting/ManagedStringArgument.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 
 ManagedStringArgument::ManagedStringArgument(ScriptingStringPtr string) : m_Copy(kMemString)
 {

@@ -4,7 +4,7 @@
 // converted: an engine operation that takes a C string gets null for it, one
 // that takes an engine string gets "".
 #include "Runtime/Containers/CoreString.h"
-#include "Runtime/Scripting/ScriptingTypes.h"
+#include "Runtime/Core/ScriptingTypes.h"
 
 class ManagedStringArgument
 {

@@ -3,7 +3,7 @@
 // gradient, rect offset) make their value in their constructor, free it in
 // their finalizer and compare it. A new value holds the type's default.
 #include <cstdint>
-#include "Runtime/ScriptingBackend/Kavex/ScriptingTypes.h"
+#include "Runtime/Scripting/ScriptingTypes_Kavex.h"
 
 struct Rectf;
 

@@ -5,7 +5,7 @@
 // scripting layer installs its answers here; until it does, every question is
 // answered with "no script": no class carries a script, no asset is found.
 #include <cstdint>
-#include "Runtime/ScriptingBackend/Kavex/ScriptingTypes.h"
+#include "Runtime/Scripting/ScriptingTypes_Kavex.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 class Component;

@@ -1,6 +1,6 @@
 #include "Runtime/Scripting/ScriptingArguments.h"
 #include <cstring>
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace

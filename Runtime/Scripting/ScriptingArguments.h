@@ -5,7 +5,7 @@
 // reference-type argument's pointer is the reference itself, an out argument's
 // pointer is the caller's variable. At most kMaxArguments.
 #include <cstdint>
-#include "Runtime/Scripting/ScriptingTypes.h"
+#include "Runtime/Core/ScriptingTypes.h"
 
 class ScriptingArguments
 {

@@ -1,7 +1,7 @@
 #include "Runtime/Scripting/ScriptingCollections.h"
 #include <cstring>
 #include "Runtime/Containers/CoreString.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "Runtime/Utilities/Format.h"
 
 namespace

@@ -2,7 +2,7 @@
 // What the serialization of script fields asks about managed classes: the
 // base class library's generic list and dictionary, and the text for enum
 // fields whose underlying type it cannot store.
-#include "Runtime/ScriptingBackend/Kavex/ScriptingTypes.h"
+#include "Runtime/Scripting/ScriptingTypes_Kavex.h"
 
 namespace core { class string; }
 

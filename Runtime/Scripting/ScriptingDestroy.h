@@ -1,7 +1,7 @@
 #pragma once
 // Destroying objects on a script's request (Object.Destroy, Object.DestroyImmediate).
 #include <cstdint>
-#include "Runtime/ScriptingBackend/Kavex/ScriptingTypes.h"
+#include "Runtime/Scripting/ScriptingTypes_Kavex.h"
 
 class Object;
 

@@ -15,7 +15,7 @@
 //         });
 //     }
 #include <type_traits>
-#include "Runtime/Scripting/ScriptingTypes.h"
+#include "Runtime/Core/ScriptingTypes.h"
 
 namespace Scripting
 {

@@ -2,7 +2,7 @@
 // Finding every live object of a managed type (Object.FindObjectsOfType,
 // Resources.FindObjectsOfTypeAll).
 #include <cstdint>
-#include "Runtime/ScriptingBackend/Kavex/ScriptingTypes.h"
+#include "Runtime/Scripting/ScriptingTypes_Kavex.h"
 
 namespace Scripting
 {

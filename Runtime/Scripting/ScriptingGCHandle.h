@@ -3,7 +3,7 @@
 // holder keeps it alive (and caches it), a weak one only observes it. The
 // handle operations go through the installed ScriptingInvoker.
 #include <cstdint>
-#include "Runtime/Scripting/ScriptingTypes.h"
+#include "Runtime/Core/ScriptingTypes.h"
 
 enum ScriptingGCHandleWeakness : int32_t
 {

@@ -5,7 +5,7 @@
 // class or an interface; the search walks a game object, its children or its
 // parents and hands back managed wrappers.
 #include <cstdint>
-#include "Runtime/ScriptingBackend/Kavex/ScriptingTypes.h"
+#include "Runtime/Scripting/ScriptingTypes_Kavex.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 class Component;

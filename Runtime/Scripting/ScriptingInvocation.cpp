@@ -2,7 +2,7 @@
 #include <cstddef>
 #include <cstring>
 #include "Runtime/Scripting/ScriptingInvoker.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "Runtime/ScriptingBackend/Kavex/ScriptingInvoker_Kavex.h"
 #include "Runtime/Utilities/LogAssert.h"
 

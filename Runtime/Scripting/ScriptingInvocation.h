@@ -7,7 +7,7 @@
 // reported on the thread, calls report nothing of their own.
 #include <cstdint>
 #include "Runtime/Scripting/ScriptingArguments.h"
-#include "Runtime/Scripting/ScriptingTypes.h"
+#include "Runtime/Core/ScriptingTypes.h"
 
 struct KavexClass;
 

@@ -1,9 +1,9 @@
 #include "Runtime/Scripting/ScriptingInvokeDelayed.h"
 #include <cstring>
 #include "Runtime/Allocator/MemoryManager.h"
-#include "Runtime/GameCode/DelayedCallManager.h"
+#include "Runtime/Scripting/DelayedCallManager.h"
 #include "Runtime/Kavex/KavexBehaviour.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "Runtime/Utilities/CStringCopy.h"
 
 namespace

@@ -3,7 +3,7 @@
 // exception logging, thread attachment and GC handles. The default is the
 // linked runtime's (Runtime/ScriptingBackend/Kavex); tests install fakes.
 #include <cstdint>
-#include "Runtime/Scripting/ScriptingTypes.h"
+#include "Runtime/Core/ScriptingTypes.h"
 
 class ScriptingInvocation;
 

@@ -6,7 +6,7 @@
 // the domain's common-classes reset cleans them all up and, once the classes
 // are set up again, initialises them all.
 #include <cstdint>
-#include "Runtime/ScriptingBackend/Kavex/ScriptingTypes.h"
+#include "Runtime/Scripting/ScriptingTypes_Kavex.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 using ScriptingManagedProxyCallback = void (*)();

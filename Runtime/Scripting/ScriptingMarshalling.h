@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <span>
 #include "Runtime/Scripting/ScriptingObjectOfType.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "Runtime/ScriptingBackend/Kavex/ScriptingNativeApi_Kavex.h"
 #include "Runtime/Utilities/dynamic_array.h"
 

@@ -24,7 +24,7 @@
 //     }
 #include <cstddef>
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
-#include "Runtime/Scripting/ScriptingTypes.h"
+#include "Runtime/Core/ScriptingTypes.h"
 
 class Object;
 

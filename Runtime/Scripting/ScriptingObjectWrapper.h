@@ -5,7 +5,7 @@
 // constructors; script components bring their own managed object.
 #include <cstddef>
 #include <cstdint>
-#include "Runtime/ScriptingBackend/Kavex/ScriptingTypes.h"
+#include "Runtime/Scripting/ScriptingTypes_Kavex.h"
 
 class Object;
 struct ScriptingGCHandle;

@@ -1,7 +1,7 @@
 #include "Runtime/Scripting/ScriptingProfiler.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Profiler/ProfilerMarker.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 
 namespace
 {

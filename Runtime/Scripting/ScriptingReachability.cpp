@@ -1,7 +1,7 @@
 #include "Runtime/Scripting/ScriptingReachability.h"
 #include "Runtime/Kavex/KavexBehaviour.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "artifacts/iOS/codegenerator/CoreScriptingClasses.h"
 
 namespace

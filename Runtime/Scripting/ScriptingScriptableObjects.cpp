@@ -5,7 +5,7 @@
 #include "Runtime/Kavex/KavexScriptList.h"
 #include "Runtime/Scripting/KavexManager.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/LogAssert.h"
 

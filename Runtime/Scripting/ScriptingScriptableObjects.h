@@ -1,7 +1,7 @@
 #pragma once
 // Creating scriptable objects: the native script component (without game
 // object) behind a managed ScriptableObject.
-#include "Runtime/ScriptingBackend/Kavex/ScriptingTypes.h"
+#include "Runtime/Scripting/ScriptingTypes_Kavex.h"
 
 namespace Scripting
 {

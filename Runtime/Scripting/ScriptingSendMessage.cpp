@@ -3,7 +3,7 @@
 #include "Runtime/Containers/CoreString.h"
 #include "Runtime/Kavex/KavexBehaviour.h"
 #include "Runtime/Kavex/LazyScriptCache.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace

@@ -1,7 +1,7 @@
 #pragma once
 // Sending a message by method name to the scripts of a game object
 // (GameObject.SendMessage).
-#include "Runtime/ScriptingBackend/Kavex/ScriptingTypes.h"
+#include "Runtime/Scripting/ScriptingTypes_Kavex.h"
 
 namespace core { class string; }
 class GameObject;

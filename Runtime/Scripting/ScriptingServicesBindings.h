@@ -5,7 +5,7 @@
 // managed arguments and raises NullReferenceException for a managed `this`
 // whose native object is gone.
 #include <cstdint>
-#include "Runtime/ScriptingBackend/Kavex/ScriptingTypes.h"
+#include "Runtime/Scripting/ScriptingTypes_Kavex.h"
 
 namespace ScriptingServicesBindings
 {

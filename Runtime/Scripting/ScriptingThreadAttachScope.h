@@ -4,7 +4,7 @@
 // thread and not attached yet. Attachment outlives the scope: the thread stays
 // attached and leaves the runtime when it ends.
 #include <cstdint>
-#include "Runtime/Scripting/ManagedTempMemScope.h"
+#include "Runtime/Allocator/ManagedTempMemScope.h"
 
 class ScriptingThreadAttachScope
 {

@@ -5,7 +5,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingSendMessage.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/CStringCopy.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -26,7 +26,7 @@ struct ConversionDepthScope
     ConversionDepthScope& operator=(const ConversionDepthScope&) = delete;
 };
 
-char* CopyName(const char* name)
+char* CopyQueuedName(const char* name)
 {
     return DuplicateCString(name, kMemNewDelete, kFile, __LINE__);
 }
@@ -137,8 +137,8 @@ SendMessageQueue* GetSendMessageQueue()
 void PostScriptMessage(SendMessageQueue& queue, const char* gameObjectName, const char* methodName, MessageArgument& argument)
 {
     QueuedMessage message;
-    message.gameObjectName = CopyName(gameObjectName);
-    message.methodName = CopyName(methodName);
+    message.gameObjectName = CopyQueuedName(gameObjectName);
+    message.methodName = CopyQueuedName(methodName);
     message.argument = argument;
     argument = MessageArgument();
     const Mutex::AutoLock lock(queue.m_Mutex);

@@ -9,7 +9,7 @@
 // adds one must check every message against an allowlist of game objects and
 // methods before it reaches PostScriptMessage.
 #include <cstdint>
-#include "Runtime/Scripting/ScriptingTypes.h"
+#include "Runtime/Core/ScriptingTypes.h"
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Utilities/dynamic_array.h"
 

@@ -3,8 +3,8 @@
 // script cache and the rules for which scripts it accepts.
 #include <cstdint>
 #include "Runtime/Containers/CoreString.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingTypes.h"
-#include "Runtime/Scripting/ScriptingTypes.h"
+#include "Runtime/Scripting/ScriptingTypes_Kavex.h"
+#include "Runtime/Core/ScriptingTypes.h"
 
 class KavexScript;
 class KavexScriptCache;

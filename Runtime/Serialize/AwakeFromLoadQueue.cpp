@@ -5,7 +5,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/TypeManager.h"
-#include "Runtime/Scripting/ExecutionOrderManager.h"
+#include "Runtime/BaseClasses/ExecutionOrderManager.h"
 #include "Runtime/Scripting/SerializableManagedRef.h"
 #include "Runtime/Transform/Transform.h"
 

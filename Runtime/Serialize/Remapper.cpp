@@ -1,6 +1,6 @@
 #include "Runtime/Serialize/Remapper.h"
 #include <limits>
-#include "Runtime/Export/FatalError.h"
+#include "Runtime/Utilities/FatalError.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace

@@ -4,7 +4,7 @@
 // lock; stores take the cache's mutex.
 #include <cstddef>
 #include <cstdint>
-#include "Runtime/ScriptingBackend/Kavex/ScriptingTypes.h"
+#include "Runtime/Scripting/ScriptingTypes_Kavex.h"
 
 class Object;
 class TypeTree;

@@ -6,7 +6,7 @@
 // fixed size the engine writes.
 #include <cstdint>
 #include "Runtime/Containers/CoreString.h"
-#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 struct GpuValueParameter;

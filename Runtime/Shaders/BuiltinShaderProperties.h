@@ -4,7 +4,7 @@
 // built-in matrix, 11 a built-in texture; the low 30 bits index the kind's
 // table of the graphics device's built-in parameter names. The seven
 // spherical-harmonics vectors sit at 68-74 of the vector table.
-#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 
 enum BuiltinShaderVectorIndex : int32_t
 {

@@ -1,4 +1,4 @@
-#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include <cstring>
 #include "Runtime/Shaders/BuiltinShaderProperties.h"
 #include "Runtime/Shaders/ShaderImpl/PropertyNameTable.h"

@@ -10,7 +10,7 @@
 #include "Runtime/Containers/CoreString.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Shaders/MaterialSavedProperties.h"
-#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 
 class Pass;
 class Renderer;

@@ -3,14 +3,14 @@
 #include <cstring>
 #include "Runtime/BaseClasses/PPtrInline.h"
 #include "Runtime/Graphics/Texture.h"
-#include "Runtime/Graphics/TextureDecodeValues.h"
+#include "Runtime/Shaders/TextureDecodeValues.h"
 #include "Runtime/Serialize/PPtrTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryReadTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryWriteTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/PPtrRemapTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/TypeTreeBuildTransfer.h"
-#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 
 template <class TransferFunction>
 void QuarnTexEnv::Transfer(TransferFunction& transfer)

@@ -9,7 +9,7 @@
 #include "Runtime/Containers/TriviallyRelocatable.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector2.h"
-#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 class Texture;

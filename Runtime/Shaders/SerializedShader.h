@@ -8,7 +8,7 @@
 #include <cstdint>
 #include "Runtime/Containers/CoreString.h"
 #include "Runtime/Containers/TriviallyRelocatable.h"
-#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/Shaders/SerializedMap.h"
 #include "Runtime/Shaders/ShaderKeywordSet.h"
 #include "Runtime/Shaders/ShaderTags.h"

@@ -4,10 +4,10 @@
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/Graphics/InstancingPerDrawLayout.h"
 #include "Runtime/Shaders/BuiltinPerDrawBuffers.h"
-#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderImpl/Program.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
-#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 
 bool IsPerMaterialExemptName(const char* name)
 {

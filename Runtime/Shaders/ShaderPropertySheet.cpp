@@ -1,4 +1,4 @@
-#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -8,13 +8,13 @@
 #endif
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/Graphics/DefaultTextures.h"
-#include "Runtime/Graphics/TextureDecodeValues.h"
+#include "Runtime/Shaders/DefaultTextures.h"
+#include "Runtime/Shaders/TextureDecodeValues.h"
 #include "Runtime/Math/ColorConversion.h"
-#include "Runtime/Misc/ActiveColorSpace.h"
-#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Core/ActiveColorSpace.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/Shaders/GlobalShaderState.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderPassContext.h"
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/LogAssert.h"

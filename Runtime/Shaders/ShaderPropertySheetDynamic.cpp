@@ -1,6 +1,6 @@
 // The per-draw sheet's pending additions and their one-pass merge.
 #include <cstring>
-#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 
 DynamicPropertySheet::DynamicPropertySheet(MemLabelId label) : ShaderPropertySheet(label), m_Pending(label) {}
 

@@ -5,7 +5,7 @@
 // and values; an empty sheet is 0 bytes.
 #include <cstring>
 #include <xxhash.h>
-#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace

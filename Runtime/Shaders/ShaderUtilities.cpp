@@ -1,7 +1,7 @@
 // Start-up and shut-down of the shader utilities: the keyword maps, then the
 // tag table, before any shader loads; the default grab texture name is
 // interned with them.
-#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
 #include "Runtime/Shaders/ShaderKeywordMap.h"
 #include "Runtime/Shaders/ShaderTags.h"

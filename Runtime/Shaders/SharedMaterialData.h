@@ -6,7 +6,7 @@
 // copies the data before writing whenever anyone else holds it.
 #include <cstdint>
 #include "Runtime/Shaders/ShaderKeywordSet.h"
-#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Shaders/ShaderTags.h"
 #include "Runtime/Utilities/ThreadSharedObject.h"
 #include "Runtime/Utilities/dynamic_array.h"

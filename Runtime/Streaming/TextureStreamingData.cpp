@@ -1,7 +1,7 @@
 #include "Runtime/Streaming/TextureStreamingData.h"
 #include <algorithm>
-#include "Runtime/Graphics/ImageSizes.h"
-#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/GfxDevice/ImageSizes.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 
 namespace
 {

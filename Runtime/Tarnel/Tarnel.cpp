@@ -1,7 +1,7 @@
 #include "Runtime/Tarnel/Tarnel.h"
 #include <atomic>
 #include "Runtime/Tarnel/TarnelCompilerService.h"
-#include "Runtime/Jobs/ManagedJobs.h"
+#include "Runtime/Scripting/ManagedJobs.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
 #include "Runtime/Utilities/RuntimeStatic.h"
 

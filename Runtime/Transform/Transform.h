@@ -8,7 +8,7 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
-#include "Runtime/SceneManager/RuntimeScene.h"
+#include "Runtime/BaseClasses/RuntimeScene.h"
 #include "Runtime/Transform/TransformHierarchy.h"
 
 class MessageIdentifier;

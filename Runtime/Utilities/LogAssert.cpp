@@ -4,8 +4,8 @@
 #include <new>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Core/Callbacks/CallbackArray.h"
-#include "Runtime/Misc/GlobalCallbacks.h"
-#include "Runtime/Scripting/ScriptStackTrace.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Utilities/ScriptStackTrace.h"
 #include "Runtime/Containers/CoreString.h"
 #include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Threads/Mutex.h"

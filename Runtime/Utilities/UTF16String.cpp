@@ -1,7 +1,7 @@
 #include "Runtime/Utilities/UTF16String.h"
 #include <cstring>
 #include "Runtime/Allocator/MemoryManager.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/UTF8.h"
 

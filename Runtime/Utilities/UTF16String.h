@@ -3,7 +3,7 @@
 // converted from UTF-8, or the borrowed characters of a managed string.
 #include <cstdint>
 #include "Runtime/Allocator/MemoryLabels.h"
-#include "Runtime/Scripting/ScriptingTypes.h"
+#include "Runtime/Core/ScriptingTypes.h"
 
 class UTF16String
 {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include "Modules/ImageConversion/ImageConversion.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
-#include "Runtime/Graphics/Image.h"
+#include "Runtime/GfxDevice/Image.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "fuzz/Support/FuzzObjectModel.h"
 #include "fuzz/Support/FuzzTextureDevice.h"

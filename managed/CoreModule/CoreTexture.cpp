@@ -6,7 +6,7 @@
 #include "managed/CoreModule/CoreSystemInfo.h"
 #include "managed/SharedInternals/InternalCallSite.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "Runtime/Utilities/Format.h"
 
 namespace QuarnEngine

@@ -7,7 +7,7 @@
 #include "Platform/Kavex/KavexClassBuilder.h"
 #include "Platform/Localization/LocalizationTables.h"
 #include "PlatformDependent/iPhonePlayer/DeviceSettings.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "Runtime/Utilities/Format.h"
 
 namespace QuarnLocalization

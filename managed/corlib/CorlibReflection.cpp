@@ -6,7 +6,7 @@
 #include "managed/corlib/CorlibDelegates.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
 #include "Runtime/Containers/CoreString.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 
 using System::Reflection::MethodInfo;
 

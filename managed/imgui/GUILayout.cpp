@@ -1,6 +1,6 @@
 #include "managed/imgui/GUILayout.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 
 namespace QuarnEngine
 {

@@ -3,7 +3,7 @@
 // while inactive or paused, and the engine's callbacks through the table.
 #include "tests/Classes/AppControllerTestSupport.h"
 #include "Classes/AppControllerState.h"
-#include "PlatformDependent/iPhonePlayer/ShellCallbacks.h"
+#include "Runtime/Core/Callbacks/ShellCallbacks.h"
 #include "Runtime/Input/FrameRateHook.h"
 
 namespace

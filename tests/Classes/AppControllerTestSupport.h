@@ -16,7 +16,7 @@
 #include "Platform/Shell/ShellRunLoop.h"
 #include "Platform/Shell/ShellScreen.h"
 #include "Platform/Shell/ShellView.h"
-#include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
+#include "Platform/Device/DeviceInfo.h"
 #include "PlatformDependent/iPhonePlayer/EngineEntry.h"
 #include "PlatformDependent/iPhonePlayer/PlayerServices.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"

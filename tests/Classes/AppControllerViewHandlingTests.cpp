@@ -8,7 +8,7 @@
 #include "Platform/Shell/ShellDevice.h"
 #include "Platform/Shell/ShellViewController.h"
 #include "Platform/Shell/ShellWindow.h"
-#include "PlatformDependent/iPhonePlayer/EngineServices.h"
+#include "Runtime/GfxDevice/EngineServices.h"
 #include "Runtime/Graphics/ScreenManager.h"
 
 namespace

@@ -25,7 +25,7 @@
 #include "Platform/Shell/ShellLog.h"
 #include "PlatformDependent/iPhonePlayer/ManagedExceptionRecord.h"
 #include "PlatformDependent/iPhonePlayer/PendingCrashReport.h"
-#include "PlatformDependent/iPhonePlayer/PlatformPaths.h"
+#include "Platform/Device/PlatformPaths.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace

@@ -4,8 +4,8 @@
 #include <vector>
 #include <gtest/gtest.h>
 #include "Classes/DisplayManager.h"
-#include "PlatformDependent/iPhonePlayer/EngineServices.h"
-#include "PlatformDependent/iPhonePlayer/ShellCallbacks.h"
+#include "Runtime/GfxDevice/EngineServices.h"
+#include "Runtime/Core/Callbacks/ShellCallbacks.h"
 #include "Platform/Shell/ShellDevice.h"
 #include "Platform/Shell/ShellNotifications.h"
 #include "Platform/Shell/ShellScreen.h"

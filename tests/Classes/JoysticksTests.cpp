@@ -2,9 +2,9 @@
 // joystick", the pause button, the motion axes with their fallback, and the
 // controllers' names.
 #include <map>
-#include "PlatformDependent/iPhonePlayer/EngineServices.h"
+#include "Runtime/GfxDevice/EngineServices.h"
 #include "Runtime/Input/InputDevices.h"
-#include "Runtime/Misc/PlatformLayer.h"
+#include "Runtime/Input/PlatformLayer.h"
 #include "tests/Classes/SensorTestSupport.h"
 
 namespace

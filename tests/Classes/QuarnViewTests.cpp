@@ -8,7 +8,7 @@
 #include "Classes/RenderPluginDelegate.h"
 #include "Platform/Shell/ShellDevice.h"
 #include "Platform/Shell/ShellWindow.h"
-#include "PlatformDependent/iPhonePlayer/EngineServices.h"
+#include "Runtime/GfxDevice/EngineServices.h"
 #include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
 
 namespace

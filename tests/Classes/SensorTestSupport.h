@@ -8,8 +8,8 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
-#include "Classes/Joysticks.h"
-#include "Classes/MotionSensors.h"
+#include "PlatformDependent/iPhonePlayer/Joysticks.h"
+#include "PlatformDependent/iPhonePlayer/MotionSensors.h"
 #include "Classes/SensorEngineCalls.h"
 #include "Platform/Sensors/ShellGameController.h"
 #include "Platform/Sensors/ShellMotion.h"

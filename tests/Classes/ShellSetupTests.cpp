@@ -7,7 +7,7 @@
 #include <string>
 #include <unistd.h>
 #include <vector>
-#include "Classes/MotionSensors.h"
+#include "PlatformDependent/iPhonePlayer/MotionSensors.h"
 #include "Classes/ShellSetup.h"
 #include "Platform/Shell/ShellDevice.h"
 #include "Platform/Shell/ShellDisplayLink.h"

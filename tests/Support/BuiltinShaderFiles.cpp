@@ -3,7 +3,7 @@
 #include <regex>
 #include <sstream>
 #include <vector>
-#include "Runtime/Misc/BuiltinResources.h"
+#include "Runtime/Shaders/BuiltinResources.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "tests/Support/SourceTree.h"
 #include "tools/ContentBuilder/ContentBuilder.h"

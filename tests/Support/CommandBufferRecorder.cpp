@@ -1,5 +1,5 @@
 #include "tests/Support/CommandBufferRecorder.h"
-#include "Runtime/Graphics/GPUFence.h"
+#include "Runtime/GfxDevice/GPUFence.h"
 
 void CommandBufferRecorder::Write(int32_t kind)
 {

@@ -5,7 +5,7 @@
 #include <vector>
 #include "managed/CoreModule/CoreModuleTypes.h"
 #include "Platform/Kavex/KavexApi.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 
 inline std::vector<std::string> FormerFieldNames(KavexClass* klass, const char* field)
 {

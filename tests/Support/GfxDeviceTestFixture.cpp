@@ -4,7 +4,7 @@
 #include "Runtime/Camera/Skybox.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/null/GfxNullContextRule.h"
-#include "Runtime/Graphics/Mesh/DynamicBufferReservation.h"
+#include "Runtime/GfxDevice/DynamicBufferReservation.h"
 #include "Runtime/Graphics/RenderTexture.h"
 
 ScopedNullGfxDevice::ScopedNullGfxDevice()

@@ -11,7 +11,7 @@
 //     }
 #include <gtest/gtest.h>
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 
 class ScopedNullGfxDevice
 {

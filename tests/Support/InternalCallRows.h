@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include "Runtime/Scripting/RegisterAllInternalCalls.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 
 // The row's index, or -1 when no row has that name.
 inline int32_t FindInternalCallRow(const char* name)

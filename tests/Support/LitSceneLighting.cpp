@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include "Runtime/Camera/LightFalloff.h"
+#include "Runtime/Graphics/LightFalloff.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Quaternion.h"
 #include "tests/Support/LitSceneContent.h"

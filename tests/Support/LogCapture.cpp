@@ -1,7 +1,7 @@
 #include "tests/Support/LogCapture.h"
 #include <cstdlib>
 #include <cstring>
-#include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace

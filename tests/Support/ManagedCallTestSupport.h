@@ -6,7 +6,7 @@
 #include <initializer_list>
 #include <string>
 #include "Platform/Kavex/KavexApi.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 
 // The nth method of that name and parameter count that is not an extern.
 inline KavexMethod* ManagedMethod(KavexClass* klass, const char* name, int32_t parameterCount, int32_t nth = 0)

@@ -15,7 +15,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TagManager.h"
-#include "Runtime/GameCode/DelayedCallManager.h"
+#include "Runtime/Scripting/DelayedCallManager.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Kavex/KavexBehaviour.h"
 #include "Runtime/Kavex/KavexScript.h"

@@ -12,7 +12,7 @@
 #include "managed/CoreModule/CoreGetComponent.h"
 #include "managed/CoreModule/CoreTransform.h"
 #include "managed/ui/controls/UIControlsTypes.h"
-#include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
+#include "Runtime/Misc/PlayerPrefs.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "tests/game/PlantSceneSupport.h"
 

@@ -24,7 +24,7 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
-#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
 #include "tests/game/PlanetSceneSupport.h"
 #include "tests/Support/LogCapture.h"

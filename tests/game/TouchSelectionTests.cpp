@@ -17,7 +17,7 @@
 #include "Modules/Physics2D/Collider2D.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
-#include "Runtime/Graphics/Mesh/SpriteRenderer.h"
+#include "Runtime/2D/Renderer/SpriteRenderer.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/Transform/Transform.h"

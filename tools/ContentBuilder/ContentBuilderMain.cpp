@@ -12,7 +12,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/TypeManager.h"
-#include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Misc/ObjectModelStart.h"
 #include "PlatformDependent/iPhonePlayer/ScriptingStart.h"
 #include "Runtime/Misc/RuntimeInitialize.h"

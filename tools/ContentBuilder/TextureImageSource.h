@@ -9,7 +9,7 @@
 #include <vector>
 #include "tools/ContentBuilder/JsonSource.h"
 
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 
 class Texture2D;
 

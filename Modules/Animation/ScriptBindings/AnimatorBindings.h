@@ -1,7 +1,7 @@
 #pragma once
 // The native bodies of QuarnEngine.Animator. Each raises
 // NullReferenceException for a null or destroyed animator first.
-#include "Runtime/ScriptingBackend/Kavex/ScriptingTypes.h"
+#include "Runtime/Scripting/ScriptingTypes_Kavex.h"
 
 namespace AnimatorBindings
 {

@@ -2,7 +2,7 @@
 // The native bodies of QuarnEngine.AudioSource. Every one raises
 // NullReferenceException for a null or destroyed source first.
 #include <cstdint>
-#include "Runtime/ScriptingBackend/Kavex/ScriptingTypes.h"
+#include "Runtime/Scripting/ScriptingTypes_Kavex.h"
 
 namespace AudioSourceBindings
 {

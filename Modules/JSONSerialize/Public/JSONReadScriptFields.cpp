@@ -12,7 +12,7 @@
 #include "Runtime/Kavex/SerializationBackend_DirectMemoryAccess/SharedCommandRoutines.h"
 #include "Runtime/Serialize/LabelledAllocator.h"
 #include "Runtime/Serialize/TransferFunctions/BitField.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "Runtime/ScriptingBackend/Kavex/ScriptingNativeApi_Kavex.h"
 
 namespace

@@ -6,7 +6,7 @@
 #include "Modules/JSONSerialize/Public/JSONWrite.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Kavex/SerializationBackend_DirectMemoryAccess/CommandListBuilding.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "Runtime/Utilities/Format.h"
 #include "artifacts/iOS/codegenerator/CoreScriptingClasses.h"
 

@@ -4,8 +4,8 @@
 // and transfer lives for the call only (temporary label).
 #include <cstdint>
 #include "Runtime/Containers/CoreString.h"
-#include "Runtime/Scripting/ScriptingTypes.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingTypes.h"
+#include "Runtime/Core/ScriptingTypes.h"
+#include "Runtime/Scripting/ScriptingTypes_Kavex.h"
 
 class JSONRead;
 

@@ -1,6 +1,6 @@
 #include "Modules/JSONSerialize/Public/JSONUtilityBindings.h"
 #include "Modules/JSONSerialize/Public/JSONUtility.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 
 namespace JSONUtilityBindings
 {

@@ -1,6 +1,6 @@
 #pragma once
 // The internal calls of QuarnEngine.JsonUtility.
-#include "Runtime/Scripting/ScriptingTypes.h"
+#include "Runtime/Core/ScriptingTypes.h"
 
 namespace JSONUtilityBindings
 {

@@ -10,8 +10,8 @@
 #include "Modules/JSONSerialize/Public/JSONTypes.h"
 #include "Runtime/Containers/CoreString.h"
 #include "Runtime/Serialize/SerializeTraits.h"
-#include "Runtime/Scripting/ScriptingTypes.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingTypes.h"
+#include "Runtime/Core/ScriptingTypes.h"
+#include "Runtime/Scripting/ScriptingTypes_Kavex.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 class KavexScriptCache;

@@ -13,7 +13,7 @@
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/Serialize/LabelledAllocator.h"
 #include "Runtime/Serialize/TransferFunctions/BitField.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 
 namespace
 {

@@ -2,7 +2,7 @@
 // The native bodies of QuarnEngine.ParticleSystem and its main module. Every
 // one raises NullReferenceException for a null or destroyed system first.
 #include <cstdint>
-#include "Runtime/ScriptingBackend/Kavex/ScriptingTypes.h"
+#include "Runtime/Scripting/ScriptingTypes_Kavex.h"
 
 // The script-side module record: the system it belongs to.
 struct ParticleSystemModuleHandle

@@ -4,7 +4,7 @@
 // destroyed component first.
 #include <cstdint>
 #include "Runtime/Math/Vector2.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingTypes.h"
+#include "Runtime/Scripting/ScriptingTypes_Kavex.h"
 
 // The script-side 2D scene handle; there is one scene, handle 0.
 struct PhysicsScene2DHandle

@@ -1,7 +1,7 @@
 #pragma once
 // The native body of QuarnEngine.ScreenCapture: a script's screenshot request.
 #include <cstdint>
-#include "Runtime/Scripting/ScriptingTypes.h"
+#include "Runtime/Core/ScriptingTypes.h"
 
 namespace ScreenCaptureBindings
 {

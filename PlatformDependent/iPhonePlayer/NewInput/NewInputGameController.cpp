@@ -3,7 +3,7 @@
 // kit layer here has no change notifications, so the frame's refresh finds
 // connects and disconnects and each controller's moved elements.
 #include <cstring>
-#include "Classes/Joysticks.h"
+#include "PlatformDependent/iPhonePlayer/Joysticks.h"
 #include "Modules/Input/InputBackend.h"
 #include "Modules/Input/InputDeviceDescription.h"
 #include "Platform/Sensors/ShellGameController.h"

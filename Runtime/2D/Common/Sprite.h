@@ -4,7 +4,7 @@
 // sprite with atlas tags binds, when loaded, to an atlas registered under one
 // of them, copying the atlas's entry for its render-data key into its own
 // render data; without one it waits for the atlas manager to bind it.
-#include "Runtime/2D/Common/SpriteRenderData.h"
+#include "Runtime/Graphics/SpriteRenderData.h"
 #include "Runtime/2D/Common/SpriteRenderDataKey.h"
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/Containers/CoreString.h"

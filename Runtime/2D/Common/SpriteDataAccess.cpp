@@ -1,7 +1,7 @@
 #include "Runtime/2D/Common/SpriteDataAccess.h"
 #include <algorithm>
 #include <cstring>
-#include "Runtime/2D/Common/SpriteRenderData.h"
+#include "Runtime/Graphics/SpriteRenderData.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Math/Color.h"

@@ -1,4 +1,4 @@
-#include "Runtime/2D/Common/SpriteRenderData.h"
+#include "Runtime/Graphics/SpriteRenderData.h"
 #include "Runtime/2D/Common/SpriteDataAccess.h"
 #include "Runtime/BaseClasses/PPtrInline.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"

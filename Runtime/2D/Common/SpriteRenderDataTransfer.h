@@ -6,7 +6,7 @@
 #include <cstring>
 #include <utility>
 #include "Runtime/2D/Common/SpriteDataAccess.h"
-#include "Runtime/2D/Common/SpriteRenderData.h"
+#include "Runtime/Graphics/SpriteRenderData.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Graphics/Mesh/StoredBoneWeights.h"
 #include "Runtime/Serialize/PPtrTransfer.h"

@@ -6,10 +6,10 @@
 #include "Runtime/2D/Common/SpriteDataAccess.h"
 #include "Runtime/2D/Renderer/SpriteRendererJobs.h"
 #include "Runtime/2D/Sprite.h"
-#include "Runtime/Camera/RenderNodeQueuePrepareContext.h"
+#include "Runtime/Graphics/RenderNodeQueuePrepareContext.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
-#include "Runtime/Graphics/Mesh/SpriteRenderer.h"
-#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/2D/Renderer/SpriteRenderer.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace

@@ -3,7 +3,7 @@
 #include "Runtime/2D/Common/Sprite.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "Runtime/ScriptingBackend/Kavex/ScriptingNativeApi_Kavex.h"
 
 namespace

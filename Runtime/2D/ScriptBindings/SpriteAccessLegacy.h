@@ -3,7 +3,7 @@
 // positions (x and y), the 16-bit indices and the first texture coordinates.
 // Geometry without the channel read (positions for the indices) gives an
 // empty array.
-#include "Runtime/ScriptingBackend/Kavex/ScriptingTypes.h"
+#include "Runtime/Scripting/ScriptingTypes_Kavex.h"
 
 class Sprite;
 

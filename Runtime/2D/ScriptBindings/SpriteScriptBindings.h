@@ -4,7 +4,7 @@
 // Instance members raise NullReferenceException for a null or destroyed
 // `this` first.
 #include <cstdint>
-#include "Runtime/ScriptingBackend/Kavex/ScriptingTypes.h"
+#include "Runtime/Scripting/ScriptingTypes_Kavex.h"
 
 struct AABB;
 struct ColorRGBAf;

@@ -3,11 +3,11 @@
 #include "Runtime/Camera/BatchRendererGroup.h"
 #include "Runtime/Camera/Culling/SceneCullingJobs.h"
 #include "Runtime/Camera/ReflectionProbes.h"
-#include "Runtime/Camera/RenderNodeQueuePrepareContext.h"
+#include "Runtime/Graphics/RenderNodeQueuePrepareContext.h"
 #include "Runtime/Camera/SharedRendererScene.h"
 #include "Runtime/Camera/ShadowCulling.h"
 #include "Runtime/Jobs/Jobs.h"
-#include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 
 namespace
 {

@@ -5,7 +5,7 @@
 // that fill at most 16 blocks in order, and one parallel-for over the
 // blocks writing the state bytes.
 #include <cstdint>
-#include "Runtime/Camera/Culling/SceneCullingTypes.h"
+#include "Runtime/Graphics/SceneCullingTypes.h"
 #include "Runtime/Jobs/BlockRange.h"
 #include "Runtime/Jobs/JobTypes.h"
 #include "Runtime/Utilities/dynamic_array.h"

@@ -2,12 +2,12 @@
 #include <algorithm>
 #include <cmath>
 #include "Runtime/Camera/LightCulling.h"
-#include "Runtime/Camera/RenderNode.h"
+#include "Runtime/Graphics/RenderNode.h"
 #include "Runtime/Jobs/BlockRange.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Math/BoundsOverlap.h"
 #include "Runtime/Camera/Culling/ExtractProjectionPlanes.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
 #include "Runtime/Shaders/SharedMaterialData.h"

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Camera/ReflectionProbeCulling.h"
-#include "Runtime/Camera/RenderNode.h"
+#include "Runtime/Graphics/RenderNode.h"
 #include "Runtime/Jobs/BlockRange.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Math/AABBVolume.h"

@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <cstring>
 #include "Runtime/Allocator/MemoryManager.h"
-#include "Runtime/Camera/Culling/SceneCullingTypes.h"
+#include "Runtime/Graphics/SceneCullingTypes.h"
 #include "Runtime/Camera/Culling/SceneNodeCulling.h"
-#include "Runtime/Camera/RendererSceneNode.h"
+#include "Runtime/Graphics/RendererSceneNode.h"
 #include "Runtime/Jobs/BatchedJobs.h"
 #include "Runtime/Jobs/BlockRange.h"
 #include "Runtime/Jobs/Internal/JobQueue.h"

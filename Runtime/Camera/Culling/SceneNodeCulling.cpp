@@ -1,7 +1,7 @@
 #include "Runtime/Camera/Culling/SceneNodeCulling.h"
 #include <cmath>
-#include "Runtime/Camera/Culling/SceneCullingTypes.h"
-#include "Runtime/Camera/RendererSceneNode.h"
+#include "Runtime/Graphics/SceneCullingTypes.h"
+#include "Runtime/Graphics/RendererSceneNode.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/BoundsOverlap.h"
 #include "Runtime/Math/Simd/Float4.h"

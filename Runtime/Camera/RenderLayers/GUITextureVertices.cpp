@@ -1,6 +1,6 @@
 #include "Runtime/Camera/RenderLayers/GUITextureVertices.h"
 #include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
-#include "Runtime/Graphics/Mesh/VertexFormat.h"
+#include "Runtime/GfxDevice/VertexFormat.h"
 #include "Runtime/Graphics/StaticVertexFormats.h"
 #include "Runtime/Profiler/ProfilerMarker.h"
 

@@ -5,9 +5,9 @@
 // or one instanced draw. Setters of per-draw built-in values flush what is
 // pending before they change a value the pending draws would read.
 #include <cstdint>
-#include "Runtime/Camera/RenderNodeBatch.h"
 #include "Runtime/GfxDevice/InstancingBatcher.h"
-#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "Runtime/Graphics/RenderNodeBatch.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 class CameraGrabState;

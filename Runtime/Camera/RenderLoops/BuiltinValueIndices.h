@@ -2,7 +2,7 @@
 // The built-in vector, matrix and texture indices the per-draw setters write,
 // looked up once by name, and their property ids in per-batch sheets.
 #include <cstdint>
-#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 
 struct BuiltinValueIndices
 {

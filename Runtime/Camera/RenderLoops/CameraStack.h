@@ -7,7 +7,7 @@
 // owns the stack's temporary built-in textures, which the render loops and
 // image filters take from it.
 #include <cstdint>
-#include "Runtime/Graphics/RenderTextureDesc.h"
+#include "Runtime/GfxDevice/RenderTextureDesc.h"
 #include "Runtime/Graphics/StereoRenderTexture.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Utilities/dynamic_array.h"

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include "Runtime/Camera/RenderLoops/ForwardPassEntrySort.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopPrivate.h"
-#include "Runtime/Camera/RenderNode.h"
+#include "Runtime/Graphics/RenderNode.h"
 
 class Pass;
 class Shader;

@@ -4,7 +4,7 @@
 #include "Runtime/Camera/RenderLoops/DeferredRenderLoopDrawer.h"
 #include <algorithm>
 #include <cstring>
-#include "Runtime/Camera/PerDrawLightingState.h"
+#include "Runtime/Graphics/PerDrawLightingState.h"
 #include "Runtime/Camera/RenderLoops/DeferredRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/DeferredUtils.h"
 #include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoopData.h"
@@ -13,8 +13,8 @@
 #include "Runtime/Camera/SharedRendererScene.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/GeneratedTextures.h"
-#include "Runtime/Graphics/TextureDecodeValues.h"
-#include "Runtime/Misc/ActiveColorSpace.h"
+#include "Runtime/Shaders/TextureDecodeValues.h"
+#include "Runtime/Core/ActiveColorSpace.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
 #include "Runtime/Shaders/ShaderTags.h"

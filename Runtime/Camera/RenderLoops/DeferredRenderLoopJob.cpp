@@ -5,7 +5,7 @@
 #include <algorithm>
 #include "Runtime/Camera/RenderLoops/DeferredRenderLoopData.h"
 #include "Runtime/Camera/RenderLoops/DeferredRenderLoopDrawer.h"
-#include "Runtime/Camera/RenderLoops/RenderLoopMarkedScope.h"
+#include "Runtime/Graphics/RenderLoopMarkedScope.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Profiler/ProfilerMarker.h"
 #include "Runtime/Shaders/ShaderTags.h"

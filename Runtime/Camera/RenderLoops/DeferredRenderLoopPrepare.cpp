@@ -3,7 +3,7 @@
 // forward, with the shadow receivers' bounds and the layers that get stencil
 // bits.
 #include "Runtime/Camera/RenderLoops/DeferredRenderLoopData.h"
-#include "Runtime/Camera/RenderNode.h"
+#include "Runtime/Graphics/RenderNode.h"
 #include "Runtime/Camera/SharedRendererScene.h"
 
 namespace

@@ -10,7 +10,7 @@
 #include <utility>
 #include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopPrivate.h"
-#include "Runtime/Camera/RenderNode.h"
+#include "Runtime/Graphics/RenderNode.h"
 #include "Runtime/Shaders/Shader.h"
 
 // What both orders read besides the entries.

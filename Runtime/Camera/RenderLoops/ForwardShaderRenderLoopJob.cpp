@@ -4,13 +4,13 @@
 // values, the lights of each light mode and the light's scissor. Everything
 // shared (the loop, its blocks, the node queue) is only read here.
 #include <algorithm>
-#include "Runtime/Camera/PerDrawLightingState.h"
+#include "Runtime/Graphics/PerDrawLightingState.h"
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
 #include "Runtime/Camera/RenderLoops/BuiltinValueIndices.h"
 #include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoopData.h"
 #include "Runtime/Camera/RenderLoops/PerDrawSetters.h"
-#include "Runtime/Camera/RenderLoops/RenderLoopMarkedScope.h"
-#include "Runtime/Camera/SharedLightData.h"
+#include "Runtime/Graphics/RenderLoopMarkedScope.h"
+#include "Runtime/Graphics/SharedLightData.h"
 #include "Runtime/Camera/SharedRendererScene.h"
 #include "Runtime/Camera/Shadows/ShadowMapRendering.h"
 #include "Runtime/Graphics/BaseRenderer.h"

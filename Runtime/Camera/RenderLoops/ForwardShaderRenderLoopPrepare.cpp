@@ -8,13 +8,13 @@
 #include "Runtime/Camera/RenderLoops/ForwardPassEntrySort.h"
 #include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoopData.h"
 #include "Runtime/Camera/ReflectionProbes.h"
-#include "Runtime/Camera/SharedLightData.h"
+#include "Runtime/Graphics/SharedLightData.h"
 #include "Runtime/Camera/SharedRendererScene.h"
 #include "Runtime/Graphics/BaseRenderer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/Graphics/QualitySettings.h"
+#include "Runtime/GfxDevice/QualitySettings.h"
 #include "Runtime/Jobs/Jobs.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
 
 namespace

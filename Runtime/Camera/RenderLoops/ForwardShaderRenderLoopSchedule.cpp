@@ -6,15 +6,15 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraRenderSetup.h"
 #include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoopData.h"
-#include "Runtime/Camera/RenderLoops/RenderLoopMarkedScope.h"
-#include "Runtime/Camera/RenderNode.h"
+#include "Runtime/Graphics/RenderLoopMarkedScope.h"
+#include "Runtime/Graphics/RenderNode.h"
 #include "Runtime/Camera/SharedLightmapSettingsData.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/GeneratedTextures.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Profiler/ProfilerMarker.h"
-#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/Shaders/GlobalShaderState.h"
 
 namespace

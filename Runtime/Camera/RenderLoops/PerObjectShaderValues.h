@@ -6,7 +6,7 @@
 // writes the device's built-in block and, where the batch may instance, the
 // batch renderer's per-batch sheet; a change flushes pending draws first.
 #include <cstdint>
-#include "Runtime/Camera/LightProbeData.h"
+#include "Runtime/Graphics/LightProbeData.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/SphericalHarmonics.h"
 #include "Runtime/Math/Vector3.h"

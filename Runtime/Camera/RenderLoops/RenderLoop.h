@@ -3,7 +3,7 @@
 // filters and the context of the render in progress (RenderLoopPrivate.h),
 // the driver that draws a culled camera, and what tests read of the calls.
 #include <cstdint>
-#include "Runtime/Camera/ImageFilters.h"
+#include "Runtime/Kavex/ImageFilters.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 class Camera;

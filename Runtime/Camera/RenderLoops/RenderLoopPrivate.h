@@ -5,7 +5,7 @@
 // those lists carry, and the driver that runs the paths over them. Queues
 // up to 2500 are opaque, from 2501 on transparent, everywhere.
 #include <cstdint>
-#include "Runtime/Camera/Culling/SceneCullingTypes.h"
+#include "Runtime/Graphics/SceneCullingTypes.h"
 #include "Runtime/Camera/ShadowCulling.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Rect.h"

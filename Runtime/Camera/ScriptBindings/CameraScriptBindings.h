@@ -3,7 +3,7 @@
 // NullReferenceException for a null or destroyed `this` first. Values cross
 // by reference (`_Injected`): inputs first, the result last.
 #include <cstdint>
-#include "Runtime/ScriptingBackend/Kavex/ScriptingTypes.h"
+#include "Runtime/Scripting/ScriptingTypes_Kavex.h"
 
 struct Ray;
 struct Rectf;

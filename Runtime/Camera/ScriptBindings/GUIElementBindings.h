@@ -1,7 +1,7 @@
 #pragma once
 // The native bodies of QuarnEngine.GUILayer and QuarnEngine.GUITexture. A
 // null or destroyed `this` raises NullReferenceException.
-#include "Runtime/Scripting/ScriptingTypes.h"
+#include "Runtime/Core/ScriptingTypes.h"
 
 struct Vector2f;
 

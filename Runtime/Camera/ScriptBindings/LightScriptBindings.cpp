@@ -2,7 +2,7 @@
 #include "Runtime/Camera/Culling/CullingGroupManager.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Scripting/ScriptingObjectOfType.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace

@@ -1,5 +1,5 @@
 #include "Runtime/Camera/ScriptBindings/RenderingHooksBindings.h"
-#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Graphics/GraphicsSettings.h"
 #include "Runtime/Camera/ReflectionProbes.h"
 
 bool RenderingHooksBindings::get_lightsUseLinearIntensity()

@@ -1,7 +1,7 @@
 // The shadow keywords of casters and receivers, and the cascade values a
 // directional light's receivers pick their cascade by.
 #include <cmath>
-#include "Runtime/Camera/SharedLightData.h"
+#include "Runtime/Graphics/SharedLightData.h"
 #include "Runtime/Camera/Shadows/ShadowBuiltinValues.h"
 #include "Runtime/Camera/Shadows/ShadowMapRendering.h"
 #include "Runtime/GfxDevice/GfxDevice.h"

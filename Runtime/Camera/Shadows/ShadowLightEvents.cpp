@@ -1,5 +1,5 @@
 #include "Runtime/Camera/Shadows/ShadowLightEvents.h"
-#include "Runtime/Camera/SharedLightData.h"
+#include "Runtime/Graphics/SharedLightData.h"
 
 namespace
 {

@@ -1,5 +1,5 @@
 #include "Runtime/Camera/Shadows/ShadowMapJobHeader.h"
-#include "Runtime/Camera/SharedLightData.h"
+#include "Runtime/Graphics/SharedLightData.h"
 
 ShadowMapJobHeader::ShadowMapJobHeader(MemLabelId label, SharedLightData& sharedLight, const MinMaxAABB& bounds, const ShadowCullData& cameraData)
     : GfxDeviceAsyncCommand::Arg(label), light(&sharedLight), casterBounds(bounds), camera(cameraData)

@@ -7,7 +7,7 @@
 // reference) and the job chain (one more until the set-up ends); the last
 // release, on any thread, destroys it under its label.
 #include <cstdint>
-#include "Runtime/Camera/RenderNode.h"
+#include "Runtime/Graphics/RenderNode.h"
 #include "Runtime/Camera/ShadowCulling.h"
 #include "Runtime/GfxDevice/GfxDeviceAsyncCommand.h"
 #include "Runtime/Jobs/JobTypes.h"

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
 #include "Runtime/Camera/RenderLoops/PerObjectShaderValues.h"
-#include "Runtime/Camera/RenderLoops/RenderLoopMarkedScope.h"
-#include "Runtime/Camera/RenderNode.h"
-#include "Runtime/Camera/SharedLightData.h"
+#include "Runtime/Graphics/RenderLoopMarkedScope.h"
+#include "Runtime/Graphics/RenderNode.h"
+#include "Runtime/Graphics/SharedLightData.h"
 #include "Runtime/Camera/Shadows/ShadowBuiltinValues.h"
 #include "Runtime/Camera/Shadows/ShadowMapJobHeader.h"
 #include "Runtime/Camera/Shadows/ShadowMapJobHeaderScratch.h"

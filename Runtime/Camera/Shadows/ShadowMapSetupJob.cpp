@@ -3,12 +3,12 @@
 // casters each split draws.
 #include <algorithm>
 #include <limits>
-#include "Runtime/Camera/PerDrawLightingState.h"
-#include "Runtime/Camera/RenderNode.h"
+#include "Runtime/Graphics/PerDrawLightingState.h"
+#include "Runtime/Graphics/RenderNode.h"
 #include "Runtime/Camera/Shadows/ShadowMapJobHeader.h"
 #include "Runtime/Camera/Shadows/ShadowMapSetup.h"
 #include "Runtime/Camera/Shadows/ShadowMapSplits.h"
-#include "Runtime/Camera/SharedLightData.h"
+#include "Runtime/Graphics/SharedLightData.h"
 #include "Runtime/Modules/RenderingProfilerMarkers.h"
 #include "Runtime/Profiler/ProfilerMarker.h"
 #include "Runtime/Shaders/Shader.h"

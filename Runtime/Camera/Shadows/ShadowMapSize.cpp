@@ -5,9 +5,9 @@
 #include "Runtime/Camera/LightCulling.h"
 #include "Runtime/Camera/ShadowCulling.h"
 #include "Runtime/Camera/Shadows/ShadowMapSetup.h"
-#include "Runtime/Camera/SharedLightData.h"
-#include "Runtime/Graphics/QualitySettings.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Graphics/SharedLightData.h"
+#include "Runtime/GfxDevice/QualitySettings.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 
 namespace
 {

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include "Runtime/Camera/Shadows/ShadowMapJobHeader.h"
-#include "Runtime/Camera/SharedLightData.h"
+#include "Runtime/Graphics/SharedLightData.h"
 #include "Runtime/Math/FrustumClipping.h"
 #include "Runtime/Math/FrustumCorners.h"
 #include "Runtime/Math/Vector4.h"

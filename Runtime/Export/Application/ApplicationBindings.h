@@ -4,7 +4,7 @@
 // and QuarnEngine.Cursor over the screen manager, and of
 // QuarnEngine.QualitySettings' colour space over the player settings.
 #include <cstdint>
-#include "Runtime/Scripting/ScriptingTypes.h"
+#include "Runtime/Core/ScriptingTypes.h"
 
 namespace ApplicationBindings
 {

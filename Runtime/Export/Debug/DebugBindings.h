@@ -4,7 +4,7 @@
 // which is inert in this player. Unhandled managed exceptions go to the
 // platform layer (ReportUnhandledManagedException).
 #include <cstdint>
-#include "Runtime/ScriptingBackend/Kavex/ScriptingTypes.h"
+#include "Runtime/Scripting/ScriptingTypes_Kavex.h"
 
 namespace DebugBindings
 {

@@ -1,7 +1,7 @@
 #pragma once
 // The native bodies of QuarnEngine.Playables.PlayableHandle's internal calls;
 // the handle comes by address.
-#include "Runtime/Scripting/ScriptingTypes.h"
+#include "Runtime/Core/ScriptingTypes.h"
 
 struct HPlayable;
 

@@ -1,13 +1,13 @@
 #include "Runtime/Export/Graphics/SystemInfoBindings.h"
 #include "PlatformDependent/iPhonePlayer/DeviceFacts.h"
-#include "PlatformDependent/iPhonePlayer/DeviceUniqueIdentifier.h"
-#include "PlatformDependent/iPhonePlayer/EngineServices.h"
-#include "PlatformDependent/iPhonePlayer/ShellCallbacks.h"
+#include "Platform/Device/DeviceUniqueIdentifier.h"
+#include "Runtime/GfxDevice/EngineServices.h"
+#include "Runtime/Core/Callbacks/ShellCallbacks.h"
 #include "PlatformDependent/iPhonePlayer/SystemInfo.h"
-#include "Runtime/Graphics/GraphicsFormat.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
-#include "Runtime/Shaders/FormatSupportQueries.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsFormat.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
+#include "Runtime/GfxDevice/FormatSupportQueries.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 
 namespace
 {

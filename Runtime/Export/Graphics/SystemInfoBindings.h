@@ -3,7 +3,7 @@
 // formats the device supports) and of QuarnEngine.Display (sizes of a
 // display by its native handle, relative mouse positions).
 #include <cstdint>
-#include "Runtime/ScriptingBackend/Kavex/ScriptingTypes.h"
+#include "Runtime/Scripting/ScriptingTypes_Kavex.h"
 
 namespace SystemInfoBindings
 {

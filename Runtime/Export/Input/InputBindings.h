@@ -3,7 +3,7 @@
 // reads of the input manager and the published touches, with argument
 // exceptions for bad key codes, mouse buttons and touch indexes.
 #include <cstdint>
-#include "Runtime/ScriptingBackend/Kavex/ScriptingTypes.h"
+#include "Runtime/Scripting/ScriptingTypes_Kavex.h"
 
 struct Touch;
 struct Vector2f;

@@ -2,7 +2,7 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Jobs/BatchedJobs.h"
 #include "Runtime/Modules/AudioExtensionInterface.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 
 void UnsafeUtilityBindings::Free(void* memory, int32_t allocator)
 {

@@ -1,7 +1,7 @@
 #include "Runtime/Export/PlayerPrefs/PlayerPrefsBindings.h"
-#include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
+#include "Runtime/Misc/PlayerPrefs.h"
 #include "Runtime/Scripting/ManagedStringArgument.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 
 bool PlayerPrefsBindings::TrySetInt(ScriptingStringPtr key, int32_t value)
 {

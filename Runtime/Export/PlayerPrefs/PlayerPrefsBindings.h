@@ -2,7 +2,7 @@
 // The native bodies of QuarnEngine.PlayerPrefs over the platform's preference
 // store. Null keys and values arrive as empty strings.
 #include <cstdint>
-#include "Runtime/ScriptingBackend/Kavex/ScriptingTypes.h"
+#include "Runtime/Scripting/ScriptingTypes_Kavex.h"
 
 namespace PlayerPrefsBindings
 {

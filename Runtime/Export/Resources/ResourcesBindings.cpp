@@ -3,14 +3,14 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/PPtrInline.h"
 #include "Runtime/Kavex/TextAsset.h"
-#include "Runtime/Misc/BuiltinResources.h"
+#include "Runtime/Shaders/BuiltinResources.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Scripting/ComponentQueryBindings.h"
 #include "Runtime/Scripting/ManagedStringArgument.h"
 #include "Runtime/Scripting/ScriptingExceptionSlot.h"
 #include "Runtime/Scripting/ScriptingObjectOfType.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 
 namespace
 {

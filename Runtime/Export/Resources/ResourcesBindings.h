@@ -2,7 +2,7 @@
 // The native bodies of QuarnEngine.Resources (assets of the resource
 // container by path, built-in resources by name) and of the text of a
 // QuarnEngine.TextAsset.
-#include "Runtime/Scripting/ScriptingTypes.h"
+#include "Runtime/Core/ScriptingTypes.h"
 
 namespace Resources_Bindings
 {

@@ -1,10 +1,10 @@
 #include "Runtime/Export/SceneManager/SceneManagerBindings.h"
-#include "Runtime/Misc/AsyncOperation.h"
+#include "Runtime/Scripting/AsyncOperation.h"
 #include "Runtime/PreloadManager/LoadSceneOperation.h"
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Scripting/ManagedStringArgument.h"
 #include "Runtime/Scripting/ScriptingObjectOfType.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "artifacts/iOS/codegenerator/CoreScriptingClasses.h"
 
 namespace

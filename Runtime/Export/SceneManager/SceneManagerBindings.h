@@ -4,7 +4,7 @@
 // loads by name handed to it, scene names by handle, and the operations that
 // scripts wait for.
 #include <cstdint>
-#include "Runtime/Scripting/ScriptingTypes.h"
+#include "Runtime/Core/ScriptingTypes.h"
 
 // The managed LoadSceneParameters as it crosses by reference.
 struct LoadSceneParametersRecord

@@ -4,7 +4,7 @@
 // lookup by name, and the enabled flags. Bodies on `this` raise
 // NullReferenceException (empty message) for a null or destroyed object.
 #include <cstdint>
-#include "Runtime/ScriptingBackend/Kavex/ScriptingTypes.h"
+#include "Runtime/Scripting/ScriptingTypes_Kavex.h"
 
 class Component;
 class GameObject;

@@ -1,12 +1,12 @@
 #include "Runtime/Export/Scripting/ObjectExport.h"
 #include "Runtime/BaseClasses/Object.h"
-#include "Runtime/GameCode/CloneObject.h"
-#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/BaseClasses/CloneObject.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Scripting/ManagedStringArgument.h"
 #include "Runtime/Scripting/ScriptingObjectOfType.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 
 int32_t ObjectExport::GetOffsetOfInstanceIDInCPlusPlusObject()
 {

@@ -4,7 +4,7 @@
 // Guarded bodies raise NullReferenceException (empty message) for a null or
 // destroyed object.
 #include <cstdint>
-#include "Runtime/ScriptingBackend/Kavex/ScriptingTypes.h"
+#include "Runtime/Scripting/ScriptingTypes_Kavex.h"
 
 struct Quaternionf;
 struct Vector3f;

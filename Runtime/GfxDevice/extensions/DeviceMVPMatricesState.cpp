@@ -1,5 +1,5 @@
 #include "Runtime/GfxDevice/extensions/DeviceMVPMatricesState.h"
-#include "Runtime/Camera/DeviceMatrixUtilities.h"
+#include "Runtime/Graphics/DeviceMatrixUtilities.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 
 DeviceMVPMatricesState::DeviceMVPMatricesState(GfxDevice& device)

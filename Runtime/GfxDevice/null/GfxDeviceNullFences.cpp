@@ -1,5 +1,5 @@
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
-#include "Runtime/Graphics/GPUFence.h"
+#include "Runtime/GfxDevice/GPUFence.h"
 
 void GfxDeviceNull::SetCommandBufferExecutionMode(int32_t mode)
 {

@@ -5,7 +5,7 @@
 #include "Runtime/Containers/CoreString.h"
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
 #include "Runtime/GfxDevice/opengles/GpuProgramParamsGLES.h"
-#include "Runtime/Shaders/ComputeShaderTypes.h"
+#include "Runtime/GfxDevice/ComputeShaderTypes.h"
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/LogAssert.h"
 

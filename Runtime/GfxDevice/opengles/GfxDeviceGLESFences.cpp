@@ -1,6 +1,6 @@
 #include "Runtime/GfxDevice/opengles/DataBuffersGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
-#include "Runtime/Graphics/GPUFence.h"
+#include "Runtime/GfxDevice/GPUFence.h"
 
 void GfxDeviceGLES::InsertGPUFence(GPUFence* fence, int32_t /*first*/, int32_t /*second*/)
 {

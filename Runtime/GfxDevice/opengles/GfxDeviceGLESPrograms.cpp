@@ -15,7 +15,7 @@
 #include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
 #include "Runtime/GfxDevice/opengles/UniformCacheGLES.h"
 #include "Runtime/GfxDevice/opengles/VertexDeclarationGLES.h"
-#include "Runtime/Shaders/ComputeShaderTypes.h"
+#include "Runtime/GfxDevice/ComputeShaderTypes.h"
 
 namespace
 {

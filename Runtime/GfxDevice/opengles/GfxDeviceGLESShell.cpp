@@ -1,5 +1,5 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLESShell.h"
-#include "PlatformDependent/iPhonePlayer/EngineServices.h"
+#include "Runtime/GfxDevice/EngineServices.h"
 #include "Runtime/GfxDevice/opengles/ContextGLES.h"
 
 namespace

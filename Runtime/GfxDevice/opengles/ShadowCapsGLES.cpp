@@ -4,8 +4,8 @@
 #include "Runtime/GfxDevice/opengles/GLESExtensions.h"
 #include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
 #include "Runtime/GfxDevice/opengles/GraphicsCapsGLESFormats.h"
-#include "Runtime/Graphics/RenderTextureDesc.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/RenderTextureDesc.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 
 namespace
 {

@@ -1,8 +1,8 @@
 #include "Runtime/GfxDevice/opengles/TextureLevelsGLES.h"
 #include <GLES3/gl32.h>
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
-#include "Runtime/Graphics/CrunchCompression.h"
-#include "Runtime/Graphics/GraphicsFormat.h"
+#include "Runtime/GfxDevice/CrunchCompression.h"
+#include "Runtime/GfxDevice/GraphicsFormat.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #include "Runtime/GfxDevice/threaded/GfxCommandNotHandled.h"
 #include <atomic>
-#include "Runtime/Export/FatalError.h"
+#include "Runtime/Utilities/FatalError.h"
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/LogAssert.h"
 

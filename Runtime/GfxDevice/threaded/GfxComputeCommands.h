@@ -7,7 +7,7 @@
 // UpdateComputeResources: the kernel's textures, samplers, buffers and
 // read-write resources, each a u32 count followed by its arrays (4-aligned).
 #include <cstdint>
-#include "Runtime/Shaders/ComputeShaderTypes.h"
+#include "Runtime/GfxDevice/ComputeShaderTypes.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 class GfxCommandWriter;

@@ -2,7 +2,7 @@
 // command gets one reference, which the worker drops after using it.
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
-#include "Runtime/Graphics/GPUFence.h"
+#include "Runtime/GfxDevice/GPUFence.h"
 
 void GfxDeviceClient::ProcessAsyncUploadTimeSlice(int32_t timeSliceMs, const AsyncUploadSettings* settings)
 {

@@ -6,7 +6,7 @@
 // the chunk travel as commands too. Without command writing every call goes to
 // the real device's DynamicVBO.
 #include <cstdint>
-#include "Runtime/Graphics/Mesh/DynamicVBO.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 class GfxDeviceClient;

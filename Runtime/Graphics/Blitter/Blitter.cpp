@@ -1,7 +1,7 @@
 #include "Runtime/Graphics/Blitter/Blitter.h"
 #include <algorithm>
 #include <cstring>
-#include "Runtime/Graphics/Image.h"
+#include "Runtime/GfxDevice/Image.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #include <bit>
 #include "Runtime/Graphics/Blitter/Blitter.h"
-#include "Runtime/Graphics/Image.h"
+#include "Runtime/GfxDevice/Image.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Utilities/LogAssert.h"
 

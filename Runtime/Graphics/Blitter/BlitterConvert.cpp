@@ -1,7 +1,7 @@
 // The cells of the conversion table: every pair with a direct conversion, its
 // per-pixel routine and, for the busy pairs, its group routine.
 #include "Runtime/Graphics/Blitter/BlitterConvertGroups.h"
-#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 
 namespace BlitterPixels
 {

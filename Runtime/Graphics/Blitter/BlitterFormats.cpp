@@ -1,5 +1,5 @@
 #include "Runtime/Graphics/Blitter/Blitter.h"
-#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 
 namespace
 {

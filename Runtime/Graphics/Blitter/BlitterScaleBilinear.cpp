@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <bit>
 #include "Runtime/Graphics/Blitter/BlitterPixels.h"
-#include "Runtime/Graphics/Image.h"
-#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/GfxDevice/Image.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace

@@ -1,8 +1,8 @@
 #include "Runtime/Graphics/CommandBuffer/RenderingCommandBuffer.h"
 #include <new>
 #include "Runtime/Allocator/MemoryManager.h"
-#include "Runtime/Graphics/GPUFence.h"
-#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/GfxDevice/GPUFence.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 
 namespace
 {

@@ -5,17 +5,17 @@
 // error, the rest skipped, the state restored.
 #include <algorithm>
 #include <optional>
-#include "Runtime/Camera/DeviceMatrixUtilities.h"
-#include "Runtime/Camera/RenderNode.h"
+#include "Runtime/Graphics/DeviceMatrixUtilities.h"
+#include "Runtime/Graphics/RenderNode.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/CommandBuffer/RenderingCommandBuffer.h"
 #include "Runtime/Graphics/CommandBuffer/RenderingCommandBufferState.h"
 #include "Runtime/Graphics/CommandBuffer/RenderingCommandExecution.h"
 #include "Runtime/Graphics/CommandBuffer/RenderingCommandRecords.h"
 #include "Runtime/Graphics/RenderTexture.h"
-#include "Runtime/Graphics/RenderTextureDesc.h"
+#include "Runtime/GfxDevice/RenderTextureDesc.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderPassContext.h"
-#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/LogAssert.h"
 

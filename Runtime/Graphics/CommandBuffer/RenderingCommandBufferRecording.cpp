@@ -2,8 +2,8 @@
 // bytes in the gaps, and the objects the commands name in the side lists.
 #include <cstring>
 #include "Runtime/Graphics/CommandBuffer/RenderingCommandBuffer.h"
-#include "Runtime/Graphics/GPUFence.h"
-#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/GfxDevice/GPUFence.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 
 namespace
 {

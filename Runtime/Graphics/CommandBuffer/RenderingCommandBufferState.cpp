@@ -2,17 +2,16 @@
 #include <new>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/PPtrInline.h"
-#include "Runtime/Camera/Camera.h"
-#include "Runtime/Camera/RenderManager.h"
-#include "Runtime/Camera/RenderNode.h"
+#include "Runtime/Graphics/CurrentView.h"
+#include "Runtime/Graphics/RenderNode.h"
 #include "Runtime/Graphics/CommandBuffer/RenderingCommandBuffer.h"
 #include "Runtime/Graphics/CommandBuffer/RenderingCommandRecords.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshRenderNode.h"
-#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Shaders/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Renderer.h"
-#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/SharedMaterialData.h"
 #include "Runtime/Utilities/Format.h"
@@ -117,12 +116,12 @@ void RenderingCommandBufferState::ResolveLists()
 
 void RenderingCommandBufferState::SetupBuiltinTargets(RenderTexture* const* targetOverride)
 {
-    if (const Camera* camera = GetRenderManager().GetCurrentCamera())
+    if (const Camera* camera = GetCurrentViewCamera())
     {
         for (int32_t type = 0; type < kBuiltinTargetTypeCount; ++type)
         {
             m_BuiltinTargets[type] =
-                type == kBuiltinTargetCurrentActive ? RenderTexture::GetActiveTargetOwner(0) : camera->GetBuiltinRenderTexture(type);
+                type == kBuiltinTargetCurrentActive ? RenderTexture::GetActiveTargetOwner(0) : GetCurrentViewBuiltinTarget(*camera, type);
         }
     }
     if (targetOverride)

@@ -14,7 +14,7 @@
 // - profiler sampler slots are not read.
 #include <cstdint>
 #include <type_traits>
-#include "Runtime/Graphics/RenderTextureDesc.h"
+#include "Runtime/GfxDevice/RenderTextureDesc.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Rect.h"

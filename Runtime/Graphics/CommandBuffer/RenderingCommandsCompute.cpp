@@ -7,7 +7,7 @@
 #include "Runtime/Graphics/CommandBuffer/RenderingCommandBufferState.h"
 #include "Runtime/Graphics/CommandBuffer/RenderingCommandExecution.h"
 #include "Runtime/Graphics/CommandBuffer/RenderingCommandRecords.h"
-#include "Runtime/Graphics/DefaultTextures.h"
+#include "Runtime/Shaders/DefaultTextures.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Shaders/ComputeBuffer.h"
 #include "Runtime/Shaders/ComputeShader.h"

@@ -3,8 +3,8 @@
 // record names, with the material's keywords added to the pass context for
 // the command only.
 #include <climits>
-#include "Runtime/Camera/PerDrawLightingState.h"
-#include "Runtime/Camera/RenderNode.h"
+#include "Runtime/Graphics/PerDrawLightingState.h"
+#include "Runtime/Graphics/RenderNode.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/InstancedDrawArgs.h"
 #include "Runtime/GfxDevice/InstancingBatcher.h"
@@ -14,7 +14,7 @@
 #include "Runtime/Graphics/CommandBuffer/RenderingCommandRecords.h"
 #include "Runtime/Graphics/DrawUtil.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
-#include "Runtime/Graphics/Mesh/MeshDrawInfo.h"
+#include "Runtime/GfxDevice/MeshDrawInfo.h"
 #include "Runtime/Graphics/Mesh/MeshRenderNode.h"
 #include "Runtime/Shaders/ComputeBuffer.h"
 #include "Runtime/Shaders/Shader.h"

@@ -2,14 +2,14 @@
 // shader properties of the pass context (29-36, 54), keywords (37),
 // matrices (38) and depth bias (39). Built-in vector and matrix names go
 // straight into the device's built-in values.
-#include "Runtime/Camera/DeviceMatrixUtilities.h"
+#include "Runtime/Graphics/DeviceMatrixUtilities.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/CommandBuffer/RenderingCommandBufferState.h"
 #include "Runtime/Graphics/CommandBuffer/RenderingCommandExecution.h"
 #include "Runtime/Graphics/CommandBuffer/RenderingCommandRecords.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderPassContext.h"
-#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 
 namespace
 {

@@ -13,7 +13,7 @@
 #include "Runtime/Graphics/CommandBuffer/RenderingCommandExecution.h"
 #include "Runtime/Graphics/CommandBuffer/RenderingCommandRecords.h"
 #include "Runtime/Graphics/CommandBuffer/RenderingPluginCallbacks.h"
-#include "Runtime/Graphics/GraphicsFormat.h"
+#include "Runtime/GfxDevice/GraphicsFormat.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Shaders/ComputeBuffer.h"
 

@@ -10,7 +10,7 @@
 #include "Runtime/Graphics/CommandBuffer/RenderingCommandBufferState.h"
 #include "Runtime/Graphics/CommandBuffer/RenderingCommandExecution.h"
 #include "Runtime/Graphics/CommandBuffer/RenderingCommandRecords.h"
-#include "Runtime/Graphics/GraphicsFormat.h"
+#include "Runtime/GfxDevice/GraphicsFormat.h"
 #include "Runtime/Graphics/RenderClear.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Math/RectRounding.h"

@@ -4,7 +4,7 @@
 // transform changes; each camera has a mask and a fade per record, computed
 // at most once a frame and dropped when the camera is gone or unused.
 #include <cstdint>
-#include "Runtime/Camera/Culling/SceneCullingTypes.h"
+#include "Runtime/Graphics/SceneCullingTypes.h"
 #include "Runtime/Graphics/LOD/LODGroupDescription.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Utilities/dynamic_array.h"

@@ -2,7 +2,7 @@
 // The vertex layout of a dynamic batch and the scalar kernel that writes a
 // mesh's vertices into it in world space.
 #include <cstdint>
-#include "Runtime/Graphics/Mesh/VertexChannelsInfo.h"
+#include "Runtime/GfxDevice/VertexChannelsInfo.h"
 
 struct Matrix4x4f;
 

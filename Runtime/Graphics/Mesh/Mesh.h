@@ -11,7 +11,7 @@
 #include "Runtime/Containers/IntrusiveListLinks.h"
 #include "Runtime/File/StreamedResource.h"
 #include "Runtime/Graphics/Mesh/MeshTypes.h"
-#include "Runtime/Graphics/Mesh/VertexChannelsInfo.h"
+#include "Runtime/GfxDevice/VertexChannelsInfo.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Utilities/dynamic_array.h"
 

@@ -1,12 +1,12 @@
 #include "Runtime/Graphics/Mesh/MeshRenderNode.h"
 #include <new>
-#include "Runtime/Camera/RenderNode.h"
-#include "Runtime/GfxDevice/BatchRendering.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
-#include "Runtime/Graphics/Mesh/MeshDrawInfo.h"
+#include "Runtime/GfxDevice/MeshDrawInfo.h"
+#include "Runtime/Graphics/BatchRendering.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Graphics/Mesh/VertexData.h"
+#include "Runtime/Graphics/RenderNode.h"
 
 void FillMeshRenderNodeData(MeshRenderNodeData& data, Mesh& mesh, Mesh* additionalStreams)
 {

@@ -6,7 +6,7 @@
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/PPtrInline.h"
 #include "Runtime/BaseClasses/TypeManager.h"
-#include "Runtime/Camera/RenderNode.h"
+#include "Runtime/Graphics/RenderNode.h"
 #include "Runtime/Graphics/Mesh/MeshRenderNode.h"
 #include "Runtime/Graphics/Mesh/MeshRendererNodes.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"

@@ -1,5 +1,5 @@
 #include "Runtime/Graphics/Mesh/MeshRendererNodes.h"
-#include "Runtime/Camera/RenderNodeQueuePrepareContext.h"
+#include "Runtime/Graphics/RenderNodeQueuePrepareContext.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
 
 namespace

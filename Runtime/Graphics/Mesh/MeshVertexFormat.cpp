@@ -4,7 +4,7 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/VertexDeclaration.h"
 #include "Runtime/Graphics/Mesh/VertexData.h"
-#include "Runtime/Graphics/Mesh/VertexFormat.h"
+#include "Runtime/GfxDevice/VertexFormat.h"
 #include "Runtime/Serialize/LabelledAllocator.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/StaticInitCleanup.h"

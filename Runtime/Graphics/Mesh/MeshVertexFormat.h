@@ -3,7 +3,7 @@
 // owned by the manager until shutdown, and the statically declared layouts
 // of generated geometry, resolved once the graphics device exists.
 #include <cstdint>
-#include "Runtime/Graphics/Mesh/VertexChannelsInfo.h"
+#include "Runtime/GfxDevice/VertexChannelsInfo.h"
 
 class VertexFormat;
 

@@ -1,7 +1,7 @@
-#include "Runtime/Graphics/Mesh/TemporaryGeometryBuffers.h"
+#include "Runtime/GfxDevice/TemporaryGeometryBuffers.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Shaders/RenderBufferManager.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 namespace

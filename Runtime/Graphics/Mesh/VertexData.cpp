@@ -3,7 +3,7 @@
 #include <cstring>
 #include <utility>
 #include "Runtime/Allocator/MemoryManager.h"
-#include "Runtime/GfxDevice/BatchRendering.h"
+#include "Runtime/Graphics/BatchRendering.h"
 #include "Runtime/Graphics/Mesh/VertexDataConversion.h"
 
 namespace

@@ -6,7 +6,7 @@
 // aligned, zero-filled and carries 16 spare zero bytes after its data.
 #include <cstdint>
 #include "Runtime/Allocator/MemoryLabels.h"
-#include "Runtime/Graphics/Mesh/VertexChannelsInfo.h"
+#include "Runtime/GfxDevice/VertexChannelsInfo.h"
 
 constexpr int kMaxVertexStreams = 4;
 

@@ -10,7 +10,7 @@
 #include <initializer_list>
 #include "Runtime/Graphics/Mesh/VertexData.h"
 #include "Runtime/Math/Half.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/LogAssert.h"
 #if defined(__SSE2__)

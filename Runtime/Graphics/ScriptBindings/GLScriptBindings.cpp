@@ -1,12 +1,12 @@
 #include "Runtime/Graphics/ScriptBindings/GLScriptBindings.h"
 #include <algorithm>
-#include "Runtime/Camera/RenderLayers/DrawGUITexture.h"
+#include "Runtime/Graphics/DrawGUITexture.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Scripting/ScriptingObjectOfType.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Graphics/ImmediateModeGL.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 
 namespace GLBindings
 {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Math/Vector4.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingTypes.h"
+#include "Runtime/Scripting/ScriptingTypes_Kavex.h"
 
 struct ColorRGBAf;
 struct Rectf;

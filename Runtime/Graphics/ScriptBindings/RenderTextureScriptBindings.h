@@ -3,7 +3,7 @@
 // guarded holder: a null or destroyed render texture raises
 // NullReferenceException; the texture's own checks log and change nothing.
 #include <cstdint>
-#include "Runtime/ScriptingBackend/Kavex/ScriptingTypes.h"
+#include "Runtime/Scripting/ScriptingTypes_Kavex.h"
 
 struct RenderTextureDesc;
 

@@ -4,7 +4,7 @@
 // through the guarded holder: a null or destroyed texture raises
 // NullReferenceException; the texture's own checks log and change nothing.
 #include <cstdint>
-#include "Runtime/ScriptingBackend/Kavex/ScriptingTypes.h"
+#include "Runtime/Scripting/ScriptingTypes_Kavex.h"
 
 struct ColorRGBAf;
 struct Rectf;

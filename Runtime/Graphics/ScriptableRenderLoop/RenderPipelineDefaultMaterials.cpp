@@ -1,8 +1,8 @@
-#include "Runtime/Graphics/ScriptableRenderLoop/RenderPipelineDefaultMaterials.h"
+#include "Runtime/Shaders/RenderPipelineDefaultMaterials.h"
 #include "Runtime/Graphics/ScriptableRenderLoop/ScriptableRenderPipeline.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "Runtime/Shaders/Material.h"
 
 namespace

@@ -1,4 +1,4 @@
-#include "Runtime/Graphics/ScriptableRenderLoop/RenderStateOverrides.h"
+#include "Runtime/Shaders/RenderStateOverrides.h"
 #include "Runtime/Graphics/RenderStateOverride.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
 

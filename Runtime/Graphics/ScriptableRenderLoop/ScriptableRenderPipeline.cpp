@@ -1,6 +1,6 @@
 #include "Runtime/Graphics/ScriptableRenderLoop/ScriptableRenderPipeline.h"
 #include "Runtime/BaseClasses/Object.h"
-#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Graphics/GraphicsSettings.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 
 Object* GetRenderPipelineAsset()

@@ -2,7 +2,7 @@
 // Whether camera rendering is handed to a scripted render pipeline: the
 // graphics settings name a pipeline asset and the asset has its managed
 // object. Main thread only.
-#include "Runtime/Scripting/ScriptingTypes.h"
+#include "Runtime/Core/ScriptingTypes.h"
 
 class Object;
 

@@ -2,7 +2,7 @@
 // The native bodies of QuarnEngine.TouchScreenKeyboard. Instance calls raise
 // ArgumentNullException for "_quarn_self" when m_NativePtr is zero.
 #include <cstdint>
-#include "Runtime/ScriptingBackend/Kavex/ScriptingTypes.h"
+#include "Runtime/Scripting/ScriptingTypes_Kavex.h"
 
 namespace TouchScreenKeyboardBindings
 {

@@ -1,7 +1,7 @@
 #include "Runtime/Kavex/SerializationBackend_DirectMemoryAccess/CommandRunContext.h"
 #include <cstring>
 #include "Runtime/Scripting/ScriptingCollections.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 
 namespace
 {

@@ -5,7 +5,7 @@
 // commands.
 #include <cstdint>
 #include "Runtime/Kavex/SerializationBackend_DirectMemoryAccess/SerializationCommand.h"
-#include "Runtime/Scripting/ScriptingTypes.h"
+#include "Runtime/Core/ScriptingTypes.h"
 
 // Where fields are read and written: a managed object, or a struct stored
 // inside one (embeddedOffset is then the struct's own runtime offset in the

@@ -8,7 +8,7 @@
 // elements that wait for them.
 #include <cstdint>
 #include "Runtime/Containers/CoreString.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingTypes.h"
+#include "Runtime/Scripting/ScriptingTypes_Kavex.h"
 
 class BinaryReadTransfer;
 class BinaryWriteTransfer;

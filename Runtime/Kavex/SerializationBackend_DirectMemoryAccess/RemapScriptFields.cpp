@@ -13,7 +13,7 @@
 #include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Scripting/ManagedReference/ManagedReferencesRegistry.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "Runtime/Serialize/TransferFunctions/PPtrRemapTransfer.h"
 
 namespace

@@ -3,7 +3,7 @@
 // to know about one field, so that running a list asks the runtime nothing.
 // A nested object's commands follow the command that owns them.
 #include <cstdint>
-#include "Runtime/ScriptingBackend/Kavex/ScriptingTypes.h"
+#include "Runtime/Scripting/ScriptingTypes_Kavex.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 // Element type codes of the runtime's types that the commands are chosen by

@@ -5,8 +5,8 @@
 // nothing is stored.
 #include "Runtime/Kavex/SerializationBackend_DirectMemoryAccess/TransferKindId.h"
 #include "Runtime/Scripting/ManagedReference/ManagedReferencesRegistry.h"
-#include "Runtime/Scripting/ScriptingTypes.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingTypes.h"
+#include "Runtime/Core/ScriptingTypes.h"
+#include "Runtime/Scripting/ScriptingTypes_Kavex.h"
 
 class KavexScriptCache;
 

@@ -16,7 +16,7 @@
 #include "Runtime/Modules/IMGUIModuleInterface.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Scripting/ManagedReference/ManagedReferencesRegistry.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "Runtime/Serialize/PPtrTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/BitField.h"
 #include "Runtime/Serialize/TransferFunctions/TypeTreeBuildTransfer.h"

@@ -2,7 +2,7 @@
 #include <atomic>
 #include <cstring>
 #include <unistd.h>
-#include "PlatformDependent/iPhonePlayer/DeviceUniqueIdentifier.h"
+#include "Platform/Device/DeviceUniqueIdentifier.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Threads/TimeTicks.h"
 #include "Runtime/Utilities/DateTime.h"

@@ -7,8 +7,8 @@
 // once the referenced objects are read after the fields.
 #include <cstdint>
 #include <map>
-#include "Runtime/Scripting/ScriptingTypes.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingTypes.h"
+#include "Runtime/Core/ScriptingTypes.h"
+#include "Runtime/Scripting/ScriptingTypes_Kavex.h"
 #include "Runtime/Serialize/LabelledAllocator.h"
 #include "Runtime/Utilities/dynamic_array.h"
 

@@ -2,7 +2,7 @@
 // Layout reads the engine makes without a runtime call.
 #include <cstddef>
 #include <cstdint>
-#include "Runtime/ScriptingBackend/Kavex/ScriptingTypes.h"
+#include "Runtime/Scripting/ScriptingTypes_Kavex.h"
 
 namespace Scripting
 {

@@ -1,9 +1,9 @@
 #include "Runtime/ScriptingBackend/Kavex/ScriptingRoot_Kavex.h"
 #include "Platform/Kavex/KavexApi.h"
 #include "Runtime/Scripting/RegisterAllInternalCalls.h"
-#include "Runtime/Scripting/ScriptStackTrace.h"
+#include "Runtime/Utilities/ScriptStackTrace.h"
 #include "Runtime/Scripting/ScriptingProfiler.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 
 namespace
 {

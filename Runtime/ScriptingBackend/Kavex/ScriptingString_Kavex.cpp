@@ -3,7 +3,7 @@
 #include "Platform/Kavex/KavexApi.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Containers/CoreString.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "Runtime/ScriptingBackend/Kavex/ScriptingStringConversion.h"
 #include "Runtime/Utilities/UTF8.h"
 

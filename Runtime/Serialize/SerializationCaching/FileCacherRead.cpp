@@ -1,7 +1,7 @@
 #include "Runtime/Serialize/SerializationCaching/FileCacherRead.h"
 #include <new>
 #include "Runtime/Allocator/MemoryManager.h"
-#include "Runtime/Utilities/File.h"
+#include "Runtime/File/File.h"
 #include "Runtime/VirtualFileSystem/FileSystemTypes.h"
 
 namespace

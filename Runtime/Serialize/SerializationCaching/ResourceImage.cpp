@@ -1,7 +1,7 @@
 #include "Runtime/Serialize/SerializationCaching/ResourceImage.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Containers/CoreString.h"
-#include "Runtime/Utilities/FileUtilities.h"
+#include "Runtime/File/FileUtilities.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace

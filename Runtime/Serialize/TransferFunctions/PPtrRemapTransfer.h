@@ -7,7 +7,7 @@
 // Effective flags: a field's own flags ORed with those of every field that
 // contains it, kept on a stack (one 0 at the bottom).
 #include <cstdint>
-#include "Runtime/Scripting/ScriptingTypes.h"
+#include "Runtime/Core/ScriptingTypes.h"
 #include "Runtime/Serialize/SerializeTraits.h"
 
 class ManagedReferencesRegistry;

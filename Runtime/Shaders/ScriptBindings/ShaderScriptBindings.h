@@ -3,7 +3,7 @@
 // QuarnEngine.ComputeShader. Instance members raise NullReferenceException
 // for a null or destroyed `this` first.
 #include <cstdint>
-#include "Runtime/ScriptingBackend/Kavex/ScriptingTypes.h"
+#include "Runtime/Scripting/ScriptingTypes_Kavex.h"
 
 struct ColorRGBAf;
 

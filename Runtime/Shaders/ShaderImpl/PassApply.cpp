@@ -3,7 +3,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxGenericHash.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
-#include "Runtime/Graphics/ScriptableRenderLoop/RenderStateOverrides.h"
+#include "Runtime/Shaders/RenderStateOverrides.h"
 #include "Runtime/Shaders/SerializedShader.h"
 #include "Runtime/Shaders/ShaderImpl/PassProgramValues.h"
 #include "Runtime/Shaders/ShaderImpl/Program.h"

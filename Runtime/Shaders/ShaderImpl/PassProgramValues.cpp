@@ -1,5 +1,5 @@
 #include "Runtime/Shaders/ShaderImpl/PassProgramValues.h"
-#include "Runtime/Graphics/GraphicsHelper.h"
+#include "Runtime/GfxDevice/GraphicsHelper.h"
 
 void WriteGpuProgramParameters(SubProgram* const variants[kPassProgramStageCount], const ShaderPropertySheet* materialSheet,
                                const ShaderPropertySheet* contextSheet, dynamic_array<uint8_t>& buffer, PassProgramStages& stages)

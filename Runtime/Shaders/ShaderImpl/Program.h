@@ -9,7 +9,7 @@
 #include <cstdint>
 #include "Runtime/Containers/CoreString.h"
 #include "Runtime/Containers/hash_map.h"
-#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderKeywordSet.h"
 #include "Runtime/Shaders/ShaderImpl/SubProgramBufferBindings.h"
 #include "Runtime/Threads/ReadWriteSpinLock.h"

@@ -5,7 +5,7 @@
 #include "Runtime/Containers/hash_map.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/Shaders/BuiltinShaderProperties.h"
-#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderText.h"
 #include "Runtime/Utilities/StaticInitCleanup.h"
 #include "Runtime/Utilities/dynamic_array.h"

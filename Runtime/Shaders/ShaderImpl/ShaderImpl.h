@@ -7,7 +7,7 @@
 #include <cstdint>
 #include "Runtime/Containers/CoreString.h"
 #include "Runtime/Shaders/BuiltinPerDrawBuffers.h"
-#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderKeywordSet.h"
 #include "Runtime/Shaders/ShaderTags.h"
 #include "Runtime/Threads/ReadWriteSpinLock.h"

@@ -5,7 +5,7 @@
 // render code takes copies.
 #include <cstdint>
 #include "Runtime/Shaders/ShaderKeywordSet.h"
-#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 
 struct ShaderPassContext
 {

@@ -8,7 +8,7 @@
 #include "Runtime/GfxDevice/GfxGenericHash.h"
 #include "Runtime/GfxDevice/GfxRenderStates.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
-#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 
 namespace
 {

@@ -9,7 +9,7 @@
 // used so far and rebuilds them in the order of first use. A record is never
 // patched: a rebuild allocates a new one.
 #include <cstdint>
-#include "Runtime/ScriptingBackend/Kavex/ScriptingTypes.h"
+#include "Runtime/Scripting/ScriptingTypes_Kavex.h"
 
 // Argument kinds that have no C++ type of their own.
 struct ScriptingEnumValue

@@ -10,7 +10,7 @@
 #include "Modules/JSONSerialize/Public/JSONWrite.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
 #include "Runtime/Kavex/SerializationBackend_DirectMemoryAccess/TransferFunctionScriptingTraits.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "bench/Modules/JSONSerialize/JSONBenchDocument.h"
 #include "fuzz/Support/FuzzObjectModel.h"
 #include "managed/CoreModule/CoreValueTypes.h"

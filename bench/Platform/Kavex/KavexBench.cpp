@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <mutex>
 #include "Platform/Kavex/KavexClassBuilder.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "tests/Platform/Kavex/KavexTestDomain.h"
 
 namespace

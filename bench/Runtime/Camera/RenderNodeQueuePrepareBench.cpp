@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 #include "Runtime/Allocator/PageAllocator.h"
-#include "Runtime/Camera/RenderNodeQueuePrepareContext.h"
+#include "Runtime/Graphics/RenderNodeQueuePrepareContext.h"
 #include "Runtime/Jobs/BatchedJobs.h"
 #include "Runtime/Jobs/Jobs.h"
 

@@ -9,9 +9,9 @@
 #include <random>
 #include <vector>
 #include "Runtime/Camera/Culling/SceneCullingJobs.h"
-#include "Runtime/Camera/Culling/SceneCullingTypes.h"
+#include "Runtime/Graphics/SceneCullingTypes.h"
 #include "Runtime/Camera/Culling/SceneNodeCulling.h"
-#include "Runtime/Camera/RendererSceneNode.h"
+#include "Runtime/Graphics/RendererSceneNode.h"
 #include "Runtime/Jobs/Internal/JobQueue.h"
 #include "Runtime/Math/AABB.h"
 

@@ -8,7 +8,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
-#include "Runtime/GameCode/DelayedCallManager.h"
+#include "Runtime/Scripting/DelayedCallManager.h"
 #include "Runtime/Input/TimeManager.h"
 #include "bench/Runtime/GameCode/BenchObjectModel.h"
 

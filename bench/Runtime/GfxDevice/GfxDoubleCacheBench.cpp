@@ -10,7 +10,7 @@
 #include <sparsehash/dense_hash_map>
 #include "Runtime/Containers/hash_map.h"
 #include "Runtime/GfxDevice/GfxDoubleCache.h"
-#include "Runtime/Misc/EndOfFrameCallback.h"
+#include "Runtime/Core/Callbacks/EndOfFrameCallback.h"
 
 namespace
 {

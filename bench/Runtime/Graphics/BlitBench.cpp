@@ -6,8 +6,8 @@
 #include <stb/stb_image_resize.h>
 #include <cstring>
 #include <vector>
-#include "Runtime/Graphics/Image.h"
-#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/GfxDevice/Image.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 
 namespace
 {

@@ -12,7 +12,7 @@
 #include <vector>
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/Graphics/Mesh/BatchedVertexTransform.h"
-#include "Runtime/Graphics/Mesh/DynamicBufferReservation.h"
+#include "Runtime/GfxDevice/DynamicBufferReservation.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Quaternion.h"

@@ -9,7 +9,7 @@
 #include <vector>
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
-#include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Graphics/RendererScene.h"
 #include "Runtime/Graphics/DefaultRendererJobData.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
 #include "Runtime/Graphics/RendererUpdateManager.h"

@@ -6,7 +6,7 @@
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Graphics/Texture2D.h"
-#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/Misc/ObjectModelStart.h"
 #include "bench/Runtime/Graphics/GraphicsBenchObjectModel.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryReadTransfer.h"

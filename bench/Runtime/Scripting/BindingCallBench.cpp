@@ -11,7 +11,7 @@
 #include "Runtime/Scripting/InternalCallRegistration.h"
 #include "Runtime/Scripting/KavexManager.h"
 #include "Runtime/Scripting/ScriptingObjectOfType.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "Runtime/Utilities/StaticInitCleanup.h"
 #include "managed/CoreModule/CoreModuleTypes.h"
 #include "managed/SharedInternals/InternalCallSite.h"

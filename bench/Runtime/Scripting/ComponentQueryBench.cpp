@@ -16,7 +16,7 @@
 #include "Runtime/Scripting/RegisterAllInternalCalls.h"
 #include "Runtime/Scripting/ScriptingGetComponent.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/StaticInitCleanup.h"
 #include "managed/CoreModule/CoreGetComponent.h"

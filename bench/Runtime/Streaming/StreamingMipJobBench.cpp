@@ -7,7 +7,7 @@
 #include <cfloat>
 #include <cmath>
 #include <vector>
-#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Streaming/StreamingMipJob.h"
 #include "Runtime/Streaming/TextureStreamingData.h"

@@ -8,7 +8,7 @@
 #include <random>
 #include <unordered_map>
 #include <vector>
-#include "Runtime/Utilities/WeldVertices.h"
+#include "Runtime/Math/WeldVertices.h"
 
 namespace
 {

@@ -8,7 +8,7 @@
 #include "Runtime/Misc/ObjectModelStart.h"
 #include "Runtime/Scripting/RegisterAllInternalCalls.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "Runtime/Utilities/StaticInitCleanup.h"
 #include "managed/CoreModule/CoreMesh.h"
 #include "tests/Platform/Kavex/KavexTestDomain.h"

@@ -5,7 +5,7 @@
 #include "Platform/Kavex/KavexClassBuilder.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/RegisterAllInternalCalls.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "tests/Platform/Kavex/KavexTestDomain.h"
 #include "tests/Support/ManagedCallTestSupport.h"
 

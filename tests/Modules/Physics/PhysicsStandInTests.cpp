@@ -11,7 +11,7 @@
 #include "Runtime/BaseClasses/PPtrInline.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
-#include "Runtime/Misc/GameObjectDestroy.h"
+#include "Runtime/BaseClasses/GameObjectDestroy.h"
 #include "Runtime/Transform/Transform.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/ObjectModelTestSupport.h"

@@ -7,11 +7,11 @@
 #include <string>
 #include "Modules/ScreenCapture/ScreenCapture.h"
 #include "Modules/ScreenCapture/Screenshot.h"
-#include "PlatformDependent/iPhonePlayer/PlatformPaths.h"
+#include "Platform/Device/PlatformPaths.h"
 #include "PlatformDependent/iPhonePlayer/RenderSurfaceBridge.h"
 #include "Runtime/Containers/CoreString.h"
 #include "Runtime/Graphics/ScreenManager.h"
-#include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Misc/PlayerLoopSystems.h"
 #include "Runtime/Modules/ModuleList.h"
 #include "Runtime/Utilities/StaticInitCleanup.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <unistd.h>
 #include "PlatformDependent/iPhonePlayer/AssetCatalogFileSystemHandler.h"
-#include "PlatformDependent/iPhonePlayer/PlatformPaths.h"
+#include "Platform/Device/PlatformPaths.h"
 #include "Runtime/Utilities/dynamic_block_array.h"
 #include "Runtime/VirtualFileSystem/FileAccessor.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"

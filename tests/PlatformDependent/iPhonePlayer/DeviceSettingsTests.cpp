@@ -5,9 +5,9 @@
 #include <string>
 #include "Platform/Shell/ShellApplication.h"
 #include "PlatformDependent/iPhonePlayer/AdvertisingIdentifier.h"
-#include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
+#include "Platform/Device/DeviceInfo.h"
 #include "PlatformDependent/iPhonePlayer/DeviceSettings.h"
-#include "PlatformDependent/iPhonePlayer/DeviceUniqueIdentifier.h"
+#include "Platform/Device/DeviceUniqueIdentifier.h"
 
 namespace
 {

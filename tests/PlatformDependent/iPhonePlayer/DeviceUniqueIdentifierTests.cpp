@@ -6,8 +6,8 @@
 #include <iterator>
 #include <string>
 #include <sys/stat.h>
-#include "PlatformDependent/iPhonePlayer/DeviceUniqueIdentifier.h"
-#include "PlatformDependent/iPhonePlayer/PlatformPaths.h"
+#include "Platform/Device/DeviceUniqueIdentifier.h"
+#include "Platform/Device/PlatformPaths.h"
 
 namespace
 {

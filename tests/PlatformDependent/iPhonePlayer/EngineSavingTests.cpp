@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include "PlatformDependent/iPhonePlayer/EngineSaving.h"
-#include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
+#include "Runtime/Misc/PlayerPrefs.h"
 #include "tests/PlatformDependent/iPhonePlayer/ScopedPreferencesFolder.h"
 
 namespace

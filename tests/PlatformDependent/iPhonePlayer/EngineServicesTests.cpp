@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
-#include "PlatformDependent/iPhonePlayer/DeferredPlayerEvents.h"
-#include "PlatformDependent/iPhonePlayer/EngineServices.h"
+#include "Runtime/Input/DeferredPlayerEvents.h"
+#include "Runtime/GfxDevice/EngineServices.h"
 #include "Platform/Shell/ShellScreen.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
-#include "Runtime/Graphics/QualitySettings.h"
+#include "Runtime/GfxDevice/QualitySettings.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Misc/PlayerSettings.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "tests/Support/ObjectModelTestSupport.h"
 
 namespace

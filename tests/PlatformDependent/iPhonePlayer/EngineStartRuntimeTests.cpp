@@ -5,7 +5,7 @@
 #include <vector>
 #include "Platform/Shell/ShellBundle.h"
 #include "PlatformDependent/iPhonePlayer/EngineStartRuntime.h"
-#include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
+#include "Runtime/Misc/PlayerPrefs.h"
 #include "Runtime/Bootstrap/BootConfigData.h"
 #include "Runtime/Utilities/CommandLine.h"
 #include "Runtime/Utilities/LogAssert.h"

@@ -1,9 +1,9 @@
 // The kit's game controllers seen by the engine: the seams' count and names,
 // and their axes in the input manager after each published touch frame.
 #include <gtest/gtest.h>
-#include "Classes/Joysticks.h"
+#include "PlatformDependent/iPhonePlayer/Joysticks.h"
 #include "Platform/Sensors/ShellGameController.h"
-#include "Runtime/Misc/PlatformLayer.h"
+#include "Runtime/Input/PlatformLayer.h"
 #include "tests/PlatformDependent/iPhonePlayer/LegacyInputTestSupport.h"
 
 namespace

@@ -1,7 +1,7 @@
 // Keys from the shell into the legacy input: the key table, the typed text
 // and the GUI queue's key events with their characters.
 #include <gtest/gtest.h>
-#include "PlatformDependent/iPhonePlayer/EngineServices.h"
+#include "Runtime/GfxDevice/EngineServices.h"
 #include "PlatformDependent/iPhonePlayer/InputEvent.h"
 #include "PlatformDependent/iPhonePlayer/KeyboardInput.h"
 #include "Runtime/BaseClasses/ManagerContext.h"

@@ -2,8 +2,8 @@
 // services, and the acceleration samples of one touch frame.
 #include <gtest/gtest.h>
 #include <thread>
-#include "Classes/MotionSensors.h"
-#include "PlatformDependent/iPhonePlayer/EngineServices.h"
+#include "PlatformDependent/iPhonePlayer/MotionSensors.h"
+#include "Runtime/GfxDevice/EngineServices.h"
 #include "PlatformDependent/iPhonePlayer/MotionInput.h"
 #include "tests/PlatformDependent/iPhonePlayer/LegacyInputTestSupport.h"
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
-#include "PlatformDependent/iPhonePlayer/PlatformPaths.h"
-#include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
+#include "Platform/Device/PlatformPaths.h"
+#include "Runtime/Misc/PlayerPrefs.h"
 #include "PlatformDependent/iPhonePlayer/PlayerPrefsFile.h"
 #include "tests/PlatformDependent/iPhonePlayer/ScopedPreferencesFolder.h"
 #include "tests/Support/LogCapture.h"

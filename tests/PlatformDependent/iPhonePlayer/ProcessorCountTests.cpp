@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <thread>
-#include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
+#include "Platform/Device/DeviceInfo.h"
 
 namespace
 {

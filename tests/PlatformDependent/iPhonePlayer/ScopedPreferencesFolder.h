@@ -6,8 +6,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include "PlatformDependent/iPhonePlayer/PlatformPaths.h"
-#include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
+#include "Platform/Device/PlatformPaths.h"
+#include "Runtime/Misc/PlayerPrefs.h"
 
 class ScopedPreferencesFolder
 {

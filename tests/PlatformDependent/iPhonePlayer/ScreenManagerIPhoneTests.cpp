@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 #include "Platform/Shell/ShellApplication.h"
 #include "Platform/Shell/ShellScreen.h"
-#include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
-#include "PlatformDependent/iPhonePlayer/EngineServices.h"
+#include "Platform/Device/DeviceInfo.h"
+#include "Runtime/GfxDevice/EngineServices.h"
 #include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
 #include "tests/Support/LogCapture.h"
 

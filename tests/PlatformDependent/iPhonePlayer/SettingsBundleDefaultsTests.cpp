@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 #include "Platform/Shell/ShellBundle.h"
-#include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
+#include "Runtime/Misc/PlayerPrefs.h"
 #include "PlatformDependent/iPhonePlayer/SettingsBundleDefaults.h"
 #include "tests/PlatformDependent/iPhonePlayer/ScopedPreferencesFolder.h"
 #include "tests/Support/LogCapture.h"

@@ -4,8 +4,8 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 #include "Platform/Shell/ShellDevice.h"
-#include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
-#include "PlatformDependent/iPhonePlayer/PlatformPaths.h"
+#include "Platform/Device/DeviceInfo.h"
+#include "Platform/Device/PlatformPaths.h"
 #include "PlatformDependent/iPhonePlayer/SystemInfo.h"
 
 namespace

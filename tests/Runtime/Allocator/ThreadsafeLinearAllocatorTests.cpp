@@ -10,7 +10,7 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Allocator/SystemHeap.h"
 #include "Runtime/Allocator/ThreadsafeLinearAllocator.h"
-#include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
+#include "Platform/Device/DeviceInfo.h"
 #include "tests/Runtime/Allocator/LogCapture.h"
 
 namespace

@@ -14,12 +14,12 @@
 #include "Runtime/Camera/Culling/ExtractProjectionPlanes.h"
 #include "Runtime/Camera/InstancedMeshRenderer.h"
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
-#include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Graphics/RendererScene.h"
 #include "Runtime/Camera/SharedRendererScene.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Jobs/Jobs.h"
-#include "Runtime/Shaders/FastPropertyName.h"
-#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "tests/Runtime/Camera/CameraRenderTestSupport.h"
 
 namespace BatchRendererGroupTests

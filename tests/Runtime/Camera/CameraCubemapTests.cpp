@@ -6,7 +6,7 @@
 #include <vector>
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Graphics/Cubemap.h"
-#include "Runtime/Graphics/GraphicsFormat.h"
+#include "Runtime/GfxDevice/GraphicsFormat.h"
 #include "Runtime/Shaders/GlobalShaderState.h"
 #include "tests/Runtime/Camera/CameraRenderTestSupport.h"
 #include "tests/Support/LogCapture.h"

@@ -7,7 +7,7 @@
 #include "Runtime/Camera/LightCulling.h"
 #include "Platform/Kavex/KavexApi.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Graphics/GraphicsSettings.h"
 #include "Runtime/Graphics/ScriptableRenderLoop/ScriptableRenderPipeline.h"
 #include "Runtime/Kavex/KavexBehaviour.h"
 #include "tests/Platform/Kavex/KavexTestDomain.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Camera/PersistentShadowMaps.h"
-#include "Runtime/Graphics/GraphicsFormat.h"
-#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/GfxDevice/GraphicsFormat.h"
+#include "Runtime/Shaders/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "tests/Runtime/Camera/CameraTestSupport.h"

@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include "Runtime/Camera/CameraTargets.h"
+#include "Runtime/Graphics/CameraTargets.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/Graphics/Billboard/BillboardBatchManager.h"
-#include "Runtime/Graphics/GraphicsFormat.h"
+#include "Runtime/GfxDevice/GraphicsFormat.h"
 #include "tests/Runtime/Camera/CameraRenderTestSupport.h"
 #include "tests/Support/LogCapture.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 #include "Runtime/Camera/ImageFilterTargets.h"
-#include "Runtime/Camera/ImageFilters.h"
+#include "Runtime/Kavex/ImageFilters.h"
 #include "Runtime/Camera/RenderLoops/CameraStack.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Graphics/ScreenManager.h"

@@ -8,7 +8,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderLoops/CameraRenderCalls.h"
 #include "Runtime/Camera/RenderManager.h"
-#include "Runtime/Graphics/RenderTextureDesc.h"
+#include "Runtime/GfxDevice/RenderTextureDesc.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Transform/Transform.h"
 #include "tests/Support/ObjectModelTestSupport.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <sstream>
 #include "Runtime/Camera/CubemapPasses.h"
-#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "tests/Runtime/Camera/CameraRenderTestSupport.h"

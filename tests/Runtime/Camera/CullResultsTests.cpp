@@ -12,7 +12,7 @@
 #include "Runtime/Camera/CullingCameraInfo.h"
 #include "Runtime/Jobs/BatchedJobs.h"
 #include "Runtime/Jobs/Jobs.h"
-#include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Threads/Semaphore.h"
 
 namespace CullResultsTests

@@ -10,7 +10,7 @@
 #include "Runtime/Camera/CullScene.h"
 #include "Runtime/Camera/Culling/ExtractProjectionPlanes.h"
 #include "Runtime/Camera/RenderManager.h"
-#include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "tests/Runtime/Camera/LightTestSupport.h"
 #include "tests/Runtime/Camera/RendererSceneTestSupport.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <cmath>
 #include "Runtime/Camera/Culling/ExtractProjectionPlanes.h"
-#include "Runtime/Camera/DeviceMatrixUtilities.h"
+#include "Runtime/Graphics/DeviceMatrixUtilities.h"
 #include "Runtime/GfxDevice/extensions/DeviceMVPMatricesState.h"
 #include "Runtime/Graphics/Billboard/BillboardBatchManager.h"
 #include "Runtime/Shaders/ShaderKeywordSet.h"

@@ -5,14 +5,14 @@
 #include <cmath>
 #include <vector>
 #include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/Camera/RenderLayers/DrawGUITexture.h"
+#include "Runtime/Graphics/DrawGUITexture.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Misc/PlayerSettings.h"
-#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
-#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "tests/Runtime/Camera/GUITextureTestSupport.h"
 #include "tests/Support/BuiltinShaderFiles.h"
 #include "tests/Support/LogCapture.h"

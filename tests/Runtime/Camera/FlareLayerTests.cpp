@@ -4,7 +4,7 @@
 #include "Runtime/Camera/FlareLayer.h"
 #include "Runtime/Camera/RenderLoops/FlareManager.h"
 #include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
-#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "tests/Runtime/Camera/CameraTestSupport.h"
 
 namespace FlareLayerTests

@@ -11,7 +11,7 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Graphics/Texture2D.h"
-#include "Runtime/Misc/GameObjectDestroy.h"
+#include "Runtime/BaseClasses/GameObjectDestroy.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderPassContext.h"
 #include "Runtime/Transform/Transform.h"

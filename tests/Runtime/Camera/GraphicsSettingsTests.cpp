@@ -5,7 +5,7 @@
 // sets, a round trip byte for byte, the tolerant reader's light-flag rules
 // and the remap order.
 #include <vector>
-#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Graphics/GraphicsSettings.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryReadTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/PPtrRemapTransfer.h"

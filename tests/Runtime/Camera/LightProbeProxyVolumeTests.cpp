@@ -7,12 +7,12 @@
 #include <cstring>
 #include <memory>
 #include <vector>
-#include "Runtime/Camera/LightProbeProxyVolumeManager.h"
+#include "Runtime/Graphics/LightProbeProxyVolumeManager.h"
 #include "Runtime/Camera/LightProbes.h"
 #include "Runtime/Camera/SharedLightmapSettingsData.h"
 #include "Runtime/Graphics/Texture3D.h"
-#include "Runtime/Misc/GlobalCallbacks.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "tests/Runtime/Camera/LightProbeTestSupport.h"
 #include "tests/Runtime/Transform/TransformTestSupport.h"
 #include "tests/Support/TestRenderer.h"

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <cmath>
 #include <vector>
-#include "Runtime/Camera/LightProbeData.h"
+#include "Runtime/Graphics/LightProbeData.h"
 #include "tests/Runtime/Camera/LightProbeTestSupport.h"
 
 namespace LightProbeSearchTesting

@@ -11,7 +11,7 @@
 #include <map>
 #include <utility>
 #include <vector>
-#include "Runtime/Camera/LightProbeData.h"
+#include "Runtime/Graphics/LightProbeData.h"
 
 namespace LightProbeTesting
 {

@@ -3,14 +3,14 @@
 #include <gtest/gtest.h>
 #include <cmath>
 #include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Graphics/GraphicsSettings.h"
 #include "Runtime/Camera/LightRules.h"
 #include "Runtime/Camera/RenderLoops/FlareManager.h"
 #include "Runtime/Camera/RenderLoops/HaloManager.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Graphics/Texture2D.h"
-#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/Math/ColorConversion.h"
 #include "tests/Runtime/Camera/LightTestSupport.h"
 #include "tests/Support/LogCapture.h"

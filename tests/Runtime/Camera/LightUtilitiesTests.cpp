@@ -5,16 +5,16 @@
 #include <cmath>
 #include <limits>
 #include <vector>
-#include "Runtime/Camera/LightFalloff.h"
+#include "Runtime/Graphics/LightFalloff.h"
 #include "Runtime/Camera/LightFalloffTable.h"
 #include "Runtime/Camera/LightRules.h"
 #include "Runtime/Camera/LightUtilities.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Texture.h"
-#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderKeywordSet.h"
-#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 
 namespace LightUtilitiesTests
 {

@@ -4,7 +4,7 @@
 #include <vector>
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/ReflectionProbeCapture.h"
-#include "Runtime/Graphics/QualitySettings.h"
+#include "Runtime/GfxDevice/QualitySettings.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Transform/Transform.h"
 #include "tests/Runtime/Camera/ReflectionProbeTestSupport.h"

@@ -5,7 +5,7 @@
 #include <vector>
 #include "Runtime/Camera/ReflectionProbe.h"
 #include "Runtime/Camera/ReflectionProbes.h"
-#include "Runtime/Graphics/GraphicsFormat.h"
+#include "Runtime/GfxDevice/GraphicsFormat.h"
 #include "tests/Runtime/Camera/CameraRenderTestSupport.h"
 
 class ReflectionProbeTest : public CameraRenderTest

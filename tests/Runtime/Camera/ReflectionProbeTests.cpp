@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 #include "Runtime/Graphics/Cubemap.h"
-#include "Runtime/Graphics/GraphicsFormat.h"
+#include "Runtime/GfxDevice/GraphicsFormat.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryReadConversions.h"
 #include "tests/Runtime/Camera/ReflectionProbeTestSupport.h"

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <thread>
 #include "Runtime/Graphics/Cubemap.h"
-#include "Runtime/Misc/ActiveColorSpace.h"
-#include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Core/ActiveColorSpace.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Utilities/SpookyHashV2.h"
 #include "Runtime/Camera/ReflectionProbeCapture.h"
 #include "tests/Runtime/Camera/ReflectionProbeTestSupport.h"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
-#include "Runtime/Camera/RenderNodeQueuePrepareContext.h"
+#include "Runtime/Graphics/RenderNodeQueuePrepareContext.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Jobs/BatchedJobs.h"
 #include "tests/Runtime/Camera/RenderNodeTestSupport.h"

@@ -3,7 +3,7 @@
 // but not ready, and the default one; the shared data are counted records
 // that no release may destroy while the test holds them.
 #include <cstdint>
-#include "Runtime/Camera/RenderNode.h"
+#include "Runtime/Graphics/RenderNode.h"
 #include "Runtime/Graphics/RenderNodeMaterials.h"
 #include "Runtime/Shaders/SharedMaterialData.h"
 #include "tests/Runtime/Camera/RendererSceneTestSupport.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 #include "Runtime/BaseClasses/MessageIdentifier.h"
-#include "Runtime/Camera/RenderNode.h"
-#include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Graphics/RenderNode.h"
+#include "Runtime/Graphics/RendererScene.h"
 #include "Runtime/Graphics/BaseRenderer.h"
 
 class FakeSceneRenderer : public BaseRenderer

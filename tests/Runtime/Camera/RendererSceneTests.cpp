@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
-#include "Runtime/Camera/Culling/SceneCullingTypes.h"
-#include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Graphics/SceneCullingTypes.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "tests/Runtime/Camera/RendererSceneTestSupport.h"
 #include "tests/Support/LogCapture.h"
 

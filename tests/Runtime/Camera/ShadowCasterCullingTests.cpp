@@ -12,7 +12,7 @@
 #include "Runtime/Camera/LightCulling.h"
 #include "Runtime/Camera/ShadowCulling.h"
 #include "Runtime/Camera/ShadowCullingEntry.h"
-#include "Runtime/Camera/SharedLightData.h"
+#include "Runtime/Graphics/SharedLightData.h"
 #include "Runtime/Jobs/Internal/JobQueue.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "tests/Runtime/Camera/CameraTestSupport.h"

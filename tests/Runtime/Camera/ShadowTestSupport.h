@@ -7,7 +7,7 @@
 #include <vector>
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/ShadowCulling.h"
-#include "Runtime/Camera/SharedLightData.h"
+#include "Runtime/Graphics/SharedLightData.h"
 
 // Hard shadows, at the position, looking along forward.
 inline SharedLightData* NewShadowedLight(int32_t type, const Vector3f& position, const Vector3f& forward)

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <memory>
 #include <thread>
-#include "Runtime/Camera/SharedLightData.h"
+#include "Runtime/Graphics/SharedLightData.h"
 #include "Runtime/Graphics/Texture2D.h"
-#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 #include "tests/Runtime/Camera/LightTestSupport.h"
 #include "tests/Support/LogCapture.h"
 

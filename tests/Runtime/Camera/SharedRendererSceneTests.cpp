@@ -11,7 +11,7 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/SharedRendererScene.h"
 #include "Runtime/Jobs/Jobs.h"
-#include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "tests/Runtime/Camera/LightTestSupport.h"
 #include "tests/Runtime/Graphics/RendererTestSupport.h"
 

@@ -3,7 +3,7 @@
 #include <csignal>
 #include <cstdio>
 #include <unistd.h>
-#include "Runtime/Export/FatalError.h"
+#include "Runtime/Utilities/FatalError.h"
 #include "Runtime/Threads/FatalStop.h"
 #include "Runtime/Utilities/LogAssert.h"
 

@@ -3,7 +3,7 @@
 // activation, lookup by name, component queries and the enabled flags.
 #include "Runtime/Export/Scripting/GameObjectExport.h"
 #include "Runtime/Kavex/KavexScriptList.h"
-#include "Runtime/Misc/GameObjectDestroy.h"
+#include "Runtime/BaseClasses/GameObjectDestroy.h"
 #include "managed/CoreModule/CoreGetComponent.h"
 #include "tests/Runtime/Export/ExportTestSupport.h"
 #include "tests/Support/LogCapture.h"

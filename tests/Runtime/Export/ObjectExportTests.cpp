@@ -3,7 +3,7 @@
 // cloning and lookups.
 #include <cmath>
 #include "Runtime/Export/Scripting/ObjectExport.h"
-#include "Runtime/Misc/GameObjectDestroy.h"
+#include "Runtime/BaseClasses/GameObjectDestroy.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
 #include "managed/CoreModule/CoreValueTypes.h"

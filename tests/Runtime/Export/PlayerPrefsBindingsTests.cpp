@@ -1,6 +1,6 @@
 // QuarnEngine.PlayerPrefs through the managed class over the store.
-#include "PlatformDependent/iPhonePlayer/PlatformPaths.h"
-#include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
+#include "Platform/Device/PlatformPaths.h"
+#include "Runtime/Misc/PlayerPrefs.h"
 #include "tests/Runtime/Export/ExportTestSupport.h"
 
 namespace ExportTests

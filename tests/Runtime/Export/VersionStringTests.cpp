@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include "Runtime/Containers/CoreString.h"
 #include "Runtime/Export/VersionString.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "Runtime/Utilities/QuarnVersion.h"
 #include "tests/Platform/Kavex/KavexTestDomain.h"
 

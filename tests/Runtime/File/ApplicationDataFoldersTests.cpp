@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 #include <unistd.h>
-#include "PlatformDependent/iPhonePlayer/PlatformPaths.h"
+#include "Platform/Device/PlatformPaths.h"
 #include "Runtime/File/ApplicationDataFolders.h"
 
 namespace

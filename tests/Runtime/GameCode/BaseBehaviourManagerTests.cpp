@@ -7,8 +7,8 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
-#include "Runtime/GameCode/BaseBehaviourManager.h"
-#include "Runtime/GameCode/BehaviourListNode.h"
+#include "Runtime/BaseClasses/BaseBehaviourManager.h"
+#include "Runtime/BaseClasses/BehaviourListNode.h"
 #include "tests/Support/ObjectModelTestSupport.h"
 
 namespace

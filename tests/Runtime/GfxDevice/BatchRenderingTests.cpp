@@ -3,15 +3,15 @@
 #include <cstring>
 #include <string>
 #include <vector>
-#include "Runtime/Camera/RenderNode.h"
-#include "Runtime/GfxDevice/BatchRendering.h"
+#include "Runtime/GfxDevice/DynamicBufferReservation.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GeometryJob.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
-#include "Runtime/Jobs/Jobs.h"
-#include "Runtime/Shaders/ShaderPropertySheet.h"
-#include "Runtime/Graphics/Mesh/DynamicBufferReservation.h"
-#include "Runtime/Graphics/Mesh/DynamicVBO.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "Runtime/Graphics/BatchRendering.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
+#include "Runtime/Graphics/RenderNode.h"
+#include "Runtime/Jobs/Jobs.h"
 #include "tests/Runtime/GfxDevice/InstancingTestSupport.h"
 #include "tests/Support/GfxDeviceTestFixture.h"
 

@@ -1,8 +1,8 @@
 // The CPU decode format of compressed textures follows what the device samples.
 #include <gtest/gtest.h>
 #include "Runtime/GfxDevice/DecompressedTextureFormat.h"
-#include "Runtime/Graphics/TextureFormat.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 
 namespace DecompressedTextureFormatTests
 {

@@ -7,7 +7,7 @@
 #include "Runtime/GfxDevice/GPUSkinning.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/Jobs/Jobs.h"
-#include "Runtime/Misc/BuiltinResources.h"
+#include "Runtime/Shaders/BuiltinResources.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Shaders/ComputeShader.h"
 #include "tests/Support/GfxDeviceTestFixture.h"

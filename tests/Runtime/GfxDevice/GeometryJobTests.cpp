@@ -6,7 +6,7 @@
 #include <vector>
 #include "Runtime/GfxDevice/GeometryJob.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
-#include "Runtime/Graphics/Mesh/DynamicBufferReservation.h"
+#include "Runtime/GfxDevice/DynamicBufferReservation.h"
 #include "tests/Support/GfxDeviceTestFixture.h"
 
 namespace

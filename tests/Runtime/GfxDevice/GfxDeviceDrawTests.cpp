@@ -2,8 +2,8 @@
 #include <cstring>
 #include <vector>
 #include "Runtime/GfxDevice/GfxBuffer.h"
-#include "Runtime/Graphics/Mesh/DynamicBufferReservation.h"
-#include "Runtime/Graphics/Mesh/DynamicVBO.h"
+#include "Runtime/GfxDevice/DynamicBufferReservation.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "tests/Support/GfxDeviceTestFixture.h"
 #include "tests/Support/LogCapture.h"
 

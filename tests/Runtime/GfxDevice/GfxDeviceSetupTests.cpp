@@ -6,8 +6,8 @@
 #include <string>
 #include <thread>
 #include <vector>
-#include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
-#include "PlatformDependent/iPhonePlayer/ShellCallbacks.h"
+#include "Platform/Device/DeviceInfo.h"
+#include "Runtime/Core/Callbacks/ShellCallbacks.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Bootstrap/BootConfigData.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -17,8 +17,8 @@
 #include "Runtime/GfxDevice/GfxThreadingMode.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLESFactory.h"
-#include "Runtime/Graphics/GPUFence.h"
-#include "Runtime/Misc/PlayerScriptUpdateHooks.h"
+#include "Runtime/GfxDevice/GPUFence.h"
+#include "Runtime/Core/Callbacks/PlayerScriptUpdateHooks.h"
 #include "Runtime/Utilities/CommandLine.h"
 #include "tests/Support/LogCapture.h"
 

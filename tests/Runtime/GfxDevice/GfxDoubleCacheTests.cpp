@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 #include "Runtime/GfxDevice/GfxDoubleCache.h"
-#include "Runtime/Misc/EndOfFrameCallback.h"
+#include "Runtime/Core/Callbacks/EndOfFrameCallback.h"
 
 namespace
 {

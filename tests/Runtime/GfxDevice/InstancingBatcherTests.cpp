@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/InstancedDrawArgs.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "tests/Runtime/GfxDevice/InstancingTestSupport.h"
 #include "tests/Support/LogCapture.h"
 

@@ -6,8 +6,8 @@
 #include <vector>
 #include "Runtime/GfxDevice/RenderPassSetup.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
-#include "Runtime/Shaders/FastPropertyName.h"
-#include "Runtime/Shaders/GlobalShaderTextures.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
+#include "Runtime/GfxDevice/GlobalShaderTextures.h"
 #include "tests/Support/GfxDeviceTestFixture.h"
 #include "tests/Support/LogCapture.h"
 

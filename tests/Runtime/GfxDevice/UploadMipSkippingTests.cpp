@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include "Runtime/GfxDevice/UploadMipSkipping.h"
-#include "Runtime/Graphics/ImageSizes.h"
-#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/GfxDevice/ImageSizes.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 #include "tests/Support/GfxDeviceTestFixture.h"
 
 namespace UploadMipSkippingTests

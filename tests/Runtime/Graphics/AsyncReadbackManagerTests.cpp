@@ -9,7 +9,7 @@
 #include "Platform/Kavex/KavexClassBuilder.h"
 #include "managed/corlib/CorlibTypes.h"
 #include "Runtime/Graphics/AsyncReadbackManager.h"
-#include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Misc/PlayerLoopSystems.h"
 #include "Runtime/Shaders/ComputeBuffer.h"
 #include "tests/Platform/Kavex/KavexTestDomain.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 #include "Runtime/GfxDevice/GfxAsyncReadback.h"
-#include "Runtime/Graphics/GraphicsFormat.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsFormat.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "tests/Runtime/Graphics/TextureTestSupport.h"
 
 class ReadbackDevice : public TextureRecordingDevice

@@ -12,7 +12,7 @@
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/File/AsyncReadManagerThreaded.h"
 #include "Runtime/Graphics/AsyncUploadManager.h"
-#include "Runtime/Graphics/QualitySettings.h"
+#include "Runtime/GfxDevice/QualitySettings.h"
 #include "Runtime/Misc/PlayerLoopSystems.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/Threads/CurrentThread.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <vector>
 #include "Runtime/Allocator/PageAllocator.h"
-#include "Runtime/Camera/RenderNode.h"
+#include "Runtime/Graphics/RenderNode.h"
 #include "Runtime/Graphics/BaseRenderer.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "tests/Runtime/Camera/RenderNodeTestSupport.h"

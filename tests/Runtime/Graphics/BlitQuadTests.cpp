@@ -10,8 +10,8 @@
 #include <vector>
 #include "Runtime/GfxDevice/VertexDeclaration.h"
 #include "Runtime/Graphics/BlitQuad.h"
-#include "Runtime/Graphics/Mesh/DynamicBufferReservation.h"
-#include "Runtime/Graphics/Mesh/DynamicVBO.h"
+#include "Runtime/GfxDevice/DynamicBufferReservation.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "tests/Support/GfxDeviceTestFixture.h"
 
 namespace BlitQuadTesting

@@ -6,11 +6,11 @@
 #include <vector>
 #include "Platform/TextureCodecs/CrunchDecoder.h"
 #include "Runtime/Allocator/MemoryManager.h"
-#include "Runtime/Graphics/CrunchCompression.h"
-#include "Runtime/Graphics/GraphicsFormat.h"
-#include "Runtime/Graphics/ImageSizes.h"
+#include "Runtime/GfxDevice/CrunchCompression.h"
+#include "Runtime/GfxDevice/GraphicsFormat.h"
+#include "Runtime/GfxDevice/ImageSizes.h"
 #include "Runtime/Graphics/SharedTextureData.h"
-#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 #include "tests/Runtime/Graphics/TextureDecoderTestSupport.h"
 #include "tests/Support/LogCapture.h"
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <vector>
 #include "Runtime/Graphics/CubeFaceSH.h"
-#include "Runtime/Graphics/Image.h"
-#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/GfxDevice/Image.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/Math/SphericalHarmonics.h"
 #include "Runtime/Math/Vector3.h"
 

@@ -3,8 +3,8 @@
 // copy after an upload of a texture that is not readable.
 #include <gtest/gtest.h>
 #include "Runtime/Graphics/CubemapArray.h"
-#include "Runtime/Graphics/GraphicsFormat.h"
-#include "Runtime/Graphics/Image.h"
+#include "Runtime/GfxDevice/GraphicsFormat.h"
+#include "Runtime/GfxDevice/Image.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "tests/Runtime/Graphics/LayeredTextureTestSupport.h"
 #include "tests/Support/LogCapture.h"

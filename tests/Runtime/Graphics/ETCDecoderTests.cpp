@@ -6,7 +6,7 @@
 #include <vector>
 #include "Runtime/Graphics/ETCDecoder.h"
 #include "Runtime/Graphics/TextureDecompression.h"
-#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 #include "tests/Support/LogCapture.h"
 
 namespace ETCDecoderTests

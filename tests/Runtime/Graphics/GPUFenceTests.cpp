@@ -4,7 +4,7 @@
 // sees change, and the present that polls.
 #include <gtest/gtest.h>
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/Graphics/GPUFence.h"
+#include "Runtime/GfxDevice/GPUFence.h"
 #include "tests/Support/GfxDeviceTestFixture.h"
 
 namespace

@@ -1,7 +1,7 @@
 // Surfaces activated with the load and store actions they carry, and the
 // single-pass stereo mode a device serves for a request.
 #include "Runtime/GfxDevice/RenderSurface.h"
-#include "Runtime/Graphics/GraphicsHelper.h"
+#include "Runtime/GfxDevice/GraphicsHelper.h"
 #include "tests/Runtime/Graphics/RenderTextureTestSupport.h"
 
 namespace GraphicsHelperTesting

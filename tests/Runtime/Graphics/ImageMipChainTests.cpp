@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include <vector>
 #include "Runtime/Graphics/ImageMipChain.h"
-#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/Math/Half.h"
 
 namespace ImageMipChainTests

@@ -5,9 +5,9 @@
 #include <stb/stb_image_resize.h>
 #include <vector>
 #include "Runtime/Graphics/HDRResample.h"
-#include "Runtime/Graphics/Image.h"
+#include "Runtime/GfxDevice/Image.h"
 #include "Runtime/Graphics/ImageScaleFiltered.h"
-#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 
 namespace ImageScaleFilteredTests
 {

@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 #include <cstring>
 #include <vector>
-#include "Runtime/Graphics/Image.h"
+#include "Runtime/GfxDevice/Image.h"
 #include "Runtime/Graphics/ImageMipChain.h"
-#include "Runtime/Graphics/ImageSizes.h"
-#include "Runtime/Graphics/TextureDecodeValues.h"
-#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/GfxDevice/ImageSizes.h"
+#include "Runtime/Shaders/TextureDecodeValues.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 #include "tests/Support/LogCapture.h"
 
 namespace ImageTests

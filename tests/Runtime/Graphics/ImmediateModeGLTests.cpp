@@ -8,7 +8,7 @@
 #include <vector>
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/Graphics/ImmediateModeGL.h"
-#include "Runtime/Graphics/Mesh/DynamicVBO.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/Graphics/MatrixStack.h"
 #include "Runtime/Graphics/ScriptBindings/GLScriptBindings.h"
 #include "Runtime/Math/Color.h"

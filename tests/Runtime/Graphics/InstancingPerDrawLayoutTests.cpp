@@ -3,7 +3,7 @@
 #include <vector>
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/Graphics/InstancingPerDrawLayout.h"
-#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 
 namespace
 {

@@ -1,8 +1,8 @@
 // The per-camera draw-request lists and the map from render surfaces to
 // their render textures.
 #include <gtest/gtest.h>
-#include "Runtime/Camera/IntermediateRenderer.h"
-#include "Runtime/Camera/IntermediateRenderers.h"
+#include "Runtime/Graphics/IntermediateRenderer.h"
+#include "Runtime/Graphics/IntermediateRenderers.h"
 #include "Runtime/Graphics/IntermediateRendererManager.h"
 #include "Runtime/Graphics/RenderTextureMap.h"
 #include "Runtime/GfxDevice/RenderSurface.h"

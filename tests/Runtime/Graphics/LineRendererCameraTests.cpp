@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 #include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Graphics/RendererScene.h"
 #include "Runtime/GfxDevice/GeometryJob.h"
 #include "Runtime/Graphics/LineBuilder.h"
 #include "Runtime/Graphics/LineRenderer.h"

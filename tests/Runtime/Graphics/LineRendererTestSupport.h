@@ -10,7 +10,7 @@
 #include "Runtime/Graphics/LineGeometryJobs.h"
 #include "Runtime/Graphics/RendererCallbackContext.h"
 #include "Runtime/Input/TimeManager.h"
-#include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "tests/Runtime/Graphics/RendererTestSupport.h"
 #include "tests/Support/GfxDeviceTestFixture.h"
 

@@ -2,12 +2,12 @@
 // world and local space, the stored form, and a view's geometry road through
 // the per-type callback to the drawn node.
 #include <gtest/gtest.h>
-#include "Runtime/Camera/RenderNode.h"
-#include "Runtime/Camera/RenderNodeBatch.h"
 #include "Runtime/Graphics/LineBuilder.h"
 #include "Runtime/Graphics/LineNodeDraw.h"
 #include "Runtime/Graphics/LineParameters.h"
 #include "Runtime/Graphics/LineRenderer.h"
+#include "Runtime/Graphics/RenderNode.h"
+#include "Runtime/Graphics/RenderNodeBatch.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Transform/Transform.h"
 #include "tests/Runtime/Graphics/LineRendererTestSupport.h"

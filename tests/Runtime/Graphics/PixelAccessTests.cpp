@@ -5,10 +5,10 @@
 #include <cmath>
 #include <string>
 #include <vector>
-#include "Runtime/Graphics/Image.h"
-#include "Runtime/Graphics/ImageSizes.h"
+#include "Runtime/GfxDevice/Image.h"
+#include "Runtime/GfxDevice/ImageSizes.h"
 #include "Runtime/Graphics/PixelAccess.h"
-#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/Math/Color.h"
 #include "tests/Runtime/Graphics/TextureDecoderTestSupport.h"
 #include "tests/Support/LogCapture.h"

@@ -3,7 +3,7 @@
 // come back from binary data, and a stored resolution outside 0 to 3 reads
 // as the nearest of them.
 #include <gtest/gtest.h>
-#include "Runtime/Graphics/QualitySettings.h"
+#include "Runtime/GfxDevice/QualitySettings.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryReadTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryWriteTransfer.h"
 #include "tests/Support/ObjectModelTestSupport.h"

@@ -5,7 +5,7 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
-#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Shaders/RenderBufferManager.h"
 #include "tests/Runtime/Graphics/RenderTextureTestSupport.h"
 
 namespace RenderBufferManagerTesting

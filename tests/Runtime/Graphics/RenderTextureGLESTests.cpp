@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/GfxDevice/opengles/FrameBufferGLES.h"
-#include "Runtime/Graphics/Image.h"
+#include "Runtime/GfxDevice/Image.h"
 #include "Runtime/Graphics/RenderTexture.h"
-#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/Math/Color.h"
 #include "tests/Support/GLESDeviceTestFixture.h"
 #include "tests/Support/ObjectModelTestSupport.h"

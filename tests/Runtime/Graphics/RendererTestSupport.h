@@ -3,7 +3,7 @@
 // renderers on them, and a check after every test that the renderer scene was
 // left empty.
 #include <gtest/gtest.h>
-#include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Graphics/RendererScene.h"
 #include "Runtime/Graphics/Renderer.h"
 #include "tests/Runtime/Camera/RendererSceneTestSupport.h"
 #include "tests/Runtime/Transform/TransformTestSupport.h"

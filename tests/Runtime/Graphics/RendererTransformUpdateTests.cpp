@@ -6,7 +6,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Graphics/RendererUpdateManager.h"
 #include "Runtime/Input/TimeManager.h"
-#include "Runtime/Misc/RendererLocalAABB.h"
+#include "Runtime/Graphics/RendererLocalAABB.h"
 #include "tests/Runtime/Graphics/RendererTestSupport.h"
 
 namespace RendererTransformUpdateTests

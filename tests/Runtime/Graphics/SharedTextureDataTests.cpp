@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 #include <cstring>
 #include <vector>
-#include "Runtime/Graphics/Image.h"
-#include "Runtime/Graphics/ImageSizes.h"
+#include "Runtime/GfxDevice/Image.h"
+#include "Runtime/GfxDevice/ImageSizes.h"
 #include "Runtime/Graphics/SharedTextureData.h"
-#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 #include "tests/Runtime/Graphics/TextureDecoderTestSupport.h"
 #include "tests/Support/LogCapture.h"
 

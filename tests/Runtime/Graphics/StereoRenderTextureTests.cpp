@@ -1,6 +1,6 @@
 // Stereo targets: one shared texture or one per eye by the description's XR
 // usage and the VR device's answer, and the refused double allocation and release.
-#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Shaders/RenderBufferManager.h"
 #include "Runtime/Graphics/StereoRenderTexture.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
 #include "tests/Runtime/Graphics/RenderTextureTestSupport.h"

@@ -3,11 +3,11 @@
 // support, and the stored form's format of older data in either colour space.
 #include <gtest/gtest.h>
 #include <cstring>
-#include "Runtime/Graphics/GraphicsFormat.h"
-#include "Runtime/Graphics/Image.h"
+#include "Runtime/GfxDevice/GraphicsFormat.h"
+#include "Runtime/GfxDevice/Image.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/Texture3D.h"
-#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/Math/Color.h"
 #include "tests/Runtime/Graphics/LayeredTextureTestSupport.h"
 #include "tests/Support/LogCapture.h"

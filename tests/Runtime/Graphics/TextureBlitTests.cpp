@@ -5,17 +5,17 @@
 #include <string>
 #include <vector>
 #include "Runtime/GfxDevice/extensions/StereoSupport.h"
-#include "Runtime/Graphics/Mesh/DynamicVBO.h"
-#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/Shaders/RenderBufferManager.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureBlit.h"
-#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
-#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderPassContext.h"
-#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "tests/Runtime/Graphics/RenderTextureTestSupport.h"
 #include "tests/Support/BuiltinShaderFiles.h"
 

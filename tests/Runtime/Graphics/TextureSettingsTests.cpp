@@ -2,11 +2,11 @@
 // the global limits, filter and wrap fallbacks, consistency, the limits'
 // reports and the stored form of both versions.
 #include <gtest/gtest.h>
-#include "Runtime/Graphics/GraphicsFormat.h"
-#include "Runtime/Graphics/TextureSamplerParams.h"
+#include "Runtime/GfxDevice/GraphicsFormat.h"
+#include "Runtime/GfxDevice/TextureSamplerParams.h"
 #include "Runtime/Graphics/TextureSettings.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
-#include "Runtime/Shaders/NullDeviceFormatCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/null/NullDeviceFormatCaps.h"
 #include "tests/Runtime/Serialize/TransferFunctions/StoredLayout.h"
 #include "tests/Support/LogCapture.h"
 

@@ -11,8 +11,8 @@
 #include <vector>
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
-#include "Runtime/Graphics/TextureSamplerParams.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/TextureSamplerParams.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "tests/Support/ObjectModelTestSupport.h"
 
 class TextureRecordingDevice : public GfxDeviceNull

@@ -2,7 +2,7 @@
 // tail, emitting, the growing ring, autodestruction during rendering only,
 // geometry sizes, the stored form of version 1 and recording while in the scene.
 #include <gtest/gtest.h>
-#include "Runtime/GameCode/DelayedCallManager.h"
+#include "Runtime/Scripting/DelayedCallManager.h"
 #include "Runtime/Graphics/LineParameters.h"
 #include "Runtime/Graphics/RendererUpdateManager.h"
 #include "Runtime/Graphics/TrailRenderer.h"

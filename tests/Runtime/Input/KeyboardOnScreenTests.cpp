@@ -3,7 +3,7 @@
 // answers of a keyboard that no view shows, and every member forwarded.
 #include <gtest/gtest.h>
 #include "Classes/UI/Keyboard.h"
-#include "PlatformDependent/iPhonePlayer/DeferredPlayerEvents.h"
+#include "Runtime/Input/DeferredPlayerEvents.h"
 #include "PlatformDependent/iPhonePlayer/KeyboardInput.h"
 #include "PlatformDependent/iPhonePlayer/KeyboardShell.h"
 #include "Runtime/Input/KeyboardOnScreen.h"

@@ -10,7 +10,7 @@
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/Input/SendMouseEvents.h"
 #include "Runtime/Math/GeometryTypes.h"
-#include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/BaseClasses/BuildSettings.h"
 #include "tests/Platform/Kavex/KavexTestDomain.h"
 #include "tests/Support/ObjectModelTestSupport.h"
 

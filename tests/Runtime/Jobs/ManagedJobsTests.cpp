@@ -5,9 +5,9 @@
 #include <thread>
 #include <vector>
 #include "Runtime/Allocator/MemoryManager.h"
-#include "Runtime/Jobs/ManagedJobs.h"
-#include "Runtime/Misc/GlobalCallbacks.h"
-#include "Runtime/Scripting/ManagedTempMemScope.h"
+#include "Runtime/Scripting/ManagedJobs.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Allocator/ManagedTempMemScope.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingInvoker.h"
 #include "Runtime/Utilities/LogAssert.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
-#include "Runtime/Misc/AsyncOperation.h"
+#include "Runtime/Scripting/AsyncOperation.h"
 #include "Runtime/Utilities/ThreadSharedObject.h"
 #include "tests/Runtime/Kavex/CoroutineTestFixture.h"
 #include "tests/Support/LogCapture.h"

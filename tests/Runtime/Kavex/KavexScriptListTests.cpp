@@ -6,7 +6,7 @@
 #include "Runtime/Kavex/KavexScriptCache.h"
 #include "Runtime/Kavex/KavexScriptList.h"
 #include "Runtime/Scripting/KavexManager.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "tests/Platform/Kavex/KavexTestDomain.h"
 #include "tests/Runtime/Kavex/KavexTestClasses.h"
 #include "tests/Support/KavexManagerTestSupport.h"

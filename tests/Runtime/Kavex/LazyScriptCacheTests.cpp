@@ -1,7 +1,7 @@
 // Method lookups by name with memory, including two names whose hashes collide.
 #include <gtest/gtest.h>
 #include "Runtime/Kavex/LazyScriptCache.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "tests/Platform/Kavex/KavexTestDomain.h"
 #include "tests/Runtime/Kavex/KavexTestClasses.h"
 

@@ -2,7 +2,7 @@
 #include <cmath>
 #include "Runtime/Math/SphericalHarmonics.h"
 #include "Runtime/Shaders/BuiltinShaderProperties.h"
-#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 
 namespace
 {

@@ -6,7 +6,7 @@
 #include "Platform/Kavex/KavexClassBuilder.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
-#include "Runtime/Misc/AsyncOperation.h"
+#include "Runtime/Scripting/AsyncOperation.h"
 #include "tests/Platform/Kavex/KavexTestDomain.h"
 #include "tests/Support/ObjectModelTestSupport.h"
 

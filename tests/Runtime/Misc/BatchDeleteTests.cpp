@@ -5,7 +5,7 @@
 #include <string>
 #include <thread>
 #include <vector>
-#include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
+#include "Platform/Device/DeviceInfo.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Misc/BatchDelete.h"

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/TypeManager.h"
-#include "Runtime/Misc/ComponentRequirement.h"
+#include "Runtime/BaseClasses/ComponentRequirement.h"
 #include "Runtime/Modules/ModuleRegistry.h"
 #include "Runtime/Transform/Transform.h"
 #include "tests/Support/ObjectModelTestSupport.h"

@@ -3,7 +3,7 @@
 #include <memory>
 #include <thread>
 #include <vector>
-#include "Runtime/Misc/EndOfFrameCallback.h"
+#include "Runtime/Core/Callbacks/EndOfFrameCallback.h"
 
 namespace
 {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
-#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "tests/Runtime/Misc/ComponentRulesTestSupport.h"
 
 namespace

@@ -1,5 +1,5 @@
 #include <gtest/gtest.h>
-#include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace

@@ -8,8 +8,8 @@
 #include "Runtime/GfxDevice/GfxDeviceEvents.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/Misc/GlobalCallbacks.h"
-#include "Runtime/Misc/Plugins.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/GfxDevice/Plugins.h"
 #include "tests/Support/LogCapture.h"
 
 namespace

@@ -2,7 +2,7 @@
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
-#include "Runtime/Misc/RendererLocalAABB.h"
+#include "Runtime/Graphics/RendererLocalAABB.h"
 #include "tests/Runtime/Transform/TransformTestSupport.h"
 
 namespace

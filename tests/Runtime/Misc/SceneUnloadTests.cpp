@@ -2,7 +2,7 @@
 #include <string>
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
-#include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Misc/SceneUnload.h"
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Threads/Posix/OsCalls.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 #include "Runtime/Allocator/MemoryManager.h"
-#include "Runtime/Misc/SplashScreenSettings.h"
+#include "Runtime/Graphics/SplashScreenSettings.h"
 
 namespace
 {

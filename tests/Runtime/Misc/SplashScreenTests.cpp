@@ -2,8 +2,8 @@
 // first scene waits.
 #include <gtest/gtest.h>
 #include <vector>
-#include "Runtime/Misc/GlobalCallbacks.h"
-#include "Runtime/Misc/SplashScreen.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Graphics/SplashScreen.h"
 #include "Runtime/Threads/TimeTicks.h"
 
 namespace

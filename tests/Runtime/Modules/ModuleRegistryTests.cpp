@@ -2,7 +2,7 @@
 #include <string>
 #include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Input/SendMouseEvents.h"
-#include "Runtime/Misc/ComponentRequirement.h"
+#include "Runtime/BaseClasses/ComponentRequirement.h"
 #include "Runtime/Modules/ModuleList.h"
 #include "Runtime/Modules/ModuleRegistry.h"
 #include "Runtime/ScriptingBackend/Kavex/ScriptingTLS_Kavex.h"

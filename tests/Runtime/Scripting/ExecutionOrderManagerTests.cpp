@@ -3,7 +3,7 @@
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Kavex/KavexScriptCache.h"
-#include "Runtime/Scripting/ExecutionOrderManager.h"
+#include "Runtime/BaseClasses/ExecutionOrderManager.h"
 #include "Runtime/Scripting/SerializableManagedRef.h"
 #include "Runtime/Transform/Transform.h"
 #include "tests/Support/ObjectModelTestSupport.h"

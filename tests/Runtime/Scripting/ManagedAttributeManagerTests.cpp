@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 #include "Platform/Kavex/KavexApi.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
-#include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/ManagedAttributeManager.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "tests/Platform/Kavex/KavexTestDomain.h"
 
 namespace AttributeManagerTests

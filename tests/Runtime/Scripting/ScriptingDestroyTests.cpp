@@ -1,5 +1,5 @@
 // Destroying objects on a script's request.
-#include "Runtime/Misc/GameObjectDestroy.h"
+#include "Runtime/BaseClasses/GameObjectDestroy.h"
 #include "Runtime/Scripting/ScriptingDestroy.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/Scripting/ScriptingServicesBindings.h"

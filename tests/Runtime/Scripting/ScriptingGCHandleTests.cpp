@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include "Platform/Kavex/KavexApi.h"
 #include "Runtime/Scripting/ScriptingGCHandle.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "tests/Platform/Kavex/KavexTestDomain.h"
 #include "tests/Runtime/Scripting/ScriptingTestClasses.h"
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include "Platform/Kavex/KavexClassBuilder.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "Runtime/Utilities/StaticInitCleanup.h"
 #include "managed/SharedInternals/InternalCallSite.h"
 #include "managed/corlib/CorlibTypes.h"

@@ -1,6 +1,6 @@
 // The managed half of unused-asset collection.
 #include <algorithm>
-#include "Runtime/Misc/GameObjectDestroy.h"
+#include "Runtime/BaseClasses/GameObjectDestroy.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/Scripting/ScriptingReachability.h"
 #include "tests/Runtime/Scripting/ScriptingServicesTestFixture.h"

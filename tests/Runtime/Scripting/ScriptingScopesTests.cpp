@@ -4,10 +4,10 @@
 #include <thread>
 #include "Platform/Kavex/KavexApi.h"
 #include "Runtime/Allocator/StackAllocator.h"
-#include "Runtime/Scripting/ManagedTempMemScope.h"
+#include "Runtime/Allocator/ManagedTempMemScope.h"
 #include "Runtime/Scripting/ScriptingInvoker.h"
 #include "Runtime/Scripting/ScriptingThreadAttachScope.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "tests/Platform/Kavex/KavexTestDomain.h"
 #include "tests/Runtime/Containers/LabelAllocationWatch.h"
 

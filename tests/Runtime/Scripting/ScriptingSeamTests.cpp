@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 #include "Runtime/Scripting/InternalCallRegistration.h"
-#include "Runtime/Scripting/ManagedTempMemScope.h"
+#include "Runtime/Allocator/ManagedTempMemScope.h"
 #include "Runtime/Scripting/ScriptingGCHandle.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingInvoker.h"

@@ -8,7 +8,7 @@
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/Scripting/KavexManager.h"
 #include "Runtime/Scripting/SendMessageQueue.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "Runtime/Transform/Transform.h"
 #include "Platform/Kavex/KavexObject.h"
 #include "tests/Platform/Kavex/KavexTestDomain.h"

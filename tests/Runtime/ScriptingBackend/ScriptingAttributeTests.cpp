@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include "managed/corlib/CorlibTypes.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "Runtime/ScriptingBackend/Kavex/ScriptingNativeApi_Kavex.h"
 #include "tests/Platform/Kavex/KavexTestDomain.h"
 

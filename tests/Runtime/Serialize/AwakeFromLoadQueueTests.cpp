@@ -6,7 +6,7 @@
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
-#include "Runtime/Scripting/ExecutionOrderManager.h"
+#include "Runtime/BaseClasses/ExecutionOrderManager.h"
 #include "Runtime/Transform/Transform.h"
 #include "tests/Support/ObjectModelTestSupport.h"
 

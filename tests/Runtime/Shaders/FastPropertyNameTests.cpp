@@ -2,7 +2,7 @@
 // and the lookup by hash.
 #include <gtest/gtest.h>
 #include <string>
-#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 
 namespace
 {

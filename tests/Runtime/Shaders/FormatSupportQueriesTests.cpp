@@ -1,7 +1,7 @@
 // The script-facing format questions against the current capability record.
 #include <gtest/gtest.h>
-#include "Runtime/Shaders/FormatSupportQueries.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/FormatSupportQueries.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
-#include "Runtime/Graphics/GraphicsFormat.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
-#include "Runtime/Shaders/NullDeviceFormatCaps.h"
+#include "Runtime/GfxDevice/GraphicsFormat.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/null/NullDeviceFormatCaps.h"
 
 namespace NullDeviceFormatCapsTests
 {

@@ -4,7 +4,7 @@
 #include <vector>
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Shaders/BuiltinShaderProperties.h"
-#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "tests/Support/LogCapture.h"
 
 TEST(ShaderPropertySheet, SetReplacesAndFinds)

@@ -4,7 +4,7 @@
 // slices.
 #include <gtest/gtest.h>
 #include <cfloat>
-#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/Streaming/TextureStreamingData.h"
 #include "Runtime/Streaming/TextureStreamingResults.h"
 

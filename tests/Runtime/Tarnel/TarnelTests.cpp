@@ -3,7 +3,7 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Tarnel/Tarnel.h"
 #include "Runtime/Tarnel/TarnelCompilerService.h"
-#include "Runtime/Jobs/ManagedJobs.h"
+#include "Runtime/Scripting/ManagedJobs.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "tests/Support/LogCapture.h"

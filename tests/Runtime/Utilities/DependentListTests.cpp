@@ -10,7 +10,7 @@
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
-#include "Runtime/Utilities/DependentList.h"
+#include "Runtime/BaseClasses/DependentList.h"
 #include "tests/Support/ObjectModelTestSupport.h"
 
 namespace DependentListTests

@@ -10,8 +10,8 @@
 #include <vector>
 #include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Threads/Posix/OsCalls.h"
-#include "Runtime/Utilities/File.h"
-#include "Runtime/Utilities/FileUtilities.h"
+#include "Runtime/File/File.h"
+#include "Runtime/File/FileUtilities.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/VirtualFileSystem/FileSystemTypes.h"
 #include "Runtime/VirtualFileSystem/LocalFileCalls.h"

@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 #include <thread>
-#include "Runtime/Misc/GlobalCallbacks.h"
-#include "Runtime/Scripting/ScriptStackTrace.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Utilities/ScriptStackTrace.h"
 #include "Runtime/Containers/CoreString.h"
 #include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Utilities/LogAssert.h"

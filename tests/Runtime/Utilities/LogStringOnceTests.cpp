@@ -3,7 +3,7 @@
 #include <string>
 #include <thread>
 #include <vector>
-#include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/StaticInitCleanup.h"
 #include "tests/Support/LogCapture.h"

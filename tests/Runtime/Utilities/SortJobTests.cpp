@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 #include "Runtime/Jobs/Jobs.h"
-#include "Runtime/Utilities/SortJob.h"
+#include "Runtime/Jobs/SortJob.h"
 
 namespace
 {

@@ -2,7 +2,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "Runtime/Utilities/UTF16String.h"
 #include "Runtime/Utilities/UTF8.h"
 #include "tests/Platform/Kavex/KavexTestDomain.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 #include "Runtime/Math/Vector3.h"
-#include "Runtime/Utilities/WeldVertices.h"
+#include "Runtime/Math/WeldVertices.h"
 
 namespace WeldVerticesTests
 {

@@ -8,7 +8,7 @@
 #include <vector>
 #include "Platform/Kavex/KavexClassBuilder.h"
 #include "Runtime/Containers/CoreString.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "managed/CoreModule/CoreEventTypes.h"
 #include "managed/corlib/CorlibDelegates.h"
 #include "managed/corlib/CorlibReflection.h"

@@ -5,7 +5,7 @@
 #include "Platform/Kavex/KavexApi.h"
 #include "Runtime/Containers/CoreString.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "artifacts/iOS/codegenerator/CoreScriptingClasses.h"
 #include "managed/CoreModule/CoreModuleTypes.h"
 #include "managed/corlib/CorlibSerialization.h"

@@ -6,7 +6,7 @@
 #include "Runtime/2D/Common/SpriteDataAccess.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/Graphics/Mesh/SpriteRenderer.h"
+#include "Runtime/2D/Renderer/SpriteRenderer.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/Transform/Transform.h"
 #include "managed/CoreModule/CoreSpriteTypes.h"

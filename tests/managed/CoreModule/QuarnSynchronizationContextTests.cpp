@@ -10,7 +10,7 @@
 #include <vector>
 #include "Platform/Kavex/KavexClassBuilder.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "managed/CoreModule/CoreModuleTypes.h"
 #include "managed/corlib/CorlibDelegates.h"
 #include "managed/corlib/CorlibThreading.h"

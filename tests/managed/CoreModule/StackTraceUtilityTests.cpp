@@ -5,7 +5,7 @@
 #include "Platform/Kavex/KavexApi.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "managed/corlib/CorlibTypes.h"
 #include "tests/Platform/Kavex/KavexTestDomain.h"
 

@@ -2,7 +2,7 @@
 // defaults, the selection checks, Destroy freeing once, the answers of a
 // keyboard without a view and the platform test.
 #include <gtest/gtest.h>
-#include "PlatformDependent/iPhonePlayer/DeferredPlayerEvents.h"
+#include "Runtime/Input/DeferredPlayerEvents.h"
 #include "PlatformDependent/iPhonePlayer/KeyboardShell.h"
 #include "Platform/Kavex/KavexApi.h"
 #include "Runtime/Input/KeyboardOnScreen.h"

@@ -7,7 +7,7 @@
 #include "managed/corlib/CorlibDelegates.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
 #include "Runtime/Scripting/RegisterAllInternalCalls.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/StaticInitCleanup.h"
 #include "tests/managed/Localization/ScopedLocalizationCatalog.h"

@@ -6,7 +6,7 @@
 #include <vector>
 #include "Platform/Kavex/KavexApi.h"
 #include "Runtime/Containers/CoreString.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "managed/SharedInternals/SharedInternalsTypes.h"
 #include "tests/Platform/Kavex/KavexTestDomain.h"
 

@@ -5,7 +5,7 @@
 #include <vector>
 #include "Platform/Kavex/KavexClassBuilder.h"
 #include "Runtime/Containers/CoreString.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "managed/corlib/CorlibDelegates.h"
 #include "managed/corlib/CorlibText.h"
 #include "tests/Platform/Kavex/KavexTestDomain.h"

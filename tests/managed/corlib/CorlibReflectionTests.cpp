@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include "Platform/Kavex/KavexClassBuilder.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "managed/CoreModule/CoreModuleTypes.h"
 #include "managed/corlib/CorlibDelegates.h"
 #include "managed/corlib/CorlibReflection.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include "managed/corlib/CorlibCollections.h"
 #include "managed/corlib/CorlibText.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "tests/Platform/Kavex/KavexTestDomain.h"
 
 namespace

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include "managed/ui/controls/UIControlsTypes.h"
 #include "managed/ui/graphics/UIGraphicsTypes.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "tests/Platform/Kavex/KavexTestDomain.h"
 #include "tests/Support/KavexManagerTestSupport.h"
 #include "tests/Support/ObjectModelTestSupport.h"

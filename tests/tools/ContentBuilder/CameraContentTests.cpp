@@ -6,7 +6,7 @@
 #include <sstream>
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/Camera/Camera.h"
-#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Graphics/GraphicsSettings.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryReadTransfer.h"
 #include "tests/tools/ContentBuilder/ContentTestSupport.h"

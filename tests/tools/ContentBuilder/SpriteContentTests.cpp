@@ -15,7 +15,7 @@
 #include "Runtime/2D/SpriteAtlas/SpriteAtlasManager.h"
 #include "Runtime/BaseClasses/PPtrInline.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
-#include "Runtime/Graphics/Mesh/SpriteRenderer.h"
+#include "Runtime/2D/Renderer/SpriteRenderer.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"

@@ -11,10 +11,10 @@
 #include <vector>
 #include "Runtime/GfxDevice/opengles/TextureIdMapGLES.h"
 #include "Runtime/Graphics/Cubemap.h"
-#include "Runtime/Graphics/ImageSizes.h"
+#include "Runtime/GfxDevice/ImageSizes.h"
 #include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Graphics/Texture2D.h"
-#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/Misc/PlayerInitEngine.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"

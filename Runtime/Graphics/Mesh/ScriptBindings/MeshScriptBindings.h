@@ -3,7 +3,7 @@
 // is read through the guarded holder, so a null or destroyed wrapper raises
 // NullReferenceException; the mesh's own checks log and change nothing.
 #include <cstdint>
-#include "Runtime/ScriptingBackend/Kavex/ScriptingTypes.h"
+#include "Runtime/Scripting/ScriptingTypes_Kavex.h"
 
 namespace MeshScriptBindings
 {

@@ -12,7 +12,7 @@
 #include "Runtime/Kavex/SerializationBackend_DirectMemoryAccess/TransferScriptingObject.h"
 #include "Runtime/Misc/ObjectModelStart.h"
 #include "Runtime/Scripting/ScriptingManager.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryReadTransfer.h"
 #include "Runtime/Serialize/SerializationCaching/CacheWriterBase.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryWriteTransfer.h"

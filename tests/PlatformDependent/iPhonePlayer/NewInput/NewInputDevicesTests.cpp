@@ -1,5 +1,5 @@
 #include <string>
-#include "PlatformDependent/iPhonePlayer/EngineServices.h"
+#include "Runtime/GfxDevice/EngineServices.h"
 #include "PlatformDependent/iPhonePlayer/KeyboardInput.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "PlatformDependent/iPhonePlayer/NewInput/NewInputDevices.h"

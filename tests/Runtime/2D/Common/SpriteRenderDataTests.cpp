@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 #include "Runtime/2D/Common/SpriteDataAccess.h"
-#include "Runtime/2D/Common/SpriteRenderData.h"
+#include "Runtime/Graphics/SpriteRenderData.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/PPtrInline.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"

@@ -9,7 +9,7 @@
 #include "Runtime/BaseClasses/PPtrInline.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Graphics/Texture2D.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "Runtime/ScriptingBackend/Kavex/ScriptingNativeApi_Kavex.h"
 #include "tests/Runtime/Graphics/GraphicsScriptTestSupport.h"
 #include "tests/Support/GfxDeviceTestFixture.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <vector>
 #include "Runtime/Camera/Culling/PerObjectReflectionProbeCulling.h"
-#include "Runtime/Camera/RenderNode.h"
+#include "Runtime/Graphics/RenderNode.h"
 #include "Runtime/Jobs/Jobs.h"
 
 namespace PerObjectReflectionProbeCullingTests

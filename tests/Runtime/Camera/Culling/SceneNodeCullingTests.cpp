@@ -4,9 +4,9 @@
 #include <cmath>
 #include <random>
 #include <vector>
-#include "Runtime/Camera/Culling/SceneCullingTypes.h"
+#include "Runtime/Graphics/SceneCullingTypes.h"
 #include "Runtime/Camera/Culling/SceneNodeCulling.h"
-#include "Runtime/Camera/RendererSceneNode.h"
+#include "Runtime/Graphics/RendererSceneNode.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/Vector4.h"
 #include "tests/Runtime/Camera/RendererSceneTestSupport.h"

@@ -9,7 +9,7 @@
 #include <vector>
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
-#include "Runtime/Camera/RenderNodeQueuePrepareContext.h"
+#include "Runtime/Graphics/RenderNodeQueuePrepareContext.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/Graphics/LineBuilder.h"
 #include "Runtime/Graphics/LineGeometryJobs.h"

@@ -5,14 +5,14 @@
 #include <cstring>
 #include <string>
 #include <vector>
-#include "Runtime/Camera/LightProbeProxyVolumeManager.h"
+#include "Runtime/Graphics/LightProbeProxyVolumeManager.h"
 #include "Runtime/Camera/LightUtilities.h"
-#include "Runtime/Camera/SharedLightData.h"
+#include "Runtime/Graphics/SharedLightData.h"
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
 #include "Runtime/Camera/RenderLoops/BuiltinValueIndices.h"
 #include "Runtime/Camera/RenderLoops/PerDrawSetters.h"
 #include "Runtime/Camera/RenderLoops/PerObjectShaderValues.h"
-#include "Runtime/Camera/RenderNode.h"
+#include "Runtime/Graphics/RenderNode.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Shaders/ShaderImpl/Program.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"

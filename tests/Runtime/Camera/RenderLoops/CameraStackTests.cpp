@@ -1,7 +1,7 @@
 // Cameras grouped into stacks by their targets, the stacks' flags and target
 // types, the stack's camera target and built-in temporaries counted in the
 // pool, and the VR targets with a fake device.
-#include "Runtime/Camera/ImageFilters.h"
+#include "Runtime/Kavex/ImageFilters.h"
 #include "Runtime/Camera/RenderLoops/CameraStack.h"
 #include "Runtime/GfxDevice/RenderSurface.h"
 #include "tests/Runtime/Camera/CameraRenderTestSupport.h"

@@ -8,7 +8,7 @@
 #include "Runtime/Camera/RenderLoops/DeferredReflections.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Texture2D.h"
-#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "tests/Runtime/Camera/RenderLoops/DeferredTestSupport.h"
 
 namespace DeferredReflectionsTests

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 #include "Runtime/Camera/CullResults.h"
-#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Graphics/GraphicsSettings.h"
 #include "Runtime/Camera/RenderLoops/CameraStack.h"
 #include "Runtime/Camera/RenderLoops/DeferredRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/DeferredUtils.h"
@@ -20,7 +20,7 @@
 #include "Runtime/Graphics/BaseRenderer.h"
 #include "Runtime/Profiler/ProfilerMarker.h"
 #include "Runtime/Shaders/GlobalShaderState.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/SerializedShader.h"
 #include "Runtime/Shaders/Shader.h"

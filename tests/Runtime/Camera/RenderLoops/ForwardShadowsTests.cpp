@@ -15,9 +15,9 @@
 #include "Runtime/Camera/Shadows/ShadowLightEvents.h"
 #include "Runtime/Camera/Shadows/ShadowMapRendering.h"
 #include "Runtime/Graphics/Texture.h"
-#include "Runtime/Misc/BuiltinResources.h"
-#include "Runtime/Shaders/FastPropertyName.h"
-#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Shaders/BuiltinResources.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "tests/Runtime/Camera/Shadows/ShadowMapJobTest.h"
 #include "tests/Support/BuiltinShaderFiles.h"
 

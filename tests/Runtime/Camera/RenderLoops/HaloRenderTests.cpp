@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include "Runtime/Camera/Camera.h"
-#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Graphics/GraphicsSettings.h"
 #include "Runtime/Camera/RenderLoops/HaloManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/StaticVertexFormats.h"

@@ -10,7 +10,7 @@
 #include "Runtime/Camera/RenderLoops/BuiltinValueIndices.h"
 #include "Runtime/Camera/RenderLoops/PerDrawSetters.h"
 #include "Runtime/Camera/RenderLoops/PerObjectShaderValues.h"
-#include "Runtime/Camera/RenderNode.h"
+#include "Runtime/Graphics/RenderNode.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderPassContext.h"
 #include "tests/Runtime/Camera/LightProbeTestSupport.h"

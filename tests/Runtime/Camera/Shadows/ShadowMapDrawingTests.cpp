@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 #include "Runtime/Camera/RenderManager.h"
-#include "Runtime/Camera/RenderNode.h"
-#include "Runtime/Camera/SharedLightData.h"
+#include "Runtime/Graphics/RenderNode.h"
+#include "Runtime/Graphics/SharedLightData.h"
 #include "Runtime/Camera/Shadows/ShadowBuiltinValues.h"
 #include "Runtime/Camera/Shadows/ShadowLightEvents.h"
 #include "Runtime/Camera/Shadows/ShadowMapJobHeader.h"
@@ -19,7 +19,7 @@
 #include "Runtime/Camera/Shadows/ShadowMapRendering.h"
 #include "Runtime/GfxDevice/TextureIdAllocator.h"
 #include "Runtime/Graphics/BaseRenderer.h"
-#include "Runtime/Misc/BuiltinResources.h"
+#include "Runtime/Shaders/BuiltinResources.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/SerializedShader.h"
 #include "Runtime/Shaders/Shader.h"

@@ -3,8 +3,8 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 #include "PlatformDependent/iPhonePlayer/SystemInfo.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
-#include "Runtime/Shaders/NullDeviceFormatCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/null/NullDeviceFormatCaps.h"
 #include "managed/CoreModule/CoreSystemInfo.h"
 #include "tests/Runtime/Export/ExportTestSupport.h"
 

@@ -4,7 +4,7 @@
 #include <vector>
 #include "Runtime/GfxDevice/extensions/StereoSupport.h"
 #include "Runtime/PluginInterface/PluginRenderingEvents.h"
-#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "tests/Support/GfxDeviceTestFixture.h"
 #include "tests/Support/LogCapture.h"
 

@@ -7,8 +7,8 @@
 #include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
 #include "Runtime/GfxDevice/opengles/GraphicsCapsGLESFormats.h"
 #include "Runtime/GfxDevice/opengles/ShadowCapsGLES.h"
-#include "Runtime/Graphics/RenderTextureDesc.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/RenderTextureDesc.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "tests/Support/RealGLContext.h"
 
 namespace

@@ -16,8 +16,8 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLESFactory.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLESShell.h"
 #include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
-#include "Runtime/Misc/GlobalCallbacks.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Utilities/CommandLine.h"
 #include "tests/Support/FakeGL.h"
 

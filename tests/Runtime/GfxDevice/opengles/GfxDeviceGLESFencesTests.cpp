@@ -2,7 +2,7 @@
 // submission, passed once the pool's last completed submission reaches the
 // stamp or when the stamp lies beyond the next submission.
 #include "Runtime/GfxDevice/opengles/DataBuffersGLES.h"
-#include "Runtime/Graphics/GPUFence.h"
+#include "Runtime/GfxDevice/GPUFence.h"
 #include "tests/Runtime/GfxDevice/opengles/GfxDeviceGLESFakeFixture.h"
 
 namespace gles_fake_device

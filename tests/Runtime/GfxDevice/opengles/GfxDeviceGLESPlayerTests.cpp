@@ -7,9 +7,9 @@
 #include "Classes/AppControllerState.h"
 #include "Classes/DisplayManager.h"
 #include "Classes/RenderingGLES.h"
-#include "PlatformDependent/iPhonePlayer/EngineServices.h"
+#include "Runtime/GfxDevice/EngineServices.h"
 #include "PlatformDependent/iPhonePlayer/RenderSurfaceBridge.h"
-#include "PlatformDependent/iPhonePlayer/ShellCallbacks.h"
+#include "Runtime/Core/Callbacks/ShellCallbacks.h"
 #include "Platform/Shell/ShellGLContext.h"
 #include "Platform/Shell/ShellNotifications.h"
 #include "Platform/Shell/ShellScreen.h"
@@ -21,7 +21,7 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLESFactory.h"
 #include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
 #include "Runtime/Math/Color.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 
 namespace
 {

@@ -5,8 +5,8 @@
 #include <array>
 #include <vector>
 #include "Runtime/GfxDevice/opengles/FrameBufferGLES.h"
-#include "Runtime/Graphics/Image.h"
-#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/GfxDevice/Image.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/Math/Color.h"
 #include "tests/Support/GLESDeviceTestFixture.h"
 #include "tests/Support/LogCapture.h"

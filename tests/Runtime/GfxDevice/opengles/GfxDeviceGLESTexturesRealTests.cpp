@@ -7,7 +7,7 @@
 #include <GLES3/gl3.h>
 #include <vector>
 #include "Runtime/GfxDevice/opengles/TextureIdMapGLES.h"
-#include "Runtime/Graphics/TextureSamplerParams.h"
+#include "Runtime/GfxDevice/TextureSamplerParams.h"
 #include "tests/Support/GLESDeviceTestFixture.h"
 
 namespace

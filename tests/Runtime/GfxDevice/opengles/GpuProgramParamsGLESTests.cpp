@@ -8,7 +8,7 @@
 #include <vector>
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/opengles/GpuProgramParamsGLES.h"
-#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "tests/Support/GLESDeviceTestFixture.h"
 #include "tests/Support/LogCapture.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 #include "Runtime/GfxDevice/opengles/RenderSurfacesGLES.h"
 #include "Runtime/GfxDevice/opengles/TextureIdMapGLES.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "tests/Runtime/GfxDevice/opengles/GfxDeviceGLESFakeFixture.h"
 #include "tests/Support/FakeGL.h"
 

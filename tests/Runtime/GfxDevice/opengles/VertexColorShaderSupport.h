@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 #include "Runtime/BaseClasses/Object.h"
-#include "Runtime/Graphics/Mesh/VertexChannelsInfo.h"
+#include "Runtime/GfxDevice/VertexChannelsInfo.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Shaders/Shader.h"
 #include "tests/Support/GLESDeviceTestFixture.h"

@@ -4,7 +4,7 @@
 #include <vector>
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
-#include "Runtime/Graphics/Mesh/DynamicVBO.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Utilities/ThreadSharedObject.h"
 #include "tests/Runtime/GfxDevice/threaded/GfxClientTestSupport.h"

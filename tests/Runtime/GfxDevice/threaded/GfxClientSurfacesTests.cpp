@@ -9,7 +9,7 @@
 #include "Runtime/GfxDevice/threaded/GfxClientSurfaceMirror.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "tests/Runtime/GfxDevice/threaded/GfxClientTestSupport.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "tests/Support/LogCapture.h"
 
 namespace

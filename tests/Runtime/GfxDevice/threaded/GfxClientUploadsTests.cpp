@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 #include "Runtime/Graphics/AsyncUploadManager.h"
-#include "Runtime/Graphics/GPUFence.h"
+#include "Runtime/GfxDevice/GPUFence.h"
 #include "tests/Runtime/GfxDevice/threaded/GfxClientTestSupport.h"
 
 namespace

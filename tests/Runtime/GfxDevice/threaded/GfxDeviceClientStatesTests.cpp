@@ -11,7 +11,7 @@
 #include "Runtime/GfxDevice/threaded/ThreadedDisplayList.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Shaders/ShaderImpl/Program.h"
-#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Threads/ThreadedStreamBuffer.h"
 #include "tests/Runtime/GfxDevice/threaded/GfxClientTestSupport.h"
 #include "tests/Support/LogCapture.h"

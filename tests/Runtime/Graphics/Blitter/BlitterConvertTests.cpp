@@ -6,9 +6,9 @@
 #include <limits>
 #include <vector>
 #include "Runtime/Graphics/Blitter/BlitterRows.h"
-#include "Runtime/Graphics/Image.h"
+#include "Runtime/GfxDevice/Image.h"
 #include "Runtime/Graphics/RGB9e5.h"
-#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 
 namespace BlitterConvertTests
 {

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <vector>
 #include "Runtime/Graphics/Blitter/BlitterRows.h"
-#include "Runtime/Graphics/Image.h"
+#include "Runtime/GfxDevice/Image.h"
 #include "Runtime/Graphics/RGB9e5.h"
-#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "tests/Support/LogCapture.h"
 

@@ -6,9 +6,9 @@
 #include <cstring>
 #include "Runtime/Graphics/CommandBuffer/RenderingCommandKinds.h"
 #include "Runtime/Graphics/CommandBuffer/RenderingPluginCallbacks.h"
-#include "Runtime/Graphics/GPUFence.h"
+#include "Runtime/GfxDevice/GPUFence.h"
 #include "Runtime/Shaders/ComputeBuffer.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "tests/Runtime/Graphics/CommandBuffer/CommandBufferTestSupport.h"
 
 namespace RenderingCommandBufferFormatTests

@@ -2,7 +2,7 @@
 // execution of a buffer on an asynchronous compute queue.
 #include <cstring>
 #include <functional>
-#include "Runtime/Graphics/GraphicsFormat.h"
+#include "Runtime/GfxDevice/GraphicsFormat.h"
 #include "tests/Runtime/Graphics/CommandBuffer/CommandBufferTestSupport.h"
 
 namespace RenderingCommandBufferRestoreTests

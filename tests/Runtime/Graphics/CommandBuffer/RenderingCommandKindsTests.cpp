@@ -3,7 +3,7 @@
 // keywords and built-in values, temporary render textures and blits.
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/SerializedShader.h"
 #include "Runtime/Transform/Transform.h"
 #include "tests/Runtime/Graphics/CommandBuffer/CommandBufferTestSupport.h"

@@ -4,9 +4,9 @@
 #include <memory>
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
-#include "Runtime/Camera/SharedLightData.h"
+#include "Runtime/Graphics/SharedLightData.h"
 #include "Runtime/Graphics/CommandBuffer/RenderingEvents.h"
-#include "Runtime/Graphics/GPUFence.h"
+#include "Runtime/GfxDevice/GPUFence.h"
 #include "Runtime/Utilities/ThreadSharedObject.h"
 #include "tests/Runtime/Graphics/CommandBuffer/CommandBufferTestSupport.h"
 

@@ -3,7 +3,7 @@
 // no longer are, or of another kind) do nothing.
 #include <cstring>
 #include "Runtime/Graphics/CommandBuffer/RenderingPluginCallbacks.h"
-#include "Runtime/Graphics/GraphicsFormat.h"
+#include "Runtime/GfxDevice/GraphicsFormat.h"
 #include "tests/Runtime/Graphics/CommandBuffer/CommandBufferTestSupport.h"
 
 namespace RenderingPluginCommandsTests

@@ -9,9 +9,9 @@
 #include <vector>
 #include "Runtime/GfxDevice/GeometryJob.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
-#include "Runtime/Graphics/Mesh/DynamicBufferReservation.h"
-#include "Runtime/Graphics/Mesh/TemporaryGeometryBuffers.h"
-#include "Runtime/Misc/GlobalCallbacks.h"
+#include "Runtime/GfxDevice/DynamicBufferReservation.h"
+#include "Runtime/GfxDevice/TemporaryGeometryBuffers.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "tests/Support/GfxDeviceTestFixture.h"
 
 namespace DynamicBufferReservationTests

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 #include <cstring>
 #include "Runtime/GfxDevice/GfxBuffer.h"
-#include "Runtime/Graphics/Mesh/DynamicBufferReservation.h"
-#include "Runtime/Graphics/Mesh/DynamicVBO.h"
+#include "Runtime/GfxDevice/DynamicBufferReservation.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
-#include "Runtime/Graphics/MipLevels.h"
+#include "Runtime/GfxDevice/MipLevels.h"
 #include "tests/Support/GfxDeviceTestFixture.h"
 
 namespace

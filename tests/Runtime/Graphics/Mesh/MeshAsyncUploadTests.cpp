@@ -15,7 +15,7 @@
 #include "Runtime/Graphics/Mesh/MeshAsyncUpload.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Graphics/Mesh/VertexDataConversion.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Threads/CappedSemaphore.h"
 #include "Runtime/Threads/CurrentThread.h"
 #include "tests/Support/GfxDeviceTestFixture.h"

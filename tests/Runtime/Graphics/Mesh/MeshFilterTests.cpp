@@ -8,7 +8,7 @@
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
 #include "Runtime/Misc/GameObjectAddComponent.h"
-#include "Runtime/Misc/GameObjectDestroy.h"
+#include "Runtime/BaseClasses/GameObjectDestroy.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "tests/Runtime/Graphics/RendererTestSupport.h"
 #include "tests/Runtime/Serialize/TransferFunctions/ObjectRoundTrip.h"

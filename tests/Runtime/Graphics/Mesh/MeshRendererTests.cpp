@@ -4,15 +4,15 @@
 // hand-back of renderers that need an upload.
 #include <gtest/gtest.h>
 #include <vector>
-#include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
-#include "Runtime/Camera/RenderNodeQueuePrepareContext.h"
-#include "Runtime/GfxDevice/BatchRendering.h"
+#include "Runtime/BaseClasses/ObjectFactory.h"
+#include "Runtime/Graphics/BatchRendering.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshRenderNode.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
 #include "Runtime/Graphics/Mesh/MeshRendererNodes.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
+#include "Runtime/Graphics/RenderNodeQueuePrepareContext.h"
 #include "Runtime/Jobs/BatchedJobs.h"
 #include "tests/Runtime/Graphics/RendererTestSupport.h"
 #include "tests/Support/GfxDeviceTestFixture.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
 #include "Runtime/Graphics/Mesh/VertexData.h"
-#include "Runtime/Graphics/Mesh/VertexFormat.h"
+#include "Runtime/GfxDevice/VertexFormat.h"
 #include "Runtime/Graphics/StaticVertexFormats.h"
 
 namespace MeshVertexFormatTests

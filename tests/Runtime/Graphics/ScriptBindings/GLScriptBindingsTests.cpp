@@ -3,7 +3,7 @@
 // resolve their references, convert the colour and check the pass.
 #include <cmath>
 #include <string>
-#include "Runtime/Camera/RenderLayers/DrawGUITexture.h"
+#include "Runtime/Graphics/DrawGUITexture.h"
 #include "Runtime/Graphics/ImmediateModeGL.h"
 #include "Runtime/Graphics/ScriptBindings/GLScriptBindings.h"
 #include "Runtime/Graphics/Texture2D.h"

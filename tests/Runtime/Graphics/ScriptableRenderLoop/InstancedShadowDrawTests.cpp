@@ -2,15 +2,15 @@
 // buffer's recogniser and the render-state override block.
 #include <gtest/gtest.h>
 #include <vector>
-#include "Runtime/Camera/RenderNode.h"
-#include "Runtime/GfxDevice/BatchRendering.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
+#include "Runtime/Graphics/BatchRendering.h"
 #include "Runtime/Graphics/Mesh/MeshRenderNode.h"
+#include "Runtime/Graphics/RenderNode.h"
 #include "Runtime/Graphics/RenderStateOverride.h"
 #include "Runtime/Graphics/ScriptableRenderLoop/InstancedShadowDraw.h"
 #include "Runtime/Graphics/ScriptableRenderLoop/InstancingBufferRecognition.h"
-#include "Runtime/Graphics/ScriptableRenderLoop/RenderStateOverrides.h"
-#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/RenderStateOverrides.h"
 #include "Runtime/Shaders/SerializedShader.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"

@@ -3,7 +3,7 @@
 #include "Platform/Kavex/KavexClassBuilder.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
 #include "tests/Support/InternalCallRows.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "Runtime/Utilities/StaticInitCleanup.h"
 #include "tests/Runtime/Kavex/KavexTestClasses.h"
 

@@ -1,7 +1,7 @@
 // A script component whose script holds every field family, moved whole:
 // written and read back through its own transfer, and instantiated.
 #include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/GameCode/CloneObject.h"
+#include "Runtime/BaseClasses/CloneObject.h"
 #include "Runtime/Kavex/KavexBehaviour.h"
 #include "Runtime/Kavex/KavexScript.h"
 #include "Runtime/Kavex/KavexScriptList.h"

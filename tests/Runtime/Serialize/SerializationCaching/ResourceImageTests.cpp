@@ -4,7 +4,7 @@
 #include <string>
 #include <unistd.h>
 #include "Runtime/Serialize/SerializationCaching/ResourceImage.h"
-#include "Runtime/Utilities/FileUtilities.h"
+#include "Runtime/File/FileUtilities.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
 #include "tests/Runtime/VirtualFileSystem/FakeFileSystemHandler.h"
 #include "tests/Support/LogCapture.h"

@@ -7,7 +7,7 @@
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/Shaders/ShaderImpl/PassProgramValues.h"
 #include "Runtime/Shaders/ShaderImpl/Program.h"
-#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "tests/Support/GfxDeviceTestFixture.h"
 
 namespace

@@ -6,7 +6,7 @@
 #include <string>
 #include <thread>
 #include <vector>
-#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderImpl/PropertyNameTable.h"
 
 namespace

@@ -24,7 +24,7 @@
 #include "artifacts/iOS/codegenerator/VRScriptingClasses.h"
 #include "artifacts/iOS/codegenerator/XRScriptingClasses.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "tests/Platform/Kavex/KavexTestDomain.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/artifacts/iOS/codegenerator/CodegeneratorTestClasses.h"

@@ -13,7 +13,7 @@
 #include "artifacts/iOS/codegenerator/ScriptingManagedProxies7.h"
 #include "artifacts/iOS/codegenerator/ScriptingManagedProxies8.h"
 #include "Platform/Kavex/KavexApi.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "tests/Platform/Kavex/KavexTestDomain.h"
 #include "tests/Support/LogCapture.h"
 

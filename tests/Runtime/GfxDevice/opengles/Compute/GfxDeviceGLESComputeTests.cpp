@@ -12,7 +12,7 @@
 #include "Runtime/GfxDevice/opengles/BufferGLES.h"
 #include "Runtime/GfxDevice/opengles/ComputeProgramGLES.h"
 #include "Runtime/GfxDevice/opengles/MemoryBarriersGLES.h"
-#include "Runtime/Shaders/ComputeShaderTypes.h"
+#include "Runtime/GfxDevice/ComputeShaderTypes.h"
 #include "tests/Support/GLESDeviceTestFixture.h"
 #include "tests/Support/LogCapture.h"
 

@@ -1,0 +1,1 @@
+#include "Runtime/Core/Low.h"
