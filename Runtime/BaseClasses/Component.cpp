@@ -72,6 +72,14 @@ void Component::CheckConsistency()
     m_GameObject->AddComponentInternal(this);
 }
 
+void Component::CleanupBeforeDelete()
+{
+    if (m_GameObject)
+        m_GameObject->ForgetComponent(this);
+    m_GameObject = nullptr;
+    EditorExtension::CleanupBeforeDelete();
+}
+
 void Component::SendMessageAny(const MessageIdentifier& message, MessageData& data)
 {
     if (m_GameObject)
@@ -94,8 +102,17 @@ template <class TransferFunction>
 void Component::Transfer(TransferFunction& transfer)
 {
     EditorExtension::Transfer(transfer);
-    if ((transfer.GetOptions() & kDuplicatingObject) == 0)
-        TransferDirectPointerField(transfer, m_GameObject, "m_GameObject", kHideInEditorMask | kStrongReferenceFlag);
+    if ((transfer.GetOptions() & kDuplicatingObject) != 0)
+        return;
+    GameObject* const before = m_GameObject;
+    TransferDirectPointerField(transfer, m_GameObject, "m_GameObject", kHideInEditorMask | kStrongReferenceFlag);
+    // A read that moves an attached component away leaves the old list, which
+    // would otherwise go on holding it after its destruction.
+    if constexpr (TransferFunction::IsReading())
+    {
+        if (before && before != m_GameObject)
+            before->ForgetComponent(this);
+    }
 }
 
 template void Component::Transfer(BinaryWriteTransfer&);

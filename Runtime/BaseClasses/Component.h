@@ -30,6 +30,8 @@ public:
     const char* GetName() const override;
     void SetName(const char* name) override;
     void CheckConsistency() override;
+    // A component destroyed on its own leaves its game object's list.
+    void CleanupBeforeDelete() override;
 
     GameObject* GetGameObjectPtr() const { return m_GameObject; }
     GameObject& GetGameObject() const { return *m_GameObject; }

@@ -119,6 +119,14 @@ void GameObject::CleanupBeforeDelete()
 {
     if (m_ActiveLink.IsLinked())
         m_ActiveLink.Unlink();
+    // Components that outlive their game object (objects destroyed one by one,
+    // the game object first) are left detached, never pointing at freed memory.
+    for (ComponentPair& pair : m_Component)
+    {
+        if (pair.component && pair.component->m_GameObject == this)
+            pair.component->m_GameObject = nullptr;
+    }
+    m_Component.clear();
     EditorExtension::CleanupBeforeDelete();
 }
 
@@ -388,6 +396,13 @@ void GameObject::RemoveComponentAtIndex(int32_t index)
     MessageData data = MessageData::FromPointer(Component::GetClassType(), removed);
     SendMessageAny(kOnDidRemoveComponent, data);
     UpdateSupportedMessages();
+}
+
+void GameObject::ForgetComponent(const Component* component)
+{
+    const int32_t index = GetComponentIndex(component);
+    if (index >= 0)
+        m_Component.erase(m_Component.begin() + index);
 }
 
 void GameObject::UpdateSupportedMessages()

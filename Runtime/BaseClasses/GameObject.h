@@ -103,6 +103,9 @@ public:
     void AddComponentNoNotify(Component* component);
     void ReserveComponents(uint64_t count) { m_Component.reserve(count); }
     void RemoveComponentAtIndex(int32_t index);
+    // Takes the component out of the list without messages: one destroyed on
+    // its own (its siblings may be going too) or moved away by a read.
+    void ForgetComponent(const Component* component);
 
     void UpdateSupportedMessages();
     uint32_t GetSupportedMessages() const { return m_SupportedMessages; }

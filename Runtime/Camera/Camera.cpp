@@ -253,7 +253,6 @@ void Camera::RemoveFromManager()
 
 void Camera::CleanupBeforeDelete()
 {
-    Behaviour::CleanupBeforeDelete();
     // Destroyed while enabled and active: no deactivation took it out of the render lists.
     if (IsAddedToManager())
         GetRenderManager().RemoveCamera(*this);
@@ -284,6 +283,8 @@ void Camera::CleanupBeforeDelete()
         all.pop_back();
         break;
     }
+    // Last: the component leaves its game object here.
+    Behaviour::CleanupBeforeDelete();
 }
 
 void Camera::SetDepthTextures(RenderTexture* depth, RenderTexture* depthNormals, RenderTexture* odsWorld)

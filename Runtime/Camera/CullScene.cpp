@@ -24,20 +24,15 @@ struct GatherBlockList
     dynamic_array<int32_t> positions{kMemDynamicArray};
 };
 
-// One renderer list's gathering: its blocks and what they recorded.
-struct GatherListContext
-{
-    BlockRange blocks[kMaxBlockRanges];
-    int32_t blockCount;
-    GatherBlockList blockLists[kMaxBlockRanges];
-};
-
+// The gathering of every renderer list, one job per block: each job splits
+// its list itself and writes only its own block's positions, so nothing
+// written before the combine depends on another job having run first.
 struct GatherRecord
 {
     CullResults* results;
     int32_t listCount;
     uint8_t typeWanted[kGatherRendererTypes];
-    GatherListContext lists[kFixedRendererListCount];
+    GatherBlockList blockLists[kFixedRendererListCount][kMaxBlockRanges];
 };
 
 bool WantsMainThread(const SceneNode& node, const uint8_t typeWanted[kGatherRendererTypes])
@@ -48,41 +43,29 @@ bool WantsMainThread(const SceneNode& node, const uint8_t typeWanted[kGatherRend
     return type < static_cast<uint32_t>(kGatherRendererTypes) && typeWanted[type] != 0;
 }
 
-// After scene culling: the blocks of every list and which types are wanted.
-void PrepareGathering(void* userData)
-{
-    GatherRecord& record = *static_cast<GatherRecord*>(userData);
-    for (int32_t type = 0; type < kGatherRendererTypes; ++type)
-        record.typeWanted[type] = GlobalCallbacks::Get().prepareRenderNodes[type].GetCount() != 0 ? 1 : 0;
-    const CullingOutput& output = record.results->sceneCullingOutput;
-    for (int32_t list = 0; list < record.listCount; ++list)
-    {
-        GatherListContext& context = record.lists[list];
-        const uint32_t visible = output.visible[list].size;
-        context.blockCount = visible == 0 ? 0 : SplitIntoBlockRangesForWorkers(context.blocks, visible, kMinimumRenderersPerGatherBlock);
-        for (int32_t block = 0; block < context.blockCount; ++block)
-            context.blockLists[block].positions.reserve(context.blocks[block].rangeSize);
-    }
-}
-
 // Iteration k is block k % 16 of list k / 16; blocks a list does not have do nothing.
 void GatherBlock(void* userData, uint32_t iteration)
 {
     GatherRecord& record = *static_cast<GatherRecord*>(userData);
     const int32_t list = static_cast<int32_t>(iteration / kMaxBlockRanges);
     const int32_t block = static_cast<int32_t>(iteration % kMaxBlockRanges);
-    GatherListContext& context = record.lists[list];
-    if (block >= context.blockCount)
-        return;
     const IndexList& visible = record.results->sceneCullingOutput.visible[list];
+    if (visible.size == 0)
+        return;
+    BlockRange blocks[kMaxBlockRanges];
+    const int32_t blockCount = SplitIntoBlockRangesForWorkers(blocks, visible.size, kMinimumRenderersPerGatherBlock);
+    if (block >= blockCount)
+        return;
     const SceneNode* const nodes = record.results->rendererLists[list].nodes;
-    const BlockRange& range = context.blocks[block];
+    const BlockRange& range = blocks[block];
+    dynamic_array<int32_t>& positions = record.blockLists[list][block].positions;
+    positions.reserve(range.rangeSize);
     for (uint64_t i = range.startIndex; i < range.startIndex + range.rangeSize; ++i)
         if (WantsMainThread(nodes[visible.indices[i]], record.typeWanted))
-            context.blockLists[block].positions.push_back(static_cast<int32_t>(i));
+            positions.push_back(static_cast<int32_t>(i));
 }
 
-// In renderer-list, block and visible order.
+// In renderer-list, block and visible order; runs after every block's job.
 void CombineGathering(void* userData)
 {
     GatherRecord* const record = static_cast<GatherRecord*>(userData);
@@ -91,10 +74,9 @@ void CombineGathering(void* userData)
     {
         const IndexList& visible = results.sceneCullingOutput.visible[list];
         const SceneNode* const nodes = results.rendererLists[list].nodes;
-        GatherListContext& context = record->lists[list];
-        for (int32_t block = 0; block < context.blockCount; ++block)
+        for (const GatherBlockList& block : record->blockLists[list])
         {
-            for (int32_t position : context.blockLists[block].positions)
+            for (int32_t position : block.positions)
             {
                 const SceneNode& node = nodes[visible.indices[position]];
                 if ((node.flags & kSceneNodeWillRenderObjectBit) != 0)
@@ -147,17 +129,22 @@ void StartSceneLightCulling(CullResults& results, const JobFence& dependsOn)
 
 void GatherVisibleRendererLists(CullResults& results)
 {
+    const int32_t listCount = results.sceneCullingOutput.listCount < kFixedRendererListCount ? results.sceneCullingOutput.listCount
+                                                                                             : kFixedRendererListCount;
+    // Without a list there is no job, and no combine would free the record.
+    if (listCount <= 0)
+        return;
     void* const memory = AllocateMemory(sizeof(GatherRecord), alignof(GatherRecord), kMemTempJobAlloc, 0, kCullSceneSource, __LINE__);
     if (!memory)
         return;
     GatherRecord* const record = new (memory) GatherRecord();
     record->results = &results;
-    record->listCount = results.sceneCullingOutput.listCount < kFixedRendererListCount ? results.sceneCullingOutput.listCount
-                                                                                        : kFixedRendererListCount;
-    JobFence prepared;
-    ScheduleJobDepends(prepared, &PrepareGathering, record, results.sceneCullingFence);
-    ScheduleJobForEachDepends(results.postCullingFence, &GatherBlock, record, static_cast<uint32_t>(record->listCount) * kMaxBlockRanges,
-                              &CombineGathering, prepared);
+    record->listCount = listCount;
+    // Which types are wanted is read here, on the thread that registers the callbacks.
+    for (int32_t type = 0; type < kGatherRendererTypes; ++type)
+        record->typeWanted[type] = GlobalCallbacks::Get().prepareRenderNodes[type].GetCount() != 0 ? 1 : 0;
+    ScheduleJobForEachDepends(results.postCullingFence, &GatherBlock, record, static_cast<uint32_t>(listCount) * kMaxBlockRanges,
+                              &CombineGathering, results.sceneCullingFence);
 }
 
 void CullScene(CullResults& results, const JobFence& dependsOn)

@@ -26,9 +26,14 @@ float DeviceMatrixRowDot(const Matrix4x4f& m, int row, const Vector3f& p)
 
 void LoadPixelMatrix(const Rectf& rect, GfxDevice& device, bool setViewIdentity)
 {
-    Matrix4x4f projection;
-    projection.SetOrtho(rect.x, rect.x + rect.width, rect.y, rect.y + rect.height, kPixelMatrixNear, kPixelMatrixFar);
-    device.SetProjectionMatrix(projection);
+    // A rectangle without area has no orthographic projection (it would divide
+    // by zero): the previous projection stays.
+    if (rect.width != 0.0f && rect.height != 0.0f)
+    {
+        Matrix4x4f projection;
+        projection.SetOrtho(rect.x, rect.x + rect.width, rect.y, rect.y + rect.height, kPixelMatrixNear, kPixelMatrixFar);
+        device.SetProjectionMatrix(projection);
+    }
     if (setViewIdentity)
         device.SetViewMatrix(Matrix4x4f::identity);
 }

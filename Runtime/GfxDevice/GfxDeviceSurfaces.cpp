@@ -60,8 +60,8 @@ RenderSurfaceHandle GfxDevice::CreateRenderColorSurface(TextureID texture, int32
         surface->mipCount = static_cast<uint8_t>(mips);
     }
     if (!CreateColorRenderSurfacePlatform(surface, format))
-        surface->flags |= kSurfaceNoStorage;
-    if (IsScalableSurface(surface->flags, true))
+        MarkSurfaceWithoutStorage(*surface);
+    if (IsScalableSurface(LoadSurfaceFlags(*surface), true))
         GetScalableSurfaceRegistry().Register(surface);
     surface->loadAction = kLoadActionDontCare;
     return {surface};
@@ -77,8 +77,8 @@ RenderSurfaceHandle GfxDevice::CreateRenderDepthSurface(TextureID texture, int32
     if (flags & kSurfaceHasMips)
         surface->mipCount = static_cast<uint8_t>(FullMipCount(*surface));
     if (!CreateDepthRenderSurfacePlatform(surface, format))
-        surface->flags |= kSurfaceNoStorage;
-    if (IsScalableSurface(surface->flags, false))
+        MarkSurfaceWithoutStorage(*surface);
+    if (IsScalableSurface(LoadSurfaceFlags(*surface), false))
         GetScalableSurfaceRegistry().Register(surface);
     surface->loadAction = kLoadActionDontCare;
     return {surface};
@@ -91,7 +91,7 @@ void GfxDevice::DestroyRenderSurface(RenderSurfaceHandle& handle)
         return;
     if (IsGfxDeviceCreated())
         GetGfxDevice().SyncPendingJobs();
-    if (IsScalableSurface(surface->flags, surface->colorSurface))
+    if (IsScalableSurface(LoadSurfaceFlags(*surface), surface->colorSurface))
         GetScalableSurfaceRegistry().Unregister(surface);
     DestroyRenderSurfacePlatform(surface);
     DeallocRenderSurface(surface);

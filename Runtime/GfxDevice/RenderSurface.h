@@ -12,6 +12,8 @@ constexpr uint32_t kSurfaceHasMips = 0x2;
 constexpr uint32_t kSurfaceDepthMemoryless = 0x20;
 // A surface whose stored store action stays after its targets are set from it (same bit).
 constexpr uint32_t kSurfaceKeepStoreAction = 0x20;
+// Set when the surface's device objects could not be made; with a render
+// thread the worker marks it while the main thread may read the flags.
 constexpr uint32_t kSurfaceNoStorage = 0x40;
 constexpr uint32_t kSurfaceDynamicallyScaled = 0x100;
 constexpr uint32_t kSurfaceNeverScaledDepth = 0x1000;
@@ -46,6 +48,18 @@ struct RenderSurfaceBase
     uint8_t clientRecord = 0;
     RenderSurfaceBase* resolveSurface = nullptr;
 };
+
+// The flags of a surface whose creation-failure mark another thread may set.
+inline uint32_t LoadSurfaceFlags(const RenderSurfaceBase& surface)
+{
+    return __atomic_load_n(&surface.flags, __ATOMIC_ACQUIRE);
+}
+
+// The creation-failure mark, set so that a concurrent LoadSurfaceFlags sees all or nothing.
+inline void MarkSurfaceWithoutStorage(RenderSurfaceBase& surface)
+{
+    __atomic_fetch_or(&surface.flags, kSurfaceNoStorage, __ATOMIC_RELEASE);
+}
 
 // Whether the surface's memoryless bit (the one of its role) is set.
 inline bool IsMemorylessSurface(const RenderSurfaceBase& surface)

@@ -361,10 +361,14 @@ void RenderBufferManager::GarbageCollect(int32_t maximumAge)
     for (auto slot = m_FreeBuffers.begin(); slot != m_FreeBuffers.end();)
     {
         const bool emptied = !slot->second || CollectSlot(slot->second, m_BufferFrame, maximumAge, [](TempBufferEntry* entry) {
-            const int32_t id = int32_t(entry->buffer->desc.id);
-            GetGfxDevice().DeleteBuffer(entry->buffer);
-            if (id != 0)
-                GetRealGfxDevice().FreeBufferID(id);
+            // A device already gone freed the buffer and its id.
+            if (IsGfxDeviceCreated())
+            {
+                const int32_t id = int32_t(entry->buffer->desc.id);
+                GetGfxDevice().DeleteBuffer(entry->buffer);
+                if (id != 0)
+                    GetRealGfxDevice().FreeBufferID(id);
+            }
             gBufferEntryPool->Deallocate(entry);
         });
         if (emptied)

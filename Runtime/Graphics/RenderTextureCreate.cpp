@@ -60,7 +60,7 @@ bool SupportsRender(const GraphicsCaps& caps, int32_t format)
 // A requested device surface that came back without storage it was meant to have.
 bool SurfaceFailed(const RenderSurfaceHandle& handle, uint32_t requestedFlags)
 {
-    return !handle.object || ((handle.object->flags & kSurfaceNoStorage) && !(requestedFlags & kSurfaceNoStorage));
+    return !handle.object || ((LoadSurfaceFlags(*handle.object) & kSurfaceNoStorage) && !(requestedFlags & kSurfaceNoStorage));
 }
 
 int32_t LayerCount(const RenderTextureDesc& desc)
@@ -369,7 +369,7 @@ bool RenderTexture::CreateInternal(RenderSurfaceBase* colorOverride, RenderSurfa
     GfxDevice& device = GetGfxDevice();
     bool failed = false;
     RenderSurfaceHandle color;
-    if (colorOverride && !(colorOverride->flags & kSurfaceNoStorage))
+    if (colorOverride && !(LoadSurfaceFlags(*colorOverride) & kSurfaceNoStorage))
         color = device.AliasRenderSurface(colorID, colorOverride);
     else
         color = device.CreateRenderColorSurface(colorID, m_Desc.width, m_Desc.height, samples, layers, m_Desc.mipCount, dimension,
@@ -408,7 +408,7 @@ bool RenderTexture::CreateInternal(RenderSurfaceBase* colorOverride, RenderSurfa
     if (!failed)
     {
         RenderSurfaceHandle depth;
-        if (depthOverride && !(depthOverride->flags & kSurfaceNoStorage))
+        if (depthOverride && !(LoadSurfaceFlags(*depthOverride) & kSurfaceNoStorage))
             depth = device.AliasRenderSurface(depthID, depthOverride);
         else
             depth = device.CreateRenderDepthSurface(depthID, m_Desc.width, m_Desc.height, samples, layers, dimension,

@@ -83,10 +83,10 @@ ComputeBuffer::~ComputeBuffer()
     ComputeBuffer** found = std::find(gLiveComputeBuffers.begin(), gLiveComputeBuffers.end(), this);
     if (found != gLiveComputeBuffers.end())
         gLiveComputeBuffers.erase(found);
-    if (m_Buffer)
+    if (m_Buffer && IsGfxDeviceCreated())
         GetGfxDevice().DeleteBuffer(m_Buffer);
     m_Buffer = nullptr;
-    if (m_ID != 0)
+    if (m_ID != 0 && IsGfxDeviceCreated())
         GetRealGfxDevice().FreeBufferID(int32_t(m_ID));
 }
 

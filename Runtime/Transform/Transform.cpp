@@ -384,19 +384,20 @@ RuntimeScene* Transform::GetScene()
 void Transform::CleanupBeforeDelete()
 {
     LeaveScene();
-    if (!m_Hierarchy)
-        return;
-    TransformHierarchy* block = m_Hierarchy;
-    SyncFence(block->fence);
-    GetTransformHierarchyChangeDispatch().DispatchSelfAndAllChildren(*block, 0, kHierarchyChangeDestroyed);
-    int32_t slot = 0;
-    for (uint32_t i = 0; i < block->deepChildCount[0] && slot != -1; ++i, slot = block->nextIndices[slot])
+    if (TransformHierarchy* block = m_Hierarchy)
     {
-        if (Transform* t = block->transforms[slot])
-            t->m_Hierarchy = nullptr;
+        SyncFence(block->fence);
+        GetTransformHierarchyChangeDispatch().DispatchSelfAndAllChildren(*block, 0, kHierarchyChangeDestroyed);
+        int32_t slot = 0;
+        for (uint32_t i = 0; i < block->deepChildCount[0] && slot != -1; ++i, slot = block->nextIndices[slot])
+        {
+            if (Transform* t = block->transforms[slot])
+                t->m_Hierarchy = nullptr;
+        }
+        m_Hierarchy = nullptr;
+        TransformHierarchy::Destroy(block);
     }
-    m_Hierarchy = nullptr;
-    TransformHierarchy::Destroy(block);
+    Component::CleanupBeforeDelete();
 }
 
 // Consistency -----------------------------------------------------------------------

@@ -146,7 +146,7 @@ bool GfxDeviceClient::CreateSurfacePlatform(RenderSurfaceBase* surface, int32_t 
     const bool created = id == kGfxCmd_CreateColorRenderSurfacePlatform ? m_Real->CreateColorRenderSurfacePlatform(real, format)
                                                                          : m_Real->CreateDepthRenderSurfacePlatform(real, format);
     if (!created)
-        real->flags |= kSurfaceNoStorage;
+        MarkSurfaceWithoutStorage(*real);
     return created;
 }
 

@@ -161,7 +161,7 @@ void GfxDeviceWorker::CommandNotHandled(int32_t id, ThreadedStreamBuffer& stream
 void GfxDeviceWorker::Reply()
 {
     for (ClientRenderSurface* record : m_PendingStorageMarks)
-        record->flags |= kSurfaceNoStorage;
+        MarkSurfaceWithoutStorage(*record);
     m_PendingStorageMarks.clear();
     m_ReplySemaphore.Signal();
 }

@@ -83,7 +83,7 @@ bool GfxDeviceWorker::RunSurfaceCommand(GfxCommandReader& reader, int32_t id)
                                      : m_Device.CreateDepthRenderSurfacePlatform(real, static_cast<DepthBufferFormat>(command.format));
             if (!created)
             {
-                real->flags |= kSurfaceNoStorage;
+                MarkSurfaceWithoutStorage(*real);
                 MarkRecordWithoutStorage(command.record);
             }
             return true;
@@ -319,7 +319,7 @@ void GfxDeviceWorker::MarkRecordWithoutStorage(ClientRenderSurface* record)
     if (m_MainStream && m_MainStream->GetMode() == ThreadedStreamBuffer::kModeThreaded)
         m_PendingStorageMarks.push_back(record);
     else
-        record->flags |= kSurfaceNoStorage;
+        MarkSurfaceWithoutStorage(*record);
 }
 
 void GfxDeviceWorker::ForgetRecordMark(const ClientRenderSurface* record)

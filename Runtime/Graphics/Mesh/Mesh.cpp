@@ -298,9 +298,12 @@ void Mesh::ReleaseCollisionShapes()
 
 void Mesh::ReleaseGpuBuffers()
 {
-    auto release = [](GfxBuffer*& buffer) {
-        if (buffer)
-            GetGfxDevice().DeleteBuffer(buffer);
+    // Without a device (never made, or already gone, which freed its
+    // buffers) there is nothing to give back: the pointers are dropped.
+    GfxDevice* const device = IsGfxDeviceCreated() ? &GetGfxDevice() : nullptr;
+    auto release = [device](GfxBuffer*& buffer) {
+        if (buffer && device)
+            device->DeleteBuffer(buffer);
         buffer = nullptr;
     };
     release(m_GpuIndexBuffer);

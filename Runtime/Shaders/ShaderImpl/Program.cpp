@@ -147,7 +147,8 @@ void SubProgram::Destroy(SubProgram* subProgram)
 
 SubProgram::~SubProgram()
 {
-    if (GpuProgram* program = m_GpuProgram.exchange(nullptr))
+    // A device already gone took its programs with it.
+    if (GpuProgram* program = m_GpuProgram.exchange(nullptr); program && IsGfxDeviceCreated())
         GetGfxDevice().DestroyGpuProgram(program);
     ReleaseParameters();
     if (m_Code)

@@ -156,6 +156,31 @@ TEST_F(GameObjectTest, RemovalNotifiesTheRestAndMaskStaysZeroOnceBeingDestroyed)
     EXPECT_EQ(go->GetSupportedMessages(), 0u);
 }
 
+TEST_F(GameObjectTest, ObjectsDestroyedOneByOneLeaveNoPointerToTheFreedOneInEitherOrder)
+{
+    // The game object first: its component is left detached (ASan catches a read of the freed object).
+    GameObject* first = NewGameObject("GoesFirst");
+    Probe* orphan = NewRegisteredObject<Probe>();
+    first->AddComponentInternal(orphan);
+    DestroySingleObject(first);
+    EXPECT_EQ(orphan->GetGameObjectPtr(), nullptr);
+    EXPECT_STREQ(orphan->GetName(), "Probe");
+    DestroySingleObject(orphan);
+
+    // A component first: it leaves its game object's list without a removal message.
+    GameObject* holder = NewGameObject("Holder");
+    Probe* kept = NewRegisteredObject<Probe>();
+    Probe* gone = NewRegisteredObject<Probe>();
+    holder->AddComponentInternal(kept);
+    holder->AddComponentInternal(gone);
+    DestroySingleObject(gone);
+    ASSERT_EQ(holder->GetComponentCount(), 1);
+    EXPECT_EQ(&holder->GetComponentAtIndex(0), kept);
+    EXPECT_TRUE(kept->received.empty());
+    DestroySingleObject(holder);
+    EXPECT_EQ(kept->GetGameObjectPtr(), nullptr);
+}
+
 TEST_F(GameObjectTest, ActiveObjectsSitInTheTaggedOrUntaggedList)
 {
     ActiveGameObjectLists* lists = GetActiveGameObjectLists();

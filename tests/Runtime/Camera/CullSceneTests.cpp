@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
+#include "Runtime/Allocator/BaseAllocator.h"
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/CullScene.h"
@@ -126,6 +128,17 @@ TEST_F(CullSceneTest, GatheredListsFollowListBlockAndVisibleOrder)
     EXPECT_TRUE(results.visibleRenderersByType[kRendererMesh].renderers.empty()) << "no callback for meshes";
     for (const BaseRenderer* renderer : expectedWill)
         EXPECT_EQ(static_cast<const FakeSceneRenderer*>(renderer)->messages, (std::vector<std::string>{"OnWillRenderObject"}));
+}
+
+TEST_F(CullSceneTest, WithoutARendererListTheGatheringSchedulesAndKeepsNothing)
+{
+    CullResults results;
+    results.sceneCullingOutput.listCount = 0;
+    const BaseAllocator* tempJob = GetMemoryManager()->GetAllocator(kMemTempJobAlloc);
+    const int32_t allocationsBefore = tempJob->GetNumberOfAllocations();
+    GatherVisibleRendererLists(results);
+    EXPECT_FALSE(results.postCullingFence.NamesGroup());
+    EXPECT_EQ(tempJob->GetNumberOfAllocations(), allocationsBefore) << "no record is left without a job to free it";
 }
 
 TEST_F(CullSceneTest, ASceneWithoutScriptsOrCallbacksRecordsNothing)

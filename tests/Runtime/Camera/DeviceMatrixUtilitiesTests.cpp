@@ -63,6 +63,25 @@ TEST_F(GfxDeviceTest, PixelMatrixMapsTheRectangleCornersToClipCornersWithDepthMi
     }
 }
 
+TEST_F(GfxDeviceTest, APixelMatrixOfARectangleWithoutAreaKeepsTheFiniteProjectionBefore)
+{
+    const Rectf empty[] = {Rectf(0.0f, 0.0f, 0.0f, 480.0f), Rectf(0.0f, 0.0f, 640.0f, 0.0f), Rectf(3.0f, 4.0f, 0.0f, 0.0f)};
+    for (const Rectf& rect : empty)
+    {
+        LoadPixelMatrix(Rectf(0.0f, 0.0f, 8.0f, 8.0f), device(), false);
+        const Matrix4x4f before = device().GetProjectionMatrix();
+        device().SetViewMatrix(Translated(5.0f, 0.0f, 0.0f));
+        LoadPixelMatrix(rect, device(), true);
+        const Matrix4x4f& after = device().GetProjectionMatrix();
+        for (int i = 0; i < 16; ++i)
+        {
+            EXPECT_TRUE(std::isfinite(after[i])) << rect.width << " x " << rect.height << ", element " << i;
+            EXPECT_EQ(after[i], before[i]) << rect.width << " x " << rect.height << ", element " << i;
+        }
+        EXPECT_EQ(device().GetViewMatrix()[12], 0.0f) << "the view is still reset";
+    }
+}
+
 TEST_F(GfxDeviceTest, NestedMatrixScopesRestoreInReverseAndUpdateTheFrustumPlanes)
 {
     const Matrix4x4f outerWorld = Translated(1.0f, 0.0f, 0.0f);

@@ -180,6 +180,29 @@ TEST_F(GfxDeviceGLESDrawTest, ADrawWithOneEyeTargetedInInstancedStereoKeepsTheOt
     m_Device->SetStereoActiveEyeMask(3);
 }
 
+TEST_F(GfxDeviceGLESDrawTest, SideBySideStereoDrawsEachTargetedEyeOncePerDraw)
+{
+    const struct
+    {
+        int32_t mask;
+        size_t draws;
+    } cases[] = {{3, 2}, {3, 2}, {1, 1}, {2, 1}, {3, 2}};
+    DrawBuffersRange range;
+    range.vertexCount = 3;
+    m_Device->SetSinglePassStereo(1);
+    for (const auto& c : cases)
+    {
+        m_Device->SetStereoActiveEyeMask(c.mask);
+        m_Fake.ClearCalls();
+        m_Device->ResetFrameStats();
+        Draw(range, false);
+        EXPECT_EQ(DrawCalls(), c.draws) << "mask " << c.mask;
+        EXPECT_EQ(m_Device->GetFrameStats().drawCalls, c.draws) << "mask " << c.mask;
+    }
+    m_Device->SetSinglePassStereo(0);
+    m_Device->SetStereoActiveEyeMask(3);
+}
+
 TEST_F(GfxDeviceGLESDrawTest, WithoutADeclarationOrArgumentsNothingIsDrawn)
 {
     DrawBuffersRange range;

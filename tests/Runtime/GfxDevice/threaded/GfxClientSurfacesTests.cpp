@@ -117,6 +117,30 @@ TEST(GfxClientSurfaces, MismatchedColourAndDepthSizesAreLoggedAndStillApplied)
     }
 }
 
+// Under ThreadSanitizer: the worker fails the creation while this thread goes
+// on reading the record; the mark lands at the next reply, read atomically.
+TEST(GfxClientSurfaces, ACreationFailingOnTheWorkerWhileTheMainThreadReadsTheSurfaceIsMarkedAtTheReply)
+{
+    GfxClientTestRun run(kGfxThreadingModeThreaded);
+    ASSERT_TRUE(run.started);
+    GfxDeviceClient& client = *run.client;
+    for (const uint32_t flags : {0u, kSurfaceDynamicallyScaled})
+    {
+        run.real.FailNthCreation(GfxNullObjectKind::kSurface, 1);
+        RenderSurfaceHandle failed = client.CreateRenderColorSurface(0, 16, 16, 1, 1, -1, 2, GraphicsFormat(4), flags);
+        ASSERT_NE(failed.object, nullptr);
+        uint32_t seen = 0;
+        for (int i = 0; i < 20000; ++i)
+            seen |= LoadSurfaceFlags(*failed.object);
+        EXPECT_EQ(seen & kSurfaceNoStorage, 0u) << "no reply came while the main thread read";
+        client.FinishRendering();
+        EXPECT_NE(LoadSurfaceFlags(*failed.object) & kSurfaceNoStorage, 0u) << flags;
+        EXPECT_NE(LoadSurfaceFlags(*AsClientRenderSurface(failed.object)->realSurface) & kSurfaceNoStorage, 0u) << flags;
+        client.DestroyRenderSurface(failed);
+        client.FinishRendering();
+    }
+}
+
 TEST(GfxClientSurfaces, AFailedCreationMarksRecordAndSurfaceAndEmptyRecordsAreSkippedOrStandForTheBackBuffer)
 {
     {

@@ -296,4 +296,35 @@ TEST_F(MeshBuffersTest, SubMeshDrawsOfAMeshNode)
     data.mesh->Release();
     none.mesh->Release();
 }
+using MeshWithoutDeviceTest = ObjectModelTest;
+
+TEST_F(MeshWithoutDeviceTest, ReleasingTheBuffersWithoutADeviceNeverMadeOrAlreadyGoneDropsThem)
+{
+    ASSERT_FALSE(IsGfxDeviceCreated());
+    const int32_t indices[3] = {0, 1, 2};
+    auto makeMesh = [&indices] {
+        Mesh* mesh = NewRegisteredObject<Mesh>();
+        EXPECT_TRUE(mesh->SetVertices(kCorners, 4));
+        EXPECT_TRUE(mesh->SetIndices(indices, 3, 0, kMeshTopologyTriangles, true, 0));
+        return mesh;
+    };
+    Mesh* never = makeMesh();
+    never->ReleaseGpuBuffers();
+    EXPECT_EQ(never->GetGpuIndexBuffer(), nullptr);
+    DestroySingleObject(never);
+
+    // The device took its buffers with it: the mesh must not hand them back to nothing.
+    Mesh* outlived = makeMesh();
+    {
+        ScopedNullGfxDevice scope;
+        outlived->CreateGpuBuffers();
+        ASSERT_NE(outlived->GetGpuIndexBuffer(), nullptr);
+        ASSERT_NE(outlived->GetGpuVertexBuffer(0), nullptr);
+    }
+    ASSERT_FALSE(IsGfxDeviceCreated());
+    outlived->ReleaseGpuBuffers();
+    EXPECT_EQ(outlived->GetGpuIndexBuffer(), nullptr);
+    EXPECT_EQ(outlived->GetGpuVertexBuffer(0), nullptr);
+    DestroySingleObject(outlived);
+}
 } // namespace MeshBuffersTests
