@@ -31,11 +31,13 @@ struct ScheduleEntry
     float period;
 };
 constexpr float kLateTick = -1.0f;
-// Twelve entries for thirteen targets: BrightenOverloadLight has none and
-// stays callable.
+// Twelve entries for thirteen targets. The overload light brightens once a
+// second, after the check that counts the overload in the same frame;
+// UpdateHeatIndicator has no entry (the heat gauge and the blinking heat
+// indicator show the same state) and stays callable.
 constexpr ScheduleEntry kSchedule[] = {
     {"BlinkIndicators", 0.0f, 0.5f},   {"CheckMeltdown", 0.0f, 1.0f},  {"Simulate", 0.0f, 0.1f},
-    {"UpdateAlarm", 0.0f, 1.0f},       {"UpdateHeatIndicator", 0.0f, 1.0f}, {"RefreshCounters", 0.0f, 0.5f},
+    {"UpdateAlarm", 0.0f, 1.0f},       {"BrightenOverloadLight", 0.0f, 1.0f}, {"RefreshCounters", 0.0f, 0.5f},
     {"RaiseWarning", 0.0f, 8.0f},      {"AddIncome", 0.0f, 0.5f},      {"UpdateGauges", 0.0f, 0.1f},
     {"StartIncident", 30.0f, 22.0f},   {"StartSecondIncident", kLateTick, 27.0f}, {"TickCountdown", 1.0f, 1.0f},
 };

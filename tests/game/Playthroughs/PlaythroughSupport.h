@@ -34,6 +34,10 @@ struct PlaythroughFrame
     int buy = 0;
     int stage = 0;
     int success = 0;
+    int cooling = 0;
+    // The overload light's range and intensity (-1 without a light).
+    float range = 0.0f;
+    float intensity = 0.0f;
 };
 
 struct PlaythroughRun
@@ -100,6 +104,12 @@ inline bool ParsePlaythroughFrame(const std::string& line, PlaythroughFrame& fra
             in >> frame.stage;
         else if (key == "success")
             in >> frame.success;
+        else if (key == "cooling")
+            in >> frame.cooling;
+        else if (key == "range")
+            in >> frame.range;
+        else if (key == "intensity")
+            in >> frame.intensity;
         else
             return false;
     }

@@ -2,6 +2,7 @@
 // preference folder: conditions are checked on what the frame observer saw,
 // frame by frame within bounded windows of frames, and on the preferences
 // the run left on disk.
+#include <algorithm>
 #include <cmath>
 #include "tests/game/Playthroughs/PlaythroughSupport.h"
 #include "tests/Support/PNGReader.h"
@@ -16,10 +17,27 @@ std::vector<std::string> PlaythroughArguments(const std::string& script)
     return {"--seed", "1", "--input", script};
 }
 
+// The overload light's range and intensity: one more at each check from the
+// fifth counted on, none before; the meltdown's stop holds them.
+void ExpectOverloadLightBrightensFromTheFifthCheck(const PlaythroughRun& run)
+{
+    ASSERT_FALSE(run.frames.empty());
+    const float range = run.frames.front().range, intensity = run.frames.front().intensity;
+    ASSERT_GT(range, 0.0f) << "the overload light has a range";
+    for (const PlaythroughFrame& frame : run.frames)
+    {
+        const float brightened = static_cast<float>(std::max(0, frame.ticks - 4));
+        EXPECT_EQ(frame.range, range + brightened) << "frame " << frame.frame << ", check " << frame.ticks;
+        EXPECT_EQ(frame.intensity, intensity + brightened) << "frame " << frame.frame << ", check " << frame.ticks;
+    }
+    EXPECT_EQ(run.frames.back().range, range + 3.0f) << "checks 5, 6 and 7 brighten it, then the meltdown stops the game";
+}
+
 // The overload, the light four checks later, the meltdown six seconds of game
 // time after the overload with the game stopped to the end of the run.
 void ExpectOverloadLightAndMeltdown(const PlaythroughRun& run, int firstFrame, int lastFrame)
 {
+    ExpectOverloadLightBrightensFromTheFifthCheck(run);
     const PlaythroughFrame* overload = run.First([](const PlaythroughFrame& f) { return f.overloaded != 0; });
     ASSERT_NE(overload, nullptr) << "no overload";
     EXPECT_GE(overload->frame, firstFrame);
