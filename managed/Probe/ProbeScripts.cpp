@@ -36,6 +36,18 @@ struct Probe : QuarnEngine::KavexBehaviour
         static const KavexInternalCallSite<void(Probe*, KavexString*)> site(&gKavexClassSlot<Probe>, "WriteLine", 1);
         site(this, text);
     }
+    // The line "TEXT cpu NS wall NS alloc NAME USED COUNT ...": the main
+    // thread's clocks and the memory manager's statistics.
+    void WriteMemoryStatistics(const char* text)
+    {
+        static const KavexInternalCallSite<void(Probe*, KavexString*)> site(&gKavexClassSlot<Probe>, "WriteMemoryStatistics", 1);
+        site(this, KavexStringNew(text));
+    }
+    static void CollectGarbage()
+    {
+        static const KavexInternalCallSite<void()> site(&gKavexClassSlot<Probe>, "CollectGarbage", 0);
+        site();
+    }
     static void Quit()
     {
         static const KavexInternalCallSite<void()> site(&gKavexClassSlot<Probe>, "Quit", 0);
@@ -56,6 +68,8 @@ struct Probe : QuarnEngine::KavexBehaviour
 KX_CLASS(kProbeImage, "QuarnProbe", "Probe", Probe, QuarnEngine::KavexBehaviour)
     kx.Field("m_Updates", &Self::m_Updates, kKavexFieldPrivate);
     kx.InternalCall<void(KavexString*)>("WriteLine");
+    kx.InternalCall<void(KavexString*)>("WriteMemoryStatistics");
+    kx.StaticInternalCall<void()>("CollectGarbage");
     kx.StaticInternalCall<void()>("Quit");
     KX_METHOD(Awake)
     KX_METHOD(Start)
@@ -317,5 +331,29 @@ struct PlaythroughProbe : PlantProbe
 KX_CLASS(kProbeImage, "QuarnProbe", "PlaythroughProbe", PlaythroughProbe, PlantProbe)
     KX_METHOD(Update)
     KX_METHOD(OnApplicationPause)
+KX_END()
+// The soak's sampler, one in the menu and one in the level scene: the
+// statistics when its scene starts (the first Update), then a full managed
+// collection, and the statistics again once the scene has settled and the
+// finalizers have run (the tenth Update), each line with the run's frame.
+// The reference field it inherits stays unread.
+struct SoakProbe : PlantProbe
+{
+    static constexpr int32_t kSettledUpdate = 10;
+
+    void Update()
+    {
+        ++m_Updates;
+        if (m_Updates == 2)
+            CollectGarbage();
+        if (m_Updates != 1 && m_Updates != kSettledUpdate)
+            return;
+        const std::string text = "soak " + std::to_string(ShellRunFrame()) + (m_Updates == 1 ? " start" : " settled");
+        WriteMemoryStatistics(text.c_str());
+    }
+};
+
+KX_CLASS(kProbeImage, "QuarnProbe", "SoakProbe", SoakProbe, PlantProbe)
+    KX_METHOD(Update)
 KX_END()
 } // namespace QuarnProbe
