@@ -9,7 +9,8 @@
 // third level scene loaded, and stays so. QUARN_SOAK_MINUTES plays that many
 // levels after the warm-up (a simulated minute each, the twelve in turn;
 // default 12); each level's line gives its frames per second, the main
-// thread's CPU time per frame and the allocators that grew most.
+// thread's CPU time per frame and the allocators that grew most. The
+// sanitized build plays the same levels for shorter times.
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -21,8 +22,22 @@ constexpr int kLevelCount = 12;
 // A tenth of a second per frame: a level's simulated minute is 600 frames,
 // and every model step of the plant (0.1 s) still gets a frame of its own.
 constexpr const char* kSoakFrameTime = "0.1";
-constexpr int kLevelFrames = 600;
-constexpr int kWarmUpFrames = 100;
+// Under AddressSanitizer a frame costs about eight times as much: the
+// sanitized build plays each counted level for 15 simulated seconds, enough
+// to load, play and leave every level under its checks.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+constexpr int kLevelFrames = kSanitized ? 150 : 600;
+constexpr int kWarmUpFrames = kSanitized ? 50 : 100;
 // The menu's frames after a return: the sampler reads it at its tenth.
 constexpr int kMenuFrames = 30;
 constexpr int kFirstLevelFrame = 30;
@@ -56,8 +71,9 @@ struct SoakVisit
 };
 
 // A warm-up visit of each of the twelve levels first (10 simulated seconds
-// each: the first load of a level and the first growths of the loader's
-// tables come there), then `count` levels in turn of a simulated minute each.
+// each, 5 sanitized: the first load of a level and the first growths of the
+// loader's tables come there), then `count` levels in turn of a simulated
+// minute each (15 seconds sanitized).
 std::vector<SoakVisit> SoakVisits(int count)
 {
     std::vector<SoakVisit> visits;
