@@ -60,11 +60,6 @@ void SceneLoader::ChooseMode(int32_t choice)
         LoadScene(kSecondScene);
     }
 }
-
-void SceneLoader::LoadMenu()
-{
-    LoadScene(kMenuScene);
-}
 } // namespace Game
 
 using namespace Game;
@@ -83,5 +78,4 @@ KX_CLASS(kGameImage, "Game", "SceneLoader", SceneLoader, QuarnEngine::KavexBehav
     kx.Flags(kKavexClassPublic);
     KX_METHOD(LoadLevel)
     KX_METHOD(ChooseMode)
-    KX_METHOD(LoadMenu)
 KX_END()

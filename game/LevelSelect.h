@@ -1,8 +1,7 @@
 #pragma once
 // "Game.dll": the level select and the scene loads of the menu. The locks of
 // the unlocked levels are hidden; a level button stores its level and loads
-// the level scene, in which all twelve levels are played; the level scene's
-// menu button loads the menu again.
+// the level scene, in which all twelve levels are played.
 #include <cstdint>
 #include "managed/CoreModule/CoreModuleTypes.h"
 
@@ -26,7 +25,5 @@ struct SceneLoader : QuarnEngine::KavexBehaviour
     void LoadLevel(int32_t level);
     // 1: the level scene at once; 0: the second scene, remembering the mode; else nothing.
     void ChooseMode(int32_t choice);
-    // Back to the menu at once, from a level or the second scene.
-    void LoadMenu();
 };
 } // namespace Game

@@ -15,6 +15,7 @@
 #include "managed/CoreModule/CoreGetComponent.h"
 #include "managed/CoreModule/CoreModuleTypes.h"
 #include "managed/CoreModule/CoreRenderingTypes.h"
+#include "managed/CoreModule/CoreSceneTypes.h"
 #include "managed/InputLegacyModule/InputLegacyModuleTypes.h"
 #include "managed/SharedInternals/InternalCallSite.h"
 #include "managed/ui/graphics/UIGraphicsTypes.h"
@@ -336,13 +337,19 @@ KX_END()
 // statistics when its scene starts (the first Update), then a full managed
 // collection, and the statistics again once the scene has settled and the
 // finalizers have run (the tenth Update), each line with the run's frame.
+// The M key, which the game leaves unbound, loads the menu as the game loads
+// its scenes: the soak's event script presses it when a level's time is up.
 // The reference field it inherits stays unread.
 struct SoakProbe : PlantProbe
 {
     static constexpr int32_t kSettledUpdate = 10;
+    static constexpr int32_t kMenuKey = 'm';
 
     void Update()
     {
+        if (QuarnEngine::Input::GetKeyDown(kMenuKey))
+            QuarnEngine::SceneManagement::SceneManagerLoadScene(KavexStringNew(Game::kMenuScene),
+                                                                QuarnEngine::SceneManagement::LoadSceneMode::Single);
         ++m_Updates;
         if (m_Updates == 2)
             CollectGarbage();

@@ -1,16 +1,17 @@
 // The soak: one headless run plays the twelve levels in turn from the menu
 // (the level select, the intro resumed, the power at 1, 60 simulated seconds
-// in the level, the level scene's menu button), and the memory manager's
-// statistics are sampled in the menu after each return, once a full managed
-// collection has let the finished scene loads go. No allocator may grow by
-// more than 1% (or 64 KiB) from the second return to the last, and every
-// level must load. A short warm-up visit of each level comes first: the
-// loader's table of objects in flight doubles its buckets once, at about the
-// third level scene loaded, and stays so. QUARN_SOAK_MINUTES plays that many
-// levels after the warm-up (a simulated minute each, the twelve in turn;
-// default 12); each level's line gives its frames per second, the main
-// thread's CPU time per frame and the allocators that grew most. The
-// sanitized build plays the same levels for shorter times.
+// in the level, then the M key, which the level scene's sampler answers by
+// loading the menu), and the memory manager's statistics are sampled in the
+// menu after each return, once a full managed collection has let the
+// finished scene loads go. No allocator may grow by more than 1% (or 64 KiB)
+// from the second return to the last, and every level must load. A short
+// warm-up visit of each level comes first: the loader's table of objects in
+// flight doubles its buckets once, at about the third level scene loaded,
+// and stays so. QUARN_SOAK_MINUTES plays that many levels after the warm-up
+// (a simulated minute each, the twelve in turn; default 12); each level's
+// line gives its frames per second, the main thread's CPU time per frame and
+// the allocators that grew most. The sanitized build plays the same levels
+// for shorter times.
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -95,7 +96,7 @@ std::string TwoDigits(int level)
 }
 
 // The event script of the visits: each level from the level select, its
-// intro resumed with the power at 1, back through the level scene's menu button.
+// intro resumed with the power at 1, back to the menu at the M key.
 std::string SoakEventScript(const std::vector<SoakVisit>& visits)
 {
     std::string script = "# The soak's levels in turn, from the menu and back.\n0 resize 320 180\n10 click Canvas/LanguagePanel/English\n";
@@ -108,7 +109,8 @@ std::string SoakEventScript(const std::vector<SoakVisit>& visits)
             script += resume + " click " + holder + "/SecondIntroPanel/Resume\n";
         script += resume + " click " + holder + "/MessagePanel/Resume\n";
         script += resume + " slide Canvas/PowerSliderObject 1\n";
-        script += std::to_string(visit.start + visit.frames) + " click Canvas/MenuButton\n";
+        const std::string end = std::to_string(visit.start + visit.frames);
+        script += end + " key down m\n" + end + " key up m\n";
     }
     script += std::to_string(visits.back().start + visits.back().frames + kMenuFrames) + " quit\n";
     return script;
