@@ -309,17 +309,19 @@ struct PlaythroughProbe : PlantProbe
         const int stage = guided && !static_cast<bool>(guided->stagePending) ? 1 : 0;
         const int success = guided && !static_cast<bool>(guided->successPending) ? 1 : 0;
         const char* ending = IsActive(controller->endingHot) ? "hot" : IsActive(controller->endingCool) ? "cool" : "none";
+        const bool hotCore = IsActive(controller->hotCoreSign), coolCore = IsActive(controller->coolCoreSign);
+        const char* core = hotCore && coolCore ? "both" : hotCore ? "hot" : coolCore ? "cool" : "none";
         QuarnEngine::Light* const light = QuarnEngine::GetComponent<QuarnEngine::Light>(controller->overloadLightObject);
         char line[400];
         snprintf(line, sizeof(line),
                  "observe %d level %d %d scale %g power %g heat %.1f money %g overloaded %d ticks %d sign %d light %d meltdown %d "
-                 "ending %s buy %d stage %d success %d cooling %d range %g intensity %g",
+                 "ending %s buy %d stage %d success %d cooling %d range %g intensity %g core %s",
                  ShellRunFrame(), level, Game::PreferenceInt(Game::kHighestUnlockedLevelKey), ObservedTimeScale(), controller->powerInput,
                  controller->heat, controller->money, static_cast<bool>(controller->overloaded) ? 1 : 0, controller->overloadTicks,
                  IsActive(controller->overloadSign) ? 1 : 0, IsActive(controller->overloadLightObject) ? 1 : 0,
                  IsActive(controller->meltdownObject) ? 1 : 0, ending, IsActive(controller->buyButton) ? 1 : 0, stage, success,
                  static_cast<bool>(controller->coolingActive) ? 1 : 0, light ? light->get_range() : -1.0f,
-                 light ? light->get_intensity() : -1.0f);
+                 light ? light->get_intensity() : -1.0f, core);
         WriteLine(line);
     }
     void OnApplicationPause(bool paused)

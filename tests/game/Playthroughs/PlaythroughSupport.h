@@ -39,6 +39,8 @@ struct PlaythroughFrame
     // The overload light's range and intensity (-1 without a light).
     float range = 0.0f;
     float intensity = 0.0f;
+    // The core signs shown: hot, cool, both or none.
+    std::string core;
 };
 
 struct PlaythroughRun
@@ -111,6 +113,8 @@ inline bool ParsePlaythroughFrame(const std::string& line, PlaythroughFrame& fra
             in >> frame.range;
         else if (key == "intensity")
             in >> frame.intensity;
+        else if (key == "core")
+            in >> frame.core;
         else
             return false;
     }
