@@ -31,13 +31,16 @@ struct ScheduleEntry
     float period;
 };
 constexpr float kLateTick = -1.0f;
-// Twelve entries for thirteen targets: BrightenOverloadLight has none and
-// stays callable.
+// Thirteen entries for the thirteen target methods: the plant's twelve, then
+// one of BrightenOverloadLight's own, so that no method gives up its entry to
+// it. It runs after CheckMeltdown on the same times (equal due times keep
+// their order), so it reads the overload count of that frame's check.
 constexpr ScheduleEntry kSchedule[] = {
     {"BlinkIndicators", 0.0f, 0.5f},   {"CheckMeltdown", 0.0f, 1.0f},  {"Simulate", 0.0f, 0.1f},
     {"UpdateAlarm", 0.0f, 1.0f},       {"UpdateHeatIndicator", 0.0f, 1.0f}, {"RefreshCounters", 0.0f, 0.5f},
     {"RaiseWarning", 0.0f, 8.0f},      {"AddIncome", 0.0f, 0.5f},      {"UpdateGauges", 0.0f, 0.1f},
     {"StartIncident", 30.0f, 22.0f},   {"StartSecondIncident", kLateTick, 27.0f}, {"TickCountdown", 1.0f, 1.0f},
+    {"BrightenOverloadLight", 0.0f, 1.0f},
 };
 
 UI::Slider* SliderOf(GameObject* gameObject)

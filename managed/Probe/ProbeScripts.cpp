@@ -14,6 +14,8 @@
 #include "game/SettingsMenu.h"
 #include "managed/CoreModule/CoreGetComponent.h"
 #include "managed/CoreModule/CoreModuleTypes.h"
+#include "managed/CoreModule/CoreRenderingTypes.h"
+#include "managed/CoreModule/CoreSceneTypes.h"
 #include "managed/InputLegacyModule/InputLegacyModuleTypes.h"
 #include "managed/SharedInternals/InternalCallSite.h"
 #include "managed/ui/graphics/UIGraphicsTypes.h"
@@ -35,6 +37,18 @@ struct Probe : QuarnEngine::KavexBehaviour
         static const KavexInternalCallSite<void(Probe*, KavexString*)> site(&gKavexClassSlot<Probe>, "WriteLine", 1);
         site(this, text);
     }
+    // The line "TEXT cpu NS wall NS alloc NAME USED COUNT ...": the main
+    // thread's clocks and the memory manager's statistics.
+    void WriteMemoryStatistics(const char* text)
+    {
+        static const KavexInternalCallSite<void(Probe*, KavexString*)> site(&gKavexClassSlot<Probe>, "WriteMemoryStatistics", 1);
+        site(this, KavexStringNew(text));
+    }
+    static void CollectGarbage()
+    {
+        static const KavexInternalCallSite<void()> site(&gKavexClassSlot<Probe>, "CollectGarbage", 0);
+        site();
+    }
     static void Quit()
     {
         static const KavexInternalCallSite<void()> site(&gKavexClassSlot<Probe>, "Quit", 0);
@@ -55,6 +69,8 @@ struct Probe : QuarnEngine::KavexBehaviour
 KX_CLASS(kProbeImage, "QuarnProbe", "Probe", Probe, QuarnEngine::KavexBehaviour)
     kx.Field("m_Updates", &Self::m_Updates, kKavexFieldPrivate);
     kx.InternalCall<void(KavexString*)>("WriteLine");
+    kx.InternalCall<void(KavexString*)>("WriteMemoryStatistics");
+    kx.StaticInternalCall<void()>("CollectGarbage");
     kx.StaticInternalCall<void()>("Quit");
     KX_METHOD(Awake)
     KX_METHOD(Start)
@@ -293,14 +309,19 @@ struct PlaythroughProbe : PlantProbe
         const int stage = guided && !static_cast<bool>(guided->stagePending) ? 1 : 0;
         const int success = guided && !static_cast<bool>(guided->successPending) ? 1 : 0;
         const char* ending = IsActive(controller->endingHot) ? "hot" : IsActive(controller->endingCool) ? "cool" : "none";
-        char line[320];
+        const bool hotCore = IsActive(controller->hotCoreSign), coolCore = IsActive(controller->coolCoreSign);
+        const char* core = hotCore && coolCore ? "both" : hotCore ? "hot" : coolCore ? "cool" : "none";
+        QuarnEngine::Light* const light = QuarnEngine::GetComponent<QuarnEngine::Light>(controller->overloadLightObject);
+        char line[400];
         snprintf(line, sizeof(line),
                  "observe %d level %d %d scale %g power %g heat %.1f money %g overloaded %d ticks %d sign %d light %d meltdown %d "
-                 "ending %s buy %d stage %d success %d",
+                 "ending %s buy %d stage %d success %d cooling %d range %g intensity %g core %s",
                  ShellRunFrame(), level, Game::PreferenceInt(Game::kHighestUnlockedLevelKey), ObservedTimeScale(), controller->powerInput,
                  controller->heat, controller->money, static_cast<bool>(controller->overloaded) ? 1 : 0, controller->overloadTicks,
                  IsActive(controller->overloadSign) ? 1 : 0, IsActive(controller->overloadLightObject) ? 1 : 0,
-                 IsActive(controller->meltdownObject) ? 1 : 0, ending, IsActive(controller->buyButton) ? 1 : 0, stage, success);
+                 IsActive(controller->meltdownObject) ? 1 : 0, ending, IsActive(controller->buyButton) ? 1 : 0, stage, success,
+                 static_cast<bool>(controller->coolingActive) ? 1 : 0, light ? light->get_range() : -1.0f,
+                 light ? light->get_intensity() : -1.0f, core);
         WriteLine(line);
     }
     void OnApplicationPause(bool paused)
@@ -313,5 +334,35 @@ struct PlaythroughProbe : PlantProbe
 KX_CLASS(kProbeImage, "QuarnProbe", "PlaythroughProbe", PlaythroughProbe, PlantProbe)
     KX_METHOD(Update)
     KX_METHOD(OnApplicationPause)
+KX_END()
+// The soak's sampler, one in the menu and one in the level scene: the
+// statistics when its scene starts (the first Update), then a full managed
+// collection, and the statistics again once the scene has settled and the
+// finalizers have run (the tenth Update), each line with the run's frame.
+// The M key, which the game leaves unbound, loads the menu as the game loads
+// its scenes: the soak's event script presses it when a level's time is up.
+// The reference field it inherits stays unread.
+struct SoakProbe : PlantProbe
+{
+    static constexpr int32_t kSettledUpdate = 10;
+    static constexpr int32_t kMenuKey = 'm';
+
+    void Update()
+    {
+        if (QuarnEngine::Input::GetKeyDown(kMenuKey))
+            QuarnEngine::SceneManagement::SceneManagerLoadScene(KavexStringNew(Game::kMenuScene),
+                                                                QuarnEngine::SceneManagement::LoadSceneMode::Single);
+        ++m_Updates;
+        if (m_Updates == 2)
+            CollectGarbage();
+        if (m_Updates != 1 && m_Updates != kSettledUpdate)
+            return;
+        const std::string text = "soak " + std::to_string(ShellRunFrame()) + (m_Updates == 1 ? " start" : " settled");
+        WriteMemoryStatistics(text.c_str());
+    }
+};
+
+KX_CLASS(kProbeImage, "QuarnProbe", "SoakProbe", SoakProbe, PlantProbe)
+    KX_METHOD(Update)
 KX_END()
 } // namespace QuarnProbe

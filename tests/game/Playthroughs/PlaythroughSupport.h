@@ -2,12 +2,13 @@
 // The scripted playthroughs: the built player runs an event script of
 // game/content/playthroughs on a bundle the content tool made with the
 // frame observer (the "PlaythroughProbe" beside the plant controller), with
-// a fresh preference folder of its own, a seed and the virtual clock. What
-// the observer printed is read back frame by frame.
+// a fresh data and cache folder of its own, a seed and the virtual clock.
+// What the observer printed is read back frame by frame.
 #include <gtest/gtest.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -34,6 +35,12 @@ struct PlaythroughFrame
     int buy = 0;
     int stage = 0;
     int success = 0;
+    int cooling = 0;
+    // The overload light's range and intensity (-1 without a light).
+    float range = 0.0f;
+    float intensity = 0.0f;
+    // The core signs shown: hot, cool, both or none.
+    std::string core;
 };
 
 struct PlaythroughRun
@@ -100,6 +107,14 @@ inline bool ParsePlaythroughFrame(const std::string& line, PlaythroughFrame& fra
             in >> frame.stage;
         else if (key == "success")
             in >> frame.success;
+        else if (key == "cooling")
+            in >> frame.cooling;
+        else if (key == "range")
+            in >> frame.range;
+        else if (key == "intensity")
+            in >> frame.intensity;
+        else if (key == "core")
+            in >> frame.core;
         else
             return false;
     }
@@ -133,7 +148,7 @@ protected:
         ASSERT_NE(mkdtemp(pattern), nullptr);
         m_Root = pattern;
         ProbeBundleOptions options;
-        options.probes = {BundleProbe{"PlaythroughProbe"}};
+        options.probes = Probes();
         std::string error;
         m_Data = BuildProbeBundle((build / "quarn-content").string(), m_Source, m_Root, options, error);
         ASSERT_FALSE(m_Data.empty()) << error;
@@ -141,9 +156,19 @@ protected:
     }
     void TearDown() override
     {
+        if (m_CacheHomeSet)
+        {
+            if (m_SavedCacheHome)
+                setenv("XDG_CACHE_HOME", m_SavedCacheHome->c_str(), 1);
+            else
+                unsetenv("XDG_CACHE_HOME");
+        }
         if (!m_Root.empty())
             std::filesystem::remove_all(m_Root);
     }
+
+    // The probes the bundle's scenes carry: the frame observer beside the plant controller.
+    virtual std::vector<BundleProbe> Probes() const { return {BundleProbe{"PlaythroughProbe"}}; }
 
     std::string Script(const char* name) const { return m_Source + "/game/content/playthroughs/" + name; }
 
@@ -167,6 +192,14 @@ protected:
         arguments.push_back(m_Data);
         PlaythroughRun run;
         const std::string stem = m_Root + "/run" + std::to_string(++m_Runs);
+        // The caches of the run go to its data home too; the child inherits them.
+        if (!m_CacheHomeSet)
+        {
+            if (const char* cacheHome = std::getenv("XDG_CACHE_HOME"))
+                m_SavedCacheHome = cacheHome;
+            m_CacheHomeSet = true;
+        }
+        setenv("XDG_CACHE_HOME", (dataHome + "/cache").c_str(), 1);
         run.child = SpawnPlayerChildWithDataHome(m_Player, arguments, stem + ".out", dataHome, stem + ".err");
         std::istringstream lines(run.child.output);
         for (std::string line; std::getline(lines, line);)
@@ -210,4 +243,6 @@ protected:
     std::string m_Data;
     int m_Homes = 0;
     int m_Runs = 0;
+    bool m_CacheHomeSet = false;
+    std::optional<std::string> m_SavedCacheHome;
 };

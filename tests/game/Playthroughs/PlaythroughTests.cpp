@@ -2,6 +2,7 @@
 // preference folder: conditions are checked on what the frame observer saw,
 // frame by frame within bounded windows of frames, and on the preferences
 // the run left on disk.
+#include <algorithm>
 #include <cmath>
 #include "tests/game/Playthroughs/PlaythroughSupport.h"
 #include "tests/Support/PNGReader.h"
@@ -16,12 +17,48 @@ std::vector<std::string> PlaythroughArguments(const std::string& script)
     return {"--seed", "1", "--input", script};
 }
 
+// The overload light's range and intensity: one more at each check from the
+// fifth counted on, none before; the meltdown's stop holds them.
+void ExpectOverloadLightBrightensFromTheFifthCheck(const PlaythroughRun& run)
+{
+    ASSERT_FALSE(run.frames.empty());
+    const float range = run.frames.front().range, intensity = run.frames.front().intensity;
+    ASSERT_GT(range, 0.0f) << "the overload light has a range";
+    for (const PlaythroughFrame& frame : run.frames)
+    {
+        const float brightened = static_cast<float>(std::max(0, frame.ticks - 4));
+        EXPECT_EQ(frame.range, range + brightened) << "frame " << frame.frame << ", check " << frame.ticks;
+        EXPECT_EQ(frame.intensity, intensity + brightened) << "frame " << frame.frame << ", check " << frame.ticks;
+    }
+    EXPECT_EQ(run.frames.back().range, range + 3.0f) << "checks 5, 6 and 7 brighten it, then the meltdown stops the game";
+}
+
+// The heat indicator's core signs, both shown until its first tick: then one
+// of the two, the cool sign while the plant starts cool, the hot sign at the
+// overload.
+void ExpectCoreSignsSwapBeforeTheOverload(const PlaythroughRun& run, const PlaythroughFrame& overload)
+{
+    const PlaythroughFrame* cool = run.First([](const PlaythroughFrame& f) { return f.core == "cool"; });
+    ASSERT_NE(cool, nullptr) << "the cool core sign never showed alone";
+    EXPECT_LT(cool->frame, overload.frame);
+    EXPECT_EQ(overload.core, "hot") << "frame " << overload.frame << ": the hot core sign shows at the overload";
+    for (const PlaythroughFrame& frame : run.frames)
+    {
+        if (frame.frame < cool->frame)
+            continue;
+        EXPECT_TRUE(frame.core == "hot" || frame.core == "cool") << "frame " << frame.frame << ": core signs " << frame.core;
+    }
+}
+
 // The overload, the light four checks later, the meltdown six seconds of game
-// time after the overload with the game stopped to the end of the run.
+// time after the overload with the game stopped to the end of the run; the
+// core signs swap on the way.
 void ExpectOverloadLightAndMeltdown(const PlaythroughRun& run, int firstFrame, int lastFrame)
 {
+    ExpectOverloadLightBrightensFromTheFifthCheck(run);
     const PlaythroughFrame* overload = run.First([](const PlaythroughFrame& f) { return f.overloaded != 0; });
     ASSERT_NE(overload, nullptr) << "no overload";
+    ExpectCoreSignsSwapBeforeTheOverload(run, *overload);
     EXPECT_GE(overload->frame, firstFrame);
     EXPECT_LE(overload->frame, lastFrame);
     EXPECT_EQ(overload->ticks, 1);
