@@ -65,22 +65,26 @@ void* GfxDeviceGLES::BeginBufferWrite(GfxBuffer* gfxBuffer, size_t offset, size_
     buffer->writeOffset = offset;
     if (m_Api.capsGLES->hasMapBufferRange)
     {
-        DataBufferGLES& storage = StorageOf(*buffer);
         const uint32_t mode = buffer->desc.usage;
         uint32_t access = kMapKeeping;
         if (mode == kGLESBufferModeDynamic)
         {
-            storage.Allocate(static_cast<int64_t>(offset + size), nullptr);
+            // Renamed through the pool instead of re-specified: storage that
+            // a frame the GPU has not passed may still read goes back to the
+            // pool and a free one of the buffer's size comes, so storage
+            // serves again frames later instead of the driver allocating
+            // (and clearing) new storage on every write.
+            buffer->SetData(nullptr);
             access = kMapInvalidating;
         }
         else if (mode == kGLESBufferModeStream)
         {
             if (offset == 0)
-                storage.Allocate(static_cast<int64_t>(whole), nullptr);
+                StorageOf(*buffer).Allocate(static_cast<int64_t>(whole), nullptr);
         }
         else if (mode != kGLESBufferModeCircular)
             return nullptr;
-        void* mapped = storage.Map(static_cast<int64_t>(offset), static_cast<int64_t>(size), access);
+        void* mapped = StorageOf(*buffer).Map(static_cast<int64_t>(offset), static_cast<int64_t>(size), access);
         buffer->mapped = mapped != nullptr;
         return mapped;
     }

@@ -6,9 +6,9 @@
 // geometry buffer, against one strip of all 20,000. Mesh nodes: a 24-vertex
 // box at 1,000 places, merged by dynamic batching on the default job
 // workers, against the boxes' 24,000 vertices in world space and their 36,000
-// indices drawn once. glFinish runs outside the timed part; process CPU time
-// counts the batching jobs. The counter "draws" gives the device's draws per
-// frame.
+// indices drawn once. The end of each frame (glFinish, the device's frame
+// end) runs outside the timed part; process CPU time counts the batching
+// jobs. The counter "draws" gives the device's draws per frame.
 #include <benchmark/benchmark.h>
 #include <GLES3/gl3.h>
 #include <cstring>
@@ -261,6 +261,16 @@ struct NodeBenchWorld
         DrawOnce(boxesIndices, boxesVertices, sizeof(Vector3f), range, positionDeclaration);
     }
 
+    // Between frames, as in the player: the GPU finishes, the frame's
+    // geometry jobs complete and the device ends its frame, so that buffers
+    // the GPU is done with come free again.
+    void EndFrame()
+    {
+        device->GetApi().gl.glFinish();
+        device->FlushPresentIfTiming(kGfxPresentTimingAlways);
+        device->EndFrame();
+    }
+
     // The target cleared, one frame drawn and finished: its draws, and whether the first node's place was drawn.
     template <class Frame>
     bool DrawsTheFirstPlace(Frame frame, uint64_t& draws)
@@ -272,7 +282,7 @@ struct NodeBenchWorld
         const uint64_t before = device->GetFrameStats().drawCalls;
         frame();
         draws = device->GetFrameStats().drawCalls - before;
-        gl.glFinish();
+        EndFrame();
         const Vector3f place = NodePlace(0);
         uint8_t pixel[4] = {};
         gl.glReadPixels(int32_t((place.x + 1.0f) * 0.5f * kNodeBenchTarget), int32_t((place.y + 1.0f) * 0.5f * kNodeBenchTarget), 1, 1,
@@ -302,7 +312,7 @@ void RunNodeBenchFrames(benchmark::State& state, Frame frame)
     {
         frame();
         state.PauseTiming();
-        world.device->GetApi().gl.glFinish();
+        world.EndFrame();
         state.ResumeTiming();
     }
 }

@@ -230,6 +230,32 @@ TEST_F(GfxDeviceGLESDrawTest, MappedWritesOfSizeZeroReachTheEndOfTheBuffer)
     EXPECT_EQ(m_Device->BeginBufferWrite(m_Vertices, 300, 0), nullptr) << "an offset past the buffer";
 }
 
+TEST_F(GfxDeviceGLESDrawTest, DynamicWritesRenameStorageADrawMayStillReadAndReuseItOnceTheGPUPassedItsFrame)
+{
+    auto write = [this] {
+        if (m_Device->BeginBufferWrite(m_Vertices, 0, 48))
+            m_Device->EndBufferWrite(m_Vertices, 48);
+        return m_Device->GetNativeBufferPointer(m_Vertices);
+    };
+    const void* first = write();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(write(), first) << "storage no draw has read is written again";
+    DrawBuffersRange range;
+    range.vertexCount = 3;
+    Draw(range, false);
+    const void* second = write();
+    EXPECT_NE(second, first) << "this frame's draw may still read the first storage";
+    Draw(range, false);
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        m_Fake.SignalFences();
+        m_Device->EndFrame();
+    }
+    const size_t specified = m_Fake.CountCalls("glBufferData");
+    EXPECT_EQ(write(), second) << "the GPU passed the frame that read it";
+    EXPECT_EQ(m_Fake.CountCalls("glBufferData"), specified) << "storage written again is not specified again";
+}
+
 TEST_F(GfxDeviceGLESDrawTest, UpdateBufferDataRefusesLessThanTheWholeBuffer)
 {
     GfxBuffer* buffer = MakeBuffer(256, kGfxBufferTargetVertex, kGfxBufferUsageStatic, 16);
