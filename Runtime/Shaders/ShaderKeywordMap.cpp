@@ -147,6 +147,17 @@ void ShaderKeywordMap::SetEntryCount(int32_t count)
     RebuildOwnership();
 }
 
+void ShaderKeywordMap::TruncateEntries(uint32_t count)
+{
+    while (m_Names.size() > count)
+    {
+        const char* text = m_Names.back();
+        m_Entries.erase(text);
+        m_Names.pop_back();
+        FreeShaderText(text);
+    }
+}
+
 void ShaderKeywordMap::ReportOverflow(const char* kind, const char* text) const
 {
     dynamic_array<const char*> sorted(kMemTempAlloc);
@@ -241,12 +252,25 @@ uint32_t ShaderGlobalKeywordMap::GetKeywordCount() const
     return GetCount();
 }
 
-void ShaderGlobalKeywordMap::ResetToBuiltins()
+void ShaderGlobalKeywordMap::KeepStartUpKeywords()
+{
+    ReadWriteSpinLock::AutoWriteLock lock(m_Lock);
+    m_StartUpCount = GetCount();
+}
+
+void ShaderGlobalKeywordMap::ResetToStartUp()
 {
     {
         ReadWriteSpinLock::AutoWriteLock lock(m_Lock);
-        Clear();
         SetEntryCount(kGlobalKeywordEnd - kGlobalKeywordFirst);
+        // Entries are only ever added after the kept ones, unless the map was
+        // cleared: then it starts again from the built-in keywords.
+        if (m_StartUpCount >= static_cast<uint32_t>(kBuiltinShaderKeywordCount) && GetCount() >= m_StartUpCount)
+        {
+            TruncateEntries(m_StartUpCount);
+            return;
+        }
+        Clear();
     }
     CreateBuiltinKeywords(*this);
 }
@@ -309,5 +333,11 @@ const char* GetGlobalKeywordName(int32_t index)
 void ResetGlobalKeywordMap()
 {
     if (gGlobalKeywordMap)
-        gGlobalKeywordMap->ResetToBuiltins();
+        gGlobalKeywordMap->ResetToStartUp();
+}
+
+void KeepGlobalKeywordsOfStartUp()
+{
+    if (gGlobalKeywordMap)
+        gGlobalKeywordMap->KeepStartUpKeywords();
 }

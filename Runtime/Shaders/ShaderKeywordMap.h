@@ -59,6 +59,8 @@ protected:
     const char* GetEntryName(int32_t index) const;
     int32_t GetEntryType(int32_t index) const;
     void SetEntryCount(int32_t count);
+    // Forgets the entries from the count on (the newest ones).
+    void TruncateEntries(uint32_t count);
     // Logs "Maximum number (%i) of shader <kind> keywords exceeded..." with
     // every stored text in byte order, once per message text.
     void ReportOverflow(const char* kind, const char* text) const;
@@ -86,11 +88,15 @@ public:
     int32_t GetType(int32_t index) const override;
     void SetCount(int32_t count) override;
     uint32_t GetKeywordCount() const;
-    // Back to the built-in keywords alone (tests).
-    void ResetToBuiltins();
+    // The keywords now held (the built-in ones and those engine code made at
+    // start-up, whose indices it keeps) are the ones a reset keeps (tests).
+    void KeepStartUpKeywords();
+    // Back to the built-in keywords and those kept, at their indices (tests).
+    void ResetToStartUp();
 
 private:
     alignas(64) mutable ReadWriteSpinLock m_Lock;
+    uint32_t m_StartUpCount = 0;
 };
 
 // Indices 256-319 of one shader; filled while the shader loads, then read.
@@ -127,5 +133,8 @@ int32_t GetOrCreateGlobalKeywordIndex(const char* name);
 int32_t FindGlobalKeywordIndex(const char* name);
 uint32_t GetGlobalKeywordCount();
 const char* GetGlobalKeywordName(int32_t index);
-// Back to the built-in keywords alone (tests).
+// Back to the keywords of start-up: the built-in ones and, once
+// KeepGlobalKeywordsOfStartUp has run, those engine code made while starting
+// (tests).
 void ResetGlobalKeywordMap();
+void KeepGlobalKeywordsOfStartUp();

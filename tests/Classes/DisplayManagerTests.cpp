@@ -80,6 +80,9 @@ class DisplayManagerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // A manager an earlier test left would miss the screen notifications
+        // dropped here: each test starts its own.
+        DisplayManager::DestroyForTests();
         ResetShellNotificationsForTests();
         ShellScreen::ResetForTests();
         ResetEngineDisplayListForTests();

@@ -44,6 +44,8 @@ protected:
         // The screen manager's blit texture is an engine object.
         ObjectModelTest::SetUp();
         m_ObjectModel = true;
+        // A manager an earlier test left would miss the notifications dropped here.
+        DisplayManager::DestroyForTests();
         ResetShellNotificationsForTests();
         ShellScreen::ResetForTests();
         ResetEngineDisplayListForTests();

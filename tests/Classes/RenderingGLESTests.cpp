@@ -62,6 +62,7 @@ int gPresentCalls = 0;
 
 TEST(RenderingGLES, APresentHandsTheFrameStatisticsToThePresentCallback)
 {
+    const ShellCallbackTable shell = GetShellCallbacks();
     ShellCallbackTable table;
     table.present = [](const void* statistics) {
         ++gPresentCalls;
@@ -73,7 +74,7 @@ TEST(RenderingGLES, APresentHandsTheFrameStatisticsToThePresentCallback)
     PresentGraphicsContext();
     EXPECT_EQ(gPresentCalls, 1);
     EXPECT_NE(gPresentedStatistics, nullptr);
-    RegisterShellCallbacks(ShellCallbackTable());
+    RegisterShellCallbacks(shell);
 }
 
 class RenderingGLESContextTest : public ::testing::Test

@@ -7,6 +7,7 @@
 #include "Runtime/Misc/ObjectModelStart.h"
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Shaders/Shader.h"
 
 namespace
 {
@@ -41,6 +42,10 @@ void StopObjectModelForTests()
     }
     for (int32_t id : ids)
         DestroySingleObject(Object::IDToPointer(id));
+    // The error shader's runtime form, every shader's default, outlives the
+    // shader object; its programs belong to the test's device, which is
+    // still the current one here.
+    DestroyDefaultRuntimeShader();
     GetMessageHandler().Cleanup();
     TypeManager::Get()->CallCleanupClasses();
     ResetSceneManagerForTests();

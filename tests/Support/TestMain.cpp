@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLESFactory.h"
 #include "Runtime/Misc/RuntimeInitialize.h"
+#include "Runtime/Shaders/ShaderKeywordMap.h"
 #include "tests/Support/GfxDeviceTestFixture.h"
 #include "tests/Support/RealGLContext.h"
 
@@ -36,6 +37,9 @@ public:
         SetGfxDeviceRenderingAPIForTests(kRenderingAPIOpenGLES3);
         SetGLESGfxDeviceFactoryForTests(&MakeNullGfxDeviceForTests);
         RuntimeInitialize();
+        // Tests that reset the keywords keep those start-up made, whose
+        // indices engine code holds.
+        KeepGlobalKeywordsOfStartUp();
     }
     void TearDown() override
     {

@@ -100,6 +100,7 @@ void PlanetSceneTest::TearDown()
         StopRecording();
     SetManagerAtIndex(kManagerScriptMapper, nullptr);
     TouchSceneTest::TearDown();
+    DestroyShaderPassContext();
 }
 
 Transform* PlanetSceneTest::TransformOfObject(GameObject* object)

@@ -10,6 +10,11 @@ void RegisterShellCallbacks(const ShellCallbackTable& table)
     gTable = table;
 }
 
+ShellCallbackTable GetShellCallbacks()
+{
+    return gTable;
+}
+
 int ShellSelectedRenderingAPI()
 {
     return gTable.selectedRenderingAPI ? gTable.selectedRenderingAPI() : 0;

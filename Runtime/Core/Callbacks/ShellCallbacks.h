@@ -24,6 +24,8 @@ struct ShellCallbackTable
 };
 // Copied; an empty table removes the shell.
 void RegisterShellCallbacks(const ShellCallbackTable& table);
+// A copy of the table registered now (tests put it back after their own).
+ShellCallbackTable GetShellCallbacks();
 
 // 0 none, 2 OpenGL ES 2, 3 OpenGL ES 3, 4 Metal.
 int ShellSelectedRenderingAPI();

@@ -55,6 +55,7 @@ protected:
         ShellCallbackTable table;
         table.selectedRenderingAPI = [] { return gSetupTestRenderingAPI; };
         table.gfxInited = [] { ++gSetupTestGfxInitedCalls; };
+        m_SavedShell = GetShellCallbacks();
         RegisterShellCallbacks(table);
         m_SavedFactory = GetGLESGfxDeviceFactoryForTests();
         SetGLESGfxDeviceFactoryForTests(&MakeRecordingNullDevice);
@@ -67,7 +68,7 @@ protected:
     {
         DestroyGfxDevice();
         SetGLESGfxDeviceFactoryForTests(m_SavedFactory);
-        RegisterShellCallbacks(ShellCallbackTable());
+        RegisterShellCallbacks(m_SavedShell);
         GetBootConfig().Clear();
         SetBatchmode(false);
         ResetProcessorCountForTests();
@@ -89,6 +90,7 @@ protected:
 private:
     GfxThreadingMode m_SavedMode = kGfxThreadingModeDirect;
     GLESGfxDeviceFactory m_SavedFactory = nullptr;
+    ShellCallbackTable m_SavedShell;
     int32_t m_SavedRenderingAPI = kRenderingAPIFromShell;
 };
 

@@ -25,6 +25,8 @@ void DrainEndOfFrame()
 class GfxDoubleCacheTest : public ::testing::Test
 {
 protected:
+    // The tests count the queue: tables retired by earlier tests go first.
+    void SetUp() override { DrainEndOfFrame(); }
     void TearDown() override
     {
         cache.Release();

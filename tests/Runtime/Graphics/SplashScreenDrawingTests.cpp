@@ -42,6 +42,7 @@ protected:
         SetManagerAtIndex(kManagerPlayerSettings, nullptr);
         DestroyScreenManager();
         ResetSplashScreenForTests();
+        DestroyShaderPassContext();
         ObjectModelTest::TearDown();
     }
     void AddLogo(Object* sprite, float duration)

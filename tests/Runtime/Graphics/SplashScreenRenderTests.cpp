@@ -64,6 +64,7 @@ protected:
         SetTimeSinceStartupSource(nullptr);
         SetManagerAtIndex(kManagerPlayerSettings, nullptr);
         DestroyScreenManager();
+        DestroyShaderPassContext();
         ObjectModelTest::TearDown();
     }
     SplashScreenSettings& Settings() { return m_Settings->GetSplashScreenSettings(); }

@@ -41,6 +41,11 @@ void WithEvent(int32_t) {}
 TEST(GlobalCallbacksTest, ListsSitAtTheirIndicesAndResetEmptiesEveryOne)
 {
     GlobalCallbacks& callbacks = GlobalCallbacks::Get();
+    // Engine code listens to some lists already (the scene manager, the
+    // serialization caches): each registration adds one to what was there.
+    uint32_t before[GlobalCallbacks::kListCount];
+    for (uint32_t i = 0; i < GlobalCallbacks::kListCount; ++i)
+        before[i] = callbacks.GetList(i)->GetCount();
     callbacks.didLoadScene.Register(&Plain);
     callbacks.sceneUnloaded.Register(&WithScene);
     callbacks.clearSerializationCaches.Register(&Plain);
@@ -49,8 +54,8 @@ TEST(GlobalCallbacksTest, ListsSitAtTheirIndicesAndResetEmptiesEveryOne)
     callbacks.gfxDeviceEvent.Register(&WithEvent);
     const uint32_t registered[] = {0, 3, 28, 49 + 5, 49 + 15, 72};
     for (uint32_t index : registered)
-        EXPECT_EQ(callbacks.GetList(index)->GetCount(), 1u) << index;
-    EXPECT_EQ(callbacks.GetList(49 + 6)->GetCount(), 0u);
+        EXPECT_EQ(callbacks.GetList(index)->GetCount(), before[index] + 1) << index;
+    EXPECT_EQ(callbacks.GetList(49 + 6)->GetCount(), before[49 + 6]);
     EXPECT_EQ(callbacks.GetList(GlobalCallbacks::kListCount), nullptr);
 
     GlobalCallbacks::ResetForTests();

@@ -144,9 +144,10 @@ TEST_F(ShaderObjectsTest, KeywordsChangeOnlyOnARealChange)
     material->EnableKeyword("_EMISSION");
     material->EnableKeyword("_EMISSION");
     EXPECT_EQ(material->GetShaderKeywords(), "_EMISSION");
+    const int32_t firstNew = static_cast<int32_t>(GetGlobalKeywordCount());
     material->EnableKeyword("FOG_ON");
     EXPECT_EQ(material->GetShaderKeywords(), "FOG_ON _EMISSION") << "sorted byte-wise";
-    EXPECT_EQ(FindGlobalKeywordIndex("FOG_ON"), 33) << "created in the global map after the built-in keywords";
+    EXPECT_EQ(FindGlobalKeywordIndex("FOG_ON"), firstNew) << "created in the global map after the keywords it held";
     EXPECT_TRUE(material->IsKeywordEnabled("_EMISSION"));
     material->DisableKeyword("_EMISSION");
     EXPECT_EQ(material->GetShaderKeywords(), "FOG_ON");
@@ -178,6 +179,7 @@ TEST_F(ShaderObjectsTest, TheImmediateModePassIsSetUpOnTheDeviceForTheDrawsThatF
     // The programs made on the device go with it.
     DestroySingleObject(material);
     DestroySingleObject(shader);
+    DestroyShaderPassContext();
     SetGfxDevice(nullptr);
 }
 

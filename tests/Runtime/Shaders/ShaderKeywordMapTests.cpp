@@ -10,17 +10,22 @@ namespace
 TEST(ShaderKeywordMap, NamesGetIndicesInOrderOfFirstUse)
 {
     ResetGlobalKeywordMap();
+    // The built-in keywords and those engine code made at start-up.
+    const uint32_t startUp = GetGlobalKeywordCount();
+    const int32_t first = static_cast<int32_t>(startUp);
+    ASSERT_GE(startUp, 33u);
     EXPECT_EQ(-1, FindGlobalKeywordIndex("FOG_LINEAR_ISH"));
-    EXPECT_EQ(33, GetOrCreateGlobalKeywordIndex("FOG_LINEAR_ISH"));
-    EXPECT_EQ(34, GetOrCreateGlobalKeywordIndex("SHADOWS_SCREEN_ISH"));
-    EXPECT_EQ(33, GetOrCreateGlobalKeywordIndex("FOG_LINEAR_ISH"));
-    EXPECT_EQ(34, FindGlobalKeywordIndex("SHADOWS_SCREEN_ISH"));
+    EXPECT_EQ(first, GetOrCreateGlobalKeywordIndex("FOG_LINEAR_ISH"));
+    EXPECT_EQ(first + 1, GetOrCreateGlobalKeywordIndex("SHADOWS_SCREEN_ISH"));
+    EXPECT_EQ(first, GetOrCreateGlobalKeywordIndex("FOG_LINEAR_ISH"));
+    EXPECT_EQ(first + 1, FindGlobalKeywordIndex("SHADOWS_SCREEN_ISH"));
     EXPECT_EQ(-1, GetOrCreateGlobalKeywordIndex(""));
     EXPECT_EQ(-1, GetOrCreateGlobalKeywordIndex(nullptr));
-    EXPECT_EQ(35u, GetGlobalKeywordCount());
+    EXPECT_EQ(startUp + 2, GetGlobalKeywordCount());
     ResetGlobalKeywordMap();
-    EXPECT_EQ(33u, GetGlobalKeywordCount()) << "the built-in keywords stay";
-    EXPECT_EQ(33, GetOrCreateGlobalKeywordIndex("SHADOWS_SCREEN_ISH"));
+    EXPECT_EQ(startUp, GetGlobalKeywordCount()) << "the keywords of start-up stay";
+    EXPECT_EQ(-1, FindGlobalKeywordIndex("FOG_LINEAR_ISH"));
+    EXPECT_EQ(first, GetOrCreateGlobalKeywordIndex("SHADOWS_SCREEN_ISH"));
     ResetGlobalKeywordMap();
 }
 
@@ -53,11 +58,13 @@ TEST(ShaderKeywordMap, BuiltinKeywordsHoldFixedIndicesAndTypes)
         EXPECT_EQ(global.Find(c.text), c.index) << c.text;
         EXPECT_EQ(global.GetType(c.index), c.type) << c.text;
     }
-    EXPECT_EQ(global.Create("FIRST_NEW_KEYWORD"), 33);
-    EXPECT_EQ(global.GetType(33), kShaderKeywordTypeUser);
-    EXPECT_STREQ(global.GetName(33), "FIRST_NEW_KEYWORD");
+    // After the built-in keywords and those engine code made at start-up.
+    const int32_t first = static_cast<int32_t>(global.GetKeywordCount());
+    EXPECT_EQ(global.Create("FIRST_NEW_KEYWORD"), first);
+    EXPECT_EQ(global.GetType(first), kShaderKeywordTypeUser);
+    EXPECT_STREQ(global.GetName(first), "FIRST_NEW_KEYWORD");
     EXPECT_EQ(global.GetName(-1), nullptr);
-    EXPECT_EQ(global.GetName(34), nullptr);
+    EXPECT_EQ(global.GetName(first + 1), nullptr);
     ResetGlobalKeywordMap();
 }
 

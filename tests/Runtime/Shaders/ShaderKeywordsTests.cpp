@@ -33,11 +33,12 @@ TEST_F(ShaderKeywordSpaceTest, ParsingSkipsEmptyPiecesAndRegistersNewTexts)
     ParseKeywordString(m_Space, "  _EMISSION   FOG_EXP ", set);
     EXPECT_EQ(Indices(set), (std::vector<int32_t>{18, 20}));
 
+    const int32_t firstNew = static_cast<int32_t>(GetGlobalKeywordCount());
     ParseKeywordString(m_Space, "MY_NEW_KEYWORD SPOT", set);
-    EXPECT_EQ(Indices(set), (std::vector<int32_t>{0, 33}));
-    EXPECT_EQ(GetShaderGlobalKeywordMap()->GetType(33), kShaderKeywordTypeUser);
+    EXPECT_EQ(Indices(set), (std::vector<int32_t>{0, firstNew}));
+    EXPECT_EQ(GetShaderGlobalKeywordMap()->GetType(firstNew), kShaderKeywordTypeUser);
     ParseKeywordString(m_Space, "MY_NEW_KEYWORD", set);
-    EXPECT_EQ(Indices(set), (std::vector<int32_t>{33}));
+    EXPECT_EQ(Indices(set), (std::vector<int32_t>{firstNew}));
     ParseKeywordString(m_Space, "", set);
     EXPECT_TRUE(set.IsEmpty());
 
@@ -79,6 +80,7 @@ TEST_F(ShaderKeywordSpaceTest, EnableAndDisableAnswerWhetherTheSetChanged)
         {"disable", "POINT", true, {0}},
         {"disable", "POINT", false, {0}},
     };
+    const int32_t firstNew = static_cast<int32_t>(GetGlobalKeywordCount());
     ShaderKeywordSet set;
     for (const Step& step : steps)
     {
@@ -93,7 +95,7 @@ TEST_F(ShaderKeywordSpaceTest, EnableAndDisableAnswerWhetherTheSetChanged)
         EXPECT_EQ(result, step.result) << operation << " " << step.text;
         EXPECT_EQ(Indices(set), step.after) << operation << " " << step.text;
     }
-    EXPECT_EQ(GetShaderGlobalKeywordMap()->Find("NEVER_SEEN"), 33) << "disabling registers the text";
+    EXPECT_EQ(GetShaderGlobalKeywordMap()->Find("NEVER_SEEN"), firstNew) << "disabling registers the text";
 }
 
 TEST_F(ShaderKeywordSpaceTest, SetsTurnIntoSortedNames)

@@ -13,6 +13,7 @@
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Containers/CoreString.h"
+#include "Runtime/Shaders/ShaderKeywordMap.h"
 #include "Runtime/Utilities/dynamic_array.h"
 #include "tests/Support/ContentFolder.h"
 #include "tests/Support/ObjectModelTestSupport.h"
@@ -58,6 +59,13 @@ public:
 class ContentBuilderTest : public ObjectModelTest
 {
 protected:
+    // A build registers its shaders' keywords: from those of start-up, as
+    // in a fresh run of the content tool.
+    void SetUp() override
+    {
+        ObjectModelTest::SetUp();
+        ResetGlobalKeywordMap();
+    }
     void RegisterTestClasses() override { ContentProbe::Register(); }
 
     // Builds a folder holding the manifest and the given sources.

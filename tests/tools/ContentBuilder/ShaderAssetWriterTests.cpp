@@ -12,12 +12,22 @@
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Shaders/GpuPrograms/GpuProgramBlobEntry.h"
 #include "Runtime/Shaders/ShaderKeywordMap.h"
+#include "tests/Platform/Kavex/KavexTestDomain.h"
 #include "tests/tools/ContentBuilder/ContentTestSupport.h"
 #include "tools/ContentBuilder/ShaderAssetWriter.h"
 #include "tools/ContentBuilder/ShaderSource.h"
 
 namespace ShaderAssetWriterTesting
 {
+// The writer registers the sources' keywords in the global map: each test
+// starts from and leaves the keywords of start-up, which a build relies on.
+class ShaderAssetWriter : public ::testing::Test
+{
+protected:
+    void SetUp() override { ResetGlobalKeywordMap(); }
+    void TearDown() override { ResetGlobalKeywordMap(); }
+};
+
 const char* const kVariantShaderSource = R"({
     "name": "Test/Variants",
     "subShaders": [
@@ -48,7 +58,7 @@ uint32_t BlobWord(const std::vector<uint8_t>& blob, size_t offset)
     return value;
 }
 
-TEST(ShaderAssetWriter, OneGles3BlobEntryPerVariantInOneLz4Slice)
+TEST_F(ShaderAssetWriter, OneGles3BlobEntryPerVariantInOneLz4Slice)
 {
     const std::vector<uint8_t> bytes = WriteVariantShader();
     StoredShaderAsset stored;
@@ -120,7 +130,7 @@ TEST(ShaderAssetWriter, OneGles3BlobEntryPerVariantInOneLz4Slice)
 
 // A pass with an instancing variant is marked so: the player makes its
 // programs able to size their instancing arrays per draw.
-TEST(ShaderAssetWriter, PassesWithAnInstancingVariantAreMarked)
+TEST_F(ShaderAssetWriter, PassesWithAnInstancingVariantAreMarked)
 {
     const char* const source = R"({
         "name": "Test/Instanced",
@@ -144,14 +154,14 @@ TEST(ShaderAssetWriter, PassesWithAnInstancingVariantAreMarked)
     EXPECT_FALSE(passes[1].m_HasInstancingVariant);
 }
 
-TEST(ShaderAssetWriter, EqualSourcesGiveEqualBytes)
+TEST_F(ShaderAssetWriter, EqualSourcesGiveEqualBytes)
 {
     const std::vector<uint8_t> first = WriteVariantShader();
     EXPECT_EQ(first, WriteVariantShader());
     EXPECT_FALSE(first.empty());
 }
 
-TEST(ShaderAssetWriter, TheTreeListsTheStoredFieldsInOrder)
+TEST_F(ShaderAssetWriter, TheTreeListsTheStoredFieldsInOrder)
 {
     TypeTree tree(kMemTypeTree);
     BuildShaderAssetTypeTree(tree);
@@ -165,7 +175,7 @@ TEST(ShaderAssetWriter, TheTreeListsTheStoredFieldsInOrder)
     EXPECT_EQ(names, expected);
 }
 
-TEST(ShaderAssetWriter, MoreKeywordsThanASetHoldsStopTheBuild)
+TEST_F(ShaderAssetWriter, MoreKeywordsThanASetHoldsStopTheBuild)
 {
     std::string keywords;
     for (int i = 0; i < 300; ++i)
@@ -181,7 +191,7 @@ TEST(ShaderAssetWriter, MoreKeywordsThanASetHoldsStopTheBuild)
 }
 
 // The repository's own shader sources (the built-ins) read and write.
-TEST(ShaderAssetWriter, TheContentsShaderSourcesBuild)
+TEST_F(ShaderAssetWriter, TheContentsShaderSourcesBuild)
 {
     const std::filesystem::path folder = std::filesystem::path(__FILE__).parent_path() / "../../../game/content/shaders";
     if (!std::filesystem::is_directory(folder))
@@ -216,7 +226,7 @@ TEST(ShaderAssetWriter, TheContentsShaderSourcesBuild)
 
 // The clear shader's pass i: colour from bit 0, depth writes from bit 1,
 // stencil writes from bit 2.
-TEST(ShaderAssetWriter, TheClearShadersPassesFollowTheirIndexBits)
+TEST_F(ShaderAssetWriter, TheClearShadersPassesFollowTheirIndexBits)
 {
     const std::filesystem::path path = std::filesystem::path(__FILE__).parent_path() / "../../../game/content/shaders/Internal-Clear.shader.json";
     if (!std::filesystem::exists(path))
@@ -294,6 +304,8 @@ TEST_F(ContentBuilderTest, TheGamesDefaultResourcesHoldTheBuiltinShaders)
     const char* content = getenv("QUARN_CONTENT_SOURCE");
     if (!content)
         GTEST_SKIP() << "run through ctest, which names the content folder";
+    // The game's scenes hold script fields: their classes come from the domain.
+    ASSERT_NE(EnsureKavexTestDomain(), nullptr);
     ContentBuildOptions options;
     options.contentFolder = content;
     ASSERT_TRUE(BuildContent(options, m_Result, m_Error)) << m_Error.ToString();

@@ -37,6 +37,7 @@ TEST(GfxDeviceGLESPlayer, ThePlayersDeviceDrawsIntoTheMainSurfaceAndEachPresentR
     ResetGfxDeviceGLESForTests();
     gGLContext = ShellGLContextCreate(3, nullptr);
     ASSERT_NE(gGLContext, nullptr);
+    const ShellCallbackTable shell = GetShellCallbacks();
     ShellCallbackTable table;
     table.selectedRenderingAPI = [] { return 3; };
     table.present = [](const void* statistics) {
@@ -90,7 +91,7 @@ TEST(GfxDeviceGLESPlayer, ThePlayersDeviceDrawsIntoTheMainSurfaceAndEachPresentR
     ShellGLContextSetCurrent(nullptr);
     ShellGLContextRelease(gGLContext);
     gGLContext = nullptr;
-    RegisterShellCallbacks(ShellCallbackTable());
+    RegisterShellCallbacks(shell);
     ResetRenderingGLESForTests();
     ResetGfxDeviceGLESForTests();
     ResetEngineDisplayListForTests();

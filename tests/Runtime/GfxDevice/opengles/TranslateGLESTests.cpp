@@ -6,6 +6,7 @@
 #include <vector>
 #include "Runtime/GfxDevice/GraphicsFormat.h"
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
+#include "Runtime/GfxDevice/opengles/GLESExtensions.h"
 #include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
 #include "Runtime/GfxDevice/opengles/GraphicsCapsGLESFormats.h"
 #include "Runtime/GfxDevice/opengles/TranslateGLES.h"
@@ -72,6 +73,9 @@ TEST(TranslateGLES, FormatRowsFollowTheLevelAndTheCapabilities)
 
 TEST(TranslateGLES, TargetsSamplerTypesVertexFormatsAndFramebufferTargets)
 {
+    // The label types follow the driver's extensions: none here, whatever
+    // device an earlier test made.
+    BuildGLESExtensionSets(nullptr, 0);
     GraphicsCapsGLES caps;
     GLESVertexFormatTranslation vertex[kGLESVertexFormatCount];
     TranslateGLES table;

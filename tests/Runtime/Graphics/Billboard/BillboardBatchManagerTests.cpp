@@ -47,6 +47,8 @@ TEST(BillboardBatchManager, NamesAndTheVertexFormatAreReadyAtStartUp)
     const int32_t keyword = GetBillboardFaceCameraPositionKeyword();
     ASSERT_GE(keyword, 0);
     EXPECT_EQ(FindGlobalKeywordIndex("BILLBOARD_FACE_CAMERA_POS"), keyword);
+    ResetGlobalKeywordMap();
+    EXPECT_EQ(FindGlobalKeywordIndex("BILLBOARD_FACE_CAMERA_POS"), keyword) << "a test's reset keeps the keywords of start-up";
     const char* const names[kBillboardPropertyNameCount] = {"quarn_BillboardTangent", "quarn_BillboardNormal", "quarn_BillboardCameraParams",
                                                             "quarn_BillboardInfo",    "quarn_BillboardSize",   "quarn_BillboardImageTexCoords"};
     for (int32_t i = 0; i < kBillboardPropertyNameCount; ++i)

@@ -88,6 +88,7 @@ protected:
     void TearDown() override
     {
         ResetSafeBinaryReadConversionsForTests();
+        RegisterSafeBinaryReadConversions();
         ResetStoredClassTypesForTests();
         ObjectModelTest::TearDown();
     }

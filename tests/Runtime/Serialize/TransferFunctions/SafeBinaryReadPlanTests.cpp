@@ -103,6 +103,9 @@ protected:
     {
         ResetTransferNameConversionsForTests();
         RegisterAllowNameConversion("Item", "m_Sum", "m_Total");
+        // The reads convert through the registered conversions.
+        ResetSafeBinaryReadConversionsForTests();
+        RegisterSafeBinaryReadConversions();
     }
     void TearDown() override
     {

@@ -109,6 +109,7 @@ protected:
     {
         ResetTransferNameConversionsForTests();
         ResetSafeBinaryReadConversionsForTests();
+        RegisterSafeBinaryReadConversions();
     }
 };
 

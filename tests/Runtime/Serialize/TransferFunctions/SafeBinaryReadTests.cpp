@@ -47,6 +47,7 @@ protected:
     {
         ResetTransferNameConversionsForTests();
         ResetSafeBinaryReadConversionsForTests();
+        RegisterSafeBinaryReadConversions();
     }
 };
 
