@@ -52,20 +52,21 @@ void PPtr<T>::Transfer(TransferFunction& transfer)
     TransferInstanceIDAsReference(transfer, m_InstanceID);
 }
 
-// "PPtr<" + class name + ">", built once per referenced class.
+// "PPtr<" + class name + ">", built once per referenced class once the class
+// is registered; before that (no type or no name yet) "PPtr<Object>", which is
+// not kept.
 template <class T>
 const char* PPtrTypeString()
 {
     struct Name
     {
         char text[128];
-        Name()
-        {
-            const char* const className = T::GetClassType() ? T::GetClassType()->GetName() : "Object";
-            snprintf(text, sizeof(text), "PPtr<%s>", className);
-        }
+        explicit Name(const char* className) { snprintf(text, sizeof(text), "PPtr<%s>", className); }
     };
-    static const Name name;
+    const char* const className = T::GetClassType() ? T::GetClassType()->GetName() : nullptr;
+    if (!className)
+        return "PPtr<Object>";
+    static const Name name(className);
     return name.text;
 }
 

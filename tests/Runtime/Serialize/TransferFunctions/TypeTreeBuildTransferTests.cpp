@@ -223,6 +223,22 @@ TEST(TypeTreeBuildTransferTest, SharedValueTypeLayouts)
     EXPECT_EQ(NodeAt(bits.Root(), "m_Bits").m_MetaFlag, 0x400001u);
 }
 
+// A class whose type record is not yet registered: it has no name.
+struct LateNamedClass
+{
+    static Type s_Type;
+    static const Type* GetClassType() { return &s_Type; }
+};
+Type LateNamedClass::s_Type{};
+
+TEST(TypeTreeBuildTransferTest, AReferenceTypeNameAskedForBeforeItsClassIsNamedIsNotKept)
+{
+    LateNamedClass::s_Type.className = nullptr;
+    EXPECT_STREQ(PPtrTypeString<LateNamedClass>(), "PPtr<Object>");
+    LateNamedClass::s_Type.className = "LateNamed";
+    EXPECT_STREQ(PPtrTypeString<LateNamedClass>(), "PPtr<LateNamed>");
+}
+
 TEST(TypeTreeBuildTransferTest, GradientCurveAndStreamingInfoLayouts)
 {
     Gradient gradient;
