@@ -35,7 +35,9 @@ if(QUARN_TSAN)
                     OUTPUT_STRIP_TRAILING_WHITESPACE)
     set(QUARN_TSAN_RUNTIME ${QUARN_SANITIZER_RUNTIME_DIR}/libclang_rt.tsan-${CMAKE_SYSTEM_PROCESSOR}.a)
     # -mcx16: the double-width swaps are the builtin there, which the sanitizer sees.
-    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -mcx16)
+    # -O1 (after the build type's -O2): a fifth less compile time than -O2,
+    # and the sanitizer sees at least the accesses it sees there.
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -mcx16 -O1)
     add_link_options(-fsanitize=thread -fno-sanitize-link-runtime
         "$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:LINKER:--whole-archive,${QUARN_TSAN_RUNTIME},--no-whole-archive;LINKER:--dynamic-list=${QUARN_TSAN_RUNTIME}.syms;-ldl;-lrt;-lm;-lpthread>")
 endif()
@@ -58,24 +60,27 @@ endfunction()
 # The area libraries whose readers of outside data the fuzz targets drive.
 set(QUARN_FUZZED_LIBRARIES quarn_runtime quarn_platform quarn_modules)
 
-# Area libraries compile in unity units: the headers most files share are
+# Area libraries compile in batched units: the headers most files share are
 # parsed once a unit instead of once a file. A unit holds up to
-# QUARN_UNITY_BATCH files of one folder of the area (Runtime/Graphics with
+# QUARN_BATCH_SIZE files of one folder of the area (Runtime/Graphics with
 # everything below it, say), in path order, so a file added to one folder
 # changes only that folder's units. Each file's own `kSourceFile` (the path its
 # log entries name) is renamed per file inside a unit, so the files keep their
-# file-local constant.
-set(QUARN_UNITY_BATCH 16 CACHE STRING "Sources of an area library compiled together as one unit (0: no unity units)")
+# file-local constant. CMake's UNITY_BUILD properties write the units.
+set(QUARN_BATCH_SIZE 16 CACHE STRING "Sources of an area library compiled together as one unit (0: every file alone)")
 # A file that opens a namespace for the rest of itself (a file-scope `using
-# namespace`) would open it for the files after it too: it compiles alone.
-function(quarn_unity_sources target sources)
-    if(QUARN_UNITY_BATCH EQUAL 0)
-        return()
-    endif()
+# namespace`) would open it for the files after it too: it compiles alone,
+# and without the precompiled engine headers, whose names would meet the
+# opened namespace's.
+function(quarn_batched_units target sources)
     list(SORT sources)
     foreach(source ${sources})
         file(STRINGS ${source} opened REGEX "^using namespace ")
         if(opened)
+            set_source_files_properties(${source} TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+            continue()
+        endif()
+        if(QUARN_BATCH_SIZE EQUAL 0)
             continue()
         endif()
         file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${source})
@@ -89,25 +94,37 @@ function(quarn_unity_sources target sources)
         if(NOT DEFINED count_${group})
             set(count_${group} 0)
         endif()
-        math(EXPR unit "${count_${group}} / ${QUARN_UNITY_BATCH}")
+        math(EXPR unit "${count_${group}} / ${QUARN_BATCH_SIZE}")
         math(EXPR count_${group} "${count_${group}} + 1")
         set_source_files_properties(${source} TARGET_DIRECTORY ${target} PROPERTIES UNITY_GROUP "${group}_${unit}")
     endforeach()
+    if(QUARN_BATCH_SIZE EQUAL 0)
+        return()
+    endif()
     set_target_properties(${target} PROPERTIES
         UNITY_BUILD ON
         UNITY_BUILD_MODE GROUP
-        UNITY_BUILD_UNIQUE_ID QUARN_UNITY_ID
-        UNITY_BUILD_CODE_BEFORE_INCLUDE "#define QUARN_UNITY_JOIN2(a, b) a##_##b\n#define QUARN_UNITY_JOIN(a, b) QUARN_UNITY_JOIN2(a, b)\n#define kSourceFile QUARN_UNITY_JOIN(kSourceFile, QUARN_UNITY_ID)"
-        UNITY_BUILD_CODE_AFTER_INCLUDE "#undef kSourceFile\n#undef QUARN_UNITY_JOIN\n#undef QUARN_UNITY_JOIN2")
+        UNITY_BUILD_UNIQUE_ID QUARN_BATCH_FILE_ID
+        UNITY_BUILD_CODE_BEFORE_INCLUDE "#define QUARN_BATCH_JOIN2(a, b) a##_##b\n#define QUARN_BATCH_JOIN(a, b) QUARN_BATCH_JOIN2(a, b)\n#define kSourceFile QUARN_BATCH_JOIN(kSourceFile, QUARN_BATCH_FILE_ID)"
+        UNITY_BUILD_CODE_AFTER_INCLUDE "#undef kSourceFile\n#undef QUARN_BATCH_JOIN\n#undef QUARN_BATCH_JOIN2")
     # Types of one file's anonymous namespace seen by another file's records
     # in the same unit are no fault of either.
     target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
 endfunction()
 
-# quarn_area_library(name folder [NO_UNITY] [EXCLUDE files...]): every .cpp
-# under the folder.
+# The engine's most included headers, precompiled for the target's units.
+# clang does not see through a precompiled header which private fields the
+# class's friends might use, and reports them as unused.
+function(quarn_engine_precompiled_header target)
+    target_precompile_headers(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/EnginePrecompiled.h)
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:Clang>:-Wno-unused-private-field>)
+endfunction()
+
+# quarn_area_library(name folder [ALONE] [EXCLUDE files...]): every .cpp
+# under the folder, in batched units with the engine's precompiled header
+# unless ALONE.
 function(quarn_area_library name folder)
-    cmake_parse_arguments(ARG "NO_UNITY" "" "EXCLUDE" ${ARGN})
+    cmake_parse_arguments(ARG "ALONE" "" "EXCLUDE" ${ARGN})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/*.cpp)
     foreach(excluded ${ARG_EXCLUDE})
         list(REMOVE_ITEM sources ${PROJECT_SOURCE_DIR}/${excluded})
@@ -117,8 +134,13 @@ function(quarn_area_library name folder)
     endif()
     add_library(${name} STATIC ${sources})
     quarn_apply_warnings(${name})
-    if(NOT ARG_NO_UNITY)
-        quarn_unity_sources(${name} "${sources}")
+    if(NOT ARG_ALONE)
+        quarn_batched_units(${name} "${sources}")
+        # Each library compiles the header with its own flags (the fuzzed
+        # ones carry coverage instrumentation, which a shared one would not
+        # match). Files compiled alone include little: loading it would cost
+        # them more than it saves.
+        quarn_engine_precompiled_header(${name})
     endif()
     if(QUARN_FUZZ AND name IN_LIST QUARN_FUZZED_LIBRARIES)
         # Coverage for the engine code the fuzz targets reach.
@@ -160,10 +182,10 @@ endfunction()
 # Compile settings of test units. Google Test's assertions instantiate the
 # same templates in every source, so a program's sources are compiled in
 # batches, one unit each: names at file scope must then be unique within a
-# test folder. gtest and the standard headers come from one precompiled
-# header (owned by the test support library). In optimised builds the tests
-# themselves are built at a lighter level: the engine under test keeps its
-# optimisation.
+# test folder. gtest, the standard headers and the engine's most included
+# headers come from one precompiled header (owned by the test support
+# library). In optimised builds the tests themselves are built at a lighter
+# level: the engine under test keeps its optimisation.
 set(QUARN_TEST_OPTIMIZATION "-O0" CACHE STRING "Flags of test units in optimised builds (a list)")
 set(QUARN_TEST_BATCH 0 CACHE STRING "Test sources compiled together as one unit (0: all of a program)")
 function(quarn_test_compile_settings target)
@@ -173,6 +195,8 @@ function(quarn_test_compile_settings target)
     endforeach()
     # A fixture in an anonymous namespace is fine in a batch: each batch is one unit.
     target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+    # The precompiled header carries engine classes (see quarn_engine_precompiled_header).
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:Clang>:-Wno-unused-private-field>)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QUARN_TEST_BATCH})
 endfunction()
 
@@ -182,7 +206,8 @@ function(quarn_test_support folder)
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/Support/*.cpp)
     add_library(quarn_test_support STATIC ${sources})
     quarn_test_compile_settings(quarn_test_support)
-    target_precompile_headers(quarn_test_support PRIVATE ${PROJECT_SOURCE_DIR}/${folder}/Support/TestPrecompiled.h)
+    target_precompile_headers(quarn_test_support PRIVATE ${PROJECT_SOURCE_DIR}/${folder}/Support/TestPrecompiled.h
+        ${PROJECT_SOURCE_DIR}/cmake/EnginePrecompiled.h)
     target_link_libraries(quarn_test_support PUBLIC quarn_all GTest::gtest)
 endfunction()
 

@@ -1,9 +1,19 @@
 # The budget lines of scripts/test: per half the wall and CPU seconds (user +
-# system of everything the half ran), the programs built and the test cases
-# passed and failed (from Google Test's reports, plus any ctest entry that
-# failed without one).
+# system of everything the half ran), the CPU seconds per thousand lines of
+# the engine, the programs built and the test cases passed, skipped and failed
+# (from Google Test's reports, plus any ctest entry that failed without one).
 summary_lines=()
 ticks_per_second="$(getconf CLK_TCK)"
+
+# The engine's size in lines: every .cpp and .h of the engine's and the game's
+# areas and of the build tools; tests, benchmarks and fuzz targets not counted.
+summary_engine_lines() {
+    local areas=(Runtime Modules PlatformDependent Classes Platform managed game artifacts tools)
+    (cd "$root" && find "${areas[@]}" -type f \( -name '*.cpp' -o -name '*.h' \) -print0 2>/dev/null |
+        xargs -0 cat | wc -l)
+}
+summary_klines=$(( ($(summary_engine_lines) + 500) / 1000 ))
+[ "$summary_klines" -gt 0 ] || summary_klines=1
 
 # The CPU ticks of this shell's finished children.
 summary_child_ticks() {
@@ -19,7 +29,9 @@ summary_begin() {
     summary_start_ticks=$(summary_child_ticks)
 }
 
-# Every Google Test program writes its report into <dir>/test-results/.
+# Every Google Test program writes its report into <dir>/test-results/, named
+# after its ctest entry where the entry sets QUARN_TEST_REPORT (entries that
+# run one program with different filters), else after the program.
 summary_prepare_results() {
     rm -rf "$1/test-results" "$1/Testing/Temporary/LastTestsFailed.log"
     mkdir -p "$1/test-results"
@@ -41,8 +53,10 @@ summary_end() {
             match($0, / failures="[0-9]+"/); f += substr($0, RSTART + 11, RLENGTH - 12)
             match($0, / disabled="[0-9]+"/); d += substr($0, RSTART + 11, RLENGTH - 12)
         }
-        END { printf "%d %d", t - f - d, f }')
-    local passed=${counts% *} failed=${counts#* }
+        /<testsuite / && match($0, / skipped="[0-9]+"/) { s += substr($0, RSTART + 10, RLENGTH - 11) }
+        END { printf "%d %d %d", t - f - d - s, s, f }')
+    local passed skipped failed
+    read -r passed skipped failed <<<"$counts"
     # A program that crashed wrote no report: it counts as one failure.
     local entry
     while IFS=: read -r _ entry; do
@@ -50,12 +64,15 @@ summary_end() {
     done < <(cat "$dir/Testing/Temporary/LastTestsFailed.log" 2>/dev/null)
     local verdict="ok"
     [ "$half_status" -eq 0 ] || verdict="FAILED"
-    summary_lines+=("$(printf '%-15s %5d s wall, %5d s CPU, %3d programs, %5d tests passed, %3d failed: %s' \
-        "$name" "$wall" "$cpu" "$programs" "$passed" "$failed" "$verdict")")
+    local per_kline
+    per_kline=$(awk -v cpu="$cpu" -v k="$summary_klines" 'BEGIN { printf "%.1f", cpu / k }')
+    summary_lines+=("$(printf '%-15s %5d s wall, %5d s CPU, %5s s CPU per 1000 lines, %3d programs, %5d tests passed, %3d skipped, %3d failed: %s' \
+        "$name" "$wall" "$cpu" "$per_kline" "$programs" "$passed" "$skipped" "$failed" "$verdict")")
 }
 
 summary_print() {
     echo
+    echo "engine: $summary_klines thousand lines"
     local line
     for line in "${summary_lines[@]}"; do
         echo "$line"

@@ -18,7 +18,7 @@ constexpr float kShadowFadeShare = 0.2f;
 // The engine's attenuation texture: this many texels of 16-bit falloff, the last one 0.
 constexpr int32_t kAttenuationTexels = 1024;
 
-struct Ray
+struct TracedRay
 {
     Vector3f origin;
     Vector3f direction;
@@ -33,7 +33,7 @@ struct BoxCrossing
     int32_t face = -1;
 };
 
-BoxCrossing CrossBox(const Ray& ray, const Vector3f& center, float halfSize)
+BoxCrossing CrossBox(const TracedRay& ray, const Vector3f& center, float halfSize)
 {
     BoxCrossing crossing;
     for (int32_t axis = 0; axis < 3; ++axis)
@@ -62,7 +62,7 @@ BoxCrossing CrossBox(const Ray& ray, const Vector3f& center, float halfSize)
     return crossing;
 }
 
-bool PassesThrough(const Ray& ray, const Vector3f& center, float halfSize)
+bool PassesThrough(const TracedRay& ray, const Vector3f& center, float halfSize)
 {
     const BoxCrossing crossing = CrossBox(ray, center, halfSize);
     return crossing.enter <= crossing.exit && crossing.exit > 0.0f;
@@ -120,7 +120,7 @@ LitSceneHit TraceLitScene(const LitScene& scene, float x, float y)
     const float ndcY = 2.0f * y / float(scene.height) - 1.0f;
     const Vector3f direction =
         Normalize(CameraAxis(scene, 2) + CameraAxis(scene, 0) * (ndcX * tangent * aspect) + CameraAxis(scene, 1) * (ndcY * tangent));
-    const Ray ray{scene.cameraPosition, direction};
+    const TracedRay ray{scene.cameraPosition, direction};
 
     LitSceneHit hit;
     float nearest = std::numeric_limits<float>::infinity();
@@ -166,7 +166,7 @@ Vector3f LitScenePointTerm(const LitScene& scene, const LitSceneHit& hit)
 
 LitSceneSunlight ClassifyLitSceneSunlight(const LitScene& scene, const LitSceneHit& hit, float margin)
 {
-    const Ray towardsLight{hit.position, -scene.sunDirection};
+    const TracedRay towardsLight{hit.position, -scene.sunDirection};
     // A cube never shades its own faces that face the light.
     const int32_t ownCube = hit.surface >= 1 ? (hit.surface - 1) / 6 : -1;
     LitSceneSunlight result = LitSceneSunlight::kLit;

@@ -62,8 +62,24 @@ extern "C" const char* __tsan_default_suppressions()
            "race:libgallium\n";
 }
 
+// Entries that run one program with different filters name their reports
+// (QUARN_TEST_REPORT), so that side by side they do not write the same file
+// of a report folder (GTEST_OUTPUT=xml:<folder>/).
+namespace
+{
+void NameReportAfterEntry()
+{
+    const char* entry = std::getenv("QUARN_TEST_REPORT");
+    const std::string output = ::testing::GTEST_FLAG(output);
+    if (!entry || !*entry || output.rfind("xml:", 0) != 0 || output.back() != '/')
+        return;
+    ::testing::GTEST_FLAG(output) = output + entry + ".xml";
+}
+}
+
 int main(int argc, char** argv)
 {
+    NameReportAfterEntry();
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::AddGlobalTestEnvironment(new RuntimeEnvironment);
     ::testing::AddGlobalTestEnvironment(CreateRealGLContextEnvironment());
