@@ -13,7 +13,7 @@
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
