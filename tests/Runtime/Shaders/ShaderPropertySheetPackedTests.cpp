@@ -489,13 +489,16 @@ TEST(PackedPropertySheet, MakeUniqueCopiesOnlyASharedSheet)
 
 TEST(PackedPropertySheet, AnAdditionPastTheValueLimitNamesTheProperty)
 {
+    // The named property's id depends on the names registered before this
+    // test runs; the sheet is filled with ids past it, so none replaces it.
+    const ShaderPropertyID tooBig = PropertyIDFromName("_PackedTooBig");
     ShaderPropertySheet sheet;
     for (int32_t i = 0; i < 16; ++i)
-        ASSERT_GE(sheet.SetArray(ShaderPropertyID{100 + i}, kShaderPropertyMatrix, nullptr, 1023), 0);
+        ASSERT_GE(sheet.SetArray(ShaderPropertyID{tooBig.index + 1 + i}, kShaderPropertyMatrix, nullptr, 1023), 0);
     const std::vector<uint32_t> words = PackedWords(sheet);
     const size_t size = sheet.GetValueBufferSize();
     ScopedLogCapture log;
-    EXPECT_EQ(sheet.SetArray(PropertyIDFromName("_PackedTooBig"), kShaderPropertyMatrix, nullptr, 1023), -1);
+    EXPECT_EQ(sheet.SetArray(tooBig, kShaderPropertyMatrix, nullptr, 1023), -1);
     ASSERT_EQ(log.Count(), 1u);
     EXPECT_EQ(log.Entry(0).message, "Shader property sheet is full: property '_PackedTooBig' was not added.");
     EXPECT_EQ(PackedWords(sheet), words);
