@@ -66,7 +66,7 @@ set(QUARN_FUZZED_LIBRARIES quarn_runtime quarn_platform quarn_modules)
 # everything below it, say), in path order, so a file added to one folder
 # changes only that folder's units. Each file's own `kSourceFile` (the path its
 # log entries name) is renamed per file inside a unit, so the files keep their
-# file-local constant. CMake's UNITY_BUILD properties write the units.
+# file-local constant. CMake's own unit-building properties write the units.
 set(QUARN_BATCH_SIZE 16 CACHE STRING "Sources of an area library compiled together as one unit (0: every file alone)")
 # A file that opens a namespace for the rest of itself (a file-scope `using
 # namespace`) would open it for the files after it too: it compiles alone,
