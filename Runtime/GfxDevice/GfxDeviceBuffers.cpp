@@ -16,6 +16,10 @@ namespace
 constexpr const char* kGfxBuffersSourceFile = "Runtime/GfxDevice/GfxDevice";
 constexpr int32_t kMaxQuads16 = 16384;
 constexpr uint32_t kQuadIndexBuffer16Bytes = 0x30000;
+// The 32-bit quad index buffer covers at most this many quads (48 MiB of
+// indices): a procedural quad draw asking for more, which a command stream
+// can, is refused instead of allocating without bound.
+constexpr int32_t kMaxQuads32 = 1 << 21;
 constexpr uint32_t kDefaultVertexStride[2] = {20, 28};
 constexpr uint8_t kDefaultVertexType0[20] = {0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00,
                                              0xFF, 0x00, 0xFF, 0x00, 0x00, 0xFF, 0xFF, 0x00, 0x00, 0x00};
@@ -86,7 +90,7 @@ GfxBuffer* GfxDevice::GetQuadIndexBuffer(int32_t quadCount)
             m_QuadIndexBuffer16 = MakeQuadIndexBuffer<uint16_t>(*this, kMaxQuads16, kQuadIndexBuffer16Bytes);
         return m_QuadIndexBuffer16;
     }
-    if (!GetGraphicsCaps().has32BitIndexBuffer)
+    if (!GetGraphicsCaps().has32BitIndexBuffer || quadCount > kMaxQuads32)
         return nullptr;
     if (!m_QuadIndexBuffer32 || quadCount > m_QuadIndexBuffer32QuadCount)
     {

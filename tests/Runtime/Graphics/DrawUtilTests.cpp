@@ -99,10 +99,15 @@ struct QuadCase
 TEST_F(DrawUtilTest, QuadsBecomeIndexedTrianglesFromTheQuadIndexBufferWithoutQuadSupport)
 {
     const char* const kTooMany = "Too much quads for DrawProcedural (platform does not support 32bits index buffer)";
+    const char* const kNoIndexBuffer = "Unable to create ProceduralQuad Index Buffer";
     const QuadCase cases[] = {
         {6, false, 1, nullptr},      {3, false, 0, nullptr},         {4, false, 1, nullptr},
         {65536, false, 16384, nullptr}, {65539, false, 16384, nullptr}, {65540, false, 0, kTooMany},
         {65540, true, 16385, nullptr},
+        // Past the largest quad index buffer (2^21 quads) the draw is refused
+        // instead of allocating gigabytes.
+        {(1 << 23) + 3, true, 2097152, nullptr}, {(1 << 23) + 4, true, 0, kNoIndexBuffer},
+        {0x40000000, true, 0, kNoIndexBuffer},
     };
     for (const QuadCase& c : cases)
     {
