@@ -64,23 +64,37 @@ set(QUARN_FUZZED_LIBRARIES quarn_runtime quarn_platform quarn_modules)
 # parsed once a unit instead of once a file. A unit holds up to
 # QUARN_BATCH_SIZE files of one folder of the area (Runtime/Graphics with
 # everything below it, say), in path order, so a file added to one folder
-# changes only that folder's units. Each file's own `kSourceFile` (the path its
-# log entries name) is renamed per file inside a unit, so the files keep their
-# file-local constant. CMake's own unit-building properties write the units.
+# changes only that folder's units. A unit is a generated source that includes
+# its files one after the other; each file's own `kSourceFile` (the path its
+# log entries name) is renamed per file inside it, so the files keep their
+# file-local constant.
 set(QUARN_BATCH_SIZE 16 CACHE STRING "Sources of an area library compiled together as one unit (0: every file alone)")
 # A file that opens a namespace for the rest of itself (a file-scope `using
 # namespace`) would open it for the files after it too: it compiles alone,
 # and without the precompiled engine headers, whose names would meet the
-# opened namespace's.
+# opened namespace's. So does a file given compile options or definitions of
+# its own, which a unit could not keep to it; those are set further down the
+# configuration, so the units are written when it ends.
 function(quarn_batched_units target sources)
+    # Types of one file's anonymous namespace seen by another file's records
+    # in the same unit are no fault of either.
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+    cmake_language(EVAL CODE "cmake_language(DEFER DIRECTORY [[${PROJECT_SOURCE_DIR}]] CALL quarn_write_batched_units [[${target}]] [[${sources}]])")
+endfunction()
+
+# Writes the units of quarn_batched_units and hands their files to them.
+function(quarn_write_batched_units target sources)
     list(SORT sources)
+    set(groups "")
     foreach(source ${sources})
         file(STRINGS ${source} opened REGEX "^using namespace ")
         if(opened)
             set_source_files_properties(${source} TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
             continue()
         endif()
-        if(QUARN_BATCH_SIZE EQUAL 0)
+        get_source_file_property(options ${source} TARGET_DIRECTORY ${target} COMPILE_OPTIONS)
+        get_source_file_property(definitions ${source} TARGET_DIRECTORY ${target} COMPILE_DEFINITIONS)
+        if(options OR definitions OR QUARN_BATCH_SIZE EQUAL 0)
             continue()
         endif()
         file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${source})
@@ -96,20 +110,27 @@ function(quarn_batched_units target sources)
         endif()
         math(EXPR unit "${count_${group}} / ${QUARN_BATCH_SIZE}")
         math(EXPR count_${group} "${count_${group}} + 1")
-        set_source_files_properties(${source} TARGET_DIRECTORY ${target} PROPERTIES UNITY_GROUP "${group}_${unit}")
+        set(name "${group}_${unit}")
+        if(NOT DEFINED unit_${name})
+            list(APPEND groups ${name})
+            set(unit_${name} "")
+        endif()
+        string(APPEND unit_${name}
+            "#define QUARN_BATCH_FILE_ID file${count_${group}}\n"
+            "#define QUARN_BATCH_JOIN2(a, b) a##_##b\n"
+            "#define QUARN_BATCH_JOIN(a, b) QUARN_BATCH_JOIN2(a, b)\n"
+            "#define kSourceFile QUARN_BATCH_JOIN(kSourceFile, QUARN_BATCH_FILE_ID)\n"
+            "#include \"${source}\"\n"
+            "#undef kSourceFile\n#undef QUARN_BATCH_JOIN\n#undef QUARN_BATCH_JOIN2\n#undef QUARN_BATCH_FILE_ID\n")
+        set_source_files_properties(${source} TARGET_DIRECTORY ${target} PROPERTIES HEADER_FILE_ONLY ON)
     endforeach()
-    if(QUARN_BATCH_SIZE EQUAL 0)
-        return()
-    endif()
-    set_target_properties(${target} PROPERTIES
-        UNITY_BUILD ON
-        UNITY_BUILD_MODE GROUP
-        UNITY_BUILD_UNIQUE_ID QUARN_BATCH_FILE_ID
-        UNITY_BUILD_CODE_BEFORE_INCLUDE "#define QUARN_BATCH_JOIN2(a, b) a##_##b\n#define QUARN_BATCH_JOIN(a, b) QUARN_BATCH_JOIN2(a, b)\n#define kSourceFile QUARN_BATCH_JOIN(kSourceFile, QUARN_BATCH_FILE_ID)"
-        UNITY_BUILD_CODE_AFTER_INCLUDE "#undef kSourceFile\n#undef QUARN_BATCH_JOIN\n#undef QUARN_BATCH_JOIN2")
-    # Types of one file's anonymous namespace seen by another file's records
-    # in the same unit are no fault of either.
-    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+    foreach(name ${groups})
+        # Written only when its text changes, so a configure rebuilds no unit
+        # whose files stayed the same.
+        set(path ${PROJECT_BINARY_DIR}/BatchedUnits/${target}/${name}.cpp)
+        file(CONFIGURE OUTPUT ${path} CONTENT "${unit_${name}}" @ONLY)
+        target_sources(${target} PRIVATE ${path})
+    endforeach()
 endfunction()
 
 # The engine's most included headers, precompiled for the target's units.
