@@ -1,6 +1,7 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -22,9 +23,13 @@ constexpr int32_t kFormatUsageSample = 0;
 constexpr int32_t kNPOTRestricted = 1;
 constexpr int32_t kNPOTFull = 2;
 
+// A stored size too large to round stays as it is: the shape's own size
+// checks refuse it, where rounding would overflow.
 int32_t RoundUp(int32_t value, int32_t multiple)
 {
-    return multiple > 1 ? (value + multiple - 1) / multiple * multiple : value;
+    if (multiple <= 1 || value > std::numeric_limits<int32_t>::max() - (multiple - 1))
+        return value;
+    return (value + multiple - 1) / multiple * multiple;
 }
 
 // Formats the engine cannot decode itself when the device lacks them.
