@@ -249,17 +249,19 @@ TEST(GfxDeviceClient, TheMainThreadsFrameTimeLeavesOutItsWaitForRoom)
     gClientTestRingReleased = false;
     client.BeginFrameStats();
     client.ForEachRenderThreadCallback(&HoldTheRenderThread);
+    // Held far longer than the writes themselves take, even under a sanitizer,
+    // so the two measures cannot overlap.
     std::thread release([] {
-        ThreadSleep(0.06);
+        ThreadSleep(0.25);
         gClientTestRingReleased = true;
     });
-    // Far more than the ring holds while the render thread is held.
-    for (int32_t i = 0; i < 2000; ++i)
+    // A few times what the ring holds while the render thread is held.
+    for (int32_t i = 0; i < 600; ++i)
         client.SetViewport(RectInt(i, 0, 8, 8));
     client.EndFrameStats();
     release.join();
     client.FinishRendering();
-    EXPECT_GT(GfxDeviceClient::GetRingWaitSeconds(), 0.03);
+    EXPECT_GT(GfxDeviceClient::GetRingWaitSeconds(), 0.2);
     EXPECT_LT(client.GetFrameStats().renderTime, GfxDeviceClient::GetRingWaitSeconds());
 }
 
