@@ -6,19 +6,11 @@
 // the outcome does not depend on how the work was split across workers.
 #include <cstdint>
 #include "Runtime/Jobs/JobTypes.h"
+#include "Runtime/Jobs/Physics2DFixtureProxy.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
-struct r2Fixture;
 struct r2Contact;
-
-// What the step reads of a 2D fixture proxy.
-struct r2FixtureProxy
-{
-    r2Fixture* fixture;
-    int32_t childIndex;
-    int32_t proxyId; // the broad-phase id
-};
 
 struct r2MovedProxy
 {

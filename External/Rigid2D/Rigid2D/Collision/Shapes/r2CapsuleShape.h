@@ -1,0 +1,21 @@
+#pragma once
+// A segment with a radius; always rounded.
+#include "External/Rigid2D/Rigid2D/Collision/Shapes/r2Shape.h"
+
+class r2CapsuleShape : public r2Shape
+{
+public:
+    r2CapsuleShape() : r2Shape(e_capsule, r2GetSettings().polygonRadius) {}
+
+    r2Shape* Clone(r2BlockAllocator* allocator) const override;
+    int32_t GetChildCount() const override { return 1; }
+    bool TestPoint(const r2Transform& xf, const r2Vec2& p) const override;
+    bool RayCast(r2RayCastOutput* output, const r2RayCastInput& input, const r2Transform& xf,
+                 int32_t childIndex) const override;
+    void ComputeAABB(r2AABB* aabb, const r2Transform& xf, int32_t childIndex, bool includeRadius) const override;
+    void ComputeMass(r2MassData* massData, float density) const override;
+    float GetBoundsRadius() const override { return m_radius; }
+
+    r2Vec2 m_vertex1;
+    r2Vec2 m_vertex2;
+};

@@ -1,0 +1,77 @@
+#include "External/Rigid2D/Rigid2D/Collision/r2BroadPhase.h"
+
+#include <algorithm>
+
+r2BroadPhase::r2BroadPhase()
+    : m_proxyCount(0), m_pairBuffer(kMemPhysics2D), m_moveBuffer(kMemPhysics2D), m_queryProxyId(e_nullProxy)
+{
+    m_pairBuffer.reserve(256, true);
+    m_moveBuffer.reserve(128, true);
+}
+
+int32_t r2BroadPhase::CreateProxy(const r2AABB& aabb, void* userData)
+{
+    const int32_t proxyId = m_tree.CreateProxy(aabb, userData);
+    ++m_proxyCount;
+    BufferMove(proxyId);
+    return proxyId;
+}
+
+void r2BroadPhase::DestroyProxy(int32_t proxyId)
+{
+    for (size_t i = 0; i < m_moveBuffer.size();)
+    {
+        if (m_moveBuffer[i] == proxyId)
+        {
+            m_moveBuffer[i] = m_moveBuffer.back();
+            m_moveBuffer.pop_back();
+        }
+        else
+        {
+            ++i;
+        }
+    }
+    --m_proxyCount;
+    m_tree.DestroyProxy(proxyId);
+}
+
+void r2BroadPhase::MoveProxy(int32_t proxyId, const r2AABB& aabb, const r2Vec2& displacement)
+{
+    if (m_tree.MoveProxy(proxyId, aabb, displacement))
+        BufferMove(proxyId);
+}
+
+bool r2BroadPhase::QueryCallback(int32_t proxyId)
+{
+    if (proxyId == m_queryProxyId)
+        return true;
+    const int32_t a = proxyId < m_queryProxyId ? proxyId : m_queryProxyId;
+    const int32_t b = proxyId < m_queryProxyId ? m_queryProxyId : proxyId;
+    m_pairBuffer.push_back({a, b});
+    return true;
+}
+
+void r2BroadPhase::UpdatePairs(r2PairCallback* callback)
+{
+    m_pairBuffer.clear();
+    for (size_t i = 0; i < m_moveBuffer.size(); ++i)
+    {
+        m_queryProxyId = m_moveBuffer[i];
+        if (m_queryProxyId == e_nullProxy)
+            continue;
+        m_tree.Query(this, m_tree.GetFatAABB(m_queryProxyId));
+    }
+    m_moveBuffer.clear();
+
+    std::sort(m_pairBuffer.begin(), m_pairBuffer.end(), r2PairLessThan);
+    size_t i = 0;
+    while (i < m_pairBuffer.size())
+    {
+        const r2Pair primary = m_pairBuffer[i];
+        callback->AddPair(m_tree.GetUserData(primary.proxyIdA), m_tree.GetUserData(primary.proxyIdB));
+        ++i;
+        while (i < m_pairBuffer.size() && m_pairBuffer[i].proxyIdA == primary.proxyIdA &&
+               m_pairBuffer[i].proxyIdB == primary.proxyIdB)
+            ++i;
+    }
+}

@@ -1,0 +1,269 @@
+#include "External/Rigid2D/Rigid2D/Collision/r2DynamicTree.h"
+
+#include <cstring>
+#include "External/Rigid2D/Rigid2D/Common/r2Settings.h"
+
+namespace
+{
+void R2ChainFreeNodes(r2TreeNode* nodes, int32_t first, int32_t capacity)
+{
+    for (int32_t i = first; i < capacity - 1; ++i)
+    {
+        nodes[i].next = i + 1;
+        nodes[i].height = -1;
+    }
+    nodes[capacity - 1].next = r2_nullNode;
+    nodes[capacity - 1].height = -1;
+}
+} // namespace
+
+r2DynamicTree::r2DynamicTree()
+    : m_root(r2_nullNode), m_nodeCount(0), m_nodeCapacity(kInitialCapacity), m_freeList(0), m_path(0), m_insertionCount(0)
+{
+    m_nodes = static_cast<r2TreeNode*>(r2Alloc(m_nodeCapacity * static_cast<int32_t>(sizeof(r2TreeNode)), kMemPhysics2D));
+    std::memset(static_cast<void*>(m_nodes), 0, static_cast<size_t>(m_nodeCapacity) * sizeof(r2TreeNode));
+    R2ChainFreeNodes(m_nodes, 0, m_nodeCapacity);
+}
+
+r2DynamicTree::~r2DynamicTree()
+{
+    r2Free(m_nodes, kMemPhysics2D);
+}
+
+int32_t r2DynamicTree::AllocateNode()
+{
+    if (m_freeList == r2_nullNode)
+    {
+        r2TreeNode* old = m_nodes;
+        m_nodeCapacity *= 2;
+        m_nodes = static_cast<r2TreeNode*>(r2Alloc(m_nodeCapacity * static_cast<int32_t>(sizeof(r2TreeNode)), kMemPhysics2D));
+        std::memcpy(static_cast<void*>(m_nodes), old, static_cast<size_t>(m_nodeCount) * sizeof(r2TreeNode));
+        r2Free(old, kMemPhysics2D);
+        R2ChainFreeNodes(m_nodes, m_nodeCount, m_nodeCapacity);
+        m_freeList = m_nodeCount;
+    }
+    const int32_t nodeId = m_freeList;
+    r2TreeNode& node = m_nodes[nodeId];
+    m_freeList = node.next;
+    node.parent = r2_nullNode;
+    node.child1 = r2_nullNode;
+    node.child2 = r2_nullNode;
+    node.height = 0;
+    node.userData = nullptr;
+    ++m_nodeCount;
+    return nodeId;
+}
+
+void r2DynamicTree::FreeNode(int32_t nodeId)
+{
+    m_nodes[nodeId].next = m_freeList;
+    m_nodes[nodeId].height = -1;
+    m_freeList = nodeId;
+    --m_nodeCount;
+}
+
+int32_t r2DynamicTree::CreateProxy(const r2AABB& aabb, void* userData)
+{
+    const int32_t proxyId = AllocateNode();
+    const r2Vec2 r(r2::kAabbExtension, r2::kAabbExtension);
+    m_nodes[proxyId].aabb = {aabb.lowerBound - r, aabb.upperBound + r};
+    m_nodes[proxyId].userData = userData;
+    m_nodes[proxyId].height = 0;
+    InsertLeaf(proxyId);
+    return proxyId;
+}
+
+void r2DynamicTree::DestroyProxy(int32_t proxyId)
+{
+    RemoveLeaf(proxyId);
+    FreeNode(proxyId);
+}
+
+bool r2DynamicTree::MoveProxy(int32_t proxyId, const r2AABB& aabb, const r2Vec2& displacement)
+{
+    if (r2Contains(m_nodes[proxyId].aabb, aabb))
+        return false;
+    RemoveLeaf(proxyId);
+
+    // Grown by the margin, and ahead along the motion by twice its displacement.
+    const r2Vec2 r(r2::kAabbExtension, r2::kAabbExtension);
+    r2AABB fat = {aabb.lowerBound - r, aabb.upperBound + r};
+    const r2Vec2 d = r2::kAabbMultiplier * displacement;
+    if (d.x < 0.0f)
+        fat.lowerBound.x += d.x;
+    else
+        fat.upperBound.x += d.x;
+    if (d.y < 0.0f)
+        fat.lowerBound.y += d.y;
+    else
+        fat.upperBound.y += d.y;
+    m_nodes[proxyId].aabb = fat;
+    InsertLeaf(proxyId);
+    return true;
+}
+
+void r2DynamicTree::RefitUpwards(int32_t index)
+{
+    while (index != r2_nullNode)
+    {
+        index = Balance(index);
+        r2TreeNode& node = m_nodes[index];
+        const int32_t h1 = m_nodes[node.child1].height;
+        const int32_t h2 = m_nodes[node.child2].height;
+        node.height = 1 + (h1 > h2 ? h1 : h2);
+        node.aabb = r2Combine(m_nodes[node.child1].aabb, m_nodes[node.child2].aabb);
+        index = node.parent;
+    }
+}
+
+void r2DynamicTree::InsertLeaf(int32_t leaf)
+{
+    ++m_insertionCount;
+    if (m_root == r2_nullNode)
+    {
+        m_root = leaf;
+        m_nodes[leaf].parent = r2_nullNode;
+        return;
+    }
+
+    // The sibling of least perimeter cost.
+    const r2AABB leafAABB = m_nodes[leaf].aabb;
+    int32_t index = m_root;
+    while (!m_nodes[index].IsLeaf())
+    {
+        const r2TreeNode& node = m_nodes[index];
+        const float area = r2GetPerimeter(node.aabb);
+        const float combinedArea = r2GetPerimeter(r2Combine(node.aabb, leafAABB));
+        const float cost = 2.0f * combinedArea;
+        const float inheritance = 2.0f * (combinedArea - area);
+
+        auto descentCost = [&](int32_t child) {
+            const r2TreeNode& c = m_nodes[child];
+            const float combined = r2GetPerimeter(r2Combine(leafAABB, c.aabb));
+            return c.IsLeaf() ? combined + inheritance : combined - r2GetPerimeter(c.aabb) + inheritance;
+        };
+        const float cost1 = descentCost(node.child1);
+        const float cost2 = descentCost(node.child2);
+        if (cost < cost1 && cost < cost2)
+            break;
+        index = cost1 < cost2 ? node.child1 : node.child2;
+    }
+
+    const int32_t sibling = index;
+    const int32_t oldParent = m_nodes[sibling].parent;
+    const int32_t newParent = AllocateNode();
+    m_nodes[newParent].parent = oldParent;
+    m_nodes[newParent].userData = nullptr;
+    m_nodes[newParent].aabb = r2Combine(leafAABB, m_nodes[sibling].aabb);
+    m_nodes[newParent].height = m_nodes[sibling].height + 1;
+    m_nodes[newParent].child1 = sibling;
+    m_nodes[newParent].child2 = leaf;
+    m_nodes[sibling].parent = newParent;
+    m_nodes[leaf].parent = newParent;
+    if (oldParent != r2_nullNode)
+    {
+        if (m_nodes[oldParent].child1 == sibling)
+            m_nodes[oldParent].child1 = newParent;
+        else
+            m_nodes[oldParent].child2 = newParent;
+    }
+    else
+    {
+        m_root = newParent;
+    }
+    RefitUpwards(oldParent);
+}
+
+void r2DynamicTree::RemoveLeaf(int32_t leaf)
+{
+    if (leaf == m_root)
+    {
+        m_root = r2_nullNode;
+        return;
+    }
+    const int32_t parent = m_nodes[leaf].parent;
+    const int32_t grandParent = m_nodes[parent].parent;
+    const int32_t sibling = m_nodes[parent].child1 == leaf ? m_nodes[parent].child2 : m_nodes[parent].child1;
+
+    if (grandParent != r2_nullNode)
+    {
+        if (m_nodes[grandParent].child1 == parent)
+            m_nodes[grandParent].child1 = sibling;
+        else
+            m_nodes[grandParent].child2 = sibling;
+        m_nodes[sibling].parent = grandParent;
+        FreeNode(parent);
+        RefitUpwards(grandParent);
+    }
+    else
+    {
+        m_root = sibling;
+        m_nodes[sibling].parent = r2_nullNode;
+        FreeNode(parent);
+    }
+}
+
+// Rotates the higher child of A up when the two differ by more than one;
+// returns the node now in A's place.
+int32_t r2DynamicTree::Balance(int32_t iA)
+{
+    r2TreeNode* a = m_nodes + iA;
+    if (a->IsLeaf() || a->height < 2)
+        return iA;
+
+    const int32_t iB = a->child1;
+    const int32_t iC = a->child2;
+    r2TreeNode* b = m_nodes + iB;
+    r2TreeNode* c = m_nodes + iC;
+    const int32_t balance = c->height - b->height;
+
+    // Puts `up` (a child of A) in A's place, A as its first child; of up's
+    // children the higher stays as its second child and the other takes up's
+    // old slot in A.
+    auto rotateUp = [&](int32_t iUp, r2TreeNode* up, bool upWasSecond) {
+        const int32_t iF = up->child1;
+        const int32_t iG = up->child2;
+        r2TreeNode* f = m_nodes + iF;
+        r2TreeNode* g = m_nodes + iG;
+
+        up->child1 = iA;
+        up->parent = a->parent;
+        a->parent = iUp;
+        if (up->parent != r2_nullNode)
+        {
+            if (m_nodes[up->parent].child1 == iA)
+                m_nodes[up->parent].child1 = iUp;
+            else
+                m_nodes[up->parent].child2 = iUp;
+        }
+        else
+        {
+            m_root = iUp;
+        }
+
+        const bool fHigher = f->height > g->height;
+        const int32_t iStay = fHigher ? iF : iG;
+        const int32_t iMove = fHigher ? iG : iF;
+        r2TreeNode* move = m_nodes + iMove;
+        up->child2 = iStay;
+        if (upWasSecond)
+            a->child2 = iMove;
+        else
+            a->child1 = iMove;
+        move->parent = iA;
+
+        const int32_t otherChild = upWasSecond ? a->child1 : a->child2;
+        a->aabb = r2Combine(m_nodes[otherChild].aabb, move->aabb);
+        const int32_t h1 = m_nodes[otherChild].height;
+        a->height = 1 + (h1 > move->height ? h1 : move->height);
+        up->aabb = r2Combine(a->aabb, m_nodes[iStay].aabb);
+        up->height = 1 + (a->height > m_nodes[iStay].height ? a->height : m_nodes[iStay].height);
+        return iUp;
+    };
+
+    if (balance > 1)
+        return rotateUp(iC, c, true);
+    if (balance < -1)
+        return rotateUp(iB, b, false);
+    return iA;
+}

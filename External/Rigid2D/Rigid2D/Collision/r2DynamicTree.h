@@ -1,0 +1,157 @@
+#pragma once
+// A dynamic bounding-volume tree: leaves hold fattened boxes, inserted at the
+// sibling of least perimeter cost, and the tree stays height-balanced by
+// single rotations.
+#include <cstdint>
+#include "External/Rigid2D/Rigid2D/Collision/r2Collision.h"
+#include "External/Rigid2D/Rigid2D/Common/r2GrowableStack.h"
+
+inline constexpr int32_t r2_nullNode = -1;
+
+struct r2TreeNode
+{
+    bool IsLeaf() const { return child1 == r2_nullNode; }
+
+    r2AABB aabb;
+    void* userData;
+    union
+    {
+        int32_t parent;
+        int32_t next;
+    };
+    int32_t child1;
+    int32_t child2;
+    int32_t height; // 0 for a leaf, -1 for a free node
+};
+
+class r2DynamicTree
+{
+public:
+    static constexpr int32_t kInitialCapacity = 16;
+
+    r2DynamicTree();
+    ~r2DynamicTree();
+    r2DynamicTree(const r2DynamicTree&) = delete;
+    r2DynamicTree& operator=(const r2DynamicTree&) = delete;
+
+    int32_t CreateProxy(const r2AABB& aabb, void* userData);
+    void DestroyProxy(int32_t proxyId);
+    // True when the leaf was re-inserted (its new box left its fat box).
+    bool MoveProxy(int32_t proxyId, const r2AABB& aabb, const r2Vec2& displacement);
+
+    void* GetUserData(int32_t proxyId) const { return m_nodes[proxyId].userData; }
+    const r2AABB& GetFatAABB(int32_t proxyId) const { return m_nodes[proxyId].aabb; }
+
+    // callback->QueryCallback(id) for every leaf overlapping the box; false stops.
+    template <class T>
+    void Query(T* callback, const r2AABB& aabb) const;
+    // callback->RayCastCallback(subInput, id) for leaves the ray may cross:
+    // 0 ends the cast, a positive value clips it, a negative one goes on.
+    template <class T>
+    void RayCast(T* callback, const r2RayCastInput& input) const;
+
+    int32_t GetRoot() const { return m_root; }
+    const r2TreeNode* GetNodes() const { return m_nodes; }
+    int32_t GetNodeCount() const { return m_nodeCount; }
+    int32_t GetNodeCapacity() const { return m_nodeCapacity; }
+    int32_t GetHeight() const { return m_root == r2_nullNode ? 0 : m_nodes[m_root].height; }
+    int32_t GetInsertionCount() const { return m_insertionCount; }
+
+private:
+    int32_t AllocateNode();
+    void FreeNode(int32_t node);
+    void InsertLeaf(int32_t leaf);
+    void RemoveLeaf(int32_t leaf);
+    int32_t Balance(int32_t index);
+    void RefitUpwards(int32_t index);
+
+    int32_t m_root;
+    r2TreeNode* m_nodes;
+    int32_t m_nodeCount;
+    int32_t m_nodeCapacity;
+    int32_t m_freeList;
+    int32_t m_path;
+    int32_t m_insertionCount;
+};
+
+template <class T>
+void r2DynamicTree::Query(T* callback, const r2AABB& aabb) const
+{
+    r2GrowableStack stack;
+    stack.Push(m_root);
+    while (stack.GetCount() > 0)
+    {
+        const int32_t nodeId = stack.Pop();
+        if (nodeId == r2_nullNode)
+            continue;
+        const r2TreeNode* node = m_nodes + nodeId;
+        if (!r2TestOverlap(node->aabb, aabb))
+            continue;
+        if (node->IsLeaf())
+        {
+            if (!callback->QueryCallback(nodeId))
+                return;
+        }
+        else
+        {
+            stack.Push(node->child1);
+            stack.Push(node->child2);
+        }
+    }
+}
+
+template <class T>
+void r2DynamicTree::RayCast(T* callback, const r2RayCastInput& input) const
+{
+    const r2Vec2 p1 = input.p1;
+    const r2Vec2 p2 = input.p2;
+    r2Vec2 r = p2 - p1;
+    r.Normalize();
+    const r2Vec2 v = r2Cross(1.0f, r);
+    const r2Vec2 absV = r2Abs(v);
+
+    float maxFraction = input.maxFraction;
+    auto segmentBox = [&] {
+        const r2Vec2 t = p1 + maxFraction * (p2 - p1);
+        return r2AABB{r2Min(p1, t), r2Max(p1, t)};
+    };
+    r2AABB segmentAABB = segmentBox();
+
+    r2GrowableStack stack;
+    stack.Push(m_root);
+    while (stack.GetCount() > 0)
+    {
+        const int32_t nodeId = stack.Pop();
+        if (nodeId == r2_nullNode)
+            continue;
+        const r2TreeNode* node = m_nodes + nodeId;
+        if (!r2TestOverlap(node->aabb, segmentAABB))
+            continue;
+        // Separating axis along the ray's normal.
+        const r2Vec2 c = r2GetCenter(node->aabb);
+        const r2Vec2 h = r2GetExtents(node->aabb);
+        const float separation = std::fabs(r2Dot(v, p1 - c)) - r2Dot(absV, h);
+        if (separation > 0.0f)
+            continue;
+        if (node->IsLeaf())
+        {
+            r2RayCastInput subInput;
+            subInput.p1 = input.p1;
+            subInput.p2 = input.p2;
+            subInput.maxFraction = maxFraction;
+            const float value = callback->RayCastCallback(subInput, nodeId);
+            if (value == 0.0f)
+                return;
+            if (value > 0.0f)
+            {
+                maxFraction = value;
+                segmentAABB = segmentBox();
+            }
+        }
+        else
+        {
+            stack.Push(node->child1);
+            stack.Push(node->child2);
+        }
+    }
+}
