@@ -96,7 +96,7 @@ public:
     void SetUp() override
     {
         for (int i = 0; i < kProxyCount; ++i)
-            proxies[i] = {.fixture = FixtureTag(i), .childIndex = i % 3, .proxyId = 100 - 7 * i}; // ids not in index order
+            proxies[i] = {.aabb = {}, .fixture = FixtureTag(i), .childIndex = i % 3, .proxyId = 100 - 7 * i}; // ids not in index order
         gSortJobsRun = 0;
         SetResultSortJobRunner(CountingRunner);
     }

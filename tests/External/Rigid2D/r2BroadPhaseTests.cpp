@@ -1,0 +1,224 @@
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <cstdlib>
+#include <random>
+#include <utility>
+#include <vector>
+#include "External/Rigid2D/Rigid2D/Collision/r2BroadPhase.h"
+
+namespace
+{
+r2AABB R2BoxAt(float x, float y, float half = 0.5f)
+{
+    return {r2Vec2(x - half, y - half), r2Vec2(x + half, y + half)};
+}
+
+// Records the pairs the update hands over, by the tags the proxies carry.
+struct R2RecordingPairs : r2PairCallback
+{
+    void AddPair(void* a, void* b) override
+    {
+        pairs.emplace_back(static_cast<int>(reinterpret_cast<intptr_t>(a)), static_cast<int>(reinterpret_cast<intptr_t>(b)));
+    }
+    std::vector<std::pair<int, int>> pairs;
+};
+
+void* R2Tag(int tag)
+{
+    return reinterpret_cast<void*>(static_cast<intptr_t>(tag));
+}
+
+struct R2RayVisits
+{
+    float RayCastCallback(const r2RayCastInput&, int32_t proxyId)
+    {
+        visited.push_back(proxyId);
+        return answer;
+    }
+    float answer;
+    std::vector<int32_t> visited;
+};
+
+// Checks that every internal node's box holds both children's and that its
+// height is one more than the higher child's; returns the subtree's height.
+int32_t R2CheckSubtree(const r2DynamicTree& tree, int32_t index, int* leaves)
+{
+    const r2TreeNode& node = tree.GetNodes()[index];
+    if (node.IsLeaf())
+    {
+        ++*leaves;
+        EXPECT_EQ(node.height, 0);
+        return 0;
+    }
+    const r2TreeNode& c1 = tree.GetNodes()[node.child1];
+    const r2TreeNode& c2 = tree.GetNodes()[node.child2];
+    EXPECT_EQ(c1.parent, index);
+    EXPECT_EQ(c2.parent, index);
+    EXPECT_TRUE(r2Contains(node.aabb, c1.aabb));
+    EXPECT_TRUE(r2Contains(node.aabb, c2.aabb));
+    const int32_t h1 = R2CheckSubtree(tree, node.child1, leaves);
+    const int32_t h2 = R2CheckSubtree(tree, node.child2, leaves);
+    EXPECT_LE(std::abs(h1 - h2), 1) << "node " << index;
+    EXPECT_EQ(node.height, 1 + std::max(h1, h2));
+    return node.height;
+}
+} // namespace
+
+TEST(R2DynamicTree, ProxiesInsideTheirFatBoxStayAndMovesOutPredictAlongTheMotion)
+{
+    r2DynamicTree tree;
+    const int32_t id = tree.CreateProxy(R2BoxAt(0.0f, 0.0f), nullptr);
+    const r2AABB fat = tree.GetFatAABB(id);
+    EXPECT_FLOAT_EQ(fat.lowerBound.x, -0.6f);
+    EXPECT_FLOAT_EQ(fat.upperBound.y, 0.6f);
+
+    EXPECT_FALSE(tree.MoveProxy(id, R2BoxAt(0.05f, 0.0f), r2Vec2(0.05f, 0.0f)));
+    EXPECT_EQ(tree.GetInsertionCount(), 1);
+
+    const float d = 1.0f;
+    EXPECT_TRUE(tree.MoveProxy(id, R2BoxAt(d, 0.0f), r2Vec2(d, 0.0f)));
+    const r2AABB moved = tree.GetFatAABB(id);
+    EXPECT_FLOAT_EQ(moved.upperBound.x, d + 0.5f + 2.0f * d + 0.1f);
+    EXPECT_FLOAT_EQ(moved.lowerBound.x, d - 0.5f - 0.1f);
+    EXPECT_FLOAT_EQ(moved.lowerBound.y, -0.6f);
+    EXPECT_FLOAT_EQ(moved.upperBound.y, 0.6f);
+}
+
+TEST(R2DynamicTree, TheNinthProxyGrowsTheNodeArrayFrom16To32)
+{
+    r2DynamicTree tree;
+    for (int i = 0; i < 8; ++i)
+        tree.CreateProxy(R2BoxAt(static_cast<float>(i) * 3.0f, 0.0f), nullptr);
+    EXPECT_EQ(tree.GetNodeCount(), 15); // 2n − 1
+    EXPECT_EQ(tree.GetNodeCapacity(), 16);
+    tree.CreateProxy(R2BoxAt(30.0f, 0.0f), nullptr);
+    EXPECT_EQ(tree.GetNodeCount(), 17);
+    EXPECT_EQ(tree.GetNodeCapacity(), 32);
+}
+
+TEST(R2DynamicTree, StaysBoundedAndBalancedThroughRandomInsertsMovesAndRemovals)
+{
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> position(-50.0f, 50.0f);
+    std::uniform_real_distribution<float> step(-3.0f, 3.0f);
+    r2DynamicTree tree;
+    std::vector<int32_t> ids;
+    std::vector<r2Vec2> centres;
+    for (int round = 0; round < 2000; ++round)
+    {
+        const int action = static_cast<int>(random() % 4);
+        if (action == 0 || ids.size() < 4)
+        {
+            centres.emplace_back(position(random), position(random));
+            ids.push_back(tree.CreateProxy(R2BoxAt(centres.back().x, centres.back().y), nullptr));
+        }
+        else if (action == 1)
+        {
+            const size_t i = random() % ids.size();
+            tree.DestroyProxy(ids[i]);
+            ids[i] = ids.back();
+            centres[i] = centres.back();
+            ids.pop_back();
+            centres.pop_back();
+        }
+        else
+        {
+            const size_t i = random() % ids.size();
+            const r2Vec2 d(step(random), step(random));
+            centres[i] += d;
+            tree.MoveProxy(ids[i], R2BoxAt(centres[i].x, centres[i].y), d);
+        }
+        if (round % 100 != 99)
+            continue;
+        int leaves = 0;
+        ASSERT_NE(tree.GetRoot(), r2_nullNode);
+        EXPECT_EQ(tree.GetNodes()[tree.GetRoot()].parent, r2_nullNode);
+        R2CheckSubtree(tree, tree.GetRoot(), &leaves);
+        EXPECT_EQ(leaves, static_cast<int>(ids.size()));
+        EXPECT_EQ(tree.GetNodeCount(), 2 * leaves - 1);
+        for (size_t i = 0; i < ids.size(); ++i)
+            EXPECT_TRUE(r2Contains(tree.GetFatAABB(ids[i]), R2BoxAt(centres[i].x, centres[i].y)));
+    }
+}
+
+TEST(R2DynamicTree, ARayEndsOnZeroAndVisitsEveryCrossedLeafOnMinusOne)
+{
+    r2DynamicTree tree;
+    std::vector<int32_t> onTheRay;
+    for (int i = 0; i < 10; ++i)
+        onTheRay.push_back(tree.CreateProxy(R2BoxAt(static_cast<float>(i) * 2.0f, 0.0f), nullptr));
+    for (int i = 0; i < 5; ++i)
+        tree.CreateProxy(R2BoxAt(static_cast<float>(i) * 2.0f, 5.0f), nullptr); // above the ray
+    const r2RayCastInput ray{{-5.0f, 0.0f}, {25.0f, 0.0f}, 1.0f};
+
+    R2RayVisits stop{0.0f, {}};
+    tree.RayCast(&stop, ray);
+    EXPECT_EQ(stop.visited.size(), 1u);
+
+    R2RayVisits all{-1.0f, {}};
+    tree.RayCast(&all, ray);
+    std::sort(all.visited.begin(), all.visited.end());
+    std::sort(onTheRay.begin(), onTheRay.end());
+    EXPECT_EQ(all.visited, onTheRay);
+
+    r2DynamicTree empty;
+    R2RayVisits none{-1.0f, {}};
+    empty.RayCast(&none, ray);
+    EXPECT_TRUE(none.visited.empty());
+}
+
+TEST(R2BroadPhase, AProxyMovingInsideItsFatBoxMakesNoPair)
+{
+    r2BroadPhase broadPhase;
+    const int32_t a = broadPhase.CreateProxy(R2BoxAt(0.0f, 0.0f), R2Tag(1));
+    broadPhase.CreateProxy(R2BoxAt(0.9f, 0.0f), R2Tag(2));
+    R2RecordingPairs first;
+    broadPhase.UpdatePairs(&first);
+    ASSERT_EQ(first.pairs.size(), 1u);
+
+    broadPhase.MoveProxy(a, R2BoxAt(0.05f, 0.0f), r2Vec2(0.05f, 0.0f));
+    EXPECT_TRUE(broadPhase.GetMoveBuffer().empty());
+    R2RecordingPairs second;
+    broadPhase.UpdatePairs(&second);
+    EXPECT_TRUE(second.pairs.empty());
+}
+
+TEST(R2BroadPhase, TwoMovedProxiesFindEachOtherTwiceButMakeOnePair)
+{
+    r2BroadPhase broadPhase;
+    broadPhase.CreateProxy(R2BoxAt(0.0f, 0.0f), R2Tag(1));
+    broadPhase.CreateProxy(R2BoxAt(0.9f, 0.0f), R2Tag(2));
+    broadPhase.CreateProxy(R2BoxAt(10.0f, 0.0f), R2Tag(3));
+    R2RecordingPairs pairs;
+    broadPhase.UpdatePairs(&pairs);
+    EXPECT_EQ(broadPhase.GetPairBuffer().size(), 2u); // found from each side
+    ASSERT_EQ(pairs.pairs.size(), 1u);
+    EXPECT_EQ(pairs.pairs[0], std::make_pair(1, 2));
+    EXPECT_TRUE(broadPhase.GetMoveBuffer().empty());
+
+    // Touched again, the pair is found again.
+    broadPhase.TouchProxy(0);
+    R2RecordingPairs again;
+    broadPhase.UpdatePairs(&again);
+    EXPECT_EQ(again.pairs.size(), 1u);
+}
+
+TEST(R2BroadPhase, AProxyMovedAndDestroyedBeforeTheUpdateMakesNoPair)
+{
+    r2BroadPhase broadPhase;
+    broadPhase.CreateProxy(R2BoxAt(0.0f, 0.0f), R2Tag(1));
+    const int32_t b = broadPhase.CreateProxy(R2BoxAt(5.0f, 0.0f), R2Tag(2));
+    R2RecordingPairs none;
+    broadPhase.UpdatePairs(&none);
+    ASSERT_TRUE(none.pairs.empty());
+
+    broadPhase.MoveProxy(b, R2BoxAt(0.5f, 0.0f), r2Vec2(-4.5f, 0.0f));
+    broadPhase.TouchProxy(b);
+    EXPECT_EQ(broadPhase.GetMoveBuffer().size(), 2u);
+    broadPhase.DestroyProxy(b);
+    EXPECT_TRUE(broadPhase.GetMoveBuffer().empty());
+    EXPECT_EQ(broadPhase.GetProxyCount(), 1);
+    R2RecordingPairs pairs;
+    broadPhase.UpdatePairs(&pairs);
+    EXPECT_TRUE(pairs.pairs.empty());
+}
