@@ -25,35 +25,29 @@ void r2WorldManifold::Initialize(const r2Manifold* manifold, const r2Transform& 
         break;
     }
     case r2Manifold::e_faceA:
-    {
         normal = r2Mul(xfA.q, manifold->localNormal);
-        const r2Vec2 planePoint = r2Mul(xfA, manifold->localPoint);
-        for (int32_t i = 0; i < manifold->pointCount; ++i)
-        {
-            const r2Vec2 clip = r2Mul(xfB, manifold->points[i].localPoint);
-            const r2Vec2 cA = clip + (radiusA - r2Dot(clip - planePoint, normal)) * normal;
-            const r2Vec2 cB = clip - radiusB * normal;
-            points[i] = 0.5f * (cA + cB);
-            separations[i] = r2Dot(cB - cA, normal);
-        }
+        PlaceFacePoints(manifold, r2Mul(xfA, manifold->localPoint), radiusA, xfB, radiusB);
         break;
-    }
     case r2Manifold::e_faceB:
-    {
+        // Worked out from B's face, then turned to point from A to B.
         normal = r2Mul(xfB.q, manifold->localNormal);
-        const r2Vec2 planePoint = r2Mul(xfB, manifold->localPoint);
-        for (int32_t i = 0; i < manifold->pointCount; ++i)
-        {
-            const r2Vec2 clip = r2Mul(xfA, manifold->points[i].localPoint);
-            const r2Vec2 cB = clip + (radiusB - r2Dot(clip - planePoint, normal)) * normal;
-            const r2Vec2 cA = clip - radiusA * normal;
-            points[i] = 0.5f * (cA + cB);
-            separations[i] = r2Dot(cA - cB, normal);
-        }
+        PlaceFacePoints(manifold, r2Mul(xfB, manifold->localPoint), radiusB, xfA, radiusA);
         normal = -normal;
         break;
-    }
     default: break;
+    }
+}
+
+void r2WorldManifold::PlaceFacePoints(const r2Manifold* manifold, const r2Vec2& planePoint, float planeRadius,
+                                      const r2Transform& clipTransform, float clipRadius)
+{
+    for (int32_t i = 0; i < manifold->pointCount; ++i)
+    {
+        const r2Vec2 clip = r2Mul(clipTransform, manifold->points[i].localPoint);
+        const r2Vec2 onPlane = clip + (planeRadius - r2Dot(clip - planePoint, normal)) * normal;
+        const r2Vec2 onClip = clip - clipRadius * normal;
+        points[i] = 0.5f * (onPlane + onClip);
+        separations[i] = r2Dot(onClip - onPlane, normal);
     }
 }
 

@@ -70,6 +70,12 @@ struct r2WorldManifold
 
     void Initialize(const r2Manifold* manifold, const r2Transform& xfA, float radiusA, const r2Transform& xfB,
                     float radiusB);
+
+private:
+    // The points and separations of a face manifold along `normal`: the
+    // reference face's shape holds the plane, the other the clip points.
+    void PlaceFacePoints(const r2Manifold* manifold, const r2Vec2& planePoint, float planeRadius,
+                         const r2Transform& clipTransform, float clipRadius);
 };
 
 struct r2ClipVertex

@@ -175,22 +175,31 @@ struct R2Simplex
         const r2Vec2 e12 = w2 - w1;
         const float d12n2 = -r2Dot(w1, e12);
         if (d12n2 <= 0.0f)
-        {
-            v[0].a = 1.0f;
-            count = 1;
-            return;
-        }
+            return KeepVertex(0);
         const float d12n1 = r2Dot(w2, e12);
         if (d12n1 <= 0.0f)
-        {
-            v[1].a = 1.0f;
-            count = 1;
-            v[0] = v[1];
-            return;
-        }
-        const float inv = 1.0f / (d12n1 + d12n2);
-        v[0].a = d12n1 * inv;
-        v[1].a = d12n2 * inv;
+            return KeepVertex(1);
+        KeepEdge(0, 1, d12n1, d12n2);
+    }
+
+    // Reduces the simplex to vertex i.
+    void KeepVertex(int32_t i)
+    {
+        v[0] = v[i];
+        v[0].a = 1.0f;
+        count = 1;
+    }
+
+    // Reduces the simplex to the edge i–j with the weights of its regions.
+    void KeepEdge(int32_t i, int32_t j, float weightI, float weightJ)
+    {
+        const float inv = 1.0f / (weightI + weightJ);
+        const R2SimplexVertex vi = v[i];
+        const R2SimplexVertex vj = v[j];
+        v[0] = vi;
+        v[1] = vj;
+        v[0].a = weightI * inv;
+        v[1].a = weightJ * inv;
         count = 2;
     }
 
@@ -218,51 +227,17 @@ struct R2Simplex
         const float d123n3 = n123 * r2Cross(w1, w2);
 
         if (d12n2 <= 0.0f && d13n2 <= 0.0f)
-        {
-            v[0].a = 1.0f;
-            count = 1;
-            return;
-        }
+            return KeepVertex(0);
         if (d12n1 > 0.0f && d12n2 > 0.0f && d123n3 <= 0.0f)
-        {
-            const float inv = 1.0f / (d12n1 + d12n2);
-            v[0].a = d12n1 * inv;
-            v[1].a = d12n2 * inv;
-            count = 2;
-            return;
-        }
+            return KeepEdge(0, 1, d12n1, d12n2);
         if (d13n1 > 0.0f && d13n2 > 0.0f && d123n2 <= 0.0f)
-        {
-            const float inv = 1.0f / (d13n1 + d13n2);
-            v[0].a = d13n1 * inv;
-            v[2].a = d13n2 * inv;
-            count = 2;
-            v[1] = v[2];
-            return;
-        }
+            return KeepEdge(0, 2, d13n1, d13n2);
         if (d12n1 <= 0.0f && d23n2 <= 0.0f)
-        {
-            v[1].a = 1.0f;
-            count = 1;
-            v[0] = v[1];
-            return;
-        }
+            return KeepVertex(1);
         if (d13n1 <= 0.0f && d23n1 <= 0.0f)
-        {
-            v[2].a = 1.0f;
-            count = 1;
-            v[0] = v[2];
-            return;
-        }
+            return KeepVertex(2);
         if (d23n1 > 0.0f && d23n2 > 0.0f && d123n1 <= 0.0f)
-        {
-            const float inv = 1.0f / (d23n1 + d23n2);
-            v[1].a = d23n1 * inv;
-            v[2].a = d23n2 * inv;
-            count = 2;
-            v[0] = v[2];
-            return;
-        }
+            return KeepEdge(1, 2, d23n1, d23n2);
         const float inv = 1.0f / (d123n1 + d123n2 + d123n3);
         v[0].a = d123n1 * inv;
         v[1].a = d123n2 * inv;

@@ -78,41 +78,25 @@ struct R2SeparationFunction
         return s;
     }
 
+    // The deepest points along the axis at t, and their separation.
     float FindMinSeparation(int32_t* indexA, int32_t* indexB, float t) const
     {
         r2Transform xfA, xfB;
         sweepA.GetTransform(&xfA, t);
         sweepB.GetTransform(&xfB, t);
-        switch (type)
+        *indexA = -1;
+        *indexB = -1;
+        if (type != e_faceB)
         {
-        case e_points:
-        {
-            *indexA = proxyA->GetSupport(r2MulT(xfA.q, axis));
-            *indexB = proxyB->GetSupport(r2MulT(xfB.q, -axis));
-            const r2Vec2 pointA = r2Mul(xfA, proxyA->GetVertex(*indexA));
-            const r2Vec2 pointB = r2Mul(xfB, proxyB->GetVertex(*indexB));
-            return r2Dot(pointB - pointA, axis);
-        }
-        case e_faceA:
-        {
-            const r2Vec2 normal = r2Mul(xfA.q, axis);
-            const r2Vec2 pointA = r2Mul(xfA, localPoint);
-            *indexA = -1;
+            const r2Vec2 normal = type == e_points ? axis : r2Mul(xfA.q, axis);
             *indexB = proxyB->GetSupport(r2MulT(xfB.q, -normal));
-            const r2Vec2 pointB = r2Mul(xfB, proxyB->GetVertex(*indexB));
-            return r2Dot(pointB - pointA, normal);
         }
-        case e_faceB:
+        if (type != e_faceA)
         {
-            const r2Vec2 normal = r2Mul(xfB.q, axis);
-            const r2Vec2 pointB = r2Mul(xfB, localPoint);
-            *indexB = -1;
+            const r2Vec2 normal = type == e_points ? -axis : r2Mul(xfB.q, axis);
             *indexA = proxyA->GetSupport(r2MulT(xfA.q, -normal));
-            const r2Vec2 pointA = r2Mul(xfA, proxyA->GetVertex(*indexA));
-            return r2Dot(pointA - pointB, normal);
         }
-        }
-        return 0.0f;
+        return Evaluate(*indexA, *indexB, t);
     }
 
     float Evaluate(int32_t indexA, int32_t indexB, float t) const
