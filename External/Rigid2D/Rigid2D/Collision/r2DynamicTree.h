@@ -2,6 +2,7 @@
 // A dynamic bounding-volume tree: leaves hold fattened boxes, inserted at the
 // sibling of least perimeter cost, and the tree stays height-balanced by
 // single rotations.
+#include <cmath>
 #include <cstdint>
 #include "External/Rigid2D/Rigid2D/Collision/r2Collision.h"
 #include "External/Rigid2D/Rigid2D/Common/r2GrowableStack.h"
@@ -58,6 +59,10 @@ public:
     int32_t GetInsertionCount() const { return m_insertionCount; }
 
 private:
+    // Depth-first over the nodes that pass `enter`; `visitLeaf` returns false to stop.
+    template <class Enter, class VisitLeaf>
+    void Traverse(const Enter& enter, const VisitLeaf& visitLeaf) const;
+
     int32_t AllocateNode();
     void FreeNode(int32_t node);
     void InsertLeaf(int32_t leaf);
@@ -74,8 +79,8 @@ private:
     int32_t m_insertionCount;
 };
 
-template <class T>
-void r2DynamicTree::Query(T* callback, const r2AABB& aabb) const
+template <class Enter, class VisitLeaf>
+void r2DynamicTree::Traverse(const Enter& enter, const VisitLeaf& visitLeaf) const
 {
     r2GrowableStack stack;
     stack.Push(m_root);
@@ -84,20 +89,27 @@ void r2DynamicTree::Query(T* callback, const r2AABB& aabb) const
         const int32_t nodeId = stack.Pop();
         if (nodeId == r2_nullNode)
             continue;
-        const r2TreeNode* node = m_nodes + nodeId;
-        if (!r2TestOverlap(node->aabb, aabb))
+        const r2TreeNode& node = m_nodes[nodeId];
+        if (!enter(node))
             continue;
-        if (node->IsLeaf())
+        if (node.IsLeaf())
         {
-            if (!callback->QueryCallback(nodeId))
+            if (!visitLeaf(nodeId))
                 return;
         }
         else
         {
-            stack.Push(node->child1);
-            stack.Push(node->child2);
+            stack.Push(node.child1);
+            stack.Push(node.child2);
         }
     }
+}
+
+template <class T>
+void r2DynamicTree::Query(T* callback, const r2AABB& aabb) const
+{
+    Traverse([&](const r2TreeNode& node) { return r2TestOverlap(node.aabb, aabb); },
+             [&](int32_t nodeId) { return callback->QueryCallback(nodeId); });
 }
 
 template <class T>
@@ -117,41 +129,28 @@ void r2DynamicTree::RayCast(T* callback, const r2RayCastInput& input) const
     };
     r2AABB segmentAABB = segmentBox();
 
-    r2GrowableStack stack;
-    stack.Push(m_root);
-    while (stack.GetCount() > 0)
-    {
-        const int32_t nodeId = stack.Pop();
-        if (nodeId == r2_nullNode)
-            continue;
-        const r2TreeNode* node = m_nodes + nodeId;
-        if (!r2TestOverlap(node->aabb, segmentAABB))
-            continue;
+    auto crossesNode = [&](const r2TreeNode& node) {
+        if (!r2TestOverlap(node.aabb, segmentAABB))
+            return false;
         // Separating axis along the ray's normal.
-        const r2Vec2 c = r2GetCenter(node->aabb);
-        const r2Vec2 h = r2GetExtents(node->aabb);
-        const float separation = std::fabs(r2Dot(v, p1 - c)) - r2Dot(absV, h);
-        if (separation > 0.0f)
-            continue;
-        if (node->IsLeaf())
+        const r2Vec2 c = r2GetCenter(node.aabb);
+        const r2Vec2 h = r2GetExtents(node.aabb);
+        return std::fabs(r2Dot(v, p1 - c)) - r2Dot(absV, h) <= 0.0f;
+    };
+    auto visitLeaf = [&](int32_t nodeId) {
+        r2RayCastInput subInput;
+        subInput.p1 = input.p1;
+        subInput.p2 = input.p2;
+        subInput.maxFraction = maxFraction;
+        const float value = callback->RayCastCallback(subInput, nodeId);
+        if (value == 0.0f)
+            return false;
+        if (value > 0.0f)
         {
-            r2RayCastInput subInput;
-            subInput.p1 = input.p1;
-            subInput.p2 = input.p2;
-            subInput.maxFraction = maxFraction;
-            const float value = callback->RayCastCallback(subInput, nodeId);
-            if (value == 0.0f)
-                return;
-            if (value > 0.0f)
-            {
-                maxFraction = value;
-                segmentAABB = segmentBox();
-            }
+            maxFraction = value;
+            segmentAABB = segmentBox();
         }
-        else
-        {
-            stack.Push(node->child1);
-            stack.Push(node->child2);
-        }
-    }
+        return true;
+    };
+    Traverse(crossesNode, visitLeaf);
 }

@@ -40,36 +40,26 @@ struct R2SeparationFunction
             axis = pointB - pointA;
             return axis.Normalize();
         }
-        if (cache->indexA[0] == cache->indexA[1])
-        {
-            // Two points on B, one on A: B's face.
-            type = e_faceB;
-            const r2Vec2 b1 = proxyB->GetVertex(cache->indexB[0]);
-            const r2Vec2 b2 = proxyB->GetVertex(cache->indexB[1]);
-            axis = r2Cross(b2 - b1, 1.0f);
-            axis.Normalize();
-            const r2Vec2 normal = r2Mul(xfB.q, axis);
-            localPoint = 0.5f * (b1 + b2);
-            const r2Vec2 pointB = r2Mul(xfB, localPoint);
-            const r2Vec2 pointA = r2Mul(xfA, proxyA->GetVertex(cache->indexA[0]));
-            float s = r2Dot(pointA - pointB, normal);
-            if (s < 0.0f)
-            {
-                axis = -axis;
-                s = -s;
-            }
-            return s;
-        }
-        type = e_faceA;
-        const r2Vec2 a1 = proxyA->GetVertex(cache->indexA[0]);
-        const r2Vec2 a2 = proxyA->GetVertex(cache->indexA[1]);
-        axis = r2Cross(a2 - a1, 1.0f);
+        // Two points on one proxy make a face; the other proxy gives the point.
+        const bool faceOnB = cache->indexA[0] == cache->indexA[1];
+        type = faceOnB ? e_faceB : e_faceA;
+        if (faceOnB)
+            return InitializeFace(*proxyB, cache->indexB, xfB, proxyA->GetVertex(cache->indexA[0]), xfA);
+        return InitializeFace(*proxyA, cache->indexA, xfA, proxyB->GetVertex(cache->indexB[0]), xfB);
+    }
+
+    // The face axis of two vertices of `face`, turned so that the other
+    // proxy's point lies on its positive side; returns that point's separation.
+    float InitializeFace(const r2DistanceProxy& face, const uint8_t* faceIndices, const r2Transform& xfFace,
+                         const r2Vec2& otherVertex, const r2Transform& xfOther)
+    {
+        const r2Vec2 v1 = face.GetVertex(faceIndices[0]);
+        const r2Vec2 v2 = face.GetVertex(faceIndices[1]);
+        axis = r2Cross(v2 - v1, 1.0f);
         axis.Normalize();
-        const r2Vec2 normal = r2Mul(xfA.q, axis);
-        localPoint = 0.5f * (a1 + a2);
-        const r2Vec2 pointA = r2Mul(xfA, localPoint);
-        const r2Vec2 pointB = r2Mul(xfB, proxyB->GetVertex(cache->indexB[0]));
-        float s = r2Dot(pointB - pointA, normal);
+        localPoint = 0.5f * (v1 + v2);
+        const r2Vec2 normal = r2Mul(xfFace.q, axis);
+        float s = r2Dot(r2Mul(xfOther, otherVertex) - r2Mul(xfFace, localPoint), normal);
         if (s < 0.0f)
         {
             axis = -axis;
