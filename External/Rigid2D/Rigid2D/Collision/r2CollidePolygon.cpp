@@ -77,10 +77,11 @@ struct R2PolygonClipSetup
     r2Vec2 normal;
 };
 
-// False when the shapes are apart by more than the radius sum.
-bool R2SetUpPolygonClip(R2PolygonClipSetup* s, const r2PolygonShape* polyA, const r2Transform& xfA,
-                        const r2PolygonShape* polyB, const r2Transform& xfB)
+// Empties the manifold; false when the shapes are apart by more than the radius sum.
+bool R2SetUpPolygonClip(r2Manifold* manifold, R2PolygonClipSetup* s, const r2PolygonShape* polyA,
+                        const r2Transform& xfA, const r2PolygonShape* polyB, const r2Transform& xfB)
 {
+    manifold->pointCount = 0;
     s->totalRadius = polyA->m_radius + polyB->m_radius;
     int32_t edgeA = 0;
     const float separationA = R2FindMaxSeparation(&edgeA, polyA, xfA, polyB, xfB);
@@ -170,9 +171,8 @@ int32_t R2AddClipPoints(r2Manifold* manifold, const R2PolygonClipSetup& s, const
 void r2CollidePolygons(r2Manifold* manifold, const r2PolygonShape* polyA, const r2Transform& xfA,
                        const r2PolygonShape* polyB, const r2Transform& xfB)
 {
-    manifold->pointCount = 0;
     R2PolygonClipSetup s;
-    if (!R2SetUpPolygonClip(&s, polyA, xfA, polyB, xfB))
+    if (!R2SetUpPolygonClip(manifold, &s, polyA, xfA, polyB, xfB))
         return;
     r2ClipVertex clip2[2];
     if (R2ClipIncident(s, clip2, s.totalRadius) < 2)
@@ -183,9 +183,8 @@ void r2CollidePolygons(r2Manifold* manifold, const r2PolygonShape* polyA, const 
 void r2CollideRoundedPolygons(r2Manifold* manifold, const r2PolygonShape* polyA, const r2Transform& xfA,
                               const r2PolygonShape* polyB, const r2Transform& xfB)
 {
-    manifold->pointCount = 0;
     R2PolygonClipSetup s;
-    if (!R2SetUpPolygonClip(&s, polyA, xfA, polyB, xfB))
+    if (!R2SetUpPolygonClip(manifold, &s, polyA, xfA, polyB, xfB))
         return;
     r2ClipVertex clip2[2];
     if (R2ClipIncident(s, clip2, 0.0f) == 2 && R2AddClipPoints(manifold, s, clip2) > 0)
