@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 #include <memory>
+#include <new>
 #include <vector>
 #include "External/Rigid2D/Rigid2D/Collision/Shapes/r2CircleShape.h"
 #include "External/Rigid2D/Rigid2D/Collision/Shapes/r2PolygonShape.h"
+#include "External/Rigid2D/Rigid2D/Dynamics/Contacts/r2Contact.h"
 #include "External/Rigid2D/Rigid2D/Dynamics/Joints/r2Joint.h"
 #include "External/Rigid2D/Rigid2D/Dynamics/r2Body.h"
 #include "External/Rigid2D/Rigid2D/Dynamics/r2BodyOwner.h"
@@ -65,6 +67,32 @@ protected:
 
     std::unique_ptr<r2World> world;
 };
+
+// A contact between two fixtures linked into the world and both bodies, as
+// the contact manager links the ones it creates.
+r2Contact* R2LinkContact(r2World& world, r2Fixture* a, r2Fixture* b)
+{
+    auto* contact = new (world.m_blockAllocator.Allocate(sizeof(r2Contact))) r2Contact();
+    contact->m_fixtureA = a;
+    contact->m_fixtureB = b;
+    r2ContactManager& manager = world.m_contactManager;
+    contact->m_next = manager.m_contactList;
+    if (manager.m_contactList != nullptr)
+        manager.m_contactList->m_prev = contact;
+    manager.m_contactList = contact;
+    ++manager.m_contactCount;
+    auto link = [contact](r2ContactEdge& node, r2Body* body, r2Body* other) {
+        node.contact = contact;
+        node.other = other;
+        node.next = body->m_contactList;
+        if (body->m_contactList != nullptr)
+            body->m_contactList->prev = &node;
+        body->m_contactList = &node;
+    };
+    link(contact->m_nodeA, a->GetBody(), b->GetBody());
+    link(contact->m_nodeB, b->GetBody(), a->GetBody());
+    return contact;
+}
 
 struct R2CollectFixtures : r2QueryCallback
 {
@@ -196,6 +224,37 @@ TEST_F(R2WorldTest, ShouldCollideRefusesTwoStaticBodiesAndUnconnectedJointPartne
     world->DestroyBody(d1); // takes its joint with it
     EXPECT_EQ(world->GetJointCount(), 0);
     EXPECT_EQ(d2->m_jointList, nullptr);
+}
+
+TEST_F(R2WorldTest, JointsAndRefilteringFlagContactsAndBodyChangesDestroyThem)
+{
+    r2Fixture* a = Box(Body(r2_dynamicBody), 1.0f, 1.0f, 1.0f);
+    r2Fixture* b = Box(Body(r2_dynamicBody), 1.0f, 1.0f, 1.0f);
+    r2Fixture* c = Box(Body(r2_dynamicBody), 1.0f, 1.0f, 1.0f);
+    r2Contact* ab = R2LinkContact(*world, a, b);
+    r2Contact* bc = R2LinkContact(*world, b, c);
+
+    r2JointDef joint;
+    joint.bodyA = a->GetBody();
+    joint.bodyB = b->GetBody();
+    world->CreateJoint(&joint);
+    EXPECT_NE(ab->m_flags & r2Contact::kFilterFlag, 0u);
+    EXPECT_EQ(bc->m_flags & r2Contact::kFilterFlag, 0u);
+    c->Refilter();
+    EXPECT_NE(bc->m_flags & r2Contact::kFilterFlag, 0u);
+
+    // A type change drops the body's contacts from every list.
+    a->GetBody()->SetType(r2_kinematicBody);
+    EXPECT_EQ(a->GetBody()->m_contactList, nullptr);
+    EXPECT_EQ(world->m_contactManager.m_contactCount, 1);
+    ASSERT_NE(b->GetBody()->m_contactList, nullptr);
+    EXPECT_EQ(b->GetBody()->m_contactList->contact, bc);
+    EXPECT_EQ(b->GetBody()->m_contactList->next, nullptr);
+
+    world->DestroyBody(c->GetBody());
+    EXPECT_EQ(world->m_contactManager.m_contactCount, 0);
+    EXPECT_EQ(world->m_contactManager.m_contactList, nullptr);
+    EXPECT_EQ(b->GetBody()->m_contactList, nullptr);
 }
 
 TEST_F(R2WorldTest, WhileLockedCreationReturnsNullAndChangesDoNothing)
