@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <cmath>
 #include "External/Rigid2D/Rigid2D/Collision/Shapes/r2CapsuleShape.h"
 #include "External/Rigid2D/Rigid2D/Collision/Shapes/r2CircleShape.h"
 #include "External/Rigid2D/Rigid2D/Collision/Shapes/r2EdgeShape.h"
@@ -182,6 +183,31 @@ TEST(R2Narrowphase, AnEdgeUnderABoxGivesAFaceContactOfTwoPoints)
 
     r2CollideEdgeAndPolygon(&manifold, &edge, R2At(0.0f, 0.0f), &box, R2At(0.0f, 0.6f));
     EXPECT_EQ(manifold.pointCount, 0);
+}
+
+TEST(R2Narrowphase, AShortEdgeUnderATiltedBoxTakesTheBoxFaceAsReference)
+{
+    r2EdgeShape edge;
+    edge.Set({-0.2f, 0.0f}, {0.2f, 0.0f});
+    const r2PolygonShape box = R2BoxShape(2.0f, 0.5f);
+    // The box's bottom face passes 0.005 below the edge's middle, tilted by
+    // 0.1: the box's low corner is far below the edge's line, so the box face
+    // separates least.
+    const r2Transform xfBox = R2At(0.0f, 0.5f / std::cos(0.1f) - 0.005f, 0.1f);
+    r2Manifold manifold;
+    r2CollideEdgeAndPolygon(&manifold, &edge, R2At(0.0f, 0.0f), &box, xfBox);
+    ASSERT_EQ(manifold.pointCount, 2);
+    EXPECT_EQ(manifold.type, r2Manifold::e_faceB);
+    EXPECT_EQ(manifold.localNormal, box.m_normals[0]);
+    EXPECT_EQ(manifold.localPoint, box.m_vertices[0]);
+    // The clip ids come back with the two sides exchanged.
+    EXPECT_EQ(manifold.points[0].id.cf.typeA, r2ContactFeature::e_face);
+    EXPECT_EQ(manifold.points[0].id.cf.typeB, r2ContactFeature::e_vertex);
+
+    r2WorldManifold world;
+    world.Initialize(&manifold, R2At(0.0f, 0.0f), edge.m_radius, xfBox, box.m_radius);
+    EXPECT_NEAR(world.normal.x, -std::sin(0.1f), 1e-5f);
+    EXPECT_NEAR(world.normal.y, std::cos(0.1f), 1e-5f);
 }
 
 TEST(R2Narrowphase, WorldManifoldsOfFaceBPointFromAToB)
