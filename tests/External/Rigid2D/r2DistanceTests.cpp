@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include "External/Rigid2D/Rigid2D/Collision/Shapes/r2CapsuleShape.h"
 #include "External/Rigid2D/Rigid2D/Collision/Shapes/r2CircleShape.h"
 #include "External/Rigid2D/Rigid2D/Collision/Shapes/r2PolygonShape.h"
 #include "External/Rigid2D/Rigid2D/Collision/r2Distance.h"
@@ -204,4 +205,23 @@ TEST(R2TimeOfImpact, OverlappedSeparatedAndTouchingWhereAFineSweepFindsIt)
     r2TimeOfImpact(&output, &input);
     ASSERT_EQ(output.state, r2TOIOutput::e_touching);
     EXPECT_NEAR(output.t, R2FineSweepTime(input, target), 0.00125f);
+}
+
+TEST(R2DistanceProxy, ACopyOfASegmentProxyReadsItsOwnVertices)
+{
+    r2DistanceProxy copy;
+    {
+        r2CapsuleShape capsule;
+        capsule.m_vertex1 = {-1.0f, 0.0f};
+        capsule.m_vertex2 = {1.0f, 0.0f};
+        capsule.m_radius = 0.5f;
+        r2DistanceProxy proxy;
+        proxy.Set(&capsule, 0);
+        copy = proxy;
+    }
+    EXPECT_EQ(copy.m_vertices, copy.m_buffer);
+    EXPECT_EQ(copy.m_count, 2);
+    EXPECT_EQ(copy.GetVertex(0), r2Vec2(-1.0f, 0.0f));
+    EXPECT_EQ(copy.GetVertex(1), r2Vec2(1.0f, 0.0f));
+    EXPECT_EQ(copy.m_radius, 0.5f);
 }

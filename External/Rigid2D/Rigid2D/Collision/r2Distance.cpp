@@ -16,12 +16,11 @@ void r2DistanceProxy::Set(const r2Shape* shape, int32_t)
         m_count = 1;
         break;
     case r2Shape::e_edge:
-        m_vertices = &static_cast<const r2EdgeShape*>(shape)->m_vertex1;
-        m_count = 2;
+        SetSegment(static_cast<const r2EdgeShape*>(shape)->m_vertex1, static_cast<const r2EdgeShape*>(shape)->m_vertex2);
         break;
     case r2Shape::e_capsule:
-        m_vertices = &static_cast<const r2CapsuleShape*>(shape)->m_vertex1;
-        m_count = 2;
+        SetSegment(static_cast<const r2CapsuleShape*>(shape)->m_vertex1,
+                   static_cast<const r2CapsuleShape*>(shape)->m_vertex2);
         break;
     case r2Shape::e_polygon:
         m_vertices = static_cast<const r2PolygonShape*>(shape)->m_vertices;
@@ -36,11 +35,16 @@ void r2DistanceProxy::Set(const r2Shape* shape, int32_t)
 
 void r2DistanceProxy::Set(const r2ChainShape* chain, int32_t index)
 {
-    m_buffer[0] = chain->m_vertices[index];
-    m_buffer[1] = index + 1 < chain->m_count ? chain->m_vertices[index + 1] : chain->m_vertices[0];
+    SetSegment(chain->m_vertices[index], index + 1 < chain->m_count ? chain->m_vertices[index + 1] : chain->m_vertices[0]);
+    m_radius = chain->m_radius;
+}
+
+void r2DistanceProxy::SetSegment(const r2Vec2& v1, const r2Vec2& v2)
+{
+    m_buffer[0] = v1;
+    m_buffer[1] = v2;
     m_vertices = m_buffer;
     m_count = 2;
-    m_radius = chain->m_radius;
 }
 
 void r2DistanceProxy::Set(const r2Vec2* vertices, int32_t count, float radius)

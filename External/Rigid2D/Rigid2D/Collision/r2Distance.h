@@ -10,6 +10,20 @@ class r2ChainShape;
 // A convex shape's vertices and radius as GJK sees them.
 struct r2DistanceProxy
 {
+    r2DistanceProxy() = default;
+    // A copy of a proxy over its own buffer reads its own copy of it.
+    r2DistanceProxy(const r2DistanceProxy& other) { *this = other; }
+    r2DistanceProxy& operator=(const r2DistanceProxy& other)
+    {
+        m_buffer[0] = other.m_buffer[0];
+        m_buffer[1] = other.m_buffer[1];
+        m_vertices = other.m_vertices == other.m_buffer ? m_buffer : other.m_vertices;
+        m_count = other.m_count;
+        m_radius = other.m_radius;
+        return *this;
+    }
+
+    // Segments (edges, capsules, chain children) are copied into the buffer.
     r2Vec2 m_buffer[2];
     const r2Vec2* m_vertices = nullptr;
     int32_t m_count = 0;
@@ -21,6 +35,9 @@ struct r2DistanceProxy
     // The first vertex farthest along d.
     int32_t GetSupport(const r2Vec2& d) const;
     const r2Vec2& GetVertex(int32_t index) const { return m_vertices[index]; }
+
+private:
+    void SetSegment(const r2Vec2& v1, const r2Vec2& v2);
 };
 
 struct r2SimplexCache
