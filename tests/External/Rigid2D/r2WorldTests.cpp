@@ -147,6 +147,8 @@ TEST_F(R2WorldTest, BodiesGoToTheirArrayAndRemovalMovesTheLastIntoPlace)
     EXPECT_EQ(b->m_arrayIndex, 1);
     EXPECT_EQ(c->m_arrayIndex, 2);
     EXPECT_EQ(ground->m_arrayIndex, 0);
+    EXPECT_FALSE(ground->IsAwake()); // created awake by its definition, but static
+    EXPECT_TRUE(a->IsAwake());
     EXPECT_EQ(world->GetBodyList(), ground); // newest first
     EXPECT_EQ(world->GetBodyCount(), 4);
 

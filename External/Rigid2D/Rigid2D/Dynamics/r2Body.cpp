@@ -17,7 +17,11 @@ r2Body::r2Body(const r2BodyDef* def, r2World* world)
         m_flags |= kFixedRotationFlag;
     if (def->allowSleep)
         m_flags |= kAutoSleepFlag;
-    m_flags |= def->awake ? kAwakeFlag : kHoldAsleepFlag;
+    // A static body is never awake, whatever its definition asks.
+    if (!def->awake)
+        m_flags |= kHoldAsleepFlag;
+    else if (def->type != r2_staticBody)
+        m_flags |= kAwakeFlag;
     if (def->active)
         m_flags |= kActiveFlag;
 
