@@ -17,6 +17,8 @@ struct PlayerChildRun
 {
     // -1 when the program did not start or did not exit normally.
     int status = -1;
+    // The signal that ended the program, 0 when it exited.
+    int signal = 0;
     std::string output;
     std::string errors;
 };
@@ -50,8 +52,13 @@ inline PlayerChildRun SpawnPlayerChild(const std::string& program, const std::ve
     if (spawned != 0)
         return run;
     int status = 0;
-    if (waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-        run.status = WEXITSTATUS(status);
+    if (waitpid(pid, &status, 0) == pid)
+    {
+        if (WIFEXITED(status))
+            run.status = WEXITSTATUS(status);
+        else if (WIFSIGNALED(status))
+            run.signal = WTERMSIG(status);
+    }
     run.output = ReadWholeFile(outputPath);
     if (!errorsPath.empty())
         run.errors = ReadWholeFile(errorsPath);

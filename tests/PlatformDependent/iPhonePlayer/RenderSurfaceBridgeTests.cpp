@@ -12,14 +12,17 @@
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "tests/Support/LogCapture.h"
+#include "tests/Support/ObjectModelTestSupport.h"
 
 namespace
 {
-class RenderSurfaceBridgeTest : public ::testing::Test
+// The blit texture is a registered object, so the object model is up in every case.
+class RenderSurfaceBridgeTest : public ObjectModelTest
 {
 protected:
     void SetUp() override
     {
+        ObjectModelTest::SetUp();
         ResetGfxDeviceGLESForTests();
         ResetTextureIDsForTests();
         ResetRenderManagerForTests();
@@ -32,6 +35,7 @@ protected:
         ResetRenderManagerForTests();
         ResetRenderSurfaceBridgeForTests();
         ClearLoggedOnceMessages();
+        ObjectModelTest::TearDown();
     }
 };
 
