@@ -297,7 +297,7 @@ void EventSystem::SetSelectedGameObject(GameObject* selected, BaseEventData* poi
         std::string message = "Attempting to select ";
         if (IsPresentObject(selected))
         {
-            static const KavexInternalCallSite<KavexString*(Object*)> nameOf(&gKavexClassSlot<Object>, "GetName", 0);
+            static const KavexInternalCallSite<KavexString*(Object*)> nameOf(&gKavexClassSlot<Object>, "GetName", 1);
             // The name for the log; characters past ASCII show as '?'.
             const KavexString* name = nameOf(selected);
             const char16_t* chars = name ? KavexStringGetChars(name) : nullptr;
