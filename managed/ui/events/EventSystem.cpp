@@ -3,7 +3,9 @@
 // selection; and the raycast over all active raycasters, sorted front-most first.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 #include "managed/CoreModule/CoreRenderingTypes.h"
 #include "managed/SharedInternals/InternalCallSite.h"
@@ -31,94 +33,148 @@ bool SameEngineObject(const Object* lhs, const Object* rhs)
     return (IsPresentObject(lhs) ? lhs : nullptr) == (IsPresentObject(rhs) ? rhs : nullptr);
 }
 
-// Greater first: negative when lhs is the greater.
-int32_t GreaterFirst(int32_t lhs, int32_t rhs)
+// A float as an unsigned key in the same order, NaN after every number and
+// both zeros equal: the sort's order is total, whatever the values.
+uint32_t AscendingKey(float value)
 {
-    return lhs > rhs ? -1 : (lhs < rhs ? 1 : 0);
+    if (std::isnan(value))
+        return UINT32_MAX;
+    if (value == 0.0f)
+        value = 0.0f;
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof(bits));
+    return (bits & 0x80000000u) ? ~bits : (bits | 0x80000000u);
 }
 
-// A total order over floats, NaN after every number: the sort stays consistent.
-int32_t SmallerFirst(float lhs, float rhs)
+// Greater first, NaN still last.
+uint32_t DescendingKey(float value)
 {
-    const bool lhsNaN = std::isnan(lhs);
-    const bool rhsNaN = std::isnan(rhs);
-    if (lhsNaN || rhsNaN)
-        return lhsNaN == rhsNaN ? 0 : (lhsNaN ? 1 : -1);
-    return lhs < rhs ? -1 : (lhs > rhs ? 1 : 0);
+    return std::isnan(value) ? UINT32_MAX : AscendingKey(-value);
 }
 
-int32_t GreaterFirst(float lhs, float rhs)
-{
-    const bool lhsNaN = std::isnan(lhs);
-    const bool rhsNaN = std::isnan(rhs);
-    if (lhsNaN || rhsNaN)
-        return lhsNaN == rhsNaN ? 0 : (lhsNaN ? 1 : -1);
-    return lhs > rhs ? -1 : (lhs < rhs ? 1 : 0);
-}
-
-// What the order asks of one result's raycaster, looked up once per result.
+// One result's keys, each ready to compare, and its place in the unsorted list.
 struct RaycastSortKey
 {
-    const RaycastResult* result;
     const BaseRaycaster* module; // null for a missing or destroyed one
     const BaseRaycaster* root;
     bool hasCamera;
-    float cameraDepth;
+    uint32_t cameraOrder;
     int32_t sortOrderPriority;
     int32_t renderOrderPriority;
+    int32_t sortingLayer;
     int32_t layerValue;
+    int32_t sortingOrder;
+    int32_t depth;
+    uint32_t distanceOrder;
+    uint32_t indexOrder;
+    int32_t position;
 };
 
-RaycastSortKey MakeSortKey(const RaycastResult& result)
+// What the order asks of one raycaster: looked up once per raycaster and sort.
+struct RaycasterSortValues
 {
-    RaycastSortKey key{};
-    key.result = &result;
-    BaseRaycaster* module = IsPresentObject(result.module) ? result.module : nullptr;
-    key.module = module;
-    if (module)
+    const BaseRaycaster* module;
+    const BaseRaycaster* root;
+    bool hasCamera;
+    uint32_t cameraOrder;
+    int32_t sortOrderPriority;
+    int32_t renderOrderPriority;
+};
+
+RaycasterSortValues ValuesOfRaycaster(BaseRaycaster* module)
+{
+    RaycasterSortValues values{};
+    values.module = module;
+    values.sortOrderPriority = values.renderOrderPriority = INT32_MIN;
+    if (!module)
+        return values;
+    Camera* camera = module->EventCamera();
+    values.hasCamera = IsPresentObject(camera);
+    values.cameraOrder = values.hasCamera ? DescendingKey(camera->get_depth()) : 0;
+    values.sortOrderPriority = module->SortOrderPriority();
+    values.renderOrderPriority = module->RenderOrderPriority();
+    BaseRaycaster* root = module->get_rootRaycaster();
+    values.root = IsPresentObject(root) ? root : nullptr;
+    return values;
+}
+
+// The values of the raycasters and sorting layers met in one sort: a few of each.
+struct RaycastSortCache
+{
+    std::vector<RaycasterSortValues> raycasters;
+    std::vector<std::pair<int32_t, int32_t>> layers; // (id, order value)
+
+    void Reset()
     {
-        Camera* camera = module->EventCamera();
-        key.hasCamera = IsPresentObject(camera);
-        key.cameraDepth = key.hasCamera ? camera->get_depth() : 0.0f;
-        key.sortOrderPriority = module->SortOrderPriority();
-        key.renderOrderPriority = module->RenderOrderPriority();
-        BaseRaycaster* root = module->get_rootRaycaster();
-        key.root = IsPresentObject(root) ? root : nullptr;
+        raycasters.clear();
+        layers.clear();
     }
-    else
+    const RaycasterSortValues& Raycaster(BaseRaycaster* module)
     {
-        key.sortOrderPriority = key.renderOrderPriority = INT32_MIN;
+        module = IsPresentObject(module) ? module : nullptr;
+        for (const RaycasterSortValues& values : raycasters)
+        {
+            if (values.module == module)
+                return values;
+        }
+        raycasters.push_back(ValuesOfRaycaster(module));
+        return raycasters.back();
     }
-    key.layerValue = SortingLayer::GetLayerValueFromID(result.sortingLayer);
+    int32_t LayerValue(int32_t id)
+    {
+        for (const auto& [knownId, value] : layers)
+        {
+            if (knownId == id)
+                return value;
+        }
+        layers.emplace_back(id, SortingLayer::GetLayerValueFromID(id));
+        return layers.back().second;
+    }
+};
+
+RaycastSortKey MakeSortKey(const RaycastResult& result, int32_t position, RaycastSortCache& cache)
+{
+    const RaycasterSortValues& values = cache.Raycaster(result.module);
+    RaycastSortKey key;
+    key.module = values.module;
+    key.root = values.root;
+    key.hasCamera = values.hasCamera;
+    key.cameraOrder = values.cameraOrder;
+    key.sortOrderPriority = values.sortOrderPriority;
+    key.renderOrderPriority = values.renderOrderPriority;
+    key.sortingLayer = result.sortingLayer;
+    key.layerValue = cache.LayerValue(result.sortingLayer);
+    key.sortingOrder = result.sortingOrder;
+    key.depth = result.depth;
+    key.distanceOrder = AscendingKey(result.distance);
+    key.indexOrder = AscendingKey(result.index);
+    key.position = position;
     return key;
 }
 
-int32_t CompareSortKeys(const RaycastSortKey& lhs, const RaycastSortKey& rhs)
+// Whether lhs sorts before rhs: the first key that differs decides.
+inline bool SortsBefore(const RaycastSortKey& lhs, const RaycastSortKey& rhs)
 {
-    const RaycastResult& a = *lhs.result;
-    const RaycastResult& b = *rhs.result;
     if (lhs.module != rhs.module)
     {
-        if (lhs.hasCamera && rhs.hasCamera && lhs.cameraDepth != rhs.cameraDepth)
-        {
-            if (const int32_t order = GreaterFirst(lhs.cameraDepth, rhs.cameraDepth))
-                return order;
-        }
+        // Camera depth only when both raycasters have a camera.
+        if (lhs.hasCamera && rhs.hasCamera && lhs.cameraOrder != rhs.cameraOrder)
+            return lhs.cameraOrder < rhs.cameraOrder;
         if (lhs.sortOrderPriority != rhs.sortOrderPriority)
-            return GreaterFirst(lhs.sortOrderPriority, rhs.sortOrderPriority);
+            return lhs.sortOrderPriority > rhs.sortOrderPriority;
         if (lhs.renderOrderPriority != rhs.renderOrderPriority)
-            return GreaterFirst(lhs.renderOrderPriority, rhs.renderOrderPriority);
+            return lhs.renderOrderPriority > rhs.renderOrderPriority;
     }
-    if (a.sortingLayer != b.sortingLayer && lhs.layerValue != rhs.layerValue)
-        return GreaterFirst(lhs.layerValue, rhs.layerValue);
-    if (a.sortingOrder != b.sortingOrder)
-        return GreaterFirst(a.sortingOrder, b.sortingOrder);
+    if (lhs.sortingLayer != rhs.sortingLayer && lhs.layerValue != rhs.layerValue)
+        return lhs.layerValue > rhs.layerValue;
+    if (lhs.sortingOrder != rhs.sortingOrder)
+        return lhs.sortingOrder > rhs.sortingOrder;
     // Depths of hits under one root raycaster compare; others do not.
-    if (a.depth != b.depth && lhs.root == rhs.root)
-        return GreaterFirst(a.depth, b.depth);
-    if (const int32_t order = SmallerFirst(a.distance, b.distance))
-        return order;
-    return SmallerFirst(a.index, b.index);
+    if (lhs.depth != rhs.depth && lhs.root == rhs.root)
+        return lhs.depth > rhs.depth;
+    if (lhs.distanceOrder != rhs.distanceOrder)
+        return lhs.distanceOrder < rhs.distanceOrder;
+    return lhs.indexOrder < rhs.indexOrder;
 }
 
 // Scratch of the sort, reused: native memory, nothing for the collector.
@@ -127,10 +183,15 @@ std::vector<RaycastSortKey>& SortKeysScratch()
     static std::vector<RaycastSortKey> keys;
     return keys;
 }
-std::vector<RaycastResult>& SortedScratch()
+RaycastSortCache& SortCacheScratch()
 {
-    static std::vector<RaycastResult> sorted;
-    return sorted;
+    static RaycastSortCache cache;
+    return cache;
+}
+std::vector<RaycastResult>& UnsortedScratch()
+{
+    static std::vector<RaycastResult> unsorted;
+    return unsorted;
 }
 
 // Calls an input module's virtual step; a bool step answers through its box.
@@ -352,29 +413,38 @@ void EventSystem::RaycastAll(PointerEventData* eventData, RaycastResultList* res
             continue;
         raycaster->Raycast(eventData, results);
     }
+    SortRaycastResults(results);
+}
+
+void EventSystem::SortRaycastResults(RaycastResultList* results)
+{
     const int32_t count = results->m_Size;
     if (count < 2)
         return;
-    // Each raycaster is asked once per result, not once per comparison; the
+    // Each raycaster is asked once per sort, not once per comparison; the
     // records are then put back into the caller's list in order.
     RaycastResult* items = &(*results->m_Items)[0];
+    RaycastSortCache& cache = SortCacheScratch();
+    cache.Reset();
     std::vector<RaycastSortKey>& keys = SortKeysScratch();
     keys.clear();
     for (int32_t i = 0; i < count; ++i)
-        keys.push_back(MakeSortKey(items[i]));
-    std::sort(keys.begin(), keys.end(),
-              [](const RaycastSortKey& lhs, const RaycastSortKey& rhs) { return CompareSortKeys(lhs, rhs) < 0; });
-    std::vector<RaycastResult>& sorted = SortedScratch();
-    sorted.clear();
-    for (const RaycastSortKey& key : keys)
-        sorted.push_back(*key.result);
+        keys.push_back(MakeSortKey(items[i], i, cache));
+    std::sort(keys.begin(), keys.end(), [](const RaycastSortKey& lhs, const RaycastSortKey& rhs) { return SortsBefore(lhs, rhs); });
+    std::vector<RaycastResult>& unsorted = UnsortedScratch();
+    unsorted.assign(items, items + count);
+    // Records holding references: the plain store is the collector's whole barrier.
     for (int32_t i = 0; i < count; ++i)
-        results->set_Item(i, sorted[i]);
+        items[i] = unsorted[keys[i].position];
+    ++results->m_Version;
 }
 
 int32_t EventSystem::RaycastComparer(RaycastResult lhs, RaycastResult rhs)
 {
-    return CompareSortKeys(MakeSortKey(lhs), MakeSortKey(rhs));
+    RaycastSortCache cache;
+    const RaycastSortKey lhsKey = MakeSortKey(lhs, 0, cache);
+    const RaycastSortKey rhsKey = MakeSortKey(rhs, 1, cache);
+    return SortsBefore(lhsKey, rhsKey) ? -1 : (SortsBefore(rhsKey, lhsKey) ? 1 : 0);
 }
 } // namespace QuarnEngine::UI
 

@@ -14,17 +14,21 @@ UIObjectList* gRaycasters = nullptr;
 
 // The subclass's body of a virtual of BaseRaycaster; null when it has none
 // (an abstract declaration not implemented).
-KavexMethod* RaycasterOverride(BaseRaycaster* self, const char* name, int32_t parameterCount)
+KavexMethod* RaycasterOverride(BaseRaycaster* self, KavexMethod* declared)
 {
-    KavexMethod* declared = CoreFindDeclaredMethod(gKavexClassSlot<BaseRaycaster>, name, parameterCount);
     KavexMethod* body = declared ? KavexObjectGetVirtualMethod(self, declared) : nullptr;
     return body && (KavexMethodGetFlags(body) & kKavexMethodAbstract) == 0 ? body : nullptr;
 }
 
-// An i32 virtual: the base's answer without a call when not overridden.
-int32_t PriorityOf(BaseRaycaster* self, const char* name)
+KavexMethod* DeclaredRaycasterGetter(const char* name)
 {
-    KavexMethod* body = RaycasterOverride(self, name, 0);
+    return CoreFindDeclaredMethod(gKavexClassSlot<BaseRaycaster>, name, 0);
+}
+
+// An i32 virtual: the base's answer without a call when not overridden.
+int32_t PriorityOf(BaseRaycaster* self, KavexMethod* declared)
+{
+    KavexMethod* body = RaycasterOverride(self, declared);
     if (!body || KavexMethodGetClass(body) == gKavexClassSlot<BaseRaycaster>)
         return INT32_MIN;
     return *static_cast<int32_t*>(KavexObjectUnbox(CoreInvokeOrRaise(body, self, nullptr)));
@@ -65,18 +69,21 @@ void BaseRaycaster::Raycast(PointerEventData* eventData, RaycastResultList* resu
 
 Camera* BaseRaycaster::EventCamera()
 {
-    KavexMethod* body = RaycasterOverride(this, "get_eventCamera", 0);
+    static KavexMethod* const declared = DeclaredRaycasterGetter("get_eventCamera");
+    KavexMethod* body = RaycasterOverride(this, declared);
     return body ? reinterpret_cast<Camera*>(CoreInvokeOrRaise(body, this, nullptr)) : nullptr;
 }
 
 int32_t BaseRaycaster::SortOrderPriority()
 {
-    return PriorityOf(this, "get_sortOrderPriority");
+    static KavexMethod* const declared = DeclaredRaycasterGetter("get_sortOrderPriority");
+    return PriorityOf(this, declared);
 }
 
 int32_t BaseRaycaster::RenderOrderPriority()
 {
-    return PriorityOf(this, "get_renderOrderPriority");
+    static KavexMethod* const declared = DeclaredRaycasterGetter("get_renderOrderPriority");
+    return PriorityOf(this, declared);
 }
 
 BaseRaycaster* BaseRaycaster::get_rootRaycaster()

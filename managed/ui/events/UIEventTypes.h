@@ -247,6 +247,8 @@ struct EventSystem : UIBehaviour
     // Clears the results, fills them with the hits of every active raycaster in
     // registry order and sorts them front-most first.
     void RaycastAll(PointerEventData* eventData, RaycastResultList* results);
+    // The sort of RaycastAll, front-most first.
+    static void SortRaycastResults(RaycastResultList* results);
     bool IsPointerOverGameObject(int32_t pointerId);
     // The sort order of two hits: negative puts lhs first.
     static int32_t RaycastComparer(RaycastResult lhs, RaycastResult rhs);
