@@ -2,6 +2,7 @@
 #include <cstring>
 #include <initializer_list>
 #include "managed/PhysicsModule/PhysicsModuleTypes.h"
+#include "managed/ui/events/UIObjectLists.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
 
 namespace QuarnEngine::UI
@@ -73,6 +74,7 @@ KavexObject* CallHook(intptr_t hook, void** arguments)
 
 PhysicsRaycastHooks* PhysicsRaycastHooks::get_instance()
 {
+    UIAssertMainThread();
     if (gPhysicsRaycastHooks)
         return gPhysicsRaycastHooks;
     auto* hooks = static_cast<PhysicsRaycastHooks*>(KavexObjectNew(gKavexClassSlot<PhysicsRaycastHooks>));

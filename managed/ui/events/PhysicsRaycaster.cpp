@@ -20,12 +20,6 @@ bool IsPresentObject(const Object* object)
     return object && object->m_CachedPtr;
 }
 
-// Vector inequality as the engine has it: squared distance at least 1e-10, in single precision.
-bool DiffersFromZero(Vector3 value)
-{
-    return value.x * value.x + value.y * value.y + value.z * value.z >= 9.99999944e-11f;
-}
-
 // Nearest first; a NaN distance after every number, so the sort stays consistent.
 bool NearerHit(const RaycastHit& lhs, const RaycastHit& rhs)
 {
@@ -76,7 +70,8 @@ bool PhysicsRaycaster::ComputeRayAndDistance(PointerEventData* eventData, Ray* r
         return false;
     const Vector2 position = eventData->get_position();
     Vector3 point = Display::RelativeMouseAt(Vector3(position.x, position.y, 0.0f));
-    if (DiffersFromZero(point))
+    // The engine's tolerant vector inequality: the zero vector means no display information.
+    if (point != Vector3(0.0f, 0.0f, 0.0f))
     {
         if (static_cast<int32_t>(point.z) != camera->get_targetDisplay())
             return false;

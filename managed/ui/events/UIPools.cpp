@@ -1,5 +1,6 @@
 #include "managed/ui/events/UIPools.h"
 #include <algorithm>
+#include "managed/ui/events/UIObjectLists.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
 
 namespace QuarnEngine::UI
@@ -93,6 +94,7 @@ int32_t IndexedSet::IndexOf(KavexObject* item)
 
 void IndexedSet::Add(KavexObject* item)
 {
+    UIAssertMainThread();
     // Keep the table at most half full.
     if ((m_List->m_Size + 1) * 2 > SlotCount(this))
         Rehash(this, (m_List->m_Size + 1) * 2);
@@ -119,6 +121,7 @@ bool IndexedSet::Remove(KavexObject* item)
 
 void IndexedSet::RemoveAt(int32_t index)
 {
+    UIAssertMainThread();
     KavexObject* removed = m_List->get_Item(index);
     EraseSlot(this, FindSlot(this, removed));
     const int32_t last = m_List->m_Size - 1;
@@ -133,6 +136,7 @@ void IndexedSet::RemoveAt(int32_t index)
 
 void IndexedSet::Clear()
 {
+    UIAssertMainThread();
     m_List->Clear();
     for (int32_t slot = 0; slot < SlotCount(this); ++slot)
         PutSlot(this, slot, nullptr, 0);
@@ -145,6 +149,7 @@ bool IndexedSet::Contains(KavexObject* item)
 
 void IndexedSet::Sort(int32_t (*comparison)(KavexObject* lhs, KavexObject* rhs))
 {
+    UIAssertMainThread();
     if (m_List->m_Size > 1)
     {
         KavexObject** begin = &(*m_List->m_Items)[0];
@@ -168,6 +173,7 @@ ObjectPool* ObjectPool::New(PoolFactory factory, PoolAction actionOnGet, PoolAct
 
 KavexObject* ObjectPool::Get()
 {
+    UIAssertMainThread();
     KavexObject* element;
     if (m_Stack->m_Size == 0)
     {
@@ -186,6 +192,7 @@ KavexObject* ObjectPool::Get()
 
 void ObjectPool::Release(KavexObject* element)
 {
+    UIAssertMainThread();
     // Only the top is compared: a cheap guard against the common double release.
     if (m_Stack->m_Size > 0 && (*m_Stack->m_Items)[m_Stack->m_Size - 1] == element)
     {
@@ -199,6 +206,7 @@ void ObjectPool::Release(KavexObject* element)
 
 ObjectPool* ListPool::Pool()
 {
+    UIAssertMainThread();
     if (!gUIListPool)
     {
         PoolFactory makeList = [] { return KavexObjectNew(gKavexClassSlot<ObjectList>); };
