@@ -2,6 +2,7 @@
 // move record and the pointer record; the raycast result and the list
 // raycasters fill; the handler interfaces the records are delivered through.
 #include "managed/ui/events/UIEventTypes.h"
+#include "managed/ui/events/UIEngineCalls.h"
 #include "managed/CoreModule/CoreRenderingTypes.h"
 #include "managed/corlib/CorlibListDescription.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
@@ -10,11 +11,6 @@ namespace QuarnEngine::UI
 {
 namespace
 {
-bool IsPresentObject(const Object* object)
-{
-    return object && object->m_CachedPtr;
-}
-
 Camera* EventCameraOf(BaseRaycaster* module)
 {
     return IsPresentObject(module) ? module->EventCamera() : nullptr;

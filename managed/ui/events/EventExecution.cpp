@@ -2,6 +2,7 @@
 #include <string>
 #include "managed/SharedInternals/InternalCallSite.h"
 #include "managed/ui/events/UIPools.h"
+#include "managed/ui/events/UIEngineCalls.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
 
 namespace QuarnEngine::UI
@@ -29,45 +30,6 @@ const EventFunction cancelHandler{&gKavexClassSlot<ICancelHandler>, "OnCancel", 
 
 namespace
 {
-bool IsPresent(const Object* object)
-{
-    return object && object->m_CachedPtr;
-}
-
-Transform* TransformOf(GameObject* gameObject)
-{
-    static const KavexInternalCallSite<Transform*(GameObject*)> site(&gKavexClassSlot<GameObject>, "get_transform", 0);
-    return site(gameObject);
-}
-
-GameObject* GameObjectOf(Component* component)
-{
-    static const KavexInternalCallSite<GameObject*(Component*)> site(&gKavexClassSlot<Component>, "get_gameObject", 0);
-    return site(component);
-}
-
-Transform* ParentOf(Transform* transform)
-{
-    static const KavexInternalCallSite<Transform*(Transform*)> site(&gKavexClassSlot<Transform>, "GetParent", 0);
-    return site(transform);
-}
-
-bool ActiveInHierarchy(GameObject* gameObject)
-{
-    static const KavexInternalCallSite<bool(GameObject*)> site(&gKavexClassSlot<GameObject>, "get_activeInHierarchy", 0);
-    return site(gameObject);
-}
-
-// Every component of the object, in component order, appended to the list.
-void AllComponentsOf(GameObject* gameObject, ObjectList* components)
-{
-    static const KavexInternalCallSite<KavexObject*(GameObject*, KavexTypeObject*, bool, bool, bool, bool, KavexObject*)> site(
-        &gKavexClassSlot<GameObject>, "GetComponentsInternal", 6);
-    static KavexTypeObject* const componentType =
-        reinterpret_cast<KavexTypeObject*>(KavexClassGetSystemType(gKavexClassSlot<Component>));
-    site(gameObject, componentType, false, false, true, false, components);
-}
-
 void LogArgumentError(const std::string& message)
 {
     KavexObject* error = KavexExceptionFromNameMessage(KavexGetCorlib(), "System", "ArgumentException", message.c_str());
@@ -118,10 +80,10 @@ void GetEventList(GameObject* target, KavexClass* interfaceClass, ObjectList* re
 {
     if (!results)
         KavexRaiseException(KavexGetArgumentNullException("results"));
-    if (!IsPresent(target) || !ActiveInHierarchy(target))
+    if (!IsPresentObject(target) || !IsActiveInHierarchy(target))
         return;
     ObjectList* components = ListPool::Get();
-    AllComponentsOf(target, components);
+    ComponentsOfGameObject(target, gKavexClassSlot<Component>, components);
     for (int32_t i = 0; i < components->m_Size; ++i)
     {
         auto* component = static_cast<Component*>((*components->m_Items)[i]);
@@ -148,9 +110,9 @@ bool Execute(GameObject* target, BaseEventData* eventData, const EventFunction& 
 void GetEventChain(GameObject* root, ObjectList* chain)
 {
     chain->Clear();
-    if (!IsPresent(root))
+    if (!IsPresentObject(root))
         return;
-    for (Transform* transform = TransformOf(root); IsPresent(transform); transform = ParentOf(transform))
+    for (Transform* transform = TransformOfGameObject(root); IsPresentObject(transform); transform = ParentOfTransform(transform))
         chain->Add(transform);
 }
 
@@ -162,7 +124,7 @@ GameObject* ExecuteHierarchy(GameObject* root, BaseEventData* eventData, const E
     GameObject* handled = nullptr;
     for (int32_t i = 0; i < chain->m_Size && !handled; ++i)
     {
-        GameObject* gameObject = GameObjectOf(static_cast<Component*>((*chain->m_Items)[i]));
+        GameObject* gameObject = GameObjectOfComponent(static_cast<Component*>((*chain->m_Items)[i]));
         if (Execute(gameObject, eventData, function))
             handled = gameObject;
     }
@@ -181,11 +143,11 @@ bool CanHandleEvent(GameObject* target, KavexClass* interfaceClass)
 
 GameObject* GetEventHandler(GameObject* root, KavexClass* interfaceClass)
 {
-    if (!IsPresent(root))
+    if (!IsPresentObject(root))
         return nullptr;
-    for (Transform* transform = TransformOf(root); IsPresent(transform); transform = ParentOf(transform))
+    for (Transform* transform = TransformOfGameObject(root); IsPresentObject(transform); transform = ParentOfTransform(transform))
     {
-        GameObject* gameObject = GameObjectOf(transform);
+        GameObject* gameObject = GameObjectOfComponent(transform);
         if (CanHandleEvent(gameObject, interfaceClass))
             return gameObject;
     }

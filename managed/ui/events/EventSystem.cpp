@@ -11,6 +11,7 @@
 #include "managed/SharedInternals/InternalCallSite.h"
 #include "managed/ui/events/EventExecution.h"
 #include "managed/ui/events/UIEventTypes.h"
+#include "managed/ui/events/UIEngineCalls.h"
 #include "managed/ui/events/UIFormerName.h"
 #include "managed/ui/events/UIObjectLists.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
@@ -21,11 +22,6 @@ namespace
 {
 UIObjectList* gEventSystems = nullptr;
 constexpr char kEventSystemFormerFirstSelected[] = "m_Selected";
-
-bool IsPresentObject(const Object* object)
-{
-    return object && object->m_CachedPtr;
-}
 
 // Engine-object equality: a destroyed object equals none.
 bool SameEngineObject(const Object* lhs, const Object* rhs)
@@ -284,12 +280,8 @@ BaseEventData* EventSystem::get_baseEventDataCache()
 
 void EventSystem::UpdateModules()
 {
-    static const KavexInternalCallSite<void(Component*, KavexTypeObject*, KavexObject*)> componentsOf(
-        &gKavexClassSlot<Component>, "GetComponentsForListInternal", 2);
-    static KavexTypeObject* const moduleType =
-        reinterpret_cast<KavexTypeObject*>(KavexClassGetSystemType(gKavexClassSlot<BaseInputModule>));
     m_SystemInputModules->Clear();
-    componentsOf(this, moduleType, m_SystemInputModules);
+    ComponentsOfGameObject(GameObjectOfComponent(this), gKavexClassSlot<BaseInputModule>, m_SystemInputModules);
     for (int32_t i = m_SystemInputModules->m_Size - 1; i >= 0; --i)
     {
         BaseInputModule* module = ModuleAt(m_SystemInputModules, i);

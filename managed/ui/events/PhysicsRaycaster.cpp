@@ -7,19 +7,14 @@
 #include "managed/CoreModule/CoreRenderingTypes.h"
 #include "managed/CoreModule/CoreSystemInfo.h"
 #include "managed/PhysicsModule/PhysicsModuleTypes.h"
-#include "managed/SharedInternals/InternalCallSite.h"
 #include "managed/ui/events/PhysicsRaycastHooks.h"
+#include "managed/ui/events/UIEngineCalls.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
 
 namespace QuarnEngine::UI
 {
 namespace
 {
-bool IsPresentObject(const Object* object)
-{
-    return object && object->m_CachedPtr;
-}
-
 // Nearest first; a NaN distance after every number, so the sort stays consistent.
 bool NearerHit(const RaycastHit& lhs, const RaycastHit& rhs)
 {
@@ -30,9 +25,8 @@ bool NearerHit(const RaycastHit& lhs, const RaycastHit& rhs)
 
 GameObject* GameObjectOfCollider(RaycastHit& hit)
 {
-    static const KavexInternalCallSite<GameObject*(Component*)> gameObjectOf(&gKavexClassSlot<Component>, "get_gameObject", 0);
     Collider* collider = hit.get_collider();
-    return IsPresentObject(collider) ? gameObjectOf(collider) : nullptr;
+    return IsPresentObject(collider) ? GameObjectOfComponent(collider) : nullptr;
 }
 } // namespace
 

@@ -3,7 +3,7 @@
 #include "managed/CoreModule/CoreRenderingTypes.h"
 #include "managed/ui/events/UIObjectLists.h"
 #include "managed/ui/events/UIPools.h"
-#include "managed/SharedInternals/InternalCallSite.h"
+#include "managed/ui/events/UIEngineCalls.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
 
 namespace QuarnEngine::UI
@@ -91,13 +91,8 @@ BaseRaycaster* BaseRaycaster::get_rootRaycaster()
     if (m_RootRaycaster && m_RootRaycaster->m_CachedPtr)
         return m_RootRaycaster;
     // The raycasters of this object and its active ancestors, nearest first: the last is the top-most.
-    static const KavexInternalCallSite<KavexObject*(GameObject*, KavexTypeObject*, bool, bool, bool, bool, KavexObject*)> site(
-        &gKavexClassSlot<GameObject>, "GetComponentsInternal", 6);
-    static const KavexInternalCallSite<GameObject*(Component*)> gameObjectOf(&gKavexClassSlot<Component>, "get_gameObject", 0);
-    static KavexTypeObject* const raycasterType =
-        reinterpret_cast<KavexTypeObject*>(KavexClassGetSystemType(gKavexClassSlot<BaseRaycaster>));
     ObjectList* found = ListPool::Get();
-    site(gameObjectOf(this), raycasterType, false, true, false, true, found);
+    ComponentsInParents(GameObjectOfComponent(this), gKavexClassSlot<BaseRaycaster>, found);
     KavexGCWriteBarrier(&m_RootRaycaster, found->m_Size > 0 ? (*found->m_Items)[found->m_Size - 1] : nullptr);
     ListPool::Release(found);
     return m_RootRaycaster;

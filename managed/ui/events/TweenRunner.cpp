@@ -1,4 +1,5 @@
 #include "managed/ui/events/TweenRunner.h"
+#include "managed/ui/events/UIEngineCalls.h"
 #include <algorithm>
 #include "managed/SharedInternals/InternalCallSite.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
@@ -7,11 +8,6 @@ namespace QuarnEngine::UI
 {
 namespace
 {
-bool IsPresentObject(const Object* object)
-{
-    return object && object->m_CachedPtr;
-}
-
 KavexObject* CallTween(ITweenValue* info, const char* name, int32_t parameterCount, void** arguments)
 {
     KavexMethod* declared = CoreFindDeclaredMethod(gKavexClassSlot<ITweenValue>, name, parameterCount);
@@ -83,9 +79,7 @@ void TweenRunner::StartTween(ITweenValue* info)
         return;
     }
     StopTween();
-    static const KavexInternalCallSite<GameObject*(Component*)> gameObjectOf(&gKavexClassSlot<Component>, "get_gameObject", 0);
-    static const KavexInternalCallSite<bool(GameObject*)> activeInHierarchy(&gKavexClassSlot<GameObject>, "get_activeInHierarchy", 0);
-    if (!activeInHierarchy(gameObjectOf(m_CoroutineContainer)))
+    if (!IsActiveInHierarchy(GameObjectOfComponent(m_CoroutineContainer)))
     {
         TweenValueOf(info, 1.0f);
         return;
