@@ -89,6 +89,12 @@ TEST_F(EventSystemTest, OnlyTheCurrentSystemTicksAndTheFirstModuleThatWantsToAct
     ASSERT_FALSE(UIEventLog().empty());
     EXPECT_EQ(UIEventLog().back(), "activate first");
     EXPECT_EQ(system->get_currentInputModule(), first);
+
+    // A switch between two modules deactivates the old one before it activates the new one.
+    UIEventLog().clear();
+    reinterpret_cast<ScriptedInputModule*>((*system->m_SystemInputModules->m_Items)[2])->m_WantsToActivate = true;
+    system->Update();
+    EXPECT_EQ(UIEventLog(), (std::vector<std::string>{"tick first", "tick second", "tick third", "deactivate first", "activate third"}));
 }
 
 TEST_F(EventSystemTest, SelectionSendsDeselectThenSelectOnceAndRefusesASelectionFromItsHandlers)
