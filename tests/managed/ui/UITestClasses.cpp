@@ -194,6 +194,18 @@ KX_CLASS(kUITestsImage, "UITests", "FixedHitRaycaster", FixedHitRaycaster, Quarn
     kx.Method<&Self::Raycast>("Raycast", kKavexMethodPublic | kKavexMethodVirtual);
 KX_END()
 
+KX_CLASS(kUITestsImage, "UITests", "PrioritizedRaycaster", PrioritizedRaycaster, QuarnEngine::UI::BaseRaycaster)
+    constexpr uint32_t kVirtual = kKavexMethodPublic | kKavexMethodVirtual;
+    kx.Flags(kKavexClassPublic);
+    KX_FIELD(m_Camera)
+    KX_FIELD(m_SortOrder)
+    KX_FIELD(m_RenderOrder)
+    kx.Method<&Self::Raycast>("Raycast", kVirtual);
+    kx.Method<&Self::get_eventCamera>("get_eventCamera", kVirtual);
+    kx.Method<&Self::get_sortOrderPriority>("get_sortOrderPriority", kVirtual);
+    kx.Method<&Self::get_renderOrderPriority>("get_renderOrderPriority", kVirtual);
+KX_END()
+
 KX_CLASS(kUITestsImage, "UITests", "LoggingHandler", LoggingHandler, QuarnEngine::KavexBehaviour)
     kx.Flags(kKavexClassPublic);
     kx.Implements<UI::IPointerClickHandler>();

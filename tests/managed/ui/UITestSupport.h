@@ -27,6 +27,19 @@ struct FixedHitRaycaster : QuarnEngine::UI::BaseRaycaster
     void Raycast(QuarnEngine::UI::PointerEventData* eventData, QuarnEngine::UI::RaycastResultList* results);
 };
 
+// A raycaster with a camera and priorities the test sets; it hits nothing.
+struct PrioritizedRaycaster : QuarnEngine::UI::BaseRaycaster
+{
+    QuarnEngine::Camera* m_Camera;
+    int32_t m_SortOrder;
+    int32_t m_RenderOrder;
+
+    void Raycast(QuarnEngine::UI::PointerEventData*, QuarnEngine::UI::RaycastResultList*) {}
+    QuarnEngine::Camera* get_eventCamera() { return m_Camera; }
+    int32_t get_sortOrderPriority() { return m_SortOrder; }
+    int32_t get_renderOrderPriority() { return m_RenderOrder; }
+};
+
 // What the tests' handlers and modules did, in order ("click A", "select B", ...).
 std::vector<std::string>& UIEventLog();
 

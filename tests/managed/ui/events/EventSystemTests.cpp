@@ -5,7 +5,10 @@
 #include <limits>
 #include "managed/ui/events/UIEventTypes.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Kavex/KavexBehaviour.h"
+#include "Runtime/Scripting/ScriptingObjectWrapper.h"
+#include "Runtime/Transform/Transform.h"
 #include "tests/managed/ui/UITestSupport.h"
 #include "tests/Support/LogCapture.h"
 
@@ -173,6 +176,65 @@ TEST_F(RaycastOrderTest, TheComparerTriesItsKeysInOrder)
         EXPECT_EQ(UI::EventSystem::RaycastComparer(c.lhs, c.rhs), c.expected);
         EXPECT_EQ(UI::EventSystem::RaycastComparer(c.rhs, c.lhs), -c.expected);
     }
+}
+
+TEST_F(RaycastOrderTest, RaycastersOrderByCameraDepthWhenBothHaveCamerasThenByTheirPriorities)
+{
+    auto prioritized = [this](const char* name, float cameraDepth, int32_t sortOrder, int32_t renderOrder) {
+        ::GameObject* owner = NewObject(name);
+        auto* raycaster = AddScript<PrioritizedRaycaster>(*owner, kUITestsImage, "UITests", "PrioritizedRaycaster");
+        if (!std::isnan(cameraDepth))
+        {
+            auto* camera = NewRegisteredObject<::Camera>();
+            owner->AddComponentInternal(camera);
+            camera->SetDepth(cameraDepth);
+            KavexGCWriteBarrier(&raycaster->m_Camera, Scripting::ScriptingWrapperFor(camera));
+        }
+        raycaster->m_SortOrder = sortOrder;
+        raycaster->m_RenderOrder = renderOrder;
+        return raycaster;
+    };
+    UI::BaseRaycaster* deepCamera = prioritized("DeepCamera", 2.0f, 0, 0);
+    UI::BaseRaycaster* shallowCameraHighPriority = prioritized("ShallowCamera", 1.0f, 9, 9);
+    UI::BaseRaycaster* noCameraSort5 = prioritized("NoCameraSort5", NAN, 5, 0);
+    UI::BaseRaycaster* noCameraSort5Render3 = prioritized("NoCameraSort5Render3", NAN, 5, 3);
+    const struct
+    {
+        const char* name;
+        UI::RaycastResult lhs, rhs;
+        int32_t expected;
+    } cases[] = {
+        {"greater camera depth first, whatever the distance", Hit(deepCamera, 9, 1), Hit(shallowCameraHighPriority, 1, 0), -1},
+        {"one camera missing: sort-order priority", Hit(deepCamera, 1, 0), Hit(noCameraSort5, 9, 1), 1},
+        {"equal sort order: render-order priority", Hit(noCameraSort5, 1, 0), Hit(noCameraSort5Render3, 9, 1), 1},
+        {"one raycaster: its priorities are not compared", Hit(noCameraSort5, 1, 0), Hit(noCameraSort5, 2, 1), -1},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(UI::EventSystem::RaycastComparer(c.lhs, c.rhs), c.expected);
+        EXPECT_EQ(UI::EventSystem::RaycastComparer(c.rhs, c.lhs), -c.expected);
+    }
+}
+
+TEST_F(RaycastOrderTest, TheRegistryHoldsEachEnabledRaycasterOnceAndTheRootIsTheTopMostOne)
+{
+    ::GameObject* top = NewObject("Top");
+    UI::BaseRaycaster* topRaycaster = AddScript<FixedHitRaycaster>(*top, kUITestsImage, "UITests", "FixedHitRaycaster");
+    ::GameObject* childObject = NewObject("Child", NewObject("Middle", top));
+    UI::BaseRaycaster* child = AddScript<FixedHitRaycaster>(*childObject, kUITestsImage, "UITests", "FixedHitRaycaster");
+    UI::ObjectList* registry = UI::RaycasterRegistry::GetRaycasters();
+    EXPECT_EQ(registry->m_Size, 2);
+    UI::RaycasterRegistry::AddRaycaster(child);
+    EXPECT_EQ(registry->m_Size, 2) << "registered twice, listed once";
+    UI::RaycasterRegistry::RemoveRaycasters(child);
+    UI::RaycasterRegistry::RemoveRaycasters(child);
+    EXPECT_EQ(registry->m_Size, 1) << "removing an unlisted one does nothing";
+
+    EXPECT_EQ(child->get_rootRaycaster(), topRaycaster);
+    // The parent-change message forgets the cached root.
+    childObject->GetTransformPtr()->SetParent(nullptr, ::Transform::kWorldPositionStays);
+    EXPECT_EQ(child->get_rootRaycaster(), child);
 }
 
 TEST_F(RaycastOrderTest, RaycastAllClearsTheListAndSortsNaNsLastTheSameWayEveryTime)
