@@ -5,8 +5,6 @@
 #include <cmath>
 #include <cstring>
 #include <string>
-#include <utility>
-#include <vector>
 #include "managed/CoreModule/CoreRenderingTypes.h"
 #include "managed/SharedInternals/InternalCallSite.h"
 #include "managed/ui/events/EventExecution.h"
@@ -94,37 +92,40 @@ RaycasterSortValues ValuesOfRaycaster(BaseRaycaster* module)
     return values;
 }
 
-// The values of the raycasters and sorting layers met in one sort: a few of each.
+// The values of the raycasters and sorting layers met in one sort: the first
+// few of each are kept, any further ones asked again.
 struct RaycastSortCache
 {
-    std::vector<RaycasterSortValues> raycasters;
-    std::vector<std::pair<int32_t, int32_t>> layers; // (id, order value)
+    static constexpr int32_t kCapacity = 16;
+    RaycasterSortValues raycasters[kCapacity];
+    int32_t raycasterCount = 0;
+    int32_t layerIds[kCapacity];
+    int32_t layerValues[kCapacity];
+    int32_t layerCount = 0;
 
-    void Reset()
-    {
-        raycasters.clear();
-        layers.clear();
-    }
     const RaycasterSortValues& Raycaster(BaseRaycaster* module)
     {
         module = IsPresentObject(module) ? module : nullptr;
-        for (const RaycasterSortValues& values : raycasters)
+        for (int32_t i = 0; i < raycasterCount; ++i)
         {
-            if (values.module == module)
-                return values;
+            if (raycasters[i].module == module)
+                return raycasters[i];
         }
-        raycasters.push_back(ValuesOfRaycaster(module));
-        return raycasters.back();
+        const int32_t slot = raycasterCount < kCapacity ? raycasterCount++ : kCapacity - 1;
+        raycasters[slot] = ValuesOfRaycaster(module);
+        return raycasters[slot];
     }
     int32_t LayerValue(int32_t id)
     {
-        for (const auto& [knownId, value] : layers)
+        for (int32_t i = 0; i < layerCount; ++i)
         {
-            if (knownId == id)
-                return value;
+            if (layerIds[i] == id)
+                return layerValues[i];
         }
-        layers.emplace_back(id, SortingLayer::GetLayerValueFromID(id));
-        return layers.back().second;
+        const int32_t slot = layerCount < kCapacity ? layerCount++ : kCapacity - 1;
+        layerIds[slot] = id;
+        layerValues[slot] = SortingLayer::GetLayerValueFromID(id);
+        return layerValues[slot];
     }
 };
 
@@ -173,21 +174,22 @@ inline bool SortsBefore(const RaycastSortKey& lhs, const RaycastSortKey& rhs)
     return lhs.indexOrder < rhs.indexOrder;
 }
 
-// Scratch of the sort, reused: native memory, nothing for the collector.
-std::vector<RaycastSortKey>& SortKeysScratch()
+// The sort's scratch: the keys, then a copy of the unsorted results. A
+// managed array in a static field, so the collector sees the references the
+// copy holds; it grows to the largest sort and is kept.
+KavexArrayOf<KavexObject*>* gRaycastSortScratch = nullptr;
+static_assert(sizeof(RaycastSortKey) % alignof(RaycastResult) == 0, "the copies follow the keys aligned");
+
+void* RaycastSortScratch(int32_t count)
 {
-    static std::vector<RaycastSortKey> keys;
-    return keys;
-}
-RaycastSortCache& SortCacheScratch()
-{
-    static RaycastSortCache cache;
-    return cache;
-}
-std::vector<RaycastResult>& UnsortedScratch()
-{
-    static std::vector<RaycastResult> unsorted;
-    return unsorted;
+    const size_t bytes = size_t(count) * (sizeof(RaycastSortKey) + sizeof(RaycastResult));
+    const uintptr_t words = (bytes + sizeof(KavexObject*) - 1) / sizeof(KavexObject*);
+    if (!gRaycastSortScratch || gRaycastSortScratch->Length() < words)
+    {
+        const uintptr_t grown = std::max<uintptr_t>(words, gRaycastSortScratch ? gRaycastSortScratch->Length() * 2 : 0);
+        KavexGCWriteBarrier(&gRaycastSortScratch, KavexArrayNew(System::Collections::Generic::ElementClassOf<KavexObject*>(), grown));
+    }
+    return gRaycastSortScratch->Data();
 }
 
 // Calls an input module's virtual step; a bool step answers through its box.
@@ -416,15 +418,15 @@ void EventSystem::SortRaycastResults(RaycastResultList* results)
     // Each raycaster is asked once per sort, not once per comparison; the
     // records are then put back into the caller's list in order.
     RaycastResult* items = &(*results->m_Items)[0];
-    RaycastSortCache& cache = SortCacheScratch();
-    cache.Reset();
-    std::vector<RaycastSortKey>& keys = SortKeysScratch();
-    keys.clear();
+    RaycastSortCache cache;
+    auto* keys = static_cast<RaycastSortKey*>(RaycastSortScratch(count));
+    auto* unsorted = reinterpret_cast<RaycastResult*>(keys + count);
     for (int32_t i = 0; i < count; ++i)
-        keys.push_back(MakeSortKey(items[i], i, cache));
-    std::sort(keys.begin(), keys.end(), [](const RaycastSortKey& lhs, const RaycastSortKey& rhs) { return SortsBefore(lhs, rhs); });
-    std::vector<RaycastResult>& unsorted = UnsortedScratch();
-    unsorted.assign(items, items + count);
+    {
+        keys[i] = MakeSortKey(items[i], i, cache);
+        unsorted[i] = items[i];
+    }
+    std::sort(keys, keys + count, [](const RaycastSortKey& lhs, const RaycastSortKey& rhs) { return SortsBefore(lhs, rhs); });
     // Records holding references: the plain store is the collector's whole barrier.
     for (int32_t i = 0; i < count; ++i)
         items[i] = unsorted[keys[i].position];
@@ -461,6 +463,7 @@ KX_CLASS(kUIImage, "QuarnEngine.UI", "EventSystem", EventSystem, UIBehaviour)
     constexpr uint32_t kVirtual = kKavexMethodPublic | kKavexMethodVirtual;
     kx.Flags(kKavexClassPublic);
     kx.StaticField("s_EventSystems", &gEventSystems, kKavexFieldPrivate);
+    kx.StaticField("s_RaycastSortScratch", &gRaycastSortScratch, kKavexFieldPrivate);
     kx.Field("m_SystemInputModules", &Self::m_SystemInputModules, kKavexFieldPrivate);
     kx.Field("m_CurrentInputModule", &Self::m_CurrentInputModule, kKavexFieldPrivate);
     kx.Field("m_FirstSelected", &Self::m_FirstSelected, kKavexFieldPrivate);
