@@ -12,6 +12,9 @@ constexpr const char* kSourceFile = "Runtime/Serialize/TransferNameConversions";
 
 bool IsValidName(const char* name) { return name && name[0] != '\0'; }
 
+// The type name every rename of an any-type registry is kept under.
+constexpr const char kAnyTypeKey[] = "*";
+
 int CompareField(const char* typeA, const char* nameA, const char* typeB, const char* nameB)
 {
     const int byType = std::strcmp(typeA, typeB);
@@ -58,8 +61,8 @@ RuntimeStatic<GlobalNameConversions> gNameConversions(kMemSerialization, "Serial
                                                       RuntimeStaticCreation::kOnFirstUse);
 } // namespace
 
-TransferNameConversions::TransferNameConversions(MemLabelId label, bool ownsStrings)
-    : m_Fields(label), m_Label(label), m_OwnsStrings(ownsStrings)
+TransferNameConversions::TransferNameConversions(MemLabelId label, bool ownsStrings, bool anyType)
+    : m_Fields(label), m_Label(label), m_OwnsStrings(ownsStrings), m_AnyType(anyType)
 {
     NoteNameConversionsChange();
 }
@@ -108,6 +111,8 @@ uint64_t TransferNameConversions::LowerBound(const char* typeName, const char* n
 
 bool TransferNameConversions::Add(const char* typeName, const char* oldName, const char* newName)
 {
+    if (m_AnyType)
+        typeName = kAnyTypeKey;
     if (!IsValidName(typeName) || !IsValidName(oldName) || !IsValidName(newName))
     {
         SubmitLogEntry(MakeLogEntry("Field rename needs a type name, an old and a new field name", kLogModeError, kSourceFile, __LINE__));
@@ -166,6 +171,8 @@ const TransferNameConversions::NameSet* TransferNameConversions::Find(const Tran
 {
     if (!registry || !typeName || !newName)
         return nullptr;
+    if (registry->m_AnyType)
+        typeName = kAnyTypeKey;
     const uint64_t index = registry->LowerBound(typeName, newName);
     if (index == registry->m_Fields.size())
         return nullptr;

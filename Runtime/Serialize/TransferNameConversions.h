@@ -30,7 +30,9 @@ public:
 
     // ownsStrings: every name is copied under the label and freed with the
     // registry; otherwise the given pointers are kept and must outlive it.
-    TransferNameConversions(MemLabelId label, bool ownsStrings);
+    // anyType: the renames hold under every type name (one object's own
+    // fields, whatever type name it is read under); Add's typeName is ignored.
+    TransferNameConversions(MemLabelId label, bool ownsStrings, bool anyType = false);
     ~TransferNameConversions();
     TransferNameConversions(const TransferNameConversions&) = delete;
     TransferNameConversions& operator=(const TransferNameConversions&) = delete;
@@ -66,6 +68,7 @@ private:
     dynamic_array<Field> m_Fields;
     MemLabelId m_Label;
     bool m_OwnsStrings;
+    bool m_AnyType;
 };
 
 // The process-wide registry (created on first use, destroyed by the static

@@ -49,6 +49,9 @@ struct WaitForRealSeconds : PollingYieldInstruction
 
 // Time.realtimeSinceStartup.
 float TimeRealtimeSinceStartup();
+// Time.deltaTime and Time.unscaledDeltaTime: the last frame's duration, scaled and unscaled.
+float TimeDeltaTime();
+float TimeUnscaledDeltaTime();
 
 struct QuarnException : System::SystemException {};
 

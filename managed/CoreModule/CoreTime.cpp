@@ -32,6 +32,18 @@ float QuarnEngine::TimeRealtimeSinceStartup()
     return site();
 }
 
+float QuarnEngine::TimeDeltaTime()
+{
+    static const KavexInternalCallSite<float()> site(&gKavexClassSlot<Time>, "get_deltaTime", 0);
+    return site();
+}
+
+float QuarnEngine::TimeUnscaledDeltaTime()
+{
+    static const KavexInternalCallSite<float()> site(&gKavexClassSlot<Time>, "get_unscaledDeltaTime", 0);
+    return site();
+}
+
 KX_CLASS(kCoreModuleImage, "QuarnEngine", "Time", Time, KavexObject)
     kx.Flags(kKavexClassPublic | kKavexClassSealed);
     kx.StaticInternalCall<float()>("get_time");

@@ -8,12 +8,22 @@
 #include "Modules/JSONSerialize/Public/JSONRead.h"
 #include "Modules/JSONSerialize/Public/JSONWrite.h"
 #include "Runtime/Kavex/SerializationBackend_DirectMemoryAccess/ManagedReferencesBlock.h"
+#include "Runtime/Kavex/SerializationBackend_DirectMemoryAccess/ScriptFieldFormerNames.h"
 #include "Runtime/Kavex/SerializationBackend_DirectMemoryAccess/TransferScriptingObject.h"
 #include "Runtime/Scripting/ManagedReference/ManagedReferencesRegistry.h"
 #include "Runtime/Scripting/ScriptingApi_Kavex.h"
 
 namespace
 {
+// Reads the class's fields, accepting their former names meanwhile.
+void RunJSONReadCommands(JSONRead& reader, ScriptingObjectPtr object, ScriptingClassPtr klass, KavexScriptCache* holder)
+{
+    const TransferNameConversions* outer = reader.GetNameConversions();
+    if (const TransferNameConversions* formerNames = GetScriptFieldFormerNames(klass))
+        reader.SetNameConversions(formerNames);
+    RunScriptingObjectCommands(kTransferKindJSONRead, &reader, object, klass, holder);
+    reader.SetNameConversions(outer);
+}
 const char kEndOfObjectListMarker[] = "EndOfObjectListMarker";
 // The type object's meta flag: a simple vector-like value (no effect in JSON).
 constexpr uint32_t kReferencedTypeMetaFlags = 0x200000;
@@ -63,7 +73,7 @@ ScriptingObjectPtr ReadReferencedObject(JSONRead& reader)
     if (!reader.BeginMember("data", 0, "ReferencedObjectData", false, dataScope))
         return nullptr;
     ScriptingObjectPtr object = Scripting::NewObject(klass);
-    RunScriptingObjectCommands(kTransferKindJSONRead, &reader, object, klass, nullptr);
+    RunJSONReadCommands(reader, object, klass, nullptr);
     reader.EndMember(dataScope);
     return object;
 }
@@ -145,7 +155,7 @@ void JSONRead::TransferReferencedObjects(ManagedReferencesRegistry& registry, co
 void JSONRead::TransferManagedObject(ScriptingObjectPtr object, ScriptingClassPtr klass, KavexScriptCache* holder)
 {
     ScopedManagedReferencesRegistry scope(*this);
-    RunScriptingObjectCommands(kTransferKindJSONRead, this, object, klass, holder);
+    RunJSONReadCommands(*this, object, klass, holder);
     if (klass && !scope.Get().IsEmpty())
         TransferReferencedObjects(scope.Get(), "references", 1);
 }

@@ -176,8 +176,9 @@ const JSONValue* JSONRead::FindMember(const char* key, const JSONValue* node, co
 {
     if (const JSONValue* child = GetChild(node, name))
         return child;
+    // A read without a type name still honours a registry that holds for every type.
     if (!key)
-        return nullptr;
+        key = "";
     const TransferNameConversions* const registries[] = {m_NameConversions, GetTransferNameConversions()};
     for (const TransferNameConversions* registry : registries)
     {

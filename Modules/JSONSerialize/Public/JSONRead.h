@@ -90,6 +90,7 @@ public:
     void SetManagedReferencesRegistry(ManagedReferencesRegistry* registry) { m_ManagedReferencesRegistry = registry; }
     // Former names consulted before the global registry; null for none.
     void SetNameConversions(const TransferNameConversions* conversions) { m_NameConversions = conversions; }
+    const TransferNameConversions* GetNameConversions() const { return m_NameConversions; }
 
     // The version the type being read declares; the data's own version is
     // GetDataVersion.

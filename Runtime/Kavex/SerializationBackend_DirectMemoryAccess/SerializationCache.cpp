@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/GfxDoubleCache.h"
 #include "Runtime/Kavex/KavexScriptCache.h"
 #include "Runtime/Kavex/SerializationBackend_DirectMemoryAccess/CommandListBuilding.h"
+#include "Runtime/Kavex/SerializationBackend_DirectMemoryAccess/ScriptFieldFormerNames.h"
 #include "Runtime/Kavex/SerializationBackend_DirectMemoryAccess/TransferFunctionScriptingTraits.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Scripting/ScriptingManager.h"
@@ -137,6 +138,7 @@ void ClassSerializationCommands::Destroy(ClassSerializationCommands* commands)
 {
     if (!commands)
         return;
+    DestroyScriptFieldFormerNames(commands->formerNames);
     commands->~ClassSerializationCommands();
     FreeMemory(commands, kMemKavex);
     gLiveRecordCount.fetch_sub(1, std::memory_order_relaxed);
@@ -214,6 +216,8 @@ ClassSerializationCommands* SerializationCache::BuildClassCommands(ScriptingClas
         for (SerializationCommandsBuilder builder : *gBuilderSet)
             builder(klass, *commands, depthWarningLogged);
     }
+    if (const SerializationCommandList* tolerant = commands->FindList(kTransferKindSafeBinaryRead))
+        commands->formerNames = BuildScriptFieldFormerNames(*tolerant);
     return commands;
 }
 

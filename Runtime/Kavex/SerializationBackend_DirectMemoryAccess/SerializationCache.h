@@ -9,6 +9,7 @@
 #include "Runtime/Kavex/SerializationBackend_DirectMemoryAccess/TransferKindId.h"
 
 struct TransferFunctionScriptingTraits;
+class TransferNameConversions;
 
 // One class's lists, one slot per kind in build order.
 struct ClassSerializationCommands
@@ -23,6 +24,8 @@ struct ClassSerializationCommands
 
     int32_t count = 0;
     Slot slots[kMaxLists];
+    // The former names of the class's fields (ScriptFieldFormerNames.h); null for none.
+    TransferNameConversions* formerNames = nullptr;
 
     // The kind's list; null when the record holds none for it.
     const SerializationCommandList* FindList(TransferKindId kind) const;

@@ -62,6 +62,16 @@ void RunScriptingObjectCommands(TransferKindId kind, void* transfer, ScriptingOb
         list = &temporary.commands;
     }
     CommandCursor cursor = MakeCommandCursor(list->data(), static_cast<int32_t>(list->size()));
+    // The tolerant reader accepts the fields' former names while it reads this class's fields.
+    if (kind == kTransferKindSafeBinaryRead && record && record->formerNames)
+    {
+        SafeBinaryRead& reader = *static_cast<SafeBinaryRead*>(transfer);
+        const TransferNameConversions* outer = reader.GetLocalConversions();
+        reader.SetLocalConversions(record->formerNames);
+        RunNestedCommands(cursor, transfer, CommandTarget{true, object, klass, -1});
+        reader.SetLocalConversions(outer);
+        return;
+    }
     RunNestedCommands(cursor, transfer, CommandTarget{true, object, klass, -1});
 }
 

@@ -199,6 +199,7 @@ public:
 
     // Second rename registry consulted before the global one (null by default).
     void SetLocalConversions(const TransferNameConversions* conversions);
+    const TransferNameConversions* GetLocalConversions() const { return m_LocalConversions; }
 
     // The registry of value conversions by (stored type, running type).
     // Registering a pair again replaces its function.

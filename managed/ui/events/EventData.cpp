@@ -1,24 +1,111 @@
-// The event records: the used flag, the record bound to an event system and
-// the pointer record; the raycast result and the list raycasters fill.
+// The event records: the used flag, the record bound to an event system, the
+// move record and the pointer record; the raycast result and the list
+// raycasters fill; the handler interfaces the records are delivered through.
 #include "managed/ui/events/UIEventTypes.h"
+#include "managed/ui/events/UIEngineCalls.h"
+#include "managed/CoreModule/CoreRenderingTypes.h"
 #include "managed/corlib/CorlibListDescription.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
 
 namespace QuarnEngine::UI
 {
+namespace
+{
+Camera* EventCameraOf(BaseRaycaster* module)
+{
+    return IsPresentObject(module) ? module->EventCamera() : nullptr;
+}
+} // namespace
+
 void BaseEventData::ctor(EventSystem* eventSystem)
 {
     m_Used = false;
     KavexGCWriteBarrier(&m_EventSystem, eventSystem);
 }
 
+BaseInputModule* BaseEventData::get_currentInputModule()
+{
+    return m_EventSystem ? m_EventSystem->get_currentInputModule() : nullptr;
+}
+
+GameObject* BaseEventData::get_selectedObject()
+{
+    return m_EventSystem ? m_EventSystem->get_currentSelectedGameObject() : nullptr;
+}
+
+void BaseEventData::set_selectedObject(GameObject* value)
+{
+    if (m_EventSystem)
+        m_EventSystem->SetSelectedGameObject(value, this);
+}
+
+void AxisEventData::ctor(EventSystem* eventSystem)
+{
+    BaseEventData::ctor(eventSystem);
+    moveVector = Vector2(0.0f, 0.0f);
+    moveDir = kMoveNone;
+}
+
+bool RaycastResult::get_isValid()
+{
+    return IsPresentObject(module) && IsPresentObject(m_GameObject);
+}
+
+void RaycastResult::Clear()
+{
+    const int32_t keptDisplay = displayIndex;
+    *this = RaycastResult{};
+    worldNormal = Vector3(0.0f, 1.0f, 0.0f);
+    displayIndex = keptDisplay;
+}
+
 void PointerEventData::ctor(EventSystem* eventSystem)
 {
     BaseEventData::ctor(eventSystem);
+    pointerEnter = m_PointerPress = lastPress = rawPointerPress = pointerDrag = nullptr;
+    pointerCurrentRaycast = RaycastResult{};
+    pointerPressRaycast = RaycastResult{};
+    eligibleForClick = false;
     m_PointerId = -1;
-    m_Position = Vector2(0.0f, 0.0f);
-    m_Delta = Vector2(0.0f, 0.0f);
-    m_PressPosition = Vector2(0.0f, 0.0f);
+    m_Position = m_Delta = m_PressPosition = scrollDelta = Vector2(0.0f, 0.0f);
+    worldPosition = worldNormal = Vector3(0.0f, 0.0f, 0.0f);
+    clickTime = 0.0f;
+    clickCount = 0;
+    useDragThreshold = true;
+    dragging = false;
+    button = kInputButtonLeft;
+    KavexGCWriteBarrier(&hovered, KavexObjectNew(gKavexClassSlot<ObjectList>));
+}
+
+void PointerEventData::set_pointerPress(GameObject* value)
+{
+    // Engine-object equality: a destroyed object equals none.
+    const GameObject* current = IsPresentObject(m_PointerPress) ? m_PointerPress : nullptr;
+    const GameObject* next = IsPresentObject(value) ? value : nullptr;
+    if (current == next)
+        return;
+    KavexGCWriteBarrier(&lastPress, m_PointerPress);
+    KavexGCWriteBarrier(&m_PointerPress, value);
+}
+
+bool PointerEventData::IsPointerMoving()
+{
+    return m_Delta.x * m_Delta.x + m_Delta.y * m_Delta.y > 0.0f;
+}
+
+bool PointerEventData::IsScrolling()
+{
+    return scrollDelta.x * scrollDelta.x + scrollDelta.y * scrollDelta.y > 0.0f;
+}
+
+Camera* PointerEventData::get_enterEventCamera()
+{
+    return EventCameraOf(pointerCurrentRaycast.module);
+}
+
+Camera* PointerEventData::get_pressEventCamera()
+{
+    return EventCameraOf(pointerPressRaycast.module);
 }
 } // namespace QuarnEngine::UI
 
@@ -39,14 +126,41 @@ KX_CLASS(kUIImage, "QuarnEngine.EventSystems", "BaseEventData", BaseEventData, E
     kx.Flags(kKavexClassPublic);
     kx.Field("m_EventSystem", &Self::m_EventSystem, kKavexFieldPrivate);
     kx.Method<&Self::ctor>(".ctor");
+    KX_METHOD(get_currentInputModule)
+    KX_METHOD(get_selectedObject)
+    KX_METHOD(set_selectedObject)
+KX_END()
+
+KX_CLASS(kUIImage, "QuarnEngine.EventSystems", "AxisEventData", AxisEventData, BaseEventData)
+    kx.Flags(kKavexClassPublic);
+    KX_FIELD(moveVector)
+    KX_FIELD(moveDir)
+    kx.Method<&Self::ctor>(".ctor");
 KX_END()
 
 KX_CLASS(kUIImage, "QuarnEngine.UI", "PointerEventData", PointerEventData, BaseEventData)
     kx.Flags(kKavexClassPublic);
+    KX_FIELD(pointerEnter)
+    kx.Field("m_PointerPress", &Self::m_PointerPress, kKavexFieldPrivate);
+    KX_FIELD(lastPress)
+    KX_FIELD(rawPointerPress)
+    KX_FIELD(pointerDrag)
+    KX_FIELD(pointerCurrentRaycast)
+    KX_FIELD(pointerPressRaycast)
+    KX_FIELD(hovered)
+    KX_FIELD(eligibleForClick)
     kx.Field("m_PointerId", &Self::m_PointerId, kKavexFieldPrivate);
     kx.Field("m_Position", &Self::m_Position, kKavexFieldPrivate);
     kx.Field("m_Delta", &Self::m_Delta, kKavexFieldPrivate);
     kx.Field("m_PressPosition", &Self::m_PressPosition, kKavexFieldPrivate);
+    KX_FIELD(worldPosition)
+    KX_FIELD(worldNormal)
+    KX_FIELD(clickTime)
+    KX_FIELD(clickCount)
+    KX_FIELD(scrollDelta)
+    KX_FIELD(useDragThreshold)
+    KX_FIELD(dragging)
+    KX_FIELD(button)
     kx.Method<&Self::ctor>(".ctor");
     KX_METHOD(get_pointerId)
     KX_METHOD(set_pointerId)
@@ -56,6 +170,12 @@ KX_CLASS(kUIImage, "QuarnEngine.UI", "PointerEventData", PointerEventData, BaseE
     KX_METHOD(set_delta)
     KX_METHOD(get_pressPosition)
     KX_METHOD(set_pressPosition)
+    KX_METHOD(get_pointerPress)
+    KX_METHOD(set_pointerPress)
+    KX_METHOD(IsPointerMoving)
+    KX_METHOD(IsScrolling)
+    KX_METHOD(get_enterEventCamera)
+    KX_METHOD(get_pressEventCamera)
 KX_END()
 
 KX_CLASS(kUIImage, "QuarnEngine.EventSystems", "RaycastResult", RaycastResult, System::ValueType)
@@ -73,6 +193,8 @@ KX_CLASS(kUIImage, "QuarnEngine.EventSystems", "RaycastResult", RaycastResult, S
     KX_FIELD(displayIndex)
     KX_METHOD(get_gameObject)
     KX_METHOD(set_gameObject)
+    KX_METHOD(get_isValid)
+    KX_METHOD(Clear)
 KX_END()
 
 KX_CLASS(kCorlibImage, "System.Collections.Generic", "List`1", RaycastResultList, KavexObject)
@@ -83,18 +205,30 @@ KX_END()
 KX_CLASS(kUIImage, "QuarnEngine.EventSystems", "IEventSystemHandler", IEventSystemHandler, void)
     kx.Flags(kKavexClassPublic | kKavexClassInterface | kKavexClassAbstract);
 KX_END()
-KX_CLASS(kUIImage, "QuarnEngine.EventSystems", "IBeginDragHandler", IBeginDragHandler, void)
-    kx.Flags(kKavexClassPublic | kKavexClassInterface | kKavexClassAbstract);
-    kx.Implements<IEventSystemHandler>();
-    kx.Abstract<void(PointerEventData*)>("OnBeginDrag");
-KX_END()
-KX_CLASS(kUIImage, "QuarnEngine.EventSystems", "IDragHandler", IDragHandler, void)
-    kx.Flags(kKavexClassPublic | kKavexClassInterface | kKavexClassAbstract);
-    kx.Implements<IEventSystemHandler>();
-    kx.Abstract<void(PointerEventData*)>("OnDrag");
-KX_END()
-KX_CLASS(kUIImage, "QuarnEngine.EventSystems", "IEndDragHandler", IEndDragHandler, void)
-    kx.Flags(kKavexClassPublic | kKavexClassInterface | kKavexClassAbstract);
-    kx.Implements<IEventSystemHandler>();
-    kx.Abstract<void(PointerEventData*)>("OnEndDrag");
-KX_END()
+
+// One interface per event, each with its one operation.
+#define UI_HANDLER_INTERFACE(Interface, Operation, Record)                                  \
+    KX_CLASS(kUIImage, "QuarnEngine.EventSystems", #Interface, Interface, void)             \
+        kx.Flags(kKavexClassPublic | kKavexClassInterface | kKavexClassAbstract);          \
+        kx.Implements<IEventSystemHandler>();                                              \
+        kx.Abstract<void(Record*)>(#Operation);                                            \
+    KX_END()
+
+UI_HANDLER_INTERFACE(IPointerEnterHandler, OnPointerEnter, PointerEventData)
+UI_HANDLER_INTERFACE(IPointerExitHandler, OnPointerExit, PointerEventData)
+UI_HANDLER_INTERFACE(IPointerDownHandler, OnPointerDown, PointerEventData)
+UI_HANDLER_INTERFACE(IPointerUpHandler, OnPointerUp, PointerEventData)
+UI_HANDLER_INTERFACE(IPointerClickHandler, OnPointerClick, PointerEventData)
+UI_HANDLER_INTERFACE(IInitializePotentialDragHandler, OnInitializePotentialDrag, PointerEventData)
+UI_HANDLER_INTERFACE(IBeginDragHandler, OnBeginDrag, PointerEventData)
+UI_HANDLER_INTERFACE(IDragHandler, OnDrag, PointerEventData)
+UI_HANDLER_INTERFACE(IEndDragHandler, OnEndDrag, PointerEventData)
+UI_HANDLER_INTERFACE(IDropHandler, OnDrop, PointerEventData)
+UI_HANDLER_INTERFACE(IScrollHandler, OnScroll, PointerEventData)
+UI_HANDLER_INTERFACE(IUpdateSelectedHandler, OnUpdateSelected, BaseEventData)
+UI_HANDLER_INTERFACE(ISelectHandler, OnSelect, BaseEventData)
+UI_HANDLER_INTERFACE(IDeselectHandler, OnDeselect, BaseEventData)
+UI_HANDLER_INTERFACE(IMoveHandler, OnMove, AxisEventData)
+UI_HANDLER_INTERFACE(ISubmitHandler, OnSubmit, BaseEventData)
+UI_HANDLER_INTERFACE(ICancelHandler, OnCancel, BaseEventData)
+#undef UI_HANDLER_INTERFACE

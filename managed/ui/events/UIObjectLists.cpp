@@ -1,9 +1,20 @@
 #include "managed/ui/events/UIObjectLists.h"
+#include <cassert>
+#include <thread>
 
 namespace QuarnEngine::UI
 {
+void UIAssertMainThread()
+{
+#ifndef NDEBUG
+    static const std::thread::id mainThread = std::this_thread::get_id();
+    assert(std::this_thread::get_id() == mainThread && "the UI package's shared state is main-thread only");
+#endif
+}
+
 UIObjectList* UIObjectListIn(UIObjectList** slot)
 {
+    UIAssertMainThread();
     if (!*slot)
         KavexGCWriteBarrier(slot, static_cast<UIObjectList*>(KavexObjectNew(gKavexClassSlot<UIObjectList>)));
     return *slot;

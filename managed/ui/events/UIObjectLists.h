@@ -8,6 +8,10 @@ namespace QuarnEngine::UI
 {
 using UIObjectList = System::Collections::Generic::List<KavexObject*>;
 
+// Debug builds stop when a thread other than the main one (the first that
+// touches the package's shared state) changes that state; release builds do nothing.
+void UIAssertMainThread();
+
 // The list in the slot, made when the slot is empty.
 UIObjectList* UIObjectListIn(UIObjectList** slot);
 // The first index holding the object, or -1.

@@ -88,3 +88,38 @@ TEST_F(UITolerantReadTest, RenamedFieldsCarryTheirFormerNames)
     }
 }
 } // namespace UITests
+
+namespace UITests
+{
+// A field stored under its former name is read into it. The fields start at
+// a sentinel object, so reading the stored null shows the stored field was used.
+TEST_F(UITolerantReadTest, FieldsStoredUnderTheirFormerNamesAreReadByTheTolerantReader)
+{
+    UI::EventSystem* eventSystem = NewUI<UI::EventSystem>();
+    UI::Image* image = NewUI<UI::Image>();
+    auto* sentinel = reinterpret_cast<QuarnEngine::GameObject*>(KavexObjectNew(gKavexClassSlot<QuarnEngine::GameObject>));
+    const struct
+    {
+        KavexObject* object;
+        const char* className;
+        const char* formerName;
+        const char* type;
+        KavexObject** field;
+    } cases[] = {
+        {eventSystem, "EventSystem", "m_Selected", "PPtr<GameObject>", reinterpret_cast<KavexObject**>(&eventSystem->m_FirstSelected)},
+        {image, "Image", "m_Frame", "PPtr<Sprite>", reinterpret_cast<KavexObject**>(&image->m_Sprite)},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.formerName);
+        KavexGCWriteBarrier(c.field, sentinel);
+        StoredTreeBuilder tree;
+        StoredBytes bytes;
+        tree.Open("Base", c.className);
+        StoreNullReference(tree, bytes, c.formerName, c.type);
+        tree.Close();
+        ASSERT_TRUE(ReadStored(c.object, c.className, tree, bytes));
+        EXPECT_EQ(*c.field, nullptr);
+    }
+}
+} // namespace UITests

@@ -1,0 +1,24 @@
+#pragma once
+// The engine calls the event package makes of game objects and components,
+// each bound once to its internal call.
+#include "managed/CoreModule/CoreModuleTypes.h"
+#include "managed/corlib/CorlibCollections.h"
+
+namespace QuarnEngine::UI
+{
+// Present: neither missing nor destroyed (engine-object truth).
+inline bool IsPresentObject(const Object* object)
+{
+    return object && object->m_CachedPtr;
+}
+
+GameObject* GameObjectOfComponent(Component* component);
+Transform* TransformOfGameObject(GameObject* gameObject);
+Transform* ParentOfTransform(Transform* transform);
+bool IsActiveInHierarchy(GameObject* gameObject);
+// Appends the object's components of the class to the list: on the object
+// alone (inactive objects included), or on it and its active ancestors,
+// nearest first.
+void ComponentsOfGameObject(GameObject* gameObject, KavexClass* klass, System::Collections::Generic::List<KavexObject*>* list);
+void ComponentsInParents(GameObject* gameObject, KavexClass* klass, System::Collections::Generic::List<KavexObject*>* list);
+} // namespace QuarnEngine::UI

@@ -1,0 +1,267 @@
+#include "managed/ui/events/UIPools.h"
+#include <algorithm>
+#include "managed/ui/events/UIObjectLists.h"
+#include "Platform/Kavex/KavexClassBuilder.h"
+
+namespace QuarnEngine::UI
+{
+namespace
+{
+ObjectPool* gUIListPool = nullptr;
+
+constexpr int32_t kIndexedSetMinimumSlots = 16;
+
+uint32_t IdentityHash(const KavexObject* item)
+{
+    // Objects do not move: the address is their identity. Fibonacci hashing
+    // spreads the aligned low bits.
+    const uint64_t address = reinterpret_cast<uintptr_t>(item) >> 4;
+    return static_cast<uint32_t>((address * 0x9E3779B97F4A7C15ull) >> 32);
+}
+
+int32_t SlotCount(const IndexedSet* set)
+{
+    return set->m_Keys ? static_cast<int32_t>(set->m_Keys->Length()) : 0;
+}
+
+// The slot holding the item, or the empty slot where it would go.
+int32_t FindSlot(const IndexedSet* set, const KavexObject* item)
+{
+    const int32_t mask = SlotCount(set) - 1;
+    int32_t slot = static_cast<int32_t>(IdentityHash(item)) & mask;
+    while ((*set->m_Keys)[slot] && (*set->m_Keys)[slot] != item)
+        slot = (slot + 1) & mask;
+    return slot;
+}
+
+void PutSlot(IndexedSet* set, int32_t slot, KavexObject* item, int32_t index)
+{
+    KavexGCWriteBarrier(&(*set->m_Keys)[slot], item);
+    (*set->m_Indices)[slot] = index;
+}
+
+// Rebuilds the table with room for at least twice the items.
+void Rehash(IndexedSet* set, int32_t minimumSlots)
+{
+    int32_t slots = kIndexedSetMinimumSlots;
+    while (slots < minimumSlots)
+        slots *= 2;
+    KavexGCWriteBarrier(&set->m_Keys, KavexArrayNew(System::Collections::Generic::ElementClassOf<KavexObject*>(), slots));
+    KavexGCWriteBarrier(&set->m_Indices, KavexArrayNew(System::Collections::Generic::ElementClassOf<int32_t>(), slots));
+    for (int32_t i = 0; i < set->m_List->m_Size; ++i)
+    {
+        KavexObject* item = (*set->m_List->m_Items)[i];
+        PutSlot(set, FindSlot(set, item), item, i);
+    }
+}
+
+// Removes the slot's key, shifting later keys of its probe run back so that
+// every lookup still finds them (no tombstones).
+void EraseSlot(IndexedSet* set, int32_t slot)
+{
+    const int32_t mask = SlotCount(set) - 1;
+    int32_t hole = slot;
+    int32_t next = (hole + 1) & mask;
+    while (KavexObject* key = (*set->m_Keys)[next])
+    {
+        const int32_t home = static_cast<int32_t>(IdentityHash(key)) & mask;
+        // The key may fill the hole when its home does not lie in (hole, next].
+        const bool homeBetween = hole <= next ? (home > hole && home <= next) : (home > hole || home <= next);
+        if (!homeBetween)
+        {
+            PutSlot(set, hole, key, (*set->m_Indices)[next]);
+            hole = next;
+        }
+        next = (next + 1) & mask;
+    }
+    PutSlot(set, hole, nullptr, 0);
+}
+} // namespace
+
+void IndexedSet::ctor()
+{
+    KavexGCWriteBarrier(&m_List, KavexObjectNew(gKavexClassSlot<ObjectList>));
+    Rehash(this, kIndexedSetMinimumSlots);
+}
+
+int32_t IndexedSet::IndexOf(KavexObject* item)
+{
+    if (!item)
+        return -1;
+    const int32_t slot = FindSlot(this, item);
+    return (*m_Keys)[slot] ? (*m_Indices)[slot] : -1;
+}
+
+void IndexedSet::Add(KavexObject* item)
+{
+    UIAssertMainThread();
+    // Keep the table at most half full.
+    if ((m_List->m_Size + 1) * 2 > SlotCount(this))
+        Rehash(this, (m_List->m_Size + 1) * 2);
+    m_List->Add(item);
+    PutSlot(this, FindSlot(this, item), item, m_List->m_Size - 1);
+}
+
+bool IndexedSet::AddUnique(KavexObject* item)
+{
+    if (!item || Contains(item))
+        return false;
+    Add(item);
+    return true;
+}
+
+bool IndexedSet::Remove(KavexObject* item)
+{
+    const int32_t index = IndexOf(item);
+    if (index < 0)
+        return false;
+    RemoveAt(index);
+    return true;
+}
+
+void IndexedSet::RemoveAt(int32_t index)
+{
+    UIAssertMainThread();
+    KavexObject* removed = m_List->get_Item(index);
+    EraseSlot(this, FindSlot(this, removed));
+    const int32_t last = m_List->m_Size - 1;
+    if (index != last)
+    {
+        KavexObject* moved = (*m_List->m_Items)[last];
+        m_List->set_Item(index, moved);
+        (*m_Indices)[FindSlot(this, moved)] = index;
+    }
+    m_List->RemoveAt(last);
+}
+
+void IndexedSet::Clear()
+{
+    UIAssertMainThread();
+    m_List->Clear();
+    for (int32_t slot = 0; slot < SlotCount(this); ++slot)
+        PutSlot(this, slot, nullptr, 0);
+}
+
+bool IndexedSet::Contains(KavexObject* item)
+{
+    return IndexOf(item) >= 0;
+}
+
+void IndexedSet::Sort(int32_t (*comparison)(KavexObject* lhs, KavexObject* rhs))
+{
+    UIAssertMainThread();
+    if (m_List->m_Size > 1)
+    {
+        KavexObject** begin = &(*m_List->m_Items)[0];
+        std::sort(begin, begin + m_List->m_Size,
+                  [comparison](KavexObject* lhs, KavexObject* rhs) { return comparison(lhs, rhs) < 0; });
+    }
+    for (int32_t i = 0; i < m_List->m_Size; ++i)
+        (*m_Indices)[FindSlot(this, (*m_List->m_Items)[i])] = i;
+}
+
+ObjectPool* ObjectPool::New(PoolFactory factory, PoolAction actionOnGet, PoolAction actionOnRelease)
+{
+    auto* pool = static_cast<ObjectPool*>(KavexObjectNew(gKavexClassSlot<ObjectPool>));
+    KavexGCWriteBarrier(&pool->m_Stack, KavexObjectNew(gKavexClassSlot<ObjectList>));
+    pool->m_Factory = reinterpret_cast<intptr_t>(factory);
+    pool->m_ActionOnGet = reinterpret_cast<intptr_t>(actionOnGet);
+    pool->m_ActionOnRelease = reinterpret_cast<intptr_t>(actionOnRelease);
+    pool->m_CountAll = 0;
+    return pool;
+}
+
+KavexObject* ObjectPool::Get()
+{
+    UIAssertMainThread();
+    KavexObject* element;
+    if (m_Stack->m_Size == 0)
+    {
+        element = reinterpret_cast<PoolFactory>(m_Factory)();
+        ++m_CountAll;
+    }
+    else
+    {
+        element = (*m_Stack->m_Items)[m_Stack->m_Size - 1];
+        m_Stack->RemoveAt(m_Stack->m_Size - 1);
+    }
+    if (m_ActionOnGet)
+        reinterpret_cast<PoolAction>(m_ActionOnGet)(element);
+    return element;
+}
+
+void ObjectPool::Release(KavexObject* element)
+{
+    UIAssertMainThread();
+    // Only the top is compared: a cheap guard against the common double release.
+    if (m_Stack->m_Size > 0 && (*m_Stack->m_Items)[m_Stack->m_Size - 1] == element)
+    {
+        DebugLogError(KavexStringNew("Internal error. Trying to release an object that is already released to the pool."));
+        return;
+    }
+    if (m_ActionOnRelease)
+        reinterpret_cast<PoolAction>(m_ActionOnRelease)(element);
+    m_Stack->Add(element);
+}
+
+ObjectPool* ListPool::Pool()
+{
+    UIAssertMainThread();
+    if (!gUIListPool)
+    {
+        PoolFactory makeList = [] { return KavexObjectNew(gKavexClassSlot<ObjectList>); };
+        PoolAction clearList = [](KavexObject* list) { static_cast<ObjectList*>(list)->Clear(); };
+        KavexGCWriteBarrier(&gUIListPool, ObjectPool::New(makeList, nullptr, clearList));
+    }
+    return gUIListPool;
+}
+
+ObjectList* ListPool::Get()
+{
+    return static_cast<ObjectList*>(Pool()->Get());
+}
+
+void ListPool::Release(ObjectList* list)
+{
+    Pool()->Release(list);
+}
+} // namespace QuarnEngine::UI
+
+using namespace QuarnEngine::UI;
+
+KX_CLASS(kUIImage, "QuarnEngine.UI.Collections", "IndexedSet", IndexedSet, KavexObject)
+    kx.Flags(kKavexClassPublic);
+    kx.Field("m_List", &Self::m_List, kKavexFieldPrivate);
+    kx.Field("m_Keys", &Self::m_Keys, kKavexFieldPrivate);
+    kx.Field("m_Indices", &Self::m_Indices, kKavexFieldPrivate);
+    kx.Method<&Self::ctor>(".ctor");
+    KX_METHOD(Add)
+    KX_METHOD(AddUnique)
+    KX_METHOD(Remove)
+    KX_METHOD(RemoveAt)
+    KX_METHOD(Clear)
+    KX_METHOD(Contains)
+    KX_METHOD(get_Count)
+    KX_METHOD(get_Item)
+KX_END()
+
+KX_CLASS(kUIImage, "QuarnEngine.UI", "ObjectPool", ObjectPool, KavexObject)
+    kx.Flags(kKavexClassPublic);
+    kx.Field("m_Stack", &Self::m_Stack, kKavexFieldPrivate);
+    kx.Field("m_Factory", &Self::m_Factory, kKavexFieldPrivate);
+    kx.Field("m_ActionOnGet", &Self::m_ActionOnGet, kKavexFieldPrivate);
+    kx.Field("m_ActionOnRelease", &Self::m_ActionOnRelease, kKavexFieldPrivate);
+    kx.Field("m_CountAll", &Self::m_CountAll, kKavexFieldPrivate);
+    KX_METHOD(Get)
+    KX_METHOD(Release)
+    KX_METHOD(get_countAll)
+    KX_METHOD(get_countInactive)
+    KX_METHOD(get_countActive)
+KX_END()
+
+KX_CLASS(kUIImage, "QuarnEngine.UI", "ListPool", ListPool, KavexObject)
+    kx.Flags(kKavexClassPublic | kKavexClassSealed | kKavexClassAbstract);
+    kx.StaticField("s_ListPool", &gUIListPool, kKavexFieldPrivate);
+    KX_STATIC(Get)
+    KX_STATIC(Release)
+KX_END()
