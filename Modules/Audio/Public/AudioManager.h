@@ -138,9 +138,11 @@ public:
     // Counts of kit work, for tests: initialisations that reached the output.
     int32_t GetKitInitializationCount() const { return m_KitInitializationCount; }
 
+    // The kit's "SFX Reverb" units below the master's parent move below the master group.
+    void RerouteReverbUnits();
+
 private:
     bool SetupOutputAndInit(bool forceDriverRate, int32_t outputType);
-    void RerouteReverbUnits();
     bool CreateOutputGroups();
     void ApplyVolumeAnd3DSettings();
     void ReleaseKitSystem();
