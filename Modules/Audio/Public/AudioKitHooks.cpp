@@ -7,6 +7,7 @@
 #include "Runtime/File/StreamedDataPath.h"
 #include "Runtime/VirtualFileSystem/FileAccessor.h"
 #include "Runtime/VirtualFileSystem/FileSystemTypes.h"
+#include "Runtime/VirtualFileSystem/ResolvePathThroughVFS.h"
 
 namespace AudioKitHookDetails
 {
@@ -66,7 +67,7 @@ KitResult AudioKitFileOpen(const char* name, int32_t, uint32_t* fileSize, void**
     if (!memory)
         return kKitErrMemory;
     FileAccessor* accessor = new (memory) FileAccessor();
-    if (!accessor->Open(name, kFileRead))
+    if (!accessor->Open(ResolvePathThroughVFS(name).c_str(), kFileRead))
     {
         accessor->~FileAccessor();
         FreeMemory(memory, kMemAudio);

@@ -82,6 +82,8 @@ KitResult KitSdlOutput::Start(KitSystem& system, int32_t driver, int32_t rate, i
     if (m_Device == 0)
         return kKitErrOutputInit;
     SDL_PauseAudioDevice(m_Device, 0);
+    // A window's event loop takes the events from SDL's queue: device changes are seen as they are posted.
+    SDL_AddEventWatch(&KitSdlOutput::WatchDevices, this);
     return kKitOK;
 }
 
@@ -89,6 +91,7 @@ void KitSdlOutput::Stop()
 {
     if (m_Device == 0)
         return;
+    SDL_DelEventWatch(&KitSdlOutput::WatchDevices, this);
     // Closing waits for a pull in progress.
     SDL_CloseAudioDevice(m_Device);
     m_Device = 0;
@@ -117,17 +120,19 @@ void KitSdlOutput::Pull(void* userData, unsigned char* stream, int length)
     }
 }
 
-void KitSdlOutput::Poll(KitSystem& system)
+int KitSdlOutput::WatchDevices(void* userData, SDL_Event* event)
 {
-    SDL_Event events[16];
-    int count = 0;
-    bool changed = false;
-    while ((count = SDL_PeepEvents(events, 16, SDL_GETEVENT, SDL_AUDIODEVICEADDED, SDL_AUDIODEVICEREMOVED)) > 0)
-        for (int i = 0; i < count; ++i)
-            if (events[i].adevice.iscapture == 0)
-                changed = true;
-    if (!changed)
-        return;
-    ListDrivers();
-    system.PostSystemEvent(kKitSystemCallbackDeviceListChanged);
+    KitSdlOutput& self = *static_cast<KitSdlOutput*>(userData);
+    const bool deviceEvent = event->type == SDL_AUDIODEVICEADDED || event->type == SDL_AUDIODEVICEREMOVED;
+    if (!deviceEvent || event->adevice.iscapture != 0 || !self.m_System)
+        return 1;
+    self.m_DriversChanged.store(true, std::memory_order_relaxed);
+    self.m_System->PostSystemEvent(kKitSystemCallbackDeviceListChanged);
+    return 1;
+}
+
+void KitSdlOutput::Poll(KitSystem&)
+{
+    if (m_DriversChanged.exchange(false, std::memory_order_relaxed))
+        ListDrivers();
 }

@@ -3,7 +3,9 @@
 // mixes it under the system's graph lock. Drivers are SDL's playback devices
 // (driver 0 is the system default), their GUIDs the XXH3-128 hash of the
 // device name. Device arrivals and removals become the system callback's
-// device-list event, delivered inside the system's update.
+// device-list event, delivered inside the system's update; the driver list
+// is read again there.
+#include <atomic>
 #include <string>
 #include <vector>
 #include "Platform/Audio/Output/KitOutput.h"
@@ -23,6 +25,8 @@ public:
 
 private:
     static void Pull(void* userData, unsigned char* stream, int length);
+    // Any thread: device arrivals and removals as SDL posts them.
+    static int WatchDevices(void* userData, union SDL_Event* event);
     void ListDrivers();
 
     bool m_SubsystemStarted = false;
@@ -33,6 +37,7 @@ private:
     int32_t m_Channels = 0;
     std::vector<float> m_Block;
     size_t m_BlockUsed = 0;
+    std::atomic<bool> m_DriversChanged{false};
 };
 
 // The GUID a device name hashes to.
