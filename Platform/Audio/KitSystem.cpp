@@ -278,17 +278,25 @@ KitResult KitSystem::SetDriver(int32_t driver)
     return kKitOK;
 }
 
-KitResult KitSystem::GetDriverInfo(int32_t driver, char* name, int32_t nameLength, GUID* guid) const
+bool KitSystem::FindDriver(int32_t driver, KitOutputDriver& out) const
 {
     int32_t count = 0;
     GetNumDrivers(&count);
     if (driver < 0 || driver >= count)
-        return kKitErrInvalidParam;
-    KitOutputDriver record{};
+        return false;
     const KitOutputFaults* faults = Faults();
     if (faults && faults->drivers)
-        record = faults->drivers[driver];
-    else if (!m_Output || !m_Output->GetDriver(driver, record))
+    {
+        out = faults->drivers[driver];
+        return true;
+    }
+    return m_Output && m_Output->GetDriver(driver, out);
+}
+
+KitResult KitSystem::GetDriverInfo(int32_t driver, char* name, int32_t nameLength, GUID* guid) const
+{
+    KitOutputDriver record{};
+    if (!FindDriver(driver, record))
         return kKitErrInvalidParam;
     if (name && nameLength > 0)
         std::snprintf(name, static_cast<size_t>(nameLength), "%s", record.name);
@@ -299,15 +307,8 @@ KitResult KitSystem::GetDriverInfo(int32_t driver, char* name, int32_t nameLengt
 
 KitResult KitSystem::GetDriverCaps(int32_t driver, uint32_t* caps, int32_t* rate, int32_t* speakerMode) const
 {
-    int32_t count = 0;
-    GetNumDrivers(&count);
-    if (driver < 0 || driver >= count)
-        return kKitErrInvalidParam;
     KitOutputDriver record{};
-    const KitOutputFaults* faults = Faults();
-    if (faults && faults->drivers)
-        record = faults->drivers[driver];
-    else if (!m_Output || !m_Output->GetDriver(driver, record))
+    if (!FindDriver(driver, record))
         return kKitErrInvalidParam;
     if (caps)
         *caps = 0;

@@ -99,6 +99,7 @@ private:
     friend class KitDSP;
     friend class KitChannelGroup;
     const struct KitOutputFaults* Faults() const;
+    bool FindDriver(int32_t driver, struct KitOutputDriver& out) const;
     void ForgetUnit(KitDSP* dsp);
     void ForgetGroup(KitChannelGroup* group);
 

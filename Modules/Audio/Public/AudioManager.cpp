@@ -124,17 +124,7 @@ AudioManager::AudioManager(MemLabelId label, ObjectCreationMode mode) : GlobalGa
     std::memset(&m_SpatializerListenerData, 0, sizeof(m_SpatializerListenerData));
     std::memcpy(m_SpatializerListenerData.listenerMatrix, AudioManagerDetails::kIdentity, sizeof(AudioManagerDetails::kIdentity));
     std::memcpy(m_SpatializerListenerData.sourceMatrix, AudioManagerDetails::kIdentity, sizeof(AudioManagerDetails::kIdentity));
-    m_Volume = 1.0f;
-    m_RolloffScale = 1.0f;
-    m_DopplerFactor = 1.0f;
-    m_SpeakerMode = 2;
-    m_SampleRate = 0;
-    m_DSPBufferSize = 0;
-    m_VirtualVoiceCount = 512;
-    m_RealVoiceCount = 32;
-    m_DisableAudio = false;
-    m_VirtualizeEffects = true;
-    m_RequestedDSPBufferSize = 0;
+    SetDefaultSettings();
     CallbackArray<>& ready = GlobalCallbacks::Get().scriptingManagerReady;
     if (!ready.IsRegistered(&AudioManagerDetails::RemakeScriptBuffers))
         ready.Register(&AudioManagerDetails::RemakeScriptBuffers);

@@ -142,6 +142,7 @@ public:
     void RerouteReverbUnits();
 
 private:
+    void SetDefaultSettings();
     bool SetupOutputAndInit(bool forceDriverRate, int32_t outputType);
     bool CreateOutputGroups();
     void ApplyVolumeAnd3DSettings();

@@ -15,9 +15,8 @@ T Clamp(T value, T low, T high)
 }
 } // namespace AudioSettingsRanges
 
-void AudioManager::Reset()
+void AudioManager::SetDefaultSettings()
 {
-    GlobalGameManager::Reset();
     m_Volume = 1.0f;
     m_RolloffScale = 1.0f;
     m_DopplerFactor = 1.0f;
@@ -31,6 +30,12 @@ void AudioManager::Reset()
     m_DisableAudio = false;
     m_VirtualizeEffects = true;
     m_RequestedDSPBufferSize = 0;
+}
+
+void AudioManager::Reset()
+{
+    GlobalGameManager::Reset();
+    SetDefaultSettings();
     m_CurrentDeviceGUID = GUID();
     m_PreferredDeviceGUID = GUID();
 }
