@@ -115,6 +115,9 @@ void AudioKitCallCheck(KitResult result, const char* file, int32_t line, const c
 {
     if (result == kKitOK)
         return;
+    // The log names the source by its place in the tree, not the build machine's path.
+    if (const char* inTree = std::strstr(file, "Modules/"))
+        file = inTree;
     const core::string message = Format("%s(%d) : Error executing %s (%s)", file, line, callText, KitErrorString(result));
     SubmitLogEntry(MakeLogEntry(message.c_str(), kLogModeError, file, line));
 }
