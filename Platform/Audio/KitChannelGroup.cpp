@@ -24,12 +24,13 @@ KitResult KitChannelGroup::Release()
         DetachFromParent();
     }
     // The units stacked on the group stay with the caller; the fader goes.
+    if (m_Head != m_Fader && m_Head->m_HeadOf == this)
+        m_Head->m_HeadOf = nullptr;
+    m_Head = nullptr;
     m_Fader->m_Fader = nullptr;
     m_Fader->m_HeadOf = nullptr;
     m_Fader->Release();
     m_Fader = nullptr;
-    if (m_Head && m_Head->m_HeadOf == this)
-        m_Head->m_HeadOf = nullptr;
     system->ForgetGroup(this);
     delete this;
     return kKitOK;
