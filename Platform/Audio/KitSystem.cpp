@@ -203,6 +203,17 @@ KitResult KitSystem::Set3DListenerAttributes(int32_t listener, const KitVector* 
     return kKitOK;
 }
 
+KitResult KitSystem::Get3DListenerAttributes(int32_t listener, KitVector* position, KitVector* velocity, KitVector* forward, KitVector* up) const
+{
+    if (listener != 0)
+        return kKitErrInvalidParam;
+    KitVector* wanted[4] = {position, velocity, forward, up};
+    for (int i = 0; i < 4; ++i)
+        if (wanted[i])
+            *wanted[i] = m_ListenerAttributes[i];
+    return kKitOK;
+}
+
 KitResult KitSystem::SetOutput(int32_t outputType)
 {
     if (m_Initialized)

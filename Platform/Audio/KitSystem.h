@@ -49,6 +49,8 @@ public:
     KitResult Set3DListenerAttributes(int32_t listener, const KitVector* position, const KitVector* velocity, const KitVector* forward,
                                       const KitVector* up);
 
+    KitResult Get3DListenerAttributes(int32_t listener, KitVector* position, KitVector* velocity, KitVector* forward, KitVector* up) const;
+
     // Before Init: the output type and its driver.
     KitResult SetOutput(int32_t outputType);
     KitResult GetOutput(int32_t* outputType) const;

@@ -100,6 +100,8 @@ public:
     virtual void AudioMixerUpdate(float /*deltaTime*/) {}
     // Sources: the pause state reaches their channels.
     virtual void ApplyPause() {}
+    // Listeners: the cached 4x4 transform (16 floats, column-major); null while none.
+    virtual const float* GetListenerMatrix() const { return nullptr; }
     // Scheduled sources: whether a kit channel exists, and its start delay in DSP ticks.
     virtual bool HasKitChannel() const { return false; }
     virtual void SetScheduledStartDelay(uint64_t /*dspTick*/) {}

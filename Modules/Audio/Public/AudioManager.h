@@ -16,6 +16,7 @@
 #include "Runtime/Utilities/dynamic_array.h"
 
 class AudioEffectInternal;
+class GameObject;
 class AudioScriptBufferManager;
 class SoundManager;
 struct KitOutputPluginInstance;
@@ -107,6 +108,11 @@ public:
     // Lists (Parts of the audio system link their objects here).
     void AddAudioListener(AudioFrameClient& listener);
     void RemoveAudioListener(AudioFrameClient& listener);
+    // Listener 0's 3D attributes; the first listener's transform becomes the
+    // spatializer plug-ins' listener matrix.
+    void UpdateListenerAttributes(const KitVector& position, const KitVector& velocity, const KitVector& forward, const KitVector& up);
+    // 1 (fixed-step velocity) when the object or an ancestor has a Rigidbody, else 2 (per frame).
+    static int32_t GetAutomaticUpdateMode(const GameObject& gameObject);
     AudioList& GetSources() { return m_Sources; }
     AudioList& GetListeners() { return m_Listeners; }
     AudioList& GetScheduledSources() { return m_ScheduledSources; }

@@ -2,7 +2,12 @@
 // scheduled starts and the two pause flags.
 #include "Modules/Audio/Public/AudioHostState.h"
 #include "Modules/Audio/Public/AudioManager.h"
+#include <cstring>
 #include "Platform/Audio/KitSystem.h"
+#include "Runtime/BaseClasses/Component.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Transform/Transform.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/Player.h"
 
@@ -104,4 +109,28 @@ void AudioManager::UpdatePauseState()
         m_PauseStartDSPClock = 0;
     }
     m_Sources.ForEach([](AudioFrameClient& source) { source.ApplyPause(); });
+}
+
+void AudioManager::UpdateListenerAttributes(const KitVector& position, const KitVector& velocity, const KitVector& forward, const KitVector& up)
+{
+    if (!m_KitSystem)
+        return;
+    m_KitSystem->Set3DListenerAttributes(0, &position, &velocity, &forward, &up);
+    if (const AudioFrameClient* listener = m_Listeners.Front())
+        if (const float* matrix = listener->GetListenerMatrix())
+            std::memcpy(m_SpatializerListenerData.listenerMatrix, matrix, sizeof(m_SpatializerListenerData.listenerMatrix));
+}
+
+int32_t AudioManager::GetAutomaticUpdateMode(const GameObject& gameObject)
+{
+    // The physics module is reached by its class name, not its headers.
+    const Type* rigidbody = FindTypeByNameGlobal("Rigidbody");
+    if (!rigidbody)
+        return 2;
+    if (gameObject.QueryComponentByType(rigidbody))
+        return 1;
+    for (const Transform* at = gameObject.GetTransformPtr(); at; at = at->GetParent())
+        if (at->GetGameObject().QueryComponentByType(rigidbody))
+            return 1;
+    return 2;
 }

@@ -3,6 +3,9 @@
 // start, and scheduled times turned into DSP ticks.
 #include <vector>
 #include "Modules/Audio/Public/AudioHostState.h"
+#include "Modules/Physics/Rigidbody.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Transform/Transform.h"
 #include "Platform/Audio/KitSystem.h"
 #include "Runtime/Misc/Player.h"
 #include "tests/Modules/Audio/Public/AudioManagerTestFixture.h"
@@ -24,11 +27,13 @@ public:
     }
     void ApplyPause() override { ++pauses; }
     bool HasKitChannel() const override { return m_HasChannel; }
+    const float* GetListenerMatrix() const override { return matrix; }
     void SetScheduledStartDelay(uint64_t tick) override { delay = tick; }
 
     int updates = 0;
     int pauses = 0;
     uint64_t delay = 0;
+    const float* matrix = nullptr;
 
 private:
     bool m_HasChannel;
@@ -161,5 +166,44 @@ TEST_F(AudioUpdateTest, ANoSoundStartIsRetriedOnceAtTheFirstResume)
     Manager().SetApplicationPause(true);
     Manager().SetApplicationPause(false);
     EXPECT_EQ(Manager().GetKitInitializationCount(), 2);
+}
+TEST_F(AudioUpdateTest, ListenerAttributesReachTheKitAndTheFirstListenersMatrixTheSpatializerData)
+{
+    float newest[16] = {};
+    float older[16] = {};
+    newest[0] = 2.0f;
+    older[0] = 5.0f;
+    RecordingClient first, second;
+    first.matrix = older;
+    second.matrix = newest;
+    Manager().AddAudioListener(first);
+    Manager().AddAudioListener(second);
+    const KitVector position{1, 2, 3}, velocity{0, 0, 1}, forward{0, 0, -1}, up{0, 1, 0};
+    Manager().UpdateListenerAttributes(position, velocity, forward, up);
+    KitVector stored{};
+    Manager().GetKitSystem()->Get3DListenerAttributes(0, &stored, nullptr, nullptr, nullptr);
+    EXPECT_EQ(stored.y, 2.0f);
+    EXPECT_EQ(Manager().GetSpatializerListenerData().listenerMatrix[0], 2.0f) << "the newest listener leads";
+    EXPECT_EQ(Manager().GetSpatializerListenerData().sourceMatrix[0], 1.0f) << "the source matrix starts as identity";
+}
+
+TEST_F(AudioUpdateTest, ObjectsUnderARigidbodyUpdateTheirVelocityInFixedSteps)
+{
+    const auto make = [](Transform* parent) {
+        GameObject* gameObject = NewRegisteredObject<GameObject>();
+        Transform* transform = NewRegisteredObject<Transform>();
+        gameObject->AddComponentInternal(transform);
+        if (parent)
+            transform->SetParent(parent);
+        return gameObject;
+    };
+    GameObject* root = make(nullptr);
+    GameObject* child = make(root->GetTransformPtr());
+    GameObject* alone = make(nullptr);
+    EXPECT_EQ(AudioManager::GetAutomaticUpdateMode(*child), 2);
+    root->AddComponentInternal(NewRegisteredObject<Rigidbody>());
+    EXPECT_EQ(AudioManager::GetAutomaticUpdateMode(*child), 1);
+    EXPECT_EQ(AudioManager::GetAutomaticUpdateMode(*root), 1);
+    EXPECT_EQ(AudioManager::GetAutomaticUpdateMode(*alone), 2);
 }
 } // namespace AudioManagerUpdateTests
