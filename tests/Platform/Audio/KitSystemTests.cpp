@@ -1,15 +1,20 @@
 // The audio kit's mixer: groups, units and connections shape the mixed
 // block; headless updates mix the blocks that start before the virtual
-// clock; SDL device events reach the system callback inside the update.
+// clock, and the WAV sink keeps them across restarts; SDL device events
+// reach the system callback inside the update.
 #include <gtest/gtest.h>
 #include <SDL2/SDL.h>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <thread>
 #include <vector>
 #include "Platform/Audio/KitChannelGroup.h"
 #include "Platform/Audio/KitDSP.h"
 #include "Platform/Audio/KitErrors.h"
+#include "Platform/Audio/KitOutputSelection.h"
 #include "Platform/Audio/KitSystem.h"
 #include "Platform/Shell/ShellClock.h"
 
@@ -227,5 +232,42 @@ TEST_F(KitSdlOutputTest, TheMixerThreadPullsWhileTheMainThreadChangesTheGraph)
     }
     EXPECT_GT(Clock(), 0u);
     m_System->Close();
+}
+} // namespace KitSystemTestSupport
+
+namespace KitSystemTestSupport
+{
+TEST_F(KitSystemTest, TheWavSinkKeepsTheMixOfEveryStartInTheSameFormat)
+{
+    char pattern[] = "/tmp/quarn-kit-wav-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string path = std::string(pattern) + "/mix.wav";
+    SetKitAutomaticOutput(false, path.c_str());
+    const auto dataBytes = [&] {
+        std::FILE* file = std::fopen(path.c_str(), "rb");
+        uint32_t size = 0;
+        std::fseek(file, 40, SEEK_SET);
+        EXPECT_EQ(std::fread(&size, sizeof(size), 1, file), 1u);
+        std::fseek(file, 0, SEEK_END);
+        const long length = std::ftell(file);
+        std::fclose(file);
+        EXPECT_EQ(length, static_cast<long>(44 + size));
+        return size;
+    };
+    const uint32_t blockBytes = 1024 * 2 * sizeof(float);
+    Start(kKitOutputAutoDetect);
+    ShellClockAdvance(2 * 1024.0 / 48000.0);
+    m_System->Update();
+    m_System->Close();
+    EXPECT_EQ(dataBytes(), 2 * blockBytes);
+    // The audio system starts again: the file goes on.
+    ASSERT_EQ(m_System->SetOutput(kKitOutputAutoDetect), kKitOK);
+    ASSERT_EQ(m_System->Init(32, 0, nullptr), kKitOK);
+    ShellClockAdvance(512.0 / 48000.0);
+    m_System->Update();
+    m_System->Close();
+    EXPECT_EQ(dataBytes(), 3 * blockBytes);
+    SetKitAutomaticOutput(false, nullptr);
+    std::filesystem::remove_all(pattern);
 }
 } // namespace KitSystemTestSupport

@@ -1,8 +1,8 @@
 #pragma once
 // The WAV sink: the headless driver, and every block the update mixes
-// appended to a 32-bit float WAV file, whose header is completed when the
-// output stops.
-#include <cstdio>
+// appended to a 32-bit float WAV file, whose header is completed whenever
+// the output stops. A restart of the audio system in the same format goes on
+// appending to the same file, so the mix before the restart is kept.
 #include <string>
 #include "Platform/Audio/Output/KitOutput.h"
 
@@ -20,11 +20,6 @@ public:
     void Write(const float* samples, uint32_t frames) override;
 
 private:
-    void WriteHeader(uint32_t dataBytes);
-
     std::string m_Path;
-    std::FILE* m_File = nullptr;
-    int32_t m_Rate = 0;
-    int32_t m_Channels = 0;
-    uint64_t m_DataBytes = 0;
+    bool m_Started = false;
 };
