@@ -6,6 +6,7 @@
 #include <link.h>
 #include "Classes/RunLibraryFolder.h"
 #include "Classes/ShellSetup.h"
+#include "Platform/Audio/KitOutputSelection.h"
 #include "Platform/Shell/Desktop/DesktopRun.h"
 #include "Platform/Shell/Desktop/DesktopWindow.h"
 #include "Platform/Shell/Headless/EventScript.h"
@@ -183,6 +184,8 @@ int QuarnPlayerMain(int argumentCount, char** arguments)
     // Headless frames follow the virtual clock: background loads complete at
     // the same frame in every run. A window's loads follow the real clock.
     PreloadManager::SetLockstep(!sOptions.window);
+    // The audio kit's automatic output: SDL in a window, else the WAV sink or no sound.
+    SetKitAutomaticOutput(sOptions.window, sOptions.audioOutPath);
     ShellApplication::Configure(run);
     // The kit's OpenGL ES contexts: EGL on the window, else without one.
     InstallShellGLContextFactoryEGL();

@@ -24,7 +24,8 @@ endif()
 #  1  Allocator, Containers, Utilities, Threads, Core, Bootstrap, Profiler, Tarnel
 #     (each other Platform layer sits just above the highest engine layer it
 #     needs: Absent and Device, which need none, at 0.5; CrashReporter, Fonts,
-#     Sensors and TextureCodecs at 1.5, Localization at 2.5, Shell at 3.5;
+#     Sensors and TextureCodecs at 1.5, Localization at 2.5, Shell at 3.5,
+#     Audio at 3.6;
 #     none reaches the modules)
 #  2  VirtualFileSystem, File, BaseClasses, Serialize, Math, Jobs, Transform
 #  3  Platform/Kavex; then Scripting, ScriptingBackend, Kavex
@@ -66,6 +67,7 @@ foreach(folder CrashReporter Fonts Sensors TextureCodecs)
 endforeach()
 set(layer_Platform/Localization 2.5)
 set(layer_Platform/Shell 3.5)
+set(layer_Platform/Audio 3.6)
 set(layer_Modules 7.0)
 set(layer_External 7.0)
 set(layer_PlatformDependent 9.0)

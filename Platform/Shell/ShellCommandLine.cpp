@@ -13,7 +13,7 @@ namespace
 {
 constexpr const char* kUsage =
     "usage: quarn-player [--window] [--frames N] [--fixed-dt S] [--seed S] [--input FILE] [--screenshot-at N PATH]... "
-    "[--library DIR] [DATA] [ENGINE-ARG...]\n";
+    "[--library DIR] [--audio-out PATH] [DATA] [ENGINE-ARG...]\n";
 
 __attribute__((format(printf, 3, 4))) bool Error(char* error, size_t size, const char* format, ...)
 {
@@ -76,6 +76,7 @@ bool ParseShellCommandLine(int argumentCount, const char* const* arguments, Shel
     out.inputPath = nullptr;
     out.screenshots.clear();
     out.libraryPath = nullptr;
+    out.audioOutPath = nullptr;
     out.data = nullptr;
     out.engineArguments.clear();
     out.engineArguments.push_back(arguments[0]);
@@ -93,7 +94,8 @@ bool ParseShellCommandLine(int argumentCount, const char* const* arguments, Shel
             continue;
         }
         if (std::strcmp(option, "--frames") != 0 && std::strcmp(option, "--fixed-dt") != 0 && std::strcmp(option, "--seed") != 0 &&
-            std::strcmp(option, "--input") != 0 && std::strcmp(option, "--screenshot-at") != 0 && std::strcmp(option, "--library") != 0)
+            std::strcmp(option, "--input") != 0 && std::strcmp(option, "--screenshot-at") != 0 && std::strcmp(option, "--library") != 0 &&
+            std::strcmp(option, "--audio-out") != 0)
             return Error(error, errorSize, "unknown option %s", option);
         if (!value)
             return Error(error, errorSize, "%s needs a value", option);
@@ -129,6 +131,12 @@ bool ParseShellCommandLine(int argumentCount, const char* const* arguments, Shel
                 return Error(error, errorSize, "--library: '%s' is not a folder", value);
             out.libraryPath = value;
         }
+        else if (std::strcmp(option, "--audio-out") == 0)
+        {
+            if (!value[0])
+                return Error(error, errorSize, "--audio-out needs a file path");
+            out.audioOutPath = value;
+        }
         else
         {
             const char* path = i + 1 < argumentCount ? arguments[i + 1] : nullptr;
@@ -140,6 +148,9 @@ bool ParseShellCommandLine(int argumentCount, const char* const* arguments, Shel
             out.screenshots.push_back(ShellScreenshotRequest{static_cast<int32_t>(whole), path});
         }
     }
+    // A window plays its sound; only the headless mix goes to a file.
+    if (out.window && out.audioOutPath)
+        return Error(error, errorSize, "--audio-out writes the headless mix and cannot be used with --window");
     if (i < argumentCount && arguments[i][0] != '-')
         out.data = arguments[i++];
     for (; i < argumentCount; ++i)

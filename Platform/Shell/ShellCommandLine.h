@@ -1,7 +1,7 @@
 #pragma once
 // The player's command line:
 //   quarn-player [--window] [--frames N] [--fixed-dt S] [--seed S] [--input FILE]
-//                [--screenshot-at N PATH]... [--library DIR] [DATA] [ENGINE-ARG...]
+//                [--screenshot-at N PATH]... [--library DIR] [--audio-out PATH] [DATA] [ENGINE-ARG...]
 // Shell options come first; the first argument that is not one is DATA when it
 // does not start with '-', and everything after DATA (or from the first
 // engine argument on) is the engine's.
@@ -29,6 +29,8 @@ struct ShellOptions
     dynamic_array<ShellScreenshotRequest> screenshots{kMemDefault};
     // The library folder to use and keep; null: the run's default.
     const char* libraryPath = nullptr;
+    // Headless only: the mix is written there as a 32-bit float WAV file; null: not written.
+    const char* audioOutPath = nullptr;
     // DATA as given; null when absent.
     const char* data = nullptr;
     // The program path, then the engine arguments; points into argv.

@@ -3,7 +3,8 @@
 #include "Runtime/Scripting/RegisterAllClasses.h"
 #include <cstring>
 #include "Modules/Animation/Animator.h"
-#include "Modules/Audio/AudioSource.h"
+#include "Modules/Audio/Public/AudioManager.h"
+#include "Modules/Audio/Public/AudioSource.h"
 #include "Modules/ParticleSystem/ParticleSystem.h"
 #include "Modules/Physics/Collider.h"
 #include "Modules/Physics/Rigidbody.h"

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <utility>
 #include "Modules/Animation/ScriptBindings/AnimatorBindings.h"
-#include "Modules/Audio/ScriptBindings/AudioSourceBindings.h"
+#include "Modules/Audio/Public/ScriptBindings/AudioSourceBindings.h"
 #include "Modules/IMGUI/ScriptBindings/GUIUtilityBindings.h"
 #include "Modules/Input/ScriptBindings/NativeInputSystemBindings.h"
 #include "Modules/JSONSerialize/Public/JSONUtilityBindings.h"

@@ -13,3 +13,7 @@ struct GUID
     constexpr bool IsValid() const { return (data[0] | data[1] | data[2] | data[3]) != 0; }
     constexpr bool operator==(const GUID&) const = default;
 };
+
+// Fills the GUID with 16 fresh bytes from the platform's UUID generator (a
+// random version 4 UUID; all zero when no random source answers).
+void GenerateGUID(GUID& guid);

@@ -198,7 +198,8 @@ TEST_F(PlayerProcessTest, StartUpFailuresPrintTheirTextAndExitWithOne)
 TEST_F(PlayerProcessTest, ABadOptionExitsWithTwoBeforeTheEngineStarts)
 {
     for (const std::vector<std::string>& arguments :
-         {std::vector<std::string>{"--frames", "-1", m_Data}, {"--nonsense"}, {"--input", m_Root + "/missing.txt"}, {m_Root + "/missing"}})
+         {std::vector<std::string>{"--frames", "-1", m_Data}, {"--nonsense"}, {"--input", m_Root + "/missing.txt"}, {m_Root + "/missing"},
+          {"--window", "--audio-out", m_Root + "/mix.wav", m_Data}})
     {
         const PlayerRun run = Run(arguments);
         EXPECT_EQ(run.status, 2) << arguments[0];

@@ -5,7 +5,7 @@
 #include <cmath>
 #include "game/ExplosionEffect.h"
 #include "game/FireSpreader.h"
-#include "Modules/Audio/AudioSource.h"
+#include "Modules/Audio/Public/AudioSource.h"
 #include "Modules/ParticleSystem/ParticleSystem.h"
 #include "Modules/Physics/Collider.h"
 #include "Modules/Physics/PhysicsQueries.h"

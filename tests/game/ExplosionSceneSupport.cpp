@@ -6,7 +6,7 @@
 #include "managed/CoreModule/CoreModuleTypes.h"
 #include "managed/ParticleSystemModule/ParticleSystemModuleTypes.h"
 #include "managed/PhysicsModule/PhysicsModuleTypes.h"
-#include "Modules/Audio/AudioSource.h"
+#include "Modules/Audio/Public/AudioSource.h"
 #include "Modules/ParticleSystem/ParticleSystem.h"
 #include "Modules/Physics/Collider.h"
 #include "Modules/Physics/PhysicsQueries.h"

@@ -6,7 +6,7 @@
 #include <vector>
 #include "game/FireSpreader.h"
 #include "managed/CoreModule/CoreMathf.h"
-#include "Modules/Audio/AudioSource.h"
+#include "Modules/Audio/Public/AudioSource.h"
 #include "Modules/ParticleSystem/ParticleSystem.h"
 #include "Modules/Physics/Collider.h"
 #include "Modules/Physics/PhysicsQueries.h"

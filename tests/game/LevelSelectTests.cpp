@@ -12,7 +12,7 @@
 #include "managed/CoreModule/CoreModuleTypes.h"
 #include "managed/Localization/LocalizationService.h"
 #include "managed/ui/controls/UIControlsTypes.h"
-#include "Modules/Audio/AudioSource.h"
+#include "Modules/Audio/Public/AudioSource.h"
 #include "Runtime/Misc/PlayerPrefs.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"

@@ -6,7 +6,7 @@
 #include "managed/CoreModule/CoreGetComponent.h"
 #include "managed/ui/graphics/UIGraphicsTypes.h"
 #include "Modules/Animation/Animator.h"
-#include "Modules/Audio/AudioSource.h"
+#include "Modules/Audio/Public/AudioSource.h"
 #include "Runtime/Misc/PlayerPrefs.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"

@@ -12,7 +12,7 @@
 #include "game/PlantKeys.h"
 #include "game/SceneCalls.h"
 #include "game/StagedRepair.h"
-#include "Modules/Audio/AudioSource.h"
+#include "Modules/Audio/Public/AudioSource.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "tests/game/PlantSceneSupport.h"
 #include "tests/Support/ManagedCallTestSupport.h"

@@ -40,7 +40,7 @@ TEST_F(ShellCommandLineTest, OptionsThenDataThenTheEngineArgumentsAsGiven)
     ShellOptions options;
     std::string error;
     ASSERT_TRUE(Parse({"--frames", "5", "--fixed-dt", "0.02", "--seed", "4294967295", "--input", input.c_str(), "--screenshot-at", "3",
-                       "shot.png", "--screenshot-at", "0", "first.png", "--library", "kept", "/games/plant", "-batchmode", "--frames", "plain"},
+                       "shot.png", "--screenshot-at", "0", "first.png", "--library", "kept", "--audio-out", "mix.wav", "/games/plant", "-batchmode", "--frames", "plain"},
                       options, error))
         << error;
     EXPECT_EQ(options.frames, 5);
@@ -52,6 +52,7 @@ TEST_F(ShellCommandLineTest, OptionsThenDataThenTheEngineArgumentsAsGiven)
     EXPECT_EQ(options.screenshots[0].frame, 3);
     EXPECT_STREQ(options.screenshots[1].path, "first.png");
     EXPECT_STREQ(options.libraryPath, "kept");
+    EXPECT_STREQ(options.audioOutPath, "mix.wav");
     EXPECT_STREQ(options.data, "/games/plant");
     // The program path, then everything after DATA, nothing added.
     const std::vector<std::string> engine(options.engineArguments.begin(), options.engineArguments.end());
@@ -65,6 +66,7 @@ TEST_F(ShellCommandLineTest, OptionsThenDataThenTheEngineArgumentsAsGiven)
     EXPECT_FALSE(plain.hasSeed);
     EXPECT_FALSE(plain.window);
     EXPECT_EQ(plain.libraryPath, nullptr);
+    EXPECT_EQ(plain.audioOutPath, nullptr);
     EXPECT_EQ(plain.data, nullptr);
     EXPECT_EQ(plain.engineArguments.size(), 3u);
     ShellOptions window;
@@ -101,6 +103,10 @@ TEST_F(ShellCommandLineTest, EachBadOptionOrValueIsRefusedWithOneLine)
         {{"--library"}, "--library needs a value"},
         {{"--library", ""}, "--library: '' is not a folder"},
         {{"--library", input.c_str()}, nullptr},
+        {{"--audio-out"}, "--audio-out needs a value"},
+        {{"--audio-out", ""}, "--audio-out needs a file path"},
+        {{"--window", "--audio-out", "mix.wav"}, "--audio-out writes the headless mix and cannot be used with --window"},
+        {{"--audio-out", "mix.wav", "--window"}, "--audio-out writes the headless mix and cannot be used with --window"},
     };
     for (const Case& c : cases)
     {

@@ -5,6 +5,7 @@
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Threads/ReadWriteSpinLock.h"
 #include "Runtime/Threads/SemaphoreReadWriteLock.h"
+#include "Runtime/Threads/SimpleLock.h"
 #include "tests/Runtime/Threads/ThreadTestSupport.h"
 
 namespace
@@ -53,6 +54,20 @@ TEST(Mutex, SerialisesIncrements)
         for (int i = 0; i < kIterations; ++i)
         {
             Mutex::AutoLock lock(mutex);
+            ++counter;
+        }
+    });
+    EXPECT_EQ(counter, long(kContendingThreads) * kIterations);
+}
+
+TEST(SimpleLock, SerialisesIncrementsWithWaitersWokenOneByOne)
+{
+    SimpleLock lock;
+    long counter = 0;
+    RunOnThreads([&] {
+        for (int i = 0; i < kIterations; ++i)
+        {
+            SimpleLock::AutoLock hold(lock);
             ++counter;
         }
     });

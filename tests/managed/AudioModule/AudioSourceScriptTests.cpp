@@ -4,7 +4,7 @@
 #include <limits>
 #include <string>
 #include "managed/AudioModule/AudioModuleTypes.h"
-#include "Modules/Audio/AudioSource.h"
+#include "Modules/Audio/Public/AudioSource.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/Scripting/RegisterAllInternalCalls.h"

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include "Modules/Audio/Public/AudioManager.h"
 #include "Runtime/2D/Common/Sprite.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -151,6 +152,13 @@ protected:
                 // write holds them.
                 if (object->Is<Shader>())
                     continue;
+                // The audio settings' DSP buffer size holds the length the
+                // running kit uses once the settings are applied at load.
+                if (object->Is<AudioManager>())
+                {
+                    EXPECT_EQ(static_cast<AudioManager*>(object)->GetDSPBufferSize(), static_cast<AudioManager*>(object)->GetDSPBufferLength());
+                    continue;
+                }
 
                 m_Manager->SetWritingStream(m_Manager->InsertPathName(PlayerPath(file.name).c_str(), false));
                 dynamic_array<uint8_t> again(kMemTempAlloc);

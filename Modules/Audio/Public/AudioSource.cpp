@@ -1,4 +1,4 @@
-#include "Modules/Audio/AudioSource.h"
+#include "Modules/Audio/Public/AudioSource.h"
 #include <cmath>
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"

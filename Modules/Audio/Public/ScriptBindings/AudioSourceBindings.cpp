@@ -1,6 +1,6 @@
-#include "Modules/Audio/ScriptBindings/AudioSourceBindings.h"
+#include "Modules/Audio/Public/ScriptBindings/AudioSourceBindings.h"
 #include <cmath>
-#include "Modules/Audio/AudioSource.h"
+#include "Modules/Audio/Public/AudioSource.h"
 #include "Runtime/Scripting/ScriptingObjectOfType.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/Scripting/ScriptingApi_Kavex.h"
@@ -8,7 +8,7 @@
 
 namespace
 {
-const char kSourceFile[] = "Modules/Audio/ScriptBindings/AudioSourceBindings";
+const char kSourceFile[] = "Modules/Audio/Public/ScriptBindings/AudioSourceBindings";
 constexpr double kDelaySampleRate = 44100.0;
 
 AudioSource& Self(ScriptingObjectPtr self)

@@ -5,7 +5,7 @@
 #include <limits>
 #include <string>
 #include <vector>
-#include "Modules/Audio/AudioSource.h"
+#include "Modules/Audio/Public/AudioSource.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryReadTransfer.h"

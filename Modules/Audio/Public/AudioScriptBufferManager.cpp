@@ -1,0 +1,38 @@
+#include "Modules/Audio/Public/AudioScriptBufferManager.h"
+#include <algorithm>
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingManager.h"
+
+namespace AudioScriptBuffers
+{
+ScriptingObjectPtr NewFloatArray(uint32_t length)
+{
+    ScriptingManager* manager = GetScriptingManager();
+    if (!manager)
+        return nullptr;
+    ScriptingClassPtr single = manager->GetCommonClasses().single;
+    if (!single)
+        return nullptr;
+    return reinterpret_cast<ScriptingObjectPtr>(Scripting::NewScriptingArray(single, sizeof(float), length));
+}
+} // namespace AudioScriptBuffers
+
+AudioScriptBufferManager::~AudioScriptBufferManager()
+{
+    m_ReadBuffer.ReleaseAndClear();
+    m_FilterBuffer.ReleaseAndClear();
+}
+
+void AudioScriptBufferManager::Reallocate(uint32_t dspBufferLength, int32_t outputChannels, int32_t maxInputChannels)
+{
+    Mutex::AutoLock first(m_FirstMutex);
+    Mutex::AutoLock second(m_SecondMutex);
+    m_ReadLength = kReadBufferLength;
+    m_FilterLength = dspBufferLength * static_cast<uint32_t>(std::max(std::max(outputChannels, maxInputChannels), 0));
+    m_ReadBuffer.ReleaseAndClear();
+    m_FilterBuffer.ReleaseAndClear();
+    if (ScriptingObjectPtr read = AudioScriptBuffers::NewFloatArray(m_ReadLength))
+        m_ReadBuffer.AcquireStrong(read);
+    if (ScriptingObjectPtr filter = AudioScriptBuffers::NewFloatArray(m_FilterLength))
+        m_FilterBuffer.AcquireStrong(filter);
+}
