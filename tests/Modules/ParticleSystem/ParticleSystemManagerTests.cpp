@@ -6,11 +6,15 @@
 #include <vector>
 #include "Modules/ParticleSystem/ParticleSystemClassHooks.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Camera/CameraRender.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Graphics/BaseRenderer.h"
+#include "Runtime/Graphics/RendererUpdateManager.h"
+#include "Runtime/Modules/ModuleInterfaces.h"
+#include "Runtime/Modules/ModuleList.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Misc/PlayerLoopSystems.h"
 #include "Runtime/Scripting/DelayedCallManager.h"
@@ -298,6 +302,40 @@ TEST_F(ParticleSystemManagerTest, WorkerJobsAdvanceEverySystemOnTheJobQueue)
     Manager().SetScheduler(&scheduler);
     if (ownQueue)
         DestroyJobQueue();
+}
+
+int gParticleKindPasses = 0;
+
+TEST_F(ParticleSystemManagerTest, BeginUpdateRunsTheParticleRendererPassAndCameraRenderSyncsEveryJob)
+{
+    RendererUpdateManager& renderers = GetRendererUpdateManager();
+    const bool wasRegistered = renderers.IsKindRegistered(kRendererParticleSystem);
+    if (!wasRegistered)
+    {
+        gParticleKindPasses = 0;
+        renderers.RegisterRendererKind(
+            kRendererParticleSystem, 0, [](RendererUpdateJobData&, const TransformAccess*, const uint64_t*, uint32_t) {},
+            [](RendererScene&, int32_t, RendererKind) -> RendererUpdateJobData* {
+                ++gParticleKindPasses;
+                return nullptr;
+            },
+            nullptr, nullptr);
+    }
+    ParticleSystem* system = PlayingSystem();
+    Manager().BeginUpdateAll();
+    if (!wasRegistered)
+    {
+        EXPECT_EQ(gParticleKindPasses, 1);
+        renderers.UnregisterRendererKind(kRendererParticleSystem);
+    }
+    EXPECT_TRUE(system->IsUpdatePending());
+
+    ParticleSystemModuleStartup();
+    ASSERT_NE(GetParticlesModule(), nullptr);
+    UpdateSceneBeforeCameraRender();
+    EXPECT_FALSE(system->IsUpdatePending()) << "the camera's render completes the particle jobs first";
+    EXPECT_TRUE(scheduler.FindFor(system)->ran);
+    ParticleSystemModuleShutdown();
 }
 
 TEST_F(ParticleSystemManagerTest, OldSpeedFieldReadsAsSimulationSpeed)
