@@ -37,7 +37,9 @@ std::pair<float, float> SampledIntegralRange(const AnimationCurve& curve, float 
     return range;
 }
 
-std::pair<float, float> PolynomialRange(OptimizedPolynomialCurve polynomial, int integrations)
+// The (min, max) of the first or second integral of either polynomial form.
+template <class Polynomial>
+std::pair<float, float> IntegratedRange(Polynomial& polynomial, int integrations)
 {
     Vector2f range;
     if (integrations == 1)
@@ -53,24 +55,18 @@ std::pair<float, float> PolynomialRange(OptimizedPolynomialCurve polynomial, int
     return {range.x, range.y};
 }
 
+std::pair<float, float> PolynomialRange(OptimizedPolynomialCurve polynomial, int integrations)
+{
+    return IntegratedRange(polynomial, integrations);
+}
+
 // The segmented form when the curve fits in it, else numeric integration.
 std::pair<float, float> SegmentedRange(const AnimationCurve& curve, float scale, int integrations)
 {
     PolynomialCurve polynomial;
     if (!polynomial.BuildCurve(curve, scale))
         return SampledIntegralRange(curve, scale, integrations);
-    Vector2f range;
-    if (integrations == 1)
-    {
-        polynomial.Integrate();
-        range = polynomial.FindMinMaxIntegrated();
-    }
-    else
-    {
-        polynomial.DoubleIntegrate();
-        range = polynomial.FindMinMaxDoubleIntegrated();
-    }
-    return {range.x, range.y};
+    return IntegratedRange(polynomial, integrations);
 }
 
 void ResetPolynomial(OptimizedPolynomialCurve& polynomial)

@@ -8,6 +8,7 @@
 #include "Modules/ParticleSystem/ParticleSystemModules.h"
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
 #include "Modules/ParticleSystem/ParticleSystemReadOnlyState.h"
+#include "Modules/ParticleSystem/ParticleSystemRenderer.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
@@ -281,6 +282,8 @@ void ParticleSystem::Play(bool allowPrewarm)
     }
     if (state.culled)
     {
+        if (ParticleSystemRenderer* renderer = ParticleRendererOf(*this))
+            renderer->SetVisible(true);
         Cull();
         return;
     }

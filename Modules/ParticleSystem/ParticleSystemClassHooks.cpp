@@ -2,6 +2,7 @@
 #include "Modules/ParticleSystem/ParticleSystem.h"
 #include "Modules/ParticleSystem/ParticleSystemManager.h"
 #include "Modules/ParticleSystem/ParticleSystemReadOnlyState.h"
+#include "Modules/ParticleSystem/ParticleSystemRenderer.h"
 #include "Modules/ParticleSystem/ParticleSystemUtilities.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -120,7 +121,15 @@ void SetParticleTransformInterest(ParticleSystem& system, bool on)
     hierarchies->SetSystemInterested(*access.hierarchy, access.index, gParticleSystemHierarchyInterest, on);
 }
 
-bool ParticleRendererInScene(const ParticleSystem&)
+ParticleSystemRenderer* ParticleRendererOf(const ParticleSystem& system)
 {
-    return false;
+    if (!system.GetGameObjectPtr())
+        return nullptr;
+    return static_cast<ParticleSystemRenderer*>(system.GetGameObject().QueryComponentByType(ParticleSystemRenderer::GetClassType()));
+}
+
+bool ParticleRendererInScene(const ParticleSystem& system)
+{
+    const ParticleSystemRenderer* renderer = ParticleRendererOf(system);
+    return renderer && renderer->IsInRendererScene();
 }

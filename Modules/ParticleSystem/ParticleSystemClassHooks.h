@@ -5,6 +5,7 @@
 #include <cstdint>
 
 class ParticleSystem;
+class ParticleSystemRenderer;
 
 void InitializeParticleSystemClass();
 void CleanupParticleSystemClass();
@@ -14,6 +15,8 @@ int32_t GetParticleSystemTRSInterest();
 int32_t GetParticleSystemHierarchyInterest();
 // Turns both interests of the system's Transform on or off.
 void SetParticleTransformInterest(ParticleSystem& system, bool on);
+// The renderer on the system's game object; null without one.
+ParticleSystemRenderer* ParticleRendererOf(const ParticleSystem& system);
 // True while the system's renderer is registered in the renderer scene.
 bool ParticleRendererInScene(const ParticleSystem& system);
 

@@ -6,6 +6,7 @@
 #include "Modules/ParticleSystem/ParticleSystemModules.h"
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
 #include "Modules/ParticleSystem/ParticleSystemReadOnlyState.h"
+#include "Modules/ParticleSystem/ParticleSystemRenderer.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/DestroyObjectDelayed.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -240,6 +241,12 @@ struct ParticleSystemDriver
     static void MainThreadEndUpdate(ParticleSystemManager& manager, ParticleSystem& system)
     {
         ParticleSystemState& state = system.GetState();
+        if (ParticleSystemRenderer* renderer = ParticleRendererOf(system))
+        {
+            if (!state.culled && (!renderer->IsVisibleInScene() || !renderer->IsInRendererScene()))
+                system.TryCullInvisible();
+            renderer->SetVisible(true);
+        }
         if (state.playState == 0 || (state.culled && !system.CullStillRelevant(manager.GetTimeSource().Now())))
             SetParticleTransformInterest(system, false);
         state.previousEmitterPosition = state.emitterToSimulation.GetPosition();
@@ -340,10 +347,10 @@ void ParticleSystemManager::PushFenceHolder(const JobFence& fence)
     m_FenceHolders.Push(&holder->node);
 }
 
-void ParticleSystemManager::CompleteHeldFences(bool wait)
+int32_t ParticleSystemManager::CompleteHeldFences(bool wait)
 {
-    AtomicNode* node = m_FenceHolders.PopAll();
-    while (node)
+    int32_t count = 0;
+    for (AtomicNode* node = m_FenceHolders.PopAll(); node; ++count)
     {
         AtomicNode* next = node->Next();
         auto* holder = reinterpret_cast<ParticleFenceHolder*>(node);
@@ -353,21 +360,12 @@ void ParticleSystemManager::CompleteHeldFences(bool wait)
         FreeMemory(holder, kMemTempJobAlloc);
         node = next;
     }
+    return count;
 }
 
 int32_t ParticleSystemManager::DrainFenceHolders()
 {
-    int32_t count = 0;
-    for (AtomicNode* node = m_FenceHolders.PopAll(); node;)
-    {
-        AtomicNode* next = node->Next();
-        auto* holder = reinterpret_cast<ParticleFenceHolder*>(node);
-        holder->~ParticleFenceHolder();
-        FreeMemory(holder, kMemTempJobAlloc);
-        ++count;
-        node = next;
-    }
-    return count;
+    return CompleteHeldFences(false);
 }
 
 void ParticleSystemManager::SetTimeSource(ParticleSystemTimeSource* source)
@@ -418,6 +416,11 @@ void ParticleSystemManager::RefreshEmitterTransforms()
         ParticleSystemState& state = system->GetState();
         if (!state.resetEmitterPosition && !state.refreshTransform)
             continue;
+        if (state.refreshTransform)
+        {
+            if (ParticleSystemRenderer* renderer = ParticleRendererOf(*system))
+                renderer->OnTransformChanged();
+        }
         state.refreshTransform = 0;
     }
 }
@@ -483,6 +486,8 @@ void ParticleSystemManager::EndUpdateAll()
         }
         system.GetState().playState = 0;
         RemoveFromLive(system);
+        if (ParticleSystemRenderer* renderer = ParticleRendererOf(system))
+            renderer->SetVisible(false);
         if (system.GetReadOnlyState().stopAction != kParticleStopActionNone && !system.GetState().isSubEmitter && playing &&
             system.GetGameObjectPtr())
             ParticleSystemDriver::ApplyStopAction(system);
@@ -514,6 +519,13 @@ void DestroyParticleSystemManager()
     gParticleSystemManager->~ParticleSystemManager();
     FreeMemory(gParticleSystemManager, kMemManager);
     gParticleSystemManager = nullptr;
+}
+
+void SeedParticleSystemsFromGlobalRandom()
+{
+    const Rand* global = GetGlobalRandomState();
+    if (gParticleSystemManager && global)
+        gParticleSystemManager->GetSeedRandom() = *global;
 }
 
 void PrepareParticleRenderers(BaseRenderer**, int32_t, const RendererCallbackContext&)

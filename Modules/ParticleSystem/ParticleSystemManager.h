@@ -94,7 +94,8 @@ public:
     void RefreshEmitterTransforms();
 
 private:
-    void CompleteHeldFences(bool wait);
+    // Takes every holder, completes its fence when asked, frees it; the count taken.
+    int32_t CompleteHeldFences(bool wait);
 
     dynamic_array<ParticleSystem*> m_LiveSystems;
     uint32_t m_GeometryFence;
@@ -110,6 +111,10 @@ ParticleSystemManager* GetParticleSystemManagerPtr();
 ParticleSystemManager& GetParticleSystemManager();
 void CreateParticleSystemManager();
 void DestroyParticleSystemManager();
+
+// A run with a fixed random seed (--seed): the automatic particle seeds follow
+// the process-wide generator's state as it was seeded, so runs repeat.
+void SeedParticleSystemsFromGlobalRandom();
 
 // The renderer callback that prepares visible particle renderers' nodes.
 void PrepareParticleRenderers(BaseRenderer** renderers, int32_t count, const RendererCallbackContext& context);

@@ -5,6 +5,7 @@
 #include "Modules/Animation/Animator.h"
 #include "Modules/Audio/AudioSource.h"
 #include "Modules/ParticleSystem/ParticleSystem.h"
+#include "Modules/ParticleSystem/ParticleSystemRenderer.h"
 #include "Modules/Physics/Collider.h"
 #include "Modules/Physics/Rigidbody.h"
 #include "Modules/Physics2D/Collider2D.h"

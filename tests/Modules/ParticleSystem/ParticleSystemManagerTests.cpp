@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 #include "Modules/ParticleSystem/ParticleSystemClassHooks.h"
+#include "Modules/ParticleSystem/ParticleSystemRenderer.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Camera/CameraRender.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -304,6 +305,40 @@ TEST_F(ParticleSystemManagerTest, WorkerJobsAdvanceEverySystemOnTheJobQueue)
         DestroyJobQueue();
 }
 
+TEST_F(ParticleSystemManagerTest, TheRendererHearsPlayStopAndTransformRefreshes)
+{
+    ParticleSystem* system = NewSystem();
+    auto* renderer = NewRegisteredObject<ParticleSystemRenderer>();
+    system->GetGameObject().AddComponentInternal(renderer);
+    EXPECT_EQ(renderer->GetRendererKind(), uint32_t(kRendererParticleSystem));
+    EXPECT_EQ(renderer->GetRenderMode(), 0);
+    EXPECT_EQ(renderer->GetMeshCount(), 0);
+    ASSERT_TRUE(renderer->IsInRendererScene());
+    EXPECT_FALSE(renderer->IsVisibleInScene()) << "no camera has seen it";
+    system->GetReadOnlyState().cullingMode = kParticleCullingAlwaysSimulate;
+    system->Play(true);
+    system->GetState().refreshTransform = 1;
+    Manager().BeginUpdateAll();
+    EXPECT_EQ(renderer->GetTransformNotices(), 1);
+    EXPECT_EQ(system->GetState().refreshTransform, 0);
+    EndFrame();
+    EXPECT_TRUE(renderer->IsSystemPlaying());
+    system->Stop(kParticleStopEmitting);
+    EndFrame();
+    EXPECT_EQ(system->GetLiveIndex(), -1);
+    EXPECT_FALSE(renderer->IsSystemPlaying());
+    EXPECT_EQ(ParticleSystemRenderer::GetClassType()->GetPersistentTypeID(), 199);
+
+    // A system that may pause is culled while its renderer is unseen.
+    system->GetReadOnlyState().cullingMode = kParticleCullingAutomatic;
+    system->Play(true);
+    Manager().BeginUpdateAll();
+    EndFrame();
+    EXPECT_EQ(system->GetState().culled, 1);
+    EXPECT_EQ(system->GetLiveIndex(), -1);
+    EXPECT_TRUE(system->IsPlaying());
+}
+
 int gParticleKindPasses = 0;
 
 TEST_F(ParticleSystemManagerTest, BeginUpdateRunsTheParticleRendererPassAndCameraRenderSyncsEveryJob)
@@ -336,6 +371,22 @@ TEST_F(ParticleSystemManagerTest, BeginUpdateRunsTheParticleRendererPassAndCamer
     EXPECT_FALSE(system->IsUpdatePending()) << "the camera's render completes the particle jobs first";
     EXPECT_TRUE(scheduler.FindFor(system)->ran);
     ParticleSystemModuleShutdown();
+}
+
+TEST_F(ParticleSystemManagerTest, AFixedRunSeedGivesTheSameAutomaticSeeds)
+{
+    Rand* global = GetGlobalRandomState();
+    if (!global)
+        GTEST_SKIP() << "no process-wide generator in this run";
+    const Rand saved = *global;
+    *global = Rand{7, 8, 9, 10};
+    SeedParticleSystemsFromGlobalRandom();
+    const uint32_t first = Manager().NextRandomSeed();
+    SeedParticleSystemsFromGlobalRandom();
+    EXPECT_EQ(Manager().NextRandomSeed(), first);
+    Rand expected{7, 8, 9, 10};
+    EXPECT_EQ(first, expected.Get());
+    *global = saved;
 }
 
 TEST_F(ParticleSystemManagerTest, OldSpeedFieldReadsAsSimulationSpeed)
