@@ -13,8 +13,10 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Misc/GameObjectAddComponent.h"
 #include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Utilities/LogAssert.h"
 
 namespace
 {
@@ -211,6 +213,16 @@ void ParticleSystem::CheckConsistency()
 void ParticleSystem::AfterReset()
 {
     Component::AfterReset();
+    if (GetGameObjectPtr() && !ParticleRendererOf(*this))
+    {
+        core::string error;
+        if (!AddComponent(GetGameObject(), ParticleSystemRenderer::GetClassType(), nullptr, &error))
+        {
+            LogEntry entry = MakeLogEntry(error.c_str(), kLogModeError, "Modules/ParticleSystem/ParticleSystem", __LINE__);
+            entry.instanceID = GetInstanceID();
+            SubmitLogEntry(entry);
+        }
+    }
     m_ReadOnlyState->Reset();
     if (ParticleSystemManager* manager = ManagerOrNull())
         m_ReadOnlyState->randomSeed = manager->NextRandomSeed();

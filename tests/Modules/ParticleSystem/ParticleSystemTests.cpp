@@ -1,6 +1,7 @@
 // The particle system component: a new system's state, its play states on a
 // fake clock, the walks over children and sub-emitters, and culling.
 #include <gtest/gtest.h>
+#include "Modules/ParticleSystem/ParticleSystemRenderer.h"
 #include "tests/Modules/ParticleSystem/ParticleSystemTestSupport.h"
 
 namespace ParticleSystemTests
@@ -20,6 +21,23 @@ TEST_F(ParticleSystemTest, NewSystemIsStoppedAndRestartsOnItsFirstPlay)
     EXPECT_EQ(system->GetParticles().refCount.load(), 1);
     EXPECT_FALSE(system->IsPlaying());
     EXPECT_FALSE(system->IsUpdatePending());
+}
+
+TEST_F(ParticleSystemTest, ResetAddsTheRendererSeedsAndResetsEveryModule)
+{
+    ParticleSystem* system = NewSystem();
+    system->GetModules().collision.SetEnabled(true);
+    system->GetReadOnlyState().lengthInSec = 9.0f;
+    const uint32_t seed = system->GetReadOnlyState().randomSeed;
+    system->AfterReset();
+    EXPECT_NE(system->GetGameObject().QueryComponentByType(ParticleSystemRenderer::GetClassType()), nullptr);
+    EXPECT_NE(system->GetReadOnlyState().randomSeed, seed);
+    EXPECT_EQ(system->GetReadOnlyState().lengthInSec, 5.0f);
+    EXPECT_FALSE(system->GetModules().collision.GetEnabled());
+    EXPECT_TRUE(system->GetModules().emission.GetEnabled());
+    const int32_t components = system->GetGameObject().GetComponentCount();
+    system->AfterReset();
+    EXPECT_EQ(system->GetGameObject().GetComponentCount(), components) << "one renderer is enough";
 }
 
 TEST_F(ParticleSystemTest, PlayStates)
@@ -127,6 +145,21 @@ TEST_F(ParticleSystemTest, SettingsAccessorsClampAndReachDescendants)
     system->GetModules().uv.SetEnabled(true);
     system->GetTextureSheetTiles(x, y);
     EXPECT_EQ(x, 4);
+}
+
+TEST_F(ParticleSystemTest, APlayingSystemHandsItsPlayOnAwakeToChildrenThatJoinIt)
+{
+    ParticleSystem* root = NewSystem();
+    root->GetReadOnlyState().playOnAwake = true;
+    ParticleSystem* idle = NewSystem();
+    idle->GetReadOnlyState().playOnAwake = true;
+    root->Play(true);
+    ParticleSystem* child = NewSystem();
+    child->GetTransformPtr()->SetParent(root->GetTransformPtr());
+    EXPECT_TRUE(child->GetReadOnlyState().playOnAwake) << "the playing parent listens to its hierarchy";
+    ParticleSystem* other = NewSystem();
+    other->GetTransformPtr()->SetParent(idle->GetTransformPtr());
+    EXPECT_FALSE(other->GetReadOnlyState().playOnAwake) << "a stopped system does not listen";
 }
 
 TEST_F(ParticleSystemTest, WalksOverChildrenLeaveSubEmittersToTheirParent)
