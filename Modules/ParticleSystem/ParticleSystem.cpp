@@ -128,8 +128,12 @@ ParticleSystem::ParticleSystem(MemLabelId label, ObjectCreationMode mode)
 
 ParticleSystem::~ParticleSystem()
 {
-    if (ParticleSystemManager* manager = ManagerOrNull())
+    if (ParticleSystemManager* manager = ManagerOrNull(); manager && m_State)
+    {
+        // A job still reading the records finishes before they go.
+        manager->SyncJobs(*this, false);
         manager->RemoveFromLive(*this);
+    }
     FreeRecords();
 }
 
@@ -206,7 +210,7 @@ void ParticleSystem::CheckConsistency()
 {
     Component::CheckConsistency();
     m_ReadOnlyState->lengthInSec = std::max(m_ReadOnlyState->lengthInSec, 0.05f);
-    m_ReadOnlyState->simulationSpeed = std::clamp(m_ReadOnlyState->simulationSpeed, 0.0f, 100.0f);
+    SetSimulationSpeed(m_ReadOnlyState->simulationSpeed);
     m_ReadOnlyState->startDelay.ClampAndBuildPositive();
 }
 

@@ -1,4 +1,5 @@
 #include "Modules/ParticleSystem/ParticleSystemManager.h"
+#include <algorithm>
 #include <new>
 #include <optional>
 #include "Modules/ParticleSystem/ParticleSystem.h"
@@ -150,13 +151,16 @@ struct ParticleSystemDriver
         return data;
     }
 
+    // path: the systems from the root down to parent. A system that spawns
+    // into one of the systems spawning into it would schedule itself without
+    // end, so an entry naming a system on the path is skipped.
     static void GatherSubEmitterRecords(ParticleSystemUpdateData& parent, dynamic_array<ParticleScheduleRecord>& records, int32_t depth,
-                                        float dt, float unscaledDt)
+                                        float dt, float unscaledDt, dynamic_array<ParticleSystem*>& path)
     {
         const int32_t childDepth = depth + 1;
         for (ParticleSubEmitterJobEntry& entry : parent.subEmitters)
         {
-            if (!entry.system)
+            if (!entry.system || std::find(path.begin(), path.end(), entry.system) != path.end())
                 continue;
             bool skip = false;
             for (ParticleScheduleRecord& record : records)
@@ -180,7 +184,9 @@ struct ParticleSystemDriver
             ParticleSystemUpdateData* data = PrepareUpdate(*entry.system, parent.flags, SystemDeltaTime(*entry.system, dt, unscaledDt));
             records.push_back(ParticleScheduleRecord{entry.system, data, &parent.system->m_UpdateFence, childDepth, &entry});
             entry.data = data;
-            GatherSubEmitterRecords(*data, records, childDepth, dt, unscaledDt);
+            path.push_back(entry.system);
+            GatherSubEmitterRecords(*data, records, childDepth, dt, unscaledDt, path);
+            path.pop_back();
         }
     }
 
@@ -199,7 +205,9 @@ struct ParticleSystemDriver
     static void ScheduleUpdate(ParticleSystemManager& manager, dynamic_array<ParticleScheduleRecord>& records,
                                dynamic_array<JobFence*>& waitList, int32_t& scheduledInBatch, double now, float dt, float unscaledDt)
     {
-        GatherSubEmitterRecords(*records[0].data, records, 0, dt, unscaledDt);
+        dynamic_array<ParticleSystem*> path(kMemTempAlloc);
+        path.push_back(records[0].system);
+        GatherSubEmitterRecords(*records[0].data, records, 0, dt, unscaledDt, path);
         ParticleJobScheduler& scheduler = manager.GetScheduler();
         for (size_t i = 0; i < records.size(); ++i)
         {

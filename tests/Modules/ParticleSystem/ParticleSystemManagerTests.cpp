@@ -145,6 +145,21 @@ TEST_F(ParticleSystemManagerTest, SubEmitterListedTwiceRunsOnceAtTheDeeperPlace)
     EndFrame();
 }
 
+TEST_F(ParticleSystemManagerTest, SubEmittersSpawningIntoEachOtherAreScheduledOnce)
+{
+    ParticleSystem* root = PlayingSystem();
+    ParticleSystem* a = NewSystem();
+    ParticleSystem* b = NewSystem();
+    AddSubEmitter(*root, *a);
+    AddSubEmitter(*a, *b);
+    AddSubEmitter(*b, *a);
+    Manager().BeginUpdateAll();
+    EXPECT_EQ(scheduler.CountFor(root), 1);
+    EXPECT_EQ(scheduler.CountFor(a), 1);
+    EXPECT_EQ(scheduler.CountFor(b), 1);
+    EndFrame();
+}
+
 TEST_F(ParticleSystemManagerTest, SubEmitterAlreadyScheduledIsReportedAndCompleted)
 {
     ParticleSystem* first = PlayingSystem();
