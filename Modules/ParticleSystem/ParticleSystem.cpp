@@ -85,13 +85,10 @@ struct HandledSystems
     {
         if (!system.GetModules().sub.GetEnabled())
             return;
-        ParticleSystem* found[64];
-        const int32_t count = system.GetModules().sub.GetSubEmitterSystems(found, 64);
-        for (int32_t i = 0; i < count; ++i)
-        {
-            systems.push_back(found[i]);
-            each(*found[i]);
-        }
+        const size_t first = systems.size();
+        system.GetModules().sub.GetSubEmitterSystems(systems);
+        for (size_t i = first; i < systems.size(); ++i)
+            each(*systems[i]);
     }
 };
 

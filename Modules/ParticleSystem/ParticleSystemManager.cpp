@@ -120,9 +120,9 @@ struct ParticleSystemDriver
     {
         if (!system.GetModules().sub.GetEnabled())
             return;
-        ParticleSystem* subs[64];
-        const int32_t count = system.GetModules().sub.GetSubEmitterSystems(subs, 64);
-        for (int32_t i = 0; i < count; ++i)
+        dynamic_array<ParticleSystem*> subs(kMemTempAlloc);
+        system.GetModules().sub.GetSubEmitterSystems(subs);
+        for (size_t i = 0; i < subs.size(); ++i)
         {
             ParticleSystemState& state = subs[i]->GetState();
             const bool wasMarked = state.isSubEmitter;

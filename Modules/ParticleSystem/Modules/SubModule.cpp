@@ -25,14 +25,16 @@ void SubModule::AddSubEmitter(const ParticleSystem& system, int32_t trigger)
     m_Entries.push_back(SubEmitterEntry{system.GetInstanceID(), trigger, 0, 1.0f});
 }
 
-int32_t SubModule::GetSubEmitterSystems(ParticleSystem** out, int32_t capacity) const
+int32_t SubModule::GetSubEmitterSystems(dynamic_array<ParticleSystem*>& out) const
 {
     int32_t count = 0;
     for (const SubEmitterEntry& entry : m_Entries)
     {
-        ParticleSystem* system = SubEmitterSystem(entry);
-        if (system && count < capacity)
-            out[count++] = system;
+        if (ParticleSystem* system = SubEmitterSystem(entry))
+        {
+            out.push_back(system);
+            ++count;
+        }
     }
     return count;
 }

@@ -26,8 +26,8 @@ public:
 
     void AddSubEmitter(const ParticleSystem& system, int32_t trigger);
     int32_t GetSubEmitterCount() const { return static_cast<int32_t>(m_Entries.size()); }
-    // The systems of the entries that have one, in entry order; the count written.
-    int32_t GetSubEmitterSystems(ParticleSystem** out, int32_t capacity) const;
+    // Appends the systems of the entries that have one, in entry order; the count appended.
+    int32_t GetSubEmitterSystems(dynamic_array<ParticleSystem*>& out) const;
     // One job entry per sub-emitter with a system.
     void GatherSubEmitters(ParticleSystemUpdateData& data) const;
 
