@@ -115,22 +115,24 @@ bool ReadsPhysics(const ParticleSystem& system)
 struct ParticleSystemDriver
 {
     // The system's sub-emitters are updated by it this frame, not as roots;
-    // one not in the live list passes the mark on to its own.
-    static void MarkSubEmitters(ParticleSystem& system)
+    // one not in the live list passes the mark on to its own (once a frame:
+    // visited holds those already passed through).
+    static void MarkSubEmitters(ParticleSystem& system, dynamic_array<ParticleSystem*>& visited)
     {
         if (!system.GetModules().sub.GetEnabled())
             return;
         dynamic_array<ParticleSystem*> subs(kMemTempAlloc);
         system.GetModules().sub.GetSubEmitterSystems(subs);
-        for (size_t i = 0; i < subs.size(); ++i)
+        for (ParticleSystem* sub : subs)
         {
-            ParticleSystemState& state = subs[i]->GetState();
-            const bool wasMarked = state.isSubEmitter;
+            ParticleSystemState& state = sub->GetState();
             state.stopEmitting = 1;
             state.invalidateProcedural = 1;
             state.isSubEmitter = 1;
-            if (!wasMarked && subs[i]->m_LiveIndex < 0)
-                MarkSubEmitters(*subs[i]);
+            if (sub->m_LiveIndex >= 0 || std::find(visited.begin(), visited.end(), sub) != visited.end())
+                continue;
+            visited.push_back(sub);
+            MarkSubEmitters(*sub, visited);
         }
     }
 
@@ -449,8 +451,9 @@ void ParticleSystemManager::UpdateAll(float timeMultiplier)
         SyncJobs(*m_LiveSystems[i], false);
         m_LiveSystems[i]->GetState().isSubEmitter = 0;
     }
+    dynamic_array<ParticleSystem*> visited(kMemTempAlloc);
     for (size_t i = 0; i < m_LiveSystems.size(); ++i)
-        ParticleSystemDriver::MarkSubEmitters(*m_LiveSystems[i]);
+        ParticleSystemDriver::MarkSubEmitters(*m_LiveSystems[i], visited);
     dynamic_array<ParticleSystem*> roots(kMemTempAlloc);
     roots.reserve(m_LiveSystems.size());
     for (ParticleSystem* system : m_LiveSystems)

@@ -160,6 +160,24 @@ TEST_F(ParticleSystemManagerTest, SubEmittersSpawningIntoEachOtherAreScheduledOn
     EndFrame();
 }
 
+TEST_F(ParticleSystemManagerTest, ASystemReachedThroughAStoppedSubEmitterIsNoRootInAnyFrame)
+{
+    ParticleSystem* root = PlayingSystem();
+    ParticleSystem* stopped = NewSystem();
+    ParticleSystem* grandchild = PlayingSystem();
+    AddSubEmitter(*root, *stopped);
+    AddSubEmitter(*stopped, *grandchild);
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        SCOPED_TRACE(frame);
+        scheduler.jobs.clear();
+        Manager().BeginUpdateAll();
+        ASSERT_EQ(scheduler.CountFor(grandchild), 1);
+        EXPECT_GE(scheduler.FindFor(grandchild)->dependsOn, 0) << "scheduled behind its parent, not as a root";
+        EndFrame();
+    }
+}
+
 TEST_F(ParticleSystemManagerTest, SubEmitterAlreadyScheduledIsReportedAndCompleted)
 {
     ParticleSystem* first = PlayingSystem();
