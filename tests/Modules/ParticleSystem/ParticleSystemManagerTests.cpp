@@ -22,6 +22,7 @@
 #include "Runtime/Serialize/TransferNameConversions.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "tests/Modules/ParticleSystem/ParticleSystemTestSupport.h"
+#include "tests/Support/GfxDeviceTestFixture.h"
 #include "tests/Support/LogCapture.h"
 
 namespace ParticleSystemManagerTests
@@ -226,14 +227,27 @@ TEST_F(ParticleSystemManagerTest, OnlyPhysicsReadersAreWaitedOnAfterOneSyncOfEac
     EndFrame();
 }
 
+// Records the CPU fences it is asked to wait for.
+class FenceProbeDevice : public GfxDeviceNull
+{
+public:
+    void WaitOnCPUFence(uint32_t fence) override { waited.push_back(fence); }
+    std::vector<uint32_t> waited;
+};
+
 TEST_F(ParticleSystemManagerTest, SharedFencesCompleteAndFreeEveryHolder)
 {
+    ScopedNullGfxDevice scope;
+    FenceProbeDevice device;
+    SetGfxDevice(&device);
     ParticleSystem* system = PlayingSystem();
     Manager().BeginUpdateAll();
     Manager().PushFenceHolder(system->GetUpdateFence());
     Manager().PushFenceHolder(system->GetUpdateFence());
     Manager().SetGeometryFence(12);
     Manager().SyncSharedFences();
+    SetGfxDevice(&scope.Device());
+    EXPECT_EQ(device.waited, (std::vector<uint32_t>{12}));
     EXPECT_EQ(Manager().GetGeometryFence(), 0u);
     EXPECT_EQ(scheduler.completions, 2);
     EXPECT_TRUE(scheduler.FindFor(system)->ran);
