@@ -129,6 +129,10 @@ TEST_F(ParticleSystemTest, SettingsAccessorsClampAndReachDescendants)
         system->SetSimulationSpeed(speed[0]);
         EXPECT_EQ(system->GetSimulationSpeed(), speed[1]);
     }
+    system->Emit(12);
+    system->Emit(-3);
+    system->Emit(7);
+    EXPECT_EQ(system->GetParticleCount(), 19) << "a negative count emits nothing";
     system->SetStartDelayMultiplier(0.25f);
     EXPECT_EQ(system->GetStartDelayMultiplier(), 0.25f);
     EXPECT_EQ(system->GetState().startDelayLeft, 0.25f);
