@@ -278,7 +278,7 @@ void ParticleSystem::Play(bool allowPrewarm)
         state.accumulatedDt = 0.0f;
         if (m_ReadOnlyState->autoRandomSeed && manager)
             m_ReadOnlyState->randomSeed = manager->NextRandomSeed();
-        state.emissionState.random.x = m_ReadOnlyState->randomSeed;
+        SeedParticleRandom(state.emissionState.random, m_ReadOnlyState->randomSeed);
         // A prewarm fills a looping cycle; without a loop there is nothing to fill and the delay applies.
         const bool prewarms = m_ReadOnlyState->prewarm && m_ReadOnlyState->looping;
         if (prewarms && allowPrewarm)

@@ -2,16 +2,13 @@
 #include <algorithm>
 #include "Modules/ParticleSystem/ParticleSystemReadOnlyState.h"
 
-namespace
-{
-void SeedParticleGenerator(Rand& random, uint32_t seed)
+void SeedParticleRandom(Rand& random, uint32_t seed)
 {
     random.x = seed;
     random.y = 1812433253u * random.x + 1u;
     random.z = 1812433253u * random.y + 1u;
     random.w = 1812433253u * random.z + 1u;
 }
-} // namespace
 
 ParticleSystemState::ParticleSystemState(MemLabelId label)
     : accumulatedDt(0.0f), startDelayLeft(0.0f), playState(0), needRestart(1), stopEmitting(0), rayBudget(0), isSubEmitter(0),
@@ -26,7 +23,7 @@ ParticleSystemState::ParticleSystemState(MemLabelId label)
     emitterToSimulation.SetIdentity();
     worldToLocal.SetIdentity();
     emitterRotationMatrix.SetIdentity();
-    SeedParticleGenerator(emissionState.random, 0);
+    SeedParticleRandom(emissionState.random, 0);
 }
 
 ParticleSystemUpdateData::ParticleSystemUpdateData(ParticleSystem& inSystem, ParticleSystemReadOnlyState& settings,

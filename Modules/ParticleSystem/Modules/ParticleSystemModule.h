@@ -128,5 +128,8 @@ struct ParticleSystemUpdateData
     dynamic_array<uint8_t> scratch;
 };
 
+// x = seed, then y, z and w each 1812433253 times the word before plus 1.
+void SeedParticleRandom(Rand& random, uint32_t seed);
+
 // t moves on by dt; a looping cycle wraps (counting loops), else stops at its end.
 void AdvanceTime(ParticleSystemState& state, const ParticleSystemReadOnlyState& settings, float dt);

@@ -59,6 +59,9 @@ TEST_F(ParticleSystemTest, PlayStates)
     EXPECT_NE(replayed->GetState().startDelayLeft, delay);
     EXPECT_EQ(replayed->GetState().startDelayLeft, 10.0f * RandomFromSeed(replayed->GetReadOnlyState().randomSeed));
     EXPECT_EQ(replayed->GetParticleCount(), 10);
+    const Rand& emission = replayed->GetState().emissionState.random;
+    EXPECT_EQ(emission.x, replayed->GetReadOnlyState().randomSeed);
+    EXPECT_EQ(emission.y, 1812433253u * emission.x + 1u) << "the emission generator is reseeded";
 
     // Stop emitting with live particles: playing until the frame's end finds none.
     replayed->Stop(kParticleStopEmitting);
