@@ -1,32 +1,153 @@
 #include "Modules/ParticleSystem/ParticleSystem.h"
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <new>
+#include "Modules/ParticleSystem/ParticleSystemClassHooks.h"
+#include "Modules/ParticleSystem/ParticleSystemManager.h"
+#include "Modules/ParticleSystem/ParticleSystemModules.h"
+#include "Modules/ParticleSystem/ParticleSystemParticles.h"
+#include "Modules/ParticleSystem/ParticleSystemReadOnlyState.h"
+#include "Modules/ParticleSystem/ParticleSystemRenderer.h"
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Misc/GameObjectAddComponent.h"
 #include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Utilities/LogAssert.h"
 
 namespace
 {
 Type gParticleSystemType;
+// Awake mode that asks for the component part only.
+constexpr int32_t kParticleAwakeComponentOnly = 16;
 
-template <class Action>
-void VisitSystemsBelow(Transform& transform, Action& action)
+ParticleSystemManager* ManagerOrNull()
 {
+    return GetParticleSystemManagerPtr();
+}
+
+double ParticleNow()
+{
+    ParticleSystemManager* manager = ManagerOrNull();
+    return manager ? manager->GetTimeSource().Now() : 0.0;
+}
+
+bool ParticleWorldPlaying()
+{
+    ParticleSystemManager* manager = ManagerOrNull();
+    return manager ? manager->GetTimeSource().IsWorldPlaying() : IsWorldPlaying();
+}
+
+template <class T, class... Args>
+T* NewParticleRecord(MemLabelId label, Args&&... args)
+{
+    void* memory = AllocateMemory(sizeof(T), alignof(T) < 8 ? 8 : alignof(T), label, 0, __FILE__, __LINE__);
+    if (!memory)
+        return nullptr;
+    return new (memory) T(std::forward<Args>(args)...);
+}
+
+template <class T>
+void DeleteParticleRecord(T*& record, MemLabelId label)
+{
+    if (!record)
+        return;
+    record->~T();
+    FreeMemory(record, label);
+    record = nullptr;
+}
+
+ParticleSystem* SystemOn(Transform& transform)
+{
+    if (!transform.GetGameObjectPtr())
+        return nullptr;
+    return static_cast<ParticleSystem*>(transform.GetGameObject().QueryComponentByType(ParticleSystem::GetClassType()));
+}
+
+float FmodCycle(float value, bool looping, float length)
+{
+    return looping && length > 0.0f ? std::fmod(value, length) : value;
+}
+
+// The systems a walk already reached through a sub-emitter module.
+struct HandledSystems
+{
+    dynamic_array<ParticleSystem*> systems{kMemTempAlloc};
+
+    HandledSystems() { systems.reserve(32); }
+    bool Contains(ParticleSystem* system) const { return std::find(systems.begin(), systems.end(), system) != systems.end(); }
+    // The sub-emitters of the system join the list; each is handed to `each`.
+    template <class Each>
+    void AddSubEmitters(ParticleSystem& system, Each each)
+    {
+        if (!system.GetModules().sub.GetEnabled())
+            return;
+        const size_t first = systems.size();
+        system.GetModules().sub.GetSubEmitterSystems(systems);
+        for (size_t i = first; i < systems.size(); ++i)
+            each(*systems[i]);
+    }
+};
+
+template <class Visit>
+void WalkParticleHierarchy(Transform& transform, bool withChildren, Visit& visit)
+{
+    if (ParticleSystem* system = SystemOn(transform))
+        visit(*system);
+    if (!withChildren)
+        return;
     for (int32_t i = 0; i < transform.GetChildrenCount(); ++i)
     {
-        Transform* child = transform.GetChild(i);
-        if (!child || !child->GetGameObjectPtr())
-            continue;
-        if (auto* system = static_cast<ParticleSystem*>(child->GetGameObject().QueryComponentByType(ParticleSystem::GetClassType())))
-            action(*system);
-        VisitSystemsBelow(*child, action);
+        if (Transform* child = transform.GetChild(i))
+            WalkParticleHierarchy(*child, withChildren, visit);
     }
 }
 } // namespace
 
 ParticleSystem::ParticleSystem(MemLabelId label, ObjectCreationMode mode)
-    : Component(label, mode), m_Playing(false), m_PlayCount(0), m_StopCount(0), m_EmittedCount(0), m_StartDelayMultiplier(1.0f)
+    : Component(label, mode), m_Particles(nullptr), m_ReadOnlyState(nullptr), m_State(nullptr), m_Modules(nullptr),
+      m_CollisionQuality(0), m_RayBudgetInterval(0), m_RayBudgetCountdown(0), m_RayBudget(0), m_LiveIndex(-1), m_UpdatePending(0),
+      m_JobFunction(nullptr), m_JobData(nullptr), m_SimulateCount(0)
 {
+    m_State = NewParticleRecord<ParticleSystemState>(label, label);
+    if (m_State)
+        m_ReadOnlyState = NewParticleRecord<ParticleSystemReadOnlyState>(label, label);
+    if (m_ReadOnlyState)
+        m_Modules = NewParticleRecord<ParticleSystemModules>(label, label);
+    if (m_Modules)
+        m_Particles = NewParticleRecord<ParticleSystemParticles>(label);
+    if (!m_Particles)
+        FreeRecords();
+}
+
+ParticleSystem::~ParticleSystem()
+{
+    if (ParticleSystemManager* manager = ManagerOrNull(); manager && m_State)
+    {
+        // A job still reading the records finishes before they go.
+        manager->SyncJobs(*this, false);
+        manager->RemoveFromLive(*this);
+    }
+    FreeRecords();
+}
+
+void ParticleSystem::FreeRecords()
+{
+    const MemLabelId label = GetMemoryLabel();
+    DeleteParticleRecord(m_State, label);
+    DeleteParticleRecord(m_ReadOnlyState, label);
+    if (m_Particles && !m_Particles->Release())
+    {
+        // A renderer geometry job still reads the buffers; the last holder frees them.
+        m_Particles = nullptr;
+        m_Modules = nullptr;
+        return;
+    }
+    DeleteParticleRecord(m_Particles, label);
+    DeleteParticleRecord(m_Modules, label);
 }
 
 const Type* ParticleSystem::GetClassType()
@@ -45,46 +166,431 @@ void ParticleSystem::RegisterClass(const char* moduleName)
                                                      sizeof(ParticleSystem), false, true);
     desc.init.factory = &ProduceObjectOfClass<ParticleSystem>;
     desc.init.moduleName = moduleName;
+    desc.initializeClass = &InitializeParticleSystemClass;
+    desc.cleanupClass = &CleanupParticleSystemClass;
     RegisterRuntimeType(desc);
 }
 
-template <class Action>
-void ParticleSystem::ForSelfAndChildren(bool withChildren, Action action)
+Transform* ParticleSystem::GetTransformPtr() const
 {
-    action(*this);
-    if (!withChildren || !GetGameObjectPtr())
+    if (!GetGameObjectPtr())
+        return nullptr;
+    return static_cast<Transform*>(GetGameObject().QueryComponentByType(Transform::GetClassType()));
+}
+
+void ParticleSystem::CleanupBeforeDelete()
+{
+    if (m_JobFunction)
+    {
+        FreeMemory(m_JobFunction, GetMemoryLabel());
+        m_JobFunction = nullptr;
+    }
+    Component::CleanupBeforeDelete();
+}
+
+void ParticleSystem::AwakeFromLoad(int32_t mode)
+{
+    Component::AwakeFromLoad(mode);
+    if (mode == kParticleAwakeComponentOnly || mode == 0 || !GetGameObjectPtr() || !GetGameObject().IsActive())
         return;
-    if (auto* transform = static_cast<Transform*>(GetGameObject().QueryComponentByType(Transform::GetClassType())))
-        VisitSystemsBelow(*transform, action);
+    m_State->maxSize = 0.0f;
+    m_State->invalidateProcedural = 0;
+    m_State->keep3DRotation = 0;
+    m_State->keep3DSize = 0;
+    if (ParticleWorldPlaying() && m_ReadOnlyState->playOnAwake)
+        Play(true);
+    if (ParticleSystemManager* manager = ManagerOrNull(); manager && IsAlive())
+        manager->AddToLive(*this);
 }
 
-void ParticleSystem::Play(bool withChildren)
+void ParticleSystem::CheckConsistency()
 {
-    ForSelfAndChildren(withChildren, [](ParticleSystem& system) {
-        system.m_Playing = true;
-        ++system.m_PlayCount;
-    });
+    Component::CheckConsistency();
+    m_ReadOnlyState->lengthInSec = std::max(m_ReadOnlyState->lengthInSec, 0.05f);
+    SetSimulationSpeed(m_ReadOnlyState->simulationSpeed);
+    m_ReadOnlyState->startDelay.ClampAndBuildPositive();
 }
 
-void ParticleSystem::Stop(bool withChildren, int32_t)
+void ParticleSystem::AfterReset()
 {
-    ForSelfAndChildren(withChildren, [](ParticleSystem& system) {
-        system.m_Playing = false;
-        ++system.m_StopCount;
-    });
+    Component::AfterReset();
+    if (GetGameObjectPtr() && !ParticleRendererOf(*this))
+    {
+        core::string error;
+        if (!AddComponent(GetGameObject(), ParticleSystemRenderer::GetClassType(), nullptr, &error))
+        {
+            LogEntry entry = MakeLogEntry(error.c_str(), kLogModeError, "Modules/ParticleSystem/ParticleSystem", __LINE__);
+            entry.instanceID = GetInstanceID();
+            SubmitLogEntry(entry);
+        }
+    }
+    m_ReadOnlyState->Reset();
+    if (ParticleSystemManager* manager = ManagerOrNull())
+        m_ReadOnlyState->randomSeed = manager->NextRandomSeed();
+    m_Modules->Reset();
+}
+
+void ParticleSystem::Deactivate(int32_t mode)
+{
+    Component::Deactivate(mode);
+    ParticleSystemManager* manager = ManagerOrNull();
+    if (manager)
+        manager->SyncJobs(*this, true);
+    m_State->needRestart = 1;
+    m_State->stopEmitting = 1;
+    m_State->stopTime = ParticleNow();
+    StopAndClear();
+    if (manager)
+        manager->RemoveFromLive(*this);
+    SetParticleTransformInterest(*this, false);
+}
+
+bool ParticleSystem::IsAlive() const
+{
+    return m_Particles->count > 0 || IsPlaying();
+}
+
+void ParticleSystem::Play(bool allowPrewarm)
+{
+    if (!GetGameObjectPtr() || !GetGameObject().IsActive())
+        return;
+    ParticleSystemState& state = *m_State;
+    ParticleSystemManager* manager = ManagerOrNull();
+    if (state.isSubEmitter)
+    {
+        if (state.playState == 1)
+            return;
+        state.playState = 1;
+        state.needRestart = 1;
+        state.refreshTransform = 1;
+        if (manager)
+            manager->AddToLive(*this);
+        return;
+    }
+    if (state.needRestart)
+    {
+        state.playState = 1;
+        state.t = 0.0f;
+        state.numLoops = 0;
+        state.invalidateProcedural = 0;
+        state.keep3DRotation = 0;
+        state.keep3DSize = 0;
+        state.accumulatedDt = 0.0f;
+        if (m_ReadOnlyState->autoRandomSeed && manager)
+            m_ReadOnlyState->randomSeed = manager->NextRandomSeed();
+        SeedParticleRandom(state.emissionState.random, m_ReadOnlyState->randomSeed);
+        // A prewarm fills a looping cycle; without a loop there is nothing to fill and the delay applies.
+        const bool prewarms = m_ReadOnlyState->prewarm && m_ReadOnlyState->looping;
+        if (prewarms && allowPrewarm)
+            Simulate(m_ReadOnlyState->lengthInSec, false, true);
+        else if (!prewarms)
+            EvaluateStartDelay();
+    }
+    if (GetGameObject().IsActive())
+    {
+        state.playState = 1;
+        state.stopEmitting = 0;
+        state.resetEmitterPosition = 1;
+        SetParticleTransformInterest(*this, true);
+    }
+    if (state.culled)
+    {
+        if (ParticleSystemRenderer* renderer = ParticleRendererOf(*this))
+            renderer->SetVisible(true);
+        Cull();
+        return;
+    }
+    if (manager)
+        manager->AddToLive(*this);
+}
+
+void ParticleSystem::Stop(int32_t behavior)
+{
+    m_State->needRestart = 1;
+    m_State->stopEmitting = 1;
+    m_State->stopTime = ParticleNow();
+    if (behavior == kParticleStopEmittingAndClear || (m_Particles->count == 0 && m_State->emissionBatches.empty()))
+        StopAndClear();
+}
+
+void ParticleSystem::StopAndClear()
+{
+    m_Particles->count = 0;
+    if (m_State->stopEmitting)
+        m_State->playState = 0;
+}
+
+void ParticleSystem::PlayWithChildren(bool withChildren)
+{
+    Transform* transform = GetTransformPtr();
+    if (!transform)
+    {
+        Play(true);
+        return;
+    }
+    HandledSystems handled;
+    auto visit = [&handled](ParticleSystem& system) {
+        if (!system.GetGameObject().IsActive())
+            return;
+        const bool alreadyHandled = handled.Contains(&system);
+        handled.AddSubEmitters(system, [](ParticleSystem&) {});
+        if (!alreadyHandled)
+        {
+            system.Play(true);
+            return;
+        }
+        // A sub-emitter of a system played in this walk: its parent plays it.
+        system.GetState().refreshTransform = 1;
+        SetParticleTransformInterest(system, true);
+    };
+    WalkParticleHierarchy(*transform, withChildren, visit);
+}
+
+void ParticleSystem::StopWithChildren(bool withChildren, int32_t behavior)
+{
+    Transform* transform = GetTransformPtr();
+    if (!transform)
+    {
+        Stop(behavior);
+        return;
+    }
+    HandledSystems handled;
+    auto visit = [&handled, behavior](ParticleSystem& system) {
+        const bool alreadyHandled = handled.Contains(&system);
+        handled.AddSubEmitters(system, [behavior](ParticleSystem& sub) {
+            if (behavior == kParticleStopEmittingAndClear)
+                sub.Stop(kParticleStopEmittingAndClear);
+        });
+        if (!alreadyHandled)
+            system.Stop(behavior);
+    };
+    WalkParticleHierarchy(*transform, withChildren, visit);
 }
 
 void ParticleSystem::Emit(int32_t count)
 {
-    if (count > 0)
-        m_EmittedCount += count;
+    if (count <= 0)
+        return;
+    // Until the simulation is in the build emitted particles only add to the count, which saturates.
+    m_Particles->count += std::min(count, INT32_MAX - m_Particles->count);
+    if (ParticleSystemManager* manager = ManagerOrNull(); manager && m_Particles->count > 0)
+        manager->AddToLive(*this);
+}
+
+void ParticleSystem::Simulate(float t, bool restart, bool)
+{
+    ParticleSystemManager* manager = ManagerOrNull();
+    if (manager)
+        manager->SyncJobs(*this, true);
+    if (restart)
+    {
+        m_State->t = 0.0f;
+        m_State->numLoops = 0;
+    }
+    AdvanceTime(*m_State, *m_ReadOnlyState, std::max(t, 0.0f));
+    ++m_SimulateCount;
+    m_State->needRestart = 0;
+    m_State->playState = 2;
+    if (manager)
+        manager->RemoveFromLive(*this);
+}
+
+bool ParticleSystem::IsPlaying() const
+{
+    if (m_State->culled && !CullStillRelevant(ParticleNow()))
+        return false;
+    return m_State->playState == 1;
+}
+
+bool ParticleSystem::CullStillRelevant(double now) const
+{
+    const float lifetime = m_Modules->initial.startLifetime.GetScalar();
+    if (!m_ReadOnlyState->looping && now - m_State->cullTime + m_State->t > double(m_ReadOnlyState->lengthInSec) + lifetime)
+        return false;
+    if (m_State->stopEmitting && now - m_State->stopTime > double(lifetime))
+        return false;
+    return true;
+}
+
+int32_t ParticleSystem::GetEffectiveCullingMode() const
+{
+    if (m_ReadOnlyState->cullingMode != kParticleCullingAutomatic)
+        return m_ReadOnlyState->cullingMode;
+    if (!m_ReadOnlyState->looping || !m_State->supportsProcedural || m_State->invalidateProcedural || m_JobData)
+        return kParticleCullingAlwaysSimulate;
+    return kParticleCullingPause;
+}
+
+void ParticleSystem::Cull()
+{
+    if (!ParticleWorldPlaying())
+        return;
+    m_State->culled = 1;
+    m_State->cullTime = ParticleNow();
+    if (ParticleSystemManager* manager = ManagerOrNull())
+        manager->RemoveFromLive(*this);
+}
+
+void ParticleSystem::TryCullInvisible()
+{
+    if (m_State->culled || GetEffectiveCullingMode() == kParticleCullingAlwaysSimulate)
+        return;
+    if (ParticleRendererInScene(*this))
+        Cull();
+}
+
+void ParticleSystem::Uncull()
+{
+    ParticleSystemState& state = *m_State;
+    if (!state.culled)
+        return;
+    state.culled = 0;
+    if (!IsPlaying())
+        return;
+    const double now = ParticleNow();
+    if (!CullStillRelevant(now))
+    {
+        state.needRestart = 1;
+        state.stopEmitting = 1;
+        state.stopTime = now;
+        StopAndClear();
+        return;
+    }
+    const double cullTime = state.cullTime;
+    const double stopTime = state.stopTime;
+    const uint8_t stopEmitting = state.stopEmitting;
+    const bool looping = m_ReadOnlyState->looping;
+    const float length = m_ReadOnlyState->lengthInSec;
+    if (GetEffectiveCullingMode() == kParticleCullingPauseAndCatchup)
+    {
+        const float elapsed = static_cast<float>(now - cullTime);
+        if (stopTime > cullTime)
+        {
+            state.stopEmitting = 0;
+            const float emitting = FmodCycle(static_cast<float>(stopTime - cullTime), looping, length);
+            Simulate(emitting, false, true);
+            state.stopEmitting = 1;
+            Simulate(FmodCycle(elapsed - emitting, looping, length), false, true);
+        }
+        else if (elapsed > 0.0f)
+        {
+            Simulate(FmodCycle(elapsed, looping, length), false, true);
+        }
+    }
+    const uint8_t needRestart = state.needRestart;
+    state.needRestart = 0;
+    Play(true);
+    state.needRestart = needRestart;
+    state.stopEmitting = stopEmitting;
+    state.stopTime = stopTime;
+}
+
+void ParticleSystem::EvaluateStartDelay()
+{
+    MinMaxCurve& delay = m_ReadOnlyState->startDelay;
+    const float r = RandomFromSeed(m_ReadOnlyState->randomSeed);
+    if (delay.GetState() == kMinMaxCurveTwoScalars)
+        m_State->startDelayLeft = delay.GetMinScalar() + r * (delay.GetScalar() - delay.GetMinScalar());
+    else
+        m_State->startDelayLeft = delay.GetScalar();
+}
+
+float ParticleSystem::GetStartDelayMultiplier() const
+{
+    return m_ReadOnlyState->startDelay.GetScalar();
+}
+
+void ParticleSystem::SetStartDelayMultiplier(float multiplier)
+{
+    m_ReadOnlyState->startDelay.SetScalar(multiplier);
+    m_ReadOnlyState->startDelay.Rebuild();
+    EvaluateStartDelay();
+}
+
+MinMaxCurve& ParticleSystem::GetStartDelayCurve()
+{
+    return m_ReadOnlyState->startDelay;
+}
+
+void ParticleSystem::RefreshStartDelay()
+{
+    MinMaxCurve& delay = m_ReadOnlyState->startDelay;
+    delay.SetScalar(std::max(delay.GetScalar(), 0.0f));
+    delay.SetMinScalar(std::max(delay.GetMinScalar(), 0.0f));
+    delay.Rebuild();
+    EvaluateStartDelay();
+}
+
+float ParticleSystem::GetSimulationSpeed() const
+{
+    return m_ReadOnlyState->simulationSpeed;
+}
+
+void ParticleSystem::SetSimulationSpeed(float speed)
+{
+    m_ReadOnlyState->simulationSpeed = std::isnan(speed) ? 0.0f : std::clamp(speed, 0.0f, 100.0f);
+}
+
+bool ParticleSystem::GetLooping() const
+{
+    return m_ReadOnlyState->looping;
+}
+
+void ParticleSystem::SetLooping(bool looping)
+{
+    m_ReadOnlyState->looping = looping;
+}
+
+float ParticleSystem::GetDuration() const
+{
+    return m_ReadOnlyState->lengthInSec;
+}
+
+void ParticleSystem::SetPlayOnAwakeRecursively(bool playOnAwake)
+{
+    Transform* transform = GetTransformPtr();
+    if (!transform)
+    {
+        m_ReadOnlyState->playOnAwake = playOnAwake;
+        return;
+    }
+    auto write = [playOnAwake](ParticleSystem& system) { system.m_ReadOnlyState->playOnAwake = playOnAwake; };
+    WalkParticleHierarchy(*transform, true, write);
+}
+
+void ParticleSystem::GetTextureSheetTiles(int32_t& tilesX, int32_t& tilesY) const
+{
+    const UVModule& uv = m_Modules->uv;
+    tilesX = uv.GetEnabled() ? uv.tilesX : 1;
+    tilesY = uv.GetEnabled() ? uv.tilesY : 1;
+}
+
+int32_t ParticleSystem::GetParticleCount() const
+{
+    return m_Particles->count;
 }
 
 template <class TransferFunction>
 void ParticleSystem::Transfer(TransferFunction& transfer)
 {
     Component::Transfer(transfer);
-    transfer.Transfer(m_StartDelayMultiplier, "startDelayMultiplier");
+    transfer.Transfer(m_ReadOnlyState->lengthInSec, "lengthInSec");
+    transfer.Transfer(m_ReadOnlyState->simulationSpeed, "simulationSpeed");
+    transfer.Transfer(m_ReadOnlyState->stopAction, "stopAction");
+    transfer.Transfer(m_ReadOnlyState->cullingMode, "cullingMode");
+    transfer.Transfer(m_ReadOnlyState->looping, "looping");
+    transfer.Transfer(m_ReadOnlyState->prewarm, "prewarm");
+    transfer.Transfer(m_ReadOnlyState->playOnAwake, "playOnAwake");
+    transfer.Transfer(m_ReadOnlyState->useUnscaledTime, "useUnscaledTime");
+    transfer.Transfer(m_ReadOnlyState->autoRandomSeed, "autoRandomSeed");
+    transfer.Align();
+    transfer.Transfer(m_ReadOnlyState->startDelay, "startDelay");
+    transfer.Transfer(m_ReadOnlyState->randomSeed, "randomSeed");
+    transfer.Transfer(m_Modules->initial, "InitialModule");
+    transfer.Transfer(m_Modules->collision, "CollisionModule");
+    transfer.Transfer(m_Modules->sub, "SubModule");
+    if constexpr (TransferFunction::IsReading())
+        Uncull();
 }
 
 IMPLEMENT_OBJECT_TRANSFER(ParticleSystem)

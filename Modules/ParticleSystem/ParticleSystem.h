@@ -1,41 +1,111 @@
 #pragma once
-// The particle emitter. Until the particle simulation is in the build it keeps
-// its play state and counts what it was asked for: plays, stops and emitted
-// particles; its main module keeps the start-delay multiplier.
+// The particle emitter component. It owns its main settings, its 22 modules,
+// its particle buffers and its runtime state; it plays, stops and culls, and
+// takes part in the frame update of all systems (ParticleSystemManager.h)
+// while it is in the live list.
 #include <cstdint>
 #include "Runtime/BaseClasses/Component.h"
+#include "Runtime/Jobs/JobTypes.h"
+
+struct ParticleSystemModules;
+struct ParticleSystemParticles;
+struct ParticleSystemReadOnlyState;
+struct ParticleSystemState;
+class MinMaxCurve;
+class Transform;
+
+enum ParticleSystemStopBehavior : int32_t
+{
+    kParticleStopEmittingAndClear = 0,
+    kParticleStopEmitting = 1,
+};
 
 class ParticleSystem : public Component
 {
 public:
     ParticleSystem(MemLabelId label, ObjectCreationMode mode);
+    ~ParticleSystem() override;
 
     static const Type* GetClassType();
     const Type* GetType() const override;
     static void RegisterClass(const char* moduleName);
 
-    // With children, the systems below this one in the hierarchy follow.
-    void Play(bool withChildren);
-    void Stop(bool withChildren, int32_t stopBehavior);
+    void CleanupBeforeDelete() override;
+    void AwakeFromLoad(int32_t mode) override;
+    void CheckConsistency() override;
+    void AfterReset() override;
+    void Deactivate(int32_t mode) override;
+
+    // One system; nothing without an active GameObject.
+    void Play(bool allowPrewarm);
+    void Stop(int32_t behavior);
+    void StopAndClear();
+    // The walks the scripts reach: the system, then with children every
+    // system below it; sub-emitters of a played system are not played again.
+    void PlayWithChildren(bool withChildren);
+    void StopWithChildren(bool withChildren, int32_t behavior);
     // Negative counts emit nothing.
     void Emit(int32_t count);
+    // Until the simulation is in the build: counts the call and moves the cycle on.
+    void Simulate(float t, bool restart, bool fixedTimeStep);
+    int32_t GetSimulateCount() const { return m_SimulateCount; }
 
-    bool IsPlaying() const { return m_Playing; }
-    int32_t GetPlayCount() const { return m_PlayCount; }
-    int32_t GetStopCount() const { return m_StopCount; }
-    int32_t GetEmittedCount() const { return m_EmittedCount; }
-    float GetStartDelayMultiplier() const { return m_StartDelayMultiplier; }
-    void SetStartDelayMultiplier(float multiplier) { m_StartDelayMultiplier = multiplier; }
+    bool IsPlaying() const;
+    bool IsAlive() const;
+    bool CullStillRelevant(double now) const;
+    int32_t GetEffectiveCullingMode() const;
+    void Cull();
+    void TryCullInvisible();
+    void Uncull();
+    void EvaluateStartDelay();
+
+    float GetStartDelayMultiplier() const;
+    void SetStartDelayMultiplier(float multiplier);
+    // After a change to the curve: scalars held at 0 or more, rebuilt, delay evaluated.
+    MinMaxCurve& GetStartDelayCurve();
+    void RefreshStartDelay();
+    float GetSimulationSpeed() const;
+    void SetSimulationSpeed(float speed);
+    bool GetLooping() const;
+    void SetLooping(bool looping);
+    float GetDuration() const;
+    void SetPlayOnAwakeRecursively(bool playOnAwake);
+    void GetTextureSheetTiles(int32_t& tilesX, int32_t& tilesY) const;
+    int32_t GetParticleCount() const;
+
+    ParticleSystemParticles& GetParticles() { return *m_Particles; }
+    ParticleSystemReadOnlyState& GetReadOnlyState() { return *m_ReadOnlyState; }
+    const ParticleSystemReadOnlyState& GetReadOnlyState() const { return *m_ReadOnlyState; }
+    ParticleSystemState& GetState() { return *m_State; }
+    const ParticleSystemState& GetState() const { return *m_State; }
+    ParticleSystemModules& GetModules() { return *m_Modules; }
+    const ParticleSystemModules& GetModules() const { return *m_Modules; }
+    Transform* GetTransformPtr() const;
+    // -1 while not in the live list.
+    int32_t GetLiveIndex() const { return m_LiveIndex; }
+    bool IsUpdatePending() const { return m_UpdatePending != 0; }
+    const JobFence& GetUpdateFence() const { return m_UpdateFence; }
 
     DECLARE_OBJECT_TRANSFER();
 
 private:
-    template <class Action>
-    void ForSelfAndChildren(bool withChildren, Action action);
+    friend class ParticleSystemManager;
+    friend struct ParticleSystemDriver;
 
-    bool m_Playing;
-    int32_t m_PlayCount;
-    int32_t m_StopCount;
-    int32_t m_EmittedCount;
-    float m_StartDelayMultiplier;
+    void FreeRecords();
+
+    ParticleSystemParticles* m_Particles;
+    ParticleSystemReadOnlyState* m_ReadOnlyState;
+    ParticleSystemState* m_State;
+    ParticleSystemModules* m_Modules;
+    int32_t m_CollisionQuality;
+    int32_t m_RayBudgetInterval;
+    int32_t m_RayBudgetCountdown;
+    int32_t m_RayBudget;
+    int32_t m_LiveIndex;
+    uint8_t m_UpdatePending;
+    JobFence m_UpdateFence;
+    void* m_JobFunction;
+    void* m_JobData;
+    int32_t m_SimulateCount;
 };

@@ -1,13 +1,30 @@
-// The ParticleSystem module's entry. Its start-up creates and publishes the particles module interface
-// once the module's own code is in the build; until then only the flag moves.
+// The ParticleSystem module's entry: start-up creates the particles module
+// interface and publishes it to the core; shutdown takes it back. The flag
+// makes a second start-up or shutdown do nothing.
+#include <new>
+#include "Modules/ParticleSystem/ParticleSystemManager.h"
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/ComponentRequirement.h"
 #include "Runtime/Modules/ModuleFlag.h"
+#include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Modules/ModuleList.h"
 #include "Runtime/Modules/ModuleRegistry.h"
+#include "Runtime/Modules/ParticlesModuleInterface.h"
 
 namespace
 {
+class ParticlesModuleImplementation final : public ParticlesModule
+{
+public:
+    void SyncAllJobs() override
+    {
+        if (ParticleSystemManager* manager = GetParticleSystemManagerPtr())
+            manager->SyncAllJobs();
+    }
+};
+
 ModuleFlag gParticleSystemModuleFlag;
+ParticlesModuleImplementation* gParticlesModule = nullptr;
 const ComponentRequirementPair kParticleSystemRequirements[] = {
     {"ParticleSystem", "Transform"},
     {"ParticleSystemRenderer", "Transform"},
@@ -24,10 +41,21 @@ const ModuleDescriptor* GetModuleDescriptor_ParticleSystem()
 
 void ParticleSystemModuleStartup()
 {
-    gParticleSystemModuleFlag.BeginStartup();
+    if (!gParticleSystemModuleFlag.BeginStartup())
+        return;
+    void* memory = AllocateMemory(sizeof(ParticlesModuleImplementation), 16, kMemParticles, 0, __FILE__, __LINE__);
+    gParticlesModule = new (memory) ParticlesModuleImplementation();
+    SetParticlesModule(gParticlesModule);
 }
 
 void ParticleSystemModuleShutdown()
 {
-    gParticleSystemModuleFlag.BeginShutdown();
+    if (!gParticleSystemModuleFlag.BeginShutdown())
+        return;
+    SetParticlesModule(nullptr);
+    if (!gParticlesModule)
+        return;
+    gParticlesModule->~ParticlesModuleImplementation();
+    FreeMemory(gParticlesModule, kMemParticles);
+    gParticlesModule = nullptr;
 }

@@ -1,5 +1,6 @@
 // The engine's start in stages and its shutdown.
 #include "PlatformDependent/iPhonePlayer/EngineEntry.h"
+#include "Modules/ParticleSystem/ParticleSystemManager.h"
 #include "PlatformDependent/iPhonePlayer/MotionSensors.h"
 #include "PlatformDependent/iPhonePlayer/AssetCatalogFileSystemHandler.h"
 #include "PlatformDependent/iPhonePlayer/EngineEntryState.h"
@@ -198,6 +199,7 @@ void EngineSetRandomSeed(uint32_t seed)
     state->y = kSeedMultiplier * state->x + 1;
     state->z = kSeedMultiplier * state->y + 1;
     state->w = kSeedMultiplier * state->z + 1;
+    SeedParticleSystemsFromGlobalRandom();
 }
 
 void ResetEngineEntryForTests()

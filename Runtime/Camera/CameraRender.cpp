@@ -26,6 +26,8 @@
 #include "Runtime/BaseClasses/GameObjectDestroy.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Misc/PlayerLoopSystems.h"
+#include "Runtime/Modules/ModuleInterfaces.h"
+#include "Runtime/Modules/ParticlesModuleInterface.h"
 #include "Runtime/Profiler/ProfilerCategories.h"
 #include "Runtime/Profiler/ProfilerMarker.h"
 #include "Runtime/GfxDevice/FastPropertyName.h"
@@ -176,6 +178,9 @@ CameraPerformRender& GetDefaultPerformRenderFunction()
 
 void UpdateSceneBeforeCameraRender()
 {
+    // Particle buffers are read by the render nodes made below.
+    if (ParticlesModule* particles = GetParticlesModule())
+        particles->SyncAllJobs();
     GetRendererUpdateManager().UpdateRendererBoundingVolumes(GetRendererScene());
 }
 

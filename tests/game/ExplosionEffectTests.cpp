@@ -6,6 +6,7 @@
 #include "game/ExplosionEffect.h"
 #include "game/FireSpreader.h"
 #include "Modules/Audio/Public/AudioSource.h"
+#include "Modules/ParticleSystem/Modules/ParticleSystemModule.h"
 #include "Modules/ParticleSystem/ParticleSystem.h"
 #include "Modules/Physics/Collider.h"
 #include "Modules/Physics/PhysicsQueries.h"
@@ -86,7 +87,8 @@ TEST_F(ExplosionEffectTest, WithTheDefaultsItFadesInStopsAtTwoSecondsAndIsDestro
         EXPECT_NEAR(effect->get_FadeOutProgress(), c.fadeOutProgress, 1e-6f);
     }
     EXPECT_FALSE(own->IsPlaying()) << "the stop stops the particles";
-    EXPECT_EQ(own->GetStopCount(), 1);
+    EXPECT_TRUE(own->GetState().stopEmitting);
+    EXPECT_TRUE(own->GetState().needRestart) << "the next play restarts the cycle";
 
     // The stop came at frame 16 (2 s); 5 s more are 40 frames.
     RunFrames(16 + 39 - frame, kEffectFrame);
@@ -346,8 +348,10 @@ TEST_F(ImpactExplosiveTest, AnImpactExplodesOnceAtTheFirstContact)
     EXPECT_EQ(gEffectListenerCalls.point[0], 10.0f) << "Impact is raised at the contact";
 
     const int32_t doomedID = doomed->GetInstanceID();
+    // A second play would restart the particles' cycle.
+    impactParticles->GetState().t = 1.0f;
     SendCollision(*projectileRelayObject, collision);
-    EXPECT_EQ(impactParticles->GetPlayCount(), 1) << "it explodes once";
+    EXPECT_EQ(impactParticles->GetState().t, 1.0f) << "it explodes once";
     EXPECT_EQ(gEffectListenerCalls.impacts, 1);
     EXPECT_EQ(neighbourBody->GetExplosionCount(), 1);
     EXPECT_TRUE(IsAlive(doomedID));
@@ -368,14 +372,17 @@ TEST_F(ImpactExplosiveTest, AnImpactAfterTheLifetimesEndStartsNoSecondStop)
     // The fade-in ends at frame 8, the lifetime at frame 16: the stop.
     RunFrames(16, kEffectFrame);
     ASSERT_TRUE(m_Explosive->get_IsFadingOut());
-    EXPECT_EQ(own->GetStopCount(), 1);
+    EXPECT_TRUE(own->GetState().stopEmitting);
+    EXPECT_TRUE(own->GetState().needRestart) << "the next play restarts the cycle";
 
     const PhysicsContact contact{Vector3f(1.0f, 0.0f, 0.0f), Vector3f(0.0f, 1.0f, 0.0f), nullptr, nullptr, 0.0f};
     PhysicsCollision collision;
     collision.contacts = &contact;
     collision.contactCount = 1;
+    // A second stop would take the stop time again.
+    own->GetState().stopTime = -1.0;
     SendCollision(*m_RelayHolder, collision);
-    EXPECT_EQ(own->GetStopCount(), 1) << "the second stop returns at once";
+    EXPECT_EQ(own->GetState().stopTime, -1.0) << "the second stop returns at once";
     EXPECT_TRUE(impactParticles->IsPlaying()) << "the impact itself still happens";
     // Destroyed 5 s (40 frames) after the first stop, not after the impact.
     RunFrames(39, kEffectFrame);

@@ -8,6 +8,7 @@
 #include "managed/PhysicsModule/PhysicsModuleTypes.h"
 #include "Modules/Audio/Public/AudioSource.h"
 #include "Modules/ParticleSystem/ParticleSystem.h"
+#include "Modules/ParticleSystem/ParticleSystemReadOnlyState.h"
 #include "Modules/Physics/Collider.h"
 #include "Modules/Physics/PhysicsQueries.h"
 #include "Modules/Physics/Rigidbody.h"
@@ -178,7 +179,10 @@ GameObject* ExplosionSceneTest::NewObject(const char* name, GameObject* parent, 
 
 ParticleSystem* ExplosionSceneTest::AddParticles(GameObject& gameObject, float startDelayMultiplier)
 {
-    ParticleSystem* system = AddNative<ParticleSystem>(gameObject);
+    // The game's effects play their particles themselves.
+    ParticleSystem* system = NewRegisteredObject<ParticleSystem>();
+    system->GetReadOnlyState().playOnAwake = false;
+    gameObject.AddComponentInternal(system);
     system->SetStartDelayMultiplier(startDelayMultiplier);
     return system;
 }

@@ -212,7 +212,7 @@ TEST_F(FireSpreaderTest, APieceIgnitesAtItsFirstContactAndBurnsAwayOnce)
         GameObject* piece = Pieces().front();
         const int32_t pieceID = piece->GetInstanceID();
         const Vector3f piecePosition = FireTransformOf(*piece).GetPosition();
-        const int32_t fireBefore = m_Fire->GetEmittedCount();
+        const int32_t fireBefore = m_Fire->GetParticleCount();
 
         const PhysicsContact contact{c.point, c.normal, nullptr, nullptr, 0.0f};
         PhysicsCollision collision;
@@ -231,10 +231,10 @@ TEST_F(FireSpreaderTest, APieceIgnitesAtItsFirstContactAndBurnsAwayOnce)
         EXPECT_NEAR(facing.x, unit.x, 1e-4f);
         EXPECT_NEAR(facing.y, unit.y, 1e-4f);
         EXPECT_NEAR(facing.z, unit.z, 1e-4f);
-        const int32_t emitted = m_Fire->GetEmittedCount() - fireBefore;
+        const int32_t emitted = m_Fire->GetParticleCount() - fireBefore;
         EXPECT_GE(emitted, 10);
         EXPECT_LE(emitted, 19);
-        EXPECT_GE(m_Secondary->GetEmittedCount(), 10);
+        EXPECT_GE(m_Secondary->GetParticleCount(), 10);
         EXPECT_EQ(FireComponentOf<AudioSource>(*piece)->GetOneShotCount(), 1) << "the ignition sound";
         EXPECT_EQ(gEffectListenerCalls.spreads, 1);
         EXPECT_EQ(gEffectListenerCalls.other, Wrapper(piece));
@@ -247,9 +247,9 @@ TEST_F(FireSpreaderTest, APieceIgnitesAtItsFirstContactAndBurnsAwayOnce)
         EXPECT_EQ(FireComponentOf<Collider>(*piece), nullptr);
         EXPECT_EQ(FireComponentOf<TrailRenderer>(*piece), nullptr);
 
-        const int32_t fireAfter = m_Fire->GetEmittedCount();
+        const int32_t fireAfter = m_Fire->GetParticleCount();
         SendFireCollision(*piece, collision);
-        EXPECT_EQ(m_Fire->GetEmittedCount(), fireAfter) << "a burnt piece ignites nothing";
+        EXPECT_EQ(m_Fire->GetParticleCount(), fireAfter) << "a burnt piece ignites nothing";
         EXPECT_EQ(gEffectListenerCalls.spreads, 1);
         RunFrames(31, kFireFrame);
         EXPECT_FALSE(IsAlive(pieceID)) << "the piece goes 4 s after its ignition";

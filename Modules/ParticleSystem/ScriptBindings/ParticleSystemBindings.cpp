@@ -1,23 +1,28 @@
 #include "Modules/ParticleSystem/ScriptBindings/ParticleSystemBindings.h"
 #include "Modules/ParticleSystem/ParticleSystem.h"
+#include "Modules/ParticleSystem/ParticleSystemManager.h"
 #include "Runtime/Scripting/ScriptingObjectOfType.h"
 
 namespace
 {
+// Every script entry first completes the system's pending update.
 ParticleSystem& System(ScriptingObjectPtr self)
 {
-    return ScriptingObjectOfType<ParticleSystem>(self).GetReference();
+    ParticleSystem& system = ScriptingObjectOfType<ParticleSystem>(self).GetReference();
+    if (ParticleSystemManager* manager = GetParticleSystemManagerPtr())
+        manager->SyncJobs(system, true);
+    return system;
 }
 } // namespace
 
 void ParticleSystemBindings::Play(ScriptingObjectPtr self, bool withChildren)
 {
-    System(self).Play(withChildren);
+    System(self).PlayWithChildren(withChildren);
 }
 
 void ParticleSystemBindings::Stop(ScriptingObjectPtr self, bool withChildren, int32_t stopBehavior)
 {
-    System(self).Stop(withChildren, stopBehavior);
+    System(self).StopWithChildren(withChildren, stopBehavior);
 }
 
 void ParticleSystemBindings::Emit_Internal(ScriptingObjectPtr self, int32_t count)

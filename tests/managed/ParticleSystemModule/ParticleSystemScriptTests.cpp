@@ -2,6 +2,7 @@
 // module's start-delay multiplier.
 #include <gtest/gtest.h>
 #include "managed/ParticleSystemModule/ParticleSystemModuleTypes.h"
+#include "Modules/ParticleSystem/Modules/ParticleSystemModule.h"
 #include "Modules/ParticleSystem/ParticleSystem.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
@@ -47,12 +48,12 @@ TEST_F(ParticleSystemScriptTest, ScriptCallsReachTheSystemAndItsMainModule)
     EXPECT_TRUE(native->IsPlaying());
     system->Stop();
     EXPECT_FALSE(native->IsPlaying());
-    EXPECT_EQ(native->GetStopCount(), 1);
+    EXPECT_TRUE(native->GetState().stopEmitting);
     system->Emit(15);
-    EXPECT_EQ(native->GetEmittedCount(), 15);
+    EXPECT_EQ(native->GetParticleCount(), 15);
 
     QuarnEngine::ParticleSystem::MainModule main = system->get_main();
-    EXPECT_EQ(main.get_startDelayMultiplier(), 1.0f);
+    EXPECT_EQ(main.get_startDelayMultiplier(), 0.0f) << "a new system starts without delay";
     main.set_startDelayMultiplier(0.01f);
     EXPECT_EQ(native->GetStartDelayMultiplier(), 0.01f);
     EXPECT_EQ(system->get_main().get_startDelayMultiplier(), 0.01f);

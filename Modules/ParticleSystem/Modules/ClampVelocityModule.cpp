@@ -1,0 +1,10 @@
+#include "Modules/ParticleSystem/Modules/ClampVelocityModule.h"
+
+ClampVelocityModule::ClampVelocityModule(MemLabelId) : ParticleSystemModule(false)
+{
+}
+
+void ClampVelocityModule::Reset()
+{
+    SetEnabled(false);
+}

@@ -1,0 +1,10 @@
+#include "Modules/ParticleSystem/Modules/ColorBySpeedModule.h"
+
+ColorBySpeedModule::ColorBySpeedModule(MemLabelId) : ParticleSystemModule(false)
+{
+}
+
+void ColorBySpeedModule::Reset()
+{
+    SetEnabled(false);
+}

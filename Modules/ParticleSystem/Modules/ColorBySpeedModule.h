@@ -1,0 +1,19 @@
+#pragma once
+// The module of colour by speed. Its settings and kernels arrive with the
+// particle simulation; until then it keeps its enabled flag.
+#include "Modules/ParticleSystem/Modules/ParticleSystemModule.h"
+
+class ColorBySpeedModule : public ParticleSystemModule
+{
+public:
+    explicit ColorBySpeedModule(MemLabelId label);
+    void Reset();
+
+    static const char* GetTypeString() { return "ColorBySpeedModule"; }
+
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        TransferEnabled(transfer);
+    }
+};

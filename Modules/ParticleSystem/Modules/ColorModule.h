@@ -1,0 +1,19 @@
+#pragma once
+// The module of colour over lifetime. Its settings and kernels arrive with the
+// particle simulation; until then it keeps its enabled flag.
+#include "Modules/ParticleSystem/Modules/ParticleSystemModule.h"
+
+class ColorModule : public ParticleSystemModule
+{
+public:
+    explicit ColorModule(MemLabelId label);
+    void Reset();
+
+    static const char* GetTypeString() { return "ColorModule"; }
+
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        TransferEnabled(transfer);
+    }
+};

@@ -1,0 +1,10 @@
+#include "Modules/ParticleSystem/Modules/EmissionModule.h"
+
+EmissionModule::EmissionModule(MemLabelId) : ParticleSystemModule(true)
+{
+}
+
+void EmissionModule::Reset()
+{
+    SetEnabled(true);
+}

@@ -1,0 +1,10 @@
+#include "Modules/ParticleSystem/Modules/NoiseModule.h"
+
+NoiseModule::NoiseModule(MemLabelId) : ParticleSystemModule(false)
+{
+}
+
+void NoiseModule::Reset()
+{
+    SetEnabled(false);
+}

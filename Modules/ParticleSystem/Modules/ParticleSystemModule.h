@@ -1,0 +1,135 @@
+#pragma once
+// What every particle module shares: the base with its enabled flag, the
+// runtime state record of one particle system, the advance of its cycle time
+// and the per-job update record.
+#include <cstdint>
+#include "Runtime/Allocator/MemoryLabels.h"
+#include "Runtime/Math/Matrix3x3.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Random/Rand.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Utilities/dynamic_array.h"
+
+class ParticleSystem;
+struct ParticleSystemReadOnlyState;
+
+class ParticleSystemModule
+{
+public:
+    explicit ParticleSystemModule(bool enabled) : m_Enabled(enabled) {}
+
+    bool GetEnabled() const { return m_Enabled; }
+    void SetEnabled(bool enabled) { m_Enabled = enabled; }
+
+    template <class TransferFunction>
+    void TransferEnabled(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Enabled, "enabled");
+        transfer.Align();
+    }
+
+private:
+    bool m_Enabled;
+};
+
+// The continuous-emission accumulator of the emission module.
+struct EmissionTiming
+{
+    float fractionOffset = 0.0f;
+    float fractionStep = 0.0f;
+    float toEmitAccumulator = 0.0f;
+};
+
+struct ParticleEmissionState
+{
+    EmissionTiming timing;
+    Rand random;
+};
+
+// The runtime state of one particle system.
+struct ParticleSystemState
+{
+    explicit ParticleSystemState(MemLabelId label);
+
+    float accumulatedDt;
+    float startDelayLeft;
+    uint32_t playState; // 0 stopped, 1 playing, 2 paused
+    uint8_t needRestart;
+    uint8_t stopEmitting;
+    uint64_t rayBudget;
+    uint8_t isSubEmitter;
+    uint8_t supportsProcedural;
+    uint8_t invalidateProcedural;
+    uint8_t refreshTransform;
+    uint8_t keep3DRotation;
+    uint8_t keep3DSize;
+    uint8_t culled;
+    uint8_t resetEmitterPosition;
+    double cullTime;
+    double stopTime;
+    uint32_t numLoops;
+    Matrix4x4f localToWorld;
+    Quaternionf emitterRotation;
+    Matrix4x4f emitterToSimulation;
+    Matrix4x4f worldToLocal;
+    Matrix3x3f emitterRotationMatrix;
+    Vector3f previousEmitterPosition;
+    Vector3f emitterVelocity;
+    Vector3f shapeScale;
+    Vector3f emitterScale;
+    uint8_t hasRigidbodyVelocity;
+    Vector3f rigidbodyPreviousPosition;
+    Vector3f rigidbodyPosition;
+    Vector3f rigidbodyVelocity;
+    Vector3f boundsMin;
+    Vector3f boundsMax;
+    float maxSize;
+    float t; // seconds into the cycle
+    int32_t ringBufferIndex;
+    dynamic_array<uint8_t> emissionBatches; // 32-byte procedural batch records
+    ParticleEmissionState emissionState;
+    dynamic_array<uint8_t> collisionForces;
+};
+
+enum ParticleSystemUpdateFlags : uint32_t
+{
+    kParticleUpdateFixedStep = 1u << 0,
+    kParticleUpdateProcedural = 1u << 1,
+    kParticleUpdateNoBacklogCaps = 1u << 2,
+};
+
+struct ParticleSystemUpdateData;
+
+// One sub-emitter entry gathered for a job: the system it spawns into and,
+// once scheduled, that system's own update record.
+struct ParticleSubEmitterJobEntry
+{
+    int32_t trigger;
+    ParticleSystem* system;
+    ParticleSystemUpdateData* data;
+};
+
+// One scheduled system's records for one frame; lives until its job has run.
+struct ParticleSystemUpdateData
+{
+    ParticleSystemUpdateData(ParticleSystem& system, ParticleSystemReadOnlyState& settings, ParticleSystemState& state, uint32_t flags,
+                             float dt);
+    ParticleSystemUpdateData(const ParticleSystemUpdateData&) = delete;
+    ParticleSystemUpdateData& operator=(const ParticleSystemUpdateData&) = delete;
+
+    ParticleSystem* system;
+    ParticleSystemReadOnlyState* readOnlyState;
+    ParticleSystemState* state;
+    float dt; // before simulationSpeed
+    uint32_t flags;
+    dynamic_array<ParticleSubEmitterJobEntry> subEmitters;
+    int32_t triggerEntryCounts[5];
+    dynamic_array<uint8_t> scratch;
+};
+
+// x = seed, then y, z and w each 1812433253 times the word before plus 1.
+void SeedParticleRandom(Rand& random, uint32_t seed);
+
+// t moves on by dt; a looping cycle wraps (counting loops), else stops at its end.
+void AdvanceTime(ParticleSystemState& state, const ParticleSystemReadOnlyState& settings, float dt);

@@ -1,0 +1,10 @@
+#include "Modules/ParticleSystem/Modules/SizeBySpeedModule.h"
+
+SizeBySpeedModule::SizeBySpeedModule(MemLabelId) : ParticleSystemModule(false)
+{
+}
+
+void SizeBySpeedModule::Reset()
+{
+    SetEnabled(false);
+}

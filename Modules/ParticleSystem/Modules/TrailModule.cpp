@@ -1,0 +1,10 @@
+#include "Modules/ParticleSystem/Modules/TrailModule.h"
+
+TrailModule::TrailModule(MemLabelId) : ParticleSystemModule(false)
+{
+}
+
+void TrailModule::Reset()
+{
+    SetEnabled(false);
+}

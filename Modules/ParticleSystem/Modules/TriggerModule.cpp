@@ -1,0 +1,10 @@
+#include "Modules/ParticleSystem/Modules/TriggerModule.h"
+
+TriggerModule::TriggerModule(MemLabelId) : ParticleSystemModule(false)
+{
+}
+
+void TriggerModule::Reset()
+{
+    SetEnabled(false);
+}

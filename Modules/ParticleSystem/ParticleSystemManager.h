@@ -1,0 +1,120 @@
+#pragma once
+// The frame update of all particle systems: the list of live systems, the
+// fences the renderer's geometry jobs leave behind, the generator of
+// automatic random seeds, and the driver that schedules one update job per
+// root system (its sub-emitters in jobs behind their parent's) at
+// PreLateUpdate and completes them at PostLateUpdate.
+//
+// The clock, the job scheduler and the physics transform syncs are seams:
+// the player uses the time manager, a JobBatch on the main job queue and the
+// physics modules; tests install fakes.
+#include <cstdint>
+#include "Runtime/Jobs/JobTypes.h"
+#include "Runtime/Math/Random/Rand.h"
+#include "Runtime/Threads/AtomicStack.h"
+#include "Runtime/Utilities/dynamic_array.h"
+
+class BaseRenderer;
+class ParticleSystem;
+struct RendererCallbackContext;
+
+class ParticleSystemTimeSource
+{
+public:
+    virtual ~ParticleSystemTimeSource() = default;
+    virtual double Now() const;
+    virtual float DeltaTime() const;
+    virtual float UnscaledDeltaTime() const;
+    virtual bool IsWorldPlaying() const;
+};
+
+// Where update jobs go. A fence it hands out is completed through it only.
+class ParticleJobScheduler
+{
+public:
+    virtual ~ParticleJobScheduler() = default;
+    virtual void BeginFrame() = 0;
+    // dependsOn null: no dependency.
+    virtual void Schedule(JobFence& out, JobFunc function, void* data, const JobFence* dependsOn) = 0;
+    // Releases what was scheduled since the last release to the workers.
+    virtual void Release() = 0;
+    // Waits for the job and clears the fence.
+    virtual void Complete(JobFence& fence) = 0;
+};
+
+// The transform syncs that run before the first job of a frame that reads physics.
+struct ParticlePhysicsSync
+{
+    void (*autoSync2D)() = nullptr;
+    void (*autoSync3D)() = nullptr;
+};
+
+class ParticleSystemManager
+{
+public:
+    static constexpr int32_t kJobBatchSize = 100;
+
+    ParticleSystemManager();
+    // Frees the fence holders without waiting.
+    ~ParticleSystemManager();
+    ParticleSystemManager(const ParticleSystemManager&) = delete;
+    ParticleSystemManager& operator=(const ParticleSystemManager&) = delete;
+
+    void AddToLive(ParticleSystem& system);
+    void RemoveFromLive(ParticleSystem& system);
+    const dynamic_array<ParticleSystem*>& GetLiveSystems() const { return m_LiveSystems; }
+
+    // A renderer geometry job that reads the system's buffers depends on its update.
+    void PushFenceHolder(const JobFence& fence);
+    void SetGeometryFence(uint32_t fence) { m_GeometryFence = fence; }
+    uint32_t GetGeometryFence() const { return m_GeometryFence; }
+    // Frees every holder without waiting; the count freed.
+    int32_t DrainFenceHolders();
+
+    // The next automatic random seed.
+    uint32_t NextRandomSeed() { return m_SeedRandom.Get(); }
+    Rand& GetSeedRandom() { return m_SeedRandom; }
+
+    void SetTimeSource(ParticleSystemTimeSource* source);
+    const ParticleSystemTimeSource& GetTimeSource() const { return *m_TimeSource; }
+    void SetScheduler(ParticleJobScheduler* scheduler);
+    ParticleJobScheduler& GetScheduler() { return *m_Scheduler; }
+    void SetPhysicsSync(const ParticlePhysicsSync& sync) { m_PhysicsSync = sync; }
+    const ParticlePhysicsSync& GetPhysicsSync() const { return m_PhysicsSync; }
+
+    // The per-frame entries.
+    void BeginUpdateAll();
+    void UpdateAll(float timeMultiplier);
+    void EndUpdateAll();
+    // Completes the system's job; MainThreadEndUpdate when its time moved on.
+    void SyncJobs(ParticleSystem& system, bool syncShared);
+    // Waits for the geometry fence and every held update fence.
+    void SyncSharedFences();
+    void SyncAllJobs();
+    void RefreshEmitterTransforms();
+
+private:
+    // Takes every holder, completes its fence when asked, frees it; the count taken.
+    int32_t CompleteHeldFences(bool wait);
+
+    dynamic_array<ParticleSystem*> m_LiveSystems;
+    uint32_t m_GeometryFence;
+    AtomicStack m_FenceHolders;
+    Rand m_SeedRandom;
+    ParticleSystemTimeSource* m_TimeSource;
+    ParticleJobScheduler* m_Scheduler;
+    ParticlePhysicsSync m_PhysicsSync;
+};
+
+// Null outside the module's class life (before start-up, after clean-up).
+ParticleSystemManager* GetParticleSystemManagerPtr();
+ParticleSystemManager& GetParticleSystemManager();
+void CreateParticleSystemManager();
+void DestroyParticleSystemManager();
+
+// A run with a fixed random seed (--seed): the automatic particle seeds follow
+// the process-wide generator's state as it was seeded, so runs repeat.
+void SeedParticleSystemsFromGlobalRandom();
+
+// The renderer callback that prepares visible particle renderers' nodes.
+void PrepareParticleRenderers(BaseRenderer** renderers, int32_t count, const RendererCallbackContext& context);

@@ -1,0 +1,47 @@
+#pragma once
+// The renderer of a particle system (kind 7). It keeps what the particle core
+// tells it (whether the system plays, transform and bounds changes) and its
+// render mode and mesh slots; it draws nothing until particle geometry is in
+// the build.
+#include <cstdint>
+#include "Runtime/Graphics/Renderer.h"
+#include "Runtime/Jobs/JobTypes.h"
+
+class ParticleSystemRenderer : public Renderer
+{
+public:
+    static constexpr int kMeshSlotCount = 4;
+
+    ParticleSystemRenderer(MemLabelId label, ObjectCreationMode mode);
+
+    static const Type* GetClassType();
+    const Type* GetType() const override;
+    static void RegisterClass(const char* moduleName);
+
+    // The particle system started or stopped playing.
+    void SetVisible(bool playing) { m_SystemPlaying = playing; }
+    bool IsSystemPlaying() const { return m_SystemPlaying; }
+    void OnTransformChanged() { ++m_TransformNotices; }
+    void OnBoundsChanged() { ++m_BoundsNotices; }
+    int32_t GetTransformNotices() const { return m_TransformNotices; }
+    int32_t GetBoundsNotices() const { return m_BoundsNotices; }
+    // In the renderer scene, its visibility bit from the last culling.
+    bool IsInRendererScene() const { return GetSceneHandle() >= 0; }
+
+    int32_t GetRenderMode() const { return m_RenderMode; }
+    // Instance ids of the meshes of mesh particles; 0 is an empty slot.
+    int32_t GetMeshInstanceID(int slot) const { return m_Meshes[slot]; }
+    int32_t GetMeshCount() const;
+
+    // A geometry job reading the system's buffers depends on its update.
+    static void PushFenceHolder(const JobFence& fence);
+
+    DECLARE_OBJECT_TRANSFER();
+
+private:
+    int32_t m_RenderMode;
+    int32_t m_Meshes[kMeshSlotCount];
+    bool m_SystemPlaying;
+    int32_t m_TransformNotices;
+    int32_t m_BoundsNotices;
+};
