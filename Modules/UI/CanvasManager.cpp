@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <new>
 #include "Modules/UI/Canvas.h"
+#include "Modules/UI/CanvasRenderer.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 
@@ -104,6 +105,18 @@ bool CanvasManager::IsRendererDirty(Canvas* canvas, CanvasRenderer* renderer) co
 {
     auto found = m_DirtyRenderers.find(canvas);
     return found != m_DirtyRenderers.end() && found->second.count(renderer) != 0;
+}
+
+void CanvasManager::SyncDirtyRenderers(Canvas* canvas)
+{
+    auto found = m_DirtyRenderers.find(canvas);
+    if (found == m_DirtyRenderers.end())
+        return;
+    // Taken out first: a renderer's sync may queue or drop renderers of this canvas.
+    std::set<CanvasRenderer*> renderers;
+    renderers.swap(found->second);
+    for (CanvasRenderer* renderer : renderers)
+        renderer->SyncDirtyElements();
 }
 
 CanvasManager* GetCanvasManagerPtr()

@@ -34,6 +34,8 @@ public:
     void RemoveDirtyRenderer(Canvas* canvas, CanvasRenderer* renderer);
     void RemoveCanvasEntry(Canvas* canvas);
     bool IsRendererDirty(Canvas* canvas, CanvasRenderer* renderer) const;
+    // Every queued renderer of the canvas writes its changes into its elements; the set is emptied.
+    void SyncDirtyRenderers(Canvas* canvas);
 
 private:
     dynamic_array<Canvas*> m_Canvases;

@@ -10,6 +10,7 @@
 #include "Modules/Physics2D/Collider2D.h"
 #include "Modules/Physics2D/Rigidbody2D.h"
 #include "Modules/UI/Canvas.h"
+#include "Modules/UI/CanvasRenderer.h"
 #include "Runtime/2D/Renderer/SpriteRenderer.h"
 #include "Runtime/2D/Sprite.h"
 #include "Runtime/2D/SpriteAtlas.h"
@@ -68,6 +69,7 @@
 #include "Runtime/Transform/Transform.h"
 
 using UI::Canvas;
+using UI::CanvasRenderer;
 
 namespace
 {
