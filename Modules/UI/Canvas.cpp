@@ -1,6 +1,7 @@
 #include "Modules/UI/Canvas.h"
 #include <algorithm>
 #include <cmath>
+#include "Modules/UI/CanvasJobs.h"
 #include "Modules/UI/CanvasManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -324,6 +325,7 @@ void Canvas::RemoveFromManager()
     }
     BroadcastOverSubtree(kOnCanvasHierarchyChanged);
     m_ParentCanvas = nullptr;
+    WaitForCanvasJobs(m_Batches);
     m_Elements.Clear();
     SetInterestedInChangeSystems(false);
 }
@@ -336,6 +338,7 @@ void Canvas::WillDestroyComponent()
 
 void Canvas::CleanupBeforeDelete()
 {
+    WaitForCanvasJobs(m_Batches);
     m_Elements.Clear();
     ClearBatches();
     if (CanvasManager* manager = GetCanvasManagerPtr())
@@ -354,6 +357,7 @@ void Canvas::CleanupBeforeDelete()
 
 void Canvas::ClearBatches()
 {
+    ReleaseCanvasBatches(m_Batches);
     m_Elements.SetFlags(kCanvasBatchesDirty | kCanvasElementOrderDirty);
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Modules/UI/BatchGenerator.h"
 #include "Modules/UI/CanvasElements.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector3.h"
@@ -106,6 +107,7 @@ public:
     void SetAdditionalShaderChannels(int32_t flags) { m_AdditionalShaderChannelsFlag = flags; }
 
     CanvasElementList& GetElementList() { return m_Elements; }
+    BatchGenerator& GetBatchGenerator() { return m_Batches; }
     uint16_t GetElementFlags() const { return m_Elements.GetFlags(); }
     void SetElementFlags(uint16_t flags) { m_Elements.SetFlags(flags); }
     void ClearElementFlags() { m_Elements.ClearFlags(kCanvasBatchesDirty | kCanvasElementOrderDirty); }
@@ -150,6 +152,7 @@ private:
     float m_HierarchyIndex;
     Matrix4x4f m_RootWorldToLocal;
     CanvasElementList m_Elements;
+    BatchGenerator m_Batches;
     Vector3f m_BoundsMin;
     Vector3f m_BoundsMax;
     uint8_t m_BoundsDirty;
