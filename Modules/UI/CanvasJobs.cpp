@@ -182,45 +182,69 @@ void FillCanvasGeometryJob(void* userData)
     FreeCanvasJobMemory(&data);
 }
 
-// Reads float components of a channel, or nothing when the channel is missing or not float.
-bool ReadFloatChannel(const VertexData& data, int32_t channel, uint32_t vertex, int32_t components, float* out)
+// One source channel of an item: where its first vertex is and how far apart vertices are; null
+// when the mesh lacks it in a form the canvas reads.
+struct CanvasSourceChannel
+{
+    const uint8_t* pointer = nullptr;
+    uint32_t stride = 0;
+};
+
+CanvasSourceChannel FloatChannelOf(const VertexData& data, int32_t channel, uint32_t firstVertex, int32_t components)
 {
     if (!data.HasChannel(channel) || !data.GetDataPointer())
-        return false;
+        return {};
     const ChannelInfo& info = data.GetChannel(channel);
-    const int32_t dimension = info.dimension & 0xF;
-    if (info.format != kChannelFormatFloat32 || dimension < components)
-        return false;
-    const StridedChannel strided = data.GetChannelPointer(channel, vertex);
-    std::memcpy(out, strided.pointer, sizeof(float) * components);
-    return true;
+    if (info.format != kChannelFormatFloat32 || (info.dimension & 0xF) < components)
+        return {};
+    const StridedChannel strided = data.GetChannelPointer(channel, firstVertex);
+    return {strided.pointer, strided.stride};
 }
 
 uint8_t CanvasUnitToByte(float value)
 {
-    return static_cast<uint8_t>(std::fmin(std::fmax(value, 0.0f), 1.0f) * 255.0f + 0.5f);
+    // NaN fails both tests and is written as 0.
+    const float clamped = value > 1.0f ? 1.0f : (value > 0.0f ? value : 0.0f);
+    return static_cast<uint8_t>(clamped * 255.0f + 0.5f);
 }
 
-void ReadVertexColor(const VertexData& data, uint32_t vertex, uint8_t out[4])
+// The item's vertex colours: 8-bit channels as they are, float channels converted; else none.
+struct CanvasColorSource
 {
-    out[0] = out[1] = out[2] = out[3] = 255;
+    CanvasSourceChannel channel;
+    bool isFloat = false;
+};
+
+CanvasColorSource ColorChannelOf(const VertexData& data, uint32_t firstVertex)
+{
     if (!data.HasChannel(kShaderChannelColor) || !data.GetDataPointer())
-        return;
+        return {};
     const ChannelInfo& info = data.GetChannel(kShaderChannelColor);
-    if ((info.dimension & 0xF) != 4)
+    if ((info.dimension & 0xF) != 4 || (info.format != kChannelFormatUNorm8 && info.format != kChannelFormatFloat32))
+        return {};
+    const StridedChannel strided = data.GetChannelPointer(kShaderChannelColor, firstVertex);
+    return {{strided.pointer, strided.stride}, info.format == kChannelFormatFloat32};
+}
+
+void ReadSourceColor(const CanvasColorSource& source, uint32_t i, uint8_t out[4])
+{
+    const uint8_t* at = source.channel.pointer + static_cast<size_t>(i) * source.channel.stride;
+    if (!source.isFloat)
+    {
+        std::memcpy(out, at, 4);
         return;
-    const StridedChannel strided = data.GetChannelPointer(kShaderChannelColor, vertex);
-    if (info.format == kChannelFormatUNorm8)
-    {
-        std::memcpy(out, strided.pointer, 4);
     }
-    else if (info.format == kChannelFormatFloat32)
-    {
-        float color[4];
-        std::memcpy(color, strided.pointer, sizeof(color));
-        for (int32_t c = 0; c < 4; ++c)
-            out[c] = CanvasUnitToByte(color[c]);
-    }
+    float color[4];
+    std::memcpy(color, at, sizeof(color));
+    for (int32_t c = 0; c < 4; ++c)
+        out[c] = CanvasUnitToByte(color[c]);
+}
+
+template <int32_t Components>
+void ReadSourceFloats(const CanvasSourceChannel& channel, uint32_t i, float* out)
+{
+    if (channel.pointer)
+        std::memcpy(out, channel.pointer + static_cast<size_t>(i) * channel.stride, sizeof(float) * Components);
 }
 
 uint8_t* WriteFloats(uint8_t* cursor, const float* values, int32_t count)
@@ -229,29 +253,82 @@ uint8_t* WriteFloats(uint8_t* cursor, const float* values, int32_t count)
     return cursor + sizeof(float) * count;
 }
 
-void WriteItemVertices(const BatchDrawItem& item, const CanvasGeometryWrite& write, uint8_t* cursor)
+// Where an item's channels are read from; the same for consecutive items of one mesh range.
+struct CanvasItemSources
 {
+    const SharedMeshData* mesh = nullptr;
+    uint32_t firstVertex = 0;
+    uint32_t vertexCount = 0;
+    uint32_t readable = 0;
+    CanvasSourceChannel position;
+    CanvasSourceChannel normal;
+    CanvasSourceChannel tangent;
+    CanvasColorSource color;
+    CanvasSourceChannel uvs[4];
+};
+
+void ResolveItemSources(const BatchDrawItem& item, const CanvasGeometryWrite& write, CanvasItemSources& sources)
+{
+    if (sources.mesh == item.meshData && sources.firstVertex == item.firstVertex && sources.vertexCount == item.vertexCount)
+        return;
+    sources = CanvasItemSources();
+    sources.mesh = item.meshData;
+    sources.firstVertex = item.firstVertex;
+    sources.vertexCount = item.vertexCount;
     const VertexData& data = item.meshData->GetVertexData();
     const uint32_t sourceCount = data.GetVertexCount();
-    const Matrix4x4f& m = item.transform;
+    // A sub-mesh reaching past its vertex data gives default vertices rather than reading beyond it.
+    sources.readable = item.firstVertex < sourceCount ? std::min(item.vertexCount, sourceCount - item.firstVertex) : 0;
+    if (!sources.readable)
+        return;
+    const uint32_t first = item.firstVertex;
+    sources.position = FloatChannelOf(data, kShaderChannelPosition, first, 3);
+    if (write.channelsFlag & kCanvasChannelNormal)
+        sources.normal = FloatChannelOf(data, kShaderChannelNormal, first, 3);
+    if (write.channelsFlag & kCanvasChannelTangent)
+        sources.tangent = FloatChannelOf(data, kShaderChannelTangent, first, 4);
+    sources.color = ColorChannelOf(data, first);
+    const int32_t uvFlags[4] = {0, kCanvasChannelUV1, kCanvasChannelUV2, kCanvasChannelUV3};
+    for (int32_t u = 0; u < 4; ++u)
+    {
+        if (u == 0 || (write.channelsFlag & uvFlags[u]))
+            sources.uvs[u] = FloatChannelOf(data, kShaderChannelTexCoord0 + u, first, 2);
+    }
+}
+
+void WriteItemVertices(const BatchDrawItem& item, const CanvasGeometryWrite& write, const CanvasItemSources& sources, const float* byteToUnit,
+                       uint8_t* cursor)
+{
+    const uint32_t readable = sources.readable;
+    const CanvasSourceChannel& position = sources.position;
+    const CanvasSourceChannel& normal = sources.normal;
+    const CanvasSourceChannel& tangent = sources.tangent;
+    const CanvasColorSource& color = sources.color;
+    const CanvasSourceChannel* uvs = sources.uvs;
     const bool hasNormal = (write.channelsFlag & kCanvasChannelNormal) != 0;
     const bool hasTangent = (write.channelsFlag & kCanvasChannelTangent) != 0;
+    const bool uvWritten[4] = {true, (write.channelsFlag & kCanvasChannelUV1) != 0, (write.channelsFlag & kCanvasChannelUV2) != 0,
+                               (write.channelsFlag & kCanvasChannelUV3) != 0};
+    const bool convertColor = color.channel.pointer != nullptr;
+    uint8_t plainColor[4];
+    for (int32_t c = 0; c < 3; ++c)
+        plainColor[c] = CanvasUnitToByte(item.color[c]);
+    plainColor[3] = CanvasUnitToByte(item.alpha);
+    const Matrix4x4f& m = item.transform;
     for (uint32_t i = 0; i < item.vertexCount; ++i)
     {
-        const uint32_t source = item.firstVertex + i;
-        // A sub-mesh reaching past its vertex data gives default vertices rather than reading beyond it.
-        const bool readable = source < sourceCount;
-        float position[3] = {0.0f, 0.0f, 0.0f};
-        if (readable)
-            ReadFloatChannel(data, kShaderChannelPosition, source, 3, position);
-        const Vector3f p = m.MultiplyPoint3(Vector3f(position[0], position[1], position[2]));
-        const float outPosition[3] = {p.x, p.y, p.z};
+        const bool inside = i < readable;
+        float p[3] = {0.0f, 0.0f, 0.0f};
+        if (inside)
+            ReadSourceFloats<3>(position, i, p);
+        const Vector3f moved = m.MultiplyPoint3(Vector3f(p[0], p[1], p[2]));
+        const float outPosition[3] = {moved.x, moved.y, moved.z};
         cursor = WriteFloats(cursor, outPosition, 3);
         if (hasNormal)
         {
             float n[3] = {0.0f, 0.0f, -1.0f};
-            if (readable)
-                ReadFloatChannel(data, kShaderChannelNormal, source, 3, n);
+            if (inside)
+                ReadSourceFloats<3>(normal, i, n);
             const Vector3f v = m.MultiplyVector3(Vector3f(n[0], n[1], n[2]));
             const float outNormal[3] = {v.x, v.y, v.z};
             cursor = WriteFloats(cursor, outNormal, 3);
@@ -259,58 +336,65 @@ void WriteItemVertices(const BatchDrawItem& item, const CanvasGeometryWrite& wri
         if (hasTangent)
         {
             float t[4] = {1.0f, 0.0f, 0.0f, -1.0f};
-            if (readable)
-                ReadFloatChannel(data, kShaderChannelTangent, source, 4, t);
+            if (inside)
+                ReadSourceFloats<4>(tangent, i, t);
             const Vector3f v = m.MultiplyVector3(Vector3f(t[0], t[1], t[2]));
             const float outTangent[4] = {v.x, v.y, v.z, t[3]};
             cursor = WriteFloats(cursor, outTangent, 4);
         }
-        uint8_t color[4] = {255, 255, 255, 255};
-        if (readable)
-            ReadVertexColor(data, source, color);
-        for (int32_t c = 0; c < 3; ++c)
+        if (convertColor && inside)
         {
-            float unit = color[c] / 255.0f;
-            if (write.linear)
-                unit = LinearizeCanvasColorChannel(unit);
-            *cursor++ = CanvasUnitToByte(unit * item.color[c]);
+            uint8_t source[4];
+            ReadSourceColor(color, i, source);
+            for (int32_t c = 0; c < 3; ++c)
+                *cursor++ = CanvasUnitToByte(byteToUnit[source[c]] * item.color[c]);
+            *cursor++ = CanvasUnitToByte(source[3] * (1.0f / 255.0f) * item.alpha);
         }
-        *cursor++ = CanvasUnitToByte(color[3] / 255.0f * item.alpha);
-        const int32_t uvChannels[4] = {kShaderChannelTexCoord0, kShaderChannelTexCoord1, kShaderChannelTexCoord2, kShaderChannelTexCoord3};
-        const bool uvWritten[4] = {true, (write.channelsFlag & kCanvasChannelUV1) != 0, (write.channelsFlag & kCanvasChannelUV2) != 0,
-                                   (write.channelsFlag & kCanvasChannelUV3) != 0};
+        else
+        {
+            std::memcpy(cursor, plainColor, 4);
+            cursor += 4;
+        }
         for (int32_t u = 0; u < 4; ++u)
         {
             if (!uvWritten[u])
                 continue;
             float uv[2] = {0.0f, 0.0f};
-            if (readable)
-                ReadFloatChannel(data, uvChannels[u], source, 2, uv);
+            if (inside)
+                ReadSourceFloats<2>(uvs[u], i, uv);
             cursor = WriteFloats(cursor, uv, 2);
         }
     }
 }
 
-// The item's source index j; one outside its vertex range (or past the index data) becomes its first vertex.
-uint32_t ReadItemIndex(const BatchDrawItem& item, const SharedMeshData& mesh, uint32_t j)
+// Writes the item's indices rebased onto the vertices written for it. An index outside its vertex
+// range (or past the index data) becomes its first vertex, so no index points past what is written.
+void WriteItemIndices(const BatchDrawItem& item, uint32_t vertexCursor, uint16_t* out)
 {
+    const SharedMeshData& mesh = *item.meshData;
     const dynamic_array<uint8_t>& bytes = mesh.GetIndexBuffer();
     const uint32_t indexSize = mesh.GetIndexSize();
-    const uint64_t at = (static_cast<uint64_t>(item.firstIndexByte) / kCanvasIndexSize + j) * indexSize;
-    if (at + indexSize > bytes.size())
-        return item.firstVertex;
-    uint32_t index = 0;
-    if (indexSize == 4)
-        std::memcpy(&index, bytes.data() + at, 4);
-    else
+    const uint64_t firstIndex = static_cast<uint64_t>(item.firstIndexByte) / kCanvasIndexSize;
+    const uint64_t available = bytes.size() / indexSize > firstIndex ? bytes.size() / indexSize - firstIndex : 0;
+    const uint32_t stored = static_cast<uint32_t>(std::min<uint64_t>(item.indexCount, available));
+    const uint16_t offset = static_cast<uint16_t>(vertexCursor - item.firstVertex - item.baseVertex);
+    const uint16_t firstWritten = static_cast<uint16_t>(item.firstVertex + offset);
+    for (uint32_t j = 0; j < stored; ++j)
     {
-        uint16_t narrow = 0;
-        std::memcpy(&narrow, bytes.data() + at, 2);
-        index = narrow;
+        uint32_t index;
+        if (indexSize == 4)
+            std::memcpy(&index, bytes.data() + (firstIndex + j) * 4, 4);
+        else
+        {
+            uint16_t narrow;
+            std::memcpy(&narrow, bytes.data() + (firstIndex + j) * 2, 2);
+            index = narrow;
+        }
+        const bool inRange = index >= item.firstVertex && index - item.firstVertex < item.vertexCount;
+        out[j] = inRange ? static_cast<uint16_t>(index + offset) : firstWritten;
     }
-    if (index < item.firstVertex || index - item.firstVertex >= item.vertexCount)
-        return item.firstVertex;
-    return index;
+    for (uint32_t j = stored; j < item.indexCount; ++j)
+        out[j] = firstWritten;
 }
 } // namespace
 
@@ -520,6 +604,11 @@ void WriteCanvasGeometry(const CanvasGeometryWrite& write)
     const uint32_t indexCapacity = write.indexBytes / kCanvasIndexSize;
     uint8_t* vertices = static_cast<uint8_t*>(write.vertices);
     uint16_t* indices = static_cast<uint16_t*>(write.indices);
+    // The colour factor of each 8-bit source value, linearised first in linear space.
+    float byteToUnit[256];
+    for (int32_t b = 0; b < 256; ++b)
+        byteToUnit[b] = write.linear ? LinearizeCanvasColorChannel(static_cast<float>(b) / 255.0f) : static_cast<float>(b) / 255.0f;
+    CanvasItemSources sources;
     uint32_t vertexCursor = 0;
     uint32_t indexCursor = 0;
     for (uint32_t i = 0; i < write.itemCount; ++i)
@@ -530,12 +619,9 @@ void WriteCanvasGeometry(const CanvasGeometryWrite& write)
         // The totals bound the buffers; an item beyond them is not written past their end.
         if (vertexCursor + item.vertexCount > vertexCapacity || indexCursor + item.indexCount > indexCapacity)
             break;
-        WriteItemVertices(item, write, vertices + static_cast<uint64_t>(vertexCursor) * write.stride);
-        for (uint32_t j = 0; j < item.indexCount; ++j)
-        {
-            const uint32_t source = ReadItemIndex(item, *item.meshData, j);
-            indices[indexCursor + j] = static_cast<uint16_t>(source + vertexCursor - item.firstVertex - item.baseVertex);
-        }
+        ResolveItemSources(item, write, sources);
+        WriteItemVertices(item, write, sources, byteToUnit, vertices + static_cast<uint64_t>(vertexCursor) * write.stride);
+        WriteItemIndices(item, vertexCursor, indices + indexCursor);
         vertexCursor += item.vertexCount;
         indexCursor += item.indexCount;
     }
