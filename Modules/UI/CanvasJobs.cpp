@@ -297,7 +297,7 @@ void ResolveItemSources(const BatchDrawItem& item, const CanvasGeometryWrite& wr
 }
 
 void WriteItemVertices(const BatchDrawItem& item, const CanvasGeometryWrite& write, const CanvasItemSources& sources, const float* byteToUnit,
-                       uint8_t* cursor)
+                       const uint8_t plainColor[4], uint8_t* cursor)
 {
     const uint32_t readable = sources.readable;
     const CanvasSourceChannel& position = sources.position;
@@ -310,11 +310,7 @@ void WriteItemVertices(const BatchDrawItem& item, const CanvasGeometryWrite& wri
     const bool uvWritten[4] = {true, (write.channelsFlag & kCanvasChannelUV1) != 0, (write.channelsFlag & kCanvasChannelUV2) != 0,
                                (write.channelsFlag & kCanvasChannelUV3) != 0};
     const bool convertColor = color.channel.pointer != nullptr;
-    uint8_t plainColor[4];
-    for (int32_t c = 0; c < 3; ++c)
-        plainColor[c] = CanvasUnitToByte(item.color[c]);
-    plainColor[3] = CanvasUnitToByte(item.alpha);
-    const Matrix4x4f& m = item.transform;
+    const Matrix4x4f m = item.transform;
     for (uint32_t i = 0; i < item.vertexCount; ++i)
     {
         const bool inside = i < readable;
@@ -367,6 +363,80 @@ void WriteItemVertices(const BatchDrawItem& item, const CanvasGeometryWrite& wri
     }
 }
 
+// The colour conversions of one write: 8-bit source values to unit floats (linearised first in
+// linear space), and to bytes for items whose colour and alpha are both white.
+struct CanvasColorTables
+{
+    float byteToUnit[256];
+    uint8_t whiteColor[256];
+    uint8_t whiteAlpha[256];
+};
+
+bool IsWhiteItem(const BatchDrawItem& item)
+{
+    return item.color[0] == 1.0f && item.color[1] == 1.0f && item.color[2] == 1.0f && item.alpha == 1.0f;
+}
+
+// The usual layout (position, colour, first uv set; every vertex readable, float positions and uvs,
+// no source colours or 8-bit ones on a white item) in one branch-free loop. It writes exactly what
+// the general path writes.
+bool CanWriteBaseItemVertices(const BatchDrawItem& item, const CanvasGeometryWrite& write, const CanvasItemSources& sources)
+{
+    const int32_t extraChannels = kCanvasChannelNormal | kCanvasChannelTangent | kCanvasChannelUV1 | kCanvasChannelUV2 | kCanvasChannelUV3;
+    if ((write.channelsFlag & extraChannels) || write.stride != 24 || sources.readable != item.vertexCount)
+        return false;
+    if (!sources.position.pointer || !sources.uvs[0].pointer)
+        return false;
+    return !sources.color.channel.pointer || (!sources.color.isFloat && IsWhiteItem(item));
+}
+
+void WriteBaseItemVertices(const BatchDrawItem& item, const CanvasItemSources& sources, const CanvasColorTables& tables,
+                           const uint8_t plainColor[4], uint8_t* cursor)
+{
+    // Local copies: the byte writes below could otherwise alias the item and force reloads.
+    const Matrix4x4f m = item.transform;
+    const uint8_t* position = sources.position.pointer;
+    const uint32_t positionStride = sources.position.stride;
+    const uint8_t* uv = sources.uvs[0].pointer;
+    const uint32_t uvStride = sources.uvs[0].stride;
+    const uint8_t* sourceColor = sources.color.channel.pointer;
+    const uint32_t colorStride = sources.color.channel.stride;
+    for (uint32_t i = 0; i < item.vertexCount; ++i)
+    {
+        float p[3];
+        std::memcpy(p, position + static_cast<size_t>(i) * positionStride, sizeof(p));
+        const Vector3f moved = m.MultiplyPoint3(Vector3f(p[0], p[1], p[2]));
+        // Written straight to the target: a staging copy read back whole stalls on its narrow stores.
+        const float outPosition[3] = {moved.x, moved.y, moved.z};
+        std::memcpy(cursor, outPosition, 12);
+        if (sourceColor)
+        {
+            const uint8_t* at = sourceColor + static_cast<size_t>(i) * colorStride;
+            const uint8_t converted[4] = {tables.whiteColor[at[0]], tables.whiteColor[at[1]], tables.whiteColor[at[2]],
+                                          tables.whiteAlpha[at[3]]};
+            std::memcpy(cursor + 12, converted, 4);
+        }
+        else
+            std::memcpy(cursor + 12, plainColor, 4);
+        std::memcpy(cursor + 16, uv + static_cast<size_t>(i) * uvStride, 8);
+        cursor += 24;
+    }
+}
+
+// Branch-free so the loop vectorises: an index outside [first, first + count) becomes fallback.
+template <typename SourceIndex>
+void RebaseCanvasIndices(const uint8_t* source, uint32_t count, uint32_t first, uint32_t vertexCount, uint16_t offset, uint16_t fallback,
+                         uint16_t* out)
+{
+    for (uint32_t j = 0; j < count; ++j)
+    {
+        SourceIndex index;
+        std::memcpy(&index, source + static_cast<size_t>(j) * sizeof(SourceIndex), sizeof(index));
+        const uint32_t relative = static_cast<uint32_t>(index) - first;
+        out[j] = relative < vertexCount ? static_cast<uint16_t>(index + offset) : fallback;
+    }
+}
+
 // Writes the item's indices rebased onto the vertices written for it. An index outside its vertex
 // range (or past the index data) becomes its first vertex, so no index points past what is written.
 void WriteItemIndices(const BatchDrawItem& item, uint32_t vertexCursor, uint16_t* out)
@@ -379,20 +449,10 @@ void WriteItemIndices(const BatchDrawItem& item, uint32_t vertexCursor, uint16_t
     const uint32_t stored = static_cast<uint32_t>(std::min<uint64_t>(item.indexCount, available));
     const uint16_t offset = static_cast<uint16_t>(vertexCursor - item.firstVertex - item.baseVertex);
     const uint16_t firstWritten = static_cast<uint16_t>(item.firstVertex + offset);
-    for (uint32_t j = 0; j < stored; ++j)
-    {
-        uint32_t index;
-        if (indexSize == 4)
-            std::memcpy(&index, bytes.data() + (firstIndex + j) * 4, 4);
-        else
-        {
-            uint16_t narrow;
-            std::memcpy(&narrow, bytes.data() + (firstIndex + j) * 2, 2);
-            index = narrow;
-        }
-        const bool inRange = index >= item.firstVertex && index - item.firstVertex < item.vertexCount;
-        out[j] = inRange ? static_cast<uint16_t>(index + offset) : firstWritten;
-    }
+    if (indexSize == 4)
+        RebaseCanvasIndices<uint32_t>(bytes.data() + firstIndex * 4, stored, item.firstVertex, item.vertexCount, offset, firstWritten, out);
+    else
+        RebaseCanvasIndices<uint16_t>(bytes.data() + firstIndex * 2, stored, item.firstVertex, item.vertexCount, offset, firstWritten, out);
     for (uint32_t j = stored; j < item.indexCount; ++j)
         out[j] = firstWritten;
 }
@@ -604,10 +664,14 @@ void WriteCanvasGeometry(const CanvasGeometryWrite& write)
     const uint32_t indexCapacity = write.indexBytes / kCanvasIndexSize;
     uint8_t* vertices = static_cast<uint8_t*>(write.vertices);
     uint16_t* indices = static_cast<uint16_t*>(write.indices);
-    // The colour factor of each 8-bit source value, linearised first in linear space.
-    float byteToUnit[256];
+    CanvasColorTables tables;
     for (int32_t b = 0; b < 256; ++b)
-        byteToUnit[b] = write.linear ? LinearizeCanvasColorChannel(static_cast<float>(b) / 255.0f) : static_cast<float>(b) / 255.0f;
+    {
+        tables.byteToUnit[b] = write.linear ? LinearizeCanvasColorChannel(static_cast<float>(b) / 255.0f) : static_cast<float>(b) / 255.0f;
+        // The general path's expressions with a colour and alpha of 1.
+        tables.whiteColor[b] = CanvasUnitToByte(tables.byteToUnit[b] * 1.0f);
+        tables.whiteAlpha[b] = CanvasUnitToByte(static_cast<float>(b) * (1.0f / 255.0f) * 1.0f);
+    }
     CanvasItemSources sources;
     uint32_t vertexCursor = 0;
     uint32_t indexCursor = 0;
@@ -620,7 +684,15 @@ void WriteCanvasGeometry(const CanvasGeometryWrite& write)
         if (vertexCursor + item.vertexCount > vertexCapacity || indexCursor + item.indexCount > indexCapacity)
             break;
         ResolveItemSources(item, write, sources);
-        WriteItemVertices(item, write, sources, byteToUnit, vertices + static_cast<uint64_t>(vertexCursor) * write.stride);
+        uint8_t plainColor[4];
+        for (int32_t c = 0; c < 3; ++c)
+            plainColor[c] = CanvasUnitToByte(item.color[c]);
+        plainColor[3] = CanvasUnitToByte(item.alpha);
+        uint8_t* target = vertices + static_cast<uint64_t>(vertexCursor) * write.stride;
+        if (CanWriteBaseItemVertices(item, write, sources))
+            WriteBaseItemVertices(item, sources, tables, plainColor, target);
+        else
+            WriteItemVertices(item, write, sources, tables.byteToUnit, plainColor, target);
         WriteItemIndices(item, vertexCursor, indices + indexCursor);
         vertexCursor += item.vertexCount;
         indexCursor += item.indexCount;
