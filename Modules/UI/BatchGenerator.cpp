@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Graphics/Texture.h"
+#include "Runtime/Math/ColorConversion.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace UI
@@ -80,17 +81,6 @@ int32_t GetBatchBreakReason(const ElementDrawRecord& a, const ElementDrawRecord&
     if (a.clipEnabled && b.clipEnabled && !ClipRectsMatch(a.clipRect, b.clipRect))
         return kBatchBreakClipRect;
     return kBatchBreakNone;
-}
-
-float LinearizeCanvasColorChannel(float value)
-{
-    if (value <= 0.04045f)
-        return value / 12.92f;
-    if (value < 1.0f)
-        return std::pow((value + 0.055f) / 1.055f, 2.4f);
-    if (value == 1.0f)
-        return 1.0f;
-    return std::pow(value, 2.2f);
 }
 
 BatchGenerator::BatchGenerator()
@@ -222,7 +212,7 @@ void BatchGenerator::GenerateBatches(const ElementDrawRecord* sorted, BatchDrawI
                 item.indexCount = record.subMesh.indexCount;
                 item.transform = record.transform;
                 for (int32_t c = 0; c < 3; ++c)
-                    item.color[c] = linear ? LinearizeCanvasColorChannel(record.color[c]) : record.color[c];
+                    item.color[c] = linear ? GammaToLinearSpace(record.color[c]) : record.color[c];
                 item.alpha = record.color[3] * record.inheritedAlpha;
                 item.baseVertex = range.baseVertex;
                 item.valid = 1;

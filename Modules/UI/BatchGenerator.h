@@ -84,9 +84,6 @@ enum BatchBreakReason : int32_t
 };
 int32_t GetBatchBreakReason(const ElementDrawRecord& a, const ElementDrawRecord& b);
 
-// One channel of a colour into linear space.
-float LinearizeCanvasColorChannel(float value);
-
 struct CanvasGeometryBuffers;
 
 class BatchGenerator

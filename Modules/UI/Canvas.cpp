@@ -40,19 +40,6 @@ int32_t gCanvasTRSSystem = -1;
 int32_t gCanvasSiblingSystem = -1;
 int32_t gCanvasParentSystem = -1;
 
-Canvas* FirstCanvasOnSelfOrAncestors(Transform* transform)
-{
-    for (; transform; transform = transform->GetParent())
-    {
-        GameObject* gameObject = transform->GetGameObjectPtr();
-        if (!gameObject)
-            continue;
-        if (Component* canvas = gameObject->QueryComponentByType(&gCanvasType))
-            return static_cast<Canvas*>(canvas);
-    }
-    return nullptr;
-}
-
 void OnCanvasHierarchyChangedMessage(Object* receiver, int32_t, MessageData&)
 {
     static_cast<Canvas*>(receiver)->OnCanvasHierarchyChanged();
@@ -84,6 +71,19 @@ void OnCanvasParentHierarchyChanged(const TransformAccess* accesses, uint32_t co
         manager->SortCanvases();
 }
 } // namespace
+
+Canvas* FindCanvasOnSelfOrAncestors(Transform* transform)
+{
+    for (; transform; transform = transform->GetParent())
+    {
+        GameObject* gameObject = transform->GetGameObjectPtr();
+        if (!gameObject)
+            continue;
+        if (Component* canvas = gameObject->QueryComponentByType(&gCanvasType))
+            return static_cast<Canvas*>(canvas);
+    }
+    return nullptr;
+}
 
 struct CanvasClassHooks
 {
@@ -223,7 +223,7 @@ void Canvas::UpdateParentCanvas()
     Canvas* candidate = nullptr;
     for (Transform* from = transform ? transform->GetParent() : nullptr; from;)
     {
-        candidate = FirstCanvasOnSelfOrAncestors(from);
+        candidate = FindCanvasOnSelfOrAncestors(from);
         if (!candidate)
             break;
         const bool live = candidate->GetGameObject().IsActive() || candidate->IsAddedToManager();

@@ -166,4 +166,7 @@ private:
 
 // The size of a display in pixels: a secondary display's rendering size, else the main screen's.
 void GetCanvasDisplaySize(int32_t display, float& width, float& height);
+
+// The first canvas on the transform's game object or above it; null when there is none.
+Canvas* FindCanvasOnSelfOrAncestors(Transform* transform);
 } // namespace UI

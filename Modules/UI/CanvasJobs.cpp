@@ -13,6 +13,7 @@
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Jobs/BlockRange.h"
 #include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Math/ColorConversion.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Threads/CurrentThread.h"
 
@@ -456,6 +457,20 @@ void WriteItemIndices(const BatchDrawItem& item, uint32_t vertexCursor, uint16_t
     for (uint32_t j = stored; j < item.indexCount; ++j)
         out[j] = firstWritten;
 }
+// A dynamic buffer of at least one byte, its contents set to zero bytes so the device owns it.
+GfxBuffer* CreateCanvasGeometryBuffer(GfxDevice& device, uint64_t bytes, uint32_t stride, uint32_t target)
+{
+    GfxBufferDesc desc;
+    desc.size = std::max<uint64_t>(bytes, 1);
+    desc.stride = stride;
+    desc.target = target;
+    desc.usage = kGfxBufferUsageDynamic;
+    GfxBuffer* buffer = device.CreateBuffer(desc);
+    if (buffer)
+        device.UpdateBuffer(buffer, nullptr, 0);
+    return buffer;
+}
+
 } // namespace
 
 void RetainCanvasGeometryBuffers(CanvasGeometryBuffers& buffers)
@@ -533,22 +548,8 @@ void EnsureCanvasGeometryBuffers(BatchGenerator& generator, uint32_t vertexTotal
     GfxDevice& device = GetGfxDevice();
     void* memory = AllocateMemory(sizeof(CanvasGeometryBuffers), alignof(CanvasGeometryBuffers), kMemRenderer, 0, kCanvasJobsSourceFile, __LINE__);
     CanvasGeometryBuffers* buffers = new (memory) CanvasGeometryBuffers{kMemRenderer, 1, nullptr, nullptr};
-    GfxBufferDesc vertexDesc;
-    vertexDesc.size = std::max<uint64_t>(vertexBytes, 1);
-    vertexDesc.stride = stride;
-    vertexDesc.target = kGfxBufferTargetVertex;
-    vertexDesc.usage = kGfxBufferUsageDynamic;
-    buffers->vertexBuffer = device.CreateBuffer(vertexDesc);
-    if (buffers->vertexBuffer)
-        device.UpdateBuffer(buffers->vertexBuffer, nullptr, 0);
-    GfxBufferDesc indexDesc;
-    indexDesc.size = std::max<uint64_t>(indexBytes, 1);
-    indexDesc.stride = kCanvasIndexSize;
-    indexDesc.target = kGfxBufferTargetIndex;
-    indexDesc.usage = kGfxBufferUsageDynamic;
-    buffers->indexBuffer = device.CreateBuffer(indexDesc);
-    if (buffers->indexBuffer)
-        device.UpdateBuffer(buffers->indexBuffer, nullptr, 0);
+    buffers->vertexBuffer = CreateCanvasGeometryBuffer(device, vertexBytes, stride, kGfxBufferTargetVertex);
+    buffers->indexBuffer = CreateCanvasGeometryBuffer(device, indexBytes, kCanvasIndexSize, kGfxBufferTargetIndex);
     generator.m_Buffers = buffers;
 }
 
@@ -667,7 +668,7 @@ void WriteCanvasGeometry(const CanvasGeometryWrite& write)
     CanvasColorTables tables;
     for (int32_t b = 0; b < 256; ++b)
     {
-        tables.byteToUnit[b] = write.linear ? LinearizeCanvasColorChannel(static_cast<float>(b) / 255.0f) : static_cast<float>(b) / 255.0f;
+        tables.byteToUnit[b] = write.linear ? GammaToLinearSpace(static_cast<float>(b) / 255.0f) : static_cast<float>(b) / 255.0f;
         // The general path's expressions with a colour and alpha of 1.
         tables.whiteColor[b] = CanvasUnitToByte(tables.byteToUnit[b] * 1.0f);
         tables.whiteAlpha[b] = CanvasUnitToByte(static_cast<float>(b) * (1.0f / 255.0f) * 1.0f);

@@ -34,19 +34,6 @@ int32_t gRendererTRSSystem = -1;
 int32_t gRendererSiblingSystem = -1;
 int32_t gRendererParentSystem = -1;
 
-Canvas* FirstCanvasAbove(Transform* transform)
-{
-    for (; transform; transform = transform->GetParent())
-    {
-        if (GameObject* gameObject = transform->GetGameObjectPtr())
-        {
-            if (Component* canvas = gameObject->QueryComponentByType(Canvas::GetClassType()))
-                return static_cast<Canvas*>(canvas);
-        }
-    }
-    return nullptr;
-}
-
 // Renderer instance ids on the transforms, taken before handling because handlers send messages.
 void CollectRendererIDs(const TransformAccess* accesses, uint64_t count, dynamic_array<int32_t>& ids)
 {
@@ -618,7 +605,7 @@ void CanvasRenderer::OnTransformChanged(bool checkPixelPerfect)
 
 void CanvasRenderer::ReattachToCanvas()
 {
-    Canvas* canvas = FirstCanvasAbove(GetTransform());
+    Canvas* canvas = FindCanvasOnSelfOrAncestors(GetTransform());
     SetCanvas(canvas);
     if (!canvas)
     {
@@ -665,7 +652,7 @@ void CanvasRenderer::AwakeFromLoad(int32_t mode)
     }
     if ((mode & kRendererAwakeFromLoadFile) == 0 && !m_MainHandle.IsBound())
     {
-        SetCanvas(FirstCanvasAbove(GetTransform()));
+        SetCanvas(FindCanvasOnSelfOrAncestors(GetTransform()));
         MarkCanvasesAboveOrderDirty(m_Canvas, true);
     }
     if (mode & kRendererAwakeFromEditorChange)

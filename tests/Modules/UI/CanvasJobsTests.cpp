@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Math/Color.h"
+#include "Runtime/Math/ColorConversion.h"
 #include "Runtime/Shaders/Material.h"
 #include "tests/Modules/UI/CanvasTestSupport.h"
 #include "tests/Support/GfxDeviceTestFixture.h"
@@ -255,11 +256,11 @@ TEST_F(CanvasJobsTest, LinearSpaceLinearisesTheVertexColourBeforeMultiplying)
     {
         UI::CanvasGeometryWrite write{&item, 1, linear, 0, 24, vertices.data(), 96, indices.data(), 12};
         UI::WriteCanvasGeometry(write);
-        const uint8_t expected = linear ? static_cast<uint8_t>(UI::LinearizeCanvasColorChannel(128.0f / 255.0f) * 255.0f + 0.5f) : 128;
+        const uint8_t expected = linear ? static_cast<uint8_t>(GammaToLinearSpace(128.0f / 255.0f) * 255.0f + 0.5f) : 128;
         EXPECT_EQ(vertices[12], expected) << int(linear);
         EXPECT_EQ(vertices[15], 128) << "alpha is never converted";
     }
-    EXPECT_NEAR(UI::LinearizeCanvasColorChannel(128.0f / 255.0f), 0.2159f, 1e-4f);
+    EXPECT_NEAR(GammaToLinearSpace(128.0f / 255.0f), 0.2159f, 1e-4f);
 
     // A failed map writes nothing.
     std::vector<uint16_t> untouched(6, 0xBEEF);
