@@ -13,6 +13,7 @@
 #include "Runtime/2D/Common/SpriteDataAccess.h"
 #include "Runtime/2D/Sprite.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
+#include "tests/Modules/UI/BatchRecordSupport.h"
 
 namespace
 {
@@ -38,23 +39,14 @@ struct CanvasBatchingBenchSetup
         // Elements in rows of 50 on a 1000 x 800 canvas, 16 units apart, each 12 units wide.
         for (uint32_t i = 0; i < kCanvasBenchElements; ++i)
         {
-            UI::ElementDrawRecord record{};
-            record.materialID = 1 + static_cast<int32_t>((i * 7) % kCanvasBenchMaterials);
-            record.mainTextureID = 100 + static_cast<int32_t>(i % 3);
+            const float x = static_cast<float>(i % 50) * 16.0f;
+            const float y = static_cast<float>(i / 50) * 16.0f;
+            UI::ElementDrawRecord record = BatchRecordSupport::MakeRecord(1 + static_cast<int32_t>((i * 7) % kCanvasBenchMaterials),
+                                                                          100 + static_cast<int32_t>(i % 3), x, y, x + 12.0f, y + 12.0f);
             record.meshData = quad;
             record.subMesh = quad->GetSubMeshes()[0];
             record.recordIndex = static_cast<int32_t>(i);
-            const float x = static_cast<float>(i % 50) * 16.0f;
-            const float y = static_cast<float>(i / 50) * 16.0f;
             record.transform.SetTranslate(Vector3f(x, y, 0.0f));
-            record.canvasMin = Vector3f(x, y, 0.0f);
-            record.canvasMax = Vector3f(x + 12.0f, y + 12.0f, 0.0f);
-            record.rect = UI::MakeCanvasRectForms(record.canvasMin, record.canvasMax);
-            for (float& c : record.color)
-                c = 1.0f;
-            record.inheritedAlpha = 1.0f;
-            record.flat = 1;
-            record.valid = 1;
             records.push_back(record);
         }
         sorted.resize(records.size());
