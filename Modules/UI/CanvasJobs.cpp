@@ -674,6 +674,9 @@ void WriteCanvasGeometry(const CanvasGeometryWrite& write)
         tables.whiteAlpha[b] = CanvasUnitToByte(static_cast<float>(b) * (1.0f / 255.0f) * 1.0f);
     }
     CanvasItemSources sources;
+    float lastColor[4] = {};
+    uint8_t plainColor[4] = {};
+    bool colorKnown = false;
     uint32_t vertexCursor = 0;
     uint32_t indexCursor = 0;
     for (uint32_t i = 0; i < write.itemCount; ++i)
@@ -685,10 +688,15 @@ void WriteCanvasGeometry(const CanvasGeometryWrite& write)
         if (vertexCursor + item.vertexCount > vertexCapacity || indexCursor + item.indexCount > indexCapacity)
             break;
         ResolveItemSources(item, write, sources);
-        uint8_t plainColor[4];
-        for (int32_t c = 0; c < 3; ++c)
-            plainColor[c] = CanvasUnitToByte(item.color[c]);
-        plainColor[3] = CanvasUnitToByte(item.alpha);
+        // Neighbouring items mostly share a colour; it is converted again only when it changes.
+        const float itemColor[4] = {item.color[0], item.color[1], item.color[2], item.alpha};
+        if (!colorKnown || std::memcmp(itemColor, lastColor, sizeof(itemColor)) != 0)
+        {
+            for (int32_t c = 0; c < 4; ++c)
+                plainColor[c] = CanvasUnitToByte(itemColor[c]);
+            std::memcpy(lastColor, itemColor, sizeof(itemColor));
+            colorKnown = true;
+        }
         uint8_t* target = vertices + static_cast<uint64_t>(vertexCursor) * write.stride;
         if (CanWriteBaseItemVertices(item, write, sources))
             WriteBaseItemVertices(item, sources, tables, plainColor, target);
