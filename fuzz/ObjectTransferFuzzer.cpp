@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstring>
 #include <vector>
+#include "Modules/UI/Canvas.h"
+#include "Modules/UI/CanvasRenderer.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TagManager.h"
@@ -159,6 +161,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if ((selector & 0x7F) >= 0x70)
     {
         ReadMeshInto(selector & 7, data + 1, size - 1);
+        return 0;
+    }
+    if ((selector & 0x7F) == 0x60)
+    {
+        ReadInto<UI::Canvas>(options, data + 1, size - 1);
+        return 0;
+    }
+    if ((selector & 0x7F) == 0x61)
+    {
+        ReadInto<UI::CanvasRenderer>(options, data + 1, size - 1);
         return 0;
     }
     switch ((selector & 0x7F) % 7)

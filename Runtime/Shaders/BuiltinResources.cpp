@@ -49,6 +49,8 @@ constexpr TableRow kBuiltinResourceTable[] = {
     {87, "Internal-CombineDepthNormals.shader", "Shader", 0},
     {88, "Internal-DepthNormalsTexture.shader", "Shader", 0},
     {89, "Internal-DeferredReflections.shader", "Shader", 0},
+    {90, "UI-Default.shader", "Shader", 0},
+    {91, "UI-DefaultETC1.shader", "Shader", 0},
     {300, "Internal-Skinning.compute", "ComputeShader", 0},
     {301, "Internal-BlendShape.compute", "ComputeShader", 0},
     {10001, "Soft.psd", "Texture2D", 0},

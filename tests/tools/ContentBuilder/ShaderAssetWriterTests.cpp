@@ -208,7 +208,8 @@ TEST_F(ShaderAssetWriter, TheContentsShaderSourcesBuild)
                                                                    {"Internal-BlitCopyWithDepth.shader.json", 1},
                                                                    {"Internal-DeferredShading.shader.json", 2}, {"Internal-PrePassLighting.shader.json", 2},
                                                                    {"Internal-CombineDepthNormals.shader.json", 1}, {"Internal-DepthNormalsTexture.shader.json", 1},
-                                                                   {"Internal-DeferredReflections.shader.json", 2}};
+                                                                   {"Internal-DeferredReflections.shader.json", 2},
+                                                                   {"UI-Default.shader.json", 1}, {"UI-DefaultETC1.shader.json", 1}};
     for (const auto& [file, passes] : expected)
     {
         SCOPED_TRACE(file);
@@ -319,7 +320,7 @@ TEST_F(ContentBuilderTest, TheGamesDefaultResourcesHoldTheBuiltinShaders)
                                                                         {76, "Shader"}, {77, "Shader"}, {78, "Shader"}, {79, "Shader"},
                                                                         {80, "Shader"}, {81, "Shader"}, {82, "Shader"}, {83, "Shader"},
                                                                         {84, "Shader"}, {85, "Shader"}, {86, "Shader"}, {87, "Shader"},
-                                                                        {88, "Shader"}, {89, "Shader"}, {10001, "Texture2D"}, {10202, "Mesh"},
+                                                                        {88, "Shader"}, {89, "Shader"}, {90, "Shader"}, {91, "Shader"}, {10001, "Texture2D"}, {10202, "Mesh"},
                                                                         {10211, "Mesh"}, {10212, "Mesh"}, {10213, "Mesh"}, {10403, "Texture2D"},
                                                                         {10404, "Sprite"}};
     EXPECT_EQ(objects, expected);

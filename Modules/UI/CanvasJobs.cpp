@@ -1,0 +1,750 @@
+#include "Modules/UI/CanvasJobs.h"
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include "Modules/UI/SortingGrid.h"
+#include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/BaseClasses/Object.h"
+#include "Runtime/Core/ActiveColorSpace.h"
+#include "Runtime/GfxDevice/GfxBuffer.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/Mesh/SharedMeshData.h"
+#include "Runtime/Jobs/BlockRange.h"
+#include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Math/ColorConversion.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Threads/CurrentThread.h"
+
+namespace UI
+{
+namespace
+{
+const char kCanvasJobsSourceFile[] = "Modules/UI/CanvasJobs";
+constexpr uint64_t kMinimumElementsPerPrepareBlock = 1024;
+constexpr float kTransparentFloatAlpha = 0.001f;
+constexpr uint32_t kCanvasIndexSize = 2;
+
+struct CanvasJobData
+{
+    uint32_t vertexTotal;
+    uint32_t indexTotal;
+    uint32_t recordCount;
+    ElementDrawRecord* records;
+    ElementDrawRecord* sorted;
+    BatchDrawItem* items;
+    Vector3f boundsMin;
+    Vector3f boundsMax;
+    BatchGenerator* generator;
+    float sortingSize;
+    int32_t canvasCellSize;
+};
+
+struct CanvasPrepareContext
+{
+    BlockRange ranges[kMaxBlockRanges];
+    uint32_t blockRecords[kMaxBlockRanges];
+    uint32_t blockVertices[kMaxBlockRanges];
+    uint32_t blockIndices[kMaxBlockRanges];
+    Vector3f blockMin[kMaxBlockRanges];
+    Vector3f blockMax[kMaxBlockRanges];
+    int32_t blockCount;
+    uint8_t cullEmpty;
+    CanvasJobData* job;
+    const CanvasElement* elements;
+};
+
+struct CanvasGeometryJobData
+{
+    GeometryJobOutput output; // filled by the device before the job runs
+    JobFence batchFence;
+    CanvasJobData* job;
+    uint8_t linear;
+    int32_t channelsFlag;
+    uint32_t stride;
+};
+
+template <class T>
+T* AllocateCanvasJobMemory(uint64_t count)
+{
+    return static_cast<T*>(AllocateMemory(sizeof(T) * std::max<uint64_t>(count, 1), 16, kMemTempJobAlloc, 0, kCanvasJobsSourceFile, __LINE__));
+}
+
+void FreeCanvasJobMemory(void* memory)
+{
+    if (memory)
+        FreeMemory(memory, kMemTempJobAlloc);
+}
+
+void GrowBounds(Vector3f& min, Vector3f& max, const Vector3f& otherMin, const Vector3f& otherMax)
+{
+    min = Vector3f(std::min(min.x, otherMin.x), std::min(min.y, otherMin.y), std::min(min.z, otherMin.z));
+    max = Vector3f(std::max(max.x, otherMax.x), std::max(max.y, otherMax.y), std::max(max.z, otherMax.z));
+}
+
+void PrepareCanvasBlock(void* userData, uint32_t block)
+{
+    CanvasPrepareContext& context = *static_cast<CanvasPrepareContext*>(userData);
+    const BlockRange& range = context.ranges[block];
+    ElementDrawRecord* slots = context.job->records + range.startIndex * kMaxCanvasMaterialSlots;
+    uint32_t records = 0;
+    uint32_t vertices = 0;
+    uint32_t indices = 0;
+    Vector3f min(INFINITY, INFINITY, INFINITY);
+    Vector3f max(-INFINITY, -INFINITY, -INFINITY);
+    for (uint64_t e = range.startIndex; e < range.startIndex + range.rangeSize; ++e)
+    {
+        const CanvasElement& element = context.elements[e];
+        for (int32_t k = 0; k == 0 || k < std::min(element.slotCount, kMaxCanvasMaterialSlots); ++k)
+        {
+            ElementDrawRecord& record = slots[records];
+            if (!PrepareElementDrawRecord(element, k, context.cullEmpty != 0, record))
+                continue;
+            record.recordIndex = static_cast<int32_t>(records);
+            vertices += record.subMesh.vertexCount;
+            indices += record.subMesh.indexCount;
+            GrowBounds(min, max, record.canvasMin, record.canvasMax);
+            ++records;
+        }
+    }
+    context.blockRecords[block] = records;
+    context.blockVertices[block] = vertices;
+    context.blockIndices[block] = indices;
+    context.blockMin[block] = min;
+    context.blockMax[block] = max;
+}
+
+void CombineCanvasBlocks(void* userData)
+{
+    CanvasPrepareContext& context = *static_cast<CanvasPrepareContext*>(userData);
+    CanvasJobData& job = *context.job;
+    uint32_t total = 0;
+    for (int32_t b = 0; b < context.blockCount; ++b)
+    {
+        ElementDrawRecord* from = job.records + context.ranges[b].startIndex * kMaxCanvasMaterialSlots;
+        if (from != job.records + total && context.blockRecords[b] != 0)
+            std::memmove(static_cast<void*>(job.records + total), from, sizeof(ElementDrawRecord) * context.blockRecords[b]);
+        total += context.blockRecords[b];
+        job.vertexTotal += context.blockVertices[b];
+        job.indexTotal += context.blockIndices[b];
+        if (context.blockVertices[b] != 0)
+            GrowBounds(job.boundsMin, job.boundsMax, context.blockMin[b], context.blockMax[b]);
+    }
+    job.recordCount = total;
+    for (uint32_t i = 0; i < total; ++i)
+        job.records[i].recordIndex = static_cast<int32_t>(i);
+}
+
+void SortCanvasRecords(void* userData)
+{
+    CanvasPrepareContext* context = static_cast<CanvasPrepareContext*>(userData);
+    CanvasJobData& job = *context->job;
+    const int32_t cellSize = ChooseSortingCellSize(job.recordCount, job.boundsMin, job.boundsMax, job.sortingSize, job.canvasCellSize);
+    job.sorted = AllocateCanvasJobMemory<ElementDrawRecord>(job.recordCount);
+    SortForBatching(job.records, job.recordCount, job.sorted, cellSize);
+    FreeCanvasJobMemory(job.records);
+    job.records = nullptr;
+    context->~CanvasPrepareContext();
+    FreeCanvasJobMemory(context);
+}
+
+void BatchCanvasRecords(void* userData)
+{
+    CanvasJobData& job = *static_cast<CanvasJobData*>(userData);
+    job.items = AllocateCanvasJobMemory<BatchDrawItem>(job.recordCount);
+    job.generator->GenerateBatches(job.sorted, job.items, job.recordCount);
+    // A record that took a mesh reference but became no draw item gives it back here; the
+    // geometry job releases those of the items.
+    for (uint32_t i = 0; i < job.recordCount; ++i)
+    {
+        if (!job.items[i].valid && !job.sorted[i].nestedCanvas && job.sorted[i].meshData)
+            job.sorted[i].meshData->Release();
+    }
+    FreeCanvasJobMemory(job.sorted);
+    job.sorted = nullptr;
+}
+
+void FillCanvasGeometryJob(void* userData)
+{
+    CanvasGeometryJobData& data = *static_cast<CanvasGeometryJobData*>(userData);
+    WaitForFence(data.batchFence);
+    CanvasJobData& job = *data.job;
+    CanvasGeometryWrite write{job.items, job.recordCount, data.linear, data.channelsFlag, data.stride, data.output.vertexData,
+                              data.output.vertexSize, data.output.indexData, data.output.indexSize};
+    WriteCanvasGeometry(write);
+    for (uint32_t i = 0; i < job.recordCount; ++i)
+    {
+        if (job.items[i].valid && job.items[i].meshData)
+            job.items[i].meshData->Release();
+    }
+    FreeCanvasJobMemory(job.items);
+    FreeCanvasJobMemory(&job);
+    FreeCanvasJobMemory(&data);
+}
+
+// One source channel of an item: where its first vertex is and how far apart vertices are; null
+// when the mesh lacks it in a form the canvas reads.
+struct CanvasSourceChannel
+{
+    const uint8_t* pointer = nullptr;
+    uint32_t stride = 0;
+};
+
+CanvasSourceChannel FloatChannelOf(const VertexData& data, int32_t channel, uint32_t firstVertex, int32_t components)
+{
+    if (!data.HasChannel(channel) || !data.GetDataPointer())
+        return {};
+    const ChannelInfo& info = data.GetChannel(channel);
+    if (info.format != kChannelFormatFloat32 || (info.dimension & 0xF) < components)
+        return {};
+    const StridedChannel strided = data.GetChannelPointer(channel, firstVertex);
+    return {strided.pointer, strided.stride};
+}
+
+uint8_t CanvasUnitToByte(float value)
+{
+    // NaN fails both tests and is written as 0.
+    const float clamped = value > 1.0f ? 1.0f : (value > 0.0f ? value : 0.0f);
+    return static_cast<uint8_t>(clamped * 255.0f + 0.5f);
+}
+
+// The item's vertex colours: 8-bit channels as they are, float channels converted; else none.
+struct CanvasColorSource
+{
+    CanvasSourceChannel channel;
+    bool isFloat = false;
+};
+
+CanvasColorSource ColorChannelOf(const VertexData& data, uint32_t firstVertex)
+{
+    if (!data.HasChannel(kShaderChannelColor) || !data.GetDataPointer())
+        return {};
+    const ChannelInfo& info = data.GetChannel(kShaderChannelColor);
+    if ((info.dimension & 0xF) != 4 || (info.format != kChannelFormatUNorm8 && info.format != kChannelFormatFloat32))
+        return {};
+    const StridedChannel strided = data.GetChannelPointer(kShaderChannelColor, firstVertex);
+    return {{strided.pointer, strided.stride}, info.format == kChannelFormatFloat32};
+}
+
+void ReadSourceColor(const CanvasColorSource& source, uint32_t i, uint8_t out[4])
+{
+    const uint8_t* at = source.channel.pointer + static_cast<size_t>(i) * source.channel.stride;
+    if (!source.isFloat)
+    {
+        std::memcpy(out, at, 4);
+        return;
+    }
+    float color[4];
+    std::memcpy(color, at, sizeof(color));
+    for (int32_t c = 0; c < 4; ++c)
+        out[c] = CanvasUnitToByte(color[c]);
+}
+
+template <int32_t Components>
+void ReadSourceFloats(const CanvasSourceChannel& channel, uint32_t i, float* out)
+{
+    if (channel.pointer)
+        std::memcpy(out, channel.pointer + static_cast<size_t>(i) * channel.stride, sizeof(float) * Components);
+}
+
+uint8_t* WriteFloats(uint8_t* cursor, const float* values, int32_t count)
+{
+    std::memcpy(cursor, values, sizeof(float) * count);
+    return cursor + sizeof(float) * count;
+}
+
+// Where an item's channels are read from; the same for consecutive items of one mesh range.
+struct CanvasItemSources
+{
+    const SharedMeshData* mesh = nullptr;
+    uint32_t firstVertex = 0;
+    uint32_t vertexCount = 0;
+    uint32_t readable = 0;
+    CanvasSourceChannel position;
+    CanvasSourceChannel normal;
+    CanvasSourceChannel tangent;
+    CanvasColorSource color;
+    CanvasSourceChannel uvs[4];
+};
+
+void ResolveItemSources(const BatchDrawItem& item, const CanvasGeometryWrite& write, CanvasItemSources& sources)
+{
+    if (sources.mesh == item.meshData && sources.firstVertex == item.firstVertex && sources.vertexCount == item.vertexCount)
+        return;
+    sources = CanvasItemSources();
+    sources.mesh = item.meshData;
+    sources.firstVertex = item.firstVertex;
+    sources.vertexCount = item.vertexCount;
+    const VertexData& data = item.meshData->GetVertexData();
+    const uint32_t sourceCount = data.GetVertexCount();
+    // A sub-mesh reaching past its vertex data gives default vertices rather than reading beyond it.
+    sources.readable = item.firstVertex < sourceCount ? std::min(item.vertexCount, sourceCount - item.firstVertex) : 0;
+    if (!sources.readable)
+        return;
+    const uint32_t first = item.firstVertex;
+    sources.position = FloatChannelOf(data, kShaderChannelPosition, first, 3);
+    if (write.channelsFlag & kCanvasChannelNormal)
+        sources.normal = FloatChannelOf(data, kShaderChannelNormal, first, 3);
+    if (write.channelsFlag & kCanvasChannelTangent)
+        sources.tangent = FloatChannelOf(data, kShaderChannelTangent, first, 4);
+    sources.color = ColorChannelOf(data, first);
+    const int32_t uvFlags[4] = {0, kCanvasChannelUV1, kCanvasChannelUV2, kCanvasChannelUV3};
+    for (int32_t u = 0; u < 4; ++u)
+    {
+        if (u == 0 || (write.channelsFlag & uvFlags[u]))
+            sources.uvs[u] = FloatChannelOf(data, kShaderChannelTexCoord0 + u, first, 2);
+    }
+}
+
+void WriteItemVertices(const BatchDrawItem& item, const CanvasGeometryWrite& write, const CanvasItemSources& sources, const float* byteToUnit,
+                       const uint8_t plainColor[4], uint8_t* cursor)
+{
+    const uint32_t readable = sources.readable;
+    const CanvasSourceChannel& position = sources.position;
+    const CanvasSourceChannel& normal = sources.normal;
+    const CanvasSourceChannel& tangent = sources.tangent;
+    const CanvasColorSource& color = sources.color;
+    const CanvasSourceChannel* uvs = sources.uvs;
+    const bool hasNormal = (write.channelsFlag & kCanvasChannelNormal) != 0;
+    const bool hasTangent = (write.channelsFlag & kCanvasChannelTangent) != 0;
+    const bool uvWritten[4] = {true, (write.channelsFlag & kCanvasChannelUV1) != 0, (write.channelsFlag & kCanvasChannelUV2) != 0,
+                               (write.channelsFlag & kCanvasChannelUV3) != 0};
+    const bool convertColor = color.channel.pointer != nullptr;
+    const Matrix4x4f m = item.transform;
+    for (uint32_t i = 0; i < item.vertexCount; ++i)
+    {
+        const bool inside = i < readable;
+        float p[3] = {0.0f, 0.0f, 0.0f};
+        if (inside)
+            ReadSourceFloats<3>(position, i, p);
+        const Vector3f moved = m.MultiplyPoint3(Vector3f(p[0], p[1], p[2]));
+        const float outPosition[3] = {moved.x, moved.y, moved.z};
+        cursor = WriteFloats(cursor, outPosition, 3);
+        if (hasNormal)
+        {
+            float n[3] = {0.0f, 0.0f, -1.0f};
+            if (inside)
+                ReadSourceFloats<3>(normal, i, n);
+            const Vector3f v = m.MultiplyVector3(Vector3f(n[0], n[1], n[2]));
+            const float outNormal[3] = {v.x, v.y, v.z};
+            cursor = WriteFloats(cursor, outNormal, 3);
+        }
+        if (hasTangent)
+        {
+            float t[4] = {1.0f, 0.0f, 0.0f, -1.0f};
+            if (inside)
+                ReadSourceFloats<4>(tangent, i, t);
+            const Vector3f v = m.MultiplyVector3(Vector3f(t[0], t[1], t[2]));
+            const float outTangent[4] = {v.x, v.y, v.z, t[3]};
+            cursor = WriteFloats(cursor, outTangent, 4);
+        }
+        if (convertColor && inside)
+        {
+            uint8_t source[4];
+            ReadSourceColor(color, i, source);
+            for (int32_t c = 0; c < 3; ++c)
+                *cursor++ = CanvasUnitToByte(byteToUnit[source[c]] * item.color[c]);
+            *cursor++ = CanvasUnitToByte(source[3] * (1.0f / 255.0f) * item.alpha);
+        }
+        else
+        {
+            std::memcpy(cursor, plainColor, 4);
+            cursor += 4;
+        }
+        for (int32_t u = 0; u < 4; ++u)
+        {
+            if (!uvWritten[u])
+                continue;
+            float uv[2] = {0.0f, 0.0f};
+            if (inside)
+                ReadSourceFloats<2>(uvs[u], i, uv);
+            cursor = WriteFloats(cursor, uv, 2);
+        }
+    }
+}
+
+// The colour conversions of one write: 8-bit source values to unit floats (linearised first in
+// linear space), and to bytes for items whose colour and alpha are both white.
+struct CanvasColorTables
+{
+    float byteToUnit[256];
+    uint8_t whiteColor[256];
+    uint8_t whiteAlpha[256];
+};
+
+bool IsWhiteItem(const BatchDrawItem& item)
+{
+    return item.color[0] == 1.0f && item.color[1] == 1.0f && item.color[2] == 1.0f && item.alpha == 1.0f;
+}
+
+// The usual layout (position, colour, first uv set; every vertex readable, float positions and uvs,
+// no source colours or 8-bit ones on a white item) in one branch-free loop. It writes exactly what
+// the general path writes.
+bool CanWriteBaseItemVertices(const BatchDrawItem& item, const CanvasGeometryWrite& write, const CanvasItemSources& sources)
+{
+    const int32_t extraChannels = kCanvasChannelNormal | kCanvasChannelTangent | kCanvasChannelUV1 | kCanvasChannelUV2 | kCanvasChannelUV3;
+    if ((write.channelsFlag & extraChannels) || write.stride != 24 || sources.readable != item.vertexCount)
+        return false;
+    if (!sources.position.pointer || !sources.uvs[0].pointer)
+        return false;
+    return !sources.color.channel.pointer || (!sources.color.isFloat && IsWhiteItem(item));
+}
+
+void WriteBaseItemVertices(const BatchDrawItem& item, const CanvasItemSources& sources, const CanvasColorTables& tables,
+                           const uint8_t plainColor[4], uint8_t* cursor)
+{
+    // Local copies: the byte writes below could otherwise alias the item and force reloads.
+    const Matrix4x4f m = item.transform;
+    const uint8_t* position = sources.position.pointer;
+    const uint32_t positionStride = sources.position.stride;
+    const uint8_t* uv = sources.uvs[0].pointer;
+    const uint32_t uvStride = sources.uvs[0].stride;
+    const uint8_t* sourceColor = sources.color.channel.pointer;
+    const uint32_t colorStride = sources.color.channel.stride;
+    for (uint32_t i = 0; i < item.vertexCount; ++i)
+    {
+        float p[3];
+        std::memcpy(p, position + static_cast<size_t>(i) * positionStride, sizeof(p));
+        const Vector3f moved = m.MultiplyPoint3(Vector3f(p[0], p[1], p[2]));
+        // Written straight to the target: a staging copy read back whole stalls on its narrow stores.
+        const float outPosition[3] = {moved.x, moved.y, moved.z};
+        std::memcpy(cursor, outPosition, 12);
+        if (sourceColor)
+        {
+            const uint8_t* at = sourceColor + static_cast<size_t>(i) * colorStride;
+            const uint8_t converted[4] = {tables.whiteColor[at[0]], tables.whiteColor[at[1]], tables.whiteColor[at[2]],
+                                          tables.whiteAlpha[at[3]]};
+            std::memcpy(cursor + 12, converted, 4);
+        }
+        else
+            std::memcpy(cursor + 12, plainColor, 4);
+        std::memcpy(cursor + 16, uv + static_cast<size_t>(i) * uvStride, 8);
+        cursor += 24;
+    }
+}
+
+// Branch-free so the loop vectorises: an index outside [first, first + count) becomes fallback.
+template <typename SourceIndex>
+void RebaseCanvasIndices(const uint8_t* source, uint32_t count, uint32_t first, uint32_t vertexCount, uint16_t offset, uint16_t fallback,
+                         uint16_t* out)
+{
+    for (uint32_t j = 0; j < count; ++j)
+    {
+        SourceIndex index;
+        std::memcpy(&index, source + static_cast<size_t>(j) * sizeof(SourceIndex), sizeof(index));
+        const uint32_t relative = static_cast<uint32_t>(index) - first;
+        out[j] = relative < vertexCount ? static_cast<uint16_t>(index + offset) : fallback;
+    }
+}
+
+// Writes the item's indices rebased onto the vertices written for it. An index outside its vertex
+// range (or past the index data) becomes its first vertex, so no index points past what is written.
+void WriteItemIndices(const BatchDrawItem& item, uint32_t vertexCursor, uint16_t* out)
+{
+    const SharedMeshData& mesh = *item.meshData;
+    const dynamic_array<uint8_t>& bytes = mesh.GetIndexBuffer();
+    const uint32_t indexSize = mesh.GetIndexSize();
+    const uint64_t firstIndex = static_cast<uint64_t>(item.firstIndexByte) / kCanvasIndexSize;
+    const uint64_t available = bytes.size() / indexSize > firstIndex ? bytes.size() / indexSize - firstIndex : 0;
+    const uint32_t stored = static_cast<uint32_t>(std::min<uint64_t>(item.indexCount, available));
+    const uint16_t offset = static_cast<uint16_t>(vertexCursor - item.firstVertex - item.baseVertex);
+    const uint16_t firstWritten = static_cast<uint16_t>(item.firstVertex + offset);
+    if (indexSize == 4)
+        RebaseCanvasIndices<uint32_t>(bytes.data() + firstIndex * 4, stored, item.firstVertex, item.vertexCount, offset, firstWritten, out);
+    else
+        RebaseCanvasIndices<uint16_t>(bytes.data() + firstIndex * 2, stored, item.firstVertex, item.vertexCount, offset, firstWritten, out);
+    for (uint32_t j = stored; j < item.indexCount; ++j)
+        out[j] = firstWritten;
+}
+// A dynamic buffer of at least one byte, its contents set to zero bytes so the device owns it.
+GfxBuffer* CreateCanvasGeometryBuffer(GfxDevice& device, uint64_t bytes, uint32_t stride, uint32_t target)
+{
+    GfxBufferDesc desc;
+    desc.size = std::max<uint64_t>(bytes, 1);
+    desc.stride = stride;
+    desc.target = target;
+    desc.usage = kGfxBufferUsageDynamic;
+    GfxBuffer* buffer = device.CreateBuffer(desc);
+    if (buffer)
+        device.UpdateBuffer(buffer, nullptr, 0);
+    return buffer;
+}
+
+} // namespace
+
+void RetainCanvasGeometryBuffers(CanvasGeometryBuffers& buffers)
+{
+    assert(IsMainThread());
+    ++buffers.referenceCount;
+}
+
+void ReleaseCanvasGeometryBuffers(CanvasGeometryBuffers* buffers)
+{
+    if (!buffers)
+        return;
+    assert(IsMainThread());
+    if (--buffers->referenceCount > 0)
+        return;
+    if (IsGfxDeviceCreated())
+    {
+        GfxDevice& device = GetGfxDevice();
+        if (buffers->vertexBuffer)
+            device.DeleteBuffer(buffers->vertexBuffer);
+        if (buffers->indexBuffer)
+            device.DeleteBuffer(buffers->indexBuffer);
+    }
+    const MemLabelId label = buffers->label;
+    buffers->~CanvasGeometryBuffers();
+    FreeMemory(buffers, label);
+}
+
+uint32_t CanvasVertexChannelMask(int32_t channelsFlag)
+{
+    uint32_t mask = (1u << kShaderChannelPosition) | (1u << kShaderChannelColor) | (1u << kShaderChannelTexCoord0);
+    if (channelsFlag & kCanvasChannelNormal)
+        mask |= 1u << kShaderChannelNormal;
+    if (channelsFlag & kCanvasChannelTangent)
+        mask |= 1u << kShaderChannelTangent;
+    if (channelsFlag & kCanvasChannelUV1)
+        mask |= 1u << kShaderChannelTexCoord1;
+    if (channelsFlag & kCanvasChannelUV2)
+        mask |= 1u << kShaderChannelTexCoord2;
+    if (channelsFlag & kCanvasChannelUV3)
+        mask |= 1u << kShaderChannelTexCoord3;
+    return mask;
+}
+
+uint32_t CanvasVertexStride(int32_t channelsFlag)
+{
+    uint32_t stride = 24;
+    if (channelsFlag & kCanvasChannelNormal)
+        stride += 12;
+    if (channelsFlag & kCanvasChannelTangent)
+        stride += 16;
+    for (const int32_t uv : {kCanvasChannelUV1, kCanvasChannelUV2, kCanvasChannelUV3})
+    {
+        if (channelsFlag & uv)
+            stride += 8;
+    }
+    return stride;
+}
+
+void EnsureCanvasGeometryBuffers(BatchGenerator& generator, uint32_t vertexTotal, uint32_t indexTotal, int32_t channelsFlag)
+{
+    const uint32_t stride = CanvasVertexStride(channelsFlag);
+    generator.m_VertexChannelMask = CanvasVertexChannelMask(channelsFlag);
+    const uint64_t vertexBytes = static_cast<uint64_t>(stride) * vertexTotal;
+    const uint64_t indexBytes = static_cast<uint64_t>(kCanvasIndexSize) * indexTotal;
+    CanvasGeometryBuffers* current = generator.m_Buffers;
+    if (current && current->referenceCount == 1 && current->vertexBuffer && current->indexBuffer &&
+        current->vertexBuffer->desc.size >= vertexBytes && current->vertexBuffer->desc.stride == stride &&
+        current->indexBuffer->desc.size >= indexBytes)
+        return;
+    ReleaseCanvasGeometryBuffers(current);
+    generator.m_Buffers = nullptr;
+    if ((vertexBytes == 0 && indexBytes == 0) || !IsGfxDeviceCreated())
+        return;
+    GfxDevice& device = GetGfxDevice();
+    void* memory = AllocateMemory(sizeof(CanvasGeometryBuffers), alignof(CanvasGeometryBuffers), kMemRenderer, 0, kCanvasJobsSourceFile, __LINE__);
+    CanvasGeometryBuffers* buffers = new (memory) CanvasGeometryBuffers{kMemRenderer, 1, nullptr, nullptr};
+    buffers->vertexBuffer = CreateCanvasGeometryBuffer(device, vertexBytes, stride, kGfxBufferTargetVertex);
+    buffers->indexBuffer = CreateCanvasGeometryBuffer(device, indexBytes, kCanvasIndexSize, kGfxBufferTargetIndex);
+    generator.m_Buffers = buffers;
+}
+
+void WaitForCanvasJobs(BatchGenerator& generator)
+{
+    SyncFence(generator.m_BatchFence);
+    if (generator.m_GeometryJobID != -1)
+    {
+        GeometryJobFence fence = static_cast<GeometryJobFence>(generator.m_GeometryJobID);
+        GetGfxDevice().PutGeometryJobFence(fence);
+        generator.m_GeometryJobID = -1;
+    }
+}
+
+void ReleaseCanvasBatches(BatchGenerator& generator)
+{
+    WaitForCanvasJobs(generator);
+    generator.ReleaseAll();
+    generator.ResetForUpdate();
+    ReleaseCanvasGeometryBuffers(generator.m_Buffers);
+    generator.m_Buffers = nullptr;
+}
+
+bool IsMeshFullyTransparent(const SharedMeshData& mesh)
+{
+    const VertexData& data = mesh.GetVertexData();
+    if (!data.HasChannel(kShaderChannelColor) || !data.GetDataPointer())
+        return false;
+    const ChannelInfo& info = data.GetChannel(kShaderChannelColor);
+    if ((info.dimension & 0xF) != 4)
+        return false;
+    const uint32_t count = data.GetVertexCount();
+    if (info.format == kChannelFormatUNorm8)
+    {
+        for (uint32_t v = 0; v < count; ++v)
+        {
+            if (data.GetChannelPointer(kShaderChannelColor, v).pointer[3] != 0)
+                return false;
+        }
+        return true;
+    }
+    if (info.format == kChannelFormatFloat32)
+    {
+        for (uint32_t v = 0; v < count; ++v)
+        {
+            float alpha;
+            std::memcpy(&alpha, data.GetChannelPointer(kShaderChannelColor, v).pointer + 3 * sizeof(float), sizeof(alpha));
+            if (alpha > kTransparentFloatAlpha)
+                return false;
+        }
+        return true;
+    }
+    return false;
+}
+
+bool PrepareElementDrawRecord(const CanvasElement& element, int32_t slot, bool cullEmpty, ElementDrawRecord& record)
+{
+    std::memset(static_cast<void*>(&record), 0, sizeof(record));
+    if (element.nestedCanvas)
+    {
+        record.meshData = element.meshData;
+        record.transform = element.transform;
+        record.canvasMin = element.canvasMin;
+        record.canvasMax = element.canvasMax;
+        record.rect = element.rect;
+        std::memcpy(record.color, element.color, sizeof(record.color));
+        record.inheritedAlpha = element.inheritedAlpha;
+        record.nestedCanvas = 1;
+        record.flat = element.flat;
+        record.valid = 1;
+        return true;
+    }
+    if (element.cull || !element.meshData || slot >= element.slotCount || slot >= kMaxCanvasMaterialSlots)
+        return false;
+    if (cullEmpty && !(element.canvasMax.x - element.canvasMin.x > 0.0f && element.canvasMax.y - element.canvasMin.y > 0.0f))
+        return false;
+    if (!(element.inheritedAlpha > 0.0f) || !(element.color[3] > 0.0f))
+        return false;
+    const SubMesh& subMesh = element.subMeshes[slot];
+    if (subMesh.vertexCount == 0 || subMesh.indexCount == 0)
+        return false;
+    Object* material = element.materialIDs[slot] ? Object::IDToPointer(element.materialIDs[slot]) : nullptr;
+    if (!material || !material->Is<Material>())
+        return false;
+    if (element.cullTransparentMesh && IsMeshFullyTransparent(*element.meshData))
+        return false;
+    record.materialID = element.materialIDs[slot];
+    record.mainTextureID = element.mainTextureID;
+    record.alphaTextureID = element.alphaTextureID;
+    std::memcpy(record.texelSize, element.texelSize, sizeof(record.texelSize));
+    record.subMesh = subMesh;
+    record.transform = element.transform;
+    record.rect = element.rect;
+    record.canvasMin = element.canvasMin;
+    record.canvasMax = element.canvasMax;
+    std::memcpy(record.color, element.color, sizeof(record.color));
+    record.inheritedAlpha = element.inheritedAlpha;
+    std::memcpy(record.clipRect, element.clipRect, sizeof(record.clipRect));
+    record.alphaOnly = element.alphaOnly;
+    record.clipEnabled = element.clipEnabled;
+    record.flat = element.flat;
+    record.valid = 1;
+    element.meshData->Retain();
+    record.meshData = element.meshData;
+    return true;
+}
+
+void WriteCanvasGeometry(const CanvasGeometryWrite& write)
+{
+    if (!write.vertices || !write.indices || write.stride == 0)
+        return;
+    const uint32_t vertexCapacity = write.vertexBytes / write.stride;
+    const uint32_t indexCapacity = write.indexBytes / kCanvasIndexSize;
+    uint8_t* vertices = static_cast<uint8_t*>(write.vertices);
+    uint16_t* indices = static_cast<uint16_t*>(write.indices);
+    CanvasColorTables tables;
+    for (int32_t b = 0; b < 256; ++b)
+    {
+        tables.byteToUnit[b] = write.linear ? GammaToLinearSpace(static_cast<float>(b) / 255.0f) : static_cast<float>(b) / 255.0f;
+        // The general path's expressions with a colour and alpha of 1.
+        tables.whiteColor[b] = CanvasUnitToByte(tables.byteToUnit[b] * 1.0f);
+        tables.whiteAlpha[b] = CanvasUnitToByte(static_cast<float>(b) * (1.0f / 255.0f) * 1.0f);
+    }
+    CanvasItemSources sources;
+    float lastColor[4] = {};
+    uint8_t plainColor[4] = {};
+    bool colorKnown = false;
+    uint32_t vertexCursor = 0;
+    uint32_t indexCursor = 0;
+    for (uint32_t i = 0; i < write.itemCount; ++i)
+    {
+        const BatchDrawItem& item = write.items[i];
+        if (!item.valid || !item.meshData)
+            continue;
+        // The totals bound the buffers; an item beyond them is not written past their end.
+        if (vertexCursor + item.vertexCount > vertexCapacity || indexCursor + item.indexCount > indexCapacity)
+            break;
+        ResolveItemSources(item, write, sources);
+        // Neighbouring items mostly share a colour; it is converted again only when it changes.
+        const float itemColor[4] = {item.color[0], item.color[1], item.color[2], item.alpha};
+        if (!colorKnown || std::memcmp(itemColor, lastColor, sizeof(itemColor)) != 0)
+        {
+            for (int32_t c = 0; c < 4; ++c)
+                plainColor[c] = CanvasUnitToByte(itemColor[c]);
+            std::memcpy(lastColor, itemColor, sizeof(itemColor));
+            colorKnown = true;
+        }
+        uint8_t* target = vertices + static_cast<uint64_t>(vertexCursor) * write.stride;
+        if (CanWriteBaseItemVertices(item, write, sources))
+            WriteBaseItemVertices(item, sources, tables, plainColor, target);
+        else
+            WriteItemVertices(item, write, sources, tables.byteToUnit, plainColor, target);
+        WriteItemIndices(item, vertexCursor, indices + indexCursor);
+        vertexCursor += item.vertexCount;
+        indexCursor += item.indexCount;
+    }
+}
+
+void ScheduleCanvasJobs(BatchGenerator& generator, uint32_t elementCount, const CanvasElement* elements, uint32_t vertexTotal,
+                        uint32_t indexTotal, const CanvasJobSettings& settings)
+{
+    WaitForCanvasJobs(generator);
+    generator.ResetForUpdate();
+    EnsureCanvasGeometryBuffers(generator, vertexTotal, indexTotal, settings.channelsFlag);
+    if (elementCount == 0 || vertexTotal == 0 || indexTotal == 0 || !IsGfxDeviceCreated())
+        return;
+
+    CanvasJobData* job = AllocateCanvasJobMemory<CanvasJobData>(1);
+    *job = CanvasJobData{0, 0, 0, AllocateCanvasJobMemory<ElementDrawRecord>(static_cast<uint64_t>(elementCount) * kMaxCanvasMaterialSlots),
+                         nullptr, nullptr, Vector3f(INFINITY, INFINITY, INFINITY), Vector3f(-INFINITY, -INFINITY, -INFINITY), &generator,
+                         settings.sortingSize, settings.canvasCellSize};
+    CanvasPrepareContext* context = new (AllocateCanvasJobMemory<CanvasPrepareContext>(1)) CanvasPrepareContext();
+    context->blockCount = SplitIntoBlockRangesForWorkers(context->ranges, elementCount, kMinimumElementsPerPrepareBlock);
+    context->cullEmpty = settings.cullEmpty;
+    context->job = job;
+    context->elements = elements;
+
+    JobFence prepared;
+    ScheduleJobForEach(prepared, &PrepareCanvasBlock, context, static_cast<uint32_t>(context->blockCount), &CombineCanvasBlocks);
+    JobFence sorted;
+    ScheduleJobDepends(sorted, &SortCanvasRecords, context, prepared);
+    ScheduleJobDepends(generator.m_BatchFence, &BatchCanvasRecords, job, sorted);
+
+    CanvasGeometryJobData* geometry = AllocateCanvasJobMemory<CanvasGeometryJobData>(1);
+    *geometry = CanvasGeometryJobData{GeometryJobOutput(), generator.m_BatchFence, job, static_cast<uint8_t>(GetActiveColorSpace() == 1),
+                                      settings.channelsFlag, CanvasVertexStride(settings.channelsFlag)};
+    GeometryJobInstruction instruction;
+    instruction.fence = GetGeometryJobTasks().CreateFence();
+    instruction.userData = geometry;
+    CanvasGeometryBuffers* buffers = generator.m_Buffers;
+    instruction.vertexBuffer = buffers ? buffers->vertexBuffer : nullptr;
+    instruction.vertexSize = buffers ? geometry->stride * vertexTotal : 0;
+    instruction.indexBuffer = buffers ? buffers->indexBuffer : nullptr;
+    instruction.indexSize = buffers ? kCanvasIndexSize * indexTotal : 0;
+    generator.m_GeometryJobID = static_cast<int32_t>(instruction.fence);
+    GetGfxDevice().ScheduleGeometryJobs(&FillCanvasGeometryJob, &instruction, 1);
+}
+} // namespace UI

@@ -1,0 +1,50 @@
+#pragma once
+// The one object that knows every listed canvas (root canvases and nested canvases that override
+// sorting) in drawing order, and per canvas the renderers whose data changed since the canvas last
+// synchronised them.
+#include <cstdint>
+#include <map>
+#include <set>
+#include "Runtime/Utilities/dynamic_array.h"
+
+namespace UI
+{
+class Canvas;
+class CanvasRenderer;
+
+class CanvasManager
+{
+public:
+    CanvasManager();
+    virtual ~CanvasManager();
+    CanvasManager(const CanvasManager&) = delete;
+    CanvasManager& operator=(const CanvasManager&) = delete;
+
+    // An overlay canvas goes before the first listed canvas with a greater sorting order; others are appended.
+    void AddCanvas(Canvas* canvas);
+    // Removes the first occurrence and the canvas's dirty renderers.
+    void RemoveCanvas(Canvas* canvas);
+    // The canvas's position, or the list's length when it is not listed.
+    int32_t IndexOfCanvas(const Canvas* canvas) const;
+    void SortCanvases();
+    const dynamic_array<Canvas*>& GetCanvases() const { return m_Canvases; }
+
+    // Queued only while the canvas's game object is active.
+    void AddDirtyRenderer(Canvas* canvas, CanvasRenderer* renderer);
+    void RemoveDirtyRenderer(Canvas* canvas, CanvasRenderer* renderer);
+    void RemoveCanvasEntry(Canvas* canvas);
+    bool IsRendererDirty(Canvas* canvas, CanvasRenderer* renderer) const;
+    // Every queued renderer of the canvas writes its changes into its elements; the set is emptied.
+    void SyncDirtyRenderers(Canvas* canvas);
+
+private:
+    dynamic_array<Canvas*> m_Canvases;
+    std::map<Canvas*, std::set<CanvasRenderer*>> m_DirtyRenderers;
+};
+
+// Null before the canvas class starts up and after it shuts down.
+CanvasManager* GetCanvasManagerPtr();
+CanvasManager& GetCanvasManager();
+void CreateCanvasManager();
+void DestroyCanvasManager();
+} // namespace UI

@@ -1,0 +1,310 @@
+// The canvas's job chain: which elements become records, the vertex format and its buffers, and
+// the vertices and indices the geometry job writes into the canvas's buffers on real workers.
+#include <gtest/gtest.h>
+#include <cmath>
+#include <cstring>
+#include <vector>
+#include "Modules/UI/CanvasJobs.h"
+#include "Runtime/GfxDevice/GfxBuffer.h"
+#include "Runtime/Graphics/Mesh/SharedMeshData.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/Math/ColorConversion.h"
+#include "Runtime/Shaders/Material.h"
+#include "tests/Modules/UI/CanvasTestSupport.h"
+#include "tests/Support/GfxDeviceTestFixture.h"
+
+namespace CanvasJobsTests
+{
+using namespace CanvasTestSupport;
+using UI::CanvasElement;
+
+// The canvas vertex without extra channels.
+struct PlainCanvasVertex
+{
+    float position[3];
+    uint8_t color[4];
+    float uv[2];
+};
+static_assert(sizeof(PlainCanvasVertex) == 24);
+
+class CanvasJobsTest : public ObjectModelTest
+{
+protected:
+    void SetUp() override
+    {
+        ObjectModelTest::SetUp();
+        m_Device = new ScopedNullGfxDevice();
+        m_Material = NewRegisteredObject<Material>();
+    }
+    void TearDown() override
+    {
+        UI::ReleaseCanvasBatches(m_Generator);
+        delete m_Device;
+        ObjectModelTest::TearDown();
+    }
+
+    // One element per mesh, at x offsets 0, 100, 200 ..., drawing slot 0 with the test material.
+    CanvasElement ElementFor(Mesh* mesh, float x)
+    {
+        CanvasElement element;
+        element.meshData = mesh->AcquireSharedMeshData();
+        element.slotCount = std::min<int32_t>(mesh->GetSubMeshCount(), UI::kMaxCanvasMaterialSlots);
+        for (int32_t s = 0; s < element.slotCount; ++s)
+        {
+            element.subMeshes[s] = mesh->GetSharedMeshData()->GetSubMeshes()[s];
+            element.materialIDs[s] = m_Material->GetInstanceID();
+        }
+        element.transform.SetTranslate(Vector3f(x, 0.0f, 0.0f));
+        element.canvasMin = Vector3f(x, 0.0f, 0.0f);
+        element.canvasMax = Vector3f(x + mesh->GetBounds().GetMax().x, 1.0f, 0.0f);
+        element.rect = UI::MakeCanvasRectForms(element.canvasMin, element.canvasMax);
+        return element;
+    }
+    void Release(std::vector<CanvasElement>& elements)
+    {
+        for (CanvasElement& element : elements)
+        {
+            if (element.meshData)
+                element.meshData->Release();
+            element.meshData = nullptr;
+        }
+    }
+    // Runs the chain to the end and reads back the vertex and index buffers.
+    void Run(std::vector<CanvasElement>& elements, int32_t channels = 0, bool cullEmpty = true)
+    {
+        uint32_t vertices = 0;
+        uint32_t indices = 0;
+        for (const CanvasElement& element : elements)
+        {
+            for (int32_t s = 0; s < element.slotCount; ++s)
+            {
+                vertices += element.subMeshes[s].vertexCount;
+                indices += element.subMeshes[s].indexCount;
+            }
+        }
+        const UI::CanvasJobSettings settings{static_cast<uint8_t>(cullEmpty), 0.0f, 120, channels};
+        UI::ScheduleCanvasJobs(m_Generator, static_cast<uint32_t>(elements.size()), elements.data(), vertices, indices, settings);
+        UI::WaitForCanvasJobs(m_Generator);
+        m_VertexBytes.assign(m_Generator.m_Buffers ? m_Generator.m_Buffers->vertexBuffer->desc.size : 0, 0);
+        m_IndexBytes.assign(m_Generator.m_Buffers ? m_Generator.m_Buffers->indexBuffer->desc.size : 0, 0);
+        if (m_Generator.m_Buffers)
+        {
+            m_Device->Device().GetComputeBufferData(m_Generator.m_Buffers->vertexBuffer, m_VertexBytes.data(), m_VertexBytes.size(), 0);
+            m_Device->Device().GetComputeBufferData(m_Generator.m_Buffers->indexBuffer, m_IndexBytes.data(), m_IndexBytes.size(), 0);
+        }
+    }
+    PlainCanvasVertex Vertex(uint32_t i) const
+    {
+        PlainCanvasVertex vertex;
+        std::memcpy(&vertex, m_VertexBytes.data() + i * sizeof(vertex), sizeof(vertex));
+        return vertex;
+    }
+    uint16_t Index(uint32_t i) const
+    {
+        uint16_t index;
+        std::memcpy(&index, m_IndexBytes.data() + i * 2, 2);
+        return index;
+    }
+
+    ScopedNullGfxDevice* m_Device = nullptr;
+    Material* m_Material = nullptr;
+    UI::BatchGenerator m_Generator;
+    std::vector<uint8_t> m_VertexBytes;
+    std::vector<uint8_t> m_IndexBytes;
+};
+
+TEST_F(CanvasJobsTest, OnlyElementsThatDrawSomethingBecomeRecords)
+{
+    Mesh* mesh = NewQuadMesh(2);
+    struct Case
+    {
+        const char* what;
+        void (*change)(CanvasElement&);
+        int32_t slot;
+        bool cullEmpty;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"plain", [](CanvasElement&) {}, 0, true, true},
+        {"culled", [](CanvasElement& e) { e.cull = 1; }, 0, true, false},
+        {"colour alpha 0", [](CanvasElement& e) { e.color[3] = 0.0f; }, 0, true, false},
+        {"group alpha 0", [](CanvasElement& e) { e.inheritedAlpha = 0.0f; }, 0, true, false},
+        {"empty rect on a screen canvas", [](CanvasElement& e) { e.canvasMax.x = e.canvasMin.x; }, 0, true, false},
+        {"empty rect on a world canvas", [](CanvasElement& e) { e.canvasMax.x = e.canvasMin.x; }, 0, false, true},
+        {"slot past the count", [](CanvasElement& e) { e.slotCount = 1; }, 1, true, false},
+        {"no material", [](CanvasElement& e) { e.materialIDs[1] = 0; }, 1, true, false},
+        {"no vertices in the slot", [](CanvasElement& e) { e.subMeshes[0].vertexCount = 0; }, 0, true, false},
+        {"a nested canvas always", [](CanvasElement& e) { e.nestedCanvas = 1; e.color[3] = 0.0f; }, 0, true, true},
+    };
+    for (const Case& c : cases)
+    {
+        CanvasElement element = ElementFor(mesh, 0.0f);
+        c.change(element);
+        const int32_t before = element.meshData->GetRefCount();
+        UI::ElementDrawRecord record;
+        EXPECT_EQ(UI::PrepareElementDrawRecord(element, c.slot, c.cullEmpty, record), c.valid) << c.what;
+        if (c.valid && !element.nestedCanvas)
+        {
+            EXPECT_EQ(element.meshData->GetRefCount(), before + 1) << c.what;
+            record.meshData->Release();
+        }
+        element.meshData->Release();
+    }
+}
+
+TEST_F(CanvasJobsTest, AMeshIsFullyTransparentOnlyWhenEveryColourAlphaIsZero)
+{
+    Mesh* mesh = NewQuadMesh(1);
+    EXPECT_FALSE(UI::IsMeshFullyTransparent(*mesh->GetSharedMeshData())) << "no colours";
+    const ColorRGBA clear[4] = {{255, 255, 255, 0}, {0, 0, 0, 0}, {9, 9, 9, 0}, {1, 2, 3, 0}};
+    mesh->SetColors32(clear, 4);
+    EXPECT_TRUE(UI::IsMeshFullyTransparent(*mesh->GetSharedMeshData()));
+    const ColorRGBAf faint[4] = {{1, 1, 1, 0.001f}, {1, 1, 1, 0.0f}, {1, 1, 1, 0.0005f}, {1, 1, 1, 0.0f}};
+    mesh->SetColors(faint, 4);
+    EXPECT_TRUE(UI::IsMeshFullyTransparent(*mesh->GetSharedMeshData())) << "float alphas at most 0.001";
+    const ColorRGBAf visible[4] = {{1, 1, 1, 0.0f}, {1, 1, 1, 0.002f}, {1, 1, 1, 0.0f}, {1, 1, 1, 0.0f}};
+    mesh->SetColors(visible, 4);
+    EXPECT_FALSE(UI::IsMeshFullyTransparent(*mesh->GetSharedMeshData()));
+}
+
+TEST_F(CanvasJobsTest, TheVertexFormatGrowsWithTheChannelsAndBuffersAreKeptWhileTheyFit)
+{
+    const struct
+    {
+        int32_t flag;
+        uint32_t stride;
+    } strides[] = {{0, 24}, {UI::kCanvasChannelNormal, 36}, {UI::kCanvasChannelTangent, 40}, {UI::kCanvasChannelUV1, 32}, {31, 76}};
+    for (const auto& row : strides)
+        EXPECT_EQ(UI::CanvasVertexStride(row.flag), row.stride) << row.flag;
+    EXPECT_EQ(UI::CanvasVertexChannelMask(0), 0x19u);
+
+    UI::EnsureCanvasGeometryBuffers(m_Generator, 100, 150, 0);
+    UI::CanvasGeometryBuffers* first = m_Generator.m_Buffers;
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->vertexBuffer->desc.size, 2400u);
+    UI::EnsureCanvasGeometryBuffers(m_Generator, 50, 150, 0);
+    EXPECT_EQ(m_Generator.m_Buffers, first) << "still fits";
+    UI::EnsureCanvasGeometryBuffers(m_Generator, 101, 150, 0);
+    EXPECT_EQ(m_Generator.m_Buffers->vertexBuffer->desc.size, 2424u) << "grown";
+    UI::EnsureCanvasGeometryBuffers(m_Generator, 10, 10, UI::kCanvasChannelNormal);
+    EXPECT_EQ(m_Generator.m_Buffers->vertexBuffer->desc.stride, 36u) << "another stride";
+    EXPECT_EQ(m_Generator.m_Buffers->vertexBuffer->desc.size, 360u);
+    UI::CanvasGeometryBuffers* shared = m_Generator.m_Buffers;
+    UI::RetainCanvasGeometryBuffers(*shared);
+    UI::EnsureCanvasGeometryBuffers(m_Generator, 10, 10, UI::kCanvasChannelNormal);
+    EXPECT_NE(m_Generator.m_Buffers, shared) << "held by a draw: replaced";
+    EXPECT_EQ(shared->referenceCount, 1);
+    UI::ReleaseCanvasGeometryBuffers(shared);
+}
+
+TEST_F(CanvasJobsTest, NothingIsScheduledWithoutElements)
+{
+    std::vector<CanvasElement> elements = {ElementFor(NewQuadMesh(1), 0.0f)};
+    const UI::CanvasJobSettings settings{1, 0.0f, 120, 0};
+    UI::ScheduleCanvasJobs(m_Generator, 0, elements.data(), 4, 6, settings);
+    EXPECT_EQ(m_Generator.m_GeometryJobID, -1);
+    EXPECT_TRUE(m_Generator.GetBatches().empty());
+    Release(elements);
+}
+
+TEST_F(CanvasJobsTest, TheGeometryJobWritesColouredVerticesAndRebasedIndices)
+{
+    Mesh* coloured = NewQuadMesh(1);
+    const ColorRGBA colours[4] = {{128, 255, 0, 255}, {128, 255, 0, 255}, {128, 255, 0, 255}, {128, 255, 0, 128}};
+    coloured->SetColors32(colours, 4);
+    const float uvs[8] = {0, 0, 0, 1, 1, 1, 1, 0};
+    coloured->SetUVs(0, uvs, 2, 4);
+    Mesh* plain = NewQuadMesh(1);
+    std::vector<CanvasElement> elements = {ElementFor(coloured, 0.0f), ElementFor(plain, 100.0f)};
+    elements[1].color[0] = 0.5f;
+    const int32_t references = plain->GetSharedMeshData()->GetRefCount();
+    Run(elements);
+
+    ASSERT_EQ(m_Generator.GetBatches().size(), 1u);
+    ASSERT_EQ(m_Generator.GetUsedSubBatchCount(), 1u);
+    EXPECT_EQ(m_Generator.GetSubBatches()[0].range.vertexCount, 8u);
+    EXPECT_EQ(Vertex(0).color[0], 128);
+    EXPECT_EQ(Vertex(3).color[3], 128);
+    EXPECT_EQ(Vertex(2).uv[0], 1.0f);
+    EXPECT_FLOAT_EQ(Vertex(4).position[0], 100.0f) << "through the element's transform";
+    EXPECT_EQ(Vertex(4).color[0], 128) << "no colours: the item colour (0.5 of white)";
+    EXPECT_EQ(Vertex(4).color[1], 255);
+    EXPECT_EQ(Vertex(5).uv[1], 0.0f) << "no uvs: (0, 0)";
+    const std::vector<uint16_t> expected = {0, 1, 2, 2, 3, 0, 4, 5, 6, 6, 7, 4};
+    for (uint32_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(Index(i), expected[i]) << i;
+    EXPECT_EQ(plain->GetSharedMeshData()->GetRefCount(), references) << "the jobs gave their references back";
+    Release(elements);
+}
+
+TEST_F(CanvasJobsTest, LinearSpaceLinearisesTheVertexColourBeforeMultiplying)
+{
+    Mesh* mesh = NewQuadMesh(1);
+    const ColorRGBA grey[4] = {{128, 128, 128, 128}, {128, 128, 128, 128}, {128, 128, 128, 128}, {128, 128, 128, 128}};
+    mesh->SetColors32(grey, 4);
+    UI::BatchDrawItem item{};
+    item.meshData = mesh->GetSharedMeshData();
+    item.vertexCount = 4;
+    item.indexCount = 6;
+    item.transform = Matrix4x4f::identity;
+    item.color[0] = item.color[1] = item.color[2] = 1.0f;
+    item.alpha = 1.0f;
+    item.valid = 1;
+    std::vector<uint8_t> vertices(4 * 24);
+    std::vector<uint16_t> indices(6, 0xBEEF);
+    for (const uint8_t linear : {0, 1})
+    {
+        UI::CanvasGeometryWrite write{&item, 1, linear, 0, 24, vertices.data(), 96, indices.data(), 12};
+        UI::WriteCanvasGeometry(write);
+        const uint8_t expected = linear ? static_cast<uint8_t>(GammaToLinearSpace(128.0f / 255.0f) * 255.0f + 0.5f) : 128;
+        EXPECT_EQ(vertices[12], expected) << int(linear);
+        EXPECT_EQ(vertices[15], 128) << "alpha is never converted";
+    }
+    EXPECT_NEAR(GammaToLinearSpace(128.0f / 255.0f), 0.2159f, 1e-4f);
+
+    // A failed map writes nothing.
+    std::vector<uint16_t> untouched(6, 0xBEEF);
+    UI::CanvasGeometryWrite failed{&item, 1, 0, 0, 24, nullptr, 0, untouched.data(), 12};
+    UI::WriteCanvasGeometry(failed);
+    EXPECT_EQ(untouched[0], 0xBEEF);
+}
+
+TEST_F(CanvasJobsTest, AnIndexOutsideTheItemsVerticesIsWrittenAsItsFirstVertex)
+{
+    Mesh* mesh = NewQuadMesh(2);
+    // Sub-mesh 1 covers vertices 4..7; its first index is made to point at vertex 0 and another past the mesh.
+    SharedMeshData& data = *mesh->GetSharedMeshData();
+    const SubMesh& second = data.GetSubMeshes()[1];
+    uint16_t* raw = reinterpret_cast<uint16_t*>(data.GetIndexBuffer().data() + second.firstByte);
+    raw[0] = 0;
+    raw[1] = 900;
+    UI::BatchDrawItem item{};
+    item.meshData = &data;
+    item.firstVertex = second.firstVertex;
+    item.vertexCount = second.vertexCount;
+    item.firstIndexByte = second.firstByte;
+    item.indexCount = second.indexCount;
+    item.transform = Matrix4x4f::identity;
+    item.valid = 1;
+    std::vector<uint8_t> vertices(4 * 24);
+    std::vector<uint16_t> indices(6);
+    UI::CanvasGeometryWrite write{&item, 1, 0, 0, 24, vertices.data(), 96, indices.data(), 12};
+    UI::WriteCanvasGeometry(write);
+    const std::vector<uint16_t> expected = {0, 0, 2, 2, 3, 0};
+    EXPECT_EQ(indices, expected) << "every index stays within the four vertices written";
+}
+
+TEST_F(CanvasJobsTest, ThousandsOfElementsArePreparedInBlocksAndKeepTheirOrder)
+{
+    Mesh* mesh = NewQuadMesh(1);
+    std::vector<CanvasElement> elements;
+    for (int32_t i = 0; i < 3000; ++i)
+        elements.push_back(ElementFor(mesh, static_cast<float>(i) * 2.0f));
+    Run(elements);
+    ASSERT_EQ(m_VertexBytes.size(), 3000u * 4u * 24u);
+    for (const uint32_t element : {0u, 1023u, 1024u, 2999u})
+        EXPECT_FLOAT_EQ(Vertex(element * 4).position[0], static_cast<float>(element) * 2.0f) << element;
+    EXPECT_EQ(Index(2999 * 6 + 5), 2999 * 4 % 65536) << "16-bit arithmetic";
+    Release(elements);
+}
+} // namespace CanvasJobsTests
