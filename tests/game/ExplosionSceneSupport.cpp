@@ -9,6 +9,7 @@
 #include "Modules/Audio/AudioSource.h"
 #include "Modules/ParticleSystem/ParticleSystem.h"
 #include "Modules/Physics/Collider.h"
+#include "Modules/Physics/PhysicsManager.h"
 #include "Modules/Physics/PhysicsQueries.h"
 #include "Modules/Physics/Rigidbody.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -114,6 +115,7 @@ void ExplosionSceneTest::SetUp()
                                            {QuarnEngine::kParticleSystemModuleImage, 2},
                                            {Game::kGameImage, 0}});
     SetManagerAtIndex(kManagerDelayedCallManager, NewRegisteredObject<DelayedCallManager>());
+    SetManagerAtIndex(kManagerPhysicsManager, NewRegisteredObject<PhysicsManager>());
     m_Tags = NewRegisteredObject<TagManager>();
     m_Tags->Reset();
     m_Tags->RegisterDefaultLayer(kEffectsLayer, "Effects");
@@ -139,8 +141,8 @@ void ExplosionSceneTest::TearDown()
     SetIsWorldPlaying(false);
     SetManagerAtIndex(kManagerTagManager, nullptr);
     SetManagerAtIndex(kManagerDelayedCallManager, nullptr);
+    SetManagerAtIndex(kManagerPhysicsManager, nullptr);
     ClearInjectedRaycastHits();
-    ResetLayerCollisionMatrix();
     ObjectModelTest::TearDown();
     SetTimeSinceStartupSource(nullptr);
     ResetTimeManagerForTests();
