@@ -347,6 +347,7 @@ void PhysicsManager::Transfer(TransferFunction& transfer)
     transfer.Align();
 
     transfer.Transfer(m_LayerCollisionMatrix, "m_LayerCollisionMatrix", kHideInEditorMask);
+    transfer.Align();
     if (transfer.IsReading())
         KeepThirtyTwoRows(m_LayerCollisionMatrix);
     transfer.Transfer(m_AutoSimulation, "m_AutoSimulation");
