@@ -68,9 +68,9 @@ PhysicsKit::Physics* GetPhysicsKitPhysics()
     return GetPhysicsKitGlobals().physics;
 }
 
-void PhysicsKitCompletionTask::Prepare(PhysicsKit::World& world)
+void PhysicsKitCompletionTask::Prepare(PhysicsKit::World* world)
 {
-    m_World = &world;
+    m_World = world;
     m_Done.store(false, std::memory_order_release);
 }
 

@@ -52,7 +52,7 @@ public:
     void Run() override { m_Done.store(true, std::memory_order_release); }
     void Release() override {}
     const char* GetName() const override { return "Completion Task"; }
-    void Prepare(PhysicsKit::World& world);
+    void Prepare(PhysicsKit::World* world);
     bool IsDone() const { return m_Done.load(std::memory_order_acquire); }
     // Runs pending engine jobs on the calling thread until the task ran,
     // yielding the processor when none was ready.
