@@ -42,9 +42,7 @@ void PhysicsKitErrorStream::ReportError(int32_t code, const char* message, const
     std::snprintf(text, sizeof(text), "[Physics.Kit] %s", message ? message : "");
     if (code == PhysicsKit::kErrorDebugInfo)
         SubmitLogEntry(MakeLogEntry(text, kLogModeLog, kPhysicsKitCallbacksFile, __LINE__));
-    LogEntry entry = MakeLogEntry(text, kLogModeError, file ? file : "", line);
-    entry.instanceID = -1;
-    SubmitLogEntry(entry);
+    SubmitLogEntry(MakeLogEntry(text, kLogModeError, file ? file : "", line));
 }
 
 void* PhysicsKitAllocator::Allocate(size_t size, const char*, const char*, int32_t)

@@ -7,31 +7,21 @@
 #include "Modules/Physics/PhysicsKitCallbacks.h"
 #include "Modules/Physics/PhysicsManager.h"
 #include "Modules/Physics/PhysicsScene.h"
-#include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Misc/PlayerLoopSystems.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
+#include "tests/Modules/Physics/RecordedPhysicsManagerTest.h"
 #include "tests/Support/LogCapture.h"
-#include "tests/Support/ObjectModelTestSupport.h"
-#include "tests/Support/RecordingPhysicsKit.h"
 
 namespace PhysicsManagerTests
 {
-class PhysicsManagerTest : public ObjectModelTest
+class PhysicsManagerTest : public RecordedPhysicsManagerTest
 {
 protected:
-    void SetUp() override
-    {
-        ObjectModelTest::SetUp();
-        m_Manager = NewRegisteredObject<PhysicsManager>();
-        SetManagerAtIndex(kManagerPhysicsManager, m_Manager);
-    }
     void TearDown() override
     {
-        SetManagerAtIndex(kManagerPhysicsManager, nullptr);
-        ObjectModelTest::TearDown();
+        RecordedPhysicsManagerTest::TearDown();
         ResetPlayerLoopSystemsForTests();
     }
     // Class clean-up and initialisation again, the calls logged from the start.
@@ -60,8 +50,6 @@ protected:
         m_Actors.clear();
     }
 
-    RecordingPhysicsKit m_Kit;
-    PhysicsManager* m_Manager = nullptr;
     std::vector<PhysicsKit::Actor*> m_Actors;
 };
 

@@ -8,39 +8,21 @@
 #include "Modules/Physics/PhysicsKitCallbacks.h"
 #include "Modules/Physics/PhysicsManager.h"
 #include "Modules/Physics/PhysicsScene.h"
-#include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/Jobs/Jobs.h"
-#include "tests/Support/LogCapture.h"
-#include "tests/Support/ObjectModelTestSupport.h"
-#include "tests/Support/RecordingPhysicsKit.h"
+#include "tests/Modules/Physics/RecordedPhysicsManagerTest.h"
 
 namespace PhysicsSceneTests
 {
 using PhysicsKit::FilterData;
 
-class PhysicsSceneTest : public ObjectModelTest
+class PhysicsSceneTest : public RecordedPhysicsManagerTest
 {
 protected:
-    void SetUp() override
-    {
-        ObjectModelTest::SetUp();
-        m_Manager = NewRegisteredObject<PhysicsManager>();
-        SetManagerAtIndex(kManagerPhysicsManager, m_Manager);
-    }
-    void TearDown() override
-    {
-        SetManagerAtIndex(kManagerPhysicsManager, nullptr);
-        ObjectModelTest::TearDown();
-    }
     const PhysicsKit::WorldDescriptor& NewSceneDescriptor(int32_t& handle)
     {
         handle = PhysicsManager::CreatePhysicsScene();
         return RecordingPhysicsKit::DescriptorOf(*PhysicsManager::GetPhysicsScene(handle)->GetKitScene());
     }
-
-    RecordingPhysicsKit m_Kit;
-    PhysicsManager* m_Manager = nullptr;
 };
 
 TEST_F(PhysicsSceneTest, TheDescriptorTakesGravityThePersistentManifoldsAndTheFlagsTheSettingsAskFor)

@@ -95,10 +95,10 @@ struct KitScene
         if (foundation)
             foundation->Release();
     }
-    StaticActor* AddStatic(const Geometry& geometry, const Pose& pose, uint32_t word0 = 0)
+    StaticActor* AddStatic(const Geometry& geometry, const Pose& pose, uint32_t word0 = 0, uint32_t flags = kShapeSimulation | kShapeSceneQuery)
     {
         StaticActor* actor = physics->CreateStaticActor(pose);
-        Shape* shape = actor->CreateShape(geometry, *material, kShapeSimulation | kShapeSceneQuery);
+        Shape* shape = actor->CreateShape(geometry, *material, flags);
         shape->SetSimulationFilterData({word0, 0, 0, 0});
         world->AddActor(*actor);
         actors.push_back(actor);
@@ -123,7 +123,10 @@ struct KitScene
         }
     }
     // The ground: a wide static box whose top is y = 0.
-    void AddGround(uint32_t word0 = 0) { AddStatic(Box(20.0f, 0.5f, 20.0f), At(0.0f, -0.5f, 0.0f), word0); }
+    void AddGround(uint32_t word0 = 0, uint32_t flags = kShapeSimulation | kShapeSceneQuery)
+    {
+        AddStatic(Box(20.0f, 0.5f, 20.0f), At(0.0f, -0.5f, 0.0f), word0, flags);
+    }
 
     AlignedAllocator allocator;
     RecordedErrors errors;
@@ -169,6 +172,14 @@ TEST(BulletKit, BodiesRestPassKinematicTargetsAndContinuousSweepsWithinTolerance
              DynamicActor* box = t.AddDynamic(Box(0.5f, 0.5f, 0.5f), At(0.0f, 1.5f, 0.0f), 1);
              t.Step(100);
              // Free fall for 2 s from 1.5: 1.5 - 9.81 × 2² / 2.
+             return static_cast<double>(box->GetGlobalPose().p.y);
+         },
+         1.5 - 9.81 * 2.0, 0.5},
+        {"a trigger gets no contact response: the box falls through the trigger ground",
+         [](KitScene& t) {
+             t.AddGround(0, kShapeTrigger);
+             DynamicActor* box = t.AddDynamic(Box(0.5f, 0.5f, 0.5f), At(0.0f, 1.5f, 0.0f));
+             t.Step(100);
              return static_cast<double>(box->GetGlobalPose().p.y);
          },
          1.5 - 9.81 * 2.0, 0.5},
