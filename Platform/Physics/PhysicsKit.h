@@ -190,8 +190,9 @@ public:
     virtual bool RemoveBroadPhaseRegion(uint32_t handle) = 0;
     virtual uint32_t GetBroadPhaseRegionCount() const = 0;
     virtual WorldStatistics GetStatistics() const = 0;
-    // Starts one step of elapsed seconds; completion, when given, is run and
-    // released once the step's work is done.
+    // Starts one step of elapsed seconds; completion, when given, is run once
+    // the step's work is done, the last the world touches of it (the world
+    // neither releases it nor touches it after).
     virtual void Simulate(float elapsed, Task* completion = nullptr) = 0;
     // Finishes the step started by Simulate; without block, false while it still runs.
     virtual bool FetchResults(bool block) = 0;

@@ -277,10 +277,7 @@ public:
             answers.push_back(answer);
         }
         if (completion)
-        {
             completion->Run();
-            completion->Release();
-        }
     }
     bool FetchResults(bool) override
     {

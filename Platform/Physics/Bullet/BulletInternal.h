@@ -237,6 +237,9 @@ public:
     void ForgetActor(BulletActorCore& core);
     // Runs one step on the calling thread (the step task's body).
     void RunStep();
+    // Marks the step done, then runs the completion; touches nothing of the
+    // world after the mark, since the world may be released from then on.
+    void FinishStep();
 
 private:
     ~BulletWorld() override;
@@ -244,7 +247,8 @@ private:
     {
         BulletWorld* world = nullptr;
         void Run() override { world->RunStep(); }
-        void Release() override {}
+        // The last the job touches of the world: the step is marked done here.
+        void Release() override { world->FinishStep(); }
         const char* GetName() const override { return "Kit.StepTask"; }
     };
     class KitDispatcher;

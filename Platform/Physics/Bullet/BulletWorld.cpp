@@ -312,13 +312,14 @@ void BulletWorld::RunStep()
         if (speed > actor->maxAngularVelocity && speed > 0)
             actor->body->setAngularVelocity(angular * (actor->maxAngularVelocity / speed));
     }
+}
+
+void BulletWorld::FinishStep()
+{
     Task* completion = m_Completion;
     m_StepDone.store(true, std::memory_order_release);
     if (completion)
-    {
         completion->Run();
-        completion->Release();
-    }
 }
 
 bool BulletWorld::FetchResults(bool block)

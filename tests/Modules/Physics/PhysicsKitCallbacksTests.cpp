@@ -111,11 +111,12 @@ struct WorkerHold
     }
 };
 
-// Completes the completion task from a kit task, as a world's step does.
+// Completes the completion task from a kit task, as a world's step does:
+// last, when the job releases it.
 struct CompletingKitTask final : PhysicsKit::Task
 {
-    void Run() override { completion->Run(); }
-    void Release() override {}
+    void Run() override {}
+    void Release() override { completion->Run(); }
     const char* GetName() const override { return "Completing"; }
     PhysicsKitCompletionTask* completion = nullptr;
 };

@@ -317,7 +317,7 @@ TEST(BulletKit, AStepRunsAsOneDispatchedTaskThenItsCompletionAndIsFetched)
     EXPECT_EQ(completion.runs, 0);
     dispatcher.RunAll();
     EXPECT_EQ(completion.runs, 1);
-    EXPECT_EQ(completion.releases, 1);
+    EXPECT_EQ(completion.releases, 0);
     EXPECT_TRUE(world->FetchResults(false));
     EXPECT_LT(body->GetGlobalPose().p.y, 0.0f);
     EXPECT_GT(allocator.allocations, 0);
