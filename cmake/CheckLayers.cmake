@@ -23,8 +23,8 @@ endif()
 # folders take among themselves. Folders that share a value form one layer.
 #  1  Allocator, Containers, Utilities, Threads, Core, Bootstrap, Profiler, Tarnel
 #     (each other Platform layer sits just above the highest engine layer it
-#     needs: Absent and Device, which need none, at 0.5; CrashReporter, Fonts,
-#     Sensors and TextureCodecs at 1.5, Localization at 2.5, Shell at 3.5,
+#     needs: Absent, Device and Physics, which need none, at 0.5; CrashReporter,
+#     Fonts, Sensors and TextureCodecs at 1.5, Localization at 2.5, Shell at 3.5,
 #     Audio at 3.6;
 #     none reaches the modules)
 #  2  VirtualFileSystem, File, BaseClasses, Serialize, Math, Jobs, Transform
@@ -62,6 +62,7 @@ endforeach()
 set(layer_Runtime/Export 6.1)
 set(layer_Platform/Absent 0.5)
 set(layer_Platform/Device 0.5)
+set(layer_Platform/Physics 0.5)
 foreach(folder CrashReporter Fonts Sensors TextureCodecs)
     set(layer_Platform/${folder} 1.5)
 endforeach()

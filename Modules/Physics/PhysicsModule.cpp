@@ -1,13 +1,25 @@
-// The Physics module's entry. Its start-up creates and publishes the physics module interface
-// once the module's own code is in the build; until then only the flag moves.
+// The Physics module's entry. Its start-up publishes the object through
+// which scene loading creates and releases physics scenes; the scene
+// operations are the physics manager's registry.
+#include "Modules/Physics/PhysicsManager.h"
 #include "Runtime/BaseClasses/ComponentRequirement.h"
 #include "Runtime/Modules/ModuleFlag.h"
+#include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Modules/ModuleList.h"
 #include "Runtime/Modules/ModuleRegistry.h"
 
 namespace
 {
+class PhysicsSceneOperations final : public IPhysics
+{
+public:
+    int32_t CreatePhysicsScene() override { return PhysicsManager::CreatePhysicsScene(); }
+    void DestroyPhysicsScene(int32_t handle) override { PhysicsManager::DestroyPhysicsScene(handle); }
+    int32_t GetDefaultPhysicsSceneHandle() override { return PhysicsManager::GetDefaultPhysicsSceneHandle(); }
+};
+
 ModuleFlag gPhysicsModuleFlag;
+PhysicsSceneOperations gPhysicsSceneOperations;
 const ComponentRequirementPair kPhysicsRequirements[] = {
     {"Rigidbody", "Transform"},
     {"Collider", "Transform"},
@@ -28,10 +40,15 @@ const ModuleDescriptor* GetModuleDescriptor_Physics()
 
 void PhysicsModuleStartup()
 {
-    gPhysicsModuleFlag.BeginStartup();
+    if (!gPhysicsModuleFlag.BeginStartup())
+        return;
+    SetIPhysics(&gPhysicsSceneOperations);
 }
 
 void PhysicsModuleShutdown()
 {
-    gPhysicsModuleFlag.BeginShutdown();
+    if (!gPhysicsModuleFlag.BeginShutdown())
+        return;
+    if (GetIPhysics() == &gPhysicsSceneOperations)
+        SetIPhysics(nullptr);
 }

@@ -2,18 +2,10 @@
 #include <cmath>
 #include "Modules/Physics/Collider.h"
 #include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/Utilities/LogAssert.h"
 
 namespace
 {
-const char kPhysicsQueriesSourceFile[] = "Modules/Physics/PhysicsQueries";
-uint32_t gIgnoredLayers[kPhysicsLayerCount] = {};
 dynamic_array<InjectedRaycastHit> gInjectedRaycastHits(kMemPhysics);
-
-bool ValidLayer(int32_t layer)
-{
-    return layer >= 0 && layer < kPhysicsLayerCount;
-}
 
 bool OnMask(const Collider& collider, int32_t layerMask)
 {
@@ -44,36 +36,6 @@ float SqrDistanceToBounds(const Vector3f& point, const AABB& bounds)
     return sum;
 }
 } // namespace
-
-void SetLayerCollisionIgnored(int32_t layer1, int32_t layer2, bool ignore)
-{
-    if (!ValidLayer(layer1) || !ValidLayer(layer2))
-    {
-        SubmitLogEntry(MakeLogEntry("layer numbers must be between 0 and 31", kLogModeErrorWithFileLine, kPhysicsQueriesSourceFile, __LINE__));
-        return;
-    }
-    if (ignore)
-    {
-        gIgnoredLayers[layer1] |= 1u << layer2;
-        gIgnoredLayers[layer2] |= 1u << layer1;
-    }
-    else
-    {
-        gIgnoredLayers[layer1] &= ~(1u << layer2);
-        gIgnoredLayers[layer2] &= ~(1u << layer1);
-    }
-}
-
-bool IsLayerCollisionIgnored(int32_t layer1, int32_t layer2)
-{
-    return ValidLayer(layer1) && ValidLayer(layer2) && (gIgnoredLayers[layer1] & (1u << layer2)) != 0;
-}
-
-void ResetLayerCollisionMatrix()
-{
-    for (uint32_t& row : gIgnoredLayers)
-        row = 0;
-}
 
 void OverlapSphere(const Vector3f& centre, float radius, int32_t layerMask, dynamic_array<Collider*>& result)
 {

@@ -8,14 +8,6 @@
 
 class Collider;
 
-constexpr int32_t kPhysicsLayerCount = 32;
-
-// Collisions between two layers are ignored, or no longer; layers outside 0..31 are refused with an error.
-void SetLayerCollisionIgnored(int32_t layer1, int32_t layer2, bool ignore);
-bool IsLayerCollisionIgnored(int32_t layer1, int32_t layer2);
-// Every layer pair collides again.
-void ResetLayerCollisionMatrix();
-
 // The live colliders whose world bounds meet the sphere, on the mask's layers, in the order they came alive.
 void OverlapSphere(const Vector3f& centre, float radius, int32_t layerMask, dynamic_array<Collider*>& result);
 

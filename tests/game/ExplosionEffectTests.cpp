@@ -9,6 +9,7 @@
 #include "Modules/ParticleSystem/Modules/ParticleSystemModule.h"
 #include "Modules/ParticleSystem/ParticleSystem.h"
 #include "Modules/Physics/Collider.h"
+#include "Modules/Physics/PhysicsManager.h"
 #include "Modules/Physics/PhysicsQueries.h"
 #include "Modules/Physics/Rigidbody.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -50,8 +51,8 @@ TEST_F(ExplosionEffectTest, AwakeStartsTheFadeInAndTheEffectsLayerIgnoresItself)
     EXPECT_FALSE(effect->get_IsFadingIn());
     object->Activate();
     EXPECT_TRUE(effect->get_IsFadingIn());
-    EXPECT_TRUE(IsLayerCollisionIgnored(kEffectsLayer, kEffectsLayer));
-    EXPECT_FALSE(IsLayerCollisionIgnored(0, 0));
+    EXPECT_TRUE(GetPhysicsManager().GetIgnoreCollision(kEffectsLayer, kEffectsLayer));
+    EXPECT_FALSE(GetPhysicsManager().GetIgnoreCollision(0, 0));
 }
 
 TEST_F(ExplosionEffectTest, WithTheDefaultsItFadesInStopsAtTwoSecondsAndIsDestroyedFiveSecondsLater)

@@ -10,6 +10,7 @@
 #include "Modules/ParticleSystem/ParticleSystem.h"
 #include "Modules/ParticleSystem/ParticleSystemReadOnlyState.h"
 #include "Modules/Physics/Collider.h"
+#include "Modules/Physics/PhysicsManager.h"
 #include "Modules/Physics/PhysicsQueries.h"
 #include "Modules/Physics/Rigidbody.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -115,6 +116,7 @@ void ExplosionSceneTest::SetUp()
                                            {QuarnEngine::kParticleSystemModuleImage, 2},
                                            {Game::kGameImage, 0}});
     SetManagerAtIndex(kManagerDelayedCallManager, NewRegisteredObject<DelayedCallManager>());
+    SetManagerAtIndex(kManagerPhysicsManager, NewRegisteredObject<PhysicsManager>());
     m_Tags = NewRegisteredObject<TagManager>();
     m_Tags->Reset();
     m_Tags->RegisterDefaultLayer(kEffectsLayer, "Effects");
@@ -140,8 +142,8 @@ void ExplosionSceneTest::TearDown()
     SetIsWorldPlaying(false);
     SetManagerAtIndex(kManagerTagManager, nullptr);
     SetManagerAtIndex(kManagerDelayedCallManager, nullptr);
+    SetManagerAtIndex(kManagerPhysicsManager, nullptr);
     ClearInjectedRaycastHits();
-    ResetLayerCollisionMatrix();
     ObjectModelTest::TearDown();
     SetTimeSinceStartupSource(nullptr);
     ResetTimeManagerForTests();

@@ -1,5 +1,6 @@
 #include "Modules/Physics/ScriptBindings/PhysicsBindings.h"
 #include "Modules/Physics/Collider.h"
+#include "Modules/Physics/PhysicsManager.h"
 #include "Modules/Physics/PhysicsQueries.h"
 #include "Modules/Physics/PhysicsTransform.h"
 #include "Modules/Physics/Rigidbody.h"
@@ -99,7 +100,7 @@ void RigidbodyBindings::MoveRotation_Injected(ScriptingObjectPtr self, const Qua
 
 void PhysicsBindings::IgnoreLayerCollision(int32_t layer1, int32_t layer2, bool ignore)
 {
-    SetLayerCollisionIgnored(layer1, layer2, ignore);
+    GetPhysicsManager().IgnoreCollision(layer1, layer2, ignore);
 }
 
 void PhysicsBindings::get_defaultPhysicsScene_Injected(PhysicsSceneHandle& result)

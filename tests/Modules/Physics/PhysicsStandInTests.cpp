@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <cmath>
 #include "Modules/Physics/Collider.h"
+#include "Modules/Physics/PhysicsManager.h"
 #include "Modules/Physics/PhysicsQueries.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Modules/Physics/Rigidbody.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
@@ -21,10 +23,15 @@ namespace PhysicsStandInTests
 class PhysicsStandInTest : public ObjectModelTest
 {
 protected:
+    void SetUp() override
+    {
+        ObjectModelTest::SetUp();
+        SetManagerAtIndex(kManagerPhysicsManager, NewRegisteredObject<PhysicsManager>());
+    }
     void TearDown() override
     {
         ClearInjectedRaycastHits();
-        ResetLayerCollisionMatrix();
+        SetManagerAtIndex(kManagerPhysicsManager, nullptr);
         ObjectModelTest::TearDown();
     }
 
@@ -47,20 +54,24 @@ protected:
 
 TEST_F(PhysicsStandInTest, TheIgnoreMatrixIsSymmetricAndRefusesLayersOutOfRange)
 {
-    SetLayerCollisionIgnored(8, 8, true);
-    SetLayerCollisionIgnored(3, 9, true);
+    PhysicsManager& manager = GetPhysicsManager();
+    manager.IgnoreCollision(8, 8, true);
+    manager.IgnoreCollision(3, 9, true);
     struct Case
     {
         int32_t a, b;
         bool ignored;
     } cases[] = {{8, 8, true}, {3, 9, true}, {9, 3, true}, {8, 9, false}, {3, 3, false}, {-1, 3, false}, {32, 3, false}};
     for (const Case& c : cases)
-        EXPECT_EQ(IsLayerCollisionIgnored(c.a, c.b), c.ignored) << c.a << "," << c.b;
+    {
+        ScopedLogCapture log;
+        EXPECT_EQ(manager.GetIgnoreCollision(c.a, c.b), c.ignored) << c.a << "," << c.b;
+    }
 
-    SetLayerCollisionIgnored(9, 3, false);
-    EXPECT_FALSE(IsLayerCollisionIgnored(3, 9));
+    manager.IgnoreCollision(9, 3, false);
+    EXPECT_FALSE(manager.GetIgnoreCollision(3, 9));
     ScopedLogCapture log;
-    SetLayerCollisionIgnored(32, 0, true);
+    manager.IgnoreCollision(32, 0, true);
     EXPECT_EQ(log.CountContaining("between 0 and 31"), 1u);
 }
 

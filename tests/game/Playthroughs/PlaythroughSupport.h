@@ -230,7 +230,7 @@ protected:
     {
         EXPECT_EQ(run.child.status, 0) << run.child.output << run.child.errors;
         const std::string output = WithoutDriverExtensionList(run.child.output);
-        for (const char* word : {"rror", "xception", "failed"})
+        for (const char* word : {"rror", "xception", "failed", "[Physics.Kit]"})
         {
             EXPECT_EQ(output.find(word), std::string::npos) << word << "\n" << run.child.output;
             EXPECT_EQ(run.child.errors.find(word), std::string::npos) << word << "\n" << run.child.errors;

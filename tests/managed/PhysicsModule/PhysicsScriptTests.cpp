@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include "managed/PhysicsModule/PhysicsModuleTypes.h"
 #include "Modules/Physics/Collider.h"
+#include "Modules/Physics/PhysicsManager.h"
 #include "Modules/Physics/PhysicsQueries.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Modules/Physics/Rigidbody.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
@@ -33,11 +35,12 @@ protected:
         ASSERT_NE(EnsureKavexTestDomain(), nullptr);
         ObjectModelTest::SetUp();
         StartKavexManagerForTests({{"QuarnEngine.dll", 0}, {"QuarnEngine.CoreModule.dll", 2}, {QuarnEngine::kPhysicsModuleImage, 2}});
+        SetManagerAtIndex(kManagerPhysicsManager, NewRegisteredObject<PhysicsManager>());
     }
     void TearDown() override
     {
         ClearInjectedRaycastHits();
-        ResetLayerCollisionMatrix();
+        SetManagerAtIndex(kManagerPhysicsManager, nullptr);
         ObjectModelTest::TearDown();
     }
 
@@ -111,7 +114,7 @@ TEST_F(PhysicsScriptTest, OverlapSphereAnswersAnArrayOfColliderWrappersAndRaysTh
     EXPECT_FALSE(QuarnEngine::Physics::Raycast(ray, &hit, 100.0f, -1, 0));
 
     QuarnEngine::Physics::IgnoreLayers(9, 9);
-    EXPECT_TRUE(IsLayerCollisionIgnored(9, 9));
+    EXPECT_TRUE(GetPhysicsManager().GetIgnoreCollision(9, 9));
 }
 
 TEST_F(PhysicsScriptTest, AMeshSetToNoneAndBackRebuildsTheShape)

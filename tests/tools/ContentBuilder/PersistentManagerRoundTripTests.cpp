@@ -18,6 +18,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Modules/Physics/PhysicsManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Kavex/KavexBehaviour.h"
 #include "Runtime/Kavex/KavexScript.h"
@@ -342,6 +343,27 @@ TEST_F(PersistentManagerRoundTripTest, TheBuildsTimeManagerLoadsWithItsStepsAwak
     EXPECT_FLOAT_EQ(time.GetTimeScale(), 1.0f);
     EXPECT_FLOAT_EQ(time.GetMaximumParticleDeltaTime(), 0.03f);
     EXPECT_FLOAT_EQ(time.GetFixedRecord().inverseDeltaTime, 50.0f);
+}
+
+TEST_F(PersistentManagerRoundTripTest, TheBuildsPhysicsManagerLoadsWithEarthGravityAndTheDefaultSettings)
+{
+    const char* data = getenv("QUARN_TEST_DATA");
+    if (!data)
+        GTEST_SKIP() << "run through ctest, which builds the Data folder first";
+    StartPlayer(data);
+    Object* object = m_Manager->LoadObject(IDOf("globalgamemanagers", kManagerPhysicsManager + 1));
+    ASSERT_NE(object, nullptr);
+    ASSERT_EQ(object->GetType(), PhysicsManager::GetClassType());
+    const PhysicsManager& physics = *static_cast<PhysicsManager*>(object);
+    EXPECT_FLOAT_EQ(physics.m_Gravity.y, -9.81f);
+    EXPECT_FLOAT_EQ(physics.m_Gravity.x, 0.0f);
+    EXPECT_FLOAT_EQ(physics.GetDefaultContactOffset(), 0.01f);
+    EXPECT_EQ(physics.m_DefaultSolverIterations, 6);
+    EXPECT_EQ(physics.m_ContactsGeneration, 1);
+    EXPECT_TRUE(physics.m_AutoSimulation);
+    EXPECT_EQ(physics.m_LayerCollisionMatrix.size(), 32u);
+    EXPECT_FALSE(physics.GetIgnoreCollision(0, 0));
+    EXPECT_FLOAT_EQ(physics.m_DefaultMaxAngularSpeed, 50.0f);
 }
 
 // The game runs without a splash screen (headless input would wait for it),

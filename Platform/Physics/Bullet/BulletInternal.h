@@ -1,0 +1,280 @@
+#pragma once
+// The Bullet back end's classes, shared by its files (one per area:
+// foundation and materials, shapes and mass, actors, worlds).
+//
+// Every actor is one btRigidBody over a btCompoundShape (its only child
+// itself when that child sits on the mass frame): static actors have
+// mass 0 and their compound in the actor's frame; a dynamic actor's compound
+// is centred on its centre of mass, so the body's transform is the mass frame
+// and the actor's pose is that frame times the inverse mass-frame pose.
+#include <atomic>
+#include <vector>
+#include <btBulletDynamicsCommon.h>
+#include "Platform/Physics/PhysicsKit.h"
+
+namespace PhysicsKit
+{
+class BulletFoundation;
+class BulletWorld;
+struct BulletActorCore;
+
+inline btVector3 ToBullet(const Vec3& v)
+{
+    return btVector3(v.x, v.y, v.z);
+}
+inline btQuaternion ToBullet(const Quat& q)
+{
+    return btQuaternion(q.x, q.y, q.z, q.w);
+}
+inline btTransform ToBullet(const Pose& pose)
+{
+    return btTransform(ToBullet(pose.q), ToBullet(pose.p));
+}
+inline Vec3 FromBullet(const btVector3& v)
+{
+    return {static_cast<float>(v.x()), static_cast<float>(v.y()), static_cast<float>(v.z())};
+}
+inline Quat FromBullet(const btQuaternion& q)
+{
+    return {static_cast<float>(q.x()), static_cast<float>(q.y()), static_cast<float>(q.z()), static_cast<float>(q.w())};
+}
+inline Pose FromBullet(const btTransform& transform)
+{
+    return {FromBullet(transform.getRotation()), FromBullet(transform.getOrigin())};
+}
+
+class BulletFoundation final : public Foundation
+{
+public:
+    BulletFoundation(AllocatorCallback& allocator, ErrorCallback& errors);
+    void SetErrorLevel(uint32_t mask) override { m_ErrorMask = mask; }
+    uint32_t GetErrorLevel() const override { return m_ErrorMask; }
+    ErrorCallback& GetErrorCallback() override { return m_Errors; }
+    AllocatorCallback& GetAllocatorCallback() override { return m_Allocator; }
+    void Release() override;
+    // Reports through the error callback when the code is in the mask.
+    void Report(int32_t code, const char* message, const char* file, int32_t line);
+
+private:
+    ~BulletFoundation() override;
+    AllocatorCallback& m_Allocator;
+    ErrorCallback& m_Errors;
+    uint32_t m_ErrorMask = 0xFFFFFFFFu;
+};
+
+// Reports a refused non-finite value; answers whether the value may pass.
+bool AcceptFinite(BulletFoundation& foundation, bool finite, const char* what);
+
+class BulletPhysics;
+
+class BulletMaterial final : public Material
+{
+public:
+    BulletMaterial(BulletPhysics& owner, float staticFriction, float dynamicFriction, float restitution);
+    void SetStaticFriction(float friction) override;
+    void SetDynamicFriction(float friction) override;
+    void SetRestitution(float restitution) override;
+    float GetStaticFriction() const override { return m_StaticFriction; }
+    float GetDynamicFriction() const override { return m_DynamicFriction; }
+    float GetRestitution() const override { return m_Restitution; }
+    void Release() override;
+
+private:
+    ~BulletMaterial() override = default;
+    BulletPhysics& m_Owner;
+    float m_StaticFriction;
+    float m_DynamicFriction;
+    float m_Restitution;
+};
+
+class BulletPhysics final : public Physics
+{
+public:
+    BulletPhysics(BulletFoundation& foundation, const TolerancesScale& scale);
+    Foundation& GetFoundation() override { return m_Foundation; }
+    BulletFoundation& GetBulletFoundation() { return m_Foundation; }
+    const TolerancesScale& GetTolerancesScale() const override { return m_Scale; }
+    Material* CreateMaterial(float staticFriction, float dynamicFriction, float restitution) override;
+    uint32_t GetMaterialCount() const override { return static_cast<uint32_t>(m_Materials.size()); }
+    uint32_t GetMaterials(Material** buffer, uint32_t capacity) const override;
+    World* CreateWorld(const WorldDescriptor& descriptor) override;
+    StaticActor* CreateStaticActor(const Pose& pose) override;
+    DynamicActor* CreateDynamicActor(const Pose& pose) override;
+    void Release() override;
+    void ForgetMaterial(BulletMaterial& material);
+
+private:
+    ~BulletPhysics() override = default;
+    BulletFoundation& m_Foundation;
+    TolerancesScale m_Scale;
+    std::vector<BulletMaterial*> m_Materials;
+};
+
+class BulletShape final : public Shape
+{
+public:
+    BulletShape(BulletActorCore& actor, const Geometry& geometry, Material& material, uint32_t flags);
+    const Geometry& GetGeometry() const override { return m_Geometry; }
+    uint32_t GetFlags() const override { return m_Flags; }
+    void SetFlag(ShapeFlag flag, bool value) override;
+    void SetSimulationFilterData(const FilterData& data) override;
+    FilterData GetSimulationFilterData() const override { return m_SimulationFilter; }
+    void SetQueryFilterData(const FilterData& data) override { m_QueryFilter = data; }
+    FilterData GetQueryFilterData() const override { return m_QueryFilter; }
+    void SetLocalPose(const Pose& pose) override;
+    Pose GetLocalPose() const override { return m_LocalPose; }
+    void SetContactOffset(float offset) override;
+    float GetContactOffset() const override { return m_ContactOffset; }
+    void SetRestOffset(float offset) override;
+    float GetRestOffset() const override { return m_RestOffset; }
+    Material* GetMaterial() const override { return m_Material; }
+    void SetMaterial(Material& material) override { m_Material = &material; }
+    Actor* GetActor() const override;
+    Bounds GetWorldBounds(const Pose& actorPose) const override;
+    void SetUserData(void* data) override { m_UserData = data; }
+    void* GetUserData() const override { return m_UserData; }
+    void Release() override;
+
+    // Whether the shape takes part in contacts or triggers.
+    bool Collides() const { return (m_Flags & (kShapeSimulation | kShapeTrigger)) != 0; }
+    bool IsTrigger() const { return (m_Flags & kShapeTrigger) != 0; }
+    btCollisionShape& GetCollisionShape() { return *m_CollisionShape; }
+    // Volume, and the inertia per unit mass about the shape's centre in its frame.
+    float GetVolume() const;
+    Vec3 GetUnitInertia() const;
+    void Destroy();
+
+private:
+    ~BulletShape() override;
+    BulletActorCore& m_Actor;
+    Geometry m_Geometry;
+    uint32_t m_Flags;
+    FilterData m_SimulationFilter;
+    FilterData m_QueryFilter;
+    Pose m_LocalPose;
+    float m_ContactOffset = 0.02f;
+    float m_RestOffset = 0.0f;
+    Material* m_Material;
+    void* m_UserData = nullptr;
+    btCollisionShape* m_CollisionShape;
+};
+
+// What static and dynamic actors share: the body, its compound, the shapes.
+struct BulletActorCore
+{
+    BulletActorCore(BulletPhysics& physics, Actor& self, ActorType type, const Pose& pose);
+    ~BulletActorCore();
+    // Rebuilds the compound from the colliding shapes and makes the world
+    // filter the actor's pairs again.
+    void RebuildCompound();
+    // Re-adds the body to its world so that its pairs pass the filter again.
+    void Refilter();
+    Pose GetActorPose() const;
+    void SetActorPose(const Pose& pose);
+    void RemoveShape(BulletShape& shape);
+    bool IsKinematic() const { return (bodyFlags & kBodyKinematic) != 0; }
+
+    BulletPhysics& physics;
+    Actor& self;
+    ActorType type;
+    void* userData = nullptr;
+    BulletWorld* world = nullptr;
+    std::vector<BulletShape*> shapes;
+    btCompoundShape compound;
+    btRigidBody* body = nullptr;
+    // Mass frame in the actor's frame (identity for static actors).
+    Pose massFrame;
+    float mass = 1.0f;
+    Vec3 inertia{1.0f, 1.0f, 1.0f};
+    uint32_t bodyFlags = 0;
+    bool hasTarget = false;
+    Pose target;
+    float linearDamping = 0.0f;
+    float angularDamping = 0.05f;
+    float sleepThreshold = 0.005f;
+    float maxAngularVelocity = 7.0f;
+    uint32_t positionIterations = 4;
+    uint32_t velocityIterations = 1;
+};
+
+// The shared part of an actor made by the Bullet back end.
+BulletActorCore& CoreOf(Actor& actor);
+
+// Bullet keeps a body asleep once it has rested this long (seconds); the
+// kit's bodies fall asleep after 0.4 s at rest.
+constexpr float kBulletRestTimeBeforeSleep = 0.4f;
+// The velocity thresholds Bullet compares with, from the kit's sleep energy.
+float BulletSleepVelocityFromEnergy(float massNormalisedEnergy);
+
+class BulletWorld final : public World
+{
+public:
+    BulletWorld(BulletPhysics& physics, const WorldDescriptor& descriptor);
+    void AddActor(Actor& actor) override;
+    void RemoveActor(Actor& actor) override;
+    uint32_t GetActorCount(ActorType type) const override;
+    uint32_t GetActors(ActorType type, Actor** buffer, uint32_t capacity, uint32_t start) const override;
+    void SetGravity(const Vec3& gravity) override;
+    Vec3 GetGravity() const override { return m_Gravity; }
+    void SetBounceThresholdVelocity(float velocity) override;
+    float GetBounceThresholdVelocity() const override { return m_BounceThreshold; }
+    void SetFrictionType(int32_t type) override { m_FrictionType = type; }
+    int32_t GetFrictionType() const override { return m_FrictionType; }
+    uint32_t GetFlags() const override { return m_Flags; }
+    BroadPhaseKind GetBroadPhaseKind() const override { return m_BroadPhase; }
+    uint32_t AddBroadPhaseRegion(const Bounds& bounds) override;
+    bool RemoveBroadPhaseRegion(uint32_t handle) override;
+    uint32_t GetBroadPhaseRegionCount() const override { return static_cast<uint32_t>(m_Regions.size()); }
+    WorldStatistics GetStatistics() const override;
+    void Simulate(float elapsed, Task* completion) override;
+    bool FetchResults(bool block) override;
+    void Release() override;
+
+    // The filter's answer for two bodies over their colliding shape pairs:
+    // false when every pair is suppressed; flags the union of the pairs'.
+    bool FilterPair(const btCollisionObject& a, const btCollisionObject& b, uint16_t& pairFlags) const;
+    btDiscreteDynamicsWorld& GetDynamicsWorld() { return *m_DynamicsWorld; }
+    void ForgetActor(BulletActorCore& core);
+    // Runs one step on the calling thread (the step task's body).
+    void RunStep();
+    // Marks the step done, then runs the completion; touches nothing of the
+    // world after the mark, since the world may be released from then on.
+    void FinishStep();
+
+private:
+    ~BulletWorld() override;
+    struct StepTask final : Task
+    {
+        BulletWorld* world = nullptr;
+        void Run() override { world->RunStep(); }
+        // The last the job touches of the world: the step is marked done here.
+        void Release() override { world->FinishStep(); }
+        const char* GetName() const override { return "Kit.StepTask"; }
+    };
+    class KitDispatcher;
+    class KitOverlapFilter;
+
+    BulletPhysics& m_Physics;
+    FilterFunction m_Filter;
+    BroadPhaseKind m_BroadPhase;
+    uint32_t m_Flags;
+    Dispatcher* m_TaskDispatcher;
+    Vec3 m_Gravity;
+    float m_BounceThreshold;
+    int32_t m_FrictionType = 0;
+    std::vector<std::pair<uint32_t, Bounds>> m_Regions;
+    uint32_t m_NextRegionHandle = 0;
+    std::vector<BulletActorCore*> m_Actors[2];
+    btDefaultCollisionConfiguration* m_Configuration;
+    KitDispatcher* m_CollisionDispatcher;
+    btDbvtBroadphase* m_Broadphase;
+    KitOverlapFilter* m_OverlapFilter;
+    btSequentialImpulseConstraintSolver* m_Solver;
+    btDiscreteDynamicsWorld* m_DynamicsWorld;
+    StepTask m_StepTask;
+    Task* m_Completion = nullptr;
+    float m_StepLength = 0.0f;
+    bool m_Stepping = false;
+    std::atomic<bool> m_StepDone{true};
+};
+} // namespace PhysicsKit

@@ -1,0 +1,164 @@
+// The Bullet back end's shapes: geometry, flags, filter data, local poses,
+// bounds, and each geometry's volume and inertia for the mass properties.
+#include <algorithm>
+#include <cmath>
+#include "Platform/Physics/Bullet/BulletInternal.h"
+
+namespace PhysicsKit
+{
+namespace
+{
+constexpr float kShapePi = 3.14159265358979f;
+
+btCollisionShape* MakeCollisionShape(const Geometry& geometry)
+{
+    switch (geometry.type)
+    {
+        case GeometryType::kSphere:
+            return new btSphereShape(geometry.radius);
+        case GeometryType::kCapsule:
+            return new btCapsuleShapeX(geometry.radius, 2.0f * geometry.halfHeight);
+        case GeometryType::kBox:
+            break;
+    }
+    return new btBoxShape(ToBullet(geometry.halfExtents));
+}
+
+// Half extents of the geometry's box in its own frame.
+Vec3 LocalHalfExtents(const Geometry& geometry)
+{
+    switch (geometry.type)
+    {
+        case GeometryType::kSphere:
+            return {geometry.radius, geometry.radius, geometry.radius};
+        case GeometryType::kCapsule:
+            return {geometry.radius + geometry.halfHeight, geometry.radius, geometry.radius};
+        case GeometryType::kBox:
+            break;
+    }
+    return geometry.halfExtents;
+}
+} // namespace
+
+BulletShape::BulletShape(BulletActorCore& actor, const Geometry& geometry, Material& material, uint32_t flags)
+    : m_Actor(actor), m_Geometry(geometry), m_Flags(flags), m_Material(&material), m_CollisionShape(MakeCollisionShape(geometry))
+{
+    m_CollisionShape->setUserPointer(this);
+}
+
+BulletShape::~BulletShape()
+{
+    delete m_CollisionShape;
+}
+
+void BulletShape::Destroy()
+{
+    delete this;
+}
+
+void BulletShape::SetFlag(ShapeFlag flag, bool value)
+{
+    const uint32_t flags = value ? (m_Flags | flag) : (m_Flags & ~static_cast<uint32_t>(flag));
+    if (flags == m_Flags)
+        return;
+    m_Flags = flags;
+    m_Actor.RebuildCompound();
+}
+
+void BulletShape::SetSimulationFilterData(const FilterData& data)
+{
+    m_SimulationFilter = data;
+    m_Actor.Refilter();
+}
+
+void BulletShape::SetLocalPose(const Pose& pose)
+{
+    if (!AcceptFinite(m_Actor.physics.GetBulletFoundation(), IsFinite(pose), "Shape::SetLocalPose: pose is not valid."))
+        return;
+    m_LocalPose = pose;
+    m_Actor.RebuildCompound();
+}
+
+void BulletShape::SetContactOffset(float offset)
+{
+    if (AcceptFinite(m_Actor.physics.GetBulletFoundation(), std::isfinite(offset), "Shape::SetContactOffset: offset is not valid."))
+        m_ContactOffset = offset;
+}
+
+void BulletShape::SetRestOffset(float offset)
+{
+    if (AcceptFinite(m_Actor.physics.GetBulletFoundation(), std::isfinite(offset), "Shape::SetRestOffset: offset is not valid."))
+        m_RestOffset = offset;
+}
+
+Actor* BulletShape::GetActor() const
+{
+    return &m_Actor.self;
+}
+
+Bounds BulletShape::GetWorldBounds(const Pose& actorPose) const
+{
+    const Pose pose = Multiply(actorPose, m_LocalPose);
+    const Vec3 half = LocalHalfExtents(m_Geometry);
+    // The box around a rotated box: each world extent sums |R_ij| × half_j.
+    const Vec3 ax = Rotate(pose.q, {1, 0, 0}), ay = Rotate(pose.q, {0, 1, 0}), az = Rotate(pose.q, {0, 0, 1});
+    Vec3 extent{std::fabs(ax.x) * half.x + std::fabs(ay.x) * half.y + std::fabs(az.x) * half.z,
+                std::fabs(ax.y) * half.x + std::fabs(ay.y) * half.y + std::fabs(az.y) * half.z,
+                std::fabs(ax.z) * half.x + std::fabs(ay.z) * half.y + std::fabs(az.z) * half.z};
+    if (m_Geometry.type == GeometryType::kSphere)
+        extent = half;
+    else if (m_Geometry.type == GeometryType::kCapsule)
+        extent = {std::fabs(ax.x) * m_Geometry.halfHeight + m_Geometry.radius, std::fabs(ax.y) * m_Geometry.halfHeight + m_Geometry.radius,
+                  std::fabs(ax.z) * m_Geometry.halfHeight + m_Geometry.radius};
+    return {{pose.p.x - extent.x, pose.p.y - extent.y, pose.p.z - extent.z}, {pose.p.x + extent.x, pose.p.y + extent.y, pose.p.z + extent.z}};
+}
+
+void BulletShape::Release()
+{
+    m_Actor.RemoveShape(*this);
+    delete this;
+}
+
+float BulletShape::GetVolume() const
+{
+    const float r = m_Geometry.radius;
+    switch (m_Geometry.type)
+    {
+        case GeometryType::kSphere:
+            return 4.0f / 3.0f * kShapePi * r * r * r;
+        case GeometryType::kCapsule:
+            return kShapePi * r * r * 2.0f * m_Geometry.halfHeight + 4.0f / 3.0f * kShapePi * r * r * r;
+        case GeometryType::kBox:
+            break;
+    }
+    const Vec3& h = m_Geometry.halfExtents;
+    return 8.0f * h.x * h.y * h.z;
+}
+
+Vec3 BulletShape::GetUnitInertia() const
+{
+    const float r = m_Geometry.radius;
+    switch (m_Geometry.type)
+    {
+        case GeometryType::kSphere:
+            return {0.4f * r * r, 0.4f * r * r, 0.4f * r * r};
+        case GeometryType::kCapsule:
+        {
+            // A cylinder along X and two hemispheres, each part weighted by its volume.
+            const float h = m_Geometry.halfHeight;
+            const float cylinder = kShapePi * r * r * 2.0f * h;
+            const float sphere = 4.0f / 3.0f * kShapePi * r * r * r;
+            const float total = cylinder + sphere;
+            const float axial = (cylinder * 0.5f * r * r + sphere * 0.4f * r * r) / total;
+            const float cylinderSide = r * r / 4.0f + h * h / 3.0f;
+            const float sphereSide = 0.4f * r * r + h * h + 0.75f * h * r;
+            const float side = (cylinder * cylinderSide + sphere * sphereSide) / total;
+            return {axial, side, side};
+        }
+        case GeometryType::kBox:
+            break;
+    }
+    const Vec3& h = m_Geometry.halfExtents;
+    return {(h.y * h.y + h.z * h.z) / 3.0f, (h.x * h.x + h.z * h.z) / 3.0f, (h.x * h.x + h.y * h.y) / 3.0f};
+}
+} // namespace PhysicsKit

@@ -1,0 +1,198 @@
+#pragma once
+// The plain values the physics kit passes: vectors, poses, bounds, geometry,
+// filter data, the flag words of shapes, pairs and worlds, and the callback
+// objects the engine hands the kit for its errors, its memory and its tasks.
+#include <cstddef>
+#include <cstdint>
+
+namespace PhysicsKit
+{
+struct Vec3
+{
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+};
+
+struct Quat
+{
+    float x = 0.0f, y = 0.0f, z = 0.0f, w = 1.0f;
+};
+
+// A rigid transform: rotation q, then translation p.
+struct Pose
+{
+    Quat q;
+    Vec3 p;
+};
+
+struct Bounds
+{
+    Vec3 minimum;
+    Vec3 maximum;
+};
+
+// Length, mass and speed scales the kit's tolerances follow.
+struct TolerancesScale
+{
+    float length = 1.0f;
+    float mass = 1000.0f;
+    float speed = 10.0f;
+};
+
+enum class GeometryType : int32_t
+{
+    kSphere = 0,
+    kCapsule = 2,
+    kBox = 3,
+};
+
+// A shape's geometry: the box's half extents, the sphere's radius, the
+// capsule's radius and half height (along the shape's local X axis).
+struct Geometry
+{
+    GeometryType type = GeometryType::kBox;
+    Vec3 halfExtents{0.5f, 0.5f, 0.5f};
+    float radius = 0.5f;
+    float halfHeight = 0.5f;
+};
+
+// Four 32-bit words the engine writes on a shape and the filter reads.
+struct FilterData
+{
+    uint32_t word0 = 0, word1 = 0, word2 = 0, word3 = 0;
+};
+
+// Error codes of the error callback.
+enum ErrorCode : int32_t
+{
+    kErrorNone = 0,
+    kErrorDebugInfo = 1,
+    kErrorDebugWarning = 2,
+    kErrorInvalidParameter = 4,
+    kErrorInvalidOperation = 8,
+    kErrorOutOfMemory = 16,
+    kErrorInternal = 32,
+    kErrorAbort = 64,
+    kErrorPerfWarning = 128,
+    kErrorAll = -1,
+};
+
+// Shape flags.
+enum ShapeFlag : uint32_t
+{
+    kShapeSimulation = 1u << 0,
+    kShapeSceneQuery = 1u << 1,
+    kShapeTrigger = 1u << 2,
+    kShapeVisualization = 1u << 3,
+};
+
+// Object attributes the filter function sees.
+enum FilterObjectFlag : uint32_t
+{
+    kFilterObjectKinematic = 1u << 4,
+    kFilterObjectTrigger = 1u << 5,
+};
+
+// Pair flags the filter function answers (16 bits).
+enum PairFlag : uint16_t
+{
+    kPairSolveContact = 1u << 0,
+    kPairModifyContacts = 1u << 1,
+    kPairNotifyTouchFound = 1u << 2,
+    kPairNotifyTouchPersists = 1u << 3,
+    kPairNotifyTouchLost = 1u << 4,
+    kPairNotifyTouchCcd = 1u << 5,
+    kPairNotifyThresholdForceFound = 1u << 6,
+    kPairNotifyContactPoints = 1u << 9,
+    kPairDetectDiscreteContact = 1u << 10,
+    kPairDetectCcdContact = 1u << 11,
+};
+
+// Filter flags: what happens to the pair.
+enum FilterFlag : uint16_t
+{
+    kFilterDefault = 0,
+    kFilterKill = 1u << 0,
+    kFilterSuppress = 1u << 1,
+};
+
+// Decides for a pair of shapes whether and how contacts are made.
+using FilterFunction = uint16_t (*)(uint32_t attributes0, const FilterData& data0, uint32_t attributes1, const FilterData& data1,
+                                    uint16_t& pairFlags);
+
+enum class BroadPhaseKind : int32_t
+{
+    kSweepAndPrune = 0,
+    kMultiBoxPruning = 1,
+};
+
+// World flags.
+enum WorldFlag : uint32_t
+{
+    kWorldEnableActiveActors = 1u << 0,
+    kWorldEnableCcd = 1u << 2,
+    kWorldAdaptiveForce = 1u << 4,
+    kWorldKinematicStaticPairs = 1u << 5,
+    kWorldKinematicPairs = 1u << 6,
+    kWorldEnablePcm = 1u << 9,
+    kWorldTriggerTriggerReports = 1u << 16,
+    kWorldEnhancedDeterminism = 1u << 20,
+};
+
+// Rigid-body flags of a dynamic actor.
+enum BodyFlag : uint32_t
+{
+    kBodyKinematic = 1u << 0,
+    kBodyEnableCcd = 1u << 2,
+};
+
+// How AddForce and AddTorque read their vector.
+enum class ForceMode : int32_t
+{
+    kForce = 0,
+    kImpulse = 1,
+    kVelocityChange = 2,
+    kAcceleration = 3,
+};
+
+enum class ActorType : int32_t
+{
+    kStatic = 0,
+    kDynamic = 1,
+};
+
+// What the kit's memory comes from. Allocations are 16-byte aligned.
+class AllocatorCallback
+{
+public:
+    virtual ~AllocatorCallback() = default;
+    virtual void* Allocate(size_t size, const char* typeName, const char* file, int32_t line) = 0;
+    virtual void Deallocate(void* pointer) = 0;
+};
+
+// Where the kit reports its errors and warnings.
+class ErrorCallback
+{
+public:
+    virtual ~ErrorCallback() = default;
+    virtual void ReportError(int32_t code, const char* message, const char* file, int32_t line) = 0;
+};
+
+// One unit of the kit's work. Whoever runs it calls Run, then Release.
+class Task
+{
+public:
+    virtual ~Task() = default;
+    virtual void Run() = 0;
+    virtual void Release() = 0;
+    virtual const char* GetName() const = 0;
+};
+
+// Runs the kit's tasks on the engine's threads.
+class Dispatcher
+{
+public:
+    virtual ~Dispatcher() = default;
+    virtual void SubmitTask(Task& task) = 0;
+    virtual uint32_t GetWorkerCount() const = 0;
+};
+} // namespace PhysicsKit

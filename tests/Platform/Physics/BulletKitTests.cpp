@@ -1,0 +1,345 @@
+// The physics kit on Bullet: resting, filtered, kinematic and continuous
+// bodies in one table with tolerances; mass frames of offset shapes; refused
+// non-finite values; steps run as a dispatched task; world regions.
+#include <gtest/gtest.h>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+#include "Platform/Physics/PhysicsKit.h"
+
+using namespace PhysicsKit;
+
+namespace
+{
+class AlignedAllocator final : public AllocatorCallback
+{
+public:
+    void* Allocate(size_t size, const char*, const char*, int32_t) override
+    {
+        ++allocations;
+        return std::aligned_alloc(16, (size + 15) & ~size_t(15));
+    }
+    void Deallocate(void* pointer) override { std::free(pointer); }
+    int allocations = 0;
+};
+
+class RecordedErrors final : public ErrorCallback
+{
+public:
+    void ReportError(int32_t code, const char* message, const char*, int32_t) override
+    {
+        codes.push_back(code);
+        messages.push_back(message);
+    }
+    std::vector<int32_t> codes;
+    std::vector<std::string> messages;
+};
+
+// Shapes whose word 0 is 1 never meet one another.
+uint16_t SuppressWordOneFilter(uint32_t attributes0, const FilterData& data0, uint32_t attributes1, const FilterData& data1, uint16_t& flags)
+{
+    if (data0.word0 == 1 && data1.word0 == 1)
+        return kFilterSuppress;
+    flags = ((attributes0 | attributes1) & kFilterObjectTrigger) ? 0x414 : 0x401;
+    return kFilterDefault;
+}
+
+Pose At(float x, float y, float z)
+{
+    Pose pose;
+    pose.p = {x, y, z};
+    return pose;
+}
+
+Geometry Box(float hx, float hy, float hz)
+{
+    Geometry geometry;
+    geometry.type = GeometryType::kBox;
+    geometry.halfExtents = {hx, hy, hz};
+    return geometry;
+}
+
+Geometry Sphere(float radius)
+{
+    Geometry geometry;
+    geometry.type = GeometryType::kSphere;
+    geometry.radius = radius;
+    return geometry;
+}
+
+// A foundation, a physics object, one material and one world with the test
+// filter; actors made through it are released with it.
+struct KitScene
+{
+    KitScene()
+    {
+        foundation = CreateFoundation(allocator, errors);
+        physics = foundation ? CreatePhysics(*foundation, TolerancesScale{}) : nullptr;
+        if (!physics)
+            return;
+        material = physics->CreateMaterial(0.6f, 0.6f, 0.0f);
+        WorldDescriptor descriptor;
+        descriptor.filter = &SuppressWordOneFilter;
+        world = physics->CreateWorld(descriptor);
+    }
+    ~KitScene()
+    {
+        for (Actor* actor : actors)
+            actor->Release();
+        if (world)
+            world->Release();
+        if (physics)
+            physics->Release();
+        if (foundation)
+            foundation->Release();
+    }
+    StaticActor* AddStatic(const Geometry& geometry, const Pose& pose, uint32_t word0 = 0, uint32_t flags = kShapeSimulation | kShapeSceneQuery)
+    {
+        StaticActor* actor = physics->CreateStaticActor(pose);
+        Shape* shape = actor->CreateShape(geometry, *material, flags);
+        shape->SetSimulationFilterData({word0, 0, 0, 0});
+        world->AddActor(*actor);
+        actors.push_back(actor);
+        return actor;
+    }
+    DynamicActor* AddDynamic(const Geometry& geometry, const Pose& pose, uint32_t word0 = 0)
+    {
+        DynamicActor* actor = physics->CreateDynamicActor(pose);
+        Shape* shape = actor->CreateShape(geometry, *material, kShapeSimulation | kShapeSceneQuery);
+        shape->SetSimulationFilterData({word0, 0, 0, 0});
+        actor->SetMassAndUpdateInertia(1.0f);
+        world->AddActor(*actor);
+        actors.push_back(actor);
+        return actor;
+    }
+    void Step(int steps, float elapsed = 0.02f)
+    {
+        for (int i = 0; i < steps; ++i)
+        {
+            world->Simulate(elapsed);
+            world->FetchResults(true);
+        }
+    }
+    // The ground: a wide static box whose top is y = 0.
+    void AddGround(uint32_t word0 = 0, uint32_t flags = kShapeSimulation | kShapeSceneQuery)
+    {
+        AddStatic(Box(20.0f, 0.5f, 20.0f), At(0.0f, -0.5f, 0.0f), word0, flags);
+    }
+
+    AlignedAllocator allocator;
+    RecordedErrors errors;
+    Foundation* foundation = nullptr;
+    Physics* physics = nullptr;
+    PhysicsKit::Material* material = nullptr;
+    World* world = nullptr;
+    std::vector<Actor*> actors;
+};
+
+struct SimulatedCase
+{
+    const char* name;
+    // Builds the scene, runs it and answers the measured value.
+    std::function<double(KitScene&)> run;
+    double expected;
+    double tolerance;
+};
+} // namespace
+
+TEST(BulletKit, BodiesRestPassKinematicTargetsAndContinuousSweepsWithinTolerances)
+{
+    const SimulatedCase cases[] = {
+        {"a unit box dropped on the ground rests at y 0.5 after 2 s at 50 Hz",
+         [](KitScene& t) {
+             t.AddGround();
+             DynamicActor* box = t.AddDynamic(Box(0.5f, 0.5f, 0.5f), At(0.0f, 1.5f, 0.0f));
+             t.Step(100);
+             return static_cast<double>(box->GetGlobalPose().p.y);
+         },
+         0.5, 0.01},
+        {"the rested box is asleep",
+         [](KitScene& t) {
+             t.AddGround();
+             DynamicActor* box = t.AddDynamic(Box(0.5f, 0.5f, 0.5f), At(0.0f, 1.5f, 0.0f));
+             t.Step(100);
+             return box->IsSleeping() ? 1.0 : 0.0;
+         },
+         1.0, 0.0},
+        {"a pair the filter suppresses passes through: the box falls below the ground",
+         [](KitScene& t) {
+             t.AddGround(1);
+             DynamicActor* box = t.AddDynamic(Box(0.5f, 0.5f, 0.5f), At(0.0f, 1.5f, 0.0f), 1);
+             t.Step(100);
+             // Free fall for 2 s from 1.5: 1.5 - 9.81 × 2² / 2.
+             return static_cast<double>(box->GetGlobalPose().p.y);
+         },
+         1.5 - 9.81 * 2.0, 0.5},
+        {"a trigger gets no contact response: the box falls through the trigger ground",
+         [](KitScene& t) {
+             t.AddGround(0, kShapeTrigger);
+             DynamicActor* box = t.AddDynamic(Box(0.5f, 0.5f, 0.5f), At(0.0f, 1.5f, 0.0f));
+             t.Step(100);
+             return static_cast<double>(box->GetGlobalPose().p.y);
+         },
+         1.5 - 9.81 * 2.0, 0.5},
+        {"a kinematic body reaches its target in one step",
+         [](KitScene& t) {
+             DynamicActor* body = t.AddDynamic(Box(0.5f, 0.5f, 0.5f), At(0.0f, 2.0f, 0.0f));
+             body->SetBodyFlag(kBodyKinematic, true);
+             Pose target = At(3.0f, 4.0f, -1.0f);
+             target.q = {0.0f, std::sin(0.25f), 0.0f, std::cos(0.25f)};
+             body->SetKinematicTarget(target);
+             t.Step(1);
+             const Pose pose = body->GetGlobalPose();
+             return std::fabs(pose.p.x - 3.0) + std::fabs(pose.p.y - 4.0) + std::fabs(pose.p.z + 1.0) + std::fabs(pose.q.y - std::sin(0.25));
+         },
+         0.0, 1e-4},
+        {"a fast continuous sphere stops at a thin box",
+         [](KitScene& t) {
+             t.AddStatic(Box(0.01f, 5.0f, 5.0f), At(5.0f, 0.0f, 0.0f));
+             DynamicActor* sphere = t.AddDynamic(Sphere(0.1f), At(0.0f, 0.0f, 0.0f));
+             sphere->SetBodyFlag(kBodyEnableCcd, true);
+             sphere->SetLinearDamping(0.0f);
+             t.Step(1);
+             sphere->SetLinearVelocity({300.0f, 0.0f, 0.0f});
+             t.Step(10);
+             // Stopped at or in front of the box's near face (x 4.99), less the radius.
+             return static_cast<double>(sphere->GetGlobalPose().p.x);
+         },
+         4.45, 0.45},
+    };
+    for (const SimulatedCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        KitScene scene;
+        ASSERT_NE(scene.world, nullptr);
+        EXPECT_NEAR(c.run(scene), c.expected, c.tolerance);
+        EXPECT_TRUE(scene.errors.messages.empty());
+    }
+}
+
+TEST(BulletKit, AnOffsetBoxsMassFrameIsItsCentreWithTheBoxInertia)
+{
+    KitScene scene;
+    DynamicActor* body = scene.physics->CreateDynamicActor(At(1.0f, 2.0f, 3.0f));
+    Shape* shape = body->CreateShape(Box(0.5f, 1.0f, 1.5f), *scene.material, kShapeSimulation);
+    shape->SetLocalPose(At(2.0f, 0.0f, 0.0f));
+    body->SetMassAndUpdateInertia(3.0f);
+    scene.actors.push_back(body);
+
+    // A box of half extents a, b, c: I = m (b² + c²) / 3 about x, and so on.
+    const Vec3 inertia = body->GetMassSpaceInertiaTensor();
+    EXPECT_NEAR(inertia.x, 3.0 * (1.0 + 2.25) / 3.0, 1e-4);
+    EXPECT_NEAR(inertia.y, 3.0 * (0.25 + 2.25) / 3.0, 1e-4);
+    EXPECT_NEAR(inertia.z, 3.0 * (0.25 + 1.0) / 3.0, 1e-4);
+    EXPECT_NEAR(body->GetCMassLocalPose().p.x, 2.0, 1e-5);
+    EXPECT_NEAR(body->GetMass(), 3.0, 1e-6);
+    // Moving the mass frame leaves the actor where it stands.
+    EXPECT_NEAR(body->GetGlobalPose().p.x, 1.0, 1e-5);
+    EXPECT_NEAR(body->GetWorldBounds().minimum.x, 2.5, 1e-5);
+}
+
+TEST(BulletKit, NonFiniteValuesAreRefusedOneErrorEachAndTheOldValuesKept)
+{
+    KitScene scene;
+    DynamicActor* body = scene.AddDynamic(Box(0.5f, 0.5f, 0.5f), At(0.0f, 2.0f, 0.0f));
+    body->SetLinearVelocity({1.0f, 0.0f, 0.0f});
+    const float nan = std::nanf("");
+    const float infinity = INFINITY;
+    body->SetLinearVelocity({nan, 0.0f, 0.0f});
+    body->SetGlobalPose(At(0.0f, infinity, 0.0f));
+    body->AddForce({0.0f, nan, 0.0f}, ForceMode::kImpulse);
+    body->SetMass(nan);
+    scene.world->SetGravity({0.0f, infinity, 0.0f});
+    ASSERT_EQ(scene.errors.codes.size(), 5u);
+    for (int32_t code : scene.errors.codes)
+        EXPECT_EQ(code, kErrorInvalidParameter);
+    EXPECT_FLOAT_EQ(body->GetLinearVelocity().x, 1.0f);
+    EXPECT_FLOAT_EQ(body->GetGlobalPose().p.y, 2.0f);
+    EXPECT_FLOAT_EQ(body->GetMass(), 1.0f);
+    EXPECT_FLOAT_EQ(scene.world->GetGravity().y, -9.81f);
+    scene.Step(1);
+    EXPECT_TRUE(std::isfinite(body->GetGlobalPose().p.y));
+}
+
+namespace
+{
+// Runs submitted tasks when asked, as a worker would.
+class QueuedDispatcher final : public Dispatcher
+{
+public:
+    void SubmitTask(Task& task) override { queued.push_back(&task); }
+    uint32_t GetWorkerCount() const override { return 2; }
+    void RunAll()
+    {
+        std::vector<Task*> tasks;
+        tasks.swap(queued);
+        for (Task* task : tasks)
+        {
+            task->Run();
+            task->Release();
+        }
+    }
+    std::vector<Task*> queued;
+};
+
+class CountingTask final : public Task
+{
+public:
+    void Run() override { ++runs; }
+    void Release() override { ++releases; }
+    const char* GetName() const override { return "Counting"; }
+    int runs = 0;
+    int releases = 0;
+};
+} // namespace
+
+TEST(BulletKit, AStepRunsAsOneDispatchedTaskThenItsCompletionAndIsFetched)
+{
+    AlignedAllocator allocator;
+    RecordedErrors errors;
+    Foundation* foundation = CreateFoundation(allocator, errors);
+    Physics* physics = CreatePhysics(*foundation, TolerancesScale{});
+    QueuedDispatcher dispatcher;
+    WorldDescriptor descriptor;
+    descriptor.dispatcher = &dispatcher;
+    World* world = physics->CreateWorld(descriptor);
+    DynamicActor* body = physics->CreateDynamicActor(At(0.0f, 0.0f, 0.0f));
+    PhysicsKit::Material* material = physics->CreateMaterial(0.6f, 0.6f, 0.0f);
+    body->CreateShape(Sphere(0.5f), *material, kShapeSimulation);
+    world->AddActor(*body);
+
+    CountingTask completion;
+    world->Simulate(0.02f, &completion);
+    ASSERT_EQ(dispatcher.queued.size(), 1u);
+    EXPECT_FALSE(world->FetchResults(false));
+    EXPECT_EQ(completion.runs, 0);
+    dispatcher.RunAll();
+    EXPECT_EQ(completion.runs, 1);
+    EXPECT_EQ(completion.releases, 0);
+    EXPECT_TRUE(world->FetchResults(false));
+    EXPECT_LT(body->GetGlobalPose().p.y, 0.0f);
+    EXPECT_GT(allocator.allocations, 0);
+
+    body->Release();
+    world->Release();
+    physics->Release();
+    foundation->Release();
+    EXPECT_TRUE(errors.messages.empty());
+}
+
+TEST(BulletKit, EightSubdivisionsOfTheWorldMakeSixtyFourFullHeightRegions)
+{
+    Bounds regions[64];
+    const Bounds world{{-250.0f, -250.0f, -250.0f}, {250.0f, 250.0f, 250.0f}};
+    ASSERT_EQ(CreateRegionsFromWorldBounds(world, 8, regions, 64), 64u);
+    for (const Bounds& region : regions)
+    {
+        EXPECT_FLOAT_EQ(region.maximum.x - region.minimum.x, 62.5f);
+        EXPECT_FLOAT_EQ(region.maximum.z - region.minimum.z, 62.5f);
+        EXPECT_FLOAT_EQ(region.maximum.y - region.minimum.y, 500.0f);
+    }
+    EXPECT_FLOAT_EQ(regions[63].maximum.x, 250.0f);
+    EXPECT_FLOAT_EQ(regions[63].maximum.z, 250.0f);
+}
