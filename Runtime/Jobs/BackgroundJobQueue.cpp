@@ -1,7 +1,9 @@
 #include "Runtime/Jobs/BackgroundJobQueue.h"
 #include <new>
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Jobs/Internal/JobGroup.h"
 #include "Runtime/Jobs/Internal/JobQueue.h"
+#include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Threads/AtomicQueue.h"
 #include "Runtime/Threads/AtomicStack.h"
 
@@ -119,4 +121,6 @@ void DestroyBackgroundJobQueue()
     gBackgroundJobQueue->~BackgroundJobQueue();
     FreeMemory(gBackgroundJobQueue, label);
     gBackgroundJobQueue = nullptr;
+    if (!GetJobQueue())
+        DestroyJobPools();
 }

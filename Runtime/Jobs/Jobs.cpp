@@ -3,6 +3,7 @@
 #include <new>
 #include "Platform/Device/DeviceInfo.h"
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Jobs/BackgroundJobQueue.h"
 #include "Runtime/Jobs/BatchedJobs.h"
 #include "Runtime/Jobs/Internal/JobGroup.h"
 #include "Runtime/Jobs/Internal/JobQueue.h"
@@ -64,7 +65,10 @@ void DestroyJobQueue()
         FreeMemory(gJobQueue, kMemNewDelete);
         gJobQueue = nullptr;
     }
-    DestroyJobPools();
+    // The background queue's groups come from the same pools: they go with
+    // whichever queue is destroyed last.
+    if (!GetBackgroundJobQueue())
+        DestroyJobPools();
 }
 
 JobQueue* GetJobQueue()

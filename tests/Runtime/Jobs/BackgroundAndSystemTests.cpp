@@ -100,3 +100,27 @@ TEST(JobSystem, ShutdownAndDestroyInOrderThenStartAgain)
     SyncFence(again);
     EXPECT_GE(counter.load(), 1);
 }
+
+// A program that swaps the main queue for one of its own size keeps the
+// background queue, whose groups come from the same pools.
+TEST(JobSystem, ReplacingTheMainQueueLeavesTheBackgroundQueueWorking)
+{
+    ASSERT_NE(GetBackgroundJobQueue(), nullptr);
+    const int workers = GetJobQueueThreadCount();
+    DestroyJobQueue();
+    CreateJobQueue("Job", "Worker", 2);
+    BackgroundJobQueue* const background = GetBackgroundJobQueue();
+    std::atomic<int> counter{0};
+    for (int i = 0; i < 64; ++i)
+    {
+        JobFence fence = background->ScheduleDependentJob(&Increment, &counter, JobFence());
+        background->WaitForFence(fence);
+    }
+    EXPECT_EQ(counter.load(), 64);
+    DestroyJobQueue();
+    CreateJobQueue("Job", "Worker", workers);
+    JobFence fence;
+    ScheduleJob(fence, &Increment, &counter);
+    SyncFence(fence);
+    EXPECT_EQ(counter.load(), 65);
+}
