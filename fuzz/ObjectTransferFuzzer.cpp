@@ -4,6 +4,8 @@
 // then converted, copied, byte-swapped and used by a mesh's computations.
 // Meshes are read whole (plain or compressed, binary or tolerant as versions
 // 5, 8 and 10, either byte order), then written again and measured.
+// Quality settings are read binary or tolerant as versions 2 to 5, checked,
+// and written again.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -11,6 +13,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/GfxDevice/QualitySettings.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Graphics/Mesh/VertexData.h"
@@ -130,6 +133,43 @@ void ReadMeshInto(uint8_t how, const uint8_t* data, size_t size)
     DestroySingleObject(mesh);
 }
 
+// The running tree of the quality settings with its root stored as the version given.
+const TypeTree& QualitySettingsTree(int32_t version)
+{
+    static TypeTree* trees[4] = {};
+    TypeTree*& tree = trees[version - 2];
+    if (!tree)
+    {
+        tree = new TypeTree(kMemTypeTree);
+        QualitySettings* sample = NewRegisteredObject<QualitySettings>();
+        sample->Reset();
+        TypeTreeBuildTransfer builder(*tree, 0);
+        sample->VirtualTransfer(builder);
+        DestroySingleObject(sample);
+        tree->GetData()->m_Nodes[0].m_Version = int16_t(version);
+    }
+    return *tree;
+}
+
+// how 0: binary; 1-4: tolerant as versions 2 to 5; bit 3 swaps the byte order.
+void ReadQualitySettingsInto(uint8_t how, const uint8_t* data, size_t size)
+{
+    QualitySettings* settings = NewRegisteredObject<QualitySettings>();
+    if (!settings)
+        return;
+    const uint8_t reader = (how & 7) % 5;
+    const uint32_t options = (how & 8) && reader != 0 ? uint32_t(kSwapEndianness) : 0u;
+    ReadFuzzedBytes(reader == 0 ? nullptr : &QualitySettingsTree(reader + 1), reader != 0, options, data, size,
+                    [settings](auto& transfer) { settings->VirtualTransfer(transfer); });
+    settings->CheckConsistency();
+    settings->GetCurrent();
+    dynamic_array<uint8_t> written(kMemTempAlloc);
+    BinaryWriteTransfer writer(0, written);
+    settings->VirtualTransfer(writer);
+    writer.CompleteWriting();
+    DestroySingleObject(settings);
+}
+
 void ReadVertexDataInto(bool intoMesh, const uint8_t* data, size_t size)
 {
     if (size < 1)
@@ -159,6 +199,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if ((selector & 0x7F) >= 0x70)
     {
         ReadMeshInto(selector & 7, data + 1, size - 1);
+        return 0;
+    }
+    if ((selector & 0x7F) >= 0x60)
+    {
+        ReadQualitySettingsInto(selector & 0xF, data + 1, size - 1);
         return 0;
     }
     switch ((selector & 0x7F) % 7)
