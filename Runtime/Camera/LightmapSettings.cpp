@@ -195,6 +195,13 @@ bool LightmapSettings::AppendLightmaps(int32_t sceneHandle, const dynamic_array<
     return true;
 }
 
+void LightmapSettings::SetSingleLightmapRange(int32_t sceneHandle)
+{
+    m_LightmapRanges.clear();
+    if (!m_Lightmaps.empty())
+        m_LightmapRanges.push_back(LightmapSceneRange{sceneHandle, 0, int32_t(m_Lightmaps.size()), 0, 0});
+}
+
 LightmapIndexShift LightmapSettings::RemoveLightmapsForScene(int32_t sceneHandle)
 {
     const auto found = std::find_if(m_LightmapRanges.begin(), m_LightmapRanges.end(),

@@ -71,6 +71,8 @@ public:
     // Appends a scene's lightmaps with its range; refused with an error (and
     // nothing changed) when the list would pass kMaxLightmaps.
     bool AppendLightmaps(int32_t sceneHandle, const dynamic_array<LightmapData>& lightmaps);
+    // One range, the scene's, over every lightmap (none without lightmaps).
+    void SetSingleLightmapRange(int32_t sceneHandle);
     // Removes the scene's lightmaps and range: the shift of the baked indices
     // of later scenes, kNothingMoves when the scene had none or was last.
     LightmapIndexShift RemoveLightmapsForScene(int32_t sceneHandle);
