@@ -8,16 +8,13 @@
 #include "Runtime/Graphics/GeneratedTextures.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Serialize/PPtrTransfer.h"
-#include "Runtime/Serialize/SerializationCaching/MemoryCacheReader.h"
-#include "Runtime/Serialize/TransferFunctions/BinaryReadTransfer.h"
-#include "Runtime/Serialize/TransferFunctions/BinaryWriteTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/PPtrRemapTransfer.h"
-#include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/TypeTreeBuildTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Shaders/TextureDecodeValues.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/ObjectModelTestSupport.h"
+#include "tests/Support/StoredObjectRoundTrip.h"
 
 namespace LightmapSettingsTests
 {
@@ -121,42 +118,19 @@ dynamic_array<LightmapData> Lightmaps(size_t count, int32_t first = 1000)
 class LightmapSettingsTest : public ObjectModelTest
 {
 protected:
-    static dynamic_array<uint8_t> Write(LightmapSettings& settings)
-    {
-        dynamic_array<uint8_t> bytes(kMemTempAlloc);
-        BinaryWriteTransfer writer(0, bytes);
-        settings.VirtualTransfer(writer);
-        EXPECT_TRUE(writer.CompleteWriting());
-        return bytes;
-    }
-    static void ReadBinary(LightmapSettings& settings, const dynamic_array<uint8_t>& bytes)
-    {
-        BinaryReadTransfer reader(0, bytes.data(), bytes.size());
-        settings.VirtualTransfer(reader);
-        EXPECT_FALSE(reader.HasFailed());
-    }
+    static dynamic_array<uint8_t> Write(LightmapSettings& settings) { return WriteStoredObject(settings); }
+    static void ReadBinary(LightmapSettings& settings, const dynamic_array<uint8_t>& bytes) { ReadStoredObject(settings, bytes); }
     LightmapSettings* ReadTolerant(const TypeTree& tree, const dynamic_array<uint8_t>& bytes)
     {
-        dynamic_array<uint8_t> copy(bytes);
-        MemoryCacheReader source(copy);
-        SafeBinaryRead reader;
-        reader.Init(tree.Root(), 0, int64_t(copy.size()), 0, kMemSerialization).InitRead(&source, 0, copy.size());
         LightmapSettings* read = NewRegisteredObject<LightmapSettings>();
-        read->VirtualTransfer(reader);
-        EXPECT_FALSE(reader.IsOutOfBounds());
-        reader.GetCachedReader().End();
+        ReadStoredObjectTolerant(*read, tree, bytes);
         return read;
     }
     LightmapSettings* ReadOlder(StoredOlderLightmapSettings& stored)
     {
-        TypeTree tree(kMemTypeTree);
-        TypeTreeBuildTransfer builder(tree, 0);
-        builder.TransferRoot(stored, "LightmapSettings");
-        dynamic_array<uint8_t> bytes(kMemTempAlloc);
-        BinaryWriteTransfer writer(0, bytes);
-        writer.TransferRoot(stored, "LightmapSettings");
-        EXPECT_TRUE(writer.CompleteWriting());
-        return ReadTolerant(tree, bytes);
+        LightmapSettings* read = NewRegisteredObject<LightmapSettings>();
+        ReadStoredLayout(*read, stored, "LightmapSettings");
+        return read;
     }
     LightmapSettings* MakeSample()
     {

@@ -6,14 +6,11 @@
 #include <gtest/gtest.h>
 #include <string>
 #include "Runtime/GfxDevice/QualitySettings.h"
-#include "Runtime/Serialize/TransferFunctions/BinaryReadTransfer.h"
-#include "Runtime/Serialize/TransferFunctions/BinaryWriteTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/PPtrRemapTransfer.h"
-#include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/TypeTreeBuildTransfer.h"
-#include "Runtime/Serialize/SerializationCaching/MemoryCacheReader.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "tests/Support/ObjectModelTestSupport.h"
+#include "tests/Support/StoredObjectRoundTrip.h"
 
 namespace QualitySettingsStoredFormTests
 {
@@ -103,45 +100,24 @@ struct StoredOlderSettings
 class QualitySettingsStoredFormTest : public ObjectModelTest
 {
 protected:
-    static dynamic_array<uint8_t> Write(QualitySettings& settings)
-    {
-        dynamic_array<uint8_t> bytes(kMemTempAlloc);
-        BinaryWriteTransfer writer(0, bytes);
-        settings.VirtualTransfer(writer);
-        EXPECT_TRUE(writer.CompleteWriting());
-        return bytes;
-    }
+    static dynamic_array<uint8_t> Write(QualitySettings& settings) { return WriteStoredObject(settings); }
     QualitySettings* ReadBinary(const dynamic_array<uint8_t>& bytes)
     {
         QualitySettings* read = NewRegisteredObject<QualitySettings>();
-        BinaryReadTransfer reader(0, bytes.data(), bytes.size());
-        read->VirtualTransfer(reader);
-        EXPECT_FALSE(reader.HasFailed());
+        ReadStoredObject(*read, bytes);
         return read;
     }
-    // Reads bytes along a tree with the tolerant reader.
     QualitySettings* ReadTolerant(const TypeTree& tree, const dynamic_array<uint8_t>& bytes)
     {
-        dynamic_array<uint8_t> copy(bytes);
-        MemoryCacheReader source(copy);
-        SafeBinaryRead reader;
-        reader.Init(tree.Root(), 0, int64_t(copy.size()), 0, kMemSerialization).InitRead(&source, 0, copy.size());
         QualitySettings* read = NewRegisteredObject<QualitySettings>();
-        read->VirtualTransfer(reader);
-        EXPECT_FALSE(reader.IsOutOfBounds());
-        reader.GetCachedReader().End();
+        ReadStoredObjectTolerant(*read, tree, bytes);
         return read;
     }
     QualitySettings* ReadOlder(StoredOlderSettings& stored)
     {
-        TypeTree tree(kMemTypeTree);
-        TypeTreeBuildTransfer builder(tree, 0);
-        builder.TransferRoot(stored, "QualitySettings");
-        dynamic_array<uint8_t> bytes(kMemTempAlloc);
-        BinaryWriteTransfer writer(0, bytes);
-        writer.TransferRoot(stored, "QualitySettings");
-        EXPECT_TRUE(writer.CompleteWriting());
-        return ReadTolerant(tree, bytes);
+        QualitySettings* read = NewRegisteredObject<QualitySettings>();
+        ReadStoredLayout(*read, stored, "QualitySettings");
+        return read;
     }
     // Two levels unlike the defaults in every field.
     QualitySettings* MakeSample()
