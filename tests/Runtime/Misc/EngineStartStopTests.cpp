@@ -437,6 +437,23 @@ TEST_F(EngineStartStopTest, TheGraphicsStartRunsItsStepsInOrderOnceOnly)
     EXPECT_NE(console.Text().find("Initialize engine version: "), std::string::npos);
 }
 
+// The device and the screen are new: the quality level goes to them again,
+// before the listeners of the graphics start hear of it.
+TEST_F(EngineStartStopTest, TheGraphicsStartAppliesTheQualityLevelAgain)
+{
+    Start();
+    const QualitySettingsServices quality = MakeRecordingQualityServices();
+    SetQualitySettingsServices(&quality);
+    GetQualitySettings()->Reset();
+    TakeLog();
+    ScopedConsoleCapture console;
+    EXPECT_TRUE(InitializeEngineGraphics());
+    const std::vector<std::string> log = TakeLog();
+    const auto applied = std::find(log.begin(), log.end(), "apply quality, anisotropic mode 2");
+    ASSERT_NE(applied, log.end());
+    EXPECT_LT(applied, std::find(log.begin(), log.end(), "after graphics started started=1"));
+}
+
 TEST_F(EngineStartStopTest, WithoutGraphicsSettingsTheSettingsStepIsSkipped)
 {
     m_WithSettings = false;
