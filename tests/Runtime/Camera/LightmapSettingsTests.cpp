@@ -80,15 +80,6 @@ struct StoredOlderLightmapSettings
         }
     }
 };
-} // namespace LightmapSettingsTests
-
-template <>
-struct IsTriviallyRelocatable<LightmapSettingsTests::StoredOlderLightmapData> : std::true_type
-{
-};
-
-namespace LightmapSettingsTests
-{
 Hash128 HashOf(uint8_t seed)
 {
     uint8_t bytes[16];
