@@ -148,7 +148,7 @@ void LightmapSettings::AwakeFromLoad(int32_t awakeMode)
     LevelGameManager::AwakeFromLoad(awakeMode);
     RebuildLightmapTextures();
     if (GetManagerPtrFromIndex(kManagerLightmapSettings) == this)
-        SetCurrentLightmapSettingsData(m_Shared);
+        InstallAsCurrent();
 }
 
 void LightmapSettings::Reset()

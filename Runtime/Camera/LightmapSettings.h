@@ -51,6 +51,11 @@ public:
     // that the caller releases.
     const SharedLightmapSettingsData& GetSharedData() const { return *m_Shared; }
     SharedLightmapSettingsData* AcquireSharedData() const;
+    // The block made this object's alone first (copied when anyone else
+    // holds it; the copy replaces it as the current block when it was).
+    SharedLightmapSettingsData& GetSharedDataForChange() { return MakeUnique(); }
+    // Makes the block the one render jobs take (the settings are the active ones).
+    void InstallAsCurrent() { SetCurrentLightmapSettingsData(m_Shared); }
 
     const dynamic_array<LightmapData>& GetLightmaps() const { return m_Lightmaps; }
     void SetLightmaps(const dynamic_array<LightmapData>& lightmaps);
@@ -86,7 +91,6 @@ public:
     static void GetRealtimeLightmapDecodeValues(float out[4]);
 
 private:
-    // The shared block made this object's alone (copied when anyone else holds it).
     SharedLightmapSettingsData& MakeUnique();
     void RebuildLightmapTextures();
     // After every transfer: the legacy mode 2 becomes 1 with baked lightmaps on, realtime off.

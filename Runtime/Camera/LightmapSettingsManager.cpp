@@ -159,6 +159,8 @@ void LightmapSettingsManager::SceneLoaded(int32_t sceneHandle, LightmapSettings*
     {
         MergeAdditiveScene(sceneHandle, *active, own, renderers);
     }
+    if (active)
+        active->InstallAsCurrent();
     if (IGlobalIllumination* gi = GetIGlobalIllumination())
         gi->ActivateSceneGI(sceneHandle);
 }
@@ -226,6 +228,8 @@ void LightmapSettingsManager::ActiveSceneChanged(LightmapSettings* previous, Lig
 {
     if (previous && next && previous != next)
         next->CopyFrom(*previous);
+    if (next)
+        next->InstallAsCurrent();
 }
 
 void LightmapSettingsManager::Clear()
