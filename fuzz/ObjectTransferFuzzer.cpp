@@ -4,6 +4,8 @@
 // then converted, copied, byte-swapped and used by a mesh's computations.
 // Meshes are read whole (plain or compressed, binary or tolerant as versions
 // 5, 8 and 10, either byte order), then written again and measured.
+// Quality and lightmap settings (with their GI settings and scene mapping)
+// are read binary or tolerant as older versions, checked and written again.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -13,6 +15,8 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/Camera/LightmapSettings.h"
+#include "Runtime/GfxDevice/QualitySettings.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Graphics/Mesh/VertexData.h"
@@ -132,6 +136,62 @@ void ReadMeshInto(uint8_t how, const uint8_t* data, size_t size)
     DestroySingleObject(mesh);
 }
 
+// The running tree of a settings class (after its Reset) with its root
+// stored as the version given, one per class and version.
+template <class T>
+const TypeTree& SettingsTree(int32_t version)
+{
+    static TypeTree* trees[16] = {};
+    TypeTree*& tree = trees[version & 15];
+    if (!tree)
+    {
+        tree = new TypeTree(kMemTypeTree);
+        T* sample = NewRegisteredObject<T>();
+        sample->Reset();
+        TypeTreeBuildTransfer builder(*tree, 0);
+        sample->VirtualTransfer(builder);
+        DestroySingleObject(sample);
+        tree->GetData()->m_Nodes[0].m_Version = int16_t(version);
+    }
+    return *tree;
+}
+
+// how bits 0-2: 0 binary, else tolerant as versions[how]; bit 3 swaps the
+// byte order. The read settings are checked, woken when asked and written again.
+template <class T>
+void ReadSettingsInto(uint8_t how, const int32_t (&versions)[8], bool wake, const uint8_t* data, size_t size)
+{
+    T* settings = NewRegisteredObject<T>();
+    if (!settings)
+        return;
+    const uint8_t reader = how & 7;
+    const uint32_t options = (how & 8) && reader != 0 ? uint32_t(kSwapEndianness) : 0u;
+    ReadFuzzedBytes(reader == 0 ? nullptr : &SettingsTree<T>(versions[reader]), reader != 0, options, data, size,
+                    [settings](auto& transfer) { settings->VirtualTransfer(transfer); });
+    settings->CheckConsistency();
+    if (wake)
+        settings->AwakeFromLoad(0);
+    dynamic_array<uint8_t> written(kMemTempAlloc);
+    BinaryWriteTransfer writer(0, written);
+    settings->VirtualTransfer(writer);
+    writer.CompleteWriting();
+    DestroySingleObject(settings);
+}
+
+// Applying a level would push it into the texture services: not woken.
+void ReadQualitySettingsInto(uint8_t how, const uint8_t* data, size_t size)
+{
+    static const int32_t kVersions[8] = {5, 2, 3, 4, 5, 1, 2, 3};
+    ReadSettingsInto<QualitySettings>(how, kVersions, false, data, size);
+}
+
+// The lightmap settings also rebuild their texture table, as a load does.
+void ReadLightmapSettingsInto(uint8_t how, const uint8_t* data, size_t size)
+{
+    static const int32_t kVersions[8] = {11, 1, 3, 8, 9, 10, 11, 2};
+    ReadSettingsInto<LightmapSettings>(how, kVersions, true, data, size);
+}
+
 void ReadVertexDataInto(bool intoMesh, const uint8_t* data, size_t size)
 {
     if (size < 1)
@@ -163,12 +223,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ReadMeshInto(selector & 7, data + 1, size - 1);
         return 0;
     }
-    if ((selector & 0x7F) == 0x60)
+    if ((selector & 0x7F) >= 0x60)
+    {
+        ReadQualitySettingsInto(selector & 0xF, data + 1, size - 1);
+        return 0;
+    }
+    if ((selector & 0x7F) >= 0x50)
+    {
+        ReadLightmapSettingsInto(selector & 0xF, data + 1, size - 1);
+        return 0;
+    }
+    if ((selector & 0x7F) == 0x40)
     {
         ReadInto<UI::Canvas>(options, data + 1, size - 1);
         return 0;
     }
-    if ((selector & 0x7F) == 0x61)
+    if ((selector & 0x7F) == 0x41)
     {
         ReadInto<UI::CanvasRenderer>(options, data + 1, size - 1);
         return 0;

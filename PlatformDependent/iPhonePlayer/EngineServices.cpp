@@ -113,7 +113,7 @@ float EngineGetFixedDPIScale(const ShellScreen* screen)
     const ScreenManager* screenManager = GetScreenManagerPtr();
     const float dpi = screenManager ? screenManager->GetDPI() : 0.0f;
     const QualitySettings* quality = GetQualitySettings();
-    const float factor = quality ? quality->GetCurrent().resolutionScalingFixedDPIFactor : QualityLevel().resolutionScalingFixedDPIFactor;
+    const float factor = quality ? quality->GetCurrent().resolutionScalingFixedDPIFactor : GetFallbackQualityLevel().resolutionScalingFixedDPIFactor;
     const float target = factor * static_cast<float>(settings->m_TargetPixelDensity);
     if (!(dpi > target))
         return -1.0f;

@@ -125,7 +125,7 @@ void ResolveReplacementShader(const CameraCullingParameters& request, const Came
 void SetupCameraShadowCulling(const Camera& camera, const CameraCullingSetup& setup, CullResults& results)
 {
     const QualitySettings* quality = GetQualitySettings();
-    const QualityLevel level = quality ? quality->GetCurrent() : QualityLevel();
+    const QualityLevel level = quality ? quality->GetCurrent() : GetFallbackQualityLevel();
     void* memory = AllocateMemory(sizeof(ShadowCullData), alignof(ShadowCullData), kMemTempJobAlloc, 0, kCameraCullingFile, __LINE__);
     results.shadowRecord = new (memory) ShadowCullData();
     const float shadowDistance = std::min(camera.GetFar(), level.shadowDistance);

@@ -153,7 +153,7 @@ bool ExtractCameraCullingSetup(const Camera& camera, bool stereoRequested, Camer
             out.flags |= kCameraCullingFullShadowDistance;
     }
     else
-        shadowDistance = std::min(out.farClip, QualityLevel().shadowDistance);
+        shadowDistance = std::min(out.farClip, GetFallbackQualityLevel().shadowDistance);
     ComputeShadowCullingPlanes(out.cullingViewProjection, out.base.position, out.viewDirection, shadowDistance, out.shadowCullingPlanes);
     out.shadowFarDistance = shadowDistance;
 

@@ -7,6 +7,12 @@
 
 struct GISettings
 {
+    static constexpr int32_t kVersion = 2;
+    static const char* GetTypeString() { return "GISettings"; }
+    // Defined where the lightmap settings are transferred.
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
     // Milliseconds the GI runtime may spend per update; not serialized.
     uint32_t m_UpdateBudgetMilliseconds = 8;
     // Not serialized and read by no query here.

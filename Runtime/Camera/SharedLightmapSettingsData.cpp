@@ -1,5 +1,6 @@
 #include "Runtime/Camera/SharedLightmapSettingsData.h"
 #include <atomic>
+#include "Runtime/Camera/LightmapSettings.h"
 
 namespace
 {
@@ -29,6 +30,9 @@ void SetCurrentLightmapSettingsData(SharedLightmapSettingsData* data)
 SharedLightmapSettingsData& MakeCurrentLightmapSettingsDataPrivate()
 {
     SharedLightmapSettingsData* current = GetCurrentLightmapSettingsData();
+    // The active lightmap settings' block is theirs to copy: they keep it.
+    if (LightmapSettings* settings = GetLightmapSettings(); settings && current == &settings->GetSharedData())
+        return settings->GetSharedDataForChange();
     if (!current)
     {
         current = NewThreadShared<SharedLightmapSettingsData>(kMemRenderer, __FILE__, __LINE__);

@@ -1,10 +1,10 @@
 #pragma once
 // The shared, reference-counted block of the scenes' lightmap settings that
-// a renderer scene keeps while render jobs read it. No lightmap settings
-// manager is in this build: the current block is one installed from outside
-// (its installer owns it) or one the settings made for themselves when first
-// asked for a private block (owned here). Holders take a reference and drop
-// it when done.
+// a renderer scene keeps while render jobs read it. The current block is the
+// active lightmap settings' own (they install it when they wake), one
+// installed from outside (its installer owns it) or one made here when first
+// asked for a private block with nothing current (owned here). Holders take a
+// reference and drop it when done.
 #include <cstdint>
 #include "Runtime/Camera/GISettings.h"
 #include "Runtime/Graphics/LightmapSceneMapping.h"

@@ -1,6 +1,6 @@
 #pragma once
 // The one table through which the graphics side of the engine reaches the
-// core until the texture, mesh, camera, quality and text systems exist (the
+// core until the texture, mesh, camera and text systems exist (the
 // device is the GfxDevice interface). No table is installed by default: there
 // is no text module, and the render-buffer pools are empty records. (The graphics and quality settings are the managers of slots 6 and
 // 11; the animation module has its own interface slot.) A test or a back end
@@ -8,7 +8,6 @@
 #include <cstdint>
 
 class Object;
-class QualitySettings;
 
 struct GraphicsHooks
 {
@@ -19,9 +18,6 @@ struct GraphicsHooks
     // Cameras and render loops.
     void (*refreshRenderersAfterSceneLoad)() = nullptr;
     void (*releaseRenderStateCaches)() = nullptr;
-
-    // Quality levels.
-    void (*applyQualityLevel)(QualitySettings& settings, int32_t level, int32_t flags) = nullptr;
 
     // Text rendering module.
     bool textModuleRegistered = false;

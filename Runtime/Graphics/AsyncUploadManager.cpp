@@ -331,7 +331,7 @@ void AsyncUploadManager::ScheduleAsyncUploads()
     if (!IsGfxDeviceCreated())
         return;
     const QualitySettings* quality = GetQualitySettings();
-    const int32_t timeSliceMs = quality ? quality->GetCurrent().asyncUploadTimeSlice : QualityLevel().asyncUploadTimeSlice;
+    const int32_t timeSliceMs = quality ? quality->GetCurrent().asyncUploadTimeSlice : GetFallbackQualityLevel().asyncUploadTimeSlice;
     GetGfxDevice().ProcessAsyncUploadTimeSlice(timeSliceMs, InternAsyncUploadSettings(GetCurrentAsyncUploadSettings()));
 }
 
@@ -504,7 +504,7 @@ const AsyncUploadSettings* InternAsyncUploadSettings(const AsyncUploadSettings& 
 AsyncUploadSettings GetCurrentAsyncUploadSettings()
 {
     const QualitySettings* quality = GetQualitySettings();
-    const QualityLevel level = quality ? quality->GetCurrent() : QualityLevel();
+    const QualityLevel level = quality ? quality->GetCurrent() : GetFallbackQualityLevel();
     return AsyncUploadSettings{level.asyncUploadBufferSize, level.asyncUploadPersistentBuffer};
 }
 

@@ -13,6 +13,10 @@
 // A renderer lit by a realtime GI system.
 struct LightmapSceneRenderer
 {
+    static const char* GetTypeString() { return "EnlightenRendererInformation"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
     // The renderer's instance id.
     int32_t renderer = 0;
     // Scale (x, y) and offset (z, w) of the renderer inside its system's realtime lightmap.
@@ -24,6 +28,10 @@ struct LightmapSceneRenderer
 
 struct LightmapSceneSystem
 {
+    static const char* GetTypeString() { return "EnlightenSystemInformation"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
     // The system's renderers: m_Renderers[rendererIndex, rendererIndex + rendererSize).
     uint32_t rendererIndex = 0;
     uint32_t rendererSize = 0;
@@ -37,6 +45,10 @@ struct LightmapSceneSystem
 
 struct LightmapSceneAtlas
 {
+    static const char* GetTypeString() { return "EnlightenSystemAtlasInformation"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
     int32_t atlasSize = 0;
     Hash128 atlasHash;
     int32_t firstSystemId = 0;
@@ -46,6 +58,10 @@ struct LightmapSceneAtlas
 // (numChunksInX x numChunksInY of them, row by row).
 struct LightmapSceneTerrainChunks
 {
+    static const char* GetTypeString() { return "EnlightenTerrainChunksInformation"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
     int32_t firstSystemId = 0;
     int32_t numChunksInX = 0;
     int32_t numChunksInY = 0;
@@ -74,6 +90,11 @@ class LightmapSceneMapping
 {
 public:
     LightmapSceneMapping();
+    static const char* GetTypeString() { return "EnlightenSceneMapping"; }
+    // The stored form (LightmapSceneMappingTransfer.h): every array but the
+    // scene ranges; readers rebuild the renderer lookup afterwards.
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer);
 
     // Renderer lookups rebuilt by every change below; a caller that edits the
     // arrays directly calls RebuildRendererLookup.

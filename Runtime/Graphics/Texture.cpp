@@ -314,11 +314,11 @@ void Texture::SetAnisotropicTexturesMode(int32_t mode, bool force)
         return;
     gAnisotropicMode = mode;
     if (mode == kAnisotropicDisabled)
-        SetGlobalAnisoLimits(1, 1);
+        TextureSettings::SetAnisoLimits(1, 1);
     else if (mode == kAnisotropicForced)
-        SetGlobalAnisoLimits(kForcedAnisoMinimum, kAnisoMaximum);
+        TextureSettings::SetAnisoLimits(kForcedAnisoMinimum, kAnisoMaximum);
     else
-        SetGlobalAnisoLimits(1, kAnisoMaximum);
+        TextureSettings::SetAnisoLimits(1, kAnisoMaximum);
     dynamic_array<Texture*> textures(kMemTempAlloc);
     FindLiveTextures(textures);
     for (Texture* texture : textures)

@@ -117,7 +117,7 @@ template void TextureSettings::Transfer(PPtrRemapTransfer&);
 template void TextureSettings::Transfer(TypeTreeBuildTransfer&);
 template void TextureSettings::Transfer(SafeBinaryRead&);
 
-void SetGlobalAnisoLimits(int32_t minimum, int32_t maximum)
+void TextureSettings::SetAnisoLimits(int32_t minimum, int32_t maximum)
 {
     if (minimum < 1)
         LogSettingsMessage("gUserMinAniso < 1", kLogModeError, __LINE__);
@@ -127,7 +127,7 @@ void SetGlobalAnisoLimits(int32_t minimum, int32_t maximum)
     gMaxAniso.store(maximum, std::memory_order_relaxed);
 }
 
-void GetGlobalAnisoLimits(int32_t& minimum, int32_t& maximum)
+void TextureSettings::GetAnisoLimits(int32_t& minimum, int32_t& maximum)
 {
     minimum = gMinAniso.load(std::memory_order_relaxed);
     maximum = gMaxAniso.load(std::memory_order_relaxed);

@@ -54,9 +54,9 @@ struct TextureSettings
 
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer);
-};
 
-// The range every texture's anisotropy is held to: (1, 16) at start. Stored
-// as given; a minimum below 1 or a maximum above 16 is reported.
-void SetGlobalAnisoLimits(int32_t minimum, int32_t maximum);
-void GetGlobalAnisoLimits(int32_t& minimum, int32_t& maximum);
+    // The range every texture's anisotropy is held to: (1, 16) at start.
+    // Stored as given; a minimum below 1 or a maximum above 16 is reported.
+    static void SetAnisoLimits(int32_t minimum, int32_t maximum);
+    static void GetAnisoLimits(int32_t& minimum, int32_t& maximum);
+};

@@ -269,5 +269,5 @@ void CleanupAfterSceneLoad()
         manager->AwakeFromLoad(kAwakeFromLoadDefault);
     RunDelayedCallPass(kDelayedAfterLoad);
     if (QualitySettings* quality = GetQualitySettings())
-        ApplyQualityLevel(*quality, -1, 0);
+        quality->ApplySettings(-1, false);
 }

@@ -9,6 +9,7 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/File/AsyncReadManagerThreaded.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/QualitySettings.h"
 #include "Runtime/Graphics/AsyncReadbackManager.h"
 #include "Runtime/Graphics/AsyncUploadManager.h"
 #include "Runtime/Graphics/CustomRenderTextureManager.h"
@@ -19,6 +20,7 @@
 #include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Misc/BatchDelete.h"
 #include "Runtime/Misc/PlayerLoopSystems.h"
+#include "Runtime/Misc/QualitySettingsEngineServices.h"
 #include "Runtime/Modules/ModuleRegistry.h"
 #include "Runtime/Scripting/ManagedAttributeManager.h"
 #include "Runtime/Scripting/RegisterAllClasses.h"
@@ -85,6 +87,7 @@ bool InitializeEngineNoGraphics()
 
     GetMessageHandler().SetRootTypeAndNumberMessages(Object::GetClassType());
     InitGameManagerTypes();
+    InstallQualitySettingsEngineServices();
     RenderBufferManager::InitializeClass();
 
     ModuleRegistry& modules = GetModuleRegistry();
@@ -128,6 +131,9 @@ bool InitializeEngineGraphics()
     gGraphicsStarted = true;
     if (IsGfxDeviceCreated())
         GetGfxDevice().SetColorSpaceLinear(GetActiveColorSpace() == 1);
+    // The device and the screen are set up anew: the level's values go to them again.
+    if (QualitySettings* quality = GetQualitySettings())
+        quality->ApplySettings(-1, false);
     GlobalCallbacks::Get().initializedEngineGraphics.Invoke();
     return true;
 }

@@ -94,6 +94,8 @@ public:
     virtual void BeforeSceneLoad() = 0;
     // An event the graphics device forwards (SendVRDeviceEvent); nothing by default.
     virtual void SendDeviceEvent(int32_t /*eventId*/, intptr_t /*data*/) {}
+    // The quality level in force changed its anti-aliasing or vSync; nothing by default.
+    virtual void OnQualitySettingsChanged() {}
     // What cameras ask of the device: whether it is active and renders
     // stereo frames, and whether it dictates the field of view (its value).
     virtual bool IsActive() const { return false; }

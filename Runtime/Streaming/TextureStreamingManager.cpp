@@ -18,9 +18,8 @@ TextureStreamingManager* gTextureStreamingManager = nullptr;
 
 const QualityLevel& StreamingQualityLevel()
 {
-    static const QualityLevel kDefaults;
     const QualitySettings* settings = GetQualitySettings();
-    return settings ? settings->GetCurrent() : kDefaults;
+    return settings ? settings->GetCurrent() : GetFallbackQualityLevel();
 }
 
 bool DeviceSupportsMipStreaming()

@@ -211,8 +211,14 @@ std::string ManagersSource(const LitScene& scene)
         "m_ScreenSpaceShadows": {"m_Mode": 1, "m_Shader": {"file": "quarn default resources", "ref": 83}}, "m_TierSettings_Tier1": )" +
            tier + R"(, "m_TierSettings_Tier2": )" + tier + R"(, "m_TierSettings_Tier3": )" + tier + R"(}},
     {"id": 11, "class": "BuildSettings", "fields": {"scenes": ["Assets/Scenes/level0.quarn"], "m_GraphicsAPIs": [11, 8]}},
-    {"id": 12, "class": "QualitySettings", "fields": {"shadows": 1, "shadowResolution": 0, "shadowCascades": 1, "shadowDistance": )" +
-           Number(scene.shadowDistance) + R"(}}
+    {"id": 12, "class": "QualitySettings", "fields": {"m_QualitySettings": [{"name": "Lit", "pixelLightCount": 4, "shadows": 1,
+        "shadowResolution": 0, "shadowProjection": 1, "shadowCascades": 1, "shadowDistance": )" +
+           Number(scene.shadowDistance) + R"(, "shadowNearPlaneOffset": 3.0, "shadowCascade2Split": 0.33333334,
+        "shadowCascade4Split": {"x": 0.06666667, "y": 0.2, "z": 0.46666667}, "shadowmaskMode": 1, "skinWeights": 4, "anisotropicTextures": 1,
+        "softParticles": true, "softVegetation": true, "realtimeReflectionProbes": true, "vSyncCount": 1, "lodBias": 1.0,
+        "streamingMipmapsAddAllCameras": true, "streamingMipmapsMemoryBudget": 512.0, "streamingMipmapsRenderersPerFrame": 512,
+        "streamingMipmapsMaxLevelReduction": 2, "streamingMipmapsMaxFileIORequests": 1024, "particleRaycastBudget": 4096,
+        "asyncUploadTimeSlice": 2, "asyncUploadBufferSize": 4, "asyncUploadPersistentBuffer": true, "resolutionScalingFixedDPIFactor": 1.0}]}}
 ])";
 }
 

@@ -205,7 +205,7 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, dynamic_array<RenderO
     if (!IsGfxDeviceCreated() || !context.scene || !context.nodes)
         return;
     const QualitySettings* quality = GetQualitySettings();
-    const QualityLevel level = quality ? quality->GetCurrent() : QualityLevel();
+    const QualityLevel level = quality ? quality->GetCurrent() : GetFallbackQualityLevel();
     const ForwardRenderSettings renderSettings = GetForwardRenderSettings();
 
     ForwardShaderRenderLoop* loop =

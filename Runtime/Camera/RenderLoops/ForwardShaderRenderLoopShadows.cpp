@@ -41,7 +41,7 @@ constexpr int32_t kStableFitProjection = 1;
 QualityLevel CurrentQualityLevel()
 {
     const QualitySettings* settings = GetQualitySettings();
-    return settings ? settings->GetCurrent() : QualityLevel();
+    return settings ? settings->GetCurrent() : GetFallbackQualityLevel();
 }
 
 bool TierUsesCascadedShadowMaps()

@@ -215,7 +215,7 @@ DepthPass* NewDepthPass(SharedRendererScene& scene, size_t reserve, bool forbidD
     if (!pass)
         return nullptr;
     const QualitySettings* quality = GetQualitySettings();
-    pass->shadowProjection = quality ? quality->GetCurrent().shadowProjection : QualityLevel().shadowProjection;
+    pass->shadowProjection = quality ? quality->GetCurrent().shadowProjection : GetFallbackQualityLevel().shadowProjection;
     pass->dynamicBatching = BuildSettingsDynamicBatching() && !forbidDynamicBatching ? 1 : 0;
     return pass;
 }

@@ -100,7 +100,7 @@ ShadowMapJobHeader* PrepareShadowMapJob(CullResults& results, const VisibleLight
         return nullptr;
     header->cullResults = &results;
     const QualitySettings* settings = GetQualitySettings();
-    const QualityLevel quality = settings ? settings->GetCurrent() : QualityLevel();
+    const QualityLevel quality = settings ? settings->GetCurrent() : GetFallbackQualityLevel();
     const TierGraphicsSettings tier = CurrentTierSettings();
     const GraphicsCaps& caps = GetGraphicsCaps();
     header->customResolution = light.shadows.customResolution;

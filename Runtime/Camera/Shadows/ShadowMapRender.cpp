@@ -76,7 +76,7 @@ float ClipDepthBiasScale()
 QualityLevel CurrentQuality()
 {
     const QualitySettings* settings = GetQualitySettings();
-    return settings ? settings->GetCurrent() : QualityLevel();
+    return settings ? settings->GetCurrent() : GetFallbackQualityLevel();
 }
 
 bool FaceCameraPositionBillboards()

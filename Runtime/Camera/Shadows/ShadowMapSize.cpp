@@ -155,7 +155,7 @@ bool ShadowsSupported()
 bool ShadowsEnabled(bool requirePositiveDistance)
 {
     const QualitySettings* settings = GetQualitySettings();
-    const QualityLevel level = settings ? settings->GetCurrent() : QualityLevel();
+    const QualityLevel level = settings ? settings->GetCurrent() : GetFallbackQualityLevel();
     return ShadowsSupported() && level.shadows != 0 && (level.shadowDistance > 0.0f || !requirePositiveDistance);
 }
 

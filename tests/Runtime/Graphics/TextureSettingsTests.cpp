@@ -22,7 +22,7 @@ protected:
     }
     void TearDown() override
     {
-        SetGlobalAnisoLimits(1, 16);
+        TextureSettings::SetAnisoLimits(1, 16);
         GetGraphicsCaps() = m_Caps;
     }
     GraphicsCaps m_Caps;
@@ -37,7 +37,7 @@ TEST_F(TextureSettingsTest, AnisotropyIsHeldToTheGlobalLimitsAndPointFilteringUs
     const Case cases[] = {{1, 9, 1, 16, 9}, {1, 9, 2, 4, 4}, {1, 1, 2, 4, 2}, {1, 0, 2, 4, 1}, {0, 9, 1, 16, 1}, {2, 20, 1, 16, 16}};
     for (const Case& c : cases)
     {
-        SetGlobalAnisoLimits(c.minimum, c.maximum);
+        TextureSettings::SetAnisoLimits(c.minimum, c.maximum);
         TextureSettings settings;
         settings.filterMode = c.filter;
         settings.anisoLevel = c.aniso;
@@ -102,12 +102,12 @@ TEST_F(TextureSettingsTest, ConsistencyClampsFilterAndWrapsAndAnUnfilterableForm
 TEST_F(TextureSettingsTest, LimitsOutsideTheRangeAreReportedAndStoredAsGiven)
 {
     ScopedLogCapture capture;
-    SetGlobalAnisoLimits(0, 32);
+    TextureSettings::SetAnisoLimits(0, 32);
     ASSERT_EQ(capture.Count(), 2u);
     EXPECT_EQ(capture.Entry(0).message, "gUserMinAniso < 1");
     EXPECT_EQ(capture.Entry(1).message, "gUserMaxAniso > 16");
     int32_t minimum = -1, maximum = -1;
-    GetGlobalAnisoLimits(minimum, maximum);
+    TextureSettings::GetAnisoLimits(minimum, maximum);
     EXPECT_EQ(minimum, 0);
     EXPECT_EQ(maximum, 32);
 }

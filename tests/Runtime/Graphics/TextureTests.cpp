@@ -86,7 +86,7 @@ TEST_F(TextureTest, AnisotropicModesSetTheLimitsAndReapplyEveryTexture)
         device().calls.clear();
         Texture::SetAnisotropicTexturesMode(c.mode);
         int32_t minimum = 0, maximum = 0;
-        GetGlobalAnisoLimits(minimum, maximum);
+        TextureSettings::GetAnisoLimits(minimum, maximum);
         EXPECT_EQ(minimum, c.minimum) << c.mode;
         EXPECT_EQ(maximum, c.maximum) << c.mode;
         ASSERT_EQ(device().Count("sampler"), 2) << c.mode;

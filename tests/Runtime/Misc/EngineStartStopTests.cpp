@@ -15,6 +15,7 @@
 #include "Runtime/Camera/RenderLoops/FlareManager.h"
 #include "Runtime/Camera/RenderLoops/HaloManager.h"
 #include "Runtime/GfxDevice/QualitySettings.h"
+#include "Runtime/Graphics/QualitySettingsServices.h"
 #include "Runtime/Graphics/TextRenderingModule.h"
 #include "Runtime/Scripting/DelayedCallManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -213,12 +214,17 @@ GraphicsHooks MakeRecordingHooks()
     hooks.notifyRenderBuffersReleased = [] { Record("render buffers released"); };
     hooks.refreshRenderersAfterSceneLoad = [] { Record("refresh renderers"); };
     hooks.releaseRenderStateCaches = [] { Record("release render state caches"); };
-    hooks.applyQualityLevel = [](QualitySettings&, int32_t level, int32_t flags) {
-        Record("apply quality " + std::to_string(level) + " " + std::to_string(flags));
-    };
     hooks.textModuleRegistered = true;
     hooks.cleanupTextModule = [] { Record("text module cleanup"); };
     return hooks;
+}
+
+// A quality level's push starts with the anisotropic mode.
+QualitySettingsServices MakeRecordingQualityServices()
+{
+    QualitySettingsServices services;
+    services.setAnisotropicMode = [](int32_t mode) { Record("apply quality, anisotropic mode " + std::to_string(mode)); };
+    return services;
 }
 
 void RecordModuleStartup()
@@ -300,6 +306,7 @@ protected:
             CleanupEngine();
         SetMainThreadID(GetCurrentThreadID());
         SetGraphicsHooks(nullptr);
+        SetQualitySettingsServices(nullptr);
         ResetGfxDeviceForTests();
         GetBootConfig().Clear();
         ResetScriptComponentQueriesForTests();
@@ -430,6 +437,23 @@ TEST_F(EngineStartStopTest, TheGraphicsStartRunsItsStepsInOrderOnceOnly)
     EXPECT_NE(console.Text().find("Initialize engine version: "), std::string::npos);
 }
 
+// The device and the screen are new: the quality level goes to them again,
+// before the listeners of the graphics start hear of it.
+TEST_F(EngineStartStopTest, TheGraphicsStartAppliesTheQualityLevelAgain)
+{
+    Start();
+    const QualitySettingsServices quality = MakeRecordingQualityServices();
+    SetQualitySettingsServices(&quality);
+    GetQualitySettings()->Reset();
+    TakeLog();
+    ScopedConsoleCapture console;
+    EXPECT_TRUE(InitializeEngineGraphics());
+    const std::vector<std::string> log = TakeLog();
+    const auto applied = std::find(log.begin(), log.end(), "apply quality, anisotropic mode 2");
+    ASSERT_NE(applied, log.end());
+    EXPECT_LT(applied, std::find(log.begin(), log.end(), "after graphics started started=1"));
+}
+
 TEST_F(EngineStartStopTest, WithoutGraphicsSettingsTheSettingsStepIsSkipped)
 {
     m_WithSettings = false;
@@ -524,6 +548,9 @@ TEST_F(EngineStartStopTest, TheSceneLoadTidyUpRunsItsStepsInOrder)
     };
     delayed->CallDelayed(call, probe->GetInstanceID(), nullptr, nullptr, kDelayedAfterLoad, 0.0f, 0.0f);
     delayed->CallDelayed(call, probe->GetInstanceID(), nullptr, nullptr, kDelayedFramePass, 0.0f, 0.0f);
+    const QualitySettingsServices quality = MakeRecordingQualityServices();
+    SetQualitySettingsServices(&quality);
+    GetQualitySettings()->Reset();
     TakeLog();
     CleanupAfterSceneLoad();
     const std::vector<std::string> expected = {
@@ -532,7 +559,7 @@ TEST_F(EngineStartStopTest, TheSceneLoadTidyUpRunsItsStepsInOrder)
         "refresh renderers",
         "probe awake 0",
         "after-load call",
-        "apply quality -1 0",
+        "apply quality, anisotropic mode 2",
     };
     EXPECT_EQ(TakeLog(), expected);
     EXPECT_EQ(GetGarbageCollectionCount(), 1u);

@@ -30,6 +30,7 @@
 #include "Runtime/Scripting/KavexManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryWriteTransfer.h"
+#include "Runtime/Camera/LightmapSettings.h"
 #include "Runtime/Shaders/GlobalShaderState.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderPassContext.h"
 #include "Runtime/Serialize/TransferOptionFlags.h"
@@ -917,4 +918,23 @@ TEST_F(PersistentManagerRoundTripTest, ThePlanetsSelectionAndLineObjectsLoadWire
     ASSERT_NE(spawner, nullptr);
     EXPECT_NE(spawner->Prefab, nullptr) << "the pebble prefab of the shared assets";
     EXPECT_FLOAT_EQ(spawner->VelocityMultiplier, 2.0f);
+}
+
+// Every scene of the game brings its lightmap settings: no lightmaps are
+// baked, so both baked and realtime lightmaps are off.
+TEST_F(PersistentManagerRoundTripTest, TheGamesScenesCarryLightmapSettingsWithoutLightmaps)
+{
+    const char* content = getenv("QUARN_CONTENT_SOURCE");
+    if (!content)
+        GTEST_SKIP() << "run through ctest, which names the game's content";
+    ASSERT_NO_FATAL_FAILURE(StartOnGameContent(content));
+    for (const char* scene : {"level0", "level1", "level2"})
+    {
+        SCOPED_TRACE(scene);
+        auto* settings = dynamic_cast<LightmapSettings*>(m_Manager->LoadObject(IDOf(scene, 9000)));
+        ASSERT_NE(settings, nullptr);
+        EXPECT_TRUE(settings->GetLightmaps().empty());
+        EXPECT_FALSE(settings->GetGISettings().m_EnableBakedLightmaps);
+        EXPECT_FALSE(settings->GetGISettings().m_EnableRealtimeLightmaps);
+    }
 }
