@@ -9,6 +9,7 @@
 #include "Modules/Physics/Rigidbody.h"
 #include "Modules/Physics2D/Collider2D.h"
 #include "Modules/Physics2D/Rigidbody2D.h"
+#include "Modules/TextRendering/Public/Font.h"
 #include "Runtime/2D/Renderer/SpriteRenderer.h"
 #include "Runtime/2D/Sprite.h"
 #include "Runtime/2D/SpriteAtlas.h"
@@ -65,6 +66,9 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/Transform.h"
+
+// The list names classes without their namespaces.
+using TextRendering::Font;
 
 namespace
 {

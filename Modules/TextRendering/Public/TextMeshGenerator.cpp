@@ -1,0 +1,8 @@
+#include "Modules/TextRendering/Public/TextMeshGenerator.h"
+
+namespace TextRendering
+{
+void TextMeshGenerator::Flush()
+{
+}
+} // namespace TextRendering
