@@ -7,6 +7,8 @@
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
+struct FT_FaceRec_;
+
 namespace TextRendering
 {
 class Font;
@@ -18,6 +20,11 @@ struct RichTextTag;
 void InitializeDynamicFonts();
 void CleanupDynamicFonts();
 bool IsFreeTypeInitialized();
+
+// The first face that has the character: the font's names (each with the
+// style, then style 0; a name with " Bold" or " Italic" is retried without it
+// and with the style bit), then the fallback names. Null when none has it.
+FT_FaceRec_* FindFaceForCharacter(FontImpl& font, int32_t style, uint32_t character);
 
 // Opens the embedded faces and fills missing ascent and line spacing.
 void SetupDynamicFontFaces(FontImpl& font);

@@ -6,6 +6,7 @@
 // instance per pass, built on the caller's stack. Coordinates grow right and
 // down.
 #include <cstdint>
+#include <vector>
 #include "Modules/TextRendering/Public/RichTextTags.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Rect.h"
@@ -88,6 +89,7 @@ private:
     };
 
     float Round(float value) const;
+    float TopSize() const { return float(m_Formats.back().size); }
     float MetricAtSize(float metric, float size) const;
     void ApplyTags(int32_t& i);
     void DrawQuad(const RichTextTag& tag, int32_t i);
@@ -116,7 +118,7 @@ private:
     dynamic_array<Vector2f> m_Cursors;
     dynamic_array<float> m_Advances;
     dynamic_array<float> m_Sizes;
-    dynamic_array<dynamic_array<int32_t>> m_MaterialCharacters;
+    std::vector<dynamic_array<int32_t>> m_MaterialCharacters;
     dynamic_array<int32_t> m_Hidden;
     dynamic_array<TextLine> m_Lines;
     dynamic_array<Format> m_Formats;
