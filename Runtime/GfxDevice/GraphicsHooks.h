@@ -1,8 +1,8 @@
 #pragma once
 // The one table through which the graphics side of the engine reaches the
-// core until the texture, mesh, camera, quality and text systems exist (the
-// device is the GfxDevice interface). No table is installed by default: there
-// is no text module, and the render-buffer pools are empty records. (The graphics and quality settings are the managers of slots 6 and
+// core until the texture, mesh, camera and quality systems exist (the
+// device is the GfxDevice interface). No table is installed by default: the
+// render-buffer pools are empty records. (The graphics and quality settings are the managers of slots 6 and
 // 11; the animation module has its own interface slot.) A test or a back end
 // installs a table; every entry is optional and a null entry does nothing.
 #include <cstdint>
@@ -22,10 +22,6 @@ struct GraphicsHooks
 
     // Quality levels.
     void (*applyQualityLevel)(QualitySettings& settings, int32_t level, int32_t flags) = nullptr;
-
-    // Text rendering module.
-    bool textModuleRegistered = false;
-    void (*cleanupTextModule)() = nullptr;
 };
 
 // Null when none is installed. The table is not copied: it must outlive its
