@@ -2,12 +2,14 @@
 // reader must reject short and inconsistent data without reading past it.
 // Vertex data is also read through the tolerant reader as versions 1 to 3,
 // then converted, copied, byte-swapped and used by a mesh's computations.
+// Fonts are read through the binary reader.
 // Meshes are read whole (plain or compressed, binary or tolerant as versions
 // 5, 8 and 10, either byte order), then written again and measured.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
+#include "Modules/TextRendering/Public/Font.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TagManager.h"
@@ -156,6 +158,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const uint8_t selector = data[0];
     const uint32_t options = (selector & 0x80) ? static_cast<uint32_t>(kDuplicatingObject) : 0u;
+    if ((selector & 0x7F) >= 0x60 && (selector & 0x7F) < 0x70)
+    {
+        ReadInto<TextRendering::Font>(options, data + 1, size - 1);
+        return 0;
+    }
     if ((selector & 0x7F) >= 0x70)
     {
         ReadMeshInto(selector & 7, data + 1, size - 1);
