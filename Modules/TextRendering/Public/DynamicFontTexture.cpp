@@ -52,8 +52,18 @@ struct NeededGlyphs
     std::set<NeededGlyph> keys;
     double sizeSquaredSum = 0.0;
     int32_t maxSize = 0;
+    // Keys seen lately, direct-mapped by character: a text repeats few keys,
+    // and most repeats end here instead of in the set.
+    NeededGlyph recent[256];
+    bool recentUsed[256] = {};
     void Add(const NeededGlyph& key)
     {
+        const size_t slot = key.index & 255u;
+        const NeededGlyph& seen = recent[slot];
+        if (recentUsed[slot] && seen.index == key.index && seen.size == key.size && seen.style == key.style && seen.scale == key.scale)
+            return;
+        recent[slot] = key;
+        recentUsed[slot] = true;
         if (!keys.insert(key).second)
             return;
         sizeSquaredSum += double(key.size) * double(key.size);

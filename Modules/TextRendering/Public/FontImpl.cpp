@@ -135,6 +135,12 @@ float FontImpl::GetCharacterAdvance(uint32_t character, int32_t size, int32_t st
     return info ? info->advance * m_Tracking : 0.0f;
 }
 
+const CharacterInfo* FontImpl::FindGlyph(uint32_t character, int32_t size, int32_t style, uint32_t* errors, float scale) const
+{
+    const GlyphKey key = MakeKey(*this, character, size, style, errors, scale);
+    return FindCharacter(key.index, key.size, key.style, key.scale);
+}
+
 bool FontImpl::HasCharacter(uint32_t character) const
 {
     if (IsDynamic())

@@ -107,6 +107,8 @@ public:
     bool GetCharacterInfo(uint32_t character, int32_t size, int32_t style, Rectf& vert, Rectf& uv, bool& flipped,
                           uint32_t* errors, float scale = 1.0f) const;
     float GetCharacterAdvance(uint32_t character, int32_t size, int32_t style, uint32_t* errors, float scale = 1.0f) const;
+    // The record GetCharacterInfo and GetCharacterAdvance read, by the same key rules; null when missing.
+    const CharacterInfo* FindGlyph(uint32_t character, int32_t size, int32_t style, uint32_t* errors, float scale = 1.0f) const;
     bool HasCharacter(uint32_t character) const;
     // Found records get the current frame as their last-used stamp.
     bool HasCharacterInTexture(uint32_t character, int32_t size, int32_t style, float scale);

@@ -19,6 +19,15 @@ constexpr float kLayoutFloatMax = 3.4028235e38f;
 constexpr int32_t kMaxTextMaterials = 8;
 constexpr uint32_t kRestrictMessagesDuringGlyphRequests = 1;
 const uint16_t kSpaceCharacter[] = {' '};
+
+// floor without the library call for the values layouts meet.
+inline float LayoutFloor(float value)
+{
+    if (!(value > -1.0e9f && value < 1.0e9f))
+        return std::floor(value);
+    const float truncated = float(int32_t(value));
+    return truncated > value ? truncated - 1.0f : truncated;
+}
 } // namespace
 
 TextLayout::TextLayout(const uint16_t* text, int32_t length, const TextLayoutSettings& settings, dynamic_array<TextVertex>& vertices,
@@ -40,7 +49,9 @@ float TextLayout::Round(float value) const
     if (!m_Settings.pixelCorrect)
         return value;
     const float s = m_Settings.roundingScale;
-    return std::floor(value * s + 0.5f) / s;
+    if (s == 1.0f)
+        return LayoutFloor(value + 0.5f);
+    return LayoutFloor(value * s + 0.5f) / s;
 }
 
 float TextLayout::MetricAtSize(float metric, float size) const
@@ -232,13 +243,28 @@ bool TextLayout::Run()
     return m_Success;
 }
 
+const CharacterInfo* TextLayout::LookupGlyph(uint16_t c, int32_t size, int32_t style, bool collectErrors)
+{
+    CachedGlyph& cached = m_GlyphCache[c & 127u];
+    if (!cached.used || cached.character != c || cached.size != size || cached.style != style)
+    {
+        uint32_t errors = 0;
+        cached = CachedGlyph{c, size, style, 0, m_Font.FindGlyph(c, size, style, &errors, m_Settings.roundingScale), true};
+        cached.errors = errors;
+    }
+    if (collectErrors)
+        m_Errors |= cached.errors;
+    return cached.info;
+}
+
 bool TextLayout::Glyph(int32_t i, uint16_t c)
 {
     const Format& top = m_Formats.back();
-    Rectf vert, uv;
-    bool flipped = false;
-    m_Font.GetCharacterInfo(c, top.size, top.style, vert, uv, flipped, &m_Errors, m_Settings.roundingScale);
-    const float advance = Round(m_Font.GetCharacterAdvance(c, top.size, top.style, nullptr, m_Settings.roundingScale));
+    const CharacterInfo* glyph = LookupGlyph(c, top.size, top.style, true);
+    Rectf vert = glyph ? glyph->vert : Rectf(0.0f, 0.0f, 0.0f, 0.0f);
+    Rectf uv = glyph ? glyph->uv : Rectf(0.0f, 0.0f, 0.0f, 0.0f);
+    const bool flipped = glyph && glyph->flipped;
+    const float advance = Round(glyph ? glyph->advance * m_Font.m_Tracking : 0.0f);
     m_Advances[size_t(i)] = advance;
     if (vert.width == 0.0f)
     {
@@ -252,7 +278,7 @@ bool TextLayout::Glyph(int32_t i, uint16_t c)
         left = Round(left);
         right = Round(right);
         topEdge = Round(topEdge);
-        bottom = std::floor(0.5f - (vert.y + vert.height) * s) / s;
+        bottom = LayoutFloor(0.5f - (vert.y + vert.height) * s) / s;
     }
     if (!m_Font.m_KerningValues.empty() && m_PreviousChar != -1)
     {
@@ -302,7 +328,8 @@ bool TextLayout::Glyph(int32_t i, uint16_t c)
 void TextLayout::Space(int32_t i)
 {
     const Format& top = m_Formats.back();
-    const float advance = Round(m_Font.GetCharacterAdvance(' ', top.size, top.style, nullptr, m_Settings.roundingScale));
+    const CharacterInfo* glyph = LookupGlyph(' ', top.size, top.style, false);
+    const float advance = Round(glyph ? glyph->advance * m_Font.m_Tracking : 0.0f);
     const TextVertex at{m_PenX, m_PenY, m_PenZ, top.color, 0.0f, 0.0f};
     TextVertex after = at;
     after.x += advance;

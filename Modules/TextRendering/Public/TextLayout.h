@@ -16,6 +16,7 @@
 namespace TextRendering
 {
 class FontImpl;
+struct CharacterInfo;
 
 struct TextVertex
 {
@@ -89,6 +90,8 @@ private:
     };
 
     float Round(float value) const;
+    // The glyph record for c at the format, through a small cache of recent lookups.
+    const CharacterInfo* LookupGlyph(uint16_t c, int32_t size, int32_t style, bool collectErrors);
     float TopSize() const { return float(m_Formats.back().size); }
     float MetricAtSize(float metric, float size) const;
     void ApplyTags(int32_t& i);
@@ -138,5 +141,16 @@ private:
     float m_PreviousDescent = 0.0f;
     uint32_t m_Errors = 0;
     bool m_Success = true;
+
+    struct CachedGlyph
+    {
+        uint16_t character;
+        int32_t size;
+        int32_t style;
+        uint32_t errors;
+        const CharacterInfo* info;
+        bool used;
+    };
+    CachedGlyph m_GlyphCache[128] = {};
 };
 } // namespace TextRendering
