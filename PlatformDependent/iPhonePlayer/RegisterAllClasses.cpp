@@ -10,6 +10,7 @@
 #include "Modules/Physics2D/Collider2D.h"
 #include "Modules/Physics2D/Rigidbody2D.h"
 #include "Modules/TextRendering/Public/Font.h"
+#include "Modules/TextRendering/Public/GUIText.h"
 #include "Runtime/2D/Renderer/SpriteRenderer.h"
 #include "Runtime/2D/Sprite.h"
 #include "Runtime/2D/SpriteAtlas.h"
@@ -69,6 +70,7 @@
 
 // The list names classes without their namespaces.
 using TextRendering::Font;
+using TextRenderingPrivate::GUIText;
 
 namespace
 {
