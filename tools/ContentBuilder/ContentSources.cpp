@@ -10,6 +10,7 @@
 #include "tools/ContentBuilder/ShaderSource.h"
 #include "tools/ContentBuilder/SourceTemplates.h"
 #include "tools/ContentBuilder/MeshSource.h"
+#include "tools/ContentBuilder/FontSource.h"
 #include "tools/ContentBuilder/SpriteSource.h"
 #include "tools/ContentBuilder/TextureImageSource.h"
 #include "tools/ContentBuilder/TextureLayersSource.h"
@@ -172,6 +173,19 @@ bool ReadSpriteImportMember(const JsonValue* sprite, const Type* type, const Jso
     return true;
 }
 
+// "font" beside a Font's fields, which then leave its embedded face to it.
+bool ReadFontFaceMember(const JsonValue* font, const Type* type, const JsonValue* fields, const std::string& file, ContentError& error)
+{
+    if (!font)
+        return true;
+    if (std::string(type->GetName()) != "Font")
+        return Fail(error, file, font->line, std::string("only a Font takes a \"font\", not a ") + type->GetName());
+    for (const JsonMember& field : fields ? fields->members : std::vector<JsonMember>())
+        if (IsFontSourceField(field.name))
+            return Fail(error, file, field.value.line, "field '" + field.name + "' of a Font comes from its \"font\"");
+    return true;
+}
+
 bool ReadObjects(SourceFile& file, std::map<int64_t, int32_t>& lines, ContentError& error)
 {
     const JsonValue& document = file.document;
@@ -181,7 +195,7 @@ bool ReadObjects(SourceFile& file, std::map<int64_t, int32_t>& lines, ContentErr
     {
         if (entry.kind != JsonValue::kObject)
             return Fail(error, file.sourceName, entry.line, std::string("an object entry is an object, not ") + JsonKindName(entry.kind));
-        if (!CheckMembers(entry, {"id", "class", "fields", "image", "images", "stream", "mipmaps", "mesh", "sprite"}, file.sourceName, "an object entry", error))
+        if (!CheckMembers(entry, {"id", "class", "fields", "image", "images", "stream", "mipmaps", "mesh", "sprite", "font"}, file.sourceName, "an object entry", error))
             return false;
         const JsonValue* id = entry.Find("id");
         const JsonValue* className = entry.Find("class");
@@ -211,7 +225,10 @@ bool ReadObjects(SourceFile& file, std::map<int64_t, int32_t>& lines, ContentErr
         const JsonValue* sprite = entry.Find("sprite");
         if (!ReadSpriteImportMember(sprite, type, fields, file.sourceName, error))
             return false;
-        file.objects.push_back({pathID, type, fields, entry.line, nullptr, std::move(image), mesh, sprite});
+        const JsonValue* font = entry.Find("font");
+        if (!ReadFontFaceMember(font, type, fields, file.sourceName, error))
+            return false;
+        file.objects.push_back({pathID, type, fields, entry.line, nullptr, std::move(image), mesh, sprite, font});
     }
     return true;
 }
