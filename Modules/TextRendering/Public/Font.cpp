@@ -31,11 +31,12 @@ void LogFontError(const char* message, int32_t instanceID, int32_t line)
     SubmitLogEntry(entry);
 }
 
-// A kerning pair in its stored shape: {"first": {"first", "second"}, "second"}.
-struct StoredKerningChars
+// A pair in its stored shape: {"first", "second"}.
+template <class First, class Second>
+struct StoredFontPair
 {
-    uint16_t first = 0;
-    uint16_t second = 0;
+    First first{};
+    Second second{};
     static const char* GetTypeString() { return "pair"; }
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer)
@@ -44,31 +45,11 @@ struct StoredKerningChars
         transfer.Transfer(second, "second");
     }
 };
-struct StoredKerningPair
-{
-    StoredKerningChars first;
-    float second = 0.0f;
-    static const char* GetTypeString() { return "pair"; }
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(first, "first");
-        transfer.Transfer(second, "second");
-    }
-};
+// A kerning pair: {"first": {"first", "second"}, "second"}.
+using StoredKerningChars = StoredFontPair<uint16_t, uint16_t>;
+using StoredKerningPair = StoredFontPair<StoredKerningChars, float>;
 // A legacy grid font's advance of one character.
-struct StoredGridKerning
-{
-    int32_t first = 0;
-    float second = 0.0f;
-    static const char* GetTypeString() { return "pair"; }
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(first, "first");
-        transfer.Transfer(second, "second");
-    }
-};
+using StoredGridKerning = StoredFontPair<int32_t, float>;
 
 // The fields a grid font of old data carries.
 struct LegacyGridFont

@@ -212,18 +212,26 @@ dynamic_array<Rectf> TextMeshGeneratorImpl::GetLinkRects(const Rectf& rect) cons
     return rects;
 }
 
+namespace
+{
+GfxBuffer* CreateStaticTextBuffer(GfxDevice& device, size_t size, uint32_t stride, uint32_t target)
+{
+    GfxBufferDesc desc;
+    desc.size = size;
+    desc.stride = stride;
+    desc.target = target;
+    desc.usage = kGfxBufferUsageStatic;
+    return device.CreateBuffer(desc);
+}
+} // namespace
+
 bool TextMeshGeneratorImpl::MakeStaticBuffers(GfxDevice& device)
 {
     if (m_StaticVertices)
         return true;
     if (m_Vertices.size() > kMaxStaticTextVertices || m_Vertices.empty())
         return false;
-    GfxBufferDesc vertexDesc;
-    vertexDesc.size = sizeof(TextVertex) * m_Vertices.size();
-    vertexDesc.stride = sizeof(TextVertex);
-    vertexDesc.target = kGfxBufferTargetVertex;
-    vertexDesc.usage = kGfxBufferUsageStatic;
-    m_StaticVertices = device.CreateBuffer(vertexDesc);
+    m_StaticVertices = CreateStaticTextBuffer(device, sizeof(TextVertex) * m_Vertices.size(), sizeof(TextVertex), kGfxBufferTargetVertex);
     if (!m_StaticVertices)
         return false;
     device.UpdateBuffer(m_StaticVertices, m_Vertices.data(), 0);
@@ -236,12 +244,7 @@ bool TextMeshGeneratorImpl::MakeStaticBuffers(GfxDevice& device)
         const uint16_t order[6] = {uint16_t(b + 1), uint16_t(b + 2), b, uint16_t(b + 2), uint16_t(b + 3), b};
         indices.insert(indices.end(), order, 6);
     }
-    GfxBufferDesc indexDesc;
-    indexDesc.size = sizeof(uint16_t) * indices.size();
-    indexDesc.stride = sizeof(uint16_t);
-    indexDesc.target = kGfxBufferTargetIndex;
-    indexDesc.usage = kGfxBufferUsageStatic;
-    m_StaticIndices = device.CreateBuffer(indexDesc);
+    m_StaticIndices = CreateStaticTextBuffer(device, sizeof(uint16_t) * indices.size(), sizeof(uint16_t), kGfxBufferTargetIndex);
     if (!m_StaticIndices)
     {
         device.DeleteBuffer(m_StaticVertices);
