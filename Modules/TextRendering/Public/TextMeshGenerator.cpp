@@ -287,7 +287,8 @@ void TextMeshGeneratorImpl::DrawSubmesh(GfxDevice& device, uint32_t channels, in
         range.topology = kPrimitiveTriangles;
         range.firstIndexByte = 12 * earlier;
         range.indexCount = 6 * glyphs;
-        range.baseVertex = 4 * earlier;
+        // The indices count from the mesh's first vertex already.
+        range.firstVertex = 4 * earlier;
         range.vertexCount = 4 * glyphs;
         GfxBuffer* const streams[1] = {m_StaticVertices};
         const int32_t strides[1] = {int32_t(sizeof(TextVertex))};
