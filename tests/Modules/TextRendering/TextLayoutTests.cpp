@@ -30,6 +30,7 @@ protected:
         dynamic_array<Vector2f> cursors{kMemTempAlloc};
         dynamic_array<int32_t> hidden{kMemTempAlloc};
         dynamic_array<RichTextTag> tags{kMemTempAlloc};
+        dynamic_array<Rectf> links{kMemTempAlloc};
         size_t lines = 0;
         Rectf rect;
     };
@@ -48,6 +49,8 @@ protected:
         out.cursors.insert(out.cursors.end(), layout.GetCursors().data(), layout.GetCursors().size());
         out.hidden.insert(out.hidden.end(), layout.GetHiddenCharacters().data(), layout.GetHiddenCharacters().size());
         out.tags.insert(out.tags.end(), layout.GetTags().data(), layout.GetTags().size());
+        const dynamic_array<Rectf> links = layout.GetLinkRects();
+        out.links.insert(out.links.end(), links.data(), links.size());
         out.lines = layout.GetLines().size();
         out.rect = layout.GetRect();
         return out;
@@ -223,4 +226,20 @@ TEST_F(TextLayoutTest, BestFitFindsTheLargestSizeThatFits)
     settings.fontSize = 30;
     ASSERT_TRUE(generator.Populate("Quarn", font, settings, error));
     EXPECT_EQ(generator.GetFontSizeUsedForBestFit(), 30);
+}
+
+// A link's rectangles: one per line it spans, from its first character's
+// cursor to its last one's advance, a line high.
+TEST_F(TextLayoutTest, LinkRectsSplitAtLineBreaks)
+{
+    const Laid one = Layout(u"x <a href=q>ab</a>", 0.0f, true);
+    ASSERT_EQ(one.links.size(), 1u);
+    EXPECT_EQ(one.links[0], Rectf(15.0f, one.links[0].y, 20.0f, 12.0f));
+
+    const Laid wrapped = Layout(u"<a href=q>ab cd</a>", 35.0f, true);
+    ASSERT_EQ(wrapped.lines, 2u);
+    ASSERT_EQ(wrapped.links.size(), 2u);
+    // The space that ends the first line belongs to the link; lines grow downwards.
+    EXPECT_EQ(wrapped.links[0], Rectf(0.0f, 0.0f, 25.0f, 12.0f));
+    EXPECT_EQ(wrapped.links[1], Rectf(0.0f, 12.0f, 20.0f, 12.0f));
 }
