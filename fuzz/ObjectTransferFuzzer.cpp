@@ -2,6 +2,7 @@
 // reader must reject short and inconsistent data without reading past it.
 // Vertex data is also read through the tolerant reader as versions 1 to 3,
 // then converted, copied, byte-swapped and used by a mesh's computations.
+// Fonts are read through the binary reader.
 // Meshes are read whole (plain or compressed, binary or tolerant as versions
 // 5, 8 and 10, either byte order), then written again and measured.
 // Quality and lightmap settings (with their GI settings and scene mapping)
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <vector>
+#include "Modules/TextRendering/Public/Font.h"
 #include "Modules/UI/Canvas.h"
 #include "Modules/UI/CanvasRenderer.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -241,6 +243,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if ((selector & 0x7F) == 0x41)
     {
         ReadInto<UI::CanvasRenderer>(options, data + 1, size - 1);
+        return 0;
+    }
+    if ((selector & 0x7F) == 0x42)
+    {
+        ReadInto<TextRendering::Font>(options, data + 1, size - 1);
         return 0;
     }
     switch ((selector & 0x7F) % 7)

@@ -12,6 +12,8 @@
 #include "Modules/Physics/Rigidbody.h"
 #include "Modules/Physics2D/Collider2D.h"
 #include "Modules/Physics2D/Rigidbody2D.h"
+#include "Modules/TextRendering/Public/Font.h"
+#include "Modules/TextRendering/Public/GUIText.h"
 #include "Modules/UI/Canvas.h"
 #include "Modules/UI/CanvasRenderer.h"
 #include "Runtime/2D/Renderer/SpriteRenderer.h"
@@ -72,6 +74,9 @@
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/Transform.h"
 
+// The list names classes without their namespaces.
+using TextRendering::Font;
+using TextRenderingPrivate::GUIText;
 using UI::Canvas;
 using UI::CanvasRenderer;
 

@@ -1,8 +1,8 @@
 #pragma once
 // The one table through which the graphics side of the engine reaches the
-// core until the texture, mesh, camera and text systems exist (the
-// device is the GfxDevice interface). No table is installed by default: there
-// is no text module, and the render-buffer pools are empty records. (The graphics and quality settings are the managers of slots 6 and
+// core until the texture, mesh and camera systems exist (the
+// device is the GfxDevice interface). No table is installed by default: the
+// render-buffer pools are empty records. (The graphics and quality settings are the managers of slots 6 and
 // 11; the animation module has its own interface slot.) A test or a back end
 // installs a table; every entry is optional and a null entry does nothing.
 #include <cstdint>
@@ -18,10 +18,6 @@ struct GraphicsHooks
     // Cameras and render loops.
     void (*refreshRenderersAfterSceneLoad)() = nullptr;
     void (*releaseRenderStateCaches)() = nullptr;
-
-    // Text rendering module.
-    bool textModuleRegistered = false;
-    void (*cleanupTextModule)() = nullptr;
 };
 
 // Null when none is installed. The table is not copied: it must outlive its

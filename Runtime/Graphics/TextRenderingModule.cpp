@@ -1,15 +1,14 @@
 #include "Runtime/Graphics/TextRenderingModule.h"
-#include "Runtime/GfxDevice/GraphicsHooks.h"
+#include "Runtime/Modules/ModuleInterfaces.h"
+#include "Runtime/Modules/TextRenderingModuleInterface.h"
 
 bool HasTextRenderingModule()
 {
-    const GraphicsHooks* hooks = GetGraphicsHooks();
-    return hooks && hooks->textModuleRegistered;
+    return GetTextRenderingModule() != nullptr;
 }
 
 void CleanupTextRenderingModule()
 {
-    const GraphicsHooks* hooks = GetGraphicsHooks();
-    if (hooks && hooks->textModuleRegistered && hooks->cleanupTextModule)
-        hooks->cleanupTextModule();
+    if (TextRenderingModule* module = GetTextRenderingModule())
+        module->Flush();
 }

@@ -1,9 +1,9 @@
 #pragma once
 // The text-rendering module as object clean-up sees it: absent until the
-// module registers.
+// module publishes its interface at start.
 
-// True when a text-rendering module is registered.
+// True when a text-rendering module is published.
 bool HasTextRenderingModule();
-// Releases the module's font resources before objects are destroyed; nothing
-// without a module.
+// Drops the module's cached text meshes before objects are destroyed;
+// nothing without a module.
 void CleanupTextRenderingModule();

@@ -302,11 +302,11 @@ QUARN_INTERNAL_CALL("QuarnEngine.Experimental.Rendering.GraphicsFormatUtility", 
 
 QUARN_INTERNAL_CALL("QuarnEngine.Experimental.Rendering.ScriptableRuntimeReflectionSystemSettings", ScriptingDirtyReflectionSystemInstance, RenderingHooksBindings::ScriptingDirtyReflectionSystemInstance)
 
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.Font", HasCharacter)
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.Font", get_dynamic)
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.Font", get_fontSize)
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.Font", Internal_CreateFont)
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.Font", get_material)
+QUARN_INTERNAL_CALL("QuarnEngine.Font", HasCharacter, TextRenderingBindings::Font_HasCharacter)
+QUARN_INTERNAL_CALL("QuarnEngine.Font", get_dynamic, TextRenderingBindings::Font_get_dynamic)
+QUARN_INTERNAL_CALL("QuarnEngine.Font", get_fontSize, TextRenderingBindings::Font_get_fontSize)
+QUARN_INTERNAL_CALL("QuarnEngine.Font", Internal_CreateFont, TextRenderingBindings::Font_Internal_CreateFont)
+QUARN_INTERNAL_CALL("QuarnEngine.Font", get_material, TextRenderingBindings::Font_get_material)
 
 QUARN_INTERNAL_CALL("QuarnEngine.GameObject", GetComponentsInternal, ComponentQueryInternalCalls::GameObjectGetComponentsInternal)
 QUARN_INTERNAL_CALL("QuarnEngine.GameObject", get_activeInHierarchy, GameObjectExport::get_activeInHierarchy)
@@ -402,7 +402,7 @@ QUARN_INTERNAL_CALL_STUB("QuarnEngine.GUIStyleState", Init)
 QUARN_INTERNAL_CALL_STUB("QuarnEngine.GUIStyleState", Cleanup)
 QUARN_INTERNAL_CALL_STUB("QuarnEngine.GUIStyleState", set_textColor_Injected)
 
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.GUIText", set_text)
+QUARN_INTERNAL_CALL("QuarnEngine.GUIText", set_text, TextRenderingBindings::GUIText_set_text)
 
 QUARN_INTERNAL_CALL("QuarnEngine.GUITexture", set_texture, GUIElementBindings::GUITexture_set_texture)
 
@@ -879,15 +879,15 @@ QUARN_INTERNAL_CALL("QuarnEngine.SystemInfo", GetOperatingSystemFamily, SystemIn
 
 QUARN_INTERNAL_CALL("QuarnEngine.TextAsset", get_text, TextAssetBindings::get_text)
 
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.TextGenerator", Populate_Internal_Injected)
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.TextGenerator", get_characterCount)
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.TextGenerator", get_lineCount)
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.TextGenerator", Internal_Create)
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.TextGenerator", GetCharactersInternal)
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.TextGenerator", GetLinesInternal)
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.TextGenerator", GetVerticesInternal)
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.TextGenerator", Internal_Destroy)
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.TextGenerator", get_rectExtents_Injected)
+QUARN_INTERNAL_CALL("QuarnEngine.TextGenerator", Populate_Internal_Injected, TextRenderingBindings::TextGenerator_Populate_Internal_Injected)
+QUARN_INTERNAL_CALL("QuarnEngine.TextGenerator", get_characterCount, TextRenderingBindings::TextGenerator_get_characterCount)
+QUARN_INTERNAL_CALL("QuarnEngine.TextGenerator", get_lineCount, TextRenderingBindings::TextGenerator_get_lineCount)
+QUARN_INTERNAL_CALL("QuarnEngine.TextGenerator", Internal_Create, TextRenderingBindings::TextGenerator_Internal_Create)
+QUARN_INTERNAL_CALL("QuarnEngine.TextGenerator", GetCharactersInternal, TextRenderingBindings::TextGenerator_GetCharactersInternal)
+QUARN_INTERNAL_CALL("QuarnEngine.TextGenerator", GetLinesInternal, TextRenderingBindings::TextGenerator_GetLinesInternal)
+QUARN_INTERNAL_CALL("QuarnEngine.TextGenerator", GetVerticesInternal, TextRenderingBindings::TextGenerator_GetVerticesInternal)
+QUARN_INTERNAL_CALL("QuarnEngine.TextGenerator", Internal_Destroy, TextRenderingBindings::TextGenerator_Internal_Destroy)
+QUARN_INTERNAL_CALL("QuarnEngine.TextGenerator", get_rectExtents_Injected, TextRenderingBindings::TextGenerator_get_rectExtents_Injected)
 
 QUARN_INTERNAL_CALL("QuarnEngine.Texture", get_isReadable, TextureBindings::get_isReadable)
 QUARN_INTERNAL_CALL("QuarnEngine.Texture", GetDataHeight, TextureBindings::GetDataHeight)

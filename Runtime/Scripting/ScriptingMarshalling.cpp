@@ -31,7 +31,7 @@ bool IntField(ScriptingClassPtr klass, const char* name, int32_t instanceSize, i
     return offset >= int32_t(sizeof(void*)) && offset + int32_t(sizeof(int32_t)) <= instanceSize;
 }
 
-bool ReadListLayout(ScriptingClassPtr listClass, ListLayout& layout)
+bool ReadListLayout(ScriptingClassPtr listClass, ListLayout& layout, bool valueItems = false)
 {
     if (!IsCorlibList(listClass) || Scripting::ClassIsGeneric(listClass))
         return false;
@@ -41,8 +41,8 @@ bool ReadListLayout(ScriptingClassPtr listClass, ListLayout& layout)
         return false;
     ScriptingTypePtr itemsType = Scripting::GetFieldType(items);
     layout.itemClass = Scripting::ClassFromTypeOrElement(itemsType);
-    // The storage field must be an array of the list's reference item class.
-    if (!layout.itemClass || Scripting::ClassIsValueType(layout.itemClass) ||
+    // The storage field must be an array of the list's item class, of the kind asked for.
+    if (!layout.itemClass || Scripting::ClassIsValueType(layout.itemClass) != valueItems ||
         Scripting::ClassFromType(itemsType) != Scripting::GetArrayClass(layout.itemClass, 1))
         return false;
     layout.itemsOffset = Scripting::GetFieldOffset(items);
@@ -155,10 +155,33 @@ ScriptingArrayPtr BeginFillManagedList(ScriptingObjectPtr list, ScriptingClassPt
     return items;
 }
 
+ScriptingArrayPtr BeginFillManagedValueList(ScriptingObjectPtr list, ScriptingClassPtr elementClass, size_t elementSize, size_t count,
+                                            ScriptingExceptionPtr* exception)
+{
+    ListLayout layout;
+    if (!list || !ReadListLayout(GetObjectClass(list), layout, true) || layout.itemClass != elementClass)
+    {
+        *exception = CreateArgumentException("%s", "The list must be a System.Collections.Generic.List`1 of the records filled.");
+        return nullptr;
+    }
+    ScriptingArrayPtr* itemsField = FieldAt<ScriptingArrayPtr>(list, layout.itemsOffset);
+    ScriptingArrayPtr items = *itemsField;
+    if (items && GetScriptingArraySize(items) >= count && size_t(GetManagedArrayElementSize(items)) == elementSize)
+        return items;
+    items = count <= INT32_MAX ? NewScriptingArray(elementClass, int32_t(elementSize), uint32_t(count)) : nullptr;
+    if (!items)
+    {
+        *exception = CreateInvalidOperationException("%s", "Out of memory growing the result list.");
+        return nullptr;
+    }
+    GCWriteBarrier(itemsField, reinterpret_cast<ScriptingObjectPtr>(items));
+    return items;
+}
+
 void EndFillManagedList(ScriptingObjectPtr list, size_t count)
 {
     ListLayout layout;
-    if (!list || !ReadListLayout(GetObjectClass(list), layout))
+    if (!list || (!ReadListLayout(GetObjectClass(list), layout) && !ReadListLayout(GetObjectClass(list), layout, true)))
         return;
     *FieldAt<int32_t>(list, layout.sizeOffset) = static_cast<int32_t>(count);
     ++*FieldAt<int32_t>(list, layout.versionOffset);

@@ -101,6 +101,12 @@ ScriptingArrayPtr NewInt32ArrayFrom(const int32_t* values, size_t count, Scripti
 ScriptingArrayPtr BeginFillManagedList(ScriptingObjectPtr list, ScriptingClassPtr elementClass, size_t count,
                                        ScriptingExceptionPtr* exception);
 void EndFillManagedList(ScriptingObjectPtr list, size_t count);
+// The same for a List`1 of a value type: the backing array (replaced by one
+// of exactly count elements of elementClass when shorter) to copy records
+// into; a list of another item class puts an ArgumentException into
+// *exception and gives null. EndFillManagedList finishes it.
+ScriptingArrayPtr BeginFillManagedValueList(ScriptingObjectPtr list, ScriptingClassPtr elementClass, size_t elementSize, size_t count,
+                                            ScriptingExceptionPtr* exception);
 template <class T>
 bool FillManagedList(ScriptingObjectPtr list, ScriptingClassPtr elementClass, T* const* objects, size_t count,
                      ScriptingExceptionPtr* exception)

@@ -1,4 +1,5 @@
 #include "tools/ContentBuilder/ContentBuilder.h"
+#include "Modules/TextRendering/Public/Font.h"
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
@@ -35,6 +36,7 @@
 #include "tools/ContentBuilder/ShaderAssetWriter.h"
 #include "tools/ContentBuilder/ShaderSource.h"
 #include "tools/ContentBuilder/MeshSource.h"
+#include "tools/ContentBuilder/FontSource.h"
 #include "tools/ContentBuilder/SpriteSource.h"
 #include "tools/ContentBuilder/TextureImageSource.h"
 #include "tools/ContentBuilder/TextureLayersSource.h"
@@ -252,6 +254,8 @@ bool BuildObject(Object& object, const SourceObject& source, const std::string& 
                         !StreamMeshVertices(static_cast<Mesh&>(object), *source.mesh, fileName, file.name + ".resS", file.resource, error)))
         return false;
     if (source.sprite && !BuildSpriteSource(static_cast<Sprite&>(object), *source.sprite, fileName, resolver, error))
+        return false;
+    if (source.font && !BuildFontSource(static_cast<TextRendering::Font&>(object), *source.font, fileName, file.notices, error))
         return false;
     if (source.image)
     {

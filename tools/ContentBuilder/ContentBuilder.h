@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 #include "tools/ContentBuilder/ArchiveWriter.h"
+#include "tools/ContentBuilder/BundleFiles.h"
 #include "tools/ContentBuilder/JsonSource.h"
 
 inline constexpr const char* kContentManifestName = "manifest.json";
@@ -37,6 +38,9 @@ struct BuiltSerializedFile
     std::vector<Object> objects;
     // The pixels its textures stream from, the node "<name>.resS"; empty when none.
     std::vector<uint8_t> resource;
+    // Files its objects' sources ask to ship beside the Data folder (the
+    // licence of an embedded font face).
+    std::vector<BundleFile> notices;
 };
 
 struct ContentBuildResult

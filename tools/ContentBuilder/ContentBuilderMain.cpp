@@ -65,13 +65,14 @@ int Describe(const char* className)
     return 0;
 }
 
-// The bundle's files beside the Data folder; the game's menus and the
-// scenes' localized texts name the keys every language must hold.
-bool WriteGameBundleFiles(const std::string& contentFolder, const std::string& dataFolder,
-                          const std::vector<std::string>& sceneKeys, std::string& message)
+// The bundle's files beside the Data folder, with the notices the built
+// files carry; the game's menus and the scenes' localized texts name the
+// keys every language must hold.
+bool WriteGameBundleFiles(const std::string& contentFolder, const std::string& dataFolder, const ContentBuildResult& result,
+                          std::string& message)
 {
     BundleTextRequirements texts = GameMenuTextRequirements();
-    texts.keys.insert(texts.keys.end(), sceneKeys.begin(), sceneKeys.end());
+    texts.keys.insert(texts.keys.end(), result.localizedTextKeys.begin(), result.localizedTextKeys.end());
     std::vector<BundleFile> files;
     ContentError error;
     if (!BuildBundleFiles(contentFolder, texts, files, error))
@@ -79,6 +80,8 @@ bool WriteGameBundleFiles(const std::string& contentFolder, const std::string& d
         message = error.ToString();
         return false;
     }
+    for (const BuiltSerializedFile& built : result.files)
+        files.insert(files.end(), built.notices.begin(), built.notices.end());
     return WriteBundleFiles(files, BundleFolderOfDataFolder(dataFolder), message);
 }
 }
@@ -152,7 +155,7 @@ int main(int argc, char** argv)
         else
             message = error.ToString();
         if (ok)
-            ok = WriteGameBundleFiles(options.contentFolder, dataFolder, result.localizedTextKeys, message);
+            ok = WriteGameBundleFiles(options.contentFolder, dataFolder, result, message);
         StopObjectModel();
     }
     if (scripting)

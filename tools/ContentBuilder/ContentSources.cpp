@@ -10,6 +10,7 @@
 #include "tools/ContentBuilder/ShaderSource.h"
 #include "tools/ContentBuilder/SourceTemplates.h"
 #include "tools/ContentBuilder/MeshSource.h"
+#include "tools/ContentBuilder/FontSource.h"
 #include "tools/ContentBuilder/SpriteSource.h"
 #include "tools/ContentBuilder/TextureImageSource.h"
 #include "tools/ContentBuilder/TextureLayersSource.h"
@@ -146,29 +147,21 @@ bool ReadTextureImage(const JsonValue& entry, const Type* type, const JsonValue*
     return true;
 }
 
-// "mesh" beside a Mesh's fields, which then leave its geometry to it.
-bool ReadMeshGeometryMember(const JsonValue* mesh, const Type* type, const JsonValue* fields, const std::string& file, ContentError& error)
+// A member beside one class's fields that builds part of the object ("mesh"
+// beside a Mesh's, "sprite" beside a Sprite's, "font" beside a Font's); the
+// fields it builds then cannot also come from the source's fields.
+bool ReadBuildingMember(const JsonValue* member, const char* memberName, const char* className, bool (*isMemberField)(const std::string&),
+                        const Type* type, const JsonValue* fields, const std::string& file, ContentError& error)
 {
-    if (!mesh)
+    if (!member)
         return true;
-    if (std::string(type->GetName()) != "Mesh")
-        return Fail(error, file, mesh->line, std::string("only a Mesh takes a \"mesh\", not a ") + type->GetName());
+    if (std::string(type->GetName()) != className)
+        return Fail(error, file, member->line,
+                    std::string("only a ") + className + " takes a \"" + memberName + "\", not a " + type->GetName());
     for (const JsonMember& field : fields ? fields->members : std::vector<JsonMember>())
-        if (IsMeshSourceField(field.name))
-            return Fail(error, file, field.value.line, "field '" + field.name + "' of a Mesh comes from its \"mesh\"");
-    return true;
-}
-
-// "sprite" beside a Sprite's fields, which then leave its import settings to it.
-bool ReadSpriteImportMember(const JsonValue* sprite, const Type* type, const JsonValue* fields, const std::string& file, ContentError& error)
-{
-    if (!sprite)
-        return true;
-    if (std::string(type->GetName()) != "Sprite")
-        return Fail(error, file, sprite->line, std::string("only a Sprite takes a \"sprite\", not a ") + type->GetName());
-    for (const JsonMember& field : fields ? fields->members : std::vector<JsonMember>())
-        if (IsSpriteSourceField(field.name))
-            return Fail(error, file, field.value.line, "field '" + field.name + "' of a Sprite comes from its \"sprite\"");
+        if (isMemberField(field.name))
+            return Fail(error, file, field.value.line,
+                        "field '" + field.name + "' of a " + className + " comes from its \"" + memberName + "\"");
     return true;
 }
 
@@ -181,7 +174,7 @@ bool ReadObjects(SourceFile& file, std::map<int64_t, int32_t>& lines, ContentErr
     {
         if (entry.kind != JsonValue::kObject)
             return Fail(error, file.sourceName, entry.line, std::string("an object entry is an object, not ") + JsonKindName(entry.kind));
-        if (!CheckMembers(entry, {"id", "class", "fields", "image", "images", "stream", "mipmaps", "mesh", "sprite"}, file.sourceName, "an object entry", error))
+        if (!CheckMembers(entry, {"id", "class", "fields", "image", "images", "stream", "mipmaps", "mesh", "sprite", "font"}, file.sourceName, "an object entry", error))
             return false;
         const JsonValue* id = entry.Find("id");
         const JsonValue* className = entry.Find("class");
@@ -206,12 +199,15 @@ bool ReadObjects(SourceFile& file, std::map<int64_t, int32_t>& lines, ContentErr
         if (!ReadTextureImage(entry, type, fields, file.sourceName, image, error))
             return false;
         const JsonValue* mesh = entry.Find("mesh");
-        if (!ReadMeshGeometryMember(mesh, type, fields, file.sourceName, error))
+        if (!ReadBuildingMember(mesh, "mesh", "Mesh", &IsMeshSourceField, type, fields, file.sourceName, error))
             return false;
         const JsonValue* sprite = entry.Find("sprite");
-        if (!ReadSpriteImportMember(sprite, type, fields, file.sourceName, error))
+        if (!ReadBuildingMember(sprite, "sprite", "Sprite", &IsSpriteSourceField, type, fields, file.sourceName, error))
             return false;
-        file.objects.push_back({pathID, type, fields, entry.line, nullptr, std::move(image), mesh, sprite});
+        const JsonValue* font = entry.Find("font");
+        if (!ReadBuildingMember(font, "font", "Font", &IsFontSourceField, type, fields, file.sourceName, error))
+            return false;
+        file.objects.push_back({pathID, type, fields, entry.line, nullptr, std::move(image), mesh, sprite, font});
     }
     return true;
 }

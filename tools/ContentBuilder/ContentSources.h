@@ -28,6 +28,8 @@ struct SourceObject
     const JsonValue* mesh = nullptr;
     // A sprite's import settings from the "sprite" member beside its fields.
     const JsonValue* sprite = nullptr;
+    // A font's embedded face from the "font" member beside its fields.
+    const JsonValue* font = nullptr;
 };
 
 struct SourceFile

@@ -139,6 +139,9 @@ struct GlobalCallbacks
     // after each renderer culling pass, camera or shadow casters: (the pass's
     // visible index lists, its renderer lists). The renderer scene listens.
     CallbackArray<const CullingOutput&, const RendererCullingList*> afterRendererCulling;
+    // Cached text meshes must go (what they were laid out with changed); the
+    // text rendering module's flush listens, once.
+    CallbackArray<> flushTextMeshes;
 
     static GlobalCallbacks& Get();
     // The list at an index, for code that walks the table; null past the end.

@@ -38,7 +38,9 @@
 #include "Runtime/Misc/EngineInitialize.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Misc/PlayerLoopSystems.h"
+#include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Modules/ModuleRegistry.h"
+#include "Runtime/Modules/TextRenderingModuleInterface.h"
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/ExecutionOrderManager.h"
@@ -214,8 +216,6 @@ GraphicsHooks MakeRecordingHooks()
     hooks.notifyRenderBuffersReleased = [] { Record("render buffers released"); };
     hooks.refreshRenderersAfterSceneLoad = [] { Record("refresh renderers"); };
     hooks.releaseRenderStateCaches = [] { Record("release render state caches"); };
-    hooks.textModuleRegistered = true;
-    hooks.cleanupTextModule = [] { Record("text module cleanup"); };
     return hooks;
 }
 
@@ -226,6 +226,31 @@ QualitySettingsServices MakeRecordingQualityServices()
     services.setAnisotropicMode = [](int32_t mode) { Record("apply quality, anisotropic mode " + std::to_string(mode)); };
     return services;
 }
+
+void RecordTextModuleCleanup()
+{
+    Record("text module cleanup");
+}
+
+// A text module that records its flush (what object clean-up asks of it).
+class RecordingTextModule final : public TextRenderingModule
+{
+public:
+    void* GetGenerator(const uint16_t*, int32_t, Object*, int32_t, int32_t, bool, bool, ColorRGBA, float, float, float, float, uint64_t,
+                       int32_t) override
+    {
+        return nullptr;
+    }
+    Vector2f GetCursorPosition(void*, const Rectf&, int32_t) override { return Vector2f(0.0f, 0.0f); }
+    int32_t GetCursorIndexAtPosition(void*, const Rectf&, Vector2f) override { return 0; }
+    void Flush() override { onFlush(); }
+    int32_t GetCharacterCountFittingWidth(Object*, const uint16_t*, int32_t, int32_t, int32_t, float) override { return 0; }
+    core::string GetSelectedText(void*, int32_t, int32_t) override { return core::string(); }
+    dynamic_array<Rectf> GetLinkRects(void*, const Rectf&) override { return dynamic_array<Rectf>(kMemTempAlloc); }
+
+    void (*onFlush)() = &RecordTextModuleCleanup;
+};
+RecordingTextModule gRecordingTextModule;
 
 void RecordModuleStartup()
 {
@@ -275,6 +300,7 @@ protected:
         gLog.clear();
         m_Hooks = MakeRecordingHooks();
         SetGraphicsHooks(&m_Hooks);
+        gRecordingTextModule.onFlush = &RecordTextModuleCleanup;
         // The steps are those of the engine on its device, without a client between.
         GetBootConfig().Set("force-gfx-direct", "1");
         GfxDevice* device = InitializeGfxDevice();
@@ -307,6 +333,7 @@ protected:
         SetMainThreadID(GetCurrentThreadID());
         SetGraphicsHooks(nullptr);
         SetQualitySettingsServices(nullptr);
+        SetTextRenderingModule(nullptr);
         ResetGfxDeviceForTests();
         GetBootConfig().Clear();
         ResetScriptComponentQueriesForTests();
@@ -333,6 +360,9 @@ protected:
         m_Started = true;
         if (m_WithSettings)
             InstallSettingsManagers();
+        // In place of the text module the start published: its flush is recorded.
+        if (m_RecordTextModule)
+            SetTextRenderingModule(&gRecordingTextModule);
     }
     void Stop()
     {
@@ -349,6 +379,7 @@ protected:
     GraphicsHooks m_Hooks;
     bool m_Started = false;
     bool m_WithSettings = true;
+    bool m_RecordTextModule = true;
 };
 
 TEST_F(EngineStartStopTest, TheCoreStartRunsItsStepsInOrder)
@@ -472,11 +503,13 @@ TEST_F(EngineStartStopTest, WithoutAnyGraphicsTheStartAndStopStillComplete)
 {
     SetGraphicsHooks(nullptr);
     m_WithSettings = false;
+    m_RecordTextModule = false;
     DestroyGfxDevice();
     Start();
     EXPECT_EQ(GetGraphicsSettings(), nullptr);
     EXPECT_EQ(GetQualitySettings(), nullptr);
-    EXPECT_FALSE(HasTextRenderingModule());
+    // The text module starts with the engine, graphics or not.
+    EXPECT_TRUE(HasTextRenderingModule());
     ScopedConsoleCapture console;
     EXPECT_TRUE(InitializeEngineGraphics());
     EXPECT_FALSE(IsGfxDeviceCreated());
@@ -586,7 +619,7 @@ protected:
         EngineStartStopTest::SetUp();
         m_WithSettings = false;
         gWatched.clear();
-        m_Hooks.cleanupTextModule = [] { RecordAliveObjects("after game-object passes"); };
+        gRecordingTextModule.onFlush = [] { RecordAliveObjects("after game-object passes"); };
         GlobalCallbacks::Get().beforeDestroyManagers.Unregister(&RecordSceneObjectsDestroyed);
         GlobalCallbacks::Get().beforeDestroyManagers.Register([] { RecordAliveObjects("after scene objects"); });
         Start();

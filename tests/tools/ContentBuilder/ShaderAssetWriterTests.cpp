@@ -298,8 +298,9 @@ TEST_F(ContentBuilderTest, ManifestShadersBecomeShaderObjectsAtTheirIds)
     EXPECT_EQ(level->objects[0].className, "Shader");
 }
 // The game's content puts the built-in shaders, the default spot cookie
-// ("Soft.psd"), the light-volume meshes and the splash screen's engine logo
-// ("QuarnSplash-cube.png") into the default resources at the ids the built-in resource table gives them.
+// ("Soft.psd"), the light-volume meshes, the built-in font with its material,
+// text shader and glyph texture ("Arial.ttf") and the splash screen's engine
+// logo ("QuarnSplash-cube.png") into the default resources at the ids the built-in resource table gives them.
 TEST_F(ContentBuilderTest, TheGamesDefaultResourcesHoldTheBuiltinShaders)
 {
     const char* content = getenv("QUARN_CONTENT_SOURCE");
@@ -320,7 +321,8 @@ TEST_F(ContentBuilderTest, TheGamesDefaultResourcesHoldTheBuiltinShaders)
                                                                         {76, "Shader"}, {77, "Shader"}, {78, "Shader"}, {79, "Shader"},
                                                                         {80, "Shader"}, {81, "Shader"}, {82, "Shader"}, {83, "Shader"},
                                                                         {84, "Shader"}, {85, "Shader"}, {86, "Shader"}, {87, "Shader"},
-                                                                        {88, "Shader"}, {89, "Shader"}, {90, "Shader"}, {91, "Shader"}, {10001, "Texture2D"}, {10202, "Mesh"},
+                                                                        {88, "Shader"}, {89, "Shader"}, {90, "Shader"}, {91, "Shader"}, {10001, "Texture2D"}, {10100, "Material"},
+                                                                        {10101, "Shader"}, {10102, "Font"}, {10103, "Texture2D"}, {10202, "Mesh"},
                                                                         {10211, "Mesh"}, {10212, "Mesh"}, {10213, "Mesh"}, {10403, "Texture2D"},
                                                                         {10404, "Sprite"}};
     EXPECT_EQ(objects, expected);

@@ -1,0 +1,586 @@
+#include "Modules/TextRendering/Public/TextLayout.h"
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include "Modules/TextRendering/Public/DynamicFont.h"
+#include "Modules/TextRendering/Public/Font.h"
+#include "Modules/TextRendering/Public/FontImpl.h"
+#include "Runtime/BaseClasses/Object.h"
+#include "Runtime/BaseClasses/PPtrInline.h"
+#include "Runtime/Graphics/Texture.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+namespace TextRendering
+{
+namespace
+{
+constexpr float kLayoutFloatMax = 3.4028235e38f;
+constexpr int32_t kMaxTextMaterials = 8;
+constexpr uint32_t kRestrictMessagesDuringGlyphRequests = 1;
+const uint16_t kSpaceCharacter[] = {' '};
+
+// floor without the library call for the values layouts meet.
+inline float LayoutFloor(float value)
+{
+    if (!(value > -1.0e9f && value < 1.0e9f))
+        return std::floor(value);
+    const float truncated = float(int32_t(value));
+    return truncated > value ? truncated - 1.0f : truncated;
+}
+} // namespace
+
+TextLayout::TextLayout(const uint16_t* text, int32_t length, const TextLayoutSettings& settings, dynamic_array<TextVertex>& vertices,
+                       MemLabelId label)
+    : m_Text(label), m_Length(std::max(length, 0)), m_Settings(settings), m_Font(*settings.font), m_Vertices(vertices),
+      m_Tags(kMemDynamicArray), m_Links(kMemDynamicArray), m_Cursors(label), m_Advances(label), m_Sizes(label), m_Hidden(label),
+      m_Lines(label), m_Formats(label)
+{
+    m_Text.resize_uninitialized(size_t(m_Length));
+    if (m_Length > 0)
+        memcpy(m_Text.data(), text, sizeof(uint16_t) * size_t(m_Length));
+    const int32_t size = settings.fontSize != 0 ? settings.fontSize : m_Font.GetOwner().GetFontSize();
+    m_PixelSize = int32_t(std::floor(float(size) * settings.sizeRatio + 0.5f));
+    m_Formats.push_back(Format{settings.style, settings.color, m_PixelSize, 0});
+}
+
+float TextLayout::Round(float value) const
+{
+    if (!m_Settings.pixelCorrect)
+        return value;
+    const float s = m_Settings.roundingScale;
+    if (s == 1.0f)
+        return LayoutFloor(value + 0.5f);
+    return LayoutFloor(value * s + 0.5f) / s;
+}
+
+float TextLayout::MetricAtSize(float metric, float size) const
+{
+    const int32_t fontSize = m_Font.GetOwner().GetFontSize();
+    if (size == 0.0f || fontSize == 0)
+        return metric;
+    return metric * std::min(size, float(kMaxFontRequestSize)) / float(fontSize);
+}
+
+void TextLayout::Prepare()
+{
+    if (m_Settings.richText)
+        ParseRichTextTags(m_Text.data(), m_Length, m_Tags, m_Links);
+    int32_t materials = 1;
+    for (RichTextTag& tag : m_Tags)
+    {
+        if (tag.flags & kTagSize)
+        {
+            tag.size = tag.size != 0 ? SaturatingFloatToInt(double(tag.size) * m_Settings.scaleFactor * m_Settings.sizeRatio)
+                                     : SaturatingFloatToInt(double(m_PixelSize) * m_Settings.scaleFactor);
+        }
+        if (tag.material < 0 || tag.material >= kMaxTextMaterials)
+        {
+            char message[64];
+            snprintf(message, sizeof(message), "Only %d materials are allowed per TextMesh.", kMaxTextMaterials);
+            SubmitLogEntry(MakeLogEntry(message, kLogModeWarningWithFileLine, "Modules/TextRendering/Public/TextLayout.cpp", __LINE__));
+            tag.material = 0;
+        }
+        if (tag.flags & (kTagMaterial | kTagQuad))
+            materials = std::max(materials, tag.material + 1);
+    }
+    m_MaterialCharacters.assign(size_t(materials), dynamic_array<int32_t>(kMemDynamicArray));
+
+    const uint32_t previousFlags = SetMessageRestrictionFlags(GetMessageRestrictionFlags() | kRestrictMessagesDuringGlyphRequests);
+    RequestCharactersInTexture(m_Font, kSpaceCharacter, 1, m_PixelSize, m_Settings.style, nullptr, 0, m_Settings.roundingScale);
+    RequestCharactersInTexture(m_Font, m_Text.data(), m_Length, m_PixelSize, m_Settings.style, m_Tags.data(), m_Tags.size(),
+                               m_Settings.roundingScale);
+    SetMessageRestrictionFlags(previousFlags);
+
+    float spaceAdvance = m_Font.GetCharacterAdvance(' ', m_PixelSize, m_Settings.style, nullptr, m_Settings.roundingScale);
+    if (spaceAdvance == 0.0f)
+        spaceAdvance = 4.0f;
+    m_TabWidth = SaturatingFloatToInt(double(m_Settings.tabSize) * spaceAdvance);
+
+    m_PreviousDescent = 0.0f;
+    m_MinY = kLayoutFloatMax;
+    m_MaxY = 0.0f;
+    m_PenX = m_PenY = m_PenZ = 0.0f;
+    m_Cursors.resize_zeroed(size_t(m_Length) + 1);
+    m_Advances.resize_zeroed(size_t(m_Length) + 1);
+    m_Sizes.resize_zeroed(size_t(m_Length) + 1);
+    m_Vertices.clear();
+    m_Vertices.reserve(4 * size_t(m_Length) + 4);
+    m_Success = true;
+}
+
+void TextLayout::SetCursor(int32_t i)
+{
+    m_Cursors[size_t(i)] = Vector2f(m_PenX, Round(m_PenY - MetricAtSize(m_Font.m_Ascent, TopSize())));
+}
+
+void TextLayout::PushPenVertices()
+{
+    const TextVertex vertex{m_PenX, m_PenY, m_PenZ, m_Formats.back().color, 0.0f, 0.0f};
+    for (int k = 0; k < 4; ++k)
+        m_Vertices.push_back(vertex);
+}
+
+void TextLayout::PushQuadVertices(float left, float top, float right, float bottom, const Rectf& uv, bool flipped, ColorRGBA color)
+{
+    float uvs[4][2] = {{uv.x, uv.y + uv.height}, {uv.x + uv.width, uv.y + uv.height}, {uv.x + uv.width, uv.y}, {uv.x, uv.y}};
+    if (flipped)
+        std::swap(uvs[0], uvs[2]);
+    m_Vertices.push_back(TextVertex{left, top, m_PenZ, color, uvs[0][0], uvs[0][1]});
+    m_Vertices.push_back(TextVertex{right, top, m_PenZ, color, uvs[1][0], uvs[1][1]});
+    m_Vertices.push_back(TextVertex{right, bottom, m_PenZ, color, uvs[2][0], uvs[2][1]});
+    m_Vertices.push_back(TextVertex{left, bottom, m_PenZ, color, uvs[3][0], uvs[3][1]});
+}
+
+void TextLayout::WordStartAt(int32_t i)
+{
+    if (m_WhitespaceRun <= 0)
+        return;
+    m_WhitespaceRun = 0;
+    m_WordStart = i;
+    m_WordStartX = m_PenX;
+}
+
+void TextLayout::DrawQuad(const RichTextTag& tag, int32_t i)
+{
+    float q = Round(TopSize());
+    if (q == 0.0f)
+        q = float(m_Font.GetOwner().GetFontSize());
+    if (q == 0.0f)
+        q = Round(m_Font.m_Ascent);
+    const float width = tag.quadHeight != 0.0f ? Round(q * tag.quadWidth / tag.quadHeight) : 0.0f;
+    const Rectf uv(tag.quadX, tag.quadY, tag.quadWidth, tag.quadHeight);
+    PushQuadVertices(m_PenX, m_PenY - q, m_PenX + width, m_PenY, uv, false, m_Formats.back().color);
+    const size_t material = std::min(size_t(std::max(m_Formats.back().material, 0)), m_MaterialCharacters.size() - 1);
+    m_MaterialCharacters[material].push_back(i);
+    m_Cursors[size_t(i)] = Vector2f(m_PenX, m_PenY);
+    m_Advances[size_t(i)] = width;
+    m_Sizes[size_t(i)] = q;
+    WordStartAt(i);
+    if (m_Settings.extentsWidth > 0.0f && m_PenX + width > m_Settings.extentsWidth)
+        Wrap(i);
+    m_PenX += width;
+    m_LineWidth += width;
+    m_WordWidth += width;
+    m_PreviousChar = 0;
+}
+
+void TextLayout::ApplyTags(int32_t& i)
+{
+    while (m_NextTag < m_Tags.size() && m_Tags[m_NextTag].start <= i)
+    {
+        const RichTextTag& tag = m_Tags[m_NextTag++];
+        const int32_t b = i;
+        if (tag.flags & kTagClosing)
+        {
+            if (m_Formats.size() > 1)
+                m_Formats.pop_back();
+        }
+        else
+        {
+            Format top = m_Formats.back();
+            top.style |= int32_t(tag.flags & (kTagBold | kTagItalic));
+            if (tag.flags & kTagColor)
+                top.color = tag.color;
+            if (tag.flags & kTagSize)
+                top.size = tag.size;
+            if (tag.flags & kTagMaterial)
+                top.material = tag.material;
+            m_Formats.push_back(top);
+            if ((tag.flags & kTagQuad) && i < m_Length)
+            {
+                DrawQuad(tag, i);
+                ++i;
+            }
+        }
+        int32_t j = i;
+        for (; j < b + tag.length && j < m_Length; ++j)
+        {
+            PushPenVertices();
+            SetCursor(j);
+            m_Advances[size_t(j)] = 0.0f;
+            m_Sizes[size_t(j)] = 0.0f;
+            m_Hidden.push_back(j);
+        }
+        i = j;
+    }
+    if (i <= m_Length)
+        m_Sizes[size_t(i)] = TopSize();
+}
+
+bool TextLayout::Run()
+{
+    for (int32_t i = 0; i <= m_Length; ++i)
+    {
+        ApplyTags(i);
+        if (i > m_Length)
+            break;
+        const uint16_t c = i < m_Length ? m_Text[size_t(i)] : uint16_t('\n');
+        SetCursor(i);
+        if (c == '\t')
+        {
+            if (!Tab(i))
+                return false;
+        }
+        else if (c == ' ')
+        {
+            Space(i);
+        }
+        else if (c == '\n')
+        {
+            if (!LineFeed(i))
+            {
+                if (!m_Settings.generateOutOfBounds)
+                    return m_Success;
+                i = m_Length;
+            }
+        }
+        else if (!Glyph(i, c))
+        {
+            return false;
+        }
+    }
+    return m_Success;
+}
+
+const CharacterInfo* TextLayout::LookupGlyph(uint16_t c, int32_t size, int32_t style, bool collectErrors)
+{
+    CachedGlyph& cached = m_GlyphCache[c & 127u];
+    if (!cached.used || cached.character != c || cached.size != size || cached.style != style)
+    {
+        uint32_t errors = 0;
+        cached = CachedGlyph{c, size, style, 0, m_Font.FindGlyph(c, size, style, &errors, m_Settings.roundingScale), true};
+        cached.errors = errors;
+    }
+    if (collectErrors)
+        m_Errors |= cached.errors;
+    return cached.info;
+}
+
+bool TextLayout::Glyph(int32_t i, uint16_t c)
+{
+    const Format& top = m_Formats.back();
+    const CharacterInfo* glyph = LookupGlyph(c, top.size, top.style, true);
+    Rectf vert = glyph ? glyph->vert : Rectf(0.0f, 0.0f, 0.0f, 0.0f);
+    Rectf uv = glyph ? glyph->uv : Rectf(0.0f, 0.0f, 0.0f, 0.0f);
+    const bool flipped = glyph && glyph->flipped;
+    const float advance = Round(glyph ? glyph->advance * m_Font.m_Tracking : 0.0f);
+    m_Advances[size_t(i)] = advance;
+    if (vert.width == 0.0f)
+    {
+        vert.width = advance;
+        vert.height = 0.0f;
+    }
+    float left = vert.x, right = vert.x + vert.width, topEdge = -vert.y, bottom = -(vert.y + vert.height);
+    if (m_Settings.pixelCorrect)
+    {
+        const float s = m_Settings.roundingScale;
+        left = Round(left);
+        right = Round(right);
+        topEdge = Round(topEdge);
+        bottom = LayoutFloor(0.5f - (vert.y + vert.height) * s) / s;
+    }
+    if (!m_Font.m_KerningValues.empty() && m_PreviousChar != -1)
+    {
+        if (const KerningPair* pair = m_Font.FindKerning(uint16_t(m_PreviousChar), c))
+        {
+            float k = pair->value;
+            const int32_t fontSize = m_Font.GetOwner().GetFontSize();
+            if (m_PixelSize != 0 && top.size != 0 && fontSize != 0)
+                k *= float(top.size) / float(fontSize);
+            k = Round(k);
+            m_PenX += k;
+            m_LineWidth += k;
+            m_WordWidth += k;
+        }
+    }
+    if (m_Font.m_CharacterPadding == 0)
+    {
+        const Texture* texture = PPtr<Texture>::FromInstanceID(m_Font.GetOwner().GetTexture()).Resolve();
+        if (texture && texture->GetDataWidth() > 0 && texture->GetDataHeight() > 0)
+        {
+            const float e = 0.5f / m_Settings.roundingScale;
+            left -= e;
+            right += e;
+            topEdge -= e;
+            bottom += e;
+            const float sx = uv.width < 0.0f ? -1.0f : 1.0f, sy = uv.height < 0.0f ? -1.0f : 1.0f;
+            const float tw = float(texture->GetDataWidth()), th = float(texture->GetDataHeight());
+            uv.x -= 0.5f * sx / tw;
+            uv.width += sx / tw;
+            uv.y -= 0.5f * sy / th;
+            uv.height += sy / th;
+        }
+    }
+    PushQuadVertices(m_PenX + left, m_PenY + topEdge, m_PenX + right, m_PenY + bottom, uv, flipped, top.color);
+    const size_t material = std::min(size_t(std::max(top.material, 0)), m_MaterialCharacters.size() - 1);
+    m_MaterialCharacters[material].push_back(i);
+    WordStartAt(i);
+    if (m_Settings.extentsWidth > 0.0f && m_PenX + advance > m_Settings.extentsWidth && !Wrap(i))
+        return false;
+    m_PenX += advance;
+    m_LineWidth += advance;
+    m_WordWidth += advance;
+    m_PreviousChar = c;
+    return true;
+}
+
+void TextLayout::Space(int32_t i)
+{
+    const Format& top = m_Formats.back();
+    const CharacterInfo* glyph = LookupGlyph(' ', top.size, top.style, false);
+    const float advance = Round(glyph ? glyph->advance * m_Font.m_Tracking : 0.0f);
+    const TextVertex at{m_PenX, m_PenY, m_PenZ, top.color, 0.0f, 0.0f};
+    TextVertex after = at;
+    after.x += advance;
+    m_Vertices.push_back(at);
+    m_Vertices.push_back(after);
+    m_Vertices.push_back(after);
+    m_Vertices.push_back(at);
+    m_Advances[size_t(i)] = advance;
+    if (m_WhitespaceRun++ == 0)
+        m_LastContent = i - 1;
+    m_LineWidth += advance;
+    m_WordWidth = 0.0f;
+    m_PenX += advance;
+}
+
+bool TextLayout::Tab(int32_t i)
+{
+    if (m_WhitespaceRun++ == 0)
+        m_LastContent = i;
+    const float tabWidth = float(m_TabWidth);
+    // A tab width of 0 (a tab size of 0) leaves the pen where it is.
+    const float n = tabWidth > 0.0f ? std::floor(m_PenX / tabWidth) + 1.0f : 0.0f;
+    const float stop = tabWidth > 0.0f ? Round(n * tabWidth) : m_PenX;
+    m_Advances[size_t(i)] = stop - m_PenX;
+    m_PenX = m_LineWidth = stop;
+    PushPenVertices();
+    m_WordWidth = 0.0f;
+    if (m_Settings.extentsWidth > 0.0f && n * tabWidth > m_Settings.extentsWidth)
+        return Wrap(i);
+    return true;
+}
+
+bool TextLayout::LineFeed(int32_t i)
+{
+    PushPenVertices();
+    m_Advances[size_t(i)] = 0.0f;
+    Align(m_LineStart, i - 1, i);
+    m_MaxLineWidth = std::max(m_MaxLineWidth, m_LineWidth);
+    float advance = 0.0f;
+    if (!FinishLine(m_LineStart, i + 1, advance))
+        return false;
+    m_PenX = 0.0f;
+    m_LineWidth = 0.0f;
+    m_WhitespaceRun = 0;
+    m_LineStart = m_LastContent = m_WordStart = i + 1;
+    return true;
+}
+
+bool TextLayout::Wrap(int32_t i)
+{
+    if (m_WordStart == m_LineStart)
+    {
+        m_WordStart = i;
+        m_WordWidth = 0.0f;
+        m_WordStartX = m_PenX;
+        m_LastContent = i - 1;
+        m_Success = false;
+    }
+    Align(m_LineStart, m_LastContent, m_WordStart - 1);
+    m_MaxLineWidth = std::max(m_MaxLineWidth, m_WordStartX);
+    float advance = 0.0f;
+    if (!FinishLine(m_LineStart, m_WordStart, advance))
+        return false;
+    MoveCharacters(m_WordStart, i + 1, -m_WordStartX, advance);
+    m_PenX -= m_WordStartX;
+    m_LineWidth = m_WordWidth;
+    m_WordStartX = 0.0f;
+    m_LineStart = m_LastContent = m_WordStart;
+    return true;
+}
+
+void TextLayout::MoveCharacters(int32_t first, int32_t end, float dx, float dy)
+{
+    const int32_t vertexChars = int32_t(m_Vertices.size() / 4);
+    for (int32_t c = std::max(first, 0); c < end; ++c)
+    {
+        if (c < vertexChars)
+        {
+            for (size_t k = 0; k < 4; ++k)
+            {
+                m_Vertices[4 * size_t(c) + k].x += dx;
+                m_Vertices[4 * size_t(c) + k].y += dy;
+            }
+        }
+        if (size_t(c) < m_Cursors.size())
+        {
+            m_Cursors[size_t(c)].x += dx;
+            m_Cursors[size_t(c)].y += dy;
+        }
+    }
+}
+
+bool TextLayout::FinishLine(int32_t first, int32_t end, float& advance)
+{
+    float largest = 0.0f;
+    for (int32_t c = first; c < end && size_t(c) < m_Sizes.size(); ++c)
+        largest = std::max(largest, m_Sizes[size_t(c)]);
+    const float m = std::trunc(largest);
+    const float asc = Round(MetricAtSize(m_Font.m_Ascent, m));
+    const float desc = Round(MetricAtSize(m_Font.m_Descent, m));
+    const float lineSpacing = MetricAtSize(m_Font.GetOwner().GetLineSpacing(), m);
+    const float ls = Round(lineSpacing);
+    const float leading = ls - (asc - desc);
+    advance = m_Lines.empty() ? asc : Round(m_Settings.lineSpacing * (leading + asc - m_PreviousDescent));
+    MoveCharacters(first, end, 0.0f, advance);
+    m_PenY += advance;
+    const float bottom = m_PenY - desc;
+    if (bottom > m_Settings.extentsHeight)
+    {
+        m_Success = false;
+        if (!m_Settings.generateOutOfBounds)
+        {
+            const size_t keep = size_t(std::max(first, 0));
+            m_Vertices.resize(std::min(m_Vertices.size(), 4 * keep));
+            m_Cursors.resize(std::min(m_Cursors.size(), keep));
+            m_Advances.resize(std::min(m_Advances.size(), keep));
+            m_Sizes.resize(std::min(m_Sizes.size(), keep));
+            return false;
+        }
+    }
+    if (!m_Settings.alignByGeometry)
+    {
+        const float top = m_PenY - asc - (m_Font.m_UseLegacyBoundsCalculation ? leading : 0.0f);
+        m_MinY = std::min(m_MinY, top);
+        m_MaxY = std::max(m_MaxY, bottom);
+    }
+    else
+    {
+        const size_t from = 4 * size_t(std::max(first, 0)), to = std::min(m_Vertices.size(), 4 * size_t(std::max(end, 0)));
+        for (size_t v = from; v < to; ++v)
+        {
+            m_MinY = std::min(m_MinY, m_Vertices[v].y);
+            m_MaxY = std::max(m_MaxY, m_Vertices[v].y);
+        }
+    }
+    m_PreviousDescent = desc;
+    m_Lines.push_back(TextLine{m_LineStart, int32_t(std::trunc(lineSpacing)), m_PenY - asc, leading});
+    return true;
+}
+
+void TextLayout::Align(int32_t first, int32_t lastContent, int32_t last)
+{
+    if (lastContent < first || size_t(lastContent) >= m_Cursors.size())
+        return;
+    float right = m_Cursors[size_t(lastContent)].x + m_Advances[size_t(lastContent)];
+    float left = m_Cursors[size_t(first)].x;
+    if (m_Settings.alignByGeometry && 4 * size_t(lastContent) + 1 < m_Vertices.size())
+    {
+        right = m_Vertices[4 * size_t(lastContent) + 1].x;
+        left = m_Vertices[4 * size_t(first)].x;
+    }
+    float dx = 0.0f;
+    switch (m_Settings.alignment)
+    {
+    case 0:
+        dx = -Round(left);
+        break;
+    case 1:
+        dx = -Round((right + left) / 2.0f);
+        break;
+    case 2:
+        dx = -Round(right);
+        break;
+    default:
+        return;
+    }
+    MoveCharacters(first, last + 1, dx, 0.0f);
+}
+
+Rectf TextLayout::GetRect() const
+{
+    const float minY = Round(m_MinY), maxY = Round(m_MaxY);
+    float x = 0.0f, width = 0.0f;
+    switch (m_Settings.alignment)
+    {
+    case 0:
+        width = Round(m_MaxLineWidth);
+        break;
+    case 1:
+        x = Round(-(m_MaxLineWidth / 2.0f));
+        width = Round(m_MaxLineWidth);
+        break;
+    case 2:
+        x = -Round(m_MaxLineWidth);
+        width = std::fabs(x);
+        break;
+    default:
+        break;
+    }
+    return Rectf(x, minY, width, maxY - minY);
+}
+
+void TextLayout::RegroupByMaterial()
+{
+    dynamic_array<TextVertex> grouped(kMemDynamicArray);
+    const size_t characters = m_Vertices.size() / 4;
+    for (const dynamic_array<int32_t>& list : m_MaterialCharacters)
+    {
+        for (int32_t c : list)
+        {
+            if (c < 0 || size_t(c) >= characters)
+                continue;
+            for (size_t k = 0; k < 4; ++k)
+                grouped.push_back(m_Vertices[4 * size_t(c) + k]);
+        }
+    }
+    m_Vertices.clear();
+    m_Vertices.insert(m_Vertices.end(), grouped.data(), grouped.size());
+}
+
+dynamic_array<int32_t> TextLayout::GetMaterialCounts() const
+{
+    dynamic_array<int32_t> counts(kMemDynamicArray);
+    const size_t characters = m_Vertices.size() / 4;
+    for (const dynamic_array<int32_t>& list : m_MaterialCharacters)
+    {
+        int32_t count = 0;
+        for (int32_t c : list)
+            count += c >= 0 && size_t(c) < characters ? 1 : 0;
+        counts.push_back(count);
+    }
+    return counts;
+}
+
+dynamic_array<Rectf> TextLayout::GetLinkRects() const
+{
+    dynamic_array<Rectf> rects(kMemDynamicArray);
+    const float h = std::floor(m_Font.GetOwner().GetLineSpacing() + 0.5f);
+    const int32_t count = int32_t(m_Cursors.size());
+    for (const TextLinkRange& link : m_Links)
+    {
+        int32_t a = std::max(link.start, 0);
+        const int32_t e = std::min(link.end, count - 1);
+        while (a <= e)
+        {
+            // The last index of the segment whose cursors share a's y.
+            int32_t lo = a, hi = e;
+            while (lo < hi)
+            {
+                const int32_t mid = (lo + hi + 1) / 2;
+                if (m_Cursors[size_t(mid)].y == m_Cursors[size_t(a)].y)
+                    lo = mid;
+                else
+                    hi = mid - 1;
+            }
+            const int32_t b = lo;
+            rects.push_back(Rectf(m_Cursors[size_t(a)].x, m_Cursors[size_t(a)].y,
+                                  m_Cursors[size_t(b)].x - m_Cursors[size_t(a)].x + m_Advances[size_t(b)], h));
+            a = b + 1;
+        }
+    }
+    return rects;
+}
+} // namespace TextRendering

@@ -1,0 +1,156 @@
+#pragma once
+// The layout engine: one UTF-16 string with one font into glyph quads (four
+// vertices per character), a cursor and advance per character and one record
+// per line; words wrap inside a width, lines align and stack from the font's
+// metrics, and rich-text tags change style, colour, size and material. One
+// instance per pass, built on the caller's stack. Coordinates grow right and
+// down.
+#include <cstdint>
+#include <vector>
+#include "Modules/TextRendering/Public/RichTextTags.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/Math/Rect.h"
+#include "Runtime/Math/Vector2.h"
+#include "Runtime/Utilities/dynamic_array.h"
+
+namespace TextRendering
+{
+class FontImpl;
+struct CharacterInfo;
+
+struct TextVertex
+{
+    float x, y, z;
+    ColorRGBA color;
+    float u, v;
+};
+static_assert(sizeof(TextVertex) == 24);
+
+struct TextLine
+{
+    int32_t startCharIdx;
+    int32_t height;
+    float topY;
+    float leading;
+};
+
+struct TextLayoutSettings
+{
+    FontImpl* font = nullptr;
+    ColorRGBA color{255, 255, 255, 255};
+    int32_t fontSize = 0; // 0: the font's own
+    float extentsWidth = 0.0f; // 0 or less: no wrapping
+    float extentsHeight = 3.4028235e38f;
+    bool richText = false;
+    int32_t style = 0;
+    float scaleFactor = 1.0f;
+    float lineSpacing = 1.0f;
+    float roundingScale = 1.0f;
+    float sizeRatio = 1.0f;
+    int32_t alignment = 0; // 0 left, 1 centre, 2 right
+    int32_t tabSize = 4;
+    bool pixelCorrect = true;
+    bool generateOutOfBounds = false;
+    bool alignByGeometry = false;
+};
+
+class TextLayout
+{
+public:
+    TextLayout(const uint16_t* text, int32_t length, const TextLayoutSettings& settings, dynamic_array<TextVertex>& vertices,
+               MemLabelId label);
+
+    void Prepare();
+    bool Run();
+
+    Rectf GetRect() const;
+    // Keeps only glyphs and quads, grouped by material.
+    void RegroupByMaterial();
+    dynamic_array<Rectf> GetLinkRects() const;
+
+    const dynamic_array<Vector2f>& GetCursors() const { return m_Cursors; }
+    const dynamic_array<float>& GetAdvances() const { return m_Advances; }
+    const dynamic_array<int32_t>& GetHiddenCharacters() const { return m_Hidden; }
+    const dynamic_array<TextLine>& GetLines() const { return m_Lines; }
+    const dynamic_array<RichTextTag>& GetTags() const { return m_Tags; }
+    const dynamic_array<TextLinkRange>& GetLinks() const { return m_Links; }
+    // Glyphs per material index.
+    dynamic_array<int32_t> GetMaterialCounts() const;
+    uint32_t GetErrors() const { return m_Errors; }
+    int32_t GetPixelSize() const { return m_PixelSize; }
+    bool Succeeded() const { return m_Success; }
+
+private:
+    struct Format
+    {
+        int32_t style;
+        ColorRGBA color;
+        int32_t size;
+        int32_t material;
+    };
+
+    float Round(float value) const;
+    // The glyph record for c at the format, through a small cache of recent lookups.
+    const CharacterInfo* LookupGlyph(uint16_t c, int32_t size, int32_t style, bool collectErrors);
+    float TopSize() const { return float(m_Formats.back().size); }
+    float MetricAtSize(float metric, float size) const;
+    void ApplyTags(int32_t& i);
+    void DrawQuad(const RichTextTag& tag, int32_t i);
+    bool Glyph(int32_t i, uint16_t c);
+    void Space(int32_t i);
+    bool Tab(int32_t i);
+    bool LineFeed(int32_t i);
+    bool Wrap(int32_t i);
+    bool FinishLine(int32_t first, int32_t end, float& advance);
+    void Align(int32_t first, int32_t lastContent, int32_t last);
+    void PushQuadVertices(float left, float top, float right, float bottom, const Rectf& uv, bool flipped, ColorRGBA color);
+    void PushPenVertices();
+    void SetCursor(int32_t i);
+    void WordStartAt(int32_t i);
+    void MoveCharacters(int32_t first, int32_t end, float dx, float dy);
+
+    dynamic_array<uint16_t> m_Text;
+    int32_t m_Length;
+    TextLayoutSettings m_Settings;
+    FontImpl& m_Font;
+    int32_t m_PixelSize;
+    int32_t m_TabWidth = 0;
+    dynamic_array<TextVertex>& m_Vertices;
+    dynamic_array<RichTextTag> m_Tags;
+    dynamic_array<TextLinkRange> m_Links;
+    dynamic_array<Vector2f> m_Cursors;
+    dynamic_array<float> m_Advances;
+    dynamic_array<float> m_Sizes;
+    std::vector<dynamic_array<int32_t>> m_MaterialCharacters;
+    dynamic_array<int32_t> m_Hidden;
+    dynamic_array<TextLine> m_Lines;
+    dynamic_array<Format> m_Formats;
+    float m_MinY = 3.4028235e38f;
+    float m_MaxY = 0.0f;
+    float m_MaxLineWidth = 0.0f;
+    float m_PenX = 0.0f, m_PenY = 0.0f, m_PenZ = 0.0f;
+    size_t m_NextTag = 0;
+    int32_t m_PreviousChar = -1;
+    int32_t m_WordStart = 0;
+    float m_WordStartX = 0.0f;
+    int32_t m_LineStart = 0;
+    int32_t m_LastContent = -1;
+    int32_t m_WhitespaceRun = 0;
+    float m_LineWidth = 0.0f;
+    float m_WordWidth = 0.0f;
+    float m_PreviousDescent = 0.0f;
+    uint32_t m_Errors = 0;
+    bool m_Success = true;
+
+    struct CachedGlyph
+    {
+        uint16_t character;
+        int32_t size;
+        int32_t style;
+        uint32_t errors;
+        const CharacterInfo* info;
+        bool used;
+    };
+    CachedGlyph m_GlyphCache[128] = {};
+};
+} // namespace TextRendering
