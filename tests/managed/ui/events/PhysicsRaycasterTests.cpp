@@ -3,6 +3,7 @@
 #include <cmath>
 #include "Platform/Kavex/KavexClassBuilder.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "tests/managed/ui/events/PhysicsRaycasterTestSupport.h"
 #include "tests/Support/LogCapture.h"
 
@@ -41,6 +42,33 @@ TEST_F(PhysicsRaycasterTest, WithoutACameraTheRaycasterAnswersItsDefaultsAndHits
     UI::RaycastResultList* results = NewResults();
     raycaster->Raycast(PointerAt(10.0f, 10.0f), results);
     EXPECT_EQ(results->m_Size, 0);
+}
+
+TEST_F(PhysicsRaycasterTest, WithoutItsOwnCameraTheRaycasterUsesTheMainCamera)
+{
+    constexpr uint16_t kMainCameraTagIndex = 5;
+    ::GameObject* mainObject = NewObject("Main", nullptr, false);
+    auto* mainCamera = NewRegisteredObject<::Camera>();
+    mainObject->AddComponentInternal(mainCamera);
+    mainCamera->SetPixelRect(Rectf(0.0f, 0.0f, 200.0f, 100.0f));
+    mainCamera->SetDepth(3.75f);
+    mainObject->SetTag(kMainCameraTagIndex);
+    mainObject->SetSelfActive(true);
+
+    ::GameObject* owner = NewObject("NoCamera");
+    auto* raycaster = AddScript<UI::PhysicsRaycaster>(*owner, UI::kUIImage, "QuarnEngine.EventSystems", "PhysicsRaycaster");
+    AddHit(1.0f);
+    EXPECT_EQ(raycaster->get_eventCamera(), Scripting::ScriptingWrapperFor(mainCamera));
+    EXPECT_EQ(raycaster->m_EventCamera, nullptr) << "the main camera is not cached as its own";
+    EXPECT_EQ(raycaster->get_depth(), 3);
+    UI::RaycastResultList* results = NewResults();
+    raycaster->Raycast(PointerAt(10.0f, 10.0f), results);
+    EXPECT_EQ(results->m_Size, 1);
+
+    // A camera of its own comes first.
+    auto* own = NewRegisteredObject<::Camera>();
+    owner->AddComponentInternal(own);
+    EXPECT_EQ(raycaster->get_eventCamera(), Scripting::ScriptingWrapperFor(own));
 }
 
 TEST_F(PhysicsRaycasterTest, AllHitsComeNearestFirstWithIndicesInOrderUnderTheCombinedMask)
