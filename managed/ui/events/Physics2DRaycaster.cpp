@@ -1,11 +1,10 @@
 #include "managed/ui/events/Physics2DRaycaster.h"
-#include <algorithm>
 #include "managed/CoreModule/CoreGetComponent.h"
 #include "managed/CoreModule/CoreRenderingTypes.h"
 #include "managed/CoreModule/CoreSpriteTypes.h"
 #include "managed/CoreModule/CoreTransform.h"
 #include "managed/Physics2DModule/Physics2DModuleTypes.h"
-#include "managed/ui/events/PhysicsRaycastHooks.h"
+#include "managed/ui/events/PhysicsRaycastQuery.h"
 #include "managed/ui/events/UIEngineCalls.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
 
@@ -27,34 +26,11 @@ void Physics2DRaycaster::ctor()
 
 void Physics2DRaycaster::Raycast(PointerEventData* eventData, RaycastResultList* results)
 {
-    Ray ray;
-    float distance = 0.0f;
-    if (!ComputeRayAndDistance(eventData, &ray, &distance))
-        return;
-    // A negative size asks for no buffer: nothing is allocated and nothing hit.
-    if (m_MaxRayIntersections < 0)
-        return;
-    PhysicsRaycastHooks* hooks = PhysicsRaycastHooks::get_instance();
-    int32_t hitCount = 0;
-    if (m_MaxRayIntersections == 0)
-    {
-        if (!hooks->HasGetRayIntersectionAll2D())
-            return;
-        KavexGCWriteBarrier(&m_Hits, hooks->GetRayIntersectionAll2D(ray, distance, get_finalEventMask()));
-        hitCount = m_Hits ? static_cast<int32_t>(m_Hits->Length()) : 0;
-    }
-    else
-    {
-        if (!hooks->HasGetRayIntersectionNonAlloc2D())
-            return;
-        if (m_LastMaxRayIntersections != m_MaxRayIntersections)
-        {
-            KavexGCWriteBarrier(&m_Hits, KavexArrayNew(gKavexClassSlot<RaycastHit2D>, static_cast<uintptr_t>(m_MaxRayIntersections)));
-            m_LastMaxRayIntersections = m_MaxRayIntersections;
-        }
-        hitCount = std::min(hooks->GetRayIntersectionNonAlloc2D(ray, m_Hits, distance, get_finalEventMask()), m_MaxRayIntersections);
-    }
-    if (hitCount <= 0 || !m_Hits)
+    static constexpr PhysicsHitQueries<RaycastHit2D> kQueries{
+        &PhysicsRaycastHooks::HasGetRayIntersectionAll2D, &PhysicsRaycastHooks::GetRayIntersectionAll2D,
+        &PhysicsRaycastHooks::HasGetRayIntersectionNonAlloc2D, &PhysicsRaycastHooks::GetRayIntersectionNonAlloc2D};
+    const int32_t hitCount = CastPointerRay(this, eventData, &m_Hits, kQueries);
+    if (hitCount <= 0)
         return;
     const Vector3 cameraPosition = CameraPositionFor2DHits(get_eventCamera());
     for (int32_t i = 0; i < hitCount; ++i)

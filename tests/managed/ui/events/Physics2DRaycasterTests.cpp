@@ -21,7 +21,7 @@ RaycastHit2D NewHit2D(::GameObject* object, QuarnEngine::Vector2 point)
 }
 } // namespace
 
-TEST_F(PhysicsRaycasterTest, The2DRaycasterKeepsTheQueryOrderAndTakesSortingValuesFromTheSpriteRenderer)
+TEST_F(PhysicsRaycasterTest, The2DRaycasterKeepsTheQueryOrderTakesSortingValuesFromTheSpriteRendererAndReusesItsBuffer)
 {
     const struct
     {
@@ -33,6 +33,7 @@ TEST_F(PhysicsRaycasterTest, The2DRaycasterKeepsTheQueryOrderAndTakesSortingValu
         {"all intersections", true, 0, 2},
         {"into a buffer", true, 4, 2},
         {"into a short buffer", true, 1, 1},
+        {"negative size", true, -1, 0},
         {"no 2D physics", false, 0, 0},
         {"no 2D physics, buffer", false, 4, 0},
     };
@@ -56,6 +57,19 @@ TEST_F(PhysicsRaycasterTest, The2DRaycasterKeepsTheQueryOrderAndTakesSortingValu
         UI::RaycastResultList* results = NewResults();
         raycaster->Raycast(PointerAt(100.0f, 50.0f), results);
         ASSERT_EQ(results->m_Size, c.results);
+        EXPECT_EQ(raycaster->UI::PhysicsRaycaster::m_Hits, nullptr) << "the 3D hit array is not used";
+        if (c.maxRayIntersections > 0 && c.hooksPresent)
+        {
+            KavexArrayOf<RaycastHit2D>* buffer = raycaster->m_Hits;
+            ASSERT_NE(buffer, nullptr);
+            EXPECT_EQ(buffer->Length(), uintptr_t(c.maxRayIntersections));
+            raycaster->Raycast(PointerAt(100.0f, 50.0f), NewResults());
+            EXPECT_EQ(raycaster->m_Hits, buffer) << "same size, same buffer";
+        }
+        else if (c.maxRayIntersections != 0 || !c.hooksPresent)
+        {
+            EXPECT_EQ(raycaster->m_Hits, nullptr) << "nothing allocated";
+        }
         if (c.results == 0)
             continue;
         const UI::RaycastResult& first = (*results->m_Items)[0];
@@ -78,28 +92,6 @@ TEST_F(PhysicsRaycasterTest, The2DRaycasterKeepsTheQueryOrderAndTakesSortingValu
     }
 }
 
-TEST_F(PhysicsRaycasterTest, The2DHitBufferIsReallocatedOnlyWhenItsSizeChangesAndANegativeSizeHitsNothing)
-{
-    gFakePhysics2DPresent = true;
-    auto* raycaster = NewRaycaster<UI::Physics2DRaycaster>(nullptr, "Physics2DRaycaster");
-    FakePhysics2D::Hits().push_back(NewHit2D(NewObject("Plain"), QuarnEngine::Vector2(1.0f, 1.0f)));
-    UI::RaycastResultList* results = NewResults();
-    raycaster->set_maxRayIntersections(2);
-    raycaster->Raycast(PointerAt(10.0f, 10.0f), results);
-    KavexArrayOf<RaycastHit2D>* buffer = raycaster->m_Hits;
-    ASSERT_NE(buffer, nullptr);
-    EXPECT_EQ(buffer->Length(), 2u);
-    EXPECT_EQ(raycaster->UI::PhysicsRaycaster::m_Hits, nullptr) << "the 3D buffer is not used";
-    raycaster->Raycast(PointerAt(10.0f, 10.0f), results);
-    EXPECT_EQ(raycaster->m_Hits, buffer) << "same size, same buffer";
-    EXPECT_EQ(results->m_Size, 2);
-
-    raycaster->set_maxRayIntersections(-1);
-    results->Clear();
-    raycaster->Raycast(PointerAt(10.0f, 10.0f), results);
-    EXPECT_EQ(results->m_Size, 0);
-    EXPECT_EQ(raycaster->m_Hits, buffer) << "nothing allocated";
-}
 } // namespace UITests
 
 KX_CLASS(UITests::kUITestsImage, "UITests", "FakePhysics2D", UITests::FakePhysics2D, KavexObject)
