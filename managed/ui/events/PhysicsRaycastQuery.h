@@ -20,8 +20,9 @@ struct PhysicsHitQueries
 
 // The number of hits now at the front of *hits; 0 without a ray for the
 // pointer, for a negative size (nothing is allocated) or a missing hook.
-// Without a size limit the all-hits array replaces *hits; otherwise *hits is
-// a buffer reallocated only when the raycaster's size changed.
+// Without a size limit the all-hits array replaces *hits, which then is no
+// buffer of a size; otherwise *hits is a buffer reallocated only when the
+// raycaster's size changed, or when the all-hits array took its place.
 template <class Hit>
 int32_t CastPointerRay(PhysicsRaycaster* raycaster, PointerEventData* eventData, KavexArrayOf<Hit>** hits,
                        const PhysicsHitQueries<Hit>& queries)
@@ -39,6 +40,7 @@ int32_t CastPointerRay(PhysicsRaycaster* raycaster, PointerEventData* eventData,
         if (!(hooks->*queries.hasAll)())
             return 0;
         KavexGCWriteBarrier(hits, (hooks->*queries.all)(ray, distance, raycaster->get_finalEventMask()));
+        raycaster->m_LastMaxRayIntersections = 0;
         return *hits ? static_cast<int32_t>((*hits)->Length()) : 0;
     }
     if (!(hooks->*queries.hasBuffered)())
@@ -50,6 +52,7 @@ int32_t CastPointerRay(PhysicsRaycaster* raycaster, PointerEventData* eventData,
     }
     if (!*hits)
         return 0;
-    return std::clamp((hooks->*queries.buffered)(ray, *hits, distance, raycaster->get_finalEventMask()), 0, maxHits);
+    const int32_t written = (hooks->*queries.buffered)(ray, *hits, distance, raycaster->get_finalEventMask());
+    return std::clamp(written, 0, static_cast<int32_t>((*hits)->Length()));
 }
 } // namespace QuarnEngine::UI

@@ -130,7 +130,7 @@ TEST_F(PhysicsRaycasterTest, ASidewaysCameraCastsAnInfiniteDistance)
     EXPECT_TRUE(std::isinf(FakePhysics::LastDistance())) << FakePhysics::LastDistance();
 }
 
-TEST_F(PhysicsRaycasterTest, TheHitBufferIsReallocatedOnlyWhenItsSizeChangesAndANegativeSizeHitsNothing)
+TEST_F(PhysicsRaycasterTest, TheHitBufferIsReallocatedWhenItsSizeChangesOrAnAllHitsArrayTookItsPlaceAndANegativeSizeHitsNothing)
 {
     UI::PhysicsRaycaster* raycaster = NewRaycaster();
     for (float distance : {4.0f, 2.0f, 3.0f})
@@ -149,6 +149,19 @@ TEST_F(PhysicsRaycasterTest, TheHitBufferIsReallocatedOnlyWhenItsSizeChangesAndA
     raycaster->Raycast(PointerAt(10.0f, 10.0f), results);
     EXPECT_NE(raycaster->m_Hits, buffer);
     EXPECT_EQ(raycaster->m_Hits->Length(), 3u);
+
+    // The all-hits array takes the buffer's place; a size again gets a buffer of that size.
+    raycaster->set_maxRayIntersections(0);
+    const std::vector<RaycastHit> hits = FakePhysics::Hits();
+    FakePhysics::Hits().clear();
+    raycaster->Raycast(PointerAt(10.0f, 10.0f), results);
+    EXPECT_EQ(raycaster->m_Hits->Length(), 0u);
+    FakePhysics::Hits() = hits;
+    raycaster->set_maxRayIntersections(3);
+    results->Clear();
+    raycaster->Raycast(PointerAt(10.0f, 10.0f), results);
+    EXPECT_EQ(raycaster->m_Hits->Length(), 3u);
+    EXPECT_EQ(results->m_Size, 3);
 
     raycaster->set_maxRayIntersections(-4);
     results->Clear();
