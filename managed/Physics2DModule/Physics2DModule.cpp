@@ -1,4 +1,4 @@
-// QuarnEngine.Rigidbody2D, Collider2D, PhysicsScene2D and Physics2D over the
+// QuarnEngine.Rigidbody2D, Collider2D, RaycastHit2D, PhysicsScene2D and Physics2D over the
 // 2D physics module's internal calls.
 #include "managed/Physics2DModule/Physics2DModuleTypes.h"
 #include "managed/SharedInternals/InternalCallSite.h"
@@ -32,6 +32,12 @@ void Rigidbody2D::AddForce(Vector2 force)
 {
     static const Physics2DCall<void(Rigidbody2D*, Vector2&, int32_t)> site(&gKavexClassSlot<Rigidbody2D>, "AddForce_Injected", 2);
     site(this, force, kForceMode2DForce);
+}
+
+Collider2D* RaycastHit2D::get_collider()
+{
+    static const Physics2DCall<Object*(int32_t)> site(&gKavexClassSlot<Object>, "FindObjectFromInstanceID", 1);
+    return static_cast<Collider2D*>(site(m_Collider));
 }
 
 Collider2D* PhysicsScene2D::OverlapPoint(Vector2 point, int32_t layerMask)
@@ -69,6 +75,20 @@ KX_END()
 
 KX_CLASS(kPhysics2DModuleImage, "QuarnEngine", "Collider2D", Collider2D, Behaviour)
     kx.Flags(kKavexClassPublic);
+KX_END()
+
+KX_CLASS(kPhysics2DModuleImage, "QuarnEngine", "RaycastHit2D", RaycastHit2D, System::ValueType)
+    kx.Flags(kKavexClassPublic | kKavexClassSealed);
+    kx.Field("m_Centroid", &Self::m_Centroid, kKavexFieldPrivate);
+    kx.Field("m_Point", &Self::m_Point, kKavexFieldPrivate);
+    kx.Field("m_Normal", &Self::m_Normal, kKavexFieldPrivate);
+    kx.Field("m_Distance", &Self::m_Distance, kKavexFieldPrivate);
+    kx.Field("m_Fraction", &Self::m_Fraction, kKavexFieldPrivate);
+    kx.Field("m_Collider", &Self::m_Collider, kKavexFieldPrivate);
+    KX_METHOD(get_collider)
+    KX_METHOD(get_point)
+    KX_METHOD(get_normal)
+    KX_METHOD(get_distance)
 KX_END()
 
 KX_CLASS(kPhysics2DModuleImage, "QuarnEngine", "PhysicsScene2D", PhysicsScene2D, System::ValueType)

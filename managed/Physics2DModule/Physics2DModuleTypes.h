@@ -18,6 +18,23 @@ struct Rigidbody2D : Component
 
 struct Collider2D : Behaviour {};
 
+// What a 2D query hit: the collider by instance id, where and how far along.
+struct RaycastHit2D
+{
+    Vector2 m_Centroid;
+    Vector2 m_Point;
+    Vector2 m_Normal;
+    float m_Distance;
+    float m_Fraction;
+    int32_t m_Collider;
+
+    // None when the hit's collider no longer exists.
+    Collider2D* get_collider();
+    Vector2 get_point() { return m_Point; }
+    Vector2 get_normal() { return m_Normal; }
+    float get_distance() { return m_Distance; }
+};
+
 struct PhysicsScene2D
 {
     int32_t m_Handle;

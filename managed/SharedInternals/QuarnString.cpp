@@ -267,6 +267,11 @@ struct QuarnStringMembers : QuarnEngine::QuarnString
 };
 } // namespace
 
+KavexString* QuarnEngine::QuarnStringFormat(KavexString* format, KavexArrayOf<KavexObject*>* args)
+{
+    return QuarnStringMembers::Format(format, args);
+}
+
 KX_CLASS(kSharedInternalsModuleImage, "QuarnEngine", "QuarnString", QuarnEngine::QuarnString, KavexObject)
     kx.Flags(kKavexClassSealed | kKavexClassAbstract);
     kx.StaticMethod<&QuarnStringMembers::Format>("Format");

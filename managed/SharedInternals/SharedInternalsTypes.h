@@ -53,4 +53,7 @@ struct NotNullAttribute : System::Attribute {};
 namespace QuarnEngine
 {
 struct QuarnString : KavexObject {};
+
+// QuarnString.Format: composite formatting with the invariant culture.
+KavexString* QuarnStringFormat(KavexString* format, KavexArrayOf<KavexObject*>* args);
 } // namespace QuarnEngine

@@ -1,7 +1,7 @@
 // Registration of the collection classes. The generic definitions use
 // GenericParameter for their parameters; List`1 of Int32, of String and of
-// Object, and Dictionary`2 of String to Object and of Int32 to Int32, are
-// registered closed instances. A field of a closed generic type that is not
+// Object, and Dictionary`2 of String to Object, of Object to Int32 and of
+// Int32 to Int32, are registered closed instances. A field of a closed generic type that is not
 // registered has no class, and nothing serializes it.
 #include "managed/corlib/CorlibCollections.h"
 #include "managed/corlib/CorlibListDescription.h"
@@ -15,9 +15,25 @@ using namespace System::Collections::Generic;
 using ObjectList = List<KavexObject*>;
 using StringList = List<KavexString*>;
 using StringObjectDictionary = Dictionary<KavexString*, KavexObject*>;
+using ObjectIntDictionary = Dictionary<KavexObject*, int32_t>;
 using IntDictionary = Dictionary<int32_t, int32_t>;
 using DictionaryOpen = Dictionary<GenericParameter*, GenericParameter*>;
 
+} // namespace
+
+uint32_t System::Collections::Generic::DictionaryStringHash(const KavexString* text)
+{
+    if (!text)
+        return 0;
+    // FNV-1a over the UTF-16 units.
+    uint32_t hash = 2166136261u;
+    for (int32_t i = 0; i < text->m_Length; ++i)
+        hash = (hash ^ text->m_Chars[i]) * 16777619u;
+    return hash;
+}
+
+namespace
+{
 struct ArrayListMembers : ArrayList
 {
     void ctor() {}
@@ -60,6 +76,7 @@ void DescribeDictionary(KavexClassBuilder<D>& kx)
     kx.Field("m_Values", &D::m_Values, kKavexFieldPrivate);
     kx.Field("m_Count", &D::m_Count, kKavexFieldPrivate);
     kx.Field("m_Version", &D::m_Version, kKavexFieldPrivate);
+    kx.Field("m_Buckets", &D::m_Buckets, kKavexFieldPrivate);
     kx.template Method<&D::ctor>(".ctor");
     kx.template Method<&D::get_Count>("get_Count", kKavexMethodPublic | kKavexMethodVirtual);
     kx.template Method<&D::Add>("Add", kKavexMethodPublic | kKavexMethodVirtual);
@@ -68,6 +85,7 @@ void DescribeDictionary(KavexClassBuilder<D>& kx)
     kx.template Method<&D::ContainsKey>("ContainsKey", kKavexMethodPublic | kKavexMethodVirtual);
     kx.template Method<&D::TryGetValue>("TryGetValue", kKavexMethodPublic | kKavexMethodVirtual);
     kx.template Method<&D::Remove>("Remove", kKavexMethodPublic | kKavexMethodVirtual);
+    kx.template Method<&D::Clear>("Clear", kKavexMethodPublic | kKavexMethodVirtual);
     kx.template Implements<IDictionary>();
     kx.Flags(kKavexClassPublic | kKavexClassSerializable);
 }
@@ -140,6 +158,10 @@ KX_CLASS(kCorlibImage, "System.Collections.Generic", "Dictionary`2", DictionaryO
     kx.GenericDefinition();
 KX_END()
 KX_CLASS(kCorlibImage, "System.Collections.Generic", "Dictionary`2", StringObjectDictionary, KavexObject)
+    DescribeDictionary(kx);
+    kx.InflatedFrom<DictionaryOpen>();
+KX_END()
+KX_CLASS(kCorlibImage, "System.Collections.Generic", "Dictionary`2", ObjectIntDictionary, KavexObject)
     DescribeDictionary(kx);
     kx.InflatedFrom<DictionaryOpen>();
 KX_END()

@@ -112,8 +112,20 @@ private:
 struct GenericParameter : KavexObject {};
 using ListOpenDefinition = List<GenericParameter*>;
 
-// Keys and values in parallel arrays; lookups compare keys by value
-// (references by identity, strings by their text).
+// The hash of a string's text; 0 for null.
+uint32_t DictionaryStringHash(const KavexString* text);
+
+inline uint32_t DictionaryMixHash(uint64_t bits)
+{
+    // Fibonacci hashing: the high bits of the product depend on every input bit.
+    return static_cast<uint32_t>((bits * 0x9E3779B97F4A7C15ull) >> 32);
+}
+
+// Keys and values in parallel arrays, in the order they were added, with a
+// removed entry's place taken by the last entry; an open-addressing table of
+// entry indices finds a key. Keys compare by value (references by identity,
+// strings by their text); the collector does not move objects, so an
+// address is a stable hash.
 template <class K, class V>
 struct Dictionary : KavexObject
 {
@@ -121,6 +133,8 @@ struct Dictionary : KavexObject
     KavexArrayOf<V>* m_Values;
     int32_t m_Count;
     int32_t m_Version;
+    // Twice as many slots as entries fit, each an entry's index + 1, or 0 when empty.
+    KavexArrayOf<int32_t>* m_Buckets;
 
     void ctor() {}
     int32_t get_Count() { return m_Count; }
@@ -147,19 +161,52 @@ struct Dictionary : KavexObject
     }
     bool Remove(K key)
     {
-        const int32_t index = Find(key);
-        if (index < 0)
+        const int32_t slot = FindSlot(key);
+        if (slot < 0)
             return false;
-        --m_Count;
-        (*m_Keys)[index] = (*m_Keys)[m_Count];
-        (*m_Values)[index] = (*m_Values)[m_Count];
-        (*m_Keys)[m_Count] = K();
-        (*m_Values)[m_Count] = V();
+        const int32_t index = (*m_Buckets)[slot] - 1;
+        EraseSlot(slot);
+        const int32_t last = --m_Count;
+        if (index != last)
+        {
+            (*m_Buckets)[SlotOfEntry(last)] = index + 1;
+            Store(&(*m_Keys)[index], (*m_Keys)[last]);
+            Store(&(*m_Values)[index], (*m_Values)[last]);
+        }
+        (*m_Keys)[last] = K();
+        (*m_Values)[last] = V();
         ++m_Version;
         return true;
     }
+    void Clear()
+    {
+        for (int32_t i = 0; i < m_Count; ++i)
+        {
+            (*m_Keys)[i] = K();
+            (*m_Values)[i] = V();
+        }
+        if (m_Buckets)
+        {
+            for (uintptr_t i = 0; i < m_Buckets->Length(); ++i)
+                (*m_Buckets)[i] = 0;
+        }
+        m_Count = 0;
+        ++m_Version;
+    }
 
 private:
+    static uint32_t Hash(const K& key)
+    {
+        if constexpr (std::is_same_v<K, KavexString*>)
+            return DictionaryMixHash(DictionaryStringHash(key));
+        else if constexpr (std::is_pointer_v<K>)
+            return DictionaryMixHash(reinterpret_cast<uintptr_t>(key) >> 4);
+        else
+        {
+            static_assert(std::is_integral_v<K>, "keys are references, strings or integers");
+            return DictionaryMixHash(static_cast<uint64_t>(key));
+        }
+    }
     static bool KeysEqual(const K& a, const K& b)
     {
         if constexpr (std::is_same_v<K, KavexString*>)
@@ -178,14 +225,62 @@ private:
         else
             return a == b;
     }
-    int32_t Find(const K& key)
+    int32_t Mask() const { return static_cast<int32_t>(m_Buckets->Length()) - 1; }
+    // The slot holding the key, or -1.
+    int32_t FindSlot(const K& key) const
     {
-        for (int32_t i = 0; i < m_Count; ++i)
+        if (!m_Buckets)
+            return -1;
+        const int32_t mask = Mask();
+        for (int32_t slot = static_cast<int32_t>(Hash(key)) & mask;; slot = (slot + 1) & mask)
         {
-            if (KeysEqual((*m_Keys)[i], key))
-                return i;
+            const int32_t entry = (*m_Buckets)[slot];
+            if (entry == 0)
+                return -1;
+            if (KeysEqual((*m_Keys)[entry - 1], key))
+                return slot;
         }
-        return -1;
+    }
+    int32_t Find(const K& key) const
+    {
+        const int32_t slot = FindSlot(key);
+        return slot >= 0 ? (*m_Buckets)[slot] - 1 : -1;
+    }
+    // The slot holding the entry (which is present).
+    int32_t SlotOfEntry(int32_t index) const
+    {
+        const int32_t mask = Mask();
+        int32_t slot = static_cast<int32_t>(Hash((*m_Keys)[index])) & mask;
+        while ((*m_Buckets)[slot] != index + 1)
+            slot = (slot + 1) & mask;
+        return slot;
+    }
+    void PlaceEntry(int32_t index)
+    {
+        const int32_t mask = Mask();
+        int32_t slot = static_cast<int32_t>(Hash((*m_Keys)[index])) & mask;
+        while ((*m_Buckets)[slot] != 0)
+            slot = (slot + 1) & mask;
+        (*m_Buckets)[slot] = index + 1;
+    }
+    // Empties the slot, moving later entries of its probe run back so that
+    // every lookup still reaches them (no tombstones).
+    void EraseSlot(int32_t slot)
+    {
+        const int32_t mask = Mask();
+        int32_t hole = slot;
+        for (int32_t next = (hole + 1) & mask; (*m_Buckets)[next] != 0; next = (next + 1) & mask)
+        {
+            const int32_t home = static_cast<int32_t>(Hash((*m_Keys)[(*m_Buckets)[next] - 1])) & mask;
+            // The entry may fill the hole when its home does not lie in (hole, next].
+            const bool homeBetween = hole <= next ? (home > hole && home <= next) : (home > hole || home <= next);
+            if (!homeBetween)
+            {
+                (*m_Buckets)[hole] = (*m_Buckets)[next];
+                hole = next;
+            }
+        }
+        (*m_Buckets)[hole] = 0;
     }
     void Set(K key, V value)
     {
@@ -196,6 +291,7 @@ private:
                 Grow();
             index = m_Count++;
             Store(&(*m_Keys)[index], key);
+            PlaceEntry(index);
         }
         Store(&(*m_Values)[index], value);
         ++m_Version;
@@ -205,15 +301,19 @@ private:
         const uintptr_t capacity = m_Keys ? m_Keys->Length() * 2 : 4;
         auto* keys = static_cast<KavexArrayOf<K>*>(KavexArrayNew(ElementClassOf<K>(), capacity));
         auto* values = static_cast<KavexArrayOf<V>*>(KavexArrayNew(ElementClassOf<V>(), capacity));
-        if (!keys || !values)
+        auto* buckets = static_cast<KavexArrayOf<int32_t>*>(KavexArrayNew(ElementClassOf<int32_t>(), capacity * 2));
+        if (!keys || !values || !buckets)
             CorlibRaise("InvalidOperationException", "Out of memory growing a dictionary");
         for (int32_t i = 0; i < m_Count; ++i)
         {
-            (*keys)[i] = (*m_Keys)[i];
-            (*values)[i] = (*m_Values)[i];
+            Store(&(*keys)[i], (*m_Keys)[i]);
+            Store(&(*values)[i], (*m_Values)[i]);
         }
         KavexGCWriteBarrier(&m_Keys, keys);
         KavexGCWriteBarrier(&m_Values, values);
+        KavexGCWriteBarrier(&m_Buckets, buckets);
+        for (int32_t i = 0; i < m_Count; ++i)
+            PlaceEntry(i);
     }
     template <class E>
     static void Store(E* slot, const E& value)

@@ -3,6 +3,7 @@
 // raycasters fill; the handler interfaces the records are delivered through.
 #include "managed/ui/events/UIEventTypes.h"
 #include "managed/ui/events/UIEngineCalls.h"
+#include "managed/ui/events/UIEventText.h"
 #include "managed/CoreModule/CoreRenderingTypes.h"
 #include "managed/corlib/CorlibListDescription.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
@@ -59,6 +60,18 @@ void RaycastResult::Clear()
     displayIndex = keptDisplay;
 }
 
+KavexString* RaycastResult::ToString() const
+{
+    if (!IsPresentObject(module) || !IsPresentObject(m_GameObject))
+        return KavexStringNew("");
+    return UIFormatText("Name: {0}\nmodule: {1}\ndistance: {2}\nindex: {3}\ndepth: {4}\nworldNormal: {5}\n"
+                        "worldPosition: {6}\nscreenPosition: {7}\nmodule.sortOrderPriority: {8}\n"
+                        "module.renderOrderPriority: {9}\nsortingLayer: {10}\nsortingOrder: {11}",
+                        {m_GameObject, module, UIBoxed(distance), UIBoxed(index), UIBoxed(depth), UIBoxed(worldNormal),
+                         UIBoxed(worldPosition), UIBoxed(screenPosition), UIBoxed(module->SortOrderPriority()),
+                         UIBoxed(module->RenderOrderPriority()), UIBoxed(sortingLayer), UIBoxed(sortingOrder)});
+}
+
 void PointerEventData::ctor(EventSystem* eventSystem)
 {
     BaseEventData::ctor(eventSystem);
@@ -96,6 +109,15 @@ bool PointerEventData::IsPointerMoving()
 bool PointerEventData::IsScrolling()
 {
     return scrollDelta.x * scrollDelta.x + scrollDelta.y * scrollDelta.y > 0.0f;
+}
+
+KavexString* PointerEventData::ToString()
+{
+    return UIFormatText("Position: {0}\ndelta: {1}\neligibleForClick: {2}\npointerEnter: {3}\npointerPress: {4}\n"
+                        "lastPointerPress: {5}\npointerDrag: {6}\nUse Drag Threshold: {7}\nCurrent Raycast:\n{8}\n"
+                        "Press Raycast:\n{9}",
+                        {UIBoxed(m_Position), UIBoxed(m_Delta), UIBoxed(eligibleForClick), pointerEnter, m_PointerPress, lastPress,
+                         pointerDrag, UIBoxed(useDragThreshold), pointerCurrentRaycast.ToString(), pointerPressRaycast.ToString()});
 }
 
 Camera* PointerEventData::get_enterEventCamera()
@@ -176,6 +198,7 @@ KX_CLASS(kUIImage, "QuarnEngine.UI", "PointerEventData", PointerEventData, BaseE
     KX_METHOD(IsScrolling)
     KX_METHOD(get_enterEventCamera)
     KX_METHOD(get_pressEventCamera)
+    kx.Method<&Self::ToString>("ToString", kKavexMethodPublic | kKavexMethodVirtual);
 KX_END()
 
 KX_CLASS(kUIImage, "QuarnEngine.EventSystems", "RaycastResult", RaycastResult, System::ValueType)
@@ -195,6 +218,7 @@ KX_CLASS(kUIImage, "QuarnEngine.EventSystems", "RaycastResult", RaycastResult, S
     KX_METHOD(set_gameObject)
     KX_METHOD(get_isValid)
     KX_METHOD(Clear)
+    kx.Method<&Self::ToString>("ToString", kKavexMethodPublic | kKavexMethodVirtual);
 KX_END()
 
 KX_CLASS(kCorlibImage, "System.Collections.Generic", "List`1", RaycastResultList, KavexObject)

@@ -10,6 +10,7 @@
 #include "managed/ui/events/EventExecution.h"
 #include "managed/ui/events/UIEventTypes.h"
 #include "managed/ui/events/UIEngineCalls.h"
+#include "managed/ui/events/UIEventText.h"
 #include "managed/ui/events/UIFormerName.h"
 #include "managed/ui/events/UIObjectLists.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
@@ -385,6 +386,12 @@ void EventSystem::SetSelectedGameObject(GameObject* selected)
     SetSelectedGameObject(selected, get_baseEventDataCache());
 }
 
+KavexString* EventSystem::ToString()
+{
+    KavexObject* module = m_CurrentInputModule ? static_cast<KavexObject*>(m_CurrentInputModule) : KavexStringNew("No module");
+    return UIFormatText("Selected: {0}\n\n\n{1}", {m_CurrentSelected, module});
+}
+
 bool EventSystem::IsPointerOverGameObject(int32_t pointerId)
 {
     if (!m_CurrentInputModule)
@@ -501,4 +508,5 @@ KX_CLASS(kUIImage, "QuarnEngine.UI", "EventSystem", EventSystem, UIBehaviour)
     KX_METHOD(RaycastAll)
     KX_METHOD(IsPointerOverGameObject)
     KX_STATIC(RaycastComparer)
+    kx.Method<&Self::ToString>("ToString", kKavexMethodPublic | kKavexMethodVirtual);
 KX_END()

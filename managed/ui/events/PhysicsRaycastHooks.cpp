@@ -70,6 +70,12 @@ KavexObject* CallHook(intptr_t hook, void** arguments)
 {
     return CoreInvokeOrRaise(reinterpret_cast<KavexMethod*>(hook), nullptr, arguments);
 }
+
+int32_t CallCountHook(intptr_t hook, void** arguments)
+{
+    KavexObject* count = CallHook(hook, arguments);
+    return count ? *static_cast<int32_t*>(KavexObjectUnbox(count)) : 0;
+}
 } // namespace
 
 PhysicsRaycastHooks* PhysicsRaycastHooks::get_instance()
@@ -107,8 +113,20 @@ KavexArrayOf<RaycastHit>* PhysicsRaycastHooks::RaycastAll3D(Ray ray, float maxDi
 int32_t PhysicsRaycastHooks::RaycastNonAlloc3D(Ray ray, KavexArrayOf<RaycastHit>* results, float maxDistance, int32_t layerMask)
 {
     void* arguments[] = {&ray, results, &maxDistance, &layerMask};
-    KavexObject* count = CallHook(m_RaycastNonAlloc3D, arguments);
-    return count ? *static_cast<int32_t*>(KavexObjectUnbox(count)) : 0;
+    return CallCountHook(m_RaycastNonAlloc3D, arguments);
+}
+
+KavexArrayOf<RaycastHit2D>* PhysicsRaycastHooks::GetRayIntersectionAll2D(Ray ray, float maxDistance, int32_t layerMask)
+{
+    void* arguments[] = {&ray, &maxDistance, &layerMask};
+    return reinterpret_cast<KavexArrayOf<RaycastHit2D>*>(CallHook(m_GetRayIntersectionAll2D, arguments));
+}
+
+int32_t PhysicsRaycastHooks::GetRayIntersectionNonAlloc2D(Ray ray, KavexArrayOf<RaycastHit2D>* results, float maxDistance,
+                                                          int32_t layerMask)
+{
+    void* arguments[] = {&ray, results, &maxDistance, &layerMask};
+    return CallCountHook(m_GetRayIntersectionNonAlloc2D, arguments);
 }
 
 void SetPhysicsHookLookupForTests(PhysicsHookLookup lookup)

@@ -8,6 +8,7 @@
 namespace QuarnEngine
 {
 struct RaycastHit;
+struct RaycastHit2D;
 }
 
 namespace QuarnEngine::UI
@@ -27,10 +28,16 @@ struct PhysicsRaycastHooks : KavexObject
 
     bool HasRaycastAll3D() const { return m_RaycastAll3D != 0; }
     bool HasRaycastNonAlloc3D() const { return m_RaycastNonAlloc3D != 0; }
+    bool HasGetRayIntersectionAll2D() const { return m_GetRayIntersectionAll2D != 0; }
+    bool HasGetRayIntersectionNonAlloc2D() const { return m_GetRayIntersectionNonAlloc2D != 0; }
     // The all-hits 3D query's array (any order); call only when present.
     KavexArrayOf<RaycastHit>* RaycastAll3D(Ray ray, float maxDistance, int32_t layerMask);
     // The hits written into the caller's array; call only when present.
     int32_t RaycastNonAlloc3D(Ray ray, KavexArrayOf<RaycastHit>* results, float maxDistance, int32_t layerMask);
+    // The 2D colliders the ray crosses (any order); call only when present.
+    KavexArrayOf<RaycastHit2D>* GetRayIntersectionAll2D(Ray ray, float maxDistance, int32_t layerMask);
+    // The same written into the caller's array; call only when present.
+    int32_t GetRayIntersectionNonAlloc2D(Ray ray, KavexArrayOf<RaycastHit2D>* results, float maxDistance, int32_t layerMask);
 };
 
 // Finds a public static method of a physics interface class by name and exact

@@ -7,7 +7,7 @@
 #include "managed/CoreModule/CoreRenderingTypes.h"
 #include "managed/CoreModule/CoreSystemInfo.h"
 #include "managed/PhysicsModule/PhysicsModuleTypes.h"
-#include "managed/ui/events/PhysicsRaycastHooks.h"
+#include "managed/ui/events/PhysicsRaycastQuery.h"
 #include "managed/ui/events/UIEngineCalls.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
 
@@ -87,34 +87,11 @@ bool PhysicsRaycaster::ComputeRayAndDistance(PointerEventData* eventData, Ray* r
 
 void PhysicsRaycaster::Raycast(PointerEventData* eventData, RaycastResultList* results)
 {
-    Ray ray;
-    float distance = 0.0f;
-    if (!ComputeRayAndDistance(eventData, &ray, &distance))
-        return;
-    // A negative size asks for no buffer: nothing is allocated and nothing hit.
-    if (m_MaxRayIntersections < 0)
-        return;
-    PhysicsRaycastHooks* hooks = PhysicsRaycastHooks::get_instance();
-    int32_t hitCount = 0;
-    if (m_MaxRayIntersections == 0)
-    {
-        if (!hooks->HasRaycastAll3D())
-            return;
-        KavexGCWriteBarrier(&m_Hits, hooks->RaycastAll3D(ray, distance, get_finalEventMask()));
-        hitCount = m_Hits ? static_cast<int32_t>(m_Hits->Length()) : 0;
-    }
-    else
-    {
-        if (!hooks->HasRaycastNonAlloc3D())
-            return;
-        if (m_LastMaxRayIntersections != m_MaxRayIntersections)
-        {
-            KavexGCWriteBarrier(&m_Hits, KavexArrayNew(gKavexClassSlot<RaycastHit>, static_cast<uintptr_t>(m_MaxRayIntersections)));
-            m_LastMaxRayIntersections = m_MaxRayIntersections;
-        }
-        hitCount = std::min(hooks->RaycastNonAlloc3D(ray, m_Hits, distance, get_finalEventMask()), m_MaxRayIntersections);
-    }
-    if (hitCount <= 0 || !m_Hits)
+    static constexpr PhysicsHitQueries<RaycastHit> kQueries{&PhysicsRaycastHooks::HasRaycastAll3D, &PhysicsRaycastHooks::RaycastAll3D,
+                                                            &PhysicsRaycastHooks::HasRaycastNonAlloc3D,
+                                                            &PhysicsRaycastHooks::RaycastNonAlloc3D};
+    const int32_t hitCount = CastPointerRay(this, eventData, &m_Hits, kQueries);
+    if (hitCount <= 0)
         return;
     RaycastHit* hits = m_Hits->Data();
     if (hitCount > 1)

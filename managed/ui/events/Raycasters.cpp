@@ -4,6 +4,7 @@
 #include "managed/ui/events/UIObjectLists.h"
 #include "managed/ui/events/UIPools.h"
 #include "managed/ui/events/UIEngineCalls.h"
+#include "managed/ui/events/UIEventText.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
 
 namespace QuarnEngine::UI
@@ -98,6 +99,14 @@ BaseRaycaster* BaseRaycaster::get_rootRaycaster()
     return m_RootRaycaster;
 }
 
+KavexString* BaseRaycaster::ToString()
+{
+    GameObject* owner = m_CachedPtr ? GameObjectOfComponent(this) : nullptr;
+    KavexString* name = owner ? NameOfObject(owner) : nullptr;
+    return UIFormatText("Name: {0}\neventCamera: {1}\nsortOrderPriority: {2}\nrenderOrderPriority: {3}",
+                        {name, EventCamera(), UIBoxed(SortOrderPriority()), UIBoxed(RenderOrderPriority())});
+}
+
 void RaycasterRegistry::AddRaycaster(BaseRaycaster* raycaster)
 {
     UIObjectList* list = UIObjectListIn(&gRaycasters);
@@ -133,6 +142,7 @@ KX_CLASS(kUIImage, "QuarnEngine.EventSystems", "BaseRaycaster", BaseRaycaster, U
     kx.Method<&Self::OnCanvasHierarchyChanged>("OnCanvasHierarchyChanged", kVirtual);
     kx.Method<&Self::OnTransformParentChanged>("OnTransformParentChanged", kVirtual);
     KX_METHOD(get_rootRaycaster)
+    kx.Method<&Self::ToString>("ToString", kVirtual);
 KX_END()
 
 KX_CLASS(kUIImage, "QuarnEngine.EventSystems", "RaycasterRegistry", RaycasterRegistry, KavexObject)

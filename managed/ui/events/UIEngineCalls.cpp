@@ -39,6 +39,12 @@ bool IsActiveInHierarchy(GameObject* gameObject)
     return site(gameObject);
 }
 
+KavexString* NameOfObject(Object* object)
+{
+    static const KavexInternalCallSite<KavexString*(Object*)> site(&gKavexClassSlot<Object>, "GetName", 1);
+    return site(object);
+}
+
 void ComponentsOfGameObject(GameObject* gameObject, KavexClass* klass, System::Collections::Generic::List<KavexObject*>* list)
 {
     GetComponentsOf(gameObject, klass, false, true, false, list);

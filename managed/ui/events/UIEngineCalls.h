@@ -16,6 +16,7 @@ GameObject* GameObjectOfComponent(Component* component);
 Transform* TransformOfGameObject(GameObject* gameObject);
 Transform* ParentOfTransform(Transform* transform);
 bool IsActiveInHierarchy(GameObject* gameObject);
+KavexString* NameOfObject(Object* object);
 // Appends the object's components of the class to the list: on the object
 // alone (inactive objects included), or on it and its active ancestors,
 // nearest first.

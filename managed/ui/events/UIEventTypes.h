@@ -105,6 +105,8 @@ struct RaycastResult
     bool get_isValid();
     // Everything zero but the up normal; the display index stays.
     void Clear();
+    // One labelled line per member; empty when not valid.
+    KavexString* ToString() const;
 };
 using RaycastResultList = System::Collections::Generic::List<RaycastResult>;
 
@@ -157,6 +159,8 @@ struct PointerEventData : BaseEventData
     bool IsScrolling();
     Camera* get_enterEventCamera();
     Camera* get_pressEventCamera();
+    // The pointer's state, then its current and its press raycast.
+    KavexString* ToString();
 };
 
 // Finds what lies under a pointer: subclasses implement Raycast, appending
@@ -182,6 +186,8 @@ struct BaseRaycaster : UIBehaviour
     int32_t RenderOrderPriority();
     // The top-most raycaster among this object and its active ancestors, cached.
     BaseRaycaster* get_rootRaycaster();
+    // The object's name, the camera and the two priorities.
+    KavexString* ToString();
 };
 
 // The enabled raycasters, in the order they were enabled.
@@ -252,6 +258,8 @@ struct EventSystem : UIBehaviour
     bool IsPointerOverGameObject(int32_t pointerId);
     // The sort order of two hits: negative puts lhs first.
     static int32_t RaycastComparer(RaycastResult lhs, RaycastResult rhs);
+    // The selection, then the current module's own text.
+    KavexString* ToString();
 };
 
 // The handler interfaces: a marker and one interface per event.

@@ -9,97 +9,27 @@ namespace
 {
 ObjectPool* gUIListPool = nullptr;
 
-constexpr int32_t kIndexedSetMinimumSlots = 16;
-
-uint32_t IdentityHash(const KavexObject* item)
-{
-    // Objects do not move: the address is their identity. Fibonacci hashing
-    // spreads the aligned low bits.
-    const uint64_t address = reinterpret_cast<uintptr_t>(item) >> 4;
-    return static_cast<uint32_t>((address * 0x9E3779B97F4A7C15ull) >> 32);
-}
-
-int32_t SlotCount(const IndexedSet* set)
-{
-    return set->m_Keys ? static_cast<int32_t>(set->m_Keys->Length()) : 0;
-}
-
-// The slot holding the item, or the empty slot where it would go.
-int32_t FindSlot(const IndexedSet* set, const KavexObject* item)
-{
-    const int32_t mask = SlotCount(set) - 1;
-    int32_t slot = static_cast<int32_t>(IdentityHash(item)) & mask;
-    while ((*set->m_Keys)[slot] && (*set->m_Keys)[slot] != item)
-        slot = (slot + 1) & mask;
-    return slot;
-}
-
-void PutSlot(IndexedSet* set, int32_t slot, KavexObject* item, int32_t index)
-{
-    KavexGCWriteBarrier(&(*set->m_Keys)[slot], item);
-    (*set->m_Indices)[slot] = index;
-}
-
-// Rebuilds the table with room for at least twice the items.
-void Rehash(IndexedSet* set, int32_t minimumSlots)
-{
-    int32_t slots = kIndexedSetMinimumSlots;
-    while (slots < minimumSlots)
-        slots *= 2;
-    KavexGCWriteBarrier(&set->m_Keys, KavexArrayNew(System::Collections::Generic::ElementClassOf<KavexObject*>(), slots));
-    KavexGCWriteBarrier(&set->m_Indices, KavexArrayNew(System::Collections::Generic::ElementClassOf<int32_t>(), slots));
-    for (int32_t i = 0; i < set->m_List->m_Size; ++i)
-    {
-        KavexObject* item = (*set->m_List->m_Items)[i];
-        PutSlot(set, FindSlot(set, item), item, i);
-    }
-}
-
-// Removes the slot's key, shifting later keys of its probe run back so that
-// every lookup still finds them (no tombstones).
-void EraseSlot(IndexedSet* set, int32_t slot)
-{
-    const int32_t mask = SlotCount(set) - 1;
-    int32_t hole = slot;
-    int32_t next = (hole + 1) & mask;
-    while (KavexObject* key = (*set->m_Keys)[next])
-    {
-        const int32_t home = static_cast<int32_t>(IdentityHash(key)) & mask;
-        // The key may fill the hole when its home does not lie in (hole, next].
-        const bool homeBetween = hole <= next ? (home > hole && home <= next) : (home > hole || home <= next);
-        if (!homeBetween)
-        {
-            PutSlot(set, hole, key, (*set->m_Indices)[next]);
-            hole = next;
-        }
-        next = (next + 1) & mask;
-    }
-    PutSlot(set, hole, nullptr, 0);
-}
+using IndexedSetIndices = System::Collections::Generic::Dictionary<KavexObject*, int32_t>;
 } // namespace
 
 void IndexedSet::ctor()
 {
     KavexGCWriteBarrier(&m_List, KavexObjectNew(gKavexClassSlot<ObjectList>));
-    Rehash(this, kIndexedSetMinimumSlots);
+    KavexGCWriteBarrier(&m_Indices, KavexObjectNew(gKavexClassSlot<IndexedSetIndices>));
 }
 
 int32_t IndexedSet::IndexOf(KavexObject* item)
 {
-    if (!item)
-        return -1;
-    const int32_t slot = FindSlot(this, item);
-    return (*m_Keys)[slot] ? (*m_Indices)[slot] : -1;
+    int32_t index = -1;
+    return item && m_Indices->TryGetValue(item, KavexOut<int32_t>{&index}) ? index : -1;
 }
 
 void IndexedSet::Add(KavexObject* item)
 {
     UIAssertMainThread();
-    // Keep the table at most half full.
-    if ((m_List->m_Size + 1) * 2 > SlotCount(this))
-        Rehash(this, (m_List->m_Size + 1) * 2);
+    // The dictionary raises for an item already present, before the list changes.
+    m_Indices->Add(item, m_List->m_Size);
     m_List->Add(item);
-    PutSlot(this, FindSlot(this, item), item, m_List->m_Size - 1);
 }
 
 bool IndexedSet::AddUnique(KavexObject* item)
@@ -123,13 +53,13 @@ void IndexedSet::RemoveAt(int32_t index)
 {
     UIAssertMainThread();
     KavexObject* removed = m_List->get_Item(index);
-    EraseSlot(this, FindSlot(this, removed));
+    m_Indices->Remove(removed);
     const int32_t last = m_List->m_Size - 1;
     if (index != last)
     {
         KavexObject* moved = (*m_List->m_Items)[last];
         m_List->set_Item(index, moved);
-        (*m_Indices)[FindSlot(this, moved)] = index;
+        m_Indices->set_Item(moved, index);
     }
     m_List->RemoveAt(last);
 }
@@ -138,8 +68,7 @@ void IndexedSet::Clear()
 {
     UIAssertMainThread();
     m_List->Clear();
-    for (int32_t slot = 0; slot < SlotCount(this); ++slot)
-        PutSlot(this, slot, nullptr, 0);
+    m_Indices->Clear();
 }
 
 bool IndexedSet::Contains(KavexObject* item)
@@ -157,7 +86,7 @@ void IndexedSet::Sort(int32_t (*comparison)(KavexObject* lhs, KavexObject* rhs))
                   [comparison](KavexObject* lhs, KavexObject* rhs) { return comparison(lhs, rhs) < 0; });
     }
     for (int32_t i = 0; i < m_List->m_Size; ++i)
-        (*m_Indices)[FindSlot(this, (*m_List->m_Items)[i])] = i;
+        m_Indices->set_Item((*m_List->m_Items)[i], i);
 }
 
 ObjectPool* ObjectPool::New(PoolFactory factory, PoolAction actionOnGet, PoolAction actionOnRelease)
@@ -232,7 +161,6 @@ using namespace QuarnEngine::UI;
 KX_CLASS(kUIImage, "QuarnEngine.UI.Collections", "IndexedSet", IndexedSet, KavexObject)
     kx.Flags(kKavexClassPublic);
     kx.Field("m_List", &Self::m_List, kKavexFieldPrivate);
-    kx.Field("m_Keys", &Self::m_Keys, kKavexFieldPrivate);
     kx.Field("m_Indices", &Self::m_Indices, kKavexFieldPrivate);
     kx.Method<&Self::ctor>(".ctor");
     KX_METHOD(Add)

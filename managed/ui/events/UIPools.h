@@ -1,7 +1,7 @@
 #pragma once
 // The UI package's small building blocks, all managed objects the collector
-// scans: IndexedSet (a list without duplicates, hashed by identity, with
-// constant-time membership and swap removal), ObjectPool (a stack of reusable
+// scans: IndexedSet (a list without duplicates, with a dictionary by identity
+// for constant-time membership and swap removal), ObjectPool (a stack of reusable
 // objects) and ListPool (the process-wide pool of object lists). Main thread only.
 #include "managed/ui/events/UIEventTypes.h"
 
@@ -10,9 +10,8 @@ namespace QuarnEngine::UI
 struct IndexedSet : KavexObject
 {
     ObjectList* m_List;
-    // Open addressing by identity: the keys and, beside each, its index in m_List.
-    KavexArrayOf<KavexObject*>* m_Keys;
-    KavexArrayOf<int32_t>* m_Indices;
+    // Each item's index in m_List.
+    System::Collections::Generic::Dictionary<KavexObject*, int32_t>* m_Indices;
 
     void ctor();
     // The item must not be present (AddUnique for callers that may add twice).

@@ -9,30 +9,10 @@
 #include "Runtime/Utilities/LogAssert.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/ObjectModelTestSupport.h"
+#include "tests/Support/TagManagerData.h"
 
 namespace
 {
-// Serialized TagManager data built field by field.
-class TagData
-{
-public:
-    void Int(int32_t value) { Bytes(&value, 4); }
-    void String(const char* text)
-    {
-        const int32_t length = static_cast<int32_t>(strlen(text));
-        Int(length);
-        Bytes(text, static_cast<size_t>(length));
-        while (m_Bytes.size() % 4)
-            m_Bytes.push_back(0);
-    }
-    void Bytes(const void* data, size_t size)
-    {
-        const uint8_t* p = static_cast<const uint8_t*>(data);
-        m_Bytes.insert(m_Bytes.end(), p, p + size);
-    }
-    std::vector<uint8_t> m_Bytes;
-};
-
 class TagManagerTest : public ObjectModelTest
 {
 protected:
@@ -44,11 +24,7 @@ protected:
         SetManagerAtIndex(kManagerTagManager, m_Tags);
     }
 
-    void Read(const TagData& data)
-    {
-        BinaryReadTransfer reader(0, data.m_Bytes.data(), data.m_Bytes.size());
-        m_Tags->VirtualTransfer(reader);
-    }
+    void Read(const TagManagerData& data) { data.ReadInto(*m_Tags); }
 
     TagManager* m_Tags = nullptr;
 };
@@ -105,7 +81,7 @@ TEST_F(TagManagerTest, DuplicatesAreLoggedAsPlainMessagesAndKeepTheFirst)
 
 TEST_F(TagManagerTest, ReadingTagsLayersAndSortingLayers)
 {
-    TagData data;
+    TagManagerData data;
     data.Int(2);
     data.String("Enemy");
     data.String("Pickup");
@@ -138,7 +114,7 @@ TEST_F(TagManagerTest, ReadingTagsLayersAndSortingLayers)
     BinaryWriteTransfer writer(0, written);
     m_Tags->VirtualTransfer(writer);
     writer.CompleteWriting();
-    TagData expected;
+    TagManagerData expected;
     expected.Int(2);
     expected.String("Enemy");
     expected.String("Pickup");
@@ -153,7 +129,7 @@ TEST_F(TagManagerTest, ReadingTagsLayersAndSortingLayers)
 
 TEST_F(TagManagerTest, MissingDefaultSortingLayerIsInsertedAtTheFront)
 {
-    TagData data;
+    TagManagerData data;
     data.Int(0);
     data.Int(0);
     data.Int(1);
@@ -168,7 +144,7 @@ TEST_F(TagManagerTest, MissingDefaultSortingLayerIsInsertedAtTheFront)
 
 TEST_F(TagManagerTest, TruncatedDataFailsClearlyAndKeepsBuiltIns)
 {
-    TagData data;
+    TagManagerData data;
     data.Int(1000000);
     ScopedLogCapture capture;
     Read(data);

@@ -1,8 +1,12 @@
 // The base class library: the classes the engine looks up, and the collections.
 #include <gtest/gtest.h>
 #include <cstddef>
+#include <algorithm>
 #include <cstring>
+#include <random>
 #include <string>
+#include <utility>
+#include <vector>
 #include "managed/corlib/CorlibCollections.h"
 #include "managed/corlib/CorlibText.h"
 #include "Runtime/Scripting/ScriptingApi_Kavex.h"
@@ -144,5 +148,78 @@ TEST_F(Corlib, DictionaryLooksUpStringsByText)
     EXPECT_FALSE(map->ContainsKey(Scripting::NewString("other")));
     EXPECT_TRUE(map->Remove(Scripting::NewString("key")));
     EXPECT_EQ(map->get_Count(), 0);
+}
+
+// Random adds, sets, removals and clears over few keys, so that probe runs
+// cluster and wrap, against a model of the entry order callers iterate: in
+// order of addition, a removed entry's place taken by the last one.
+TEST_F(Corlib, DictionaryKeepsItsEntryOrderAndFindsEveryKeyThroughAddsRemovesAndClears)
+{
+    using Map = System::Collections::Generic::Dictionary<int32_t, int32_t>;
+    Map* map = static_cast<Map*>(Scripting::NewObject(gKavexClassSlot<Map>));
+    ASSERT_NE(map, nullptr);
+    std::vector<std::pair<int32_t, int32_t>> model;
+    std::mt19937 random(11);
+    for (int step = 0; step < 4000; ++step)
+    {
+        const int32_t key = int32_t(random() % 48) * 16; // aligned keys, as addresses are
+        const int32_t operation = int32_t(random() % 100);
+        auto found = std::find_if(model.begin(), model.end(), [key](const auto& entry) { return entry.first == key; });
+        if (operation < 55)
+        {
+            map->set_Item(key, step);
+            if (found == model.end())
+                model.emplace_back(key, step);
+            else
+                found->second = step;
+        }
+        else if (operation < 99)
+        {
+            EXPECT_EQ(map->Remove(key), found != model.end()) << step;
+            if (found != model.end())
+            {
+                *found = model.back();
+                model.pop_back();
+            }
+        }
+        else
+        {
+            map->Clear();
+            model.clear();
+        }
+        ASSERT_EQ(map->get_Count(), int32_t(model.size())) << step;
+        for (size_t i = 0; i < model.size(); ++i)
+        {
+            ASSERT_EQ((*map->m_Keys)[i], model[i].first) << step;
+            ASSERT_EQ((*map->m_Values)[i], model[i].second) << step;
+        }
+        for (int32_t probe = 0; probe < 48 * 16; probe += 16)
+        {
+            const bool present = std::any_of(model.begin(), model.end(), [probe](const auto& entry) { return entry.first == probe; });
+            ASSERT_EQ(map->ContainsKey(probe), present) << step << " " << probe;
+        }
+    }
+}
+
+TEST_F(Corlib, DictionaryOfObjectsFindsKeysByIdentityAndANullKey)
+{
+    using Map = System::Collections::Generic::Dictionary<KavexObject*, int32_t>;
+    Map* map = static_cast<Map*>(Scripting::NewObject(gKavexClassSlot<Map>));
+    ASSERT_NE(map, nullptr);
+    KavexObject* first = reinterpret_cast<KavexObject*>(Scripting::NewString("same"));
+    KavexObject* second = reinterpret_cast<KavexObject*>(Scripting::NewString("same"));
+    map->Add(first, 1);
+    map->Add(nullptr, 0);
+    EXPECT_FALSE(map->ContainsKey(second)) << "by identity, not text";
+    map->Add(second, 2);
+    Scripting::GarbageCollect(0);
+    int32_t value = -1;
+    EXPECT_TRUE(map->TryGetValue(second, KavexOut<int32_t>{&value}));
+    EXPECT_EQ(value, 2);
+    EXPECT_TRUE(map->TryGetValue(nullptr, KavexOut<int32_t>{&value}));
+    EXPECT_EQ(value, 0);
+    EXPECT_TRUE(map->Remove(first));
+    EXPECT_EQ(map->get_Item(second), 2);
+    EXPECT_EQ(map->get_Count(), 2);
 }
 } // namespace

@@ -220,6 +220,12 @@ KX_CLASS(kUITestsImage, "UITests", "LoggingHandler", LoggingHandler, QuarnEngine
     kx.Method<&Self::OnDeselect>("OnDeselect", kKavexMethodPublic | kKavexMethodVirtual);
 KX_END()
 
+KX_CLASS(kUITestsImage, "UITests", "ComponentClickHandler", ComponentClickHandler, QuarnEngine::Component)
+    kx.Flags(kKavexClassPublic);
+    kx.Implements<UI::IPointerClickHandler>();
+    kx.Method<&Self::OnPointerClick>("OnPointerClick", kKavexMethodPublic | kKavexMethodVirtual);
+KX_END()
+
 KX_CLASS(kUITestsImage, "UITests", "ScriptedInputModule", ScriptedInputModule, UI::BaseInputModule)
     constexpr uint32_t kVirtual = kKavexMethodPublic | kKavexMethodVirtual;
     kx.Flags(kKavexClassPublic);

@@ -57,6 +57,12 @@ struct LoggingHandler : QuarnEngine::KavexBehaviour
     void OnDeselect(QuarnEngine::UI::BaseEventData* eventData);
 };
 
+// A click handler that is a component but not a behaviour: it has no enabled state.
+struct ComponentClickHandler : QuarnEngine::Component
+{
+    void OnPointerClick(QuarnEngine::UI::PointerEventData*) { UIEventLog().push_back("click component"); }
+};
+
 // An input module whose answers the test sets, logging every step.
 struct ScriptedInputModule : QuarnEngine::UI::BaseInputModule
 {

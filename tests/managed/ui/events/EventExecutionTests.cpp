@@ -45,6 +45,30 @@ TEST_F(EventExecutionTest, ExecuteCallsEveryActiveHandlerAndLogsWhatOneThrows)
     EXPECT_TRUE(UIEventLog().empty());
 }
 
+TEST_F(EventExecutionTest, AnEnabledBehaviourAndAnyOtherComponentOfTheInterfaceAreSentTo)
+{
+    ::GameObject* target = NewObject("Target");
+    LoggingHandler* enabled = AddHandler(*target, "enabled");
+    LoggingHandler* disabled = AddHandler(*target, "disabled");
+    SetEnabled(disabled, false);
+    auto* component = static_cast<ComponentClickHandler*>(KavexObjectNew(gKavexClassSlot<ComponentClickHandler>));
+    const struct
+    {
+        const char* name;
+        QuarnEngine::Component* component;
+        KavexClass* interfaceClass;
+        bool sent;
+    } cases[] = {
+        {"enabled behaviour", enabled, gKavexClassSlot<UI::IPointerClickHandler>, true},
+        {"disabled behaviour", disabled, gKavexClassSlot<UI::IPointerClickHandler>, false},
+        {"plain component", component, gKavexClassSlot<UI::IPointerClickHandler>, true},
+        {"plain component, other interface", component, gKavexClassSlot<UI::ISelectHandler>, false},
+        {"none", nullptr, gKavexClassSlot<UI::IPointerClickHandler>, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Execution::ShouldSendToComponent(c.component, c.interfaceClass), c.sent) << c.name;
+}
+
 TEST_F(EventExecutionTest, AFunctorGivenTheWrongRecordLogsAnArgumentErrorNamingBothTypes)
 {
     ::GameObject* target = NewObject("Target");

@@ -3,14 +3,18 @@
 #include <gtest/gtest.h>
 #include <cmath>
 #include <limits>
+#include <utility>
 #include "managed/ui/events/UIEventTypes.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Kavex/KavexBehaviour.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/Transform/Transform.h"
 #include "tests/managed/ui/UITestSupport.h"
 #include "tests/Support/LogCapture.h"
+#include "tests/Support/TagManagerData.h"
 
 namespace UITests
 {
@@ -138,7 +142,8 @@ protected:
         ::GameObject* gameObject = NewObject(name, parent);
         return AddScript<FixedHitRaycaster>(*gameObject, kUITestsImage, "UITests", "FixedHitRaycaster");
     }
-    static UI::RaycastResult Hit(UI::BaseRaycaster* module, float distance, float index, int32_t depth = 0, int32_t order = 0)
+    static UI::RaycastResult Hit(UI::BaseRaycaster* module, float distance, float index, int32_t depth = 0, int32_t order = 0,
+                                 int32_t layerID = 0)
     {
         UI::RaycastResult result{};
         result.module = module;
@@ -146,12 +151,40 @@ protected:
         result.index = index;
         result.depth = depth;
         result.sortingOrder = order;
+        result.sortingLayer = layerID;
         return result;
+    }
+    // Sorting layers "Back" (id 7), "Default" (id 0) and "Front" (id 9), in
+    // that order: values -1, 0 and 1.
+    void UseSortingLayers()
+    {
+        TagManagerData data;
+        data.Int(0);
+        data.Int(32);
+        for (int32_t layer = 0; layer < 32; ++layer)
+            data.String("");
+        data.Int(3);
+        for (const auto& [name, id] : {std::pair{"Back", 7}, std::pair{"Default", 0}, std::pair{"Front", 9}})
+        {
+            data.String(name);
+            data.Int(id);
+        }
+        TagManager* tags = NewRegisteredObject<TagManager>();
+        tags->Reset();
+        SetManagerAtIndex(kManagerTagManager, tags);
+        data.ReadInto(*tags);
+        ASSERT_EQ(tags->GetSortingLayerValueFromUniqueID(7), -1);
+    }
+    void TearDown() override
+    {
+        SetManagerAtIndex(kManagerTagManager, nullptr);
+        EventSystemTest::TearDown();
     }
 };
 
 TEST_F(RaycastOrderTest, TheComparerTriesItsKeysInOrder)
 {
+    UseSortingLayers();
     UI::BaseRaycaster* one = AddRaycaster("One");
     UI::BaseRaycaster* oneChild = AddRaycaster("OneChild", NewObject("Holder"));
     UI::BaseRaycaster* two = AddRaycaster("Two");
@@ -161,6 +194,10 @@ TEST_F(RaycastOrderTest, TheComparerTriesItsKeysInOrder)
         UI::RaycastResult lhs, rhs;
         int32_t expected;
     } cases[] = {
+        {"front sorting layer first, whatever the order", Hit(one, 9, 1, 0, -5, 9), Hit(two, 1, 0, 0, 5, 0), -1},
+        {"sorting layers by value, not by id", Hit(one, 1, 0, 0, 0, 7), Hit(two, 9, 1, 0, 0, 0), 1},
+        {"an unknown sorting layer has the value 0", Hit(one, 1, 0, 0, 1, 77), Hit(two, 9, 1, 0, 0, 0), -1},
+        {"one sorting layer: the sorting order", Hit(one, 1, 0, 0, 1, 9), Hit(one, 9, 1, 0, 2, 9), 1},
         {"greater sorting order first", Hit(one, 9, 1, 0, 2), Hit(two, 1, 0, 5, 1), -1},
         {"depth of one raycaster: greater first", Hit(one, 1, 0, 3), Hit(one, 1, 1, 4), 1},
         {"depth under different roots is not compared", Hit(one, 1, 0, 3), Hit(two, 1, 1, 4), -1},

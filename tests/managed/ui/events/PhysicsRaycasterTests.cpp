@@ -1,132 +1,14 @@
 // The physics hooks and the 3D physics raycaster, over a fake physics
 // interface the hook lookup is pointed at.
-#include <gtest/gtest.h>
 #include <cmath>
-#include <vector>
-#include "managed/PhysicsModule/PhysicsModuleTypes.h"
-#include "managed/ui/events/PhysicsRaycaster.h"
-#include "managed/ui/events/PhysicsRaycastHooks.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
-#include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/Camera/Camera.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
-#include "Runtime/Transform/Transform.h"
-#include "tests/managed/ui/UITestSupport.h"
+#include "tests/managed/ui/events/PhysicsRaycasterTestSupport.h"
 #include "tests/Support/LogCapture.h"
 
 namespace UITests
 {
-namespace UI = QuarnEngine::UI;
-using QuarnEngine::RaycastHit;
-
-// The physics interface the tests bind the hooks to: it answers with the
-// hits it is given and notes what it was asked.
-struct FakePhysics : KavexObject
-{
-    static std::vector<RaycastHit>& Hits()
-    {
-        static std::vector<RaycastHit> hits;
-        return hits;
-    }
-    static float& LastDistance()
-    {
-        static float distance = 0.0f;
-        return distance;
-    }
-    static int32_t& LastMask()
-    {
-        static int32_t mask = 0;
-        return mask;
-    }
-    static KavexArrayOf<RaycastHit>* RaycastAll(QuarnEngine::Ray, float maxDistance, int32_t layerMask)
-    {
-        LastDistance() = maxDistance;
-        LastMask() = layerMask;
-        auto* array = static_cast<KavexArrayOf<RaycastHit>*>(KavexArrayNew(gKavexClassSlot<RaycastHit>, Hits().size()));
-        for (size_t i = 0; i < Hits().size(); ++i)
-            (*array)[i] = Hits()[i];
-        return array;
-    }
-    static int32_t RaycastNonAlloc(QuarnEngine::Ray, KavexArrayOf<RaycastHit>* results, float maxDistance, int32_t layerMask)
-    {
-        LastDistance() = maxDistance;
-        LastMask() = layerMask;
-        const size_t count = std::min<size_t>(Hits().size(), results->Length());
-        for (size_t i = 0; i < count; ++i)
-            (*results)[i] = Hits()[i];
-        return static_cast<int32_t>(count);
-    }
-};
-
-namespace
-{
-int32_t gHookLookups = 0;
-
-// The fake's methods for the 3D interface; nothing for the 2D one.
-KavexMethod* FakeLookup(const char*, const char* className, const char* method, KavexClass* const*, const bool*, int32_t)
-{
-    ++gHookLookups;
-    if (std::strcmp(className, "Physics") != 0)
-        return nullptr;
-    void* iterator = nullptr;
-    while (KavexMethod* candidate = KavexClassGetMethods(gKavexClassSlot<FakePhysics>, &iterator))
-    {
-        if (std::strcmp(KavexMethodGetName(candidate), method) == 0)
-            return candidate;
-    }
-    return nullptr;
-}
-} // namespace
-
-class PhysicsRaycasterTest : public UITest
-{
-protected:
-    void SetUp() override
-    {
-        UITest::SetUp();
-        FakePhysics::Hits().clear();
-        gHookLookups = 0;
-        UI::SetPhysicsHookLookupForTests(&FakeLookup);
-    }
-    void TearDown() override
-    {
-        UI::SetPhysicsHookLookupForTests(nullptr);
-        UITest::TearDown();
-    }
-
-    // A raycaster on an object with a 200 x 100 pixel camera looking along +z.
-    UI::PhysicsRaycaster* NewRaycaster(::Camera** cameraOut = nullptr)
-    {
-        ::GameObject* owner = NewObject("Raycaster");
-        auto* camera = NewRegisteredObject<::Camera>();
-        owner->AddComponentInternal(camera);
-        camera->SetPixelRect(Rectf(0.0f, 0.0f, 200.0f, 100.0f));
-        if (cameraOut)
-            *cameraOut = camera;
-        return AddScript<UI::PhysicsRaycaster>(*owner, UI::kUIImage, "QuarnEngine.EventSystems", "PhysicsRaycaster");
-    }
-    // A hit on a new object at the distance.
-    void AddHit(float distance)
-    {
-        RaycastHit hit{};
-        hit.m_Distance = distance;
-        hit.m_Collider = NewObject("Hit")->GetTransformPtr()->GetInstanceID();
-        FakePhysics::Hits().push_back(hit);
-    }
-    UI::PointerEventData* PointerAt(float x, float y)
-    {
-        auto* data = static_cast<UI::PointerEventData*>(KavexObjectNew(gKavexClassSlot<UI::PointerEventData>));
-        data->ctor(nullptr);
-        data->set_position(QuarnEngine::Vector2(x, y));
-        return data;
-    }
-    static UI::RaycastResultList* NewResults()
-    {
-        return static_cast<UI::RaycastResultList*>(KavexObjectNew(gKavexClassSlot<UI::RaycastResultList>));
-    }
-};
-
 TEST_F(PhysicsRaycasterTest, HooksAreBoundOnceByNameAndAMissingOneStaysEmptySilently)
 {
     ScopedLogCapture log;
@@ -160,6 +42,33 @@ TEST_F(PhysicsRaycasterTest, WithoutACameraTheRaycasterAnswersItsDefaultsAndHits
     UI::RaycastResultList* results = NewResults();
     raycaster->Raycast(PointerAt(10.0f, 10.0f), results);
     EXPECT_EQ(results->m_Size, 0);
+}
+
+TEST_F(PhysicsRaycasterTest, WithoutItsOwnCameraTheRaycasterUsesTheMainCamera)
+{
+    constexpr uint16_t kMainCameraTagIndex = 5;
+    ::GameObject* mainObject = NewObject("Main", nullptr, false);
+    auto* mainCamera = NewRegisteredObject<::Camera>();
+    mainObject->AddComponentInternal(mainCamera);
+    mainCamera->SetPixelRect(Rectf(0.0f, 0.0f, 200.0f, 100.0f));
+    mainCamera->SetDepth(3.75f);
+    mainObject->SetTag(kMainCameraTagIndex);
+    mainObject->SetSelfActive(true);
+
+    ::GameObject* owner = NewObject("NoCamera");
+    auto* raycaster = AddScript<UI::PhysicsRaycaster>(*owner, UI::kUIImage, "QuarnEngine.EventSystems", "PhysicsRaycaster");
+    AddHit(1.0f);
+    EXPECT_EQ(raycaster->get_eventCamera(), Scripting::ScriptingWrapperFor(mainCamera));
+    EXPECT_EQ(raycaster->m_EventCamera, nullptr) << "the main camera is not cached as its own";
+    EXPECT_EQ(raycaster->get_depth(), 3);
+    UI::RaycastResultList* results = NewResults();
+    raycaster->Raycast(PointerAt(10.0f, 10.0f), results);
+    EXPECT_EQ(results->m_Size, 1);
+
+    // A camera of its own comes first.
+    auto* own = NewRegisteredObject<::Camera>();
+    owner->AddComponentInternal(own);
+    EXPECT_EQ(raycaster->get_eventCamera(), Scripting::ScriptingWrapperFor(own));
 }
 
 TEST_F(PhysicsRaycasterTest, AllHitsComeNearestFirstWithIndicesInOrderUnderTheCombinedMask)
@@ -221,7 +130,7 @@ TEST_F(PhysicsRaycasterTest, ASidewaysCameraCastsAnInfiniteDistance)
     EXPECT_TRUE(std::isinf(FakePhysics::LastDistance())) << FakePhysics::LastDistance();
 }
 
-TEST_F(PhysicsRaycasterTest, TheHitBufferIsReallocatedOnlyWhenItsSizeChangesAndANegativeSizeHitsNothing)
+TEST_F(PhysicsRaycasterTest, TheHitBufferIsReallocatedWhenItsSizeChangesOrAnAllHitsArrayTookItsPlaceAndANegativeSizeHitsNothing)
 {
     UI::PhysicsRaycaster* raycaster = NewRaycaster();
     for (float distance : {4.0f, 2.0f, 3.0f})
@@ -240,6 +149,19 @@ TEST_F(PhysicsRaycasterTest, TheHitBufferIsReallocatedOnlyWhenItsSizeChangesAndA
     raycaster->Raycast(PointerAt(10.0f, 10.0f), results);
     EXPECT_NE(raycaster->m_Hits, buffer);
     EXPECT_EQ(raycaster->m_Hits->Length(), 3u);
+
+    // The all-hits array takes the buffer's place; a size again gets a buffer of that size.
+    raycaster->set_maxRayIntersections(0);
+    const std::vector<RaycastHit> hits = FakePhysics::Hits();
+    FakePhysics::Hits().clear();
+    raycaster->Raycast(PointerAt(10.0f, 10.0f), results);
+    EXPECT_EQ(raycaster->m_Hits->Length(), 0u);
+    FakePhysics::Hits() = hits;
+    raycaster->set_maxRayIntersections(3);
+    results->Clear();
+    raycaster->Raycast(PointerAt(10.0f, 10.0f), results);
+    EXPECT_EQ(raycaster->m_Hits->Length(), 3u);
+    EXPECT_EQ(results->m_Size, 3);
 
     raycaster->set_maxRayIntersections(-4);
     results->Clear();

@@ -4,6 +4,10 @@
 #include "managed/ui/events/TweenRunner.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Kavex/KavexBehaviour.h"
+#include "Runtime/Scripting/DelayedCallManager.h"
+#include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Threads/TimeTicks.h"
 #include "tests/managed/ui/UITestSupport.h"
@@ -98,6 +102,43 @@ TEST_F(TweenRunnerTest, StartingWithoutAContainerWarnsAndOnAnInactiveOneAppliesT
     runner->StartTween(NewTween(1.0f, false));
     EXPECT_EQ(UIEventLog(), (std::vector<std::string>{"tween 1.00"}));
     EXPECT_EQ(runner->m_Tween, nullptr) << "no coroutine started";
+}
+
+TEST_F(TweenRunnerTest, OnAnActiveContainerTheTweenRunsAsItsCoroutineOneStepPerFrame)
+{
+    auto* delayed = NewRegisteredObject<DelayedCallManager>();
+    SetManagerAtIndex(kManagerDelayedCallManager, delayed);
+    SteadyFrames(1.0f);
+    ::GameObject* active = NewObject("Active");
+    LoggingHandler* container = AddHandler(*active, "container");
+    auto* host = static_cast<KavexBehaviour*>(Scripting::GetCachedPtrFromScriptingWrapper(container));
+    auto* runner = static_cast<UI::TweenRunner*>(KavexObjectNew(gKavexClassSlot<UI::TweenRunner>));
+    runner->Init(container);
+    UIEventLog().clear();
+    runner->StartTween(NewTween(0.25f, false));
+    EXPECT_EQ(UIEventLog(), (std::vector<std::string>{"tween 0.40"})) << "the first step runs at the start";
+    EXPECT_NE(runner->m_Tween, nullptr);
+    EXPECT_FALSE(host->GetCoroutineList().IsEmpty());
+    for (int32_t frame = 0; frame < 5; ++frame)
+    {
+        SteadyFrames(1.0f);
+        RunDelayedCallPass(kDelayedFramePass);
+    }
+    EXPECT_EQ(UIEventLog(), (std::vector<std::string>{"tween 0.40", "tween 0.80", "tween 1.00", "tween 1.00"}));
+    EXPECT_TRUE(host->GetCoroutineList().IsEmpty());
+
+    // A new tween stops the running one.
+    UIEventLog().clear();
+    runner->StartTween(NewTween(1.0f, false));
+    runner->StartTween(NewTween(1.0f, false));
+    SteadyFrames(1.0f);
+    RunDelayedCallPass(kDelayedFramePass);
+    EXPECT_EQ(UIEventLog().size(), 3u) << "one first step each, then one step of the second";
+    runner->StopTween();
+    EXPECT_EQ(runner->m_Tween, nullptr);
+    EXPECT_TRUE(host->GetCoroutineList().IsEmpty());
+    delayed->ClearAll();
+    SetManagerAtIndex(kManagerDelayedCallManager, nullptr);
 }
 
 TEST_F(TweenRunnerTest, TheEndValueComesInTheFirstStepWithoutDurationAndOnceMoreAfterProgressReachesOne)

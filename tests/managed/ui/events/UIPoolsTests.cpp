@@ -27,6 +27,22 @@ protected:
     }
 };
 
+TEST_F(UIPoolsTest, AddingAPresentItemRaisesAndLeavesTheIndexedSetAsItWas)
+{
+    auto* set = NewUI<UI::IndexedSet>();
+    KavexObject* a = NewItem();
+    KavexObject* b = NewItem();
+    set->Add(a);
+    set->Add(b);
+    void* arguments[] = {a};
+    KavexObject* exception = nullptr;
+    KavexRuntimeInvoke(QuarnEngine::CoreFindDeclaredMethod(gKavexClassSlot<UI::IndexedSet>, "Add", 1), set, arguments, &exception);
+    ASSERT_NE(exception, nullptr);
+    EXPECT_STREQ(KavexClassGetName(KavexObjectGetClass(exception)), "ArgumentException");
+    EXPECT_EQ(Items(set), (std::vector<KavexObject*>{a, b}));
+    ExpectMapped(set);
+}
+
 TEST_F(UIPoolsTest, IndexedSetRemovesByMovingTheLastItemIntoThePlace)
 {
     auto* set = NewUI<UI::IndexedSet>();
