@@ -27,6 +27,7 @@ BuiltinObjectSources ReadGameDefaultResourceObjects()
     const std::regex image("\"image\": \"([^\"]+)\"");
     for (std::sregex_iterator it(sources.objects.begin(), sources.objects.end(), image), end; it != end; ++it)
         sources.files.emplace_back((*it)[1].str(), ReadContentFile(content / (*it)[1].str()));
+    sources.shaders.emplace_back(10101, "GUI-TextShader");
     return sources;
 }
 
@@ -45,20 +46,26 @@ ScopedBuiltinShaders::ScopedBuiltinShaders(std::initializer_list<std::pair<int64
     const std::filesystem::path folder = SourceFolder() / "game" / "content" / "shaders";
     std::string entries;
     std::vector<std::pair<std::string, std::string>> sources;
-    for (const auto& [id, name] : shaders)
-    {
-        const std::string file = std::string(name) + ".shader.json";
+    const auto addShader = [&](int64_t id, const std::string& name) {
+        const std::string file = name + ".shader.json";
         std::ifstream in(folder / file);
         if (!in)
         {
             m_Error = "cannot read " + (folder / file).string();
-            return;
+            return false;
         }
         std::ostringstream text;
         text << in.rdbuf();
         sources.emplace_back(file, text.str());
         entries += (entries.empty() ? "" : ", ") + std::string("{\"id\": ") + std::to_string(id) + ", \"source\": \"" + file + "\"}";
-    }
+        return true;
+    };
+    for (const auto& [id, name] : shaders)
+        if (!addShader(id, name))
+            return;
+    for (const auto& [id, name] : objects.shaders)
+        if (!addShader(id, name))
+            return;
     sources.insert(sources.end(), objects.files.begin(), objects.files.end());
     std::string source;
     if (!objects.objects.empty())

@@ -25,8 +25,11 @@ struct BuiltinObjectSources
 {
     std::string objects;
     std::vector<std::pair<std::string, std::string>> files;
+    // Shaders the objects reference (path id, source name), built beside them.
+    std::vector<std::pair<int64_t, std::string>> shaders;
 };
-// The game content's own: defaultresources.json with its images.
+// The game content's own: defaultresources.json with its images and the
+// built-in font's text shader.
 BuiltinObjectSources ReadGameDefaultResourceObjects();
 
 class ScopedBuiltinShaders
