@@ -279,6 +279,7 @@ struct CanvasItemSources
     uint64_t meshWord = 0;
     uint64_t vertexRangeWord = 0;
     uint32_t readable = 0;
+    bool baseLayout = false; // the usual layout, see CanWriteBaseItemVertices
     CanvasSourceChannel position;
     CanvasSourceChannel normal;
     CanvasSourceChannel tangent;
@@ -313,6 +314,9 @@ void ResolveItemSources(const BatchDrawItem& item, const CanvasGeometryWrite& wr
         if (u == 0 || (write.channelsFlag & uvFlags[u]))
             sources.uvs[u] = FloatChannelOf(data, kShaderChannelTexCoord0 + u, first, 2);
     }
+    const int32_t extraChannels = kCanvasChannelNormal | kCanvasChannelTangent | kCanvasChannelUV1 | kCanvasChannelUV2 | kCanvasChannelUV3;
+    sources.baseLayout = !(write.channelsFlag & extraChannels) && write.stride == 24 && sources.readable == item.vertexCount &&
+                         sources.position.pointer && sources.uvs[0].pointer;
 }
 
 void WriteItemVertices(const BatchDrawItem& item, const CanvasGeometryWrite& write, const CanvasItemSources& sources, const float* byteToUnit,
@@ -399,14 +403,9 @@ bool IsWhiteItem(const BatchDrawItem& item)
 // The usual layout (position, colour, first uv set; every vertex readable, float positions and uvs,
 // no source colours or 8-bit ones on a white item) in one branch-free loop. It writes exactly what
 // the general path writes.
-bool CanWriteBaseItemVertices(const BatchDrawItem& item, const CanvasGeometryWrite& write, const CanvasItemSources& sources)
+bool CanWriteBaseItemVertices(const BatchDrawItem& item, const CanvasItemSources& sources)
 {
-    const int32_t extraChannels = kCanvasChannelNormal | kCanvasChannelTangent | kCanvasChannelUV1 | kCanvasChannelUV2 | kCanvasChannelUV3;
-    if ((write.channelsFlag & extraChannels) || write.stride != 24 || sources.readable != item.vertexCount)
-        return false;
-    if (!sources.position.pointer || !sources.uvs[0].pointer)
-        return false;
-    return !sources.color.channel.pointer || (!sources.color.isFloat && IsWhiteItem(item));
+    return sources.baseLayout && (!sources.color.channel.pointer || (!sources.color.isFloat && IsWhiteItem(item)));
 }
 
 // Position, colour and uv of one vertex: the transformed position with the colour bits in its
@@ -764,9 +763,13 @@ void WriteCanvasGeometry(const CanvasGeometryWrite& write)
     bool colorKnown = false;
     uint32_t vertexCursor = 0;
     uint32_t indexCursor = 0;
-    for (uint32_t i = 0; i < write.itemCount; ++i)
+    // Kept in locals: the byte stores of the vertices could otherwise alias them and force reloads.
+    const BatchDrawItem* items = write.items;
+    const uint32_t itemCount = write.itemCount;
+    const uint32_t stride = write.stride;
+    for (uint32_t i = 0; i < itemCount; ++i)
     {
-        const BatchDrawItem& item = write.items[i];
+        const BatchDrawItem& item = items[i];
         if (!item.valid || !item.meshData)
             continue;
         // The totals bound the buffers; an item beyond them is not written past their end.
@@ -786,8 +789,8 @@ void WriteCanvasGeometry(const CanvasGeometryWrite& write)
             std::memcpy(lastColor, colorBits, sizeof(colorBits));
             colorKnown = true;
         }
-        uint8_t* target = vertices + static_cast<uint64_t>(vertexCursor) * write.stride;
-        if (CanWriteBaseItemVertices(item, write, sources))
+        uint8_t* target = vertices + static_cast<uint64_t>(vertexCursor) * stride;
+        if (CanWriteBaseItemVertices(item, sources))
             WriteBaseItemVertices(item, sources, tables, plainColor, target);
         else
             WriteItemVertices(item, write, sources, tables.byteToUnit, plainColor, target);
