@@ -758,7 +758,7 @@ void WriteCanvasGeometry(const CanvasGeometryWrite& write)
     }
     CanvasItemSources sources;
     CanvasRunIndices runIndices;
-    uint32_t lastColor[4] = {};
+    uint8_t lastColor[16] = {};
     uint8_t plainColor[4] = {};
     bool colorKnown = false;
     uint32_t vertexCursor = 0;
@@ -775,18 +775,20 @@ void WriteCanvasGeometry(const CanvasGeometryWrite& write)
         // The totals bound the buffers; an item beyond them is not written past their end.
         if (vertexCursor + item.vertexCount > vertexCapacity || indexCursor + item.indexCount > indexCapacity)
             break;
-        ResolveItemSources(item, write, sources);
+        // An item of the previous item's mesh ranges reads what that one read.
+        if (!IsSameIndexRun(item, runIndices))
+        {
+            ResolveItemSources(item, write, sources);
+            ResolveRunIndices(item, runIndices);
+        }
         // Neighbouring items mostly share a colour; it is converted again only when its bits change.
-        uint32_t colorBits[4];
-        std::memcpy(colorBits, item.color, sizeof(item.color));
-        std::memcpy(&colorBits[3], &item.alpha, sizeof(item.alpha));
-        if (!colorKnown || colorBits[0] != lastColor[0] || colorBits[1] != lastColor[1] || colorBits[2] != lastColor[2] ||
-            colorBits[3] != lastColor[3])
+        static_assert(offsetof(BatchDrawItem, alpha) == offsetof(BatchDrawItem, color) + sizeof(item.color), "colour then alpha");
+        if (!colorKnown || std::memcmp(item.color, lastColor, sizeof(lastColor)) != 0)
         {
             const float itemColor[4] = {item.color[0], item.color[1], item.color[2], item.alpha};
             for (int32_t c = 0; c < 4; ++c)
                 plainColor[c] = CanvasUnitToByte(itemColor[c]);
-            std::memcpy(lastColor, colorBits, sizeof(colorBits));
+            std::memcpy(lastColor, item.color, sizeof(lastColor));
             colorKnown = true;
         }
         uint8_t* target = vertices + static_cast<uint64_t>(vertexCursor) * stride;
@@ -794,7 +796,6 @@ void WriteCanvasGeometry(const CanvasGeometryWrite& write)
             WriteBaseItemVertices(item, sources, tables, plainColor, target);
         else
             WriteItemVertices(item, write, sources, tables.byteToUnit, plainColor, target);
-        ResolveRunIndices(item, runIndices);
         WriteItemIndices(runIndices, vertexCursor, indices + indexCursor);
         vertexCursor += item.vertexCount;
         indexCursor += item.indexCount;
