@@ -518,7 +518,8 @@ void ResolveRunIndices(const BatchDrawItem& item, CanvasRunIndices& run)
     const SharedMeshData& mesh = *item.meshData;
     const dynamic_array<uint8_t>& bytes = mesh.GetIndexBuffer();
     const uint32_t indexSize = mesh.GetIndexSize();
-    const uint64_t firstIndex = static_cast<uint64_t>(item.firstIndexByte) / kCanvasIndexSize;
+    // The sub-mesh's first byte counts in the mesh's own index size.
+    const uint64_t firstIndex = static_cast<uint64_t>(item.firstIndexByte) / indexSize;
     const uint64_t available = bytes.size() / indexSize > firstIndex ? bytes.size() / indexSize - firstIndex : 0;
     const uint32_t stored = static_cast<uint32_t>(std::min<uint64_t>(item.indexCount, available));
     const uint16_t offset = static_cast<uint16_t>(0u - item.firstVertex - item.baseVertex);
