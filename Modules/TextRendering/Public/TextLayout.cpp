@@ -26,7 +26,8 @@ inline float LayoutFloor(float value)
     if (!(value > -1.0e9f && value < 1.0e9f))
         return std::floor(value);
     const float truncated = float(int32_t(value));
-    return truncated > value ? truncated - 1.0f : truncated;
+    // Branch-free: the comparison goes either way on ordinary text.
+    return truncated - (truncated > value ? 1.0f : 0.0f);
 }
 } // namespace
 
@@ -41,10 +42,11 @@ TextLayout::TextLayout(const uint16_t* text, int32_t length, const TextLayoutSet
         memcpy(m_Text.data(), text, sizeof(uint16_t) * size_t(m_Length));
     const int32_t size = settings.fontSize != 0 ? settings.fontSize : m_Font.GetOwner().GetFontSize();
     m_PixelSize = int32_t(std::floor(float(size) * settings.sizeRatio + 0.5f));
+    m_FontSize = m_Font.GetOwner().GetFontSize();
     m_Formats.push_back(Format{settings.style, settings.color, m_PixelSize, 0});
 }
 
-float TextLayout::Round(float value) const
+inline float TextLayout::Round(float value) const
 {
     if (!m_Settings.pixelCorrect)
         return value;
@@ -54,12 +56,22 @@ float TextLayout::Round(float value) const
     return LayoutFloor(value * s + 0.5f) / s;
 }
 
-float TextLayout::MetricAtSize(float metric, float size) const
+inline float TextLayout::MetricAtSize(float metric, float size) const
 {
-    const int32_t fontSize = m_Font.GetOwner().GetFontSize();
-    if (size == 0.0f || fontSize == 0)
+    if (size == 0.0f || m_FontSize == 0)
         return metric;
-    return metric * std::min(size, float(kMaxFontRequestSize)) / float(fontSize);
+    return metric * std::min(size, float(kMaxFontRequestSize)) / float(m_FontSize);
+}
+
+inline float TextLayout::CursorAscent()
+{
+    const float size = TopSize();
+    if (size != m_AscentSize)
+    {
+        m_AscentSize = size;
+        m_AscentAtSize = MetricAtSize(m_Font.m_Ascent, size);
+    }
+    return m_AscentAtSize;
 }
 
 void TextLayout::Prepare()
@@ -85,6 +97,7 @@ void TextLayout::Prepare()
             materials = std::max(materials, tag.material + 1);
     }
     m_MaterialCharacters.assign(size_t(materials), dynamic_array<int32_t>(kMemDynamicArray));
+    m_MaterialCharacters[0].reserve(size_t(m_Length));
 
     const uint32_t previousFlags = SetMessageRestrictionFlags(GetMessageRestrictionFlags() | kRestrictMessagesDuringGlyphRequests);
     RequestCharactersInTexture(m_Font, kSpaceCharacter, 1, m_PixelSize, m_Settings.style, nullptr, 0, m_Settings.roundingScale);
@@ -109,9 +122,9 @@ void TextLayout::Prepare()
     m_Success = true;
 }
 
-void TextLayout::SetCursor(int32_t i)
+inline void TextLayout::SetCursor(int32_t i)
 {
-    m_Cursors[size_t(i)] = Vector2f(m_PenX, Round(m_PenY - MetricAtSize(m_Font.m_Ascent, TopSize())));
+    m_Cursors[size_t(i)] = Vector2f(m_PenX, Round(m_PenY - CursorAscent()));
 }
 
 void TextLayout::PushPenVertices()
@@ -121,7 +134,7 @@ void TextLayout::PushPenVertices()
         m_Vertices.push_back(vertex);
 }
 
-void TextLayout::PushQuadVertices(float left, float top, float right, float bottom, const Rectf& uv, bool flipped, ColorRGBA color)
+inline void TextLayout::PushQuadVertices(float left, float top, float right, float bottom, const Rectf& uv, bool flipped, ColorRGBA color)
 {
     float uvs[4][2] = {{uv.x, uv.y + uv.height}, {uv.x + uv.width, uv.y + uv.height}, {uv.x + uv.width, uv.y}, {uv.x, uv.y}};
     if (flipped)
@@ -132,7 +145,7 @@ void TextLayout::PushQuadVertices(float left, float top, float right, float bott
     m_Vertices.push_back(TextVertex{left, bottom, m_PenZ, color, uvs[3][0], uvs[3][1]});
 }
 
-void TextLayout::WordStartAt(int32_t i)
+inline void TextLayout::WordStartAt(int32_t i)
 {
     if (m_WhitespaceRun <= 0)
         return;
@@ -210,6 +223,20 @@ void TextLayout::ApplyTags(int32_t& i)
 
 bool TextLayout::Run()
 {
+    // Without padding in the glyph rectangles, quads grow by half a texel of
+    // the texture they sample; the texture stays as it is for the whole pass.
+    m_PaddingTextureWidth = m_PaddingTextureHeight = 0.0f;
+    if (m_Font.m_CharacterPadding == 0)
+    {
+        const Texture* texture = PPtr<Texture>::FromInstanceID(m_Font.GetOwner().GetTexture()).Resolve();
+        if (texture && texture->GetDataWidth() > 0 && texture->GetDataHeight() > 0)
+        {
+            m_PaddingTextureWidth = float(texture->GetDataWidth());
+            m_PaddingTextureHeight = float(texture->GetDataHeight());
+        }
+    }
+    for (CachedGlyph& cached : m_GlyphCache)
+        cached.used = false;
     for (int32_t i = 0; i <= m_Length; ++i)
     {
         ApplyTags(i);
@@ -243,29 +270,16 @@ bool TextLayout::Run()
     return m_Success;
 }
 
-const CharacterInfo* TextLayout::LookupGlyph(uint16_t c, int32_t size, int32_t style, bool collectErrors)
+// Everything of a glyph's quad that does not depend on the pen, worked out
+// once per glyph and kept in the cache.
+void TextLayout::FillGlyphQuad(CachedGlyph& cached) const
 {
-    CachedGlyph& cached = m_GlyphCache[c & 127u];
-    if (!cached.used || cached.character != c || cached.size != size || cached.style != style)
-    {
-        uint32_t errors = 0;
-        cached = CachedGlyph{c, size, style, 0, m_Font.FindGlyph(c, size, style, &errors, m_Settings.roundingScale), true};
-        cached.errors = errors;
-    }
-    if (collectErrors)
-        m_Errors |= cached.errors;
-    return cached.info;
-}
-
-bool TextLayout::Glyph(int32_t i, uint16_t c)
-{
-    const Format& top = m_Formats.back();
-    const CharacterInfo* glyph = LookupGlyph(c, top.size, top.style, true);
+    const CharacterInfo* glyph = cached.info;
     Rectf vert = glyph ? glyph->vert : Rectf(0.0f, 0.0f, 0.0f, 0.0f);
     Rectf uv = glyph ? glyph->uv : Rectf(0.0f, 0.0f, 0.0f, 0.0f);
-    const bool flipped = glyph && glyph->flipped;
+    cached.flipped = glyph && glyph->flipped;
     const float advance = Round(glyph ? glyph->advance * m_Font.m_Tracking : 0.0f);
-    m_Advances[size_t(i)] = advance;
+    cached.advance = advance;
     if (vert.width == 0.0f)
     {
         vert.width = advance;
@@ -280,39 +294,67 @@ bool TextLayout::Glyph(int32_t i, uint16_t c)
         topEdge = Round(topEdge);
         bottom = LayoutFloor(0.5f - (vert.y + vert.height) * s) / s;
     }
+    if (m_PaddingTextureWidth > 0.0f)
+    {
+        const float e = 0.5f / m_Settings.roundingScale;
+        left -= e;
+        right += e;
+        topEdge -= e;
+        bottom += e;
+        const float sx = uv.width < 0.0f ? -1.0f : 1.0f, sy = uv.height < 0.0f ? -1.0f : 1.0f;
+        const float tw = m_PaddingTextureWidth, th = m_PaddingTextureHeight;
+        uv.x -= 0.5f * sx / tw;
+        uv.width += sx / tw;
+        uv.y -= 0.5f * sy / th;
+        uv.height += sy / th;
+    }
+    cached.left = left;
+    cached.right = right;
+    cached.top = topEdge;
+    cached.bottom = bottom;
+    cached.uv = uv;
+}
+
+inline const TextLayout::CachedGlyph& TextLayout::LookupGlyph(uint16_t c, int32_t size, int32_t style, bool collectErrors)
+{
+    CachedGlyph& cached = m_GlyphCache[c & 127u];
+    if (!cached.used || cached.character != c || cached.size != size || cached.style != style)
+    {
+        uint32_t errors = 0;
+        cached.info = m_Font.FindGlyph(c, size, style, &errors, m_Settings.roundingScale);
+        cached.character = c;
+        cached.size = size;
+        cached.style = style;
+        cached.errors = errors;
+        cached.used = true;
+        FillGlyphQuad(cached);
+    }
+    if (collectErrors)
+        m_Errors |= cached.errors;
+    return cached;
+}
+
+bool TextLayout::Glyph(int32_t i, uint16_t c)
+{
+    const Format& top = m_Formats.back();
+    const CachedGlyph& glyph = LookupGlyph(c, top.size, top.style, true);
+    const float advance = glyph.advance;
+    m_Advances[size_t(i)] = advance;
     if (!m_Font.m_KerningValues.empty() && m_PreviousChar != -1)
     {
         if (const KerningPair* pair = m_Font.FindKerning(uint16_t(m_PreviousChar), c))
         {
             float k = pair->value;
-            const int32_t fontSize = m_Font.GetOwner().GetFontSize();
-            if (m_PixelSize != 0 && top.size != 0 && fontSize != 0)
-                k *= float(top.size) / float(fontSize);
+            if (m_PixelSize != 0 && top.size != 0 && m_FontSize != 0)
+                k *= float(top.size) / float(m_FontSize);
             k = Round(k);
             m_PenX += k;
             m_LineWidth += k;
             m_WordWidth += k;
         }
     }
-    if (m_Font.m_CharacterPadding == 0)
-    {
-        const Texture* texture = PPtr<Texture>::FromInstanceID(m_Font.GetOwner().GetTexture()).Resolve();
-        if (texture && texture->GetDataWidth() > 0 && texture->GetDataHeight() > 0)
-        {
-            const float e = 0.5f / m_Settings.roundingScale;
-            left -= e;
-            right += e;
-            topEdge -= e;
-            bottom += e;
-            const float sx = uv.width < 0.0f ? -1.0f : 1.0f, sy = uv.height < 0.0f ? -1.0f : 1.0f;
-            const float tw = float(texture->GetDataWidth()), th = float(texture->GetDataHeight());
-            uv.x -= 0.5f * sx / tw;
-            uv.width += sx / tw;
-            uv.y -= 0.5f * sy / th;
-            uv.height += sy / th;
-        }
-    }
-    PushQuadVertices(m_PenX + left, m_PenY + topEdge, m_PenX + right, m_PenY + bottom, uv, flipped, top.color);
+    PushQuadVertices(m_PenX + glyph.left, m_PenY + glyph.top, m_PenX + glyph.right, m_PenY + glyph.bottom, glyph.uv, glyph.flipped,
+                     top.color);
     const size_t material = std::min(size_t(std::max(top.material, 0)), m_MaterialCharacters.size() - 1);
     m_MaterialCharacters[material].push_back(i);
     WordStartAt(i);
@@ -328,8 +370,7 @@ bool TextLayout::Glyph(int32_t i, uint16_t c)
 void TextLayout::Space(int32_t i)
 {
     const Format& top = m_Formats.back();
-    const CharacterInfo* glyph = LookupGlyph(' ', top.size, top.style, false);
-    const float advance = Round(glyph ? glyph->advance * m_Font.m_Tracking : 0.0f);
+    const float advance = LookupGlyph(' ', top.size, top.style, false).advance;
     const TextVertex at{m_PenX, m_PenY, m_PenZ, top.color, 0.0f, 0.0f};
     TextVertex after = at;
     after.x += advance;
@@ -366,10 +407,11 @@ bool TextLayout::LineFeed(int32_t i)
 {
     PushPenVertices();
     m_Advances[size_t(i)] = 0.0f;
-    Align(m_LineStart, i - 1, i);
+    float dx = 0.0f;
+    const bool shift = AlignShift(m_LineStart, i - 1, dx);
     m_MaxLineWidth = std::max(m_MaxLineWidth, m_LineWidth);
     float advance = 0.0f;
-    if (!FinishLine(m_LineStart, i + 1, advance))
+    if (!FinishLine(m_LineStart, i + 1, advance, shift ? &dx : nullptr))
         return false;
     m_PenX = 0.0f;
     m_LineWidth = 0.0f;
@@ -388,10 +430,11 @@ bool TextLayout::Wrap(int32_t i)
         m_LastContent = i - 1;
         m_Success = false;
     }
-    Align(m_LineStart, m_LastContent, m_WordStart - 1);
+    float dx = 0.0f;
+    const bool shift = AlignShift(m_LineStart, m_LastContent, dx);
     m_MaxLineWidth = std::max(m_MaxLineWidth, m_WordStartX);
     float advance = 0.0f;
-    if (!FinishLine(m_LineStart, m_WordStart, advance))
+    if (!FinishLine(m_LineStart, m_WordStart, advance, shift ? &dx : nullptr))
         return false;
     MoveCharacters(m_WordStart, i + 1, -m_WordStartX, advance);
     m_PenX -= m_WordStartX;
@@ -403,26 +446,22 @@ bool TextLayout::Wrap(int32_t i)
 
 void TextLayout::MoveCharacters(int32_t first, int32_t end, float dx, float dy)
 {
-    const int32_t vertexChars = int32_t(m_Vertices.size() / 4);
-    for (int32_t c = std::max(first, 0); c < end; ++c)
+    const size_t from = size_t(std::max(first, 0)), to = size_t(std::max(end, 0));
+    TextVertex* vertex = m_Vertices.data();
+    for (size_t v = 4 * from, vend = std::min(m_Vertices.size(), 4 * to); v < vend; ++v)
     {
-        if (c < vertexChars)
-        {
-            for (size_t k = 0; k < 4; ++k)
-            {
-                m_Vertices[4 * size_t(c) + k].x += dx;
-                m_Vertices[4 * size_t(c) + k].y += dy;
-            }
-        }
-        if (size_t(c) < m_Cursors.size())
-        {
-            m_Cursors[size_t(c)].x += dx;
-            m_Cursors[size_t(c)].y += dy;
-        }
+        vertex[v].x += dx;
+        vertex[v].y += dy;
+    }
+    Vector2f* cursor = m_Cursors.data();
+    for (size_t c = from, cend = std::min(m_Cursors.size(), to); c < cend; ++c)
+    {
+        cursor[c].x += dx;
+        cursor[c].y += dy;
     }
 }
 
-bool TextLayout::FinishLine(int32_t first, int32_t end, float& advance)
+bool TextLayout::FinishLine(int32_t first, int32_t end, float& advance, const float* alignShift)
 {
     float largest = 0.0f;
     for (int32_t c = first; c < end && size_t(c) < m_Sizes.size(); ++c)
@@ -434,7 +473,7 @@ bool TextLayout::FinishLine(int32_t first, int32_t end, float& advance)
     const float ls = Round(lineSpacing);
     const float leading = ls - (asc - desc);
     advance = m_Lines.empty() ? asc : Round(m_Settings.lineSpacing * (leading + asc - m_PreviousDescent));
-    MoveCharacters(first, end, 0.0f, advance);
+    MoveCharacters(first, end, alignShift ? *alignShift : 0.0f, advance);
     m_PenY += advance;
     const float bottom = m_PenY - desc;
     if (bottom > m_Settings.extentsHeight)
@@ -470,10 +509,10 @@ bool TextLayout::FinishLine(int32_t first, int32_t end, float& advance)
     return true;
 }
 
-void TextLayout::Align(int32_t first, int32_t lastContent, int32_t last)
+bool TextLayout::AlignShift(int32_t first, int32_t lastContent, float& dx) const
 {
     if (lastContent < first || size_t(lastContent) >= m_Cursors.size())
-        return;
+        return false;
     float right = m_Cursors[size_t(lastContent)].x + m_Advances[size_t(lastContent)];
     float left = m_Cursors[size_t(first)].x;
     if (m_Settings.alignByGeometry && 4 * size_t(lastContent) + 1 < m_Vertices.size())
@@ -481,22 +520,20 @@ void TextLayout::Align(int32_t first, int32_t lastContent, int32_t last)
         right = m_Vertices[4 * size_t(lastContent) + 1].x;
         left = m_Vertices[4 * size_t(first)].x;
     }
-    float dx = 0.0f;
     switch (m_Settings.alignment)
     {
     case 0:
         dx = -Round(left);
-        break;
+        return true;
     case 1:
         dx = -Round((right + left) / 2.0f);
-        break;
+        return true;
     case 2:
         dx = -Round(right);
-        break;
+        return true;
     default:
-        return;
+        return false;
     }
-    MoveCharacters(first, last + 1, dx, 0.0f);
 }
 
 Rectf TextLayout::GetRect() const
