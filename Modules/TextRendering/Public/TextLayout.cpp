@@ -34,7 +34,7 @@ inline float LayoutFloor(float value)
 TextLayout::TextLayout(const uint16_t* text, int32_t length, const TextLayoutSettings& settings, dynamic_array<TextVertex>& vertices,
                        MemLabelId label)
     : m_Text(label), m_Length(std::max(length, 0)), m_Settings(settings), m_Font(*settings.font), m_Vertices(vertices),
-      m_Tags(kMemDynamicArray), m_Links(kMemDynamicArray), m_Cursors(label), m_Advances(label), m_Sizes(label), m_Hidden(label),
+      m_Tags(kMemDynamicArray), m_Links(kMemDynamicArray), m_Cursors(label), m_Advances(label), m_Sizes(label), m_CharacterMaterials(label), m_Hidden(label),
       m_Lines(label), m_Formats(label)
 {
     m_Text.resize_uninitialized(size_t(m_Length));
@@ -96,8 +96,7 @@ void TextLayout::Prepare()
         if (tag.flags & (kTagMaterial | kTagQuad))
             materials = std::max(materials, tag.material + 1);
     }
-    m_MaterialCharacters.assign(size_t(materials), dynamic_array<int32_t>(kMemDynamicArray));
-    m_MaterialCharacters[0].reserve(size_t(m_Length));
+    m_MaterialCount = materials;
 
     const uint32_t previousFlags = SetMessageRestrictionFlags(GetMessageRestrictionFlags() | kRestrictMessagesDuringGlyphRequests);
     RequestCharactersInTexture(m_Font, kSpaceCharacter, 1, m_PixelSize, m_Settings.style, nullptr, 0, m_Settings.roundingScale);
@@ -117,6 +116,7 @@ void TextLayout::Prepare()
     m_Cursors.resize_zeroed(size_t(m_Length) + 1);
     m_Advances.resize_zeroed(size_t(m_Length) + 1);
     m_Sizes.resize_zeroed(size_t(m_Length) + 1);
+    m_CharacterMaterials.resize_zeroed(size_t(m_Length) + 1);
     m_Vertices.clear();
     m_Vertices.reserve(4 * size_t(m_Length) + 4);
     m_Success = true;
@@ -130,8 +130,21 @@ inline void TextLayout::SetCursor(int32_t i)
 void TextLayout::PushPenVertices()
 {
     const TextVertex vertex{m_PenX, m_PenY, m_PenZ, m_Formats.back().color, 0.0f, 0.0f};
+    TextVertex* out = AppendVertices(4);
     for (int k = 0; k < 4; ++k)
-        m_Vertices.push_back(vertex);
+        out[k] = vertex;
+}
+
+inline void TextLayout::MarkMaterial(int32_t i, int32_t material)
+{
+    m_CharacterMaterials[size_t(i)] = uint8_t(std::min(std::max(material, 0), m_MaterialCount - 1) + 1);
+}
+
+inline TextVertex* TextLayout::AppendVertices(size_t count)
+{
+    const size_t at = m_Vertices.size();
+    m_Vertices.resize_uninitialized(at + count);
+    return m_Vertices.data() + at;
 }
 
 inline void TextLayout::PushQuadVertices(float left, float top, float right, float bottom, const Rectf& uv, bool flipped, ColorRGBA color)
@@ -139,10 +152,11 @@ inline void TextLayout::PushQuadVertices(float left, float top, float right, flo
     float uvs[4][2] = {{uv.x, uv.y + uv.height}, {uv.x + uv.width, uv.y + uv.height}, {uv.x + uv.width, uv.y}, {uv.x, uv.y}};
     if (flipped)
         std::swap(uvs[0], uvs[2]);
-    m_Vertices.push_back(TextVertex{left, top, m_PenZ, color, uvs[0][0], uvs[0][1]});
-    m_Vertices.push_back(TextVertex{right, top, m_PenZ, color, uvs[1][0], uvs[1][1]});
-    m_Vertices.push_back(TextVertex{right, bottom, m_PenZ, color, uvs[2][0], uvs[2][1]});
-    m_Vertices.push_back(TextVertex{left, bottom, m_PenZ, color, uvs[3][0], uvs[3][1]});
+    TextVertex* out = AppendVertices(4);
+    out[0] = TextVertex{left, top, m_PenZ, color, uvs[0][0], uvs[0][1]};
+    out[1] = TextVertex{right, top, m_PenZ, color, uvs[1][0], uvs[1][1]};
+    out[2] = TextVertex{right, bottom, m_PenZ, color, uvs[2][0], uvs[2][1]};
+    out[3] = TextVertex{left, bottom, m_PenZ, color, uvs[3][0], uvs[3][1]};
 }
 
 inline void TextLayout::WordStartAt(int32_t i)
@@ -164,8 +178,7 @@ void TextLayout::DrawQuad(const RichTextTag& tag, int32_t i)
     const float width = tag.quadHeight != 0.0f ? Round(q * tag.quadWidth / tag.quadHeight) : 0.0f;
     const Rectf uv(tag.quadX, tag.quadY, tag.quadWidth, tag.quadHeight);
     PushQuadVertices(m_PenX, m_PenY - q, m_PenX + width, m_PenY, uv, false, m_Formats.back().color);
-    const size_t material = std::min(size_t(std::max(m_Formats.back().material, 0)), m_MaterialCharacters.size() - 1);
-    m_MaterialCharacters[material].push_back(i);
+    MarkMaterial(i, m_Formats.back().material);
     m_Cursors[size_t(i)] = Vector2f(m_PenX, m_PenY);
     m_Advances[size_t(i)] = width;
     m_Sizes[size_t(i)] = q;
@@ -239,7 +252,10 @@ bool TextLayout::Run()
         cached.used = false;
     for (int32_t i = 0; i <= m_Length; ++i)
     {
-        ApplyTags(i);
+        if (m_NextTag < m_Tags.size())
+            ApplyTags(i);
+        else
+            m_Sizes[size_t(i)] = TopSize();
         if (i > m_Length)
             break;
         const uint16_t c = i < m_Length ? m_Text[size_t(i)] : uint16_t('\n');
@@ -355,8 +371,7 @@ bool TextLayout::Glyph(int32_t i, uint16_t c)
     }
     PushQuadVertices(m_PenX + glyph.left, m_PenY + glyph.top, m_PenX + glyph.right, m_PenY + glyph.bottom, glyph.uv, glyph.flipped,
                      top.color);
-    const size_t material = std::min(size_t(std::max(top.material, 0)), m_MaterialCharacters.size() - 1);
-    m_MaterialCharacters[material].push_back(i);
+    MarkMaterial(i, top.material);
     WordStartAt(i);
     if (m_Settings.extentsWidth > 0.0f && m_PenX + advance > m_Settings.extentsWidth && !Wrap(i))
         return false;
@@ -374,10 +389,11 @@ void TextLayout::Space(int32_t i)
     const TextVertex at{m_PenX, m_PenY, m_PenZ, top.color, 0.0f, 0.0f};
     TextVertex after = at;
     after.x += advance;
-    m_Vertices.push_back(at);
-    m_Vertices.push_back(after);
-    m_Vertices.push_back(after);
-    m_Vertices.push_back(at);
+    TextVertex* out = AppendVertices(4);
+    out[0] = at;
+    out[1] = after;
+    out[2] = after;
+    out[3] = at;
     m_Advances[size_t(i)] = advance;
     if (m_WhitespaceRun++ == 0)
         m_LastContent = i - 1;
@@ -562,15 +578,14 @@ Rectf TextLayout::GetRect() const
 void TextLayout::RegroupByMaterial()
 {
     dynamic_array<TextVertex> grouped(kMemDynamicArray);
-    const size_t characters = m_Vertices.size() / 4;
-    for (const dynamic_array<int32_t>& list : m_MaterialCharacters)
+    const size_t characters = std::min(m_Vertices.size() / 4, m_CharacterMaterials.size());
+    grouped.reserve(4 * characters);
+    for (int32_t material = 1; material <= m_MaterialCount; ++material)
     {
-        for (int32_t c : list)
+        for (size_t c = 0; c < characters; ++c)
         {
-            if (c < 0 || size_t(c) >= characters)
-                continue;
-            for (size_t k = 0; k < 4; ++k)
-                grouped.push_back(m_Vertices[4 * size_t(c) + k]);
+            if (m_CharacterMaterials[c] == material)
+                grouped.insert(grouped.end(), m_Vertices.data() + 4 * c, 4);
         }
     }
     m_Vertices.clear();
@@ -580,13 +595,12 @@ void TextLayout::RegroupByMaterial()
 dynamic_array<int32_t> TextLayout::GetMaterialCounts() const
 {
     dynamic_array<int32_t> counts(kMemDynamicArray);
-    const size_t characters = m_Vertices.size() / 4;
-    for (const dynamic_array<int32_t>& list : m_MaterialCharacters)
+    const size_t characters = std::min(m_Vertices.size() / 4, m_CharacterMaterials.size());
+    counts.resize_zeroed(size_t(m_MaterialCount));
+    for (size_t c = 0; c < characters; ++c)
     {
-        int32_t count = 0;
-        for (int32_t c : list)
-            count += c >= 0 && size_t(c) < characters ? 1 : 0;
-        counts.push_back(count);
+        if (m_CharacterMaterials[c] != 0)
+            ++counts[m_CharacterMaterials[c] - 1u];
     }
     return counts;
 }

@@ -6,7 +6,6 @@
 // instance per pass, built on the caller's stack. Coordinates grow right and
 // down.
 #include <cstdint>
-#include <vector>
 #include "Modules/TextRendering/Public/RichTextTags.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Rect.h"
@@ -110,6 +109,8 @@ private:
     bool FinishLine(int32_t first, int32_t end, float& advance, const float* alignShift);
     // The alignment's horizontal shift of a line; false when it has none.
     bool AlignShift(int32_t first, int32_t lastContent, float& dx) const;
+    void MarkMaterial(int32_t i, int32_t material);
+    TextVertex* AppendVertices(size_t count);
     void PushQuadVertices(float left, float top, float right, float bottom, const Rectf& uv, bool flipped, ColorRGBA color);
     void PushPenVertices();
     void SetCursor(int32_t i);
@@ -134,7 +135,9 @@ private:
     dynamic_array<Vector2f> m_Cursors;
     dynamic_array<float> m_Advances;
     dynamic_array<float> m_Sizes;
-    std::vector<dynamic_array<int32_t>> m_MaterialCharacters;
+    // Per character: 1 + the material of its glyph or quad, 0 for none.
+    dynamic_array<uint8_t> m_CharacterMaterials;
+    int32_t m_MaterialCount = 0;
     dynamic_array<int32_t> m_Hidden;
     dynamic_array<TextLine> m_Lines;
     dynamic_array<Format> m_Formats;

@@ -141,6 +141,32 @@ TEST_F(TextLayoutTest, UnpaddedGlyphQuadsGrowByHalfATexelOnEveryLine)
     EXPECT_EQ(padded.vertices[12].y, 12.0f);
 }
 
+TEST_F(TextLayoutTest, RegroupingOrdersGlyphsByMaterialAndDropsTheRest)
+{
+    const std::u16string text = u"A<material=2>B</material>C D";
+    TextLayoutSettings settings;
+    settings.font = &m_Font->GetImpl();
+    settings.richText = true;
+    dynamic_array<TextVertex> vertices(kMemTempAlloc);
+    TextLayout layout(reinterpret_cast<const uint16_t*>(text.data()), int32_t(text.size()), settings, vertices, kMemTempAlloc);
+    layout.Prepare();
+    ASSERT_TRUE(layout.Run());
+    const dynamic_array<int32_t> counts = layout.GetMaterialCounts();
+    ASSERT_EQ(counts.size(), 3u);
+    EXPECT_EQ(counts[0], 3);
+    EXPECT_EQ(counts[1], 0);
+    EXPECT_EQ(counts[2], 1);
+    layout.RegroupByMaterial();
+    // A, C and D (material 0) at pens 0, 20 and 35, then B (material 2) at 10.
+    ASSERT_EQ(vertices.size(), 16u);
+    const float left[] = {0.0f, 20.0f, 35.0f, 10.0f};
+    for (size_t q = 0; q < 4; ++q)
+    {
+        EXPECT_EQ(vertices[4 * q].x, left[q]) << q;
+        EXPECT_EQ(vertices[4 * q + 1].x, left[q] + 8.0f) << q;
+    }
+}
+
 TEST_F(TextLayoutTest, KerningAppliesAcrossASpace)
 {
     m_Font->GetImpl().m_KerningValues.push_back(KerningPair{'A', 'V', -2.0f});
