@@ -97,6 +97,7 @@ void TextLayout::Prepare()
             materials = std::max(materials, tag.material + 1);
     }
     m_MaterialCount = materials;
+    m_UniformSize = m_Tags.empty();
 
     const uint32_t previousFlags = SetMessageRestrictionFlags(GetMessageRestrictionFlags() | kRestrictMessagesDuringGlyphRequests);
     RequestCharactersInTexture(m_Font, kSpaceCharacter, 1, m_PixelSize, m_Settings.style, nullptr, 0, m_Settings.roundingScale);
@@ -254,7 +255,7 @@ bool TextLayout::Run()
     {
         if (m_NextTag < m_Tags.size())
             ApplyTags(i);
-        else
+        else if (!m_UniformSize)
             m_Sizes[size_t(i)] = TopSize();
         if (i > m_Length)
             break;
@@ -480,8 +481,16 @@ void TextLayout::MoveCharacters(int32_t first, int32_t end, float dx, float dy)
 bool TextLayout::FinishLine(int32_t first, int32_t end, float& advance, const float* alignShift)
 {
     float largest = 0.0f;
-    for (int32_t c = first; c < end && size_t(c) < m_Sizes.size(); ++c)
-        largest = std::max(largest, m_Sizes[size_t(c)]);
+    if (m_UniformSize)
+    {
+        if (first < end && size_t(first) < m_Sizes.size())
+            largest = std::max(largest, float(m_PixelSize));
+    }
+    else
+    {
+        for (int32_t c = first; c < end && size_t(c) < m_Sizes.size(); ++c)
+            largest = std::max(largest, m_Sizes[size_t(c)]);
+    }
     const float m = std::trunc(largest);
     const float asc = Round(MetricAtSize(m_Font.m_Ascent, m));
     const float desc = Round(MetricAtSize(m_Font.m_Descent, m));

@@ -134,7 +134,10 @@ private:
     dynamic_array<TextLinkRange> m_Links;
     dynamic_array<Vector2f> m_Cursors;
     dynamic_array<float> m_Advances;
+    // Per character: the size its line's height follows; left unwritten when
+    // every character has the layout's own size.
     dynamic_array<float> m_Sizes;
+    bool m_UniformSize = false;
     // Per character: 1 + the material of its glyph or quad, 0 for none.
     dynamic_array<uint8_t> m_CharacterMaterials;
     int32_t m_MaterialCount = 0;
