@@ -34,8 +34,8 @@ inline float LayoutFloor(float value)
 TextLayout::TextLayout(const uint16_t* text, int32_t length, const TextLayoutSettings& settings, dynamic_array<TextVertex>& vertices,
                        MemLabelId label)
     : m_Text(label), m_Length(std::max(length, 0)), m_Settings(settings), m_Font(*settings.font), m_Vertices(vertices),
-      m_Tags(kMemDynamicArray), m_Links(kMemDynamicArray), m_Cursors(label), m_Advances(label), m_Sizes(label), m_CharacterMaterials(label), m_Hidden(label),
-      m_Lines(label), m_Formats(label)
+      m_Tags(kMemDynamicArray), m_Links(kMemDynamicArray), m_Cursors(label), m_Advances(label), m_Sizes(label),
+      m_CharacterMaterials(label), m_Hidden(label), m_Lines(label), m_Formats(label)
 {
     m_Text.resize_uninitialized(size_t(m_Length));
     if (m_Length > 0)
