@@ -6,6 +6,7 @@
 // instance per pass, built on the caller's stack. Coordinates grow right and
 // down.
 #include <cstdint>
+#include <limits>
 #include "Modules/TextRendering/Public/RichTextTags.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Rect.h"
@@ -124,7 +125,7 @@ private:
     int32_t m_PixelSize;
     int32_t m_TabWidth = 0;
     int32_t m_FontSize = 0;
-    float m_AscentSize = -1.0f;
+    float m_AscentSize = std::numeric_limits<float>::quiet_NaN(); // matches no size
     float m_AscentAtSize = 0.0f;
     // The glyph texture's size when quads grow by half a texel; 0 when they don't.
     float m_PaddingTextureWidth = 0.0f;

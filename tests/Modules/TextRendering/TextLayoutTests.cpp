@@ -167,6 +167,22 @@ TEST_F(TextLayoutTest, RegroupingOrdersGlyphsByMaterialAndDropsTheRest)
     }
 }
 
+TEST_F(TextLayoutTest, CursorsFollowTheAscentAtANegativeSize)
+{
+    // At size -1 the cursors' top is the pen less 8 × -1 / 10, rounded: 1,
+    // then the line (its height from size 0) moves down by the ascent, 8.
+    TextLayoutSettings settings;
+    settings.font = &m_Font->GetImpl();
+    settings.fontSize = -1;
+    const std::u16string text = u"A";
+    dynamic_array<TextVertex> vertices(kMemTempAlloc);
+    TextLayout layout(reinterpret_cast<const uint16_t*>(text.data()), int32_t(text.size()), settings, vertices, kMemTempAlloc);
+    layout.Prepare();
+    layout.Run();
+    ASSERT_EQ(layout.GetCursors().size(), 2u);
+    EXPECT_EQ(layout.GetCursors()[0].y, 9.0f);
+}
+
 TEST_F(TextLayoutTest, KerningAppliesAcrossASpace)
 {
     m_Font->GetImpl().m_KerningValues.push_back(KerningPair{'A', 'V', -2.0f});
