@@ -20,21 +20,6 @@ void ResetSystemHeapFunctions();
 extern std::atomic<bool> gSystemHeapIsDefault;
 inline bool IsDefaultSystemHeap() { return gSystemHeapIsDefault.load(std::memory_order_relaxed); }
 
-// Under AddressSanitizer freed blocks go straight back to the system heap:
-// a cached block would be served again under its first owner's allocation
-// record, and outside the sanitizer's quarantine.
-#if defined(__SANITIZE_ADDRESS__)
-inline constexpr bool kSystemHeapUnderAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-inline constexpr bool kSystemHeapUnderAddressSanitizer = true;
-#else
-inline constexpr bool kSystemHeapUnderAddressSanitizer = false;
-#endif
-#else
-inline constexpr bool kSystemHeapUnderAddressSanitizer = false;
-#endif
-
 // The low-level allocator of QuarnDefaultAllocator: the (swappable) system heap.
 struct SystemLowLevelAllocator
 {
@@ -44,9 +29,8 @@ struct SystemLowLevelAllocator
     static void* AllocateZeroed(size_t count, size_t size);
 
     // Freed blocks may be kept in thread caches while the C library's heap is
-    // installed (never under AddressSanitizer); a cached block always goes
-    // back to that heap.
+    // installed; a cached block always goes back to that heap.
     static constexpr bool kThreadCaches = true;
-    static bool CachesBlocks() { return !kSystemHeapUnderAddressSanitizer && IsDefaultSystemHeap(); }
+    static bool CachesBlocks() { return IsDefaultSystemHeap(); }
     static void FreeCachedBlock(void* ptr);
 };

@@ -41,7 +41,8 @@ TextLayout::TextLayout(const uint16_t* text, int32_t length, const TextLayoutSet
     if (m_Length > 0)
         memcpy(m_Text.data(), text, sizeof(uint16_t) * size_t(m_Length));
     const int32_t size = settings.fontSize != 0 ? settings.fontSize : m_Font.GetOwner().GetFontSize();
-    m_PixelSize = int32_t(std::floor(float(size) * settings.sizeRatio + 0.5f));
+    // Saturates: a stored size near the int range times the ratio can pass it.
+    m_PixelSize = SaturatingFloatToInt(std::floor(float(size) * settings.sizeRatio + 0.5f));
     m_FontSize = m_Font.GetOwner().GetFontSize();
     m_Formats.push_back(Format{settings.style, settings.color, m_PixelSize, 0});
 }
