@@ -425,11 +425,11 @@ bool RequestCharactersInTexture(FontImpl& font, const uint16_t* characters, int3
             // Stops once a side passes the limit: the reset reports it.
             while (double(font.m_TextureWidth) * double(font.m_TextureHeight) < wanted && font.m_TextureWidth <= limit &&
                    font.m_TextureHeight <= limit)
-                GrowTexture(font, int32_t(std::floor(float(needed.maxSize) * scale + 0.5f)));
+                GrowTexture(font, SaturatingFloatToInt(std::floor(float(needed.maxSize) * scale + 0.5f)));
         }
         else
         {
-            GrowTexture(font, int32_t(std::floor(float(needed.maxSize) * scale + 0.5f)));
+            GrowTexture(font, SaturatingFloatToInt(std::floor(float(needed.maxSize) * scale + 0.5f)));
         }
         if (!ResetCachedTexture(font))
             return false;

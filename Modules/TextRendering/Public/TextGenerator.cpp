@@ -1,3 +1,4 @@
+#include "Modules/TextRendering/Public/RichTextTags.h"
 #include "Modules/TextRendering/Public/TextGenerator.h"
 #include <algorithm>
 #include <cmath>
@@ -15,7 +16,7 @@ constexpr float kUnboundedExtent = 3.4028235e38f;
 
 int32_t CappedSize(float size)
 {
-    return std::min(int32_t(std::floor(size)), kMaxFontRequestSize);
+    return std::min(SaturatingFloatToInt(std::floor(size)), kMaxFontRequestSize);
 }
 } // namespace
 

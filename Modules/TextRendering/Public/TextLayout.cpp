@@ -531,7 +531,7 @@ bool TextLayout::FinishLine(int32_t first, int32_t end, float& advance, const fl
         }
     }
     m_PreviousDescent = desc;
-    m_Lines.push_back(TextLine{m_LineStart, int32_t(std::trunc(lineSpacing)), m_PenY - asc, leading});
+    m_Lines.push_back(TextLine{m_LineStart, SaturatingFloatToInt(std::trunc(lineSpacing)), m_PenY - asc, leading});
     return true;
 }
 
