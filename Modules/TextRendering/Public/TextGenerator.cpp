@@ -1,10 +1,10 @@
-#include "Modules/TextRendering/Public/RichTextTags.h"
 #include "Modules/TextRendering/Public/TextGenerator.h"
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include "Modules/TextRendering/Public/Font.h"
 #include "Modules/TextRendering/Public/FontImpl.h"
+#include "Modules/TextRendering/Public/RichTextTags.h"
 #include "Modules/TextRendering/Public/TextLayout.h"
 #include "Runtime/Utilities/UTF16String.h"
 
