@@ -213,16 +213,6 @@ BaseInputModule* ModuleAt(const ObjectList* modules, int32_t index)
 }
 } // namespace
 
-void BaseInputModule::ctor()
-{
-    UIBehaviour::ctor();
-}
-
-bool BaseInputModule::ShouldActivateModule()
-{
-    return IsActive();
-}
-
 void EventSystem::ctor()
 {
     UIBehaviour::ctor();
@@ -452,19 +442,6 @@ int32_t EventSystem::RaycastComparer(RaycastResult lhs, RaycastResult rhs)
 using namespace QuarnEngine::UI;
 using QuarnEngine::FormerlySerializedAsAttribute;
 using QuarnEngine::SerializeField;
-
-KX_CLASS(kUIImage, "QuarnEngine.EventSystems", "BaseInputModule", BaseInputModule, UIBehaviour)
-    constexpr uint32_t kVirtual = kKavexMethodPublic | kKavexMethodVirtual;
-    kx.Flags(kKavexClassPublic | kKavexClassAbstract);
-    kx.Method<&Self::ctor>(".ctor");
-    kx.Method<&Self::Process>("Process", kVirtual);
-    kx.Method<&Self::IsModuleSupported>("IsModuleSupported", kVirtual);
-    kx.Method<&Self::ShouldActivateModule>("ShouldActivateModule", kVirtual);
-    kx.Method<&Self::DeactivateModule>("DeactivateModule", kVirtual);
-    kx.Method<&Self::ActivateModule>("ActivateModule", kVirtual);
-    kx.Method<&Self::UpdateModule>("UpdateModule", kVirtual);
-    kx.Method<&Self::IsPointerOverGameObject>("IsPointerOverGameObject", kVirtual);
-KX_END()
 
 KX_CLASS(kUIImage, "QuarnEngine.UI", "EventSystem", EventSystem, UIBehaviour)
     constexpr uint32_t kVirtual = kKavexMethodPublic | kKavexMethodVirtual;
