@@ -22,12 +22,6 @@ namespace
 UIObjectList* gEventSystems = nullptr;
 constexpr char kEventSystemFormerFirstSelected[] = "m_Selected";
 
-// Engine-object equality: a destroyed object equals none.
-bool SameEngineObject(const Object* lhs, const Object* rhs)
-{
-    return (IsPresentObject(lhs) ? lhs : nullptr) == (IsPresentObject(rhs) ? rhs : nullptr);
-}
-
 // A float as an unsigned key in the same order, NaN after every number and
 // both zeros equal: the sort's order is total, whatever the values.
 uint32_t AscendingKey(float value)

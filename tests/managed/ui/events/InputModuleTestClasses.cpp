@@ -1,5 +1,6 @@
 // The input-module tests' logger, input source and module.
 #include "tests/managed/ui/events/InputModuleTestSupport.h"
+#include <string>
 #include "Platform/Kavex/KavexClassBuilder.h"
 #include "Runtime/Kavex/KavexBehaviour.h"
 
@@ -15,9 +16,32 @@ void LogPointerEvent(const char* event, KavexString* tag)
 
 void PointerLogger::OnPointerEnter(QuarnEngine::UI::PointerEventData*) { LogPointerEvent("enter", m_Tag); }
 void PointerLogger::OnPointerExit(QuarnEngine::UI::PointerEventData*) { LogPointerEvent("exit", m_Tag); }
+void PointerLogger::OnPointerDown(QuarnEngine::UI::PointerEventData*) { LogPointerEvent("down", m_Tag); }
 void PointerLogger::OnPointerUp(QuarnEngine::UI::PointerEventData*) { LogPointerEvent("up", m_Tag); }
-void PointerLogger::OnBeginDrag(QuarnEngine::UI::PointerEventData*) { LogPointerEvent("begin-drag", m_Tag); }
-void PointerLogger::OnDrag(QuarnEngine::UI::PointerEventData*) { LogPointerEvent("drag", m_Tag); }
+
+void PointerLogger::OnPointerClick(QuarnEngine::UI::PointerEventData* eventData)
+{
+    LogPointerEvent("click", m_Tag);
+    UIEventLog().back() += " " + std::to_string(eventData->clickCount);
+}
+
+void DragLogger::OnInitializePotentialDrag(QuarnEngine::UI::PointerEventData*) { LogPointerEvent("init-drag", m_Tag); }
+void DragLogger::OnBeginDrag(QuarnEngine::UI::PointerEventData*) { LogPointerEvent("begin-drag", m_Tag); }
+void DragLogger::OnDrag(QuarnEngine::UI::PointerEventData*) { LogPointerEvent("drag", m_Tag); }
+void DragLogger::OnEndDrag(QuarnEngine::UI::PointerEventData*) { LogPointerEvent("end-drag", m_Tag); }
+void DropLogger::OnDrop(QuarnEngine::UI::PointerEventData*) { LogPointerEvent("drop", m_Tag); }
+
+void ScriptedRaycaster::Raycast(QuarnEngine::UI::PointerEventData* eventData, QuarnEngine::UI::RaycastResultList* results)
+{
+    if (!m_Target)
+        return;
+    QuarnEngine::UI::RaycastResult hit{};
+    hit.m_GameObject = m_Target;
+    hit.module = this;
+    hit.index = static_cast<float>(results->get_Count());
+    hit.screenPosition = eventData->get_position();
+    results->Add(hit);
+}
 } // namespace UITests
 
 using namespace UITests;
@@ -28,15 +52,42 @@ KX_CLASS(kUITestsImage, "UITests", "PointerLogger", PointerLogger, QuarnEngine::
     kx.Flags(kKavexClassPublic);
     kx.Implements<UI::IPointerEnterHandler>();
     kx.Implements<UI::IPointerExitHandler>();
+    kx.Implements<UI::IPointerDownHandler>();
     kx.Implements<UI::IPointerUpHandler>();
-    kx.Implements<UI::IBeginDragHandler>();
-    kx.Implements<UI::IDragHandler>();
+    kx.Implements<UI::IPointerClickHandler>();
     KX_FIELD(m_Tag)
     kx.Method<&Self::OnPointerEnter>("OnPointerEnter", kVirtual);
     kx.Method<&Self::OnPointerExit>("OnPointerExit", kVirtual);
+    kx.Method<&Self::OnPointerDown>("OnPointerDown", kVirtual);
     kx.Method<&Self::OnPointerUp>("OnPointerUp", kVirtual);
+    kx.Method<&Self::OnPointerClick>("OnPointerClick", kVirtual);
+KX_END()
+
+KX_CLASS(kUITestsImage, "UITests", "DragLogger", DragLogger, QuarnEngine::KavexBehaviour)
+    constexpr uint32_t kVirtual = kKavexMethodPublic | kKavexMethodVirtual;
+    kx.Flags(kKavexClassPublic);
+    kx.Implements<UI::IInitializePotentialDragHandler>();
+    kx.Implements<UI::IBeginDragHandler>();
+    kx.Implements<UI::IDragHandler>();
+    kx.Implements<UI::IEndDragHandler>();
+    KX_FIELD(m_Tag)
+    kx.Method<&Self::OnInitializePotentialDrag>("OnInitializePotentialDrag", kVirtual);
     kx.Method<&Self::OnBeginDrag>("OnBeginDrag", kVirtual);
     kx.Method<&Self::OnDrag>("OnDrag", kVirtual);
+    kx.Method<&Self::OnEndDrag>("OnEndDrag", kVirtual);
+KX_END()
+
+KX_CLASS(kUITestsImage, "UITests", "DropLogger", DropLogger, QuarnEngine::KavexBehaviour)
+    kx.Flags(kKavexClassPublic);
+    kx.Implements<UI::IDropHandler>();
+    KX_FIELD(m_Tag)
+    kx.Method<&Self::OnDrop>("OnDrop", kKavexMethodPublic | kKavexMethodVirtual);
+KX_END()
+
+KX_CLASS(kUITestsImage, "UITests", "ScriptedRaycaster", ScriptedRaycaster, UI::BaseRaycaster)
+    kx.Flags(kKavexClassPublic);
+    KX_FIELD(m_Target)
+    kx.Method<&Self::Raycast>("Raycast", kKavexMethodPublic | kKavexMethodVirtual);
 KX_END()
 
 KX_CLASS(kUITestsImage, "UITests", "TableInput", TableInput, UI::BaseInput)
@@ -51,6 +102,8 @@ KX_CLASS(kUITestsImage, "UITests", "TableInput", TableInput, UI::BaseInput)
     kx.Method<&Self::GetMouseButtonDown>("GetMouseButtonDown", kVirtual);
     kx.Method<&Self::GetMouseButtonUp>("GetMouseButtonUp", kVirtual);
     kx.Method<&Self::get_touchCount>("get_touchCount", kVirtual);
+    kx.Method<&Self::get_mousePresent>("get_mousePresent", kVirtual);
+    kx.Method<&Self::GetTouch>("GetTouch", kVirtual);
 KX_END()
 
 KX_CLASS(kUITestsImage, "UITests", "TestPointerModule", TestPointerModule, UI::PointerInputModule)

@@ -8,16 +8,43 @@
 
 namespace UITests
 {
-// Logs "enter T", "exit T", "up T", "begin-drag T", "drag T" under its tag.
+// Logs "enter T", "exit T", "down T", "up T", "click T N" (N the click count) under its tag.
 struct PointerLogger : QuarnEngine::KavexBehaviour
 {
     KavexString* m_Tag;
 
     void OnPointerEnter(QuarnEngine::UI::PointerEventData*);
     void OnPointerExit(QuarnEngine::UI::PointerEventData*);
+    void OnPointerDown(QuarnEngine::UI::PointerEventData*);
     void OnPointerUp(QuarnEngine::UI::PointerEventData*);
+    void OnPointerClick(QuarnEngine::UI::PointerEventData*);
+};
+
+// Logs "init-drag T", "begin-drag T", "drag T", "end-drag T".
+struct DragLogger : QuarnEngine::KavexBehaviour
+{
+    KavexString* m_Tag;
+
+    void OnInitializePotentialDrag(QuarnEngine::UI::PointerEventData*);
     void OnBeginDrag(QuarnEngine::UI::PointerEventData*);
     void OnDrag(QuarnEngine::UI::PointerEventData*);
+    void OnEndDrag(QuarnEngine::UI::PointerEventData*);
+};
+
+// Logs "drop T".
+struct DropLogger : QuarnEngine::KavexBehaviour
+{
+    KavexString* m_Tag;
+
+    void OnDrop(QuarnEngine::UI::PointerEventData*);
+};
+
+// Hits the object the test puts under the pointer, if any.
+struct ScriptedRaycaster : QuarnEngine::UI::BaseRaycaster
+{
+    QuarnEngine::GameObject* m_Target;
+
+    void Raycast(QuarnEngine::UI::PointerEventData* eventData, QuarnEngine::UI::RaycastResultList* results);
 };
 
 // The frame's input as the test sets it; button bits are 1 << button.
@@ -27,8 +54,12 @@ struct TableInput : QuarnEngine::UI::BaseInput
     int32_t m_DownBits;
     int32_t m_UpBits;
     int32_t m_TouchCount;
+    bool m_MousePresent;
+    QuarnEngine::Touch m_Touches[4];
 
     void ctor() { BaseInput::ctor(); }
+    bool get_mousePresent() { return m_MousePresent; }
+    QuarnEngine::Touch GetTouch(int32_t index) { return m_Touches[index]; }
     QuarnEngine::Vector2 get_mousePosition() { return m_MousePosition; }
     bool GetMouseButtonDown(int32_t button) { return (m_DownBits >> button) & 1; }
     bool GetMouseButtonUp(int32_t button) { return (m_UpBits >> button) & 1; }
@@ -44,13 +75,29 @@ struct TestPointerModule : QuarnEngine::UI::PointerInputModule
 class InputModuleTest : public UITest
 {
 protected:
-    // A game object whose pointer logger carries its name.
-    ::GameObject* NewLogged(const char* name, ::GameObject* parent = nullptr)
+    enum LoggedEvents
+    {
+        kLogPointer = 1,
+        kLogDrag = 2,
+        kLogDrop = 4,
+    };
+    // A game object whose loggers carry its name.
+    ::GameObject* NewLogged(const char* name, ::GameObject* parent = nullptr, int32_t events = kLogPointer | kLogDrag)
     {
         ::GameObject* gameObject = NewObject(name, parent);
-        auto* logger = AddScript<PointerLogger>(*gameObject, kUITestsImage, "UITests", "PointerLogger");
-        KavexGCWriteBarrier(&logger->m_Tag, KavexStringNew(name));
+        if (events & kLogPointer)
+            AddLogger<PointerLogger>(*gameObject, "PointerLogger", name);
+        if (events & kLogDrag)
+            AddLogger<DragLogger>(*gameObject, "DragLogger", name);
+        if (events & kLogDrop)
+            AddLogger<DropLogger>(*gameObject, "DropLogger", name);
         return gameObject;
+    }
+    template <class T>
+    void AddLogger(::GameObject& gameObject, const char* className, const char* tag)
+    {
+        T* logger = AddScript<T>(gameObject, kUITestsImage, "UITests", className);
+        KavexGCWriteBarrier(&logger->m_Tag, KavexStringNew(tag));
     }
     TestPointerModule* AddModule(::GameObject& owner)
     {
