@@ -31,6 +31,22 @@ void DragLogger::OnDrag(QuarnEngine::UI::PointerEventData*) { LogPointerEvent("d
 void DragLogger::OnEndDrag(QuarnEngine::UI::PointerEventData*) { LogPointerEvent("end-drag", m_Tag); }
 void DropLogger::OnDrop(QuarnEngine::UI::PointerEventData*) { LogPointerEvent("drop", m_Tag); }
 
+float TableInput::GetAxisRaw(KavexString* axisName)
+{
+    return Scripting::ScriptingStringToCoreString(axisName) == "Horizontal" ? m_Horizontal : 0.0f;
+}
+
+void NavigationLogger::OnMove(QuarnEngine::UI::AxisEventData* eventData)
+{
+    UIEventLog().push_back("move " + std::to_string(eventData->moveDir));
+}
+
+void NavigationLogger::OnUpdateSelected(QuarnEngine::UI::BaseEventData* eventData)
+{
+    if (m_UseUpdate)
+        eventData->Use();
+}
+
 void ScriptedRaycaster::Raycast(QuarnEngine::UI::PointerEventData* eventData, QuarnEngine::UI::RaycastResultList* results)
 {
     if (!m_Target)
@@ -104,6 +120,18 @@ KX_CLASS(kUITestsImage, "UITests", "TableInput", TableInput, UI::BaseInput)
     kx.Method<&Self::get_touchCount>("get_touchCount", kVirtual);
     kx.Method<&Self::get_mousePresent>("get_mousePresent", kVirtual);
     kx.Method<&Self::GetTouch>("GetTouch", kVirtual);
+    kx.Method<&Self::get_touchSupported>("get_touchSupported", kVirtual);
+    kx.Method<&Self::GetAxisRaw>("GetAxisRaw", kVirtual);
+    kx.Method<&Self::GetButtonDown>("GetButtonDown", kVirtual);
+KX_END()
+
+KX_CLASS(kUITestsImage, "UITests", "NavigationLogger", NavigationLogger, QuarnEngine::KavexBehaviour)
+    kx.Flags(kKavexClassPublic);
+    kx.Implements<UI::IMoveHandler>();
+    kx.Implements<UI::IUpdateSelectedHandler>();
+    KX_FIELD(m_UseUpdate)
+    kx.Method<&Self::OnMove>("OnMove", kKavexMethodPublic | kKavexMethodVirtual);
+    kx.Method<&Self::OnUpdateSelected>("OnUpdateSelected", kKavexMethodPublic | kKavexMethodVirtual);
 KX_END()
 
 KX_CLASS(kUITestsImage, "UITests", "TestPointerModule", TestPointerModule, UI::PointerInputModule)

@@ -39,6 +39,16 @@ struct DropLogger : QuarnEngine::KavexBehaviour
     void OnDrop(QuarnEngine::UI::PointerEventData*);
 };
 
+// Logs "move D" (D the direction) with the time of the move; uses the
+// update-selected record when told to.
+struct NavigationLogger : QuarnEngine::KavexBehaviour
+{
+    bool m_UseUpdate;
+
+    void OnMove(QuarnEngine::UI::AxisEventData* eventData);
+    void OnUpdateSelected(QuarnEngine::UI::BaseEventData* eventData);
+};
+
 // Hits the object the test puts under the pointer, if any.
 struct ScriptedRaycaster : QuarnEngine::UI::BaseRaycaster
 {
@@ -55,11 +65,17 @@ struct TableInput : QuarnEngine::UI::BaseInput
     int32_t m_UpBits;
     int32_t m_TouchCount;
     bool m_MousePresent;
+    bool m_TouchSupported;
+    float m_Horizontal;
     QuarnEngine::Touch m_Touches[4];
 
     void ctor() { BaseInput::ctor(); }
     bool get_mousePresent() { return m_MousePresent; }
+    bool get_touchSupported() { return m_TouchSupported; }
     QuarnEngine::Touch GetTouch(int32_t index) { return m_Touches[index]; }
+    // The horizontal axis is m_Horizontal; the others rest; no button goes down.
+    float GetAxisRaw(KavexString* axisName);
+    bool GetButtonDown(KavexString*) { return false; }
     QuarnEngine::Vector2 get_mousePosition() { return m_MousePosition; }
     bool GetMouseButtonDown(int32_t button) { return (m_DownBits >> button) & 1; }
     bool GetMouseButtonUp(int32_t button) { return (m_UpBits >> button) & 1; }

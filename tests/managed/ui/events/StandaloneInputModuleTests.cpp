@@ -49,7 +49,7 @@ protected:
         SetTimeSinceStartupSource(&StandaloneTestNow);
         ResetTimeManagerForTests();
         ::GameObject* owner = NewObject("EventSystem");
-        AddScript<UI::EventSystem>(*owner, UI::kUIImage, "QuarnEngine.UI", "EventSystem");
+        m_System = AddScript<UI::EventSystem>(*owner, UI::kUIImage, "QuarnEngine.UI", "EventSystem");
         m_Input = AddTableInput(*owner);
         m_Input->m_MousePresent = true;
         m_Module = AddScript<UI::StandaloneInputModule>(*owner, UI::kUIImage, "QuarnEngine.EventSystems", "StandaloneInputModule");
@@ -89,6 +89,36 @@ protected:
         }
     }
 
+    // Frames of 1/16 s (exact in floats) holding the horizontal axis at each
+    // value in turn; the times after the start at which moves were sent.
+    std::vector<double> MoveTimes(const std::vector<float>& axisPerFrame)
+    {
+        std::vector<double> times;
+        const double start = gStandaloneTestNow;
+        for (size_t i = 0; i < axisPerFrame.size(); ++i)
+        {
+            gStandaloneTestNow = start + static_cast<double>(i) / 16.0;
+            GetTimeManager().Update();
+            m_Input->m_Horizontal = axisPerFrame[i];
+            UIEventLog().clear();
+            m_Module->Process();
+            if (!UIEventLog().empty())
+                times.push_back(static_cast<double>(i) / 16.0);
+        }
+        return times;
+    }
+    NavigationLogger* SelectNavigationTarget()
+    {
+        ::GameObject* selected = NewObject("Selected");
+        auto* logger = AddScript<NavigationLogger>(*selected, kUITestsImage, "UITests", "NavigationLogger");
+        m_System->SetSelectedGameObject(Managed(selected));
+        // Past the rate's wait after the start, so the first move is due at once.
+        gStandaloneTestNow += 1.0;
+        GetTimeManager().Update();
+        return logger;
+    }
+
+    UI::EventSystem* m_System = nullptr;
     TableInput* m_Input = nullptr;
     UI::StandaloneInputModule* m_Module = nullptr;
     ScriptedRaycaster* m_Raycaster = nullptr;
@@ -147,6 +177,58 @@ TEST_F(StandaloneInputModuleTest, TouchesSuppressMouseButtonsAndIndirectTouchesS
     m_Input->m_DownBits = 1;
     m_Module->Process();
     EXPECT_TRUE(UIEventLog().empty());
+}
+TEST_F(StandaloneInputModuleTest, AHeldDirectionRepeatsAfterTheDelayThenAtTheRateAndAReversalWaitsOnlyForTheRate)
+{
+    SelectNavigationTarget();
+    const std::vector<float> heldRight(16, 1.0f);
+    EXPECT_EQ(MoveTimes(heldRight), (std::vector<double>{0.0, 0.5625, 0.6875, 0.8125, 0.9375}));
+
+    gStandaloneTestNow += 10.0;
+    EXPECT_EQ(MoveTimes({1.0f, 1.0f, -1.0f, -1.0f}), (std::vector<double>{0.0, 0.125}));
+}
+
+TEST_F(StandaloneInputModuleTest, AUsedUpdateSelectedRecordStopsNavigationForTheFrame)
+{
+    NavigationLogger* logger = SelectNavigationTarget();
+    logger->m_UseUpdate = true;
+    EXPECT_TRUE(MoveTimes({1.0f}).empty());
+    logger->m_UseUpdate = false;
+    gStandaloneTestNow += 10.0;
+    EXPECT_EQ(MoveTimes({1.0f}).size(), 1u);
+}
+
+TEST_F(StandaloneInputModuleTest, SupportActivationAndDeactivationFollowTheInputAndTheSelection)
+{
+    m_Input->m_MousePresent = false;
+    EXPECT_FALSE(m_Module->IsModuleSupported());
+    m_Input->m_TouchSupported = true;
+    EXPECT_TRUE(m_Module->IsModuleSupported());
+    m_Input->m_TouchSupported = false;
+    m_Module->set_forceModuleActive(true);
+    EXPECT_TRUE(m_Module->IsModuleSupported());
+    EXPECT_TRUE(m_Module->ShouldActivateModule()) << "forced, with no input at all";
+    m_Module->set_forceModuleActive(false);
+    EXPECT_FALSE(m_Module->ShouldActivateModule());
+    m_Input->m_TouchCount = 1;
+    EXPECT_TRUE(m_Module->ShouldActivateModule());
+    m_Input->m_TouchCount = 0;
+
+    ::GameObject* first = NewObject("First");
+    m_System->set_firstSelectedGameObject(Managed(first));
+    m_Module->ActivateModule();
+    EXPECT_EQ(m_System->get_currentSelectedGameObject(), Managed(first));
+
+    ::GameObject* button = NewLogged("Button", nullptr, kLogPointer);
+    KavexGCWriteBarrier(&m_Raycaster->m_Target, Managed(button));
+    m_Input->m_TouchCount = 1;
+    m_Input->m_Touches[0].m_Phase = kBegan;
+    m_Module->Process();
+    UIEventLog().clear();
+    m_Module->DeactivateModule();
+    EXPECT_EQ(UIEventLog(), (std::vector<std::string>{"exit Button"}));
+    EXPECT_EQ(m_Module->GetLastPointerEventData(0), nullptr);
+    EXPECT_EQ(m_System->get_currentSelectedGameObject(), nullptr);
 }
 } // namespace
 } // namespace UITests
