@@ -6,28 +6,16 @@
 #include "managed/SharedInternals/InternalCallSite.h"
 #include "managed/ui/events/BaseInput.h"
 #include "managed/ui/events/EventExecution.h"
+#include "managed/ui/events/PointerPress.h"
 #include "managed/ui/events/UIEngineCalls.h"
 #include "managed/ui/events/UIFormerName.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
-
-namespace QuarnEngine
-{
-struct Time;
-}
 
 namespace QuarnEngine::UI
 {
 namespace
 {
-constexpr int32_t kIndirectTouch = 1;
-constexpr float kDoubleClickSeconds = 0.3f;
 constexpr char kStandaloneFormerForceActive[] = "m_AllowActivationOnMobileDevice";
-
-float UnscaledNow()
-{
-    static const KavexInternalCallSite<float()> site(&gKavexClassSlot<Time>, "get_unscaledTime", 0);
-    return site();
-}
 
 bool IsApproximatelyZero(float value)
 {
@@ -43,62 +31,6 @@ bool IsUnfocused(const StandaloneInputModule* module)
 GameObject* SelectionOf(const StandaloneInputModule* module)
 {
     return IsPresentObject(module->m_EventSystem) ? module->m_EventSystem->get_currentSelectedGameObject() : nullptr;
-}
-
-// The press of a finger or a button over G; a touch also enters G here.
-void PressPointer(StandaloneInputModule* module, PointerEventData* p, GameObject* g, bool enterOnPress)
-{
-    p->eligibleForClick = true;
-    p->set_delta(Vector2(0.0f, 0.0f));
-    p->dragging = false;
-    p->useDragThreshold = true;
-    p->set_pressPosition(p->get_position());
-    p->pointerPressRaycast = p->pointerCurrentRaycast;
-    module->DeselectIfSelectionChanged(g, p);
-    if (enterOnPress && p->pointerEnter != g)
-    {
-        module->HandlePointerExitAndEnter(p, g);
-        KavexGCWriteBarrier(&p->pointerEnter, g);
-    }
-    GameObject* newPressed = EventExecution::ExecuteHierarchy(g, p, EventExecution::pointerDownHandler);
-    if (!newPressed)
-        newPressed = EventExecution::GetEventHandler(g, gKavexClassSlot<IPointerClickHandler>);
-    const float now = UnscaledNow();
-    if (SameEngineObject(newPressed, p->lastPress))
-    {
-        p->clickCount = now - p->clickTime < kDoubleClickSeconds ? p->clickCount + 1 : 1;
-        p->clickTime = now;
-    }
-    else
-    {
-        p->clickCount = 1;
-    }
-    p->set_pointerPress(newPressed);
-    KavexGCWriteBarrier(&p->rawPointerPress, g);
-    p->clickTime = now;
-    KavexGCWriteBarrier(&p->pointerDrag, EventExecution::GetEventHandler(g, gKavexClassSlot<IDragHandler>));
-    if (IsPresentObject(p->pointerDrag))
-        EventExecution::Execute(p->pointerDrag, p, EventExecution::initializePotentialDrag);
-    KavexGCWriteBarrier(&module->m_InputPointerEvent, p);
-}
-
-// Up, then click when the press is still eligible (else a drop), then the drag's end.
-void ReleasePointerPress(PointerEventData* p, GameObject* g)
-{
-    EventExecution::Execute(p->get_pointerPress(), p, EventExecution::pointerUpHandler);
-    GameObject* clickHandler = EventExecution::GetEventHandler(g, gKavexClassSlot<IPointerClickHandler>);
-    const bool dragging = IsPresentObject(p->pointerDrag) && p->dragging;
-    if (IsPresentObject(p->get_pointerPress()) && SameEngineObject(p->get_pointerPress(), clickHandler) && p->eligibleForClick)
-        EventExecution::Execute(p->get_pointerPress(), p, EventExecution::pointerClickHandler);
-    else if (dragging)
-        EventExecution::ExecuteHierarchy(g, p, EventExecution::dropHandler);
-    p->eligibleForClick = false;
-    p->set_pointerPress(nullptr);
-    KavexGCWriteBarrier(&p->rawPointerPress, nullptr);
-    if (dragging)
-        EventExecution::Execute(p->pointerDrag, p, EventExecution::endDragHandler);
-    p->dragging = false;
-    KavexGCWriteBarrier(&p->pointerDrag, nullptr);
 }
 } // namespace
 
@@ -198,42 +130,12 @@ void StandaloneInputModule::Process()
 
 bool StandaloneInputModule::ProcessTouchEvents()
 {
-    BaseInput* source = get_input();
-    const int32_t count = InputSource::TouchCount(source);
-    for (int32_t i = 0; i < count; ++i)
-    {
-        const Touch touch = InputSource::TouchAt(source, i);
-        if (touch.m_Type == kIndirectTouch)
-            continue;
-        bool pressed = false;
-        bool released = false;
-        PointerEventData* pointer = GetTouchPointerEventData(touch, KavexOut<bool>{&pressed}, KavexOut<bool>{&released});
-        ProcessTouchPress(pointer, pressed, released);
-        if (!released)
-        {
-            ProcessMove(pointer);
-            ProcessDrag(pointer);
-        }
-        else
-        {
-            RemovePointerData(pointer);
-        }
-    }
-    return count > 0;
+    return PointerPress::ProcessTouches(this, &m_InputPointerEvent);
 }
 
 void StandaloneInputModule::ProcessTouchPress(PointerEventData* pointerEvent, bool pressed, bool released)
 {
-    GameObject* g = pointerEvent->pointerCurrentRaycast.m_GameObject;
-    if (pressed)
-        PressPointer(this, pointerEvent, g, true);
-    if (!released)
-        return;
-    ReleasePointerPress(pointerEvent, g);
-    // A lifted finger leaves what it touched.
-    EventExecution::ExecuteHierarchy(pointerEvent->pointerEnter, pointerEvent, EventExecution::pointerExitHandler);
-    KavexGCWriteBarrier(&pointerEvent->pointerEnter, nullptr);
-    KavexGCWriteBarrier(&m_InputPointerEvent, pointerEvent);
+    PointerPress::TouchPress(this, pointerEvent, pressed, released, &m_InputPointerEvent);
 }
 
 void StandaloneInputModule::ProcessMouseEvent(int32_t id)
@@ -266,14 +168,17 @@ void StandaloneInputModule::ProcessMousePress(MouseButtonEventData* data)
     PointerEventData* pointer = data->buttonData;
     GameObject* g = pointer->pointerCurrentRaycast.m_GameObject;
     if (data->PressedThisFrame())
-        PressPointer(this, pointer, g, false);
+    {
+        PointerPress::Press(this, pointer, g, false);
+        KavexGCWriteBarrier(&m_InputPointerEvent, pointer);
+    }
     if (data->ReleasedThisFrame())
         ReleaseMouse(pointer, g);
 }
 
 void StandaloneInputModule::ReleaseMouse(PointerEventData* pointerEvent, GameObject* currentOverGo)
 {
-    ReleasePointerPress(pointerEvent, currentOverGo);
+    PointerPress::Release(pointerEvent, currentOverGo);
     // An object passed over while another was held gets its enter now.
     if (!SameEngineObject(currentOverGo, pointerEvent->pointerEnter))
     {
@@ -306,7 +211,7 @@ Vector2 StandaloneInputModule::GetRawMoveVector()
 
 bool StandaloneInputModule::SendMoveEventToSelectedObject()
 {
-    const float now = UnscaledNow();
+    const float now = PointerPress::UnscaledTime();
     const Vector2 move = GetRawMoveVector();
     if (IsApproximatelyZero(move.x) && IsApproximatelyZero(move.y))
     {

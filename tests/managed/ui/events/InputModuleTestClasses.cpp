@@ -117,6 +117,7 @@ KX_CLASS(kUITestsImage, "UITests", "TableInput", TableInput, UI::BaseInput)
     kx.Method<&Self::get_mousePosition>("get_mousePosition", kVirtual);
     kx.Method<&Self::GetMouseButtonDown>("GetMouseButtonDown", kVirtual);
     kx.Method<&Self::GetMouseButtonUp>("GetMouseButtonUp", kVirtual);
+    kx.Method<&Self::GetMouseButton>("GetMouseButton", kVirtual);
     kx.Method<&Self::get_touchCount>("get_touchCount", kVirtual);
     kx.Method<&Self::get_mousePresent>("get_mousePresent", kVirtual);
     kx.Method<&Self::GetTouch>("GetTouch", kVirtual);

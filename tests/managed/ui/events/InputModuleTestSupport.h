@@ -63,6 +63,7 @@ struct TableInput : QuarnEngine::UI::BaseInput
     QuarnEngine::Vector2 m_MousePosition;
     int32_t m_DownBits;
     int32_t m_UpBits;
+    int32_t m_HeldBits;
     int32_t m_TouchCount;
     bool m_MousePresent;
     bool m_TouchSupported;
@@ -79,6 +80,7 @@ struct TableInput : QuarnEngine::UI::BaseInput
     QuarnEngine::Vector2 get_mousePosition() { return m_MousePosition; }
     bool GetMouseButtonDown(int32_t button) { return (m_DownBits >> button) & 1; }
     bool GetMouseButtonUp(int32_t button) { return (m_UpBits >> button) & 1; }
+    bool GetMouseButton(int32_t button) { return (m_HeldBits >> button) & 1; }
     int32_t get_touchCount() { return m_TouchCount; }
 };
 
