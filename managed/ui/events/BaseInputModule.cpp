@@ -50,7 +50,7 @@ void BaseInputModule::OnDisable()
 
 BaseInput* BaseInputModule::get_input()
 {
-    if (m_InputOverride)
+    if (IsPresentObject(m_InputOverride))
         return m_InputOverride;
     if (!IsPresentObject(m_DefaultInput))
     {
