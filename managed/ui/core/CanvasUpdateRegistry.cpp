@@ -1,7 +1,9 @@
 // QuarnEngine.UI.CanvasUpdateRegistry: the per-frame layout, clipping and
 // graphic passes over the queued UI elements.
 #include "managed/ui/core/CanvasUpdateRegistry.h"
+#include <algorithm>
 #include <string>
+#include <vector>
 #include "managed/corlib/CorlibDelegates.h"
 #include "managed/ui-module/UIModuleTypes.h"
 #include "managed/ui/core/ClipperRegistry.h"
@@ -15,31 +17,66 @@ namespace
 {
 CanvasUpdateRegistry* gCanvasUpdateRegistry = nullptr;
 
-// One operation of the element interface, found once.
-struct ElementOperation
+// The element interface's operations, in declaration order.
+enum ElementOperation : int32_t
 {
-    const char* name;
-    int32_t parameterCount;
+    kElementRebuild,
+    kElementTransform,
+    kElementLayoutComplete,
+    kElementGraphicUpdateComplete,
+    kElementIsDestroyed,
+    kElementOperationCount,
 };
-constexpr ElementOperation kRebuild{"Rebuild", 1};
-constexpr ElementOperation kElementTransform{"get_transform", 0};
-constexpr ElementOperation kLayoutComplete{"LayoutComplete", 0};
-constexpr ElementOperation kGraphicUpdateComplete{"GraphicUpdateComplete", 0};
-constexpr ElementOperation kIsDestroyed{"IsDestroyed", 0};
 
-KavexMethod* InterfaceMethod(const ElementOperation& operation)
+KavexMethod* InterfaceMethod(ElementOperation operation)
 {
-    return CoreFindDeclaredMethod(gKavexClassSlot<ICanvasElement>, operation.name, operation.parameterCount);
+    static KavexMethod* const methods[kElementOperationCount] = {
+        CoreFindDeclaredMethod(gKavexClassSlot<ICanvasElement>, "Rebuild", 1),
+        CoreFindDeclaredMethod(gKavexClassSlot<ICanvasElement>, "get_transform", 0),
+        CoreFindDeclaredMethod(gKavexClassSlot<ICanvasElement>, "LayoutComplete", 0),
+        CoreFindDeclaredMethod(gKavexClassSlot<ICanvasElement>, "GraphicUpdateComplete", 0),
+        CoreFindDeclaredMethod(gKavexClassSlot<ICanvasElement>, "IsDestroyed", 0),
+    };
+    return methods[operation];
+}
+
+// The bodies of the class met last: the queues mostly hold one or two
+// classes, so a frame's calls seldom search the class's methods.
+struct ElementBodies
+{
+    KavexClass* klass = nullptr;
+    bool isEngineObject = false;
+    KavexMethod* bodies[kElementOperationCount] = {};
+};
+
+const ElementBodies& BodiesOf(KavexObject* element)
+{
+    static ElementBodies cache;
+    KavexClass* klass = KavexObjectGetClass(element);
+    if (cache.klass != klass)
+    {
+        cache.klass = klass;
+        cache.isEngineObject = KavexClassIsSubclassOf(klass, gKavexClassSlot<Object>, false);
+        for (int32_t i = 0; i < kElementOperationCount; ++i)
+            cache.bodies[i] = KavexObjectGetVirtualMethod(element, InterfaceMethod(ElementOperation(i)));
+    }
+    return cache;
+}
+
+KavexMethod* ElementBody(KavexObject* element, ElementOperation operation)
+{
+    return BodiesOf(element).bodies[operation];
 }
 
 // Calls the operation on the element; the result, and what it threw in exception.
-KavexObject* CallElement(KavexObject* element, KavexMethod* operation, void** arguments, KavexObject*& exception)
+KavexObject* CallElement(KavexObject* element, ElementOperation operation, void** arguments, KavexObject*& exception)
 {
     exception = nullptr;
-    KavexMethod* body = KavexObjectGetVirtualMethod(element, operation);
+    KavexMethod* body = ElementBody(element, operation);
     if (!body)
     {
-        exception = KavexExceptionFromNameMessage(KavexGetCorlib(), "System", "MissingMethodException", KavexMethodGetName(operation));
+        exception = KavexExceptionFromNameMessage(KavexGetCorlib(), "System", "MissingMethodException",
+                                                  KavexMethodGetName(InterfaceMethod(operation)));
         return nullptr;
     }
     return KavexRuntimeInvoke(body, element, arguments, &exception);
@@ -47,9 +84,8 @@ KavexObject* CallElement(KavexObject* element, KavexMethod* operation, void** ar
 
 Transform* ElementTransform(KavexObject* element)
 {
-    static KavexMethod* const operation = InterfaceMethod(kElementTransform);
     KavexObject* exception = nullptr;
-    KavexObject* transform = CallElement(element, operation, nullptr, exception);
+    KavexObject* transform = CallElement(element, kElementTransform, nullptr, exception);
     return exception ? nullptr : static_cast<Transform*>(transform);
 }
 
@@ -60,7 +96,7 @@ void LogElementException(KavexObject* element, KavexObject* exception)
 }
 
 // A completion or rebuild call whose exception is logged, never raised.
-void CallElementLogged(KavexObject* element, KavexMethod* operation, void** arguments)
+void CallElementLogged(KavexObject* element, ElementOperation operation, void** arguments)
 {
     KavexObject* exception = nullptr;
     CallElement(element, operation, arguments, exception);
@@ -70,9 +106,8 @@ void CallElementLogged(KavexObject* element, KavexMethod* operation, void** argu
 
 bool ElementIsDestroyed(KavexObject* element)
 {
-    static KavexMethod* const operation = InterfaceMethod(kIsDestroyed);
     KavexObject* exception = nullptr;
-    KavexObject* result = CallElement(element, operation, nullptr, exception);
+    KavexObject* result = CallElement(element, kElementIsDestroyed, nullptr, exception);
     if (exception)
     {
         LogElementException(element, exception);
@@ -86,9 +121,7 @@ bool ValidForRebuild(KavexObject* element)
 {
     if (!element)
         return false;
-    if (KavexClassIsSubclassOf(KavexObjectGetClass(element), gKavexClassSlot<Object>, false))
-        return IsPresentObject(static_cast<Object*>(element));
-    return true;
+    return !BodiesOf(element).isEngineObject || IsPresentObject(static_cast<Object*>(element));
 }
 
 int32_t ParentDepth(Transform* transform)
@@ -99,9 +132,33 @@ int32_t ParentDepth(Transform* transform)
     return depth;
 }
 
-int32_t CompareElementDepth(KavexObject* lhs, KavexObject* rhs)
+// Shallow elements first, equal depths in queue order. Each
+// element's depth is worked out once (a comparison asking the elements would
+// call script code many times per element). Main thread only; the storage is
+// reused from frame to frame.
+void SortByDepth(IndexedSet* queue)
 {
-    return ParentDepth(ElementTransform(lhs)) - ParentDepth(ElementTransform(rhs));
+    struct ElementDepth
+    {
+        KavexObject* element;
+        int32_t depth;
+    };
+    static std::vector<ElementDepth> depths;
+    static std::vector<KavexObject*> order;
+    depths.clear();
+    for (int32_t i = 0; i < queue->get_Count(); ++i)
+    {
+        KavexObject* element = queue->get_Item(i);
+        depths.push_back({element, element ? ParentDepth(ElementTransform(element)) : 0});
+    }
+    const auto shallower = [](const ElementDepth& lhs, const ElementDepth& rhs) { return lhs.depth < rhs.depth; };
+    if (std::is_sorted(depths.begin(), depths.end(), shallower))
+        return;
+    std::stable_sort(depths.begin(), depths.end(), shallower);
+    order.clear();
+    for (const ElementDepth& entry : depths)
+        order.push_back(entry.element);
+    queue->Reorder(order.data(), int32_t(order.size()));
 }
 
 // The error text followed by the element's own text.
@@ -112,9 +169,8 @@ void LogElementError(const char* what, KavexObject* element)
 
 // Drops null entries, and destroyed ones with their completion call, walking
 // down so that the swap-with-last removal skips nothing.
-void CleanQueue(IndexedSet* queue, const ElementOperation& completion)
+void CleanQueue(IndexedSet* queue, ElementOperation completion)
 {
-    KavexMethod* const complete = InterfaceMethod(completion);
     for (int32_t i = queue->get_Count() - 1; i >= 0; --i)
     {
         KavexObject* element = queue->get_Item(i);
@@ -126,7 +182,7 @@ void CleanQueue(IndexedSet* queue, const ElementOperation& completion)
         if (ElementIsDestroyed(element))
         {
             queue->RemoveAt(i);
-            CallElementLogged(element, complete, nullptr);
+            CallElementLogged(element, completion, nullptr);
         }
     }
 }
@@ -134,7 +190,6 @@ void CleanQueue(IndexedSet* queue, const ElementOperation& completion)
 // Each phase over the queue as it grows; one element's failure stops nothing.
 void RebuildPhases(IndexedSet* queue, CanvasUpdate first, CanvasUpdate last)
 {
-    static KavexMethod* const rebuild = InterfaceMethod(kRebuild);
     for (int32_t phase = first; phase <= last; ++phase)
     {
         for (int32_t i = 0; i < queue->get_Count(); ++i)
@@ -144,18 +199,17 @@ void RebuildPhases(IndexedSet* queue, CanvasUpdate first, CanvasUpdate last)
                 continue;
             int32_t value = phase;
             void* arguments[] = {&value};
-            CallElementLogged(element, rebuild, arguments);
+            CallElementLogged(element, kElementRebuild, arguments);
         }
     }
 }
 
-void CompleteQueue(IndexedSet* queue, const ElementOperation& completion)
+void CompleteQueue(IndexedSet* queue, ElementOperation completion)
 {
-    KavexMethod* const complete = InterfaceMethod(completion);
     for (int32_t i = 0; i < queue->get_Count(); ++i)
     {
         if (KavexObject* element = queue->get_Item(i))
-            CallElementLogged(element, complete, nullptr);
+            CallElementLogged(element, completion, nullptr);
     }
 }
 } // namespace
@@ -216,14 +270,14 @@ void CanvasUpdateRegistry::UnRegisterCanvasElementForRebuild(ICanvasElement* ele
         LogElementError("Trying to remove from rebuild list while we are already inside a rebuild loop. This is not supported: ", element);
     else
     {
-        CoreInvokeOrRaise(KavexObjectGetVirtualMethod(element, InterfaceMethod(kLayoutComplete)), element, nullptr);
+        CoreInvokeOrRaise(KavexObjectGetVirtualMethod(element, InterfaceMethod(kElementLayoutComplete)), element, nullptr);
         registry->m_LayoutRebuildQueue->Remove(element);
     }
     if (registry->m_PerformingGraphicUpdate)
         LogElementError("Trying to remove from rebuild list while we are already inside a rebuild loop. This is not supported: ", element);
     else
     {
-        CoreInvokeOrRaise(KavexObjectGetVirtualMethod(element, InterfaceMethod(kGraphicUpdateComplete)), element, nullptr);
+        CoreInvokeOrRaise(KavexObjectGetVirtualMethod(element, InterfaceMethod(kElementGraphicUpdateComplete)), element, nullptr);
         registry->m_GraphicRebuildQueue->Remove(element);
     }
 }
@@ -241,13 +295,13 @@ bool CanvasUpdateRegistry::IsRebuildingGraphics()
 void CanvasUpdateRegistry::PerformUpdate()
 {
     UISystemProfilerApi::BeginSample(UISystemProfilerApi::kSampleLayout);
-    CleanQueue(m_LayoutRebuildQueue, kLayoutComplete);
-    CleanQueue(m_GraphicRebuildQueue, kGraphicUpdateComplete);
+    CleanQueue(m_LayoutRebuildQueue, kElementLayoutComplete);
+    CleanQueue(m_GraphicRebuildQueue, kElementGraphicUpdateComplete);
 
     m_PerformingLayoutUpdate = true;
-    m_LayoutRebuildQueue->Sort(&CompareElementDepth);
+    SortByDepth(m_LayoutRebuildQueue);
     RebuildPhases(m_LayoutRebuildQueue, kCanvasUpdatePreLayout, kCanvasUpdatePostLayout);
-    CompleteQueue(m_LayoutRebuildQueue, kLayoutComplete);
+    CompleteQueue(m_LayoutRebuildQueue, kElementLayoutComplete);
     m_LayoutRebuildQueue->Clear();
     m_PerformingLayoutUpdate = false;
 
@@ -255,7 +309,7 @@ void CanvasUpdateRegistry::PerformUpdate()
 
     m_PerformingGraphicUpdate = true;
     RebuildPhases(m_GraphicRebuildQueue, kCanvasUpdatePreRender, kCanvasUpdateLatePreRender);
-    CompleteQueue(m_GraphicRebuildQueue, kGraphicUpdateComplete);
+    CompleteQueue(m_GraphicRebuildQueue, kElementGraphicUpdateComplete);
     m_GraphicRebuildQueue->Clear();
     m_PerformingGraphicUpdate = false;
     UISystemProfilerApi::EndSample(UISystemProfilerApi::kSampleLayout);

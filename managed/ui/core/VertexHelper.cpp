@@ -53,7 +53,7 @@ void TakeStream(StreamList<T>*& list)
 }
 
 template <class T>
-void AppendArray(StreamList<T>* list, KavexArrayOf<T>* values)
+void AppendToStream(StreamList<T>* list, KavexArrayOf<T>* values)
 {
     const uintptr_t count = values ? values->Length() : 0;
     for (uintptr_t i = 0; i < count; ++i)
@@ -81,15 +81,15 @@ void VertexHelper::ctor(Mesh* mesh)
 {
     InitializeListIfRequired();
     MeshApi* source = Api(mesh);
-    AppendArray(m_Positions, source->get_vertices());
-    AppendArray(m_Colors, source->get_colors32());
-    AppendArray(m_Uv0S, source->get_uv());
-    AppendArray(m_Uv1S, source->get_uv2());
-    AppendArray(m_Uv2S, source->get_uv3());
-    AppendArray(m_Uv3S, source->get_uv4());
-    AppendArray(m_Normals, source->get_normals());
-    AppendArray(m_Tangents, source->get_tangents());
-    AppendArray(m_Indices, source->GetIndices(0));
+    AppendToStream(m_Positions, source->get_vertices());
+    AppendToStream(m_Colors, source->get_colors32());
+    AppendToStream(m_Uv0S, source->get_uv());
+    AppendToStream(m_Uv1S, source->get_uv2());
+    AppendToStream(m_Uv2S, source->get_uv3());
+    AppendToStream(m_Uv3S, source->get_uv4());
+    AppendToStream(m_Normals, source->get_normals());
+    AppendToStream(m_Tangents, source->get_tangents());
+    AppendToStream(m_Indices, source->GetIndices(0));
 }
 
 void VertexHelper::Clear()

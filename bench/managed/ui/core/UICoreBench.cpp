@@ -1,0 +1,236 @@
+// The canvas update's two speed goals, each against its baseline in the same
+// run:
+// - VertexHelper.FillMesh of 4,000 vertices (1,000 quads, all nine streams),
+//   against the engine mesh's own channel setters called from C++ with the
+//   same data. Goal: at most 1.5 times the baseline's time.
+// - CanvasUpdateRegistry.PerformUpdate with 1,000 elements queued for layout
+//   and graphics (5,000 Rebuild calls), against a C++ loop making the same
+//   5,000 managed Rebuild invocations. Goal: at most twice the baseline's time.
+#include <benchmark/benchmark.h>
+#include "managed/ui-module/UIModuleTypes.h"
+#include "managed/ui/core/CanvasUpdateRegistry.h"
+#include "managed/ui/core/VertexHelper.h"
+#include "Platform/Kavex/KavexClassBuilder.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Misc/ObjectModelStart.h"
+#include "Runtime/Scripting/RegisterAllInternalCalls.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
+#include "Runtime/Utilities/StaticInitCleanup.h"
+#include "tests/Platform/Kavex/KavexTestDomain.h"
+#include "tests/Support/KavexManagerTestSupport.h"
+
+namespace UICoreBench
+{
+namespace UI = QuarnEngine::UI;
+
+constexpr int kQuadCount = 1000;
+constexpr int kVertexCount = kQuadCount * 4;
+constexpr int kElementCount = 1000;
+constexpr int kRebuildPhases = 5;
+
+// A queued element whose calls do next to nothing.
+struct BenchElement : KavexObject
+{
+    int32_t m_Rebuilds;
+
+    void Rebuild(UI::CanvasUpdate) { ++m_Rebuilds; }
+    QuarnEngine::Transform* get_transform() { return nullptr; }
+    void LayoutComplete() {}
+    void GraphicUpdateComplete() {}
+    bool IsDestroyed() { return false; }
+};
+
+namespace
+{
+void EmptyProfilerSample(int32_t) {}
+
+// The profiler's members are empty natively; their bodies stand in here.
+void RegisterInternalCalls(void*)
+{
+    RegisterAllInternalCalls();
+    Scripting::AddInternalCall("QuarnEngine.UISystemProfilerApi::BeginSample", reinterpret_cast<const void*>(&EmptyProfilerSample));
+    Scripting::AddInternalCall("QuarnEngine.UISystemProfilerApi::EndSample", reinterpret_cast<const void*>(&EmptyProfilerSample));
+}
+StaticInitCleanupEntry gUICoreBenchStaticInit(&RegisterInternalCalls, nullptr, 10);
+
+struct CoreWorld
+{
+    UI::VertexHelper* helper = nullptr;
+    QuarnEngine::Mesh* helperMesh = nullptr;
+    QuarnEngine::Mesh* nativeMesh = nullptr;
+    KavexArrayOf<KavexObject*>* elements = nullptr;
+};
+
+QuarnEngine::Mesh* NewBenchMesh()
+{
+    return static_cast<QuarnEngine::Mesh*>(Scripting::NewObjectConstructedLogged(gKavexClassSlot<QuarnEngine::Mesh>));
+}
+
+CoreWorld* MakeWorld()
+{
+    if (!EnsureKavexTestDomain())
+        return nullptr;
+    InitializeBaseObjectModule();
+    if (!StartObjectModelClasses())
+        return nullptr;
+    StartKavexManagerForTests({{"QuarnEngine.dll", 0},
+                               {"QuarnEngine.CoreModule.dll", 2},
+                               {QuarnEngine::kUIModuleImage, 2},
+                               {UI::kUIImage, 0}});
+    static CoreWorld world;
+    world.helper = static_cast<UI::VertexHelper*>(KavexObjectNew(gKavexClassSlot<UI::VertexHelper>));
+    for (int quad = 0; quad < kQuadCount; ++quad)
+    {
+        const float x = float(quad);
+        const int32_t start = world.helper->get_currentVertCount();
+        for (int corner = 0; corner < 4; ++corner)
+        {
+            const float u = float(corner & 1);
+            const float v = float(corner >> 1);
+            world.helper->AddVert(QuarnEngine::Vector3(x + u, v, 0.0f), QuarnEngine::Color32{255, 128, 64, 255},
+                                  QuarnEngine::Vector2(u, v), QuarnEngine::Vector2(v, u), QuarnEngine::Vector2(u, u),
+                                  QuarnEngine::Vector2(v, v), QuarnEngine::Vector3(0.0f, 0.0f, -1.0f),
+                                  QuarnEngine::Vector4(1.0f, 0.0f, 0.0f, -1.0f));
+        }
+        world.helper->AddTriangle(start, start + 1, start + 2);
+        world.helper->AddTriangle(start + 2, start + 3, start);
+    }
+    world.helperMesh = NewBenchMesh();
+    world.nativeMesh = NewBenchMesh();
+    world.elements = static_cast<KavexArrayOf<KavexObject*>*>(
+        KavexArrayNew(System::Collections::Generic::ElementClassOf<KavexObject*>(), kElementCount));
+    for (int i = 0; i < kElementCount; ++i)
+        KavexGCWriteBarrier(&(*world.elements)[i], KavexObjectNew(gKavexClassSlot<BenchElement>));
+    static void* roots[4] = {world.helper, world.helperMesh, world.nativeMesh, world.elements};
+    benchmark::DoNotOptimize(roots);
+    return &world;
+}
+
+CoreWorld* GetWorld()
+{
+    static CoreWorld* world = MakeWorld();
+    return world;
+}
+
+template <class T>
+const T* StreamData(System::Collections::Generic::List<T>* list)
+{
+    return &(*list->m_Items)[0];
+}
+
+void BM_NativeMeshSettersSameStreams(benchmark::State& state)
+{
+    CoreWorld* world = GetWorld();
+    if (!world)
+    {
+        state.SkipWithError("the object model did not start");
+        return;
+    }
+    UI::VertexHelper* helper = world->helper;
+    ::Mesh* mesh = static_cast<::Mesh*>(world->nativeMesh->m_CachedPtr);
+    const uint32_t count = uint32_t(kVertexCount);
+    for (auto _ : state)
+    {
+        mesh->Clear(true);
+        mesh->SetVertices(reinterpret_cast<const Vector3f*>(StreamData(helper->m_Positions)), count);
+        mesh->SetColors32(reinterpret_cast<const ColorRGBA*>(StreamData(helper->m_Colors)), count);
+        QuarnEngine::UI::VertexHelper::List<QuarnEngine::Vector2>* uvs[] = {helper->m_Uv0S, helper->m_Uv1S, helper->m_Uv2S,
+                                                                          helper->m_Uv3S};
+        for (int set = 0; set < 4; ++set)
+            mesh->SetUVs(set, reinterpret_cast<const float*>(StreamData(uvs[set])), 2, count);
+        mesh->SetNormals(reinterpret_cast<const Vector3f*>(StreamData(helper->m_Normals)), count);
+        mesh->SetTangents(reinterpret_cast<const Vector4f*>(StreamData(helper->m_Tangents)), count);
+        mesh->SetIndices(StreamData(helper->m_Indices), uint32_t(helper->m_Indices->m_Size), 0, 0, true, 0);
+        mesh->RecalculateBounds();
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kVertexCount);
+}
+BENCHMARK(BM_NativeMeshSettersSameStreams);
+
+void BM_VertexHelperFillMesh(benchmark::State& state)
+{
+    CoreWorld* world = GetWorld();
+    if (!world)
+    {
+        state.SkipWithError("the object model did not start");
+        return;
+    }
+    for (auto _ : state)
+    {
+        world->helper->FillMesh(world->helperMesh);
+        benchmark::ClobberMemory();
+    }
+    if (QuarnEngine::Api(world->helperMesh)->get_vertices()->Length() != uintptr_t(kVertexCount))
+        state.SkipWithError("the mesh did not take the vertices");
+    state.SetItemsProcessed(state.iterations() * kVertexCount);
+}
+BENCHMARK(BM_VertexHelperFillMesh);
+
+void BM_ManagedRebuildInvocations(benchmark::State& state)
+{
+    CoreWorld* world = GetWorld();
+    if (!world)
+    {
+        state.SkipWithError("the object model did not start");
+        return;
+    }
+    KavexMethod* rebuild = QuarnEngine::CoreFindDeclaredMethod(gKavexClassSlot<UI::ICanvasElement>, "Rebuild", 1);
+    for (auto _ : state)
+    {
+        for (int32_t phase = 0; phase < kRebuildPhases; ++phase)
+        {
+            for (int i = 0; i < kElementCount; ++i)
+            {
+                KavexObject* element = (*world->elements)[i];
+                int32_t value = phase;
+                void* arguments[] = {&value};
+                KavexObject* exception = nullptr;
+                KavexRuntimeInvoke(KavexObjectGetVirtualMethod(element, rebuild), element, arguments, &exception);
+            }
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kElementCount * kRebuildPhases);
+}
+BENCHMARK(BM_ManagedRebuildInvocations);
+
+void BM_PerformUpdateOfQueuedElements(benchmark::State& state)
+{
+    CoreWorld* world = GetWorld();
+    if (!world)
+    {
+        state.SkipWithError("the object model did not start");
+        return;
+    }
+    UI::CanvasUpdateRegistry* registry = UI::CanvasUpdateRegistry::get_instance();
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        for (int i = 0; i < kElementCount; ++i)
+        {
+            auto* element = static_cast<UI::ICanvasElement*>((*world->elements)[i]);
+            UI::CanvasUpdateRegistry::RegisterCanvasElementForLayoutRebuild(element);
+            UI::CanvasUpdateRegistry::RegisterCanvasElementForGraphicRebuild(element);
+        }
+        state.ResumeTiming();
+        registry->PerformUpdate();
+    }
+    if (static_cast<BenchElement*>((*world->elements)[0])->m_Rebuilds == 0)
+        state.SkipWithError("nothing was rebuilt");
+    state.SetItemsProcessed(state.iterations() * kElementCount * kRebuildPhases);
+}
+BENCHMARK(BM_PerformUpdateOfQueuedElements);
+} // namespace
+} // namespace UICoreBench
+
+KX_CLASS("UICoreBench.dll", "UICoreBench", "BenchElement", UICoreBench::BenchElement, KavexObject)
+    constexpr uint32_t kVirtual = kKavexMethodPublic | kKavexMethodVirtual;
+    kx.Flags(kKavexClassPublic);
+    kx.Implements<QuarnEngine::UI::ICanvasElement>();
+    KX_FIELD(m_Rebuilds)
+    kx.Method<&Self::Rebuild>("Rebuild", kVirtual);
+    kx.Method<&Self::get_transform>("get_transform", kVirtual);
+    kx.Method<&Self::LayoutComplete>("LayoutComplete", kVirtual);
+    kx.Method<&Self::GraphicUpdateComplete>("GraphicUpdateComplete", kVirtual);
+    kx.Method<&Self::IsDestroyed>("IsDestroyed", kVirtual);
+KX_END()
