@@ -4,8 +4,11 @@
 #include <cstring>
 #include <set>
 #include <vector>
+#include "managed/text/UIVertexStreams.h"
 #include "managed/ui/core/VertexHelper.h"
 #include "Platform/Kavex/KavexApi.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
+#include "Runtime/Utilities/StaticInitCleanup.h"
 #include "tests/managed/ui/UITestSupport.h"
 
 namespace UITests
@@ -17,6 +20,37 @@ using QuarnEngine::UIVertex;
 using QuarnEngine::Vector2;
 using QuarnEngine::Vector3;
 using QuarnEngine::Vector4;
+
+namespace
+{
+template <class T>
+using List = System::Collections::Generic::List<T>;
+
+// The canvas renderer's stream conversions, standing in for its native bodies.
+void SplitStreamsForTests(List<UIVertex>* verts, List<Vector3>* positions, List<Color32>* colors, List<Vector2>* uv0,
+                          List<Vector2>* uv1, List<Vector2>* uv2, List<Vector2>* uv3, List<Vector3>* normals,
+                          List<Vector4>* tangents)
+{
+    QuarnEngine::UIVertexStreams::SplitUIVertexStreams(verts, {positions, colors, uv0, uv1, uv2, uv3, normals, tangents});
+}
+void SplitIndicesForTests(List<UIVertex>* verts, List<int32_t>* indices)
+{
+    QuarnEngine::UIVertexStreams::SplitIndicesStreams(verts, indices);
+}
+void CreateStreamForTests(List<UIVertex>* verts, List<Vector3>* positions, List<Color32>* colors, List<Vector2>* uv0,
+                          List<Vector2>* uv1, List<Vector2>* uv2, List<Vector2>* uv3, List<Vector3>* normals,
+                          List<Vector4>* tangents, List<int32_t>* indices)
+{
+    QuarnEngine::UIVertexStreams::CreateUIVertexStream(verts, {positions, colors, uv0, uv1, uv2, uv3, normals, tangents}, indices);
+}
+void RegisterStreamTestBodies(void*)
+{
+    Scripting::AddInternalCall("QuarnEngine.CanvasRenderer::SplitUIVertexStreamsInternal", reinterpret_cast<const void*>(&SplitStreamsForTests));
+    Scripting::AddInternalCall("QuarnEngine.CanvasRenderer::SplitIndicesStreamsInternal", reinterpret_cast<const void*>(&SplitIndicesForTests));
+    Scripting::AddInternalCall("QuarnEngine.CanvasRenderer::CreateUIVertexStreamInternal", reinterpret_cast<const void*>(&CreateStreamForTests));
+}
+StaticInitCleanupEntry gVertexHelperStreamBodiesStaticInit(&RegisterStreamTestBodies, nullptr, 11);
+} // namespace
 
 class VertexHelperTest : public UITest
 {
@@ -184,5 +218,40 @@ TEST_F(VertexHelperTest, AMeshReadIntoAHelperFillsAnotherMeshWithTheSameNineStre
     EXPECT_EQ((*b->get_uv4())[3].y, 0.4f);
     source->Dispose();
     copy->Dispose();
+}
+TEST_F(VertexHelperTest, VertexListsFillTheStreamsAndComeBackAsTriangles)
+{
+    auto* triangles = static_cast<List<UIVertex>*>(Scripting::NewObject(gKavexClassSlot<List<UIVertex>>));
+    for (int i = 0; i < 6; ++i)
+    {
+        UIVertex vertex;
+        vertex.position = Vector3(float(i), 0.0f, 0.0f);
+        triangles->Add(vertex);
+    }
+    UI::VertexHelper* helper = NewHelper();
+    helper->AddUIVertexTriangleStream(nullptr); // ignored
+    helper->AddUIVertexTriangleStream(triangles);
+    EXPECT_EQ(helper->get_currentVertCount(), 6);
+    ASSERT_EQ(helper->get_currentIndexCount(), 6);
+    for (int32_t i = 0; i < 6; ++i)
+        EXPECT_EQ((*helper->m_Indices->m_Items)[i], i);
+
+    // A list with indices: the conversion refills the streams from it, the
+    // indices are appended as they are.
+    auto* indices = static_cast<List<int32_t>*>(Scripting::NewObject(gKavexClassSlot<List<int32_t>>));
+    for (int32_t index : {0, 1, 2})
+        indices->Add(index);
+    helper->AddUIVertexStream(triangles, indices);
+    helper->AddUIVertexStream(nullptr, nullptr);
+    EXPECT_EQ(helper->get_currentVertCount(), 6);
+    EXPECT_EQ(helper->get_currentIndexCount(), 9);
+    EXPECT_EQ((*helper->m_Indices->m_Items)[6], 0);
+
+    auto* stream = static_cast<List<UIVertex>*>(Scripting::NewObject(gKavexClassSlot<List<UIVertex>>));
+    helper->GetUIVertexStream(stream);
+    ASSERT_EQ(stream->m_Size, 9);
+    EXPECT_EQ((*stream->m_Items)[5].position.x, 5.0f);
+    EXPECT_EQ((*stream->m_Items)[8].position.x, 2.0f);
+    helper->Dispose();
 }
 } // namespace UITests
