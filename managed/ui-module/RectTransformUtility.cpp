@@ -39,6 +39,19 @@ Vector2 Transposed(Vector2 v)
 {
     return Vector2(v.y, v.x);
 }
+
+// Calls flip on every child of the rect that is a rect transform, in child order.
+template <class Flip>
+void FlipChildRects(RectTransform* rect, Flip flip)
+{
+    TransformApi* transform = Api(static_cast<Transform*>(rect));
+    const int32_t count = transform->get_childCount();
+    for (int32_t i = 0; i < count; ++i)
+    {
+        if (RectTransform* child = AsRectTransform(transform->GetChild(i)))
+            flip(child);
+    }
+}
 } // namespace
 
 Ray RectTransformUtility::ScreenPointToRay(Camera* camera, Vector2 screenPos)
@@ -108,15 +121,7 @@ void RectTransformUtility::FlipLayoutOnAxis(RectTransform* rect, int32_t axis, b
         return;
     RectTransformApi* layout = Api(rect);
     if (recursive)
-    {
-        TransformApi* transform = Api(static_cast<Transform*>(rect));
-        const int32_t count = transform->get_childCount();
-        for (int32_t i = 0; i < count; ++i)
-        {
-            if (RectTransform* child = AsRectTransform(transform->GetChild(i)))
-                FlipLayoutOnAxis(child, axis, false, true);
-        }
-    }
+        FlipChildRects(rect, [axis](RectTransform* child) { FlipLayoutOnAxis(child, axis, false, true); });
     Vector2 pivot = layout->get_pivot();
     AxisOf(pivot, axis) = 1.0f - AxisOf(pivot, axis);
     layout->set_pivot(pivot);
@@ -140,15 +145,7 @@ void RectTransformUtility::FlipLayoutAxes(RectTransform* rect, bool keepPosition
         return;
     RectTransformApi* layout = Api(rect);
     if (recursive)
-    {
-        TransformApi* transform = Api(static_cast<Transform*>(rect));
-        const int32_t count = transform->get_childCount();
-        for (int32_t i = 0; i < count; ++i)
-        {
-            if (RectTransform* child = AsRectTransform(transform->GetChild(i)))
-                FlipLayoutAxes(child, false, true);
-        }
-    }
+        FlipChildRects(rect, [](RectTransform* child) { FlipLayoutAxes(child, false, true); });
     layout->set_pivot(Transposed(layout->get_pivot()));
     layout->set_sizeDelta(Transposed(layout->get_sizeDelta()));
     if (keepPositioning)
