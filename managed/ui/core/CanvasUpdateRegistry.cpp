@@ -106,6 +106,10 @@ void CallElementLogged(KavexObject* element, ElementOperation operation, void** 
 
 bool ElementIsDestroyed(KavexObject* element)
 {
+    // A UI behaviour's own answer needs no call and no box for its result.
+    static KavexMethod* const behaviourAnswer = CoreFindDeclaredMethod(gKavexClassSlot<UIBehaviour>, "IsDestroyed", 0);
+    if (ElementBody(element, kElementIsDestroyed) == behaviourAnswer)
+        return static_cast<UIBehaviour*>(element)->IsDestroyed();
     KavexObject* exception = nullptr;
     KavexObject* result = CallElement(element, kElementIsDestroyed, nullptr, exception);
     if (exception)

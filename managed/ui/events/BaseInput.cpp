@@ -35,59 +35,64 @@ bool BaseInput::GetButtonDown(KavexString* buttonName) { return Input::GetButton
 
 namespace
 {
-// The source's body of a declared query, then its boxed answer unboxed.
-template <class T>
-T AskInputSource(BaseInput* input, const char* name, int32_t parameterCount, void** arguments)
+// The source's body of a declared query, then its boxed answer unboxed. A
+// source that keeps the query as declared is asked directly: no box is
+// made for its answer.
+template <class T, class Declared>
+T AskInputSource(BaseInput* input, const char* name, int32_t parameterCount, void** arguments, Declared declaredQuery)
 {
     KavexMethod* declared = CoreFindDeclaredMethod(gKavexClassSlot<BaseInput>, name, parameterCount);
-    KavexObject* answer = CoreInvokeOrRaise(KavexObjectGetVirtualMethod(input, declared), input, arguments);
+    KavexMethod* body = KavexObjectGetVirtualMethod(input, declared);
+    if (body == declared)
+        return declaredQuery();
+    KavexObject* answer = CoreInvokeOrRaise(body, input, arguments);
     return answer ? *static_cast<T*>(KavexObjectUnbox(answer)) : T{};
 }
 } // namespace
 
 namespace InputSource
 {
-bool MousePresent(BaseInput* input) { return AskInputSource<bool>(input, "get_mousePresent", 0, nullptr); }
+bool MousePresent(BaseInput* input) { return AskInputSource<bool>(input, "get_mousePresent", 0, nullptr, [input] { return input->get_mousePresent(); }); }
 
 bool MouseButtonDown(BaseInput* input, int32_t button)
 {
     void* arguments[] = {&button};
-    return AskInputSource<bool>(input, "GetMouseButtonDown", 1, arguments);
+    return AskInputSource<bool>(input, "GetMouseButtonDown", 1, arguments, [input, button] { return input->GetMouseButtonDown(button); });
 }
 
 bool MouseButtonUp(BaseInput* input, int32_t button)
 {
     void* arguments[] = {&button};
-    return AskInputSource<bool>(input, "GetMouseButtonUp", 1, arguments);
+    return AskInputSource<bool>(input, "GetMouseButtonUp", 1, arguments, [input, button] { return input->GetMouseButtonUp(button); });
 }
 
 bool MouseButton(BaseInput* input, int32_t button)
 {
     void* arguments[] = {&button};
-    return AskInputSource<bool>(input, "GetMouseButton", 1, arguments);
+    return AskInputSource<bool>(input, "GetMouseButton", 1, arguments, [input, button] { return input->GetMouseButton(button); });
 }
 
-Vector2 MousePosition(BaseInput* input) { return AskInputSource<Vector2>(input, "get_mousePosition", 0, nullptr); }
-Vector2 MouseScrollDelta(BaseInput* input) { return AskInputSource<Vector2>(input, "get_mouseScrollDelta", 0, nullptr); }
-bool TouchSupported(BaseInput* input) { return AskInputSource<bool>(input, "get_touchSupported", 0, nullptr); }
-int32_t TouchCount(BaseInput* input) { return AskInputSource<int32_t>(input, "get_touchCount", 0, nullptr); }
+Vector2 MousePosition(BaseInput* input) { return AskInputSource<Vector2>(input, "get_mousePosition", 0, nullptr, [input] { return input->get_mousePosition(); }); }
+Vector2 MouseScrollDelta(BaseInput* input) { return AskInputSource<Vector2>(input, "get_mouseScrollDelta", 0, nullptr, [input] { return input->get_mouseScrollDelta(); }); }
+bool TouchSupported(BaseInput* input) { return AskInputSource<bool>(input, "get_touchSupported", 0, nullptr, [input] { return input->get_touchSupported(); }); }
+int32_t TouchCount(BaseInput* input) { return AskInputSource<int32_t>(input, "get_touchCount", 0, nullptr, [input] { return input->get_touchCount(); }); }
 
 Touch TouchAt(BaseInput* input, int32_t index)
 {
     void* arguments[] = {&index};
-    return AskInputSource<Touch>(input, "GetTouch", 1, arguments);
+    return AskInputSource<Touch>(input, "GetTouch", 1, arguments, [input, index] { return input->GetTouch(index); });
 }
 
 float AxisRaw(BaseInput* input, KavexString* axisName)
 {
     void* arguments[] = {axisName};
-    return AskInputSource<float>(input, "GetAxisRaw", 1, arguments);
+    return AskInputSource<float>(input, "GetAxisRaw", 1, arguments, [input, axisName] { return input->GetAxisRaw(axisName); });
 }
 
 bool ButtonDown(BaseInput* input, KavexString* buttonName)
 {
     void* arguments[] = {buttonName};
-    return AskInputSource<bool>(input, "GetButtonDown", 1, arguments);
+    return AskInputSource<bool>(input, "GetButtonDown", 1, arguments, [input, buttonName] { return input->GetButtonDown(buttonName); });
 }
 } // namespace InputSource
 } // namespace QuarnEngine::UI

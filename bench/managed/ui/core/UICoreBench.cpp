@@ -3,13 +3,14 @@
 // - VertexHelper.FillMesh of 4,000 vertices (1,000 quads, all nine streams),
 //   against the engine mesh's own channel setters called from C++ with the
 //   same data. Goal: at most 1.5 times the baseline's time.
-// - CanvasUpdateRegistry.PerformUpdate with 1,000 elements queued for layout
+// - CanvasUpdateRegistry.PerformUpdate with 1,000 UI behaviours queued for layout
 //   and graphics (5,000 Rebuild calls), against a C++ loop making the same
 //   5,000 managed Rebuild invocations. Goal: at most twice the baseline's time.
 #include <benchmark/benchmark.h>
 #include "managed/ui-module/UIModuleTypes.h"
 #include "managed/ui/core/CanvasUpdateRegistry.h"
 #include "managed/ui/core/VertexHelper.h"
+#include "Platform/Kavex/KavexApi.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Misc/ObjectModelStart.h"
@@ -28,8 +29,9 @@ constexpr int kVertexCount = kQuadCount * 4;
 constexpr int kElementCount = 1000;
 constexpr int kRebuildPhases = 5;
 
-// A queued element whose calls do next to nothing.
-struct BenchElement : KavexObject
+// A queued UI behaviour, as the UI's graphics are, whose calls do next to
+// nothing; it keeps the behaviour's own destroyed test.
+struct BenchElement : UI::UIBehaviour
 {
     int32_t m_Rebuilds;
 
@@ -37,7 +39,6 @@ struct BenchElement : KavexObject
     QuarnEngine::Transform* get_transform() { return nullptr; }
     void LayoutComplete() {}
     void GraphicUpdateComplete() {}
-    bool IsDestroyed() { return false; }
 };
 
 namespace
@@ -99,8 +100,14 @@ CoreWorld* MakeWorld()
     world.nativeMesh = NewBenchMesh();
     world.elements = static_cast<KavexArrayOf<KavexObject*>*>(
         KavexArrayNew(System::Collections::Generic::ElementClassOf<KavexObject*>(), kElementCount));
+    // Elements that count as present without native objects behind them.
+    static char fakeNative[kElementCount];
     for (int i = 0; i < kElementCount; ++i)
-        KavexGCWriteBarrier(&(*world.elements)[i], KavexObjectNew(gKavexClassSlot<BenchElement>));
+    {
+        auto* element = static_cast<BenchElement*>(KavexObjectNew(gKavexClassSlot<BenchElement>));
+        element->m_CachedPtr = &fakeNative[i];
+        KavexGCWriteBarrier(&(*world.elements)[i], element);
+    }
     static void* roots[4] = {world.helper, world.helperMesh, world.nativeMesh, world.elements};
     benchmark::DoNotOptimize(roots);
     return &world;
@@ -203,6 +210,7 @@ void BM_PerformUpdateOfQueuedElements(benchmark::State& state)
         return;
     }
     UI::CanvasUpdateRegistry* registry = UI::CanvasUpdateRegistry::get_instance();
+    uint64_t allocated = 0;
     for (auto _ : state)
     {
         state.PauseTiming();
@@ -213,8 +221,11 @@ void BM_PerformUpdateOfQueuedElements(benchmark::State& state)
             UI::CanvasUpdateRegistry::RegisterCanvasElementForGraphicRebuild(element);
         }
         state.ResumeTiming();
+        const uint64_t before = KavexGCGetTotalAllocatedBytes();
         registry->PerformUpdate();
+        allocated += KavexGCGetTotalAllocatedBytes() - before;
     }
+    state.counters["managed_bytes_per_update"] = double(allocated) / double(state.iterations());
     if (static_cast<BenchElement*>((*world->elements)[0])->m_Rebuilds == 0)
         state.SkipWithError("nothing was rebuilt");
     state.SetItemsProcessed(state.iterations() * kElementCount * kRebuildPhases);
@@ -223,7 +234,7 @@ BENCHMARK(BM_PerformUpdateOfQueuedElements);
 } // namespace
 } // namespace UICoreBench
 
-KX_CLASS("UICoreBench.dll", "UICoreBench", "BenchElement", UICoreBench::BenchElement, KavexObject)
+KX_CLASS("UICoreBench.dll", "UICoreBench", "BenchElement", UICoreBench::BenchElement, QuarnEngine::UI::UIBehaviour)
     constexpr uint32_t kVirtual = kKavexMethodPublic | kKavexMethodVirtual;
     kx.Flags(kKavexClassPublic);
     kx.Implements<QuarnEngine::UI::ICanvasElement>();
@@ -232,5 +243,4 @@ KX_CLASS("UICoreBench.dll", "UICoreBench", "BenchElement", UICoreBench::BenchEle
     kx.Method<&Self::get_transform>("get_transform", kVirtual);
     kx.Method<&Self::LayoutComplete>("LayoutComplete", kVirtual);
     kx.Method<&Self::GraphicUpdateComplete>("GraphicUpdateComplete", kVirtual);
-    kx.Method<&Self::IsDestroyed>("IsDestroyed", kVirtual);
 KX_END()

@@ -41,6 +41,15 @@ struct RebuildProbe : KavexObject
     bool IsDestroyed() { return m_Destroyed; }
 };
 
+// A UI behaviour queued as an element; it logs its rebuilds and completions.
+struct BehaviourElement : UI::UIBehaviour
+{
+    void Rebuild(UI::CanvasUpdate phase) { UIEventLog().push_back("rebuild behaviour " + std::to_string(int32_t(phase))); }
+    QuarnEngine::Transform* get_transform() { return nullptr; }
+    void LayoutComplete() { UIEventLog().push_back("layout-complete behaviour"); }
+    void GraphicUpdateComplete() { UIEventLog().push_back("graphic-complete behaviour"); }
+};
+
 // Logs "clip" when the registry's clipping pass reaches it.
 struct ClipProbe : KavexObject
 {
@@ -177,8 +186,14 @@ TEST_F(CanvasUpdateRegistryTest, DestroyedElementsLeaveWithTheirCompletionAndNoR
         CanvasUpdateRegistry::RegisterCanvasElementForGraphicRebuild(Element(probe));
     }
     gone->m_Destroyed = true;
+    // A behaviour without its engine object answers destroyed by itself.
+    auto* behaviour = static_cast<BehaviourElement*>(KavexObjectNew(gKavexClassSlot<BehaviourElement>));
+    KavexGCHandleNew(behaviour, false);
+    CanvasUpdateRegistry::RegisterCanvasElementForLayoutRebuild(reinterpret_cast<UI::ICanvasElement*>(behaviour));
+    CanvasUpdateRegistry::RegisterCanvasElementForGraphicRebuild(reinterpret_cast<UI::ICanvasElement*>(behaviour));
     CanvasUpdateRegistry::get_instance()->PerformUpdate();
     EXPECT_EQ(EventsOf("gone"), (std::vector<std::string>{"layout-complete gone", "graphic-complete gone"}));
+    EXPECT_EQ(EventsOf("behaviour"), (std::vector<std::string>{"layout-complete behaviour", "graphic-complete behaviour"}));
     EXPECT_EQ(EventsOf("kept").size(), 7u);
 }
 
@@ -293,6 +308,16 @@ KX_CLASS(kUITestsImage, "UITests", "RebuildProbe", RebuildProbe, KavexObject)
     kx.Method<&Self::LayoutComplete>("LayoutComplete", kVirtual);
     kx.Method<&Self::GraphicUpdateComplete>("GraphicUpdateComplete", kVirtual);
     kx.Method<&Self::IsDestroyed>("IsDestroyed", kVirtual);
+KX_END()
+
+KX_CLASS(kUITestsImage, "UITests", "BehaviourElement", BehaviourElement, UI::UIBehaviour)
+    constexpr uint32_t kVirtual = kKavexMethodPublic | kKavexMethodVirtual;
+    kx.Flags(kKavexClassPublic);
+    kx.Implements<UI::ICanvasElement>();
+    kx.Method<&Self::Rebuild>("Rebuild", kVirtual);
+    kx.Method<&Self::get_transform>("get_transform", kVirtual);
+    kx.Method<&Self::LayoutComplete>("LayoutComplete", kVirtual);
+    kx.Method<&Self::GraphicUpdateComplete>("GraphicUpdateComplete", kVirtual);
 KX_END()
 
 KX_CLASS(kUITestsImage, "UITests", "ClipProbe", ClipProbe, KavexObject)
