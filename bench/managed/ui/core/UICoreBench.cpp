@@ -6,10 +6,30 @@
 // - CanvasUpdateRegistry.PerformUpdate with 1,000 UI behaviours queued for layout
 //   and graphics (5,000 Rebuild calls), against a C++ loop making the same
 //   5,000 managed Rebuild invocations. Goal: at most twice the baseline's time.
+// - A frame of a held, moving finger over a drag handler through the
+//   standalone input module and the engine's own input source, with one
+//   element rebuilt: the managed bytes it allocates after warm-up. Goal: none.
 #include <benchmark/benchmark.h>
 #include "managed/ui-module/UIModuleTypes.h"
 #include "managed/ui/core/CanvasUpdateRegistry.h"
 #include "managed/ui/core/VertexHelper.h"
+#include "managed/ui/events/BaseInput.h"
+#include "managed/ui/events/StandaloneInputModule.h"
+#include "Platform/Shell/ShellTouch.h"
+#include "Platform/Shell/ShellView.h"
+#include "PlatformDependent/iPhonePlayer/TouchInput.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/ObjectFactory.h"
+#include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Kavex/KavexBehaviour.h"
+#include "Runtime/Kavex/KavexScript.h"
+#include "Runtime/Kavex/KavexScriptList.h"
+#include "Runtime/Scripting/KavexManager.h"
+#include "Runtime/Scripting/ScriptingObjectWrapper.h"
+#include "Runtime/Transform/Transform.h"
 #include "Platform/Kavex/KavexApi.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
@@ -41,6 +61,32 @@ struct BenchElement : UI::UIBehaviour
     void GraphicUpdateComplete() {}
 };
 
+// Hits its target under every pointer.
+struct HeldFingerRaycaster : UI::BaseRaycaster
+{
+    QuarnEngine::GameObject* m_Target;
+
+    void Raycast(UI::PointerEventData* eventData, UI::RaycastResultList* results)
+    {
+        UI::RaycastResult hit{};
+        hit.m_GameObject = m_Target;
+        hit.module = this;
+        hit.index = static_cast<float>(results->get_Count());
+        hit.screenPosition = eventData->get_position();
+        results->Add(hit);
+    }
+};
+
+// Takes the press and the drag; counts the drag events.
+struct HeldFingerDragHandler : QuarnEngine::KavexBehaviour
+{
+    int32_t m_Drags;
+
+    void OnPointerDown(UI::PointerEventData*) {}
+    void OnBeginDrag(UI::PointerEventData*) {}
+    void OnDrag(UI::PointerEventData*) { ++m_Drags; }
+};
+
 namespace
 {
 void EmptyProfilerSample(int32_t) {}
@@ -56,6 +102,7 @@ StaticInitCleanupEntry gUICoreBenchStaticInit(&RegisterInternalCalls, nullptr, 1
 
 struct CoreWorld
 {
+    KavexManager* manager = nullptr;
     UI::VertexHelper* helper = nullptr;
     QuarnEngine::Mesh* helperMesh = nullptr;
     QuarnEngine::Mesh* nativeMesh = nullptr;
@@ -74,11 +121,13 @@ CoreWorld* MakeWorld()
     InitializeBaseObjectModule();
     if (!StartObjectModelClasses())
         return nullptr;
-    StartKavexManagerForTests({{"QuarnEngine.dll", 0},
-                               {"QuarnEngine.CoreModule.dll", 2},
-                               {QuarnEngine::kUIModuleImage, 2},
-                               {UI::kUIImage, 0}});
     static CoreWorld world;
+    world.manager = StartKavexManagerForTests({{"QuarnEngine.dll", 0},
+                               {"QuarnEngine.CoreModule.dll", 2},
+                               {QuarnEngine::kInputLegacyModuleImage, 2},
+                               {QuarnEngine::kUIModuleImage, 2},
+                               {UI::kUIImage, 0},
+                               {"UICoreBench.dll", 0}});
     world.helper = static_cast<UI::VertexHelper*>(KavexObjectNew(gKavexClassSlot<UI::VertexHelper>));
     for (int quad = 0; quad < kQuadCount; ++quad)
     {
@@ -118,6 +167,123 @@ CoreWorld* GetWorld()
     static CoreWorld* world = MakeWorld();
     return world;
 }
+
+constexpr int kHeldFingerScreenWidth = 1000;
+constexpr int kHeldFingerScreenHeight = 800;
+constexpr int kHeldFingerWarmUpFrames = 30;
+
+struct HeldFingerWorld
+{
+    ShellView view;
+    ShellTouch* finger = nullptr;
+    double clock = 0.0;
+    float x = 100.0f;
+    UI::StandaloneInputModule* module = nullptr;
+    HeldFingerDragHandler* handler = nullptr;
+    KavexObject* element = nullptr;
+
+    // The finger's next place (3 pixels on, across the screen again and
+    // again) through the touch table.
+    void MoveFinger(int32_t phase)
+    {
+        x = x >= 900.0f ? 100.0f : x + 3.0f;
+        clock += 1.0 / 60.0;
+        const ShellPoint location{x, kHeldFingerScreenHeight - 300.0};
+        if (phase == kShellTouchBegan)
+            finger = ShellTouch::Create(&view, location, clock);
+        else
+            finger->Update(phase, location, clock);
+        ShellTouchSet changed;
+        changed.Add(finger);
+        ShellEvent event;
+        event.GetAllTouches().Add(finger);
+        HandleTouches(changed, event.GetAllTouches());
+        PublishTouches();
+    }
+    void Frame()
+    {
+        MoveFinger(kShellTouchMoved);
+        module->Process();
+        UI::CanvasUpdateRegistry::RegisterCanvasElementForGraphicRebuild(static_cast<UI::ICanvasElement*>(element));
+        UI::CanvasUpdateRegistry::get_instance()->PerformUpdate();
+    }
+};
+
+void* AddHeldFingerScript(KavexManager& manager, ::GameObject& owner, const char* image, const char* nameSpace, const char* name)
+{
+    KavexScript* script = NewRegisteredObject<KavexScript>();
+    script->Init(core::string(), core::string(name), core::string(nameSpace), core::string(image));
+    script->AwakeFromLoad(0);
+    RegisterScript(manager.GetScriptList(), script);
+    KavexBehaviour* behaviour = NewRegisteredObject<KavexBehaviour>();
+    owner.AddComponentInternal(behaviour);
+    behaviour->SetScript(script);
+    return behaviour->GetInstance();
+}
+
+::GameObject* NewHeldFingerObject(const char* name)
+{
+    ::GameObject* gameObject = NewRegisteredObject<::GameObject>();
+    gameObject->SetName(name);
+    gameObject->AddComponentInternal(NewRegisteredObject<::Transform>());
+    gameObject->Activate();
+    return gameObject;
+}
+
+HeldFingerWorld* MakeHeldFingerWorld()
+{
+    CoreWorld* core = GetWorld();
+    if (!core)
+        return nullptr;
+    static HeldFingerWorld world;
+    KavexManager& manager = *core->manager;
+    ResetTimeManagerForTests();
+    auto* input = NewRegisteredObject<InputManager>();
+    SetManagerAtIndex(kManagerInputManager, input);
+    input->SetSimulateMouseWithTouches(false);
+    CreateScreenManager();
+    GetScreenManager().SetResolution(kHeldFingerScreenWidth, kHeldFingerScreenHeight);
+    ResetTouchInputForTests(true);
+    world.view.SetBounds(kHeldFingerScreenWidth, kHeldFingerScreenHeight);
+    ShellSetTouchView(&world.view);
+
+    ::GameObject* systemObject = NewHeldFingerObject("EventSystem");
+    ::GameObject* target = NewHeldFingerObject("Target");
+    AddHeldFingerScript(manager, *systemObject, UI::kUIImage, "QuarnEngine.UI", "EventSystem");
+    auto* source = static_cast<UI::BaseInput*>(AddHeldFingerScript(manager, *systemObject, UI::kUIImage, "QuarnEngine.EventSystems", "BaseInput"));
+    world.module = static_cast<UI::StandaloneInputModule*>(
+        AddHeldFingerScript(manager, *systemObject, UI::kUIImage, "QuarnEngine.EventSystems", "StandaloneInputModule"));
+    world.module->set_inputOverride(source);
+    auto* raycaster = static_cast<HeldFingerRaycaster*>(AddHeldFingerScript(manager, *systemObject, "UICoreBench.dll", "UICoreBench", "HeldFingerRaycaster"));
+    KavexGCWriteBarrier(&raycaster->m_Target, static_cast<QuarnEngine::GameObject*>(Scripting::ScriptingWrapperFor(target)));
+    world.handler = static_cast<HeldFingerDragHandler*>(AddHeldFingerScript(manager, *target, "UICoreBench.dll", "UICoreBench", "HeldFingerDragHandler"));
+    world.element = (*core->elements)[0];
+
+    world.MoveFinger(kShellTouchBegan);
+    world.module->Process();
+    for (int i = 0; i < kHeldFingerWarmUpFrames; ++i)
+        world.Frame();
+    return world.handler->m_Drags > 0 ? &world : nullptr;
+}
+
+void BM_HeldMovingFingerFrame(benchmark::State& state)
+{
+    static HeldFingerWorld* world = MakeHeldFingerWorld();
+    if (!world)
+    {
+        state.SkipWithError("the held finger did not drag");
+        return;
+    }
+    uint64_t allocated = 0;
+    for (auto _ : state)
+    {
+        const uint64_t before = KavexGCGetTotalAllocatedBytes();
+        world->Frame();
+        allocated += KavexGCGetTotalAllocatedBytes() - before;
+    }
+    state.counters["managed_bytes_per_frame"] = double(allocated) / double(state.iterations());
+}
+BENCHMARK(BM_HeldMovingFingerFrame);
 
 template <class T>
 const T* StreamData(System::Collections::Generic::List<T>* list)
@@ -233,6 +399,24 @@ void BM_PerformUpdateOfQueuedElements(benchmark::State& state)
 BENCHMARK(BM_PerformUpdateOfQueuedElements);
 } // namespace
 } // namespace UICoreBench
+
+KX_CLASS("UICoreBench.dll", "UICoreBench", "HeldFingerRaycaster", UICoreBench::HeldFingerRaycaster, QuarnEngine::UI::BaseRaycaster)
+    kx.Flags(kKavexClassPublic);
+    KX_FIELD(m_Target)
+    kx.Method<&Self::Raycast>("Raycast", kKavexMethodPublic | kKavexMethodVirtual);
+KX_END()
+
+KX_CLASS("UICoreBench.dll", "UICoreBench", "HeldFingerDragHandler", UICoreBench::HeldFingerDragHandler, QuarnEngine::KavexBehaviour)
+    constexpr uint32_t kVirtual = kKavexMethodPublic | kKavexMethodVirtual;
+    kx.Flags(kKavexClassPublic);
+    kx.Implements<QuarnEngine::UI::IPointerDownHandler>();
+    kx.Implements<QuarnEngine::UI::IBeginDragHandler>();
+    kx.Implements<QuarnEngine::UI::IDragHandler>();
+    KX_FIELD(m_Drags)
+    kx.Method<&Self::OnPointerDown>("OnPointerDown", kVirtual);
+    kx.Method<&Self::OnBeginDrag>("OnBeginDrag", kVirtual);
+    kx.Method<&Self::OnDrag>("OnDrag", kVirtual);
+KX_END()
 
 KX_CLASS("UICoreBench.dll", "UICoreBench", "BenchElement", UICoreBench::BenchElement, QuarnEngine::UI::UIBehaviour)
     constexpr uint32_t kVirtual = kKavexMethodPublic | kKavexMethodVirtual;
