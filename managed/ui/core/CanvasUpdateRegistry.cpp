@@ -269,6 +269,9 @@ bool CanvasUpdateRegistry::TryRegisterCanvasElementForGraphicRebuild(ICanvasElem
 
 void CanvasUpdateRegistry::UnRegisterCanvasElementForRebuild(ICanvasElement* element)
 {
+    // The completion calls need an element to call.
+    if (!element)
+        CorlibRaise("NullReferenceException", "Object reference not set to an instance of an object");
     CanvasUpdateRegistry* registry = get_instance();
     if (registry->m_PerformingLayoutUpdate)
         LogElementError("Trying to remove from rebuild list while we are already inside a rebuild loop. This is not supported: ", element);

@@ -39,7 +39,7 @@ struct CanvasUpdateRegistry : KavexObject
     // False when queued already, or (logged) while the graphic pass runs.
     static bool TryRegisterCanvasElementForGraphicRebuild(ICanvasElement* element);
     // Completes and dequeues the element on both sides; a side whose pass is
-    // running logs an error and keeps it.
+    // running logs an error and keeps it. None raises NullReferenceException.
     static void UnRegisterCanvasElementForRebuild(ICanvasElement* element);
     static bool IsRebuildingLayout();
     static bool IsRebuildingGraphics();

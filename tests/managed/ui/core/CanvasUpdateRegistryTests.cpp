@@ -285,6 +285,17 @@ TEST_F(CanvasUpdateRegistryTest, RegisteringAndUnregisteringWhileAPassRuns)
     EXPECT_TRUE(EventsOf("refused").empty());
     EXPECT_EQ(capture.CountContaining("inside a graphic rebuild loop"), 1u);
     EXPECT_EQ(capture.CountContaining("inside a rebuild loop"), 1u);
+
+    // Outside the passes: both completions whether queued or not; none is an error.
+    UIEventLog().clear();
+    CanvasUpdateRegistry::UnRegisterCanvasElementForRebuild(Element(refused));
+    EXPECT_EQ(UIEventLog(), (std::vector<std::string>{"layout-complete refused", "graphic-complete refused"}));
+    void* arguments[] = {nullptr};
+    KavexObject* exception = nullptr;
+    KavexRuntimeInvoke(FindKavexMethod(gKavexClassSlot<CanvasUpdateRegistry>, "UnRegisterCanvasElementForRebuild"), nullptr, arguments,
+                       &exception);
+    ASSERT_NE(exception, nullptr);
+    EXPECT_STREQ(KavexClassGetName(KavexObjectGetClass(exception)), "NullReferenceException");
 }
 } // namespace UITests
 
