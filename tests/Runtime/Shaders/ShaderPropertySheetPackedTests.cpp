@@ -383,7 +383,8 @@ TEST(PackedPropertySheet, TheFlatImageIsGoldenAndReadsInPlace)
     EXPECT_EQ(*view.FindVector(tex.companions[kTextureCompanionTexelSize]), Vector4f(0.5f, 0.5f, 2.0f, 2.0f));
     EXPECT_EQ(view.FindVector(ShaderPropertyID{56})[2], Vector4f(3, 3, 3, 3));
     EXPECT_EQ(view.GetTextureDimension(ShaderPropertyID{54}), 2);
-    EXPECT_FALSE(view.HasProperty(ShaderPropertyID{99}));
+    // Far above every name the tests register, whatever their order.
+    EXPECT_FALSE(view.HasProperty(ShaderPropertyID{1 << 20}));
 
     ShaderPropertySheet owned(kMemTempAlloc, view);
     fullImage.assign(fullImage.size(), 0);
