@@ -112,6 +112,17 @@ public:
     void SetElementFlags(uint16_t flags) { m_Elements.SetFlags(flags); }
     void ClearElementFlags() { m_Elements.ClearFlags(kCanvasBatchesDirty | kCanvasElementOrderDirty); }
     bool IsBoundsDirty() const { return m_BoundsDirty != 0; }
+
+    // The frame's update of this canvas and its nested children: transforms, element order,
+    // dirty renderers and, when anything changed, the geometry jobs.
+    void UpdateBatches(bool driveRectTransform);
+    // The geometry bounds of this canvas and its nested canvases, recomputed only when dirty.
+    void GetBounds(Vector3f& min, Vector3f& max);
+    // The sorting cell size that the canvas's own rectangle asks for.
+    int32_t ComputeCanvasCellSize();
+    float GetHierarchyIndex() const { return m_HierarchyIndex; }
+    // The product of the enabled canvas groups' alphas on this canvas and above it.
+    float ComputeGroupAlpha();
     void ClearBoundsDirty() { m_BoundsDirty = 0; }
 
 protected:
@@ -129,6 +140,12 @@ private:
     void ApplyOverrideSortingChange();
     void RefreshSortingLayerValue();
     void SetInterestedInChangeSystems(bool interested);
+    void SyncTransformChanges();
+    void RebuildElementList();
+    void CollectElements(Transform* transform, int32_t& placement);
+    void AddNestedPlaceholder(Canvas* child, int32_t& placement);
+    bool NestedCanvasLess(Canvas* a, Canvas* b);
+    void AssignAbsoluteDepths(int32_t& counter);
 
     // Stored.
     int32_t m_RenderMode;
@@ -166,6 +183,10 @@ private:
 
 // The size of a display in pixels: a secondary display's rendering size, else the main screen's.
 void GetCanvasDisplaySize(int32_t display, float& width, float& height);
+
+// The change systems the canvases registered; -1 before the canvas class starts up.
+int32_t GetCanvasTRSChangeSystem();
+int32_t GetCanvasSiblingChangeSystem();
 
 // The first canvas on the transform's game object or above it; null when there is none.
 Canvas* FindCanvasOnSelfOrAncestors(Transform* transform);
