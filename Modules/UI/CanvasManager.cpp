@@ -5,6 +5,7 @@
 #include "Modules/UI/CanvasRenderer.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Misc/PlayerLoopSystems.h"
 
 namespace UI
 {
@@ -37,6 +38,50 @@ bool DrawsBefore(Canvas* a, Canvas* b)
             return orderA < orderB;
     }
     return a->GetInstanceID() < b->GetInstanceID();
+}
+
+const char* const kCanvasRectTransformSystems[] = {"EarlyUpdate/UpdateCanvasRectTransform", "PostLateUpdate/UpdateCanvasRectTransform"};
+
+void UpdateCanvasRectTransformsHook()
+{
+    if (gCanvasManager)
+        gCanvasManager->UpdateCanvasRectTransforms();
+}
+
+void UpdateScreenSpaceCameraCanvasesHook()
+{
+    if (gCanvasManager)
+        gCanvasManager->UpdateScreenSpaceCameraCanvases();
+}
+
+void WillRenderCanvasesHook()
+{
+    if (gCanvasManager)
+        gCanvasManager->WillRenderCanvases();
+}
+
+void InstallCanvasFrameHooks()
+{
+    PlayerLoopFrameHooks& hooks = GetPlayerLoopSystemTable().hooks;
+    hooks.willRenderCanvases = &UpdateScreenSpaceCameraCanvasesHook;
+    hooks.willRenderCanvasesLate = &WillRenderCanvasesHook;
+    for (const char* system : kCanvasRectTransformSystems)
+        RegisterPlayerLoopSystem(system, &UpdateCanvasRectTransformsHook);
+}
+
+// Only the hooks still pointing here: another owner may have taken a slot since.
+void RemoveCanvasFrameHooks()
+{
+    PlayerLoopFrameHooks& hooks = GetPlayerLoopSystemTable().hooks;
+    if (hooks.willRenderCanvases == &UpdateScreenSpaceCameraCanvasesHook)
+        hooks.willRenderCanvases = nullptr;
+    if (hooks.willRenderCanvasesLate == &WillRenderCanvasesHook)
+        hooks.willRenderCanvasesLate = nullptr;
+    for (const char* system : kCanvasRectTransformSystems)
+    {
+        if (FindPlayerLoopSystem(system) == &UpdateCanvasRectTransformsHook)
+            RegisterPlayerLoopSystem(system, nullptr);
+    }
 }
 } // namespace
 
@@ -119,6 +164,27 @@ void CanvasManager::SyncDirtyRenderers(Canvas* canvas)
         renderer->SyncDirtyElements();
 }
 
+void CanvasManager::UpdateCanvasRectTransforms()
+{
+    for (uint64_t i = 0; i < m_Canvases.size(); ++i)
+        m_Canvases[i]->UpdateCanvasRectTransform(false);
+}
+
+void CanvasManager::UpdateScreenSpaceCameraCanvases()
+{
+    for (uint64_t i = 0; i < m_Canvases.size(); ++i)
+    {
+        if (m_Canvases[i]->GetRenderMode() == kCanvasScreenSpaceCamera)
+            m_Canvases[i]->AlignWithCamera();
+    }
+}
+
+void CanvasManager::WillRenderCanvases()
+{
+    for (uint64_t i = 0; i < m_Canvases.size(); ++i)
+        m_Canvases[i]->UpdateBatches(false);
+}
+
 CanvasManager* GetCanvasManagerPtr()
 {
     return gCanvasManager;
@@ -137,12 +203,14 @@ void CreateCanvasManager()
         return;
     void* memory = AllocateMemory(sizeof(CanvasManager), 16, kMemRenderer, 0, kCanvasManagerSourceFile, __LINE__);
     gCanvasManager = new (memory) CanvasManager();
+    InstallCanvasFrameHooks();
 }
 
 void DestroyCanvasManager()
 {
     if (!gCanvasManager)
         return;
+    RemoveCanvasFrameHooks();
     gCanvasManager->~CanvasManager();
     FreeMemory(gCanvasManager, kMemRenderer);
     gCanvasManager = nullptr;

@@ -37,6 +37,12 @@ public:
     // Every queued renderer of the canvas writes its changes into its elements; the set is emptied.
     void SyncDirtyRenderers(Canvas* canvas);
 
+    // The frame's steps, in the order the player loop calls them.
+    void UpdateCanvasRectTransforms();
+    void UpdateScreenSpaceCameraCanvases();
+    // Tells scripts the canvases are about to render, then updates every listed canvas's batches.
+    void WillRenderCanvases();
+
 private:
     dynamic_array<Canvas*> m_Canvases;
     std::map<Canvas*, std::set<CanvasRenderer*>> m_DirtyRenderers;
