@@ -120,6 +120,8 @@ public:
     void GetBounds(Vector3f& min, Vector3f& max);
     // The sorting cell size that the canvas's own rectangle asks for.
     int32_t ComputeCanvasCellSize();
+    // Draws a screen-overlay canvas and its nested canvases to the current target.
+    void RenderOverlayBatches();
     float GetHierarchyIndex() const { return m_HierarchyIndex; }
     // The product of the enabled canvas groups' alphas on this canvas and above it.
     float ComputeGroupAlpha();
@@ -146,6 +148,7 @@ private:
     void AddNestedPlaceholder(Canvas* child, int32_t& placement);
     bool NestedCanvasLess(Canvas* a, Canvas* b);
     void AssignAbsoluteDepths(int32_t& counter);
+    void DrawOverlayBatch(const CanvasBatch& batch);
 
     // Stored.
     int32_t m_RenderMode;

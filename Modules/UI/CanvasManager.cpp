@@ -60,11 +60,18 @@ void WillRenderCanvasesHook()
         gCanvasManager->WillRenderCanvases();
 }
 
+void RenderOverlaysHook(int32_t display)
+{
+    if (gCanvasManager)
+        gCanvasManager->RenderOverlays(display);
+}
+
 void InstallCanvasFrameHooks()
 {
     PlayerLoopFrameHooks& hooks = GetPlayerLoopSystemTable().hooks;
     hooks.willRenderCanvases = &UpdateScreenSpaceCameraCanvasesHook;
     hooks.willRenderCanvasesLate = &WillRenderCanvasesHook;
+    hooks.perDisplay = &RenderOverlaysHook;
     for (const char* system : kCanvasRectTransformSystems)
         RegisterPlayerLoopSystem(system, &UpdateCanvasRectTransformsHook);
 }
@@ -77,6 +84,8 @@ void RemoveCanvasFrameHooks()
         hooks.willRenderCanvases = nullptr;
     if (hooks.willRenderCanvasesLate == &WillRenderCanvasesHook)
         hooks.willRenderCanvasesLate = nullptr;
+    if (hooks.perDisplay == &RenderOverlaysHook)
+        hooks.perDisplay = nullptr;
     for (const char* system : kCanvasRectTransformSystems)
     {
         if (FindPlayerLoopSystem(system) == &UpdateCanvasRectTransformsHook)

@@ -42,10 +42,18 @@ public:
     void UpdateScreenSpaceCameraCanvases();
     // Tells scripts the canvases are about to render, then updates every listed canvas's batches.
     void WillRenderCanvases();
+    // Draws the screen-overlay canvases of the display, after its cameras.
+    void RenderOverlays(int32_t display);
+    // The next overlay canvas drawn while VR is active warns again.
+    void ClearOverlayInVRWarning() { m_OverlayInVRWarned = false; }
 
 private:
+    void SetUpOverlayDrawing(int32_t display);
+    void WarnOverlayInVR(Canvas& canvas);
+
     dynamic_array<Canvas*> m_Canvases;
     std::map<Canvas*, std::set<CanvasRenderer*>> m_DirtyRenderers;
+    bool m_OverlayInVRWarned = false;
 };
 
 // Null before the canvas class starts up and after it shuts down.
