@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include "Modules/UI/Canvas.h"
+#include "Modules/UI/CanvasGroup.h"
 #include "Modules/UI/CanvasJobs.h"
 #include "Modules/UI/CanvasManager.h"
 #include "Modules/UI/CanvasRenderer.h"
@@ -71,8 +72,7 @@ using namespace CanvasUpdateDetail;
 
 float Canvas::ComputeGroupAlpha()
 {
-    // Canvas groups scale this once they exist; until then nothing fades a canvas.
-    return 1.0f;
+    return ComputeCanvasGroupAlpha(GetTransform());
 }
 
 int32_t Canvas::ComputeCanvasCellSize()
