@@ -49,19 +49,7 @@ void OnCanvasParentHierarchyChanged(const TransformAccess* accesses, uint32_t co
 {
     // Re-finding parents sends messages that may move transform blocks: hold instance ids.
     dynamic_array<int32_t> canvasIDs(kMemTempAlloc);
-    for (uint32_t i = 0; i < count; ++i)
-    {
-        Transform* transform = accesses[i].hierarchy->transforms[accesses[i].index];
-        GameObject* gameObject = transform ? transform->GetGameObjectPtr() : nullptr;
-        if (!gameObject)
-            continue;
-        for (int32_t c = 0; c < gameObject->GetComponentCount(); ++c)
-        {
-            Component& component = gameObject->GetComponentAtIndex(c);
-            if (component.Is<Canvas>())
-                canvasIDs.push_back(component.GetInstanceID());
-        }
-    }
+    CollectCanvasInstanceIDs(accesses, count, canvasIDs);
     for (const int32_t id : canvasIDs)
     {
         if (Object* object = Object::IDToPointer(id); object && object->Is<Canvas>())
@@ -71,6 +59,23 @@ void OnCanvasParentHierarchyChanged(const TransformAccess* accesses, uint32_t co
         manager->SortCanvases();
 }
 } // namespace
+
+void CollectCanvasInstanceIDs(const TransformAccess* accesses, uint64_t count, dynamic_array<int32_t>& ids)
+{
+    for (uint64_t i = 0; i < count; ++i)
+    {
+        Transform* transform = accesses[i].hierarchy->transforms[accesses[i].index];
+        GameObject* gameObject = transform ? transform->GetGameObjectPtr() : nullptr;
+        if (!gameObject)
+            continue;
+        for (int32_t c = 0; c < gameObject->GetComponentCount(); ++c)
+        {
+            Component& component = gameObject->GetComponentAtIndex(c);
+            if (component.Is<Canvas>())
+                ids.push_back(component.GetInstanceID());
+        }
+    }
+}
 
 Canvas* FindCanvasOnSelfOrAncestors(Transform* transform)
 {

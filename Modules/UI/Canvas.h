@@ -16,6 +16,7 @@ class Camera;
 class MessageIdentifier;
 class RectTransform;
 class Transform;
+struct TransformAccess;
 
 namespace UI
 {
@@ -190,6 +191,9 @@ void GetCanvasDisplaySize(int32_t display, float& width, float& height);
 // The change systems the canvases registered; -1 before the canvas class starts up.
 int32_t GetCanvasTRSChangeSystem();
 int32_t GetCanvasSiblingChangeSystem();
+
+// The instance ids of the canvases on the game objects of the transforms.
+void CollectCanvasInstanceIDs(const TransformAccess* accesses, uint64_t count, dynamic_array<int32_t>& ids);
 
 // The first canvas on the transform's game object or above it; null when there is none.
 Canvas* FindCanvasOnSelfOrAncestors(Transform* transform);

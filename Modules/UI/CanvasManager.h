@@ -40,7 +40,7 @@ public:
     // The frame's steps, in the order the player loop calls them.
     void UpdateCanvasRectTransforms();
     void UpdateScreenSpaceCameraCanvases();
-    // Tells scripts the canvases are about to render, then updates every listed canvas's batches.
+    // Updates every listed canvas's batches, in list order.
     void WillRenderCanvases();
     // Draws the screen-overlay canvases of the display, after its cameras.
     void RenderOverlays(int32_t display);

@@ -10,6 +10,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
+#include "Runtime/Transform/TransformHierarchy.h"
 
 namespace UI
 {
@@ -23,24 +24,6 @@ float SortingBucketSizeOf(Canvas* root)
 {
     const float size = root->GetSortingBucketNormalizedSize();
     return size == 0.0f ? kDefaultSortingBucketSize : size;
-}
-
-// The canvases on the game objects of the changed transforms, as instance ids: reacting to one may move transform blocks.
-void CollectCanvasIDs(const dynamic_array<TransformAccess>& changed, dynamic_array<int32_t>& ids)
-{
-    for (const TransformAccess& access : changed)
-    {
-        Transform* transform = access.hierarchy->transforms[access.index];
-        GameObject* gameObject = transform ? transform->GetGameObjectPtr() : nullptr;
-        if (!gameObject)
-            continue;
-        for (int32_t c = 0; c < gameObject->GetComponentCount(); ++c)
-        {
-            Component& component = gameObject->GetComponentAtIndex(c);
-            if (component.Is<Canvas>())
-                ids.push_back(component.GetInstanceID());
-        }
-    }
 }
 
 Canvas* CanvasFromID(int32_t id)
@@ -59,7 +42,8 @@ void TakeCanvasChanges(int32_t system, Apply apply)
     dynamic_array<TransformAccess> changed(kMemTempAlloc);
     dispatch->GetChangedTransforms(system, changed);
     dynamic_array<int32_t> ids(kMemTempAlloc);
-    CollectCanvasIDs(changed, ids);
+    // Reacting to one change may move transform blocks: hold instance ids.
+    CollectCanvasInstanceIDs(changed.data(), changed.size(), ids);
     for (const int32_t id : ids)
     {
         if (Canvas* canvas = CanvasFromID(id))

@@ -76,11 +76,14 @@ TEST_F(CanvasGroupTest, AlphaIsClampedAndOnlyAnEnabledGroupTellsItsSubtreeOfACha
     EXPECT_EQ(m_Group->GetAlpha(), 0.25f) << "an inactive group stores silently";
 }
 
-struct StoredGroupWithoutIgnoreFlag
+// A stored group block, with or without the ignore-parents field.
+struct StoredCanvasGroup
 {
-    float alpha = 2.0f;
-    bool interactable = false;
+    float alpha = 1.0f;
+    bool interactable = true;
     bool blocksRaycasts = true;
+    bool hasIgnoreField = true;
+    bool ignoreParentGroups = false;
 
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer)
@@ -88,6 +91,8 @@ struct StoredGroupWithoutIgnoreFlag
         transfer.Transfer(alpha, "m_Alpha");
         transfer.Transfer(interactable, "m_Interactable");
         transfer.Transfer(blocksRaycasts, "m_BlocksRaycasts");
+        if (hasIgnoreField)
+            transfer.Transfer(ignoreParentGroups, "m_IgnoreParentGroups");
         transfer.Align();
     }
 };
@@ -102,7 +107,7 @@ TEST_F(CanvasGroupTest, StoredFormRoundTripsAndAnOldBlockLoadsClampedWithoutIgno
     EXPECT_TRUE(read->GetBlocksRaycasts());
     EXPECT_FALSE(read->GetIgnoreParentGroups());
 
-    StoredGroupWithoutIgnoreFlag old;
+    StoredCanvasGroup old{2.0f, false, true, false, false};
     CanvasGroup* upgraded = NewRegisteredObject<CanvasGroup>();
     ReadOldLayoutTolerant(*upgraded, old, "CanvasGroup");
     upgraded->CheckConsistency();
@@ -110,24 +115,6 @@ TEST_F(CanvasGroupTest, StoredFormRoundTripsAndAnOldBlockLoadsClampedWithoutIgno
     EXPECT_FALSE(upgraded->GetInteractable());
     EXPECT_FALSE(upgraded->GetIgnoreParentGroups()) << "absent: false";
 }
-
-struct StoredGroupIgnoringParents
-{
-    float alpha = 0.5f;
-    bool interactable = true;
-    bool blocksRaycasts = true;
-    bool ignoreParentGroups = true;
-
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(alpha, "m_Alpha");
-        transfer.Transfer(interactable, "m_Interactable");
-        transfer.Transfer(blocksRaycasts, "m_BlocksRaycasts");
-        transfer.Transfer(ignoreParentGroups, "m_IgnoreParentGroups");
-        transfer.Align();
-    }
-};
 
 TEST_F(CanvasGroupTest, AlphasMultiplyUpToAndIncludingAGroupThatIgnoresItsParents)
 {
@@ -139,7 +126,7 @@ TEST_F(CanvasGroupTest, AlphasMultiplyUpToAndIncludingAGroupThatIgnoresItsParent
     middleGroup->SetAlpha(0.5f);
     GameObject* inner = NewUIObject(middle->GetTransformPtr());
     CanvasGroup* innerGroup = NewRegisteredObject<CanvasGroup>();
-    StoredGroupIgnoringParents stored;
+    StoredCanvasGroup stored{0.5f, true, true, true, true};
     ReadOldLayoutTolerant(*innerGroup, stored, "CanvasGroup");
     inner->AddComponentInternal(innerGroup);
     inner->Activate();
