@@ -1,6 +1,7 @@
 #include "Modules/UI/Canvas.h"
 #include <algorithm>
 #include <cmath>
+#include "Modules/UI/CanvasBatchIntermediateRenderer.h"
 #include "Modules/UI/CanvasJobs.h"
 #include "Modules/UI/CanvasManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -344,6 +345,8 @@ void Canvas::WillDestroyComponent()
 void Canvas::CleanupBeforeDelete()
 {
     WaitForCanvasJobs(m_Batches);
+    // Queued requests are destroyed later with their camera's list; they keep nothing alive.
+    CanvasBatchIntermediateRenderer::ReleaseRequestsOfCanvas(m_DrawRequests);
     m_Elements.Clear();
     ClearBatches();
     if (CanvasManager* manager = GetCanvasManagerPtr())

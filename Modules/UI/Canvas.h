@@ -20,6 +20,8 @@ struct TransformAccess;
 
 namespace UI
 {
+class CanvasBatchIntermediateRenderer;
+
 enum CanvasRenderMode : int32_t
 {
     kCanvasScreenSpaceOverlay = 0,
@@ -127,6 +129,12 @@ public:
     // The product of the enabled canvas groups' alphas on this canvas and above it.
     float ComputeGroupAlpha();
     void ClearBoundsDirty() { m_BoundsDirty = 0; }
+    // Hands the batches of a screen-camera or world canvas and its nested canvases to one
+    // camera's render loop, numbering them with the running counter. Unforced, a camera that is
+    // not active and enabled gets nothing.
+    void EmitBatchesForCamera(Camera* camera, uint16_t& counter, bool force);
+    // The draw requests still queued for cameras, newest first.
+    CanvasBatchIntermediateRenderer*& GetDrawRequestsHead() { return m_DrawRequests; }
 
 protected:
     void AddToManager() override;
@@ -150,6 +158,7 @@ private:
     bool NestedCanvasLess(Canvas* a, Canvas* b);
     void AssignAbsoluteDepths(int32_t& counter);
     void DrawOverlayBatch(const CanvasBatch& batch);
+    void AddBatchRenderer(const CanvasBatch& batch, Camera* camera, uint16_t number);
 
     // Stored.
     int32_t m_RenderMode;
@@ -183,7 +192,12 @@ private:
     bool m_CachedOverrideSorting;
     float m_CachedSortingBucketSize;
     int16_t m_SortingLayerValue;
+    CanvasBatchIntermediateRenderer* m_DrawRequests = nullptr;
 };
+
+// The 64-bit sorting value of a canvas's draw requests: no sorting group in the high word, the
+// sorting layer value and order, each moved into 16 bits, in the low word.
+uint64_t CanvasDrawRequestSortingValue(int32_t layerValue, int32_t order);
 
 // The size of a display in pixels: a secondary display's rendering size, else the main screen's.
 void GetCanvasDisplaySize(int32_t display, float& width, float& height);

@@ -5,6 +5,7 @@
 #include "Modules/UI/CanvasRenderer.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Misc/PlayerLoopSystems.h"
 
 namespace UI
@@ -13,6 +14,7 @@ namespace
 {
 const char kCanvasManagerSourceFile[] = "Modules/UI/CanvasManager";
 CanvasManager* gCanvasManager = nullptr;
+CanvasScriptsNotifier gWillRenderCanvasesNotifier = nullptr;
 
 // The nearest canvas, from this one up, that overrides sorting or has no parent.
 Canvas* SortingRootOf(Canvas* canvas)
@@ -60,6 +62,31 @@ void WillRenderCanvasesHook()
         gCanvasManager->WillRenderCanvases();
 }
 
+void EmitForTargetTextureCamerasHook()
+{
+    if (gCanvasManager)
+        gCanvasManager->EmitGeometryForCameras(kEmitForTargetTextureCameras, -1);
+}
+
+void EmitForScreenCamerasHook()
+{
+    if (gCanvasManager)
+        gCanvasManager->EmitGeometryForCameras(kEmitForScreenCameras, -1);
+}
+
+void EmitForStandaloneCameraHook(Camera& camera)
+{
+    if (gCanvasManager)
+        gCanvasManager->EmitGeometryForCamera(camera);
+}
+
+// Each loaded scene may bring overlay canvases that deserve the warning again.
+void ClearOverlayInVRWarningHook(RuntimeScene*, AwakeFromLoadQueue&, int32_t)
+{
+    if (gCanvasManager)
+        gCanvasManager->ClearOverlayInVRWarning();
+}
+
 void RenderOverlaysHook(int32_t display)
 {
     if (gCanvasManager)
@@ -69,17 +96,26 @@ void RenderOverlaysHook(int32_t display)
 void InstallCanvasFrameHooks()
 {
     PlayerLoopFrameHooks& hooks = GetPlayerLoopSystemTable().hooks;
+    hooks.emitGeometryFirst = &EmitForTargetTextureCamerasHook;
+    hooks.emitGeometry = &EmitForScreenCamerasHook;
     hooks.willRenderCanvases = &UpdateScreenSpaceCameraCanvasesHook;
     hooks.willRenderCanvasesLate = &WillRenderCanvasesHook;
     hooks.perDisplay = &RenderOverlaysHook;
     for (const char* system : kCanvasRectTransformSystems)
         RegisterPlayerLoopSystem(system, &UpdateCanvasRectTransformsHook);
+    GlobalCallbacks& callbacks = GlobalCallbacks::Get();
+    callbacks.standaloneCameraRender.Register(&EmitForStandaloneCameraHook);
+    callbacks.sceneLoadedAfterAwake.Register(&ClearOverlayInVRWarningHook);
 }
 
 // Only the hooks still pointing here: another owner may have taken a slot since.
 void RemoveCanvasFrameHooks()
 {
     PlayerLoopFrameHooks& hooks = GetPlayerLoopSystemTable().hooks;
+    if (hooks.emitGeometryFirst == &EmitForTargetTextureCamerasHook)
+        hooks.emitGeometryFirst = nullptr;
+    if (hooks.emitGeometry == &EmitForScreenCamerasHook)
+        hooks.emitGeometry = nullptr;
     if (hooks.willRenderCanvases == &UpdateScreenSpaceCameraCanvasesHook)
         hooks.willRenderCanvases = nullptr;
     if (hooks.willRenderCanvasesLate == &WillRenderCanvasesHook)
@@ -91,6 +127,9 @@ void RemoveCanvasFrameHooks()
         if (FindPlayerLoopSystem(system) == &UpdateCanvasRectTransformsHook)
             RegisterPlayerLoopSystem(system, nullptr);
     }
+    GlobalCallbacks& callbacks = GlobalCallbacks::Get();
+    callbacks.standaloneCameraRender.Unregister(&EmitForStandaloneCameraHook);
+    callbacks.sceneLoadedAfterAwake.Unregister(&ClearOverlayInVRWarningHook);
 }
 } // namespace
 
@@ -190,8 +229,20 @@ void CanvasManager::UpdateScreenSpaceCameraCanvases()
 
 void CanvasManager::WillRenderCanvases()
 {
+    if (gWillRenderCanvasesNotifier)
+        gWillRenderCanvasesNotifier();
     for (uint64_t i = 0; i < m_Canvases.size(); ++i)
         m_Canvases[i]->UpdateBatches(false);
+}
+
+void SetWillRenderCanvasesNotifier(CanvasScriptsNotifier notifier)
+{
+    gWillRenderCanvasesNotifier = notifier;
+}
+
+CanvasScriptsNotifier GetWillRenderCanvasesNotifier()
+{
+    return gWillRenderCanvasesNotifier;
 }
 
 CanvasManager* GetCanvasManagerPtr()

@@ -1,6 +1,7 @@
 // Screen-overlay canvases draw straight to the current target, once per display after its cameras.
 #include <cmath>
 #include "Modules/UI/Canvas.h"
+#include "Modules/UI/CanvasBatchDrawing.h"
 #include "Modules/UI/CanvasJobs.h"
 #include "Modules/UI/CanvasManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -45,6 +46,10 @@ bool SceneDrawsOverlays(const GameObject& gameObject)
     return !scene || (scene->GetSceneMask() & RuntimeScene::kDefaultSceneMask) != 0;
 }
 
+} // namespace CanvasOverlayDetail
+
+using namespace CanvasOverlayDetail;
+
 bool BatchUsesClipRect(const BatchGenerator& generator, const CanvasBatch& batch)
 {
     static const ShaderPropertyID useClipRect = PropertyIDFromName("_UseClipRect");
@@ -65,19 +70,34 @@ VertexDeclaration* CanvasVertexDeclaration(GfxDevice& device, uint32_t channelMa
     VertexFormat* format = GetMeshVertexFormatManager().GetVertexFormat(channels);
     return format ? format->GetVertexDeclaration(device, passChannels) : nullptr;
 }
-} // namespace CanvasOverlayDetail
 
-using namespace CanvasOverlayDetail;
-
-namespace CanvasOverlayDetail
-{
 void SetCanvasZTestMode(float mode)
 {
     static const ShaderPropertyID zTestMode = PropertyIDFromName("quarn_GUIZTestMode");
     if (ShaderPassContext* context = GetShaderPassContext())
         context->properties.SetFloat(zTestMode, mode);
 }
-} // namespace CanvasOverlayDetail
+
+ScopedCanvasClipKeyword::ScopedCanvasClipKeyword(Material& material, bool usesClipRect)
+    : m_Material(material), m_WasOn(material.IsKeywordEnabled(kClipRectKeyword)), m_Changed(usesClipRect != m_WasOn)
+{
+    if (!m_Changed)
+        return;
+    if (usesClipRect)
+        m_Material.EnableKeyword(kClipRectKeyword);
+    else
+        m_Material.DisableKeyword(kClipRectKeyword);
+}
+
+ScopedCanvasClipKeyword::~ScopedCanvasClipKeyword()
+{
+    if (!m_Changed)
+        return;
+    if (m_WasOn)
+        m_Material.EnableKeyword(kClipRectKeyword);
+    else
+        m_Material.DisableKeyword(kClipRectKeyword);
+}
 
 void Canvas::RenderOverlayBatches()
 {
@@ -127,12 +147,7 @@ void Canvas::DrawOverlayBatch(const CanvasBatch& batch)
     ShaderPassContext* context = GetShaderPassContext();
     if (!material || !context)
         return;
-    const bool usesClip = BatchUsesClipRect(m_Batches, batch);
-    const bool keywordOn = material->IsKeywordEnabled(kClipRectKeyword);
-    if (usesClip && !keywordOn)
-        material->EnableKeyword(kClipRectKeyword);
-    else if (keywordOn && !usesClip)
-        material->DisableKeyword(kClipRectKeyword);
+    const ScopedCanvasClipKeyword clipKeyword(*material, BatchUsesClipRect(m_Batches, batch));
     GfxDevice& device = GetGfxDevice();
     CanvasGeometryBuffers& buffers = *m_Batches.m_Buffers;
     for (int32_t pass = 0; pass < material->GetPassCount(); ++pass)
@@ -150,13 +165,6 @@ void Canvas::DrawOverlayBatch(const CanvasBatch& batch)
             device.DrawBuffers(buffers.indexBuffer, sizeof(uint16_t), streams, strides, 1, &subBatch.range, 1,
                                CanvasVertexDeclaration(device, m_Batches.m_VertexChannelMask, passChannels));
         }
-    }
-    if (usesClip != keywordOn)
-    {
-        if (keywordOn)
-            material->EnableKeyword(kClipRectKeyword);
-        else
-            material->DisableKeyword(kClipRectKeyword);
     }
 }
 
