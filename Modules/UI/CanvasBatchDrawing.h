@@ -5,7 +5,7 @@
 
 class GfxDevice;
 class Material;
-struct VertexDeclaration;
+class VertexDeclaration;
 
 namespace UI
 {

@@ -28,27 +28,18 @@ using namespace CanvasTestSupport;
 using UI::Canvas;
 using UI::CanvasBatchIntermediateRenderer;
 
-class CanvasEmissionTest : public ObjectModelTest
+class CanvasEmissionTest : public CanvasScreenTest
 {
 protected:
     void SetUp() override
     {
-        ObjectModelTest::SetUp();
-        m_Device = new ScopedNullGfxDevice();
-        m_OwnsScreenManager = GetScreenManagerPtr() == nullptr;
-        CreateScreenManager();
-        GetScreenManager().SetResolution(640, 480);
+        CanvasScreenTest::SetUp();
         m_Material = NewRegisteredObject<Material>();
     }
     void TearDown() override
     {
         GetIntermediateRendererManager().ClearEveryList();
-        for (Canvas* canvas : UI::GetCanvasManager().GetCanvases())
-            UI::ReleaseCanvasBatches(canvas->GetBatchGenerator());
-        ObjectModelTest::TearDown();
-        if (m_OwnsScreenManager)
-            DestroyScreenManager();
-        delete m_Device;
+        CanvasScreenTest::TearDown();
     }
 
     static Camera* NewLiveCamera(bool enabled = true)
@@ -86,8 +77,6 @@ protected:
     }
 
     Material* m_Material = nullptr;
-    ScopedNullGfxDevice* m_Device = nullptr;
-    bool m_OwnsScreenManager = false;
 };
 
 TEST_F(CanvasEmissionTest, AWorldCanvasReachesEveryCameraACameraCanvasItsOwnAndADisabledCameraOnlyWhenForced)

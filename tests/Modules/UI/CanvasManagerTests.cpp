@@ -14,6 +14,7 @@
 #include "tests/Platform/Kavex/KavexTestDomain.h"
 #include "tests/Support/GfxDeviceTestFixture.h"
 #include "tests/Support/LogCapture.h"
+#include "tests/Support/ManagedCallTestSupport.h"
 
 namespace CanvasManagerTests
 {
@@ -120,17 +121,11 @@ protected:
         ASSERT_NE(EnsureKavexTestDomain(), nullptr);
         CanvasManagerTest::SetUp();
         gWillRenderProbe = WillRenderProbe{};
-        KavexClassDefinition definition{};
-        definition.m_ImageName = "CanvasWillRenderProbe.dll";
-        definition.m_Namespace = "Probe";
-        definition.m_Name = "WillRenderProbe";
-        definition.m_InstanceSize = static_cast<int32_t>(sizeof(KavexObject));
-        m_Class = KavexRegisterClass(definition);
-        ASSERT_NE(m_Class, nullptr);
         const KavexType* const noParameters[] = {nullptr};
-        KavexMethod* method = KavexRegisterMethod(m_Class, "SendWillRenderCanvases", &ProbeWillRenderCanvases,
-                                                  &KavexTypeOf<void>::kType, noParameters, 0,
-                                                  kKavexMethodPublic | kKavexMethodStatic);
+        m_Class = RegisterProbeClass("CanvasWillRenderProbe.dll", "WillRenderProbe", "SendWillRenderCanvases",
+                                     &ProbeWillRenderCanvases, noParameters, 0);
+        ASSERT_NE(m_Class, nullptr);
+        KavexMethod* method = ManagedMethod(m_Class, "SendWillRenderCanvases", 0);
         m_Slot = &GetUIScriptingClasses()->Canvas_SendWillRenderCanvases;
         m_Saved = *m_Slot;
         *m_Slot = method;

@@ -24,26 +24,13 @@ public:
     bool IsActive() const override { return true; }
 };
 
-class CanvasOverlayTest : public ObjectModelTest
+class CanvasOverlayTest : public CanvasScreenTest
 {
 protected:
-    void SetUp() override
-    {
-        ObjectModelTest::SetUp();
-        m_Device = new ScopedNullGfxDevice();
-        m_OwnsScreenManager = GetScreenManagerPtr() == nullptr;
-        CreateScreenManager();
-        GetScreenManager().SetResolution(640, 480);
-    }
     void TearDown() override
     {
         SetIVRDevice(nullptr);
-        for (Canvas* canvas : UI::GetCanvasManager().GetCanvases())
-            UI::ReleaseCanvasBatches(canvas->GetBatchGenerator());
-        ObjectModelTest::TearDown();
-        if (m_OwnsScreenManager)
-            DestroyScreenManager();
-        delete m_Device;
+        CanvasScreenTest::TearDown();
     }
     int CountCalls(GfxDeviceOp op) const
     {
@@ -61,9 +48,6 @@ protected:
         }
         return "";
     }
-
-    ScopedNullGfxDevice* m_Device = nullptr;
-    bool m_OwnsScreenManager = false;
 };
 
 TEST_F(CanvasOverlayTest, OnlyADisplayWithAnOverlayCanvasIsSetUpAndThenOnlyOnce)
