@@ -5,6 +5,8 @@
 
 class GfxDevice;
 class Material;
+class ShaderPropertySheet;
+struct ShaderPassContext;
 class VertexDeclaration;
 
 namespace UI
@@ -16,6 +18,9 @@ struct CanvasBatch;
 bool BatchUsesClipRect(const BatchGenerator& generator, const CanvasBatch& batch);
 // The one-stream declaration of the canvas vertex format for a pass's channel needs.
 VertexDeclaration* CanvasVertexDeclaration(GfxDevice& device, uint32_t channelMask, uint32_t passChannels);
+// The sub-batch's texture, texel size, sample add and clipping as the pass context's values, so a
+// pass prepared next reads them.
+void ApplyCanvasSheetToContext(const ShaderPropertySheet& sheet, ShaderPassContext& context);
 // The global "quarn_GUIZTestMode" the UI shaders test depth with.
 void SetCanvasZTestMode(float mode);
 

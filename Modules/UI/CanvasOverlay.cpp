@@ -71,6 +71,26 @@ VertexDeclaration* CanvasVertexDeclaration(GfxDevice& device, uint32_t channelMa
     return format ? format->GetVertexDeclaration(device, passChannels) : nullptr;
 }
 
+void ApplyCanvasSheetToContext(const ShaderPropertySheet& sheet, ShaderPassContext& context)
+{
+    static const ShaderPropertyID textures[] = {PropertyIDFromName("_MainTex"), PropertyIDFromName("_AlphaTex")};
+    static const ShaderPropertyID vectors[] = {PropertyIDFromName("_MainTex_TexelSize"), PropertyIDFromName("_TextureSampleAdd"),
+                                               PropertyIDFromName("_ClipRect")};
+    static const ShaderPropertyID useClipRect = PropertyIDFromName("_UseClipRect");
+    for (const ShaderPropertyID id : textures)
+    {
+        if (const int32_t* texture = sheet.FindTexture(id))
+            context.properties.SetTexture(id, *texture, sheet.GetTextureDimension(id));
+    }
+    for (const ShaderPropertyID id : vectors)
+    {
+        if (const Vector4f* value = sheet.FindVector(id))
+            context.properties.SetVector(id, *value);
+    }
+    if (const float* value = sheet.FindFloat(useClipRect))
+        context.properties.SetFloat(useClipRect, *value);
+}
+
 void SetCanvasZTestMode(float mode)
 {
     static const ShaderPropertyID zTestMode = PropertyIDFromName("quarn_GUIZTestMode");
@@ -152,12 +172,16 @@ void Canvas::DrawOverlayBatch(const CanvasBatch& batch)
     CanvasGeometryBuffers& buffers = *m_Batches.m_Buffers;
     for (int32_t pass = 0; pass < material->GetPassCount(); ++pass)
     {
-        const uint32_t passChannels = material->SetPass(pass, *context, 0);
-        if (passChannels == kNoDrawChannels)
-            continue;
         for (uint32_t i = 0; i < batch.subBatchCount; ++i)
         {
             const CanvasSubBatch& subBatch = m_Batches.GetSubBatches()[batch.firstSubBatch + i];
+            // The sub-batch's texture and clipping reach the pass's own uniforms only through the
+            // context the pass is prepared with; the device takes the sheet for instanced draws.
+            if (subBatch.sheet)
+                ApplyCanvasSheetToContext(*subBatch.sheet, *context);
+            const uint32_t passChannels = material->SetPass(pass, *context, 0);
+            if (passChannels == kNoDrawChannels)
+                break;
             if (subBatch.sheet)
                 device.SetInstanceProperties(*subBatch.sheet);
             GfxBuffer* const streams[1] = {buffers.vertexBuffer};
