@@ -13,6 +13,7 @@
 #include <vector>
 #include "Modules/TextRendering/Public/Font.h"
 #include "Modules/UI/Canvas.h"
+#include "Modules/UI/CanvasGroup.h"
 #include "Modules/UI/CanvasRenderer.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
@@ -248,6 +249,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if ((selector & 0x7F) == 0x42)
     {
         ReadInto<TextRendering::Font>(options, data + 1, size - 1);
+        return 0;
+    }
+    if ((selector & 0x7F) == 0x43)
+    {
+        ReadInto<UI::CanvasGroup>(options, data + 1, size - 1);
         return 0;
     }
     switch ((selector & 0x7F) % 7)

@@ -1,6 +1,7 @@
 #include "Modules/UI/Canvas.h"
 #include <algorithm>
 #include <cmath>
+#include "Modules/UI/CanvasBatchIntermediateRenderer.h"
 #include "Modules/UI/CanvasJobs.h"
 #include "Modules/UI/CanvasManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -49,19 +50,7 @@ void OnCanvasParentHierarchyChanged(const TransformAccess* accesses, uint32_t co
 {
     // Re-finding parents sends messages that may move transform blocks: hold instance ids.
     dynamic_array<int32_t> canvasIDs(kMemTempAlloc);
-    for (uint32_t i = 0; i < count; ++i)
-    {
-        Transform* transform = accesses[i].hierarchy->transforms[accesses[i].index];
-        GameObject* gameObject = transform ? transform->GetGameObjectPtr() : nullptr;
-        if (!gameObject)
-            continue;
-        for (int32_t c = 0; c < gameObject->GetComponentCount(); ++c)
-        {
-            Component& component = gameObject->GetComponentAtIndex(c);
-            if (component.Is<Canvas>())
-                canvasIDs.push_back(component.GetInstanceID());
-        }
-    }
+    CollectCanvasInstanceIDs(accesses, count, canvasIDs);
     for (const int32_t id : canvasIDs)
     {
         if (Object* object = Object::IDToPointer(id); object && object->Is<Canvas>())
@@ -71,6 +60,23 @@ void OnCanvasParentHierarchyChanged(const TransformAccess* accesses, uint32_t co
         manager->SortCanvases();
 }
 } // namespace
+
+void CollectCanvasInstanceIDs(const TransformAccess* accesses, uint64_t count, dynamic_array<int32_t>& ids)
+{
+    for (uint64_t i = 0; i < count; ++i)
+    {
+        Transform* transform = accesses[i].hierarchy->transforms[accesses[i].index];
+        GameObject* gameObject = transform ? transform->GetGameObjectPtr() : nullptr;
+        if (!gameObject)
+            continue;
+        for (int32_t c = 0; c < gameObject->GetComponentCount(); ++c)
+        {
+            Component& component = gameObject->GetComponentAtIndex(c);
+            if (component.Is<Canvas>())
+                ids.push_back(component.GetInstanceID());
+        }
+    }
+}
 
 Canvas* FindCanvasOnSelfOrAncestors(Transform* transform)
 {
@@ -339,6 +345,8 @@ void Canvas::WillDestroyComponent()
 void Canvas::CleanupBeforeDelete()
 {
     WaitForCanvasJobs(m_Batches);
+    // Queued requests are destroyed later with their camera's list; they keep nothing alive.
+    CanvasBatchIntermediateRenderer::ReleaseRequestsOfCanvas(m_DrawRequests);
     m_Elements.Clear();
     ClearBatches();
     if (CanvasManager* manager = GetCanvasManagerPtr())

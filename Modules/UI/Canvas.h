@@ -16,9 +16,12 @@ class Camera;
 class MessageIdentifier;
 class RectTransform;
 class Transform;
+struct TransformAccess;
 
 namespace UI
 {
+class CanvasBatchIntermediateRenderer;
+
 enum CanvasRenderMode : int32_t
 {
     kCanvasScreenSpaceOverlay = 0,
@@ -112,7 +115,26 @@ public:
     void SetElementFlags(uint16_t flags) { m_Elements.SetFlags(flags); }
     void ClearElementFlags() { m_Elements.ClearFlags(kCanvasBatchesDirty | kCanvasElementOrderDirty); }
     bool IsBoundsDirty() const { return m_BoundsDirty != 0; }
+
+    // The frame's update of this canvas and its nested children: transforms, element order,
+    // dirty renderers and, when anything changed, the geometry jobs.
+    void UpdateBatches(bool driveRectTransform);
+    // The geometry bounds of this canvas and its nested canvases, recomputed only when dirty.
+    void GetBounds(Vector3f& min, Vector3f& max);
+    // The sorting cell size that the canvas's own rectangle asks for.
+    int32_t ComputeCanvasCellSize();
+    // Draws a screen-overlay canvas and its nested canvases to the current target.
+    void RenderOverlayBatches();
+    float GetHierarchyIndex() const { return m_HierarchyIndex; }
+    // The product of the enabled canvas groups' alphas on this canvas and above it.
+    float ComputeGroupAlpha();
     void ClearBoundsDirty() { m_BoundsDirty = 0; }
+    // Hands the batches of a screen-camera or world canvas and its nested canvases to one
+    // camera's render loop, numbering them with the running counter. Unforced, a camera that is
+    // not active and enabled gets nothing.
+    void EmitBatchesForCamera(Camera* camera, uint16_t& counter, bool force);
+    // The draw requests still queued for cameras, newest first.
+    CanvasBatchIntermediateRenderer*& GetDrawRequestsHead() { return m_DrawRequests; }
 
 protected:
     void AddToManager() override;
@@ -129,6 +151,14 @@ private:
     void ApplyOverrideSortingChange();
     void RefreshSortingLayerValue();
     void SetInterestedInChangeSystems(bool interested);
+    void SyncTransformChanges();
+    void RebuildElementList();
+    void CollectElements(Transform* transform, int32_t& placement);
+    void AddNestedPlaceholder(Canvas* child, int32_t& placement);
+    bool NestedCanvasLess(Canvas* a, Canvas* b);
+    void AssignAbsoluteDepths(int32_t& counter);
+    void DrawOverlayBatch(const CanvasBatch& batch);
+    void AddBatchRenderer(const CanvasBatch& batch, Camera* camera, uint16_t number);
 
     // Stored.
     int32_t m_RenderMode;
@@ -162,10 +192,22 @@ private:
     bool m_CachedOverrideSorting;
     float m_CachedSortingBucketSize;
     int16_t m_SortingLayerValue;
+    CanvasBatchIntermediateRenderer* m_DrawRequests = nullptr;
 };
+
+// The 64-bit sorting value of a canvas's draw requests: no sorting group in the high word, the
+// sorting layer value and order, each moved into 16 bits, in the low word.
+uint64_t CanvasDrawRequestSortingValue(int32_t layerValue, int32_t order);
 
 // The size of a display in pixels: a secondary display's rendering size, else the main screen's.
 void GetCanvasDisplaySize(int32_t display, float& width, float& height);
+
+// The change systems the canvases registered; -1 before the canvas class starts up.
+int32_t GetCanvasTRSChangeSystem();
+int32_t GetCanvasSiblingChangeSystem();
+
+// The instance ids of the canvases on the game objects of the transforms.
+void CollectCanvasInstanceIDs(const TransformAccess* accesses, uint64_t count, dynamic_array<int32_t>& ids);
 
 // The first canvas on the transform's game object or above it; null when there is none.
 Canvas* FindCanvasOnSelfOrAncestors(Transform* transform);

@@ -36,6 +36,15 @@ void CanvasElementList::Add(CanvasElementHandle& handle)
     m_Flags |= kCanvasBatchesDirty | kCanvasElementOrderDirty;
 }
 
+CanvasElement& CanvasElementList::AddPlaceholder()
+{
+    m_Elements.push_back(CanvasElement());
+    m_Elements.back().elementIndex = static_cast<uint32_t>(m_Elements.size() - 1);
+    m_Elements.back().nestedCanvas = 1;
+    m_Flags |= kCanvasBatchesDirty | kCanvasElementOrderDirty;
+    return m_Elements.back();
+}
+
 void CanvasElementList::Remove(CanvasElementHandle& handle)
 {
     if (handle.list == this)

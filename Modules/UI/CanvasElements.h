@@ -88,11 +88,15 @@ public:
     void Add(CanvasElementHandle& handle);
     // Releases the handle's element mesh and unbinds it; the element stays until the next rebuild.
     void Remove(CanvasElementHandle& handle);
+    // Appends an element that no handle owns: the placeholder of a nested canvas.
+    CanvasElement& AddPlaceholder();
     // Unbinds every handle, releases every mesh and empties the list.
     void Clear();
 
     CanvasElement& GetElement(const CanvasElementHandle& handle) { return m_Elements[handle.elementIndex]; }
     dynamic_array<CanvasElement>& GetElements() { return m_Elements; }
+    // One entry per handle ever added since the last clear; null where the handle was removed.
+    const dynamic_array<CanvasElementHandle*>& GetHandles() const { return m_Handles; }
     uint64_t GetElementCount() const { return m_Elements.size(); }
     bool IsEmpty() const { return m_Elements.empty(); }
 

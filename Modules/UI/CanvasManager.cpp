@@ -5,6 +5,8 @@
 #include "Modules/UI/CanvasRenderer.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Misc/PlayerLoopSystems.h"
 
 namespace UI
 {
@@ -12,6 +14,7 @@ namespace
 {
 const char kCanvasManagerSourceFile[] = "Modules/UI/CanvasManager";
 CanvasManager* gCanvasManager = nullptr;
+CanvasScriptsNotifier gWillRenderCanvasesNotifier = nullptr;
 
 // The nearest canvas, from this one up, that overrides sorting or has no parent.
 Canvas* SortingRootOf(Canvas* canvas)
@@ -37,6 +40,96 @@ bool DrawsBefore(Canvas* a, Canvas* b)
             return orderA < orderB;
     }
     return a->GetInstanceID() < b->GetInstanceID();
+}
+
+const char* const kCanvasRectTransformSystems[] = {"EarlyUpdate/UpdateCanvasRectTransform", "PostLateUpdate/UpdateCanvasRectTransform"};
+
+void UpdateCanvasRectTransformsHook()
+{
+    if (gCanvasManager)
+        gCanvasManager->UpdateCanvasRectTransforms();
+}
+
+void UpdateScreenSpaceCameraCanvasesHook()
+{
+    if (gCanvasManager)
+        gCanvasManager->UpdateScreenSpaceCameraCanvases();
+}
+
+void WillRenderCanvasesHook()
+{
+    if (gCanvasManager)
+        gCanvasManager->WillRenderCanvases();
+}
+
+void EmitForTargetTextureCamerasHook()
+{
+    if (gCanvasManager)
+        gCanvasManager->EmitGeometryForCameras(kEmitForTargetTextureCameras, -1);
+}
+
+void EmitForScreenCamerasHook()
+{
+    if (gCanvasManager)
+        gCanvasManager->EmitGeometryForCameras(kEmitForScreenCameras, -1);
+}
+
+void EmitForStandaloneCameraHook(Camera& camera)
+{
+    if (gCanvasManager)
+        gCanvasManager->EmitGeometryForCamera(camera);
+}
+
+// Each loaded scene may bring overlay canvases that deserve the warning again.
+void ClearOverlayInVRWarningHook(RuntimeScene*, AwakeFromLoadQueue&, int32_t)
+{
+    if (gCanvasManager)
+        gCanvasManager->ClearOverlayInVRWarning();
+}
+
+void RenderOverlaysHook(int32_t display)
+{
+    if (gCanvasManager)
+        gCanvasManager->RenderOverlays(display);
+}
+
+void InstallCanvasFrameHooks()
+{
+    PlayerLoopFrameHooks& hooks = GetPlayerLoopSystemTable().hooks;
+    hooks.emitGeometryFirst = &EmitForTargetTextureCamerasHook;
+    hooks.emitGeometry = &EmitForScreenCamerasHook;
+    hooks.willRenderCanvases = &UpdateScreenSpaceCameraCanvasesHook;
+    hooks.willRenderCanvasesLate = &WillRenderCanvasesHook;
+    hooks.perDisplay = &RenderOverlaysHook;
+    for (const char* system : kCanvasRectTransformSystems)
+        RegisterPlayerLoopSystem(system, &UpdateCanvasRectTransformsHook);
+    GlobalCallbacks& callbacks = GlobalCallbacks::Get();
+    callbacks.standaloneCameraRender.Register(&EmitForStandaloneCameraHook);
+    callbacks.sceneLoadedAfterAwake.Register(&ClearOverlayInVRWarningHook);
+}
+
+// Only the hooks still pointing here: another owner may have taken a slot since.
+void RemoveCanvasFrameHooks()
+{
+    PlayerLoopFrameHooks& hooks = GetPlayerLoopSystemTable().hooks;
+    if (hooks.emitGeometryFirst == &EmitForTargetTextureCamerasHook)
+        hooks.emitGeometryFirst = nullptr;
+    if (hooks.emitGeometry == &EmitForScreenCamerasHook)
+        hooks.emitGeometry = nullptr;
+    if (hooks.willRenderCanvases == &UpdateScreenSpaceCameraCanvasesHook)
+        hooks.willRenderCanvases = nullptr;
+    if (hooks.willRenderCanvasesLate == &WillRenderCanvasesHook)
+        hooks.willRenderCanvasesLate = nullptr;
+    if (hooks.perDisplay == &RenderOverlaysHook)
+        hooks.perDisplay = nullptr;
+    for (const char* system : kCanvasRectTransformSystems)
+    {
+        if (FindPlayerLoopSystem(system) == &UpdateCanvasRectTransformsHook)
+            RegisterPlayerLoopSystem(system, nullptr);
+    }
+    GlobalCallbacks& callbacks = GlobalCallbacks::Get();
+    callbacks.standaloneCameraRender.Unregister(&EmitForStandaloneCameraHook);
+    callbacks.sceneLoadedAfterAwake.Unregister(&ClearOverlayInVRWarningHook);
 }
 } // namespace
 
@@ -119,6 +212,39 @@ void CanvasManager::SyncDirtyRenderers(Canvas* canvas)
         renderer->SyncDirtyElements();
 }
 
+void CanvasManager::UpdateCanvasRectTransforms()
+{
+    for (uint64_t i = 0; i < m_Canvases.size(); ++i)
+        m_Canvases[i]->UpdateCanvasRectTransform(false);
+}
+
+void CanvasManager::UpdateScreenSpaceCameraCanvases()
+{
+    for (uint64_t i = 0; i < m_Canvases.size(); ++i)
+    {
+        if (m_Canvases[i]->GetRenderMode() == kCanvasScreenSpaceCamera)
+            m_Canvases[i]->AlignWithCamera();
+    }
+}
+
+void CanvasManager::WillRenderCanvases()
+{
+    if (gWillRenderCanvasesNotifier)
+        gWillRenderCanvasesNotifier();
+    for (uint64_t i = 0; i < m_Canvases.size(); ++i)
+        m_Canvases[i]->UpdateBatches(false);
+}
+
+void SetWillRenderCanvasesNotifier(CanvasScriptsNotifier notifier)
+{
+    gWillRenderCanvasesNotifier = notifier;
+}
+
+CanvasScriptsNotifier GetWillRenderCanvasesNotifier()
+{
+    return gWillRenderCanvasesNotifier;
+}
+
 CanvasManager* GetCanvasManagerPtr()
 {
     return gCanvasManager;
@@ -137,12 +263,14 @@ void CreateCanvasManager()
         return;
     void* memory = AllocateMemory(sizeof(CanvasManager), 16, kMemRenderer, 0, kCanvasManagerSourceFile, __LINE__);
     gCanvasManager = new (memory) CanvasManager();
+    InstallCanvasFrameHooks();
 }
 
 void DestroyCanvasManager()
 {
     if (!gCanvasManager)
         return;
+    RemoveCanvasFrameHooks();
     gCanvasManager->~CanvasManager();
     FreeMemory(gCanvasManager, kMemRenderer);
     gCanvasManager = nullptr;

@@ -5,12 +5,22 @@
 #include <cstdint>
 #include <map>
 #include <set>
+#include "Runtime/Core/Callbacks/CallbackArray.h"
 #include "Runtime/Utilities/dynamic_array.h"
+
+class Camera;
 
 namespace UI
 {
 class Canvas;
 class CanvasRenderer;
+
+// Which cameras EmitGeometryForCameras hands the canvases to.
+enum CanvasEmitSelector : int32_t
+{
+    kEmitForScreenCameras = 1,
+    kEmitForTargetTextureCameras = 2,
+};
 
 class CanvasManager
 {
@@ -37,10 +47,40 @@ public:
     // Every queued renderer of the canvas writes its changes into its elements; the set is emptied.
     void SyncDirtyRenderers(Canvas* canvas);
 
+    // The frame's steps, in the order the player loop calls them.
+    void UpdateCanvasRectTransforms();
+    void UpdateScreenSpaceCameraCanvases();
+    // Notifies the scripts, then updates every listed canvas's batches, in list order.
+    void WillRenderCanvases();
+    // The screen-camera and world canvases become draw requests of the render manager's cameras
+    // (display -1: all): a world canvas for every camera, a screen-camera canvas for its own.
+    void EmitGeometryForCameras(int32_t selector, int32_t display);
+    // The same for one camera rendered outside the camera loop, forced (its enabled state is not
+    // checked).
+    void EmitGeometryForCamera(Camera& camera);
+    // Called with (camera, camera) once a camera has the canvases' draw requests.
+    CallbackArray<Camera&, Camera&>& GetGeometryEmittedCallbacks() { return m_GeometryEmitted; }
+    // Draws the screen-overlay canvases of the display, after its cameras.
+    void RenderOverlays(int32_t display);
+    // The next overlay canvas drawn while VR is active warns again.
+    void ClearOverlayInVRWarning() { m_OverlayInVRWarned = false; }
+
 private:
+    void SetUpOverlayDrawing(int32_t display);
+    void WarnOverlayInVR(Canvas& canvas);
+
     dynamic_array<Canvas*> m_Canvases;
     std::map<Canvas*, std::set<CanvasRenderer*>> m_DirtyRenderers;
+    CallbackArray<Camera&, Camera&> m_GeometryEmitted;
+    bool m_OverlayInVRWarned = false;
 };
+
+// Tells the scripts that the canvases are about to render. The managed side is reached through the
+// generated class tables, which sit above this module: their layer installs the sender at start-up.
+// Without one the step only updates the canvases.
+using CanvasScriptsNotifier = void (*)();
+void SetWillRenderCanvasesNotifier(CanvasScriptsNotifier notifier);
+CanvasScriptsNotifier GetWillRenderCanvasesNotifier();
 
 // Null before the canvas class starts up and after it shuts down.
 CanvasManager* GetCanvasManagerPtr();

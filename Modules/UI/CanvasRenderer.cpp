@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include "Modules/UI/Canvas.h"
+#include "Modules/UI/CanvasGroup.h"
 #include "Modules/UI/CanvasManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -529,8 +530,7 @@ void CanvasRenderer::WriteElement(CanvasElement& element, bool pop, uint16_t bit
     }
     if (bits & kRendererChangeAlpha)
     {
-        // Canvas groups are not in the build yet: nothing above fades the element.
-        element.inheritedAlpha = 1.0f;
+        element.inheritedAlpha = ComputeCanvasGroupAlpha(GetTransform());
         listFlags |= kCanvasBatchesDirty;
     }
     if (bits & kRendererChangeMaterials)

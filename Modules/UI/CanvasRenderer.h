@@ -153,4 +153,7 @@ private:
     CanvasElementHandle m_MainHandle;
     CanvasElementHandle m_PopHandle;
 };
+
+// Sibling-order changes mark the renderers' canvases for a rebuild, then moved renderers take their transforms.
+void ProcessCanvasRendererChanges();
 } // namespace UI

@@ -15,6 +15,7 @@
 #include "Modules/TextRendering/Public/Font.h"
 #include "Modules/TextRendering/Public/GUIText.h"
 #include "Modules/UI/Canvas.h"
+#include "Modules/UI/CanvasGroup.h"
 #include "Modules/UI/CanvasRenderer.h"
 #include "Runtime/2D/Renderer/SpriteRenderer.h"
 #include "Runtime/2D/Sprite.h"
@@ -78,6 +79,7 @@
 using TextRendering::Font;
 using TextRenderingPrivate::GUIText;
 using UI::Canvas;
+using UI::CanvasGroup;
 using UI::CanvasRenderer;
 
 namespace

@@ -13,6 +13,7 @@
 #include "Modules/Physics/ScriptBindings/PhysicsBindings.h"
 #include "Modules/Physics2D/ScriptBindings/Physics2DBindings.h"
 #include "Modules/TextRendering/ScriptBindings/TextRenderingBindings.h"
+#include "Modules/UI/ScriptBindings/UIBindings.h"
 #include "Modules/ScreenCapture/ScriptBindings/ScreenCaptureBindings.h"
 #include "PlatformDependent/iPhonePlayer/ManagedExceptionRecord.h"
 #include "PlatformDependent/iPhonePlayer/NotificationScripting.h"

@@ -234,7 +234,7 @@ bool Camera::RenderToCubemap(Texture* target, uint32_t faceMask, int32_t sizeMul
         if (stereoEye)
         {
             if (GetCameraType() != kCubemapCameraTypePreview)
-                RunCameraStandaloneFrameHooks();
+                RunCameraStandaloneFrameHooks(*this);
             context.keywords.Disable(kCameraKeywordStereoCubemap);
         }
 

@@ -115,15 +115,16 @@ public:
     }
 };
 
-// The canvases' updates and geometry that a camera drawn outside the camera loop needs.
-void RunStandaloneFrameHooks()
+// The canvases' updates, then the geometry of the canvases this camera shows.
+void RunStandaloneFrameHooks(Camera& camera)
 {
     const PlayerLoopFrameHooks& hooks = GetPlayerLoopSystemTable().hooks;
-    for (PlayerLoopSystemCallback hook : {hooks.willRenderCanvases, hooks.willRenderCanvasesLate, hooks.emitGeometryFirst, hooks.emitGeometry})
+    for (PlayerLoopSystemCallback hook : {hooks.willRenderCanvases, hooks.willRenderCanvasesLate})
     {
         if (hook)
             hook();
     }
+    GlobalCallbacks::Get().standaloneCameraRender.Invoke(camera);
 }
 
 
@@ -159,9 +160,9 @@ ShaderPropertyID CameraDepthNormalsTextureID()
 }
 } // namespace
 
-void RunCameraStandaloneFrameHooks()
+void RunCameraStandaloneFrameHooks(Camera& camera)
 {
-    RunStandaloneFrameHooks();
+    RunStandaloneFrameHooks(camera);
 }
 
 void RenderCameraInLoop(Camera& camera, CullResults& results, int32_t renderFlags)
@@ -346,9 +347,8 @@ void Camera::StandaloneCustomRender(int32_t renderFlags, Shader* replacementShad
         return;
     }
     UpdateSceneBeforeCameraRender();
-    // The callback table has no list for standalone renders yet, so only the frame hooks run.
     if (GetCameraType() != kCameraTypePreview)
-        RunStandaloneFrameHooks();
+        RunStandaloneFrameHooks(*this);
     const bool keepsDeviceState = (renderFlags & kCameraRenderKeepDeviceState) != 0;
     SavedCameraRenderState saved;
     if (!keepsDeviceState)

@@ -34,7 +34,7 @@ using CameraRenderCallback = void (*)(Camera& camera);
 void UpdateSceneBeforeCameraRender();
 
 // The canvases' updates and geometry that a camera drawn outside the camera loop needs.
-void RunCameraStandaloneFrameHooks();
+void RunCameraStandaloneFrameHooks(Camera& camera);
 
 // The device and render-manager state around a standalone render.
 struct SavedCameraRenderState

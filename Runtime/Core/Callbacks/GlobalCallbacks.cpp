@@ -8,8 +8,8 @@ constinit GlobalCallbacks gGlobalCallbacks;
 // Every list has the layout of its base, so the table is an array of lists
 // and a list's index is its offset in list sizes: other code may rely on it.
 constexpr size_t kListSize = sizeof(CallbackArrayBase);
-// The numbered table, then afterRendererCulling.
-static_assert(sizeof(GlobalCallbacks) == (GlobalCallbacks::kListCount + 2) * kListSize);
+// The numbered table, then the lists outside it.
+static_assert(sizeof(GlobalCallbacks) == (GlobalCallbacks::kListCount + 3) * kListSize);
 #define CHECK_LIST_INDEX(name, index) static_assert(offsetof(GlobalCallbacks, name) == (index) * kListSize, #name)
 CHECK_LIST_INDEX(didLoadScene, 0);
 CHECK_LIST_INDEX(didResetTime, 1);

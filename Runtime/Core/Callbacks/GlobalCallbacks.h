@@ -142,6 +142,10 @@ struct GlobalCallbacks
     // Cached text meshes must go (what they were laid out with changed); the
     // text rendering module's flush listens, once.
     CallbackArray<> flushTextMeshes;
+    // A camera is drawn outside the camera loop (a script's render or a
+    // render to a cubemap), after the canvases updated: (camera). The canvas
+    // manager hands it the canvases it shows.
+    CallbackArray<Camera&> standaloneCameraRender;
 
     static GlobalCallbacks& Get();
     // The list at an index, for code that walks the table; null past the end.

@@ -84,3 +84,57 @@ inline Mesh* NewQuadMesh(int32_t subMeshCount, int32_t quadsPerSubMesh = 1)
     return mesh;
 }
 } // namespace CanvasTestSupport
+
+#include "Modules/UI/CanvasJobs.h"
+#include "Modules/UI/CanvasManager.h"
+#include "Platform/Kavex/KavexApi.h"
+#include "Platform/Kavex/KavexTypes.h"
+#include "Runtime/Graphics/ScreenManager.h"
+#include "tests/Support/GfxDeviceTestFixture.h"
+
+namespace CanvasTestSupport
+{
+// A recording null device and a 640 x 480 screen; the listed canvases' batches are released at
+// the end.
+class CanvasScreenTest : public ObjectModelTest
+{
+protected:
+    void SetUp() override
+    {
+        ObjectModelTest::SetUp();
+        m_Device = new ScopedNullGfxDevice();
+        m_OwnsScreenManager = GetScreenManagerPtr() == nullptr;
+        CreateScreenManager();
+        GetScreenManager().SetResolution(640, 480);
+    }
+    void TearDown() override
+    {
+        for (UI::Canvas* canvas : UI::GetCanvasManager().GetCanvases())
+            UI::ReleaseCanvasBatches(canvas->GetBatchGenerator());
+        ObjectModelTest::TearDown();
+        if (m_OwnsScreenManager)
+            DestroyScreenManager();
+        delete m_Device;
+    }
+
+    ScopedNullGfxDevice* m_Device = nullptr;
+    bool m_OwnsScreenManager = false;
+};
+
+// A test-only managed class "Probe.<name>" in its own image, with one public static method that
+// the invoker runs; the caller unregisters the class.
+inline KavexClass* RegisterProbeClass(const char* image, const char* name, const char* methodName, KavexInvoker invoker,
+                                      const KavexType* const* parameters, int32_t parameterCount)
+{
+    KavexClassDefinition definition{};
+    definition.m_ImageName = image;
+    definition.m_Namespace = "Probe";
+    definition.m_Name = name;
+    definition.m_InstanceSize = static_cast<int32_t>(sizeof(KavexObject));
+    KavexClass* klass = KavexRegisterClass(definition);
+    if (klass)
+        KavexRegisterMethod(klass, methodName, invoker, &KavexTypeOf<void>::kType, parameters, parameterCount,
+                            kKavexMethodPublic | kKavexMethodStatic);
+    return klass;
+}
+} // namespace CanvasTestSupport
