@@ -230,18 +230,19 @@ TEST_F(CanvasBindingsTest, SplittingSixVerticesGivesSixPerChannelAndIndicesInOrd
     }
 }
 
-TEST_F(CanvasBindingsTest, BindingsCallTheirBodyWithTheWrapperOrRaiseNamingTheMissingOne)
+TEST_F(CanvasBindingsTest, BindingsCallTheirBodyWithTheWrapperOrRaiseWithoutANativeObject)
 {
     auto* canvas = NewWrapper<Canvas>();
     EXPECT_EQ(canvas->get_scaleFactor(), 2.5f);
 
-    // No body stands in for the render order: the call raises each time.
+    // The render order's native body meets a wrapper with no native canvas:
+    // the call raises each time.
     for (int attempt = 0; attempt < 2; ++attempt)
     {
         KavexObject* exception = nullptr;
         KavexRuntimeInvoke(FindKavexMethod(gKavexClassSlot<Canvas>, "get_renderOrder"), canvas, nullptr, &exception);
         ASSERT_NE(exception, nullptr);
-        EXPECT_STREQ(KavexClassGetName(KavexObjectGetClass(exception)), "MissingMethodException");
+        EXPECT_STREQ(KavexClassGetName(KavexObjectGetClass(exception)), "NullReferenceException");
     }
 }
 } // namespace UIModuleTests
