@@ -7,6 +7,7 @@
 #include "Modules/ParticleSystem/ParticleSystemManager.h"
 #include "Modules/ParticleSystem/ParticleSystemModules.h"
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
+#include "Modules/ParticleSystem/ParticleSystemProcedural.h"
 #include "Modules/ParticleSystem/ParticleSystemReadOnlyState.h"
 #include "Modules/ParticleSystem/ParticleSystemRenderer.h"
 #include "Runtime/Allocator/MemoryManager.h"
@@ -14,6 +15,7 @@
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Misc/GameObjectAddComponent.h"
+#include "Runtime/Serialize/PPtrTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -209,6 +211,7 @@ void ParticleSystem::CheckConsistency()
     m_ReadOnlyState->lengthInSec = std::max(m_ReadOnlyState->lengthInSec, 0.05f);
     SetSimulationSpeed(m_ReadOnlyState->simulationSpeed);
     m_ReadOnlyState->startDelay.ClampAndBuildPositive();
+    m_ReadOnlyState->CheckConsistency();
 }
 
 void ParticleSystem::AfterReset()
@@ -573,24 +576,62 @@ int32_t ParticleSystem::GetParticleCount() const
 template <class TransferFunction>
 void ParticleSystem::Transfer(TransferFunction& transfer)
 {
+    transfer.SetVersion(6);
+    bool storedAtMostVersion1 = false;
+    bool storedAtMostVersion5 = false;
+    if constexpr (IsTolerantReadTransfer<TransferFunction>::value)
+    {
+        storedAtMostVersion1 = transfer.IsVersionAtMost(1);
+        storedAtMostVersion5 = transfer.IsVersionAtMost(5);
+    }
+    const int32_t scalingModeBefore = m_ReadOnlyState->scalingMode;
+    const int32_t simulationSpaceBefore = m_ReadOnlyState->moveWithTransform;
+    const int32_t cullingModeBefore = m_ReadOnlyState->cullingMode;
+
     Component::Transfer(transfer);
-    transfer.Transfer(m_ReadOnlyState->lengthInSec, "lengthInSec");
-    transfer.Transfer(m_ReadOnlyState->simulationSpeed, "simulationSpeed");
-    transfer.Transfer(m_ReadOnlyState->stopAction, "stopAction");
-    transfer.Transfer(m_ReadOnlyState->cullingMode, "cullingMode");
-    transfer.Transfer(m_ReadOnlyState->looping, "looping");
-    transfer.Transfer(m_ReadOnlyState->prewarm, "prewarm");
-    transfer.Transfer(m_ReadOnlyState->playOnAwake, "playOnAwake");
-    transfer.Transfer(m_ReadOnlyState->useUnscaledTime, "useUnscaledTime");
-    transfer.Transfer(m_ReadOnlyState->autoRandomSeed, "autoRandomSeed");
-    transfer.Align();
-    transfer.Transfer(m_ReadOnlyState->startDelay, "startDelay");
-    transfer.Transfer(m_ReadOnlyState->randomSeed, "randomSeed");
-    transfer.Transfer(m_Modules->initial, "InitialModule");
-    transfer.Transfer(m_Modules->collision, "CollisionModule");
-    transfer.Transfer(m_Modules->sub, "SubModule");
+    m_ReadOnlyState->Transfer(transfer);
+    ParticleSystemModules& modules = *m_Modules;
+    transfer.Transfer(modules.initial, "InitialModule");
+    transfer.Transfer(modules.shape, "ShapeModule");
+    transfer.Transfer(modules.emission, "EmissionModule");
+    transfer.Transfer(modules.size, "SizeModule");
+    transfer.Transfer(modules.rotation, "RotationModule");
+    transfer.Transfer(modules.color, "ColorModule");
+    transfer.Transfer(modules.uv, "UVModule");
+    transfer.Transfer(modules.velocity, "VelocityModule");
+    transfer.Transfer(modules.inheritVelocity, "InheritVelocityModule");
+    transfer.Transfer(modules.force, "ForceModule");
+    transfer.Transfer(modules.externalForces, "ExternalForcesModule");
+    transfer.Transfer(modules.clampVelocity, "ClampVelocityModule");
+    transfer.Transfer(modules.noise, "NoiseModule");
+    transfer.Transfer(modules.sizeBySpeed, "SizeBySpeedModule");
+    transfer.Transfer(modules.rotationBySpeed, "RotationBySpeedModule");
+    transfer.Transfer(modules.colorBySpeed, "ColorBySpeedModule");
+    transfer.Transfer(modules.collision, "CollisionModule");
+    transfer.Transfer(modules.trigger, "TriggerModule");
+    transfer.Transfer(modules.sub, "SubModule");
+    transfer.Transfer(modules.lights, "LightsModule");
+    transfer.Transfer(modules.trails, "TrailModule");
+    transfer.Transfer(modules.customData, "CustomDataModule");
+
     if constexpr (TransferFunction::IsReading())
-        Uncull();
+    {
+        ParticleSystemState& state = *m_State;
+        state.supportsProcedural = SupportsProcedural(*m_ReadOnlyState, modules) ? 1 : 0;
+        state.invalidateProcedural = 1;
+        if (m_ReadOnlyState->scalingMode != scalingModeBefore || m_ReadOnlyState->moveWithTransform != simulationSpaceBefore)
+            state.refreshTransform = 1;
+        const float legacyInheritVelocity = modules.initial.legacyInheritVelocity;
+        if (storedAtMostVersion1 && legacyInheritVelocity > 0.0f)
+        {
+            modules.inheritVelocity.SetEnabled(true);
+            modules.inheritVelocity.m_Curve.Reset(kMinMaxCurveScalar, legacyInheritVelocity);
+        }
+        if (storedAtMostVersion5)
+            m_ReadOnlyState->cullingMode = state.supportsProcedural ? kParticleCullingPauseAndCatchup : kParticleCullingAlwaysSimulate;
+        if (cullingModeBefore != kParticleCullingAlwaysSimulate && m_ReadOnlyState->cullingMode == kParticleCullingAlwaysSimulate)
+            Uncull();
+    }
 }
 
 IMPLEMENT_OBJECT_TRANSFER(ParticleSystem)

@@ -1,10 +1,12 @@
 #include "Modules/ParticleSystem/Modules/EmissionModule.h"
 
-EmissionModule::EmissionModule(MemLabelId) : ParticleSystemModule(true)
+EmissionModule::EmissionModule(MemLabelId label) : ParticleSystemModule(false), m_Data(label)
 {
+    Reset();
 }
 
 void EmissionModule::Reset()
 {
     SetEnabled(true);
+    m_Data.Reset();
 }

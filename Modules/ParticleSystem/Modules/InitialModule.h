@@ -4,6 +4,7 @@
 // settings the core reads.
 #include "Modules/ParticleSystem/MinMaxCurve.h"
 #include "Modules/ParticleSystem/Modules/ParticleSystemModule.h"
+#include "Runtime/Serialize/TransferFunctionsFwd.h"
 
 class InitialModule : public ParticleSystemModule
 {
@@ -15,6 +16,8 @@ public:
 
     MinMaxCurve startLifetime; // seconds
     int32_t maxNumParticles;
+    // The emitter velocity share that old data kept here; read, never written.
+    float legacyInheritVelocity = 0.0f;
 
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer)
@@ -25,5 +28,10 @@ public:
         transfer.Transfer(maxNumParticles, "maxNumParticles");
         if (maxNumParticles < 0)
             maxNumParticles = 0;
+        if constexpr (IsTolerantReadTransfer<TransferFunction>::value)
+        {
+            legacyInheritVelocity = 0.0f;
+            transfer.Transfer(legacyInheritVelocity, "inheritVelocity");
+        }
     }
 };
