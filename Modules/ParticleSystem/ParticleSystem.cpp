@@ -120,7 +120,9 @@ ParticleSystem::ParticleSystem(MemLabelId label, ObjectCreationMode mode)
     if (m_ReadOnlyState)
         m_Modules = NewParticleRecord<ParticleSystemModules>(label, label);
     if (m_Modules)
-        m_Particles = NewParticleRecord<ParticleSystemParticles>(label);
+        m_Particles = NewParticleRecord<ParticleSystemParticles>(label, label);
+    if (m_Particles)
+        m_Particles->moduleBlock = m_Modules;
     if (!m_Particles)
         FreeRecords();
 }
@@ -141,14 +143,15 @@ void ParticleSystem::FreeRecords()
     const MemLabelId label = GetMemoryLabel();
     DeleteParticleRecord(m_State, label);
     DeleteParticleRecord(m_ReadOnlyState, label);
-    if (m_Particles && !m_Particles->Release())
+    if (m_Particles)
     {
-        // A renderer geometry job still reads the buffers; the last holder frees them.
+        // A renderer geometry job may still read the buffers and the modules:
+        // the last holder frees both.
+        ReleaseParticleBuffers(m_Particles);
         m_Particles = nullptr;
         m_Modules = nullptr;
         return;
     }
-    DeleteParticleRecord(m_Particles, label);
     DeleteParticleRecord(m_Modules, label);
 }
 
