@@ -310,6 +310,18 @@ bool ParticleSystemTimeSource::IsWorldPlaying() const
     return ::IsWorldPlaying();
 }
 
+float ParticleSystemTimeSource::FixedDeltaTime() const
+{
+    TimeManager* time = GetTimeManagerPtr();
+    return time ? time->GetFixedDeltaTime() : 0.02f;
+}
+
+float ParticleSystemTimeSource::MaximumParticleDeltaTime() const
+{
+    TimeManager* time = GetTimeManagerPtr();
+    return time ? time->GetMaximumParticleDeltaTime() : TimeManager::kDefaultMaximumParticleTimestep;
+}
+
 ParticleSystemManager::ParticleSystemManager()
     : m_LiveSystems(kMemManager), m_GeometryFence(0), m_SeedRandom{0, 1, 0x6C078966u, 0x714ACB3Fu},
       m_TimeSource(&gParticleDefaultTimeSource), m_Scheduler(&gParticleDefaultScheduler)
