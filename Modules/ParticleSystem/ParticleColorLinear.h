@@ -5,7 +5,7 @@
 #include <cstdint>
 
 // One channel in [0, 1]; the power comes from a fast log2/exp2 pair, within a
-// fraction of one 8-bit step of the exact curve.
+// fraction of one 8-bit step of the exact curve before rounding.
 float ParticleSRGBToLinear(float c);
 // colors: n values of r, g, b, a bytes in memory order; each channel value is
 // looked up in a table of the curve above, clamped and rounded to a byte.
