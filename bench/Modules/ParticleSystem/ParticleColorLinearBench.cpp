@@ -40,7 +40,9 @@ void PowToLinear(uint32_t* colors, size_t n)
     }
 }
 
-void BM_ParticleColorsToLinear(benchmark::State& state)
+// Each pass converts a fresh copy of the same colours.
+template <void (*Convert)(uint32_t*, size_t)>
+void RunParticleColorBench(benchmark::State& state)
 {
     const std::vector<uint32_t> source = MakeParticleBenchColors();
     std::vector<uint32_t> colors(source.size());
@@ -49,25 +51,20 @@ void BM_ParticleColorsToLinear(benchmark::State& state)
         state.PauseTiming();
         colors = source;
         state.ResumeTiming();
-        ConvertParticleColorsToLinear(colors.data(), colors.size());
+        Convert(colors.data(), colors.size());
         benchmark::DoNotOptimize(colors.data());
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kParticleBenchColors));
 }
 
+void BM_ParticleColorsToLinear(benchmark::State& state)
+{
+    RunParticleColorBench<&ConvertParticleColorsToLinear>(state);
+}
+
 void BM_ParticleColorsToLinearBaselineStdPow(benchmark::State& state)
 {
-    const std::vector<uint32_t> source = MakeParticleBenchColors();
-    std::vector<uint32_t> colors(source.size());
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        colors = source;
-        state.ResumeTiming();
-        PowToLinear(colors.data(), colors.size());
-        benchmark::DoNotOptimize(colors.data());
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kParticleBenchColors));
+    RunParticleColorBench<&PowToLinear>(state);
 }
 } // namespace
 
