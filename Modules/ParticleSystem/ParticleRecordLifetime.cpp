@@ -26,14 +26,3 @@ Vector3f ReadParticleAxisOfRotation(const ParticleSystemParticles& particles, in
     const size_t i = static_cast<size_t>(index);
     return Vector3f(particles.axisOfRotation[0][i], particles.axisOfRotation[1][i], particles.axisOfRotation[2][i]);
 }
-
-void EnsureParticleAxisOfRotation(ParticleSystemParticles& particles)
-{
-    if (particles.usesAxisOfRotation)
-        return;
-    const size_t slots = particles.position[0].size();
-    particles.axisOfRotation[0].resize_filled(slots, 0.0f);
-    particles.axisOfRotation[1].resize_filled(slots, 1.0f);
-    particles.axisOfRotation[2].resize_filled(slots, 0.0f);
-    particles.usesAxisOfRotation = true;
-}

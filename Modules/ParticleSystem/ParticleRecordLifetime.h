@@ -19,5 +19,3 @@ ParticleLifetimeFields ParticleLifetimeFromRecord(float startLifetime, float rem
 
 // (0, 0, 1) without the axis channel.
 Vector3f ReadParticleAxisOfRotation(const ParticleSystemParticles& particles, int32_t index);
-// Creates the axis channel for every slot at (0, 1, 0); nothing when present.
-void EnsureParticleAxisOfRotation(ParticleSystemParticles& particles);

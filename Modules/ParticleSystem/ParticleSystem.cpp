@@ -4,12 +4,15 @@
 #include <cmath>
 #include <new>
 #include "Modules/ParticleSystem/ParticleSystemClassHooks.h"
+#include "Modules/ParticleSystem/ParticleSystemChannels.h"
+#include "Modules/ParticleSystem/ParticleSystemEmission.h"
 #include "Modules/ParticleSystem/ParticleSystemManager.h"
 #include "Modules/ParticleSystem/ParticleSystemModules.h"
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
 #include "Modules/ParticleSystem/ParticleSystemProcedural.h"
 #include "Modules/ParticleSystem/ParticleSystemReadOnlyState.h"
 #include "Modules/ParticleSystem/ParticleSystemRenderer.h"
+#include "Modules/ParticleSystem/ParticleSystemStep.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
@@ -215,6 +218,7 @@ void ParticleSystem::CheckConsistency()
     SetSimulationSpeed(m_ReadOnlyState->simulationSpeed);
     m_ReadOnlyState->startDelay.ClampAndBuildPositive();
     m_ReadOnlyState->CheckConsistency();
+    m_Modules->emission.CheckConsistency(m_ReadOnlyState->lengthInSec);
 }
 
 void ParticleSystem::AfterReset()
@@ -262,6 +266,7 @@ void ParticleSystem::Play(bool allowPrewarm)
         return;
     ParticleSystemState& state = *m_State;
     ParticleSystemManager* manager = ManagerOrNull();
+    m_Particles->Reserve(EstimateParticleCapacity(*m_Modules, *m_ReadOnlyState));
     if (state.isSubEmitter)
     {
         if (state.playState == 1)
@@ -285,6 +290,7 @@ void ParticleSystem::Play(bool allowPrewarm)
         if (m_ReadOnlyState->autoRandomSeed && manager)
             m_ReadOnlyState->randomSeed = manager->NextRandomSeed();
         SeedParticleRandom(state.emissionState.random, m_ReadOnlyState->randomSeed);
+        SeedParticleRandom(m_Modules->initial.random, m_ReadOnlyState->randomSeed);
         // A prewarm fills a looping cycle; without a loop there is nothing to fill and the delay applies.
         const bool prewarms = m_ReadOnlyState->prewarm && m_ReadOnlyState->looping;
         if (prewarms && allowPrewarm)
@@ -321,7 +327,7 @@ void ParticleSystem::Stop(int32_t behavior)
 
 void ParticleSystem::StopAndClear()
 {
-    m_Particles->count = 0;
+    ClearParticles(*m_Particles, *m_State);
     if (m_State->stopEmitting)
         m_State->playState = 0;
 }
@@ -373,14 +379,48 @@ void ParticleSystem::StopWithChildren(bool withChildren, int32_t behavior)
     WalkParticleHierarchy(*transform, withChildren, visit);
 }
 
+void ParticleSystem::StartForEmission()
+{
+    ParticleSystemState& state = *m_State;
+    if (GameObject* gameObject = GetGameObjectPtr(); gameObject && gameObject->IsActive() && state.playState != 1)
+    {
+        state.playState = 1;
+        state.stopEmitting = 1;
+        state.resetEmitterPosition = 1;
+        if (!state.isSubEmitter && state.needRestart)
+        {
+            if (m_ReadOnlyState->autoRandomSeed)
+                if (ParticleSystemManager* manager = ManagerOrNull())
+                    m_ReadOnlyState->randomSeed = manager->NextRandomSeed();
+            SeedParticleRandom(state.emissionState.random, m_ReadOnlyState->randomSeed);
+            SeedParticleRandom(m_Modules->initial.random, m_ReadOnlyState->randomSeed);
+            state.emissionState.timing = EmissionTiming();
+        }
+        SetParticleTransformInterest(*this, true);
+    }
+    if (ParticleSystemManager* manager = ManagerOrNull())
+        manager->AddToLive(*this);
+}
+
 void ParticleSystem::Emit(int32_t count)
 {
     if (count <= 0)
         return;
-    // Until the simulation is in the build emitted particles only add to the count, which saturates.
-    m_Particles->count += std::min(count, INT32_MAX - m_Particles->count);
-    if (ParticleSystemManager* manager = ManagerOrNull(); manager && m_Particles->count > 0)
-        manager->AddToLive(*this);
+    if (ParticleSystemManager* manager = ManagerOrNull())
+        manager->SyncJobs(*this, true);
+    StartForEmission();
+    const ParticleSystemRenderer* renderer = ParticleRendererOf(*this);
+    EnsureParticleChannels(*m_Particles, *m_State, GatherParticleChannelNeeds(*m_Modules, renderer ? renderer->GetRenderMode() : 0));
+    ParticleStepContext context{*m_ReadOnlyState, *m_State, *m_Modules, *m_Particles};
+    const size_t oldCount = static_cast<size_t>(m_Particles->count);
+    // A ring keeps at most the particle limit, so more are never made.
+    size_t n = static_cast<size_t>(count);
+    if (m_ReadOnlyState->ringBufferMode != kParticleRingBufferOff)
+        n = std::min(n, static_cast<size_t>(std::max(m_Modules->initial.maxNumParticles, 0)));
+    EmitParticles(context, 0, n, m_State->t, 0.0f, 0.0f);
+    if (!NeedsParticleSizesPerStep(*m_Modules))
+        UpdateParticleSizes(context, oldCount / 4 * 4, static_cast<size_t>(m_Particles->count));
+    GetParticleModuleKernels().Run(ParticleModuleStage::ShapeFinishEmission, context, 0, 0, 0.0f, false);
 }
 
 void ParticleSystem::Simulate(float t, bool restart, bool)

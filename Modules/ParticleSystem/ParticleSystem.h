@@ -44,8 +44,10 @@ public:
     // system below it; sub-emitters of a played system are not played again.
     void PlayWithChildren(bool withChildren);
     void StopWithChildren(bool withChildren, int32_t behavior);
-    // Negative counts emit nothing.
+    // Emits count particles now, at the current cycle time; negative counts
+    // emit nothing. A stopped system plays without emitting on its own.
     void Emit(int32_t count);
+    void StartForEmission();
     // Until the simulation is in the build: counts the call and moves the cycle on.
     void Simulate(float t, bool restart, bool fixedTimeStep);
     int32_t GetSimulateCount() const { return m_SimulateCount; }

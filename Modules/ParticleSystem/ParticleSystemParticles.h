@@ -33,6 +33,35 @@ struct ParticleSystemParticles
     // True when this was the last reference.
     bool Release() { return refCount.fetch_sub(1, std::memory_order_acq_rel) == 1; }
 
+    // Storage: capacity, count and the copy of one particle over another
+    // reach every channel present, the bit arrays, the trail rings, the
+    // custom data streams and the emit accumulators.
+    void Reserve(size_t capacity);
+    // New trail entries are empty; new custom data is 0; other new values
+    // are undefined until written.
+    void Resize(size_t newCount);
+    void CopyParticle(size_t destination, size_t source);
+    size_t GetCapacity() const { return position[0].capacity(); }
+
+    // The channel switches: each creates its channel for every slot with
+    // its first value; only 3D size and 3D rotation are ever switched off.
+    void SetUsesAxisOfRotation();            // (0, 1, 0)
+    void SetUsesRotationalSpeed();           // 0; x and y too with 3D rotation
+    void SetUses3DRotation();                // rotation x and y at 0
+    void SetUses3DSize();                    // y and z copy x
+    void SetUsesSize();                      // 0
+    void SetUsesEmitterVelocity();           // 0
+    void SetUsesAccumulatedNoise();          // 0
+    void SetUsesCurrentNoise();              // 0
+    void SetUsesSpeedModifier();             // 1
+    void SetUsesRibbonSplitId();             // 0
+    void SetUsesCustomData(int32_t stream);  // 0
+    void SetUsesMeshIndex();                 // -1
+    void SetUsesLights();                    // bits sized to the capacity
+    void SetUsesInsideBits(bool uses);       // on: zeroed bits; off: freed
+    void SetUsesTrails(bool uses);           // storage stays when off
+    void SetNumEmitAccumulators(int32_t n);  // new ones at 0
+
     // Turning the events off empties their list.
     void SetUsesCollisionEvents(bool uses);
     // Ascending by key; equal keys keep no particular order.
@@ -83,6 +112,12 @@ struct ParticleSystemParticles
     bool usesInsideBits = false;
     bool usesRibbonSplitId = false;
     bool usesMeshIndex = false;
+    // Storage that outlives its switch (3D flags cleared again) or that two
+    // switches share.
+    bool hasRotationXY = false;
+    bool hasRotationalSpeedXY = false;
+    bool hasStartSizeYZ = false;
+    bool hasSizeYZ = false;
     int32_t numEmitAccumulators = 0;
     std::atomic<int32_t> refCount{1};
 

@@ -12,6 +12,9 @@ public:
 
     static const char* GetTypeString() { return "InheritVelocityModule"; }
 
+    // Until its stored form arrives: 0 at birth, 1 over the lifetime.
+    int32_t m_Mode = 0;
+
     MinMaxCurve m_Curve; // the share of the emitter velocity
 
     template <class TransferFunction>

@@ -43,13 +43,13 @@ TEST(ParticleRecordLifetime, TheAxisIsUpTheZAxisWithoutItsChannelAndYWhenMade)
     EXPECT_EQ(absent.x, 0.0f);
     EXPECT_EQ(absent.y, 0.0f);
     EXPECT_EQ(absent.z, 1.0f);
-    EnsureParticleAxisOfRotation(particles);
+    particles.SetUsesAxisOfRotation();
     const Vector3f made = ReadParticleAxisOfRotation(particles, 2);
     EXPECT_EQ(made.x, 0.0f);
     EXPECT_EQ(made.y, 1.0f);
     EXPECT_EQ(made.z, 0.0f);
     particles.axisOfRotation[0][2] = 0.5f;
-    EnsureParticleAxisOfRotation(particles);
+    particles.SetUsesAxisOfRotation();
     EXPECT_EQ(particles.axisOfRotation[0][2], 0.5f) << "an existing channel is kept";
 }
 } // namespace ParticleRecordLifetimeTests
