@@ -379,50 +379,6 @@ void ParticleSystem::StopWithChildren(bool withChildren, int32_t behavior)
     WalkParticleHierarchy(*transform, withChildren, visit);
 }
 
-void ParticleSystem::StartForEmission()
-{
-    ParticleSystemState& state = *m_State;
-    if (GameObject* gameObject = GetGameObjectPtr(); gameObject && gameObject->IsActive() && state.playState != 1)
-    {
-        state.playState = 1;
-        state.stopEmitting = 1;
-        state.resetEmitterPosition = 1;
-        if (!state.isSubEmitter && state.needRestart)
-        {
-            if (m_ReadOnlyState->autoRandomSeed)
-                if (ParticleSystemManager* manager = ManagerOrNull())
-                    m_ReadOnlyState->randomSeed = manager->NextRandomSeed();
-            SeedParticleRandom(state.emissionState.random, m_ReadOnlyState->randomSeed);
-            SeedParticleRandom(m_Modules->initial.random, m_ReadOnlyState->randomSeed);
-            state.emissionState.timing = EmissionTiming();
-        }
-        SetParticleTransformInterest(*this, true);
-    }
-    if (ParticleSystemManager* manager = ManagerOrNull())
-        manager->AddToLive(*this);
-}
-
-void ParticleSystem::Emit(int32_t count)
-{
-    if (count <= 0)
-        return;
-    if (ParticleSystemManager* manager = ManagerOrNull())
-        manager->SyncJobs(*this, true);
-    StartForEmission();
-    const ParticleSystemRenderer* renderer = ParticleRendererOf(*this);
-    EnsureParticleChannels(*m_Particles, *m_State, GatherParticleChannelNeeds(*m_Modules, renderer ? renderer->GetRenderMode() : 0));
-    ParticleStepContext context{*m_ReadOnlyState, *m_State, *m_Modules, *m_Particles};
-    const size_t oldCount = static_cast<size_t>(m_Particles->count);
-    // A ring keeps at most the particle limit, so more are never made.
-    size_t n = static_cast<size_t>(count);
-    if (m_ReadOnlyState->ringBufferMode != kParticleRingBufferOff)
-        n = std::min(n, static_cast<size_t>(std::max(m_Modules->initial.maxNumParticles, 0)));
-    EmitParticles(context, 0, n, m_State->t, 0.0f, 0.0f);
-    if (!NeedsParticleSizesPerStep(*m_Modules))
-        UpdateParticleSizes(context, oldCount / 4 * 4, static_cast<size_t>(m_Particles->count));
-    GetParticleModuleKernels().Run(ParticleModuleStage::ShapeFinishEmission, context, 0, 0, 0.0f, false);
-}
-
 void ParticleSystem::Simulate(float t, bool restart, bool)
 {
     ParticleSystemManager* manager = ManagerOrNull();

@@ -7,6 +7,8 @@
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/Jobs/JobTypes.h"
 
+struct ParticleEmitParams;
+struct ParticleScriptRecord;
 struct ParticleSystemModules;
 struct ParticleSystemParticles;
 struct ParticleSystemReadOnlyState;
@@ -48,6 +50,10 @@ public:
     // emit nothing. A stopped system plays without emitting on its own.
     void Emit(int32_t count);
     void StartForEmission();
+    // One given particle; a lifetime of 0 or less only raises maxSize.
+    void EmitParticle(const ParticleScriptRecord& particle);
+    // count particles with the start values the params do not set.
+    void EmitWithParams(const ParticleEmitParams& params, int32_t count);
     // Until the simulation is in the build: counts the call and moves the cycle on.
     void Simulate(float t, bool restart, bool fixedTimeStep);
     int32_t GetSimulateCount() const { return m_SimulateCount; }

@@ -56,8 +56,9 @@ uint32_t StartParticleColor(MinMaxGradient& gradient, float r)
     return PackParticleColor(gradient.maxColor);
 }
 
-// Every channel of the new particles gets its start value.
-void FillParticleStartValues(ParticleStepContext& context, const ParticleEmitterFrame& emitter, size_t from, size_t to, float normEnd)
+} // namespace
+
+void FillNewParticleStartValues(ParticleStepContext& context, const ParticleEmitterFrame& emitter, size_t from, size_t to, float normEnd)
 {
     ParticleSystemParticles& p = context.particles;
     InitialModule& initial = context.modules.initial;
@@ -131,6 +132,8 @@ void FillParticleStartValues(ParticleStepContext& context, const ParticleEmitter
     }
 }
 
+namespace
+{
 // A new particle dead after its first partial step takes the last new one.
 void KillDeadNewParticles(ParticleSystemParticles& p, size_t first, size_t& n)
 {
@@ -223,7 +226,7 @@ void InitializeNewParticles(ParticleStepContext& context, const EmissionTiming& 
     ParticleSystemModules& modules = context.modules;
     ParticleModuleKernels& kernels = GetParticleModuleKernels();
     const size_t end = first + n;
-    FillParticleStartValues(context, emitter, first, end, normEnd);
+    FillNewParticleStartValues(context, emitter, first, end, normEnd);
     if (modules.shape.GetEnabled())
         kernels.Run(ParticleModuleStage::ShapeSample, context, first, end, dtEmit, false);
     if (modules.lights.GetEnabled())
