@@ -46,11 +46,14 @@ void RunInitialParticleStep(ParticleStepContext& context, size_t from, size_t to
         else
         {
             const Vector3f a = ParticleGravityInSimulationSpace(context, step * modifier.Evaluate(t, 0.0f));
-            for (size_t i = from; i < to; ++i)
+            for (int32_t axis = 0; axis < 3; ++axis)
             {
-                p.velocity[0][i] += a.x;
-                p.velocity[1][i] += a.y;
-                p.velocity[2][i] += a.z;
+                const float add = (&a.x)[axis];
+                if (add == 0.0f)
+                    continue;
+                float* __restrict velocity = p.velocity[axis].data();
+                for (size_t i = from; i < to; ++i)
+                    velocity[i] += add;
             }
         }
     }
@@ -60,6 +63,61 @@ void RunInitialParticleStep(ParticleStepContext& context, size_t from, size_t to
     if (resetSpin && p.usesRotationalSpeed)
         for (int32_t axis = p.uses3DRotation ? 0 : 2; axis < 3; ++axis)
             std::fill(p.rotationalSpeed[axis].begin() + from, p.rotationalSpeed[axis].begin() + to, 0.0f);
+}
+
+// How a step ages particles: loopBelow > 0 loops the ages of the particles
+// below it inside [loopEnd - loopBack, loopEnd).
+struct ParticleAgeRule
+{
+    float percentPerLifetime; // 100 * step
+    float cap;
+    size_t loopBelow;
+    float loopEnd;
+    float loopBack;
+};
+
+inline float AgedParticle(float age, float inverse, size_t i, const ParticleAgeRule& rule)
+{
+    float a = age + rule.percentPerLifetime * inverse;
+    if (i < rule.loopBelow && a >= rule.loopEnd)
+        a -= rule.loopBack;
+    return std::min(a, rule.cap);
+}
+
+void AgeParticles(ParticleSystemParticles& p, size_t from, size_t to, const ParticleAgeRule& rule)
+{
+    float* __restrict age = p.agePercent.data();
+    const float* __restrict inverse = p.invStartLifetime.data();
+    for (size_t i = from; i < to; ++i)
+        age[i] = AgedParticle(age[i], inverse[i], i, rule);
+}
+
+// position += (velocity + animatedVelocity) * step, times the speed
+// modifier when there is one; with `age` the ageing in the same pass.
+template <bool Age>
+void MoveParticles(ParticleSystemParticles& p, size_t from, size_t to, float step, const ParticleAgeRule& rule)
+{
+    float* __restrict age = p.agePercent.data();
+    const float* __restrict inverse = p.invStartLifetime.data();
+    float* __restrict px = p.position[0].data();
+    float* __restrict py = p.position[1].data();
+    float* __restrict pz = p.position[2].data();
+    const float* __restrict vx = p.velocity[0].data();
+    const float* __restrict vy = p.velocity[1].data();
+    const float* __restrict vz = p.velocity[2].data();
+    const float* __restrict ax = p.animatedVelocity[0].data();
+    const float* __restrict ay = p.animatedVelocity[1].data();
+    const float* __restrict az = p.animatedVelocity[2].data();
+    const float* __restrict modifier = p.usesSpeedModifier ? p.speedModifier.data() : nullptr;
+    for (size_t i = from; i < to; ++i)
+    {
+        if constexpr (Age)
+            age[i] = AgedParticle(age[i], inverse[i], i, rule);
+        const float s = modifier ? modifier[i] * step : step;
+        px[i] += (vx[i] + ax[i]) * s;
+        py[i] += (vy[i] + ay[i]) * s;
+        pz[i] += (vz[i] + az[i]) * s;
+    }
 }
 
 bool ParticleTrailsFreezeDead(const ParticleSystemModules& modules)
@@ -190,46 +248,30 @@ void SimulateParticles(ParticleStepContext& context, size_t from, size_t& to, fl
     const float cap = ring == kParticleRingBufferPauseUntilReplaced ? kParticleStepLastAge : kParticleStepDeadAge;
     const float loopEnd = 100.0f * settings.ringBufferLoopRange.y;
     const float loopBack = 100.0f * (settings.ringBufferLoopRange.y - settings.ringBufferLoopRange.x);
-    float* age = p.agePercent.data();
-    const float* inverse = p.invStartLifetime.data();
-    for (size_t i = from; i < to; ++i)
-    {
-        float a = age[i] + 100.0f * step * inverse[i];
-        if (ring == kParticleRingBufferLoopUntilReplaced && i < maxParticles && a >= loopEnd)
-            a -= loopBack;
-        age[i] = std::min(a, cap);
-    }
     const bool freezeDead = ParticleTrailsFreezeDead(context.modules);
+    const ParticleAgeRule ageRule{100.0f * step, cap, ring == kParticleRingBufferLoopUntilReplaced ? maxParticles : 0, loopEnd, loopBack};
     if (freezeDead)
+    {
+        AgeParticles(p, from, to, ageRule);
         for (size_t i = from; i < to; ++i)
-            if (age[i] > 100.0f)
+            if (p.agePercent[i] > 100.0f)
                 for (int32_t axis = 0; axis < 3; ++axis)
                     p.velocity[axis][i] = p.animatedVelocity[axis][i] = 0.0f;
-    for (int32_t axis = 0; axis < 3; ++axis)
+        MoveParticles<false>(p, from, to, step, ageRule);
+    }
+    else
     {
-        float* position = p.position[axis].data();
-        const float* velocity = p.velocity[axis].data();
-        const float* animated = p.animatedVelocity[axis].data();
-        if (p.usesSpeedModifier)
-        {
-            const float* modifier = p.speedModifier.data();
-            for (size_t i = from; i < to; ++i)
-                position[i] += (velocity[i] + animated[i]) * modifier[i] * step;
-        }
-        else
-        {
-            for (size_t i = from; i < to; ++i)
-                position[i] += (velocity[i] + animated[i]) * step;
-        }
+        MoveParticles<true>(p, from, to, step, ageRule);
     }
     if (ring != kParticleRingBufferPauseUntilReplaced)
     {
         const size_t scanFrom = ring == kParticleRingBufferLoopUntilReplaced ? std::max(from, maxParticles / 4 * 4) : from;
         // From the end backwards: the particle moved into a slot comes from
         // behind it and is examined there too.
-        for (size_t i = to; i-- > scanFrom;)
+        const float* age = p.agePercent.data();
+        for (size_t i = std::min(to, static_cast<size_t>(p.count)); i-- > scanFrom;)
         {
-            if (i >= static_cast<size_t>(p.count))
+            if (!(age[i] > 100.0f))
                 continue;
             while (i < static_cast<size_t>(p.count) && p.agePercent[i] > 100.0f &&
                    (ring != kParticleRingBufferLoopUntilReplaced || i >= maxParticles) && !(freezeDead && ParticleTrailHoldsPoints(p, i)))
@@ -238,6 +280,7 @@ void SimulateParticles(ParticleStepContext& context, size_t from, size_t& to, fl
                 if (killCount && *killCount > 0)
                     --*killCount;
             }
+            age = p.agePercent.data();
         }
     }
     to = std::min(to, static_cast<size_t>(p.count));
