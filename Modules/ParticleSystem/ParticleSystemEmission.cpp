@@ -166,12 +166,19 @@ size_t AllocateParticleSlots(ParticleStepContext& context, size_t& n, size_t& pl
     ParticleSystemParticles& p = context.particles;
     const size_t count = static_cast<size_t>(p.count);
     placeAt = count;
+    const size_t limit = static_cast<size_t>(std::max(context.modules.initial.maxNumParticles, 0));
     if (context.settings.ringBufferMode == kParticleRingBufferOff)
     {
-        const size_t limit = static_cast<size_t>(std::max(context.modules.initial.maxNumParticles, 0));
         n = count >= limit ? 0 : std::min(n, limit - count);
         if (n == 0)
             return count;
+    }
+    else
+    {
+        // A ring keeps no more than its limit; beyond that, and beyond what
+        // a buffer is ever reserved for, a huge rate or pulse over a long step
+        // would only exhaust memory.
+        n = std::min(n, std::max(limit, kParticleCapacityLimit));
     }
     const size_t first = RoundUpToFour(count);
     const size_t size = RoundUpToFour(first + n);

@@ -19,7 +19,7 @@ size_t EstimateParticleCapacity(ParticleSystemModules& modules, const ParticleSy
 
 // Grows the buffers for n new particles at the first 4-aligned slot at or
 // past the count, which goes to placeAt. Without a ring n is cut to the
-// room below the particle limit (0 when full).
+// room below the particle limit (0 when full), with one to the larger of the limit and 50000.
 size_t AllocateParticleSlots(ParticleStepContext& context, size_t& n, size_t& placeAt);
 
 // What the new particles start from.

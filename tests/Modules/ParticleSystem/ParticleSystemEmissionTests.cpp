@@ -69,6 +69,7 @@ TEST_F(ParticleEmissionTest, LimitsAndRingsDecideWhereNewParticlesGo)
         {"a full buffer drops the request", kParticleRingBufferOff, 3, 2, 3, 0},
         {"room for one", kParticleRingBufferOff, 2, 4, 3, 0},
         {"the pause ring wraps", kParticleRingBufferPauseUntilReplaced, 0, 5, 3, 2},
+        {"a ring makes no more than 50000 of a huge request", kParticleRingBufferPauseUntilReplaced, 0, 1000000000000, 3, 2},
         {"the loop ring keeps the replaced ones", kParticleRingBufferLoopUntilReplaced, 3, 2, 5, 2},
     };
     modules.initial.maxNumParticles = 3;
