@@ -51,6 +51,12 @@ void CheckLimits(const ParticleSystem& system)
         s.scalingMode > 2 || s.ringBufferMode < 0 || s.ringBufferMode > 2 || !InRange(s.ringBufferLoopRange.x, 0.0f, 1.0f) ||
         !InRange(s.ringBufferLoopRange.y, 0.0f, 1.0f) || !(s.startDelay.GetScalar() >= 0.0f) || !(s.startDelay.GetMinScalar() >= 0.0f))
         std::abort();
+    const InitialModule& initial = system.GetModules().initial;
+    if (!(initial.startLifetime.GetScalar() >= 0.0001f) || !(initial.startLifetime.GetMinScalar() >= 0.0001f) ||
+        !(initial.startSize.GetScalar() >= 0.0f) || !InRange(initial.startSpeed.GetScalar(), -100000.0f, 100000.0f) ||
+        !InRange(initial.gravityModifier.GetScalar(), -100000.0f, 100000.0f) || !InRange(initial.randomizeRotationDirection, 0.0f, 1.0f) ||
+        initial.maxNumParticles < 0 || !initial.GetEnabled())
+        std::abort();
     const ParticleSystemEmissionData& emission = system.GetModules().emission.GetEmissionData();
     if (emission.burstCount < 0 || emission.burstCount > kMaxParticleEmissionBursts || !(emission.rateOverTime.GetScalar() >= 0.0f) ||
         !(emission.rateOverDistance.GetScalar() >= 0.0f))
