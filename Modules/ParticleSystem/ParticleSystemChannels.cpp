@@ -88,6 +88,15 @@ void CreateParticleArray(Array& array, size_t capacity, size_t count, Value valu
     array.reserve(capacity, true);
     array.resize_filled(count, value);
 }
+// A three-axis channel at 0, once.
+void CreateParticleVector(ParticleSystemParticles::Channel (&channels)[3], bool& uses, size_t capacity, size_t count)
+{
+    if (uses)
+        return;
+    for (ParticleSystemParticles::Channel& channel : channels)
+        CreateParticleArray(channel, capacity, count, 0.0f);
+    uses = true;
+}
 } // namespace
 
 void ParticleSystemParticles::Reserve(size_t capacity)
@@ -228,29 +237,17 @@ void ParticleSystemParticles::SetUsesSize()
 
 void ParticleSystemParticles::SetUsesEmitterVelocity()
 {
-    if (usesEmitterVelocity)
-        return;
-    for (Channel& channel : emitterVelocity)
-        CreateParticleArray(channel, GetCapacity(), position[0].size(), 0.0f);
-    usesEmitterVelocity = true;
+    CreateParticleVector(emitterVelocity, usesEmitterVelocity, GetCapacity(), position[0].size());
 }
 
 void ParticleSystemParticles::SetUsesAccumulatedNoise()
 {
-    if (usesAccumulatedNoise)
-        return;
-    for (Channel& channel : accumulatedNoise)
-        CreateParticleArray(channel, GetCapacity(), position[0].size(), 0.0f);
-    usesAccumulatedNoise = true;
+    CreateParticleVector(accumulatedNoise, usesAccumulatedNoise, GetCapacity(), position[0].size());
 }
 
 void ParticleSystemParticles::SetUsesCurrentNoise()
 {
-    if (usesCurrentNoise)
-        return;
-    for (Channel& channel : currentNoise)
-        CreateParticleArray(channel, GetCapacity(), position[0].size(), 0.0f);
-    usesCurrentNoise = true;
+    CreateParticleVector(currentNoise, usesCurrentNoise, GetCapacity(), position[0].size());
 }
 
 void ParticleSystemParticles::SetUsesSpeedModifier()

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <vector>
 #include "Modules/ParticleSystem/ParticleScriptRecords.h"
+#include "Modules/ParticleSystem/ParticleSystemEmission.h"
 #include "Modules/ParticleSystem/ParticleSystemScriptEmission.h"
 #include "tests/Modules/ParticleSystem/ParticleSystemTestSupport.h"
 
@@ -132,6 +133,25 @@ TEST_F(ParticleScriptEmissionTest, EmitWithParamsKeepsWhatIsSetAndPlacesNoMoreTh
     ring->GetModules().initial.maxNumParticles = 10;
     ring->EmitWithParams(params, 1000000);
     EXPECT_EQ(ring->GetParticleCount(), 10);
+}
+
+TEST_F(ParticleScriptEmissionTest, CustomSpaceInheritsTheEmitterVelocityInTheStepsButNotInAScriptEmission)
+{
+    ParticleSystem* system = NewSystem();
+    system->GetReadOnlyState().moveWithTransform = kParticleSimulationCustom;
+    system->GetModules().inheritVelocity.SetEnabled(true);
+    system->GetModules().inheritVelocity.m_Curve.Reset(kMinMaxCurveScalar, 1.0f);
+    system->GetModules().initial.startSpeed.Reset(kMinMaxCurveScalar, 0.0f);
+    system->GetState().emitterToSimulation.SetIdentity();
+    system->GetState().emitterVelocity = Vector3f(2.0f, 0.0f, 0.0f);
+    ParticleStepContext context{system->GetReadOnlyState(), system->GetState(), system->GetModules(), system->GetParticles()};
+    EmitParticles(context, 1, 1, 0.0f, 0.0f, 0.0f);
+    ParticleEmitParams params{};
+    params.particle = Record(0.0f, 1.0f);
+    system->EmitWithParams(params, 1);
+    ASSERT_EQ(system->GetParticleCount(), 2);
+    EXPECT_EQ(system->GetParticles().velocity[0][0], 2.0f) << "the steps' emission";
+    EXPECT_EQ(system->GetParticles().velocity[0][1], 0.0f) << "the script's emission";
 }
 
 TEST_F(ParticleScriptEmissionTest, AParentParticleAtRestEmitsForwardAndCatchesUpInCoarseSteps)
