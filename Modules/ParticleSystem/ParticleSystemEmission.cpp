@@ -1,6 +1,7 @@
 #include "Modules/ParticleSystem/ParticleSystemEmission.h"
 #include <algorithm>
 #include <cmath>
+#include "Modules/ParticleSystem/ParticleRecordLifetime.h"
 #include "Modules/ParticleSystem/ParticleSystemModules.h"
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
 #include "Modules/ParticleSystem/ParticleSystemReadOnlyState.h"
@@ -80,9 +81,11 @@ void FillNewParticleStartValues(ParticleStepContext& context, const ParticleEmit
         p.velocity[2][i] = forward.z;
         for (int32_t axis = 0; axis < 3; ++axis)
             p.animatedVelocity[axis][i] = 0.0f;
+        // A lifetime curve below 0 or not a number gives a dead particle, never an immortal one.
         const float lifetime = initial.startLifetime.Evaluate(t, RandomFromSeed(seed + kParticleLifetimeSeed)) * inherited.lifetime;
-        p.agePercent[i] = 0.0f;
-        p.invStartLifetime[i] = lifetime > 0.0f ? 1.0f / lifetime : 0.0f;
+        const ParticleLifetimeFields fields = ParticleLifetimeFromRecord(lifetime, lifetime);
+        p.agePercent[i] = fields.agePercent;
+        p.invStartLifetime[i] = fields.invStartLifetime;
         const float sizeR = RandomFromSeed(seed + kParticleSizeSeed);
         const float size = initial.startSize.Evaluate(t, sizeR);
         p.startSize[0][i] = size * inherited.size.x;
@@ -154,6 +157,9 @@ size_t EstimateParticleCapacity(ParticleSystemModules& modules, const ParticleSy
     ParticleSystemEmissionData& data = modules.emission.GetEmissionData();
     const double rates = double(std::max(data.rateOverTime.FindMaxValue(), 0.0f)) + double(std::max(data.rateOverDistance.FindMaxValue(), 0.0f));
     double estimate = std::ceil(double(lifetime) * rates) + double(modules.emission.LargestPulseSum(lifetime));
+    // Curves whose values are not numbers reserve nothing.
+    if (!(estimate >= 0.0))
+        estimate = 0.0;
     estimate = std::min(estimate, double(kParticleCapacityLimit));
     if (settings.ringBufferMode == kParticleRingBufferOff)
         estimate = std::min(estimate, double(std::max(modules.initial.maxNumParticles, 0)));

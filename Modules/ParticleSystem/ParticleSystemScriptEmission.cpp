@@ -233,7 +233,7 @@ void ParticleSystem::EmitWithParams(const ParticleEmitParams& params, int32_t co
 void EmitFromParentParticle(ParticleSystem& system, const ParticleSystemUpdateData* prepared, const ParticleSubEmissionRequest& request,
                             const ParticleSystemTimeSource& time)
 {
-    if (request.n == 0)
+    if (request.n == 0 || !request.emissionState)
         return;
     ParticleSystemState& state = system.GetState();
     ParticleSystemReadOnlyState& settings = system.GetReadOnlyState();

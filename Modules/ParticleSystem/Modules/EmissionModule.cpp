@@ -19,11 +19,20 @@ namespace
 // Adds amount to the accumulator; its whole particles are emitted.
 uint64_t AccumulateParticleAmount(EmissionTiming& timing, float amount)
 {
-    const float total = timing.fractionOffset + std::max(amount, 0.0f);
+    float total = timing.fractionOffset + (amount > 0.0f ? amount : 0.0f);
+    // A rate curve that evaluates to NaN emits nothing instead of stalling the carry.
+    if (!(total >= 0.0f))
+        total = 0.0f;
     const float whole = std::floor(total);
     timing.fractionOffset = total - whole;
     timing.fractionStep = amount < 0.0001f ? 1.0f : 1.0f / amount;
     return whole > 0.0f ? static_cast<uint64_t>(whole) : 0;
+}
+
+// A pulse's particles from its count curve; NaN and negatives give none.
+uint64_t ParticlePulseCount(float value)
+{
+    return value > 0.0f ? static_cast<uint64_t>(std::min(value, 1.0e9f)) : 0;
 }
 
 // A step can be arbitrarily long; beyond this many repeats of one pulse in
@@ -71,8 +80,7 @@ uint64_t EmissionModule::CountPulses(ParticleEmissionState& state, float from, f
             if (!(end > first))
                 continue;
             const uint64_t repeats = static_cast<uint64_t>(end - first);
-            const float count = std::max(burst.countCurve.Evaluate(span[0] / duration, state.random.GetFloat()), 0.0f);
-            const uint64_t each = static_cast<uint64_t>(std::min(count, 1.0e9f));
+            const uint64_t each = ParticlePulseCount(burst.countCurve.Evaluate(span[0] / duration, state.random.GetFloat()));
             if (burst.probability >= 1.0f || repeats > kMaxDrawnPulseRepeats)
             {
                 total += each * static_cast<uint64_t>(repeats * std::min(burst.probability, 1.0f));
@@ -94,7 +102,7 @@ uint64_t EmissionModule::CountPulsesAtOnce(ParticleEmissionState& state, float r
         ParticleSystemEmissionBurst& burst = m_Data.bursts[i];
         if (burst.probability < 1.0f && !(state.random.GetFloat() < burst.probability))
             continue;
-        total += static_cast<uint64_t>(std::clamp(burst.countCurve.Evaluate(0.0f, r), 0.0f, 1.0e9f));
+        total += ParticlePulseCount(burst.countCurve.Evaluate(0.0f, r));
     }
     return total;
 }
@@ -113,7 +121,7 @@ uint64_t EmissionModule::LargestPulseSum(float window) const
         double sum = 0.0;
         for (int32_t j = i; j < m_Data.burstCount; ++j)
             if (std::fabs(m_Data.bursts[j].time - m_Data.bursts[i].time) <= window)
-                sum += std::max(m_Data.bursts[j].countCurve.GetScalar(), 0.0f);
+                sum += double(ParticlePulseCount(m_Data.bursts[j].countCurve.GetScalar()));
         largest = std::max(largest, static_cast<uint64_t>(std::min(sum, 1.0e12)));
     }
     return largest;

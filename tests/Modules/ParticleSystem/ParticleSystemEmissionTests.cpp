@@ -99,6 +99,25 @@ TEST_F(ParticleEmissionTest, ParticlesDeadAfterTheirFirstPartialStepAreKilledAtO
     EXPECT_EQ(particles.count, 2);
 }
 
+TEST_F(ParticleEmissionTest, SettingsThatAreNotNumbersEmitNothingAndLifetimesBelowZeroAreBornDead)
+{
+    ParticleSystemEmissionData& data = modules.emission.GetEmissionData();
+    data.rateOverTime.Reset(kMinMaxCurveScalar, std::nanf(""));
+    data.burstCount = 1;
+    data.bursts[0].countCurve.Reset(kMinMaxCurveScalar, std::nanf(""));
+    data.bursts[0].time = 0.0f;
+    uint64_t c = 7;
+    EXPECT_EQ(modules.emission.CountOverTime(state.emissionState, c, 0.0f, 1.0f, 1.0f), 0u);
+    EXPECT_EQ(c, 0u);
+    EXPECT_EQ(state.emissionState.timing.fractionOffset, 0.0f);
+    EXPECT_EQ(EstimateParticleCapacity(modules, settings), 0u);
+
+    modules.initial.startLifetime.Reset(kMinMaxCurveScalar, -1.0f);
+    ParticleStepContext context = Context();
+    EmitParticles(context, 0, 3, 0.0f, 0.0f, 0.0f);
+    EXPECT_EQ(particles.count, 0) << "never immortal";
+}
+
 TEST_F(ParticleEmissionTest, AStoppedSimulationSpeedDoesNotMoveNewParticlesBack)
 {
     settings.simulationSpeed = 0.0f;
