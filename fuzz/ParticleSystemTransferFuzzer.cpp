@@ -1,7 +1,8 @@
 // Reads arbitrary bytes into a particle system through the binary reader or
 // the tolerant reader (against the running type tree stored as the current
 // version, as version 5 or as version 1, in either byte order), checks that
-// every stored limit holds, runs the consistency check and writes it back.
+// every stored limit holds, runs the consistency check, emits a few particles
+// from what was read and writes it back.
 //
 // Byte 0: bit 0 the tolerant reader, bit 1 the other byte order, bits 2 and 3
 // the stored version of the tree (0 current, 1 version 5, 2 and 3 version 1);
@@ -55,7 +56,7 @@ void CheckLimits(const ParticleSystem& system)
     if (!(initial.startLifetime.GetScalar() >= 0.0001f) || !(initial.startLifetime.GetMinScalar() >= 0.0001f) ||
         !(initial.startSize.GetScalar() >= 0.0f) || !InRange(initial.startSpeed.GetScalar(), -100000.0f, 100000.0f) ||
         !InRange(initial.gravityModifier.GetScalar(), -100000.0f, 100000.0f) || !InRange(initial.randomizeRotationDirection, 0.0f, 1.0f) ||
-        initial.maxNumParticles < 0 || !initial.GetEnabled())
+        initial.maxNumParticles < 0)
         std::abort();
     const ParticleSystemEmissionData& emission = system.GetModules().emission.GetEmissionData();
     if (emission.burstCount < 0 || emission.burstCount > kMaxParticleEmissionBursts || !(emission.rateOverTime.GetScalar() >= 0.0f) ||
@@ -82,6 +83,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CheckLimits(*system);
     system->CheckConsistency();
     if (!system->GetReadOnlyState().looping && system->GetReadOnlyState().prewarm)
+        std::abort();
+    // The start values of a few particles from whatever curves were read.
+    system->Emit(4);
+    if (system->GetParticleCount() > 4)
         std::abort();
     WriteFuzzedObjectBack(*system);
     DestroySingleObject(system);

@@ -24,9 +24,11 @@ size_t RoundUpToFour(size_t n)
     return (n + 3) & ~size_t(3);
 }
 
+// A stored colour that is not a number gives 0.
 uint8_t ParticleColorByte(float c)
 {
-    return static_cast<uint8_t>(std::clamp(c, 0.0f, 1.0f) * 255.0f + 0.5f);
+    const float unit = c > 0.0f ? std::min(c, 1.0f) : 0.0f;
+    return static_cast<uint8_t>(unit * 255.0f + 0.5f);
 }
 
 uint32_t PackParticleColor(const ColorRGBAf& c)
