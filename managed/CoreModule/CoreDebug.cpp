@@ -358,6 +358,11 @@ void QuarnEngine::DebugLogException(KavexException* exception)
     DebugMembers::LogException(exception);
 }
 
+void QuarnEngine::DebugLogException(KavexException* exception, Object* context)
+{
+    DebugMembers::LogExceptionContext(exception, context);
+}
+
 KX_CLASS(kCoreModuleImage, "QuarnEngine", "LogSink", LogSink, void)
     kx.Flags(kKavexClassPublic | kKavexClassInterface | kKavexClassAbstract);
     kx.Abstract<void(int32_t, Object*, KavexString*, ObjectArray*)>("LogFormat");

@@ -85,6 +85,7 @@ void DebugLog(KavexObject* message);
 void DebugLogWarning(KavexObject* message, Object* context);
 void DebugLogError(KavexObject* message);
 void DebugLogException(KavexException* exception);
+void DebugLogException(KavexException* exception, Object* context);
 
 // GetComponent (System.Type) through the fast path: the first component of
 // the type on the game object (or on the component's game object). The

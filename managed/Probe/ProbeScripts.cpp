@@ -18,6 +18,7 @@
 #include "managed/CoreModule/CoreSceneTypes.h"
 #include "managed/InputLegacyModule/InputLegacyModuleTypes.h"
 #include "managed/SharedInternals/InternalCallSite.h"
+#include "managed/ui/events/UIEventTypes.h"
 #include "managed/ui/graphics/UIGraphicsTypes.h"
 #include "Platform/Kavex/KavexApi.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
@@ -364,5 +365,86 @@ struct SoakProbe : PlantProbe
 
 KX_CLASS(kProbeImage, "QuarnProbe", "SoakProbe", SoakProbe, PlantProbe)
     KX_METHOD(Update)
+KX_END()
+// Hits its left target under pointers left of m_SplitX, else its right one.
+struct PointerTargetRaycaster : QuarnEngine::UI::BaseRaycaster
+{
+    QuarnEngine::GameObject* m_Left;
+    QuarnEngine::GameObject* m_Right;
+    float m_SplitX;
+
+    void Raycast(QuarnEngine::UI::PointerEventData* eventData, QuarnEngine::UI::RaycastResultList* results)
+    {
+        QuarnEngine::GameObject* target = eventData->get_position().x < m_SplitX ? m_Left : m_Right;
+        if (!target)
+            return;
+        QuarnEngine::UI::RaycastResult hit{};
+        hit.m_GameObject = target;
+        hit.module = this;
+        hit.index = static_cast<float>(results->get_Count());
+        hit.screenPosition = eventData->get_position();
+        results->Add(hit);
+    }
+};
+
+KX_CLASS(kProbeImage, "QuarnProbe", "PointerTargetRaycaster", PointerTargetRaycaster, QuarnEngine::UI::BaseRaycaster)
+    KX_FIELD(m_Left)
+    KX_FIELD(m_Right)
+    KX_FIELD(m_SplitX)
+    kx.Method<&Self::Raycast>("Raycast", kKavexMethodPublic | kKavexMethodVirtual);
+KX_END()
+
+// Prints "ui FRAME EVENT" for each pointer event it receives.
+struct PointerEventProbe : Probe
+{
+    void Event(const char* name)
+    {
+        const std::string line = "ui " + std::to_string(ShellRunFrame()) + " " + name;
+        WriteLine(line.c_str());
+    }
+    void OnPointerEnter(QuarnEngine::UI::PointerEventData*) { Event("enter"); }
+    void OnPointerExit(QuarnEngine::UI::PointerEventData*) { Event("exit"); }
+    void OnPointerDown(QuarnEngine::UI::PointerEventData*) { Event("down"); }
+    void OnPointerUp(QuarnEngine::UI::PointerEventData*) { Event("up"); }
+    void OnPointerClick(QuarnEngine::UI::PointerEventData*) { Event("click"); }
+    void Update() {}
+};
+
+KX_CLASS(kProbeImage, "QuarnProbe", "PointerEventProbe", PointerEventProbe, Probe)
+    namespace UI = QuarnEngine::UI;
+    constexpr uint32_t kVirtual = kKavexMethodPublic | kKavexMethodVirtual;
+    kx.Implements<UI::IPointerEnterHandler>();
+    kx.Implements<UI::IPointerExitHandler>();
+    kx.Implements<UI::IPointerDownHandler>();
+    kx.Implements<UI::IPointerUpHandler>();
+    kx.Implements<UI::IPointerClickHandler>();
+    kx.Method<&Self::OnPointerEnter>("OnPointerEnter", kVirtual);
+    kx.Method<&Self::OnPointerExit>("OnPointerExit", kVirtual);
+    kx.Method<&Self::OnPointerDown>("OnPointerDown", kVirtual);
+    kx.Method<&Self::OnPointerUp>("OnPointerUp", kVirtual);
+    kx.Method<&Self::OnPointerClick>("OnPointerClick", kVirtual);
+    KX_METHOD(Update)
+KX_END()
+
+// The pointer events and the drag events.
+struct DragEventProbe : PointerEventProbe
+{
+    void OnInitializePotentialDrag(QuarnEngine::UI::PointerEventData*) { Event("init-drag"); }
+    void OnBeginDrag(QuarnEngine::UI::PointerEventData*) { Event("begin-drag"); }
+    void OnDrag(QuarnEngine::UI::PointerEventData*) { Event("drag"); }
+    void OnEndDrag(QuarnEngine::UI::PointerEventData*) { Event("end-drag"); }
+};
+
+KX_CLASS(kProbeImage, "QuarnProbe", "DragEventProbe", DragEventProbe, PointerEventProbe)
+    namespace UI = QuarnEngine::UI;
+    constexpr uint32_t kVirtual = kKavexMethodPublic | kKavexMethodVirtual;
+    kx.Implements<UI::IInitializePotentialDragHandler>();
+    kx.Implements<UI::IBeginDragHandler>();
+    kx.Implements<UI::IDragHandler>();
+    kx.Implements<UI::IEndDragHandler>();
+    kx.Method<&Self::OnInitializePotentialDrag>("OnInitializePotentialDrag", kVirtual);
+    kx.Method<&Self::OnBeginDrag>("OnBeginDrag", kVirtual);
+    kx.Method<&Self::OnDrag>("OnDrag", kVirtual);
+    kx.Method<&Self::OnEndDrag>("OnEndDrag", kVirtual);
 KX_END()
 } // namespace QuarnProbe

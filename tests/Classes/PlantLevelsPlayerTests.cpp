@@ -106,7 +106,7 @@ TEST_F(PlantLevelsPlayerTest, EachStoredLevelActivatesItsHolderWithItsStartMoney
     for (const LevelStart& start : starts)
     {
         const PlayerChildRun run = RunWithDataHome({"--frames", "600", data}, DataHomeWithCurrentLevel(start.level));
-        EXPECT_EQ(run.status, 0) << "level " << start.level << ", signal " << run.signal << "\n" << run.output;
+        EXPECT_EQ(run.status, 0) << "level " << start.level << ", " << DescribePlayerEnd(run) << "\n" << run.output;
         EXPECT_NE(run.output.find(std::string("probe Probe: plant ") + start.state + "\n"), std::string::npos)
             << "level " << start.level << "\n" << run.output;
         // The panel's text shows its key's text, not the key.
@@ -124,7 +124,7 @@ TEST_F(PlantLevelsPlayerTest, TheMenuStartsWithEveryReferenceItsScriptsDeclareSe
 {
     const std::string data = BuildProbedData(false);
     const PlayerChildRun run = RunWithDataHome({"--frames", "600", data}, DataHomeWithCurrentLevel(1));
-    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.status, 0) << DescribePlayerEnd(run) << "\n" << run.output;
     EXPECT_NE(run.output.find("probe Probe: menu SettingsMenu 6 LanguageMenu 0 LevelSelectMenu 12 LocalizedMainMenu 80 "
                               "LocalizedPanel 7\n"),
               std::string::npos)

@@ -63,7 +63,7 @@ TEST_F(PlayerControlVerbTest, AClickedLanguageButtonStoresTheLanguageAndHidesIts
                              "12 click Canvas/LanguagePanel/Deutsch\n"
                              "13 slide Canvas/LanguagePanel 0.5\n";
     const PlayerChildRun run = RunWithFreshPreferences({"--seed", "1", "--frames", "20", "--input", script, m_ControlData});
-    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.status, 0) << DescribePlayerEnd(run) << "\n" << run.output;
     EXPECT_NE(StoredPreferences().find("\"Language\": \"Deutsch\""), std::string::npos) << StoredPreferences();
     EXPECT_NE(run.output.find("line 3: click Canvas/LanguagePanel/Deutsch: no active object there with a Button\n"
                               "line 4: slide Canvas/LanguagePanel: no active object there with a Slider\n"),
@@ -78,7 +78,7 @@ TEST_F(PlayerControlVerbTest, TheLevelOnePlaythroughRunsFromTheMenuToItsEndWitho
     const std::string playthrough = (source / "game" / "content" / "playthroughs" / "level1.txt").string();
     ASSERT_TRUE(fs::is_regular_file(playthrough)) << playthrough;
     const PlayerChildRun run = RunWithFreshPreferences({"--seed", "1", "--input", playthrough, m_ControlData});
-    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.status, 0) << DescribePlayerEnd(run) << "\n" << run.output;
     EXPECT_EQ(run.output.find("Exception"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("Error"), std::string::npos) << run.output;
     // The menu's part is in before the plant scene loads.

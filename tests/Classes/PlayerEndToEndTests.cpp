@@ -200,7 +200,7 @@ bool ProbeLinesMatch(const std::vector<std::string>& lines, const std::vector<st
 // The probe level's run: its messages in order until the scripts quit.
 void ExpectProbeMessagesInOrder(const EndToEndRun& run, const std::vector<std::string>& lines)
 {
-    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.status, 0) << DescribePlayerEnd(run) << "\n" << run.output;
     // Both Awakes before either Start, both Starts before the Updates; each
     // frame's Updates in execution order ("Early" -5 before "Late" 10); the
     // third frame asks to quit, so both quit notices end the run.
@@ -316,7 +316,7 @@ TEST_F(PlayerEndToEndTest, TwoHeadlessFramesArePresentedAsOpaqueBlackPicturesOfT
     const std::string script = m_Root + "/shots.txt";
     std::ofstream(script) << "1 screenshot \"" << second << "\"\n";
     const EndToEndRun run = Spawn(m_Player, {"--frames", "100", "--input", script, "--screenshot-at", "0", first, data});
-    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.status, 0) << DescribePlayerEnd(run) << "\n" << run.output;
     // The headless main screen: 667 x 375 points at scale 2. Each frame
     // starts with the engine's colour buffer cleared to black; nothing draws
     // on the null device.
@@ -347,7 +347,7 @@ TEST_F(PlayerEndToEndTest, AHeadlessResizeLaysTheGameViewOutAndTheNextFramesAreO
     // 400 x 300 points at the main screen's scale 2.
     std::ofstream(script) << "1 resize 400 300\n1 screenshot \"" << shot << "\"\n";
     const EndToEndRun run = Spawn(m_Player, {"--frames", "100", "--input", script, data});
-    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.status, 0) << DescribePlayerEnd(run) << "\n" << run.output;
     EXPECT_NE(run.output.find("Screenshot " + shot + " (800 x 600)\n"), std::string::npos) << run.output;
     PNGPicture picture;
     std::string error;
@@ -392,7 +392,7 @@ TEST_F(PlayerEndToEndTest, AScriptReadsTheScriptedTouchesFrameByFrame)
                              "3 touch end 0 30 25\n"
                              "4 tap 1 5 6\n";
     const EndToEndRun run = Spawn(m_Player, {"--frames", "100", "--input", script, data});
-    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.status, 0) << DescribePlayerEnd(run) << "\n" << run.output;
     std::vector<std::string> updates;
     for (const std::string& line : ProbeLines(run.output))
         if (line.find("touches") != std::string::npos)
@@ -453,7 +453,7 @@ TEST_F(PlayerEndToEndTest, AScriptedPadMovesTheDefaultAxes)
                              "2 pad 1 axis left-y 1\n"
                              "3 pad 1 axis left-x -1\n";
     const EndToEndRun run = Spawn(m_Player, {"--frames", "100", "--input", script, data});
-    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.status, 0) << DescribePlayerEnd(run) << "\n" << run.output;
     std::vector<std::string> axes;
     for (const std::string& line : ProbeLines(run.output))
         if (line.find("axes") != std::string::npos && (axes.empty() || axes.back() != line))

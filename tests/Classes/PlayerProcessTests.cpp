@@ -95,7 +95,7 @@ protected:
 TEST_F(PlayerProcessTest, OverTheBuildsDataItRunsItsFramesAndExitsWithZero)
 {
     const PlayerRun run = Run({"--frames", "5", m_Data});
-    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.status, 0) << DescribePlayerEnd(run) << "\n" << run.output;
     const std::vector<std::string> lines = {"-> applicationDidFinishLaunching()\n", "-> applicationDidBecomeActive()\n",
                                             "-> applicationWillResignActive()\n", "-> applicationDidEnterBackground()\n",
                                             "-> applicationWillTerminate()\n"};
@@ -155,7 +155,7 @@ TEST_F(PlayerProcessTest, TheEventScriptsLifecycleVerbsReachTheController)
     const std::string script = m_Root + "/lifecycle.txt";
     std::ofstream(script) << "2 resign\n3 background\n4 foreground\n5 active\n6 memory-warning\n7 open-url \"quarn://level?id=2\"\n";
     const PlayerRun run = Run({"--frames", "9", "--input", script, m_Data});
-    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.status, 0) << DescribePlayerEnd(run) << "\n" << run.output;
     const std::vector<std::string> lines = {
         "-> applicationDidBecomeActive()\n",  "-> applicationWillResignActive()\n",       "-> applicationDidEnterBackground()\n",
         "-> applicationWillEnterForeground()\n", "-> applicationDidBecomeActive()\n", "WARNING -> applicationDidReceiveMemoryWarning()\n",

@@ -1,7 +1,6 @@
 #pragma once
 // The built player run as a child process by the player tests: its standard
-// output (and, when asked, its standard error) captured in files, its exit
-// status kept.
+// output and standard error captured in files, its exit status kept.
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
@@ -29,18 +28,17 @@ inline std::string ReadWholeFile(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
-// Standard error goes to errorsPath, or nowhere when it is empty; the child
-// gets envp, or this process's environment when it is null.
+// Standard error goes to errorsPath, or beside the output when it is empty
+// (so that a run ending on a signal can say why); the child gets envp, or
+// this process's environment when it is null.
 inline PlayerChildRun SpawnPlayerChild(const std::string& program, const std::vector<std::string>& arguments, const std::string& outputPath,
                                        const std::string& errorsPath = std::string(), char* const* envp = nullptr)
 {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    const std::string errorsFile = errorsPath.empty() ? outputPath + ".errors" : errorsPath;
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (errorsPath.empty())
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    else
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorsFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     std::vector<char*> argv = {const_cast<char*>(program.c_str())};
     for (const std::string& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
@@ -60,9 +58,19 @@ inline PlayerChildRun SpawnPlayerChild(const std::string& program, const std::ve
             run.signal = WTERMSIG(status);
     }
     run.output = ReadWholeFile(outputPath);
-    if (!errorsPath.empty())
-        run.errors = ReadWholeFile(errorsPath);
+    run.errors = ReadWholeFile(errorsFile);
     return run;
+}
+
+// How a run ended, for a failure message: its exit status, or the signal
+// that ended it with the last of its standard error.
+inline std::string DescribePlayerEnd(const PlayerChildRun& run)
+{
+    if (run.signal == 0)
+        return "status " + std::to_string(run.status);
+    const size_t kTail = 4000;
+    const std::string tail = run.errors.size() > kTail ? run.errors.substr(run.errors.size() - kTail) : run.errors;
+    return "signal " + std::to_string(run.signal) + ", standard error ending:\n" + tail;
 }
 
 // SpawnPlayerChild with this process's environment but one variable

@@ -83,7 +83,7 @@ void AppendGridFontRecords(FontImpl& font, const LegacyGridFont& grid, int32_t i
         info.advance = 1.0f;
         for (const StoredGridKerning& kerning : grid.perCharacterKerning)
         {
-            if (kerning.first - font.m_AsciiStartOffset == i)
+            if (int64_t(kerning.first) - int64_t(font.m_AsciiStartOffset) == i)
                 info.advance = kerning.second;
         }
         font.m_CharacterRects.push_back(info);

@@ -173,6 +173,8 @@ inline uint32_t FontImpl::GetCharacterIndex(uint32_t character) const
         else if (m_ConvertCase == 1 && c >= 'a' && c <= 'z')
             c -= 'a' - 'A';
     }
-    return static_cast<uint32_t>(c - m_AsciiStartOffset);
+    // Unsigned, so that a stored start offset near the int range wraps as the
+    // index does instead of overflowing.
+    return static_cast<uint32_t>(c) - static_cast<uint32_t>(m_AsciiStartOffset);
 }
 } // namespace TextRendering

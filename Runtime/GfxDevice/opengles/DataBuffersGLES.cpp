@@ -10,6 +10,7 @@ namespace
 {
 const char* const kDataBuffersGLESFile = "Runtime/GfxDevice/opengles/DataBuffersGLES";
 DataBuffersGLES* gDataBuffersGLES = nullptr;
+int gDataBuffersGLESDeviceReferences = 0;
 
 // Usages that must fit exactly: buffers rewritten whole every time.
 bool IsExactFitUsage(int32_t usage)
@@ -183,6 +184,17 @@ void DataBuffersGLES::Destroy()
 {
     DeleteGfx(gDataBuffersGLES);
     gDataBuffersGLES = nullptr;
+}
+
+void DataBuffersGLES::AddDeviceReference()
+{
+    ++gDataBuffersGLESDeviceReferences;
+}
+
+void DataBuffersGLES::ReleaseDeviceReference()
+{
+    if (gDataBuffersGLESDeviceReferences > 0 && --gDataBuffersGLESDeviceReferences == 0)
+        Destroy();
 }
 
 DataBuffersGLES::FreeList::FreeList() : FreeListBase(std::less<int64_t>(), allocator_type(kMemGfxDevice)) {}

@@ -73,6 +73,11 @@ public:
     // Made on first use; the call layer current at each operation makes the GL calls.
     static DataBuffersGLES& Get();
     static void Destroy();
+    // Every initialized device holds the pool: the buffers of one device
+    // point at it while another device comes and goes, so it is destroyed
+    // only when the last device lets go.
+    static void AddDeviceReference();
+    static void ReleaseDeviceReference();
 
     DataBuffersGLES();
     ~DataBuffersGLES();

@@ -108,6 +108,7 @@ bool GfxDeviceGLES::Init(int32_t level)
     InvalidateState();
 
     m_Initialized = true;
+    DataBuffersGLES::AddDeviceReference();
     m_Flags.globalDepthBias = m_Flags.globalSlopeDepthBias = 0.0f;
     m_Flags.userBackfaceMode = false;
     m_Flags.stateDirty = true;
@@ -129,7 +130,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
     ReleaseProgramState();
     ReleaseComputeBuffers();
     if (m_Initialized)
-        DataBuffersGLES::Destroy();
+        DataBuffersGLES::ReleaseDeviceReference();
     if (m_FrameTimingManager)
     {
         m_FrameTimingManager->~FrameTimingManager();

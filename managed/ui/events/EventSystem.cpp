@@ -22,12 +22,6 @@ namespace
 UIObjectList* gEventSystems = nullptr;
 constexpr char kEventSystemFormerFirstSelected[] = "m_Selected";
 
-// Engine-object equality: a destroyed object equals none.
-bool SameEngineObject(const Object* lhs, const Object* rhs)
-{
-    return (IsPresentObject(lhs) ? lhs : nullptr) == (IsPresentObject(rhs) ? rhs : nullptr);
-}
-
 // A float as an unsigned key in the same order, NaN after every number and
 // both zeros equal: the sort's order is total, whatever the values.
 uint32_t AscendingKey(float value)
@@ -212,16 +206,6 @@ BaseInputModule* ModuleAt(const ObjectList* modules, int32_t index)
     return static_cast<BaseInputModule*>((*modules->m_Items)[index]);
 }
 } // namespace
-
-void BaseInputModule::ctor()
-{
-    UIBehaviour::ctor();
-}
-
-bool BaseInputModule::ShouldActivateModule()
-{
-    return IsActive();
-}
 
 void EventSystem::ctor()
 {
@@ -452,19 +436,6 @@ int32_t EventSystem::RaycastComparer(RaycastResult lhs, RaycastResult rhs)
 using namespace QuarnEngine::UI;
 using QuarnEngine::FormerlySerializedAsAttribute;
 using QuarnEngine::SerializeField;
-
-KX_CLASS(kUIImage, "QuarnEngine.EventSystems", "BaseInputModule", BaseInputModule, UIBehaviour)
-    constexpr uint32_t kVirtual = kKavexMethodPublic | kKavexMethodVirtual;
-    kx.Flags(kKavexClassPublic | kKavexClassAbstract);
-    kx.Method<&Self::ctor>(".ctor");
-    kx.Method<&Self::Process>("Process", kVirtual);
-    kx.Method<&Self::IsModuleSupported>("IsModuleSupported", kVirtual);
-    kx.Method<&Self::ShouldActivateModule>("ShouldActivateModule", kVirtual);
-    kx.Method<&Self::DeactivateModule>("DeactivateModule", kVirtual);
-    kx.Method<&Self::ActivateModule>("ActivateModule", kVirtual);
-    kx.Method<&Self::UpdateModule>("UpdateModule", kVirtual);
-    kx.Method<&Self::IsPointerOverGameObject>("IsPointerOverGameObject", kVirtual);
-KX_END()
 
 KX_CLASS(kUIImage, "QuarnEngine.UI", "EventSystem", EventSystem, UIBehaviour)
     constexpr uint32_t kVirtual = kKavexMethodPublic | kKavexMethodVirtual;

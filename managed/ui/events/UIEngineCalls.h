@@ -12,6 +12,12 @@ inline bool IsPresentObject(const Object* object)
     return object && object->m_CachedPtr;
 }
 
+// Engine-object equality: a destroyed object equals none.
+inline bool SameEngineObject(const Object* lhs, const Object* rhs)
+{
+    return (IsPresentObject(lhs) ? lhs : nullptr) == (IsPresentObject(rhs) ? rhs : nullptr);
+}
+
 GameObject* GameObjectOfComponent(Component* component);
 Transform* TransformOfGameObject(GameObject* gameObject);
 Transform* ParentOfTransform(Transform* transform);

@@ -198,18 +198,49 @@ struct RaycasterRegistry : KavexObject
     static ObjectList* GetRaycasters();
 };
 
-// The base of the input modules an event system ticks; every step is
-// virtual and does nothing (or answers the default) here.
+struct BaseInput;
+
+// The base of the input modules an event system ticks: the input source, the
+// cached event records and the shared steps of the concrete modules. The
+// per-frame steps are virtual and do nothing (or answer the default) here.
 struct BaseInputModule : UIBehaviour
 {
+    RaycastResultList* m_RaycastResultCache;
+    AxisEventData* m_AxisEventData;
+    EventSystem* m_EventSystem;
+    BaseEventData* m_BaseEventData;
+    BaseInput* m_InputOverride;
+    BaseInput* m_DefaultInput;
+
     void ctor();
+    void OnEnable();
+    void OnDisable();
     void Process() {}
-    bool IsModuleSupported() { return true; }
+    // The cached move record, reset and filled; the same object on every call.
+    AxisEventData* GetAxisEventData(float x, float y, float moveDeadZone);
+    // The cached record, reset; the same object on every call.
+    BaseEventData* GetBaseEventData();
+    bool IsPointerOverGameObject(int32_t) { return false; }
     bool ShouldActivateModule();
     void DeactivateModule() {}
     void ActivateModule() {}
     void UpdateModule() {}
-    bool IsPointerOverGameObject(int32_t) { return false; }
+    bool IsModuleSupported() { return true; }
+    // The override when set; else the object's first component of exactly
+    // BaseInput (a subclass's is not taken), else one added to the object.
+    BaseInput* get_input();
+    BaseInput* get_inputOverride() { return m_InputOverride; }
+    void set_inputOverride(BaseInput* value);
+    EventSystem* get_eventSystem() { return m_EventSystem; }
+    // The first result whose game object is present; an all-zero one when none is.
+    static RaycastResult FindFirstRaycast(RaycastResultList* candidates);
+    static int32_t DetermineMoveDirection(float x, float y, float deadZone);
+    // The nearest object that is an ancestor-or-self of both; none when they do not meet.
+    static GameObject* FindCommonRoot(GameObject* g1, GameObject* g2);
+    // Exit to the old target's chain below the common root, enter to the new
+    // one's; a none target exits every hovered object.
+    void HandlePointerExitAndEnter(PointerEventData* currentPointerData, GameObject* newEnterTarget);
+    static int32_t DetermineMoveDirection(float x, float y) { return DetermineMoveDirection(x, y, 0.6f); }
 };
 
 // Drives the UI input; the first enabled one is the current one.

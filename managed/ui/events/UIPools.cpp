@@ -89,6 +89,16 @@ void IndexedSet::Sort(int32_t (*comparison)(KavexObject* lhs, KavexObject* rhs))
         m_Indices->set_Item((*m_List->m_Items)[i], i);
 }
 
+void IndexedSet::Reorder(KavexObject* const* items, int32_t count)
+{
+    UIAssertMainThread();
+    for (int32_t i = 0; i < count && i < m_List->m_Size; ++i)
+    {
+        KavexGCWriteBarrier(&(*m_List->m_Items)[i], items[i]);
+        m_Indices->set_Item(items[i], i);
+    }
+}
+
 ObjectPool* ObjectPool::New(PoolFactory factory, PoolAction actionOnGet, PoolAction actionOnRelease)
 {
     auto* pool = static_cast<ObjectPool*>(KavexObjectNew(gKavexClassSlot<ObjectPool>));

@@ -26,6 +26,8 @@ struct IndexedSet : KavexObject
     KavexObject* get_Item(int32_t index) { return m_List->get_Item(index); }
     // Sorts the list (not stable) and maps every item to its new place.
     void Sort(int32_t (*comparison)(KavexObject* lhs, KavexObject* rhs));
+    // Puts the items in this order: the set's own items, each once.
+    void Reorder(KavexObject* const* items, int32_t count);
     // The index the set maps the item to, or -1.
     int32_t IndexOf(KavexObject* item);
 };

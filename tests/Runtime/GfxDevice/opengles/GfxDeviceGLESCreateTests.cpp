@@ -281,6 +281,29 @@ TEST_F(GfxDeviceGLESCreateTest, FramesFlagTheDeviceAndAdvanceTheBufferPool)
                                                         "glFlush()", "shell.ClearCurrentContext()"}));
 }
 
+TEST_F(GfxDeviceGLESCreateTest, ASecondDeviceGoingLeavesTheBufferPoolToTheFirst)
+{
+    ASSERT_NE(Create(), nullptr);
+    GfxDeviceGLES* first = m_Device;
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        first->BeginFrame();
+        first->EndFrame();
+    }
+    DataBuffersGLES& pool = DataBuffersGLES::Get();
+    const uint64_t poolFrame = pool.GetCurrentFrame();
+    DataBufferGLES* buffer = pool.Acquire(256, 0, false);
+    ASSERT_NE(Create(), nullptr);
+    Destroy();
+    // The first device's buffer still points at the pool it came from, which
+    // kept its frames.
+    EXPECT_EQ(DataBuffersGLES::Get().GetCurrentFrame(), poolFrame);
+    const size_t freeBefore = pool.GetFreeCount(0);
+    pool.Release(buffer);
+    EXPECT_EQ(pool.GetFreeCount(0), freeBefore + 1);
+    m_Device = first;
+}
+
 TEST_F(GfxDeviceGLESCreateTest, ALostContextResetsThePoolsAndAsksForEveryResource)
 {
     ASSERT_NE(Create(), nullptr);
