@@ -1,6 +1,7 @@
 #include "Modules/ParticleSystem/MinMaxCurve.h"
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <new>
 #include "Runtime/Allocator/MemoryManager.h"
 
@@ -282,6 +283,24 @@ std::pair<float, float> MinMaxCurve::FindRange(int integrations)
         range = {std::min(range.first, low.first), std::max(range.second, low.second)};
     }
     return range;
+}
+
+float MinMaxCurve::FindMaxValue() const
+{
+    if (m_State == kMinMaxCurveTwoScalars)
+        return std::max(m_MinScalar, m_Scalar);
+    if (!UsesMaxCurve())
+        return m_Scalar;
+    const std::pair<float, float> none(std::numeric_limits<float>::max(), -std::numeric_limits<float>::max());
+    std::pair<float, float> range = CalculateCurveRange(none, const_cast<MinMaxCurve*>(this)->GetMaxCurve().curve);
+    if (UsesMinCurve())
+    {
+        const std::pair<float, float> low = CalculateCurveRange(none, const_cast<MinMaxCurve*>(this)->GetMinCurve().curve);
+        range.second = std::max(range.second, low.second);
+    }
+    if (range.second < range.first)
+        return 0.0f;
+    return m_Scalar >= 0.0f ? range.second * m_Scalar : range.first * m_Scalar;
 }
 
 std::pair<float, float> MinMaxCurve::FindMinMaxIntegrated()

@@ -64,11 +64,14 @@ public:
     // Bounds of the integral and of the double integral over [0, 1].
     std::pair<float, float> FindMinMaxIntegrated();
     std::pair<float, float> FindMinMaxDoubleIntegrated();
+    // The largest value over [0, 1] of either curve or scalar.
+    float FindMaxValue() const;
 
     // Both scalars held in a range (NaN becomes the lower end), curves rebuilt.
     void ClampAndBuildReal() { ClampSigned(-100000.0f, 100000.0f); }
     void ClampAndBuildAngle() { ClampSigned(-1745.3292f, 1745.3292f); }
     void ClampAndBuildPositive() { ClampNonNegative(100000.0f); }
+    void ClampAndBuildLifetime() { ClampSigned(0.0001f, 100000.0f); }
     void ClampAndBuildRate() { ClampNonNegative(10000000.0f); }
     void ClampAndBuildBelowOne() { ClampNonNegative(0.9999f); }
     void ClampAndBuildUnit() { ClampNonNegative(1.0f); }

@@ -4,16 +4,21 @@
 #include <cmath>
 #include <new>
 #include "Modules/ParticleSystem/ParticleSystemClassHooks.h"
+#include "Modules/ParticleSystem/ParticleSystemChannels.h"
+#include "Modules/ParticleSystem/ParticleSystemEmission.h"
 #include "Modules/ParticleSystem/ParticleSystemManager.h"
 #include "Modules/ParticleSystem/ParticleSystemModules.h"
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
+#include "Modules/ParticleSystem/ParticleSystemProcedural.h"
 #include "Modules/ParticleSystem/ParticleSystemReadOnlyState.h"
 #include "Modules/ParticleSystem/ParticleSystemRenderer.h"
+#include "Modules/ParticleSystem/ParticleSystemStep.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Misc/GameObjectAddComponent.h"
+#include "Runtime/Serialize/PPtrTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -118,7 +123,9 @@ ParticleSystem::ParticleSystem(MemLabelId label, ObjectCreationMode mode)
     if (m_ReadOnlyState)
         m_Modules = NewParticleRecord<ParticleSystemModules>(label, label);
     if (m_Modules)
-        m_Particles = NewParticleRecord<ParticleSystemParticles>(label);
+        m_Particles = NewParticleRecord<ParticleSystemParticles>(label, label);
+    if (m_Particles)
+        m_Particles->moduleBlock = m_Modules;
     if (!m_Particles)
         FreeRecords();
 }
@@ -139,14 +146,15 @@ void ParticleSystem::FreeRecords()
     const MemLabelId label = GetMemoryLabel();
     DeleteParticleRecord(m_State, label);
     DeleteParticleRecord(m_ReadOnlyState, label);
-    if (m_Particles && !m_Particles->Release())
+    if (m_Particles)
     {
-        // A renderer geometry job still reads the buffers; the last holder frees them.
+        // A renderer geometry job may still read the buffers and the modules:
+        // the last holder frees both.
+        ReleaseParticleBuffers(m_Particles);
         m_Particles = nullptr;
         m_Modules = nullptr;
         return;
     }
-    DeleteParticleRecord(m_Particles, label);
     DeleteParticleRecord(m_Modules, label);
 }
 
@@ -209,6 +217,8 @@ void ParticleSystem::CheckConsistency()
     m_ReadOnlyState->lengthInSec = std::max(m_ReadOnlyState->lengthInSec, 0.05f);
     SetSimulationSpeed(m_ReadOnlyState->simulationSpeed);
     m_ReadOnlyState->startDelay.ClampAndBuildPositive();
+    m_ReadOnlyState->CheckConsistency();
+    m_Modules->emission.CheckConsistency(m_ReadOnlyState->lengthInSec);
 }
 
 void ParticleSystem::AfterReset()
@@ -256,6 +266,7 @@ void ParticleSystem::Play(bool allowPrewarm)
         return;
     ParticleSystemState& state = *m_State;
     ParticleSystemManager* manager = ManagerOrNull();
+    m_Particles->Reserve(EstimateParticleCapacity(*m_Modules, *m_ReadOnlyState));
     if (state.isSubEmitter)
     {
         if (state.playState == 1)
@@ -279,6 +290,7 @@ void ParticleSystem::Play(bool allowPrewarm)
         if (m_ReadOnlyState->autoRandomSeed && manager)
             m_ReadOnlyState->randomSeed = manager->NextRandomSeed();
         SeedParticleRandom(state.emissionState.random, m_ReadOnlyState->randomSeed);
+        SeedParticleRandom(m_Modules->initial.random, m_ReadOnlyState->randomSeed);
         // A prewarm fills a looping cycle; without a loop there is nothing to fill and the delay applies.
         const bool prewarms = m_ReadOnlyState->prewarm && m_ReadOnlyState->looping;
         if (prewarms && allowPrewarm)
@@ -315,7 +327,7 @@ void ParticleSystem::Stop(int32_t behavior)
 
 void ParticleSystem::StopAndClear()
 {
-    m_Particles->count = 0;
+    ClearParticles(*m_Particles, *m_State);
     if (m_State->stopEmitting)
         m_State->playState = 0;
 }
@@ -365,16 +377,6 @@ void ParticleSystem::StopWithChildren(bool withChildren, int32_t behavior)
             system.Stop(behavior);
     };
     WalkParticleHierarchy(*transform, withChildren, visit);
-}
-
-void ParticleSystem::Emit(int32_t count)
-{
-    if (count <= 0)
-        return;
-    // Until the simulation is in the build emitted particles only add to the count, which saturates.
-    m_Particles->count += std::min(count, INT32_MAX - m_Particles->count);
-    if (ParticleSystemManager* manager = ManagerOrNull(); manager && m_Particles->count > 0)
-        manager->AddToLive(*this);
 }
 
 void ParticleSystem::Simulate(float t, bool restart, bool)
@@ -573,24 +575,62 @@ int32_t ParticleSystem::GetParticleCount() const
 template <class TransferFunction>
 void ParticleSystem::Transfer(TransferFunction& transfer)
 {
+    transfer.SetVersion(6);
+    bool storedAtMostVersion1 = false;
+    bool storedAtMostVersion5 = false;
+    if constexpr (IsTolerantReadTransfer<TransferFunction>::value)
+    {
+        storedAtMostVersion1 = transfer.IsVersionAtMost(1);
+        storedAtMostVersion5 = transfer.IsVersionAtMost(5);
+    }
+    const int32_t scalingModeBefore = m_ReadOnlyState->scalingMode;
+    const int32_t simulationSpaceBefore = m_ReadOnlyState->moveWithTransform;
+    const int32_t cullingModeBefore = m_ReadOnlyState->cullingMode;
+
     Component::Transfer(transfer);
-    transfer.Transfer(m_ReadOnlyState->lengthInSec, "lengthInSec");
-    transfer.Transfer(m_ReadOnlyState->simulationSpeed, "simulationSpeed");
-    transfer.Transfer(m_ReadOnlyState->stopAction, "stopAction");
-    transfer.Transfer(m_ReadOnlyState->cullingMode, "cullingMode");
-    transfer.Transfer(m_ReadOnlyState->looping, "looping");
-    transfer.Transfer(m_ReadOnlyState->prewarm, "prewarm");
-    transfer.Transfer(m_ReadOnlyState->playOnAwake, "playOnAwake");
-    transfer.Transfer(m_ReadOnlyState->useUnscaledTime, "useUnscaledTime");
-    transfer.Transfer(m_ReadOnlyState->autoRandomSeed, "autoRandomSeed");
-    transfer.Align();
-    transfer.Transfer(m_ReadOnlyState->startDelay, "startDelay");
-    transfer.Transfer(m_ReadOnlyState->randomSeed, "randomSeed");
-    transfer.Transfer(m_Modules->initial, "InitialModule");
-    transfer.Transfer(m_Modules->collision, "CollisionModule");
-    transfer.Transfer(m_Modules->sub, "SubModule");
+    m_ReadOnlyState->Transfer(transfer);
+    ParticleSystemModules& modules = *m_Modules;
+    transfer.Transfer(modules.initial, "InitialModule");
+    transfer.Transfer(modules.shape, "ShapeModule");
+    transfer.Transfer(modules.emission, "EmissionModule");
+    transfer.Transfer(modules.size, "SizeModule");
+    transfer.Transfer(modules.rotation, "RotationModule");
+    transfer.Transfer(modules.color, "ColorModule");
+    transfer.Transfer(modules.uv, "UVModule");
+    transfer.Transfer(modules.velocity, "VelocityModule");
+    transfer.Transfer(modules.inheritVelocity, "InheritVelocityModule");
+    transfer.Transfer(modules.force, "ForceModule");
+    transfer.Transfer(modules.externalForces, "ExternalForcesModule");
+    transfer.Transfer(modules.clampVelocity, "ClampVelocityModule");
+    transfer.Transfer(modules.noise, "NoiseModule");
+    transfer.Transfer(modules.sizeBySpeed, "SizeBySpeedModule");
+    transfer.Transfer(modules.rotationBySpeed, "RotationBySpeedModule");
+    transfer.Transfer(modules.colorBySpeed, "ColorBySpeedModule");
+    transfer.Transfer(modules.collision, "CollisionModule");
+    transfer.Transfer(modules.trigger, "TriggerModule");
+    transfer.Transfer(modules.sub, "SubModule");
+    transfer.Transfer(modules.lights, "LightsModule");
+    transfer.Transfer(modules.trails, "TrailModule");
+    transfer.Transfer(modules.customData, "CustomDataModule");
+
     if constexpr (TransferFunction::IsReading())
-        Uncull();
+    {
+        ParticleSystemState& state = *m_State;
+        state.supportsProcedural = SupportsProcedural(*m_ReadOnlyState, modules) ? 1 : 0;
+        state.invalidateProcedural = 1;
+        if (m_ReadOnlyState->scalingMode != scalingModeBefore || m_ReadOnlyState->moveWithTransform != simulationSpaceBefore)
+            state.refreshTransform = 1;
+        const float legacyInheritVelocity = modules.initial.legacyInheritVelocity;
+        if (storedAtMostVersion1 && legacyInheritVelocity > 0.0f)
+        {
+            modules.inheritVelocity.SetEnabled(true);
+            modules.inheritVelocity.m_Curve.Reset(kMinMaxCurveScalar, legacyInheritVelocity);
+        }
+        if (storedAtMostVersion5)
+            m_ReadOnlyState->cullingMode = state.supportsProcedural ? kParticleCullingPauseAndCatchup : kParticleCullingAlwaysSimulate;
+        if (cullingModeBefore != kParticleCullingAlwaysSimulate && m_ReadOnlyState->cullingMode == kParticleCullingAlwaysSimulate)
+            Uncull();
+    }
 }
 
 IMPLEMENT_OBJECT_TRANSFER(ParticleSystem)

@@ -7,6 +7,8 @@
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/Jobs/JobTypes.h"
 
+struct ParticleEmitParams;
+struct ParticleScriptRecord;
 struct ParticleSystemModules;
 struct ParticleSystemParticles;
 struct ParticleSystemReadOnlyState;
@@ -44,8 +46,14 @@ public:
     // system below it; sub-emitters of a played system are not played again.
     void PlayWithChildren(bool withChildren);
     void StopWithChildren(bool withChildren, int32_t behavior);
-    // Negative counts emit nothing.
+    // Emits count particles now, at the current cycle time; negative counts
+    // emit nothing. A stopped system plays without emitting on its own.
     void Emit(int32_t count);
+    void StartForEmission();
+    // One given particle; a lifetime of 0 or less only raises maxSize.
+    void EmitParticle(const ParticleScriptRecord& particle);
+    // count particles with the start values the params do not set.
+    void EmitWithParams(const ParticleEmitParams& params, int32_t count);
     // Until the simulation is in the build: counts the call and moves the cycle on.
     void Simulate(float t, bool restart, bool fixedTimeStep);
     int32_t GetSimulateCount() const { return m_SimulateCount; }

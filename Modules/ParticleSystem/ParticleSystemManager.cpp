@@ -8,6 +8,7 @@
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
 #include "Modules/ParticleSystem/ParticleSystemReadOnlyState.h"
 #include "Modules/ParticleSystem/ParticleSystemRenderer.h"
+#include "Modules/ParticleSystem/ParticleSystemUpdate.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/DestroyObjectDelayed.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -139,7 +140,7 @@ struct ParticleSystemDriver
     static void UpdateJob(void* userData)
     {
         ParticleSystemUpdateData* data = static_cast<ParticleSystemUpdateData*>(userData);
-        AdvanceTime(*data->state, *data->readOnlyState, data->dt * data->readOnlyState->simulationSpeed);
+        UpdateParticleSystem(*data, static_cast<uint64_t>(std::max(data->system->m_RayBudget, 0)), GetParticleSystemManager().GetTimeSource());
         DestroyUpdateData(data);
     }
 
@@ -148,6 +149,8 @@ struct ParticleSystemDriver
         void* memory = AllocateMemory(sizeof(ParticleSystemUpdateData), alignof(ParticleSystemUpdateData), kMemTempJobAlloc, 0,
                                       __FILE__, __LINE__);
         auto* data = new (memory) ParticleSystemUpdateData(system, *system.m_ReadOnlyState, *system.m_State, flags, dt);
+        if (const ParticleSystemRenderer* renderer = ParticleRendererOf(system))
+            data->renderMode = renderer->GetRenderMode();
         if (system.GetModules().sub.GetEnabled())
             system.GetModules().sub.GatherSubEmitters(*data);
         return data;
@@ -308,6 +311,18 @@ float ParticleSystemTimeSource::UnscaledDeltaTime() const
 bool ParticleSystemTimeSource::IsWorldPlaying() const
 {
     return ::IsWorldPlaying();
+}
+
+float ParticleSystemTimeSource::FixedDeltaTime() const
+{
+    TimeManager* time = GetTimeManagerPtr();
+    return time ? time->GetFixedDeltaTime() : 0.02f;
+}
+
+float ParticleSystemTimeSource::MaximumParticleDeltaTime() const
+{
+    TimeManager* time = GetTimeManagerPtr();
+    return time ? time->GetMaximumParticleDeltaTime() : TimeManager::kDefaultMaximumParticleTimestep;
 }
 
 ParticleSystemManager::ParticleSystemManager()

@@ -26,6 +26,9 @@ public:
     virtual float DeltaTime() const;
     virtual float UnscaledDeltaTime() const;
     virtual bool IsWorldPlaying() const;
+    virtual float FixedDeltaTime() const;
+    // The longest step one particle update may take.
+    virtual float MaximumParticleDeltaTime() const;
 };
 
 // Where update jobs go. A fence it hands out is completed through it only.

@@ -3,7 +3,7 @@
 ParticleSystemModules::ParticleSystemModules(MemLabelId label)
     : initial(label), shape(label), emission(label), size(label), rotation(label), color(label), uv(label), velocity(label),
       inheritVelocity(label), force(label), externalForces(label), clampVelocity(label), noise(label), sizeBySpeed(label),
-      rotationBySpeed(label), colorBySpeed(label), collision(label), trigger(label), sub(label), lights(label), trails(label),
+      rotationBySpeed(label), colorBySpeed(label), collision(label), trails(label), trigger(label), sub(label), lights(label),
       customData(label)
 {
 }
@@ -27,9 +27,9 @@ void ParticleSystemModules::Reset()
     rotationBySpeed.Reset();
     colorBySpeed.Reset();
     collision.Reset();
+    trails.Reset();
     trigger.Reset();
     sub.Reset();
     lights.Reset();
-    trails.Reset();
     customData.Reset();
 }

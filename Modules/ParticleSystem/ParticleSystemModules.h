@@ -1,5 +1,6 @@
 #pragma once
-// The block of all 22 modules of a particle system, in update order.
+// The block of all 22 modules of a particle system in memory order; the
+// stored form keeps the trails after the lights.
 #include "Modules/ParticleSystem/Modules/InitialModule.h"
 #include "Modules/ParticleSystem/Modules/ShapeModule.h"
 #include "Modules/ParticleSystem/Modules/EmissionModule.h"
@@ -17,16 +18,16 @@
 #include "Modules/ParticleSystem/Modules/RotationBySpeedModule.h"
 #include "Modules/ParticleSystem/Modules/ColorBySpeedModule.h"
 #include "Modules/ParticleSystem/Modules/CollisionModule.h"
+#include "Modules/ParticleSystem/Modules/TrailModule.h"
 #include "Modules/ParticleSystem/Modules/TriggerModule.h"
 #include "Modules/ParticleSystem/Modules/SubModule.h"
 #include "Modules/ParticleSystem/Modules/LightsModule.h"
-#include "Modules/ParticleSystem/Modules/TrailModule.h"
 #include "Modules/ParticleSystem/Modules/CustomDataModule.h"
 
 struct alignas(16) ParticleSystemModules
 {
     explicit ParticleSystemModules(MemLabelId label);
-    // Every module's defaults, in block order.
+    // Every module's defaults, in memory order.
     void Reset();
 
     InitialModule initial;
@@ -46,9 +47,9 @@ struct alignas(16) ParticleSystemModules
     RotationBySpeedModule rotationBySpeed;
     ColorBySpeedModule colorBySpeed;
     CollisionModule collision;
+    TrailModule trails;
     TriggerModule trigger;
     SubModule sub;
     LightsModule lights;
-    TrailModule trails;
     CustomDataModule customData;
 };

@@ -1,20 +1,133 @@
 #pragma once
-// A particle system's particle buffers, shared by reference count with the
-// renderer's geometry jobs. Until the particle storage is in the build they
-// hold the number of live particles only.
+// A particle system's particle buffers: one array of 4-byte values per scalar
+// channel, the optional channels present only when a setting asks for them,
+// side lists and the trail rings. They are shared by reference count with the
+// renderer's geometry jobs; the last holder frees them and the module block.
 #include <atomic>
 #include <bit>
 #include <cstdint>
+#include "Modules/ParticleSystem/ParticleTrails.h"
+#include "Runtime/Allocator/MemoryLabels.h"
+#include "Runtime/Utilities/dynamic_array.h"
+
+struct ParticleSystemModules;
+
+// One collision of the current step; the collision module fills it.
+struct ParticleCollisionEvent
+{
+    float intersection[3];
+    float normal[3];
+    float velocity[3];
+    int32_t colliderInstanceID;
+    int32_t key; // orders the events of a step
+};
 
 struct ParticleSystemParticles
 {
-    std::atomic<int32_t> refCount{1};
-    int32_t count = 0;
+    using Channel = dynamic_array<float, 16>;
+    using BitArray = dynamic_array<uint32_t, 16>;
+
+    explicit ParticleSystemParticles(MemLabelId label);
 
     void AddRef() { refCount.fetch_add(1, std::memory_order_relaxed); }
     // True when this was the last reference.
     bool Release() { return refCount.fetch_sub(1, std::memory_order_acq_rel) == 1; }
+
+    // Storage: capacity, count and the copy of one particle over another
+    // reach every channel present, the bit arrays, the trail rings, the
+    // custom data streams and the emit accumulators.
+    void Reserve(size_t capacity);
+    // New trail entries are empty; new custom data is 0; other new values
+    // are undefined until written.
+    void Resize(size_t newCount);
+    void CopyParticle(size_t destination, size_t source);
+    size_t GetCapacity() const { return position[0].capacity(); }
+
+    // The channel switches: each creates its channel for every slot with
+    // its first value; only 3D size and 3D rotation are ever switched off.
+    void SetUsesAxisOfRotation();            // (0, 1, 0)
+    void SetUsesRotationalSpeed();           // 0; x and y too with 3D rotation
+    void SetUses3DRotation();                // rotation x and y at 0
+    void SetUses3DSize();                    // y and z copy x
+    void SetUsesSize();                      // 0
+    void SetUsesEmitterVelocity();           // 0
+    void SetUsesAccumulatedNoise();          // 0
+    void SetUsesCurrentNoise();              // 0
+    void SetUsesSpeedModifier();             // 1
+    void SetUsesRibbonSplitId();             // 0
+    void SetUsesCustomData(int32_t stream);  // 0
+    void SetUsesMeshIndex();                 // -1
+    void SetUsesLights();                    // bits sized to the capacity
+    void SetUsesInsideBits(bool uses);       // on: zeroed bits; off: freed
+    void SetUsesTrails(bool uses);           // storage stays when off
+    void SetNumEmitAccumulators(int32_t n);  // new ones at 0
+
+    // Turning the events off empties their list.
+    void SetUsesCollisionEvents(bool uses);
+    // Ascending by key; equal keys keep no particular order.
+    void SortCollisionEvents();
+
+    MemLabelId label;
+    int32_t count = 0; // live particles
+
+    Channel position[3];
+    Channel velocity[3];
+    Channel animatedVelocity[3];
+    Channel emitterVelocity[3];
+    Channel axisOfRotation[3];
+    Channel rotation[3];
+    Channel rotationalSpeed[3];
+    Channel startSize[3];
+    Channel size[3];
+    dynamic_array<uint32_t, 16> color; // r, g, b, a bytes
+    dynamic_array<uint32_t, 16> randomSeed;
+    dynamic_array<uint32_t, 16> ribbonSplitId;
+    Channel agePercent; // above 100: dead
+    Channel invStartLifetime;
+    Channel accumulatedNoise[3];
+    Channel currentNoise[3];
+    Channel speedModifier;
+    Channel emitAccumulator[2];
+    BitArray hasLight;
+    dynamic_array<ParticleCollisionEvent> collisionEvents;
+    dynamic_array<int32_t> triggerLists[4];
+    BitArray insideBits;
+    ParticleTrails trails;
+    Channel customData[2][4];
+    dynamic_array<int32_t, 16> meshIndex;
+
+    bool usesAxisOfRotation = false;
+    bool usesRotationalSpeed = false;
+    bool usesSize = false;
+    bool uses3DRotation = false;
+    bool uses3DSize = false;
+    bool usesEmitterVelocity = false;
+    bool usesAccumulatedNoise = false;
+    bool usesCurrentNoise = false;
+    bool usesSpeedModifier = false;
+    bool usesLights = false;
+    bool usesTrails = false;
+    bool usesCustomData[2] = {false, false};
+    bool usesCollisionEvents = false;
+    bool usesInsideBits = false;
+    bool usesRibbonSplitId = false;
+    bool usesMeshIndex = false;
+    // Storage that outlives its switch (3D flags cleared again) or that two
+    // switches share.
+    bool hasRotationXY = false;
+    bool hasRotationalSpeedXY = false;
+    bool hasStartSizeYZ = false;
+    bool hasSizeYZ = false;
+    int32_t numEmitAccumulators = 0;
+    std::atomic<int32_t> refCount{1};
+
+    // Freed with the buffers by whoever drops the last reference.
+    ParticleSystemModules* moduleBlock = nullptr;
 };
+
+// Drops one reference; the last one destroys the buffers and the module block
+// they carry, both allocated under the buffers' label. Null does nothing.
+void ReleaseParticleBuffers(ParticleSystemParticles* particles);
 
 // The per-particle random value in [0, 1] of a seed: one xorshift128 step of
 // the generator seeded from it; the largest 23-bit result gives exactly 1.

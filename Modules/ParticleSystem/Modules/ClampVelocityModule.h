@@ -11,6 +11,10 @@ public:
 
     static const char* GetTypeString() { return "ClampVelocityModule"; }
 
+    // Until its stored form arrives: the drag scalar and whether size scales it.
+    float dragScalar = 0.0f;
+    bool multiplyDragByParticleSize = false;
+
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {

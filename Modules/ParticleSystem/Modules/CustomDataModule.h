@@ -11,6 +11,9 @@ public:
 
     static const char* GetTypeString() { return "CustomDataModule"; }
 
+    // Until its stored form arrives: per stream, 0 off.
+    int32_t modes[2] = {0, 0};
+
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {

@@ -1,9 +1,25 @@
 #pragma once
-// The module of the start values of new particles. Its start-value fills and
-// kernels arrive with the particle simulation; until then it keeps the
-// settings the core reads.
+// The module of the start values of new particles, the gravity of each step
+// and the values a sub-emitter trigger hands to its children.
+#include <algorithm>
+#include <limits>
 #include "Modules/ParticleSystem/MinMaxCurve.h"
+#include "Modules/ParticleSystem/MinMaxGradient.h"
 #include "Modules/ParticleSystem/Modules/ParticleSystemModule.h"
+#include "Runtime/Serialize/TransferFunctionsFwd.h"
+
+// The record a sub-emitter trigger fills before it emits child particles;
+// the neutral one changes nothing.
+struct InheritedParticleValues
+{
+    uint32_t color = 0xFFFFFFFFu; // multiplier, r g b a bytes
+    Vector3f size = Vector3f(1.0f, 1.0f, 1.0f);
+    Vector3f rotation = Vector3f(0.0f, 0.0f, 0.0f);
+    Vector3f axisOfRotation = Vector3f(0.0f, 0.0f, 1.0f);
+    float lifetime = 1.0f;
+    float time = std::numeric_limits<float>::infinity(); // infinity: the emitter's curve time
+    uint32_t randomSeed = 0;
+};
 
 class InitialModule : public ParticleSystemModule
 {
@@ -14,16 +30,62 @@ public:
     static const char* GetTypeString() { return "InitialModule"; }
 
     MinMaxCurve startLifetime; // seconds
+    MinMaxCurve startSpeed;
+    MinMaxGradient startColor;
+    MinMaxCurve startSize; // x, or all axes without size3D
+    MinMaxCurve startSizeY;
+    MinMaxCurve startSizeZ;
+    MinMaxCurve startRotationX; // radians
+    MinMaxCurve startRotationY;
+    MinMaxCurve startRotation; // about z
+    MinMaxCurve gravityModifier;
+    float randomizeRotationDirection; // [0, 1]
     int32_t maxNumParticles;
+    bool size3D;
+    bool rotation3D;
+    InheritedParticleValues inherited;
+    // Draws the seeds of new particles; seed 0's state until reseeded.
+    Rand random{0u, 1u, 0x6C078966u, 0x714ACB3Fu};
+    // The emitter velocity share that old data kept here; read, never written.
+    float legacyInheritVelocity = 0.0f;
 
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
+        transfer.SetVersion(3);
+        SetEnabled(true);
         TransferEnabled(transfer);
         transfer.Transfer(startLifetime, "startLifetime");
-        startLifetime.ClampAndBuildPositive();
+        startLifetime.ClampAndBuildLifetime();
+        transfer.Transfer(startSpeed, "startSpeed");
+        startSpeed.ClampAndBuildReal();
+        transfer.Transfer(startColor, "startColor");
+        transfer.Transfer(startSize, "startSize");
+        startSize.ClampAndBuildPositive();
+        transfer.Transfer(startSizeY, "startSizeY");
+        startSizeY.ClampAndBuildPositive();
+        transfer.Transfer(startSizeZ, "startSizeZ");
+        startSizeZ.ClampAndBuildPositive();
+        transfer.Transfer(startRotationX, "startRotationX");
+        startRotationX.ClampAndBuildAngle();
+        transfer.Transfer(startRotationY, "startRotationY");
+        startRotationY.ClampAndBuildAngle();
+        transfer.Transfer(startRotation, "startRotation");
+        startRotation.ClampAndBuildAngle();
+        transfer.Transfer(randomizeRotationDirection, "randomizeRotationDirection");
+        randomizeRotationDirection = randomizeRotationDirection >= 0.0f ? std::min(randomizeRotationDirection, 1.0f) : 0.0f;
         transfer.Transfer(maxNumParticles, "maxNumParticles");
         if (maxNumParticles < 0)
             maxNumParticles = 0;
+        transfer.Transfer(size3D, "size3D");
+        transfer.Transfer(rotation3D, "rotation3D");
+        transfer.Align();
+        if constexpr (IsTolerantReadTransfer<TransferFunction>::value)
+        {
+            legacyInheritVelocity = 0.0f;
+            transfer.Transfer(legacyInheritVelocity, "inheritVelocity");
+        }
+        transfer.Transfer(gravityModifier, "gravityModifier");
+        gravityModifier.ClampAndBuildReal();
     }
 };

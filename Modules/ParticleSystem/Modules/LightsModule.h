@@ -11,6 +11,9 @@ public:
 
     static const char* GetTypeString() { return "LightsModule"; }
 
+    // Until its stored form arrives: the light range grows with the particle size.
+    bool sizeAffectsRange = false;
+
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {

@@ -123,6 +123,7 @@ struct ParticleSystemUpdateData
     ParticleSystemState* state;
     float dt; // before simulationSpeed
     uint32_t flags;
+    int32_t renderMode = 0; // the renderer's, read on the main thread
     dynamic_array<ParticleSubEmitterJobEntry> subEmitters;
     int32_t triggerEntryCounts[5];
     dynamic_array<uint8_t> scratch;

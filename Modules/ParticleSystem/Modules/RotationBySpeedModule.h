@@ -11,6 +11,9 @@ public:
 
     static const char* GetTypeString() { return "RotationBySpeedModule"; }
 
+    // Until its stored form arrives: rotate about three axes.
+    bool separateAxes = false;
+
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {

@@ -11,6 +11,9 @@ public:
 
     static const char* GetTypeString() { return "ShapeModule"; }
 
+    // Until its stored form arrives: turn particles to their direction.
+    bool alignToDirection = false;
+
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {

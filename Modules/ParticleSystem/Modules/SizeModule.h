@@ -11,6 +11,9 @@ public:
 
     static const char* GetTypeString() { return "SizeModule"; }
 
+    // Until its stored form arrives: size each axis.
+    bool separateAxes = false;
+
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {

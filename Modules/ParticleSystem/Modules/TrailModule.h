@@ -11,6 +11,12 @@ public:
 
     static const char* GetTypeString() { return "TrailModule"; }
 
+    // Until its stored form arrives: 0 a trail per particle, 1 ribbons.
+    int32_t mode = 0;
+    bool splitSubEmitterRibbons = false;
+    bool sizeAffectsLifetime = false;
+    bool dieWithParticles = true;
+
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {

@@ -1,6 +1,7 @@
 #pragma once
-// The module of velocity over lifetime. Its settings and kernels arrive with the
-// particle simulation; until then it keeps its enabled flag.
+// The module of velocity over lifetime: linear, orbital and radial terms and
+// a speed modifier. Its kernels arrive with the particle simulation.
+#include "Modules/ParticleSystem/MinMaxCurve.h"
 #include "Modules/ParticleSystem/Modules/ParticleSystemModule.h"
 
 class VelocityModule : public ParticleSystemModule
@@ -10,6 +11,19 @@ public:
     void Reset();
 
     static const char* GetTypeString() { return "VelocityModule"; }
+
+    MinMaxCurve x;
+    MinMaxCurve y;
+    MinMaxCurve z;
+    // The orbital and radial terms always live under the particles label.
+    MinMaxCurve orbitalX;
+    MinMaxCurve orbitalY;
+    MinMaxCurve orbitalZ;
+    MinMaxCurve orbitalOffsetX;
+    MinMaxCurve orbitalOffsetY;
+    MinMaxCurve orbitalOffsetZ;
+    MinMaxCurve radial;
+    MinMaxCurve speedModifier;
 
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer)

@@ -4,6 +4,7 @@
 // every 100 and then completed. The goal is at most twice the baseline.
 #include <benchmark/benchmark.h>
 #include <vector>
+#include "bench/Modules/ParticleSystem/ParticleBenchObjectModel.h"
 #include "Modules/ParticleSystem/ParticleSystem.h"
 #include "Modules/ParticleSystem/ParticleSystemManager.h"
 #include "Modules/ParticleSystem/ParticleSystemReadOnlyState.h"
@@ -11,7 +12,6 @@
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/Jobs/BatchedJobs.h"
 #include "Runtime/Jobs/Jobs.h"
-#include "Runtime/Misc/ObjectModelStart.h"
 #include "Runtime/Transform/Transform.h"
 
 namespace
@@ -36,8 +36,7 @@ ParticleBenchWorld& GetParticleBenchWorld()
             DestroyJobQueue();
             CreateJobQueue("Job", "Worker", kParticleBenchWorkers);
         }
-        InitializeBaseObjectModule();
-        if (!StartObjectModelClasses() || !GetParticleSystemManagerPtr())
+        if (!StartParticleBenchObjectModel())
             return made;
         for (int i = 0; i < kParticleBenchSystems; ++i)
         {

@@ -264,6 +264,7 @@ TEST_F(ParticleSystemManagerTest, EndOfUpdateRunsOnlyWhenTimeMoved)
     {
         clock.deltaTime = dt;
         ParticleSystem* system = PlayingSystem();
+        system->GetState().resetEmitterPosition = 0; // the job would take the position at once
         system->GetState().emitterToSimulation.m_Data[12] = 5.0f;
         Manager().BeginUpdateAll();
         EndFrame();
@@ -363,6 +364,7 @@ TEST_F(ParticleSystemManagerTest, TheRendererHearsPlayStopAndTransformRefreshes)
     ASSERT_TRUE(renderer->IsInRendererScene());
     EXPECT_FALSE(renderer->IsVisibleInScene()) << "no camera has seen it";
     system->GetReadOnlyState().cullingMode = kParticleCullingAlwaysSimulate;
+    system->GetModules().emission.SetEnabled(false); // no particles outlive the stop
     system->Play(true);
     system->GetState().refreshTransform = 1;
     Manager().BeginUpdateAll();

@@ -10,6 +10,7 @@
 #include "Modules/ParticleSystem/ParticleSystemModules.h"
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
 #include "Modules/ParticleSystem/ParticleSystemReadOnlyState.h"
+#include "Modules/ParticleSystem/ParticleSystemStep.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/Jobs/JobTypes.h"
@@ -160,5 +161,61 @@ protected:
 
     FakeParticleClock clock;
     FakeParticleScheduler scheduler;
+};
+// One system's records without a component, and the kernels that record
+// which module stages ran, in order, with their step lengths.
+struct RecordingParticleKernels : public ParticleModuleKernels
+{
+    struct Call
+    {
+        ParticleModuleStage stage;
+        size_t from, to;
+        float step;
+    };
+    std::vector<Call> calls;
+    void Run(ParticleModuleStage stage, ParticleStepContext& context, size_t from, size_t to, float step, bool written) override
+    {
+        calls.push_back(Call{stage, from, to, step});
+        ParticleModuleKernels::Run(stage, context, from, to, step, written);
+    }
+    std::vector<ParticleModuleStage> Stages() const
+    {
+        std::vector<ParticleModuleStage> stages;
+        for (const Call& call : calls)
+            stages.push_back(call.stage);
+        return stages;
+    }
+};
+
+class ParticleRecordsTest : public ::testing::Test
+{
+protected:
+    ParticleRecordsTest() : settings(kMemTempAlloc), state(kMemTempAlloc), modules(kMemTempAlloc), particles(kMemTempAlloc) {}
+    void SetUp() override { SetParticleModuleKernels(&kernels); }
+    void TearDown() override { SetParticleModuleKernels(nullptr); }
+
+    // count particles at age percent `age`, lifetime 1 s, at rest.
+    void AddParticles(size_t count, float age)
+    {
+        const size_t first = static_cast<size_t>(particles.count);
+        particles.Resize(first + count);
+        for (size_t i = first; i < first + count; ++i)
+        {
+            for (int axis = 0; axis < 3; ++axis)
+                particles.position[axis][i] = particles.velocity[axis][i] = particles.animatedVelocity[axis][i] = 0.0f;
+            particles.position[0][i] = float(i);
+            particles.agePercent[i] = age;
+            particles.invStartLifetime[i] = 1.0f;
+            particles.randomSeed[i] = uint32_t(i);
+        }
+    }
+
+    ParticleStepContext Context() { return ParticleStepContext{settings, state, modules, particles}; }
+
+    ParticleSystemReadOnlyState settings;
+    ParticleSystemState state;
+    ParticleSystemModules modules;
+    ParticleSystemParticles particles;
+    RecordingParticleKernels kernels;
 };
 } // namespace ParticleSystemTestSupport

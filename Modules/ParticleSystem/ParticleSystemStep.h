@@ -1,0 +1,82 @@
+#pragma once
+// One simulation step over a range of particles: the module passes before and
+// after the particles move, in their fixed order, and the ageing, movement,
+// killing and rotation between them.
+#include <cstddef>
+#include <cstdint>
+
+struct ParticleSystemModules;
+struct ParticleSystemParticles;
+struct ParticleSystemReadOnlyState;
+struct ParticleSystemState;
+struct ParticleSystemUpdateData;
+
+// The records one system's step works on.
+struct ParticleStepContext
+{
+    ParticleSystemReadOnlyState& settings;
+    ParticleSystemState& state;
+    ParticleSystemModules& modules;
+    ParticleSystemParticles& particles;
+    uint32_t flags = 0; // ParticleSystemUpdateFlags
+};
+
+// What a pass hands to a module's kernel, in pass order.
+enum class ParticleModuleStage : uint8_t
+{
+    ShapeLoopPositions,
+    Initial,
+    ExternalForces,
+    Rotation,
+    Velocity,
+    Noise,
+    InheritVelocity,
+    Force,
+    ClampVelocity,
+    RotationBySpeed,
+    CustomData,
+    Collision,
+    Trigger,
+    Lights,
+    Trails,
+    ResetTrails,
+    Size,
+    SizeBySpeed,
+    NoiseSize,
+    SubEmitters,
+    ShapeSample,
+    LightsStart,
+    ShapeFinishEmission,
+};
+
+// The module kernels a pass calls. The built-in set runs the initial module's
+// gravity and clears the per-step velocities; the other kernels arrive with
+// their modules. Tests install their own.
+class ParticleModuleKernels
+{
+public:
+    virtual ~ParticleModuleKernels() = default;
+    // sizesWritten: for the size stages, whether an earlier one already wrote
+    // the current sizes (multiply) or not (start from the start sizes).
+    virtual void Run(ParticleModuleStage stage, ParticleStepContext& context, size_t from, size_t to, float step, bool sizesWritten);
+};
+
+// Null restores the built-in kernels.
+void SetParticleModuleKernels(ParticleModuleKernels* kernels);
+ParticleModuleKernels& GetParticleModuleKernels();
+
+// Whether some module reads the current sizes inside each step.
+bool NeedsParticleSizesPerStep(const ParticleSystemModules& modules);
+
+void RunParticlePreSimulationPass(ParticleStepContext& context, size_t from, size_t to, float step, bool fullStep);
+void RunParticlePostSimulationPass(ParticleStepContext& context, size_t from, size_t to, float step);
+// Size over lifetime, size by speed, noise size, each when enabled.
+void UpdateParticleSizes(ParticleStepContext& context, size_t from, size_t to);
+
+// Ages, moves and kills the particles of [from, to), then turns them; `to`
+// drops with the kills. killCount, when given and above 0, counts down.
+void SimulateParticles(ParticleStepContext& context, size_t from, size_t& to, float step, int64_t* killCount);
+// The last particle takes the slot; the count drops by one.
+void KillParticle(ParticleStepContext& context, size_t index);
+// The pre-simulation pass, SimulateParticles and the post-simulation pass.
+void UpdateParticleModules(ParticleStepContext& context, size_t from, size_t to, int64_t* killCount, float step);

@@ -1,0 +1,94 @@
+// Reads arbitrary bytes into a particle system through the binary reader or
+// the tolerant reader (against the running type tree stored as the current
+// version, as version 5 or as version 1, in either byte order), checks that
+// every stored limit holds, runs the consistency check, emits a few particles
+// from what was read and writes it back.
+//
+// Byte 0: bit 0 the tolerant reader, bit 1 the other byte order, bits 2 and 3
+// the stored version of the tree (0 current, 1 version 5, 2 and 3 version 1);
+// the object's data follows.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include "Modules/ParticleSystem/ParticleSystem.h"
+#include "Modules/ParticleSystem/ParticleSystemModules.h"
+#include "Modules/ParticleSystem/ParticleSystemReadOnlyState.h"
+#include "Runtime/BaseClasses/ObjectFactory.h"
+#include "Runtime/Serialize/TransferFunctions/SafeBinaryReadConversions.h"
+#include "fuzz/Support/FuzzObjectModel.h"
+#include "fuzz/Support/FuzzObjectTransfer.h"
+
+namespace
+{
+// Current, version 5, version 1.
+TypeTree* gParticleSystemTrees[3] = {};
+
+bool Start()
+{
+    if (!StartFuzzObjectModel())
+        return false;
+    RegisterSafeBinaryReadConversions();
+    const int16_t versions[3] = {0, 5, 1};
+    for (int i = 0; i < 3; ++i)
+    {
+        gParticleSystemTrees[i] = BuildRunningTypeTreeOfClass<ParticleSystem>();
+        if (versions[i] != 0)
+            gParticleSystemTrees[i]->GetData()->m_Nodes[0].m_Version = versions[i];
+    }
+    return true;
+}
+
+bool InRange(float value, float lo, float hi)
+{
+    return value >= lo && value <= hi;
+}
+
+void CheckLimits(const ParticleSystem& system)
+{
+    const ParticleSystemReadOnlyState& s = system.GetReadOnlyState();
+    if (!InRange(s.lengthInSec, 0.05f, 100000.0f) || !InRange(s.simulationSpeed, 0.0f, 100.0f) || s.stopAction < 0 || s.stopAction > 3 ||
+        s.cullingMode < 0 || s.cullingMode > 3 || s.moveWithTransform < 0 || s.moveWithTransform > 2 || s.scalingMode < 0 ||
+        s.scalingMode > 2 || s.ringBufferMode < 0 || s.ringBufferMode > 2 || !InRange(s.ringBufferLoopRange.x, 0.0f, 1.0f) ||
+        !InRange(s.ringBufferLoopRange.y, 0.0f, 1.0f) || !(s.startDelay.GetScalar() >= 0.0f) || !(s.startDelay.GetMinScalar() >= 0.0f))
+        std::abort();
+    const InitialModule& initial = system.GetModules().initial;
+    if (!(initial.startLifetime.GetScalar() >= 0.0001f) || !(initial.startLifetime.GetMinScalar() >= 0.0001f) ||
+        !(initial.startSize.GetScalar() >= 0.0f) || !InRange(initial.startSpeed.GetScalar(), -100000.0f, 100000.0f) ||
+        !InRange(initial.gravityModifier.GetScalar(), -100000.0f, 100000.0f) || !InRange(initial.randomizeRotationDirection, 0.0f, 1.0f) ||
+        initial.maxNumParticles < 0)
+        std::abort();
+    const ParticleSystemEmissionData& emission = system.GetModules().emission.GetEmissionData();
+    if (emission.burstCount < 0 || emission.burstCount > kMaxParticleEmissionBursts || !(emission.rateOverTime.GetScalar() >= 0.0f) ||
+        !(emission.rateOverDistance.GetScalar() >= 0.0f))
+        std::abort();
+    for (int32_t i = 0; i < emission.burstCount; ++i)
+    {
+        const ParticleSystemEmissionBurst& burst = emission.bursts[i];
+        if (!(burst.time >= 0.0f) || !(burst.countCurve.GetScalar() >= 0.0f) || burst.cycleCount < 0 || !(burst.repeatInterval >= 0.0001f) ||
+            !InRange(burst.probability, 0.0f, 1.0f))
+            std::abort();
+    }
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const bool sStarted = Start();
+    if (!sStarted || size < 1)
+        return 0;
+    const int version = (data[0] >> 2) & 3;
+    const TypeTree& tree = *gParticleSystemTrees[version == 0 ? 0 : version == 1 ? 1 : 2];
+    ParticleSystem* system = NewFuzzedObject<ParticleSystem>(tree, data, size);
+    CheckLimits(*system);
+    system->CheckConsistency();
+    if (!system->GetReadOnlyState().looping && system->GetReadOnlyState().prewarm)
+        std::abort();
+    // The start values of a few particles from whatever curves were read.
+    system->Emit(4);
+    if (system->GetParticleCount() > 4)
+        std::abort();
+    WriteFuzzedObjectBack(*system);
+    DestroySingleObject(system);
+    return 0;
+}
