@@ -68,29 +68,12 @@ protected:
     std::unique_ptr<r2World> world;
 };
 
-// A contact between two fixtures linked into the world and both bodies, as
-// the contact manager links the ones it creates.
+// A contact between two fixtures linked into the world and both bodies by
+// the contact manager.
 r2Contact* R2LinkContact(r2World& world, r2Fixture* a, r2Fixture* b)
 {
-    auto* contact = new (world.m_blockAllocator.Allocate(sizeof(r2Contact))) r2Contact();
-    contact->m_fixtureA = a;
-    contact->m_fixtureB = b;
-    r2ContactManager& manager = world.m_contactManager;
-    contact->m_next = manager.m_contactList;
-    if (manager.m_contactList != nullptr)
-        manager.m_contactList->m_prev = contact;
-    manager.m_contactList = contact;
-    ++manager.m_contactCount;
-    auto link = [contact](r2ContactEdge& node, r2Body* body, r2Body* other) {
-        node.contact = contact;
-        node.other = other;
-        node.next = body->m_contactList;
-        if (body->m_contactList != nullptr)
-            body->m_contactList->prev = &node;
-        body->m_contactList = &node;
-    };
-    link(contact->m_nodeA, a->GetBody(), b->GetBody());
-    link(contact->m_nodeB, b->GetBody(), a->GetBody());
+    r2Contact* contact = r2Contact::Create(a, 0, b, 0, &world.m_blockAllocator);
+    world.m_contactManager.AddContact(contact);
     return contact;
 }
 
