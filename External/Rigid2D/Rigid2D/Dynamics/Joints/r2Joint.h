@@ -46,4 +46,8 @@ public:
     r2Body* m_bodyB;
     bool m_collideConnected;
     void* m_userData;
+    bool m_islandFlag = false;
+    // The bodies' positions in the island being solved.
+    int32_t m_indexA = 0;
+    int32_t m_indexB = 0;
 };
