@@ -5,7 +5,7 @@
 #include "External/Rigid2D/Rigid2D/Collision/Shapes/r2CircleShape.h"
 #include "External/Rigid2D/Rigid2D/Collision/Shapes/r2PolygonShape.h"
 #include "External/Rigid2D/Rigid2D/Dynamics/Contacts/r2Contact.h"
-#include "External/Rigid2D/Rigid2D/Dynamics/Joints/r2Joint.h"
+#include "External/Rigid2D/Rigid2D/Dynamics/Joints/r2DistanceJoint.h"
 #include "External/Rigid2D/Rigid2D/Dynamics/r2Body.h"
 #include "External/Rigid2D/Rigid2D/Dynamics/r2BodyOwner.h"
 #include "External/Rigid2D/Rigid2D/Dynamics/r2Fixture.h"
@@ -191,7 +191,7 @@ TEST_F(R2WorldTest, ShouldCollideRefusesTwoStaticBodiesAndUnconnectedJointPartne
     EXPECT_FALSE(s1->ShouldCollide(s2));
     EXPECT_TRUE(d1->ShouldCollide(d2));
 
-    r2JointDef joint;
+    r2DistanceJointDef joint;
     joint.bodyA = d1;
     joint.bodyB = d2;
     joint.collideConnected = false;
@@ -219,7 +219,7 @@ TEST_F(R2WorldTest, JointsAndRefilteringFlagContactsAndBodyChangesDestroyThem)
     r2Contact* ab = R2LinkContact(*world, a, b);
     r2Contact* bc = R2LinkContact(*world, b, c);
 
-    r2JointDef joint;
+    r2DistanceJointDef joint;
     joint.bodyA = a->GetBody();
     joint.bodyB = b->GetBody();
     world->CreateJoint(&joint);
@@ -250,7 +250,7 @@ TEST_F(R2WorldTest, WhileLockedCreationReturnsNullAndChangesDoNothing)
     r2BodyDef def;
     EXPECT_EQ(world->CreateBody(&def), nullptr);
     EXPECT_EQ(Box(body, 1.0f, 1.0f, 1.0f), nullptr);
-    r2JointDef joint;
+    r2DistanceJointDef joint;
     joint.bodyA = body;
     joint.bodyB = other;
     EXPECT_EQ(world->CreateJoint(&joint), nullptr);

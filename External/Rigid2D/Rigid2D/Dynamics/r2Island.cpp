@@ -118,8 +118,16 @@ void r2Island::Solve(const r2TimeStep& step, const r2Vec2& gravity, bool allowSl
     contactSolver.InitializeVelocityConstraints();
     if (step.warmStarting)
         contactSolver.WarmStart();
+
+    const r2SolverData solverData{step, m_positions, m_velocities};
+    for (int32_t i = 0; i < m_jointCount; ++i)
+        m_joints[i]->InitVelocityConstraints(solverData);
     for (int32_t i = 0; i < step.velocityIterations; ++i)
+    {
+        for (int32_t j = 0; j < m_jointCount; ++j)
+            m_joints[j]->SolveVelocityConstraints(solverData);
         contactSolver.SolveVelocityConstraints();
+    }
     contactSolver.StoreImpulses();
 
     IntegratePositions(h);
@@ -127,7 +135,11 @@ void r2Island::Solve(const r2TimeStep& step, const r2Vec2& gravity, bool allowSl
     bool positionSolved = false;
     for (int32_t i = 0; i < step.positionIterations; ++i)
     {
-        if (contactSolver.SolvePositionConstraints())
+        const bool contactsOkay = contactSolver.SolvePositionConstraints();
+        bool jointsOkay = true;
+        for (int32_t j = 0; j < m_jointCount; ++j)
+            jointsOkay = m_joints[j]->SolvePositionConstraints(solverData) && jointsOkay;
+        if (contactsOkay && jointsOkay)
         {
             positionSolved = true;
             break;
