@@ -15,3 +15,30 @@ void r2JointBodies::Capture(const r2Joint& joint)
     invIA = a->m_invI;
     invIB = b->m_invI;
 }
+
+r2Mat22 r2JointBodies::PointMass(const r2Vec2& rA, const r2Vec2& rB) const
+{
+    r2Mat22 K;
+    K.ex.x = invMassA + invMassB + invIA * rA.y * rA.y + invIB * rB.y * rB.y;
+    K.ex.y = -invIA * rA.x * rA.y - invIB * rB.x * rB.y;
+    K.ey.x = K.ex.y;
+    K.ey.y = invMassA + invMassB + invIA * rA.x * rA.x + invIB * rB.x * rB.x;
+    return K;
+}
+
+void r2Softness::Compute(float effectiveMass, float frequencyHz, float dampingRatio, float error, float dt)
+{
+    mass = effectiveMass;
+    gamma = 0.0f;
+    bias = 0.0f;
+    if (frequencyHz <= 0.0f)
+        return;
+    const float omega = 2.0f * r2::kPi * frequencyHz;
+    const float d = 2.0f * effectiveMass * dampingRatio * omega;
+    const float k = effectiveMass * omega * omega;
+    const float g = dt * (d + dt * k);
+    gamma = g != 0.0f ? 1.0f / g : 0.0f;
+    bias = error * dt * k * gamma;
+    const float invMass = (effectiveMass != 0.0f ? 1.0f / effectiveMass : 0.0f) + gamma;
+    mass = invMass != 0.0f ? 1.0f / invMass : 0.0f;
+}

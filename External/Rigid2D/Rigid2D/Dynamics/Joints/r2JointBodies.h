@@ -7,6 +7,26 @@ struct r2JointBodies
 {
     // Caches both bodies' island indices, centres, inverse masses and inertias.
     void Capture(const r2Joint& joint);
+    // Applies the impulse P at the two offsets plus an angular impulse.
+    void Push(r2Velocity& a, r2Velocity& b, const r2Vec2& rA, const r2Vec2& rB, const r2Vec2& P,
+              float angular = 0.0f) const
+    {
+        a.v -= invMassA * P;
+        a.w -= invIA * (r2Cross(rA, P) + angular);
+        b.v += invMassB * P;
+        b.w += invIB * (r2Cross(rB, P) + angular);
+    }
+    // The same as a position correction.
+    void Shift(r2Position& a, r2Position& b, const r2Vec2& rA, const r2Vec2& rB, const r2Vec2& P,
+               float angular = 0.0f) const
+    {
+        a.c -= invMassA * P;
+        a.a -= invIA * (r2Cross(rA, P) + angular);
+        b.c += invMassB * P;
+        b.a += invIB * (r2Cross(rB, P) + angular);
+    }
+    // The 2x2 effective mass of a point constraint at the two offsets.
+    r2Mat22 PointMass(const r2Vec2& rA, const r2Vec2& rB) const;
 
     int32_t indexA = 0;
     int32_t indexB = 0;
@@ -23,3 +43,15 @@ inline r2Vec2 r2AnchorOffset(float angle, const r2Vec2& localAnchor, const r2Vec
 {
     return r2Mul(r2Rot(angle), localAnchor - localCenter);
 }
+
+// A spring's softness for an effective mass, its error and the step: the
+// constraint then solves impulse = -mass * (Cdot + bias + gamma * accumulated).
+struct r2Softness
+{
+    // Leaves gamma and bias 0 and the mass as given when the frequency is 0.
+    void Compute(float effectiveMass, float frequencyHz, float dampingRatio, float error, float dt);
+
+    float gamma = 0.0f;
+    float bias = 0.0f;
+    float mass = 0.0f;
+};
