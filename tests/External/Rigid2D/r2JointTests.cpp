@@ -105,7 +105,7 @@ TEST_F(R2JointTest, ARevoluteJointWithEqualLimitsHoldsItsAngle)
         Steps(60);
         if (limited)
         {
-            EXPECT_EQ(joint->m_limitState, r2RevoluteJoint::e_equalLimits);
+            EXPECT_EQ(joint->m_limitState, e_equalLimits);
             EXPECT_NEAR(arm->GetAngle(), 0.0f, 0.02f);
         }
         else
@@ -133,7 +133,7 @@ TEST_F(R2JointTest, BodiesOfFixedRotationKeepTheMotorIdleAndTheLimitOff)
     auto* joint = static_cast<r2RevoluteJoint*>(world->CreateJoint(&def));
     Steps(10);
     EXPECT_EQ(joint->m_motorImpulse, 0.0f);
-    EXPECT_EQ(joint->m_limitState, r2RevoluteJoint::e_inactiveLimit);
+    EXPECT_EQ(joint->m_limitState, e_inactiveLimit);
     EXPECT_EQ(b->GetAngle(), 0.0f);
 }
 

@@ -106,14 +106,7 @@ void r2Island::Solve(const r2TimeStep& step, const r2Vec2& gravity, bool allowSl
         m_velocities[i] = {v, w};
     }
 
-    r2ContactSolverDef def;
-    def.world = m_world;
-    def.step = step;
-    def.contacts = m_contacts;
-    def.count = m_contactCount;
-    def.positions = m_positions;
-    def.velocities = m_velocities;
-    def.allocator = m_allocator;
+    const r2ContactSolverDef def = SolverDef(step);
     r2ContactSolver contactSolver(&def);
     contactSolver.InitializeVelocityConstraints();
     if (step.warmStarting)
@@ -146,17 +139,7 @@ void r2Island::Solve(const r2TimeStep& step, const r2Vec2& gravity, bool allowSl
         }
     }
 
-    for (int32_t i = 0; i < m_bodyCount; ++i)
-    {
-        r2Body* body = m_bodies[i];
-        if (body->GetType() == r2_staticBody)
-            continue;
-        body->m_sweep.c = m_positions[i].c;
-        body->m_sweep.a = m_positions[i].a;
-        body->m_linearVelocity = m_velocities[i].v;
-        body->m_angularVelocity = m_velocities[i].w;
-        body->SynchronizeTransform();
-    }
+    StoreBodies(false);
 
     Report(contactSolver);
 
@@ -200,14 +183,7 @@ void r2Island::SolveTOI(const r2TimeStep& subStep, int32_t toiIndexA, int32_t to
         m_velocities[i] = {body->m_linearVelocity, body->m_angularVelocity};
     }
 
-    r2ContactSolverDef def;
-    def.world = m_world;
-    def.step = subStep;
-    def.contacts = m_contacts;
-    def.count = m_contactCount;
-    def.positions = m_positions;
-    def.velocities = m_velocities;
-    def.allocator = m_allocator;
+    const r2ContactSolverDef def = SolverDef(subStep);
     r2ContactSolver contactSolver(&def);
     for (int32_t i = 0; i < subStep.positionIterations; ++i)
     {
@@ -226,17 +202,37 @@ void r2Island::SolveTOI(const r2TimeStep& subStep, int32_t toiIndexA, int32_t to
         contactSolver.SolveVelocityConstraints();
 
     IntegratePositions(subStep.dt);
+    StoreBodies(true);
+
+    Report(contactSolver);
+}
+
+r2ContactSolverDef r2Island::SolverDef(const r2TimeStep& step) const
+{
+    r2ContactSolverDef def;
+    def.world = m_world;
+    def.step = step;
+    def.contacts = m_contacts;
+    def.count = m_contactCount;
+    def.positions = m_positions;
+    def.velocities = m_velocities;
+    def.allocator = m_allocator;
+    return def;
+}
+
+void r2Island::StoreBodies(bool includeStatic)
+{
     for (int32_t i = 0; i < m_bodyCount; ++i)
     {
         r2Body* body = m_bodies[i];
+        if (!includeStatic && body->GetType() == r2_staticBody)
+            continue;
         body->m_sweep.c = m_positions[i].c;
         body->m_sweep.a = m_positions[i].a;
         body->m_linearVelocity = m_velocities[i].v;
         body->m_angularVelocity = m_velocities[i].w;
         body->SynchronizeTransform();
     }
-
-    Report(contactSolver);
 }
 
 void r2Island::Report(const r2ContactSolver& solver)

@@ -3,12 +3,12 @@
 // integration, the contact solver, position correction and sleeping. Its
 // arrays come from the world's stack allocator.
 #include <cstdint>
+#include "External/Rigid2D/Rigid2D/Dynamics/Contacts/r2ContactSolver.h"
 #include "External/Rigid2D/Rigid2D/Dynamics/r2TimeStep.h"
 
 class r2Body;
 class r2Contact;
 class r2ContactListener;
-class r2ContactSolver;
 class r2Joint;
 class r2StackAllocator;
 class r2World;
@@ -56,4 +56,7 @@ private:
     // Moves every body by its velocity, limited to the largest translation
     // and rotation of one step.
     void IntegratePositions(float h);
+    // Hands the solved positions and velocities back to the bodies.
+    void StoreBodies(bool includeStatic);
+    r2ContactSolverDef SolverDef(const r2TimeStep& step) const;
 };

@@ -131,7 +131,8 @@ void r2World::Solve(const r2TimeStep& step)
     for (r2Joint* joint = m_jointList; joint != nullptr; joint = joint->m_next)
         joint->m_islandFlag = false;
 
-    auto** stack = static_cast<r2Body**>(m_stackAllocator.Allocate(m_bodyCount * static_cast<int32_t>(sizeof(r2Body*))));
+    const int32_t stackBytes = m_bodyCount * static_cast<int32_t>(sizeof(r2Body*));
+    auto** stack = static_cast<r2Body**>(m_stackAllocator.Allocate(stackBytes));
     for (r2Body* seed : m_bodies)
     {
         if ((seed->m_flags & r2Body::kIslandFlag) != 0 || !seed->IsAwake() || !seed->IsActive())

@@ -3,19 +3,9 @@
 #include "External/Rigid2D/Rigid2D/Dynamics/r2Body.h"
 
 r2DistanceJoint::r2DistanceJoint(const r2DistanceJointDef* def)
-    : r2Joint(*def), m_localAnchorA(def->localAnchorA), m_localAnchorB(def->localAnchorB), m_length(def->length),
+    : r2AnchoredJoint(*def, def->localAnchorA, def->localAnchorB), m_length(def->length),
       m_frequencyHz(def->frequencyHz), m_dampingRatio(def->dampingRatio)
 {
-}
-
-r2Vec2 r2DistanceJoint::GetAnchorA() const
-{
-    return r2Mul(m_bodyA->GetTransform(), m_localAnchorA);
-}
-
-r2Vec2 r2DistanceJoint::GetAnchorB() const
-{
-    return r2Mul(m_bodyB->GetTransform(), m_localAnchorB);
 }
 
 void r2DistanceJoint::InitVelocityConstraints(const r2SolverData& data)

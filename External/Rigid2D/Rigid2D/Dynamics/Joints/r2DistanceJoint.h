@@ -12,21 +12,17 @@ struct r2DistanceJointDef : r2JointDef
     float dampingRatio = 0.0f;
 };
 
-class r2DistanceJoint : public r2Joint
+class r2DistanceJoint : public r2AnchoredJoint
 {
 public:
     explicit r2DistanceJoint(const r2DistanceJointDef* def);
 
-    r2Vec2 GetAnchorA() const override;
-    r2Vec2 GetAnchorB() const override;
     r2Vec2 GetReactionForce(float inv_dt) const override { return (inv_dt * m_impulse) * m_u; }
     float GetReactionTorque(float) const override { return 0.0f; }
     void InitVelocityConstraints(const r2SolverData& data) override;
     void SolveVelocityConstraints(const r2SolverData& data) override;
     bool SolvePositionConstraints(const r2SolverData& data) override;
 
-    r2Vec2 m_localAnchorA;
-    r2Vec2 m_localAnchorB;
     float m_length;
     float m_frequencyHz;
     float m_dampingRatio;

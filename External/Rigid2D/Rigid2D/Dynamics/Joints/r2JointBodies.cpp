@@ -1,5 +1,6 @@
 #include "External/Rigid2D/Rigid2D/Dynamics/Joints/r2JointBodies.h"
 
+#include <cmath>
 #include "External/Rigid2D/Rigid2D/Dynamics/r2Body.h"
 
 void r2JointBodies::Capture(const r2Joint& joint)
@@ -41,4 +42,35 @@ void r2Softness::Compute(float effectiveMass, float frequencyHz, float dampingRa
     bias = error * dt * k * gamma;
     const float invMass = (effectiveMass != 0.0f ? 1.0f / effectiveMass : 0.0f) + gamma;
     mass = invMass != 0.0f ? 1.0f / invMass : 0.0f;
+}
+
+r2LimitState r2UpdateLimitState(float value, float lower, float upper, float equalTolerance, r2LimitState previous,
+                                float* limitImpulse)
+{
+    if (std::fabs(upper - lower) < equalTolerance)
+        return e_equalLimits;
+    if (value <= lower)
+    {
+        if (previous != e_atLowerLimit)
+            *limitImpulse = 0.0f;
+        return e_atLowerLimit;
+    }
+    if (value >= upper)
+    {
+        if (previous != e_atUpperLimit)
+            *limitImpulse = 0.0f;
+        return e_atUpperLimit;
+    }
+    *limitImpulse = 0.0f;
+    return e_inactiveLimit;
+}
+
+r2Vec2 r2AnchoredJoint::GetAnchorA() const
+{
+    return r2Mul(m_bodyA->GetTransform(), m_localAnchorA);
+}
+
+r2Vec2 r2AnchoredJoint::GetAnchorB() const
+{
+    return r2Mul(m_bodyB->GetTransform(), m_localAnchorB);
 }

@@ -38,6 +38,36 @@ struct r2JointBodies
     float invIB = 0.0f;
 };
 
+// A joint whose two anchors are points fixed in its two bodies.
+class r2AnchoredJoint : public r2Joint
+{
+public:
+    r2Vec2 GetAnchorA() const override;
+    r2Vec2 GetAnchorB() const override;
+
+    r2Vec2 m_localAnchorA;
+    r2Vec2 m_localAnchorB;
+
+protected:
+    r2AnchoredJoint(const r2JointDef& def, const r2Vec2& localAnchorA, const r2Vec2& localAnchorB)
+        : r2Joint(def), m_localAnchorA(localAnchorA), m_localAnchorB(localAnchorB)
+    {
+    }
+};
+
+enum r2LimitState : int32_t
+{
+    e_inactiveLimit = 0,
+    e_atLowerLimit = 1,
+    e_atUpperLimit = 2,
+    e_equalLimits = 3
+};
+
+// The limit state of a joint coordinate; the limit's accumulated impulse
+// starts again from 0 whenever the state it belongs to begins or ends.
+r2LimitState r2UpdateLimitState(float value, float lower, float upper, float equalTolerance, r2LimitState previous,
+                                float* limitImpulse);
+
 // Rotation of a body's local anchor into its world offset from the centre.
 inline r2Vec2 r2AnchorOffset(float angle, const r2Vec2& localAnchor, const r2Vec2& localCenter)
 {

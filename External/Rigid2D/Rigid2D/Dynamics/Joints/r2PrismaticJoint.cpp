@@ -4,7 +4,7 @@
 #include "External/Rigid2D/Rigid2D/Dynamics/r2Body.h"
 
 r2PrismaticJoint::r2PrismaticJoint(const r2PrismaticJointDef* def)
-    : r2Joint(*def), m_localAnchorA(def->localAnchorA), m_localAnchorB(def->localAnchorB),
+    : r2AnchoredJoint(*def, def->localAnchorA, def->localAnchorB),
       m_localXAxisA(def->localAxisA), m_referenceAngle(def->referenceAngle),
       m_lowerTranslation(def->lowerTranslation), m_upperTranslation(def->upperTranslation),
       m_maxMotorForce(def->maxMotorForce), m_motorSpeed(def->motorSpeed), m_enableLimit(def->enableLimit),
@@ -13,16 +13,6 @@ r2PrismaticJoint::r2PrismaticJoint(const r2PrismaticJointDef* def)
     if (m_localXAxisA.Length() > r2::kEpsilon)
         m_localXAxisA.Normalize();
     m_localYAxisA = r2Cross(1.0f, m_localXAxisA);
-}
-
-r2Vec2 r2PrismaticJoint::GetAnchorA() const
-{
-    return r2Mul(m_bodyA->GetTransform(), m_localAnchorA);
-}
-
-r2Vec2 r2PrismaticJoint::GetAnchorB() const
-{
-    return r2Mul(m_bodyB->GetTransform(), m_localAnchorB);
 }
 
 void r2PrismaticJoint::Apply(r2Velocity& velA, r2Velocity& velB, const r2Vec2& P, float LA, float LB) const
@@ -67,27 +57,8 @@ void r2PrismaticJoint::InitVelocityConstraints(const r2SolverData& data)
     if (m_enableLimit)
     {
         const float translation = r2Dot(m_axis, d);
-        if (std::fabs(m_upperTranslation - m_lowerTranslation) < 2.0f * r2::kLinearSlop)
-        {
-            m_limitState = e_equalLimits;
-        }
-        else if (translation <= m_lowerTranslation)
-        {
-            if (m_limitState != e_atLowerLimit)
-                m_impulse.z = 0.0f;
-            m_limitState = e_atLowerLimit;
-        }
-        else if (translation >= m_upperTranslation)
-        {
-            if (m_limitState != e_atUpperLimit)
-                m_impulse.z = 0.0f;
-            m_limitState = e_atUpperLimit;
-        }
-        else
-        {
-            m_limitState = e_inactiveLimit;
-            m_impulse.z = 0.0f;
-        }
+        m_limitState = r2UpdateLimitState(translation, m_lowerTranslation, m_upperTranslation,
+                                          2.0f * r2::kLinearSlop, m_limitState, &m_impulse.z);
     }
     else
     {

@@ -18,21 +18,11 @@ struct r2PrismaticJointDef : r2JointDef
     float motorSpeed = 0.0f;
 };
 
-class r2PrismaticJoint : public r2Joint
+class r2PrismaticJoint : public r2AnchoredJoint
 {
 public:
-    enum LimitState : int32_t
-    {
-        e_inactiveLimit = 0,
-        e_atLowerLimit = 1,
-        e_atUpperLimit = 2,
-        e_equalLimits = 3
-    };
-
     explicit r2PrismaticJoint(const r2PrismaticJointDef* def);
 
-    r2Vec2 GetAnchorA() const override;
-    r2Vec2 GetAnchorB() const override;
     r2Vec2 GetReactionForce(float inv_dt) const override
     {
         return inv_dt * (m_impulse.x * m_perp + (m_motorImpulse + m_impulse.z) * m_axis);
@@ -42,8 +32,6 @@ public:
     void SolveVelocityConstraints(const r2SolverData& data) override;
     bool SolvePositionConstraints(const r2SolverData& data) override;
 
-    r2Vec2 m_localAnchorA;
-    r2Vec2 m_localAnchorB;
     r2Vec2 m_localXAxisA;
     r2Vec2 m_localYAxisA;
     float m_referenceAngle;
@@ -55,7 +43,7 @@ public:
     float m_motorSpeed;
     bool m_enableLimit;
     bool m_enableMotor;
-    LimitState m_limitState = e_inactiveLimit;
+    r2LimitState m_limitState = e_inactiveLimit;
 
 private:
     void Apply(r2Velocity& velA, r2Velocity& velB, const r2Vec2& P, float LA, float LB) const;

@@ -3,16 +3,6 @@
 #include <cmath>
 #include "External/Rigid2D/Rigid2D/Dynamics/r2Body.h"
 
-r2Vec2 r2PulleyJoint::GetAnchorA() const
-{
-    return r2Mul(m_bodyA->GetTransform(), m_localAnchorA);
-}
-
-r2Vec2 r2PulleyJoint::GetAnchorB() const
-{
-    return r2Mul(m_bodyB->GetTransform(), m_localAnchorB);
-}
-
 float r2PulleyJoint::Directions(const r2Position& posA, const r2Position& posB, r2Vec2* uA, r2Vec2* uB,
                                 r2Vec2* rA, r2Vec2* rB, float* lengthA, float* lengthB) const
 {

@@ -15,18 +15,16 @@ struct r2PulleyJointDef : r2JointDef
     float ratio = 1.0f;
 };
 
-class r2PulleyJoint : public r2Joint
+class r2PulleyJoint : public r2AnchoredJoint
 {
 public:
     explicit r2PulleyJoint(const r2PulleyJointDef* def)
-        : r2Joint(*def), m_groundAnchorA(def->groundAnchorA), m_groundAnchorB(def->groundAnchorB),
-          m_localAnchorA(def->localAnchorA), m_localAnchorB(def->localAnchorB), m_lengthA(def->lengthA),
+        : r2AnchoredJoint(*def, def->localAnchorA, def->localAnchorB), m_groundAnchorA(def->groundAnchorA),
+          m_groundAnchorB(def->groundAnchorB), m_lengthA(def->lengthA),
           m_lengthB(def->lengthB), m_ratio(def->ratio), m_constant(def->lengthA + def->ratio * def->lengthB)
     {
     }
 
-    r2Vec2 GetAnchorA() const override;
-    r2Vec2 GetAnchorB() const override;
     r2Vec2 GetReactionForce(float inv_dt) const override { return (inv_dt * m_impulse) * m_uB; }
     float GetReactionTorque(float) const override { return 0.0f; }
     void ShiftOrigin(const r2Vec2& newOrigin) override
@@ -40,8 +38,6 @@ public:
 
     r2Vec2 m_groundAnchorA;
     r2Vec2 m_groundAnchorB;
-    r2Vec2 m_localAnchorA;
-    r2Vec2 m_localAnchorB;
     float m_lengthA;
     float m_lengthB;
     float m_ratio;

@@ -4,21 +4,11 @@
 #include "External/Rigid2D/Rigid2D/Dynamics/r2Body.h"
 
 r2RevoluteJoint::r2RevoluteJoint(const r2RevoluteJointDef* def)
-    : r2Joint(*def), m_localAnchorA(def->localAnchorA), m_localAnchorB(def->localAnchorB),
+    : r2AnchoredJoint(*def, def->localAnchorA, def->localAnchorB),
       m_enableMotor(def->enableMotor), m_maxMotorTorque(def->maxMotorTorque), m_motorSpeed(def->motorSpeed),
       m_enableLimit(def->enableLimit), m_referenceAngle(def->referenceAngle), m_lowerAngle(def->lowerAngle),
       m_upperAngle(def->upperAngle)
 {
-}
-
-r2Vec2 r2RevoluteJoint::GetAnchorA() const
-{
-    return r2Mul(m_bodyA->GetTransform(), m_localAnchorA);
-}
-
-r2Vec2 r2RevoluteJoint::GetAnchorB() const
-{
-    return r2Mul(m_bodyB->GetTransform(), m_localAnchorB);
 }
 
 void r2RevoluteJoint::InitVelocityConstraints(const r2SolverData& data)
@@ -50,27 +40,8 @@ void r2RevoluteJoint::InitVelocityConstraints(const r2SolverData& data)
     if (m_enableLimit && !fixedRotation)
     {
         const float jointAngle = aB - aA - m_referenceAngle;
-        if (std::fabs(m_upperAngle - m_lowerAngle) < 2.0f * r2::kAngularSlop)
-        {
-            m_limitState = e_equalLimits;
-        }
-        else if (jointAngle <= m_lowerAngle)
-        {
-            if (m_limitState != e_atLowerLimit)
-                m_impulse.z = 0.0f;
-            m_limitState = e_atLowerLimit;
-        }
-        else if (jointAngle >= m_upperAngle)
-        {
-            if (m_limitState != e_atUpperLimit)
-                m_impulse.z = 0.0f;
-            m_limitState = e_atUpperLimit;
-        }
-        else
-        {
-            m_limitState = e_inactiveLimit;
-            m_impulse.z = 0.0f;
-        }
+        m_limitState = r2UpdateLimitState(jointAngle, m_lowerAngle, m_upperAngle, 2.0f * r2::kAngularSlop,
+                                          m_limitState, &m_impulse.z);
     }
     else
     {

@@ -17,29 +17,17 @@ struct r2RevoluteJointDef : r2JointDef
     float maxMotorTorque = 0.0f;
 };
 
-class r2RevoluteJoint : public r2Joint
+class r2RevoluteJoint : public r2AnchoredJoint
 {
 public:
-    enum LimitState : int32_t
-    {
-        e_inactiveLimit = 0,
-        e_atLowerLimit = 1,
-        e_atUpperLimit = 2,
-        e_equalLimits = 3
-    };
-
     explicit r2RevoluteJoint(const r2RevoluteJointDef* def);
 
-    r2Vec2 GetAnchorA() const override;
-    r2Vec2 GetAnchorB() const override;
     r2Vec2 GetReactionForce(float inv_dt) const override { return inv_dt * r2Vec2(m_impulse.x, m_impulse.y); }
     float GetReactionTorque(float inv_dt) const override { return inv_dt * m_impulse.z; }
     void InitVelocityConstraints(const r2SolverData& data) override;
     void SolveVelocityConstraints(const r2SolverData& data) override;
     bool SolvePositionConstraints(const r2SolverData& data) override;
 
-    r2Vec2 m_localAnchorA;
-    r2Vec2 m_localAnchorB;
     r2Vec3 m_impulse;
     float m_motorImpulse = 0.0f;
     bool m_enableMotor;
@@ -49,7 +37,7 @@ public:
     float m_referenceAngle;
     float m_lowerAngle;
     float m_upperAngle;
-    LimitState m_limitState = e_inactiveLimit;
+    r2LimitState m_limitState = e_inactiveLimit;
 
 private:
     bool FixedRotation() const { return m_bodies.invIA + m_bodies.invIB == 0.0f; }

@@ -2,16 +2,6 @@
 
 #include "External/Rigid2D/Rigid2D/Dynamics/r2Body.h"
 
-r2Vec2 r2RopeJoint::GetAnchorA() const
-{
-    return r2Mul(m_bodyA->GetTransform(), m_localAnchorA);
-}
-
-r2Vec2 r2RopeJoint::GetAnchorB() const
-{
-    return r2Mul(m_bodyB->GetTransform(), m_localAnchorB);
-}
-
 void r2RopeJoint::InitVelocityConstraints(const r2SolverData& data)
 {
     m_bodies.Capture(*this);

@@ -10,25 +10,21 @@ struct r2RopeJointDef : r2JointDef
     float maxLength = 0.0f;
 };
 
-class r2RopeJoint : public r2Joint
+class r2RopeJoint : public r2AnchoredJoint
 {
 public:
     explicit r2RopeJoint(const r2RopeJointDef* def)
-        : r2Joint(*def), m_localAnchorA(def->localAnchorA), m_localAnchorB(def->localAnchorB),
+        : r2AnchoredJoint(*def, def->localAnchorA, def->localAnchorB),
           m_maxLength(def->maxLength)
     {
     }
 
-    r2Vec2 GetAnchorA() const override;
-    r2Vec2 GetAnchorB() const override;
     r2Vec2 GetReactionForce(float inv_dt) const override { return (inv_dt * m_impulse) * m_u; }
     float GetReactionTorque(float) const override { return 0.0f; }
     void InitVelocityConstraints(const r2SolverData& data) override;
     void SolveVelocityConstraints(const r2SolverData& data) override;
     bool SolvePositionConstraints(const r2SolverData& data) override;
 
-    r2Vec2 m_localAnchorA;
-    r2Vec2 m_localAnchorB;
     float m_maxLength;
     float m_impulse = 0.0f;
     bool m_atUpperLimit = false;

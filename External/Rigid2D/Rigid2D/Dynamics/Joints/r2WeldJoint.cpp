@@ -3,16 +3,6 @@
 #include <cmath>
 #include "External/Rigid2D/Rigid2D/Dynamics/r2Body.h"
 
-r2Vec2 r2WeldJoint::GetAnchorA() const
-{
-    return r2Mul(m_bodyA->GetTransform(), m_localAnchorA);
-}
-
-r2Vec2 r2WeldJoint::GetAnchorB() const
-{
-    return r2Mul(m_bodyB->GetTransform(), m_localAnchorB);
-}
-
 r2Mat33 r2WeldJoint::PoseMass(const r2Vec2& rA, const r2Vec2& rB) const
 {
     const float iA = m_bodies.invIA, iB = m_bodies.invIB;

@@ -12,25 +12,21 @@ struct r2WeldJointDef : r2JointDef
     float dampingRatio = 0.0f;
 };
 
-class r2WeldJoint : public r2Joint
+class r2WeldJoint : public r2AnchoredJoint
 {
 public:
     explicit r2WeldJoint(const r2WeldJointDef* def)
-        : r2Joint(*def), m_localAnchorA(def->localAnchorA), m_localAnchorB(def->localAnchorB),
+        : r2AnchoredJoint(*def, def->localAnchorA, def->localAnchorB),
           m_referenceAngle(def->referenceAngle), m_frequencyHz(def->frequencyHz), m_dampingRatio(def->dampingRatio)
     {
     }
 
-    r2Vec2 GetAnchorA() const override;
-    r2Vec2 GetAnchorB() const override;
     r2Vec2 GetReactionForce(float inv_dt) const override { return inv_dt * r2Vec2(m_impulse.x, m_impulse.y); }
     float GetReactionTorque(float inv_dt) const override { return inv_dt * m_impulse.z; }
     void InitVelocityConstraints(const r2SolverData& data) override;
     void SolveVelocityConstraints(const r2SolverData& data) override;
     bool SolvePositionConstraints(const r2SolverData& data) override;
 
-    r2Vec2 m_localAnchorA;
-    r2Vec2 m_localAnchorB;
     float m_referenceAngle;
     float m_frequencyHz;
     float m_dampingRatio;

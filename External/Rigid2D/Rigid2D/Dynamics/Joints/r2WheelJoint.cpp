@@ -13,21 +13,11 @@ void r2WheelJointDef::Initialize(r2Body* a, r2Body* b, const r2Vec2& anchor, con
 }
 
 r2WheelJoint::r2WheelJoint(const r2WheelJointDef* def)
-    : r2Joint(*def), m_localAnchorA(def->localAnchorA), m_localAnchorB(def->localAnchorB),
+    : r2AnchoredJoint(*def, def->localAnchorA, def->localAnchorB),
       m_localXAxisA(def->localAxisA), m_enableMotor(def->enableMotor), m_maxMotorTorque(def->maxMotorTorque),
       m_motorSpeed(def->motorSpeed), m_frequencyHz(def->frequencyHz), m_dampingRatio(def->dampingRatio)
 {
     m_localYAxisA = r2Cross(1.0f, m_localXAxisA);
-}
-
-r2Vec2 r2WheelJoint::GetAnchorA() const
-{
-    return r2Mul(m_bodyA->GetTransform(), m_localAnchorA);
-}
-
-r2Vec2 r2WheelJoint::GetAnchorB() const
-{
-    return r2Mul(m_bodyB->GetTransform(), m_localAnchorB);
 }
 
 void r2WheelJoint::InitVelocityConstraints(const r2SolverData& data)

@@ -19,13 +19,11 @@ struct r2WheelJointDef : r2JointDef
     float dampingRatio = 0.7f;
 };
 
-class r2WheelJoint : public r2Joint
+class r2WheelJoint : public r2AnchoredJoint
 {
 public:
     explicit r2WheelJoint(const r2WheelJointDef* def);
 
-    r2Vec2 GetAnchorA() const override;
-    r2Vec2 GetAnchorB() const override;
     r2Vec2 GetReactionForce(float inv_dt) const override
     {
         return inv_dt * (m_impulse * m_ay + m_springImpulse * m_ax);
@@ -35,8 +33,6 @@ public:
     void SolveVelocityConstraints(const r2SolverData& data) override;
     bool SolvePositionConstraints(const r2SolverData& data) override;
 
-    r2Vec2 m_localAnchorA;
-    r2Vec2 m_localAnchorB;
     r2Vec2 m_localXAxisA;
     r2Vec2 m_localYAxisA;
     bool m_enableMotor;
