@@ -25,6 +25,20 @@ struct r2JointBodies
         b.c += invMassB * P;
         b.a += invIB * (r2Cross(rB, P) + angular);
     }
+    // The effective mass along a unit direction at the two offsets (0 when infinite).
+    float LineMass(const r2Vec2& rA, const r2Vec2& rB, const r2Vec2& u) const
+    {
+        const float crA = r2Cross(rA, u);
+        const float crB = r2Cross(rB, u);
+        const float invMass = invMassA + invIA * crA * crA + invMassB + invIB * crB * crB;
+        return invMass != 0.0f ? 1.0f / invMass : 0.0f;
+    }
+    // The anchors' relative speed along a direction.
+    static float SpeedAlong(const r2Velocity& a, const r2Velocity& b, const r2Vec2& rA, const r2Vec2& rB,
+                            const r2Vec2& u)
+    {
+        return r2Dot(u, b.v + r2Cross(b.w, rB) - a.v - r2Cross(a.w, rA));
+    }
     // The 2x2 effective mass of a point constraint at the two offsets.
     r2Mat22 PointMass(const r2Vec2& rA, const r2Vec2& rB) const;
 

@@ -24,11 +24,7 @@ void r2RopeJoint::InitVelocityConstraints(const r2SolverData& data)
         return;
     }
 
-    const float crA = r2Cross(m_rA, m_u);
-    const float crB = r2Cross(m_rB, m_u);
-    const float invMass =
-        m_bodies.invMassA + m_bodies.invIA * crA * crA + m_bodies.invMassB + m_bodies.invIB * crB * crB;
-    m_mass = invMass != 0.0f ? 1.0f / invMass : 0.0f;
+    m_mass = m_bodies.LineMass(m_rA, m_rB, m_u);
 
     if (data.step.warmStarting)
     {
@@ -46,9 +42,7 @@ void r2RopeJoint::SolveVelocityConstraints(const r2SolverData& data)
 {
     r2Velocity& velA = data.velocities[m_bodies.indexA];
     r2Velocity& velB = data.velocities[m_bodies.indexB];
-    const r2Vec2 vpA = velA.v + r2Cross(velA.w, m_rA);
-    const r2Vec2 vpB = velB.v + r2Cross(velB.w, m_rB);
-    float Cdot = r2Dot(m_u, vpB - vpA);
+    float Cdot = r2JointBodies::SpeedAlong(velA, velB, m_rA, m_rB, m_u);
     const float C = m_length - m_maxLength;
     // Slack rope: let the bodies close the gap within this step.
     if (C < 0.0f)
