@@ -32,7 +32,7 @@ public:
     void Reset() override;
     void AwakeFromLoad(int32_t mode) override;
     // Applies the clamps of every field; a non-finite float takes its default.
-    virtual void CheckConsistency();
+    void CheckConsistency() override;
     // Rewrites the library's tunables and job options from these settings.
     void PushTunables() const;
     DECLARE_OBJECT_TRANSFER();

@@ -19,47 +19,18 @@
 #include "Runtime/Serialize/TransferFunctions/BinaryReadTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryWriteTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
+#include "Runtime/Serialize/TransferFunctions/TypeTreeBuildTransfer.h"
 #include "tests/Runtime/Serialize/TransferFunctions/StoredLayout.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/ObjectModelTestSupport.h"
 
 namespace Physics2DSettingsTests
 {
-// One stored scalar of a tolerant read.
-struct StoredField2D
-{
-    const char* name;
-    const char* type;
-    double value;
-};
+using StoredField2D = StoredScalarField;
 
 void ReadStored(Physics2DSettings& settings, int16_t version, const std::vector<StoredField2D>& fields)
 {
-    StoredTreeBuilder tree;
-    StoredBytes bytes;
-    tree.Open("Base", "Physics2DSettings", false, version);
-    for (const StoredField2D& field : fields)
-    {
-        const std::string type = field.type;
-        if (type == "float")
-        {
-            tree.Leaf(field.name, "float", 4);
-            bytes.Put(static_cast<float>(field.value));
-        }
-        else if (type == "int")
-        {
-            tree.Leaf(field.name, "int", 4);
-            bytes.Put(static_cast<int32_t>(field.value));
-        }
-        else
-        {
-            tree.Leaf(field.name, "bool", 1).Align();
-            bytes.Put<uint8_t>(field.value != 0 ? 1 : 0).Align4();
-        }
-    }
-    tree.Close();
-    StoredLayoutReader layout(tree, bytes);
-    settings.VirtualTransfer(layout.Reader());
+    ReadStoredScalars(settings, "Physics2DSettings", version, fields);
 }
 
 class Physics2DSettingsTest : public ObjectModelTest
@@ -220,6 +191,43 @@ TEST_F(Physics2DSettingsTest, AShortStoredMatrixGrowsToThirtyTwoEntriesThatColli
     EXPECT_EQ(loaded->m_LayerCollisionMatrix[3], 0xFFFFFFFFu);
     EXPECT_EQ(loaded->m_JobOptions.useMultithreading, 1);
     EXPECT_EQ(loaded->m_JobOptions.m_NewContactsPerJob, 30);
+}
+
+TEST_F(Physics2DSettingsTest, TheTypeTreeNamesTheVersionFourFieldsInOrderWithTheirFlags)
+{
+    TypeTree tree(kMemTypeTree);
+    TypeTreeBuildTransfer builder(tree, 0, m_Settings, static_cast<int32_t>(sizeof(Physics2DSettings)));
+    m_Settings->VirtualTransfer(builder);
+    EXPECT_EQ(tree.Root().GetNode().m_Version, 4);
+    std::vector<std::string> names;
+    for (TypeTreeIterator child = tree.Root().Children(); !child.IsNull(); child = child.Next())
+    {
+        names.push_back(child.Name());
+        const std::string name = child.Name();
+        const uint32_t flags = child.GetNode().m_MetaFlag;
+        if (name == "m_Gravity")
+        {
+            EXPECT_EQ(flags & kMathValueFlag, kMathValueFlag);
+        }
+        if (name == "m_JobOptions")
+        {
+            EXPECT_EQ(flags & kNotAnimatableFlag, kNotAnimatableFlag);
+            EXPECT_EQ(child.GetNode().m_Version, 2);
+            EXPECT_STREQ(child.Children().Type(), "bool");
+        }
+        if (name == "m_LayerCollisionMatrix")
+        {
+            EXPECT_EQ(flags & kHideInEditorMask, kHideInEditorMask);
+        }
+    }
+    const std::vector<std::string> expected = {"m_Gravity", "m_DefaultMaterial", "m_VelocityIterations", "m_PositionIterations",
+                                               "m_VelocityThreshold", "m_MaxLinearCorrection", "m_MaxAngularCorrection",
+                                               "m_MaxTranslationSpeed", "m_MaxRotationSpeed", "m_BaumgarteScale",
+                                               "m_BaumgarteTimeOfImpactScale", "m_TimeToSleep", "m_LinearSleepTolerance",
+                                               "m_AngularSleepTolerance", "m_DefaultContactOffset", "m_JobOptions", "m_AutoSimulation",
+                                               "m_QueriesHitTriggers", "m_QueriesStartInColliders", "m_CallbacksOnDisable",
+                                               "m_ReuseCollisionCallbacks", "m_AutoSyncTransforms", "m_LayerCollisionMatrix"};
+    EXPECT_EQ(names, expected);
 }
 
 TEST_F(Physics2DSettingsTest, IgnoreLayerCollisionReadsOneBitOfOneEntryAndRefusesLayersOutsideTheRange)
