@@ -62,6 +62,8 @@ void BM_SeparatedCircles_World(benchmark::State& state)
         benchmark::DoNotOptimize(world->GetBodyList()->GetPosition());
         state.PauseTiming();
         state.counters["islands"] = static_cast<double>(world->m_islandCount);
+        state.counters["reinsertsPerStep"] =
+            static_cast<double>(world->m_contactManager.m_broadPhase.GetTree().GetInsertionCount() - kCircleCount) / kSteps;
         world.reset();
         state.ResumeTiming();
     }

@@ -164,7 +164,7 @@ void r2Island::Solve(const r2TimeStep& step, const r2Vec2& gravity, bool allowSl
         else
         {
             body->m_sleepTime += h;
-            minSleepTime = std::fmin(minSleepTime, body->m_sleepTime);
+            minSleepTime = r2MinFloat(minSleepTime, body->m_sleepTime);
         }
     }
     if (m_bodyCount > 0 && minSleepTime >= settings.timeToSleep && positionSolved)

@@ -108,9 +108,9 @@ void r2PrismaticJoint::SolveVelocityConstraints(const r2SolverData& data)
         const r2Vec3 old = m_impulse;
         m_impulse += -1.0f * m_K.Solve33(r2Vec3(Cdot1.x, Cdot1.y, Cdot2));
         if (m_limitState == e_atLowerLimit)
-            m_impulse.z = std::fmax(m_impulse.z, 0.0f);
+            m_impulse.z = r2MaxFloat(m_impulse.z, 0.0f);
         else if (m_limitState == e_atUpperLimit)
-            m_impulse.z = std::fmin(m_impulse.z, 0.0f);
+            m_impulse.z = r2MinFloat(m_impulse.z, 0.0f);
         // The perpendicular and angular parts again, given the clamped axial one.
         const r2Vec2 b = -1.0f * Cdot1 - (m_impulse.z - old.z) * r2Vec2(m_K.ez.x, m_K.ez.y);
         const r2Vec2 f2 = m_K.Solve22(b) + r2Vec2(old.x, old.y);
@@ -155,19 +155,19 @@ bool r2PrismaticJoint::SolvePositionConstraints(const r2SolverData& data)
         if (std::fabs(m_upperTranslation - m_lowerTranslation) < 2.0f * r2::kLinearSlop)
         {
             C2 = r2Clamp(translation, -maxCorrection, maxCorrection);
-            linearError = std::fmax(linearError, std::fabs(translation));
+            linearError = r2MaxFloat(linearError, std::fabs(translation));
             active = true;
         }
         else if (translation <= m_lowerTranslation)
         {
             C2 = r2Clamp(translation - m_lowerTranslation + r2::kLinearSlop, -maxCorrection, 0.0f);
-            linearError = std::fmax(linearError, m_lowerTranslation - translation);
+            linearError = r2MaxFloat(linearError, m_lowerTranslation - translation);
             active = true;
         }
         else if (translation >= m_upperTranslation)
         {
             C2 = r2Clamp(translation - m_upperTranslation - r2::kLinearSlop, 0.0f, maxCorrection);
-            linearError = std::fmax(linearError, translation - m_upperTranslation);
+            linearError = r2MaxFloat(linearError, translation - m_upperTranslation);
             active = true;
         }
     }
