@@ -106,42 +106,8 @@ void r2Island::Solve(const r2TimeStep& step, const r2Vec2& gravity, bool allowSl
         m_velocities[i] = {v, w};
     }
 
-    const r2ContactSolverDef def = SolverDef(step);
-    r2ContactSolver contactSolver(&def);
-    contactSolver.InitializeVelocityConstraints();
-    if (step.warmStarting)
-        contactSolver.WarmStart();
-
-    const r2SolverData solverData{step, m_positions, m_velocities};
-    for (int32_t i = 0; i < m_jointCount; ++i)
-        m_joints[i]->InitVelocityConstraints(solverData);
-    for (int32_t i = 0; i < step.velocityIterations; ++i)
-    {
-        for (int32_t j = 0; j < m_jointCount; ++j)
-            m_joints[j]->SolveVelocityConstraints(solverData);
-        contactSolver.SolveVelocityConstraints();
-    }
-    contactSolver.StoreImpulses();
-
-    IntegratePositions(h);
-
-    bool positionSolved = false;
-    for (int32_t i = 0; i < step.positionIterations; ++i)
-    {
-        const bool contactsOkay = contactSolver.SolvePositionConstraints();
-        bool jointsOkay = true;
-        for (int32_t j = 0; j < m_jointCount; ++j)
-            jointsOkay = m_joints[j]->SolvePositionConstraints(solverData) && jointsOkay;
-        if (contactsOkay && jointsOkay)
-        {
-            positionSolved = true;
-            break;
-        }
-    }
-
-    StoreBodies(false);
-
-    Report(contactSolver);
+    // An island without contacts or joints has nothing to solve: its bodies only move.
+    const bool positionSolved = m_contactCount == 0 && m_jointCount == 0 ? MoveUnconstrained(step) : SolveConstraints(step);
 
     if (!allowSleep)
         return;
@@ -172,6 +138,56 @@ void r2Island::Solve(const r2TimeStep& step, const r2Vec2& gravity, bool allowSl
         for (int32_t i = 0; i < m_bodyCount; ++i)
             m_bodies[i]->SetAwake(false);
     }
+}
+
+bool r2Island::MoveUnconstrained(const r2TimeStep& step)
+{
+    IntegratePositions(step.dt);
+    StoreBodies(false);
+    // As with constraints, positions count as solved only where position iterations run.
+    return step.positionIterations > 0;
+}
+
+bool r2Island::SolveConstraints(const r2TimeStep& step)
+{
+    const r2ContactSolverDef def = SolverDef(step);
+    r2ContactSolver contactSolver(&def);
+    contactSolver.InitializeVelocityConstraints();
+    if (step.warmStarting)
+        contactSolver.WarmStart();
+
+    const r2SolverData solverData{step, m_positions, m_velocities};
+    for (int32_t i = 0; i < m_jointCount; ++i)
+        m_joints[i]->InitVelocityConstraints(solverData);
+    for (int32_t i = 0; i < step.velocityIterations; ++i)
+    {
+        for (int32_t j = 0; j < m_jointCount; ++j)
+            m_joints[j]->SolveVelocityConstraints(solverData);
+        contactSolver.SolveVelocityConstraints();
+    }
+    contactSolver.StoreImpulses();
+
+    IntegratePositions(step.dt);
+
+    bool positionSolved = false;
+    for (int32_t i = 0; i < step.positionIterations; ++i)
+    {
+        const bool contactsOkay = contactSolver.SolvePositionConstraints();
+        bool jointsOkay = true;
+        for (int32_t j = 0; j < m_jointCount; ++j)
+            jointsOkay = m_joints[j]->SolvePositionConstraints(solverData) && jointsOkay;
+        if (contactsOkay && jointsOkay)
+        {
+            positionSolved = true;
+            break;
+        }
+    }
+
+    StoreBodies(false);
+
+    Report(contactSolver);
+
+    return positionSolved;
 }
 
 void r2Island::SolveTOI(const r2TimeStep& subStep, int32_t toiIndexA, int32_t toiIndexB)

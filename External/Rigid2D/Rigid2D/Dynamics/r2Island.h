@@ -58,5 +58,8 @@ private:
     void IntegratePositions(float h);
     // Hands the solved positions and velocities back to the bodies.
     void StoreBodies(bool includeStatic);
+    // Each moves the bodies through the step and answers whether their positions count as solved.
+    bool MoveUnconstrained(const r2TimeStep& step);
+    bool SolveConstraints(const r2TimeStep& step);
     r2ContactSolverDef SolverDef(const r2TimeStep& step) const;
 };
