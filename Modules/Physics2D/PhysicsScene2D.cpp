@@ -15,6 +15,7 @@
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/dynamic_array.h"
 
 namespace
 {
@@ -97,7 +98,7 @@ float GetJointReactionTorque2D(const BreakableJoint2D& joint, float timeStep)
 }
 
 PhysicsScene2D::PhysicsScene2D(MemLabelId label, int32_t handle)
-    : m_Label(label), m_Handle(handle), m_IgnoredPairs(label), m_PoseWriteBack(label)
+    : m_Label(label), m_Handle(handle), m_IgnoredPairs(label)
 {
 }
 

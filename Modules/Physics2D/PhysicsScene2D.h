@@ -9,7 +9,6 @@
 #include "Runtime/Allocator/MemoryLabels.h"
 #include "Runtime/Containers/hash_set.h"
 #include "Runtime/Math/Vector2.h"
-#include "Runtime/Utilities/dynamic_array.h"
 
 class Collider2D;
 class Component;
@@ -100,7 +99,6 @@ private:
     PhysicsList2D<PhysicsStepBehaviour2D> m_StepBehaviours;
     PhysicsList2D<BreakableJoint2D> m_BreakableJoints;
     core::hash_set<uint64_t> m_IgnoredPairs;
-    dynamic_array<int32_t*> m_PoseWriteBack;
     RigidbodyList m_Rigidbodies[kRigidbodyListCount];
     bool m_OrderDirty = true;
 };
