@@ -3,6 +3,7 @@
 // what scripts set and add (velocities and the forces, summed); its position
 // and rotation are its transform's.
 #include <cstdint>
+#include "Modules/Physics2D/PhysicsList2D.h"
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/Math/Vector2.h"
 
@@ -23,9 +24,13 @@ public:
     const Vector2f& GetAccumulatedForce() const { return m_AccumulatedForce; }
     int32_t GetForceCount() const { return m_ForceCount; }
 
+    // The link of the scene's depth-ordered body lists; a destroyed body leaves its list.
+    PhysicsListNode2D<Rigidbody2D>& GetSceneListNode() { return m_SceneListNode; }
+
     DECLARE_OBJECT_TRANSFER();
 
 private:
+    PhysicsListNode2D<Rigidbody2D> m_SceneListNode{this};
     Vector2f m_Velocity;
     float m_AngularVelocity;
     Vector2f m_AccumulatedForce;

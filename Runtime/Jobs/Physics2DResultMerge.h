@@ -10,7 +10,7 @@
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
-struct r2Contact;
+class r2Contact;
 
 struct r2MovedProxy
 {

@@ -5,7 +5,7 @@
 #include "External/Rigid2D/Rigid2D/Collision/Shapes/r2CircleShape.h"
 #include "External/Rigid2D/Rigid2D/Collision/Shapes/r2PolygonShape.h"
 #include "External/Rigid2D/Rigid2D/Dynamics/Contacts/r2Contact.h"
-#include "External/Rigid2D/Rigid2D/Dynamics/Joints/r2Joint.h"
+#include "External/Rigid2D/Rigid2D/Dynamics/Joints/r2DistanceJoint.h"
 #include "External/Rigid2D/Rigid2D/Dynamics/r2Body.h"
 #include "External/Rigid2D/Rigid2D/Dynamics/r2BodyOwner.h"
 #include "External/Rigid2D/Rigid2D/Dynamics/r2Fixture.h"
@@ -68,29 +68,12 @@ protected:
     std::unique_ptr<r2World> world;
 };
 
-// A contact between two fixtures linked into the world and both bodies, as
-// the contact manager links the ones it creates.
+// A contact between two fixtures linked into the world and both bodies by
+// the contact manager.
 r2Contact* R2LinkContact(r2World& world, r2Fixture* a, r2Fixture* b)
 {
-    auto* contact = new (world.m_blockAllocator.Allocate(sizeof(r2Contact))) r2Contact();
-    contact->m_fixtureA = a;
-    contact->m_fixtureB = b;
-    r2ContactManager& manager = world.m_contactManager;
-    contact->m_next = manager.m_contactList;
-    if (manager.m_contactList != nullptr)
-        manager.m_contactList->m_prev = contact;
-    manager.m_contactList = contact;
-    ++manager.m_contactCount;
-    auto link = [contact](r2ContactEdge& node, r2Body* body, r2Body* other) {
-        node.contact = contact;
-        node.other = other;
-        node.next = body->m_contactList;
-        if (body->m_contactList != nullptr)
-            body->m_contactList->prev = &node;
-        body->m_contactList = &node;
-    };
-    link(contact->m_nodeA, a->GetBody(), b->GetBody());
-    link(contact->m_nodeB, b->GetBody(), a->GetBody());
+    r2Contact* contact = r2Contact::Create(a, 0, b, 0, &world.m_blockAllocator);
+    world.m_contactManager.AddContact(contact);
     return contact;
 }
 
@@ -208,7 +191,7 @@ TEST_F(R2WorldTest, ShouldCollideRefusesTwoStaticBodiesAndUnconnectedJointPartne
     EXPECT_FALSE(s1->ShouldCollide(s2));
     EXPECT_TRUE(d1->ShouldCollide(d2));
 
-    r2JointDef joint;
+    r2DistanceJointDef joint;
     joint.bodyA = d1;
     joint.bodyB = d2;
     joint.collideConnected = false;
@@ -236,7 +219,7 @@ TEST_F(R2WorldTest, JointsAndRefilteringFlagContactsAndBodyChangesDestroyThem)
     r2Contact* ab = R2LinkContact(*world, a, b);
     r2Contact* bc = R2LinkContact(*world, b, c);
 
-    r2JointDef joint;
+    r2DistanceJointDef joint;
     joint.bodyA = a->GetBody();
     joint.bodyB = b->GetBody();
     world->CreateJoint(&joint);
@@ -267,7 +250,7 @@ TEST_F(R2WorldTest, WhileLockedCreationReturnsNullAndChangesDoNothing)
     r2BodyDef def;
     EXPECT_EQ(world->CreateBody(&def), nullptr);
     EXPECT_EQ(Box(body, 1.0f, 1.0f, 1.0f), nullptr);
-    r2JointDef joint;
+    r2DistanceJointDef joint;
     joint.bodyA = body;
     joint.bodyB = other;
     EXPECT_EQ(world->CreateJoint(&joint), nullptr);

@@ -53,41 +53,11 @@ std::vector<uint8_t> DefaultBytes()
     return bytes.Bytes();
 }
 
-// One stored scalar of an older layout.
-struct StoredField
-{
-    const char* name;
-    const char* type;
-    double value;
-};
+using StoredField = StoredScalarField;
 
 void ReadStored(PhysicsManager& manager, int16_t version, const std::vector<StoredField>& fields)
 {
-    StoredTreeBuilder tree;
-    StoredBytes bytes;
-    tree.Open("Base", "PhysicsManager", false, version);
-    for (const StoredField& field : fields)
-    {
-        const std::string type = field.type;
-        if (type == "float")
-        {
-            tree.Leaf(field.name, "float", 4);
-            bytes.Put(static_cast<float>(field.value));
-        }
-        else if (type == "int")
-        {
-            tree.Leaf(field.name, "int", 4);
-            bytes.Put(static_cast<int32_t>(field.value));
-        }
-        else
-        {
-            tree.Leaf(field.name, "bool", 1).Align();
-            bytes.Put<uint8_t>(field.value != 0 ? 1 : 0).Align4();
-        }
-    }
-    tree.Close();
-    StoredLayoutReader layout(tree, bytes);
-    manager.VirtualTransfer(layout.Reader());
+    ReadStoredScalars(manager, "PhysicsManager", version, fields);
 }
 
 class PhysicsManagerTransferTest : public ObjectModelTest

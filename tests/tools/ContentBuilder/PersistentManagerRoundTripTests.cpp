@@ -19,6 +19,7 @@
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Modules/Physics/PhysicsManager.h"
+#include "Modules/Physics2D/Physics2DSettings.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Kavex/KavexBehaviour.h"
 #include "Runtime/Kavex/KavexScript.h"
@@ -365,6 +366,25 @@ TEST_F(PersistentManagerRoundTripTest, TheBuildsPhysicsManagerLoadsWithEarthGrav
     EXPECT_EQ(physics.m_LayerCollisionMatrix.size(), 32u);
     EXPECT_FALSE(physics.GetIgnoreCollision(0, 0));
     EXPECT_FLOAT_EQ(physics.m_DefaultMaxAngularSpeed, 50.0f);
+}
+
+TEST_F(PersistentManagerRoundTripTest, TheBuildsPhysics2DSettingsLoadWithTheDefaultsAndEveryLayerPairColliding)
+{
+    const char* data = getenv("QUARN_TEST_DATA");
+    if (!data)
+        GTEST_SKIP() << "run through ctest, which builds the Data folder first";
+    StartPlayer(data);
+    Object* object = m_Manager->LoadObject(IDOf("globalgamemanagers", kManagerPhysics2DSettings + 1));
+    ASSERT_NE(object, nullptr);
+    ASSERT_EQ(object->GetType(), Physics2DSettings::GetClassType());
+    const Physics2DSettings& settings = *static_cast<Physics2DSettings*>(object);
+    EXPECT_FLOAT_EQ(settings.m_Gravity.y, -9.81f);
+    EXPECT_EQ(settings.m_VelocityIterations, 8);
+    EXPECT_EQ(settings.m_PositionIterations, 3);
+    EXPECT_FLOAT_EQ(settings.m_MaxRotationSpeed, 360.0f);
+    EXPECT_EQ(settings.m_JobOptions.m_NewContactsPerJob, 30);
+    EXPECT_EQ(settings.m_LayerCollisionMatrix.size(), 32u);
+    EXPECT_FALSE(settings.GetIgnoreLayerCollision(4, 9));
 }
 
 // The game runs without a splash screen (headless input would wait for it),

@@ -61,6 +61,7 @@ public:
 
     const r2DynamicTree& GetTree() const { return m_tree; }
     const dynamic_array<int32_t>& GetMoveBuffer() const { return m_moveBuffer; }
+    void ClearMoveBuffer() { m_moveBuffer.clear(); }
     const dynamic_array<r2Pair>& GetPairBuffer() const { return m_pairBuffer; }
 
 private:

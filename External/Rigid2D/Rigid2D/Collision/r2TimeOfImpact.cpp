@@ -136,7 +136,7 @@ void r2TimeOfImpact(r2TOIOutput* output, const r2TOIInput* input)
     const float tMax = input->tMax;
 
     const float totalRadius = proxyA->m_radius + proxyB->m_radius;
-    const float target = std::fmax(r2::kLinearSlop, totalRadius - 3.0f * r2::kLinearSlop);
+    const float target = r2MaxFloat(r2::kLinearSlop, totalRadius - 3.0f * r2::kLinearSlop);
     const float tolerance = 0.25f * r2::kLinearSlop;
 
     float t1 = 0.0f;

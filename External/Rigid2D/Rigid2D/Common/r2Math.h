@@ -34,8 +34,11 @@ inline r2Vec2 r2Cross(float s, const r2Vec2& a) { return {-s * a.y, s * a.x}; }
 inline float r2Distance(const r2Vec2& a, const r2Vec2& b) { return (a - b).Length(); }
 inline float r2DistanceSquared(const r2Vec2& a, const r2Vec2& b) { return (a - b).LengthSquared(); }
 inline r2Vec2 r2Abs(const r2Vec2& a) { return {std::fabs(a.x), std::fabs(a.y)}; }
-inline r2Vec2 r2Min(const r2Vec2& a, const r2Vec2& b) { return {std::fmin(a.x, b.x), std::fmin(a.y, b.y)}; }
-inline r2Vec2 r2Max(const r2Vec2& a, const r2Vec2& b) { return {std::fmax(a.x, b.x), std::fmax(a.y, b.y)}; }
+// Inline comparisons: the library's callers never pass NaN, and fminf/fmaxf are calls into libm.
+inline float r2MinFloat(float a, float b) { return b < a ? b : a; }
+inline float r2MaxFloat(float a, float b) { return a < b ? b : a; }
+inline r2Vec2 r2Min(const r2Vec2& a, const r2Vec2& b) { return {r2MinFloat(a.x, b.x), r2MinFloat(a.y, b.y)}; }
+inline r2Vec2 r2Max(const r2Vec2& a, const r2Vec2& b) { return {r2MaxFloat(a.x, b.x), r2MaxFloat(a.y, b.y)}; }
 inline float r2Clamp(float a, float low, float high) { return a < low ? low : (a > high ? high : a); }
 
 inline r2Vec3 operator+(const r2Vec3& a, const r2Vec3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }

@@ -304,3 +304,11 @@ void r2Body::SynchronizeFixtures()
     for (r2Fixture* f = m_fixtureList; f != nullptr; f = f->m_next)
         f->Synchronize(broadPhase, xf1, m_xf);
 }
+
+void r2Body::Advance(float alpha)
+{
+    m_sweep.Advance(alpha);
+    m_sweep.c = m_sweep.c0;
+    m_sweep.a = m_sweep.a0;
+    SynchronizeTransform();
+}

@@ -66,6 +66,8 @@ public:
     bool ShouldCollide(const r2Body* other) const;
     void SynchronizeFixtures();
     void SynchronizeTransform();
+    // Moves the sweep's start to alpha and the body there.
+    void Advance(float alpha);
 
     r2BodyType GetType() const { return m_type; }
     bool IsAwake() const { return (m_flags & kAwakeFlag) != 0; }

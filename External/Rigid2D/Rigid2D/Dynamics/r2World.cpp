@@ -131,7 +131,9 @@ r2Joint* r2World::CreateJoint(const r2JointDef* def)
 {
     if (IsLocked())
         return nullptr;
-    r2Joint* joint = new (m_blockAllocator.Allocate(sizeof(r2Joint))) r2Joint(*def);
+    r2Joint* joint = r2Joint::Create(def, &m_blockAllocator);
+    if (joint == nullptr)
+        return nullptr;
 
     joint->m_prev = nullptr;
     joint->m_next = m_jointList;
@@ -188,8 +190,7 @@ void r2World::DestroyJoint(r2Joint* joint)
     unlink(joint->m_edgeA, bodyA);
     unlink(joint->m_edgeB, bodyB);
 
-    joint->~r2Joint();
-    m_blockAllocator.Free(joint, sizeof(r2Joint));
+    r2Joint::Destroy(joint, &m_blockAllocator);
     --m_jointCount;
 
     if (!collideConnected)

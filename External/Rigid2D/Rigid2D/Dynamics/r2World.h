@@ -18,6 +18,7 @@ class r2QueryProxyCallback;
 class r2RayCastCallback;
 struct r2BodyDef;
 struct r2JointDef;
+struct r2TimeStep;
 
 class r2World
 {
@@ -40,6 +41,12 @@ public:
     // Null while locked.
     r2Joint* CreateJoint(const r2JointDef* def);
     void DestroyJoint(r2Joint* joint);
+
+    // Finds new contacts, updates them, solves the discrete step island by
+    // island, stops bullets at their first impact and refreshes sensors.
+    void Step(int32_t velocityIterations, int32_t positionIterations, float dt);
+    void Solve(const r2TimeStep& step);
+    void SolveTOI(const r2TimeStep& step);
 
     void QueryAABB(r2QueryCallback* callback, const r2AABB& aabb) const;
     void QueryAABBProxies(r2QueryProxyCallback* callback, const r2AABB& aabb) const;

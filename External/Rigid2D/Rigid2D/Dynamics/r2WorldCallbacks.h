@@ -40,6 +40,14 @@ public:
     virtual bool ShouldCollide(r2Fixture* fixtureA, r2Fixture* fixtureB);
 };
 
+// The impulses the solver applied at a contact's points.
+struct r2ContactImpulse
+{
+    float normalImpulses[r2::kMaxManifoldPoints] = {};
+    float tangentImpulses[r2::kMaxManifoldPoints] = {};
+    int32_t count = 0;
+};
+
 // Contact events; the 2D physics module installs its own.
 class r2ContactListener
 {
@@ -48,4 +56,5 @@ public:
     virtual void BeginContact(r2Contact*) {}
     virtual void EndContact(r2Contact*) {}
     virtual void PreSolve(r2Contact*, const r2Manifold*) {}
+    virtual void PostSolve(r2Contact*, const r2ContactImpulse*) {}
 };

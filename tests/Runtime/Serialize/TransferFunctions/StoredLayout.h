@@ -154,3 +154,42 @@ private:
     MemoryCacheReader m_Source;
     SafeBinaryRead m_Reader;
 };
+
+// One stored scalar of a hand-made older layout: type "float", "int" or "bool".
+struct StoredScalarField
+{
+    const char* name;
+    const char* type;
+    double value;
+};
+
+// Reads an object of the type, stored as the version, that holds only the given scalars, through the tolerant reader.
+template <class Target>
+void ReadStoredScalars(Target& object, const char* typeName, int16_t version, const std::vector<StoredScalarField>& fields)
+{
+    StoredTreeBuilder tree;
+    StoredBytes bytes;
+    tree.Open("Base", typeName, false, version);
+    for (const StoredScalarField& field : fields)
+    {
+        const std::string type = field.type;
+        if (type == "float")
+        {
+            tree.Leaf(field.name, "float", 4);
+            bytes.Put(static_cast<float>(field.value));
+        }
+        else if (type == "int")
+        {
+            tree.Leaf(field.name, "int", 4);
+            bytes.Put(static_cast<int32_t>(field.value));
+        }
+        else
+        {
+            tree.Leaf(field.name, "bool", 1).Align();
+            bytes.Put<uint8_t>(field.value != 0 ? 1 : 0).Align4();
+        }
+    }
+    tree.Close();
+    StoredLayoutReader layout(tree, bytes);
+    object.VirtualTransfer(layout.Reader());
+}

@@ -1,8 +1,11 @@
 #pragma once
 // The world's contacts: the broad phase (its first member), the contact list,
 // the filter and the listener. The broad phase's new pairs reach AddPair.
+// Contacts are also kept in two arrays, each contact knowing its index:
+// the continuous one holds those the time-of-impact phase examines.
 #include <cstdint>
 #include "External/Rigid2D/Rigid2D/Collision/r2BroadPhase.h"
+#include "Runtime/Utilities/dynamic_array.h"
 
 class r2BlockAllocator;
 class r2Contact;
@@ -18,9 +21,16 @@ public:
     explicit r2ContactManager(r2BlockAllocator* allocator);
 
     void AddPair(void* proxyUserDataA, void* proxyUserDataB) override;
+    // Links a new contact into its array, the world and both bodies, and
+    // wakes the bodies it should.
+    void AddContact(r2Contact* contact);
     void FindNewContacts() { m_broadPhase.UpdatePairs(this); }
-    // Unlinks the contact from the world and both bodies and frees it.
+    // Filters, culls and updates the contacts of one of the two arrays.
+    void Collide(dynamic_array<r2Contact*>& contacts);
+    // Ends a touching contact, unlinks it from its array, the world and
+    // both bodies, and frees it.
     void Destroy(r2Contact* contact);
+    void DestroyAllContacts();
 
     void SetPairObserver(r2PairObserver observer, void* context)
     {
@@ -34,6 +44,8 @@ public:
     r2ContactFilter* m_contactFilter;
     r2ContactListener* m_contactListener;
     r2BlockAllocator* m_allocator;
+    dynamic_array<r2Contact*> m_discreteContacts;
+    dynamic_array<r2Contact*> m_continuousContacts;
 
 private:
     r2PairObserver m_pairObserver = nullptr;

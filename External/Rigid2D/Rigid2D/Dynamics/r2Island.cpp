@@ -1,0 +1,270 @@
+#include "External/Rigid2D/Rigid2D/Dynamics/r2Island.h"
+
+#include <cfloat>
+#include <cmath>
+#include "External/Rigid2D/Rigid2D/Common/r2StackAllocator.h"
+#include "External/Rigid2D/Rigid2D/Dynamics/Contacts/r2Contact.h"
+#include "External/Rigid2D/Rigid2D/Dynamics/Contacts/r2ContactSolver.h"
+#include "External/Rigid2D/Rigid2D/Dynamics/Joints/r2Joint.h"
+#include "External/Rigid2D/Rigid2D/Dynamics/r2Body.h"
+#include "External/Rigid2D/Rigid2D/Dynamics/r2Fixture.h"
+#include "External/Rigid2D/Rigid2D/Dynamics/r2WorldCallbacks.h"
+
+namespace r2IslandDetail
+{
+template <typename T>
+T* TakeArray(r2StackAllocator* allocator, int32_t count)
+{
+    return static_cast<T*>(allocator->Allocate(count * static_cast<int32_t>(sizeof(T))));
+}
+} // namespace r2IslandDetail
+
+r2Island::r2Island(int32_t bodyCapacity, int32_t contactCapacity, int32_t jointCapacity,
+                   r2StackAllocator* allocator, r2ContactListener* listener, r2World* world)
+    : m_allocator(allocator), m_listener(listener), m_world(world), m_bodyCapacity(bodyCapacity),
+      m_contactCapacity(contactCapacity), m_jointCapacity(jointCapacity)
+{
+    using r2IslandDetail::TakeArray;
+    m_bodies = TakeArray<r2Body*>(allocator, bodyCapacity);
+    m_contacts = TakeArray<r2Contact*>(allocator, contactCapacity);
+    m_joints = TakeArray<r2Joint*>(allocator, jointCapacity);
+    m_velocities = TakeArray<r2Velocity>(allocator, bodyCapacity);
+    m_positions = TakeArray<r2Position>(allocator, bodyCapacity);
+}
+
+r2Island::~r2Island()
+{
+    m_allocator->Free(m_positions);
+    m_allocator->Free(m_velocities);
+    m_allocator->Free(m_joints);
+    m_allocator->Free(m_contacts);
+    m_allocator->Free(m_bodies);
+}
+
+void r2Island::Add(r2Body* body)
+{
+    body->m_islandIndex = m_bodyCount;
+    m_bodies[m_bodyCount++] = body;
+}
+
+void r2Island::PrepareIndices()
+{
+    for (int32_t i = 0; i < m_contactCount; ++i)
+    {
+        r2Contact* contact = m_contacts[i];
+        contact->m_islandIndexA = contact->GetFixtureA()->GetBody()->m_islandIndex;
+        contact->m_islandIndexB = contact->GetFixtureB()->GetBody()->m_islandIndex;
+    }
+    for (int32_t i = 0; i < m_jointCount; ++i)
+    {
+        r2Joint* joint = m_joints[i];
+        joint->m_indexA = joint->m_bodyA->m_islandIndex;
+        joint->m_indexB = joint->m_bodyB->m_islandIndex;
+    }
+    for (int32_t i = 0; i < m_bodyCount; ++i)
+        m_bodies[i]->m_islandIndex = -1;
+}
+
+void r2Island::IntegratePositions(float h)
+{
+    const r2Settings& settings = r2GetSettings();
+    for (int32_t i = 0; i < m_bodyCount; ++i)
+    {
+        r2Vec2 v = m_velocities[i].v;
+        float w = m_velocities[i].w;
+        const r2Vec2 translation = h * v;
+        const float translationSquared = r2Dot(translation, translation);
+        if (translationSquared > settings.maxTranslationSquared)
+            v = (settings.maxTranslation / std::sqrt(translationSquared)) * v;
+        const float rotation = h * w;
+        if (rotation * rotation > settings.maxRotationSquared)
+            w *= settings.maxRotation / std::fabs(rotation);
+        m_positions[i].c += h * v;
+        m_positions[i].a += h * w;
+        m_velocities[i].v = v;
+        m_velocities[i].w = w;
+    }
+}
+
+void r2Island::Solve(const r2TimeStep& step, const r2Vec2& gravity, bool allowSleep)
+{
+    const float h = step.dt;
+    for (int32_t i = 0; i < m_bodyCount; ++i)
+    {
+        r2Body* body = m_bodies[i];
+        r2Vec2 v = body->m_linearVelocity;
+        float w = body->m_angularVelocity;
+        body->m_sweep.c0 = body->m_sweep.c;
+        body->m_sweep.a0 = body->m_sweep.a;
+        if (body->GetType() == r2_dynamicBody)
+        {
+            v = (1.0f / (1.0f + h * body->m_linearDamping)) *
+                (v + h * (body->m_gravityScale * gravity + body->m_invMass * body->m_force));
+            w = (w + h * body->m_invI * body->m_torque) / (1.0f + h * body->m_angularDamping);
+        }
+        m_positions[i] = {body->m_sweep.c, body->m_sweep.a};
+        m_velocities[i] = {v, w};
+    }
+
+    // An island without contacts or joints has nothing to solve: its bodies only move.
+    const bool positionSolved = m_contactCount == 0 && m_jointCount == 0 ? MoveUnconstrained(step) : SolveConstraints(step);
+
+    if (!allowSleep)
+        return;
+    const r2Settings& settings = r2GetSettings();
+    const float linearTolSq = settings.linearSleepTolerance * settings.linearSleepTolerance;
+    const float angularTolSq = settings.angularSleepTolerance * settings.angularSleepTolerance;
+    float minSleepTime = FLT_MAX;
+    for (int32_t i = 0; i < m_bodyCount; ++i)
+    {
+        r2Body* body = m_bodies[i];
+        if (body->GetType() == r2_staticBody)
+            continue;
+        if ((body->m_flags & r2Body::kAutoSleepFlag) == 0 ||
+            body->m_angularVelocity * body->m_angularVelocity > angularTolSq ||
+            r2Dot(body->m_linearVelocity, body->m_linearVelocity) > linearTolSq)
+        {
+            body->m_sleepTime = 0.0f;
+            minSleepTime = 0.0f;
+        }
+        else
+        {
+            body->m_sleepTime += h;
+            minSleepTime = r2MinFloat(minSleepTime, body->m_sleepTime);
+        }
+    }
+    if (m_bodyCount > 0 && minSleepTime >= settings.timeToSleep && positionSolved)
+    {
+        for (int32_t i = 0; i < m_bodyCount; ++i)
+            m_bodies[i]->SetAwake(false);
+    }
+}
+
+bool r2Island::MoveUnconstrained(const r2TimeStep& step)
+{
+    IntegratePositions(step.dt);
+    StoreBodies(false);
+    // As with constraints, positions count as solved only where position iterations run.
+    return step.positionIterations > 0;
+}
+
+bool r2Island::SolveConstraints(const r2TimeStep& step)
+{
+    const r2ContactSolverDef def = SolverDef(step);
+    r2ContactSolver contactSolver(&def);
+    contactSolver.InitializeVelocityConstraints();
+    if (step.warmStarting)
+        contactSolver.WarmStart();
+
+    const r2SolverData solverData{step, m_positions, m_velocities};
+    for (int32_t i = 0; i < m_jointCount; ++i)
+        m_joints[i]->InitVelocityConstraints(solverData);
+    for (int32_t i = 0; i < step.velocityIterations; ++i)
+    {
+        for (int32_t j = 0; j < m_jointCount; ++j)
+            m_joints[j]->SolveVelocityConstraints(solverData);
+        contactSolver.SolveVelocityConstraints();
+    }
+    contactSolver.StoreImpulses();
+
+    IntegratePositions(step.dt);
+
+    bool positionSolved = false;
+    for (int32_t i = 0; i < step.positionIterations; ++i)
+    {
+        const bool contactsOkay = contactSolver.SolvePositionConstraints();
+        bool jointsOkay = true;
+        for (int32_t j = 0; j < m_jointCount; ++j)
+            jointsOkay = m_joints[j]->SolvePositionConstraints(solverData) && jointsOkay;
+        if (contactsOkay && jointsOkay)
+        {
+            positionSolved = true;
+            break;
+        }
+    }
+
+    StoreBodies(false);
+
+    Report(contactSolver);
+
+    return positionSolved;
+}
+
+void r2Island::SolveTOI(const r2TimeStep& subStep, int32_t toiIndexA, int32_t toiIndexB)
+{
+    for (int32_t i = 0; i < m_bodyCount; ++i)
+    {
+        const r2Body* body = m_bodies[i];
+        m_positions[i] = {body->m_sweep.c, body->m_sweep.a};
+        m_velocities[i] = {body->m_linearVelocity, body->m_angularVelocity};
+    }
+
+    const r2ContactSolverDef def = SolverDef(subStep);
+    r2ContactSolver contactSolver(&def);
+    for (int32_t i = 0; i < subStep.positionIterations; ++i)
+    {
+        if (contactSolver.SolveTOIPositionConstraints(toiIndexA, toiIndexB))
+            break;
+    }
+
+    for (const int32_t index : {toiIndexA, toiIndexB})
+    {
+        m_bodies[index]->m_sweep.c0 = m_positions[index].c;
+        m_bodies[index]->m_sweep.a0 = m_positions[index].a;
+    }
+
+    contactSolver.InitializeVelocityConstraints();
+    for (int32_t i = 0; i < subStep.velocityIterations; ++i)
+        contactSolver.SolveVelocityConstraints();
+
+    IntegratePositions(subStep.dt);
+    StoreBodies(true);
+
+    Report(contactSolver);
+}
+
+r2ContactSolverDef r2Island::SolverDef(const r2TimeStep& step) const
+{
+    r2ContactSolverDef def;
+    def.world = m_world;
+    def.step = step;
+    def.contacts = m_contacts;
+    def.count = m_contactCount;
+    def.positions = m_positions;
+    def.velocities = m_velocities;
+    def.allocator = m_allocator;
+    return def;
+}
+
+void r2Island::StoreBodies(bool includeStatic)
+{
+    for (int32_t i = 0; i < m_bodyCount; ++i)
+    {
+        r2Body* body = m_bodies[i];
+        if (!includeStatic && body->GetType() == r2_staticBody)
+            continue;
+        body->m_sweep.c = m_positions[i].c;
+        body->m_sweep.a = m_positions[i].a;
+        body->m_linearVelocity = m_velocities[i].v;
+        body->m_angularVelocity = m_velocities[i].w;
+        body->SynchronizeTransform();
+    }
+}
+
+void r2Island::Report(const r2ContactSolver& solver)
+{
+    if (m_listener == nullptr)
+        return;
+    for (int32_t i = 0; i < m_contactCount; ++i)
+    {
+        const r2ContactVelocityConstraint& vc = solver.m_velocityConstraints[i];
+        r2ContactImpulse impulse;
+        impulse.count = vc.pointCount;
+        for (int32_t j = 0; j < vc.pointCount; ++j)
+        {
+            impulse.normalImpulses[j] = vc.points[j].normalImpulse;
+            impulse.tangentImpulses[j] = vc.points[j].tangentImpulse;
+        }
+        m_listener->PostSolve(m_contacts[i], &impulse);
+    }
+}

@@ -1,0 +1,107 @@
+#pragma once
+// One independent 2D simulation: a world of the 2D library with its static
+// ground body, the scene's rigid bodies sorted by hierarchy depth (parents
+// are written back before children), its per-step behaviours, the joints it
+// tests for breaking after each step and the collider pairs told to ignore
+// each other.
+#include <cstdint>
+#include "Modules/Physics2D/PhysicsList2D.h"
+#include "Runtime/Allocator/MemoryLabels.h"
+#include "Runtime/Containers/hash_set.h"
+#include "Runtime/Math/Vector2.h"
+
+class Collider2D;
+class Component;
+class Rigidbody2D;
+class r2Body;
+class r2Joint;
+class r2World;
+
+// A component that wants a call after each step; without a target it is skipped.
+struct PhysicsStepBehaviour2D
+{
+    using Target = void (*)(void* owner, float timeStep);
+    Target target = nullptr;
+    void* owner = nullptr;
+    PhysicsListNode2D<PhysicsStepBehaviour2D> node{this};
+};
+
+// A joint component the scene tests for breaking. An infinite limit never breaks.
+class BreakableJoint2D
+{
+public:
+    virtual ~BreakableJoint2D() = default;
+    virtual Component& GetJointComponent() = 0;
+    virtual float GetBreakForce() const = 0;
+    virtual float GetBreakTorque() const = 0;
+    // Null while the component has no library joint.
+    virtual r2Joint* GetLibraryJoint() const = 0;
+
+    PhysicsListNode2D<BreakableJoint2D> m_BreakNode{this};
+};
+
+// The reaction of the component's library joint over the time step; zero
+// without a joint or for a time step below 0.0001.
+Vector2f GetJointReactionForce2D(const BreakableJoint2D& joint, float timeStep);
+float GetJointReactionTorque2D(const BreakableJoint2D& joint, float timeStep);
+
+class PhysicsScene2D
+{
+public:
+    static constexpr int32_t kRigidbodyListCount = 64;
+    using RigidbodyList = PhysicsList2D<Rigidbody2D>;
+
+    PhysicsScene2D(MemLabelId label, int32_t handle);
+    ~PhysicsScene2D();
+    PhysicsScene2D(const PhysicsScene2D&) = delete;
+    PhysicsScene2D& operator=(const PhysicsScene2D&) = delete;
+
+    // The world takes the settings' gravity, or (0, 0) before the settings exist.
+    void CreateWorld();
+    void DestroyWorld();
+    // No world, or nothing in it but a bare ground body.
+    bool IsEmpty() const;
+
+    // Depth below 0 gives list 0; 64 or more logs an error and gives list 63.
+    RigidbodyList& GetRigidbodyList(int32_t depth);
+    // Links the body first in the list of its Transform's depth and marks the order dirty.
+    void AddRigidbody(Rigidbody2D& body);
+
+    void AddIgnoredPair(const Collider2D* a, const Collider2D* b);
+    bool IsIgnoredPair(const Collider2D* a, const Collider2D* b) const;
+
+    void AddStepBehaviour(PhysicsStepBehaviour2D& behaviour) { m_StepBehaviours.PushBack(behaviour.node); }
+    void AddBreakableJoint(BreakableJoint2D& joint) { m_BreakableJoints.PushBack(joint.m_BreakNode); }
+    void UpdateBehaviours(float timeStep);
+    // Sends "OnJointBreak2D" to the game object of every joint past its limit, then destroys the joint.
+    void CheckJointBreaks(float timeStep);
+    // Counts the step for the contact reports, then steps the world.
+    void Step(int32_t velocityIterations, int32_t positionIterations, float timeStep);
+
+    int32_t GetHandle() const { return m_Handle; }
+    r2World* GetWorld() const { return m_World; }
+    r2Body* GetGroundBody() const { return m_GroundBody; }
+    uint32_t GetContactReportStep() const { return m_ContactReportStep; }
+    bool IsOrderDirty() const { return m_OrderDirty; }
+    void SetOrderDirty(bool dirty) { m_OrderDirty = dirty; }
+
+    double m_LastStepTime = 0.0;
+    float m_LastStepTimeStep = 0.0f;
+    bool m_InStep = false;
+
+private:
+    MemLabelId m_Label;
+    int32_t m_Handle;
+    r2World* m_World = nullptr;
+    r2Body* m_GroundBody = nullptr;
+    // Stands for the contact reports' step counter until they are in the build.
+    uint32_t m_ContactReportStep = 0;
+    PhysicsList2D<PhysicsStepBehaviour2D> m_StepBehaviours;
+    PhysicsList2D<BreakableJoint2D> m_BreakableJoints;
+    core::hash_set<uint64_t> m_IgnoredPairs;
+    RigidbodyList m_Rigidbodies[kRigidbodyListCount];
+    bool m_OrderDirty = true;
+};
+
+// Sets the gravity of every scene with a world and wakes its dynamic bodies that feel gravity.
+void SetGravityOfLivePhysicsScenes2D(const Vector2f& gravity);
