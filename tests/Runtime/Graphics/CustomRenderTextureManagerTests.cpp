@@ -33,9 +33,11 @@ class CustomRenderTextureDouble final : public CustomRenderTexture
 public:
     using CustomRenderTexture::CustomRenderTexture;
 
+    // The time alone: the manager's tests set the prepared zones and the
+    // second buffer themselves.
     void UpdateTime(float deltaTime) override
     {
-        CustomRenderTexture::UpdateTime(deltaTime);
+        m_TimeSinceLastUpdate += deltaTime;
         ++timeUpdates;
         if (materialsChanged)
         {
