@@ -19,7 +19,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
-#include "tests/Runtime/Graphics/RenderTextureTestSupport.h"
+#include "tests/Runtime/Graphics/CustomRenderTextureTestSupport.h"
 #include "tests/Support/BuiltinShaderFiles.h"
 
 namespace CustomRenderTextureTesting
@@ -95,24 +95,14 @@ std::vector<int32_t> Ints(const std::string& line)
     return values;
 }
 
-class CustomRenderTextureManagerTest : public RenderTextureTest
+class CustomRenderTextureManagerTest : public CustomRenderTextureTestBase
 {
 protected:
     void SetUp() override
     {
-        RenderTextureTest::SetUp();
+        CustomRenderTextureTestBase::SetUp();
         GraphicsCaps& caps = GetGraphicsCaps();
         caps.has3DTexture = caps.renderTo3DTextures = caps.renderTo3DTexturesWithoutRandomWrite = true;
-        m_Time = NewRegisteredObject<TimeManager>();
-        m_Time->Reset();
-        SetManagerAtIndex(kManagerTimeManager, m_Time);
-        CustomRenderTextureManager::Create();
-    }
-    void TearDown() override
-    {
-        CustomRenderTextureManager::Destroy();
-        SetManagerAtIndex(kManagerTimeManager, nullptr);
-        RenderTextureTest::TearDown();
     }
 
     static CustomRenderTextureManager& Manager() { return *CustomRenderTextureManager::Get(); }
@@ -171,7 +161,6 @@ protected:
         return draws;
     }
 
-    TimeManager* m_Time = nullptr;
 };
 
 TEST_F(CustomRenderTextureManagerTest, AFrameIsWorkedOnceUnlessForced)

@@ -3,15 +3,13 @@
 // changes and the uses between custom render textures.
 #include <gtest/gtest.h>
 #include <vector>
-#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/PPtrInline.h"
 #include "Runtime/Graphics/CustomRenderTexture.h"
 #include "Runtime/Graphics/CustomRenderTextureManager.h"
 #include "Runtime/GfxDevice/FastPropertyName.h"
-#include "Runtime/Input/TimeManager.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
-#include "tests/Runtime/Graphics/RenderTextureTestSupport.h"
+#include "tests/Runtime/Graphics/CustomRenderTextureTestSupport.h"
 
 namespace CustomRenderTextureStepTests
 {
@@ -29,24 +27,9 @@ struct Group
     bool operator==(const Group&) const = default;
 };
 
-class CustomRenderTextureStepTest : public RenderTextureTest
+class CustomRenderTextureStepTest : public CustomRenderTextureTestBase
 {
 protected:
-    void SetUp() override
-    {
-        RenderTextureTest::SetUp();
-        m_Time = NewRegisteredObject<TimeManager>();
-        m_Time->Reset();
-        SetManagerAtIndex(kManagerTimeManager, m_Time);
-        CustomRenderTextureManager::Create();
-    }
-    void TearDown() override
-    {
-        CustomRenderTextureManager::Destroy();
-        SetManagerAtIndex(kManagerTimeManager, nullptr);
-        RenderTextureTest::TearDown();
-    }
-
     static UsingTexture* MakeCustom(const char* name = "Custom", int32_t side = 8)
     {
         auto* texture = static_cast<UsingTexture*>(ProduceObjectOfClass<UsingTexture>(kMemBaseObject, kCreateRegistered));
@@ -79,8 +62,6 @@ protected:
                 ids.push_back(queued->GetInstanceID());
         return ids;
     }
-
-    TimeManager* m_Time = nullptr;
 };
 
 TEST_F(CustomRenderTextureStepTest, ZonesFormGroupsOfAtMostSixteenSplitBySwapsAndPasses)
