@@ -3,10 +3,9 @@
 // inside a destination of exactly its pixels.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
 #include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/Graphics/TextureDecompression.h"
+#include "fuzz/Support/ExactSizeBuffer.h"
 
 namespace
 {
@@ -25,15 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int32_t destinationFormat = kFuzzedDecompressionDestinations[data[1] & 7];
     const int32_t width = data[2] % 80, height = data[3] % 80;
     const int32_t destinationWidth = data[4] % 80, destinationHeight = data[5] % 80;
-    // Exact-size copies, so that any access past either end is seen.
-    const size_t sourceBytes = size - 6;
-    uint8_t* source = static_cast<uint8_t*>(malloc(sourceBytes > 0 ? sourceBytes : 1));
-    memcpy(source, data + 6, sourceBytes);
-    const size_t destinationBytes = size_t(destinationWidth) * destinationHeight * GetBytesPerPixel(destinationFormat);
-    uint8_t* destination = static_cast<uint8_t*>(malloc(destinationBytes > 0 ? destinationBytes : 1));
-    DecodeCompressedTextureData(sourceFormat, destinationFormat, width, height, source, sourceBytes, destinationWidth,
-                                destinationHeight, destination);
-    free(destination);
-    free(source);
+    const ExactSizeBuffer source(size - 6, data + 6);
+    const ExactSizeBuffer destination(size_t(destinationWidth) * destinationHeight * GetBytesPerPixel(destinationFormat));
+    DecodeCompressedTextureData(sourceFormat, destinationFormat, width, height, source.Data(), source.Size(),
+                                destinationWidth, destinationHeight, destination.Data());
     return 0;
 }
