@@ -56,7 +56,7 @@ public:
         ++syncs;
         CustomRenderTexture::SyncDoubleBuffer();
     }
-    void Use(CustomRenderTexture* other) { m_UsedTextures.push_back(other); }
+    void Use(CustomRenderTexture* other) { AddUsedTexture(*other); }
 
     int32_t timeUpdates = 0;
     int32_t changesHandled = 0;
