@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include "Runtime/Graphics/BlockImageDecode.h"
+#include "fuzz/Support/ExactSizeBuffer.h"
 
 namespace
 {
@@ -30,16 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                               &FillPatch, 16}
                                  : BlockCodec{&FetchFirstWordOf8ByteBlock, &FillPatch, &FetchSecondWordOf8ByteBlock,
                                               &DecodeNoBlockWord, 8};
-    // Exact-size copies, so that any access past either end is seen.
-    const size_t sourceBytes = size - 5;
-    uint8_t* source = static_cast<uint8_t*>(malloc(sourceBytes > 0 ? sourceBytes : 1));
-    memcpy(source, data + 5, sourceBytes);
-    const size_t bytesPerPixel = sixteenBitPixels ? 2 : 4;
-    const size_t destinationBytes = size_t(destinationWidth) * destinationHeight * bytesPerPixel;
-    uint8_t* destination = static_cast<uint8_t*>(malloc(destinationBytes > 0 ? destinationBytes : 1));
+    const ExactSizeBuffer source(size - 5, data + 5);
+    const ExactSizeBuffer destination(size_t(destinationWidth) * destinationHeight * (sixteenBitPixels ? 2 : 4));
     const auto walk = sixteenBitPixels ? &DecodeBlockImage16 : &DecodeBlockImage32;
-    walk(codec, destination, source, sourceBytes, width, height, destinationWidth, destinationHeight);
-    free(destination);
-    free(source);
+    walk(codec, destination.Data(), source.Data(), source.Size(), width, height, destinationWidth, destinationHeight);
     return 0;
 }

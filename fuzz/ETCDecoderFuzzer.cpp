@@ -3,10 +3,9 @@
 // a destination of exactly its pixels.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
 #include "Runtime/Graphics/ETCDecoder.h"
 #include "Runtime/GfxDevice/TextureFormat.h"
+#include "fuzz/Support/ExactSizeBuffer.h"
 
 namespace
 {
@@ -26,15 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int32_t destinationFormat = kFuzzedETCDestinations[(data[0] >> 3) & 7];
     const int32_t width = data[1] % 64, height = data[2] % 64;
     const int32_t destinationWidth = data[3] % 64, destinationHeight = data[4] % 64;
-    // Exact-size copies, so that any access past either end is seen.
-    const size_t sourceBytes = size - 5;
-    uint8_t* source = static_cast<uint8_t*>(malloc(sourceBytes > 0 ? sourceBytes : 1));
-    memcpy(source, data + 5, sourceBytes);
-    const size_t destinationBytes = size_t(destinationWidth) * destinationHeight * GetBytesPerPixel(destinationFormat);
-    uint8_t* destination = static_cast<uint8_t*>(malloc(destinationBytes > 0 ? destinationBytes : 1));
-    DecodeETCTextureData(sourceFormat, destinationFormat, width, height, source, sourceBytes, destinationWidth,
-                         destinationHeight, destination);
-    free(destination);
-    free(source);
+    const ExactSizeBuffer source(size - 5, data + 5);
+    const ExactSizeBuffer destination(size_t(destinationWidth) * destinationHeight * GetBytesPerPixel(destinationFormat));
+    DecodeETCTextureData(sourceFormat, destinationFormat, width, height, source.Data(), source.Size(), destinationWidth,
+                         destinationHeight, destination.Data());
     return 0;
 }

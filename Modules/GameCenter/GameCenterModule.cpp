@@ -1,5 +1,8 @@
-// The GameCenter module's entry. Its start-up installs the hook that delivers queued social-platform callbacks once the
-// module's own code is in the build; until then only the flag moves.
+// The GameCenter module's entry. Its start-up connects the queue of finished
+// requests to the player loop, which delivers them to scripts on the main
+// thread; its shutdown only clears the started flag.
+#include "Modules/GameCenter/GameCenterResultQueue.h"
+#include "Runtime/Misc/PlayerLoopSystems.h"
 #include "Runtime/Modules/ModuleFlag.h"
 #include "Runtime/Modules/ModuleList.h"
 #include "Runtime/Modules/ModuleRegistry.h"
@@ -8,6 +11,11 @@ namespace
 {
 ModuleFlag gGameCenterModuleFlag;
 ModuleDescriptor gGameCenterDescriptor;
+
+void ExecuteGameCenterCallbacks()
+{
+    GameCenterDeliverQueuedResult();
+}
 } // namespace
 
 const ModuleDescriptor* GetModuleDescriptor_GameCenter()
@@ -18,7 +26,9 @@ const ModuleDescriptor* GetModuleDescriptor_GameCenter()
 
 void GameCenterModuleStartup()
 {
-    gGameCenterModuleFlag.BeginStartup();
+    if (!gGameCenterModuleFlag.BeginStartup())
+        return;
+    RegisterPlayerLoopSystem("PostLateUpdate/ExecuteGameCenterCallbacks", &ExecuteGameCenterCallbacks);
 }
 
 void GameCenterModuleShutdown()

@@ -156,7 +156,8 @@ bool ConvertImageData(uint32_t sourceFormat, const void* source, uint32_t destin
                      destinationTextureFormat != 0;
     if (converted && IsCompressedFormat(sourceFormat))
         converted = DecodeCompressedTextureData(sourceTextureFormat, destinationTextureFormat, width, height,
-                                                static_cast<const uint8_t*>(source), width, height,
+                                                static_cast<const uint8_t*>(source),
+                                                size_t(ComputeImageSize(width, height, sourceFormat)), width, height,
                                                 static_cast<uint8_t*>(destination));
     else if (converted && !IsCompressedFormat(destinationFormat))
     {

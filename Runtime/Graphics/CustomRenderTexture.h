@@ -5,9 +5,9 @@
 // them, double-buffered when the shader reads the previous content.
 // CustomRenderTextureManager renders them. This holds what the manager reads
 // and the plainest form of the per-texture steps it calls (time update,
-// change handling, double-buffer sync, draw target, textures used); the zone
-// preparation, second-buffer keeping and dependency tracking that fill these
-// fields are the steps' own and override them.
+// change handling, double-buffer sync, draw target, textures used): the
+// zone preparation, second-buffer keeping and dependency tracking that fill
+// these fields.
 #include <cstdint>
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -53,16 +53,37 @@ public:
     // Leaves the manager's lists before the render texture goes.
     void CleanupBeforeDelete() override;
 
-    // Adds the time to the time since the last update.
+    static constexpr int32_t kMaxZonesPerGroup = 16;
+
+    // Adds the time to the time since the last update, creates the texture,
+    // prepares the zones when they changed, keeps the second buffer in step
+    // and handles a change of either material.
     virtual void UpdateTime(float deltaTime);
-    // Records the materials' state and tells the textures that depend on this one.
-    virtual void HandleChange() {}
+    // When the update material's state (or, initialising from a material,
+    // that one's) differs from the last seen: both states are recorded, the
+    // dependencies on other custom render textures found again and one
+    // initialisation queued.
+    virtual void HandleChange();
     // Double-buffered with a second buffer: its content copied into this texture.
     virtual void SyncDoubleBuffer();
     // The second buffer when double-buffered, else the texture.
     virtual RenderTexture* GetDrawTarget();
     // The custom render textures this one's materials read.
     virtual const dynamic_array<CustomRenderTexture*>& GetUsedTextures() const { return m_UsedTextures; }
+    // Those whose materials read this one.
+    const dynamic_array<CustomRenderTexture*>& GetUsingTextures() const { return m_UsingTextures; }
+    // Instance ids of every custom render texture this one reads, directly
+    // or through others, each once (uses that go round in a circle included).
+    void CollectAllUsedTextureIDs(dynamic_array<int32_t>& ids) const;
+
+    // The zones to update; they are prepared at the next update.
+    void SetUpdateZones(const CustomRenderTextureZone* zones, size_t count);
+    // The prepared zone arrays and groups from the zones (or one zone over the
+    // whole texture without any), with their wrapped copies when wrapping.
+    void PrepareUpdateZones();
+    // Double-buffered: a second buffer like this texture, named "<name>_2",
+    // made anew when this one's shape changed; else none.
+    void KeepSecondBuffer();
 
     PPtr<Material> m_Material;
     // The pass of zones whose pass is -1.
@@ -85,10 +106,30 @@ public:
     dynamic_array<float> m_ZonePrimitiveIDs;
     // Bit n: cube face n.
     uint32_t m_CubeFaceMask = 0x3F;
+    // Zones wrap round the texture's edges.
+    bool m_WrapUpdateZones = false;
+    bool m_ZonesDirty = true;
     bool m_DoubleBuffered = false;
+    // Owned: released with the texture.
     PPtr<RenderTexture> m_SecondBuffer;
     int32_t m_UpdateCount = 0;
+    // The material states last handled.
+    uint32_t m_MaterialHash = 0;
+    uint32_t m_InitMaterialHash = 0;
 
 protected:
+    // Both directions of every use between custom render textures.
+    void AddUsedTexture(CustomRenderTexture& used);
+    void ClearUsedTextures();
+
     dynamic_array<CustomRenderTexture*> m_UsedTextures;
+    dynamic_array<CustomRenderTexture*> m_UsingTextures;
+
+private:
+    void AddPreparedZone(const Vector3f& center, const Vector3f& size, float rotation, int32_t pass, bool needSwap,
+                         float primitiveID);
+    void AddWrappedZoneCopies(const CustomRenderTextureZone& zone, float primitiveID);
+    bool PassesMatch(int32_t a, int32_t b) const;
+    bool HaveMaterialsChanged() const;
+    void FindUsedTextures();
 };

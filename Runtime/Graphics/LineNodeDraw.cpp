@@ -1,4 +1,5 @@
 #include "Runtime/Graphics/LineNodeDraw.h"
+#include "Runtime/Graphics/RenderNodeDrawHelpers.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -70,8 +71,7 @@ void DrawLineNode(const RenderNode* nodes, uint32_t nodeIndex, uint32_t, int32_t
         return;
     GfxDevice& device = GetGfxDevice();
     device.SetWorldMatrixAndType(Matrix4x4f::identity, 0);
-    if (const ShaderPropertySheet* block = node.GetPropertyBlock(subMesh))
-        device.SetInstanceProperties(*block);
+    ApplyRenderNodeSubMeshData(device, node, subMesh);
     const DrawBuffersRange range = LineRange(*record);
     DrawLineRanges(device, *record, &range, 1);
 }

@@ -57,6 +57,7 @@ DecompressedImageRegion DecompressImageRegion(const uint8_t* pixels, int32_t wid
     const uint64_t bytes = GetImageByteSize(region.regionWidth, region.regionHeight, decodedFormat);
     uint8_t* buffer = static_cast<uint8_t*>(AllocateMemory(bytes, 16, kMemTempAlloc, 0, __FILE__, __LINE__));
     bool decoded = true;
+    const uint64_t imageBytes = GetImageByteSize(std::max(width, n), std::max(height, n), format);
     if (partial)
     {
         const uint64_t blockRowBytes = GetImageByteSize(region.regionWidth, n, decodedFormat);
@@ -65,13 +66,16 @@ DecompressedImageRegion DecompressImageRegion(const uint8_t* pixels, int32_t wid
         {
             const int32_t rowTop = top + row * n;
             const uint64_t offset = GetImageByteSize(std::max(width, n), rowTop, format) + leftBytes;
-            decoded = DecodeCompressedTextureData(format, decodedFormat, region.regionWidth, n, pixels + offset,
-                                                  region.regionWidth, n, buffer + row * blockRowBytes);
+            decoded = offset < imageBytes &&
+                      DecodeCompressedTextureData(format, decodedFormat, region.regionWidth, n, pixels + offset,
+                                                  size_t(imageBytes - offset), region.regionWidth, n,
+                                                  buffer + row * blockRowBytes);
         }
     }
     else
     {
-        decoded = DecodeCompressedTextureData(format, decodedFormat, width, height, pixels, width, height, buffer);
+        decoded = DecodeCompressedTextureData(format, decodedFormat, width, height, pixels, size_t(imageBytes), width,
+                                              height, buffer);
     }
     if (!decoded)
     {

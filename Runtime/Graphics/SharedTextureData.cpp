@@ -171,7 +171,8 @@ bool SharedTextureData::ExtractImage(ImageReference& dst, int32_t scaling, bool 
         const int32_t decodedWidth = RoundUpToFour(w), decodedHeight = RoundUpToFour(h);
         scratch = static_cast<uint8_t*>(AllocateMemory(GetImageByteSize(decodedWidth, decodedHeight, decodedFormat), 16,
                                                        kMemTempAlloc, 0, __FILE__, __LINE__));
-        if (!DecodeCompressedTextureData(format, decodedFormat, w, h, pixels, decodedWidth, decodedHeight, scratch))
+        const size_t pixelBytes = size_t(data.data() + data.size() - pixels);
+        if (!DecodeCompressedTextureData(format, decodedFormat, w, h, pixels, pixelBytes, decodedWidth, decodedHeight, scratch))
         {
             FreeMemory(scratch, kMemTempAlloc);
             return false;

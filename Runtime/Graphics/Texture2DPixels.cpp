@@ -171,13 +171,15 @@ bool Texture2D::GetPixels32(int32_t mip, ColorRGBA* out, size_t count) const
     if (!blocks)
         return false;
     const bool hdr = IsHDRTextureFormat(data->format);
+    const size_t blockBytes = size_t(data->data.data() + data->data.size() - blocks);
     if (!hdr && width % minimum == 0 && height % minimum == 0)
-        return DecodeCompressedTextureData(data->format, kTexFormatRGBA32, width, height, blocks, width, height, reinterpret_cast<uint8_t*>(out));
+        return DecodeCompressedTextureData(data->format, kTexFormatRGBA32, width, height, blocks, blockBytes, width, height,
+                                           reinterpret_cast<uint8_t*>(out));
     // Decoders write whole blocks: into a rounded-up image, of which the level's corner is taken.
     const int32_t decodedFormat = hdr ? int32_t(kTexFormatRGBAFloat) : int32_t(kTexFormatRGBA32);
     Image decoded(RoundUpToMultiple(width, minimum), RoundUpToMultiple(height, minimum), decodedFormat);
-    if (!DecodeCompressedTextureData(data->format, decodedFormat, width, height, blocks, decoded.GetWidth(), decoded.GetHeight(),
-                                     decoded.GetPixels()))
+    if (!DecodeCompressedTextureData(data->format, decodedFormat, width, height, blocks, blockBytes, decoded.GetWidth(),
+                                     decoded.GetHeight(), decoded.GetPixels()))
         return false;
     ImageReference destination(width, height, width * 4, kTexFormatRGBA32, out);
     destination.BlitImage(decoded.SubRect(0, 0, width, height), kScaleNone);

@@ -8,6 +8,7 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/Texture2DArray.h"
 #include "Runtime/Graphics/Texture3D.h"
+#include "Runtime/Graphics/WebCamTexture.h"
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include <cstring>
@@ -113,11 +114,10 @@ uint32_t GetTextureGraphicsFormat(const Texture& texture)
     return GetGraphicsFormat(textureFormat, texture.GetColorSpace() == 1);
 }
 
-uint8_t* GetReadableImageData(Texture& texture, int32_t element, uint32_t& format)
+namespace TextureCopyImageData
 {
-    format = GetTextureGraphicsFormat(texture);
-    if (element < 0)
-        return nullptr;
+uint8_t* FindReadableImageData(Texture& texture, int32_t element, uint64_t& bytes)
+{
     if (texture.Is<Texture2D>())
     {
         SharedTextureData* data = static_cast<Texture2D&>(texture).GetPrivatePixelData();
@@ -126,6 +126,7 @@ uint8_t* GetReadableImageData(Texture& texture, int32_t element, uint32_t& forma
         const uint64_t offset = uint64_t(element) * data->imageSize;
         if (offset + data->imageSize > data->data.size())
             return nullptr;
+        bytes = data->imageSize;
         return data->data.data() + offset;
     }
     if (texture.Is<Texture2DArray>())
@@ -134,11 +135,31 @@ uint8_t* GetReadableImageData(Texture& texture, int32_t element, uint32_t& forma
         const uint64_t offset = uint64_t(element) * array.GetSliceSize();
         if (!array.GetPixelDataForWrite() || offset + array.GetSliceSize() > array.GetDataSize())
             return nullptr;
+        bytes = array.GetSliceSize();
         return array.GetPixelDataForWrite() + offset;
     }
     if (texture.Is<Texture3D>())
+    {
+        bytes = static_cast<Texture3D&>(texture).GetDataSize();
         return static_cast<Texture3D&>(texture).GetPixelDataForWrite();
+    }
     return nullptr;
+}
+} // namespace TextureCopyImageData
+uint8_t* GetReadableImageData(Texture& texture, int32_t element, uint32_t& format, uint64_t* size)
+{
+    format = GetTextureGraphicsFormat(texture);
+    uint64_t bytes = 0;
+    uint8_t* data = element >= 0 ? TextureCopyImageData::FindReadableImageData(texture, element, bytes) : nullptr;
+    if (size != nullptr)
+        *size = data != nullptr ? bytes : 0;
+    return data;
+}
+
+const uint8_t* GetReadableImageData(const WebCamTexture& webcam, uint64_t& size)
+{
+    size = webcam.GetImageDataSize();
+    return size != 0 ? webcam.GetImageData() : nullptr;
 }
 
 bool ValidateCopyTextureTargets(Texture* src, Texture* dst)

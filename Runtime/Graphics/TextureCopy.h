@@ -8,6 +8,7 @@
 #include <cstdint>
 
 class Texture;
+class WebCamTexture;
 
 bool CopyTexture(Texture* src, Texture* dst);
 // Stops at the first mip that fails; the mips before it stay copied.
@@ -21,9 +22,13 @@ bool CopyTextureRegion(Texture* src, int32_t srcElement, int32_t srcMip, int32_t
 // texture is sRGB; 0 (None) for kinds and formats without one.
 uint32_t GetTextureGraphicsFormat(const Texture& texture);
 
-// The CPU bytes of one element (null when there are none) and their format.
-// A 2D texture or cubemap makes its data its own first.
-uint8_t* GetReadableImageData(Texture& texture, int32_t element, uint32_t& format);
+// The CPU bytes of one element (null when there are none), their format and,
+// when asked, their count (0 with null): a 2D texture's image or a cube's
+// face, an array's slice, a volume's whole data. A 2D texture or cubemap
+// makes its data its own first.
+uint8_t* GetReadableImageData(Texture& texture, int32_t element, uint32_t& format, uint64_t* size = nullptr);
+// A camera texture's current frame.
+const uint8_t* GetReadableImageData(const WebCamTexture& webcam, uint64_t& size);
 
 // Shared with the conversion: the targets exist (render textures created),
 // then the mips and elements are in range and not one and the same.

@@ -7,6 +7,8 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
 #include "Runtime/Graphics/RenderNode.h"
+#include "Runtime/Graphics/DeviceColor.h"
+#include "Runtime/Graphics/RenderNodeDrawHelpers.h"
 #include "Runtime/Graphics/BatchRendering.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GeometryJob.h"
@@ -146,8 +148,7 @@ void ApplySpriteNodeProperties(GfxDevice& device, const RenderNode& node, const 
 {
     if (record.secondaryTextures)
         device.SetInstanceProperties(*record.secondaryTextures);
-    if (const ShaderPropertySheet* block = node.GetPropertyBlock(materialIndex))
-        device.SetInstanceProperties(*block);
+    ApplyRenderNodeSubMeshData(device, node, materialIndex);
 }
 
 void ApplySpriteMaskStencil(GfxDevice& device, int32_t interaction)
@@ -155,7 +156,7 @@ void ApplySpriteMaskStencil(GfxDevice& device, int32_t interaction)
     if (interaction == kSpriteMaskInteractionNone)
         return;
     if (const CachedStencilState* state = GetSpriteMaskStencilState(interaction))
-        device.SetStencilState(state, 1);
+        SetStencilStateWithRefOne(device, state);
 }
 
 // An instanced sprite draws its geometry's first sub-mesh from the render
@@ -293,28 +294,11 @@ SpriteGeometryChunk* NewSpriteGeometryChunk(uint32_t recordCount)
     return chunk;
 }
 
-uint8_t SpriteColorByte(float value)
-{
-    // NaN fails both tests and lands on 0.
-    if (!(value > 0.0f))
-        return 0;
-    if (!(value < 1.0f))
-        return 255;
-    return uint8_t(value * 255.0f + 0.5f);
-}
-
 uint32_t PackSpriteColorInSpace(const ColorRGBAf& color, bool linear)
 {
-    ColorRGBAf c = color;
-    if (linear)
-    {
-        c.r = GammaToLinearSpace(c.r);
-        c.g = GammaToLinearSpace(c.g);
-        c.b = GammaToLinearSpace(c.b);
-    }
-    const uint8_t bytes[4] = {SpriteColorByte(c.r), SpriteColorByte(c.g), SpriteColorByte(c.b), SpriteColorByte(c.a)};
+    const ColorRGBA device = ToDeviceColor(color, linear ? 1 : 0);
     uint32_t packed;
-    std::memcpy(&packed, bytes, sizeof(packed));
+    std::memcpy(&packed, &device, sizeof(packed));
     return packed;
 }
 

@@ -10,6 +10,7 @@
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
+#include "Runtime/Graphics/Mesh/StripToTriangles.h"
 #include "Runtime/Graphics/Mesh/SubMeshIndices.h"
 #include "Runtime/Graphics/Mesh/VertexData.h"
 #include "Runtime/Graphics/Mesh/VertexDataConversion.h"
@@ -275,26 +276,7 @@ MeshTrianglesResult Mesh::AppendSubMeshTriangles(dynamic_array<uint32_t>& out, i
                     out.push_back(value);
             }
             break;
-        case kMeshTopologyTriangleStrip:
-        {
-            uint32_t triangles = 0;
-            for (uint32_t j = 0; j + 2 < count; ++j)
-            {
-                const uint32_t a = indices[j], b = indices[j + 1], c = indices[j + 2];
-                triangles += (a != b && a != c && b != c) ? 1 : 0;
-            }
-            out.reserve(first + size_t(triangles) * 3);
-            for (uint32_t j = 0; j + 2 < count; ++j)
-            {
-                const uint32_t a = indices[j], b = indices[j + 1], c = indices[j + 2];
-                if (a == b || a == c || b == c)
-                    continue;
-                const uint32_t triangle[3] = {(j & 1) ? b : a, (j & 1) ? a : b, c};
-                for (uint32_t value : triangle)
-                    out.push_back(value);
-            }
-            break;
-        }
+        case kMeshTopologyTriangleStrip: StripToTriangles(indices.data, indices.indexSize, count, out); break;
         default: return MeshTrianglesResult::kTopologyWithoutTriangles;
     }
     if (applyBaseVertex)

@@ -1,4 +1,5 @@
 #include "Runtime/Graphics/Mesh/MeshRenderNode.h"
+#include "Runtime/Graphics/RenderNodeDrawHelpers.h"
 #include <new>
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
@@ -61,8 +62,7 @@ void DrawMeshNode(const RenderNode* nodes, uint32_t nodeIndex, uint32_t channelM
     MeshDrawInfo info;
     if (!Mesh::PrepareSubMeshDraw(*data, device, channelMask, subMesh, info))
         return;
-    if (const ShaderPropertySheet* block = node.GetPropertyBlock(subMesh))
-        device.SetInstanceProperties(*block);
+    ApplyRenderNodeSubMeshData(device, node, subMesh);
     DrawPreparedSubMesh(device, info);
 }
 

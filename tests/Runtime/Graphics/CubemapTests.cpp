@@ -18,6 +18,8 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "tests/Runtime/Graphics/TextureTestSupport.h"
 #include "tests/Support/LogCapture.h"
+#include "tests/Support/StoredObjectRoundTrip.h"
+#include "Runtime/Serialize/TransferFunctions/PPtrRemapTransfer.h"
 
 namespace CubemapTests
 {
@@ -219,5 +221,63 @@ TEST_F(CubemapTest, StoredPixelsMustHoldSixFacesAndAnEmptySourceListLoadsEmpty)
         EXPECT_EQ(upload.CountContaining("GetImageCount() != 6"), 1u);
         EXPECT_EQ(device().Count("cube"), 0);
     }
+}
+} // namespace CubemapTests
+
+namespace CubemapTests
+{
+class AddHundred final : public GenerateIDFunctor
+{
+public:
+    int32_t MapInstanceID(int32_t instanceID, uint32_t) override { return instanceID + 100; }
+};
+
+TEST_F(CubemapTest, TheSourceTexturesGoThroughEveryTransfer)
+{
+    // Three references after the Texture2D part: (file id = instance id, path id).
+    std::vector<uint8_t> stored = StoredCube(6);
+    stored.resize(stored.size() - 4);
+    const uint32_t count = 3;
+    stored.insert(stored.end(), reinterpret_cast<const uint8_t*>(&count), reinterpret_cast<const uint8_t*>(&count) + 4);
+    for (int32_t id : {11, 12, 13})
+    {
+        const int64_t path = 0;
+        stored.insert(stored.end(), reinterpret_cast<const uint8_t*>(&id), reinterpret_cast<const uint8_t*>(&id) + 4);
+        stored.insert(stored.end(), reinterpret_cast<const uint8_t*>(&path), reinterpret_cast<const uint8_t*>(&path) + 8);
+    }
+    const auto ids = [](const Cubemap& cube) {
+        std::vector<int32_t> out;
+        for (const PPtr<Texture2D>& source : cube.GetSourceTextures())
+            out.push_back(source.GetInstanceID());
+        return out;
+    };
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    bytes.insert(bytes.end(), stored.data(), stored.size());
+    Cubemap* cube = NewCube();
+    EXPECT_EQ(cube->GetImageCount(), 6);
+    EXPECT_EQ(cube->GetTextureDimension(), 4);
+    ReadStoredObject(*cube, bytes);
+    EXPECT_EQ(ids(*cube), (std::vector<int32_t>{11, 12, 13}));
+    const dynamic_array<uint8_t> written = WriteStoredObject(*cube);
+    EXPECT_EQ(std::vector<uint8_t>(written.begin(), written.end()), stored);
+
+    TypeTree tree(kMemTypeTree);
+    TypeTreeBuildTransfer builder(tree, 0);
+    cube->VirtualTransfer(builder);
+    TypeTreeIterator field;
+    for (TypeTreeIterator child = tree.Root().Children(); !child.IsNull(); child = child.Next())
+        if (std::string(child.Name()) == "m_SourceTextures")
+            field = child;
+    ASSERT_FALSE(field.IsNull());
+    EXPECT_EQ(std::string(field.Children().Children().Next().Type()), "PPtr<Texture2D>");
+    Cubemap* tolerant = NewCube();
+    ReadStoredObjectTolerant(*tolerant, tree, written);
+    EXPECT_EQ(ids(*tolerant), (std::vector<int32_t>{11, 12, 13}));
+
+    AddHundred functor;
+    PPtrRemapTransfer remap(0);
+    remap.SetGenerateIDFunctor(&functor);
+    cube->VirtualTransfer(remap);
+    EXPECT_EQ(ids(*cube), (std::vector<int32_t>{111, 112, 113}));
 }
 } // namespace CubemapTests

@@ -19,7 +19,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
-#include "tests/Runtime/Graphics/RenderTextureTestSupport.h"
+#include "tests/Runtime/Graphics/CustomRenderTextureTestSupport.h"
 #include "tests/Support/BuiltinShaderFiles.h"
 
 namespace CustomRenderTextureTesting
@@ -33,9 +33,11 @@ class CustomRenderTextureDouble final : public CustomRenderTexture
 public:
     using CustomRenderTexture::CustomRenderTexture;
 
+    // The time alone: the manager's tests set the prepared zones and the
+    // second buffer themselves.
     void UpdateTime(float deltaTime) override
     {
-        CustomRenderTexture::UpdateTime(deltaTime);
+        m_TimeSinceLastUpdate += deltaTime;
         ++timeUpdates;
         if (materialsChanged)
         {
@@ -54,7 +56,7 @@ public:
         ++syncs;
         CustomRenderTexture::SyncDoubleBuffer();
     }
-    void Use(CustomRenderTexture* other) { m_UsedTextures.push_back(other); }
+    void Use(CustomRenderTexture* other) { AddUsedTexture(*other); }
 
     int32_t timeUpdates = 0;
     int32_t changesHandled = 0;
@@ -93,24 +95,14 @@ std::vector<int32_t> Ints(const std::string& line)
     return values;
 }
 
-class CustomRenderTextureManagerTest : public RenderTextureTest
+class CustomRenderTextureManagerTest : public CustomRenderTextureTestBase
 {
 protected:
     void SetUp() override
     {
-        RenderTextureTest::SetUp();
+        CustomRenderTextureTestBase::SetUp();
         GraphicsCaps& caps = GetGraphicsCaps();
         caps.has3DTexture = caps.renderTo3DTextures = caps.renderTo3DTexturesWithoutRandomWrite = true;
-        m_Time = NewRegisteredObject<TimeManager>();
-        m_Time->Reset();
-        SetManagerAtIndex(kManagerTimeManager, m_Time);
-        CustomRenderTextureManager::Create();
-    }
-    void TearDown() override
-    {
-        CustomRenderTextureManager::Destroy();
-        SetManagerAtIndex(kManagerTimeManager, nullptr);
-        RenderTextureTest::TearDown();
     }
 
     static CustomRenderTextureManager& Manager() { return *CustomRenderTextureManager::Get(); }
@@ -169,7 +161,6 @@ protected:
         return draws;
     }
 
-    TimeManager* m_Time = nullptr;
 };
 
 TEST_F(CustomRenderTextureManagerTest, AFrameIsWorkedOnceUnlessForced)

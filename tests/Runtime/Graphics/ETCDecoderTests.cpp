@@ -271,8 +271,8 @@ TEST(ETCDecoder, TheTextureDecompressionEntryDecodesWholeImages)
 {
     const std::vector<uint8_t> blocks = BlockBytes({kPlanar});
     std::vector<uint8_t> pixels(4 * 4 * 4, kUntouched);
-    ASSERT_TRUE(DecodeCompressedTextureData(kTexFormatETC2_RGB, kTexFormatRGBA32, 4, 4, blocks.data(), 4, 4, pixels.data()));
+    ASSERT_TRUE(DecodeCompressedTextureData(kTexFormatETC2_RGB, kTexFormatRGBA32, 4, 4, blocks.data(), blocks.size(), 4, 4, pixels.data()));
     EXPECT_EQ(std::vector<int>(pixels.begin(), pixels.begin() + 4), (std::vector<int>{130, 129, 113, 255}));
-    EXPECT_FALSE(DecodeCompressedTextureData(kTexFormatEAC_R_SIGNED, kTexFormatRGBA32, 4, 4, blocks.data(), 4, 4, pixels.data()));
+    EXPECT_FALSE(DecodeCompressedTextureData(kTexFormatEAC_R_SIGNED, kTexFormatRGBA32, 4, 4, blocks.data(), blocks.size(), 4, 4, pixels.data()));
 }
 } // namespace ETCDecoderTests

@@ -111,6 +111,10 @@ TEST_F(Texture2DUploadTest, CopiesFollowTheDeviceSizeAndEveryImageGoesBackToTheD
             EXPECT_EQ(uploads[0]->bytes, uploads[1]->bytes) << "the data itself, twice";
         }
         EXPECT_EQ(device().Count("drop"), int32_t(c.uploads.size())) << c.name;
+        // With a copy at its own size the texel is the data's; else the device's.
+        const bool ownSizeCopy = c.uploads.size() == 2;
+        EXPECT_EQ(texture->GetTexelSize().x, 1.0f / float(ownSizeCopy ? c.width : c.deviceWidth)) << c.name;
+        EXPECT_EQ(texture->GetTexelSize().y, 1.0f / float(ownSizeCopy ? c.height : c.deviceHeight)) << c.name;
     }
 }
 

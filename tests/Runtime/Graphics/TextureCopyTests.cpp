@@ -8,6 +8,8 @@
 #include "Runtime/Graphics/Texture3D.h"
 #include "Runtime/Graphics/TextureBlit.h"
 #include "Runtime/Graphics/TextureCopy.h"
+#include "Runtime/Graphics/Texture2DArray.h"
+#include "Runtime/Graphics/WebCamTexture.h"
 #include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
@@ -275,6 +277,61 @@ TEST_F(TextureCopyTest, GraphicsFormatFollowsTheColourSpaceAndIsNoneWithoutAForm
     SetColorSpace(0);
     EXPECT_EQ(GetTextureGraphicsFormat(*texture), 8u);
     EXPECT_EQ(GetTextureGraphicsFormat(*NewRegisteredObject<Texture2D>()), 0u);
+}
+
+TEST_F(TextureCopyTest, ReadableImageDataIsTheElementOfEachKindWithItsSize)
+{
+    GetGraphicsCaps().hasTextureArrays = true;
+    GetGraphicsCaps().has3DTexture = true;
+    Texture2D* flat = Make2D(4, 4, kTexFormatRGBA32);
+    Cubemap* cube = NewRegisteredObject<Cubemap>();
+    cube->Reset();
+    ASSERT_TRUE(cube->InitializeStorage(4, 4, kGraphicsFormatRGBA8UNorm, 0, 1));
+    Texture2DArray* array = NewRegisteredObject<Texture2DArray>();
+    array->Reset();
+    ASSERT_TRUE(array->InitializeStorage(4, 4, 3, kGraphicsFormatRGBA8UNorm, 0, 1));
+    Texture3D* volume = NewRegisteredObject<Texture3D>();
+    volume->Reset();
+    ASSERT_TRUE(volume->InitializeStorage(4, 4, 2, kGraphicsFormatRGBA8UNorm, 0, 1));
+    struct Case
+    {
+        Texture* texture;
+        int32_t element;
+        const uint8_t* expected;
+        uint64_t size;
+    };
+    const Case cases[] = {
+        {flat, 0, Bytes(flat), 64},
+        {flat, 1, nullptr, 0},
+        {cube, 2, Bytes(cube) + 2 * 64, 64},
+        {cube, 6, nullptr, 0},
+        {array, 1, array->GetPixelDataForWrite() + 64, 64},
+        {array, 3, nullptr, 0},
+        {volume, 0, volume->GetPixelDataForWrite(), 128},
+        {flat, -1, nullptr, 0},
+    };
+    for (const Case& c : cases)
+    {
+        uint32_t format = 0;
+        uint64_t size = 99;
+        EXPECT_EQ(GetReadableImageData(*c.texture, c.element, format, &size), c.expected) << c.texture->GetType()->GetName() << " " << c.element;
+        EXPECT_EQ(size, c.size) << c.texture->GetType()->GetName() << " " << c.element;
+    }
+
+    class PlayingWebCam final : public WebCamTexture
+    {
+    public:
+        bool IsPlaying() const override { return true; }
+        int32_t GetDataWidth() const override { return 2; }
+        int32_t GetDataHeight() const override { return 3; }
+        const uint8_t* GetImageData() const override { return frame; }
+        uint8_t frame[24] = {};
+    } webcam;
+    uint64_t size = 0;
+    EXPECT_EQ(GetReadableImageData(webcam, size), webcam.frame);
+    EXPECT_EQ(size, 24u);
+    EXPECT_EQ(GetReadableImageData(WebCamTexture(), size), nullptr);
+    EXPECT_EQ(size, 0u);
 }
 
 class ConvertTextureTest : public TextureCopyTest
