@@ -69,7 +69,7 @@ private:
     Vector2f m_AbsoluteLastMousePosition{0.0f, 0.0f};
     Rectf m_VisibleRect = kGUIClipDefaultRect;
     float m_MatrixScale = 1.0f;
-    bool m_MouseInside = false;
+    bool m_MouseInside = true; // an empty stack holds every point
 };
 
 // The rect most recently handed to the GUI shaders as their clip.

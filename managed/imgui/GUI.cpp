@@ -71,6 +71,7 @@ KX_END()
 
 KX_CLASS(kIMGUIModuleImage, "QuarnEngine", "Event", Event, KavexObject)
     kx.Flags(kKavexClassPublic);
+    kx.Field("m_Ptr", &Self::m_Ptr, kKavexFieldPrivate);
     KX_STATIC(Internal_MakeMasterEventCurrent)
 KX_END()
 

@@ -29,6 +29,7 @@ struct GUIUtility : KavexObject
 
 struct Event : KavexObject
 {
+    void* m_Ptr; // the native event
     static void Internal_MakeMasterEventCurrent(int32_t displayIndex);
 };
 
