@@ -263,21 +263,22 @@ void GUIManager::SendQueuedEvents()
             m_LastEvents[d] = *last;
 
     m_UsedQueueIndices.clear();
-    const size_t count = queue.GetCount();
-    for (size_t j = 0; j < count; ++j)
+    // Each event is handled as a copy and the count is read again each
+    // time: a script may pop queued events meanwhile.
+    for (size_t j = 0; j < queue.GetCount(); ++j)
     {
-        InputEvent& queued = queue.At(j);
-        if (queued.type == kEventMouseMove)
+        m_QueuedEvent = queue.At(j);
+        if (m_QueuedEvent.type == kEventMouseMove)
             continue;
-        if (queued.type == kEventMouseDown || queued.type == kEventMouseUp || queued.type == kEventKeyDown)
+        if (m_QueuedEvent.type == kEventMouseDown || m_QueuedEvent.type == kEventMouseUp || m_QueuedEvent.type == kEventKeyDown)
         {
-            const int32_t d = queued.displayIndex;
+            const int32_t d = m_QueuedEvent.displayIndex;
             if (d >= 0 && d < kGUIDisplayCount)
                 if (TimeManager* time = GetTimeManagerPtr())
                     m_LastInputTime[d] = static_cast<float>(time->GetRealtimeSinceStartup());
         }
-        DoGUIEvent(queued, Mode::kInput);
-        if (queued.type == kEventUsed)
+        DoGUIEvent(m_QueuedEvent, Mode::kInput);
+        if (m_QueuedEvent.type == kEventUsed)
             m_UsedQueueIndices.push_back(static_cast<uint32_t>(j));
     }
     for (size_t i = m_UsedQueueIndices.size(); i > 0; --i)

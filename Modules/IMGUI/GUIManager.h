@@ -91,6 +91,7 @@ private:
     dynamic_array<ControlIDList*> m_FocusLists;
     dynamic_array<uint32_t> m_UsedQueueIndices;
     float m_LastInputTime[kGUIDisplayCount] = {};
+    InputEvent m_QueuedEvent;
     InputEvent m_LastEvents[kGUIDisplayCount];
     DisplayGUIRecord m_DisplayRecords[kGUIDisplayCount];
 };

@@ -373,7 +373,7 @@ QUARN_INTERNAL_CALL("QuarnEngine.GUIStyle", GetRectOffsetPtr, GUIStyleBindings::
 QUARN_INTERNAL_CALL("QuarnEngine.GUIStyle", GetStyleStatePtr, GUIStyleBindings::GetStyleStatePtr)
 QUARN_INTERNAL_CALL("QuarnEngine.GUIStyle", Internal_Create, GUIStyleBindings::Internal_Create)
 QUARN_INTERNAL_CALL_STUB("QuarnEngine.GUIStyle", Internal_CalcHeight)
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.GUIStyle", Internal_GetCursorFlashOffset)
+QUARN_INTERNAL_CALL("QuarnEngine.GUIStyle", Internal_GetCursorFlashOffset, GUIStyleBindings::Internal_GetCursorFlashOffset)
 QUARN_INTERNAL_CALL_STUB("QuarnEngine.GUIStyle", Internal_GetLineHeight)
 QUARN_INTERNAL_CALL("QuarnEngine.GUIStyle", get_fixedHeight, GUIStyleBindings::get_fixedHeight)
 QUARN_INTERNAL_CALL("QuarnEngine.GUIStyle", get_fixedWidth, GUIStyleBindings::get_fixedWidth)

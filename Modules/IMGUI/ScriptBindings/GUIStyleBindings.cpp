@@ -1,6 +1,8 @@
 #include "Modules/IMGUI/ScriptBindings/GUIStyleBindings.h"
 #include <cstring>
+#include "Modules/IMGUI/GUIManager.h"
 #include "Modules/IMGUI/GUIStyle.h"
+#include "Modules/IMGUI/IMGUIModule.h"
 #include "Runtime/Scripting/ManagedWrapperNativeValues.h"
 #include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "Runtime/Scripting/ScriptingObjectOfType.h"
@@ -106,6 +108,12 @@ bool get_stretchHeight(ScriptingObjectPtr self)
 void set_stretchHeight(ScriptingObjectPtr self, bool stretch)
 {
     StyleOf(self).m_StretchHeight = stretch;
+}
+
+float Internal_GetCursorFlashOffset()
+{
+    const IMGUI::GUIManager* manager = IMGUI::GetGUIManager();
+    return manager ? manager->GetLastInputTime(IMGUI::GetGUIState().displayIndex) : 0.0f;
 }
 
 void* GUIStyleState_Init()

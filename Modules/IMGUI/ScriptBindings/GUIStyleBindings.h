@@ -27,6 +27,9 @@ float get_fixedHeight(ScriptingObjectPtr self);
 bool get_stretchWidth(ScriptingObjectPtr self);
 bool get_stretchHeight(ScriptingObjectPtr self);
 void set_stretchHeight(ScriptingObjectPtr self, bool stretch);
+// When the current display last saw a MouseDown, MouseUp or KeyDown; the
+// script side derives the cursor's blink phase from it.
+float Internal_GetCursorFlashOffset();
 
 void* GUIStyleState_Init();
 void GUIStyleState_Cleanup(void* state);

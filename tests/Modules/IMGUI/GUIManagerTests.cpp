@@ -73,6 +73,8 @@ struct GUIManagerTest : ::testing::Test
             states[d]->CreateOwnedEvent();
             SetGUIStateForDisplay(d, states[d].get());
         }
+        // No managed GUI: the cycle alone decides.
+        SetGUIScriptCalls(nullptr);
         gCalls.clear();
         gBehaviours.clear();
         GetGUIEventManager().Clear();
@@ -230,6 +232,25 @@ TEST_F(GUIManagerTest, QueuedEventsAreDeliveredAndUsedOnesRemoved)
     EXPECT_EQ(queue.At(0).type, kEventMouseMove);
     EXPECT_EQ(queue.At(1).type, kEventMouseDown);
     EXPECT_EQ(queue.At(1).clickCount, 1);
+}
+
+TEST_F(GUIManagerTest, ScriptsPoppingQueuedEventsEndTheWalkEarly)
+{
+    Add("A", [](GUIState& state) {
+        InputEvent popped(0);
+        if (state.currentEvent->type == kEventMouseDown)
+            while (GetGUIEventManager().PopEvent(popped)) {}
+    });
+    for (int i = 0; i < 3; ++i)
+    {
+        InputEvent event(0);
+        event.type = kEventMouseDown;
+        GetGUIEventManager().QueueEvent(event);
+    }
+    gCalls.clear();
+    manager.SendQueuedEvents();
+    EXPECT_EQ(gCalls, (std::vector<std::string>{"A:8", "A:0"}));
+    EXPECT_EQ(GetGUIEventManager().GetCount(), 0u);
 }
 
 TEST_F(GUIManagerTest, WithoutBehavioursTheEventKeepsItsType)
