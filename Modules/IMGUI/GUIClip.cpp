@@ -274,9 +274,14 @@ void GUIClipState::ApplyRepaint(const InputEvent& event, const GUIClipEntry& t)
         projectionInverse = Matrix4x4f::identity;
     SetGUIMatrix(projection, projectionInverse);
 
+    SetGUIClipRect(m_VisibleRect);
+}
+
+void SetGUIClipRect(const Rectf& rect)
+{
     // A clip of no area has nothing to snap, and its projection maps nothing.
-    const bool hasArea = m_VisibleRect.width > 0.0f && m_VisibleRect.height > 0.0f;
-    const Rectf clip = hasArea ? SnapGUIRect(m_VisibleRect) : m_VisibleRect;
+    const bool hasArea = rect.width > 0.0f && rect.height > 0.0f;
+    const Rectf clip = hasArea ? SnapGUIRect(rect) : rect;
     gCurrentGUIClipRect = clip;
     const float scaleX = GUIClipTextureScale(clip.width), scaleY = GUIClipTextureScale(clip.height);
     Matrix4x4f clipMatrix = Matrix4x4f::identity;
@@ -286,7 +291,7 @@ void GUIClipState::ApplyRepaint(const InputEvent& event, const GUIClipEntry& t)
     clipMatrix.Get(0, 3) = 0.0625f - clip.x * scaleX;
     clipMatrix.Get(1, 3) = 0.0625f - clip.y * scaleY;
     clipMatrix.Get(2, 3) = 1.0f;
-    GfxBuiltinParams& params = device.GetBuiltinParamsForWrite();
+    GfxBuiltinParams& params = GetGfxDevice().GetBuiltinParamsForWrite();
     params.matrices[kGUIClipTextureMatrixIndex] = clipMatrix;
     params.dirty = true;
 }
@@ -294,10 +299,5 @@ void GUIClipState::ApplyRepaint(const InputEvent& event, const GUIClipEntry& t)
 const Rectf& GetCurrentGUIClipRect()
 {
     return gCurrentGUIClipRect;
-}
-
-void SetCurrentGUIClipRect(const Rectf& rect)
-{
-    gCurrentGUIClipRect = rect;
 }
 } // namespace IMGUI

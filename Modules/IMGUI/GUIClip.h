@@ -74,5 +74,7 @@ private:
 
 // The rect most recently handed to the GUI shaders as their clip.
 const Rectf& GetCurrentGUIClipRect();
-void SetCurrentGUIClipRect(const Rectf& rect);
+// Snaps the rect to device pixels and hands it to the GUI shaders: it
+// becomes the current clip rect and sets the device's clip texture matrix.
+void SetGUIClipRect(const Rectf& rect);
 } // namespace IMGUI
