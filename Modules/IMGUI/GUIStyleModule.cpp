@@ -1,11 +1,36 @@
 #include "Modules/IMGUI/GUIStyleModule.h"
+#include "Modules/IMGUI/GUIManager.h"
 #include "Modules/IMGUI/GUIStyle.h"
+#include "Modules/IMGUI/IMGUIModule.h"
+#include "Modules/IMGUI/OnGUICall.h"
 #include "Runtime/Scripting/ManagedWrapperNativeValues.h"
 #include "Runtime/Serialize/TransferFunctions/PPtrRemapTransfer.h"
 
 namespace
 {
 const char kStyleModuleSourceFile[] = "Modules/IMGUI/GUIStyleModule";
+}
+
+bool GUIStyleModule::CallOnGUI(int32_t displayIndex, GUIStateBlock*& controlIDs, int32_t layoutType, int32_t skinMode,
+                               ScriptingMethodPtr method, int32_t instanceID)
+{
+    return IMGUI::CallBehaviourOnGUI(displayIndex, controlIDs, layoutType, skinMode, method, instanceID);
+}
+
+void GUIStyleModule::RegisterGUIBehaviour(BehaviourListNode& node)
+{
+    if (IMGUI::GUIManager* manager = IMGUI::GetGUIManager())
+        manager->AddBehaviour(node);
+}
+
+uint32_t GUIStyleModule::GetGUITargetDisplays(ScriptingClassPtr klass)
+{
+    return IMGUI::GetGUITargetDisplays(klass);
+}
+
+void GUIStyleModule::DestroyGUIStateBlock(GUIStateBlock* controlIDs)
+{
+    IMGUI::DestroyGUIStateBlock(controlIDs);
 }
 
 void* GUIStyleModule::CreateGUIStyle()

@@ -1,7 +1,8 @@
 #pragma once
-// The immediate-mode GUI module's face to the core: native styles made,
-// copied, freed and stored, and the managed style class, which the module
-// names when it publishes itself (GetIMGUIModule).
+// The immediate-mode GUI module's face to the core: behaviours' OnGUI calls
+// and their registration, native styles made, copied, freed and stored, and
+// the managed style class, which the module names when it publishes itself
+// (GetIMGUIModule).
 #include "Runtime/Modules/IMGUIModuleInterface.h"
 
 class GUIStyleModule : public IMGUIModule
@@ -11,6 +12,12 @@ public:
     explicit GUIStyleModule(ScriptingClassPtr styleClass) : m_StyleClass(styleClass) {}
     virtual ~GUIStyleModule() = default;
 
+    bool CallOnGUI(int32_t displayIndex, GUIStateBlock*& controlIDs, int32_t layoutType, int32_t skinMode, ScriptingMethodPtr method,
+                   int32_t instanceID) override;
+    // Ignored while the GUI manager does not run.
+    void RegisterGUIBehaviour(BehaviourListNode& node) override;
+    uint32_t GetGUITargetDisplays(ScriptingClassPtr klass) override;
+    void DestroyGUIStateBlock(GUIStateBlock* controlIDs) override;
     void* CreateGUIStyle() override;
     void DestroyGUIStyle(void* style) override;
     ScriptingClassPtr GetGUIStyleClass() override { return m_StyleClass; }

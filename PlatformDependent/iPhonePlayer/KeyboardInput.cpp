@@ -1,8 +1,8 @@
 #include "PlatformDependent/iPhonePlayer/KeyboardInput.h"
 #include "Classes/UI/Keyboard.h"
-#include "PlatformDependent/iPhonePlayer/InputEvent.h"
 #include "PlatformDependent/iPhonePlayer/NewInput/NewInput.h"
 #include "Runtime/Input/GUIEventManager.h"
+#include "Runtime/Input/InputEvent.h"
 #include "Runtime/Input/InputManager.h"
 
 namespace

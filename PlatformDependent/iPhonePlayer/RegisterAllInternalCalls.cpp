@@ -6,6 +6,8 @@
 #include <utility>
 #include "Modules/Animation/ScriptBindings/AnimatorBindings.h"
 #include "Modules/Audio/Public/ScriptBindings/AudioSourceBindings.h"
+#include "Modules/IMGUI/ScriptBindings/EventBindings.h"
+#include "Modules/IMGUI/ScriptBindings/GUIStyleBindings.h"
 #include "Modules/IMGUI/ScriptBindings/GUIUtilityBindings.h"
 #include "Modules/Input/ScriptBindings/NativeInputSystemBindings.h"
 #include "Modules/JSONSerialize/Public/JSONUtilityBindings.h"

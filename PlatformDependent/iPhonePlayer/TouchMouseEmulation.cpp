@@ -4,11 +4,11 @@
 #include <limits>
 #include "Platform/Shell/ShellTouch.h"
 #include "Platform/Shell/ShellView.h"
-#include "PlatformDependent/iPhonePlayer/InputEvent.h"
 #include "PlatformDependent/iPhonePlayer/TouchInput.h"
 #include "PlatformDependent/iPhonePlayer/TouchTable.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Input/GUIEventManager.h"
+#include "Runtime/Input/InputEvent.h"
 #include "Runtime/Input/InputManager.h"
 
 namespace

@@ -1,8 +1,8 @@
 #include "Runtime/Input/GUIEventManager.h"
 #include <cstring>
 #include <new>
-#include "PlatformDependent/iPhonePlayer/InputEvent.h"
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Input/InputEvent.h"
 #include "Runtime/Utilities/RuntimeStatic.h"
 
 namespace

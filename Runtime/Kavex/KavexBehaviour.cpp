@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/BaseBehaviourManager.h"
 #include "Runtime/Scripting/DelayedCallManager.h"
 #include "Runtime/Kavex/KavexBehaviourAnimationBinding.h"
+#include "Runtime/Kavex/KavexGUIHooks.h"
 #include "Runtime/Kavex/KavexScript.h"
 #include "Runtime/Kavex/KavexScriptCache.h"
 #include "Runtime/Kavex/KavexScriptComponentQueries.h"
@@ -93,7 +94,14 @@ KavexBehaviour::KavexBehaviour(MemLabelId label, ObjectCreationMode mode)
 {
 }
 
-KavexBehaviour::~KavexBehaviour() = default;
+KavexBehaviour::~KavexBehaviour()
+{
+    if (!m_GUIState)
+        return;
+    if (const KavexGUIHooks* hooks = GetKavexGUIHooks(); hooks && hooks->destroyBlock)
+        hooks->destroyBlock(m_GUIState);
+    m_GUIState = nullptr;
+}
 
 const Type* KavexBehaviour::GetClassType()
 {
@@ -280,7 +288,17 @@ void KavexBehaviour::AddToUpdateLists()
     if (m_ScriptRef.GetMethod(kSlotOnRenderObject))
         GetRenderManager().AddOnRenderObject(m_RenderObjectNode);
     if (m_ScriptRef.GetMethod(kSlotOnGUI))
-        ConsolePrintf("%s", kGUIStrippedText);
+    {
+        const KavexGUIHooks* hooks = GetKavexGUIHooks();
+        if (!hooks || !hooks->registerBehaviour)
+            ConsolePrintf("%s", kGUIStrippedText);
+        else
+        {
+            if (hooks->getTargetDisplays)
+                m_GUITargetMask = static_cast<int32_t>(hooks->getTargetDisplays(cache ? cache->klass : nullptr));
+            hooks->registerBehaviour(m_GUINode);
+        }
+    }
 }
 
 void KavexBehaviour::RemoveFromAllLists()

@@ -74,12 +74,16 @@ public:
     void CallOnRenderObject();
 
     // The neighbours' calls: image filters, immediate-mode GUI and the audio
-    // filter (KavexBehaviourModules.cpp). The GUI and audio modules are not
-    // in the build, so those take their absent paths.
+    // filter (KavexBehaviourModules.cpp). The audio module is not in the
+    // build, so its calls take their absent paths; the GUI's go through the
+    // hooks the GUI module installs (Runtime/Kavex/KavexGUIHooks.h).
     static void RenderImageFilter(Behaviour* component, Object* source, Object* destination);
     // The camera filter of OnRenderImage, when the class has it.
     bool MakeImageFilter(ImageFilter& filter) const;
-    bool DoGUI(int32_t layoutType, int32_t first, int32_t second);
+    // The event used: false without a live script object, an OnGUI method or the GUI module.
+    bool DoGUI(int32_t layoutType, int32_t skinMode, int32_t displayIndex);
+    GUIStateBlock*& GetGUIStateBlock() { return m_GUIState; }
+    uint32_t GetGUITargetMask() const { return static_cast<uint32_t>(m_GUITargetMask); }
     // The audio module's DSP object of the filter; null without one.
     void* GetOrCreateAudioFilterDSP();
     void* GetAudioFilterDSP() const;

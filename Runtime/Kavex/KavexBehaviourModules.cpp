@@ -6,6 +6,7 @@
 #include "Runtime/Kavex/CameraImageFilters.h"
 #include "Runtime/Kavex/ImageFilters.h"
 #include "Runtime/Kavex/KavexBehaviour.h"
+#include "Runtime/Kavex/KavexGUIHooks.h"
 #include "Runtime/Kavex/KavexScriptCache.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
@@ -100,15 +101,17 @@ void KavexBehaviour::RenderImageFilter(Behaviour* component, Object* source, Obj
 
 // ---- Immediate-mode GUI ------------------------------------------------------------------
 
-bool KavexBehaviour::DoGUI(int32_t, int32_t, int32_t)
+bool KavexBehaviour::DoGUI(int32_t layoutType, int32_t skinMode, int32_t displayIndex)
 {
-    if (!GetInstance() || !m_ScriptRef.GetMethod(kSlotOnGUI))
+    ScriptingMethodPtr method = m_ScriptRef.GetMethod(kSlotOnGUI);
+    if (!GetInstance() || !method)
         return false;
     if (!StartedAndAlive(*this))
         return false;
-    // The GUI module runs OnGUI with the layout type, m_GUIState and the two
-    // values; without the module nothing is drawn and m_GUIState stays null.
-    return false;
+    const KavexGUIHooks* hooks = GetKavexGUIHooks();
+    if (!hooks || !hooks->callOnGUI)
+        return false;
+    return hooks->callOnGUI(displayIndex, m_GUIState, layoutType, skinMode, method, GetInstanceID());
 }
 
 // ---- Audio filter ------------------------------------------------------------------------

@@ -1,7 +1,9 @@
 #pragma once
-// What the core asks of the immediate-mode GUI module: its managed style
-// class and the native style behind every managed style. The style stays
-// opaque here; the module owns its layout and its stored form.
+// What the core asks of the immediate-mode GUI module: the OnGUI call of one
+// behaviour, the list of behaviours with OnGUI, a script class's target
+// displays, its managed style class and the native style behind every
+// managed style. Styles and control-ID blocks stay opaque here; the module
+// owns their layout and the style's stored form.
 #include "Runtime/Scripting/ScriptingTypes_Kavex.h"
 
 class BinaryReadTransfer;
@@ -9,10 +11,23 @@ class BinaryWriteTransfer;
 class PPtrRemapTransfer;
 class SafeBinaryRead;
 class TypeTreeBuildTransfer;
+struct BehaviourListNode;
+struct GUIStateBlock;
 
 class IMGUIModule
 {
 public:
+    // Runs the behaviour's OnGUI on the display with its control IDs (the
+    // block is made on first use); layout type 1 runs GUI layout. Answers
+    // whether the event was used.
+    virtual bool CallOnGUI(int32_t displayIndex, GUIStateBlock*& controlIDs, int32_t layoutType, int32_t skinMode,
+                           ScriptingMethodPtr method, int32_t instanceID) = 0;
+    // Appends the behaviour's node to the GUI behaviours, first taking it out of any list.
+    virtual void RegisterGUIBehaviour(BehaviourListNode& node) = 0;
+    // The display bit mask of the class's OnGUI: 1 for a null class, an
+    // exception or no target attribute.
+    virtual uint32_t GetGUITargetDisplays(ScriptingClassPtr klass) = 0;
+    virtual void DestroyGUIStateBlock(GUIStateBlock* controlIDs) = 0;
     // A new native style holding the default style; DestroyGUIStyle frees it.
     virtual void* CreateGUIStyle() = 0;
     virtual void DestroyGUIStyle(void* style) = 0;

@@ -1,7 +1,10 @@
 #pragma once
-// QuarnEngine.GUIUtility and QuarnEngine.GUI as far as the game needs them
-// before the immediate-mode GUI draws: the hot control through its extern,
-// and DrawTexture recording its rectangle and texture for tests to read.
+// QuarnEngine.GUIUtility, QuarnEngine.GUI, QuarnEngine.Event and
+// QuarnEngine.GUITargetAttribute as far as the game needs them before the
+// managed GUI draws: the hot control through its extern, the brackets the
+// native GUI calls around each OnGUI (they keep no state yet), the target
+// displays of every OnGUI (all classes: none named), and DrawTexture
+// recording its rectangle and texture for tests to read.
 #include <cstdint>
 #include "managed/CoreModule/CoreValueTypes.h"
 #include "Runtime/Utilities/dynamic_array.h"
@@ -14,6 +17,26 @@ struct GUIUtility : KavexObject
 {
     // The control that holds the pointer; 0 when none.
     static int32_t get_hotControl();
+
+    static void BeginGUI(int32_t skinMode, int32_t instanceID, int32_t useGUILayout);
+    static void EndGUI(int32_t layoutType);
+    // Whether the exception was the GUI's own exit; no exception is, yet.
+    static bool EndGUIFromException(KavexObject* exception);
+    static void MarkGUIChanged();
+    static void TakeCapture();
+    static void RemoveCapture();
+};
+
+struct Event : KavexObject
+{
+    void* m_Ptr; // the native event
+    static void Internal_MakeMasterEventCurrent(int32_t displayIndex);
+};
+
+struct GUITargetAttribute : KavexObject
+{
+    // The display mask of the type's method; -1: the method names no displays.
+    static int32_t GetGUITargetAttrValue(KavexObject* type, KavexString* methodName);
 };
 
 struct GUI : KavexObject

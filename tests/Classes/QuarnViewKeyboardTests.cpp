@@ -9,8 +9,8 @@
 #include "Platform/Shell/ShellClock.h"
 #include "Platform/Shell/ShellKeyCommand.h"
 #include "Platform/Shell/ShellRunLoop.h"
-#include "PlatformDependent/iPhonePlayer/InputEvent.h"
 #include "Runtime/Input/GUIEventManager.h"
+#include "Runtime/Input/InputEvent.h"
 #include "Runtime/Input/KeyCodes.h"
 
 namespace QuarnViewKeyboardTests

@@ -2,11 +2,11 @@
 // and the GUI queue's key events with their characters.
 #include <gtest/gtest.h>
 #include "Runtime/GfxDevice/EngineServices.h"
-#include "PlatformDependent/iPhonePlayer/InputEvent.h"
 #include "PlatformDependent/iPhonePlayer/KeyboardInput.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/Input/GUIEventManager.h"
+#include "Runtime/Input/InputEvent.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/KeyCodes.h"
 #include "Runtime/Misc/PlayerSettings.h"

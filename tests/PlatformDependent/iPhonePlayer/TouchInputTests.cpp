@@ -8,12 +8,12 @@
 #include <vector>
 #include "Platform/Shell/ShellTouch.h"
 #include "Platform/Shell/ShellView.h"
-#include "PlatformDependent/iPhonePlayer/InputEvent.h"
 #include "PlatformDependent/iPhonePlayer/TouchInput.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Input/GUIEventManager.h"
+#include "Runtime/Input/InputEvent.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/Touch.h"
 #include "tests/PlatformDependent/iPhonePlayer/LegacyInputTestSupport.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <vector>
-#include "PlatformDependent/iPhonePlayer/InputEvent.h"
 #include "Runtime/Input/GUIEventManager.h"
+#include "Runtime/Input/InputEvent.h"
 
 namespace
 {

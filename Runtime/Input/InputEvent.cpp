@@ -1,4 +1,4 @@
-#include "PlatformDependent/iPhonePlayer/InputEvent.h"
+#include "Runtime/Input/InputEvent.h"
 #include <cstring>
 #include "Runtime/Allocator/MemoryManager.h"
 
@@ -6,7 +6,7 @@ static_assert(sizeof(InputEvent) == 64, "the native input event is 64 bytes");
 
 namespace
 {
-const char* const kSourceFile = "PlatformDependent/iPhonePlayer/InputEvent";
+const char* const kSourceFile = "Runtime/Input/InputEvent";
 
 char* CopyText(const char* text)
 {
