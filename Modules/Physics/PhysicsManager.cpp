@@ -2,6 +2,7 @@
 #include <algorithm>
 #include "Modules/Physics/PhysicsKitCallbacks.h"
 #include "Modules/Physics/PhysicsScene.h"
+#include "Modules/Physics/SimulationStep.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
@@ -61,11 +62,6 @@ PhysicsScene** FindScene(int32_t handle)
     return nullptr;
 }
 
-// The step and interpolation systems: nothing moves until the simulation
-// step is in the build.
-void PhysicsFixedUpdateSystem() {}
-void PhysicsUpdateSystem() {}
-void PhysicsResetInterpolatedTransformPositionSystem() {}
 void ColliderHierarchyChanged(const TransformAccess*, uint32_t) {}
 void RigidbodyHierarchyChanged(const TransformAccess*, uint32_t) {}
 
@@ -507,6 +503,7 @@ void InitializePhysicsClass()
 void CleanupPhysicsClass()
 {
     gPhysicsModule.initialised = false;
+    ClearDeferredPhysicsMessages();
     PhysicsKitGlobals& globals = GetPhysicsKitGlobals();
     PhysicsChangeSystems& systems = gPhysicsModule.changeSystems;
     TransformChangeDispatch& changes = GetTransformChangeDispatch();
