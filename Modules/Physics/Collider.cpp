@@ -2,11 +2,13 @@
 #include <algorithm>
 #include <cmath>
 #include "Modules/Physics/PhysicsTransform.h"
+#include "Modules/Physics/PrimitiveColliderSizes.h"
 #include "Modules/Physics/Rigidbody.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
+#include "Runtime/Graphics/RendererLocalAABB.h"
 #include "Runtime/Serialize/PPtrTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
 #include "Runtime/Utilities/dynamic_array.h"
@@ -16,6 +18,7 @@ namespace
 Type gColliderType;
 Type gBoxColliderType;
 Type gSphereColliderType;
+Type gCapsuleColliderType;
 Type gMeshColliderType;
 dynamic_array<Collider*> gLiveColliders(kMemPhysics);
 
@@ -37,6 +40,28 @@ AABB PlacedBounds(const Component& component, const AABB& local)
         return local;
     const Vector3f scale = transform->GetWorldScaleLossy();
     return AABB(transform->GetPosition() + Scaled(local.m_Center, scale), Absolute(Scaled(local.m_Extent, scale)));
+}
+
+Vector3f LossyScaleOf(const Component& component)
+{
+    Transform* transform = PhysicsTransformOf(component);
+    return transform ? transform->GetWorldScaleLossy() : Vector3f::one;
+}
+
+// A shape's world extent placed at the transform's point of the local centre.
+AABB PlacedShapeBounds(const Component& component, const Vector3f& localCenter, const Vector3f& extent)
+{
+    Transform* transform = PhysicsTransformOf(component);
+    if (!transform)
+        return AABB(localCenter, extent);
+    return AABB(transform->GetPosition() + Scaled(localCenter, transform->GetWorldScaleLossy()), extent);
+}
+
+// The bounds of the game object's renderer in its own space, when it has one with an extent.
+bool FitBoundsOf(const Component& component, AABB& bounds)
+{
+    const GameObject* gameObject = component.GetGameObjectPtr();
+    return gameObject && GetRendererLocalAABB(*gameObject, bounds);
 }
 
 template <class T>
@@ -124,16 +149,51 @@ void BoxCollider::RegisterClass(const char* moduleName)
     RegisterColliderClass<BoxCollider>(&gBoxColliderType, Collider::GetClassType(), "BoxCollider", 65, moduleName);
 }
 
+void BoxCollider::Reset()
+{
+    Collider::Reset();
+    m_Center = Vector3f::zero;
+    m_Size = Vector3f::one;
+}
+
+void BoxCollider::AfterReset()
+{
+    AABB bounds;
+    if (FitBoundsOf(*this, bounds))
+    {
+        SetSize(bounds.m_Extent * 2.0f);
+        SetCenter(bounds.m_Center);
+        return;
+    }
+    SetSize(Vector3f::one);
+    SetCenter(Vector3f::zero);
+}
+
 AABB BoxCollider::GetWorldBounds() const
 {
-    return PlacedBounds(*this, AABB(m_Center, m_Size * 0.5f));
+    bool negative = false;
+    return PlacedShapeBounds(*this, m_Center, ComputeBoxHalfExtents(m_Size, LossyScaleOf(*this), negative));
 }
 
 template <class TransferFunction>
 void BoxCollider::Transfer(TransferFunction& transfer)
 {
     Behaviour::Transfer(transfer);
-    transfer.Transfer(m_Size, "m_Size");
+    transfer.SetVersion(kSerializedVersion);
+    if constexpr (IsTolerantReadTransfer<TransferFunction>::value)
+    {
+        // The first version stored half sizes.
+        if (transfer.IsVersionAtMost(1))
+        {
+            Vector3f extents = m_Size * 0.5f;
+            transfer.Transfer(extents, "m_Extents");
+            m_Size = extents * 2.0f;
+        }
+        else
+            transfer.Transfer(m_Size, "m_Size");
+    }
+    else
+        transfer.Transfer(m_Size, "m_Size");
     transfer.Transfer(m_Center, "m_Center");
 }
 
@@ -159,26 +219,111 @@ void SphereCollider::RegisterClass(const char* moduleName)
     RegisterColliderClass<SphereCollider>(&gSphereColliderType, Collider::GetClassType(), "SphereCollider", 135, moduleName);
 }
 
+void SphereCollider::Reset()
+{
+    Collider::Reset();
+    m_Center = Vector3f::zero;
+    m_Radius = 0.5f;
+}
+
+void SphereCollider::AfterReset()
+{
+    AABB bounds;
+    if (FitBoundsOf(*this, bounds))
+    {
+        SetRadius(std::max(bounds.m_Extent.x, std::max(bounds.m_Extent.y, bounds.m_Extent.z)));
+        SetCenter(bounds.m_Center);
+        return;
+    }
+    SetRadius(0.5f);
+    SetCenter(Vector3f::zero);
+}
+
 AABB SphereCollider::GetWorldBounds() const
 {
     // A sphere stays a sphere: the largest scale axis sizes it.
-    Transform* transform = PhysicsTransformOf(*this);
-    if (!transform)
-        return AABB(m_Center, Vector3f::one * m_Radius);
-    const Vector3f scale = Absolute(transform->GetWorldScaleLossy());
-    const float radius = std::fabs(m_Radius) * std::max(scale.x, std::max(scale.y, scale.z));
-    return AABB(transform->GetPosition() + Scaled(m_Center, transform->GetWorldScaleLossy()), Vector3f::one * radius);
+    return PlacedShapeBounds(*this, m_Center, Vector3f::one * ComputeSphereRadius(m_Radius, LossyScaleOf(*this)));
 }
 
 template <class TransferFunction>
 void SphereCollider::Transfer(TransferFunction& transfer)
 {
     Behaviour::Transfer(transfer);
+    transfer.SetVersion(2);
     transfer.Transfer(m_Radius, "m_Radius");
     transfer.Transfer(m_Center, "m_Center");
 }
 
 IMPLEMENT_OBJECT_TRANSFER(SphereCollider)
+
+CapsuleCollider::CapsuleCollider(MemLabelId label, ObjectCreationMode mode)
+    : Collider(label, mode), m_Radius(0.5f), m_Height(1.0f), m_Direction(1), m_Center(Vector3f::zero)
+{
+}
+
+const Type* CapsuleCollider::GetClassType()
+{
+    return &gCapsuleColliderType;
+}
+
+const Type* CapsuleCollider::GetType() const
+{
+    return &gCapsuleColliderType;
+}
+
+void CapsuleCollider::RegisterClass(const char* moduleName)
+{
+    RegisterColliderClass<CapsuleCollider>(&gCapsuleColliderType, Collider::GetClassType(), "CapsuleCollider", 136, moduleName);
+}
+
+void CapsuleCollider::Reset()
+{
+    Collider::Reset();
+    m_Radius = 0.5f;
+    m_Height = 1.0f;
+    m_Direction = 1;
+    m_Center = Vector3f::zero;
+}
+
+void CapsuleCollider::AfterReset()
+{
+    AABB bounds;
+    if (FitBoundsOf(*this, bounds))
+    {
+        SetRadius(std::max(bounds.m_Extent.x, bounds.m_Extent.z));
+        SetHeight(bounds.m_Extent.y * 2.0f);
+        SetCenter(bounds.m_Center);
+    }
+    else
+    {
+        SetRadius(0.5f);
+        SetHeight(1.0f);
+        SetCenter(Vector3f::zero);
+    }
+    SetDirection(1);
+}
+
+AABB CapsuleCollider::GetWorldBounds() const
+{
+    const CapsuleShapeSize size = ComputeCapsuleSize(m_Radius, m_Height, m_Direction, LossyScaleOf(*this));
+    Vector3f extent = Vector3f::one * size.radius;
+    const int32_t axis = m_Direction >= 0 && m_Direction <= 2 ? m_Direction : 0;
+    (&extent.x)[axis] += size.halfHeight;
+    return PlacedShapeBounds(*this, m_Center, extent);
+}
+
+template <class TransferFunction>
+void CapsuleCollider::Transfer(TransferFunction& transfer)
+{
+    Behaviour::Transfer(transfer);
+    transfer.SetVersion(1);
+    transfer.Transfer(m_Radius, "m_Radius");
+    transfer.Transfer(m_Height, "m_Height");
+    transfer.Transfer(m_Direction, "m_Direction");
+    transfer.Transfer(m_Center, "m_Center");
+}
+
+IMPLEMENT_OBJECT_TRANSFER(CapsuleCollider)
 
 MeshCollider::MeshCollider(MemLabelId label, ObjectCreationMode mode)
     : Collider(label, mode), m_LocalBounds(Vector3f::zero, Vector3f::zero), m_TookFilterMesh(false), m_ShapeBuildCount(0)

@@ -1,8 +1,9 @@
 #pragma once
 // The collision shapes. Until the physics simulation is in the build a
 // collider is its shape's world bounds (axis-aligned, from the transform's
-// position and lossy scale): the scene's queries test those, and the live
-// colliders (enabled, on an active game object) are listed for them.
+// position and lossy scale, sized by the primitive size rules): the scene's
+// queries test those, and the live colliders (enabled, on an active game
+// object) are listed for them.
 #include <cstdint>
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/PPtr.h"
@@ -39,13 +40,20 @@ protected:
 class BoxCollider : public Collider
 {
 public:
+    static constexpr int32_t kSerializedVersion = 2;
+
     BoxCollider(MemLabelId label, ObjectCreationMode mode);
 
     static const Type* GetClassType();
     const Type* GetType() const override;
     static void RegisterClass(const char* moduleName);
 
+    void Reset() override;
+    // Fits the box to the renderer's local bounds, else the unit box.
+    void AfterReset() override;
+    const Vector3f& GetCenter() const { return m_Center; }
     void SetCenter(const Vector3f& center) { m_Center = center; }
+    const Vector3f& GetSize() const { return m_Size; }
     void SetSize(const Vector3f& size) { m_Size = size; }
     AABB GetWorldBounds() const override;
 
@@ -65,7 +73,12 @@ public:
     const Type* GetType() const override;
     static void RegisterClass(const char* moduleName);
 
+    void Reset() override;
+    // Fits the sphere around the renderer's local bounds, else radius 0.5.
+    void AfterReset() override;
+    const Vector3f& GetCenter() const { return m_Center; }
     void SetCenter(const Vector3f& center) { m_Center = center; }
+    float GetRadius() const { return m_Radius; }
     void SetRadius(float radius) { m_Radius = radius; }
     AABB GetWorldBounds() const override;
 
@@ -74,6 +87,38 @@ public:
 private:
     Vector3f m_Center;
     float m_Radius;
+};
+
+// A capsule along its direction (0 x, 1 y, 2 z) whose height includes both caps.
+class CapsuleCollider : public Collider
+{
+public:
+    CapsuleCollider(MemLabelId label, ObjectCreationMode mode);
+
+    static const Type* GetClassType();
+    const Type* GetType() const override;
+    static void RegisterClass(const char* moduleName);
+
+    void Reset() override;
+    // Fits the capsule upright around the renderer's local bounds, else radius 0.5 and height 1.
+    void AfterReset() override;
+    const Vector3f& GetCenter() const { return m_Center; }
+    void SetCenter(const Vector3f& center) { m_Center = center; }
+    float GetRadius() const { return m_Radius; }
+    void SetRadius(float radius) { m_Radius = radius; }
+    float GetHeight() const { return m_Height; }
+    void SetHeight(float height) { m_Height = height; }
+    int32_t GetDirection() const { return m_Direction; }
+    void SetDirection(int32_t direction) { m_Direction = direction; }
+    AABB GetWorldBounds() const override;
+
+    DECLARE_OBJECT_TRANSFER();
+
+private:
+    float m_Radius;
+    float m_Height;
+    int32_t m_Direction;
+    Vector3f m_Center;
 };
 
 // Its shape is its mesh's: added to a game object, it takes the mesh of the
