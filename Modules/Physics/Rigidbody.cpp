@@ -1,4 +1,5 @@
 #include "Modules/Physics/Rigidbody.h"
+#include "Modules/Physics/BodyInputChecks.h"
 #include "Modules/Physics/PhysicsTransform.h"
 #include <cmath>
 #include "Runtime/BaseClasses/GameObject.h"
@@ -53,14 +54,33 @@ void Rigidbody::SetMass(float mass)
     m_Mass = mass;
 }
 
+void Rigidbody::SetVelocity(const Vector3f& velocity)
+{
+    if (AcceptFiniteBodyVector(velocity, "Rigidbody.velocity", *this))
+        m_Velocity = velocity;
+}
+
+void Rigidbody::SetAngularVelocity(const Vector3f& velocity)
+{
+    if (AcceptFiniteBodyVector(velocity, "Rigidbody.angularVelocity", *this))
+        m_AngularVelocity = velocity;
+}
+
 void Rigidbody::AddForce(const Vector3f& force, int32_t)
 {
+    if (!AcceptFiniteBodyVector(force, "Rigidbody.AddForce's force", *this))
+        return;
     m_AccumulatedForce += force;
     ++m_ForceCount;
 }
 
 void Rigidbody::AddExplosionForce(float force, const Vector3f& position, float radius, float upwardsModifier, int32_t)
 {
+    if (!AcceptFiniteBodyValue(force, "Rigidbody.AddExplosionForce's force", *this) ||
+        !AcceptFiniteBodyVector(position, "Rigidbody.AddExplosionForce's position", *this) ||
+        !AcceptFiniteBodyValue(radius, "Rigidbody.AddExplosionForce's radius", *this) ||
+        !AcceptFiniteBodyValue(upwardsModifier, "Rigidbody.AddExplosionForce's upwards modifier", *this))
+        return;
     ++m_ExplosionCount;
     Transform* transform = PhysicsTransformOf(*this);
     if (!transform)

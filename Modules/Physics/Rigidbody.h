@@ -16,9 +16,10 @@ public:
     static void RegisterClass(const char* moduleName);
 
     const Vector3f& GetVelocity() const { return m_Velocity; }
-    void SetVelocity(const Vector3f& velocity) { m_Velocity = velocity; }
+    // Values that are not finite are refused with an error (as for the forces below).
+    void SetVelocity(const Vector3f& velocity);
     const Vector3f& GetAngularVelocity() const { return m_AngularVelocity; }
-    void SetAngularVelocity(const Vector3f& velocity) { m_AngularVelocity = velocity; }
+    void SetAngularVelocity(const Vector3f& velocity);
     float GetMass() const { return m_Mass; }
     // Masses below the smallest the simulation accepts are raised to it with a warning.
     void SetMass(float mass);

@@ -3,6 +3,8 @@
 // the mesh collider's shape.
 #include <gtest/gtest.h>
 #include <cmath>
+#include <functional>
+#include <limits>
 #include "Modules/Physics/Collider.h"
 #include "Modules/Physics/PhysicsManager.h"
 #include "Modules/Physics/PhysicsQueries.h"
@@ -148,6 +150,41 @@ TEST_F(PhysicsStandInTest, RaysMeetTheNearestInjectedHitOfALiveColliderOnTheMask
     EXPECT_EQ(hit.collider, a);
     ClearInjectedRaycastHits();
     EXPECT_FALSE(RaycastInjected(100.0f, -1, hit));
+}
+
+TEST_F(PhysicsStandInTest, ValuesThatAreNotFiniteAreRefusedWithOneErrorAndTheBodyKeepsItsOwn)
+{
+    Rigidbody* body = NewOnObject<Rigidbody>(Vector3f(3.0f, 0.0f, 0.0f));
+    body->SetVelocity(Vector3f(1.0f, 2.0f, 3.0f));
+    body->SetAngularVelocity(Vector3f(0.0f, 1.0f, 0.0f));
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        const char* error;
+        std::function<void()> call;
+    } cases[] = {
+        {"Rigidbody.velocity is not finite", [&] { body->SetVelocity(Vector3f(nan, 0, 0)); }},
+        {"Rigidbody.angularVelocity is not finite", [&] { body->SetAngularVelocity(Vector3f(0, 0, -inf)); }},
+        {"Rigidbody.AddForce's force is not finite", [&] { body->AddForce(Vector3f(0, nan, 0), 1); }},
+        {"Rigidbody.AddExplosionForce's force is not finite", [&] { body->AddExplosionForce(inf, Vector3f::zero, 5.0f, 0.0f, 0); }},
+        {"Rigidbody.AddExplosionForce's position is not finite", [&] { body->AddExplosionForce(1.0f, Vector3f(nan, 0, 0), 5.0f, 0.0f, 0); }},
+        {"Rigidbody.AddExplosionForce's radius is not finite", [&] { body->AddExplosionForce(1.0f, Vector3f::zero, nan, 0.0f, 0); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.error);
+        ScopedLogCapture log;
+        c.call();
+        ASSERT_EQ(log.Count(), 1u);
+        EXPECT_EQ(log.CountContaining(c.error), 1u);
+        EXPECT_EQ(log.Entry(0).instanceID, body->GetInstanceID());
+    }
+    EXPECT_EQ(body->GetVelocity(), Vector3f(1.0f, 2.0f, 3.0f));
+    EXPECT_EQ(body->GetAngularVelocity(), Vector3f(0.0f, 1.0f, 0.0f));
+    EXPECT_EQ(body->GetAccumulatedForce(), Vector3f::zero);
+    EXPECT_EQ(body->GetForceCount(), 0);
+    EXPECT_EQ(body->GetExplosionCount(), 0);
 }
 
 TEST_F(PhysicsStandInTest, BodiesKeepVelocitiesMassAndSumTheirForces)
