@@ -97,6 +97,44 @@ Rigidbody* Collider::GetAttachedRigidbody() const
     return gameObject ? static_cast<Rigidbody*>(gameObject->QueryComponentByType(Rigidbody::GetClassType())) : nullptr;
 }
 
+void Collider::CleanupBeforeDelete()
+{
+    for (Collider* other : m_IgnoreSet)
+        other->IgnoreCollision(this, false);
+    m_IgnoreSet.clear();
+    Behaviour::CleanupBeforeDelete();
+}
+
+void Collider::IgnoreCollision(Collider* other, bool ignore)
+{
+    if (!other || other == this)
+        return;
+    auto it = std::lower_bound(m_IgnoreSet.begin(), m_IgnoreSet.end(), other);
+    const bool present = it != m_IgnoreSet.end() && *it == other;
+    if (ignore && !present)
+        m_IgnoreSet.insert(it, other);
+    else if (!ignore && present)
+        m_IgnoreSet.erase(it);
+}
+
+bool Collider::IsIgnoring(const Collider* other) const
+{
+    return std::binary_search(m_IgnoreSet.begin(), m_IgnoreSet.end(), other);
+}
+
+void Collider::WriteFilterAddress(const Collider* collider, PhysicsKit::FilterData& data)
+{
+    const uint64_t address = reinterpret_cast<uintptr_t>(collider);
+    data.word1 = static_cast<uint32_t>(address);
+    data.word3 = static_cast<uint32_t>(address >> 32);
+}
+
+Collider* Collider::FromFilterAddress(const PhysicsKit::FilterData& data)
+{
+    const uint64_t address = (static_cast<uint64_t>(data.word3) << 32) | data.word1;
+    return reinterpret_cast<Collider*>(static_cast<uintptr_t>(address));
+}
+
 int32_t Collider::GetLiveCount()
 {
     return static_cast<int32_t>(gLiveColliders.size());

@@ -7,7 +7,9 @@
 #include <cstdint>
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Platform/Physics/PhysicsKitTypes.h"
 #include "Runtime/Math/AABB.h"
+#include "Runtime/Utilities/dynamic_array.h"
 
 class Mesh;
 class Rigidbody;
@@ -15,9 +17,11 @@ class Rigidbody;
 class Collider : public Behaviour
 {
 public:
-    Collider(MemLabelId label, ObjectCreationMode mode) : Behaviour(label, mode) {}
+    Collider(MemLabelId label, ObjectCreationMode mode) : Behaviour(label, mode), m_IgnoreSet(kMemPhysics) {}
     // However it goes, a destroyed collider leaves the live list.
     ~Collider() override;
+    // Leaves the ignore set of every collider it ignores.
+    void CleanupBeforeDelete() override;
 
     static const Type* GetClassType();
     const Type* GetType() const override;
@@ -28,6 +32,16 @@ public:
     // The body on this collider's game object, if any.
     Rigidbody* GetAttachedRigidbody() const;
 
+    // Whether this collider's pairs with `other` are dropped. Only this
+    // collider's set changes; the caller keeps the relation symmetric.
+    void IgnoreCollision(Collider* other, bool ignore);
+    bool IsIgnoring(const Collider* other) const;
+
+    // Words 1 and 3 of a shape's filter data hold the low and high halves of
+    // its collider's address.
+    static void WriteFilterAddress(const Collider* collider, PhysicsKit::FilterData& data);
+    static Collider* FromFilterAddress(const PhysicsKit::FilterData& data);
+
     // The live colliders, in the order they became live.
     static int32_t GetLiveCount();
     static Collider* GetLive(int32_t index);
@@ -35,6 +49,10 @@ public:
 protected:
     void AddToManager() override;
     void RemoveFromManager() override;
+
+private:
+    // Kept sorted by address, without duplicates.
+    dynamic_array<Collider*> m_IgnoreSet;
 };
 
 class BoxCollider : public Collider

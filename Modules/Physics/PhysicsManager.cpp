@@ -1,5 +1,6 @@
 #include "Modules/Physics/PhysicsManager.h"
 #include <algorithm>
+#include "Modules/Physics/Collider.h"
 #include "Modules/Physics/PhysicsKitCallbacks.h"
 #include "Modules/Physics/PhysicsScene.h"
 #include "Modules/Physics/SimulationStep.h"
@@ -279,9 +280,11 @@ bool PhysicsManager::GetIgnoreCollision(int32_t layer1, int32_t layer2) const
     return (m_LayerCollisionMatrix[layer1] & (1u << layer2)) == 0;
 }
 
-bool PhysicsManager::AreCollidersIgnored(const PhysicsKit::FilterData&, const PhysicsKit::FilterData&)
+bool PhysicsManager::AreCollidersIgnored(const PhysicsKit::FilterData& a, const PhysicsKit::FilterData& b)
 {
-    return false;
+    const Collider* first = Collider::FromFilterAddress(a);
+    const Collider* second = Collider::FromFilterAddress(b);
+    return first && second && first->IsIgnoring(second);
 }
 
 template <class TransferFunction>
