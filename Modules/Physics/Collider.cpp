@@ -1,6 +1,11 @@
 #include "Modules/Physics/Collider.h"
 #include <algorithm>
 #include <cmath>
+#include "Modules/Physics/ColliderFilterWords.h"
+#include "Modules/Physics/KitValues.h"
+#include "Modules/Physics/PhysicsKitCallbacks.h"
+#include "Modules/Physics/PhysicsManager.h"
+#include "Modules/Physics/PhysicsScene.h"
 #include "Modules/Physics/PhysicsTransform.h"
 #include "Modules/Physics/PrimitiveColliderSizes.h"
 #include "Modules/Physics/Rigidbody.h"
@@ -11,6 +16,7 @@
 #include "Runtime/Graphics/RendererLocalAABB.h"
 #include "Runtime/Serialize/PPtrTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
+#include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 namespace
@@ -64,6 +70,38 @@ bool FitBoundsOf(const Component& component, AABB& bounds)
     return gameObject && GetRendererLocalAABB(*gameObject, bounds);
 }
 
+const char kColliderSourceFile[] = "Modules/Physics/Collider";
+
+void LogColliderError(const char* message, const Collider& collider)
+{
+    LogEntry entry = MakeLogEntry(message, kLogModeErrorWithFileLine, kColliderSourceFile, __LINE__);
+    entry.instanceID = collider.GetInstanceID();
+    SubmitLogEntry(entry);
+}
+
+PhysicsKit::Pose TransformKitPose(Transform& transform)
+{
+    Vector3f position;
+    Quaternionf rotation;
+    transform.GetPositionAndRotation(position, rotation);
+    return KitPose(position, rotation);
+}
+
+bool SamePose(const Vector3f& p, const Quaternionf& q, const Vector3f& p2, const Quaternionf& q2)
+{
+    return p == p2 && q.x == q2.x && q.y == q2.y && q.z == q2.z && q.w == q2.w;
+}
+
+// Turns the kit capsule's x axis onto the collider's axis.
+PhysicsKit::Quat CapsuleAxisRotation(int32_t direction)
+{
+    if (direction == 1)
+        return {0.0f, 0.0f, -0.70710677f, 0.70710677f};
+    if (direction == 2)
+        return {0.0f, 0.70710677f, 0.0f, 0.70710677f};
+    return {};
+}
+
 template <class T>
 void RegisterColliderClass(Type* storage, const Type* base, const char* name, int32_t id, const char* moduleName)
 {
@@ -97,8 +135,159 @@ Rigidbody* Collider::GetAttachedRigidbody() const
     return gameObject ? static_cast<Rigidbody*>(gameObject->QueryComponentByType(Rigidbody::GetClassType())) : nullptr;
 }
 
+Rigidbody* Collider::FindOwningBody() const
+{
+    if (Rigidbody* own = GetAttachedRigidbody())
+        return own;
+    Transform* transform = PhysicsTransformOf(*this);
+    for (Transform* above = transform ? transform->GetParent() : nullptr; above; above = above->GetParent())
+    {
+        GameObject* gameObject = above->GetGameObjectPtr();
+        if (!gameObject || !gameObject->IsActive())
+            continue;
+        auto* body = static_cast<Rigidbody*>(gameObject->QueryComponentByType(Rigidbody::GetClassType()));
+        if (body && body->GetKitActor())
+            return body;
+    }
+    return nullptr;
+}
+
+bool Collider::MakeKitGeometry(const Vector3f&, PhysicsKit::Geometry&, PhysicsKit::Pose&) const
+{
+    return false;
+}
+
+void Collider::CreateShape()
+{
+    PhysicsKit::Physics* physics = GetPhysicsKitPhysics();
+    PhysicsScene* scene = PhysicsManager::GetPhysicsScene(PhysicsManager::GetDefaultPhysicsSceneHandle());
+    PhysicsKit::World* world = scene ? scene->GetKitScene() : nullptr;
+    PhysicsKit::Material* material = GetDefaultKitMaterial();
+    Transform* transform = PhysicsTransformOf(*this);
+    if (m_Shape || !physics || !world || !material || !transform)
+        return;
+    const Vector3f scale = transform->GetWorldScaleLossy();
+    PhysicsKit::Geometry geometry;
+    PhysicsKit::Pose localPose;
+    if (!MakeKitGeometry(scale, geometry, localPose))
+        return;
+    const PhysicsKit::Pose pose = TransformKitPose(*transform);
+    Rigidbody* body = FindOwningBody();
+    PhysicsKit::Actor* actor = body ? body->GetKitActor() : nullptr;
+    if (actor)
+    {
+        Transform* bodyTransform = PhysicsTransformOf(*body);
+        localPose = PhysicsKit::Multiply(PhysicsKit::Multiply(PhysicsKit::Inverse(TransformKitPose(*bodyTransform)), pose), localPose);
+        if (!PhysicsKit::IsFinite(localPose))
+        {
+            LogColliderError("Infinity or NaN floating point numbers appear when calculating the transform matrix for a Collider.", *this);
+            return;
+        }
+    }
+    else
+    {
+        body = nullptr;
+        m_StaticActor = physics->CreateStaticActor(pose);
+        if (!m_StaticActor)
+        {
+            LogColliderError("Could not create actor. Maybe you are using too many colliders or rigidbodies in your scene?", *this);
+            return;
+        }
+        actor = m_StaticActor;
+    }
+    m_Shape = actor->CreateShape(geometry, *material, PhysicsKit::kShapeSimulation | PhysicsKit::kShapeSceneQuery | PhysicsKit::kShapeVisualization);
+    if (!m_Shape)
+    {
+        LogColliderError("Could not create shape for collider. Maybe you are attaching too many shapes to rigidbody?", *this);
+        if (m_StaticActor)
+            m_StaticActor->Release();
+        m_StaticActor = nullptr;
+        return;
+    }
+    m_Shape->SetLocalPose(localPose);
+    m_Shape->SetUserData(this);
+    const GameObject& gameObject = GetGameObject();
+    const ColliderFilterWords words = MakeColliderFilterWords(this, static_cast<int32_t>(gameObject.GetLayer()),
+                                                              ComputeContactNotificationBits(gameObject.GetSupportedMessages()), body != nullptr,
+                                                              false);
+    m_Shape->SetSimulationFilterData(words.simulation);
+    m_Shape->SetQueryFilterData(words.query);
+    if (const PhysicsManager* manager = GetPhysicsManagerPtr())
+        m_Shape->SetContactOffset(manager->GetDefaultContactOffset());
+    m_ShapeBody = body;
+    m_ShapeScale = scale;
+    transform->GetPositionAndRotation(m_SyncedPosition, m_SyncedRotation);
+    if (m_StaticActor)
+        world->AddActor(*m_StaticActor);
+    if (body)
+        body->UpdateMassDistribution();
+}
+
+void Collider::ReleaseShape()
+{
+    if (!m_Shape)
+        return;
+    Rigidbody* body = m_ShapeBody;
+    if (m_StaticActor)
+        m_StaticActor->Release();
+    else
+        m_Shape->Release();
+    m_Shape = nullptr;
+    m_StaticActor = nullptr;
+    m_ShapeBody = nullptr;
+    if (body)
+        body->UpdateMassDistribution();
+}
+
+void Collider::RebuildShape()
+{
+    ReleaseShape();
+    if (IsAddedToManager())
+        CreateShape();
+}
+
+void Collider::ReleaseAllShapes()
+{
+    for (Collider* collider : gLiveColliders)
+        collider->ReleaseShape();
+}
+
+void Collider::SyncFromTransform()
+{
+    Transform* transform = PhysicsTransformOf(*this);
+    if (!m_Shape || !transform)
+        return;
+    if (transform->GetWorldScaleLossy() != m_ShapeScale)
+    {
+        RebuildShape();
+        return;
+    }
+    if (!m_StaticActor)
+        return;
+    Vector3f position;
+    Quaternionf rotation;
+    transform->GetPositionAndRotation(position, rotation);
+    if (SamePose(position, rotation, m_SyncedPosition, m_SyncedRotation))
+        return;
+    m_SyncedPosition = position;
+    m_SyncedRotation = rotation;
+    m_StaticActor->SetGlobalPose(KitPose(position, rotation));
+}
+
+bool Collider::GetShapeWorldBounds(AABB& bounds) const
+{
+    if (!m_Shape)
+        return false;
+    Transform* transform = PhysicsTransformOf(m_ShapeBody ? static_cast<const Component&>(*m_ShapeBody) : *this);
+    if (!transform || PhysicsTransformOf(*this)->GetWorldScaleLossy() != m_ShapeScale)
+        return false;
+    bounds = EngineBounds(m_Shape->GetWorldBounds(TransformKitPose(*transform)));
+    return true;
+}
+
 void Collider::CleanupBeforeDelete()
 {
+    ReleaseShape();
     for (Collider* other : m_IgnoreSet)
         other->IgnoreCollision(this, false);
     m_IgnoreSet.clear();
@@ -157,10 +346,12 @@ Collider::~Collider()
 void Collider::AddToManager()
 {
     gLiveColliders.push_back(this);
+    CreateShape();
 }
 
 void Collider::RemoveFromManager()
 {
+    ReleaseShape();
     // Kept in order so that queries answer in the order colliders came alive.
     auto it = std::find(gLiveColliders.begin(), gLiveColliders.end(), this);
     if (it != gLiveColliders.end())
@@ -207,8 +398,20 @@ void BoxCollider::AfterReset()
     SetCenter(Vector3f::zero);
 }
 
+bool BoxCollider::MakeKitGeometry(const Vector3f& lossyScale, PhysicsKit::Geometry& geometry, PhysicsKit::Pose& pose) const
+{
+    bool negative = false;
+    geometry.type = PhysicsKit::GeometryType::kBox;
+    geometry.halfExtents = KitVector(ComputeBoxHalfExtents(m_Size, lossyScale, negative));
+    pose = {{}, KitVector(Scaled(m_Center, lossyScale))};
+    return true;
+}
+
 AABB BoxCollider::GetWorldBounds() const
 {
+    AABB shapeBounds;
+    if (GetShapeWorldBounds(shapeBounds))
+        return shapeBounds;
     bool negative = false;
     return PlacedShapeBounds(*this, m_Center, ComputeBoxHalfExtents(m_Size, LossyScaleOf(*this), negative));
 }
@@ -277,8 +480,19 @@ void SphereCollider::AfterReset()
     SetCenter(Vector3f::zero);
 }
 
+bool SphereCollider::MakeKitGeometry(const Vector3f& lossyScale, PhysicsKit::Geometry& geometry, PhysicsKit::Pose& pose) const
+{
+    geometry.type = PhysicsKit::GeometryType::kSphere;
+    geometry.radius = ComputeSphereRadius(m_Radius, lossyScale);
+    pose = {{}, KitVector(Scaled(m_Center, lossyScale))};
+    return true;
+}
+
 AABB SphereCollider::GetWorldBounds() const
 {
+    AABB shapeBounds;
+    if (GetShapeWorldBounds(shapeBounds))
+        return shapeBounds;
     // A sphere stays a sphere: the largest scale axis sizes it.
     return PlacedShapeBounds(*this, m_Center, Vector3f::one * ComputeSphereRadius(m_Radius, LossyScaleOf(*this)));
 }
@@ -341,8 +555,21 @@ void CapsuleCollider::AfterReset()
     SetDirection(1);
 }
 
+bool CapsuleCollider::MakeKitGeometry(const Vector3f& lossyScale, PhysicsKit::Geometry& geometry, PhysicsKit::Pose& pose) const
+{
+    const CapsuleShapeSize size = ComputeCapsuleSize(m_Radius, m_Height, m_Direction, lossyScale);
+    geometry.type = PhysicsKit::GeometryType::kCapsule;
+    geometry.radius = size.radius;
+    geometry.halfHeight = size.halfHeight;
+    pose = {CapsuleAxisRotation(m_Direction), KitVector(Scaled(m_Center, lossyScale))};
+    return true;
+}
+
 AABB CapsuleCollider::GetWorldBounds() const
 {
+    AABB shapeBounds;
+    if (GetShapeWorldBounds(shapeBounds))
+        return shapeBounds;
     const CapsuleShapeSize size = ComputeCapsuleSize(m_Radius, m_Height, m_Direction, LossyScaleOf(*this));
     Vector3f extent = Vector3f::one * size.radius;
     const int32_t axis = m_Direction >= 0 && m_Direction <= 2 ? m_Direction : 0;

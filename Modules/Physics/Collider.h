@@ -1,18 +1,24 @@
 #pragma once
-// The collision shapes. Until the physics simulation is in the build a
-// collider is its shape's world bounds (axis-aligned, from the transform's
-// position and lossy scale, sized by the primitive size rules): the scene's
-// queries test those, and the live colliders (enabled, on an active game
-// object) are listed for them.
+// The collision shapes. A live collider (enabled, on an active game object)
+// has one kit shape: on its own game object's body, else on the nearest body
+// above it, else on a static actor of its own at its transform. The scene's
+// queries test the shape's world bounds; a collider without a shape answers
+// the bounds its size rules give at the transform.
 #include <cstdint>
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Platform/Physics/PhysicsKitTypes.h"
 #include "Runtime/Math/AABB.h"
+#include "Runtime/Math/Quaternion.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 class Mesh;
 class Rigidbody;
+namespace PhysicsKit
+{
+class Shape;
+class StaticActor;
+}
 
 class Collider : public Behaviour
 {
@@ -31,6 +37,21 @@ public:
     virtual AABB GetWorldBounds() const = 0;
     // The body on this collider's game object, if any.
     Rigidbody* GetAttachedRigidbody() const;
+    // The body whose actor the shape belongs on: the game object's own, else
+    // the nearest one with an actor on an active game object above.
+    Rigidbody* FindOwningBody() const;
+
+    PhysicsKit::Shape* GetKitShape() const { return m_Shape; }
+    // The body the shape hangs on; null for a static actor of its own.
+    Rigidbody* GetShapeBody() const { return m_ShapeBody; }
+    // Frees the shape (and the static actor it had).
+    void ReleaseShape();
+    // Frees the shape and, while live, builds it again where it belongs now.
+    void RebuildShape();
+    // Before a step: a static actor follows its transform; a changed scale rebuilds the shape.
+    void SyncFromTransform();
+    // Releases every collider's shape (the kit is going away).
+    static void ReleaseAllShapes();
 
     // Whether this collider's pairs with `other` are dropped. Only this
     // collider's set changes; the caller keeps the relation symmetric.
@@ -49,10 +70,31 @@ public:
 protected:
     void AddToManager() override;
     void RemoveFromManager() override;
+    // The kit geometry under the lossy scale and the shape's pose in the
+    // transform's frame; false for a collider that has no kit shape.
+    virtual bool MakeKitGeometry(const Vector3f& lossyScale, PhysicsKit::Geometry& geometry, PhysicsKit::Pose& pose) const;
+    // The shape's world bounds at the transform's current pose; false without
+    // a shape or when the scale changed since it was built.
+    bool GetShapeWorldBounds(AABB& bounds) const;
+    // After a size or centre change: a collider with a shape builds it anew.
+    void RefitShape()
+    {
+        if (m_Shape)
+            RebuildShape();
+    }
 
 private:
+    void CreateShape();
+
     // Kept sorted by address, without duplicates.
     dynamic_array<Collider*> m_IgnoreSet;
+    PhysicsKit::Shape* m_Shape = nullptr;
+    PhysicsKit::StaticActor* m_StaticActor = nullptr;
+    Rigidbody* m_ShapeBody = nullptr;
+    Vector3f m_ShapeScale = Vector3f::one;
+    // The transform's pose the static actor was last placed at.
+    Vector3f m_SyncedPosition = Vector3f::zero;
+    Quaternionf m_SyncedRotation{0.0f, 0.0f, 0.0f, 1.0f};
 };
 
 class BoxCollider : public Collider
@@ -70,12 +112,23 @@ public:
     // Fits the box to the renderer's local bounds, else the unit box.
     void AfterReset() override;
     const Vector3f& GetCenter() const { return m_Center; }
-    void SetCenter(const Vector3f& center) { m_Center = center; }
+    void SetCenter(const Vector3f& center)
+    {
+        m_Center = center;
+        RefitShape();
+    }
     const Vector3f& GetSize() const { return m_Size; }
-    void SetSize(const Vector3f& size) { m_Size = size; }
+    void SetSize(const Vector3f& size)
+    {
+        m_Size = size;
+        RefitShape();
+    }
     AABB GetWorldBounds() const override;
 
     DECLARE_OBJECT_TRANSFER();
+
+protected:
+    bool MakeKitGeometry(const Vector3f& lossyScale, PhysicsKit::Geometry& geometry, PhysicsKit::Pose& pose) const override;
 
 private:
     Vector3f m_Center;
@@ -95,12 +148,23 @@ public:
     // Fits the sphere around the renderer's local bounds, else radius 0.5.
     void AfterReset() override;
     const Vector3f& GetCenter() const { return m_Center; }
-    void SetCenter(const Vector3f& center) { m_Center = center; }
+    void SetCenter(const Vector3f& center)
+    {
+        m_Center = center;
+        RefitShape();
+    }
     float GetRadius() const { return m_Radius; }
-    void SetRadius(float radius) { m_Radius = radius; }
+    void SetRadius(float radius)
+    {
+        m_Radius = radius;
+        RefitShape();
+    }
     AABB GetWorldBounds() const override;
 
     DECLARE_OBJECT_TRANSFER();
+
+protected:
+    bool MakeKitGeometry(const Vector3f& lossyScale, PhysicsKit::Geometry& geometry, PhysicsKit::Pose& pose) const override;
 
 private:
     Vector3f m_Center;
@@ -121,16 +185,35 @@ public:
     // Fits the capsule upright around the renderer's local bounds, else radius 0.5 and height 1.
     void AfterReset() override;
     const Vector3f& GetCenter() const { return m_Center; }
-    void SetCenter(const Vector3f& center) { m_Center = center; }
+    void SetCenter(const Vector3f& center)
+    {
+        m_Center = center;
+        RefitShape();
+    }
     float GetRadius() const { return m_Radius; }
-    void SetRadius(float radius) { m_Radius = radius; }
+    void SetRadius(float radius)
+    {
+        m_Radius = radius;
+        RefitShape();
+    }
     float GetHeight() const { return m_Height; }
-    void SetHeight(float height) { m_Height = height; }
+    void SetHeight(float height)
+    {
+        m_Height = height;
+        RefitShape();
+    }
     int32_t GetDirection() const { return m_Direction; }
-    void SetDirection(int32_t direction) { m_Direction = direction; }
+    void SetDirection(int32_t direction)
+    {
+        m_Direction = direction;
+        RefitShape();
+    }
     AABB GetWorldBounds() const override;
 
     DECLARE_OBJECT_TRANSFER();
+
+protected:
+    bool MakeKitGeometry(const Vector3f& lossyScale, PhysicsKit::Geometry& geometry, PhysicsKit::Pose& pose) const override;
 
 private:
     float m_Radius;

@@ -1,4 +1,5 @@
 #include "Modules/Physics/PhysicsManager.h"
+#include "Modules/Physics/Rigidbody.h"
 #include <algorithm>
 #include "Modules/Physics/Collider.h"
 #include "Modules/Physics/PhysicsKitCallbacks.h"
@@ -510,6 +511,9 @@ void CleanupPhysicsClass()
 {
     gPhysicsModule.initialised = false;
     ClearDeferredPhysicsMessages();
+    // Shapes and actors go before the worlds and the kit that own them.
+    Collider::ReleaseAllShapes();
+    Rigidbody::ReleaseAllActors();
     PhysicsKitGlobals& globals = GetPhysicsKitGlobals();
     PhysicsChangeSystems& systems = gPhysicsModule.changeSystems;
     TransformChangeDispatch& changes = GetTransformChangeDispatch();

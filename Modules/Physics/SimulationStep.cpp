@@ -3,6 +3,9 @@
 #include "Modules/Physics/PhysicsKitCallbacks.h"
 #include "Modules/Physics/PhysicsManager.h"
 #include "Modules/Physics/PhysicsScene.h"
+#include "Modules/Physics/PhysicsTransform.h"
+#include "Modules/Physics/Rigidbody.h"
+#include <algorithm>
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Input/TimeManager.h"
@@ -58,6 +61,32 @@ bool WasLogged(const DeferredMessage& message)
             return true;
     }
     return false;
+}
+
+// After a step: parents before children, so that a child's pose is written
+// after its parent moved it; a sleeping body is written only when a parent's
+// write displaced its transform.
+void WriteBackBodyPoses()
+{
+    struct Entry
+    {
+        Rigidbody* body;
+        int32_t depth;
+    };
+    dynamic_array<Entry> entries(kMemTempAlloc);
+    for (int32_t i = 0; i < Rigidbody::GetLiveCount(); ++i)
+    {
+        Rigidbody* body = Rigidbody::GetLive(i);
+        Transform* transform = PhysicsTransformOf(*body);
+        entries.push_back({body, transform ? transform->GetDepth() : 0});
+    }
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.depth < b.depth; });
+    for (const Entry& entry : entries)
+    {
+        if (entry.body->IsSleeping() && !entry.body->IsTransformDisplaced())
+            continue;
+        entry.body->WriteBackPose();
+    }
 }
 
 void FlushDeferredMessages()
@@ -126,7 +155,14 @@ int32_t GetDeferredPhysicsMessageCount()
     return static_cast<int32_t>(gDeferredMessages.size());
 }
 
-void SyncPhysicsTransforms() {}
+void SyncPhysicsTransforms()
+{
+    // Bodies before colliders: a collider on a body follows it.
+    for (int32_t i = 0; i < Rigidbody::GetLiveCount(); ++i)
+        Rigidbody::GetLive(i)->SyncFromTransform();
+    for (int32_t i = 0; i < Collider::GetLiveCount(); ++i)
+        Collider::GetLive(i)->SyncFromTransform();
+}
 
 void SimulatePhysicsScene(int32_t handle, float step)
 {
@@ -165,6 +201,7 @@ void SimulatePhysicsScene(int32_t handle, float step)
     // The main thread runs pending jobs, the kit's among them, while it waits.
     completion.Wait();
     world->FetchResults(true);
+    WriteBackBodyPoses();
     scene->SetSimulating(false);
 }
 

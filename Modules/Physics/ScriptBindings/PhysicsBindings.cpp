@@ -93,14 +93,12 @@ void RigidbodyBindings::set_rotation_Injected(ScriptingObjectPtr self, const Qua
 
 void RigidbodyBindings::MovePosition_Injected(ScriptingObjectPtr self, const Vector3f& position)
 {
-    if (AcceptFiniteBodyVector(position, "Rigidbody.MovePosition's position", Body(self)))
-        BodyTransform(self).SetPosition(position);
+    Body(self).MovePosition(position);
 }
 
 void RigidbodyBindings::MoveRotation_Injected(ScriptingObjectPtr self, const Quaternionf& rotation)
 {
-    if (AcceptBodyRotation(rotation, Body(self)))
-        BodyTransform(self).SetRotation(rotation);
+    Body(self).MoveRotation(rotation);
 }
 
 void PhysicsBindings::IgnoreLayerCollision(int32_t layer1, int32_t layer2, bool ignore)
