@@ -62,6 +62,7 @@ Rigidbody::Rigidbody(MemLabelId label, ObjectCreationMode mode)
     : Component(label, mode), m_Mass(1.0f), m_Drag(0.0f), m_AngularDrag(0.05f), m_UseGravity(true), m_IsKinematic(false), m_Interpolate(0),
       m_Constraints(0), m_CollisionDetection(0), m_Actor(nullptr), m_Velocity(Vector3f::zero), m_AngularVelocity(Vector3f::zero),
       m_SyncedPosition(Vector3f::zero), m_SyncedRotation(0.0f, 0.0f, 0.0f, 1.0f), m_PendingKinematicMove(false),
+      m_AppliedCollisionDetection(0), m_SolverPositionIterations(0), m_SolverVelocityIterations(0),
       m_AccumulatedForce(Vector3f::zero), m_ForceCount(0), m_ExplosionCount(0)
 {
 }
@@ -158,8 +159,10 @@ void Rigidbody::CreateActor()
 
 void Rigidbody::ReleaseActor()
 {
+    // What a later actor starts from.
     m_Velocity = EngineVector(m_Actor->GetLinearVelocity());
     m_AngularVelocity = EngineVector(m_Actor->GetAngularVelocity());
+    m_Actor->GetSolverIterationCounts(m_SolverPositionIterations, m_SolverVelocityIterations);
     dynamic_array<Collider*> orphans(kMemTempAlloc);
     for (int32_t i = 0; i < Collider::GetLiveCount(); ++i)
     {
@@ -206,13 +209,20 @@ void Rigidbody::ApplySettings()
     m_Actor->SetBodyFlag(PhysicsKit::kBodyDisableGravity, !m_UseGravity);
     m_Actor->SetLinearDamping(m_Drag);
     m_Actor->SetAngularDamping(m_AngularDrag);
+    m_Actor->SetBodyFlag(PhysicsKit::kBodyEnableCcd, m_CollisionDetection == 1 || m_CollisionDetection == 2);
+    m_AppliedCollisionDetection = m_CollisionDetection;
     if (const PhysicsManager* manager = GetPhysicsManagerPtr())
     {
         m_Actor->SetSleepThreshold(manager->m_SleepThreshold);
         m_Actor->SetMaxAngularVelocity(manager->m_DefaultMaxAngularSpeed);
-        m_Actor->SetSolverIterationCounts(static_cast<uint32_t>(std::max(manager->m_DefaultSolverIterations, 1)),
-                                          static_cast<uint32_t>(std::max(manager->m_DefaultSolverVelocityIterations, 1)));
+        if (m_SolverPositionIterations == 0)
+        {
+            m_SolverPositionIterations = static_cast<uint32_t>(std::clamp(manager->m_DefaultSolverIterations, 1, 255));
+            m_SolverVelocityIterations = static_cast<uint32_t>(std::clamp(manager->m_DefaultSolverVelocityIterations, 1, 255));
+        }
     }
+    if (m_SolverPositionIterations != 0)
+        m_Actor->SetSolverIterationCounts(m_SolverPositionIterations, m_SolverVelocityIterations);
     UpdateMassDistribution();
 }
 
@@ -274,6 +284,45 @@ void Rigidbody::SetAngularDrag(float drag)
     m_AngularDrag = drag;
     if (m_Actor)
         m_Actor->SetAngularDamping(drag);
+}
+
+void Rigidbody::SetConstraints(int32_t constraints)
+{
+    if (constraints == m_Constraints)
+        return;
+    if ((m_Constraints & ~constraints) != 0 && m_Actor && m_Actor->IsSleeping())
+        m_Actor->WakeUp();
+    m_Constraints = constraints;
+    UpdateMassDistribution();
+}
+
+void Rigidbody::SetCollisionDetectionMode(int32_t mode)
+{
+    if ((mode == 1 || mode == 2) && m_IsKinematic)
+    {
+        LogEntry entry = MakeLogEntry("Kinematic body only supports Speculative Continuous collision detection", kLogModeWarningWithFileLine,
+                                      kRigidbodySourceFile, __LINE__);
+        entry.instanceID = GetInstanceID();
+        SubmitLogEntry(entry);
+        mode = 3;
+    }
+    if (mode == m_AppliedCollisionDetection)
+        return;
+    m_CollisionDetection = m_AppliedCollisionDetection = mode;
+    // Bullet has no speculative contacts: mode 3 runs discrete.
+    if (m_Actor)
+        m_Actor->SetBodyFlag(PhysicsKit::kBodyEnableCcd, mode == 1 || mode == 2);
+}
+
+void Rigidbody::GetSolverIterations(uint32_t& position, uint32_t& velocity) const
+{
+    if (m_Actor)
+    {
+        m_Actor->GetSolverIterationCounts(position, velocity);
+        return;
+    }
+    position = m_SolverPositionIterations;
+    velocity = m_SolverVelocityIterations;
 }
 
 bool Rigidbody::IsSleeping() const

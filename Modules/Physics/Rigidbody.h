@@ -52,7 +52,13 @@ public:
     float GetAngularDrag() const { return m_AngularDrag; }
     void SetAngularDrag(float drag);
     int32_t GetConstraints() const { return m_Constraints; }
+    // Clearing a bit wakes the body; setting bits does not.
+    void SetConstraints(int32_t constraints);
+    int32_t GetCollisionDetectionMode() const { return m_CollisionDetection; }
+    // A kinematic body takes the continuous modes 1 and 2 as 3, with a warning.
+    void SetCollisionDetectionMode(int32_t mode);
     bool IsSleeping() const;
+    void GetSolverIterations(uint32_t& position, uint32_t& velocity) const;
 
     // Nothing for a zero force, a kinematic body or a body without an actor.
     void AddForce(const Vector3f& force, int32_t mode);
@@ -111,6 +117,10 @@ private:
     Vector3f m_SyncedPosition;
     Quaternionf m_SyncedRotation;
     bool m_PendingKinematicMove;
+    int32_t m_AppliedCollisionDetection;
+    // The solver counts the actor had; 0 until the first actor takes the manager's.
+    uint32_t m_SolverPositionIterations;
+    uint32_t m_SolverVelocityIterations;
 
     Vector3f m_AccumulatedForce;
     int32_t m_ForceCount;
