@@ -62,6 +62,7 @@ Rigidbody::Rigidbody(MemLabelId label, ObjectCreationMode mode)
     : Component(label, mode), m_Mass(1.0f), m_Drag(0.0f), m_AngularDrag(0.05f), m_UseGravity(true), m_IsKinematic(false), m_Interpolate(0),
       m_Constraints(0), m_CollisionDetection(0), m_Actor(nullptr), m_Velocity(Vector3f::zero), m_AngularVelocity(Vector3f::zero),
       m_SyncedPosition(Vector3f::zero), m_SyncedRotation(0.0f, 0.0f, 0.0f, 1.0f), m_PendingKinematicMove(false),
+      m_PreviousPose{Vector3f::zero, Quaternionf(0.0f, 0.0f, 0.0f, 1.0f)},
       m_AppliedCollisionDetection(0), m_SolverPositionIterations(0), m_SolverVelocityIterations(0),
       m_AccumulatedForce(Vector3f::zero), m_ForceCount(0), m_ExplosionCount(0)
 {
@@ -476,11 +477,19 @@ void Rigidbody::SyncFromTransform()
 
 void Rigidbody::WriteBackPose()
 {
-    Transform* transform = PhysicsTransformOf(*this);
-    if (!m_Actor || !transform)
+    if (!m_Actor)
         return;
     const PhysicsKit::Pose pose = m_Actor->GetGlobalPose();
-    transform->SetPositionAndRotation(EngineVector(pose.p), EngineRotation(pose.q));
+    WriteTransformPose(EngineVector(pose.p), EngineRotation(pose.q));
+}
+
+void Rigidbody::WriteTransformPose(const Vector3f& position, const Quaternionf& rotation)
+{
+    Transform* transform = PhysicsTransformOf(*this);
+    if (!transform)
+        return;
+    transform->SetPositionAndRotation(position, rotation);
+    // What the physics code wrote is not pushed back into the kit.
     RememberTransformPose();
 }
 

@@ -8,6 +8,7 @@
 // Without the kit the body keeps what scripts set; either way it records the
 // forces and explosion pushes it was handed, summed, for inspection.
 #include <cstdint>
+#include "Modules/Physics/BodyInterpolation.h"
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
@@ -22,6 +23,12 @@ class Rigidbody : public Component
 public:
     static constexpr int32_t kSerializedVersion = 2;
     static constexpr int32_t kFreezeAllRotations = 112;
+    enum Interpolation : uint8_t
+    {
+        kInterpolateNone = 0,
+        kInterpolate = 1,
+        kExtrapolate = 2,
+    };
 
     Rigidbody(MemLabelId label, ObjectCreationMode mode);
     ~Rigidbody() override;
@@ -58,6 +65,11 @@ public:
     // A kinematic body takes the continuous modes 1 and 2 as 3, with a warning.
     void SetCollisionDetectionMode(int32_t mode);
     bool IsSleeping() const;
+    uint8_t GetInterpolation() const { return m_Interpolate; }
+    void SetInterpolation(uint8_t mode) { m_Interpolate = mode; }
+    // The kit pose before the last step, for interpolation.
+    const BodyPose& GetPreviousPose() const { return m_PreviousPose; }
+    void SetPreviousPose(const BodyPose& pose) { m_PreviousPose = pose; }
     void GetSolverIterations(uint32_t& position, uint32_t& velocity) const;
 
     // Nothing for a zero force, a kinematic body or a body without an actor.
@@ -83,6 +95,8 @@ public:
     // the step the actor's pose goes to the transform.
     void SyncFromTransform();
     void WriteBackPose();
+    // Puts the transform at the pose without moving the actor.
+    void WriteTransformPose(const Vector3f& position, const Quaternionf& rotation);
     // Whether the transform moved since the body last synchronised with it.
     bool IsTransformDisplaced() const;
 
@@ -117,6 +131,7 @@ private:
     Vector3f m_SyncedPosition;
     Quaternionf m_SyncedRotation;
     bool m_PendingKinematicMove;
+    BodyPose m_PreviousPose;
     int32_t m_AppliedCollisionDetection;
     // The solver counts the actor had; 0 until the first actor takes the manager's.
     uint32_t m_SolverPositionIterations;

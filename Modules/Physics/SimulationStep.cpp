@@ -1,5 +1,6 @@
 #include "Modules/Physics/SimulationStep.h"
 #include "Modules/Physics/Collider.h"
+#include "Modules/Physics/InterpolatedBodies.h"
 #include "Modules/Physics/PhysicsKitCallbacks.h"
 #include "Modules/Physics/PhysicsManager.h"
 #include "Modules/Physics/PhysicsScene.h"
@@ -7,6 +8,9 @@
 #include "Modules/Physics/Rigidbody.h"
 #include <algorithm>
 #include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/MessageIdentifiers.h"
+#include "Runtime/BaseClasses/MessageParameterTypes.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/PlayerLoop.h"
@@ -81,11 +85,19 @@ void WriteBackBodyPoses()
         entries.push_back({body, transform ? transform->GetDepth() : 0});
     }
     std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.depth < b.depth; });
+    const int32_t velocityMessage = kOnDidVelocityChange.GetMessageID();
+    const uint32_t velocityBit = velocityMessage >= 0 && velocityMessage < 32 ? 1u << velocityMessage : 0u;
     for (const Entry& entry : entries)
     {
         if (entry.body->IsSleeping() && !entry.body->IsTransformDisplaced())
             continue;
         entry.body->WriteBackPose();
+        GameObject& gameObject = entry.body->GetGameObject();
+        if ((gameObject.GetSupportedMessages() & velocityBit) == 0)
+            continue;
+        Vector3f velocity = entry.body->GetVelocity();
+        MessageData data = MessageData::FromPointer(GetMessageParameterType(kMessageParameterVector3f), &velocity);
+        gameObject.SendMessageAny(kOnDidVelocityChange, data);
     }
 }
 
@@ -192,6 +204,7 @@ void SimulatePhysicsScene(int32_t handle, float step)
     if (statistics.staticActors == 0 && statistics.dynamicActors == 0)
         return;
 
+    CaptureInterpolationPoses();
     scene->SetSimulating(true);
     const TimeManager* time = GetTimeManagerPtr();
     scene->RecordStep(time ? time->GetFixedTime() : 0.0, step);
@@ -218,6 +231,21 @@ void PhysicsFixedUpdateSystem()
         SimulatePhysicsScene(PhysicsManager::GetDefaultPhysicsSceneHandle(), time->GetFixedDeltaTime());
 }
 
-void PhysicsUpdateSystem() {}
+void PhysicsUpdateSystem()
+{
+    const TimeManager* time = GetTimeManagerPtr();
+    const PhysicsScene* scene = PhysicsManager::GetPhysicsScene(PhysicsManager::GetDefaultPhysicsSceneHandle());
+    if (!IsWorldPlayingThisFrame() || !time || !scene || !HasInterpolatedBodies())
+        return;
+    SyncPhysicsTransforms();
+    InterpolateBodyTransforms(time->GetFrameTime(), scene->GetStepTime(), scene->GetStepLength());
+}
 
-void PhysicsResetInterpolatedTransformPositionSystem() {}
+void PhysicsResetInterpolatedTransformPositionSystem()
+{
+    const TimeManager* time = GetTimeManagerPtr();
+    if (!IsWorldPlayingThisFrame() || !time || !time->IsFixedStepPending() || !HasInterpolatedBodies())
+        return;
+    SyncPhysicsTransforms();
+    ResetInterpolatedTransforms();
+}
