@@ -9,6 +9,8 @@
 #include "Modules/Physics/PhysicsTransform.h"
 #include "Modules/Physics/PrimitiveColliderSizes.h"
 #include "Modules/Physics/Rigidbody.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
@@ -102,6 +104,16 @@ PhysicsKit::Quat CapsuleAxisRotation(int32_t direction)
     return {};
 }
 
+void OnColliderLayersChanged(Object* receiver, int32_t, MessageData&)
+{
+    static_cast<Collider*>(receiver)->ApplyLayer();
+}
+
+void InitializeColliderClass()
+{
+    GetMessageHandler().RegisterMessageCallback(&gColliderType, kOnLayersChanged, &OnColliderLayersChanged, nullptr);
+}
+
 template <class T>
 void RegisterColliderClass(Type* storage, const Type* base, const char* name, int32_t id, const char* moduleName)
 {
@@ -126,6 +138,7 @@ void Collider::RegisterClass(const char* moduleName)
 {
     TypeRegistrationDesc desc = MakeTypeRegistration(&gColliderType, Behaviour::GetClassType(), "Collider", "", 56, sizeof(Collider), true);
     desc.init.moduleName = moduleName;
+    desc.initializeClass = &InitializeColliderClass;
     RegisterRuntimeType(desc);
 }
 
@@ -195,7 +208,8 @@ void Collider::CreateShape()
         }
         actor = m_StaticActor;
     }
-    m_Shape = actor->CreateShape(geometry, *material, PhysicsKit::kShapeSimulation | PhysicsKit::kShapeSceneQuery | PhysicsKit::kShapeVisualization);
+    const uint32_t flags = PhysicsKit::kShapeSimulation | PhysicsKit::kShapeSceneQuery | PhysicsKit::kShapeVisualization;
+    m_Shape = actor->CreateShape(geometry, *material, m_IsTrigger ? MakeTriggerShapeFlags(flags) : flags);
     if (!m_Shape)
     {
         LogColliderError("Could not create shape for collider. Maybe you are attaching too many shapes to rigidbody?", *this);
@@ -221,6 +235,37 @@ void Collider::CreateShape()
         world->AddActor(*m_StaticActor);
     if (body)
         body->UpdateMassDistribution();
+}
+
+void Collider::ApplyLayer()
+{
+    if (!m_Shape)
+        return;
+    const int32_t layer = static_cast<int32_t>(GetGameObject().GetLayer());
+    PhysicsKit::FilterData simulation = m_Shape->GetSimulationFilterData();
+    PhysicsKit::FilterData query = m_Shape->GetQueryFilterData();
+    simulation.word0 = ReplaceFilterLayer(simulation.word0, layer);
+    query.word0 = ReplaceFilterLayer(query.word0, layer);
+    m_Shape->SetSimulationFilterData(simulation);
+    m_Shape->SetQueryFilterData(query);
+}
+
+void Collider::SetIsTrigger(bool trigger)
+{
+    if (trigger == m_IsTrigger)
+        return;
+    m_IsTrigger = trigger;
+    RefitShape();
+}
+
+template <class TransferFunction>
+void Collider::TransferColliderFields(TransferFunction& transfer)
+{
+    Behaviour::Transfer(transfer);
+    // No physic material asset exists here: the reference is kept, the shape takes the default material.
+    transfer.Transfer(m_Material, "m_Material");
+    transfer.Transfer(m_IsTrigger, "m_IsTrigger");
+    transfer.Align();
 }
 
 void Collider::ReleaseShape()
@@ -419,7 +464,7 @@ AABB BoxCollider::GetWorldBounds() const
 template <class TransferFunction>
 void BoxCollider::Transfer(TransferFunction& transfer)
 {
-    Behaviour::Transfer(transfer);
+    TransferColliderFields(transfer);
     transfer.SetVersion(kSerializedVersion);
     if constexpr (IsTolerantReadTransfer<TransferFunction>::value)
     {
@@ -500,7 +545,7 @@ AABB SphereCollider::GetWorldBounds() const
 template <class TransferFunction>
 void SphereCollider::Transfer(TransferFunction& transfer)
 {
-    Behaviour::Transfer(transfer);
+    TransferColliderFields(transfer);
     transfer.SetVersion(2);
     transfer.Transfer(m_Radius, "m_Radius");
     transfer.Transfer(m_Center, "m_Center");
@@ -580,7 +625,7 @@ AABB CapsuleCollider::GetWorldBounds() const
 template <class TransferFunction>
 void CapsuleCollider::Transfer(TransferFunction& transfer)
 {
-    Behaviour::Transfer(transfer);
+    TransferColliderFields(transfer);
     transfer.SetVersion(1);
     transfer.Transfer(m_Radius, "m_Radius");
     transfer.Transfer(m_Height, "m_Height");
@@ -653,7 +698,7 @@ void MeshCollider::AddToManager()
 template <class TransferFunction>
 void MeshCollider::Transfer(TransferFunction& transfer)
 {
-    Behaviour::Transfer(transfer);
+    TransferColliderFields(transfer);
     transfer.Transfer(m_Mesh, "m_Mesh");
 }
 

@@ -50,6 +50,11 @@ public:
     void RebuildShape();
     // Before a step: a static actor follows its transform; a changed scale rebuilds the shape.
     void SyncFromTransform();
+    // Rewrites the layer bits of the shape's filter words, keeping the rest.
+    void ApplyLayer();
+    // A trigger's shape takes part in queries and reports, not in the simulation.
+    bool IsTrigger() const { return m_IsTrigger; }
+    void SetIsTrigger(bool trigger);
     // Releases every collider's shape (the kit is going away).
     static void ReleaseAllShapes();
 
@@ -83,9 +88,15 @@ protected:
             RebuildShape();
     }
 
+    // The fields every collider stores before its own.
+    template <class TransferFunction>
+    void TransferColliderFields(TransferFunction& transfer);
+
 private:
     void CreateShape();
 
+    PPtr<Object> m_Material;
+    bool m_IsTrigger = false;
     // Kept sorted by address, without duplicates.
     dynamic_array<Collider*> m_IgnoreSet;
     PhysicsKit::Shape* m_Shape = nullptr;
