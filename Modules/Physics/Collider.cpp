@@ -8,6 +8,7 @@
 #include "Modules/Physics/PhysicsScene.h"
 #include "Modules/Physics/PhysicsTransform.h"
 #include "Modules/Physics/PrimitiveColliderSizes.h"
+#include "Modules/Physics/SimulationStep.h"
 #include "Modules/Physics/Rigidbody.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
@@ -286,9 +287,11 @@ void Collider::ReleaseShape()
 
 void Collider::RebuildShape()
 {
+    m_RebuildingShape = m_Shape != nullptr;
     ReleaseShape();
     if (IsAddedToManager())
         CreateShape();
+    m_RebuildingShape = false;
 }
 
 void Collider::ReleaseAllShapes()
@@ -448,6 +451,11 @@ bool BoxCollider::MakeKitGeometry(const Vector3f& lossyScale, PhysicsKit::Geomet
     bool negative = false;
     geometry.type = PhysicsKit::GeometryType::kBox;
     geometry.halfExtents = KitVector(ComputeBoxHalfExtents(m_Size, lossyScale, negative));
+    if (negative && IsRebuildingShape())
+        DeferPhysicsMessage("BoxColliders does not support negative scale or size.\nThe effective box size has been forced positive and is likely "
+                            "to give unexpected collision geometry.\nIf you absolutely need to use negative scaling you can use the convex "
+                            "MeshCollider.",
+                            this, true);
     pose = {{}, KitVector(Scaled(m_Center, lossyScale))};
     return true;
 }

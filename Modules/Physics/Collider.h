@@ -88,6 +88,8 @@ protected:
             RebuildShape();
     }
 
+    // True while a collider that had a shape builds it anew.
+    bool IsRebuildingShape() const { return m_RebuildingShape; }
     // The fields every collider stores before its own.
     template <class TransferFunction>
     void TransferColliderFields(TransferFunction& transfer);
@@ -97,6 +99,7 @@ private:
 
     PPtr<Object> m_Material;
     bool m_IsTrigger = false;
+    bool m_RebuildingShape = false;
     // Kept sorted by address, without duplicates.
     dynamic_array<Collider*> m_IgnoreSet;
     PhysicsKit::Shape* m_Shape = nullptr;

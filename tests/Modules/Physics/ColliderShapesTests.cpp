@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include "Modules/Physics/Collider.h"
 #include "Modules/Physics/Rigidbody.h"
+#include "Modules/Physics/SimulationStep.h"
 #include "Platform/Physics/PhysicsKit.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectDestroy.h"
@@ -95,5 +96,22 @@ TEST_F(ColliderShapesTest, ALayerChangeRewritesTheLayerBitsOnlyAndTriggersLeaveT
     sphere->SetIsTrigger(true);
     ASSERT_NE(sphere->GetKitShape(), nullptr);
     EXPECT_EQ(sphere->GetKitShape()->GetFlags() & 0x07u, 0x06u);
+}
+TEST_F(ColliderShapesTest, ANegativeBoxSizeWarnsOnlyWhenItReshapesAnExistingShape)
+{
+    GameObject* gameObject = NewObject(Vector3f(0, 0, 0));
+    BoxCollider* box = NewRegisteredObject<BoxCollider>();
+    box->SetSize(Vector3f(1, -2, 1));
+    gameObject->AddComponentInternal(box);
+    gameObject->Activate();
+    ASSERT_NE(box->GetKitShape(), nullptr);
+    EXPECT_EQ(GetDeferredPhysicsMessageCount(), 0) << "built from nothing";
+    box->SetSize(Vector3f(1, -2, 1));
+    EXPECT_EQ(GetDeferredPhysicsMessageCount(), 1);
+    const PhysicsKit::Vec3 half = box->GetKitShape()->GetGeometry().halfExtents;
+    EXPECT_FLOAT_EQ(half.x, 0.5f);
+    EXPECT_FLOAT_EQ(half.y, 1.0f);
+    EXPECT_FLOAT_EQ(half.z, 0.5f);
+    ClearDeferredPhysicsMessages();
 }
 } // namespace ColliderShapesTests
