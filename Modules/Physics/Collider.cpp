@@ -30,6 +30,15 @@ Type gSphereColliderType;
 Type gCapsuleColliderType;
 Type gMeshColliderType;
 dynamic_array<Collider*> gLiveColliders(kMemPhysics);
+// The colliders whose ignore sets are not empty.
+dynamic_array<Collider*> gCollidersWithIgnoreSets(kMemPhysics);
+
+void ForgetIgnoreSet(const Collider* collider)
+{
+    auto it = std::find(gCollidersWithIgnoreSets.begin(), gCollidersWithIgnoreSets.end(), collider);
+    if (it != gCollidersWithIgnoreSets.end())
+        gCollidersWithIgnoreSets.erase(it);
+}
 
 Vector3f Scaled(const Vector3f& a, const Vector3f& b)
 {
@@ -336,9 +345,12 @@ bool Collider::GetShapeWorldBounds(AABB& bounds) const
 void Collider::CleanupBeforeDelete()
 {
     ReleaseShape();
-    for (Collider* other : m_IgnoreSet)
-        other->IgnoreCollision(this, false);
+    // The relation may be one-way: every set that holds this collider drops it,
+    // whether or not this collider's own set holds the other.
+    ForgetIgnoreSet(this);
     m_IgnoreSet.clear();
+    for (size_t i = gCollidersWithIgnoreSets.size(); i-- > 0;)
+        gCollidersWithIgnoreSets[i]->IgnoreCollision(this, false);
     Behaviour::CleanupBeforeDelete();
 }
 
@@ -349,9 +361,17 @@ void Collider::IgnoreCollision(Collider* other, bool ignore)
     auto it = std::lower_bound(m_IgnoreSet.begin(), m_IgnoreSet.end(), other);
     const bool present = it != m_IgnoreSet.end() && *it == other;
     if (ignore && !present)
+    {
+        if (m_IgnoreSet.empty())
+            gCollidersWithIgnoreSets.push_back(this);
         m_IgnoreSet.insert(it, other);
+    }
     else if (!ignore && present)
+    {
         m_IgnoreSet.erase(it);
+        if (m_IgnoreSet.empty())
+            ForgetIgnoreSet(this);
+    }
 }
 
 bool Collider::IsIgnoring(const Collider* other) const

@@ -97,5 +97,12 @@ TEST_F(ColliderIgnoreTest, ADestroyedColliderIsLeftInNoIgnoreSet)
     // The address may be reused: nothing may answer for it any more.
     EXPECT_FALSE(a->IsIgnoring(gone));
     EXPECT_FALSE(b->IsIgnoring(gone));
+
+    // Nor a collider only the other side ignored.
+    BoxCollider* oneWay = NewBox();
+    a->IgnoreCollision(oneWay, true);
+    DestroyObjectUnchecked(&oneWay->GetGameObject(), 0);
+    EXPECT_FALSE(a->IsIgnoring(oneWay));
+    EXPECT_TRUE(a->IsIgnoring(b));
 }
 } // namespace ColliderIgnoreTests

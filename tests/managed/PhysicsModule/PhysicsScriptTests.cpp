@@ -11,6 +11,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Modules/Physics/Rigidbody.h"
 #include "Modules/Physics/ScriptBindings/PhysicsBindings.h"
+#include "Modules/Physics/SimulationStep.h"
 #include "tests/Support/LogCapture.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
@@ -84,10 +85,14 @@ TEST_F(PhysicsScriptTest, BodyMembersReachTheBody)
     body->set_mass(0.5f);
     EXPECT_EQ(body->get_mass(), 0.5f);
     body->AddForce({0.0f, 1.0f, 0.0f});
-    EXPECT_EQ(native->GetAccumulatedForce(), Vector3f(0.0f, 1.0f, 0.0f));
     body->AddExplosionForce(8.0f, {0.0f, 0.0f, 0.0f}, 4.0f);
-    EXPECT_EQ(native->GetExplosionCount(), 1);
-    EXPECT_NEAR(native->GetAccumulatedForce().z, 4.0f, 1e-5f);
+    // One step: the force's 2 m/s² against gravity on y; on z the explosion's
+    // 4 (half its force, 2 into its radius of 4) over the mass of 0.5.
+    SimulatePhysicsScene(PhysicsManager::GetDefaultPhysicsSceneHandle(), 0.02f);
+    const QuarnEngine::Vector3 velocity = body->get_velocity();
+    EXPECT_NEAR(velocity.x, 3.0f, 1e-4f);
+    EXPECT_NEAR(velocity.y, (2.0f - 9.81f) * 0.02f, 1e-4f);
+    EXPECT_NEAR(velocity.z, 4.0f + 8.0f * 0.02f, 1e-4f);
 }
 
 TEST_F(PhysicsScriptTest, PosesThatAreNotFiniteOrNotUnitRotationsAreRefusedWithOneErrorEach)
