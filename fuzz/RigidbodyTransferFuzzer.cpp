@@ -20,22 +20,6 @@
 #include "fuzz/Support/FuzzObjectModel.h"
 #include "fuzz/Support/FuzzObjectTransfer.h"
 
-namespace
-{
-// The running tree with its root stored as the given version.
-const TypeTree& RigidbodyTree(int32_t version)
-{
-    static TypeTree* trees[Rigidbody::kSerializedVersion] = {};
-    TypeTree*& tree = trees[version - 1];
-    if (!tree)
-    {
-        tree = BuildRunningTypeTreeOfClass<Rigidbody>();
-        tree->GetData()->m_Nodes[0].m_Version = static_cast<int16_t>(version);
-    }
-    return *tree;
-}
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool sStarted = StartFuzzObjectModel();
@@ -52,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const uint8_t mode = data[0];
     const int32_t version = mode % Rigidbody::kSerializedVersion + 1;
-    ReadFuzzedBytes(mode == 0 ? nullptr : &RigidbodyTree(version), mode != 0, 0, data + 1, size - 1,
+    ReadFuzzedBytes(mode == 0 ? nullptr : &RunningTypeTreeAsVersion<Rigidbody>(version), mode != 0, 0, data + 1, size - 1,
                     [body](auto& transfer) { body->VirtualTransfer(transfer); });
     if (!(body->GetMass() >= kMinimumBodyMass && body->GetMass() <= kMaximumBodyMass))
         std::abort();

@@ -410,37 +410,37 @@ void Rigidbody::AddExplosionForce(float force, const Vector3f& position, float r
 
 void Rigidbody::MovePosition(const Vector3f& position)
 {
-    if (!AcceptFiniteBodyVector(position, "Rigidbody.MovePosition's position", *this))
-        return;
-    Transform* transform = PhysicsTransformOf(*this);
-    if (!m_Actor || !m_IsKinematic)
-    {
-        if (transform)
-            transform->SetPosition(position);
-        return;
-    }
-    PhysicsKit::Pose target;
-    if (!m_Actor->GetKinematicTarget(target))
-        target = m_Actor->GetGlobalPose();
-    target.p = KitVector(position);
-    m_Actor->SetKinematicTarget(target);
+    if (AcceptFiniteBodyVector(position, "Rigidbody.MovePosition's position", *this))
+        MoveTo(&position, nullptr);
 }
 
 void Rigidbody::MoveRotation(const Quaternionf& rotation)
 {
-    if (!AcceptBodyRotation(rotation, *this))
-        return;
-    Transform* transform = PhysicsTransformOf(*this);
+    if (AcceptBodyRotation(rotation, *this))
+        MoveTo(nullptr, &rotation);
+}
+
+void Rigidbody::MoveTo(const Vector3f* position, const Quaternionf* rotation)
+{
     if (!m_Actor || !m_IsKinematic)
     {
-        if (transform)
-            transform->SetRotation(rotation);
+        if (Transform* transform = PhysicsTransformOf(*this))
+        {
+            if (position)
+                transform->SetPosition(*position);
+            if (rotation)
+                transform->SetRotation(*rotation);
+        }
         return;
     }
+    // Moves of one step add up: a position and a rotation both reach the target.
     PhysicsKit::Pose target;
     if (!m_Actor->GetKinematicTarget(target))
         target = m_Actor->GetGlobalPose();
-    target.q = KitRotation(rotation);
+    if (position)
+        target.p = KitVector(*position);
+    if (rotation)
+        target.q = KitRotation(*rotation);
     m_Actor->SetKinematicTarget(target);
 }
 

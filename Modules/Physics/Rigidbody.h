@@ -112,6 +112,8 @@ private:
     void CreateActor();
     void ReleaseActor();
     void ApplySettings();
+    // A kinematic body's target, else the transform; null leaves that part.
+    void MoveTo(const Vector3f* position, const Quaternionf* rotation);
     void RememberTransformPose();
 
     float m_Mass;

@@ -2,6 +2,7 @@
 // to them.
 #include <gtest/gtest.h>
 #include <functional>
+#include <utility>
 #include "Modules/Physics/Collider.h"
 #include "Modules/Physics/PhysicsManager.h"
 #include "Modules/Physics/Rigidbody.h"
@@ -56,6 +57,19 @@ public:
         return body;
     }
 
+    // Two weightless boxes on layer 8 flying at each other; answers them after 0.4 s.
+    std::pair<Rigidbody*, Rigidbody*> NewCrossingBoxes()
+    {
+        Rigidbody* left = NewBox(Vector3f(-1.0f, 0.0f, 0.0f), Vector3f::one, true, 8);
+        Rigidbody* right = NewBox(Vector3f(1.0f, 0.0f, 0.0f), Vector3f::one, true, 8);
+        for (Rigidbody* body : {left, right})
+            body->SetUseGravity(false);
+        left->SetVelocity(Vector3f(5.0f, 0.0f, 0.0f));
+        right->SetVelocity(Vector3f(-5.0f, 0.0f, 0.0f));
+        Step(20);
+        return {left, right};
+    }
+
     static void Step(int32_t count, const std::function<void(int32_t)>& beforeStep = nullptr)
     {
         for (int32_t i = 0; i < count; ++i)
@@ -93,25 +107,13 @@ TEST_F(BulletBodiesTest, BodiesFallRestCollideByLayerAndArePushed)
         {"two bodies on a layer that ignores itself pass through each other",
          [](BulletBodiesTest& t) {
              GetPhysicsManager().IgnoreCollision(8, 8, true);
-             Rigidbody* left = t.NewBox(Vector3f(-1.0f, 0.0f, 0.0f), Vector3f::one, true, 8);
-             Rigidbody* right = t.NewBox(Vector3f(1.0f, 0.0f, 0.0f), Vector3f::one, true, 8);
-             for (Rigidbody* body : {left, right})
-                 body->SetUseGravity(false);
-             left->SetVelocity(Vector3f(5.0f, 0.0f, 0.0f));
-             right->SetVelocity(Vector3f(-5.0f, 0.0f, 0.0f));
-             Step(20);
+             const auto [left, right] = t.NewCrossingBoxes();
              EXPECT_NEAR(PositionOf(left).x, 1.0f, 0.01f);
              EXPECT_NEAR(PositionOf(right).x, -1.0f, 0.01f);
          }},
         {"the same bodies on a layer that collides with itself do not",
          [](BulletBodiesTest& t) {
-             Rigidbody* left = t.NewBox(Vector3f(-1.0f, 0.0f, 0.0f), Vector3f::one, true, 8);
-             Rigidbody* right = t.NewBox(Vector3f(1.0f, 0.0f, 0.0f), Vector3f::one, true, 8);
-             for (Rigidbody* body : {left, right})
-                 body->SetUseGravity(false);
-             left->SetVelocity(Vector3f(5.0f, 0.0f, 0.0f));
-             right->SetVelocity(Vector3f(-5.0f, 0.0f, 0.0f));
-             Step(20);
+             const auto [left, right] = t.NewCrossingBoxes();
              EXPECT_LT(PositionOf(left).x, PositionOf(right).x);
          }},
         {"a kinematic body moved by MovePosition pushes a dynamic one",
