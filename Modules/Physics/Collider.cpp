@@ -199,13 +199,8 @@ void Collider::CreateShape()
     PhysicsKit::Actor* actor = body ? body->GetKitActor() : nullptr;
     if (actor)
     {
-        Transform* bodyTransform = PhysicsTransformOf(*body);
-        localPose = PhysicsKit::Multiply(PhysicsKit::Multiply(PhysicsKit::Inverse(TransformKitPose(*bodyTransform)), pose), localPose);
-        if (!PhysicsKit::IsFinite(localPose))
-        {
-            LogColliderError("Infinity or NaN floating point numbers appear when calculating the transform matrix for a Collider.", *this);
+        if (!PlaceOnBody(*body, *transform, localPose))
             return;
-        }
     }
     else
     {
@@ -278,6 +273,20 @@ void Collider::TransferColliderFields(TransferFunction& transfer)
     transfer.Align();
 }
 
+bool Collider::PlaceOnBody(const Rigidbody& body, Transform& transform, PhysicsKit::Pose& shapePose) const
+{
+    // In the body's frame without its scale.
+    const PhysicsKit::Pose placed = PhysicsKit::Multiply(
+        PhysicsKit::Multiply(PhysicsKit::Inverse(TransformKitPose(*PhysicsTransformOf(body))), TransformKitPose(transform)), shapePose);
+    if (!PhysicsKit::IsFinite(placed))
+    {
+        LogColliderError("Infinity or NaN floating point numbers appear when calculating the transform matrix for a Collider.", *this);
+        return false;
+    }
+    shapePose = placed;
+    return true;
+}
+
 void Collider::ReleaseShape()
 {
     if (!m_Shape)
@@ -319,8 +328,6 @@ void Collider::SyncFromTransform()
         RebuildShape();
         return;
     }
-    if (!m_StaticActor)
-        return;
     Vector3f position;
     Quaternionf rotation;
     transform->GetPositionAndRotation(position, rotation);
@@ -328,7 +335,19 @@ void Collider::SyncFromTransform()
         return;
     m_SyncedPosition = position;
     m_SyncedRotation = rotation;
-    m_StaticActor->SetGlobalPose(KitPose(position, rotation));
+    if (m_StaticActor)
+    {
+        m_StaticActor->SetGlobalPose(KitPose(position, rotation));
+        return;
+    }
+    // A shape on a body above follows its own transform within the body; a
+    // pose that cannot be computed keeps the old one.
+    if (m_ShapeBody->GetGameObjectPtr() == GetGameObjectPtr())
+        return;
+    PhysicsKit::Geometry geometry;
+    PhysicsKit::Pose shapePose;
+    if (MakeKitGeometry(m_ShapeScale, geometry, shapePose) && PlaceOnBody(*m_ShapeBody, *transform, shapePose))
+        m_Shape->SetLocalPose(shapePose);
 }
 
 bool Collider::GetShapeWorldBounds(AABB& bounds) const

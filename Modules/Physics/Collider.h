@@ -14,6 +14,7 @@
 
 class Mesh;
 class Rigidbody;
+class Transform;
 namespace PhysicsKit
 {
 class Shape;
@@ -96,6 +97,9 @@ protected:
 
 private:
     void CreateShape();
+    // Turns the shape's pose in the transform's frame into the body's frame;
+    // false, after the error, when that is not finite.
+    bool PlaceOnBody(const Rigidbody& body, Transform& transform, PhysicsKit::Pose& shapePose) const;
 
     PPtr<Object> m_Material;
     bool m_IsTrigger = false;

@@ -2,6 +2,7 @@
 // the nearest body above it, else on a static actor at its transform; its
 // filter words after a layer change and a trigger's flags.
 #include <gtest/gtest.h>
+#include <limits>
 #include "Modules/Physics/Collider.h"
 #include "Modules/Physics/Rigidbody.h"
 #include "Modules/Physics/SimulationStep.h"
@@ -10,6 +11,7 @@
 #include "Runtime/BaseClasses/GameObjectDestroy.h"
 #include "Runtime/Transform/Transform.h"
 #include "tests/Modules/Physics/RecordedPhysicsManagerTest.h"
+#include "tests/Support/LogCapture.h"
 
 namespace ColliderShapesTests
 {
@@ -74,6 +76,26 @@ TEST_F(ColliderShapesTest, TheShapeHangsOnItsOwnBodyTheNearestBodyAboveOrAStatic
     DestroyObjectUnchecked(BodyOf(ownBody), 0);
     ASSERT_NE(own->GetKitShape(), nullptr);
     EXPECT_EQ(own->GetKitShape()->GetActor()->GetType(), PhysicsKit::ActorType::kStatic);
+}
+
+TEST_F(ColliderShapesTest, AShapeOnABodyAboveFollowsItsTransformAndKeepsItsPoseWhenThatIsNotFinite)
+{
+    GameObject* parent = NewObject(Vector3f(0, 1, 0), nullptr, true);
+    GameObject* child = NewObject(Vector3f(1, 1, 0), parent);
+    SphereCollider* sphere = AddSphere(child);
+    child->Activate();
+    parent->Activate();
+    Transform* transform = static_cast<Transform*>(child->QueryComponentByType(Transform::GetClassType()));
+    transform->SetPosition(Vector3f(3, 1, 0));
+    SyncPhysicsTransforms();
+    ASSERT_NE(sphere->GetKitShape(), nullptr);
+    EXPECT_EQ(sphere->GetKitShape()->GetLocalPose().p.x, 3.0f);
+
+    ScopedLogCapture log;
+    transform->SetPosition(Vector3f(std::numeric_limits<float>::infinity(), 1, 0));
+    SyncPhysicsTransforms();
+    EXPECT_EQ(log.CountContaining("Infinity or NaN floating point numbers appear when calculating the transform matrix for a Collider."), 1u);
+    EXPECT_EQ(sphere->GetKitShape()->GetLocalPose().p.x, 3.0f) << "the old pose stays";
 }
 
 TEST_F(ColliderShapesTest, ALayerChangeRewritesTheLayerBitsOnlyAndTriggersLeaveTheSimulation)
