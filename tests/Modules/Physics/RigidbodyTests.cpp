@@ -115,16 +115,23 @@ TEST_F(RigidbodyTest, ClearedConstraintsWakeTheBodyAndKinematicBodiesRunSpeculat
 
 TEST_F(RigidbodyTest, ABodyWithoutShapesKeepsItsMassAUnitInertiaAndItsCentreAtTheOrigin)
 {
-    Rigidbody* body = NewBody();
-    body->SetMass(3.0f);
-    const PhysicsKit::DynamicActor* actor = body->GetKitActor();
-    EXPECT_EQ(actor->GetMass(), 3.0f);
-    const PhysicsKit::Vec3 inertia = actor->GetMassSpaceInertiaTensor();
-    EXPECT_EQ(inertia.x, 1.0f);
-    EXPECT_EQ(inertia.y, 1.0f);
-    EXPECT_EQ(inertia.z, 1.0f);
-    const PhysicsKit::Vec3 centre = actor->GetCMassLocalPose().p;
-    EXPECT_EQ(centre.x * centre.x + centre.y * centre.y + centre.z * centre.z, 0.0f);
+    Rigidbody* triggered = NewBody<SphereCollider>();
+    static_cast<Collider*>(triggered->GetGameObject().QueryComponentByType(Collider::GetClassType()))->SetIsTrigger(true);
+    for (Rigidbody* body : {NewBody(), triggered})
+    {
+        SCOPED_TRACE(body == triggered ? "a trigger only" : "no collider");
+        PhysicsKit::DynamicActor* actor = body->GetKitActor();
+        actor->SetMassSpaceInertiaTensor({5.0f, 5.0f, 5.0f});
+        actor->SetCMassLocalPose(PhysicsKit::Pose{{}, {1.0f, 0.0f, 0.0f}});
+        body->SetMass(3.0f);
+        EXPECT_EQ(actor->GetMass(), 3.0f);
+        const PhysicsKit::Vec3 inertia = actor->GetMassSpaceInertiaTensor();
+        EXPECT_EQ(inertia.x, 1.0f);
+        EXPECT_EQ(inertia.y, 1.0f);
+        EXPECT_EQ(inertia.z, 1.0f);
+        const PhysicsKit::Vec3 centre = actor->GetCMassLocalPose().p;
+        EXPECT_EQ(centre.x * centre.x + centre.y * centre.y + centre.z * centre.z, 0.0f);
+    }
 
     Rigidbody* boxed = NewBody<BoxCollider>();
     EXPECT_EQ(boxed->GetKitActor()->GetShapeCount(), 1u) << "the collider's shape hangs on the body";
