@@ -472,6 +472,18 @@ void BoxCollider::Reset()
     m_Size = Vector3f::one;
 }
 
+void BoxCollider::SetCenter(const Vector3f& center)
+{
+    m_Center = center;
+    RefitShape();
+}
+
+void BoxCollider::SetSize(const Vector3f& size)
+{
+    m_Size = size;
+    RefitShape();
+}
+
 void BoxCollider::AfterReset()
 {
     AABB bounds;
@@ -559,6 +571,18 @@ void SphereCollider::Reset()
     m_Radius = 0.5f;
 }
 
+void SphereCollider::SetCenter(const Vector3f& center)
+{
+    m_Center = center;
+    RefitShape();
+}
+
+void SphereCollider::SetRadius(float radius)
+{
+    m_Radius = radius;
+    RefitShape();
+}
+
 void SphereCollider::AfterReset()
 {
     AABB bounds;
@@ -627,6 +651,30 @@ void CapsuleCollider::Reset()
     m_Height = 1.0f;
     m_Direction = 1;
     m_Center = Vector3f::zero;
+}
+
+void CapsuleCollider::SetCenter(const Vector3f& center)
+{
+    m_Center = center;
+    RefitShape();
+}
+
+void CapsuleCollider::SetRadius(float radius)
+{
+    m_Radius = radius;
+    RefitShape();
+}
+
+void CapsuleCollider::SetHeight(float height)
+{
+    m_Height = height;
+    RefitShape();
+}
+
+void CapsuleCollider::SetDirection(int32_t direction)
+{
+    m_Direction = direction;
+    RefitShape();
 }
 
 void CapsuleCollider::AfterReset()

@@ -130,17 +130,9 @@ public:
     // Fits the box to the renderer's local bounds, else the unit box.
     void AfterReset() override;
     const Vector3f& GetCenter() const { return m_Center; }
-    void SetCenter(const Vector3f& center)
-    {
-        m_Center = center;
-        RefitShape();
-    }
+    void SetCenter(const Vector3f& center);
     const Vector3f& GetSize() const { return m_Size; }
-    void SetSize(const Vector3f& size)
-    {
-        m_Size = size;
-        RefitShape();
-    }
+    void SetSize(const Vector3f& size);
     AABB GetWorldBounds() const override;
 
     DECLARE_OBJECT_TRANSFER();
@@ -166,17 +158,9 @@ public:
     // Fits the sphere around the renderer's local bounds, else radius 0.5.
     void AfterReset() override;
     const Vector3f& GetCenter() const { return m_Center; }
-    void SetCenter(const Vector3f& center)
-    {
-        m_Center = center;
-        RefitShape();
-    }
+    void SetCenter(const Vector3f& center);
     float GetRadius() const { return m_Radius; }
-    void SetRadius(float radius)
-    {
-        m_Radius = radius;
-        RefitShape();
-    }
+    void SetRadius(float radius);
     AABB GetWorldBounds() const override;
 
     DECLARE_OBJECT_TRANSFER();
@@ -203,29 +187,13 @@ public:
     // Fits the capsule upright around the renderer's local bounds, else radius 0.5 and height 1.
     void AfterReset() override;
     const Vector3f& GetCenter() const { return m_Center; }
-    void SetCenter(const Vector3f& center)
-    {
-        m_Center = center;
-        RefitShape();
-    }
+    void SetCenter(const Vector3f& center);
     float GetRadius() const { return m_Radius; }
-    void SetRadius(float radius)
-    {
-        m_Radius = radius;
-        RefitShape();
-    }
+    void SetRadius(float radius);
     float GetHeight() const { return m_Height; }
-    void SetHeight(float height)
-    {
-        m_Height = height;
-        RefitShape();
-    }
+    void SetHeight(float height);
     int32_t GetDirection() const { return m_Direction; }
-    void SetDirection(int32_t direction)
-    {
-        m_Direction = direction;
-        RefitShape();
-    }
+    void SetDirection(int32_t direction);
     AABB GetWorldBounds() const override;
 
     DECLARE_OBJECT_TRANSFER();
