@@ -11,22 +11,6 @@
 #include "fuzz/Support/FuzzObjectModel.h"
 #include "fuzz/Support/FuzzObjectTransfer.h"
 
-namespace
-{
-// The running tree with its root stored as the given version.
-const TypeTree& PhysicsManagerTree(int32_t version)
-{
-    static TypeTree* trees[PhysicsManager::kSerializedVersion] = {};
-    TypeTree*& tree = trees[version - 1];
-    if (!tree)
-    {
-        tree = BuildRunningTypeTreeOfClass<PhysicsManager>();
-        tree->GetData()->m_Nodes[0].m_Version = static_cast<int16_t>(version);
-    }
-    return *tree;
-}
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool sStarted = StartFuzzObjectModel();
@@ -37,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const uint8_t mode = data[0];
     const int32_t version = mode % PhysicsManager::kSerializedVersion + 1;
-    ReadFuzzedBytes(mode == 0 ? nullptr : &PhysicsManagerTree(version), mode != 0, 0, data + 1, size - 1,
+    ReadFuzzedBytes(mode == 0 ? nullptr : &RunningTypeTreeAsVersion<PhysicsManager>(version), mode != 0, 0, data + 1, size - 1,
                     [manager](auto& transfer) { manager->VirtualTransfer(transfer); });
     SetManagerAtIndex(kManagerPhysicsManager, manager);
     manager->AwakeFromLoad(0);

@@ -1,14 +1,25 @@
 #include "Modules/Physics/Collider.h"
 #include <algorithm>
 #include <cmath>
+#include "Modules/Physics/ColliderFilterWords.h"
+#include "Modules/Physics/KitValues.h"
+#include "Modules/Physics/PhysicsKitCallbacks.h"
+#include "Modules/Physics/PhysicsManager.h"
+#include "Modules/Physics/PhysicsScene.h"
 #include "Modules/Physics/PhysicsTransform.h"
+#include "Modules/Physics/PrimitiveColliderSizes.h"
+#include "Modules/Physics/SimulationStep.h"
 #include "Modules/Physics/Rigidbody.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
+#include "Runtime/Graphics/RendererLocalAABB.h"
 #include "Runtime/Serialize/PPtrTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
+#include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 namespace
@@ -16,8 +27,18 @@ namespace
 Type gColliderType;
 Type gBoxColliderType;
 Type gSphereColliderType;
+Type gCapsuleColliderType;
 Type gMeshColliderType;
 dynamic_array<Collider*> gLiveColliders(kMemPhysics);
+// The colliders whose ignore sets are not empty.
+dynamic_array<Collider*> gCollidersWithIgnoreSets(kMemPhysics);
+
+void ForgetIgnoreSet(const Collider* collider)
+{
+    auto it = std::find(gCollidersWithIgnoreSets.begin(), gCollidersWithIgnoreSets.end(), collider);
+    if (it != gCollidersWithIgnoreSets.end())
+        gCollidersWithIgnoreSets.erase(it);
+}
 
 Vector3f Scaled(const Vector3f& a, const Vector3f& b)
 {
@@ -37,6 +58,70 @@ AABB PlacedBounds(const Component& component, const AABB& local)
         return local;
     const Vector3f scale = transform->GetWorldScaleLossy();
     return AABB(transform->GetPosition() + Scaled(local.m_Center, scale), Absolute(Scaled(local.m_Extent, scale)));
+}
+
+Vector3f LossyScaleOf(const Component& component)
+{
+    Transform* transform = PhysicsTransformOf(component);
+    return transform ? transform->GetWorldScaleLossy() : Vector3f::one;
+}
+
+// A shape's world extent placed at the transform's point of the local centre.
+AABB PlacedShapeBounds(const Component& component, const Vector3f& localCenter, const Vector3f& extent)
+{
+    Transform* transform = PhysicsTransformOf(component);
+    if (!transform)
+        return AABB(localCenter, extent);
+    return AABB(transform->GetPosition() + Scaled(localCenter, transform->GetWorldScaleLossy()), extent);
+}
+
+// The bounds of the game object's renderer in its own space, when it has one with an extent.
+bool FitBoundsOf(const Component& component, AABB& bounds)
+{
+    const GameObject* gameObject = component.GetGameObjectPtr();
+    return gameObject && GetRendererLocalAABB(*gameObject, bounds);
+}
+
+const char kColliderSourceFile[] = "Modules/Physics/Collider";
+
+void LogColliderError(const char* message, const Collider& collider)
+{
+    LogEntry entry = MakeLogEntry(message, kLogModeErrorWithFileLine, kColliderSourceFile, __LINE__);
+    entry.instanceID = collider.GetInstanceID();
+    SubmitLogEntry(entry);
+}
+
+PhysicsKit::Pose TransformKitPose(Transform& transform)
+{
+    Vector3f position;
+    Quaternionf rotation;
+    transform.GetPositionAndRotation(position, rotation);
+    return KitPose(position, rotation);
+}
+
+bool SamePose(const Vector3f& p, const Quaternionf& q, const Vector3f& p2, const Quaternionf& q2)
+{
+    return p == p2 && q.x == q2.x && q.y == q2.y && q.z == q2.z && q.w == q2.w;
+}
+
+// Turns the kit capsule's x axis onto the collider's axis.
+PhysicsKit::Quat CapsuleAxisRotation(int32_t direction)
+{
+    if (direction == 1)
+        return {0.0f, 0.0f, -0.70710677f, 0.70710677f};
+    if (direction == 2)
+        return {0.0f, 0.70710677f, 0.0f, 0.70710677f};
+    return {};
+}
+
+void OnColliderLayersChanged(Object* receiver, int32_t, MessageData&)
+{
+    static_cast<Collider*>(receiver)->ApplyLayer();
+}
+
+void InitializeColliderClass()
+{
+    GetMessageHandler().RegisterMessageCallback(&gColliderType, kOnLayersChanged, &OnColliderLayersChanged, nullptr);
 }
 
 template <class T>
@@ -63,6 +148,7 @@ void Collider::RegisterClass(const char* moduleName)
 {
     TypeRegistrationDesc desc = MakeTypeRegistration(&gColliderType, Behaviour::GetClassType(), "Collider", "", 56, sizeof(Collider), true);
     desc.init.moduleName = moduleName;
+    desc.initializeClass = &InitializeColliderClass;
     RegisterRuntimeType(desc);
 }
 
@@ -70,6 +156,259 @@ Rigidbody* Collider::GetAttachedRigidbody() const
 {
     GameObject* gameObject = GetGameObjectPtr();
     return gameObject ? static_cast<Rigidbody*>(gameObject->QueryComponentByType(Rigidbody::GetClassType())) : nullptr;
+}
+
+Rigidbody* Collider::FindOwningBody() const
+{
+    if (Rigidbody* own = GetAttachedRigidbody())
+        return own;
+    Transform* transform = PhysicsTransformOf(*this);
+    for (Transform* above = transform ? transform->GetParent() : nullptr; above; above = above->GetParent())
+    {
+        GameObject* gameObject = above->GetGameObjectPtr();
+        if (!gameObject || !gameObject->IsActive())
+            continue;
+        auto* body = static_cast<Rigidbody*>(gameObject->QueryComponentByType(Rigidbody::GetClassType()));
+        if (body && body->GetKitActor())
+            return body;
+    }
+    return nullptr;
+}
+
+bool Collider::MakeKitGeometry(const Vector3f&, PhysicsKit::Geometry&, PhysicsKit::Pose&) const
+{
+    return false;
+}
+
+void Collider::CreateShape()
+{
+    PhysicsKit::Physics* physics = GetPhysicsKitPhysics();
+    PhysicsScene* scene = PhysicsManager::GetPhysicsScene(PhysicsManager::GetDefaultPhysicsSceneHandle());
+    PhysicsKit::World* world = scene ? scene->GetKitScene() : nullptr;
+    PhysicsKit::Material* material = GetDefaultKitMaterial();
+    Transform* transform = PhysicsTransformOf(*this);
+    if (m_Shape || !physics || !world || !material || !transform)
+        return;
+    const Vector3f scale = transform->GetWorldScaleLossy();
+    PhysicsKit::Geometry geometry;
+    PhysicsKit::Pose localPose;
+    if (!MakeKitGeometry(scale, geometry, localPose))
+        return;
+    const PhysicsKit::Pose pose = TransformKitPose(*transform);
+    Rigidbody* body = FindOwningBody();
+    PhysicsKit::Actor* actor = body ? body->GetKitActor() : nullptr;
+    if (actor)
+    {
+        if (!PlaceOnBody(*body, *transform, localPose))
+            return;
+    }
+    else
+    {
+        body = nullptr;
+        m_StaticActor = physics->CreateStaticActor(pose);
+        if (!m_StaticActor)
+        {
+            LogColliderError("Could not create actor. Maybe you are using too many colliders or rigidbodies in your scene?", *this);
+            return;
+        }
+        actor = m_StaticActor;
+    }
+    const uint32_t flags = PhysicsKit::kShapeSimulation | PhysicsKit::kShapeSceneQuery | PhysicsKit::kShapeVisualization;
+    m_Shape = actor->CreateShape(geometry, *material, m_IsTrigger ? MakeTriggerShapeFlags(flags) : flags);
+    if (!m_Shape)
+    {
+        LogColliderError("Could not create shape for collider. Maybe you are attaching too many shapes to rigidbody?", *this);
+        if (m_StaticActor)
+            m_StaticActor->Release();
+        m_StaticActor = nullptr;
+        return;
+    }
+    m_Shape->SetLocalPose(localPose);
+    m_Shape->SetUserData(this);
+    const GameObject& gameObject = GetGameObject();
+    const ColliderFilterWords words = MakeColliderFilterWords(this, static_cast<int32_t>(gameObject.GetLayer()),
+                                                              ComputeContactNotificationBits(gameObject.GetSupportedMessages()), body != nullptr,
+                                                              false);
+    m_Shape->SetSimulationFilterData(words.simulation);
+    m_Shape->SetQueryFilterData(words.query);
+    if (const PhysicsManager* manager = GetPhysicsManagerPtr())
+        m_Shape->SetContactOffset(manager->GetDefaultContactOffset());
+    m_ShapeBody = body;
+    m_ShapeScale = scale;
+    transform->GetPositionAndRotation(m_SyncedPosition, m_SyncedRotation);
+    if (m_StaticActor)
+        world->AddActor(*m_StaticActor);
+    if (body)
+        body->UpdateMassDistribution();
+}
+
+void Collider::ApplyLayer()
+{
+    if (!m_Shape)
+        return;
+    const int32_t layer = static_cast<int32_t>(GetGameObject().GetLayer());
+    PhysicsKit::FilterData simulation = m_Shape->GetSimulationFilterData();
+    PhysicsKit::FilterData query = m_Shape->GetQueryFilterData();
+    simulation.word0 = ReplaceFilterLayer(simulation.word0, layer);
+    query.word0 = ReplaceFilterLayer(query.word0, layer);
+    m_Shape->SetSimulationFilterData(simulation);
+    m_Shape->SetQueryFilterData(query);
+}
+
+void Collider::SetIsTrigger(bool trigger)
+{
+    if (trigger == m_IsTrigger)
+        return;
+    m_IsTrigger = trigger;
+    RefitShape();
+}
+
+template <class TransferFunction>
+void Collider::TransferColliderFields(TransferFunction& transfer)
+{
+    Behaviour::Transfer(transfer);
+    // No physic material asset exists here: the reference is kept, the shape takes the default material.
+    transfer.Transfer(m_Material, "m_Material");
+    transfer.Transfer(m_IsTrigger, "m_IsTrigger");
+    transfer.Align();
+}
+
+bool Collider::PlaceOnBody(const Rigidbody& body, Transform& transform, PhysicsKit::Pose& shapePose) const
+{
+    // In the body's frame without its scale.
+    const PhysicsKit::Pose placed = PhysicsKit::Multiply(
+        PhysicsKit::Multiply(PhysicsKit::Inverse(TransformKitPose(*PhysicsTransformOf(body))), TransformKitPose(transform)), shapePose);
+    if (!PhysicsKit::IsFinite(placed))
+    {
+        LogColliderError("Infinity or NaN floating point numbers appear when calculating the transform matrix for a Collider.", *this);
+        return false;
+    }
+    shapePose = placed;
+    return true;
+}
+
+void Collider::ReleaseShape()
+{
+    if (!m_Shape)
+        return;
+    Rigidbody* body = m_ShapeBody;
+    if (m_StaticActor)
+        m_StaticActor->Release();
+    else
+        m_Shape->Release();
+    m_Shape = nullptr;
+    m_StaticActor = nullptr;
+    m_ShapeBody = nullptr;
+    if (body)
+        body->UpdateMassDistribution();
+}
+
+void Collider::RebuildShape()
+{
+    m_RebuildingShape = m_Shape != nullptr;
+    ReleaseShape();
+    if (IsAddedToManager())
+        CreateShape();
+    m_RebuildingShape = false;
+}
+
+void Collider::ReleaseAllShapes()
+{
+    for (Collider* collider : gLiveColliders)
+        collider->ReleaseShape();
+}
+
+void Collider::SyncFromTransform()
+{
+    Transform* transform = PhysicsTransformOf(*this);
+    if (!m_Shape || !transform)
+        return;
+    if (transform->GetWorldScaleLossy() != m_ShapeScale)
+    {
+        RebuildShape();
+        return;
+    }
+    Vector3f position;
+    Quaternionf rotation;
+    transform->GetPositionAndRotation(position, rotation);
+    if (SamePose(position, rotation, m_SyncedPosition, m_SyncedRotation))
+        return;
+    m_SyncedPosition = position;
+    m_SyncedRotation = rotation;
+    if (m_StaticActor)
+    {
+        m_StaticActor->SetGlobalPose(KitPose(position, rotation));
+        return;
+    }
+    // A shape on a body above follows its own transform within the body; a
+    // pose that cannot be computed keeps the old one.
+    if (m_ShapeBody->GetGameObjectPtr() == GetGameObjectPtr())
+        return;
+    PhysicsKit::Geometry geometry;
+    PhysicsKit::Pose shapePose;
+    if (MakeKitGeometry(m_ShapeScale, geometry, shapePose) && PlaceOnBody(*m_ShapeBody, *transform, shapePose))
+        m_Shape->SetLocalPose(shapePose);
+}
+
+bool Collider::GetShapeWorldBounds(AABB& bounds) const
+{
+    if (!m_Shape)
+        return false;
+    Transform* transform = PhysicsTransformOf(m_ShapeBody ? static_cast<const Component&>(*m_ShapeBody) : *this);
+    if (!transform || PhysicsTransformOf(*this)->GetWorldScaleLossy() != m_ShapeScale)
+        return false;
+    bounds = EngineBounds(m_Shape->GetWorldBounds(TransformKitPose(*transform)));
+    return true;
+}
+
+void Collider::CleanupBeforeDelete()
+{
+    ReleaseShape();
+    // The relation may be one-way: every set that holds this collider drops it,
+    // whether or not this collider's own set holds the other.
+    ForgetIgnoreSet(this);
+    m_IgnoreSet.clear();
+    for (size_t i = gCollidersWithIgnoreSets.size(); i-- > 0;)
+        gCollidersWithIgnoreSets[i]->IgnoreCollision(this, false);
+    Behaviour::CleanupBeforeDelete();
+}
+
+void Collider::IgnoreCollision(Collider* other, bool ignore)
+{
+    if (!other || other == this)
+        return;
+    auto it = std::lower_bound(m_IgnoreSet.begin(), m_IgnoreSet.end(), other);
+    const bool present = it != m_IgnoreSet.end() && *it == other;
+    if (ignore && !present)
+    {
+        if (m_IgnoreSet.empty())
+            gCollidersWithIgnoreSets.push_back(this);
+        m_IgnoreSet.insert(it, other);
+    }
+    else if (!ignore && present)
+    {
+        m_IgnoreSet.erase(it);
+        if (m_IgnoreSet.empty())
+            ForgetIgnoreSet(this);
+    }
+}
+
+bool Collider::IsIgnoring(const Collider* other) const
+{
+    return std::binary_search(m_IgnoreSet.begin(), m_IgnoreSet.end(), other);
+}
+
+void Collider::WriteFilterAddress(const Collider* collider, PhysicsKit::FilterData& data)
+{
+    const uint64_t address = reinterpret_cast<uintptr_t>(collider);
+    data.word1 = static_cast<uint32_t>(address);
+    data.word3 = static_cast<uint32_t>(address >> 32);
+}
+
+Collider* Collider::FromFilterAddress(const PhysicsKit::FilterData& data)
+{
+    const uint64_t address = (static_cast<uint64_t>(data.word3) << 32) | data.word1;
+    return reinterpret_cast<Collider*>(static_cast<uintptr_t>(address));
 }
 
 int32_t Collider::GetLiveCount()
@@ -94,10 +433,12 @@ Collider::~Collider()
 void Collider::AddToManager()
 {
     gLiveColliders.push_back(this);
+    CreateShape();
 }
 
 void Collider::RemoveFromManager()
 {
+    ReleaseShape();
     // Kept in order so that queries answer in the order colliders came alive.
     auto it = std::find(gLiveColliders.begin(), gLiveColliders.end(), this);
     if (it != gLiveColliders.end())
@@ -124,16 +465,80 @@ void BoxCollider::RegisterClass(const char* moduleName)
     RegisterColliderClass<BoxCollider>(&gBoxColliderType, Collider::GetClassType(), "BoxCollider", 65, moduleName);
 }
 
+void BoxCollider::Reset()
+{
+    Collider::Reset();
+    m_Center = Vector3f::zero;
+    m_Size = Vector3f::one;
+}
+
+void BoxCollider::SetCenter(const Vector3f& center)
+{
+    m_Center = center;
+    RefitShape();
+}
+
+void BoxCollider::SetSize(const Vector3f& size)
+{
+    m_Size = size;
+    RefitShape();
+}
+
+void BoxCollider::AfterReset()
+{
+    AABB bounds;
+    if (FitBoundsOf(*this, bounds))
+    {
+        SetSize(bounds.m_Extent * 2.0f);
+        SetCenter(bounds.m_Center);
+        return;
+    }
+    SetSize(Vector3f::one);
+    SetCenter(Vector3f::zero);
+}
+
+bool BoxCollider::MakeKitGeometry(const Vector3f& lossyScale, PhysicsKit::Geometry& geometry, PhysicsKit::Pose& pose) const
+{
+    bool negative = false;
+    geometry.type = PhysicsKit::GeometryType::kBox;
+    geometry.halfExtents = KitVector(ComputeBoxHalfExtents(m_Size, lossyScale, negative));
+    if (negative && IsRebuildingShape())
+        DeferPhysicsMessage("BoxColliders does not support negative scale or size.\nThe effective box size has been forced positive and is likely "
+                            "to give unexpected collision geometry.\nIf you absolutely need to use negative scaling you can use the convex "
+                            "MeshCollider.",
+                            this, true);
+    pose = {{}, KitVector(Scaled(m_Center, lossyScale))};
+    return true;
+}
+
 AABB BoxCollider::GetWorldBounds() const
 {
-    return PlacedBounds(*this, AABB(m_Center, m_Size * 0.5f));
+    AABB shapeBounds;
+    if (GetShapeWorldBounds(shapeBounds))
+        return shapeBounds;
+    bool negative = false;
+    return PlacedShapeBounds(*this, m_Center, ComputeBoxHalfExtents(m_Size, LossyScaleOf(*this), negative));
 }
 
 template <class TransferFunction>
 void BoxCollider::Transfer(TransferFunction& transfer)
 {
-    Behaviour::Transfer(transfer);
-    transfer.Transfer(m_Size, "m_Size");
+    TransferColliderFields(transfer);
+    transfer.SetVersion(kSerializedVersion);
+    if constexpr (IsTolerantReadTransfer<TransferFunction>::value)
+    {
+        // The first version stored half sizes.
+        if (transfer.IsVersionAtMost(1))
+        {
+            Vector3f extents = m_Size * 0.5f;
+            transfer.Transfer(extents, "m_Extents");
+            m_Size = extents * 2.0f;
+        }
+        else
+            transfer.Transfer(m_Size, "m_Size");
+    }
+    else
+        transfer.Transfer(m_Size, "m_Size");
     transfer.Transfer(m_Center, "m_Center");
 }
 
@@ -159,26 +564,171 @@ void SphereCollider::RegisterClass(const char* moduleName)
     RegisterColliderClass<SphereCollider>(&gSphereColliderType, Collider::GetClassType(), "SphereCollider", 135, moduleName);
 }
 
+void SphereCollider::Reset()
+{
+    Collider::Reset();
+    m_Center = Vector3f::zero;
+    m_Radius = 0.5f;
+}
+
+void SphereCollider::SetCenter(const Vector3f& center)
+{
+    m_Center = center;
+    RefitShape();
+}
+
+void SphereCollider::SetRadius(float radius)
+{
+    m_Radius = radius;
+    RefitShape();
+}
+
+void SphereCollider::AfterReset()
+{
+    AABB bounds;
+    if (FitBoundsOf(*this, bounds))
+    {
+        SetRadius(std::max(bounds.m_Extent.x, std::max(bounds.m_Extent.y, bounds.m_Extent.z)));
+        SetCenter(bounds.m_Center);
+        return;
+    }
+    SetRadius(0.5f);
+    SetCenter(Vector3f::zero);
+}
+
+bool SphereCollider::MakeKitGeometry(const Vector3f& lossyScale, PhysicsKit::Geometry& geometry, PhysicsKit::Pose& pose) const
+{
+    geometry.type = PhysicsKit::GeometryType::kSphere;
+    geometry.radius = ComputeSphereRadius(m_Radius, lossyScale);
+    pose = {{}, KitVector(Scaled(m_Center, lossyScale))};
+    return true;
+}
+
 AABB SphereCollider::GetWorldBounds() const
 {
+    AABB shapeBounds;
+    if (GetShapeWorldBounds(shapeBounds))
+        return shapeBounds;
     // A sphere stays a sphere: the largest scale axis sizes it.
-    Transform* transform = PhysicsTransformOf(*this);
-    if (!transform)
-        return AABB(m_Center, Vector3f::one * m_Radius);
-    const Vector3f scale = Absolute(transform->GetWorldScaleLossy());
-    const float radius = std::fabs(m_Radius) * std::max(scale.x, std::max(scale.y, scale.z));
-    return AABB(transform->GetPosition() + Scaled(m_Center, transform->GetWorldScaleLossy()), Vector3f::one * radius);
+    return PlacedShapeBounds(*this, m_Center, Vector3f::one * ComputeSphereRadius(m_Radius, LossyScaleOf(*this)));
 }
 
 template <class TransferFunction>
 void SphereCollider::Transfer(TransferFunction& transfer)
 {
-    Behaviour::Transfer(transfer);
+    TransferColliderFields(transfer);
+    transfer.SetVersion(2);
     transfer.Transfer(m_Radius, "m_Radius");
     transfer.Transfer(m_Center, "m_Center");
 }
 
 IMPLEMENT_OBJECT_TRANSFER(SphereCollider)
+
+CapsuleCollider::CapsuleCollider(MemLabelId label, ObjectCreationMode mode)
+    : Collider(label, mode), m_Radius(0.5f), m_Height(1.0f), m_Direction(1), m_Center(Vector3f::zero)
+{
+}
+
+const Type* CapsuleCollider::GetClassType()
+{
+    return &gCapsuleColliderType;
+}
+
+const Type* CapsuleCollider::GetType() const
+{
+    return &gCapsuleColliderType;
+}
+
+void CapsuleCollider::RegisterClass(const char* moduleName)
+{
+    RegisterColliderClass<CapsuleCollider>(&gCapsuleColliderType, Collider::GetClassType(), "CapsuleCollider", 136, moduleName);
+}
+
+void CapsuleCollider::Reset()
+{
+    Collider::Reset();
+    m_Radius = 0.5f;
+    m_Height = 1.0f;
+    m_Direction = 1;
+    m_Center = Vector3f::zero;
+}
+
+void CapsuleCollider::SetCenter(const Vector3f& center)
+{
+    m_Center = center;
+    RefitShape();
+}
+
+void CapsuleCollider::SetRadius(float radius)
+{
+    m_Radius = radius;
+    RefitShape();
+}
+
+void CapsuleCollider::SetHeight(float height)
+{
+    m_Height = height;
+    RefitShape();
+}
+
+void CapsuleCollider::SetDirection(int32_t direction)
+{
+    m_Direction = direction;
+    RefitShape();
+}
+
+void CapsuleCollider::AfterReset()
+{
+    AABB bounds;
+    if (FitBoundsOf(*this, bounds))
+    {
+        SetRadius(std::max(bounds.m_Extent.x, bounds.m_Extent.z));
+        SetHeight(bounds.m_Extent.y * 2.0f);
+        SetCenter(bounds.m_Center);
+    }
+    else
+    {
+        SetRadius(0.5f);
+        SetHeight(1.0f);
+        SetCenter(Vector3f::zero);
+    }
+    SetDirection(1);
+}
+
+bool CapsuleCollider::MakeKitGeometry(const Vector3f& lossyScale, PhysicsKit::Geometry& geometry, PhysicsKit::Pose& pose) const
+{
+    const CapsuleShapeSize size = ComputeCapsuleSize(m_Radius, m_Height, m_Direction, lossyScale);
+    geometry.type = PhysicsKit::GeometryType::kCapsule;
+    geometry.radius = size.radius;
+    geometry.halfHeight = size.halfHeight;
+    pose = {CapsuleAxisRotation(m_Direction), KitVector(Scaled(m_Center, lossyScale))};
+    return true;
+}
+
+AABB CapsuleCollider::GetWorldBounds() const
+{
+    AABB shapeBounds;
+    if (GetShapeWorldBounds(shapeBounds))
+        return shapeBounds;
+    const CapsuleShapeSize size = ComputeCapsuleSize(m_Radius, m_Height, m_Direction, LossyScaleOf(*this));
+    Vector3f extent = Vector3f::one * size.radius;
+    const int32_t axis = m_Direction >= 0 && m_Direction <= 2 ? m_Direction : 0;
+    (&extent.x)[axis] += size.halfHeight;
+    return PlacedShapeBounds(*this, m_Center, extent);
+}
+
+template <class TransferFunction>
+void CapsuleCollider::Transfer(TransferFunction& transfer)
+{
+    TransferColliderFields(transfer);
+    transfer.SetVersion(1);
+    transfer.Transfer(m_Radius, "m_Radius");
+    transfer.Transfer(m_Height, "m_Height");
+    transfer.Transfer(m_Direction, "m_Direction");
+    transfer.Transfer(m_Center, "m_Center");
+}
+
+IMPLEMENT_OBJECT_TRANSFER(CapsuleCollider)
 
 MeshCollider::MeshCollider(MemLabelId label, ObjectCreationMode mode)
     : Collider(label, mode), m_LocalBounds(Vector3f::zero, Vector3f::zero), m_TookFilterMesh(false), m_ShapeBuildCount(0)
@@ -243,7 +793,7 @@ void MeshCollider::AddToManager()
 template <class TransferFunction>
 void MeshCollider::Transfer(TransferFunction& transfer)
 {
-    Behaviour::Transfer(transfer);
+    TransferColliderFields(transfer);
     transfer.Transfer(m_Mesh, "m_Mesh");
 }
 

@@ -1,22 +1,34 @@
 #pragma once
-// The collision shapes. Until the physics simulation is in the build a
-// collider is its shape's world bounds (axis-aligned, from the transform's
-// position and lossy scale): the scene's queries test those, and the live
-// colliders (enabled, on an active game object) are listed for them.
+// The collision shapes. A live collider (enabled, on an active game object)
+// has one kit shape: on its own game object's body, else on the nearest body
+// above it, else on a static actor of its own at its transform. The scene's
+// queries test the shape's world bounds; a collider without a shape answers
+// the bounds its size rules give at the transform.
 #include <cstdint>
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Platform/Physics/PhysicsKitTypes.h"
 #include "Runtime/Math/AABB.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Utilities/dynamic_array.h"
 
 class Mesh;
 class Rigidbody;
+class Transform;
+namespace PhysicsKit
+{
+class Shape;
+class StaticActor;
+}
 
 class Collider : public Behaviour
 {
 public:
-    Collider(MemLabelId label, ObjectCreationMode mode) : Behaviour(label, mode) {}
+    Collider(MemLabelId label, ObjectCreationMode mode) : Behaviour(label, mode), m_IgnoreSet(kMemPhysics) {}
     // However it goes, a destroyed collider leaves the live list.
     ~Collider() override;
+    // Leaves the ignore set of every collider it ignores.
+    void CleanupBeforeDelete() override;
 
     static const Type* GetClassType();
     const Type* GetType() const override;
@@ -26,6 +38,36 @@ public:
     virtual AABB GetWorldBounds() const = 0;
     // The body on this collider's game object, if any.
     Rigidbody* GetAttachedRigidbody() const;
+    // The body whose actor the shape belongs on: the game object's own, else
+    // the nearest one with an actor on an active game object above.
+    Rigidbody* FindOwningBody() const;
+
+    PhysicsKit::Shape* GetKitShape() const { return m_Shape; }
+    // The body the shape hangs on; null for a static actor of its own.
+    Rigidbody* GetShapeBody() const { return m_ShapeBody; }
+    // Frees the shape (and the static actor it had).
+    void ReleaseShape();
+    // Frees the shape and, while live, builds it again where it belongs now.
+    void RebuildShape();
+    // Before a step: a static actor follows its transform; a changed scale rebuilds the shape.
+    void SyncFromTransform();
+    // Rewrites the layer bits of the shape's filter words, keeping the rest.
+    void ApplyLayer();
+    // A trigger's shape takes part in queries and reports, not in the simulation.
+    bool IsTrigger() const { return m_IsTrigger; }
+    void SetIsTrigger(bool trigger);
+    // Releases every collider's shape (the kit is going away).
+    static void ReleaseAllShapes();
+
+    // Whether this collider's pairs with `other` are dropped. Only this
+    // collider's set changes; the caller keeps the relation symmetric.
+    void IgnoreCollision(Collider* other, bool ignore);
+    bool IsIgnoring(const Collider* other) const;
+
+    // Words 1 and 3 of a shape's filter data hold the low and high halves of
+    // its collider's address.
+    static void WriteFilterAddress(const Collider* collider, PhysicsKit::FilterData& data);
+    static Collider* FromFilterAddress(const PhysicsKit::FilterData& data);
 
     // The live colliders, in the order they became live.
     static int32_t GetLiveCount();
@@ -34,22 +76,69 @@ public:
 protected:
     void AddToManager() override;
     void RemoveFromManager() override;
+    // The kit geometry under the lossy scale and the shape's pose in the
+    // transform's frame; false for a collider that has no kit shape.
+    virtual bool MakeKitGeometry(const Vector3f& lossyScale, PhysicsKit::Geometry& geometry, PhysicsKit::Pose& pose) const;
+    // The shape's world bounds at the transform's current pose; false without
+    // a shape or when the scale changed since it was built.
+    bool GetShapeWorldBounds(AABB& bounds) const;
+    // After a size or centre change: a collider with a shape builds it anew.
+    void RefitShape()
+    {
+        if (m_Shape)
+            RebuildShape();
+    }
+
+    // True while a collider that had a shape builds it anew.
+    bool IsRebuildingShape() const { return m_RebuildingShape; }
+    // The fields every collider stores before its own.
+    template <class TransferFunction>
+    void TransferColliderFields(TransferFunction& transfer);
+
+private:
+    void CreateShape();
+    // Turns the shape's pose in the transform's frame into the body's frame;
+    // false, after the error, when that is not finite.
+    bool PlaceOnBody(const Rigidbody& body, Transform& transform, PhysicsKit::Pose& shapePose) const;
+
+    PPtr<Object> m_Material;
+    bool m_IsTrigger = false;
+    bool m_RebuildingShape = false;
+    // Kept sorted by address, without duplicates.
+    dynamic_array<Collider*> m_IgnoreSet;
+    PhysicsKit::Shape* m_Shape = nullptr;
+    PhysicsKit::StaticActor* m_StaticActor = nullptr;
+    Rigidbody* m_ShapeBody = nullptr;
+    Vector3f m_ShapeScale = Vector3f::one;
+    // The transform's pose the static actor was last placed at.
+    Vector3f m_SyncedPosition = Vector3f::zero;
+    Quaternionf m_SyncedRotation{0.0f, 0.0f, 0.0f, 1.0f};
 };
 
 class BoxCollider : public Collider
 {
 public:
+    static constexpr int32_t kSerializedVersion = 2;
+
     BoxCollider(MemLabelId label, ObjectCreationMode mode);
 
     static const Type* GetClassType();
     const Type* GetType() const override;
     static void RegisterClass(const char* moduleName);
 
-    void SetCenter(const Vector3f& center) { m_Center = center; }
-    void SetSize(const Vector3f& size) { m_Size = size; }
+    void Reset() override;
+    // Fits the box to the renderer's local bounds, else the unit box.
+    void AfterReset() override;
+    const Vector3f& GetCenter() const { return m_Center; }
+    void SetCenter(const Vector3f& center);
+    const Vector3f& GetSize() const { return m_Size; }
+    void SetSize(const Vector3f& size);
     AABB GetWorldBounds() const override;
 
     DECLARE_OBJECT_TRANSFER();
+
+protected:
+    bool MakeKitGeometry(const Vector3f& lossyScale, PhysicsKit::Geometry& geometry, PhysicsKit::Pose& pose) const override;
 
 private:
     Vector3f m_Center;
@@ -65,15 +154,58 @@ public:
     const Type* GetType() const override;
     static void RegisterClass(const char* moduleName);
 
-    void SetCenter(const Vector3f& center) { m_Center = center; }
-    void SetRadius(float radius) { m_Radius = radius; }
+    void Reset() override;
+    // Fits the sphere around the renderer's local bounds, else radius 0.5.
+    void AfterReset() override;
+    const Vector3f& GetCenter() const { return m_Center; }
+    void SetCenter(const Vector3f& center);
+    float GetRadius() const { return m_Radius; }
+    void SetRadius(float radius);
     AABB GetWorldBounds() const override;
 
     DECLARE_OBJECT_TRANSFER();
 
+protected:
+    bool MakeKitGeometry(const Vector3f& lossyScale, PhysicsKit::Geometry& geometry, PhysicsKit::Pose& pose) const override;
+
 private:
     Vector3f m_Center;
     float m_Radius;
+};
+
+// A capsule along its direction (0 x, 1 y, 2 z) whose height includes both caps.
+class CapsuleCollider : public Collider
+{
+public:
+    CapsuleCollider(MemLabelId label, ObjectCreationMode mode);
+
+    static const Type* GetClassType();
+    const Type* GetType() const override;
+    static void RegisterClass(const char* moduleName);
+
+    void Reset() override;
+    // Fits the capsule upright around the renderer's local bounds, else radius 0.5 and height 1.
+    void AfterReset() override;
+    const Vector3f& GetCenter() const { return m_Center; }
+    void SetCenter(const Vector3f& center);
+    float GetRadius() const { return m_Radius; }
+    void SetRadius(float radius);
+    float GetHeight() const { return m_Height; }
+    void SetHeight(float height);
+    int32_t GetDirection() const { return m_Direction; }
+    void SetDirection(int32_t direction);
+    AABB GetWorldBounds() const override;
+
+    DECLARE_OBJECT_TRANSFER();
+
+protected:
+    bool MakeKitGeometry(const Vector3f& lossyScale, PhysicsKit::Geometry& geometry, PhysicsKit::Pose& pose) const override;
+
+private:
+    float m_Radius;
+    float m_Height;
+    int32_t m_Direction;
+    Vector3f m_Center;
 };
 
 // Its shape is its mesh's: added to a game object, it takes the mesh of the

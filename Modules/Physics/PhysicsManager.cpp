@@ -1,7 +1,10 @@
 #include "Modules/Physics/PhysicsManager.h"
+#include "Modules/Physics/Rigidbody.h"
 #include <algorithm>
+#include "Modules/Physics/Collider.h"
 #include "Modules/Physics/PhysicsKitCallbacks.h"
 #include "Modules/Physics/PhysicsScene.h"
+#include "Modules/Physics/SimulationStep.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
@@ -64,11 +67,6 @@ PhysicsScene** FindScene(int32_t handle)
     return nullptr;
 }
 
-// The step and interpolation systems: nothing moves until the simulation
-// step is in the build.
-void PhysicsFixedUpdateSystem() {}
-void PhysicsUpdateSystem() {}
-void PhysicsResetInterpolatedTransformPositionSystem() {}
 void ColliderHierarchyChanged(const TransformAccess*, uint32_t) {}
 void RigidbodyHierarchyChanged(const TransformAccess*, uint32_t) {}
 
@@ -286,9 +284,11 @@ bool PhysicsManager::GetIgnoreCollision(int32_t layer1, int32_t layer2) const
     return (m_LayerCollisionMatrix[layer1] & (1u << layer2)) == 0;
 }
 
-bool PhysicsManager::AreCollidersIgnored(const PhysicsKit::FilterData&, const PhysicsKit::FilterData&)
+bool PhysicsManager::AreCollidersIgnored(const PhysicsKit::FilterData& a, const PhysicsKit::FilterData& b)
 {
-    return false;
+    const Collider* first = Collider::FromFilterAddress(a);
+    const Collider* second = Collider::FromFilterAddress(b);
+    return first && second && first->IsIgnoring(second);
 }
 
 template <class TransferFunction>
@@ -510,6 +510,10 @@ void InitializePhysicsClass()
 void CleanupPhysicsClass()
 {
     gPhysicsModule.initialised = false;
+    ClearDeferredPhysicsMessages();
+    // Shapes and actors go before the worlds and the kit that own them.
+    Collider::ReleaseAllShapes();
+    Rigidbody::ReleaseAllActors();
     PhysicsKitGlobals& globals = GetPhysicsKitGlobals();
     PhysicsChangeSystems& systems = gPhysicsModule.changeSystems;
     TransformChangeDispatch& changes = GetTransformChangeDispatch();

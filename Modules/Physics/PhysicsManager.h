@@ -56,8 +56,8 @@ public:
     void IgnoreCollision(int32_t layer1, int32_t layer2, bool ignore);
     // True when the layers do not collide; false (with the error) outside 0..31.
     bool GetIgnoreCollision(int32_t layer1, int32_t layer2) const;
-    // Whether the first shape's collider ignores the second's. Colliders keep
-    // no ignore sets in this build, so no pair is ignored.
+    // Whether the collider of the first shape's filter data ignores the
+    // second's; shapes without a collider are never ignored.
     static bool AreCollidersIgnored(const PhysicsKit::FilterData& a, const PhysicsKit::FilterData& b);
 
     // Values <= 0 are refused with an error and the old value kept.

@@ -1,5 +1,6 @@
 #include "Modules/Physics/PhysicsScene.h"
 #include <algorithm>
+#include "Modules/Physics/KitValues.h"
 #include "Modules/Physics/PhysicsKitCallbacks.h"
 #include "Modules/Physics/PhysicsManager.h"
 
@@ -13,11 +14,6 @@ constexpr uint32_t kContinuousModeMask = 0x3FF3;
 // The scene material: friction 1 and 1, bounce 0.01.
 constexpr float kSceneMaterialFriction = 1.0f;
 constexpr float kSceneMaterialRestitution = 0.01f;
-
-PhysicsKit::Vec3 KitVector(const Vector3f& v)
-{
-    return {v.x, v.y, v.z};
-}
 } // namespace
 
 PhysicsSceneSettings GetCurrentPhysicsSceneSettings()

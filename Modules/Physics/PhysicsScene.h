@@ -71,9 +71,24 @@ public:
     PhysicsKit::Material* GetSceneMaterial() const { return m_SceneMaterial; }
     const dynamic_array<uint32_t>& GetBroadPhaseRegions() const { return m_BroadPhaseRegions; }
 
+    // Set while a step of this scene runs, report callbacks included.
+    bool IsSimulating() const { return m_Simulating; }
+    void SetSimulating(bool simulating) { m_Simulating = simulating; }
+    // The fixed-step time and the length of the last step that ran.
+    double GetStepTime() const { return m_StepTime; }
+    float GetStepLength() const { return m_StepLength; }
+    void RecordStep(double time, float length)
+    {
+        m_StepTime = time;
+        m_StepLength = length;
+    }
+
 private:
     int32_t m_Handle;
     PhysicsKit::World* m_KitScene = nullptr;
     PhysicsKit::Material* m_SceneMaterial = nullptr;
     dynamic_array<uint32_t> m_BroadPhaseRegions;
+    bool m_Simulating = false;
+    double m_StepTime = 0.0;
+    float m_StepLength = 0.0f;
 };

@@ -1,43 +1,144 @@
 #pragma once
-// The simulated body. Until the physics simulation is in the build it keeps
-// what scripts set and add: velocities, mass and the forces and explosion
-// pushes it was given, summed; nothing moves by itself.
+// The simulated body: one dynamic actor of the kit, created when the body
+// first wakes on an active game object and released with it. The shapes of
+// the colliders on its game object, and on descendants without a body of
+// their own, hang on that actor. Settings are kept in the component and
+// pushed into the actor; velocities live in the actor while it exists.
+//
+// Without the kit the body keeps what scripts set; either way it records the
+// forces and explosion pushes it was handed, summed, for inspection.
 #include <cstdint>
+#include "Modules/Physics/BodyInterpolation.h"
 #include "Runtime/BaseClasses/Component.h"
+#include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
+
+namespace PhysicsKit
+{
+class DynamicActor;
+}
 
 class Rigidbody : public Component
 {
 public:
+    static constexpr int32_t kSerializedVersion = 2;
+    static constexpr int32_t kFreezeAllRotations = 112;
+    enum Interpolation : uint8_t
+    {
+        kInterpolateNone = 0,
+        kInterpolate = 1,
+        kExtrapolate = 2,
+    };
+
     Rigidbody(MemLabelId label, ObjectCreationMode mode);
+    ~Rigidbody() override;
 
     static const Type* GetClassType();
     const Type* GetType() const override;
     static void RegisterClass(const char* moduleName);
 
-    const Vector3f& GetVelocity() const { return m_Velocity; }
-    void SetVelocity(const Vector3f& velocity) { m_Velocity = velocity; }
-    const Vector3f& GetAngularVelocity() const { return m_AngularVelocity; }
-    void SetAngularVelocity(const Vector3f& velocity) { m_AngularVelocity = velocity; }
-    float GetMass() const { return m_Mass; }
-    // Masses below the smallest the simulation accepts are raised to it with a warning.
-    void SetMass(float mass);
+    void Reset() override;
+    void AwakeFromLoad(int32_t mode) override;
+    void Deactivate(int32_t mode) override;
+    void CleanupBeforeDelete() override;
 
+    Vector3f GetVelocity() const;
+    // Values that are not finite are refused with an error (as for the forces below).
+    void SetVelocity(const Vector3f& velocity);
+    Vector3f GetAngularVelocity() const;
+    void SetAngularVelocity(const Vector3f& velocity);
+    float GetMass() const { return m_Mass; }
+    // Kept within [1e-7, 1e9]; masses below the smallest warn.
+    void SetMass(float mass);
+    bool GetUseGravity() const { return m_UseGravity; }
+    void SetUseGravity(bool use);
+    bool IsKinematic() const { return m_IsKinematic; }
+    void SetIsKinematic(bool kinematic);
+    float GetDrag() const { return m_Drag; }
+    void SetDrag(float drag);
+    float GetAngularDrag() const { return m_AngularDrag; }
+    void SetAngularDrag(float drag);
+    int32_t GetConstraints() const { return m_Constraints; }
+    // Clearing a bit wakes the body; setting bits does not.
+    void SetConstraints(int32_t constraints);
+    int32_t GetCollisionDetectionMode() const { return m_CollisionDetection; }
+    // A kinematic body takes the continuous modes 1 and 2 as 3, with a warning.
+    void SetCollisionDetectionMode(int32_t mode);
+    bool IsSleeping() const;
+    uint8_t GetInterpolation() const { return m_Interpolate; }
+    void SetInterpolation(uint8_t mode) { m_Interpolate = mode; }
+    // The kit pose before the last step, for interpolation.
+    const BodyPose& GetPreviousPose() const { return m_PreviousPose; }
+    void SetPreviousPose(const BodyPose& pose) { m_PreviousPose = pose; }
+    void GetSolverIterations(uint32_t& position, uint32_t& velocity) const;
+
+    // Nothing for a zero force, a kinematic body or a body without an actor.
     void AddForce(const Vector3f& force, int32_t mode);
-    // The push of an explosion at `position`: along the line from the
-    // position to the body, falling off linearly to 0 at `radius`.
+    // The push of an explosion at `position` on the point of the body's
+    // colliders closest to it, falling off linearly to 0 at `radius`.
     void AddExplosionForce(float force, const Vector3f& position, float radius, float upwardsModifier, int32_t mode);
+    // A kinematic body moves there in the next step; another body is placed there at once.
+    void MovePosition(const Vector3f& position);
+    void MoveRotation(const Quaternionf& rotation);
 
     const Vector3f& GetAccumulatedForce() const { return m_AccumulatedForce; }
     int32_t GetForceCount() const { return m_ForceCount; }
     int32_t GetExplosionCount() const { return m_ExplosionCount; }
 
+    // The kit actor, or null while there is none.
+    PhysicsKit::DynamicActor* GetKitActor() const { return m_Actor; }
+    // Mass, centre of mass and inertia from the simulated shapes, else the
+    // mass alone with a unit inertia at the origin.
+    void UpdateMassDistribution();
+    // The step's two halves: a transform moved since the last write-back
+    // teleports the actor (a kinematic body takes it as its target); after
+    // the step the actor's pose goes to the transform.
+    void SyncFromTransform();
+    void WriteBackPose();
+    // Puts the transform at the pose without moving the actor.
+    void WriteTransformPose(const Vector3f& position, const Quaternionf& rotation);
+    // Whether the transform moved since the body last synchronised with it.
+    bool IsTransformDisplaced() const;
+
+    // The bodies with an actor, in the order they got it.
+    static int32_t GetLiveCount();
+    static Rigidbody* GetLive(int32_t index);
+    // Releases every body's actor (the kit is going away).
+    static void ReleaseAllActors();
+
     DECLARE_OBJECT_TRANSFER();
 
 private:
+    void CreateActor();
+    void ReleaseActor();
+    void ApplySettings();
+    // A kinematic body's target, else the transform; null leaves that part.
+    void MoveTo(const Vector3f* position, const Quaternionf* rotation);
+    void RememberTransformPose();
+
+    float m_Mass;
+    float m_Drag;
+    float m_AngularDrag;
+    bool m_UseGravity;
+    bool m_IsKinematic;
+    uint8_t m_Interpolate;
+    int32_t m_Constraints;
+    int32_t m_CollisionDetection;
+
+    PhysicsKit::DynamicActor* m_Actor;
+    // What the body holds while it has no actor.
     Vector3f m_Velocity;
     Vector3f m_AngularVelocity;
-    float m_Mass;
+    // The transform's pose as the body last left it.
+    Vector3f m_SyncedPosition;
+    Quaternionf m_SyncedRotation;
+    bool m_PendingKinematicMove;
+    BodyPose m_PreviousPose;
+    int32_t m_AppliedCollisionDetection;
+    // The solver counts the actor had; 0 until the first actor takes the manager's.
+    uint32_t m_SolverPositionIterations;
+    uint32_t m_SolverVelocityIterations;
+
     Vector3f m_AccumulatedForce;
     int32_t m_ForceCount;
     int32_t m_ExplosionCount;

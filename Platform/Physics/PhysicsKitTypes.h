@@ -143,6 +143,8 @@ enum BodyFlag : uint32_t
 {
     kBodyKinematic = 1u << 0,
     kBodyEnableCcd = 1u << 2,
+    // The world's gravity does not act on the actor.
+    kBodyDisableGravity = 1u << 3,
 };
 
 // How AddForce and AddTorque read their vector.

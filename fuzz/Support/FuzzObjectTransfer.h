@@ -35,6 +35,21 @@ TypeTree* BuildRunningTypeTreeOfClass()
     return tree;
 }
 
+// The running tree of class T with its root stored as `version`
+// (1..T::kSerializedVersion), built once per version for the target's run.
+template <class T>
+const TypeTree& RunningTypeTreeAsVersion(int32_t version)
+{
+    static TypeTree* trees[T::kSerializedVersion] = {};
+    TypeTree*& tree = trees[version - 1];
+    if (!tree)
+    {
+        tree = BuildRunningTypeTreeOfClass<T>();
+        tree->GetData()->m_Nodes[0].m_Version = static_cast<int16_t>(version);
+    }
+    return *tree;
+}
+
 // tolerant: read(reader) with the tolerant reader against the tree, else
 // with the binary reader (which never swaps bytes: kSwapEndianness is the
 // tolerant reader's alone).

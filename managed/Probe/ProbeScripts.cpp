@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 #include <string>
+#include "game/ExplosionEffect.h"
 #include "game/GameController.h"
 #include "game/LanguageMenu.h"
 #include "game/Level01.h"
@@ -11,11 +12,13 @@
 #include "game/LocalizedTexts.h"
 #include "game/PlantKeys.h"
 #include "game/SceneCalls.h"
+#include "game/TouchCalls.h"
 #include "game/SettingsMenu.h"
 #include "managed/CoreModule/CoreGetComponent.h"
 #include "managed/CoreModule/CoreModuleTypes.h"
 #include "managed/CoreModule/CoreRenderingTypes.h"
 #include "managed/CoreModule/CoreSceneTypes.h"
+#include "managed/CoreModule/CoreTransform.h"
 #include "managed/InputLegacyModule/InputLegacyModuleTypes.h"
 #include "managed/SharedInternals/InternalCallSite.h"
 #include "managed/ui/events/UIEventTypes.h"
@@ -446,5 +449,30 @@ KX_CLASS(kProbeImage, "QuarnProbe", "DragEventProbe", DragEventProbe, PointerEve
     kx.Method<&Self::OnBeginDrag>("OnBeginDrag", kVirtual);
     kx.Method<&Self::OnDrag>("OnDrag", kVirtual);
     kx.Method<&Self::OnEndDrag>("OnEndDrag", kVirtual);
+KX_END()
+
+// The falling bodies' witness: its reference field holds the impact
+// explosive's object; each FixedUpdate prints the fixed-step count and the
+// position of the explosive's projectile while it exists.
+struct BodyProbe : PlantProbe
+{
+    int32_t m_FixedSteps;
+
+    void FixedUpdate()
+    {
+        ++m_FixedSteps;
+        Game::ImpactExplosive* explosive = QuarnEngine::GetComponent<Game::ImpactExplosive>(controllerObject);
+        if (!explosive || !Game::IsAlive(explosive->projectile))
+            return;
+        const QuarnEngine::Vector3 position = QuarnEngine::Api(Game::TransformOf(explosive->projectile))->get_position();
+        char line[160];
+        snprintf(line, sizeof(line), "body %d %.9g %.9g %.9g", m_FixedSteps, position.x, position.y, position.z);
+        WriteLine(line);
+    }
+};
+
+KX_CLASS(kProbeImage, "QuarnProbe", "BodyProbe", BodyProbe, PlantProbe)
+    kx.Field("m_FixedSteps", &Self::m_FixedSteps, kKavexFieldPrivate);
+    KX_METHOD(FixedUpdate)
 KX_END()
 } // namespace QuarnProbe

@@ -25,8 +25,8 @@ const char* const kProbeManagers = R"([
     {"id": 1, "class": "PlayerSettings", "fields": {"m_ShowQuarnSplashScreen": false}},
     {"id": 6, "class": "KavexManager", "fields": {
         "m_Scripts": [{"file": "globalgamemanagers.assets", "ref": 30}, {"file": "globalgamemanagers.assets", "ref": 31}],
-        "m_AssemblyNames": ["QuarnEngine.dll", "QuarnEngine.CoreModule.dll", "QuarnEngine.InputLegacyModule.dll", "QuarnEngine.UIModule.dll", "QuarnProbe.dll"],
-        "m_AssemblyTypes": [2, 2, 2, 2, 2]
+        "m_AssemblyNames": ["QuarnEngine.dll", "QuarnEngine.CoreModule.dll", "QuarnEngine.IMGUIModule.dll", "QuarnEngine.InputLegacyModule.dll", "QuarnEngine.UIModule.dll", "QuarnProbe.dll"],
+        "m_AssemblyTypes": [2, 2, 2, 2, 2, 2]
     }},
     {"id": 11, "class": "BuildSettings", "fields": {"scenes": ["Assets/Scenes/level0.quarn"]}}
 ])";
@@ -362,8 +362,8 @@ const char* const kTouchProbeManagers = R"([
     {"id": 1, "class": "PlayerSettings", "fields": {"m_ShowQuarnSplashScreen": false}},
     {"id": 6, "class": "KavexManager", "fields": {
         "m_Scripts": [{"file": "globalgamemanagers.assets", "ref": 32}],
-        "m_AssemblyNames": ["QuarnEngine.dll", "QuarnEngine.CoreModule.dll", "QuarnEngine.InputLegacyModule.dll", "QuarnEngine.UIModule.dll", "QuarnProbe.dll"],
-        "m_AssemblyTypes": [2, 2, 2, 2, 2]
+        "m_AssemblyNames": ["QuarnEngine.dll", "QuarnEngine.CoreModule.dll", "QuarnEngine.IMGUIModule.dll", "QuarnEngine.InputLegacyModule.dll", "QuarnEngine.UIModule.dll", "QuarnProbe.dll"],
+        "m_AssemblyTypes": [2, 2, 2, 2, 2, 2]
     }},
     {"id": 11, "class": "BuildSettings", "fields": {"scenes": ["Assets/Scenes/level0.quarn"]}}
 ])";
@@ -423,8 +423,8 @@ const char* const kPadProbeManagers = R"([
     {"id": 1, "class": "PlayerSettings", "fields": {"m_ShowQuarnSplashScreen": false}},
     {"id": 6, "class": "KavexManager", "fields": {
         "m_Scripts": [{"file": "globalgamemanagers.assets", "ref": 33}],
-        "m_AssemblyNames": ["QuarnEngine.dll", "QuarnEngine.CoreModule.dll", "QuarnEngine.InputLegacyModule.dll", "QuarnEngine.UIModule.dll", "QuarnProbe.dll"],
-        "m_AssemblyTypes": [2, 2, 2, 2, 2]
+        "m_AssemblyNames": ["QuarnEngine.dll", "QuarnEngine.CoreModule.dll", "QuarnEngine.IMGUIModule.dll", "QuarnEngine.InputLegacyModule.dll", "QuarnEngine.UIModule.dll", "QuarnProbe.dll"],
+        "m_AssemblyTypes": [2, 2, 2, 2, 2, 2]
     }},
     {"id": 11, "class": "BuildSettings", "fields": {"scenes": ["Assets/Scenes/level0.quarn"]}}
 ])";

@@ -67,8 +67,8 @@ private:
 class FakeShape final : public Shape
 {
 public:
-    FakeShape(Actor& actor, const Geometry& geometry, PhysicsKit::Material& material, uint32_t flags)
-        : m_Actor(actor), m_Geometry(geometry), m_Material(&material), m_Flags(flags)
+    FakeShape(Actor& actor, std::vector<Shape*>& actorShapes, const Geometry& geometry, PhysicsKit::Material& material, uint32_t flags)
+        : m_Actor(actor), m_ActorShapes(actorShapes), m_Geometry(geometry), m_Material(&material), m_Flags(flags)
     {
     }
     const Geometry& GetGeometry() const override { return m_Geometry; }
@@ -94,10 +94,16 @@ public:
     Bounds GetWorldBounds(const Pose& actorPose) const override { return {actorPose.p, actorPose.p}; }
     void SetUserData(void* data) override { m_UserData = data; }
     void* GetUserData() const override { return m_UserData; }
-    void Release() override { delete this; }
+    // Detaches from the actor, as the kit's shapes do.
+    void Release() override
+    {
+        m_ActorShapes.erase(std::remove(m_ActorShapes.begin(), m_ActorShapes.end(), this), m_ActorShapes.end());
+        delete this;
+    }
 
 private:
     Actor& m_Actor;
+    std::vector<Shape*>& m_ActorShapes;
     Geometry m_Geometry;
     PhysicsKit::Material* m_Material;
     uint32_t m_Flags;
@@ -114,8 +120,8 @@ public:
     FakeActor(ActorType type, const Pose& pose) : m_Type(type), m_Pose(pose) {}
     ~FakeActor() override
     {
-        for (Shape* shape : m_Shapes)
-            shape->Release();
+        while (!m_Shapes.empty())
+            m_Shapes.back()->Release();
     }
     ActorType GetType() const override { return m_Type; }
     void SetUserData(void* data) override { m_UserData = data; }
@@ -124,7 +130,9 @@ public:
     void SetGlobalPose(const Pose& pose) override { m_Pose = pose; }
     Shape* CreateShape(const Geometry& geometry, PhysicsKit::Material& material, uint32_t flags) override
     {
-        m_Shapes.push_back(new FakeShape(*this, geometry, material, flags));
+        if (gRecordingKit && gRecordingKit->failShapes)
+            return nullptr;
+        m_Shapes.push_back(new FakeShape(*this, m_Shapes, geometry, material, flags));
         return m_Shapes.back();
     }
     uint32_t GetShapeCount() const override { return static_cast<uint32_t>(m_Shapes.size()); }
@@ -180,7 +188,12 @@ public:
     void PutToSleep() override { m_Sleeping = true; }
     void SetSolverIterationCounts(uint32_t p, uint32_t v) override { m_Position = p, m_Velocity = v; }
     void GetSolverIterationCounts(uint32_t& p, uint32_t& v) const override { p = m_Position, v = m_Velocity; }
-    void AddForce(const Vec3&, ForceMode) override { Record("DynamicActor.AddForce"); }
+    void AddForce(const Vec3& force, ForceMode mode) override
+    {
+        Record("DynamicActor.AddForce");
+        if (gRecordingKit)
+            gRecordingKit->forces.push_back({force, mode});
+    }
     void AddTorque(const Vec3&, ForceMode) override { Record("DynamicActor.AddTorque"); }
     void ClearForce() override {}
     void ClearTorque() override {}
@@ -324,8 +337,14 @@ public:
         Record("World.Create");
         return new FakeWorld(descriptor);
     }
-    StaticActor* CreateStaticActor(const Pose& pose) override { return new FakeStaticActor(ActorType::kStatic, pose); }
-    DynamicActor* CreateDynamicActor(const Pose& pose) override { return new FakeDynamicActor(pose); }
+    StaticActor* CreateStaticActor(const Pose& pose) override
+    {
+        return gRecordingKit && gRecordingKit->failActors ? nullptr : new FakeStaticActor(ActorType::kStatic, pose);
+    }
+    DynamicActor* CreateDynamicActor(const Pose& pose) override
+    {
+        return gRecordingKit && gRecordingKit->failActors ? nullptr : new FakeDynamicActor(pose);
+    }
     void Release() override
     {
         Record("Physics.Release");

@@ -41,6 +41,16 @@ public:
 
     bool failFoundation = false;
     bool failPhysics = false;
+    // Actor creation and Actor::CreateShape answer null.
+    bool failActors = false;
+    bool failShapes = false;
+    // What AddForce was handed, in order.
+    struct Force
+    {
+        PhysicsKit::Vec3 force;
+        PhysicsKit::ForceMode mode;
+    };
+    std::vector<Force> forces;
     std::vector<std::string> calls;
     int liveWorlds = 0;
     int liveMaterials = 0;

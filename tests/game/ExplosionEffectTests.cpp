@@ -12,6 +12,7 @@
 #include "Modules/Physics/PhysicsManager.h"
 #include "Modules/Physics/PhysicsQueries.h"
 #include "Modules/Physics/Rigidbody.h"
+#include "Modules/Physics/SimulationStep.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
@@ -149,11 +150,12 @@ TEST_F(ExplosionEffectTest, StartPushesBodiesOnlyWhenRadiusAndForceAreBothAboveZ
         effect->explosionForce = c.force;
         object->Activate();
         RunFrames(1, kEffectFrame);
-        EXPECT_EQ(body->GetExplosionCount(), c.pushed ? 1 : 0);
+        // One step moves a pushed body away from the blast.
+        SimulatePhysicsScene(PhysicsManager::GetDefaultPhysicsSceneHandle(), 0.02f);
         if (c.pushed)
-        {
-            EXPECT_GT(body->GetAccumulatedForce().x, 0.0f);
-        }
+            EXPECT_GT(body->GetVelocity().x, 0.1f);
+        else
+            EXPECT_NEAR(body->GetVelocity().x, 0.0f, 1e-6f);
         target->SetSelfActive(false);
     }
 }
@@ -343,7 +345,9 @@ TEST_F(ImpactExplosiveTest, AnImpactExplodesOnceAtTheFirstContact)
     EXPECT_TRUE(impactSound->IsPlaying());
     EXPECT_TRUE(impactParticles->IsPlaying());
     EXPECT_EQ(TransformOfObject(*particlesObject).GetPosition(), Vector3f(10.0f, 0.0f, 0.0f));
-    EXPECT_EQ(neighbourBody->GetExplosionCount(), 1);
+    SimulatePhysicsScene(PhysicsManager::GetDefaultPhysicsSceneHandle(), 0.02f);
+    const float pushedSpeed = neighbourBody->GetVelocity().x;
+    EXPECT_GT(pushedSpeed, 0.1f) << "the impact pushes the neighbour away";
     EXPECT_EQ(gEffectListenerCalls.impacts, 1);
     EXPECT_EQ(gEffectListenerCalls.sender, reinterpret_cast<KavexObject*>(m_Explosive));
     EXPECT_EQ(gEffectListenerCalls.point[0], 10.0f) << "Impact is raised at the contact";
@@ -354,7 +358,8 @@ TEST_F(ImpactExplosiveTest, AnImpactExplodesOnceAtTheFirstContact)
     SendCollision(*projectileRelayObject, collision);
     EXPECT_EQ(impactParticles->GetState().t, 1.0f) << "it explodes once";
     EXPECT_EQ(gEffectListenerCalls.impacts, 1);
-    EXPECT_EQ(neighbourBody->GetExplosionCount(), 1);
+    SimulatePhysicsScene(PhysicsManager::GetDefaultPhysicsSceneHandle(), 0.02f);
+    EXPECT_NEAR(neighbourBody->GetVelocity().x, pushedSpeed, 1e-4f) << "and only once";
     EXPECT_TRUE(IsAlive(doomedID));
     RunFrames(2, kEffectFrame);
     EXPECT_FALSE(IsAlive(doomedID)) << "the list goes 0.1 s after the impact";

@@ -5,7 +5,9 @@
 #include "game/FingerTransforms.h"
 #include "game/GameController.h"
 #include "managed/CoreModule/CoreRenderingTypes.h"
+#include "Modules/Physics/PhysicsManager.h"
 #include "Modules/Physics/Rigidbody.h"
+#include "Modules/Physics/SimulationStep.h"
 #include "Modules/Physics2D/Rigidbody2D.h"
 #include "Platform/Shell/ShellTouch.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -251,15 +253,21 @@ TEST_F(FingerTransformsTest, SwipeForcePushesTheBodiesOfSelectedSelectablesOrOfT
 
     auto* force = Add<Game::FingerSwipeForce>("FingerSwipeForce");
     force->ForceMultiplier = 2.0f;
+    // A step of 0.02 turns each push on a body of mass 1 into a velocity.
+    const auto step = [] { SimulatePhysicsScene(PhysicsManager::GetDefaultPhysicsSceneHandle(), 0.02f); };
     force->OnSwipe(swiping);
-    EXPECT_EQ(selected.body->GetAccumulatedForce(), Vector3f(60.0f, 80.0f, 0.0f));
+    step();
+    EXPECT_NEAR(selected.body->GetVelocity().x, 60.0f * 0.02f, 1e-4f);
+    EXPECT_NEAR(selected.body->GetVelocity().y, (80.0f - 9.81f) * 0.02f, 1e-4f);
     EXPECT_EQ(selected.flatBody->GetAccumulatedForce(), Vector2f(60.0f, 80.0f));
-    EXPECT_EQ(held.body->GetForceCount(), 0) << "hidden while held: only its own finger pushes it";
+    EXPECT_EQ(held.body->GetVelocity().x, 0.0f) << "hidden while held: only its own finger pushes it";
     force->OnSwipe(holding);
-    EXPECT_EQ(held.body->GetAccumulatedForce(), Vector3f(-20.0f, 0.0f, 0.0f));
+    step();
+    EXPECT_NEAR(held.body->GetVelocity().x, -20.0f * 0.02f, 1e-4f);
     EXPECT_EQ(held.flatBody->GetForceCount(), 1);
     EXPECT_EQ(selected.body->GetForceCount(), 2);
-    EXPECT_EQ(idle.body->GetForceCount() + idle.flatBody->GetForceCount(), 0);
+    EXPECT_EQ(idle.body->GetVelocity().x, 0.0f);
+    EXPECT_EQ(idle.flatBody->GetForceCount(), 0);
 }
 
 TEST_F(FingerTransformsTest, DestroyAfterDelayOfOneSecondEndsInFrameSixtyOrSixtyOne)

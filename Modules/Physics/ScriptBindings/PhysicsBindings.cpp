@@ -1,4 +1,5 @@
 #include "Modules/Physics/ScriptBindings/PhysicsBindings.h"
+#include "Modules/Physics/BodyInputChecks.h"
 #include "Modules/Physics/Collider.h"
 #include "Modules/Physics/PhysicsManager.h"
 #include "Modules/Physics/PhysicsQueries.h"
@@ -75,7 +76,8 @@ void RigidbodyBindings::get_position_Injected(ScriptingObjectPtr self, Vector3f&
 
 void RigidbodyBindings::set_position_Injected(ScriptingObjectPtr self, const Vector3f& value)
 {
-    BodyTransform(self).SetPosition(value);
+    if (AcceptFiniteBodyVector(value, "Rigidbody.position", Body(self)))
+        BodyTransform(self).SetPosition(value);
 }
 
 void RigidbodyBindings::get_rotation_Injected(ScriptingObjectPtr self, Quaternionf& result)
@@ -85,17 +87,18 @@ void RigidbodyBindings::get_rotation_Injected(ScriptingObjectPtr self, Quaternio
 
 void RigidbodyBindings::set_rotation_Injected(ScriptingObjectPtr self, const Quaternionf& value)
 {
-    BodyTransform(self).SetRotation(value);
+    if (AcceptBodyRotation(value, Body(self)))
+        BodyTransform(self).SetRotation(value);
 }
 
 void RigidbodyBindings::MovePosition_Injected(ScriptingObjectPtr self, const Vector3f& position)
 {
-    BodyTransform(self).SetPosition(position);
+    Body(self).MovePosition(position);
 }
 
 void RigidbodyBindings::MoveRotation_Injected(ScriptingObjectPtr self, const Quaternionf& rotation)
 {
-    BodyTransform(self).SetRotation(rotation);
+    Body(self).MoveRotation(rotation);
 }
 
 void PhysicsBindings::IgnoreLayerCollision(int32_t layer1, int32_t layer2, bool ignore)

@@ -97,6 +97,8 @@ public:
         }
         else if (flag == kBodyEnableCcd)
             ApplyContinuousDetection();
+        else if (flag == kBodyDisableGravity)
+            m_Core.ApplyGravity();
     }
     uint32_t GetBodyFlags() const override { return m_Core.bodyFlags; }
     void SetKinematicTarget(const Pose& target) override
@@ -382,6 +384,15 @@ void BulletActorCore::SetActorPose(const Pose& pose)
     if (world && type == ActorType::kStatic)
         world->GetDynamicsWorld().updateSingleAabb(body);
     body->activate(true);
+}
+
+void BulletActorCore::ApplyGravity()
+{
+    // Bullet's own flag keeps a later world gravity change off the body too.
+    const bool ignores = (bodyFlags & kBodyDisableGravity) != 0;
+    const int flags = body->getFlags();
+    body->setFlags(ignores ? (flags | BT_DISABLE_WORLD_GRAVITY) : (flags & ~BT_DISABLE_WORLD_GRAVITY));
+    body->setGravity(ignores || !world ? btVector3(0, 0, 0) : ToBullet(world->GetGravity()));
 }
 
 void BulletActorCore::RebuildCompound()

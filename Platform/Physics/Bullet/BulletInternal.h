@@ -173,6 +173,8 @@ struct BulletActorCore
     void SetActorPose(const Pose& pose);
     void RemoveShape(BulletShape& shape);
     bool IsKinematic() const { return (bodyFlags & kBodyKinematic) != 0; }
+    // The world's gravity on the body, or none when the body ignores gravity.
+    void ApplyGravity();
 
     BulletPhysics& physics;
     Actor& self;

@@ -163,7 +163,7 @@ void BulletWorld::AddActor(Actor& actor)
     core.world = this;
     m_Actors[static_cast<int>(core.type)].push_back(&core);
     m_DynamicsWorld->addRigidBody(core.body);
-    core.body->setGravity(ToBullet(m_Gravity));
+    core.ApplyGravity();
 }
 
 void BulletWorld::RemoveActor(Actor& actor)
@@ -203,7 +203,7 @@ void BulletWorld::SetGravity(const Vec3& gravity)
     m_Gravity = gravity;
     m_DynamicsWorld->setGravity(ToBullet(gravity));
     for (BulletActorCore* actor : m_Actors[1])
-        actor->body->setGravity(ToBullet(gravity));
+        actor->ApplyGravity();
 }
 
 void BulletWorld::SetBounceThresholdVelocity(float velocity)

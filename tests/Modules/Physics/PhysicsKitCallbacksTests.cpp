@@ -7,29 +7,12 @@
 #include <string>
 #include <thread>
 #include "Modules/Physics/PhysicsKitCallbacks.h"
-#include "Runtime/Jobs/JobSystem.h"
 #include "Runtime/Jobs/Jobs.h"
+#include "tests/Modules/Physics/OwnJobQueue.h"
 #include "tests/Support/LogCapture.h"
 
 namespace PhysicsKitCallbacksTests
 {
-// The job system stopped and a queue of the given workers in its place for
-// the test's length; the job system starts again after.
-class OwnJobQueue
-{
-public:
-    explicit OwnJobQueue(int workers)
-    {
-        ShutdownJobSystem();
-        DestroyJobSystem();
-        CreateJobQueue("PhysicsTest", "PhysicsTestWorker", workers);
-    }
-    ~OwnJobQueue()
-    {
-        DestroyJobQueue();
-        StartJobSystem();
-    }
-};
 
 TEST(PhysicsKitErrorStream, ReportsBecomeErrorsDebugInformationAlsoAPlainLineAndWarningsAreSilent)
 {

@@ -3,11 +3,14 @@
 // the mesh collider's shape.
 #include <gtest/gtest.h>
 #include <cmath>
+#include <functional>
+#include <limits>
 #include "Modules/Physics/Collider.h"
 #include "Modules/Physics/PhysicsManager.h"
 #include "Modules/Physics/PhysicsQueries.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Modules/Physics/Rigidbody.h"
+#include "Modules/Physics/SimulationStep.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/PPtrInline.h"
@@ -150,35 +153,76 @@ TEST_F(PhysicsStandInTest, RaysMeetTheNearestInjectedHitOfALiveColliderOnTheMask
     EXPECT_FALSE(RaycastInjected(100.0f, -1, hit));
 }
 
-TEST_F(PhysicsStandInTest, BodiesKeepVelocitiesMassAndSumTheirForces)
+TEST_F(PhysicsStandInTest, ValuesThatAreNotFiniteAreRefusedWithOneErrorAndTheBodyKeepsItsOwn)
 {
     Rigidbody* body = NewOnObject<Rigidbody>(Vector3f(3.0f, 0.0f, 0.0f));
     body->SetVelocity(Vector3f(1.0f, 2.0f, 3.0f));
-    body->SetAngularVelocity(Vector3f(0.0f, 90.0f, 0.0f));
+    body->SetAngularVelocity(Vector3f(0.0f, 1.0f, 0.0f));
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        const char* error;
+        std::function<void()> call;
+    } cases[] = {
+        {"Rigidbody.velocity is not finite", [&] { body->SetVelocity(Vector3f(nan, 0, 0)); }},
+        {"Rigidbody.angularVelocity is not finite", [&] { body->SetAngularVelocity(Vector3f(0, 0, -inf)); }},
+        {"Rigidbody.AddForce's force is not finite", [&] { body->AddForce(Vector3f(0, nan, 0), 1); }},
+        {"Rigidbody.AddExplosionForce's force is not finite", [&] { body->AddExplosionForce(inf, Vector3f::zero, 5.0f, 0.0f, 0); }},
+        {"Rigidbody.AddExplosionForce's position is not finite", [&] { body->AddExplosionForce(1.0f, Vector3f(nan, 0, 0), 5.0f, 0.0f, 0); }},
+        {"Rigidbody.AddExplosionForce's radius is not finite", [&] { body->AddExplosionForce(1.0f, Vector3f::zero, nan, 0.0f, 0); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.error);
+        ScopedLogCapture log;
+        c.call();
+        ASSERT_EQ(log.Count(), 1u);
+        EXPECT_EQ(log.CountContaining(c.error), 1u);
+        EXPECT_EQ(log.Entry(0).instanceID, body->GetInstanceID());
+    }
+    EXPECT_EQ(body->GetVelocity(), Vector3f(1.0f, 2.0f, 3.0f));
+    EXPECT_EQ(body->GetAngularVelocity(), Vector3f(0.0f, 1.0f, 0.0f));
+    body->SetUseGravity(false);
+    SimulatePhysicsScene(PhysicsManager::GetDefaultPhysicsSceneHandle(), 0.02f);
+    const Vector3f velocity = body->GetVelocity();
+    EXPECT_NEAR(velocity.x, 1.0f, 1e-5f) << "no refused force moved it";
+    EXPECT_NEAR(velocity.y, 2.0f, 1e-5f);
+    EXPECT_NEAR(velocity.z, 3.0f, 1e-5f);
+}
+
+TEST_F(PhysicsStandInTest, BodiesKeepVelocitiesAndMassAndTheirForcesMoveThemInTheNextStep)
+{
+    Rigidbody* body = NewOnObject<Rigidbody>(Vector3f(3.0f, 0.0f, 0.0f));
+    body->SetVelocity(Vector3f(1.0f, 2.0f, 3.0f));
+    body->SetAngularVelocity(Vector3f(0.0f, 5.0f, 0.0f));
     body->SetMass(0.5f);
     EXPECT_EQ(body->GetVelocity(), Vector3f(1.0f, 2.0f, 3.0f));
-    EXPECT_EQ(body->GetAngularVelocity(), Vector3f(0.0f, 90.0f, 0.0f));
+    EXPECT_EQ(body->GetAngularVelocity(), Vector3f(0.0f, 5.0f, 0.0f));
     EXPECT_EQ(body->GetMass(), 0.5f);
     {
+        Rigidbody* light = NewOnObject<Rigidbody>(Vector3f(-3.0f, 0.0f, 0.0f));
         ScopedLogCapture log;
-        body->SetMass(0.0f);
+        light->SetMass(0.0f);
         EXPECT_EQ(log.CountContaining("Mass is out of range"), 1u);
-        EXPECT_GT(body->GetMass(), 0.0f);
+        EXPECT_GT(light->GetMass(), 0.0f);
     }
 
     body->AddForce(Vector3f(1.0f, 0.0f, 0.0f), 0);
     body->AddForce(Vector3f(0.0f, 2.0f, 0.0f), 0);
-    EXPECT_EQ(body->GetAccumulatedForce(), Vector3f(1.0f, 2.0f, 0.0f));
-    EXPECT_EQ(body->GetForceCount(), 2);
-
     // An explosion 3 away with radius 6 pushes along +x with half its force; one beyond its radius not at all.
-    Rigidbody* pushed = NewOnObject<Rigidbody>(Vector3f(3.0f, 0.0f, 0.0f));
-    pushed->AddExplosionForce(10.0f, Vector3f::zero, 6.0f, 0.0f, 0);
-    EXPECT_NEAR(pushed->GetAccumulatedForce().x, 5.0f, 1e-5f);
-    EXPECT_EQ(pushed->GetAccumulatedForce().y, 0.0f);
-    pushed->AddExplosionForce(10.0f, Vector3f::zero, 2.0f, 0.0f, 0);
-    EXPECT_NEAR(pushed->GetAccumulatedForce().x, 5.0f, 1e-5f);
-    EXPECT_EQ(pushed->GetExplosionCount(), 2);
+    Rigidbody* pushed = NewOnObject<Rigidbody>(Vector3f(3.0f, 10.0f, 0.0f));
+    pushed->SetUseGravity(false);
+    pushed->AddExplosionForce(10.0f, Vector3f(0.0f, 10.0f, 0.0f), 6.0f, 0.0f, 0);
+    pushed->AddExplosionForce(10.0f, Vector3f(0.0f, 10.0f, 0.0f), 2.0f, 0.0f, 0);
+    SimulatePhysicsScene(PhysicsManager::GetDefaultPhysicsSceneHandle(), 0.02f);
+    // Forces over the mass of 0.5 for one step of 0.02, gravity on y.
+    const Vector3f velocity = body->GetVelocity();
+    EXPECT_NEAR(velocity.x, 1.0f + 2.0f * 0.02f, 1e-4f);
+    EXPECT_NEAR(velocity.y, 2.0f + (4.0f - 9.81f) * 0.02f, 1e-4f);
+    EXPECT_NEAR(velocity.z, 3.0f, 1e-4f);
+    EXPECT_NEAR(pushed->GetVelocity().x, 5.0f * 0.02f, 1e-4f);
+    EXPECT_EQ(pushed->GetVelocity().y, 0.0f);
 }
 
 TEST_F(PhysicsStandInTest, AMeshColliderTakesTheFiltersMeshAndRebuildsWhenTheMeshIsSetAgain)

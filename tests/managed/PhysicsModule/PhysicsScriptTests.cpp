@@ -1,12 +1,18 @@
 // The 3D physics classes as scripts reach them: bodies, the layer matrix,
 // overlaps, rays, mesh colliders and the collision a message passes.
 #include <gtest/gtest.h>
+#include <cmath>
+#include <functional>
+#include <limits>
 #include "managed/PhysicsModule/PhysicsModuleTypes.h"
 #include "Modules/Physics/Collider.h"
 #include "Modules/Physics/PhysicsManager.h"
 #include "Modules/Physics/PhysicsQueries.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Modules/Physics/Rigidbody.h"
+#include "Modules/Physics/ScriptBindings/PhysicsBindings.h"
+#include "Modules/Physics/SimulationStep.h"
+#include "tests/Support/LogCapture.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
@@ -79,10 +85,47 @@ TEST_F(PhysicsScriptTest, BodyMembersReachTheBody)
     body->set_mass(0.5f);
     EXPECT_EQ(body->get_mass(), 0.5f);
     body->AddForce({0.0f, 1.0f, 0.0f});
-    EXPECT_EQ(native->GetAccumulatedForce(), Vector3f(0.0f, 1.0f, 0.0f));
     body->AddExplosionForce(8.0f, {0.0f, 0.0f, 0.0f}, 4.0f);
-    EXPECT_EQ(native->GetExplosionCount(), 1);
-    EXPECT_NEAR(native->GetAccumulatedForce().z, 4.0f, 1e-5f);
+    // One step: the force's 2 m/s² against gravity on y; on z the explosion's
+    // 4 (half its force, 2 into its radius of 4) over the mass of 0.5.
+    SimulatePhysicsScene(PhysicsManager::GetDefaultPhysicsSceneHandle(), 0.02f);
+    const QuarnEngine::Vector3 velocity = body->get_velocity();
+    EXPECT_NEAR(velocity.x, 3.0f, 1e-4f);
+    EXPECT_NEAR(velocity.y, (2.0f - 9.81f) * 0.02f, 1e-4f);
+    EXPECT_NEAR(velocity.z, 4.0f + 8.0f * 0.02f, 1e-4f);
+}
+
+TEST_F(PhysicsScriptTest, PosesThatAreNotFiniteOrNotUnitRotationsAreRefusedWithOneErrorEach)
+{
+    Rigidbody* native = NewAt<Rigidbody>(Vector3f(0.0f, 0.0f, 2.0f));
+    auto self = reinterpret_cast<ScriptingObjectPtr>(Script<QuarnEngine::Rigidbody>(native));
+    Transform& transform = *native->GetGameObject().GetTransformPtr();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case
+    {
+        const char* name;
+        std::function<void()> call;
+        const char* error;
+    } cases[] = {
+        {"MoveRotation", [&] { RigidbodyBindings::MoveRotation_Injected(self, Quaternionf(0, 0, 0, 2)); }, "Rotation quaternions must be unit length."},
+        {"rotation", [&] { RigidbodyBindings::set_rotation_Injected(self, Quaternionf(nan, 0, 0, 1)); }, "Rotation quaternions must be unit length."},
+        {"MovePosition", [&] { RigidbodyBindings::MovePosition_Injected(self, Vector3f(nan, 0, 0)); }, "Rigidbody.MovePosition's position is not finite"},
+        {"position", [&] { RigidbodyBindings::set_position_Injected(self, Vector3f(0, INFINITY, 0)); }, "Rigidbody.position is not finite"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ScopedLogCapture log;
+        c.call();
+        ASSERT_EQ(log.Count(), 1u);
+        EXPECT_EQ(log.CountContaining(c.error), 1u);
+        EXPECT_EQ(log.Entry(0).instanceID, native->GetInstanceID());
+        EXPECT_EQ(transform.GetPosition(), Vector3f(0.0f, 0.0f, 2.0f));
+        EXPECT_EQ(transform.GetRotation().w, 1.0f);
+    }
+    // Within 0.01 of unit length counts as a unit rotation.
+    RigidbodyBindings::MoveRotation_Injected(self, Quaternionf(0.0f, 1.005f, 0.0f, 0.0f));
+    EXPECT_NEAR(transform.GetRotation().y, 1.0f, 0.01f);
 }
 
 TEST_F(PhysicsScriptTest, OverlapSphereAnswersAnArrayOfColliderWrappersAndRaysTheInjectedHit)

@@ -1,0 +1,152 @@
+// Bodies and colliders on Bullet: what one second or two of fixed steps does
+// to them.
+#include <gtest/gtest.h>
+#include <functional>
+#include <utility>
+#include "Modules/Physics/Collider.h"
+#include "Modules/Physics/PhysicsManager.h"
+#include "Modules/Physics/Rigidbody.h"
+#include "Modules/Physics/SimulationStep.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectDestroy.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/ObjectFactory.h"
+#include "Runtime/Transform/Transform.h"
+#include "tests/Support/LogCapture.h"
+#include "tests/Support/ObjectModelTestSupport.h"
+
+namespace BulletBodiesTests
+{
+constexpr float kStep = 0.02f;
+
+class BulletBodiesTest : public ObjectModelTest
+{
+public:
+    void SetUp() override
+    {
+        ObjectModelTest::SetUp();
+        SetManagerAtIndex(kManagerPhysicsManager, NewRegisteredObject<PhysicsManager>());
+    }
+    void TearDown() override
+    {
+        for (GameObject* gameObject : m_Objects)
+            DestroyObjectUnchecked(gameObject, 0);
+        SetManagerAtIndex(kManagerPhysicsManager, nullptr);
+        ObjectModelTest::TearDown();
+    }
+
+    // A box of `size` at `position` on `layer`: a body when `dynamic`, else a static collider.
+    Rigidbody* NewBox(const Vector3f& position, const Vector3f& size, bool dynamic, uint32_t layer = 0)
+    {
+        GameObject* gameObject = NewRegisteredObject<GameObject>();
+        Transform* transform = NewRegisteredObject<Transform>();
+        gameObject->AddComponentInternal(transform);
+        transform->SetPosition(position);
+        gameObject->SetLayer(layer);
+        Rigidbody* body = nullptr;
+        if (dynamic)
+        {
+            body = NewRegisteredObject<Rigidbody>();
+            gameObject->AddComponentInternal(body);
+        }
+        BoxCollider* box = NewRegisteredObject<BoxCollider>();
+        box->SetSize(size);
+        gameObject->AddComponentInternal(box);
+        gameObject->Activate();
+        m_Objects.push_back(gameObject);
+        return body;
+    }
+
+    // Two weightless boxes on layer 8 flying at each other; answers them after 0.4 s.
+    std::pair<Rigidbody*, Rigidbody*> NewCrossingBoxes()
+    {
+        Rigidbody* left = NewBox(Vector3f(-1.0f, 0.0f, 0.0f), Vector3f::one, true, 8);
+        Rigidbody* right = NewBox(Vector3f(1.0f, 0.0f, 0.0f), Vector3f::one, true, 8);
+        for (Rigidbody* body : {left, right})
+            body->SetUseGravity(false);
+        left->SetVelocity(Vector3f(5.0f, 0.0f, 0.0f));
+        right->SetVelocity(Vector3f(-5.0f, 0.0f, 0.0f));
+        Step(20);
+        return {left, right};
+    }
+
+    static void Step(int32_t count, const std::function<void(int32_t)>& beforeStep = nullptr)
+    {
+        for (int32_t i = 0; i < count; ++i)
+        {
+            if (beforeStep)
+                beforeStep(i);
+            SimulatePhysicsScene(PhysicsManager::GetDefaultPhysicsSceneHandle(), kStep);
+        }
+    }
+    static Vector3f PositionOf(const Rigidbody* body)
+    {
+        return static_cast<Transform*>(body->GetGameObject().QueryComponentByType(Transform::GetClassType()))->GetPosition();
+    }
+
+    std::vector<GameObject*> m_Objects;
+};
+
+TEST_F(BulletBodiesTest, BodiesFallRestCollideByLayerAndArePushed)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(BulletBodiesTest&)> run;
+    } cases[] = {
+        {"a box falls onto a static box and rests on its top",
+         [](BulletBodiesTest& t) {
+             t.NewBox(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(10.0f, 1.0f, 10.0f), false);
+             Rigidbody* body = t.NewBox(Vector3f(0.0f, 3.0f, 0.0f), Vector3f::one, true);
+             Step(25);
+             EXPECT_LT(PositionOf(body).y, 3.0f - 0.5f * 9.81f * 0.25f + 0.1f) << "it falls freely first";
+             Step(125);
+             EXPECT_NEAR(PositionOf(body).y, 1.0f, 0.01f);
+             EXPECT_NEAR(PositionOf(body).x, 0.0f, 0.01f);
+         }},
+        {"two bodies on a layer that ignores itself pass through each other",
+         [](BulletBodiesTest& t) {
+             GetPhysicsManager().IgnoreCollision(8, 8, true);
+             const auto [left, right] = t.NewCrossingBoxes();
+             EXPECT_NEAR(PositionOf(left).x, 1.0f, 0.01f);
+             EXPECT_NEAR(PositionOf(right).x, -1.0f, 0.01f);
+         }},
+        {"the same bodies on a layer that collides with itself do not",
+         [](BulletBodiesTest& t) {
+             const auto [left, right] = t.NewCrossingBoxes();
+             EXPECT_LT(PositionOf(left).x, PositionOf(right).x);
+         }},
+        {"a kinematic body moved by MovePosition pushes a dynamic one",
+         [](BulletBodiesTest& t) {
+             Rigidbody* pusher = t.NewBox(Vector3f(0.0f, 0.0f, 0.0f), Vector3f::one, true);
+             pusher->SetIsKinematic(true);
+             Rigidbody* pushed = t.NewBox(Vector3f(1.1f, 0.0f, 0.0f), Vector3f::one, true);
+             pushed->SetUseGravity(false);
+             Step(20, [&](int32_t i) { pusher->MovePosition(Vector3f(0.05f * static_cast<float>(i + 1), 0.0f, 0.0f)); });
+             EXPECT_NEAR(PositionOf(pusher).x, 1.0f, 1e-4f);
+             EXPECT_GT(PositionOf(pushed).x, 1.6f) << "pushed ahead of the pusher";
+         }},
+        {"an explosion lifts a body lying inside its radius",
+         [](BulletBodiesTest& t) {
+             t.NewBox(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(10.0f, 1.0f, 10.0f), false);
+             Rigidbody* body = t.NewBox(Vector3f(0.0f, 1.0f, 0.0f), Vector3f::one, true);
+             Step(10);
+             const float resting = PositionOf(body).y;
+             body->AddExplosionForce(1000.0f, Vector3f(0.0f, 0.0f, 0.0f), 5.0f, 0.0f, 0);
+             Step(10);
+             EXPECT_GT(PositionOf(body).y, resting + 0.5f);
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ScopedLogCapture log;
+        c.run(*this);
+        EXPECT_EQ(log.Count(), 0u);
+        for (GameObject* gameObject : m_Objects)
+            DestroyObjectUnchecked(gameObject, 0);
+        m_Objects.clear();
+        GetPhysicsManager().IgnoreCollision(8, 8, false);
+    }
+}
+} // namespace BulletBodiesTests

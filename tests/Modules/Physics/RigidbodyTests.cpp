@@ -1,0 +1,203 @@
+// The body over the recording kit: its mass range, what reaches the kit of
+// its forces, constraints and continuous modes, its mass frame without
+// shapes, its first stored form and what a new actor keeps.
+#include <gtest/gtest.h>
+#include "Modules/Physics/Collider.h"
+#include "Modules/Physics/Rigidbody.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
+#include "Runtime/Transform/Transform.h"
+#include "Platform/Physics/PhysicsKit.h"
+#include "tests/Modules/Physics/RecordedPhysicsManagerTest.h"
+#include "tests/Runtime/Serialize/TransferFunctions/StoredLayout.h"
+#include "tests/Support/LogCapture.h"
+
+namespace RigidbodyTests
+{
+class RigidbodyTest : public RecordedPhysicsManagerTest
+{
+protected:
+    // A body on a new active game object, with a collider of T unless T is void.
+    template <class T = void>
+    Rigidbody* NewBody()
+    {
+        GameObject* gameObject = NewRegisteredObject<GameObject>();
+        gameObject->AddComponentInternal(NewRegisteredObject<Transform>());
+        Rigidbody* body = NewRegisteredObject<Rigidbody>();
+        gameObject->AddComponentInternal(body);
+        if constexpr (!std::is_void_v<T>)
+            gameObject->AddComponentInternal(NewRegisteredObject<T>());
+        gameObject->Activate();
+        return body;
+    }
+};
+
+TEST_F(RigidbodyTest, MassesAreKeptWithinTheSimulatedRangeOnTheActorToo)
+{
+    Rigidbody* body = NewBody();
+    struct Case
+    {
+        float mass, kept;
+    } cases[] = {{0.0f, 1e-7f}, {1e12f, 1e9f}, {2.5f, 2.5f}};
+    for (const Case& c : cases)
+    {
+        ScopedLogCapture log;
+        body->SetMass(c.mass);
+        EXPECT_EQ(body->GetMass(), c.kept);
+        EXPECT_EQ(body->GetKitActor()->GetMass(), c.kept);
+    }
+}
+
+TEST_F(RigidbodyTest, ForcesReachTheKitInItsModesUnlessThereIsNothingToPush)
+{
+    Rigidbody* body = NewBody();
+    body->SetMass(2.0f);
+    struct Case
+    {
+        const char* name;
+        Vector3f force;
+        int32_t mode;
+        bool kinematic;
+        bool sent;
+        PhysicsKit::ForceMode kitMode;
+        float kitX;
+    } cases[] = {
+        {"velocity change", {1, 0, 0}, 2, false, true, PhysicsKit::ForceMode::kImpulse, 2.0f},
+        {"acceleration", {1, 0, 0}, 5, false, true, PhysicsKit::ForceMode::kForce, 2.0f},
+        {"force", {1, 0, 0}, 0, false, true, PhysicsKit::ForceMode::kForce, 1.0f},
+        {"zero force", {0, 0, 0}, 0, false, false, {}, 0.0f},
+        {"kinematic", {1, 0, 0}, 0, true, false, {}, 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        body->SetIsKinematic(c.kinematic);
+        body->GetKitActor()->PutToSleep();
+        m_Kit.forces.clear();
+        body->AddForce(c.force, c.mode);
+        ASSERT_EQ(m_Kit.forces.size(), c.sent ? 1u : 0u);
+        if (c.sent)
+        {
+            EXPECT_EQ(m_Kit.forces[0].mode, c.kitMode);
+            EXPECT_EQ(m_Kit.forces[0].force.x, c.kitX);
+        }
+        else
+            EXPECT_TRUE(body->IsSleeping()) << "nothing wakes it";
+    }
+    body->GetGameObject().Deactivate(0);
+    m_Kit.forces.clear();
+    body->AddForce(Vector3f(1, 0, 0), 0);
+    EXPECT_TRUE(m_Kit.forces.empty()) << "a deactivated body has no actor";
+}
+
+TEST_F(RigidbodyTest, ClearedConstraintsWakeTheBodyAndKinematicBodiesRunSpeculatively)
+{
+    Rigidbody* body = NewBody();
+    body->GetKitActor()->PutToSleep();
+    body->SetConstraints(16);
+    EXPECT_TRUE(body->IsSleeping()) << "setting a bit does not wake";
+    body->SetConstraints(0);
+    EXPECT_FALSE(body->IsSleeping()) << "clearing one does";
+
+    body->SetIsKinematic(true);
+    for (int call = 0; call < 2; ++call)
+    {
+        ScopedLogCapture log;
+        body->SetCollisionDetectionMode(2);
+        EXPECT_EQ(log.CountContaining("Kinematic body only supports Speculative Continuous collision detection"), 1u);
+        EXPECT_EQ(body->GetCollisionDetectionMode(), 3);
+    }
+    ScopedLogCapture log;
+    body->SetCollisionDetectionMode(3);
+    EXPECT_EQ(log.Count(), 0u);
+    EXPECT_EQ(body->GetKitActor()->GetBodyFlags() & PhysicsKit::kBodyEnableCcd, 0u);
+}
+
+TEST_F(RigidbodyTest, ABodyWithoutShapesKeepsItsMassAUnitInertiaAndItsCentreAtTheOrigin)
+{
+    Rigidbody* triggered = NewBody<SphereCollider>();
+    static_cast<Collider*>(triggered->GetGameObject().QueryComponentByType(Collider::GetClassType()))->SetIsTrigger(true);
+    for (Rigidbody* body : {NewBody(), triggered})
+    {
+        SCOPED_TRACE(body == triggered ? "a trigger only" : "no collider");
+        PhysicsKit::DynamicActor* actor = body->GetKitActor();
+        actor->SetMassSpaceInertiaTensor({5.0f, 5.0f, 5.0f});
+        actor->SetCMassLocalPose(PhysicsKit::Pose{{}, {1.0f, 0.0f, 0.0f}});
+        body->SetMass(3.0f);
+        EXPECT_EQ(actor->GetMass(), 3.0f);
+        const PhysicsKit::Vec3 inertia = actor->GetMassSpaceInertiaTensor();
+        EXPECT_EQ(inertia.x, 1.0f);
+        EXPECT_EQ(inertia.y, 1.0f);
+        EXPECT_EQ(inertia.z, 1.0f);
+        const PhysicsKit::Vec3 centre = actor->GetCMassLocalPose().p;
+        EXPECT_EQ(centre.x * centre.x + centre.y * centre.y + centre.z * centre.z, 0.0f);
+    }
+
+    Rigidbody* boxed = NewBody<BoxCollider>();
+    EXPECT_EQ(boxed->GetKitActor()->GetShapeCount(), 1u) << "the collider's shape hangs on the body";
+}
+
+TEST_F(RigidbodyTest, TheFirstStoredFormFreezesAllRotationsOrNone)
+{
+    for (bool freeze : {true, false})
+    {
+        StoredTreeBuilder tree;
+        StoredBytes bytes;
+        tree.Open("Base", "Rigidbody", false, 1);
+        tree.Leaf("m_Mass", "float", 4).Leaf("m_FreezeRotation", "bool", 1);
+        tree.Close();
+        bytes.Put(4.0f).Put(static_cast<uint8_t>(freeze ? 1 : 0));
+        Rigidbody* body = NewRegisteredObject<Rigidbody>();
+        StoredLayoutReader layout(tree, bytes);
+        body->VirtualTransfer(layout.Reader());
+        EXPECT_EQ(body->GetMass(), 4.0f);
+        EXPECT_EQ(body->GetConstraints(), freeze ? 112 : 0);
+    }
+}
+
+TEST_F(RigidbodyTest, ANewActorKeepsTheVelocitiesAndSolverCountsOfTheOld)
+{
+    Rigidbody* body = NewBody();
+    body->SetVelocity(Vector3f(1, 2, 3));
+    body->SetAngularVelocity(Vector3f(0, 1, 0));
+    body->GetKitActor()->SetSolverIterationCounts(9, 3);
+    body->GetGameObject().Deactivate(0);
+    EXPECT_EQ(body->GetKitActor(), nullptr);
+    body->GetGameObject().Activate();
+    ASSERT_NE(body->GetKitActor(), nullptr);
+    EXPECT_EQ(body->GetVelocity(), Vector3f(1, 2, 3));
+    EXPECT_EQ(body->GetAngularVelocity(), Vector3f(0, 1, 0));
+    uint32_t position = 0, velocity = 0;
+    body->GetSolverIterations(position, velocity);
+    EXPECT_EQ(position, 9u);
+    EXPECT_EQ(velocity, 3u);
+}
+
+TEST_F(RigidbodyTest, ColliderKitFailuresAreReportedAndLeaveNoShape)
+{
+    struct Case
+    {
+        bool failActors, failShapes;
+        const char* error;
+    } cases[] = {
+        {true, false, "Could not create actor. Maybe you are using too many colliders or rigidbodies in your scene?"},
+        {false, true, "Could not create shape for collider. Maybe you are attaching too many shapes to rigidbody?"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.error);
+        m_Kit.failActors = c.failActors;
+        m_Kit.failShapes = c.failShapes;
+        ScopedLogCapture log;
+        GameObject* gameObject = NewRegisteredObject<GameObject>();
+        gameObject->AddComponentInternal(NewRegisteredObject<Transform>());
+        SphereCollider* sphere = NewRegisteredObject<SphereCollider>();
+        gameObject->AddComponentInternal(sphere);
+        gameObject->Activate();
+        EXPECT_EQ(log.CountContaining(c.error), 1u);
+        EXPECT_EQ(sphere->GetKitShape(), nullptr);
+        EXPECT_EQ(log.Entry(0).instanceID, sphere->GetInstanceID());
+    }
+    m_Kit.failActors = m_Kit.failShapes = false;
+}
+} // namespace RigidbodyTests
