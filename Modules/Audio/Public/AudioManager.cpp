@@ -326,7 +326,7 @@ bool AudioManager::InitKit(int32_t outputType)
     m_AppliedConfig[4] = m_RealVoiceCount;
 
     void* memory = AllocateMemory(sizeof(SoundManager), alignof(SoundManager), kMemAudio, 0, kSourceFile, __LINE__);
-    m_SoundManager = new (memory) SoundManager();
+    m_SoundManager = new (memory) SoundManager(m_KitSystem);
     return true;
 }
 
