@@ -347,7 +347,6 @@ uint32_t AudioSampleProvider::ConsumeSampleFrames(float* buffer, uint32_t sample
         std::fill(buffer, buffer + static_cast<size_t>(written) * m_Channels, 0.0f);
     }
     const uint32_t fresh = ReadAtSpeed(buffer + static_cast<size_t>(written) * m_Channels, frames - written);
-    const bool ranEmpty = Readable() == 0;
     if (m_FadeInPending.load(std::memory_order_relaxed) && fresh > 0)
     {
         Fade(buffer + static_cast<size_t>(written) * m_Channels, std::min(fresh, kFadeFrames), m_Channels, true);
@@ -355,11 +354,13 @@ uint32_t AudioSampleProvider::ConsumeSampleFrames(float* buffer, uint32_t sample
     }
     const uint32_t before = written;
     written += fresh;
-    if (written < frames || ranEmpty)
+    // Starved: the material read ends with a fade and the next one fades in.
+    // A ring that ran empty exactly at the buffer's end is no gap: fading
+    // there would dip the level of every block of a consumer that keeps pace.
+    if (written < frames)
     {
-        // Starved: the material read ends with a fade, the next one fades in.
         const uint32_t tail = std::min(fresh, kFadeFrames);
-        if (tail > 0 && written < frames)
+        if (tail > 0)
             Fade(buffer + static_cast<size_t>(before + fresh - tail) * m_Channels, tail, m_Channels, false);
         m_FadeInPending.store(true, std::memory_order_relaxed);
         if (m_PadWithSilence)

@@ -207,3 +207,25 @@ TEST(AudioSampleProvider, AProducerAndAConsumerHandOverEveryFrameInOrder)
     for (uint32_t i = AudioSampleProvider::kFadeFrames; i < kTotal; i += 37)
         ASSERT_EQ(received[i], static_cast<float>(i)) << i;
 }
+
+TEST(AudioSampleProvider, AConsumerThatKeepsPaceReadsWithoutFadesAndAShortReadFadesItsTail)
+{
+    ProviderScope scope;
+    AudioSampleProvider* provider = scope.Get(scope.Make(1, 1000));
+    provider->SetPadAtStart(false);
+    const std::vector<float> block = Constant(100, 1.0f);
+    std::vector<float> out(100);
+    provider->QueueSampleFrames(block.data(), 100);
+    provider->ConsumeSampleFrames(out.data(), 100); // the first read fades in
+    for (int round = 0; round < 3; ++round)
+    {
+        provider->QueueSampleFrames(block.data(), 100);
+        ASSERT_EQ(provider->ConsumeSampleFrames(out.data(), 100), 100u);
+        EXPECT_EQ(out[0], 1.0f) << round;
+        EXPECT_EQ(out[99], 1.0f) << round;
+    }
+    provider->QueueSampleFrames(block.data(), 80);
+    ASSERT_EQ(provider->ConsumeSampleFrames(out.data(), 100), 80u);
+    EXPECT_EQ(out[15], 1.0f);
+    EXPECT_LT(out[79], 0.05f);
+}
