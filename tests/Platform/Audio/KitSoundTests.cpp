@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,10 +16,12 @@
 
 namespace KitSoundTestSupport
 {
-// One file the hooks serve, and the names they were asked for.
+// The files the hooks serve, and the names they were asked for (by
+// non-blocking opens on their own threads too).
 struct FakeFiles
 {
     std::map<std::string, std::vector<uint8_t>> files;
+    std::mutex lock;
     std::vector<std::string> opened;
 };
 FakeFiles* gFiles = nullptr;
@@ -31,7 +34,10 @@ struct OpenFile
 
 KitResult Open(const char* name, int32_t, uint32_t* size, void** handle, void**)
 {
-    gFiles->opened.push_back(name);
+    {
+        std::lock_guard<std::mutex> guard(gFiles->lock);
+        gFiles->opened.push_back(name);
+    }
     auto found = gFiles->files.find(name);
     if (found == gFiles->files.end())
         return kKitErrFileNotFound;
