@@ -37,7 +37,10 @@ struct PhysicsModuleState
     bool initialised = false;
     PhysicsChangeSystems changeSystems;
 };
-PhysicsModuleState gPhysicsModule;
+// Lives as long as the process and is never destroyed: a run that ends with
+// std::exit (a failed start) must not free the registry under its scenes.
+alignas(PhysicsModuleState) unsigned char gPhysicsModuleStorage[sizeof(PhysicsModuleState)];
+PhysicsModuleState& gPhysicsModule = *new (gPhysicsModuleStorage) PhysicsModuleState;
 
 const Vector3f kDefaultGravity(0.0f, -9.81f, 0.0f);
 

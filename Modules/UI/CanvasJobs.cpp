@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <new>
 #include "Modules/UI/SortingGrid.h"
@@ -14,6 +15,7 @@
 #include "Runtime/Jobs/BlockRange.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Math/ColorConversion.h"
+#include "Runtime/Math/Simd/MatrixColumns.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Threads/CurrentThread.h"
 
@@ -254,13 +256,30 @@ uint8_t* WriteFloats(uint8_t* cursor, const float* values, int32_t count)
     return cursor + sizeof(float) * count;
 }
 
+// An item's mesh, vertex range and index range as three words. Runs of items are told apart by
+// whole words: the compiler merges compares of narrow fields into wide loads of narrow stores,
+// which stall.
+struct CanvasItemRange
+{
+    uint64_t words[3] = {0, 0, 0};
+};
+static_assert(offsetof(BatchDrawItem, meshData) == 0 && offsetof(BatchDrawItem, indexCount) + sizeof(uint32_t) == sizeof(CanvasItemRange),
+              "the item's mesh and ranges lead it, unpadded");
+
+CanvasItemRange RangeOfItem(const BatchDrawItem& item)
+{
+    CanvasItemRange range;
+    std::memcpy(range.words, &item, sizeof(range.words));
+    return range;
+}
+
 // Where an item's channels are read from; the same for consecutive items of one mesh range.
 struct CanvasItemSources
 {
-    const SharedMeshData* mesh = nullptr;
-    uint32_t firstVertex = 0;
-    uint32_t vertexCount = 0;
+    uint64_t meshWord = 0;
+    uint64_t vertexRangeWord = 0;
     uint32_t readable = 0;
+    bool baseLayout = false; // the usual layout, see CanWriteBaseItemVertices
     CanvasSourceChannel position;
     CanvasSourceChannel normal;
     CanvasSourceChannel tangent;
@@ -270,12 +289,12 @@ struct CanvasItemSources
 
 void ResolveItemSources(const BatchDrawItem& item, const CanvasGeometryWrite& write, CanvasItemSources& sources)
 {
-    if (sources.mesh == item.meshData && sources.firstVertex == item.firstVertex && sources.vertexCount == item.vertexCount)
+    const CanvasItemRange range = RangeOfItem(item);
+    if (sources.meshWord == range.words[0] && sources.vertexRangeWord == range.words[1])
         return;
     sources = CanvasItemSources();
-    sources.mesh = item.meshData;
-    sources.firstVertex = item.firstVertex;
-    sources.vertexCount = item.vertexCount;
+    sources.meshWord = range.words[0];
+    sources.vertexRangeWord = range.words[1];
     const VertexData& data = item.meshData->GetVertexData();
     const uint32_t sourceCount = data.GetVertexCount();
     // A sub-mesh reaching past its vertex data gives default vertices rather than reading beyond it.
@@ -295,6 +314,9 @@ void ResolveItemSources(const BatchDrawItem& item, const CanvasGeometryWrite& wr
         if (u == 0 || (write.channelsFlag & uvFlags[u]))
             sources.uvs[u] = FloatChannelOf(data, kShaderChannelTexCoord0 + u, first, 2);
     }
+    const int32_t extraChannels = kCanvasChannelNormal | kCanvasChannelTangent | kCanvasChannelUV1 | kCanvasChannelUV2 | kCanvasChannelUV3;
+    sources.baseLayout = !(write.channelsFlag & extraChannels) && write.stride == 24 && sources.readable == item.vertexCount &&
+                         sources.position.pointer && sources.uvs[0].pointer;
 }
 
 void WriteItemVertices(const BatchDrawItem& item, const CanvasGeometryWrite& write, const CanvasItemSources& sources, const float* byteToUnit,
@@ -381,47 +403,63 @@ bool IsWhiteItem(const BatchDrawItem& item)
 // The usual layout (position, colour, first uv set; every vertex readable, float positions and uvs,
 // no source colours or 8-bit ones on a white item) in one branch-free loop. It writes exactly what
 // the general path writes.
-bool CanWriteBaseItemVertices(const BatchDrawItem& item, const CanvasGeometryWrite& write, const CanvasItemSources& sources)
+bool CanWriteBaseItemVertices(const BatchDrawItem& item, const CanvasItemSources& sources)
 {
-    const int32_t extraChannels = kCanvasChannelNormal | kCanvasChannelTangent | kCanvasChannelUV1 | kCanvasChannelUV2 | kCanvasChannelUV3;
-    if ((write.channelsFlag & extraChannels) || write.stride != 24 || sources.readable != item.vertexCount)
-        return false;
-    if (!sources.position.pointer || !sources.uvs[0].pointer)
-        return false;
-    return !sources.color.channel.pointer || (!sources.color.isFloat && IsWhiteItem(item));
+    return sources.baseLayout && (!sources.color.channel.pointer || (!sources.color.isFloat && IsWhiteItem(item)));
 }
 
-void WriteBaseItemVertices(const BatchDrawItem& item, const CanvasItemSources& sources, const CanvasColorTables& tables,
-                           const uint8_t plainColor[4], uint8_t* cursor)
+// Position, colour and uv of one vertex: the transformed position with the colour bits in its
+// fourth lane as one 16-byte store, then the uv. The point is summed in MultiplyPoint3's order, so
+// every lane rounds as the scalar transform does.
+template <bool kSourceColor>
+void WriteBaseVerticesSimd(const Matrix4x4f& transform, const CanvasItemSources& sources, const CanvasColorTables& tables,
+                           const uint8_t plainColor[4], uint32_t count, uint8_t* cursor)
 {
-    // Local copies: the byte writes below could otherwise alias the item and force reloads.
-    const Matrix4x4f m = item.transform;
+    const math4::Columns m = math4::LoadColumns(transform);
+    const uint32_t maskBits[4] = {~0u, ~0u, ~0u, 0u};
+    float maskLanes[4];
+    std::memcpy(maskLanes, maskBits, sizeof(maskLanes));
+    const math4::float4 positionLanes = math4::Load(maskLanes);
+    float plainBits;
+    std::memcpy(&plainBits, plainColor, 4);
+    const math4::float4 plainLane = math4::Set(0.0f, 0.0f, 0.0f, plainBits);
     const uint8_t* position = sources.position.pointer;
     const uint32_t positionStride = sources.position.stride;
     const uint8_t* uv = sources.uvs[0].pointer;
     const uint32_t uvStride = sources.uvs[0].stride;
     const uint8_t* sourceColor = sources.color.channel.pointer;
     const uint32_t colorStride = sources.color.channel.stride;
-    for (uint32_t i = 0; i < item.vertexCount; ++i)
+    for (uint32_t i = 0; i < count; ++i, cursor += 24)
     {
-        float p[3];
-        std::memcpy(p, position + static_cast<size_t>(i) * positionStride, sizeof(p));
-        const Vector3f moved = m.MultiplyPoint3(Vector3f(p[0], p[1], p[2]));
-        // Written straight to the target: a staging copy read back whole stalls on its narrow stores.
-        const float outPosition[3] = {moved.x, moved.y, moved.z};
-        std::memcpy(cursor, outPosition, 12);
-        if (sourceColor)
+        // Each coordinate read on its own: a staging array read back lane by lane stalls.
+        const uint8_t* at = position + static_cast<size_t>(i) * positionStride;
+        float x, y, z;
+        std::memcpy(&x, at, 4);
+        std::memcpy(&y, at + 4, 4);
+        std::memcpy(&z, at + 8, 4);
+        const math4::float4 moved = ((m.c[0] * math4::Splat(x) + m.c[1] * math4::Splat(y)) + m.c[2] * math4::Splat(z)) + m.c[3];
+        math4::float4 colorLane = plainLane;
+        if constexpr (kSourceColor)
         {
-            const uint8_t* at = sourceColor + static_cast<size_t>(i) * colorStride;
-            const uint8_t converted[4] = {tables.whiteColor[at[0]], tables.whiteColor[at[1]], tables.whiteColor[at[2]],
-                                          tables.whiteAlpha[at[3]]};
-            std::memcpy(cursor + 12, converted, 4);
+            const uint8_t* source = sourceColor + static_cast<size_t>(i) * colorStride;
+            const uint8_t converted[4] = {tables.whiteColor[source[0]], tables.whiteColor[source[1]], tables.whiteColor[source[2]],
+                                          tables.whiteAlpha[source[3]]};
+            float convertedBits;
+            std::memcpy(&convertedBits, converted, 4);
+            colorLane = math4::Set(0.0f, 0.0f, 0.0f, convertedBits);
         }
-        else
-            std::memcpy(cursor + 12, plainColor, 4);
+        math4::Store(reinterpret_cast<float*>(cursor), math4::Select(positionLanes, moved, colorLane));
         std::memcpy(cursor + 16, uv + static_cast<size_t>(i) * uvStride, 8);
-        cursor += 24;
     }
+}
+
+void WriteBaseItemVertices(const BatchDrawItem& item, const CanvasItemSources& sources, const CanvasColorTables& tables,
+                           const uint8_t plainColor[4], uint8_t* cursor)
+{
+    if (sources.color.channel.pointer)
+        WriteBaseVerticesSimd<true>(item.transform, sources, tables, plainColor, item.vertexCount, cursor);
+    else
+        WriteBaseVerticesSimd<false>(item.transform, sources, tables, plainColor, item.vertexCount, cursor);
 }
 
 // Branch-free so the loop vectorises: an index outside [first, first + count) becomes fallback.
@@ -438,18 +476,55 @@ void RebaseCanvasIndices(const uint8_t* source, uint32_t count, uint32_t first, 
     }
 }
 
-// Writes the item's indices rebased onto the vertices written for it. An index outside its vertex
-// range (or past the index data) becomes its first vertex, so no index points past what is written.
-void WriteItemIndices(const BatchDrawItem& item, uint32_t vertexCursor, uint16_t* out)
+// A run of consecutive items of one sub-mesh shares its indices relative to where each item's
+// vertices start; they are rebased once per run and each item adds its start in 16 bits. An index
+// outside the item's vertex range (or past the index data) becomes its first vertex, so no index
+// points past what is written.
+struct CanvasRunIndices
 {
+    CanvasItemRange range;
+    uint64_t baseVertex = 0;
+    uint32_t indexCount = 0;
+    uint16_t* relative = nullptr;
+    uint32_t capacity = 0;
+
+    CanvasRunIndices() = default;
+    CanvasRunIndices(const CanvasRunIndices&) = delete;
+    CanvasRunIndices& operator=(const CanvasRunIndices&) = delete;
+    ~CanvasRunIndices() { FreeCanvasJobMemory(relative); }
+};
+
+bool IsSameIndexRun(const BatchDrawItem& item, const CanvasRunIndices& run)
+{
+    const CanvasItemRange range = RangeOfItem(item);
+    return run.range.words[0] == range.words[0] && run.range.words[1] == range.words[1] && run.range.words[2] == range.words[2] &&
+           run.baseVertex == item.baseVertex;
+}
+
+// The item's indices rebased as if its vertices started at 0.
+void ResolveRunIndices(const BatchDrawItem& item, CanvasRunIndices& run)
+{
+    if (IsSameIndexRun(item, run))
+        return;
+    if (run.capacity < item.indexCount)
+    {
+        FreeCanvasJobMemory(run.relative);
+        run.capacity = std::max(item.indexCount, run.capacity * 2);
+        run.relative = AllocateCanvasJobMemory<uint16_t>(run.capacity);
+    }
+    run.range = RangeOfItem(item);
+    run.baseVertex = item.baseVertex;
+    run.indexCount = item.indexCount;
     const SharedMeshData& mesh = *item.meshData;
     const dynamic_array<uint8_t>& bytes = mesh.GetIndexBuffer();
     const uint32_t indexSize = mesh.GetIndexSize();
-    const uint64_t firstIndex = static_cast<uint64_t>(item.firstIndexByte) / kCanvasIndexSize;
+    // The sub-mesh's first byte counts in the mesh's own index size.
+    const uint64_t firstIndex = static_cast<uint64_t>(item.firstIndexByte) / indexSize;
     const uint64_t available = bytes.size() / indexSize > firstIndex ? bytes.size() / indexSize - firstIndex : 0;
     const uint32_t stored = static_cast<uint32_t>(std::min<uint64_t>(item.indexCount, available));
-    const uint16_t offset = static_cast<uint16_t>(vertexCursor - item.firstVertex - item.baseVertex);
+    const uint16_t offset = static_cast<uint16_t>(0u - item.firstVertex - item.baseVertex);
     const uint16_t firstWritten = static_cast<uint16_t>(item.firstVertex + offset);
+    uint16_t* out = run.relative;
     if (indexSize == 4)
         RebaseCanvasIndices<uint32_t>(bytes.data() + firstIndex * 4, stored, item.firstVertex, item.vertexCount, offset, firstWritten, out);
     else
@@ -457,6 +532,15 @@ void WriteItemIndices(const BatchDrawItem& item, uint32_t vertexCursor, uint16_t
     for (uint32_t j = stored; j < item.indexCount; ++j)
         out[j] = firstWritten;
 }
+
+void WriteItemIndices(const CanvasRunIndices& run, uint32_t vertexCursor, uint16_t* out)
+{
+    const uint16_t start = static_cast<uint16_t>(vertexCursor);
+    const uint16_t* relative = run.relative;
+    for (uint32_t j = 0; j < run.indexCount; ++j)
+        out[j] = static_cast<uint16_t>(relative[j] + start);
+}
+
 // A dynamic buffer of at least one byte, its contents set to zero bytes so the device owns it.
 GfxBuffer* CreateCanvasGeometryBuffer(GfxDevice& device, uint64_t bytes, uint32_t stride, uint32_t target)
 {
@@ -674,35 +758,46 @@ void WriteCanvasGeometry(const CanvasGeometryWrite& write)
         tables.whiteAlpha[b] = CanvasUnitToByte(static_cast<float>(b) * (1.0f / 255.0f) * 1.0f);
     }
     CanvasItemSources sources;
-    float lastColor[4] = {};
+    CanvasRunIndices runIndices;
+    uint8_t lastColor[16] = {};
     uint8_t plainColor[4] = {};
     bool colorKnown = false;
     uint32_t vertexCursor = 0;
     uint32_t indexCursor = 0;
-    for (uint32_t i = 0; i < write.itemCount; ++i)
+    // Kept in locals: the byte stores of the vertices could otherwise alias them and force reloads.
+    const BatchDrawItem* items = write.items;
+    const uint32_t itemCount = write.itemCount;
+    const uint32_t stride = write.stride;
+    for (uint32_t i = 0; i < itemCount; ++i)
     {
-        const BatchDrawItem& item = write.items[i];
+        const BatchDrawItem& item = items[i];
         if (!item.valid || !item.meshData)
             continue;
         // The totals bound the buffers; an item beyond them is not written past their end.
         if (vertexCursor + item.vertexCount > vertexCapacity || indexCursor + item.indexCount > indexCapacity)
             break;
-        ResolveItemSources(item, write, sources);
-        // Neighbouring items mostly share a colour; it is converted again only when it changes.
-        const float itemColor[4] = {item.color[0], item.color[1], item.color[2], item.alpha};
-        if (!colorKnown || std::memcmp(itemColor, lastColor, sizeof(itemColor)) != 0)
+        // An item of the previous item's mesh ranges reads what that one read.
+        if (!IsSameIndexRun(item, runIndices))
         {
+            ResolveItemSources(item, write, sources);
+            ResolveRunIndices(item, runIndices);
+        }
+        // Neighbouring items mostly share a colour; it is converted again only when its bits change.
+        static_assert(offsetof(BatchDrawItem, alpha) == offsetof(BatchDrawItem, color) + sizeof(item.color), "colour then alpha");
+        if (!colorKnown || std::memcmp(item.color, lastColor, sizeof(lastColor)) != 0)
+        {
+            const float itemColor[4] = {item.color[0], item.color[1], item.color[2], item.alpha};
             for (int32_t c = 0; c < 4; ++c)
                 plainColor[c] = CanvasUnitToByte(itemColor[c]);
-            std::memcpy(lastColor, itemColor, sizeof(itemColor));
+            std::memcpy(lastColor, item.color, sizeof(lastColor));
             colorKnown = true;
         }
-        uint8_t* target = vertices + static_cast<uint64_t>(vertexCursor) * write.stride;
-        if (CanWriteBaseItemVertices(item, write, sources))
+        uint8_t* target = vertices + static_cast<uint64_t>(vertexCursor) * stride;
+        if (CanWriteBaseItemVertices(item, sources))
             WriteBaseItemVertices(item, sources, tables, plainColor, target);
         else
             WriteItemVertices(item, write, sources, tables.byteToUnit, plainColor, target);
-        WriteItemIndices(item, vertexCursor, indices + indexCursor);
+        WriteItemIndices(runIndices, vertexCursor, indices + indexCursor);
         vertexCursor += item.vertexCount;
         indexCursor += item.indexCount;
     }

@@ -255,6 +255,24 @@ void CollectNeededGlyphs(const FontImpl& font, const uint16_t* characters, int32
         int32_t style;
         int32_t size;
     };
+    if (!tags || tagCount == 0)
+    {
+        // One format for the whole text: keys differ by index alone, and
+        // repeats of recent indices skip the key set.
+        const int32_t requestSize = font.RequestSize(size);
+        // Wider than any index, so no index matches an empty slot.
+        uint64_t recentIndex[256];
+        std::fill(std::begin(recentIndex), std::end(recentIndex), ~uint64_t(0));
+        for (int32_t i = 0; i < count; ++i)
+        {
+            const uint32_t index = font.GetCharacterIndex(characters[i]);
+            if (recentIndex[index & 255u] == uint64_t(index))
+                continue;
+            recentIndex[index & 255u] = index;
+            needed.Add(NeededGlyph{index, requestSize, style, scale});
+        }
+        return;
+    }
     dynamic_array<Format> stack(kMemTempAlloc);
     stack.push_back(Format{style, size});
     size_t nextTag = 0;
@@ -407,11 +425,11 @@ bool RequestCharactersInTexture(FontImpl& font, const uint16_t* characters, int3
             // Stops once a side passes the limit: the reset reports it.
             while (double(font.m_TextureWidth) * double(font.m_TextureHeight) < wanted && font.m_TextureWidth <= limit &&
                    font.m_TextureHeight <= limit)
-                GrowTexture(font, int32_t(std::floor(float(needed.maxSize) * scale + 0.5f)));
+                GrowTexture(font, SaturatingFloatToInt(std::floor(float(needed.maxSize) * scale + 0.5f)));
         }
         else
         {
-            GrowTexture(font, int32_t(std::floor(float(needed.maxSize) * scale + 0.5f)));
+            GrowTexture(font, SaturatingFloatToInt(std::floor(float(needed.maxSize) * scale + 0.5f)));
         }
         if (!ResetCachedTexture(font))
             return false;

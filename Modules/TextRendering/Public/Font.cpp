@@ -1,6 +1,7 @@
 #include "Modules/TextRendering/Public/Font.h"
 #include "Modules/TextRendering/Public/DynamicFont.h"
 #include "Modules/TextRendering/Public/FontImpl.h"
+#include "Modules/TextRendering/Public/RichTextTags.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/PPtrInline.h"
 #include "Runtime/BaseClasses/TypeManager.h"
@@ -229,8 +230,9 @@ void Font::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_DefaultMaterial, "m_DefaultMaterial");
     float fontSize = float(m_FontSize);
     transfer.Transfer(fontSize, "m_FontSize", kFontMetaFlag);
+    // A stored size that is not a number or out of the int range saturates.
     if constexpr (TransferFunction::IsReading())
-        m_FontSize = int32_t(fontSize);
+        m_FontSize = SaturatingFloatToInt(fontSize);
     transfer.Transfer(m_Texture, "m_Texture", kFontMetaFlag);
     transfer.Align();
     transfer.Transfer(impl.m_AsciiStartOffset, "m_AsciiStartOffset");

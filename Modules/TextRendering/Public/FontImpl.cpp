@@ -44,20 +44,6 @@ FontImpl::~FontImpl()
     CloseFontFaces(*this);
 }
 
-uint32_t FontImpl::GetCharacterIndex(uint32_t character) const
-{
-    int32_t c = static_cast<int32_t>(character);
-    if (m_ConvertCase == 2 || m_ConvertCase == 1)
-    {
-        c = static_cast<signed char>(character & 0xFFu);
-        if (m_ConvertCase == 2 && c >= 'A' && c <= 'Z')
-            c += 'a' - 'A';
-        else if (m_ConvertCase == 1 && c >= 'a' && c <= 'z')
-            c -= 'a' - 'A';
-    }
-    return static_cast<uint32_t>(c - m_AsciiStartOffset);
-}
-
 int32_t FontImpl::RequestSize(int32_t size) const
 {
     const int32_t asked = size != 0 ? size : m_Owner->GetFontSize();

@@ -161,4 +161,18 @@ private:
     Font* m_Owner;
     dynamic_array<CharacterInfo> m_LookupSet;
 };
+
+inline uint32_t FontImpl::GetCharacterIndex(uint32_t character) const
+{
+    int32_t c = static_cast<int32_t>(character);
+    if (m_ConvertCase == 2 || m_ConvertCase == 1)
+    {
+        c = static_cast<signed char>(character & 0xFFu);
+        if (m_ConvertCase == 2 && c >= 'A' && c <= 'Z')
+            c += 'a' - 'A';
+        else if (m_ConvertCase == 1 && c >= 'a' && c <= 'z')
+            c -= 'a' - 'A';
+    }
+    return static_cast<uint32_t>(c - m_AsciiStartOffset);
+}
 } // namespace TextRendering

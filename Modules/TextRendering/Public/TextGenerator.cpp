@@ -4,6 +4,7 @@
 #include <cstring>
 #include "Modules/TextRendering/Public/Font.h"
 #include "Modules/TextRendering/Public/FontImpl.h"
+#include "Modules/TextRendering/Public/RichTextTags.h"
 #include "Modules/TextRendering/Public/TextLayout.h"
 #include "Runtime/Utilities/UTF16String.h"
 
@@ -15,7 +16,7 @@ constexpr float kUnboundedExtent = 3.4028235e38f;
 
 int32_t CappedSize(float size)
 {
-    return std::min(int32_t(std::floor(size)), kMaxFontRequestSize);
+    return std::min(SaturatingFloatToInt(std::floor(size)), kMaxFontRequestSize);
 }
 } // namespace
 

@@ -26,25 +26,28 @@ inline float LayoutFloor(float value)
     if (!(value > -1.0e9f && value < 1.0e9f))
         return std::floor(value);
     const float truncated = float(int32_t(value));
-    return truncated > value ? truncated - 1.0f : truncated;
+    // Branch-free: the comparison goes either way on ordinary text.
+    return truncated - (truncated > value ? 1.0f : 0.0f);
 }
 } // namespace
 
 TextLayout::TextLayout(const uint16_t* text, int32_t length, const TextLayoutSettings& settings, dynamic_array<TextVertex>& vertices,
                        MemLabelId label)
     : m_Text(label), m_Length(std::max(length, 0)), m_Settings(settings), m_Font(*settings.font), m_Vertices(vertices),
-      m_Tags(kMemDynamicArray), m_Links(kMemDynamicArray), m_Cursors(label), m_Advances(label), m_Sizes(label), m_Hidden(label),
-      m_Lines(label), m_Formats(label)
+      m_Tags(kMemDynamicArray), m_Links(kMemDynamicArray), m_Cursors(label), m_Advances(label), m_Sizes(label),
+      m_CharacterMaterials(label), m_Hidden(label), m_Lines(label), m_Formats(label)
 {
     m_Text.resize_uninitialized(size_t(m_Length));
     if (m_Length > 0)
         memcpy(m_Text.data(), text, sizeof(uint16_t) * size_t(m_Length));
     const int32_t size = settings.fontSize != 0 ? settings.fontSize : m_Font.GetOwner().GetFontSize();
-    m_PixelSize = int32_t(std::floor(float(size) * settings.sizeRatio + 0.5f));
+    // Saturates: a stored size near the int range times the ratio can pass it.
+    m_PixelSize = SaturatingFloatToInt(std::floor(float(size) * settings.sizeRatio + 0.5f));
+    m_FontSize = m_Font.GetOwner().GetFontSize();
     m_Formats.push_back(Format{settings.style, settings.color, m_PixelSize, 0});
 }
 
-float TextLayout::Round(float value) const
+inline float TextLayout::Round(float value) const
 {
     if (!m_Settings.pixelCorrect)
         return value;
@@ -54,12 +57,22 @@ float TextLayout::Round(float value) const
     return LayoutFloor(value * s + 0.5f) / s;
 }
 
-float TextLayout::MetricAtSize(float metric, float size) const
+inline float TextLayout::MetricAtSize(float metric, float size) const
 {
-    const int32_t fontSize = m_Font.GetOwner().GetFontSize();
-    if (size == 0.0f || fontSize == 0)
+    if (size == 0.0f || m_FontSize == 0)
         return metric;
-    return metric * std::min(size, float(kMaxFontRequestSize)) / float(fontSize);
+    return metric * std::min(size, float(kMaxFontRequestSize)) / float(m_FontSize);
+}
+
+inline float TextLayout::CursorAscent()
+{
+    const float size = TopSize();
+    if (size != m_AscentSize)
+    {
+        m_AscentSize = size;
+        m_AscentAtSize = MetricAtSize(m_Font.m_Ascent, size);
+    }
+    return m_AscentAtSize;
 }
 
 void TextLayout::Prepare()
@@ -84,7 +97,8 @@ void TextLayout::Prepare()
         if (tag.flags & (kTagMaterial | kTagQuad))
             materials = std::max(materials, tag.material + 1);
     }
-    m_MaterialCharacters.assign(size_t(materials), dynamic_array<int32_t>(kMemDynamicArray));
+    m_MaterialCount = materials;
+    m_UniformSize = m_Tags.empty();
 
     const uint32_t previousFlags = SetMessageRestrictionFlags(GetMessageRestrictionFlags() | kRestrictMessagesDuringGlyphRequests);
     RequestCharactersInTexture(m_Font, kSpaceCharacter, 1, m_PixelSize, m_Settings.style, nullptr, 0, m_Settings.roundingScale);
@@ -104,35 +118,50 @@ void TextLayout::Prepare()
     m_Cursors.resize_zeroed(size_t(m_Length) + 1);
     m_Advances.resize_zeroed(size_t(m_Length) + 1);
     m_Sizes.resize_zeroed(size_t(m_Length) + 1);
+    m_CharacterMaterials.resize_zeroed(size_t(m_Length) + 1);
     m_Vertices.clear();
     m_Vertices.reserve(4 * size_t(m_Length) + 4);
     m_Success = true;
 }
 
-void TextLayout::SetCursor(int32_t i)
+inline void TextLayout::SetCursor(int32_t i)
 {
-    m_Cursors[size_t(i)] = Vector2f(m_PenX, Round(m_PenY - MetricAtSize(m_Font.m_Ascent, TopSize())));
+    m_Cursors[size_t(i)] = Vector2f(m_PenX, Round(m_PenY - CursorAscent()));
 }
 
 void TextLayout::PushPenVertices()
 {
     const TextVertex vertex{m_PenX, m_PenY, m_PenZ, m_Formats.back().color, 0.0f, 0.0f};
+    TextVertex* out = AppendVertices(4);
     for (int k = 0; k < 4; ++k)
-        m_Vertices.push_back(vertex);
+        out[k] = vertex;
 }
 
-void TextLayout::PushQuadVertices(float left, float top, float right, float bottom, const Rectf& uv, bool flipped, ColorRGBA color)
+inline void TextLayout::MarkMaterial(int32_t i, int32_t material)
+{
+    m_CharacterMaterials[size_t(i)] = uint8_t(std::min(std::max(material, 0), m_MaterialCount - 1) + 1);
+}
+
+inline TextVertex* TextLayout::AppendVertices(size_t count)
+{
+    const size_t at = m_Vertices.size();
+    m_Vertices.resize_uninitialized(at + count);
+    return m_Vertices.data() + at;
+}
+
+inline void TextLayout::PushQuadVertices(float left, float top, float right, float bottom, const Rectf& uv, bool flipped, ColorRGBA color)
 {
     float uvs[4][2] = {{uv.x, uv.y + uv.height}, {uv.x + uv.width, uv.y + uv.height}, {uv.x + uv.width, uv.y}, {uv.x, uv.y}};
     if (flipped)
         std::swap(uvs[0], uvs[2]);
-    m_Vertices.push_back(TextVertex{left, top, m_PenZ, color, uvs[0][0], uvs[0][1]});
-    m_Vertices.push_back(TextVertex{right, top, m_PenZ, color, uvs[1][0], uvs[1][1]});
-    m_Vertices.push_back(TextVertex{right, bottom, m_PenZ, color, uvs[2][0], uvs[2][1]});
-    m_Vertices.push_back(TextVertex{left, bottom, m_PenZ, color, uvs[3][0], uvs[3][1]});
+    TextVertex* out = AppendVertices(4);
+    out[0] = TextVertex{left, top, m_PenZ, color, uvs[0][0], uvs[0][1]};
+    out[1] = TextVertex{right, top, m_PenZ, color, uvs[1][0], uvs[1][1]};
+    out[2] = TextVertex{right, bottom, m_PenZ, color, uvs[2][0], uvs[2][1]};
+    out[3] = TextVertex{left, bottom, m_PenZ, color, uvs[3][0], uvs[3][1]};
 }
 
-void TextLayout::WordStartAt(int32_t i)
+inline void TextLayout::WordStartAt(int32_t i)
 {
     if (m_WhitespaceRun <= 0)
         return;
@@ -151,8 +180,7 @@ void TextLayout::DrawQuad(const RichTextTag& tag, int32_t i)
     const float width = tag.quadHeight != 0.0f ? Round(q * tag.quadWidth / tag.quadHeight) : 0.0f;
     const Rectf uv(tag.quadX, tag.quadY, tag.quadWidth, tag.quadHeight);
     PushQuadVertices(m_PenX, m_PenY - q, m_PenX + width, m_PenY, uv, false, m_Formats.back().color);
-    const size_t material = std::min(size_t(std::max(m_Formats.back().material, 0)), m_MaterialCharacters.size() - 1);
-    m_MaterialCharacters[material].push_back(i);
+    MarkMaterial(i, m_Formats.back().material);
     m_Cursors[size_t(i)] = Vector2f(m_PenX, m_PenY);
     m_Advances[size_t(i)] = width;
     m_Sizes[size_t(i)] = q;
@@ -210,9 +238,26 @@ void TextLayout::ApplyTags(int32_t& i)
 
 bool TextLayout::Run()
 {
+    // Without padding in the glyph rectangles, quads grow by half a texel of
+    // the texture they sample; the texture stays as it is for the whole pass.
+    m_PaddingTextureWidth = m_PaddingTextureHeight = 0.0f;
+    if (m_Font.m_CharacterPadding == 0)
+    {
+        const Texture* texture = PPtr<Texture>::FromInstanceID(m_Font.GetOwner().GetTexture()).Resolve();
+        if (texture && texture->GetDataWidth() > 0 && texture->GetDataHeight() > 0)
+        {
+            m_PaddingTextureWidth = float(texture->GetDataWidth());
+            m_PaddingTextureHeight = float(texture->GetDataHeight());
+        }
+    }
+    for (CachedGlyph& cached : m_GlyphCache)
+        cached.used = false;
     for (int32_t i = 0; i <= m_Length; ++i)
     {
-        ApplyTags(i);
+        if (m_NextTag < m_Tags.size())
+            ApplyTags(i);
+        else if (!m_UniformSize)
+            m_Sizes[size_t(i)] = TopSize();
         if (i > m_Length)
             break;
         const uint16_t c = i < m_Length ? m_Text[size_t(i)] : uint16_t('\n');
@@ -243,29 +288,16 @@ bool TextLayout::Run()
     return m_Success;
 }
 
-const CharacterInfo* TextLayout::LookupGlyph(uint16_t c, int32_t size, int32_t style, bool collectErrors)
+// Everything of a glyph's quad that does not depend on the pen, worked out
+// once per glyph and kept in the cache.
+void TextLayout::FillGlyphQuad(CachedGlyph& cached) const
 {
-    CachedGlyph& cached = m_GlyphCache[c & 127u];
-    if (!cached.used || cached.character != c || cached.size != size || cached.style != style)
-    {
-        uint32_t errors = 0;
-        cached = CachedGlyph{c, size, style, 0, m_Font.FindGlyph(c, size, style, &errors, m_Settings.roundingScale), true};
-        cached.errors = errors;
-    }
-    if (collectErrors)
-        m_Errors |= cached.errors;
-    return cached.info;
-}
-
-bool TextLayout::Glyph(int32_t i, uint16_t c)
-{
-    const Format& top = m_Formats.back();
-    const CharacterInfo* glyph = LookupGlyph(c, top.size, top.style, true);
+    const CharacterInfo* glyph = cached.info;
     Rectf vert = glyph ? glyph->vert : Rectf(0.0f, 0.0f, 0.0f, 0.0f);
     Rectf uv = glyph ? glyph->uv : Rectf(0.0f, 0.0f, 0.0f, 0.0f);
-    const bool flipped = glyph && glyph->flipped;
+    cached.flipped = glyph && glyph->flipped;
     const float advance = Round(glyph ? glyph->advance * m_Font.m_Tracking : 0.0f);
-    m_Advances[size_t(i)] = advance;
+    cached.advance = advance;
     if (vert.width == 0.0f)
     {
         vert.width = advance;
@@ -280,41 +312,68 @@ bool TextLayout::Glyph(int32_t i, uint16_t c)
         topEdge = Round(topEdge);
         bottom = LayoutFloor(0.5f - (vert.y + vert.height) * s) / s;
     }
+    if (m_PaddingTextureWidth > 0.0f)
+    {
+        const float e = 0.5f / m_Settings.roundingScale;
+        left -= e;
+        right += e;
+        topEdge -= e;
+        bottom += e;
+        const float sx = uv.width < 0.0f ? -1.0f : 1.0f, sy = uv.height < 0.0f ? -1.0f : 1.0f;
+        const float tw = m_PaddingTextureWidth, th = m_PaddingTextureHeight;
+        uv.x -= 0.5f * sx / tw;
+        uv.width += sx / tw;
+        uv.y -= 0.5f * sy / th;
+        uv.height += sy / th;
+    }
+    cached.left = left;
+    cached.right = right;
+    cached.top = topEdge;
+    cached.bottom = bottom;
+    cached.uv = uv;
+}
+
+inline const TextLayout::CachedGlyph& TextLayout::LookupGlyph(uint16_t c, int32_t size, int32_t style, bool collectErrors)
+{
+    CachedGlyph& cached = m_GlyphCache[c & 127u];
+    if (!cached.used || cached.character != c || cached.size != size || cached.style != style)
+    {
+        uint32_t errors = 0;
+        cached.info = m_Font.FindGlyph(c, size, style, &errors, m_Settings.roundingScale);
+        cached.character = c;
+        cached.size = size;
+        cached.style = style;
+        cached.errors = errors;
+        cached.used = true;
+        FillGlyphQuad(cached);
+    }
+    if (collectErrors)
+        m_Errors |= cached.errors;
+    return cached;
+}
+
+bool TextLayout::Glyph(int32_t i, uint16_t c)
+{
+    const Format& top = m_Formats.back();
+    const CachedGlyph& glyph = LookupGlyph(c, top.size, top.style, true);
+    const float advance = glyph.advance;
+    m_Advances[size_t(i)] = advance;
     if (!m_Font.m_KerningValues.empty() && m_PreviousChar != -1)
     {
         if (const KerningPair* pair = m_Font.FindKerning(uint16_t(m_PreviousChar), c))
         {
             float k = pair->value;
-            const int32_t fontSize = m_Font.GetOwner().GetFontSize();
-            if (m_PixelSize != 0 && top.size != 0 && fontSize != 0)
-                k *= float(top.size) / float(fontSize);
+            if (m_PixelSize != 0 && top.size != 0 && m_FontSize != 0)
+                k *= float(top.size) / float(m_FontSize);
             k = Round(k);
             m_PenX += k;
             m_LineWidth += k;
             m_WordWidth += k;
         }
     }
-    if (m_Font.m_CharacterPadding == 0)
-    {
-        const Texture* texture = PPtr<Texture>::FromInstanceID(m_Font.GetOwner().GetTexture()).Resolve();
-        if (texture && texture->GetDataWidth() > 0 && texture->GetDataHeight() > 0)
-        {
-            const float e = 0.5f / m_Settings.roundingScale;
-            left -= e;
-            right += e;
-            topEdge -= e;
-            bottom += e;
-            const float sx = uv.width < 0.0f ? -1.0f : 1.0f, sy = uv.height < 0.0f ? -1.0f : 1.0f;
-            const float tw = float(texture->GetDataWidth()), th = float(texture->GetDataHeight());
-            uv.x -= 0.5f * sx / tw;
-            uv.width += sx / tw;
-            uv.y -= 0.5f * sy / th;
-            uv.height += sy / th;
-        }
-    }
-    PushQuadVertices(m_PenX + left, m_PenY + topEdge, m_PenX + right, m_PenY + bottom, uv, flipped, top.color);
-    const size_t material = std::min(size_t(std::max(top.material, 0)), m_MaterialCharacters.size() - 1);
-    m_MaterialCharacters[material].push_back(i);
+    PushQuadVertices(m_PenX + glyph.left, m_PenY + glyph.top, m_PenX + glyph.right, m_PenY + glyph.bottom, glyph.uv, glyph.flipped,
+                     top.color);
+    MarkMaterial(i, top.material);
     WordStartAt(i);
     if (m_Settings.extentsWidth > 0.0f && m_PenX + advance > m_Settings.extentsWidth && !Wrap(i))
         return false;
@@ -328,15 +387,15 @@ bool TextLayout::Glyph(int32_t i, uint16_t c)
 void TextLayout::Space(int32_t i)
 {
     const Format& top = m_Formats.back();
-    const CharacterInfo* glyph = LookupGlyph(' ', top.size, top.style, false);
-    const float advance = Round(glyph ? glyph->advance * m_Font.m_Tracking : 0.0f);
+    const float advance = LookupGlyph(' ', top.size, top.style, false).advance;
     const TextVertex at{m_PenX, m_PenY, m_PenZ, top.color, 0.0f, 0.0f};
     TextVertex after = at;
     after.x += advance;
-    m_Vertices.push_back(at);
-    m_Vertices.push_back(after);
-    m_Vertices.push_back(after);
-    m_Vertices.push_back(at);
+    TextVertex* out = AppendVertices(4);
+    out[0] = at;
+    out[1] = after;
+    out[2] = after;
+    out[3] = at;
     m_Advances[size_t(i)] = advance;
     if (m_WhitespaceRun++ == 0)
         m_LastContent = i - 1;
@@ -366,10 +425,11 @@ bool TextLayout::LineFeed(int32_t i)
 {
     PushPenVertices();
     m_Advances[size_t(i)] = 0.0f;
-    Align(m_LineStart, i - 1, i);
+    float dx = 0.0f;
+    const bool shift = AlignShift(m_LineStart, i - 1, dx);
     m_MaxLineWidth = std::max(m_MaxLineWidth, m_LineWidth);
     float advance = 0.0f;
-    if (!FinishLine(m_LineStart, i + 1, advance))
+    if (!FinishLine(m_LineStart, i + 1, advance, shift ? &dx : nullptr))
         return false;
     m_PenX = 0.0f;
     m_LineWidth = 0.0f;
@@ -388,10 +448,11 @@ bool TextLayout::Wrap(int32_t i)
         m_LastContent = i - 1;
         m_Success = false;
     }
-    Align(m_LineStart, m_LastContent, m_WordStart - 1);
+    float dx = 0.0f;
+    const bool shift = AlignShift(m_LineStart, m_LastContent, dx);
     m_MaxLineWidth = std::max(m_MaxLineWidth, m_WordStartX);
     float advance = 0.0f;
-    if (!FinishLine(m_LineStart, m_WordStart, advance))
+    if (!FinishLine(m_LineStart, m_WordStart, advance, shift ? &dx : nullptr))
         return false;
     MoveCharacters(m_WordStart, i + 1, -m_WordStartX, advance);
     m_PenX -= m_WordStartX;
@@ -403,30 +464,34 @@ bool TextLayout::Wrap(int32_t i)
 
 void TextLayout::MoveCharacters(int32_t first, int32_t end, float dx, float dy)
 {
-    const int32_t vertexChars = int32_t(m_Vertices.size() / 4);
-    for (int32_t c = std::max(first, 0); c < end; ++c)
+    const size_t from = size_t(std::max(first, 0)), to = size_t(std::max(end, 0));
+    TextVertex* vertex = m_Vertices.data();
+    for (size_t v = 4 * from, vend = std::min(m_Vertices.size(), 4 * to); v < vend; ++v)
     {
-        if (c < vertexChars)
-        {
-            for (size_t k = 0; k < 4; ++k)
-            {
-                m_Vertices[4 * size_t(c) + k].x += dx;
-                m_Vertices[4 * size_t(c) + k].y += dy;
-            }
-        }
-        if (size_t(c) < m_Cursors.size())
-        {
-            m_Cursors[size_t(c)].x += dx;
-            m_Cursors[size_t(c)].y += dy;
-        }
+        vertex[v].x += dx;
+        vertex[v].y += dy;
+    }
+    Vector2f* cursor = m_Cursors.data();
+    for (size_t c = from, cend = std::min(m_Cursors.size(), to); c < cend; ++c)
+    {
+        cursor[c].x += dx;
+        cursor[c].y += dy;
     }
 }
 
-bool TextLayout::FinishLine(int32_t first, int32_t end, float& advance)
+bool TextLayout::FinishLine(int32_t first, int32_t end, float& advance, const float* alignShift)
 {
     float largest = 0.0f;
-    for (int32_t c = first; c < end && size_t(c) < m_Sizes.size(); ++c)
-        largest = std::max(largest, m_Sizes[size_t(c)]);
+    if (m_UniformSize)
+    {
+        if (first < end && size_t(first) < m_Sizes.size())
+            largest = std::max(largest, float(m_PixelSize));
+    }
+    else
+    {
+        for (int32_t c = first; c < end && size_t(c) < m_Sizes.size(); ++c)
+            largest = std::max(largest, m_Sizes[size_t(c)]);
+    }
     const float m = std::trunc(largest);
     const float asc = Round(MetricAtSize(m_Font.m_Ascent, m));
     const float desc = Round(MetricAtSize(m_Font.m_Descent, m));
@@ -434,7 +499,7 @@ bool TextLayout::FinishLine(int32_t first, int32_t end, float& advance)
     const float ls = Round(lineSpacing);
     const float leading = ls - (asc - desc);
     advance = m_Lines.empty() ? asc : Round(m_Settings.lineSpacing * (leading + asc - m_PreviousDescent));
-    MoveCharacters(first, end, 0.0f, advance);
+    MoveCharacters(first, end, alignShift ? *alignShift : 0.0f, advance);
     m_PenY += advance;
     const float bottom = m_PenY - desc;
     if (bottom > m_Settings.extentsHeight)
@@ -466,14 +531,14 @@ bool TextLayout::FinishLine(int32_t first, int32_t end, float& advance)
         }
     }
     m_PreviousDescent = desc;
-    m_Lines.push_back(TextLine{m_LineStart, int32_t(std::trunc(lineSpacing)), m_PenY - asc, leading});
+    m_Lines.push_back(TextLine{m_LineStart, SaturatingFloatToInt(std::trunc(lineSpacing)), m_PenY - asc, leading});
     return true;
 }
 
-void TextLayout::Align(int32_t first, int32_t lastContent, int32_t last)
+bool TextLayout::AlignShift(int32_t first, int32_t lastContent, float& dx) const
 {
     if (lastContent < first || size_t(lastContent) >= m_Cursors.size())
-        return;
+        return false;
     float right = m_Cursors[size_t(lastContent)].x + m_Advances[size_t(lastContent)];
     float left = m_Cursors[size_t(first)].x;
     if (m_Settings.alignByGeometry && 4 * size_t(lastContent) + 1 < m_Vertices.size())
@@ -481,22 +546,20 @@ void TextLayout::Align(int32_t first, int32_t lastContent, int32_t last)
         right = m_Vertices[4 * size_t(lastContent) + 1].x;
         left = m_Vertices[4 * size_t(first)].x;
     }
-    float dx = 0.0f;
     switch (m_Settings.alignment)
     {
     case 0:
         dx = -Round(left);
-        break;
+        return true;
     case 1:
         dx = -Round((right + left) / 2.0f);
-        break;
+        return true;
     case 2:
         dx = -Round(right);
-        break;
+        return true;
     default:
-        return;
+        return false;
     }
-    MoveCharacters(first, last + 1, dx, 0.0f);
 }
 
 Rectf TextLayout::GetRect() const
@@ -525,15 +588,14 @@ Rectf TextLayout::GetRect() const
 void TextLayout::RegroupByMaterial()
 {
     dynamic_array<TextVertex> grouped(kMemDynamicArray);
-    const size_t characters = m_Vertices.size() / 4;
-    for (const dynamic_array<int32_t>& list : m_MaterialCharacters)
+    const size_t characters = std::min(m_Vertices.size() / 4, m_CharacterMaterials.size());
+    grouped.reserve(4 * characters);
+    for (int32_t material = 1; material <= m_MaterialCount; ++material)
     {
-        for (int32_t c : list)
+        for (size_t c = 0; c < characters; ++c)
         {
-            if (c < 0 || size_t(c) >= characters)
-                continue;
-            for (size_t k = 0; k < 4; ++k)
-                grouped.push_back(m_Vertices[4 * size_t(c) + k]);
+            if (m_CharacterMaterials[c] == material)
+                grouped.insert(grouped.end(), m_Vertices.data() + 4 * c, 4);
         }
     }
     m_Vertices.clear();
@@ -543,13 +605,12 @@ void TextLayout::RegroupByMaterial()
 dynamic_array<int32_t> TextLayout::GetMaterialCounts() const
 {
     dynamic_array<int32_t> counts(kMemDynamicArray);
-    const size_t characters = m_Vertices.size() / 4;
-    for (const dynamic_array<int32_t>& list : m_MaterialCharacters)
+    const size_t characters = std::min(m_Vertices.size() / 4, m_CharacterMaterials.size());
+    counts.resize_zeroed(size_t(m_MaterialCount));
+    for (size_t c = 0; c < characters; ++c)
     {
-        int32_t count = 0;
-        for (int32_t c : list)
-            count += c >= 0 && size_t(c) < characters ? 1 : 0;
-        counts.push_back(count);
+        if (m_CharacterMaterials[c] != 0)
+            ++counts[m_CharacterMaterials[c] - 1u];
     }
     return counts;
 }

@@ -6,7 +6,7 @@
 // instance per pass, built on the caller's stack. Coordinates grow right and
 // down.
 #include <cstdint>
-#include <vector>
+#include <limits>
 #include "Modules/TextRendering/Public/RichTextTags.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Rect.h"
@@ -90,10 +90,14 @@ private:
     };
 
     float Round(float value) const;
-    // The glyph record for c at the format, through a small cache of recent lookups.
-    const CharacterInfo* LookupGlyph(uint16_t c, int32_t size, int32_t style, bool collectErrors);
+    // The glyph for c at the format, through a small cache of recent lookups.
+    struct CachedGlyph;
+    const CachedGlyph& LookupGlyph(uint16_t c, int32_t size, int32_t style, bool collectErrors);
+    void FillGlyphQuad(CachedGlyph& cached) const;
     float TopSize() const { return float(m_Formats.back().size); }
     float MetricAtSize(float metric, float size) const;
+    // The cursor's ascent at the current top size, kept for the last size asked.
+    float CursorAscent();
     void ApplyTags(int32_t& i);
     void DrawQuad(const RichTextTag& tag, int32_t i);
     bool Glyph(int32_t i, uint16_t c);
@@ -101,8 +105,13 @@ private:
     bool Tab(int32_t i);
     bool LineFeed(int32_t i);
     bool Wrap(int32_t i);
-    bool FinishLine(int32_t first, int32_t end, float& advance);
-    void Align(int32_t first, int32_t lastContent, int32_t last);
+    // Stacks the line [first, end) and moves it by the advance, and across by
+    // the alignment's shift when alignShift is set.
+    bool FinishLine(int32_t first, int32_t end, float& advance, const float* alignShift);
+    // The alignment's horizontal shift of a line; false when it has none.
+    bool AlignShift(int32_t first, int32_t lastContent, float& dx) const;
+    void MarkMaterial(int32_t i, int32_t material);
+    TextVertex* AppendVertices(size_t count);
     void PushQuadVertices(float left, float top, float right, float bottom, const Rectf& uv, bool flipped, ColorRGBA color);
     void PushPenVertices();
     void SetCursor(int32_t i);
@@ -115,13 +124,24 @@ private:
     FontImpl& m_Font;
     int32_t m_PixelSize;
     int32_t m_TabWidth = 0;
+    int32_t m_FontSize = 0;
+    float m_AscentSize = std::numeric_limits<float>::quiet_NaN(); // matches no size
+    float m_AscentAtSize = 0.0f;
+    // The glyph texture's size when quads grow by half a texel; 0 when they don't.
+    float m_PaddingTextureWidth = 0.0f;
+    float m_PaddingTextureHeight = 0.0f;
     dynamic_array<TextVertex>& m_Vertices;
     dynamic_array<RichTextTag> m_Tags;
     dynamic_array<TextLinkRange> m_Links;
     dynamic_array<Vector2f> m_Cursors;
     dynamic_array<float> m_Advances;
+    // Per character: the size its line's height follows; left unwritten when
+    // every character has the layout's own size.
     dynamic_array<float> m_Sizes;
-    std::vector<dynamic_array<int32_t>> m_MaterialCharacters;
+    bool m_UniformSize = false;
+    // Per character: 1 + the material of its glyph or quad, 0 for none.
+    dynamic_array<uint8_t> m_CharacterMaterials;
+    int32_t m_MaterialCount = 0;
     dynamic_array<int32_t> m_Hidden;
     dynamic_array<TextLine> m_Lines;
     dynamic_array<Format> m_Formats;
@@ -142,14 +162,19 @@ private:
     uint32_t m_Errors = 0;
     bool m_Success = true;
 
+    // A glyph record with its quad's pen-free edges, texture rectangle and advance.
     struct CachedGlyph
     {
         uint16_t character;
+        bool used;
+        bool flipped;
         int32_t size;
         int32_t style;
         uint32_t errors;
         const CharacterInfo* info;
-        bool used;
+        float advance;
+        float left, right, top, bottom;
+        Rectf uv;
     };
     CachedGlyph m_GlyphCache[128] = {};
 };

@@ -95,6 +95,17 @@ TEST_F(DynamicFontTest, RequestedGlyphsArePackedOnceAndControlCharactersNever)
     EXPECT_EQ(litElsewhere, 0);
 }
 
+TEST_F(DynamicFontTest, CharactersSharingARecentSlotAreEachPacked)
+{
+    // 'A', U+0141 and U+0241 fall in one slot of the request's recent-index table.
+    Font* font = MakeDynamicTestFont();
+    FontImpl& impl = font->GetImpl();
+    ASSERT_TRUE(Request(impl, u"A\u0141A\u0241\u0141A"));
+    EXPECT_EQ(impl.m_CharacterRects.size(), 3u);
+    for (uint32_t c : {0x41u, 0x141u, 0x241u})
+        EXPECT_TRUE(impl.HasCharacterInTexture(c, 0, 0, 1.0f)) << c;
+}
+
 TEST_F(DynamicFontTest, WideGlyphIsStoredTurnedAndFlipped)
 {
     Font* font = MakeDynamicTestFont();

@@ -6,6 +6,7 @@
 #include <string>
 #include "Modules/TextRendering/Public/TextGenerator.h"
 #include "Modules/TextRendering/Public/TextLayout.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "tests/Modules/TextRendering/TextRenderingTestFonts.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/ObjectModelTestSupport.h"
@@ -104,6 +105,82 @@ TEST_F(TextLayoutTest, PenPositions)
     EXPECT_EQ(wrapped.cursors[3].x, 0.0f);
     EXPECT_EQ(wrapped.cursors[3].y - wrapped.cursors[0].y, 12.0f);
     EXPECT_EQ(wrapped.rect, Rectf(0.0f, 0.0f, 25.0f, 22.0f));
+}
+
+TEST_F(TextLayoutTest, UnpaddedGlyphQuadsGrowByHalfATexelOnEveryLine)
+{
+    // Without padding, each quad of the 8 × 10 glyph (baseline offsets -8 and 2)
+    // grows by half a pixel and its uv by half a texel of the 64 × 32 texture.
+    FontImpl& impl = m_Font->GetImpl();
+    impl.m_CharacterPadding = 0;
+    Texture2D* texture = NewRegisteredObject<Texture2D>();
+    ASSERT_TRUE(texture->InitializeStorage(64, 32, kTexFormatAlpha8, 0, 1, 1));
+    m_Font->SetTexture(PPtr<Texture>(texture));
+    const Laid laid = Layout(u"AA AA", 25.0f);
+    ASSERT_EQ(laid.lines, 2u);
+    const float penX[] = {0.0f, 10.0f, 0.0f, 0.0f, 10.0f};
+    const float baseline[] = {8.0f, 8.0f, 8.0f, 20.0f, 20.0f};
+    for (size_t c : {0u, 1u, 3u, 4u})
+    {
+        SCOPED_TRACE(c);
+        const TextVertex* q = &laid.vertices[4 * c];
+        EXPECT_EQ(q[0].x, penX[c] - 0.5f);
+        EXPECT_EQ(q[1].x, penX[c] + 8.5f);
+        EXPECT_EQ(q[0].y, baseline[c] - 8.5f);
+        EXPECT_EQ(q[2].y, baseline[c] + 2.5f);
+        EXPECT_EQ(q[3].u, -0.5f / 64.0f);
+        EXPECT_EQ(q[1].u, -0.5f / 64.0f + (0.1f + 1.0f / 64.0f));
+        EXPECT_EQ(q[2].v, -0.5f / 32.0f);
+        EXPECT_EQ(q[0].v, -0.5f / 32.0f + (0.1f + 1.0f / 32.0f));
+    }
+    // With padding the quads keep the glyph's own rectangle.
+    impl.m_CharacterPadding = 1;
+    const Laid padded = Layout(u"AA AA", 25.0f);
+    EXPECT_EQ(padded.vertices[12].x, 0.0f);
+    EXPECT_EQ(padded.vertices[13].x, 8.0f);
+    EXPECT_EQ(padded.vertices[12].y, 12.0f);
+}
+
+TEST_F(TextLayoutTest, RegroupingOrdersGlyphsByMaterialAndDropsTheRest)
+{
+    const std::u16string text = u"A<material=2>B</material>C D";
+    TextLayoutSettings settings;
+    settings.font = &m_Font->GetImpl();
+    settings.richText = true;
+    dynamic_array<TextVertex> vertices(kMemTempAlloc);
+    TextLayout layout(reinterpret_cast<const uint16_t*>(text.data()), int32_t(text.size()), settings, vertices, kMemTempAlloc);
+    layout.Prepare();
+    ASSERT_TRUE(layout.Run());
+    const dynamic_array<int32_t> counts = layout.GetMaterialCounts();
+    ASSERT_EQ(counts.size(), 3u);
+    EXPECT_EQ(counts[0], 3);
+    EXPECT_EQ(counts[1], 0);
+    EXPECT_EQ(counts[2], 1);
+    layout.RegroupByMaterial();
+    // A, C and D (material 0) at pens 0, 20 and 35, then B (material 2) at 10.
+    ASSERT_EQ(vertices.size(), 16u);
+    const float left[] = {0.0f, 20.0f, 35.0f, 10.0f};
+    for (size_t q = 0; q < 4; ++q)
+    {
+        EXPECT_EQ(vertices[4 * q].x, left[q]) << q;
+        EXPECT_EQ(vertices[4 * q + 1].x, left[q] + 8.0f) << q;
+    }
+}
+
+TEST_F(TextLayoutTest, CursorsFollowTheAscentAtANegativeSize)
+{
+    // At size -1 the cursors' top is the pen less 8 × -1 / 10, rounded: 1,
+    // then the line (its height from size 0) moves down by the ascent, 8.
+    TextLayoutSettings settings;
+    settings.font = &m_Font->GetImpl();
+    settings.fontSize = -1;
+    const std::u16string text = u"A";
+    dynamic_array<TextVertex> vertices(kMemTempAlloc);
+    TextLayout layout(reinterpret_cast<const uint16_t*>(text.data()), int32_t(text.size()), settings, vertices, kMemTempAlloc);
+    layout.Prepare();
+    layout.Run();
+    ASSERT_EQ(layout.GetCursors().size(), 2u);
+    EXPECT_EQ(layout.GetCursors()[0].y, 9.0f);
 }
 
 TEST_F(TextLayoutTest, KerningAppliesAcrossASpace)

@@ -294,6 +294,38 @@ TEST_F(CanvasJobsTest, AnIndexOutsideTheItemsVerticesIsWrittenAsItsFirstVertex)
     EXPECT_EQ(indices, expected) << "every index stays within the four vertices written";
 }
 
+// A sub-mesh's first byte counts in the mesh's own index size.
+TEST_F(CanvasJobsTest, ALaterSubMeshOfA32BitIndexMeshReadsItsOwnIndices)
+{
+    Mesh* mesh = NewQuadMesh(2);
+    // The format change drops the indices: the two quads' sub-meshes again, in 32 bits.
+    mesh->SetIndexFormat(kMeshIndexFormat32);
+    mesh->SetSubMeshCount(2);
+    for (int32_t s = 0; s < 2; ++s)
+    {
+        const int32_t quad[6] = {4 * s, 4 * s + 1, 4 * s + 2, 4 * s + 2, 4 * s + 3, 4 * s};
+        ASSERT_TRUE(mesh->SetIndices(quad, 6, s, kMeshTopologyTriangles, true, 0));
+    }
+    SharedMeshData& data = *mesh->GetSharedMeshData();
+    ASSERT_EQ(data.GetIndexSize(), 4u);
+    const SubMesh& second = data.GetSubMeshes()[1];
+    ASSERT_EQ(second.firstByte, 24u);
+    UI::BatchDrawItem item{};
+    item.meshData = &data;
+    item.firstVertex = second.firstVertex;
+    item.vertexCount = second.vertexCount;
+    item.firstIndexByte = second.firstByte;
+    item.indexCount = second.indexCount;
+    item.transform = Matrix4x4f::identity;
+    item.valid = 1;
+    std::vector<uint8_t> vertices(4 * 24);
+    std::vector<uint16_t> indices(6);
+    UI::CanvasGeometryWrite write{&item, 1, 0, 0, 24, vertices.data(), 96, indices.data(), 12};
+    UI::WriteCanvasGeometry(write);
+    const std::vector<uint16_t> expected = {0, 1, 2, 2, 3, 0};
+    EXPECT_EQ(indices, expected);
+}
+
 TEST_F(CanvasJobsTest, ThousandsOfElementsArePreparedInBlocksAndKeepTheirOrder)
 {
     Mesh* mesh = NewQuadMesh(1);

@@ -102,14 +102,19 @@ TEST(JobSystem, ShutdownAndDestroyInOrderThenStartAgain)
 }
 
 // A program that swaps the main queue for one of its own size keeps the
-// background queue, whose groups come from the same pools.
+// background queue, whose groups come from the same pools. Built apart from
+// the running job system (whose global batch is bound to its queue), which
+// starts again at the end.
 TEST(JobSystem, ReplacingTheMainQueueLeavesTheBackgroundQueueWorking)
 {
-    ASSERT_NE(GetBackgroundJobQueue(), nullptr);
-    const int workers = GetJobQueueThreadCount();
-    DestroyJobQueue();
+    ShutdownJobSystem();
+    DestroyJobSystem();
     CreateJobQueue("Job", "Worker", 2);
+    CreateBackgroundJobQueue(kMemThread);
+    DestroyJobQueue();
+    CreateJobQueue("Job", "Worker", 3);
     BackgroundJobQueue* const background = GetBackgroundJobQueue();
+    ASSERT_NE(background, nullptr);
     std::atomic<int> counter{0};
     for (int i = 0; i < 64; ++i)
     {
@@ -117,10 +122,12 @@ TEST(JobSystem, ReplacingTheMainQueueLeavesTheBackgroundQueueWorking)
         background->WaitForFence(fence);
     }
     EXPECT_EQ(counter.load(), 64);
-    DestroyJobQueue();
-    CreateJobQueue("Job", "Worker", workers);
     JobFence fence;
     ScheduleJob(fence, &Increment, &counter);
     SyncFence(fence);
     EXPECT_EQ(counter.load(), 65);
+    DestroyBackgroundJobQueue();
+    DestroyJobQueue();
+    StartJobSystem();
+    ASSERT_NE(GetGlobalJobBatch(), nullptr);
 }
