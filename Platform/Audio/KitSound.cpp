@@ -185,6 +185,8 @@ KitSound::~KitSound()
 {
     if (m_Opener.joinable())
         m_Opener.join();
+    if (m_System != nullptr)
+        m_System->StopChannelsOf(this);
     for (KitSound* sub : m_SubSounds)
         delete sub;
 }
