@@ -157,20 +157,34 @@ TEST_F(KitChannelTest, FrequencyScalesTheReadWithLinearInterpolationAndZeroHolds
     EXPECT_EQ(channel->SetFrequency(-1.0f), kKitErrInvalidParam);
 }
 
-TEST_F(KitChannelTest, DSPClockDelaysStartAndEndTheVoiceAtTheirFrameInsideABlock)
+TEST_F(KitChannelTest, DSPClockDelaysStartEndAndPauseTheVoiceAtTheirFrameInsideABlock)
 {
     Start();
-    KitChannel* channel = Play(Sound(std::vector<float>(kBlock * 8, 0.5f), 1));
+    KitSound* sound = Sound(std::vector<float>(kBlock * 8, 0.5f), 1);
+    KitChannel* channel = Play(sound);
+    channel->SetPan(-1.0f);
     channel->SetDelay(kKitDelayTypeDSPClockStart, 0, kBlock + 10);
     channel->SetDelay(kKitDelayTypeDSPClockEnd, 0, kBlock + 20);
     channel->SetPaused(false);
+    KitChannel* pausing = Play(sound);
+    pausing->SetPan(1.0f);
+    pausing->SetDelay(kKitDelayTypeDSPClockPause, 0, kBlock + 30);
+    pausing->SetPaused(false);
     EXPECT_EQ(Mix()[0], 0.0f);
     const std::vector<float> mixed = Mix();
     for (uint32_t i = 0; i < kBlock; ++i)
+    {
         EXPECT_EQ(mixed[i * 2], i >= 10 && i < 20 ? 0.5f : 0.0f) << i;
-    bool playing = false;
+        EXPECT_EQ(mixed[i * 2 + 1], i < 30 ? 0.5f : 0.0f) << i;
+    }
+    bool playing = false, paused = false;
     channel->IsPlaying(&playing);
     EXPECT_FALSE(playing);
+    pausing->GetPaused(&paused);
+    EXPECT_TRUE(paused);
+    uint32_t position = 0;
+    pausing->GetPosition(&position, kKitTimeUnitPCM);
+    EXPECT_EQ(position, kBlock + 30);
     EXPECT_TRUE(gEnded.empty()) << "the end waits for the main thread";
     m_System->Update();
     ASSERT_EQ(gEnded.size(), 1u);
