@@ -255,6 +255,15 @@ KitResult KitChannel::SetPosition(uint32_t position, uint32_t timeUnit)
     if (length != 0 && frame >= static_cast<double>(length))
         return kKitErrInvalidPosition;
     KitChannelDetail::Guard guard(m_System->GraphLock());
+    if (m_Sound->IsUserSound() && m_Sound->FrameCount() == 0)
+    {
+        // A user sound seeks through its callback now; one that is not ready keeps its place.
+        const KitResult sought = m_Sound->SeekUser(static_cast<uint32_t>(frame));
+        if (sought != kKitOK && sought != kKitErrUnsupported)
+            return sought;
+        m_UserWindow.clear();
+        m_UserWindowStart = static_cast<uint64_t>(frame);
+    }
     m_Position = frame;
     return kKitOK;
 }

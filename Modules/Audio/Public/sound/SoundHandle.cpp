@@ -1,10 +1,15 @@
 #include "Modules/Audio/Public/sound/SoundHandle.h"
+#include <algorithm>
 #include "Modules/Audio/Public/AudioKitCheck.h"
 #include "Modules/Audio/Public/sound/AudioMainThread.h"
+#include "Modules/Audio/Public/sound/SoundChannel.h"
 #include "Modules/Audio/Public/sound/SoundLog.h"
 #include "Modules/Audio/Public/sound/SoundManager.h"
+#include "Platform/Audio/KitErrors.h"
 #include "Platform/Audio/KitSound.h"
+#include "Platform/Audio/KitSystem.h"
 #include "Runtime/File/AsyncReadCommand.h"
+#include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 SoundClipSource::SoundClipSource() : weakOwner(this, kMemAudio) {}
@@ -86,6 +91,7 @@ SoundHandle::Instance::~Instance()
         m_WeakData->Release();
         m_WeakData = nullptr;
     }
+    StopChannels();
     if (KitSound* bank = m_Bank.load(std::memory_order_acquire))
         AUDIO_KIT_CHECK(bank->Release());
     else if (m_Sound)
@@ -186,6 +192,9 @@ void SoundHandle::Instance::UpdateLoadState()
 void SoundHandle::Instance::Dispose()
 {
     CheckAudioMainThread("void SoundHandle::Instance::Dispose()");
+    // The channels hold handles to this instance: it stays alive while they stop.
+    SoundHandle self(this);
+    StopChannels();
     if (m_WeakData)
     {
         m_WeakData->ClearTarget();
@@ -200,4 +209,95 @@ void SoundHandle::Instance::ReleaseIfNotReferenced()
     const uint32_t state = GetLoadState();
     if (m_WeakData && m_WeakData->GetRefCount() == 1 && (state == kLoadStateLoaded || state == kLoadStateFailed))
         m_Manager.DisposeSound(this);
+}
+
+SoundChannel SoundHandle::CreateChannel(bool paused)
+{
+    Instance* instance = Get();
+    return instance ? instance->CreateChannel(*this, paused) : SoundChannel();
+}
+
+SoundChannel SoundHandle::Instance::CreateChannel(SoundHandle& handle, bool paused)
+{
+    CheckAudioMainThread("SoundChannel SoundHandle::Instance::CreateChannel(SoundHandle &, bool)");
+    if (GetLoadState() == kLoadStateFailed)
+        return SoundChannel();
+    if (m_Disposed)
+    {
+        SoundLog("Error: Trying to play disposed sound!\n", kLogModeError, ClipInstanceId(), __LINE__);
+        return SoundChannel();
+    }
+    if (IsOneChannel() && !m_Channels.empty())
+    {
+        SoundHandle fresh = m_Manager.GetHandle(m_Resource, m_SubSoundIndex, m_Mode, m_SoundFlags, GetClip(), true);
+        Instance* sibling = fresh.Get();
+        if (sibling == nullptr)
+            return SoundChannel();
+        if (sibling->GetLoadState() == kLoadStateFailed)
+        {
+            sibling->Dispose();
+            return SoundChannel();
+        }
+        handle = fresh;
+        return sibling->CreateChannel(handle, paused);
+    }
+    SoundChannel channel = SoundChannel::Create(handle, paused);
+    SoundChannelInstance* made = channel.Get();
+    m_Channels.push_back(made);
+    if (GetLoadState() != kLoadStateLoaded)
+    {
+        m_PendingChannels.push_back(made);
+        return channel;
+    }
+    if (!StartChannel(made, true))
+    {
+        if (std::find(m_PendingChannels.begin(), m_PendingChannels.end(), made) == m_PendingChannels.end())
+        {
+            made->Stop();
+            return SoundChannel();
+        }
+    }
+    return channel;
+}
+
+bool SoundHandle::Instance::StartChannel(SoundChannelInstance* channel, bool firstTry)
+{
+    KitChannel* voice = nullptr;
+    const KitResult result = m_Manager.GetKitSystem() ? m_Manager.GetKitSystem()->PlaySound(m_Sound, nullptr, true, &voice) : kKitErrNotReady;
+    if (result == kKitOK)
+    {
+        channel->SetKitChannel(voice);
+        m_PendingChannels.remove(channel);
+        return true;
+    }
+    if (result == kKitErrNotReady)
+    {
+        SoundLog(Format("Streaming system overload -- deferring playback. FMOD Error: %s", KitErrorString(result)).c_str(), kLogModeWarningWithFileLine,
+                 ClipInstanceId(), __LINE__);
+        if (firstTry)
+            m_PendingChannels.push_back(channel);
+        return false;
+    }
+    SoundLog(Format("Sound could not be played. FMOD Error: %s", KitErrorString(result)).c_str(), kLogModeError, ClipInstanceId(), __LINE__);
+    return false;
+}
+
+void SoundHandle::Instance::StartPendingChannels()
+{
+    for (SoundChannelInstance* channel : std::list<SoundChannelInstance*>(m_PendingChannels))
+        StartChannel(channel, false);
+}
+
+void SoundHandle::Instance::ForgetChannel(SoundChannelInstance* channel)
+{
+    m_Channels.remove(channel);
+    m_PendingChannels.remove(channel);
+}
+
+void SoundHandle::Instance::StopChannels()
+{
+    for (SoundChannelInstance* channel : std::list<SoundChannelInstance*>(m_Channels))
+        channel->Stop();
+    m_Channels.clear();
+    m_PendingChannels.clear();
 }

@@ -4,11 +4,15 @@
 // record's target is cleared and every handle yields nothing.
 #include <atomic>
 #include <cstdint>
+#include <list>
 #include "Modules/Audio/Public/sound/SoundUserData.h"
 #include "Runtime/File/StreamedResource.h"
 #include "Runtime/Utilities/WeakPtr.h"
 
 class KitSound;
+class SoundChannel;
+class SoundChannelInstance;
+class SoundHandle;
 class SoundManager;
 class WeakPtrSharedData;
 
@@ -21,6 +25,8 @@ struct SoundClipSource
     int32_t compressionFormat = 0;
     float lengthSeconds = 0.0f;
     int32_t frequency = 0;
+    // The handle the clip plays through; a stream's ended voice releases it.
+    SoundHandle* playHandle = nullptr;
     WeakPtrOwner weakOwner;
 };
 
@@ -52,6 +58,8 @@ public:
     Instance* operator->() const { return Get(); }
     bool IsValid() const { return Get() != nullptr; }
     LoadState GetLoadState() const;
+    // A channel on the instance; empty when the handle is empty or its instance failed.
+    SoundChannel CreateChannel(bool paused);
 
 private:
     WeakPtrSharedData* m_Data = nullptr;
@@ -76,6 +84,17 @@ public:
     const float* GetSampleData() const { return m_SampleData; }
     int32_t GetSampleFormat() const { return m_SampleFormat; }
 
+    SoundManager& GetManager() const { return m_Manager; }
+    // A channel for the caller's handle; a one-channel sound already playing
+    // makes a new instance and re-points the handle at it.
+    SoundChannel CreateChannel(SoundHandle& handle, bool paused);
+    // The channel is going away: it leaves both channel lists.
+    void ForgetChannel(SoundChannelInstance* channel);
+    // Gives every pending channel its voice once the sound has loaded.
+    void StartPendingChannels();
+    size_t ChannelCount() const { return m_Channels.size(); }
+    size_t PendingChannelCount() const { return m_PendingChannels.size(); }
+
     // One step of the load state machine.
     void UpdateLoadState();
     // Cuts every handle loose and queues the instance.
@@ -87,6 +106,9 @@ private:
     friend class SoundHandle;
     void CompleteLoad();
     void TakeSubSound();
+    void StopChannels();
+    // Plays the kit sound for the channel; false leaves it pending.
+    bool StartChannel(SoundChannelInstance* channel, bool firstTry);
     int32_t ClipInstanceId() const;
     static void OnAsyncBankLoaded(struct AsyncReadCommand* command, int32_t status);
 
@@ -107,4 +129,6 @@ private:
     StreamedResource m_Resource;
     bool m_Disposed = false;
     WeakPtrSharedData* m_WeakData = nullptr;
+    std::list<SoundChannelInstance*> m_Channels;
+    std::list<SoundChannelInstance*> m_PendingChannels;
 };

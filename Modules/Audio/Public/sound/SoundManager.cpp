@@ -4,6 +4,7 @@
 #include <thread>
 #include "Modules/Audio/Public/AudioKitCheck.h"
 #include "Modules/Audio/Public/sound/AudioMainThread.h"
+#include "Modules/Audio/Public/sound/SoundChannel.h"
 #include "Modules/Audio/Public/sound/SoundLog.h"
 #include "Platform/Audio/KitErrors.h"
 #include "Platform/Audio/KitSound.h"
@@ -76,6 +77,9 @@ SoundManager::~SoundManager()
     for (SoundHandle::Instance* instance : std::list<SoundHandle::Instance*>(m_Sounds))
         instance->Dispose();
     FlushDisposedSounds();
+    // Voices of units, which no sound owns.
+    for (SoundChannelInstance* channel : std::list<SoundChannelInstance*>(m_ChannelInstances))
+        channel->Stop();
 }
 
 SoundHandle SoundManager::GetHandle(const StreamedResource& resource, int32_t subSoundIndex, uint32_t mode, uint32_t soundFlags,
@@ -294,6 +298,7 @@ void SoundManager::ApplyCompressedLoopPoints(SoundHandle::Instance* instance)
 void SoundManager::Update()
 {
     CheckAudioMainThread("void SoundManager::Update()");
+    UpdateChannels();
     for (auto it = m_LoadingSounds.begin(); it != m_LoadingSounds.end();)
     {
         SoundHandle::Instance* instance = *it++;
@@ -301,6 +306,7 @@ void SoundManager::Update()
         const SoundHandle::LoadState state = instance->GetLoadState();
         if (state == SoundHandle::kLoadStateLoaded)
         {
+            instance->StartPendingChannels();
             m_LoadingSounds.remove(instance);
             m_Sounds.push_back(instance);
             instance->ReleaseIfNotReferenced();
@@ -321,6 +327,12 @@ void SoundManager::Update()
         instance->UpdateLoadState();
         ++it;
     }
+}
+
+void SoundManager::UpdateChannels()
+{
+    for (SoundChannelInstance* channel : m_ChannelInstances)
+        channel->Update();
 }
 
 void SoundManager::Unlink(SoundHandle::Instance* instance)

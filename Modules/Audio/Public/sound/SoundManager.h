@@ -40,8 +40,12 @@ public:
     SoundHandle IntegrateKitSound(SoundHandle::Instance* instance, const StreamedResource& resource, uint32_t soundFlags,
                                   int32_t subSoundIndex, SoundHandle::LoadState initialState);
 
-    // The per-frame update after the audio manager's.
+    // The per-frame update after the audio manager's: channels, then loads.
     void Update();
+    void UpdateChannels();
+    void AddChannelInstance(SoundChannelInstance* channel) { m_ChannelInstances.push_back(channel); }
+    void RemoveChannelInstance(SoundChannelInstance* channel) { m_ChannelInstances.remove(channel); }
+    size_t ChannelInstanceCount() const { return m_ChannelInstances.size(); }
     void DisposeSound(SoundHandle::Instance* instance);
     // Returns when the disposal queue is empty, updating the kit between passes.
     void FlushDisposedSounds();
@@ -64,4 +68,5 @@ private:
     std::list<SoundHandle::Instance*> m_LoadingSounds;
     std::list<SoundHandle::Instance*> m_Sounds;
     std::list<SoundHandle::Instance*> m_DisposedSounds;
+    std::list<SoundChannelInstance*> m_ChannelInstances;
 };
