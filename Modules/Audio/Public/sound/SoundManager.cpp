@@ -117,8 +117,20 @@ KitResult SoundManager::CreateDirect(SoundHandle::Instance* instance, const char
 KitResult SoundManager::LoadKitSound(SoundHandle::Instance** out, const char* name, uint32_t mode, const SoundClipSource* clip, uint64_t size,
                                      uint64_t offset, const KitCreateSoundInfo* givenInfo)
 {
-    using namespace SoundManagerDetail;
     CheckAudioMainThread("FMOD_RESULT SoundManager::LoadFMODSound(SoundHandle::Instance *&, const char *, FMOD_MODE, SampleClip *, UInt32, UInt32, FMOD_CREATESOUNDEXINFO *)");
+    return CreateKitSound(out, name, mode, clip, size, offset, givenInfo);
+}
+
+KitResult SoundManager::PreloadKitSound(SoundHandle::Instance** out, const char* name, uint32_t mode, const SoundClipSource* clip, uint64_t size,
+                                        uint64_t offset)
+{
+    return CreateKitSound(out, name, mode, clip, size, offset, nullptr);
+}
+
+KitResult SoundManager::CreateKitSound(SoundHandle::Instance** out, const char* name, uint32_t mode, const SoundClipSource* clip, uint64_t size,
+                                       uint64_t offset, const KitCreateSoundInfo* givenInfo)
+{
+    using namespace SoundManagerDetail;
     if (out == nullptr)
         return kKitErrInvalidParam;
     *out = nullptr;

@@ -37,6 +37,10 @@ public:
     // A new instance in no list yet, or the failing result with *instance null.
     KitResult LoadKitSound(SoundHandle::Instance** instance, const char* name, uint32_t mode, const SoundClipSource* clip, uint64_t size,
                            uint64_t offset, const KitCreateSoundInfo* info);
+    // The same on the loading thread: the instance joins no list until
+    // IntegrateKitSound puts it into service on the main thread.
+    KitResult PreloadKitSound(SoundHandle::Instance** instance, const char* name, uint32_t mode, const SoundClipSource* clip, uint64_t size,
+                              uint64_t offset);
     SoundHandle IntegrateKitSound(SoundHandle::Instance* instance, const StreamedResource& resource, uint32_t soundFlags,
                                   int32_t subSoundIndex, SoundHandle::LoadState initialState);
 
@@ -59,6 +63,8 @@ public:
 
 private:
     friend class SoundHandle::Instance;
+    KitResult CreateKitSound(SoundHandle::Instance** instance, const char* name, uint32_t mode, const SoundClipSource* clip, uint64_t size,
+                             uint64_t offset, const KitCreateSoundInfo* info);
     KitResult CreateDirect(SoundHandle::Instance* instance, const char* nameOrData, uint32_t mode, KitCreateSoundInfo& info);
     void RequestAsyncLoad(SoundHandle::Instance* instance, const char* name, uint64_t size, uint64_t offset, const KitCreateSoundInfo& info);
     void Unlink(SoundHandle::Instance* instance);
