@@ -4,12 +4,14 @@
 // and the video-texture walk while the graphics device can render; its
 // shut-down empties them and withdraws the interface.
 #include <cstring>
+#include "Modules/Audio/Public/AudioCustomFilter.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioMoviePlaybacks.h"
 #include "Modules/Audio/Public/AudioSampleProvider.h"
 #include "Modules/Audio/Public/sound/SoundManager.h"
 #include "Platform/Audio/KitDSP.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Kavex/KavexAudioFilterHooks.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Utilities/GUID.h"
 #include "Runtime/BaseClasses/ComponentRequirement.h"
@@ -87,6 +89,10 @@ public:
     void MoviePlaybacksSceneLoaded() override { NotifyAudioMoviePlaybacks(&AudioMoviePlayback::SceneLoaded); }
     void PrepareVideoTexturesForSceneChange() override { NotifyAudioMoviePlaybacks(&AudioMoviePlayback::PrepareForSceneChange); }
     void ShutdownVideoTextures() override { NotifyAudioMoviePlaybacks(&AudioMoviePlayback::Shutdown); }
+    KitDSP* GetOrCreateCustomFilterDSP(AudioCustomFilter* filter) override { return filter ? filter->GetOrCreateDSP() : nullptr; }
+    AudioCustomFilter* CreateCustomFilter(KavexBehaviour* script) override { return new AudioCustomFilter(script); }
+    void DestroyCustomFilter(AudioCustomFilter* filter) override { delete filter; }
+    KitDSP* GetCustomFilterDSP(AudioCustomFilter* filter) override { return filter ? filter->GetDSP() : nullptr; }
     void SetDSPBypass(KitDSP* dsp, bool bypass) override
     {
         if (dsp)
@@ -138,6 +144,21 @@ public:
 
 AudioModule* gAudioModule = nullptr;
 
+// Script components reach their filters through the module.
+const KavexAudioFilterHooks kAudioFilterHooks = {
+    [](KavexBehaviour* owner) { return gAudioModule ? gAudioModule->CreateCustomFilter(owner) : nullptr; },
+    [](AudioCustomFilter* filter) {
+        if (gAudioModule)
+            gAudioModule->DestroyCustomFilter(filter);
+    },
+    [](AudioCustomFilter* filter) -> void* { return gAudioModule ? gAudioModule->GetOrCreateCustomFilterDSP(filter) : nullptr; },
+    [](AudioCustomFilter* filter) -> void* { return gAudioModule ? gAudioModule->GetCustomFilterDSP(filter) : nullptr; },
+    [](void* dsp, bool bypass) {
+        if (gAudioModule)
+            gAudioModule->SetDSPBypass(static_cast<KitDSP*>(dsp), bypass);
+    },
+};
+
 void UpdateAudio()
 {
     if (gAudioModule)
@@ -178,6 +199,7 @@ void AudioModuleStartup()
     if (!gAudioModule)
         gAudioModule = new AudioModule();
     SetIAudio(gAudioModule);
+    SetKavexAudioFilterHooks(&kAudioFilterHooks);
     CallbackArray<>& initialized = GlobalCallbacks::Get().initializedEngineNoGraphics;
     if (!initialized.IsRegistered(&RegisterAudioSystems))
         initialized.Register(&RegisterAudioSystems);
@@ -196,6 +218,8 @@ void AudioModuleShutdown()
         RegisterPlayerLoopSystem(kVideoTexturesSystem, nullptr);
     if (GetIAudio() == gAudioModule)
         SetIAudio(nullptr);
+    if (GetKavexAudioFilterHooks() == &kAudioFilterHooks)
+        SetKavexAudioFilterHooks(nullptr);
     delete gAudioModule;
     gAudioModule = nullptr;
 }

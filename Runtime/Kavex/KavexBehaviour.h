@@ -74,8 +74,8 @@ public:
     void CallOnRenderObject();
 
     // The neighbours' calls: image filters, immediate-mode GUI and the audio
-    // filter (KavexBehaviourModules.cpp). The GUI and audio modules are not
-    // in the build, so those take their absent paths.
+    // filter (KavexBehaviourModules.cpp). The GUI module is not in the
+    // build, so its calls take their absent paths.
     static void RenderImageFilter(Behaviour* component, Object* source, Object* destination);
     // The camera filter of OnRenderImage, when the class has it.
     bool MakeImageFilter(ImageFilter& filter) const;
@@ -84,6 +84,8 @@ public:
     void* GetOrCreateAudioFilterDSP();
     void* GetAudioFilterDSP() const;
     void SetAudioFilterBypass(bool bypass);
+    void DestroyAudioFilter();
+    AudioCustomFilter* GetAudioCustomFilter() const { return m_AudioCustomFilter; }
     bool GetUseGUILayout() const { return m_UseGUILayout; }
     void SetUseGUILayout(bool use) { m_UseGUILayout = use; }
 
