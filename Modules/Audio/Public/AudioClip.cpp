@@ -123,10 +123,8 @@ uint32_t AudioClip::GetSoundFlags() const
 
 void AudioClip::CreateSoundFromResource()
 {
-    SoundManager* manager = AudioClipDetail::ClipSoundManager();
-    if (manager == nullptr || m_Resource.m_Source.empty())
-        return;
-    m_Sound = manager->GetHandle(m_Resource, m_SubsoundIndex, GetKitMode(), GetSoundFlags(), &GetSoundSource(), false);
+    if (AudioClipDetail::ClipSoundManager() != nullptr && !m_Resource.m_Source.empty())
+        m_Sound = CreateSound();
 }
 
 SoundHandle AudioClip::CreateSound()

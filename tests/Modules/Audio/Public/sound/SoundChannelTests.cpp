@@ -21,8 +21,8 @@
 #include "Platform/Audio/KitSound.h"
 #include "Platform/Audio/KitSystem.h"
 #include "Runtime/File/AsyncReadManagerThreaded.h"
+#include "tests/Modules/Audio/Public/sound/SoundLayerTestFixture.h"
 #include "tests/Support/LogCapture.h"
-#include "tests/Support/ObjectModelTestSupport.h"
 
 namespace SoundChannelTestSupport
 {
@@ -46,43 +46,32 @@ KitResult BusySeek(KitSound*, int32_t, uint32_t, uint32_t)
     return gSeekBusy ? kKitErrNotReady : kKitOK;
 }
 
-class SoundChannelTest : public ObjectModelTest
+class SoundChannelTest : public SoundLayerTest
 {
 protected:
+    SoundChannelTest() : SoundLayerTest("quarn-channels") {}
     void SetUp() override
     {
-        ObjectModelTest::SetUp();
+        SoundLayerTest::SetUp();
         gTrace.clear();
         gSeekBusy = false;
-        m_Folder = std::filesystem::temp_directory_path() / ("quarn-channels-" + std::to_string(getpid()));
-        std::filesystem::create_directories(m_Folder);
-        m_OldFolder = std::filesystem::current_path();
-        std::filesystem::current_path(m_Folder);
         std::vector<float> tone(kToneFrames, 0.5f);
         std::vector<uint8_t> payload(tone.size() * sizeof(float));
         std::memcpy(payload.data(), tone.data(), payload.size());
         std::vector<KitBankEntry> entries{{KitBankCodec::Float, 1, 48000, kToneFrames, 0, 0}};
         const std::vector<uint8_t> bank = KitWriteBank(entries, {payload});
-        std::ofstream(m_Folder / "tone.resS", std::ios::binary).write(reinterpret_cast<const char*>(bank.data()), bank.size());
+        Write("tone.resS", bank);
         m_Resource.m_Source = "tone.resS";
         m_Resource.m_Size = bank.size();
-        CreateAsyncReadManager();
-        ASSERT_EQ(KitSystem::Create(&m_System), kKitOK);
-        ASSERT_EQ(InstallAudioKitFileHooks(m_System), kKitOK);
         ASSERT_EQ(m_System->SetOutput(kKitOutputNoSound), kKitOK);
         ASSERT_EQ(m_System->Init(32, 0, nullptr), kKitOK);
-        m_Manager = new SoundManager(m_System);
+        StartManager();
         KitChannel::SetTraceCallback(&RecordTrace);
     }
     void TearDown() override
     {
         KitChannel::SetTraceCallback(nullptr);
-        delete m_Manager;
-        m_System->Release();
-        DestroyAsyncReadManager();
-        std::filesystem::current_path(m_OldFolder);
-        std::filesystem::remove_all(m_Folder);
-        ObjectModelTest::TearDown();
+        SoundLayerTest::TearDown();
     }
     SoundHandle Handle(uint32_t mode, uint32_t flags = 0, const SoundClipSource* clip = nullptr)
     {
@@ -108,10 +97,7 @@ protected:
         m_System->Update();
     }
 
-    std::filesystem::path m_Folder, m_OldFolder;
     StreamedResource m_Resource;
-    KitSystem* m_System = nullptr;
-    SoundManager* m_Manager = nullptr;
 };
 } // namespace SoundChannelTestSupport
 using namespace SoundChannelTestSupport;

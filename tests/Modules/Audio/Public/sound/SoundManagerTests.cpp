@@ -22,6 +22,7 @@
 #include "Runtime/File/AsyncReadManagerThreaded.h"
 #include "Runtime/Threads/CurrentThread.h"
 #include "tests/Support/LogCapture.h"
+#include "tests/Modules/Audio/Public/sound/SoundLayerTestFixture.h"
 #include "tests/Support/ObjectModelTestSupport.h"
 
 namespace SoundManagerTestSupport
@@ -59,16 +60,13 @@ uint32_t BitwiseCrc32(const char* text)
     return ~crc;
 }
 
-class SoundManagerTest : public ObjectModelTest
+class SoundManagerTest : public SoundLayerTest
 {
 protected:
+    SoundManagerTest() : SoundLayerTest("quarn-sounds") {}
     void SetUp() override
     {
-        ObjectModelTest::SetUp();
-        m_Folder = std::filesystem::temp_directory_path() / ("quarn-sounds-" + std::to_string(getpid()));
-        std::filesystem::create_directories(m_Folder);
-        m_OldFolder = std::filesystem::current_path();
-        std::filesystem::current_path(m_Folder);
+        SoundLayerTest::SetUp();
         // The bank sits inside a resource file between other bytes.
         const std::vector<uint8_t> bank = TwoSoundBank();
         m_BankResource.m_Source = "sounds.resS";
@@ -82,23 +80,7 @@ protected:
         std::vector<uint8_t> broken = bank;
         broken[4] = 7;
         Write("broken.resS", broken);
-        CreateAsyncReadManager();
-        ASSERT_EQ(KitSystem::Create(&m_System), kKitOK);
-        ASSERT_EQ(InstallAudioKitFileHooks(m_System), kKitOK);
-        m_Manager = new SoundManager(m_System);
-    }
-    void TearDown() override
-    {
-        delete m_Manager;
-        m_System->Release();
-        DestroyAsyncReadManager();
-        std::filesystem::current_path(m_OldFolder);
-        std::filesystem::remove_all(m_Folder);
-        ObjectModelTest::TearDown();
-    }
-    void Write(const char* name, const std::vector<uint8_t>& bytes)
-    {
-        std::ofstream(m_Folder / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        StartManager();
     }
     StreamedResource Whole(const char* name)
     {
@@ -118,10 +100,7 @@ protected:
         }
     }
 
-    std::filesystem::path m_Folder, m_OldFolder;
     StreamedResource m_BankResource;
-    KitSystem* m_System = nullptr;
-    SoundManager* m_Manager = nullptr;
     SoundClipSource m_Clip;
 };
 } // namespace SoundManagerTestSupport
