@@ -1,0 +1,141 @@
+// Sound sources: descriptions that the builder refuses stop at their line;
+// every game sound renders, is stored as PCM or Vorbis in a bank of the
+// file's resource, and decodes through an AudioClip to its rendering (PCM
+// exactly as stored, Vorbis within the codec's error).
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+#include "Modules/Audio/Public/AudioClip.h"
+#include "Modules/Audio/Public/sound/SoundManager.h"
+#include "Platform/Audio/KitSound.h"
+#include "Runtime/File/AsyncReadManagerThreaded.h"
+#include "tests/Modules/Audio/Public/AudioManagerTestFixture.h"
+#include "tests/Support/SourceTree.h"
+#include "tools/ContentBuilder/SoundSource.h"
+
+namespace SoundSourceTests
+{
+class SoundSourceTest : public AudioManagerTest
+{
+protected:
+    void SetUp() override
+    {
+        AudioManagerTest::SetUp();
+        m_Folder = std::filesystem::temp_directory_path() / ("quarn-sound-sources-" + std::to_string(getpid()));
+        std::filesystem::create_directories(m_Folder);
+        m_OldFolder = std::filesystem::current_path();
+        std::filesystem::current_path(m_Folder);
+        CreateAsyncReadManager();
+        ASSERT_TRUE(Manager().InitKit(0));
+    }
+    void TearDown() override
+    {
+        for (AudioClip* clip : m_Clips)
+            DestroySingleObject(clip);
+        DestroySingleObject(m_Manager);
+        m_Manager = nullptr;
+        DestroyAsyncReadManager();
+        std::filesystem::current_path(m_OldFolder);
+        std::filesystem::remove_all(m_Folder);
+        AudioManagerTest::TearDown();
+    }
+    AudioClip* Clip(int32_t compression)
+    {
+        AudioClip* clip = NewRegisteredObject<AudioClip>();
+        clip->m_CompressionFormat = compression;
+        m_Clips.push_back(clip);
+        return clip;
+    }
+
+    std::filesystem::path m_Folder, m_OldFolder;
+    std::vector<AudioClip*> m_Clips;
+};
+} // namespace SoundSourceTests
+using namespace SoundSourceTests;
+
+TEST(SoundDescription, FaultyDescriptionsNameTheirLine)
+{
+    struct Case
+    {
+        const char* text;
+        int32_t line;
+        const char* fault;
+    };
+    const Case cases[] = {
+        {"gain = 0.5\nloudness = 3\n", 2, "unknown key 'loudness'"},
+        {"# tone\nwaveform = pulse\n", 2, "'waveform' is"},
+        {"gain = 1.5\n", 1, "'gain' takes a number"},
+        {"length 2\n", 1, "key = value"},
+        {"rate = 8000\nfrequency = 4000\n", 0, "below half the rate"},
+        {"channels = two\n", 1, "'channels' takes a number"},
+    };
+    for (const Case& c : cases)
+    {
+        SoundDescription description;
+        int32_t line = -1;
+        std::string message;
+        EXPECT_FALSE(ParseSoundDescription(c.text, description, line, message)) << c.text;
+        EXPECT_EQ(line, c.line) << c.text;
+        EXPECT_NE(message.find(c.fault), std::string::npos) << message;
+    }
+}
+
+TEST_F(SoundSourceTest, EveryGameSoundDecodesThroughItsClipToItsRendering)
+{
+    const std::filesystem::path sounds = SourceFolder() / "game/content/sounds";
+    ASSERT_TRUE(std::filesystem::is_directory(sounds));
+    size_t checked = 0;
+    for (const std::filesystem::directory_entry& file : std::filesystem::directory_iterator(sounds))
+    {
+        std::ifstream in(file.path());
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        SoundDescription description;
+        int32_t line = 0;
+        std::string message;
+        ASSERT_TRUE(ParseSoundDescription(text, description, line, message)) << file.path() << ": " << message;
+        const std::vector<float> rendered = RenderSoundDescription(description);
+        for (int32_t compression : {0, kSoundCompressionVorbis})
+        {
+            AudioClip* clip = Clip(compression);
+            std::vector<uint8_t> resource(5, 0xEE);
+            JsonValue source;
+            source.kind = JsonValue::kString;
+            source.text = "sounds/" + file.path().filename().string();
+            ContentError error;
+            ASSERT_TRUE(BuildSoundSource(*clip, source, (SourceFolder() / "game/content").string(), "shared.json", "clips.resS", resource, error))
+                << error.ToString();
+            EXPECT_EQ(clip->m_Resource.m_Offset % 16, 0u);
+            EXPECT_EQ(clip->m_Frequency, int32_t(description.rate));
+            EXPECT_EQ(clip->m_Channels, int32_t(description.channels));
+            EXPECT_EQ(clip->m_BitsPerSample, 16);
+            EXPECT_FLOAT_EQ(clip->m_Length, float(rendered.size() / description.channels) / float(description.rate));
+            std::ofstream(m_Folder / "clips.resS", std::ios::binary).write(reinterpret_cast<const char*>(resource.data()), resource.size());
+            ASSERT_TRUE(clip->LoadAudioData());
+            ASSERT_EQ(clip->GetLoadState(), SoundHandle::kLoadStateLoaded) << source.text;
+            const KitSound* sound = clip->GetSound()->GetSound();
+            ASSERT_EQ(size_t(sound->FrameCount()) * sound->Channels(), rendered.size()) << source.text;
+            double error2 = 0.0, energy = 0.0, decodedEnergy = 0.0;
+            for (size_t i = 0; i < rendered.size(); ++i)
+            {
+                const float decoded = sound->Frames()[i];
+                if (compression == 0)
+                {
+                    ASSERT_EQ(decoded, float(QuantizeSoundSample(rendered[i])) / 32768.0f) << source.text << " " << i;
+                }
+                error2 += (decoded - rendered[i]) * (decoded - rendered[i]);
+                energy += rendered[i] * rendered[i];
+                decodedEnergy += decoded * decoded;
+            }
+            // The codec keeps the level closely; noise keeps its spectrum, not its waveform.
+            EXPECT_NEAR(std::sqrt(decodedEnergy / energy), 1.0, 0.1) << source.text;
+            EXPECT_LT(std::sqrt(error2 / energy), 0.35) << source.text;
+            clip->UnloadAudioData();
+        }
+        ++checked;
+    }
+    EXPECT_EQ(checked, 7u);
+}
