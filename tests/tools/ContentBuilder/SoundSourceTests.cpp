@@ -4,21 +4,41 @@
 // exactly as stored, Vorbis within the codec's error).
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/sound/SoundManager.h"
 #include "Platform/Audio/KitSound.h"
 #include "Runtime/File/AsyncReadManagerThreaded.h"
 #include "tests/Modules/Audio/Public/AudioManagerTestFixture.h"
+#include "Runtime/Serialize/TransferFunctions/BinaryReadTransfer.h"
+#include "tests/Platform/Kavex/KavexTestDomain.h"
 #include "tests/Support/SourceTree.h"
+#include "tests/tools/ContentBuilder/ContentTestSupport.h"
+#include "tools/ContentBuilder/ContentBuilder.h"
 #include "tools/ContentBuilder/SoundSource.h"
 
 namespace SoundSourceTests
 {
+// "PumpLoop" is described in "pump-loop.sound".
+std::string DescriptionNameOf(const std::string& clipName)
+{
+    std::string name;
+    for (const char c : clipName)
+    {
+        if (std::isupper(static_cast<unsigned char>(c)) && !name.empty())
+            name += '-';
+        name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return name;
+}
+
 class SoundSourceTest : public AudioManagerTest
 {
 protected:
@@ -42,6 +62,15 @@ protected:
         std::filesystem::current_path(m_OldFolder);
         std::filesystem::remove_all(m_Folder);
         AudioManagerTest::TearDown();
+    }
+    void UpdateUntilLoaded()
+    {
+        SoundManager* sounds = Manager().GetSoundManager();
+        for (int i = 0; i < 200 && sounds->LoadingCount() > 0; ++i)
+        {
+            sounds->Update();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
     }
     AudioClip* Clip(int32_t compression)
     {
@@ -138,4 +167,48 @@ TEST_F(SoundSourceTest, EveryGameSoundDecodesThroughItsClipToItsRendering)
         ++checked;
     }
     EXPECT_EQ(checked, 7u);
+}
+
+// The game's clips as the build stores them: each read back from its file,
+// its bank taken from the file's resource, decoded to its description's rendering.
+TEST_F(SoundSourceTest, TheBuiltGameClipsDecodeToTheirDescriptions)
+{
+    const char* content = getenv("QUARN_CONTENT_SOURCE");
+    if (!content)
+        GTEST_SKIP() << "run through ctest, which names the content folder";
+    ASSERT_NE(EnsureKavexTestDomain(), nullptr);
+    ContentBuildOptions options;
+    options.contentFolder = content;
+    ContentBuildResult result;
+    ContentError error;
+    ASSERT_TRUE(BuildContent(options, result, error)) << error.ToString();
+    const BuiltSerializedFile* file = FindFile(result, "sharedassets0.assets");
+    ASSERT_NE(file, nullptr);
+    std::ofstream(m_Folder / "sharedassets0.assets.resS", std::ios::binary)
+        .write(reinterpret_cast<const char*>(file->resource.data()), file->resource.size());
+    const std::vector<std::vector<uint8_t>> stored = FindStoredObjects(result, "sharedassets0.assets", "AudioClip");
+    ASSERT_EQ(stored.size(), 7u);
+    for (const std::vector<uint8_t>& bytes : stored)
+    {
+        AudioClip* clip = Clip(0);
+        BinaryReadTransfer reader(0, bytes.data(), bytes.size());
+        clip->VirtualTransfer(reader);
+        ASSERT_FALSE(reader.HasFailed());
+        const std::string name = DescriptionNameOf(clip->GetName());
+        std::ifstream in(std::string(content) + "/sounds/" + name + ".sound");
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        SoundDescription description;
+        int32_t line = 0;
+        std::string message;
+        ASSERT_TRUE(ParseSoundDescription(text, description, line, message)) << name << ": " << message;
+        const std::vector<float> rendered = RenderSoundDescription(description);
+        ASSERT_TRUE(clip->LoadAudioData());
+        UpdateUntilLoaded();
+        ASSERT_EQ(clip->GetLoadState(), SoundHandle::kLoadStateLoaded) << name;
+        const KitSound* sound = clip->GetSound()->GetSound();
+        ASSERT_EQ(size_t(sound->FrameCount()) * sound->Channels(), rendered.size()) << name;
+        for (size_t i = 0; clip->m_CompressionFormat == 0 && i < rendered.size(); ++i)
+            ASSERT_EQ(sound->Frames()[i], float(QuantizeSoundSample(rendered[i])) / 32768.0f) << name << " " << i;
+        clip->UnloadAudioData();
+    }
 }
