@@ -16,9 +16,8 @@
 #include "Modules/Audio/Public/sound/SoundManager.h"
 #include "Platform/Audio/KitSound.h"
 #include "Runtime/File/AsyncReadManagerThreaded.h"
-#include "tests/Modules/Audio/Public/AudioManagerTestFixture.h"
+#include "tests/Modules/Audio/Public/AudioClipTestFixture.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryReadTransfer.h"
-#include "tests/Platform/Kavex/KavexTestDomain.h"
 #include "tests/Support/SourceTree.h"
 #include "tests/tools/ContentBuilder/ContentTestSupport.h"
 #include "tools/ContentBuilder/ContentBuilder.h"
@@ -39,30 +38,10 @@ std::string DescriptionNameOf(const std::string& clipName)
     return name;
 }
 
-class SoundSourceTest : public AudioManagerTest
+class SoundSourceTest : public AudioClipFolderTest
 {
 protected:
-    void SetUp() override
-    {
-        AudioManagerTest::SetUp();
-        m_Folder = std::filesystem::temp_directory_path() / ("quarn-sound-sources-" + std::to_string(getpid()));
-        std::filesystem::create_directories(m_Folder);
-        m_OldFolder = std::filesystem::current_path();
-        std::filesystem::current_path(m_Folder);
-        CreateAsyncReadManager();
-        ASSERT_TRUE(Manager().InitKit(0));
-    }
-    void TearDown() override
-    {
-        for (AudioClip* clip : m_Clips)
-            DestroySingleObject(clip);
-        DestroySingleObject(m_Manager);
-        m_Manager = nullptr;
-        DestroyAsyncReadManager();
-        std::filesystem::current_path(m_OldFolder);
-        std::filesystem::remove_all(m_Folder);
-        AudioManagerTest::TearDown();
-    }
+    SoundSourceTest() : AudioClipFolderTest("quarn-sound-sources") {}
     void UpdateUntilLoaded()
     {
         SoundManager* sounds = Manager().GetSoundManager();
@@ -74,14 +53,10 @@ protected:
     }
     AudioClip* Clip(int32_t compression)
     {
-        AudioClip* clip = NewRegisteredObject<AudioClip>();
+        AudioClip* clip = AudioClipFolderTest::Clip();
         clip->m_CompressionFormat = compression;
-        m_Clips.push_back(clip);
         return clip;
     }
-
-    std::filesystem::path m_Folder, m_OldFolder;
-    std::vector<AudioClip*> m_Clips;
 };
 } // namespace SoundSourceTests
 using namespace SoundSourceTests;
@@ -176,12 +151,9 @@ TEST_F(SoundSourceTest, TheBuiltGameClipsDecodeToTheirDescriptions)
     const char* content = getenv("QUARN_CONTENT_SOURCE");
     if (!content)
         GTEST_SKIP() << "run through ctest, which names the content folder";
-    ASSERT_NE(EnsureKavexTestDomain(), nullptr);
-    ContentBuildOptions options;
-    options.contentFolder = content;
     ContentBuildResult result;
-    ContentError error;
-    ASSERT_TRUE(BuildContent(options, result, error)) << error.ToString();
+    std::string reason;
+    ASSERT_TRUE(BuildGameContentForTests(result, reason)) << reason;
     const BuiltSerializedFile* file = FindFile(result, "sharedassets0.assets");
     ASSERT_NE(file, nullptr);
     std::ofstream(m_Folder / "sharedassets0.assets.resS", std::ios::binary)

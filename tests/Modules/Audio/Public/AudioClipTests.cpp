@@ -15,7 +15,7 @@
 #include "Platform/Audio/KitSound.h"
 #include "Runtime/File/AsyncReadManagerThreaded.h"
 #include "Runtime/Serialize/TransferFunctions/PPtrRemapTransfer.h"
-#include "tests/Modules/Audio/Public/AudioManagerTestFixture.h"
+#include "tests/Modules/Audio/Public/AudioClipTestFixture.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/StoredObjectRoundTrip.h"
 
@@ -56,16 +56,13 @@ struct StoredClipWithoutAmbisonic
     }
 };
 
-class AudioClipTest : public AudioManagerTest
+class AudioClipTest : public AudioClipFolderTest
 {
 protected:
+    AudioClipTest() : AudioClipFolderTest("quarn-clips") {}
     void SetUp() override
     {
-        AudioManagerTest::SetUp();
-        m_Folder = std::filesystem::temp_directory_path() / ("quarn-clips-" + std::to_string(getpid()));
-        std::filesystem::create_directories(m_Folder);
-        m_OldFolder = std::filesystem::current_path();
-        std::filesystem::current_path(m_Folder);
+        AudioClipFolderTest::SetUp();
         std::vector<float> tone(4096, 0.25f);
         std::vector<uint8_t> payload(tone.size() * sizeof(float));
         std::memcpy(payload.data(), tone.data(), payload.size());
@@ -73,26 +70,6 @@ protected:
         const std::vector<uint8_t> bank = KitWriteBank(entries, {payload});
         std::ofstream(m_Folder / kToneFile, std::ios::binary).write(reinterpret_cast<const char*>(bank.data()), bank.size());
         m_BankSize = bank.size();
-        CreateAsyncReadManager();
-    }
-    void TearDown() override
-    {
-        for (AudioClip* clip : m_Clips)
-            DestroySingleObject(clip);
-        if (m_Manager)
-            DestroySingleObject(m_Manager);
-        m_Manager = nullptr;
-        DestroyAsyncReadManager();
-        std::filesystem::current_path(m_OldFolder);
-        std::filesystem::remove_all(m_Folder);
-        AudioManagerTest::TearDown();
-    }
-    void StartKit() { ASSERT_TRUE(Manager().InitKit(0)); }
-    AudioClip* Clip()
-    {
-        AudioClip* clip = NewRegisteredObject<AudioClip>();
-        m_Clips.push_back(clip);
-        return clip;
     }
     AudioClip* ToneClip(int32_t loadType = kDecompressOnLoad)
     {
@@ -106,9 +83,7 @@ protected:
         return clip;
     }
 
-    std::filesystem::path m_Folder, m_OldFolder;
     uint64_t m_BankSize = 0;
-    std::vector<AudioClip*> m_Clips;
 };
 } // namespace AudioClipTestSupport
 using namespace AudioClipTestSupport;
@@ -223,7 +198,6 @@ TEST_F(AudioClipTest, TheStoredFormIsTheFieldListWithItsPaddingInEveryTransfer)
 
 TEST_F(AudioClipTest, AStartTimeDelaysTheVoiceToItsDSPClockFrameAndZeroSetsNoDelay)
 {
-    StartKit();
     AudioClip* clip = ToneClip();
     for (uint64_t start : {uint64_t{0}, (uint64_t{1} << 32) + 5})
     {
@@ -240,7 +214,6 @@ TEST_F(AudioClipTest, AStartTimeDelaysTheVoiceToItsDSPClockFrameAndZeroSetsNoDel
 
 TEST_F(AudioClipTest, APreloadOnTheLoadingThreadIsPutIntoServiceOnTheMainThread)
 {
-    StartKit();
     AudioClip* clip = ToneClip();
     AudioClip* streamed = ToneClip(kStreaming);
     streamed->m_Length = 3.0f;
@@ -263,7 +236,6 @@ TEST_F(AudioClipTest, APreloadOnTheLoadingThreadIsPutIntoServiceOnTheMainThread)
 
 TEST_F(AudioClipTest, UnloadingASoundThatStillLoadsWarnsAndWaitsUntilItIsGone)
 {
-    StartKit();
     AudioClip* clip = ToneClip(kCompressedInMemory);
     clip->m_LoadInBackground = true;
     ASSERT_TRUE(clip->LoadAudioData());
@@ -278,7 +250,6 @@ TEST_F(AudioClipTest, UnloadingASoundThatStillLoadsWarnsAndWaitsUntilItIsGone)
 
 TEST_F(AudioClipTest, WithAudioDisabledEveryClipOperationReturnsAtOnce)
 {
-    StartKit();
     Manager().SetDisableAudio(true);
     AudioClip* clip = ToneClip();
     EXPECT_TRUE(clip->LoadAudioData());
