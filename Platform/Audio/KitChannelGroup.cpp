@@ -21,6 +21,7 @@ KitResult KitChannelGroup::Release()
         KitGroupGuard guard(system->GraphLock());
         while (!m_Children.empty())
             system->m_Master->AddGroup(m_Children.back());
+        system->MoveChannelsToMaster(this);
         DetachFromParent();
     }
     // The units stacked on the group stay with the caller; the fader goes.

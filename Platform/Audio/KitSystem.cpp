@@ -481,6 +481,8 @@ KitResult KitSystem::Close()
     // The output's thread takes the graph lock: stop it without holding the lock.
     if (m_Output)
         m_Output->Stop();
+    while (!m_Channels.empty())
+        FinishChannel(m_Channels.back());
     std::vector<KitDSP*> units;
     {
         KitSystemGuard guard(m_GraphLock);
@@ -518,6 +520,8 @@ void KitSystem::MixBlock(float* out)
         std::fill(out, out + samples, 0.0f);
         return;
     }
+    m_MixingClock = m_BlocksMixed * m_DSPBufferLength;
+    RankChannels();
     const float* mixed = m_Root->Render(m_BlocksMixed, m_DSPBufferLength, m_OutputChannels);
     std::memcpy(out, mixed, samples * sizeof(float));
     ++m_BlocksMixed;
@@ -545,6 +549,7 @@ KitResult KitSystem::Update()
         }
     }
     m_Output->Poll(*this);
+    FinishEndedChannels();
     std::deque<int32_t> events;
     {
         std::lock_guard<std::mutex> guard(m_EventLock);
@@ -636,6 +641,7 @@ KitResult KitSystem::GetUserData(void** userData) const
 void KitSystem::ForgetUnit(KitDSP* dsp)
 {
     KitSystemGuard guard(m_GraphLock);
+    ForgetChannelUnit(dsp);
     auto found = std::find(m_Units.begin(), m_Units.end(), dsp);
     if (found != m_Units.end())
         m_Units.erase(found);

@@ -17,7 +17,10 @@
 #include "Platform/Audio/KitTypes.h"
 #include "Runtime/Utilities/GUID.h"
 
+class KitChannel;
+class KitDSPConnection;
 class KitOutput;
+class KitSound;
 struct KitOutputPluginInstance;
 
 class KitSystem
@@ -82,6 +85,13 @@ public:
     KitResult GetMasterChannelGroup(KitChannelGroup** group);
     KitResult CreateChannelGroup(const char* name, KitChannelGroup** group);
     KitResult CreateDSP(const KitDSPDescription* description, KitDSP** dsp);
+    // A voice of the sound (or of the unit's output) in the group (null: the
+    // master group). A stream plays on one voice: its older voice ends. Past
+    // the channel count the least important voice is stolen.
+    KitResult PlaySound(KitSound* sound, KitChannelGroup* group, bool paused, KitChannel** channel);
+    KitResult PlayDSP(KitDSP* dsp, KitChannelGroup* group, bool paused, KitChannel** channel);
+    // Voices whose end has not been reported yet.
+    KitResult GetChannelsPlaying(int32_t* count) const;
     // Frames mixed since Init, in whole blocks.
     KitResult GetDSPClock(uint32_t* high, uint32_t* low) const;
     KitResult SetUserData(void* userData);
@@ -94,12 +104,29 @@ public:
     void PostSystemEvent(int32_t type);
     bool IsInitialized() const { return m_Initialized; }
     int32_t GetOutputChannels() const { return m_OutputChannels; }
+    // While a block mixes: the DSP clock at its first frame, and the output rate.
+    uint64_t MixingClock() const { return m_MixingClock; }
+    int32_t MixingRate() const { return m_Rate; }
+    // The sound is going away: its voices end now.
+    void StopChannelsOf(const KitSound* sound);
 
 private:
     KitSystem();
     ~KitSystem();
     friend class KitDSP;
     friend class KitChannelGroup;
+    friend class KitChannel;
+    KitResult StartChannel(KitChannel* channel, KitChannelGroup* group);
+    KitResult MoveChannel(KitChannel* channel, KitChannelGroup* group);
+    KitResult AddChannelEffect(KitChannel* channel, KitDSP* dsp, KitDSPConnection** connection);
+    // Unlinks the voice, reports its end and frees it.
+    void FinishChannel(KitChannel* channel);
+    void FinishEndedChannels();
+    void MoveChannelsToMaster(const KitChannelGroup* from);
+    // A unit is going away: voices playing it end, voices running it drop it.
+    void ForgetChannelUnit(const KitDSP* dsp);
+    // Marks real and virtual voices for the block about to mix.
+    void RankChannels();
     const struct KitOutputFaults* Faults() const;
     bool FindDriver(int32_t driver, struct KitOutputDriver& out) const;
     void ForgetUnit(KitDSP* dsp);
@@ -149,6 +176,10 @@ private:
     KitDSP* m_Root = nullptr;
     std::vector<KitChannelGroup*> m_Groups;
     std::vector<KitDSP*> m_Units;
+    std::vector<KitChannel*> m_Channels;
+    std::vector<KitChannel*> m_Ranking;
+    uint64_t m_ChannelOrder = 0;
+    uint64_t m_MixingClock = 0;
 };
 
 struct KitOutputPluginInstance

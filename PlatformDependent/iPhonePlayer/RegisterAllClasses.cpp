@@ -3,6 +3,7 @@
 #include "Runtime/Scripting/RegisterAllClasses.h"
 #include <cstring>
 #include "Modules/Animation/Animator.h"
+#include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioSource.h"
 #include "Modules/ParticleSystem/ParticleSystem.h"

@@ -380,9 +380,9 @@ void KavexBehaviour::CleanupBeforeDelete()
     // Also without a deactivation (a scriptable object): no record keeps a dangling owner.
     StopAllCoroutines();
     RemoveFromAllLists();
-    // No camera keeps a filter whose target is gone. The audio filter would be
-    // destroyed by the audio module, which is not in the build: there is none.
+    // No camera keeps a filter whose target is gone, and no audio unit calls a dead script.
     SetImageFilterOnCamera(false);
+    DestroyAudioFilter();
     m_ScriptRef.Release(*this);
     Behaviour::CleanupBeforeDelete();
 }

@@ -74,9 +74,9 @@ public:
     void CallOnRenderObject();
 
     // The neighbours' calls: image filters, immediate-mode GUI and the audio
-    // filter (KavexBehaviourModules.cpp). The audio module is not in the
-    // build, so its calls take their absent paths; the GUI's go through the
-    // hooks the GUI module installs (Runtime/Kavex/KavexGUIHooks.h).
+    // filter (KavexBehaviourModules.cpp). The GUI's calls go through the
+    // hooks the GUI module installs (Runtime/Kavex/KavexGUIHooks.h), the audio
+    // filter's through those the audio module installs.
     static void RenderImageFilter(Behaviour* component, Object* source, Object* destination);
     // The camera filter of OnRenderImage, when the class has it.
     bool MakeImageFilter(ImageFilter& filter) const;
@@ -88,6 +88,8 @@ public:
     void* GetOrCreateAudioFilterDSP();
     void* GetAudioFilterDSP() const;
     void SetAudioFilterBypass(bool bypass);
+    void DestroyAudioFilter();
+    AudioCustomFilter* GetAudioCustomFilter() const { return m_AudioCustomFilter; }
     bool GetUseGUILayout() const { return m_UseGUILayout; }
     void SetUseGUILayout(bool use) { m_UseGUILayout = use; }
 

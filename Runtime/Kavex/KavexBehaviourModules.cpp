@@ -1,9 +1,11 @@
 // A script component's calls from its neighbours: the camera's image filter
 // (OnRenderImage), the immediate-mode GUI (OnGUI) and the audio filter
-// (OnAudioFilterRead). The GUI and audio modules are not in this build: their
-// operations answer as a build without them does.
+// (OnAudioFilterRead). The GUI module is not in this build: its operations
+// answer as a build without it does; the audio module is reached through its
+// filter table.
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Kavex/CameraImageFilters.h"
+#include "Runtime/Kavex/KavexAudioFilterHooks.h"
 #include "Runtime/Kavex/ImageFilters.h"
 #include "Runtime/Kavex/KavexBehaviour.h"
 #include "Runtime/Kavex/KavexGUIHooks.h"
@@ -118,25 +120,38 @@ bool KavexBehaviour::DoGUI(int32_t layoutType, int32_t skinMode, int32_t display
 
 void* KavexBehaviour::GetOrCreateAudioFilterDSP()
 {
-    if (m_AudioCustomFilter)
-        return GetAudioFilterDSP();
-    const GameObject* gameObject = GetGameObjectPtr();
-    if (!m_ScriptRef.GetMethod(kSlotOnAudioFilterRead) || !gameObject || !gameObject->IsActive())
+    const KavexAudioFilterHooks* hooks = GetKavexAudioFilterHooks();
+    if (!hooks)
         return nullptr;
-    // The audio module creates the filter that feeds OnAudioFilterRead;
-    // without the module there is none.
-    return nullptr;
+    if (!m_AudioCustomFilter)
+    {
+        const GameObject* gameObject = GetGameObjectPtr();
+        if (!m_ScriptRef.GetMethod(kSlotOnAudioFilterRead) || !gameObject || !gameObject->IsActive())
+            return nullptr;
+        m_AudioCustomFilter = hooks->createFilter(this);
+        if (!m_AudioCustomFilter)
+            return nullptr;
+    }
+    return hooks->getOrCreateDSP(m_AudioCustomFilter);
 }
 
 void* KavexBehaviour::GetAudioFilterDSP() const
 {
-    // Filters come only from the audio module, so none exists here.
-    return nullptr;
+    const KavexAudioFilterHooks* hooks = GetKavexAudioFilterHooks();
+    return hooks && m_AudioCustomFilter ? hooks->getDSP(m_AudioCustomFilter) : nullptr;
 }
 
-void KavexBehaviour::SetAudioFilterBypass(bool)
+void KavexBehaviour::SetAudioFilterBypass(bool bypass)
 {
-    // The audio module sets the bypass flag of the DSP object; without a DSP
-    // object there is nothing to set.
-    GetOrCreateAudioFilterDSP();
+    void* dsp = GetOrCreateAudioFilterDSP();
+    if (const KavexAudioFilterHooks* hooks = GetKavexAudioFilterHooks(); hooks && dsp)
+        hooks->setBypass(dsp, bypass);
+}
+
+void KavexBehaviour::DestroyAudioFilter()
+{
+    const KavexAudioFilterHooks* hooks = GetKavexAudioFilterHooks();
+    if (hooks && m_AudioCustomFilter)
+        hooks->destroyFilter(m_AudioCustomFilter);
+    m_AudioCustomFilter = nullptr;
 }

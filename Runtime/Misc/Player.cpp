@@ -277,7 +277,7 @@ bool NotifyPlayerQuit(bool forceQuit)
     if (const CoreScriptingClasses* core = GetCoreScriptingClasses())
         InvokeApplicationMethod(core->Application_Internal_ApplicationQuit);
     if (IAudio* audio = GetIAudio())
-        audio->ShutdownOutput();
+        audio->ShutdownVideoTextures();
     ResetCursorForQuit();
     if (PreloadManager* preload = GetPreloadManagerPtr())
         preload->Stop();
@@ -323,7 +323,7 @@ void SetPlayerPause(int32_t state, bool sendEvents)
         return;
     const bool paused = state != kPlayerRunning;
     if (IAudio* audio = GetIAudio())
-        audio->SetPaused(paused);
+        audio->SetApplicationPause(paused);
     DirectorNotifyPlayerPaused(paused);
     if (TimeManager* time = GetTimeManagerPtr())
         time->MarkFixedNextDelta();

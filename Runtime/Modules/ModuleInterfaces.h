@@ -32,17 +32,61 @@ public:
     virtual int32_t GetDefaultPhysicsSceneHandle() = 0;
 };
 
-// The audio module as scene loading and the player see it.
+// The audio module as the rest of the engine sees it: the player loop, the
+// player's pause, the director's DSP clock, script filters and the VR
+// device's start-up. The movie-playback walks notify the module's registry of
+// movie playbacks. Every operation does nothing (or answers "none") by default.
+class AudioClip;
+class AudioCustomFilter;
+class AudioSampleProvider;
+class KavexBehaviour;
+class KitDSP;
+struct GUID;
 class IAudio
 {
 public:
     virtual ~IAudio() = default;
-    // A single-mode scene load is about to replace the loaded scenes.
-    virtual void OnSceneChange() = 0;
+    virtual void SetPause(bool /*pause*/) {}
     // The player paused or resumed.
-    virtual void SetPaused(bool) {}
-    // The player quits: the output stops.
-    virtual void ShutdownOutput() {}
+    virtual void SetApplicationPause(bool /*pause*/) {}
+    virtual void FixedUpdate() {}
+    virtual void Update() {}
+    virtual uint64_t GetDSPClock() { return 0; }
+    virtual uint32_t GetOutputSampleRate() { return 0; }
+    virtual uint32_t GetDSPBufferLength() { return 0; }
+    virtual void ResetMoviePlaybacks() {}
+    virtual void UpdateMovieTextures() {}
+    virtual void MoviePlaybacksSceneLoaded() {}
+    // A single-mode scene load is about to replace the loaded scenes.
+    virtual void PrepareVideoTexturesForSceneChange() {}
+    // The player quits.
+    virtual void ShutdownVideoTextures() {}
+    virtual AudioClip* CreateClipForDownload(void* /*downloadHandler*/, const char* /*url*/, bool /*stream*/, bool /*compressed*/,
+                                             int32_t /*audioType*/)
+    {
+        return nullptr;
+    }
+    virtual bool IsSupportedAudioURL(const char* /*url*/) { return false; }
+    virtual KitDSP* GetOrCreateCustomFilterDSP(AudioCustomFilter* /*filter*/) { return nullptr; }
+    virtual AudioCustomFilter* CreateCustomFilter(KavexBehaviour* /*script*/) { return nullptr; }
+    virtual void DestroyCustomFilter(AudioCustomFilter* /*filter*/) {}
+    virtual KitDSP* GetCustomFilterDSP(AudioCustomFilter* /*filter*/) { return nullptr; }
+    virtual void SetDSPBypass(KitDSP* /*dsp*/, bool /*bypass*/) {}
+    virtual void ReservedFirst() {}
+    virtual void ReservedSecond() {}
+    virtual void ReservedThird() {}
+    virtual void ApplySettings(int32_t /*awakeMode*/) {}
+    virtual bool SetOutputDevice(const GUID* /*guid*/) { return false; }
+    virtual void SetPreferredDevice(const GUID* /*guid*/) {}
+    virtual bool AcquireSampleProvider(uint32_t /*id*/, AudioSampleProvider** /*reference*/) { return false; }
+    virtual bool SampleProviderExists(uint32_t /*id*/) { return false; }
+    virtual void SetSampleProviderEnabled(AudioSampleProvider* /*provider*/, bool /*enabled*/) {}
+    virtual uint32_t ConsumeSampleFrames(AudioSampleProvider* /*provider*/, float* /*buffer*/, uint32_t /*sampleCount*/) { return 0; }
+    virtual uint16_t GetProviderChannelCount(AudioSampleProvider* /*provider*/) { return 0; }
+    virtual uint32_t GetProviderSampleRate(AudioSampleProvider* /*provider*/) { return 0; }
+    virtual bool IsAvailable() { return false; }
+    virtual int32_t GetNumOutputDrivers() { return 0; }
+    virtual bool IsAudioDisabled() { return true; }
 };
 
 // The 3D physics module: its physics scenes.

@@ -100,7 +100,7 @@ void LoadSceneOperation::IntegrateSingle()
     marks.Set();
     FireSceneLoadingInProgress();
     if (IAudio* audio = GetIAudio())
-        audio->OnSceneChange();
+        audio->PrepareVideoTexturesForSceneChange();
     UnloadGameScene();
     marks.Clear();
     IntegrateSceneObjects();

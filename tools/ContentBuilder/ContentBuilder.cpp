@@ -1,4 +1,5 @@
 #include "tools/ContentBuilder/ContentBuilder.h"
+#include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/TextRendering/Public/Font.h"
 #include <algorithm>
 #include <cstdint>
@@ -37,6 +38,7 @@
 #include "tools/ContentBuilder/ShaderSource.h"
 #include "tools/ContentBuilder/MeshSource.h"
 #include "tools/ContentBuilder/FontSource.h"
+#include "tools/ContentBuilder/SoundSource.h"
 #include "tools/ContentBuilder/SpriteSource.h"
 #include "tools/ContentBuilder/TextureImageSource.h"
 #include "tools/ContentBuilder/TextureLayersSource.h"
@@ -256,6 +258,9 @@ bool BuildObject(Object& object, const SourceObject& source, const std::string& 
     if (source.sprite && !BuildSpriteSource(static_cast<Sprite&>(object), *source.sprite, fileName, resolver, error))
         return false;
     if (source.font && !BuildFontSource(static_cast<TextRendering::Font&>(object), *source.font, fileName, file.notices, error))
+        return false;
+    if (source.sound && !BuildSoundSource(static_cast<AudioClip&>(object), *source.sound, contentFolder, fileName, file.name + ".resS",
+                                          file.resource, error))
         return false;
     if (source.image)
     {

@@ -11,6 +11,7 @@
 #include "tools/ContentBuilder/SourceTemplates.h"
 #include "tools/ContentBuilder/MeshSource.h"
 #include "tools/ContentBuilder/FontSource.h"
+#include "tools/ContentBuilder/SoundSource.h"
 #include "tools/ContentBuilder/SpriteSource.h"
 #include "tools/ContentBuilder/TextureImageSource.h"
 #include "tools/ContentBuilder/TextureLayersSource.h"
@@ -174,7 +175,7 @@ bool ReadObjects(SourceFile& file, std::map<int64_t, int32_t>& lines, ContentErr
     {
         if (entry.kind != JsonValue::kObject)
             return Fail(error, file.sourceName, entry.line, std::string("an object entry is an object, not ") + JsonKindName(entry.kind));
-        if (!CheckMembers(entry, {"id", "class", "fields", "image", "images", "stream", "mipmaps", "mesh", "sprite", "font"}, file.sourceName, "an object entry", error))
+        if (!CheckMembers(entry, {"id", "class", "fields", "image", "images", "stream", "mipmaps", "mesh", "sprite", "font", "sound"}, file.sourceName, "an object entry", error))
             return false;
         const JsonValue* id = entry.Find("id");
         const JsonValue* className = entry.Find("class");
@@ -207,7 +208,10 @@ bool ReadObjects(SourceFile& file, std::map<int64_t, int32_t>& lines, ContentErr
         const JsonValue* font = entry.Find("font");
         if (!ReadBuildingMember(font, "font", "Font", &IsFontSourceField, type, fields, file.sourceName, error))
             return false;
-        file.objects.push_back({pathID, type, fields, entry.line, nullptr, std::move(image), mesh, sprite, font});
+        const JsonValue* sound = entry.Find("sound");
+        if (!ReadBuildingMember(sound, "sound", "AudioClip", &IsSoundSourceField, type, fields, file.sourceName, error))
+            return false;
+        file.objects.push_back({pathID, type, fields, entry.line, nullptr, std::move(image), mesh, sprite, font, sound});
     }
     return true;
 }

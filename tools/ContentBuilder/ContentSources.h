@@ -30,6 +30,8 @@ struct SourceObject
     const JsonValue* sprite = nullptr;
     // A font's embedded face from the "font" member beside its fields.
     const JsonValue* font = nullptr;
+    // An audio clip's sound from the description the "sound" member names.
+    const JsonValue* sound = nullptr;
 };
 
 struct SourceFile

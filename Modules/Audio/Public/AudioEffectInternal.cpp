@@ -250,7 +250,7 @@ const KitDSPParameterDescription* AudioEffectInternal::GetKitParameters() const
 }
 
 KitDSP* AudioEffectInternal::CreateDSP(KitSystem* system, void* effectData, float* sideChainBuffer, void* ambisonicData,
-                                       AudioSpatializerData** spatializerData)
+                                       AudioSpatializerData** spatializerData) const
 {
     using namespace AudioEffectBridge;
     if (!system)

@@ -29,7 +29,7 @@ public:
 
     // Null on failure. With spatializerData given, it receives the instance's
     // spatializer data (the listener's for definitions that ask for it).
-    KitDSP* CreateDSP(KitSystem* system, void* effectData, float* sideChainBuffer, void* ambisonicData, AudioSpatializerData** spatializerData);
+    KitDSP* CreateDSP(KitSystem* system, void* effectData, float* sideChainBuffer, void* ambisonicData, AudioSpatializerData** spatializerData) const;
 
     // The copy of the definition (its name as cut to 31 characters).
     const AudioEffectDefinition& GetDefinition() const;

@@ -1,4 +1,5 @@
 #include "Modules/Audio/Public/AudioManager.h"
+#include "Modules/Audio/Public/AudioCustomFilter.h"
 #include <cstring>
 #include "Modules/Audio/Public/AudioEffectInternal.h"
 #include "Modules/Audio/Public/AudioHostState.h"
@@ -326,7 +327,7 @@ bool AudioManager::InitKit(int32_t outputType)
     m_AppliedConfig[4] = m_RealVoiceCount;
 
     void* memory = AllocateMemory(sizeof(SoundManager), alignof(SoundManager), kMemAudio, 0, kSourceFile, __LINE__);
-    m_SoundManager = new (memory) SoundManager();
+    m_SoundManager = new (memory) SoundManager(m_KitSystem);
     return true;
 }
 
@@ -554,9 +555,11 @@ void AudioManager::CloseKit()
         m_KitSystem->ReleaseOutputPluginInstance(m_OutputRecorder);
         m_OutputRecorder = nullptr;
     }
-    // Script filters, sources, listeners, reverb zones, mixers, playable
-    // outputs and sample-provider channels release their kit objects here once
-    // their classes are in the build; the playable outputs are the manager's own list.
+    // Script filters let go of their units (each keeps its bypass for the
+    // reopen). Sources, listeners, reverb zones, mixers, playable outputs and
+    // sample-provider channels release their kit objects here once their
+    // classes are in the build; the playable outputs are the manager's own list.
+    AudioCustomFilter::ReleaseAllDSPs();
     m_AudioPlayableOutputs.Clear();
     KitChannelGroup** groups[] = {&m_ChannelGroup_FX_IgnoreVolume, &m_ChannelGroup_NoFX_IgnoreVolume, &m_ChannelGroup_FX_UseVolume,
                                   &m_ChannelGroup_NoFX_UseVolume};

@@ -82,6 +82,7 @@ public:
     bool IsResetRequested() const { return m_ResetRequested; }
     const GUID& GetCurrentDeviceGUID() const { return m_CurrentDeviceGUID; }
     void SetPreferredDeviceGUID(const GUID& guid) { m_PreferredDeviceGUID = guid; }
+    const GUID& GetPreferredDeviceGUID() const { return m_PreferredDeviceGUID; }
     const core::string& GetLastErrorString() const { return m_LastErrorString; }
     int32_t GetLastErrorCode() const { return m_LastErrorCode; }
     uint64_t GetPausedDSPTicks() const { return m_PausedDSPTicks; }

@@ -1,5 +1,6 @@
 #include "Modules/Audio/Public/AudioScriptBufferManager.h"
 #include <algorithm>
+#include "Platform/Kavex/KavexObject.h"
 #include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 
@@ -35,4 +36,14 @@ void AudioScriptBufferManager::Reallocate(uint32_t dspBufferLength, int32_t outp
         m_ReadBuffer.AcquireStrong(read);
     if (ScriptingObjectPtr filter = AudioScriptBuffers::NewFloatArray(m_FilterLength))
         m_FilterBuffer.AcquireStrong(filter);
+}
+
+ScriptingObjectPtr AudioScriptBufferManager::GetFilterBuffer(uint32_t length) const
+{
+    ScriptingObjectPtr buffer = m_FilterBuffer.Resolve();
+    if (!buffer || length > m_FilterLength)
+        return nullptr;
+    // The array keeps its allocation; scripts see the block's samples only.
+    reinterpret_cast<KavexArray*>(buffer)->m_Length = length;
+    return buffer;
 }

@@ -25,6 +25,8 @@ public:
     uint32_t GetFilterBufferLength() const { return m_FilterLength; }
     ScriptingObjectPtr GetReadBuffer() const { return m_ReadBuffer.Resolve(); }
     ScriptingObjectPtr GetFilterBuffer() const { return m_FilterBuffer.Resolve(); }
+    // The filter array showing length elements; null when it has fewer (hold the second mutex).
+    ScriptingObjectPtr GetFilterBuffer(uint32_t length) const;
     Mutex& GetFirstMutex() { return m_FirstMutex; }
     Mutex& GetSecondMutex() { return m_SecondMutex; }
 

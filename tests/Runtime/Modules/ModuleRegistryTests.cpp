@@ -139,7 +139,7 @@ TEST_F(ModuleRegistryTest, DescriptorsCarryTheirModulesPairsWithDuplicatesKept)
     };
     const Expected cases[] = {
         {GetModuleDescriptor_Core(), 14, "Camera", "Transform"},
-        {GetModuleDescriptor_Audio(), 2, "AudioListener", "Transform"},
+        {GetModuleDescriptor_Audio(), 9, "AudioListener", "Transform"},
         {GetModuleDescriptor_ParticleSystem(), 3, "ParticleSystem", "Transform"},
         {GetModuleDescriptor_Physics(), 7, "Rigidbody", "Transform"},
         {GetModuleDescriptor_Physics2D(), 2, "Rigidbody2D", "Transform"},

@@ -1,4 +1,5 @@
 #include "tests/tools/ContentBuilder/ContentTestSupport.h"
+#include <cstdlib>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
@@ -12,6 +13,7 @@
 #include "Runtime/VirtualFileSystem/FileEntryData.h"
 #include "Runtime/VirtualFileSystem/MemoryFileSystem/MemoryFile.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
+#include "tests/Platform/Kavex/KavexTestDomain.h"
 
 namespace
 {
@@ -275,4 +277,27 @@ std::vector<std::vector<uint8_t>> FindStoredObjects(const ContentBuildResult& re
         found.emplace_back(begin, begin + parsed.objects[i].byteSize);
     }
     return found;
+}
+
+bool BuildGameContentForTests(ContentBuildResult& result, std::string& reason)
+{
+    const char* content = getenv("QUARN_CONTENT_SOURCE");
+    if (!content)
+    {
+        reason = "run through ctest, which names the content folder";
+        return false;
+    }
+    // The game's scenes hold script fields: their classes come from the domain.
+    if (!EnsureKavexTestDomain())
+    {
+        reason = "the test domain did not start";
+        return false;
+    }
+    ContentBuildOptions options;
+    options.contentFolder = content;
+    ContentError error;
+    if (BuildContent(options, result, error))
+        return true;
+    reason = error.ToString();
+    return false;
 }

@@ -88,6 +88,10 @@ protected:
 
 const BuiltSerializedFile* FindFile(const ContentBuildResult& result, const std::string& name);
 
+// Builds the game's content folder (QUARN_CONTENT_SOURCE, set by ctest) in
+// this process, its script classes from the test domain; false with a reason.
+bool BuildGameContentForTests(ContentBuildResult& result, std::string& reason);
+
 class PathNamePersistentManager;
 // Ends a player a test started on a built Data folder: the persistent
 // manager goes, the engine shuts down and the file system starts afresh.

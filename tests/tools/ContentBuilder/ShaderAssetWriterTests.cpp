@@ -303,14 +303,10 @@ TEST_F(ContentBuilderTest, ManifestShadersBecomeShaderObjectsAtTheirIds)
 // logo ("QuarnSplash-cube.png") into the default resources at the ids the built-in resource table gives them.
 TEST_F(ContentBuilderTest, TheGamesDefaultResourcesHoldTheBuiltinShaders)
 {
-    const char* content = getenv("QUARN_CONTENT_SOURCE");
-    if (!content)
+    if (!getenv("QUARN_CONTENT_SOURCE"))
         GTEST_SKIP() << "run through ctest, which names the content folder";
-    // The game's scenes hold script fields: their classes come from the domain.
-    ASSERT_NE(EnsureKavexTestDomain(), nullptr);
-    ContentBuildOptions options;
-    options.contentFolder = content;
-    ASSERT_TRUE(BuildContent(options, m_Result, m_Error)) << m_Error.ToString();
+    std::string reason;
+    ASSERT_TRUE(BuildGameContentForTests(m_Result, reason)) << reason;
     const BuiltSerializedFile* file = FindFile(m_Result, kDefaultResourcesName);
     ASSERT_NE(file, nullptr);
     std::vector<std::pair<int64_t, std::string>> objects;

@@ -1,0 +1,168 @@
+#include "Platform/Audio/KitVorbis.h"
+#include <vorbis/vorbisenc.h>
+#include <vorbis/vorbisfile.h>
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include "Platform/Audio/KitBank.h"
+
+namespace KitVorbisDetail
+{
+struct MemoryReader
+{
+    const uint8_t* data;
+    uint64_t size;
+    uint64_t position;
+};
+
+size_t Read(void* buffer, size_t size, size_t count, void* source)
+{
+    MemoryReader& reader = *static_cast<MemoryReader*>(source);
+    if (size == 0)
+        return 0;
+    const uint64_t left = reader.size - reader.position;
+    const uint64_t items = std::min<uint64_t>(count, left / size);
+    std::memcpy(buffer, reader.data + reader.position, items * size);
+    reader.position += items * size;
+    return items;
+}
+
+int Seek(void* source, ogg_int64_t offset, int whence)
+{
+    MemoryReader& reader = *static_cast<MemoryReader*>(source);
+    int64_t base = 0;
+    if (whence == SEEK_CUR)
+        base = static_cast<int64_t>(reader.position);
+    else if (whence == SEEK_END)
+        base = static_cast<int64_t>(reader.size);
+    if (offset < -base || offset > static_cast<int64_t>(reader.size) - base)
+        return -1;
+    reader.position = static_cast<uint64_t>(base + offset);
+    return 0;
+}
+
+long Tell(void* source)
+{
+    return static_cast<long>(static_cast<MemoryReader*>(source)->position);
+}
+
+void AppendPage(std::vector<uint8_t>& out, const ogg_page& page)
+{
+    out.insert(out.end(), page.header, page.header + page.header_len);
+    out.insert(out.end(), page.body, page.body + page.body_len);
+}
+} // namespace KitVorbisDetail
+
+KitResult KitDecodeVorbis(const uint8_t* data, uint64_t size, uint64_t maxFrames, KitDecodedSound* sound)
+{
+    using namespace KitVorbisDetail;
+    MemoryReader reader{data, size, 0};
+    const ov_callbacks callbacks{Read, Seek, nullptr, Tell};
+    OggVorbis_File file;
+    if (ov_open_callbacks(&reader, &file, nullptr, 0, callbacks) != 0)
+        return kKitErrFormat;
+    const vorbis_info* info = ov_info(&file, -1);
+    if (info == nullptr || info->channels <= 0 || static_cast<uint32_t>(info->channels) > kKitMaxInputChannels || info->rate <= 0 ||
+        info->rate > static_cast<long>(kKitBankMaxRate) || ov_streams(&file) != 1)
+    {
+        ov_clear(&file);
+        return kKitErrFormat;
+    }
+    KitDecodedSound decoded;
+    decoded.channels = static_cast<uint32_t>(info->channels);
+    decoded.rate = static_cast<uint32_t>(info->rate);
+    for (;;)
+    {
+        float** pcm = nullptr;
+        int section = 0;
+        const long frames = ov_read_float(&file, &pcm, 4096, &section);
+        if (frames == 0)
+            break;
+        if (frames < 0 || section != 0 || static_cast<uint64_t>(frames) > maxFrames - decoded.Frames())
+        {
+            ov_clear(&file);
+            return kKitErrFormat;
+        }
+        for (long f = 0; f < frames; ++f)
+            for (uint32_t c = 0; c < decoded.channels; ++c)
+                decoded.samples.push_back(pcm[c][f]);
+    }
+    ov_clear(&file);
+    *sound = std::move(decoded);
+    return kKitOK;
+}
+
+std::vector<uint8_t> KitEncodeVorbis(const float* interleaved, uint64_t frames, uint32_t channels, uint32_t rate, float quality)
+{
+    using namespace KitVorbisDetail;
+    std::vector<uint8_t> out;
+    vorbis_info info;
+    vorbis_info_init(&info);
+    if (vorbis_encode_init_vbr(&info, static_cast<long>(channels), static_cast<long>(rate), quality) != 0)
+    {
+        vorbis_info_clear(&info);
+        return out;
+    }
+    vorbis_comment comment;
+    vorbis_comment_init(&comment);
+    vorbis_dsp_state dsp;
+    vorbis_block block;
+    vorbis_analysis_init(&dsp, &info);
+    vorbis_block_init(&dsp, &block);
+    ogg_stream_state stream;
+    ogg_stream_init(&stream, 0x51424e4b); // a fixed serial keeps the output reproducible
+    ogg_packet header, headerComment, headerCode;
+    vorbis_analysis_headerout(&dsp, &comment, &header, &headerComment, &headerCode);
+    ogg_stream_packetin(&stream, &header);
+    ogg_stream_packetin(&stream, &headerComment);
+    ogg_stream_packetin(&stream, &headerCode);
+    ogg_page page;
+    while (ogg_stream_flush(&stream, &page) != 0)
+        AppendPage(out, page);
+
+    constexpr uint64_t kChunk = 1024;
+    uint64_t done = 0;
+    bool ended = false;
+    while (!ended)
+    {
+        const uint64_t count = std::min(kChunk, frames - done);
+        if (count == 0)
+            vorbis_analysis_wrote(&dsp, 0);
+        else
+        {
+            float** buffer = vorbis_analysis_buffer(&dsp, static_cast<int>(count));
+            for (uint64_t f = 0; f < count; ++f)
+                for (uint32_t c = 0; c < channels; ++c)
+                    buffer[c][f] = interleaved[(done + f) * channels + c];
+            vorbis_analysis_wrote(&dsp, static_cast<int>(count));
+            done += count;
+        }
+        while (vorbis_analysis_blockout(&dsp, &block) == 1)
+        {
+            vorbis_analysis(&block, nullptr);
+            vorbis_bitrate_addblock(&block);
+            ogg_packet packet;
+            while (vorbis_bitrate_flushpacket(&dsp, &packet) != 0)
+            {
+                ogg_stream_packetin(&stream, &packet);
+                while (ogg_stream_pageout(&stream, &page) != 0)
+                {
+                    AppendPage(out, page);
+                    if (ogg_page_eos(&page))
+                        ended = true;
+                }
+            }
+        }
+        if (count == 0)
+            ended = true;
+    }
+    while (ogg_stream_flush(&stream, &page) != 0)
+        AppendPage(out, page);
+    ogg_stream_clear(&stream);
+    vorbis_block_clear(&block);
+    vorbis_dsp_clear(&dsp);
+    vorbis_comment_clear(&comment);
+    vorbis_info_clear(&info);
+    return out;
+}

@@ -1,0 +1,196 @@
+// The sound bank and the decoders: entries round-trip exactly (PCM) or
+// within the codec's error (Vorbis), every malformed table is refused with
+// the format error, and only the supported file kinds decode.
+#include <gtest/gtest.h>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+#include "Platform/Audio/KitBank.h"
+#include "Platform/Audio/KitVorbis.h"
+
+namespace KitBankTestSupport
+{
+std::vector<float> Sine(uint64_t frames, uint32_t channels, uint32_t rate, float frequency)
+{
+    std::vector<float> samples(frames * channels);
+    for (uint64_t f = 0; f < frames; ++f)
+        for (uint32_t c = 0; c < channels; ++c)
+            samples[f * channels + c] = 0.5f * std::sin(2.0f * 3.14159265f * frequency * (c + 1) * static_cast<float>(f) / rate);
+    return samples;
+}
+
+std::vector<uint8_t> Pcm16Bytes(const std::vector<int16_t>& values)
+{
+    std::vector<uint8_t> bytes;
+    for (int16_t v : values)
+    {
+        bytes.push_back(static_cast<uint8_t>(v & 0xFF));
+        bytes.push_back(static_cast<uint8_t>((static_cast<uint16_t>(v) >> 8) & 0xFF));
+    }
+    return bytes;
+}
+
+std::vector<uint8_t> FloatBytes(const std::vector<float>& values)
+{
+    std::vector<uint8_t> bytes(values.size() * 4);
+    std::memcpy(bytes.data(), values.data(), bytes.size());
+    return bytes;
+}
+
+// A bank of one PCM16 stereo entry (2 frames) and one float mono entry (3 frames).
+std::vector<uint8_t> TwoEntryBank()
+{
+    std::vector<KitBankEntry> entries = {{KitBankCodec::PCM16, 2, 22050, 2, 0, 0}, {KitBankCodec::Float, 1, 48000, 3, 0, 0}};
+    return KitWriteBank(entries, {Pcm16Bytes({-32768, 16384, 0, 32767}), FloatBytes({0.25f, -1.0f, 0.75f})});
+}
+
+void PutU32(std::vector<uint8_t>& bytes, size_t at, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+void PutU64(std::vector<uint8_t>& bytes, size_t at, uint64_t value)
+{
+    PutU32(bytes, at, static_cast<uint32_t>(value));
+    PutU32(bytes, at + 4, static_cast<uint32_t>(value >> 32));
+}
+
+// A 16-bit mono WAV file of the given samples.
+std::vector<uint8_t> WavFile(const std::vector<int16_t>& values, uint32_t rate)
+{
+    const std::vector<uint8_t> data = Pcm16Bytes(values);
+    std::vector<uint8_t> bytes(44);
+    std::memcpy(bytes.data(), "RIFF", 4);
+    PutU32(bytes, 4, static_cast<uint32_t>(36 + data.size()));
+    std::memcpy(bytes.data() + 8, "WAVEfmt ", 8);
+    PutU32(bytes, 16, 16);
+    PutU32(bytes, 20, 1 | (1u << 16)); // PCM, one channel
+    PutU32(bytes, 24, rate);
+    PutU32(bytes, 28, rate * 2);
+    PutU32(bytes, 32, 2 | (16u << 16));
+    std::memcpy(bytes.data() + 36, "data", 4);
+    PutU32(bytes, 40, static_cast<uint32_t>(data.size()));
+    bytes.insert(bytes.end(), data.begin(), data.end());
+    return bytes;
+}
+} // namespace KitBankTestSupport
+
+using namespace KitBankTestSupport;
+
+TEST(KitBank, PcmEntriesDecodeExactlyAsSubSounds)
+{
+    const std::vector<uint8_t> bank = TwoEntryBank();
+    KitBankView view;
+    ASSERT_EQ(KitOpenBank(bank.data(), bank.size(), &view), kKitOK);
+    ASSERT_EQ(view.entries.size(), 2u);
+
+    KitDecodedSound first, second;
+    ASSERT_EQ(KitDecodeBankEntry(view, 0, &first), kKitOK);
+    EXPECT_EQ(first.channels, 2u);
+    EXPECT_EQ(first.rate, 22050u);
+    EXPECT_EQ(first.samples, (std::vector<float>{-1.0f, 0.5f, 0.0f, 32767.0f / 32768.0f}));
+    ASSERT_EQ(KitDecodeBankEntry(view, 1, &second), kKitOK);
+    EXPECT_EQ(second.Frames(), 3u);
+    EXPECT_EQ(second.samples, (std::vector<float>{0.25f, -1.0f, 0.75f}));
+    EXPECT_EQ(KitDecodeBankEntry(view, 2, &second), kKitErrInvalidParam);
+}
+
+TEST(KitBank, VorbisEntryDecodesWithinTheCodecsError)
+{
+    const uint32_t rate = 44100;
+    const uint64_t frames = rate / 2;
+    const std::vector<float> source = Sine(frames, 2, rate, 440.0f);
+    std::vector<uint8_t> encoded = KitEncodeVorbis(source.data(), frames, 2, rate, 0.6f);
+    ASSERT_FALSE(encoded.empty());
+    std::vector<KitBankEntry> entries = {{KitBankCodec::Vorbis, 2, rate, frames, 0, 0}};
+    const std::vector<uint8_t> bank = KitWriteBank(entries, {encoded});
+
+    KitBankView view;
+    ASSERT_EQ(KitOpenBank(bank.data(), bank.size(), &view), kKitOK);
+    KitDecodedSound sound;
+    ASSERT_EQ(KitDecodeBankEntry(view, 0, &sound), kKitOK);
+    ASSERT_EQ(sound.Frames(), frames);
+    double squared = 0.0;
+    for (size_t i = 0; i < source.size(); ++i)
+        squared += (sound.samples[i] - source[i]) * (sound.samples[i] - source[i]);
+    EXPECT_LT(std::sqrt(squared / source.size()), 0.01);
+
+    // The same stream recorded with a frame count it does not have.
+    std::vector<KitBankEntry> wrong = {{KitBankCodec::Vorbis, 2, rate, frames + 1, 0, 0}};
+    const std::vector<uint8_t> lying = KitWriteBank(wrong, {encoded});
+    ASSERT_EQ(KitOpenBank(lying.data(), lying.size(), &view), kKitOK);
+    EXPECT_EQ(KitDecodeBankEntry(view, 0, &sound), kKitErrFormat);
+}
+
+TEST(KitBank, MalformedTablesAreRefusedWithTheFormatError)
+{
+    const std::vector<uint8_t> good = TwoEntryBank();
+    constexpr size_t kFirst = kKitBankHeaderSize; // first entry record
+    constexpr uint64_t kHuge = std::numeric_limits<uint64_t>::max();
+    struct Case
+    {
+        const char* name;
+        void (*mend)(std::vector<uint8_t>&);
+    };
+    const Case cases[] = {
+        {"magic", [](std::vector<uint8_t>& b) { b[0] = 'X'; }},
+        {"version", [](std::vector<uint8_t>& b) { PutU32(b, 4, 2); }},
+        {"count beyond the bytes", [](std::vector<uint8_t>& b) { PutU32(b, 8, 0xFFFFFFFF); }},
+        {"truncated header", [](std::vector<uint8_t>& b) { b.resize(10); }},
+        {"truncated table", [](std::vector<uint8_t>& b) { b.resize(kKitBankHeaderSize + kKitBankEntrySize + 4); }},
+        {"codec", [](std::vector<uint8_t>& b) { PutU32(b, kFirst, 3); }},
+        {"no channels", [](std::vector<uint8_t>& b) { PutU32(b, kFirst + 4, 0); }},
+        {"too many channels", [](std::vector<uint8_t>& b) { PutU32(b, kFirst + 4, 9); }},
+        {"rate zero", [](std::vector<uint8_t>& b) { PutU32(b, kFirst + 8, 0); }},
+        {"frames beyond size", [](std::vector<uint8_t>& b) { PutU64(b, kFirst + 12, 3); }},
+        {"frames wrapping", [](std::vector<uint8_t>& b) { PutU64(b, kFirst + 12, kHuge / 2 + 1); }},
+        {"offset past the end", [](std::vector<uint8_t>& b) { PutU64(b, kFirst + 20, b.size() + 1); }},
+        {"offset plus size wrapping", [](std::vector<uint8_t>& b) { PutU64(b, kFirst + 20, kHuge - 2); }},
+        {"size past the end", [](std::vector<uint8_t>& b) { PutU64(b, kFirst + 28, b.size()); }},
+        {"size not whole frames", [](std::vector<uint8_t>& b) { PutU64(b, kFirst + 28, 7); }},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<uint8_t> bytes = good;
+        c.mend(bytes);
+        KitBankView view;
+        EXPECT_EQ(KitOpenBank(bytes.data(), bytes.size(), &view), kKitErrFormat) << c.name;
+        EXPECT_TRUE(view.entries.empty()) << c.name;
+    }
+}
+
+TEST(KitBank, FilesDecodeOnlyInTheSupportedKinds)
+{
+    KitDecodedSound sound;
+    const std::vector<uint8_t> wav = WavFile({-32768, 0, 16384}, 32000);
+    ASSERT_EQ(KitDecodeFile(wav.data(), wav.size(), &sound), kKitOK);
+    EXPECT_EQ(sound.channels, 1u);
+    EXPECT_EQ(sound.rate, 32000u);
+    EXPECT_EQ(sound.samples, (std::vector<float>{-1.0f, 0.0f, 0.5f}));
+
+    const std::vector<float> tone = Sine(4410, 1, 44100, 300.0f);
+    const std::vector<uint8_t> ogg = KitEncodeVorbis(tone.data(), 4410, 1, 44100, 0.4f);
+    ASSERT_EQ(KitDecodeFile(ogg.data(), ogg.size(), &sound), kKitOK);
+    EXPECT_EQ(sound.Frames(), 4410u);
+
+    std::vector<uint8_t> tracker(1084, 0);
+    std::memcpy(tracker.data() + 1080, "M.K.", 4);
+    std::vector<uint8_t> truncatedWav = wav;
+    truncatedWav.resize(20);
+    const std::vector<std::pair<const char*, std::vector<uint8_t>>> refused = {
+        {"MPEG with a tag", {'I', 'D', '3', 4, 0, 0, 0, 0, 0, 0, 0xFF, 0xFB, 0x90, 0x00}},
+        {"MPEG frame", {0xFF, 0xFB, 0x90, 0x00, 0, 0, 0, 0}},
+        {"AAC frame", {0xFF, 0xF1, 0x50, 0x80, 0x02, 0x1F, 0xFC}},
+        {"extended module", {'E', 'x', 't', 'e', 'n', 'd', 'e', 'd', ' ', 'M', 'o', 'd', 'u', 'l', 'e', ':', ' '}},
+        {"four-channel module", tracker},
+        {"truncated WAV", truncatedWav},
+        {"truncated Ogg", std::vector<uint8_t>(ogg.begin(), ogg.begin() + 40)},
+        {"empty", {}},
+    };
+    for (const auto& [name, bytes] : refused)
+        EXPECT_EQ(KitDecodeFile(bytes.data(), bytes.size(), &sound), kKitErrFormat) << name;
+}
