@@ -10,6 +10,7 @@
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Graphics/BuiltinTextureServices.h"
 #include "Runtime/Graphics/GeneratedTextures.h"
+#include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Rect.h"
 #include "tests/Modules/UI/CanvasTestSupport.h"
@@ -50,6 +51,8 @@ protected:
                 UI::ReleaseCanvasBatches(canvas->GetBatchGenerator());
             StopObjectModelForTests();
             GeneratedTextures::Reset();
+            // The shared vertex formats hold declarations of this test's device.
+            ReleaseMeshVertexFormatManager();
             DestroyShaderPassContext();
             if (m_OwnsScreenManager)
                 DestroyScreenManager();
