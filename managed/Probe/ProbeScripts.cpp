@@ -15,12 +15,14 @@
 #include "game/TouchCalls.h"
 #include "game/SettingsMenu.h"
 #include "managed/CoreModule/CoreGetComponent.h"
+#include "managed/CoreModule/CoreMesh.h"
 #include "managed/CoreModule/CoreModuleTypes.h"
 #include "managed/CoreModule/CoreRenderingTypes.h"
 #include "managed/CoreModule/CoreSceneTypes.h"
 #include "managed/CoreModule/CoreTransform.h"
 #include "managed/InputLegacyModule/InputLegacyModuleTypes.h"
 #include "managed/SharedInternals/InternalCallSite.h"
+#include "managed/ui-module/UIModuleTypes.h"
 #include "managed/ui/events/UIEventTypes.h"
 #include "managed/ui/graphics/UIGraphicsTypes.h"
 #include "Platform/Kavex/KavexApi.h"
@@ -474,5 +476,56 @@ struct BodyProbe : PlantProbe
 KX_CLASS(kProbeImage, "QuarnProbe", "BodyProbe", BodyProbe, PlantProbe)
     kx.Field("m_FixedSteps", &Self::m_FixedSteps, kKavexFieldPrivate);
     KX_METHOD(FixedUpdate)
+KX_END()
+
+// At Start gives the canvas renderer on its object a quad over its own rect,
+// the default UI material and opaque red, and prints the rect.
+struct CanvasQuadProbe : Probe
+{
+    template <class T>
+    static KavexArrayOf<T>* NewQuadArray(int32_t length)
+    {
+        return static_cast<KavexArrayOf<T>*>(
+            KavexArrayNew(System::Collections::Generic::ElementClassOf<T>(), static_cast<uintptr_t>(length)));
+    }
+
+    void Start()
+    {
+        using namespace QuarnEngine;
+        auto* renderer = GetComponent<CanvasRenderer>(this);
+        auto* rectTransform = GetComponent<RectTransform>(this);
+        if (!renderer || !rectTransform)
+        {
+            WriteLine("no canvas renderer or rect transform");
+            return;
+        }
+        const Rect rect = Api(rectTransform)->get_rect();
+        KavexArrayOf<Vector3>* vertices = NewQuadArray<Vector3>(4);
+        (*vertices)[0] = Vector3(rect.m_X, rect.m_Y, 0.0f);
+        (*vertices)[1] = Vector3(rect.m_X, rect.m_Y + rect.m_Height, 0.0f);
+        (*vertices)[2] = Vector3(rect.m_X + rect.m_Width, rect.m_Y + rect.m_Height, 0.0f);
+        (*vertices)[3] = Vector3(rect.m_X + rect.m_Width, rect.m_Y, 0.0f);
+        KavexArrayOf<int32_t>* triangles = NewQuadArray<int32_t>(6);
+        const int32_t order[6] = {0, 1, 2, 2, 3, 0};
+        for (int32_t i = 0; i < 6; ++i)
+            (*triangles)[i] = order[i];
+        auto* mesh = static_cast<MeshApi*>(KavexObjectNew(gKavexClassSlot<Mesh>));
+        mesh->ctor();
+        mesh->set_vertices(vertices);
+        mesh->set_triangles(triangles);
+        mesh->RecalculateBounds();
+        renderer->SetMesh(mesh);
+        renderer->SetMaterial(Canvas::GetDefaultCanvasMaterial(), static_cast<QuarnEngine::Texture*>(nullptr));
+        renderer->SetColor(Color(1.0f, 0.0f, 0.0f, 1.0f));
+        char line[96];
+        snprintf(line, sizeof(line), "quad %g %g %g %g", rect.m_X, rect.m_Y, rect.m_Width, rect.m_Height);
+        WriteLine(line);
+    }
+    void Update() {}
+};
+
+KX_CLASS(kProbeImage, "QuarnProbe", "CanvasQuadProbe", CanvasQuadProbe, Probe)
+    KX_METHOD(Start)
+    KX_METHOD(Update)
 KX_END()
 } // namespace QuarnProbe

@@ -57,6 +57,18 @@ void CanvasRenderer_SetTexture(ScriptingObjectPtr self, ScriptingObjectPtr textu
 void CanvasRenderer_SetAlphaTexture(ScriptingObjectPtr self, ScriptingObjectPtr texture);
 void CanvasRenderer_SetMesh(ScriptingObjectPtr self, ScriptingObjectPtr mesh);
 void CanvasRenderer_Clear(ScriptingObjectPtr self);
+// Static; the lists in the order vertices, positions, colors, uv0 to uv3, normals, tangents (then
+// indices). A null list, or one of other records, raises an argument error.
+void CanvasRenderer_SplitUIVertexStreamsInternal(ScriptingObjectPtr vertices, ScriptingObjectPtr positions, ScriptingObjectPtr colors,
+                                                 ScriptingObjectPtr uv0, ScriptingObjectPtr uv1, ScriptingObjectPtr uv2, ScriptingObjectPtr uv3,
+                                                 ScriptingObjectPtr normals, ScriptingObjectPtr tangents);
+// indices becomes 0, 1, ..., n - 1 for the n vertices.
+void CanvasRenderer_SplitIndicesStreamsInternal(ScriptingObjectPtr vertices, ScriptingObjectPtr indices);
+// One vertex per index from the channels at that index; an index outside any channel raises an
+// argument error and writes nothing.
+void CanvasRenderer_CreateUIVertexStreamInternal(ScriptingObjectPtr vertices, ScriptingObjectPtr positions, ScriptingObjectPtr colors,
+                                                 ScriptingObjectPtr uv0, ScriptingObjectPtr uv1, ScriptingObjectPtr uv2, ScriptingObjectPtr uv3,
+                                                 ScriptingObjectPtr normals, ScriptingObjectPtr tangents, ScriptingObjectPtr indices);
 
 // (screen point, rect transform, camera).
 bool RectTransformUtility_PointInRectangle_Injected(const Vector2f& screenPoint, ScriptingObjectPtr rectTransform,

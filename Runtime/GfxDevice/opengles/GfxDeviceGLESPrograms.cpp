@@ -282,12 +282,9 @@ void GfxDeviceGLES::SetInstanceProperties(const ShaderPropertySheet& sheet)
     GlslGpuProgramGLES* program = m_DrawProgram;
     if (!program)
         return;
+    // Plain programs take the sheet's values too: a per-draw sheet (a renderer's property block, a
+    // canvas batch's texture and clip rectangle) reaches every draw, not only instanced ones.
     const GpuProgramParameters& own = program->GetParameters();
-    bool instancing = false;
-    for (const GpuConstantBuffer& buffer : own.GetConstantBuffers())
-        instancing = instancing || buffer.kind == GpuProgramParameters::kConstantBufferInstancing;
-    if (!instancing)
-        return;
     dynamic_array<uint8_t> values(kMemTempAlloc);
     own.PrepareValuesFromSheet(sheet, values);
     ApplyGpuProgramParameters(*program, own, values.data());

@@ -2,12 +2,13 @@
 // event, the material-and-texture setter, the canvas group's raycast filter,
 // the vertex stream conversions, and bindings resolved by their names.
 #include <atomic>
+#include <cstring>
 #include <thread>
 #include "managed/corlib/CorlibDelegates.h"
-#include "managed/text/UIVertexStreams.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
 #include "Runtime/Scripting/RegisterAllInternalCalls.h"
 #include "Runtime/Utilities/StaticInitCleanup.h"
+#include "tests/Modules/UI/CanvasTestSupport.h"
 #include "tests/managed/ui-module/UIModuleTestSupport.h"
 
 namespace UIModuleTests
@@ -49,18 +50,6 @@ void TestSetMaterial(CanvasRenderer*, Material* material, int32_t index)
 }
 void TestSetTexture(CanvasRenderer*, Texture* texture) { LogCall(texture ? "texture" : "no texture"); }
 bool TestBlocksRaycasts(CanvasGroup*) { return gBlocksRaycasts; }
-float TestScaleFactor(Canvas* canvas) { return canvas ? 2.5f : -1.0f; }
-
-void TestSplitStreams(List<UIVertex>* verts, List<Vector3>* positions, List<Color32>* colors, List<Vector2>* uv0,
-                      List<Vector2>* uv1, List<Vector2>* uv2, List<Vector2>* uv3, List<Vector3>* normals,
-                      List<Vector4>* tangents)
-{
-    UIVertexStreams::SplitUIVertexStreams(verts, {positions, colors, uv0, uv1, uv2, uv3, normals, tangents});
-}
-void TestSplitIndices(List<UIVertex>* verts, List<int32_t>* indices)
-{
-    UIVertexStreams::SplitIndicesStreams(verts, indices);
-}
 
 void RegisterCanvasTestBodies(void*)
 {
@@ -69,10 +58,7 @@ void RegisterCanvasTestBodies(void*)
     Scripting::AddInternalCall("QuarnEngine.CanvasRenderer::set_materialCount", reinterpret_cast<const void*>(&TestSetMaterialCount));
     Scripting::AddInternalCall("QuarnEngine.CanvasRenderer::SetMaterial", reinterpret_cast<const void*>(&TestSetMaterial));
     Scripting::AddInternalCall("QuarnEngine.CanvasRenderer::SetTexture", reinterpret_cast<const void*>(&TestSetTexture));
-    Scripting::AddInternalCall("QuarnEngine.CanvasRenderer::SplitUIVertexStreamsInternal", reinterpret_cast<const void*>(&TestSplitStreams));
-    Scripting::AddInternalCall("QuarnEngine.CanvasRenderer::SplitIndicesStreamsInternal", reinterpret_cast<const void*>(&TestSplitIndices));
     Scripting::AddInternalCall("QuarnEngine.CanvasGroup::get_blocksRaycasts", reinterpret_cast<const void*>(&TestBlocksRaycasts));
-    Scripting::AddInternalCall("QuarnEngine.Canvas::get_scaleFactor", reinterpret_cast<const void*>(&TestScaleFactor));
 }
 StaticInitCleanupEntry gCanvasTestBodiesStaticInit(&RegisterCanvasTestBodies, nullptr, 10);
 
@@ -230,13 +216,80 @@ TEST_F(CanvasBindingsTest, SplittingSixVerticesGivesSixPerChannelAndIndicesInOrd
     }
 }
 
+TEST_F(CanvasBindingsTest, StreamsSplitAndReassembleEveryChannelAndABadIndexWritesNothing)
+{
+    auto* source = NewList<UIVertex>();
+    for (int i = 0; i < 3; ++i)
+    {
+        const float f = float(i + 1);
+        UIVertex vertex;
+        vertex.position = Vector3(f, 2 * f, 3 * f);
+        vertex.normal = Vector3(-f, 0.5f, 0.0f);
+        vertex.tangent = Vector4(0.0f, f, 1.0f, -f);
+        vertex.color = Color32(uint8_t(10 * i), 20, uint8_t(30 + i), 255);
+        vertex.uv0 = Vector2(f, 0.1f);
+        vertex.uv1 = Vector2(f, 0.2f);
+        vertex.uv2 = Vector2(f, 0.3f);
+        vertex.uv3 = Vector2(f, 0.4f);
+        source->Add(vertex);
+    }
+    auto* positions = NewList<Vector3>();
+    auto* colors = NewList<Color32>();
+    List<Vector2>* uvs[4] = {NewList<Vector2>(), NewList<Vector2>(), NewList<Vector2>(), NewList<Vector2>()};
+    auto* normals = NewList<Vector3>();
+    auto* tangents = NewList<Vector4>();
+    CanvasRenderer::AddUIVertexStream(source, positions, colors, uvs[0], uvs[1], uvs[2], uvs[3], normals, tangents);
+
+    struct Row
+    {
+        std::vector<int32_t> indices;
+        const char* exception; // null: the stream is rebuilt from the indices
+    };
+    const Row rows[] = {
+        {{2, 0, 1, 1}, nullptr},
+        {{}, nullptr},
+        {{0, 3}, "ArgumentException"},
+        {{-1}, "ArgumentException"},
+    };
+    for (const Row& row : rows)
+    {
+        auto* indices = NewList<int32_t>();
+        for (int32_t index : row.indices)
+            indices->Add(index);
+        auto* rebuilt = NewList<UIVertex>();
+        rebuilt->Add(UIVertex());
+        void* arguments[] = {rebuilt, positions, colors, uvs[0], uvs[1], uvs[2], uvs[3], normals, tangents, indices};
+        KavexObject* exception = nullptr;
+        KavexRuntimeInvoke(FindKavexMethod(gKavexClassSlot<CanvasRenderer>, "CreateUIVertexStream"), nullptr, arguments, &exception);
+        if (row.exception)
+        {
+            ASSERT_NE(exception, nullptr) << row.indices.size();
+            EXPECT_STREQ(KavexClassGetName(KavexObjectGetClass(exception)), row.exception);
+            EXPECT_EQ(rebuilt->m_Size, 1);
+            continue;
+        }
+        ASSERT_EQ(exception, nullptr);
+        ASSERT_EQ(rebuilt->m_Size, int32_t(row.indices.size()));
+        for (size_t j = 0; j < row.indices.size(); ++j)
+            EXPECT_EQ(memcmp(&(*rebuilt->m_Items)[int32_t(j)], &(*source->m_Items)[row.indices[j]], sizeof(UIVertex)), 0) << j;
+    }
+
+    void* withoutColors[] = {source, positions, nullptr, uvs[0], uvs[1], uvs[2], uvs[3], normals, tangents};
+    KavexObject* exception = nullptr;
+    KavexRuntimeInvoke(FindKavexMethod(gKavexClassSlot<CanvasRenderer>, "AddUIVertexStream"), nullptr, withoutColors, &exception);
+    ASSERT_NE(exception, nullptr);
+    EXPECT_STREQ(KavexClassGetName(KavexObjectGetClass(exception)), "ArgumentNullException");
+}
+
 TEST_F(CanvasBindingsTest, BindingsCallTheirBodyWithTheWrapperOrRaiseWithoutANativeObject)
 {
-    auto* canvas = NewWrapper<Canvas>();
-    EXPECT_EQ(canvas->get_scaleFactor(), 2.5f);
+    UI::Canvas* native = CanvasTestSupport::NewLiveCanvas(nullptr, UI::kCanvasWorldSpace);
+    native->SetScaleFactor(2.5f);
+    EXPECT_EQ(static_cast<Canvas*>(Scripting::ScriptingWrapperFor(native))->get_scaleFactor(), 2.5f);
 
     // The render order's native body meets a wrapper with no native canvas:
     // the call raises each time.
+    auto* canvas = NewWrapper<Canvas>();
     for (int attempt = 0; attempt < 2; ++attempt)
     {
         KavexObject* exception = nullptr;

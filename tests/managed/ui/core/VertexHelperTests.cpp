@@ -4,11 +4,9 @@
 #include <cstring>
 #include <set>
 #include <vector>
-#include "managed/text/UIVertexStreams.h"
 #include "managed/ui/core/VertexHelper.h"
 #include "Platform/Kavex/KavexApi.h"
 #include "Runtime/Scripting/ScriptingApi_Kavex.h"
-#include "Runtime/Utilities/StaticInitCleanup.h"
 #include "tests/managed/ui/UITestSupport.h"
 
 namespace UITests
@@ -25,31 +23,6 @@ namespace
 {
 template <class T>
 using List = System::Collections::Generic::List<T>;
-
-// The canvas renderer's stream conversions, standing in for its native bodies.
-void SplitStreamsForTests(List<UIVertex>* verts, List<Vector3>* positions, List<Color32>* colors, List<Vector2>* uv0,
-                          List<Vector2>* uv1, List<Vector2>* uv2, List<Vector2>* uv3, List<Vector3>* normals,
-                          List<Vector4>* tangents)
-{
-    QuarnEngine::UIVertexStreams::SplitUIVertexStreams(verts, {positions, colors, uv0, uv1, uv2, uv3, normals, tangents});
-}
-void SplitIndicesForTests(List<UIVertex>* verts, List<int32_t>* indices)
-{
-    QuarnEngine::UIVertexStreams::SplitIndicesStreams(verts, indices);
-}
-void CreateStreamForTests(List<UIVertex>* verts, List<Vector3>* positions, List<Color32>* colors, List<Vector2>* uv0,
-                          List<Vector2>* uv1, List<Vector2>* uv2, List<Vector2>* uv3, List<Vector3>* normals,
-                          List<Vector4>* tangents, List<int32_t>* indices)
-{
-    QuarnEngine::UIVertexStreams::CreateUIVertexStream(verts, {positions, colors, uv0, uv1, uv2, uv3, normals, tangents}, indices);
-}
-void RegisterStreamTestBodies(void*)
-{
-    Scripting::AddInternalCall("QuarnEngine.CanvasRenderer::SplitUIVertexStreamsInternal", reinterpret_cast<const void*>(&SplitStreamsForTests));
-    Scripting::AddInternalCall("QuarnEngine.CanvasRenderer::SplitIndicesStreamsInternal", reinterpret_cast<const void*>(&SplitIndicesForTests));
-    Scripting::AddInternalCall("QuarnEngine.CanvasRenderer::CreateUIVertexStreamInternal", reinterpret_cast<const void*>(&CreateStreamForTests));
-}
-StaticInitCleanupEntry gVertexHelperStreamBodiesStaticInit(&RegisterStreamTestBodies, nullptr, 11);
 } // namespace
 
 class VertexHelperTest : public UITest
