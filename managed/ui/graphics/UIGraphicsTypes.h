@@ -25,12 +25,14 @@ struct Image : MaskableGraphic
     void set_sprite(Sprite* value);
 };
 
-// Shows a string; the string is never null.
+// Shows a string; the string is never null. Until text layout is in the
+// build a label's mesh is empty: it draws nothing.
 struct Text : MaskableGraphic
 {
     KavexString* m_Text;
 
     void ctor();
+    void OnPopulateMesh(VertexHelper* vh);
     KavexString* get_text() { return m_Text; }
     void set_text(KavexString* value);
 };
