@@ -3,6 +3,7 @@
 // transforms and canvas renderers, added through the scripts' AddComponent
 // as a scene holds them.
 #include <gtest/gtest.h>
+#include <map>
 #include "managed/ui-module/UIModuleTypes.h"
 #include "managed/ui/core/CanvasUpdateRegistry.h"
 #include "managed/ui/core/GraphicRegistry.h"
@@ -14,6 +15,21 @@
 
 namespace UITests
 {
+// What the stand-in engine bodies answer, keyed by the native object; the
+// defaults: a group that lets raycasts through, an overlay canvas, depth 0.
+struct GroupAnswers
+{
+    bool blocks = true;
+    bool ignoreParents = false;
+};
+std::map<const void*, GroupAnswers>& GroupAnswersByGroup();
+std::map<const void*, int32_t>& CanvasRenderModes();
+std::map<const void*, int32_t>& RendererDepths();
+// The texture each renderer was given last.
+std::map<const void*, QuarnEngine::Texture*>& RendererTextures();
+// The engine's white texture in the tests: a wrapper of our own.
+ScriptingObjectPtr TestWhiteTexture();
+
 class GraphicTest : public UITest
 {
 protected:
@@ -26,6 +42,9 @@ protected:
         QuarnEngine::UI::GraphicRegistry* graphics = QuarnEngine::UI::GraphicRegistry::get_instance();
         graphics->m_Canvases->Clear();
         graphics->m_GraphicSets->Clear();
+        GroupAnswersByGroup().clear();
+        CanvasRenderModes().clear();
+        RendererDepths().clear();
         UITest::TearDown();
     }
 

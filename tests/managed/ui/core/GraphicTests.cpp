@@ -42,59 +42,6 @@ struct LoggingMeshModifier : QuarnEngine::KavexBehaviour
 
 namespace
 {
-// Canvas groups whose answers the tests set, keyed by the native group; others answer natively.
-struct GroupAnswers
-{
-    bool blocks = true;
-    bool ignoreParents = false;
-};
-std::map<const void*, GroupAnswers>& GroupAnswersByGroup()
-{
-    static std::map<const void*, GroupAnswers> answers;
-    return answers;
-}
-
-GroupAnswers AnswersOf(ScriptingObjectPtr self)
-{
-    auto found = GroupAnswersByGroup().find(Scripting::GetCachedPtrFromScriptingWrapper(self));
-    return found == GroupAnswersByGroup().end() ? GroupAnswers() : found->second;
-}
-bool TestGroupBlocks(ScriptingObjectPtr self) { return AnswersOf(self).blocks; }
-bool TestGroupIgnoresParents(ScriptingObjectPtr self) { return AnswersOf(self).ignoreParents; }
-
-// The texture each renderer was given last, by native renderer.
-std::map<const void*, QuarnEngine::Texture*>& RendererTextures()
-{
-    static std::map<const void*, QuarnEngine::Texture*> textures;
-    return textures;
-}
-void TestSetTexture(ScriptingObjectPtr self, ScriptingObjectPtr texture)
-{
-    RendererTextures()[Scripting::GetCachedPtrFromScriptingWrapper(self)] = reinterpret_cast<QuarnEngine::Texture*>(texture);
-}
-
-// The tests start no renderer resources: the white texture is a wrapper of our own.
-ScriptingObjectPtr TestWhiteTexture()
-{
-    static KavexObject* white = nullptr;
-    if (!white)
-    {
-        white = KavexObjectNew(gKavexClassSlot<QuarnEngine::Texture2D>);
-        KavexGCHandleNew(white, false);
-    }
-    return white;
-}
-
-void RegisterGraphicTestBodies(void*)
-{
-    Scripting::AddInternalCall("QuarnEngine.Texture2D::get_whiteTexture", reinterpret_cast<const void*>(&TestWhiteTexture));
-    Scripting::AddInternalCall("QuarnEngine.CanvasRenderer::SetTexture", reinterpret_cast<const void*>(&TestSetTexture));
-    Scripting::AddInternalCall("QuarnEngine.CanvasGroup::get_blocksRaycasts", reinterpret_cast<const void*>(&TestGroupBlocks));
-    Scripting::AddInternalCall("QuarnEngine.CanvasGroup::get_ignoreParentGroups",
-                               reinterpret_cast<const void*>(&TestGroupIgnoresParents));
-}
-StaticInitCleanupEntry gGraphicTestBodiesStaticInit(&RegisterGraphicTestBodies, nullptr, 11);
-
 System::Delegate* ProbeCallback(DirtyProbe* probe, const char* method)
 {
     return CorlibDelegateCreate(gKavexClassSlot<QuarnEngine::Events::QuarnActionOf<>>, probe,
@@ -388,7 +335,6 @@ TEST_F(GraphicTest, CanvasGroupsOnTheWayUpDecideTheHitUntilAnOverrideSortingCanv
         UI::Image* image = NewImage("Image", *panel);
         EXPECT_EQ(image->Raycast(Vector2(0, 0), nullptr), c.hit);
     }
-    GroupAnswersByGroup().clear();
 }
 
 TEST_F(GraphicTest, CrossFadesMoveTheRendererColourOnlyAndStopAtTheCurrentColour)
