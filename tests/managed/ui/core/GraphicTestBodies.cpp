@@ -19,6 +19,15 @@ T AnswerFor(const std::map<const void*, T>& answers, ScriptingObjectPtr self, T 
 
 bool TestGroupBlocks(ScriptingObjectPtr self) { return AnswerFor(GroupAnswersByGroup(), self, GroupAnswers()).blocks; }
 bool TestGroupIgnoresParents(ScriptingObjectPtr self) { return AnswerFor(GroupAnswersByGroup(), self, GroupAnswers()).ignoreParents; }
+bool TestGroupInteractable(ScriptingObjectPtr self) { return AnswerFor(GroupAnswersByGroup(), self, GroupAnswers()).interactable; }
+void TestResetTrigger(ScriptingObjectPtr, ScriptingStringPtr name)
+{
+    AnimatorTriggerLog().push_back("reset " + std::string(Scripting::ScriptingStringToCoreString(name).c_str()));
+}
+void TestSetTrigger(ScriptingObjectPtr, ScriptingStringPtr name)
+{
+    AnimatorTriggerLog().push_back("set " + std::string(Scripting::ScriptingStringToCoreString(name).c_str()));
+}
 int32_t TestRenderMode(ScriptingObjectPtr self) { return AnswerFor(CanvasRenderModes(), self, 0); }
 int32_t TestAbsoluteDepth(ScriptingObjectPtr self) { return AnswerFor(RendererDepths(), self, 0); }
 int32_t TestScreenWidth() { return 1334; }
@@ -38,6 +47,9 @@ void RegisterGraphicTestBodies(void*)
         {"QuarnEngine.Canvas::get_renderMode", reinterpret_cast<const void*>(&TestRenderMode)},
         {"QuarnEngine.CanvasGroup::get_blocksRaycasts", reinterpret_cast<const void*>(&TestGroupBlocks)},
         {"QuarnEngine.CanvasGroup::get_ignoreParentGroups", reinterpret_cast<const void*>(&TestGroupIgnoresParents)},
+        {"QuarnEngine.CanvasGroup::get_interactable", reinterpret_cast<const void*>(&TestGroupInteractable)},
+        {"QuarnEngine.Animator::ResetTriggerString", reinterpret_cast<const void*>(&TestResetTrigger)},
+        {"QuarnEngine.Animator::SetTriggerString", reinterpret_cast<const void*>(&TestSetTrigger)},
         {"QuarnEngine.Screen::get_width", reinterpret_cast<const void*>(&TestScreenWidth)},
         {"QuarnEngine.Screen::get_height", reinterpret_cast<const void*>(&TestScreenHeight)},
     };
@@ -51,6 +63,12 @@ std::map<const void*, GroupAnswers>& GroupAnswersByGroup()
 {
     static std::map<const void*, GroupAnswers> answers;
     return answers;
+}
+
+std::vector<std::string>& AnimatorTriggerLog()
+{
+    static std::vector<std::string> log;
+    return log;
 }
 
 std::map<const void*, int32_t>& CanvasRenderModes()

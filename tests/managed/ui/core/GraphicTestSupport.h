@@ -4,6 +4,8 @@
 // as a scene holds them.
 #include <gtest/gtest.h>
 #include <map>
+#include <string>
+#include <vector>
 #include "managed/ui-module/UIModuleTypes.h"
 #include "managed/ui/core/CanvasUpdateRegistry.h"
 #include "managed/ui/core/GraphicRegistry.h"
@@ -21,12 +23,15 @@ struct GroupAnswers
 {
     bool blocks = true;
     bool ignoreParents = false;
+    bool interactable = true;
 };
 std::map<const void*, GroupAnswers>& GroupAnswersByGroup();
 std::map<const void*, int32_t>& CanvasRenderModes();
 std::map<const void*, int32_t>& RendererDepths();
 // The texture each renderer was given last.
 std::map<const void*, QuarnEngine::Texture*>& RendererTextures();
+// The animator triggers reset and set, as "reset T" and "set T".
+std::vector<std::string>& AnimatorTriggerLog();
 // The engine's white texture in the tests: a wrapper of our own.
 ScriptingObjectPtr TestWhiteTexture();
 
