@@ -170,6 +170,8 @@ void GraphicRaycaster::Raycast(PointerEventData* eventData, RaycastResultList* r
     Raycast(c, cam, Vector2(eventPosition.x, eventPosition.y), graphics, m_RaycastResults);
     const Vector3 reference = cam ? RaycasterForward(cam) : Vector3(0.0f, 0.0f, 1.0f);
     const int32_t count = m_RaycastResults->m_Size;
+    const int32_t sortingLayer = count > 0 ? c->get_sortingLayerID() : 0;
+    const int32_t sortingOrder = count > 0 ? c->get_sortingOrder() : 0;
     for (int32_t i = 0; i < count; ++i)
     {
         auto* graphic = static_cast<Graphic*>(m_RaycastResults->get_Item(i));
@@ -188,8 +190,8 @@ void GraphicRaycaster::Raycast(PointerEventData* eventData, RaycastResultList* r
         result.distance = distance;
         result.index = float(resultAppendList->m_Size);
         result.depth = graphic->get_depth();
-        result.sortingLayer = c->get_sortingLayerID();
-        result.sortingOrder = c->get_sortingOrder();
+        result.sortingLayer = sortingLayer;
+        result.sortingOrder = sortingOrder;
         result.worldPosition = ray.m_Origin + ray.m_Direction * distance;
         result.worldNormal = -forward;
         result.screenPosition = Vector2(eventPosition.x, eventPosition.y);
