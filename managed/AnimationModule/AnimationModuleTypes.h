@@ -9,6 +9,12 @@ inline constexpr const char kAnimationModuleImage[] = "QuarnEngine.AnimationModu
 // The state-machine player of an object, over the engine's internal calls.
 struct Animator : Behaviour
 {
+    // Whether a playable graph drives the animator; no graph is built yet,
+    // so it stays false unless a test sets it.
+    bool m_HasBoundPlayables;
+
     void SetTrigger(KavexString* name);
+    void ResetTrigger(KavexString* name);
+    bool get_hasBoundPlayables() { return m_HasBoundPlayables; }
 };
 } // namespace QuarnEngine

@@ -213,10 +213,13 @@ TEST_F(PageScrollerTest, ThePageButtonsStepThroughThePages)
     KavexGCWriteBarrier(&scroller->nextButton, Managed(next));
     KavexGCWriteBarrier(&scroller->previousButton, Managed(previous));
     Frame();
-    nextButton->Press();
-    nextButton->Press();
+    // Primary clicks, as the event system delivers them.
+    auto* click = static_cast<QuarnEngine::UI::PointerEventData*>(KavexObjectNew(gKavexClassSlot<QuarnEngine::UI::PointerEventData>));
+    click->button = QuarnEngine::UI::kInputButtonLeft;
+    nextButton->OnPointerClick(click);
+    nextButton->OnPointerClick(click);
     EXPECT_EQ(Game::PageScroller::currentPage, 2);
-    previousButton->Press();
+    previousButton->OnPointerClick(click);
     EXPECT_EQ(Game::PageScroller::currentPage, 1);
     Frames(100);
     EXPECT_EQ(ContentPosition(), Vector2(0.0f, 0.0f));

@@ -9,3 +9,10 @@ void AnimatorBindings::SetTriggerString(ScriptingObjectPtr self, ScriptingString
     ManagedStringArgument nameText(name);
     animator.SetTrigger(nameText.ToCoreString());
 }
+
+void AnimatorBindings::ResetTriggerString(ScriptingObjectPtr self, ScriptingStringPtr name)
+{
+    Animator& animator = ScriptingObjectOfType<Animator>(self).GetReference();
+    ManagedStringArgument nameText(name);
+    animator.ResetTrigger(nameText.ToCoreString());
+}

@@ -7,4 +7,5 @@ namespace AnimatorBindings
 {
 // Sets the named trigger; a null name is the empty name.
 void SetTriggerString(ScriptingObjectPtr self, ScriptingStringPtr name);
+void ResetTriggerString(ScriptingObjectPtr self, ScriptingStringPtr name);
 } // namespace AnimatorBindings

@@ -24,6 +24,14 @@ void Image::set_sprite(Sprite* value)
     KavexGCWriteBarrier(&m_Sprite, value);
     SetAllDirty();
 }
+
+void Image::set_overrideSprite(Sprite* value)
+{
+    if (m_OverrideSprite == value)
+        return;
+    KavexGCWriteBarrier(&m_OverrideSprite, value);
+    SetAllDirty();
+}
 } // namespace QuarnEngine::UI
 
 using namespace QuarnEngine::UI;
@@ -37,4 +45,7 @@ KX_CLASS(kUIImage, "QuarnEngine.UI", "Image", Image, MaskableGraphic)
     kx.Method<&Self::ctor>(".ctor");
     KX_METHOD(get_sprite)
     KX_METHOD(set_sprite)
+    kx.Field("m_OverrideSprite", &Self::m_OverrideSprite, kKavexFieldPrivate);
+    KX_METHOD(get_overrideSprite)
+    KX_METHOD(set_overrideSprite)
 KX_END()

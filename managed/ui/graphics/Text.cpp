@@ -1,5 +1,6 @@
 // QuarnEngine.UI.Text: the string a text shows.
 #include <cstring>
+#include "managed/ui/core/VertexHelper.h"
 #include "managed/ui/graphics/UIGraphicsTypes.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
 
@@ -41,6 +42,11 @@ void Text::set_text(KavexString* value)
     SetVerticesDirty();
     SetLayoutDirty();
 }
+
+void Text::OnPopulateMesh(VertexHelper* vh)
+{
+    vh->Clear();
+}
 } // namespace QuarnEngine::UI
 
 using namespace QuarnEngine::UI;
@@ -53,4 +59,5 @@ KX_CLASS(kUIImage, "QuarnEngine.UI", "Text", Text, MaskableGraphic)
     kx.Method<&Self::ctor>(".ctor");
     kx.Method<&Self::get_text>("get_text", kKavexMethodPublic | kKavexMethodVirtual);
     kx.Method<&Self::set_text>("set_text", kKavexMethodPublic | kKavexMethodVirtual);
+    kx.Method<&Self::OnPopulateMesh>("OnPopulateMesh", kKavexMethodPublic | kKavexMethodVirtual);
 KX_END()

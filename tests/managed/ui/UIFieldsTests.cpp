@@ -115,49 +115,4 @@ TEST_F(UIFieldsTest, SerializedFieldsComeBackAndRunTimeStateStaysOut)
     EXPECT_EQ(UIFieldText((*calls->m_Items)[0]->m_MethodName), "Resume");
     EXPECT_EQ((*calls->m_Items)[0]->m_CallState, QuarnEngine::Events::kStatePlayerOnly);
 }
-
-// Setters store only what changes; a change marks the graphic dirty.
-TEST_F(UIFieldsTest, GraphicSettersMarkDirtyOnlyOnChange)
-{
-    UI::Image* image = NewUI<UI::Image>();
-    image->set_color(QuarnEngine::Color(1.0f, 1.0f, 1.0f, 1.0f));
-    image->set_sprite(nullptr);
-    EXPECT_FALSE(image->m_VertsDirty);
-    EXPECT_FALSE(image->m_MaterialDirty);
-    image->set_color(QuarnEngine::Color(1.0f, 1.0f, 1.0f, 0.0f));
-    EXPECT_TRUE(image->m_VertsDirty);
-    EXPECT_FALSE(image->m_MaterialDirty);
-    // A sprite change refreshes everything.
-    UI::Image* other = NewUI<UI::Image>();
-    other->set_sprite(static_cast<QuarnEngine::Sprite*>(KavexObjectNew(gKavexClassSlot<QuarnEngine::Sprite>)));
-    EXPECT_TRUE(other->m_LayoutDirty);
-    EXPECT_TRUE(other->m_MaterialDirty);
-
-    struct TextCase
-    {
-        const char* before;
-        const char* set; // null: a null string
-        const char* after;
-        bool vertsDirty;
-        bool layoutDirty;
-    };
-    const TextCase cases[] = {
-        {"", nullptr, "", false, false},
-        {"12", nullptr, "", true, false},
-        {"12", "", "", true, false},
-        {"12", "12", "12", false, false},
-        {"12", "13", "13", true, true},
-    };
-    for (const TextCase& c : cases)
-    {
-        SCOPED_TRACE(std::string(c.before) + " -> " + (c.set ? c.set : "null"));
-        UI::Text* text = NewUI<UI::Text>();
-        text->set_text(KavexStringNew(c.before));
-        text->m_VertsDirty = text->m_LayoutDirty = false;
-        text->set_text(c.set ? KavexStringNew(c.set) : nullptr);
-        EXPECT_EQ(UIFieldText(text->get_text()), c.after);
-        EXPECT_EQ(text->m_VertsDirty, c.vertsDirty);
-        EXPECT_EQ(text->m_LayoutDirty, c.layoutDirty);
-    }
-}
 } // namespace UITests

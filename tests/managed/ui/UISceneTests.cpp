@@ -188,10 +188,10 @@ TEST_F(UISceneTest, ComponentsLoadUnderTheirStoredNamesAndTheClickRunsTheStoredL
     const std::vector<std::string> slider = StoredFieldNames(kSliderObject);
     ASSERT_GE(slider.size(), 4u);
     EXPECT_EQ(std::vector<std::string>(slider.end() - 4, slider.end()),
-              (std::vector<std::string>{"m_Interactable", "m_MinValue", "m_MaxValue", "m_Value"}));
+              (std::vector<std::string>{"m_TargetGraphic", "m_MinValue", "m_MaxValue", "m_Value"}));
     const std::vector<std::string> button = StoredFieldNames(kButtonObject);
     ASSERT_GE(button.size(), 2u);
-    EXPECT_EQ(std::vector<std::string>(button.end() - 2, button.end()), (std::vector<std::string>{"m_Interactable", "m_OnClick"}));
+    EXPECT_EQ(std::vector<std::string>(button.end() - 2, button.end()), (std::vector<std::string>{"m_TargetGraphic", "m_OnClick"}));
 
     UI::Slider* loadedSlider = Managed<UI::Slider>(kSliderObject);
     UI::Button* loadedButton = Managed<UI::Button>(kButtonObject);
@@ -202,18 +202,21 @@ TEST_F(UISceneTest, ComponentsLoadUnderTheirStoredNamesAndTheClickRunsTheStoredL
     EXPECT_EQ(loadedSlider->get_normalizedValue(), 0.5f);
     EXPECT_TRUE(loadedButton->IsActive());
 
-    loadedButton->Press();
+    // A primary click, as the event system delivers it.
+    auto* click = static_cast<UI::PointerEventData*>(KavexObjectNew(gKavexClassSlot<UI::PointerEventData>));
+    click->button = UI::kInputButtonLeft;
+    loadedButton->OnPointerClick(click);
     EXPECT_EQ(loadedSlider->get_value(), 0.5f) << "the stored 0.75, clamped by the slider";
 
     // A button that is not interactable, or not enabled, does not click.
     loadedSlider->set_value(0.1f);
     loadedButton->set_interactable(false);
-    loadedButton->Press();
+    loadedButton->OnPointerClick(click);
     EXPECT_EQ(loadedSlider->get_value(), 0.1f);
     loadedButton->set_interactable(true);
     Component(kButtonObject)->SetEnabled(false);
     EXPECT_FALSE(loadedButton->IsActive());
-    loadedButton->Press();
+    loadedButton->OnPointerClick(click);
     EXPECT_EQ(loadedSlider->get_value(), 0.1f);
     // Invoked directly, the event runs whatever the button's state.
     loadedButton->get_onClick()->Invoke();

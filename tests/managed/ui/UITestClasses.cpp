@@ -1,5 +1,7 @@
 // The tests' raycaster, handlers and input module, and the fixture's scene helpers.
 #include "managed/SharedInternals/InternalCallSite.h"
+#include "managed/AnimationModule/AnimationModuleTypes.h"
+#include "managed/ui-module/UIModuleTypes.h"
 #include "managed/ui/events/EventExecution.h"
 #include "managed/ui/events/UIPools.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
@@ -133,6 +135,8 @@ void UITest::SetUp()
     ObjectModelTest::SetUp();
     m_Manager = StartKavexManagerForTests({{"QuarnEngine.dll", 0},
                                            {"QuarnEngine.CoreModule.dll", 2},
+                                           {QuarnEngine::kUIModuleImage, 2},
+                                           {QuarnEngine::kAnimationModuleImage, 2},
                                            {UI::kUIImage, 0},
                                            {kUITestsImage, 0}});
     UIEventLog().clear();

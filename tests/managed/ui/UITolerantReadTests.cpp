@@ -6,6 +6,7 @@
 #include "Runtime/Kavex/SerializationBackend_DirectMemoryAccess/TransferKindId.h"
 #include "Runtime/Kavex/SerializationBackend_DirectMemoryAccess/TransferScriptingObject.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryReadConversions.h"
+#include "managed/ui/core/GraphicRaycaster.h"
 #include "tests/managed/ui/UITestSupport.h"
 #include "tests/Runtime/Serialize/TransferFunctions/StoredLayout.h"
 #include "tests/Support/FormerFieldNames.h"
@@ -68,22 +69,44 @@ TEST_F(UITolerantReadTest, FieldsThatLaterSliderVersionsStoreAreSkipped)
 // loads that map stored names to current ones.
 TEST_F(UITolerantReadTest, RenamedFieldsCarryTheirFormerNames)
 {
+    using Names = std::vector<std::string>;
     const struct
     {
         KavexClass* klass;
         const char* field;
-        const char* former; // null: none
+        Names former;
     } cases[] = {
-        {gKavexClassSlot<UI::Image>, "m_Sprite", "m_Frame"},
-        {gKavexClassSlot<UI::Button>, "m_OnClick", "onClick"},
-        {gKavexClassSlot<UI::Slider>, "m_Value", nullptr},
+        {gKavexClassSlot<UI::Image>, "m_Sprite", {"m_Frame"}},
+        {gKavexClassSlot<UI::Button>, "m_OnClick", {"onClick"}},
+        {gKavexClassSlot<UI::Slider>, "m_Value", {}},
+        {gKavexClassSlot<UI::Graphic>, "m_Material", {"m_Mat"}},
+        {gKavexClassSlot<UI::Selectable>, "m_Navigation", {"navigation"}},
+        {gKavexClassSlot<UI::Selectable>, "m_Transition", {"transition"}},
+        {gKavexClassSlot<UI::Selectable>, "m_Colors", {"colors"}},
+        {gKavexClassSlot<UI::Selectable>, "m_SpriteState", {"spriteState"}},
+        {gKavexClassSlot<UI::Selectable>, "m_AnimationTriggers", {"animationTriggers"}},
+        {gKavexClassSlot<UI::Selectable>, "m_TargetGraphic", {"highlightGraphic", "m_HighlightGraphic"}},
+        {gKavexClassSlot<UI::ColorBlock>, "m_NormalColor", {"normalColor"}},
+        {gKavexClassSlot<UI::ColorBlock>, "m_HighlightedColor", {"highlightedColor"}},
+        {gKavexClassSlot<UI::ColorBlock>, "m_PressedColor", {"pressedColor"}},
+        {gKavexClassSlot<UI::ColorBlock>, "m_SelectedColor", {"m_HighlightedColor"}},
+        {gKavexClassSlot<UI::ColorBlock>, "m_DisabledColor", {"disabledColor"}},
+        {gKavexClassSlot<UI::ColorBlock>, "m_FadeDuration", {"fadeDuration"}},
+        {gKavexClassSlot<UI::SpriteState>, "m_SelectedSprite", {"m_HighlightedSprite"}},
+        {gKavexClassSlot<UI::AnimationTriggers>, "m_NormalTrigger", {"normalTrigger"}},
+        {gKavexClassSlot<UI::AnimationTriggers>, "m_HighlightedTrigger", {"highlightedTrigger"}},
+        {gKavexClassSlot<UI::AnimationTriggers>, "m_PressedTrigger", {"pressedTrigger"}},
+        {gKavexClassSlot<UI::AnimationTriggers>, "m_SelectedTrigger", {"m_HighlightedTrigger"}},
+        {gKavexClassSlot<UI::AnimationTriggers>, "m_DisabledTrigger", {"disabledTrigger"}},
+        {gKavexClassSlot<UI::GraphicRaycaster>, "m_IgnoreReversedGraphics", {"ignoreReversedGraphics"}},
+        {gKavexClassSlot<UI::GraphicRaycaster>, "m_BlockingObjects", {"blockingObjects"}},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.field);
         KavexField* field = KavexClassGetFieldFromName(c.klass, c.field);
         ASSERT_NE(field, nullptr);
-        EXPECT_EQ(FormerFieldNames(c.klass, c.field), c.former ? std::vector<std::string>{c.former} : std::vector<std::string>{});
+        EXPECT_EQ(FormerFieldNames(c.klass, c.field), c.former);
         EXPECT_TRUE(KavexFieldHasAttribute(field, gKavexClassSlot<QuarnEngine::SerializeField>)) << "a stored private field";
     }
 }
@@ -97,6 +120,7 @@ TEST_F(UITolerantReadTest, FieldsStoredUnderTheirFormerNamesAreReadByTheTolerant
 {
     UI::EventSystem* eventSystem = NewUI<UI::EventSystem>();
     UI::Image* image = NewUI<UI::Image>();
+    UI::Button* button = NewUI<UI::Button>();
     auto* sentinel = reinterpret_cast<QuarnEngine::GameObject*>(KavexObjectNew(gKavexClassSlot<QuarnEngine::GameObject>));
     const struct
     {
@@ -108,6 +132,9 @@ TEST_F(UITolerantReadTest, FieldsStoredUnderTheirFormerNamesAreReadByTheTolerant
     } cases[] = {
         {eventSystem, "EventSystem", "m_Selected", "PPtr<GameObject>", reinterpret_cast<KavexObject**>(&eventSystem->m_FirstSelected)},
         {image, "Image", "m_Frame", "PPtr<Sprite>", reinterpret_cast<KavexObject**>(&image->m_Sprite)},
+        {image, "Image", "m_Mat", "PPtr<Material>", reinterpret_cast<KavexObject**>(&image->m_Material)},
+        {button, "Button", "highlightGraphic", "PPtr<MonoBehaviour>", reinterpret_cast<KavexObject**>(&button->m_TargetGraphic)},
+        {button, "Button", "m_HighlightGraphic", "PPtr<MonoBehaviour>", reinterpret_cast<KavexObject**>(&button->m_TargetGraphic)},
     };
     for (const auto& c : cases)
     {

@@ -1,0 +1,148 @@
+// The graphic raycaster on an overlay canvas: which graphics a pointer hits
+// and in what order, what it reports, and where a ray meets a graphic.
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+#include "managed/ui/core/GraphicRaycaster.h"
+#include "tests/managed/ui/core/GraphicTestSupport.h"
+
+namespace UITests
+{
+namespace UI = QuarnEngine::UI;
+using QuarnEngine::Vector2;
+using QuarnEngine::Vector3;
+
+class GraphicRaycasterTest : public GraphicTest
+{
+protected:
+    // An overlay canvas at (400, 300) with a raycaster.
+    void SetUp() override
+    {
+        GraphicTest::SetUp();
+        m_Canvas = NewCanvas("Canvas");
+        ObjectOf(m_Canvas).GetTransformPtr()->SetPosition(Vector3f(400.0f, 300.0f, 0.0f));
+        m_Raycaster = AddScript<UI::GraphicRaycaster>(ObjectOf(m_Canvas), UI::kUIImage, "QuarnEngine.UI", "GraphicRaycaster");
+        m_Results = static_cast<UI::RaycastResultList*>(KavexObjectNew(gKavexClassSlot<UI::RaycastResultList>));
+        KavexGCHandleNew(m_Results, false);
+    }
+
+    UI::Image* Graphic(const char* name, int32_t depth)
+    {
+        UI::Image* image = NewImage(name, ObjectOf(m_Canvas), 40.0f, 40.0f);
+        RendererDepths()[image->get_canvasRenderer()->m_CachedPtr] = depth;
+        return image;
+    }
+
+    // The names of the hit objects, front-most first.
+    std::vector<std::string> Hits(Vector2 position)
+    {
+        auto* data = static_cast<UI::PointerEventData*>(KavexObjectNew(gKavexClassSlot<UI::PointerEventData>));
+        data->set_position(position);
+        m_Results->Clear();
+        m_Raycaster->Raycast(data, m_Results);
+        std::vector<std::string> names;
+        for (int32_t i = 0; i < m_Results->m_Size; ++i)
+            names.push_back(static_cast<::GameObject*>(Scripting::GetCachedPtrFromScriptingWrapper(
+                                                           (*m_Results->m_Items)[i].m_GameObject))
+                                ->GetName());
+        return names;
+    }
+
+    QuarnEngine::Canvas* m_Canvas = nullptr;
+    UI::GraphicRaycaster* m_Raycaster = nullptr;
+    UI::RaycastResultList* m_Results = nullptr;
+};
+
+TEST_F(GraphicRaycasterTest, OnlyGraphicsThatTakeRaycastsUnderThePointerAreHitTheLaterDrawnFirst)
+{
+    using Setup = void (*)(GraphicRaycasterTest&, UI::Image*);
+    struct Case
+    {
+        const char* name;
+        Setup setup; // applied to the graphic "Top" (depth 2) above "Bottom" (depth 1)
+        bool ignoreReversed;
+        Vector2 pointer;
+        std::vector<std::string> hits;
+    };
+    const Case cases[] = {
+        {"overlapping", nullptr, true, Vector2(400, 300), {"Top", "Bottom"}},
+        {"beside both", nullptr, true, Vector2(460, 300), {}},
+        {"outside the screen", nullptr, true, Vector2(-10, 300), {}},
+        {"raycast target off", [](GraphicRaycasterTest&, UI::Image* g) { g->set_raycastTarget(false); }, true,
+         Vector2(400, 300), {"Bottom"}},
+        {"culled", [](GraphicRaycasterTest&, UI::Image* g) { g->get_canvasRenderer()->set_cull(true); }, true,
+         Vector2(400, 300), {"Bottom"}},
+        {"no depth yet", [](GraphicRaycasterTest&, UI::Image* g) { RendererDepths()[g->get_canvasRenderer()->m_CachedPtr] = -1; },
+         true, Vector2(400, 300), {"Bottom"}},
+        {"turned about y, reversed ignored",
+         [](GraphicRaycasterTest& t, UI::Image* g) { t.ObjectOf(g).GetTransformPtr()->SetRotation(Quaternionf(0, 1, 0, 0)); },
+         true, Vector2(400, 300), {"Bottom"}},
+        {"turned about y, reversed kept",
+         [](GraphicRaycasterTest& t, UI::Image* g) { t.ObjectOf(g).GetTransformPtr()->SetRotation(Quaternionf(0, 1, 0, 0)); },
+         false, Vector2(400, 300), {"Top", "Bottom"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        Graphic("Bottom", 1);
+        UI::Image* top = Graphic("Top", 2);
+        if (c.setup)
+            c.setup(*this, top);
+        m_Raycaster->set_ignoreReversedGraphics(c.ignoreReversed);
+        EXPECT_EQ(Hits(c.pointer), c.hits);
+    }
+}
+
+TEST_F(GraphicRaycasterTest, AnOverlayCanvasIgnoresBlockingReportsDistanceZeroAndSortsByItsOrders)
+{
+    Graphic("Only", 3);
+    m_Raycaster->set_blockingObjects(UI::kBlockingAll);
+    ASSERT_EQ(Hits(Vector2(410, 290)), std::vector<std::string>{"Only"});
+    const UI::RaycastResult& hit = (*m_Results->m_Items)[0];
+    EXPECT_EQ(hit.distance, 0.0f);
+    EXPECT_EQ(hit.depth, 3);
+    EXPECT_EQ(hit.module, m_Raycaster);
+    EXPECT_EQ(hit.index, 0.0f);
+    EXPECT_FLOAT_EQ(hit.screenPosition.x, 410.0f);
+    EXPECT_FLOAT_EQ(hit.worldNormal.z, -1.0f);
+    m_Canvas->set_sortingOrder(7);
+    EXPECT_EQ(m_Raycaster->get_sortOrderPriority(), 7);
+    EXPECT_EQ(m_Raycaster->get_renderOrderPriority(), m_Canvas->get_rootCanvas()->get_renderOrder());
+    EXPECT_EQ(m_Raycaster->get_eventCamera(), nullptr);
+    CanvasRenderModes()[m_Canvas->m_CachedPtr] = 2;
+    EXPECT_EQ(m_Raycaster->get_sortOrderPriority(), INT32_MIN);
+}
+
+TEST(GraphicRaycasterDistance, ARayMeetsAGraphicAheadAndNeverOneEdgeOnOrBehind)
+{
+    struct Case
+    {
+        const char* name;
+        Vector3 forward, position, origin, direction;
+        bool met;
+        float distance;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] = {
+        {"ahead", Vector3(0, 0, 1), Vector3(0, 0, 10), Vector3(0, 0, 0), Vector3(0, 0, 1), true, 10.0f},
+        {"behind", Vector3(0, 0, 1), Vector3(0, 0, -10), Vector3(0, 0, 0), Vector3(0, 0, 1), false, 0.0f},
+        {"edge-on, in its plane", Vector3(1, 0, 0), Vector3(0, 0, 10), Vector3(0, 0, 0), Vector3(0, 0, 1), false, 0.0f},
+        {"edge-on, beside its plane", Vector3(1, 0, 0), Vector3(5, 0, 10), Vector3(0, 0, 0), Vector3(0, 0, 1), false, 0.0f},
+        {"a NaN position", Vector3(0, 0, 1), Vector3(0, 0, nan), Vector3(0, 0, 0), Vector3(0, 0, 1), false, 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        float distance = -1.0f;
+        EXPECT_EQ(UI::GraphicRaycaster::DistanceAlongRay(c.forward, c.position, QuarnEngine::Ray(c.origin, c.direction), distance),
+                  c.met);
+        if (c.met)
+        {
+            EXPECT_FLOAT_EQ(distance, c.distance);
+        }
+    }
+}
+} // namespace UITests

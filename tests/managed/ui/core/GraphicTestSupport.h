@@ -1,0 +1,115 @@
+#pragma once
+// Graphics on native canvases: canvases and images with their rect
+// transforms and canvas renderers, added through the scripts' AddComponent
+// as a scene holds them.
+#include <gtest/gtest.h>
+#include <map>
+#include <string>
+#include <vector>
+#include "managed/ui-module/UIModuleTypes.h"
+#include "managed/ui/core/CanvasUpdateRegistry.h"
+#include "managed/ui/core/GraphicRegistry.h"
+#include "managed/SharedInternals/InternalCallSite.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Scripting/ScriptingMarshalling.h"
+#include "Runtime/Transform/RectTransform.h"
+#include "tests/managed/ui/UITestSupport.h"
+
+namespace UITests
+{
+// What the stand-in engine bodies answer, keyed by the native object; the
+// defaults: a group that lets raycasts through, an overlay canvas, depth 0.
+struct GroupAnswers
+{
+    bool blocks = true;
+    bool ignoreParents = false;
+    bool interactable = true;
+};
+std::map<const void*, GroupAnswers>& GroupAnswersByGroup();
+std::map<const void*, int32_t>& CanvasRenderModes();
+std::map<const void*, int32_t>& RendererDepths();
+// The texture each renderer was given last.
+std::map<const void*, QuarnEngine::Texture*>& RendererTextures();
+// The animator triggers reset and set, as "reset T" and "set T".
+std::vector<std::string>& AnimatorTriggerLog();
+// The engine's white texture in the tests: a wrapper of our own.
+ScriptingObjectPtr TestWhiteTexture();
+
+class GraphicTest : public UITest
+{
+protected:
+    void TearDown() override
+    {
+        QuarnEngine::UI::CanvasUpdateRegistry* registry = QuarnEngine::UI::CanvasUpdateRegistry::get_instance();
+        registry->m_GraphicRebuildQueue->Clear();
+        registry->m_LayoutRebuildQueue->Clear();
+        registry->m_PerformingLayoutUpdate = false;
+        QuarnEngine::UI::GraphicRegistry* graphics = QuarnEngine::UI::GraphicRegistry::get_instance();
+        graphics->m_Canvases->Clear();
+        graphics->m_GraphicSets->Clear();
+        GroupAnswersByGroup().clear();
+        CanvasRenderModes().clear();
+        RendererDepths().clear();
+        UITest::TearDown();
+    }
+
+    // An inactive game object with a rect transform of the size, centred on its parent.
+    static ::GameObject* NewRectObject(const char* name, ::GameObject* parent, float width, float height)
+    {
+        ::GameObject* gameObject = NewRegisteredObject<::GameObject>();
+        gameObject->SetName(name);
+        auto* rect = NewRegisteredObject<::RectTransform>();
+        gameObject->AddComponentInternal(rect);
+        rect->SetSizeDelta(Vector2f(width, height));
+        if (parent)
+            rect->SetParent(parent->GetTransformPtr(), ::Transform::kLocalPositionStays);
+        return gameObject;
+    }
+
+    // The engine component of the class on the object, as AddComponent makes it.
+    template <class T>
+    static T* AddEngineComponent(::GameObject& gameObject)
+    {
+        static const KavexInternalCallSite<QuarnEngine::Component*(QuarnEngine::GameObject*, KavexTypeObject*)>
+            add(&gKavexClassSlot<QuarnEngine::GameObject>, "Internal_AddComponentWithType", 1);
+        return static_cast<T*>(add(Managed(&gameObject), static_cast<KavexTypeObject*>(KavexClassGetSystemType(gKavexClassSlot<T>))));
+    }
+
+    // An active object with a canvas.
+    static QuarnEngine::Canvas* NewCanvas(const char* name, ::GameObject* parent = nullptr)
+    {
+        ::GameObject* gameObject = NewRectObject(name, parent, 100.0f, 100.0f);
+        auto* canvas = AddEngineComponent<QuarnEngine::Canvas>(*gameObject);
+        gameObject->Activate();
+        return canvas;
+    }
+
+    static ::GameObject& ObjectOf(QuarnEngine::Component* component)
+    {
+        return static_cast<::Component*>(Scripting::GetCachedPtrFromScriptingWrapper(component))->GetGameObject();
+    }
+
+    static void SetEnabled(QuarnEngine::Behaviour* behaviour, bool enabled)
+    {
+        static_cast<::Behaviour*>(Scripting::GetCachedPtrFromScriptingWrapper(behaviour))->SetEnabled(enabled);
+    }
+
+    // An image with a canvas renderer under the parent, enabled when active is set.
+    QuarnEngine::UI::Image* NewImage(const char* name, ::GameObject& parent, float width = 10.0f, float height = 10.0f,
+                                     bool active = true)
+    {
+        ::GameObject* gameObject = NewRectObject(name, &parent, width, height);
+        AddEngineComponent<QuarnEngine::CanvasRenderer>(*gameObject);
+        auto* image = AddScript<QuarnEngine::UI::Image>(*gameObject, QuarnEngine::UI::kUIImage, "QuarnEngine.UI", "Image");
+        if (active)
+            gameObject->Activate();
+        return image;
+    }
+
+
+    static bool Queued(QuarnEngine::UI::Graphic* graphic)
+    {
+        return QuarnEngine::UI::CanvasUpdateRegistry::get_instance()->m_GraphicRebuildQueue->Contains(graphic);
+    }
+};
+} // namespace UITests
