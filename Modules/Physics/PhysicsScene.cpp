@@ -95,6 +95,7 @@ void PhysicsScene::CreateKitScene()
     m_KitScene = physics->CreateWorld(MakeKitWorldDescriptor(settings));
     if (!m_KitScene)
         return;
+    m_KitScene->SetSimulationEventCallback(&m_ContactReports);
     if (settings.broadphaseType == 1)
     {
         const PhysicsKit::Vec3& c = settings.worldBoundsCentre;
