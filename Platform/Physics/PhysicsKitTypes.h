@@ -222,6 +222,22 @@ public:
     virtual void OnTrigger(const TriggerPair* pairs, uint32_t count) = 0;
 };
 
+// Where the kit writes cooked mesh data, piece by piece; answers the bytes taken.
+class OutputStream
+{
+public:
+    virtual ~OutputStream() = default;
+    virtual uint32_t Write(const void* source, uint32_t count) = 0;
+};
+
+// Where the kit reads cooked mesh data from; answers the bytes copied, 0 at the end.
+class InputStream
+{
+public:
+    virtual ~InputStream() = default;
+    virtual uint32_t Read(void* destination, uint32_t count) = 0;
+};
+
 // What the kit's memory comes from. Allocations are 16-byte aligned.
 class AllocatorCallback
 {
