@@ -298,47 +298,48 @@ void PhysicsContactReports::RemoveTriggerPairsOfActorShapes(Rigidbody& body)
     }
 }
 
-void PhysicsContactReports::ReactivateTriggerPairsOfCollider(Collider& collider)
+template <class Takes>
+void PhysicsContactReports::ReactivatePairs(Takes takes)
 {
     std::vector<std::pair<PairKey, ActivePair>> moved;
     for (const auto& node : m_Stayless.pairs)
     {
-        if (!node.second.removed && (node.second.trigger == &collider || node.second.other == &collider))
+        if (!node.second.removed && takes(*node.second.trigger, *node.second.other))
             moved.push_back(node);
     }
     for (const auto& node : moved)
         Insert(m_Stay, node.first, *node.second.trigger, *node.second.other);
 }
 
+void PhysicsContactReports::ReactivateTriggerPairsOfCollider(Collider& collider)
+{
+    ReactivatePairs([&collider](const Collider& trigger, const Collider& other) { return &trigger == &collider || &other == &collider; });
+}
+
 void PhysicsContactReports::ReactivateTriggerPairsOfRigidbody(Rigidbody& body)
 {
-    std::vector<std::pair<PairKey, ActivePair>> moved;
-    for (const auto& node : m_Stayless.pairs)
-    {
-        if (!node.second.removed && (node.second.trigger->GetShapeBody() == &body || node.second.other->GetShapeBody() == &body))
-            moved.push_back(node);
-    }
-    for (const auto& node : moved)
-        Insert(m_Stay, node.first, *node.second.trigger, *node.second.other);
+    ReactivatePairs([&body](const Collider& trigger, const Collider& other) { return trigger.GetShapeBody() == &body || other.GetShapeBody() == &body; });
+}
+
+void PhysicsContactReports::Clear()
+{
+    m_Collisions.clear();
+    m_Triggers.clear();
+    m_Stay = PairMap();
+    m_Stayless = PairMap();
 }
 
 void PhysicsContactReports::ForgetCollider(const Collider& collider)
 {
     if (m_Dispatching)
         return;
-    m_Triggers.erase(std::remove_if(m_Triggers.begin(), m_Triggers.end(),
-                                    [&collider](const TriggerPairRecord& r) { return r.trigger == &collider || r.other == &collider; }),
-                     m_Triggers.end());
-    m_Collisions.erase(std::remove_if(m_Collisions.begin(), m_Collisions.end(),
-                                      [&collider](const PhysicsCollisionRecord& r) { return r.colliderA == &collider || r.colliderB == &collider; }),
-                       m_Collisions.end());
+    std::erase_if(m_Triggers, [&collider](const TriggerPairRecord& r) { return r.trigger == &collider || r.other == &collider; });
+    std::erase_if(m_Collisions, [&collider](const PhysicsCollisionRecord& r) { return r.colliderA == &collider || r.colliderB == &collider; });
 }
 
 void PhysicsContactReports::ForgetRigidbody(const Rigidbody& body)
 {
     if (m_Dispatching)
         return;
-    m_Collisions.erase(std::remove_if(m_Collisions.begin(), m_Collisions.end(),
-                                      [&body](const PhysicsCollisionRecord& r) { return r.rigidbodyA == &body || r.rigidbodyB == &body; }),
-                       m_Collisions.end());
+    std::erase_if(m_Collisions, [&body](const PhysicsCollisionRecord& r) { return r.rigidbodyA == &body || r.rigidbodyB == &body; });
 }

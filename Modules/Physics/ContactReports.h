@@ -71,6 +71,8 @@ public:
     // its stay-less pairs get stays from the next step.
     void ReactivateTriggerPairsOfCollider(Collider& collider);
     void ReactivateTriggerPairsOfRigidbody(Rigidbody& body);
+    // Drops every record and active pair (the kit world is going).
+    void Clear();
     // A collider or body going away before dispatch: its buffered records are dropped.
     void ForgetCollider(const Collider& collider);
     void ForgetRigidbody(const Rigidbody& body);
@@ -102,6 +104,9 @@ private:
     static void Insert(PairMap& map, const PairKey& key, Collider& trigger, Collider& other);
     static void RemoveCollider(PairMap& map, const Collider& collider);
     static void EraseRemoved(PairMap& map);
+    // Copies the live stay-less pairs the predicate takes (trigger, other) into the stay map.
+    template <class Takes>
+    void ReactivatePairs(Takes takes);
     void ProcessTriggerEnterExit();
     void SendTriggerStay();
     void ProcessCollisions();

@@ -121,6 +121,8 @@ void PhysicsScene::ReleaseKitScene()
     if (m_KitScene)
         m_KitScene->Release();
     m_KitScene = nullptr;
+    // Its pairs and records name shapes of the world that is gone.
+    m_ContactReports.Clear();
 }
 
 bool PhysicsScene::HasNoActors() const
