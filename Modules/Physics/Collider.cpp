@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include "Modules/Physics/ColliderFilterWords.h"
+#include "Modules/Physics/ContactReports.h"
 #include "Modules/Physics/KitValues.h"
 #include "Modules/Physics/PhysicsKitCallbacks.h"
 #include "Modules/Physics/PhysicsManager.h"
@@ -102,6 +103,19 @@ PhysicsKit::Pose TransformKitPose(Transform& transform)
 bool SamePose(const Vector3f& p, const Quaternionf& q, const Vector3f& p2, const Quaternionf& q2)
 {
     return p == p2 && q.x == q2.x && q.y == q2.y && q.z == q2.z && q.w == q2.w;
+}
+
+// The lossy scale of a child of a turning body wobbles in its last bits;
+// only a real change of scale rebuilds the shape.
+bool SameShapeScale(const Vector3f& scale, const Vector3f& shapeScale)
+{
+    constexpr float kRelativeTolerance = 1e-5f;
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        if (std::fabs(scale[axis] - shapeScale[axis]) > kRelativeTolerance * std::max(1.0f, std::fabs(shapeScale[axis])))
+            return false;
+    }
+    return true;
 }
 
 // Turns the kit capsule's x axis onto the collider's axis.
@@ -287,10 +301,23 @@ bool Collider::PlaceOnBody(const Rigidbody& body, Transform& transform, PhysicsK
     return true;
 }
 
+void Collider::SupportedMessagesDidChange(uint32_t mask)
+{
+    Behaviour::SupportedMessagesDidChange(mask);
+    PhysicsContactReports* reports = PhysicsContactReports::OfShape(m_Shape);
+    if (reports && (mask & TrackedMessageBit(kOnTriggerStay)) != 0)
+        reports->ReactivateTriggerPairsOfCollider(*this);
+}
+
 void Collider::ReleaseShape()
 {
     if (!m_Shape)
         return;
+    if (PhysicsContactReports* reports = PhysicsContactReports::OfShape(m_Shape))
+    {
+        reports->RemoveTriggerPairsOfCollider(*this);
+        reports->ForgetCollider(*this);
+    }
     Rigidbody* body = m_ShapeBody;
     if (m_StaticActor)
         m_StaticActor->Release();
@@ -323,7 +350,7 @@ void Collider::SyncFromTransform()
     Transform* transform = PhysicsTransformOf(*this);
     if (!m_Shape || !transform)
         return;
-    if (transform->GetWorldScaleLossy() != m_ShapeScale)
+    if (!SameShapeScale(transform->GetWorldScaleLossy(), m_ShapeScale))
     {
         RebuildShape();
         return;

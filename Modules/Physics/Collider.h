@@ -29,6 +29,8 @@ public:
     ~Collider() override;
     // Leaves the ignore set of every collider it ignores.
     void CleanupBeforeDelete() override;
+    // Starting to handle "OnTriggerStay": the active trigger pairs get stays from the next step.
+    void SupportedMessagesDidChange(uint32_t mask) override;
 
     static const Type* GetClassType();
     const Type* GetType() const override;

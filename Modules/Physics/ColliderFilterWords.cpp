@@ -9,24 +9,23 @@ namespace ColliderFilterWordsDetail
 constexpr uint32_t kContactNotifications = 0x21400;
 constexpr uint32_t kContactNotificationsWithStay = 0x21C00;
 constexpr uint32_t kShapeMeshKind = 0x20;
+} // namespace ColliderFilterWordsDetail
 
-// The message's bit in the supported-message masks, 0 when they do not track it.
-uint32_t TrackedBit(const MessageIdentifier& message)
+using namespace ColliderFilterWordsDetail;
+
+uint32_t TrackedMessageBit(const MessageIdentifier& message)
 {
     const int32_t id = message.GetMessageID();
     if (!message.HasOption(MessageIdentifier::kSupportedMessagesMask) || id < 0 || id >= 32)
         return 0;
     return 1u << id;
 }
-} // namespace ColliderFilterWordsDetail
-
-using namespace ColliderFilterWordsDetail;
 
 uint32_t ComputeContactNotificationBits(uint32_t supportedMessages)
 {
-    if (supportedMessages & TrackedBit(kOnCollisionStay))
+    if (supportedMessages & TrackedMessageBit(kOnCollisionStay))
         return kContactNotificationsWithStay;
-    if (supportedMessages & (TrackedBit(kOnCollisionEnter) | TrackedBit(kOnCollisionExit)))
+    if (supportedMessages & (TrackedMessageBit(kOnCollisionEnter) | TrackedMessageBit(kOnCollisionExit)))
         return kContactNotifications;
     return 0;
 }

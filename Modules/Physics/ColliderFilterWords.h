@@ -5,6 +5,10 @@
 #include "Platform/Physics/PhysicsKitTypes.h"
 
 class Collider;
+class MessageIdentifier;
+
+// The message's bit in the game objects' supported-message masks, 0 when they do not track it.
+uint32_t TrackedMessageBit(const MessageIdentifier& message);
 
 // The contact notifications a game object's scripts ask for through its
 // supported-message mask: 0x21C00 with "OnCollisionStay", 0x21400 with only

@@ -24,22 +24,3 @@ void InjectRaycastHit(const InjectedRaycastHit& hit);
 void ClearInjectedRaycastHits();
 // The nearest injected hit of a live collider on the mask's layers within maxDistance; false when none.
 bool RaycastInjected(float maxDistance, int32_t layerMask, InjectedRaycastHit& result);
-
-// One contact of a collision.
-struct PhysicsContact
-{
-    Vector3f point;
-    Vector3f normal;
-    Collider* thisCollider;
-    Collider* otherCollider;
-    float separation;
-};
-
-// What the collision messages carry: the other side and the contacts.
-struct PhysicsCollision
-{
-    Collider* collider = nullptr;
-    const PhysicsContact* contacts = nullptr;
-    int32_t contactCount = 0;
-    Vector3f relativeVelocity = Vector3f::zero;
-};

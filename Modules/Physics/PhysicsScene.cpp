@@ -95,6 +95,7 @@ void PhysicsScene::CreateKitScene()
     m_KitScene = physics->CreateWorld(MakeKitWorldDescriptor(settings));
     if (!m_KitScene)
         return;
+    m_KitScene->SetSimulationEventCallback(&m_ContactReports);
     if (settings.broadphaseType == 1)
     {
         const PhysicsKit::Vec3& c = settings.worldBoundsCentre;
@@ -120,6 +121,8 @@ void PhysicsScene::ReleaseKitScene()
     if (m_KitScene)
         m_KitScene->Release();
     m_KitScene = nullptr;
+    // Its pairs and records name shapes of the world that is gone.
+    m_ContactReports.Clear();
 }
 
 bool PhysicsScene::HasNoActors() const

@@ -4,6 +4,7 @@
 // the manager's registry. The filter function that decides every shape pair
 // of every world lives here too.
 #include <cstdint>
+#include "Modules/Physics/ContactReports.h"
 #include "Platform/Physics/PhysicsKit.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
@@ -70,6 +71,8 @@ public:
     PhysicsKit::World* GetKitScene() const { return m_KitScene; }
     PhysicsKit::Material* GetSceneMaterial() const { return m_SceneMaterial; }
     const dynamic_array<uint32_t>& GetBroadPhaseRegions() const { return m_BroadPhaseRegions; }
+    // The step's contact and trigger reports, recorded by the kit world and dispatched after the step.
+    PhysicsContactReports& GetContactReports() { return m_ContactReports; }
 
     // Set while a step of this scene runs, report callbacks included.
     bool IsSimulating() const { return m_Simulating; }
@@ -88,6 +91,7 @@ private:
     PhysicsKit::World* m_KitScene = nullptr;
     PhysicsKit::Material* m_SceneMaterial = nullptr;
     dynamic_array<uint32_t> m_BroadPhaseRegions;
+    PhysicsContactReports m_ContactReports;
     bool m_Simulating = false;
     double m_StepTime = 0.0;
     float m_StepLength = 0.0f;

@@ -3,6 +3,9 @@
 #include <cmath>
 #include "Modules/Physics/BodyInputChecks.h"
 #include "Modules/Physics/Collider.h"
+#include "Modules/Physics/ColliderFilterWords.h"
+#include "Modules/Physics/ContactReports.h"
+#include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Modules/Physics/KitValues.h"
 #include "Modules/Physics/PhysicsKitCallbacks.h"
 #include "Modules/Physics/PhysicsManager.h"
@@ -158,12 +161,23 @@ void Rigidbody::CreateActor()
     UpdateMassDistribution();
 }
 
+void Rigidbody::SupportedMessagesDidChange(uint32_t mask)
+{
+    Component::SupportedMessagesDidChange(mask);
+    PhysicsContactReports* reports = PhysicsContactReports::OfWorld(m_Actor ? m_Actor->GetWorld() : nullptr);
+    if (reports && (mask & TrackedMessageBit(kOnTriggerStay)) != 0)
+        reports->ReactivateTriggerPairsOfRigidbody(*this);
+}
+
 void Rigidbody::ReleaseActor()
 {
     // What a later actor starts from.
     m_Velocity = EngineVector(m_Actor->GetLinearVelocity());
     m_AngularVelocity = EngineVector(m_Actor->GetAngularVelocity());
     m_Actor->GetSolverIterationCounts(m_SolverPositionIterations, m_SolverVelocityIterations);
+    PhysicsContactReports* reports = PhysicsContactReports::OfWorld(m_Actor->GetWorld());
+    if (reports)
+        reports->RemoveTriggerPairsOfActorShapes(*this);
     dynamic_array<Collider*> orphans(kMemTempAlloc);
     for (int32_t i = 0; i < Collider::GetLiveCount(); ++i)
     {
@@ -174,6 +188,8 @@ void Rigidbody::ReleaseActor()
             orphans.push_back(collider);
         }
     }
+    if (reports)
+        reports->ForgetRigidbody(*this);
     m_Actor->Release();
     m_Actor = nullptr;
     auto it = std::find(gLiveBodies.begin(), gLiveBodies.end(), this);

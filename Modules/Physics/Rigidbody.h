@@ -41,6 +41,8 @@ public:
     void AwakeFromLoad(int32_t mode) override;
     void Deactivate(int32_t mode) override;
     void CleanupBeforeDelete() override;
+    // Starting to handle "OnTriggerStay": the active trigger pairs of its colliders get stays from the next step.
+    void SupportedMessagesDidChange(uint32_t mask) override;
 
     Vector3f GetVelocity() const;
     // Values that are not finite are refused with an error (as for the forces below).

@@ -215,6 +215,7 @@ void SimulatePhysicsScene(int32_t handle, float step)
     completion.Wait();
     world->FetchResults(true);
     WriteBackBodyPoses();
+    scene->GetContactReports().ProcessReports();
     scene->SetSimulating(false);
 }
 

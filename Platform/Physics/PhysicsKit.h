@@ -196,6 +196,9 @@ public:
     virtual void Simulate(float elapsed, Task* completion = nullptr) = 0;
     // Finishes the step started by Simulate; without block, false while it still runs.
     virtual bool FetchResults(bool block) = 0;
+    // Where the step's contact and trigger reports go; null drops them.
+    virtual void SetSimulationEventCallback(SimulationEventCallback* callback) = 0;
+    virtual SimulationEventCallback* GetSimulationEventCallback() const = 0;
     virtual void Release() = 0;
 
 protected:

@@ -162,6 +162,82 @@ enum class ActorType : int32_t
     kDynamic = 1,
 };
 
+// One contact point of a reported shape pair: the normal points from the
+// pair's second shape towards its first; impulse is what the solver applied
+// at the point in the step.
+struct ContactPoint
+{
+    Vec3 position;
+    Vec3 normal;
+    float separation = 0.0f;
+    Vec3 impulse;
+};
+
+// Flags of a reported pair's header and of its pairs: which side was removed
+// from the world (or released) since the last step. A removed object's
+// address is only a key; it must not be used.
+enum ReportRemovedFlag : uint32_t
+{
+    kRemovedFirst = 1u << 0,
+    kRemovedSecond = 1u << 1,
+};
+
+class Actor;
+class Shape;
+
+struct ContactPairHeader
+{
+    Actor* actors[2] = {nullptr, nullptr};
+    uint32_t removed = 0;
+};
+
+// events holds the pair flags kPairNotifyTouchFound, kPairNotifyTouchPersists
+// and kPairNotifyTouchLost of the step; points are given only when the pair's
+// flags ask for kPairNotifyContactPoints.
+struct ContactPair
+{
+    Shape* shapes[2] = {nullptr, nullptr};
+    uint32_t events = 0;
+    uint32_t removed = 0;
+    const ContactPoint* points = nullptr;
+    uint32_t pointCount = 0;
+};
+
+// status is kPairNotifyTouchFound or kPairNotifyTouchLost.
+struct TriggerPair
+{
+    Shape* triggerShape = nullptr;
+    Shape* otherShape = nullptr;
+    uint32_t status = 0;
+    uint32_t removed = 0;
+};
+
+// Receives a world's reports on the thread that fetches the step's results,
+// inside FetchResults. Pairs removed between steps are reported at the next fetch.
+class SimulationEventCallback
+{
+public:
+    virtual ~SimulationEventCallback() = default;
+    virtual void OnContact(const ContactPairHeader& header, const ContactPair* pairs, uint32_t count) = 0;
+    virtual void OnTrigger(const TriggerPair* pairs, uint32_t count) = 0;
+};
+
+// Where the kit writes cooked mesh data, piece by piece; answers the bytes taken.
+class OutputStream
+{
+public:
+    virtual ~OutputStream() = default;
+    virtual uint32_t Write(const void* source, uint32_t count) = 0;
+};
+
+// Where the kit reads cooked mesh data from; answers the bytes copied, 0 at the end.
+class InputStream
+{
+public:
+    virtual ~InputStream() = default;
+    virtual uint32_t Read(void* destination, uint32_t count) = 0;
+};
+
 // What the kit's memory comes from. Allocations are 16-byte aligned.
 class AllocatorCallback
 {

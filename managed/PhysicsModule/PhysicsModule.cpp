@@ -2,6 +2,7 @@
 // collision and ray-hit records: the script interface of the 3D physics
 // module over its internal calls.
 #include "managed/PhysicsModule/PhysicsModuleTypes.h"
+#include <algorithm>
 #include "managed/CoreModule/CoreGetComponent.h"
 #include "managed/SharedInternals/InternalCallSite.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
@@ -100,9 +101,15 @@ void MeshCollider::set_sharedMesh(Mesh* value)
 
 KavexArrayOf<ContactPoint>* Collision::get_contacts()
 {
-    if (!m_Contacts)
-        KavexGCWriteBarrier(&m_Contacts, KavexArrayNew(gKavexClassSlot<ContactPoint>, 0));
-    return m_Contacts;
+    if (m_LegacyContacts)
+        return m_LegacyContacts;
+    const int32_t count = m_ReusedContacts ? std::max(0, std::min(m_ContactCount, static_cast<int32_t>(m_ReusedContacts->Length()))) : 0;
+    auto* contacts = static_cast<KavexArrayOf<ContactPoint>*>(KavexArrayNew(gKavexClassSlot<ContactPoint>, count));
+    for (int32_t i = 0; i < count; ++i)
+        (*contacts)[i] = (*m_ReusedContacts)[i];
+    if (!m_ReusedContacts)
+        KavexGCWriteBarrier(&m_LegacyContacts, contacts);
+    return contacts;
 }
 
 GameObject* Collision::get_gameObject()
@@ -234,7 +241,9 @@ KX_CLASS(kPhysicsModuleImage, "QuarnEngine", "Collision", Collision, KavexObject
     kx.Field("m_RelativeVelocity", &Self::m_RelativeVelocity, kKavexFieldPrivate);
     kx.Field("m_Rigidbody", &Self::m_Rigidbody, kKavexFieldPrivate);
     kx.Field("m_Collider", &Self::m_Collider, kKavexFieldPrivate);
-    kx.Field("m_Contacts", &Self::m_Contacts, kKavexFieldPrivate);
+    kx.Field("m_ContactCount", &Self::m_ContactCount, kKavexFieldPrivate);
+    kx.Field("m_ReusedContacts", &Self::m_ReusedContacts, kKavexFieldPrivate);
+    kx.Field("m_LegacyContacts", &Self::m_LegacyContacts, kKavexFieldPrivate);
     KX_METHOD(get_contacts)
     KX_METHOD(get_collider)
     KX_METHOD(get_rigidbody)

@@ -5,7 +5,7 @@
 #include "managed/CoreModule/CoreModuleTypes.h"
 #include "managed/CoreModule/CoreValueTypes.h"
 
-struct PhysicsCollision;
+struct PhysicsCollisionRecord;
 
 namespace QuarnEngine
 {
@@ -61,15 +61,19 @@ struct ContactPoint
 };
 
 // What a collision message passes: the other side and the contact points.
+// A reused collision holds its points in the first m_ContactCount entries of
+// the shared array; otherwise in an array of its own.
 struct Collision : KavexObject
 {
     Vector3 m_Impulse;
     Vector3 m_RelativeVelocity;
     Rigidbody* m_Rigidbody;
     Collider* m_Collider;
-    KavexArrayOf<ContactPoint>* m_Contacts;
+    int32_t m_ContactCount;
+    KavexArrayOf<ContactPoint>* m_ReusedContacts;
+    KavexArrayOf<ContactPoint>* m_LegacyContacts;
 
-    // Never null; empty when the collision has no contact points.
+    // Never null; exactly the collision's points, empty when it has none.
     KavexArrayOf<ContactPoint>* get_contacts();
     Collider* get_collider() { return m_Collider; }
     Rigidbody* get_rigidbody() { return m_Rigidbody; }
@@ -109,6 +113,8 @@ struct Physics : KavexObject
     static bool Raycast(Ray ray, RaycastHit* hit, float maxDistance, int32_t layerMask, int32_t queryTriggerInteraction);
 };
 
-// The managed collision of a native one, with its contacts; null for null.
-Collision* MakeManagedCollision(const PhysicsCollision* collision);
+// The managed collision of a record as its side sees it; null for null.
+Collision* MakeManagedCollision(const PhysicsCollisionRecord* record);
+// Drops the collision and contact array reused between messages.
+void ReleaseCachedScriptCollision();
 } // namespace QuarnEngine

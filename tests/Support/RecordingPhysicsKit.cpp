@@ -297,6 +297,8 @@ public:
         Record("World.FetchResults");
         return true;
     }
+    void SetSimulationEventCallback(SimulationEventCallback* callback) override { eventCallback = callback; }
+    SimulationEventCallback* GetSimulationEventCallback() const override { return eventCallback; }
     void Release() override
     {
         Record("World.Release");
@@ -306,6 +308,7 @@ public:
     }
 
     WorldDescriptor descriptor;
+    SimulationEventCallback* eventCallback = nullptr;
     int32_t frictionType = 0;
     std::vector<Bounds> regions;
     std::vector<Actor*> actors[2];

@@ -10,7 +10,7 @@
 #include "Modules/ParticleSystem/ParticleSystem.h"
 #include "Modules/Physics/Collider.h"
 #include "Modules/Physics/PhysicsManager.h"
-#include "Modules/Physics/PhysicsQueries.h"
+#include "Modules/Physics/ContactReports.h"
 #include "Modules/Physics/Rigidbody.h"
 #include "Modules/Physics/SimulationStep.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -29,7 +29,7 @@ namespace
 {
 constexpr double kEffectFrame = 0.125; // exact in binary, so ramps end on whole frames
 
-void SendCollision(GameObject& gameObject, PhysicsCollision& collision)
+void SendCollision(GameObject& gameObject, PhysicsCollisionRecord& collision)
 {
     MessageData data = MessageData::FromPointer(GetMessageParameterType(kMessageParameterCollision), &collision);
     gameObject.SendMessageAny(kOnCollisionEnter, data);
@@ -241,7 +241,7 @@ TEST_F(ExplosionEffectTest, ARelayWithoutAHandlerLogsTheNullReferenceOnEachColli
     Add<Game::EffectRelay>("EffectRelay", &object);
     object->Activate();
     ScopedLogCapture log;
-    PhysicsCollision collision;
+    PhysicsCollisionRecord collision;
     SendCollision(*object, collision);
     SendCollision(*object, collision);
     EXPECT_EQ(log.CountContaining("NullReferenceException"), 2u);
@@ -336,10 +336,9 @@ TEST_F(ImpactExplosiveTest, AnImpactExplodesOnceAtTheFirstContact)
     RunFrames(1, kEffectFrame);
     ASSERT_EQ(m_Relay->handler, reinterpret_cast<KavexObject*>(m_Explosive)) << "start wires the relay in its children";
 
-    const PhysicsContact contact{Vector3f(10.0f, 0.0f, 0.0f), Vector3f(-1.0f, 0.0f, 0.0f), nullptr, nullptr, 0.0f};
-    PhysicsCollision collision;
-    collision.contacts = &contact;
-    collision.contactCount = 1;
+    const PhysicsContactEntry contact{nullptr, nullptr, Vector3f(10.0f, 0.0f, 0.0f), Vector3f(-1.0f, 0.0f, 0.0f), 0.0f};
+    PhysicsCollisionRecord collision;
+    collision.contacts.push_back(contact);
     SendCollision(*projectileRelayObject, collision);
     EXPECT_TRUE(m_Explosive->get_IsFadingOut());
     EXPECT_TRUE(impactSound->IsPlaying());
@@ -381,10 +380,9 @@ TEST_F(ImpactExplosiveTest, AnImpactAfterTheLifetimesEndStartsNoSecondStop)
     EXPECT_TRUE(own->GetState().stopEmitting);
     EXPECT_TRUE(own->GetState().needRestart) << "the next play restarts the cycle";
 
-    const PhysicsContact contact{Vector3f(1.0f, 0.0f, 0.0f), Vector3f(0.0f, 1.0f, 0.0f), nullptr, nullptr, 0.0f};
-    PhysicsCollision collision;
-    collision.contacts = &contact;
-    collision.contactCount = 1;
+    const PhysicsContactEntry contact{nullptr, nullptr, Vector3f(1.0f, 0.0f, 0.0f), Vector3f(0.0f, 1.0f, 0.0f), 0.0f};
+    PhysicsCollisionRecord collision;
+    collision.contacts.push_back(contact);
     // A second stop would take the stop time again.
     own->GetState().stopTime = -1.0;
     SendCollision(*m_RelayHolder, collision);
@@ -406,7 +404,7 @@ TEST_F(ImpactExplosiveTest, ACollisionWithoutContactsOnlyStopsTheEffect)
     m_Object->Activate();
     m_RelayHolder->Activate();
     RunFrames(1, kEffectFrame);
-    PhysicsCollision collision;
+    PhysicsCollisionRecord collision;
     SendCollision(*m_RelayHolder, collision);
     EXPECT_TRUE(m_Explosive->get_IsFadingOut());
     EXPECT_FALSE(impactParticles->IsPlaying());

@@ -9,7 +9,7 @@
 #include "Modules/Audio/Public/AudioSource.h"
 #include "Modules/ParticleSystem/ParticleSystem.h"
 #include "Modules/Physics/Collider.h"
-#include "Modules/Physics/PhysicsQueries.h"
+#include "Modules/Physics/ContactReports.h"
 #include "Modules/Physics/Rigidbody.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -55,7 +55,7 @@ Vector3f ForwardOf(const Quaternionf& rotation)
     return Vector3f(forward.x, forward.y, forward.z);
 }
 
-void SendFireCollision(GameObject& gameObject, PhysicsCollision& collision)
+void SendFireCollision(GameObject& gameObject, PhysicsCollisionRecord& collision)
 {
     MessageData data = MessageData::FromPointer(GetMessageParameterType(kMessageParameterCollision), &collision);
     gameObject.SendMessageAny(kOnCollisionEnter, data);
@@ -214,12 +214,11 @@ TEST_F(FireSpreaderTest, APieceIgnitesAtItsFirstContactAndBurnsAwayOnce)
         const Vector3f piecePosition = FireTransformOf(*piece).GetPosition();
         const int32_t fireBefore = m_Fire->GetParticleCount();
 
-        const PhysicsContact contact{c.point, c.normal, nullptr, nullptr, 0.0f};
-        PhysicsCollision collision;
+        const PhysicsContactEntry contact{nullptr, nullptr, c.point, c.normal, 0.0f};
+        PhysicsCollisionRecord collision;
         if (c.withContact)
         {
-            collision.contacts = &contact;
-            collision.contactCount = 1;
+            collision.contacts.push_back(contact);
         }
         SendFireCollision(*piece, collision);
         const Vector3f expectedPoint = c.withContact ? c.point : piecePosition;

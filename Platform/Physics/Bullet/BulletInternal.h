@@ -8,6 +8,7 @@
 // is centred on its centre of mass, so the body's transform is the mass frame
 // and the actor's pose is that frame times the inverse mass-frame pose.
 #include <atomic>
+#include <unordered_map>
 #include <vector>
 #include <btBulletDynamicsCommon.h>
 #include "Platform/Physics/PhysicsKit.h"
@@ -208,6 +209,63 @@ constexpr float kBulletRestTimeBeforeSleep = 0.4f;
 // The velocity thresholds Bullet compares with, from the kit's sleep energy.
 float BulletSleepVelocityFromEnergy(float massNormalisedEnergy);
 
+// A world's touching shape pairs of the last step and the reports waiting
+// for the next fetch: contact pairs found, persisting and lost, trigger pairs
+// found and lost, and the lost pairs of shapes and actors that left between
+// steps (flagged removed).
+class BulletPairReports
+{
+public:
+    // After a step, on the step's thread: this step's pairs against the last step's.
+    void Collect(const BulletWorld& world, btDispatcher& dispatcher);
+    // A released shape's pairs, or the pairs of an actor leaving the world.
+    void ForgetShape(const BulletShape& shape);
+    void ForgetActor(const BulletActorCore& actor);
+    // Hands the waiting reports to the callback (when there is one) and drops them.
+    void Deliver(SimulationEventCallback* callback);
+
+private:
+    struct TouchingPair
+    {
+        const BulletActorCore* cores[2] = {nullptr, nullptr};
+        const BulletShape* bulletShapes[2] = {nullptr, nullptr};
+        Actor* actors[2] = {nullptr, nullptr};
+        Shape* shapes[2] = {nullptr, nullptr};
+        uint16_t pairFlags = 0;
+        bool trigger = false;
+        uint32_t firstPoint = 0;
+        uint32_t pointCount = 0;
+    };
+    struct PendingContact
+    {
+        ContactPairHeader header;
+        ContactPair pair;
+        uint32_t firstPoint = 0;
+    };
+    using PairKey = std::pair<const void*, const void*>;
+    struct PairKeyHash
+    {
+        size_t operator()(const PairKey& key) const
+        {
+            return std::hash<const void*>()(key.first) * 31u ^ std::hash<const void*>()(key.second);
+        }
+    };
+    static PairKey KeyOf(const void* a, const void* b) { return a < b ? PairKey{a, b} : PairKey{b, a}; }
+    // points: the pair's points of this step, or null.
+    void Report(const TouchingPair& pair, uint32_t event, uint32_t headerRemoved, uint32_t pairRemoved, const ContactPoint* points);
+    // Removes the pairs the predicate picks, reporting each lost with the removed flags it answers.
+    template <class Removed>
+    void ForgetPairs(Removed removed);
+
+    std::vector<TouchingPair> m_Touching;
+    std::vector<TouchingPair> m_Current;
+    std::vector<ContactPoint> m_CurrentPoints;
+    std::unordered_map<PairKey, uint32_t, PairKeyHash> m_Index;
+    std::vector<PendingContact> m_Contacts;
+    std::vector<ContactPoint> m_Points;
+    std::vector<TriggerPair> m_Triggers;
+};
+
 class BulletWorld final : public World
 {
 public:
@@ -230,11 +288,18 @@ public:
     WorldStatistics GetStatistics() const override;
     void Simulate(float elapsed, Task* completion) override;
     bool FetchResults(bool block) override;
+    void SetSimulationEventCallback(SimulationEventCallback* callback) override { m_EventCallback = callback; }
+    SimulationEventCallback* GetSimulationEventCallback() const override { return m_EventCallback; }
     void Release() override;
 
     // The filter's answer for two bodies over their colliding shape pairs:
     // false when every pair is suppressed; flags the union of the pairs'.
     bool FilterPair(const btCollisionObject& a, const btCollisionObject& b, uint16_t& pairFlags) const;
+    // The filter's answer for one shape pair: false when it is suppressed or killed.
+    bool FilterShapePair(const BulletActorCore& actorA, const BulletShape& shapeA, const BulletActorCore& actorB, const BulletShape& shapeB,
+                         uint16_t& pairFlags) const;
+    // A shape released while its actor is in this world: its pairs are lost.
+    void ForgetShape(const BulletShape& shape) { m_Reports.ForgetShape(shape); }
     btDiscreteDynamicsWorld& GetDynamicsWorld() { return *m_DynamicsWorld; }
     void ForgetActor(BulletActorCore& core);
     // Runs one step on the calling thread (the step task's body).
@@ -274,6 +339,8 @@ private:
     btSequentialImpulseConstraintSolver* m_Solver;
     btDiscreteDynamicsWorld* m_DynamicsWorld;
     StepTask m_StepTask;
+    BulletPairReports m_Reports;
+    SimulationEventCallback* m_EventCallback = nullptr;
     Task* m_Completion = nullptr;
     float m_StepLength = 0.0f;
     bool m_Stepping = false;

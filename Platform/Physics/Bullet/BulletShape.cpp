@@ -115,6 +115,8 @@ Bounds BulletShape::GetWorldBounds(const Pose& actorPose) const
 
 void BulletShape::Release()
 {
+    if (m_Actor.world)
+        m_Actor.world->ForgetShape(*this);
     m_Actor.RemoveShape(*this);
     delete this;
 }

@@ -118,6 +118,22 @@ void BulletWorld::Release()
     delete this;
 }
 
+bool BulletWorld::FilterShapePair(const BulletActorCore& actorA, const BulletShape& shapeA, const BulletActorCore& actorB,
+                                  const BulletShape& shapeB, uint16_t& pairFlags) const
+{
+    pairFlags = kKitDefaultPairFlags;
+    if (m_Filter)
+    {
+        pairFlags = 0;
+        const uint16_t answer = m_Filter(AttributesOf(actorA, shapeA), shapeA.GetSimulationFilterData(), AttributesOf(actorB, shapeB),
+                                         shapeB.GetSimulationFilterData(), pairFlags);
+        return (answer & (kFilterKill | kFilterSuppress)) == 0;
+    }
+    if (shapeA.IsTrigger() || shapeB.IsTrigger())
+        pairFlags = kPairNotifyTouchFound | kPairNotifyTouchLost | kPairDetectDiscreteContact;
+    return true;
+}
+
 bool BulletWorld::FilterPair(const btCollisionObject& a, const btCollisionObject& b, uint16_t& pairFlags) const
 {
     const BulletActorCore* actorA = ActorOf(a);
@@ -132,19 +148,9 @@ bool BulletWorld::FilterPair(const btCollisionObject& a, const btCollisionObject
             continue;
         for (const BulletShape* shapeB : actorB->shapes)
         {
-            if (!shapeB->Collides())
+            uint16_t flags = 0;
+            if (!shapeB->Collides() || !FilterShapePair(*actorA, *shapeA, *actorB, *shapeB, flags))
                 continue;
-            uint16_t flags = kKitDefaultPairFlags;
-            if (m_Filter)
-            {
-                flags = 0;
-                const uint16_t answer = m_Filter(AttributesOf(*actorA, *shapeA), shapeA->GetSimulationFilterData(), AttributesOf(*actorB, *shapeB),
-                                                 shapeB->GetSimulationFilterData(), flags);
-                if ((answer & (kFilterKill | kFilterSuppress)) != 0)
-                    continue;
-            }
-            else if (shapeA->IsTrigger() || shapeB->IsTrigger())
-                flags = kPairNotifyTouchFound | kPairNotifyTouchLost | kPairDetectDiscreteContact;
             anyPair = true;
             pairFlags |= flags;
         }
@@ -177,6 +183,7 @@ void BulletWorld::RemoveActor(Actor& actor)
 
 void BulletWorld::ForgetActor(BulletActorCore& core)
 {
+    m_Reports.ForgetActor(core);
     std::vector<BulletActorCore*>& actors = m_Actors[static_cast<int>(core.type)];
     actors.erase(std::remove(actors.begin(), actors.end(), &core), actors.end());
     core.world = nullptr;
@@ -312,6 +319,7 @@ void BulletWorld::RunStep()
         if (speed > actor->maxAngularVelocity && speed > 0)
             actor->body->setAngularVelocity(angular * (actor->maxAngularVelocity / speed));
     }
+    m_Reports.Collect(*this, *m_CollisionDispatcher);
 }
 
 void BulletWorld::FinishStep()
@@ -334,6 +342,7 @@ bool BulletWorld::FetchResults(bool block)
     }
     m_Stepping = false;
     m_Completion = nullptr;
+    m_Reports.Deliver(m_EventCallback);
     return true;
 }
 } // namespace PhysicsKit

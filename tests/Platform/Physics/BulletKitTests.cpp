@@ -1,7 +1,9 @@
 // The physics kit on Bullet: resting, filtered, kinematic and continuous
 // bodies in one table with tolerances; mass frames of offset shapes; refused
-// non-finite values; steps run as a dispatched task; world regions.
+// non-finite values; steps run as a dispatched task; world regions; contact
+// and trigger reports of touching pairs.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -73,7 +75,7 @@ Geometry Sphere(float radius)
 // filter; actors made through it are released with it.
 struct KitScene
 {
-    KitScene()
+    explicit KitScene(FilterFunction filter = &SuppressWordOneFilter)
     {
         foundation = CreateFoundation(allocator, errors);
         physics = foundation ? CreatePhysics(*foundation, TolerancesScale{}) : nullptr;
@@ -81,7 +83,7 @@ struct KitScene
             return;
         material = physics->CreateMaterial(0.6f, 0.6f, 0.0f);
         WorldDescriptor descriptor;
-        descriptor.filter = &SuppressWordOneFilter;
+        descriptor.filter = filter;
         world = physics->CreateWorld(descriptor);
     }
     ~KitScene()
@@ -342,4 +344,150 @@ TEST(BulletKit, EightSubdivisionsOfTheWorldMakeSixtyFourFullHeightRegions)
     }
     EXPECT_FLOAT_EQ(regions[63].maximum.x, 250.0f);
     EXPECT_FLOAT_EQ(regions[63].maximum.z, 250.0f);
+}
+
+namespace
+{
+// Contact pairs ask for every touch event and their points; trigger pairs for found and lost.
+uint16_t ReportEverythingFilter(uint32_t attributes0, const FilterData&, uint32_t attributes1, const FilterData&, uint16_t& flags)
+{
+    const bool trigger = ((attributes0 | attributes1) & kFilterObjectTrigger) != 0;
+    flags = trigger ? uint16_t(kPairNotifyTouchFound | kPairNotifyTouchLost | kPairDetectDiscreteContact)
+                    : uint16_t(kPairSolveContact | kPairDetectDiscreteContact | kPairNotifyTouchFound | kPairNotifyTouchPersists |
+                               kPairNotifyTouchLost | kPairNotifyContactPoints);
+    return kFilterDefault;
+}
+
+struct RecordedContact
+{
+    Actor* actors[2];
+    uint32_t headerRemoved;
+    uint32_t events;
+    uint32_t removed;
+    std::vector<ContactPoint> points;
+};
+
+class RecordedReports final : public SimulationEventCallback
+{
+public:
+    void OnContact(const ContactPairHeader& header, const ContactPair* pairs, uint32_t count) override
+    {
+        for (uint32_t i = 0; i < count; ++i)
+            contacts.push_back({{header.actors[0], header.actors[1]}, header.removed, pairs[i].events, pairs[i].removed,
+                                std::vector<ContactPoint>(pairs[i].points, pairs[i].points + pairs[i].pointCount)});
+    }
+    void OnTrigger(const TriggerPair* pairs, uint32_t count) override { triggers.insert(triggers.end(), pairs, pairs + count); }
+    int Count(uint32_t events) const
+    {
+        int count = 0;
+        for (const RecordedContact& contact : contacts)
+            count += contact.events == events ? 1 : 0;
+        return count;
+    }
+    std::vector<RecordedContact> contacts;
+    std::vector<TriggerPair> triggers;
+};
+
+// A scene reporting to `reports` with a unit box resting on the ground after 1 s.
+struct RestingBoxScene : KitScene
+{
+    RestingBoxScene() : KitScene(&ReportEverythingFilter)
+    {
+        world->SetSimulationEventCallback(&reports);
+        AddGround();
+        box = AddDynamic(Box(0.5f, 0.5f, 0.5f), At(0.0f, 1.0f, 0.0f));
+        Step(50);
+    }
+    RecordedReports reports;
+    DynamicActor* box = nullptr;
+};
+} // namespace
+
+TEST(BulletKit, ABoxDroppedOnAnotherIsFoundOnceWithPointsPersistsWhileRestingAndIsLostWhenLifted)
+{
+    RestingBoxScene scene;
+    ASSERT_EQ(scene.reports.Count(kPairNotifyTouchFound), 1);
+    const RecordedContact& found = scene.reports.contacts.front();
+    ASSERT_FALSE(found.points.empty());
+    // The normal points from the second actor towards the first.
+    const float towardsFirst = found.actors[0] == scene.box ? 1.0f : -1.0f;
+    for (const ContactPoint& point : found.points)
+    {
+        EXPECT_NEAR(point.normal.y * towardsFirst, 1.0f, 1e-3f);
+        EXPECT_NEAR(point.position.y, 0.0f, 0.05f);
+        EXPECT_LT(std::fabs(point.separation), 0.05f);
+    }
+    float impulse = 0.0f;
+    for (const ContactPoint& point : scene.reports.contacts.back().points)
+        impulse += point.impulse.y * towardsFirst;
+    // Resting: the step's impulses carry the box's weight, m g dt.
+    EXPECT_NEAR(impulse, 9.81f * 0.02f, 0.05f);
+
+    const size_t restingReports = scene.reports.contacts.size();
+    scene.Step(10);
+    EXPECT_EQ(scene.reports.contacts.size(), restingReports + 10);
+    EXPECT_EQ(scene.reports.contacts.back().events, uint32_t(kPairNotifyTouchPersists));
+
+    scene.box->SetGlobalPose(At(0.0f, 5.0f, 0.0f));
+    scene.Step(1);
+    EXPECT_EQ(scene.reports.contacts.back().events, uint32_t(kPairNotifyTouchLost));
+    EXPECT_EQ(scene.reports.contacts.back().removed, 0u);
+    EXPECT_TRUE(scene.reports.contacts.back().points.empty());
+    scene.Step(5);
+    EXPECT_EQ(scene.reports.Count(kPairNotifyTouchFound), 1);
+    EXPECT_EQ(scene.reports.Count(kPairNotifyTouchLost), 1);
+    EXPECT_TRUE(scene.reports.triggers.empty());
+    EXPECT_TRUE(scene.errors.messages.empty());
+}
+
+TEST(BulletKit, AShapeOrActorLeavingBetweenStepsIsReportedLostAndFlaggedRemovedAtTheNextFetch)
+{
+    struct Case
+    {
+        const char* name;
+        bool releaseActor;
+    };
+    for (const Case c : {Case{"the box's shape is released", false}, Case{"the box's actor is released", true}})
+    {
+        SCOPED_TRACE(c.name);
+        RestingBoxScene scene;
+        scene.reports.contacts.clear();
+        if (c.releaseActor)
+        {
+            scene.actors.erase(std::find(scene.actors.begin(), scene.actors.end(), scene.box));
+            scene.box->Release();
+        }
+        else
+            scene.box->GetShape(0)->Release();
+        EXPECT_TRUE(scene.reports.contacts.empty());
+        scene.Step(1);
+        ASSERT_EQ(scene.reports.contacts.size(), 1u);
+        const RecordedContact& lost = scene.reports.contacts.front();
+        EXPECT_EQ(lost.events, uint32_t(kPairNotifyTouchLost));
+        const uint32_t expected = lost.actors[0] == scene.box ? kRemovedFirst : kRemovedSecond;
+        EXPECT_EQ(lost.removed, expected);
+        EXPECT_EQ(lost.headerRemoved, c.releaseActor ? expected : 0u);
+        scene.Step(2);
+        EXPECT_EQ(scene.reports.contacts.size(), 1u);
+    }
+}
+
+TEST(BulletKit, ASphereFallingThroughATriggerIsFoundThenLostOnlyWithTheTriggerShapeFirst)
+{
+    KitScene scene(&ReportEverythingFilter);
+    RecordedReports reports;
+    scene.world->SetSimulationEventCallback(&reports);
+    StaticActor* trigger = scene.AddStatic(Box(5.0f, 0.5f, 5.0f), At(0.0f, 0.0f, 0.0f), 0, kShapeTrigger);
+    DynamicActor* sphere = scene.AddDynamic(Sphere(0.25f), At(0.0f, 2.0f, 0.0f));
+    scene.Step(100);
+    ASSERT_EQ(reports.triggers.size(), 2u);
+    EXPECT_EQ(reports.triggers[0].status, uint32_t(kPairNotifyTouchFound));
+    EXPECT_EQ(reports.triggers[1].status, uint32_t(kPairNotifyTouchLost));
+    for (const TriggerPair& pair : reports.triggers)
+    {
+        EXPECT_EQ(pair.triggerShape, trigger->GetShape(0));
+        EXPECT_EQ(pair.otherShape, sphere->GetShape(0));
+    }
+    EXPECT_TRUE(reports.contacts.empty());
+    EXPECT_LT(sphere->GetGlobalPose().p.y, -1.0f);
 }

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 #include <vector>
-#include "Modules/Physics/PhysicsQueries.h"
+#include "Modules/Physics/ContactReports.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
@@ -331,7 +331,7 @@ TEST_F(KavexBehaviourModulesTest, MessageArgumentsFollowTheMessagesParameterType
     EXPECT_EQ(gNumber, "float:1.500000");
 
     // The physics module turns the collision record into a managed collision.
-    PhysicsCollision collision;
+    PhysicsCollisionRecord collision;
     Send(behaviour, "OnCollisionEnter", MessageData::FromPointer(GetMessageParameterType(kMessageParameterCollision), &collision));
     EXPECT_EQ(gScriptCalls.back(), "OnCollisionEnter:object");
 

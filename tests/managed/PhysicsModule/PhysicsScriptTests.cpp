@@ -7,6 +7,7 @@
 #include "managed/PhysicsModule/PhysicsModuleTypes.h"
 #include "Modules/Physics/Collider.h"
 #include "Modules/Physics/PhysicsManager.h"
+#include "Modules/Physics/ContactReports.h"
 #include "Modules/Physics/PhysicsQueries.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Modules/Physics/Rigidbody.h"
@@ -174,34 +175,80 @@ TEST_F(PhysicsScriptTest, AMeshSetToNoneAndBackRebuildsTheShape)
     EXPECT_EQ(native->GetShapeBuildCount(), 2);
 }
 
-TEST_F(PhysicsScriptTest, TheCollisionArgumentCarriesTheOtherSideAndItsContacts)
+TEST_F(PhysicsScriptTest, EachSideOfACollisionRecordSeesTheOtherSideWithOppositeVelocityAndNormalsAndTheSameImpulse)
 {
-    SphereCollider* other = NewAt<SphereCollider>(Vector3f::zero);
-    other->GetGameObject().AddComponentInternal(NewRegisteredObject<Rigidbody>());
-    const PhysicsContact contacts[] = {{Vector3f(1.0f, 2.0f, 3.0f), Vector3f(0.0f, 1.0f, 0.0f), nullptr, other, 0.0f},
-                                       {Vector3f(4.0f, 5.0f, 6.0f), Vector3f(1.0f, 0.0f, 0.0f), nullptr, other, 0.0f}};
-    PhysicsCollision record;
-    record.collider = other;
-    record.contacts = contacts;
-    record.contactCount = 2;
+    SphereCollider* a = NewAt<SphereCollider>(Vector3f::zero);
+    SphereCollider* b = NewAt<SphereCollider>(Vector3f(1.0f, 0.0f, 0.0f));
+    Rigidbody* bodyB = NewRegisteredObject<Rigidbody>();
+    b->GetGameObject().AddComponentInternal(bodyB);
+    PhysicsCollisionRecord record;
+    record.rigidbodyB = bodyB;
+    record.colliderA = a;
+    record.colliderB = b;
+    record.impulse = Vector3f(0.0f, 3.0f, 0.0f);
+    record.relativeVelocity = Vector3f(2.0f, 0.0f, 0.0f);
+    record.contacts = {{a, b, Vector3f(1.0f, 2.0f, 3.0f), Vector3f(0.0f, 1.0f, 0.0f), -0.25f}, {a, b, Vector3f(4.0f, 5.0f, 6.0f), Vector3f(1.0f, 0.0f, 0.0f), 0.0f}};
 
-    auto* collision = reinterpret_cast<QuarnEngine::Collision*>(MakeCollisionArgument(&record));
-    ASSERT_NE(collision, nullptr);
-    EXPECT_EQ(KavexObjectGetClass(collision), gKavexClassSlot<QuarnEngine::Collision>);
-    EXPECT_EQ(collision->get_collider(), Script<QuarnEngine::Collider>(other));
-    EXPECT_NE(collision->get_rigidbody(), nullptr);
-    EXPECT_EQ(collision->get_gameObject(), Script<QuarnEngine::GameObject>(&other->GetGameObject()));
-    KavexArrayOf<QuarnEngine::ContactPoint>* points = collision->get_contacts();
-    ASSERT_EQ(points->Length(), 2u);
-    EXPECT_EQ((*points)[0].get_point().z, 3.0f);
-    EXPECT_EQ((*points)[1].get_normal().x, 1.0f);
-    EXPECT_EQ((*points)[0].m_OtherColliderInstanceID, other->GetInstanceID());
+    struct Side
+    {
+        uint8_t side;
+        Collider* self;
+        Collider* other;
+        Rigidbody* otherBody;
+        float sign;
+    };
+    for (const Side& c : {Side{0, a, b, bodyB, 1.0f}, Side{1, b, a, nullptr, -1.0f}})
+    {
+        SCOPED_TRACE(c.side);
+        record.side = c.side;
+        auto* collision = reinterpret_cast<QuarnEngine::Collision*>(MakeCollisionArgument(&record));
+        ASSERT_NE(collision, nullptr);
+        EXPECT_EQ(collision->get_collider(), Script<QuarnEngine::Collider>(c.other));
+        EXPECT_EQ(collision->get_rigidbody(), c.otherBody ? Script<QuarnEngine::Rigidbody>(c.otherBody) : nullptr);
+        // The other body's velocity minus the receiver's.
+        EXPECT_EQ(collision->get_relativeVelocity().x, -2.0f * c.sign);
+        EXPECT_EQ(collision->m_Impulse.y, 3.0f);
+        KavexArrayOf<QuarnEngine::ContactPoint>* points = collision->get_contacts();
+        ASSERT_EQ(points->Length(), 2u);
+        EXPECT_EQ((*points)[0].get_point().z, 3.0f);
+        EXPECT_EQ((*points)[0].get_normal().y, c.sign);
+        EXPECT_EQ((*points)[1].get_normal().x, c.sign);
+        EXPECT_EQ((*points)[0].m_ThisColliderInstanceID, c.self->GetInstanceID());
+        EXPECT_EQ((*points)[0].m_OtherColliderInstanceID, c.other->GetInstanceID());
+        EXPECT_EQ((*points)[0].m_Separation, -0.25f);
+    }
 
-    PhysicsCollision empty;
+    PhysicsCollisionRecord empty;
     auto* bare = reinterpret_cast<QuarnEngine::Collision*>(MakeCollisionArgument(&empty));
     ASSERT_NE(bare, nullptr);
     EXPECT_EQ(bare->get_contacts()->Length(), 0u) << "no contacts is an empty array, never null";
     EXPECT_EQ(bare->get_gameObject(), nullptr);
     EXPECT_EQ(MakeCollisionArgument(nullptr), nullptr);
+}
+
+TEST_F(PhysicsScriptTest, ReuseGivesTwoCollisionsOfAStepOneManagedObjectAndWithoutItTwo)
+{
+    SphereCollider* a = NewAt<SphereCollider>(Vector3f::zero);
+    SphereCollider* b = NewAt<SphereCollider>(Vector3f(1.0f, 0.0f, 0.0f));
+    PhysicsCollisionRecord first;
+    first.colliderA = a;
+    first.colliderB = b;
+    first.contacts.resize(3);
+    PhysicsCollisionRecord second = first;
+    second.contacts.resize(70);
+    for (const bool reuse : {false, true})
+    {
+        SCOPED_TRACE(reuse);
+        GetPhysicsManager().m_ReuseCollisionCallbacks = reuse;
+        auto* one = reinterpret_cast<QuarnEngine::Collision*>(MakeCollisionArgument(&first));
+        EXPECT_EQ(one->get_contacts()->Length(), 3u);
+        auto* two = reinterpret_cast<QuarnEngine::Collision*>(MakeCollisionArgument(&second));
+        EXPECT_EQ(one == two, reuse);
+        EXPECT_EQ(two->get_contacts()->Length(), 70u);
+        EXPECT_EQ(two->m_ContactCount, 70);
+        EXPECT_EQ(two->m_ReusedContacts != nullptr, reuse);
+        EXPECT_EQ(two->m_LegacyContacts == nullptr, reuse);
+    }
+    QuarnEngine::ReleaseCachedScriptCollision();
 }
 } // namespace PhysicsScriptTests

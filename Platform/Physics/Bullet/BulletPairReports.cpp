@@ -1,0 +1,200 @@
+// The Bullet back end's contact and trigger reports. Bullet keeps one
+// persistent manifold per touching child-shape pair; a pair touches while its
+// manifold holds points. Comparing a step's pairs with the last step's gives
+// the found, persisting and lost events the pairs' flags ask for.
+#include "Platform/Physics/Bullet/BulletInternal.h"
+
+namespace PhysicsKit
+{
+namespace
+{
+// The kit shape a manifold point lies on: a compound's child by the point's
+// child index, else the body's one shape.
+const BulletShape* ReportedShapeOf(const BulletActorCore& actor, const btCollisionObject& object, int childIndex)
+{
+    const btCollisionShape* shape = object.getCollisionShape();
+    if (shape == &actor.compound)
+    {
+        if (childIndex < 0 || childIndex >= actor.compound.getNumChildShapes())
+            return nullptr;
+        shape = actor.compound.getChildShape(childIndex);
+    }
+    return shape ? static_cast<const BulletShape*>(shape->getUserPointer()) : nullptr;
+}
+
+Vec3 Scaled(const btVector3& v, btScalar factor)
+{
+    return FromBullet(v * factor);
+}
+} // namespace
+
+void BulletPairReports::Collect(const BulletWorld& world, btDispatcher& dispatcher)
+{
+    m_Current.clear();
+    m_CurrentPoints.clear();
+    m_Index.clear();
+    // This step's pairs, each with its points, in manifold order.
+    std::vector<std::vector<ContactPoint>> pointsOfPair;
+    const int manifolds = dispatcher.getNumManifolds();
+    for (int m = 0; m < manifolds; ++m)
+    {
+        const btPersistentManifold* manifold = dispatcher.getManifoldByIndexInternal(m);
+        const btCollisionObject* objects[2] = {manifold->getBody0(), manifold->getBody1()};
+        const auto* coreA = static_cast<const BulletActorCore*>(objects[0]->getUserPointer());
+        const auto* coreB = static_cast<const BulletActorCore*>(objects[1]->getUserPointer());
+        if (!coreA || !coreB)
+            continue;
+        for (int p = 0; p < manifold->getNumContacts(); ++p)
+        {
+            const btManifoldPoint& point = manifold->getContactPoint(p);
+            const BulletShape* shapeA = ReportedShapeOf(*coreA, *objects[0], point.m_index0);
+            const BulletShape* shapeB = ReportedShapeOf(*coreB, *objects[1], point.m_index1);
+            if (!shapeA || !shapeB)
+                continue;
+            const PairKey key = KeyOf(shapeA, shapeB);
+            auto found = m_Index.find(key);
+            if (found == m_Index.end())
+            {
+                uint16_t flags = 0;
+                if (!world.FilterShapePair(*coreA, *shapeA, *coreB, *shapeB, flags))
+                    continue;
+                TouchingPair pair;
+                pair.trigger = shapeA->IsTrigger() || shapeB->IsTrigger();
+                if (pair.trigger && shapeA->IsTrigger() && shapeB->IsTrigger() && (world.GetFlags() & kWorldTriggerTriggerReports) == 0)
+                    continue;
+                // A trigger pair names its trigger shape first.
+                const bool swap = pair.trigger && !shapeA->IsTrigger();
+                pair.cores[0] = swap ? coreB : coreA;
+                pair.cores[1] = swap ? coreA : coreB;
+                pair.bulletShapes[0] = swap ? shapeB : shapeA;
+                pair.bulletShapes[1] = swap ? shapeA : shapeB;
+                for (int side = 0; side < 2; ++side)
+                {
+                    pair.actors[side] = &const_cast<BulletActorCore*>(pair.cores[side])->self;
+                    pair.shapes[side] = const_cast<BulletShape*>(pair.bulletShapes[side]);
+                }
+                pair.pairFlags = flags;
+                found = m_Index.emplace(key, static_cast<uint32_t>(m_Current.size())).first;
+                m_Current.push_back(pair);
+                pointsOfPair.emplace_back();
+            }
+            const TouchingPair& pair = m_Current[found->second];
+            if (pair.trigger)
+                continue;
+            // Bullet's normal points from body 1 to body 0, as the kit's from the second shape to the first.
+            const bool reversed = pair.bulletShapes[0] != shapeA;
+            const btScalar direction = reversed ? -1 : 1;
+            ContactPoint contact;
+            contact.position = FromBullet((point.getPositionWorldOnA() + point.getPositionWorldOnB()) * btScalar(0.5));
+            contact.normal = Scaled(point.m_normalWorldOnB, direction);
+            contact.separation = static_cast<float>(point.getDistance());
+            contact.impulse = Scaled(point.m_normalWorldOnB, direction * point.m_appliedImpulse);
+            pointsOfPair[found->second].push_back(contact);
+        }
+    }
+    for (size_t i = 0; i < m_Current.size(); ++i)
+    {
+        m_Current[i].firstPoint = static_cast<uint32_t>(m_CurrentPoints.size());
+        m_Current[i].pointCount = static_cast<uint32_t>(pointsOfPair[i].size());
+        m_CurrentPoints.insert(m_CurrentPoints.end(), pointsOfPair[i].begin(), pointsOfPair[i].end());
+    }
+
+    // Found and persisting pairs in this step's order, then the lost ones in the last step's.
+    std::unordered_map<PairKey, uint32_t, PairKeyHash> previous;
+    for (uint32_t i = 0; i < m_Touching.size(); ++i)
+        previous.emplace(KeyOf(m_Touching[i].bulletShapes[0], m_Touching[i].bulletShapes[1]), i);
+    for (const TouchingPair& pair : m_Current)
+    {
+        const bool persists = previous.erase(KeyOf(pair.bulletShapes[0], pair.bulletShapes[1])) != 0;
+        Report(pair, persists ? kPairNotifyTouchPersists : kPairNotifyTouchFound, 0, 0, m_CurrentPoints.data() + pair.firstPoint);
+    }
+    for (const TouchingPair& pair : m_Touching)
+    {
+        if (previous.count(KeyOf(pair.bulletShapes[0], pair.bulletShapes[1])) != 0)
+            Report(pair, kPairNotifyTouchLost, 0, 0, nullptr);
+    }
+    m_Touching.swap(m_Current);
+}
+
+void BulletPairReports::Report(const TouchingPair& pair, uint32_t event, uint32_t headerRemoved, uint32_t pairRemoved, const ContactPoint* points)
+{
+    if ((pair.pairFlags & event) == 0)
+        return;
+    if (pair.trigger)
+    {
+        if (event == kPairNotifyTouchPersists)
+            return;
+        TriggerPair trigger;
+        trigger.triggerShape = pair.shapes[0];
+        trigger.otherShape = pair.shapes[1];
+        trigger.status = event;
+        trigger.removed = pairRemoved;
+        m_Triggers.push_back(trigger);
+        return;
+    }
+    PendingContact contact;
+    contact.header.actors[0] = pair.actors[0];
+    contact.header.actors[1] = pair.actors[1];
+    contact.header.removed = headerRemoved;
+    contact.pair.shapes[0] = pair.shapes[0];
+    contact.pair.shapes[1] = pair.shapes[1];
+    contact.pair.events = event;
+    contact.pair.removed = pairRemoved;
+    contact.firstPoint = static_cast<uint32_t>(m_Points.size());
+    if (points && (pair.pairFlags & kPairNotifyContactPoints) != 0)
+    {
+        contact.pair.pointCount = pair.pointCount;
+        m_Points.insert(m_Points.end(), points, points + pair.pointCount);
+    }
+    m_Contacts.push_back(contact);
+}
+
+template <class Removed>
+void BulletPairReports::ForgetPairs(Removed removed)
+{
+    size_t kept = 0;
+    for (size_t i = 0; i < m_Touching.size(); ++i)
+    {
+        uint32_t headerRemoved = 0, pairRemoved = 0;
+        if (removed(m_Touching[i], headerRemoved, pairRemoved))
+            Report(m_Touching[i], kPairNotifyTouchLost, headerRemoved, pairRemoved, nullptr);
+        else
+            m_Touching[kept++] = m_Touching[i];
+    }
+    m_Touching.resize(kept);
+}
+
+void BulletPairReports::ForgetShape(const BulletShape& shape)
+{
+    ForgetPairs([&shape](const TouchingPair& pair, uint32_t&, uint32_t& pairRemoved) {
+        pairRemoved = (pair.bulletShapes[0] == &shape ? kRemovedFirst : 0u) | (pair.bulletShapes[1] == &shape ? kRemovedSecond : 0u);
+        return pairRemoved != 0;
+    });
+}
+
+void BulletPairReports::ForgetActor(const BulletActorCore& actor)
+{
+    ForgetPairs([&actor](const TouchingPair& pair, uint32_t& headerRemoved, uint32_t& pairRemoved) {
+        headerRemoved = (pair.cores[0] == &actor ? kRemovedFirst : 0u) | (pair.cores[1] == &actor ? kRemovedSecond : 0u);
+        pairRemoved = headerRemoved;
+        return headerRemoved != 0;
+    });
+}
+
+void BulletPairReports::Deliver(SimulationEventCallback* callback)
+{
+    if (callback)
+    {
+        for (PendingContact& contact : m_Contacts)
+        {
+            contact.pair.points = contact.pair.pointCount ? &m_Points[contact.firstPoint] : nullptr;
+            callback->OnContact(contact.header, &contact.pair, 1);
+        }
+        if (!m_Triggers.empty())
+            callback->OnTrigger(m_Triggers.data(), static_cast<uint32_t>(m_Triggers.size()));
+    }
+    m_Contacts.clear();
+    m_Points.clear();
+    m_Triggers.clear();
+}
+} // namespace PhysicsKit
