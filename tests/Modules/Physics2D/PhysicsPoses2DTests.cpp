@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 #include "Modules/Physics2D/PhysicsPoses2D.h"
+#include "Runtime/Jobs/Jobs.h"
 
 namespace PhysicsPoses2DTests
 {
@@ -95,6 +96,9 @@ TEST(PhysicsPoses2D, BlocksHoldAtLeastTheJobSizeAndAreCappedByTheWorkers)
 
 TEST(PhysicsPoses2D, TheJobsShowTheSamePosesAsOnePass)
 {
+    const bool ownQueue = GetJobQueue() == nullptr;
+    if (ownQueue)
+        CreateJobQueue("Main", "Pose worker", 3);
     std::vector<PhysicsPoseRecord2D> serial(1000);
     for (size_t i = 0; i < serial.size(); ++i)
     {
@@ -112,5 +116,7 @@ TEST(PhysicsPoses2D, TheJobsShowTheSamePosesAsOnePass)
         EXPECT_EQ(jobs[i].transform.position.y, serial[i].transform.position.y) << i;
         EXPECT_EQ(jobs[i].transform.rotation, serial[i].transform.rotation) << i;
     }
+    if (ownQueue)
+        DestroyJobQueue();
 }
 } // namespace PhysicsPoses2DTests
