@@ -1,5 +1,6 @@
-// The Physics2D module's entry. Its start-up creates the 2D physics manager once the
-// module's own code is in the build; until then only the flag moves.
+// The Physics2D module's entry. Its start-up creates the 2D physics manager
+// and publishes it; its shutdown destroys it.
+#include "Modules/Physics2D/PhysicsManager2D.h"
 #include "Runtime/BaseClasses/ComponentRequirement.h"
 #include "Runtime/Modules/ModuleFlag.h"
 #include "Runtime/Modules/ModuleList.h"
@@ -23,10 +24,12 @@ const ModuleDescriptor* GetModuleDescriptor_Physics2D()
 
 void Physics2DModuleStartup()
 {
-    gPhysics2DModuleFlag.BeginStartup();
+    if (gPhysics2DModuleFlag.BeginStartup())
+        CreatePhysicsManager2D();
 }
 
 void Physics2DModuleShutdown()
 {
-    gPhysics2DModuleFlag.BeginShutdown();
+    if (gPhysics2DModuleFlag.BeginShutdown())
+        DestroyPhysicsManager2D();
 }

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include "Modules/Physics2D/PhysicsManager2D.h"
 #include "Modules/Physics2D/PhysicsScene2D.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
@@ -91,10 +92,15 @@ void InitializePhysics2DSettingsClass()
     RegisterAllowNameConversion("Physics2DSettings", "m_RaycastsHitTriggers", "m_QueriesHitTriggers");
     RegisterAllowNameConversion("Physics2DSettings", "m_RaycastsStartInColliders", "m_QueriesStartInColliders");
     RegisterAllowNameConversion("Physics2DSettings", "m_MinPenetrationForPenalty", "m_DefaultContactOffset");
-    // The 2D physics manager registers its player-loop systems here once it is in the build.
+    if (PhysicsManager2D* manager = GetPhysicsManager2DPtr())
+        manager->RegisterSystems();
 }
 
-void CleanupPhysics2DSettingsClass() {}
+void CleanupPhysics2DSettingsClass()
+{
+    if (PhysicsManager2D* manager = GetPhysicsManager2DPtr())
+        manager->UnregisterSystems();
+}
 } // namespace
 
 PhysicsJobOptions2D DefaultPhysics2DJobOptions()

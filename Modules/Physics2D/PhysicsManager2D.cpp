@@ -1,0 +1,328 @@
+#include "Modules/Physics2D/PhysicsManager2D.h"
+#include <cmath>
+#include <new>
+#include "External/Rigid2D/Rigid2D/Dynamics/r2World.h"
+#include "Modules/Physics2D/Physics2DSettings.h"
+#include "Modules/Physics2D/PhysicsScene2D.h"
+#include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/Object.h"
+#include "Runtime/BaseClasses/RuntimeScene.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Misc/PlayerLoop.h"
+#include "Runtime/Misc/PlayerLoopSystems.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformChangeDispatch.h"
+#include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Transform/TransformHierarchy.h"
+#include "Runtime/Utilities/dynamic_array.h"
+
+namespace
+{
+const char kPhysicsManager2DFile[] = "Modules/Physics2D/PhysicsManager2D";
+constexpr uint32_t kParentChanged2D = 4;
+PhysicsManager2D* gPhysicsManager2D = nullptr;
+
+void Physics2DFixedUpdateSystem()
+{
+    PhysicsManager2D* manager = GetPhysicsManager2DPtr();
+    if (!manager)
+        return;
+    if (IsWorldPlayingThisFrame())
+        manager->FixedUpdate();
+    else
+        manager->SyncTransforms();
+}
+
+void Physics2DUpdateSystem()
+{
+    PhysicsManager2D* manager = GetPhysicsManager2DPtr();
+    if (manager && IsWorldPlayingThisFrame())
+        manager->UpdateInterpolation();
+}
+
+void Physics2DScenesUnloaded()
+{
+    if (PhysicsManager2D* manager = GetPhysicsManager2DPtr())
+        manager->OnScenesUnloaded();
+}
+
+// Parent changes reach the rigid bodies and colliders once those components carry library objects.
+void OnRigidbodyParentChanged2D(const TransformAccess*, uint32_t) {}
+void OnColliderParentChanged2D(const TransformAccess*, uint32_t) {}
+
+void UnregisterChangeSystem2D(TransformChangeDispatch* changes, int32_t& system)
+{
+    if (changes && system >= 0)
+        changes->UnregisterSystem(system);
+    system = -1;
+}
+
+void UnregisterHierarchySystem2D(TransformHierarchyChangeDispatch* hierarchy, int32_t& system)
+{
+    if (hierarchy && system >= 0)
+        hierarchy->UnregisterSystem(system);
+    system = -1;
+}
+} // namespace
+
+PhysicsManager2D::PhysicsManager2D() : m_Label(kMemPhysics2D), m_Scenes(kMemPhysics2D) {}
+
+PhysicsManager2D::~PhysicsManager2D()
+{
+    for (auto& entry : m_Scenes)
+    {
+        entry.second->~PhysicsScene2D();
+        GetMemoryManager()->Deallocate(entry.second, m_Label);
+    }
+    m_Scenes.clear();
+}
+
+int32_t PhysicsManager2D::CreatePhysicsScene()
+{
+    const int32_t handle = m_NextSceneHandle++;
+    void* memory = GetMemoryManager()->Allocate(sizeof(PhysicsScene2D), alignof(PhysicsScene2D), m_Label, 0, kPhysicsManager2DFile, __LINE__);
+    PhysicsScene2D* scene = new (memory) PhysicsScene2D(m_Label, handle);
+    scene->CreateWorld();
+    m_Scenes.insert(handle, scene);
+    return handle;
+}
+
+void PhysicsManager2D::DestroyPhysicsScene(int32_t handle)
+{
+    auto found = m_Scenes.find(handle);
+    if (found == m_Scenes.end())
+        return;
+    PhysicsScene2D* scene = found->second;
+    m_Scenes.erase(found);
+    scene->DestroyWorld();
+    scene->~PhysicsScene2D();
+    GetMemoryManager()->Deallocate(scene, m_Label);
+    if (handle == m_DefaultSceneHandle)
+        m_DefaultSceneHandle = -1;
+}
+
+PhysicsScene2D* PhysicsManager2D::FindScene(int32_t handle) const
+{
+    auto found = m_Scenes.find(handle);
+    return found == m_Scenes.end() ? nullptr : found->second;
+}
+
+int32_t PhysicsManager2D::GetGameObjectSceneHandle(const GameObject& gameObject) const
+{
+    Transform* transform = const_cast<GameObject&>(gameObject).GetTransformPtr();
+    const RuntimeScene* scene = transform ? transform->GetScene() : nullptr;
+    return scene ? scene->GetPhysicsScene2DHandle() : 0;
+}
+
+PhysicsScene2D* PhysicsManager2D::GetSceneOfGameObject(const GameObject& gameObject) const
+{
+    return FindScene(GetGameObjectSceneHandle(gameObject));
+}
+
+void PhysicsManager2D::SetGravity(const Vector2f& gravity)
+{
+    SetGravityOfLivePhysicsScenes2D(gravity);
+}
+
+void PhysicsManager2D::DestroySceneContactsWhenStopped(int32_t handle)
+{
+    const Physics2DSettings* settings = GetPhysics2DSettingsPtr();
+    PhysicsScene2D* scene = FindScene(handle);
+    if (IsWorldPlaying() || !settings || !settings->m_AutoSimulation || !scene || !scene->GetWorld())
+        return;
+    scene->GetWorld()->m_contactManager.DestroyAllContacts();
+}
+
+void PhysicsManager2D::FixedUpdate()
+{
+    const Physics2DSettings* settings = GetPhysics2DSettingsPtr();
+    const TimeManager* time = GetTimeManagerPtr();
+    if (!settings || !settings->m_AutoSimulation || !time)
+        return;
+    Simulate(FindScene(m_DefaultSceneHandle), time->GetFixedDeltaTime());
+}
+
+bool PhysicsManager2D::Simulate(PhysicsScene2D* scene, float timeStep)
+{
+    SyncTransforms();
+    if (!scene || scene->IsEmpty())
+        return true;
+    // A non-finite step would leave every body at a non-finite pose.
+    if (!(timeStep >= 0.0f) || !std::isfinite(timeStep))
+    {
+        SubmitLogEntry(MakeLogEntry("2D Physics Simulate(...) was called with a negative time.  This is not supported therefore the simulation was not run.",
+                                    kLogModeWarningWithFileLine, kPhysicsManager2DFile, __LINE__));
+        return false;
+    }
+    if (scene->m_InStep)
+    {
+        SubmitLogEntry(MakeLogEntry("2D Physics Simulate(...) was called from a physics callback.  This is not supported as it can cause many side "
+                                    "effects therefore the simulation was not run.",
+                                    kLogModeWarningWithFileLine, kPhysicsManager2DFile, __LINE__));
+        return false;
+    }
+    scene->m_InStep = true;
+    const TimeManager* time = GetTimeManagerPtr();
+    scene->m_LastStepTime = time ? time->GetFixedTime() : 0.0;
+    scene->m_LastStepTimeStep = timeStep;
+    const Physics2DSettings* settings = GetPhysics2DSettingsPtr();
+    const int32_t velocityIterations = settings ? settings->m_VelocityIterations : 8;
+    const int32_t positionIterations = settings ? settings->m_PositionIterations : 3;
+    scene->Step(velocityIterations, positionIterations, timeStep);
+    scene->SetOrderDirty(false);
+    ClearTransformChanges();
+    scene->UpdateBehaviours(timeStep);
+    scene->CheckJointBreaks(timeStep);
+    scene->m_InStep = false;
+    return true;
+}
+
+void PhysicsManager2D::SyncTransforms()
+{
+    TransformChangeDispatch* changes = GetTransformChangeDispatchPtr();
+    if (!changes || m_RigidbodyPositionSystem < 0)
+        return;
+    // The changes are consumed here; bodies without a library body have nothing to take them.
+    ClearTransformChanges();
+}
+
+void PhysicsManager2D::AutoSyncTransforms()
+{
+    if (GetAutoSyncTransforms())
+        SyncTransforms();
+}
+
+void PhysicsManager2D::SetAutoSyncTransforms(bool sync)
+{
+    if (Physics2DSettings* settings = GetPhysics2DSettingsPtr())
+        settings->SetAutoSyncTransforms(sync);
+}
+
+bool PhysicsManager2D::GetAutoSyncTransforms() const
+{
+    const Physics2DSettings* settings = GetPhysics2DSettingsPtr();
+    return settings && settings->GetAutoSyncTransforms();
+}
+
+void PhysicsManager2D::UpdateInterpolation()
+{
+    const PhysicsScene2D* scene = FindScene(m_DefaultSceneHandle);
+    if (!scene || scene->IsEmpty() || scene->m_LastStepTimeStep < 1.1920929e-7f)
+        return;
+    SyncTransforms();
+    ClearTransformChanges();
+}
+
+void PhysicsManager2D::ClearTransformChanges()
+{
+    TransformChangeDispatch* changes = GetTransformChangeDispatchPtr();
+    if (!changes)
+        return;
+    dynamic_array<TransformAccess> discarded(kMemTempAlloc);
+    for (int32_t system : {m_RigidbodyPositionSystem, m_RigidbodyRotationSystem, m_RigidbodyScaleSystem, m_RigidbodyAnimationSystem,
+                           m_ColliderChangeSystem})
+    {
+        if (system < 0)
+            continue;
+        discarded.clear();
+        changes->GetChangedTransforms(system, discarded);
+    }
+}
+
+int32_t PhysicsManager2D::GetRigidbodyChangeSystem(uint32_t kind) const
+{
+    switch (kind)
+    {
+        case kChangePosition: return m_RigidbodyPositionSystem;
+        case kChangeRotation: return m_RigidbodyRotationSystem;
+        case kChangeScale: return m_RigidbodyScaleSystem;
+        case kChangeAnimation: return m_RigidbodyAnimationSystem;
+        default: return -1;
+    }
+}
+
+void PhysicsManager2D::RegisterSystems()
+{
+    if (AreSystemsRegistered())
+        return;
+    RegisterPlayerLoopSystem("FixedUpdate/Physics2DFixedUpdate", &Physics2DFixedUpdateSystem);
+    RegisterPlayerLoopSystem("PreUpdate/Physics2DUpdate", &Physics2DUpdateSystem);
+    CallbackArray<>& unloaded = GlobalCallbacks::Get().didUnloadScenesForSingleLoad;
+    if (!unloaded.IsRegistered(&Physics2DScenesUnloaded))
+        unloaded.Register(&Physics2DScenesUnloaded);
+    {
+        TransformChangeDispatch* changes = &GetTransformChangeDispatch();
+        m_RigidbodyPositionSystem = changes->RegisterSystem("m_RigidbodyTransformChangeSystemHandle_T", kChangePosition);
+        m_RigidbodyRotationSystem = changes->RegisterSystem("m_RigidbodyTransformChangeSystemHandle_R", kChangeRotation);
+        m_RigidbodyScaleSystem = changes->RegisterSystem("m_RigidbodyTransformChangeSystemHandle_S", kChangeScale);
+        m_RigidbodyAnimationSystem = changes->RegisterSystem("m_RigidbodyTransformChangeSystemHandle_Anim", kChangeAnimation);
+        m_ColliderChangeSystem =
+            changes->RegisterSystem("m_ColliderTransformChangeSystemHandle_TRS", kChangePosition | kChangeRotation | kChangeScale);
+    }
+    {
+        TransformHierarchyChangeDispatch* hierarchy = &GetTransformHierarchyChangeDispatch();
+        m_RigidbodyHierarchySystem =
+            hierarchy->RegisterSystem("m_RigidbodyTransformChangeParentHierarchy", kParentChanged2D, &OnRigidbodyParentChanged2D);
+        m_ColliderHierarchySystem =
+            hierarchy->RegisterSystem("m_ColliderTransformChangeParentHierarchy", kParentChanged2D, &OnColliderParentChanged2D);
+    }
+    m_DefaultSceneHandle = CreatePhysicsScene();
+}
+
+void PhysicsManager2D::UnregisterSystems()
+{
+    TransformChangeDispatch* changes = GetTransformChangeDispatchPtr();
+    for (int32_t* system : {&m_RigidbodyPositionSystem, &m_RigidbodyRotationSystem, &m_RigidbodyScaleSystem, &m_RigidbodyAnimationSystem,
+                            &m_ColliderChangeSystem})
+        UnregisterChangeSystem2D(changes, *system);
+    TransformHierarchyChangeDispatch* hierarchy = GetTransformHierarchyChangeDispatchPtr();
+    UnregisterHierarchySystem2D(hierarchy, m_RigidbodyHierarchySystem);
+    UnregisterHierarchySystem2D(hierarchy, m_ColliderHierarchySystem);
+    GlobalCallbacks::Get().didUnloadScenesForSingleLoad.Unregister(&Physics2DScenesUnloaded);
+    DestroyPhysicsScene(m_DefaultSceneHandle);
+    m_DefaultSceneHandle = -1;
+}
+
+void PhysicsManager2D::OnScenesUnloaded()
+{
+    for (auto& entry : m_Scenes)
+    {
+        if (!entry.second->IsEmpty())
+            continue;
+        entry.second->DestroyWorld();
+        entry.second->CreateWorld();
+    }
+}
+
+PhysicsManager2D* GetPhysicsManager2DPtr()
+{
+    return gPhysicsManager2D;
+}
+
+void CreatePhysicsManager2D()
+{
+    if (gPhysicsManager2D)
+        return;
+    void* memory = GetMemoryManager()->Allocate(sizeof(PhysicsManager2D), alignof(PhysicsManager2D), kMemPhysics2D, 0,
+                                               "Modules/Physics2D/Physics2DModuleRegistration", __LINE__);
+    gPhysicsManager2D = new (memory) PhysicsManager2D();
+    SetIPhysics2D(gPhysicsManager2D);
+    SetPhysicsManager2D(gPhysicsManager2D);
+}
+
+void DestroyPhysicsManager2D()
+{
+    if (!gPhysicsManager2D)
+        return;
+    gPhysicsManager2D->UnregisterSystems();
+    if (GetIPhysics2D() == gPhysicsManager2D)
+        SetIPhysics2D(nullptr);
+    if (GetPhysicsManager2D() == gPhysicsManager2D)
+        SetPhysicsManager2D(nullptr);
+    gPhysicsManager2D->~PhysicsManager2D();
+    GetMemoryManager()->Deallocate(gPhysicsManager2D, kMemPhysics2D);
+    gPhysicsManager2D = nullptr;
+}

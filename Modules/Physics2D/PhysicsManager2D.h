@@ -1,0 +1,87 @@
+#pragma once
+// The one owner of 2D physics in the process: the table of 2D scenes (each
+// with its world), their stepping in the fixed update, the hand-over of
+// transform changes to the bodies and the module's face to the rest of the
+// engine (IPhysics2D). Scene handles are plain keys that are never reused;
+// an unknown handle is nothing to do.
+#include <cstdint>
+#include "Runtime/Allocator/MemoryLabels.h"
+#include "Runtime/Containers/hash_map.h"
+#include "Runtime/Modules/ModuleInterfaces.h"
+#include "Runtime/Math/Vector2.h"
+
+class PhysicsScene2D;
+
+class PhysicsManager2D final : public IPhysics2D
+{
+public:
+    // Transform change kinds the manager follows.
+    static constexpr uint32_t kChangePosition = 1, kChangeRotation = 2, kChangeScale = 4, kChangeAnimation = 64;
+
+    PhysicsManager2D();
+    ~PhysicsManager2D() override;
+    PhysicsManager2D(const PhysicsManager2D&) = delete;
+    PhysicsManager2D& operator=(const PhysicsManager2D&) = delete;
+
+    // The player loop's fixed update: the default scene, one fixed step, when auto simulation is on.
+    void FixedUpdate();
+    // Once a frame before the scripts' update.
+    void UpdateInterpolation();
+    void AutoSyncTransforms();
+    void SetAutoSyncTransforms(bool sync);
+    bool GetAutoSyncTransforms() const;
+
+    int32_t CreatePhysicsScene() override;
+    void DestroyPhysicsScene(int32_t handle) override;
+    int32_t GetDefaultPhysicsSceneHandle() override { return m_DefaultSceneHandle; }
+    bool IsDefaultScene(int32_t handle) const { return handle == m_DefaultSceneHandle; }
+    // The 2D scene of the scene that holds the game object; 0 when it is in none.
+    int32_t GetGameObjectSceneHandle(const GameObject& gameObject) const override;
+    void SyncTransforms() override;
+    PhysicsManager2D& GetInterface() { return *this; }
+
+    PhysicsScene2D* FindScene(int32_t handle) const;
+    PhysicsScene2D* GetSceneOfGameObject(const GameObject& gameObject) const;
+    void SetGravity(const Vector2f& gravity);
+    // Contacts of a scene left over from a stopped world go when its bodies change.
+    void DestroySceneContactsWhenStopped(int32_t handle);
+
+    // Steps the scene by the time step and writes the bodies back to their
+    // transforms. Refused (false, a warning, nothing stepped) for a negative
+    // or non-finite step and from inside a step of the same scene; a scene
+    // with nothing to simulate gives true at once.
+    bool Simulate(PhysicsScene2D* scene, float timeStep);
+
+    // Made by the settings' class start-up: the player-loop systems, the
+    // engine callbacks, the transform change systems and the default scene.
+    void RegisterSystems();
+    void UnregisterSystems();
+    bool AreSystemsRegistered() const { return m_DefaultSceneHandle >= 0; }
+    // Every scene left with nothing to simulate gets a fresh world.
+    void OnScenesUnloaded();
+
+    int32_t GetRigidbodyChangeSystem(uint32_t kind) const;
+    int32_t GetColliderChangeSystem() const { return m_ColliderChangeSystem; }
+    int32_t GetRigidbodyHierarchySystem() const { return m_RigidbodyHierarchySystem; }
+    int32_t GetColliderHierarchySystem() const { return m_ColliderHierarchySystem; }
+
+private:
+    void ClearTransformChanges();
+
+    MemLabelId m_Label;
+    int32_t m_RigidbodyPositionSystem = -1;
+    int32_t m_RigidbodyRotationSystem = -1;
+    int32_t m_RigidbodyScaleSystem = -1;
+    int32_t m_RigidbodyAnimationSystem = -1;
+    int32_t m_ColliderChangeSystem = -1;
+    int32_t m_RigidbodyHierarchySystem = -1;
+    int32_t m_ColliderHierarchySystem = -1;
+    core::hash_map<int32_t, PhysicsScene2D*> m_Scenes;
+    int32_t m_DefaultSceneHandle = -1;
+    int32_t m_NextSceneHandle = 0;
+};
+
+// The process's manager (null before the module starts).
+PhysicsManager2D* GetPhysicsManager2DPtr();
+void CreatePhysicsManager2D();
+void DestroyPhysicsManager2D();

@@ -1,0 +1,93 @@
+#include "Modules/Physics2D/PhysicsPoses2D.h"
+#include <algorithm>
+#include <cmath>
+#include "Runtime/Jobs/BlockRange.h"
+#include "Runtime/Jobs/JobTypes.h"
+#include "Runtime/Jobs/Jobs.h"
+
+namespace
+{
+constexpr float kDegreesToRadians2D = 0.017453292f;
+// Below this angular speed (degrees per second) an extrapolated body keeps its rotation.
+constexpr float kStillAngularSpeed2D = 1e-6f;
+
+struct PoseJobData2D
+{
+    PhysicsPoseRecord2D* records;
+    BlockRange ranges[kMaxBlockRanges];
+    float t;
+    double elapsed;
+};
+
+void ComputeShownPoseBlock2D(void* userData, uint32_t index)
+{
+    PoseJobData2D& data = *static_cast<PoseJobData2D*>(userData);
+    const BlockRange& range = data.ranges[index];
+    ComputeShownPoses2D(data.records + range.startIndex, range.rangeSize, data.t, data.elapsed);
+}
+
+// The rotation turned about the world z axis by the angle in radians.
+Quaternionf TurnAboutZ2D(const Quaternionf& rotation, float angle)
+{
+    const float half = 0.5f * angle;
+    return Quaternionf(0.0f, 0.0f, std::sin(half), std::cos(half)) * rotation;
+}
+} // namespace
+
+float InterpolationRatio2D(double frameTime, double lastStepTime, float stepLength)
+{
+    const double t = (frameTime - lastStepTime) / static_cast<double>(stepLength);
+    if (!(t >= 0.0))
+        return 0.0f;
+    return static_cast<float>(std::min(t, 1.0));
+}
+
+PhysicsPose2D ComputeShownPose2D(const PhysicsPoseRecord2D& record, float t, double elapsed)
+{
+    PhysicsPose2D shown;
+    const Vector3f& previous = record.previous.position;
+    const Vector3f& current = record.current.position;
+    if (record.mode == kPhysicsInterpolate2D)
+    {
+        shown.position = Vector3f(t * current.x + (1.0f - t) * previous.x, t * current.y + (1.0f - t) * previous.y, previous.z);
+        shown.rotation = Slerp(record.previous.rotation, record.current.rotation, t);
+        return shown;
+    }
+    const float seconds = static_cast<float>(elapsed);
+    shown.position = Vector3f(current.x + seconds * record.velocity.x, current.y + seconds * record.velocity.y, previous.z);
+    shown.rotation = std::fabs(record.angularVelocity) <= kStillAngularSpeed2D
+                         ? record.current.rotation
+                         : TurnAboutZ2D(record.current.rotation, record.angularVelocity * kDegreesToRadians2D * seconds);
+    return shown;
+}
+
+void ComputeShownPoses2D(PhysicsPoseRecord2D* records, size_t count, float t, double elapsed)
+{
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (records[i].IsShown())
+            records[i].transform = ComputeShownPose2D(records[i], t, elapsed);
+    }
+}
+
+int32_t CountPoseJobBlocks2D(size_t count, int32_t posesPerJob, int32_t workerCount)
+{
+    return BlockCountForWorkerCountCapped(count, static_cast<uint64_t>(std::max(posesPerJob, 1)), workerCount);
+}
+
+void ComputeShownPosesOnJobs2D(PhysicsPoseRecord2D* records, size_t count, float t, double elapsed, int32_t posesPerJob)
+{
+    if (count == 0)
+        return;
+    PoseJobData2D data{records, {}, t, elapsed};
+    const int32_t blocks = CountPoseJobBlocks2D(count, posesPerJob, GetJobQueueThreadCount());
+    const int32_t used = SplitIntoBlockRanges(data.ranges, count, blocks);
+    if (used <= 1)
+    {
+        ComputeShownPoses2D(records, count, t, elapsed);
+        return;
+    }
+    JobFence fence;
+    ScheduleJobForEach(fence, &ComputeShownPoseBlock2D, &data, static_cast<uint32_t>(used), nullptr);
+    SyncFence(fence);
+}

@@ -1,0 +1,62 @@
+// The poses of 10,000 interpolated bodies for one frame against a plain loop
+// that lerps and slerps the same poses with no checks and no blocks.
+#include <benchmark/benchmark.h>
+#include <cmath>
+#include <vector>
+#include "Modules/Physics2D/PhysicsPoses2D.h"
+
+namespace
+{
+constexpr size_t kPoseBenchBodies = 10000;
+constexpr int32_t kPoseBenchPosesPerJob = 100;
+
+std::vector<PhysicsPoseRecord2D> MakePoseBenchRecords()
+{
+    std::vector<PhysicsPoseRecord2D> records(kPoseBenchBodies);
+    for (size_t i = 0; i < records.size(); ++i)
+    {
+        const float angle = 0.001f * static_cast<float>(i);
+        records[i].previous.position = Vector3f(static_cast<float>(i), 0.0f, 1.0f);
+        records[i].previous.rotation = Quaternionf(0.0f, 0.0f, std::sin(angle), std::cos(angle));
+        records[i].current.position = Vector3f(static_cast<float>(i) + 0.5f, 0.25f, 1.0f);
+        records[i].current.rotation = Quaternionf(0.0f, 0.0f, std::sin(angle + 0.1f), std::cos(angle + 0.1f));
+        records[i].mode = kPhysicsInterpolate2D;
+        records[i].valid = true;
+        records[i].moving = true;
+    }
+    return records;
+}
+
+void BM_PoseBaselinePlainLerpAndSlerp(benchmark::State& state)
+{
+    std::vector<PhysicsPoseRecord2D> records = MakePoseBenchRecords();
+    const float t = 0.375f;
+    for (auto _ : state)
+    {
+        for (PhysicsPoseRecord2D& record : records)
+        {
+            const Vector3f& a = record.previous.position;
+            const Vector3f& b = record.current.position;
+            record.transform.position = Vector3f(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z);
+            record.transform.rotation = Slerp(record.previous.rotation, record.current.rotation, t);
+        }
+        benchmark::DoNotOptimize(records.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kPoseBenchBodies));
+}
+BENCHMARK(BM_PoseBaselinePlainLerpAndSlerp);
+
+void BM_PoseShownPosesOfInterpolatedBodies(benchmark::State& state)
+{
+    std::vector<PhysicsPoseRecord2D> records = MakePoseBenchRecords();
+    for (auto _ : state)
+    {
+        ComputeShownPosesOnJobs2D(records.data(), records.size(), InterpolationRatio2D(1.0075, 1.0, 0.02f), 0.0075, kPoseBenchPosesPerJob);
+        benchmark::DoNotOptimize(records.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kPoseBenchBodies));
+}
+BENCHMARK(BM_PoseShownPosesOfInterpolatedBodies);
+} // namespace
