@@ -199,6 +199,7 @@ void ParticleSystem::CleanupBeforeDelete()
 void ParticleSystem::AwakeFromLoad(int32_t mode)
 {
     Component::AwakeFromLoad(mode);
+    m_Modules->shape.AwakeFromLoad(*m_ReadOnlyState);
     if (mode == kParticleAwakeComponentOnly || mode == 0 || !GetGameObjectPtr() || !GetGameObject().IsActive())
         return;
     m_State->maxSize = 0.0f;
@@ -291,6 +292,7 @@ void ParticleSystem::Play(bool allowPrewarm)
             m_ReadOnlyState->randomSeed = manager->NextRandomSeed();
         SeedParticleRandom(state.emissionState.random, m_ReadOnlyState->randomSeed);
         SeedParticleRandom(m_Modules->initial.random, m_ReadOnlyState->randomSeed);
+        m_Modules->shape.Reseed(m_ReadOnlyState->randomSeed);
         // A prewarm fills a looping cycle; without a loop there is nothing to fill and the delay applies.
         const bool prewarms = m_ReadOnlyState->prewarm && m_ReadOnlyState->looping;
         if (prewarms && allowPrewarm)

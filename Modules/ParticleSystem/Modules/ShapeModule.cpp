@@ -1,4 +1,6 @@
 #include "Modules/ParticleSystem/Modules/ShapeModule.h"
+#include <cmath>
+#include "Modules/ParticleSystem/ParticleSystemReadOnlyState.h"
 #include "Modules/ParticleSystem/Modules/ShapeMatrix.h"
 #include "Modules/ParticleSystem/Modules/ShapePrimitiveSamplers.h"
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
@@ -59,7 +61,155 @@ void ShapeModule::Reset()
     sphericalDirectionAmount = 0.0f;
     randomPositionAmount = 0.0f;
     alignToDirection = false;
+    m_SourceBoundsCenter = Vector3f(0.0f, 0.0f, 0.0f);
+    m_SourceBoundsExtent = Vector3f(0.0f, 0.0f, 0.0f);
     ClearLoopPositions();
+}
+
+void ShapeModule::AwakeFromLoad(const ParticleSystemReadOnlyState& settings)
+{
+    Reseed(settings.randomSeed);
+}
+
+void ShapeModule::AdvanceLoopPositions(const ParticleSystemReadOnlyState& settings, const ParticleSystemState& state, float dt)
+{
+    const float x = state.t / settings.lengthInSec;
+    MultiModeParameter* parameters[3] = {&radius, &arc, &m_MeshSpawn};
+    for (int i = 0; i < 3; ++i)
+    {
+        double(&loop)[2] = m_LoopPosition[i];
+        loop[1] = loop[0];
+        loop[0] = loop[1] + double(parameters[i]->speed.Evaluate(x, 1.0f)) * double(dt);
+    }
+}
+
+namespace ShapeBoundsDetail
+{
+struct ShapeBox
+{
+    Vector3f min, max;
+};
+
+// The rotation of Euler degrees applied Z, then X, then Y, as three columns;
+// a degenerate quaternion gives the identity.
+void EulerRotationColumns(const Vector3f& degrees, Vector3f (&columns)[3])
+{
+    const float a = degrees.x * 0.5f * 0.017453292f, b = degrees.y * 0.5f * 0.017453292f, c = degrees.z * 0.5f * 0.017453292f;
+    const float sa = std::sin(a), ca = std::cos(a), sb = std::sin(b), cb = std::cos(b), sc = std::sin(c), cc = std::cos(c);
+    float qx = cb * cc * sa + sb * ca * sc, qy = sb * ca * cc - cb * sa * sc, qz = cb * ca * sc - sb * cc * sa, qw = cb * ca * cc + sb * sa * sc;
+    const float lengthSquared = qx * qx + qy * qy + qz * qz + qw * qw;
+    if (!(lengthSquared > 1e-30f))
+    {
+        qx = qy = qz = 0.0f;
+        qw = 1.0f;
+    }
+    else
+    {
+        const float inverse = 1.0f / std::sqrt(lengthSquared);
+        qx *= inverse;
+        qy *= inverse;
+        qz *= inverse;
+        qw *= inverse;
+    }
+    columns[0] = Vector3f(1.0f - 2.0f * (qy * qy + qz * qz), 2.0f * (qx * qy + qz * qw), 2.0f * (qx * qz - qy * qw));
+    columns[1] = Vector3f(2.0f * (qx * qy - qz * qw), 1.0f - 2.0f * (qx * qx + qz * qz), 2.0f * (qy * qz + qx * qw));
+    columns[2] = Vector3f(2.0f * (qx * qz + qy * qw), 2.0f * (qy * qz - qx * qw), 1.0f - 2.0f * (qx * qx + qy * qy));
+}
+
+// The box of the eight corners carried by columns and an offset.
+ShapeBox TransformBox(const ShapeBox& box, const Vector3f (&columns)[3], const Vector3f& offset)
+{
+    ShapeBox result{Vector3f(INFINITY, INFINITY, INFINITY), Vector3f(-INFINITY, -INFINITY, -INFINITY)};
+    for (int corner = 0; corner < 8; ++corner)
+    {
+        const Vector3f p((corner & 1) ? box.max.x : box.min.x, (corner & 2) ? box.max.y : box.min.y, (corner & 4) ? box.max.z : box.min.z);
+        const Vector3f q = columns[0] * p.x + columns[1] * p.y + columns[2] * p.z + offset;
+        result.min = Min(result.min, q);
+        result.max = Max(result.max, q);
+    }
+    return result;
+}
+
+ShapeBox PositionBox(const ShapeModule& shape)
+{
+    const float r = shape.radius.value;
+    const float d = shape.donutRadius;
+    switch (shape.type)
+    {
+    case kShapeSphere: return {Vector3f(-r, -r, -r), Vector3f(r, r, r)};
+    case kShapeHemisphere: return {Vector3f(-r, -r, 0.0f), Vector3f(r, r, r)};
+    case kShapeCone: return {Vector3f(-r, -r, 0.0f), Vector3f(r, r, 0.0f)};
+    case kShapeConeVolume:
+    {
+        const float angle = shape.angle * 0.017453292f;
+        const float wide = r + shape.length * std::sin(angle);
+        return {Vector3f(-wide, -wide, 0.0f), Vector3f(wide, wide, shape.length * std::cos(angle))};
+    }
+    case kShapeCircle: return {Vector3f(-r, -r, -0.1f), Vector3f(r, r, 0.1f)};
+    case kShapeLine: return {Vector3f(-r, -0.1f, -0.1f), Vector3f(r, 0.1f, 0.1f)};
+    case kShapeDonut: return {Vector3f(-(r + d), -(r + d), -d), Vector3f(r + d, r + d, d)};
+    case kShapeBox:
+    case kShapeBoxShell:
+    case kShapeBoxEdge: return {Vector3f(-0.5f, -0.5f, -0.5f), Vector3f(0.5f, 0.5f, 0.5f)};
+    case kShapeRectangle: return {Vector3f(-0.5f, -0.5f, 0.0f), Vector3f(0.5f, 0.5f, 0.0f)};
+    default:
+        return {shape.m_SourceBoundsCenter - shape.m_SourceBoundsExtent, shape.m_SourceBoundsCenter + shape.m_SourceBoundsExtent};
+    }
+}
+
+ShapeBox DirectionBox(const ShapeModule& shape, bool& absoluteTravel)
+{
+    const float s = std::sin(shape.angle * 0.017453292f);
+    const ShapeBox cube{Vector3f(-1.0f, -1.0f, -1.0f), Vector3f(1.0f, 1.0f, 1.0f)};
+    const ShapeBox cone{Vector3f(-s, -s, 0.0f), Vector3f(s, s, 1.0f)};
+    absoluteTravel = shape.randomDirectionAmount > 0.0f;
+    if (absoluteTravel)
+        return shape.type == kShapeCone ? cone : cube;
+    switch (shape.type)
+    {
+    case kShapeHemisphere: return {Vector3f(-1.0f, -1.0f, 0.0f), Vector3f(1.0f, 1.0f, 1.0f)};
+    case kShapeCone:
+    case kShapeConeVolume: return cone;
+    case kShapeBox:
+    case kShapeBoxShell:
+    case kShapeBoxEdge:
+    case kShapeRectangle:
+    case kShapeSprite:
+    case kShapeSpriteRenderer: return {Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 1.0f)};
+    case kShapeLine: return {Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 1.0f, 0.0f)};
+    default: return cube;
+    }
+}
+} // namespace ShapeBoundsDetail
+
+void ShapeModule::ComputeBounds(Vector3f& boundsMin, Vector3f& boundsMax, const Vector3f& shapeScale, float nearTravel,
+                                float farTravel) const
+{
+    using namespace ShapeBoundsDetail;
+    Vector3f rotation[3];
+    EulerRotationColumns(m_Rotation, rotation);
+    const Vector3f scaled[3] = {rotation[0] * m_Scale.x, rotation[1] * m_Scale.y, rotation[2] * m_Scale.z};
+    const ShapeBox box = TransformBox(PositionBox(*this), scaled, m_Position);
+    boundsMin = Scale(box.min, shapeScale);
+    boundsMax = Scale(box.max, shapeScale);
+    bool absoluteTravel = false;
+    const ShapeBox directions = TransformBox(DirectionBox(*this, absoluteTravel), rotation, Vector3f(0.0f, 0.0f, 0.0f));
+    if (absoluteTravel)
+    {
+        nearTravel = std::fabs(nearTravel);
+        farTravel = std::fabs(farTravel);
+    }
+    for (int a = 0; a < 3; ++a)
+    {
+        float& lo = (&boundsMin.x)[a];
+        float& hi = (&boundsMax.x)[a];
+        const float dmin = (&directions.min.x)[a];
+        const float dmax = (&directions.max.x)[a];
+        lo = std::min(lo, lo + farTravel * dmin);
+        hi = std::max(hi, hi + farTravel * dmax);
+        lo = std::min({lo, nearTravel * dmin, nearTravel * dmax});
+        hi = std::max({hi, nearTravel * dmin, nearTravel * dmax});
+    }
 }
 
 void ShapeModule::ClearLoopPositions()

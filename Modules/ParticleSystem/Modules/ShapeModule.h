@@ -107,6 +107,17 @@ public:
                      const Matrix3x3f& emitter, size_t first, bool deriveAxisFromDirection, size_t count);
     // Lane i starts from seed + 367 i; the loops and the mesh counter restart.
     void Reseed(uint32_t seed);
+    // After loading: the lanes from the system's seed, loops cleared.
+    void AwakeFromLoad(const ParticleSystemReadOnlyState& settings);
+    // Each loop moves by its speed at the cycle's normalized time times dt.
+    void AdvanceLoopPositions(const ParticleSystemReadOnlyState& settings, const ParticleSystemState& state, float dt);
+    // The box of start positions reached within the travel distances near
+    // and far along the possible start directions, in the emitter's space.
+    void ComputeBounds(Vector3f& boundsMin, Vector3f& boundsMax, const Vector3f& shapeScale, float nearTravel, float farTravel) const;
+
+    // The bounds of a mesh source; a zero box for every other shape.
+    Vector3f m_SourceBoundsCenter;
+    Vector3f m_SourceBoundsExtent;
 
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer);

@@ -6,6 +6,7 @@
 #include <vector>
 #include "Modules/ParticleSystem/Modules/ShapeModule.h"
 #include "Modules/ParticleSystem/Modules/ShapeMatrix.h"
+#include "Modules/ParticleSystem/ParticleSystemReadOnlyState.h"
 #include "tests/Modules/ParticleSystem/Modules/ShapeSamplingSupport.h"
 #include "tests/Modules/ParticleSystem/ParticleTransferSupport.h"
 
@@ -341,5 +342,84 @@ TEST(ShapeModuleTest, AFreshModuleDrawsAlikeInAllLanesUntilReseeded)
         EXPECT_EQ(loop[1], 0.0);
     }
     EXPECT_EQ(shape.m_EmitCounter, 0u);
+}
+
+TEST(ShapeModuleTest, LoopPositionsMoveBySpeedTimesTheStepAndKeepMovingAfterDays)
+{
+    ShapeModule shape(kMemParticles);
+    ParticleSystemReadOnlyState settings(kMemParticles);
+    ParticleSystemState state(kMemParticles);
+    state.t = 1.0f;
+    shape.arc.speed.Reset(kMinMaxCurveTwoScalars, 3.0f);
+    shape.arc.speed.SetMinScalar(1.0f);
+    shape.arc.speed.Rebuild();
+    shape.AdvanceLoopPositions(settings, state, 0.5f);
+    EXPECT_DOUBLE_EQ(shape.m_LoopPosition[kShapeLoopArc][0], 1.5);
+    EXPECT_DOUBLE_EQ(shape.m_LoopPosition[kShapeLoopArc][1], 0.0);
+    EXPECT_DOUBLE_EQ(shape.m_LoopPosition[kShapeLoopRadius][0], 0.5);
+
+    // After a million seconds a 0.03 s step still moves the loop.
+    shape.m_LoopPosition[kShapeLoopRadius][0] = 1e6;
+    shape.AdvanceLoopPositions(settings, state, 0.03f);
+    EXPECT_NEAR(shape.m_LoopPosition[kShapeLoopRadius][0] - shape.m_LoopPosition[kShapeLoopRadius][1], 0.03, 1e-9);
+}
+
+TEST(ShapeModuleTest, BoundsCoverTheShapeAndItsDirections)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(ShapeModule&)> setUp;
+        float nearTravel, farTravel;
+        Vector3f min, max;
+        Vector3f shapeScale = Vector3f(1.0f, 1.0f, 1.0f);
+    };
+    const std::vector<Case> cases = {
+        {"sphere off centre",
+         [](ShapeModule& s) {
+             s.type = kShapeSphere;
+             s.radius.value = 2.0f;
+             s.m_Position = Vector3f(1.0f, 0.0f, 0.0f);
+         },
+         0.0f, 0.0f, {-1.0f, -2.0f, -2.0f}, {3.0f, 2.0f, 2.0f}},
+        // A cone of angle 0 moves only along +Z, also with a random direction.
+        {"narrow cone", [](ShapeModule& s) { s.angle = 0.0f; }, 0.0f, 4.0f, {-1.0f, -1.0f, 0.0f}, {1.0f, 1.0f, 4.0f}},
+        {"narrow cone, random direction",
+         [](ShapeModule& s) {
+             s.angle = 0.0f;
+             s.randomDirectionAmount = 0.1f;
+         },
+         0.0f, 4.0f, {-1.0f, -1.0f, 0.0f}, {1.0f, 1.0f, 4.0f}},
+        {"box, random direction",
+         [](ShapeModule& s) {
+             s.type = kShapeBox;
+             s.randomDirectionAmount = 0.1f;
+         },
+         0.0f, -2.0f, {-2.5f, -2.5f, -2.5f}, {2.5f, 2.5f, 2.5f}},
+        {"sprite from a point",
+         [](ShapeModule& s) {
+             s.type = kShapeSprite;
+             s.m_Position = Vector3f(1.0f, 2.0f, 3.0f);
+         },
+         // The travel terms reach back to the origin.
+         0.0f, 0.0f, {0.0f, 0.0f, 0.0f}, {2.0f, 4.0f, 6.0f}, {2.0f, 2.0f, 2.0f}},
+        {"line turned about Z",
+         [](ShapeModule& s) {
+             s.type = kShapeLine;
+             s.radius.value = 3.0f;
+             s.m_Rotation = Vector3f(0.0f, 0.0f, 90.0f);
+         },
+         1.0f, 1.0f, {-0.2f - 1.0f, -6.0f, -0.2f}, {0.2f, 6.0f, 0.2f}, {2.0f, 2.0f, 2.0f}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ShapeModule shape(kMemParticles);
+        c.setUp(shape);
+        Vector3f boundsMin, boundsMax;
+        shape.ComputeBounds(boundsMin, boundsMax, c.shapeScale, c.nearTravel, c.farTravel);
+        ExpectNear(boundsMin, c.min);
+        ExpectNear(boundsMax, c.max);
+    }
 }
 } // namespace ShapeModuleTests
