@@ -3,6 +3,7 @@
 #include <climits>
 #include <cmath>
 #include <new>
+#include "Modules/ParticleSystem/ParticleEmitterTransform.h"
 #include "Modules/ParticleSystem/ParticleSystemClassHooks.h"
 #include "Modules/ParticleSystem/ParticleSystemChannels.h"
 #include "Modules/ParticleSystem/ParticleSystemEmission.h"
@@ -293,6 +294,7 @@ void ParticleSystem::Play(bool allowPrewarm)
         SeedParticleRandom(state.emissionState.random, m_ReadOnlyState->randomSeed);
         SeedParticleRandom(m_Modules->initial.random, m_ReadOnlyState->randomSeed);
         m_Modules->shape.Reseed(m_ReadOnlyState->randomSeed);
+        UpdateParticleEmitterTransform(*this);
         // A prewarm fills a looping cycle; without a loop there is nothing to fill and the delay applies.
         const bool prewarms = m_ReadOnlyState->prewarm && m_ReadOnlyState->looping;
         if (prewarms && allowPrewarm)
