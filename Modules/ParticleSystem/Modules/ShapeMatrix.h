@@ -16,6 +16,11 @@ struct ShapeMatrix
     }
 };
 
+// The rotation of Euler angles applied Z, then X, then Y, as columns, from
+// the sines and cosines of the half angles (x, y, z); with normalize the
+// quaternion is made unit first, a degenerate one giving the identity.
+void ShapeRotationColumns(const float (&halfSines)[3], const float (&halfCosines)[3], bool normalize, Vector3f (&columns)[3]);
+
 // Columns shapeScale * R(m_Rotation) * m_Scale per axis, translation
 // shapeScale * m_Position; R applies Z, then X, then Y, from the fast
 // sine and cosine of the half angles.

@@ -90,30 +90,12 @@ struct ShapeBox
     Vector3f min, max;
 };
 
-// The rotation of Euler degrees applied Z, then X, then Y, as three columns;
-// a degenerate quaternion gives the identity.
+// The shape's rotation with exact sines and cosines, made unit.
 void EulerRotationColumns(const Vector3f& degrees, Vector3f (&columns)[3])
 {
-    const float a = degrees.x * 0.5f * 0.017453292f, b = degrees.y * 0.5f * 0.017453292f, c = degrees.z * 0.5f * 0.017453292f;
-    const float sa = std::sin(a), ca = std::cos(a), sb = std::sin(b), cb = std::cos(b), sc = std::sin(c), cc = std::cos(c);
-    float qx = cb * cc * sa + sb * ca * sc, qy = sb * ca * cc - cb * sa * sc, qz = cb * ca * sc - sb * cc * sa, qw = cb * ca * cc + sb * sa * sc;
-    const float lengthSquared = qx * qx + qy * qy + qz * qz + qw * qw;
-    if (!(lengthSquared > 1e-30f))
-    {
-        qx = qy = qz = 0.0f;
-        qw = 1.0f;
-    }
-    else
-    {
-        const float inverse = 1.0f / std::sqrt(lengthSquared);
-        qx *= inverse;
-        qy *= inverse;
-        qz *= inverse;
-        qw *= inverse;
-    }
-    columns[0] = Vector3f(1.0f - 2.0f * (qy * qy + qz * qz), 2.0f * (qx * qy + qz * qw), 2.0f * (qx * qz - qy * qw));
-    columns[1] = Vector3f(2.0f * (qx * qy - qz * qw), 1.0f - 2.0f * (qx * qx + qz * qz), 2.0f * (qy * qz + qx * qw));
-    columns[2] = Vector3f(2.0f * (qx * qz + qy * qw), 2.0f * (qy * qz - qx * qw), 1.0f - 2.0f * (qx * qx + qy * qy));
+    const float half[3] = {degrees.x * 0.5f * 0.017453292f, degrees.y * 0.5f * 0.017453292f, degrees.z * 0.5f * 0.017453292f};
+    ShapeRotationColumns({std::sin(half[0]), std::sin(half[1]), std::sin(half[2])}, {std::cos(half[0]), std::cos(half[1]), std::cos(half[2])},
+                         true, columns);
 }
 
 // The box of the eight corners carried by columns and an offset.

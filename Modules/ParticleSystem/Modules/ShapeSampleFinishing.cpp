@@ -1,7 +1,6 @@
 #include "Modules/ParticleSystem/Modules/ShapeSampleFinishing.h"
-#include "Modules/ParticleSystem/Modules/ShapeModule.h"
-#include "Modules/ParticleSystem/ParticleSystemParticles.h"
 #include <utility>
+#include "Modules/ParticleSystem/ParticleSystemParticles.h"
 
 namespace ShapeFinishingDetail
 {
@@ -116,31 +115,4 @@ void FinishShapeSamples(const Matrix3x3f& emitter, const ShapeMatrix& shape, Par
         AlignToDirection(particles, groupFirst, directions);
     if (particles.usesAxisOfRotation && (amounts.flags >> 8) != 0)
         DeriveAxisOfRotation(particles, groupFirst, directions, positions);
-}
-
-ShapeMatrix BuildShapeMatrix(const ShapeModule& shape, const Vector3f& shapeScale)
-{
-    using namespace ShapeFinishingDetail;
-    // Half angles in turns; lanes x, y, z hold the three axes.
-    const float kHalfTurnsPerDegree = 0.017453292f * 0.5f * 0.15915494f;
-    const float4 halfTurns = math4::Set(shape.m_Rotation.x, shape.m_Rotation.y, shape.m_Rotation.z, 0.0f) * Splat(kHalfTurnsPerDegree);
-    float sines[4], cosines[4];
-    math4::Store(sines, ShapeLaneMath::SinTurns(halfTurns));
-    math4::Store(cosines, ShapeLaneMath::CosTurns(halfTurns));
-    const float sa = sines[0], ca = cosines[0], sb = sines[1], cb = cosines[1], sc = sines[2], cc = cosines[2];
-    const float qx = cb * cc * sa + sb * ca * sc;
-    const float qy = sb * ca * cc - cb * sa * sc;
-    const float qz = cb * ca * sc - sb * cc * sa;
-    const float qw = cb * ca * cc + sb * sa * sc;
-    const Vector3f rotation[3] = {
-        Vector3f(1.0f - 2.0f * (qy * qy + qz * qz), 2.0f * (qx * qy + qz * qw), 2.0f * (qx * qz - qy * qw)),
-        Vector3f(2.0f * (qx * qy - qz * qw), 1.0f - 2.0f * (qx * qx + qz * qz), 2.0f * (qy * qz + qx * qw)),
-        Vector3f(2.0f * (qx * qz + qy * qw), 2.0f * (qy * qz - qx * qw), 1.0f - 2.0f * (qx * qx + qy * qy)),
-    };
-    ShapeMatrix matrix;
-    const float scale[3] = {shape.m_Scale.x, shape.m_Scale.y, shape.m_Scale.z};
-    for (int j = 0; j < 3; ++j)
-        matrix.column[j] = Scale(shapeScale, rotation[j] * scale[j]);
-    matrix.translation = Scale(shapeScale, shape.m_Position);
-    return matrix;
 }
