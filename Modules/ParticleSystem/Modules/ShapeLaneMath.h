@@ -19,15 +19,25 @@ inline float4 PerLane(float4 a, float (*op)(float))
     return math4::Set(op(math4::GetLane<0>(a)), op(math4::GetLane<1>(a)), op(math4::GetLane<2>(a)), op(math4::GetLane<3>(a)));
 }
 
+// Correctly rounded, so every CPU gives the same lanes (the estimate
+// instructions differ between makers).
 inline float4 Sqrt(float4 a)
 {
+#if defined(__SSE2__)
+    return {_mm_sqrt_ps(a.v)};
+#else
     return PerLane(a, [](float x) { return std::sqrt(x); });
+#endif
 }
 
 inline float4 Divide(float4 a, float4 b)
 {
+#if defined(__SSE2__)
+    return {_mm_div_ps(a.v, b.v)};
+#else
     return math4::Set(math4::GetLane<0>(a) / math4::GetLane<0>(b), math4::GetLane<1>(a) / math4::GetLane<1>(b),
                       math4::GetLane<2>(a) / math4::GetLane<2>(b), math4::GetLane<3>(a) / math4::GetLane<3>(b));
+#endif
 }
 
 // Round to nearest even: adding and taking away 2^23 with the sign of a.
