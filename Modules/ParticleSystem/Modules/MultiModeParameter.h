@@ -6,6 +6,16 @@
 #include <cstdint>
 #include "Modules/ParticleSystem/MinMaxCurve.h"
 
+// A stored shape setting held to its range; not a number gives the lower end.
+inline float ClampShapeSetting(float value, float lo, float hi)
+{
+    return value >= lo ? (value <= hi ? value : hi) : lo;
+}
+inline float ShapeSettingAtLeast(float value, float lo)
+{
+    return value >= lo ? value : lo;
+}
+
 enum ShapeParameterMode : int32_t
 {
     kShapeModeRandom = 0,
@@ -44,9 +54,9 @@ struct MultiModeParameter
     void ClampValue()
     {
         if (valueRange == ShapeValueRange::kRadius)
-            value = std::max(value, 0.0001f);
+            value = ShapeSettingAtLeast(value, 0.0001f);
         else if (valueRange == ShapeValueRange::kArc)
-            value = std::clamp(value, 0.0f, 360.0f);
+            value = ClampShapeSetting(value, 0.0f, 360.0f);
     }
 
     float value = 0.0f;
@@ -66,7 +76,7 @@ struct MultiModeParameter
         transfer.Transfer(mode, "mode");
         mode = std::clamp(mode, 0, 3);
         transfer.Transfer(spread, "spread");
-        spread = std::clamp(spread, 0.0f, 1.0f);
+        spread = ClampShapeSetting(spread, 0.0f, 1.0f);
         transfer.Transfer(speed, "speed");
         speed.Rebuild();
     }

@@ -73,7 +73,8 @@ inline float CubeRootLane(float s)
     std::memcpy(&m, &mantissaBits, sizeof(m));
     const float t = m - 1.0f;
     const float l = e + t * (1.4379071f + t * (-0.6322882f + t * 0.19438113f));
-    const float y = std::max(l * 0.33333334f, -127.0f);
+    const float third = l * 0.33333334f;
+    const float y = third >= -127.0f ? third : -127.0f; // never NaN into the exponent
     float n = std::trunc(y);
     if (n > y)
         n -= 1.0f;

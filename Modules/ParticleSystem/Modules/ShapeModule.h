@@ -143,16 +143,16 @@ void ShapeModule::Transfer(TransferFunction& transfer)
     transfer.Transfer(type, "type");
     type = std::clamp(type, 0, static_cast<int32_t>(kShapeSpriteRenderer));
     transfer.Transfer(angle, "angle");
-    angle = std::clamp(angle, 0.0f, 90.0f);
+    angle = ClampShapeSetting(angle, 0.0f, 90.0f);
     transfer.Transfer(length, "length");
-    length = std::max(length, 0.0f);
+    length = ShapeSettingAtLeast(length, 0.0f);
     transfer.Transfer(boxThickness, "boxThickness");
     for (float* axis : {&boxThickness.x, &boxThickness.y, &boxThickness.z})
-        *axis = std::clamp(*axis, 0.0f, 1.0f);
+        *axis = ClampShapeSetting(*axis, 0.0f, 1.0f);
     transfer.Transfer(radiusThickness, "radiusThickness");
-    radiusThickness = std::clamp(radiusThickness, 0.0f, 1.0f);
+    radiusThickness = ClampShapeSetting(radiusThickness, 0.0f, 1.0f);
     transfer.Transfer(donutRadius, "donutRadius");
-    donutRadius = std::max(donutRadius, 0.0001f);
+    donutRadius = ShapeSettingAtLeast(donutRadius, 0.0001f);
     transfer.Transfer(m_Position, "m_Position");
     transfer.Transfer(m_Rotation, "m_Rotation");
     transfer.Transfer(m_Scale, "m_Scale");
@@ -175,7 +175,7 @@ void ShapeModule::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_TextureClipChannel, "m_TextureClipChannel");
     m_TextureClipChannel = std::clamp(m_TextureClipChannel, 0, 3);
     transfer.Transfer(m_TextureClipThreshold, "m_TextureClipThreshold");
-    m_TextureClipThreshold = std::clamp(m_TextureClipThreshold, 0.0f, 1.0f);
+    m_TextureClipThreshold = ClampShapeSetting(m_TextureClipThreshold, 0.0f, 1.0f);
     transfer.Transfer(m_TextureUVChannel, "m_TextureUVChannel");
     m_TextureUVChannel = std::clamp(m_TextureUVChannel, 0, 7);
     transfer.Transfer(m_TextureColorAffectsParticles, "m_TextureColorAffectsParticles");
@@ -183,11 +183,11 @@ void ShapeModule::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_TextureBilinearFiltering, "m_TextureBilinearFiltering");
     transfer.Align();
     transfer.Transfer(randomDirectionAmount, "randomDirectionAmount");
-    randomDirectionAmount = std::clamp(randomDirectionAmount, 0.0f, 1.0f);
+    randomDirectionAmount = ClampShapeSetting(randomDirectionAmount, 0.0f, 1.0f);
     transfer.Transfer(sphericalDirectionAmount, "sphericalDirectionAmount");
-    sphericalDirectionAmount = std::clamp(sphericalDirectionAmount, 0.0f, 1.0f);
+    sphericalDirectionAmount = ClampShapeSetting(sphericalDirectionAmount, 0.0f, 1.0f);
     transfer.Transfer(randomPositionAmount, "randomPositionAmount");
-    randomPositionAmount = std::max(randomPositionAmount, 0.0f);
+    randomPositionAmount = ShapeSettingAtLeast(randomPositionAmount, 0.0f);
     if constexpr (IsTolerantReadTransfer<TransferFunction>::value)
         UpgradeOldShapeTypes(transfer);
     TransferRadiusAndArc(transfer);

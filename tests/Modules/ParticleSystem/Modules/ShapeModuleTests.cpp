@@ -1,6 +1,7 @@
 // The shape module's settings: defaults, the limits every transfer applies,
 // the references the remapper visits and the upgrades of older stored data.
 #include <gtest/gtest.h>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -49,6 +50,9 @@ TEST(ShapeModuleTest, WritingAndReadingApplyEveryRange)
         {"type above", [](ShapeModule& s) { s.type = 25; }, [](const ShapeModule& s) { return float(s.type); }, 25.0f, 20.0f},
         {"type below", [](ShapeModule& s) { s.type = -3; }, [](const ShapeModule& s) { return float(s.type); }, -3.0f, 0.0f},
         {"angle", [](ShapeModule& s) { s.angle = 120.0f; }, [](const ShapeModule& s) { return s.angle; }, 120.0f, 90.0f},
+        {"angle not a number", [](ShapeModule& s) { s.angle = NAN; }, [](const ShapeModule& s) { return s.angle; }, NAN, 0.0f},
+        {"radius not a number", [](ShapeModule& s) { s.radius.value = NAN; }, [](const ShapeModule& s) { return s.radius.value; }, NAN,
+         0.0001f},
         {"length", [](ShapeModule& s) { s.length = -1.0f; }, [](const ShapeModule& s) { return s.length; }, -1.0f, 0.0f},
         {"radius", [](ShapeModule& s) { s.radius.value = 0.0f; }, [](const ShapeModule& s) { return s.radius.value; }, 0.0f, 0.0001f},
         {"arc", [](ShapeModule& s) { s.arc.value = 400.0f; }, [](const ShapeModule& s) { return s.arc.value; }, 400.0f, 360.0f},
