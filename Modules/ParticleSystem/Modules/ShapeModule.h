@@ -75,12 +75,12 @@ public:
     bool m_UseMeshMaterialIndex;
     bool m_UseMeshColors;
     MultiModeParameter m_MeshSpawn; // no value: its range is the mesh
-    ShapeObjectReference<ShapeMeshName> m_Mesh;
-    ShapeObjectReference<ShapeMeshRendererName> m_MeshRenderer;
-    ShapeObjectReference<ShapeSkinnedMeshRendererName> m_SkinnedMeshRenderer;
-    ShapeObjectReference<ShapeSpriteName> m_Sprite;
-    ShapeObjectReference<ShapeSpriteRendererName> m_SpriteRenderer;
-    ShapeObjectReference<ShapeTexture2DName> m_Texture;
+    ShapeObjectReference<kShapeMeshReference> m_Mesh;
+    ShapeObjectReference<kShapeMeshRendererReference> m_MeshRenderer;
+    ShapeObjectReference<kShapeSkinnedMeshRendererReference> m_SkinnedMeshRenderer;
+    ShapeObjectReference<kShapeSpriteReference> m_Sprite;
+    ShapeObjectReference<kShapeSpriteRendererReference> m_SpriteRenderer;
+    ShapeObjectReference<kShapeTexture2DReference> m_Texture;
     int32_t m_TextureClipChannel; // 0 r, 1 g, 2 b, 3 a
     float m_TextureClipThreshold; // [0, 1], 0 no clipping
     bool m_TextureColorAffectsParticles;

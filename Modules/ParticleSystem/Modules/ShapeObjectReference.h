@@ -5,12 +5,12 @@
 #include <cstdint>
 #include "Runtime/Serialize/PPtrTransfer.h"
 
-template <class Names>
+template <const char* kTypeName>
 struct ShapeObjectReference
 {
     int32_t instanceID = 0;
 
-    static const char* GetTypeString() { return Names::kTypeName; }
+    static const char* GetTypeString() { return kTypeName; }
 
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer)
@@ -19,27 +19,9 @@ struct ShapeObjectReference
     }
 };
 
-struct ShapeMeshName
-{
-    static constexpr const char* kTypeName = "PPtr<Mesh>";
-};
-struct ShapeMeshRendererName
-{
-    static constexpr const char* kTypeName = "PPtr<MeshRenderer>";
-};
-struct ShapeSkinnedMeshRendererName
-{
-    static constexpr const char* kTypeName = "PPtr<SkinnedMeshRenderer>";
-};
-struct ShapeSpriteName
-{
-    static constexpr const char* kTypeName = "PPtr<Sprite>";
-};
-struct ShapeSpriteRendererName
-{
-    static constexpr const char* kTypeName = "PPtr<SpriteRenderer>";
-};
-struct ShapeTexture2DName
-{
-    static constexpr const char* kTypeName = "PPtr<Texture2D>";
-};
+inline constexpr char kShapeMeshReference[] = "PPtr<Mesh>";
+inline constexpr char kShapeMeshRendererReference[] = "PPtr<MeshRenderer>";
+inline constexpr char kShapeSkinnedMeshRendererReference[] = "PPtr<SkinnedMeshRenderer>";
+inline constexpr char kShapeSpriteReference[] = "PPtr<Sprite>";
+inline constexpr char kShapeSpriteRendererReference[] = "PPtr<SpriteRenderer>";
+inline constexpr char kShapeTexture2DReference[] = "PPtr<Texture2D>";
