@@ -5,12 +5,15 @@
 // from what was read and writes it back.
 //
 // Byte 0: bit 0 the tolerant reader, bit 1 the other byte order, bits 2 and 3
-// the stored version of the tree (0 current, 1 version 5, 2 and 3 version 1);
-// the object's data follows.
+// the stored version of the tree (0 current, 1 version 5, 2 and 3 version 1),
+// bits 4 to 6 the stored version of the shape module's node (0 current, n
+// version n + 1, at most 6); the object's data follows.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include "Modules/ParticleSystem/ParticleSystem.h"
 #include "Modules/ParticleSystem/ParticleSystemModules.h"
 #include "Modules/ParticleSystem/ParticleSystemReadOnlyState.h"
@@ -23,6 +26,16 @@ namespace
 {
 // Current, version 5, version 1.
 TypeTree* gParticleSystemTrees[3] = {};
+// The shape module's node in each tree.
+uint64_t gShapeNodes[3] = {};
+
+uint64_t FindShapeModuleNode(const TypeTree& tree)
+{
+    for (TypeTreeIterator field = tree.Root().Children(); !field.IsNull(); field = field.Next())
+        if (std::strcmp(field.Name(), "ShapeModule") == 0)
+            return field.GetNodeIndex();
+    std::abort();
+}
 
 bool Start()
 {
@@ -33,6 +46,7 @@ bool Start()
     for (int i = 0; i < 3; ++i)
     {
         gParticleSystemTrees[i] = BuildRunningTypeTreeOfClass<ParticleSystem>();
+        gShapeNodes[i] = FindShapeModuleNode(*gParticleSystemTrees[i]);
         if (versions[i] != 0)
             gParticleSystemTrees[i]->GetData()->m_Nodes[0].m_Version = versions[i];
     }
@@ -69,6 +83,13 @@ void CheckLimits(const ParticleSystem& system)
             !InRange(burst.probability, 0.0f, 1.0f))
             std::abort();
     }
+    const ShapeModule& shape = system.GetModules().shape;
+    // Legacy shell types may stay in newer data: emission skips them.
+    if (shape.type < 0 || shape.type > kShapeSpriteRenderer || !InRange(shape.angle, 0.0f, 90.0f) || !(shape.length >= 0.0f) || !InRange(shape.radiusThickness, 0.0f, 1.0f) ||
+        !(shape.radius.value >= 0.0001f) || !InRange(shape.arc.value, 0.0f, 360.0f) || shape.arc.mode < 0 || shape.arc.mode > 3 ||
+        !InRange(shape.arc.spread, 0.0f, 1.0f) || !InRange(shape.randomDirectionAmount, 0.0f, 1.0f) || shape.m_TextureUVChannel < 0 ||
+        shape.m_TextureUVChannel > 7)
+        std::abort();
 }
 } // namespace
 
@@ -78,7 +99,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!sStarted || size < 1)
         return 0;
     const int version = (data[0] >> 2) & 3;
-    const TypeTree& tree = *gParticleSystemTrees[version == 0 ? 0 : version == 1 ? 1 : 2];
+    const int treeIndex = version == 0 ? 0 : version == 1 ? 1 : 2;
+    const TypeTree& tree = *gParticleSystemTrees[treeIndex];
+    const int shapeVersion = (data[0] >> 4) & 7;
+    tree.GetData()->m_Nodes[gShapeNodes[treeIndex]].m_Version = int16_t(shapeVersion == 0 ? 6 : std::min(shapeVersion + 1, 6));
     ParticleSystem* system = NewFuzzedObject<ParticleSystem>(tree, data, size);
     CheckLimits(*system);
     system->CheckConsistency();

@@ -3,16 +3,19 @@
 #include <climits>
 #include <cmath>
 #include <new>
+#include "Modules/ParticleSystem/ParticleEmitterTransform.h"
 #include "Modules/ParticleSystem/ParticleSystemClassHooks.h"
 #include "Modules/ParticleSystem/ParticleSystemChannels.h"
 #include "Modules/ParticleSystem/ParticleSystemEmission.h"
 #include "Modules/ParticleSystem/ParticleSystemManager.h"
 #include "Modules/ParticleSystem/ParticleSystemModules.h"
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
+#include "Modules/ParticleSystem/ParticleSystemPrewarm.h"
 #include "Modules/ParticleSystem/ParticleSystemProcedural.h"
 #include "Modules/ParticleSystem/ParticleSystemReadOnlyState.h"
 #include "Modules/ParticleSystem/ParticleSystemRenderer.h"
 #include "Modules/ParticleSystem/ParticleSystemStep.h"
+#include "Modules/ParticleSystem/ParticleSystemUpdate.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
@@ -199,6 +202,7 @@ void ParticleSystem::CleanupBeforeDelete()
 void ParticleSystem::AwakeFromLoad(int32_t mode)
 {
     Component::AwakeFromLoad(mode);
+    m_Modules->shape.AwakeFromLoad(*m_ReadOnlyState);
     if (mode == kParticleAwakeComponentOnly || mode == 0 || !GetGameObjectPtr() || !GetGameObject().IsActive())
         return;
     m_State->maxSize = 0.0f;
@@ -291,10 +295,12 @@ void ParticleSystem::Play(bool allowPrewarm)
             m_ReadOnlyState->randomSeed = manager->NextRandomSeed();
         SeedParticleRandom(state.emissionState.random, m_ReadOnlyState->randomSeed);
         SeedParticleRandom(m_Modules->initial.random, m_ReadOnlyState->randomSeed);
+        m_Modules->shape.Reseed(m_ReadOnlyState->randomSeed);
+        UpdateParticleEmitterTransform(*this);
         // A prewarm fills a looping cycle; without a loop there is nothing to fill and the delay applies.
         const bool prewarms = m_ReadOnlyState->prewarm && m_ReadOnlyState->looping;
         if (prewarms && allowPrewarm)
-            Simulate(m_ReadOnlyState->lengthInSec, false, true);
+            Simulate(0.0f, true, true); // the last window of lifetimes before the cycle starts
         else if (!prewarms)
             EvaluateStartDelay();
     }
@@ -379,22 +385,88 @@ void ParticleSystem::StopWithChildren(bool withChildren, int32_t behavior)
     WalkParticleHierarchy(*transform, withChildren, visit);
 }
 
-void ParticleSystem::Simulate(float t, bool restart, bool)
+void ParticleSystem::SimulateUpdate(uint32_t flags, float time)
 {
+    ParticleSystemState& state = *m_State;
+    ParticleSystemUpdateData data(*this, *m_ReadOnlyState, state, flags, state.playState == 1 ? time : 0.0f);
+    if (ParticleSystemRenderer* renderer = ParticleRendererOf(*this))
+        data.renderMode = renderer->GetRenderMode();
+    UpdateParticleEmitterTransform(*this);
+    ParticleSystemManager* manager = ManagerOrNull();
+    static const ParticleSystemTimeSource sDefaultTime;
+    UpdateParticleSystem(data, 0, manager ? manager->GetTimeSource() : sDefaultTime);
+    state.previousEmitterPosition = state.emitterToSimulation.GetPosition();
+}
+
+void ParticleSystem::Simulate(float t, bool restart, bool fixedTimeStep)
+{
+    // A time that is not a finite number would poison the cycle time.
+    if (!std::isfinite(t))
+        return;
     ParticleSystemManager* manager = ManagerOrNull();
     if (manager)
         manager->SyncJobs(*this, true);
-    if (restart)
-    {
-        m_State->t = 0.0f;
-        m_State->numLoops = 0;
-    }
-    AdvanceTime(*m_State, *m_ReadOnlyState, std::max(t, 0.0f));
     ++m_SimulateCount;
-    m_State->needRestart = 0;
-    m_State->playState = 2;
+    ParticleSystemState& state = *m_State;
+    const uint32_t fixed = fixedTimeStep ? kParticleUpdateFixedStep : 0u;
+    t = std::max(t, 0.0f);
+    if (!restart)
+    {
+        state.playState = 1;
+        SimulateUpdate(fixed, t);
+    }
+    else
+    {
+        ResetRandomSeeds();
+        state.needRestart = 1;
+        state.stopEmitting = 1;
+        state.stopTime = ParticleNow();
+        StopAndClear();
+        Play(false);
+        float dt = t;
+        if (state.t == 0.0f && state.startDelayLeft > 0.0f)
+        {
+            const float delay = state.startDelayLeft;
+            state.startDelayLeft = std::max(delay - dt, 0.0f);
+            dt = std::max(dt - delay, 0.0f);
+        }
+        const float step = manager ? manager->GetTimeSource().FixedDeltaTime() : 0.02f;
+        float window = 0.0f;
+        if (!ParticlePrewarmWindow(*this, dt, step, window))
+        {
+            state.needRestart = 1;
+            state.stopEmitting = 1;
+            state.stopTime = ParticleNow();
+            StopAndClear();
+            return;
+        }
+        SimulateUpdate(kParticleUpdateFixedStep, window);
+    }
+    state.playState = 2;
+    state.needRestart = 0;
     if (manager)
         manager->RemoveFromLive(*this);
+}
+
+void ParticleSystem::ResetRandomSeeds()
+{
+    ResetOwnRandomSeeds();
+    dynamic_array<ParticleSystem*> subs(kMemTempAlloc);
+    m_Modules->sub.GetSubEmitterSystems(subs);
+    for (ParticleSystem* sub : subs)
+        if (sub && sub != this)
+            sub->ResetOwnRandomSeeds();
+}
+
+void ParticleSystem::ResetOwnRandomSeeds()
+{
+    ParticleSystemManager* manager = ManagerOrNull();
+    if (m_ReadOnlyState->autoRandomSeed && manager)
+        m_ReadOnlyState->randomSeed = manager->NextRandomSeed();
+    m_State->emissionState.timing = EmissionTiming();
+    SeedParticleRandom(m_State->emissionState.random, m_ReadOnlyState->randomSeed);
+    SeedParticleRandom(m_Modules->initial.random, m_ReadOnlyState->randomSeed);
+    m_Modules->shape.Reseed(m_ReadOnlyState->randomSeed);
 }
 
 bool ParticleSystem::IsPlaying() const

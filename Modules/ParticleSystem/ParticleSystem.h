@@ -54,8 +54,14 @@ public:
     void EmitParticle(const ParticleScriptRecord& particle);
     // count particles with the start values the params do not set.
     void EmitWithParams(const ParticleEmitParams& params, int32_t count);
-    // Until the simulation is in the build: counts the call and moves the cycle on.
+    // Plays the system for t seconds at once and leaves it paused and off
+    // the live list; with restart it starts over and simulates only the last
+    // window that can hold living particles. A time that is not finite is
+    // refused.
     void Simulate(float t, bool restart, bool fixedTimeStep);
+    // A new seed under autoRandomSeed, then the emission state and the
+    // modules reseeded from it.
+    void ResetRandomSeeds();
     int32_t GetSimulateCount() const { return m_SimulateCount; }
 
     bool IsPlaying() const;
@@ -97,6 +103,9 @@ public:
     DECLARE_OBJECT_TRANSFER();
 
 private:
+    // One update of time seconds (0 unless playing) on the calling thread.
+    void SimulateUpdate(uint32_t flags, float time);
+    void ResetOwnRandomSeeds();
     friend class ParticleSystemManager;
     friend struct ParticleSystemDriver;
 

@@ -243,7 +243,12 @@ void InitializeNewParticles(ParticleStepContext& context, const EmissionTiming& 
     const size_t end = first + n;
     FillNewParticleStartValues(context, emitter, first, end, normEnd);
     if (modules.shape.GetEnabled())
+    {
+        const ParticleShapeEmission shapeEmission{&timing, &emitter.matrix, true, n};
+        context.shapeEmission = &shapeEmission;
         kernels.Run(ParticleModuleStage::ShapeSample, context, first, end, dtEmit, false);
+        context.shapeEmission = nullptr;
+    }
     if (modules.lights.GetEnabled())
         kernels.Run(ParticleModuleStage::LightsStart, context, first, end, dtEmit, false);
     // At simulation speed 0 no time passes, so the emitter did not move.

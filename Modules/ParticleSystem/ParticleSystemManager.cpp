@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <new>
 #include <optional>
+#include "Modules/ParticleSystem/ParticleEmitterTransform.h"
 #include "Modules/ParticleSystem/ParticleSystem.h"
 #include "Modules/ParticleSystem/ParticleSystemClassHooks.h"
 #include "Modules/ParticleSystem/ParticleSystemModules.h"
@@ -439,6 +440,9 @@ void ParticleSystemManager::RefreshEmitterTransforms()
     for (ParticleSystem* system : m_LiveSystems)
     {
         ParticleSystemState& state = system->GetState();
+        // The matrices follow the Transforms every frame: a handful of
+        // products per live system, and no change goes unseen.
+        UpdateParticleEmitterTransform(*system);
         if (!state.resetEmitterPosition && !state.refreshTransform)
             continue;
         if (state.refreshTransform)

@@ -207,7 +207,11 @@ void ParticleSystem::EmitWithParams(const ParticleEmitParams& params, int32_t co
         ParticleModuleKernels& kernels = GetParticleModuleKernels();
         if ((!params.positionSet || params.applyShapeToPosition) && m_Modules->shape.GetEnabled())
         {
+            const EmissionTiming noTiming;
+            const ParticleShapeEmission shapeEmission{&noTiming, &frame.matrix, !params.axisOfRotationSet, end - first};
+            context.shapeEmission = &shapeEmission;
             kernels.Run(ParticleModuleStage::ShapeSample, context, first, end, 0.0f, false);
+            context.shapeEmission = nullptr;
             kernels.Run(ParticleModuleStage::ShapeFinishEmission, context, first, end, 0.0f, false);
             if (params.velocitySet)
                 for (size_t i = first; i < end; ++i)

@@ -3,6 +3,8 @@
 #include "Modules/ParticleSystem/ParticleSystemModules.h"
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
 #include "Modules/ParticleSystem/ParticleSystemReadOnlyState.h"
+#include "Runtime/Math/Matrix3x3.h"
+#include "Runtime/Math/Matrix4x4.h"
 
 namespace
 {
@@ -133,8 +135,23 @@ bool ParticleTrailHoldsPoints(const ParticleSystemParticles& p, size_t i)
 
 void ParticleModuleKernels::Run(ParticleModuleStage stage, ParticleStepContext& context, size_t from, size_t to, float step, bool)
 {
-    if (stage == ParticleModuleStage::Initial)
-        RunInitialParticleStep(context, from, to, step);
+    switch (stage)
+    {
+    case ParticleModuleStage::Initial: RunInitialParticleStep(context, from, to, step); break;
+    case ParticleModuleStage::ShapeLoopPositions: context.modules.shape.AdvanceLoopPositions(context.settings, context.state, step); break;
+    case ParticleModuleStage::ShapeSample:
+        if (const ParticleShapeEmission* emission = context.shapeEmission)
+        {
+            Matrix3x3f emitter;
+            for (int column = 0; column < 3; ++column)
+                for (int row = 0; row < 3; ++row)
+                    emitter.Get(row, column) = emission->emitter->Get(row, column);
+            context.modules.shape.SampleShape(context.state, context.particles, *emission->timing, emitter, from,
+                                              emission->deriveAxisFromDirection, emission->count);
+        }
+        break;
+    default: break;
+    }
 }
 
 void SetParticleModuleKernels(ParticleModuleKernels* kernels)

@@ -5,11 +5,24 @@
 #include <cstddef>
 #include <cstdint>
 
+struct EmissionTiming;
+struct Matrix4x4f;
 struct ParticleSystemModules;
 struct ParticleSystemParticles;
 struct ParticleSystemReadOnlyState;
 struct ParticleSystemState;
 struct ParticleSystemUpdateData;
+
+// What the shape stage of one emission needs beyond the particles: the
+// timing of the new particles, the emitter matrix (its rotation and scale
+// apply; the origin is in the positions already) and how many it emits.
+struct ParticleShapeEmission
+{
+    const EmissionTiming* timing;
+    const Matrix4x4f* emitter;
+    bool deriveAxisFromDirection;
+    size_t count;
+};
 
 // The records one system's step works on.
 struct ParticleStepContext
@@ -19,6 +32,7 @@ struct ParticleStepContext
     ParticleSystemModules& modules;
     ParticleSystemParticles& particles;
     uint32_t flags = 0; // ParticleSystemUpdateFlags
+    const ParticleShapeEmission* shapeEmission = nullptr; // set around the shape stage
 };
 
 // What a pass hands to a module's kernel, in pass order.

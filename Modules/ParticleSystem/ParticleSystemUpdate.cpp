@@ -1,6 +1,7 @@
 #include "Modules/ParticleSystem/ParticleSystemUpdate.h"
 #include <algorithm>
 #include <cmath>
+#include "Modules/ParticleSystem/ParticleSystemBounds.h"
 #include "Modules/ParticleSystem/ParticleSystem.h"
 #include "Modules/ParticleSystem/ParticleSystemChannels.h"
 #include "Modules/ParticleSystem/ParticleSystemEmission.h"
@@ -107,4 +108,5 @@ void UpdateParticleSystem(ParticleSystemUpdateData& data, uint64_t rayBudget, co
         if (entry.system)
             FinishParticleShapeEmission(*entry.system);
     FinishParticleShapeEmission(system);
+    UpdateParticleSystemBounds(system);
 }

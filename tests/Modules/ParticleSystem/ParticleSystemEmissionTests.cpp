@@ -158,6 +158,7 @@ TEST_F(ParticleEmissionTest, SettingsThatAreNotNumbersEmitNothingAndLifetimesBel
 
 TEST_F(ParticleEmissionTest, AStoppedSimulationSpeedDoesNotMoveNewParticlesBack)
 {
+    modules.shape.SetEnabled(false); // new particles at the emitter's origin
     settings.simulationSpeed = 0.0f;
     settings.moveWithTransform = kParticleSimulationWorld;
     state.emitterToSimulation.SetIdentity();

@@ -265,7 +265,7 @@ TEST_F(ParticleSystemManagerTest, EndOfUpdateRunsOnlyWhenTimeMoved)
         clock.deltaTime = dt;
         ParticleSystem* system = PlayingSystem();
         system->GetState().resetEmitterPosition = 0; // the job would take the position at once
-        system->GetState().emitterToSimulation.m_Data[12] = 5.0f;
+        system->GetTransformPtr()->SetLocalPosition(Vector3f(5.0f, 0.0f, 0.0f)); // the frame's refresh moves the emitter
         Manager().BeginUpdateAll();
         EndFrame();
         EXPECT_EQ(system->GetState().previousEmitterPosition.x, dt == 0.0f ? 0.0f : 5.0f);

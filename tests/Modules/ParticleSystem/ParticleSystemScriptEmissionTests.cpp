@@ -159,6 +159,7 @@ TEST_F(ParticleScriptEmissionTest, AParentParticleAtRestEmitsForwardAndCatchesUp
     clock.playing = false;
     ParticleSystem* system = NewSystem();
     system->GetModules().initial.startLifetime.Reset(kMinMaxCurveScalar, 100.0f);
+    system->GetModules().shape.SetEnabled(false); // along the emitter's forward axis
     ParticleEmissionState emission;
     emission.timing = EmissionTiming();
     SeedParticleRandom(emission.random, 3u);

@@ -246,7 +246,7 @@ TEST_F(ParticleSystemTest, UncullingCatchesUpOrStopsWhatHasRunOut)
     clock.now = 22.5;
     looping->Uncull();
     EXPECT_EQ(looping->GetSimulateCount(), 1);
-    EXPECT_FLOAT_EQ(looping->GetState().t, 2.5f);
+    EXPECT_NEAR(looping->GetState().t, 2.5f, 1e-4f) << "stepped in fixed steps";
     EXPECT_TRUE(looping->IsPlaying());
     EXPECT_GE(looping->GetLiveIndex(), 0);
     EXPECT_EQ(looping->GetState().culled, 0);

@@ -1,0 +1,83 @@
+#include "Modules/ParticleSystem/ParticleSystemBounds.h"
+#include <algorithm>
+#include <cmath>
+#include "Modules/ParticleSystem/ParticleSystem.h"
+#include "Modules/ParticleSystem/ParticleSystemModules.h"
+#include "Modules/ParticleSystem/ParticleSystemParticles.h"
+#include "Modules/ParticleSystem/ParticleSystemReadOnlyState.h"
+
+namespace ParticleBoundsDetail
+{
+// The lower and upper end of a curve's values.
+void ValueRange(const MinMaxCurve& curve, float& lo, float& hi)
+{
+    hi = curve.FindMaxValue();
+    lo = curve.GetState() == kMinMaxCurveTwoScalars ? std::min(curve.GetMinScalar(), curve.GetScalar()) : hi;
+    if (curve.GetState() == kMinMaxCurveScalar)
+        lo = hi = curve.GetScalar();
+}
+
+float LargestStartSize(const ParticleSystemModules& modules)
+{
+    const InitialModule& initial = modules.initial;
+    float size = initial.startSize.FindMaxValue();
+    if (initial.size3D)
+        size = std::max({size, initial.startSizeY.FindMaxValue(), initial.startSizeZ.FindMaxValue()});
+    return size;
+}
+} // namespace ParticleBoundsDetail
+
+void UpdateParticleSystemBounds(ParticleSystem& system)
+{
+    using namespace ParticleBoundsDetail;
+    ParticleSystemState& state = system.GetState();
+    const ParticleSystemReadOnlyState& settings = system.GetReadOnlyState();
+    const ParticleSystemModules& modules = system.GetModules();
+    const ParticleSystemParticles& p = system.GetParticles();
+    const bool worldSpace = settings.moveWithTransform == kParticleSimulationWorld;
+    const bool procedural = state.supportsProcedural && !state.invalidateProcedural;
+    Vector3f lo(INFINITY, INFINITY, INFINITY), hi(-INFINITY, -INFINITY, -INFINITY);
+    if (procedural)
+    {
+        const float lifetime = modules.initial.startLifetime.FindMaxValue();
+        float s0 = 0.0f, s1 = 0.0f;
+        ValueRange(modules.initial.startSpeed, s0, s1);
+        const float nearTravel = lifetime * s0, farTravel = lifetime * s1;
+        lo = Vector3f(0.0f, 0.0f, std::min({0.0f, nearTravel, farTravel}));
+        hi = Vector3f(0.0f, 0.0f, std::max({0.0f, nearTravel, farTravel}));
+        if (modules.shape.GetEnabled())
+        {
+            Vector3f shapeMin, shapeMax;
+            modules.shape.ComputeBounds(shapeMin, shapeMax, state.shapeScale, nearTravel, farTravel);
+            lo = Min(lo, shapeMin);
+            hi = Max(hi, shapeMax);
+        }
+    }
+    else if (p.count > 0)
+    {
+        for (int32_t i = 0; i < p.count; ++i)
+        {
+            const Vector3f position(p.position[0][i], p.position[1][i], p.position[2][i]);
+            lo = Min(lo, position);
+            hi = Max(hi, position);
+        }
+    }
+    else
+    {
+        // Nothing to bound: a speck at the emitter, no margins.
+        const Vector3f centre = worldSpace ? state.localToWorld.GetPosition() : Vector3f(0.0f, 0.0f, 0.0f);
+        const Vector3f half(0.00001f, 0.00001f, 0.00001f);
+        state.boundsMin = centre - half;
+        state.boundsMax = centre + half;
+        return;
+    }
+    // The particles' own extent: their largest size, as a sphere's radius
+    // (0.71 of the size covers a quad's corners), scaled with the emitter in
+    // world space.
+    float size = std::max(LargestStartSize(modules), state.maxSize) * 0.71f;
+    if (worldSpace)
+        size *= std::max({state.emitterScale.x, state.emitterScale.y, state.emitterScale.z});
+    const Vector3f margin(size, size, size);
+    state.boundsMin = lo - margin;
+    state.boundsMax = hi + margin;
+}

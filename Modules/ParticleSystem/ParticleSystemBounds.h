@@ -1,0 +1,8 @@
+#pragma once
+// The box of a system's particles in its simulation space: from the live
+// particles, or in procedural mode from the start speeds, lifetimes and the
+// shape, grown by the particles' size.
+class ParticleSystem;
+
+// Writes the state's boundsMin and boundsMax.
+void UpdateParticleSystemBounds(ParticleSystem& system);

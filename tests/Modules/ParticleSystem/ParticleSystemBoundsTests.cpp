@@ -1,0 +1,77 @@
+// The bounds of a system's particles: empty, from live particles with the
+// size margin, and procedural from speeds, lifetimes and the shape.
+#include <gtest/gtest.h>
+#include <functional>
+#include <vector>
+#include "Modules/ParticleSystem/ParticleSystemBounds.h"
+#include "tests/Modules/ParticleSystem/ParticleSystemTestSupport.h"
+
+namespace ParticleSystemBoundsTests
+{
+using namespace ParticleSystemTestSupport;
+
+class ParticleSystemBoundsTest : public ParticleWorldTest
+{
+};
+
+TEST_F(ParticleSystemBoundsTest, BoundsByCase)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(ParticleSystem&)> setUp;
+        Vector3f min, max;
+    };
+    auto addParticles = [](ParticleSystem& s, std::vector<Vector3f> positions) {
+        ParticleSystemParticles& p = s.GetParticles();
+        p.Resize(positions.size());
+        for (size_t i = 0; i < positions.size(); ++i)
+            for (int a = 0; a < 3; ++a)
+                p.position[a][i] = (&positions[i].x)[a];
+    };
+    const float m = 0.71f; // start size 1
+    const std::vector<Case> cases = {
+        {"empty, local", [](ParticleSystem&) {}, {-0.00001f, -0.00001f, -0.00001f}, {0.00001f, 0.00001f, 0.00001f}},
+        {"empty, world at the emitter",
+         [](ParticleSystem& s) {
+             s.GetReadOnlyState().moveWithTransform = kParticleSimulationWorld;
+             s.GetState().localToWorld.SetTranslate(Vector3f(4.0f, 0.0f, 0.0f));
+         },
+         {4.0f - 0.00001f, -0.00001f, -0.00001f}, {4.0f + 0.00001f, 0.00001f, 0.00001f}},
+        {"particles with their size",
+         [&](ParticleSystem& s) { addParticles(s, {{1.0f, 2.0f, 3.0f}, {-1.0f, 0.0f, 0.0f}}); },
+         {-1.0f - m, -m, -m}, {1.0f + m, 2.0f + m, 3.0f + m}},
+        {"world space scales the size",
+         [&](ParticleSystem& s) {
+             s.GetReadOnlyState().moveWithTransform = kParticleSimulationWorld;
+             s.GetState().emitterScale = Vector3f(1.0f, 2.0f, 1.0f);
+             addParticles(s, {{0.0f, 0.0f, 0.0f}});
+         },
+         {-2.0f * m, -2.0f * m, -2.0f * m}, {2.0f * m, 2.0f * m, 2.0f * m}},
+        {"procedural along the start speed",
+         [](ParticleSystem& s) {
+             s.GetModules().shape.SetEnabled(false);
+             s.GetModules().initial.startLifetime.Reset(kMinMaxCurveScalar, 2.0f);
+             s.GetModules().initial.startSpeed.Reset(kMinMaxCurveScalar, 3.0f);
+             s.GetState().supportsProcedural = 1;
+             s.GetState().invalidateProcedural = 0;
+         },
+         {-m, -m, -m}, {m, m, 6.0f + m}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ParticleSystem* system = NewSystem();
+        system->GetModules().initial.startSize.Reset(kMinMaxCurveScalar, 1.0f);
+        system->GetState().supportsProcedural = 0; // bounds from the particles unless a case says otherwise
+        c.setUp(*system);
+        UpdateParticleSystemBounds(*system);
+        const ParticleSystemState& state = system->GetState();
+        for (int a = 0; a < 3; ++a)
+        {
+            EXPECT_NEAR((&state.boundsMin.x)[a], (&c.min.x)[a], 1e-6f) << a;
+            EXPECT_NEAR((&state.boundsMax.x)[a], (&c.max.x)[a], 1e-6f) << a;
+        }
+    }
+}
+} // namespace ParticleSystemBoundsTests
