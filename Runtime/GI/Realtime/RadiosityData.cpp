@@ -1,6 +1,94 @@
 #include "Runtime/GI/Realtime/RadiosityData.h"
 #include "Platform/GI/GIDataObjects.h"
+#include "Platform/GI/GISolverBuffers.h"
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GI/ChartMask.h"
+
+namespace RadiosityDataBlocks
+{
+const char* const kSourceFile = "Runtime/GI/Realtime/RadiosityData.cpp";
+
+void* AllocateBlock(size_t size, bool zeroed)
+{
+    void* block = AllocateMemory(size ? size : kGISolverBufferAlignment, kGISolverBufferAlignment, kMemGI,
+                                 kAllocateOptionReturnNullIfOutOfMemory, kSourceFile, __LINE__);
+    if (block && zeroed)
+        InitGISolverBuffer(block, size);
+    return block;
+}
+
+template <class T>
+void FreeBlock(T*& block)
+{
+    FreeMemory(block, kMemGI);
+    block = nullptr;
+}
+}
+
+using namespace RadiosityDataBlocks;
+
+bool RadiosityData::GetAlbedoTextureSize(int32_t& width, int32_t& height) const
+{
+    if (!systemCore)
+        return false;
+    GetGITextureSize(*systemCore, width, height);
+    return true;
+}
+
+bool RadiosityData::AllocateAlbedoResources()
+{
+    if (!systemCore || !materialData || !inputWorkspace)
+        return false;
+    if (!dynamicMaterialWorkspace)
+        dynamicMaterialWorkspace = AllocateBlock(CalcGIDynamicMaterialWorkspaceSize(*materialData), true);
+    if (!albedoBuffer)
+        albedoBuffer = AllocateBlock(CalcGIAlbedoBufferSize(*inputWorkspace), true);
+    if (!emissiveBuffer)
+        emissiveBuffer = AllocateBlock(CalcGIEmissiveBufferSize(*inputWorkspace), true);
+    int32_t width = 0, height = 0;
+    GetAlbedoTextureSize(width, height);
+    const size_t texels = size_t(width) * size_t(height);
+    FreeBlock(albedoTextureData);
+    FreeBlock(emissiveTextureData);
+    albedoTextureData = static_cast<uint8_t*>(AllocateBlock(texels * 4, true));
+    emissiveTextureData = static_cast<uint8_t*>(AllocateBlock(texels * 8, true));
+    return dynamicMaterialWorkspace && albedoBuffer && emissiveBuffer && albedoTextureData && emissiveTextureData;
+}
+
+uint8_t* RadiosityData::GetAlbedoTextureData()
+{
+    if (!albedoTextureData)
+        AllocateAlbedoResources();
+    return albedoTextureData;
+}
+
+uint8_t* RadiosityData::GetEmissiveTextureData()
+{
+    if (!emissiveTextureData)
+        AllocateAlbedoResources();
+    return emissiveTextureData;
+}
+
+void* RadiosityData::GetDynamicMaterialWorkspace()
+{
+    if (!dynamicMaterialWorkspace)
+        AllocateAlbedoResources();
+    return dynamicMaterialWorkspace;
+}
+
+void* RadiosityData::GetAlbedoBuffer()
+{
+    if (!albedoBuffer)
+        AllocateAlbedoResources();
+    return albedoBuffer;
+}
+
+void* RadiosityData::GetEmissiveBuffer()
+{
+    if (!emissiveBuffer)
+        AllocateAlbedoResources();
+    return emissiveBuffer;
+}
 
 void ReleaseRadiosityData(RadiosityData& data)
 {
@@ -10,6 +98,11 @@ void ReleaseRadiosityData(RadiosityData& data)
     ReleaseGIDataObject(data.materialData);
     ReleaseGIRGBXTexture(data.rgbxTexture);
     ChartMask::Destroy(data.chartMask);
+    FreeBlock(data.dynamicMaterialWorkspace);
+    FreeBlock(data.albedoBuffer);
+    FreeBlock(data.emissiveBuffer);
+    FreeBlock(data.albedoTextureData);
+    FreeBlock(data.emissiveTextureData);
     const Hash128 hash = data.dataHash;
     data = RadiosityData();
     data.dataHash = hash;
