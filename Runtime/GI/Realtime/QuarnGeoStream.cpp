@@ -17,6 +17,26 @@ uint64_t FileAccessorGIFile::Size() { return m_File.Size(); }
 
 QuarnGeoStream::~QuarnGeoStream() { FlushPage(); }
 
+template <class Transfer, class Advance>
+bool QuarnGeoStream::TransferDirect(uint64_t bytes, Transfer transfer, Advance advance)
+{
+    for (uint64_t left = bytes; left > 0;)
+    {
+        uint64_t done = 0;
+        const uint64_t piece = std::min(left, kQuarnGeoStreamMaxPiece);
+        if (!transfer(piece, &done) || done == 0)
+        {
+            m_Ok = false;
+            return false;
+        }
+        done = std::min(done, piece);
+        m_Position += done;
+        advance(done);
+        left -= done;
+    }
+    return true;
+}
+
 uint64_t QuarnGeoStream::GetLength() const
 {
     // Gathered bytes not yet written still belong to the stream.
@@ -67,20 +87,9 @@ size_t QuarnGeoStream::Read(void* destination, size_t elementSize, size_t count)
         return count;
     }
     uint8_t* out = static_cast<uint8_t*>(destination);
-    for (uint64_t left = bytes; left > 0;)
-    {
-        uint64_t delivered = 0;
-        const uint64_t piece = std::min(left, kQuarnGeoStreamMaxPiece);
-        if (!m_File->ReadAt(m_Position, piece, out, &delivered) || delivered == 0)
-        {
-            m_Ok = false;
-            return 0;
-        }
-        delivered = std::min(delivered, piece);
-        m_Position += delivered;
-        out += delivered;
-        left -= delivered;
-    }
+    if (!TransferDirect(bytes, [&](uint64_t piece, uint64_t* done) { return m_File->ReadAt(m_Position, piece, out, done); },
+                        [&](uint64_t done) { out += done; }))
+        return 0;
     m_EndOfStream = true;
     return count;
 }
@@ -127,19 +136,8 @@ size_t QuarnGeoStream::Write(const void* source, size_t elementSize, size_t coun
         return count;
     }
     const uint8_t* in = static_cast<const uint8_t*>(source);
-    for (uint64_t left = bytes; left > 0;)
-    {
-        uint64_t written = 0;
-        const uint64_t piece = std::min(left, kQuarnGeoStreamMaxPiece);
-        if (!m_File->WriteAt(m_Position, piece, in, &written) || written == 0)
-        {
-            m_Ok = false;
-            return 0;
-        }
-        written = std::min(written, piece);
-        m_Position += written;
-        in += written;
-        left -= written;
-    }
+    if (!TransferDirect(bytes, [&](uint64_t piece, uint64_t* done) { return m_File->WriteAt(m_Position, piece, in, done); },
+                        [&](uint64_t done) { in += done; }))
+        return 0;
     return count;
 }

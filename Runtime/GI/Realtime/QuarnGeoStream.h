@@ -54,6 +54,10 @@ public:
 
 private:
     bool FlushPage();
+    // Straight to the file in pieces of at most 512 MiB, each at the position;
+    // a piece that moves nothing clears ok.
+    template <class Transfer, class Advance>
+    bool TransferDirect(uint64_t bytes, Transfer transfer, Advance advance);
     bool InsidePage(uint64_t bytes) const;
 
     GIStreamFile* m_File;

@@ -55,40 +55,15 @@ bool RadiosityData::AllocateAlbedoResources()
     return dynamicMaterialWorkspace && albedoBuffer && emissiveBuffer && albedoTextureData && emissiveTextureData;
 }
 
-uint8_t* RadiosityData::GetAlbedoTextureData()
-{
-    if (!albedoTextureData)
-        AllocateAlbedoResources();
-    return albedoTextureData;
-}
+uint8_t* RadiosityData::GetAlbedoTextureData() { return EnsureBlock(albedoTextureData); }
 
-uint8_t* RadiosityData::GetEmissiveTextureData()
-{
-    if (!emissiveTextureData)
-        AllocateAlbedoResources();
-    return emissiveTextureData;
-}
+uint8_t* RadiosityData::GetEmissiveTextureData() { return EnsureBlock(emissiveTextureData); }
 
-void* RadiosityData::GetDynamicMaterialWorkspace()
-{
-    if (!dynamicMaterialWorkspace)
-        AllocateAlbedoResources();
-    return dynamicMaterialWorkspace;
-}
+void* RadiosityData::GetDynamicMaterialWorkspace() { return EnsureBlock(dynamicMaterialWorkspace); }
 
-void* RadiosityData::GetAlbedoBuffer()
-{
-    if (!albedoBuffer)
-        AllocateAlbedoResources();
-    return albedoBuffer;
-}
+void* RadiosityData::GetAlbedoBuffer() { return EnsureBlock(albedoBuffer); }
 
-void* RadiosityData::GetEmissiveBuffer()
-{
-    if (!emissiveBuffer)
-        AllocateAlbedoResources();
-    return emissiveBuffer;
-}
+void* RadiosityData::GetEmissiveBuffer() { return EnsureBlock(emissiveBuffer); }
 
 void ReleaseRadiosityData(RadiosityData& data)
 {

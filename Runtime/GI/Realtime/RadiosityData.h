@@ -38,6 +38,15 @@ struct RadiosityData
     // Needs the core, the material data and the input workspace; true when
     // all five blocks exist afterwards.
     bool AllocateAlbedoResources();
+
+private:
+    template <class T>
+    T* EnsureBlock(T* const& block)
+    {
+        if (!block)
+            AllocateAlbedoResources();
+        return block;
+    }
 };
 
 // Releases every object and block the record holds, each once, and nulls
