@@ -17,6 +17,16 @@ uint64_t FileAccessorGIFile::Size() { return m_File.Size(); }
 
 QuarnGeoStream::~QuarnGeoStream() { FlushPage(); }
 
+uint64_t QuarnGeoStream::RequestBytes(size_t elementSize, size_t count)
+{
+    if (elementSize != 0 && count > UINT64_MAX / elementSize)
+    {
+        m_Ok = false;
+        return 0;
+    }
+    return uint64_t(elementSize) * count;
+}
+
 template <class Transfer, class Advance>
 bool QuarnGeoStream::TransferDirect(uint64_t bytes, Transfer transfer, Advance advance)
 {
@@ -56,12 +66,7 @@ bool QuarnGeoStream::InsidePage(uint64_t bytes) const
 
 size_t QuarnGeoStream::Read(void* destination, size_t elementSize, size_t count)
 {
-    if (elementSize != 0 && count > UINT64_MAX / elementSize)
-    {
-        m_Ok = false;
-        return 0;
-    }
-    const uint64_t bytes = uint64_t(elementSize) * count;
+    const uint64_t bytes = RequestBytes(elementSize, count);
     if (bytes == 0)
         return 0;
     const uint64_t pageOffset = m_Position & ~(kQuarnGeoStreamPageSize - 1);
@@ -110,12 +115,7 @@ bool QuarnGeoStream::FlushPage()
 
 size_t QuarnGeoStream::Write(const void* source, size_t elementSize, size_t count)
 {
-    if (elementSize != 0 && count > UINT64_MAX / elementSize)
-    {
-        m_Ok = false;
-        return 0;
-    }
-    const uint64_t bytes = uint64_t(elementSize) * count;
+    const uint64_t bytes = RequestBytes(elementSize, count);
     if (bytes == 0)
         return 0;
     const uint64_t pageEnd = m_PageStart + kQuarnGeoStreamPageSize;

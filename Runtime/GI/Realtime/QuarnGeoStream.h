@@ -54,6 +54,8 @@ public:
 
 private:
     bool FlushPage();
+    // The bytes of a request; 0, with ok cleared, when the size overflows.
+    uint64_t RequestBytes(size_t elementSize, size_t count);
     // Straight to the file in pieces of at most 512 MiB, each at the position;
     // a piece that moves nothing clears ok.
     template <class Transfer, class Advance>

@@ -8,8 +8,7 @@
 #include "Runtime/GI/GIDebugDraw.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Math/AABB.h"
-#include "tests/Support/GfxDeviceTestFixture.h"
-#include "tests/Support/ObjectModelTestSupport.h"
+#include "tests/Runtime/GI/GIDeviceTestSupport.h"
 
 namespace GIDebugDrawTests
 {
@@ -58,20 +57,8 @@ TEST(GIDebugDraw, BoundsOutlineIsTwelveEdgesOfTheGrownBox)
     EXPECT_EQ(edges.size(), 12u);
 }
 
-class GIDebugDrawDevice : public ObjectModelTest
+class GIDebugDrawDevice : public GIDeviceTest
 {
-protected:
-    void SetUp() override
-    {
-        ObjectModelTest::SetUp();
-        m_Device = std::make_unique<ScopedNullGfxDevice>();
-    }
-    void TearDown() override
-    {
-        ObjectModelTest::TearDown();
-        m_Device.reset();
-    }
-    std::unique_ptr<ScopedNullGfxDevice> m_Device;
 };
 
 TEST_F(GIDebugDrawDevice, MissingDebugShadersDrawNothing)

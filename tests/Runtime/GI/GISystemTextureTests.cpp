@@ -9,33 +9,21 @@
 #include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureSettings.h"
-#include "tests/Support/GfxDeviceTestFixture.h"
+#include "tests/Runtime/GI/GIDeviceTestSupport.h"
 #include "tests/Support/LogCapture.h"
-#include "tests/Support/ObjectModelTestSupport.h"
 
 namespace GISystemTextureTests
 {
 constexpr uint32_t kRGB9E5 = 73;
 
-class GISystemTexture : public ObjectModelTest
+class GISystemTexture : public GIDeviceTest
 {
 protected:
-    void SetUp() override
-    {
-        ObjectModelTest::SetUp();
-        m_Device = std::make_unique<ScopedNullGfxDevice>();
-    }
-    void TearDown() override
-    {
-        ObjectModelTest::TearDown();
-        m_Device.reset();
-    }
     void SetRGB9E5Sampling(bool on)
     {
         uint32_t& usages = GetGraphicsCaps().formatUsages[kRGB9E5];
         usages = on ? (usages | (1u << FormatUsage::kSample)) : (usages & ~(1u << FormatUsage::kSample));
     }
-    std::unique_ptr<ScopedNullGfxDevice> m_Device;
 };
 
 TEST_F(GISystemTexture, KindsSetNameFormatAndSampling)
