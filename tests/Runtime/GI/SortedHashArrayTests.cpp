@@ -1,10 +1,12 @@
 // Keyed sets: one element per key whatever the pushes, a content hash that
 // depends only on the set of keys, and shared falloff tables whose duplicate
-// references are given back when sorting drops them.
+// references are given back when sorting drops them; identifier vectors that
+// keep key order without duplicates.
 #include <gtest/gtest.h>
 #include <vector>
 #include "Runtime/GI/GIFalloffTableRef.h"
 #include "Runtime/GI/SortedHashArray.h"
+#include "Runtime/GI/SortedIdentifierVector.h"
 
 namespace SortedHashArrayTests
 {
@@ -96,5 +98,23 @@ TEST(SortedHashArray, SortGivesBackTheReferenceOfADroppedDuplicate)
     EXPECT_EQ(other->GetRefCount(), 1);
     shared->Release();
     other->Release();
+}
+}
+
+namespace SortedIdentifierVectorTests
+{
+TEST(SortedIdentifierVector, KeepsIdentifierOrderWithoutDuplicates)
+{
+    SortedIdentifierVector pending;
+    EXPECT_EQ(pending.Insert(Hash128(5, 0)), std::make_pair(size_t(0), true));
+    EXPECT_EQ(pending.Insert(Hash128(2, 9)), std::make_pair(size_t(0), true));
+    EXPECT_EQ(pending.Insert(Hash128(5, 0)), std::make_pair(size_t(1), false));
+    EXPECT_EQ(pending.Insert(Hash128(~0ull, 0)), std::make_pair(size_t(2), true));
+    ASSERT_EQ(pending.size(), 3u);
+    EXPECT_EQ(pending.front(), Hash128(2, 9)); // served in identifier order, not queue order
+    EXPECT_FALSE(pending.Erase(Hash128(3, 0)));
+    EXPECT_TRUE(pending.Erase(Hash128(2, 9)));
+    EXPECT_EQ(pending.front(), Hash128(5, 0));
+    EXPECT_EQ(pending.size(), 2u);
 }
 }
