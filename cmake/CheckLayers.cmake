@@ -30,7 +30,7 @@ endif()
 #  2  VirtualFileSystem, File, BaseClasses, Serialize, Math, Jobs, Transform
 #  3  Platform/Kavex; then Scripting, ScriptingBackend, Kavex
 #  4  Input, Modules (the module interfaces)
-#  5  GfxDevice and PluginInterface; then Shaders, Graphics, Camera, 2D, Streaming
+#  5  GfxDevice and PluginInterface; then Shaders, Graphics, Camera, 2D, Streaming, GI
 #  6  SceneManager, PreloadManager, GameCode, Misc, Director; then Export
 #  7  Modules/*, External/*
 #  9  PlatformDependent/iPhonePlayer, the registration lists, artifacts/
@@ -56,6 +56,7 @@ set(layer_Runtime/Graphics 5.2)
 set(layer_Runtime/Camera 5.3)
 set(layer_Runtime/2D 5.4)
 set(layer_Runtime/Streaming 5.5)
+set(layer_Runtime/GI 5.6)
 foreach(folder SceneManager PreloadManager GameCode Misc Director)
     set(layer_Runtime/${folder} 6.0)
 endforeach()
@@ -67,6 +68,7 @@ foreach(folder CrashReporter Fonts Sensors TextureCodecs)
     set(layer_Platform/${folder} 1.5)
 endforeach()
 set(layer_Platform/Localization 2.5)
+set(layer_Platform/GI 2.5)
 set(layer_Platform/Shell 3.5)
 set(layer_Platform/Audio 3.6)
 set(layer_Modules 7.0)

@@ -1,0 +1,18 @@
+#pragma once
+// What all systems sharing one output atlas share: the three atlas textures
+// (irradiance, directionality, the copied RGBX texture), a dirty and a valid
+// flag per texture, and the reference count (one per output of each system).
+#include <atomic>
+#include <cstdint>
+
+constexpr int32_t kGIAtlasTextureCount = 3;
+
+struct AtlasTextureRecord
+{
+    int32_t textureInstanceIDs[kGIAtlasTextureCount] = {0, 0, 0};
+    // Written by the solver's thread, read by the main thread's per-frame step.
+    std::atomic<uint8_t> dirty[kGIAtlasTextureCount] = {};
+    std::atomic<uint8_t> valid[kGIAtlasTextureCount] = {};
+    std::atomic<int32_t> referenceCount{0};
+    int32_t secondCounter = 0;
+};
