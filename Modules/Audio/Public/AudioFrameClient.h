@@ -3,6 +3,7 @@
 // zones, playable outputs): each object keeps its own links and does its own
 // per-frame, fixed-step and pause work. The lists are walked with the next
 // element read first, so an object may unlink itself while it runs.
+#include <cstddef>
 #include <cstdint>
 
 class AudioFrameClient;
