@@ -1,5 +1,6 @@
 // The audio source as a component: its class, settings, stored form and
-// lifecycle. Playback and the per-frame work are in AudioSourcePlayback.cpp.
+// lifecycle. Playback and the per-frame work are in AudioSourcePlayback.cpp,
+// the stored form in AudioSourceSettings.cpp.
 #include "Modules/Audio/Public/AudioSource.h"
 #include <cmath>
 #include "Modules/Audio/Public/AudioClip.h"
@@ -10,15 +11,11 @@
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/PPtrInline.h"
 #include "Runtime/BaseClasses/TypeManager.h"
-#include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace AudioSourceComponentDetail
 {
 const char kSourceFile[] = "Modules/Audio/AudioSource";
-// The stored form's version; the fields not kept yet are read and written by later versions of the class.
-constexpr int32_t kAudioSourceVersion = 4;
-constexpr float kMaximumPitch = 3.0f;
 Type gAudioBehaviourType;
 Type gAudioSourceType;
 
@@ -56,8 +53,12 @@ void AudioBehaviour::RegisterClass(const char* moduleName)
 
 AudioSource::AudioSource(MemLabelId label, ObjectCreationMode mode)
     : AudioBehaviour(label, mode), m_PlayOnAwake(true), m_Volume(1.0f), m_Pitch(1.0f), m_Loop(false), m_Mute(false), m_Spatialize(false),
-      m_BypassEffects(false), m_BypassListenerEffects(false), m_Priority(128)
+      m_BypassEffects(false), m_BypassListenerEffects(false), m_Priority(128), m_RolloffCustomCurve(kMemAudio),
+      m_PanLevelCustomCurve(kMemAudio), m_SpreadCustomCurve(kMemAudio), m_ReverbZoneMixCustomCurve(kMemAudio)
 {
+    m_PanLevelCustomCurve.AddKey(AnimationCurve::KeyframeType(0.0f, 1.0f));
+    m_SpreadCustomCurve.AddKey(AnimationCurve::KeyframeType(0.0f, 0.0f));
+    m_ReverbZoneMixCustomCurve.AddKey(AnimationCurve::KeyframeType(0.0f, 1.0f));
 }
 
 AudioSource::~AudioSource()
@@ -163,16 +164,6 @@ void AudioSource::SetAudioClip(int32_t clipInstanceID)
     m_AudioClip.SetInstanceID(clipInstanceID);
 }
 
-void AudioSource::CheckConsistency()
-{
-    AudioBehaviour::CheckConsistency();
-    m_Volume = ClampedVolume(m_Volume);
-    if (m_Pitch < -kMaximumPitch)
-        m_Pitch = -kMaximumPitch;
-    else if (m_Pitch > kMaximumPitch)
-        m_Pitch = kMaximumPitch;
-}
-
 void AudioSource::AddToManager()
 {
     if (m_PlayOnAwake && IsWorldPlaying())
@@ -212,18 +203,3 @@ void AudioSource::OnComponentsChanged()
     m_FiltersDirty = true;
     ApplyFilters();
 }
-
-template <class TransferFunction>
-void AudioSource::Transfer(TransferFunction& transfer)
-{
-    Behaviour::Transfer(transfer);
-    transfer.SetVersion(kAudioSourceVersion);
-    transfer.Transfer(m_PlayOnAwake, "m_PlayOnAwake");
-    transfer.Align();
-    transfer.Transfer(m_Volume, "m_Volume");
-    transfer.Transfer(m_Pitch, "m_Pitch");
-    transfer.Transfer(m_Loop, "Loop");
-    transfer.Align();
-}
-
-IMPLEMENT_OBJECT_TRANSFER(AudioSource)

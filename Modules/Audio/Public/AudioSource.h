@@ -11,6 +11,7 @@
 #include "Modules/Audio/Public/sound/SoundChannel.h"
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Math/AnimationCurve.h"
 
 class AudioClip;
 class AudioCustomFilter;
@@ -90,6 +91,21 @@ public:
     const std::vector<SoundChannel>& GetOneShotChannels() const { return m_OneShots; }
     int32_t GetVelocityUpdateMode() const { return m_VelocityUpdateMode; }
 
+    // Stored settings read by the spatial parameters.
+    int32_t GetPriority() const { return m_Priority; }
+    float GetDopplerLevel() const { return m_DopplerLevel; }
+    float GetMinDistance() const { return m_MinDistance; }
+    float GetMaxDistance() const { return m_MaxDistance; }
+    float GetPan2D() const { return m_Pan2D; }
+    int32_t GetRolloffMode() const { return m_RolloffMode; }
+    bool GetBypassReverbZones() const { return m_BypassReverbZones; }
+    bool GetSpatializePostEffects() const { return m_SpatializePostEffects; }
+    const AnimationCurve& GetRolloffCurve() const { return m_RolloffCustomCurve; }
+    const AnimationCurve& GetPanLevelCurve() const { return m_PanLevelCustomCurve; }
+    const AnimationCurve& GetSpreadCurve() const { return m_SpreadCustomCurve; }
+    const AnimationCurve& GetReverbZoneMixCurve() const { return m_ReverbZoneMixCustomCurve; }
+    bool IsLoadedFromOldVersion() const { return m_LoadedFromOldVersion; }
+
     // Re-applies every setting to the groups and voices.
     void ApplySettings();
     // Adds the ticks to the main voice's start delay when it has one.
@@ -99,8 +115,10 @@ public:
     // A component came or went on the game object: the filter chain is rebuilt.
     void OnComponentsChanged();
 
-    // The stored volume held in [0, 1], the pitch in [-3, 3].
+    // Repairs after a load: ranges, distances and curves without keys.
     void CheckConsistency() override;
+    // The stored defaults; the clip and the output group are kept.
+    void Reset() override;
     void CleanupBeforeDelete() override;
     DECLARE_OBJECT_TRANSFER();
 
@@ -133,6 +151,8 @@ private:
     void ResolveVelocityUpdateMode();
     void UpdateChannels();
     bool CollectChannels(std::vector<SoundChannel>& channels);
+    // Version-1 data: the rolloff curve from the old factor and volume limits.
+    void ConvertLegacyRolloff(float rolloffFactor, float minVolume, float maxVolume);
 
     // Settings.
     bool m_PlayOnAwake;
@@ -144,7 +164,21 @@ private:
     bool m_BypassEffects;
     bool m_BypassListenerEffects;
     int32_t m_Priority;
+    bool m_SpatializePostEffects = false;
+    bool m_BypassReverbZones = false;
+    float m_DopplerLevel = 1.0f;
+    float m_MinDistance = 1.0f;
+    float m_MaxDistance = 500.0f;
+    float m_Pan2D = 0.0f;
+    int32_t m_RolloffMode = 0;
+    AnimationCurve m_RolloffCustomCurve;
+    AnimationCurve m_PanLevelCustomCurve;
+    AnimationCurve m_SpreadCustomCurve;
+    AnimationCurve m_ReverbZoneMixCustomCurve;
+    // An AudioMixerGroup, resolved once mixers are in the build.
+    int32_t m_OutputAudioMixerGroupID = 0;
     PPtr<AudioClip> m_AudioClip;
+    bool m_LoadedFromOldVersion = false;
 
     // Runtime state.
     SoundChannel m_Channel;

@@ -112,6 +112,10 @@ TEST_F(AudioSourceTest, StoredSettingsComeBackUnderTheirNames)
     std::vector<std::string> names;
     for (TypeTreeIterator field = tree.Root().Children(); !field.IsNull(); field = field.Next())
         names.emplace_back(field.Name());
-    EXPECT_EQ(names, (std::vector<std::string>{"m_GameObject", "m_Enabled", "m_PlayOnAwake", "m_Volume", "m_Pitch", "Loop"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"m_GameObject", "m_Enabled", "OutputAudioMixerGroup", "m_audioClip", "m_PlayOnAwake",
+                                               "m_Volume", "m_Pitch", "Loop", "Mute", "Spatialize", "SpatializePostEffects", "Priority",
+                                               "DopplerLevel", "MinDistance", "MaxDistance", "Pan2D", "rolloffMode", "BypassEffects",
+                                               "BypassListenerEffects", "BypassReverbZones", "rolloffCustomCurve", "panLevelCustomCurve",
+                                               "spreadCustomCurve", "reverbZoneMixCustomCurve"}));
 }
 } // namespace AudioSourceTests
