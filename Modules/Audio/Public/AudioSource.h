@@ -12,6 +12,7 @@
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Math/AnimationCurve.h"
+#include "Runtime/Math/Vector3.h"
 
 class AudioClip;
 class AudioCustomFilter;
@@ -40,8 +41,37 @@ public:
         kVelocityUpdateDynamic = 2,
     };
 
+    // What one refresh computes and every voice of the source takes.
+    struct ParameterCache
+    {
+        Vector3f position;
+        Vector3f velocity;
+        float distance;
+        Vector3f relativeVelocity;
+        Vector3f relativePosition;
+        float spatialBlend;
+        float spread;
+        float stereoPan;
+        float minDistance, maxDistance;
+        float reverbZoneMix;
+        int32_t reverbLevel;
+        float dopplerPitch;
+        float dopplerLevel;
+        float attenuation;
+        float volume;
+        bool mute;
+        int32_t priority;
+    };
+
     AudioSource(MemLabelId label, ObjectCreationMode mode);
     ~AudioSource() override;
+
+    // The distance gain in [0, 1] of a rolloff mode; the rolloff scale
+    // stretches the logarithmic distance beyond the minimum.
+    static float ComputeRolloff(int32_t mode, float distance, float minDistance, float maxDistance, float rolloffScale,
+                                const AnimationCurve& customCurve);
+    // Millibels sent to the reverb zones for a mix already held in [0, 1.1].
+    static int32_t ReverbLevelForMix(float mix);
 
     static const Type* GetClassType();
     const Type* GetType() const override;
@@ -78,6 +108,8 @@ public:
     void SetBypassEffects(bool bypass) { m_BypassEffects = bypass; }
     bool GetBypassListenerEffects() const { return m_BypassListenerEffects; }
     void SetBypassListenerEffects(bool bypass) { m_BypassListenerEffects = bypass; }
+    // 0 plays 2D, 1 fully 3D, at every distance.
+    void SetSpatialBlend(float blend);
     bool GetSpatialize() const { return m_Spatialize; }
     void SetSpatialize(bool spatialize) { m_Spatialize = spatialize; }
     int32_t GetAudioClipInstanceID() const { return m_AudioClip.GetInstanceID(); }
@@ -90,6 +122,11 @@ public:
     const SoundChannel& GetMainChannel() const { return m_Channel; }
     const std::vector<SoundChannel>& GetOneShotChannels() const { return m_OneShots; }
     int32_t GetVelocityUpdateMode() const { return m_VelocityUpdateMode; }
+    const ParameterCache& GetParameterCache() const { return m_Cache; }
+    // Refreshes the cache from the transform, the first listener and the
+    // manager's factors; the velocity is the move since the last refresh
+    // times the inverse step.
+    void UpdateParameterCache(float inverseStep = 0.0f);
 
     // Stored settings read by the spatial parameters.
     int32_t GetPriority() const { return m_Priority; }
@@ -143,13 +180,14 @@ private:
     void ApplyOutputRouting(AudioManager& manager);
     void ApplyFilters();
     void ApplyFiltersAndSettings(SoundChannel& channel);
-    // The voice takes the source's volume, pitch and loop; true when it is virtual.
+    // The voice takes the cache, the pitch and the loop; true when it is virtual.
     bool ApplyCacheToChannel(SoundChannelInstance& channel, bool oneShot) const;
+    float LookupCurve(const AnimationCurve& curve) const;
     bool PlayCustomFilter(AudioManager& manager);
     void StopCustomFilter();
     void RemoveFromManagerIfIdle();
     void ResolveVelocityUpdateMode();
-    void UpdateChannels();
+    void UpdateChannels(float inverseStep);
     bool CollectChannels(std::vector<SoundChannel>& channels);
     // Version-1 data: the rolloff curve from the old factor and volume limits.
     void ConvertLegacyRolloff(float rolloffFactor, float minVolume, float maxVolume);
@@ -181,6 +219,7 @@ private:
     bool m_LoadedFromOldVersion = false;
 
     // Runtime state.
+    ParameterCache m_Cache = {};
     SoundChannel m_Channel;
     std::vector<SoundChannel> m_OneShots;
     KitChannelGroup* m_DryGroup = nullptr;

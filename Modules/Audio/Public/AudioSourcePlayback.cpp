@@ -13,6 +13,7 @@
 #include "Platform/Audio/KitSystem.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/PPtrInline.h"
+#include "Runtime/Input/TimeManager.h"
 #include "Runtime/Kavex/KavexBehaviour.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/Format.h"
@@ -363,21 +364,7 @@ void AudioSource::ApplySettings()
     m_Priority = std::clamp(m_Priority, 0, 256);
     m_Volume = std::clamp(m_Volume, 0.0f, 1.0f);
     SetLoop(m_Loop);
-}
-
-bool AudioSource::ApplyCacheToChannel(SoundChannelInstance& channel, bool oneShot) const
-{
-    channel.m_Volume = m_Volume;
-    channel.m_Pitch = m_Pitch;
-    channel.UpdateVolume();
-    channel.UpdatePitch();
-    channel.setMute(m_Mute);
-    channel.setPriority(m_Priority);
-    if (oneShot)
-        channel.SetLoop(false);
-    bool isVirtual = false;
-    channel.isVirtual(&isVirtual);
-    return isVirtual;
+    UpdateParameterCache();
 }
 
 void AudioSource::AudioFrameUpdate()
@@ -385,6 +372,7 @@ void AudioSource::AudioFrameUpdate()
     if (m_PlayOnAwakePending)
     {
         m_PlayOnAwakePending = false;
+        UpdateParameterCache();
         Play(0.0);
     }
     if (!IsPlaying())
@@ -393,15 +381,17 @@ void AudioSource::AudioFrameUpdate()
         return;
     }
     ResolveVelocityUpdateMode();
+    const TimeManager* time = GetTimeManagerPtr();
     if (m_VelocityUpdateMode == kVelocityUpdateDynamic)
-        UpdateChannels();
+        UpdateChannels(time && time->GetDeltaTime() > 0.0f ? 1.0f / time->GetDeltaTime() : 0.0f);
 }
 
 void AudioSource::AudioFixedStepUpdate()
 {
     ResolveVelocityUpdateMode();
+    const TimeManager* time = GetTimeManagerPtr();
     if (m_VelocityUpdateMode == kVelocityUpdateFixed)
-        UpdateChannels();
+        UpdateChannels(time && time->GetFixedDeltaTime() > 0.0f ? 1.0f / time->GetFixedDeltaTime() : 0.0f);
 }
 
 void AudioSource::ResolveVelocityUpdateMode()
@@ -426,13 +416,14 @@ bool AudioSource::CollectChannels(std::vector<SoundChannel>& channels)
     return !channels.empty();
 }
 
-void AudioSource::UpdateChannels()
+void AudioSource::UpdateChannels(float inverseStep)
 {
     if (!IsAddedToManager())
         return;
     std::vector<SoundChannel> channels;
     if (!CollectChannels(channels))
         return;
+    UpdateParameterCache(inverseStep);
     for (const SoundChannel& channel : channels)
         ApplyCacheToChannel(*channel.Get(), channel.Get() != m_Channel.Get());
 }

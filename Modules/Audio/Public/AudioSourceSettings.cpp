@@ -85,6 +85,11 @@ void AudioSource::Reset()
     m_FiltersDirty = true;
 }
 
+void AudioSource::SetSpatialBlend(float blend)
+{
+    SetSingleKey(m_PanLevelCustomCurve, std::clamp(blend, 0.0f, 1.0f));
+}
+
 void AudioSource::CheckConsistency()
 {
     AudioBehaviour::CheckConsistency();
