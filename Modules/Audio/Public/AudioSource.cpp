@@ -11,6 +11,7 @@
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/PPtrInline.h"
 #include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace AudioSourceComponentDetail
@@ -196,6 +197,22 @@ void AudioSource::CleanupBeforeDelete()
     m_ScheduleLink.Unlink();
     m_AudioLink.Unlink();
     AudioBehaviour::CleanupBeforeDelete();
+}
+
+void AudioSource::AwakeFromLoad(int32_t mode)
+{
+    Transform* transform = GetGameObjectPtr() ? GetGameObjectPtr()->GetTransformPtr() : nullptr;
+    if (IsAddedToManager())
+    {
+        // The next velocity estimate starts here rather than jumping from the old place.
+        if ((mode & (1 | kAwakeFromLoadCreatedFromCode | kAwakeFromLoadActivation)) != 0 && transform)
+            m_Cache.position = transform->GetPosition();
+        ApplySettings();
+    }
+    else if (AudioManager* manager = GetAudioManagerPtr(); transform && manager && !manager->GetListeners().IsEmpty())
+        UpdateParameterCache();
+    AudioBehaviour::AwakeFromLoad(mode);
+    m_FiltersDirty = true;
 }
 
 void AudioSource::OnComponentsChanged()

@@ -157,6 +157,9 @@ public:
     // The stored defaults; the clip and the output group are kept.
     void Reset() override;
     void CleanupBeforeDelete() override;
+    // A live source re-applies its settings (from the current position on an
+    // activation or a creation); the filter chain is rebuilt at the next use.
+    void AwakeFromLoad(int32_t mode) override;
     DECLARE_OBJECT_TRANSFER();
 
     // What the audio manager calls.
