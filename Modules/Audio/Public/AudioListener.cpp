@@ -2,6 +2,7 @@
 #include "Modules/Audio/Public/AudioCustomFilter.h"
 #include "Modules/Audio/Public/AudioKitCheck.h"
 #include "Modules/Audio/Public/AudioManager.h"
+#include "Modules/Audio/Public/AudioScriptFilterWalk.h"
 #include "Platform/Audio/KitChannelGroup.h"
 #include "Platform/Audio/KitDSP.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -10,7 +11,6 @@
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Input/TimeManager.h"
-#include "Runtime/Kavex/KavexBehaviour.h"
 #include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -141,22 +141,12 @@ bool AudioListener::GetListenerMotion(float* position, float* velocity) const
 
 void AudioListener::ApplyFilters()
 {
-    const GameObject* gameObject = GetGameObjectPtr();
     AudioManager* manager = GetAudioManagerPtr();
     KitChannelGroup* effects = manager ? manager->GetChannelGroup_FX_IgnoreVolume() : nullptr;
-    if (!gameObject || !effects)
+    if (!effects)
         return;
-    for (int32_t i = 0; i < gameObject->GetComponentCount(); ++i)
-    {
-        Component& component = gameObject->GetComponentAtIndex(i);
-        if (!component.Is<KavexBehaviour>())
-            continue;
-        KavexBehaviour& script = static_cast<KavexBehaviour&>(component);
-        KitDSP* dsp = static_cast<KitDSP*>(script.GetOrCreateAudioFilterDSP());
-        AudioCustomFilter* filter = script.GetAudioCustomFilter();
-        if (!dsp || !filter)
-            continue;
-        if (filter->m_PlayingSource)
+    ForEachAudioScriptFilter(GetGameObjectPtr(), [&](AudioCustomFilter& filter, KitDSP& dsp) {
+        if (filter.m_PlayingSource)
         {
             LogEntry entry = MakeLogEntry(
                 "GameObject has both an AudioSource and an AudioListener attached. While built-in filters like lowpass are instantiated "
@@ -165,25 +155,16 @@ void AudioListener::ApplyFilters()
                 kLogModeWarningWithFileLine, __FILE__, __LINE__);
             entry.instanceID = GetInstanceID();
             SubmitLogEntry(entry);
-            continue;
+            return;
         }
-        AUDIO_KIT_CHECK(dsp->DisconnectAll(true, true));
-        AUDIO_KIT_CHECK(effects->AddDSP(dsp, nullptr));
-    }
+        AUDIO_KIT_CHECK(dsp.DisconnectAll(true, true));
+        AUDIO_KIT_CHECK(effects->AddDSP(&dsp, nullptr));
+    });
 }
 
 void AudioListener::ReleaseFilters()
 {
-    const GameObject* gameObject = GetGameObjectPtr();
-    if (!gameObject)
-        return;
-    for (int32_t i = 0; i < gameObject->GetComponentCount(); ++i)
-    {
-        Component& component = gameObject->GetComponentAtIndex(i);
-        if (component.Is<KavexBehaviour>())
-            if (AudioCustomFilter* filter = static_cast<KavexBehaviour&>(component).GetAudioCustomFilter())
-                filter->ReleaseDSP();
-    }
+    ReleaseAudioScriptFilterDSPs(GetGameObjectPtr());
 }
 
 template <class TransferFunction>

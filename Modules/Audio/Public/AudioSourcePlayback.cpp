@@ -5,6 +5,7 @@
 #include "Modules/Audio/Public/AudioCustomFilter.h"
 #include "Modules/Audio/Public/AudioKitCheck.h"
 #include "Modules/Audio/Public/AudioManager.h"
+#include "Modules/Audio/Public/AudioScriptFilterWalk.h"
 #include "Modules/Audio/Public/AudioSource.h"
 #include "Platform/Audio/KitChannelGroup.h"
 #include "Platform/Audio/KitDSP.h"
@@ -14,7 +15,6 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/PPtrInline.h"
 #include "Runtime/Input/TimeManager.h"
-#include "Runtime/Kavex/KavexBehaviour.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -25,25 +25,6 @@ AudioManager* EnabledAudioManager()
 {
     AudioManager* manager = GetAudioManagerPtr();
     return manager && !manager->IsAudioDisabled() && manager->GetKitSystem() ? manager : nullptr;
-}
-
-// The script components of the game object that carry an audio filter, in
-// component order, with their units made on demand.
-template <class Function>
-void ForEachScriptFilter(const GameObject* gameObject, Function function)
-{
-    if (!gameObject)
-        return;
-    for (int32_t i = 0; i < gameObject->GetComponentCount(); ++i)
-    {
-        Component& component = gameObject->GetComponentAtIndex(i);
-        if (!component.Is<KavexBehaviour>())
-            continue;
-        KavexBehaviour& script = static_cast<KavexBehaviour&>(component);
-        KitDSP* dsp = static_cast<KitDSP*>(script.GetOrCreateAudioFilterDSP());
-        if (dsp && script.GetAudioCustomFilter())
-            function(*script.GetAudioCustomFilter(), *dsp);
-    }
 }
 
 void Reparent(KitChannelGroup& child, KitChannelGroup& parent)
@@ -114,7 +95,7 @@ bool AudioSource::PlayCustomFilter(AudioManager& manager)
 {
     AudioCustomFilter* filter = nullptr;
     KitDSP* dsp = nullptr;
-    ForEachScriptFilter(GetGameObjectPtr(), [&](AudioCustomFilter& each, KitDSP& eachDSP) {
+    ForEachAudioScriptFilter(GetGameObjectPtr(), [&](AudioCustomFilter& each, KitDSP& eachDSP) {
         if (!filter)
         {
             filter = &each;
@@ -339,7 +320,7 @@ void AudioSource::ApplyFilters()
         return;
     // Each unit goes to the chain's head, so the last component ends up on
     // top and the samples pass the filters in component order.
-    ForEachScriptFilter(GetGameObjectPtr(), [&](AudioCustomFilter& filter, KitDSP& dsp) {
+    ForEachAudioScriptFilter(GetGameObjectPtr(), [&](AudioCustomFilter& filter, KitDSP& dsp) {
         if (&filter == m_PlayingCustomFilter)
             return;
         AUDIO_KIT_CHECK(dsp.DisconnectAll(true, true));
@@ -431,14 +412,7 @@ void AudioSource::UpdateChannels(float inverseStep)
 void AudioSource::Cleanup()
 {
     Stop(true);
-    if (const GameObject* gameObject = GetGameObjectPtr())
-        for (int32_t i = 0; i < gameObject->GetComponentCount(); ++i)
-        {
-            Component& component = gameObject->GetComponentAtIndex(i);
-            if (component.Is<KavexBehaviour>())
-                if (AudioCustomFilter* filter = static_cast<KavexBehaviour&>(component).GetAudioCustomFilter())
-                    filter->ReleaseDSP();
-        }
+    ReleaseAudioScriptFilterDSPs(GetGameObjectPtr());
     if (m_DryGroup)
         AUDIO_KIT_CHECK(m_DryGroup->Release());
     if (m_WetGroup)
