@@ -157,8 +157,8 @@ void AudioListener::ApplyFilters()
             SubmitLogEntry(entry);
             return;
         }
-        AUDIO_KIT_CHECK(dsp.DisconnectAll(true, true));
-        AUDIO_KIT_CHECK(effects->AddDSP(&dsp, nullptr));
+        if (IsUnroutedAudioFilterDSP(dsp))
+            AUDIO_KIT_CHECK(effects->AddDSP(&dsp, nullptr));
     });
 }
 

@@ -3,6 +3,7 @@
 // OnAudioFilterRead), visited in component order, as sources and listeners
 // route them.
 #include "Modules/Audio/Public/AudioCustomFilter.h"
+#include "Platform/Audio/KitDSP.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Kavex/KavexBehaviour.h"
 
@@ -22,6 +23,14 @@ void ForEachAudioScriptFilter(const GameObject* gameObject, Function function)
         if (dsp && script.GetAudioCustomFilter())
             function(*script.GetAudioCustomFilter(), *dsp);
     }
+}
+
+// Whether the unit feeds nothing yet: only such a unit is routed, since the
+// kit cannot take a unit out of a chain it already heads.
+inline bool IsUnroutedAudioFilterDSP(const KitDSP& dsp)
+{
+    int32_t outputs = 0;
+    return dsp.GetNumOutputs(&outputs) == kKitOK && outputs == 0;
 }
 
 // Every script filter of the game object lets go of its unit.

@@ -186,6 +186,8 @@ private:
     // The voice takes the cache, the pitch and the loop; true when it is virtual.
     bool ApplyCacheToChannel(SoundChannelInstance& channel, bool oneShot) const;
     float LookupCurve(const AnimationCurve& curve) const;
+    // The first script filter that feeds nothing yet becomes the source's sound.
+    void ClaimCustomFilter();
     bool PlayCustomFilter(AudioManager& manager);
     void StopCustomFilter();
     void RemoveFromManagerIfIdle();

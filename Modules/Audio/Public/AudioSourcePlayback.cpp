@@ -60,6 +60,9 @@ void AudioSource::Play(double time)
     if (clip && clip->m_Ambisonic && m_Spatialize)
         Warn("Playing an ambisonic audio clip on a spatialized audio source is not expected. Spatialization, distance attenuation, "
              "and SetSpatializerFloat script calls may not work as expected.");
+    // A clip-less source claims its script filter before the chain is built around it.
+    if (!clip && !m_Channel.IsValid())
+        ClaimCustomFilter();
     CreateChannelGroups(*manager);
     if (clip && clip->GetLoadState() == SoundHandle::kLoadStateNone)
         clip->LoadAudioData();
@@ -91,23 +94,29 @@ void AudioSource::Play(double time)
     manager->GetScheduledSources().PushBack(m_ScheduleLink);
 }
 
+void AudioSource::ClaimCustomFilter()
+{
+    if (m_PlayingCustomFilter)
+        return;
+    ForEachAudioScriptFilter(GetGameObjectPtr(), [&](AudioCustomFilter& filter, KitDSP& dsp) {
+        if (!m_PlayingCustomFilter && IsUnroutedAudioFilterDSP(dsp))
+            m_PlayingCustomFilter = &filter;
+    });
+    if (!m_PlayingCustomFilter)
+        return;
+    m_PlayingCustomFilter->m_PlayingSource = this;
+    m_FiltersDirty = true;
+}
+
 bool AudioSource::PlayCustomFilter(AudioManager& manager)
 {
-    AudioCustomFilter* filter = nullptr;
-    KitDSP* dsp = nullptr;
-    ForEachAudioScriptFilter(GetGameObjectPtr(), [&](AudioCustomFilter& each, KitDSP& eachDSP) {
-        if (!filter)
-        {
-            filter = &each;
-            dsp = &eachDSP;
-        }
-    });
-    if (!filter)
+    ClaimCustomFilter();
+    KitDSP* dsp = m_PlayingCustomFilter ? m_PlayingCustomFilter->GetDSP() : nullptr;
+    if (!dsp)
+    {
+        StopCustomFilter();
         return false;
-    m_PlayingCustomFilter = filter;
-    m_FiltersDirty = true;
-    filter->m_PlayingSource = this;
-    AUDIO_KIT_CHECK(dsp->DisconnectAll(false, true));
+    }
     KitChannel* kitChannel = nullptr;
     const KitResult result = manager.GetKitSystem()->PlayDSP(dsp, nullptr, true, &kitChannel);
     if (result != kKitOK)
@@ -116,6 +125,7 @@ bool AudioSource::PlayCustomFilter(AudioManager& manager)
         LogEntry entry = MakeLogEntry(message.c_str(), kLogModeErrorWithFileLine, __FILE__, __LINE__);
         entry.instanceID = GetInstanceID();
         SubmitLogEntry(entry);
+        StopCustomFilter();
         return false;
     }
     AUDIO_KIT_CHECK(kitChannel->SetMode(kKitModeSoftware | kKitMode3D | kKitModeLoopNormal));
@@ -321,10 +331,8 @@ void AudioSource::ApplyFilters()
     // Each unit goes to the chain's head, so the last component ends up on
     // top and the samples pass the filters in component order.
     ForEachAudioScriptFilter(GetGameObjectPtr(), [&](AudioCustomFilter& filter, KitDSP& dsp) {
-        if (&filter == m_PlayingCustomFilter)
-            return;
-        AUDIO_KIT_CHECK(dsp.DisconnectAll(true, true));
-        AUDIO_KIT_CHECK(m_WetGroup->AddDSP(&dsp, nullptr));
+        if (&filter != m_PlayingCustomFilter && IsUnroutedAudioFilterDSP(dsp))
+            AUDIO_KIT_CHECK(m_WetGroup->AddDSP(&dsp, nullptr));
     });
     m_FiltersDirty = false;
 }
