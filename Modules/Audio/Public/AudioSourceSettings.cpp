@@ -1,6 +1,8 @@
 // The audio source's stored form (version 4), its defaults, the repairs after
 // a load and the upgrades of data written by older versions.
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioSource.h"
 #include "Runtime/BaseClasses/PPtrInline.h"
@@ -26,6 +28,12 @@ struct AudioMixerGroupReference
     }
 };
 
+// Held in [low, high]; a value that is not a number takes the fallback.
+float Repaired(float value, float low, float high, float fallback)
+{
+    return std::isnan(value) ? fallback : std::clamp(value, low, high);
+}
+
 void SetSingleKey(AnimationCurve& curve, float value)
 {
     curve.RemoveKeys(0, curve.GetKeyCount());
@@ -47,7 +55,7 @@ void RepairSingleKeyCurve(AnimationCurve& curve, float defaultValue, float limit
     if (curve.GetKeyCount() != 1)
         return;
     float& value = curve.GetKeysForEditing()[0].value;
-    value = std::clamp(value, 0.0f, limit);
+    value = Repaired(value, 0.0f, limit, defaultValue);
     curve.InvalidateCache();
 }
 
@@ -93,11 +101,14 @@ void AudioSource::SetSpatialBlend(float blend)
 void AudioSource::CheckConsistency()
 {
     AudioBehaviour::CheckConsistency();
-    m_Volume = std::clamp(m_Volume, 0.0f, 1.0f);
+    // Stored values that are not numbers take their defaults.
+    m_Volume = Repaired(m_Volume, 0.0f, 1.0f, 1.0f);
     m_Priority = std::clamp(m_Priority, 0, 256);
-    m_Pitch = std::clamp(m_Pitch, -kMaximumPitch, kMaximumPitch);
-    m_DopplerLevel = std::clamp(m_DopplerLevel, 0.0f, 5.0f);
-    m_MinDistance = std::max(m_MinDistance, 0.0f);
+    m_Pitch = Repaired(m_Pitch, -kMaximumPitch, kMaximumPitch, 1.0f);
+    m_DopplerLevel = Repaired(m_DopplerLevel, 0.0f, 5.0f, 1.0f);
+    m_Pan2D = Repaired(m_Pan2D, -1.0f, 1.0f, 0.0f);
+    m_MinDistance = Repaired(m_MinDistance, 0.0f, std::numeric_limits<float>::infinity(), 1.0f);
+    m_MaxDistance = std::isnan(m_MaxDistance) ? 500.0f : m_MaxDistance;
     m_MaxDistance = std::max(m_MaxDistance, m_MinDistance + kMinimumDistanceGap);
     if (m_RolloffCustomCurve.GetKeyCount() == 0)
         SetDefaultRolloff(m_RolloffCustomCurve);

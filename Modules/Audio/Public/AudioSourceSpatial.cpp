@@ -15,6 +15,12 @@ constexpr float kSpeedOfSound = 340.0f;
 constexpr float kMaximumReverbZoneMix = 1.1f;
 constexpr int32_t kSilentReverbLevel = -10000;
 
+// Curves may hold any stored number: one that is not a number counts as the low end.
+float ClampedLookup(float value, float low, float high)
+{
+    return std::isnan(value) ? low : std::clamp(value, low, high);
+}
+
 KitVector ToKit(const Vector3f& v)
 {
     return KitVector{v.x, v.y, v.z};
@@ -42,7 +48,7 @@ float AudioSource::ComputeRolloff(int32_t mode, float distance, float minDistanc
     default:
         break;
     }
-    return std::clamp(gain, 0.0f, 1.0f);
+    return ClampedLookup(gain, 0.0f, 1.0f);
 }
 
 int32_t AudioSource::ReverbLevelForMix(float mix)
@@ -89,13 +95,14 @@ void AudioSource::UpdateParameterCache(float inverseStep)
     cache.position = position;
     cache.velocity = velocity;
 
-    cache.spatialBlend = std::clamp(LookupCurve(m_PanLevelCustomCurve), 0.0f, 1.0f);
-    cache.spread = 360.0f * std::clamp(LookupCurve(m_SpreadCustomCurve), 0.0f, 1.0f);
+    cache.spatialBlend = ClampedLookup(LookupCurve(m_PanLevelCustomCurve), 0.0f, 1.0f);
+    cache.spread = 360.0f * ClampedLookup(LookupCurve(m_SpreadCustomCurve), 0.0f, 1.0f);
     cache.stereoPan = std::clamp(m_Pan2D, -1.0f, 1.0f);
     cache.minDistance = m_MinDistance;
     cache.maxDistance = m_MaxDistance;
 
-    const float mix = m_BypassReverbZones ? -1.0f : LookupCurve(m_ReverbZoneMixCustomCurve);
+    const float lookedUp = LookupCurve(m_ReverbZoneMixCustomCurve);
+    const float mix = m_BypassReverbZones || std::isnan(lookedUp) ? -1.0f : lookedUp;
     cache.reverbZoneMix = mix < 0.0f ? 0.0f : std::min(mix, kMaximumReverbZoneMix);
     cache.reverbLevel = mix < 0.0f ? kSilentReverbLevel : ReverbLevelForMix(cache.reverbZoneMix);
 

@@ -2,6 +2,7 @@
 // repairs after a load, and the upgrades of version-2 and version-1 data.
 #include <gtest/gtest.h>
 #include <cstring>
+#include <limits>
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioSource.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
@@ -157,6 +158,41 @@ TEST_F(AudioSourceSettingsTest, LoadedSettingsAreRepaired)
         EXPECT_FLOAT_EQ(source->GetReverbZoneMixCurve().GetKey(0).value, c.expectedReverb);
         EXPECT_EQ(source->GetRolloffCurve().GetKeyCount(), c.panKeys ? 1 : 2) << "a keyless rolloff gets the two defaults";
     }
+}
+
+// Stored values that are not numbers would reach every voice as such.
+struct StoredNaNs
+{
+    float nan = std::numeric_limits<float>::quiet_NaN();
+    AnimationCurve panLevel{kMemTempAlloc};
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(4);
+        transfer.Transfer(nan, "m_Volume");
+        transfer.Transfer(nan, "m_Pitch");
+        transfer.Transfer(nan, "DopplerLevel");
+        transfer.Transfer(nan, "MinDistance");
+        transfer.Transfer(nan, "MaxDistance");
+        transfer.Transfer(nan, "Pan2D");
+        transfer.Transfer(panLevel, "panLevelCustomCurve");
+    }
+};
+
+TEST_F(AudioSourceSettingsTest, StoredValuesThatAreNotNumbersTakeTheirDefaults)
+{
+    StoredNaNs stored;
+    stored.panLevel.AddKey(AnimationCurve::KeyframeType(0.0f, stored.nan));
+    AudioSource* source = Source();
+    ReadStoredLayout(*source, stored, "AudioSource");
+    source->CheckConsistency();
+    EXPECT_EQ(source->GetVolume(), 1.0f);
+    EXPECT_EQ(source->GetPitch(), 1.0f);
+    EXPECT_EQ(source->GetDopplerLevel(), 1.0f);
+    EXPECT_EQ(source->GetMinDistance(), 1.0f);
+    EXPECT_EQ(source->GetMaxDistance(), 500.0f);
+    EXPECT_EQ(source->GetPan2D(), 0.0f);
+    EXPECT_EQ(source->GetPanLevelCurve().GetKey(0).value, 0.0f);
 }
 
 TEST_F(AudioSourceSettingsTest, VersionTwoCurvesMoveOntoTheNormalisedDistance)
