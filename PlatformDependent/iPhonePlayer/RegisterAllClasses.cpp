@@ -4,6 +4,7 @@
 #include <cstring>
 #include "Modules/Animation/Animator.h"
 #include "Modules/Audio/Public/AudioClip.h"
+#include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioSource.h"
 #include "Modules/ParticleSystem/ParticleSystem.h"

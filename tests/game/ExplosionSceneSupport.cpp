@@ -6,6 +6,7 @@
 #include "managed/CoreModule/CoreModuleTypes.h"
 #include "managed/ParticleSystemModule/ParticleSystemModuleTypes.h"
 #include "managed/PhysicsModule/PhysicsModuleTypes.h"
+#include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioSource.h"
 #include "Modules/ParticleSystem/ParticleSystem.h"
 #include "Modules/ParticleSystem/ParticleSystemReadOnlyState.h"
@@ -106,6 +107,7 @@ void ExplosionSceneTest::SetUp()
     gEffectListenerCalls = EffectListenerCalls{};
     ASSERT_NE(EnsureKavexTestDomain(), nullptr);
     ObjectModelTest::SetUp();
+    m_Audio = std::make_unique<GameTestAudio>();
     gExplosionSceneNow = 10.0;
     SetTimeSinceStartupSource(&ExplosionSceneNow);
     ResetTimeManagerForTests();
@@ -144,6 +146,7 @@ void ExplosionSceneTest::TearDown()
     SetManagerAtIndex(kManagerDelayedCallManager, nullptr);
     SetManagerAtIndex(kManagerPhysicsManager, nullptr);
     ClearInjectedRaycastHits();
+    m_Audio.reset();
     ObjectModelTest::TearDown();
     SetTimeSinceStartupSource(nullptr);
     ResetTimeManagerForTests();
@@ -193,6 +196,7 @@ AudioSource* ExplosionSceneTest::AddSound(GameObject& gameObject)
 {
     AudioSource* source = AddNative<AudioSource>(gameObject);
     source->SetPlayOnAwake(false);
+    source->SetAudioClip(m_Audio->ToneClip()->GetInstanceID());
     return source;
 }
 

@@ -4,6 +4,8 @@
 // layer (8), frames (the clock already steady at 0.125 s) of the player loop's time, start-up, update and timed-call
 // systems on a virtual clock; helpers that build effect objects with their
 // particle systems, sounds, bodies and colliders.
+#include <memory>
+#include "tests/game/GameAudioTestSupport.h"
 #include <gtest/gtest.h>
 #include <cstdint>
 #include "managed/CoreModule/CoreValueTypes.h"
@@ -61,7 +63,8 @@ protected:
     // A new object, a child of `parent` when given, inactive unless asked.
     static GameObject* NewObject(const char* name, GameObject* parent = nullptr, bool active = false);
     static ParticleSystem* AddParticles(GameObject& gameObject, float startDelayMultiplier = 1.0f);
-    static AudioSource* AddSound(GameObject& gameObject);
+    // A source of a tone clip, not playing on awake.
+    AudioSource* AddSound(GameObject& gameObject);
     static Rigidbody* AddBody(GameObject& gameObject);
     static SphereCollider* AddSphere(GameObject& gameObject);
     static void Place(GameObject& gameObject, const Vector3f& position);
@@ -73,5 +76,6 @@ protected:
 
     KavexManager* m_Manager = nullptr;
     TagManager* m_Tags = nullptr;
+    std::unique_ptr<GameTestAudio> m_Audio;
 };
 } // namespace ExplosionSceneTests

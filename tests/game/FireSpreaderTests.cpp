@@ -101,10 +101,7 @@ protected:
         KavexGCWriteBarrier(&m_Spreader->debrisMaterials, materials);
         auto* sounds =
             reinterpret_cast<KavexArrayOf<QuarnEngine::AudioClip*>*>(KavexArrayNew(gKavexClassSlot<QuarnEngine::AudioClip>, 1));
-        // No clip asset class is in the build: a managed clip over a stand-in native object.
-        auto* clip = static_cast<QuarnEngine::AudioClip*>(KavexObjectNew(gKavexClassSlot<QuarnEngine::AudioClip>));
-        clip->m_CachedPtr = NewRegisteredObject<Material>();
-        m_Clip = clip;
+        m_Clip = Wrapper(m_Audio->ToneClip());
         KavexGCWriteBarrier(&(*sounds)[0], m_Clip);
         KavexGCWriteBarrier(&m_Spreader->igniteSounds, sounds);
         return m_Spreader;

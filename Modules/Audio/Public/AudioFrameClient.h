@@ -3,6 +3,7 @@
 // zones, playable outputs): each object keeps its own links and does its own
 // per-frame, fixed-step and pause work. The lists are walked with the next
 // element read first, so an object may unlink itself while it runs.
+#include <cstddef>
 #include <cstdint>
 
 class AudioFrameClient;
@@ -102,6 +103,8 @@ public:
     virtual void ApplyPause() {}
     // Listeners: the cached 4x4 transform (16 floats, column-major); null while none.
     virtual const float* GetListenerMatrix() const { return nullptr; }
+    // Listeners: the world position and velocity last stored; false while none.
+    virtual bool GetListenerMotion(float* /*position3*/, float* /*velocity3*/) const { return false; }
     // Scheduled sources: whether a kit channel exists, and its start delay in DSP ticks.
     virtual bool HasKitChannel() const { return false; }
     virtual void SetScheduledStartDelay(uint64_t /*dspTick*/) {}

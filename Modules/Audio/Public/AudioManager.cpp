@@ -1,4 +1,5 @@
 #include "Modules/Audio/Public/AudioManager.h"
+#include "Modules/Audio/Public/AudioSource.h"
 #include "Modules/Audio/Public/AudioCustomFilter.h"
 #include <cstring>
 #include "Modules/Audio/Public/AudioEffectInternal.h"
@@ -559,6 +560,10 @@ void AudioManager::CloseKit()
     // reopen). Sources, listeners, reverb zones, mixers, playable outputs and
     // sample-provider channels release their kit objects here once their
     // classes are in the build; the playable outputs are the manager's own list.
+    dynamic_array<Object*> sources(kMemTempAlloc);
+    Object::FindObjectsOfType(AudioSource::GetClassType(), sources);
+    for (Object* source : sources)
+        static_cast<AudioSource*>(source)->Cleanup();
     AudioCustomFilter::ReleaseAllDSPs();
     m_AudioPlayableOutputs.Clear();
     KitChannelGroup** groups[] = {&m_ChannelGroup_FX_IgnoreVolume, &m_ChannelGroup_NoFX_IgnoreVolume, &m_ChannelGroup_FX_UseVolume,

@@ -1,16 +1,22 @@
+// The audio source as a component: its class, settings, stored form and
+// lifecycle. Playback and the per-frame work are in AudioSourcePlayback.cpp,
+// the stored form in AudioSourceSettings.cpp.
 #include "Modules/Audio/Public/AudioSource.h"
 #include <cmath>
+#include "Modules/Audio/Public/AudioClip.h"
+#include "Modules/Audio/Public/AudioManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
+#include "Runtime/BaseClasses/PPtrInline.h"
 #include "Runtime/BaseClasses/TypeManager.h"
-#include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
+#include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/LogAssert.h"
 
-namespace
+namespace AudioSourceComponentDetail
 {
 const char kSourceFile[] = "Modules/Audio/AudioSource";
-// The stored form's version; the fields not kept yet are read and written by later versions of the class.
-constexpr int32_t kAudioSourceVersion = 4;
-constexpr float kMaximumPitch = 3.0f;
 Type gAudioBehaviourType;
 Type gAudioSourceType;
 
@@ -20,7 +26,13 @@ float ClampedVolume(float volume)
         return 0.0f;
     return volume > 1.0f ? 1.0f : volume;
 }
-} // namespace
+
+void OnComponentsChangedMessage(Object* receiver, int32_t, MessageData&)
+{
+    static_cast<AudioSource*>(receiver)->OnComponentsChanged();
+}
+} // namespace AudioSourceComponentDetail
+using namespace AudioSourceComponentDetail;
 
 const Type* AudioBehaviour::GetClassType()
 {
@@ -41,9 +53,19 @@ void AudioBehaviour::RegisterClass(const char* moduleName)
 }
 
 AudioSource::AudioSource(MemLabelId label, ObjectCreationMode mode)
-    : AudioBehaviour(label, mode), m_PlayOnAwake(true), m_Volume(1.0f), m_Pitch(1.0f), m_Loop(false), m_Playing(false),
-      m_OneShotCount(0), m_ClipInstanceID(0)
+    : AudioBehaviour(label, mode), m_PlayOnAwake(true), m_Volume(1.0f), m_Pitch(1.0f), m_Loop(false), m_Mute(false), m_Spatialize(false),
+      m_BypassEffects(false), m_BypassListenerEffects(false), m_Priority(128), m_RolloffCustomCurve(kMemAudio),
+      m_PanLevelCustomCurve(kMemAudio), m_SpreadCustomCurve(kMemAudio), m_ReverbZoneMixCustomCurve(kMemAudio)
 {
+    m_PanLevelCustomCurve.AddKey(AnimationCurve::KeyframeType(0.0f, 1.0f));
+    m_SpreadCustomCurve.AddKey(AnimationCurve::KeyframeType(0.0f, 0.0f));
+    m_ReverbZoneMixCustomCurve.AddKey(AnimationCurve::KeyframeType(0.0f, 1.0f));
+}
+
+AudioSource::~AudioSource()
+{
+    m_ScheduleLink.Unlink();
+    m_AudioLink.Unlink();
 }
 
 const Type* AudioSource::GetClassType()
@@ -62,7 +84,15 @@ void AudioSource::RegisterClass(const char* moduleName)
         MakeTypeRegistration(&gAudioSourceType, AudioBehaviour::GetClassType(), "AudioSource", "", 82, sizeof(AudioSource), false, true);
     desc.init.factory = &ProduceObjectOfClass<AudioSource>;
     desc.init.moduleName = moduleName;
+    desc.initializeClass = &AudioSource::InitializeClass;
     RegisterRuntimeType(desc);
+}
+
+void AudioSource::InitializeClass()
+{
+    MessageHandler& handler = GetMessageHandler();
+    handler.RegisterMessageCallback(&gAudioSourceType, kOnDidAddComponent, &OnComponentsChangedMessage, Component::GetClassType());
+    handler.RegisterMessageCallback(&gAudioSourceType, kOnDidRemoveComponent, &OnComponentsChangedMessage, Component::GetClassType());
 }
 
 void AudioSource::Warn(const char* message) const
@@ -72,36 +102,9 @@ void AudioSource::Warn(const char* message) const
     SubmitLogEntry(entry);
 }
 
-void AudioSource::Play(double)
+AudioClip* AudioSource::ResolveClip() const
 {
-    if (!IsAddedToManager())
-    {
-        Warn("Can not play a disabled audio source");
-        return;
-    }
-    m_Playing = true;
-}
-
-void AudioSource::PlayOneShot(int32_t, float)
-{
-    if (!IsAddedToManager())
-    {
-        Warn("Can not play a disabled audio source");
-        return;
-    }
-    ++m_OneShotCount;
-}
-
-void AudioSource::Stop(bool stopOneShots)
-{
-    m_Playing = false;
-    if (stopOneShots)
-        m_OneShotCount = 0;
-}
-
-bool AudioSource::IsPlaying() const
-{
-    return m_Playing || m_OneShotCount > 0;
+    return m_AudioClip.Resolve();
 }
 
 void AudioSource::SetVolume(float volume)
@@ -121,56 +124,99 @@ void AudioSource::SetPitch(float pitch)
         Warn("Attempt to set pitch to NaN value in AudioSource::SetPitch ignored!");
         return;
     }
-    // Backwards play needs clip data decompressed in memory, which no clip has yet.
-    if (pitch < 0.0f)
+    // Backwards play needs the clip's samples in memory. Without a clip
+    // nothing plays backwards yet, so the value is kept for the next clip.
+    const AudioClip* clip = ResolveClip();
+    if (pitch < 0.0f && clip && clip->m_CompressionFormat != 0 && clip->m_LoadType != kDecompressOnLoad)
     {
         Warn("Attempt to set pitch to a negative value in AudioSource::SetPitch ignored! This is only supported for "
              "AudioClips which are stored in an uncompressed format or will be decompressed at load time.");
         return;
     }
     m_Pitch = pitch;
+    if (SoundChannelInstance* channel = m_Channel.Get())
+    {
+        channel->m_Pitch = pitch;
+        channel->UpdatePitch();
+    }
+    for (const SoundChannel& oneShot : m_OneShots)
+        if (SoundChannelInstance* channel = oneShot.Get())
+        {
+            channel->m_Pitch = pitch;
+            channel->UpdatePitch();
+        }
+}
+
+void AudioSource::SetLoop(bool loop)
+{
+    m_Loop = loop;
+    if (SoundChannelInstance* channel = m_Channel.Get())
+        channel->SetLoop(loop);
+    for (const SoundChannel& oneShot : m_OneShots)
+        if (SoundChannelInstance* channel = oneShot.Get())
+            channel->SetLoop(false);
 }
 
 void AudioSource::SetAudioClip(int32_t clipInstanceID)
 {
-    if (m_ClipInstanceID == clipInstanceID)
+    if (m_AudioClip.GetInstanceID() == clipInstanceID)
         return;
-    m_ClipInstanceID = clipInstanceID;
-    m_Playing = false;
-}
-
-void AudioSource::CheckConsistency()
-{
-    AudioBehaviour::CheckConsistency();
-    m_Volume = ClampedVolume(m_Volume);
-    if (m_Pitch < -kMaximumPitch)
-        m_Pitch = -kMaximumPitch;
-    else if (m_Pitch > kMaximumPitch)
-        m_Pitch = kMaximumPitch;
+    Stop(false);
+    m_AudioClip.SetInstanceID(clipInstanceID);
 }
 
 void AudioSource::AddToManager()
 {
     if (m_PlayOnAwake && IsWorldPlaying())
-        Play(0.0);
+    {
+        AudioManager* manager = GetAudioManagerPtr();
+        if (manager && !manager->GetListeners().IsEmpty())
+        {
+            m_PlayOnAwakePending = false;
+            Play(0.0);
+        }
+        else if (manager)
+        {
+            // Without a listener the source waits for the next audio update.
+            m_PlayOnAwakePending = true;
+            if (AudioClip* clip = ResolveClip())
+                clip->LoadAudioData();
+            manager->GetSources().PushFront(m_AudioLink);
+        }
+    }
 }
 
 void AudioSource::RemoveFromManager()
 {
-    Stop(true);
+    Cleanup();
 }
 
-template <class TransferFunction>
-void AudioSource::Transfer(TransferFunction& transfer)
+void AudioSource::CleanupBeforeDelete()
 {
-    Behaviour::Transfer(transfer);
-    transfer.SetVersion(kAudioSourceVersion);
-    transfer.Transfer(m_PlayOnAwake, "m_PlayOnAwake");
-    transfer.Align();
-    transfer.Transfer(m_Volume, "m_Volume");
-    transfer.Transfer(m_Pitch, "m_Pitch");
-    transfer.Transfer(m_Loop, "Loop");
-    transfer.Align();
+    Cleanup();
+    m_ScheduleLink.Unlink();
+    m_AudioLink.Unlink();
+    AudioBehaviour::CleanupBeforeDelete();
 }
 
-IMPLEMENT_OBJECT_TRANSFER(AudioSource)
+void AudioSource::AwakeFromLoad(int32_t mode)
+{
+    Transform* transform = GetGameObjectPtr() ? GetGameObjectPtr()->GetTransformPtr() : nullptr;
+    if (IsAddedToManager())
+    {
+        // The next velocity estimate starts here rather than jumping from the old place.
+        if ((mode & (1 | kAwakeFromLoadCreatedFromCode | kAwakeFromLoadActivation)) != 0 && transform)
+            m_Cache.position = transform->GetPosition();
+        ApplySettings();
+    }
+    else if (AudioManager* manager = GetAudioManagerPtr(); transform && manager && !manager->GetListeners().IsEmpty())
+        UpdateParameterCache();
+    AudioBehaviour::AwakeFromLoad(mode);
+    m_FiltersDirty = true;
+}
+
+void AudioSource::OnComponentsChanged()
+{
+    m_FiltersDirty = true;
+    ApplyFilters();
+}

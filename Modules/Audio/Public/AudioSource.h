@@ -1,9 +1,24 @@
 #pragma once
-// The sound-making component. Until the sound system is in the build it keeps
-// its settings and its play state only: Play, PlayOneShot and Stop change what
-// IsPlaying answers, nothing is heard, and a sound plays until it is stopped.
+// The sound-making component. Every voice of a source (its main channel, its
+// one-shots) plays into the source's own dry group, which sits below its wet
+// group (or, bypassing effects, straight below the output group); the wet
+// group holds the script filters and feeds one of the audio manager's output
+// groups. While anything plays, the source is in the manager's source list
+// and is updated once a frame or fixed step. Main thread only.
 #include <cstdint>
+#include <vector>
+#include "Modules/Audio/Public/AudioFrameClient.h"
+#include "Modules/Audio/Public/sound/SoundChannel.h"
 #include "Runtime/BaseClasses/Behaviour.h"
+#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Math/AnimationCurve.h"
+#include "Runtime/Math/Vector3.h"
+
+class AudioClip;
+class AudioCustomFilter;
+class AudioManager;
+class KitChannelGroup;
+class KitDSP;
 
 // The base of the audio components.
 class AudioBehaviour : public Behaviour
@@ -16,57 +31,207 @@ public:
     static void RegisterClass(const char* moduleName);
 };
 
-class AudioSource : public AudioBehaviour
+class AudioSource : public AudioBehaviour, public AudioFrameClient
 {
 public:
+    enum VelocityUpdateMode : int32_t
+    {
+        kVelocityUpdateAuto = 0,
+        kVelocityUpdateFixed = 1,
+        kVelocityUpdateDynamic = 2,
+    };
+
+    // What one refresh computes and every voice of the source takes.
+    struct ParameterCache
+    {
+        Vector3f position;
+        Vector3f velocity;
+        float distance;
+        Vector3f relativeVelocity;
+        Vector3f relativePosition;
+        float spatialBlend;
+        float spread;
+        float stereoPan;
+        float minDistance, maxDistance;
+        float reverbZoneMix;
+        int32_t reverbLevel;
+        float dopplerPitch;
+        float dopplerLevel;
+        float attenuation;
+        float volume;
+        bool mute;
+        int32_t priority;
+    };
+
     AudioSource(MemLabelId label, ObjectCreationMode mode);
+    ~AudioSource() override;
+
+    // The distance gain in [0, 1] of a rolloff mode; the rolloff scale
+    // stretches the logarithmic distance beyond the minimum.
+    static float ComputeRolloff(int32_t mode, float distance, float minDistance, float maxDistance, float rolloffScale,
+                                const AnimationCurve& customCurve);
+    // Millibels sent to the reverb zones for a mix already held in [0, 1.1].
+    static int32_t ReverbLevelForMix(float mix);
 
     static const Type* GetClassType();
     const Type* GetType() const override;
     static void RegisterClass(const char* moduleName);
+    // The component messages that rebuild the filter chain.
+    static void InitializeClass();
 
-    // Starts the main sound; a disabled source warns and stays silent.
+    // Time 0: now; positive: an absolute time on the audio clock in seconds;
+    // negative: a delay of -time seconds. The voice starts at the next update.
     void Play(double time);
-    // One more sound over whatever plays; a disabled source warns and stays silent.
+    // One more voice of the clip over whatever plays, started at once.
     void PlayOneShot(int32_t clipInstanceID, float volumeScale);
-    // Stops the main sound, and the one-shots too when asked.
+    // Stops the main voice, and the one-shots too when asked.
     void Stop(bool stopOneShots);
-    // The main sound, a one-shot or a pending play-on-awake.
     bool IsPlaying() const;
-    int32_t GetOneShotCount() const { return m_OneShotCount; }
+    // Live one-shot voices.
+    int32_t GetOneShotCount() const;
 
     float GetVolume() const { return m_Volume; }
-    // Clamped to [0, 1].
+    // Clamped to [0, 1]; reaches the voices at the next update.
     void SetVolume(float volume);
     float GetPitch() const { return m_Pitch; }
-    // Infinite, NaN and negative pitches are refused with a warning.
+    // Infinite and NaN pitches are refused, negative ones unless the clip's
+    // data is plain samples in memory; a movie-fed clip holds it in [0, 3].
     void SetPitch(float pitch);
     bool GetLoop() const { return m_Loop; }
-    void SetLoop(bool loop) { m_Loop = loop; }
+    // The main voice loops with it; one-shots never loop.
+    void SetLoop(bool loop);
     bool GetPlayOnAwake() const { return m_PlayOnAwake; }
     void SetPlayOnAwake(bool playOnAwake) { m_PlayOnAwake = playOnAwake; }
-    int32_t GetAudioClipInstanceID() const { return m_ClipInstanceID; }
-    // Another clip stops the main sound; one-shots play on.
+    bool GetMute() const { return m_Mute; }
+    void SetMute(bool mute) { m_Mute = mute; }
+    bool GetBypassEffects() const { return m_BypassEffects; }
+    void SetBypassEffects(bool bypass) { m_BypassEffects = bypass; }
+    bool GetBypassListenerEffects() const { return m_BypassListenerEffects; }
+    void SetBypassListenerEffects(bool bypass) { m_BypassListenerEffects = bypass; }
+    // 0 plays 2D, 1 fully 3D, at every distance.
+    void SetSpatialBlend(float blend);
+    bool GetSpatialize() const { return m_Spatialize; }
+    void SetSpatialize(bool spatialize) { m_Spatialize = spatialize; }
+    int32_t GetAudioClipInstanceID() const { return m_AudioClip.GetInstanceID(); }
+    // The same clip changes nothing; another stops the main voice, one-shots play on.
     void SetAudioClip(int32_t clipInstanceID);
 
-    // The stored volume held in [0, 1], the pitch in [-3, 3].
-    void CheckConsistency() override;
+    // The source's groups and main voice, for the mix tree's users.
+    KitChannelGroup* GetDryGroup() const { return m_DryGroup; }
+    KitChannelGroup* GetWetGroup() const { return m_WetGroup; }
+    const SoundChannel& GetMainChannel() const { return m_Channel; }
+    const std::vector<SoundChannel>& GetOneShotChannels() const { return m_OneShots; }
+    int32_t GetVelocityUpdateMode() const { return m_VelocityUpdateMode; }
+    const ParameterCache& GetParameterCache() const { return m_Cache; }
+    // Refreshes the cache from the transform, the first listener and the
+    // manager's factors; the velocity is the move since the last refresh
+    // times the inverse step.
+    void UpdateParameterCache(float inverseStep = 0.0f);
 
+    // Stored settings read by the spatial parameters.
+    int32_t GetPriority() const { return m_Priority; }
+    float GetDopplerLevel() const { return m_DopplerLevel; }
+    float GetMinDistance() const { return m_MinDistance; }
+    float GetMaxDistance() const { return m_MaxDistance; }
+    float GetPan2D() const { return m_Pan2D; }
+    int32_t GetRolloffMode() const { return m_RolloffMode; }
+    bool GetBypassReverbZones() const { return m_BypassReverbZones; }
+    bool GetSpatializePostEffects() const { return m_SpatializePostEffects; }
+    const AnimationCurve& GetRolloffCurve() const { return m_RolloffCustomCurve; }
+    const AnimationCurve& GetPanLevelCurve() const { return m_PanLevelCustomCurve; }
+    const AnimationCurve& GetSpreadCurve() const { return m_SpreadCustomCurve; }
+    const AnimationCurve& GetReverbZoneMixCurve() const { return m_ReverbZoneMixCustomCurve; }
+    bool IsLoadedFromOldVersion() const { return m_LoadedFromOldVersion; }
+
+    // Re-applies every setting to the groups and voices.
+    void ApplySettings();
+    // Adds the ticks to the main voice's start delay when it has one.
+    void ShiftScheduledDelays(uint64_t ticks);
+    // Releases every kit object of the source.
+    void Cleanup();
+    // A component came or went on the game object: the filter chain is rebuilt.
+    void OnComponentsChanged();
+
+    // Repairs after a load: ranges, distances and curves without keys.
+    void CheckConsistency() override;
+    // The stored defaults; the clip and the output group are kept.
+    void Reset() override;
+    void CleanupBeforeDelete() override;
+    // A live source re-applies its settings (from the current position on an
+    // activation or a creation); the filter chain is rebuilt at the next use.
+    void AwakeFromLoad(int32_t mode) override;
     DECLARE_OBJECT_TRANSFER();
 
+    // What the audio manager calls.
+    void AudioFrameUpdate() override;
+    void AudioFixedStepUpdate() override;
+    void ApplyPause() override;
+    bool HasKitChannel() const override;
+    void SetScheduledStartDelay(uint64_t dspTick) override;
+
 protected:
-    // Enabled in a playing world, a play-on-awake source starts; disabled, it stops everything.
+    // Enabled in a playing world, a play-on-awake source starts; disabled, it
+    // stops everything and releases its groups.
     void AddToManager() override;
     void RemoveFromManager() override;
 
 private:
     void Warn(const char* message) const;
+    AudioClip* ResolveClip() const;
+    void CreateChannelGroups(AudioManager& manager);
+    KitChannelGroup* ChooseOutputGroup(AudioManager& manager) const;
+    void ApplyOutputRouting(AudioManager& manager);
+    void ApplyFilters();
+    void ApplyFiltersAndSettings(SoundChannel& channel);
+    // The voice takes the cache, the pitch and the loop; true when it is virtual.
+    bool ApplyCacheToChannel(SoundChannelInstance& channel, bool oneShot) const;
+    float LookupCurve(const AnimationCurve& curve) const;
+    // The first script filter that feeds nothing yet becomes the source's sound.
+    void ClaimCustomFilter();
+    bool PlayCustomFilter(AudioManager& manager);
+    void StopCustomFilter();
+    void RemoveFromManagerIfIdle();
+    void ResolveVelocityUpdateMode();
+    void UpdateChannels(float inverseStep);
+    bool CollectChannels(std::vector<SoundChannel>& channels);
+    // Version-1 data: the rolloff curve from the old factor and volume limits.
+    void ConvertLegacyRolloff(float rolloffFactor, float minVolume, float maxVolume);
 
+    // Settings.
     bool m_PlayOnAwake;
     float m_Volume;
     float m_Pitch;
     bool m_Loop;
-    bool m_Playing;
-    int32_t m_OneShotCount;
-    int32_t m_ClipInstanceID;
+    bool m_Mute;
+    bool m_Spatialize;
+    bool m_BypassEffects;
+    bool m_BypassListenerEffects;
+    int32_t m_Priority;
+    bool m_SpatializePostEffects = false;
+    bool m_BypassReverbZones = false;
+    float m_DopplerLevel = 1.0f;
+    float m_MinDistance = 1.0f;
+    float m_MaxDistance = 500.0f;
+    float m_Pan2D = 0.0f;
+    int32_t m_RolloffMode = 0;
+    AnimationCurve m_RolloffCustomCurve;
+    AnimationCurve m_PanLevelCustomCurve;
+    AnimationCurve m_SpreadCustomCurve;
+    AnimationCurve m_ReverbZoneMixCustomCurve;
+    // An AudioMixerGroup, resolved once mixers are in the build.
+    int32_t m_OutputAudioMixerGroupID = 0;
+    PPtr<AudioClip> m_AudioClip;
+    bool m_LoadedFromOldVersion = false;
+
+    // Runtime state.
+    ParameterCache m_Cache = {};
+    SoundChannel m_Channel;
+    std::vector<SoundChannel> m_OneShots;
+    KitChannelGroup* m_DryGroup = nullptr;
+    KitChannelGroup* m_WetGroup = nullptr;
+    AudioCustomFilter* m_PlayingCustomFilter = nullptr;
+    bool m_FiltersDirty = true;
+    bool m_PlayOnAwakePending = false;
+    int32_t m_VelocityUpdateMode = kVelocityUpdateAuto;
+    uint64_t m_PausedSinceDSPClock = 0;
 };

@@ -15,6 +15,7 @@
 #include "Runtime/Utilities/StaticInitCleanup.h"
 #include "tests/Platform/Kavex/KavexTestDomain.h"
 #include "tests/Support/KavexManagerTestSupport.h"
+#include "tests/Modules/Audio/Public/AudioClipTestFixture.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/ManagedCallTestSupport.h"
 #include "tests/Support/ObjectModelTestSupport.h"
@@ -29,24 +30,29 @@ void RegisterAudioScriptTestInternalCalls(void*)
 }
 StaticInitCleanupEntry gAudioScriptTestInternalCallsStaticInit(&RegisterAudioScriptTestInternalCalls, nullptr, 10);
 
-class AudioSourceScriptTest : public ObjectModelTest
+// A source of a tone clip over a started kit.
+class AudioSourceScriptTest : public AudioToneClipTest
 {
 protected:
+    AudioSourceScriptTest() : AudioToneClipTest("quarn-script-sources") {}
     void SetUp() override
     {
         ASSERT_NE(EnsureKavexTestDomain(), nullptr);
-        ObjectModelTest::SetUp();
+        AudioToneClipTest::SetUp();
         StartKavexManagerForTests({{"QuarnEngine.dll", 0}, {"QuarnEngine.CoreModule.dll", 2}, {QuarnEngine::kAudioModuleImage, 2}});
         GameObject* gameObject = NewRegisteredObject<GameObject>();
         gameObject->AddComponentInternal(NewRegisteredObject<Transform>());
         m_Native = NewRegisteredObject<AudioSource>();
         m_Native->SetPlayOnAwake(false);
+        m_Clip = ToneClip();
+        m_Native->SetAudioClip(m_Clip->GetInstanceID());
         gameObject->AddComponentInternal(m_Native);
         gameObject->Activate();
         m_Script = reinterpret_cast<QuarnEngine::AudioSource*>(Scripting::ScriptingWrapperFor(m_Native));
     }
 
     AudioSource* m_Native = nullptr;
+    AudioClip* m_Clip = nullptr;
     QuarnEngine::AudioSource* m_Script = nullptr;
 };
 
@@ -68,7 +74,7 @@ TEST_F(AudioSourceScriptTest, TheWrapperIsTheModulesClassAndItsMembersReachTheSo
     EXPECT_FALSE(m_Script->get_isPlaying());
     m_Script->Play();
     EXPECT_TRUE(m_Script->get_isPlaying());
-    m_Native->PlayOneShot(3, 1.0f);
+    m_Native->PlayOneShot(m_Clip->GetInstanceID(), 1.0f);
     m_Script->Stop();
     EXPECT_FALSE(m_Script->get_isPlaying()) << "a script's Stop ends the one-shots too";
 }
@@ -95,7 +101,9 @@ TEST_F(AudioSourceScriptTest, ScriptPitchesThatAreNotFiniteWarnOnceAndChangeNoth
         EXPECT_EQ(capture.Entry(0).message, c.message);
         EXPECT_EQ(capture.Entry(0).instanceID, m_Native->GetInstanceID());
     }
-    // A negative pitch reaches the source, which refuses it.
+    // A negative pitch reaches the source, which refuses it for a compressed stream.
+    m_Clip->m_CompressionFormat = 1;
+    m_Clip->m_LoadType = kStreaming;
     ScopedLogCapture capture;
     m_Script->set_pitch(-1.0f);
     EXPECT_EQ(m_Native->GetPitch(), 1.0f);

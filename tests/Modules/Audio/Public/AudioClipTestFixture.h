@@ -3,12 +3,37 @@
 // folder as the current folder, the read thread, and clips the test makes,
 // destroyed before the manager.
 #include <unistd.h>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 #include "Modules/Audio/Public/AudioClip.h"
+#include "Platform/Audio/KitBank.h"
 #include "Runtime/File/AsyncReadManagerThreaded.h"
 #include "tests/Modules/Audio/Public/AudioManagerTestFixture.h"
+
+// A bank of one mono tone (4096 float frames of 0.25 at 44100 Hz); its size.
+inline uint64_t WriteAudioToneBank(const std::filesystem::path& path)
+{
+    std::vector<float> tone(4096, 0.25f);
+    std::vector<uint8_t> payload(tone.size() * sizeof(float));
+    std::memcpy(payload.data(), tone.data(), payload.size());
+    std::vector<KitBankEntry> entries{{KitBankCodec::Float, 1, 44100, tone.size(), 0, 0}};
+    const std::vector<uint8_t> bank = KitWriteBank(entries, {payload});
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bank.data()), bank.size());
+    return bank.size();
+}
+
+// The clip plays that bank (a file of the current folder).
+inline void SetAudioToneClip(AudioClip& clip, const char* bankFile, uint64_t bankSize)
+{
+    clip.m_Channels = 1;
+    clip.m_Frequency = 44100;
+    clip.m_Length = 4096.0f / 44100.0f;
+    clip.m_Resource.m_Source = bankFile;
+    clip.m_Resource.m_Size = bankSize;
+}
 
 class AudioClipFolderTest : public AudioManagerTest
 {
@@ -46,4 +71,26 @@ protected:
     std::string m_FolderName;
     std::filesystem::path m_Folder, m_OldFolder;
     std::vector<AudioClip*> m_Clips;
+};
+
+// The folder holds the tone bank that ToneClip's clips play.
+class AudioToneClipTest : public AudioClipFolderTest
+{
+protected:
+    static constexpr const char* kToneFile = "clip.resS";
+    explicit AudioToneClipTest(const char* folderName) : AudioClipFolderTest(folderName) {}
+    void SetUp() override
+    {
+        AudioClipFolderTest::SetUp();
+        m_BankSize = WriteAudioToneBank(m_Folder / kToneFile);
+    }
+    AudioClip* ToneClip(int32_t loadType = kDecompressOnLoad)
+    {
+        AudioClip* clip = Clip();
+        SetAudioToneClip(*clip, kToneFile, m_BankSize);
+        clip->m_LoadType = loadType;
+        return clip;
+    }
+
+    uint64_t m_BankSize = 0;
 };

@@ -21,8 +21,6 @@
 
 namespace AudioClipTestSupport
 {
-constexpr const char* kToneFile = "clip.resS";
-
 // A clip stored before ambisonic content was recorded.
 struct StoredClipWithoutAmbisonic
 {
@@ -56,34 +54,10 @@ struct StoredClipWithoutAmbisonic
     }
 };
 
-class AudioClipTest : public AudioClipFolderTest
+class AudioClipTest : public AudioToneClipTest
 {
 protected:
-    AudioClipTest() : AudioClipFolderTest("quarn-clips") {}
-    void SetUp() override
-    {
-        AudioClipFolderTest::SetUp();
-        std::vector<float> tone(4096, 0.25f);
-        std::vector<uint8_t> payload(tone.size() * sizeof(float));
-        std::memcpy(payload.data(), tone.data(), payload.size());
-        std::vector<KitBankEntry> entries{{KitBankCodec::Float, 1, 44100, tone.size(), 0, 0}};
-        const std::vector<uint8_t> bank = KitWriteBank(entries, {payload});
-        std::ofstream(m_Folder / kToneFile, std::ios::binary).write(reinterpret_cast<const char*>(bank.data()), bank.size());
-        m_BankSize = bank.size();
-    }
-    AudioClip* ToneClip(int32_t loadType = kDecompressOnLoad)
-    {
-        AudioClip* clip = Clip();
-        clip->m_Channels = 1;
-        clip->m_Frequency = 44100;
-        clip->m_Length = 4096.0f / 44100.0f;
-        clip->m_LoadType = loadType;
-        clip->m_Resource.m_Source = kToneFile;
-        clip->m_Resource.m_Size = m_BankSize;
-        return clip;
-    }
-
-    uint64_t m_BankSize = 0;
+    AudioClipTest() : AudioToneClipTest("quarn-clips") {}
 };
 } // namespace AudioClipTestSupport
 using namespace AudioClipTestSupport;

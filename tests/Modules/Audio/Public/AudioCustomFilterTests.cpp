@@ -10,6 +10,7 @@
 #include <vector>
 #include "Modules/Audio/Public/AudioCustomFilter.h"
 #include "Platform/Audio/KitChannel.h"
+#include "Platform/Audio/KitSound.h"
 #include "Platform/Audio/KitDSP.h"
 #include "Platform/Audio/KitSystem.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
@@ -24,6 +25,9 @@
 #include "Runtime/Transform/Transform.h"
 #include "managed/CoreModule/CoreModuleTypes.h"
 #include "managed/corlib/CorlibTypes.h"
+#include "Modules/Audio/Public/AudioListener.h"
+#include "Platform/Audio/KitChannel.h"
+#include "Platform/Audio/KitChannelGroup.h"
 #include "tests/Modules/Audio/Public/AudioManagerTestFixture.h"
 #include "tests/Platform/Kavex/KavexTestDomain.h"
 #include "tests/Support/KavexManagerTestSupport.h"
@@ -225,4 +229,64 @@ TEST_F(AudioCustomFilterTest, ClosingAndReopeningTheAudioSystemMakesANewUnitWith
     reopened->GetBypass(&bypass);
     EXPECT_FALSE(bypass);
     EXPECT_EQ(behaviour->GetAudioCustomFilter()->GetDomain(), Scripting::GetDomain());
+}
+
+TEST_F(AudioCustomFilterTest, AClipLessSourcePlaysTheFirstFilterAndAListenerBesideItLeavesThatFilterWithAWarning)
+{
+    KavexBehaviour* behaviour = Make("DoublingFilter");
+    GameObject& gameObject = *behaviour->GetGameObjectPtr();
+    AudioSource* source = NewRegisteredObject<AudioSource>();
+    source->SetPlayOnAwake(false);
+    gameObject.AddComponentInternal(source);
+    source->SetEnabled(false);
+    source->SetEnabled(true);
+    source->Play(0.0);
+    ASSERT_TRUE(source->GetMainChannel().IsValid());
+    KitChannel* channel = source->GetMainChannel()->GetKitChannel();
+    KitDSP* played = nullptr;
+    channel->GetCurrentDSP(&played);
+    EXPECT_EQ(played, behaviour->GetAudioFilterDSP());
+    uint32_t mode = 0;
+    channel->GetMode(&mode);
+    EXPECT_NE(mode & kKitMode3D, 0u) << "the source's loop setting then applies";
+    float frequency = 0.0f;
+    channel->GetFrequency(&frequency);
+    EXPECT_EQ(frequency, static_cast<float>(Manager().GetOutputSampleRate()));
+    EXPECT_EQ(behaviour->GetAudioCustomFilter()->m_PlayingSource, source);
+
+    ScopedLogCapture capture;
+    AudioListener* listener = NewRegisteredObject<AudioListener>();
+    gameObject.AddComponentInternal(listener);
+    listener->ApplyFilters();
+    ASSERT_GE(capture.Count(), 1u);
+    EXPECT_NE(capture.Entry(0).message.find("remains connected to that"), std::string::npos);
+    EXPECT_EQ(capture.Entry(0).instanceID, listener->GetInstanceID());
+
+    // Stopped, the filter is free again and the listener takes it into the effects group.
+    source->Stop(true);
+    EXPECT_EQ(behaviour->GetAudioCustomFilter()->m_PlayingSource, nullptr);
+    listener->ApplyFilters();
+    KitDSP* head = nullptr;
+    Manager().GetChannelGroup_FX_IgnoreVolume()->GetDSPHead(&head);
+    EXPECT_EQ(head, behaviour->GetAudioFilterDSP());
+}
+
+TEST_F(AudioCustomFilterTest, AOneShotWithoutAClipMakesNothingAndAPlayedFilterStaysOffTheSourcesOwnChain)
+{
+    KavexBehaviour* behaviour = Make("DoublingFilter");
+    AudioSource* source = NewRegisteredObject<AudioSource>();
+    source->SetPlayOnAwake(false);
+    behaviour->GetGameObjectPtr()->AddComponentInternal(source);
+    source->SetEnabled(false);
+    source->SetEnabled(true);
+    source->SetBypassEffects(true);
+    source->PlayOneShot(0, 1.0f); // no clip: nothing plays, nothing is made
+    EXPECT_EQ(source->GetWetGroup(), nullptr);
+    source->SetBypassEffects(false);
+    source->OnComponentsChanged();
+    source->Play(0.0);
+    ASSERT_NE(source->GetWetGroup(), nullptr);
+    KitDSP* head = nullptr;
+    source->GetWetGroup()->GetDSPHead(&head);
+    EXPECT_NE(head, behaviour->GetAudioFilterDSP()) << "the played filter is the source's voice, not on its chain";
 }

@@ -1,5 +1,5 @@
-// The audio source's kept state: its settings, what it refuses, what it
-// stores, and how Play, PlayOneShot and Stop change whether it plays.
+// The audio source's kept state: its settings, what it refuses and what it
+// stores. Playback over a started kit is in AudioSourcePlaybackTests.cpp.
 #include <gtest/gtest.h>
 #include <cmath>
 #include <limits>
@@ -27,22 +27,10 @@ protected:
         SetIsWorldPlaying(m_WasPlaying);
         ObjectModelTest::TearDown();
     }
-    // A source on an active game object, so it is live (enabled and active).
-    static AudioSource* NewLiveSource(bool playOnAwake = false)
-    {
-        GameObject* gameObject = NewRegisteredObject<GameObject>();
-        gameObject->AddComponentInternal(NewRegisteredObject<Transform>());
-        AudioSource* source = NewRegisteredObject<AudioSource>();
-        source->SetPlayOnAwake(playOnAwake);
-        gameObject->AddComponentInternal(source);
-        gameObject->Activate();
-        return source;
-    }
-
     const bool m_WasPlaying = IsWorldPlaying();
 };
 
-TEST_F(AudioSourceTest, PitchRefusesInfiniteNaNAndNegativeValuesWithAWarning)
+TEST_F(AudioSourceTest, PitchRefusesInfiniteAndNaNValuesWithAWarning)
 {
     constexpr float kInfinity = std::numeric_limits<float>::infinity();
     struct Case
@@ -57,8 +45,7 @@ TEST_F(AudioSourceTest, PitchRefusesInfiniteNaNAndNegativeValuesWithAWarning)
         {kInfinity, "infinite"},
         {-kInfinity, "infinite"},
         {std::numeric_limits<float>::quiet_NaN(), "NaN"},
-        {-1.0f, "negative"},
-        {-0.001f, "negative"},
+        {-1.0f, nullptr}, // without a clip nothing stops a backwards play
     };
     for (const Case& c : cases)
     {
@@ -125,54 +112,10 @@ TEST_F(AudioSourceTest, StoredSettingsComeBackUnderTheirNames)
     std::vector<std::string> names;
     for (TypeTreeIterator field = tree.Root().Children(); !field.IsNull(); field = field.Next())
         names.emplace_back(field.Name());
-    EXPECT_EQ(names, (std::vector<std::string>{"m_GameObject", "m_Enabled", "m_PlayOnAwake", "m_Volume", "m_Pitch", "Loop"}));
-}
-
-TEST_F(AudioSourceTest, PlayPlayOneShotAndStopChangeWhetherItPlays)
-{
-    AudioSource* source = NewLiveSource();
-    EXPECT_FALSE(source->IsPlaying()) << "no play on awake while the world is stopped";
-    source->Play(0.0);
-    EXPECT_TRUE(source->IsPlaying());
-    source->PlayOneShot(7, 0.5f);
-    source->Stop(false);
-    EXPECT_TRUE(source->IsPlaying()) << "the one-shot plays on";
-    EXPECT_EQ(source->GetOneShotCount(), 1);
-    source->Stop(true);
-    EXPECT_FALSE(source->IsPlaying());
-
-    // Another clip stops the main sound only; the same clip changes nothing.
-    source->Play(0.0);
-    source->SetAudioClip(0);
-    EXPECT_TRUE(source->IsPlaying());
-    source->PlayOneShot(7, 1.0f);
-    source->SetAudioClip(9);
-    EXPECT_TRUE(source->IsPlaying());
-    source->Stop(true);
-
-    // Disabling stops everything; a disabled source warns and stays silent.
-    source->Play(0.0);
-    source->PlayOneShot(7, 1.0f);
-    source->SetEnabled(false);
-    EXPECT_FALSE(source->IsPlaying());
-    ScopedLogCapture capture;
-    source->Play(0.0);
-    source->PlayOneShot(7, 1.0f);
-    EXPECT_FALSE(source->IsPlaying());
-    ASSERT_EQ(capture.Count(), 2u);
-    EXPECT_EQ(capture.Entry(0).message, "Can not play a disabled audio source");
-    EXPECT_EQ(capture.Entry(0).instanceID, source->GetInstanceID());
-}
-
-TEST_F(AudioSourceTest, PlayOnAwakeStartsASourceEnabledInAPlayingWorld)
-{
-    SetIsWorldPlaying(true);
-    EXPECT_TRUE(NewLiveSource(true)->IsPlaying());
-    EXPECT_FALSE(NewLiveSource(false)->IsPlaying());
-    AudioSource* source = NewLiveSource(true);
-    source->Stop(true);
-    source->SetEnabled(false);
-    source->SetEnabled(true);
-    EXPECT_TRUE(source->IsPlaying()) << "enabled again, it starts again";
+    EXPECT_EQ(names, (std::vector<std::string>{"m_GameObject", "m_Enabled", "OutputAudioMixerGroup", "m_audioClip", "m_PlayOnAwake",
+                                               "m_Volume", "m_Pitch", "Loop", "Mute", "Spatialize", "SpatializePostEffects", "Priority",
+                                               "DopplerLevel", "MinDistance", "MaxDistance", "Pan2D", "rolloffMode", "BypassEffects",
+                                               "BypassListenerEffects", "BypassReverbZones", "rolloffCustomCurve", "panLevelCustomCurve",
+                                               "spreadCustomCurve", "reverbZoneMixCustomCurve"}));
 }
 } // namespace AudioSourceTests
