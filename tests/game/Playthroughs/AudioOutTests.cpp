@@ -51,6 +51,25 @@ protected:
             sum += static_cast<double>(samples[i]) * samples[i];
         return end > first ? std::sqrt(sum / static_cast<double>(end - first)) : 0.0;
     }
+
+    // The period in frames, between two bounds, at which the left channel
+    // between two game frames best matches itself shifted.
+    static int BestPeriodBetweenFrames(const std::vector<float>& samples, int firstFrame, int endFrame, int shortest, int longest)
+    {
+        const size_t first = static_cast<size_t>(firstFrame) * kRate / 30;
+        const size_t end = std::min(samples.size() / 2, static_cast<size_t>(endFrame) * kRate / 30);
+        int best = 0;
+        double bestScore = -1.0;
+        for (int lag = shortest; lag <= longest; ++lag)
+        {
+            double score = 0.0;
+            for (size_t i = first; i + static_cast<size_t>(lag) < end; ++i)
+                score += static_cast<double>(samples[i * 2]) * samples[(i + static_cast<size_t>(lag)) * 2];
+            if (score > bestScore)
+                bestScore = score, best = lag;
+        }
+        return best;
+    }
 };
 
 TEST_F(PlaythroughAudioOutTest, AudioOutWritesTheSilentStereoBlocksOfTheFrameScheduleAndTwoRunsAgree)
@@ -81,8 +100,9 @@ TEST_F(PlaythroughAudioOutTest, AudioOutWritesTheSilentStereoBlocksOfTheFrameSch
 
 // Level 1 from the menu with the cooling slid to 0.6 at frame 45: nothing is
 // heard before the first click at frame 10, the clicks are heard, the pump
-// runs once the cooling is up, and two runs write the same bytes.
-TEST_F(PlaythroughAudioOutTest, ALevelPlayIsSilentBeforeTheFirstClickAndHearsTheClicksAndThePump)
+// hums at 0.7 x its base frequency once the cooling is up, and two runs
+// write the same bytes.
+TEST_F(PlaythroughAudioOutTest, ALevelPlayIsSilentBeforeTheFirstClickAndHearsTheClicksAndThePumpAtItsCooledPitch)
 {
     const std::string script = m_Root + "/heard.txt";
     std::ofstream(script) << "10 click Canvas/LanguagePanel/English\n"
@@ -104,6 +124,10 @@ TEST_F(PlaythroughAudioOutTest, ALevelPlayIsSilentBeforeTheFirstClickAndHearsThe
     EXPECT_EQ(RmsBetweenFrames(samples, 0, 9), 0.0);
     EXPECT_GT(RmsBetweenFrames(samples, 10, 14), 1e-3) << "the menu clicks";
     EXPECT_GT(RmsBetweenFrames(samples, 60, 110), 1e-3) << "the pump after the slide";
+    // The pump's 55 Hz hum at the pitch 0.4 + 0.5 x 0.6 = 0.7 the cooling gives it.
+    const double period = kRate / (55.0 * 0.7);
+    const int measured = BestPeriodBetweenFrames(samples, 60, 110, 900, 1700);
+    EXPECT_NEAR(measured, period, period * 0.02);
 
     const std::string second = play("heard-again.wav");
     EXPECT_EQ(ReadWholeFile(first), ReadWholeFile(second));
