@@ -2,9 +2,12 @@
 #include <algorithm>
 #include <cmath>
 #include "Modules/ParticleSystem/ParticleSystem.h"
+#include "Modules/ParticleSystem/ParticleSystemClassHooks.h"
 #include "Modules/ParticleSystem/ParticleSystemModules.h"
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
 #include "Modules/ParticleSystem/ParticleSystemReadOnlyState.h"
+#include "Modules/ParticleSystem/ParticleSystemRenderer.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 
 namespace ParticleBoundsDetail
 {
@@ -17,12 +20,47 @@ void ValueRange(const MinMaxCurve& curve, float& lo, float& hi)
         lo = hi = curve.GetScalar();
 }
 
-float LargestStartSize(const ParticleSystemModules& modules)
+constexpr int32_t kParticleBoundsMeshRenderMode = 4;
+
+// How far a mesh particle of size 1 reaches on each axis: twice the larger
+// coordinate of the renderer's meshes' combined box, (1, 1, 1) without one.
+// Without 3D sizes every axis takes the largest.
+Vector3f MeshParticleExtent(const ParticleSystemRenderer& renderer, bool size3D)
+{
+    Vector3f lo(INFINITY, INFINITY, INFINITY), hi(-INFINITY, -INFINITY, -INFINITY);
+    for (int slot = 0; slot < ParticleSystemRenderer::kMeshSlotCount; ++slot)
+    {
+        const int32_t id = renderer.GetMeshInstanceID(slot);
+        Object* object = id != 0 ? Object::IDToPointer(id) : nullptr;
+        if (!object || !object->Is<Mesh>())
+            continue;
+        const AABB& bounds = static_cast<Mesh*>(object)->GetBounds();
+        lo = Min(lo, bounds.GetMin());
+        hi = Max(hi, bounds.GetMax());
+    }
+    if (!(lo.x <= hi.x && lo.y <= hi.y && lo.z <= hi.z))
+        return Vector3f(1.0f, 1.0f, 1.0f);
+    Vector3f extent(2.0f * std::max(std::fabs(lo.x), std::fabs(hi.x)), 2.0f * std::max(std::fabs(lo.y), std::fabs(hi.y)),
+                    2.0f * std::max(std::fabs(lo.z), std::fabs(hi.z)));
+    if (!size3D)
+    {
+        const float largest = std::max({extent.x, extent.y, extent.z});
+        extent = Vector3f(largest, largest, largest);
+    }
+    return extent;
+}
+
+// The largest start size over the axes in use, each stretched by the mesh
+// extent when the particles are meshes.
+float LargestParticleSize(const ParticleSystemModules& modules, const ParticleSystemRenderer* renderer)
 {
     const InitialModule& initial = modules.initial;
-    float size = initial.startSize.FindMaxValue();
+    Vector3f extent(1.0f, 1.0f, 1.0f);
+    if (renderer && renderer->GetRenderMode() == kParticleBoundsMeshRenderMode)
+        extent = MeshParticleExtent(*renderer, initial.size3D);
+    float size = initial.startSize.FindMaxValue() * extent.x;
     if (initial.size3D)
-        size = std::max({size, initial.startSizeY.FindMaxValue(), initial.startSizeZ.FindMaxValue()});
+        size = std::max({size, initial.startSizeY.FindMaxValue() * extent.y, initial.startSizeZ.FindMaxValue() * extent.z});
     return size;
 }
 } // namespace ParticleBoundsDetail
@@ -74,7 +112,7 @@ void UpdateParticleSystemBounds(ParticleSystem& system)
     // The particles' own extent: their largest size, as a sphere's radius
     // (0.71 of the size covers a quad's corners), scaled with the emitter in
     // world space.
-    float size = std::max(LargestStartSize(modules), state.maxSize) * 0.71f;
+    float size = std::max(LargestParticleSize(modules, ParticleRendererOf(system)), state.maxSize) * 0.71f;
     if (worldSpace)
         size *= std::max({state.emitterScale.x, state.emitterScale.y, state.emitterScale.z});
     const Vector3f margin(size, size, size);

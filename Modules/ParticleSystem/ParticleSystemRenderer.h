@@ -28,9 +28,12 @@ public:
     // In the renderer scene, its visibility bit from the last culling.
     bool IsInRendererScene() const { return GetSceneHandle() >= 0; }
 
+    // 0 billboards, 1 stretched billboards, 4 meshes.
     int32_t GetRenderMode() const { return m_RenderMode; }
+    void SetRenderMode(int32_t mode) { m_RenderMode = mode; }
     // Instance ids of the meshes of mesh particles; 0 is an empty slot.
     int32_t GetMeshInstanceID(int slot) const { return m_Meshes[slot]; }
+    void SetMeshInstanceID(int slot, int32_t instanceID) { m_Meshes[slot] = instanceID; }
     int32_t GetMeshCount() const;
 
     // A geometry job reading the system's buffers depends on its update.

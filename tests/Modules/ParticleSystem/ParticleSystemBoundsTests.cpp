@@ -4,6 +4,8 @@
 #include <functional>
 #include <vector>
 #include "Modules/ParticleSystem/ParticleSystemBounds.h"
+#include "Modules/ParticleSystem/ParticleSystemRenderer.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "tests/Modules/ParticleSystem/ParticleSystemTestSupport.h"
 
 namespace ParticleSystemBoundsTests
@@ -28,6 +30,19 @@ TEST_F(ParticleSystemBoundsTest, BoundsByCase)
         for (size_t i = 0; i < positions.size(); ++i)
             for (int a = 0; a < 3; ++a)
                 p.position[a][i] = (&positions[i].x)[a];
+    };
+    // Mesh particles on a renderer whose mesh reaches (0.5, 1.5, 0.25).
+    auto meshParticles = [&](ParticleSystem& s, bool withMesh) {
+        auto* renderer = NewRegisteredObject<ParticleSystemRenderer>();
+        s.GetGameObject().AddComponentInternal(renderer);
+        renderer->SetRenderMode(4);
+        if (withMesh)
+        {
+            Mesh* mesh = NewRegisteredObject<Mesh>();
+            mesh->SetBounds(AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.5f, 1.5f, 0.25f)));
+            renderer->SetMeshInstanceID(1, mesh->GetInstanceID());
+        }
+        addParticles(s, {{0.0f, 0.0f, 0.0f}});
     };
     const float m = 0.71f; // start size 1
     const std::vector<Case> cases = {
@@ -57,6 +72,19 @@ TEST_F(ParticleSystemBoundsTest, BoundsByCase)
              s.GetState().invalidateProcedural = 0;
          },
          {-m, -m, -m}, {m, m, 6.0f + m}},
+        // Without 3D sizes the largest mesh axis (2 * 1.5) counts on all.
+        {"mesh particles take the mesh's reach", [&](ParticleSystem& s) { meshParticles(s, true); }, {-3.0f * m, -3.0f * m, -3.0f * m},
+         {3.0f * m, 3.0f * m, 3.0f * m}},
+        // With 3D sizes each axis: x 1 * 1, y 1 * 3, z 10 * 0.5.
+        {"3D sized mesh particles per axis",
+         [&](ParticleSystem& s) {
+             s.GetModules().initial.size3D = true;
+             s.GetModules().initial.startSizeY.Reset(kMinMaxCurveScalar, 1.0f);
+             s.GetModules().initial.startSizeZ.Reset(kMinMaxCurveScalar, 10.0f);
+             meshParticles(s, true);
+         },
+         {-5.0f * m, -5.0f * m, -5.0f * m}, {5.0f * m, 5.0f * m, 5.0f * m}},
+        {"mesh particles without a mesh reach 1", [&](ParticleSystem& s) { meshParticles(s, false); }, {-m, -m, -m}, {m, m, m}},
     };
     for (const Case& c : cases)
     {
