@@ -20,7 +20,26 @@ void ValueRange(const MinMaxCurve& curve, float& lo, float& hi)
         lo = hi = curve.GetScalar();
 }
 
+constexpr int32_t kParticleBoundsStretchedRenderMode = 1;
 constexpr int32_t kParticleBoundsMeshRenderMode = 4;
+
+bool IsStretched(const ParticleSystemRenderer* renderer)
+{
+    return renderer && renderer->GetRenderMode() == kParticleBoundsStretchedRenderMode;
+}
+
+// The far end of a stretched billboard: behind the particle along its motion
+// by the velocity scale and its start size times the length scale; a
+// particle at rest has no tail.
+Vector3f StretchedTail(const ParticleSystemParticles& p, int32_t i, const ParticleSystemRenderer& renderer)
+{
+    const Vector3f position(p.position[0][i], p.position[1][i], p.position[2][i]);
+    const Vector3f v(p.velocity[0][i] + p.animatedVelocity[0][i], p.velocity[1][i] + p.animatedVelocity[1][i],
+                     p.velocity[2][i] + p.animatedVelocity[2][i]);
+    const float speedSquared = Dot(v, v);
+    const float lengthTerm = speedSquared > 1e-30f ? p.startSize[0][i] * renderer.GetLengthScale() / std::sqrt(speedSquared) : 0.0f;
+    return position - v * (renderer.GetVelocityScale() + lengthTerm);
+}
 
 // How far a mesh particle of size 1 reaches on each axis: twice the larger
 // coordinate of the renderer's meshes' combined box, (1, 1, 1) without one.
@@ -74,6 +93,7 @@ void UpdateParticleSystemBounds(ParticleSystem& system)
     const ParticleSystemParticles& p = system.GetParticles();
     const bool worldSpace = settings.moveWithTransform == kParticleSimulationWorld;
     const bool procedural = state.supportsProcedural && !state.invalidateProcedural;
+    const ParticleSystemRenderer* renderer = ParticleRendererOf(system);
     Vector3f lo(INFINITY, INFINITY, INFINITY), hi(-INFINITY, -INFINITY, -INFINITY);
     if (procedural)
     {
@@ -90,6 +110,16 @@ void UpdateParticleSystemBounds(ParticleSystem& system)
             lo = Min(lo, shapeMin);
             hi = Max(hi, shapeMax);
         }
+        if (IsStretched(renderer))
+        {
+            const float velocityScale = std::fabs(renderer->GetVelocityScale());
+            const float stretch = s1 > 0.000001f
+                                      ? s1 * (velocityScale + std::fabs(renderer->GetLengthScale()) * LargestParticleSize(modules, nullptr) / s1)
+                                      : s1 * velocityScale;
+            const Vector3f grow(stretch, stretch, stretch);
+            lo = lo - grow;
+            hi = hi + grow;
+        }
     }
     else if (p.count > 0)
     {
@@ -98,6 +128,12 @@ void UpdateParticleSystemBounds(ParticleSystem& system)
             const Vector3f position(p.position[0][i], p.position[1][i], p.position[2][i]);
             lo = Min(lo, position);
             hi = Max(hi, position);
+            if (IsStretched(renderer))
+            {
+                const Vector3f tail = StretchedTail(p, i, *renderer);
+                lo = Min(lo, tail);
+                hi = Max(hi, tail);
+            }
         }
     }
     else
@@ -112,7 +148,17 @@ void UpdateParticleSystemBounds(ParticleSystem& system)
     // The particles' own extent: their largest size, as a sphere's radius
     // (0.71 of the size covers a quad's corners), scaled with the emitter in
     // world space.
-    float size = std::max(LargestParticleSize(modules, ParticleRendererOf(system)), state.maxSize) * 0.71f;
+    float size = std::max(LargestParticleSize(modules, renderer), state.maxSize);
+    if (renderer)
+    {
+        // An offset pivot moves the quads away from their particles.
+        const Vector3f& pivot = renderer->GetPivot();
+        const float reach = size * std::max({std::fabs(pivot.x), std::fabs(pivot.y), std::fabs(pivot.z)});
+        const Vector3f grow(reach, reach, reach);
+        lo = lo - grow;
+        hi = hi + grow;
+    }
+    size *= 0.71f;
     if (worldSpace)
         size *= std::max({state.emitterScale.x, state.emitterScale.y, state.emitterScale.z});
     const Vector3f margin(size, size, size);

@@ -32,10 +32,15 @@ TEST_F(ParticleSystemBoundsTest, BoundsByCase)
                 p.position[a][i] = (&positions[i].x)[a];
     };
     // Mesh particles on a renderer whose mesh reaches (0.5, 1.5, 0.25).
-    auto meshParticles = [&](ParticleSystem& s, bool withMesh) {
+    auto addRenderer = [](ParticleSystem& s, int32_t renderMode) {
         auto* renderer = NewRegisteredObject<ParticleSystemRenderer>();
         s.GetGameObject().AddComponentInternal(renderer);
-        renderer->SetRenderMode(4);
+        renderer->SetRenderMode(renderMode);
+        renderer->SetStretchScales(0.5f, 2.0f);
+        return renderer;
+    };
+    auto meshParticles = [&](ParticleSystem& s, bool withMesh) {
+        ParticleSystemRenderer* renderer = addRenderer(s, 4);
         if (withMesh)
         {
             Mesh* mesh = NewRegisteredObject<Mesh>();
@@ -85,6 +90,42 @@ TEST_F(ParticleSystemBoundsTest, BoundsByCase)
          },
          {-5.0f * m, -5.0f * m, -5.0f * m}, {5.0f * m, 5.0f * m, 5.0f * m}},
         {"mesh particles without a mesh reach 1", [&](ParticleSystem& s) { meshParticles(s, false); }, {-m, -m, -m}, {m, m, m}},
+        {"a stretched particle at rest has no tail",
+         [&](ParticleSystem& s) {
+             addRenderer(s, 1);
+             addParticles(s, {{1.0f, 0.0f, 0.0f}});
+             s.GetParticles().startSize[0][0] = 1.0f;
+         },
+         {1.0f - m, -m, -m}, {1.0f + m, m, m}},
+        // Tail: v (2, 0, 0) times 0.5 + start size 1 * length 2 / |v| 2.
+        {"a moving stretched particle trails back along its motion",
+         [&](ParticleSystem& s) {
+             addRenderer(s, 1);
+             addParticles(s, {{1.0f, 0.0f, 0.0f}});
+             ParticleSystemParticles& p = s.GetParticles();
+             p.startSize[0][0] = 1.0f;
+             p.velocity[0][0] = 1.5f;
+             p.animatedVelocity[0][0] = 0.5f;
+         },
+         {-2.0f - m, -m, -m}, {1.0f + m, m, m}},
+        // Pivot 0.5 of size 1 before the quad margin.
+        {"the pivot widens the box",
+         [&](ParticleSystem& s) {
+             addRenderer(s, 0)->SetPivot(Vector3f(0.0f, -0.5f, 0.25f));
+             addParticles(s, {{0.0f, 0.0f, 0.0f}});
+         },
+         {-0.5f - m, -0.5f - m, -0.5f - m}, {0.5f + m, 0.5f + m, 0.5f + m}},
+        // Speed 3 over 2 s, stretched by 3 * (0.5 + 2 * 1 / 3) = 3.5.
+        {"procedural stretched billboards grow by their stretch",
+         [&](ParticleSystem& s) {
+             addRenderer(s, 1);
+             s.GetModules().shape.SetEnabled(false);
+             s.GetModules().initial.startLifetime.Reset(kMinMaxCurveScalar, 2.0f);
+             s.GetModules().initial.startSpeed.Reset(kMinMaxCurveScalar, 3.0f);
+             s.GetState().supportsProcedural = 1;
+             s.GetState().invalidateProcedural = 0;
+         },
+         {-3.5f - m, -3.5f - m, -3.5f - m}, {3.5f + m, 3.5f + m, 9.5f + m}},
     };
     for (const Case& c : cases)
     {
