@@ -123,6 +123,7 @@ void UpdateParticleSystemBounds(ParticleSystem& system)
     }
     else if (p.count > 0)
     {
+        const bool trailHeads = modules.trails.GetEnabled() && modules.trails.mode == 0 && p.usesTrails;
         for (int32_t i = 0; i < p.count; ++i)
         {
             const Vector3f position(p.position[0][i], p.position[1][i], p.position[2][i]);
@@ -133,6 +134,15 @@ void UpdateParticleSystemBounds(ParticleSystem& system)
                 const Vector3f tail = StretchedTail(p, i, *renderer);
                 lo = Min(lo, tail);
                 hi = Max(hi, tail);
+            }
+            if (trailHeads && size_t(i) < p.trails.GetCapacity() && p.trails.Counts()[i] > 0)
+            {
+                const ParticleTrailPoint& head = p.trails.At(i, p.trails.Heads()[i]);
+                Vector3f point(head.x, head.y, head.z);
+                if (modules.trails.worldSpace && !worldSpace)
+                    point = state.worldToLocal.MultiplyPoint3(point);
+                lo = Min(lo, point);
+                hi = Max(hi, point);
             }
         }
     }

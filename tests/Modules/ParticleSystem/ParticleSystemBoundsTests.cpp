@@ -115,6 +115,19 @@ TEST_F(ParticleSystemBoundsTest, BoundsByCase)
              addParticles(s, {{0.0f, 0.0f, 0.0f}});
          },
          {-0.5f - m, -0.5f - m, -0.5f - m}, {0.5f + m, 0.5f + m, 0.5f + m}},
+        // The head of a world-space trail, brought into the system's space.
+        {"trail heads count",
+         [&](ParticleSystem& s) {
+             s.GetModules().trails.SetEnabled(true);
+             s.GetModules().trails.worldSpace = true;
+             s.GetState().worldToLocal.SetTranslate(Vector3f(0.0f, -10.0f, 0.0f));
+             addParticles(s, {{0.0f, 0.0f, 0.0f}});
+             ParticleSystemParticles& p = s.GetParticles();
+             p.SetUsesTrails(true);
+             p.trails.Counts()[0] = 1;
+             p.trails.At(0, p.trails.Heads()[0]) = ParticleTrailPoint{0.0f, 14.0f, 0.0f, 0.0f};
+         },
+         {-m, -m, -m}, {m, 4.0f + m, m}},
         // Speed 3 over 2 s, stretched by 3 * (0.5 + 2 * 1 / 3) = 3.5.
         {"procedural stretched billboards grow by their stretch",
          [&](ParticleSystem& s) {
