@@ -28,8 +28,14 @@ TEST_F(ParticleSystemBoundsTest, BoundsByCase)
         ParticleSystemParticles& p = s.GetParticles();
         p.Resize(positions.size());
         for (size_t i = 0; i < positions.size(); ++i)
+        {
             for (int a = 0; a < 3; ++a)
+            {
                 p.position[a][i] = (&positions[i].x)[a];
+                p.velocity[a][i] = p.animatedVelocity[a][i] = 0.0f;
+            }
+            p.startSize[0][i] = 1.0f;
+        }
     };
     // Mesh particles on a renderer whose mesh reaches (0.5, 1.5, 0.25).
     auto addRenderer = [](ParticleSystem& s, int32_t renderMode) {
@@ -94,7 +100,6 @@ TEST_F(ParticleSystemBoundsTest, BoundsByCase)
          [&](ParticleSystem& s) {
              addRenderer(s, 1);
              addParticles(s, {{1.0f, 0.0f, 0.0f}});
-             s.GetParticles().startSize[0][0] = 1.0f;
          },
          {1.0f - m, -m, -m}, {1.0f + m, m, m}},
         // Tail: v (2, 0, 0) times 0.5 + start size 1 * length 2 / |v| 2.
@@ -103,7 +108,6 @@ TEST_F(ParticleSystemBoundsTest, BoundsByCase)
              addRenderer(s, 1);
              addParticles(s, {{1.0f, 0.0f, 0.0f}});
              ParticleSystemParticles& p = s.GetParticles();
-             p.startSize[0][0] = 1.0f;
              p.velocity[0][0] = 1.5f;
              p.animatedVelocity[0][0] = 0.5f;
          },
