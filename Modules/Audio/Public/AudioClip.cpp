@@ -138,6 +138,8 @@ void AudioClip::CreateSoundFromResource()
 SoundHandle AudioClip::CreateSound()
 {
     SoundManager* manager = AudioClipDetail::ClipSoundManager();
+    if (manager != nullptr && m_LegacyData && m_LegacyData->isScriptClip)
+        return CreateScriptSound(*manager);
     if (manager != nullptr && m_LegacyData && m_LegacyData->isExternal)
     {
         if (m_LegacyData->stream)

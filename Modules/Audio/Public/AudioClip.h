@@ -4,8 +4,10 @@
 // thread when the clip asks for it and put into service on the main thread.
 #include <memory>
 #include "Modules/Audio/Public/SampleClip.h"
+#include "Platform/Audio/KitTypes.h"
 
 class AudioDownloadStream;
+class KitSound;
 class SoundManager;
 struct AudioClipLegacyData;
 
@@ -48,10 +50,17 @@ public:
     // queue kept, while fewer are queued.
     bool GetQueuedAudioData(void* out, uint32_t size);
     const AudioClipLegacyData* GetLegacyData() const { return m_LegacyData.get(); }
+    // A clip of lengthSamples frames that its managed object's PCM callbacks
+    // fill: on the mixer thread as it plays when streamed, else all at once.
+    bool CreateUserSound(int32_t lengthSamples, int32_t channels, int32_t frequency, bool stream);
+    // The kit's PCM callbacks of script clips; the sound's user data leads to the clip.
+    static KitResult ScriptPCMReadCallback(KitSound* sound, void* data, uint32_t length);
+    static KitResult ScriptPCMSetPositionCallback(KitSound* sound, int32_t subSound, uint32_t position, uint32_t timeUnit);
 
 private:
     AudioClipLegacyData& LegacyData();
     SoundHandle CreateDownloadSound(SoundManager& manager);
+    SoundHandle CreateScriptSound(SoundManager& manager);
     void ReleaseStream();
 
     SoundHandle::Instance* m_PreloadedInstance = nullptr;

@@ -42,6 +42,10 @@ struct AudioClipLegacyData
     void* movie = nullptr;
     bool streamStreamed = false;
     bool streamCompressed = false;
+    // A clip whose samples a script makes through the managed clip's callbacks.
+    bool isScriptClip = false;
+    int32_t scriptLength = 0; // sample frames
+    bool scriptStreamed = true;
 };
 
 class Mutex;

@@ -1,13 +1,23 @@
 // The audio module's managed callbacks as the engine reaches them: a script
-// clip's PCM delegates, the configuration-changed event raised by the audio
+// clip's PCM delegates (also as the mixer plays the clip into the WAV sink),
+// the configuration-changed event raised by the audio
 // manager, the sample provider's events, disposal and finalizer, and the
 // equality of the audio playables.
 #include <gtest/gtest.h>
+#include <unistd.h>
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 #include "managed/AudioModule/AudioModuleTypes.h"
 #include "managed/corlib/CorlibDelegates.h"
 #include "Modules/Audio/Public/AudioSampleProvider.h"
+#include "Modules/Audio/Public/sound/SoundHandle.h"
+#include "Platform/Audio/KitOutputSelection.h"
+#include "Platform/Audio/KitSound.h"
+#include "Platform/Audio/KitSystem.h"
+#include "Platform/Shell/ShellClock.h"
+#include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Modules/Audio/Public/ScriptBindings/AudioSampleProviderBindings.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
 #include "Runtime/Scripting/RegisterAllInternalCalls.h"
@@ -120,6 +130,60 @@ TEST_F(AudioModuleCallbackTest, AClipsPCMCallbacksReachItsDelegatesAndAClipWitho
     invoke("InvokePCMSetPositionCallback_Internal", false);
     EXPECT_EQ(gHeard, (std::vector<std::string>{"read 4", "seek 4410"}));
     EXPECT_EQ((*samples)[3], 0.5f);
+}
+
+TEST_F(AudioModuleCallbackTest, AScriptClipsReaderFillsItsSoundInBlocksOfTheReadArray)
+{
+    AudioClip* native = Clip();
+    auto* clip = static_cast<QuarnEngine::AudioClip*>(Scripting::ScriptingWrapperFor(native));
+    ASSERT_NE(clip, nullptr);
+    clip->m_PCMReaderCallback = Handler<QuarnEngine::AudioClip::PCMReaderCallback>("Fill", 1);
+    ASSERT_TRUE(native->CreateUserSound(44100, 1, 44100, true));
+    EXPECT_TRUE(gHeard.empty()) << "a streamed clip is read as it plays";
+    std::vector<float> samples(5000, 0.0f);
+    EXPECT_EQ(AudioClip::ScriptPCMReadCallback(native->GetSound()->GetSound(), samples.data(), 5000 * sizeof(float)), kKitOK);
+    EXPECT_EQ(gHeard, (std::vector<std::string>{"read 4096", "read 904"}));
+    EXPECT_EQ(samples.front(), 0.5f);
+    EXPECT_EQ(samples.back(), 0.5f);
+    EXPECT_EQ(AudioClip::ScriptPCMReadCallback(nullptr, samples.data(), 4), kKitErrFileEOF) << "no clip's sound";
+}
+
+TEST_F(AudioModuleCallbackTest, AScriptClipPlaysWhatItsReaderMakesIntoTheWavSink)
+{
+    const std::filesystem::path wav = m_Folder / "script-clip.wav";
+    SetKitAutomaticOutput(false, wav.c_str());
+    Manager().ReinitializeAudioSystem();
+    AudioClip* native = Clip();
+    auto* clip = static_cast<QuarnEngine::AudioClip*>(Scripting::ScriptingWrapperFor(native));
+    clip->m_PCMReaderCallback = Handler<QuarnEngine::AudioClip::PCMReaderCallback>("Fill", 1);
+    ASSERT_TRUE(native->CreateUserSound(Manager().GetOutputSampleRate(), 1, Manager().GetOutputSampleRate(), true));
+    ASSERT_TRUE(native->CreateChannel(false, 0).IsValid());
+    const int32_t blocks = 4;
+    ShellClockAdvance(blocks * Manager().GetDSPBufferLength() / static_cast<double>(Manager().GetOutputSampleRate()));
+    Manager().GetKitSystem()->Update();
+    SetKitAutomaticOutput(false, nullptr);
+    Manager().ReinitializeAudioSystem();
+    EXPECT_FALSE(gHeard.empty()) << "the mixer read the clip";
+
+    std::FILE* file = std::fopen(wav.c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    std::vector<float> mix(static_cast<size_t>(blocks * Manager().GetDSPBufferLength()) * 2);
+    std::fseek(file, 44, SEEK_SET);
+    const size_t read = std::fread(mix.data(), sizeof(float), mix.size(), file);
+    std::fclose(file);
+    ASSERT_EQ(read, mix.size());
+    // The reader's 0.5 reaches both sides equally, the same in every frame after the voice started.
+    const float level = mix.back();
+    EXPECT_GT(level, 0.25f);
+    EXPECT_EQ(mix[mix.size() - 2], level);
+    size_t frames = 0;
+    for (size_t i = 0; i < mix.size(); ++i)
+        if (mix[i] != 0.0f)
+        {
+            EXPECT_EQ(mix[i], level) << i;
+            ++frames;
+        }
+    EXPECT_GE(frames, mix.size() / 2);
 }
 
 TEST_F(AudioModuleCallbackTest, TheAudioManagersConfigurationChangeRaisesTheSettingsEventWhileSubscribed)
