@@ -158,7 +158,7 @@ TEST_F(PlaythroughAudioOutTest, AudioOutWritesTheSilentStereoBlocksOfTheFrameSch
 // heard before the first click at frame 10, each click is its clip, the pump
 // hums at 0.7 x its base frequency and 0.3 x its clip's level once the
 // cooling is up, and two runs write the same bytes.
-TEST_F(PlaythroughAudioOutTest, ALevelPlayIsSilentBeforeTheFirstClickAndHearsEachClickAsItsClipAndThePumpAtItsCooledPitchAndLevel)
+TEST_F(PlaythroughAudioOutTest, AudioOutOfALevelIsSilentBeforeTheFirstClickAndHoldsEachClickAsItsClipAndThePumpAtItsCooledPitchAndLevel)
 {
     const std::string script = m_Root + "/heard.txt";
     std::ofstream(script) << "10 click Canvas/LanguagePanel/English\n"
@@ -207,5 +207,28 @@ TEST_F(PlaythroughAudioOutTest, ALevelPlayIsSilentBeforeTheFirstClickAndHearsEac
 
     const std::string second = play("heard-again.wav");
     EXPECT_EQ(ReadWholeFile(first), ReadWholeFile(second));
+}
+// Level 2 driven into the meltdown: the observer runs before the plant
+// controller in each frame, so the frame it first reports the alarm shown
+// follows the frame the controller showed it in. The alarm's loop starts at
+// the first output frame of the last block that starts before that earlier
+// frame's clock, the block its audio update mixed.
+TEST_F(PlaythroughAudioOutTest, AudioOutOfTheMeltdownStartsTheAlarmInTheBlockOfTheFrameBeforeTheObserverReportsItShown)
+{
+    const std::string path = m_Root + "/alarm.wav";
+    const PlaythroughRun run = Play({"--seed", "1", "--input", Script("level2-meltdown.txt"), "--audio-out", path}, FreshDataHome());
+    ASSERT_EQ(run.child.status, 0) << run.child.errors;
+    const PlaythroughFrame* shown = run.First([](const PlaythroughFrame& frame) { return frame.alarm == 1; });
+    ASSERT_NE(shown, nullptr) << "the alarm comes on";
+    const std::vector<float> samples = ReadSamples(path);
+    const size_t frameClock = static_cast<size_t>(shown->frame - 1) * kRate / 30;
+    const size_t expected = (frameClock + kBlockFrames - 1) / kBlockFrames * kBlockFrames - kBlockFrames;
+    // Silent from after the menu's last click (frame 30) up to there.
+    size_t heard = static_cast<size_t>(40) * kRate / 30;
+    while (heard * 2 < samples.size() && samples[heard * 2] == 0.0f && samples[heard * 2 + 1] == 0.0f)
+        ++heard;
+    ASSERT_LT(heard * 2, samples.size()) << "the alarm is heard";
+    EXPECT_EQ(heard, expected) << "reported shown at game frame " << shown->frame;
+    EXPECT_EQ(run.At(shown->frame - 1)->alarm, 0);
 }
 } // namespace
