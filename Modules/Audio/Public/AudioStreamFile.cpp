@@ -24,7 +24,8 @@ struct StreamFileHandle
 struct StreamFileRegistry
 {
     std::mutex lock;
-    std::set<const AudioDownloadStream*> streams;
+    // One entry a clip that plays the stream.
+    std::multiset<const AudioDownloadStream*> streams;
     std::set<const StreamFileHandle*> handles;
 };
 
@@ -59,7 +60,9 @@ void AudioStreamFile::Unregister(AudioDownloadStream* stream)
 {
     AudioStreamFileDetail::StreamFileRegistry& registry = AudioStreamFileDetail::Registry();
     std::lock_guard<std::mutex> guard(registry.lock);
-    registry.streams.erase(stream);
+    const auto found = registry.streams.find(stream);
+    if (found != registry.streams.end())
+        registry.streams.erase(found);
 }
 
 std::string AudioStreamFile::NameOf(const AudioDownloadStream* stream)

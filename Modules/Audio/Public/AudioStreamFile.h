@@ -15,6 +15,7 @@ namespace AudioStreamFile
 // open, the open warns (once).
 constexpr double kUnsizedOpenWarningSeconds = 5.0;
 
+// Counted: a stream stays registered until each Register has its Unregister.
 void Register(AudioDownloadStream* stream);
 void Unregister(AudioDownloadStream* stream);
 std::string NameOf(const AudioDownloadStream* stream);

@@ -54,6 +54,10 @@ TEST_F(AudioStreamFileTest, OnlyARegisteredStreamsNameOpensIt)
     EXPECT_EQ(AudioKitFileOpen(name.c_str(), 0, &size, &handle, nullptr), kKitErrFileNotFound);
     m_Stream.m_Failed = true;
     EXPECT_EQ(Open(&handle, &size), kKitErrFileEOF) << "a failed download opens as its end";
+    // Two clips of one stream: the first to let go leaves it to the other.
+    AudioStreamFile::Register(&m_Stream);
+    AudioStreamFile::Unregister(&m_Stream);
+    EXPECT_EQ(AudioStreamFile::StreamNamed(AudioStreamFile::NameOf(&m_Stream).c_str()), &m_Stream);
 }
 
 TEST_F(AudioStreamFileTest, AnOpenBeforeTheSizeIsKnownAnswersNotReadyAtOnceAndWarnsOnceAfterFiveSeconds)
