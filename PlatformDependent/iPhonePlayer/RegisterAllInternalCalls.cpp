@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <utility>
 #include "Modules/Animation/ScriptBindings/AnimatorBindings.h"
+#include "Modules/Audio/Public/ScriptBindings/AudioSampleProviderBindings.h"
 #include "Modules/Audio/Public/ScriptBindings/AudioSourceBindings.h"
 #include "Modules/IMGUI/ScriptBindings/EventBindings.h"
 #include "Modules/IMGUI/ScriptBindings/GUIStyleBindings.h"

@@ -290,8 +290,8 @@ QUARN_INTERNAL_CALL("QuarnEngine.Event", get_rawType, EventBindings::get_rawType
 QUARN_INTERNAL_CALL("QuarnEngine.Event", get_type, EventBindings::get_type)
 QUARN_INTERNAL_CALL("QuarnEngine.Event", get_keyCode, EventBindings::get_keyCode)
 
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.Experimental.Audio.AudioSampleProvider", InternalRemove)
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.Experimental.Audio.AudioSampleProvider", InternalSetScriptingPtr)
+QUARN_INTERNAL_CALL("QuarnEngine.Experimental.Audio.AudioSampleProvider", InternalRemove, AudioSampleProviderBindings::InternalRemove)
+QUARN_INTERNAL_CALL("QuarnEngine.Experimental.Audio.AudioSampleProvider", InternalSetScriptingPtr, AudioSampleProviderBindings::InternalSetScriptingPtr)
 
 QUARN_INTERNAL_CALL("QuarnEngine.Experimental.Rendering.BuiltinRuntimeReflectionSystem", BuiltinUpdate, RenderingHooksBindings::BuiltinUpdate)
 

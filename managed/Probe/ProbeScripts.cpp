@@ -321,13 +321,13 @@ struct PlaythroughProbe : PlantProbe
         char line[400];
         snprintf(line, sizeof(line),
                  "observe %d level %d %d scale %g power %g heat %.1f money %g overloaded %d ticks %d sign %d light %d meltdown %d "
-                 "ending %s buy %d stage %d success %d cooling %d range %g intensity %g core %s",
+                 "ending %s buy %d stage %d success %d cooling %d range %g intensity %g core %s alarm %d",
                  ShellRunFrame(), level, Game::PreferenceInt(Game::kHighestUnlockedLevelKey), ObservedTimeScale(), controller->powerInput,
                  controller->heat, controller->money, static_cast<bool>(controller->overloaded) ? 1 : 0, controller->overloadTicks,
                  IsActive(controller->overloadSign) ? 1 : 0, IsActive(controller->overloadLightObject) ? 1 : 0,
                  IsActive(controller->meltdownObject) ? 1 : 0, ending, IsActive(controller->buyButton) ? 1 : 0, stage, success,
                  static_cast<bool>(controller->coolingActive) ? 1 : 0, light ? light->get_range() : -1.0f,
-                 light ? light->get_intensity() : -1.0f, core);
+                 light ? light->get_intensity() : -1.0f, core, IsActive(controller->alarmSound) ? 1 : 0);
         WriteLine(line);
     }
     void OnApplicationPause(bool paused)
