@@ -8,6 +8,7 @@
 #include <new>
 #include "Modules/IMGUI/GUIManager.h"
 #include "Modules/IMGUI/GUIStyleModule.h"
+#include "Modules/IMGUI/GUIStyleText.h"
 #include "Modules/IMGUI/OnGUICall.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
@@ -175,4 +176,5 @@ void IMGUIModuleShutdown()
     RegisterPlayerLoopSystem("PreUpdate/IMGUISendQueuedEvents", nullptr);
     SetIMGUIModule(nullptr);
     DeleteIMGUIObject(gIMGUIModuleObject, kMemEditorGui);
+    IMGUI::ResetGUIStyleFonts();
 }
