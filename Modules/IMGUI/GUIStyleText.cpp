@@ -28,16 +28,6 @@ constexpr float kGUIWrappedMinWidth = 32.0f;
 int32_t gGUIDefaultFont = 0;
 int32_t gGUIBuiltinFont = 0;
 
-Object* ResolveGUIFont(int32_t instanceID)
-{
-    TextRenderingModule* text = GetTextRenderingModule();
-    if (!text || instanceID == 0)
-        return nullptr;
-    Object* object = Object::IDToPointer(instanceID);
-    TextFontMetrics metrics;
-    return object && text->GetFontMetrics(object, metrics) ? object : nullptr;
-}
-
 TextFontMetrics GUIFontMetrics(Object* font)
 {
     TextFontMetrics metrics;
@@ -96,6 +86,16 @@ Vector2f ImageFittedBesideText(Vector2f image, float maxWidth, float textWidth)
     return ScaledByFactor(image, width / image.x);
 }
 } // namespace
+
+Object* ResolveGUIFont(int32_t instanceID)
+{
+    TextRenderingModule* text = GetTextRenderingModule();
+    if (!text || instanceID == 0)
+        return nullptr;
+    Object* object = Object::IDToPointer(instanceID);
+    TextFontMetrics metrics;
+    return object && text->GetFontMetrics(object, metrics) ? object : nullptr;
+}
 
 void SetGUIDefaultFont(int32_t instanceID)
 {

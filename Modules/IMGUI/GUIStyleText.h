@@ -25,6 +25,8 @@ int32_t GetGUIDefaultFont();
 // Forgets the default font and the remembered built-in font.
 void ResetGUIStyleFonts();
 
+// The font of that instance ID; null when it is not a live text rendering font.
+Object* ResolveGUIFont(int32_t instanceID);
 // The style's font if it resolves, else the default font, else the built-in
 // font; null, logging "Couldn't load default font or font material!", when
 // even that cannot be had.

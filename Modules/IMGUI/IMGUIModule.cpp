@@ -9,6 +9,7 @@
 #include "Modules/IMGUI/GUIManager.h"
 #include "Modules/IMGUI/GUIStyleModule.h"
 #include "Modules/IMGUI/GUIStyleText.h"
+#include "Modules/IMGUI/ScriptBindings/GUIContentConversion.h"
 #include "Modules/IMGUI/OnGUICall.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
@@ -177,4 +178,5 @@ void IMGUIModuleShutdown()
     SetIMGUIModule(nullptr);
     DeleteIMGUIObject(gIMGUIModuleObject, kMemEditorGui);
     IMGUI::ResetGUIStyleFonts();
+    IMGUI::ReleaseGUIContentRing();
 }
