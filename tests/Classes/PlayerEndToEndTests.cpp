@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 #include "Platform/Shell/ShellGLContext.h"
@@ -461,4 +463,71 @@ TEST_F(PlayerEndToEndTest, AScriptedPadMovesTheDefaultAxes)
     // Stick up is "Vertical" 1: the joystick's y grows downward and the axis inverts it.
     const std::vector<std::string> expected = {"probe Pads: axes 0 0", "probe Pads: axes 0 1", "probe Pads: axes -1 1"};
     EXPECT_EQ(axes, expected) << run.output;
+}
+
+// One object with the GUI event probe: its OnGUI prints every event it sees.
+const char* const kGUIProbeManagers = R"([
+    {"id": 1, "class": "PlayerSettings", "fields": {"m_ShowQuarnSplashScreen": false}},
+    {"id": 6, "class": "KavexManager", "fields": {
+        "m_Scripts": [{"file": "globalgamemanagers.assets", "ref": 34}],
+        "m_AssemblyNames": ["QuarnEngine.dll", "QuarnEngine.CoreModule.dll", "QuarnEngine.IMGUIModule.dll", "QuarnEngine.InputLegacyModule.dll", "QuarnEngine.UIModule.dll", "QuarnProbe.dll"],
+        "m_AssemblyTypes": [2, 2, 2, 2, 2, 2]
+    }},
+    {"id": 11, "class": "BuildSettings", "fields": {"scenes": ["Assets/Scenes/level0.quarn"]}}
+])";
+
+const char* const kGUIProbeAssets = R"([
+    {"id": 1, "class": "PreloadData", "fields": {"m_Assets": [{"ref": 34}]}},
+    {"id": 34, "class": "KavexScript", "fields": {"m_Name": "GUIEventProbe", "m_ClassName": "GUIEventProbe",
+        "m_Namespace": "QuarnProbe", "m_AssemblyName": "QuarnProbe.dll", "m_ExecutionOrder": 0}}
+])";
+
+const char* const kGUIProbeLevel = R"([
+    {"id": 1, "class": "GameObject", "fields": {"m_Component": [{"component": {"ref": 2}}, {"component": {"ref": 3}}],
+        "m_Name": "Panel", "m_IsActive": 1}},
+    {"id": 2, "class": "Transform", "fields": {"m_GameObject": {"ref": 1}}},
+    {"id": 3, "class": "KavexBehaviour", "fields": {"m_GameObject": {"ref": 1}, "m_Enabled": 1,
+        "m_Script": {"file": "globalgamemanagers.assets", "ref": 34}}}
+])";
+
+TEST_F(PlayerEndToEndTest, AnOnGUIScriptSeesLayoutAndRepaintEachFrameAndATapsMouseDownAndUp)
+{
+    const std::string data = BuildData("gui", kProbeManifest, kGUIProbeManagers,
+                                       {{"level0.json", kGUIProbeLevel}, {"globalgamemanagers.assets.json", kGUIProbeAssets}});
+    const std::string script = m_Root + "/gui.txt";
+    std::ofstream(script) << "4 tap 0 40 50\n";
+    const EndToEndRun run = Spawn(m_Player, {"--frames", "100", "--input", script, data});
+    EXPECT_EQ(run.status, 0) << DescribePlayerEnd(run) << "\n" << run.output;
+    EXPECT_EQ(run.output.find("IMGUI module is stripped"), std::string::npos) << run.output;
+    // Per frame: the events in the order the script saw them.
+    std::map<int, std::vector<std::string>> frames;
+    for (const std::string& line : ProbeLines(run.output))
+    {
+        std::istringstream fields(line.substr(line.find(':') + 1));
+        std::string gui, type;
+        int frame = 0;
+        if (fields >> gui >> frame >> type && gui == "gui")
+            frames[frame].push_back(type);
+    }
+    ASSERT_GE(frames.size(), 5u) << run.output;
+    for (const auto& [frame, types] : frames)
+    {
+        // Every frame lays out and repaints, the layout first; once running,
+        // each frame repaints once (the launch frames count as frame 0).
+        const auto layout = std::find(types.begin(), types.end(), "Layout");
+        const auto repaint = std::find(types.begin(), types.end(), "Repaint");
+        EXPECT_NE(layout, types.end()) << frame;
+        EXPECT_NE(repaint, types.end()) << frame;
+        EXPECT_LT(layout, repaint) << frame;
+        if (frame > 0)
+        {
+            EXPECT_EQ(std::count(types.begin(), types.end(), "Repaint"), 1) << frame;
+        }
+    }
+    std::vector<std::string> taps;
+    for (const auto& [frame, types] : frames)
+        for (const std::string& type : types)
+            if (type == "MouseDown" || type == "MouseUp")
+                taps.push_back(type);
+    EXPECT_EQ(taps, (std::vector<std::string>{"MouseDown", "MouseUp"})) << run.output;
 }
