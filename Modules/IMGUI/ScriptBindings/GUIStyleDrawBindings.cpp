@@ -17,6 +17,16 @@ GUIStyle& DrawnStyleOf(ScriptingObjectPtr self)
 {
     return Scripting::GetNativePtrSelf<GUIStyle>(self);
 }
+
+IMGUI::GUIStyleDrawFlags ScriptDrawFlags(bool hover, bool active, bool on, bool keyboardFocus)
+{
+    IMGUI::GUIStyleDrawFlags flags;
+    flags.hover = hover;
+    flags.active = active;
+    flags.on = on;
+    flags.keyboardFocus = keyboardFocus;
+    return flags;
+}
 } // namespace
 
 float Internal_GetLineHeight(void* style)
@@ -28,12 +38,8 @@ void Internal_Draw_Injected(ScriptingObjectPtr self, const Rectf& position, Scri
                             bool hasKeyboardFocus)
 {
     const GUIStyle& style = DrawnStyleOf(self);
-    IMGUI::GUIStyleDrawFlags flags;
-    flags.hover = isHover;
-    flags.active = isActive;
-    flags.on = on;
-    flags.keyboardFocus = hasKeyboardFocus;
-    IMGUI::DrawGUIStyle(style, IMGUI::GetGUIState(), position, IMGUI::ConvertScriptGUIContent(content), flags);
+    IMGUI::DrawGUIStyle(style, IMGUI::GetGUIState(), position, IMGUI::ConvertScriptGUIContent(content),
+                        ScriptDrawFlags(isHover, isActive, on, hasKeyboardFocus));
 }
 
 void Internal_Draw2_Injected(ScriptingObjectPtr self, const Rectf& position, ScriptingObjectPtr content, int32_t controlID, bool on)
@@ -54,18 +60,14 @@ void Internal_DrawWithTextSelection_Injected(ScriptingObjectPtr self, const Rect
                                              int32_t last, const ColorRGBAf& cursorColor, const ColorRGBAf& selectionColor)
 {
     const GUIStyle& style = DrawnStyleOf(self);
-    IMGUI::GUIStyleDrawFlags flags;
-    flags.hover = isHover;
-    flags.active = isActive;
-    flags.on = on;
-    flags.keyboardFocus = hasKeyboardFocus;
     IMGUI::GUITextSelection selection;
     selection.drawAsComposition = drawSelectionAsComposition;
     selection.first = first;
     selection.last = last;
     selection.cursorColor = cursorColor;
     selection.selectionColor = selectionColor;
-    IMGUI::DrawGUIStyleWithTextSelection(style, IMGUI::GetGUIState(), position, IMGUI::ConvertScriptGUIContent(content), flags, selection);
+    IMGUI::DrawGUIStyleWithTextSelection(style, IMGUI::GetGUIState(), position, IMGUI::ConvertScriptGUIContent(content),
+                                         ScriptDrawFlags(isHover, isActive, on, hasKeyboardFocus), selection);
 }
 
 void Internal_GetCursorPixelPosition_Injected(ScriptingObjectPtr self, const Rectf& position, ScriptingObjectPtr content, int32_t index,

@@ -4,14 +4,12 @@
 #include <gtest/gtest.h>
 #include <string>
 #include "Modules/IMGUI/GUIContent.h"
-#include "Modules/IMGUI/GUIEventType.h"
-#include "Modules/IMGUI/GUIState.h"
 #include "Modules/IMGUI/GUIStyleText.h"
 #include "Modules/TextRendering/Public/TextMeshGenerator.h"
-#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/GfxDevice/TextureFormat.h"
-#include "Runtime/Input/InputEvent.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Modules/ModuleList.h"
+#include "tests/Modules/IMGUI/GUILayoutPassState.h"
 #include "tests/Modules/TextRendering/TextRenderingTestFonts.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/ObjectModelTestSupport.h"
@@ -29,10 +27,7 @@ struct GUIStyleTextTest : ObjectModelTest
         TextRenderingModuleStartup();
         font = MakeFixedTestFont();
         style.m_Font = font->GetInstanceID();
-        state = std::make_unique<GUIState>(0);
-        state->CreateOwnedEvent();
-        state->GetEvent().type = kEventLayout;
-        state->clipState.BeginOnGUI(state->GetEvent());
+        state = MakeLayoutPassGUIState();
     }
     void TearDown() override
     {
