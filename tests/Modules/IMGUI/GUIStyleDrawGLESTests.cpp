@@ -2,12 +2,14 @@
 // clip colours only the clip's pixels, and a text's glyphs that overflow
 // their clip are cut at its edges.
 #include <gtest/gtest.h>
+#include <cmath>
 #include "Modules/IMGUI/GUIClipTexture.h"
 #include "Modules/IMGUI/GUIContent.h"
 #include "Modules/IMGUI/GUIEventType.h"
 #include "Modules/IMGUI/GUIState.h"
 #include "Modules/IMGUI/GUIStyleDraw.h"
 #include "Modules/IMGUI/GUIStyleMaterials.h"
+#include "Modules/IMGUI/GUIStyleText.h"
 #include "Platform/Shell/ShellScreen.h"
 #include "Runtime/GfxDevice/EngineServices.h"
 #include "Runtime/Graphics/BuiltinTextureServices.h"
@@ -148,5 +150,40 @@ TEST_F(GUIStyleDrawGLESTest, GlyphsOverflowingTheirClipStayInsideIt)
         }
     EXPECT_GT(inside, 20) << "glyph pixels show inside the clip";
     EXPECT_EQ(outside, 0);
+}
+
+TEST_F(GUIStyleDrawGLESTest, ACursorAtTheEndOfTextTouchingTheRightEdgeIsDrawnOneUnitLeft)
+{
+    ScopedBuiltinShaders shaders({{17, "Internal-ErrorShader"}, {93, "Internal-GUITextureClip"}});
+    ASSERT_TRUE(shaders.IsReady()) << shaders.Error();
+    TextRendering::Font* font = MakeDynamicTestFont(16);
+    GUIStyle style;
+    style.m_Font = font->GetInstanceID();
+    GUIContent content;
+    for (char16_t c : std::u16string(u"MM"))
+        content.text.push_back(uint16_t(c));
+    GUIStyleDrawFlags focused;
+    focused.keyboardFocus = true;
+    GUITextSelection cursor;
+    cursor.first = cursor.last = 2;
+    cursor.cursorColor = ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f);
+    const uint32_t red = 0xFF0000FFu;
+
+    // The end of the text, found in a wide rect; then a rect whose right edge is there.
+    const float end = std::floor(GetGUICursorPixelPosition(style, *m_State, Rectf(0, 0, 60, 30), content, 2).x);
+    ASSERT_GT(end, 10.0f);
+    const struct
+    {
+        float width;
+        float expectedX;
+    } cases[] = {{60.0f, end}, {end, end - 1.0f}};
+    for (const auto& c : cases)
+    {
+        Repaint(Rectf(0, 0, 64, 64), [&] { DrawGUIStyleWithTextSelection(style, *m_State, Rectf(0, 0, c.width, 30), content, focused, cursor); });
+        const int32_t x = int32_t(c.expectedX);
+        EXPECT_EQ(GUIPixel(x, 10), red) << c.width;
+        EXPECT_NE(GUIPixel(x + 1, 10), red) << c.width;
+        EXPECT_NE(GUIPixel(x - 1, 10), red) << c.width;
+    }
 }
 } // namespace GUIStyleDrawGLESTests
