@@ -11,6 +11,7 @@
 #include "Runtime/Modules/ModuleList.h"
 #include "tests/Modules/IMGUI/GUILayoutPassState.h"
 #include "tests/Modules/TextRendering/TextRenderingTestFonts.h"
+#include "tests/Support/BuiltinShaderFiles.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/ObjectModelTestSupport.h"
 
@@ -78,6 +79,18 @@ TEST_F(GUIStyleTextTest, FontFallsBackToTheDefaultFontThenLogsWithoutBuiltinFont
     for (size_t i = 0; i < capture.Count(); ++i)
         logged |= capture.Entry(i).message == "Couldn't load default font or font material!";
     EXPECT_TRUE(logged);
+}
+
+TEST_F(GUIStyleTextTest, WithoutStyleAndDefaultFontsTheBuiltinFontMeasures)
+{
+    ScopedBuiltinShaders resources({{17, "Internal-ErrorShader"}}, ReadGameDefaultResourceObjects());
+    ASSERT_TRUE(resources.IsReady()) << resources.Error();
+    GUIStyle unset;
+    Object* builtin = GetGUIStyleFont(unset);
+    ASSERT_NE(builtin, nullptr);
+    EXPECT_EQ(builtin, TextRendering::GetDefaultFont());
+    EXPECT_EQ(GetGUIStyleFont(unset), builtin) << "remembered once found";
+    EXPECT_GT(CalcGUIStyleSize(unset, *state, Text(u"ABC")).x, 0.0f);
 }
 
 TEST_F(GUIStyleTextTest, LineHeightScalesTheFontsSpacingBySizeUpTo500)
