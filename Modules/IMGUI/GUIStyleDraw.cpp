@@ -58,8 +58,8 @@ void DrawGUIStyleBackground(const GUIStyle& style, const GUIState& state, const 
     if (!plan.background || !material)
         return;
     const RectOffset& b = style.m_Border;
-    DrawGUITextureWithBorders(plan.backgroundRect, plan.background, b.m_Left, b.m_Right, b.m_Top, b.m_Bottom, plan.backgroundColor, material,
-                              -1);
+    DrawGUITextureWithBorders(plan.backgroundRect, plan.background, b.m_Left, b.m_Right, b.m_Top, b.m_Bottom, plan.backgroundColor,
+                              material, -1);
 }
 
 void DrawGUIStyleText(const GUIStyle& style, void* generator, const Rectf& textRect)

@@ -182,8 +182,9 @@ Vector2f CalcGUIStyleSize(const GUIStyle& style, const GUIState& state, const GU
     if (style.m_FixedWidth != 0.0f && style.m_FixedHeight != 0.0f)
         return Vector2f(style.m_FixedWidth, style.m_FixedHeight);
     const int32_t p = style.m_ImagePosition;
+    const ColorRGBA color = GetGUIMeasureColor(style, state);
     const Vector2f text = content.HasText() && p != kGUIImageOnly
-                              ? GetGUITextSize(GetGUITextGenerator(style, state, Rectf(0, 0, 0, 0), content, GetGUIMeasureColor(style, state)))
+                              ? GetGUITextSize(GetGUITextGenerator(style, state, Rectf(0, 0, 0, 0), content, color))
                               : Vector2f(0.0f, 0.0f);
     Vector2f image = p != kGUITextOnly ? GUIImageSize(content.image) : Vector2f(0.0f, 0.0f);
     const float mw = maximum.x, mh = maximum.y;
@@ -281,7 +282,8 @@ Vector2f CalcGUIStyleMinMaxWidth(const GUIStyle& style, const GUIState& state, c
     return Vector2f(lo + pad, hi + pad);
 }
 
-Vector2f GetGUICursorPixelPosition(const GUIStyle& style, const GUIState& state, const Rectf& rect, const GUIContent& content, int32_t index)
+Vector2f GetGUICursorPixelPosition(const GUIStyle& style, const GUIState& state, const Rectf& rect, const GUIContent& content,
+                                   int32_t index)
 {
     TextRenderingModule* text = GetTextRenderingModule();
     void* generator = GetGUITextGenerator(style, state, rect, content, GetGUIMeasureColor(style, state));

@@ -47,7 +47,8 @@ float CalcGUIStyleHeight(const GUIStyle& style, const GUIState& state, const GUI
 // (min, max) widths.
 Vector2f CalcGUIStyleMinMaxWidth(const GUIStyle& style, const GUIState& state, const GUIContent& content);
 
-Vector2f GetGUICursorPixelPosition(const GUIStyle& style, const GUIState& state, const Rectf& rect, const GUIContent& content, int32_t index);
+Vector2f GetGUICursorPixelPosition(const GUIStyle& style, const GUIState& state, const Rectf& rect, const GUIContent& content,
+                                   int32_t index);
 int32_t GetGUICursorStringIndex(const GUIStyle& style, const GUIState& state, const Rectf& rect, const GUIContent& content, Vector2f point);
 core::string GetGUISelectedRenderedText(const GUIStyle& style, const GUIState& state, const Rectf& rect, const GUIContent& content,
                                         int32_t first, int32_t last);

@@ -34,8 +34,8 @@ float Internal_GetLineHeight(void* style)
     return style ? IMGUI::GetGUIStyleLineHeight(*static_cast<const GUIStyle*>(style)) : 0.0f;
 }
 
-void Internal_Draw_Injected(ScriptingObjectPtr self, const Rectf& position, ScriptingObjectPtr content, bool isHover, bool isActive, bool on,
-                            bool hasKeyboardFocus)
+void Internal_Draw_Injected(ScriptingObjectPtr self, const Rectf& position, ScriptingObjectPtr content, bool isHover, bool isActive,
+                            bool on, bool hasKeyboardFocus)
 {
     const GUIStyle& style = DrawnStyleOf(self);
     IMGUI::DrawGUIStyle(style, IMGUI::GetGUIState(), position, IMGUI::ConvertScriptGUIContent(content),

@@ -12,8 +12,8 @@ namespace GUIStyleBindings
 {
 // Of the style behind the pointer; 0 for a null pointer.
 float Internal_GetLineHeight(void* style);
-void Internal_Draw_Injected(ScriptingObjectPtr self, const Rectf& position, ScriptingObjectPtr content, bool isHover, bool isActive, bool on,
-                            bool hasKeyboardFocus);
+void Internal_Draw_Injected(ScriptingObjectPtr self, const Rectf& position, ScriptingObjectPtr content, bool isHover, bool isActive,
+                            bool on, bool hasKeyboardFocus);
 void Internal_Draw2_Injected(ScriptingObjectPtr self, const Rectf& position, ScriptingObjectPtr content, int32_t controlID, bool on);
 void Internal_DrawCursor_Injected(ScriptingObjectPtr self, const Rectf& position, ScriptingObjectPtr content, int32_t index,
                                   const ColorRGBAf& cursorColor);

@@ -84,16 +84,16 @@ protected:
         TextRenderingModuleShutdown();
         ObjectModelTest::TearDown();
     }
+    KavexObject* New(const char* className) { return Scripting::NewObject(Scripting::GetClassFromName(image, "GUIStyleDrawBindingsTests", className)); }
     KavexObject* Style(GUIStyle* native)
     {
-        auto* holder = reinterpret_cast<StyleHolder*>(Scripting::NewObject(Scripting::GetClassFromName(image, "GUIStyleDrawBindingsTests", "StyleHolder")));
+        auto* holder = reinterpret_cast<StyleHolder*>(New("StyleHolder"));
         holder->m_Ptr = native;
         return holder;
     }
     KavexObject* Content(const char* text, const char* tooltip = nullptr)
     {
-        auto* content =
-            reinterpret_cast<ContentHolder*>(Scripting::NewObject(Scripting::GetClassFromName(image, "GUIStyleDrawBindingsTests", "ContentHolder")));
+        auto* content = reinterpret_cast<ContentHolder*>(New("ContentHolder"));
         content->m_Text = text ? Scripting::NewString(text) : nullptr;
         content->m_Tooltip = tooltip ? Scripting::NewString(tooltip) : nullptr;
         content->m_Image = nullptr;

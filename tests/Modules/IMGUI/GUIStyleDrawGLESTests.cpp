@@ -179,7 +179,8 @@ TEST_F(GUIStyleDrawGLESTest, ACursorAtTheEndOfTextTouchingTheRightEdgeIsDrawnOne
     } cases[] = {{60.0f, end}, {end, end - 1.0f}};
     for (const auto& c : cases)
     {
-        Repaint(Rectf(0, 0, 64, 64), [&] { DrawGUIStyleWithTextSelection(style, *m_State, Rectf(0, 0, c.width, 30), content, focused, cursor); });
+        const Rectf field(0, 0, c.width, 30);
+        Repaint(Rectf(0, 0, 64, 64), [&] { DrawGUIStyleWithTextSelection(style, *m_State, field, content, focused, cursor); });
         const int32_t x = int32_t(c.expectedX);
         EXPECT_EQ(GUIPixel(x, 10), red) << c.width;
         EXPECT_NE(GUIPixel(x + 1, 10), red) << c.width;
