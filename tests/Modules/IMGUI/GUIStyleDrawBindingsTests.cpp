@@ -84,7 +84,10 @@ protected:
         TextRenderingModuleShutdown();
         ObjectModelTest::TearDown();
     }
-    KavexObject* New(const char* className) { return Scripting::NewObject(Scripting::GetClassFromName(image, "GUIStyleDrawBindingsTests", className)); }
+    KavexObject* New(const char* className)
+    {
+        return Scripting::NewObject(Scripting::GetClassFromName(image, "GUIStyleDrawBindingsTests", className));
+    }
     KavexObject* Style(GUIStyle* native)
     {
         auto* holder = reinterpret_cast<StyleHolder*>(New("StyleHolder"));
