@@ -187,4 +187,40 @@ TEST_F(GUIStyleDrawGLESTest, ACursorAtTheEndOfTextTouchingTheRightEdgeIsDrawnOne
         EXPECT_NE(GUIPixel(x - 1, 10), red) << c.width;
     }
 }
+
+TEST_F(GUIStyleDrawGLESTest, ASelectionOverTwoLinesFillsTheFirstsRestAndTheSecondsStart)
+{
+    ScopedBuiltinShaders shaders({{17, "Internal-ErrorShader"}, {93, "Internal-GUITextureClip"}});
+    ASSERT_TRUE(shaders.IsReady()) << shaders.Error();
+    TextRendering::Font* font = MakeDynamicTestFont(16);
+    GUIStyle style;
+    style.m_Font = font->GetInstanceID();
+    GUIContent content;
+    for (char16_t c : std::u16string(u"MMM\nMMM"))
+        content.text.push_back(uint16_t(c));
+    GUIStyleDrawFlags focused;
+    focused.keyboardFocus = true;
+    GUITextSelection selection;
+    selection.first = 1;
+    selection.last = 6;
+    selection.selectionColor = ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f);
+    const Rectf field(4, 4, 56, 56);
+    const Vector2f p = GetGUICursorPixelPosition(style, *m_State, field, content, 1);
+    const Vector2f q = GetGUICursorPixelPosition(style, *m_State, field, content, 6);
+    ASSERT_GT(q.y, p.y) << "the selection ends on the second line";
+    Repaint(Rectf(0, 0, 64, 64), [&] { DrawGUIStyleWithTextSelection(style, *m_State, field, content, focused, selection); });
+
+    const uint32_t red = 0xFF0000FFu;
+    const int32_t firstLine = int32_t(p.y) + 2, secondLine = int32_t(q.y) + 2;
+    // The first line from the first index to the field's right edge.
+    EXPECT_NE(GUIPixel(int32_t(p.x) - 2, firstLine), red);
+    EXPECT_EQ(GUIPixel(int32_t(p.x) + 1, firstLine), red);
+    EXPECT_EQ(GUIPixel(58, firstLine), red);
+    EXPECT_NE(GUIPixel(61, firstLine), red);
+    // The second line from the field's left edge to one past the last index.
+    EXPECT_NE(GUIPixel(2, secondLine), red);
+    EXPECT_EQ(GUIPixel(5, secondLine), red);
+    EXPECT_EQ(GUIPixel(int32_t(q.x), secondLine), red);
+    EXPECT_NE(GUIPixel(int32_t(q.x) + 3, secondLine), red);
+}
 } // namespace GUIStyleDrawGLESTests
