@@ -20,6 +20,7 @@
 #include "managed/CoreModule/CoreRenderingTypes.h"
 #include "managed/CoreModule/CoreSceneTypes.h"
 #include "managed/CoreModule/CoreTransform.h"
+#include "managed/imgui/GUI.h"
 #include "managed/InputLegacyModule/InputLegacyModuleTypes.h"
 #include "managed/SharedInternals/InternalCallSite.h"
 #include "managed/ui-module/UIModuleTypes.h"
@@ -526,6 +527,31 @@ struct CanvasQuadProbe : Probe
 
 KX_CLASS(kProbeImage, "QuarnProbe", "CanvasQuadProbe", CanvasQuadProbe, Probe)
     KX_METHOD(Start)
+    KX_METHOD(Update)
+KX_END()
+
+// Prints "gui FRAME TYPE" for every GUI event its OnGUI sees, by the
+// event's name; the twelfth Update asks to quit.
+struct GUIEventProbe : Probe
+{
+    void OnGUI()
+    {
+        static const char* const kNames[] = {"MouseDown", "MouseUp", "MouseMove", "MouseDrag", "KeyDown", "KeyUp", "ScrollWheel",
+                                             "Repaint",   "Layout",  "DragUpdated", "DragPerform", "Ignore", "Used"};
+        QuarnEngine::Event* event = QuarnEngine::Event::get_current();
+        const int32_t type = event ? event->get_type() : -1;
+        const std::string name = type >= 0 && type < int32_t(std::size(kNames)) ? kNames[type] : std::to_string(type);
+        WriteLine(("gui " + std::to_string(ShellRunFrame()) + " " + name).c_str());
+    }
+    void Update()
+    {
+        if (++m_Updates == 12)
+            Quit();
+    }
+};
+
+KX_CLASS(kProbeImage, "QuarnProbe", "GUIEventProbe", GUIEventProbe, Probe)
+    KX_METHOD(OnGUI)
     KX_METHOD(Update)
 KX_END()
 } // namespace QuarnProbe

@@ -209,7 +209,10 @@ TEST_F(ShaderAssetWriter, TheContentsShaderSourcesBuild)
                                                                    {"Internal-DeferredShading.shader.json", 2}, {"Internal-PrePassLighting.shader.json", 2},
                                                                    {"Internal-CombineDepthNormals.shader.json", 1}, {"Internal-DepthNormalsTexture.shader.json", 1},
                                                                    {"Internal-DeferredReflections.shader.json", 2},
-                                                                   {"UI-Default.shader.json", 1}, {"UI-DefaultETC1.shader.json", 1}};
+                                                                   {"UI-Default.shader.json", 1}, {"UI-DefaultETC1.shader.json", 1},
+                                                                   {"Internal-GUITextureBlit.shader.json", 1},
+                                                                   {"Internal-GUITextureClip.shader.json", 1},
+                                                                   {"Internal-GUITextureClipText.shader.json", 1}};
     for (const auto& [file, passes] : expected)
     {
         SCOPED_TRACE(file);
