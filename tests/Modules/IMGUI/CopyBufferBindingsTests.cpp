@@ -1,5 +1,7 @@
 // The script copy buffer is the pasteboard's text: set and read back, with
-// non-ASCII text intact and a null text emptying it.
+// non-ASCII text intact and a null text emptying it. It lives with the GUI
+// module's tests, whose program keeps one scripting domain for all its cases:
+// the player-entry program has a suite that must start the domain itself.
 #include <gtest/gtest.h>
 #include "PlatformDependent/iPhonePlayer/CopyBufferBindings.h"
 #include "PlatformDependent/iPhonePlayer/Pasteboard.h"
