@@ -4,6 +4,7 @@
 #include <cmath>
 #include <new>
 #include "Modules/ParticleSystem/ParticleEmitterTransform.h"
+#include "Modules/ParticleSystem/ParticleSystemBounds.h"
 #include "Modules/ParticleSystem/ParticleSystemClassHooks.h"
 #include "Modules/ParticleSystem/ParticleSystemChannels.h"
 #include "Modules/ParticleSystem/ParticleSystemEmission.h"
@@ -389,13 +390,17 @@ void ParticleSystem::SimulateUpdate(uint32_t flags, float time)
 {
     ParticleSystemState& state = *m_State;
     ParticleSystemUpdateData data(*this, *m_ReadOnlyState, state, flags, state.playState == 1 ? time : 0.0f);
-    if (ParticleSystemRenderer* renderer = ParticleRendererOf(*this))
+    ParticleSystemRenderer* renderer = ParticleRendererOf(*this);
+    if (renderer)
         data.renderMode = renderer->GetRenderMode();
     UpdateParticleEmitterTransform(*this);
     ParticleSystemManager* manager = ManagerOrNull();
     static const ParticleSystemTimeSource sDefaultTime;
     UpdateParticleSystem(data, 0, manager ? manager->GetTimeSource() : sDefaultTime);
     state.previousEmitterPosition = state.emitterToSimulation.GetPosition();
+    // Paused off the live list, the system is still drawn where it stopped.
+    if (renderer)
+        renderer->SetSystemBounds(ParticleSystemWorldBounds(*this));
 }
 
 void ParticleSystem::Simulate(float t, bool restart, bool fixedTimeStep)
