@@ -17,6 +17,7 @@
 #include "Modules/ParticleSystem/ParticleSystemRenderer.h"
 #include "Modules/ParticleSystem/ParticleSystemStep.h"
 #include "Modules/ParticleSystem/ParticleSystemUpdate.h"
+#include "Modules/ParticleSystem/ParticleVelocitySource.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
@@ -394,6 +395,7 @@ void ParticleSystem::SimulateUpdate(uint32_t flags, float time)
     if (renderer)
         data.renderMode = renderer->GetRenderMode();
     UpdateParticleEmitterTransform(*this);
+    UpdateParticleRigidbodyVelocitySource(*this, ParticleWorldPlaying());
     ParticleSystemManager* manager = ManagerOrNull();
     static const ParticleSystemTimeSource sDefaultTime;
     UpdateParticleSystem(data, 0, manager ? manager->GetTimeSource() : sDefaultTime);

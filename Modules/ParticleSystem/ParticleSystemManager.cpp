@@ -12,6 +12,7 @@
 #include "Modules/ParticleSystem/ParticleSystemReadOnlyState.h"
 #include "Modules/ParticleSystem/ParticleSystemRenderer.h"
 #include "Modules/ParticleSystem/ParticleSystemUpdate.h"
+#include "Modules/ParticleSystem/ParticleVelocitySource.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/DestroyObjectDelayed.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -153,6 +154,7 @@ struct ParticleSystemDriver
         void* memory = AllocateMemory(sizeof(ParticleSystemUpdateData), alignof(ParticleSystemUpdateData), kMemTempJobAlloc, 0,
                                       __FILE__, __LINE__);
         auto* data = new (memory) ParticleSystemUpdateData(system, *system.m_ReadOnlyState, *system.m_State, flags, dt);
+        UpdateParticleRigidbodyVelocitySource(system, GetParticleSystemManager().GetTimeSource().IsWorldPlaying());
         if (const ParticleSystemRenderer* renderer = ParticleRendererOf(system))
             data->renderMode = renderer->GetRenderMode();
         if (system.GetModules().sub.GetEnabled())
