@@ -14,9 +14,13 @@ namespace ParticleVelocitySourceTests
 {
 using namespace ParticleSystemTestSupport;
 
-class FakePhysics3D : public IPhysics
+// A physics module that records the bodies it is asked about and answers
+// with its kinematic flag and velocity.
+template <class Interface, class Velocity>
+class FakeBodyPhysics : public Interface
 {
 public:
+    explicit FakeBodyPhysics(const Velocity& answer) : velocity(answer) {}
     int32_t CreatePhysicsScene() override { return 0; }
     void DestroyPhysicsScene(int32_t) override {}
     int32_t GetDefaultPhysicsSceneHandle() override { return 0; }
@@ -25,34 +29,13 @@ public:
         asked.push_back(&body);
         return kinematic;
     }
-    Vector3f GetRigidbodyVelocity(const Component& body) const override
+    Velocity GetRigidbodyVelocity(const Component& body) const override
     {
         asked.push_back(&body);
         return velocity;
     }
     bool kinematic = false;
-    Vector3f velocity{1.0f, 2.0f, 3.0f};
-    mutable std::vector<const Component*> asked;
-};
-
-class FakePhysics2D : public IPhysics2D
-{
-public:
-    int32_t CreatePhysicsScene() override { return 0; }
-    void DestroyPhysicsScene(int32_t) override {}
-    int32_t GetDefaultPhysicsSceneHandle() override { return 0; }
-    bool IsRigidbodyKinematic(const Component& body) const override
-    {
-        asked.push_back(&body);
-        return kinematic;
-    }
-    Vector2f GetRigidbodyVelocity(const Component& body) const override
-    {
-        asked.push_back(&body);
-        return velocity;
-    }
-    bool kinematic = false;
-    Vector2f velocity{4.0f, 5.0f};
+    Velocity velocity;
     mutable std::vector<const Component*> asked;
 };
 
@@ -86,8 +69,8 @@ protected:
         return NewSystem(parent->GetTransformPtr());
     }
 
-    FakePhysics3D physics3D;
-    FakePhysics2D physics2D;
+    FakeBodyPhysics<IPhysics, Vector3f> physics3D{Vector3f(1.0f, 2.0f, 3.0f)};
+    FakeBodyPhysics<IPhysics2D, Vector2f> physics2D{Vector2f(4.0f, 5.0f)};
     ParticleSystem* parent = nullptr;
     Rigidbody* rigidbody = nullptr;
     Rigidbody2D* rigidbody2D = nullptr;

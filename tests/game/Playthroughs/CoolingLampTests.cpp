@@ -15,12 +15,8 @@ using namespace SceneContent;
 bool CoolingLampPixel(const std::string& source, int& x, int& y, std::string& error)
 {
     JsonValue scene;
-    ContentError readError;
-    if (!ReadJsonSource(source + "/game/content/Plant.json", "Plant.json", scene, readError))
-    {
-        error = readError.ToString();
+    if (!ReadSceneSource(source, "Plant.json", scene, error))
         return false;
-    }
     const JsonValue* lamp = ComponentOf(scene, "CoolingLamp", "Transform");
     const JsonValue* cameraTransform = ComponentOf(scene, "Main Camera", "Transform");
     const JsonValue* camera = ComponentOf(scene, "Main Camera", "Camera");

@@ -29,12 +29,8 @@ struct BurstView
 bool ExplosiveBurstView(const std::string& source, BurstView& view, std::string& error)
 {
     JsonValue scene;
-    ContentError readError;
-    if (!ReadJsonSource(source + "/game/content/Planet.json", "Planet.json", scene, readError))
-    {
-        error = readError.ToString();
+    if (!ReadSceneSource(source, "Planet.json", scene, error))
         return false;
-    }
     const JsonValue* emitter = ComponentOf(scene, "ImpactExplosive", "Transform");
     const JsonValue* system = ComponentOf(scene, "ImpactExplosive", "ParticleSystem");
     const JsonValue* cameraTransform = ComponentOf(scene, "Main Camera", "Transform");

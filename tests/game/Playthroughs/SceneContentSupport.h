@@ -18,6 +18,16 @@ struct ScenePoint
     double x = 0.0, y = 0.0, z = 0.0;
 };
 
+// The scene's source file of game/content in the source tree.
+inline bool ReadSceneSource(const std::string& source, const std::string& file, JsonValue& scene, std::string& error)
+{
+    ContentError readError;
+    if (ReadJsonSource(source + "/game/content/" + file, file, scene, readError))
+        return true;
+    error = readError.ToString();
+    return false;
+}
+
 inline const JsonValue* SceneObject(const JsonValue& scene, int64_t id)
 {
     for (const JsonValue& object : scene.items)
