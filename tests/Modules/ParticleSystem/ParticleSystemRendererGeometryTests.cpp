@@ -9,6 +9,8 @@
 #include "Modules/ParticleSystem/ParticleSystemRenderer.h"
 #include "Modules/ParticleSystem/ParticleSystemRendererGeometry.h"
 #include "Runtime/GfxDevice/GeometryJob.h"
+#include "Runtime/Graphics/LineNodeDraw.h"
+#include "Runtime/Graphics/RenderNode.h"
 #include "Runtime/Graphics/RendererCallbackContext.h"
 #include "Runtime/Graphics/RendererScene.h"
 #include "tests/Modules/ParticleSystem/ParticleSystemTestSupport.h"
@@ -150,17 +152,25 @@ TEST_F(ParticleRendererGeometryTest, ThreeParticlesBecomeViewFacingQuadsOfOneStr
     EXPECT_EQ(std::memcmp(&v[11], &v[12], sizeof(QuadVertex)), 0);
 }
 
-TEST_F(ParticleRendererGeometryTest, TheJobHoldsTheBuffersAndAnEmptySystemPreparesNothing)
+TEST_F(ParticleRendererGeometryTest, OnlyASystemWithParticlesGetsAJobAndANodeAndTheJobHoldsTheBuffers)
 {
     ParticleSystem* system = nullptr;
     ParticleSystemRenderer* renderer = SystemWithRenderer(system);
+    RenderNodeQueue queue(kMemTempJobAlloc);
+    queue.GetNodes().resize(1);
+    PerThreadPageAllocator pages(queue.GetAllocator());
+    RenderNodeAddContext add;
+    add.allocator = &pages;
     PrepareView({renderer}, RendererCallbackContext());
     EXPECT_EQ(renderer->GetDrawRecord().vertexCount, 0u);
     EXPECT_EQ(Manager().GetGeometryJobFence(), kNoGeometryJobFence) << "no job for no particles";
+    EXPECT_EQ(renderer->AddAsRenderNode(queue, add), -1) << "no node either";
 
     SetParticles(*system, {{0, 0, 0}}, {1.0f}, {0.0f}, {0xFFFFFFFFu});
     PrepareView({renderer}, RendererCallbackContext());
     ASSERT_EQ(renderer->GetDrawRecord().vertexCount, 4u);
+    ASSERT_EQ(renderer->AddAsRenderNode(queue, add), 0);
+    EXPECT_EQ(queue.GetNodes()[0].drawCallback, &DrawLineNode) << "one strip of the view's buffer";
     ParticleSystemParticles& buffers = system->GetParticles();
     EXPECT_EQ(buffers.refCount.load(), 2) << "the system's and the job's";
     // A script's emission before the frame's end waits for the job first.
