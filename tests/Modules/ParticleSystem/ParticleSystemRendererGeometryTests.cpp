@@ -152,7 +152,7 @@ TEST_F(ParticleRendererGeometryTest, ThreeParticlesBecomeViewFacingQuadsOfOneStr
     EXPECT_EQ(std::memcmp(&v[11], &v[12], sizeof(QuadVertex)), 0);
 }
 
-TEST_F(ParticleRendererGeometryTest, OnlyASystemWithParticlesGetsAJobAndANodeAndTheJobHoldsTheBuffers)
+TEST_F(ParticleRendererGeometryTest, OnlyASystemWithParticlesGetsAJobAndANodeAndTheJobLetsGoOfTheBuffersOnce)
 {
     ParticleSystem* system = nullptr;
     ParticleSystemRenderer* renderer = SystemWithRenderer(system);
@@ -172,10 +172,12 @@ TEST_F(ParticleRendererGeometryTest, OnlyASystemWithParticlesGetsAJobAndANodeAnd
     ASSERT_EQ(renderer->AddAsRenderNode(queue, add), 0);
     EXPECT_EQ(queue.GetNodes()[0].drawCallback, &DrawLineNode) << "one strip of the view's buffer";
     ParticleSystemParticles& buffers = system->GetParticles();
-    EXPECT_EQ(buffers.refCount.load(), 2) << "the system's and the job's";
+    // A worker may have run the job already.
+    const int32_t held = buffers.refCount.load();
+    EXPECT_TRUE(held == 1 || held == 2) << "the system's, and the job's until it has run: " << held;
     // A script's emission before the frame's end waits for the job first.
     Manager().SyncSharedFences();
-    EXPECT_EQ(buffers.refCount.load(), 1);
+    EXPECT_EQ(buffers.refCount.load(), 1) << "the job let go once";
     EXPECT_EQ(Manager().GetGeometryJobFence(), kNoGeometryJobFence);
 }
 
