@@ -3,14 +3,14 @@
 #include <new>
 #include <optional>
 #include "Modules/ParticleSystem/ParticleEmitterTransform.h"
-#include "Modules/ParticleSystem/ParticleSystemBounds.h"
-#include "Modules/ParticleSystem/ParticleSystemRendererGeometry.h"
 #include "Modules/ParticleSystem/ParticleSystem.h"
+#include "Modules/ParticleSystem/ParticleSystemBounds.h"
 #include "Modules/ParticleSystem/ParticleSystemClassHooks.h"
 #include "Modules/ParticleSystem/ParticleSystemModules.h"
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
 #include "Modules/ParticleSystem/ParticleSystemReadOnlyState.h"
 #include "Modules/ParticleSystem/ParticleSystemRenderer.h"
+#include "Modules/ParticleSystem/ParticleSystemRendererGeometry.h"
 #include "Modules/ParticleSystem/ParticleSystemUpdate.h"
 #include "Modules/ParticleSystem/ParticleVelocitySource.h"
 #include "Runtime/Allocator/MemoryManager.h"
