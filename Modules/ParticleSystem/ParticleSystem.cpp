@@ -4,6 +4,7 @@
 #include <cmath>
 #include <new>
 #include "Modules/ParticleSystem/ParticleEmitterTransform.h"
+#include "Modules/ParticleSystem/ParticleSystemBounds.h"
 #include "Modules/ParticleSystem/ParticleSystemClassHooks.h"
 #include "Modules/ParticleSystem/ParticleSystemChannels.h"
 #include "Modules/ParticleSystem/ParticleSystemEmission.h"
@@ -16,6 +17,7 @@
 #include "Modules/ParticleSystem/ParticleSystemRenderer.h"
 #include "Modules/ParticleSystem/ParticleSystemStep.h"
 #include "Modules/ParticleSystem/ParticleSystemUpdate.h"
+#include "Modules/ParticleSystem/ParticleVelocitySource.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
@@ -389,16 +391,21 @@ void ParticleSystem::SimulateUpdate(uint32_t flags, float time)
 {
     ParticleSystemState& state = *m_State;
     ParticleSystemUpdateData data(*this, *m_ReadOnlyState, state, flags, state.playState == 1 ? time : 0.0f);
-    if (ParticleSystemRenderer* renderer = ParticleRendererOf(*this))
+    ParticleSystemRenderer* renderer = ParticleRendererOf(*this);
+    if (renderer)
         data.renderMode = renderer->GetRenderMode();
     UpdateParticleEmitterTransform(*this);
+    UpdateParticleRigidbodyVelocitySource(*this, ParticleWorldPlaying());
     ParticleSystemManager* manager = ManagerOrNull();
     static const ParticleSystemTimeSource sDefaultTime;
     UpdateParticleSystem(data, 0, manager ? manager->GetTimeSource() : sDefaultTime);
     state.previousEmitterPosition = state.emitterToSimulation.GetPosition();
+    // Paused off the live list, the system is still drawn where it stopped.
+    if (renderer)
+        renderer->SetSystemBounds(ParticleSystemWorldBounds(*this));
 }
 
-void ParticleSystem::Simulate(float t, bool restart, bool fixedTimeStep)
+void ParticleSystem::Simulate(float t, bool restart, bool fixedTimeStep, bool explicitTime)
 {
     // A time that is not a finite number would poison the cycle time.
     if (!std::isfinite(t))
@@ -408,12 +415,13 @@ void ParticleSystem::Simulate(float t, bool restart, bool fixedTimeStep)
         manager->SyncJobs(*this, true);
     ++m_SimulateCount;
     ParticleSystemState& state = *m_State;
-    const uint32_t fixed = fixedTimeStep ? kParticleUpdateFixedStep : 0u;
+    // An explicit time is simulated whole, without the coarse catch-up steps.
+    const uint32_t flags = (fixedTimeStep ? kParticleUpdateFixedStep : 0u) | (explicitTime ? kParticleUpdateNoBacklogCaps : 0u);
     t = std::max(t, 0.0f);
     if (!restart)
     {
         state.playState = 1;
-        SimulateUpdate(fixed, t);
+        SimulateUpdate(flags, t);
     }
     else
     {
@@ -423,7 +431,8 @@ void ParticleSystem::Simulate(float t, bool restart, bool fixedTimeStep)
         state.stopTime = ParticleNow();
         StopAndClear();
         Play(false);
-        float dt = t;
+        // With an explicit time the restart prewarms as a play does; the time follows in an update of its own.
+        float dt = explicitTime ? 0.0f : t;
         if (state.t == 0.0f && state.startDelayLeft > 0.0f)
         {
             const float delay = state.startDelayLeft;
@@ -438,14 +447,34 @@ void ParticleSystem::Simulate(float t, bool restart, bool fixedTimeStep)
             state.stopEmitting = 1;
             state.stopTime = ParticleNow();
             StopAndClear();
+            RefreshSubEmitterBounds();
             return;
         }
         SimulateUpdate(kParticleUpdateFixedStep, window);
+        if (explicitTime)
+            SimulateUpdate(flags, t);
     }
     state.playState = 2;
     state.needRestart = 0;
     if (manager)
         manager->RemoveFromLive(*this);
+    RefreshSubEmitterBounds();
+}
+
+void ParticleSystem::RefreshSubEmitterBounds()
+{
+    if (!m_Modules->sub.GetEnabled())
+        return;
+    dynamic_array<ParticleSystem*> subs(kMemTempAlloc);
+    m_Modules->sub.GetSubEmitterSystems(subs);
+    for (ParticleSystem* sub : subs)
+    {
+        if (!sub || sub == this)
+            continue;
+        UpdateParticleSystemBounds(*sub);
+        if (ParticleSystemRenderer* renderer = ParticleRendererOf(*sub))
+            renderer->SetSystemBounds(ParticleSystemWorldBounds(*sub));
+    }
 }
 
 void ParticleSystem::ResetRandomSeeds()

@@ -56,9 +56,11 @@ public:
     void EmitWithParams(const ParticleEmitParams& params, int32_t count);
     // Plays the system for t seconds at once and leaves it paused and off
     // the live list; with restart it starts over and simulates only the last
-    // window that can hold living particles. A time that is not finite is
-    // refused.
-    void Simulate(float t, bool restart, bool fixedTimeStep);
+    // window that can hold living particles. An explicit time is simulated
+    // whole in steps of the update's length (after a restart's prewarm, in a
+    // second update). A time that is not finite is refused. The bounds of
+    // its sub-emitters are brought up to date.
+    void Simulate(float t, bool restart, bool fixedTimeStep, bool explicitTime = false);
     // A new seed under autoRandomSeed, then the emission state and the
     // modules reseeded from it.
     void ResetRandomSeeds();
@@ -105,6 +107,7 @@ public:
 private:
     // One update of time seconds (0 unless playing) on the calling thread.
     void SimulateUpdate(uint32_t flags, float time);
+    void RefreshSubEmitterBounds();
     void ResetOwnRandomSeeds();
     friend class ParticleSystemManager;
     friend struct ParticleSystemDriver;

@@ -8,6 +8,7 @@
 #include "Modules/ParticleSystem/ParticleSystemReadOnlyState.h"
 #include "Modules/ParticleSystem/ParticleSystemRenderer.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Math/AABBTransform.h"
 
 namespace ParticleBoundsDetail
 {
@@ -174,4 +175,15 @@ void UpdateParticleSystemBounds(ParticleSystem& system)
     const Vector3f margin(size, size, size);
     state.boundsMin = lo - margin;
     state.boundsMax = hi + margin;
+}
+
+AABB ParticleSystemWorldBounds(const ParticleSystem& system)
+{
+    const ParticleSystemState& state = system.GetState();
+    const AABB box((state.boundsMin + state.boundsMax) * 0.5f, (state.boundsMax - state.boundsMin) * 0.5f);
+    if (system.GetReadOnlyState().moveWithTransform == kParticleSimulationWorld)
+        return box;
+    AABB world;
+    TransformAABB(box, state.localToWorld, world);
+    return world;
 }

@@ -6,3 +6,9 @@ class ParticleSystem;
 
 // Writes the state's boundsMin and boundsMax.
 void UpdateParticleSystemBounds(ParticleSystem& system);
+
+struct AABB;
+
+// The state's box in world space: as it is for world simulation, else carried
+// by the simulation space's local-to-world matrix.
+AABB ParticleSystemWorldBounds(const ParticleSystem& system);

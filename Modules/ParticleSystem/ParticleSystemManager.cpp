@@ -4,18 +4,22 @@
 #include <optional>
 #include "Modules/ParticleSystem/ParticleEmitterTransform.h"
 #include "Modules/ParticleSystem/ParticleSystem.h"
+#include "Modules/ParticleSystem/ParticleSystemBounds.h"
 #include "Modules/ParticleSystem/ParticleSystemClassHooks.h"
 #include "Modules/ParticleSystem/ParticleSystemModules.h"
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
 #include "Modules/ParticleSystem/ParticleSystemReadOnlyState.h"
 #include "Modules/ParticleSystem/ParticleSystemRenderer.h"
+#include "Modules/ParticleSystem/ParticleSystemRendererGeometry.h"
 #include "Modules/ParticleSystem/ParticleSystemUpdate.h"
+#include "Modules/ParticleSystem/ParticleVelocitySource.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/DestroyObjectDelayed.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/GfxDevice/GeometryJob.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/RendererScene.h"
 #include "Runtime/Graphics/RendererUpdateManager.h"
@@ -150,6 +154,7 @@ struct ParticleSystemDriver
         void* memory = AllocateMemory(sizeof(ParticleSystemUpdateData), alignof(ParticleSystemUpdateData), kMemTempJobAlloc, 0,
                                       __FILE__, __LINE__);
         auto* data = new (memory) ParticleSystemUpdateData(system, *system.m_ReadOnlyState, *system.m_State, flags, dt);
+        UpdateParticleRigidbodyVelocitySource(system, GetParticleSystemManager().GetTimeSource().IsWorldPlaying());
         if (const ParticleSystemRenderer* renderer = ParticleRendererOf(system))
             data->renderMode = renderer->GetRenderMode();
         if (system.GetModules().sub.GetEnabled())
@@ -260,6 +265,7 @@ struct ParticleSystemDriver
             if (!state.culled && (!renderer->IsVisibleInScene() || !renderer->IsInRendererScene()))
                 system.TryCullInvisible();
             renderer->SetVisible(true);
+            renderer->SetSystemBounds(ParticleSystemWorldBounds(system));
         }
         if (state.playState == 0 || (state.culled && !system.CullStillRelevant(manager.GetTimeSource().Now())))
             SetParticleTransformInterest(system, false);
@@ -412,6 +418,12 @@ void ParticleSystemManager::SyncSharedFences()
             GetGfxDevice().WaitOnCPUFence(m_GeometryFence);
         m_GeometryFence = 0;
     }
+    if (m_GeometryJobFence != kNoGeometryJobFence)
+    {
+        if (IsGfxDeviceCreated())
+            GetGeometryJobTasks().CompleteFence(GetGfxDevice(), m_GeometryJobFence);
+        m_GeometryJobFence = kNoGeometryJobFence;
+    }
     CompleteHeldFences(true);
 }
 
@@ -456,6 +468,7 @@ void ParticleSystemManager::RefreshEmitterTransforms()
 
 void ParticleSystemManager::BeginUpdateAll()
 {
+    m_GeometryJobFence = kNoGeometryJobFence;
     GetRendererUpdateManager().UpdateKindBoundingVolumes(GetRendererScene(), kRendererParticleSystem);
     RefreshEmitterTransforms();
     UpdateAll(1.0f);
@@ -558,8 +571,10 @@ void SeedParticleSystemsFromGlobalRandom()
         gParticleSystemManager->GetSeedRandom() = *global;
 }
 
-void PrepareParticleRenderers(BaseRenderer**, int32_t, const RendererCallbackContext&)
+void PrepareParticleRenderers(BaseRenderer** renderers, int32_t count, const RendererCallbackContext& context)
 {
-    if (gParticleSystemManager)
-        gParticleSystemManager->RefreshEmitterTransforms();
+    if (!gParticleSystemManager)
+        return;
+    gParticleSystemManager->RefreshEmitterTransforms();
+    PrepareParticleGeometryJobs(renderers, count, context);
 }

@@ -9,6 +9,7 @@
 // the player uses the time manager, a JobBatch on the main job queue and the
 // physics modules; tests install fakes.
 #include <cstdint>
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Jobs/JobTypes.h"
 #include "Runtime/Math/Random/Rand.h"
 #include "Runtime/Threads/AtomicStack.h"
@@ -71,6 +72,11 @@ public:
     void PushFenceHolder(const JobFence& fence);
     void SetGeometryFence(uint32_t fence) { m_GeometryFence = fence; }
     uint32_t GetGeometryFence() const { return m_GeometryFence; }
+    // The geometry jobs of this frame's particle quads: a write to the
+    // buffers before the frame's end waits for them. The next frame's update
+    // forgets it, the frame's end having completed it.
+    void HoldGeometryJobFence(GeometryJobFence fence) { m_GeometryJobFence = fence; }
+    GeometryJobFence GetGeometryJobFence() const { return m_GeometryJobFence; }
     // Frees every holder without waiting; the count freed.
     int32_t DrainFenceHolders();
 
@@ -91,7 +97,7 @@ public:
     void EndUpdateAll();
     // Completes the system's job; MainThreadEndUpdate when its time moved on.
     void SyncJobs(ParticleSystem& system, bool syncShared);
-    // Waits for the geometry fence and every held update fence.
+    // Waits for the geometry fences and every held update fence.
     void SyncSharedFences();
     void SyncAllJobs();
     void RefreshEmitterTransforms();
@@ -102,6 +108,7 @@ private:
 
     dynamic_array<ParticleSystem*> m_LiveSystems;
     uint32_t m_GeometryFence;
+    GeometryJobFence m_GeometryJobFence = kNoGeometryJobFence;
     AtomicStack m_FenceHolders;
     Rand m_SeedRandom;
     ParticleSystemTimeSource* m_TimeSource;

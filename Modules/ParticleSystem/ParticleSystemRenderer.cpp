@@ -2,6 +2,7 @@
 #include "Modules/ParticleSystem/ParticleSystemManager.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Graphics/RendererScene.h"
 #include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
 
 namespace
@@ -46,6 +47,23 @@ void ParticleSystemRenderer::PushFenceHolder(const JobFence& fence)
 {
     if (ParticleSystemManager* manager = GetParticleSystemManagerPtr())
         manager->PushFenceHolder(fence);
+}
+
+void ParticleSystemRenderer::SetSystemBounds(const AABB& worldBounds)
+{
+    RendererTransformInfo& info = GetTransformInfo();
+    info.worldAABB = worldBounds;
+    info.localAABB = worldBounds;
+    const SceneHandle handle = GetSceneHandle();
+    RendererScene& scene = GetRendererScene();
+    if (handle != kInvalidSceneHandle && static_cast<uint32_t>(handle) < scene.GetBoundingBoxCount())
+        scene.GetBoundingBox(handle) = worldBounds;
+    OnBoundsChanged();
+}
+
+int32_t ParticleSystemRenderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeAddContext& context)
+{
+    return AddLineTypeRenderNode(*this, m_DrawRecord, queue, context);
 }
 
 template <class TransferFunction>

@@ -1,9 +1,10 @@
 #pragma once
 // The renderer of a particle system (kind 7). It keeps what the particle core
 // tells it (whether the system plays, transform and bounds changes) and its
-// render mode and mesh slots; it draws nothing until particle geometry is in
-// the build.
+// render mode and mesh slots. It draws view-facing quads of the live particles
+// (ParticleSystemRendererGeometry.h), culled by the system's bounds.
 #include <cstdint>
+#include "Runtime/Graphics/LineGeometryJobs.h"
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Jobs/JobTypes.h"
 #include "Runtime/Math/Vector3.h"
@@ -52,9 +53,18 @@ public:
     // A geometry job reading the system's buffers depends on its update.
     static void PushFenceHolder(const JobFence& fence);
 
+    // The system's bounds in world space become the renderer's, culled against in the renderer scene.
+    void SetSystemBounds(const AABB& worldBounds);
+    // This view's quads; no vertices: no node.
+    const LineDrawRecord& GetDrawRecord() const { return m_DrawRecord; }
+    int32_t AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeAddContext& context) override;
+
     DECLARE_OBJECT_TRANSFER();
 
 private:
+    friend struct ParticleQuadRoad;
+
+    LineDrawRecord m_DrawRecord;
     int32_t m_RenderMode;
     int32_t m_Meshes[kMeshSlotCount];
     // Not stored yet: the renderer's drawing settings arrive with its geometry.

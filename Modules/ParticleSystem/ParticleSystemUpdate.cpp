@@ -69,9 +69,11 @@ void UpdateParticleEmitterVelocity(ParticleSystemState& state, float dt)
     if (!(dt > 0.0001f))
         return;
     const Vector3f position = state.emitterToSimulation.GetPosition();
+    // Moving with a body: its velocity, plus the emitter's motion relative to
+    // it (none for an emitter fixed to the body).
     if (state.hasRigidbodyVelocity)
         state.emitterVelocity =
-            ((state.rigidbodyPosition - state.previousEmitterPosition) - (state.rigidbodyPreviousPosition - position)) / dt +
+            ((position - state.previousEmitterPosition) - (state.rigidbodyPosition - state.rigidbodyPreviousPosition)) / dt +
             state.rigidbodyVelocity;
     else
         state.emitterVelocity = (position - state.previousEmitterPosition) / dt;

@@ -1,7 +1,9 @@
 // The Physics module's entry. Its start-up publishes the object through
-// which scene loading creates and releases physics scenes; the scene
-// operations are the physics manager's registry.
+// which scene loading creates and releases physics scenes (the scene
+// operations are the physics manager's registry) and particle systems read
+// the rigid bodies they move with.
 #include "Modules/Physics/PhysicsManager.h"
+#include "Modules/Physics/Rigidbody.h"
 #include "Runtime/BaseClasses/ComponentRequirement.h"
 #include "Runtime/Modules/ModuleFlag.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
@@ -16,6 +18,8 @@ public:
     int32_t CreatePhysicsScene() override { return PhysicsManager::CreatePhysicsScene(); }
     void DestroyPhysicsScene(int32_t handle) override { PhysicsManager::DestroyPhysicsScene(handle); }
     int32_t GetDefaultPhysicsSceneHandle() override { return PhysicsManager::GetDefaultPhysicsSceneHandle(); }
+    bool IsRigidbodyKinematic(const Component& body) const override { return static_cast<const Rigidbody&>(body).IsKinematic(); }
+    Vector3f GetRigidbodyVelocity(const Component& body) const override { return static_cast<const Rigidbody&>(body).GetVelocity(); }
 };
 
 ModuleFlag gPhysicsModuleFlag;

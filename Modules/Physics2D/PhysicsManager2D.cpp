@@ -4,6 +4,7 @@
 #include "External/Rigid2D/Rigid2D/Dynamics/r2World.h"
 #include "Modules/Physics2D/Physics2DSettings.h"
 #include "Modules/Physics2D/PhysicsScene2D.h"
+#include "Modules/Physics2D/Rigidbody2D.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Object.h"
@@ -108,6 +109,11 @@ PhysicsScene2D* PhysicsManager2D::FindScene(int32_t handle) const
 {
     auto found = m_Scenes.find(handle);
     return found == m_Scenes.end() ? nullptr : found->second;
+}
+
+Vector2f PhysicsManager2D::GetRigidbodyVelocity(const Component& body) const
+{
+    return static_cast<const Rigidbody2D&>(body).GetVelocity();
 }
 
 int32_t PhysicsManager2D::GetGameObjectSceneHandle(const GameObject& gameObject) const

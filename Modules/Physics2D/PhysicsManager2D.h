@@ -38,6 +38,8 @@ public:
     // The 2D scene of the scene that holds the game object; 0 when it is in none.
     int32_t GetGameObjectSceneHandle(const GameObject& gameObject) const override;
     void SyncTransforms() override;
+    // A Rigidbody2D's linear velocity. No body is kinematic until bodies have types.
+    Vector2f GetRigidbodyVelocity(const Component& body) const override;
     PhysicsManager2D& GetInterface() { return *this; }
 
     PhysicsScene2D* FindScene(int32_t handle) const;

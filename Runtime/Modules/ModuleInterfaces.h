@@ -3,6 +3,8 @@
 // modules. A module fills its slot when it starts and clears it when it
 // stops; a null slot means the module is absent.
 #include <cstdint>
+#include "Runtime/Math/Vector2.h"
+#include "Runtime/Math/Vector3.h"
 
 class Camera;
 class IAnimationStateNetworkProvider;
@@ -89,9 +91,15 @@ public:
     virtual bool IsAudioDisabled() { return true; }
 };
 
-// The 3D physics module: its physics scenes.
+class Component;
+
+// The 3D physics module: its physics scenes, and the velocity of a rigid body
+// (the module's Rigidbody component) that particle systems move with.
 class IPhysics : public IPhysicsScenes
 {
+public:
+    virtual bool IsRigidbodyKinematic(const Component& /*body*/) const { return false; }
+    virtual Vector3f GetRigidbodyVelocity(const Component& /*body*/) const { return Vector3f(0.0f, 0.0f, 0.0f); }
 };
 
 class GameObject;
@@ -127,6 +135,9 @@ public:
         return false;
     }
     virtual GameObject* GetHitGameObject(const PhysicsRaycastHit& /*hit*/) { return nullptr; }
+    // The velocity of a body (the module's Rigidbody2D) that particle systems move with.
+    virtual bool IsRigidbodyKinematic(const Component& /*body*/) const { return false; }
+    virtual Vector2f GetRigidbodyVelocity(const Component& /*body*/) const { return Vector2f(0.0f, 0.0f); }
 };
 
 // A VR device as scene loading sees it.

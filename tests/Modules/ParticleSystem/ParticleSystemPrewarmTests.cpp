@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include "Modules/ParticleSystem/ParticleSystemBounds.h"
 #include "Modules/ParticleSystem/ParticleSystemPrewarm.h"
+#include "Modules/ParticleSystem/ParticleSystemRenderer.h"
 #include "tests/Modules/ParticleSystem/ParticleSystemTestSupport.h"
 #include "tests/Support/LogCapture.h"
 
@@ -80,6 +82,61 @@ TEST_F(ParticleSystemPrewarmTest, SimulateWithoutRestartPlaysAndPauses)
     EXPECT_EQ(system->GetState().needRestart, 0);
     EXPECT_EQ(system->GetLiveIndex(), -1);
     EXPECT_GT(system->GetParticleCount(), 0);
+}
+
+TEST_F(ParticleSystemPrewarmTest, AnExplicitTimeIsSimulatedWholeInFixedStepsEvenAfterARestart)
+{
+    RecordingParticleKernels kernels;
+    SetParticleModuleKernels(&kernels);
+    // The shape's loop positions advance once per step: their calls are the steps.
+    auto steps = [&kernels](float shortest) {
+        int count = 0;
+        for (const RecordingParticleKernels::Call& call : kernels.calls)
+            count += call.stage == ParticleModuleStage::ShapeLoopPositions && call.step >= shortest ? 1 : 0;
+        return count;
+    };
+    struct Case
+    {
+        const char* name;
+        float time;
+        bool restart, explicitTime;
+        int expectedSteps, expectedCoarse;
+    };
+    const Case cases[] = {
+        {"12 s owed are caught up in coarse steps", 12.0f, false, false, -1, 1},
+        {"an explicit 12 s in steps of 0.02 s", 12.0f, false, true, 600, 0},
+        {"a restart simulates the last lifetime", 3.0f, true, false, 50, 0},
+        {"an explicit restart simulates the whole time from the start", 3.0f, true, true, 150, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        kernels.calls.clear();
+        ParticleSystem* system = LoopingSystem(20.0f, 1.0f);
+        system->GetReadOnlyState().prewarm = false;
+        system->Simulate(c.time, c.restart, true, c.explicitTime);
+        EXPECT_NEAR(system->GetState().t, c.time, 0.021f) << "within the fixed step the rounding leaves owed";
+        EXPECT_EQ(system->GetState().playState, 2u);
+        if (c.expectedSteps >= 0)
+        {
+            EXPECT_NEAR(steps(0.0f), c.expectedSteps, 1);
+        }
+        EXPECT_EQ(steps(0.5f) > 0, c.expectedCoarse > 0);
+    }
+    SetParticleModuleKernels(nullptr);
+}
+
+TEST_F(ParticleSystemPrewarmTest, SimulatingBringsTheSubEmittersBoundsToTheirRenderers)
+{
+    ParticleSystem* system = LoopingSystem(5.0f, 1.0f);
+    ParticleSystem* sub = LoopingSystem(5.0f, 1.0f);
+    auto* renderer = NewRegisteredObject<ParticleSystemRenderer>();
+    sub->GetGameObject().AddComponentInternal(renderer);
+    AddSubEmitter(*system, *sub);
+    const int32_t notices = renderer->GetBoundsNotices();
+    system->Simulate(0.5f, false, true);
+    EXPECT_EQ(renderer->GetBoundsNotices(), notices + 1);
+    EXPECT_EQ(renderer->GetTransformInfo().worldAABB.m_Center, ParticleSystemWorldBounds(*sub).m_Center);
 }
 
 TEST_F(ParticleSystemPrewarmTest, ATimeThatIsNotANumberIsRefused)

@@ -121,14 +121,15 @@ TEST(ParticleEmitterVelocity, FollowsTheEmitterOrTheRigidbodyAndHoldsAtTinySteps
     UpdateParticleEmitterVelocity(state, 0.5f);
     EXPECT_EQ(state.emitterVelocity, Vector3f(4.0f, 0.0f, 0.0f));
 
-    // ((rb - previous) - (rbPrevious - position)) / dt + rbVelocity
-    // = ((5, 0, 0) - (3, 0, 0) - ((2, 0, 0) - (3, 0, 0))) / 0.5 + (0, 1, 0) = (6, 1, 0)
+    // ((position - previous) - (rb - rbPrevious)) / dt + rbVelocity: the
+    // emitter stood still while its body moved 3 along x,
+    // = ((3, 0, 0) - (3, 0, 0) - ((5, 0, 0) - (2, 0, 0))) / 0.5 + (0, 1, 0) = (-6, 1, 0)
     state.hasRigidbodyVelocity = 1;
     state.previousEmitterPosition = Vector3f(3.0f, 0.0f, 0.0f);
     state.rigidbodyPosition = Vector3f(5.0f, 0.0f, 0.0f);
     state.rigidbodyPreviousPosition = Vector3f(2.0f, 0.0f, 0.0f);
     state.rigidbodyVelocity = Vector3f(0.0f, 1.0f, 0.0f);
     UpdateParticleEmitterVelocity(state, 0.5f);
-    EXPECT_EQ(state.emitterVelocity, Vector3f(6.0f, 1.0f, 0.0f));
+    EXPECT_EQ(state.emitterVelocity, Vector3f(-6.0f, 1.0f, 0.0f));
 }
 } // namespace ParticleSystemStepTests

@@ -3,69 +3,11 @@
 #include <cmath>
 #include "tests/game/Playthroughs/PlaythroughSupport.h"
 #include "tests/Support/PNGReader.h"
-#include "tools/ContentBuilder/JsonSource.h"
+#include "tests/game/Playthroughs/SceneContentSupport.h"
 
 namespace
 {
-// The player's headless screen.
-constexpr int kScreenWidth = 1334;
-constexpr int kScreenHeight = 750;
-
-struct ScenePoint
-{
-    double x = 0.0, y = 0.0, z = 0.0;
-};
-
-const JsonValue* SceneObject(const JsonValue& scene, int64_t id)
-{
-    for (const JsonValue& object : scene.items)
-    {
-        const JsonValue* objectId = object.Find("id");
-        if (objectId && objectId->isInteger && static_cast<int64_t>(objectId->unsignedValue) == id)
-            return &object;
-    }
-    return nullptr;
-}
-
-const JsonValue* Fields(const JsonValue* object)
-{
-    return object ? object->Find("fields") : nullptr;
-}
-
-// The component of the named game object whose class is given.
-const JsonValue* ComponentOf(const JsonValue& scene, const std::string& name, const std::string& className)
-{
-    for (const JsonValue& object : scene.items)
-    {
-        const JsonValue* fields = object.Find("fields");
-        const JsonValue* objectName = fields ? fields->Find("m_Name") : nullptr;
-        const JsonValue* components = fields ? fields->Find("m_Component") : nullptr;
-        if (!objectName || objectName->text != name || !components)
-            continue;
-        for (const JsonValue& entry : components->items)
-        {
-            const JsonValue* ref = entry.Find("component") ? entry.Find("component")->Find("ref") : nullptr;
-            const JsonValue* component = ref ? SceneObject(scene, static_cast<int64_t>(ref->unsignedValue)) : nullptr;
-            if (component && component->Find("class") && component->Find("class")->text == className)
-                return component;
-        }
-    }
-    return nullptr;
-}
-
-double Number(const JsonValue* fields, const char* name, const char* member, double fallback)
-{
-    const JsonValue* value = fields ? fields->Find(name) : nullptr;
-    if (value && member)
-        value = value->Find(member);
-    return value ? value->real : fallback;
-}
-
-ScenePoint LocalPosition(const JsonValue* transform)
-{
-    const JsonValue* fields = Fields(transform);
-    return {Number(fields, "m_LocalPosition", "x", 0.0), Number(fields, "m_LocalPosition", "y", 0.0), Number(fields, "m_LocalPosition", "z", 0.0)};
-}
+using namespace SceneContent;
 
 // The screen pixel (from the top left) of the cooling lamp's centre, seen by
 // the scene's camera: an unrotated camera with its field of view, both at
@@ -73,12 +15,8 @@ ScenePoint LocalPosition(const JsonValue* transform)
 bool CoolingLampPixel(const std::string& source, int& x, int& y, std::string& error)
 {
     JsonValue scene;
-    ContentError readError;
-    if (!ReadJsonSource(source + "/game/content/Plant.json", "Plant.json", scene, readError))
-    {
-        error = readError.ToString();
+    if (!ReadSceneSource(source, "Plant.json", scene, error))
         return false;
-    }
     const JsonValue* lamp = ComponentOf(scene, "CoolingLamp", "Transform");
     const JsonValue* cameraTransform = ComponentOf(scene, "Main Camera", "Transform");
     const JsonValue* camera = ComponentOf(scene, "Main Camera", "Camera");
@@ -87,12 +25,11 @@ bool CoolingLampPixel(const std::string& source, int& x, int& y, std::string& er
         error = "the plant scene has no top-level cooling lamp and unrotated camera";
         return false;
     }
-    const ScenePoint at = LocalPosition(lamp), eye = LocalPosition(cameraTransform);
-    const double tangent = std::tan(Number(Fields(camera), "m_FieldOfView", nullptr, 60.0) * 3.14159265358979 / 360.0);
-    const double depth = at.z - eye.z;
-    const double aspect = static_cast<double>(kScreenWidth) / kScreenHeight;
-    x = static_cast<int>(std::floor(kScreenWidth * 0.5 * (1.0 + (at.x - eye.x) / (depth * tangent * aspect))));
-    y = static_cast<int>(std::floor(kScreenHeight * 0.5 * (1.0 - (at.y - eye.y) / (depth * tangent))));
+    double screenX = 0.0, screenY = 0.0;
+    const double fieldOfView = Number(Fields(camera), "m_FieldOfView", nullptr, 60.0);
+    ProjectToScreen(LocalPosition(lamp), LocalPosition(cameraTransform), fieldOfView, screenX, screenY);
+    x = static_cast<int>(std::floor(screenX));
+    y = static_cast<int>(std::floor(screenY));
     return true;
 }
 
