@@ -100,13 +100,19 @@ RectTransform* RectMask2D::get_rectTransform()
 
 Rect RectMask2D::get_rootCanvasRect()
 {
-    Api(get_rectTransform())->GetWorldCorners(m_Corners);
+    // The root canvas's own rectangle in its space, so that a mask lying
+    // wholly outside the canvas is seen to; without a canvas, the mask's own.
+    RectTransform* source = get_rectTransform();
+    TransformApi* rootTransform = nullptr;
     if (Canvas* canvas = get_Canvas())
     {
-        TransformApi* root = Api(TransformOfGameObject(GameObjectOfComponent(canvas->get_rootCanvas())));
-        for (int32_t i = 0; i < 4; ++i)
-            (*m_Corners)[i] = root->InverseTransformPoint((*m_Corners)[i]);
+        Canvas* root = canvas->get_rootCanvas();
+        rootTransform = Api(TransformOfGameObject(GameObjectOfComponent(root)));
+        source = GetComponent<RectTransform>(static_cast<Component*>(root));
     }
+    Api(source)->GetWorldCorners(m_Corners);
+    for (int32_t i = 0; rootTransform && i < 4; ++i)
+        (*m_Corners)[i] = rootTransform->InverseTransformPoint((*m_Corners)[i]);
     return RectFromCorners(m_Corners);
 }
 
