@@ -4,25 +4,11 @@
 // screenshot shows each colour inside its mask's rect, computed from the
 // masks' rect transforms, and the clear colour outside it.
 #include <gtest/gtest.h>
-#include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include "tests/Classes/ContentScenePixelSupport.h"
 
 namespace
 {
-const char* const kMaskPixelManifest = R"({
-    "files": [
-        {"name": "globalgamemanagers", "source": "globalgamemanagers.json", "globalManagers": true},
-        {"name": "globalgamemanagers.assets", "source": "globalgamemanagers.assets.json"},
-        {"name": "level0", "source": "level0.json"},
-        {"name": "quarn default resources", "source": "defaultresources.json",
-         "shaders": [{"id": 90, "source": "shaders/UI-Default.shader.json"}]}
-    ]
-})";
-
 const char* const kMaskPixelManagers = R"([
     {"id": 1, "class": "PlayerSettings", "fields": {"m_ShowQuarnSplashScreen": false}},
     {"id": 6, "class": "KavexManager", "fields": {
@@ -48,18 +34,8 @@ const char* const kMaskPixelAssets = R"([
 // in x; each child image is 400 x 200 around its mask's centre.
 constexpr float kMaskWidth = 200.0f, kMaskHeight = 100.0f, kStencilMaskX = -300.0f, kRectMaskX = 300.0f;
 
-const char* const kMaskPixelLevel = R"([
-    {"id": 1, "class": "GameObject", "fields": {"m_Name": "Main Camera", "m_IsActive": 1,
-        "m_Component": [{"component": {"ref": 2}}, {"component": {"ref": 3}}]}},
-    {"id": 2, "class": "Transform", "fields": {"m_GameObject": {"ref": 1}, "m_LocalPosition": {"x": 0, "y": 0, "z": -5}}},
-    {"id": 3, "class": "Camera", "fields": {"m_GameObject": {"ref": 1}, "m_ClearFlags": 2,
-        "m_BackGroundColor": {"r": 0.2, "g": 0.4, "b": 0.6, "a": 1}, "near clip plane": 0.3, "far clip plane": 100, "field of view": 60}},
-    {"id": 10, "class": "GameObject", "fields": {"m_Name": "Canvas", "m_IsActive": 1,
-        "m_Component": [{"component": {"ref": 11}}, {"component": {"ref": 12}}]}},
-    {"id": 11, "class": "RectTransform", "fields": {"m_GameObject": {"ref": 10}, "m_Children": [{"ref": 21}, {"ref": 41}],
-        "m_SizeDelta": {"x": 1334, "y": 750}}},
-    {"id": 12, "class": "Canvas", "fields": {"m_GameObject": {"ref": 10}, "m_Enabled": 1, "m_RenderMode": 0}},
-
+// The level's objects below the canvas.
+const char* const kMaskPixelObjects = R"(
     {"id": 20, "class": "GameObject", "fields": {"m_Name": "Stencil Mask", "m_IsActive": 1,
         "m_Component": [{"component": {"ref": 21}}, {"component": {"ref": 22}}, {"component": {"ref": 23}}, {"component": {"ref": 24}}]}},
     {"id": 21, "class": "RectTransform", "fields": {"m_GameObject": {"ref": 20}, "m_Father": {"ref": 11}, "m_Children": [{"ref": 31}],
@@ -93,18 +69,14 @@ const char* const kMaskPixelLevel = R"([
         "m_SizeDelta": {"x": 400, "y": 200}}},
     {"id": 52, "class": "CanvasRenderer", "fields": {"m_GameObject": {"ref": 50}}},
     {"id": 53, "class": "KavexBehaviour", "fields": {"m_GameObject": {"ref": 50}, "m_Enabled": 1,
-        "m_Script": {"file": "globalgamemanagers.assets", "ref": 40}, "m_Color": {"r": 0, "g": 1, "b": 0, "a": 1}}}
-])";
+        "m_Script": {"file": "globalgamemanagers.assets", "ref": 40}, "m_Color": {"r": 0, "g": 1, "b": 0, "a": 1}}})";
 
 // The game's UI shader with the stencil state the stencil copies set: the
 // stencil reference, operation, compare function, masks and colour mask are
 // properties.
 std::string StencilUIShaderSource()
 {
-    std::ifstream in(std::filesystem::path(__FILE__).parent_path() / "../../game/content/shaders/UI-Default.shader.json");
-    std::stringstream read;
-    read << in.rdbuf();
-    std::string text = read.str();
+    std::string text = GameShaderSource("UI-Default.shader.json");
     const std::string properties = "\"properties\": [";
     const std::string state = "\"state\": {";
     const size_t p = text.find(properties), s = text.find(state);
@@ -125,21 +97,12 @@ TEST_F(MaskPixelTest, EachImageShowsOnlyInsideItsMasksRect)
 {
     const std::string uiShader = StencilUIShaderSource();
     ASSERT_FALSE(uiShader.empty());
-    const std::string data = BuildScene({{"manifest.json", kMaskPixelManifest},
-                                         {"globalgamemanagers.json", kMaskPixelManagers},
-                                         {"globalgamemanagers.assets.json", kMaskPixelAssets},
-                                         {"level0.json", kMaskPixelLevel},
-                                         {"defaultresources.json", "[]"},
-                                         {"shaders/UI-Default.shader.json", uiShader}});
+    const std::string data = BuildScene(OverlayCanvasSceneSources(kMaskPixelManagers, kMaskPixelAssets, R"({"ref": 21}, {"ref": 41})", kMaskPixelObjects, uiShader));
     PNGPicture picture;
     ASSERT_NO_FATAL_FAILURE(Screenshot(data, picture));
     ASSERT_EQ(picture.width, 1334u);
     ASSERT_EQ(picture.height, 750u);
 
-    auto pixel = [&](int x, int y) {
-        const uint8_t* p = picture.pixels.data() + (size_t(picture.height - 1 - y) * picture.width + size_t(x)) * 4;
-        return std::to_string(p[0]) + "," + std::to_string(p[1]) + "," + std::to_string(p[2]);
-    };
     const std::string clear = "51,102,153";
     struct Mask
     {
@@ -164,7 +127,7 @@ TEST_F(MaskPixelTest, EachImageShowsOnlyInsideItsMasksRect)
             {right, top + 1, clear},          {left - 60, (bottom + top) / 2, clear}, {(left + right) / 2, top + 30, clear},
         };
         for (const Probe& probe : probes)
-            EXPECT_EQ(pixel(probe.x, probe.y), probe.expected) << probe.x << ", " << probe.y;
+            EXPECT_EQ(PixelRGBFromBottom(picture, probe.x, probe.y), probe.expected) << probe.x << ", " << probe.y;
     }
 }
 } // namespace
