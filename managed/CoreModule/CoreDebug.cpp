@@ -353,6 +353,11 @@ void QuarnEngine::DebugLogError(KavexObject* message)
     DebugMembers::LogError(message);
 }
 
+void QuarnEngine::DebugLogError(KavexObject* message, Object* context)
+{
+    DebugMembers::LogErrorContext(message, context);
+}
+
 void QuarnEngine::DebugLogException(KavexException* exception)
 {
     DebugMembers::LogException(exception);

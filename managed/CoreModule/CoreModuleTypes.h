@@ -84,6 +84,7 @@ void DebugLog(KavexObject* message);
 // Debug.LogWarning with the context object, Debug.LogError and Debug.LogException.
 void DebugLogWarning(KavexObject* message, Object* context);
 void DebugLogError(KavexObject* message);
+void DebugLogError(KavexObject* message, Object* context);
 void DebugLogException(KavexException* exception);
 void DebugLogException(KavexException* exception, Object* context);
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,6 +25,56 @@ inline std::string UnlitColorShaderSource(const std::string& name)
     "subShaders": [{"tags": {"RenderType": "Opaque"}, "passes": [{"name": "UNLIT", "state": {"zTest": 4, "zWrite": 1, "cull": 0},
         "program": "#version 300 es\n#ifdef VERTEX\nuniform highp vec4 hlslcc_mtx4x4quarn_ObjectToWorld[4];\nuniform highp vec4 hlslcc_mtx4x4quarn_MatrixVP[4];\nin highp vec4 in_POSITION0;\nvoid main()\n{\n    highp vec4 world = hlslcc_mtx4x4quarn_ObjectToWorld[0] * in_POSITION0.x + hlslcc_mtx4x4quarn_ObjectToWorld[1] * in_POSITION0.y +\n        hlslcc_mtx4x4quarn_ObjectToWorld[2] * in_POSITION0.z + hlslcc_mtx4x4quarn_ObjectToWorld[3];\n    gl_Position = hlslcc_mtx4x4quarn_MatrixVP[0] * world.x + hlslcc_mtx4x4quarn_MatrixVP[1] * world.y +\n        hlslcc_mtx4x4quarn_MatrixVP[2] * world.z + hlslcc_mtx4x4quarn_MatrixVP[3] * world.w;\n}\n#endif\n#ifdef FRAGMENT\nprecision highp float;\nuniform mediump vec4 _Color;\nlayout(location = 0) out mediump vec4 SV_Target0;\nvoid main()\n{\n    SV_Target0 = _Color;\n}\n#endif\n"}]}]
 })";
+}
+
+// The text of one of the game's shader sources (game/content/shaders/).
+inline std::string GameShaderSource(const std::string& name)
+{
+    std::ifstream in(std::filesystem::path(__FILE__).parent_path() / "../../game/content/shaders" / name);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The pixel at (x, y), counted from the picture's bottom left, as "r,g,b".
+inline std::string PixelRGBFromBottom(const PNGPicture& picture, int x, int y)
+{
+    const uint8_t* p = picture.Pixel(uint32_t(x), picture.height - 1 - uint32_t(y));
+    return std::to_string(p[0]) + "," + std::to_string(p[1]) + "," + std::to_string(p[2]);
+}
+
+// The content sources of a one-level scene for the UI: a camera at z = -5
+// clearing to (0.2, 0.4, 0.6), a root overlay canvas (objects 10 to 12) of
+// 1334 x 750 whose rect transform (11) has the given children, then the
+// level's other objects; the UI shader under id 90 of the default resources.
+inline std::vector<std::pair<std::string, std::string>> OverlayCanvasSceneSources(const std::string& managers, const std::string& assets,
+                                                                                  const std::string& canvasChildren,
+                                                                                  const std::string& objects, const std::string& uiShader)
+{
+    const std::string manifest = R"({
+    "files": [
+        {"name": "globalgamemanagers", "source": "globalgamemanagers.json", "globalManagers": true},
+        {"name": "globalgamemanagers.assets", "source": "globalgamemanagers.assets.json"},
+        {"name": "level0", "source": "level0.json"},
+        {"name": "quarn default resources", "source": "defaultresources.json",
+         "shaders": [{"id": 90, "source": "shaders/UI-Default.shader.json"}]}
+    ]
+})";
+    const std::string level = R"([
+    {"id": 1, "class": "GameObject", "fields": {"m_Name": "Main Camera", "m_IsActive": 1,
+        "m_Component": [{"component": {"ref": 2}}, {"component": {"ref": 3}}]}},
+    {"id": 2, "class": "Transform", "fields": {"m_GameObject": {"ref": 1}, "m_LocalPosition": {"x": 0, "y": 0, "z": -5}}},
+    {"id": 3, "class": "Camera", "fields": {"m_GameObject": {"ref": 1}, "m_ClearFlags": 2,
+        "m_BackGroundColor": {"r": 0.2, "g": 0.4, "b": 0.6, "a": 1}, "near clip plane": 0.3, "far clip plane": 100, "field of view": 60}},
+    {"id": 10, "class": "GameObject", "fields": {"m_Name": "Canvas", "m_IsActive": 1,
+        "m_Component": [{"component": {"ref": 11}}, {"component": {"ref": 12}}]}},
+    {"id": 11, "class": "RectTransform", "fields": {"m_GameObject": {"ref": 10}, "m_Children": [)" +
+                              canvasChildren + R"(],
+        "m_SizeDelta": {"x": 1334, "y": 750}}},
+    {"id": 12, "class": "Canvas", "fields": {"m_GameObject": {"ref": 10}, "m_Enabled": 1, "m_RenderMode": 0}},
+)" + objects + "\n]";
+    return {{"manifest.json", manifest},   {"globalgamemanagers.json", managers}, {"globalgamemanagers.assets.json", assets},
+            {"level0.json", level},         {"defaultresources.json", "[]"},       {"shaders/UI-Default.shader.json", uiShader}};
 }
 
 class ContentScenePixelTest : public ::testing::Test

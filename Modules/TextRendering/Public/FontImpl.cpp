@@ -2,30 +2,11 @@
 #include <algorithm>
 #include "Modules/TextRendering/Public/DynamicFont.h"
 #include "Modules/TextRendering/Public/Font.h"
+#include "Modules/TextRendering/Public/GlyphTable.h"
 #include "Runtime/Input/TimeManager.h"
 
 namespace TextRendering
 {
-namespace
-{
-// Index (unsigned), size, style (descending), scale.
-bool GlyphKeyLess(const CharacterInfo& a, uint32_t index, int32_t size, int32_t style, float scale)
-{
-    if (a.index != index)
-        return a.index < index;
-    if (a.size != size)
-        return a.size < size;
-    if (a.style != style)
-        return a.style > style;
-    return a.scale < scale;
-}
-
-bool GlyphLess(const CharacterInfo& a, const CharacterInfo& b)
-{
-    return GlyphKeyLess(a, b.index, b.size, b.style, b.scale);
-}
-} // namespace
-
 int32_t CurrentFontFrame()
 {
     TimeManager* time = GetTimeManagerPtr();
@@ -52,11 +33,7 @@ int32_t FontImpl::RequestSize(int32_t size) const
 
 const CharacterInfo* FontImpl::FindCharacter(uint32_t index, int32_t size, int32_t style, float scale) const
 {
-    auto at = std::lower_bound(m_LookupSet.begin(), m_LookupSet.end(), 0,
-                               [&](const CharacterInfo& info, int) { return GlyphKeyLess(info, index, size, style, scale); });
-    if (at == m_LookupSet.end() || at->index != index || at->size != size || at->style != style || at->scale != scale)
-        return nullptr;
-    return &*at;
+    return GlyphTableFind(m_LookupSet, GlyphTableKey{index, size, style, scale});
 }
 
 CharacterInfo* FontImpl::FindCharacter(uint32_t index, int32_t size, int32_t style, float scale)
@@ -158,11 +135,9 @@ const KerningPair* FontImpl::FindKerning(uint16_t left, uint16_t right) const
 void FontImpl::AddCharacterInfo(const CharacterInfo& info)
 {
     m_CharacterRects.push_back(info);
-    auto at = std::lower_bound(m_LookupSet.begin(), m_LookupSet.end(), info, GlyphLess);
-    if (at != m_LookupSet.end() && !GlyphLess(info, *at))
-        *at = info;
-    else
-        m_LookupSet.insert(at, info);
+    const auto [at, inserted] = GlyphTableInsertUnique(m_LookupSet, info);
+    if (!inserted)
+        m_LookupSet[at] = info;
 }
 
 void FontImpl::ClearCharacterInfos()
@@ -183,10 +158,12 @@ void FontImpl::RebuildLookupSet()
             info.size = m_Owner->GetFontSize();
         m_LookupSet.push_back(info);
     }
-    std::stable_sort(m_LookupSet.begin(), m_LookupSet.end(), GlyphLess);
+    std::stable_sort(m_LookupSet.begin(), m_LookupSet.end(), GlyphTableRecordLess);
     // A repeated key keeps its first record.
     auto last = std::unique(m_LookupSet.begin(), m_LookupSet.end(),
-                            [](const CharacterInfo& a, const CharacterInfo& b) { return !GlyphLess(a, b) && !GlyphLess(b, a); });
+                            [](const CharacterInfo& a, const CharacterInfo& b) {
+                                return !GlyphTableRecordLess(a, b) && !GlyphTableRecordLess(b, a);
+                            });
     m_LookupSet.resize(static_cast<size_t>(last - m_LookupSet.begin()));
 }
 } // namespace TextRendering

@@ -76,12 +76,13 @@ struct PackedRect
     int32_t x, y, width, height;
 };
 
-// Free positions ordered by x + y, then by x.
+// Free positions ordered by x + y, then by x; the sum is taken in 64 bits so
+// that no pair overflows into another's place.
 struct FreePositionOrder
 {
     bool operator()(const std::pair<int32_t, int32_t>& a, const std::pair<int32_t, int32_t>& b) const
     {
-        const int32_t sa = a.first + a.second, sb = b.first + b.second;
+        const int64_t sa = int64_t(a.first) + a.second, sb = int64_t(b.first) + b.second;
         return sa != sb ? sa < sb : a.first < b.first;
     }
 };

@@ -54,4 +54,9 @@ void ComponentsInParents(GameObject* gameObject, KavexClass* klass, System::Coll
 {
     GetComponentsOf(gameObject, klass, true, false, true, list);
 }
+
+void ComponentsInChildren(GameObject* gameObject, KavexClass* klass, System::Collections::Generic::List<KavexObject*>* list)
+{
+    GetComponentsOf(gameObject, klass, true, false, false, list);
+}
 } // namespace QuarnEngine::UI

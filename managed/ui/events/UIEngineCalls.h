@@ -28,4 +28,6 @@ KavexString* NameOfObject(Object* object);
 // nearest first.
 void ComponentsOfGameObject(GameObject* gameObject, KavexClass* klass, System::Collections::Generic::List<KavexObject*>* list);
 void ComponentsInParents(GameObject* gameObject, KavexClass* klass, System::Collections::Generic::List<KavexObject*>* list);
+// The same on the object and its active descendants.
+void ComponentsInChildren(GameObject* gameObject, KavexClass* klass, System::Collections::Generic::List<KavexObject*>* list);
 } // namespace QuarnEngine::UI

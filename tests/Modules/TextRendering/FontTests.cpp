@@ -1,6 +1,9 @@
 // The font asset: its stored form through the transfer kinds, the version
 // conversions of old data, and glyph and kerning lookups.
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <climits>
+#include <cstring>
 #include "Modules/TextRendering/Public/Font.h"
 #include "Modules/TextRendering/Public/FontImpl.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
@@ -9,6 +12,8 @@
 #include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Serialize/PPtrTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/SafeBinaryReadConversions.h"
+#include "Runtime/Serialize/TransferOptionFlags.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "tests/Runtime/Serialize/TransferFunctions/ObjectRoundTrip.h"
 #include "tests/Support/LogCapture.h"
@@ -333,4 +338,274 @@ TEST_F(FontTest, DynamicFontWithoutNamesLogsAndUsesArial)
     EXPECT_EQ(capture.CountContaining("Font does not contain font names!"), 1u);
     ASSERT_FALSE(font->GetImpl().m_FontNames.empty());
     EXPECT_EQ(font->GetImpl().m_FontNames.back(), "Arial");
+}
+
+namespace
+{
+// A kerning table stored with the given field types: {"first": {"first",
+// "second"}, "second"} under "pair".
+template <class Code, class Amount>
+struct KerningLayout
+{
+    struct Chars
+    {
+        Code first{}, second{};
+        static const char* GetTypeString() { return "pair"; }
+        template <class TransferFunction>
+        void Transfer(TransferFunction& transfer)
+        {
+            transfer.Transfer(first, "first");
+            transfer.Transfer(second, "second");
+        }
+    };
+    struct Entry
+    {
+        Chars first;
+        Amount second{};
+        static const char* GetTypeString() { return "pair"; }
+        template <class TransferFunction>
+        void Transfer(TransferFunction& transfer)
+        {
+            transfer.Transfer(first, "first");
+            transfer.Transfer(second, "second");
+        }
+    };
+    dynamic_array<Entry> kerning{kMemTempAlloc};
+
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(5);
+        transfer.TransferWithTypeString(kerning, "m_KerningValues", "map");
+    }
+};
+
+// Writes the layout under "Font" and reads it into the font with the
+// tolerant reader; true when the reader raised no error. With swap, the
+// stored bytes are turned into the other byte order first: the writer keeps
+// the running order, so each value is swapped by the sizes given (the first
+// 4 bytes being the count, then the element's field sizes over and over).
+template <class Layout>
+bool ReadLayoutTolerant(Font& font, Layout& layout, bool swap, std::initializer_list<size_t> elementFieldSizes = {})
+{
+    TypeTree tree(kMemTypeTree);
+    TypeTreeBuildTransfer builder(tree, 0);
+    builder.TransferRoot(layout, "Font");
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    BinaryWriteTransfer writer(0, bytes);
+    writer.TransferRoot(layout, "Font");
+    writer.CompleteWriting();
+    if (swap)
+    {
+        std::reverse(bytes.begin(), bytes.begin() + 4);
+        for (size_t at = 4; at < bytes.size();)
+        {
+            for (const size_t size : elementFieldSizes)
+            {
+                std::reverse(bytes.begin() + at, bytes.begin() + at + size);
+                at += size;
+            }
+        }
+    }
+    MemoryCacheReader source(bytes);
+    SafeBinaryRead reader;
+    reader.Init(tree.Root(), 0, static_cast<int64_t>(bytes.size()), swap ? uint32_t(kSwapEndianness) : 0u, kMemSerialization)
+        .InitRead(&source, 0, bytes.size());
+    font.VirtualTransfer(reader);
+    return !reader.HasFailed();
+}
+
+template <class Code, class Amount>
+void ExpectKerningRead(Font& font, bool swap)
+{
+    KerningLayout<Code, Amount> stored;
+    using Entry = typename KerningLayout<Code, Amount>::Entry;
+    stored.kerning.push_back(Entry{{Code(86), Code(65)}, Amount(-2.5)});
+    stored.kerning.push_back(Entry{{Code(65), Code(86)}, Amount(-1.25)});
+    EXPECT_TRUE(ReadLayoutTolerant(font, stored, swap, {sizeof(Code), sizeof(Code), sizeof(Amount)}));
+    const FontImpl& impl = font.GetImpl();
+    ASSERT_EQ(impl.m_KerningValues.size(), 2u);
+    ASSERT_NE(impl.FindKerning(65, 86), nullptr);
+    EXPECT_EQ(impl.FindKerning(65, 86)->value, -1.25f);
+    ASSERT_NE(impl.FindKerning(86, 65), nullptr);
+    EXPECT_EQ(impl.FindKerning(86, 65)->value, -2.5f);
+}
+
+// A kerning table whose elements lack their amount.
+struct CodesOnlyKerning
+{
+    KerningLayout<uint16_t, float>::Chars first;
+    static const char* GetTypeString() { return "pair"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(first, "first");
+    }
+};
+struct CodesOnlyLayout
+{
+    dynamic_array<CodesOnlyKerning> kerning{kMemTempAlloc};
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(5);
+        transfer.TransferWithTypeString(kerning, "m_KerningValues", "map");
+    }
+};
+
+TypeTreeIterator ChildNamed(TypeTreeIterator parent, const char* name)
+{
+    for (TypeTreeIterator child = parent.Children(); !child.IsNull(); child = child.Next())
+    {
+        if (strcmp(child.Name(), name) == 0)
+            return child;
+    }
+    return TypeTreeIterator();
+}
+
+// The 4 bytes before the first occurrence of the pattern: the count or
+// length stored ahead of it.
+size_t OffsetBefore(const std::vector<uint8_t>& bytes, const std::vector<uint8_t>& pattern)
+{
+    const auto at = std::search(bytes.begin(), bytes.end(), pattern.begin(), pattern.end());
+    return at == bytes.end() ? 0 : size_t(at - bytes.begin()) - 4;
+}
+} // namespace
+
+TEST_F(FontTest, KerningReadsExactAndConvertedFieldTypesInEitherByteOrder)
+{
+    RegisterSafeBinaryReadConversions();
+    for (const bool swap : {false, true})
+    {
+        SCOPED_TRACE(swap ? "the other byte order" : "the running byte order");
+        {
+            SCOPED_TRACE("UInt16 codes and float amounts, the running layout");
+            ExpectKerningRead<uint16_t, float>(*NewFont(), swap);
+        }
+        {
+            SCOPED_TRACE("int codes and double amounts, through the conversions");
+            ExpectKerningRead<int32_t, double>(*NewFont(), swap);
+        }
+    }
+}
+
+TEST_F(FontTest, KerningMissingAnElementFieldKeepsTheConstructedValue)
+{
+    CodesOnlyLayout stored;
+    stored.kerning.push_back(CodesOnlyKerning{{65, 86}});
+    Font* font = NewFont();
+    ReadLayoutTolerant(*font, stored, false);
+    ASSERT_EQ(font->GetImpl().m_KerningValues.size(), 1u);
+    EXPECT_EQ(font->GetImpl().m_KerningValues[0].left, 65);
+    EXPECT_EQ(font->GetImpl().m_KerningValues[0].value, 0.0f);
+}
+
+TEST_F(FontTest, TypeTreeHoldsTheArrayNodesAndNoLegacyKerning)
+{
+    Font* font = NewFont();
+    TypeTree tree(kMemTypeTree);
+    BuildObjectTypeTree(*font, tree, int32_t(sizeof(Font)));
+    const TypeTreeIterator root = tree.Root();
+    EXPECT_TRUE(ChildNamed(root, "m_PerCharacterKerning").IsNull());
+
+    const TypeTreeIterator kerning = ChildNamed(ChildNamed(root, "m_KerningValues"), "Array");
+    ASSERT_FALSE(kerning.IsNull());
+    const TypeTreeIterator pair = ChildNamed(kerning, "data");
+    ASSERT_FALSE(pair.IsNull());
+    EXPECT_STREQ(pair.Type(), "pair");
+    const TypeTreeIterator codes = ChildNamed(pair, "first");
+    EXPECT_STREQ(codes.Type(), "pair");
+    struct Leaf
+    {
+        TypeTreeIterator node;
+        const char* type;
+        int32_t size;
+    } const leaves[] = {
+        {ChildNamed(codes, "first"), "UInt16", 2},
+        {ChildNamed(codes, "second"), "UInt16", 2},
+        {ChildNamed(pair, "second"), "float", 4},
+        {ChildNamed(ChildNamed(ChildNamed(ChildNamed(ChildNamed(root, "m_FontNames"), "Array"), "data"), "Array"), "data"), "char", 1},
+        {ChildNamed(ChildNamed(ChildNamed(root, "m_FontData"), "Array"), "data"), "char", 1},
+    };
+    for (const Leaf& leaf : leaves)
+    {
+        SCOPED_TRACE(leaf.type);
+        ASSERT_FALSE(leaf.node.IsNull());
+        EXPECT_STREQ(leaf.node.Type(), leaf.type);
+        EXPECT_EQ(leaf.node.GetNode().m_ByteSize, leaf.size);
+    }
+    const TypeTreeIterator name = ChildNamed(ChildNamed(ChildNamed(root, "m_FontNames"), "Array"), "data");
+    EXPECT_STREQ(name.Type(), "string");
+    // Each name's characters are followed by alignment to 4 bytes.
+    EXPECT_NE(ChildNamed(name, "Array").GetNode().m_MetaFlag & kAlignAfterFieldFlag, 0u);
+}
+
+TEST_F(FontTest, FontNamesAreAlignedToFourBytes)
+{
+    Font* source = NewFont();
+    for (const char* name : {"a", "bcdef", "ghij"})
+        source->GetImpl().m_FontNames.push_back(core::string(name));
+    const std::vector<uint8_t> stored = WriteObjectBytes(*source);
+    // "a" then 3 bytes of padding, then the next length.
+    const size_t first = OffsetBefore(stored, {'a', 0, 0, 0});
+    ASSERT_NE(first, 0u);
+    EXPECT_EQ(OffsetBefore(stored, {'b', 'c', 'd', 'e', 'f'}), first + 8);
+    EXPECT_EQ(OffsetBefore(stored, {'g', 'h', 'i', 'j'}), first + 20);
+    Font* read = NewFont();
+    ASSERT_TRUE(ReadObjectBytes(*read, stored));
+    ASSERT_EQ(read->GetImpl().m_FontNames.size(), 3u);
+    EXPECT_EQ(read->GetImpl().m_FontNames[1], "bcdef");
+    EXPECT_EQ(read->GetImpl().m_FontNames[2], "ghij");
+}
+
+TEST_F(FontTest, ImpossibleStoredCountsAndLengthsRefuseTheirArray)
+{
+    Font* source = NewFont();
+    FontImpl& impl = source->GetImpl();
+    impl.m_KerningValues.push_back(KerningPair{0x5151, 0x5252, 1.0f});
+    for (char c : {'Q', 'Q', 'Q', 'Q', 'Q', 'Q', 'Q'})
+        impl.m_FontData.push_back(c);
+    impl.m_FontNames.push_back(core::string("ZZZZZ"));
+    CharacterInfo glyph = Glyph(0x77777777u, 3.0f);
+    impl.m_CharacterRects.push_back(glyph);
+    const std::vector<uint8_t> bytes = WriteObjectBytes(*source);
+    TypeTree tree(kMemTypeTree);
+    BuildObjectTypeTree(*source, tree, int32_t(sizeof(Font)));
+
+    struct Target
+    {
+        const char* what;
+        std::vector<uint8_t> pattern;
+        size_t (*count)(const FontImpl&);
+    } const targets[] = {
+        {"kerning count", {0x51, 0x51, 0x52, 0x52}, [](const FontImpl& f) { return f.m_KerningValues.size(); }},
+        {"font data count", {'Q', 'Q', 'Q', 'Q', 'Q', 'Q', 'Q'}, [](const FontImpl& f) { return f.m_FontData.size(); }},
+        {"font name length", {'Z', 'Z', 'Z', 'Z', 'Z'}, [](const FontImpl& f) { return f.m_FontNames.size(); }},
+        {"glyph count", {0x77, 0x77, 0x77, 0x77}, [](const FontImpl& f) { return f.m_CharacterRects.size(); }},
+    };
+    for (const Target& target : targets)
+    {
+        const size_t at = OffsetBefore(bytes, target.pattern);
+        ASSERT_NE(at, 0u) << target.what;
+        for (const int32_t bad : {-1, INT32_MIN, 0x7FFFFFF0, int32_t(bytes.size() - at)})
+        {
+            SCOPED_TRACE(testing::Message() << target.what << " " << bad);
+            std::vector<uint8_t> patched = bytes;
+            memcpy(&patched[at], &bad, sizeof(bad));
+            Font* binary = NewFont();
+            EXPECT_FALSE(ReadObjectBytes(*binary, patched));
+            EXPECT_EQ(target.count(binary->GetImpl()), 0u);
+
+            dynamic_array<uint8_t> data(kMemTempAlloc);
+            for (const uint8_t byte : patched)
+                data.push_back(byte);
+            MemoryCacheReader source(data);
+            SafeBinaryRead reader;
+            reader.Init(tree.Root(), 0, static_cast<int64_t>(data.size()), 0, kMemSerialization).InitRead(&source, 0, data.size());
+            Font* tolerant = NewFont();
+            tolerant->VirtualTransfer(reader);
+            EXPECT_TRUE(reader.HasFailed());
+            EXPECT_EQ(target.count(tolerant->GetImpl()), 0u);
+        }
+    }
 }
