@@ -39,6 +39,8 @@ protected:
         m_Installed = !IsSkipped() && !HasFatalFailure();
         if (!m_Installed)
             return;
+        // A test on another device may have left them made.
+        ForgetGUIResources();
         StartObjectModelForTests();
         CreateShaderPassContext();
         GeneratedTextures::Init();

@@ -8,6 +8,7 @@
 #include <vector>
 #include "managed/ui-module/UIModuleTypes.h"
 #include "managed/ui/core/CanvasUpdateRegistry.h"
+#include "managed/ui/core/ClipperRegistry.h"
 #include "managed/ui/core/GraphicRegistry.h"
 #include "managed/SharedInternals/InternalCallSite.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -47,6 +48,9 @@ protected:
         QuarnEngine::UI::GraphicRegistry* graphics = QuarnEngine::UI::GraphicRegistry::get_instance();
         graphics->m_Canvases->Clear();
         graphics->m_GraphicSets->Clear();
+        // Rectangular masks register as clippers while enabled; the next test's
+        // canvas update would clip with this test's masks.
+        QuarnEngine::UI::ClipperRegistry::get_instance()->m_Clippers->Clear();
         GroupAnswersByGroup().clear();
         CanvasRenderModes().clear();
         RendererDepths().clear();
