@@ -145,9 +145,10 @@ void DrawGIDebugTexture(Texture* texture, GITextureType type, float scale, int32
     DrawUnitQuad(*textured);
 
     device.SetViewport(savedViewport);
-    device.SetWorldMatrix(savedWorld);
+    // Setting the view resets the world matrix: the world goes back last.
     device.SetViewMatrix(savedView);
     device.SetProjectionMatrix(savedProjection);
+    device.SetWorldMatrix(savedWorld);
 }
 
 void DrawGIDebugBounds(const AABB& bounds)

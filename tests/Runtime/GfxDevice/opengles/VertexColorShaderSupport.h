@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 #include "Runtime/BaseClasses/Object.h"
+#include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/GfxDevice/VertexChannelsInfo.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Shaders/Shader.h"
@@ -54,20 +55,20 @@ const char kProgram[] = "#version 300 es\n"
                         "#endif\n";
 constexpr int32_t kStride = 7 * sizeof(float);
 
-// The shader's serialized bytes; empty, with the reason, when the builder's
-// check has no driver. A build failure is a test failure.
-inline std::vector<uint8_t> BuildAsset(std::string& skipReason)
+// The serialized bytes of a shader source whose passes' "PROGRAM" stands
+// for the GLSL program; empty, with the reason, when the builder's check
+// has no driver. A build failure is a test failure.
+inline std::vector<uint8_t> BuildAssetFromSource(const char* fileName, std::string source, const char* glsl, std::string& skipReason)
 {
-    std::string source = kShaderSource;
     std::string program;
-    for (char c : std::string(kProgram))
+    for (char c : std::string(glsl))
         program += c == '\n' ? std::string("\\n") : std::string(1, c);
     for (size_t at = source.find("PROGRAM"); at != std::string::npos; at = source.find("PROGRAM", at))
         source.replace(at, 7, program);
     ShaderSource read;
     ContentError error;
     std::vector<uint8_t> bytes;
-    if (!ParseShaderSource("vertex-color.shader.json", source, read, error))
+    if (!ParseShaderSource(fileName, source, read, error))
     {
         ADD_FAILURE() << error.message;
         return bytes;
@@ -84,6 +85,12 @@ inline std::vector<uint8_t> BuildAsset(std::string& skipReason)
         bytes.clear();
     }
     return bytes;
+}
+
+// The vertex-colour shader's bytes.
+inline std::vector<uint8_t> BuildAsset(std::string& skipReason)
+{
+    return BuildAssetFromSource("vertex-color.shader.json", kShaderSource, kProgram, skipReason);
 }
 
 // The shader read from the bytes on the current device (the object model runs).
