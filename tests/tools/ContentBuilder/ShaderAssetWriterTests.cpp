@@ -209,7 +209,10 @@ TEST_F(ShaderAssetWriter, TheContentsShaderSourcesBuild)
                                                                    {"Internal-DeferredShading.shader.json", 2}, {"Internal-PrePassLighting.shader.json", 2},
                                                                    {"Internal-CombineDepthNormals.shader.json", 1}, {"Internal-DepthNormalsTexture.shader.json", 1},
                                                                    {"Internal-DeferredReflections.shader.json", 2},
-                                                                   {"UI-Default.shader.json", 1}, {"UI-DefaultETC1.shader.json", 1}};
+                                                                   {"UI-Default.shader.json", 1}, {"UI-DefaultETC1.shader.json", 1},
+                                                                   {"Internal-GIDebugTextureUV.shader.json", 1},
+                                                                   {"Internal-GIDebugUV1sAsPositions.shader.json", 1},
+                                                                   {"Unlit-Color.shader.json", 1}};
     for (const auto& [file, passes] : expected)
     {
         SCOPED_TRACE(file);
