@@ -8,13 +8,9 @@
 #include "Runtime/Camera/Skybox.h"
 #include "Runtime/Camera/SkyboxProcessor.h"
 #include "Runtime/Core/ActiveColorSpace.h"
-#include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
-#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/StaticVertexFormats.h"
 #include "Runtime/Math/ColorConversion.h"
-#include "Runtime/Shaders/GlobalShaderState.h"
 #include "Runtime/Shaders/Material.h"
-#include "Runtime/Shaders/RenderBufferManager.h"
 #include "tests/Runtime/GfxDevice/opengles/VertexColorShaderSupport.h"
 
 namespace SkyboxProcessorGLESTests
@@ -27,18 +23,11 @@ std::string SixPassSource()
     std::string passes;
     for (int32_t pass = 0; pass < 6; ++pass)
     {
-        const std::string glsl = "#version 300 es\n#ifdef VERTEX\nuniform highp vec4 hlslcc_mtx4x4quarn_ObjectToWorld[4];\n"
-                                 "uniform highp vec4 hlslcc_mtx4x4quarn_MatrixVP[4];\nin highp vec4 in_POSITION0;\nvoid main()\n{\n"
-                                 "    highp vec4 world = hlslcc_mtx4x4quarn_ObjectToWorld[0] * in_POSITION0.x + "
-                                 "hlslcc_mtx4x4quarn_ObjectToWorld[1] * in_POSITION0.y + hlslcc_mtx4x4quarn_ObjectToWorld[2] * in_POSITION0.z + "
-                                 "hlslcc_mtx4x4quarn_ObjectToWorld[3];\n"
-                                 "    gl_Position = hlslcc_mtx4x4quarn_MatrixVP[0] * world.x + hlslcc_mtx4x4quarn_MatrixVP[1] * world.y + "
-                                 "hlslcc_mtx4x4quarn_MatrixVP[2] * world.z + hlslcc_mtx4x4quarn_MatrixVP[3] * world.w;\n}\n#endif\n"
-                                 "#ifdef FRAGMENT\nprecision highp float;\nlayout(location = 0) out highp vec4 SV_Target0;\n"
+        const std::string glsl = "#ifdef FRAGMENT\nprecision highp float;\nlayout(location = 0) out highp vec4 SV_Target0;\n"
                                  "void main() { SV_Target0 = vec4(" +
                                  std::to_string(0.1 * (pass + 1)) + ", 0.5, 0.0, 1.0); }\n#endif\n";
         std::string escaped;
-        for (char c : glsl)
+        for (char c : vertex_color_shader::PositionVertexStage() + glsl)
             escaped += c == '\n' ? std::string("\\n") : std::string(1, c);
         passes += std::string(pass ? "," : "") + R"({"name": "SIDE", "state": {"zTest": 8, "zWrite": 0, "cull": 0}, "program": ")" + escaped +
                   "\"}";
@@ -46,42 +35,28 @@ std::string SixPassSource()
     return R"({"name": "Test/SixSided", "subShaders": [{"passes": [)" + passes + "]}]}";
 }
 
-class SkyboxProcessorGLESTest : public GLESDeviceTest
+class SkyboxProcessorGLESTest : public vertex_color_shader::MaterialDrawingDeviceTest
 {
 protected:
+    std::vector<uint8_t> BuildShaderBytes(std::string& skipReason) override
+    {
+        return vertex_color_shader::BuildAssetFromSource("six-sided.shader.json", SixPassSource(), "", skipReason);
+    }
     void SetUp() override
     {
-        std::string skipReason;
-        m_ShaderBytes = vertex_color_shader::BuildAssetFromSource("six-sided.shader.json", SixPassSource(), "", skipReason);
-        if (!skipReason.empty())
-            GTEST_SKIP() << skipReason;
-        ASSERT_FALSE(m_ShaderBytes.empty());
-        GLESDeviceTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        StartObjectModelForTests();
-        CreateShaderPassContext();
-        RenderBufferManager::InitializeClass();
-        ResolveStaticVertexFormats();
-        m_Installed = true;
+        MaterialDrawingDeviceTest::SetUp();
+        if (IsObjectModelRunning())
+            ResolveStaticVertexFormats();
     }
     void TearDown() override
     {
-        if (m_Installed)
+        if (IsObjectModelRunning())
         {
-            RenderTexture::SetActive(nullptr, 0, -1, 0, 0);
-            RenderBufferManager::CleanupClass();
             ReleaseSkyboxBuffers();
-            StopObjectModelForTests();
             ForgetStaticVertexFormats();
-            ReleaseMeshVertexFormatManager();
-            DestroyShaderPassContext();
         }
-        GLESDeviceTest::TearDown();
+        MaterialDrawingDeviceTest::TearDown();
     }
-
-    std::vector<uint8_t> m_ShaderBytes;
-    bool m_Installed = false;
 };
 
 TEST_F(SkyboxProcessorGLESTest, FacesTakeTheirSixSidedPassesAndComeBackLinear)

@@ -4,7 +4,6 @@
 // faces a six-pass sky draws and the device state put back.
 #include <gtest/gtest.h>
 #include <cmath>
-#include <sstream>
 #include <string>
 #include <vector>
 #include "Runtime/BaseClasses/ObjectFactory.h"
@@ -120,12 +119,8 @@ protected:
         std::vector<std::string> draws;
         for (const std::string& line : Lines({GfxDeviceOp::kDrawBuffers}))
         {
-            std::istringstream words(line);
-            std::vector<std::string> w;
-            for (std::string word; words >> word;)
-                w.push_back(word);
-            const size_t range = 4 + 2 * std::stoul(w[3]) + 1;
-            draws.push_back(w[range + 4] + "/" + w[range + 5]);
+            const std::vector<std::string> range = DrawBuffersRangeWords(line);
+            draws.push_back(range[4] + "/" + range[5]);
         }
         return draws;
     }

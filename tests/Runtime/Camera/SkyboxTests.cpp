@@ -113,14 +113,8 @@ protected:
         std::vector<std::string> draws;
         for (const std::string& line : Lines({GfxDeviceOp::kDrawBuffers}))
         {
-            std::istringstream words(line);
-            std::vector<std::string> w;
-            for (std::string word; words >> word;)
-                w.push_back(word);
-            // name, index buffer, index size, stream count, (buffer, stride) per stream, range count, range.
-            const size_t streams = std::stoul(w[3]);
-            const size_t range = 4 + 2 * streams + 1;
-            draws.push_back(w[range + 4] + "/" + w[range + 5]);
+            const std::vector<std::string> range = DrawBuffersRangeWords(line);
+            draws.push_back(range[4] + "/" + range[5]);
         }
         return draws;
     }

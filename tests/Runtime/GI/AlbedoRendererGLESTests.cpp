@@ -4,15 +4,12 @@
 // it in R, G, B, A order (albedo bytes, emission half floats) on the clear
 // colour of each render.
 #include <gtest/gtest.h>
+#include <string>
 #include <vector>
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/GI/AlbedoRenderer.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
-#include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
-#include "Runtime/Graphics/RenderTexture.h"
-#include "Runtime/Shaders/GlobalShaderState.h"
 #include "Runtime/Shaders/Material.h"
-#include "Runtime/Shaders/RenderBufferManager.h"
 #include "Runtime/Transform/Transform.h"
 #include "tests/Runtime/GfxDevice/opengles/VertexColorShaderSupport.h"
 
@@ -28,56 +25,20 @@ const char kMetaShaderSource[] = R"({
     ]}]
 })";
 // Albedo renders give (1, 0, 0.25, 1), emission renders (0, 1, 0.25, 1).
-const char kMetaProgram[] = "#version 300 es\n"
-                            "#ifdef VERTEX\n"
-                            "uniform highp vec4 hlslcc_mtx4x4quarn_ObjectToWorld[4];\n"
-                            "uniform highp vec4 hlslcc_mtx4x4quarn_MatrixVP[4];\n"
-                            "in highp vec4 in_POSITION0;\n"
-                            "void main()\n"
-                            "{\n"
-                            "    highp vec4 world = hlslcc_mtx4x4quarn_ObjectToWorld[0] * in_POSITION0.x + "
-                            "hlslcc_mtx4x4quarn_ObjectToWorld[1] * in_POSITION0.y + hlslcc_mtx4x4quarn_ObjectToWorld[2] * in_POSITION0.z + "
-                            "hlslcc_mtx4x4quarn_ObjectToWorld[3];\n"
-                            "    gl_Position = hlslcc_mtx4x4quarn_MatrixVP[0] * world.x + hlslcc_mtx4x4quarn_MatrixVP[1] * world.y + "
-                            "hlslcc_mtx4x4quarn_MatrixVP[2] * world.z + hlslcc_mtx4x4quarn_MatrixVP[3] * world.w;\n"
-                            "}\n"
-                            "#endif\n"
-                            "#ifdef FRAGMENT\n"
-                            "precision highp float;\n"
-                            "uniform highp vec4 quarn_MetaFragmentControl;\n"
-                            "layout(location = 0) out highp vec4 SV_Target0;\n"
-                            "void main() { SV_Target0 = vec4(quarn_MetaFragmentControl.x, quarn_MetaFragmentControl.y, 0.25, 1.0); }\n"
-                            "#endif\n";
+const std::string kMetaProgram = vertex_color_shader::PositionVertexStage() +
+                                 "#ifdef FRAGMENT\n"
+                                 "precision highp float;\n"
+                                 "uniform highp vec4 quarn_MetaFragmentControl;\n"
+                                 "layout(location = 0) out highp vec4 SV_Target0;\n"
+                                 "void main() { SV_Target0 = vec4(quarn_MetaFragmentControl.x, quarn_MetaFragmentControl.y, 0.25, 1.0); }\n"
+                                 "#endif\n";
 
-class AlbedoRendererGLESTest : public GLESDeviceTest
+class AlbedoRendererGLESTest : public vertex_color_shader::MaterialDrawingDeviceTest
 {
 protected:
-    void SetUp() override
+    std::vector<uint8_t> BuildShaderBytes(std::string& skipReason) override
     {
-        std::string skipReason;
-        m_ShaderBytes = vertex_color_shader::BuildAssetFromSource("meta-quad.shader.json", kMetaShaderSource, kMetaProgram, skipReason);
-        if (!skipReason.empty())
-            GTEST_SKIP() << skipReason;
-        ASSERT_FALSE(m_ShaderBytes.empty());
-        GLESDeviceTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        StartObjectModelForTests();
-        CreateShaderPassContext();
-        RenderBufferManager::InitializeClass();
-        m_Installed = true;
-    }
-    void TearDown() override
-    {
-        if (m_Installed)
-        {
-            RenderTexture::SetActive(nullptr, 0, -1, 0, 0);
-            RenderBufferManager::CleanupClass();
-            StopObjectModelForTests();
-            ReleaseMeshVertexFormatManager();
-            DestroyShaderPassContext();
-        }
-        GLESDeviceTest::TearDown();
+        return vertex_color_shader::BuildAssetFromSource("meta-quad.shader.json", kMetaShaderSource, kMetaProgram.c_str(), skipReason);
     }
     // A renderer whose quad covers the middle half of the UV square.
     AlbedoRenderObject MetaQuad()
@@ -103,9 +64,6 @@ protected:
         entry.instanceID = renderer->GetInstanceID();
         return entry;
     }
-
-    std::vector<uint8_t> m_ShaderBytes;
-    bool m_Installed = false;
 };
 
 TEST_F(AlbedoRendererGLESTest, EmptyListsReadBackAsTheClearColours)

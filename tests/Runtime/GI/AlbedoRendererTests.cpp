@@ -3,7 +3,6 @@
 // message, the shader values during and after the draw, the device state
 // put back, and the read-back renders keeping one texture per request.
 #include <gtest/gtest.h>
-#include <sstream>
 #include <string>
 #include <vector>
 #include "Runtime/Core/ActiveColorSpace.h"
@@ -138,15 +137,7 @@ protected:
     {
         std::vector<int32_t> subMeshes;
         for (const std::string& line : Lines({GfxDeviceOp::kDrawBuffers}))
-        {
-            std::istringstream words(line);
-            std::vector<std::string> w;
-            for (std::string word; words >> word;)
-                w.push_back(word);
-            // name, index buffer, index size, stream count, (buffer, stride) per stream, range count, range.
-            const size_t range = 4 + 2 * std::stoul(w[3]) + 1;
-            subMeshes.push_back(std::stoi(w[range + 2]) / 3 - 1);
-        }
+            subMeshes.push_back(std::stoi(DrawBuffersRangeWords(line)[2]) / 3 - 1);
         return subMeshes;
     }
     bool RenderAlbedo(const std::vector<AlbedoRenderObject>& objects)
@@ -162,15 +153,8 @@ protected:
         return RenderEmissionToBuffer(4, 4, objects.data(), objects.size(), emission.data(), 0, 0, flags, false, nullptr);
     }
     ReadbackRecordingDevice& Recorder() { return *m_Recorder; }
-    std::vector<std::string> Lines(std::initializer_list<GfxDeviceOp> ops)
-    {
-        std::vector<std::string> lines;
-        for (const GfxDeviceCall& call : m_Recorder->GetLoggedCalls())
-            for (GfxDeviceOp op : ops)
-                if (call.op == op)
-                    lines.emplace_back(call.line.c_str());
-        return lines;
-    }
+    // The recorder's log lines.
+    std::vector<std::string> Lines(std::initializer_list<GfxDeviceOp> ops) { return LinesOf(*m_Recorder, ops); }
 
     ReadbackRecordingDevice* m_Recorder = nullptr;
 };
