@@ -1,6 +1,5 @@
 #include "Runtime/GI/AlbedoRenderer.h"
 #include <cstring>
-#include <vector>
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/PPtrInline.h"
 #include "Runtime/Camera/GISettings.h"
@@ -29,8 +28,9 @@
 #include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
 #include "Runtime/Shaders/ShaderTags.h"
 #include "Runtime/Transform/Transform.h"
-#include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Format.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/dynamic_array.h"
 
 namespace AlbedoRendering
 {
@@ -119,7 +119,7 @@ void SetControlVectors(const Vector4f& vertex, const Vector4f& fragment)
     globals.SetVector(PropertyIDFromName("quarn_MetaFragmentControl"), fragment);
 }
 
-void DrawObjectPairs(const MeshRenderer& renderer, Mesh& mesh, const std::vector<DrawPair>& pairs, const Matrix4x4f& world,
+void DrawObjectPairs(const MeshRenderer& renderer, Mesh& mesh, const dynamic_array<DrawPair>& pairs, const Matrix4x4f& world,
                      const MetaPass& fallback, uint32_t flags)
 {
     ShaderPassContext* context = GetShaderPassContext();
@@ -168,7 +168,7 @@ void DrawObjects(const AlbedoRenderObject* objects, size_t objectCount, uint32_t
     globals.SetFloat(PropertyIDFromName("quarn_MaxOutputValue"), kMaxOutputValue);
     globals.SetFloat(PropertyIDFromName("quarn_UseLinearSpace"), GetActiveColorSpace() == 1 ? 1.0f : 0.0f);
 
-    std::vector<DrawPair> pairs;
+    dynamic_array<DrawPair> pairs(kMemTempAlloc);
     for (size_t i = 0; i < objectCount; ++i)
     {
         pairs.clear();
