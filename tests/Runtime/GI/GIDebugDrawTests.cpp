@@ -12,6 +12,7 @@
 #include "Runtime/GI/GIDebugDraw.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Math/AABB.h"
+#include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Shaders/BuiltinResources.h"
 #include "tests/Runtime/GI/GIDeviceTestSupport.h"
 #include "tests/Support/BuiltinShaderFiles.h"
@@ -78,7 +79,7 @@ TEST_F(GIDebugDrawDevice, MissingDebugShadersDrawNothing)
     DestroySingleObject(texture);
 }
 
-TEST_F(GIDebugDrawDevice, TheDebugShadersDrawTheBorderedTextureAndTheBoundsLines)
+TEST_F(GIDebugDrawDevice, TheDebugShadersDrawTheBorderedTextureAndTheBoundsLinesAndPutTheMatricesBack)
 {
     ScopedBuiltinShaders shaders({{120, "Internal-GIDebugTextureUV"}, {121, "Internal-GIDebugUV1sAsPositions"}, {122, "Unlit-Color"}});
     ASSERT_TRUE(shaders.IsReady()) << shaders.Error();
@@ -88,6 +89,11 @@ TEST_F(GIDebugDrawDevice, TheDebugShadersDrawTheBorderedTextureAndTheBoundsLines
     ASSERT_NE(texture, nullptr);
     GfxDeviceNull& device = m_Device->Device();
     device.SetViewport(RectInt(0, 0, 1010, 710));
+    Matrix4x4f scaled;
+    scaled.SetScale(Vector3f(2, 3, 4));
+    device.SetViewMatrix(scaled);
+    device.SetProjectionMatrix(scaled);
+    device.SetWorldMatrix(scaled); // after the view, which resets it
     device.SetLogging(true);
     DrawGIDebugTexture(texture, kGITextureAlbedo, 1.0f, 1010, 710);
     DrawGIDebugBounds(AABB(Vector3f(0, 0, 0), Vector3f(1, 1, 1)));
@@ -101,6 +107,12 @@ TEST_F(GIDebugDrawDevice, TheDebugShadersDrawTheBorderedTextureAndTheBoundsLines
     }
     EXPECT_EQ(viewports, (std::vector<std::string>{"SetViewport 4 4 1002 502", "SetViewport 5 5 1000 500", "SetViewport 0 0 1010 710"}));
     ASSERT_EQ(draws.size(), 3u) << "border, texture, bounds";
+    for (int32_t i = 0; i < 16; ++i)
+    {
+        EXPECT_EQ(device.GetWorldMatrix().m_Data[i], scaled.m_Data[i]) << i;
+        EXPECT_EQ(device.GetViewMatrix().m_Data[i], scaled.m_Data[i]) << i;
+        EXPECT_EQ(device.GetProjectionMatrix().m_Data[i], scaled.m_Data[i]) << i;
+    }
     DestroySingleObject(texture);
 }
 
