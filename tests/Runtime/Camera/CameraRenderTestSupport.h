@@ -75,6 +75,17 @@ protected:
         }
         return lines;
     }
+    // "first vertex/vertex count" of every logged DrawBuffers range, in order.
+    std::vector<std::string> DrawnVertexRanges()
+    {
+        std::vector<std::string> draws;
+        for (const std::string& line : Lines({GfxDeviceOp::kDrawBuffers}))
+        {
+            const std::vector<std::string> range = DrawBuffersRangeWords(line);
+            draws.push_back(range[4] + "/" + range[5]);
+        }
+        return draws;
+    }
     // The first range of a logged DrawBuffers line: topology, first index
     // byte, index count, base vertex, first vertex, vertex count, instance
     // count, base instance.

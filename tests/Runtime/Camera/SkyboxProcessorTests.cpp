@@ -113,17 +113,6 @@ protected:
         ForgetStaticVertexFormats();
         CameraRenderTest::TearDown();
     }
-    // first vertex / count of every drawn range.
-    std::vector<std::string> Draws()
-    {
-        std::vector<std::string> draws;
-        for (const std::string& line : Lines({GfxDeviceOp::kDrawBuffers}))
-        {
-            const std::vector<std::string> range = DrawBuffersRangeWords(line);
-            draws.push_back(range[4] + "/" + range[5]);
-        }
-        return draws;
-    }
     void ExpectStateRestored(const RectInt& viewport)
     {
         GfxDeviceStateSnapshot state;
@@ -144,7 +133,7 @@ TEST_F(SkyboxProcessorDevice, ASixPassSkyDrawsEachFaceWithItsPassAndPutsTheDevic
     std::vector<float> cube(6 * kSize * kSize * 4, -1.0f);
     ASSERT_TRUE(ProcessSkybox(*m_RenderSettings, kSize, cube.data()));
     // Faces +X, -X, +Y, -Y, +Z, -Z take passes 2, 3, 4, 5, 0, 1 with their quads of the cube.
-    EXPECT_EQ(Draws(), (std::vector<std::string>{"12/6", "18/6", "24/6", "30/6", "0/6", "6/6"}));
+    EXPECT_EQ(DrawnVertexRanges(), (std::vector<std::string>{"12/6", "18/6", "24/6", "30/6", "0/6", "6/6"}));
     EXPECT_EQ(Lines({GfxDeviceOp::kReadPixels}).size(), 6u);
     for (int32_t face = 0; face < 6; ++face)
         ExpectFace(cube, face, {0, 0, 0, 1});
@@ -168,7 +157,7 @@ TEST_F(SkyboxProcessorDevice, ASunOutsideAnInitialisedHierarchyStopsTheRender)
     EXPECT_FALSE(ProcessSkybox(*m_RenderSettings, kSize, cube.data()));
     ASSERT_EQ(capture.Count(), 1u);
     EXPECT_EQ(capture.Entry(0).message, "Transform hierarchy isn't initialized yet, ProcessSkybox will not render the skybox.");
-    EXPECT_TRUE(Draws().empty());
+    EXPECT_TRUE(DrawnVertexRanges().empty());
     EXPECT_EQ(cube[0], -1.0f);
     ExpectStateRestored(viewport);
 }

@@ -107,17 +107,6 @@ protected:
             subShader.GetPass(pass++)->state.passType = mode;
         return Material::CreateMaterial(shader, 0);
     }
-    // first vertex / count of every drawn range.
-    std::vector<std::string> Draws()
-    {
-        std::vector<std::string> draws;
-        for (const std::string& line : Lines({GfxDeviceOp::kDrawBuffers}))
-        {
-            const std::vector<std::string> range = DrawBuffersRangeWords(line);
-            draws.push_back(range[4] + "/" + range[5]);
-        }
-        return draws;
-    }
     Camera* m_SkyCamera = nullptr;
 };
 
@@ -141,14 +130,14 @@ TEST_F(SkyboxTest, SixPassesDrawOneFaceEachOtherCountsTheSphereWithEligiblePasse
         Material* material = SkyMaterial(c.modes);
         device().ClearLoggedCalls();
         RenderSkybox(material, *m_SkyCamera, m_Context);
-        EXPECT_EQ(Draws(), c.draws) << c.what;
+        EXPECT_EQ(DrawnVertexRanges(), c.draws) << c.what;
     }
     // A disabled light mode is skipped.
     Material* material = SkyMaterial({kPassTypeAlways, kPassTypeForwardBase});
     material->SetShaderPassEnabled("FORWARDBASE", false);
     device().ClearLoggedCalls();
     RenderSkybox(material, *m_SkyCamera, m_Context);
-    EXPECT_EQ(Draws(), std::vector<std::string>{sphere});
+    EXPECT_EQ(DrawnVertexRanges(), std::vector<std::string>{sphere});
     EXPECT_EQ(GetSkyboxCubeBuffer()->desc.size, 864u);
     EXPECT_EQ(GetSkyboxSphereBuffer()->desc.size, kSphereVertexCount * 28u);
 }
@@ -208,7 +197,7 @@ TEST_F(SkyboxTest, TheCameraDrawsTheScenesSkyboxBetweenItsEventsAndTheBuffersGoW
     device().ClearLoggedCalls();
     m_SkyCamera->RenderSkybox(m_Context);
     EXPECT_EQ(Events(), (std::vector<int32_t>{14, 15}));
-    EXPECT_EQ(Draws().size(), 1u);
+    EXPECT_EQ(DrawnVertexRanges().size(), 1u);
     ASSERT_NE(GetSkyboxSphereBuffer(), nullptr);
     device().ClearLoggedCalls();
     ReleaseSkyboxBuffers();
