@@ -4,6 +4,7 @@
 // and the video-texture walk while the graphics device can render; its
 // shut-down empties them and withdraws the interface.
 #include <cstring>
+#include "Modules/Audio/Public/AudioClipLegacyData.h"
 #include "Modules/Audio/Public/AudioCustomFilter.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioMoviePlaybacks.h"
@@ -130,6 +131,7 @@ public:
     uint16_t GetProviderChannelCount(AudioSampleProvider* provider) override { return provider ? provider->GetChannelCount() : 0; }
     uint32_t GetProviderSampleRate(AudioSampleProvider* provider) override { return provider ? provider->GetSampleRate() : 0; }
     bool IsAvailable() override { return GetAudioManagerPtr() != nullptr; }
+    bool IsSupportedAudioURL(const char* url) override { return IsSupportedStreamType(AudioURLExtension(url)); }
     int32_t GetNumOutputDrivers() override
     {
         AudioManager* manager = GetAudioManagerPtr();

@@ -27,11 +27,16 @@ void FillGUIClipTexels(uint8_t* texels)
         }
 }
 
-void ForgetGUIClipTexture(void*)
+void ForgetGUIClipTextureAtCleanup(void*)
+{
+    ForgetGUIClipTexture();
+}
+} // namespace
+
+void ForgetGUIClipTexture()
 {
     gGUIClipTextureID = 0;
 }
-} // namespace
 
 Texture2D* GetGUIClipTexture()
 {
@@ -52,4 +57,4 @@ Texture2D* GetGUIClipTexture()
 }
 } // namespace IMGUI
 
-static StaticInitCleanupEntry gGUIClipTextureStaticInit(nullptr, &IMGUI::ForgetGUIClipTexture, 0);
+static StaticInitCleanupEntry gGUIClipTextureStaticInit(nullptr, &IMGUI::ForgetGUIClipTextureAtCleanup, 0);

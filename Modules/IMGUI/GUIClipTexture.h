@@ -13,4 +13,6 @@ constexpr int kGUIClipTextureSize = 16;
 
 // Null when the texture cannot be made.
 Texture2D* GetGUIClipTexture();
+// The next use makes a new texture.
+void ForgetGUIClipTexture();
 } // namespace IMGUI

@@ -1,4 +1,5 @@
 #include "Modules/IMGUI/GUIState.h"
+#include <cstring>
 #include <new>
 #include "Modules/IMGUI/GUIEventType.h"
 #include "Modules/IMGUI/GUIScriptCalls.h"
@@ -150,6 +151,19 @@ void GUIState::EndOnGUI()
     FreeGUITooltip(keyboardTooltip);
     controlIDList = nullptr;
     --onGUIDepth;
+}
+
+char16_t* CopyGUITooltip(const char16_t* text, size_t length)
+{
+    const size_t bytes = length * sizeof(char16_t);
+    auto* copy = static_cast<char16_t*>(AllocateMemory(bytes + sizeof(char16_t), alignof(char16_t), kMemEditorGui, 0, kGUIStateSourceFile,
+                                                       __LINE__));
+    if (!copy)
+        return nullptr;
+    if (length > 0)
+        memcpy(copy, text, bytes);
+    copy[length] = 0;
+    return copy;
 }
 
 void GUIState::SetMouseTooltip(char16_t* text)

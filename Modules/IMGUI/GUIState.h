@@ -121,6 +121,10 @@ struct GUIState
     int32_t displayIndex;
 };
 
+// A copy of the text a state may own as a tooltip: label "EditorGui",
+// zero-terminated; null when the memory cannot be had.
+char16_t* CopyGUITooltip(const char16_t* text, size_t length);
+
 SharedGUIState& GetSharedGUIState();
 void DestroySharedGUIState();
 

@@ -32,24 +32,27 @@ bool HasGUIBackground(const GUIStyleState& state)
     return ResolveGUITexture(state.m_Background) != nullptr;
 }
 
-ColorRGBAf MultiplyGUIColors(const ColorRGBAf& a, const ColorRGBAf& b)
-{
-    return ColorRGBAf(a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a);
-}
-
 uint8_t ToGUIChannel(float value)
 {
     return static_cast<uint8_t>(std::clamp(value, 0.0f, 1.0f) * 255.0f + 0.5f);
 }
 
-Rectf ShrinkByOffset(const Rectf& r, const RectOffset& o)
-{
-    return Rectf(r.x + o.m_Left, r.y + o.m_Top, r.width - o.m_Left - o.m_Right, r.height - o.m_Top - o.m_Bottom);
-}
-
 Rectf GrowByOffset(const Rectf& r, const RectOffset& o)
 {
     return Rectf(r.x - o.m_Left, r.y - o.m_Top, r.width + o.m_Left + o.m_Right, r.height + o.m_Top + o.m_Bottom);
+}
+
+const float kGUIAlignmentFactors[9][2] = {{0, 0}, {0.5f, 0}, {1, 0}, {0, 0.5f}, {0.5f, 0.5f}, {1, 0.5f}, {0, 1}, {0.5f, 1}, {1, 1}};
+} // namespace
+
+ColorRGBAf MultiplyGUIColors(const ColorRGBAf& a, const ColorRGBAf& b)
+{
+    return ColorRGBAf(a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a);
+}
+
+Rectf ShrinkByOffset(const Rectf& r, const RectOffset& o)
+{
+    return Rectf(r.x + o.m_Left, r.y + o.m_Top, r.width - o.m_Left - o.m_Right, r.height - o.m_Top - o.m_Bottom);
 }
 
 Rectf IntersectGUIRects(const Rectf& a, const Rectf& b)
@@ -58,9 +61,6 @@ Rectf IntersectGUIRects(const Rectf& a, const Rectf& b)
     const float x2 = std::min(a.GetXMax(), b.GetXMax()), y2 = std::min(a.GetYMax(), b.GetYMax());
     return Rectf(x1, y1, std::max(0.0f, x2 - x1), std::max(0.0f, y2 - y1));
 }
-
-const float kGUIAlignmentFactors[9][2] = {{0, 0}, {0.5f, 0}, {1, 0}, {0, 0.5f}, {0.5f, 0.5f}, {1, 0.5f}, {0, 1}, {0.5f, 1}, {1, 1}};
-} // namespace
 
 Texture* ResolveGUITexture(int32_t instanceID)
 {

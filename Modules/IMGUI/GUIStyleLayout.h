@@ -67,4 +67,9 @@ GUIStyleDrawPlan PlanGUIStyleDraw(const GUIStyle& style, const GUIState& state, 
 
 // 8-bit RGBA of a colour: each channel clamped to 0..1.
 ColorRGBA ToGUIColor(const ColorRGBAf& color);
+ColorRGBAf MultiplyGUIColors(const ColorRGBAf& a, const ColorRGBAf& b);
+// The rect with the offset's margins taken off its sides.
+Rectf ShrinkByOffset(const Rectf& rect, const RectOffset& offset);
+// The overlap; an empty overlap has zero width or height.
+Rectf IntersectGUIRects(const Rectf& a, const Rectf& b);
 } // namespace IMGUI

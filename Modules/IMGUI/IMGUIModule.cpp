@@ -6,9 +6,13 @@
 // it, only after a start.
 #include "Modules/IMGUI/IMGUIModule.h"
 #include <new>
+#include "Modules/IMGUI/GUIClipTexture.h"
 #include "Modules/IMGUI/GUIManager.h"
+#include "Modules/IMGUI/GUIStyleMaterials.h"
 #include "Modules/IMGUI/GUIStyleModule.h"
+#include "Modules/IMGUI/GUIStyleText.h"
 #include "Modules/IMGUI/OnGUICall.h"
+#include "Modules/IMGUI/ScriptBindings/GUIContentConversion.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Kavex/KavexGUIHooks.h"
@@ -175,4 +179,8 @@ void IMGUIModuleShutdown()
     RegisterPlayerLoopSystem("PreUpdate/IMGUISendQueuedEvents", nullptr);
     SetIMGUIModule(nullptr);
     DeleteIMGUIObject(gIMGUIModuleObject, kMemEditorGui);
+    IMGUI::ResetGUIStyleFonts();
+    IMGUI::ReleaseGUIContentRing();
+    IMGUI::ForgetGUIStyleMaterials();
+    IMGUI::ForgetGUIClipTexture();
 }

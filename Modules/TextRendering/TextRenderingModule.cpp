@@ -7,6 +7,7 @@
 #include "Modules/TextRendering/Public/Font.h"
 #include "Modules/TextRendering/Public/FontImpl.h"
 #include "Modules/TextRendering/Public/TextMeshGenerator.h"
+#include "Modules/TextRendering/TextGUIQueries.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/ComponentRequirement.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
@@ -79,6 +80,14 @@ public:
     dynamic_array<Rectf> GetLinkRects(void* generator, const Rectf& rect) override
     {
         return static_cast<TextMeshGeneratorImpl*>(generator)->GetLinkRects(rect);
+    }
+    Object* GetBuiltinFont() override { return GetBuiltinFontObject(); }
+    bool GetFontMetrics(Object* font, TextFontMetrics& metrics) override { return GetTextFontMetrics(font, metrics); }
+    Vector2f GetPreferredSize(void* generator) override { return GetGeneratorPreferredSize(generator); }
+    Vector2f GetAlignmentOffset(void* generator, const Rectf& rect) override { return GetGeneratorAlignmentOffset(generator, rect); }
+    void DrawGlyphs(void* generator, GfxDevice& device, uint32_t channels) override
+    {
+        DrawGeneratorGlyphs(generator, device, channels);
     }
 };
 

@@ -5,9 +5,11 @@
 #include <cstddef>
 #include <utility>
 #include "Modules/Animation/ScriptBindings/AnimatorBindings.h"
+#include "Modules/Audio/Public/ScriptBindings/AudioSampleProviderBindings.h"
 #include "Modules/Audio/Public/ScriptBindings/AudioSourceBindings.h"
 #include "Modules/IMGUI/ScriptBindings/EventBindings.h"
 #include "Modules/IMGUI/ScriptBindings/GUIStyleBindings.h"
+#include "Modules/IMGUI/ScriptBindings/GUIStyleDrawBindings.h"
 #include "Modules/IMGUI/ScriptBindings/GUIUtilityBindings.h"
 #include "Modules/Input/ScriptBindings/NativeInputSystemBindings.h"
 #include "Modules/JSONSerialize/Public/JSONUtilityBindings.h"
@@ -17,6 +19,7 @@
 #include "Modules/TextRendering/ScriptBindings/TextRenderingBindings.h"
 #include "Modules/UI/ScriptBindings/UIBindings.h"
 #include "Modules/ScreenCapture/ScriptBindings/ScreenCaptureBindings.h"
+#include "PlatformDependent/iPhonePlayer/CopyBufferBindings.h"
 #include "PlatformDependent/iPhonePlayer/ManagedExceptionRecord.h"
 #include "PlatformDependent/iPhonePlayer/NotificationScripting.h"
 #include "Runtime/2D/ScriptBindings/SpriteScriptBindings.h"

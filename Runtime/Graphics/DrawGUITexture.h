@@ -71,6 +71,9 @@ void SetGUIRoundedRectProperties(ShaderPropertySheet& sheet, const Rectf& screen
 // 2D texture samples only its image.
 Vector4f GetGUITextureScaleOffset(const Texture& texture, int32_t imageWidth, int32_t imageHeight);
 
+// The material on the named built-in shader (hide flags 61), made when the
+// one remembered in materialID is gone; null while the shader is not found.
+Material* GetOrCreateBuiltinGUIMaterial(const char* shaderName, int32_t& materialID);
 // Creates whichever built-in material is missing and whose shader is found
 // (tried again on the next call while it is not).
 void EnsureGUITextureMaterials();

@@ -9,7 +9,17 @@
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
+class GfxDevice;
 class Object;
+
+// What a GUI needs to know of a font to size and draw text with it.
+struct TextFontMetrics
+{
+    float lineSpacing = 0.0f;
+    int32_t fontSize = 0;
+    // The glyph texture's instance ID; 0 when it has none.
+    int32_t texture = 0;
+};
 
 class TextRenderingModule
 {
@@ -29,6 +39,16 @@ public:
                                                   float width) = 0;
     virtual core::string GetSelectedText(void* generator, int32_t from, int32_t to) = 0;
     virtual dynamic_array<Rectf> GetLinkRects(void* generator, const Rectf& rect) = 0;
+    // The built-in font; null when the built-in resources lack it.
+    virtual Object* GetBuiltinFont() = 0;
+    // False, leaving the metrics alone, when the object is not a text rendering font.
+    virtual bool GetFontMetrics(Object* font, TextFontMetrics& metrics) = 0;
+    // The laid-out text's size: its preferred width and height.
+    virtual Vector2f GetPreferredSize(void* generator) = 0;
+    // Where the text's top left goes inside the rect for the generator's anchor.
+    virtual Vector2f GetAlignmentOffset(void* generator, const Rectf& rect) = 0;
+    // Draws the glyphs of the font's first material with the device's current state.
+    virtual void DrawGlyphs(void* generator, GfxDevice& device, uint32_t channels) = 0;
 
 protected:
     ~TextRenderingModule() = default;

@@ -1,5 +1,5 @@
-// QuarnEngine.AudioSource and the classes it names: the script interface of
-// a sound-making component over its internal calls.
+// QuarnEngine.AudioSource and its base: the script interface of a
+// sound-making component over its internal calls.
 #include "managed/AudioModule/AudioModuleTypes.h"
 #include "managed/SharedInternals/InternalCallSite.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
@@ -84,10 +84,6 @@ void AudioSource::set_clip(AudioClip* value)
 } // namespace QuarnEngine
 
 using namespace QuarnEngine;
-
-KX_CLASS(kAudioModuleImage, "QuarnEngine", "AudioClip", AudioClip, Object)
-    kx.Flags(kKavexClassPublic | kKavexClassSealed);
-KX_END()
 
 KX_CLASS(kAudioModuleImage, "QuarnEngine", "AudioBehaviour", AudioBehaviour, Behaviour)
     kx.Flags(kKavexClassPublic | kKavexClassAbstract);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include "managed/CoreModule/CorePlayables.h"
+#include "managed/CoreModule/CorePlayableWrapper.h"
 #include "managed/SharedInternals/InternalCallSite.h"
 #include "managed/corlib/CorlibDelegates.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
@@ -23,14 +24,7 @@ PlayableOutput gNullPlayableOutput{};
 BindingArray* gNoBindings = nullptr;
 double gDefaultDuration = INFINITY;
 
-const uint32_t kValueTypeFlags = kKavexClassPublic | kKavexClassSealed;
-
-// Equality of node and output handles: same pointer, all 32 bits of the version.
-template <class Handle>
-bool SameHandle(const Handle& a, const Handle& b)
-{
-    return a.m_Handle == b.m_Handle && a.m_Version == b.m_Version;
-}
+const uint32_t kValueTypeFlags = kPlayableValueTypeFlags;
 
 template <class Handle>
 struct HandleMembers : Handle
@@ -85,27 +79,6 @@ struct PlayableOutputHandleMembers : PlayableOutputHandle
 {
     static PlayableOutputHandle get_Null() { return gNullPlayableOutputHandle; }
 };
-
-// A value that wraps one handle: its constructor, its handle and equality by
-// the handle's ==.
-template <class Wrapper, class Handle>
-struct WrapperMembers : Wrapper
-{
-    void ctor(Handle handle) { this->m_Handle = handle; }
-    Handle GetHandle() { return this->m_Handle; }
-    bool EqualsWrapper(Wrapper other) { return SameHandle(this->m_Handle, other.m_Handle); }
-};
-
-template <class Wrapper, class Handle>
-void DescribeWrapper(KavexClassBuilder<Wrapper>& kx)
-{
-    using Members = WrapperMembers<Wrapper, Handle>;
-    kx.Flags(kValueTypeFlags);
-    kx.Field("m_Handle", &Wrapper::m_Handle, kKavexFieldPrivate);
-    kx.template Method<&Members::ctor>(".ctor");
-    kx.template Method<&Members::GetHandle>("GetHandle");
-    kx.template Method<&Members::EqualsWrapper>("Equals");
-}
 
 struct PlayableMembers : Playable
 {

@@ -20,6 +20,7 @@
 #include "managed/CoreModule/CoreRenderingTypes.h"
 #include "managed/CoreModule/CoreSceneTypes.h"
 #include "managed/CoreModule/CoreTransform.h"
+#include "managed/imgui/GUI.h"
 #include "managed/InputLegacyModule/InputLegacyModuleTypes.h"
 #include "managed/SharedInternals/InternalCallSite.h"
 #include "managed/ui-module/UIModuleTypes.h"
@@ -321,13 +322,13 @@ struct PlaythroughProbe : PlantProbe
         char line[400];
         snprintf(line, sizeof(line),
                  "observe %d level %d %d scale %g power %g heat %.1f money %g overloaded %d ticks %d sign %d light %d meltdown %d "
-                 "ending %s buy %d stage %d success %d cooling %d range %g intensity %g core %s",
+                 "ending %s buy %d stage %d success %d cooling %d range %g intensity %g core %s alarm %d",
                  ShellRunFrame(), level, Game::PreferenceInt(Game::kHighestUnlockedLevelKey), ObservedTimeScale(), controller->powerInput,
                  controller->heat, controller->money, static_cast<bool>(controller->overloaded) ? 1 : 0, controller->overloadTicks,
                  IsActive(controller->overloadSign) ? 1 : 0, IsActive(controller->overloadLightObject) ? 1 : 0,
                  IsActive(controller->meltdownObject) ? 1 : 0, ending, IsActive(controller->buyButton) ? 1 : 0, stage, success,
                  static_cast<bool>(controller->coolingActive) ? 1 : 0, light ? light->get_range() : -1.0f,
-                 light ? light->get_intensity() : -1.0f, core);
+                 light ? light->get_intensity() : -1.0f, core, IsActive(controller->alarmSound) ? 1 : 0);
         WriteLine(line);
     }
     void OnApplicationPause(bool paused)
@@ -526,6 +527,31 @@ struct CanvasQuadProbe : Probe
 
 KX_CLASS(kProbeImage, "QuarnProbe", "CanvasQuadProbe", CanvasQuadProbe, Probe)
     KX_METHOD(Start)
+    KX_METHOD(Update)
+KX_END()
+
+// Prints "gui FRAME TYPE" for every GUI event its OnGUI sees, by the
+// event's name; the twelfth Update asks to quit.
+struct GUIEventProbe : Probe
+{
+    void OnGUI()
+    {
+        static const char* const kNames[] = {"MouseDown", "MouseUp", "MouseMove", "MouseDrag", "KeyDown", "KeyUp", "ScrollWheel",
+                                             "Repaint",   "Layout",  "DragUpdated", "DragPerform", "Ignore", "Used"};
+        QuarnEngine::Event* event = QuarnEngine::Event::get_current();
+        const int32_t type = event ? event->get_type() : -1;
+        const std::string name = type >= 0 && type < int32_t(std::size(kNames)) ? kNames[type] : std::to_string(type);
+        WriteLine(("gui " + std::to_string(ShellRunFrame()) + " " + name).c_str());
+    }
+    void Update()
+    {
+        if (++m_Updates == 12)
+            Quit();
+    }
+};
+
+KX_CLASS(kProbeImage, "QuarnProbe", "GUIEventProbe", GUIEventProbe, Probe)
+    KX_METHOD(OnGUI)
     KX_METHOD(Update)
 KX_END()
 } // namespace QuarnProbe

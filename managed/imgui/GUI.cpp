@@ -9,6 +9,8 @@ namespace QuarnEngine
 namespace
 {
 dynamic_array<GUIDrawTextureRecord> gGUIDrawTextures{kMemDynamicArray};
+Event* gMasterEvent = nullptr;
+Event* gCurrentEvent = nullptr;
 } // namespace
 
 int32_t GUIUtility::get_hotControl()
@@ -32,7 +34,32 @@ void GUIUtility::TakeCapture() {}
 
 void GUIUtility::RemoveCapture() {}
 
-void Event::Internal_MakeMasterEventCurrent(int32_t) {}
+void Event::Internal_MakeMasterEventCurrent(int32_t displayIndex)
+{
+    static const KavexInternalCallSite<void*(int32_t)> create(&gKavexClassSlot<Event>, "Internal_Create", 1);
+    static const KavexInternalCallSite<void(Event*, int32_t)> setDisplay(&gKavexClassSlot<Event>, "set_displayIndex", 1);
+    static const KavexInternalCallSite<void(void*)> setNative(&gKavexClassSlot<Event>, "Internal_SetNativeEvent", 1);
+    if (!gMasterEvent)
+    {
+        auto* event = static_cast<Event*>(KavexObjectNew(gKavexClassSlot<Event>));
+        event->m_Ptr = create(displayIndex);
+        gMasterEvent = event;
+    }
+    setDisplay(gMasterEvent, displayIndex);
+    gCurrentEvent = gMasterEvent;
+    setNative(gMasterEvent->m_Ptr);
+}
+
+Event* Event::get_current()
+{
+    return gCurrentEvent;
+}
+
+int32_t Event::get_type()
+{
+    static const KavexInternalCallSite<int32_t(Event*)> site(&gKavexClassSlot<Event>, "get_type", 0);
+    return site(this);
+}
 
 int32_t GUITargetAttribute::GetGUITargetAttrValue(KavexObject*, KavexString*)
 {
@@ -72,7 +99,15 @@ KX_END()
 KX_CLASS(kIMGUIModuleImage, "QuarnEngine", "Event", Event, KavexObject)
     kx.Flags(kKavexClassPublic);
     kx.Field("m_Ptr", &Self::m_Ptr, kKavexFieldPrivate);
+    kx.StaticField("s_MasterEvent", &gMasterEvent, kKavexFieldPrivate);
+    kx.StaticField("s_Current", &gCurrentEvent, kKavexFieldPrivate);
+    kx.StaticInternalCall<void*(int32_t)>("Internal_Create");
+    kx.StaticInternalCall<void(void*)>("Internal_SetNativeEvent");
+    kx.InternalCall<void(int32_t)>("set_displayIndex");
+    kx.InternalCall<int32_t()>("get_type");
     KX_STATIC(Internal_MakeMasterEventCurrent)
+    KX_STATIC(get_current)
+    KX_METHOD(get_type)
 KX_END()
 
 KX_CLASS(kIMGUIModuleImage, "QuarnEngine", "GUITargetAttribute", GUITargetAttribute, KavexObject)

@@ -1,8 +1,9 @@
 #pragma once
 // QuarnEngine.GUIUtility, QuarnEngine.GUI, QuarnEngine.Event and
 // QuarnEngine.GUITargetAttribute as far as the game needs them before the
-// managed GUI draws: the hot control through its extern, the brackets the
-// native GUI calls around each OnGUI (they keep no state yet), the target
+// managed GUI draws: the hot control through its extern, the master event
+// and its type, the brackets the native GUI calls around each OnGUI (they
+// keep no state yet), the target
 // displays of every OnGUI (all classes: none named), and DrawTexture
 // recording its rectangle and texture for tests to read.
 #include <cstdint>
@@ -30,7 +31,14 @@ struct GUIUtility : KavexObject
 struct Event : KavexObject
 {
     void* m_Ptr; // the native event
+    // The one event the native GUI fills before every pass: made on first
+    // use for the display, it becomes current and the display's native
+    // current event.
     static void Internal_MakeMasterEventCurrent(int32_t displayIndex);
+    // Null outside a GUI pass.
+    static Event* get_current();
+    // The type as the display's GUI state shows it.
+    int32_t get_type();
 };
 
 struct GUITargetAttribute : KavexObject

@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 #include "Platform/Shell/ShellGLContext.h"
@@ -131,6 +133,32 @@ protected:
         return data.string();
     }
 
+    // A data folder whose one object runs one probe script class.
+    std::string OneProbeData(const std::string& name, const std::string& className, const std::string& objectName)
+    {
+        const std::string managers = R"([
+    {"id": 1, "class": "PlayerSettings", "fields": {"m_ShowQuarnSplashScreen": false}},
+    {"id": 6, "class": "KavexManager", "fields": {
+        "m_Scripts": [{"file": "globalgamemanagers.assets", "ref": 32}],
+        "m_AssemblyNames": ["QuarnEngine.dll", "QuarnEngine.CoreModule.dll", "QuarnEngine.IMGUIModule.dll", "QuarnEngine.InputLegacyModule.dll", "QuarnEngine.UIModule.dll", "QuarnProbe.dll"],
+        "m_AssemblyTypes": [2, 2, 2, 2, 2, 2]
+    }},
+    {"id": 11, "class": "BuildSettings", "fields": {"scenes": ["Assets/Scenes/level0.quarn"]}}
+])";
+        const std::string assets = R"([
+    {"id": 1, "class": "PreloadData", "fields": {"m_Assets": [{"ref": 32}]}},
+    {"id": 32, "class": "KavexScript", "fields": {"m_Name": ")" + className + R"(", "m_ClassName": ")" + className + R"(",
+        "m_Namespace": "QuarnProbe", "m_AssemblyName": "QuarnProbe.dll", "m_ExecutionOrder": 0}}
+])";
+        const std::string level = R"([
+    {"id": 1, "class": "GameObject", "fields": {"m_Component": [{"component": {"ref": 2}}, {"component": {"ref": 3}}],
+        "m_Name": ")" + objectName + R"(", "m_IsActive": 1}},
+    {"id": 2, "class": "Transform", "fields": {"m_GameObject": {"ref": 1}}},
+    {"id": 3, "class": "KavexBehaviour", "fields": {"m_GameObject": {"ref": 1}, "m_Enabled": 1,
+        "m_Script": {"file": "globalgamemanagers.assets", "ref": 32}}}
+])";
+        return BuildData(name, kProbeManifest, managers, {{"level0.json", level}, {"globalgamemanagers.assets.json", assets}});
+    }
     std::string ProbeData(const std::string& name, bool loose = false)
     {
         return BuildData(name, kProbeManifest, kProbeManagers, ProbeSources(), loose);
@@ -357,35 +385,10 @@ TEST_F(PlayerEndToEndTest, AHeadlessResizeLaysTheGameViewOutAndTheNextFramesAreO
 }
 } // namespace
 
-// One object with the touch probe: it prints the touches each frame publishes.
-const char* const kTouchProbeManagers = R"([
-    {"id": 1, "class": "PlayerSettings", "fields": {"m_ShowQuarnSplashScreen": false}},
-    {"id": 6, "class": "KavexManager", "fields": {
-        "m_Scripts": [{"file": "globalgamemanagers.assets", "ref": 32}],
-        "m_AssemblyNames": ["QuarnEngine.dll", "QuarnEngine.CoreModule.dll", "QuarnEngine.IMGUIModule.dll", "QuarnEngine.InputLegacyModule.dll", "QuarnEngine.UIModule.dll", "QuarnProbe.dll"],
-        "m_AssemblyTypes": [2, 2, 2, 2, 2, 2]
-    }},
-    {"id": 11, "class": "BuildSettings", "fields": {"scenes": ["Assets/Scenes/level0.quarn"]}}
-])";
-
-const char* const kTouchProbeAssets = R"([
-    {"id": 1, "class": "PreloadData", "fields": {"m_Assets": [{"ref": 32}]}},
-    {"id": 32, "class": "KavexScript", "fields": {"m_Name": "TouchProbe", "m_ClassName": "TouchProbe",
-        "m_Namespace": "QuarnProbe", "m_AssemblyName": "QuarnProbe.dll", "m_ExecutionOrder": 0}}
-])";
-
-const char* const kTouchProbeLevel = R"([
-    {"id": 1, "class": "GameObject", "fields": {"m_Component": [{"component": {"ref": 2}}, {"component": {"ref": 3}}],
-        "m_Name": "Fingers", "m_IsActive": 1}},
-    {"id": 2, "class": "Transform", "fields": {"m_GameObject": {"ref": 1}}},
-    {"id": 3, "class": "KavexBehaviour", "fields": {"m_GameObject": {"ref": 1}, "m_Enabled": 1,
-        "m_Script": {"file": "globalgamemanagers.assets", "ref": 32}}}
-])";
-
+// The touch probe prints the touches each frame publishes.
 TEST_F(PlayerEndToEndTest, AScriptReadsTheScriptedTouchesFrameByFrame)
 {
-    const std::string data = BuildData("touches", kProbeManifest, kTouchProbeManagers,
-                                       {{"level0.json", kTouchProbeLevel}, {"globalgamemanagers.assets.json", kTouchProbeAssets}});
+    const std::string data = OneProbeData("touches", "TouchProbe", "Fingers");
     const std::string script = m_Root + "/touches.txt";
     std::ofstream(script) << "1 touch begin 0 10 20\n"
                              "2 touch move 0 30 20\n"
@@ -418,35 +421,10 @@ TEST_F(PlayerEndToEndTest, AScriptReadsTheScriptedTouchesFrameByFrame)
     EXPECT_EQ(updates, expected) << run.output;
 }
 
-// One object with the pad probe: it prints the default axes each frame.
-const char* const kPadProbeManagers = R"([
-    {"id": 1, "class": "PlayerSettings", "fields": {"m_ShowQuarnSplashScreen": false}},
-    {"id": 6, "class": "KavexManager", "fields": {
-        "m_Scripts": [{"file": "globalgamemanagers.assets", "ref": 33}],
-        "m_AssemblyNames": ["QuarnEngine.dll", "QuarnEngine.CoreModule.dll", "QuarnEngine.IMGUIModule.dll", "QuarnEngine.InputLegacyModule.dll", "QuarnEngine.UIModule.dll", "QuarnProbe.dll"],
-        "m_AssemblyTypes": [2, 2, 2, 2, 2, 2]
-    }},
-    {"id": 11, "class": "BuildSettings", "fields": {"scenes": ["Assets/Scenes/level0.quarn"]}}
-])";
-
-const char* const kPadProbeAssets = R"([
-    {"id": 1, "class": "PreloadData", "fields": {"m_Assets": [{"ref": 33}]}},
-    {"id": 33, "class": "KavexScript", "fields": {"m_Name": "PadProbe", "m_ClassName": "PadProbe",
-        "m_Namespace": "QuarnProbe", "m_AssemblyName": "QuarnProbe.dll", "m_ExecutionOrder": 0}}
-])";
-
-const char* const kPadProbeLevel = R"([
-    {"id": 1, "class": "GameObject", "fields": {"m_Component": [{"component": {"ref": 2}}, {"component": {"ref": 3}}],
-        "m_Name": "Pads", "m_IsActive": 1}},
-    {"id": 2, "class": "Transform", "fields": {"m_GameObject": {"ref": 1}}},
-    {"id": 3, "class": "KavexBehaviour", "fields": {"m_GameObject": {"ref": 1}, "m_Enabled": 1,
-        "m_Script": {"file": "globalgamemanagers.assets", "ref": 33}}}
-])";
-
+// The pad probe prints the default axes each frame.
 TEST_F(PlayerEndToEndTest, AScriptedPadMovesTheDefaultAxes)
 {
-    const std::string data = BuildData("pads", kProbeManifest, kPadProbeManagers,
-                                       {{"level0.json", kPadProbeLevel}, {"globalgamemanagers.assets.json", kPadProbeAssets}});
+    const std::string data = OneProbeData("pads", "PadProbe", "Pads");
     const std::string script = m_Root + "/pads.txt";
     std::ofstream(script) << "1 pad 1 connect\n"
                              "1 accel 0 0 -1\n"
@@ -461,4 +439,46 @@ TEST_F(PlayerEndToEndTest, AScriptedPadMovesTheDefaultAxes)
     // Stick up is "Vertical" 1: the joystick's y grows downward and the axis inverts it.
     const std::vector<std::string> expected = {"probe Pads: axes 0 0", "probe Pads: axes 0 1", "probe Pads: axes -1 1"};
     EXPECT_EQ(axes, expected) << run.output;
+}
+
+// The GUI event probe's OnGUI prints every event it sees.
+TEST_F(PlayerEndToEndTest, AnOnGUIScriptSeesLayoutAndRepaintEachFrameAndATapsMouseDownAndUp)
+{
+    const std::string data = OneProbeData("gui", "GUIEventProbe", "Panel");
+    const std::string script = m_Root + "/gui.txt";
+    std::ofstream(script) << "4 tap 0 40 50\n";
+    const EndToEndRun run = Spawn(m_Player, {"--frames", "100", "--input", script, data});
+    EXPECT_EQ(run.status, 0) << DescribePlayerEnd(run) << "\n" << run.output;
+    EXPECT_EQ(run.output.find("IMGUI module is stripped"), std::string::npos) << run.output;
+    // Per frame: the events in the order the script saw them.
+    std::map<int, std::vector<std::string>> frames;
+    for (const std::string& line : ProbeLines(run.output))
+    {
+        std::istringstream fields(line.substr(line.find(':') + 1));
+        std::string gui, type;
+        int frame = 0;
+        if (fields >> gui >> frame >> type && gui == "gui")
+            frames[frame].push_back(type);
+    }
+    ASSERT_GE(frames.size(), 5u) << run.output;
+    for (const auto& [frame, types] : frames)
+    {
+        // Every frame lays out and repaints, the layout first; once running,
+        // each frame repaints once (the launch frames count as frame 0).
+        const auto layout = std::find(types.begin(), types.end(), "Layout");
+        const auto repaint = std::find(types.begin(), types.end(), "Repaint");
+        EXPECT_NE(layout, types.end()) << frame;
+        EXPECT_NE(repaint, types.end()) << frame;
+        EXPECT_LT(layout, repaint) << frame;
+        if (frame > 0)
+        {
+            EXPECT_EQ(std::count(types.begin(), types.end(), "Repaint"), 1) << frame;
+        }
+    }
+    std::vector<std::string> taps;
+    for (const auto& [frame, types] : frames)
+        for (const std::string& type : types)
+            if (type == "MouseDown" || type == "MouseUp")
+                taps.push_back(type);
+    EXPECT_EQ(taps, (std::vector<std::string>{"MouseDown", "MouseUp"})) << run.output;
 }

@@ -1,10 +1,16 @@
 #include "Modules/Audio/Public/AudioClip.h"
+#include <cstring>
+#include "Modules/Audio/Public/AudioClipLegacyData.h"
+#include "Modules/Audio/Public/AudioDownloadStream.h"
 #include "Modules/Audio/Public/AudioManager.h"
+#include "Modules/Audio/Public/AudioStreamFile.h"
 #include "Modules/Audio/Public/sound/SoundManager.h"
 #include "Platform/Audio/KitSound.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
+#include "Runtime/Threads/Mutex.h"
+#include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace AudioClipDetail
@@ -14,6 +20,7 @@ constexpr const char* kSourceFile = "Modules/Audio/Public/AudioClip";
 // AwakeFromLoad's flag for objects the threaded loader read.
 constexpr int32_t kLoadedByThreadedLoader = 2;
 constexpr float kShortStreamSeconds = 0.5f;
+constexpr size_t kQueuedDataReserve = 65536;
 
 void ClipLog(const char* message, int32_t mode, int32_t instanceId, int32_t line)
 {
@@ -33,6 +40,7 @@ AudioClip::AudioClip(MemLabelId label, ObjectCreationMode mode) : SampleClip(lab
 
 AudioClip::~AudioClip()
 {
+    ReleaseStream();
     if (m_PreloadedInstance == nullptr)
         return;
     // Deleted before its preload was put into service: the manager disposes
@@ -130,6 +138,16 @@ void AudioClip::CreateSoundFromResource()
 SoundHandle AudioClip::CreateSound()
 {
     SoundManager* manager = AudioClipDetail::ClipSoundManager();
+    if (manager != nullptr && m_LegacyData && m_LegacyData->isScriptClip)
+        return CreateScriptSound(*manager);
+    if (manager != nullptr && m_LegacyData && m_LegacyData->isExternal)
+    {
+        if (m_LegacyData->stream)
+            return CreateDownloadSound(*manager);
+        if (m_LegacyData->movie)
+            GetAudioManagerPtr()->CreateKitSoundFromMovie(this);
+        return SoundHandle();
+    }
     if (manager == nullptr || m_Resource.m_Source.empty())
         return SoundHandle();
     return manager->GetHandle(m_Resource, m_SubsoundIndex, GetKitMode(), GetSoundFlags(), &GetSoundSource(), false);
@@ -179,7 +197,136 @@ void AudioClip::ReleaseSound()
 void AudioClip::CleanupBeforeDelete()
 {
     ReleaseSound();
+    ReleaseStream();
+    m_LegacyData.reset();
     SampleClip::CleanupBeforeDelete();
+}
+
+AudioClipLegacyData& AudioClip::LegacyData()
+{
+    if (!m_LegacyData)
+        m_LegacyData = std::make_unique<AudioClipLegacyData>();
+    return *m_LegacyData;
+}
+
+void AudioClip::ReleaseStream()
+{
+    if (!m_LegacyData || !m_LegacyData->stream)
+        return;
+    AudioStreamFile::Unregister(m_LegacyData->stream);
+    m_LegacyData->stream->Release();
+    m_LegacyData->stream = nullptr;
+}
+
+bool AudioClip::InitFromStream(AudioDownloadStream* stream, const char* url, void* movie, bool streamed, bool compressed, int32_t soundType)
+{
+    AudioClipLegacyData& data = LegacyData();
+    if (stream)
+    {
+        const int32_t type = soundType != kAudioSoundTypeUnknown ? soundType : AudioSoundTypeOfExtension(AudioURLExtension(url));
+        if (type == kAudioSoundTypeUnknown)
+        {
+            const core::string message =
+                Format("Unable to determine the audio type from the URL (%s). Please specify the type.", url ? url : "");
+            AudioClipDetail::ClipLog(message.c_str(), kLogModeErrorWithFileLine, GetInstanceID(), __LINE__);
+            return false;
+        }
+        if (IsTrackerSoundType(type) && streamed)
+        {
+            AudioClipDetail::ClipLog("Tracker files (XM/IT/MOD/S3M) cannot be streamed in realtime but must be fully downloaded before they "
+                                     "can play.",
+                                     kLogModeErrorWithFileLine, GetInstanceID(), __LINE__);
+            return false;
+        }
+        stream->Retain();
+        ReleaseStream();
+        data.stream = stream;
+        data.soundType = type;
+        AudioStreamFile::Register(stream);
+        data.isExternal = true;
+        data.streamStreamed = streamed;
+        data.streamCompressed = compressed;
+        {
+            Mutex::AutoLock guard(AudioQueuedDataMutex());
+            data.queuedData.reserve(AudioClipDetail::kQueuedDataReserve);
+        }
+        ReloadSound();
+    }
+    SetMovie(movie);
+    if (movie)
+        ReloadSound();
+    return true;
+}
+
+void AudioClip::SetMovie(void* movie)
+{
+    if (!IsClipAudioEnabled())
+        return;
+    AudioClipLegacyData& data = LegacyData();
+    data.movie = movie;
+    if (!movie)
+        return;
+    data.isExternal = true;
+    ReleaseStream();
+    m_Frequency = 22050;
+    m_Channels = 1;
+    m_BitsPerSample = 16;
+    data.sampleFormat = kAudioSampleFormatPCM16;
+    data.soundType = kAudioSoundTypeRaw;
+}
+
+void* AudioClip::GetMovie() const
+{
+    return IsClipAudioEnabled() && m_LegacyData ? m_LegacyData->movie : nullptr;
+}
+
+void AudioClip::QueueAudioData(const void* data, uint32_t size)
+{
+    if (!IsClipAudioEnabled() || data == nullptr)
+        return;
+    AudioClipLegacyData& legacy = LegacyData();
+    const uint8_t* bytes = static_cast<const uint8_t*>(data);
+    Mutex::AutoLock guard(AudioQueuedDataMutex());
+    legacy.queuedData.insert(legacy.queuedData.end(), bytes, bytes + size);
+}
+
+bool AudioClip::GetQueuedAudioData(void* out, uint32_t size)
+{
+    if (!IsClipAudioEnabled())
+        return false;
+    if (!m_LegacyData)
+    {
+        const core::string message =
+            Format("Trying to call %s on non-legacy AudioClip!", "bool AudioClip::GetQueuedAudioData(void **, unsigned int)");
+        AudioClipDetail::ClipLog(message.c_str(), kLogModeErrorWithFileLine, GetInstanceID(), __LINE__);
+        return false;
+    }
+    std::vector<uint8_t>& queue = m_LegacyData->queuedData;
+    Mutex::AutoLock guard(AudioQueuedDataMutex());
+    if (queue.size() < size || (out == nullptr && size != 0))
+        return false;
+    std::memcpy(out, queue.data(), size);
+    queue.erase(queue.begin(), queue.begin() + size);
+    return true;
+}
+
+SoundHandle AudioClip::CreateDownloadSound(SoundManager& manager)
+{
+    AudioDownloadStream* stream = m_LegacyData->stream;
+    // The kit decodes a sound whole when it opens it, so a download meant to
+    // play while it arrives also starts once it is complete; until then the
+    // clip has no sound and its owner's next ReloadSound tries again.
+    if (stream->HasError() || !stream->IsComplete())
+        return SoundHandle();
+    const uint32_t mode =
+        kKitModeLoopNormal | kKitMode3D | kKitModeSoftware | (m_LegacyData->streamStreamed ? kKitModeCreateStream : kKitModeCreateSample);
+    KitCreateSoundInfo info;
+    info.suggestedSoundType = kKitSoundTypeUnknown; // told by the bytes
+    SoundHandle::Instance* instance = nullptr;
+    const std::string name = AudioStreamFile::NameOf(stream);
+    if (manager.LoadKitSound(&instance, name.c_str(), mode, &GetSoundSource(), 0, 0, &info) != kKitOK)
+        return SoundHandle();
+    return manager.IntegrateKitSound(instance, StreamedResource(), 0, -1, SoundHandle::kLoadStateLoadingBank);
 }
 
 void AudioClip::AfterDataRead()

@@ -1,4 +1,5 @@
 #include "Modules/Audio/Public/AudioKitHooks.h"
+#include "Modules/Audio/Public/AudioStreamFile.h"
 #include <new>
 #include "Platform/Audio/KitMemory.h"
 #include "Platform/Audio/KitSystem.h"
@@ -56,10 +57,12 @@ KitResult InstallAudioKitFileHooks(KitSystem* system)
     return system->SetFileSystem(&AudioKitFileOpen, &AudioKitFileClose, &AudioKitFileRead, &AudioKitFileSeek, -1);
 }
 
-KitResult AudioKitFileOpen(const char* name, int32_t, uint32_t* fileSize, void** handle, void**)
+KitResult AudioKitFileOpen(const char* name, int32_t unicode, uint32_t* fileSize, void** handle, void** userData)
 {
     if (!name || !fileSize || !handle)
         return kKitErrInvalidParam;
+    if (AudioStreamFile::StreamNamed(name))
+        return AudioStreamFile::Open(name, unicode, fileSize, handle, userData);
     // Names come from data: one that could reach outside the data folders is never opened.
     if (!IsSafeDataPath(TextSpan(name)))
         return kKitErrFileNotFound;
@@ -79,10 +82,12 @@ KitResult AudioKitFileOpen(const char* name, int32_t, uint32_t* fileSize, void**
     return kKitOK;
 }
 
-KitResult AudioKitFileClose(void* handle, void*)
+KitResult AudioKitFileClose(void* handle, void* userData)
 {
     if (!handle)
         return kKitErrFileBad;
+    if (AudioStreamFile::IsStreamHandle(handle))
+        return AudioStreamFile::Close(handle, userData);
     FileAccessor* accessor = static_cast<FileAccessor*>(handle);
     const bool closed = accessor->Close();
     accessor->~FileAccessor();
@@ -90,10 +95,12 @@ KitResult AudioKitFileClose(void* handle, void*)
     return closed ? kKitOK : kKitErrFileBad;
 }
 
-KitResult AudioKitFileRead(void* handle, void* buffer, uint32_t size, uint32_t* bytesRead, void*)
+KitResult AudioKitFileRead(void* handle, void* buffer, uint32_t size, uint32_t* bytesRead, void* userData)
 {
     if (!handle)
         return kKitErrInvalidParam;
+    if (AudioStreamFile::IsStreamHandle(handle))
+        return AudioStreamFile::Read(handle, buffer, size, bytesRead, userData);
     uint64_t read = 0;
     const bool ok = static_cast<FileAccessor*>(handle)->Read(size, buffer, &read);
     if (bytesRead)
@@ -103,9 +110,11 @@ KitResult AudioKitFileRead(void* handle, void* buffer, uint32_t size, uint32_t* 
     return read < size ? kKitErrFileEOF : kKitOK;
 }
 
-KitResult AudioKitFileSeek(void* handle, uint32_t position, void*)
+KitResult AudioKitFileSeek(void* handle, uint32_t position, void* userData)
 {
     if (!handle)
         return kKitErrInvalidParam;
+    if (AudioStreamFile::IsStreamHandle(handle))
+        return AudioStreamFile::Seek(handle, position, userData);
     return static_cast<FileAccessor*>(handle)->Seek(position, kSeekBegin) ? kKitOK : kKitErrFileBad;
 }

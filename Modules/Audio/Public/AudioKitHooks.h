@@ -1,7 +1,8 @@
 #pragma once
 // The kit's memory hooks (the kit's own memory under the four kit labels,
 // 16-byte aligned) and file hooks (files opened through the virtual file
-// system; a path that could leave the data folders is refused as not found).
+// system; a path that could leave the data folders is refused as not found;
+// the names and handles of registered download streams go to their reader).
 #include "Platform/Audio/KitTypes.h"
 
 void InstallAudioKitMemoryHooks();

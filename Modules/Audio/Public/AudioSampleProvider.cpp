@@ -5,6 +5,8 @@
 #include <map>
 #include <mutex>
 #include <shared_mutex>
+#include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/Scripting/ScriptingThreadAttachScope.h"
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -131,6 +133,29 @@ AudioSampleProvider::~AudioSampleProvider()
 {
     if (m_Destroyed)
         m_Destroyed(m_DestroyedData, this);
+    m_ScriptingObject.ReleaseAndClear();
+}
+
+void AudioSampleProvider::SetScriptingObject(ScriptingObjectPtr object)
+{
+    m_ScriptingObject.ReleaseAndClear();
+    if (object)
+        m_ScriptingObject.AcquireStrong(object);
+}
+
+void AudioSampleProvider::NotifyManaged(const char* methodName, uint32_t frames) const
+{
+    ScriptingObjectPtr object = m_ScriptingObject.GetCachedTarget();
+    if (object == nullptr)
+        return;
+    // The producer may be a thread the runtime has not seen yet.
+    const ScriptingThreadAttachScope attach;
+    ScriptingInvocation invocation(object, methodName);
+    if (invocation.GetMethod() == nullptr)
+        return;
+    invocation.Arguments().AddInt(static_cast<int32_t>(frames));
+    invocation.AdjustArgumentCount();
+    invocation.Invoke();
 }
 
 void AudioSampleProvider::Retain()
@@ -212,20 +237,27 @@ uint32_t AudioSampleProvider::QueueSampleFrames(const float* samples, uint32_t f
 
     const uint64_t freeFramesBefore = freeBefore / m_Channels;
     const uint64_t freeFramesAfter = (freeBefore - copied) / m_Channels;
-    if (m_FramesAvailable && freeFramesAfter <= m_LowThreshold && (freeFramesBefore > m_LowThreshold || m_LowThreshold > m_LastNotifiedThreshold))
+    const bool managedHears = m_RaiseManagedEvents && m_ScriptingObject.GetCachedTarget() != nullptr;
+    if ((m_FramesAvailable || managedHears) && freeFramesAfter <= m_LowThreshold &&
+        (freeFramesBefore > m_LowThreshold || m_LowThreshold > m_LastNotifiedThreshold))
     {
         m_LastNotifiedThreshold = m_LowThreshold;
         const int64_t skip = m_SkipFrames.load(std::memory_order_acquire);
         int64_t available = static_cast<int64_t>(AvailableFrames()) - std::max<int64_t>(skip, 0);
         if (!m_FadeInPending.load(std::memory_order_relaxed))
             available -= kFadeFrames;
-        m_FramesAvailable(m_FramesAvailableData, m_Id, static_cast<uint32_t>(std::max<int64_t>(available, 0)));
+        const uint32_t frames = static_cast<uint32_t>(std::max<int64_t>(available, 0));
+        if (m_FramesAvailable)
+            m_FramesAvailable(m_FramesAvailableData, m_Id, frames);
+        if (managedHears)
+            NotifyManaged("InvokeSampleFramesAvailable", frames);
     }
     if (copied < offered)
     {
         const uint32_t discarded = static_cast<uint32_t>((offered - copied) / m_Channels);
         if (m_Overflow)
             m_Overflow(m_OverflowData, m_Id, discarded);
+        NotifyManaged("InvokeSampleFramesOverflow", discarded);
         const core::string message = Format("AudioSampleProvider buffer overflow. %u sample frames discarded.", discarded);
         SubmitLogEntry(MakeLogEntry(message.c_str(), kLogModeWarningWithFileLine, __FILE__, __LINE__));
     }

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <vector>
+#include "Runtime/Scripting/ScriptingGCHandle.h"
 
 class AudioSampleProvider
 {
@@ -51,6 +52,12 @@ public:
     void SetConsumerHandler(ConsumerHandler handler, void* userData);
     void SetOverflowHandler(OverflowHandler handler, void* userData);
     void SetDestroyedHandler(DestroyedHandler handler, void* userData);
+    // The provider's managed wrapper, held strongly until replaced or cleared
+    // (null) or until the provider goes. It hears of overflows always and of
+    // available frames while managed events are raised.
+    void SetScriptingObject(ScriptingObjectPtr object);
+    ScriptingObjectPtr GetScriptingObject() const { return m_ScriptingObject.GetCachedTarget(); }
+    void SetRaiseManagedEvents(bool raise) { m_RaiseManagedEvents = raise; }
 
 private:
     AudioSampleProvider(uint32_t id, uint16_t channels, uint32_t sampleRate);
@@ -60,11 +67,14 @@ private:
     uint32_t ReadAtSpeed(float* out, uint32_t frames);
     void CopyOut(float* out, uint64_t samples);
     void NotifyConsumer();
+    void NotifyManaged(const char* methodName, uint32_t frames) const;
 
     std::atomic<int32_t> m_RefCount{1};
     uint32_t m_Id;
     uint16_t m_Channels;
     uint32_t m_SampleRate;
+    ScriptingGCHandle m_ScriptingObject;
+    bool m_RaiseManagedEvents = false;
     uint32_t m_LowThreshold = 0;
     uint32_t m_LastNotifiedThreshold = 0;
     FramesAvailableHandler m_FramesAvailable = nullptr;

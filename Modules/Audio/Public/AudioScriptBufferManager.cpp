@@ -38,12 +38,25 @@ void AudioScriptBufferManager::Reallocate(uint32_t dspBufferLength, int32_t outp
         m_FilterBuffer.AcquireStrong(filter);
 }
 
-ScriptingObjectPtr AudioScriptBufferManager::GetFilterBuffer(uint32_t length) const
+namespace AudioScriptBuffers
 {
-    ScriptingObjectPtr buffer = m_FilterBuffer.Resolve();
-    if (!buffer || length > m_FilterLength)
+// The array keeps its allocation; scripts see the block's samples only.
+ScriptingObjectPtr Showing(const ScriptingGCHandle& handle, uint32_t allocated, uint32_t length)
+{
+    ScriptingObjectPtr buffer = handle.Resolve();
+    if (!buffer || length > allocated)
         return nullptr;
-    // The array keeps its allocation; scripts see the block's samples only.
     reinterpret_cast<KavexArray*>(buffer)->m_Length = length;
     return buffer;
+}
+} // namespace AudioScriptBuffers
+
+ScriptingObjectPtr AudioScriptBufferManager::GetFilterBuffer(uint32_t length) const
+{
+    return AudioScriptBuffers::Showing(m_FilterBuffer, m_FilterLength, length);
+}
+
+ScriptingObjectPtr AudioScriptBufferManager::GetReadBuffer(uint32_t length) const
+{
+    return AudioScriptBuffers::Showing(m_ReadBuffer, m_ReadLength, length);
 }

@@ -24,6 +24,8 @@ public:
     uint32_t GetReadBufferLength() const { return m_ReadLength; }
     uint32_t GetFilterBufferLength() const { return m_FilterLength; }
     ScriptingObjectPtr GetReadBuffer() const { return m_ReadBuffer.Resolve(); }
+    // The read array showing length elements; null when it has fewer (hold the second mutex).
+    ScriptingObjectPtr GetReadBuffer(uint32_t length) const;
     ScriptingObjectPtr GetFilterBuffer() const { return m_FilterBuffer.Resolve(); }
     // The filter array showing length elements; null when it has fewer (hold the second mutex).
     ScriptingObjectPtr GetFilterBuffer(uint32_t length) const;

@@ -2,6 +2,7 @@
 // lifecycle. Playback and the per-frame work are in AudioSourcePlayback.cpp,
 // the stored form in AudioSourceSettings.cpp.
 #include "Modules/Audio/Public/AudioSource.h"
+#include <algorithm>
 #include <cmath>
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioManager.h"
@@ -19,6 +20,7 @@ namespace AudioSourceComponentDetail
 const char kSourceFile[] = "Modules/Audio/AudioSource";
 Type gAudioBehaviourType;
 Type gAudioSourceType;
+constexpr float kMaximumMoviePitch = 3.0f;
 
 float ClampedVolume(float volume)
 {
@@ -126,7 +128,10 @@ void AudioSource::SetPitch(float pitch)
     }
     // Backwards play needs the clip's samples in memory. Without a clip
     // nothing plays backwards yet, so the value is kept for the next clip.
-    const AudioClip* clip = ResolveClip();
+    AudioClip* clip = ResolveClip();
+    // A movie feeds its clip in real time: neither backwards nor faster than it decodes.
+    if (clip && clip->GetMovie())
+        pitch = std::clamp(pitch, 0.0f, AudioSourceComponentDetail::kMaximumMoviePitch);
     if (pitch < 0.0f && clip && clip->m_CompressionFormat != 0 && clip->m_LoadType != kDecompressOnLoad)
     {
         Warn("Attempt to set pitch to a negative value in AudioSource::SetPitch ignored! This is only supported for "

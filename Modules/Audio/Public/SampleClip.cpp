@@ -66,6 +66,7 @@ const SoundClipSource& SampleClip::GetSoundSource()
     m_SoundSource.lengthSeconds = m_Length;
     m_SoundSource.frequency = m_Frequency;
     m_SoundSource.playHandle = &m_Sound;
+    m_SoundSource.owner = this;
     return m_SoundSource;
 }
 

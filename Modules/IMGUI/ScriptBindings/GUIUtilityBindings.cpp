@@ -1,12 +1,20 @@
 #include "Modules/IMGUI/ScriptBindings/GUIUtilityBindings.h"
 #include "Modules/IMGUI/GUIState.h"
+#include "Modules/IMGUI/GUIStyleMaterials.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Kavex/KavexBehaviour.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingObjectWrapper.h"
+#include "Runtime/Shaders/BuiltinResources.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Utilities/LogAssert.h"
 
 namespace GUIUtilityBindings
 {
 namespace
 {
 constexpr float kGUICursorFlashSpeed = 2.0f;
+int32_t gGUIDefaultSkin = 0;
 } // namespace
 
 int32_t Internal_GetHotControl()
@@ -48,6 +56,61 @@ void set_textFieldInput(bool active)
 {
     if (InputManager* input = GetInputManagerPtr())
         input->SetTextFieldInput(active);
+}
+
+ScriptingStringPtr get_compositionString()
+{
+    const InputManager* input = GetInputManagerPtr();
+    if (!input)
+        return Scripting::NewString("");
+    const core::string& text = input->GetCompositionString();
+    return Scripting::NewStringFromUTF8(text.c_str(), text.size());
+}
+
+void set_compositionCursorPos_Injected(const Vector2f& position)
+{
+    if (InputManager* input = GetInputManagerPtr())
+        input->SetCompositionCursorPosition(position);
+}
+
+ScriptingObjectPtr Internal_GetDefaultSkin(int32_t)
+{
+    Object* skin = gGUIDefaultSkin != 0 ? Object::IDToPointer(gGUIDefaultSkin) : nullptr;
+    if (!skin)
+    {
+        skin = GetBuiltinResourceManager().GetResource(KavexBehaviour::GetClassType(), "GameSkin/GameSkin.guiskin");
+        gGUIDefaultSkin = skin ? skin->GetInstanceID() : 0;
+    }
+    ScriptingObjectPtr managed = skin ? Scripting::ScriptingWrapperFor(skin) : nullptr;
+    if (!managed)
+        SubmitLogEntry(MakeLogEntry("Failed to find default skin in editor resources!", kLogModeError,
+                                    "Modules/IMGUI/ScriptBindings/GUIUtilityBindings.cpp", __LINE__));
+    return managed;
+}
+
+void GUILayoutUtility_Internal_GetWindowRect_Injected(int32_t, Rectf& rect)
+{
+    // No windows are made: every window's rect is the zero rect.
+    rect = Rectf(0.0f, 0.0f, 0.0f, 0.0f);
+}
+
+void GUILayoutUtility_Internal_MoveWindow_Injected(int32_t, const Rectf&)
+{
+}
+
+ScriptingObjectPtr GUI_get_blendMaterial()
+{
+    return Scripting::ScriptingWrapperFor(IMGUI::GetGUIClipMaterial());
+}
+
+ScriptingObjectPtr GUI_get_blitMaterial()
+{
+    return Scripting::ScriptingWrapperFor(IMGUI::GetGUIBlitMaterial());
+}
+
+ScriptingObjectPtr GUI_get_roundedRectMaterial()
+{
+    return Scripting::ScriptingWrapperFor(IMGUI::GetGUIRoundedRectMaterialForScripts());
 }
 
 void Internal_ExitGUI() {}

@@ -61,15 +61,9 @@ void EnsureBuiltinMaterial(BuiltinGUIMaterial& entry)
 {
     if (PPtr<Material>::FromInstanceID(entry.materialID).Resolve())
         return;
-    const ScriptMapper* mapper = GetScriptMapper();
-    Shader* shader = mapper ? mapper->FindShader(entry.shaderName) : nullptr;
-    // The sources ship among the built-in resources, which the mapper lists only once they load.
-    if (!shader)
-        shader = FindBuiltinShaderByName(entry.shaderName);
-    Material* material = shader ? Material::CreateMaterial(shader, kBuiltinMaterialHideFlags) : nullptr;
+    Material* material = GetOrCreateBuiltinGUIMaterial(entry.shaderName, entry.materialID);
     if (!material)
         return;
-    entry.materialID = material->GetInstanceID();
     Shader* used = material->GetShaderOrDefault();
     entry.shaderID = used ? used->GetInstanceID() : 0;
 }
@@ -311,6 +305,20 @@ void DrawGUITextureWithBorders(const Rectf& screenRect, const Texture* texture, 
     draw.material = material;
     draw.pass = pass;
     DrawGUITexture(draw);
+}
+
+Material* GetOrCreateBuiltinGUIMaterial(const char* shaderName, int32_t& materialID)
+{
+    if (Material* existing = PPtr<Material>::FromInstanceID(materialID).Resolve())
+        return existing;
+    const ScriptMapper* mapper = GetScriptMapper();
+    Shader* shader = mapper ? mapper->FindShader(shaderName) : nullptr;
+    // The sources ship among the built-in resources, which the mapper lists only once they load.
+    if (!shader)
+        shader = FindBuiltinShaderByName(shaderName);
+    Material* material = shader ? Material::CreateMaterial(shader, kBuiltinMaterialHideFlags) : nullptr;
+    materialID = material ? material->GetInstanceID() : 0;
+    return material;
 }
 
 void EnsureGUITextureMaterials()

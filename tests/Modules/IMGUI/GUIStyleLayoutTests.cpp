@@ -8,6 +8,7 @@
 #include "Modules/IMGUI/GUIState.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Input/InputEvent.h"
+#include "tests/Modules/IMGUI/GUILayoutPassState.h"
 #include "tests/Support/ObjectModelTestSupport.h"
 
 namespace GUIStyleLayoutTests
@@ -32,10 +33,7 @@ struct GUIStyleLayoutTest : ObjectModelTest
     {
         ObjectModelTest::SetUp();
         texture = NewTexture2DObject(0, kMemTexture)->GetInstanceID();
-        state = std::make_unique<GUIState>(0);
-        state->CreateOwnedEvent();
-        state->GetEvent().type = kEventLayout;
-        state->clipState.BeginOnGUI(state->GetEvent());
+        state = MakeLayoutPassGUIState();
     }
     void TearDown() override
     {

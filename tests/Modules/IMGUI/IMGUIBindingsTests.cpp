@@ -152,5 +152,17 @@ TEST_F(IMGUIBindingsTest, KeyboardAndHotControlsGoThroughTheState)
     EXPECT_TRUE(GUIUtilityBindings::GUI_get_usePageScrollbars());
     EXPECT_EQ(GUIUtilityBindings::GUISettings_Internal_GetCursorFlashSpeed(), 2.0f);
 }
+
+TEST_F(IMGUIBindingsTest, WindowsCompositionAndMaterialsAnswerEmptyWithoutTheirSources)
+{
+    Rectf window(1, 2, 3, 4);
+    GUIUtilityBindings::GUILayoutUtility_Internal_GetWindowRect_Injected(5, window);
+    EXPECT_EQ(window, Rectf(0, 0, 0, 0));
+    GUIUtilityBindings::GUILayoutUtility_Internal_MoveWindow_Injected(5, Rectf(1, 2, 3, 4));
+    EXPECT_EQ(Scripting::GetStringLength(GUIUtilityBindings::get_compositionString()), 0);
+    // No shaders are installed: no material to hand out.
+    EXPECT_EQ(GUIUtilityBindings::GUI_get_blendMaterial(), nullptr);
+    EXPECT_EQ(GUIUtilityBindings::GUI_get_blitMaterial(), nullptr);
+}
 } // namespace
 } // namespace IMGUIBindingsTests

@@ -136,7 +136,7 @@ TEST_F(BuiltinResourcesTest, TheTableIsRegisteredWholeAndSortedByNameThenClass)
 {
     const BuiltinResourceManager& manager = GetBuiltinResourceManager();
     ASSERT_TRUE(manager.IsInitialized());
-    ASSERT_EQ(manager.GetResourceCount(), 92u);
+    ASSERT_EQ(manager.GetResourceCount(), 95u);
     int flagged = 0;
     for (uint64_t i = 0; i < manager.GetResourceCount(); ++i)
     {
@@ -165,7 +165,7 @@ TEST_F(BuiltinResourcesTest, TheTableIsRegisteredWholeAndSortedByNameThenClass)
         {"Arial.ttf", "Material", 10100, 0},              {"Arial.ttf", "Font", 10102, 1},
         {"Arial.ttf", "Texture2D", 10103, 0},             {"Quad.fbx", "Mesh", 10210, 1},
         {"Capsule.fbx", "Mesh", 10205, 0},                {"QuarnSplash-cube.png", "Sprite", 10404, 0},
-        {"Sprites-Default.shader", "Shader", 81, 0},
+        {"Sprites-Default.shader", "Shader", 81, 0},       {"Internal-GUITextureClipText.shader", "Shader", 94, 0},
         {"GameSkin/GameSkin.guiskin", "KavexBehaviour", 11000, 0}, {"GameSkin/slidert humb hover.png", "Texture2D", 11012, 0},
         {"GameSkin/textfield hover.png", "Texture2D", 11026, 0},   {"GUISkin", "KavexScript", 12001, 0},
         {"TileBase", "KavexScript", 13313, 0},            {"VR/QuarnSplash-HolographicTrackingLoss.png", "Texture2D", 15000, 0},
@@ -242,7 +242,7 @@ TEST_F(BuiltinResourcesTest, AnUnloadedResourceLoadsAgainAndDestroyingAllKeepsTh
     GetBuiltinResourceManager().DestroyAllResources();
     EXPECT_EQ(Object::IDToPointer(id), nullptr);
     EXPECT_EQ(Object::IDToPointer(font), nullptr);
-    EXPECT_EQ(GetBuiltinResourceManager().GetResourceCount(), 92u);
+    EXPECT_EQ(GetBuiltinResourceManager().GetResourceCount(), 95u);
     EXPECT_NE(Get(BuiltinFont::GetClassType(), "Arial.ttf"), nullptr);
 }
 

@@ -247,6 +247,11 @@ public:
     int32_t GetCharacterCountFittingWidth(Object*, const uint16_t*, int32_t, int32_t, int32_t, float) override { return 0; }
     core::string GetSelectedText(void*, int32_t, int32_t) override { return core::string(); }
     dynamic_array<Rectf> GetLinkRects(void*, const Rectf&) override { return dynamic_array<Rectf>(kMemTempAlloc); }
+    Object* GetBuiltinFont() override { return nullptr; }
+    bool GetFontMetrics(Object*, TextFontMetrics&) override { return false; }
+    Vector2f GetPreferredSize(void*) override { return Vector2f(0.0f, 0.0f); }
+    Vector2f GetAlignmentOffset(void*, const Rectf&) override { return Vector2f(0.0f, 0.0f); }
+    void DrawGlyphs(void*, GfxDevice&, uint32_t) override {}
 
     void (*onFlush)() = &RecordTextModuleCleanup;
 };
@@ -517,7 +522,7 @@ TEST_F(EngineStartStopTest, WithoutAnyGraphicsTheStartAndStopStillComplete)
     EXPECT_NE(GetErrorShader(), nullptr) << "graphics start-up loads the error shader";
     EXPECT_TRUE(AreStaticVertexFormatsResolved());
     EXPECT_NE(gVertexFormatPositionColorUV.GetVertexFormat(), nullptr);
-    EXPECT_EQ(GetBuiltinResourceManager().GetResourceCount(), 92u);
+    EXPECT_EQ(GetBuiltinResourceManager().GetResourceCount(), 95u);
     EXPECT_EQ(GetBuiltinWhiteTexture(), nullptr) << "no device to make the generated textures on";
     CleanupAfterSceneLoad();
     Stop();

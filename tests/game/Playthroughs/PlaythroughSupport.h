@@ -41,6 +41,8 @@ struct PlaythroughFrame
     float intensity = 0.0f;
     // The core signs shown: hot, cool, both or none.
     std::string core;
+    // Whether the alarm's sound object is shown (it plays while shown).
+    int alarm = 0;
 };
 
 struct PlaythroughRun
@@ -115,6 +117,8 @@ inline bool ParsePlaythroughFrame(const std::string& line, PlaythroughFrame& fra
             in >> frame.intensity;
         else if (key == "core")
             in >> frame.core;
+        else if (key == "alarm")
+            in >> frame.alarm;
         else
             return false;
     }

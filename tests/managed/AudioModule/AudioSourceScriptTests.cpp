@@ -5,6 +5,7 @@
 #include <string>
 #include "managed/AudioModule/AudioModuleTypes.h"
 #include "Modules/Audio/Public/AudioSource.h"
+#include "Platform/Audio/KitChannel.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/Scripting/RegisterAllInternalCalls.h"
@@ -51,6 +52,19 @@ protected:
         m_Script = reinterpret_cast<QuarnEngine::AudioSource*>(Scripting::ScriptingWrapperFor(m_Native));
     }
 
+    // The source's internal call of that name, as scripts reach it.
+    static KavexMethod* InternalCall(const char* name)
+    {
+        void* iterator = nullptr;
+        while (KavexMethod* method = KavexClassGetMethods(gKavexClassSlot<QuarnEngine::AudioSource>, &iterator))
+        {
+            if (strcmp(KavexMethodGetName(method), name) == 0 && (KavexMethodGetFlags(method) & kKavexMethodInternalCall))
+                return method;
+        }
+        ADD_FAILURE() << "no internal call " << name;
+        return nullptr;
+    }
+
     AudioSource* m_Native = nullptr;
     AudioClip* m_Clip = nullptr;
     QuarnEngine::AudioSource* m_Script = nullptr;
@@ -77,6 +91,34 @@ TEST_F(AudioSourceScriptTest, TheWrapperIsTheModulesClassAndItsMembersReachTheSo
     m_Native->PlayOneShot(m_Clip->GetInstanceID(), 1.0f);
     m_Script->Stop();
     EXPECT_FALSE(m_Script->get_isPlaying()) << "a script's Stop ends the one-shots too";
+}
+
+TEST_F(AudioSourceScriptTest, PlayHelpersDelayCountsSamplesAt44100AndWarnsThatItIsDeprecated)
+{
+    const auto startTick = [this] {
+        uint32_t high = 0, low = 0;
+        m_Native->GetMainChannel()->GetKitChannel()->GetDelay(kKitDelayTypeDSPClockStart, &high, &low);
+        return (uint64_t{high} << 32) | low;
+    };
+    {
+        ScopedLogCapture capture;
+        m_Script->Play();
+        Manager().Update();
+        EXPECT_EQ(capture.Count(), 0u) << "Play passes no delay";
+        EXPECT_EQ(startTick(), 0u);
+    }
+    m_Script->Stop();
+    uint64_t delay = 44100;
+    ScopedLogCapture capture;
+    EXPECT_EQ(CallManaged(InternalCall("PlayHelper"), nullptr, {m_Script, &delay})
+                  .exception,
+              "");
+    Manager().Update();
+    ASSERT_EQ(capture.Count(), 1u);
+    EXPECT_EQ(capture.Entry(0).message, "Delayed playback via the optional argument of Play is deprecated. Use PlayDelayed instead!");
+    EXPECT_EQ(capture.Entry(0).logType, LogType::Warning);
+    EXPECT_EQ(capture.Entry(0).instanceID, m_Native->GetInstanceID());
+    EXPECT_EQ(startTick(), static_cast<uint64_t>(Manager().GetOutputSampleRate())) << "one second of the audio clock";
 }
 
 TEST_F(AudioSourceScriptTest, ScriptPitchesThatAreNotFiniteWarnOnceAndChangeNothing)
@@ -124,13 +166,7 @@ TEST_F(AudioSourceScriptTest, MissingSourcesAndClipsAreReported)
     KavexClass* source = gKavexClassSlot<QuarnEngine::AudioSource>;
     // The internal call reached with a null clip, and any member of a source
     // whose native object is gone, raise NullReferenceException.
-    KavexMethod* helper = nullptr;
-    void* iterator = nullptr;
-    while (KavexMethod* method = KavexClassGetMethods(source, &iterator))
-    {
-        if (strcmp(KavexMethodGetName(method), "PlayOneShotHelper") == 0)
-            helper = method;
-    }
+    KavexMethod* helper = InternalCall("PlayOneShotHelper");
     ASSERT_NE(helper, nullptr);
     float scale = 1.0f;
     EXPECT_EQ(CallManaged(helper, nullptr, {m_Script, nullptr, &scale}).exception, "NullReferenceException");

@@ -210,6 +210,9 @@ TEST_F(ShaderAssetWriter, TheContentsShaderSourcesBuild)
                                                                    {"Internal-CombineDepthNormals.shader.json", 1}, {"Internal-DepthNormalsTexture.shader.json", 1},
                                                                    {"Internal-DeferredReflections.shader.json", 2},
                                                                    {"UI-Default.shader.json", 1}, {"UI-DefaultETC1.shader.json", 1},
+                                                                   {"Internal-GUITextureBlit.shader.json", 1},
+                                                                   {"Internal-GUITextureClip.shader.json", 1},
+                                                                   {"Internal-GUITextureClipText.shader.json", 1},
                                                                    {"Internal-GIDebugTextureUV.shader.json", 1},
                                                                    {"Internal-GIDebugUV1sAsPositions.shader.json", 1},
                                                                    {"Unlit-Color.shader.json", 1}};

@@ -27,6 +27,8 @@ struct SoundClipSource
     int32_t frequency = 0;
     // The handle the clip plays through; a stream's ended voice releases it.
     SoundHandle* playHandle = nullptr;
+    // The clip the record describes, for the kit callbacks that call back into it.
+    void* owner = nullptr;
     WeakPtrOwner weakOwner;
 };
 

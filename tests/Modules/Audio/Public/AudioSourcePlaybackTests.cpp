@@ -227,6 +227,20 @@ TEST_F(AudioSourcePlaybackTest, ANegativePitchIsRefusedOnAStreamedCompressedClip
     }
 }
 
+TEST_F(AudioSourcePlaybackTest, AMovieFedClipKeepsThePitchBetweenZeroAndThree)
+{
+    AudioClip* clip = ToneClip();
+    int movie = 0;
+    clip->SetMovie(&movie);
+    AudioSource* source = LiveSource(clip);
+    const float pitches[][2] = {{5.0f, 3.0f}, {-1.0f, 0.0f}, {2.5f, 2.5f}};
+    for (const auto& pitch : pitches)
+    {
+        source->SetPitch(pitch[0]);
+        EXPECT_EQ(source->GetPitch(), pitch[1]) << pitch[0];
+    }
+}
+
 TEST_F(AudioSourcePlaybackTest, PlayOnAwakeWithoutAListenerStartsAtTheNextAudioUpdate)
 {
     SetIsWorldPlaying(true);

@@ -49,6 +49,18 @@ struct StoredVersion1
     }
 };
 
+// Version-1 data that stored neither the volume limits nor the rolloff factor.
+struct StoredVersion1WithoutLimits
+{
+    float volume = 1.0f;
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(1);
+        transfer.Transfer(volume, "m_Volume");
+    }
+};
+
 // Settings an old layout leaves as they were.
 struct StoredSettings
 {
@@ -234,6 +246,30 @@ TEST_F(AudioSourceSettingsTest, VersionOneRolloffBecomesACustomCurveOverDistance
     EXPECT_EQ(curve.GetKey(3).inSlope, 0.0f);
     EXPECT_NEAR(curve.GetKey(5).inSlope, (1.0f / 1.6f - 1.0f / 1.44f) / 0.16f, 1e-3f);
     EXPECT_NEAR(curve.GetKey(5).outSlope, (1.0f / 1.76f - 1.0f / 1.6f) / 0.16f, 1e-3f);
+}
+
+TEST_F(AudioSourceSettingsTest, VersionOneWithoutItsLimitsTakesMinimumZeroMaximumOneAndFactorOne)
+{
+    StoredVersion1 explicitDefaults;
+    StoredVersion1WithoutLimits absent;
+    StoredVersion1 otherLimits;
+    otherLimits.minVolume = 0.25f;
+    AudioSource* stated = Source();
+    AudioSource* missing = Source();
+    AudioSource* other = Source();
+    ReadStoredLayout(*stated, explicitDefaults, "AudioSource");
+    ReadStoredLayout(*missing, absent, "AudioSource");
+    ReadStoredLayout(*other, otherLimits, "AudioSource");
+    const AnimationCurve& expected = stated->GetRolloffCurve();
+    const AnimationCurve& curve = missing->GetRolloffCurve();
+    EXPECT_EQ(missing->GetRolloffMode(), 2);
+    ASSERT_EQ(curve.GetKeyCount(), expected.GetKeyCount());
+    for (int i = 0; i < curve.GetKeyCount(); ++i)
+    {
+        EXPECT_EQ(curve.GetKey(i).time, expected.GetKey(i).time) << i;
+        EXPECT_EQ(curve.GetKey(i).value, expected.GetKey(i).value) << i;
+    }
+    EXPECT_NE(other->GetRolloffCurve().GetKey(14).value, expected.GetKey(14).value) << "the limits do shape the curve";
 }
 
 TEST_F(AudioSourceSettingsTest, AnOldTwoDimensionalClipPlaysWithoutPanLevelOrReverbSend)

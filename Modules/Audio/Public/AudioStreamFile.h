@@ -1,0 +1,34 @@
+#pragma once
+// The kit's file callbacks over download streams: the kit is given a
+// stream's file name ("0x" and its address) and reads the downloaded bytes
+// through these. Only streams registered here are opened: a name from
+// anywhere else that looks like an address opens nothing. The audio
+// module's file hooks hand names and handles of registered streams here.
+#include <string>
+#include "Platform/Audio/KitTypes.h"
+
+class AudioDownloadStream;
+
+namespace AudioStreamFile
+{
+// While the size of a download stays unknown this long after the first
+// open, the open warns (once).
+constexpr double kUnsizedOpenWarningSeconds = 5.0;
+
+// Counted: a stream stays registered until each Register has its Unregister.
+void Register(AudioDownloadStream* stream);
+void Unregister(AudioDownloadStream* stream);
+std::string NameOf(const AudioDownloadStream* stream);
+// The registered stream the name stands for; null for any other name.
+AudioDownloadStream* StreamNamed(const char* name);
+bool IsStreamHandle(void* handle);
+
+// Open never waits: while the size is unknown it answers kKitErrNotReady so
+// that the clip stays without a sound and retries on its next reload.
+KitResult Open(const char* name, int32_t unicode, uint32_t* fileSize, void** handle, void** userData);
+KitResult Close(void* handle, void* userData);
+// Downloaded bytes from the position; kKitErrNotReady while they are still to come.
+KitResult Read(void* handle, void* buffer, uint32_t size, uint32_t* bytesRead, void* userData);
+// Refused (kKitErrFileCouldNotSeek) until the download is complete.
+KitResult Seek(void* handle, uint32_t position, void* userData);
+} // namespace AudioStreamFile

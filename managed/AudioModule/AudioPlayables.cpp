@@ -1,0 +1,18 @@
+// The audio graph's playable values: each wraps one node handle and compares
+// by it.
+#include "managed/AudioModule/AudioModuleTypes.h"
+#include "managed/CoreModule/CorePlayableWrapper.h"
+
+using namespace QuarnEngine;
+using QuarnEngine::Audio::AudioClipPlayable;
+using QuarnEngine::Audio::AudioMixerPlayable;
+using QuarnEngine::Playables::DescribeWrapper;
+using QuarnEngine::Playables::PlayableHandle;
+
+KX_CLASS(kAudioModuleImage, "QuarnEngine.Audio", "AudioClipPlayable", AudioClipPlayable, System::ValueType)
+    DescribeWrapper<AudioClipPlayable, PlayableHandle>(kx);
+KX_END()
+
+KX_CLASS(kAudioModuleImage, "QuarnEngine.Audio", "AudioMixerPlayable", AudioMixerPlayable, System::ValueType)
+    DescribeWrapper<AudioMixerPlayable, PlayableHandle>(kx);
+KX_END()
