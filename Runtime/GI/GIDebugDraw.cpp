@@ -1,5 +1,7 @@
 #include "Runtime/GI/GIDebugDraw.h"
 #include <algorithm>
+#include "Runtime/BaseClasses/PPtrInline.h"
+#include "Runtime/Camera/LightmapSettings.h"
 #include "Runtime/Core/ActiveColorSpace.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/FastPropertyName.h"
@@ -18,24 +20,29 @@ const Vector4f kBoundsColor(0.2f, 0.43529f, 0.95686f, 0.37255f);
 const Vector4f kScaledBorderColor(1, 1, 1, 1);
 const Vector4f kOwnSizeBorderColor(0.94902f, 0.72157f, 0.26667f, 1);
 
-// Made on first use from the built-in shader; null while the shader is missing.
-Material* DebugMaterial(Material*& slot, const char* shaderName)
+// Made on first use from the built-in shader and kept by instance id, so a
+// material destroyed with its objects is made again; null while the shader
+// is missing.
+Material* DebugMaterial(int32_t& instanceID, const char* shaderName)
 {
-    if (!slot)
-        if (Shader* shader = FindBuiltinShaderByName(shaderName))
-            slot = Material::CreateMaterial(shader, kDebugMaterialHideFlags);
-    return slot;
+    if (Material* kept = PPtr<Material>::FromInstanceID(instanceID).Resolve())
+        return kept;
+    instanceID = 0;
+    Shader* shader = FindBuiltinShaderByName(shaderName);
+    Material* material = shader ? Material::CreateMaterial(shader, kDebugMaterialHideFlags) : nullptr;
+    instanceID = material ? material->GetInstanceID() : 0;
+    return material;
 }
 
 Material* TextureMaterial()
 {
-    static Material* material = nullptr;
+    static int32_t material = 0;
     return DebugMaterial(material, "Hidden/GIDebug/TextureUV");
 }
 
 Material* ColorMaterial()
 {
-    static Material* material = nullptr;
+    static int32_t material = 0;
     return DebugMaterial(material, "Unlit/Color");
 }
 
@@ -94,6 +101,20 @@ void GetGIDebugBoundsEdges(const AABB& bounds, Vector3f points[24])
             }
 }
 
+Vector4f GetGIDebugTextureDecodeValues(const Texture& texture, GITextureType type)
+{
+    if (type == kGITextureIrradiance && texture.GetLightmapFormat() == kLightmapFormatRGBM)
+        return Vector4f(5, 1, 0, 0);
+    if (type == kGITextureBaked)
+        if (const LightmapSettings* settings = GetLightmapSettings())
+        {
+            float decode[4];
+            settings->GetLightmapDecodeValues(decode);
+            return Vector4f(decode[0], decode[1], decode[2], decode[3]);
+        }
+    return Vector4f(-1, 1, 0, 0);
+}
+
 void SetLightmapSTBuiltins(const Vector4f& scaleOffset)
 {
     GfxBuiltinParams& params = GetGfxDevice().GetBuiltinParamsForWrite();
@@ -133,11 +154,10 @@ void DrawGIDebugTexture(Texture* texture, GITextureType type, float scale, int32
     device.SetViewport(layout.border);
     DrawUnitQuad(*border);
 
-    const bool rgbm = type == kGITextureIrradiance && texture->GetLightmapFormat() == kLightmapFormatRGBM;
     const bool convert = (type == kGITextureEmissive || type == kGITextureIrradiance) && GetActiveColorSpace() == 0;
     textured->SetTexture(PropertyIDFromName("_MainTex"), texture);
     SetLightmapSTBuiltins(Vector4f(1, 1, 0, 0));
-    textured->SetVector(PropertyIDFromName("_Decode_HDR"), rgbm ? Vector4f(5, 1, 0, 0) : Vector4f(-1, 1, 0, 0));
+    textured->SetVector(PropertyIDFromName("_Decode_HDR"), GetGIDebugTextureDecodeValues(*texture, type));
     textured->SetFloat(PropertyIDFromName("_ConvertToLinearSpace"), convert ? 1.0f : 0.0f);
     textured->SetFloat(PropertyIDFromName("_StaticUV1"), UsesStaticUVs(type) ? 1.0f : 0.0f);
     textured->SetFloat(PropertyIDFromName("_Exposure"), 0.0f);
@@ -145,9 +165,10 @@ void DrawGIDebugTexture(Texture* texture, GITextureType type, float scale, int32
     DrawUnitQuad(*textured);
 
     device.SetViewport(savedViewport);
-    device.SetWorldMatrix(savedWorld);
+    // Setting the view resets the world matrix: the world goes back last.
     device.SetViewMatrix(savedView);
     device.SetProjectionMatrix(savedProjection);
+    device.SetWorldMatrix(savedWorld);
 }
 
 void DrawGIDebugBounds(const AABB& bounds)

@@ -26,6 +26,11 @@ GIDebugTextureLayout ComputeGIDebugTextureLayout(int32_t textureWidth, int32_t t
 // The twelve edges (24 end points) of the bounds grown by 1 % about their centre.
 void GetGIDebugBoundsEdges(const AABB& bounds, Vector3f points[24]);
 
+// "_Decode_HDR" of a GI texture's debug view: (5, 1, 0, 0) for RGBM
+// irradiance, the lightmap settings' decode values for baked lightmaps,
+// else (-1, 1, 0, 0) (the texels as they are).
+Vector4f GetGIDebugTextureDecodeValues(const Texture& texture, GITextureType type);
+
 void DrawGIDebugTexture(Texture* texture, GITextureType type, float scale, int32_t screenWidth, int32_t screenHeight);
 void DrawGIDebugBounds(const AABB& bounds);
 // Both lightmap scale-offset built-ins of the device.

@@ -113,6 +113,10 @@ public:
     // The saved texture; null after "Material doesn't have a texture property '%s'".
     Object* GetTexture(ShaderPropertyID id);
     bool HasProperty(ShaderPropertyID id);
+    // How the material takes part in global illumination: bit 0 realtime
+    // emissive, bit 1 baked emissive, bit 2 emission black (off).
+    uint32_t GetLightmapFlags() const { return m_LightmapFlags; }
+    void SetLightmapFlags(uint32_t flags) { m_LightmapFlags = flags; }
     const ShaderPropertySheet& GetProperties();
     // The live sheet for drawing code that writes its values straight in
     // (the saved values stay as they are): built when it never was, made

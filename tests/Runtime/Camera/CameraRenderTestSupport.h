@@ -2,6 +2,7 @@
 // Cameras rendering on the null device: player, quality and graphics
 // settings in their slots, the temporary-texture pool, a pass context of the
 // test's own, and the camera events fired, in order.
+#include <sstream>
 #include <string>
 #include <vector>
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -60,10 +61,11 @@ protected:
     QualityLevel& Quality() { return m_Quality->GetCurrentForChange(); }
     TierGraphicsSettings& Tier() { return m_Graphics->GetTierSettings(GetGraphicsCaps().activeTier); }
     // The device's log lines of the kinds asked for, in order.
-    std::vector<std::string> Lines(std::initializer_list<GfxDeviceOp> ops)
+    std::vector<std::string> Lines(std::initializer_list<GfxDeviceOp> ops) { return LinesOf(device(), ops); }
+    static std::vector<std::string> LinesOf(const GfxDeviceNull& device, std::initializer_list<GfxDeviceOp> ops)
     {
         std::vector<std::string> lines;
-        for (const GfxDeviceCall& call : device().GetLoggedCalls())
+        for (const GfxDeviceCall& call : device.GetLoggedCalls())
         {
             for (GfxDeviceOp op : ops)
             {
@@ -72,6 +74,30 @@ protected:
             }
         }
         return lines;
+    }
+    // "first vertex/vertex count" of every logged DrawBuffers range, in order.
+    std::vector<std::string> DrawnVertexRanges()
+    {
+        std::vector<std::string> draws;
+        for (const std::string& line : Lines({GfxDeviceOp::kDrawBuffers}))
+        {
+            const std::vector<std::string> range = DrawBuffersRangeWords(line);
+            draws.push_back(range[4] + "/" + range[5]);
+        }
+        return draws;
+    }
+    // The first range of a logged DrawBuffers line: topology, first index
+    // byte, index count, base vertex, first vertex, vertex count, instance
+    // count, base instance.
+    static std::vector<std::string> DrawBuffersRangeWords(const std::string& line)
+    {
+        std::istringstream words(line);
+        std::vector<std::string> w;
+        for (std::string word; words >> word;)
+            w.push_back(word);
+        // name, index buffer, index size, stream count, (buffer, stride) per stream, range count, range.
+        const size_t range = 4 + 2 * std::stoul(w[3]) + 1;
+        return std::vector<std::string>(w.begin() + std::ptrdiff_t(range), w.end());
     }
     // A created 64 x 32 render texture for cameras to draw into.
     static RenderTexture* MakeTarget(int32_t colorFormat, int32_t samples = 1)

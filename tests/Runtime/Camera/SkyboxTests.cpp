@@ -107,23 +107,6 @@ protected:
             subShader.GetPass(pass++)->state.passType = mode;
         return Material::CreateMaterial(shader, 0);
     }
-    // first vertex / count of every drawn range.
-    std::vector<std::string> Draws()
-    {
-        std::vector<std::string> draws;
-        for (const std::string& line : Lines({GfxDeviceOp::kDrawBuffers}))
-        {
-            std::istringstream words(line);
-            std::vector<std::string> w;
-            for (std::string word; words >> word;)
-                w.push_back(word);
-            // name, index buffer, index size, stream count, (buffer, stride) per stream, range count, range.
-            const size_t streams = std::stoul(w[3]);
-            const size_t range = 4 + 2 * streams + 1;
-            draws.push_back(w[range + 4] + "/" + w[range + 5]);
-        }
-        return draws;
-    }
     Camera* m_SkyCamera = nullptr;
 };
 
@@ -147,14 +130,14 @@ TEST_F(SkyboxTest, SixPassesDrawOneFaceEachOtherCountsTheSphereWithEligiblePasse
         Material* material = SkyMaterial(c.modes);
         device().ClearLoggedCalls();
         RenderSkybox(material, *m_SkyCamera, m_Context);
-        EXPECT_EQ(Draws(), c.draws) << c.what;
+        EXPECT_EQ(DrawnVertexRanges(), c.draws) << c.what;
     }
     // A disabled light mode is skipped.
     Material* material = SkyMaterial({kPassTypeAlways, kPassTypeForwardBase});
     material->SetShaderPassEnabled("FORWARDBASE", false);
     device().ClearLoggedCalls();
     RenderSkybox(material, *m_SkyCamera, m_Context);
-    EXPECT_EQ(Draws(), std::vector<std::string>{sphere});
+    EXPECT_EQ(DrawnVertexRanges(), std::vector<std::string>{sphere});
     EXPECT_EQ(GetSkyboxCubeBuffer()->desc.size, 864u);
     EXPECT_EQ(GetSkyboxSphereBuffer()->desc.size, kSphereVertexCount * 28u);
 }
@@ -214,7 +197,7 @@ TEST_F(SkyboxTest, TheCameraDrawsTheScenesSkyboxBetweenItsEventsAndTheBuffersGoW
     device().ClearLoggedCalls();
     m_SkyCamera->RenderSkybox(m_Context);
     EXPECT_EQ(Events(), (std::vector<int32_t>{14, 15}));
-    EXPECT_EQ(Draws().size(), 1u);
+    EXPECT_EQ(DrawnVertexRanges().size(), 1u);
     ASSERT_NE(GetSkyboxSphereBuffer(), nullptr);
     device().ClearLoggedCalls();
     ReleaseSkyboxBuffers();

@@ -136,7 +136,7 @@ TEST_F(BuiltinResourcesTest, TheTableIsRegisteredWholeAndSortedByNameThenClass)
 {
     const BuiltinResourceManager& manager = GetBuiltinResourceManager();
     ASSERT_TRUE(manager.IsInitialized());
-    ASSERT_EQ(manager.GetResourceCount(), 92u);
+    ASSERT_EQ(manager.GetResourceCount(), 95u);
     int flagged = 0;
     for (uint64_t i = 0; i < manager.GetResourceCount(); ++i)
     {
@@ -242,7 +242,7 @@ TEST_F(BuiltinResourcesTest, AnUnloadedResourceLoadsAgainAndDestroyingAllKeepsTh
     GetBuiltinResourceManager().DestroyAllResources();
     EXPECT_EQ(Object::IDToPointer(id), nullptr);
     EXPECT_EQ(Object::IDToPointer(font), nullptr);
-    EXPECT_EQ(GetBuiltinResourceManager().GetResourceCount(), 92u);
+    EXPECT_EQ(GetBuiltinResourceManager().GetResourceCount(), 95u);
     EXPECT_NE(Get(BuiltinFont::GetClassType(), "Arial.ttf"), nullptr);
 }
 

@@ -212,7 +212,10 @@ TEST_F(ShaderAssetWriter, TheContentsShaderSourcesBuild)
                                                                    {"UI-Default.shader.json", 1}, {"UI-DefaultETC1.shader.json", 1},
                                                                    {"Internal-GUITextureBlit.shader.json", 1},
                                                                    {"Internal-GUITextureClip.shader.json", 1},
-                                                                   {"Internal-GUITextureClipText.shader.json", 1}};
+                                                                   {"Internal-GUITextureClipText.shader.json", 1},
+                                                                   {"Internal-GIDebugTextureUV.shader.json", 1},
+                                                                   {"Internal-GIDebugUV1sAsPositions.shader.json", 1},
+                                                                   {"Unlit-Color.shader.json", 1}};
     for (const auto& [file, passes] : expected)
     {
         SCOPED_TRACE(file);

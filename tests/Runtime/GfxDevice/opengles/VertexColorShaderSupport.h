@@ -9,8 +9,13 @@
 #include <string>
 #include <vector>
 #include "Runtime/BaseClasses/Object.h"
+#include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/GfxDevice/VertexChannelsInfo.h"
+#include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Shaders/GlobalShaderState.h"
+#include "Runtime/Shaders/RenderBufferManager.h"
 #include "Runtime/Shaders/Shader.h"
 #include "tests/Support/GLESDeviceTestFixture.h"
 #include "tests/Support/ObjectModelTestSupport.h"
@@ -29,45 +34,51 @@ const char kShaderSource[] = R"({
                                       "blendDstAlpha": 10}, "program": "PROGRAM"}
     ]}]
 })";
-const char kProgram[] = "#version 300 es\n"
-                        "#ifdef VERTEX\n"
-                        "uniform highp vec4 hlslcc_mtx4x4quarn_ObjectToWorld[4];\n"
-                        "uniform highp vec4 hlslcc_mtx4x4quarn_MatrixVP[4];\n"
-                        "in highp vec4 in_POSITION0;\n"
-                        "in mediump vec4 in_COLOR0;\n"
-                        "out mediump vec4 vs_COLOR0;\n"
-                        "void main()\n"
-                        "{\n"
-                        "    highp vec4 world = hlslcc_mtx4x4quarn_ObjectToWorld[0] * in_POSITION0.x + "
-                        "hlslcc_mtx4x4quarn_ObjectToWorld[1] * in_POSITION0.y + hlslcc_mtx4x4quarn_ObjectToWorld[2] * in_POSITION0.z + "
-                        "hlslcc_mtx4x4quarn_ObjectToWorld[3];\n"
-                        "    gl_Position = hlslcc_mtx4x4quarn_MatrixVP[0] * world.x + hlslcc_mtx4x4quarn_MatrixVP[1] * world.y + "
-                        "hlslcc_mtx4x4quarn_MatrixVP[2] * world.z + hlslcc_mtx4x4quarn_MatrixVP[3] * world.w;\n"
-                        "    vs_COLOR0 = in_COLOR0;\n"
-                        "}\n"
-                        "#endif\n"
-                        "#ifdef FRAGMENT\n"
-                        "precision highp float;\n"
-                        "in mediump vec4 vs_COLOR0;\n"
-                        "layout(location = 0) out mediump vec4 SV_Target0;\n"
-                        "void main() { SV_Target0 = vs_COLOR0; }\n"
-                        "#endif\n";
+// A vertex stage that places positions through the object and
+// view-projection matrices, with the declarations and statements given for
+// what else it passes on; test programs put their fragment stage after it.
+inline std::string PositionVertexStage(const char* declarations = "", const char* statements = "")
+{
+    return std::string("#version 300 es\n"
+                       "#ifdef VERTEX\n"
+                       "uniform highp vec4 hlslcc_mtx4x4quarn_ObjectToWorld[4];\n"
+                       "uniform highp vec4 hlslcc_mtx4x4quarn_MatrixVP[4];\n"
+                       "in highp vec4 in_POSITION0;\n") +
+           declarations +
+           "void main()\n"
+           "{\n"
+           "    highp vec4 world = hlslcc_mtx4x4quarn_ObjectToWorld[0] * in_POSITION0.x + "
+           "hlslcc_mtx4x4quarn_ObjectToWorld[1] * in_POSITION0.y + hlslcc_mtx4x4quarn_ObjectToWorld[2] * in_POSITION0.z + "
+           "hlslcc_mtx4x4quarn_ObjectToWorld[3];\n"
+           "    gl_Position = hlslcc_mtx4x4quarn_MatrixVP[0] * world.x + hlslcc_mtx4x4quarn_MatrixVP[1] * world.y + "
+           "hlslcc_mtx4x4quarn_MatrixVP[2] * world.z + hlslcc_mtx4x4quarn_MatrixVP[3] * world.w;\n" +
+           statements +
+           "}\n"
+           "#endif\n";
+}
+inline const std::string kProgram = PositionVertexStage("in mediump vec4 in_COLOR0;\nout mediump vec4 vs_COLOR0;\n", "    vs_COLOR0 = in_COLOR0;\n") +
+                                    "#ifdef FRAGMENT\n"
+                                    "precision highp float;\n"
+                                    "in mediump vec4 vs_COLOR0;\n"
+                                    "layout(location = 0) out mediump vec4 SV_Target0;\n"
+                                    "void main() { SV_Target0 = vs_COLOR0; }\n"
+                                    "#endif\n";
 constexpr int32_t kStride = 7 * sizeof(float);
 
-// The shader's serialized bytes; empty, with the reason, when the builder's
-// check has no driver. A build failure is a test failure.
-inline std::vector<uint8_t> BuildAsset(std::string& skipReason)
+// The serialized bytes of a shader source whose passes' "PROGRAM" stands
+// for the GLSL program; empty, with the reason, when the builder's check
+// has no driver. A build failure is a test failure.
+inline std::vector<uint8_t> BuildAssetFromSource(const char* fileName, std::string source, const char* glsl, std::string& skipReason)
 {
-    std::string source = kShaderSource;
     std::string program;
-    for (char c : std::string(kProgram))
+    for (char c : std::string(glsl))
         program += c == '\n' ? std::string("\\n") : std::string(1, c);
     for (size_t at = source.find("PROGRAM"); at != std::string::npos; at = source.find("PROGRAM", at))
         source.replace(at, 7, program);
     ShaderSource read;
     ContentError error;
     std::vector<uint8_t> bytes;
-    if (!ParseShaderSource("vertex-color.shader.json", source, read, error))
+    if (!ParseShaderSource(fileName, source, read, error))
     {
         ADD_FAILURE() << error.message;
         return bytes;
@@ -86,6 +97,12 @@ inline std::vector<uint8_t> BuildAsset(std::string& skipReason)
     return bytes;
 }
 
+// The vertex-colour shader's bytes.
+inline std::vector<uint8_t> BuildAsset(std::string& skipReason)
+{
+    return BuildAssetFromSource("vertex-color.shader.json", kShaderSource, kProgram.c_str(), skipReason);
+}
+
 // The shader read from the bytes on the current device (the object model runs).
 inline Shader* Load(const std::vector<uint8_t>& assetBytes)
 {
@@ -101,14 +118,15 @@ inline Shader* Load(const std::vector<uint8_t>& assetBytes)
 
 // The OpenGL ES device on Mesa with the object model running and the
 // shader's bytes built before the device was made (the check links on a
-// context of its own); the test loads the shader where it needs it.
+// context of its own); the test loads the shader where it needs it. A
+// fixture builds another shader by overriding BuildShaderBytes.
 class DeviceTest : public GLESDeviceTest
 {
 protected:
     void SetUp() override
     {
         std::string skipReason;
-        m_ShaderBytes = BuildAsset(skipReason);
+        m_ShaderBytes = BuildShaderBytes(skipReason);
         if (!skipReason.empty())
             GTEST_SKIP() << skipReason;
         ASSERT_FALSE(m_ShaderBytes.empty());
@@ -124,12 +142,44 @@ protected:
             StopObjectModelForTests();
         GLESDeviceTest::TearDown();
     }
+    virtual std::vector<uint8_t> BuildShaderBytes(std::string& skipReason) { return BuildAsset(skipReason); }
+    bool IsObjectModelRunning() const { return m_ObjectModel; }
 
     std::vector<uint8_t> m_ShaderBytes;
 
 private:
     bool m_ObjectModel = false;
 };
+
+// Beside the object model, what drawing through materials into temporary
+// targets needs: the global pass context and the temporary-texture pool.
+class MaterialDrawingDeviceTest : public DeviceTest
+{
+protected:
+    void SetUp() override
+    {
+        DeviceTest::SetUp();
+        if (!IsObjectModelRunning())
+            return;
+        CreateShaderPassContext();
+        RenderBufferManager::InitializeClass();
+    }
+    // Everything goes while the device is still there.
+    void TearDown() override
+    {
+        if (IsObjectModelRunning())
+        {
+            RenderTexture::SetActive(nullptr, 0, -1, 0, 0);
+            RenderBufferManager::CleanupClass();
+            StopObjectModelForTests();
+            // The shared vertex formats hold declarations of this test's device.
+            ReleaseMeshVertexFormatManager();
+            DestroyShaderPassContext();
+        }
+        GLESDeviceTest::TearDown();
+    }
+};
+
 
 inline VertexChannelsInfo Channels()
 {
