@@ -1,7 +1,11 @@
 #include "Modules/ParticleSystem/ParticleEmitterTransform.h"
 #include "Modules/ParticleSystem/Modules/ParticleSystemModule.h"
 #include "Modules/ParticleSystem/ParticleSystem.h"
+#include "Modules/ParticleSystem/ParticleSystemModules.h"
 #include "Modules/ParticleSystem/ParticleSystemReadOnlyState.h"
+#include "Runtime/2D/Renderer/SpriteRenderer.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer.h"
+#include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Transform/Transform.h"
 
@@ -12,20 +16,56 @@ Quaternionf NormalizedOrIdentity(const Quaternionf& q)
 {
     return Dot(q, q) > 1e-30f ? Normalize(q) : Quaternionf::identity;
 }
+
+// The live object of `instanceID` when it is a T, else null.
+template <class T>
+T* ResolveShapeSource(int32_t instanceID)
+{
+    Object* object = instanceID != 0 ? Object::IDToPointer(instanceID) : nullptr;
+    return object && object->Is<T>() ? static_cast<T*>(object) : nullptr;
+}
+
+Transform* OwnTransformOf(const Component* component)
+{
+    const GameObject* gameObject = component ? component->GetGameObjectPtr() : nullptr;
+    return gameObject ? gameObject->GetTransformPtr() : nullptr;
+}
 } // namespace ParticleEmitterTransformDetail
 
-ParticleEmitterTransformKind GetParticleEmitterTransformKind(const ParticleSystemReadOnlyState& settings)
+ParticleEmitterTransformKind GetParticleEmitterTransformKind(const ParticleSystemReadOnlyState& settings, const ShapeModule& shape)
 {
+    if (shape.GetEnabled() &&
+        (shape.type == kShapeMeshRenderer || shape.type == kShapeSkinnedMeshRenderer || shape.type == kShapeSpriteRenderer))
+        return kParticleEmitterShapeSource;
     return settings.moveWithTransform == kParticleSimulationCustom ? kParticleEmitterCustomSpace : kParticleEmitterOwnTransform;
 }
 
+Transform* ResolveShapeSourceTransform(const ShapeModule& shape)
+{
+    using namespace ParticleEmitterTransformDetail;
+    switch (shape.type)
+    {
+    case kShapeMeshRenderer:
+        return OwnTransformOf(ResolveShapeSource<MeshRenderer>(shape.m_MeshRenderer.instanceID));
+    case kShapeSkinnedMeshRenderer:
+    {
+        SkinnedMeshRenderer* renderer = ResolveShapeSource<SkinnedMeshRenderer>(shape.m_SkinnedMeshRenderer.instanceID);
+        return renderer ? renderer->GetSkin().GetActualRootBone() : nullptr;
+    }
+    case kShapeSpriteRenderer:
+        return OwnTransformOf(ResolveShapeSource<SpriteRenderer>(shape.m_SpriteRenderer.instanceID));
+    default:
+        return nullptr;
+    }
+}
+
 void UpdateParticleEmitterTransform(ParticleSystemState& state, const ParticleSystemReadOnlyState& settings, Transform& emitter,
-                                    Transform* customSpace)
+                                    Transform* customSpace, bool followsShapeSource)
 {
     using namespace ParticleEmitterTransformDetail;
     const Vector3f one(1.0f, 1.0f, 1.0f);
     const Quaternionf worldRotation = emitter.GetRotation();
-    switch (settings.scalingMode)
+    switch (followsShapeSource ? 0 : settings.scalingMode)
     {
     case 0: // the whole hierarchy's scale in the matrix
         state.shapeScale = one;
@@ -45,7 +85,7 @@ void UpdateParticleEmitterTransform(ParticleSystemState& state, const ParticleSy
     }
     state.emitterRotation = NormalizedOrIdentity(worldRotation);
     state.emitterToSimulation = state.localToWorld;
-    if (customSpace && GetParticleEmitterTransformKind(settings) == kParticleEmitterCustomSpace)
+    if (customSpace && !followsShapeSource && settings.moveWithTransform == kParticleSimulationCustom)
     {
         const Matrix4x4f space = customSpace->GetLocalToWorldMatrix();
         Matrix4x4f inverse;
@@ -63,5 +103,14 @@ void UpdateParticleEmitterTransform(ParticleSystem& system)
     if (!own)
         return;
     const ParticleSystemReadOnlyState& settings = system.GetReadOnlyState();
+    const ShapeModule& shape = system.GetModules().shape;
+    if (GetParticleEmitterTransformKind(settings, shape) == kParticleEmitterShapeSource)
+    {
+        if (Transform* source = ResolveShapeSourceTransform(shape))
+        {
+            UpdateParticleEmitterTransform(system.GetState(), settings, *source, nullptr, true);
+            return;
+        }
+    }
     UpdateParticleEmitterTransform(system.GetState(), settings, *own, settings.moveWithCustomTransform);
 }

@@ -24,6 +24,7 @@ public:
     uint64_t GetCapacity() const { return m_Capacity; }
     uint64_t GetPointsPerParticle() const { return m_PointsPerParticle; }
     ParticleTrailPoint& At(uint64_t particle, uint64_t slot) { return m_Points[particle * m_PointsPerParticle + slot]; }
+    const ParticleTrailPoint& At(uint64_t particle, uint64_t slot) const { return m_Points[particle * m_PointsPerParticle + slot]; }
     const ParticleTrailPoint& Logical(uint64_t particle, uint64_t j) const
     {
         return m_Points[particle * m_PointsPerParticle + (m_Start[particle] + j) % m_PointsPerParticle];
@@ -32,6 +33,8 @@ public:
     dynamic_array<uint64_t>& Heads() { return m_Head; }
     dynamic_array<uint64_t>& Starts() { return m_Start; }
     dynamic_array<uint64_t>& Counts() { return m_Count; }
+    const dynamic_array<uint64_t>& Heads() const { return m_Head; }
+    const dynamic_array<uint64_t>& Counts() const { return m_Count; }
 
 private:
     dynamic_array<ParticleTrailPoint> m_Points;

@@ -84,6 +84,10 @@ protected:
     {
         if (const char* reason = ShellGLUnavailableReason())
             GTEST_SKIP() << "no OpenGL ES context on this machine: " << reason;
+        // A display manager left by an earlier test keeps surfaces made
+        // without this test's master context.
+        if (DisplayManager::Exists())
+            DisplayManager::DestroyForTests();
         ResetShellNotificationsForTests();
         ShellScreen::ResetForTests();
         ResetEngineDisplayListForTests();

@@ -16,6 +16,7 @@ public:
     bool splitSubEmitterRibbons = false;
     bool sizeAffectsLifetime = false;
     bool dieWithParticles = true;
+    bool worldSpace = false; // points kept in world space, not the system's
 
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer)

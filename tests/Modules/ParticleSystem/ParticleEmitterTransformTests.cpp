@@ -2,6 +2,9 @@
 // custom simulation space, and with a degenerate rotation.
 #include <gtest/gtest.h>
 #include "Modules/ParticleSystem/ParticleEmitterTransform.h"
+#include "Runtime/2D/Renderer/SpriteRenderer.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer.h"
+#include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
 #include "tests/Modules/ParticleSystem/ParticleSystemTestSupport.h"
 
 namespace ParticleEmitterTransformTests
@@ -90,5 +93,71 @@ TEST_F(ParticleEmitterTransformTest, ADegenerateRotationGivesTheIdentity)
     EXPECT_EQ(state.emitterRotationMatrix.Get(0, 0), 1.0f);
     EXPECT_EQ(state.emitterRotationMatrix.Get(1, 1), 1.0f);
     EXPECT_EQ(state.emitterRotationMatrix.Get(1, 0), 0.0f);
+}
+// A renderer on its own object at (0, 5, 0) scaled by 4.
+template <class T>
+T& NewSourceRenderer()
+{
+    GameObject* gameObject = NewRegisteredObject<GameObject>();
+    Transform* transform = NewRegisteredObject<Transform>();
+    gameObject->AddComponentInternal(transform);
+    transform->SetLocalPosition(Vector3f(0.0f, 5.0f, 0.0f));
+    transform->SetLocalScale(Vector3f(4.0f, 4.0f, 4.0f));
+    T* renderer = NewRegisteredObject<T>();
+    gameObject->AddComponentInternal(renderer);
+    gameObject->Activate();
+    return *renderer;
+}
+
+TEST_F(ParticleEmitterTransformTest, ARendererShapeMakesTheEmitterFollowItsSource)
+{
+    MeshRenderer& mesh = NewSourceRenderer<MeshRenderer>();
+    SpriteRenderer& sprite = NewSourceRenderer<SpriteRenderer>();
+    SkinnedMeshRenderer& skinned = NewSourceRenderer<SkinnedMeshRenderer>();
+    GameObject* boneObject = NewRegisteredObject<GameObject>();
+    Transform* bone = NewRegisteredObject<Transform>();
+    boneObject->AddComponentInternal(bone);
+    bone->SetLocalPosition(Vector3f(0.0f, 0.0f, 9.0f));
+    skinned.GetSkin().SetRootBone(PPtr<Transform>(bone));
+
+    struct Case
+    {
+        int32_t type;
+        int32_t meshID, skinnedID, spriteID;
+        bool enabled;
+        Vector3f position;
+        float scale;
+        ParticleEmitterTransformKind kind;
+    };
+    const Case cases[] = {
+        {kShapeMeshRenderer, mesh.GetInstanceID(), 0, 0, true, {0.0f, 5.0f, 0.0f}, 4.0f, kParticleEmitterShapeSource},
+        {kShapeSpriteRenderer, 0, 0, sprite.GetInstanceID(), true, {0.0f, 5.0f, 0.0f}, 4.0f, kParticleEmitterShapeSource},
+        // A skinned renderer's particles follow its root bone, not its object.
+        {kShapeSkinnedMeshRenderer, 0, skinned.GetInstanceID(), 0, true, {0.0f, 0.0f, 9.0f}, 1.0f, kParticleEmitterShapeSource},
+        // A reference of the wrong class or to nothing leaves the own Transform.
+        {kShapeMeshRenderer, sprite.GetInstanceID(), 0, 0, true, {12.0f, 0.0f, 0.0f}, 1.0f, kParticleEmitterShapeSource},
+        {kShapeSpriteRenderer, 0, 0, 0, true, {12.0f, 0.0f, 0.0f}, 1.0f, kParticleEmitterShapeSource},
+        {kShapeMeshRenderer, mesh.GetInstanceID(), 0, 0, false, {12.0f, 0.0f, 0.0f}, 1.0f, kParticleEmitterOwnTransform},
+        {kShapeMesh, mesh.GetInstanceID(), 0, 0, true, {12.0f, 0.0f, 0.0f}, 1.0f, kParticleEmitterOwnTransform},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.type);
+        ParticleSystem& system = ScaledEmitter(2);
+        ShapeModule& shape = system.GetModules().shape;
+        shape.SetEnabled(c.enabled);
+        shape.type = c.type;
+        shape.m_MeshRenderer.instanceID = c.meshID;
+        shape.m_SkinnedMeshRenderer.instanceID = c.skinnedID;
+        shape.m_SpriteRenderer.instanceID = c.spriteID;
+        UpdateParticleEmitterTransform(system);
+        const ParticleSystemState& state = system.GetState();
+        EXPECT_EQ(GetParticleEmitterTransformKind(system.GetReadOnlyState(), shape), c.kind);
+        EXPECT_NEAR(Magnitude(state.localToWorld.GetPosition() - c.position), 0.0f, 1e-5f);
+        // The source is taken with its whole scale in the matrix, whatever the
+        // scaling mode; the own Transform keeps mode 2's unscaled matrix.
+        EXPECT_NEAR(AxisLength(state.localToWorld).x, c.scale, 1e-5f);
+        EXPECT_NEAR(state.emitterScale.y, c.scale, 1e-5f);
+    }
 }
 } // namespace ParticleEmitterTransformTests

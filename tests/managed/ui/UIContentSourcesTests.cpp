@@ -63,13 +63,13 @@ TEST_F(UIContentSourcesTest, ASceneSourceSetsTheStoredFieldsByName)
                              result, error))
         << error.ToString();
 
-    // A field the audio source does not store yet is refused with its name.
+    // A field the audio source does not store is refused with its name.
     ContentFolder other;
     ContentBuildResult refused;
     EXPECT_FALSE(other.Build(kUIContentManifest,
-                             {{"managers.json", kUIContentManagers}, {"level0.json", UIContentLevel(", \"Priority\": 3")}}, 0, refused,
+                             {{"managers.json", kUIContentManagers}, {"level0.json", UIContentLevel(", \"Loudness\": 3")}}, 0, refused,
                              error));
-    EXPECT_NE(error.message.find("'Priority'"), std::string::npos) << error.ToString();
+    EXPECT_NE(error.message.find("'Loudness'"), std::string::npos) << error.ToString();
     // So is a misspelt field of a UI component.
     std::string misspelt = UIContentLevel("");
     misspelt.replace(misspelt.find("\"m_Value\""), 9, "\"m_Valeu\"");

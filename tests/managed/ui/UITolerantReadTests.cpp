@@ -133,8 +133,8 @@ TEST_F(UITolerantReadTest, FieldsStoredUnderTheirFormerNamesAreReadByTheTolerant
         {eventSystem, "EventSystem", "m_Selected", "PPtr<GameObject>", reinterpret_cast<KavexObject**>(&eventSystem->m_FirstSelected)},
         {image, "Image", "m_Frame", "PPtr<Sprite>", reinterpret_cast<KavexObject**>(&image->m_Sprite)},
         {image, "Image", "m_Mat", "PPtr<Material>", reinterpret_cast<KavexObject**>(&image->m_Material)},
-        {button, "Button", "highlightGraphic", "PPtr<MonoBehaviour>", reinterpret_cast<KavexObject**>(&button->m_TargetGraphic)},
-        {button, "Button", "m_HighlightGraphic", "PPtr<MonoBehaviour>", reinterpret_cast<KavexObject**>(&button->m_TargetGraphic)},
+        {button, "Button", "highlightGraphic", "PPtr<KavexBehaviour>", reinterpret_cast<KavexObject**>(&button->m_TargetGraphic)},
+        {button, "Button", "m_HighlightGraphic", "PPtr<KavexBehaviour>", reinterpret_cast<KavexObject**>(&button->m_TargetGraphic)},
     };
     for (const auto& c : cases)
     {

@@ -874,7 +874,9 @@ TEST_F(PersistentManagerRoundTripTest, TheGamesTouchObjectsLoadWiredToTheirScene
         const auto* click = static_cast<const QuarnEngine::UI::Button*>(ScriptInstanceOf("level0", button));
         ASSERT_NE(click, nullptr) << button;
         ASSERT_NE(click->m_OnClick, nullptr) << button;
-        EXPECT_EQ(click->m_OnClick->m_PersistentCalls->m_Calls->m_Size, 1) << button;
+        // The click sound's object switched off and on again (its source
+        // plays on awake), then the button's own call.
+        EXPECT_EQ(click->m_OnClick->m_PersistentCalls->m_Calls->m_Size, 3) << button;
     }
 
     EXPECT_NE(ScriptInstanceOf("level2", 22), nullptr) << "touch hub";
