@@ -196,8 +196,9 @@ TEST_F(PlaythroughControlsTapTest, TapsOnLockedLevelTwoAndBesideEveryControlChan
                                                  {control.x1 + 6.0f, control.CentreY()},
                                                  {control.CentreX(), control.y0 - 6.0f},
                                                  {control.CentreX(), control.y1 + 6.0f}};
-        for (const auto& [x, y] : sides)
+        for (const auto& side : sides)
         {
+            const float x = side.first, y = side.second;
             const bool onScreen = x >= 0.0f && x < kViewWidth && y >= 0.0f && y < kHeadlessViewHeight;
             const bool free = std::none_of(layout.menu.begin(), layout.menu.end(),
                                            [&](const ControlRect& other) { return other.button && other.Contains(x, y); });
