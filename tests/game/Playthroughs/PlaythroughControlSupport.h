@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include "tests/Support/PlayerOutput.h"
 #include "tests/game/Playthroughs/PlaythroughSupport.h"
 
 struct ControlRect
@@ -42,18 +43,13 @@ inline std::string TapLine(int frame, float x, float y)
 inline std::vector<ControlRect> ControlsPrintedBy(const std::string& output, const std::string& object, const char* word = "control")
 {
     std::vector<ControlRect> controls;
-    const std::string prefix = "probe " + object + ": " + word + " ";
-    std::istringstream lines(output);
-    for (std::string line; std::getline(lines, line);)
+    for (const std::string& text : ProbeLines(output, object, word))
     {
-        const size_t at = line.find(prefix);
-        if (at == std::string::npos)
-            continue;
-        std::istringstream fields(line.substr(at + prefix.size()));
+        std::istringstream fields(text);
         ControlRect rect;
         int active = 0, button = 0;
-        fields >> rect.path >> rect.x0 >> rect.y0 >> rect.x1 >> rect.y1 >> active >> button >> rect.graphicClass >> rect.color[0] >> rect.color[1] >>
-            rect.color[2] >> rect.color[3];
+        fields >> rect.path >> rect.x0 >> rect.y0 >> rect.x1 >> rect.y1 >> active >> button >> rect.graphicClass >> rect.color[0] >>
+            rect.color[1] >> rect.color[2] >> rect.color[3];
         if (!fields)
             continue;
         rect.active = active != 0;

@@ -5,7 +5,6 @@
 #include <X11/extensions/XTest.h>
 #include <chrono>
 #include <csignal>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
 #include "tests/Classes/XServerSupport.h"
@@ -147,19 +146,8 @@ TEST_F(PlaythroughControlsTest, WindowClicksThroughTheXServerOnEnglishAndLevelOn
     for (std::string& variable : environment)
         envp.push_back(variable.data());
     envp.push_back(nullptr);
-    std::vector<std::string> arguments = {m_Player, "--window", "--seed", "1", m_Data};
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, m_Player.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    ASSERT_EQ(spawned, 0);
+    const pid_t pid = StartPlayerChild(m_Player, {"--window", "--seed", "1", m_Data}, output, errors, envp.data());
+    ASSERT_NE(pid, 0);
     int status = -1;
     const auto ended = [&] { return waitpid(pid, &status, WNOHANG) == pid; };
     const auto printed = [&](const char* text) { return ReadWholeFile(output).find(text) != std::string::npos; };
