@@ -108,6 +108,7 @@ void Rigidbody::Reset()
     m_Interpolate = 0;
     m_Constraints = 0;
     m_CollisionDetection = 0;
+    m_DetectCollisions = true;
 }
 
 void Rigidbody::AwakeFromLoad(int32_t mode)

@@ -381,7 +381,8 @@ void BulletActorCore::SetActorPose(const Pose& pose)
     const btTransform transform = ToBullet(Multiply(pose, massFrame));
     body->setWorldTransform(transform);
     body->setInterpolationWorldTransform(transform);
-    if (world && type == ActorType::kStatic)
+    // The broad phase follows at once, so queries before the next step see the new pose.
+    if (world)
         world->GetDynamicsWorld().updateSingleAabb(body);
     body->activate(true);
 }
