@@ -12,6 +12,7 @@
 #include <vector>
 #include <btBulletDynamicsCommon.h>
 #include "Platform/Physics/PhysicsKit.h"
+#include "Platform/Physics/PhysicsKitMeshes.h"
 
 namespace PhysicsKit
 {
@@ -141,8 +142,10 @@ public:
     bool IsTrigger() const { return (m_Flags & kShapeTrigger) != 0; }
     btCollisionShape& GetCollisionShape() { return *m_CollisionShape; }
     const btCollisionShape& GetCollisionShape() const { return *m_CollisionShape; }
-    // Volume, and the inertia per unit mass about the shape's centre in its frame.
+    // Volume, and the inertia per unit mass about the shape's centre in its
+    // frame (a mesh's those of its box).
     float GetVolume() const;
+    Vec3 GetMeshHalfExtents() const;
     Vec3 GetUnitInertia() const;
     void Destroy();
 

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <type_traits>
 #include <BulletCollision/BroadphaseCollision/btDbvt.h>
+#include <BulletCollision/CollisionShapes/btTriangleShape.h>
 #include <BulletCollision/CollisionDispatch/btCollisionWorld.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
@@ -223,6 +224,9 @@ bool SphereMeetsPrimitive(const btVector3& centre, float radius, const Geometry&
             const btScalar reach = radius + geometry.radius;
             return SqrDistanceToSegment(centre, pose.getOrigin() - axis, pose.getOrigin() + axis) <= reach * reach;
         }
+        case GeometryType::kConvexMesh:
+        case GeometryType::kTriangleMesh:
+            break;
     }
     decided = false;
     return false;
@@ -241,6 +245,8 @@ struct QueryGeometry
         {
             case GeometryType::kSphere: return sphere;
             case GeometryType::kCapsule: return capsule;
+            case GeometryType::kConvexMesh:
+            case GeometryType::kTriangleMesh:
             case GeometryType::kBox: break;
         }
         return box;
@@ -249,6 +255,36 @@ struct QueryGeometry
     btBoxShape box;
     btCapsuleShapeX capsule;
     const Geometry& source;
+};
+
+// Whether two convex shapes meet, margins included.
+bool ConvexMeetsConvex(const btConvexShape& a, const btTransform& poseA, const btConvexShape& b, const btTransform& poseB)
+{
+    btGjkEpaSolver2::sResults results;
+    if (!btGjkEpaSolver2::Distance(&a, poseA, &b, poseB, poseA.getOrigin() - poseB.getOrigin(), results))
+        return true;
+    return results.distance <= a.getMargin() + b.getMargin();
+}
+
+// Whether the query meets any triangle of a mesh shape, in the shape's frame.
+class TriangleOverlap final : public btTriangleCallback
+{
+public:
+    TriangleOverlap(const QueryGeometry& query, const btTransform& queryInShape) : m_Query(query), m_QueryInShape(queryInShape) {}
+    void processTriangle(btVector3* corners, int, int) override
+    {
+        if (m_Found)
+            return;
+        btTriangleShape triangle(corners[0], corners[1], corners[2]);
+        triangle.setMargin(0);
+        m_Found = ConvexMeetsConvex(m_Query.Shape(), m_QueryInShape, triangle, btTransform::getIdentity());
+    }
+    bool Found() const { return m_Found; }
+
+private:
+    const QueryGeometry& m_Query;
+    btTransform m_QueryInShape;
+    bool m_Found = false;
 };
 
 bool OverlapShape(const BulletActorCore& core, const BulletShape& shape, const QueryGeometry& query, const btTransform& queryPose)
@@ -262,11 +298,16 @@ bool OverlapShape(const BulletActorCore& core, const BulletShape& shape, const Q
             return meets;
     }
     const btCollisionShape& target = shape.GetCollisionShape();
-    if (!target.isConvex())
+    if (target.isConvex())
+        return ConvexMeetsConvex(query.Shape(), queryPose, static_cast<const btConvexShape&>(target), pose);
+    if (!target.isConcave())
         return false;
-    btGjkEpaSolver2::sResults results;
-    return btGjkEpaSolver2::Penetration(&query.Shape(), queryPose, static_cast<const btConvexShape*>(&target), pose,
-                                        queryPose.getOrigin() - pose.getOrigin(), results);
+    const btTransform queryInShape = pose.inverseTimes(queryPose);
+    btVector3 minimum, maximum;
+    query.Shape().getAabb(queryInShape, minimum, maximum);
+    TriangleOverlap triangles(query, queryInShape);
+    static_cast<const btConcaveShape&>(target).processAllTriangles(&triangles, minimum, maximum);
+    return triangles.Found();
 }
 
 // One query's state: the filter, the touches waiting, the nearest block.
