@@ -164,7 +164,7 @@ private:
 class PostFilteredUserCollector final : public CastFilter
 {
 public:
-    PostFilteredUserCollector(int32_t layerMask, int32_t triggerInteraction, OverlapColliderVisitor& visitor)
+    PostFilteredUserCollector(int32_t layerMask, int32_t triggerInteraction, PhysicsOverlapVisitor& visitor)
         : CastFilter(PhysicsKit::QueryHitType::kTouch, layerMask, triggerInteraction), m_Visitor(visitor)
     {
     }
@@ -176,7 +176,7 @@ public:
     }
 
 private:
-    OverlapColliderVisitor& m_Visitor;
+    PhysicsOverlapVisitor& m_Visitor;
 };
 
 // The single-hit buffer of the closest-hit and any-hit rays.
@@ -284,7 +284,7 @@ void PhysicsQuery::OverlapSphere(int32_t handle, const Vector3f& position, float
 }
 
 void PhysicsQuery::OverlapBoxWithCallback(int32_t handle, const Vector3f& centre, const Vector3f& halfExtents, const Quaternionf& rotation,
-                                          int32_t layerMask, int32_t triggerInteraction, OverlapColliderVisitor& visitor) const
+                                          int32_t layerMask, int32_t triggerInteraction, PhysicsOverlapVisitor& visitor) const
 {
     PhysicsScene* scene = PhysicsManager::GetPhysicsScene(handle);
     if (!scene || !scene->GetKitScene())

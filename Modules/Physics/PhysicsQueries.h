@@ -9,6 +9,7 @@
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 class Collider;
@@ -38,14 +39,6 @@ enum QueryTriggerInteraction : int32_t
     kQueryTriggersCollide = 2,
 };
 
-// Receives every collider a box overlap touches.
-class OverlapColliderVisitor
-{
-public:
-    virtual ~OverlapColliderVisitor() = default;
-    virtual void Visit(Collider& collider) = 0;
-};
-
 // The queries take a physics-scene handle first; a handle without a scene
 // gives false, nothing or 0 and leaves the outputs alone. An infinite
 // maxDistance reaches as far as a float does. Hits starting inside a shape
@@ -68,7 +61,7 @@ public:
                        dynamic_array<Collider*>& result) const;
     // Every collider meeting the box, triggers and all layers included.
     void OverlapBoxWithCallback(int32_t handle, const Vector3f& centre, const Vector3f& halfExtents, const Quaternionf& rotation,
-                                int32_t layerMask, int32_t triggerInteraction, OverlapColliderVisitor& visitor) const;
+                                int32_t layerMask, int32_t triggerInteraction, PhysicsOverlapVisitor& visitor) const;
 };
 
 // The largest sphere radius a query passes on.
