@@ -182,6 +182,9 @@ bool MeshCollider::MakeKitGeometry(const Vector3f&, PhysicsKit::Geometry& geomet
         geometry = shape->GetGeometry();
         return true;
     }
+    const Mesh* mesh = m_Mesh;
+    if (!mesh || mesh->GetVertexCount() == 0 || mesh->GetPrimitiveCount() == 0)
+        return false;
     if (!m_Convex)
     {
         const Rigidbody* body = FindOwningBody();

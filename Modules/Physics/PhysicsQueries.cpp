@@ -6,6 +6,7 @@
 #include "Modules/Physics/PhysicsManager.h"
 #include "Modules/Physics/PhysicsScene.h"
 #include "Modules/Physics/Rigidbody.h"
+#include "Platform/Physics/PhysicsKitMeshes.h"
 #include "Runtime/Math/GeometryTypes.h"
 
 namespace SceneQueryInternals
@@ -82,6 +83,15 @@ Collider* ColliderOf(const PhysicsKit::Shape* shape)
     return shape ? static_cast<Collider*>(shape->GetUserData()) : nullptr;
 }
 
+// A mesh hit's triangle in the source mesh, through the cooked mesh's remap; all bits for other shapes.
+uint32_t SourceTriangleOf(const PhysicsKit::RaycastHit& hit)
+{
+    if (!hit.shape || hit.faceIndex == PhysicsKit::kNoFaceIndex || hit.shape->GetGeometry().type != PhysicsKit::GeometryType::kTriangleMesh)
+        return 0xFFFFFFFFu;
+    const auto& remap = static_cast<const PhysicsKit::TriangleMesh*>(hit.shape->GetGeometry().mesh)->GetTrianglesRemap();
+    return hit.faceIndex < remap.size() ? remap[hit.faceIndex] : 0xFFFFFFFFu;
+}
+
 RaycastHit ToRaycastHit(const PhysicsKit::RaycastHit& hit)
 {
     RaycastHit result;
@@ -91,7 +101,7 @@ RaycastHit ToRaycastHit(const PhysicsKit::RaycastHit& hit)
     result.uv = Vector2f(hit.u, hit.v);
     const Collider* collider = ColliderOf(hit.shape);
     result.collider = collider ? collider->GetInstanceID() : 0;
-    result.faceID = hit.faceIndex;
+    result.faceID = SourceTriangleOf(hit);
     return result;
 }
 

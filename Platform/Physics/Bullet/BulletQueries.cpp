@@ -142,6 +142,27 @@ bool InsideCapsule(const btTransform& pose, const Geometry& geometry, const btVe
     return (local - btVector3(along, 0, 0)).length2() <= geometry.radius * geometry.radius;
 }
 
+// The hit's triangle and its barycentric coordinates: the point is
+// (1 - u - v) × the first corner + u × the second + v × the third.
+void SetTriangleHit(const TriangleMesh& mesh, const Vec3& meshScale, const btTransform& pose, int triangle, RaycastHit& hit)
+{
+    if (static_cast<uint32_t>(triangle) >= mesh.GetTriangleCount())
+        return;
+    hit.faceIndex = static_cast<uint32_t>(triangle);
+    const uint32_t* corners = &mesh.GetTriangles()[static_cast<size_t>(triangle) * 3];
+    const btVector3 scale = ToBullet(meshScale);
+    const btVector3 a = ToBullet(mesh.GetVertices()[corners[0]]) * scale, b = ToBullet(mesh.GetVertices()[corners[1]]) * scale,
+                    c = ToBullet(mesh.GetVertices()[corners[2]]) * scale;
+    const btVector3 p = pose.invXform(ToBullet(hit.position));
+    const btVector3 ab = b - a, ac = c - a, ap = p - a;
+    const btScalar d00 = ab.dot(ab), d01 = ab.dot(ac), d11 = ac.dot(ac), d20 = ap.dot(ab), d21 = ap.dot(ac);
+    const btScalar denominator = d00 * d11 - d01 * d01;
+    if (!(std::fabs(denominator) > 0))
+        return;
+    hit.u = static_cast<float>((d11 * d20 - d01 * d21) / denominator);
+    hit.v = static_cast<float>((d00 * d21 - d01 * d20) / denominator);
+}
+
 bool RayAnyShape(const BulletShape& shape, const btTransform& pose, btCollisionObject& object, const btVector3& origin, const btVector3& direction,
                  float maxDistance, uint32_t hitFlags, RaycastHit& hit)
 {
@@ -170,8 +191,8 @@ bool RayAnyShape(const BulletShape& shape, const btTransform& pose, btCollisionO
     hit.position = FromBullet(origin + direction * distance);
     hit.normal = FromBullet(result.normal.safeNormalize());
     hit.distance = static_cast<float>(distance);
-    if (result.triangle >= 0)
-        hit.faceIndex = static_cast<uint32_t>(result.triangle);
+    if (result.triangle >= 0 && shape.GetGeometry().type == GeometryType::kTriangleMesh)
+        SetTriangleHit(*static_cast<const TriangleMesh*>(shape.GetGeometry().mesh), shape.GetGeometry().meshScale, pose, result.triangle, hit);
     return true;
 }
 
