@@ -303,6 +303,21 @@ bool Collider::PlaceOnBody(const Rigidbody& body, Transform& transform, PhysicsK
 void Collider::SupportedMessagesDidChange(uint32_t mask)
 {
     Behaviour::SupportedMessagesDidChange(mask);
+    if (m_Shape)
+    {
+        // Scripts added or removed later change which contacts the shape reports.
+        const uint32_t notifications = ComputeContactNotificationBits(mask);
+        PhysicsKit::FilterData simulation = m_Shape->GetSimulationFilterData();
+        const uint32_t word0 = (simulation.word0 & kShapeFilterLayerMask) | notifications;
+        if (word0 != simulation.word0)
+        {
+            simulation.word0 = word0;
+            PhysicsKit::FilterData query = m_Shape->GetQueryFilterData();
+            query.word0 = word0;
+            m_Shape->SetSimulationFilterData(simulation);
+            m_Shape->SetQueryFilterData(query);
+        }
+    }
     PhysicsContactReports* reports = PhysicsContactReports::OfShape(m_Shape);
     if (reports && (mask & TrackedMessageBit(kOnTriggerStay)) != 0)
         reports->ReactivateTriggerPairsOfCollider(*this);

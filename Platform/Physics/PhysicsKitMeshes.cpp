@@ -377,29 +377,33 @@ KitMesh* ReadCookedMesh(InputStream& stream, ErrorCallback* errors, uint32_t& ki
     return new TriangleMesh(std::move(vertices), std::move(triangles), std::move(remap), header[3]);
 }
 
-ConvexMesh* ReadCookedConvexMesh(InputStream& stream, ErrorCallback* errors)
+namespace
+{
+// The cooked mesh when it is of the kind asked for; else null and one error.
+template <class T>
+T* ReadCookedMeshOfKind(InputStream& stream, ErrorCallback* errors, uint32_t wanted, const char* mismatch)
 {
     uint32_t kind = 0;
     KitMesh* mesh = ReadCookedMesh(stream, errors, kind);
-    if (mesh && kind != kCookedConvex)
+    if (mesh && kind != wanted)
     {
         mesh->Release();
-        ReportMeshError(errors, kErrorInvalidParameter, "Cooked mesh data holds a triangle mesh where a convex mesh was asked for.", __LINE__);
+        ReportMeshError(errors, kErrorInvalidParameter, mismatch, __LINE__);
         return nullptr;
     }
-    return static_cast<ConvexMesh*>(mesh);
+    return static_cast<T*>(mesh);
+}
+} // namespace
+
+ConvexMesh* ReadCookedConvexMesh(InputStream& stream, ErrorCallback* errors)
+{
+    return ReadCookedMeshOfKind<ConvexMesh>(stream, errors, kCookedConvex,
+                                            "Cooked mesh data holds a triangle mesh where a convex mesh was asked for.");
 }
 
 TriangleMesh* ReadCookedTriangleMesh(InputStream& stream, ErrorCallback* errors)
 {
-    uint32_t kind = 0;
-    KitMesh* mesh = ReadCookedMesh(stream, errors, kind);
-    if (mesh && kind != kCookedTriangles)
-    {
-        mesh->Release();
-        ReportMeshError(errors, kErrorInvalidParameter, "Cooked mesh data holds a convex mesh where a triangle mesh was asked for.", __LINE__);
-        return nullptr;
-    }
-    return static_cast<TriangleMesh*>(mesh);
+    return ReadCookedMeshOfKind<TriangleMesh>(stream, errors, kCookedTriangles,
+                                              "Cooked mesh data holds a convex mesh where a triangle mesh was asked for.");
 }
 } // namespace PhysicsKit

@@ -433,14 +433,14 @@ private:
     bool m_Stopped = false;
 };
 
-class RayLeaves final : public btDbvt::ICollide
+// Hands each shape of a leaf's actor that the query walks to Visit, until
+// the run stops.
+template <class Hit>
+class QueryLeaves : public btDbvt::ICollide
 {
 public:
-    RayLeaves(QueryRun<RaycastHit>& run, const Vec3& origin, const Vec3& direction, float distance, uint32_t hitFlags, uint32_t queryFlags)
-        : m_Run(run), m_Origin(ToBullet(origin)), m_Direction(ToBullet(direction)), m_Distance(distance), m_HitFlags(hitFlags), m_QueryFlags(queryFlags)
-    {
-    }
-    void Process(const btDbvtNode* leaf) override
+    QueryLeaves(QueryRun<Hit>& run, uint32_t queryFlags) : m_Run(run), m_QueryFlags(queryFlags) {}
+    void Process(const btDbvtNode* leaf) final
     {
         if (m_Run.Stopped())
             return;
@@ -449,64 +449,73 @@ public:
             return;
         for (const BulletShape* shape : core.shapes)
         {
-            uint32_t hitFlags = m_HitFlags;
-            const QueryHitType type = m_Run.Classify(core, *shape, hitFlags);
-            if (type == QueryHitType::kNone)
-                continue;
-            RaycastHit hit;
-            if (!RayShape(core, *shape, m_Origin, m_Direction, m_Run.Reach(m_Distance), hitFlags, hit))
-                continue;
-            hit.actor = &core.self;
-            hit.shape = const_cast<BulletShape*>(shape);
-            m_Run.Accept(hit, m_Run.PostFilter(hit, type), hit.distance);
+            Visit(core, *shape);
             if (m_Run.Stopped())
                 return;
         }
     }
 
+protected:
+    virtual void Visit(const BulletActorCore& core, const BulletShape& shape) = 0;
+
+    QueryRun<Hit>& m_Run;
+
 private:
-    QueryRun<RaycastHit>& m_Run;
+    uint32_t m_QueryFlags;
+};
+
+class RayLeaves final : public QueryLeaves<RaycastHit>
+{
+public:
+    RayLeaves(QueryRun<RaycastHit>& run, const Vec3& origin, const Vec3& direction, float distance, uint32_t hitFlags, uint32_t queryFlags)
+        : QueryLeaves(run, queryFlags), m_Origin(ToBullet(origin)), m_Direction(ToBullet(direction)), m_Distance(distance), m_HitFlags(hitFlags)
+    {
+    }
+
+private:
+    void Visit(const BulletActorCore& core, const BulletShape& shape) override
+    {
+        uint32_t hitFlags = m_HitFlags;
+        const QueryHitType type = m_Run.Classify(core, shape, hitFlags);
+        if (type == QueryHitType::kNone)
+            return;
+        RaycastHit hit;
+        if (!RayShape(core, shape, m_Origin, m_Direction, m_Run.Reach(m_Distance), hitFlags, hit))
+            return;
+        hit.actor = &core.self;
+        hit.shape = const_cast<BulletShape*>(&shape);
+        m_Run.Accept(hit, m_Run.PostFilter(hit, type), hit.distance);
+    }
+
     btVector3 m_Origin;
     btVector3 m_Direction;
     float m_Distance;
     uint32_t m_HitFlags;
-    uint32_t m_QueryFlags;
 };
 
-class OverlapLeaves final : public btDbvt::ICollide
+class OverlapLeaves final : public QueryLeaves<OverlapHit>
 {
 public:
     OverlapLeaves(QueryRun<OverlapHit>& run, const QueryGeometry& geometry, const btTransform& pose, uint32_t queryFlags)
-        : m_Run(run), m_Geometry(geometry), m_Pose(pose), m_QueryFlags(queryFlags)
+        : QueryLeaves(run, queryFlags), m_Geometry(geometry), m_Pose(pose)
     {
-    }
-    void Process(const btDbvtNode* leaf) override
-    {
-        if (m_Run.Stopped())
-            return;
-        const BulletActorCore& core = CoreOfLeaf(leaf);
-        if (!QueriesActor(core, m_QueryFlags))
-            return;
-        for (const BulletShape* shape : core.shapes)
-        {
-            uint32_t hitFlags = 0;
-            const QueryHitType type = m_Run.Classify(core, *shape, hitFlags);
-            if (type == QueryHitType::kNone || !OverlapShape(core, *shape, m_Geometry, m_Pose))
-                continue;
-            OverlapHit hit;
-            hit.actor = &core.self;
-            hit.shape = const_cast<BulletShape*>(shape);
-            m_Run.Accept(hit, m_Run.PostFilter(hit, type), 0.0f);
-            if (m_Run.Stopped())
-                return;
-        }
     }
 
 private:
-    QueryRun<OverlapHit>& m_Run;
+    void Visit(const BulletActorCore& core, const BulletShape& shape) override
+    {
+        uint32_t hitFlags = 0;
+        const QueryHitType type = m_Run.Classify(core, shape, hitFlags);
+        if (type == QueryHitType::kNone || !OverlapShape(core, shape, m_Geometry, m_Pose))
+            return;
+        OverlapHit hit;
+        hit.actor = &core.self;
+        hit.shape = const_cast<BulletShape*>(&shape);
+        m_Run.Accept(hit, m_Run.PostFilter(hit, type), 0.0f);
+    }
+
     const QueryGeometry& m_Geometry;
     btTransform m_Pose;
-    uint32_t m_QueryFlags;
 };
 
 // The box that holds both trees' leaves: a query box beyond it finds nothing more.

@@ -12,7 +12,6 @@
 #include "Modules/Physics/Rigidbody.h"
 #include "Platform/Physics/Bullet/BulletInternal.h"
 #include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/BaseClasses/GameObjectDestroy.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/Math/GeometryTypes.h"
 #include "Runtime/Transform/Transform.h"
@@ -36,24 +35,13 @@ public:
     }
     ~QueryBenchWorld()
     {
-        for (GameObject* gameObject : m_Objects)
-            DestroyObjectUnchecked(gameObject, 0);
+        DestroyPhysicsBenchObjects(m_Objects);
     }
 
 private:
     void Add(const Vector3f& position, const Vector3f& size, bool body)
     {
-        GameObject* gameObject = NewRegisteredObject<GameObject>();
-        Transform* transform = NewRegisteredObject<Transform>();
-        gameObject->AddComponentInternal(transform);
-        transform->SetPosition(position);
-        if (body)
-            gameObject->AddComponentInternal(NewRegisteredObject<Rigidbody>());
-        BoxCollider* box = NewRegisteredObject<BoxCollider>();
-        box->SetSize(size);
-        gameObject->AddComponentInternal(box);
-        gameObject->Activate();
-        m_Objects.push_back(gameObject);
+        m_Objects.push_back(NewPhysicsBenchBox(position, size, body));
     }
     std::vector<GameObject*> m_Objects;
 };

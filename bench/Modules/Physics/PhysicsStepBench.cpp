@@ -34,20 +34,7 @@ bool StartPhysicsBenchObjectModel()
     return started;
 }
 
-namespace
-{
-constexpr int kStepBenchBoxes = 200;
-constexpr int kStepBenchSteps = 100;
-constexpr float kStepBenchLength = 0.02f;
-
-// Box i's drop position: a 20 × 10 grid, 1.5 apart, two rows high.
-btVector3 StepBenchBoxPosition(int i)
-{
-    return btVector3(static_cast<btScalar>((i % 20) * 1.5 - 15.0), static_cast<btScalar>(1.0 + (i / 100) * 1.5),
-                     static_cast<btScalar>(((i / 20) % 5) * 1.5 - 4.0));
-}
-
-GameObject* NewStepBenchBox(const Vector3f& position, const Vector3f& size, bool body)
+GameObject* NewPhysicsBenchBox(const Vector3f& position, const Vector3f& size, bool body)
 {
     GameObject* gameObject = NewRegisteredObject<GameObject>();
     Transform* transform = NewRegisteredObject<Transform>();
@@ -62,15 +49,34 @@ GameObject* NewStepBenchBox(const Vector3f& position, const Vector3f& size, bool
     return gameObject;
 }
 
+void DestroyPhysicsBenchObjects(const std::vector<GameObject*>& objects)
+{
+    for (GameObject* gameObject : objects)
+        DestroyObjectUnchecked(gameObject, 0);
+}
+
+namespace
+{
+constexpr int kStepBenchBoxes = 200;
+constexpr int kStepBenchSteps = 100;
+constexpr float kStepBenchLength = 0.02f;
+
+// Box i's drop position: a 20 × 10 grid, 1.5 apart, two rows high.
+btVector3 StepBenchBoxPosition(int i)
+{
+    return btVector3(static_cast<btScalar>((i % 20) * 1.5 - 15.0), static_cast<btScalar>(1.0 + (i / 100) * 1.5),
+                     static_cast<btScalar>(((i / 20) % 5) * 1.5 - 4.0));
+}
+
 // The ground and the boxes, as bodies and colliders of the default scene.
 std::vector<GameObject*> NewStepBenchScene()
 {
     std::vector<GameObject*> objects;
-    objects.push_back(NewStepBenchBox(Vector3f(0, -0.5f, 0), Vector3f(100, 1, 100), false));
+    objects.push_back(NewPhysicsBenchBox(Vector3f(0, -0.5f, 0), Vector3f(100, 1, 100), false));
     for (int i = 0; i < kStepBenchBoxes; ++i)
     {
         const btVector3 p = StepBenchBoxPosition(i);
-        objects.push_back(NewStepBenchBox(Vector3f(p.x(), p.y(), p.z()), Vector3f::one, true));
+        objects.push_back(NewPhysicsBenchBox(Vector3f(p.x(), p.y(), p.z()), Vector3f::one, true));
     }
     return objects;
 }
@@ -103,8 +109,7 @@ void BM_BulletBareStepOf200BoxesOnAPlane(benchmark::State& state)
         for (int step = 0; step < kStepBenchSteps; ++step)
             world.stepSimulation(kStepBenchLength, 0);
         state.PauseTiming();
-        for (GameObject* gameObject : objects)
-            DestroyObjectUnchecked(gameObject, 0);
+        DestroyPhysicsBenchObjects(objects);
         state.ResumeTiming();
     }
 }
@@ -125,8 +130,7 @@ void BM_EngineStepOf200BoxesOnAPlane(benchmark::State& state)
         for (int step = 0; step < kStepBenchSteps; ++step)
             SimulatePhysicsScene(PhysicsManager::GetDefaultPhysicsSceneHandle(), kStepBenchLength);
         state.PauseTiming();
-        for (GameObject* gameObject : objects)
-            DestroyObjectUnchecked(gameObject, 0);
+        DestroyPhysicsBenchObjects(objects);
         state.ResumeTiming();
     }
 }

@@ -17,28 +17,20 @@
 #include "Runtime/Math/GeometryTypes.h"
 #include "Runtime/Modules/ModuleList.h"
 #include "Runtime/Transform/Transform.h"
+#include "tests/Modules/Physics/PhysicsObjectsTest.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/ObjectModelTestSupport.h"
 
 namespace MeshColliderTests
 {
-class MeshColliderTest : public ObjectModelTest
+class MeshColliderTest : public PhysicsObjectsTest
 {
 public:
     void SetUp() override
     {
-        ObjectModelTest::SetUp();
-        SetManagerAtIndex(kManagerPhysicsManager, NewRegisteredObject<PhysicsManager>());
+        PhysicsObjectsTest::SetUp();
         PhysicsModuleStartup();
         m_Cube = NewCube();
-    }
-    void TearDown() override
-    {
-        for (GameObject* gameObject : m_Objects)
-            DestroyObjectUnchecked(gameObject, 0);
-        ClearDeferredPhysicsMessages();
-        SetManagerAtIndex(kManagerPhysicsManager, nullptr);
-        ObjectModelTest::TearDown();
     }
 
     // A closed unit cube whose triangles face outwards.
@@ -59,23 +51,15 @@ public:
     MeshCollider* New(Mesh* mesh, bool convex, const Vector3f& scale = Vector3f::one, Rigidbody** body = nullptr,
                       const Vector3f& position = Vector3f::zero)
     {
-        GameObject* gameObject = NewRegisteredObject<GameObject>();
-        Transform* transform = NewRegisteredObject<Transform>();
-        gameObject->AddComponentInternal(transform);
-        transform->SetPosition(position);
-        transform->SetLocalScale(scale);
+        GameObject* gameObject = NewPhysicsObject(position);
+        static_cast<Transform*>(gameObject->QueryComponentByType(Transform::GetClassType()))->SetLocalScale(scale);
         if (body)
-        {
-            *body = NewRegisteredObject<Rigidbody>();
-            gameObject->AddComponentInternal(*body);
-            (*body)->SetUseGravity(false);
-        }
+            *body = AddBody(gameObject, false);
         MeshCollider* collider = NewRegisteredObject<MeshCollider>();
         gameObject->AddComponentInternal(collider);
         gameObject->Activate();
         collider->SetConvex(convex);
         collider->SetSharedMesh(mesh);
-        m_Objects.push_back(gameObject);
         return collider;
     }
     static const PhysicsKit::Geometry* GeometryOf(const MeshCollider* collider)
@@ -84,7 +68,6 @@ public:
     }
 
     Mesh* m_Cube = nullptr;
-    std::vector<GameObject*> m_Objects;
 };
 
 TEST_F(MeshColliderTest, DefaultOptionsOnAPlainScaleShareTheCachedMeshWhileOtherOptionsOrScalesCookPrivately)

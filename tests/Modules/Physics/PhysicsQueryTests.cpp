@@ -16,47 +16,26 @@
 #include "Runtime/Math/GeometryTypes.h"
 #include "Runtime/Transform/Transform.h"
 #include "tests/Support/ObjectModelTestSupport.h"
+#include "tests/Modules/Physics/PhysicsObjectsTest.h"
 #include "tests/Modules/Physics/RecordedPhysicsManagerTest.h"
 
 namespace PhysicsQueryTests
 {
 constexpr int32_t kAllLayers = -1;
 
-class PhysicsQueryTest : public ObjectModelTest
+class PhysicsQueryTest : public PhysicsObjectsTest
 {
 public:
-    void SetUp() override
-    {
-        ObjectModelTest::SetUp();
-        SetManagerAtIndex(kManagerPhysicsManager, NewRegisteredObject<PhysicsManager>());
-    }
-    void TearDown() override
-    {
-        for (GameObject* gameObject : m_Objects)
-            DestroyObjectUnchecked(gameObject, 0);
-        SetManagerAtIndex(kManagerPhysicsManager, nullptr);
-        ObjectModelTest::TearDown();
-    }
-
     // A unit box collider at `position` on `layer`, under a body when `body` is given.
     template <class T = BoxCollider>
     T* New(const Vector3f& position, uint32_t layer = 0, Rigidbody** body = nullptr)
     {
-        GameObject* gameObject = NewRegisteredObject<GameObject>();
-        Transform* transform = NewRegisteredObject<Transform>();
-        gameObject->AddComponentInternal(transform);
-        transform->SetPosition(position);
-        gameObject->SetLayer(layer);
+        GameObject* gameObject = NewPhysicsObject(position, layer);
         if (body)
-        {
-            *body = NewRegisteredObject<Rigidbody>();
-            gameObject->AddComponentInternal(*body);
-            (*body)->SetUseGravity(false);
-        }
+            *body = AddBody(gameObject, false);
         T* collider = NewRegisteredObject<T>();
         gameObject->AddComponentInternal(collider);
         gameObject->Activate();
-        m_Objects.push_back(gameObject);
         return collider;
     }
 
@@ -64,8 +43,6 @@ public:
     static int32_t Scene() { return PhysicsManager::GetDefaultPhysicsSceneHandle(); }
     // A ray along +Z from z = -10 at (x, y).
     static Ray AlongZ(float x = 0.0f, float y = 0.0f) { return Ray(Vector3f(x, y, -10.0f), Vector3f(0.0f, 0.0f, 1.0f)); }
-
-    std::vector<GameObject*> m_Objects;
 };
 
 TEST_F(PhysicsQueryTest, ARayHitsABoxFromOutsideWithItsFaceAndNeverFromInside)
