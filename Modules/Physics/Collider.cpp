@@ -46,21 +46,6 @@ Vector3f Scaled(const Vector3f& a, const Vector3f& b)
     return Vector3f(a.x * b.x, a.y * b.y, a.z * b.z);
 }
 
-Vector3f Absolute(const Vector3f& v)
-{
-    return Vector3f(std::fabs(v.x), std::fabs(v.y), std::fabs(v.z));
-}
-
-// Local bounds placed at the transform: moved by its position, sized by its lossy scale.
-AABB PlacedBounds(const Component& component, const AABB& local)
-{
-    Transform* transform = PhysicsTransformOf(component);
-    if (!transform)
-        return local;
-    const Vector3f scale = transform->GetWorldScaleLossy();
-    return AABB(transform->GetPosition() + Scaled(local.m_Center, scale), Absolute(Scaled(local.m_Extent, scale)));
-}
-
 Vector3f LossyScaleOf(const Component& component)
 {
     Transform* transform = PhysicsTransformOf(component);
@@ -133,9 +118,22 @@ void OnColliderLayersChanged(Object* receiver, int32_t, MessageData&)
     static_cast<Collider*>(receiver)->ApplyLayer();
 }
 
+void OnMeshColliderMeshModified(Object* receiver, int32_t, MessageData&)
+{
+    static_cast<MeshCollider*>(receiver)->OnMeshModified();
+}
+
+void OnMeshColliderMeshDeleted(Object* receiver, int32_t, MessageData&)
+{
+    static_cast<MeshCollider*>(receiver)->OnMeshDeleted();
+}
+
 void InitializeColliderClass()
 {
-    GetMessageHandler().RegisterMessageCallback(&gColliderType, kOnLayersChanged, &OnColliderLayersChanged, nullptr);
+    MessageHandler& handler = GetMessageHandler();
+    handler.RegisterMessageCallback(&gColliderType, kOnLayersChanged, &OnColliderLayersChanged, nullptr);
+    handler.RegisterMessageCallback(&gMeshColliderType, kOnDidModifyMesh, &OnMeshColliderMeshModified, nullptr);
+    handler.RegisterMessageCallback(&gMeshColliderType, kOnDidModifyMeshDelete, &OnMeshColliderMeshDeleted, nullptr);
 }
 
 template <class T>
@@ -189,7 +187,7 @@ Rigidbody* Collider::FindOwningBody() const
     return nullptr;
 }
 
-bool Collider::MakeKitGeometry(const Vector3f&, PhysicsKit::Geometry&, PhysicsKit::Pose&) const
+bool Collider::MakeKitGeometry(const Vector3f&, PhysicsKit::Geometry&, PhysicsKit::Pose&)
 {
     return false;
 }
@@ -242,7 +240,8 @@ void Collider::CreateShape()
     const GameObject& gameObject = GetGameObject();
     const ColliderFilterWords words = MakeColliderFilterWords(this, static_cast<int32_t>(gameObject.GetLayer()),
                                                               ComputeContactNotificationBits(gameObject.GetSupportedMessages()), body != nullptr,
-                                                              false);
+                                                              geometry.type == PhysicsKit::GeometryType::kConvexMesh ||
+                                                                  geometry.type == PhysicsKit::GeometryType::kTriangleMesh);
     m_Shape->SetSimulationFilterData(words.simulation);
     m_Shape->SetQueryFilterData(words.query);
     if (const PhysicsManager* manager = GetPhysicsManagerPtr())
@@ -304,6 +303,21 @@ bool Collider::PlaceOnBody(const Rigidbody& body, Transform& transform, PhysicsK
 void Collider::SupportedMessagesDidChange(uint32_t mask)
 {
     Behaviour::SupportedMessagesDidChange(mask);
+    if (m_Shape)
+    {
+        // Scripts added or removed later change which contacts the shape reports.
+        const uint32_t notifications = ComputeContactNotificationBits(mask);
+        PhysicsKit::FilterData simulation = m_Shape->GetSimulationFilterData();
+        const uint32_t word0 = (simulation.word0 & kShapeFilterLayerMask) | notifications;
+        if (word0 != simulation.word0)
+        {
+            simulation.word0 = word0;
+            PhysicsKit::FilterData query = m_Shape->GetQueryFilterData();
+            query.word0 = word0;
+            m_Shape->SetSimulationFilterData(simulation);
+            m_Shape->SetQueryFilterData(query);
+        }
+    }
     PhysicsContactReports* reports = PhysicsContactReports::OfShape(m_Shape);
     if (reports && (mask & TrackedMessageBit(kOnTriggerStay)) != 0)
         reports->ReactivateTriggerPairsOfCollider(*this);
@@ -352,7 +366,7 @@ void Collider::SyncFromTransform()
         return;
     if (!SameShapeScale(transform->GetWorldScaleLossy(), m_ShapeScale))
     {
-        RebuildShape();
+        ApplyScale();
         return;
     }
     Vector3f position;
@@ -524,7 +538,7 @@ void BoxCollider::AfterReset()
     SetCenter(Vector3f::zero);
 }
 
-bool BoxCollider::MakeKitGeometry(const Vector3f& lossyScale, PhysicsKit::Geometry& geometry, PhysicsKit::Pose& pose) const
+bool BoxCollider::MakeKitGeometry(const Vector3f& lossyScale, PhysicsKit::Geometry& geometry, PhysicsKit::Pose& pose)
 {
     bool negative = false;
     geometry.type = PhysicsKit::GeometryType::kBox;
@@ -623,7 +637,7 @@ void SphereCollider::AfterReset()
     SetCenter(Vector3f::zero);
 }
 
-bool SphereCollider::MakeKitGeometry(const Vector3f& lossyScale, PhysicsKit::Geometry& geometry, PhysicsKit::Pose& pose) const
+bool SphereCollider::MakeKitGeometry(const Vector3f& lossyScale, PhysicsKit::Geometry& geometry, PhysicsKit::Pose& pose)
 {
     geometry.type = PhysicsKit::GeometryType::kSphere;
     geometry.radius = ComputeSphereRadius(m_Radius, lossyScale);
@@ -722,7 +736,7 @@ void CapsuleCollider::AfterReset()
     SetDirection(1);
 }
 
-bool CapsuleCollider::MakeKitGeometry(const Vector3f& lossyScale, PhysicsKit::Geometry& geometry, PhysicsKit::Pose& pose) const
+bool CapsuleCollider::MakeKitGeometry(const Vector3f& lossyScale, PhysicsKit::Geometry& geometry, PhysicsKit::Pose& pose)
 {
     const CapsuleShapeSize size = ComputeCapsuleSize(m_Radius, m_Height, m_Direction, lossyScale);
     geometry.type = PhysicsKit::GeometryType::kCapsule;
@@ -757,11 +771,6 @@ void CapsuleCollider::Transfer(TransferFunction& transfer)
 
 IMPLEMENT_OBJECT_TRANSFER(CapsuleCollider)
 
-MeshCollider::MeshCollider(MemLabelId label, ObjectCreationMode mode)
-    : Collider(label, mode), m_LocalBounds(Vector3f::zero, Vector3f::zero), m_TookFilterMesh(false), m_ShapeBuildCount(0)
-{
-}
-
 const Type* MeshCollider::GetClassType()
 {
     return &gMeshColliderType;
@@ -777,50 +786,16 @@ void MeshCollider::RegisterClass(const char* moduleName)
     RegisterColliderClass<MeshCollider>(&gMeshColliderType, Collider::GetClassType(), "MeshCollider", 64, moduleName);
 }
 
-Mesh* MeshCollider::GetSharedMesh() const
-{
-    return m_Mesh;
-}
-
-void MeshCollider::SetSharedMesh(Mesh* mesh)
-{
-    m_TookFilterMesh = true;
-    m_Mesh = PPtr<Mesh>(mesh);
-    BuildShape();
-}
-
-void MeshCollider::BuildShape()
-{
-    Mesh* mesh = m_Mesh;
-    m_LocalBounds = mesh ? mesh->GetBounds() : AABB(Vector3f::zero, Vector3f::zero);
-    if (mesh)
-        ++m_ShapeBuildCount;
-}
-
-AABB MeshCollider::GetWorldBounds() const
-{
-    return PlacedBounds(*this, m_LocalBounds);
-}
-
-void MeshCollider::AddToManager()
-{
-    // A collider added without a mesh takes the mesh filter's, once.
-    if (!m_TookFilterMesh && !static_cast<Mesh*>(m_Mesh) && GetGameObjectPtr())
-    {
-        m_TookFilterMesh = true;
-        if (auto* filter = static_cast<MeshFilter*>(GetGameObject().QueryComponentByType(MeshFilter::GetClassType())))
-        {
-            m_Mesh = filter->GetSharedMesh();
-            BuildShape();
-        }
-    }
-    Collider::AddToManager();
-}
 
 template <class TransferFunction>
 void MeshCollider::Transfer(TransferFunction& transfer)
 {
     TransferColliderFields(transfer);
+    transfer.SetVersion(kSerializedVersion);
+    transfer.Transfer(m_Convex, "m_Convex");
+    transfer.Align();
+    transfer.Transfer(m_CookingOptions, "m_CookingOptions", kNotAnimatableFlag);
+    transfer.Align();
     transfer.Transfer(m_Mesh, "m_Mesh");
 }
 

@@ -1,22 +1,24 @@
 #pragma once
 // The collision shapes. A live collider (enabled, on an active game object)
 // has one kit shape: on its own game object's body, else on the nearest body
-// above it, else on a static actor of its own at its transform. The scene's
-// queries test the shape's world bounds; a collider without a shape answers
-// the bounds its size rules give at the transform.
+// above it, else on a static actor of its own at its transform. A collider
+// without a shape answers the bounds its size rules give at the transform.
 #include <cstdint>
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Platform/Physics/PhysicsKitTypes.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 class Mesh;
 class Rigidbody;
+struct Matrix3x3f;
 class Transform;
 namespace PhysicsKit
 {
+class KitMesh;
 class Shape;
 class StaticActor;
 }
@@ -57,9 +59,11 @@ public:
     void ApplyLayer();
     // A trigger's shape takes part in queries and reports, not in the simulation.
     bool IsTrigger() const { return m_IsTrigger; }
-    void SetIsTrigger(bool trigger);
+    virtual void SetIsTrigger(bool trigger);
     // Releases every collider's shape (the kit is going away).
     static void ReleaseAllShapes();
+    // The stored physic material reference.
+    int32_t GetMaterialInstanceID() const { return m_Material.GetInstanceID(); }
 
     // Whether this collider's pairs with `other` are dropped. Only this
     // collider's set changes; the caller keeps the relation symmetric.
@@ -80,7 +84,9 @@ protected:
     void RemoveFromManager() override;
     // The kit geometry under the lossy scale and the shape's pose in the
     // transform's frame; false for a collider that has no kit shape.
-    virtual bool MakeKitGeometry(const Vector3f& lossyScale, PhysicsKit::Geometry& geometry, PhysicsKit::Pose& pose) const;
+    virtual bool MakeKitGeometry(const Vector3f& lossyScale, PhysicsKit::Geometry& geometry, PhysicsKit::Pose& pose);
+    // The transform's scale changed since the shape was built.
+    virtual void ApplyScale() { RebuildShape(); }
     // The shape's world bounds at the transform's current pose; false without
     // a shape or when the scale changed since it was built.
     bool GetShapeWorldBounds(AABB& bounds) const;
@@ -140,7 +146,7 @@ public:
     DECLARE_OBJECT_TRANSFER();
 
 protected:
-    bool MakeKitGeometry(const Vector3f& lossyScale, PhysicsKit::Geometry& geometry, PhysicsKit::Pose& pose) const override;
+    bool MakeKitGeometry(const Vector3f& lossyScale, PhysicsKit::Geometry& geometry, PhysicsKit::Pose& pose) override;
 
 private:
     Vector3f m_Center;
@@ -168,7 +174,7 @@ public:
     DECLARE_OBJECT_TRANSFER();
 
 protected:
-    bool MakeKitGeometry(const Vector3f& lossyScale, PhysicsKit::Geometry& geometry, PhysicsKit::Pose& pose) const override;
+    bool MakeKitGeometry(const Vector3f& lossyScale, PhysicsKit::Geometry& geometry, PhysicsKit::Pose& pose) override;
 
 private:
     Vector3f m_Center;
@@ -201,7 +207,7 @@ public:
     DECLARE_OBJECT_TRANSFER();
 
 protected:
-    bool MakeKitGeometry(const Vector3f& lossyScale, PhysicsKit::Geometry& geometry, PhysicsKit::Pose& pose) const override;
+    bool MakeKitGeometry(const Vector3f& lossyScale, PhysicsKit::Geometry& geometry, PhysicsKit::Pose& pose) override;
 
 private:
     float m_Radius;
@@ -210,20 +216,48 @@ private:
     Vector3f m_Center;
 };
 
-// Its shape is its mesh's: added to a game object, it takes the mesh of the
-// object's mesh filter. Setting the mesh rebuilds the shape from the mesh's
-// current bounds; the rebuilds are counted.
+// Its shape is its mesh's, as a convex hull or a triangle mesh: the mesh's
+// own cached kit mesh with the transform's scale on the shape, or, for other
+// cooking options, a skewed scale or a mirrored convex hull, a kit mesh cooked
+// for this collider with the scale in its vertices. Added to a game object
+// without a mesh, it takes the mesh filter's. A concave collider gets no
+// shape as a trigger or under a body that is not kinematic (one queued
+// error each). A changed mesh ("OnDidModifyMesh") is cooked again at the
+// next SetSharedMesh, also of the same mesh.
 class MeshCollider : public Collider
 {
 public:
+    static constexpr int32_t kSerializedVersion = 3;
+
     MeshCollider(MemLabelId label, ObjectCreationMode mode);
+    ~MeshCollider() override;
 
     static const Type* GetClassType();
     const Type* GetType() const override;
     static void RegisterClass(const char* moduleName);
 
+    void Reset() override;
+    void CleanupBeforeDelete() override;
     Mesh* GetSharedMesh() const;
+    int32_t GetSharedMeshInstanceID() const { return m_Mesh.GetInstanceID(); }
+    // Nothing for the mesh last built while it has not changed since.
     void SetSharedMesh(Mesh* mesh);
+    bool GetConvex() const { return m_Convex; }
+    // Concave while a trigger is refused with an error.
+    void SetConvex(bool convex);
+    // A trigger while concave is refused with an error.
+    void SetIsTrigger(bool trigger) override;
+    int32_t GetCookingOptions() const { return m_CookingOptions; }
+    void SetCookingOptions(int32_t options);
+    // Builds a shape again (a body above turned kinematic or back).
+    void ForceRebuild() { BuildShape(); }
+    // The mesh's messages: its data changed, or it goes away.
+    void OnMeshModified() { m_MeshDirty = true; }
+    void OnMeshDeleted();
+    // Whether the shape's kit mesh is the mesh's cached one.
+    bool UsesSharedKitMesh() const { return m_SharedKitMesh; }
+    // The kit mesh this collider cooked for itself, or null.
+    PhysicsKit::KitMesh* GetPrivateKitMesh() const { return m_PrivateKitMesh; }
     int32_t GetShapeBuildCount() const { return m_ShapeBuildCount; }
     AABB GetWorldBounds() const override;
 
@@ -231,12 +265,28 @@ public:
 
 protected:
     void AddToManager() override;
+    void RemoveFromManager() override;
+    bool MakeKitGeometry(const Vector3f& lossyScale, PhysicsKit::Geometry& geometry, PhysicsKit::Pose& pose) override;
+    void ApplyScale() override;
 
 private:
     void BuildShape();
+    // The kit mesh for the shape under the transform's scale and whether it
+    // is the mesh's shared one; null when the mesh cannot give one.
+    PhysicsKit::KitMesh* GetCookedMesh(Vector3f& scale, bool& shared);
+    bool NeedsBakedTransform(const Matrix3x3f& scale, int32_t scaleKind) const;
+    void ReleasePrivateKitMesh();
 
+    bool m_Convex = false;
+    bool m_SharedKitMesh = false;
     PPtr<Mesh> m_Mesh;
+    int32_t m_BuiltMesh = 0;
+    MeshUserNode m_MeshUser;
+    bool m_MeshDirty = true;
+    int32_t m_CookingOptions = 14;
+    int32_t m_BuiltCookingOptions = 14;
+    PhysicsKit::KitMesh* m_PrivateKitMesh = nullptr;
     AABB m_LocalBounds;
-    bool m_TookFilterMesh;
-    int32_t m_ShapeBuildCount;
+    bool m_TookFilterMesh = false;
+    int32_t m_ShapeBuildCount = 0;
 };

@@ -284,6 +284,18 @@ bool PhysicsManager::GetIgnoreCollision(int32_t layer1, int32_t layer2) const
     return (m_LayerCollisionMatrix[layer1] & (1u << layer2)) == 0;
 }
 
+const PhysicsQuery& PhysicsManager::GetPhysicsQuery()
+{
+    static const PhysicsQuery query;
+    return query;
+}
+
+void PhysicsManager::AutoSyncTransforms()
+{
+    if (m_AutoSyncTransforms)
+        SyncPhysicsTransforms();
+}
+
 bool PhysicsManager::AreCollidersIgnored(const PhysicsKit::FilterData& a, const PhysicsKit::FilterData& b)
 {
     const Collider* first = Collider::FromFilterAddress(a);

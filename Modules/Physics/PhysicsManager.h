@@ -7,6 +7,7 @@
 // Without a kit (it could not be created) every kit-dependent operation
 // returns at once.
 #include <cstdint>
+#include "Modules/Physics/PhysicsQueries.h"
 #include "Platform/Physics/PhysicsKitTypes.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/PPtr.h"
@@ -59,6 +60,11 @@ public:
     // Whether the collider of the first shape's filter data ignores the
     // second's; shapes without a collider are never ignored.
     static bool AreCollidersIgnored(const PhysicsKit::FilterData& a, const PhysicsKit::FilterData& b);
+
+    // The scene queries; they hold no state, so they answer with or without a manager.
+    static const PhysicsQuery& GetPhysicsQuery();
+    // Pushes the transforms changed since the last sync into the kit when m_AutoSyncTransforms is set.
+    void AutoSyncTransforms();
 
     // Values <= 0 are refused with an error and the old value kept.
     void SetDefaultContactOffset(float offset);

@@ -108,6 +108,7 @@ void Rigidbody::Reset()
     m_Interpolate = 0;
     m_Constraints = 0;
     m_CollisionDetection = 0;
+    m_DetectCollisions = true;
 }
 
 void Rigidbody::AwakeFromLoad(int32_t mode)
@@ -284,9 +285,19 @@ void Rigidbody::SetUseGravity(bool use)
 
 void Rigidbody::SetIsKinematic(bool kinematic)
 {
+    const bool changed = kinematic != m_IsKinematic;
     m_IsKinematic = kinematic;
     if (m_Actor)
         m_Actor->SetBodyFlag(PhysicsKit::kBodyKinematic, kinematic);
+    if (!changed || !m_Actor)
+        return;
+    // Concave mesh colliders hang only on kinematic bodies: they build again.
+    for (int32_t i = 0; i < Collider::GetLiveCount(); ++i)
+    {
+        auto* mesh = dynamic_cast<MeshCollider*>(Collider::GetLive(i));
+        if (mesh && !mesh->GetConvex() && mesh->FindOwningBody() == this)
+            mesh->ForceRebuild();
+    }
 }
 
 void Rigidbody::SetDrag(float drag)

@@ -9,6 +9,7 @@
 //
 // Two back ends stand behind these classes: Bullet (the default) and a
 // recording fake for tests, installed with SetFoundationFactory.
+#include "Platform/Physics/PhysicsKitQueries.h"
 #include "Platform/Physics/PhysicsKitTypes.h"
 
 namespace PhysicsKit
@@ -199,6 +200,14 @@ public:
     // Where the step's contact and trigger reports go; null drops them.
     virtual void SetSimulationEventCallback(SimulationEventCallback* callback) = 0;
     virtual SimulationEventCallback* GetSimulationEventCallback() const = 0;
+    // Scene queries over the shapes with kShapeSceneQuery, run on the calling
+    // thread; several may run at once while no step runs. The ray's
+    // direction is a unit vector; a null filter takes every shape as a block.
+    virtual void Raycast(const Vec3& origin, const Vec3& unitDirection, float distance, RaycastHitCallback& hits, uint32_t hitFlags,
+                         const QueryFilterData& filterData, QueryFilterCallback* filter) const = 0;
+    // Every shape meeting the geometry (sphere, box or capsule) at the pose.
+    virtual void Overlap(const Geometry& geometry, const Pose& pose, OverlapHitCallback& hits, const QueryFilterData& filterData,
+                         QueryFilterCallback* filter) const = 0;
     virtual void Release() = 0;
 
 protected:

@@ -43,16 +43,24 @@ enum class GeometryType : int32_t
     kSphere = 0,
     kCapsule = 2,
     kBox = 3,
+    kConvexMesh = 4,
+    kTriangleMesh = 5,
 };
 
+class KitMesh;
+
 // A shape's geometry: the box's half extents, the sphere's radius, the
-// capsule's radius and half height (along the shape's local X axis).
+// capsule's radius and half height (along the shape's local X axis), a
+// mesh's kit mesh (a ConvexMesh or TriangleMesh, which the shape holds while
+// it lives) and the scale its vertices take.
 struct Geometry
 {
     GeometryType type = GeometryType::kBox;
     Vec3 halfExtents{0.5f, 0.5f, 0.5f};
     float radius = 0.5f;
     float halfHeight = 0.5f;
+    KitMesh* mesh = nullptr;
+    Vec3 meshScale{1.0f, 1.0f, 1.0f};
 };
 
 // Four 32-bit words the engine writes on a shape and the filter reads.

@@ -2,9 +2,12 @@
 // Process-wide interface slots through which the core reaches optional
 // modules. A module fills its slot when it starts and clears it when it
 // stops; a null slot means the module is absent.
+#include <cstddef>
 #include <cstdint>
+#include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Scripting/ScriptingTypes_Kavex.h"
 
 class Camera;
 class IAnimationStateNetworkProvider;
@@ -91,18 +94,110 @@ public:
     virtual bool IsAudioDisabled() { return true; }
 };
 
+// The 3D physics module as the rest of the engine sees it: one stateless
+// object whose operations forward to the physics manager, its bodies,
+// colliders, scene queries and kit. Kit meshes and height fields pass as
+// opaque pointers. Every operation beyond the scenes answers "none" by default.
+class Collider;
 class Component;
+class CapsuleCollider;
+class GameObject;
+class Mesh;
+class MeshCollider;
+class Rigidbody;
+struct Matrix4x4f;
+template <class T, size_t Align>
+class dynamic_array;
 
-// The 3D physics module: its physics scenes, and the velocity of a rigid body
-// (the module's Rigidbody component) that particle systems move with.
+// Receives every collider a box overlap touches.
+class PhysicsOverlapVisitor
+{
+public:
+    virtual ~PhysicsOverlapVisitor() = default;
+    virtual void Visit(Collider& collider) = 0;
+};
+
+enum PhysicsColliderKind : int32_t
+{
+    kPhysicsColliderMesh = 0,
+    kPhysicsColliderBox = 1,
+    kPhysicsColliderSphere = 2,
+    kPhysicsColliderCapsule = 3,
+};
+
+struct PhysicsColliderDescription
+{
+    Collider* collider = nullptr;
+    int32_t kind = kPhysicsColliderBox;
+    Vector3f position = Vector3f::zero;
+    Quaternionf rotation{0.0f, 0.0f, 0.0f, 1.0f};
+    Vector3f size = Vector3f::zero;
+    // The mesh of a mesh collider, else null.
+    Mesh* mesh = nullptr;
+};
+
+struct PhysicsRigidbodyState
+{
+    Vector3f position = Vector3f::zero;
+    Quaternionf rotation{0.0f, 0.0f, 0.0f, 1.0f};
+    Vector3f velocity = Vector3f::zero;
+    Vector3f angularVelocity = Vector3f::zero;
+};
+
 class IPhysics : public IPhysicsScenes
 {
 public:
+    virtual void OverlapBox(int32_t /*sceneHandle*/, const Vector3f& /*centre*/, const Vector3f& /*halfExtents*/, const Quaternionf& /*rotation*/,
+                            int32_t /*layerMask*/, int32_t /*triggerInteraction*/, PhysicsOverlapVisitor& /*visitor*/)
+    {
+    }
+    // False for a null collider, another kind of collider or a mesh collider without a mesh.
+    virtual bool DescribeCollider(Collider* /*collider*/, PhysicsColliderDescription& /*description*/) { return false; }
+    // Appends the colliders of the game object and, depth first, of its
+    // descendants (inactive ones only with bit 0 of flags); without
+    // includeDisabled the disabled ones go, each replaced by the last.
+    virtual void CollectColliders(GameObject& /*gameObject*/, int32_t /*flags*/, bool /*includeDisabled*/,
+                                  dynamic_array<Collider*, alignof(Collider*)>& /*result*/)
+    {
+    }
+    virtual void SetRigidbodyState(Rigidbody* /*body*/, const PhysicsRigidbodyState& /*state*/) {}
+    virtual void GetRigidbodyState(Rigidbody* /*body*/, PhysicsRigidbodyState& /*state*/) {}
+    // The body is the module's Rigidbody component, which callers outside the
+    // module (particle systems moving with it) know only by its class name.
+    virtual Vector3f GetRigidbodyVelocity(const Component& /*body*/) const { return Vector3f::zero; }
+    virtual Vector3f GetGravity() { return Vector3f::zero; }
     virtual bool IsRigidbodyKinematic(const Component& /*body*/) const { return false; }
-    virtual Vector3f GetRigidbodyVelocity(const Component& /*body*/) const { return Vector3f(0.0f, 0.0f, 0.0f); }
+    virtual void SetCapsuleHeight(CapsuleCollider* /*capsule*/, float /*height*/) {}
+    // The managed collision of a collision record of the module's contact reports.
+    virtual ScriptingObjectPtr ConvertCollisionToScript(const void* /*collision*/) { return nullptr; }
+    virtual int32_t GetColliderMaterial(Collider* /*collider*/) { return 0; }
+    virtual int32_t GetMeshColliderMesh(MeshCollider* /*collider*/) { return 0; }
+    // A kit mesh of the render mesh under the cooking options, its vertices
+    // multiplied by the matrix when scaleKind is not 0; null on failure.
+    virtual void* CreateMeshWithOptions(Mesh* /*mesh*/, bool /*convex*/, int32_t /*cookingOptions*/, const Matrix4x4f& /*scale*/,
+                                        int32_t /*scaleKind*/)
+    {
+        return nullptr;
+    }
+    // The mesh's cooked bytes; false, the array emptied, on failure.
+    virtual bool CookMesh(Mesh* /*mesh*/, bool /*convex*/, dynamic_array<uint8_t, alignof(uint8_t)>& /*bytes*/) { return false; }
+    virtual void NoOperation() {}
+    virtual void ReleaseKitObject(void* /*object*/) {}
+    // No height fields are cooked here: always null.
+    virtual void* CreateHeightField(const void* /*descriptor*/) { return nullptr; }
+    virtual void ReleaseTriangleMesh(void* /*mesh*/) {}
+    virtual void ReleaseConvexMesh(void* /*mesh*/) {}
+    // Null, after one error, for bytes that are not a whole cooked mesh of the kind.
+    virtual void* CreateMeshFromCookedBytes(bool /*convex*/, const uint8_t* /*bytes*/, int32_t /*size*/) { return nullptr; }
+    virtual void FreeBlock(void* /*block*/) {}
+    virtual void SyncTransforms() {}
+    virtual bool GetAutoSyncTransforms() { return false; }
+    virtual void SetAutoSyncTransforms(bool /*sync*/) {}
+    // CreatePhysicsScene, DestroyPhysicsScene and GetDefaultPhysicsSceneHandle come from IPhysicsScenes.
+    virtual bool IsDefaultPhysicsScene(int32_t handle) { return handle == GetDefaultPhysicsSceneHandle(); }
+    // The handle of the game object's scene's physics scene, the default one outside a scene.
+    virtual int32_t GetPhysicsSceneHandle(GameObject* /*gameObject*/) { return GetDefaultPhysicsSceneHandle(); }
 };
-
-class GameObject;
 
 // What code that casts rays on job workers (lens flares) asks of a physics
 // module around its casts: the physics scene of a game object, moved

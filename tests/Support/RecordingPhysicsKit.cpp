@@ -299,6 +299,23 @@ public:
     }
     void SetSimulationEventCallback(SimulationEventCallback* callback) override { eventCallback = callback; }
     SimulationEventCallback* GetSimulationEventCallback() const override { return eventCallback; }
+    void Raycast(const Vec3&, const Vec3&, float distance, RaycastHitCallback& hits, uint32_t, const QueryFilterData&,
+                 QueryFilterCallback*) const override
+    {
+        Record("World.Raycast");
+        if (gRecordingKit)
+            gRecordingKit->raycastDistances.push_back(distance);
+        hits.hasBlock = false;
+        hits.FinalizeQuery();
+    }
+    void Overlap(const Geometry& geometry, const Pose&, OverlapHitCallback& hits, const QueryFilterData&, QueryFilterCallback*) const override
+    {
+        Record("World.Overlap");
+        if (gRecordingKit)
+            gRecordingKit->overlapGeometries.push_back(geometry);
+        hits.hasBlock = false;
+        hits.FinalizeQuery();
+    }
     void Release() override
     {
         Record("World.Release");

@@ -51,6 +51,9 @@ public:
         PhysicsKit::ForceMode mode;
     };
     std::vector<Force> forces;
+    // What the worlds' queries were handed, in order; they find nothing.
+    std::vector<float> raycastDistances;
+    std::vector<PhysicsKit::Geometry> overlapGeometries;
     std::vector<std::string> calls;
     int liveWorlds = 0;
     int liveMaterials = 0;

@@ -12,7 +12,6 @@
 #include "Modules/ParticleSystem/ParticleSystemReadOnlyState.h"
 #include "Modules/Physics/Collider.h"
 #include "Modules/Physics/PhysicsManager.h"
-#include "Modules/Physics/PhysicsQueries.h"
 #include "Modules/Physics/Rigidbody.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -145,7 +144,6 @@ void ExplosionSceneTest::TearDown()
     SetManagerAtIndex(kManagerTagManager, nullptr);
     SetManagerAtIndex(kManagerDelayedCallManager, nullptr);
     SetManagerAtIndex(kManagerPhysicsManager, nullptr);
-    ClearInjectedRaycastHits();
     m_Audio.reset();
     ObjectModelTest::TearDown();
     SetTimeSinceStartupSource(nullptr);

@@ -13,7 +13,7 @@
 #include "Platform/Shell/ShellTouch.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Modules/Physics/Collider.h"
-#include "Modules/Physics/PhysicsQueries.h"
+#include "Modules/Physics/SimulationStep.h"
 #include "Modules/Physics2D/Collider2D.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
@@ -343,17 +343,20 @@ TEST_F(TouchSelectionTest, PhysicsModesFindTheColliderUnderTheFinger)
     areaObject->AddComponentInternal(area);
     areaObject->Activate();
 
+    boxObject->GetTransformPtr()->SetLocalPosition(Vector3f(0.0f, 0.0f, -5.0f));
+    SyncPhysicsTransforms();
+
     m_Selector->SelectUsing = TouchSelector::kRaycast3D;
     m_Selector->SelectScreenPosition(nullptr, Game::Vector2(500.0f, 400.0f));
-    EXPECT_FALSE(bodySelectable->IsSelected()) << "the ray meets nothing yet";
-    InjectRaycastHit({box, Vector3f(0.0f, 0.0f, 5.0f), Vector3f(0.0f, 0.0f, -1.0f), 5.0f});
+    EXPECT_FALSE(bodySelectable->IsSelected()) << "the box stands behind the camera";
+    boxObject->GetTransformPtr()->SetLocalPosition(Vector3f(0.0f, 0.0f, 5.0f));
+    SyncPhysicsTransforms();
     m_Selector->SelectScreenPosition(nullptr, Game::Vector2(500.0f, 400.0f));
     EXPECT_TRUE(bodySelectable->IsSelected());
     m_Selector->LayerMask = 1 << 4;
     m_Selector->AutoDeselect = KavexBoolean::From(true);
     m_Selector->SelectScreenPosition(nullptr, Game::Vector2(500.0f, 400.0f));
     EXPECT_FALSE(bodySelectable->IsSelected()) << "the collider's layer is not in the mask";
-    ClearInjectedRaycastHits();
 
     m_Selector->LayerMask = TouchHub::kDefaultGuiLayers;
     m_Selector->SelectUsing = TouchSelector::kOverlap2D;

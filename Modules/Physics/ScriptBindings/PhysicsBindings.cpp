@@ -111,11 +111,11 @@ void PhysicsBindings::get_defaultPhysicsScene_Injected(PhysicsSceneHandle& resul
     result.handle = 0;
 }
 
-ScriptingArrayPtr PhysicsBindings::OverlapSphere_Internal_Injected(PhysicsSceneHandle&, const Vector3f& position, float radius,
-                                                                   int32_t layerMask, int32_t)
+ScriptingArrayPtr PhysicsBindings::OverlapSphere_Internal_Injected(PhysicsSceneHandle& scene, const Vector3f& position, float radius,
+                                                                   int32_t layerMask, int32_t queryTriggerInteraction)
 {
     dynamic_array<Collider*> found(kMemTempAlloc);
-    OverlapSphere(position, radius, layerMask, found);
+    PhysicsManager::GetPhysicsQuery().OverlapSphere(scene.handle, position, radius, layerMask, queryTriggerInteraction, found);
     ScriptingClassPtr colliderClass = Scripting::GetClassFromImage("QuarnEngine.PhysicsModule.dll", "QuarnEngine", "Collider");
     ScriptingArrayPtr array = Scripting::NewScriptingArray(colliderClass, sizeof(void*), static_cast<uint32_t>(found.size()));
     for (size_t i = 0; i < found.size(); ++i)
@@ -123,18 +123,10 @@ ScriptingArrayPtr PhysicsBindings::OverlapSphere_Internal_Injected(PhysicsSceneH
     return array;
 }
 
-bool PhysicsSceneBindings::Internal_Raycast_Injected(PhysicsSceneHandle&, const Ray&, float maxDistance, ScriptingRaycastHit& hit,
-                                                     int32_t layerMask, int32_t)
+bool PhysicsSceneBindings::Internal_Raycast_Injected(PhysicsSceneHandle& scene, const Ray& ray, float maxDistance, RaycastHit& hit,
+                                                     int32_t layerMask, int32_t queryTriggerInteraction)
 {
-    InjectedRaycastHit found;
-    hit = ScriptingRaycastHit{};
-    if (!RaycastInjected(maxDistance, layerMask, found))
-        return false;
-    hit.point = found.point;
-    hit.normal = found.normal;
-    hit.distance = found.distance;
-    hit.colliderInstanceID = found.collider->GetInstanceID();
-    return true;
+    return PhysicsManager::GetPhysicsQuery().Raycast(scene.handle, ray, maxDistance, hit, layerMask, queryTriggerInteraction);
 }
 
 void ColliderBindings::set_enabled(ScriptingObjectPtr self, bool value)

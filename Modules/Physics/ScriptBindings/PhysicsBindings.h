@@ -7,23 +7,13 @@
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
+#include "Modules/Physics/PhysicsQueries.h"
 #include "Runtime/Scripting/ScriptingTypes_Kavex.h"
 
-// The script-side scene handle; there is one scene, handle 0.
+// The script-side scene handle.
 struct PhysicsSceneHandle
 {
     int32_t handle;
-};
-
-// The script-side record of a ray hit; the collider by instance id.
-struct ScriptingRaycastHit
-{
-    Vector3f point;
-    Vector3f normal;
-    uint32_t faceID;
-    float distance;
-    Vector2f uv;
-    int32_t colliderInstanceID;
 };
 
 namespace RigidbodyBindings
@@ -57,8 +47,8 @@ ScriptingArrayPtr OverlapSphere_Internal_Injected(PhysicsSceneHandle& scene, con
 
 namespace PhysicsSceneBindings
 {
-// True, with the hit filled, when an injected hit answers the ray.
-bool Internal_Raycast_Injected(PhysicsSceneHandle& scene, const Ray& ray, float maxDistance, ScriptingRaycastHit& hit, int32_t layerMask,
+// True, with the hit filled, when the ray hits an accepted collider of the scene.
+bool Internal_Raycast_Injected(PhysicsSceneHandle& scene, const Ray& ray, float maxDistance, RaycastHit& hit, int32_t layerMask,
                                int32_t queryTriggerInteraction);
 } // namespace PhysicsSceneBindings
 

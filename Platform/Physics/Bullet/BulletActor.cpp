@@ -29,6 +29,20 @@ public:
         const bool finite = IsFinite(geometry.halfExtents) && std::isfinite(geometry.radius) && std::isfinite(geometry.halfHeight);
         if (!AcceptFinite(Foundation(), finite, "Actor::CreateShape: geometry is not valid."))
             return nullptr;
+        const bool mesh = geometry.type == GeometryType::kConvexMesh || geometry.type == GeometryType::kTriangleMesh;
+        if (mesh && (!geometry.mesh || !IsFinite(geometry.meshScale)))
+        {
+            Foundation().Report(kErrorInvalidParameter, "Actor::CreateShape: the mesh geometry has no mesh or no valid scale.", kBulletActorFile, __LINE__);
+            return nullptr;
+        }
+        // Bullet simulates no moving triangle mesh: only static and kinematic actors take one.
+        if (geometry.type == GeometryType::kTriangleMesh && m_Core.type == ActorType::kDynamic && !m_Core.IsKinematic() &&
+            (flags & kShapeSimulation) != 0)
+        {
+            Foundation().Report(kErrorInvalidParameter, "Actor::CreateShape: a triangle mesh shape needs a static or kinematic actor.",
+                                kBulletActorFile, __LINE__);
+            return nullptr;
+        }
         BulletShape* shape = new BulletShape(m_Core, geometry, material, flags);
         m_Core.shapes.push_back(shape);
         m_Core.RebuildCompound();
@@ -381,7 +395,8 @@ void BulletActorCore::SetActorPose(const Pose& pose)
     const btTransform transform = ToBullet(Multiply(pose, massFrame));
     body->setWorldTransform(transform);
     body->setInterpolationWorldTransform(transform);
-    if (world && type == ActorType::kStatic)
+    // The broad phase follows at once, so queries before the next step see the new pose.
+    if (world)
         world->GetDynamicsWorld().updateSingleAabb(body);
     body->activate(true);
 }

@@ -12,6 +12,7 @@
 #include <vector>
 #include <btBulletDynamicsCommon.h>
 #include "Platform/Physics/PhysicsKit.h"
+#include "Platform/Physics/PhysicsKitMeshes.h"
 
 namespace PhysicsKit
 {
@@ -140,8 +141,11 @@ public:
     bool Collides() const { return (m_Flags & (kShapeSimulation | kShapeTrigger)) != 0; }
     bool IsTrigger() const { return (m_Flags & kShapeTrigger) != 0; }
     btCollisionShape& GetCollisionShape() { return *m_CollisionShape; }
-    // Volume, and the inertia per unit mass about the shape's centre in its frame.
+    const btCollisionShape& GetCollisionShape() const { return *m_CollisionShape; }
+    // Volume, and the inertia per unit mass about the shape's centre in its
+    // frame (a mesh's those of its box).
     float GetVolume() const;
+    Vec3 GetMeshHalfExtents() const;
     Vec3 GetUnitInertia() const;
     void Destroy();
 
@@ -290,6 +294,10 @@ public:
     bool FetchResults(bool block) override;
     void SetSimulationEventCallback(SimulationEventCallback* callback) override { m_EventCallback = callback; }
     SimulationEventCallback* GetSimulationEventCallback() const override { return m_EventCallback; }
+    void Raycast(const Vec3& origin, const Vec3& unitDirection, float distance, RaycastHitCallback& hits, uint32_t hitFlags,
+                 const QueryFilterData& filterData, QueryFilterCallback* filter) const override;
+    void Overlap(const Geometry& geometry, const Pose& pose, OverlapHitCallback& hits, const QueryFilterData& filterData,
+                 QueryFilterCallback* filter) const override;
     void Release() override;
 
     // The filter's answer for two bodies over their colliding shape pairs:
@@ -301,6 +309,7 @@ public:
     // A shape released while its actor is in this world: its pairs are lost.
     void ForgetShape(const BulletShape& shape) { m_Reports.ForgetShape(shape); }
     btDiscreteDynamicsWorld& GetDynamicsWorld() { return *m_DynamicsWorld; }
+    const btDbvtBroadphase& GetBroadphase() const { return *m_Broadphase; }
     void ForgetActor(BulletActorCore& core);
     // Runs one step on the calling thread (the step task's body).
     void RunStep();

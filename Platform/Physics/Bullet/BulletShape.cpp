@@ -10,6 +10,36 @@ namespace
 {
 constexpr float kShapePi = 3.14159265358979f;
 
+// A triangle mesh's tree, built once per kit mesh and shared by its shapes.
+struct BulletTriangleMeshData
+{
+    explicit BulletTriangleMeshData(const TriangleMesh& mesh)
+    {
+        btIndexedMesh part;
+        part.m_numTriangles = static_cast<int>(mesh.GetTriangleCount());
+        part.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(mesh.GetTriangles().data());
+        part.m_triangleIndexStride = 3 * sizeof(uint32_t);
+        part.m_numVertices = static_cast<int>(mesh.GetVertexCount());
+        part.m_vertexBase = reinterpret_cast<const unsigned char*>(mesh.GetVertices().data());
+        part.m_vertexStride = sizeof(Vec3);
+        part.m_indexType = PHY_INTEGER;
+        part.m_vertexType = PHY_FLOAT;
+        array.addIndexedMesh(part, PHY_INTEGER);
+        tree = new btBvhTriangleMeshShape(&array, true);
+    }
+    ~BulletTriangleMeshData() { delete tree; }
+    btTriangleIndexVertexArray array;
+    btBvhTriangleMeshShape* tree;
+};
+
+btBvhTriangleMeshShape& TreeOf(TriangleMesh& mesh)
+{
+    // Shapes are made on the main thread, so the tree is built there once.
+    if (!mesh.GetBackEndData())
+        mesh.SetBackEndData(new BulletTriangleMeshData(mesh), [](void* data) { delete static_cast<BulletTriangleMeshData*>(data); });
+    return *static_cast<BulletTriangleMeshData*>(mesh.GetBackEndData())->tree;
+}
+
 btCollisionShape* MakeCollisionShape(const Geometry& geometry)
 {
     switch (geometry.type)
@@ -18,10 +48,25 @@ btCollisionShape* MakeCollisionShape(const Geometry& geometry)
             return new btSphereShape(geometry.radius);
         case GeometryType::kCapsule:
             return new btCapsuleShapeX(geometry.radius, 2.0f * geometry.halfHeight);
+        case GeometryType::kConvexMesh:
+        {
+            const std::vector<Vec3>& vertices = static_cast<ConvexMesh*>(geometry.mesh)->GetVertices();
+            auto* hull = new btConvexHullShape(&vertices[0].x, static_cast<int>(vertices.size()), sizeof(Vec3));
+            hull->setLocalScaling(ToBullet(geometry.meshScale));
+            hull->setMargin(0);
+            return hull;
+        }
+        case GeometryType::kTriangleMesh:
+            return new btScaledBvhTriangleMeshShape(&TreeOf(*static_cast<TriangleMesh*>(geometry.mesh)), ToBullet(geometry.meshScale));
         case GeometryType::kBox:
             break;
     }
     return new btBoxShape(ToBullet(geometry.halfExtents));
+}
+
+bool IsMeshGeometry(const Geometry& geometry)
+{
+    return geometry.type == GeometryType::kConvexMesh || geometry.type == GeometryType::kTriangleMesh;
 }
 
 // Half extents of the geometry's box in its own frame.
@@ -33,6 +78,8 @@ Vec3 LocalHalfExtents(const Geometry& geometry)
             return {geometry.radius, geometry.radius, geometry.radius};
         case GeometryType::kCapsule:
             return {geometry.radius + geometry.halfHeight, geometry.radius, geometry.radius};
+        case GeometryType::kConvexMesh:
+        case GeometryType::kTriangleMesh:
         case GeometryType::kBox:
             break;
     }
@@ -44,11 +91,15 @@ BulletShape::BulletShape(BulletActorCore& actor, const Geometry& geometry, Mater
     : m_Actor(actor), m_Geometry(geometry), m_Flags(flags), m_Material(&material), m_CollisionShape(MakeCollisionShape(geometry))
 {
     m_CollisionShape->setUserPointer(this);
+    if (IsMeshGeometry(m_Geometry))
+        m_Geometry.mesh->Acquire();
 }
 
 BulletShape::~BulletShape()
 {
     delete m_CollisionShape;
+    if (IsMeshGeometry(m_Geometry))
+        m_Geometry.mesh->Release();
 }
 
 void BulletShape::Destroy()
@@ -99,6 +150,12 @@ Actor* BulletShape::GetActor() const
 Bounds BulletShape::GetWorldBounds(const Pose& actorPose) const
 {
     const Pose pose = Multiply(actorPose, m_LocalPose);
+    if (IsMeshGeometry(m_Geometry))
+    {
+        btVector3 minimum, maximum;
+        m_CollisionShape->getAabb(ToBullet(pose), minimum, maximum);
+        return {FromBullet(minimum), FromBullet(maximum)};
+    }
     const Vec3 half = LocalHalfExtents(m_Geometry);
     // The box around a rotated box: each world extent sums |R_ij| × half_j.
     const Vec3 ax = Rotate(pose.q, {1, 0, 0}), ay = Rotate(pose.q, {0, 1, 0}), az = Rotate(pose.q, {0, 0, 1});
@@ -121,8 +178,21 @@ void BulletShape::Release()
     delete this;
 }
 
+Vec3 BulletShape::GetMeshHalfExtents() const
+{
+    btVector3 minimum, maximum;
+    m_CollisionShape->getAabb(btTransform::getIdentity(), minimum, maximum);
+    return FromBullet((maximum - minimum) * 0.5f);
+}
+
 float BulletShape::GetVolume() const
 {
+    if (IsMeshGeometry(m_Geometry))
+    {
+        // A mesh weighs as its box does.
+        const Vec3 h = GetMeshHalfExtents();
+        return 8.0f * h.x * h.y * h.z;
+    }
     const float r = m_Geometry.radius;
     switch (m_Geometry.type)
     {
@@ -130,6 +200,8 @@ float BulletShape::GetVolume() const
             return 4.0f / 3.0f * kShapePi * r * r * r;
         case GeometryType::kCapsule:
             return kShapePi * r * r * 2.0f * m_Geometry.halfHeight + 4.0f / 3.0f * kShapePi * r * r * r;
+        case GeometryType::kConvexMesh:
+        case GeometryType::kTriangleMesh:
         case GeometryType::kBox:
             break;
     }
@@ -139,6 +211,11 @@ float BulletShape::GetVolume() const
 
 Vec3 BulletShape::GetUnitInertia() const
 {
+    if (IsMeshGeometry(m_Geometry))
+    {
+        const Vec3 h = GetMeshHalfExtents();
+        return {(h.y * h.y + h.z * h.z) / 3.0f, (h.x * h.x + h.z * h.z) / 3.0f, (h.x * h.x + h.y * h.y) / 3.0f};
+    }
     const float r = m_Geometry.radius;
     switch (m_Geometry.type)
     {
@@ -157,6 +234,8 @@ Vec3 BulletShape::GetUnitInertia() const
             const float side = (cylinder * cylinderSide + sphere * sphereSide) / total;
             return {axial, side, side};
         }
+        case GeometryType::kConvexMesh:
+        case GeometryType::kTriangleMesh:
         case GeometryType::kBox:
             break;
     }

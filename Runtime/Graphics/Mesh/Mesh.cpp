@@ -282,8 +282,7 @@ void Mesh::MarkModified(uint32_t channelMask, bool indicesChanged)
         m_DirtyFlags |= kMeshIndicesDirty;
     if (indicesChanged || (channelMask & (1u << kShaderChannelPosition)))
     {
-        if (m_CollisionMeshes.HasAny())
-            m_CollisionMeshes.dirty = 1;
+        m_CollisionMeshes.MarkDirty();
         m_BonesAABB.clear_dealloc();
     }
     NotifyObjectUsers(kOnDidModifyMesh);
@@ -291,9 +290,7 @@ void Mesh::MarkModified(uint32_t channelMask, bool indicesChanged)
 
 void Mesh::ReleaseCollisionShapes()
 {
-    // The physics module owns the shapes; without it none are ever made.
-    m_CollisionMeshes.convex = nullptr;
-    m_CollisionMeshes.triangles = nullptr;
+    m_CollisionMeshes.Release();
 }
 
 void Mesh::ReleaseGpuBuffers()

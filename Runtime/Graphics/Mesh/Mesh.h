@@ -59,14 +59,36 @@ struct MeshListenerNode : IntrusiveListLinks<MeshListenerNode>
     ~MeshListenerNode() { RemoveFromList(); }
 };
 
-// Shapes the physics module made from the mesh (none without the module).
-struct MeshCollisionShapes
+// The two kit meshes the physics module made from the mesh as it is (none
+// without the module), shared by the mesh colliders that take the mesh
+// unchanged, and whether the mesh changed since. They go back through the
+// module.
+class CollisionMeshCache
 {
-    void* convex = nullptr;
-    void* triangles = nullptr;
-    uint8_t dirty = 0;
+public:
+    // Both null, not dirty (nothing is released).
+    void Reset();
+    // Releases both through the physics module and forgets them.
+    void Release();
+    // Only a cache that holds a kit mesh becomes dirty.
+    void MarkDirty();
+    bool IsDirty() const { return m_Dirty; }
+    bool HasAny() const { return m_Convex || m_Triangles; }
+    void* GetConvexMesh() const { return m_Convex; }
+    void* GetTriangleMesh() const { return m_Triangles; }
+    // Made once through the physics module (default options, the vertices as they are); null without it.
+    void* GetOrCreateTriangleMesh(Mesh& mesh);
+    void* GetOrCreateConvexMesh(Mesh& mesh);
+    // Makes the triangle mesh when the mesh's usage flags have 0x10, the convex one with 8, each only when absent.
+    void Prebake(Mesh& mesh);
+    // Takes the kit meshes the physics module reads from the mesh's baked
+    // bytes; empty or refused bytes leave their kind as it is.
+    void AdoptBakedBytes(const dynamic_array<uint8_t>& convex, const dynamic_array<uint8_t>& triangles);
 
-    bool HasAny() const { return convex || triangles; }
+private:
+    void* m_Convex = nullptr;
+    void* m_Triangles = nullptr;
+    bool m_Dirty = false;
 };
 
 // Bits of Mesh::GetDirtyFlags.
@@ -190,7 +212,7 @@ public:
     BlendShapeData& GetBlendShapeData() { return m_Shapes; }
     const BlendShapeData& GetBlendShapeData() const { return m_Shapes; }
     const dynamic_array<MinMaxAABB>& GetBonesAABB() const { return m_BonesAABB; }
-    MeshCollisionShapes& GetCollisionShapes() { return m_CollisionMeshes; }
+    CollisionMeshCache& GetCollisionMeshCache() { return m_CollisionMeshes; }
     // The vertex format of the layout last uploaded, or null.
     VertexFormat* GetVertexFormat() const { return m_VertexFormat; }
 
@@ -371,7 +393,7 @@ private:
     uint32_t m_RootBoneNameHash = 0;
     // -1 not computed, -2 a negative index found; read by skinning jobs.
     std::atomic<int32_t> m_CachedMaxBoneIndex{-1};
-    MeshCollisionShapes m_CollisionMeshes;
+    CollisionMeshCache m_CollisionMeshes;
     int32_t m_MeshUsageFlags = 0;
     uint32_t m_MeshID = 0;
     MeshUserNode m_ObjectUsers;

@@ -17,7 +17,7 @@ class CappedSemaphore;
 class GfxDevice;
 class Mesh;
 struct GfxBuffer;
-struct MeshCollisionShapes;
+class CollisionMeshCache;
 
 // What WaitForMeshAsyncUpload answers.
 enum MeshAsyncUploadStatus : int32_t
@@ -40,8 +40,8 @@ struct alignas(16) MeshAsyncUploadRequest
     uint32_t indexSize = 2;
     uint32_t indexCount = 0;
     uint32_t usageFlags = 0;
-    // Collision cooking: none without a physics module.
-    MeshCollisionShapes* collision = nullptr;
+    // The mesh's collision cache, prebaked once the upload is done (by the mesh's usage flags).
+    CollisionMeshCache* collision = nullptr;
     Mesh* mesh = nullptr;
     core::string bufferName{kMemString};
     // Set when the mesh keeps no CPU indices: indexArray holds them instead.

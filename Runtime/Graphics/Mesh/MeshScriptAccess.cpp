@@ -317,8 +317,8 @@ bool Mesh::SetSubMeshIndices(const void* indices, uint32_t count, int32_t subMes
         if (!(flags & kSubMeshIndicesNoBounds))
             RecalculateSubMeshBounds(subMesh);
     }
-    if ((flags & kSubMeshIndicesCollisionDirty) && m_CollisionMeshes.HasAny())
-        m_CollisionMeshes.dirty = 1;
+    if (flags & kSubMeshIndicesCollisionDirty)
+        m_CollisionMeshes.MarkDirty();
     MarkModified(0, true);
     return true;
 }

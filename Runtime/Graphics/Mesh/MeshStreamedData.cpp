@@ -111,6 +111,10 @@ void Mesh::CompleteAsyncUpload()
         m_SharedMeshData->m_GPUIndexBuffer = m_GpuIndexBuffer;
         m_SharedMeshData->m_GPUVertexBuffer = m_GpuVertexBuffers[0];
         m_DirtyFlags &= uint8_t(~(kMeshVerticesDirty | kMeshIndicesDirty));
+        // Collision meshes are made from the vertices the mesh holds; a mesh
+        // whose vertices live only on the device has none to make them from.
+        if (request->collision && GetVertexData().GetDataPointer())
+            request->collision->Prebake(*this);
         FreeIndicesIfNotKept();
     }
     else

@@ -295,14 +295,16 @@ void Mesh::Transfer(TransferFunction& transfer)
 
     transfer.Transfer(m_LocalAABB, "m_LocalAABB", kHideInEditorMask);
     transfer.Transfer(m_MeshUsageFlags, "m_MeshUsageFlags", kHideInEditorMask);
-    // Baked collision data is never written; read data is handed to the
-    // physics module, absent in this build, so it is dropped.
+    // Baked collision data is never written; read data becomes the collision
+    // cache's kit meshes through the physics module (each checked first).
     dynamic_array<uint8_t> bakedConvex(kMemTempAlloc);
     dynamic_array<uint8_t> bakedTriangles(kMemTempAlloc);
     transfer.Transfer(bakedConvex, "m_BakedConvexCollisionMesh", kHideInEditorMask);
     transfer.Align();
     transfer.Transfer(bakedTriangles, "m_BakedTriangleCollisionMesh", kHideInEditorMask);
     transfer.Align();
+    if constexpr (kReading)
+        m_CollisionMeshes.AdoptBakedBytes(bakedConvex, bakedTriangles);
     transfer.Transfer(m_MeshMetrics[0], "m_MeshMetrics[0]");
     transfer.Transfer(m_MeshMetrics[1], "m_MeshMetrics[1]");
     transfer.Align();

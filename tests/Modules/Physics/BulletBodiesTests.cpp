@@ -12,6 +12,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/Transform/Transform.h"
+#include "tests/Modules/Physics/PhysicsObjectsTest.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/ObjectModelTestSupport.h"
 
@@ -19,41 +20,18 @@ namespace BulletBodiesTests
 {
 constexpr float kStep = 0.02f;
 
-class BulletBodiesTest : public ObjectModelTest
+class BulletBodiesTest : public PhysicsObjectsTest
 {
 public:
-    void SetUp() override
-    {
-        ObjectModelTest::SetUp();
-        SetManagerAtIndex(kManagerPhysicsManager, NewRegisteredObject<PhysicsManager>());
-    }
-    void TearDown() override
-    {
-        for (GameObject* gameObject : m_Objects)
-            DestroyObjectUnchecked(gameObject, 0);
-        SetManagerAtIndex(kManagerPhysicsManager, nullptr);
-        ObjectModelTest::TearDown();
-    }
-
     // A box of `size` at `position` on `layer`: a body when `dynamic`, else a static collider.
     Rigidbody* NewBox(const Vector3f& position, const Vector3f& size, bool dynamic, uint32_t layer = 0)
     {
-        GameObject* gameObject = NewRegisteredObject<GameObject>();
-        Transform* transform = NewRegisteredObject<Transform>();
-        gameObject->AddComponentInternal(transform);
-        transform->SetPosition(position);
-        gameObject->SetLayer(layer);
-        Rigidbody* body = nullptr;
-        if (dynamic)
-        {
-            body = NewRegisteredObject<Rigidbody>();
-            gameObject->AddComponentInternal(body);
-        }
+        GameObject* gameObject = NewPhysicsObject(position, layer);
+        Rigidbody* body = dynamic ? AddBody(gameObject, true) : nullptr;
         BoxCollider* box = NewRegisteredObject<BoxCollider>();
         box->SetSize(size);
         gameObject->AddComponentInternal(box);
         gameObject->Activate();
-        m_Objects.push_back(gameObject);
         return body;
     }
 
@@ -83,8 +61,6 @@ public:
     {
         return static_cast<Transform*>(body->GetGameObject().QueryComponentByType(Transform::GetClassType()))->GetPosition();
     }
-
-    std::vector<GameObject*> m_Objects;
 };
 
 TEST_F(BulletBodiesTest, BodiesFallRestCollideByLayerAndArePushed)

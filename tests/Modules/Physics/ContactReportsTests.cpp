@@ -252,6 +252,32 @@ TEST_F(ContactReportsTest, APairFoundAndLostInOneStepHearsEnterThenExitAndNoStay
     EXPECT_TRUE(gHeard.empty());
 }
 
+TEST_F(ContactReportsTest, AListenerAddedToAnActiveColliderTurnsItsContactReportsOnAndKeepsItsLayer)
+{
+    Options groundOptions;
+    groundOptions.position = Vector3f(0.0f, -0.5f, 0.0f);
+    groundOptions.size = Vector3f(20.0f, 1.0f, 20.0f);
+    groundOptions.listener = false;
+    NewActive(groundOptions);
+    Options bodyOptions;
+    bodyOptions.position = Vector3f(0.0f, 1.0f, 0.0f);
+    bodyOptions.body = true;
+    bodyOptions.listener = false;
+    GameObject* body = NewObject(bodyOptions);
+    body->SetLayer(8);
+    body->Activate();
+    const PhysicsKit::Shape* shape = ColliderOf(body)->GetKitShape();
+    ASSERT_NE(shape, nullptr);
+    EXPECT_EQ(shape->GetSimulationFilterData().word0, 8u);
+
+    body->AddComponentInternal(NewRegisteredObject<ContactListener>());
+    EXPECT_EQ(shape->GetSimulationFilterData().word0, 0x21C00u | 8u);
+    EXPECT_EQ(shape->GetQueryFilterData().word0, 0x21C00u | 8u);
+    Step(50);
+    EXPECT_EQ(Count(body, "OnCollisionEnter"), 1);
+    EXPECT_GT(Count(body, "OnCollisionStay"), 0);
+}
+
 TEST_F(ContactReportsTest, TriggerPairsStayOnlyOnceAHandlerCameAndADisabledTriggerSendsNoExit)
 {
     Options triggerOptions;

@@ -1,10 +1,10 @@
-// The 3D physics stand-in: what bodies keep, the ignore matrix, overlaps
-// against the colliders' world bounds, rays answered from injected hits and
-// the mesh collider's shape.
+// The 3D physics stand-in: what bodies keep, the ignore matrix, overlaps of
+// the colliders' shapes and the mesh collider's shape.
 #include <gtest/gtest.h>
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <set>
 #include "Modules/Physics/Collider.h"
 #include "Modules/Physics/PhysicsManager.h"
 #include "Modules/Physics/PhysicsQueries.h"
@@ -33,7 +33,6 @@ protected:
     }
     void TearDown() override
     {
-        ClearInjectedRaycastHits();
         SetManagerAtIndex(kManagerPhysicsManager, nullptr);
         ObjectModelTest::TearDown();
     }
@@ -78,40 +77,32 @@ TEST_F(PhysicsStandInTest, TheIgnoreMatrixIsSymmetricAndRefusesLayersOutOfRange)
     EXPECT_EQ(log.CountContaining("between 0 and 31"), 1u);
 }
 
-TEST_F(PhysicsStandInTest, OverlapSphereFindsLiveCollidersWhoseBoundsMeetIt)
+TEST_F(PhysicsStandInTest, OverlapSphereFindsTheEnabledCollidersItMeetsOnTheMask)
 {
     BoxCollider* near = NewOnObject<BoxCollider>(Vector3f(2.0f, 0.0f, 0.0f)); // reaches x = 1.5
     SphereCollider* far = NewOnObject<SphereCollider>(Vector3f(10.0f, 0.0f, 0.0f));
     BoxCollider* otherLayer = NewOnObject<BoxCollider>(Vector3f(0.0f, 1.0f, 0.0f), 5);
-    BoxCollider* inactive = NewOnObject<BoxCollider>(Vector3f::zero, 0, false);
-    (void)inactive;
+    NewOnObject<BoxCollider>(Vector3f::zero, 0, false);
 
-    dynamic_array<Collider*> found(kMemTempAlloc);
-    OverlapSphere(Vector3f::zero, 1.6f, -1, found);
-    ASSERT_EQ(found.size(), 2u);
-    EXPECT_EQ(found[0], near);
-    EXPECT_EQ(found[1], otherLayer);
-
-    OverlapSphere(Vector3f::zero, 1.6f, 1 << 5, found);
-    ASSERT_EQ(found.size(), 1u);
-    EXPECT_EQ(found[0], otherLayer);
-
-    OverlapSphere(Vector3f::zero, 1.4f, 1, found);
-    EXPECT_TRUE(found.empty()) << "the box's near face is 1.5 away";
+    // The colliders found, in a fixed order: the kit answers in its own.
+    auto overlap = [](float radius, int32_t mask) {
+        dynamic_array<Collider*> found(kMemTempAlloc);
+        PhysicsManager::GetPhysicsQuery().OverlapSphere(PhysicsManager::GetDefaultPhysicsSceneHandle(), Vector3f::zero, radius, mask, 0, found);
+        std::set<Collider*> sorted(found.begin(), found.end());
+        EXPECT_EQ(sorted.size(), found.size()) << "each collider once";
+        return sorted;
+    };
+    using Found = std::set<Collider*>;
+    EXPECT_EQ(overlap(1.6f, -1), (Found{near, otherLayer}));
+    EXPECT_EQ(overlap(1.6f, 1 << 5), (Found{otherLayer}));
+    EXPECT_EQ(overlap(1.4f, 1), Found{}) << "the box's near face is 1.5 away";
 
     far->SetRadius(9.0f);
-    OverlapSphere(Vector3f::zero, 1.1f, 1, found);
-    ASSERT_EQ(found.size(), 1u);
-    EXPECT_EQ(found[0], far);
-
+    EXPECT_EQ(overlap(1.1f, 1), (Found{far}));
     near->SetEnabled(false);
-    OverlapSphere(Vector3f::zero, 1.6f, 1, found);
-    ASSERT_EQ(found.size(), 1u) << "a disabled collider is not live";
-    EXPECT_EQ(found[0], far);
+    EXPECT_EQ(overlap(1.6f, 1), (Found{far})) << "a disabled collider has no shape";
     near->SetEnabled(true);
-    OverlapSphere(Vector3f::zero, 1.6f, 1, found);
-    ASSERT_EQ(found.size(), 2u);
-    EXPECT_EQ(found[0], far) << "re-enabled, it answers after those live before it";
+    EXPECT_EQ(overlap(1.6f, 1), (Found{near, far}));
 }
 
 TEST_F(PhysicsStandInTest, ScaledBoxBoundsFollowTheTransform)
@@ -123,34 +114,6 @@ TEST_F(PhysicsStandInTest, ScaledBoxBoundsFollowTheTransform)
     const AABB bounds = box->GetWorldBounds();
     EXPECT_EQ(bounds.m_Center, Vector3f(3.0f, 2.0f, 3.0f));
     EXPECT_EQ(bounds.m_Extent, Vector3f(2.0f, 1.0f, 1.0f));
-}
-
-TEST_F(PhysicsStandInTest, RaysMeetTheNearestInjectedHitOfALiveColliderOnTheMask)
-{
-    BoxCollider* a = NewOnObject<BoxCollider>(Vector3f::zero, 0);
-    BoxCollider* b = NewOnObject<BoxCollider>(Vector3f::zero, 4);
-    InjectRaycastHit({a, Vector3f(0.0f, 0.0f, 5.0f), Vector3f(0.0f, 0.0f, -1.0f), 5.0f});
-    InjectRaycastHit({b, Vector3f(0.0f, 0.0f, 3.0f), Vector3f(0.0f, 0.0f, -1.0f), 3.0f});
-
-    struct Case
-    {
-        float maxDistance;
-        int32_t mask;
-        Collider* expected;
-    } cases[] = {{100.0f, -1, b}, {100.0f, 1, a}, {4.0f, 1, nullptr}, {2.0f, -1, nullptr}, {100.0f, 1 << 4, b}, {100.0f, 0, nullptr}};
-    for (const Case& c : cases)
-    {
-        InjectedRaycastHit hit{};
-        EXPECT_EQ(RaycastInjected(c.maxDistance, c.mask, hit), c.expected != nullptr) << c.maxDistance << " " << c.mask;
-        EXPECT_EQ(hit.collider, c.expected);
-    }
-
-    DestroyObjectUnchecked(&b->GetGameObject(), 0);
-    InjectedRaycastHit hit{};
-    ASSERT_TRUE(RaycastInjected(100.0f, -1, hit)) << "a destroyed collider's hit no longer answers";
-    EXPECT_EQ(hit.collider, a);
-    ClearInjectedRaycastHits();
-    EXPECT_FALSE(RaycastInjected(100.0f, -1, hit));
 }
 
 TEST_F(PhysicsStandInTest, ValuesThatAreNotFiniteAreRefusedWithOneErrorAndTheBodyKeepsItsOwn)

@@ -8,7 +8,6 @@
 #include "Modules/Physics/Collider.h"
 #include "Modules/Physics/PhysicsManager.h"
 #include "Modules/Physics/ContactReports.h"
-#include "Modules/Physics/PhysicsQueries.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Modules/Physics/Rigidbody.h"
 #include "Modules/Physics/ScriptBindings/PhysicsBindings.h"
@@ -46,7 +45,6 @@ protected:
     }
     void TearDown() override
     {
-        ClearInjectedRaycastHits();
         SetManagerAtIndex(kManagerPhysicsManager, nullptr);
         ObjectModelTest::TearDown();
     }
@@ -129,7 +127,7 @@ TEST_F(PhysicsScriptTest, PosesThatAreNotFiniteOrNotUnitRotationsAreRefusedWithO
     EXPECT_NEAR(transform.GetRotation().y, 1.0f, 0.01f);
 }
 
-TEST_F(PhysicsScriptTest, OverlapSphereAnswersAnArrayOfColliderWrappersAndRaysTheInjectedHit)
+TEST_F(PhysicsScriptTest, OverlapSphereAnswersAnArrayOfColliderWrappersAndRaysTheNearestCollider)
 {
     BoxCollider* box = NewAt<BoxCollider>(Vector3f(1.0f, 0.0f, 0.0f));
     NewAt<SphereCollider>(Vector3f(50.0f, 0.0f, 0.0f));
@@ -143,14 +141,13 @@ TEST_F(PhysicsScriptTest, OverlapSphereAnswersAnArrayOfColliderWrappersAndRaysTh
     ASSERT_NE(found, nullptr) << "none is an empty array";
     EXPECT_EQ(found->Length(), 0u);
 
-    QuarnEngine::Ray ray{{0.0f, 0.0f, -10.0f}, {0.0f, 0.0f, 1.0f}};
     QuarnEngine::RaycastHit hit{};
-    EXPECT_FALSE(QuarnEngine::Physics::Raycast(ray, &hit, 100.0f, -1, 0));
-    InjectRaycastHit({box, Vector3f(0.5f, 0.0f, 0.0f), Vector3f(-1.0f, 0.0f, 0.0f), 7.0f});
+    EXPECT_FALSE(QuarnEngine::Physics::Raycast({{0.0f, 0.0f, -10.0f}, {0.0f, 0.0f, 1.0f}}, &hit, 100.0f, -1, 0)) << "the box spans x 0.5 to 1.5";
+    QuarnEngine::Ray ray{{1.0f, 0.0f, -10.0f}, {0.0f, 0.0f, 1.0f}};
     ASSERT_TRUE(QuarnEngine::Physics::Raycast(ray, &hit, 100.0f, -1, 0));
     EXPECT_EQ(hit.get_collider(), Script<QuarnEngine::Collider>(box));
-    EXPECT_EQ(hit.get_distance(), 7.0f);
-    EXPECT_EQ(hit.get_point().x, 0.5f);
+    EXPECT_NEAR(hit.get_distance(), 9.5f, 1e-4f);
+    EXPECT_NEAR(hit.get_point().z, -0.5f, 1e-4f);
     EXPECT_FALSE(QuarnEngine::Physics::Raycast(ray, &hit, 5.0f, -1, 0));
 
     Script<QuarnEngine::Collider>(box)->set_enabled(false);

@@ -10,6 +10,7 @@
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Graphics/Mesh/VertexData.h"
+#include "tests/Runtime/Graphics/Mesh/MeshTestSupport.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector4.h"
 #include "tests/Support/LogCapture.h"
@@ -206,11 +207,11 @@ TEST_F(MeshScriptingTest, SubMeshIndexFlagsAsOneTable)
     EXPECT_EQ(whole.baseVertex, 1u);
     EXPECT_EQ(whole.localAABB, AABB(Vector3f(5, 5, 5), Vector3f(1, 1, 1)));
     // Collision shapes that exist turn dirty.
-    int shape = 0;
-    m_Mesh->GetCollisionShapes().triangles = &shape;
+    ScopedTokenMeshPhysics physics;
+    m_Mesh->GetCollisionMeshCache().GetOrCreateTriangleMesh(*m_Mesh);
     ASSERT_TRUE(m_Mesh->SetSubMeshIndices(later, 3, 0, kMeshTopologyTriangles, kSubMeshIndicesCollisionDirty, 0));
-    EXPECT_EQ(m_Mesh->GetCollisionShapes().dirty, 1);
-    m_Mesh->GetCollisionShapes().triangles = nullptr;
+    EXPECT_TRUE(m_Mesh->GetCollisionMeshCache().IsDirty());
+    m_Mesh->GetCollisionMeshCache().Release();
 }
 
 TEST_F(MeshScriptingTest, GrowingASubMeshMovesTheNextAndGettersFollowTheTopology)

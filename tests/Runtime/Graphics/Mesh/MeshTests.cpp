@@ -13,6 +13,7 @@
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Graphics/Mesh/VertexData.h"
+#include "tests/Runtime/Graphics/Mesh/MeshTestSupport.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/ObjectModelTestSupport.h"
 
@@ -345,17 +346,20 @@ TEST_F(MeshTest, MarkModifiedDirtiesShapesOnlyWhenOneExistsAndDropsBoneBoxes)
     {
         m_Mesh->UpdateBonesAABB();
         ASSERT_EQ(m_Mesh->GetBonesAABB().size(), 1u) << c.name;
-        MeshCollisionShapes& shapes = m_Mesh->GetCollisionShapes();
-        static int fakeShape;
-        shapes.convex = c.withShape ? &fakeShape : nullptr;
-        shapes.dirty = 0;
+        ScopedTokenMeshPhysics physics;
+        CollisionMeshCache& shapes = m_Mesh->GetCollisionMeshCache();
+        shapes.Reset();
+        if (c.withShape)
+            shapes.GetOrCreateConvexMesh(*m_Mesh);
         const uint8_t before = m_Mesh->GetDirtyFlags();
         m_Mesh->MarkModified(c.channels, c.indices);
         EXPECT_EQ(m_Mesh->GetDirtyFlags() & ~before, c.dirty & ~before) << c.name;
         EXPECT_EQ(m_Mesh->GetDirtyFlags() & c.dirty, c.dirty) << c.name;
-        EXPECT_EQ(shapes.dirty, (c.withShape && !c.boxesKept) ? 1 : 0) << c.name;
+        EXPECT_EQ(shapes.IsDirty(), c.withShape && !c.boxesKept) << c.name;
         EXPECT_EQ(m_Mesh->GetBonesAABB().size(), c.boxesKept ? 1u : 0u) << c.name;
-        shapes.convex = nullptr;
+        shapes.Release();
+        EXPECT_EQ(physics.releases, c.withShape ? 1 : 0) << c.name;
+        shapes.Reset();
     }
 }
 
