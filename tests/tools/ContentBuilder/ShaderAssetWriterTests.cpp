@@ -324,6 +324,7 @@ TEST_F(ContentBuilderTest, TheGamesDefaultResourcesHoldTheBuiltinShaders)
                                                                         {80, "Shader"}, {81, "Shader"}, {82, "Shader"}, {83, "Shader"},
                                                                         {84, "Shader"}, {85, "Shader"}, {86, "Shader"}, {87, "Shader"},
                                                                         {88, "Shader"}, {89, "Shader"}, {90, "Shader"}, {91, "Shader"}, {92, "Shader"}, {93, "Shader"}, {94, "Shader"},
+                                                                        {120, "Shader"}, {121, "Shader"}, {122, "Shader"},
                                                                         {10001, "Texture2D"}, {10100, "Material"},
                                                                         {10101, "Shader"}, {10102, "Font"}, {10103, "Texture2D"}, {10202, "Mesh"},
                                                                         {10211, "Mesh"}, {10212, "Mesh"}, {10213, "Mesh"}, {10403, "Texture2D"},
