@@ -1,9 +1,11 @@
 #include "Modules/Physics2D/PhysicsManager2D.h"
 #include <cmath>
 #include <new>
+#include "External/Rigid2D/Rigid2D/Dynamics/r2Body.h"
 #include "External/Rigid2D/Rigid2D/Dynamics/r2World.h"
 #include "Modules/Physics2D/Physics2DSettings.h"
 #include "Modules/Physics2D/PhysicsScene2D.h"
+#include "Modules/Physics2D/Rigidbody2D.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Object.h"
@@ -52,6 +54,55 @@ void Physics2DScenesUnloaded()
 // Parent changes reach the rigid bodies and colliders once those components carry library objects.
 void OnRigidbodyParentChanged2D(const TransformAccess*, uint32_t) {}
 void OnColliderParentChanged2D(const TransformAccess*, uint32_t) {}
+
+// A kinematic body under a moving parent follows its transform; every other
+// body is written to its transform, keeping the transform's tilt about x and y.
+void WriteBackBody2D(Rigidbody2D& rigidbody, Transform& transform)
+{
+    r2Body& body = *rigidbody.GetBody();
+    const Rigidbody2D* parent = rigidbody.GetParentRigidbody();
+    PhysicsPoseRecord2D& poses = rigidbody.GetPoses();
+    if (rigidbody.GetBodyType() == kRigidbodyKinematic2D && parent && (!parent->GetBody() || parent->GetBody()->IsAwake()))
+    {
+        transform.GetPositionAndRotation(poses.transform.position, poses.transform.rotation);
+        body.SetTransform(r2Vec2(poses.transform.position.x, poses.transform.position.y), AngleAboutZ2D(poses.transform.rotation));
+        rigidbody.WakeUp();
+        poses.current = poses.transform;
+        return;
+    }
+    if (!std::isfinite(body.GetPosition().x) || !std::isfinite(body.GetPosition().y) || !std::isfinite(body.GetAngle()))
+        rigidbody.ResetBodyPose();
+    Vector3f position;
+    Quaternionf rotation;
+    transform.GetPositionAndRotation(position, rotation);
+    const float turn = 0.5f * (body.GetAngle() - AngleAboutZ2D(rotation));
+    const Quaternionf aboutZ(0.0f, 0.0f, std::sin(turn), std::cos(turn));
+    poses.transform.position = Vector3f(body.GetPosition().x, body.GetPosition().y, position.z);
+    poses.transform.rotation = aboutZ * rotation;
+    transform.SetPositionAndRotation(poses.transform.position, poses.transform.rotation);
+    poses.current = poses.transform;
+}
+
+// Parents before children, so a child's world pose follows its parent's new one.
+void WriteBackBodies2D(PhysicsScene2D& scene)
+{
+    for (int32_t depth = 0; depth < PhysicsScene2D::kRigidbodyListCount; ++depth)
+    {
+        PhysicsScene2D::RigidbodyList& list = scene.GetRigidbodyList(depth);
+        for (PhysicsListNode2D<Rigidbody2D>* node = list.First(); node; node = list.Next(*node))
+        {
+            Rigidbody2D& rigidbody = *node->m_Owner;
+            GameObject* gameObject = rigidbody.GetGameObjectPtr();
+            Transform* transform = gameObject ? gameObject->GetTransformPtr() : nullptr;
+            const bool written = rigidbody.GetParentRigidbody() || (depth != 0 && rigidbody.GetBodyType() == kRigidbodyStatic2D) ||
+                                 rigidbody.IsAwake();
+            if (rigidbody.GetSimulated() && written && rigidbody.GetBody() && transform)
+                WriteBackBody2D(rigidbody, *transform);
+            rigidbody.EndPositionMove();
+            rigidbody.EndRotationMove();
+        }
+    }
+}
 
 void UnregisterChangeSystem2D(TransformChangeDispatch* changes, int32_t& system)
 {
@@ -172,6 +223,7 @@ bool PhysicsManager2D::Simulate(PhysicsScene2D* scene, float timeStep)
     const int32_t velocityIterations = settings ? settings->m_VelocityIterations : 8;
     const int32_t positionIterations = settings ? settings->m_PositionIterations : 3;
     scene->Step(velocityIterations, positionIterations, timeStep);
+    WriteBackBodies2D(*scene);
     scene->SetOrderDirty(false);
     ClearTransformChanges();
     scene->UpdateBehaviours(timeStep);

@@ -139,6 +139,11 @@ void PhysicsScene2D::DestroyWorld()
             break;
         }
     }
+    for (RigidbodyList& list : m_Rigidbodies)
+    {
+        while (PhysicsListNode2D<Rigidbody2D>* node = list.First())
+            node->m_Owner->ForgetDestroyedWorld();
+    }
     m_World->DestroyBody(m_GroundBody);
     m_GroundBody = nullptr;
     m_World->~r2World();

@@ -19,7 +19,7 @@ void set_velocity_Injected(ScriptingObjectPtr self, const Vector2f& value);
 float get_angularVelocity(ScriptingObjectPtr self);
 void set_angularVelocity(ScriptingObjectPtr self, float value);
 void AddForce_Injected(ScriptingObjectPtr self, const Vector2f& force, int32_t mode);
-// Position and rotation (degrees about z) are the transform's.
+// Position and rotation (degrees about z) are the body's, the transform's without one.
 void get_position_Injected(ScriptingObjectPtr self, Vector2f& result);
 void set_position_Injected(ScriptingObjectPtr self, const Vector2f& value);
 float get_rotation(ScriptingObjectPtr self);

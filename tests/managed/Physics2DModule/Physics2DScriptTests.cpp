@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include "managed/Physics2DModule/Physics2DModuleTypes.h"
 #include "Modules/Physics2D/Collider2D.h"
+#include "Modules/Physics2D/PhysicsManager2D.h"
 #include "Modules/Physics2D/Rigidbody2D.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
@@ -30,10 +31,14 @@ protected:
         ASSERT_NE(EnsureKavexTestDomain(), nullptr);
         ObjectModelTest::SetUp();
         StartKavexManagerForTests({{"QuarnEngine.dll", 0}, {"QuarnEngine.CoreModule.dll", 2}, {QuarnEngine::kPhysics2DModuleImage, 2}});
+        CreatePhysicsManager2D();
+        GetPhysicsManager2DPtr()->RegisterSystems();
     }
     void TearDown() override
     {
         ClearInjectedPointHits2D();
+        GetPhysicsManager2DPtr()->UnregisterSystems();
+        DestroyPhysicsManager2D();
         ObjectModelTest::TearDown();
     }
 
@@ -53,6 +58,7 @@ protected:
 TEST_F(Physics2DScriptTest, BodiesKeepTheirVelocityAndSumTheirForces)
 {
     Rigidbody2D* native = NewOnLayer<Rigidbody2D>(0);
+    ASSERT_NE(native->GetBody(), nullptr);
     auto* body = reinterpret_cast<QuarnEngine::Rigidbody2D*>(Scripting::ScriptingWrapperFor(native));
     body->set_velocity({1.0f, -2.0f});
     EXPECT_EQ(body->get_velocity().y, -2.0f);
@@ -60,7 +66,8 @@ TEST_F(Physics2DScriptTest, BodiesKeepTheirVelocityAndSumTheirForces)
     body->AddForce({0.0f, 4.0f});
     EXPECT_EQ(native->GetAccumulatedForce().x, 3.0f);
     EXPECT_EQ(native->GetAccumulatedForce().y, 4.0f);
-    EXPECT_EQ(native->GetForceCount(), 2);
+    native->AddForce(Vector2f(-3.0f, -4.0f), 0);
+    EXPECT_EQ(native->GetAccumulatedForce().x, 0.0f) << "each call adds once";
 }
 
 TEST_F(Physics2DScriptTest, OverlapPointAnswersTheFirstLiveColliderOnTheMaskWhoseAreaHoldsThePoint)
