@@ -115,7 +115,8 @@ void PhysicsScene2D::CreateWorld()
     const r2Vec2 gravity = settings ? r2Vec2(settings->m_Gravity.x, settings->m_Gravity.y) : r2Vec2(0.0f, 0.0f);
     void* memory = AllocateMemory(sizeof(r2World), alignof(r2World), m_Label, 0, kPhysicsScene2DFile, __LINE__);
     m_World = new (memory) r2World(gravity);
-    // The contact filter and listener join here once the contact reports are in the build.
+    // The contact listener joins here once the contact reports are in the build.
+    m_World->SetContactFilter(&m_ContactFilter);
     r2BodyDef ground;
     ground.type = r2_staticBody;
     ground.allowSleep = true;
@@ -144,6 +145,8 @@ void PhysicsScene2D::DestroyWorld()
         while (PhysicsListNode2D<Rigidbody2D>* node = list.First())
             node->m_Owner->ForgetDestroyedWorld();
     }
+    while (PhysicsListNode2D<Collider2D>* node = m_Colliders.First())
+        node->m_Owner->ForgetDestroyedWorld();
     m_World->DestroyBody(m_GroundBody);
     m_GroundBody = nullptr;
     m_World->~r2World();
@@ -178,6 +181,11 @@ void PhysicsScene2D::AddRigidbody(Rigidbody2D& body)
     const int32_t depth = std::min(CountTransformAncestors2D(body), kRigidbodyListCount - 1);
     GetRigidbodyList(depth).PushFront(body.GetSceneListNode());
     m_OrderDirty = true;
+}
+
+void PhysicsScene2D::AddCollider(Collider2D& collider)
+{
+    m_Colliders.PushBack(collider.GetSceneListNode());
 }
 
 void PhysicsScene2D::AddIgnoredPair(const Collider2D* a, const Collider2D* b)

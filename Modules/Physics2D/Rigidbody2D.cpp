@@ -4,7 +4,9 @@
 #include "External/Rigid2D/Rigid2D/Dynamics/Joints/r2Joint.h"
 #include "External/Rigid2D/Rigid2D/Dynamics/Joints/r2WheelJoint.h"
 #include "External/Rigid2D/Rigid2D/Dynamics/r2Body.h"
+#include "External/Rigid2D/Rigid2D/Dynamics/r2Fixture.h"
 #include "External/Rigid2D/Rigid2D/Dynamics/r2World.h"
+#include "Modules/Physics2D/Collider2D.h"
 #include "Modules/Physics2D/Physics2DSettings.h"
 #include "Modules/Physics2D/PhysicsManager2D.h"
 #include "Modules/Physics2D/PhysicsScene2D.h"
@@ -21,6 +23,7 @@
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/dynamic_array.h"
 
 namespace
 {
@@ -100,6 +103,31 @@ void RefindParentsBelow2D(Transform& transform)
         else
             RefindParentsBelow2D(child);
     }
+}
+
+// The colliders with fixtures on the body, each once.
+void CollectAttachedColliders2D(const r2Body& body, dynamic_array<Collider2D*>& colliders)
+{
+    for (const r2Fixture* fixture = body.GetFixtureList(); fixture; fixture = fixture->GetNext())
+    {
+        auto* collider = static_cast<Collider2D*>(fixture->m_userData);
+        if (collider && std::find(colliders.begin(), colliders.end(), collider) == colliders.end())
+            colliders.push_back(collider);
+    }
+}
+
+// Colliders of the game object and below that are live move to the body they now belong to.
+void ReattachCollidersBelow2D(Transform& transform, Rigidbody2D& body)
+{
+    GameObject& gameObject = transform.GetGameObject();
+    for (int32_t i = 0; i < gameObject.GetComponentCount(); ++i)
+    {
+        Component& component = gameObject.GetComponentAtIndex(i);
+        if (component.Is<Collider2D>() && static_cast<Collider2D&>(component).IsAddedToManager())
+            static_cast<Collider2D&>(component).Reattach(&body);
+    }
+    for (int32_t i = 0; i < transform.GetChildrenCount(); ++i)
+        ReattachCollidersBelow2D(*transform.GetChild(i), body);
 }
 
 void OnRigidbody2DLayersChanged(Object* receiver, int32_t, MessageData&)
@@ -239,7 +267,11 @@ void Rigidbody2D::Create()
 
     scene->AddRigidbody(*this);
     if (transform)
+    {
         WatchTransform2D(*transform, true);
+        // Colliders that went live before the body hang on the ground or an ancestor's body.
+        ReattachCollidersBelow2D(*transform, *this);
+    }
     FindParentRigidbody();
 }
 
@@ -282,7 +314,10 @@ void Rigidbody2D::AwakeFromLoad(int32_t mode)
     {
         // The nearest bodies below look for their parent again: this one may now sit between.
         if (Transform* transform = TransformOf2D(*this))
+        {
+            ReattachCollidersBelow2D(*transform, *this);
             RefindParentsBelow2D(*transform);
+        }
     }
     if (mode == 0 || (mode & 0x14) != 0)
     {
@@ -312,6 +347,20 @@ void Rigidbody2D::DestroyBody(int32_t mode)
                 if (node->m_Owner->m_ParentRigidbody == this)
                     node->m_Owner->FindParentRigidbody(this);
             }
+        }
+    }
+    if (m_Body->GetFixtureList())
+    {
+        dynamic_array<Collider2D*> colliders(kMemTempAlloc);
+        CollectAttachedColliders2D(*m_Body, colliders);
+        const GameObject* gameObject = GetGameObjectPtr();
+        const bool stillActive = gameObject && gameObject->IsActive();
+        for (Collider2D* collider : colliders)
+        {
+            if (stillActive)
+                collider->Recreate(this);
+            else
+                collider->DestroyShapes();
         }
     }
     ApplyConstraints(true);
@@ -361,7 +410,12 @@ void Rigidbody2D::SetBodyType(int32_t type, bool force)
     m_BodyType = type;
     if ((!changed && !force) || !m_Body || m_Body->GetWorld()->IsLocked())
         return;
+    // Shapes are built for the body type (densities count only on dynamic bodies under auto mass).
+    dynamic_array<Collider2D*> colliders(kMemTempAlloc);
+    CollectAttachedColliders2D(*m_Body, colliders);
     m_Body->SetType(LibraryBodyType2D(type));
+    for (Collider2D* collider : colliders)
+        collider->Recreate();
     ResetPosesToTransform();
     EndPositionMove();
     EndRotationMove();
@@ -416,8 +470,12 @@ void Rigidbody2D::SetGravityScale(float scale)
 void Rigidbody2D::SetMaterial(PPtr<Object> material)
 {
     m_Material = material;
-    // Attached colliders take their friction and bounciness from it; without
-    // colliders of their own bodies have nothing to refresh.
+    if (!m_Body)
+        return;
+    dynamic_array<Collider2D*> colliders(kMemTempAlloc);
+    CollectAttachedColliders2D(*m_Body, colliders);
+    for (Collider2D* collider : colliders)
+        collider->ApplyMaterial();
 }
 
 void Rigidbody2D::SetSleepMode(int32_t mode)
@@ -493,9 +551,19 @@ void Rigidbody2D::ApplyConstraints(bool removeOnly)
 
 void Rigidbody2D::RefreshColliders()
 {
-    // Colliders refilter and refresh their own fixtures; the body itself wakes.
-    if (m_Body)
-        WakeLibraryBody2D(*m_Body);
+    if (!m_Body)
+        return;
+    dynamic_array<Collider2D*> colliders(kMemTempAlloc);
+    CollectAttachedColliders2D(*m_Body, colliders);
+    for (Collider2D* collider : colliders)
+    {
+        if (!collider->GetEnabled() || collider->GetUsedByEffector())
+            continue;
+        collider->RefreshFixtures();
+        if (m_Body->GetType() == r2_staticBody)
+            collider->WakeContactBodies();
+    }
+    WakeLibraryBody2D(*m_Body);
 }
 
 void Rigidbody2D::TeleportBody(const Vector2f& position, float angle)

@@ -1,5 +1,7 @@
 #include "Modules/Physics2D/ScriptBindings/Physics2DBindings.h"
 #include "Modules/Physics2D/Collider2D.h"
+#include "Modules/Physics2D/PhysicsManager2D.h"
+#include "Modules/Physics2D/PhysicsQuery2D.h"
 #include "Modules/Physics2D/Rigidbody2D.h"
 #include "Runtime/Scripting/ScriptingObjectOfType.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
@@ -63,7 +65,14 @@ void Rigidbody2DBindings::MoveRotation_Angle(ScriptingObjectPtr self, float degr
     Body2D(self).MoveRotation(degrees);
 }
 
-ScriptingObjectPtr PhysicsScene2DBindings::OverlapPoint_Internal_Injected(PhysicsScene2DHandle&, const Vector2f& point, int32_t layerMask)
+ScriptingObjectPtr PhysicsScene2DBindings::OverlapPoint_Internal_Injected(PhysicsScene2DHandle& scene, const Vector2f& point, int32_t layerMask)
 {
-    return Scripting::ScriptingWrapperFor(OverlapPointInjected2D(point, layerMask));
+    PhysicsManager2D* manager = GetPhysicsManager2DPtr();
+    ContactFilter2D filter;
+    filter.useTriggers = true;
+    filter.useLayerMask = true;
+    filter.layerMask = layerMask;
+    dynamic_array<Collider2D*> found(kMemTempAlloc);
+    OverlapPoint2D(manager ? manager->FindScene(scene.handle) : nullptr, point, filter, nullptr, nullptr, found);
+    return Scripting::ScriptingWrapperFor(found.empty() ? nullptr : found[0]);
 }

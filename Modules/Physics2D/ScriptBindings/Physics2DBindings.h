@@ -6,7 +6,7 @@
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Scripting/ScriptingTypes_Kavex.h"
 
-// The script-side 2D scene handle; there is one scene, handle 0.
+// The script-side 2D scene handle.
 struct PhysicsScene2DHandle
 {
     int32_t handle;
@@ -29,6 +29,6 @@ void MoveRotation_Angle(ScriptingObjectPtr self, float degrees);
 
 namespace PhysicsScene2DBindings
 {
-// The QuarnEngine.Collider2D covering the point on the mask's layers, or null.
+// The QuarnEngine.Collider2D nearest in z of those holding the point on the mask's layers, or null.
 ScriptingObjectPtr OverlapPoint_Internal_Injected(PhysicsScene2DHandle& scene, const Vector2f& point, int32_t layerMask);
 } // namespace PhysicsScene2DBindings

@@ -8,53 +8,17 @@
 #include "External/Rigid2D/Rigid2D/Dynamics/r2Body.h"
 #include "External/Rigid2D/Rigid2D/Dynamics/r2Fixture.h"
 #include "External/Rigid2D/Rigid2D/Dynamics/r2World.h"
-#include "Modules/Physics2D/PhysicsManager2D.h"
-#include "Modules/Physics2D/PhysicsScene2D.h"
-#include "Modules/Physics2D/Rigidbody2D.h"
-#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/BaseClasses/MessageParameterTypes.h"
-#include "Runtime/BaseClasses/ObjectFactory.h"
-#include "Runtime/Input/TimeManager.h"
-#include "Runtime/Transform/Transform.h"
 #include "tests/Runtime/Serialize/TransferFunctions/StoredLayout.h"
+#include "tests/Modules/Physics2D/Physics2DWorldTest.h"
 #include "tests/Support/LogCapture.h"
-#include "tests/Support/ObjectModelTestSupport.h"
 
 namespace Rigidbody2DTests
 {
-class Rigidbody2DTest : public ObjectModelTest
+class Rigidbody2DTest : public Physics2DWorldTest
 {
 protected:
-    void SetUp() override
-    {
-        ObjectModelTest::SetUp();
-        CreatePhysicsManager2D();
-        m_Manager = GetPhysicsManager2DPtr();
-        m_Manager->RegisterSystems();
-    }
-    void TearDown() override
-    {
-        m_Manager->UnregisterSystems();
-        DestroyPhysicsManager2D();
-        ObjectModelTest::TearDown();
-    }
-    // A body of the type on an active game object at (x, y), turned by degrees about z.
-    Rigidbody2D& NewBody(int32_t type = kRigidbodyDynamic2D, float x = 0.0f, float y = 0.0f, float degrees = 0.0f, Transform* parent = nullptr)
-    {
-        GameObject* gameObject = NewRegisteredObject<GameObject>();
-        Transform* transform = NewRegisteredObject<Transform>();
-        gameObject->AddComponentInternal(transform);
-        if (parent)
-            transform->SetParent(parent);
-        const float half = 0.5f * degrees * 0.017453292f;
-        transform->SetPositionAndRotation(Vector3f(x, y, 0.0f), Quaternionf(0.0f, 0.0f, std::sin(half), std::cos(half)));
-        Rigidbody2D* body = NewRegisteredObject<Rigidbody2D>();
-        body->SetBodyType(type);
-        gameObject->AddComponentInternal(body);
-        gameObject->Activate();
-        return *body;
-    }
     static void AddCircle(Rigidbody2D& body, float radius, float density)
     {
         r2CircleShape circle;
@@ -64,15 +28,6 @@ protected:
         fixture.density = density;
         body.GetBody()->CreateFixture(&fixture);
     }
-    static float FixedStep()
-    {
-        const TimeManager* time = GetTimeManagerPtr();
-        return time ? time->GetFixedDeltaTime() : 0.02f;
-    }
-    bool Step(float timeStep) { return m_Manager->Simulate(&DefaultScene(), timeStep); }
-    PhysicsScene2D& DefaultScene() { return *m_Manager->FindScene(m_Manager->GetDefaultPhysicsSceneHandle()); }
-
-    PhysicsManager2D* m_Manager = nullptr;
 };
 
 TEST_F(Rigidbody2DTest, ActivationCreatesTheBodyAtTheTransformPoseAndDeactivationOrALostWorldLetsItGo)
