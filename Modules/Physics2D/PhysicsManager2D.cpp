@@ -1,9 +1,12 @@
 #include "Modules/Physics2D/PhysicsManager2D.h"
 #include <cmath>
 #include <new>
+#include "External/Rigid2D/Rigid2D/Common/r2Settings.h"
 #include "External/Rigid2D/Rigid2D/Dynamics/r2Body.h"
 #include "External/Rigid2D/Rigid2D/Dynamics/r2World.h"
+#include "Modules/Physics2D/Collider2D.h"
 #include "Modules/Physics2D/Physics2DSettings.h"
+#include "Modules/Physics2D/PhysicsBodySync2D.h"
 #include "Modules/Physics2D/PhysicsScene2D.h"
 #include "Modules/Physics2D/Rigidbody2D.h"
 #include "Runtime/Allocator/MemoryManager.h"
@@ -51,55 +54,45 @@ void Physics2DScenesUnloaded()
         manager->OnScenesUnloaded();
 }
 
-// Parent changes reach the rigid bodies and colliders once those components carry library objects.
-void OnRigidbodyParentChanged2D(const TransformAccess*, uint32_t) {}
-void OnColliderParentChanged2D(const TransformAccess*, uint32_t) {}
-
-// A kinematic body under a moving parent follows its transform; every other
-// body is written to its transform, keeping the transform's tilt about x and y.
-void WriteBackBody2D(Rigidbody2D& rigidbody, Transform& transform)
+Transform* TransformAt2D(const TransformAccess& access)
 {
-    r2Body& body = *rigidbody.GetBody();
-    const Rigidbody2D* parent = rigidbody.GetParentRigidbody();
-    PhysicsPoseRecord2D& poses = rigidbody.GetPoses();
-    if (rigidbody.GetBodyType() == kRigidbodyKinematic2D && parent && (!parent->GetBody() || parent->GetBody()->IsAwake()))
-    {
-        transform.GetPositionAndRotation(poses.transform.position, poses.transform.rotation);
-        body.SetTransform(r2Vec2(poses.transform.position.x, poses.transform.position.y), AngleAboutZ2D(poses.transform.rotation));
-        rigidbody.WakeUp();
-        poses.current = poses.transform;
-        return;
-    }
-    if (!std::isfinite(body.GetPosition().x) || !std::isfinite(body.GetPosition().y) || !std::isfinite(body.GetAngle()))
-        rigidbody.ResetBodyPose();
-    Vector3f position;
-    Quaternionf rotation;
-    transform.GetPositionAndRotation(position, rotation);
-    const float turn = 0.5f * (body.GetAngle() - AngleAboutZ2D(rotation));
-    const Quaternionf aboutZ(0.0f, 0.0f, std::sin(turn), std::cos(turn));
-    poses.transform.position = Vector3f(body.GetPosition().x, body.GetPosition().y, position.z);
-    poses.transform.rotation = aboutZ * rotation;
-    transform.SetPositionAndRotation(poses.transform.position, poses.transform.rotation);
-    poses.current = poses.transform;
+    return access.hierarchy ? access.hierarchy->transforms[access.index] : nullptr;
 }
 
-// Parents before children, so a child's world pose follows its parent's new one.
-void WriteBackBodies2D(PhysicsScene2D& scene)
+Rigidbody2D* RigidbodyOfTransform2D(Transform& transform)
 {
-    for (int32_t depth = 0; depth < PhysicsScene2D::kRigidbodyListCount; ++depth)
+    return static_cast<Rigidbody2D*>(transform.GetGameObject().QueryComponentByExactType(Rigidbody2D::GetClassType()));
+}
+
+// A re-parented body finds its parent body again and moves to the list of its new depth.
+void OnRigidbodyParentChanged2D(const TransformAccess* accesses, uint32_t count)
+{
+    for (uint32_t i = 0; i < count; ++i)
     {
-        PhysicsScene2D::RigidbodyList& list = scene.GetRigidbodyList(depth);
-        for (PhysicsListNode2D<Rigidbody2D>* node = list.First(); node; node = list.Next(*node))
+        Transform* transform = TransformAt2D(accesses[i]);
+        Rigidbody2D* body = transform ? RigidbodyOfTransform2D(*transform) : nullptr;
+        if (!body)
+            continue;
+        body->FindParentRigidbody();
+        body->UpdateDepthOrder();
+        body->GetPoses().valid = false;
+    }
+}
+
+// Live colliders of a re-parented object may now belong to another body.
+void OnColliderParentChanged2D(const TransformAccess* accesses, uint32_t count)
+{
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        Transform* transform = TransformAt2D(accesses[i]);
+        if (!transform)
+            continue;
+        GameObject& gameObject = transform->GetGameObject();
+        for (int32_t c = 0; c < gameObject.GetComponentCount(); ++c)
         {
-            Rigidbody2D& rigidbody = *node->m_Owner;
-            GameObject* gameObject = rigidbody.GetGameObjectPtr();
-            Transform* transform = gameObject ? gameObject->GetTransformPtr() : nullptr;
-            const bool written = rigidbody.GetParentRigidbody() || (depth != 0 && rigidbody.GetBodyType() == kRigidbodyStatic2D) ||
-                                 rigidbody.IsAwake();
-            if (rigidbody.GetSimulated() && written && rigidbody.GetBody() && transform)
-                WriteBackBody2D(rigidbody, *transform);
-            rigidbody.EndPositionMove();
-            rigidbody.EndRotationMove();
+            Component& component = gameObject.GetComponentAtIndex(c);
+            if (component.Is<Collider2D>() && component.GetEnabled() && static_cast<Collider2D&>(component).IsAddedToManager())
+                static_cast<Collider2D&>(component).ReattachAfterParentChange();
         }
     }
 }
@@ -222,6 +215,7 @@ bool PhysicsManager2D::Simulate(PhysicsScene2D* scene, float timeStep)
     const Physics2DSettings* settings = GetPhysics2DSettingsPtr();
     const int32_t velocityIterations = settings ? settings->m_VelocityIterations : 8;
     const int32_t positionIterations = settings ? settings->m_PositionIterations : 3;
+    StorePreviousPoses2D(*scene);
     scene->Step(velocityIterations, positionIterations, timeStep);
     WriteBackBodies2D(*scene);
     scene->SetOrderDirty(false);
@@ -237,8 +231,37 @@ void PhysicsManager2D::SyncTransforms()
     TransformChangeDispatch* changes = GetTransformChangeDispatchPtr();
     if (!changes || m_RigidbodyPositionSystem < 0)
         return;
-    // The changes are consumed here; bodies without a library body have nothing to take them.
-    ClearTransformChanges();
+    const uint64_t moved = 1ull << m_RigidbodyPositionSystem, turned = 1ull << m_RigidbodyRotationSystem;
+    const uint64_t scaled = 1ull << m_RigidbodyScaleSystem, animated = 1ull << m_RigidbodyAnimationSystem;
+    dynamic_array<TransformAccess> accesses(kMemTempAlloc);
+    dynamic_array<uint64_t> masks(kMemTempAlloc);
+    changes->GetChangedTransformsAndMasks(moved | turned | scaled | animated, accesses, masks);
+    for (size_t i = 0; i < accesses.size(); ++i)
+    {
+        Transform* transform = TransformAt2D(accesses[i]);
+        Rigidbody2D* body = transform ? RigidbodyOfTransform2D(*transform) : nullptr;
+        if (body && body->GetBody())
+            SyncBodyFromTransform2D(*body, *transform, (masks[i] & moved) != 0, (masks[i] & turned) != 0, (masks[i] & scaled) != 0,
+                                    (masks[i] & animated) != 0);
+    }
+    changes->GetChangedTransforms(m_ColliderChangeSystem, accesses);
+    dynamic_array<Collider2D*> colliders(kMemTempAlloc);
+    for (const TransformAccess& access : accesses)
+    {
+        Transform* transform = TransformAt2D(access);
+        if (!transform)
+            continue;
+        // Gathered first: rebuilding a collider may change the game object's other colliders.
+        GameObject& gameObject = transform->GetGameObject();
+        colliders.clear();
+        for (int32_t c = 0; c < gameObject.GetComponentCount(); ++c)
+        {
+            if (gameObject.GetComponentAtIndex(c).Is<Collider2D>())
+                colliders.push_back(&static_cast<Collider2D&>(gameObject.GetComponentAtIndex(c)));
+        }
+        for (Collider2D* collider : colliders)
+            SyncColliderFromTransform2D(*collider);
+    }
 }
 
 void PhysicsManager2D::AutoSyncTransforms()
@@ -261,10 +284,12 @@ bool PhysicsManager2D::GetAutoSyncTransforms() const
 
 void PhysicsManager2D::UpdateInterpolation()
 {
-    const PhysicsScene2D* scene = FindScene(m_DefaultSceneHandle);
-    if (!scene || scene->IsEmpty() || scene->m_LastStepTimeStep < 1.1920929e-7f)
+    PhysicsScene2D* scene = FindScene(m_DefaultSceneHandle);
+    if (!scene || scene->IsEmpty() || scene->m_LastStepTimeStep < 1.1920929e-7f || scene->GetPoseBodies().empty())
         return;
     SyncTransforms();
+    const TimeManager* time = GetTimeManagerPtr();
+    ShowPoses2D(*scene, time ? time->GetFrameTime() : scene->m_LastStepTime, r2GetSettings().jobOptions.m_InterpolationPosesPerJob);
     ClearTransformChanges();
 }
 

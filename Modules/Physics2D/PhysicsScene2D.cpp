@@ -98,7 +98,7 @@ float GetJointReactionTorque2D(const BreakableJoint2D& joint, float timeStep)
 }
 
 PhysicsScene2D::PhysicsScene2D(MemLabelId label, int32_t handle)
-    : m_Label(label), m_Handle(handle), m_IgnoredPairs(label)
+    : m_Label(label), m_Handle(handle), m_IgnoredPairs(label), m_PoseBodies(label)
 {
 }
 
@@ -147,6 +147,7 @@ void PhysicsScene2D::DestroyWorld()
     }
     while (PhysicsListNode2D<Collider2D>* node = m_Colliders.First())
         node->m_Owner->ForgetDestroyedWorld();
+    ClearPoseBodies();
     m_World->DestroyBody(m_GroundBody);
     m_GroundBody = nullptr;
     m_World->~r2World();
@@ -181,6 +182,30 @@ void PhysicsScene2D::AddRigidbody(Rigidbody2D& body)
     const int32_t depth = std::min(CountTransformAncestors2D(body), kRigidbodyListCount - 1);
     GetRigidbodyList(depth).PushFront(body.GetSceneListNode());
     m_OrderDirty = true;
+}
+
+void PhysicsScene2D::AddPoseBody(Rigidbody2D& body)
+{
+    body.SetPoseIndex(static_cast<int32_t>(m_PoseBodies.size()));
+    m_PoseBodies.push_back(&body);
+}
+
+void PhysicsScene2D::RemovePoseBody(Rigidbody2D& body)
+{
+    const int32_t index = body.GetPoseIndex();
+    if (index >= 0 && static_cast<size_t>(index) < m_PoseBodies.size() && m_PoseBodies[index] == &body)
+        m_PoseBodies[index] = nullptr;
+    body.SetPoseIndex(-1);
+}
+
+void PhysicsScene2D::ClearPoseBodies()
+{
+    for (Rigidbody2D* body : m_PoseBodies)
+    {
+        if (body)
+            body->SetPoseIndex(-1);
+    }
+    m_PoseBodies.clear();
 }
 
 void PhysicsScene2D::AddCollider(Collider2D& collider)

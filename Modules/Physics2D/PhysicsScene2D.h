@@ -10,6 +10,7 @@
 #include "Runtime/Allocator/MemoryLabels.h"
 #include "Runtime/Containers/hash_set.h"
 #include "Runtime/Math/Vector2.h"
+#include "Runtime/Utilities/dynamic_array.h"
 
 class Collider2D;
 class Component;
@@ -68,6 +69,13 @@ public:
     // Links the body first in the list of its Transform's depth and marks the order dirty.
     void AddRigidbody(Rigidbody2D& body);
 
+    // The bodies whose poses are shown between steps, rebuilt by the step
+    // after the order changed; a body that leaves leaves a null entry.
+    const dynamic_array<Rigidbody2D*>& GetPoseBodies() const { return m_PoseBodies; }
+    void AddPoseBody(Rigidbody2D& body);
+    void RemovePoseBody(Rigidbody2D& body);
+    void ClearPoseBodies();
+
     // Links a collider that holds fixtures in this scene's world.
     void AddCollider(Collider2D& collider);
 
@@ -106,6 +114,7 @@ private:
     core::hash_set<uint64_t> m_IgnoredPairs;
     RigidbodyList m_Rigidbodies[kRigidbodyListCount];
     PhysicsList2D<Collider2D> m_Colliders;
+    dynamic_array<Rigidbody2D*> m_PoseBodies;
     bool m_OrderDirty = true;
 };
 

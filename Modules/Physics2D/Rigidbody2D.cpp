@@ -379,6 +379,8 @@ void Rigidbody2D::ForgetDestroyedWorld()
     m_Body = nullptr;
     m_ConstraintJoints[0] = m_ConstraintJoints[1] = nullptr;
     m_SceneListNode.RemoveFromList();
+    if (m_Scene)
+        m_Scene->RemovePoseBody(*this);
     m_PoseIndex = -1;
     if (Transform* transform = TransformOf2D(*this))
         WatchTransform2D(*transform, false);
@@ -852,7 +854,7 @@ void Rigidbody2D::UpdateDepthOrder()
     if (!m_Scene)
         return;
     m_SceneListNode.RemoveFromList();
-    m_PoseIndex = -1;
+    m_Scene->RemovePoseBody(*this);
     m_Scene->AddRigidbody(*this);
 }
 
