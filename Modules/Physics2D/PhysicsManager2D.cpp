@@ -7,6 +7,7 @@
 #include "Modules/Physics2D/Collider2D.h"
 #include "Modules/Physics2D/Physics2DSettings.h"
 #include "Modules/Physics2D/PhysicsBodySync2D.h"
+#include "Modules/Physics2D/PhysicsQuery2D.h"
 #include "Modules/Physics2D/PhysicsScene2D.h"
 #include "Modules/Physics2D/Rigidbody2D.h"
 #include "Runtime/Allocator/MemoryManager.h"
@@ -15,6 +16,8 @@
 #include "Runtime/BaseClasses/RuntimeScene.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Math/GeometryTypes.h"
+#include "Runtime/Modules/PhysicsRaycast.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/PlayerLoopSystems.h"
 #include "Runtime/Transform/Transform.h"
@@ -262,6 +265,31 @@ void PhysicsManager2D::SyncTransforms()
         for (Collider2D* collider : colliders)
             SyncColliderFromTransform2D(*collider);
     }
+}
+
+bool PhysicsManager2D::GetRayIntersection(int32_t sceneHandle, const Ray& ray, int32_t layerMask, PhysicsRaycastHit& hit, float distance)
+{
+    dynamic_array<RaycastHit2D> hits(kMemTempAlloc);
+    GetRayIntersection2D(FindScene(sceneHandle), ray.m_Origin, ray.m_Direction, distance, layerMask, hits);
+    if (hits.empty())
+        return false;
+    const RaycastHit2D& first = hits[0];
+    const float length = Magnitude(ray.m_Direction);
+    hit.point = length > 0.0f ? ray.m_Origin + ray.m_Direction * (first.distance / length) : ray.m_Origin;
+    hit.normal = Vector3f(first.normal.x, first.normal.y, 0.0f);
+    hit.distance = first.distance;
+    hit.colliderInstanceID = first.collider;
+    return true;
+}
+
+GameObject* PhysicsManager2D::GetHitGameObject(const PhysicsRaycastHit& hit)
+{
+    const auto* collider = dynamic_cast<Collider2D*>(Object::IDToPointer(hit.colliderInstanceID));
+    if (!collider)
+        return nullptr;
+    if (const Rigidbody2D* body = collider->GetAttachedRigidbody(false))
+        return body->GetGameObjectPtr();
+    return collider->GetGameObjectPtr();
 }
 
 void PhysicsManager2D::AutoSyncTransforms()

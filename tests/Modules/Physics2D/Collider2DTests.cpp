@@ -1,6 +1,6 @@
 // The 2D collider base over the test-only colliders: when it has fixtures and
 // on which body, their material, density and contact mixing, the effector
-// messages, the world's contact filter and the point and circle overlaps.
+// messages and the world's contact filter.
 #include <gtest/gtest.h>
 #include <vector>
 #include "External/Rigid2D/Rigid2D/Collision/Shapes/r2CircleShape.h"
@@ -8,10 +8,7 @@
 #include "External/Rigid2D/Rigid2D/Dynamics/r2Body.h"
 #include "External/Rigid2D/Rigid2D/Dynamics/r2Fixture.h"
 #include "External/Rigid2D/Rigid2D/Dynamics/r2World.h"
-#include "Modules/Physics2D/Physics2DSettings.h"
-#include "Modules/Physics2D/PhysicsQuery2D.h"
 #include "Modules/Physics2D/WorldContactFilter2D.h"
-#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/PPtrInline.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
@@ -22,32 +19,12 @@ namespace Collider2DTests
 class Collider2DTest : public Physics2DWorldTest
 {
 protected:
-    void TearDown() override
-    {
-        SetManagerAtIndex(kManagerPhysics2DSettings, nullptr);
-        Physics2DWorldTest::TearDown();
-    }
-    // A box of the size on the game object; added live when the object is active.
-    static TestBoxCollider2D& AddBox(GameObject& gameObject, float width = 1.0f, float height = 1.0f)
-    {
-        TestBoxCollider2D* box = NewRegisteredObject<TestBoxCollider2D>();
-        box->size = Vector2f(width, height);
-        gameObject.AddComponentInternal(box);
-        return *box;
-    }
     static TestPhysicsMaterial2D& NewMaterial(float friction, float bounciness)
     {
         TestPhysicsMaterial2D* material = NewRegisteredObject<TestPhysicsMaterial2D>();
         material->friction = friction;
         material->bounciness = bounciness;
         return *material;
-    }
-    Physics2DSettings& UseSettings()
-    {
-        Physics2DSettings* settings = NewRegisteredObject<Physics2DSettings>();
-        settings->Reset();
-        SetManagerAtIndex(kManagerPhysics2DSettings, settings);
-        return *settings;
     }
 };
 
@@ -271,53 +248,4 @@ TEST_F(Collider2DTest, TheContactFilterChecksEnabledBodyTypesEffectorsLayersAndI
     loose.GetBody()->DestroyFixture(disabled);
 }
 
-TEST_F(Collider2DTest, OverlapsReportEachColliderOnceNearestZFirstAndSkipTriggersUnlessAsked)
-{
-    Physics2DSettings& settings = UseSettings();
-    GameObject& far = NewObject2D();
-    far.GetTransformPtr()->SetPosition(Vector3f(0.0f, 0.0f, 3.0f));
-    TestBoxCollider2D& farBox = AddBox(far, 2.0f, 2.0f);
-    GameObject& near = NewObject2D();
-    near.GetTransformPtr()->SetPosition(Vector3f(0.0f, 0.0f, -2.0f));
-    TestBoxCollider2D* nearBoxes = NewRegisteredObject<TestBoxCollider2D>();
-    nearBoxes->size = Vector2f(2.0f, 2.0f);
-    nearBoxes->copies = 2;
-    near.AddComponentInternal(nearBoxes);
-    TestBoxCollider2D& nearBox = *nearBoxes;
-    ASSERT_EQ(nearBox.GetFixtures().size(), 2u);
-    GameObject& trigger = NewObject2D(0.5f, 0.0f);
-    trigger.SetLayer(6);
-    TestBoxCollider2D& triggerBox = AddBox(trigger);
-    triggerBox.SetIsTrigger(true);
-
-    ContactFilter2D filter;
-    filter.useTriggers = true;
-    dynamic_array<Collider2D*> found(kMemTempAlloc);
-    settings.m_QueriesHitTriggers = false;
-    OverlapPoint2D(&DefaultScene(), Vector2f(0.5f, 0.0f), filter, nullptr, nullptr, found);
-    ASSERT_EQ(found.size(), 2u) << "two fixtures give one entry; the trigger is skipped while the settings keep queries off triggers";
-    EXPECT_EQ(found[0], &nearBox) << "z -2 before z 3";
-    EXPECT_EQ(found[1], &farBox);
-
-    settings.m_QueriesHitTriggers = true;
-    filter.useLayerMask = true;
-    filter.layerMask = 1 << 6;
-    found.clear();
-    OverlapCircle2D(&DefaultScene(), Vector2f(0.5f, 0.0f), 0.0f, filter, nullptr, nullptr, found);
-    ASSERT_EQ(found.size(), 1u) << "radius 0 is the point query";
-    EXPECT_EQ(found[0], &triggerBox);
-
-    filter.useLayerMask = false;
-    filter.useDepth = true;
-    filter.minDepth = 5.0f;
-    filter.maxDepth = 1.0f;
-    found.clear();
-    OverlapCircle2D(&DefaultScene(), Vector2f(3.0f, 0.0f), 2.5f, filter, &nearBox, nullptr, found);
-    ASSERT_EQ(found.size(), 1u) << "depth [5, 1] is [1, 5]";
-    EXPECT_EQ(found[0], &farBox);
-
-    found.clear();
-    OverlapPoint2D(nullptr, Vector2f(0.0f, 0.0f), filter, nullptr, nullptr, found);
-    EXPECT_TRUE(found.empty());
-}
 } // namespace Collider2DTests

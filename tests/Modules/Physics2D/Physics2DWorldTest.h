@@ -1,13 +1,15 @@
 #pragma once
 // A fixture with the 2D physics manager, its systems and default scene, the
-// test-only colliders, and helpers that put bodies and colliders on active
-// game objects.
+// test-only colliders, optional 2D physics settings, and helpers that put
+// bodies and colliders on active game objects.
 #include <gtest/gtest.h>
 #include <cmath>
+#include "Modules/Physics2D/Physics2DSettings.h"
 #include "Modules/Physics2D/PhysicsManager2D.h"
 #include "Modules/Physics2D/PhysicsScene2D.h"
 #include "Modules/Physics2D/Rigidbody2D.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Transform/Transform.h"
@@ -27,6 +29,7 @@ protected:
     }
     void TearDown() override
     {
+        SetManagerAtIndex(kManagerPhysics2DSettings, nullptr);
         m_Manager->UnregisterSystems();
         DestroyPhysicsManager2D();
         ObjectModelTest::TearDown();
@@ -60,6 +63,23 @@ protected:
         body->SetBodyType(type);
         NewObject2D(x, y, degrees, parent).AddComponentInternal(body);
         return *body;
+    }
+    // A box of the size, the same shape `copies` times, on the game object; live at once on an active one.
+    static TestBoxCollider2D& AddBox(GameObject& gameObject, float width = 1.0f, float height = 1.0f, int32_t copies = 1)
+    {
+        TestBoxCollider2D* box = NewRegisteredObject<TestBoxCollider2D>();
+        box->size = Vector2f(width, height);
+        box->copies = copies;
+        gameObject.AddComponentInternal(box);
+        return *box;
+    }
+    // Fresh 2D physics settings in force until the test ends.
+    static Physics2DSettings& UseSettings()
+    {
+        Physics2DSettings* settings = NewRegisteredObject<Physics2DSettings>();
+        settings->Reset();
+        SetManagerAtIndex(kManagerPhysics2DSettings, settings);
+        return *settings;
     }
     static float FixedStep()
     {
