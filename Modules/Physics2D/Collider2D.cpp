@@ -1,11 +1,13 @@
 #include "Modules/Physics2D/Collider2D.h"
 #include <cmath>
 #include <new>
+#include "External/Rigid2D/Rigid2D/Collision/Shapes/r2PolygonShape.h"
 #include "External/Rigid2D/Rigid2D/Common/r2BlockAllocator.h"
 #include "External/Rigid2D/Rigid2D/Dynamics/Contacts/r2Contact.h"
 #include "External/Rigid2D/Rigid2D/Dynamics/r2Body.h"
 #include "External/Rigid2D/Rigid2D/Dynamics/r2Fixture.h"
 #include "External/Rigid2D/Rigid2D/Dynamics/r2World.h"
+#include "Modules/Physics2D/CompositeGeometry2D.h"
 #include "Modules/Physics2D/Physics2DSettings.h"
 #include "Modules/Physics2D/PhysicsManager2D.h"
 #include "Modules/Physics2D/PhysicsPoses2D.h"
@@ -76,9 +78,33 @@ void OnCollider2DComponentRemoved(Object* receiver, int32_t, MessageData& data)
         collider->SetEffector(nullptr);
 }
 
+void OnCollider2DCompositeAdded(Object* receiver, int32_t, MessageData& data)
+{
+    if (auto* composite = static_cast<Collider2D*>(data.GetPointer()))
+        static_cast<Collider2D*>(receiver)->OnCompositeAdded(*composite);
+}
+
+void OnCollider2DCompositeRemoved(Object* receiver, int32_t, MessageData& data)
+{
+    if (auto* composite = static_cast<Collider2D*>(data.GetPointer()))
+        static_cast<Collider2D*>(receiver)->OnCompositeRemoved(*composite);
+}
+
+void SetCompositeID2D(int32_t& id, const Collider2D* composite)
+{
+    id = composite ? composite->GetInstanceID() : 0;
+}
+
+bool IsComposite2D(const Collider2D& collider)
+{
+    return dynamic_cast<const CompositeGeometry2D*>(&collider) != nullptr;
+}
+
 void InitializeCollider2DClass()
 {
     MessageHandler& handler = GetMessageHandler();
+    handler.RegisterMessageCallback(&gCollider2DType, kOnCompositeColliderAdded, &OnCollider2DCompositeAdded, nullptr);
+    handler.RegisterMessageCallback(&gCollider2DType, kOnCompositeColliderRemoved, &OnCollider2DCompositeRemoved, nullptr);
     handler.RegisterMessageCallback(&gCollider2DType, kOnLayersChanged, &OnCollider2DLayersChanged, nullptr);
     handler.RegisterMessageCallback(&gCollider2DType, kOnDidAddComponent, &OnCollider2DComponentAdded, Component::GetClassType());
     handler.RegisterMessageCallback(&gCollider2DType, kOnDidRemoveComponent, &OnCollider2DComponentRemoved, Component::GetClassType());
@@ -158,6 +184,8 @@ void Collider2D::Reset()
 
 void Collider2D::AddToManager()
 {
+    if (!IsComposite2D(*this))
+        SetCompositeID2D(m_CompositeID, FindComposite(GetAttachedRigidbody(true)));
     Create();
 }
 
@@ -200,7 +228,29 @@ bool Collider2D::Create(const Rigidbody2D* excluded)
     m_BuiltScale = rigidbody ? rigidbody->GetGameObject().GetTransformPtr()->GetLocalScale() : Vector3f(1.0f, 1.0f, 1.0f);
 
     r2World& world = *scene->GetWorld();
+    if (excluded)
+        SetCompositeID2D(m_CompositeID, FindComposite(rigidbody));
     ColliderShapeList2D shapes(world.m_blockAllocator);
+    if (CompositeGeometry2D* composite = UsedComposite())
+    {
+        // The composite takes the geometry in place of the collider's own fixtures.
+        if (GetCompositeMode() == 2)
+        {
+            std::vector<std::vector<Vector2f>> paths;
+            const bool made = CreatePaths(paths, m_RelativePose);
+            AddCompositePaths2D(*composite, GetInstanceID(), paths);
+            return made;
+        }
+        const bool made = CreateShapes(shapes, m_RelativePose);
+        std::vector<const r2PolygonShape*> polygons;
+        for (size_t i = 0; made && i < shapes.size(); ++i)
+        {
+            if (shapes[i]->GetType() == r2Shape::e_polygon)
+                polygons.push_back(static_cast<const r2PolygonShape*>(shapes[i]));
+        }
+        AddCompositeShapes2D(*composite, GetInstanceID(), polygons.data(), polygons.size());
+        return made;
+    }
     if (!body || !CreateShapes(shapes, m_RelativePose) || shapes.size() == 0)
         return false;
 
@@ -225,6 +275,8 @@ bool Collider2D::Create(const Rigidbody2D* excluded)
 
 void Collider2D::DestroyShapes()
 {
+    if (CompositeGeometry2D* composite = UsedComposite())
+        RemoveCompositeEntry2D(*composite, GetInstanceID());
     if (!m_Fixtures.empty())
     {
         r2Body* body = m_Fixtures[0]->GetBody();
@@ -255,10 +307,77 @@ void Collider2D::Recreate(const Rigidbody2D* excluded)
     Create(excluded);
 }
 
-void Collider2D::Reattach(Rigidbody2D*)
+void Collider2D::Reattach(Rigidbody2D* body)
 {
+    if (CompositeGeometry2D* composite = UsedComposite())
+        RemoveCompositeEntry2D(*composite, GetInstanceID());
+    SetCompositeID2D(m_CompositeID, FindComposite(body));
     if (GetEnabled())
         Recreate();
+}
+
+CompositeGeometry2D* Collider2D::UsedComposite() const
+{
+    Collider2D* composite = GetComposite();
+    if (!composite || !m_UsedByComposite || GetCompositeMode() == 0)
+        return nullptr;
+    return dynamic_cast<CompositeGeometry2D*>(composite);
+}
+
+Collider2D* Collider2D::GetComposite() const
+{
+    Object* object = m_CompositeID != 0 ? Object::IDToPointer(m_CompositeID) : nullptr;
+    return object && object->Is<Collider2D>() ? static_cast<Collider2D*>(object) : nullptr;
+}
+
+Collider2D* Collider2D::FindComposite(const Rigidbody2D* body)
+{
+    const GameObject* gameObject = body ? body->GetGameObjectPtr() : nullptr;
+    for (int32_t i = 0; gameObject && i < gameObject->GetComponentCount(); ++i)
+    {
+        Component& component = gameObject->GetComponentAtIndex(i);
+        if (component.Is<Collider2D>() && IsComposite2D(static_cast<Collider2D&>(component)))
+            return &static_cast<Collider2D&>(component);
+    }
+    return nullptr;
+}
+
+void Collider2D::OnCompositeAdded(Collider2D& composite)
+{
+    if (&composite == GetComposite() || IsComposite2D(*this))
+        return;
+    // A composite of another body takes nothing from this collider.
+    if (GetAttachedRigidbody(true) != composite.GetAttachedRigidbody(true))
+        return;
+    if (!m_UsedByComposite)
+    {
+        m_CompositeID = composite.GetInstanceID();
+        return;
+    }
+    DestroyShapes();
+    m_CompositeID = composite.GetInstanceID();
+    if (GetEnabled() && GetGameObjectPtr() && GetGameObject().IsActive())
+        Create();
+}
+
+void Collider2D::OnCompositeRemoved(Collider2D& composite)
+{
+    if (IsComposite2D(*this) || GetAttachedRigidbody(true) != composite.GetAttachedRigidbody(true))
+        return;
+    if (m_UsedByComposite)
+        DestroyShapes();
+    m_CompositeID = 0;
+    if (m_UsedByComposite && GetEnabled() && GetGameObjectPtr() && GetGameObject().IsActive())
+        Create();
+}
+
+void Collider2D::SetUsedByComposite(bool used)
+{
+    if (used == m_UsedByComposite)
+        return;
+    DestroyShapes();
+    m_UsedByComposite = used;
+    Create();
 }
 
 void Collider2D::ReattachAfterParentChange()

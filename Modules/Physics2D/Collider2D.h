@@ -7,6 +7,7 @@
 // shapeless colliders have no fixtures.
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 #include "Modules/Physics2D/PhysicsList2D.h"
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/PPtr.h"
@@ -15,6 +16,7 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
+class CompositeGeometry2D;
 class PhysicsScene2D;
 class Rigidbody2D;
 class r2BlockAllocator;
@@ -101,6 +103,16 @@ public:
     virtual int32_t GetCompositeMode() const { return 0; }
     // The library shapes of the geometry placed by the pose relative to the carrying body; false for none.
     virtual bool CreateShapes(ColliderShapeList2D& shapes, const Matrix4x4f& relativePose) = 0;
+    // Outline paths for a composite of mode 2; false for none.
+    virtual bool CreatePaths(std::vector<std::vector<Vector2f>>& /*paths*/, const Matrix4x4f& /*relativePose*/) { return false; }
+
+    // The composite collider on the rigid body's game object, null for none.
+    static Collider2D* FindComposite(const Rigidbody2D* body);
+    // Null once the composite is gone.
+    Collider2D* GetComposite() const;
+    // A composite joined or left the collider's game object.
+    void OnCompositeAdded(Collider2D& composite);
+    void OnCompositeRemoved(Collider2D& composite);
 
     // The rigid body of the first fixture's body; with search and no fixtures, that of the game object or an ancestor.
     Rigidbody2D* GetAttachedRigidbody(bool search) const;
@@ -131,6 +143,8 @@ public:
     bool GetUsedByEffector() const { return m_UsedByEffector; }
     void SetUsedByEffector(bool used) { m_UsedByEffector = used; }
     bool GetUsedByComposite() const { return m_UsedByComposite; }
+    // A collider used by a composite hands it its geometry instead of building fixtures.
+    void SetUsedByComposite(bool used);
     ColliderEffector2D* GetEffector() const { return m_Effector; }
     void SetEffector(ColliderEffector2D* effector) { m_Effector = effector; }
 
@@ -145,6 +159,7 @@ protected:
 
 private:
     void WatchTransform(bool interested);
+    CompositeGeometry2D* UsedComposite() const;
 
     PPtr<Object> m_Material;
     float m_Density;
@@ -156,6 +171,8 @@ private:
     Matrix4x4f m_RelativePose = Matrix4x4f::identity;
     Vector3f m_BuiltScale{1.0f, 1.0f, 1.0f};
     ColliderEffector2D* m_Effector = nullptr;
+    // Kept by id: a composite destroyed without telling leaves nothing dangling.
+    int32_t m_CompositeID = 0;
     PhysicsScene2D* m_Scene = nullptr;
     PhysicsListNode2D<Collider2D> m_SceneListNode{this};
 };

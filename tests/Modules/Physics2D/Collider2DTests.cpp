@@ -248,4 +248,39 @@ TEST_F(Collider2DTest, TheContactFilterChecksEnabledBodyTypesEffectorsLayersAndI
     loose.GetBody()->DestroyFixture(disabled);
 }
 
+TEST_F(Collider2DTest, CollidersUsedByTheirBodysCompositeHandItTheirShapesInsteadOfFixtures)
+{
+    Rigidbody2D& body = NewBody();
+    TestCompositeCollider2D& composite = Add<TestCompositeCollider2D>(body.GetGameObject());
+    auto member = [&](float x) -> TestBoxCollider2D& {
+        TestBoxCollider2D* box = NewRegisteredObject<TestBoxCollider2D>();
+        box->SetUsedByComposite(true);
+        NewObject2D(x, 0.0f, 0.0f, body.GetGameObject().GetTransformPtr()).AddComponentInternal(box);
+        return *box;
+    };
+    TestBoxCollider2D& left = member(0.0f);
+    TestBoxCollider2D& right = member(0.5f);
+    EXPECT_TRUE(left.GetFixtures().empty());
+    EXPECT_EQ(left.GetComposite(), &composite);
+    ASSERT_EQ(composite.m_Members.size(), 2u);
+    EXPECT_EQ(composite.regenerations, 2);
+
+    TestBoxCollider2D& own = AddBox(body.GetGameObject());
+    EXPECT_EQ(own.GetFixtures().size(), 1u) << "not used by the composite: fixtures of its own";
+    own.SetEnabled(false);
+    EXPECT_EQ(composite.regenerations, 2) << "a collider that gave nothing regenerates nothing when it goes";
+    right.SetEnabled(false);
+    EXPECT_EQ(composite.regenerations, 3);
+    EXPECT_EQ(composite.m_Members.size(), 1u);
+
+    // A composite on another body's game object is ignored.
+    Rigidbody2D& other = NewBody(kRigidbodyDynamic2D, 10.0f, 0.0f);
+    TestBoxCollider2D* elsewhere = NewRegisteredObject<TestBoxCollider2D>();
+    elsewhere->SetUsedByComposite(true);
+    other.GetGameObject().AddComponentInternal(elsewhere);
+    elsewhere->OnCompositeAdded(composite);
+    EXPECT_EQ(elsewhere->GetComposite(), nullptr);
+    EXPECT_EQ(elsewhere->GetFixtures().size(), 1u);
+    EXPECT_EQ(composite.regenerations, 3);
+}
 } // namespace Collider2DTests

@@ -1,6 +1,6 @@
 #pragma once
-// Test-only 2D colliders (box, circle, capsule), a physics material and an
-// effector over the collider base; the product registers no concrete 2D
+// Test-only 2D colliders (box, circle, capsule, a composite), a physics
+// material and an effector over the collider base; the product registers no concrete 2D
 // collider. A fixture's RegisterTestClasses calls RegisterTestColliders2D.
 #include <algorithm>
 #include <cmath>
@@ -8,13 +8,14 @@
 #include "External/Rigid2D/Rigid2D/Collision/Shapes/r2CircleShape.h"
 #include "External/Rigid2D/Rigid2D/Collision/Shapes/r2PolygonShape.h"
 #include "Modules/Physics2D/Collider2D.h"
+#include "Modules/Physics2D/CompositeGeometry2D.h"
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 
 namespace TestColliders2D
 {
-inline Type gBoxType, gCircleType, gCapsuleType, gMaterialType, gEffectorType;
+inline Type gBoxType, gCircleType, gCapsuleType, gMaterialType, gEffectorType, gCompositeType;
 
 inline r2Vec2 Place(const Matrix4x4f& pose, float x, float y)
 {
@@ -50,10 +51,25 @@ public:
         return true;
     }
 
+    int32_t GetCompositeMode() const override { return 1; }
+
     Vector2f size{1.0f, 1.0f};
     Vector2f offset{0.0f, 0.0f};
     // The same box this many times: one collider of several fixtures.
     int32_t copies = 1;
+};
+
+// A composite that builds no fixtures of its own and counts its regenerations.
+class TestCompositeCollider2D : public Collider2D, public CompositeGeometry2D
+{
+public:
+    TestCompositeCollider2D(MemLabelId label, ObjectCreationMode mode) : Collider2D(label, mode) {}
+    static const Type* GetClassType() { return &TestColliders2D::gCompositeType; }
+    const Type* GetType() const override { return &TestColliders2D::gCompositeType; }
+    bool CreateShapes(ColliderShapeList2D&, const Matrix4x4f&) override { return false; }
+    void Regenerate() override { ++regenerations; }
+
+    int32_t regenerations = 0;
 };
 
 class TestCircleCollider2D : public Collider2D
@@ -150,4 +166,5 @@ inline void RegisterTestColliders2D()
     RegisterTestCollider2DType<TestCapsuleCollider2D>(&gCapsuleType, Collider2D::GetClassType(), "TestCapsuleCollider2D", 5422);
     RegisterTestCollider2DType<TestPhysicsMaterial2D>(&gMaterialType, NamedObject::GetClassType(), "TestPhysicsMaterial2D", 5423);
     RegisterTestCollider2DType<TestEffector2D>(&gEffectorType, Behaviour::GetClassType(), "TestEffector2D", 5424);
+    RegisterTestCollider2DType<TestCompositeCollider2D>(&gCompositeType, Collider2D::GetClassType(), "TestCompositeCollider2D", 5425);
 }
