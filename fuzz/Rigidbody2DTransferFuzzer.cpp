@@ -39,17 +39,8 @@ const TypeTree& Rigidbody2DTree(int32_t version, bool olderFields)
     {
         tree = BuildRunningTypeTreeOfClass<Rigidbody2D>();
         tree->GetData()->m_Nodes[0].m_Version = static_cast<int16_t>(version);
-        for (TypeTreeIterator child = tree->Root().Children(); olderFields && !child.IsNull(); child = child.Next())
-        {
-            for (const auto& names : kOlderFields2D)
-            {
-                if (std::strcmp(child.Name(), names[0]) == 0)
-                {
-                    tree->SetNameString(child, names[1]);
-                    break;
-                }
-            }
-        }
+        if (olderFields)
+            RenameRootFields(*tree, kOlderFields2D);
     }
     return *tree;
 }
@@ -108,10 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     sManager->Simulate(sManager->FindScene(sManager->GetDefaultPhysicsSceneHandle()), 0.02f);
     CheckClamped2D(*body);
 
-    dynamic_array<uint8_t> out(kMemTempAlloc);
-    BinaryWriteTransfer writer(0, out);
-    body->VirtualTransfer(writer);
-    writer.CompleteWriting();
+    WriteFuzzedObjectBack(*body);
     DestroyObjectUnchecked(gameObject, 0);
     return 0;
 }

@@ -140,4 +140,24 @@ TEST_F(PhysicsBodySync2DTest, ScaledCollidersAreRebuiltAndReparentedOnesMoveToTh
     EXPECT_EQ(other.GetParentRigidbody(), &body);
     EXPECT_EQ(DefaultScene().GetRigidbodyList(1).First()->m_Owner, &other);
 }
+TEST_F(PhysicsBodySync2DTest, AScriptMoveReachesItsBodyEvenWhenTheStepIsRefused)
+{
+    const struct
+    {
+        float timeStep;
+        bool runs;
+    } cases[] = {{0.0f, true}, {-0.1f, false}, {std::nanf(""), false}, {INFINITY, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.timeStep);
+        Rigidbody2D& body = NewBody(kRigidbodyDynamic2D, 0.0f, 0.0f);
+        body.SetGravityScale(0.0f);
+        TransformOf(body).SetPosition(Vector3f(4.0f, 1.0f, 0.0f));
+        EXPECT_EQ(Step(c.timeStep), c.runs);
+        EXPECT_FLOAT_EQ(body.GetBody()->GetPosition().x, 4.0f);
+        EXPECT_FLOAT_EQ(body.GetBody()->GetPosition().y, 1.0f);
+        EXPECT_TRUE(std::isfinite(TransformOf(body).GetPosition().x));
+        EXPECT_FLOAT_EQ(TransformOf(body).GetPosition().x, 4.0f);
+    }
+}
 } // namespace PhysicsBodySync2DTests

@@ -14,34 +14,16 @@
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/ScriptingBackend/Kavex/ScriptingNativeApi_Kavex.h"
 #include "Runtime/Transform/Transform.h"
-#include "tests/Modules/Physics2D/TestColliders2D.h"
-#include "tests/Platform/Kavex/KavexTestDomain.h"
-#include "tests/Support/KavexManagerTestSupport.h"
+#include "tests/managed/Physics2DModule/Physics2DManagedTest.h"
 #include "tests/Support/ManagedCallTestSupport.h"
-#include "tests/Support/ObjectModelTestSupport.h"
 
 namespace Physics2DBindingsTests
 {
 constexpr float kInfinity = std::numeric_limits<float>::infinity();
 
-class Physics2DBindingsTest : public ObjectModelTest
+class Physics2DBindingsTest : public Physics2DManagedTest
 {
 protected:
-    void RegisterTestClasses() override { RegisterTestColliders2D(); }
-    void SetUp() override
-    {
-        ASSERT_NE(EnsureKavexTestDomain(), nullptr);
-        ObjectModelTest::SetUp();
-        StartKavexManagerForTests({{"QuarnEngine.dll", 0}, {"QuarnEngine.CoreModule.dll", 2}, {QuarnEngine::kPhysics2DModuleImage, 2}});
-        CreatePhysicsManager2D();
-        GetPhysicsManager2DPtr()->RegisterSystems();
-    }
-    void TearDown() override
-    {
-        GetPhysicsManager2DPtr()->UnregisterSystems();
-        DestroyPhysicsManager2D();
-        ObjectModelTest::TearDown();
-    }
     static GameObject& NewActiveObject(float x)
     {
         GameObject* gameObject = NewRegisteredObject<GameObject>();

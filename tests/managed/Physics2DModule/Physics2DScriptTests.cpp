@@ -4,7 +4,7 @@
 #include "managed/Physics2DModule/Physics2DModuleTypes.h"
 #include "Modules/Physics2D/Collider2D.h"
 #include "Modules/Physics2D/PhysicsManager2D.h"
-#include "tests/Modules/Physics2D/TestColliders2D.h"
+#include "tests/managed/Physics2DModule/Physics2DManagedTest.h"
 #include "Modules/Physics2D/Rigidbody2D.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
@@ -12,9 +12,6 @@
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/StaticInitCleanup.h"
-#include "tests/Platform/Kavex/KavexTestDomain.h"
-#include "tests/Support/KavexManagerTestSupport.h"
-#include "tests/Support/ObjectModelTestSupport.h"
 
 namespace Physics2DScriptTests
 {
@@ -24,24 +21,9 @@ void RegisterPhysics2DScriptTestInternalCalls(void*)
 }
 StaticInitCleanupEntry gPhysics2DScriptTestInternalCallsStaticInit(&RegisterPhysics2DScriptTestInternalCalls, nullptr, 10);
 
-class Physics2DScriptTest : public ObjectModelTest
+class Physics2DScriptTest : public Physics2DManagedTest
 {
 protected:
-    void RegisterTestClasses() override { RegisterTestColliders2D(); }
-    void SetUp() override
-    {
-        ASSERT_NE(EnsureKavexTestDomain(), nullptr);
-        ObjectModelTest::SetUp();
-        StartKavexManagerForTests({{"QuarnEngine.dll", 0}, {"QuarnEngine.CoreModule.dll", 2}, {QuarnEngine::kPhysics2DModuleImage, 2}});
-        CreatePhysicsManager2D();
-        GetPhysicsManager2DPtr()->RegisterSystems();
-    }
-    void TearDown() override
-    {
-        GetPhysicsManager2DPtr()->UnregisterSystems();
-        DestroyPhysicsManager2D();
-        ObjectModelTest::TearDown();
-    }
 
     // A square box of the side at the position, on the layer.
     static TestBoxCollider2D* NewBoxOnLayer(uint32_t layer, const Vector3f& position, float side)
