@@ -31,17 +31,8 @@ const TypeTree& Physics2DSettingsTree(int32_t version, bool formerNames)
     {
         tree = BuildRunningTypeTreeOfClass<Physics2DSettings>();
         tree->GetData()->m_Nodes[0].m_Version = static_cast<int16_t>(version);
-        for (TypeTreeIterator child = tree->Root().Children(); formerNames && !child.IsNull(); child = child.Next())
-        {
-            for (const auto& names : kFormerNames2D)
-            {
-                if (std::strcmp(child.Name(), names[0]) == 0)
-                {
-                    tree->SetNameString(child, names[1]);
-                    break;
-                }
-            }
-        }
+        if (formerNames)
+            RenameRootFields(*tree, kFormerNames2D);
     }
     return *tree;
 }
@@ -89,10 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CheckClamped2D(*settings);
     for (int32_t layer = 0; layer < Physics2DSettings::kLayerCount; ++layer)
         settings->GetIgnoreLayerCollision(layer, Physics2DSettings::kLayerCount - 1 - layer);
-    dynamic_array<uint8_t> out(kMemTempAlloc);
-    BinaryWriteTransfer writer(0, out);
-    settings->VirtualTransfer(writer);
-    writer.CompleteWriting();
+    WriteFuzzedObjectBack(*settings);
     DestroySingleObject(settings);
     r2ResetSettings();
     return 0;

@@ -1,8 +1,13 @@
 #include "Modules/Physics2D/PhysicsManager2D.h"
 #include <cmath>
 #include <new>
+#include "External/Rigid2D/Rigid2D/Common/r2Settings.h"
+#include "External/Rigid2D/Rigid2D/Dynamics/r2Body.h"
 #include "External/Rigid2D/Rigid2D/Dynamics/r2World.h"
+#include "Modules/Physics2D/Collider2D.h"
 #include "Modules/Physics2D/Physics2DSettings.h"
+#include "Modules/Physics2D/PhysicsBodySync2D.h"
+#include "Modules/Physics2D/PhysicsQuery2D.h"
 #include "Modules/Physics2D/PhysicsScene2D.h"
 #include "Modules/Physics2D/Rigidbody2D.h"
 #include "Runtime/Allocator/MemoryManager.h"
@@ -11,6 +16,8 @@
 #include "Runtime/BaseClasses/RuntimeScene.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Math/GeometryTypes.h"
+#include "Runtime/Modules/PhysicsRaycast.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/PlayerLoopSystems.h"
 #include "Runtime/Transform/Transform.h"
@@ -50,9 +57,48 @@ void Physics2DScenesUnloaded()
         manager->OnScenesUnloaded();
 }
 
-// Parent changes reach the rigid bodies and colliders once those components carry library objects.
-void OnRigidbodyParentChanged2D(const TransformAccess*, uint32_t) {}
-void OnColliderParentChanged2D(const TransformAccess*, uint32_t) {}
+Transform* TransformAt2D(const TransformAccess& access)
+{
+    return access.hierarchy ? access.hierarchy->transforms[access.index] : nullptr;
+}
+
+Rigidbody2D* RigidbodyOfTransform2D(Transform& transform)
+{
+    return static_cast<Rigidbody2D*>(transform.GetGameObject().QueryComponentByExactType(Rigidbody2D::GetClassType()));
+}
+
+// A re-parented body finds its parent body again and moves to the list of its new depth.
+void OnRigidbodyParentChanged2D(const TransformAccess* accesses, uint32_t count)
+{
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        Transform* transform = TransformAt2D(accesses[i]);
+        Rigidbody2D* body = transform ? RigidbodyOfTransform2D(*transform) : nullptr;
+        if (!body)
+            continue;
+        body->FindParentRigidbody();
+        body->UpdateDepthOrder();
+        body->GetPoses().valid = false;
+    }
+}
+
+// Live colliders of a re-parented object may now belong to another body.
+void OnColliderParentChanged2D(const TransformAccess* accesses, uint32_t count)
+{
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        Transform* transform = TransformAt2D(accesses[i]);
+        if (!transform)
+            continue;
+        GameObject& gameObject = transform->GetGameObject();
+        for (int32_t c = 0; c < gameObject.GetComponentCount(); ++c)
+        {
+            Component& component = gameObject.GetComponentAtIndex(c);
+            if (component.Is<Collider2D>() && component.GetEnabled() && static_cast<Collider2D&>(component).IsAddedToManager())
+                static_cast<Collider2D&>(component).ReattachAfterParentChange();
+        }
+    }
+}
 
 void UnregisterChangeSystem2D(TransformChangeDispatch* changes, int32_t& system)
 {
@@ -109,6 +155,11 @@ PhysicsScene2D* PhysicsManager2D::FindScene(int32_t handle) const
 {
     auto found = m_Scenes.find(handle);
     return found == m_Scenes.end() ? nullptr : found->second;
+}
+
+bool PhysicsManager2D::IsRigidbodyKinematic(const Component& body) const
+{
+    return static_cast<const Rigidbody2D&>(body).GetBodyType() == kRigidbodyKinematic2D;
 }
 
 Vector2f PhysicsManager2D::GetRigidbodyVelocity(const Component& body) const
@@ -177,7 +228,9 @@ bool PhysicsManager2D::Simulate(PhysicsScene2D* scene, float timeStep)
     const Physics2DSettings* settings = GetPhysics2DSettingsPtr();
     const int32_t velocityIterations = settings ? settings->m_VelocityIterations : 8;
     const int32_t positionIterations = settings ? settings->m_PositionIterations : 3;
+    StorePreviousPoses2D(*scene);
     scene->Step(velocityIterations, positionIterations, timeStep);
+    WriteBackBodies2D(*scene);
     scene->SetOrderDirty(false);
     ClearTransformChanges();
     scene->UpdateBehaviours(timeStep);
@@ -191,8 +244,62 @@ void PhysicsManager2D::SyncTransforms()
     TransformChangeDispatch* changes = GetTransformChangeDispatchPtr();
     if (!changes || m_RigidbodyPositionSystem < 0)
         return;
-    // The changes are consumed here; bodies without a library body have nothing to take them.
-    ClearTransformChanges();
+    const uint64_t moved = 1ull << m_RigidbodyPositionSystem, turned = 1ull << m_RigidbodyRotationSystem;
+    const uint64_t scaled = 1ull << m_RigidbodyScaleSystem, animated = 1ull << m_RigidbodyAnimationSystem;
+    dynamic_array<TransformAccess> accesses(kMemTempAlloc);
+    dynamic_array<uint64_t> masks(kMemTempAlloc);
+    changes->GetChangedTransformsAndMasks(moved | turned | scaled | animated, accesses, masks);
+    for (size_t i = 0; i < accesses.size(); ++i)
+    {
+        Transform* transform = TransformAt2D(accesses[i]);
+        Rigidbody2D* body = transform ? RigidbodyOfTransform2D(*transform) : nullptr;
+        if (body && body->GetBody())
+            SyncBodyFromTransform2D(*body, *transform, (masks[i] & moved) != 0, (masks[i] & turned) != 0, (masks[i] & scaled) != 0,
+                                    (masks[i] & animated) != 0);
+    }
+    changes->GetChangedTransforms(m_ColliderChangeSystem, accesses);
+    dynamic_array<Collider2D*> colliders(kMemTempAlloc);
+    for (const TransformAccess& access : accesses)
+    {
+        Transform* transform = TransformAt2D(access);
+        if (!transform)
+            continue;
+        // Gathered first: rebuilding a collider may change the game object's other colliders.
+        GameObject& gameObject = transform->GetGameObject();
+        colliders.clear();
+        for (int32_t c = 0; c < gameObject.GetComponentCount(); ++c)
+        {
+            if (gameObject.GetComponentAtIndex(c).Is<Collider2D>())
+                colliders.push_back(&static_cast<Collider2D&>(gameObject.GetComponentAtIndex(c)));
+        }
+        for (Collider2D* collider : colliders)
+            SyncColliderFromTransform2D(*collider);
+    }
+}
+
+bool PhysicsManager2D::GetRayIntersection(int32_t sceneHandle, const Ray& ray, int32_t layerMask, PhysicsRaycastHit& hit, float distance)
+{
+    dynamic_array<RaycastHit2D> hits(kMemTempAlloc);
+    GetRayIntersection2D(FindScene(sceneHandle), ray.m_Origin, ray.m_Direction, distance, layerMask, hits);
+    if (hits.empty())
+        return false;
+    const RaycastHit2D& first = hits[0];
+    const float length = Magnitude(ray.m_Direction);
+    hit.point = length > 0.0f ? ray.m_Origin + ray.m_Direction * (first.distance / length) : ray.m_Origin;
+    hit.normal = Vector3f(first.normal.x, first.normal.y, 0.0f);
+    hit.distance = first.distance;
+    hit.colliderInstanceID = first.collider;
+    return true;
+}
+
+GameObject* PhysicsManager2D::GetHitGameObject(const PhysicsRaycastHit& hit)
+{
+    const auto* collider = dynamic_cast<Collider2D*>(Object::IDToPointer(hit.colliderInstanceID));
+    if (!collider)
+        return nullptr;
+    if (const Rigidbody2D* body = collider->GetAttachedRigidbody(false))
+        return body->GetGameObjectPtr();
+    return collider->GetGameObjectPtr();
 }
 
 void PhysicsManager2D::AutoSyncTransforms()
@@ -215,10 +322,12 @@ bool PhysicsManager2D::GetAutoSyncTransforms() const
 
 void PhysicsManager2D::UpdateInterpolation()
 {
-    const PhysicsScene2D* scene = FindScene(m_DefaultSceneHandle);
-    if (!scene || scene->IsEmpty() || scene->m_LastStepTimeStep < 1.1920929e-7f)
+    PhysicsScene2D* scene = FindScene(m_DefaultSceneHandle);
+    if (!scene || scene->IsEmpty() || scene->m_LastStepTimeStep < 1.1920929e-7f || scene->GetPoseBodies().empty())
         return;
     SyncTransforms();
+    const TimeManager* time = GetTimeManagerPtr();
+    ShowPoses2D(*scene, time ? time->GetFrameTime() : scene->m_LastStepTime, r2GetSettings().jobOptions.m_InterpolationPosesPerJob);
     ClearTransformChanges();
 }
 

@@ -24,22 +24,27 @@ public:
     PhysicsManager2D& operator=(const PhysicsManager2D&) = delete;
 
     // The player loop's fixed update: the default scene, one fixed step, when auto simulation is on.
-    void FixedUpdate();
+    void FixedUpdate() override;
     // Once a frame before the scripts' update.
-    void UpdateInterpolation();
-    void AutoSyncTransforms();
-    void SetAutoSyncTransforms(bool sync);
-    bool GetAutoSyncTransforms() const;
+    void UpdateInterpolation() override;
+    void AutoSyncTransforms() override;
+    void SetAutoSyncTransforms(bool sync) override;
+    bool GetAutoSyncTransforms() const override;
 
     int32_t CreatePhysicsScene() override;
     void DestroyPhysicsScene(int32_t handle) override;
     int32_t GetDefaultPhysicsSceneHandle() override { return m_DefaultSceneHandle; }
-    bool IsDefaultScene(int32_t handle) const { return handle == m_DefaultSceneHandle; }
+    bool IsDefaultScene(int32_t handle) const override { return handle == m_DefaultSceneHandle; }
     // The 2D scene of the scene that holds the game object; 0 when it is in none.
     int32_t GetGameObjectSceneHandle(const GameObject& gameObject) const override;
     void SyncTransforms() override;
-    // A Rigidbody2D's linear velocity. No body is kinematic until bodies have types.
+    // A Rigidbody2D's body type and linear velocity, for what moves with it.
+    bool IsRigidbodyKinematic(const Component& body) const override;
     Vector2f GetRigidbodyVelocity(const Component& body) const override;
+    // The first hit of the 3D ray against the scene's 2D world seen along z; false for none or an unknown scene.
+    bool GetRayIntersection(int32_t sceneHandle, const Ray& ray, int32_t layerMask, PhysicsRaycastHit& hit, float distance) override;
+    // The hit collider's rigid body's game object, else its own; null when the collider is gone.
+    GameObject* GetHitGameObject(const PhysicsRaycastHit& hit) override;
     PhysicsManager2D& GetInterface() { return *this; }
 
     PhysicsScene2D* FindScene(int32_t handle) const;

@@ -34,6 +34,12 @@ Quaternionf TurnAboutZ2D(const Quaternionf& rotation, float angle)
 }
 } // namespace
 
+float AngleAboutZ2D(const Quaternionf& rotation)
+{
+    const float sign = rotation.w < 0.0f ? -1.0f : 1.0f;
+    return 2.0f * std::atan2(rotation.z * sign, rotation.w * sign);
+}
+
 float InterpolationRatio2D(double frameTime, double lastStepTime, float stepLength)
 {
     const double t = (frameTime - lastStepTime) / static_cast<double>(stepLength);

@@ -40,6 +40,8 @@ struct PhysicsPoseRecord2D
     bool IsShown() const { return valid && moving && mode != kPhysicsInterpolationNone2D; }
 };
 
+// The angle about z, in radians, of a rotation taken to its w >= 0 half.
+float AngleAboutZ2D(const Quaternionf& rotation);
 // How far the frame is into the step that follows the last one, in [0, 1].
 float InterpolationRatio2D(double frameTime, double lastStepTime, float stepLength);
 // The pose a record shows at ratio t, elapsed seconds after the last step.

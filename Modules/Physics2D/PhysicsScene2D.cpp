@@ -98,7 +98,7 @@ float GetJointReactionTorque2D(const BreakableJoint2D& joint, float timeStep)
 }
 
 PhysicsScene2D::PhysicsScene2D(MemLabelId label, int32_t handle)
-    : m_Label(label), m_Handle(handle), m_IgnoredPairs(label)
+    : m_Label(label), m_Handle(handle), m_IgnoredPairs(label), m_PoseBodies(label)
 {
 }
 
@@ -115,7 +115,8 @@ void PhysicsScene2D::CreateWorld()
     const r2Vec2 gravity = settings ? r2Vec2(settings->m_Gravity.x, settings->m_Gravity.y) : r2Vec2(0.0f, 0.0f);
     void* memory = AllocateMemory(sizeof(r2World), alignof(r2World), m_Label, 0, kPhysicsScene2DFile, __LINE__);
     m_World = new (memory) r2World(gravity);
-    // The contact filter and listener join here once the contact reports are in the build.
+    // The contact listener joins here once the contact reports are in the build.
+    m_World->SetContactFilter(&m_ContactFilter);
     r2BodyDef ground;
     ground.type = r2_staticBody;
     ground.allowSleep = true;
@@ -139,6 +140,14 @@ void PhysicsScene2D::DestroyWorld()
             break;
         }
     }
+    for (RigidbodyList& list : m_Rigidbodies)
+    {
+        while (PhysicsListNode2D<Rigidbody2D>* node = list.First())
+            node->m_Owner->ForgetDestroyedWorld();
+    }
+    while (PhysicsListNode2D<Collider2D>* node = m_Colliders.First())
+        node->m_Owner->ForgetDestroyedWorld();
+    ClearPoseBodies();
     m_World->DestroyBody(m_GroundBody);
     m_GroundBody = nullptr;
     m_World->~r2World();
@@ -173,6 +182,35 @@ void PhysicsScene2D::AddRigidbody(Rigidbody2D& body)
     const int32_t depth = std::min(CountTransformAncestors2D(body), kRigidbodyListCount - 1);
     GetRigidbodyList(depth).PushFront(body.GetSceneListNode());
     m_OrderDirty = true;
+}
+
+void PhysicsScene2D::AddPoseBody(Rigidbody2D& body)
+{
+    body.SetPoseIndex(static_cast<int32_t>(m_PoseBodies.size()));
+    m_PoseBodies.push_back(&body);
+}
+
+void PhysicsScene2D::RemovePoseBody(Rigidbody2D& body)
+{
+    const int32_t index = body.GetPoseIndex();
+    if (index >= 0 && static_cast<size_t>(index) < m_PoseBodies.size() && m_PoseBodies[index] == &body)
+        m_PoseBodies[index] = nullptr;
+    body.SetPoseIndex(-1);
+}
+
+void PhysicsScene2D::ClearPoseBodies()
+{
+    for (Rigidbody2D* body : m_PoseBodies)
+    {
+        if (body)
+            body->SetPoseIndex(-1);
+    }
+    m_PoseBodies.clear();
+}
+
+void PhysicsScene2D::AddCollider(Collider2D& collider)
+{
+    m_Colliders.PushBack(collider.GetSceneListNode());
 }
 
 void PhysicsScene2D::AddIgnoredPair(const Collider2D* a, const Collider2D* b)

@@ -6,9 +6,11 @@
 // each other.
 #include <cstdint>
 #include "Modules/Physics2D/PhysicsList2D.h"
+#include "Modules/Physics2D/WorldContactFilter2D.h"
 #include "Runtime/Allocator/MemoryLabels.h"
 #include "Runtime/Containers/hash_set.h"
 #include "Runtime/Math/Vector2.h"
+#include "Runtime/Utilities/dynamic_array.h"
 
 class Collider2D;
 class Component;
@@ -67,6 +69,16 @@ public:
     // Links the body first in the list of its Transform's depth and marks the order dirty.
     void AddRigidbody(Rigidbody2D& body);
 
+    // The bodies whose poses are shown between steps, rebuilt by the step
+    // after the order changed; a body that leaves leaves a null entry.
+    const dynamic_array<Rigidbody2D*>& GetPoseBodies() const { return m_PoseBodies; }
+    void AddPoseBody(Rigidbody2D& body);
+    void RemovePoseBody(Rigidbody2D& body);
+    void ClearPoseBodies();
+
+    // Links a collider that holds fixtures in this scene's world.
+    void AddCollider(Collider2D& collider);
+
     void AddIgnoredPair(const Collider2D* a, const Collider2D* b);
     bool IsIgnoredPair(const Collider2D* a, const Collider2D* b) const;
 
@@ -94,12 +106,15 @@ private:
     int32_t m_Handle;
     r2World* m_World = nullptr;
     r2Body* m_GroundBody = nullptr;
+    WorldContactFilter2D m_ContactFilter{*this};
     // Stands for the contact reports' step counter until they are in the build.
     uint32_t m_ContactReportStep = 0;
     PhysicsList2D<PhysicsStepBehaviour2D> m_StepBehaviours;
     PhysicsList2D<BreakableJoint2D> m_BreakableJoints;
     core::hash_set<uint64_t> m_IgnoredPairs;
     RigidbodyList m_Rigidbodies[kRigidbodyListCount];
+    PhysicsList2D<Collider2D> m_Colliders;
+    dynamic_array<Rigidbody2D*> m_PoseBodies;
     bool m_OrderDirty = true;
 };
 

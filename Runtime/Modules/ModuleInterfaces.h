@@ -223,6 +223,14 @@ struct Ray;
 class IPhysics2D : public IPhysicsScenes, public IPhysicsQueries
 {
 public:
+    // The player loop's fixed step of the default scene and the frame's shown poses.
+    virtual void FixedUpdate() {}
+    virtual void UpdateInterpolation() {}
+    // SyncTransforms when the settings ask for it before queries and accessors.
+    virtual void AutoSyncTransforms() {}
+    virtual void SetAutoSyncTransforms(bool /*sync*/) {}
+    virtual bool GetAutoSyncTransforms() const { return false; }
+    virtual bool IsDefaultScene(int32_t /*sceneHandle*/) const { return false; }
     // The first hit of a 3D ray up to the distance on the mask's layers.
     virtual bool GetRayIntersection(int32_t /*sceneHandle*/, const Ray& /*ray*/, int32_t /*layerMask*/, PhysicsRaycastHit& /*hit*/,
                                     float /*distance*/)

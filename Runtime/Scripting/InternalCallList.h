@@ -668,18 +668,18 @@ QUARN_INTERNAL_CALL("QuarnEngine.Physics", get_defaultPhysicsScene_Injected, Phy
 QUARN_INTERNAL_CALL("QuarnEngine.Physics", OverlapSphere_Internal_Injected, PhysicsBindings::OverlapSphere_Internal_Injected)
 QUARN_INTERNAL_CALL_STUB("QuarnEngine.Physics", Internal_RaycastAll_Injected)
 
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.Physics2D", get_queriesHitTriggers)
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.Physics2D", OverlapCircleAll_Internal_Injected)
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.Physics2D", GetRayIntersectionAll_Internal_Injected)
+QUARN_INTERNAL_CALL("QuarnEngine.Physics2D", get_queriesHitTriggers, Physics2DBindings::get_queriesHitTriggers)
+QUARN_INTERNAL_CALL("QuarnEngine.Physics2D", OverlapCircleAll_Internal_Injected, Physics2DBindings::OverlapCircleAll_Internal_Injected)
+QUARN_INTERNAL_CALL("QuarnEngine.Physics2D", GetRayIntersectionAll_Internal_Injected, Physics2DBindings::GetRayIntersectionAll_Internal_Injected)
 
 QUARN_INTERNAL_CALL_STUB("QuarnEngine.PhysicsScene", Internal_RaycastTest_Injected)
 QUARN_INTERNAL_CALL("QuarnEngine.PhysicsScene", Internal_Raycast_Injected, PhysicsSceneBindings::Internal_Raycast_Injected)
 QUARN_INTERNAL_CALL_STUB("QuarnEngine.PhysicsScene", Internal_RaycastNonAlloc_Injected)
 
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.PhysicsScene2D", GetRayIntersectionArray_Internal_Injected)
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.PhysicsScene2D", RaycastArray_Internal_Injected)
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.PhysicsScene2D", RaycastList_Internal_Injected)
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.PhysicsScene2D", Raycast_Internal_Injected)
+QUARN_INTERNAL_CALL("QuarnEngine.PhysicsScene2D", GetRayIntersectionArray_Internal_Injected, PhysicsScene2DBindings::GetRayIntersectionArray_Internal_Injected)
+QUARN_INTERNAL_CALL("QuarnEngine.PhysicsScene2D", RaycastArray_Internal_Injected, PhysicsScene2DBindings::RaycastArray_Internal_Injected)
+QUARN_INTERNAL_CALL("QuarnEngine.PhysicsScene2D", RaycastList_Internal_Injected, PhysicsScene2DBindings::RaycastList_Internal_Injected)
+QUARN_INTERNAL_CALL("QuarnEngine.PhysicsScene2D", Raycast_Internal_Injected, PhysicsScene2DBindings::Raycast_Internal_Injected)
 QUARN_INTERNAL_CALL("QuarnEngine.PhysicsScene2D", OverlapPoint_Internal_Injected, PhysicsScene2DBindings::OverlapPoint_Internal_Injected)
 
 QUARN_INTERNAL_CALL("QuarnEngine.Playables.PlayableHandle", IsValid_Injected, PlayableHandleBindings::IsValid_Injected)

@@ -50,6 +50,24 @@ const TypeTree& RunningTypeTreeAsVersion(int32_t version)
     return *tree;
 }
 
+// Names each field of the root the first name of a pair the pair's second
+// name, so the tree stands for a stored form that used the older names.
+template <size_t N>
+void RenameRootFields(TypeTree& tree, const char* const (&names)[N][2])
+{
+    for (TypeTreeIterator child = tree.Root().Children(); !child.IsNull(); child = child.Next())
+    {
+        for (const auto& pair : names)
+        {
+            if (std::strcmp(child.Name(), pair[0]) == 0)
+            {
+                tree.SetNameString(child, pair[1]);
+                break;
+            }
+        }
+    }
+}
+
 // tolerant: read(reader) with the tolerant reader against the tree, else
 // with the binary reader (which never swaps bytes: kSwapEndianness is the
 // tolerant reader's alone).

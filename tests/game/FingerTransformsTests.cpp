@@ -264,10 +264,10 @@ TEST_F(FingerTransformsTest, SwipeForcePushesTheBodiesOfSelectedSelectablesOrOfT
     force->OnSwipe(holding);
     step();
     EXPECT_NEAR(held.body->GetVelocity().x, -20.0f * 0.02f, 1e-4f);
-    EXPECT_EQ(held.flatBody->GetForceCount(), 1);
+    EXPECT_EQ(held.flatBody->GetAccumulatedForce(), Vector2f(-20.0f, 0.0f)) << "pushed once, by its own finger";
     EXPECT_EQ(selected.body->GetForceCount(), 2);
     EXPECT_EQ(idle.body->GetVelocity().x, 0.0f);
-    EXPECT_EQ(idle.flatBody->GetForceCount(), 0);
+    EXPECT_EQ(idle.flatBody->GetAccumulatedForce(), Vector2f(0.0f, 0.0f));
 }
 
 TEST_F(FingerTransformsTest, DestroyAfterDelayOfOneSecondEndsInFrameSixtyOrSixtyOne)

@@ -23,6 +23,7 @@
 #include "Runtime/Kavex/KavexScriptList.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/PlayerLoopSystems.h"
+#include "Modules/Physics2D/PhysicsManager2D.h"
 #include "Runtime/Scripting/KavexManager.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/Transform/Transform.h"
@@ -101,6 +102,9 @@ void TouchSceneTest::SetUp()
     m_View->SetBounds(kTouchScreenWidth, kTouchScreenHeight);
     ShellSetTouchView(m_View);
     SetIsWorldPlaying(true);
+    // Rigid bodies of the scripts' objects get their library bodies in the default 2D scene.
+    CreatePhysicsManager2D();
+    GetPhysicsManager2DPtr()->RegisterSystems();
 
     FreePlayerLoop();
     ResetPlayerLoopSystemsForTests();
@@ -127,6 +131,8 @@ void TouchSceneTest::TearDown()
     DestroyScreenManager();
     SetManagerAtIndex(kManagerInputManager, nullptr);
     SetManagerAtIndex(kManagerDelayedCallManager, nullptr);
+    GetPhysicsManager2DPtr()->UnregisterSystems();
+    DestroyPhysicsManager2D();
     // The hub's class-wide lists and events outlive scenes (and the objects of
     // a test end without their disable message): each test starts from none.
     for (Game::FingerEvent* event : {Game::TouchHub::OnFingerDown(), Game::TouchHub::OnFingerSet(), Game::TouchHub::OnFingerUp(),

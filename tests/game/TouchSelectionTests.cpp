@@ -15,6 +15,8 @@
 #include "Modules/Physics/Collider.h"
 #include "Modules/Physics/SimulationStep.h"
 #include "Modules/Physics2D/Collider2D.h"
+#include "Modules/Physics/PhysicsQueries.h"
+#include "tests/Modules/Physics2D/TestColliders2D.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
 #include "Runtime/2D/Renderer/SpriteRenderer.h"
@@ -50,6 +52,7 @@ using Game::TouchSelector;
 class TouchSelectionTest : public TouchSceneTest
 {
 protected:
+    void RegisterTestClasses() override { RegisterTestColliders2D(); }
     void SetUp() override
     {
         TouchSceneTest::SetUp();
@@ -339,7 +342,8 @@ TEST_F(TouchSelectionTest, PhysicsModesFindTheColliderUnderTheFinger)
     TouchSelectable* flatSelectable = Selectable("Flat", &flat);
     GameObject* areaObject = NewObject("Area", false);
     areaObject->GetTransformPtr()->SetParent(flat->GetTransformPtr());
-    Collider2D* area = NewRegisteredObject<Collider2D>();
+    TestBoxCollider2D* area = NewRegisteredObject<TestBoxCollider2D>();
+    area->size = Vector2f(2.0f, 2.0f);
     areaObject->AddComponentInternal(area);
     areaObject->Activate();
 
@@ -360,10 +364,8 @@ TEST_F(TouchSelectionTest, PhysicsModesFindTheColliderUnderTheFinger)
 
     m_Selector->LayerMask = TouchHub::kDefaultGuiLayers;
     m_Selector->SelectUsing = TouchSelector::kOverlap2D;
-    InjectPointHit2D(area, Vector2f(-1.0f, -1.0f), Vector2f(1.0f, 1.0f));
     m_Selector->SelectScreenPosition(nullptr, Game::Vector2(500.0f, 400.0f));
     EXPECT_TRUE(flatSelectable->IsSelected()) << "the point at depth 0 is the camera's own position";
-    ClearInjectedPointHits2D();
 }
 
 TEST_F(TouchSelectionTest, MaterialColourRecoloursItsOwnCopiesOfTheMaterials)

@@ -12,34 +12,21 @@
 #include "Runtime/Misc/PlayerLoopSystems.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
+#include "tests/Modules/Physics2D/Physics2DWorldTest.h"
 #include "tests/Support/LogCapture.h"
-#include "tests/Support/ObjectModelTestSupport.h"
 
 namespace PhysicsManager2DTests
 {
 const char kNegativeTimeWarning[] =
     "2D Physics Simulate(...) was called with a negative time.  This is not supported therefore the simulation was not run.";
 
-class PhysicsManager2DTest : public ObjectModelTest
+class PhysicsManager2DTest : public Physics2DWorldTest
 {
 protected:
-    void SetUp() override
-    {
-        ObjectModelTest::SetUp();
-        CreatePhysicsManager2D();
-        m_Manager = GetPhysicsManager2DPtr();
-        m_Manager->RegisterSystems();
-    }
-    void TearDown() override
-    {
-        m_Manager->UnregisterSystems();
-        DestroyPhysicsManager2D();
-        ObjectModelTest::TearDown();
-    }
     // A dynamic circle moving right at 1 unit per second in the default scene.
     r2Body& AddMovingBody()
     {
-        PhysicsScene2D& scene = *m_Manager->FindScene(m_Manager->GetDefaultPhysicsSceneHandle());
+        PhysicsScene2D& scene = DefaultScene();
         r2BodyDef def;
         def.type = r2_dynamicBody;
         def.linearVelocity.Set(1.0f, 0.0f);
@@ -52,9 +39,6 @@ protected:
         body->CreateFixture(&fixture);
         return *body;
     }
-    PhysicsScene2D& DefaultScene() { return *m_Manager->FindScene(m_Manager->GetDefaultPhysicsSceneHandle()); }
-
-    PhysicsManager2D* m_Manager = nullptr;
 };
 
 TEST_F(PhysicsManager2DTest, OneObjectFillsBothSlotsAndLeavesThemWithItsDestruction)

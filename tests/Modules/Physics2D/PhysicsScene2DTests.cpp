@@ -19,6 +19,7 @@
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Transform/Transform.h"
+#include "tests/Modules/Physics2D/TestColliders2D.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/ObjectModelTestSupport.h"
 
@@ -82,6 +83,7 @@ protected:
         desc.init.factory = &ProduceObjectOfClass<TestJoint2D>;
         desc.initializeClass = &RegisterTestJointHandlers;
         RegisterRuntimeType(desc);
+        RegisterTestColliders2D();
     }
     void SetUp() override
     {
@@ -168,9 +170,9 @@ TEST_F(PhysicsScene2DTest, BodiesGoToTheListOfTheirDepthAndReAddingMovesThemToTh
 
 TEST_F(PhysicsScene2DTest, IgnoredPairsHoldEitherWayRoundButNeverForNullOrOneCollider)
 {
-    Collider2D* a = NewWithComponent<Collider2D>();
-    Collider2D* b = NewWithComponent<Collider2D>();
-    Collider2D* c = NewWithComponent<Collider2D>();
+    Collider2D* a = NewWithComponent<TestBoxCollider2D>();
+    Collider2D* b = NewWithComponent<TestBoxCollider2D>();
+    Collider2D* c = NewWithComponent<TestBoxCollider2D>();
     m_Scene.AddIgnoredPair(b, a);
     m_Scene.AddIgnoredPair(a, a);
     EXPECT_TRUE(m_Scene.IsIgnoredPair(a, b));

@@ -1,8 +1,10 @@
 // The 2D physics classes as scripts reach them: bodies and point queries
-// answered from injected areas.
+// against the default 2D scene's world.
 #include <gtest/gtest.h>
 #include "managed/Physics2DModule/Physics2DModuleTypes.h"
 #include "Modules/Physics2D/Collider2D.h"
+#include "Modules/Physics2D/PhysicsManager2D.h"
+#include "tests/managed/Physics2DModule/Physics2DManagedTest.h"
 #include "Modules/Physics2D/Rigidbody2D.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
@@ -10,9 +12,6 @@
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/StaticInitCleanup.h"
-#include "tests/Platform/Kavex/KavexTestDomain.h"
-#include "tests/Support/KavexManagerTestSupport.h"
-#include "tests/Support/ObjectModelTestSupport.h"
 
 namespace Physics2DScriptTests
 {
@@ -22,21 +21,23 @@ void RegisterPhysics2DScriptTestInternalCalls(void*)
 }
 StaticInitCleanupEntry gPhysics2DScriptTestInternalCallsStaticInit(&RegisterPhysics2DScriptTestInternalCalls, nullptr, 10);
 
-class Physics2DScriptTest : public ObjectModelTest
+class Physics2DScriptTest : public Physics2DManagedTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_NE(EnsureKavexTestDomain(), nullptr);
-        ObjectModelTest::SetUp();
-        StartKavexManagerForTests({{"QuarnEngine.dll", 0}, {"QuarnEngine.CoreModule.dll", 2}, {QuarnEngine::kPhysics2DModuleImage, 2}});
-    }
-    void TearDown() override
-    {
-        ClearInjectedPointHits2D();
-        ObjectModelTest::TearDown();
-    }
 
+    // A square box of the side at the position, on the layer.
+    static TestBoxCollider2D* NewBoxOnLayer(uint32_t layer, const Vector3f& position, float side)
+    {
+        GameObject* gameObject = NewRegisteredObject<GameObject>();
+        gameObject->AddComponentInternal(NewRegisteredObject<Transform>());
+        gameObject->GetTransformPtr()->SetPosition(position);
+        gameObject->SetLayer(layer);
+        gameObject->Activate();
+        TestBoxCollider2D* box = NewRegisteredObject<TestBoxCollider2D>();
+        box->size = Vector2f(side, side);
+        gameObject->AddComponentInternal(box);
+        return box;
+    }
     template <class T>
     static T* NewOnLayer(uint32_t layer)
     {
@@ -53,6 +54,7 @@ protected:
 TEST_F(Physics2DScriptTest, BodiesKeepTheirVelocityAndSumTheirForces)
 {
     Rigidbody2D* native = NewOnLayer<Rigidbody2D>(0);
+    ASSERT_NE(native->GetBody(), nullptr);
     auto* body = reinterpret_cast<QuarnEngine::Rigidbody2D*>(Scripting::ScriptingWrapperFor(native));
     body->set_velocity({1.0f, -2.0f});
     EXPECT_EQ(body->get_velocity().y, -2.0f);
@@ -60,15 +62,15 @@ TEST_F(Physics2DScriptTest, BodiesKeepTheirVelocityAndSumTheirForces)
     body->AddForce({0.0f, 4.0f});
     EXPECT_EQ(native->GetAccumulatedForce().x, 3.0f);
     EXPECT_EQ(native->GetAccumulatedForce().y, 4.0f);
-    EXPECT_EQ(native->GetForceCount(), 2);
+    native->AddForce(Vector2f(-3.0f, -4.0f), 0);
+    EXPECT_EQ(native->GetAccumulatedForce().x, 0.0f) << "each call adds once";
 }
 
-TEST_F(Physics2DScriptTest, OverlapPointAnswersTheFirstLiveColliderOnTheMaskWhoseAreaHoldsThePoint)
+TEST_F(Physics2DScriptTest, OverlapPointAnswersTheNearestLiveColliderOnTheMaskThatHoldsThePoint)
 {
-    Collider2D* low = NewOnLayer<Collider2D>(0);
-    Collider2D* high = NewOnLayer<Collider2D>(3);
-    InjectPointHit2D(low, Vector2f(0.0f, 0.0f), Vector2f(10.0f, 10.0f));
-    InjectPointHit2D(high, Vector2f(5.0f, 5.0f), Vector2f(20.0f, 20.0f));
+    // A box over [0, 10] on layer 0 in front of one over [5, 20] on layer 3.
+    TestBoxCollider2D* low = NewBoxOnLayer(0, Vector3f(5.0f, 5.0f, -1.0f), 10.0f);
+    TestBoxCollider2D* high = NewBoxOnLayer(3, Vector3f(12.5f, 12.5f, 0.0f), 15.0f);
     auto* lowScript = reinterpret_cast<QuarnEngine::Collider2D*>(Scripting::ScriptingWrapperFor(low));
     auto* highScript = reinterpret_cast<QuarnEngine::Collider2D*>(Scripting::ScriptingWrapperFor(high));
     struct Case

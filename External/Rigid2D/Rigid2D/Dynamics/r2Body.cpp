@@ -81,6 +81,37 @@ r2Fixture* r2Body::CreateFixture(const r2FixtureDef* def, bool resetMass)
     return fixture;
 }
 
+void r2Body::DestroyFixture(r2Fixture* fixture, bool resetMass)
+{
+    if (m_world->IsLocked() || fixture == nullptr || fixture->m_body != this)
+        return;
+    r2Fixture** link = &m_fixtureList;
+    while (*link != nullptr && *link != fixture)
+        link = &(*link)->m_next;
+    if (*link == nullptr)
+        return;
+    *link = fixture->m_next;
+
+    r2ContactEdge* edge = m_contactList;
+    while (edge != nullptr)
+    {
+        r2ContactEdge* next = edge->next;
+        r2Contact* contact = edge->contact;
+        if (contact->GetFixtureA() == fixture || contact->GetFixtureB() == fixture)
+            m_world->m_contactManager.Destroy(contact);
+        edge = next;
+    }
+
+    r2BlockAllocator* allocator = &m_world->m_blockAllocator;
+    fixture->DestroyProxies(&m_world->m_contactManager.m_broadPhase);
+    fixture->Destroy(allocator);
+    fixture->~r2Fixture();
+    allocator->Free(fixture, sizeof(r2Fixture));
+    --m_fixtureCount;
+    if (resetMass)
+        ResetMassData();
+}
+
 void r2Body::DestroyContacts()
 {
     r2ContactEdge* edge = m_contactList;

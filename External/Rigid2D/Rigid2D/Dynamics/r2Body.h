@@ -57,6 +57,8 @@ public:
 
     // Null while the world is locked.
     r2Fixture* CreateFixture(const r2FixtureDef* def, bool resetMass = true);
+    // Takes the fixture, its proxies and its contacts away; nothing while the world is locked.
+    void DestroyFixture(r2Fixture* fixture, bool resetMass = true);
     void SetType(r2BodyType type);
     void SetActive(bool flag);
     void SetFixedRotation(bool flag);
