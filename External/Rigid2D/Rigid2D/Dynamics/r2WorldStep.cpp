@@ -6,6 +6,7 @@
 #include "External/Rigid2D/Rigid2D/Dynamics/r2Island.h"
 #include "External/Rigid2D/Rigid2D/Dynamics/r2World.h"
 #include "External/Rigid2D/Rigid2D/Dynamics/r2WorldCallbacks.h"
+#include "External/Rigid2D/Rigid2D/Jobs/r2WorldJobs.h"
 
 namespace r2WorldStepDetail
 {
@@ -63,6 +64,64 @@ void RestoreSweep(r2Body* body, const r2Sweep& sweep)
     body->m_sweep = sweep;
     body->SynchronizeTransform();
 }
+
+void FindNewContacts(r2World& world)
+{
+    if (r2UseJobsForPhase())
+        r2FindNewContactsOnJobs(world);
+    else
+        world.m_contactManager.FindNewContacts();
+}
+
+void UpdateTriggerContacts(r2World& world)
+{
+    if (r2UseJobsForPhase())
+    {
+        r2UpdateTriggerContactsOnJobs(world);
+        return;
+    }
+    r2ContactManager& manager = world.m_contactManager;
+    for (r2Contact* contact = manager.m_contactList; contact != nullptr; contact = contact->GetNext())
+    {
+        if (!contact->IsEnabled() || !IsSensorContact(contact))
+            continue;
+        if (IsActiveBody(contact->GetFixtureA()->GetBody()) || IsActiveBody(contact->GetFixtureB()->GetBody()))
+            contact->Update(manager.m_contactListener);
+    }
+}
+
+void ClearForces(r2World& world)
+{
+    if (r2UseJobsForPhase())
+    {
+        r2ClearForcesOnJobs(world);
+        return;
+    }
+    for (r2Body* body = world.GetBodyList(); body != nullptr; body = body->m_next)
+    {
+        body->m_force.SetZero();
+        body->m_torque = 0.0f;
+    }
+}
+
+void ClearIslandFlags(r2World& world)
+{
+    for (r2Body* body = world.GetBodyList(); body != nullptr; body = body->m_next)
+        body->m_flags &= static_cast<uint16_t>(~(r2Body::kIslandFlag | r2Body::kHoldAsleepFlag));
+    for (r2Contact* contact = world.m_contactManager.m_contactList; contact != nullptr; contact = contact->GetNext())
+        contact->m_flags &= ~r2Contact::kIslandFlag;
+    for (r2Joint* joint = world.GetJointList(); joint != nullptr; joint = joint->m_next)
+        joint->m_islandFlag = false;
+}
+
+void SynchronizeSolvedFixtures(r2World& world)
+{
+    for (r2Body* body : world.m_bodies)
+    {
+        if ((body->m_flags & r2Body::kIslandFlag) != 0)
+            body->SynchronizeFixtures();
+    }
+}
 } // namespace r2WorldStepDetail
 
 using namespace r2WorldStepDetail;
@@ -71,7 +130,7 @@ void r2World::Step(int32_t velocityIterations, int32_t positionIterations, float
 {
     if ((m_flags & kNewFixtureFlag) != 0)
     {
-        m_contactManager.FindNewContacts();
+        FindNewContacts(*this);
         m_flags &= ~kNewFixtureFlag;
     }
     m_flags |= kLockedFlag;
@@ -84,8 +143,15 @@ void r2World::Step(int32_t velocityIterations, int32_t positionIterations, float
     step.positionIterations = positionIterations;
     step.warmStarting = m_warmStarting;
 
-    m_contactManager.Collide(m_contactManager.m_discreteContacts);
-    m_contactManager.Collide(m_contactManager.m_continuousContacts);
+    if (r2UseJobsForPhase())
+    {
+        r2CollideOnJobs(*this);
+    }
+    else
+    {
+        m_contactManager.Collide(m_contactManager.m_discreteContacts);
+        m_contactManager.Collide(m_contactManager.m_continuousContacts);
+    }
 
     if (m_stepComplete && dt > 0.0f)
         Solve(step);
@@ -95,41 +161,28 @@ void r2World::Step(int32_t velocityIterations, int32_t positionIterations, float
         m_inv_dt0 = step.inv_dt;
 
     if ((m_flags & kClearForcesFlag) != 0)
-    {
-        for (r2Body* body = m_bodyList; body != nullptr; body = body->m_next)
-        {
-            body->m_force.SetZero();
-            body->m_torque = 0.0f;
-        }
-    }
+        ClearForces(*this);
 
     // Sensors see the positions the solve produced.
-    r2ContactListener* listener = m_contactManager.m_contactListener;
-    for (r2Contact* contact = m_contactManager.m_contactList; contact != nullptr; contact = contact->GetNext())
-    {
-        if (!contact->IsEnabled() || !IsSensorContact(contact))
-            continue;
-        if (IsActiveBody(contact->GetFixtureA()->GetBody()) || IsActiveBody(contact->GetFixtureB()->GetBody()))
-            contact->Update(listener);
-    }
+    UpdateTriggerContacts(*this);
 
     m_flags &= ~kLockedFlag;
 }
 
 void r2World::Solve(const r2TimeStep& step)
 {
+    if (r2UseJobsForPhase())
+    {
+        r2SolveOnJobs(*this, step);
+        return;
+    }
     r2ContactManager& manager = m_contactManager;
     const int32_t contactCapacity =
         static_cast<int32_t>(manager.m_discreteContacts.size() + manager.m_continuousContacts.size());
     r2Island island(m_bodyCount, contactCapacity, m_jointCount, &m_stackAllocator, manager.m_contactListener, this);
     m_islandCount = 0;
 
-    for (r2Body* body = m_bodyList; body != nullptr; body = body->m_next)
-        body->m_flags &= static_cast<uint16_t>(~(r2Body::kIslandFlag | r2Body::kHoldAsleepFlag));
-    for (r2Contact* contact = manager.m_contactList; contact != nullptr; contact = contact->GetNext())
-        contact->m_flags &= ~r2Contact::kIslandFlag;
-    for (r2Joint* joint = m_jointList; joint != nullptr; joint = joint->m_next)
-        joint->m_islandFlag = false;
+    ClearIslandFlags(*this);
 
     const int32_t stackBytes = m_bodyCount * static_cast<int32_t>(sizeof(r2Body*));
     auto** stack = static_cast<r2Body**>(m_stackAllocator.Allocate(stackBytes));
@@ -198,11 +251,7 @@ void r2World::Solve(const r2TimeStep& step)
     }
     m_stackAllocator.Free(stack);
 
-    for (r2Body* body : m_bodies)
-    {
-        if ((body->m_flags & r2Body::kIslandFlag) != 0)
-            body->SynchronizeFixtures();
-    }
+    SynchronizeSolvedFixtures(*this);
     manager.FindNewContacts();
 }
 
@@ -357,7 +406,7 @@ void r2World::SolveTOI(const r2TimeStep& step)
                 edge->contact->m_flags &= ~(r2Contact::kToiFlag | r2Contact::kIslandFlag);
         }
 
-        manager.FindNewContacts();
+        FindNewContacts(*this);
         if (m_subStepping)
         {
             m_stepComplete = false;
