@@ -43,26 +43,68 @@ float ComputeImpactAlpha(r2Contact* contact)
         bodyB->m_sweep.Advance(alpha0);
     }
 
-    r2TOIInput input;
-    input.proxyA.Set(fixtureA->GetShape(), contact->GetChildIndexA());
-    input.proxyA.m_radius = contact->m_radiusA;
-    input.proxyB.Set(fixtureB->GetShape(), contact->GetChildIndexB());
-    input.proxyB.m_radius = contact->m_radiusB;
-    input.sweepA = bodyA->m_sweep;
-    input.sweepB = bodyB->m_sweep;
-    input.tMax = 1.0f;
-    r2TOIOutput output;
-    r2TimeOfImpact(&output, &input);
-    if (output.state != r2TOIOutput::e_touching)
-        return 1.0f;
-    const float alpha = alpha0 + (1.0f - alpha0) * output.t;
-    return alpha < 1.0f ? alpha : 1.0f;
+    return r2ContactImpactAlpha(contact, bodyA->m_sweep, bodyB->m_sweep, alpha0);
 }
 
 void RestoreSweep(r2Body* body, const r2Sweep& sweep)
 {
     body->m_sweep = sweep;
     body->SynchronizeTransform();
+}
+
+// The continuous contact with the earliest impact (the first of equal ones).
+r2ImpactCandidate FindEarliestImpact(r2World& world)
+{
+    if (r2UseJobsForPhase())
+        return r2FindMinimumContactOnJobs(world);
+    r2ImpactCandidate earliest{nullptr, 1.0f};
+    for (r2Contact* contact : world.m_contactManager.m_continuousContacts)
+    {
+        contact->m_islandIndexA = contact->m_islandIndexB = -1;
+        if (!contact->IsEnabled() || contact->m_toiCount > kMaxToiEventsPerContact)
+            continue;
+        float alpha;
+        if ((contact->m_flags & r2Contact::kToiFlag) != 0)
+        {
+            alpha = contact->m_toi;
+        }
+        else
+        {
+            if (IsSensorContact(contact))
+                continue;
+            r2Body* bodyA = contact->GetFixtureA()->GetBody();
+            r2Body* bodyB = contact->GetFixtureB()->GetBody();
+            if (!IsActiveBody(bodyA) && !IsActiveBody(bodyB))
+                continue;
+            if (((bodyA->m_flags | bodyB->m_flags) & r2Body::kBulletFlag) == 0)
+                continue;
+            alpha = ComputeImpactAlpha(contact);
+            contact->m_toi = alpha;
+            contact->m_flags |= r2Contact::kToiFlag;
+        }
+        if (earliest.contact == nullptr || alpha < earliest.alpha)
+            earliest = {contact, alpha};
+    }
+    return earliest;
+}
+
+void SynchronizeImpactIsland(r2World& world, r2Island& island)
+{
+    if (r2UseJobsForPhase())
+    {
+        r2SynchronizeContinuousFixturesOnJobs(world, island.m_bodies, island.m_bodyCount);
+        return;
+    }
+    for (int32_t i = 0; i < island.m_bodyCount; ++i)
+    {
+        r2Body* body = island.m_bodies[i];
+        body->m_flags &= static_cast<uint16_t>(~r2Body::kIslandFlag);
+        if (body->GetType() != r2_dynamicBody)
+            continue;
+        body->SynchronizeFixtures();
+        for (r2ContactEdge* edge = body->m_contactList; edge != nullptr; edge = edge->next)
+            edge->contact->m_flags &= ~(r2Contact::kToiFlag | r2Contact::kIslandFlag);
+    }
 }
 
 void FindNewContacts(r2World& world)
@@ -262,7 +304,11 @@ void r2World::SolveTOI(const r2TimeStep& step)
                     this);
     m_toiIslandCount = 0;
 
-    if (m_stepComplete)
+    if (m_stepComplete && r2UseJobsForPhase())
+    {
+        r2ClearContinuousFlagsOnJobs(*this);
+    }
+    else if (m_stepComplete)
     {
         for (r2Body* body = m_bodyList; body != nullptr; body = body->m_next)
         {
@@ -281,38 +327,9 @@ void r2World::SolveTOI(const r2TimeStep& step)
 
     while (!manager.m_continuousContacts.empty())
     {
-        r2Contact* minContact = nullptr;
-        float minAlpha = 1.0f;
-        for (r2Contact* contact : manager.m_continuousContacts)
-        {
-            contact->m_islandIndexA = contact->m_islandIndexB = -1;
-            if (!contact->IsEnabled() || contact->m_toiCount > kMaxToiEventsPerContact)
-                continue;
-            float alpha;
-            if ((contact->m_flags & r2Contact::kToiFlag) != 0)
-            {
-                alpha = contact->m_toi;
-            }
-            else
-            {
-                if (IsSensorContact(contact))
-                    continue;
-                r2Body* bodyA = contact->GetFixtureA()->GetBody();
-                r2Body* bodyB = contact->GetFixtureB()->GetBody();
-                if (!IsActiveBody(bodyA) && !IsActiveBody(bodyB))
-                    continue;
-                if (((bodyA->m_flags | bodyB->m_flags) & r2Body::kBulletFlag) == 0)
-                    continue;
-                alpha = ComputeImpactAlpha(contact);
-                contact->m_toi = alpha;
-                contact->m_flags |= r2Contact::kToiFlag;
-            }
-            if (minContact == nullptr || alpha < minAlpha)
-            {
-                minContact = contact;
-                minAlpha = alpha;
-            }
-        }
+        const r2ImpactCandidate earliest = FindEarliestImpact(*this);
+        r2Contact* const minContact = earliest.contact;
+        const float minAlpha = earliest.alpha;
 
         if (minContact == nullptr || minAlpha > 1.0f - 10.0f * r2::kEpsilon)
         {
@@ -395,16 +412,7 @@ void r2World::SolveTOI(const r2TimeStep& step)
         island.SolveTOI(subStep, 0, 1);
         ++m_toiIslandCount;
 
-        for (int32_t i = 0; i < island.m_bodyCount; ++i)
-        {
-            r2Body* body = island.m_bodies[i];
-            body->m_flags &= static_cast<uint16_t>(~r2Body::kIslandFlag);
-            if (body->GetType() != r2_dynamicBody)
-                continue;
-            body->SynchronizeFixtures();
-            for (r2ContactEdge* edge = body->m_contactList; edge != nullptr; edge = edge->next)
-                edge->contact->m_flags &= ~(r2Contact::kToiFlag | r2Contact::kIslandFlag);
-        }
+        SynchronizeImpactIsland(*this, island);
 
         FindNewContacts(*this);
         if (m_subStepping)

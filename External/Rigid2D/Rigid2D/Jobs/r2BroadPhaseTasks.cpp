@@ -6,6 +6,7 @@
 #include "External/Rigid2D/Rigid2D/Dynamics/r2Fixture.h"
 #include "External/Rigid2D/Rigid2D/Dynamics/r2World.h"
 #include "External/Rigid2D/Rigid2D/Dynamics/r2WorldCallbacks.h"
+#include "External/Rigid2D/Rigid2D/Jobs/r2ProxyMoves.h"
 #include "External/Rigid2D/Rigid2D/Jobs/r2Task.h"
 #include "External/Rigid2D/Rigid2D/Jobs/r2WorldJobs.h"
 #include "Runtime/Jobs/Physics2DResultMerge.h"
@@ -120,19 +121,6 @@ private:
     r2ContactManager& m_manager;
 };
 
-class r2BroadPhaseMover final : public IBroadPhaseMoveTarget
-{
-public:
-    explicit r2BroadPhaseMover(r2BroadPhase& broadPhase) : m_broadPhase(broadPhase) {}
-    void BroadPhaseMoveProxy(int32_t proxyId, r2FixtureProxy* proxy, const Vector2f& displacement) override
-    {
-        m_broadPhase.MoveProxy(proxyId, proxy->aabb, r2Vec2(displacement.x, displacement.y));
-    }
-
-private:
-    r2BroadPhase& m_broadPhase;
-};
-
 class r2SynchronizeFixturesTask final : public r2RangedTask
 {
 public:
@@ -152,27 +140,8 @@ public:
         for (int32_t i = items.begin; i < items.end; ++i)
         {
             const r2Body* body = task->m_bodies[i];
-            if ((body->m_flags & r2Body::kIslandFlag) == 0)
-                continue;
-            r2Transform start;
-            start.q.Set(body->m_sweep.a0);
-            start.p = body->m_sweep.c0 - r2Mul(start.q, body->m_sweep.localCenter);
-            const r2Transform& current = body->GetTransform();
-            const r2Vec2 displacement = current.p - start.p;
-            for (r2Fixture* fixture = body->GetFixtureList(); fixture != nullptr; fixture = fixture->m_next)
-            {
-                for (int32_t p = 0; p < fixture->m_proxyCount; ++p)
-                {
-                    r2FixtureProxy* proxy = fixture->m_proxies + p;
-                    r2AABB before, after;
-                    fixture->GetShape()->ComputeAABB(&before, start, proxy->childIndex, true);
-                    fixture->GetShape()->ComputeAABB(&after, current, proxy->childIndex, true);
-                    proxy->aabb = r2Combine(before, after);
-                    if (r2Contains(task->m_broadPhase->GetFatAABB(proxy->proxyId), proxy->aabb))
-                        continue;
-                    moves.push_back({proxy, Vector2f(displacement.x, displacement.y)});
-                }
-            }
+            if ((body->m_flags & r2Body::kIslandFlag) != 0)
+                r2CollectProxyMoves(*body, *task->m_broadPhase, moves);
         }
     }
 
@@ -184,6 +153,28 @@ public:
 } // namespace r2BroadPhaseTasksDetail
 
 using namespace r2BroadPhaseTasksDetail;
+
+void r2CollectProxyMoves(const r2Body& body, const r2BroadPhase& broadPhase, dynamic_array<r2MovedProxy>& moves)
+{
+    r2Transform start;
+    start.q.Set(body.m_sweep.a0);
+    start.p = body.m_sweep.c0 - r2Mul(start.q, body.m_sweep.localCenter);
+    const r2Transform& current = body.GetTransform();
+    const r2Vec2 displacement = current.p - start.p;
+    for (r2Fixture* fixture = body.GetFixtureList(); fixture != nullptr; fixture = fixture->m_next)
+    {
+        for (int32_t p = 0; p < fixture->m_proxyCount; ++p)
+        {
+            r2FixtureProxy* proxy = fixture->m_proxies + p;
+            r2AABB before, after;
+            fixture->GetShape()->ComputeAABB(&before, start, proxy->childIndex, true);
+            fixture->GetShape()->ComputeAABB(&after, current, proxy->childIndex, true);
+            proxy->aabb = r2Combine(before, after);
+            if (!r2Contains(broadPhase.GetFatAABB(proxy->proxyId), proxy->aabb))
+                moves.push_back({proxy, Vector2f(displacement.x, displacement.y)});
+        }
+    }
+}
 
 void r2FindNewContactsOnJobs(r2World& world)
 {
@@ -203,6 +194,6 @@ void r2SynchronizeFixturesOnJobs(r2World& world)
         return;
     r2SynchronizeFixturesTask task(&world, r2GetSettings().jobOptions.m_SyncDiscreteFixturesPerJob);
     task.Execute();
-    r2BroadPhaseMover mover(world.m_contactManager.m_broadPhase);
+    r2BroadPhaseMoverForMerge mover(world.m_contactManager.m_broadPhase);
     FinishMovedProxyResults({task.m_moves.Pointers(), task.m_blockCount}, mover);
 }

@@ -4,7 +4,12 @@
 // collected; it returns only when every job it scheduled has finished.
 // Merges, listener calls, contact creation and destruction, broad-phase
 // changes and wake-ups all happen on the stepping thread.
+#include <cstdint>
+
+class r2Body;
+class r2Contact;
 class r2World;
+struct r2Sweep;
 struct r2TimeStep;
 
 // Whether the phase starting now runs on jobs; read anew at every phase.
@@ -28,3 +33,24 @@ void r2SynchronizeFixturesOnJobs(r2World& world);
 // post-solve reports, fixture synchronisation and new contacts. The world's
 // island count counts batches.
 void r2SolveOnJobs(r2World& world, const r2TimeStep& step);
+
+// The continuous phase's pieces on jobs; the phase loop itself is the world's.
+struct r2ImpactCandidate
+{
+    r2Contact* contact;
+    float alpha;
+};
+// Island flags, hold-asleep flags, start fractions and cached impacts of the
+// continuous phase, at the start of a complete step.
+void r2ClearContinuousFlagsOnJobs(r2World& world);
+// The continuous contact with the earliest impact; null with alpha 1 when none.
+r2ImpactCandidate r2FindMinimumContactOnJobs(r2World& world);
+// The blocks' best candidates in block order: only a strictly earlier one
+// replaces the best so far, so a tie goes to the lower block.
+r2ImpactCandidate r2ReduceImpactCandidates(const r2ImpactCandidate* blocks, int blockCount);
+// Fixtures of an impact island's bodies after its sub-step, whose island
+// flags go, with the cached impacts of their contacts.
+void r2SynchronizeContinuousFixturesOnJobs(r2World& world, r2Body** bodies, int32_t bodyCount);
+// The impact fraction of the contact for two sweeps that share the start
+// fraction alpha0; 1 when they never touch.
+float r2ContactImpactAlpha(const r2Contact* contact, const r2Sweep& sweepA, const r2Sweep& sweepB, float alpha0);
