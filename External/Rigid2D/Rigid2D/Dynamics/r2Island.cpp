@@ -47,31 +47,37 @@ void r2Island::Add(r2Body* body)
     m_bodies[m_bodyCount++] = body;
 }
 
-void r2Island::PrepareIndices()
+void r2PrepareIslandIndices(r2Body** bodies, int32_t bodyCount, r2Contact** contacts, int32_t contactCount,
+                            r2Joint** joints, int32_t jointCount)
 {
-    for (int32_t i = 0; i < m_contactCount; ++i)
+    for (int32_t i = 0; i < contactCount; ++i)
     {
-        r2Contact* contact = m_contacts[i];
+        r2Contact* contact = contacts[i];
         contact->m_islandIndexA = contact->GetFixtureA()->GetBody()->m_islandIndex;
         contact->m_islandIndexB = contact->GetFixtureB()->GetBody()->m_islandIndex;
     }
-    for (int32_t i = 0; i < m_jointCount; ++i)
+    for (int32_t i = 0; i < jointCount; ++i)
     {
-        r2Joint* joint = m_joints[i];
+        r2Joint* joint = joints[i];
         joint->m_indexA = joint->m_bodyA->m_islandIndex;
         joint->m_indexB = joint->m_bodyB->m_islandIndex;
     }
-    for (int32_t i = 0; i < m_bodyCount; ++i)
-        m_bodies[i]->m_islandIndex = -1;
+    for (int32_t i = 0; i < bodyCount; ++i)
+        bodies[i]->m_islandIndex = -1;
 }
 
-void r2Island::IntegratePositions(float h)
+void r2Island::PrepareIndices()
+{
+    r2PrepareIslandIndices(m_bodies, m_bodyCount, m_contacts, m_contactCount, m_joints, m_jointCount);
+}
+
+void r2IntegratePositions(r2Position* positions, r2Velocity* velocities, int32_t count, float h)
 {
     const r2Settings& settings = r2GetSettings();
-    for (int32_t i = 0; i < m_bodyCount; ++i)
+    for (int32_t i = 0; i < count; ++i)
     {
-        r2Vec2 v = m_velocities[i].v;
-        float w = m_velocities[i].w;
+        r2Vec2 v = velocities[i].v;
+        float w = velocities[i].w;
         const r2Vec2 translation = h * v;
         const float translationSquared = r2Dot(translation, translation);
         if (translationSquared > settings.maxTranslationSquared)
@@ -79,11 +85,35 @@ void r2Island::IntegratePositions(float h)
         const float rotation = h * w;
         if (rotation * rotation > settings.maxRotationSquared)
             w *= settings.maxRotation / std::fabs(rotation);
-        m_positions[i].c += h * v;
-        m_positions[i].a += h * w;
-        m_velocities[i].v = v;
-        m_velocities[i].w = w;
+        positions[i].c += h * v;
+        positions[i].a += h * w;
+        velocities[i].v = v;
+        velocities[i].w = w;
     }
+}
+
+void r2Island::IntegratePositions(float h)
+{
+    r2IntegratePositions(m_positions, m_velocities, m_bodyCount, h);
+}
+
+r2Velocity r2BeginBodySolve(r2Body* body, const r2Vec2& gravity, float h)
+{
+    r2Vec2 v = body->m_linearVelocity;
+    float w = body->m_angularVelocity;
+    // Static bodies never move; leaving them unwritten lets several solves read one at once.
+    if (body->GetType() != r2_staticBody)
+    {
+        body->m_sweep.c0 = body->m_sweep.c;
+        body->m_sweep.a0 = body->m_sweep.a;
+    }
+    if (body->GetType() == r2_dynamicBody)
+    {
+        v = (1.0f / (1.0f + h * body->m_linearDamping)) *
+            (v + h * (body->m_gravityScale * gravity + body->m_invMass * body->m_force));
+        w = (w + h * body->m_invI * body->m_torque) / (1.0f + h * body->m_angularDamping);
+    }
+    return {v, w};
 }
 
 void r2Island::Solve(const r2TimeStep& step, const r2Vec2& gravity, bool allowSleep)
@@ -92,18 +122,8 @@ void r2Island::Solve(const r2TimeStep& step, const r2Vec2& gravity, bool allowSl
     for (int32_t i = 0; i < m_bodyCount; ++i)
     {
         r2Body* body = m_bodies[i];
-        r2Vec2 v = body->m_linearVelocity;
-        float w = body->m_angularVelocity;
-        body->m_sweep.c0 = body->m_sweep.c;
-        body->m_sweep.a0 = body->m_sweep.a;
-        if (body->GetType() == r2_dynamicBody)
-        {
-            v = (1.0f / (1.0f + h * body->m_linearDamping)) *
-                (v + h * (body->m_gravityScale * gravity + body->m_invMass * body->m_force));
-            w = (w + h * body->m_invI * body->m_torque) / (1.0f + h * body->m_angularDamping);
-        }
+        m_velocities[i] = r2BeginBodySolve(body, gravity, h);
         m_positions[i] = {body->m_sweep.c, body->m_sweep.a};
-        m_velocities[i] = {v, w};
     }
 
     // An island without contacts or joints has nothing to solve: its bodies only move.

@@ -32,17 +32,7 @@ float ComputeImpactAlpha(r2Contact* contact)
     r2Body* bodyA = fixtureA->GetBody();
     r2Body* bodyB = fixtureB->GetBody();
 
-    float alpha0 = bodyA->m_sweep.alpha0;
-    if (bodyA->m_sweep.alpha0 < bodyB->m_sweep.alpha0)
-    {
-        alpha0 = bodyB->m_sweep.alpha0;
-        bodyA->m_sweep.Advance(alpha0);
-    }
-    else if (bodyB->m_sweep.alpha0 < bodyA->m_sweep.alpha0)
-    {
-        bodyB->m_sweep.Advance(alpha0);
-    }
-
+    const float alpha0 = r2BringSweepsToOneStart(bodyA->m_sweep, bodyB->m_sweep);
     return r2ContactImpactAlpha(contact, bodyA->m_sweep, bodyB->m_sweep, alpha0);
 }
 

@@ -1,5 +1,3 @@
-#include "External/Rigid2D/Rigid2D/Collision/Shapes/r2Shape.h"
-#include "External/Rigid2D/Rigid2D/Collision/r2Distance.h"
 #include "External/Rigid2D/Rigid2D/Common/r2Settings.h"
 #include "External/Rigid2D/Rigid2D/Dynamics/Contacts/r2Contact.h"
 #include "External/Rigid2D/Rigid2D/Dynamics/r2Body.h"
@@ -43,54 +41,12 @@ public:
 // with every effect on shared state left as deferred bits.
 void UpdateDeferred(r2Contact* contact, bool hasListener)
 {
-    contact->m_oldManifold.manifold = contact->m_manifold;
-    contact->m_oldManifold.radiusA = contact->m_radiusA;
-    contact->m_oldManifold.radiusB = contact->m_radiusB;
-    uint32_t flags = contact->m_flags;
-    if ((flags & r2Contact::kPersistentDisableFlag) == 0)
-        flags |= r2Contact::kEnabledFlag;
-
-    const bool wasTouching = (flags & r2Contact::kTouchingFlag) != 0;
+    const bool wasTouching = contact->IsTouching();
+    const bool touching = contact->EvaluateTouching();
     const bool sensor = HasSensor(contact);
-    r2Fixture* fixtureA = contact->GetFixtureA();
-    r2Fixture* fixtureB = contact->GetFixtureB();
-    const r2Transform& xfA = fixtureA->GetBody()->GetTransform();
-    const r2Transform& xfB = fixtureB->GetBody()->GetTransform();
-
-    bool touching;
-    if (sensor)
-    {
-        touching = r2TestOverlap(fixtureA->GetShape(), contact->GetChildIndexA(), fixtureB->GetShape(),
-                                 contact->GetChildIndexB(), xfA, xfB);
-        contact->m_manifold.pointCount = 0;
-    }
-    else
-    {
-        contact->m_radiusA = fixtureA->GetShape()->m_radius;
-        contact->m_radiusB = fixtureB->GetShape()->m_radius;
-        r2Manifold& manifold = contact->m_manifold;
-        contact->Evaluate(&manifold, xfA, xfB);
-        touching = manifold.pointCount > 0;
-        const r2Manifold& old = contact->m_oldManifold.manifold;
-        for (int32_t i = 0; i < manifold.pointCount; ++i)
-        {
-            r2ManifoldPoint& point = manifold.points[i];
-            point.normalImpulse = 0.0f;
-            point.tangentImpulse = 0.0f;
-            for (int32_t j = 0; j < old.pointCount; ++j)
-            {
-                if (old.points[j].id.key == point.id.key)
-                {
-                    point.normalImpulse = old.points[j].normalImpulse;
-                    point.tangentImpulse = old.points[j].tangentImpulse;
-                    break;
-                }
-            }
-        }
-        if (touching != wasTouching)
-            flags |= r2ContactDeferred::kWake;
-    }
-
+    uint32_t flags = contact->m_flags;
+    if (!sensor && touching != wasTouching)
+        flags |= r2ContactDeferred::kWake;
     flags = touching ? (flags | r2Contact::kTouchingFlag) : (flags & ~r2Contact::kTouchingFlag);
     if (hasListener)
     {
@@ -219,14 +175,18 @@ public:
 
 using namespace r2ContactUpdateDetail;
 
-void r2CollideOnJobs(r2World& world)
+namespace r2ContactUpdateDetail
+{
+// Runs one task over each contact array side by side, then merges the
+// discrete one before the continuous one.
+template <class Task>
+void RunOverBothContactArrays(r2World& world, int32_t perJob)
 {
     r2ContactManager& manager = world.m_contactManager;
     if (manager.m_discreteContacts.empty() && manager.m_continuousContacts.empty())
         return;
-    const int32_t perJob = r2GetSettings().jobOptions.m_CollideContactsPerJob;
-    r2ContactsCollideTask discrete(&world, perJob, manager.m_discreteContacts);
-    r2ContactsCollideTask continuous(&world, perJob, manager.m_continuousContacts);
+    Task discrete(&world, perJob, manager.m_discreteContacts);
+    Task continuous(&world, perJob, manager.m_continuousContacts);
     discrete.Execute();
     continuous.Execute();
     discrete.Sync();
@@ -234,19 +194,15 @@ void r2CollideOnJobs(r2World& world)
     continuous.Sync();
     continuous.Merge();
 }
+} // namespace r2ContactUpdateDetail
+
+void r2CollideOnJobs(r2World& world)
+{
+    RunOverBothContactArrays<r2ContactsCollideTask>(world, r2GetSettings().jobOptions.m_CollideContactsPerJob);
+}
 
 void r2UpdateTriggerContactsOnJobs(r2World& world)
 {
-    r2ContactManager& manager = world.m_contactManager;
-    if (manager.m_discreteContacts.empty() && manager.m_continuousContacts.empty())
-        return;
-    const int32_t perJob = r2GetSettings().jobOptions.m_UpdateTriggerContactsPerJob;
-    r2UpdateTriggerContactsTask discrete(&world, perJob, manager.m_discreteContacts);
-    r2UpdateTriggerContactsTask continuous(&world, perJob, manager.m_continuousContacts);
-    discrete.Execute();
-    continuous.Execute();
-    discrete.Sync();
-    discrete.Merge();
-    continuous.Sync();
-    continuous.Merge();
+    RunOverBothContactArrays<r2UpdateTriggerContactsTask>(world,
+                                                          r2GetSettings().jobOptions.m_UpdateTriggerContactsPerJob);
 }

@@ -51,16 +51,7 @@ float SyncAndCopySweeps(r2Body* bodyA, r2Body* bodyB, r2Sweep& sweepA, r2Sweep& 
     LockSweep(first);
     if (second != first)
         LockSweep(second);
-    float alpha0 = bodyA->m_sweep.alpha0;
-    if (bodyA->m_sweep.alpha0 < bodyB->m_sweep.alpha0)
-    {
-        alpha0 = bodyB->m_sweep.alpha0;
-        bodyA->m_sweep.Advance(alpha0);
-    }
-    else if (bodyB->m_sweep.alpha0 < bodyA->m_sweep.alpha0)
-    {
-        bodyB->m_sweep.Advance(alpha0);
-    }
+    const float alpha0 = r2BringSweepsToOneStart(bodyA->m_sweep, bodyB->m_sweep);
     sweepA = bodyA->m_sweep;
     sweepB = bodyB->m_sweep;
     if (second != first)
@@ -214,6 +205,18 @@ public:
 } // namespace r2ContinuousTasksDetail
 
 using namespace r2ContinuousTasksDetail;
+
+float r2BringSweepsToOneStart(r2Sweep& sweepA, r2Sweep& sweepB)
+{
+    if (sweepA.alpha0 < sweepB.alpha0)
+    {
+        sweepA.Advance(sweepB.alpha0);
+        return sweepB.alpha0;
+    }
+    if (sweepB.alpha0 < sweepA.alpha0)
+        sweepB.Advance(sweepA.alpha0);
+    return sweepA.alpha0;
+}
 
 float r2ContactImpactAlpha(const r2Contact* contact, const r2Sweep& sweepA, const r2Sweep& sweepB, float alpha0)
 {

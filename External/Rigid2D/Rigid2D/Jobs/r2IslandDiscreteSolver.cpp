@@ -1,12 +1,12 @@
 #include "External/Rigid2D/Rigid2D/Jobs/r2IslandDiscreteSolver.h"
 #include <cfloat>
-#include <cmath>
 #include <new>
 #include "External/Rigid2D/Rigid2D/Common/r2Settings.h"
 #include "External/Rigid2D/Rigid2D/Dynamics/Contacts/r2Contact.h"
 #include "External/Rigid2D/Rigid2D/Dynamics/Contacts/r2ContactSolver.h"
 #include "External/Rigid2D/Rigid2D/Dynamics/r2Body.h"
 #include "External/Rigid2D/Rigid2D/Dynamics/r2Fixture.h"
+#include "External/Rigid2D/Rigid2D/Dynamics/r2Island.h"
 #include "External/Rigid2D/Rigid2D/Dynamics/r2World.h"
 #include "External/Rigid2D/Rigid2D/Jobs/r2Task.h"
 #include "Runtime/Jobs/BatchedJobs.h"
@@ -82,27 +82,11 @@ private:
 
 void IntegrateVelocities(r2IslandDiscreteSolver& s, int32_t begin, int32_t end)
 {
-    const float h = s.solverData.step.dt;
-    const r2Vec2 gravity = *s.gravity;
     for (int32_t i = begin; i < end; ++i)
     {
         r2Body* body = s.bodies[i];
-        r2Vec2 v = body->m_linearVelocity;
-        float w = body->m_angularVelocity;
-        // Static bodies can sit in several batches at once: they are only read.
-        if (body->GetType() != r2_staticBody)
-        {
-            body->m_sweep.c0 = body->m_sweep.c;
-            body->m_sweep.a0 = body->m_sweep.a;
-        }
-        if (body->GetType() == r2_dynamicBody)
-        {
-            v = (1.0f / (1.0f + h * body->m_linearDamping)) *
-                (v + h * (body->m_gravityScale * gravity + body->m_invMass * body->m_force));
-            w = (w + h * body->m_invI * body->m_torque) / (1.0f + h * body->m_angularDamping);
-        }
+        s.solverData.velocities[i] = r2BeginBodySolve(body, *s.gravity, s.solverData.step.dt);
         s.solverData.positions[i] = {body->m_sweep.c, body->m_sweep.a};
-        s.solverData.velocities[i] = {v, w};
     }
 }
 
@@ -227,24 +211,7 @@ void StoreImpulses(r2IslandDiscreteSolver& s)
 
 void IntegratePoses(r2IslandDiscreteSolver& s)
 {
-    const r2Settings& settings = r2GetSettings();
-    const float h = s.solverData.step.dt;
-    for (int32_t i = 0; i < s.bodyCount; ++i)
-    {
-        r2Vec2 v = s.solverData.velocities[i].v;
-        float w = s.solverData.velocities[i].w;
-        const r2Vec2 translation = h * v;
-        const float translationSquared = r2Dot(translation, translation);
-        if (translationSquared > settings.maxTranslationSquared)
-            v = (settings.maxTranslation / std::sqrt(translationSquared)) * v;
-        const float rotation = h * w;
-        if (rotation * rotation > settings.maxRotationSquared)
-            w *= settings.maxRotation / std::fabs(rotation);
-        s.solverData.positions[i].c += h * v;
-        s.solverData.positions[i].a += h * w;
-        s.solverData.velocities[i].v = v;
-        s.solverData.velocities[i].w = w;
-    }
+    r2IntegratePositions(s.solverData.positions, s.solverData.velocities, s.bodyCount, s.solverData.step.dt);
 }
 
 bool HasBodies(const r2IslandDiscreteSolver& s)
@@ -327,20 +294,7 @@ void r2IslandDiscreteSolver::Solve()
 {
     // The index caches are this thread's: the next batch may give the same
     // static bodies other indices as soon as this returns.
-    for (int32_t i = 0; i < contactCount; ++i)
-    {
-        r2Contact* contact = contacts[i];
-        contact->m_islandIndexA = contact->GetFixtureA()->GetBody()->m_islandIndex;
-        contact->m_islandIndexB = contact->GetFixtureB()->GetBody()->m_islandIndex;
-    }
-    for (int32_t i = 0; i < jointCount; ++i)
-    {
-        r2Joint* joint = joints[i];
-        joint->m_indexA = joint->m_bodyA->m_islandIndex;
-        joint->m_indexB = joint->m_bodyB->m_islandIndex;
-    }
-    for (int32_t i = 0; i < bodyCount; ++i)
-        bodies[i]->m_islandIndex = -1;
+    r2PrepareIslandIndices(bodies, bodyCount, contacts, contactCount, joints, jointCount);
 
     JobFence dependency;
     for (int task = 0; task < kTaskCount; ++task)

@@ -54,3 +54,6 @@ void r2SynchronizeContinuousFixturesOnJobs(r2World& world, r2Body** bodies, int3
 // The impact fraction of the contact for two sweeps that share the start
 // fraction alpha0; 1 when they never touch.
 float r2ContactImpactAlpha(const r2Contact* contact, const r2Sweep& sweepA, const r2Sweep& sweepB, float alpha0);
+// Advances the sweep that starts earlier to the other's start fraction and
+// returns that fraction.
+float r2BringSweepsToOneStart(r2Sweep& sweepA, r2Sweep& sweepB);
