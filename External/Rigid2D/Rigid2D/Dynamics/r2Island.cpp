@@ -9,6 +9,7 @@
 #include "External/Rigid2D/Rigid2D/Dynamics/r2Body.h"
 #include "External/Rigid2D/Rigid2D/Dynamics/r2Fixture.h"
 #include "External/Rigid2D/Rigid2D/Dynamics/r2WorldCallbacks.h"
+#include "External/Rigid2D/Rigid2D/Jobs/r2WorldJobs.h"
 
 namespace r2IslandDetail
 {
@@ -237,8 +238,15 @@ void r2Island::SolveTOI(const r2TimeStep& subStep, int32_t toiIndexA, int32_t to
     for (int32_t i = 0; i < subStep.velocityIterations; ++i)
         contactSolver.SolveVelocityConstraints();
 
-    IntegratePositions(subStep.dt);
-    StoreBodies(true);
+    if (r2UseJobsForPhase() && m_bodyCount > r2GetSettings().jobOptions.m_IslandSolverBodiesPerJob)
+    {
+        r2IntegrateIslandPositionsOnJobs(*this, subStep.dt);
+    }
+    else
+    {
+        IntegratePositions(subStep.dt);
+        StoreBodies(true);
+    }
 
     Report(contactSolver);
 }
@@ -256,19 +264,25 @@ r2ContactSolverDef r2Island::SolverDef(const r2TimeStep& step) const
     return def;
 }
 
-void r2Island::StoreBodies(bool includeStatic)
+void r2StoreIslandBodies(r2Body** bodies, const r2Position* positions, const r2Velocity* velocities, int32_t begin,
+                         int32_t end, bool includeStatic)
 {
-    for (int32_t i = 0; i < m_bodyCount; ++i)
+    for (int32_t i = begin; i < end; ++i)
     {
-        r2Body* body = m_bodies[i];
+        r2Body* body = bodies[i];
         if (!includeStatic && body->GetType() == r2_staticBody)
             continue;
-        body->m_sweep.c = m_positions[i].c;
-        body->m_sweep.a = m_positions[i].a;
-        body->m_linearVelocity = m_velocities[i].v;
-        body->m_angularVelocity = m_velocities[i].w;
+        body->m_sweep.c = positions[i].c;
+        body->m_sweep.a = positions[i].a;
+        body->m_linearVelocity = velocities[i].v;
+        body->m_angularVelocity = velocities[i].w;
         body->SynchronizeTransform();
     }
+}
+
+void r2Island::StoreBodies(bool includeStatic)
+{
+    r2StoreIslandBodies(m_bodies, m_positions, m_velocities, 0, m_bodyCount, includeStatic);
 }
 
 void r2Island::Report(const r2ContactSolver& solver)

@@ -74,3 +74,6 @@ void r2IntegratePositions(r2Position* positions, r2Velocity* velocities, int32_t
 // Hands the bodies' island positions to the contacts and joints, then frees them.
 void r2PrepareIslandIndices(r2Body** bodies, int32_t bodyCount, r2Contact** contacts, int32_t contactCount,
                             r2Joint** joints, int32_t jointCount);
+// Hands solved positions and velocities of bodies [begin, end) back to them.
+void r2StoreIslandBodies(r2Body** bodies, const r2Position* positions, const r2Velocity* velocities, int32_t begin,
+                         int32_t end, bool includeStatic);

@@ -7,6 +7,7 @@
 #include "External/Rigid2D/Rigid2D/Dynamics/Contacts/r2Contact.h"
 #include "External/Rigid2D/Rigid2D/Dynamics/r2Body.h"
 #include "External/Rigid2D/Rigid2D/Dynamics/r2Fixture.h"
+#include "External/Rigid2D/Rigid2D/Dynamics/r2Island.h"
 #include "External/Rigid2D/Rigid2D/Dynamics/r2World.h"
 #include "External/Rigid2D/Rigid2D/Jobs/r2ProxyMoves.h"
 #include "External/Rigid2D/Rigid2D/Jobs/r2Task.h"
@@ -202,6 +203,29 @@ public:
     r2BroadPhase* m_broadPhase;
     r2BlockLists<r2MovedProxy> m_moves;
 };
+class r2SolveContinuousIslandIntegrationPositionsTask final : public r2RangedTask
+{
+public:
+    r2SolveContinuousIslandIntegrationPositionsTask(r2Island& island, float dt, int32_t itemsPerJob)
+        : r2RangedTask(island.m_world, itemsPerJob), m_island(island), m_dt(dt)
+    {
+    }
+    int32_t GetItemCount() const override { return m_island.m_bodyCount; }
+    void Execute() override { Run(Job, true); }
+
+    static void Job(void* self, uint32_t block)
+    {
+        auto* task = static_cast<r2SolveContinuousIslandIntegrationPositionsTask*>(self);
+        const r2BlockItems items = task->Block(block);
+        r2Island& island = task->m_island;
+        r2IntegratePositions(island.m_positions + items.begin, island.m_velocities + items.begin,
+                             items.end - items.begin, task->m_dt);
+        r2StoreIslandBodies(island.m_bodies, island.m_positions, island.m_velocities, items.begin, items.end, true);
+    }
+
+    r2Island& m_island;
+    float m_dt;
+};
 } // namespace r2ContinuousTasksDetail
 
 using namespace r2ContinuousTasksDetail;
@@ -285,4 +309,11 @@ void r2SynchronizeContinuousFixturesOnJobs(r2World& world, r2Body** bodies, int3
     task.Execute();
     r2BroadPhaseMoverForMerge mover(world.m_contactManager.m_broadPhase);
     FinishMovedProxyResults({task.m_moves.Pointers(), task.m_blockCount}, mover);
+}
+
+void r2IntegrateIslandPositionsOnJobs(r2Island& island, float dt)
+{
+    r2SolveContinuousIslandIntegrationPositionsTask task(island, dt,
+                                                         r2GetSettings().jobOptions.m_IslandSolverBodiesPerJob);
+    task.Execute();
 }

@@ -90,19 +90,10 @@ void IntegrateVelocities(r2IslandDiscreteSolver& s, int32_t begin, int32_t end)
     }
 }
 
+// Static bodies stay unwritten: other batches may be reading them.
 void WritePoses(r2IslandDiscreteSolver& s, int32_t begin, int32_t end)
 {
-    for (int32_t i = begin; i < end; ++i)
-    {
-        r2Body* body = s.bodies[i];
-        if (body->GetType() == r2_staticBody)
-            continue;
-        body->m_sweep.c = s.solverData.positions[i].c;
-        body->m_sweep.a = s.solverData.positions[i].a;
-        body->m_linearVelocity = s.solverData.velocities[i].v;
-        body->m_angularVelocity = s.solverData.velocities[i].w;
-        body->SynchronizeTransform();
-    }
+    r2StoreIslandBodies(s.bodies, s.solverData.positions, s.solverData.velocities, begin, end, false);
 }
 
 void ReportPostSolve(r2IslandDiscreteSolver& s, int32_t begin, int32_t end)

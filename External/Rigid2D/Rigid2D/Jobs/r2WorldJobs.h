@@ -8,6 +8,7 @@
 
 class r2Body;
 class r2Contact;
+class r2Island;
 class r2World;
 struct r2Sweep;
 struct r2TimeStep;
@@ -57,3 +58,6 @@ float r2ContactImpactAlpha(const r2Contact* contact, const r2Sweep& sweepA, cons
 // Advances the sweep that starts earlier to the other's start fraction and
 // returns that fraction.
 float r2BringSweepsToOneStart(r2Sweep& sweepA, r2Sweep& sweepB);
+// An impact island's positions moved over its sub-step dt and handed back
+// to its bodies, in blocks of bodies.
+void r2IntegrateIslandPositionsOnJobs(r2Island& island, float dt);

@@ -66,34 +66,50 @@ public:
 };
 } // namespace
 
+namespace
+{
+// Steps the scene serially and on the job path side by side, comparing
+// bodies, listener calls and contact order after every step; the job
+// options may be tuned before each job step.
+void ExpectStepsAlike(const NamedScene& scene, int steps, void (*tune)(PhysicsJobOptions2D&), int fakeWorkers)
+{
+    JobScene serial;
+    JobScene jobs;
+    LoggingListener serialLog;
+    LoggingListener jobLog;
+    scene.build(serial);
+    scene.build(jobs);
+    serial.world->SetContactListener(&serialLog);
+    jobs.world->SetContactListener(&jobLog);
+    for (int step = 0; step < steps; ++step)
+    {
+        {
+            JobOptionsScope options(false);
+            serial.Step(1);
+        }
+        {
+            JobOptionsScope options(true, false, fakeWorkers);
+            if (tune != nullptr)
+                tune(r2GetSettings().jobOptions);
+            jobs.Step(1);
+        }
+        ASSERT_EQ(Snapshot(*serial.world), Snapshot(*jobs.world)) << scene.name << " step " << step;
+        ASSERT_EQ(serialLog.calls, jobLog.calls) << scene.name << " step " << step;
+        ASSERT_EQ(ContactOrder(*serial.world), ContactOrder(*jobs.world)) << scene.name << " step " << step;
+    }
+    EXPECT_FALSE(jobLog.calls.empty()) << scene.name;
+}
+} // namespace
+
 TEST(R2WorldJobsTest, WithoutWorkersTheJobPathStepsExactlyAsTheSerialPath)
 {
     for (const NamedScene& scene : kEqualScenes)
-    {
-        JobScene serial;
-        JobScene jobs;
-        LoggingListener serialLog;
-        LoggingListener jobLog;
-        scene.build(serial);
-        scene.build(jobs);
-        serial.world->SetContactListener(&serialLog);
-        jobs.world->SetContactListener(&jobLog);
-        for (int step = 0; step < 120; ++step)
-        {
-            {
-                JobOptionsScope options(false);
-                serial.Step(1);
-            }
-            {
-                JobOptionsScope options(true);
-                jobs.Step(1);
-            }
-            ASSERT_EQ(Snapshot(*serial.world), Snapshot(*jobs.world)) << scene.name << " step " << step;
-            ASSERT_EQ(serialLog.calls, jobLog.calls) << scene.name << " step " << step;
-            ASSERT_EQ(ContactOrder(*serial.world), ContactOrder(*jobs.world)) << scene.name << " step " << step;
-        }
-        EXPECT_FALSE(jobLog.calls.empty()) << scene.name;
-    }
+        ExpectStepsAlike(scene, 120, nullptr, -1);
+}
+
+TEST(R2WorldJobsTest, AnImpactIslandIntegratedInBlocksStepsAsTheSerialPath)
+{
+    ExpectStepsAlike(kEqualScenes[3], 20, [](PhysicsJobOptions2D& o) { o.m_IslandSolverBodiesPerJob = 1; }, 3);
 }
 
 TEST(R2WorldJobsTest, SwitchingTheJobPathOffBetweenStepsGoesOnFromTheSameState)
