@@ -86,3 +86,26 @@ TEST(R2ContinuousTasksTest, BulletsStopAtTheWallWithRealWorkers)
     }
     DestroyJobQueue();
 }
+
+TEST(R2ContinuousTasksTest, ABulletAmongMoreContactsThanAnImpactIslandHoldsIsStillStopped)
+{
+    JobOptionsScope options(true);
+    JobScene scene;
+    scene.world->m_gravity = r2Vec2(0.0f, 0.0f);
+    scene.Box(r2_staticBody, r2Vec2(6.0f, 0.0f), 0.05f, 5.0f);
+    // 40 small static boxes touching the bullet's rim: more than an impact island's 32 contacts.
+    for (int i = 0; i < 40; ++i)
+    {
+        const float angle = 2.0f * r2::kPi * static_cast<float>(i) / 40.0f;
+        scene.Box(r2_staticBody, r2Vec2(0.98f * std::cos(angle), 0.98f * std::sin(angle)), 0.03f, 0.03f);
+    }
+    r2Body* bullet = scene.Ball(r2Vec2(0.0f, 0.0f), r2Vec2(600.0f, 0.0f), 1.0f, true);
+    int handled = 0;
+    for (int step = 0; step < 5; ++step)
+    {
+        scene.Step(1);
+        handled += scene.world->m_toiIslandCount;
+    }
+    EXPECT_GE(handled, 1);
+    EXPECT_LT(bullet->GetPosition().x, 6.0f);
+}
