@@ -10,6 +10,7 @@
 #include "External/Rigid2D/Rigid2D/Dynamics/r2Body.h"
 #include "External/Rigid2D/Rigid2D/Dynamics/r2Fixture.h"
 #include "External/Rigid2D/Rigid2D/Dynamics/r2World.h"
+#include "External/Rigid2D/Rigid2D/Jobs/r2Task.h"
 #include "Runtime/Jobs/Jobs.h"
 
 namespace
@@ -47,13 +48,14 @@ std::unique_ptr<r2World> MakeStacksWorld()
     return world;
 }
 
-// Arg 0: use jobs; arg 1: worker count (0: no job queue).
+// Arg 0: use jobs; arg 1: the worker count the tasks split for (0: none).
 void BM_StacksStep(benchmark::State& state)
 {
     const bool useJobs = state.range(0) != 0;
     const int workers = static_cast<int>(state.range(1));
-    if (workers > 0)
-        CreateJobQueue("Rigid2D bench", "Rigid2D worker", workers);
+    // The bench's job queue has its own worker count: the tasks split for
+    // the given one, and with 0 they run on this thread.
+    r2SetTaskWorkerCountOverride(workers);
     r2GetSettings().jobOptions.useMultithreading = useJobs ? 1 : 0;
     for (auto _ : state)
     {
@@ -69,8 +71,8 @@ void BM_StacksStep(benchmark::State& state)
         state.ResumeTiming();
     }
     r2ResetSettings();
-    if (workers > 0)
-        DestroyJobQueue();
+    r2SetTaskWorkerCountOverride(-1);
+    state.counters["queueWorkers"] = GetJobQueueThreadCount();
 }
 BENCHMARK(BM_StacksStep)
     ->ArgNames({"jobs", "workers"})

@@ -240,7 +240,7 @@ r2IslandDiscreteSolver::r2IslandDiscreteSolver(int32_t bodyCountIn, int32_t cont
 {
     impulseRecords = static_cast<r2ContactImpulseRecord*>(
         stackAllocator.Allocate(contactCount * static_cast<int32_t>(sizeof(r2ContactImpulseRecord))));
-    batch = GetJobQueue() != nullptr ? NewTask<JobBatch>(0u, JobBatch::kUnlimited) : nullptr;
+    batch = r2TasksRunInline() ? nullptr : NewTask<JobBatch>(0u, JobBatch::kUnlimited);
 
     const PhysicsJobOptions2D& options = r2GetSettings().jobOptions;
     const int32_t perBodies = options.m_IslandSolverBodiesPerJob;

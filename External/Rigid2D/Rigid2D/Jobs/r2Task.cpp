@@ -23,6 +23,11 @@ int Split(BlockRange* ranges, int32_t itemCount, int32_t itemsPerJob)
 }
 } // namespace r2TaskDetail
 
+bool r2TasksRunInline()
+{
+    return GetJobQueue() == nullptr || r2GetTaskWorkerCount() == 0;
+}
+
 int r2GetTaskWorkerCount()
 {
     const int forced = r2TaskDetail::gWorkerCountOverride.load();
@@ -43,7 +48,7 @@ void r2RangedTask::Run(JobForEachFunc job, bool wait)
     m_blockCount = r2TaskDetail::Split(m_ranges, count, m_itemsPerJob);
     if (m_blockCount == 0)
         return;
-    if (GetJobQueue() == nullptr)
+    if (r2TasksRunInline())
     {
         for (int block = 0; block < m_blockCount; ++block)
             job(this, static_cast<uint32_t>(block));

@@ -16,6 +16,9 @@ class r2World;
 // r2SetTaskWorkerCountOverride (tests fake counts; -1 goes back to the queue's).
 int r2GetTaskWorkerCount();
 void r2SetTaskWorkerCountOverride(int workers);
+// With no job queue or a worker count of 0, tasks run their blocks on the
+// calling thread, in block order.
+bool r2TasksRunInline();
 
 // The item range one block of a split covers.
 struct r2BlockItems
