@@ -117,28 +117,15 @@ r2Velocity r2BeginBodySolve(r2Body* body, const r2Vec2& gravity, float h)
     return {v, w};
 }
 
-void r2Island::Solve(const r2TimeStep& step, const r2Vec2& gravity, bool allowSleep)
+float r2LeastSleepTime(r2Body** bodies, int32_t begin, int32_t end, float h)
 {
-    const float h = step.dt;
-    for (int32_t i = 0; i < m_bodyCount; ++i)
-    {
-        r2Body* body = m_bodies[i];
-        m_velocities[i] = r2BeginBodySolve(body, gravity, h);
-        m_positions[i] = {body->m_sweep.c, body->m_sweep.a};
-    }
-
-    // An island without contacts or joints has nothing to solve: its bodies only move.
-    const bool positionSolved = m_contactCount == 0 && m_jointCount == 0 ? MoveUnconstrained(step) : SolveConstraints(step);
-
-    if (!allowSleep)
-        return;
     const r2Settings& settings = r2GetSettings();
     const float linearTolSq = settings.linearSleepTolerance * settings.linearSleepTolerance;
     const float angularTolSq = settings.angularSleepTolerance * settings.angularSleepTolerance;
     float minSleepTime = FLT_MAX;
-    for (int32_t i = 0; i < m_bodyCount; ++i)
+    for (int32_t i = begin; i < end; ++i)
     {
-        r2Body* body = m_bodies[i];
+        r2Body* body = bodies[i];
         if (body->GetType() == r2_staticBody)
             continue;
         if ((body->m_flags & r2Body::kAutoSleepFlag) == 0 ||
@@ -154,7 +141,26 @@ void r2Island::Solve(const r2TimeStep& step, const r2Vec2& gravity, bool allowSl
             minSleepTime = r2MinFloat(minSleepTime, body->m_sleepTime);
         }
     }
-    if (m_bodyCount > 0 && minSleepTime >= settings.timeToSleep && positionSolved)
+    return minSleepTime;
+}
+
+void r2Island::Solve(const r2TimeStep& step, const r2Vec2& gravity, bool allowSleep)
+{
+    const float h = step.dt;
+    for (int32_t i = 0; i < m_bodyCount; ++i)
+    {
+        r2Body* body = m_bodies[i];
+        m_velocities[i] = r2BeginBodySolve(body, gravity, h);
+        m_positions[i] = {body->m_sweep.c, body->m_sweep.a};
+    }
+
+    // An island without contacts or joints has nothing to solve: its bodies only move.
+    const bool positionSolved = m_contactCount == 0 && m_jointCount == 0 ? MoveUnconstrained(step) : SolveConstraints(step);
+
+    if (!allowSleep)
+        return;
+    const float minSleepTime = r2LeastSleepTime(m_bodies, 0, m_bodyCount, h);
+    if (m_bodyCount > 0 && minSleepTime >= r2GetSettings().timeToSleep && positionSolved)
     {
         for (int32_t i = 0; i < m_bodyCount; ++i)
             m_bodies[i]->SetAwake(false);

@@ -77,3 +77,7 @@ void r2PrepareIslandIndices(r2Body** bodies, int32_t bodyCount, r2Contact** cont
 // Hands solved positions and velocities of bodies [begin, end) back to them.
 void r2StoreIslandBodies(r2Body** bodies, const r2Position* positions, const r2Velocity* velocities, int32_t begin,
                          int32_t end, bool includeStatic);
+// Grows the sleep times of the slow non-static bodies of [begin, end) by h,
+// zeroes those of the others, and returns the least (the largest float when
+// there is none).
+float r2LeastSleepTime(r2Body** bodies, int32_t begin, int32_t end, float h);

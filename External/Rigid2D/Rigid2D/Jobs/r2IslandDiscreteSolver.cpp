@@ -1,5 +1,4 @@
 #include "External/Rigid2D/Rigid2D/Jobs/r2IslandDiscreteSolver.h"
-#include <cfloat>
 #include <new>
 #include "External/Rigid2D/Rigid2D/Common/r2Settings.h"
 #include "External/Rigid2D/Rigid2D/Dynamics/Contacts/r2Contact.h"
@@ -118,30 +117,8 @@ void ReportPostSolve(r2IslandDiscreteSolver& s, int32_t begin, int32_t end)
 // next solve's island search.
 void SleepBodies(r2IslandDiscreteSolver& s, int32_t begin, int32_t end)
 {
-    const r2Settings& settings = r2GetSettings();
-    const float h = s.solverData.step.dt;
-    const float linearTolSq = settings.linearSleepTolerance * settings.linearSleepTolerance;
-    const float angularTolSq = settings.angularSleepTolerance * settings.angularSleepTolerance;
-    float minSleepTime = FLT_MAX;
-    for (int32_t i = begin; i < end; ++i)
-    {
-        r2Body* body = s.bodies[i];
-        if (body->GetType() == r2_staticBody)
-            continue;
-        if ((body->m_flags & r2Body::kAutoSleepFlag) == 0 ||
-            body->m_angularVelocity * body->m_angularVelocity > angularTolSq ||
-            r2Dot(body->m_linearVelocity, body->m_linearVelocity) > linearTolSq)
-        {
-            body->m_sleepTime = 0.0f;
-            minSleepTime = 0.0f;
-        }
-        else
-        {
-            body->m_sleepTime += h;
-            minSleepTime = r2MinFloat(minSleepTime, body->m_sleepTime);
-        }
-    }
-    if (minSleepTime < settings.timeToSleep || s.positionSolved != 1)
+    const float minSleepTime = r2LeastSleepTime(s.bodies, begin, end, s.solverData.step.dt);
+    if (minSleepTime < r2GetSettings().timeToSleep || s.positionSolved != 1)
         return;
     for (int32_t i = begin; i < end; ++i)
     {
