@@ -24,7 +24,8 @@ struct r2ProxyPair
     r2FixtureProxy* proxyB;
 };
 
-// One result list per worker slot, in worker order; null lists count as empty.
+// One result list per block of the task's split, in block order (the order
+// of the task's items); null lists count as empty.
 template <class T>
 struct r2WorkerResults
 {
@@ -55,8 +56,9 @@ public:
 // Finishing step of the two fixture-synchronize tasks.
 void FinishMovedProxyResults(const r2WorkerResults<r2MovedProxy>& results, IBroadPhaseMoveTarget& broadPhase);
 // Finishing step of the find-new-contacts task. A pair equal to the one just
-// applied is skipped, so with sorting on a pair found by several workers
-// makes one contact.
+// applied is skipped, so with sorting on a pair found by several blocks
+// makes one contact; without sorting the target refuses a pair that a
+// contact made earlier in the merge already joins.
 void FinishNewContactResults(const r2WorkerResults<r2ProxyPair>& results, INewContactTarget& contacts);
 
 // The 2D physics job options: the settings copy the first 16 bytes of their

@@ -9,6 +9,7 @@
 #include "External/Rigid2D/Rigid2D/Dynamics/r2Body.h"
 #include "External/Rigid2D/Rigid2D/Dynamics/r2Fixture.h"
 #include "External/Rigid2D/Rigid2D/Dynamics/r2WorldCallbacks.h"
+#include "External/Rigid2D/Rigid2D/Jobs/r2WorldJobs.h"
 
 namespace r2IslandDetail
 {
@@ -47,31 +48,37 @@ void r2Island::Add(r2Body* body)
     m_bodies[m_bodyCount++] = body;
 }
 
-void r2Island::PrepareIndices()
+void r2PrepareIslandIndices(r2Body** bodies, int32_t bodyCount, r2Contact** contacts, int32_t contactCount,
+                            r2Joint** joints, int32_t jointCount)
 {
-    for (int32_t i = 0; i < m_contactCount; ++i)
+    for (int32_t i = 0; i < contactCount; ++i)
     {
-        r2Contact* contact = m_contacts[i];
+        r2Contact* contact = contacts[i];
         contact->m_islandIndexA = contact->GetFixtureA()->GetBody()->m_islandIndex;
         contact->m_islandIndexB = contact->GetFixtureB()->GetBody()->m_islandIndex;
     }
-    for (int32_t i = 0; i < m_jointCount; ++i)
+    for (int32_t i = 0; i < jointCount; ++i)
     {
-        r2Joint* joint = m_joints[i];
+        r2Joint* joint = joints[i];
         joint->m_indexA = joint->m_bodyA->m_islandIndex;
         joint->m_indexB = joint->m_bodyB->m_islandIndex;
     }
-    for (int32_t i = 0; i < m_bodyCount; ++i)
-        m_bodies[i]->m_islandIndex = -1;
+    for (int32_t i = 0; i < bodyCount; ++i)
+        bodies[i]->m_islandIndex = -1;
 }
 
-void r2Island::IntegratePositions(float h)
+void r2Island::PrepareIndices()
+{
+    r2PrepareIslandIndices(m_bodies, m_bodyCount, m_contacts, m_contactCount, m_joints, m_jointCount);
+}
+
+void r2IntegratePositions(r2Position* positions, r2Velocity* velocities, int32_t count, float h)
 {
     const r2Settings& settings = r2GetSettings();
-    for (int32_t i = 0; i < m_bodyCount; ++i)
+    for (int32_t i = 0; i < count; ++i)
     {
-        r2Vec2 v = m_velocities[i].v;
-        float w = m_velocities[i].w;
+        r2Vec2 v = velocities[i].v;
+        float w = velocities[i].w;
         const r2Vec2 translation = h * v;
         const float translationSquared = r2Dot(translation, translation);
         if (translationSquared > settings.maxTranslationSquared)
@@ -79,45 +86,46 @@ void r2Island::IntegratePositions(float h)
         const float rotation = h * w;
         if (rotation * rotation > settings.maxRotationSquared)
             w *= settings.maxRotation / std::fabs(rotation);
-        m_positions[i].c += h * v;
-        m_positions[i].a += h * w;
-        m_velocities[i].v = v;
-        m_velocities[i].w = w;
+        positions[i].c += h * v;
+        positions[i].a += h * w;
+        velocities[i].v = v;
+        velocities[i].w = w;
     }
 }
 
-void r2Island::Solve(const r2TimeStep& step, const r2Vec2& gravity, bool allowSleep)
+void r2Island::IntegratePositions(float h)
 {
-    const float h = step.dt;
-    for (int32_t i = 0; i < m_bodyCount; ++i)
+    r2IntegratePositions(m_positions, m_velocities, m_bodyCount, h);
+}
+
+r2Velocity r2BeginBodySolve(r2Body* body, const r2Vec2& gravity, float h)
+{
+    r2Vec2 v = body->m_linearVelocity;
+    float w = body->m_angularVelocity;
+    // Static bodies never move; leaving them unwritten lets several solves read one at once.
+    if (body->GetType() != r2_staticBody)
     {
-        r2Body* body = m_bodies[i];
-        r2Vec2 v = body->m_linearVelocity;
-        float w = body->m_angularVelocity;
         body->m_sweep.c0 = body->m_sweep.c;
         body->m_sweep.a0 = body->m_sweep.a;
-        if (body->GetType() == r2_dynamicBody)
-        {
-            v = (1.0f / (1.0f + h * body->m_linearDamping)) *
-                (v + h * (body->m_gravityScale * gravity + body->m_invMass * body->m_force));
-            w = (w + h * body->m_invI * body->m_torque) / (1.0f + h * body->m_angularDamping);
-        }
-        m_positions[i] = {body->m_sweep.c, body->m_sweep.a};
-        m_velocities[i] = {v, w};
     }
+    if (body->GetType() == r2_dynamicBody)
+    {
+        v = (1.0f / (1.0f + h * body->m_linearDamping)) *
+            (v + h * (body->m_gravityScale * gravity + body->m_invMass * body->m_force));
+        w = (w + h * body->m_invI * body->m_torque) / (1.0f + h * body->m_angularDamping);
+    }
+    return {v, w};
+}
 
-    // An island without contacts or joints has nothing to solve: its bodies only move.
-    const bool positionSolved = m_contactCount == 0 && m_jointCount == 0 ? MoveUnconstrained(step) : SolveConstraints(step);
-
-    if (!allowSleep)
-        return;
+float r2LeastSleepTime(r2Body** bodies, int32_t begin, int32_t end, float h)
+{
     const r2Settings& settings = r2GetSettings();
     const float linearTolSq = settings.linearSleepTolerance * settings.linearSleepTolerance;
     const float angularTolSq = settings.angularSleepTolerance * settings.angularSleepTolerance;
     float minSleepTime = FLT_MAX;
-    for (int32_t i = 0; i < m_bodyCount; ++i)
+    for (int32_t i = begin; i < end; ++i)
     {
-        r2Body* body = m_bodies[i];
+        r2Body* body = bodies[i];
         if (body->GetType() == r2_staticBody)
             continue;
         if ((body->m_flags & r2Body::kAutoSleepFlag) == 0 ||
@@ -133,7 +141,26 @@ void r2Island::Solve(const r2TimeStep& step, const r2Vec2& gravity, bool allowSl
             minSleepTime = r2MinFloat(minSleepTime, body->m_sleepTime);
         }
     }
-    if (m_bodyCount > 0 && minSleepTime >= settings.timeToSleep && positionSolved)
+    return minSleepTime;
+}
+
+void r2Island::Solve(const r2TimeStep& step, const r2Vec2& gravity, bool allowSleep)
+{
+    const float h = step.dt;
+    for (int32_t i = 0; i < m_bodyCount; ++i)
+    {
+        r2Body* body = m_bodies[i];
+        m_velocities[i] = r2BeginBodySolve(body, gravity, h);
+        m_positions[i] = {body->m_sweep.c, body->m_sweep.a};
+    }
+
+    // An island without contacts or joints has nothing to solve: its bodies only move.
+    const bool positionSolved = m_contactCount == 0 && m_jointCount == 0 ? MoveUnconstrained(step) : SolveConstraints(step);
+
+    if (!allowSleep)
+        return;
+    const float minSleepTime = r2LeastSleepTime(m_bodies, 0, m_bodyCount, h);
+    if (m_bodyCount > 0 && minSleepTime >= r2GetSettings().timeToSleep && positionSolved)
     {
         for (int32_t i = 0; i < m_bodyCount; ++i)
             m_bodies[i]->SetAwake(false);
@@ -217,8 +244,15 @@ void r2Island::SolveTOI(const r2TimeStep& subStep, int32_t toiIndexA, int32_t to
     for (int32_t i = 0; i < subStep.velocityIterations; ++i)
         contactSolver.SolveVelocityConstraints();
 
-    IntegratePositions(subStep.dt);
-    StoreBodies(true);
+    if (r2UseJobsForPhase() && m_bodyCount > r2GetSettings().jobOptions.m_IslandSolverBodiesPerJob)
+    {
+        r2IntegrateIslandPositionsOnJobs(*this, subStep.dt);
+    }
+    else
+    {
+        IntegratePositions(subStep.dt);
+        StoreBodies(true);
+    }
 
     Report(contactSolver);
 }
@@ -236,19 +270,25 @@ r2ContactSolverDef r2Island::SolverDef(const r2TimeStep& step) const
     return def;
 }
 
-void r2Island::StoreBodies(bool includeStatic)
+void r2StoreIslandBodies(r2Body** bodies, const r2Position* positions, const r2Velocity* velocities, int32_t begin,
+                         int32_t end, bool includeStatic)
 {
-    for (int32_t i = 0; i < m_bodyCount; ++i)
+    for (int32_t i = begin; i < end; ++i)
     {
-        r2Body* body = m_bodies[i];
+        r2Body* body = bodies[i];
         if (!includeStatic && body->GetType() == r2_staticBody)
             continue;
-        body->m_sweep.c = m_positions[i].c;
-        body->m_sweep.a = m_positions[i].a;
-        body->m_linearVelocity = m_velocities[i].v;
-        body->m_angularVelocity = m_velocities[i].w;
+        body->m_sweep.c = positions[i].c;
+        body->m_sweep.a = positions[i].a;
+        body->m_linearVelocity = velocities[i].v;
+        body->m_angularVelocity = velocities[i].w;
         body->SynchronizeTransform();
     }
+}
+
+void r2Island::StoreBodies(bool includeStatic)
+{
+    r2StoreIslandBodies(m_bodies, m_positions, m_velocities, 0, m_bodyCount, includeStatic);
 }
 
 void r2Island::Report(const r2ContactSolver& solver)

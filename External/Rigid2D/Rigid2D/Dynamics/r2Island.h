@@ -63,3 +63,21 @@ private:
     bool SolveConstraints(const r2TimeStep& step);
     r2ContactSolverDef SolverDef(const r2TimeStep& step) const;
 };
+
+// Shared with the job-based solver.
+// Sets the sweep's start to its end (unless the body is static) and returns
+// its velocity integrated over h: gravity, force and damping for a dynamic body.
+r2Velocity r2BeginBodySolve(r2Body* body, const r2Vec2& gravity, float h);
+// Moves each position by its velocity over h, limited to the largest
+// translation and rotation of one step.
+void r2IntegratePositions(r2Position* positions, r2Velocity* velocities, int32_t count, float h);
+// Hands the bodies' island positions to the contacts and joints, then frees them.
+void r2PrepareIslandIndices(r2Body** bodies, int32_t bodyCount, r2Contact** contacts, int32_t contactCount,
+                            r2Joint** joints, int32_t jointCount);
+// Hands solved positions and velocities of bodies [begin, end) back to them.
+void r2StoreIslandBodies(r2Body** bodies, const r2Position* positions, const r2Velocity* velocities, int32_t begin,
+                         int32_t end, bool includeStatic);
+// Grows the sleep times of the slow non-static bodies of [begin, end) by h,
+// zeroes those of the others, and returns the least (the largest float when
+// there is none).
+float r2LeastSleepTime(r2Body** bodies, int32_t begin, int32_t end, float h);

@@ -38,6 +38,13 @@ class r2ContactFilter
 public:
     virtual ~r2ContactFilter() = default;
     virtual bool ShouldCollide(r2Fixture* fixtureA, r2Fixture* fixtureB);
+    // The form job workers call, several at once. A filter whose
+    // ShouldCollide logs, writes or reaches scripts overrides it with one
+    // that only reads.
+    virtual bool ShouldCollideOnWorker(r2Fixture* fixtureA, r2Fixture* fixtureB)
+    {
+        return ShouldCollide(fixtureA, fixtureB);
+    }
 };
 
 // The impulses the solver applied at a contact's points.

@@ -6,6 +6,7 @@
 #include "External/Rigid2D/Rigid2D/Dynamics/r2Island.h"
 #include "External/Rigid2D/Rigid2D/Dynamics/r2World.h"
 #include "External/Rigid2D/Rigid2D/Dynamics/r2WorldCallbacks.h"
+#include "External/Rigid2D/Rigid2D/Jobs/r2WorldJobs.h"
 
 namespace r2WorldStepDetail
 {
@@ -31,37 +32,127 @@ float ComputeImpactAlpha(r2Contact* contact)
     r2Body* bodyA = fixtureA->GetBody();
     r2Body* bodyB = fixtureB->GetBody();
 
-    float alpha0 = bodyA->m_sweep.alpha0;
-    if (bodyA->m_sweep.alpha0 < bodyB->m_sweep.alpha0)
-    {
-        alpha0 = bodyB->m_sweep.alpha0;
-        bodyA->m_sweep.Advance(alpha0);
-    }
-    else if (bodyB->m_sweep.alpha0 < bodyA->m_sweep.alpha0)
-    {
-        bodyB->m_sweep.Advance(alpha0);
-    }
-
-    r2TOIInput input;
-    input.proxyA.Set(fixtureA->GetShape(), contact->GetChildIndexA());
-    input.proxyA.m_radius = contact->m_radiusA;
-    input.proxyB.Set(fixtureB->GetShape(), contact->GetChildIndexB());
-    input.proxyB.m_radius = contact->m_radiusB;
-    input.sweepA = bodyA->m_sweep;
-    input.sweepB = bodyB->m_sweep;
-    input.tMax = 1.0f;
-    r2TOIOutput output;
-    r2TimeOfImpact(&output, &input);
-    if (output.state != r2TOIOutput::e_touching)
-        return 1.0f;
-    const float alpha = alpha0 + (1.0f - alpha0) * output.t;
-    return alpha < 1.0f ? alpha : 1.0f;
+    const float alpha0 = r2BringSweepsToOneStart(bodyA->m_sweep, bodyB->m_sweep);
+    return r2ContactImpactAlpha(contact, bodyA->m_sweep, bodyB->m_sweep, alpha0);
 }
 
 void RestoreSweep(r2Body* body, const r2Sweep& sweep)
 {
     body->m_sweep = sweep;
     body->SynchronizeTransform();
+}
+
+// The continuous contact with the earliest impact (the first of equal ones).
+r2ImpactCandidate FindEarliestImpact(r2World& world)
+{
+    if (r2UseJobsForPhase())
+        return r2FindMinimumContactOnJobs(world);
+    r2ImpactCandidate earliest{nullptr, 1.0f};
+    for (r2Contact* contact : world.m_contactManager.m_continuousContacts)
+    {
+        contact->m_islandIndexA = contact->m_islandIndexB = -1;
+        if (!contact->IsEnabled() || contact->m_toiCount > kMaxToiEventsPerContact)
+            continue;
+        float alpha;
+        if ((contact->m_flags & r2Contact::kToiFlag) != 0)
+        {
+            alpha = contact->m_toi;
+        }
+        else
+        {
+            if (IsSensorContact(contact))
+                continue;
+            r2Body* bodyA = contact->GetFixtureA()->GetBody();
+            r2Body* bodyB = contact->GetFixtureB()->GetBody();
+            if (!IsActiveBody(bodyA) && !IsActiveBody(bodyB))
+                continue;
+            if (((bodyA->m_flags | bodyB->m_flags) & r2Body::kBulletFlag) == 0)
+                continue;
+            alpha = ComputeImpactAlpha(contact);
+            contact->m_toi = alpha;
+            contact->m_flags |= r2Contact::kToiFlag;
+        }
+        if (earliest.contact == nullptr || alpha < earliest.alpha)
+            earliest = {contact, alpha};
+    }
+    return earliest;
+}
+
+void SynchronizeImpactIsland(r2World& world, r2Island& island)
+{
+    if (r2UseJobsForPhase())
+    {
+        r2SynchronizeContinuousFixturesOnJobs(world, island.m_bodies, island.m_bodyCount);
+        return;
+    }
+    for (int32_t i = 0; i < island.m_bodyCount; ++i)
+    {
+        r2Body* body = island.m_bodies[i];
+        body->m_flags &= static_cast<uint16_t>(~r2Body::kIslandFlag);
+        if (body->GetType() != r2_dynamicBody)
+            continue;
+        body->SynchronizeFixtures();
+        for (r2ContactEdge* edge = body->m_contactList; edge != nullptr; edge = edge->next)
+            edge->contact->m_flags &= ~(r2Contact::kToiFlag | r2Contact::kIslandFlag);
+    }
+}
+
+void FindNewContacts(r2World& world)
+{
+    if (r2UseJobsForPhase())
+        r2FindNewContactsOnJobs(world);
+    else
+        world.m_contactManager.FindNewContacts();
+}
+
+void UpdateTriggerContacts(r2World& world)
+{
+    if (r2UseJobsForPhase())
+    {
+        r2UpdateTriggerContactsOnJobs(world);
+        return;
+    }
+    r2ContactManager& manager = world.m_contactManager;
+    for (r2Contact* contact = manager.m_contactList; contact != nullptr; contact = contact->GetNext())
+    {
+        if (!contact->IsEnabled() || !IsSensorContact(contact))
+            continue;
+        if (IsActiveBody(contact->GetFixtureA()->GetBody()) || IsActiveBody(contact->GetFixtureB()->GetBody()))
+            contact->Update(manager.m_contactListener);
+    }
+}
+
+void ClearForces(r2World& world)
+{
+    if (r2UseJobsForPhase())
+    {
+        r2ClearForcesOnJobs(world);
+        return;
+    }
+    for (r2Body* body = world.GetBodyList(); body != nullptr; body = body->m_next)
+    {
+        body->m_force.SetZero();
+        body->m_torque = 0.0f;
+    }
+}
+
+void ClearIslandFlags(r2World& world)
+{
+    for (r2Body* body = world.GetBodyList(); body != nullptr; body = body->m_next)
+        body->m_flags &= static_cast<uint16_t>(~(r2Body::kIslandFlag | r2Body::kHoldAsleepFlag));
+    for (r2Contact* contact = world.m_contactManager.m_contactList; contact != nullptr; contact = contact->GetNext())
+        contact->m_flags &= ~r2Contact::kIslandFlag;
+    for (r2Joint* joint = world.GetJointList(); joint != nullptr; joint = joint->m_next)
+        joint->m_islandFlag = false;
+}
+
+void SynchronizeSolvedFixtures(r2World& world)
+{
+    for (r2Body* body : world.m_bodies)
+    {
+        if ((body->m_flags & r2Body::kIslandFlag) != 0)
+            body->SynchronizeFixtures();
+    }
 }
 } // namespace r2WorldStepDetail
 
@@ -71,7 +162,7 @@ void r2World::Step(int32_t velocityIterations, int32_t positionIterations, float
 {
     if ((m_flags & kNewFixtureFlag) != 0)
     {
-        m_contactManager.FindNewContacts();
+        FindNewContacts(*this);
         m_flags &= ~kNewFixtureFlag;
     }
     m_flags |= kLockedFlag;
@@ -84,8 +175,15 @@ void r2World::Step(int32_t velocityIterations, int32_t positionIterations, float
     step.positionIterations = positionIterations;
     step.warmStarting = m_warmStarting;
 
-    m_contactManager.Collide(m_contactManager.m_discreteContacts);
-    m_contactManager.Collide(m_contactManager.m_continuousContacts);
+    if (r2UseJobsForPhase())
+    {
+        r2CollideOnJobs(*this);
+    }
+    else
+    {
+        m_contactManager.Collide(m_contactManager.m_discreteContacts);
+        m_contactManager.Collide(m_contactManager.m_continuousContacts);
+    }
 
     if (m_stepComplete && dt > 0.0f)
         Solve(step);
@@ -95,41 +193,28 @@ void r2World::Step(int32_t velocityIterations, int32_t positionIterations, float
         m_inv_dt0 = step.inv_dt;
 
     if ((m_flags & kClearForcesFlag) != 0)
-    {
-        for (r2Body* body = m_bodyList; body != nullptr; body = body->m_next)
-        {
-            body->m_force.SetZero();
-            body->m_torque = 0.0f;
-        }
-    }
+        ClearForces(*this);
 
     // Sensors see the positions the solve produced.
-    r2ContactListener* listener = m_contactManager.m_contactListener;
-    for (r2Contact* contact = m_contactManager.m_contactList; contact != nullptr; contact = contact->GetNext())
-    {
-        if (!contact->IsEnabled() || !IsSensorContact(contact))
-            continue;
-        if (IsActiveBody(contact->GetFixtureA()->GetBody()) || IsActiveBody(contact->GetFixtureB()->GetBody()))
-            contact->Update(listener);
-    }
+    UpdateTriggerContacts(*this);
 
     m_flags &= ~kLockedFlag;
 }
 
 void r2World::Solve(const r2TimeStep& step)
 {
+    if (r2UseJobsForPhase())
+    {
+        r2SolveOnJobs(*this, step);
+        return;
+    }
     r2ContactManager& manager = m_contactManager;
     const int32_t contactCapacity =
         static_cast<int32_t>(manager.m_discreteContacts.size() + manager.m_continuousContacts.size());
     r2Island island(m_bodyCount, contactCapacity, m_jointCount, &m_stackAllocator, manager.m_contactListener, this);
     m_islandCount = 0;
 
-    for (r2Body* body = m_bodyList; body != nullptr; body = body->m_next)
-        body->m_flags &= static_cast<uint16_t>(~(r2Body::kIslandFlag | r2Body::kHoldAsleepFlag));
-    for (r2Contact* contact = manager.m_contactList; contact != nullptr; contact = contact->GetNext())
-        contact->m_flags &= ~r2Contact::kIslandFlag;
-    for (r2Joint* joint = m_jointList; joint != nullptr; joint = joint->m_next)
-        joint->m_islandFlag = false;
+    ClearIslandFlags(*this);
 
     const int32_t stackBytes = m_bodyCount * static_cast<int32_t>(sizeof(r2Body*));
     auto** stack = static_cast<r2Body**>(m_stackAllocator.Allocate(stackBytes));
@@ -198,11 +283,7 @@ void r2World::Solve(const r2TimeStep& step)
     }
     m_stackAllocator.Free(stack);
 
-    for (r2Body* body : m_bodies)
-    {
-        if ((body->m_flags & r2Body::kIslandFlag) != 0)
-            body->SynchronizeFixtures();
-    }
+    SynchronizeSolvedFixtures(*this);
     manager.FindNewContacts();
 }
 
@@ -213,7 +294,11 @@ void r2World::SolveTOI(const r2TimeStep& step)
                     this);
     m_toiIslandCount = 0;
 
-    if (m_stepComplete)
+    if (m_stepComplete && r2UseJobsForPhase())
+    {
+        r2ClearContinuousFlagsOnJobs(*this);
+    }
+    else if (m_stepComplete)
     {
         for (r2Body* body = m_bodyList; body != nullptr; body = body->m_next)
         {
@@ -232,38 +317,9 @@ void r2World::SolveTOI(const r2TimeStep& step)
 
     while (!manager.m_continuousContacts.empty())
     {
-        r2Contact* minContact = nullptr;
-        float minAlpha = 1.0f;
-        for (r2Contact* contact : manager.m_continuousContacts)
-        {
-            contact->m_islandIndexA = contact->m_islandIndexB = -1;
-            if (!contact->IsEnabled() || contact->m_toiCount > kMaxToiEventsPerContact)
-                continue;
-            float alpha;
-            if ((contact->m_flags & r2Contact::kToiFlag) != 0)
-            {
-                alpha = contact->m_toi;
-            }
-            else
-            {
-                if (IsSensorContact(contact))
-                    continue;
-                r2Body* bodyA = contact->GetFixtureA()->GetBody();
-                r2Body* bodyB = contact->GetFixtureB()->GetBody();
-                if (!IsActiveBody(bodyA) && !IsActiveBody(bodyB))
-                    continue;
-                if (((bodyA->m_flags | bodyB->m_flags) & r2Body::kBulletFlag) == 0)
-                    continue;
-                alpha = ComputeImpactAlpha(contact);
-                contact->m_toi = alpha;
-                contact->m_flags |= r2Contact::kToiFlag;
-            }
-            if (minContact == nullptr || alpha < minAlpha)
-            {
-                minContact = contact;
-                minAlpha = alpha;
-            }
-        }
+        const r2ImpactCandidate earliest = FindEarliestImpact(*this);
+        r2Contact* const minContact = earliest.contact;
+        const float minAlpha = earliest.alpha;
 
         if (minContact == nullptr || minAlpha > 1.0f - 10.0f * r2::kEpsilon)
         {
@@ -346,18 +402,9 @@ void r2World::SolveTOI(const r2TimeStep& step)
         island.SolveTOI(subStep, 0, 1);
         ++m_toiIslandCount;
 
-        for (int32_t i = 0; i < island.m_bodyCount; ++i)
-        {
-            r2Body* body = island.m_bodies[i];
-            body->m_flags &= static_cast<uint16_t>(~r2Body::kIslandFlag);
-            if (body->GetType() != r2_dynamicBody)
-                continue;
-            body->SynchronizeFixtures();
-            for (r2ContactEdge* edge = body->m_contactList; edge != nullptr; edge = edge->next)
-                edge->contact->m_flags &= ~(r2Contact::kToiFlag | r2Contact::kIslandFlag);
-        }
+        SynchronizeImpactIsland(*this, island);
 
-        manager.FindNewContacts();
+        FindNewContacts(*this);
         if (m_subStepping)
         {
             m_stepComplete = false;

@@ -120,7 +120,7 @@ void r2Contact::Destroy(r2Contact* contact, r2BlockAllocator* allocator)
     cell->destroy(contact, allocator);
 }
 
-void r2Contact::Update(r2ContactListener* listener)
+bool r2Contact::EvaluateTouching()
 {
     m_oldManifold.manifold = m_manifold;
     m_oldManifold.radiusA = m_radiusA;
@@ -128,47 +128,45 @@ void r2Contact::Update(r2ContactListener* listener)
     if ((m_flags & kPersistentDisableFlag) == 0)
         m_flags |= kEnabledFlag;
 
-    const bool wasTouching = (m_flags & kTouchingFlag) != 0;
-    const bool sensor = m_fixtureA->m_isSensor || m_fixtureB->m_isSensor;
-    r2Body* bodyA = m_fixtureA->GetBody();
-    r2Body* bodyB = m_fixtureB->GetBody();
-    const r2Transform& xfA = bodyA->GetTransform();
-    const r2Transform& xfB = bodyB->GetTransform();
-
-    bool touching;
-    if (sensor)
+    const r2Transform& xfA = m_fixtureA->GetBody()->GetTransform();
+    const r2Transform& xfB = m_fixtureB->GetBody()->GetTransform();
+    if (m_fixtureA->m_isSensor || m_fixtureB->m_isSensor)
     {
-        touching = r2TestOverlap(m_fixtureA->GetShape(), m_indexA, m_fixtureB->GetShape(), m_indexB, xfA, xfB);
         m_manifold.pointCount = 0;
+        return r2TestOverlap(m_fixtureA->GetShape(), m_indexA, m_fixtureB->GetShape(), m_indexB, xfA, xfB);
     }
-    else
-    {
-        m_radiusA = m_fixtureA->GetShape()->m_radius;
-        m_radiusB = m_fixtureB->GetShape()->m_radius;
-        Evaluate(&m_manifold, xfA, xfB);
-        touching = m_manifold.pointCount > 0;
 
-        const r2Manifold& old = m_oldManifold.manifold;
-        for (int32_t i = 0; i < m_manifold.pointCount; ++i)
+    m_radiusA = m_fixtureA->GetShape()->m_radius;
+    m_radiusB = m_fixtureB->GetShape()->m_radius;
+    Evaluate(&m_manifold, xfA, xfB);
+    const r2Manifold& old = m_oldManifold.manifold;
+    for (int32_t i = 0; i < m_manifold.pointCount; ++i)
+    {
+        r2ManifoldPoint& point = m_manifold.points[i];
+        point.normalImpulse = 0.0f;
+        point.tangentImpulse = 0.0f;
+        for (int32_t j = 0; j < old.pointCount; ++j)
         {
-            r2ManifoldPoint& point = m_manifold.points[i];
-            point.normalImpulse = 0.0f;
-            point.tangentImpulse = 0.0f;
-            for (int32_t j = 0; j < old.pointCount; ++j)
+            if (old.points[j].id.key == point.id.key)
             {
-                if (old.points[j].id.key == point.id.key)
-                {
-                    point.normalImpulse = old.points[j].normalImpulse;
-                    point.tangentImpulse = old.points[j].tangentImpulse;
-                    break;
-                }
+                point.normalImpulse = old.points[j].normalImpulse;
+                point.tangentImpulse = old.points[j].tangentImpulse;
+                break;
             }
         }
-        if (touching != wasTouching)
-        {
-            bodyA->SetAwake(true);
-            bodyB->SetAwake(true);
-        }
+    }
+    return m_manifold.pointCount > 0;
+}
+
+void r2Contact::Update(r2ContactListener* listener)
+{
+    const bool wasTouching = (m_flags & kTouchingFlag) != 0;
+    const bool touching = EvaluateTouching();
+    const bool sensor = m_fixtureA->m_isSensor || m_fixtureB->m_isSensor;
+    if (!sensor && touching != wasTouching)
+    {
+        m_fixtureA->GetBody()->SetAwake(true);
+        m_fixtureB->GetBody()->SetAwake(true);
     }
 
     m_flags = touching ? (m_flags | kTouchingFlag) : (m_flags & ~kTouchingFlag);

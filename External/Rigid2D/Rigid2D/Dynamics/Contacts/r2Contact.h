@@ -55,6 +55,11 @@ public:
 
     // New manifold, touching state and listener calls for the bodies' current transforms.
     void Update(r2ContactListener* listener);
+    // Keeps the old manifold, re-enables the contact unless it is disabled
+    // for good and works out the new manifold (impulses carried over by point
+    // id); returns whether it touches. Writes nothing but the contact and
+    // leaves the touching flag to the caller.
+    bool EvaluateTouching();
 
     void FlagForFiltering() { m_flags |= kFilterFlag; }
     r2Fixture* GetFixtureA() const { return m_fixtureA; }
