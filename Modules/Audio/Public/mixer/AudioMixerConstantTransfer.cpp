@@ -51,23 +51,20 @@ struct StoredMixerGroup
 
 struct StoredMixerEffect
 {
-    int32_t type = -1;
-    uint32_t groupConstantIndex = kNoIndex;
-    uint32_t sendTargetEffectIndex = kNoIndex;
-    uint32_t wetMixLevelIndex = kNoIndex;
-    uint32_t prevEffectIndex = kNoIndex;
-    bool bypass = false;
+    // Its own parameter array stays empty (a self-relative offset of 0
+    // survives the array's bytewise moves); the stored one is below.
+    EffectConstant value;
     dynamic_array<uint32_t> parameterIndices;
     static const char* GetTypeString() { return "EffectConstant"; }
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
-        transfer.Transfer(type, "type");
-        transfer.Transfer(groupConstantIndex, "groupConstantIndex");
-        transfer.Transfer(sendTargetEffectIndex, "sendTargetEffectIndex");
-        transfer.Transfer(wetMixLevelIndex, "wetMixLevelIndex");
-        transfer.Transfer(prevEffectIndex, "prevEffectIndex");
-        transfer.Transfer(bypass, "bypass");
+        transfer.Transfer(value.type, "type");
+        transfer.Transfer(value.groupConstantIndex, "groupConstantIndex");
+        transfer.Transfer(value.sendTargetEffectIndex, "sendTargetEffectIndex");
+        transfer.Transfer(value.wetMixLevelIndex, "wetMixLevelIndex");
+        transfer.Transfer(value.prevEffectIndex, "prevEffectIndex");
+        transfer.Transfer(value.bypass, "bypass");
         transfer.Align();
         transfer.Transfer(parameterIndices, "parameterIndices");
     }
@@ -167,12 +164,9 @@ void StoreConstant(const AudioMixerConstant& constant, StoredMixerConstant& stor
     {
         const EffectConstant& effect = constant.effects[i];
         StoredMixerEffect& out = stored.effects[i];
-        out.type = effect.type;
-        out.groupConstantIndex = effect.groupConstantIndex;
-        out.sendTargetEffectIndex = effect.sendTargetEffectIndex;
-        out.wetMixLevelIndex = effect.wetMixLevelIndex;
-        out.prevEffectIndex = effect.prevEffectIndex;
-        out.bypass = effect.bypass;
+        out.value = effect;
+        out.value.numParameterIndices = 0;
+        out.value.parameterIndices.Set(nullptr);
         CopyOutRaw(out.parameterIndices, effect.parameterIndices.Get(), effect.numParameterIndices);
     }
     CopyOutGUIDs(stored.effectGUIDs, constant.effectGUIDs.Get(), constant.numEffects);
@@ -210,7 +204,7 @@ const char* FindStoredConstantFault(const StoredMixerConstant& stored)
         if (snapshot.transitionTypes.size() != snapshot.transitionIndices.size())
             return "a snapshot's transitionTypes and transitionIndices differ in count";
     for (const StoredMixerEffect& effect : stored.effects)
-        if (effect.type == 0)
+        if (effect.value.type == 0)
             return "an effect has type 0";
     return nullptr;
 }
@@ -251,12 +245,7 @@ AudioMixerConstant* BuildConstant(const StoredMixerConstant& stored, memory::All
     {
         const StoredMixerEffect& in = stored.effects[i];
         EffectConstant& effect = effects[i];
-        effect.type = in.type;
-        effect.groupConstantIndex = in.groupConstantIndex;
-        effect.sendTargetEffectIndex = in.sendTargetEffectIndex;
-        effect.wetMixLevelIndex = in.wetMixLevelIndex;
-        effect.prevEffectIndex = in.prevEffectIndex;
-        effect.bypass = in.bypass;
+        effect = in.value;
         effect.numParameterIndices = CountOf(in.parameterIndices.size());
         effect.parameterIndices.Set(CopyInRaw(allocator, in.parameterIndices, AllocateWords));
     }
