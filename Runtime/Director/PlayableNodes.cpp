@@ -34,6 +34,9 @@ HPlayable CreatePlayableNode(ScriptingClassPtr managedType)
         node = &pool.nodes.emplace_back();
         node->m_Version = kVersionStep;
     }
+    const uint32_t version = node->m_Version;
+    *node = PlayableNode();
+    node->m_Version = version;
     node->m_ManagedType = managedType;
     node->m_Alive = true;
     return HPlayable{node, node->m_Version};

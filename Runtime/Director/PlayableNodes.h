@@ -10,12 +10,46 @@
 #include "Runtime/Core/ScriptingTypes.h"
 #include "Runtime/Scripting/ScriptingTypes_Kavex.h"
 
+struct PlayableNode;
+
+// An input of a playable: the playable that feeds it and its weight.
+struct PlayableInput
+{
+    PlayableNode* playable;
+    float weight;
+};
+
+enum PlayableKind : int32_t
+{
+    kPlayableKindAudio = 1
+};
+
+enum PlayablePlayState : int32_t
+{
+    kPlayablePlaying = 1,
+    kPlayableDelayed = 2
+};
+
+// The graph links are views held by whoever builds the graph.
 struct PlayableNode
 {
     uint32_t m_Version = 0; // lowest bit always clear
     ScriptingClassPtr m_ManagedType = nullptr;
     bool m_Alive = false;
+    int32_t m_Kind = 0;
+    const PlayableInput* m_Inputs = nullptr;
+    uint32_t m_InputCount = 0;
+    PlayableNode* const* m_Outputs = nullptr;
+    uint32_t m_OutputCount = 0;
+    int32_t m_PlayState = 0;
+    bool m_DelayPending = false;
 };
+
+// Delayed while a delay is pending, else the stored state.
+inline int32_t GetPlayableState(const PlayableNode& node)
+{
+    return node.m_DelayPending ? kPlayableDelayed : node.m_PlayState;
+}
 
 // The value scripts hold; the lowest bit of the version is a flag of the
 // handle's owner that the validity test ignores.
@@ -38,6 +72,12 @@ inline bool IsNullPlayableHandle(const HPlayable& handle)
 HPlayable CreatePlayableNode(ScriptingClassPtr managedType);
 // Handles of the node stop being valid; its record may serve a later node.
 void DestroyPlayableNode(const HPlayable& handle);
+
+// Both the node and the version, flag bit included, are equal.
+inline bool CompareHandleAndVersion(const HPlayable& a, const HPlayable& b)
+{
+    return a.m_Node == b.m_Node && a.m_Version == b.m_Version;
+}
 
 // The node is there and has the handle's version, its lowest bit cleared.
 bool PlayableHandleIsValid(const HPlayable& handle);

@@ -1,0 +1,44 @@
+#pragma once
+// Audio playables and the walk that frees their kit objects when the audio
+// system closes: depth first from an audio output's source, a pre-visit and
+// a post-visit on every audio playable met, a pass-through playable with
+// several outputs continued only through the input matching the output by
+// which it was reached.
+#include <cstdint>
+#include "Runtime/Director/PlayableNodes.h"
+
+class KitChannelGroup;
+class KitSystem;
+
+struct AudioPlayable : PlayableNode
+{
+    AudioPlayable() { m_Kind = kPlayableKindAudio; }
+    virtual ~AudioPlayable() = default;
+    // Frees what the playable holds in the kit besides its channel group.
+    virtual void ReleaseResources(KitSystem*) {}
+    KitChannelGroup* m_ChannelGroup = nullptr;
+    bool m_OwnsChannelGroup = false;
+};
+
+struct AudioPlayableWalkContext
+{
+    KitSystem* system = nullptr;
+    PlayableNode* current = nullptr;
+    // -1: continue through every input; otherwise through that input only.
+    int32_t port = -1;
+};
+
+using AudioPlayableVisit = void (*)(AudioPlayable& playable, AudioPlayableWalkContext& context);
+void AudioPlayableWalk(AudioPlayableVisit preVisit, AudioPlayableVisit postVisit, AudioPlayableWalkContext context);
+
+struct AudioPlayableOutput
+{
+    HPlayable source = kNullPlayableHandle;
+    bool needsAudioSetup = false;
+};
+
+// The output's source while its handle is valid and the playable is not being destroyed; null otherwise.
+PlayableNode* GetAudioPlayableOutputSource(const AudioPlayableOutput& output);
+// Releases the kit objects of every audio playable under the output and
+// marks the output as needing its audio set up again.
+void ReleaseAudioPlayableResources(AudioPlayableOutput& output, KitSystem* system);

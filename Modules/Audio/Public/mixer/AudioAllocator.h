@@ -1,0 +1,32 @@
+#pragma once
+// The allocator the mixer code allocates through, so that every block of a
+// mixer's constant and runtime is charged to the memory label of the mixer
+// that owns it.
+#include <cstddef>
+#include "Runtime/Allocator/MemoryLabels.h"
+
+namespace audio::memory
+{
+class Allocator
+{
+public:
+    virtual void* Allocate(size_t size, size_t alignment) = 0;
+    virtual void Deallocate(void* pointer) = 0;
+
+protected:
+    ~Allocator() = default;
+};
+
+// Allocates from the engine allocator under one label.
+class HeapAllocator final : public Allocator
+{
+public:
+    explicit HeapAllocator(MemLabelId label) : m_Label(label) {}
+    void* Allocate(size_t size, size_t alignment) override;
+    void Deallocate(void* pointer) override;
+    MemLabelId GetLabel() const { return m_Label; }
+
+private:
+    MemLabelId m_Label;
+};
+} // namespace audio::memory

@@ -1,0 +1,7 @@
+#pragma once
+// The DSP graph module's start-up and shutdown: the output hook manager is
+// made at start-up and flushed before the scripting domain unloads, when play
+// mode ends and when the player cleans up; shutdown releases the graph
+// registry, flushes once more and frees the manager.
+void DSPGraphModuleStartup();
+void DSPGraphModuleShutdown();
