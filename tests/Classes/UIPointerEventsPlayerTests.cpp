@@ -5,7 +5,6 @@
 #include <fstream>
 #include <sstream>
 #include "tests/Classes/ContentScenePixelSupport.h"
-#include "tests/Support/PlayerOutput.h"
 
 namespace
 {
@@ -76,11 +75,16 @@ protected:
     // The object's event lines as "FRAME EVENT" with frames counted from its first event.
     static std::vector<std::string> EventsOf(const std::string& output, const std::string& object)
     {
+        const std::string prefix = "probe " + object + ": ui ";
         std::vector<std::string> events;
         int first = -1;
-        for (const std::string& text : ProbeLines(output, object, "ui"))
+        std::istringstream lines(output);
+        for (std::string line; std::getline(lines, line);)
         {
-            std::istringstream fields(text);
+            const size_t at = line.find(prefix);
+            if (at == std::string::npos)
+                continue;
+            std::istringstream fields(line.substr(at + prefix.size()));
             int frame = 0;
             std::string event;
             fields >> frame >> event;
