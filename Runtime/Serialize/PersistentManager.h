@@ -141,8 +141,11 @@ public:
     // Called with the loading set locked (TryLockLoadingSet); releases it.
     void IntegrateObject(int32_t instanceID);
     void IntegrateAllObjects();
+    // What a synchronous load integrates: only the objects its own thread read.
+    void IntegrateObjectsOfThisThread();
     bool TryLockLoadingSet();
     uint64_t GetLoadingCount();
+    uint64_t GetLoadingCountOfThisThread();
 
     void Lock(uint32_t lockFlags);
     void Unlock(uint32_t lockFlags);

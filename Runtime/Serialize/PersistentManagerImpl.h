@@ -45,6 +45,9 @@ struct LoadingObjectEntry
     bool m_ReadRequested = false;
     // Handed to a time-sliced integration already.
     bool m_Scheduled = false;
+    // Read by the loading thread for an operation that extracts it itself:
+    // a main-thread load never integrates it (and the reverse).
+    bool m_ReadOffMainThread = false;
 };
 
 struct PersistentManager::Impl

@@ -12,6 +12,7 @@
 #include "Runtime/Serialize/SerializationCaching/FileCacherRead.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Serialize/SerializedFileScript.h"
+#include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -138,6 +139,16 @@ uint64_t PersistentManager::GetLoadingCount()
     return m_Impl->loading.size();
 }
 
+uint64_t PersistentManager::GetLoadingCountOfThisThread()
+{
+    const bool offMain = !IsMainThread();
+    Mutex::AutoLock lock(m_Impl->loadingMutex);
+    uint64_t count = 0;
+    for (const auto& item : m_Impl->loading)
+        count += item.second.m_ReadOffMainThread == offMain ? 1 : 0;
+    return count;
+}
+
 bool PersistentManager::TryLockLoadingSet()
 {
     return m_Impl->loadingMutex.TryLock();
@@ -163,6 +174,7 @@ LoadingObjectEntry* FindOrProduceLoadingEntry(PersistentManager& manager, Persis
     entry.m_InstanceID = instanceID;
     entry.m_Object = object;
     entry.m_ReadRequested = readRequested;
+    entry.m_ReadOffMainThread = !IsMainThread();
     return &impl.loading.insert(instanceID, entry).first->second;
 }
 
@@ -358,13 +370,13 @@ Object* PersistentManager::LoadObject(int32_t instanceID)
         // Its references are read, and everything integrated, by the outer read's caller.
         if (!object || insideRead)
             return object;
-        while (GetLoadingCount() != 0)
+        while (GetLoadingCountOfThisThread() != 0)
         {
             {
                 ReadScope reading;
                 LoadPendingReferences(*this, *m_Impl);
             }
-            IntegrateAllObjects();
+            IntegrateObjectsOfThisThread();
         }
     }
     return object;
@@ -404,6 +416,30 @@ void PersistentManager::IntegrateAllObjects()
         for (const auto& item : m_Impl->loading)
             queue.Add(*item.second.m_Object);
         m_Impl->loading.clear();
+    }
+    queue.RegisterAll();
+    queue.AwakeAll();
+}
+
+// A synchronous load integrates what its own thread read: objects the other
+// thread read for a scene or asset operation wait for that operation, which
+// would otherwise find them gone and integrate nothing.
+void PersistentManager::IntegrateObjectsOfThisThread()
+{
+    const bool offMain = !IsMainThread();
+    AwakeFromLoadQueue queue(kMemTempAlloc);
+    {
+        Mutex::AutoLock lock(m_Impl->loadingMutex);
+        dynamic_array<int32_t> taken(kMemTempAlloc);
+        for (const auto& item : m_Impl->loading)
+        {
+            if (item.second.m_ReadOffMainThread != offMain)
+                continue;
+            queue.Add(*item.second.m_Object);
+            taken.push_back(item.first);
+        }
+        for (int32_t id : taken)
+            m_Impl->loading.erase(m_Impl->loading.find(id));
     }
     queue.RegisterAll();
     queue.AwakeAll();
@@ -575,7 +611,7 @@ bool PersistentManager::LoadFileCompletely(const char* path)
         LoadProgress progress;
         failed = LoadFileCompletelyThreaded(path, nullptr, nullptr, -1, 0, &progress, kStreamMutexHeld);
     }
-    IntegrateAllObjects();
+    IntegrateObjectsOfThisThread();
     return failed;
 }
 
@@ -664,13 +700,13 @@ bool PersistentManager::ReloadFromDisk(Object& object)
         m_Impl->readingStream = -1;
     }
     object.AwakeFromLoad(kAwakeFromLoadReload);
-    while (GetLoadingCount() != 0)
+    while (GetLoadingCountOfThisThread() != 0)
     {
         {
             ReadScope reading;
             LoadPendingReferences(*this, *m_Impl);
         }
-        IntegrateAllObjects();
+        IntegrateObjectsOfThisThread();
     }
     return true;
 }

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/BaseClasses/PPtrInline.h"
@@ -15,6 +16,7 @@
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Threads/CurrentThread.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/ObjectModelTestSupport.h"
 #include "tests/Support/SerializedProbe.h"
@@ -206,6 +208,35 @@ TEST_F(PersistentManagerTest, LoadObjectTakesWhatTheLoadingThreadRead)
     EXPECT_EQ(read, Object::IDToPointer(id));
     EXPECT_EQ(SerializedProbe::sAwoken, (std::vector<int32_t>{id}));
     EXPECT_TRUE(SerializedProbe::sReadLevels.empty()) << "not read again";
+}
+
+// A scene's objects read on the loading thread wait for their operation to
+// extract them: a synchronous load on the main thread in between integrates
+// only what it read itself (it used to awaken them outside their scene, and
+// the scene then integrated nothing).
+TEST_F(PersistentManagerTest, AMainThreadLoadLeavesTheLoadingThreadsObjectsToTheirOperation)
+{
+    WriteProbes("scene.assets", {{1, 10}, {2, 11}});
+    WriteProbes("b.assets", {{1, 20}});
+    const ThreadId previousMain = GetMainThreadID();
+    SetMainThreadID(GetCurrentThreadID());
+    const int64_t paths[] = {1, 2};
+    int32_t ids[] = {0, 0};
+    std::thread loader([&] { EXPECT_FALSE(m_Manager->LoadFileCompletelyThreaded("scene.assets", paths, ids, 2, 0, nullptr)); });
+    loader.join();
+    ASSERT_EQ(2u, m_Manager->GetLoadingCount());
+
+    Object* other = m_Manager->LoadObject(IDOf("b.assets", 1));
+    ASSERT_NE(nullptr, other);
+    EXPECT_EQ(SerializedProbe::sAwoken, (std::vector<int32_t>{IDOf("b.assets", 1)}));
+    EXPECT_EQ(2u, m_Manager->GetLoadingCount()) << "the scene's objects are still its operation's";
+    AwakeFromLoadQueue queue(kMemTempAlloc);
+    m_Manager->ExtractToAwakeQueue(ids, 2, queue);
+    EXPECT_EQ(2u, queue.GetCount());
+    queue.RegisterAll();
+    queue.AwakeAll();
+    EXPECT_EQ(3u, SerializedProbe::sAwoken.size());
+    SetMainThreadID(previousMain);
 }
 
 TEST_F(PersistentManagerTest, LoadingDuringAReadIsRefused)
