@@ -1,5 +1,7 @@
 #include "Runtime/Scripting/ScriptingMarshalling.h"
 #include <cstring>
+#include "Platform/Kavex/KavexApi.h"
+#include "Platform/Kavex/KavexMetadata.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingCollections.h"
 
@@ -31,7 +33,7 @@ bool IntField(ScriptingClassPtr klass, const char* name, int32_t instanceSize, i
     return offset >= int32_t(sizeof(void*)) && offset + int32_t(sizeof(int32_t)) <= instanceSize;
 }
 
-bool ReadListLayout(ScriptingClassPtr listClass, ListLayout& layout, bool valueItems = false)
+bool ReadListLayoutFields(ScriptingClassPtr listClass, ListLayout& layout, bool valueItems)
 {
     if (!IsCorlibList(listClass) || Scripting::ClassIsGeneric(listClass))
         return false;
@@ -50,6 +52,45 @@ bool ReadListLayout(ScriptingClassPtr listClass, ListLayout& layout, bool valueI
         return false;
     return IntField(listClass, "m_Size", instanceSize, layout.sizeOffset) &&
            IntField(listClass, "m_Version", instanceSize, layout.versionOffset);
+}
+
+// The layouts this thread read last, found again without their fields' names:
+// the lists a frame fills are few. They hold while no class is registered or
+// unregistered (a class's memory may then serve another class); a class that
+// is no list is read again each time, as it is an error's path.
+struct CachedListLayout
+{
+    ScriptingClassPtr listClass = nullptr;
+    bool valueItems = false;
+    ListLayout layout;
+};
+constexpr size_t kCachedListLayoutCount = 8;
+thread_local CachedListLayout tCachedListLayouts[kCachedListLayoutCount];
+thread_local uint32_t tCachedListLayoutGeneration = 0;
+thread_local size_t tNextCachedListLayout = 0;
+
+bool ReadListLayout(ScriptingClassPtr listClass, ListLayout& layout, bool valueItems = false)
+{
+    const uint32_t generation = KavexRegistrationGeneration();
+    if (generation != tCachedListLayoutGeneration)
+    {
+        for (CachedListLayout& cached : tCachedListLayouts)
+            cached = CachedListLayout();
+        tCachedListLayoutGeneration = generation;
+    }
+    for (const CachedListLayout& cached : tCachedListLayouts)
+    {
+        if (listClass && cached.listClass == listClass && cached.valueItems == valueItems)
+        {
+            layout = cached.layout;
+            return true;
+        }
+    }
+    if (!ReadListLayoutFields(listClass, layout, valueItems))
+        return false;
+    tCachedListLayouts[tNextCachedListLayout] = CachedListLayout{listClass, valueItems, layout};
+    tNextCachedListLayout = (tNextCachedListLayout + 1) % kCachedListLayoutCount;
+    return true;
 }
 
 bool CanStoreAs(ScriptingClassPtr klass, ScriptingClassPtr itemClass)

@@ -24,6 +24,8 @@
 #include "managed/InputLegacyModule/InputLegacyModuleTypes.h"
 #include "managed/SharedInternals/InternalCallSite.h"
 #include "managed/ui-module/UIModuleTypes.h"
+#include "managed/ui/controls/UIControlsTypes.h"
+#include "managed/ui/events/UIEngineCalls.h"
 #include "managed/ui/events/UIEventTypes.h"
 #include "managed/ui/graphics/UIGraphicsTypes.h"
 #include "Platform/Kavex/KavexApi.h"
@@ -553,5 +555,72 @@ struct GUIEventProbe : Probe
 KX_CLASS(kProbeImage, "QuarnProbe", "GUIEventProbe", GUIEventProbe, Probe)
     KX_METHOD(OnGUI)
     KX_METHOD(Update)
+KX_END()
+
+// Prints, in its second Update (the overlay canvas has sized its root to the
+// screen by then) and again as the application quits, one line for each
+// graphic or button under its reference object, inactive ones included:
+// "control PATH X0 Y0 X1 Y1 ACTIVE BUTTON CLASS R G B A" ("control-at-quit"
+// as it quits), the path from the reference object's name, the world corners
+// (screen pixels from the bottom left on an overlay canvas), whether the
+// object is active in the hierarchy and has a button, its graphic's class
+// ("-" without one) and colour.
+struct ControlRectProbe : Probe
+{
+    QuarnEngine::GameObject* rootObject;
+
+    static std::string NameText(QuarnEngine::Object* object)
+    {
+        std::string text;
+        const KavexString* name = QuarnEngine::UI::NameOfObject(object);
+        for (int32_t i = 0; name && i < name->m_Length; ++i)
+            text += name->m_Chars[i] < 128 ? static_cast<char>(name->m_Chars[i]) : '?';
+        return text;
+    }
+
+    void PrintControls(const char* word, QuarnEngine::Transform* transform, const std::string& path)
+    {
+        namespace UI = QuarnEngine::UI;
+        QuarnEngine::GameObject* const gameObject = UI::GameObjectOfComponent(transform);
+        const bool button = QuarnEngine::GetComponent<UI::Button>(gameObject) != nullptr;
+        const UI::Graphic* graphic = QuarnEngine::GetComponent<UI::Graphic>(gameObject);
+        if (button || graphic)
+        {
+            auto* corners = static_cast<KavexArrayOf<QuarnEngine::Vector3>*>(
+                KavexArrayNew(System::Collections::Generic::ElementClassOf<QuarnEngine::Vector3>(), 4));
+            QuarnEngine::Api(reinterpret_cast<QuarnEngine::RectTransform*>(transform))->GetWorldCorners(corners);
+            const QuarnEngine::Color color = graphic ? graphic->m_Color : QuarnEngine::Color(0.0f, 0.0f, 0.0f, 0.0f);
+            char line[400];
+            const char* graphicClass = graphic ? KavexClassGetName(graphic->m_Class) : "-";
+            snprintf(line, sizeof(line), "%s %s %.9g %.9g %.9g %.9g %d %d %s %.9g %.9g %.9g %.9g", word, path.c_str(), (*corners)[0].x,
+                     (*corners)[0].y, (*corners)[2].x, (*corners)[2].y, UI::IsActiveInHierarchy(gameObject) ? 1 : 0, button ? 1 : 0,
+                     graphicClass, color.r, color.g, color.b, color.a);
+            WriteLine(line);
+        }
+        const int32_t count = QuarnEngine::Api(transform)->get_childCount();
+        for (int32_t i = 0; i < count; ++i)
+        {
+            QuarnEngine::Transform* child = QuarnEngine::Api(transform)->GetChild(i);
+            PrintControls(word, child, path + "/" + NameText(child));
+        }
+    }
+
+    void PrintAll(const char* word)
+    {
+        if (rootObject)
+            PrintControls(word, QuarnEngine::UI::TransformOfGameObject(rootObject), NameText(rootObject));
+    }
+    void Update()
+    {
+        if (++m_Updates == 2)
+            PrintAll("control");
+    }
+    void OnApplicationQuit() { PrintAll("control-at-quit"); }
+};
+
+KX_CLASS(kProbeImage, "QuarnProbe", "ControlRectProbe", ControlRectProbe, Probe)
+    kx.Field("rootObject", &Self::rootObject);
+    KX_METHOD(Update)
+    KX_METHOD(OnApplicationQuit)
 KX_END()
 } // namespace QuarnProbe

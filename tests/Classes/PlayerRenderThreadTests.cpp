@@ -1,10 +1,12 @@
 // The player's start-up and its frames on the game's Data folder, run twice,
 // each time in a process of its own: straight on the device ("force-gfx-direct")
 // and behind the render thread ("force-gfx-mt"). On a null device each run
-// prints the hashes of the device calls of each frame; on the player's own
-// OpenGL ES device the hashes of the back buffer's pixels at each present.
-// The two runs' hashes must be equal.
+// prints the hashes of the device calls of each frame, and lists the objects
+// the device made outside the command stream; on the player's own OpenGL ES
+// device the hashes of the back buffer's pixels at each present. The two
+// runs' hashes, and their lists, must be equal.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,6 +35,8 @@ constexpr int kPlayerRenderThreadFrames = 30;
 // once the player has ended.
 std::vector<uint64_t> gPresentedFrameHashes;
 std::vector<std::string> gPresentedFrameLines;
+// Written on whichever thread made the object, under the null device's log lock.
+std::vector<std::string> gCreationLines;
 std::string gFrameLines;
 uint64_t gFrameHash = 0;
 bool gInverted = false;
@@ -65,10 +69,28 @@ bool IsAnsweredByTheClient(const GfxDeviceCall& call)
     }
 }
 
+// Made outside the command stream by contract: the client makes a buffer on
+// the real device at once on the calling thread (its data follows through the
+// stream), and a GPU program on the render thread's queue while the caller
+// waits. Where their lines fall among the render thread's commands, even in
+// which frame, differs between the runs; what must agree is what was made,
+// kind by kind in the order made (the null device numbers each kind's objects
+// in that order, and the frames' commands name them by those numbers).
+bool IsMadeOutsideTheStream(const GfxDeviceCall& call)
+{
+    return call.op == GfxDeviceOp::kCreateBuffer || call.op == GfxDeviceOp::kCreateDynamicBuffer ||
+           call.op == GfxDeviceOp::kCreateGpuProgram;
+}
+
 void FoldFrameLine(const GfxDeviceCall& call)
 {
     if (IsAnsweredByTheClient(call))
         return;
+    if (IsMadeOutsideTheStream(call))
+    {
+        gCreationLines.emplace_back(call.line.c_str());
+        return;
+    }
     const uint64_t pair[2] = {gFrameHash, XXH64(call.line.c_str(), call.line.size(), 0)};
     gFrameHash = XXH64(pair, sizeof(pair), 0);
     gFrameLines += call.line.c_str();
@@ -135,8 +157,16 @@ private:
         file << std::hex << gPresentedFrameHashes[frame] << "\n";
         lines << gPresentedFrameLines[frame] << "\n";
     }
+    // Each kind's creations keep their order; the kinds' interleaving is the threads'.
+    std::stable_sort(gCreationLines.begin(), gCreationLines.end(), [](const std::string& a, const std::string& b) {
+        return a.substr(0, a.find(' ')) < b.substr(0, b.find(' '));
+    });
+    std::ofstream creations(hashFile + ".creations");
+    for (const std::string& line : gCreationLines)
+        creations << line << "\n";
     file.close();
     lines.close();
+    creations.close();
     std::fflush(stdout);
     std::_Exit(status);
 }
@@ -195,8 +225,8 @@ protected:
     }
 
     // Both runs with the factory's device; the direct run's hashes, one per
-    // present after the mode line, are what the threaded run must print.
-    // Gives the direct run's lines.
+    // present after the mode line, and its creations are what the threaded
+    // run must print. Gives the direct run's lines.
     std::vector<std::string> ExpectEqualHashesOfBothRuns(const std::string& name, GLESGfxDeviceFactory factory)
     {
         const std::string direct = m_Root + "/" + name + "-direct.hashes";
@@ -212,6 +242,7 @@ protected:
         EXPECT_EQ(threadedLines.size(), directLines.size());
         if (directLines.size() <= size_t(kPlayerRenderThreadFrames) || threadedLines.size() != directLines.size())
             return directLines;
+        EXPECT_EQ(ReadLines(threaded + ".creations"), ReadLines(direct + ".creations"));
         EXPECT_EQ(directLines[0], "mode " + std::to_string(int(kGfxThreadingModeDirect)));
         EXPECT_EQ(threadedLines[0], "mode " + std::to_string(int(kGfxThreadingModeThreaded)));
         const std::vector<std::string> directFrames = ReadLines(direct + ".lines");

@@ -28,26 +28,36 @@ inline std::string ReadWholeFile(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
+// Starts the program with its standard output and error going to the files
+// and the environment envp (this process's when null); the child's id, or 0
+// when it could not start. The caller waits for it.
+inline pid_t StartPlayerChild(const std::string& program, const std::vector<std::string>& arguments, const std::string& outputPath,
+                              const std::string& errorsPath, char* const* envp = nullptr)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp ? envp : environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return spawned == 0 ? pid : 0;
+}
+
 // Standard error goes to errorsPath, or beside the output when it is empty
 // (so that a run ending on a signal can say why); the child gets envp, or
 // this process's environment when it is null.
 inline PlayerChildRun SpawnPlayerChild(const std::string& program, const std::vector<std::string>& arguments, const std::string& outputPath,
                                        const std::string& errorsPath = std::string(), char* const* envp = nullptr)
 {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
     const std::string errorsFile = errorsPath.empty() ? outputPath + ".errors" : errorsPath;
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorsFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::vector<char*> argv = {const_cast<char*>(program.c_str())};
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
     PlayerChildRun run;
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp ? envp : environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
+    const pid_t pid = StartPlayerChild(program, arguments, outputPath, errorsFile, envp);
+    if (pid == 0)
         return run;
     int status = 0;
     if (waitpid(pid, &status, 0) == pid)

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 #include "tests/Classes/ContentScenePixelSupport.h"
+#include "tests/Support/PlayerOutput.h"
 
 namespace
 {
@@ -75,16 +76,11 @@ protected:
     // The object's event lines as "FRAME EVENT" with frames counted from its first event.
     static std::vector<std::string> EventsOf(const std::string& output, const std::string& object)
     {
-        const std::string prefix = "probe " + object + ": ui ";
         std::vector<std::string> events;
         int first = -1;
-        std::istringstream lines(output);
-        for (std::string line; std::getline(lines, line);)
+        for (const std::string& text : ProbeLines(output, object, "ui"))
         {
-            const size_t at = line.find(prefix);
-            if (at == std::string::npos)
-                continue;
-            std::istringstream fields(line.substr(at + prefix.size()));
+            std::istringstream fields(text);
             int frame = 0;
             std::string event;
             fields >> frame >> event;

@@ -1,0 +1,271 @@
+// The game's controls pressed where they are drawn: level 1 played with taps
+// at the centres the running player gives its buttons, taps that must change
+// nothing, and the menu's and the plant's pictures at those centres.
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include "tests/Support/PNGReader.h"
+#include "tests/game/Playthroughs/PlaythroughControlSupport.h"
+
+namespace
+{
+// The frame at which a headless run has loaded the plant scene (level1.txt's clicks end before it).
+constexpr int kPlantLoadedFrame = 14;
+constexpr float kViewWidth = 1334.0f;
+// Frames from a tap to its click.
+constexpr int kTapLead = 2;
+
+struct ScriptLine
+{
+    int frame = 0;
+    std::string verb;
+    std::string rest;
+};
+
+std::vector<ScriptLine> ReadScriptLines(const std::string& text)
+{
+    std::vector<ScriptLine> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+    {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::istringstream fields(line);
+        ScriptLine parsed;
+        fields >> parsed.frame >> parsed.verb;
+        std::getline(fields, parsed.rest);
+        lines.push_back(parsed);
+    }
+    return lines;
+}
+
+bool Overlap(const ControlRect& a, const ControlRect& b)
+{
+    return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+}
+
+// The topmost active graphic that draws at the pixel: the last printed, texts
+// left out (they draw nothing until text layout exists); null when none.
+const ControlRect* TopGraphicAt(const std::vector<ControlRect>& controls, float x, float y)
+{
+    const ControlRect* top = nullptr;
+    for (const ControlRect& control : controls)
+        if (control.active && control.graphicClass != "-" && control.graphicClass != "Text" && control.Contains(x, y))
+            top = &control;
+    return top;
+}
+
+// Every pixel the picture shows at the centre of an active graphic: the
+// colour of the topmost drawing graphic there, within 2/255. Gives how many
+// centres were checked.
+int ExpectCentresShowTheirTopGraphic(const std::vector<ControlRect>& controls, const PNGPicture& picture, const std::string& what)
+{
+    int checked = 0;
+    for (const ControlRect& control : controls)
+    {
+        if (!control.active || control.graphicClass == "-")
+            continue;
+        const float x = control.CentreX(), y = control.CentreY();
+        const ControlRect* top = TopGraphicAt(controls, x, y);
+        if (!top || x < 0.0f || y < 0.0f || x >= float(picture.width) || y >= float(picture.height))
+            continue;
+        const uint8_t* pixel = picture.Pixel(uint32_t(x), uint32_t(float(picture.height) - 1.0f - std::floor(y)));
+        for (int channel = 0; channel < 3; ++channel)
+            EXPECT_NEAR(pixel[channel], std::lround(top->color[channel] * 255.0f), 2)
+                << what << ": " << control.path << " (" << control.graphicClass << ") at " << x << ", " << y << " shows "
+                << top->path << ", channel " << channel;
+        ++checked;
+    }
+    return checked;
+}
+
+class PlaythroughControlsTapTest : public PlaythroughControlsTest
+{
+protected:
+    struct Layout
+    {
+        std::vector<ControlRect> menu;
+        std::vector<ControlRect> plant;
+        // The plant's controls as the run ends, a frame after its picture.
+        std::vector<ControlRect> plantAtEnd;
+        std::string plantPicture;
+    };
+
+    // The controls of both scenes: level1.txt's clicks until the plant has
+    // loaded, and a picture of the plant once both intro panels are gone.
+    Layout Survey()
+    {
+        std::string head;
+        for (const ScriptLine& line : ReadScriptLines(ReadWholeFile(Script("level1.txt"))))
+            if (line.frame <= 30 && line.verb == "click")
+                head += std::to_string(line.frame) + " click" + line.rest + "\n";
+        const std::string script = m_Root + "/survey.txt";
+        std::ofstream(script) << head;
+        Layout layout;
+        layout.plantPicture = m_Root + "/plant.png";
+        const PlaythroughRun run = Play({"--seed", "1", "--frames", "41", "--input", script, "--screenshot-at", "40", layout.plantPicture},
+                                        FreshDataHome());
+        ExpectCleanRun(run);
+        layout.menu = ControlsPrintedBy(run.child.output, kMenuControls);
+        layout.plant = ControlsPrintedBy(run.child.output, kPlantControls);
+        layout.plantAtEnd = ControlsPrintedBy(run.child.output, kPlantControls, "control-at-quit");
+        EXPECT_FALSE(layout.menu.empty()) << run.child.output;
+        EXPECT_FALSE(layout.plant.empty()) << run.child.output;
+        return layout;
+    }
+
+    // level1.txt with each click a tap at its control's centre, two frames
+    // earlier: the event system presses a tap's touch in the frame after the
+    // tap and lifts it, so clicks, in the one after that, where the click verb
+    // acts in its own frame. The window's repeated clicks go; a tap on a
+    // control that overlaps one tapped in the same frame waits for the next
+    // frame, when the one above is gone.
+    static std::string TapScript(const std::string& clicks, const Layout& layout)
+    {
+        std::vector<std::pair<int, std::string>> lines;
+        std::set<std::string> tapped;
+        std::vector<std::pair<int, const ControlRect*>> taps;
+        for (const ScriptLine& line : ReadScriptLines(clicks))
+        {
+            if (line.verb != "click")
+            {
+                lines.emplace_back(line.frame, std::to_string(line.frame) + " " + line.verb + line.rest);
+                continue;
+            }
+            const std::string path = line.rest.substr(line.rest.find_first_not_of(' '));
+            if (!tapped.insert(path).second)
+                continue;
+            const ControlRect* control = FindControl(line.frame < kPlantLoadedFrame ? layout.menu : layout.plant, path);
+            EXPECT_NE(control, nullptr) << path;
+            if (!control)
+                continue;
+            int frame = line.frame - kTapLead;
+            for (const auto& [other, rect] : taps)
+                if (other == frame && Overlap(*rect, *control))
+                    ++frame;
+            taps.emplace_back(frame, control);
+            lines.emplace_back(frame, TapLine(frame, control->CentreX(), control->CentreY()));
+        }
+        // A script's frames never go back.
+        std::stable_sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::string script;
+        for (const auto& line : lines)
+            script += line.second + "\n";
+        return script;
+    }
+};
+
+TEST_F(PlaythroughControlsTapTest, TapsAtTheControlsCentresPlayLevelOneAsItsClicksDo)
+{
+    const Layout layout = Survey();
+    ASSERT_FALSE(HasFailure());
+    const std::string tapScript = m_Root + "/level1-taps.txt";
+    const std::string taps = TapScript(ReadWholeFile(Script("level1.txt")), layout);
+    std::ofstream(tapScript) << taps;
+    EXPECT_EQ(taps.find("click"), std::string::npos) << taps;
+    EXPECT_NE(taps.find("slide Canvas/PowerSliderObject 1"), std::string::npos) << "the power slider is still slid\n" << taps;
+
+    const PlaythroughRun clicked = Play({"--seed", "1", "--input", Script("level1.txt")}, FreshDataHome());
+    const PlaythroughRun tapped = Play({"--seed", "1", "--input", tapScript}, FreshDataHome());
+    ExpectCleanRun(tapped);
+    ASSERT_FALSE(tapped.frames.empty()) << "the taps never loaded the plant\n" << taps << tapped.child.output;
+    const auto overload = [](const PlaythroughFrame& f) { return f.overloaded != 0; };
+    const PlaythroughFrame* clickedOverload = clicked.First(overload);
+    const PlaythroughFrame* tappedOverload = tapped.First(overload);
+    ASSERT_NE(clickedOverload, nullptr);
+    ASSERT_NE(tappedOverload, nullptr) << taps;
+    EXPECT_EQ(tappedOverload->frame, clickedOverload->frame);
+    EXPECT_EQ(tapped.frames.front().frame, clicked.frames.front().frame) << "the plant loads at the same frame";
+    EXPECT_EQ(tapped.storedLevel, clicked.storedLevel);
+    EXPECT_EQ(tapped.storedHighest, clicked.storedHighest);
+    EXPECT_EQ(tapped.storedHighest, 2) << "the tutorial is won";
+}
+
+TEST_F(PlaythroughControlsTapTest, TapsOnLockedLevelTwoAndBesideEveryControlChangeNothing)
+{
+    const Layout layout = Survey();
+    ASSERT_FALSE(HasFailure());
+    // A point 6 pixels outside each active button, on the first side that
+    // is on the screen and in no button's rect.
+    std::vector<std::pair<float, float>> beside;
+    for (const ControlRect& control : layout.menu)
+    {
+        if (!control.active || !control.button)
+            continue;
+        const std::pair<float, float> sides[] = {{control.x0 - 6.0f, control.CentreY()},
+                                                 {control.x1 + 6.0f, control.CentreY()},
+                                                 {control.CentreX(), control.y0 - 6.0f},
+                                                 {control.CentreX(), control.y1 + 6.0f}};
+        for (const auto& side : sides)
+        {
+            const float x = side.first, y = side.second;
+            const bool onScreen = x >= 0.0f && x < kViewWidth && y >= 0.0f && y < kHeadlessViewHeight;
+            const bool free = std::none_of(layout.menu.begin(), layout.menu.end(),
+                                           [&](const ControlRect& other) { return other.button && other.Contains(x, y); });
+            if (onScreen && free)
+            {
+                beside.emplace_back(x, y);
+                break;
+            }
+        }
+    }
+    ASSERT_GE(beside.size(), 10u) << "the language, level and mode buttons";
+    const ControlRect* locked = FindControl(layout.menu, "Canvas/StartShownPanel/Level2");
+    ASSERT_NE(locked, nullptr);
+    ASSERT_TRUE(locked->active);
+
+    std::string script;
+    int frame = 4;
+    for (const auto& [x, y] : beside)
+        script += TapLine(frame++, x, y) + "\n";
+    script += TapLine(frame++, locked->CentreX(), locked->CentreY()) + "\n";
+    script += std::to_string(frame + 4) + " quit\n";
+    const std::string path = m_Root + "/beside.txt";
+    std::ofstream(path) << script;
+
+    const std::string home = FreshDataHome();
+    const PlaythroughRun run = Play({"--seed", "1", "--input", path}, home);
+    ExpectCleanRun(run);
+    EXPECT_TRUE(run.frames.empty()) << "no level loaded\n" << script;
+    EXPECT_EQ(run.storedLevel, 0);
+    const std::string stored = ReadWholeFile(home + "/quarn3d/Preferences/" + kPreferenceFile);
+    EXPECT_EQ(stored.find(Game::kLanguageKey), std::string::npos) << "no language chosen: " << stored;
+}
+
+TEST_F(PlaythroughControlsTapTest, PicturesShowEachVisibleGraphicsColourAtItsCentreAndTextsDrawNothing)
+{
+    // The menu at frame 30, twice.
+    std::string files[2];
+    std::vector<ControlRect> menu;
+    for (int run = 0; run < 2; ++run)
+    {
+        const std::string picture = m_Root + "/menu" + std::to_string(run) + ".png";
+        const PlaythroughRun played = Play({"--seed", "1", "--frames", "31", "--screenshot-at", "30", picture}, FreshDataHome());
+        ExpectCleanRun(played);
+        files[run] = ReadWholeFile(picture);
+        if (run == 0)
+            menu = ControlsPrintedBy(played.child.output, kMenuControls, "control-at-quit");
+    }
+    EXPECT_TRUE(files[0] == files[1]) << "the menu's pictures differ between runs";
+    PNGPicture picture;
+    std::string error;
+    ASSERT_TRUE(ReadPNGForTests(m_Root + "/menu0.png", picture, error)) << error;
+    const int menuButtons = static_cast<int>(std::count_if(menu.begin(), menu.end(), [&](const ControlRect& control) {
+        return control.active && control.button && TopGraphicAt(menu, control.CentreX(), control.CentreY()) == &control;
+    }));
+    EXPECT_GE(menuButtons, 8) << "the language buttons, level 1, the modes and the menu's own";
+    EXPECT_GE(ExpectCentresShowTheirTopGraphic(menu, picture, "menu"), menuButtons);
+
+    // The plant once the intro panels are gone: the play panel's text draws nothing over it.
+    const Layout layout = Survey();
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(ReadPNGForTests(layout.plantPicture, picture, error)) << error;
+    const ControlRect* text = FindControl(layout.plantAtEnd, "Canvas/Level01/PlayPanel/Text");
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(text->active);
+    const ControlRect* panel = TopGraphicAt(layout.plantAtEnd, text->CentreX(), text->CentreY());
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->path, "Canvas/Level01/PlayPanel");
+    EXPECT_GE(ExpectCentresShowTheirTopGraphic(layout.plantAtEnd, picture, "plant"), 3);
+}
+} // namespace
