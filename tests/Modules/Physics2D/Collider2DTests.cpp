@@ -19,6 +19,13 @@ namespace Collider2DTests
 class Collider2DTest : public Physics2DWorldTest
 {
 protected:
+    // The filter's answer, which its worker form must give too.
+    static bool Decide(WorldContactFilter2D& filter, r2Fixture* a, r2Fixture* b)
+    {
+        const bool answer = filter.ShouldCollide(a, b);
+        EXPECT_EQ(filter.ShouldCollideOnWorker(a, b), answer);
+        return answer;
+    }
     static TestPhysicsMaterial2D& NewMaterial(float friction, float bounciness)
     {
         TestPhysicsMaterial2D* material = NewRegisteredObject<TestPhysicsMaterial2D>();
@@ -162,7 +169,7 @@ TEST_F(Collider2DTest, TheEffectorFollowsTheAddAndRemoveMessagesOfItsGameObject)
     EXPECT_EQ(box.GetEffector(), nullptr);
 }
 
-TEST_F(Collider2DTest, TheContactFilterChecksEnabledBodyTypesEffectorsLayersAndIgnoredPairs)
+TEST_F(Collider2DTest, TheContactFilterChecksEnabledBodyTypesEffectorsLayersAndIgnoredPairsAlikeOnWorkers)
 {
     Physics2DSettings& settings = UseSettings();
     // Layers 3 and 4 are kept apart by the matrix.
@@ -204,17 +211,17 @@ TEST_F(Collider2DTest, TheContactFilterChecksEnabledBodyTypesEffectorsLayersAndI
         SCOPED_TRACE(c.name);
         TestBoxCollider2D& a = make(c.a, x += 10.0f);
         TestBoxCollider2D& b = make(c.b, x += 10.0f);
-        EXPECT_EQ(filter.ShouldCollide(a.GetFixtures()[0], b.GetFixtures()[0]), c.collide);
-        EXPECT_EQ(filter.ShouldCollide(b.GetFixtures()[0], a.GetFixtures()[0]), c.collide);
+        EXPECT_EQ(Decide(filter, a.GetFixtures()[0], b.GetFixtures()[0]), c.collide);
+        EXPECT_EQ(Decide(filter, b.GetFixtures()[0], a.GetFixtures()[0]), c.collide);
     }
 
     TestBoxCollider2D& a = make({kRigidbodyDynamic2D, 3}, 100.0f);
     TestBoxCollider2D& b = make({kRigidbodyDynamic2D, 8}, 110.0f);
     r2Fixture* fa = a.GetFixtures()[0];
     r2Fixture* fb = b.GetFixtures()[0];
-    EXPECT_TRUE(filter.ShouldCollide(fa, fb));
+    EXPECT_TRUE(Decide(filter, fa, fb));
     DefaultScene().AddIgnoredPair(&b, &a);
-    EXPECT_FALSE(filter.ShouldCollide(fa, fb)) << "an ignored pair";
+    EXPECT_FALSE(Decide(filter, fa, fb)) << "an ignored pair";
 
     // An effector with its collider mask decides for its collider: by bit 8 for layer 8, in place of the matrix.
     TestBoxCollider2D& c = make({kRigidbodyDynamic2D, 4}, 120.0f);
@@ -226,13 +233,13 @@ TEST_F(Collider2DTest, TheContactFilterChecksEnabledBodyTypesEffectorsLayersAndI
     for (const uint32_t mask : {1u << 8, ~(1u << 8)})
     {
         effector.colliderMask = mask;
-        EXPECT_EQ(filter.ShouldCollide(c.GetFixtures()[0], d.GetFixtures()[0]), mask == (1u << 8)) << mask;
+        EXPECT_EQ(Decide(filter, c.GetFixtures()[0], d.GetFixtures()[0]), mask == (1u << 8)) << mask;
     }
     effector.colliderMask = ~0u;
     TestBoxCollider2D& e = make({kRigidbodyDynamic2D, 3}, 140.0f);
-    EXPECT_TRUE(filter.ShouldCollide(c.GetFixtures()[0], e.GetFixtures()[0])) << "the effector overrides the matrix";
+    EXPECT_TRUE(Decide(filter, c.GetFixtures()[0], e.GetFixtures()[0])) << "the effector overrides the matrix";
     effector.excluded = &e;
-    EXPECT_FALSE(filter.ShouldCollide(e.GetFixtures()[0], c.GetFixtures()[0]));
+    EXPECT_FALSE(Decide(filter, e.GetFixtures()[0], c.GetFixtures()[0]));
 
     // A fixture whose collider is disabled never collides.
     Rigidbody2D& loose = NewBody(kRigidbodyDynamic2D, 150.0f, 0.0f);
@@ -244,7 +251,7 @@ TEST_F(Collider2DTest, TheContactFilterChecksEnabledBodyTypesEffectorsLayersAndI
     def.shape = &circle;
     def.userData = &off;
     r2Fixture* disabled = loose.GetBody()->CreateFixture(&def);
-    EXPECT_FALSE(filter.ShouldCollide(disabled, fa));
+    EXPECT_FALSE(Decide(filter, disabled, fa));
     loose.GetBody()->DestroyFixture(disabled);
 }
 
