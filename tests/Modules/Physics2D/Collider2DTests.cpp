@@ -169,6 +169,60 @@ TEST_F(Collider2DTest, TheEffectorFollowsTheAddAndRemoveMessagesOfItsGameObject)
     EXPECT_EQ(box.GetEffector(), nullptr);
 }
 
+TEST_F(Collider2DTest, EffectorsOfCollidersUsedByThemKeepTheContactsTheyTrackAndHearThemWhileEnabled)
+{
+    TestBoxCollider2D& ground = AddBox(NewObject2D(0.0f, 0.0f));
+    Rigidbody2D& body = NewBody(kRigidbodyDynamic2D, 0.0f, 0.9f);
+    TestBoxCollider2D& box = AddBox(body.GetGameObject());
+    ASSERT_TRUE(Step(0.02f));
+    ASSERT_NE(body.GetBody()->m_contactList, nullptr);
+    r2Contact& contact = *body.GetBody()->m_contactList->contact;
+    const bool boxIsFirst = contact.GetFixtureA() == box.GetFixtures()[0];
+
+    AddEffectorContacts2D(contact);
+    TestEffector2D& effector = Add<TestEffector2D>(body.GetGameObject());
+    box.SetEffector(&effector);
+    AddEffectorContacts2D(contact);
+    EXPECT_TRUE(effector.m_Contacts.empty()) << "a collider not used by its effector tells it nothing";
+
+    box.SetUsedByEffector(true);
+    AddEffectorContacts2D(contact);
+    ASSERT_EQ(effector.m_Contacts.size(), 1u);
+    const EffectorContact2D& kept = effector.m_Contacts[0];
+    EXPECT_EQ(kept.collider, &box);
+    EXPECT_EQ(kept.otherCollider, &ground);
+    EXPECT_EQ(kept.fixture, box.GetFixtures()[0]);
+    EXPECT_EQ(kept.otherFixture, ground.GetFixtures()[0]);
+    EXPECT_EQ(kept.body, body.GetBody());
+    EXPECT_EQ(kept.otherBody, DefaultScene().GetGroundBody());
+    EXPECT_EQ(kept.contact, &contact);
+    EXPECT_EQ(kept.isFirst != 0, boxIsFirst);
+    ASSERT_EQ(effector.heard.size(), 1u);
+    EXPECT_EQ(effector.heard[0].collider, &box);
+
+    effector.SetEnabled(false);
+    AddEffectorContacts2D(contact);
+    EXPECT_EQ(effector.m_Contacts.size(), 2u) << "kept while disabled";
+    EXPECT_EQ(effector.heard.size(), 1u) << "but not heard";
+    effector.SetEnabled(true);
+    effector.tracks = false;
+    AddEffectorContacts2D(contact);
+    EXPECT_EQ(effector.m_Contacts.size(), 2u) << "heard but not kept";
+    EXPECT_EQ(effector.heard.size(), 2u);
+
+    RemoveEffectorContacts2D(contact);
+    EXPECT_EQ(effector.m_Contacts.size(), 1u) << "one record goes per ended contact";
+    RemoveEffectorContacts2D(contact);
+    RemoveEffectorContacts2D(contact);
+    EXPECT_TRUE(effector.m_Contacts.empty());
+
+    // Without its effector a collider used by one hears nothing and nothing breaks.
+    box.SetEffector(nullptr);
+    AddEffectorContacts2D(contact);
+    RemoveEffectorContacts2D(contact);
+    EXPECT_EQ(effector.heard.size(), 2u);
+}
+
 TEST_F(Collider2DTest, TheContactFilterChecksEnabledBodyTypesEffectorsLayersAndIgnoredPairsAlikeOnWorkers)
 {
     Physics2DSettings& settings = UseSettings();
