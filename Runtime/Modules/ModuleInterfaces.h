@@ -215,9 +215,10 @@ public:
     virtual void SetQueryOption(int32_t /*value*/) {}
 };
 
-// The 2D physics module: its physics scenes and the ray casts of mouse
-// events and lens flares (the hit record is the module's own; callers only
-// pass it back).
+// The 2D physics module: its physics scenes, the ray casts of mouse events
+// and lens flares (the hit record is the module's own; callers only pass it
+// back) and the argument of its collision messages.
+struct ContactReport2D;
 struct PhysicsRaycastHit;
 struct Ray;
 class IPhysics2D : public IPhysicsScenes, public IPhysicsQueries
@@ -226,6 +227,8 @@ public:
     // The player loop's fixed step of the default scene and the frame's shown poses.
     virtual void FixedUpdate() {}
     virtual void UpdateInterpolation() {}
+    // The managed Collision2D of a contact report as its receiving collider sees it; null without one.
+    virtual ScriptingObjectPtr CreateCollision2D(const ContactReport2D& /*report*/) { return nullptr; }
     // SyncTransforms when the settings ask for it before queries and accessors.
     virtual void AutoSyncTransforms() {}
     virtual void SetAutoSyncTransforms(bool /*sync*/) {}
