@@ -53,7 +53,7 @@ public:
     bool GetRayIntersection(int32_t sceneHandle, const Ray& ray, int32_t layerMask, PhysicsRaycastHit& hit, float distance) override;
     // The hit collider's rigid body's game object, else its own; null when the collider is gone.
     GameObject* GetHitGameObject(const PhysicsRaycastHit& hit) override;
-    PhysicsManager2D& GetInterface() { return *this; }
+    PhysicsManager2D& GetInterface() override { return *this; }
 
     PhysicsScene2D* FindScene(int32_t handle) const;
     PhysicsScene2D* GetSceneOfGameObject(const GameObject& gameObject) const;

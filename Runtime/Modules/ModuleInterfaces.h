@@ -244,6 +244,7 @@ public:
     // The velocity of a body (the module's Rigidbody2D) that particle systems move with.
     virtual bool IsRigidbodyKinematic(const Component& /*body*/) const { return false; }
     virtual Vector2f GetRigidbodyVelocity(const Component& /*body*/) const { return Vector2f(0.0f, 0.0f); }
+    virtual IPhysics2D& GetInterface() { return *this; }
 };
 
 // A VR device as scene loading sees it.
