@@ -1,9 +1,11 @@
 #pragma once
 // What a 2D joint component offers the rigid bodies and scenes whose library
 // joints it owns. A component's library joint carries the component (as a
-// JointComponent2D pointer) as its user data; joints without one (a rigid body's own line joints) are left to
-// their owner. Rigid bodies rebuild the joints attached to them when they are
-// moved or reset, and hand them back before their body goes.
+// JointComponent2D pointer) as its user data, and the component destroys it
+// before the component itself goes; joints without one (a rigid body's own
+// line joints) are left to their owner. Rigid bodies rebuild the joints
+// attached to them when they are moved or reset, and hand them back before
+// their body goes.
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Utilities/dynamic_array.h"
 

@@ -1,6 +1,7 @@
 #include "Modules/Physics2D/ScriptCollision2D.h"
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include "Modules/Physics2D/Collider2D.h"
 #include "Modules/Physics2D/ContactReport2D.h"
 #include "Modules/Physics2D/Rigidbody2D.h"
@@ -103,14 +104,20 @@ bool ScriptCollisionCache2D::ResolveLayout()
     layout.contactClass = CommonScriptingClasses::GetClassOrError(kPhysics2DImage, "QuarnEngine", "ContactPoint2D");
     if (!layout.collisionClass || !layout.contactClass)
         return false;
-    ScriptingClassPtr klass = layout.collisionClass;
-    const bool complete = FieldOffset2D(klass, "m_Collider", layout.collider) && FieldOffset2D(klass, "m_OtherCollider", layout.otherCollider) &&
-                          FieldOffset2D(klass, "m_Rigidbody", layout.rigidbody) &&
-                          FieldOffset2D(klass, "m_OtherRigidbody", layout.otherRigidbody) &&
-                          FieldOffset2D(klass, "m_RelativeVelocity", layout.relativeVelocity) && FieldOffset2D(klass, "m_Enabled", layout.enabled) &&
-                          FieldOffset2D(klass, "m_ContactCount", layout.contactCount) &&
-                          FieldOffset2D(klass, "m_ReusedContacts", layout.reusedContacts) &&
-                          FieldOffset2D(klass, "m_LegacyContacts", layout.legacyContacts);
+    const std::pair<const char*, int32_t*> fields[] = {
+        {"m_Collider", &layout.collider},
+        {"m_OtherCollider", &layout.otherCollider},
+        {"m_Rigidbody", &layout.rigidbody},
+        {"m_OtherRigidbody", &layout.otherRigidbody},
+        {"m_RelativeVelocity", &layout.relativeVelocity},
+        {"m_Enabled", &layout.enabled},
+        {"m_ContactCount", &layout.contactCount},
+        {"m_ReusedContacts", &layout.reusedContacts},
+        {"m_LegacyContacts", &layout.legacyContacts},
+    };
+    bool complete = true;
+    for (const auto& [name, offset] : fields)
+        complete = complete && FieldOffset2D(layout.collisionClass, name, *offset);
     // The points are copied into the array as they are stored natively.
     if (!complete || Scripting::GetClassArrayElementSize(layout.contactClass) != static_cast<int32_t>(sizeof(ScriptingContactPoint2D)))
     {

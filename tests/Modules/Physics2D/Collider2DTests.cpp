@@ -12,6 +12,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/PPtrInline.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
+#include "Runtime/BaseClasses/MessageParameterTypes.h"
 #include "tests/Modules/Physics2D/Physics2DWorldTest.h"
 
 namespace Collider2DTests
@@ -152,7 +153,7 @@ TEST_F(Collider2DTest, DensityCountsOnlyOnADynamicBodyUnderAutoMass)
     }
 }
 
-TEST_F(Collider2DTest, TheEffectorFollowsTheAddAndRemoveMessagesOfItsGameObject)
+TEST_F(Collider2DTest, TheColliderFollowsTheEffectorAndPolygonMessagesOfItsGameObject)
 {
     GameObject& object = NewObject2D();
     TestBoxCollider2D& box = AddBox(object);
@@ -167,6 +168,11 @@ TEST_F(Collider2DTest, TheEffectorFollowsTheAddAndRemoveMessagesOfItsGameObject)
     EXPECT_EQ(box.GetEffector(), &effector) << "another component leaves it";
     send(kOnDidRemoveComponent, effector);
     EXPECT_EQ(box.GetEffector(), nullptr);
+
+    int32_t polygon = 0;
+    MessageData data = MessageData::FromPointer(GetMessageParameterType(kMessageParameterPolygon2D), &polygon);
+    object.SendMessageAny(kOnSetPolygon2D, data);
+    EXPECT_EQ(box.lastPolygon, &polygon);
 }
 
 TEST_F(Collider2DTest, EffectorsOfCollidersUsedByThemKeepTheContactsTheyTrackAndHearThemWhileEnabled)

@@ -61,11 +61,13 @@ public:
     }
 
     int32_t GetCompositeMode() const override { return 1; }
+    void SetPolygon(const void* polygon) override { lastPolygon = polygon; }
 
     Vector2f size{1.0f, 1.0f};
     Vector2f offset{0.0f, 0.0f};
     // The same box this many times: one collider of several fixtures.
     int32_t copies = 1;
+    const void* lastPolygon = nullptr;
 };
 
 // A composite that builds no fixtures of its own and counts its regenerations.
@@ -171,6 +173,11 @@ class TestHingeJoint2D : public Behaviour, public JointComponent2D
 {
 public:
     TestHingeJoint2D(MemLabelId label, ObjectCreationMode mode) : Behaviour(label, mode) {}
+    ~TestHingeJoint2D() override
+    {
+        if (joint)
+            joint->GetBodyA()->GetWorld()->DestroyJoint(joint);
+    }
     static const Type* GetClassType() { return &TestColliders2D::gHingeType; }
     const Type* GetType() const override { return &TestColliders2D::gHingeType; }
 
