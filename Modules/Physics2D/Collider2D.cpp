@@ -16,6 +16,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
+#include "Runtime/BaseClasses/MessageParameterTypes.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Serialize/PPtrTransfer.h"
@@ -78,6 +79,11 @@ void OnCollider2DComponentRemoved(Object* receiver, int32_t, MessageData& data)
         collider->SetEffector(nullptr);
 }
 
+void OnCollider2DSetPolygon(Object* receiver, int32_t, MessageData& data)
+{
+    static_cast<Collider2D*>(receiver)->SetPolygon(data.GetPointer());
+}
+
 void OnCollider2DCompositeAdded(Object* receiver, int32_t, MessageData& data)
 {
     if (auto* composite = static_cast<Collider2D*>(data.GetPointer()))
@@ -108,6 +114,50 @@ void InitializeCollider2DClass()
     handler.RegisterMessageCallback(&gCollider2DType, kOnLayersChanged, &OnCollider2DLayersChanged, nullptr);
     handler.RegisterMessageCallback(&gCollider2DType, kOnDidAddComponent, &OnCollider2DComponentAdded, Component::GetClassType());
     handler.RegisterMessageCallback(&gCollider2DType, kOnDidRemoveComponent, &OnCollider2DComponentRemoved, Component::GetClassType());
+    handler.RegisterMessageCallback(&gCollider2DType, kOnSetPolygon2D, &OnCollider2DSetPolygon, GetMessageParameterType(kMessageParameterPolygon2D));
+}
+
+Collider2D* ColliderOf2D(const r2Fixture* fixture)
+{
+    return static_cast<Collider2D*>(fixture->m_userData);
+}
+
+void AddEffectorContact2D(Collider2D& collider, Collider2D& other, r2Contact& contact, bool isFirst)
+{
+    ColliderEffector2D* effector = collider.GetEffector();
+    if (!collider.GetUsedByEffector() || !effector)
+        return;
+    EffectorContact2D record;
+    record.fixture = isFirst ? contact.GetFixtureA() : contact.GetFixtureB();
+    record.otherFixture = isFirst ? contact.GetFixtureB() : contact.GetFixtureA();
+    record.body = record.fixture->GetBody();
+    record.collider = &collider;
+    record.childIndex = isFirst ? contact.GetChildIndexA() : contact.GetChildIndexB();
+    record.otherBody = record.otherFixture->GetBody();
+    record.otherCollider = &other;
+    record.otherChildIndex = isFirst ? contact.GetChildIndexB() : contact.GetChildIndexA();
+    record.contact = &contact;
+    record.isFirst = isFirst ? 1 : 0;
+    if (effector->TracksContact(isFirst, collider, other, contact))
+        effector->m_Contacts.push_back(record);
+    if (effector->GetEffectorEnabled())
+        effector->OnContact(record);
+}
+
+void RemoveEffectorContact2D(const Collider2D* collider, const r2Contact& contact)
+{
+    ColliderEffector2D* effector = collider ? collider->GetEffector() : nullptr;
+    if (!effector)
+        return;
+    dynamic_array<EffectorContact2D>& contacts = effector->m_Contacts;
+    for (size_t i = 0; i < contacts.size(); ++i)
+    {
+        if (contacts[i].contact != &contact)
+            continue;
+        contacts[i] = contacts.back();
+        contacts.pop_back();
+        return;
+    }
 }
 
 bool EffectorAccepts2D(const Collider2D& collider, const Collider2D& other)
@@ -531,4 +581,20 @@ IMPLEMENT_OBJECT_TRANSFER(Collider2D)
 bool ShouldEffectorsCollide2D(const Collider2D& a, const Collider2D& b)
 {
     return a.GetEnabled() && b.GetEnabled() && EffectorAccepts2D(a, b) && EffectorAccepts2D(b, a);
+}
+
+void AddEffectorContacts2D(r2Contact& contact)
+{
+    Collider2D* first = ColliderOf2D(contact.GetFixtureA());
+    Collider2D* second = ColliderOf2D(contact.GetFixtureB());
+    if (!first || !second)
+        return;
+    AddEffectorContact2D(*first, *second, contact, true);
+    AddEffectorContact2D(*second, *first, contact, false);
+}
+
+void RemoveEffectorContacts2D(const r2Contact& contact)
+{
+    RemoveEffectorContact2D(ColliderOf2D(contact.GetFixtureA()), contact);
+    RemoveEffectorContact2D(ColliderOf2D(contact.GetFixtureB()), contact);
 }

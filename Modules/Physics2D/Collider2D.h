@@ -16,11 +16,13 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
+class Collider2D;
 class CompositeGeometry2D;
 class PhysicsScene2D;
 class Rigidbody2D;
 class r2BlockAllocator;
 class r2Body;
+class r2Contact;
 class r2Shape;
 struct r2Fixture;
 
@@ -33,7 +35,26 @@ public:
     virtual float GetBounciness() const = 0;
 };
 
+// A contact of a collider used by an effector, as the effector keeps it: the
+// collider's side first, then the other side, and whether the collider's
+// fixture is the contact's first.
+struct EffectorContact2D
+{
+    r2Body* body = nullptr;
+    Collider2D* collider = nullptr;
+    r2Fixture* fixture = nullptr;
+    int32_t childIndex = 0;
+    r2Body* otherBody = nullptr;
+    Collider2D* otherCollider = nullptr;
+    r2Fixture* otherFixture = nullptr;
+    int32_t otherChildIndex = 0;
+    r2Contact* contact = nullptr;
+    uint8_t isFirst = 0;
+};
+
 // What an effector on a collider's game object decides about its contacts.
+// The mask and exclusion questions are asked on job workers too while the
+// world steps, so they only read.
 class ColliderEffector2D
 {
 public:
@@ -41,7 +62,15 @@ public:
     virtual bool GetUseColliderMask() const = 0;
     virtual uint32_t GetColliderMask() const = 0;
     // True when the effector refuses contacts with the other collider outright.
-    virtual bool ExcludesCollider(const class Collider2D& other) const = 0;
+    virtual bool ExcludesCollider(const Collider2D& other) const = 0;
+    // Whether a contact that began is kept in the effector's list.
+    virtual bool TracksContact(bool isFirst, const Collider2D& collider, const Collider2D& other, const r2Contact& contact) = 0;
+    // A contact that began, while the effector is enabled.
+    virtual void OnContact(const EffectorContact2D& contact) = 0;
+    virtual bool GetEffectorEnabled() const = 0;
+
+    // The contacts it keeps, until they end.
+    dynamic_array<EffectorContact2D> m_Contacts{kMemPhysics2D};
 };
 
 // The shapes a collider builds, in the scene world's block allocator; they
@@ -105,6 +134,8 @@ public:
     virtual bool CreateShapes(ColliderShapeList2D& shapes, const Matrix4x4f& relativePose) = 0;
     // Outline paths for a composite of mode 2; false for none.
     virtual bool CreatePaths(std::vector<std::vector<Vector2f>>& /*paths*/, const Matrix4x4f& /*relativePose*/) { return false; }
+    // The polygon sent with "OnSetPolygon2D", for a subclass that takes one.
+    virtual void SetPolygon(const void* /*polygon*/) {}
 
     // The composite collider on the rigid body's game object, null for none.
     static Collider2D* FindComposite(const Rigidbody2D* body);
@@ -179,3 +210,8 @@ private:
 
 // Whether the effectors of two colliders let them touch: both enabled and each accepting the other.
 bool ShouldEffectorsCollide2D(const Collider2D& a, const Collider2D& b);
+// A contact began: the effector of each of its colliders used by one hears
+// of it, the first fixture's collider first.
+void AddEffectorContacts2D(r2Contact& contact);
+// A contact ended: each effector that keeps it lets it go.
+void RemoveEffectorContacts2D(const r2Contact& contact);

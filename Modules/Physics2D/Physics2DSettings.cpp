@@ -240,6 +240,14 @@ bool Physics2DSettings::GetIgnoreLayerCollision(int32_t layer1, int32_t layer2) 
     return (m_LayerCollisionMatrix[layer1] & (1u << layer2)) == 0;
 }
 
+bool Physics2DSettings::LayersCollideQuietly(int32_t layer1, int32_t layer2) const
+{
+    if (layer1 < 0 || layer1 >= kLayerCount || layer2 < 0 || layer2 >= kLayerCount ||
+        static_cast<size_t>(layer1) >= m_LayerCollisionMatrix.size())
+        return true;
+    return (m_LayerCollisionMatrix[layer1] & (1u << layer2)) != 0;
+}
+
 template <class TransferFunction>
 void Physics2DSettings::Transfer(TransferFunction& transfer)
 {

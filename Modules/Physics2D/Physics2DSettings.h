@@ -39,6 +39,8 @@ public:
 
     // True when bit layer2 of entry layer1 is clear; false (after an error) outside 0..31.
     bool GetIgnoreLayerCollision(int32_t layer1, int32_t layer2) const;
+    // Whether the matrix lets the layers meet, without a message: layers outside 0..31 meet.
+    bool LayersCollideQuietly(int32_t layer1, int32_t layer2) const;
     bool GetAutoSyncTransforms() const { return m_AutoSyncTransforms; }
     void SetAutoSyncTransforms(bool sync) { m_AutoSyncTransforms = sync; }
     bool GetQueriesHitTriggers() const { return m_QueriesHitTriggers; }

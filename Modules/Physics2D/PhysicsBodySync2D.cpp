@@ -2,10 +2,12 @@
 #include <cmath>
 #include "External/Rigid2D/Rigid2D/Dynamics/r2Body.h"
 #include "Modules/Physics2D/Collider2D.h"
+#include "Modules/Physics2D/JointHooks2D.h"
 #include "Modules/Physics2D/PhysicsPoses2D.h"
 #include "Modules/Physics2D/PhysicsScene2D.h"
 #include "Modules/Physics2D/Rigidbody2D.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
@@ -51,6 +53,20 @@ void WriteBackBody2D(Rigidbody2D& rigidbody, Transform& transform)
     poses.current = poses.transform;
 }
 
+void StorePreviousPoses2D(Rigidbody2D* const* bodies, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+    {
+        Rigidbody2D* body = bodies[i];
+        if (!body || !body->GetSimulated())
+            continue;
+        PhysicsPoseRecord2D& poses = body->GetPoses();
+        poses.valid = body->GetInterpolation() != kPhysicsInterpolationNone2D;
+        if (poses.valid)
+            poses.previous = poses.current;
+    }
+}
+
 bool PosesDiffer2D(const Matrix4x4f& a, const Matrix4x4f& b)
 {
     for (int32_t i = 0; i < 16; ++i)
@@ -62,17 +78,32 @@ bool PosesDiffer2D(const Matrix4x4f& a, const Matrix4x4f& b)
 }
 } // namespace
 
-void StorePreviousPoses2D(PhysicsScene2D& scene)
+PreviousPoseJob2D::PreviousPoseJob2D(const PhysicsScene2D& scene, int32_t posesPerJob) : m_Bodies(scene.GetPoseBodies().data())
 {
-    for (Rigidbody2D* body : scene.GetPoseBodies())
+    const size_t count = scene.GetPoseBodies().size();
+    if (count == 0)
+        return;
+    const int32_t blocks = CountPoseJobBlocks2D(count, posesPerJob, GetJobQueueThreadCount());
+    const int32_t used = SplitIntoBlockRanges(m_Ranges, count, blocks);
+    if (used <= 1)
     {
-        if (!body || !body->GetSimulated())
-            continue;
-        PhysicsPoseRecord2D& poses = body->GetPoses();
-        poses.valid = body->GetInterpolation() != kPhysicsInterpolationNone2D;
-        if (poses.valid)
-            poses.previous = poses.current;
+        StorePreviousPoses2D(m_Bodies, count);
+        return;
     }
+    ScheduleJobForEach(m_Fence, &StoreBlock, this, static_cast<uint32_t>(used), nullptr, kJobScheduleReleaseNow);
+}
+
+void PreviousPoseJob2D::Wait()
+{
+    if (m_Fence.NamesGroup())
+        SyncFence(m_Fence);
+}
+
+void PreviousPoseJob2D::StoreBlock(void* userData, uint32_t index)
+{
+    const PreviousPoseJob2D& job = *static_cast<const PreviousPoseJob2D*>(userData);
+    const BlockRange& range = job.m_Ranges[index];
+    StorePreviousPoses2D(job.m_Bodies + range.startIndex, range.rangeSize);
 }
 
 void WriteBackBodies2D(PhysicsScene2D& scene)
@@ -142,8 +173,8 @@ void SyncBodyFromTransform2D(Rigidbody2D& rigidbody, Transform& transform, bool 
         rigidbody.EndPositionMove();
     if (turned)
         rigidbody.EndRotationMove();
-    // Joints attached to the body are rebuilt by their components once joints are in the build.
-    (void)scaled;
+    if (moved || turned || scaled)
+        RebuildAttachedJoints2D(*body);
 }
 
 void SyncColliderFromTransform2D(Collider2D& collider)

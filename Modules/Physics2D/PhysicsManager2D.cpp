@@ -16,6 +16,7 @@
 #include "Runtime/BaseClasses/RuntimeScene.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Kavex/CollisionMessageArgument.h"
 #include "Runtime/Math/GeometryTypes.h"
 #include "Runtime/Modules/PhysicsRaycast.h"
 #include "Runtime/Misc/PlayerLoop.h"
@@ -55,6 +56,19 @@ void Physics2DScenesUnloaded()
 {
     if (PhysicsManager2D* manager = GetPhysicsManager2DPtr())
         manager->OnScenesUnloaded();
+}
+
+void Physics2DBeforeDomainUnload()
+{
+    if (PhysicsManager2D* manager = GetPhysicsManager2DPtr())
+        manager->ReleaseManagedCaches();
+}
+
+// The script message dispatcher's way to the interface's Collision2D.
+ScriptingObjectPtr MakeCollision2DMessageArgument(const void* report)
+{
+    IPhysics2D* physics = GetIPhysics2D();
+    return physics ? physics->CreateCollision2D(*static_cast<const ContactReport2D*>(report)) : nullptr;
 }
 
 Transform* TransformAt2D(const TransformAccess& access)
@@ -228,8 +242,10 @@ bool PhysicsManager2D::Simulate(PhysicsScene2D* scene, float timeStep)
     const Physics2DSettings* settings = GetPhysics2DSettingsPtr();
     const int32_t velocityIterations = settings ? settings->m_VelocityIterations : 8;
     const int32_t positionIterations = settings ? settings->m_PositionIterations : 3;
-    StorePreviousPoses2D(*scene);
-    scene->Step(velocityIterations, positionIterations, timeStep);
+    {
+        PreviousPoseJob2D previousPoses(*scene, r2GetSettings().jobOptions.m_InterpolationPosesPerJob);
+        scene->Step(velocityIterations, positionIterations, timeStep);
+    }
     WriteBackBodies2D(*scene);
     scene->SetOrderDirty(false);
     ClearTransformChanges();
@@ -331,6 +347,17 @@ void PhysicsManager2D::UpdateInterpolation()
     ClearTransformChanges();
 }
 
+ScriptingObjectPtr PhysicsManager2D::CreateCollision2D(const ContactReport2D& report)
+{
+    const Physics2DSettings* settings = GetPhysics2DSettingsPtr();
+    return m_ScriptCollisions.CreateCollision(report, settings && settings->m_ReuseCollisionCallbacks);
+}
+
+void PhysicsManager2D::ReleaseManagedCaches()
+{
+    m_ScriptCollisions.Release();
+}
+
 void PhysicsManager2D::ClearTransformChanges()
 {
     TransformChangeDispatch* changes = GetTransformChangeDispatchPtr();
@@ -368,6 +395,9 @@ void PhysicsManager2D::RegisterSystems()
     CallbackArray<>& unloaded = GlobalCallbacks::Get().didUnloadScenesForSingleLoad;
     if (!unloaded.IsRegistered(&Physics2DScenesUnloaded))
         unloaded.Register(&Physics2DScenesUnloaded);
+    CallbackArray<>& domainUnload = GlobalCallbacks::Get().beforeDomainUnload;
+    if (!domainUnload.IsRegistered(&Physics2DBeforeDomainUnload))
+        domainUnload.Register(&Physics2DBeforeDomainUnload);
     {
         TransformChangeDispatch* changes = &GetTransformChangeDispatch();
         m_RigidbodyPositionSystem = changes->RegisterSystem("m_RigidbodyTransformChangeSystemHandle_T", kChangePosition);
@@ -389,6 +419,7 @@ void PhysicsManager2D::RegisterSystems()
 
 void PhysicsManager2D::UnregisterSystems()
 {
+    ReleaseManagedCaches();
     TransformChangeDispatch* changes = GetTransformChangeDispatchPtr();
     for (int32_t* system : {&m_RigidbodyPositionSystem, &m_RigidbodyRotationSystem, &m_RigidbodyScaleSystem, &m_RigidbodyAnimationSystem,
                             &m_ColliderChangeSystem})
@@ -397,6 +428,7 @@ void PhysicsManager2D::UnregisterSystems()
     UnregisterHierarchySystem2D(hierarchy, m_RigidbodyHierarchySystem);
     UnregisterHierarchySystem2D(hierarchy, m_ColliderHierarchySystem);
     GlobalCallbacks::Get().didUnloadScenesForSingleLoad.Unregister(&Physics2DScenesUnloaded);
+    GlobalCallbacks::Get().beforeDomainUnload.Unregister(&Physics2DBeforeDomainUnload);
     DestroyPhysicsScene(m_DefaultSceneHandle);
     m_DefaultSceneHandle = -1;
 }
@@ -426,6 +458,7 @@ void CreatePhysicsManager2D()
     gPhysicsManager2D = new (memory) PhysicsManager2D();
     SetIPhysics2D(gPhysicsManager2D);
     SetPhysicsManager2D(gPhysicsManager2D);
+    SetCollision2DArgumentMaker(&MakeCollision2DMessageArgument);
 }
 
 void DestroyPhysicsManager2D()
@@ -437,6 +470,7 @@ void DestroyPhysicsManager2D()
         SetIPhysics2D(nullptr);
     if (GetPhysicsManager2D() == gPhysicsManager2D)
         SetPhysicsManager2D(nullptr);
+    SetCollision2DArgumentMaker(nullptr);
     gPhysicsManager2D->~PhysicsManager2D();
     GetMemoryManager()->Deallocate(gPhysicsManager2D, kMemPhysics2D);
     gPhysicsManager2D = nullptr;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include "Runtime/Allocator/MemoryLabels.h"
 #include "Runtime/Containers/hash_map.h"
+#include "Modules/Physics2D/ScriptCollision2D.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Math/Vector2.h"
 
@@ -27,6 +28,13 @@ public:
     void FixedUpdate() override;
     // Once a frame before the scripts' update.
     void UpdateInterpolation() override;
+    // Under the settings' reuse of collision callbacks the same Collision2D
+    // and contact array come back for every message.
+    ScriptingObjectPtr CreateCollision2D(const ContactReport2D& report) override;
+    // Before the scripting domain unloads: the kept Collision2D and contact array go.
+    void ReleaseManagedCaches();
+    int32_t GetMinimumContactArrayLength() const { return m_ScriptCollisions.GetMinimumContactArrayLength(); }
+    void SetMinimumContactArrayLength(int32_t length) { m_ScriptCollisions.SetMinimumContactArrayLength(length); }
     void AutoSyncTransforms() override;
     void SetAutoSyncTransforms(bool sync) override;
     bool GetAutoSyncTransforms() const override;
@@ -45,7 +53,7 @@ public:
     bool GetRayIntersection(int32_t sceneHandle, const Ray& ray, int32_t layerMask, PhysicsRaycastHit& hit, float distance) override;
     // The hit collider's rigid body's game object, else its own; null when the collider is gone.
     GameObject* GetHitGameObject(const PhysicsRaycastHit& hit) override;
-    PhysicsManager2D& GetInterface() { return *this; }
+    PhysicsManager2D& GetInterface() override { return *this; }
 
     PhysicsScene2D* FindScene(int32_t handle) const;
     PhysicsScene2D* GetSceneOfGameObject(const GameObject& gameObject) const;
@@ -59,7 +67,7 @@ public:
     // with nothing to simulate gives true at once.
     bool Simulate(PhysicsScene2D* scene, float timeStep);
 
-    // Made by the settings' class start-up: the player-loop systems, the
+    // Made by the settings' class start-up: the player-loop systems, the two
     // engine callbacks, the transform change systems and the default scene.
     void RegisterSystems();
     void UnregisterSystems();
@@ -86,6 +94,7 @@ private:
     core::hash_map<int32_t, PhysicsScene2D*> m_Scenes;
     int32_t m_DefaultSceneHandle = -1;
     int32_t m_NextSceneHandle = 0;
+    ScriptCollisionCache2D m_ScriptCollisions;
 };
 
 // The process's manager (null before the module starts).

@@ -20,7 +20,6 @@
 namespace
 {
 const char kPhysicsScene2DFile[] = "Modules/Physics2D/PhysicsScene2D";
-constexpr float kMinimumBreakTimeStep2D = 0.0001f;
 
 // The scenes that hold a world, for the settings' gravity.
 dynamic_array<PhysicsScene2D*>& LivePhysicsScenes2D()
@@ -80,23 +79,6 @@ void BreakJoint2D(BreakableJoint2D& joint)
 }
 } // namespace
 
-Vector2f GetJointReactionForce2D(const BreakableJoint2D& joint, float timeStep)
-{
-    const r2Joint* libraryJoint = joint.GetLibraryJoint();
-    if (!libraryJoint || !(timeStep >= kMinimumBreakTimeStep2D))
-        return Vector2f(0.0f, 0.0f);
-    const r2Vec2 force = libraryJoint->GetReactionForce(1.0f / timeStep);
-    return Vector2f(force.x, force.y);
-}
-
-float GetJointReactionTorque2D(const BreakableJoint2D& joint, float timeStep)
-{
-    const r2Joint* libraryJoint = joint.GetLibraryJoint();
-    if (!libraryJoint || !(timeStep >= kMinimumBreakTimeStep2D))
-        return 0.0f;
-    return libraryJoint->GetReactionTorque(1.0f / timeStep);
-}
-
 PhysicsScene2D::PhysicsScene2D(MemLabelId label, int32_t handle)
     : m_Label(label), m_Handle(handle), m_IgnoredPairs(label), m_PoseBodies(label)
 {
@@ -147,6 +129,11 @@ void PhysicsScene2D::DestroyWorld()
     }
     while (PhysicsListNode2D<Collider2D>* node = m_Colliders.First())
         node->m_Owner->ForgetDestroyedWorld();
+    for (r2Joint* joint = m_World->GetJointList(); joint; joint = joint->m_next)
+    {
+        if (auto* component = static_cast<JointComponent2D*>(joint->GetUserData()))
+            component->ForgetLibraryJoint();
+    }
     ClearPoseBodies();
     m_World->DestroyBody(m_GroundBody);
     m_GroundBody = nullptr;

@@ -5,6 +5,7 @@
 // tests for breaking after each step and the collider pairs told to ignore
 // each other.
 #include <cstdint>
+#include "Modules/Physics2D/JointHooks2D.h"
 #include "Modules/Physics2D/PhysicsList2D.h"
 #include "Modules/Physics2D/WorldContactFilter2D.h"
 #include "Runtime/Allocator/MemoryLabels.h"
@@ -13,10 +14,8 @@
 #include "Runtime/Utilities/dynamic_array.h"
 
 class Collider2D;
-class Component;
 class Rigidbody2D;
 class r2Body;
-class r2Joint;
 class r2World;
 
 // A component that wants a call after each step; without a target it is skipped.
@@ -29,23 +28,14 @@ struct PhysicsStepBehaviour2D
 };
 
 // A joint component the scene tests for breaking. An infinite limit never breaks.
-class BreakableJoint2D
+class BreakableJoint2D : public JointComponent2D
 {
 public:
-    virtual ~BreakableJoint2D() = default;
-    virtual Component& GetJointComponent() = 0;
     virtual float GetBreakForce() const = 0;
     virtual float GetBreakTorque() const = 0;
-    // Null while the component has no library joint.
-    virtual r2Joint* GetLibraryJoint() const = 0;
 
     PhysicsListNode2D<BreakableJoint2D> m_BreakNode{this};
 };
-
-// The reaction of the component's library joint over the time step; zero
-// without a joint or for a time step below 0.0001.
-Vector2f GetJointReactionForce2D(const BreakableJoint2D& joint, float timeStep);
-float GetJointReactionTorque2D(const BreakableJoint2D& joint, float timeStep);
 
 class PhysicsScene2D
 {

@@ -7,6 +7,7 @@
 #include "External/Rigid2D/Rigid2D/Dynamics/r2Fixture.h"
 #include "External/Rigid2D/Rigid2D/Dynamics/r2World.h"
 #include "Modules/Physics2D/Collider2D.h"
+#include "Modules/Physics2D/JointHooks2D.h"
 #include "Modules/Physics2D/Physics2DSettings.h"
 #include "Modules/Physics2D/PhysicsManager2D.h"
 #include "Modules/Physics2D/PhysicsScene2D.h"
@@ -364,6 +365,7 @@ void Rigidbody2D::DestroyBody(int32_t mode)
         }
     }
     ApplyConstraints(true);
+    HandBackJoints(mode);
     r2World* world = m_Body->GetWorld();
     if (!world->IsLocked())
         world->DestroyBody(m_Body);
@@ -372,6 +374,19 @@ void Rigidbody2D::DestroyBody(int32_t mode)
     if (m_Scene)
         m_Scene->SetOrderDirty(true);
     ForgetDestroyedWorld();
+}
+
+void Rigidbody2D::HandBackJoints(int32_t mode)
+{
+    dynamic_array<JointComponent2D*> joints(kMemTempAlloc);
+    CollectAttachedJoints2D(*m_Body, joints);
+    for (JointComponent2D* joint : joints)
+        joint->DestroyJoint(mode == 1 || mode == 2);
+    // A joint its component kept goes with the body.
+    joints.clear();
+    CollectAttachedJoints2D(*m_Body, joints);
+    for (JointComponent2D* joint : joints)
+        joint->ForgetLibraryJoint();
 }
 
 void Rigidbody2D::ForgetDestroyedWorld()
@@ -778,11 +793,13 @@ void Rigidbody2D::ResetBodyPose()
     if (!m_Body)
         return;
     TeleportBody(Vector2f(0.0f, 0.0f), 0.0f);
-    if (m_Body->GetType() == r2_staticBody)
-        return;
-    m_Body->m_linearVelocity.SetZero();
-    if (!m_Body->IsFixedRotation())
-        m_Body->m_angularVelocity = 0.0f;
+    if (m_Body->GetType() != r2_staticBody)
+    {
+        m_Body->m_linearVelocity.SetZero();
+        if (!m_Body->IsFixedRotation())
+            m_Body->m_angularVelocity = 0.0f;
+    }
+    RebuildAttachedJoints2D(*m_Body);
 }
 
 void Rigidbody2D::ApplyRootMotion(RootMotionData2D& motion)

@@ -120,7 +120,7 @@ public:
     void ApplyConstraints(bool removeOnly = false);
     // Wakes the body and what touches it; called when its colliders change.
     void RefreshColliders();
-    // Back at the origin, at rest: for a body whose pose went non-finite.
+    // Back at the origin, at rest, its joints rebuilt: for a body whose pose went non-finite.
     void ResetBodyPose();
     void EndPositionMove();
     void EndRotationMove();
@@ -166,6 +166,8 @@ private:
     };
 
     void DestroyBody(int32_t mode);
+    // Each joint attached to the body goes back to its component, which destroys it.
+    void HandBackJoints(int32_t mode);
     void DestroyConstraintJoints();
     void SyncFirst() const;
     void TeleportBody(const Vector2f& position, float angle);

@@ -23,14 +23,24 @@ bool HasMaskedEffector2D(const Collider2D& collider)
 
 bool WorldContactFilter2D::ShouldCollide(r2Fixture* fixtureA, r2Fixture* fixtureB)
 {
-    const auto* colliderA = static_cast<const Collider2D*>(fixtureA->m_userData);
-    const auto* colliderB = static_cast<const Collider2D*>(fixtureB->m_userData);
+    return Decide(*fixtureA, *fixtureB, false);
+}
+
+bool WorldContactFilter2D::ShouldCollideOnWorker(r2Fixture* fixtureA, r2Fixture* fixtureB)
+{
+    return Decide(*fixtureA, *fixtureB, true);
+}
+
+bool WorldContactFilter2D::Decide(const r2Fixture& fixtureA, const r2Fixture& fixtureB, bool onWorker) const
+{
+    const auto* colliderA = static_cast<const Collider2D*>(fixtureA.m_userData);
+    const auto* colliderB = static_cast<const Collider2D*>(fixtureB.m_userData);
     if (!colliderA || !colliderB || !colliderA->GetEnabled() || !colliderB->GetEnabled())
         return false;
-    const r2Body& bodyA = *fixtureA->GetBody();
-    const r2Body& bodyB = *fixtureB->GetBody();
+    const r2Body& bodyA = *fixtureA.GetBody();
+    const r2Body& bodyB = *fixtureB.GetBody();
     if (bodyA.GetType() != r2_dynamicBody && bodyB.GetType() != r2_dynamicBody && !MakesFullKinematicContacts2D(bodyA) &&
-        !MakesFullKinematicContacts2D(bodyB) && !fixtureA->m_isSensor && !fixtureB->m_isSensor)
+        !MakesFullKinematicContacts2D(bodyB) && !fixtureA.m_isSensor && !fixtureB.m_isSensor)
         return false;
     if (HasMaskedEffector2D(*colliderA) || HasMaskedEffector2D(*colliderB))
     {
@@ -41,7 +51,11 @@ bool WorldContactFilter2D::ShouldCollide(r2Fixture* fixtureA, r2Fixture* fixture
     {
         const GameObject* a = colliderA->GetGameObjectPtr();
         const GameObject* b = colliderB->GetGameObjectPtr();
-        if (a && b && settings->GetIgnoreLayerCollision(a->GetLayer(), b->GetLayer()))
+        // Workers must not log, so they skip the layer check's error path.
+        const bool apart = a && b &&
+                           (onWorker ? !settings->LayersCollideQuietly(a->GetLayer(), b->GetLayer())
+                                     : settings->GetIgnoreLayerCollision(a->GetLayer(), b->GetLayer()));
+        if (apart)
             return false;
     }
     return !m_Scene.IsIgnoredPair(colliderA, colliderB);

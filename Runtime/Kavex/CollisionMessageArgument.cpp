@@ -3,6 +3,7 @@
 namespace
 {
 CollisionArgumentMaker gCollisionArgumentMaker = nullptr;
+CollisionArgumentMaker gCollision2DArgumentMaker = nullptr;
 } // namespace
 
 void SetCollisionArgumentMaker(CollisionArgumentMaker maker)
@@ -13,4 +14,14 @@ void SetCollisionArgumentMaker(CollisionArgumentMaker maker)
 ScriptingObjectPtr MakeCollisionArgument(const void* collision)
 {
     return gCollisionArgumentMaker && collision ? gCollisionArgumentMaker(collision) : nullptr;
+}
+
+void SetCollision2DArgumentMaker(CollisionArgumentMaker maker)
+{
+    gCollision2DArgumentMaker = maker;
+}
+
+ScriptingObjectPtr MakeCollision2DArgument(const void* report)
+{
+    return gCollision2DArgumentMaker && report ? gCollision2DArgumentMaker(report) : nullptr;
 }

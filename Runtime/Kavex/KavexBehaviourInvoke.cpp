@@ -138,10 +138,7 @@ bool PlaceMessageArgument(ScriptingInvocation& invocation, const Type* parameter
     if (parameter == GetMessageParameterType(kMessageParameterCollision))
         return arguments.AddObject(MakeCollisionArgument(data.GetPointer()));
     if (parameter == GetMessageParameterType(kMessageParameterCollision2D))
-    {
-        // The 2D module keeps no contacts yet, so the script gets null.
-        return arguments.AddObject(nullptr);
-    }
+        return arguments.AddObject(MakeCollision2DArgument(data.GetPointer()));
     if (parameter == GetMessageParameterType(kMessageParameterKavexObject))
     {
         // The data already is a managed object: passed as it is when the

@@ -215,9 +215,10 @@ public:
     virtual void SetQueryOption(int32_t /*value*/) {}
 };
 
-// The 2D physics module: its physics scenes and the ray casts of mouse
-// events and lens flares (the hit record is the module's own; callers only
-// pass it back).
+// The 2D physics module: its physics scenes, the ray casts of mouse events
+// and lens flares (the hit record is the module's own; callers only pass it
+// back) and the argument of its collision messages.
+struct ContactReport2D;
 struct PhysicsRaycastHit;
 struct Ray;
 class IPhysics2D : public IPhysicsScenes, public IPhysicsQueries
@@ -226,6 +227,8 @@ public:
     // The player loop's fixed step of the default scene and the frame's shown poses.
     virtual void FixedUpdate() {}
     virtual void UpdateInterpolation() {}
+    // The managed Collision2D of a contact report as its receiving collider sees it; null without one.
+    virtual ScriptingObjectPtr CreateCollision2D(const ContactReport2D& /*report*/) { return nullptr; }
     // SyncTransforms when the settings ask for it before queries and accessors.
     virtual void AutoSyncTransforms() {}
     virtual void SetAutoSyncTransforms(bool /*sync*/) {}
@@ -241,6 +244,7 @@ public:
     // The velocity of a body (the module's Rigidbody2D) that particle systems move with.
     virtual bool IsRigidbodyKinematic(const Component& /*body*/) const { return false; }
     virtual Vector2f GetRigidbodyVelocity(const Component& /*body*/) const { return Vector2f(0.0f, 0.0f); }
+    virtual IPhysics2D& GetInterface() { return *this; }
 };
 
 // A VR device as scene loading sees it.

@@ -1,5 +1,6 @@
 // QuarnEngine.Rigidbody2D, Collider2D, RaycastHit2D, PhysicsScene2D and Physics2D over the
-// 2D physics module's internal calls.
+// 2D physics module's internal calls, and the Collision2D and ContactPoint2D
+// that 2D physics fills for collision messages.
 #include "managed/Physics2DModule/Physics2DModuleTypes.h"
 #include "managed/SharedInternals/InternalCallSite.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
@@ -89,6 +90,34 @@ KX_CLASS(kPhysics2DModuleImage, "QuarnEngine", "RaycastHit2D", RaycastHit2D, Sys
     KX_METHOD(get_point)
     KX_METHOD(get_normal)
     KX_METHOD(get_distance)
+KX_END()
+
+KX_CLASS(kPhysics2DModuleImage, "QuarnEngine", "ContactPoint2D", ContactPoint2D, System::ValueType)
+    kx.Flags(kKavexClassPublic | kKavexClassSealed);
+    kx.Field("m_Point", &Self::m_Point, kKavexFieldPrivate);
+    kx.Field("m_Normal", &Self::m_Normal, kKavexFieldPrivate);
+    kx.Field("m_RelativeVelocity", &Self::m_RelativeVelocity, kKavexFieldPrivate);
+    kx.Field("m_Separation", &Self::m_Separation, kKavexFieldPrivate);
+    kx.Field("m_NormalImpulse", &Self::m_NormalImpulse, kKavexFieldPrivate);
+    kx.Field("m_TangentImpulse", &Self::m_TangentImpulse, kKavexFieldPrivate);
+    kx.Field("m_Collider", &Self::m_Collider, kKavexFieldPrivate);
+    kx.Field("m_OtherCollider", &Self::m_OtherCollider, kKavexFieldPrivate);
+    kx.Field("m_Rigidbody", &Self::m_Rigidbody, kKavexFieldPrivate);
+    kx.Field("m_OtherRigidbody", &Self::m_OtherRigidbody, kKavexFieldPrivate);
+    kx.Field("m_Enabled", &Self::m_Enabled, kKavexFieldPrivate);
+KX_END()
+
+KX_CLASS(kPhysics2DModuleImage, "QuarnEngine", "Collision2D", Collision2D, KavexObject)
+    kx.Flags(kKavexClassPublic);
+    kx.Field("m_Collider", &Self::m_Collider, kKavexFieldPrivate);
+    kx.Field("m_OtherCollider", &Self::m_OtherCollider, kKavexFieldPrivate);
+    kx.Field("m_Rigidbody", &Self::m_Rigidbody, kKavexFieldPrivate);
+    kx.Field("m_OtherRigidbody", &Self::m_OtherRigidbody, kKavexFieldPrivate);
+    kx.Field("m_RelativeVelocity", &Self::m_RelativeVelocity, kKavexFieldPrivate);
+    kx.Field("m_Enabled", &Self::m_Enabled, kKavexFieldPrivate);
+    kx.Field("m_ContactCount", &Self::m_ContactCount, kKavexFieldPrivate);
+    kx.Field("m_ReusedContacts", &Self::m_ReusedContacts, kKavexFieldPrivate);
+    kx.Field("m_LegacyContacts", &Self::m_LegacyContacts, kKavexFieldPrivate);
 KX_END()
 
 KX_CLASS(kPhysics2DModuleImage, "QuarnEngine", "PhysicsScene2D", PhysicsScene2D, System::ValueType)

@@ -35,6 +35,41 @@ struct RaycastHit2D
     float get_distance() { return m_Distance; }
 };
 
+// One point of a 2D collision as its receiver's script sees it; the
+// colliders and bodies by instance id (0 for none).
+struct ContactPoint2D
+{
+    Vector2 m_Point;
+    Vector2 m_Normal;
+    Vector2 m_RelativeVelocity;
+    float m_Separation;
+    float m_NormalImpulse;
+    float m_TangentImpulse;
+    int32_t m_Collider;
+    int32_t m_OtherCollider;
+    int32_t m_Rigidbody;
+    int32_t m_OtherRigidbody;
+    int32_t m_Enabled;
+};
+static_assert(sizeof(ContactPoint2D) == 56, "2D physics fills the points in this layout");
+
+// What a 2D collision message passes, filled by 2D physics: the other side
+// (collider and body by instance id) and the points. A reused collision
+// holds its points in the first m_ContactCount entries of the shared array;
+// otherwise in an array of its own.
+struct Collision2D : KavexObject
+{
+    int32_t m_Collider;
+    int32_t m_OtherCollider;
+    int32_t m_Rigidbody;
+    int32_t m_OtherRigidbody;
+    Vector2 m_RelativeVelocity;
+    int32_t m_Enabled;
+    int32_t m_ContactCount;
+    KavexArrayOf<ContactPoint2D>* m_ReusedContacts;
+    KavexArrayOf<ContactPoint2D>* m_LegacyContacts;
+};
+
 struct PhysicsScene2D
 {
     int32_t m_Handle;

@@ -173,8 +173,6 @@ QUARN_STUB_CLASS("QuarnEngine.GameCenterModule.dll", "QuarnEngine.SocialPlatform
 QUARN_STUB_CLASS("QuarnEngine.GameCenterModule.dll", "QuarnEngine.SocialPlatforms.GameCenter", "", "GcAchievementDescriptionData")
 QUARN_STUB_CLASS("QuarnEngine.GameCenterModule.dll", "QuarnEngine.SocialPlatforms.GameCenter", "", "GcScoreData")
 QUARN_STUB_CLASS("QuarnEngine.GameCenterModule.dll", "QuarnEngine.SocialPlatforms.GameCenter", "", "GcUserProfileData")
-QUARN_STUB_CLASS("QuarnEngine.Physics2DModule.dll", "QuarnEngine", "", "Collision2D")
-QUARN_STUB_CLASS("QuarnEngine.Physics2DModule.dll", "QuarnEngine", "", "ContactPoint2D")
 QUARN_STUB_CLASS("QuarnEngine.QuarnAnalyticsModule.dll", "QuarnEngine.Analytics", "", "AnalyticsSessionInfo")
 QUARN_STUB_CLASS("QuarnEngine.QuarnAnalyticsModule.dll", "QuarnEngine.Analytics", "", "AnalyticsSessionState")
 QUARN_STUB_CLASS("QuarnEngine.QuarnAnalyticsModule.dll", "QuarnEngine.Analytics", "", "ContinuousEvent")

@@ -12,6 +12,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/PPtrInline.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
+#include "Runtime/BaseClasses/MessageParameterTypes.h"
 #include "tests/Modules/Physics2D/Physics2DWorldTest.h"
 
 namespace Collider2DTests
@@ -19,6 +20,13 @@ namespace Collider2DTests
 class Collider2DTest : public Physics2DWorldTest
 {
 protected:
+    // The filter's answer, which its worker form must give too.
+    static bool Decide(WorldContactFilter2D& filter, r2Fixture* a, r2Fixture* b)
+    {
+        const bool answer = filter.ShouldCollide(a, b);
+        EXPECT_EQ(filter.ShouldCollideOnWorker(a, b), answer);
+        return answer;
+    }
     static TestPhysicsMaterial2D& NewMaterial(float friction, float bounciness)
     {
         TestPhysicsMaterial2D* material = NewRegisteredObject<TestPhysicsMaterial2D>();
@@ -145,7 +153,7 @@ TEST_F(Collider2DTest, DensityCountsOnlyOnADynamicBodyUnderAutoMass)
     }
 }
 
-TEST_F(Collider2DTest, TheEffectorFollowsTheAddAndRemoveMessagesOfItsGameObject)
+TEST_F(Collider2DTest, TheColliderFollowsTheEffectorAndPolygonMessagesOfItsGameObject)
 {
     GameObject& object = NewObject2D();
     TestBoxCollider2D& box = AddBox(object);
@@ -160,9 +168,68 @@ TEST_F(Collider2DTest, TheEffectorFollowsTheAddAndRemoveMessagesOfItsGameObject)
     EXPECT_EQ(box.GetEffector(), &effector) << "another component leaves it";
     send(kOnDidRemoveComponent, effector);
     EXPECT_EQ(box.GetEffector(), nullptr);
+
+    int32_t polygon = 0;
+    MessageData data = MessageData::FromPointer(GetMessageParameterType(kMessageParameterPolygon2D), &polygon);
+    object.SendMessageAny(kOnSetPolygon2D, data);
+    EXPECT_EQ(box.lastPolygon, &polygon);
 }
 
-TEST_F(Collider2DTest, TheContactFilterChecksEnabledBodyTypesEffectorsLayersAndIgnoredPairs)
+TEST_F(Collider2DTest, EffectorsOfCollidersUsedByThemKeepTheContactsTheyTrackAndHearThemWhileEnabled)
+{
+    TestBoxCollider2D& ground = AddBox(NewObject2D(0.0f, 0.0f));
+    Rigidbody2D& body = NewBody(kRigidbodyDynamic2D, 0.0f, 0.9f);
+    TestBoxCollider2D& box = AddBox(body.GetGameObject());
+    ASSERT_TRUE(Step(0.02f));
+    ASSERT_NE(body.GetBody()->m_contactList, nullptr);
+    r2Contact& contact = *body.GetBody()->m_contactList->contact;
+    const bool boxIsFirst = contact.GetFixtureA() == box.GetFixtures()[0];
+
+    AddEffectorContacts2D(contact);
+    TestEffector2D& effector = Add<TestEffector2D>(body.GetGameObject());
+    box.SetEffector(&effector);
+    AddEffectorContacts2D(contact);
+    EXPECT_TRUE(effector.m_Contacts.empty()) << "a collider not used by its effector tells it nothing";
+
+    box.SetUsedByEffector(true);
+    AddEffectorContacts2D(contact);
+    ASSERT_EQ(effector.m_Contacts.size(), 1u);
+    const EffectorContact2D& kept = effector.m_Contacts[0];
+    EXPECT_EQ(kept.collider, &box);
+    EXPECT_EQ(kept.otherCollider, &ground);
+    EXPECT_EQ(kept.fixture, box.GetFixtures()[0]);
+    EXPECT_EQ(kept.otherFixture, ground.GetFixtures()[0]);
+    EXPECT_EQ(kept.body, body.GetBody());
+    EXPECT_EQ(kept.otherBody, DefaultScene().GetGroundBody());
+    EXPECT_EQ(kept.contact, &contact);
+    EXPECT_EQ(kept.isFirst != 0, boxIsFirst);
+    ASSERT_EQ(effector.heard.size(), 1u);
+    EXPECT_EQ(effector.heard[0].collider, &box);
+
+    effector.SetEnabled(false);
+    AddEffectorContacts2D(contact);
+    EXPECT_EQ(effector.m_Contacts.size(), 2u) << "kept while disabled";
+    EXPECT_EQ(effector.heard.size(), 1u) << "but not heard";
+    effector.SetEnabled(true);
+    effector.tracks = false;
+    AddEffectorContacts2D(contact);
+    EXPECT_EQ(effector.m_Contacts.size(), 2u) << "heard but not kept";
+    EXPECT_EQ(effector.heard.size(), 2u);
+
+    RemoveEffectorContacts2D(contact);
+    EXPECT_EQ(effector.m_Contacts.size(), 1u) << "one record goes per ended contact";
+    RemoveEffectorContacts2D(contact);
+    RemoveEffectorContacts2D(contact);
+    EXPECT_TRUE(effector.m_Contacts.empty());
+
+    // Without its effector a collider used by one hears nothing and nothing breaks.
+    box.SetEffector(nullptr);
+    AddEffectorContacts2D(contact);
+    RemoveEffectorContacts2D(contact);
+    EXPECT_EQ(effector.heard.size(), 2u);
+}
+
+TEST_F(Collider2DTest, TheContactFilterChecksEnabledBodyTypesEffectorsLayersAndIgnoredPairsAlikeOnWorkers)
 {
     Physics2DSettings& settings = UseSettings();
     // Layers 3 and 4 are kept apart by the matrix.
@@ -204,17 +271,17 @@ TEST_F(Collider2DTest, TheContactFilterChecksEnabledBodyTypesEffectorsLayersAndI
         SCOPED_TRACE(c.name);
         TestBoxCollider2D& a = make(c.a, x += 10.0f);
         TestBoxCollider2D& b = make(c.b, x += 10.0f);
-        EXPECT_EQ(filter.ShouldCollide(a.GetFixtures()[0], b.GetFixtures()[0]), c.collide);
-        EXPECT_EQ(filter.ShouldCollide(b.GetFixtures()[0], a.GetFixtures()[0]), c.collide);
+        EXPECT_EQ(Decide(filter, a.GetFixtures()[0], b.GetFixtures()[0]), c.collide);
+        EXPECT_EQ(Decide(filter, b.GetFixtures()[0], a.GetFixtures()[0]), c.collide);
     }
 
     TestBoxCollider2D& a = make({kRigidbodyDynamic2D, 3}, 100.0f);
     TestBoxCollider2D& b = make({kRigidbodyDynamic2D, 8}, 110.0f);
     r2Fixture* fa = a.GetFixtures()[0];
     r2Fixture* fb = b.GetFixtures()[0];
-    EXPECT_TRUE(filter.ShouldCollide(fa, fb));
+    EXPECT_TRUE(Decide(filter, fa, fb));
     DefaultScene().AddIgnoredPair(&b, &a);
-    EXPECT_FALSE(filter.ShouldCollide(fa, fb)) << "an ignored pair";
+    EXPECT_FALSE(Decide(filter, fa, fb)) << "an ignored pair";
 
     // An effector with its collider mask decides for its collider: by bit 8 for layer 8, in place of the matrix.
     TestBoxCollider2D& c = make({kRigidbodyDynamic2D, 4}, 120.0f);
@@ -226,13 +293,13 @@ TEST_F(Collider2DTest, TheContactFilterChecksEnabledBodyTypesEffectorsLayersAndI
     for (const uint32_t mask : {1u << 8, ~(1u << 8)})
     {
         effector.colliderMask = mask;
-        EXPECT_EQ(filter.ShouldCollide(c.GetFixtures()[0], d.GetFixtures()[0]), mask == (1u << 8)) << mask;
+        EXPECT_EQ(Decide(filter, c.GetFixtures()[0], d.GetFixtures()[0]), mask == (1u << 8)) << mask;
     }
     effector.colliderMask = ~0u;
     TestBoxCollider2D& e = make({kRigidbodyDynamic2D, 3}, 140.0f);
-    EXPECT_TRUE(filter.ShouldCollide(c.GetFixtures()[0], e.GetFixtures()[0])) << "the effector overrides the matrix";
+    EXPECT_TRUE(Decide(filter, c.GetFixtures()[0], e.GetFixtures()[0])) << "the effector overrides the matrix";
     effector.excluded = &e;
-    EXPECT_FALSE(filter.ShouldCollide(e.GetFixtures()[0], c.GetFixtures()[0]));
+    EXPECT_FALSE(Decide(filter, e.GetFixtures()[0], c.GetFixtures()[0]));
 
     // A fixture whose collider is disabled never collides.
     Rigidbody2D& loose = NewBody(kRigidbodyDynamic2D, 150.0f, 0.0f);
@@ -244,7 +311,7 @@ TEST_F(Collider2DTest, TheContactFilterChecksEnabledBodyTypesEffectorsLayersAndI
     def.shape = &circle;
     def.userData = &off;
     r2Fixture* disabled = loose.GetBody()->CreateFixture(&def);
-    EXPECT_FALSE(filter.ShouldCollide(disabled, fa));
+    EXPECT_FALSE(Decide(filter, disabled, fa));
     loose.GetBody()->DestroyFixture(disabled);
 }
 

@@ -236,9 +236,13 @@ TEST_F(Physics2DSettingsTest, IgnoreLayerCollisionReadsOneBitOfOneEntryAndRefuse
     EXPECT_TRUE(m_Settings->GetIgnoreLayerCollision(3, 5));
     EXPECT_FALSE(m_Settings->GetIgnoreLayerCollision(5, 3));
     EXPECT_FALSE(m_Settings->GetIgnoreLayerCollision(3, 4));
+    EXPECT_FALSE(m_Settings->LayersCollideQuietly(3, 5));
+    EXPECT_TRUE(m_Settings->LayersCollideQuietly(5, 3));
     for (const auto& [layer1, layer2] : {std::pair{32, 0}, std::pair{0, -1}})
     {
         ScopedLogCapture capture;
+        EXPECT_TRUE(m_Settings->LayersCollideQuietly(layer1, layer2));
+        EXPECT_EQ(capture.Count(), 0u) << "the quiet form logs nothing";
         EXPECT_FALSE(m_Settings->GetIgnoreLayerCollision(layer1, layer2));
         ASSERT_EQ(capture.Count(), 1u);
         EXPECT_EQ(capture.Entry(0).message, "Failed GetIgnoreLayerCollision : layer numbers must be between 0 and 31");

@@ -3,9 +3,12 @@
 // re-parenting of bodies and colliders.
 #include <gtest/gtest.h>
 #include <cmath>
+#include <vector>
+#include "External/Rigid2D/Rigid2D/Common/r2Settings.h"
 #include "External/Rigid2D/Rigid2D/Dynamics/r2Body.h"
 #include "External/Rigid2D/Rigid2D/Dynamics/r2Fixture.h"
 #include "Modules/Physics2D/PhysicsBodySync2D.h"
+#include "Runtime/Jobs/Jobs.h"
 #include "tests/Modules/Physics2D/Physics2DWorldTest.h"
 
 namespace PhysicsBodySync2DTests
@@ -114,6 +117,45 @@ TEST_F(PhysicsBodySync2DTest, ShownPosesInterpolateBetweenTheLastTwoStepsOrExtra
     }
     // A body that left the list leaves nothing behind for the next frame.
     ShowPoses2D(DefaultScene(), DefaultScene().m_LastStepTime + 0.01, 1);
+}
+
+TEST_F(PhysicsBodySync2DTest, PreviousPosesAreStoredOnWorkersBesideAWorldStepOnJobs)
+{
+    const bool ownQueue = GetJobQueue() == nullptr;
+    if (ownQueue)
+        CreateJobQueue("Main", "Pose worker", 4);
+    const PhysicsJobOptions2D saved = r2GetSettings().jobOptions;
+    r2GetSettings().jobOptions.useMultithreading = 1;
+    r2GetSettings().jobOptions.m_InterpolationPosesPerJob = 4;
+    UseSettings();
+    // Overlapping boxes, so the step's workers filter and solve contacts while the poses are stored.
+    std::vector<Rigidbody2D*> bodies;
+    for (int32_t i = 0; i < 64; ++i)
+    {
+        Rigidbody2D& body = NewBody(kRigidbodyDynamic2D, 0.6f * static_cast<float>(i % 8), 0.6f * static_cast<float>(i / 8));
+        body.SetInterpolation(kPhysicsInterpolate2D);
+        AddBox(body.GetGameObject());
+        bodies.push_back(&body);
+    }
+    ASSERT_TRUE(Step(0.02f));
+    ASSERT_EQ(DefaultScene().GetPoseBodies().size(), bodies.size());
+    bodies.back()->SetInterpolation(kPhysicsInterpolationNone2D);
+    std::vector<float> before;
+    for (Rigidbody2D* body : bodies)
+        before.push_back(body->GetPoses().current.position.x);
+    ASSERT_TRUE(Step(0.02f));
+    for (size_t i = 0; i < bodies.size(); ++i)
+    {
+        const PhysicsPoseRecord2D& poses = bodies[i]->GetPoses();
+        EXPECT_EQ(poses.valid, i + 1 != bodies.size()) << i;
+        if (poses.valid)
+        {
+            EXPECT_EQ(poses.previous.position.x, before[i]) << i;
+        }
+    }
+    r2GetSettings().jobOptions = saved;
+    if (ownQueue)
+        DestroyJobQueue();
 }
 
 TEST_F(PhysicsBodySync2DTest, ScaledCollidersAreRebuiltAndReparentedOnesMoveToTheirNewBody)

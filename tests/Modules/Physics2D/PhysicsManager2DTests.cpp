@@ -9,6 +9,10 @@
 #include "External/Rigid2D/Rigid2D/Dynamics/r2World.h"
 #include "Modules/Physics2D/PhysicsManager2D.h"
 #include "Modules/Physics2D/PhysicsScene2D.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/PlayerLoopSystems.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
@@ -156,6 +160,42 @@ TEST_F(PhysicsManager2DTest, ScenesWithNothingToSimulateAnswerTrueWithoutAWarnin
     EXPECT_TRUE(m_Manager->Simulate(nullptr, 0.02f));
     EXPECT_EQ(capture.Count(), 0u);
     EXPECT_FLOAT_EQ(DefaultScene().m_LastStepTimeStep, 0.0f);
+}
+
+TEST_F(PhysicsManager2DTest, TheFixedUpdateStepsOnlyUnderAutoSimulationAndAStoppedWorldOnlySyncs)
+{
+    TimeManager* time = NewRegisteredObject<TimeManager>();
+    SetManagerAtIndex(kManagerTimeManager, time);
+    Physics2DSettings& settings = UseSettings();
+    r2Body& body = AddMovingBody();
+    settings.m_AutoSimulation = false;
+    m_Manager->FixedUpdate();
+    EXPECT_EQ(body.GetPosition().x, 0.0f) << "idle without auto simulation";
+    EXPECT_TRUE(Step(0.5f)) << "a script's step still runs";
+    EXPECT_NEAR(body.GetPosition().x, 0.5f, 1e-5f);
+    settings.m_AutoSimulation = true;
+    m_Manager->FixedUpdate();
+    EXPECT_NEAR(body.GetPosition().x, 0.5f + time->GetFixedDeltaTime(), 1e-5f);
+
+    // The player loop's system of a world that is not playing only pushes transform changes.
+    ASSERT_FALSE(IsWorldPlayingThisFrame());
+    Rigidbody2D& moved = NewBody(kRigidbodyDynamic2D, 0.0f, 0.0f);
+    moved.GetGameObject().GetTransformPtr()->SetPosition(Vector3f(3.0f, 0.0f, 0.0f));
+    const float before = body.GetPosition().x;
+    FindPlayerLoopSystem("FixedUpdate/Physics2DFixedUpdate")();
+    EXPECT_EQ(body.GetPosition().x, before);
+    EXPECT_FLOAT_EQ(moved.GetBody()->GetPosition().x, 3.0f);
+    SetManagerAtIndex(kManagerTimeManager, nullptr);
+}
+
+TEST_F(PhysicsManager2DTest, TheModuleLetsItsScriptObjectsGoBeforeTheDomainUnloads)
+{
+    const auto registered = [] { return GlobalCallbacks::Get().beforeDomainUnload.GetCount(); };
+    const auto withSystems = registered();
+    m_Manager->UnregisterSystems();
+    EXPECT_EQ(registered(), withSystems - 1);
+    m_Manager->RegisterSystems();
+    EXPECT_EQ(registered(), withSystems);
 }
 
 TEST_F(PhysicsManager2DTest, UnloadingGivesEmptyScenesAFreshWorldAndLeavesTheOthers)

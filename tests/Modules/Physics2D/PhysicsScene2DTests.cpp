@@ -53,6 +53,9 @@ public:
     TestJoint2D(MemLabelId label, ObjectCreationMode mode) : Component(label, mode) {}
     static const Type* GetClassType() { return &gTestJointType; }
     const Type* GetType() const override { return &gTestJointType; }
+    void CreateJoint() override {}
+    void DestroyJoint(bool) override {}
+    void ForgetLibraryJoint() override {}
     Component& GetJointComponent() override { return *this; }
     float GetBreakForce() const override { return breakForce; }
     float GetBreakTorque() const override { return breakTorque; }

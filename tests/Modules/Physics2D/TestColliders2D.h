@@ -1,21 +1,30 @@
 #pragma once
 // Test-only 2D colliders (box, circle, capsule, a composite), a physics
-// material and an effector over the collider base; the product registers no concrete 2D
-// collider. A fixture's RegisterTestClasses calls RegisterTestColliders2D.
+// material, an effector and a hinge joint over the collider base and the
+// joint hooks; the product registers no concrete 2D collider or joint. A
+// fixture's RegisterTestClasses calls RegisterTestColliders2D.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 #include "External/Rigid2D/Rigid2D/Collision/Shapes/r2CapsuleShape.h"
 #include "External/Rigid2D/Rigid2D/Collision/Shapes/r2CircleShape.h"
 #include "External/Rigid2D/Rigid2D/Collision/Shapes/r2PolygonShape.h"
+#include "External/Rigid2D/Rigid2D/Dynamics/Joints/r2RevoluteJoint.h"
+#include "External/Rigid2D/Rigid2D/Dynamics/r2Body.h"
+#include "External/Rigid2D/Rigid2D/Dynamics/r2World.h"
 #include "Modules/Physics2D/Collider2D.h"
 #include "Modules/Physics2D/CompositeGeometry2D.h"
+#include "Modules/Physics2D/JointHooks2D.h"
+#include "Modules/Physics2D/PhysicsScene2D.h"
+#include "Modules/Physics2D/Rigidbody2D.h"
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 
 namespace TestColliders2D
 {
-inline Type gBoxType, gCircleType, gCapsuleType, gMaterialType, gEffectorType, gCompositeType;
+inline Type gBoxType, gCircleType, gCapsuleType, gMaterialType, gEffectorType, gCompositeType, gHingeType;
 
 inline r2Vec2 Place(const Matrix4x4f& pose, float x, float y)
 {
@@ -52,11 +61,13 @@ public:
     }
 
     int32_t GetCompositeMode() const override { return 1; }
+    void SetPolygon(const void* polygon) override { lastPolygon = polygon; }
 
     Vector2f size{1.0f, 1.0f};
     Vector2f offset{0.0f, 0.0f};
     // The same box this many times: one collider of several fixtures.
     int32_t copies = 1;
+    const void* lastPolygon = nullptr;
 };
 
 // A composite that builds no fixtures of its own and counts its regenerations.
@@ -140,10 +151,70 @@ public:
     bool GetUseColliderMask() const override { return useColliderMask; }
     uint32_t GetColliderMask() const override { return colliderMask; }
     bool ExcludesCollider(const Collider2D& other) const override { return &other == excluded; }
+    bool TracksContact(bool, const Collider2D&, const Collider2D&, const r2Contact&) override { return tracks; }
+    void OnContact(const EffectorContact2D& contact) override { heard.push_back(contact); }
+    bool GetEffectorEnabled() const override { return GetEnabled(); }
 
     bool useColliderMask = false;
     uint32_t colliderMask = 0xFFFFFFFFu;
     const Collider2D* excluded = nullptr;
+    // Whether a contact that began goes into the effector's list, and what it heard while enabled.
+    bool tracks = true;
+    std::vector<EffectorContact2D> heard;
+
+protected:
+    void AddToManager() override {}
+    void RemoveFromManager() override {}
+};
+
+// Pins its game object's rigid body to the scene's ground body where the body
+// stands, and counts what the rigid body and scene ask of it.
+class TestHingeJoint2D : public Behaviour, public JointComponent2D
+{
+public:
+    TestHingeJoint2D(MemLabelId label, ObjectCreationMode mode) : Behaviour(label, mode) {}
+    ~TestHingeJoint2D() override
+    {
+        if (joint)
+            joint->GetBodyA()->GetWorld()->DestroyJoint(joint);
+    }
+    static const Type* GetClassType() { return &TestColliders2D::gHingeType; }
+    const Type* GetType() const override { return &TestColliders2D::gHingeType; }
+
+    void CreateJoint() override
+    {
+        ++creations;
+        const auto* rigidbody =
+            static_cast<const Rigidbody2D*>(GetGameObject().QueryComponentByExactType(Rigidbody2D::GetClassType()));
+        r2Body* body = rigidbody ? rigidbody->GetBody() : nullptr;
+        if (joint || !body || !rigidbody->GetScene())
+            return;
+        r2RevoluteJointDef def;
+        def.bodyA = rigidbody->GetScene()->GetGroundBody();
+        def.bodyB = body;
+        def.localAnchorA = body->GetPosition();
+        def.userData = static_cast<JointComponent2D*>(this);
+        joint = body->GetWorld()->CreateJoint(&def);
+    }
+    void DestroyJoint(bool flag) override
+    {
+        destroyFlags.push_back(flag);
+        if (joint)
+            joint->GetBodyA()->GetWorld()->DestroyJoint(joint);
+        joint = nullptr;
+    }
+    void ForgetLibraryJoint() override
+    {
+        ++forgotten;
+        joint = nullptr;
+    }
+    Component& GetJointComponent() override { return *this; }
+    r2Joint* GetLibraryJoint() const override { return joint; }
+
+    r2Joint* joint = nullptr;
+    int32_t creations = 0;
+    int32_t forgotten = 0;
+    std::vector<bool> destroyFlags;
 
 protected:
     void AddToManager() override {}
@@ -167,4 +238,5 @@ inline void RegisterTestColliders2D()
     RegisterTestCollider2DType<TestPhysicsMaterial2D>(&gMaterialType, NamedObject::GetClassType(), "TestPhysicsMaterial2D", 5423);
     RegisterTestCollider2DType<TestEffector2D>(&gEffectorType, Behaviour::GetClassType(), "TestEffector2D", 5424);
     RegisterTestCollider2DType<TestCompositeCollider2D>(&gCompositeType, Collider2D::GetClassType(), "TestCompositeCollider2D", 5425);
+    RegisterTestCollider2DType<TestHingeJoint2D>(&gHingeType, Behaviour::GetClassType(), "TestHingeJoint2D", 5426);
 }

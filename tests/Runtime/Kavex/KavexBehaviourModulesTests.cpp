@@ -11,6 +11,7 @@
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/BaseClasses/MessageParameterTypes.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Kavex/CollisionMessageArgument.h"
 #include "Runtime/Kavex/ImageFilters.h"
 #include "Runtime/Kavex/KavexBehaviourBindings.h"
 #include "Runtime/Kavex/TextAsset.h"
@@ -79,6 +80,7 @@ struct MessageArguments : QuarnEngine::KavexBehaviour
     void OnAnimatorIK(int32_t layer) { gNumber = "int:" + std::to_string(layer); }
     void OnJointBreak(float force) { gNumber = "float:" + std::to_string(force); }
     void OnCollisionEnter(KavexObject* collision) { Record(collision ? "OnCollisionEnter:object" : "OnCollisionEnter:null"); }
+    void OnCollisionEnter2D(KavexObject* collision) { gArgument = collision; }
     void OnParticleCollision(KavexObject* other) { gArgument = other; }
     void OnTestManagedHit(ManagedHit* hit) { gArgument = hit; }
 };
@@ -143,6 +145,7 @@ KX_CLASS(KavexTests::kImage, "KavexTests", "MessageArguments", MessageArguments,
     KX_METHOD(OnAnimatorIK)
     KX_METHOD(OnJointBreak)
     KX_METHOD(OnCollisionEnter)
+    KX_METHOD(OnCollisionEnter2D)
     KX_METHOD(OnParticleCollision)
     KX_METHOD(OnTestManagedHit)
 KX_END()
@@ -348,6 +351,19 @@ TEST_F(KavexBehaviourModulesTest, MessageArgumentsFollowTheMessagesParameterType
     const Type* managed = GetMessageParameterType(kMessageParameterKavexObject);
     Send(behaviour, "OnTestManagedHit", MessageData::FromPointer(managed, hit));
     EXPECT_EQ(gArgument, hit);
+
+    // The 2D module's maker turns the contact report into the script's argument.
+    static ScriptingObjectPtr sMade2D = nullptr;
+    sMade2D = hit;
+    SetCollision2DArgumentMaker([](const void* report) -> ScriptingObjectPtr { return report ? sMade2D : nullptr; });
+    int32_t report = 0;
+    gArgument = nullptr;
+    Send(behaviour, "OnCollisionEnter2D", MessageData::FromPointer(GetMessageParameterType(kMessageParameterCollision2D), &report));
+    EXPECT_EQ(gArgument, hit);
+    SetCollision2DArgumentMaker(nullptr);
+    Send(behaviour, "OnCollisionEnter2D", MessageData::FromPointer(GetMessageParameterType(kMessageParameterCollision2D), &report));
+    EXPECT_EQ(gArgument, nullptr) << "without a maker the script gets null";
+
     gArgument = nullptr;
     ScopedLogCapture capture;
     Send(behaviour, "OnTestManagedHit", MessageData::FromPointer(managed, otherHit));

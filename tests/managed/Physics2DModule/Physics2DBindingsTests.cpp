@@ -4,14 +4,17 @@
 #include <gtest/gtest.h>
 #include <limits>
 #include "managed/Physics2DModule/Physics2DModuleTypes.h"
+#include "Modules/Physics2D/Physics2DSettings.h"
 #include "Modules/Physics2D/PhysicsManager2D.h"
 #include "Modules/Physics2D/Rigidbody2D.h"
 #include "Modules/Physics2D/ScriptBindings/Physics2DBindings.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectDestroy.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
+#include "Platform/Kavex/KavexClassBuilder.h"
 #include "Runtime/ScriptingBackend/Kavex/ScriptingNativeApi_Kavex.h"
 #include "Runtime/Transform/Transform.h"
 #include "tests/managed/Physics2DModule/Physics2DManagedTest.h"
@@ -20,6 +23,30 @@
 namespace Physics2DBindingsTests
 {
 constexpr float kInfinity = std::numeric_limits<float>::infinity();
+
+// The query calls that take a result store, made with none from managed
+// code, so that what they raise reaches a managed caller.
+struct NullResultCalls : KavexObject
+{
+    static int32_t RaycastArray()
+    {
+        PhysicsScene2DHandle scene{0};
+        return PhysicsScene2DBindings::RaycastArray_Internal_Injected(scene, Vector2f(0.0f, 0.0f), Vector2f(1.0f, 0.0f), kInfinity,
+                                                                      ContactFilter2D(), nullptr);
+    }
+    static int32_t RaycastList()
+    {
+        PhysicsScene2DHandle scene{0};
+        return PhysicsScene2DBindings::RaycastList_Internal_Injected(scene, Vector2f(0.0f, 0.0f), Vector2f(1.0f, 0.0f), kInfinity,
+                                                                     ContactFilter2D(), nullptr);
+    }
+    static int32_t GetRayIntersectionArray()
+    {
+        PhysicsScene2DHandle scene{0};
+        return PhysicsScene2DBindings::GetRayIntersectionArray_Internal_Injected(scene, Vector3f(5.0f, 0.0f, -1.0f), Vector3f(0.0f, 0.0f, 1.0f),
+                                                                                 kInfinity, -1, nullptr);
+    }
+};
 
 class Physics2DBindingsTest : public Physics2DManagedTest
 {
@@ -67,17 +94,37 @@ TEST_F(Physics2DBindingsTest, EveryRigidBodyCallOnADestroyedBodyThrowsNullRefere
     }
 }
 
-TEST_F(Physics2DBindingsTest, QueriesFillTheirArraysAndListsAndRefuseNullOnesBeforeQuerying)
+TEST_F(Physics2DBindingsTest, ANullResultStoreRaisesArgumentNullExceptionForResultsBeforeAnyQuery)
+{
+    // A query would first push the moved transform into the body.
+    Physics2DSettings* settings = NewRegisteredObject<Physics2DSettings>();
+    settings->Reset();
+    settings->SetAutoSyncTransforms(true);
+    SetManagerAtIndex(kManagerPhysics2DSettings, settings);
+    GameObject& object = NewActiveObject(5.0f);
+    Rigidbody2D* body = NewRegisteredObject<Rigidbody2D>();
+    object.AddComponentInternal(body);
+    object.AddComponentInternal(NewRegisteredObject<TestBoxCollider2D>());
+    object.GetTransformPtr()->SetPosition(Vector3f(6.0f, 0.0f, 0.0f));
+    for (const char* call : {"RaycastArray", "RaycastList", "GetRayIntersectionArray"})
+    {
+        const ManagedCallResult result = CallManaged(FindKavexMethod(gKavexClassSlot<NullResultCalls>, call), nullptr);
+        EXPECT_EQ(result.exception, "ArgumentNullException") << call;
+        EXPECT_NE(result.message.find("results"), std::string::npos) << call << ": " << result.message;
+        EXPECT_FLOAT_EQ(body->GetBody()->GetPosition().x, 5.0f) << call << ": no query ran";
+    }
+    PhysicsScene2DBindings::RaycastArray_Internal_Injected(m_Scene, Vector2f(0.0f, 0.0f), Vector2f(1.0f, 0.0f), kInfinity, ContactFilter2D(),
+                                                           NewHitArray(1));
+    EXPECT_FLOAT_EQ(body->GetBody()->GetPosition().x, 6.0f) << "a query that runs pushes the move first";
+    SetManagerAtIndex(kManagerPhysics2DSettings, nullptr);
+}
+
+TEST_F(Physics2DBindingsTest, QueriesFillTheirArraysAndListsAndGiveEmptyArraysWithoutHits)
 {
     TestBoxCollider2D* box = NewRegisteredObject<TestBoxCollider2D>();
     NewActiveObject(5.0f).AddComponentInternal(box);
     const Vector2f origin(0.0f, 0.0f), right(1.0f, 0.0f);
     ContactFilter2D filter;
-
-    EXPECT_ANY_THROW(PhysicsScene2DBindings::RaycastArray_Internal_Injected(m_Scene, origin, right, kInfinity, filter, nullptr));
-    EXPECT_ANY_THROW(PhysicsScene2DBindings::RaycastList_Internal_Injected(m_Scene, origin, right, kInfinity, filter, nullptr));
-    EXPECT_ANY_THROW(PhysicsScene2DBindings::GetRayIntersectionArray_Internal_Injected(m_Scene, Vector3f(5.0f, 0.0f, -1.0f),
-                                                                                        Vector3f(0.0f, 0.0f, 1.0f), kInfinity, -1, nullptr));
 
     RaycastHit2D single;
     PhysicsScene2DBindings::Raycast_Internal_Injected(m_Scene, origin, right, kInfinity, filter, single);
@@ -104,3 +151,9 @@ TEST_F(Physics2DBindingsTest, QueriesFillTheirArraysAndListsAndRefuseNullOnesBef
     EXPECT_EQ(Scripting::GetScriptingArrayStart<ScriptingObjectPtr>(touching)[0], Scripting::ScriptingWrapperFor(box));
 }
 } // namespace Physics2DBindingsTests
+
+KX_CLASS("Physics2DTests.dll", "Physics2DTests", "NullResultCalls", Physics2DBindingsTests::NullResultCalls, KavexObject)
+    KX_STATIC(RaycastArray)
+    KX_STATIC(RaycastList)
+    KX_STATIC(GetRayIntersectionArray)
+KX_END()
