@@ -37,8 +37,10 @@ ChildSizes GetChildSizes(RectTransform* child, int32_t axis, const AxisSettings&
 {
     ChildSizes sizes;
     if (settings.controlSize)
-        sizes = {LayoutUtility::GetMinSize(child, axis), LayoutUtility::GetPreferredSize(child, axis),
-                 LayoutUtility::GetFlexibleSize(child, axis)};
+    {
+        const LayoutSizes reported = LayoutUtility::GetLayoutSizes(child, axis);
+        sizes = {reported.min, reported.preferred, reported.flexible};
+    }
     else
     {
         // The size delta, not the rect size: a child sized by its anchors counts as its offset.
@@ -152,7 +154,7 @@ void HorizontalOrVerticalLayoutGroup::SetChildrenAlongAxis(int32_t axis, bool is
             const ChildSizes sizes = GetChildSizes(child, axis, settings);
             const float scale = ScaleOf(child, axis, settings);
             const float required = ClampToChildRange(innerSize, sizes.min, sizes.flexible > 0.0f ? size : sizes.preferred);
-            const float start = GetStartOffset(axis, required * scale);
+            const float start = StartOffsetInSize(axis, required * scale, size);
             if (settings.controlSize)
                 SetChildAlongAxisWithScale(child, axis, start, required, scale);
             else
@@ -171,7 +173,7 @@ void HorizontalOrVerticalLayoutGroup::SetChildrenAlongAxis(int32_t axis, bool is
     {
         // Without flexible children the whole row or column moves by the alignment.
         if (GetTotalFlexibleSize(axis) == 0.0f)
-            pos = GetStartOffset(axis, GetTotalPreferredSize(axis) - PaddingTotal(axis));
+            pos = StartOffsetInSize(axis, GetTotalPreferredSize(axis) - PaddingTotal(axis), size);
         else if (GetTotalFlexibleSize(axis) > 0.0f)
             itemFlexibleMultiplier = surplusSpace / GetTotalFlexibleSize(axis);
     }

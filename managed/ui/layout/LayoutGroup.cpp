@@ -6,6 +6,7 @@
 #include "managed/ui/core/TextAnchorAlignment.h"
 #include "managed/ui/events/UIEngineCalls.h"
 #include "managed/ui/layout/LayoutCalls.h"
+#include "managed/ui/layout/LayoutComponentCache.h"
 #include "managed/ui/layout/LayoutRebuilder.h"
 #include "managed/ui/layout/UILayoutTypes.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
@@ -46,17 +47,20 @@ void StartDelayedSetDirty(LayoutGroup* group)
 }
 
 // A child takes part unless every ignorer on it, enabled or not, ignores it.
-bool TakesPart(RectTransform* child, ObjectList* ignorers)
+bool TakesPart(RectTransform* child)
 {
-    LayoutComponentsOf(child, gKavexClassSlot<ILayoutIgnorer>, ignorers);
-    if (ignorers->m_Size == 0)
-        return true;
-    for (int32_t i = 0; i < ignorers->m_Size; ++i)
+    const LayoutComponents components = LayoutComponentsOf(child);
+    bool ignored = false;
+    for (int32_t i = 0; i < components.count; ++i)
     {
-        if (!LayoutIgnored(ignorers->get_Item(i)))
+        KavexObject* component = components.At(i);
+        if (!(components.KindsAt(i) & kLayoutIgnorerKind))
+            continue;
+        if (!LayoutIgnored(component))
             return true;
+        ignored = true;
     }
-    return false;
+    return !ignored;
 }
 } // namespace
 
@@ -101,17 +105,16 @@ void LayoutGroup::CalculateLayoutInputHorizontal()
     RectTransform* rect = get_rectTransform();
     if (!rect)
         return;
-    ObjectList* ignorers = ListPool::Get();
+    const LayoutComponentScope scope;
     const int32_t childCount = Api(static_cast<Transform*>(rect))->get_childCount();
     for (int32_t i = 0; i < childCount; ++i)
     {
         RectTransform* child = AsRectTransform(Api(static_cast<Transform*>(rect))->GetChild(i));
         if (!child || !IsActiveInHierarchy(GameObjectOfComponent(child)))
             continue;
-        if (TakesPart(child, ignorers))
+        if (TakesPart(child))
             m_RectChildren->Add(child);
     }
-    ListPool::Release(ignorers);
 }
 
 void LayoutGroup::SetLayoutInputForAxis(float totalMin, float totalPreferred, float totalFlexible, int32_t axis)
@@ -149,8 +152,13 @@ float LayoutGroup::RectSize(int32_t axis)
 
 float LayoutGroup::GetStartOffset(int32_t axis, float requiredSpaceWithoutPadding)
 {
+    return StartOffsetInSize(axis, requiredSpaceWithoutPadding, RectSize(axis));
+}
+
+float LayoutGroup::StartOffsetInSize(int32_t axis, float requiredSpaceWithoutPadding, float rectSize)
+{
     const float requiredSpace = requiredSpaceWithoutPadding + PaddingTotal(axis);
-    const float surplusSpace = RectSize(axis) - requiredSpace;
+    const float surplusSpace = rectSize - requiredSpace;
     return PaddingStart(axis) + surplusSpace * GetAlignmentOnAxis(axis);
 }
 
@@ -191,7 +199,16 @@ void LayoutGroup::SetChildAlongAxisWithScale(RectTransform* rect, int32_t axis, 
 bool LayoutGroup::get_isRootLayoutGroup()
 {
     Transform* parent = ParentOfTransform(TransformOfGameObject(GameObjectOfComponent(this)));
-    return !parent || !HasLayoutComponent(parent, gKavexClassSlot<ILayoutGroup>);
+    if (!parent)
+        return true;
+    const LayoutComponentScope scope;
+    const LayoutComponents components = LayoutComponentsOf(parent);
+    for (int32_t i = 0; i < components.count; ++i)
+    {
+        if (components.KindsAt(i) & kLayoutGroupKind)
+            return false;
+    }
+    return true;
 }
 
 void LayoutGroup::SetDirty()

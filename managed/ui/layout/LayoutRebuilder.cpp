@@ -1,11 +1,13 @@
 // QuarnEngine.UI.LayoutRebuilder: the layout root of a dirty rect, its queue
 // entry, and the calculation and control walks of a rebuild.
 #include "managed/ui/layout/LayoutRebuilder.h"
+#include <vector>
 #include "managed/CoreModule/CoreTransform.h"
 #include "managed/corlib/CorlibDelegates.h"
 #include "managed/ui/events/UIEngineCalls.h"
 #include "managed/ui/events/UIEventText.h"
 #include "managed/ui/layout/LayoutCalls.h"
+#include "managed/ui/layout/LayoutComponentCache.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
 
 namespace QuarnEngine::UI
@@ -77,11 +79,22 @@ void MarkLayoutRootForRebuild(RectTransform* root)
         Rebuilders()->Release(rebuilder);
 }
 
-bool AnyActiveBehaviour(ObjectList* components)
+bool AnyActiveOfKind(const LayoutComponents& components, uint32_t kind)
 {
-    for (int32_t i = 0; i < components->m_Size; ++i)
+    for (int32_t i = 0; i < components.count; ++i)
     {
-        if (IsActiveBehaviour(components->get_Item(i)))
+        KavexObject* component = components.At(i);
+        if ((components.KindsAt(i) & kind) && IsActiveBehaviour(component))
+            return true;
+    }
+    return false;
+}
+
+bool AnyOfKind(const LayoutComponents& components, uint32_t kind)
+{
+    for (int32_t i = 0; i < components.count; ++i)
+    {
+        if (components.KindsAt(i) & kind)
             return true;
     }
     return false;
@@ -98,24 +111,54 @@ RectTransform* RectChild(RectTransform* rect, int32_t index)
     return AsRectTransform(Api(static_cast<Transform*>(rect))->GetChild(index));
 }
 
+// The indices of the components each level of a walk acts on, chosen before
+// its subtree runs: one stack for the whole walk, each level above its caller's.
+std::vector<int32_t> gChosen;
+
+class ChosenComponents
+{
+public:
+    // The run's components of the kind that are not disabled behaviours.
+    ChosenComponents(const LayoutComponents& components, uint32_t kind) : m_Components(components), m_Begin(gChosen.size())
+    {
+        for (int32_t i = 0; i < components.count; ++i)
+        {
+            KavexObject* component = components.At(i);
+            if ((components.KindsAt(i) & kind) && !IsDisabledBehaviour(component))
+                gChosen.push_back(i);
+        }
+        m_End = gChosen.size();
+    }
+    ~ChosenComponents() { gChosen.resize(m_Begin); }
+    ChosenComponents(const ChosenComponents&) = delete;
+    ChosenComponents& operator=(const ChosenComponents&) = delete;
+
+    bool Empty() const { return m_Begin == m_End; }
+    size_t Count() const { return m_End - m_Begin; }
+    KavexObject* At(size_t index) const { return m_Components.At(gChosen[m_Begin + index]); }
+    bool IsSelfController(size_t index) const { return m_Components.KindsAt(gChosen[m_Begin + index]) & kLayoutSelfControllerKind; }
+
+private:
+    LayoutComponents m_Components;
+    size_t m_Begin;
+    size_t m_End;
+};
+
 // Bottom-up: every child's sizes are known before its parent's elements ask.
 void PerformLayoutCalculation(RectTransform* rect, int32_t axis)
 {
     if (!rect)
         return;
-    ObjectList* elements = ListPool::Get();
-    LayoutComponentsOf(rect, gKavexClassSlot<ILayoutElement>, elements);
-    LayoutRebuilder::StripDisabledBehavioursFromList(elements);
+    const LayoutComponents components = LayoutComponentsOf(rect);
+    const ChosenComponents elements(components, kLayoutElementKind);
     // A subtree without layout components has nothing to report.
-    if (elements->m_Size > 0 || HasLayoutComponent(rect, gKavexClassSlot<ILayoutGroup>))
-    {
-        const int32_t childCount = Api(static_cast<Transform*>(rect))->get_childCount();
-        for (int32_t i = 0; i < childCount; ++i)
-            PerformLayoutCalculation(RectChild(rect, i), axis);
-        for (int32_t i = 0; i < elements->m_Size; ++i)
-            CalculateLayoutInput(elements->get_Item(i), axis);
-    }
-    ListPool::Release(elements);
+    if (elements.Empty() && !AnyOfKind(components, kLayoutGroupKind))
+        return;
+    const int32_t childCount = Api(static_cast<Transform*>(rect))->get_childCount();
+    for (int32_t i = 0; i < childCount; ++i)
+        PerformLayoutCalculation(RectChild(rect, i), axis);
+    for (size_t i = 0; i < elements.Count(); ++i)
+        CalculateLayoutInput(elements.At(i), axis);
 }
 
 // Top-down: a rect sizes itself before it places its children. Below a rect
@@ -124,26 +167,22 @@ void PerformLayoutControl(RectTransform* rect, int32_t axis)
 {
     if (!rect)
         return;
-    ObjectList* controllers = ListPool::Get();
-    LayoutComponentsOf(rect, gKavexClassSlot<ILayoutController>, controllers);
-    LayoutRebuilder::StripDisabledBehavioursFromList(controllers);
-    if (controllers->m_Size > 0)
+    const ChosenComponents controllers(LayoutComponentsOf(rect), kLayoutControllerKind);
+    if (controllers.Empty())
+        return;
+    for (size_t i = 0; i < controllers.Count(); ++i)
     {
-        for (int32_t i = 0; i < controllers->m_Size; ++i)
-        {
-            if (IsLayoutSelfController(controllers->get_Item(i)))
-                SetLayout(controllers->get_Item(i), axis);
-        }
-        for (int32_t i = 0; i < controllers->m_Size; ++i)
-        {
-            if (!IsLayoutSelfController(controllers->get_Item(i)))
-                SetLayout(controllers->get_Item(i), axis);
-        }
-        const int32_t childCount = Api(static_cast<Transform*>(rect))->get_childCount();
-        for (int32_t i = 0; i < childCount; ++i)
-            PerformLayoutControl(RectChild(rect, i), axis);
+        if (controllers.IsSelfController(i))
+            SetLayout(controllers.At(i), axis);
     }
-    ListPool::Release(controllers);
+    for (size_t i = 0; i < controllers.Count(); ++i)
+    {
+        if (!controllers.IsSelfController(i))
+            SetLayout(controllers.At(i), axis);
+    }
+    const int32_t childCount = Api(static_cast<Transform*>(rect))->get_childCount();
+    for (int32_t i = 0; i < childCount; ++i)
+        PerformLayoutControl(RectChild(rect, i), axis);
 }
 } // namespace
 
@@ -151,24 +190,16 @@ void LayoutRebuilder::MarkLayoutForRebuild(RectTransform* rect)
 {
     if (!IsPresentObject(rect) || !IsPresentObject(GameObjectOfComponent(rect)))
         return;
-    ObjectList* groups = ListPool::Get();
+    const LayoutComponentScope scope;
     RectTransform* root = rect;
     for (RectTransform* parent = RectParent(rect); parent && IsPresentObject(GameObjectOfComponent(parent));
          parent = RectParent(parent))
     {
-        LayoutComponentsOf(parent, gKavexClassSlot<ILayoutGroup>, groups);
-        if (!AnyActiveBehaviour(groups))
+        if (!AnyActiveOfKind(LayoutComponentsOf(parent), kLayoutGroupKind))
             break;
         root = parent;
     }
-    bool queue = root != rect;
-    if (!queue)
-    {
-        LayoutComponentsOf(rect, gKavexClassSlot<ILayoutController>, groups);
-        queue = AnyActiveBehaviour(groups);
-    }
-    ListPool::Release(groups);
-    if (queue)
+    if (root != rect || AnyActiveOfKind(LayoutComponentsOf(rect), kLayoutControllerKind))
         MarkLayoutRootForRebuild(root);
 }
 
@@ -205,6 +236,7 @@ void LayoutRebuilder::Rebuild(CanvasUpdate executing)
 {
     if (executing != kCanvasUpdateLayout)
         return;
+    const LayoutComponentScope scope;
     PerformLayoutCalculation(m_ToRebuild, 0);
     PerformLayoutControl(m_ToRebuild, 0);
     PerformLayoutCalculation(m_ToRebuild, 1);

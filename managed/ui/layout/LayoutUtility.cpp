@@ -4,6 +4,7 @@
 #include <climits>
 #include "managed/CoreModule/CoreTransform.h"
 #include "managed/ui/events/UIEngineCalls.h"
+#include "managed/ui/layout/LayoutComponentCache.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
 
 namespace QuarnEngine::UI
@@ -63,14 +64,14 @@ float LayoutUtility::GetLayoutProperty(RectTransform* rect, LayoutProperty prope
         *source = nullptr;
     if (!IsPresentObject(rect))
         return 0.0f;
-    ObjectList* elements = ListPool::Get();
-    LayoutComponentsOf(rect, gKavexClassSlot<ILayoutElement>, elements);
+    const LayoutComponentScope scope;
+    const LayoutComponents components = LayoutComponentsOf(rect);
     float best = defaultValue;
     int32_t bestPriority = INT32_MIN;
-    for (int32_t i = 0; i < elements->m_Size; ++i)
+    for (int32_t i = 0; i < components.count; ++i)
     {
-        KavexObject* element = elements->get_Item(i);
-        if (IsDisabledBehaviour(element))
+        KavexObject* element = components.At(i);
+        if (!(components.KindsAt(i) & kLayoutElementKind) || IsDisabledBehaviour(element))
             continue;
         // The priority is asked first: an element of lower priority is never asked for the value.
         const int32_t priority = LayoutElementPriority(element);
@@ -87,8 +88,33 @@ float LayoutUtility::GetLayoutProperty(RectTransform* rect, LayoutProperty prope
                 *source = element;
         }
     }
-    ListPool::Release(elements);
     return best;
+}
+
+LayoutSizes LayoutUtility::GetLayoutSizes(RectTransform* rect, int32_t axis)
+{
+    if (!IsPresentObject(rect))
+        return LayoutSizes{0.0f, 0.0f, 0.0f};
+    const LayoutComponentScope scope;
+    const LayoutComponents components = LayoutComponentsOf(rect);
+    float best[3] = {0.0f, 0.0f, 0.0f};
+    int32_t bestPriority[3] = {INT32_MIN, INT32_MIN, INT32_MIN};
+    for (int32_t i = 0; i < components.count; ++i)
+    {
+        int32_t priority;
+        float sizes[3];
+        if (!(components.KindsAt(i) & kLayoutElementKind) || !ReadLayoutSizes(components.At(i), axis, bestPriority, priority, sizes))
+            continue;
+        for (int32_t p = 0; p < 3; ++p)
+        {
+            if (priority >= bestPriority[p] && sizes[p] >= 0.0f && (priority > bestPriority[p] || sizes[p] > best[p]))
+            {
+                best[p] = sizes[p];
+                bestPriority[p] = priority;
+            }
+        }
+    }
+    return LayoutSizes{best[0], best[1] > best[0] ? best[1] : best[0], best[2]};
 }
 } // namespace QuarnEngine::UI
 

@@ -8,6 +8,13 @@
 
 namespace QuarnEngine::UI
 {
+struct LayoutSizes
+{
+    float min;
+    float preferred;
+    float flexible;
+};
+
 struct LayoutUtility : KavexObject
 {
     static float GetMinSize(RectTransform* rect, int32_t axis);
@@ -25,5 +32,8 @@ struct LayoutUtility : KavexObject
     // the element that decided (none when the default stands).
     static float GetLayoutProperty(RectTransform* rect, LayoutProperty property, float defaultValue,
                                    KavexObject** source = nullptr);
+    // GetMinSize, GetPreferredSize and GetFlexibleSize of the axis at once:
+    // each element is asked for its priority once.
+    static LayoutSizes GetLayoutSizes(RectTransform* rect, int32_t axis);
 };
 } // namespace QuarnEngine::UI

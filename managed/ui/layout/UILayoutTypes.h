@@ -97,6 +97,9 @@ struct LayoutGroup : UIBehaviour
     // leading edge plus the surplus share the alignment gives (negative when
     // the block is larger than the room).
     float GetStartOffset(int32_t axis, float requiredSpaceWithoutPadding);
+    // The same with the group's rect size on the axis already read: a group
+    // placing many children reads its own rect once, not per child.
+    float StartOffsetInSize(int32_t axis, float requiredSpaceWithoutPadding, float rectSize);
     // Anchors the child to the parent's top-left corner and places it on the
     // axis at pos (rightwards from the left, downwards from the top).
     void SetChildAlongAxis(RectTransform* rect, int32_t axis, float pos);
