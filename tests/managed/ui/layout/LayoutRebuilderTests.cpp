@@ -65,6 +65,16 @@ TEST_F(LayoutRebuilderTest, ADisabledGroupStopsTheClimbAndARectWithoutActiveCont
     SetEnabled(fitter, true);
     LayoutRebuilder::MarkLayoutForRebuild(RectOf(*child));
     EXPECT_EQ(QueuedRoots(), (std::vector<std::string>{"Child"})) << "the child is its own root";
+
+    // Only disabled behaviours leave a list: other components and missing entries stay.
+    UI::ObjectList* components = UI::ListPool::Get();
+    for (KavexObject* entry : {static_cast<KavexObject*>(group), static_cast<KavexObject*>(fitter), static_cast<KavexObject*>(RectOf(*child)),
+                               static_cast<KavexObject*>(nullptr)})
+        components->Add(entry);
+    LayoutRebuilder::StripDisabledBehavioursFromList(components);
+    EXPECT_EQ(components->m_Size, 3);
+    EXPECT_EQ(components->get_Item(0), fitter);
+    UI::ListPool::Release(components);
 }
 
 TEST_F(LayoutRebuilderTest, AllHorizontalWorkPrecedesVerticalWorkAndSelfControllersRunBeforeGroups)
