@@ -12,12 +12,9 @@
 #include "managed/ui-module/UIModuleTypes.h"
 #include "managed/ui/layout/LayoutRebuilder.h"
 #include "managed/ui/layout/UILayoutTypes.h"
+#include "bench/Support/UIBenchObjects.h"
 #include "Platform/Kavex/KavexApi.h"
 #include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/BaseClasses/ObjectFactory.h"
-#include "Runtime/Kavex/KavexBehaviour.h"
-#include "Runtime/Kavex/KavexScript.h"
-#include "Runtime/Kavex/KavexScriptList.h"
 #include "Runtime/Misc/ObjectModelStart.h"
 #include "Runtime/Scripting/KavexManager.h"
 #include "Runtime/Scripting/RegisterAllInternalCalls.h"
@@ -61,27 +58,9 @@ struct LayoutWorld
     std::vector<PlacedChild> placed[2];
 };
 
-void* AddScript(KavexManager& manager, ::GameObject& owner, const char* className)
+::GameObject* NewActiveRect(::GameObject* parent, float width, float height)
 {
-    KavexScript* script = NewRegisteredObject<KavexScript>();
-    script->Init(core::string(), core::string(className), core::string("QuarnEngine.UI"), core::string(MUI::kUIImage));
-    script->AwakeFromLoad(0);
-    RegisterScript(manager.GetScriptList(), script);
-    KavexBehaviour* behaviour = NewRegisteredObject<KavexBehaviour>();
-    owner.AddComponentInternal(behaviour);
-    behaviour->SetScript(script);
-    return behaviour->GetInstance();
-}
-
-::GameObject* NewRectObject(const char* name, ::GameObject* parent, float width, float height)
-{
-    ::GameObject* gameObject = NewRegisteredObject<::GameObject>();
-    gameObject->SetName(name);
-    auto* rect = NewRegisteredObject<::RectTransform>();
-    gameObject->AddComponentInternal(rect);
-    rect->SetSizeDelta(Vector2f(width, height));
-    if (parent)
-        rect->SetParent(parent->GetTransformPtr(), ::Transform::kLocalPositionStays);
+    ::GameObject* gameObject = NewUIBenchRectObject(parent ? parent->GetTransformPtr() : nullptr, width, height);
     gameObject->Activate();
     return gameObject;
 }
@@ -107,16 +86,17 @@ LayoutWorld* MakeWorld()
     static LayoutWorld world;
     world.manager = StartKavexManagerForTests(
         {{"QuarnEngine.dll", 0}, {"QuarnEngine.CoreModule.dll", 2}, {QuarnEngine::kUIModuleImage, 2}, {MUI::kUIImage, 0}});
-    ::GameObject* column = NewRectObject("Column", nullptr, 400.0f, 3000.0f);
-    world.group = static_cast<MUI::VerticalLayoutGroup*>(AddScript(*world.manager, *column, "VerticalLayoutGroup"));
+    ::GameObject* column = NewActiveRect(nullptr, 400.0f, 3000.0f);
+    world.group = static_cast<MUI::VerticalLayoutGroup*>(
+        AddUIBenchScript(*world.manager, *column, MUI::kUIImage, "QuarnEngine.UI", "VerticalLayoutGroup"));
     world.group->set_childForceExpandHeight(false);
     world.root = static_cast<QuarnEngine::RectTransform*>(Scripting::ScriptingWrapperFor(column->GetTransformPtr()));
     world.children = static_cast<KavexArrayOf<KavexObject*>*>(
         KavexArrayNew(System::Collections::Generic::ElementClassOf<KavexObject*>(), kChildCount));
     for (int i = 0; i < kChildCount; ++i)
     {
-        ::GameObject* child = NewRectObject("Row", column, 10.0f, 10.0f);
-        auto* element = static_cast<MUI::LayoutElement*>(AddScript(*world.manager, *child, "LayoutElement"));
+        ::GameObject* child = NewActiveRect(column, 10.0f, 10.0f);
+        auto* element = static_cast<MUI::LayoutElement*>(AddUIBenchScript(*world.manager, *child, MUI::kUIImage, "QuarnEngine.UI", "LayoutElement"));
         element->set_minHeight(10.0f);
         element->set_preferredHeight(20.0f);
         KavexGCWriteBarrier(&(*world.children)[i], static_cast<KavexObject*>(Scripting::ScriptingWrapperFor(child->GetTransformPtr())));
@@ -147,9 +127,10 @@ bool LaidOut(LayoutWorld& world)
 {
     return ChildRect(world, kChildCount - 1)->get_anchoredPosition().y < -float(kChildCount - 1) * 20.0f;
 }
-} // namespace
 
-void BM_RectTransformSettersSameValues(benchmark::State& state)
+// Runs the pass once per iteration, alternating the two layouts.
+template <class Pass>
+void RunAlternating(benchmark::State& state, Pass pass)
 {
     LayoutWorld* world = GetWorld();
     if (!world)
@@ -161,19 +142,27 @@ void BM_RectTransformSettersSameValues(benchmark::State& state)
     for (auto _ : state)
     {
         layout ^= 1;
+        pass(*world, layout);
+    }
+    if (!LaidOut(*world))
+        state.SkipWithError("the children were not placed");
+    state.SetItemsProcessed(state.iterations() * kChildCount);
+}
+} // namespace
+
+void BM_RectTransformSettersSameValues(benchmark::State& state)
+{
+    RunAlternating(state, [](LayoutWorld& world, int layout) {
         for (int i = 0; i < kChildCount; ++i)
         {
-            const PlacedChild& placed = world->placed[layout][size_t(i)];
-            QuarnEngine::RectTransformApi* rect = ChildRect(*world, i);
+            const PlacedChild& placed = world.placed[layout][size_t(i)];
+            QuarnEngine::RectTransformApi* rect = ChildRect(world, i);
             rect->set_anchorMin(placed.anchorMin);
             rect->set_anchorMax(placed.anchorMax);
             rect->set_sizeDelta(placed.sizeDelta);
             rect->set_anchoredPosition(placed.anchoredPosition);
         }
-    }
-    if (!LaidOut(*world))
-        state.SkipWithError("the children were not placed");
-    state.SetItemsProcessed(state.iterations() * kChildCount);
+    });
 }
 BENCHMARK(BM_RectTransformSettersSameValues);
 
@@ -182,22 +171,13 @@ BENCHMARK(BM_RectTransformSettersSameValues);
 // (anchors, size delta, then the position from the pivot).
 void BM_RectTransformCallsOfTheLayoutsPlacing(benchmark::State& state)
 {
-    LayoutWorld* world = GetWorld();
-    if (!world)
-    {
-        state.SkipWithError("the object model did not start");
-        return;
-    }
-    int layout = 0;
-    for (auto _ : state)
-    {
-        layout ^= 1;
+    RunAlternating(state, [](LayoutWorld& world, int layout) {
         for (int axis = 0; axis < 2; ++axis)
         {
             for (int i = 0; i < kChildCount; ++i)
             {
-                const PlacedChild& placed = world->placed[layout][size_t(i)];
-                QuarnEngine::RectTransformApi* rect = ChildRect(*world, i);
+                const PlacedChild& placed = world.placed[layout][size_t(i)];
+                QuarnEngine::RectTransformApi* rect = ChildRect(world, i);
                 rect->set_anchorMin(placed.anchorMin);
                 rect->set_anchorMax(placed.anchorMax);
                 QuarnEngine::Vector2 sizeDelta = rect->get_sizeDelta();
@@ -209,30 +189,13 @@ void BM_RectTransformCallsOfTheLayoutsPlacing(benchmark::State& state)
                 rect->set_anchoredPosition(position);
             }
         }
-    }
-    if (!LaidOut(*world))
-        state.SkipWithError("the children were not placed");
-    state.SetItemsProcessed(state.iterations() * kChildCount);
+    });
 }
 BENCHMARK(BM_RectTransformCallsOfTheLayoutsPlacing);
 
 void BM_LayoutRebuildOfVerticalGroup(benchmark::State& state)
 {
-    LayoutWorld* world = GetWorld();
-    if (!world)
-    {
-        state.SkipWithError("the object model did not start");
-        return;
-    }
-    int layout = 0;
-    for (auto _ : state)
-    {
-        layout ^= 1;
-        Relayout(*world, layout);
-    }
-    if (!LaidOut(*world))
-        state.SkipWithError("the layout placed nothing");
-    state.SetItemsProcessed(state.iterations() * kChildCount);
+    RunAlternating(state, &Relayout);
 }
 BENCHMARK(BM_LayoutRebuildOfVerticalGroup);
 } // namespace LayoutRebuildBench
