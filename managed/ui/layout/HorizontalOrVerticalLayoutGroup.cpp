@@ -250,22 +250,26 @@ KX_CLASS(kUIImage, "QuarnEngine.UI", "HorizontalOrVerticalLayoutGroup", Horizont
     KX_METHOD(SetChildrenAlongAxis)
 KX_END()
 
-KX_CLASS(kUIImage, "QuarnEngine.UI", "HorizontalLayoutGroup", HorizontalLayoutGroup, HorizontalOrVerticalLayoutGroup)
+namespace
+{
+// The row and the column register the same members over their own bodies.
+template <class Group>
+void DescribeRowOrColumn(KavexClassBuilder<Group>& kx)
+{
     constexpr uint32_t kVirtual = kKavexMethodPublic | kKavexMethodVirtual;
     kx.Flags(kKavexClassPublic);
-    kx.Method<&Self::ctor>(".ctor");
-    kx.Method<&Self::CalculateLayoutInputHorizontal>("CalculateLayoutInputHorizontal", kVirtual);
-    kx.Method<&Self::CalculateLayoutInputVertical>("CalculateLayoutInputVertical", kVirtual);
-    kx.Method<&Self::SetLayoutHorizontal>("SetLayoutHorizontal", kVirtual);
-    kx.Method<&Self::SetLayoutVertical>("SetLayoutVertical", kVirtual);
+    kx.template Method<&Group::ctor>(".ctor");
+    kx.template Method<&Group::CalculateLayoutInputHorizontal>("CalculateLayoutInputHorizontal", kVirtual);
+    kx.template Method<&Group::CalculateLayoutInputVertical>("CalculateLayoutInputVertical", kVirtual);
+    kx.template Method<&Group::SetLayoutHorizontal>("SetLayoutHorizontal", kVirtual);
+    kx.template Method<&Group::SetLayoutVertical>("SetLayoutVertical", kVirtual);
+}
+} // namespace
+
+KX_CLASS(kUIImage, "QuarnEngine.UI", "HorizontalLayoutGroup", HorizontalLayoutGroup, HorizontalOrVerticalLayoutGroup)
+    DescribeRowOrColumn(kx);
 KX_END()
 
 KX_CLASS(kUIImage, "QuarnEngine.UI", "VerticalLayoutGroup", VerticalLayoutGroup, HorizontalOrVerticalLayoutGroup)
-    constexpr uint32_t kVirtual = kKavexMethodPublic | kKavexMethodVirtual;
-    kx.Flags(kKavexClassPublic);
-    kx.Method<&Self::ctor>(".ctor");
-    kx.Method<&Self::CalculateLayoutInputHorizontal>("CalculateLayoutInputHorizontal", kVirtual);
-    kx.Method<&Self::CalculateLayoutInputVertical>("CalculateLayoutInputVertical", kVirtual);
-    kx.Method<&Self::SetLayoutHorizontal>("SetLayoutHorizontal", kVirtual);
-    kx.Method<&Self::SetLayoutVertical>("SetLayoutVertical", kVirtual);
+    DescribeRowOrColumn(kx);
 KX_END()

@@ -75,53 +75,59 @@ int32_t LayoutTest::PooledRebuilders()
 
 using namespace UITests;
 
-KX_CLASS(kUITestsImage, "UITests", "FixedLayoutElement", FixedLayoutElement, QuarnEngine::UI::UIBehaviour)
+namespace
+{
+// The members of ILayoutElement, which the test elements and the logging group share.
+template <class Element>
+void DescribeLayoutElementMembers(KavexClassBuilder<Element>& kx)
+{
     constexpr uint32_t kVirtual = kKavexMethodPublic | kKavexMethodVirtual;
+    kx.template Implements<QuarnEngine::UI::ILayoutElement>();
+    kx.template Method<&Element::CalculateLayoutInputHorizontal>("CalculateLayoutInputHorizontal", kVirtual);
+    kx.template Method<&Element::CalculateLayoutInputVertical>("CalculateLayoutInputVertical", kVirtual);
+    kx.template Method<&Element::get_minWidth>("get_minWidth", kVirtual);
+    kx.template Method<&Element::get_preferredWidth>("get_preferredWidth", kVirtual);
+    kx.template Method<&Element::get_flexibleWidth>("get_flexibleWidth", kVirtual);
+    kx.template Method<&Element::get_minHeight>("get_minHeight", kVirtual);
+    kx.template Method<&Element::get_preferredHeight>("get_preferredHeight", kVirtual);
+    kx.template Method<&Element::get_flexibleHeight>("get_flexibleHeight", kVirtual);
+    kx.template Method<&Element::get_layoutPriority>("get_layoutPriority", kVirtual);
+}
+
+// SetLayoutHorizontal and SetLayoutVertical.
+template <class Controller>
+void DescribeLayoutControllerMembers(KavexClassBuilder<Controller>& kx)
+{
+    constexpr uint32_t kVirtual = kKavexMethodPublic | kKavexMethodVirtual;
+    kx.template Method<&Controller::SetLayoutHorizontal>("SetLayoutHorizontal", kVirtual);
+    kx.template Method<&Controller::SetLayoutVertical>("SetLayoutVertical", kVirtual);
+}
+} // namespace
+
+KX_CLASS(kUITestsImage, "UITests", "FixedLayoutElement", FixedLayoutElement, QuarnEngine::UI::UIBehaviour)
     kx.Flags(kKavexClassPublic);
-    kx.Implements<QuarnEngine::UI::ILayoutElement>();
     KX_FIELD(m_Min)
     KX_FIELD(m_Preferred)
     KX_FIELD(m_Flexible)
     KX_FIELD(m_Priority)
     KX_FIELD(m_SizeReads)
     KX_FIELD(m_Tag)
-    kx.Method<&Self::CalculateLayoutInputHorizontal>("CalculateLayoutInputHorizontal", kVirtual);
-    kx.Method<&Self::CalculateLayoutInputVertical>("CalculateLayoutInputVertical", kVirtual);
-    kx.Method<&Self::get_minWidth>("get_minWidth", kVirtual);
-    kx.Method<&Self::get_preferredWidth>("get_preferredWidth", kVirtual);
-    kx.Method<&Self::get_flexibleWidth>("get_flexibleWidth", kVirtual);
-    kx.Method<&Self::get_minHeight>("get_minHeight", kVirtual);
-    kx.Method<&Self::get_preferredHeight>("get_preferredHeight", kVirtual);
-    kx.Method<&Self::get_flexibleHeight>("get_flexibleHeight", kVirtual);
-    kx.Method<&Self::get_layoutPriority>("get_layoutPriority", kVirtual);
+    DescribeLayoutElementMembers(kx);
 KX_END()
 
 KX_CLASS(kUITestsImage, "UITests", "LoggingLayoutGroup", LoggingLayoutGroup, QuarnEngine::UI::UIBehaviour)
-    constexpr uint32_t kVirtual = kKavexMethodPublic | kKavexMethodVirtual;
     kx.Flags(kKavexClassPublic);
-    kx.Implements<QuarnEngine::UI::ILayoutElement>();
     kx.Implements<QuarnEngine::UI::ILayoutGroup>();
     KX_FIELD(m_Tag)
-    kx.Method<&Self::CalculateLayoutInputHorizontal>("CalculateLayoutInputHorizontal", kVirtual);
-    kx.Method<&Self::CalculateLayoutInputVertical>("CalculateLayoutInputVertical", kVirtual);
-    kx.Method<&Self::get_minWidth>("get_minWidth", kVirtual);
-    kx.Method<&Self::get_preferredWidth>("get_preferredWidth", kVirtual);
-    kx.Method<&Self::get_flexibleWidth>("get_flexibleWidth", kVirtual);
-    kx.Method<&Self::get_minHeight>("get_minHeight", kVirtual);
-    kx.Method<&Self::get_preferredHeight>("get_preferredHeight", kVirtual);
-    kx.Method<&Self::get_flexibleHeight>("get_flexibleHeight", kVirtual);
-    kx.Method<&Self::get_layoutPriority>("get_layoutPriority", kVirtual);
-    kx.Method<&Self::SetLayoutHorizontal>("SetLayoutHorizontal", kVirtual);
-    kx.Method<&Self::SetLayoutVertical>("SetLayoutVertical", kVirtual);
+    DescribeLayoutElementMembers(kx);
+    DescribeLayoutControllerMembers(kx);
 KX_END()
 
 KX_CLASS(kUITestsImage, "UITests", "LoggingSelfController", LoggingSelfController, QuarnEngine::UI::UIBehaviour)
-    constexpr uint32_t kVirtual = kKavexMethodPublic | kKavexMethodVirtual;
     kx.Flags(kKavexClassPublic);
     kx.Implements<QuarnEngine::UI::ILayoutSelfController>();
     KX_FIELD(m_Tag)
-    kx.Method<&Self::SetLayoutHorizontal>("SetLayoutHorizontal", kVirtual);
-    kx.Method<&Self::SetLayoutVertical>("SetLayoutVertical", kVirtual);
+    DescribeLayoutControllerMembers(kx);
 KX_END()
 
 KX_CLASS(kUITestsImage, "UITests", "TestLayoutIgnorer", TestLayoutIgnorer, QuarnEngine::UI::UIBehaviour)
