@@ -113,6 +113,11 @@ TEST_F(LayoutGroupTest, OnlyAChangedSettingMarksAndOnlyARootGroupReactsToItsOwnR
     m_Group->set_childAlignment(4);
     EXPECT_EQ(QueuedRoots(), (std::vector<std::string>{"Group"}));
 
+    // A child added marks the group.
+    ClearQueue();
+    NewRect("Added", m_Object);
+    EXPECT_EQ(QueuedRoots(), (std::vector<std::string>{"Group"}));
+
     EXPECT_TRUE(m_Group->get_isRootLayoutGroup());
     ::GameObject* nested = NewRect("Nested", m_Object);
     UI::VerticalLayoutGroup* inner = AddUI<UI::VerticalLayoutGroup>(*nested, "VerticalLayoutGroup");

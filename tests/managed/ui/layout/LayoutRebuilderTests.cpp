@@ -2,6 +2,7 @@
 // the order and the skipped subtrees of the four passes, and the marks that
 // graphics and the rect transform's reapply notification make.
 #include "managed/CoreModule/CoreTransform.h"
+#include "Runtime/Scripting/ScriptingMarshalling.h"
 #include "tests/managed/ui/layout/LayoutTestSupport.h"
 
 namespace UITests
@@ -108,6 +109,7 @@ TEST_F(LayoutRebuilderTest, RebuildersAreEqualByTheirRootAndIgnoreTheOtherPhases
     EXPECT_EQ(first->GetHashCode(), second->GetHashCode());
     EXPECT_EQ(first->get_transform(), RectOf(*m_Root));
     EXPECT_FALSE(first->IsDestroyed());
+    EXPECT_NE(std::string(Scripting::ScriptingStringToCoreString(first->ToString()).c_str()).find("Root"), std::string::npos);
     second->Initialize(RectOf(*NewRect("Other", nullptr)));
     EXPECT_FALSE(first->Equals(second));
 
