@@ -141,6 +141,10 @@ TEST_F(HorizontalOrVerticalLayoutGroupTest, AnEmptyGroupReportsItsPadding)
     EXPECT_EQ(group->get_flexibleWidth(), 0.0f);
     EXPECT_EQ(group->get_minHeight(), 11.0f) << "no spacing without children";
     EXPECT_EQ(group->get_preferredHeight(), 11.0f);
+    // A script may take the padding away: no padding then.
+    group->set_padding(nullptr);
+    Rebuild(*m_Object);
+    EXPECT_EQ(group->get_preferredWidth(), 0.0f);
 }
 
 TEST_F(HorizontalOrVerticalLayoutGroupTest, AColumnLaysChildrenDownFromTheTopPaddingWithSpacing)
