@@ -88,7 +88,9 @@ private:
     }
     void Grow()
     {
-        const uintptr_t capacity = m_Items ? m_Items->Length() * 2 : 4;
+        // Storage filled by the engine may be an empty array: it grows like none.
+        const uintptr_t length = m_Items ? m_Items->Length() : 0;
+        const uintptr_t capacity = length > 0 ? length * 2 : 4;
         auto* items = static_cast<KavexArrayOf<T>*>(KavexArrayNew(ElementClassOf<T>(), capacity));
         if (!items)
             CorlibRaise("InvalidOperationException", "Out of memory growing a list");

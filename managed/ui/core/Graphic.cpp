@@ -13,6 +13,7 @@
 #include "managed/ui/events/TweenRunner.h"
 #include "managed/ui/events/UIEngineCalls.h"
 #include "managed/ui/events/UIFormerName.h"
+#include "managed/ui/layout/LayoutRebuilder.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
 
 namespace QuarnEngine::UI
@@ -216,8 +217,7 @@ void Graphic::SetLayoutDirty()
 {
     if (!IsActive())
         return;
-    // The layout rebuilder is not in the build yet: the listeners are all a
-    // layout change reaches.
+    LayoutRebuilder::MarkLayoutForRebuild(get_rectTransform());
     InvokeGraphicCallbacks(m_OnDirtyLayoutCallback);
 }
 

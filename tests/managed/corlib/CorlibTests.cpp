@@ -103,6 +103,18 @@ TEST_F(Corlib, ListKeepsItemsSizeAndVersion)
     EXPECT_EQ(typed->m_Size, 9);
 }
 
+TEST_F(Corlib, AListWithEmptyStorageGrowsOnItsFirstAdd)
+{
+    using IntList = System::Collections::Generic::List<int32_t>;
+    auto* list = static_cast<IntList*>(Scripting::NewObject(gKavexClassSlot<IntList>));
+    // The engine's fill of a result list that finds nothing leaves an empty array.
+    KavexGCWriteBarrier(&list->m_Items, KavexArrayNew(System::Collections::Generic::ElementClassOf<int32_t>(), 0));
+    list->Add(5);
+    ASSERT_GE(list->m_Items->Length(), 1u);
+    EXPECT_EQ(list->m_Size, 1);
+    EXPECT_EQ(list->get_Item(0), 5);
+}
+
 TEST_F(Corlib, GuidsParseTheirOwnTextForm)
 {
     ScriptingClassPtr guidClass = Find("System", "Guid");

@@ -15,6 +15,7 @@
 #include "managed/ui/core/VertexHelper.h"
 #include "managed/ui/events/BaseInput.h"
 #include "managed/ui/events/StandaloneInputModule.h"
+#include "bench/Support/UIBenchObjects.h"
 #include "Platform/Shell/ShellTouch.h"
 #include "Platform/Shell/ShellView.h"
 #include "PlatformDependent/iPhonePlayer/TouchInput.h"
@@ -24,9 +25,6 @@
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
-#include "Runtime/Kavex/KavexBehaviour.h"
-#include "Runtime/Kavex/KavexScript.h"
-#include "Runtime/Kavex/KavexScriptList.h"
 #include "Runtime/Scripting/KavexManager.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/Transform/Transform.h"
@@ -209,18 +207,6 @@ struct HeldFingerWorld
     }
 };
 
-void* AddHeldFingerScript(KavexManager& manager, ::GameObject& owner, const char* image, const char* nameSpace, const char* name)
-{
-    KavexScript* script = NewRegisteredObject<KavexScript>();
-    script->Init(core::string(), core::string(name), core::string(nameSpace), core::string(image));
-    script->AwakeFromLoad(0);
-    RegisterScript(manager.GetScriptList(), script);
-    KavexBehaviour* behaviour = NewRegisteredObject<KavexBehaviour>();
-    owner.AddComponentInternal(behaviour);
-    behaviour->SetScript(script);
-    return behaviour->GetInstance();
-}
-
 ::GameObject* NewHeldFingerObject(const char* name)
 {
     ::GameObject* gameObject = NewRegisteredObject<::GameObject>();
@@ -249,14 +235,14 @@ HeldFingerWorld* MakeHeldFingerWorld()
 
     ::GameObject* systemObject = NewHeldFingerObject("EventSystem");
     ::GameObject* target = NewHeldFingerObject("Target");
-    AddHeldFingerScript(manager, *systemObject, UI::kUIImage, "QuarnEngine.UI", "EventSystem");
-    auto* source = static_cast<UI::BaseInput*>(AddHeldFingerScript(manager, *systemObject, UI::kUIImage, "QuarnEngine.EventSystems", "BaseInput"));
+    AddUIBenchScript(manager, *systemObject, UI::kUIImage, "QuarnEngine.UI", "EventSystem");
+    auto* source = static_cast<UI::BaseInput*>(AddUIBenchScript(manager, *systemObject, UI::kUIImage, "QuarnEngine.EventSystems", "BaseInput"));
     world.module = static_cast<UI::StandaloneInputModule*>(
-        AddHeldFingerScript(manager, *systemObject, UI::kUIImage, "QuarnEngine.EventSystems", "StandaloneInputModule"));
+        AddUIBenchScript(manager, *systemObject, UI::kUIImage, "QuarnEngine.EventSystems", "StandaloneInputModule"));
     world.module->set_inputOverride(source);
-    auto* raycaster = static_cast<HeldFingerRaycaster*>(AddHeldFingerScript(manager, *systemObject, "UICoreBench.dll", "UICoreBench", "HeldFingerRaycaster"));
+    auto* raycaster = static_cast<HeldFingerRaycaster*>(AddUIBenchScript(manager, *systemObject, "UICoreBench.dll", "UICoreBench", "HeldFingerRaycaster"));
     KavexGCWriteBarrier(&raycaster->m_Target, static_cast<QuarnEngine::GameObject*>(Scripting::ScriptingWrapperFor(target)));
-    world.handler = static_cast<HeldFingerDragHandler*>(AddHeldFingerScript(manager, *target, "UICoreBench.dll", "UICoreBench", "HeldFingerDragHandler"));
+    world.handler = static_cast<HeldFingerDragHandler*>(AddUIBenchScript(manager, *target, "UICoreBench.dll", "UICoreBench", "HeldFingerDragHandler"));
     world.element = (*core->elements)[0];
 
     world.MoveFinger(kShellTouchBegan);

@@ -11,13 +11,11 @@
 #include "Modules/UI/Canvas.h"
 #include "Modules/UI/CanvasRenderer.h"
 #include "Modules/UI/RectTransformUtility.h"
+#include "bench/Support/UIBenchObjects.h"
 #include "Platform/Kavex/KavexApi.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/Graphics/ScreenManager.h"
-#include "Runtime/Kavex/KavexBehaviour.h"
-#include "Runtime/Kavex/KavexScript.h"
-#include "Runtime/Kavex/KavexScriptList.h"
 #include "Runtime/Misc/ObjectModelStart.h"
 #include "Runtime/Scripting/KavexManager.h"
 #include "Runtime/Scripting/RegisterAllInternalCalls.h"
@@ -55,29 +53,6 @@ struct RaycastWorld
     std::vector<::RectTransform*> rects;
 };
 
-void* AddBenchScript(KavexManager& manager, ::GameObject& owner, const char* name)
-{
-    KavexScript* script = NewRegisteredObject<KavexScript>();
-    script->Init(core::string(), core::string(name), core::string("QuarnEngine.UI"), core::string(MUI::kUIImage));
-    script->AwakeFromLoad(0);
-    RegisterScript(manager.GetScriptList(), script);
-    KavexBehaviour* behaviour = NewRegisteredObject<KavexBehaviour>();
-    owner.AddComponentInternal(behaviour);
-    behaviour->SetScript(script);
-    return behaviour->GetInstance();
-}
-
-::GameObject* NewBenchRectObject(::Transform* parent, float size)
-{
-    ::GameObject* gameObject = NewRegisteredObject<::GameObject>();
-    auto* rect = NewRegisteredObject<::RectTransform>();
-    gameObject->AddComponentInternal(rect);
-    rect->SetSizeDelta(Vector2f(size, size));
-    if (parent)
-        rect->SetParent(parent, ::Transform::kLocalPositionStays);
-    return gameObject;
-}
-
 RaycastWorld* MakeWorld()
 {
     if (!EnsureKavexTestDomain())
@@ -90,17 +65,17 @@ RaycastWorld* MakeWorld()
     static RaycastWorld world;
     CreateScreenManager();
     GetScreenManager().SetResolution(1334, 750);
-    ::GameObject* canvasObject = NewBenchRectObject(nullptr, 1334.0f);
+    ::GameObject* canvasObject = NewUIBenchRectObject(nullptr, 1334.0f, 1334.0f);
     canvasObject->GetTransformPtr()->SetPosition(Vector3f(kPointer.x, kPointer.y, 0.0f));
     auto* canvas = NewRegisteredObject<::UI::Canvas>();
     canvas->SetRenderMode(0);
     canvasObject->AddComponentInternal(canvas);
-    world.raycaster = static_cast<MUI::GraphicRaycaster*>(AddBenchScript(*manager, *canvasObject, "GraphicRaycaster"));
+    world.raycaster = static_cast<MUI::GraphicRaycaster*>(AddUIBenchScript(*manager, *canvasObject, MUI::kUIImage, "QuarnEngine.UI", "GraphicRaycaster"));
     for (int i = 0; i < kGraphicCount; ++i)
     {
-        ::GameObject* gameObject = NewBenchRectObject(canvasObject->GetTransformPtr(), 40.0f);
+        ::GameObject* gameObject = NewUIBenchRectObject(canvasObject->GetTransformPtr(), 40.0f, 40.0f);
         gameObject->AddComponentInternal(NewRegisteredObject<::UI::CanvasRenderer>());
-        AddBenchScript(*manager, *gameObject, "Image");
+        AddUIBenchScript(*manager, *gameObject, MUI::kUIImage, "QuarnEngine.UI", "Image");
         world.rects.push_back(static_cast<::RectTransform*>(gameObject->GetTransformPtr()));
     }
     canvasObject->Activate();

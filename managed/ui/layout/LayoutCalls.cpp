@@ -1,0 +1,275 @@
+// Calls of the layout interfaces' operations through each class's bodies: an
+// invoke in general, a plain call for the bodies of the UI's own components.
+#include "managed/ui/layout/LayoutCalls.h"
+#include <deque>
+#include "managed/CoreModule/CoreTransform.h"
+#include "managed/SharedInternals/InternalCallSite.h"
+#include "managed/ui/events/UIEngineCalls.h"
+#include "managed/ui/layout/UILayoutTypes.h"
+
+namespace QuarnEngine::UI
+{
+namespace
+{
+// The interfaces' operations: the six size getters first, in LayoutProperty order.
+enum LayoutOperation : int32_t
+{
+    kOperationPriority = kLayoutFlexibleHeight + 1,
+    kOperationCalculateHorizontal,
+    kOperationCalculateVertical,
+    kOperationSetHorizontal,
+    kOperationSetVertical,
+    kOperationIgnoreLayout,
+    kOperationCount,
+};
+
+struct DeclaredOperation
+{
+    KavexClass* const* interfaceSlot;
+    const char* name;
+};
+
+const DeclaredOperation kDeclaredOperations[kOperationCount] = {
+    {&gKavexClassSlot<ILayoutElement>, "get_minWidth"},
+    {&gKavexClassSlot<ILayoutElement>, "get_preferredWidth"},
+    {&gKavexClassSlot<ILayoutElement>, "get_flexibleWidth"},
+    {&gKavexClassSlot<ILayoutElement>, "get_minHeight"},
+    {&gKavexClassSlot<ILayoutElement>, "get_preferredHeight"},
+    {&gKavexClassSlot<ILayoutElement>, "get_flexibleHeight"},
+    {&gKavexClassSlot<ILayoutElement>, "get_layoutPriority"},
+    {&gKavexClassSlot<ILayoutElement>, "CalculateLayoutInputHorizontal"},
+    {&gKavexClassSlot<ILayoutElement>, "CalculateLayoutInputVertical"},
+    {&gKavexClassSlot<ILayoutController>, "SetLayoutHorizontal"},
+    {&gKavexClassSlot<ILayoutController>, "SetLayoutVertical"},
+    {&gKavexClassSlot<ILayoutIgnorer>, "get_ignoreLayout"},
+};
+
+KavexMethod* InterfaceMethod(LayoutOperation operation)
+{
+    static KavexMethod* methods[kOperationCount] = {};
+    if (!methods[operation])
+        methods[operation] = CoreFindDeclaredMethod(*kDeclaredOperations[operation].interfaceSlot, kDeclaredOperations[operation].name, 0);
+    return methods[operation];
+}
+
+// A body run as a plain call: the result is written where the caller points.
+using DirectBody = void (*)(KavexObject* self, void* result);
+
+template <class T, auto Getter>
+void ReadDirect(KavexObject* self, void* result)
+{
+    using Result = decltype((static_cast<T*>(self)->*Getter)());
+    *static_cast<Result*>(result) = (static_cast<T*>(self)->*Getter)();
+}
+
+void DoNothing(KavexObject*, void*) {}
+
+// The bodies of the UI's own layout elements that answer from their fields.
+struct KnownBody
+{
+    KavexClass* const* classSlot;
+    const char* name;
+    DirectBody body;
+};
+
+const KnownBody kKnownBodies[] = {
+    {&gKavexClassSlot<LayoutElement>, "get_minWidth", &ReadDirect<LayoutElement, &LayoutElement::get_minWidth>},
+    {&gKavexClassSlot<LayoutElement>, "get_preferredWidth", &ReadDirect<LayoutElement, &LayoutElement::get_preferredWidth>},
+    {&gKavexClassSlot<LayoutElement>, "get_flexibleWidth", &ReadDirect<LayoutElement, &LayoutElement::get_flexibleWidth>},
+    {&gKavexClassSlot<LayoutElement>, "get_minHeight", &ReadDirect<LayoutElement, &LayoutElement::get_minHeight>},
+    {&gKavexClassSlot<LayoutElement>, "get_preferredHeight", &ReadDirect<LayoutElement, &LayoutElement::get_preferredHeight>},
+    {&gKavexClassSlot<LayoutElement>, "get_flexibleHeight", &ReadDirect<LayoutElement, &LayoutElement::get_flexibleHeight>},
+    {&gKavexClassSlot<LayoutElement>, "get_layoutPriority", &ReadDirect<LayoutElement, &LayoutElement::get_layoutPriority>},
+    {&gKavexClassSlot<LayoutElement>, "get_ignoreLayout", &ReadDirect<LayoutElement, &LayoutElement::get_ignoreLayout>},
+    {&gKavexClassSlot<LayoutElement>, "CalculateLayoutInputHorizontal", &DoNothing},
+    {&gKavexClassSlot<LayoutElement>, "CalculateLayoutInputVertical", &DoNothing},
+    {&gKavexClassSlot<LayoutGroup>, "get_minWidth", &ReadDirect<LayoutGroup, &LayoutGroup::get_minWidth>},
+    {&gKavexClassSlot<LayoutGroup>, "get_preferredWidth", &ReadDirect<LayoutGroup, &LayoutGroup::get_preferredWidth>},
+    {&gKavexClassSlot<LayoutGroup>, "get_flexibleWidth", &ReadDirect<LayoutGroup, &LayoutGroup::get_flexibleWidth>},
+    {&gKavexClassSlot<LayoutGroup>, "get_minHeight", &ReadDirect<LayoutGroup, &LayoutGroup::get_minHeight>},
+    {&gKavexClassSlot<LayoutGroup>, "get_preferredHeight", &ReadDirect<LayoutGroup, &LayoutGroup::get_preferredHeight>},
+    {&gKavexClassSlot<LayoutGroup>, "get_flexibleHeight", &ReadDirect<LayoutGroup, &LayoutGroup::get_flexibleHeight>},
+    {&gKavexClassSlot<LayoutGroup>, "get_layoutPriority", &ReadDirect<LayoutGroup, &LayoutGroup::get_layoutPriority>},
+};
+
+DirectBody DirectBodyFor(const KavexMethod* body)
+{
+    for (const KnownBody& known : kKnownBodies)
+    {
+        if (*known.classSlot && KavexMethodGetClass(body) == *known.classSlot && CoreFindDeclaredMethod(*known.classSlot, known.name, 0) == body)
+            return known.body;
+    }
+    return nullptr;
+}
+
+// What one class runs for the operations, each looked up on its first use
+// (the virtual lookup walks the class's methods by name).
+struct ClassLayoutBodies
+{
+    KavexClass* klass;
+    bool isBehaviour;
+    uint32_t kinds;
+    bool resolved[kOperationCount];
+    KavexMethod* bodies[kOperationCount];
+    DirectBody direct[kOperationCount];
+};
+
+uint32_t KindsOfClass(const KavexClass* klass)
+{
+    const struct
+    {
+        KavexClass* interface;
+        uint32_t kind;
+    } interfaces[] = {
+        {gKavexClassSlot<ILayoutElement>, kLayoutElementKind},
+        {gKavexClassSlot<ILayoutController>, kLayoutControllerKind},
+        {gKavexClassSlot<ILayoutSelfController>, kLayoutSelfControllerKind},
+        {gKavexClassSlot<ILayoutGroup>, kLayoutGroupKind},
+        {gKavexClassSlot<ILayoutIgnorer>, kLayoutIgnorerKind},
+    };
+    uint32_t kinds = 0;
+    for (const auto& entry : interfaces)
+    {
+        if (KavexClassIsSubclassOf(klass, entry.interface, true))
+            kinds |= entry.kind;
+    }
+    return kinds;
+}
+
+ClassLayoutBodies* FindOrAddBodies(std::deque<ClassLayoutBodies>& known, KavexClass* klass)
+{
+    for (ClassLayoutBodies& bodies : known)
+    {
+        if (bodies.klass == klass)
+            return &bodies;
+    }
+    ClassLayoutBodies& bodies = known.emplace_back();
+    bodies.klass = klass;
+    bodies.isBehaviour = KavexClassIsSubclassOf(klass, gKavexClassSlot<Behaviour>, false);
+    bodies.kinds = KindsOfClass(klass);
+    return &bodies;
+}
+
+// One component is mostly asked several things in a row.
+const KavexObject* gLastComponent = nullptr;
+ClassLayoutBodies* gLastBodies = nullptr;
+
+__attribute__((noinline)) ClassLayoutBodies& FindBodiesOf(KavexObject* component)
+{
+    // A handful of classes meet the layout; a table by the class's address
+    // finds each at once, the list behind it keeps every class met.
+    constexpr size_t kSlots = 64;
+    static ClassLayoutBodies* slots[kSlots] = {};
+    static std::deque<ClassLayoutBodies> known;
+    KavexClass* klass = KavexObjectGetClass(component);
+    ClassLayoutBodies*& slot = slots[(reinterpret_cast<uintptr_t>(klass) >> 4) % kSlots];
+    if (!slot || slot->klass != klass)
+        slot = FindOrAddBodies(known, klass);
+    gLastComponent = component;
+    gLastBodies = slot;
+    return *slot;
+}
+
+inline ClassLayoutBodies& BodiesOf(KavexObject* component)
+{
+    if (component == gLastComponent && gLastBodies->klass == component->m_Class)
+        return *gLastBodies;
+    return FindBodiesOf(component);
+}
+
+// Runs the operation; a plain call writes its result to the given place, an
+// invoke returns it boxed.
+KavexObject* CallOperation(KavexObject* component, LayoutOperation operation, void* directResult)
+{
+    ClassLayoutBodies& bodies = BodiesOf(component);
+    if (!bodies.resolved[operation])
+    {
+        bodies.bodies[operation] = KavexObjectGetVirtualMethod(component, InterfaceMethod(operation));
+        bodies.direct[operation] = bodies.bodies[operation] ? DirectBodyFor(bodies.bodies[operation]) : nullptr;
+        bodies.resolved[operation] = true;
+    }
+    if (DirectBody direct = bodies.direct[operation])
+    {
+        direct(component, directResult);
+        return nullptr;
+    }
+    KavexMethod* body = bodies.bodies[operation];
+    if (!body)
+        CorlibRaise("MissingMethodException", kDeclaredOperations[operation].name);
+    return CoreInvokeOrRaise(body, component, nullptr);
+}
+
+template <class T>
+T CallOperationFor(KavexObject* component, LayoutOperation operation)
+{
+    T result{};
+    if (KavexObject* boxed = CallOperation(component, operation, &result))
+        result = *static_cast<const T*>(KavexObjectUnbox(boxed));
+    return result;
+}
+
+bool BehaviourActiveAndEnabled(KavexObject* behaviour)
+{
+    static const KavexInternalCallSite<bool(KavexObject*)> site(&gKavexClassSlot<Behaviour>, "get_isActiveAndEnabled", 0);
+    return site(behaviour);
+}
+} // namespace
+
+uint32_t LayoutKindsOf(KavexObject* component)
+{
+    return BodiesOf(component).kinds;
+}
+
+float LayoutElementProperty(KavexObject* element, LayoutProperty property)
+{
+    return CallOperationFor<float>(element, LayoutOperation(property));
+}
+
+bool ReadLayoutSizes(KavexObject* element, int32_t axis, const int32_t bestPriority[3], int32_t& priority, float sizes[3])
+{
+    if (IsDisabledBehaviour(element))
+        return false;
+    priority = CallOperationFor<int32_t>(element, kOperationPriority);
+    const LayoutProperty properties[3] = {MinSizeProperty(axis), PreferredSizeProperty(axis), FlexibleSizeProperty(axis)};
+    for (int32_t i = 0; i < 3; ++i)
+        sizes[i] = priority < bestPriority[i] ? -1.0f : CallOperationFor<float>(element, LayoutOperation(properties[i]));
+    return true;
+}
+
+int32_t LayoutElementPriority(KavexObject* element)
+{
+    return CallOperationFor<int32_t>(element, kOperationPriority);
+}
+
+void CalculateLayoutInput(KavexObject* element, int32_t axis)
+{
+    CallOperation(element, axis == 0 ? kOperationCalculateHorizontal : kOperationCalculateVertical, nullptr);
+}
+
+void SetLayout(KavexObject* controller, int32_t axis)
+{
+    CallOperation(controller, axis == 0 ? kOperationSetHorizontal : kOperationSetVertical, nullptr);
+}
+
+bool LayoutIgnored(KavexObject* ignorer)
+{
+    return CallOperationFor<bool>(ignorer, kOperationIgnoreLayout);
+}
+
+bool IsDisabledBehaviour(KavexObject* component)
+{
+    return BodiesOf(component).isBehaviour && !BehaviourActiveAndEnabled(component);
+}
+
+bool IsActiveBehaviour(KavexObject* component)
+{
+    return BodiesOf(component).isBehaviour && BehaviourActiveAndEnabled(component);
+}
+
+RectTransform* AsRectTransform(Transform* transform)
+{
+    if (!IsPresentObject(transform) || KavexObjectGetClass(transform) != gKavexClassSlot<RectTransform>)
+        return nullptr;
+    return static_cast<RectTransform*>(transform);
+}
+} // namespace QuarnEngine::UI

@@ -1,0 +1,38 @@
+#pragma once
+// The layout components of game objects, asked of the engine once per object
+// while a scope is open. A rebuild looks at each rect several times in each
+// pass, and one component query costs more than all the layout's own work on
+// the object; components added or removed while a scope is open are seen by
+// the next scope (the enabled state is always read afresh). Main thread only.
+#include "managed/ui/events/UIEventTypes.h"
+
+namespace QuarnEngine::UI
+{
+// The layout components of one object, in component order: a run of the
+// cache's managed list, which keeps them visible to the collector.
+struct LayoutComponents
+{
+    ObjectList* list;
+    int32_t begin;
+    int32_t count;
+
+    KavexObject* At(int32_t index) const { return list->get_Item(begin + index); }
+    // The LayoutKind bits of the component at the index.
+    uint32_t KindsAt(int32_t index) const;
+};
+
+// Keeps what is asked for its lifetime; nested scopes share the outermost one.
+class LayoutComponentScope
+{
+public:
+    LayoutComponentScope();
+    ~LayoutComponentScope();
+    LayoutComponentScope(const LayoutComponentScope&) = delete;
+    LayoutComponentScope& operator=(const LayoutComponentScope&) = delete;
+};
+
+// The components of the transform's game object that implement a layout
+// interface; they hold until the scope closes. Outside a scope the answer is
+// asked anew and holds only until the next call.
+LayoutComponents LayoutComponentsOf(Transform* transform);
+} // namespace QuarnEngine::UI

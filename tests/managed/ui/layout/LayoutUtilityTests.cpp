@@ -1,0 +1,82 @@
+// The layout utility's choice among the layout elements of one object.
+#include "tests/managed/ui/layout/LayoutTestSupport.h"
+
+namespace UITests
+{
+namespace
+{
+namespace UI = QuarnEngine::UI;
+using UI::LayoutUtility;
+
+class LayoutUtilityTest : public LayoutTest
+{
+};
+
+// One element on the object: preferred and minimum width, priority, enabled.
+struct ElementSpec
+{
+    float preferred;
+    float min;
+    int32_t priority;
+    bool enabled;
+};
+
+TEST_F(LayoutUtilityTest, TheHighestPriorityDecidesAndTheLargestValueWinsATie)
+{
+    // The first element stands for an image or a text (priority 0); the
+    // others for layout elements overriding it.
+    const struct
+    {
+        const char* what;
+        std::vector<ElementSpec> elements;
+        float preferred;
+        float min;
+    } cases[] = {
+        {"a higher priority with a smaller value", {{64, 0, 0, true}, {10, -1, 1, true}}, 10, 0},
+        {"a higher priority without a value", {{64, 0, 0, true}, {-1, -1, 1, true}}, 64, 0},
+        {"equal priorities", {{-1, 20, 0, true}, {-1, 30, 0, true}}, 30, 30},
+        {"a disabled element", {{64, 0, 0, true}, {10, 5, 1, false}}, 64, 0},
+        {"a preferred size below the minimum", {{5, 12, 0, true}}, 12, 12},
+        {"no element with a value", {{-1, -1, 0, true}}, 0, 0},
+        {"no element at all", {}, 0, 0},
+    };
+    for (const auto& c : cases)
+    {
+        ::GameObject* object = NewRect(c.what, nullptr);
+        for (const ElementSpec& spec : c.elements)
+        {
+            FixedLayoutElement* element = AddFixed(*object, {spec.min, -1}, {spec.preferred, -1}, {-1, -1}, spec.priority);
+            SetEnabled(element, spec.enabled);
+        }
+        EXPECT_EQ(LayoutUtility::GetPreferredWidth(RectOf(*object)), c.preferred) << c.what;
+        EXPECT_EQ(LayoutUtility::GetMinSize(RectOf(*object), 0), c.min) << c.what;
+    }
+}
+
+TEST_F(LayoutUtilityTest, TheSourceIsTheDecidingElementAndLowerPrioritiesAreNeverAskedForTheValue)
+{
+    ::GameObject* object = NewRect("Object", nullptr);
+    FixedLayoutElement* high = AddFixed(*object, {-1, -1}, {-1, 40}, {-1, 2}, 5);
+    FixedLayoutElement* low = AddFixed(*object, {-1, -1}, {-1, 90}, {-1, 7}, 0);
+    KavexObject* source = nullptr;
+    EXPECT_EQ(LayoutUtility::GetLayoutProperty(RectOf(*object), UI::kLayoutPreferredHeight, 0.0f, &source), 40.0f);
+    EXPECT_EQ(source, high);
+    EXPECT_EQ(LayoutUtility::GetFlexibleSize(RectOf(*object), 1), 2.0f);
+    EXPECT_EQ(low->m_SizeReads, 0);
+    // No element with a value: the default stands, and nothing is its source.
+    EXPECT_EQ(LayoutUtility::GetLayoutProperty(RectOf(*object), UI::kLayoutMinWidth, 3.0f, &source), 3.0f);
+    EXPECT_EQ(source, nullptr);
+}
+
+TEST_F(LayoutUtilityTest, AMissingRectGivesZeroForEveryQuery)
+{
+    for (int32_t axis = 0; axis < 2; ++axis)
+    {
+        EXPECT_EQ(LayoutUtility::GetMinSize(nullptr, axis), 0.0f);
+        EXPECT_EQ(LayoutUtility::GetPreferredSize(nullptr, axis), 0.0f);
+        EXPECT_EQ(LayoutUtility::GetFlexibleSize(nullptr, axis), 0.0f);
+    }
+    EXPECT_EQ(LayoutUtility::GetLayoutProperty(nullptr, UI::kLayoutMinWidth, 5.0f), 0.0f) << "not the default";
+}
+} // namespace
+} // namespace UITests
