@@ -132,7 +132,11 @@ ParticleSystem::ParticleSystem(MemLabelId label, ObjectCreationMode mode)
     if (m_Particles)
         m_Particles->moduleBlock = m_Modules;
     if (!m_Particles)
+    {
         FreeRecords();
+        return;
+    }
+    m_Modules->shape.m_Owner = this;
 }
 
 ParticleSystem::~ParticleSystem()
@@ -193,6 +197,14 @@ Transform* ParticleSystem::GetTransformPtr() const
 
 void ParticleSystem::CleanupBeforeDelete()
 {
+    if (ParticleSystemManager* manager = ManagerOrNull(); manager && m_State)
+        manager->SyncJobs(*this, false);
+    // The mesh it emits from keeps no link to a system that is going.
+    if (m_Modules)
+    {
+        m_Modules->shape.FinishEmission();
+        m_Modules->shape.UnlinkFromMesh();
+    }
     if (m_JobFunction)
     {
         FreeMemory(m_JobFunction, GetMemoryLabel());
@@ -204,7 +216,7 @@ void ParticleSystem::CleanupBeforeDelete()
 void ParticleSystem::AwakeFromLoad(int32_t mode)
 {
     Component::AwakeFromLoad(mode);
-    m_Modules->shape.AwakeFromLoad(*m_ReadOnlyState);
+    m_Modules->shape.AwakeFromLoad(*this, *m_ReadOnlyState);
     if (mode == kParticleAwakeComponentOnly || mode == 0 || !GetGameObjectPtr() || !GetGameObject().IsActive())
         return;
     m_State->maxSize = 0.0f;
@@ -224,6 +236,7 @@ void ParticleSystem::CheckConsistency()
     SetSimulationSpeed(m_ReadOnlyState->simulationSpeed);
     m_ReadOnlyState->startDelay.ClampAndBuildPositive();
     m_ReadOnlyState->CheckConsistency();
+    m_Modules->shape.ClampMeshMaterialIndex();
     m_Modules->emission.CheckConsistency(m_ReadOnlyState->lengthInSec);
 }
 
@@ -396,6 +409,8 @@ void ParticleSystem::SimulateUpdate(uint32_t flags, float time)
         data.renderMode = renderer->GetRenderMode();
     UpdateParticleEmitterTransform(*this);
     UpdateParticleRigidbodyVelocitySource(*this, ParticleWorldPlaying());
+    if (m_Modules->shape.GetEnabled())
+        m_Modules->shape.PrepareEmission(*this, state.worldToLocal);
     ParticleSystemManager* manager = ManagerOrNull();
     static const ParticleSystemTimeSource sDefaultTime;
     UpdateParticleSystem(data, 0, manager ? manager->GetTimeSource() : sDefaultTime);

@@ -1,6 +1,7 @@
 #include "Modules/ParticleSystem/ParticleSystemClassHooks.h"
 #include "Modules/ParticleSystem/ParticleSystem.h"
 #include "Modules/ParticleSystem/ParticleSystemManager.h"
+#include "Modules/ParticleSystem/ParticleSystemModules.h"
 #include "Modules/ParticleSystem/ParticleSystemReadOnlyState.h"
 #include "Modules/ParticleSystem/ParticleSystemRenderer.h"
 #include "Modules/ParticleSystem/ParticleSystemUtilities.h"
@@ -39,9 +40,20 @@ void ParticleHierarchyChanged(const TransformAccess* accesses, uint32_t count)
     }
 }
 
-// The shape module's mesh data arrives with mesh emission; the messages are handled already.
-void ParticleMeshDeleted(Object*, int32_t, MessageData&) {}
-void ParticleMeshChanged(Object*, int32_t, MessageData&) {}
+// The mesh the shape emits from goes away or changes.
+void ParticleMeshDeleted(Object* receiver, int32_t, MessageData&)
+{
+    static_cast<ParticleSystem*>(receiver)->GetModules().shape.ForgetMesh();
+}
+
+void ParticleMeshChanged(Object* receiver, int32_t, MessageData&)
+{
+    ParticleSystem& system = *static_cast<ParticleSystem*>(receiver);
+    // A job may be sampling the old cache.
+    if (ParticleSystemManager* manager = GetParticleSystemManagerPtr())
+        manager->SyncJobs(system, false);
+    system.GetModules().shape.BuildEmissionCache();
+}
 
 void ParticleUpdateAfterSceneLoad()
 {
