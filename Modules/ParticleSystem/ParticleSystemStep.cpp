@@ -1,5 +1,6 @@
 #include "Modules/ParticleSystem/ParticleSystemStep.h"
 #include <algorithm>
+#include "Modules/ParticleSystem/ParticleSubEmitters.h"
 #include "Modules/ParticleSystem/ParticleSystemModules.h"
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
 #include "Modules/ParticleSystem/ParticleSystemReadOnlyState.h"
@@ -150,6 +151,7 @@ void ParticleModuleKernels::Run(ParticleModuleStage stage, ParticleStepContext& 
                                               emission->deriveAxisFromDirection, emission->count);
         }
         break;
+    case ParticleModuleStage::ShapeFinishEmission: context.modules.shape.FinishEmission(); break;
     default: break;
     }
 }
@@ -248,8 +250,15 @@ void UpdateParticleSizes(ParticleStepContext& context, size_t from, size_t to)
     }
 }
 
+void TriggerParticleDeath(ParticleStepContext& context, size_t index)
+{
+    if (context.update && context.time && context.update->triggerEntryCounts[kSubEmitterDeath] > 0)
+        TriggerDeathSubEmitters(*context.update, context.particles, index, *context.time);
+}
+
 void KillParticle(ParticleStepContext& context, size_t index)
 {
+    TriggerParticleDeath(context, index);
     ParticleSystemParticles& p = context.particles;
     const size_t last = static_cast<size_t>(p.count) - 1;
     p.CopyParticle(index, last);

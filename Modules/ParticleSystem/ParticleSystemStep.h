@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+class ParticleSystemTimeSource;
 struct EmissionTiming;
 struct Matrix4x4f;
 struct ParticleSystemModules;
@@ -33,7 +34,14 @@ struct ParticleStepContext
     ParticleSystemParticles& particles;
     uint32_t flags = 0; // ParticleSystemUpdateFlags
     const ParticleShapeEmission* shapeEmission = nullptr; // set around the shape stage
+    // The system's update record and clock inside an update: dying particles
+    // trigger its death sub-emitters. Null outside one.
+    const ParticleSystemUpdateData* update = nullptr;
+    const ParticleSystemTimeSource* time = nullptr;
 };
+
+// The death sub-emitters of the particle, when the context has an update.
+void TriggerParticleDeath(ParticleStepContext& context, size_t index);
 
 // What a pass hands to a module's kernel, in pass order.
 enum class ParticleModuleStage : uint8_t
@@ -90,7 +98,8 @@ void UpdateParticleSizes(ParticleStepContext& context, size_t from, size_t to);
 // Ages, moves and kills the particles of [from, to), then turns them; `to`
 // drops with the kills. killCount, when given and above 0, counts down.
 void SimulateParticles(ParticleStepContext& context, size_t from, size_t& to, float step, int64_t* killCount);
-// The last particle takes the slot; the count drops by one.
+// Its death sub-emitters fire, then the last particle takes the slot; the
+// count drops by one.
 void KillParticle(ParticleStepContext& context, size_t index);
 // The pre-simulation pass, SimulateParticles and the post-simulation pass.
 void UpdateParticleModules(ParticleStepContext& context, size_t from, size_t to, int64_t* killCount, float step);

@@ -86,6 +86,8 @@ void UpdateParticleSystem(ParticleSystemUpdateData& data, uint64_t rayBudget, co
     ParticleSystemReadOnlyState& settings = system.GetReadOnlyState();
     ParticleSystemParticles& particles = system.GetParticles();
     ParticleStepContext context{settings, state, system.GetModules(), particles, data.flags};
+    context.update = &data;
+    context.time = &time;
     state.rayBudget = (rayBudget + 3) & ~uint64_t(3);
     if (state.resetEmitterPosition)
     {

@@ -101,13 +101,16 @@ enum ParticleSystemUpdateFlags : uint32_t
 
 struct ParticleSystemUpdateData;
 
-// One sub-emitter entry gathered for a job: the system it spawns into and,
-// once scheduled, that system's own update record.
+// One sub-emitter entry gathered for a job: what its particles inherit, how
+// likely a parent particle triggers it, the system it spawns into and, once
+// scheduled, that system's own update record.
 struct ParticleSubEmitterJobEntry
 {
     int32_t trigger;
     ParticleSystem* system;
     ParticleSystemUpdateData* data;
+    int32_t inheritFlags = 0;
+    float probability = 1.0f;
 };
 
 // One scheduled system's records for one frame; lives until its job has run.
@@ -124,9 +127,13 @@ struct ParticleSystemUpdateData
     float dt; // before simulationSpeed
     uint32_t flags;
     int32_t renderMode = 0; // the renderer's, read on the main thread
+    // Ordered by trigger type; triggerEntryCounts[t] entries of type t.
     dynamic_array<ParticleSubEmitterJobEntry> subEmitters;
     int32_t triggerEntryCounts[5];
     dynamic_array<uint8_t> scratch;
+
+    // The first entry of a trigger type, with triggerEntryCounts[type] after it.
+    const ParticleSubEmitterJobEntry* SubEmittersOfType(int32_t type) const;
 };
 
 // x = seed, then y, z and w each 1812433253 times the word before plus 1.
