@@ -302,6 +302,7 @@ void ParticleSystem::Play(bool allowPrewarm)
         state.playState = 1;
         state.t = 0.0f;
         state.numLoops = 0;
+        state.supportsProcedural = SupportsProcedural(*m_ReadOnlyState, *m_Modules) ? 1 : 0;
         state.invalidateProcedural = 0;
         state.keep3DRotation = 0;
         state.keep3DSize = 0;
@@ -349,6 +350,7 @@ void ParticleSystem::Stop(int32_t behavior)
 void ParticleSystem::StopAndClear()
 {
     ClearParticles(*m_Particles, *m_State);
+    m_State->supportsProcedural = SupportsProcedural(*m_ReadOnlyState, *m_Modules) ? 1 : 0;
     if (m_State->stopEmitting)
         m_State->playState = 0;
 }
@@ -465,7 +467,9 @@ void ParticleSystem::Simulate(float t, bool restart, bool fixedTimeStep, bool ex
             RefreshSubEmitterBounds();
             return;
         }
-        SimulateUpdate(kParticleUpdateFixedStep, window);
+        // A procedural system records the window's emission and builds its particles at the end.
+        const bool procedural = state.supportsProcedural && !state.invalidateProcedural && !m_JobData;
+        SimulateUpdate(kParticleUpdateFixedStep | (procedural ? uint32_t(kParticleUpdateProcedural) : 0u), window);
         if (explicitTime)
             SimulateUpdate(flags, t);
     }

@@ -16,15 +16,6 @@ constexpr uint32_t kParticleGravitySeedOffset = 0xE2B7C3C3u;
 ParticleModuleKernels gBuiltinParticleKernels;
 ParticleModuleKernels* gParticleKernels = &gBuiltinParticleKernels;
 
-// Without a physics world the particles fall at the standard gravity.
-Vector3f ParticleGravityInSimulationSpace(const ParticleStepContext& context, float scale)
-{
-    const Vector3f g(0.0f, -9.81f * scale, 0.0f);
-    if (context.settings.moveWithTransform == kParticleSimulationWorld)
-        return g;
-    return context.state.worldToLocal.MultiplyVector3(g);
-}
-
 // The initial module's step: gravity into the velocities, the per-step
 // velocities cleared, the spin cleared when a rotation module rebuilds it.
 void RunInitialParticleStep(ParticleStepContext& context, size_t from, size_t to, float step)
@@ -133,6 +124,14 @@ bool ParticleTrailHoldsPoints(const ParticleSystemParticles& p, size_t i)
     return p.trails.GetCapacity() > i && const_cast<ParticleTrails&>(p.trails).Counts()[i] > 0;
 }
 } // namespace
+
+Vector3f ParticleGravityInSimulationSpace(const ParticleStepContext& context, float scale)
+{
+    const Vector3f g(0.0f, -9.81f * scale, 0.0f);
+    if (context.settings.moveWithTransform == kParticleSimulationWorld)
+        return g;
+    return context.state.worldToLocal.MultiplyVector3(g);
+}
 
 void ParticleModuleKernels::Run(ParticleModuleStage stage, ParticleStepContext& context, size_t from, size_t to, float step, bool)
 {

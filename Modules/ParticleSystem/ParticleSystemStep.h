@@ -4,6 +4,7 @@
 // killing and rotation between them.
 #include <cstddef>
 #include <cstdint>
+#include "Runtime/Math/Vector3.h"
 
 class ParticleSystemTimeSource;
 struct EmissionTiming;
@@ -86,6 +87,10 @@ public:
 // Null restores the built-in kernels.
 void SetParticleModuleKernels(ParticleModuleKernels* kernels);
 ParticleModuleKernels& GetParticleModuleKernels();
+
+// The world's gravity times scale in the simulation space; without a
+// physics world the standard gravity.
+Vector3f ParticleGravityInSimulationSpace(const ParticleStepContext& context, float scale);
 
 // Whether some module reads the current sizes inside each step.
 bool NeedsParticleSizesPerStep(const ParticleSystemModules& modules);

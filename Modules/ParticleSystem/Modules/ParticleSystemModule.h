@@ -47,6 +47,19 @@ struct ParticleEmissionState
     Rand random;
 };
 
+// What one step of a procedural system emitted: its particles are made
+// later, in closed form, from this record.
+struct ParticleEmissionBatch
+{
+    float emitTime;     // cycle time at the end of the emitting step
+    float age;          // seconds since then
+    float spacingStart; // the emission timing's fractionOffset
+    float spacing;      // fractionStep times the step's emission time
+    uint32_t count;
+    uint64_t spacedCount; // the first particles spread over the step
+};
+static_assert(sizeof(ParticleEmissionBatch) == 32, "32-byte batch records");
+
 // The runtime state of one particle system.
 struct ParticleSystemState
 {
@@ -87,7 +100,7 @@ struct ParticleSystemState
     float maxSize;
     float t; // seconds into the cycle
     int32_t ringBufferIndex;
-    dynamic_array<uint8_t> emissionBatches; // 32-byte procedural batch records
+    dynamic_array<ParticleEmissionBatch> emissionBatches;
     ParticleEmissionState emissionState;
     dynamic_array<uint8_t> collisionForces;
 };
