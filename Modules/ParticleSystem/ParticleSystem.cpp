@@ -626,7 +626,9 @@ void ParticleSystem::SetStartDelayMultiplier(float multiplier)
 {
     m_ReadOnlyState->startDelay.SetScalar(multiplier);
     m_ReadOnlyState->startDelay.Rebuild();
-    EvaluateStartDelay();
+    RefreshStartDelay();
+    // The particles no longer follow from the settings alone.
+    m_State->invalidateProcedural = 1;
 }
 
 MinMaxCurve& ParticleSystem::GetStartDelayCurve()
@@ -637,8 +639,10 @@ MinMaxCurve& ParticleSystem::GetStartDelayCurve()
 void ParticleSystem::RefreshStartDelay()
 {
     MinMaxCurve& delay = m_ReadOnlyState->startDelay;
-    delay.SetScalar(std::max(delay.GetScalar(), 0.0f));
-    delay.SetMinScalar(std::max(delay.GetMinScalar(), 0.0f));
+    // A delay below 0 or not a number is none.
+    auto atLeastZero = [](float value) { return value > 0.0f ? value : 0.0f; };
+    delay.SetScalar(atLeastZero(delay.GetScalar()));
+    delay.SetMinScalar(atLeastZero(delay.GetMinScalar()));
     delay.Rebuild();
     EvaluateStartDelay();
 }
