@@ -2,6 +2,7 @@
 #include "Modules/ParticleSystem/ParticleSystem.h"
 #include "Modules/ParticleSystem/ParticleSystemManager.h"
 #include "Modules/ParticleSystem/ParticleSystemModules.h"
+#include "Modules/ParticleSystem/ParticleSystemPropertyBinding.h"
 #include "Modules/ParticleSystem/ParticleSystemReadOnlyState.h"
 #include "Modules/ParticleSystem/ParticleSystemRenderer.h"
 #include "Modules/ParticleSystem/ParticleSystemUtilities.h"
@@ -89,6 +90,7 @@ void InitializeParticleSystemClass()
     RegisterAllowNameConversion("ParticleSystem", "speed", "simulationSpeed");
     CreateForceFieldList();
     CreateParticleSystemManager();
+    RegisterParticleSystemAnimationBinding();
     if (TransformChangeDispatch* dispatch = GetTransformChangeDispatchPtr())
         gParticleSystemTRSInterest = dispatch->RegisterSystem("gParticleSystemTRSInterest", kParticleTRSInterestMask);
     if (TransformHierarchyChangeDispatch* dispatch = GetTransformHierarchyChangeDispatchPtr())
@@ -107,6 +109,7 @@ void InitializeParticleSystemClass()
 void CleanupParticleSystemClass()
 {
     DestroyParticleSystemManager();
+    DestroyParticleSystemAnimationBinding();
     if (TransformChangeDispatch* dispatch = GetTransformChangeDispatchPtr(); dispatch && gParticleSystemTRSInterest >= 0)
         dispatch->UnregisterSystem(gParticleSystemTRSInterest);
     if (TransformHierarchyChangeDispatch* dispatch = GetTransformHierarchyChangeDispatchPtr(); dispatch && gParticleSystemHierarchyInterest >= 0)
