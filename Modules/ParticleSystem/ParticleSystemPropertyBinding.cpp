@@ -6,6 +6,12 @@
 
 namespace
 {
+// The top byte of a key, ordered as the signed keys are.
+uint32_t KeyBucket(int32_t key)
+{
+    return (uint32_t(key) >> 24) ^ 0x80u;
+}
+
 const char kPropertyBindingSource[] = "Modules/ParticleSystem/ParticleSystemPropertyBinding";
 ParticleSystemPropertyBinding* gParticleSystemPropertyBinding = nullptr;
 
@@ -16,37 +22,51 @@ ParticleSystem* AnimatedSystem(const BoundCurve& bind)
     if (!target || !target->Is<ParticleSystem>())
         return nullptr;
     ParticleSystem* system = static_cast<ParticleSystem*>(target);
-    if (ParticleSystemManager* manager = GetParticleSystemManagerPtr())
-        manager->SyncJobs(*system, false);
+    if (system->IsUpdatePending())
+        GetParticleSystemManager().SyncJobs(*system, false);
     return system;
 }
 } // namespace
 
-ParticleSystemPropertyBinding::ParticleSystemPropertyBinding() : m_Table(kMemParticles)
+ParticleSystemPropertyBinding::ParticleSystemPropertyBinding() : m_Table(kMemParticles), m_Keys(kMemParticles)
 {
     const IParticleSystemModulePropertyBindings* const* modules = GetParticleModulePropertyBindings();
     for (int32_t i = 0; i < kParticleModulePropertyBindingCount; ++i)
         modules[i]->AddBindings(m_Table);
     std::sort(m_Table.begin(), m_Table.end(),
               [](const ParticleSystemPropertyEntry& a, const ParticleSystemPropertyEntry& b) { return a.key < b.key; });
+    m_Keys.reserve(m_Table.size());
+    for (const ParticleSystemPropertyEntry& entry : m_Table)
+        m_Keys.push_back(entry.key);
+    // Bucket b starts at the first key whose top byte, in signed order, is b or more.
+    size_t next = 0;
+    for (uint32_t bucket = 0; bucket <= kKeyBuckets; ++bucket)
+    {
+        while (next < m_Keys.size() && KeyBucket(m_Keys[next]) < bucket)
+            ++next;
+        m_BucketStart[bucket] = uint16_t(next);
+    }
 }
 
 ParticleSystemPropertyBinding::~ParticleSystemPropertyBinding() = default;
 
 const ParticleSystemPropertyEntry* ParticleSystemPropertyBinding::Find(int32_t key) const
 {
-    // Branch-free halving: the same few steps for every key of the table.
-    const ParticleSystemPropertyEntry* first = m_Table.data();
-    size_t length = m_Table.size();
+    // The binary search runs over the keys of the key's top byte only, found
+    // in one step, and halves without branches.
+    const uint32_t bucket = KeyBucket(key);
+    const int32_t* keys = m_Keys.data();
+    const int32_t* first = keys + m_BucketStart[bucket];
+    size_t length = size_t(m_BucketStart[bucket + 1] - m_BucketStart[bucket]);
     if (length == 0)
         return nullptr;
     while (length > 1)
     {
         const size_t half = length / 2;
-        first = first[half - 1].key < key ? first + half : first;
+        first += size_t(first[half - 1] < key) * half;
         length -= half;
     }
-    return first->key == key ? first : nullptr;
+    return *first == key ? &m_Table[size_t(first - keys)] : nullptr;
 }
 
 float ParticleSystemPropertyBinding::GetFloatValue(const BoundCurve& bind) const

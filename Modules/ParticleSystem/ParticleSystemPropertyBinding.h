@@ -58,7 +58,8 @@ public:
     core::string CurveAttributeToPropertyPath(const GenericBinding& binding) const override;
     core::string PropertyPathToCurveAttribute(const char* path) const override;
 
-    // The entry of the key, or null: a binary search of the sorted table.
+    // The entry of the key, or null: a binary search of the sorted table
+    // between the first and last key of the key's top byte.
     const ParticleSystemPropertyEntry* Find(int32_t key) const;
     const dynamic_array<ParticleSystemPropertyEntry>& GetTable() const { return m_Table; }
     // Every property name, in module order.
@@ -66,6 +67,11 @@ public:
 
 private:
     dynamic_array<ParticleSystemPropertyEntry> m_Table;
+    static constexpr uint32_t kKeyBuckets = 256;
+    // The table's keys on their own, for the search, and where the keys of
+    // each top byte begin among them.
+    dynamic_array<int32_t> m_Keys;
+    uint16_t m_BucketStart[kKeyBuckets + 1];
 };
 
 // The 21 module objects, in the order their names join the table:

@@ -48,9 +48,9 @@ struct Positions
 
     Vector3f operator[](uint32_t v) const
     {
-        Vector3f p;
-        std::memcpy(&p, base + size_t(v) * stride, sizeof(p));
-        return p;
+        float p[3];
+        std::memcpy(p, base + size_t(v) * stride, sizeof(p));
+        return Vector3f(p[0], p[1], p[2]);
     }
 };
 
@@ -115,25 +115,96 @@ float TriangleArea(const Positions& p, uint32_t a, uint32_t b, uint32_t c)
     return 0.5f * Magnitude(Cross(p[b] - p0, p[c] - p0));
 }
 
+// The running weight before every chunk of chunkSize primitives: the
+// lookup table walks from the chunk its entry falls in.
+constexpr uint32_t kRunningWeightChunks = 1024;
+
+struct RunningWeights
+{
+    float chunkStart[kRunningWeightChunks + 1];
+    uint32_t chunkSize = 1;
+
+    explicit RunningWeights(uint64_t count) : chunkSize(uint32_t(count / kRunningWeightChunks + 1)) {}
+};
+
+// Where the primitives go, keeping the running weight at each chunk start.
+struct PrimitiveWriter
+{
+    MeshPrimitive* write;
+    RunningWeights& running;
+    float total = 0.0f;
+    uint32_t untilChunk = 0;
+    uint32_t chunk = 0;
+
+    void Add(const MeshPrimitive& primitive)
+    {
+        if (untilChunk-- == 0)
+        {
+            running.chunkStart[chunk++] = total;
+            untilChunk = running.chunkSize - 1;
+        }
+        *write++ = primitive;
+        total += primitive.weight;
+    }
+};
+
+// A triangle list read with its own index size: the common case, kept tight.
+// The writer's state is held in locals meanwhile: stores into the records
+// could otherwise alias it.
+template <class Index>
+bool AppendTriangleList(const SubMeshIndices& indices, const Positions& positions, uint32_t vertexCount, int32_t slot, PrimitiveWriter& out)
+{
+    const uint8_t* bytes = indices.bytes;
+    const uint32_t base = indices.baseVertex;
+    MeshPrimitive* write = out.write;
+    float total = out.total;
+    uint32_t untilChunk = out.untilChunk;
+    uint32_t chunk = out.chunk;
+    float* chunkStart = out.running.chunkStart;
+    const uint32_t chunkSize = out.running.chunkSize;
+    bool valid = true;
+    for (uint32_t j = 0; j + 2 < indices.count; j += 3)
+    {
+        Index corner[3];
+        std::memcpy(corner, bytes + size_t(j) * sizeof(Index), sizeof(corner));
+        const uint32_t a = uint32_t(corner[0]) + base, b = uint32_t(corner[1]) + base, c = uint32_t(corner[2]) + base;
+        if ((a >= vertexCount) | (b >= vertexCount) | (c >= vertexCount))
+        {
+            valid = false;
+            break;
+        }
+        if (untilChunk-- == 0)
+        {
+            chunkStart[chunk++] = total;
+            untilChunk = chunkSize - 1;
+        }
+        const Vector3f p0 = positions[a];
+        const float weight = 0.5f * Magnitude(Cross(positions[b] - p0, positions[c] - p0));
+        *write++ = MeshPrimitive{weight, a, b, c, slot};
+        total += weight;
+    }
+    out.write = write;
+    out.total = total;
+    out.untilChunk = untilChunk;
+    out.chunk = chunk;
+    return valid;
+}
+
 // Appends the sub-mesh's primitives; false when an index is at or past the vertex count.
-bool AppendPrimitives(const SubMeshIndices& indices, const Positions& positions, uint32_t vertexCount, int32_t slot, MeshPrimitive*& write,
-                      float& total, int32_t& kind)
+bool AppendPrimitives(const SubMeshIndices& indices, const Positions& positions, uint32_t vertexCount, int32_t slot, PrimitiveWriter& out,
+                      int32_t& kind)
 {
     const uint32_t n = indices.count;
     auto triangle = [&](uint32_t a, uint32_t b, uint32_t c) {
         if (a >= vertexCount || b >= vertexCount || c >= vertexCount)
             return false;
-        const float weight = TriangleArea(positions, a, b, c);
-        *write++ = MeshPrimitive{weight, a, b, c, slot};
-        total += weight;
+        out.Add(MeshPrimitive{TriangleArea(positions, a, b, c), a, b, c, slot});
         return true;
     };
     auto segment = [&](uint32_t a, uint32_t b) {
         if (a >= vertexCount || b >= vertexCount)
             return false;
-        const float weight = Magnitude(positions[b] - positions[a]);
-        *write++ = MeshPrimitive{weight, a, b, b, slot};
-        total += weight;
+        out.Add(MeshPrimitive{Magnitude(positions[b] - positions[a]), a, b, b, slot});
         return true;
     };
     if (n == 0)
@@ -149,10 +220,8 @@ bool AppendPrimitives(const SubMeshIndices& indices, const Positions& positions,
     {
     case kMeshTopologyTriangles:
         kind = kMeshPrimitiveTriangles;
-        for (uint32_t j = 0; j + 2 < n; j += 3)
-            if (!triangle(indices[j], indices[j + 1], indices[j + 2]))
-                return false;
-        return true;
+        return indices.size == 4 ? AppendTriangleList<uint32_t>(indices, positions, vertexCount, slot, out)
+                                 : AppendTriangleList<uint16_t>(indices, positions, vertexCount, slot, out);
     case kMeshTopologyTriangleStrip:
         kind = kMeshPrimitiveTriangles;
         for (uint32_t j = 0; j + 2 < n; ++j)
@@ -177,6 +246,40 @@ bool AppendPrimitives(const SubMeshIndices& indices, const Positions& positions,
             if (indices[j] != indices[j + 1] && !segment(indices[j], indices[j + 1]))
                 return false;
         return true;
+    }
+}
+
+// Entry i of the lookup table starts at the first primitive after which the
+// running weight passes step * i: the walk of every entry continues from
+// the last one's, or from the start of the chunk the entry falls in when
+// that lies further on, so it adds the weights in the same order as one walk
+// from the first primitive would.
+void BuildLookupFromRunningWeights(const dynamic_array<MeshPrimitive>& primitives, const RunningWeights& running, float totalWeight,
+                                   dynamic_array<MeshPrimitiveLookup>& lookup)
+{
+    const uint32_t count = uint32_t(primitives.size());
+    const uint32_t entries = count < kMaxMeshPrimitiveLookup ? count : kMaxMeshPrimitiveLookup;
+    lookup.resize_uninitialized(entries);
+    if (entries == 0)
+        return;
+    const uint32_t chunks = (count + running.chunkSize - 1) / running.chunkSize;
+    const float step = totalWeight / float(entries);
+    uint32_t j = 0;
+    float before = 0.0f;
+    for (uint32_t i = 0; i < entries; ++i)
+    {
+        const float target = step * float(i);
+        uint32_t chunk = 0;
+        while (chunk + 1 < chunks && running.chunkStart[chunk + 1] <= target)
+            ++chunk;
+        if (chunk * running.chunkSize > j)
+        {
+            j = chunk * running.chunkSize;
+            before = running.chunkStart[chunk];
+        }
+        while (j < count && before + primitives[j].weight <= target)
+            before += primitives[j++].weight;
+        lookup[i] = MeshPrimitiveLookup{before, j};
     }
 }
 
@@ -241,21 +344,19 @@ void Clear(const MeshEmissionCacheOutput& out)
 
 void BuildMeshPrimitiveLookup(const dynamic_array<MeshPrimitive>& primitives, float totalWeight, dynamic_array<MeshPrimitiveLookup>& lookup)
 {
-    const uint32_t count = uint32_t(primitives.size());
-    const uint32_t entries = count < kMaxMeshPrimitiveLookup ? count : kMaxMeshPrimitiveLookup;
-    lookup.resize_uninitialized(entries);
-    if (entries == 0)
-        return;
-    const float step = totalWeight / float(entries);
-    float before = 0.0f;
-    uint32_t j = 0;
-    for (uint32_t i = 0; i < entries; ++i)
+    using namespace ShapeEmissionCacheDetail;
+    RunningWeights running(primitives.size());
+    PrimitiveWriter counter{nullptr, running};
+    for (const MeshPrimitive& primitive : primitives)
     {
-        const float target = step * float(i);
-        while (j < count && before + primitives[j].weight <= target)
-            before += primitives[j++].weight;
-        lookup[i] = MeshPrimitiveLookup{before, j};
+        if (counter.untilChunk-- == 0)
+        {
+            running.chunkStart[counter.chunk++] = counter.total;
+            counter.untilChunk = running.chunkSize - 1;
+        }
+        counter.total += primitive.weight;
     }
+    BuildLookupFromRunningWeights(primitives, running, totalWeight, lookup);
 }
 
 bool BuildMeshEmissionCache(const SharedMeshData& data, const MeshEmissionCacheRequest& request, const MeshEmissionCacheOutput& out)
@@ -299,22 +400,22 @@ bool BuildMeshEmissionCache(const SharedMeshData& data, const MeshEmissionCacheR
         return false;
 
     out.primitives.resize_uninitialized(size_t(total));
+    RunningWeights running(total);
     const Positions positions{positionChannel.pointer, positionChannel.stride};
-    MeshPrimitive* write = out.primitives.data();
-    float weight = 0.0f;
+    PrimitiveWriter writer{out.primitives.data(), running};
     for (uint32_t s = first; s < end; ++s)
     {
         SubMeshIndices indices;
         ReadSubMeshIndices(data, subMeshes[s], indices);
-        if (!AppendPrimitives(indices, positions, vertexCount, int32_t(s - first), write, weight, out.primitiveKind))
+        if (!AppendPrimitives(indices, positions, vertexCount, int32_t(s - first), writer, out.primitiveKind))
         {
             Clear(out);
             return false;
         }
     }
-    out.totalWeight = weight;
+    out.totalWeight = writer.total;
     out.usedSubMeshCount = end - first;
     if (request.buildLookup)
-        BuildMeshPrimitiveLookup(out.primitives, weight, out.lookup);
+        BuildLookupFromRunningWeights(out.primitives, running, writer.total, out.lookup);
     return true;
 }
