@@ -5,10 +5,8 @@
 // emission.
 #include <cstring>
 #include <vector>
-#include "Modules/ParticleSystem/Modules/ShapeModule.h"
-#include "Modules/ParticleSystem/ParticleSystemParticles.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
-#include "Runtime/Math/Matrix3x3.h"
+#include "tests/Modules/ParticleSystem/Modules/ShapeSamplingSupport.h"
 
 namespace ShapeMeshFixtures
 {
@@ -76,24 +74,18 @@ inline std::vector<Vector3f> RightTriangle(float a, float b, float at = 0.0f)
     return {Vector3f(at, 0.0f, 0.0f), Vector3f(at + a, 0.0f, 0.0f), Vector3f(at, b, 0.0f)};
 }
 
-// A mesh shape sampling `slots` particles from the data, emitter and shape at
-// identity; the module holds the data as one emission's snapshot.
-struct MeshSampling
+// A mesh shape sampling `slots` white, newborn particles from the data; the
+// module holds the data as one emission's snapshot.
+struct MeshSampling : ShapeSamplingSupport::ShapeSampling
 {
-    MeshSampling(SharedMeshData& mesh, size_t slots) : particles(kMemTempAlloc), state(kMemTempAlloc), shape(kMemTempAlloc)
+    MeshSampling(SharedMeshData& mesh, size_t slots) : ShapeSampling(slots), data(&mesh)
     {
         shape.type = kShapeMesh;
-        particles.Resize(slots);
         for (size_t i = 0; i < slots; ++i)
         {
-            for (int a = 0; a < 3; ++a)
-                particles.position[a][i] = particles.velocity[a][i] = 0.0f;
             particles.color[i] = 0xFFFFFFFFu;
             particles.agePercent[i] = 0.0f;
         }
-        state.shapeScale = Vector3f(1.0f, 1.0f, 1.0f);
-        emitter.SetIdentity();
-        data = &mesh;
     }
     ~MeshSampling() { shape.FinishEmission(); }
 
@@ -107,24 +99,7 @@ struct MeshSampling
             shape.m_MeshDataSnapshot = data;
         }
     }
-    void Sample(size_t first = 0, size_t count = 0)
-    {
-        shape.SampleShape(state, particles, timing, emitter, first, false, count ? count : size_t(particles.count) - first);
-    }
-    Vector3f Position(size_t i) const
-    {
-        return Vector3f(particles.position[0][i], particles.position[1][i], particles.position[2][i]);
-    }
-    Vector3f Velocity(size_t i) const
-    {
-        return Vector3f(particles.velocity[0][i], particles.velocity[1][i], particles.velocity[2][i]);
-    }
 
     SharedMeshData* data;
-    ParticleSystemParticles particles;
-    ParticleSystemState state;
-    ShapeModule shape;
-    EmissionTiming timing;
-    Matrix3x3f emitter;
 };
 } // namespace ShapeMeshFixtures
