@@ -146,18 +146,38 @@ float ReadField(ParticleSystem& s)
     return float(ModuleOf<Module>(s).*Field);
 }
 
-template <auto Module, auto Field, float Lo, float Hi>
-void WriteField(ParticleSystem& s, float value)
-{
-    ModuleOf<Module>(s).*Field = Clamped(value, Lo, Hi);
-}
-
 constexpr float kHuge = 3.4e38f;
 
-template <auto Module, auto Field, float Lo = -kHuge, float Hi = kHuge>
+// The ranges plain settings are held to when written.
+enum class Range
+{
+    Any,
+    NonNegative,
+    Unit,
+    RightAngle,
+};
+
+float ClampedTo(Range range, float value)
+{
+    switch (range)
+    {
+    case Range::NonNegative: return Clamped(value, 0.0f, kHuge);
+    case Range::Unit: return Clamped(value, 0.0f, 1.0f);
+    case Range::RightAngle: return Clamped(value, 0.0f, 90.0f);
+    default: return Clamped(value, -kHuge, kHuge);
+    }
+}
+
+template <auto Module, auto Field, Range R>
+void WriteField(ParticleSystem& s, float value)
+{
+    ModuleOf<Module>(s).*Field = ClampedTo(R, value);
+}
+
+template <auto Module, auto Field, Range R = Range::Any>
 constexpr Property ValueField(const char* name)
 {
-    return Value(name, &ReadField<Module, Field>, &WriteField<Module, Field, Lo, Hi>);
+    return Value(name, &ReadField<Module, Field>, &WriteField<Module, Field, R>);
 }
 
 template <auto Module, auto Field, int Axis>
@@ -166,16 +186,16 @@ float GetAxis(ParticleSystem& s)
     return (&(ModuleOf<Module>(s).*Field).x)[Axis];
 }
 
-template <auto Module, auto Field, int Axis, float Lo, float Hi>
+template <auto Module, auto Field, int Axis, Range R>
 void SetAxis(ParticleSystem& s, float value)
 {
-    (&(ModuleOf<Module>(s).*Field).x)[Axis] = Clamped(value, Lo, Hi);
+    (&(ModuleOf<Module>(s).*Field).x)[Axis] = ClampedTo(R, value);
 }
 
-template <auto Module, auto Field, int Axis, float Lo = -kHuge, float Hi = kHuge>
+template <auto Module, auto Field, int Axis, Range R = Range::Any>
 constexpr Property AxisField(const char* name)
 {
-    return Value(name, &GetAxis<Module, Field, Axis>, &SetAxis<Module, Field, Axis, Lo, Hi>);
+    return Value(name, &GetAxis<Module, Field, Axis>, &SetAxis<Module, Field, Axis, R>);
 }
 
 template <auto Module, auto Field>
@@ -578,12 +598,12 @@ constexpr Property kShapeProperties[] = {
     Curve("m_MeshSpawn.speed", &ShapeSpeedOf<&S::m_MeshSpawn>, kRebuild),
     ShapeParameterValue<&S::radius>("radius.value"),
     ShapeParameterSpread<&S::radius>("radius.spread"),
-    ValueField<&M::shape, &S::radiusThickness, 0.0f, 1.0f>("radiusThickness"),
-    ValueField<&M::shape, &S::angle, 0.0f, 90.0f>("angle"),
-    ValueField<&M::shape, &S::length, 0.0f>("length"),
-    AxisField<&M::shape, &S::boxThickness, 0, 0.0f, 1.0f>("boxThickness.x"),
-    AxisField<&M::shape, &S::boxThickness, 1, 0.0f, 1.0f>("boxThickness.y"),
-    AxisField<&M::shape, &S::boxThickness, 2, 0.0f, 1.0f>("boxThickness.z"),
+    ValueField<&M::shape, &S::radiusThickness, Range::Unit>("radiusThickness"),
+    ValueField<&M::shape, &S::angle, Range::RightAngle>("angle"),
+    ValueField<&M::shape, &S::length, Range::NonNegative>("length"),
+    AxisField<&M::shape, &S::boxThickness, 0, Range::Unit>("boxThickness.x"),
+    AxisField<&M::shape, &S::boxThickness, 1, Range::Unit>("boxThickness.y"),
+    AxisField<&M::shape, &S::boxThickness, 2, Range::Unit>("boxThickness.z"),
     ShapeParameterValue<&S::arc>("arc.value"),
     ShapeParameterSpread<&S::arc>("arc.spread"),
     Value(
@@ -596,9 +616,9 @@ constexpr Property kShapeProperties[] = {
     ShapeParameterValue<&S::m_MeshSpawn>("m_MeshSpawn.value"),
     ShapeParameterSpread<&S::m_MeshSpawn>("m_MeshSpawn.spread"),
     FlagField<&M::shape, &S::alignToDirection>("alignToDirection"),
-    ValueField<&M::shape, &S::randomDirectionAmount, 0.0f, 1.0f>("randomDirectionAmount"),
-    ValueField<&M::shape, &S::sphericalDirectionAmount, 0.0f, 1.0f>("sphericalDirectionAmount"),
-    ValueField<&M::shape, &S::randomPositionAmount, 0.0f>("randomPositionAmount"),
+    ValueField<&M::shape, &S::randomDirectionAmount, Range::Unit>("randomDirectionAmount"),
+    ValueField<&M::shape, &S::sphericalDirectionAmount, Range::Unit>("sphericalDirectionAmount"),
+    ValueField<&M::shape, &S::randomPositionAmount, Range::NonNegative>("randomPositionAmount"),
     FlagField<&M::shape, &S::m_UseMeshMaterialIndex>("m_UseMeshMaterialIndex"),
     FlagField<&M::shape, &S::m_UseMeshColors>("m_UseMeshColors"),
     AxisField<&M::shape, &S::m_Position, 0>("m_Position.x"),
@@ -610,7 +630,7 @@ constexpr Property kShapeProperties[] = {
     AxisField<&M::shape, &S::m_Scale, 0>("m_Scale.x"),
     AxisField<&M::shape, &S::m_Scale, 1>("m_Scale.y"),
     AxisField<&M::shape, &S::m_Scale, 2>("m_Scale.z"),
-    ValueField<&M::shape, &S::m_TextureClipThreshold, 0.0f, 1.0f>("m_TextureClipThreshold"),
+    ValueField<&M::shape, &S::m_TextureClipThreshold, Range::Unit>("m_TextureClipThreshold"),
 };
 
 constexpr Property kSizeBySpeedProperties[] = {
