@@ -2,6 +2,7 @@
 // records, the main module's start-delay multiplier, the renderer's meshes,
 // and what each does with a system that is gone.
 #include <gtest/gtest.h>
+#include <cmath>
 #include <cstddef>
 #include "managed/ParticleSystemModule/ParticleSystemModuleTypes.h"
 #include "managed/corlib/CorlibTypes.h"
@@ -199,6 +200,8 @@ TEST_F(ParticleSystemScriptTest, TheStartDelayIsHeldAtZeroOrMoreAndAModuleOfNoSy
     system->get_main().set_startDelayMultiplier(-2.0f);
     EXPECT_EQ(native->GetStartDelayMultiplier(), 0.0f);
     EXPECT_TRUE(native->GetState().invalidateProcedural);
+    system->get_main().set_startDelayMultiplier(NAN);
+    EXPECT_EQ(native->GetStartDelayMultiplier(), 0.0f) << "a delay that is not a number would hold the system forever";
     system->set_startDelay(1.5f);
     EXPECT_EQ(system->get_startDelay(), 1.5f);
 
