@@ -132,7 +132,11 @@ ParticleSystem::ParticleSystem(MemLabelId label, ObjectCreationMode mode)
     if (m_Particles)
         m_Particles->moduleBlock = m_Modules;
     if (!m_Particles)
+    {
         FreeRecords();
+        return;
+    }
+    m_Modules->shape.m_Owner = this;
 }
 
 ParticleSystem::~ParticleSystem()
@@ -193,6 +197,14 @@ Transform* ParticleSystem::GetTransformPtr() const
 
 void ParticleSystem::CleanupBeforeDelete()
 {
+    if (ParticleSystemManager* manager = ManagerOrNull(); manager && m_State)
+        manager->SyncJobs(*this, false);
+    // The mesh it emits from keeps no link to a system that is going.
+    if (m_Modules)
+    {
+        m_Modules->shape.FinishEmission();
+        m_Modules->shape.UnlinkFromMesh();
+    }
     if (m_JobFunction)
     {
         FreeMemory(m_JobFunction, GetMemoryLabel());
@@ -204,7 +216,7 @@ void ParticleSystem::CleanupBeforeDelete()
 void ParticleSystem::AwakeFromLoad(int32_t mode)
 {
     Component::AwakeFromLoad(mode);
-    m_Modules->shape.AwakeFromLoad(*m_ReadOnlyState);
+    m_Modules->shape.AwakeFromLoad(*this, *m_ReadOnlyState);
     if (mode == kParticleAwakeComponentOnly || mode == 0 || !GetGameObjectPtr() || !GetGameObject().IsActive())
         return;
     m_State->maxSize = 0.0f;
@@ -224,6 +236,7 @@ void ParticleSystem::CheckConsistency()
     SetSimulationSpeed(m_ReadOnlyState->simulationSpeed);
     m_ReadOnlyState->startDelay.ClampAndBuildPositive();
     m_ReadOnlyState->CheckConsistency();
+    m_Modules->shape.ClampMeshMaterialIndex();
     m_Modules->emission.CheckConsistency(m_ReadOnlyState->lengthInSec);
 }
 
@@ -289,6 +302,7 @@ void ParticleSystem::Play(bool allowPrewarm)
         state.playState = 1;
         state.t = 0.0f;
         state.numLoops = 0;
+        state.supportsProcedural = SupportsProcedural(*m_ReadOnlyState, *m_Modules) ? 1 : 0;
         state.invalidateProcedural = 0;
         state.keep3DRotation = 0;
         state.keep3DSize = 0;
@@ -336,6 +350,7 @@ void ParticleSystem::Stop(int32_t behavior)
 void ParticleSystem::StopAndClear()
 {
     ClearParticles(*m_Particles, *m_State);
+    m_State->supportsProcedural = SupportsProcedural(*m_ReadOnlyState, *m_Modules) ? 1 : 0;
     if (m_State->stopEmitting)
         m_State->playState = 0;
 }
@@ -396,6 +411,8 @@ void ParticleSystem::SimulateUpdate(uint32_t flags, float time)
         data.renderMode = renderer->GetRenderMode();
     UpdateParticleEmitterTransform(*this);
     UpdateParticleRigidbodyVelocitySource(*this, ParticleWorldPlaying());
+    if (m_Modules->shape.GetEnabled())
+        m_Modules->shape.PrepareEmission(*this, state.worldToLocal);
     ParticleSystemManager* manager = ManagerOrNull();
     static const ParticleSystemTimeSource sDefaultTime;
     UpdateParticleSystem(data, 0, manager ? manager->GetTimeSource() : sDefaultTime);
@@ -450,7 +467,9 @@ void ParticleSystem::Simulate(float t, bool restart, bool fixedTimeStep, bool ex
             RefreshSubEmitterBounds();
             return;
         }
-        SimulateUpdate(kParticleUpdateFixedStep, window);
+        // A procedural system records the window's emission and builds its particles at the end.
+        const bool procedural = state.supportsProcedural && !state.invalidateProcedural && !m_JobData;
+        SimulateUpdate(kParticleUpdateFixedStep | (procedural ? uint32_t(kParticleUpdateProcedural) : 0u), window);
         if (explicitTime)
             SimulateUpdate(flags, t);
     }
@@ -607,7 +626,9 @@ void ParticleSystem::SetStartDelayMultiplier(float multiplier)
 {
     m_ReadOnlyState->startDelay.SetScalar(multiplier);
     m_ReadOnlyState->startDelay.Rebuild();
-    EvaluateStartDelay();
+    RefreshStartDelay();
+    // The particles no longer follow from the settings alone.
+    m_State->invalidateProcedural = 1;
 }
 
 MinMaxCurve& ParticleSystem::GetStartDelayCurve()
@@ -618,8 +639,10 @@ MinMaxCurve& ParticleSystem::GetStartDelayCurve()
 void ParticleSystem::RefreshStartDelay()
 {
     MinMaxCurve& delay = m_ReadOnlyState->startDelay;
-    delay.SetScalar(std::max(delay.GetScalar(), 0.0f));
-    delay.SetMinScalar(std::max(delay.GetMinScalar(), 0.0f));
+    // A delay below 0 or not a number is none.
+    auto atLeastZero = [](float value) { return value > 0.0f ? value : 0.0f; };
+    delay.SetScalar(atLeastZero(delay.GetScalar()));
+    delay.SetMinScalar(atLeastZero(delay.GetMinScalar()));
     delay.Rebuild();
     EvaluateStartDelay();
 }

@@ -76,6 +76,8 @@ public:
     void EvaluateStartDelay();
 
     float GetStartDelayMultiplier() const;
+    // The delay's scalar, held at 0 or more, evaluated anew; the particles
+    // are no longer procedural.
     void SetStartDelayMultiplier(float multiplier);
     // After a change to the curve: scalars held at 0 or more, rebuilt, delay evaluated.
     MinMaxCurve& GetStartDelayCurve();

@@ -1,6 +1,8 @@
 #include "Modules/ParticleSystem/ParticleSystemClassHooks.h"
 #include "Modules/ParticleSystem/ParticleSystem.h"
 #include "Modules/ParticleSystem/ParticleSystemManager.h"
+#include "Modules/ParticleSystem/ParticleSystemModules.h"
+#include "Modules/ParticleSystem/ParticleSystemPropertyBinding.h"
 #include "Modules/ParticleSystem/ParticleSystemReadOnlyState.h"
 #include "Modules/ParticleSystem/ParticleSystemRenderer.h"
 #include "Modules/ParticleSystem/ParticleSystemUtilities.h"
@@ -39,9 +41,20 @@ void ParticleHierarchyChanged(const TransformAccess* accesses, uint32_t count)
     }
 }
 
-// The shape module's mesh data arrives with mesh emission; the messages are handled already.
-void ParticleMeshDeleted(Object*, int32_t, MessageData&) {}
-void ParticleMeshChanged(Object*, int32_t, MessageData&) {}
+// The mesh the shape emits from goes away or changes.
+void ParticleMeshDeleted(Object* receiver, int32_t, MessageData&)
+{
+    static_cast<ParticleSystem*>(receiver)->GetModules().shape.ForgetMesh();
+}
+
+void ParticleMeshChanged(Object* receiver, int32_t, MessageData&)
+{
+    ParticleSystem& system = *static_cast<ParticleSystem*>(receiver);
+    // A job may be sampling the old cache.
+    if (ParticleSystemManager* manager = GetParticleSystemManagerPtr())
+        manager->SyncJobs(system, false);
+    system.GetModules().shape.BuildEmissionCache();
+}
 
 void ParticleUpdateAfterSceneLoad()
 {
@@ -77,6 +90,7 @@ void InitializeParticleSystemClass()
     RegisterAllowNameConversion("ParticleSystem", "speed", "simulationSpeed");
     CreateForceFieldList();
     CreateParticleSystemManager();
+    RegisterParticleSystemAnimationBinding();
     if (TransformChangeDispatch* dispatch = GetTransformChangeDispatchPtr())
         gParticleSystemTRSInterest = dispatch->RegisterSystem("gParticleSystemTRSInterest", kParticleTRSInterestMask);
     if (TransformHierarchyChangeDispatch* dispatch = GetTransformHierarchyChangeDispatchPtr())
@@ -95,6 +109,7 @@ void InitializeParticleSystemClass()
 void CleanupParticleSystemClass()
 {
     DestroyParticleSystemManager();
+    DestroyParticleSystemAnimationBinding();
     if (TransformChangeDispatch* dispatch = GetTransformChangeDispatchPtr(); dispatch && gParticleSystemTRSInterest >= 0)
         dispatch->UnregisterSystem(gParticleSystemTRSInterest);
     if (TransformHierarchyChangeDispatch* dispatch = GetTransformHierarchyChangeDispatchPtr(); dispatch && gParticleSystemHierarchyInterest >= 0)

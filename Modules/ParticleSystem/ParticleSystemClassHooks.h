@@ -1,7 +1,8 @@
 #pragma once
 // What the particle system class sets up once at start-up and takes down at
-// clean-up: the old field name, the manager, the transform interests, the
-// mesh messages, the player-loop entries and the after-scene-load update.
+// clean-up: the old field name, the manager, the animation binding, the
+// transform interests, the mesh messages, the player-loop entries and the
+// after-scene-load update.
 #include <cstdint>
 
 class ParticleSystem;

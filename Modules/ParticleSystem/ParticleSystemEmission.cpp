@@ -139,13 +139,16 @@ void FillNewParticleStartValues(ParticleStepContext& context, const ParticleEmit
 
 namespace
 {
-// A new particle dead after its first partial step takes the last new one.
-void KillDeadNewParticles(ParticleSystemParticles& p, size_t first, size_t& n)
+// A new particle dead after its first partial step fires its death
+// sub-emitters and takes the last new one.
+void KillDeadNewParticles(ParticleStepContext& context, size_t first, size_t& n)
 {
+    ParticleSystemParticles& p = context.particles;
     for (size_t i = first + n; i-- > first;)
     {
         while (i < first + n && p.agePercent[i] > 100.0f)
         {
+            TriggerParticleDeath(context, i);
             p.CopyParticle(i, first + n - 1);
             --n;
         }
@@ -282,7 +285,7 @@ void InitializeNewParticles(ParticleStepContext& context, const EmissionTiming& 
         if (modules.sub.GetEnabled())
             kernels.Run(ParticleModuleStage::SubEmitters, context, i, i + 1, partDt, false);
     }
-    KillDeadNewParticles(p, first, n);
+    KillDeadNewParticles(context, first, n);
 }
 
 void PlaceNewParticles(ParticleStepContext& context, size_t first, size_t placeAt, size_t n, size_t maxParticles)
@@ -304,7 +307,11 @@ void PlaceNewParticles(ParticleStepContext& context, size_t first, size_t placeA
     {
         state.ringBufferIndex = 0;
         if (ring == kParticleRingBufferPauseUntilReplaced)
+        {
+            for (size_t i = 0; i < count; ++i)
+                TriggerParticleDeath(context, i);
             p.Resize(0);
+        }
         return;
     }
     size_t index = static_cast<size_t>(std::max(state.ringBufferIndex, 0)) % maxParticles;
@@ -312,6 +319,8 @@ void PlaceNewParticles(ParticleStepContext& context, size_t first, size_t placeA
     {
         for (size_t i = maxParticles; i < count; ++i)
         {
+            // The replaced particle dies.
+            TriggerParticleDeath(context, index);
             p.CopyParticle(index, i);
             index = (index + 1) % maxParticles;
         }

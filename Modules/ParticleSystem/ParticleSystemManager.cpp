@@ -159,6 +159,8 @@ struct ParticleSystemDriver
             data->renderMode = renderer->GetRenderMode();
         if (system.GetModules().sub.GetEnabled())
             system.GetModules().sub.GatherSubEmitters(*data);
+        if (system.GetModules().shape.GetEnabled())
+            system.GetModules().shape.PrepareEmission(system, system.GetState().worldToLocal);
         return data;
     }
 

@@ -140,7 +140,9 @@ void ParticleSystem::Emit(int32_t count)
 {
     if (count <= 0)
         return;
-    PrepareScriptEmission(*this, false);
+    PrepareScriptEmission(*this, true);
+    if (m_Modules->shape.GetEnabled())
+        m_Modules->shape.PrepareEmission(*this, m_State->worldToLocal);
     ParticleStepContext context{*m_ReadOnlyState, *m_State, *m_Modules, *m_Particles};
     const size_t oldCount = static_cast<size_t>(m_Particles->count);
     // A ring keeps at most the particle limit, so more are never made.
@@ -207,6 +209,7 @@ void ParticleSystem::EmitWithParams(const ParticleEmitParams& params, int32_t co
         ParticleModuleKernels& kernels = GetParticleModuleKernels();
         if ((!params.positionSet || params.applyShapeToPosition) && m_Modules->shape.GetEnabled())
         {
+            m_Modules->shape.PrepareEmission(*this, state.worldToLocal);
             const EmissionTiming noTiming;
             const ParticleShapeEmission shapeEmission{&noTiming, &frame.matrix, !params.axisOfRotationSet, end - first};
             context.shapeEmission = &shapeEmission;
@@ -286,6 +289,9 @@ void EmitFromParentParticle(ParticleSystem& system, const ParticleSystemUpdateDa
         modules.initial.inherited = *request.inherited;
     ParticleSystemParticles& particles = system.GetParticles();
     ParticleStepContext context{settings, state, modules, particles, flags};
+    // Its own particles dying in the catch-up fire its own sub-emitters.
+    context.update = prepared;
+    context.time = &time;
     size_t n = static_cast<size_t>(request.n);
     size_t placeAt = 0;
     const size_t first = AllocateParticleSlots(context, n, placeAt);

@@ -1,5 +1,6 @@
 #include "Modules/ParticleSystem/ParticleSystemStep.h"
 #include <algorithm>
+#include "Modules/ParticleSystem/ParticleSubEmitters.h"
 #include "Modules/ParticleSystem/ParticleSystemModules.h"
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
 #include "Modules/ParticleSystem/ParticleSystemReadOnlyState.h"
@@ -14,15 +15,6 @@ constexpr uint32_t kParticleGravitySeedOffset = 0xE2B7C3C3u;
 
 ParticleModuleKernels gBuiltinParticleKernels;
 ParticleModuleKernels* gParticleKernels = &gBuiltinParticleKernels;
-
-// Without a physics world the particles fall at the standard gravity.
-Vector3f ParticleGravityInSimulationSpace(const ParticleStepContext& context, float scale)
-{
-    const Vector3f g(0.0f, -9.81f * scale, 0.0f);
-    if (context.settings.moveWithTransform == kParticleSimulationWorld)
-        return g;
-    return context.state.worldToLocal.MultiplyVector3(g);
-}
 
 // The initial module's step: gravity into the velocities, the per-step
 // velocities cleared, the spin cleared when a rotation module rebuilds it.
@@ -133,6 +125,14 @@ bool ParticleTrailHoldsPoints(const ParticleSystemParticles& p, size_t i)
 }
 } // namespace
 
+Vector3f ParticleGravityInSimulationSpace(const ParticleStepContext& context, float scale)
+{
+    const Vector3f g(0.0f, -9.81f * scale, 0.0f);
+    if (context.settings.moveWithTransform == kParticleSimulationWorld)
+        return g;
+    return context.state.worldToLocal.MultiplyVector3(g);
+}
+
 void ParticleModuleKernels::Run(ParticleModuleStage stage, ParticleStepContext& context, size_t from, size_t to, float step, bool)
 {
     switch (stage)
@@ -150,6 +150,7 @@ void ParticleModuleKernels::Run(ParticleModuleStage stage, ParticleStepContext& 
                                               emission->deriveAxisFromDirection, emission->count);
         }
         break;
+    case ParticleModuleStage::ShapeFinishEmission: context.modules.shape.FinishEmission(); break;
     default: break;
     }
 }
@@ -248,8 +249,15 @@ void UpdateParticleSizes(ParticleStepContext& context, size_t from, size_t to)
     }
 }
 
+void TriggerParticleDeath(ParticleStepContext& context, size_t index)
+{
+    if (context.update && context.time && context.update->triggerEntryCounts[kSubEmitterDeath] > 0)
+        TriggerDeathSubEmitters(*context.update, context.particles, index, *context.time);
+}
+
 void KillParticle(ParticleStepContext& context, size_t index)
 {
+    TriggerParticleDeath(context, index);
     ParticleSystemParticles& p = context.particles;
     const size_t last = static_cast<size_t>(p.count) - 1;
     p.CopyParticle(index, last);

@@ -4,7 +4,9 @@
 // killing and rotation between them.
 #include <cstddef>
 #include <cstdint>
+#include "Runtime/Math/Vector3.h"
 
+class ParticleSystemTimeSource;
 struct EmissionTiming;
 struct Matrix4x4f;
 struct ParticleSystemModules;
@@ -33,7 +35,14 @@ struct ParticleStepContext
     ParticleSystemParticles& particles;
     uint32_t flags = 0; // ParticleSystemUpdateFlags
     const ParticleShapeEmission* shapeEmission = nullptr; // set around the shape stage
+    // The system's update record and clock inside an update: dying particles
+    // trigger its death sub-emitters. Null outside one.
+    const ParticleSystemUpdateData* update = nullptr;
+    const ParticleSystemTimeSource* time = nullptr;
 };
+
+// The death sub-emitters of the particle, when the context has an update.
+void TriggerParticleDeath(ParticleStepContext& context, size_t index);
 
 // What a pass hands to a module's kernel, in pass order.
 enum class ParticleModuleStage : uint8_t
@@ -79,6 +88,10 @@ public:
 void SetParticleModuleKernels(ParticleModuleKernels* kernels);
 ParticleModuleKernels& GetParticleModuleKernels();
 
+// The world's gravity times scale in the simulation space; without a
+// physics world the standard gravity.
+Vector3f ParticleGravityInSimulationSpace(const ParticleStepContext& context, float scale);
+
 // Whether some module reads the current sizes inside each step.
 bool NeedsParticleSizesPerStep(const ParticleSystemModules& modules);
 
@@ -90,7 +103,8 @@ void UpdateParticleSizes(ParticleStepContext& context, size_t from, size_t to);
 // Ages, moves and kills the particles of [from, to), then turns them; `to`
 // drops with the kills. killCount, when given and above 0, counts down.
 void SimulateParticles(ParticleStepContext& context, size_t from, size_t& to, float step, int64_t* killCount);
-// The last particle takes the slot; the count drops by one.
+// Its death sub-emitters fire, then the last particle takes the slot; the
+// count drops by one.
 void KillParticle(ParticleStepContext& context, size_t index);
 // The pre-simulation pass, SimulateParticles and the post-simulation pass.
 void UpdateParticleModules(ParticleStepContext& context, size_t from, size_t to, int64_t* killCount, float step);

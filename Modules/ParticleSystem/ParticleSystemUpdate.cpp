@@ -7,6 +7,7 @@
 #include "Modules/ParticleSystem/ParticleSystemEmission.h"
 #include "Modules/ParticleSystem/ParticleSystemModules.h"
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
+#include "Modules/ParticleSystem/ParticleSystemProcedural.h"
 #include "Modules/ParticleSystem/ParticleSystemReadOnlyState.h"
 #include "Modules/ParticleSystem/ParticleSystemStep.h"
 #include "Modules/ParticleSystem/ParticleSystemTimeSteps.h"
@@ -20,21 +21,26 @@ class ParticleUpdateSteps : public ParticleStepTarget
 public:
     ParticleUpdateSteps(ParticleSystem& system, ParticleStepContext& context) : m_System(system), m_Context(context) {}
 
+    // A procedural step only ages what earlier steps recorded.
     void SimulateStep(float s) override
     {
         if (m_Context.flags & kParticleUpdateProcedural)
+        {
+            AgeEmissionBatches(m_Context.state, s);
             return;
+        }
         UpdateParticleModules(m_Context, 0, static_cast<size_t>(m_Context.particles.count), nullptr, s);
     }
 
     void EmitStep(float from, float to, float e, float owedSteps) override
     {
-        if (m_Context.flags & kParticleUpdateProcedural)
-            return;
         uint64_t continuous = 0;
         const uint64_t n = m_Context.modules.emission.CountOverTime(m_Context.state.emissionState, continuous, from, to,
                                                                     m_Context.settings.lengthInSec);
-        EmitParticles(m_Context, continuous, n, to, e, owedSteps);
+        if (m_Context.flags & kParticleUpdateProcedural)
+            RecordEmissionBatch(m_Context, continuous, n, to, e);
+        else
+            EmitParticles(m_Context, continuous, n, to, e, owedSteps);
     }
 
     void ReachedEnd() override { m_System.Stop(kParticleStopEmitting); }
@@ -86,6 +92,8 @@ void UpdateParticleSystem(ParticleSystemUpdateData& data, uint64_t rayBudget, co
     ParticleSystemReadOnlyState& settings = system.GetReadOnlyState();
     ParticleSystemParticles& particles = system.GetParticles();
     ParticleStepContext context{settings, state, system.GetModules(), particles, data.flags};
+    context.update = &data;
+    context.time = &time;
     state.rayBudget = (rayBudget + 3) & ~uint64_t(3);
     if (state.resetEmitterPosition)
     {
@@ -103,7 +111,9 @@ void UpdateParticleSystem(ParticleSystemUpdateData& data, uint64_t rayBudget, co
         EmitParticlesOverDistance(context, dt);
         ParticleUpdateSteps steps(system, context);
         UpdateParticleTimeSteps(state, settings, data.flags, system.GetModules().emission.GetEnabled(), step, steps);
-        if (!NeedsParticleSizesPerStep(system.GetModules()) && !(data.flags & kParticleUpdateProcedural))
+        if (data.flags & kParticleUpdateProcedural)
+            RebuildProcedural(context);
+        else if (!NeedsParticleSizesPerStep(system.GetModules()))
             UpdateParticleSizes(context, 0, static_cast<size_t>(particles.count));
     }
     for (ParticleSubEmitterJobEntry& entry : data.subEmitters)

@@ -118,6 +118,9 @@ public:
     void SetStaticBatchInfo(uint16_t firstSubMesh, uint16_t subMeshCount);
     void ClearStaticBatchInfo();
     bool IsStaticallyBatched() const { return GetRendererData().staticBatchSubMeshCount != 0; }
+    // Whether the game object may be combined into a static batch (and its
+    // mesh with it). This build batches nothing statically: no.
+    virtual bool CanBePartOfStaticBatch() const { return false; }
     void SetStaticBatchRoot(PPtr<Transform> root) { m_StaticBatchRoot = root; }
     PPtr<Transform> GetStaticBatchRoot() const { return m_StaticBatchRoot; }
     // The game object's transform, or when statically batched the batch root

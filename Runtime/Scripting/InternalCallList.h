@@ -652,8 +652,8 @@ QUARN_INTERNAL_CALL("QuarnEngine.Object", Internal_CloneSingle, ObjectExport::In
 QUARN_INTERNAL_CALL("QuarnEngine.Object", Internal_InstantiateSingle_Injected, ObjectExport::Internal_InstantiateSingle_Injected)
 QUARN_INTERNAL_CALL("QuarnEngine.Object", FindObjectsOfType, ScriptingServicesBindings::Object_FindObjectsOfType)
 
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.ParticleSystem", EmitOld_Internal)
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.ParticleSystem", Emit_Injected)
+QUARN_INTERNAL_CALL("QuarnEngine.ParticleSystem", EmitOld_Internal, ParticleSystemBindings::EmitOld_Internal)
+QUARN_INTERNAL_CALL("QuarnEngine.ParticleSystem", Emit_Injected, ParticleSystemBindings::Emit_Injected)
 QUARN_INTERNAL_CALL("QuarnEngine.ParticleSystem", Emit_Internal, ParticleSystemBindings::Emit_Internal)
 QUARN_INTERNAL_CALL("QuarnEngine.ParticleSystem", Play, ParticleSystemBindings::Play)
 QUARN_INTERNAL_CALL("QuarnEngine.ParticleSystem", Stop, ParticleSystemBindings::Stop)
@@ -661,7 +661,7 @@ QUARN_INTERNAL_CALL("QuarnEngine.ParticleSystem", Stop, ParticleSystemBindings::
 QUARN_INTERNAL_CALL("QuarnEngine.ParticleSystem/MainModule", get_startDelayMultiplier_Injected, ParticleSystemBindings::MainModule_get_startDelayMultiplier_Injected)
 QUARN_INTERNAL_CALL("QuarnEngine.ParticleSystem/MainModule", set_startDelayMultiplier_Injected, ParticleSystemBindings::MainModule_set_startDelayMultiplier_Injected)
 
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.ParticleSystemRenderer", GetMeshes)
+QUARN_INTERNAL_CALL("QuarnEngine.ParticleSystemRenderer", GetMeshes, ParticleSystemBindings::ParticleSystemRenderer_GetMeshes)
 
 QUARN_INTERNAL_CALL("QuarnEngine.Physics", IgnoreLayerCollision, PhysicsBindings::IgnoreLayerCollision)
 QUARN_INTERNAL_CALL("QuarnEngine.Physics", get_defaultPhysicsScene_Injected, PhysicsBindings::get_defaultPhysicsScene_Injected)

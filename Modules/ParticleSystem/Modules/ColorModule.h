@@ -11,6 +11,10 @@ public:
 
     static const char* GetTypeString() { return "ColorModule"; }
 
+    // One particle's colour (r, g, b, a bytes) times the module's colour; the
+    // module has no colours yet, so it stays.
+    uint32_t EvaluateSingleParticle(uint32_t color) const { return color; }
+
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {

@@ -33,6 +33,14 @@ ParticleSystemUpdateData::ParticleSystemUpdateData(ParticleSystem& inSystem, Par
 {
 }
 
+const ParticleSubEmitterJobEntry* ParticleSystemUpdateData::SubEmittersOfType(int32_t type) const
+{
+    size_t first = 0;
+    for (int32_t t = 0; t < type; ++t)
+        first += size_t(triggerEntryCounts[t]);
+    return subEmitters.data() + first;
+}
+
 void AdvanceTime(ParticleSystemState& state, const ParticleSystemReadOnlyState& settings, float dt)
 {
     state.t += dt;

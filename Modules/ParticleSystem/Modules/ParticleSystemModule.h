@@ -47,6 +47,19 @@ struct ParticleEmissionState
     Rand random;
 };
 
+// What one step of a procedural system emitted: its particles are made
+// later, in closed form, from this record.
+struct ParticleEmissionBatch
+{
+    float emitTime;     // cycle time at the end of the emitting step
+    float age;          // seconds since then
+    float spacingStart; // the emission timing's fractionOffset
+    float spacing;      // fractionStep times the step's emission time
+    uint32_t count;
+    uint64_t spacedCount; // the first particles spread over the step
+};
+static_assert(sizeof(ParticleEmissionBatch) == 32, "32-byte batch records");
+
 // The runtime state of one particle system.
 struct ParticleSystemState
 {
@@ -87,7 +100,7 @@ struct ParticleSystemState
     float maxSize;
     float t; // seconds into the cycle
     int32_t ringBufferIndex;
-    dynamic_array<uint8_t> emissionBatches; // 32-byte procedural batch records
+    dynamic_array<ParticleEmissionBatch> emissionBatches;
     ParticleEmissionState emissionState;
     dynamic_array<uint8_t> collisionForces;
 };
@@ -101,13 +114,16 @@ enum ParticleSystemUpdateFlags : uint32_t
 
 struct ParticleSystemUpdateData;
 
-// One sub-emitter entry gathered for a job: the system it spawns into and,
-// once scheduled, that system's own update record.
+// One sub-emitter entry gathered for a job: what its particles inherit, how
+// likely a parent particle triggers it, the system it spawns into and, once
+// scheduled, that system's own update record.
 struct ParticleSubEmitterJobEntry
 {
     int32_t trigger;
     ParticleSystem* system;
     ParticleSystemUpdateData* data;
+    int32_t inheritFlags = 0;
+    float probability = 1.0f;
 };
 
 // One scheduled system's records for one frame; lives until its job has run.
@@ -124,9 +140,13 @@ struct ParticleSystemUpdateData
     float dt; // before simulationSpeed
     uint32_t flags;
     int32_t renderMode = 0; // the renderer's, read on the main thread
+    // Ordered by trigger type; triggerEntryCounts[t] entries of type t.
     dynamic_array<ParticleSubEmitterJobEntry> subEmitters;
     int32_t triggerEntryCounts[5];
     dynamic_array<uint8_t> scratch;
+
+    // The first entry of a trigger type, with triggerEntryCounts[type] after it.
+    const ParticleSubEmitterJobEntry* SubEmittersOfType(int32_t type) const;
 };
 
 // x = seed, then y, z and w each 1812433253 times the word before plus 1.

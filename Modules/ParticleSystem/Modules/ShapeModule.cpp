@@ -4,10 +4,15 @@
 #include "Modules/ParticleSystem/Modules/ShapeMatrix.h"
 #include "Modules/ParticleSystem/Modules/ShapePrimitiveSamplers.h"
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
+#include "Runtime/Graphics/Mesh/SharedMeshData.h"
 
 ShapeModule::ShapeModule(MemLabelId label)
     : ParticleSystemModule(false), radius(label, ShapeValueRange::kRadius), arc(label, ShapeValueRange::kArc),
-      m_MeshSpawn(label, ShapeValueRange::kNone)
+      m_MeshSpawn(label, ShapeValueRange::kNone), m_Owner(nullptr), m_CachedMesh(nullptr), m_CachedSprite(nullptr), m_CachedTexture(nullptr),
+      m_CachedMeshMaterialIndex(0), m_CachedUseMeshMaterialIndex(false), m_CachedUseMeshColors(false), m_MeshDataSnapshot(nullptr),
+      m_SkinningSnapshot(nullptr), m_Primitives(label), m_PrimitiveKind(kMeshPrimitiveTriangles), m_TotalWeight(0.0f),
+      m_PrimitiveLookup(label), m_SubMeshColors(label), m_TexturePixels(label), m_MeshUser(nullptr), m_LinkedMesh(nullptr),
+      m_CachedVertexCount(0)
 {
     SeedRandomLanesFromZero();
     Reset();
@@ -61,13 +66,29 @@ void ShapeModule::Reset()
     sphericalDirectionAmount = 0.0f;
     randomPositionAmount = 0.0f;
     alignToDirection = false;
-    m_SourceBoundsCenter = Vector3f(0.0f, 0.0f, 0.0f);
-    m_SourceBoundsExtent = Vector3f(0.0f, 0.0f, 0.0f);
     ClearLoopPositions();
+    // The working fields of the mesh sources and the texture.
+    FinishEmission();
+    UnlinkFromMesh();
+    ClearMeshSource();
+    m_CachedTexture = nullptr;
+    m_CachedMeshMaterialIndex = 0;
+    m_CachedUseMeshMaterialIndex = false;
+    m_CachedUseMeshColors = false;
+    m_Primitives.resize_uninitialized(0);
+    m_PrimitiveLookup.resize_uninitialized(0);
+    m_SubMeshColors.resize_uninitialized(0);
+    m_TexturePixels.resize_uninitialized(0);
+    m_TotalWeight = 0.0f;
+    m_PrimitiveKind = kMeshPrimitiveTriangles;
+    m_CachedVertexCount = 0;
 }
 
-void ShapeModule::AwakeFromLoad(const ParticleSystemReadOnlyState& settings)
+void ShapeModule::AwakeFromLoad(ParticleSystem& owner, const ParticleSystemReadOnlyState& settings)
 {
+    UnlinkFromMesh();
+    m_Owner = &owner;
+    ResolveSource();
     Reseed(settings.randomSeed);
 }
 
@@ -212,12 +233,21 @@ void ShapeModule::SampleShape(const ParticleSystemState& state, ParticleSystemPa
 {
     if (first >= size_t(std::max(particles.count, 0)))
         return;
-    // Mesh sources emit once their mesh data can be held for a call; until
-    // then they leave the particles as the caller wrote them.
-    if (IsMeshShapeType(type))
-        return;
     const ShapeMatrix matrix = BuildShapeMatrix(*this, state.shapeScale);
-    SamplePrimitiveShape(*this, particles, timing, emitter, matrix, first, deriveAxisFromDirection, count);
+    if (!IsMeshShapeType(type))
+    {
+        SamplePrimitiveShape(*this, particles, timing, emitter, matrix, first, deriveAxisFromDirection, count);
+        return;
+    }
+    // A mesh source emits only while its mesh data is held and has primitives.
+    if (!m_MeshDataSnapshot || m_Primitives.empty())
+        return;
+    const ChannelInfo& colors = m_MeshDataSnapshot->GetVertexData().GetChannel(kShaderChannelColor);
+    if (colors.IsValid() && colors.format == kChannelFormatFloat32)
+        SampleMesh<ColorRGBAf>(particles, timing, emitter, matrix, first, deriveAxisFromDirection);
+    else
+        SampleMesh<ColorRGBA>(particles, timing, emitter, matrix, first, deriveAxisFromDirection);
+    m_EmitCounter += uint32_t(count);
 }
 
 void ShapeModule::ConvertLegacyType()

@@ -6,7 +6,9 @@
 #include <cstdint>
 #include "Modules/ParticleSystem/Modules/MultiModeParameter.h"
 #include "Modules/ParticleSystem/Modules/ParticleSystemModule.h"
+#include "Modules/ParticleSystem/Modules/ShapeEmissionCache.h"
 #include "Modules/ParticleSystem/Modules/ShapeObjectReference.h"
+#include "Runtime/Math/Color.h"
 #include "Runtime/Serialize/TransferFunctionsFwd.h"
 
 enum ParticleSystemShapeType : int32_t
@@ -40,7 +42,23 @@ inline bool IsMeshShapeType(int32_t type)
     return type >= 0 && type <= kShapeSpriteRenderer && ((0x186040u >> type) & 1u) != 0;
 }
 
+class Mesh;
+class Object;
+class ParticleSystem;
+class SharedMeshData;
+class Sprite;
+class Texture2D;
+struct MeshSkinningData;
 struct ParticleSystemParticles;
+struct ShapeMatrix;
+struct ShapeMeshUserLink;
+
+enum ShapePlacementMode : int32_t
+{
+    kShapePlacementVertex = 0,
+    kShapePlacementEdge = 1,
+    kShapePlacementTriangle = 2,
+};
 
 // Which parameter a loop position belongs to.
 enum ShapeLoopParameter : int32_t
@@ -54,6 +72,10 @@ class ShapeModule : public ParticleSystemModule
 {
 public:
     explicit ShapeModule(MemLabelId label);
+    // Leaves the mesh's users and lets go of the emission's snapshots.
+    ~ShapeModule();
+    ShapeModule(const ShapeModule&) = delete;
+    ShapeModule& operator=(const ShapeModule&) = delete;
     void Reset();
 
     static const char* GetTypeString() { return "ShapeModule"; }
@@ -107,8 +129,9 @@ public:
                      const Matrix3x3f& emitter, size_t first, bool deriveAxisFromDirection, size_t count);
     // Lane i starts from seed + 367 i; the loops and the mesh counter restart.
     void Reseed(uint32_t seed);
-    // After loading: the lanes from the system's seed, loops cleared.
-    void AwakeFromLoad(const ParticleSystemReadOnlyState& settings);
+    // After loading: the source resolved for the owner, the lanes from the
+    // system's seed, loops cleared.
+    void AwakeFromLoad(ParticleSystem& owner, const ParticleSystemReadOnlyState& settings);
     // Each loop moves by its speed at the cycle's normalized time times dt.
     void AdvanceLoopPositions(const ParticleSystemReadOnlyState& settings, const ParticleSystemState& state, float dt);
     // The box of start positions reached within the travel distances near
@@ -118,6 +141,48 @@ public:
     // The bounds of a mesh source; a zero box for every other shape.
     Vector3f m_SourceBoundsCenter;
     Vector3f m_SourceBoundsExtent;
+
+    // Mesh and sprite sources (ShapeMeshSource.cpp). The source of the
+    // current type resolved, checked (with its warnings) and turned into the
+    // emission cache.
+    void ResolveSource();
+    // Before an emission: the cache current, the mesh data (and a skinned
+    // source's bones) held, the texture's pixels copied when it changed.
+    void PrepareEmission(const Object& system, const Matrix4x4f& worldToLocal);
+    // After the emission: the snapshots let go.
+    void FinishEmission();
+    void BuildEmissionCache();
+    // The cache from given mesh data; `context` is named in the warning when
+    // the data cannot be read.
+    void BuildEmissionCacheFrom(const SharedMeshData& data, const Object* context);
+    void UpdateSubMeshColors();
+    void ClampMeshMaterialIndex();
+    // The mesh is about to go: forgotten and left.
+    void ForgetMesh();
+    void UnlinkFromMesh();
+    bool HoldsMeshData() const { return m_MeshDataSnapshot != nullptr; }
+
+    // Mesh emission (ShapeMeshSampler.cpp), one instance per colour storage
+    // of the mesh data; called only with a snapshot and primitives.
+    template <class VertexColor>
+    void SampleMesh(ParticleSystemParticles& particles, const EmissionTiming& timing, const Matrix3x3f& emitter, const ShapeMatrix& matrix,
+                    size_t first, bool deriveAxisFromDirection);
+
+    ParticleSystem* m_Owner;
+    Mesh* m_CachedMesh;
+    Sprite* m_CachedSprite;
+    Texture2D* m_CachedTexture;
+    int32_t m_CachedMeshMaterialIndex;
+    bool m_CachedUseMeshMaterialIndex;
+    bool m_CachedUseMeshColors;
+    SharedMeshData* m_MeshDataSnapshot;
+    MeshSkinningData* m_SkinningSnapshot;
+    dynamic_array<MeshPrimitive> m_Primitives;
+    int32_t m_PrimitiveKind; // kMeshPrimitiveSegments or kMeshPrimitiveTriangles
+    float m_TotalWeight;
+    dynamic_array<MeshPrimitiveLookup> m_PrimitiveLookup;
+    dynamic_array<ColorRGBA> m_SubMeshColors;
+    dynamic_array<ColorRGBA> m_TexturePixels; // mip 0, row by row
 
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer);
@@ -133,6 +198,18 @@ private:
     void ConvertLegacyType();
     void SeedRandomLanesFromZero();
     void ClearLoopPositions();
+    void ClearMeshSource();
+    void LinkToMesh(Mesh& mesh);
+    bool IsSourceCurrent() const;
+    void TakeMeshSnapshot();
+    void TakeSpriteSnapshot();
+    void RefreshTexture();
+
+    // Membership in the users of m_LinkedMesh; made on first link.
+    ShapeMeshUserLink* m_MeshUser;
+    Mesh* m_LinkedMesh;
+    // The vertex count the cache was built for: other data rebuilds it.
+    uint32_t m_CachedVertexCount;
 };
 
 template <class TransferFunction>

@@ -3,6 +3,7 @@
 #include <cmath>
 #include "Modules/ParticleSystem/Modules/ShapeModule.h"
 #include "Modules/ParticleSystem/Modules/ShapeSampleFinishing.h"
+#include "Modules/ParticleSystem/Modules/ShapeTextureSampler.h"
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
 
 namespace ShapeSamplerDetail
@@ -108,18 +109,27 @@ struct EvenSpreadMode
     }
 };
 
+// The texture coordinates of one group, for the tint.
+struct TexCoords
+{
+    float4 u, v;
+};
+
 // The shapes: each draws its numbers after the mode's and writes one group.
 struct SphereShape
 {
     float radius;
     float innerCubed; // (1 - thickness)^3
     float zScale, zOffset; // z = zScale * u1 + zOffset
+    float vScale, vOffset; // texture v = vScale * u1 + vOffset
 
-    void Sample(float4 phi, RandomLanes& random, Vec4x3& position, Vec4x3& direction) const
+    void Sample(float4 phi, RandomLanes& random, Vec4x3& position, Vec4x3& direction, TexCoords& uv) const
     {
         const float4 turns = phi * Splat(kTurnsPerRadian);
-        const float4 z = ShapeLaneMath::DrawUniform(random) * Splat(zScale) + Splat(zOffset);
+        const float4 u1 = ShapeLaneMath::DrawUniform(random);
+        const float4 z = u1 * Splat(zScale) + Splat(zOffset);
         const float4 u2 = ShapeLaneMath::DrawUniform(random);
+        uv = {turns, u1 * Splat(vScale) + Splat(vOffset)};
         const float4 w = ShapeLaneMath::Sqrt(math4::Max(Splat(1.0f) - z * z, math4::Zero()));
         direction = {w * ShapeLaneMath::CosTurns(turns), w * ShapeLaneMath::SinTurns(turns), z};
         const float4 distance = Splat(radius) * ShapeLaneMath::CubeRoot(Splat(innerCubed) * u2 + Splat(1.0f) - u2);
@@ -136,13 +146,17 @@ struct ConeShape
     float length;          // > 0: a cone volume
     bool volume;
 
-    void Sample(float4 phi, RandomLanes& random, Vec4x3& position, Vec4x3& direction) const
+    void Sample(float4 phi, RandomLanes& random, Vec4x3& position, Vec4x3& direction, TexCoords& uv) const
     {
         const float4 turns = phi * Splat(kTurnsPerRadian);
         const float4 u1 = ShapeLaneMath::DrawUniform(random);
-        const float4 r = ShapeLaneMath::Sqrt(Splat(inner) * u1 + Splat(1.0f) - u1);
-        float4 bx = r * ShapeLaneMath::CosTurns(turns);
-        float4 by = r * ShapeLaneMath::SinTurns(turns);
+        const float4 q = Splat(inner) * u1 + Splat(1.0f) - u1;
+        const float4 r = ShapeLaneMath::Sqrt(q);
+        const float4 cp = ShapeLaneMath::CosTurns(turns);
+        const float4 sp = ShapeLaneMath::SinTurns(turns);
+        uv = {Splat(0.5f) + Splat(0.5f) * q * cp, Splat(0.5f) + Splat(0.5f) * q * sp};
+        float4 bx = r * cp;
+        float4 by = r * sp;
         position = {Splat(radius) * bx, Splat(radius) * by, math4::Zero()};
         if (volume)
         {
@@ -173,13 +187,15 @@ struct CircleShape
     float radius;
     float inner; // (1 - thickness)^2
 
-    void Sample(float4 phi, RandomLanes& random, Vec4x3& position, Vec4x3& direction) const
+    void Sample(float4 phi, RandomLanes& random, Vec4x3& position, Vec4x3& direction, TexCoords& uv) const
     {
         const float4 turns = phi * Splat(kTurnsPerRadian);
         const float4 u1 = ShapeLaneMath::DrawUniform(random);
-        const float4 r = Splat(radius) * ShapeLaneMath::Sqrt(Splat(inner) + Splat(1.0f - inner) * u1);
+        const float4 fraction = ShapeLaneMath::Sqrt(Splat(inner) + Splat(1.0f - inner) * u1);
+        const float4 r = Splat(radius) * fraction;
         direction = {ShapeLaneMath::CosTurns(turns), ShapeLaneMath::SinTurns(turns), math4::Zero()};
         position = {r * direction.x, r * direction.y, math4::Zero()};
+        uv = {Splat(0.5f) + Splat(0.5f) * fraction * direction.x, Splat(0.5f) + Splat(0.5f) * fraction * direction.y};
     }
 };
 
@@ -189,7 +205,7 @@ struct DonutShape
     float tube;
     float inner; // max(1 - thickness, 0.001)
 
-    void Sample(float4 phi, RandomLanes& random, Vec4x3& position, Vec4x3& direction) const
+    void Sample(float4 phi, RandomLanes& random, Vec4x3& position, Vec4x3& direction, TexCoords& uv) const
     {
         const float4 turns = phi * Splat(kTurnsPerRadian);
         const float4 theta = ShapeLaneMath::DrawUniform(random) * Splat(kTurnsPerRadian * kTwoPi);
@@ -202,6 +218,7 @@ struct DonutShape
         const float4 ring = Splat(radius) + tubeRadius * cosTheta;
         position = {ring * cosPhi, ring * sinPhi, tubeRadius * sinTheta};
         direction = {cosTheta * cosPhi, cosTheta * sinPhi, sinTheta};
+        uv = {Splat(0.5f) + Splat(0.5f) * q * cosTheta, Splat(0.5f) + Splat(0.5f) * q * sinTheta};
     }
 };
 
@@ -209,10 +226,11 @@ struct LineShape
 {
     float radius;
 
-    void Sample(float4 d, RandomLanes&, Vec4x3& position, Vec4x3& direction) const
+    void Sample(float4 d, RandomLanes&, Vec4x3& position, Vec4x3& direction, TexCoords& uv) const
     {
         position = {Splat(2.0f) * d - Splat(radius), math4::Zero(), math4::Zero()};
         direction = {math4::Zero(), Splat(1.0f), math4::Zero()};
+        uv = {d * Splat(1.0f / radius), math4::Zero()};
     }
 };
 
@@ -230,7 +248,18 @@ struct SamplerCall
     const ShapeMatrix& matrix;
     size_t first;
     ShapeFinishAmounts amounts;
+    ShapeTextureSampler tint;
 };
+
+void TintGroup(const SamplerCall& call, size_t group, const TexCoords& uv)
+{
+    if (!call.tint.IsActive())
+        return;
+    float u[4], v[4];
+    math4::Store(u, uv.u);
+    math4::Store(v, uv.v);
+    call.tint.Apply4(call.particles, group, u, v);
+}
 
 template <class Mode, class Shape>
 void RunModedSampler(const SamplerCall& call, const RangeWalk& walk, const Shape& shapeSampler)
@@ -240,8 +269,10 @@ void RunModedSampler(const SamplerCall& call, const RangeWalk& walk, const Shape
     {
         const float4 value = Mode::Value(walk, call.shape.random, group - call.first);
         Vec4x3 position, direction;
-        shapeSampler.Sample(value, call.shape.random, position, direction);
+        TexCoords uv;
+        shapeSampler.Sample(value, call.shape.random, position, direction, uv);
         FinishShapeSamples(call.emitter, call.matrix, call.particles, group, position, direction, call.shape.random, call.amounts);
+        TintGroup(call, group, uv);
     }
 }
 
@@ -292,6 +323,7 @@ void RunBoxSampler(const SamplerCall& call, BoxKind kind)
         float4 u[3];
         for (float4& coordinate : u)
             coordinate = ShapeLaneMath::DrawUniform(call.shape.random);
+        // Shells and edges tint by the coordinates after the face snap.
         if (kind != BoxKind::kVolume)
         {
             uint32_t words[4];
@@ -310,6 +342,7 @@ void RunBoxSampler(const SamplerCall& call, BoxKind kind)
         Vec4x3 position{u[0] - Splat(0.5f), u[1] - Splat(0.5f), u[2] - Splat(0.5f)};
         Vec4x3 direction{math4::Zero(), math4::Zero(), Splat(1.0f)};
         FinishShapeSamples(call.emitter, call.matrix, call.particles, group, position, direction, call.shape.random, call.amounts);
+        TintGroup(call, group, TexCoords{u[0], u[1]});
     }
 }
 
@@ -325,6 +358,7 @@ void RunRectangleSampler(const SamplerCall& call)
         Vec4x3 position{u1 - Splat(0.5f), u2 - Splat(0.5f), math4::Zero()};
         Vec4x3 direction{math4::Zero(), math4::Zero(), Splat(1.0f)};
         FinishShapeSamples(call.emitter, call.matrix, call.particles, group, position, direction, call.shape.random, amounts);
+        TintGroup(call, group, TexCoords{u1, u2});
     }
 }
 } // namespace ShapeSamplerDetail
@@ -333,7 +367,8 @@ void SamplePrimitiveShape(ShapeModule& shape, ParticleSystemParticles& particles
                           const ShapeMatrix& matrix, size_t first, bool deriveAxisFromDirection, size_t count)
 {
     using namespace ShapeSamplerDetail;
-    SamplerCall call{shape, particles, emitter, matrix, first, AmountsOf(shape, deriveAxisFromDirection)};
+    SamplerCall call{shape, particles, emitter, matrix, first, AmountsOf(shape, deriveAxisFromDirection), {}};
+    call.tint.Init(shape);
     const float radius = shape.radius.value;
     const float thickness = shape.radiusThickness;
     const float arcRange = shape.arc.value * kRadiansPerDegree;
@@ -349,7 +384,8 @@ void SamplePrimitiveShape(ShapeModule& shape, ParticleSystemParticles& particles
         const bool half = shape.type == kShapeHemisphere;
         // exp2 and log2 once per call; (1 - t)^3 is 0 for a whole ball.
         const float innerCubed = float(std::exp2(3.0 * std::log2(double(1.0f - thickness))));
-        RunByMode(call, arcWalk, shape.arc.mode, SphereShape{radius, innerCubed, half ? 1.0f : 2.0f, half ? 0.0f : -1.0f});
+        RunByMode(call, arcWalk, shape.arc.mode,
+                  SphereShape{radius, innerCubed, half ? 1.0f : 2.0f, half ? 0.0f : -1.0f, half ? 0.5f : 1.0f, half ? 0.5f : 0.0f});
         break;
     }
     case kShapeCone:

@@ -11,6 +11,10 @@ public:
 
     static const char* GetTypeString() { return "SizeBySpeedModule"; }
 
+    // One particle's size as the module would make it; the module has no
+    // curves yet, so it stays.
+    Vector3f EvaluateSingleParticle(const Vector3f& size) const { return size; }
+
     // Until its stored form arrives: size each axis.
     bool separateAxes = false;
 

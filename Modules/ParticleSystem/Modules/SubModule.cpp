@@ -20,9 +20,9 @@ void SubModule::Reset()
     m_Entries.clear();
 }
 
-void SubModule::AddSubEmitter(const ParticleSystem& system, int32_t trigger)
+void SubModule::AddSubEmitter(const ParticleSystem& system, int32_t trigger, int32_t inheritFlags, float probability)
 {
-    m_Entries.push_back(SubEmitterEntry{system.GetInstanceID(), trigger, 0, 1.0f});
+    m_Entries.push_back(SubEmitterEntry{system.GetInstanceID(), trigger, inheritFlags, probability});
 }
 
 int32_t SubModule::GetSubEmitterSystems(dynamic_array<ParticleSystem*>& out) const
@@ -41,9 +41,15 @@ int32_t SubModule::GetSubEmitterSystems(dynamic_array<ParticleSystem*>& out) con
 
 void SubModule::GatherSubEmitters(ParticleSystemUpdateData& data) const
 {
-    for (const SubEmitterEntry& entry : m_Entries)
+    for (int32_t type = kSubEmitterBirth; type <= kSubEmitterManual; ++type)
     {
-        if (ParticleSystem* system = SubEmitterSystem(entry))
-            data.subEmitters.push_back(ParticleSubEmitterJobEntry{entry.trigger, system, nullptr});
+        for (const SubEmitterEntry& entry : m_Entries)
+        {
+            ParticleSystem* system = entry.trigger == type ? SubEmitterSystem(entry) : nullptr;
+            if (!system)
+                continue;
+            data.subEmitters.push_back(ParticleSubEmitterJobEntry{type, system, nullptr, entry.inheritFlags, entry.probability});
+            ++data.triggerEntryCounts[type];
+        }
     }
 }

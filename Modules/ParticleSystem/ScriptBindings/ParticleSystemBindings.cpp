@@ -1,16 +1,26 @@
 #include "Modules/ParticleSystem/ScriptBindings/ParticleSystemBindings.h"
+#include "Modules/ParticleSystem/ParticleScriptRecords.h"
 #include "Modules/ParticleSystem/ParticleSystem.h"
 #include "Modules/ParticleSystem/ParticleSystemManager.h"
+#include "Modules/ParticleSystem/ParticleSystemRenderer.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingMarshalling.h"
 #include "Runtime/Scripting/ScriptingObjectOfType.h"
+#include "Runtime/Scripting/ScriptingObjectWrapper.h"
 
 namespace
 {
+void CompletePendingUpdate(ParticleSystem& system)
+{
+    if (ParticleSystemManager* manager = GetParticleSystemManagerPtr())
+        manager->SyncJobs(system, true);
+}
+
 // Every script entry first completes the system's pending update.
 ParticleSystem& System(ScriptingObjectPtr self)
 {
     ParticleSystem& system = ScriptingObjectOfType<ParticleSystem>(self).GetReference();
-    if (ParticleSystemManager* manager = GetParticleSystemManagerPtr())
-        manager->SyncJobs(system, true);
+    CompletePendingUpdate(system);
     return system;
 }
 } // namespace
@@ -30,12 +40,48 @@ void ParticleSystemBindings::Emit_Internal(ScriptingObjectPtr self, int32_t coun
     System(self).Emit(count);
 }
 
+void ParticleSystemBindings::Emit_Injected(ScriptingObjectPtr self, ParticleEmitParams& params, int32_t count)
+{
+    System(self).EmitWithParams(params, count);
+}
+
+void ParticleSystemBindings::EmitOld_Internal(ScriptingObjectPtr self, ParticleScriptRecord& particle)
+{
+    System(self).EmitParticle(particle);
+}
+
 float ParticleSystemBindings::MainModule_get_startDelayMultiplier_Injected(ParticleSystemModuleHandle& module)
 {
-    return System(module.particleSystem).GetStartDelayMultiplier();
+    ParticleSystem* system = ScriptingObjectOfType<ParticleSystem>(module.particleSystem).GetPtr();
+    if (!system)
+        return 0.0f;
+    CompletePendingUpdate(*system);
+    return system->GetStartDelayMultiplier();
 }
 
 void ParticleSystemBindings::MainModule_set_startDelayMultiplier_Injected(ParticleSystemModuleHandle& module, float value)
 {
-    System(module.particleSystem).SetStartDelayMultiplier(value);
+    ParticleSystem* system = ScriptingObjectOfType<ParticleSystem>(module.particleSystem).GetPtr();
+    if (!system)
+        Scripting::RaiseNullReferenceExceptionFormatted("Do not create your own module instances, get them from a ParticleSystem instance");
+    CompletePendingUpdate(*system);
+    system->SetStartDelayMultiplier(value);
+}
+
+int32_t ParticleSystemBindings::ParticleSystemRenderer_GetMeshes(ScriptingObjectPtr self, ScriptingArrayPtr meshes)
+{
+    ParticleSystemRenderer& renderer = ScriptingObjectOfType<ParticleSystemRenderer>(self).GetReference();
+    Scripting::CheckArgumentNotNull(meshes, "meshes");
+    const size_t length = Scripting::GetScriptingArraySize(meshes);
+    size_t written = 0;
+    for (int slot = 0; slot < ParticleSystemRenderer::kMeshSlotCount && written < length; ++slot)
+    {
+        const int32_t instanceID = renderer.GetMeshInstanceID(slot);
+        if (instanceID == 0)
+            continue;
+        // Elements past the meshes written keep what they held.
+        Scripting::SetScriptingArrayObjectElement(meshes, uint32_t(written), Scripting::ScriptingWrapperForInstanceID(instanceID));
+        ++written;
+    }
+    return int32_t(written);
 }

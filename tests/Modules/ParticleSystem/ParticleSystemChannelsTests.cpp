@@ -175,7 +175,7 @@ TEST(ParticleChannels, CopyParticleCarriesEveryPresentChannelAndClearEmptiesAll)
     state.ringBufferIndex = 2;
     state.cullTime = 4.0;
     state.stopTime = 5.0;
-    state.emissionBatches.resize_zeroed(32);
+    state.emissionBatches.resize_zeroed(1);
     p.triggerLists[3].push_back(1);
     ClearParticles(p, state);
     EXPECT_EQ(p.count, 0);

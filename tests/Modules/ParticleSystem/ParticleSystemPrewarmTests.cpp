@@ -114,6 +114,8 @@ TEST_F(ParticleSystemPrewarmTest, AnExplicitTimeIsSimulatedWholeInFixedStepsEven
         kernels.calls.clear();
         ParticleSystem* system = LoopingSystem(20.0f, 1.0f);
         system->GetReadOnlyState().prewarm = false;
+        // In world space the system is stepped, not built procedurally.
+        system->GetReadOnlyState().moveWithTransform = kParticleSimulationWorld;
         system->Simulate(c.time, c.restart, true, c.explicitTime);
         EXPECT_NEAR(system->GetState().t, c.time, 0.021f) << "within the fixed step the rounding leaves owed";
         EXPECT_EQ(system->GetState().playState, 2u);

@@ -1,0 +1,827 @@
+// The animatable properties of each particle module: their names in the
+// module's order and how each is read and written. A curve setting S gives
+// S.scalar and S.minScalar, a colour setting C the eight names
+// C.minColor.r .. C.maxColor.a. A setting the module does not hold yet
+// keeps its name; it reads 0 and writing it does nothing.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include "Modules/ParticleSystem/ParticleSystem.h"
+#include "Modules/ParticleSystem/ParticleSystemModules.h"
+#include "Modules/ParticleSystem/ParticleSystemPropertyBinding.h"
+#include "Modules/ParticleSystem/ParticleSystemReadOnlyState.h"
+#include "Runtime/Graphics/AnimationBindingStorage.h"
+
+namespace ParticlePropertyDetail
+{
+enum class Kind : uint8_t
+{
+    Float,
+    Bool,
+    Curve,
+    Color,
+};
+
+using Getter = float (*)(ParticleSystem&);
+using Setter = void (*)(ParticleSystem&, float);
+using CurveAccess = MinMaxCurve* (*)(ParticleSystem&);
+using CurveRebuild = void (*)(MinMaxCurve&);
+using ColorAccess = MinMaxGradient* (*)(ParticleSystem&);
+
+struct Property
+{
+    const char* name;
+    Kind kind;
+    Getter get = nullptr;
+    Setter set = nullptr;
+    CurveAccess curve = nullptr;
+    CurveRebuild rebuild = nullptr;
+    ColorAccess color = nullptr;
+};
+
+constexpr int32_t kComponentsPerProperty = 8;
+const char* const kCurveSuffixes[] = {".scalar", ".minScalar"};
+const char* const kColorSuffixes[] = {".minColor.r", ".minColor.g", ".minColor.b", ".minColor.a",
+                                      ".maxColor.r", ".maxColor.g", ".maxColor.b", ".maxColor.a"};
+
+constexpr Property Value(const char* name, Getter get = nullptr, Setter set = nullptr)
+{
+    return Property{name, Kind::Float, get, set};
+}
+constexpr Property Flag(const char* name, Getter get = nullptr, Setter set = nullptr)
+{
+    return Property{name, Kind::Bool, get, set};
+}
+constexpr Property Curve(const char* name, CurveAccess curve = nullptr, CurveRebuild rebuild = nullptr)
+{
+    return Property{name, Kind::Curve, nullptr, nullptr, curve, rebuild};
+}
+constexpr Property Colors(const char* name, ColorAccess color = nullptr)
+{
+    return Property{name, Kind::Color, nullptr, nullptr, nullptr, nullptr, color};
+}
+
+int32_t ComponentCount(Kind kind)
+{
+    return kind == Kind::Curve ? 2 : kind == Kind::Color ? 8 : 1;
+}
+
+// Accessors built from member pointers.
+template <auto Module>
+auto& ModuleOf(ParticleSystem& s)
+{
+    return s.GetModules().*Module;
+}
+
+template <auto Module>
+float GetEnabled(ParticleSystem& s)
+{
+    return ModuleOf<Module>(s).GetEnabled() ? 1.0f : 0.0f;
+}
+
+template <auto Module>
+void SetEnabled(ParticleSystem& s, float value)
+{
+    ModuleOf<Module>(s).SetEnabled(AnimatedValueToBool(value));
+}
+
+template <auto Module>
+constexpr Property Enabled()
+{
+    return Flag("enabled", &GetEnabled<Module>, &SetEnabled<Module>);
+}
+
+template <auto Module, auto Field>
+MinMaxCurve* CurveOf(ParticleSystem& s)
+{
+    return &(ModuleOf<Module>(s).*Field);
+}
+
+template <void (MinMaxCurve::*Rebuild)()>
+void RebuildWith(MinMaxCurve& curve)
+{
+    (curve.*Rebuild)();
+}
+
+constexpr CurveRebuild kRebuild = &RebuildWith<&MinMaxCurve::Rebuild>;
+constexpr CurveRebuild kReal = &RebuildWith<&MinMaxCurve::ClampAndBuildReal>;
+constexpr CurveRebuild kAngle = &RebuildWith<&MinMaxCurve::ClampAndBuildAngle>;
+constexpr CurveRebuild kPositive = &RebuildWith<&MinMaxCurve::ClampAndBuildPositive>;
+constexpr CurveRebuild kLifetime = &RebuildWith<&MinMaxCurve::ClampAndBuildLifetime>;
+constexpr CurveRebuild kRate = &RebuildWith<&MinMaxCurve::ClampAndBuildRate>;
+
+template <auto Module, auto Field>
+constexpr Property CurveField(const char* name, CurveRebuild rebuild)
+{
+    return Curve(name, &CurveOf<Module, Field>, rebuild);
+}
+
+template <auto Module, auto Field>
+float GetFlag(ParticleSystem& s)
+{
+    return ModuleOf<Module>(s).*Field ? 1.0f : 0.0f;
+}
+
+template <auto Module, auto Field>
+void SetFlag(ParticleSystem& s, float value)
+{
+    ModuleOf<Module>(s).*Field = AnimatedValueToBool(value);
+}
+
+template <auto Module, auto Field>
+constexpr Property FlagField(const char* name)
+{
+    return Flag(name, &GetFlag<Module, Field>, &SetFlag<Module, Field>);
+}
+
+// A written value held to [lo, hi]; not a number gives lo.
+float Clamped(float value, float lo, float hi)
+{
+    return value >= lo ? (value <= hi ? value : hi) : lo;
+}
+
+template <auto Module, auto Field>
+float ReadField(ParticleSystem& s)
+{
+    return float(ModuleOf<Module>(s).*Field);
+}
+
+constexpr float kHuge = 3.4e38f;
+
+// The ranges plain settings are held to when written.
+enum class Range
+{
+    Any,
+    NonNegative,
+    Unit,
+    RightAngle,
+};
+
+float ClampedTo(Range range, float value)
+{
+    switch (range)
+    {
+    case Range::NonNegative: return Clamped(value, 0.0f, kHuge);
+    case Range::Unit: return Clamped(value, 0.0f, 1.0f);
+    case Range::RightAngle: return Clamped(value, 0.0f, 90.0f);
+    default: return Clamped(value, -kHuge, kHuge);
+    }
+}
+
+template <auto Module, auto Field, Range R>
+void WriteField(ParticleSystem& s, float value)
+{
+    ModuleOf<Module>(s).*Field = ClampedTo(R, value);
+}
+
+template <auto Module, auto Field, Range R = Range::Any>
+constexpr Property ValueField(const char* name)
+{
+    return Value(name, &ReadField<Module, Field>, &WriteField<Module, Field, R>);
+}
+
+template <auto Module, auto Field, int Axis>
+float GetAxis(ParticleSystem& s)
+{
+    return (&(ModuleOf<Module>(s).*Field).x)[Axis];
+}
+
+template <auto Module, auto Field, int Axis, Range R>
+void SetAxis(ParticleSystem& s, float value)
+{
+    (&(ModuleOf<Module>(s).*Field).x)[Axis] = ClampedTo(R, value);
+}
+
+template <auto Module, auto Field, int Axis, Range R = Range::Any>
+constexpr Property AxisField(const char* name)
+{
+    return Value(name, &GetAxis<Module, Field, Axis>, &SetAxis<Module, Field, Axis, R>);
+}
+
+template <auto Module, auto Field>
+MinMaxGradient* GradientOf(ParticleSystem& s)
+{
+    return &(ModuleOf<Module>(s).*Field);
+}
+
+// An integer setting written as a float: rounded towards zero, held to its range.
+int32_t ToSetting(float value, int32_t lo, int32_t hi)
+{
+    return int32_t(Clamped(std::trunc(value), float(lo), float(hi)));
+}
+
+// The module objects: one table of properties each.
+class ModulePropertyTable : public IParticleSystemModulePropertyBindings
+{
+public:
+    // The first `unprefixed` names stand without the module's name (the main settings).
+    template <size_t N>
+    constexpr ModulePropertyTable(const char* module, const Property (&properties)[N], size_t unprefixed = 0)
+        : m_Module(module), m_Properties(properties), m_Count(N), m_Unprefixed(unprefixed)
+    {
+    }
+
+    void AddBindings(dynamic_array<ParticleSystemPropertyEntry>& table) const override
+    {
+        ForEachName([&](const char* name, const Property& property, int32_t index) {
+            const int32_t key = int32_t(ComputeAnimationPathHash(name));
+            table.push_back(ParticleSystemPropertyEntry{key, this, property.kind == Kind::Bool ? kAnimationBindBool : kAnimationBindFloat, index});
+        });
+    }
+
+    void AppendNames(dynamic_array<core::string>& names) const override
+    {
+        ForEachName([&](const char* name, const Property&, int32_t) { names.push_back(core::string(name)); });
+    }
+
+    float GetValue(ParticleSystem& target, int32_t index) const override
+    {
+        const Property* property = PropertyOf(index);
+        if (!property)
+            return 0.0f;
+        const int32_t component = index % kComponentsPerProperty;
+        switch (property->kind)
+        {
+        case Kind::Float:
+        case Kind::Bool: return property->get ? property->get(target) : 0.0f;
+        case Kind::Curve:
+        {
+            const MinMaxCurve* curve = property->curve ? property->curve(target) : nullptr;
+            return !curve ? 0.0f : component == 0 ? curve->GetScalar() : curve->GetMinScalar();
+        }
+        case Kind::Color:
+        {
+            const MinMaxGradient* gradient = property->color ? property->color(target) : nullptr;
+            if (!gradient)
+                return 0.0f;
+            const ColorRGBAf& color = component < 4 ? gradient->minColor : gradient->maxColor;
+            return (&color.r)[component & 3];
+        }
+        }
+        return 0.0f;
+    }
+
+    void SetValue(ParticleSystem& target, int32_t index, float value) const override
+    {
+        const Property* property = PropertyOf(index);
+        if (!property)
+            return;
+        const int32_t component = index % kComponentsPerProperty;
+        switch (property->kind)
+        {
+        case Kind::Float:
+        case Kind::Bool:
+            if (property->set)
+                property->set(target, value);
+            return;
+        case Kind::Curve:
+            if (MinMaxCurve* curve = property->curve ? property->curve(target) : nullptr)
+            {
+                if (component == 0)
+                    curve->SetScalar(value);
+                else
+                    curve->SetMinScalar(value);
+                property->rebuild(*curve);
+            }
+            return;
+        case Kind::Color:
+            if (MinMaxGradient* gradient = property->color ? property->color(target) : nullptr)
+            {
+                ColorRGBAf& color = component < 4 ? gradient->minColor : gradient->maxColor;
+                (&color.r)[component & 3] = value;
+            }
+            return;
+        }
+    }
+
+private:
+    const Property* PropertyOf(int32_t index) const
+    {
+        const size_t p = size_t(index / kComponentsPerProperty);
+        if (index < 0 || p >= m_Count || index % kComponentsPerProperty >= ComponentCount(m_Properties[p].kind))
+            return nullptr;
+        return &m_Properties[p];
+    }
+
+    template <class Each>
+    void ForEachName(Each each) const
+    {
+        char name[160];
+        for (size_t p = 0; p < m_Count; ++p)
+        {
+            const Property& property = m_Properties[p];
+            const char* prefix = p < m_Unprefixed ? "" : m_Module;
+            const char* point = p < m_Unprefixed ? "" : ".";
+            for (int32_t c = 0; c < ComponentCount(property.kind); ++c)
+            {
+                const char* suffix = property.kind == Kind::Curve ? kCurveSuffixes[c] : property.kind == Kind::Color ? kColorSuffixes[c] : "";
+                std::snprintf(name, sizeof(name), "%s%s%s%s", prefix, point, property.name, suffix);
+                each(name, property, int32_t(p) * kComponentsPerProperty + c);
+            }
+        }
+    }
+
+    const char* m_Module;
+    const Property* m_Properties;
+    size_t m_Count;
+    size_t m_Unprefixed;
+};
+
+using M = ParticleSystemModules;
+
+constexpr Property kClampVelocityProperties[] = {
+    Enabled<&M::clampVelocity>(), Curve("x"), Curve("y"), Curve("z"), Curve("magnitude"), Curve("drag"), Value("dampen"),
+};
+
+constexpr Property kCollisionProperties[] = {
+    Enabled<&M::collision>(), Curve("m_Dampen"), Curve("m_Bounce"), Curve("m_EnergyLossOnCollision"), Value("minKillSpeed"),
+    Value("maxKillSpeed"),    Value("collidesWithDynamic"), Value("radiusScale"), Value("colliderForce"),
+};
+
+constexpr Property kColorBySpeedProperties[] = {
+    Enabled<&M::colorBySpeed>(), Colors("gradient"), Value("range.x"), Value("range.y"),
+};
+
+constexpr Property kColorProperties[] = {
+    Enabled<&M::color>(),
+    Colors("gradient"),
+};
+
+constexpr Property kCustomDataProperties[] = {
+    Enabled<&M::customData>(), Curve("vector0_0"), Curve("vector0_1"), Curve("vector0_2"), Curve("vector0_3"), Curve("vector1_0"),
+    Curve("vector1_1"),        Curve("vector1_2"), Curve("vector1_3"), Colors("color0"),   Colors("color1"),
+};
+
+constexpr Property kExternalForcesProperties[] = {
+    Enabled<&M::externalForces>(),
+    Curve("multiplierCurve"),
+};
+
+template <int I>
+MinMaxCurve* BurstCount(ParticleSystem& s)
+{
+    return &s.GetModules().emission.GetEmissionData().bursts[I].countCurve;
+}
+
+template <int I>
+ParticleSystemEmissionBurst& BurstOf(ParticleSystem& s)
+{
+    return s.GetModules().emission.GetEmissionData().bursts[I];
+}
+
+// The names keep the stored form's: the pulses are the array "m_Bursts".
+constexpr const char* kBurstNames[kMaxParticleEmissionBursts][5] = {
+    {"m_Bursts.Array.data[0].countCurve", "m_Bursts.Array.data[0].time", "m_Bursts.Array.data[0].cycleCount",
+     "m_Bursts.Array.data[0].repeatInterval", "m_Bursts.Array.data[0].probability"},
+    {"m_Bursts.Array.data[1].countCurve", "m_Bursts.Array.data[1].time", "m_Bursts.Array.data[1].cycleCount",
+     "m_Bursts.Array.data[1].repeatInterval", "m_Bursts.Array.data[1].probability"},
+    {"m_Bursts.Array.data[2].countCurve", "m_Bursts.Array.data[2].time", "m_Bursts.Array.data[2].cycleCount",
+     "m_Bursts.Array.data[2].repeatInterval", "m_Bursts.Array.data[2].probability"},
+    {"m_Bursts.Array.data[3].countCurve", "m_Bursts.Array.data[3].time", "m_Bursts.Array.data[3].cycleCount",
+     "m_Bursts.Array.data[3].repeatInterval", "m_Bursts.Array.data[3].probability"},
+    {"m_Bursts.Array.data[4].countCurve", "m_Bursts.Array.data[4].time", "m_Bursts.Array.data[4].cycleCount",
+     "m_Bursts.Array.data[4].repeatInterval", "m_Bursts.Array.data[4].probability"},
+    {"m_Bursts.Array.data[5].countCurve", "m_Bursts.Array.data[5].time", "m_Bursts.Array.data[5].cycleCount",
+     "m_Bursts.Array.data[5].repeatInterval", "m_Bursts.Array.data[5].probability"},
+    {"m_Bursts.Array.data[6].countCurve", "m_Bursts.Array.data[6].time", "m_Bursts.Array.data[6].cycleCount",
+     "m_Bursts.Array.data[6].repeatInterval", "m_Bursts.Array.data[6].probability"},
+    {"m_Bursts.Array.data[7].countCurve", "m_Bursts.Array.data[7].time", "m_Bursts.Array.data[7].cycleCount",
+     "m_Bursts.Array.data[7].repeatInterval", "m_Bursts.Array.data[7].probability"},
+};
+
+// Each pulse setting keeps the range of its stored form.
+template <int I>
+constexpr Property BurstCountCurve()
+{
+    return Curve(kBurstNames[I][0], &BurstCount<I>, kPositive);
+}
+
+template <int I>
+constexpr Property BurstTime()
+{
+    return Value(
+        kBurstNames[I][1], [](ParticleSystem& s) { return BurstOf<I>(s).time; },
+        [](ParticleSystem& s, float v) { BurstOf<I>(s).time = Clamped(v, 0.0f, kHuge); });
+}
+
+template <int I>
+constexpr Property BurstCycles()
+{
+    return Value(
+        kBurstNames[I][2], [](ParticleSystem& s) { return float(BurstOf<I>(s).cycleCount); },
+        [](ParticleSystem& s, float v) { BurstOf<I>(s).cycleCount = ToSetting(v, 0, INT32_MAX); });
+}
+
+template <int I>
+constexpr Property BurstInterval()
+{
+    return Value(
+        kBurstNames[I][3], [](ParticleSystem& s) { return BurstOf<I>(s).repeatInterval; },
+        [](ParticleSystem& s, float v) { BurstOf<I>(s).repeatInterval = Clamped(v, 0.0001f, kHuge); });
+}
+
+template <int I>
+constexpr Property BurstProbability()
+{
+    return Value(
+        kBurstNames[I][4], [](ParticleSystem& s) { return BurstOf<I>(s).probability; },
+        [](ParticleSystem& s, float v) { BurstOf<I>(s).probability = Clamped(v, 0.0f, 1.0f); });
+}
+
+template <int I>
+constexpr Property BurstValue(int k)
+{
+    return k == 0 ? BurstTime<I>() : k == 1 ? BurstCycles<I>() : k == 2 ? BurstInterval<I>() : BurstProbability<I>();
+}
+
+MinMaxCurve* RateOverTime(ParticleSystem& s)
+{
+    return &s.GetModules().emission.GetEmissionData().rateOverTime;
+}
+
+MinMaxCurve* RateOverDistance(ParticleSystem& s)
+{
+    return &s.GetModules().emission.GetEmissionData().rateOverDistance;
+}
+
+float GetBurstCount(ParticleSystem& s)
+{
+    return float(s.GetModules().emission.GetEmissionData().burstCount);
+}
+
+void SetBurstCount(ParticleSystem& s, float value)
+{
+    s.GetModules().emission.GetEmissionData().burstCount = ToSetting(value, 0, kMaxParticleEmissionBursts);
+}
+
+// Enabled, the two rates, the eight pulse curves, the pulses' four values each, the pulse count.
+constexpr Property kEmissionProperties[] = {
+    Enabled<&M::emission>(),
+    Curve("rateOverTime", &RateOverTime, kRate),
+    Curve("rateOverDistance", &RateOverDistance, kRate),
+    BurstCountCurve<0>(), BurstCountCurve<1>(), BurstCountCurve<2>(), BurstCountCurve<3>(),
+    BurstCountCurve<4>(), BurstCountCurve<5>(), BurstCountCurve<6>(), BurstCountCurve<7>(),
+    BurstValue<0>(0), BurstValue<0>(1), BurstValue<0>(2), BurstValue<0>(3),
+    BurstValue<1>(0), BurstValue<1>(1), BurstValue<1>(2), BurstValue<1>(3),
+    BurstValue<2>(0), BurstValue<2>(1), BurstValue<2>(2), BurstValue<2>(3),
+    BurstValue<3>(0), BurstValue<3>(1), BurstValue<3>(2), BurstValue<3>(3),
+    BurstValue<4>(0), BurstValue<4>(1), BurstValue<4>(2), BurstValue<4>(3),
+    BurstValue<5>(0), BurstValue<5>(1), BurstValue<5>(2), BurstValue<5>(3),
+    BurstValue<6>(0), BurstValue<6>(1), BurstValue<6>(2), BurstValue<6>(3),
+    BurstValue<7>(0), BurstValue<7>(1), BurstValue<7>(2), BurstValue<7>(3),
+    Value("m_BurstCount", &GetBurstCount, &SetBurstCount),
+};
+
+constexpr Property kForceProperties[] = {
+    Enabled<&M::force>(), Curve("x"), Curve("y"), Curve("z"), Flag("randomizePerFrame"),
+};
+
+constexpr Property kInheritVelocityProperties[] = {
+    Enabled<&M::inheritVelocity>(),
+    CurveField<&M::inheritVelocity, &InheritVelocityModule::m_Curve>("m_Curve", kReal),
+};
+
+float GetRandomizeRotationDirection(ParticleSystem& s)
+{
+    return s.GetModules().initial.randomizeRotationDirection;
+}
+
+void SetRandomizeRotationDirection(ParticleSystem& s, float value)
+{
+    s.GetModules().initial.randomizeRotationDirection = Clamped(value, 0.0f, 1.0f);
+}
+
+// The three main settings first, without the module's name.
+constexpr Property kInitialProperties[] = {
+    Flag(
+        "looping", [](ParticleSystem& s) { return s.GetLooping() ? 1.0f : 0.0f; },
+        [](ParticleSystem& s, float v) { s.SetLooping(AnimatedValueToBool(v)); }),
+    Value(
+        "simulationSpeed", [](ParticleSystem& s) { return s.GetSimulationSpeed(); }, [](ParticleSystem& s, float v) { s.SetSimulationSpeed(v); }),
+    Value(
+        "startDelay", [](ParticleSystem& s) { return s.GetStartDelayMultiplier(); },
+        [](ParticleSystem& s, float v) {
+            s.GetStartDelayCurve().SetScalar(v);
+            s.RefreshStartDelay();
+        }),
+    CurveField<&M::initial, &InitialModule::startLifetime>("startLifetime", kLifetime),
+    CurveField<&M::initial, &InitialModule::startSpeed>("startSpeed", kReal),
+    CurveField<&M::initial, &InitialModule::startSize>("startSize", kPositive),
+    CurveField<&M::initial, &InitialModule::startSizeY>("startSizeY", kPositive),
+    CurveField<&M::initial, &InitialModule::startSizeZ>("startSizeZ", kPositive),
+    CurveField<&M::initial, &InitialModule::startRotationX>("startRotationX", kAngle),
+    CurveField<&M::initial, &InitialModule::startRotationY>("startRotationY", kAngle),
+    CurveField<&M::initial, &InitialModule::startRotation>("startRotation", kAngle),
+    CurveField<&M::initial, &InitialModule::gravityModifier>("gravityModifier", kReal),
+    Colors("startColor", &GradientOf<&M::initial, &InitialModule::startColor>),
+    Value("randomizeRotationDirection", &GetRandomizeRotationDirection, &SetRandomizeRotationDirection),
+};
+constexpr size_t kMainSettingCount = 3;
+
+constexpr Property kLightsProperties[] = {
+    Enabled<&M::lights>(),
+    Value("ratio"),
+    Flag("randomDistribution"),
+    Flag("useParticleColor"),
+    FlagField<&M::lights, &LightsModule::sizeAffectsRange>("sizeAffectsRange"),
+    Flag("alphaAffectsIntensity"),
+    Curve("rangeCurve"),
+    Curve("intensityCurve"),
+};
+
+constexpr Property kNoiseProperties[] = {
+    Enabled<&M::noise>(), Curve("strength"),       Curve("strengthY"),      Curve("strengthZ"),  Curve("scrollSpeed"),
+    Curve("remap"),       Curve("remapY"),         Curve("remapZ"),         Curve("positionAmount"), Curve("rotationAmount"),
+    Curve("sizeAmount"),  Value("frequency"),      Flag("damping"),         Value("octaveMultiplier"), Value("octaveScale"),
+};
+
+constexpr Property kRotationBySpeedProperties[] = {
+    Enabled<&M::rotationBySpeed>(), Curve("x"), Curve("y"), Curve("curve"), Value("range.x"), Value("range.y"),
+};
+
+constexpr Property kRotationProperties[] = {
+    Enabled<&M::rotation>(),
+    Curve("x"),
+    Curve("y"),
+    Curve("curve"),
+};
+
+template <auto Parameter>
+MinMaxCurve* ShapeSpeedOf(ParticleSystem& s)
+{
+    return &(s.GetModules().shape.*Parameter).speed;
+}
+
+template <auto Parameter>
+float GetShapeParameterValue(ParticleSystem& s)
+{
+    return (s.GetModules().shape.*Parameter).value;
+}
+
+template <auto Parameter>
+void SetShapeParameterValue(ParticleSystem& s, float value)
+{
+    MultiModeParameter& parameter = s.GetModules().shape.*Parameter;
+    parameter.value = value;
+    parameter.ClampValue();
+}
+
+template <auto Parameter>
+float GetShapeParameterSpread(ParticleSystem& s)
+{
+    return (s.GetModules().shape.*Parameter).spread;
+}
+
+template <auto Parameter>
+void SetShapeParameterSpread(ParticleSystem& s, float value)
+{
+    (s.GetModules().shape.*Parameter).spread = Clamped(value, 0.0f, 1.0f);
+}
+
+template <auto Parameter>
+constexpr Property ShapeParameterValue(const char* name)
+{
+    return Value(name, &GetShapeParameterValue<Parameter>, &SetShapeParameterValue<Parameter>);
+}
+
+template <auto Parameter>
+constexpr Property ShapeParameterSpread(const char* name)
+{
+    return Value(name, &GetShapeParameterSpread<Parameter>, &SetShapeParameterSpread<Parameter>);
+}
+
+using S = ShapeModule;
+constexpr Property kShapeProperties[] = {
+    Enabled<&M::shape>(),
+    Curve("radius.speed", &ShapeSpeedOf<&S::radius>, kRebuild),
+    Curve("arc.speed", &ShapeSpeedOf<&S::arc>, kRebuild),
+    Curve("m_MeshSpawn.speed", &ShapeSpeedOf<&S::m_MeshSpawn>, kRebuild),
+    ShapeParameterValue<&S::radius>("radius.value"),
+    ShapeParameterSpread<&S::radius>("radius.spread"),
+    ValueField<&M::shape, &S::radiusThickness, Range::Unit>("radiusThickness"),
+    ValueField<&M::shape, &S::angle, Range::RightAngle>("angle"),
+    ValueField<&M::shape, &S::length, Range::NonNegative>("length"),
+    AxisField<&M::shape, &S::boxThickness, 0, Range::Unit>("boxThickness.x"),
+    AxisField<&M::shape, &S::boxThickness, 1, Range::Unit>("boxThickness.y"),
+    AxisField<&M::shape, &S::boxThickness, 2, Range::Unit>("boxThickness.z"),
+    ShapeParameterValue<&S::arc>("arc.value"),
+    ShapeParameterSpread<&S::arc>("arc.spread"),
+    Value(
+        "m_MeshMaterialIndex", [](ParticleSystem& s) { return float(s.GetModules().shape.m_MeshMaterialIndex); },
+        [](ParticleSystem& s, float v) {
+            s.GetModules().shape.m_MeshMaterialIndex = ToSetting(v, 0, INT32_MAX);
+            s.GetModules().shape.ClampMeshMaterialIndex();
+        }),
+    ValueField<&M::shape, &S::m_MeshNormalOffset>("m_MeshNormalOffset"),
+    ShapeParameterValue<&S::m_MeshSpawn>("m_MeshSpawn.value"),
+    ShapeParameterSpread<&S::m_MeshSpawn>("m_MeshSpawn.spread"),
+    FlagField<&M::shape, &S::alignToDirection>("alignToDirection"),
+    ValueField<&M::shape, &S::randomDirectionAmount, Range::Unit>("randomDirectionAmount"),
+    ValueField<&M::shape, &S::sphericalDirectionAmount, Range::Unit>("sphericalDirectionAmount"),
+    ValueField<&M::shape, &S::randomPositionAmount, Range::NonNegative>("randomPositionAmount"),
+    FlagField<&M::shape, &S::m_UseMeshMaterialIndex>("m_UseMeshMaterialIndex"),
+    FlagField<&M::shape, &S::m_UseMeshColors>("m_UseMeshColors"),
+    AxisField<&M::shape, &S::m_Position, 0>("m_Position.x"),
+    AxisField<&M::shape, &S::m_Position, 1>("m_Position.y"),
+    AxisField<&M::shape, &S::m_Position, 2>("m_Position.z"),
+    AxisField<&M::shape, &S::m_Rotation, 0>("m_Rotation.x"),
+    AxisField<&M::shape, &S::m_Rotation, 1>("m_Rotation.y"),
+    AxisField<&M::shape, &S::m_Rotation, 2>("m_Rotation.z"),
+    AxisField<&M::shape, &S::m_Scale, 0>("m_Scale.x"),
+    AxisField<&M::shape, &S::m_Scale, 1>("m_Scale.y"),
+    AxisField<&M::shape, &S::m_Scale, 2>("m_Scale.z"),
+    ValueField<&M::shape, &S::m_TextureClipThreshold, Range::Unit>("m_TextureClipThreshold"),
+};
+
+constexpr Property kSizeBySpeedProperties[] = {
+    Enabled<&M::sizeBySpeed>(), Curve("curve"), Curve("y"), Curve("z"), Value("range.x"), Value("range.y"),
+};
+
+constexpr Property kSizeProperties[] = {
+    Enabled<&M::size>(),
+    Curve("curve"),
+    Curve("y"),
+    Curve("z"),
+};
+
+constexpr Property kTrailProperties[] = {
+    Enabled<&M::trails>(),
+    Value("ratio"),
+    Curve("lifetime"),
+    Curve("widthOverTrail"),
+    Value("minVertexDistance"),
+    FlagField<&M::trails, &TrailModule::dieWithParticles>("dieWithParticles"),
+    Flag("sizeAffectsWidth"),
+    FlagField<&M::trails, &TrailModule::sizeAffectsLifetime>("sizeAffectsLifetime"),
+    Flag("inheritParticleColor"),
+    Colors("colorOverLifetime"),
+    Colors("colorOverTrail"),
+    Value("shadowBias"),
+};
+
+constexpr Property kTriggerProperties[] = {
+    Enabled<&M::trigger>(),
+    Value("radiusScale"),
+};
+
+constexpr Property kUVProperties[] = {
+    Enabled<&M::uv>(), Curve("frameOverTime"), Curve("startFrame"), Value("fps"), Value("speedRange.x"), Value("speedRange.y"),
+};
+
+using V = VelocityModule;
+constexpr Property kVelocityProperties[] = {
+    Enabled<&M::velocity>(),
+    CurveField<&M::velocity, &V::x>("x", kRebuild),
+    CurveField<&M::velocity, &V::y>("y", kRebuild),
+    CurveField<&M::velocity, &V::z>("z", kRebuild),
+    CurveField<&M::velocity, &V::orbitalX>("orbitalX", kRebuild),
+    CurveField<&M::velocity, &V::orbitalY>("orbitalY", kRebuild),
+    CurveField<&M::velocity, &V::orbitalZ>("orbitalZ", kRebuild),
+    CurveField<&M::velocity, &V::orbitalOffsetX>("orbitalOffsetX", kRebuild),
+    CurveField<&M::velocity, &V::orbitalOffsetY>("orbitalOffsetY", kRebuild),
+    CurveField<&M::velocity, &V::orbitalOffsetZ>("orbitalOffsetZ", kRebuild),
+    CurveField<&M::velocity, &V::radial>("radial", kRebuild),
+    CurveField<&M::velocity, &V::speedModifier>("speedModifier", kRebuild),
+};
+
+class ClampVelocityModulePropertyBindings final : public ModulePropertyTable
+{
+public:
+    constexpr ClampVelocityModulePropertyBindings() : ModulePropertyTable("ClampVelocityModule", kClampVelocityProperties) {}
+};
+class CollisionModulePropertyBindings final : public ModulePropertyTable
+{
+public:
+    constexpr CollisionModulePropertyBindings() : ModulePropertyTable("CollisionModule", kCollisionProperties) {}
+};
+class ColorBySpeedModulePropertyBindings final : public ModulePropertyTable
+{
+public:
+    constexpr ColorBySpeedModulePropertyBindings() : ModulePropertyTable("ColorBySpeedModule", kColorBySpeedProperties) {}
+};
+class ColorModulePropertyBindings final : public ModulePropertyTable
+{
+public:
+    constexpr ColorModulePropertyBindings() : ModulePropertyTable("ColorModule", kColorProperties) {}
+};
+class CustomDataModulePropertyBindings final : public ModulePropertyTable
+{
+public:
+    constexpr CustomDataModulePropertyBindings() : ModulePropertyTable("CustomDataModule", kCustomDataProperties) {}
+};
+class ExternalForcesModulePropertyBindings final : public ModulePropertyTable
+{
+public:
+    constexpr ExternalForcesModulePropertyBindings() : ModulePropertyTable("ExternalForcesModule", kExternalForcesProperties) {}
+};
+class EmissionModulePropertyBindings final : public ModulePropertyTable
+{
+public:
+    constexpr EmissionModulePropertyBindings() : ModulePropertyTable("EmissionModule", kEmissionProperties) {}
+};
+class ForceModulePropertyBindings final : public ModulePropertyTable
+{
+public:
+    constexpr ForceModulePropertyBindings() : ModulePropertyTable("ForceModule", kForceProperties) {}
+};
+class InheritVelocityModulePropertyBindings final : public ModulePropertyTable
+{
+public:
+    constexpr InheritVelocityModulePropertyBindings() : ModulePropertyTable("InheritVelocityModule", kInheritVelocityProperties) {}
+};
+class InitialModulePropertyBindings final : public ModulePropertyTable
+{
+public:
+    constexpr InitialModulePropertyBindings() : ModulePropertyTable("InitialModule", kInitialProperties, kMainSettingCount) {}
+};
+class LightsModulePropertyBindings final : public ModulePropertyTable
+{
+public:
+    constexpr LightsModulePropertyBindings() : ModulePropertyTable("LightsModule", kLightsProperties) {}
+};
+class NoiseModulePropertyBindings final : public ModulePropertyTable
+{
+public:
+    constexpr NoiseModulePropertyBindings() : ModulePropertyTable("NoiseModule", kNoiseProperties) {}
+};
+class RotationBySpeedModulePropertyBindings final : public ModulePropertyTable
+{
+public:
+    constexpr RotationBySpeedModulePropertyBindings() : ModulePropertyTable("RotationBySpeedModule", kRotationBySpeedProperties) {}
+};
+class RotationModulePropertyBindings final : public ModulePropertyTable
+{
+public:
+    constexpr RotationModulePropertyBindings() : ModulePropertyTable("RotationModule", kRotationProperties) {}
+};
+class ShapeModulePropertyBindings final : public ModulePropertyTable
+{
+public:
+    constexpr ShapeModulePropertyBindings() : ModulePropertyTable("ShapeModule", kShapeProperties) {}
+};
+class SizeBySpeedModulePropertyBindings final : public ModulePropertyTable
+{
+public:
+    constexpr SizeBySpeedModulePropertyBindings() : ModulePropertyTable("SizeBySpeedModule", kSizeBySpeedProperties) {}
+};
+class SizeModulePropertyBindings final : public ModulePropertyTable
+{
+public:
+    constexpr SizeModulePropertyBindings() : ModulePropertyTable("SizeModule", kSizeProperties) {}
+};
+class TrailModulePropertyBindings final : public ModulePropertyTable
+{
+public:
+    constexpr TrailModulePropertyBindings() : ModulePropertyTable("TrailModule", kTrailProperties) {}
+};
+class TriggerModulePropertyBindings final : public ModulePropertyTable
+{
+public:
+    constexpr TriggerModulePropertyBindings() : ModulePropertyTable("TriggerModule", kTriggerProperties) {}
+};
+class UVModulePropertyBindings final : public ModulePropertyTable
+{
+public:
+    constexpr UVModulePropertyBindings() : ModulePropertyTable("UVModule", kUVProperties) {}
+};
+class VelocityModulePropertyBindings final : public ModulePropertyTable
+{
+public:
+    constexpr VelocityModulePropertyBindings() : ModulePropertyTable("VelocityModule", kVelocityProperties) {}
+};
+
+constinit const ClampVelocityModulePropertyBindings kClampVelocityBindings;
+constinit const CollisionModulePropertyBindings kCollisionBindings;
+constinit const ColorBySpeedModulePropertyBindings kColorBySpeedBindings;
+constinit const ColorModulePropertyBindings kColorBindings;
+constinit const CustomDataModulePropertyBindings kCustomDataBindings;
+constinit const ExternalForcesModulePropertyBindings kExternalForcesBindings;
+constinit const EmissionModulePropertyBindings kEmissionBindings;
+constinit const ForceModulePropertyBindings kForceBindings;
+constinit const InheritVelocityModulePropertyBindings kInheritVelocityBindings;
+constinit const InitialModulePropertyBindings kInitialBindings;
+constinit const LightsModulePropertyBindings kLightsBindings;
+constinit const NoiseModulePropertyBindings kNoiseBindings;
+constinit const RotationBySpeedModulePropertyBindings kRotationBySpeedBindings;
+constinit const RotationModulePropertyBindings kRotationBindings;
+constinit const ShapeModulePropertyBindings kShapeBindings;
+constinit const SizeBySpeedModulePropertyBindings kSizeBySpeedBindings;
+constinit const SizeModulePropertyBindings kSizeBindings;
+constinit const TrailModulePropertyBindings kTrailBindings;
+constinit const TriggerModulePropertyBindings kTriggerBindings;
+constinit const UVModulePropertyBindings kUVBindings;
+constinit const VelocityModulePropertyBindings kVelocityBindings;
+
+const IParticleSystemModulePropertyBindings* const kModuleBindings[kParticleModulePropertyBindingCount] = {
+    &kClampVelocityBindings, &kCollisionBindings,  &kColorBySpeedBindings,     &kColorBindings,    &kCustomDataBindings,
+    &kExternalForcesBindings, &kEmissionBindings,  &kForceBindings,            &kInheritVelocityBindings, &kInitialBindings,
+    &kLightsBindings,        &kNoiseBindings,      &kRotationBySpeedBindings,  &kRotationBindings, &kShapeBindings,
+    &kSizeBySpeedBindings,   &kSizeBindings,       &kTrailBindings,            &kTriggerBindings,  &kUVBindings,
+    &kVelocityBindings,
+};
+} // namespace ParticlePropertyDetail
+
+const IParticleSystemModulePropertyBindings* const* GetParticleModulePropertyBindings()
+{
+    return ParticlePropertyDetail::kModuleBindings;
+}

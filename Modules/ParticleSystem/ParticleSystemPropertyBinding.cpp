@@ -1,0 +1,144 @@
+#include "Modules/ParticleSystem/ParticleSystemPropertyBinding.h"
+#include <algorithm>
+#include "Modules/ParticleSystem/ParticleSystem.h"
+#include "Modules/ParticleSystem/ParticleSystemManager.h"
+#include "Runtime/Graphics/AnimationBindingStorage.h"
+
+namespace
+{
+// The top byte of a key, ordered as the signed keys are.
+uint32_t KeyBucket(int32_t key)
+{
+    return (uint32_t(key) >> 24) ^ 0x80u;
+}
+
+const char kPropertyBindingSource[] = "Modules/ParticleSystem/ParticleSystemPropertyBinding";
+ParticleSystemPropertyBinding* gParticleSystemPropertyBinding = nullptr;
+
+// The animated system, its pending update completed first; null for another object.
+ParticleSystem* AnimatedSystem(const BoundCurve& bind)
+{
+    Object* target = bind.targetObject;
+    if (!target || !target->Is<ParticleSystem>())
+        return nullptr;
+    ParticleSystem* system = static_cast<ParticleSystem*>(target);
+    if (system->IsUpdatePending())
+        GetParticleSystemManager().SyncJobs(*system, false);
+    return system;
+}
+} // namespace
+
+ParticleSystemPropertyBinding::ParticleSystemPropertyBinding() : m_Table(kMemParticles), m_Keys(kMemParticles)
+{
+    const IParticleSystemModulePropertyBindings* const* modules = GetParticleModulePropertyBindings();
+    for (int32_t i = 0; i < kParticleModulePropertyBindingCount; ++i)
+        modules[i]->AddBindings(m_Table);
+    std::sort(m_Table.begin(), m_Table.end(),
+              [](const ParticleSystemPropertyEntry& a, const ParticleSystemPropertyEntry& b) { return a.key < b.key; });
+    m_Keys.reserve(m_Table.size());
+    for (const ParticleSystemPropertyEntry& entry : m_Table)
+        m_Keys.push_back(entry.key);
+    // Bucket b starts at the first key whose top byte, in signed order, is b or more.
+    size_t next = 0;
+    for (uint32_t bucket = 0; bucket <= kKeyBuckets; ++bucket)
+    {
+        while (next < m_Keys.size() && KeyBucket(m_Keys[next]) < bucket)
+            ++next;
+        m_BucketStart[bucket] = uint16_t(next);
+    }
+}
+
+ParticleSystemPropertyBinding::~ParticleSystemPropertyBinding() = default;
+
+const ParticleSystemPropertyEntry* ParticleSystemPropertyBinding::Find(int32_t key) const
+{
+    // The binary search runs over the keys of the key's top byte only, found
+    // in one step, and halves without branches.
+    const uint32_t bucket = KeyBucket(key);
+    const int32_t* keys = m_Keys.data();
+    const int32_t* first = keys + m_BucketStart[bucket];
+    size_t length = size_t(m_BucketStart[bucket + 1] - m_BucketStart[bucket]);
+    if (length == 0)
+        return nullptr;
+    while (length > 1)
+    {
+        const size_t half = length / 2;
+        first += size_t(first[half - 1] < key) * half;
+        length -= half;
+    }
+    return *first == key ? &m_Table[size_t(first - keys)] : nullptr;
+}
+
+float ParticleSystemPropertyBinding::GetFloatValue(const BoundCurve& bind) const
+{
+    const ParticleSystemPropertyEntry* entry = Find(int32_t(bind.bindIndex));
+    ParticleSystem* system = entry ? AnimatedSystem(bind) : nullptr;
+    return system ? entry->owner->GetValue(*system, entry->index) : 0.0f;
+}
+
+void ParticleSystemPropertyBinding::SetFloatValue(const BoundCurve& bind, float value) const
+{
+    const ParticleSystemPropertyEntry* entry = Find(int32_t(bind.bindIndex));
+    if (ParticleSystem* system = entry ? AnimatedSystem(bind) : nullptr)
+        entry->owner->SetValue(*system, entry->index, value);
+}
+
+void ParticleSystemPropertyBinding::SetObjectReferenceValue(const BoundCurve&, int32_t) const
+{
+}
+
+int32_t ParticleSystemPropertyBinding::GetObjectReferenceValue(const BoundCurve&) const
+{
+    return 0;
+}
+
+bool ParticleSystemPropertyBinding::GenerateBinding(const char* path, bool isObjectReference, GenericBinding& outBinding) const
+{
+    if (!path)
+        return false;
+    const uint32_t key = ComputeAnimationPathHash(path);
+    outBinding.pathHash = key;
+    outBinding.bindIndex = key;
+    outBinding.flags = 0;
+    // No particle property is an object reference.
+    return !isObjectReference && Find(int32_t(key)) != nullptr;
+}
+
+int32_t ParticleSystemPropertyBinding::GetBindingValueType(const GenericBinding& binding) const
+{
+    const ParticleSystemPropertyEntry* entry = Find(int32_t(binding.bindIndex));
+    return entry ? entry->valueType : kAnimationBindFloat;
+}
+
+core::string ParticleSystemPropertyBinding::CurveAttributeToPropertyPath(const GenericBinding&) const
+{
+    return core::string(kMemString);
+}
+
+core::string ParticleSystemPropertyBinding::PropertyPathToCurveAttribute(const char*) const
+{
+    return core::string(kMemString);
+}
+
+void ParticleSystemPropertyBinding::CollectNames(dynamic_array<core::string>& names) const
+{
+    const IParticleSystemModulePropertyBindings* const* modules = GetParticleModulePropertyBindings();
+    for (int32_t i = 0; i < kParticleModulePropertyBindingCount; ++i)
+        modules[i]->AppendNames(names);
+}
+
+void RegisterParticleSystemAnimationBinding()
+{
+    RegisterClassAnimationBinding(gParticleSystemPropertyBinding, ParticleSystem::GetClassType(), kParticleSystemBindingKind,
+                                  kPropertyBindingSource, __LINE__, [](ParticleSystemPropertyBinding&) {});
+}
+
+void DestroyParticleSystemAnimationBinding()
+{
+    DeleteAnimationBinding(gParticleSystemPropertyBinding);
+}
+
+ParticleSystemPropertyBinding* GetParticleSystemAnimationBinding()
+{
+    return gParticleSystemPropertyBinding;
+}

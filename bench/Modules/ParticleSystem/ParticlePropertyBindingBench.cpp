@@ -1,0 +1,103 @@
+// One million reads of animated particle properties through the binding
+// (a binary search of the 340 sorted keys, then the module's read) against a
+// std::unordered_map<uint32_t, entry> lookup of the same keys followed by
+// the same read, in the same run. The goal is at most 1.5 times the baseline.
+#include <benchmark/benchmark.h>
+#include <random>
+#include <unordered_map>
+#include <vector>
+#include "bench/Modules/ParticleSystem/ParticleBenchObjectModel.h"
+#include "Modules/ParticleSystem/ParticleSystem.h"
+#include "Modules/ParticleSystem/ParticleSystemPropertyBinding.h"
+#include "Modules/ParticleSystem/ParticleSystemReadOnlyState.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ObjectFactory.h"
+#include "Runtime/Transform/Transform.h"
+
+namespace
+{
+constexpr size_t kBindingBenchReads = 1000000;
+
+struct BindingBenchWorld
+{
+    ParticleSystem* system = nullptr;
+    ParticleSystemPropertyBinding* binding = nullptr;
+    std::vector<uint32_t> keys; // kBindingBenchReads keys drawn from the table
+};
+
+BindingBenchWorld& GetBindingBenchWorld()
+{
+    static BindingBenchWorld world = [] {
+        BindingBenchWorld made;
+        if (!StartParticleBenchObjectModel())
+            return made;
+        GameObject* gameObject = NewRegisteredObject<GameObject>();
+        gameObject->AddComponentInternal(NewRegisteredObject<Transform>());
+        made.system = NewRegisteredObject<ParticleSystem>();
+        made.system->GetReadOnlyState().playOnAwake = false;
+        gameObject->AddComponentInternal(made.system);
+        made.binding = new ParticleSystemPropertyBinding();
+        const dynamic_array<ParticleSystemPropertyEntry>& table = made.binding->GetTable();
+        std::mt19937 engine(142u);
+        std::uniform_int_distribution<size_t> pick(0, table.size() - 1);
+        made.keys.resize(kBindingBenchReads);
+        for (uint32_t& key : made.keys)
+            key = uint32_t(table[pick(engine)].key);
+        return made;
+    }();
+    return world;
+}
+
+void BM_ParticlePropertyBindingReads(benchmark::State& state)
+{
+    BindingBenchWorld& world = GetBindingBenchWorld();
+    if (!world.binding)
+    {
+        state.SkipWithError("the object model did not start");
+        return;
+    }
+    BoundCurve curve;
+    curve.targetObject = world.system;
+    for (auto _ : state)
+    {
+        float sum = 0.0f;
+        for (uint32_t key : world.keys)
+        {
+            curve.bindIndex = key;
+            sum += world.binding->GetFloatValue(curve);
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kBindingBenchReads));
+}
+
+// The same reads with the entries found by hashing the keys.
+void BM_UnorderedMapBaselineReads(benchmark::State& state)
+{
+    BindingBenchWorld& world = GetBindingBenchWorld();
+    if (!world.binding)
+    {
+        state.SkipWithError("the object model did not start");
+        return;
+    }
+    std::unordered_map<uint32_t, ParticleSystemPropertyEntry> entries;
+    for (const ParticleSystemPropertyEntry& entry : world.binding->GetTable())
+        entries.emplace(uint32_t(entry.key), entry);
+    ParticleSystem& system = *world.system;
+    for (auto _ : state)
+    {
+        float sum = 0.0f;
+        for (uint32_t key : world.keys)
+        {
+            const auto found = entries.find(key);
+            if (found != entries.end())
+                sum += found->second.owner->GetValue(system, found->second.index);
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kBindingBenchReads));
+}
+} // namespace
+
+BENCHMARK(BM_ParticlePropertyBindingReads)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnorderedMapBaselineReads)->Unit(benchmark::kMillisecond);

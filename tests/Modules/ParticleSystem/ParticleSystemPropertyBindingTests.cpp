@@ -1,0 +1,147 @@
+// The animation binding of particle properties: its names and keys, binding
+// and reading and writing through it, and its registration with the
+// animation module.
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <set>
+#include <string>
+#include "Modules/ParticleSystem/ParticleSystemPropertyBinding.h"
+#include "Runtime/Core/Animation/KinoraAnimation.h"
+#include "tests/Modules/ParticleSystem/ParticleSystemTestSupport.h"
+#include "tests/Runtime/Graphics/AnimationModuleRecorder.h"
+
+namespace ParticleSystemPropertyBindingTests
+{
+using namespace ParticleSystemTestSupport;
+
+class ParticlePropertyBindingTest : public ParticleWorldTest
+{
+protected:
+    void SetUp() override
+    {
+        ParticleWorldTest::SetUp();
+        ASSERT_EQ(GetParticleSystemAnimationBinding(), nullptr) << "the test program has no animation module";
+        SetKinoraAnimation(&animation);
+        RegisterParticleSystemAnimationBinding();
+        binding = GetParticleSystemAnimationBinding();
+        ASSERT_NE(binding, nullptr);
+    }
+    void TearDown() override
+    {
+        DestroyParticleSystemAnimationBinding();
+        SetKinoraAnimation(nullptr);
+        ParticleWorldTest::TearDown();
+    }
+    bool Bind(ParticleSystem& system, const char* name, BoundCurve& curve)
+    {
+        return AnimationModuleRecorder::Bind(*binding, &system, name, false, curve);
+    }
+    AnimationModuleRecorder animation;
+    ParticleSystemPropertyBinding* binding = nullptr;
+};
+
+TEST_F(ParticlePropertyBindingTest, ItIsRegisteredForTheParticleSystemUnderKind27)
+{
+    int32_t kind = 0;
+    EXPECT_EQ(animation.Find(ParticleSystem::GetClassType(), kind), binding);
+    EXPECT_EQ(kind, 27);
+    RegisterParticleSystemAnimationBinding();
+    EXPECT_EQ(animation.registrations.size(), 1u) << "made once";
+
+    // Without an animation module nothing is made, and shutdown has nothing to free.
+    DestroyParticleSystemAnimationBinding();
+    EXPECT_EQ(GetParticleSystemAnimationBinding(), nullptr);
+    SetKinoraAnimation(nullptr);
+    RegisterParticleSystemAnimationBinding();
+    EXPECT_EQ(GetParticleSystemAnimationBinding(), nullptr);
+    DestroyParticleSystemAnimationBinding();
+    SetKinoraAnimation(&animation);
+    RegisterParticleSystemAnimationBinding();
+    binding = GetParticleSystemAnimationBinding();
+}
+
+TEST_F(ParticlePropertyBindingTest, TheTableHoldsThe340NamesUnderUniqueSortedKeys)
+{
+    dynamic_array<core::string> names(kMemTempAlloc);
+    binding->CollectNames(names);
+    ASSERT_EQ(names.size(), 340u);
+    std::set<std::string> unique;
+    for (const core::string& name : names)
+        unique.insert(name.c_str());
+    EXPECT_EQ(unique.size(), 340u);
+    for (const char* expected : {"looping", "simulationSpeed", "startDelay", "InitialModule.startColor.maxColor.a",
+                                 "VelocityModule.orbitalX.minScalar", "ColorModule.gradient.maxColor.b",
+                                 "EmissionModule.m_Bursts.Array.data[3].probability", "EmissionModule.m_Bursts.Array.data[7].countCurve.scalar",
+                                 "EmissionModule.m_BurstCount", "ShapeModule.m_MeshSpawn.speed.minScalar", "CollisionModule.collidesWithDynamic",
+                                 "CustomDataModule.color1.minColor.r", "TrailModule.shadowBias"})
+        EXPECT_EQ(unique.count(expected), 1u) << expected;
+
+    const dynamic_array<ParticleSystemPropertyEntry>& table = binding->GetTable();
+    ASSERT_EQ(table.size(), 340u);
+    for (size_t i = 1; i < table.size(); ++i)
+        EXPECT_LT(table[i - 1].key, table[i].key) << "signed keys, ascending and unique";
+    for (const core::string& name : names)
+    {
+        const ParticleSystemPropertyEntry* entry = binding->Find(int32_t(ComputeAnimationPathHash(name.c_str())));
+        ASSERT_NE(entry, nullptr) << name.c_str();
+    }
+    GenericBinding generic;
+    ASSERT_TRUE(binding->GenerateBinding("CollisionModule.collidesWithDynamic", false, generic));
+    EXPECT_EQ(binding->GetBindingValueType(generic), kAnimationBindFloat) << "a float, though it reads like a switch";
+    ASSERT_TRUE(binding->GenerateBinding("ShapeModule.alignToDirection", false, generic));
+    EXPECT_EQ(binding->GetBindingValueType(generic), kAnimationBindBool);
+}
+
+TEST_F(ParticlePropertyBindingTest, BoundPropertiesReadAndWriteTheSystemsSettings)
+{
+    ParticleSystem* system = NewSystem();
+    system->GetReadOnlyState().looping = true;
+    BoundCurve curve;
+    ASSERT_TRUE(Bind(*system, "looping", curve));
+    EXPECT_EQ(binding->GetFloatValue(curve), 1.0f);
+    binding->SetFloatValue(curve, 0.0f);
+    EXPECT_FALSE(system->GetLooping());
+
+    MinMaxCurve& x = system->GetModules().velocity.x;
+    x.Reset(kMinMaxCurveCurve, 1.0f);
+    ASSERT_TRUE(Bind(*system, "VelocityModule.x.scalar", curve));
+    binding->SetFloatValue(curve, 3.0f);
+    EXPECT_EQ(x.GetScalar(), 3.0f);
+    EXPECT_TRUE(x.IsOptimized()) << "the curve was rebuilt";
+    EXPECT_EQ(binding->GetFloatValue(curve), 3.0f);
+
+    EXPECT_FALSE(Bind(*system, "VelocityModule.x", curve)) << "a curve binds only by its scalars";
+
+    // Settings keep their ranges; a colour component writes the colour.
+    ASSERT_TRUE(Bind(*system, "InitialModule.startLifetime.scalar", curve));
+    binding->SetFloatValue(curve, -5.0f);
+    EXPECT_GT(system->GetModules().initial.startLifetime.GetScalar(), 0.0f);
+    ASSERT_TRUE(Bind(*system, "ShapeModule.angle", curve));
+    binding->SetFloatValue(curve, 120.0f);
+    EXPECT_EQ(system->GetModules().shape.angle, 90.0f);
+    ASSERT_TRUE(Bind(*system, "InitialModule.startColor.maxColor.g", curve));
+    binding->SetFloatValue(curve, 0.25f);
+    EXPECT_EQ(system->GetModules().initial.startColor.maxColor.g, 0.25f);
+    ASSERT_TRUE(Bind(*system, "EmissionModule.m_Bursts.Array.data[2].cycleCount", curve));
+    binding->SetFloatValue(curve, 4.7f);
+    EXPECT_EQ(system->GetModules().emission.GetEmissionData().bursts[2].cycleCount, 4);
+    ASSERT_TRUE(Bind(*system, "ForceModule.enabled", curve));
+    binding->SetFloatValue(curve, 1.0f);
+    EXPECT_TRUE(system->GetModules().force.GetEnabled());
+
+    // A setting the module does not hold yet reads 0 and takes nothing.
+    ASSERT_TRUE(Bind(*system, "NoiseModule.strength.scalar", curve));
+    binding->SetFloatValue(curve, 2.0f);
+    EXPECT_EQ(binding->GetFloatValue(curve), 0.0f);
+
+    // Unknown keys read 0 and write nothing.
+    BoundCurve unknown;
+    unknown.targetObject = system;
+    unknown.bindIndex = 12345u;
+    EXPECT_EQ(binding->GetFloatValue(unknown), 0.0f);
+    binding->SetFloatValue(unknown, 1.0f);
+    EXPECT_FALSE(Bind(*system, "VelocityModule.w.scalar", curve));
+    EXPECT_EQ(binding->GetObjectReferenceValue(curve), 0);
+    EXPECT_TRUE(binding->CurveAttributeToPropertyPath(GenericBinding{}).empty());
+}
+} // namespace ParticleSystemPropertyBindingTests
