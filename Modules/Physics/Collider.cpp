@@ -247,7 +247,7 @@ void Collider::CreateShape()
     if (const PhysicsManager* manager = GetPhysicsManagerPtr())
         m_Shape->SetContactOffset(manager->GetDefaultContactOffset());
     m_ShapeBody = body;
-    m_ShapeScale = scale;
+    RememberShapeScale(*transform, scale);
     transform->GetPositionAndRotation(m_SyncedPosition, m_SyncedRotation);
     if (m_StaticActor)
         world->AddActor(*m_StaticActor);
@@ -359,16 +359,41 @@ void Collider::ReleaseAllShapes()
         collider->ReleaseShape();
 }
 
+bool Collider::ScaleMayHaveChanged(Transform& transform) const
+{
+    // A root's world scale is its local scale: while it stays a root with the
+    // same local scale, the shape's scale holds without computing it.
+    return !(m_ShapeOnRoot && !transform.GetParent() && transform.GetLocalScale() == m_ShapeLocalScale);
+}
+
+void Collider::RememberShapeScale(Transform& transform, const Vector3f& worldScale)
+{
+    m_ShapeScale = worldScale;
+    m_ShapeOnRoot = !transform.GetParent();
+    m_ShapeLocalScale = transform.GetLocalScale();
+}
+
+void Collider::KeepShapeScale()
+{
+    if (Transform* transform = PhysicsTransformOf(*this))
+        RememberShapeScale(*transform, transform->GetWorldScaleLossy());
+}
+
 void Collider::SyncFromTransform()
 {
-    Transform* transform = PhysicsTransformOf(*this);
-    if (!m_Shape || !transform)
+    if (!m_Shape)
         return;
-    if (!SameShapeScale(transform->GetWorldScaleLossy(), m_ShapeScale))
+    Transform* transform = PhysicsTransformOf(*this);
+    if (!transform)
+        return;
+    if (ScaleMayHaveChanged(*transform) && !SameShapeScale(transform->GetWorldScaleLossy(), m_ShapeScale))
     {
         ApplyScale();
         return;
     }
+    // A shape on its own object's body moves with the body.
+    if (m_ShapeBody && m_ShapeBody->GetGameObjectPtr() == GetGameObjectPtr())
+        return;
     Vector3f position;
     Quaternionf rotation;
     transform->GetPositionAndRotation(position, rotation);
@@ -383,8 +408,6 @@ void Collider::SyncFromTransform()
     }
     // A shape on a body above follows its own transform within the body; a
     // pose that cannot be computed keeps the old one.
-    if (m_ShapeBody->GetGameObjectPtr() == GetGameObjectPtr())
-        return;
     PhysicsKit::Geometry geometry;
     PhysicsKit::Pose shapePose;
     if (MakeKitGeometry(m_ShapeScale, geometry, shapePose) && PlaceOnBody(*m_ShapeBody, *transform, shapePose))
