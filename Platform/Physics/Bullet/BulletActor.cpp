@@ -110,7 +110,7 @@ public:
             m_Core.Refilter();
         }
         else if (flag == kBodyEnableCcd)
-            ApplyContinuousDetection();
+            m_Core.ApplyContinuousDetection();
         else if (flag == kBodyDisableGravity)
             m_Core.ApplyGravity();
     }
@@ -290,28 +290,6 @@ private:
         if (m_Core.world)
             m_Core.Refilter();
     }
-    void ApplyContinuousDetection()
-    {
-        // Continuous detection is Bullet's motion clamping: a body moving
-        // farther in a step than the sphere inside its shapes is swept.
-        btRigidBody& body = *m_Core.body;
-        if ((m_Core.bodyFlags & kBodyEnableCcd) == 0)
-        {
-            body.setCcdMotionThreshold(0);
-            body.setCcdSweptSphereRadius(0);
-            return;
-        }
-        float radius = 0.0f;
-        for (const BulletShape* shape : m_Core.shapes)
-        {
-            const Bounds bounds = shape->GetWorldBounds(Pose{});
-            const float smallest =
-                std::min({bounds.maximum.x - bounds.minimum.x, bounds.maximum.y - bounds.minimum.y, bounds.maximum.z - bounds.minimum.z}) * 0.5f;
-            radius = std::max(radius, smallest);
-        }
-        body.setCcdSweptSphereRadius(radius * 0.9f);
-        body.setCcdMotionThreshold(std::max(radius * 0.5f, 1e-4f));
-    }
 };
 
 void BulletDynamicActor::SetMassAndUpdateInertia(float mass)
@@ -425,7 +403,33 @@ void BulletActorCore::RebuildCompound()
     // continuous bodies only when their shape is convex.
     const bool single = compound.getNumChildShapes() == 1 && compound.getChildTransform(0) == btTransform::getIdentity();
     body->setCollisionShape(single ? compound.getChildShape(0) : &compound);
+    // The swept sphere follows the shapes it sits in.
+    ApplyContinuousDetection();
     Refilter();
+}
+
+void BulletActorCore::ApplyContinuousDetection()
+{
+    // Continuous detection is Bullet's motion clamping: a body moving
+    // farther in a step than the sphere inside its shapes is swept.
+    if ((bodyFlags & kBodyEnableCcd) == 0)
+    {
+        body->setCcdMotionThreshold(0);
+        body->setCcdSweptSphereRadius(0);
+        return;
+    }
+    float radius = 0.0f;
+    for (const BulletShape* shape : shapes)
+    {
+        if (!shape->Collides())
+            continue;
+        const Bounds bounds = shape->GetWorldBounds(Pose{});
+        const float smallest =
+            std::min({bounds.maximum.x - bounds.minimum.x, bounds.maximum.y - bounds.minimum.y, bounds.maximum.z - bounds.minimum.z}) * 0.5f;
+        radius = std::max(radius, smallest);
+    }
+    body->setCcdSweptSphereRadius(radius * 0.9f);
+    body->setCcdMotionThreshold(std::max(radius * 0.5f, 1e-4f));
 }
 
 void BulletActorCore::Refilter()

@@ -179,6 +179,8 @@ struct BulletActorCore
     bool IsKinematic() const { return (bodyFlags & kBodyKinematic) != 0; }
     // The world's gravity on the body, or none when the body ignores gravity.
     void ApplyGravity();
+    // A continuous body's swept sphere from its colliding shapes; none without the flag.
+    void ApplyContinuousDetection();
 
     BulletPhysics& physics;
     Actor& self;

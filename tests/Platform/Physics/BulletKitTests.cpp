@@ -88,6 +88,23 @@ TEST(BulletKit, BodiesRestPassKinematicTargetsAndContinuousSweepsWithinTolerance
              return static_cast<double>(sphere->GetGlobalPose().p.x);
          },
          4.45, 0.45},
+        {"a body made continuous before it had a shape sweeps that shape: passing just above the thin box, it catches its edge",
+         [](KitScene& t) {
+             t.AddStatic(Box(0.01f, 5.0f, 5.0f), At(5.0f, 0.0f, 0.0f));
+             DynamicActor* sphere = t.physics->CreateDynamicActor(At(0.0f, 5.3f, 0.0f));
+             sphere->SetBodyFlag(kBodyEnableCcd, true);
+             sphere->CreateShape(Sphere(0.5f), *t.material, kShapeSimulation | kShapeSceneQuery);
+             sphere->SetMassAndUpdateInertia(1.0f);
+             sphere->SetLinearDamping(0.0f);
+             sphere->SetBodyFlag(kBodyDisableGravity, true);
+             t.world->AddActor(*sphere);
+             t.actors.push_back(sphere);
+             sphere->SetLinearVelocity({300.0f, 0.0f, 0.0f});
+             t.Step(1);
+             // Held at the edge, not a whole step's 6 m on.
+             return static_cast<double>(sphere->GetGlobalPose().p.x);
+         },
+         4.75, 0.5},
     };
     for (const SimulatedCase& c : cases)
     {
