@@ -242,7 +242,10 @@ void Collider::CreateShape()
                                                               ComputeContactNotificationBits(gameObject.GetSupportedMessages()), body != nullptr,
                                                               geometry.type == PhysicsKit::GeometryType::kConvexMesh ||
                                                                   geometry.type == PhysicsKit::GeometryType::kTriangleMesh);
-    m_Shape->SetSimulationFilterData(words.simulation);
+    PhysicsKit::FilterData simulation = words.simulation;
+    if (body && !body->GetDetectCollisions())
+        simulation.word2 |= kShapeFilterCollisionsDisabled;
+    m_Shape->SetSimulationFilterData(simulation);
     m_Shape->SetQueryFilterData(words.query);
     if (const PhysicsManager* manager = GetPhysicsManagerPtr())
         m_Shape->SetContactOffset(manager->GetDefaultContactOffset());
@@ -266,6 +269,18 @@ void Collider::ApplyLayer()
     query.word0 = ReplaceFilterLayer(query.word0, layer);
     m_Shape->SetSimulationFilterData(simulation);
     m_Shape->SetQueryFilterData(query);
+}
+
+void Collider::SetDetectionDisabled(bool disabled)
+{
+    if (!m_Shape)
+        return;
+    PhysicsKit::FilterData simulation = m_Shape->GetSimulationFilterData();
+    const uint32_t word2 = disabled ? (simulation.word2 | kShapeFilterCollisionsDisabled) : (simulation.word2 & ~kShapeFilterCollisionsDisabled);
+    if (word2 == simulation.word2)
+        return;
+    simulation.word2 = word2;
+    m_Shape->SetSimulationFilterData(simulation);
 }
 
 void Collider::SetIsTrigger(bool trigger)

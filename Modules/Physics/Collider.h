@@ -57,6 +57,8 @@ public:
     void SyncFromTransform();
     // Rewrites the layer bits of the shape's filter words, keeping the rest.
     void ApplyLayer();
+    // A shape with detection disabled meets no other shape (its body's switch).
+    void SetDetectionDisabled(bool disabled);
     // A trigger's shape takes part in queries and reports, not in the simulation.
     bool IsTrigger() const { return m_IsTrigger; }
     virtual void SetIsTrigger(bool trigger);
