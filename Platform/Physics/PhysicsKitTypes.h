@@ -220,6 +220,12 @@ struct TriggerPair
     uint32_t removed = 0;
 };
 
+// A joint the solver broke in the step, by the user data of its kit joint.
+struct BrokenConstraint
+{
+    void* userData = nullptr;
+};
+
 // Receives a world's reports on the thread that fetches the step's results,
 // inside FetchResults. Pairs removed between steps are reported at the next fetch.
 class SimulationEventCallback
@@ -228,6 +234,8 @@ public:
     virtual ~SimulationEventCallback() = default;
     virtual void OnContact(const ContactPairHeader& header, const ContactPair* pairs, uint32_t count) = 0;
     virtual void OnTrigger(const TriggerPair* pairs, uint32_t count) = 0;
+    // The Bullet back end has no joints and breaks none.
+    virtual void OnConstraintBreak(const BrokenConstraint* /*constraints*/, uint32_t /*count*/) {}
 };
 
 // Where the kit writes cooked mesh data, piece by piece; answers the bytes taken.
