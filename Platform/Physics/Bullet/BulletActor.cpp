@@ -171,12 +171,8 @@ public:
         m_Core.inertia = inertia;
         ApplyMassProperties();
     }
-    Vec3 GetMassSpaceInertiaTensor() const override
-    {
-        const btVector3 inverse = m_Core.body->getInvInertiaDiagLocal();
-        auto invert = [](btScalar value) { return value != 0 ? static_cast<float>(1.0 / value) : 0.0f; };
-        return {invert(inverse.x()), invert(inverse.y()), invert(inverse.z())};
-    }
+    // The tensor kept for the actor, also while it is kinematic (Bullet then holds none).
+    Vec3 GetMassSpaceInertiaTensor() const override { return m_Core.inertia; }
     void SetCMassLocalPose(const Pose& pose) override
     {
         if (!AcceptFinite(Foundation(), IsFinite(pose), "DynamicActor::SetCMassLocalPose: pose is not valid."))
@@ -296,14 +292,16 @@ void BulletDynamicActor::SetMassAndUpdateInertia(float mass)
 {
     if (!AcceptFinite(Foundation(), std::isfinite(mass) && mass > 0.0f, "DynamicActor::SetMassAndUpdateInertia: mass is not valid."))
         return;
+    // Each simulated shape weighs by its volume at its own centre of mass.
     float volume = 0.0f;
     btVector3 centre(0, 0, 0);
     for (const BulletShape* shape : m_Core.shapes)
     {
         if ((shape->GetFlags() & kShapeSimulation) == 0)
             continue;
-        volume += shape->GetVolume();
-        centre += ToBullet(shape->GetLocalPose().p) * shape->GetVolume();
+        const ShapeMassProperties& solid = shape->GetMassProperties();
+        volume += solid.volume;
+        centre += ToBullet(shape->GetLocalPose()) * solid.centre * solid.volume;
     }
     if (volume <= 0.0f)
     {
@@ -321,16 +319,16 @@ void BulletDynamicActor::SetMassAndUpdateInertia(float mass)
     {
         if ((shape->GetFlags() & kShapeSimulation) == 0)
             continue;
-        const float shapeMass = mass * shape->GetVolume() / volume;
-        const Vec3 unit = shape->GetUnitInertia();
-        const btMatrix3x3 rotation(ToBullet(shape->GetLocalPose().q));
-        btMatrix3x3 local(unit.x * shapeMass, 0, 0, 0, unit.y * shapeMass, 0, 0, 0, unit.z * shapeMass);
-        btMatrix3x3 turned = rotation * local * rotation.transpose();
-        const btVector3 d = ToBullet(shape->GetLocalPose().p) - centre;
+        const ShapeMassProperties& solid = shape->GetMassProperties();
+        const btScalar shapeMass = mass * solid.volume / volume;
+        const btTransform pose = ToBullet(shape->GetLocalPose());
+        const btMatrix3x3& rotation = pose.getBasis();
+        btMatrix3x3 turned = rotation * solid.unitInertia * rotation.transpose();
+        const btVector3 d = pose * solid.centre - centre;
         const btScalar d2 = d.length2();
         for (int i = 0; i < 3; ++i)
             for (int j = 0; j < 3; ++j)
-                turned[i][j] += shapeMass * ((i == j ? d2 : 0) - d[i] * d[j]);
+                turned[i][j] = turned[i][j] * shapeMass + shapeMass * ((i == j ? d2 : 0) - d[i] * d[j]);
         tensor = btMatrix3x3(tensor[0] + turned[0], tensor[1] + turned[1], tensor[2] + turned[2]);
     }
     btMatrix3x3 axes;

@@ -111,6 +111,16 @@ private:
     std::vector<BulletMaterial*> m_Materials;
 };
 
+// A shape's mass properties per unit mass, in its own frame: the volume it
+// weighs with, its centre of mass, and its inertia tensor about that centre.
+struct ShapeMassProperties
+{
+    float volume = 0.0f;
+    btVector3 centre{0, 0, 0};
+    btMatrix3x3 unitInertia{0, 0, 0, 0, 0, 0, 0, 0, 0};
+};
+ShapeMassProperties ComputeShapeMassProperties(const Geometry& geometry, const btCollisionShape& shape);
+
 class BulletShape final : public Shape
 {
 public:
@@ -141,11 +151,7 @@ public:
     bool IsTrigger() const { return (m_Flags & kShapeTrigger) != 0; }
     btCollisionShape& GetCollisionShape() { return *m_CollisionShape; }
     const btCollisionShape& GetCollisionShape() const { return *m_CollisionShape; }
-    // Volume, and the inertia per unit mass about the shape's centre in its
-    // frame (a mesh's those of its box).
-    float GetVolume() const;
-    Vec3 GetMeshHalfExtents() const;
-    Vec3 GetUnitInertia() const;
+    const ShapeMassProperties& GetMassProperties() const { return m_MassProperties; }
     void Destroy();
 
 private:
@@ -161,6 +167,7 @@ private:
     Material* m_Material;
     void* m_UserData = nullptr;
     btCollisionShape* m_CollisionShape;
+    ShapeMassProperties m_MassProperties;
 };
 
 // What static and dynamic actors share: the body, its compound, the shapes.

@@ -1,5 +1,5 @@
 // The Bullet back end's shapes: geometry, flags, filter data, local poses,
-// bounds, and each geometry's volume and inertia for the mass properties.
+// bounds; their mass properties are in BulletMassProperties.cpp.
 #include <algorithm>
 #include <cmath>
 #include "Platform/Physics/Bullet/BulletInternal.h"
@@ -8,8 +8,6 @@ namespace PhysicsKit
 {
 namespace
 {
-constexpr float kShapePi = 3.14159265358979f;
-
 // A triangle mesh's tree, built once per kit mesh and shared by its shapes.
 struct BulletTriangleMeshData
 {
@@ -93,6 +91,7 @@ BulletShape::BulletShape(BulletActorCore& actor, const Geometry& geometry, Mater
     m_CollisionShape->setUserPointer(this);
     if (IsMeshGeometry(m_Geometry))
         m_Geometry.mesh->Acquire();
+    m_MassProperties = ComputeShapeMassProperties(m_Geometry, *m_CollisionShape);
 }
 
 BulletShape::~BulletShape()
@@ -178,68 +177,4 @@ void BulletShape::Release()
     delete this;
 }
 
-Vec3 BulletShape::GetMeshHalfExtents() const
-{
-    btVector3 minimum, maximum;
-    m_CollisionShape->getAabb(btTransform::getIdentity(), minimum, maximum);
-    return FromBullet((maximum - minimum) * 0.5f);
-}
-
-float BulletShape::GetVolume() const
-{
-    if (IsMeshGeometry(m_Geometry))
-    {
-        // A mesh weighs as its box does.
-        const Vec3 h = GetMeshHalfExtents();
-        return 8.0f * h.x * h.y * h.z;
-    }
-    const float r = m_Geometry.radius;
-    switch (m_Geometry.type)
-    {
-        case GeometryType::kSphere:
-            return 4.0f / 3.0f * kShapePi * r * r * r;
-        case GeometryType::kCapsule:
-            return kShapePi * r * r * 2.0f * m_Geometry.halfHeight + 4.0f / 3.0f * kShapePi * r * r * r;
-        case GeometryType::kConvexMesh:
-        case GeometryType::kTriangleMesh:
-        case GeometryType::kBox:
-            break;
-    }
-    const Vec3& h = m_Geometry.halfExtents;
-    return 8.0f * h.x * h.y * h.z;
-}
-
-Vec3 BulletShape::GetUnitInertia() const
-{
-    if (IsMeshGeometry(m_Geometry))
-    {
-        const Vec3 h = GetMeshHalfExtents();
-        return {(h.y * h.y + h.z * h.z) / 3.0f, (h.x * h.x + h.z * h.z) / 3.0f, (h.x * h.x + h.y * h.y) / 3.0f};
-    }
-    const float r = m_Geometry.radius;
-    switch (m_Geometry.type)
-    {
-        case GeometryType::kSphere:
-            return {0.4f * r * r, 0.4f * r * r, 0.4f * r * r};
-        case GeometryType::kCapsule:
-        {
-            // A cylinder along X and two hemispheres, each part weighted by its volume.
-            const float h = m_Geometry.halfHeight;
-            const float cylinder = kShapePi * r * r * 2.0f * h;
-            const float sphere = 4.0f / 3.0f * kShapePi * r * r * r;
-            const float total = cylinder + sphere;
-            const float axial = (cylinder * 0.5f * r * r + sphere * 0.4f * r * r) / total;
-            const float cylinderSide = r * r / 4.0f + h * h / 3.0f;
-            const float sphereSide = 0.4f * r * r + h * h + 0.75f * h * r;
-            const float side = (cylinder * cylinderSide + sphere * sphereSide) / total;
-            return {axial, side, side};
-        }
-        case GeometryType::kConvexMesh:
-        case GeometryType::kTriangleMesh:
-        case GeometryType::kBox:
-            break;
-    }
-    const Vec3& h = m_Geometry.halfExtents;
-    return {(h.y * h.y + h.z * h.z) / 3.0f, (h.x * h.x + h.z * h.z) / 3.0f, (h.x * h.x + h.y * h.y) / 3.0f};
-}
 } // namespace PhysicsKit

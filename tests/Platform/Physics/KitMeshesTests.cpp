@@ -2,6 +2,7 @@
 // their source triangles, the cooked format's round trip and refusals, and
 // mesh shapes answering rays and overlaps on Bullet.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -234,5 +235,95 @@ TEST(KitMeshes, MeshShapesAnswerRaysWithTheirTriangleAndBackFacesOnlyWhenAsked)
         Touches touches;
         scene.world->Overlap(Sphere(0.5f), At(1.0f, 1.0f, z), touches, QueryFilterData{}, nullptr);
         EXPECT_EQ(touches.found + (touches.hasBlock ? 1u : 0u), z > 4.5f ? 1u : 0u) << z << ": without a filter a shape blocks";
+    }
+}
+
+namespace
+{
+// A 2 × 1 × 1 box's corners about (3, 0, 0), and its twelve triangles wound outwards.
+std::vector<Vec3> OffsetBoxCorners()
+{
+    std::vector<Vec3> corners;
+    for (int i = 0; i < 8; ++i)
+        corners.push_back({3.0f + (i & 1 ? 1.0f : -1.0f), i & 2 ? 0.5f : -0.5f, i & 4 ? 0.5f : -0.5f});
+    return corners;
+}
+const uint32_t kOffsetBoxTriangles[36] = {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4, 2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5};
+
+struct MassCase
+{
+    const char* name;
+    // A kit mesh geometry for the scene's cooking; the actor is kinematic when the mesh is a triangle mesh.
+    std::function<Geometry(const Cooking&)> geometry;
+    Vec3 centre;
+    Vec3 inertia;
+};
+} // namespace
+
+TEST(KitMeshes, MeshShapesWeighAsTheSolidsTheyBoundAndAnOpenMeshAsItsBox)
+{
+    const std::vector<Vec3> corners = OffsetBoxCorners();
+    const std::vector<Vec3> tetrahedron = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    auto hull = [](const std::vector<Vec3>& points, const Vec3& scale) {
+        return [&points, scale](const Cooking& cooking) {
+            ConvexMeshDesc desc;
+            desc.points = points.data();
+            desc.pointCount = static_cast<uint32_t>(points.size());
+            Geometry geometry;
+            geometry.type = GeometryType::kConvexMesh;
+            geometry.mesh = cooking.CreateConvexMesh(desc);
+            geometry.meshScale = scale;
+            return geometry;
+        };
+    };
+    auto triangles = [&corners](uint32_t count) {
+        return [&corners, count](const Cooking& cooking) {
+            TriangleMeshDesc desc;
+            desc.points = corners.data();
+            desc.pointCount = static_cast<uint32_t>(corners.size());
+            desc.triangles = kOffsetBoxTriangles;
+            desc.triangleCount = count;
+            Geometry geometry;
+            geometry.type = GeometryType::kTriangleMesh;
+            geometry.mesh = cooking.CreateTriangleMesh(desc);
+            return geometry;
+        };
+    };
+    // Mass 12: a box of full sides a, b, c has I = m (b² + c²) / 12 about x, and so on.
+    const MassCase cases[] = {
+        {"the hull of the box weighs at the box's centre with the box's inertia", hull(corners, {1, 1, 1}), {3, 0, 0}, {2, 5, 5}},
+        {"a scaled hull weighs as the scaled solid", hull(corners, {1, 2, 1}), {3, 0, 0}, {5, 5, 8}},
+        // The corner tetrahedron's principal moments: m/10 about its diagonal, 5m/80 about the others.
+        {"a tetrahedron's hull weighs at a quarter of its legs, not as its box", hull(tetrahedron, {1, 1, 1}), {0.25f, 0.25f, 0.25f},
+         {1.2f, 0.75f, 0.75f}},
+        {"a closed triangle mesh weighs as the solid it bounds", triangles(12), {3, 0, 0}, {2, 5, 5}},
+        {"an open one, the box's sides without its last two triangles, as its box", triangles(10), {3, 0, 0}, {2, 5, 5}},
+    };
+    for (const MassCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        KitScene scene;
+        Cooking cooking(CookingParams{}, &scene.errors);
+        Geometry geometry = c.geometry(cooking);
+        ASSERT_NE(geometry.mesh, nullptr);
+        DynamicActor* body = scene.physics->CreateDynamicActor(At(0.0f, 0.0f, 0.0f));
+        scene.actors.push_back(body);
+        if (geometry.type == GeometryType::kTriangleMesh)
+            body->SetBodyFlag(kBodyKinematic, true);
+        ASSERT_NE(body->CreateShape(geometry, *scene.material, kShapeSimulation), nullptr);
+        geometry.mesh->Release();
+        body->SetMassAndUpdateInertia(12.0f);
+        const Pose frame = body->GetCMassLocalPose();
+        EXPECT_NEAR(frame.p.x, c.centre.x, 1e-4);
+        EXPECT_NEAR(frame.p.y, c.centre.y, 1e-4);
+        EXPECT_NEAR(frame.p.z, c.centre.z, 1e-4);
+        // The mass frame may order the axes its own way: compare sorted.
+        Vec3 inertia = body->GetMassSpaceInertiaTensor();
+        float got[3] = {inertia.x, inertia.y, inertia.z}, want[3] = {c.inertia.x, c.inertia.y, c.inertia.z};
+        std::sort(got, got + 3);
+        std::sort(want, want + 3);
+        for (int axis = 0; axis < 3; ++axis)
+            EXPECT_NEAR(got[axis], want[axis], 1e-3) << "axis " << axis;
+        EXPECT_TRUE(scene.errors.messages.empty());
     }
 }
