@@ -45,14 +45,16 @@ enum class GeometryType : int32_t
     kBox = 3,
     kConvexMesh = 4,
     kTriangleMesh = 5,
+    kHeightField = 6,
 };
 
 class KitMesh;
 
 // A shape's geometry: the box's half extents, the sphere's radius, the
 // capsule's radius and half height (along the shape's local X axis), a
-// mesh's kit mesh (a ConvexMesh or TriangleMesh, which the shape holds while
-// it lives) and the scale its vertices take.
+// mesh's kit mesh (a ConvexMesh, TriangleMesh or HeightField, which the
+// shape holds while it lives) and the scale its vertices take; a height
+// field's scale is (row spacing, height per unit, column spacing).
 struct Geometry
 {
     GeometryType type = GeometryType::kBox;

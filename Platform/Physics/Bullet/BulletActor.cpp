@@ -29,17 +29,18 @@ public:
         const bool finite = IsFinite(geometry.halfExtents) && std::isfinite(geometry.radius) && std::isfinite(geometry.halfHeight);
         if (!AcceptFinite(Foundation(), finite, "Actor::CreateShape: geometry is not valid."))
             return nullptr;
-        const bool mesh = geometry.type == GeometryType::kConvexMesh || geometry.type == GeometryType::kTriangleMesh;
+        const bool mesh = geometry.type == GeometryType::kConvexMesh || geometry.type == GeometryType::kTriangleMesh ||
+                          geometry.type == GeometryType::kHeightField;
         if (mesh && (!geometry.mesh || !IsFinite(geometry.meshScale)))
         {
             Foundation().Report(kErrorInvalidParameter, "Actor::CreateShape: the mesh geometry has no mesh or no valid scale.", kBulletActorFile, __LINE__);
             return nullptr;
         }
-        // Bullet simulates no moving triangle mesh: only static and kinematic actors take one.
-        if (geometry.type == GeometryType::kTriangleMesh && m_Core.type == ActorType::kDynamic && !m_Core.IsKinematic() &&
-            (flags & kShapeSimulation) != 0)
+        // Bullet simulates no moving triangle mesh or height field: only static and kinematic actors take one.
+        const bool concave = geometry.type == GeometryType::kTriangleMesh || geometry.type == GeometryType::kHeightField;
+        if (concave && m_Core.type == ActorType::kDynamic && !m_Core.IsKinematic() && (flags & kShapeSimulation) != 0)
         {
-            Foundation().Report(kErrorInvalidParameter, "Actor::CreateShape: a triangle mesh shape needs a static or kinematic actor.",
+            Foundation().Report(kErrorInvalidParameter, "Actor::CreateShape: a triangle mesh or height field shape needs a static or kinematic actor.",
                                 kBulletActorFile, __LINE__);
             return nullptr;
         }

@@ -1,7 +1,8 @@
 // Mass properties of the Bullet back end's shapes per unit mass: volume,
 // centre of mass and inertia tensor about it. Meshes are integrated as the
 // solids they bound: a convex hull through its faces, a triangle mesh when it
-// closes into a surface; a mesh enclosing nothing weighs as its box does.
+// closes into a surface; a mesh enclosing nothing and a height field weigh as
+// their boxes do.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -174,6 +175,13 @@ ShapeMassProperties ComputeShapeMassProperties(const Geometry& geometry, const b
                                         : SurfaceMassProperties(*static_cast<const TriangleMesh*>(geometry.mesh), geometry.meshScale, solid);
             if (integrated)
                 return solid;
+            btVector3 minimum, maximum;
+            shape.getAabb(btTransform::getIdentity(), minimum, maximum);
+            return BoxMassProperties((minimum + maximum) * btScalar(0.5), (maximum - minimum) * btScalar(0.5));
+        }
+        case GeometryType::kHeightField:
+        {
+            // A height field weighs as its box (it bounds no solid).
             btVector3 minimum, maximum;
             shape.getAabb(btTransform::getIdentity(), minimum, maximum);
             return BoxMassProperties((minimum + maximum) * btScalar(0.5), (maximum - minimum) * btScalar(0.5));

@@ -2,6 +2,7 @@
 // bounds; their mass properties are in BulletMassProperties.cpp.
 #include <algorithm>
 #include <cmath>
+#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 #include "Platform/Physics/Bullet/BulletInternal.h"
 
 namespace PhysicsKit
@@ -38,6 +39,38 @@ btBvhTriangleMeshShape& TreeOf(TriangleMesh& mesh)
     return *static_cast<BulletTriangleMeshData*>(mesh.GetBackEndData())->tree;
 }
 
+// A height field's heights in Bullet's order: along X (the rows) first.
+const short* BulletHeightsOf(HeightField& field)
+{
+    if (!field.GetBackEndData())
+    {
+        auto* heights = new std::vector<short>(static_cast<size_t>(field.GetRowCount()) * field.GetColumnCount());
+        for (uint32_t column = 0; column < field.GetColumnCount(); ++column)
+            for (uint32_t row = 0; row < field.GetRowCount(); ++row)
+                (*heights)[static_cast<size_t>(column) * field.GetRowCount() + row] = field.GetSample(row, column).height;
+        field.SetBackEndData(heights, [](void* data) { delete static_cast<std::vector<short>*>(data); });
+    }
+    return static_cast<const std::vector<short>*>(field.GetBackEndData())->data();
+}
+
+// Bullet's terrain centres its grid on its own origin; a compound of that
+// one child moves it so that the grid's first corner and height 0 sit at
+// the shape's origin.
+btCollisionShape* MakeHeightFieldShape(const Geometry& geometry)
+{
+    auto& field = *static_cast<HeightField*>(geometry.mesh);
+    const int rows = static_cast<int>(field.GetRowCount()), columns = static_cast<int>(field.GetColumnCount());
+    const btScalar low = field.GetMinimumHeight(), high = field.GetMaximumHeight();
+    auto* terrain = new btHeightfieldTerrainShape(rows, columns, BulletHeightsOf(field), 1, low, high, 1, false);
+    terrain->setLocalScaling(ToBullet(geometry.meshScale));
+    const Vec3& scale = geometry.meshScale;
+    auto* placed = new btCompoundShape(false, 1);
+    placed->addChildShape(btTransform(btQuaternion::getIdentity(), btVector3(scale.x * btScalar(rows - 1) / 2, scale.y * (low + high) / 2,
+                                                                             scale.z * btScalar(columns - 1) / 2)),
+                          terrain);
+    return placed;
+}
+
 btCollisionShape* MakeCollisionShape(const Geometry& geometry)
 {
     switch (geometry.type)
@@ -56,6 +89,8 @@ btCollisionShape* MakeCollisionShape(const Geometry& geometry)
         }
         case GeometryType::kTriangleMesh:
             return new btScaledBvhTriangleMeshShape(&TreeOf(*static_cast<TriangleMesh*>(geometry.mesh)), ToBullet(geometry.meshScale));
+        case GeometryType::kHeightField:
+            return MakeHeightFieldShape(geometry);
         case GeometryType::kBox:
             break;
     }
@@ -64,7 +99,8 @@ btCollisionShape* MakeCollisionShape(const Geometry& geometry)
 
 bool IsMeshGeometry(const Geometry& geometry)
 {
-    return geometry.type == GeometryType::kConvexMesh || geometry.type == GeometryType::kTriangleMesh;
+    return geometry.type == GeometryType::kConvexMesh || geometry.type == GeometryType::kTriangleMesh ||
+           geometry.type == GeometryType::kHeightField;
 }
 
 // Half extents of the geometry's box in its own frame.
@@ -78,6 +114,7 @@ Vec3 LocalHalfExtents(const Geometry& geometry)
             return {geometry.radius + geometry.halfHeight, geometry.radius, geometry.radius};
         case GeometryType::kConvexMesh:
         case GeometryType::kTriangleMesh:
+        case GeometryType::kHeightField:
         case GeometryType::kBox:
             break;
     }
@@ -96,6 +133,8 @@ BulletShape::BulletShape(BulletActorCore& actor, const Geometry& geometry, Mater
 
 BulletShape::~BulletShape()
 {
+    if (m_Geometry.type == GeometryType::kHeightField)
+        delete static_cast<btCompoundShape*>(m_CollisionShape)->getChildShape(0);
     delete m_CollisionShape;
     if (IsMeshGeometry(m_Geometry))
         m_Geometry.mesh->Release();

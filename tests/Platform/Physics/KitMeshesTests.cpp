@@ -327,3 +327,85 @@ TEST(KitMeshes, MeshShapesWeighAsTheSolidsTheyBoundAndAnOpenMeshAsItsBox)
         EXPECT_TRUE(scene.errors.messages.empty());
     }
 }
+
+TEST(KitMeshes, AHeightFieldStandsOnItsFirstCornerAnswersRaysAndOverlapsCarriesABodyAndRefusesABadGrid)
+{
+    KitScene scene;
+    ASSERT_NE(scene.world, nullptr);
+    Cooking cooking(CookingParams{}, &scene.errors);
+    // 3 rows along X by 4 columns along Z, each sample as high as twice its row.
+    std::vector<HeightFieldSample> samples(12);
+    for (uint32_t row = 0; row < 3; ++row)
+        for (uint32_t column = 0; column < 4; ++column)
+            samples[row * 4 + column].height = static_cast<int16_t>(2 * row);
+    HeightFieldDesc desc;
+    desc.rows = 3;
+    desc.columns = 4;
+    desc.samples = samples.data();
+    HeightField* field = cooking.CreateHeightField(desc);
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->GetSample(2, 3).height, 4);
+    Geometry geometry;
+    geometry.type = GeometryType::kHeightField;
+    geometry.mesh = field;
+    // Height 0.5 per unit: the surface rises 1 per unit of X, from 0 to 2.
+    geometry.meshScale = {1.0f, 0.5f, 1.0f};
+    scene.AddStatic(geometry, At(10.0f, 0.0f, 0.0f));
+    field->Release();
+
+    struct Single final : RaycastHitCallback
+    {
+        Single() : RaycastHitCallback(nullptr, 0) {}
+        bool ProcessTouches(const RaycastHit*, uint32_t) override { return true; }
+    };
+    for (const float x : {0.5f, 1.5f})
+    {
+        Single hits;
+        scene.world->Raycast({10.0f + x, 5.0f, 1.5f}, {0.0f, -1.0f, 0.0f}, 100.0f, hits, 0, QueryFilterData{}, nullptr);
+        ASSERT_TRUE(hits.hasBlock) << x;
+        EXPECT_NEAR(hits.block.position.y, x, 1e-4f) << "the surface over x " << x;
+        EXPECT_NEAR(hits.block.normal.x, -std::sqrt(0.5f), 1e-3f) << "the slope faces back along X";
+    }
+    Single beside;
+    scene.world->Raycast({9.5f, 5.0f, 1.5f}, {0.0f, -1.0f, 0.0f}, 100.0f, beside, 0, QueryFilterData{}, nullptr);
+    EXPECT_FALSE(beside.hasBlock) << "nothing before the first row";
+
+    struct Touches final : OverlapHitCallback
+    {
+        Touches() : OverlapHitCallback(buffer, 2) {}
+        bool ProcessTouches(const OverlapHit*, uint32_t count) override
+        {
+            found += count;
+            return true;
+        }
+        OverlapHit buffer[2];
+        uint32_t found = 0;
+    };
+    for (const float y : {1.0f, 3.0f})
+    {
+        Touches touches;
+        scene.world->Overlap(Sphere(0.2f), At(11.0f, y, 1.5f), touches, QueryFilterData{}, nullptr);
+        EXPECT_EQ(touches.found + (touches.hasBlock ? 1u : 0u), y < 2.0f ? 1u : 0u) << y;
+    }
+
+    // A box set on the flat part of a level field comes to rest on it.
+    std::vector<HeightFieldSample> level(9);
+    desc.rows = 3;
+    desc.columns = 3;
+    desc.samples = level.data();
+    geometry.mesh = cooking.CreateHeightField(desc);
+    geometry.meshScale = {2.0f, 1.0f, 2.0f};
+    scene.AddStatic(geometry, At(-10.0f, 0.0f, 0.0f));
+    geometry.mesh->Release();
+    DynamicActor* box = scene.AddDynamic(Box(0.25f, 0.25f, 0.25f), At(-8.0f, 1.0f, 2.0f));
+    scene.Step(100);
+    EXPECT_NEAR(box->GetGlobalPose().p.y, 0.25f, 0.02f);
+    EXPECT_TRUE(scene.errors.messages.empty());
+
+    for (const HeightFieldDesc bad : {HeightFieldDesc{1, 4, samples.data()}, HeightFieldDesc{3, 4, nullptr}, HeightFieldDesc{9000, 2, samples.data()}})
+    {
+        scene.errors.messages.clear();
+        EXPECT_EQ(cooking.CreateHeightField(bad), nullptr) << bad.rows << " x " << bad.columns;
+        EXPECT_EQ(scene.errors.messages.size(), 1u);
+    }
+}
