@@ -240,8 +240,8 @@ void Collider::CreateShape()
     const GameObject& gameObject = GetGameObject();
     const ColliderFilterWords words = MakeColliderFilterWords(this, static_cast<int32_t>(gameObject.GetLayer()),
                                                               ComputeContactNotificationBits(gameObject.GetSupportedMessages()), body != nullptr,
-                                                              geometry.type == PhysicsKit::GeometryType::kConvexMesh ||
-                                                                  geometry.type == PhysicsKit::GeometryType::kTriangleMesh);
+                                                              geometry.type == PhysicsKit::GeometryType::kTriangleMesh ||
+                                                                  geometry.type == PhysicsKit::GeometryType::kHeightField);
     PhysicsKit::FilterData simulation = words.simulation;
     if (body && !body->GetDetectCollisions())
         simulation.word2 |= kShapeFilterCollisionsDisabled;
