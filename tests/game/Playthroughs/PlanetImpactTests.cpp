@@ -62,7 +62,7 @@ bool ReadPlanetScene(const std::string& source, PlanetScene& scene, std::string&
     return true;
 }
 
-class PlanetImpactTest : public PlaythroughTest
+class PlaythroughPlanetImpactTest : public PlaythroughTest
 {
 protected:
     std::vector<BundleProbe> Probes() const override
@@ -99,7 +99,8 @@ protected:
     }
 };
 
-TEST_F(PlanetImpactTest, TheProjectileFallsOntoThePlanetImpactsOnceStopsWithoutTunnellingAndDebrisSetsFireOnTheSurface)
+// Named to run with the planet-effects playthrough.
+TEST_F(PlaythroughPlanetImpactTest, PlanetEffectsDropTheProjectileOntoThePlanetOnceWithoutTunnellingAndDebrisSetFireOnTheSurface)
 {
     PlanetScene scene;
     std::string error;
