@@ -35,6 +35,26 @@ public:
     size_t position = 0;
 };
 
+// The nearest block of a ray, no touches.
+struct SingleRayHit final : RaycastHitCallback
+{
+    SingleRayHit() : RaycastHitCallback(nullptr, 0) {}
+    bool ProcessTouches(const RaycastHit*, uint32_t) override { return true; }
+};
+
+// Counts the touches of an overlap; without a filter a shape is a block instead.
+struct OverlapCount final : OverlapHitCallback
+{
+    OverlapCount() : OverlapHitCallback(buffer, 4) {}
+    bool ProcessTouches(const OverlapHit*, uint32_t count) override
+    {
+        found += count;
+        return true;
+    }
+    OverlapHit buffer[4];
+    uint32_t found = 0;
+};
+
 std::vector<Vec3> CubeCornersAndCentre()
 {
     std::vector<Vec3> points;
@@ -189,11 +209,6 @@ TEST(KitMeshes, MeshShapesAnswerRaysWithTheirTriangleAndBackFacesOnlyWhenAsked)
     mesh->Release();
     EXPECT_EQ(mesh->GetReferenceCount(), 1u) << "the shape holds it";
 
-    struct Single final : RaycastHitCallback
-    {
-        Single() : RaycastHitCallback(nullptr, 0) {}
-        bool ProcessTouches(const RaycastHit*, uint32_t) override { return true; }
-    };
     struct Case
     {
         float x, y, z, directionZ;
@@ -209,7 +224,7 @@ TEST(KitMeshes, MeshShapesAnswerRaysWithTheirTriangleAndBackFacesOnlyWhenAsked)
     };
     for (const Case& c : cases)
     {
-        Single hits;
+        SingleRayHit hits;
         scene.world->Raycast({c.x, c.y, c.z}, {0.0f, 0.0f, c.directionZ}, 100.0f, hits, c.hitFlags, QueryFilterData{}, nullptr);
         ASSERT_EQ(hits.hasBlock, c.hit) << c.x << " " << c.y << " " << c.z;
         if (!c.hit)
@@ -219,20 +234,9 @@ TEST(KitMeshes, MeshShapesAnswerRaysWithTheirTriangleAndBackFacesOnlyWhenAsked)
         EXPECT_EQ(mesh->GetTrianglesRemap()[hits.block.faceIndex], c.sourceTriangle) << c.x << " " << c.y;
     }
 
-    struct Touches final : OverlapHitCallback
-    {
-        Touches() : OverlapHitCallback(buffer, 4) {}
-        bool ProcessTouches(const OverlapHit*, uint32_t count) override
-        {
-            found += count;
-            return true;
-        }
-        OverlapHit buffer[4];
-        uint32_t found = 0;
-    };
     for (float z : {4.6f, 4.4f})
     {
-        Touches touches;
+        OverlapCount touches;
         scene.world->Overlap(Sphere(0.5f), At(1.0f, 1.0f, z), touches, QueryFilterData{}, nullptr);
         EXPECT_EQ(touches.found + (touches.hasBlock ? 1u : 0u), z > 4.5f ? 1u : 0u) << z << ": without a filter a shape blocks";
     }
@@ -353,37 +357,21 @@ TEST(KitMeshes, AHeightFieldStandsOnItsFirstCornerAnswersRaysAndOverlapsCarriesA
     scene.AddStatic(geometry, At(10.0f, 0.0f, 0.0f));
     field->Release();
 
-    struct Single final : RaycastHitCallback
-    {
-        Single() : RaycastHitCallback(nullptr, 0) {}
-        bool ProcessTouches(const RaycastHit*, uint32_t) override { return true; }
-    };
     for (const float x : {0.5f, 1.5f})
     {
-        Single hits;
+        SingleRayHit hits;
         scene.world->Raycast({10.0f + x, 5.0f, 1.5f}, {0.0f, -1.0f, 0.0f}, 100.0f, hits, 0, QueryFilterData{}, nullptr);
         ASSERT_TRUE(hits.hasBlock) << x;
         EXPECT_NEAR(hits.block.position.y, x, 1e-4f) << "the surface over x " << x;
         EXPECT_NEAR(hits.block.normal.x, -std::sqrt(0.5f), 1e-3f) << "the slope faces back along X";
     }
-    Single beside;
+    SingleRayHit beside;
     scene.world->Raycast({9.5f, 5.0f, 1.5f}, {0.0f, -1.0f, 0.0f}, 100.0f, beside, 0, QueryFilterData{}, nullptr);
     EXPECT_FALSE(beside.hasBlock) << "nothing before the first row";
 
-    struct Touches final : OverlapHitCallback
-    {
-        Touches() : OverlapHitCallback(buffer, 2) {}
-        bool ProcessTouches(const OverlapHit*, uint32_t count) override
-        {
-            found += count;
-            return true;
-        }
-        OverlapHit buffer[2];
-        uint32_t found = 0;
-    };
     for (const float y : {1.0f, 3.0f})
     {
-        Touches touches;
+        OverlapCount touches;
         scene.world->Overlap(Sphere(0.2f), At(11.0f, y, 1.5f), touches, QueryFilterData{}, nullptr);
         EXPECT_EQ(touches.found + (touches.hasBlock ? 1u : 0u), y < 2.0f ? 1u : 0u) << y;
     }
