@@ -240,14 +240,17 @@ void Collider::CreateShape()
     const GameObject& gameObject = GetGameObject();
     const ColliderFilterWords words = MakeColliderFilterWords(this, static_cast<int32_t>(gameObject.GetLayer()),
                                                               ComputeContactNotificationBits(gameObject.GetSupportedMessages()), body != nullptr,
-                                                              geometry.type == PhysicsKit::GeometryType::kConvexMesh ||
-                                                                  geometry.type == PhysicsKit::GeometryType::kTriangleMesh);
-    m_Shape->SetSimulationFilterData(words.simulation);
+                                                              geometry.type == PhysicsKit::GeometryType::kTriangleMesh ||
+                                                                  geometry.type == PhysicsKit::GeometryType::kHeightField);
+    PhysicsKit::FilterData simulation = words.simulation;
+    if (body && !body->GetDetectCollisions())
+        simulation.word2 |= kShapeFilterCollisionsDisabled;
+    m_Shape->SetSimulationFilterData(simulation);
     m_Shape->SetQueryFilterData(words.query);
     if (const PhysicsManager* manager = GetPhysicsManagerPtr())
         m_Shape->SetContactOffset(manager->GetDefaultContactOffset());
     m_ShapeBody = body;
-    m_ShapeScale = scale;
+    RememberShapeScale(*transform, scale);
     transform->GetPositionAndRotation(m_SyncedPosition, m_SyncedRotation);
     if (m_StaticActor)
         world->AddActor(*m_StaticActor);
@@ -266,6 +269,18 @@ void Collider::ApplyLayer()
     query.word0 = ReplaceFilterLayer(query.word0, layer);
     m_Shape->SetSimulationFilterData(simulation);
     m_Shape->SetQueryFilterData(query);
+}
+
+void Collider::SetDetectionDisabled(bool disabled)
+{
+    if (!m_Shape)
+        return;
+    PhysicsKit::FilterData simulation = m_Shape->GetSimulationFilterData();
+    const uint32_t word2 = disabled ? (simulation.word2 | kShapeFilterCollisionsDisabled) : (simulation.word2 & ~kShapeFilterCollisionsDisabled);
+    if (word2 == simulation.word2)
+        return;
+    simulation.word2 = word2;
+    m_Shape->SetSimulationFilterData(simulation);
 }
 
 void Collider::SetIsTrigger(bool trigger)
@@ -359,16 +374,41 @@ void Collider::ReleaseAllShapes()
         collider->ReleaseShape();
 }
 
+bool Collider::ScaleMayHaveChanged(Transform& transform) const
+{
+    // A root's world scale is its local scale: while it stays a root with the
+    // same local scale, the shape's scale holds without computing it.
+    return !(m_ShapeOnRoot && !transform.GetParent() && transform.GetLocalScale() == m_ShapeLocalScale);
+}
+
+void Collider::RememberShapeScale(Transform& transform, const Vector3f& worldScale)
+{
+    m_ShapeScale = worldScale;
+    m_ShapeOnRoot = !transform.GetParent();
+    m_ShapeLocalScale = transform.GetLocalScale();
+}
+
+void Collider::KeepShapeScale()
+{
+    if (Transform* transform = PhysicsTransformOf(*this))
+        RememberShapeScale(*transform, transform->GetWorldScaleLossy());
+}
+
 void Collider::SyncFromTransform()
 {
-    Transform* transform = PhysicsTransformOf(*this);
-    if (!m_Shape || !transform)
+    if (!m_Shape)
         return;
-    if (!SameShapeScale(transform->GetWorldScaleLossy(), m_ShapeScale))
+    Transform* transform = PhysicsTransformOf(*this);
+    if (!transform)
+        return;
+    if (ScaleMayHaveChanged(*transform) && !SameShapeScale(transform->GetWorldScaleLossy(), m_ShapeScale))
     {
         ApplyScale();
         return;
     }
+    // A shape on its own object's body moves with the body.
+    if (m_ShapeBody && m_ShapeBody->GetGameObjectPtr() == GetGameObjectPtr())
+        return;
     Vector3f position;
     Quaternionf rotation;
     transform->GetPositionAndRotation(position, rotation);
@@ -383,8 +423,6 @@ void Collider::SyncFromTransform()
     }
     // A shape on a body above follows its own transform within the body; a
     // pose that cannot be computed keeps the old one.
-    if (m_ShapeBody->GetGameObjectPtr() == GetGameObjectPtr())
-        return;
     PhysicsKit::Geometry geometry;
     PhysicsKit::Pose shapePose;
     if (MakeKitGeometry(m_ShapeScale, geometry, shapePose) && PlaceOnBody(*m_ShapeBody, *transform, shapePose))

@@ -57,6 +57,8 @@ public:
     void SyncFromTransform();
     // Rewrites the layer bits of the shape's filter words, keeping the rest.
     void ApplyLayer();
+    // A shape with detection disabled meets no other shape (its body's switch).
+    void SetDetectionDisabled(bool disabled);
     // A trigger's shape takes part in queries and reports, not in the simulation.
     bool IsTrigger() const { return m_IsTrigger; }
     virtual void SetIsTrigger(bool trigger);
@@ -97,6 +99,8 @@ protected:
             RebuildShape();
     }
 
+    // A scale the shape could not take is not tried again until the scale changes once more.
+    void KeepShapeScale();
     // True while a collider that had a shape builds it anew.
     bool IsRebuildingShape() const { return m_RebuildingShape; }
     // The fields every collider stores before its own.
@@ -108,6 +112,9 @@ private:
     // Turns the shape's pose in the transform's frame into the body's frame;
     // false, after the error, when that is not finite.
     bool PlaceOnBody(const Rigidbody& body, Transform& transform, PhysicsKit::Pose& shapePose) const;
+    // False only when the transform's scale cannot differ from the shape's.
+    bool ScaleMayHaveChanged(Transform& transform) const;
+    void RememberShapeScale(Transform& transform, const Vector3f& worldScale);
 
     PPtr<Object> m_Material;
     bool m_IsTrigger = false;
@@ -118,6 +125,9 @@ private:
     PhysicsKit::StaticActor* m_StaticActor = nullptr;
     Rigidbody* m_ShapeBody = nullptr;
     Vector3f m_ShapeScale = Vector3f::one;
+    // The transform's local scale when the shape was built on a root transform.
+    Vector3f m_ShapeLocalScale = Vector3f::one;
+    bool m_ShapeOnRoot = false;
     // The transform's pose the static actor was last placed at.
     Vector3f m_SyncedPosition = Vector3f::zero;
     Quaternionf m_SyncedRotation{0.0f, 0.0f, 0.0f, 1.0f};

@@ -36,14 +36,14 @@ uint32_t ReplaceFilterLayer(uint32_t word0, int32_t layer)
 }
 
 ColliderFilterWords MakeColliderFilterWords(const Collider* collider, int32_t layer, uint32_t notificationBits, bool dynamicActor,
-                                            bool meshGeometry)
+                                            bool concaveGeometry)
 {
     ColliderFilterWords words;
     words.simulation.word0 = ReplaceFilterLayer(notificationBits, layer);
     Collider::WriteFilterAddress(collider, words.simulation);
     words.query = words.simulation;
     words.simulation.word2 = 0;
-    words.query.word2 = (meshGeometry ? kShapeMeshKind : 0u) | (dynamicActor ? kShapeFilterDynamicActor : kShapeFilterStaticActor);
+    words.query.word2 = (concaveGeometry ? kShapeMeshKind : 0u) | (dynamicActor ? kShapeFilterDynamicActor : kShapeFilterStaticActor);
     return words;
 }
 

@@ -24,9 +24,9 @@ struct ColliderFilterWords
 };
 // Both filter data of a new shape: word 0 the layer and notification bits,
 // words 1 and 3 the collider's address halves, query word 2 the kind of
-// actor (1 static, 2 dynamic) plus 0x20 for mesh geometry.
+// actor (1 static, 2 dynamic) plus 0x20 for triangle-mesh or height-field geometry.
 ColliderFilterWords MakeColliderFilterWords(const Collider* collider, int32_t layer, uint32_t notificationBits, bool dynamicActor,
-                                            bool meshGeometry);
+                                            bool concaveGeometry);
 
 // A trigger shape takes part in queries and reports, never in the simulation.
 uint32_t MakeTriggerShapeFlags(uint32_t flags);

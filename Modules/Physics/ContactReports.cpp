@@ -1,5 +1,6 @@
 #include "Modules/Physics/ContactReports.h"
 #include <algorithm>
+#include <cstring>
 #include "Modules/Physics/Collider.h"
 #include "Modules/Physics/ColliderFilterWords.h"
 #include "Modules/Physics/KitValues.h"
@@ -54,6 +55,14 @@ void SendTriggerMessage(Collider& trigger, Collider& other, const MessageIdentif
     Rigidbody* triggerBody = trigger.GetShapeBody();
     if (triggerBody && &triggerBody->GetGameObject() != &trigger.GetGameObject())
         SendWithCollider(triggerBody->GetGameObject(), message, other);
+}
+
+// The broken joint's component while it exists and sits on an active game object.
+Component* ActiveJointOf(int32_t instanceID)
+{
+    auto* joint = dynamic_cast<Component*>(Object::IDToPointer(instanceID));
+    GameObject* gameObject = joint ? joint->GetGameObjectPtr() : nullptr;
+    return gameObject && gameObject->IsActive() ? joint : nullptr;
 }
 
 void SendCollisionToBothSides(PhysicsCollisionRecord& record, const MessageIdentifier& message)
@@ -136,6 +145,16 @@ void PhysicsContactReports::OnTrigger(const PhysicsKit::TriggerPair* pairs, uint
     }
 }
 
+void PhysicsContactReports::OnConstraintBreak(const PhysicsKit::BrokenConstraint* constraints, uint32_t count)
+{
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const auto* joint = static_cast<const Component*>(constraints[i].userData);
+        if (joint && Object::IDToPointer(joint->GetInstanceID()) == joint)
+            m_BrokenJoints.push_back(joint->GetInstanceID());
+    }
+}
+
 bool PhysicsContactReports::MarkRemoved(PairMap& map, const PairKey& key, ActivePair* found)
 {
     auto node = map.pairs.find(key);
@@ -174,8 +193,42 @@ void PhysicsContactReports::ProcessReports()
     ProcessCollisions();
     m_Dispatching = false;
     SetMessageRestrictionFlags(previous);
+    ProcessJointBreaks();
     EraseRemoved(m_Stay);
     EraseRemoved(m_Stayless);
+}
+
+void PhysicsContactReports::ProcessJointBreaks()
+{
+    if (m_BrokenJoints.empty())
+        return;
+    std::vector<int32_t> broken;
+    broken.swap(m_BrokenJoints);
+    // Every force is read before any handler runs.
+    std::vector<float> forces(broken.size(), 0.0f);
+    for (size_t i = 0; i < broken.size(); ++i)
+    {
+        if (const auto* joint = dynamic_cast<const PhysicsJointForce*>(ActiveJointOf(broken[i])))
+            forces[i] = Magnitude(joint->GetConstraintLinearForce());
+    }
+    for (size_t i = 0; i < broken.size(); ++i)
+    {
+        if (Component* joint = ActiveJointOf(broken[i]))
+        {
+            MessageData data;
+            data.type = GetMessageParameterType(kMessageParameterFloat);
+            uint32_t bits = 0;
+            std::memcpy(&bits, &forces[i], sizeof(bits));
+            data.value = bits;
+            const uint32_t previous = SetMessageRestrictionFlags(GetMessageRestrictionFlags() | kRestrictImmediateDestruction);
+            joint->GetGameObject().SendMessageAny(kOnJointBreak, data);
+            SetMessageRestrictionFlags(previous);
+        }
+        // A handler may have destroyed the joint or its game object already.
+        auto* joint = dynamic_cast<Component*>(Object::IDToPointer(broken[i]));
+        if (joint && joint->GetGameObjectPtr())
+            DestroyObjectChecked(joint, false);
+    }
 }
 
 void PhysicsContactReports::ProcessTriggerEnterExit()
@@ -325,6 +378,7 @@ void PhysicsContactReports::Clear()
 {
     m_Collisions.clear();
     m_Triggers.clear();
+    m_BrokenJoints.clear();
     m_Stay = PairMap();
     m_Stayless = PairMap();
 }

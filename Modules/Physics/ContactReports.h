@@ -3,8 +3,9 @@
 // a step are only recorded while its results are fetched; once the step's
 // poses are written they become the "OnTriggerEnter", "OnTriggerStay",
 // "OnTriggerExit", "OnCollisionEnter", "OnCollisionStay" and
-// "OnCollisionExit" messages. Trigger pairs stay active from their found
-// report to their lost report, or until a collider or body takes them away.
+// "OnCollisionExit" messages, and broken joints become "OnJointBreak".
+// Trigger pairs stay active from their found report to their lost report, or
+// until a collider or body takes them away.
 #include <cstdint>
 #include <map>
 #include <unordered_map>
@@ -14,6 +15,7 @@
 #include "Runtime/Math/Vector3.h"
 
 class Collider;
+class Component;
 class Rigidbody;
 namespace PhysicsKit
 {
@@ -46,6 +48,18 @@ struct PhysicsCollisionRecord
     std::vector<PhysicsContactEntry> contacts;
 };
 
+// What the reports read of a joint component whose kit joint broke: the
+// force its constraint last applied. Joint components carry this interface
+// and are the user data of their kit joints.
+class PhysicsJointForce
+{
+public:
+    virtual Vector3f GetConstraintLinearForce() const = 0;
+
+protected:
+    ~PhysicsJointForce() = default;
+};
+
 struct TriggerPairRecord
 {
     uint32_t status = 0;
@@ -58,9 +72,13 @@ class PhysicsContactReports final : public PhysicsKit::SimulationEventCallback
 public:
     void OnContact(const PhysicsKit::ContactPairHeader& header, const PhysicsKit::ContactPair* pairs, uint32_t count) override;
     void OnTrigger(const PhysicsKit::TriggerPair* pairs, uint32_t count) override;
+    // Records the instance id of each broken joint's component while it still exists.
+    void OnConstraintBreak(const PhysicsKit::BrokenConstraint* constraints, uint32_t count) override;
 
     // After a step: trigger enters and exits, stays, then collisions, with
-    // immediate destruction refused meanwhile; the records are empty after.
+    // immediate destruction refused meanwhile; then each broken joint's
+    // object hears "OnJointBreak" with its force and loses the joint. The
+    // records are empty after.
     void ProcessReports();
 
     // A collider disabled or deactivated: its active pairs end without an exit message.
@@ -110,9 +128,11 @@ private:
     void ProcessTriggerEnterExit();
     void SendTriggerStay();
     void ProcessCollisions();
+    void ProcessJointBreaks();
 
     std::vector<PhysicsCollisionRecord> m_Collisions;
     std::vector<TriggerPairRecord> m_Triggers;
+    std::vector<int32_t> m_BrokenJoints;
     PairMap m_Stay;
     PairMap m_Stayless;
     bool m_Dispatching = false;

@@ -225,6 +225,7 @@ void MeshCollider::ApplyScale()
     {
         LogMeshColliderEntry("Setting scale failed, ignoring request. Please check all scaling axes are non-zero.", *this,
                              kLogModeWarningWithFileLine, __LINE__);
+        KeepShapeScale();
         return;
     }
     // The new kit mesh (cooked or shared) goes onto a new shape.

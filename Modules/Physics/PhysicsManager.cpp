@@ -107,6 +107,7 @@ PhysicsManager::PhysicsManager(MemLabelId label, ObjectCreationMode mode)
       m_EnableEnhancedDeterminism(false), m_EnableUnifiedHeightmaps(true), m_DefaultMaxAngularSpeed(50.0f)
 {
     m_LayerCollisionMatrix.resize_filled(kLayerCount, kAllLayersCollide);
+    m_FastCooker.Create(GetPhysicsKitGlobals().foundation);
     if (GetPhysicsKitPhysics())
         ApplyDefaultMaterial();
 }

@@ -7,6 +7,7 @@
 // Without a kit (it could not be created) every kit-dependent operation
 // returns at once.
 #include <cstdint>
+#include "Modules/Physics/FastCooker.h"
 #include "Modules/Physics/PhysicsQueries.h"
 #include "Platform/Physics/PhysicsKitTypes.h"
 #include "Runtime/BaseClasses/GameManager.h"
@@ -105,10 +106,15 @@ public:
     bool m_EnableUnifiedHeightmaps;
     float m_DefaultMaxAngularSpeed;
 
+    // The cooking object for meshes cooked while the game runs.
+    const FastCooker& GetFastCooker() const { return m_FastCooker; }
+
 private:
     void ResetSettings();
     template <class TransferFunction>
     void TransferReadSettings(TransferFunction& transfer);
+
+    FastCooker m_FastCooker;
 };
 
 PhysicsManager& GetPhysicsManager();

@@ -5,6 +5,7 @@
 #include <cmath>
 #include "Modules/Physics/Collider.h"
 #include "Modules/Physics/MeshCreation.h"
+#include "Modules/Physics/PhysicsKitCallbacks.h"
 #include "Modules/Physics/PhysicsManager.h"
 #include "Modules/Physics/PhysicsQueries.h"
 #include "Modules/Physics/PhysicsTransform.h"
@@ -231,6 +232,13 @@ void PhysicsModule::ReleaseKitObject(void* object)
 {
     if (object)
         static_cast<PhysicsKit::KitMesh*>(object)->Release();
+}
+
+void* PhysicsModule::CreateHeightField(const void* descriptor)
+{
+    if (!descriptor || !GetPhysicsKitPhysics())
+        return nullptr;
+    return GetPhysicsCooking().CreateHeightField(*static_cast<const PhysicsKit::HeightFieldDesc*>(descriptor));
 }
 
 void* PhysicsModule::CreateMeshFromCookedBytes(bool convex, const uint8_t* bytes, int32_t size)

@@ -25,7 +25,8 @@ public:
     bool CookMesh(Mesh* mesh, bool convex, dynamic_array<uint8_t, alignof(uint8_t)>& bytes) override;
     void NoOperation() override {}
     void ReleaseKitObject(void* object) override;
-    void* CreateHeightField(const void*) override { return nullptr; }
+    // The descriptor is a PhysicsKit::HeightFieldDesc; null without the kit or a descriptor.
+    void* CreateHeightField(const void* descriptor) override;
     void ReleaseTriangleMesh(void* mesh) override { ReleaseKitObject(mesh); }
     void ReleaseConvexMesh(void* mesh) override { ReleaseKitObject(mesh); }
     void* CreateMeshFromCookedBytes(bool convex, const uint8_t* bytes, int32_t size) override;

@@ -342,6 +342,20 @@ void Rigidbody::SetCollisionDetectionMode(int32_t mode)
         m_Actor->SetBodyFlag(PhysicsKit::kBodyEnableCcd, mode == 1 || mode == 2);
 }
 
+void Rigidbody::SetDetectCollisions(bool detect)
+{
+    if (detect == m_DetectCollisions)
+        return;
+    m_DetectCollisions = detect;
+    if (!m_Actor)
+        return;
+    for (uint32_t i = 0; i < m_Actor->GetShapeCount(); ++i)
+    {
+        if (auto* collider = static_cast<Collider*>(m_Actor->GetShape(i)->GetUserData()))
+            collider->SetDetectionDisabled(!detect);
+    }
+}
+
 void Rigidbody::GetSolverIterations(uint32_t& position, uint32_t& velocity) const
 {
     if (m_Actor)

@@ -66,9 +66,9 @@ public:
     int32_t GetCollisionDetectionMode() const { return m_CollisionDetection; }
     // A kinematic body takes the continuous modes 1 and 2 as 3, with a warning.
     void SetCollisionDetectionMode(int32_t mode);
-    // Whether the body's shapes answer scene queries.
+    // Whether the body's shapes collide and answer scene queries.
     bool GetDetectCollisions() const { return m_DetectCollisions; }
-    void SetDetectCollisions(bool detect) { m_DetectCollisions = detect; }
+    void SetDetectCollisions(bool detect);
     bool IsSleeping() const;
     uint8_t GetInterpolation() const { return m_Interpolate; }
     void SetInterpolation(uint8_t mode) { m_Interpolate = mode; }

@@ -69,7 +69,7 @@ bool WasLogged(const DeferredMessage& message)
 
 // After a step: parents before children, so that a child's pose is written
 // after its parent moved it; a sleeping body is written only when a parent's
-// write displaced its transform.
+// write displaced its transform, so a sleeping root is passed over at once.
 void WriteBackBodyPoses()
 {
     struct Entry
@@ -78,18 +78,26 @@ void WriteBackBodyPoses()
         int32_t depth;
     };
     dynamic_array<Entry> entries(kMemTempAlloc);
+    entries.reserve(static_cast<size_t>(Rigidbody::GetLiveCount()));
     for (int32_t i = 0; i < Rigidbody::GetLiveCount(); ++i)
     {
         Rigidbody* body = Rigidbody::GetLive(i);
-        Transform* transform = PhysicsTransformOf(*body);
-        entries.push_back({body, transform ? transform->GetDepth() : 0});
+        if (!body->GetKitActor())
+            continue;
+        const Transform* transform = PhysicsTransformOf(*body);
+        const bool root = !transform || !transform->GetParent();
+        if (root && body->IsSleeping())
+            continue;
+        entries.push_back({body, root ? 0 : transform->GetDepth()});
     }
-    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.depth < b.depth; });
+    const auto shallowerFirst = [](const Entry& a, const Entry& b) { return a.depth < b.depth; };
+    if (!std::is_sorted(entries.begin(), entries.end(), shallowerFirst))
+        std::stable_sort(entries.begin(), entries.end(), shallowerFirst);
     const int32_t velocityMessage = kOnDidVelocityChange.GetMessageID();
     const uint32_t velocityBit = velocityMessage >= 0 && velocityMessage < 32 ? 1u << velocityMessage : 0u;
     for (const Entry& entry : entries)
     {
-        if (entry.body->IsSleeping() && !entry.body->IsTransformDisplaced())
+        if (entry.depth > 0 && entry.body->IsSleeping() && !entry.body->IsTransformDisplaced())
             continue;
         entry.body->WriteBackPose();
         GameObject& gameObject = entry.body->GetGameObject();

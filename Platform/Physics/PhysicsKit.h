@@ -156,7 +156,9 @@ struct WorldDescriptor
     FilterFunction filter = nullptr;
     BroadPhaseKind broadPhase = BroadPhaseKind::kSweepAndPrune;
     uint32_t flags = 0;
-    // Null runs the kit's tasks on the calling thread.
+    // Where the kit hands its parallel tasks; null runs them on the calling
+    // thread. The Bullet back end has none: it steps a world in one serial
+    // pass on the thread that calls Simulate.
     Dispatcher* dispatcher = nullptr;
     float bounceThresholdVelocity = 2.0f;
 };

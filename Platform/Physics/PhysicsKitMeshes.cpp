@@ -193,6 +193,27 @@ void KitMesh::Release()
         delete this;
 }
 
+HeightField::HeightField(uint32_t rows, uint32_t columns, std::vector<HeightFieldSample> samples)
+    : m_Rows(rows), m_Columns(columns), m_Samples(std::move(samples))
+{
+    const auto [low, high] = std::minmax_element(m_Samples.begin(), m_Samples.end(),
+                                                 [](const HeightFieldSample& a, const HeightFieldSample& b) { return a.height < b.height; });
+    m_Minimum = low->height;
+    m_Maximum = high->height;
+}
+
+HeightField* Cooking::CreateHeightField(const HeightFieldDesc& desc) const
+{
+    if (desc.rows < 2 || desc.columns < 2 || desc.rows > kHeightFieldSideLimit || desc.columns > kHeightFieldSideLimit || !desc.samples)
+    {
+        ReportMeshError(m_Errors, kErrorInvalidParameter, "Cooking::CreateHeightField: the grid needs 2 to 8192 rows and columns of samples.",
+                        __LINE__);
+        return nullptr;
+    }
+    const size_t count = static_cast<size_t>(desc.rows) * desc.columns;
+    return new HeightField(desc.rows, desc.columns, std::vector<HeightFieldSample>(desc.samples, desc.samples + count));
+}
+
 TriangleMesh::TriangleMesh(std::vector<Vec3> vertices, std::vector<uint32_t> triangles, std::vector<uint32_t> remap, uint32_t flags)
     : m_Triangles(std::move(triangles)), m_Remap(std::move(remap)), m_Flags(flags)
 {

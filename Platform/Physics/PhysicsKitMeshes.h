@@ -116,6 +116,46 @@ private:
     uint32_t m_Flags;
 };
 
+// One sample of a height field: its height in units the geometry's height
+// scale turns into lengths, and the two materials of its cell's triangles
+// (kept, not simulated by the Bullet back end).
+struct HeightFieldSample
+{
+    int16_t height = 0;
+    uint8_t materialIndex0 = 0;
+    uint8_t materialIndex1 = 0;
+};
+
+// rows × columns samples, row after row; rows run along X, columns along Z.
+struct HeightFieldDesc
+{
+    uint32_t rows = 0;
+    uint32_t columns = 0;
+    const HeightFieldSample* samples = nullptr;
+};
+
+// A grid of heights with its corner at the shape's origin.
+class HeightField final : public KitMesh
+{
+public:
+    HeightField(uint32_t rows, uint32_t columns, std::vector<HeightFieldSample> samples);
+    uint32_t GetRowCount() const { return m_Rows; }
+    uint32_t GetColumnCount() const { return m_Columns; }
+    const HeightFieldSample& GetSample(uint32_t row, uint32_t column) const { return m_Samples[static_cast<size_t>(row) * m_Columns + column]; }
+    int16_t GetMinimumHeight() const { return m_Minimum; }
+    int16_t GetMaximumHeight() const { return m_Maximum; }
+
+private:
+    uint32_t m_Rows;
+    uint32_t m_Columns;
+    std::vector<HeightFieldSample> m_Samples;
+    int16_t m_Minimum = 0;
+    int16_t m_Maximum = 0;
+};
+
+// Grids larger than this many samples on a side are refused.
+constexpr uint32_t kHeightFieldSideLimit = 8192;
+
 // Cooks meshes under its parameters. Failures are reported through the
 // error callback given at creation (when there is one), convex failures
 // also through their result.
@@ -134,6 +174,9 @@ public:
     // merges equal points.
     TriangleMesh* CreateTriangleMesh(const TriangleMeshDesc& desc) const;
     bool CookTriangleMesh(const TriangleMeshDesc& desc, OutputStream& stream) const;
+    // Null, after an error, for fewer than 2 or more than the limit of rows
+    // or columns, or no samples.
+    HeightField* CreateHeightField(const HeightFieldDesc& desc) const;
 
 private:
     CookingParams m_Params;

@@ -45,14 +45,16 @@ enum class GeometryType : int32_t
     kBox = 3,
     kConvexMesh = 4,
     kTriangleMesh = 5,
+    kHeightField = 6,
 };
 
 class KitMesh;
 
 // A shape's geometry: the box's half extents, the sphere's radius, the
 // capsule's radius and half height (along the shape's local X axis), a
-// mesh's kit mesh (a ConvexMesh or TriangleMesh, which the shape holds while
-// it lives) and the scale its vertices take.
+// mesh's kit mesh (a ConvexMesh, TriangleMesh or HeightField, which the
+// shape holds while it lives) and the scale its vertices take; a height
+// field's scale is (row spacing, height per unit, column spacing).
 struct Geometry
 {
     GeometryType type = GeometryType::kBox;
@@ -220,6 +222,12 @@ struct TriggerPair
     uint32_t removed = 0;
 };
 
+// A joint the solver broke in the step, by the user data of its kit joint.
+struct BrokenConstraint
+{
+    void* userData = nullptr;
+};
+
 // Receives a world's reports on the thread that fetches the step's results,
 // inside FetchResults. Pairs removed between steps are reported at the next fetch.
 class SimulationEventCallback
@@ -228,6 +236,8 @@ public:
     virtual ~SimulationEventCallback() = default;
     virtual void OnContact(const ContactPairHeader& header, const ContactPair* pairs, uint32_t count) = 0;
     virtual void OnTrigger(const TriggerPair* pairs, uint32_t count) = 0;
+    // The Bullet back end has no joints and breaks none.
+    virtual void OnConstraintBreak(const BrokenConstraint* /*constraints*/, uint32_t /*count*/) {}
 };
 
 // Where the kit writes cooked mesh data, piece by piece; answers the bytes taken.

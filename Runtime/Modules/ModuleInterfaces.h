@@ -183,7 +183,7 @@ public:
     virtual bool CookMesh(Mesh* /*mesh*/, bool /*convex*/, dynamic_array<uint8_t, alignof(uint8_t)>& /*bytes*/) { return false; }
     virtual void NoOperation() {}
     virtual void ReleaseKitObject(void* /*object*/) {}
-    // No height fields are cooked here: always null.
+    // A kit height field from the kit's height-field descriptor, or null.
     virtual void* CreateHeightField(const void* /*descriptor*/) { return nullptr; }
     virtual void ReleaseTriangleMesh(void* /*mesh*/) {}
     virtual void ReleaseConvexMesh(void* /*mesh*/) {}

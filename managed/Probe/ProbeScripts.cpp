@@ -457,8 +457,9 @@ KX_CLASS(kProbeImage, "QuarnProbe", "DragEventProbe", DragEventProbe, PointerEve
 KX_END()
 
 // The falling bodies' witness: its reference field holds the impact
-// explosive's object; each FixedUpdate prints the fixed-step count and the
-// position of the explosive's projectile while it exists.
+// explosive's object; each FixedUpdate prints the fixed-step count, the
+// position of the explosive's projectile while it exists and whether the
+// explosive has impacted.
 struct BodyProbe : PlantProbe
 {
     int32_t m_FixedSteps;
@@ -466,17 +467,45 @@ struct BodyProbe : PlantProbe
     void FixedUpdate()
     {
         ++m_FixedSteps;
+        // The explosive destroys itself some seconds after its impact.
+        if (!Game::IsAlive(controllerObject))
+            return;
         Game::ImpactExplosive* explosive = QuarnEngine::GetComponent<Game::ImpactExplosive>(controllerObject);
         if (!explosive || !Game::IsAlive(explosive->projectile))
             return;
         const QuarnEngine::Vector3 position = QuarnEngine::Api(Game::TransformOf(explosive->projectile))->get_position();
-        char line[160];
-        snprintf(line, sizeof(line), "body %d %.9g %.9g %.9g", m_FixedSteps, position.x, position.y, position.z);
+        char line[192];
+        snprintf(line, sizeof(line), "body %d %.9g %.9g %.9g %d", m_FixedSteps, position.x, position.y, position.z,
+                 static_cast<bool>(explosive->hasImpacted) ? 1 : 0);
         WriteLine(line);
     }
 };
 
 KX_CLASS(kProbeImage, "QuarnProbe", "BodyProbe", BodyProbe, PlantProbe)
+    kx.Field("m_FixedSteps", &Self::m_FixedSteps, kKavexFieldPrivate);
+    KX_METHOD(FixedUpdate)
+KX_END()
+
+// The fire's witness: its reference field holds the fire spreader's fire
+// particles, which a burning piece of debris moves to its first contact and
+// makes emit; each FixedUpdate prints the fixed-step count and where they are.
+struct FireProbe : PlantProbe
+{
+    int32_t m_FixedSteps;
+
+    void FixedUpdate()
+    {
+        ++m_FixedSteps;
+        if (!Game::IsAlive(controllerObject))
+            return;
+        const QuarnEngine::Vector3 position = QuarnEngine::Api(Game::TransformOf(controllerObject))->get_position();
+        char line[160];
+        snprintf(line, sizeof(line), "fire %d %.9g %.9g %.9g", m_FixedSteps, position.x, position.y, position.z);
+        WriteLine(line);
+    }
+};
+
+KX_CLASS(kProbeImage, "QuarnProbe", "FireProbe", FireProbe, PlantProbe)
     kx.Field("m_FixedSteps", &Self::m_FixedSteps, kKavexFieldPrivate);
     KX_METHOD(FixedUpdate)
 KX_END()

@@ -295,6 +295,10 @@ public:
     bool FetchResults(bool) override
     {
         Record("World.FetchResults");
+        std::vector<BrokenConstraint> broken;
+        broken.swap(brokenConstraints);
+        if (eventCallback && !broken.empty())
+            eventCallback->OnConstraintBreak(broken.data(), static_cast<uint32_t>(broken.size()));
         return true;
     }
     void SetSimulationEventCallback(SimulationEventCallback* callback) override { eventCallback = callback; }
@@ -331,6 +335,7 @@ public:
     std::vector<Actor*> actors[2];
     std::vector<std::pair<Shape*, Shape*>> pairs;
     std::vector<RecordedPairAnswer> answers;
+    std::vector<BrokenConstraint> brokenConstraints;
 };
 
 class FakePhysics final : public Physics
@@ -425,6 +430,13 @@ int RecordingPhysicsKit::Count(const std::string& call) const
 void RecordingPhysicsKit::ScriptPair(PhysicsKit::World& world, PhysicsKit::Shape& a, PhysicsKit::Shape& b)
 {
     static_cast<fakes::FakeWorld&>(world).pairs.push_back({&a, &b});
+}
+
+void RecordingPhysicsKit::BreakConstraint(PhysicsKit::World& world, void* jointUserData)
+{
+    PhysicsKit::BrokenConstraint broken;
+    broken.userData = jointUserData;
+    static_cast<fakes::FakeWorld&>(world).brokenConstraints.push_back(broken);
 }
 
 const std::vector<RecordedPairAnswer>& RecordingPhysicsKit::LastAnswers(const PhysicsKit::World& world)

@@ -34,6 +34,8 @@ public:
     // of the last step are kept in the world's order of scripting.
     static void ScriptPair(PhysicsKit::World& world, PhysicsKit::Shape& a, PhysicsKit::Shape& b);
     static const std::vector<RecordedPairAnswer>& LastAnswers(const PhysicsKit::World& world);
+    // A joint whose kit joint carries the user data breaks: reported at the world's next fetch.
+    static void BreakConstraint(PhysicsKit::World& world, void* jointUserData);
     // The descriptor a world was made with.
     static const PhysicsKit::WorldDescriptor& DescriptorOf(const PhysicsKit::World& world);
     // The regions added to a world.

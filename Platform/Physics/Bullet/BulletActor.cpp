@@ -29,17 +29,18 @@ public:
         const bool finite = IsFinite(geometry.halfExtents) && std::isfinite(geometry.radius) && std::isfinite(geometry.halfHeight);
         if (!AcceptFinite(Foundation(), finite, "Actor::CreateShape: geometry is not valid."))
             return nullptr;
-        const bool mesh = geometry.type == GeometryType::kConvexMesh || geometry.type == GeometryType::kTriangleMesh;
+        const bool mesh = geometry.type == GeometryType::kConvexMesh || geometry.type == GeometryType::kTriangleMesh ||
+                          geometry.type == GeometryType::kHeightField;
         if (mesh && (!geometry.mesh || !IsFinite(geometry.meshScale)))
         {
             Foundation().Report(kErrorInvalidParameter, "Actor::CreateShape: the mesh geometry has no mesh or no valid scale.", kBulletActorFile, __LINE__);
             return nullptr;
         }
-        // Bullet simulates no moving triangle mesh: only static and kinematic actors take one.
-        if (geometry.type == GeometryType::kTriangleMesh && m_Core.type == ActorType::kDynamic && !m_Core.IsKinematic() &&
-            (flags & kShapeSimulation) != 0)
+        // Bullet simulates no moving triangle mesh or height field: only static and kinematic actors take one.
+        const bool concave = geometry.type == GeometryType::kTriangleMesh || geometry.type == GeometryType::kHeightField;
+        if (concave && m_Core.type == ActorType::kDynamic && !m_Core.IsKinematic() && (flags & kShapeSimulation) != 0)
         {
-            Foundation().Report(kErrorInvalidParameter, "Actor::CreateShape: a triangle mesh shape needs a static or kinematic actor.",
+            Foundation().Report(kErrorInvalidParameter, "Actor::CreateShape: a triangle mesh or height field shape needs a static or kinematic actor.",
                                 kBulletActorFile, __LINE__);
             return nullptr;
         }
@@ -110,7 +111,7 @@ public:
             m_Core.Refilter();
         }
         else if (flag == kBodyEnableCcd)
-            ApplyContinuousDetection();
+            m_Core.ApplyContinuousDetection();
         else if (flag == kBodyDisableGravity)
             m_Core.ApplyGravity();
     }
@@ -171,12 +172,8 @@ public:
         m_Core.inertia = inertia;
         ApplyMassProperties();
     }
-    Vec3 GetMassSpaceInertiaTensor() const override
-    {
-        const btVector3 inverse = m_Core.body->getInvInertiaDiagLocal();
-        auto invert = [](btScalar value) { return value != 0 ? static_cast<float>(1.0 / value) : 0.0f; };
-        return {invert(inverse.x()), invert(inverse.y()), invert(inverse.z())};
-    }
+    // The tensor kept for the actor, also while it is kinematic (Bullet then holds none).
+    Vec3 GetMassSpaceInertiaTensor() const override { return m_Core.inertia; }
     void SetCMassLocalPose(const Pose& pose) override
     {
         if (!AcceptFinite(Foundation(), IsFinite(pose), "DynamicActor::SetCMassLocalPose: pose is not valid."))
@@ -290,42 +287,22 @@ private:
         if (m_Core.world)
             m_Core.Refilter();
     }
-    void ApplyContinuousDetection()
-    {
-        // Continuous detection is Bullet's motion clamping: a body moving
-        // farther in a step than the sphere inside its shapes is swept.
-        btRigidBody& body = *m_Core.body;
-        if ((m_Core.bodyFlags & kBodyEnableCcd) == 0)
-        {
-            body.setCcdMotionThreshold(0);
-            body.setCcdSweptSphereRadius(0);
-            return;
-        }
-        float radius = 0.0f;
-        for (const BulletShape* shape : m_Core.shapes)
-        {
-            const Bounds bounds = shape->GetWorldBounds(Pose{});
-            const float smallest =
-                std::min({bounds.maximum.x - bounds.minimum.x, bounds.maximum.y - bounds.minimum.y, bounds.maximum.z - bounds.minimum.z}) * 0.5f;
-            radius = std::max(radius, smallest);
-        }
-        body.setCcdSweptSphereRadius(radius * 0.9f);
-        body.setCcdMotionThreshold(std::max(radius * 0.5f, 1e-4f));
-    }
 };
 
 void BulletDynamicActor::SetMassAndUpdateInertia(float mass)
 {
     if (!AcceptFinite(Foundation(), std::isfinite(mass) && mass > 0.0f, "DynamicActor::SetMassAndUpdateInertia: mass is not valid."))
         return;
+    // Each simulated shape weighs by its volume at its own centre of mass.
     float volume = 0.0f;
     btVector3 centre(0, 0, 0);
     for (const BulletShape* shape : m_Core.shapes)
     {
         if ((shape->GetFlags() & kShapeSimulation) == 0)
             continue;
-        volume += shape->GetVolume();
-        centre += ToBullet(shape->GetLocalPose().p) * shape->GetVolume();
+        const ShapeMassProperties& solid = shape->GetMassProperties();
+        volume += solid.volume;
+        centre += ToBullet(shape->GetLocalPose()) * solid.centre * solid.volume;
     }
     if (volume <= 0.0f)
     {
@@ -343,16 +320,16 @@ void BulletDynamicActor::SetMassAndUpdateInertia(float mass)
     {
         if ((shape->GetFlags() & kShapeSimulation) == 0)
             continue;
-        const float shapeMass = mass * shape->GetVolume() / volume;
-        const Vec3 unit = shape->GetUnitInertia();
-        const btMatrix3x3 rotation(ToBullet(shape->GetLocalPose().q));
-        btMatrix3x3 local(unit.x * shapeMass, 0, 0, 0, unit.y * shapeMass, 0, 0, 0, unit.z * shapeMass);
-        btMatrix3x3 turned = rotation * local * rotation.transpose();
-        const btVector3 d = ToBullet(shape->GetLocalPose().p) - centre;
+        const ShapeMassProperties& solid = shape->GetMassProperties();
+        const btScalar shapeMass = mass * solid.volume / volume;
+        const btTransform pose = ToBullet(shape->GetLocalPose());
+        const btMatrix3x3& rotation = pose.getBasis();
+        btMatrix3x3 turned = rotation * solid.unitInertia * rotation.transpose();
+        const btVector3 d = pose * solid.centre - centre;
         const btScalar d2 = d.length2();
         for (int i = 0; i < 3; ++i)
             for (int j = 0; j < 3; ++j)
-                turned[i][j] += shapeMass * ((i == j ? d2 : 0) - d[i] * d[j]);
+                turned[i][j] = turned[i][j] * shapeMass + shapeMass * ((i == j ? d2 : 0) - d[i] * d[j]);
         tensor = btMatrix3x3(tensor[0] + turned[0], tensor[1] + turned[1], tensor[2] + turned[2]);
     }
     btMatrix3x3 axes;
@@ -425,7 +402,33 @@ void BulletActorCore::RebuildCompound()
     // continuous bodies only when their shape is convex.
     const bool single = compound.getNumChildShapes() == 1 && compound.getChildTransform(0) == btTransform::getIdentity();
     body->setCollisionShape(single ? compound.getChildShape(0) : &compound);
+    // The swept sphere follows the shapes it sits in.
+    ApplyContinuousDetection();
     Refilter();
+}
+
+void BulletActorCore::ApplyContinuousDetection()
+{
+    // Continuous detection is Bullet's motion clamping: a body moving
+    // farther in a step than the sphere inside its shapes is swept.
+    if ((bodyFlags & kBodyEnableCcd) == 0)
+    {
+        body->setCcdMotionThreshold(0);
+        body->setCcdSweptSphereRadius(0);
+        return;
+    }
+    float radius = 0.0f;
+    for (const BulletShape* shape : shapes)
+    {
+        if (!shape->Collides())
+            continue;
+        const Bounds bounds = shape->GetWorldBounds(Pose{});
+        const float smallest =
+            std::min({bounds.maximum.x - bounds.minimum.x, bounds.maximum.y - bounds.minimum.y, bounds.maximum.z - bounds.minimum.z}) * 0.5f;
+        radius = std::max(radius, smallest);
+    }
+    body->setCcdSweptSphereRadius(radius * 0.9f);
+    body->setCcdMotionThreshold(std::max(radius * 0.5f, 1e-4f));
 }
 
 void BulletActorCore::Refilter()

@@ -7,12 +7,11 @@
 // mass 0 and their compound in the actor's frame; a dynamic actor's compound
 // is centred on its centre of mass, so the body's transform is the mass frame
 // and the actor's pose is that frame times the inverse mass-frame pose.
-#include <atomic>
-#include <unordered_map>
 #include <vector>
 #include <btBulletDynamicsCommon.h>
 #include "Platform/Physics/PhysicsKit.h"
 #include "Platform/Physics/PhysicsKitMeshes.h"
+#include "Platform/Physics/Bullet/BulletPairTable.h"
 
 namespace PhysicsKit
 {
@@ -112,6 +111,16 @@ private:
     std::vector<BulletMaterial*> m_Materials;
 };
 
+// A shape's mass properties per unit mass, in its own frame: the volume it
+// weighs with, its centre of mass, and its inertia tensor about that centre.
+struct ShapeMassProperties
+{
+    float volume = 0.0f;
+    btVector3 centre{0, 0, 0};
+    btMatrix3x3 unitInertia{0, 0, 0, 0, 0, 0, 0, 0, 0};
+};
+ShapeMassProperties ComputeShapeMassProperties(const Geometry& geometry, const btCollisionShape& shape);
+
 class BulletShape final : public Shape
 {
 public:
@@ -142,11 +151,7 @@ public:
     bool IsTrigger() const { return (m_Flags & kShapeTrigger) != 0; }
     btCollisionShape& GetCollisionShape() { return *m_CollisionShape; }
     const btCollisionShape& GetCollisionShape() const { return *m_CollisionShape; }
-    // Volume, and the inertia per unit mass about the shape's centre in its
-    // frame (a mesh's those of its box).
-    float GetVolume() const;
-    Vec3 GetMeshHalfExtents() const;
-    Vec3 GetUnitInertia() const;
+    const ShapeMassProperties& GetMassProperties() const { return m_MassProperties; }
     void Destroy();
 
 private:
@@ -162,6 +167,7 @@ private:
     Material* m_Material;
     void* m_UserData = nullptr;
     btCollisionShape* m_CollisionShape;
+    ShapeMassProperties m_MassProperties;
 };
 
 // What static and dynamic actors share: the body, its compound, the shapes.
@@ -180,6 +186,8 @@ struct BulletActorCore
     bool IsKinematic() const { return (bodyFlags & kBodyKinematic) != 0; }
     // The world's gravity on the body, or none when the body ignores gravity.
     void ApplyGravity();
+    // A continuous body's swept sphere from its colliding shapes; none without the flag.
+    void ApplyContinuousDetection();
 
     BulletPhysics& physics;
     Actor& self;
@@ -246,15 +254,18 @@ private:
         ContactPair pair;
         uint32_t firstPoint = 0;
     };
-    using PairKey = std::pair<const void*, const void*>;
-    struct PairKeyHash
+    // A point of this step's manifolds, with the index of its pair.
+    struct StepPoint
     {
-        size_t operator()(const PairKey& key) const
-        {
-            return std::hash<const void*>()(key.first) * 31u ^ std::hash<const void*>()(key.second);
-        }
+        uint32_t pair = 0;
+        ContactPoint point;
     };
-    static PairKey KeyOf(const void* a, const void* b) { return a < b ? PairKey{a, b} : PairKey{b, a}; }
+    // This step's pair of the two shapes, added when it is new and the
+    // filter lets it through; the index into m_Current, or -1.
+    int64_t PairOf(const BulletWorld& world, const BulletActorCore& coreA, const BulletShape& shapeA, const BulletActorCore& coreB,
+                   const BulletShape& shapeB);
+    // Lays this step's points out pair by pair, in manifold order within each pair.
+    void GatherPoints();
     // points: the pair's points of this step, or null.
     void Report(const TouchingPair& pair, uint32_t event, uint32_t headerRemoved, uint32_t pairRemoved, const ContactPoint* points);
     // Removes the pairs the predicate picks, reporting each lost with the removed flags it answers.
@@ -264,7 +275,9 @@ private:
     std::vector<TouchingPair> m_Touching;
     std::vector<TouchingPair> m_Current;
     std::vector<ContactPoint> m_CurrentPoints;
-    std::unordered_map<PairKey, uint32_t, PairKeyHash> m_Index;
+    std::vector<StepPoint> m_StepPoints;
+    std::vector<uint8_t> m_TouchingSeen;
+    BulletPairTable m_Table;
     std::vector<PendingContact> m_Contacts;
     std::vector<ContactPoint> m_Points;
     std::vector<TriggerPair> m_Triggers;
@@ -311,22 +324,11 @@ public:
     btDiscreteDynamicsWorld& GetDynamicsWorld() { return *m_DynamicsWorld; }
     const btDbvtBroadphase& GetBroadphase() const { return *m_Broadphase; }
     void ForgetActor(BulletActorCore& core);
-    // Runs one step on the calling thread (the step task's body).
-    void RunStep();
-    // Marks the step done, then runs the completion; touches nothing of the
-    // world after the mark, since the world may be released from then on.
-    void FinishStep();
+    // Runs one step of elapsed seconds and collects its reports.
+    void RunStep(float elapsed);
 
 private:
     ~BulletWorld() override;
-    struct StepTask final : Task
-    {
-        BulletWorld* world = nullptr;
-        void Run() override { world->RunStep(); }
-        // The last the job touches of the world: the step is marked done here.
-        void Release() override { world->FinishStep(); }
-        const char* GetName() const override { return "Kit.StepTask"; }
-    };
     class KitDispatcher;
     class KitOverlapFilter;
 
@@ -334,7 +336,6 @@ private:
     FilterFunction m_Filter;
     BroadPhaseKind m_BroadPhase;
     uint32_t m_Flags;
-    Dispatcher* m_TaskDispatcher;
     Vec3 m_Gravity;
     float m_BounceThreshold;
     int32_t m_FrictionType = 0;
@@ -347,12 +348,9 @@ private:
     KitOverlapFilter* m_OverlapFilter;
     btSequentialImpulseConstraintSolver* m_Solver;
     btDiscreteDynamicsWorld* m_DynamicsWorld;
-    StepTask m_StepTask;
     BulletPairReports m_Reports;
     SimulationEventCallback* m_EventCallback = nullptr;
-    Task* m_Completion = nullptr;
-    float m_StepLength = 0.0f;
+    // A step ran and its results wait to be fetched.
     bool m_Stepping = false;
-    std::atomic<bool> m_StepDone{true};
 };
 } // namespace PhysicsKit

@@ -22,20 +22,81 @@ const BulletShape* ReportedShapeOf(const BulletActorCore& actor, const btCollisi
     return shape ? static_cast<const BulletShape*>(shape->getUserPointer()) : nullptr;
 }
 
+// The one kit shape every point of the object lies on, or null when the
+// object is a compound of several.
+const BulletShape* SingleShapeOf(const BulletActorCore& actor, const btCollisionObject& object)
+{
+    const btCollisionShape* shape = object.getCollisionShape();
+    if (shape == &actor.compound)
+    {
+        if (actor.compound.getNumChildShapes() != 1)
+            return nullptr;
+        shape = actor.compound.getChildShape(0);
+    }
+    return shape ? static_cast<const BulletShape*>(shape->getUserPointer()) : nullptr;
+}
+
 Vec3 Scaled(const btVector3& v, btScalar factor)
 {
     return FromBullet(v * factor);
 }
 } // namespace
 
+int64_t BulletPairReports::PairOf(const BulletWorld& world, const BulletActorCore& coreA, const BulletShape& shapeA,
+                                  const BulletActorCore& coreB, const BulletShape& shapeB)
+{
+    const BulletPairTable::Key key = BulletPairTable::KeyOf(&shapeA, &shapeB);
+    if (const uint32_t* found = m_Table.Find(key))
+        return *found;
+    uint16_t flags = 0;
+    if (!world.FilterShapePair(coreA, shapeA, coreB, shapeB, flags))
+        return -1;
+    TouchingPair pair;
+    pair.trigger = shapeA.IsTrigger() || shapeB.IsTrigger();
+    if (pair.trigger && shapeA.IsTrigger() && shapeB.IsTrigger() && (world.GetFlags() & kWorldTriggerTriggerReports) == 0)
+        return -1;
+    // A trigger pair names its trigger shape first.
+    const bool swap = pair.trigger && !shapeA.IsTrigger();
+    pair.cores[0] = swap ? &coreB : &coreA;
+    pair.cores[1] = swap ? &coreA : &coreB;
+    pair.bulletShapes[0] = swap ? &shapeB : &shapeA;
+    pair.bulletShapes[1] = swap ? &shapeA : &shapeB;
+    for (int side = 0; side < 2; ++side)
+    {
+        pair.actors[side] = &const_cast<BulletActorCore*>(pair.cores[side])->self;
+        pair.shapes[side] = const_cast<BulletShape*>(pair.bulletShapes[side]);
+    }
+    pair.pairFlags = flags;
+    const uint32_t index = static_cast<uint32_t>(m_Current.size());
+    m_Table.Insert(key, index);
+    m_Current.push_back(pair);
+    return index;
+}
+
+void BulletPairReports::GatherPoints()
+{
+    uint32_t next = 0;
+    for (TouchingPair& pair : m_Current)
+    {
+        pair.firstPoint = next;
+        next += pair.pointCount;
+        pair.pointCount = 0;
+    }
+    m_CurrentPoints.resize(next);
+    for (const StepPoint& step : m_StepPoints)
+    {
+        TouchingPair& pair = m_Current[step.pair];
+        m_CurrentPoints[pair.firstPoint + pair.pointCount++] = step.point;
+    }
+}
+
 void BulletPairReports::Collect(const BulletWorld& world, btDispatcher& dispatcher)
 {
     m_Current.clear();
-    m_CurrentPoints.clear();
-    m_Index.clear();
-    // This step's pairs, each with its points, in manifold order.
-    std::vector<std::vector<ContactPoint>> pointsOfPair;
+    m_StepPoints.clear();
     const int manifolds = dispatcher.getNumManifolds();
+    m_Table.Reset(static_cast<size_t>(manifolds));
+    // This step's pairs in manifold order; the points of the pairs that ask for them.
     for (int m = 0; m < manifolds; ++m)
     {
         const btPersistentManifold* manifold = dispatcher.getManifoldByIndexInternal(m);
@@ -44,74 +105,77 @@ void BulletPairReports::Collect(const BulletWorld& world, btDispatcher& dispatch
         const auto* coreB = static_cast<const BulletActorCore*>(objects[1]->getUserPointer());
         if (!coreA || !coreB)
             continue;
-        for (int p = 0; p < manifold->getNumContacts(); ++p)
+        const int points = manifold->getNumContacts();
+        if (points == 0)
+            continue;
+        // Bodies of one shape each: one pair for the whole manifold, whose
+        // points are read only when the pair asks for them.
+        const BulletShape* singleA = SingleShapeOf(*coreA, *objects[0]);
+        const BulletShape* singleB = singleA ? SingleShapeOf(*coreB, *objects[1]) : nullptr;
+        const bool single = singleA && singleB;
+        // The pair of the points' shapes, looked up again only when they change.
+        const BulletShape* lastA = nullptr;
+        const BulletShape* lastB = nullptr;
+        int64_t lastPair = -1;
+        if (single)
+        {
+            lastA = singleA;
+            lastB = singleB;
+            lastPair = PairOf(world, *coreA, *singleA, *coreB, *singleB);
+            if (lastPair < 0)
+                continue;
+            const TouchingPair& pair = m_Current[static_cast<size_t>(lastPair)];
+            if (pair.trigger || (pair.pairFlags & kPairNotifyContactPoints) == 0)
+                continue;
+        }
+        for (int p = 0; p < points; ++p)
         {
             const btManifoldPoint& point = manifold->getContactPoint(p);
-            const BulletShape* shapeA = ReportedShapeOf(*coreA, *objects[0], point.m_index0);
-            const BulletShape* shapeB = ReportedShapeOf(*coreB, *objects[1], point.m_index1);
+            const BulletShape* shapeA = single ? singleA : ReportedShapeOf(*coreA, *objects[0], point.m_index0);
+            const BulletShape* shapeB = single ? singleB : ReportedShapeOf(*coreB, *objects[1], point.m_index1);
             if (!shapeA || !shapeB)
                 continue;
-            const PairKey key = KeyOf(shapeA, shapeB);
-            auto found = m_Index.find(key);
-            if (found == m_Index.end())
+            if (shapeA != lastA || shapeB != lastB)
             {
-                uint16_t flags = 0;
-                if (!world.FilterShapePair(*coreA, *shapeA, *coreB, *shapeB, flags))
-                    continue;
-                TouchingPair pair;
-                pair.trigger = shapeA->IsTrigger() || shapeB->IsTrigger();
-                if (pair.trigger && shapeA->IsTrigger() && shapeB->IsTrigger() && (world.GetFlags() & kWorldTriggerTriggerReports) == 0)
-                    continue;
-                // A trigger pair names its trigger shape first.
-                const bool swap = pair.trigger && !shapeA->IsTrigger();
-                pair.cores[0] = swap ? coreB : coreA;
-                pair.cores[1] = swap ? coreA : coreB;
-                pair.bulletShapes[0] = swap ? shapeB : shapeA;
-                pair.bulletShapes[1] = swap ? shapeA : shapeB;
-                for (int side = 0; side < 2; ++side)
-                {
-                    pair.actors[side] = &const_cast<BulletActorCore*>(pair.cores[side])->self;
-                    pair.shapes[side] = const_cast<BulletShape*>(pair.bulletShapes[side]);
-                }
-                pair.pairFlags = flags;
-                found = m_Index.emplace(key, static_cast<uint32_t>(m_Current.size())).first;
-                m_Current.push_back(pair);
-                pointsOfPair.emplace_back();
+                lastA = shapeA;
+                lastB = shapeB;
+                lastPair = PairOf(world, *coreA, *shapeA, *coreB, *shapeB);
             }
-            const TouchingPair& pair = m_Current[found->second];
-            if (pair.trigger)
+            if (lastPair < 0)
+                continue;
+            TouchingPair& pair = m_Current[static_cast<size_t>(lastPair)];
+            if (pair.trigger || (pair.pairFlags & kPairNotifyContactPoints) == 0)
                 continue;
             // Bullet's normal points from body 1 to body 0, as the kit's from the second shape to the first.
-            const bool reversed = pair.bulletShapes[0] != shapeA;
-            const btScalar direction = reversed ? -1 : 1;
-            ContactPoint contact;
-            contact.position = FromBullet((point.getPositionWorldOnA() + point.getPositionWorldOnB()) * btScalar(0.5));
-            contact.normal = Scaled(point.m_normalWorldOnB, direction);
-            contact.separation = static_cast<float>(point.getDistance());
-            contact.impulse = Scaled(point.m_normalWorldOnB, direction * point.m_appliedImpulse);
-            pointsOfPair[found->second].push_back(contact);
+            const btScalar direction = pair.bulletShapes[0] != shapeA ? -1 : 1;
+            StepPoint step;
+            step.pair = static_cast<uint32_t>(lastPair);
+            step.point.position = FromBullet((point.getPositionWorldOnA() + point.getPositionWorldOnB()) * btScalar(0.5));
+            step.point.normal = Scaled(point.m_normalWorldOnB, direction);
+            step.point.separation = static_cast<float>(point.getDistance());
+            step.point.impulse = Scaled(point.m_normalWorldOnB, direction * point.m_appliedImpulse);
+            m_StepPoints.push_back(step);
+            ++pair.pointCount;
         }
     }
-    for (size_t i = 0; i < m_Current.size(); ++i)
-    {
-        m_Current[i].firstPoint = static_cast<uint32_t>(m_CurrentPoints.size());
-        m_Current[i].pointCount = static_cast<uint32_t>(pointsOfPair[i].size());
-        m_CurrentPoints.insert(m_CurrentPoints.end(), pointsOfPair[i].begin(), pointsOfPair[i].end());
-    }
+    GatherPoints();
 
     // Found and persisting pairs in this step's order, then the lost ones in the last step's.
-    std::unordered_map<PairKey, uint32_t, PairKeyHash> previous;
+    m_Table.Reset(m_Touching.size());
     for (uint32_t i = 0; i < m_Touching.size(); ++i)
-        previous.emplace(KeyOf(m_Touching[i].bulletShapes[0], m_Touching[i].bulletShapes[1]), i);
+        m_Table.Insert(BulletPairTable::KeyOf(m_Touching[i].bulletShapes[0], m_Touching[i].bulletShapes[1]), i);
+    m_TouchingSeen.assign(m_Touching.size(), 0);
     for (const TouchingPair& pair : m_Current)
     {
-        const bool persists = previous.erase(KeyOf(pair.bulletShapes[0], pair.bulletShapes[1])) != 0;
-        Report(pair, persists ? kPairNotifyTouchPersists : kPairNotifyTouchFound, 0, 0, m_CurrentPoints.data() + pair.firstPoint);
+        const uint32_t* previous = m_Table.Find(BulletPairTable::KeyOf(pair.bulletShapes[0], pair.bulletShapes[1]));
+        if (previous)
+            m_TouchingSeen[*previous] = 1;
+        Report(pair, previous ? kPairNotifyTouchPersists : kPairNotifyTouchFound, 0, 0, m_CurrentPoints.data() + pair.firstPoint);
     }
-    for (const TouchingPair& pair : m_Touching)
+    for (size_t i = 0; i < m_Touching.size(); ++i)
     {
-        if (previous.count(KeyOf(pair.bulletShapes[0], pair.bulletShapes[1])) != 0)
-            Report(pair, kPairNotifyTouchLost, 0, 0, nullptr);
+        if (!m_TouchingSeen[i])
+            Report(m_Touching[i], kPairNotifyTouchLost, 0, 0, nullptr);
     }
     m_Touching.swap(m_Current);
 }

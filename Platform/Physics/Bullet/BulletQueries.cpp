@@ -247,6 +247,7 @@ bool SphereMeetsPrimitive(const btVector3& centre, float radius, const Geometry&
         }
         case GeometryType::kConvexMesh:
         case GeometryType::kTriangleMesh:
+        case GeometryType::kHeightField:
             break;
     }
     decided = false;
@@ -268,6 +269,7 @@ struct QueryGeometry
             case GeometryType::kCapsule: return capsule;
             case GeometryType::kConvexMesh:
             case GeometryType::kTriangleMesh:
+            case GeometryType::kHeightField:
             case GeometryType::kBox: break;
         }
         return box;
@@ -308,6 +310,29 @@ private:
     bool m_Found = false;
 };
 
+// Whether the query meets the Bullet shape at the pose; a compound's children are met one by one.
+bool OverlapCollisionShape(const btCollisionShape& target, const btTransform& pose, const QueryGeometry& query, const btTransform& queryPose)
+{
+    if (target.isConvex())
+        return ConvexMeetsConvex(query.Shape(), queryPose, static_cast<const btConvexShape&>(target), pose);
+    if (target.isCompound())
+    {
+        const auto& compound = static_cast<const btCompoundShape&>(target);
+        for (int i = 0; i < compound.getNumChildShapes(); ++i)
+            if (OverlapCollisionShape(*compound.getChildShape(i), pose * compound.getChildTransform(i), query, queryPose))
+                return true;
+        return false;
+    }
+    if (!target.isConcave())
+        return false;
+    const btTransform queryInShape = pose.inverseTimes(queryPose);
+    btVector3 minimum, maximum;
+    query.Shape().getAabb(queryInShape, minimum, maximum);
+    TriangleOverlap triangles(query, queryInShape);
+    static_cast<const btConcaveShape&>(target).processAllTriangles(&triangles, minimum, maximum);
+    return triangles.Found();
+}
+
 bool OverlapShape(const BulletActorCore& core, const BulletShape& shape, const QueryGeometry& query, const btTransform& queryPose)
 {
     const btTransform pose = ShapePose(core, shape);
@@ -318,17 +343,7 @@ bool OverlapShape(const BulletActorCore& core, const BulletShape& shape, const Q
         if (decided)
             return meets;
     }
-    const btCollisionShape& target = shape.GetCollisionShape();
-    if (target.isConvex())
-        return ConvexMeetsConvex(query.Shape(), queryPose, static_cast<const btConvexShape&>(target), pose);
-    if (!target.isConcave())
-        return false;
-    const btTransform queryInShape = pose.inverseTimes(queryPose);
-    btVector3 minimum, maximum;
-    query.Shape().getAabb(queryInShape, minimum, maximum);
-    TriangleOverlap triangles(query, queryInShape);
-    static_cast<const btConcaveShape&>(target).processAllTriangles(&triangles, minimum, maximum);
-    return triangles.Found();
+    return OverlapCollisionShape(shape.GetCollisionShape(), pose, query, queryPose);
 }
 
 // One query's state: the filter, the touches waiting, the nearest block.

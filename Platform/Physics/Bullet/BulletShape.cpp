@@ -1,15 +1,14 @@
 // The Bullet back end's shapes: geometry, flags, filter data, local poses,
-// bounds, and each geometry's volume and inertia for the mass properties.
+// bounds; their mass properties are in BulletMassProperties.cpp.
 #include <algorithm>
 #include <cmath>
+#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 #include "Platform/Physics/Bullet/BulletInternal.h"
 
 namespace PhysicsKit
 {
 namespace
 {
-constexpr float kShapePi = 3.14159265358979f;
-
 // A triangle mesh's tree, built once per kit mesh and shared by its shapes.
 struct BulletTriangleMeshData
 {
@@ -40,6 +39,38 @@ btBvhTriangleMeshShape& TreeOf(TriangleMesh& mesh)
     return *static_cast<BulletTriangleMeshData*>(mesh.GetBackEndData())->tree;
 }
 
+// A height field's heights in Bullet's order: along X (the rows) first.
+const short* BulletHeightsOf(HeightField& field)
+{
+    if (!field.GetBackEndData())
+    {
+        auto* heights = new std::vector<short>(static_cast<size_t>(field.GetRowCount()) * field.GetColumnCount());
+        for (uint32_t column = 0; column < field.GetColumnCount(); ++column)
+            for (uint32_t row = 0; row < field.GetRowCount(); ++row)
+                (*heights)[static_cast<size_t>(column) * field.GetRowCount() + row] = field.GetSample(row, column).height;
+        field.SetBackEndData(heights, [](void* data) { delete static_cast<std::vector<short>*>(data); });
+    }
+    return static_cast<const std::vector<short>*>(field.GetBackEndData())->data();
+}
+
+// Bullet's terrain centres its grid on its own origin; a compound of that
+// one child moves it so that the grid's first corner and height 0 sit at
+// the shape's origin.
+btCollisionShape* MakeHeightFieldShape(const Geometry& geometry)
+{
+    auto& field = *static_cast<HeightField*>(geometry.mesh);
+    const int rows = static_cast<int>(field.GetRowCount()), columns = static_cast<int>(field.GetColumnCount());
+    const btScalar low = field.GetMinimumHeight(), high = field.GetMaximumHeight();
+    auto* terrain = new btHeightfieldTerrainShape(rows, columns, BulletHeightsOf(field), 1, low, high, 1, false);
+    terrain->setLocalScaling(ToBullet(geometry.meshScale));
+    const Vec3& scale = geometry.meshScale;
+    auto* placed = new btCompoundShape(false, 1);
+    placed->addChildShape(btTransform(btQuaternion::getIdentity(), btVector3(scale.x * btScalar(rows - 1) / 2, scale.y * (low + high) / 2,
+                                                                             scale.z * btScalar(columns - 1) / 2)),
+                          terrain);
+    return placed;
+}
+
 btCollisionShape* MakeCollisionShape(const Geometry& geometry)
 {
     switch (geometry.type)
@@ -58,6 +89,8 @@ btCollisionShape* MakeCollisionShape(const Geometry& geometry)
         }
         case GeometryType::kTriangleMesh:
             return new btScaledBvhTriangleMeshShape(&TreeOf(*static_cast<TriangleMesh*>(geometry.mesh)), ToBullet(geometry.meshScale));
+        case GeometryType::kHeightField:
+            return MakeHeightFieldShape(geometry);
         case GeometryType::kBox:
             break;
     }
@@ -66,7 +99,8 @@ btCollisionShape* MakeCollisionShape(const Geometry& geometry)
 
 bool IsMeshGeometry(const Geometry& geometry)
 {
-    return geometry.type == GeometryType::kConvexMesh || geometry.type == GeometryType::kTriangleMesh;
+    return geometry.type == GeometryType::kConvexMesh || geometry.type == GeometryType::kTriangleMesh ||
+           geometry.type == GeometryType::kHeightField;
 }
 
 // Half extents of the geometry's box in its own frame.
@@ -80,6 +114,7 @@ Vec3 LocalHalfExtents(const Geometry& geometry)
             return {geometry.radius + geometry.halfHeight, geometry.radius, geometry.radius};
         case GeometryType::kConvexMesh:
         case GeometryType::kTriangleMesh:
+        case GeometryType::kHeightField:
         case GeometryType::kBox:
             break;
     }
@@ -93,10 +128,13 @@ BulletShape::BulletShape(BulletActorCore& actor, const Geometry& geometry, Mater
     m_CollisionShape->setUserPointer(this);
     if (IsMeshGeometry(m_Geometry))
         m_Geometry.mesh->Acquire();
+    m_MassProperties = ComputeShapeMassProperties(m_Geometry, *m_CollisionShape);
 }
 
 BulletShape::~BulletShape()
 {
+    if (m_Geometry.type == GeometryType::kHeightField)
+        delete static_cast<btCompoundShape*>(m_CollisionShape)->getChildShape(0);
     delete m_CollisionShape;
     if (IsMeshGeometry(m_Geometry))
         m_Geometry.mesh->Release();
@@ -178,68 +216,4 @@ void BulletShape::Release()
     delete this;
 }
 
-Vec3 BulletShape::GetMeshHalfExtents() const
-{
-    btVector3 minimum, maximum;
-    m_CollisionShape->getAabb(btTransform::getIdentity(), minimum, maximum);
-    return FromBullet((maximum - minimum) * 0.5f);
-}
-
-float BulletShape::GetVolume() const
-{
-    if (IsMeshGeometry(m_Geometry))
-    {
-        // A mesh weighs as its box does.
-        const Vec3 h = GetMeshHalfExtents();
-        return 8.0f * h.x * h.y * h.z;
-    }
-    const float r = m_Geometry.radius;
-    switch (m_Geometry.type)
-    {
-        case GeometryType::kSphere:
-            return 4.0f / 3.0f * kShapePi * r * r * r;
-        case GeometryType::kCapsule:
-            return kShapePi * r * r * 2.0f * m_Geometry.halfHeight + 4.0f / 3.0f * kShapePi * r * r * r;
-        case GeometryType::kConvexMesh:
-        case GeometryType::kTriangleMesh:
-        case GeometryType::kBox:
-            break;
-    }
-    const Vec3& h = m_Geometry.halfExtents;
-    return 8.0f * h.x * h.y * h.z;
-}
-
-Vec3 BulletShape::GetUnitInertia() const
-{
-    if (IsMeshGeometry(m_Geometry))
-    {
-        const Vec3 h = GetMeshHalfExtents();
-        return {(h.y * h.y + h.z * h.z) / 3.0f, (h.x * h.x + h.z * h.z) / 3.0f, (h.x * h.x + h.y * h.y) / 3.0f};
-    }
-    const float r = m_Geometry.radius;
-    switch (m_Geometry.type)
-    {
-        case GeometryType::kSphere:
-            return {0.4f * r * r, 0.4f * r * r, 0.4f * r * r};
-        case GeometryType::kCapsule:
-        {
-            // A cylinder along X and two hemispheres, each part weighted by its volume.
-            const float h = m_Geometry.halfHeight;
-            const float cylinder = kShapePi * r * r * 2.0f * h;
-            const float sphere = 4.0f / 3.0f * kShapePi * r * r * r;
-            const float total = cylinder + sphere;
-            const float axial = (cylinder * 0.5f * r * r + sphere * 0.4f * r * r) / total;
-            const float cylinderSide = r * r / 4.0f + h * h / 3.0f;
-            const float sphereSide = 0.4f * r * r + h * h + 0.75f * h * r;
-            const float side = (cylinder * cylinderSide + sphere * sphereSide) / total;
-            return {axial, side, side};
-        }
-        case GeometryType::kConvexMesh:
-        case GeometryType::kTriangleMesh:
-        case GeometryType::kBox:
-            break;
-    }
-    const Vec3& h = m_Geometry.halfExtents;
-    return {(h.y * h.y + h.z * h.z) / 3.0f, (h.x * h.x + h.z * h.z) / 3.0f, (h.x * h.x + h.y * h.y) / 3.0f};
-}
 } // namespace PhysicsKit

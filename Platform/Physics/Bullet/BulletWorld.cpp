@@ -1,5 +1,9 @@
 // The Bullet back end's worlds: one btDiscreteDynamicsWorld over a
-// btDbvtBroadphase each, stepped single-threaded by one task. The filter
+// btDbvtBroadphase each. Bullet steps a world in one serial pass, so there
+// is no work to share with the dispatcher's threads: handing the pass to one
+// would only add the hand-off and move the world's data into another core's
+// caches, and the caller waits for it anyway. Simulate runs the pass on the
+// calling thread and completes the step; FetchResults delivers it. The filter
 // function decides pairs twice: in the broad phase's overlap filter and in
 // the near callback before each narrow-phase pass, so a changed matrix or
 // changed filter data takes effect at the next step. A pair whose flags do
@@ -7,7 +11,6 @@
 // Broad-phase regions are kept as bookkeeping; the tree needs none.
 #include <algorithm>
 #include <cmath>
-#include <thread>
 #include "Platform/Physics/Bullet/BulletInternal.h"
 
 namespace PhysicsKit
@@ -79,7 +82,7 @@ private:
 
 BulletWorld::BulletWorld(BulletPhysics& physics, const WorldDescriptor& descriptor)
     : m_Physics(physics), m_Filter(descriptor.filter), m_BroadPhase(descriptor.broadPhase), m_Flags(descriptor.flags),
-      m_TaskDispatcher(descriptor.dispatcher), m_Gravity(descriptor.gravity), m_BounceThreshold(descriptor.bounceThresholdVelocity)
+      m_Gravity(descriptor.gravity), m_BounceThreshold(descriptor.bounceThresholdVelocity)
 {
     m_Configuration = new btDefaultCollisionConfiguration();
     m_CollisionDispatcher = new KitDispatcher(*this, m_Configuration);
@@ -90,7 +93,6 @@ BulletWorld::BulletWorld(BulletPhysics& physics, const WorldDescriptor& descript
     m_DynamicsWorld = new btDiscreteDynamicsWorld(m_CollisionDispatcher, m_Broadphase, m_Solver, m_Configuration);
     m_DynamicsWorld->setGravity(ToBullet(m_Gravity));
     m_DynamicsWorld->getSolverInfo().m_splitImpulse = 1;
-    m_StepTask.world = this;
 }
 
 BulletWorld::~BulletWorld()
@@ -113,8 +115,6 @@ BulletWorld::~BulletWorld()
 
 void BulletWorld::Release()
 {
-    if (m_Stepping)
-        FetchResults(true);
     delete this;
 }
 
@@ -294,22 +294,16 @@ void BulletWorld::Simulate(float elapsed, Task* completion)
         }
     }
     m_DynamicsWorld->getSolverInfo().m_numIterations = static_cast<int>(iterations);
-    m_StepLength = elapsed;
-    m_Completion = completion;
+    RunStep(elapsed);
     m_Stepping = true;
-    m_StepDone.store(false, std::memory_order_release);
-    if (m_TaskDispatcher)
-        m_TaskDispatcher->SubmitTask(m_StepTask);
-    else
-    {
-        m_StepTask.Run();
-        m_StepTask.Release();
-    }
+    // The last the world does of the step.
+    if (completion)
+        completion->Run();
 }
 
-void BulletWorld::RunStep()
+void BulletWorld::RunStep(float elapsed)
 {
-    m_DynamicsWorld->stepSimulation(m_StepLength, 0);
+    m_DynamicsWorld->stepSimulation(elapsed, 0);
     for (BulletActorCore* actor : m_Actors[1])
     {
         // Bullet has no speed limit of its own: spins above the actor's
@@ -322,26 +316,11 @@ void BulletWorld::RunStep()
     m_Reports.Collect(*this, *m_CollisionDispatcher);
 }
 
-void BulletWorld::FinishStep()
-{
-    Task* completion = m_Completion;
-    m_StepDone.store(true, std::memory_order_release);
-    if (completion)
-        completion->Run();
-}
-
-bool BulletWorld::FetchResults(bool block)
+bool BulletWorld::FetchResults(bool)
 {
     if (!m_Stepping)
         return true;
-    while (!m_StepDone.load(std::memory_order_acquire))
-    {
-        if (!block)
-            return false;
-        std::this_thread::yield();
-    }
     m_Stepping = false;
-    m_Completion = nullptr;
     m_Reports.Deliver(m_EventCallback);
     return true;
 }

@@ -35,6 +35,17 @@ public:
         return body;
     }
 
+    // A unit box body whose detection is switched off before it has an actor.
+    Rigidbody* NewUndetectedBox(const Vector3f& position)
+    {
+        GameObject* gameObject = NewPhysicsObject(position);
+        Rigidbody* body = AddBody(gameObject, true);
+        body->SetDetectCollisions(false);
+        gameObject->AddComponentInternal(NewRegisteredObject<BoxCollider>());
+        gameObject->Activate();
+        return body;
+    }
+
     // Two weightless boxes on layer 8 flying at each other; answers them after 0.4 s.
     std::pair<Rigidbody*, Rigidbody*> NewCrossingBoxes()
     {
@@ -101,6 +112,26 @@ TEST_F(BulletBodiesTest, BodiesFallRestCollideByLayerAndArePushed)
              Step(20, [&](int32_t i) { pusher->MovePosition(Vector3f(0.05f * static_cast<float>(i + 1), 0.0f, 0.0f)); });
              EXPECT_NEAR(PositionOf(pusher).x, 1.0f, 1e-4f);
              EXPECT_GT(PositionOf(pushed).x, 1.6f) << "pushed ahead of the pusher";
+         }},
+        {"a body whose collision detection is off falls through the ground, and one switched off before its actor too",
+         [](BulletBodiesTest& t) {
+             t.NewBox(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(10.0f, 1.0f, 10.0f), false);
+             Rigidbody* switched = t.NewBox(Vector3f(0.0f, 3.0f, 0.0f), Vector3f::one, true);
+             switched->SetDetectCollisions(false);
+             Rigidbody* earlyBody = t.NewUndetectedBox(Vector3f(3.0f, 3.0f, 0.0f));
+             Step(50);
+             EXPECT_LT(PositionOf(switched).y, 0.0f);
+             EXPECT_LT(PositionOf(earlyBody).y, 0.0f);
+         }},
+        {"switched back on, it lands",
+         [](BulletBodiesTest& t) {
+             t.NewBox(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(10.0f, 1.0f, 10.0f), false);
+             Rigidbody* body = t.NewBox(Vector3f(0.0f, 3.0f, 0.0f), Vector3f::one, true);
+             body->SetDetectCollisions(false);
+             Step(5);
+             body->SetDetectCollisions(true);
+             Step(100);
+             EXPECT_NEAR(PositionOf(body).y, 1.0f, 0.01f);
          }},
         {"an explosion lifts a body lying inside its radius",
          [](BulletBodiesTest& t) {

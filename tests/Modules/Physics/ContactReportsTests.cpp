@@ -2,6 +2,7 @@
 // collision and trigger messages, with which parameter, and the active
 // trigger pairs' stays.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <string>
 #include <vector>
 #include "Modules/Physics/Collider.h"
@@ -11,6 +12,7 @@
 #include "Modules/Physics/Rigidbody.h"
 #include "Modules/Physics/SimulationStep.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/DestroyObjectDelayed.h"
 #include "Runtime/BaseClasses/GameObjectDestroy.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -18,7 +20,10 @@
 #include "Runtime/BaseClasses/MessageParameterTypes.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Scripting/DelayedCallManager.h"
 #include "Runtime/Transform/Transform.h"
+#include "tests/Support/LogCapture.h"
 #include "tests/Support/ObjectModelTestSupport.h"
 
 namespace ContactReportsTests
@@ -37,6 +42,7 @@ std::vector<Heard> gHeard;
 
 Type gListenerType;
 Type gStayListenerType;
+Type gDestroyerType;
 
 // Hears the collision messages and trigger enters and exits; the stay listener hears "OnTriggerStay".
 class ContactListener : public Component
@@ -54,6 +60,27 @@ public:
     static const Type* GetClassType() { return &gStayListenerType; }
     const Type* GetType() const override { return &gStayListenerType; }
 };
+
+// On "OnCollisionEnter" destroys its own game object at once, then later.
+class Destroyer : public Component
+{
+public:
+    Destroyer(MemLabelId label, ObjectCreationMode mode) : Component(label, mode) {}
+    static const Type* GetClassType() { return &gDestroyerType; }
+    const Type* GetType() const override { return &gDestroyerType; }
+};
+
+void DestroyOwnObject(Object* receiver, int32_t, MessageData&)
+{
+    GameObject* gameObject = static_cast<Component*>(receiver)->GetGameObjectPtr();
+    DestroyObjectChecked(gameObject, false);
+    DestroyObjectDelayed(gameObject, 0.0f);
+}
+
+void RegisterDestroyerHandlers()
+{
+    GetMessageHandler().RegisterMessageCallback(&gDestroyerType, kOnCollisionEnter, &DestroyOwnObject, nullptr);
+}
 
 const MessageIdentifier* const kHeardMessages[] = {&kOnCollisionEnter, &kOnCollisionStay, &kOnCollisionExit,
                                                    &kOnTriggerEnter,   &kOnTriggerStay,   &kOnTriggerExit};
@@ -107,6 +134,10 @@ protected:
         stay.init.factory = &ProduceObjectOfClass<StayListener>;
         stay.initializeClass = &RegisterStayListenerHandlers;
         RegisterRuntimeType(stay);
+        TypeRegistrationDesc destroyer = MakeTypeRegistration(&gDestroyerType, Component::GetClassType(), "Destroyer", "", 5474, sizeof(Destroyer), false);
+        destroyer.init.factory = &ProduceObjectOfClass<Destroyer>;
+        destroyer.initializeClass = &RegisterDestroyerHandlers;
+        RegisterRuntimeType(destroyer);
     }
     void SetUp() override
     {
@@ -223,6 +254,34 @@ TEST_F(ContactReportsTest, ABodyWithAChildColliderHearsEnterOnceStaysAndExitAbou
     Step(1);
     EXPECT_EQ(Count(body, "OnCollisionExit"), 1);
     EXPECT_EQ(Count(ground, "OnCollisionExit"), 1);
+}
+
+TEST_F(ContactReportsTest, AHandlerCannotDestroyItsObjectAtOnceButLaterItGoes)
+{
+    ResetTimeManagerForTests();
+    SetManagerAtIndex(kManagerDelayedCallManager, NewRegisteredObject<DelayedCallManager>(kMemManager));
+    Options groundOptions;
+    groundOptions.size = Vector3f(10.0f, 1.0f, 10.0f);
+    NewActive(groundOptions);
+    Options bodyOptions;
+    bodyOptions.position = Vector3f(0.0f, 1.5f, 0.0f);
+    bodyOptions.body = true;
+    GameObject* body = NewObject(bodyOptions);
+    body->AddComponentInternal(NewRegisteredObject<Destroyer>());
+    body->Activate();
+    const int32_t id = body->GetInstanceID();
+
+    ScopedLogCapture log;
+    Step(30);
+    EXPECT_EQ(Count(body, "OnCollisionEnter"), 1);
+    EXPECT_NE(Object::IDToPointer(id), nullptr) << "refused while the message ran";
+    EXPECT_EQ(log.CountContaining("Destroying GameObjects immediately is not permitted during physics trigger/contact"), 1u);
+    RunDelayedCallPass(kDelayedFramePass);
+    EXPECT_EQ(Object::IDToPointer(id), nullptr) << "the later destruction went through";
+    m_Objects.erase(std::find(m_Objects.begin(), m_Objects.end(), body));
+    GetDelayedCallManagerPtr()->ClearAll();
+    SetManagerAtIndex(kManagerDelayedCallManager, nullptr);
+    ResetTimeManagerForTests();
 }
 
 TEST_F(ContactReportsTest, APairFoundAndLostInOneStepHearsEnterThenExitAndNoStay)

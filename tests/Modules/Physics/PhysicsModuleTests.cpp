@@ -5,6 +5,7 @@
 #include "Modules/Physics/Collider.h"
 #include "Modules/Physics/PhysicsModule.h"
 #include "Modules/Physics/PhysicsScene.h"
+#include "Platform/Physics/PhysicsKitMeshes.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectDestroy.h"
 #include "Runtime/Transform/Transform.h"
@@ -98,5 +99,24 @@ TEST_F(PhysicsModuleTest, CollectingWithoutDisabledCollidersMovesTheLastIntoTheG
     EXPECT_EQ(found[0], colliders[2]);
     EXPECT_EQ(found[1], colliders[1]);
     DestroyObjectUnchecked(gameObject, 0);
+}
+
+TEST_F(PhysicsModuleTest, AHeightFieldComesFromTheKitsDescriptorAndGoesBackThroughTheModule)
+{
+    PhysicsModuleStartup();
+    IPhysics* physics = GetIPhysics();
+    ASSERT_NE(physics, nullptr);
+    EXPECT_EQ(physics->CreateHeightField(nullptr), nullptr);
+    PhysicsKit::HeightFieldSample samples[4];
+    samples[3].height = 7;
+    PhysicsKit::HeightFieldDesc desc;
+    desc.rows = 2;
+    desc.columns = 2;
+    desc.samples = samples;
+    auto* field = static_cast<PhysicsKit::HeightField*>(physics->CreateHeightField(&desc));
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->GetSample(1, 1).height, 7);
+    physics->ReleaseKitObject(field);
+    PhysicsModuleShutdown();
 }
 } // namespace PhysicsModuleTests

@@ -152,7 +152,7 @@ class BulletPhysicsSceneTest : public ObjectModelTest
 {
 };
 
-TEST_F(BulletPhysicsSceneTest, AStepOfTheDefaultSceneRunsAsAJobAndTheCompletionWaitReturnsWhenItIsDone)
+TEST_F(BulletPhysicsSceneTest, StepsOfTheDefaultSceneCompleteAreFetchedAndLetABodyFall)
 {
     ASSERT_NE(GetJobQueue(), nullptr);
     PhysicsKit::Physics& physics = *GetPhysicsKitPhysics();

@@ -88,6 +88,23 @@ TEST(BulletKit, BodiesRestPassKinematicTargetsAndContinuousSweepsWithinTolerance
              return static_cast<double>(sphere->GetGlobalPose().p.x);
          },
          4.45, 0.45},
+        {"a body made continuous before it had a shape sweeps that shape: passing just above the thin box, it catches its edge",
+         [](KitScene& t) {
+             t.AddStatic(Box(0.01f, 5.0f, 5.0f), At(5.0f, 0.0f, 0.0f));
+             DynamicActor* sphere = t.physics->CreateDynamicActor(At(0.0f, 5.3f, 0.0f));
+             sphere->SetBodyFlag(kBodyEnableCcd, true);
+             sphere->CreateShape(Sphere(0.5f), *t.material, kShapeSimulation | kShapeSceneQuery);
+             sphere->SetMassAndUpdateInertia(1.0f);
+             sphere->SetLinearDamping(0.0f);
+             sphere->SetBodyFlag(kBodyDisableGravity, true);
+             t.world->AddActor(*sphere);
+             t.actors.push_back(sphere);
+             sphere->SetLinearVelocity({300.0f, 0.0f, 0.0f});
+             t.Step(1);
+             // Held at the edge, not a whole step's 6 m on.
+             return static_cast<double>(sphere->GetGlobalPose().p.x);
+         },
+         4.75, 0.5},
     };
     for (const SimulatedCase& c : cases)
     {
@@ -145,22 +162,12 @@ TEST(BulletKit, NonFiniteValuesAreRefusedOneErrorEachAndTheOldValuesKept)
 
 namespace
 {
-// Runs submitted tasks when asked, as a worker would.
+// Keeps the tasks handed to it.
 class QueuedDispatcher final : public Dispatcher
 {
 public:
     void SubmitTask(Task& task) override { queued.push_back(&task); }
     uint32_t GetWorkerCount() const override { return 2; }
-    void RunAll()
-    {
-        std::vector<Task*> tasks;
-        tasks.swap(queued);
-        for (Task* task : tasks)
-        {
-            task->Run();
-            task->Release();
-        }
-    }
     std::vector<Task*> queued;
 };
 
@@ -175,7 +182,7 @@ public:
 };
 } // namespace
 
-TEST(BulletKit, AStepRunsAsOneDispatchedTaskThenItsCompletionAndIsFetched)
+TEST(BulletKit, AStepRunsOnTheCallingThreadHandsNoTaskOutCompletesAndIsFetchedOnce)
 {
     AlignedAllocator allocator;
     RecordedErrors errors;
@@ -192,14 +199,20 @@ TEST(BulletKit, AStepRunsAsOneDispatchedTaskThenItsCompletionAndIsFetched)
 
     CountingTask completion;
     world->Simulate(0.02f, &completion);
-    ASSERT_EQ(dispatcher.queued.size(), 1u);
-    EXPECT_FALSE(world->FetchResults(false));
-    EXPECT_EQ(completion.runs, 0);
-    dispatcher.RunAll();
+    EXPECT_TRUE(dispatcher.queued.empty()) << "one serial pass: nothing worth a worker";
     EXPECT_EQ(completion.runs, 1);
-    EXPECT_EQ(completion.releases, 0);
-    EXPECT_TRUE(world->FetchResults(false));
+    EXPECT_EQ(completion.releases, 0) << "the world never releases the completion";
     EXPECT_LT(body->GetGlobalPose().p.y, 0.0f);
+    // A second step before the fetch is refused.
+    world->Simulate(0.02f, &completion);
+    EXPECT_EQ(completion.runs, 1);
+    ASSERT_EQ(errors.messages.size(), 1u);
+    EXPECT_NE(errors.messages[0].find("has not been fetched"), std::string::npos);
+    errors.messages.clear();
+    EXPECT_TRUE(world->FetchResults(false));
+    world->Simulate(0.02f, &completion);
+    EXPECT_EQ(completion.runs, 2);
+    EXPECT_TRUE(world->FetchResults(true));
     EXPECT_GT(allocator.allocations, 0);
 
     body->Release();
@@ -315,6 +328,54 @@ TEST(BulletKit, ABoxDroppedOnAnotherIsFoundOnceWithPointsPersistsWhileRestingAnd
     EXPECT_EQ(scene.reports.Count(kPairNotifyTouchFound), 1);
     EXPECT_EQ(scene.reports.Count(kPairNotifyTouchLost), 1);
     EXPECT_TRUE(scene.reports.triggers.empty());
+    EXPECT_TRUE(scene.errors.messages.empty());
+}
+
+namespace
+{
+// As ReportEverythingFilter, but pairs with a shape whose word 0 is 2 ask for no points.
+uint16_t PointsUnlessWordTwoFilter(uint32_t attributes0, const FilterData& data0, uint32_t attributes1, const FilterData& data1, uint16_t& flags)
+{
+    ReportEverythingFilter(attributes0, data0, attributes1, data1, flags);
+    if (data0.word0 == 2 || data1.word0 == 2)
+        flags = static_cast<uint16_t>(flags & ~kPairNotifyContactPoints);
+    return kFilterDefault;
+}
+} // namespace
+
+TEST(BulletKit, EachShapeOfABodyIsItsOwnPairWithItsOwnPointsAndAPairAskingNoPointsGetsNone)
+{
+    KitScene scene(&PointsUnlessWordTwoFilter);
+    RecordedReports reports;
+    scene.world->SetSimulationEventCallback(&reports);
+    scene.AddGround();
+    // A dumbbell of two boxes, the right one asking for no points.
+    DynamicActor* body = scene.physics->CreateDynamicActor(At(0.0f, 1.0f, 0.0f));
+    Shape* shapes[2] = {body->CreateShape(Box(0.5f, 0.5f, 0.5f), *scene.material, kShapeSimulation),
+                        body->CreateShape(Box(0.5f, 0.5f, 0.5f), *scene.material, kShapeSimulation)};
+    shapes[0]->SetLocalPose(At(-2.0f, 0.0f, 0.0f));
+    shapes[1]->SetLocalPose(At(2.0f, 0.0f, 0.0f));
+    shapes[1]->SetSimulationFilterData({2, 0, 0, 0});
+    body->SetMassAndUpdateInertia(2.0f);
+    scene.world->AddActor(*body);
+    scene.actors.push_back(body);
+    scene.Step(60);
+
+    ASSERT_EQ(reports.Count(kPairNotifyTouchFound), 2) << "one pair per shape";
+    int left = 0, right = 0;
+    for (const RecordedContact& contact : reports.contacts)
+    {
+        if (contact.points.empty())
+        {
+            ++right;
+            continue;
+        }
+        ++left;
+        for (const ContactPoint& point : contact.points)
+            EXPECT_NEAR(point.position.x, -2.0f, 0.55f) << "the left box's points only";
+    }
+    EXPECT_GT(left, 0);
+    EXPECT_EQ(left, right) << "both pairs report every step";
     EXPECT_TRUE(scene.errors.messages.empty());
 }
 

@@ -2,6 +2,7 @@
 // their source triangles, the cooked format's round trip and refusals, and
 // mesh shapes answering rays and overlaps on Bullet.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -32,6 +33,26 @@ public:
     }
     std::vector<uint8_t> data;
     size_t position = 0;
+};
+
+// The nearest block of a ray, no touches.
+struct SingleRayHit final : RaycastHitCallback
+{
+    SingleRayHit() : RaycastHitCallback(nullptr, 0) {}
+    bool ProcessTouches(const RaycastHit*, uint32_t) override { return true; }
+};
+
+// Counts the touches of an overlap; without a filter a shape is a block instead.
+struct OverlapCount final : OverlapHitCallback
+{
+    OverlapCount() : OverlapHitCallback(buffer, 4) {}
+    bool ProcessTouches(const OverlapHit*, uint32_t count) override
+    {
+        found += count;
+        return true;
+    }
+    OverlapHit buffer[4];
+    uint32_t found = 0;
 };
 
 std::vector<Vec3> CubeCornersAndCentre()
@@ -188,11 +209,6 @@ TEST(KitMeshes, MeshShapesAnswerRaysWithTheirTriangleAndBackFacesOnlyWhenAsked)
     mesh->Release();
     EXPECT_EQ(mesh->GetReferenceCount(), 1u) << "the shape holds it";
 
-    struct Single final : RaycastHitCallback
-    {
-        Single() : RaycastHitCallback(nullptr, 0) {}
-        bool ProcessTouches(const RaycastHit*, uint32_t) override { return true; }
-    };
     struct Case
     {
         float x, y, z, directionZ;
@@ -208,7 +224,7 @@ TEST(KitMeshes, MeshShapesAnswerRaysWithTheirTriangleAndBackFacesOnlyWhenAsked)
     };
     for (const Case& c : cases)
     {
-        Single hits;
+        SingleRayHit hits;
         scene.world->Raycast({c.x, c.y, c.z}, {0.0f, 0.0f, c.directionZ}, 100.0f, hits, c.hitFlags, QueryFilterData{}, nullptr);
         ASSERT_EQ(hits.hasBlock, c.hit) << c.x << " " << c.y << " " << c.z;
         if (!c.hit)
@@ -218,21 +234,166 @@ TEST(KitMeshes, MeshShapesAnswerRaysWithTheirTriangleAndBackFacesOnlyWhenAsked)
         EXPECT_EQ(mesh->GetTrianglesRemap()[hits.block.faceIndex], c.sourceTriangle) << c.x << " " << c.y;
     }
 
-    struct Touches final : OverlapHitCallback
-    {
-        Touches() : OverlapHitCallback(buffer, 4) {}
-        bool ProcessTouches(const OverlapHit*, uint32_t count) override
-        {
-            found += count;
-            return true;
-        }
-        OverlapHit buffer[4];
-        uint32_t found = 0;
-    };
     for (float z : {4.6f, 4.4f})
     {
-        Touches touches;
+        OverlapCount touches;
         scene.world->Overlap(Sphere(0.5f), At(1.0f, 1.0f, z), touches, QueryFilterData{}, nullptr);
         EXPECT_EQ(touches.found + (touches.hasBlock ? 1u : 0u), z > 4.5f ? 1u : 0u) << z << ": without a filter a shape blocks";
+    }
+}
+
+namespace
+{
+// A 2 × 1 × 1 box's corners about (3, 0, 0), and its twelve triangles wound outwards.
+std::vector<Vec3> OffsetBoxCorners()
+{
+    std::vector<Vec3> corners;
+    for (int i = 0; i < 8; ++i)
+        corners.push_back({3.0f + (i & 1 ? 1.0f : -1.0f), i & 2 ? 0.5f : -0.5f, i & 4 ? 0.5f : -0.5f});
+    return corners;
+}
+const uint32_t kOffsetBoxTriangles[36] = {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4, 2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5};
+
+struct MassCase
+{
+    const char* name;
+    // A kit mesh geometry for the scene's cooking; the actor is kinematic when the mesh is a triangle mesh.
+    std::function<Geometry(const Cooking&)> geometry;
+    Vec3 centre;
+    Vec3 inertia;
+};
+} // namespace
+
+TEST(KitMeshes, MeshShapesWeighAsTheSolidsTheyBoundAndAnOpenMeshAsItsBox)
+{
+    const std::vector<Vec3> corners = OffsetBoxCorners();
+    const std::vector<Vec3> tetrahedron = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    auto hull = [](const std::vector<Vec3>& points, const Vec3& scale) {
+        return [&points, scale](const Cooking& cooking) {
+            ConvexMeshDesc desc;
+            desc.points = points.data();
+            desc.pointCount = static_cast<uint32_t>(points.size());
+            Geometry geometry;
+            geometry.type = GeometryType::kConvexMesh;
+            geometry.mesh = cooking.CreateConvexMesh(desc);
+            geometry.meshScale = scale;
+            return geometry;
+        };
+    };
+    auto triangles = [&corners](uint32_t count) {
+        return [&corners, count](const Cooking& cooking) {
+            TriangleMeshDesc desc;
+            desc.points = corners.data();
+            desc.pointCount = static_cast<uint32_t>(corners.size());
+            desc.triangles = kOffsetBoxTriangles;
+            desc.triangleCount = count;
+            Geometry geometry;
+            geometry.type = GeometryType::kTriangleMesh;
+            geometry.mesh = cooking.CreateTriangleMesh(desc);
+            return geometry;
+        };
+    };
+    // Mass 12: a box of full sides a, b, c has I = m (b² + c²) / 12 about x, and so on.
+    const MassCase cases[] = {
+        {"the hull of the box weighs at the box's centre with the box's inertia", hull(corners, {1, 1, 1}), {3, 0, 0}, {2, 5, 5}},
+        {"a scaled hull weighs as the scaled solid", hull(corners, {1, 2, 1}), {3, 0, 0}, {5, 5, 8}},
+        // The corner tetrahedron's principal moments: m/10 about its diagonal, 5m/80 about the others.
+        {"a tetrahedron's hull weighs at a quarter of its legs, not as its box", hull(tetrahedron, {1, 1, 1}), {0.25f, 0.25f, 0.25f},
+         {1.2f, 0.75f, 0.75f}},
+        {"a closed triangle mesh weighs as the solid it bounds", triangles(12), {3, 0, 0}, {2, 5, 5}},
+        {"an open one, the box's sides without its last two triangles, as its box", triangles(10), {3, 0, 0}, {2, 5, 5}},
+    };
+    for (const MassCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        KitScene scene;
+        Cooking cooking(CookingParams{}, &scene.errors);
+        Geometry geometry = c.geometry(cooking);
+        ASSERT_NE(geometry.mesh, nullptr);
+        DynamicActor* body = scene.physics->CreateDynamicActor(At(0.0f, 0.0f, 0.0f));
+        scene.actors.push_back(body);
+        if (geometry.type == GeometryType::kTriangleMesh)
+            body->SetBodyFlag(kBodyKinematic, true);
+        ASSERT_NE(body->CreateShape(geometry, *scene.material, kShapeSimulation), nullptr);
+        geometry.mesh->Release();
+        body->SetMassAndUpdateInertia(12.0f);
+        const Pose frame = body->GetCMassLocalPose();
+        EXPECT_NEAR(frame.p.x, c.centre.x, 1e-4);
+        EXPECT_NEAR(frame.p.y, c.centre.y, 1e-4);
+        EXPECT_NEAR(frame.p.z, c.centre.z, 1e-4);
+        // The mass frame may order the axes its own way: compare sorted.
+        Vec3 inertia = body->GetMassSpaceInertiaTensor();
+        float got[3] = {inertia.x, inertia.y, inertia.z}, want[3] = {c.inertia.x, c.inertia.y, c.inertia.z};
+        std::sort(got, got + 3);
+        std::sort(want, want + 3);
+        for (int axis = 0; axis < 3; ++axis)
+            EXPECT_NEAR(got[axis], want[axis], 1e-3) << "axis " << axis;
+        EXPECT_TRUE(scene.errors.messages.empty());
+    }
+}
+
+TEST(KitMeshes, AHeightFieldStandsOnItsFirstCornerAnswersRaysAndOverlapsCarriesABodyAndRefusesABadGrid)
+{
+    KitScene scene;
+    ASSERT_NE(scene.world, nullptr);
+    Cooking cooking(CookingParams{}, &scene.errors);
+    // 3 rows along X by 4 columns along Z, each sample as high as twice its row.
+    std::vector<HeightFieldSample> samples(12);
+    for (uint32_t row = 0; row < 3; ++row)
+        for (uint32_t column = 0; column < 4; ++column)
+            samples[row * 4 + column].height = static_cast<int16_t>(2 * row);
+    HeightFieldDesc desc;
+    desc.rows = 3;
+    desc.columns = 4;
+    desc.samples = samples.data();
+    HeightField* field = cooking.CreateHeightField(desc);
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->GetSample(2, 3).height, 4);
+    Geometry geometry;
+    geometry.type = GeometryType::kHeightField;
+    geometry.mesh = field;
+    // Height 0.5 per unit: the surface rises 1 per unit of X, from 0 to 2.
+    geometry.meshScale = {1.0f, 0.5f, 1.0f};
+    scene.AddStatic(geometry, At(10.0f, 0.0f, 0.0f));
+    field->Release();
+
+    for (const float x : {0.5f, 1.5f})
+    {
+        SingleRayHit hits;
+        scene.world->Raycast({10.0f + x, 5.0f, 1.5f}, {0.0f, -1.0f, 0.0f}, 100.0f, hits, 0, QueryFilterData{}, nullptr);
+        ASSERT_TRUE(hits.hasBlock) << x;
+        EXPECT_NEAR(hits.block.position.y, x, 1e-4f) << "the surface over x " << x;
+        EXPECT_NEAR(hits.block.normal.x, -std::sqrt(0.5f), 1e-3f) << "the slope faces back along X";
+    }
+    SingleRayHit beside;
+    scene.world->Raycast({9.5f, 5.0f, 1.5f}, {0.0f, -1.0f, 0.0f}, 100.0f, beside, 0, QueryFilterData{}, nullptr);
+    EXPECT_FALSE(beside.hasBlock) << "nothing before the first row";
+
+    for (const float y : {1.0f, 3.0f})
+    {
+        OverlapCount touches;
+        scene.world->Overlap(Sphere(0.2f), At(11.0f, y, 1.5f), touches, QueryFilterData{}, nullptr);
+        EXPECT_EQ(touches.found + (touches.hasBlock ? 1u : 0u), y < 2.0f ? 1u : 0u) << y;
+    }
+
+    // A box set on the flat part of a level field comes to rest on it.
+    std::vector<HeightFieldSample> level(9);
+    desc.rows = 3;
+    desc.columns = 3;
+    desc.samples = level.data();
+    geometry.mesh = cooking.CreateHeightField(desc);
+    geometry.meshScale = {2.0f, 1.0f, 2.0f};
+    scene.AddStatic(geometry, At(-10.0f, 0.0f, 0.0f));
+    geometry.mesh->Release();
+    DynamicActor* box = scene.AddDynamic(Box(0.25f, 0.25f, 0.25f), At(-8.0f, 1.0f, 2.0f));
+    scene.Step(100);
+    EXPECT_NEAR(box->GetGlobalPose().p.y, 0.25f, 0.02f);
+    EXPECT_TRUE(scene.errors.messages.empty());
+
+    for (const HeightFieldDesc bad : {HeightFieldDesc{1, 4, samples.data()}, HeightFieldDesc{3, 4, nullptr}, HeightFieldDesc{9000, 2, samples.data()}})
+    {
+        scene.errors.messages.clear();
+        EXPECT_EQ(cooking.CreateHeightField(bad), nullptr) << bad.rows << " x " << bad.columns;
+        EXPECT_EQ(scene.errors.messages.size(), 1u);
     }
 }
