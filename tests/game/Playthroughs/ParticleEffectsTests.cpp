@@ -93,7 +93,7 @@ int CountNear(const PNGPicture& picture, const ScreenRect& rect, const uint8_t (
     return count;
 }
 
-TEST_F(PlaythroughTest, TheImpactExplosivesBurstShowsItsStartColourWhereItsParticlesReachOnlyOnceItPlays)
+TEST_F(PlaythroughTest, ImpactBurstShowsItsStartColourWhereItsParticlesReachOnlyOnceItPlays)
 {
     BurstView view;
     std::string error;
