@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+// The text tests' native fonts come first: the engine's headers name types
+// that the tests' using-declarations would make ambiguous in one unity unit.
+#include "tests/Modules/TextRendering/TextRenderingTestFonts.h"
 #include "managed/ui/controls/UIControlsTypes.h"
 #include "managed/ui/graphics/UIGraphicsTypes.h"
 #include "Runtime/Scripting/ScriptingApi_Kavex.h"

@@ -1,0 +1,46 @@
+// Stand-in bodies of the text tests: whether a canvas is pixel perfect, and
+// the snap of a point to its pixels, which the tests set per canvas since
+// they reach no native canvas setter.
+#include <cmath>
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
+#include "Runtime/Utilities/StaticInitCleanup.h"
+#include "tests/managed/ui/graphics/TextTestSupport.h"
+
+namespace UITests
+{
+std::set<const void*>& PixelPerfectCanvases()
+{
+    static std::set<const void*> canvases;
+    return canvases;
+}
+
+namespace
+{
+bool IsPixelPerfectCanvas(ScriptingObjectPtr canvas)
+{
+    return canvas && PixelPerfectCanvases().count(Scripting::GetCachedPtrFromScriptingWrapper(canvas)) > 0;
+}
+
+bool TestCanvasPixelPerfect(ScriptingObjectPtr self)
+{
+    return IsPixelPerfectCanvas(self);
+}
+
+void TestPixelAdjustPoint(const QuarnEngine::Vector2& point, ScriptingObjectPtr, ScriptingObjectPtr canvas, QuarnEngine::Vector2& result)
+{
+    result = point;
+    if (!IsPixelPerfectCanvas(canvas))
+        return;
+    const float scale = reinterpret_cast<QuarnEngine::Canvas*>(canvas)->get_scaleFactor();
+    result = QuarnEngine::Vector2(std::floor(point.x * scale + 0.5f) / scale, std::floor(point.y * scale + 0.5f) / scale);
+}
+
+void RegisterTextTestBodies(void*)
+{
+    Scripting::AddInternalCall("QuarnEngine.Canvas::get_pixelPerfect", reinterpret_cast<const void*>(&TestCanvasPixelPerfect));
+    Scripting::AddInternalCall("QuarnEngine.RectTransformUtility::PixelAdjustPoint_Injected",
+                               reinterpret_cast<const void*>(&TestPixelAdjustPoint));
+}
+StaticInitCleanupEntry gTextTestBodiesStaticInit(&RegisterTextTestBodies, nullptr, 11);
+} // namespace
+} // namespace UITests
