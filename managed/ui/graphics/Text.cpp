@@ -61,7 +61,6 @@ void Text::ctor()
 {
     KavexGCWriteBarrier(&m_FontData, FontData::get_defaultFontData());
     KavexGCWriteBarrier(&m_Text, KavexStringNew(""));
-    KavexGCWriteBarrier(&m_TempVerts, static_cast<KavexArrayOf<UIVertex>*>(KavexArrayNew(gKavexClassSlot<UIVertex>, 4)));
     MaskableGraphic::ctor();
     useLegacyMeshGeneration = false;
 }
@@ -288,21 +287,8 @@ void Text::OnPopulateMesh(VertexHelper* toFill)
     const Vector2 roundingOffset = PixelAdjustPoint(unsnapped) - unsnapped;
     const bool moves = !(roundingOffset == Vector2(0.0f, 0.0f));
     toFill->Clear();
-    KavexArrayOf<UIVertex>& quad = *m_TempVerts;
-    for (int32_t i = 0; i < count; ++i)
-    {
-        const int32_t corner = i & 3;
-        quad[corner] = (*verts->m_Items)[i];
-        Vector3& position = quad[corner].position;
-        position = position * unitsPerPixel;
-        if (moves)
-        {
-            position.x += roundingOffset.x;
-            position.y += roundingOffset.y;
-        }
-        if (corner == 3)
-            toFill->AddUIVertexQuad(m_TempVerts);
-    }
+    // Every complete group of four is one glyph's quad; vertices past the last one are dropped.
+    toFill->AddUIVertexQuads(verts->m_Items->Data(), count / 4, unitsPerPixel, moves ? roundingOffset : Vector2(0.0f, 0.0f));
     m_DisableFontTextureRebuiltCallback = false;
 }
 
@@ -334,7 +320,6 @@ KX_CLASS(kUIImage, "QuarnEngine.UI", "Text", Text, MaskableGraphic)
     kx.Field("m_TextCache", &Self::m_TextCache, kKavexFieldPrivate);
     kx.Field("m_TextCacheForLayout", &Self::m_TextCacheForLayout, kKavexFieldPrivate);
     kx.Field("m_DisableFontTextureRebuiltCallback", &Self::m_DisableFontTextureRebuiltCallback, kKavexFieldPrivate);
-    kx.Field("m_TempVerts", &Self::m_TempVerts, kKavexFieldPrivate);
     kx.Method<&Self::ctor>(".ctor");
     KX_METHOD(get_cachedTextGenerator)
     KX_METHOD(get_cachedTextGeneratorForLayout)

@@ -10,7 +10,6 @@ struct Font;
 struct Sprite;
 struct TextGenerationSettings;
 struct TextGenerator;
-struct UIVertex;
 namespace U2D
 {
 struct SpriteAtlas;
@@ -308,7 +307,6 @@ struct Text : MaskableGraphic
     TextGenerator* m_TextCache;
     TextGenerator* m_TextCacheForLayout;
     bool m_DisableFontTextureRebuiltCallback;
-    KavexArrayOf<UIVertex>* m_TempVerts;
 
     void ctor();
     TextGenerator* get_cachedTextGenerator();
