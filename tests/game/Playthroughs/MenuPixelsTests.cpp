@@ -14,14 +14,14 @@ constexpr const char* kTitlePath = "Canvas/StartShownPanel/Text01MenuTitle";
 constexpr const char* kIndicatorPath = "Canvas/PageIndicators/PageIndicator1";
 constexpr int kPictureFrame = 12;
 
-// The letters are dark on the white background the menu's camera clears to.
+// The letters are near white on the blue the menu's camera clears to.
 bool IsLetter(const uint8_t* pixel)
 {
-    return pixel[0] < 128 && pixel[1] < 128 && pixel[2] < 128;
+    return pixel[0] >= 200 && pixel[1] >= 200 && pixel[2] >= 200;
 }
 bool IsBackground(const uint8_t* pixel)
 {
-    return pixel[0] >= 250 && pixel[1] >= 250 && pixel[2] >= 250;
+    return std::abs(pixel[0] - 49) <= 2 && std::abs(pixel[1] - 77) <= 2 && std::abs(pixel[2] - 121) <= 2;
 }
 
 struct PixelRect
@@ -57,7 +57,7 @@ int DifferingPixels(const PNGPicture& a, const PNGPicture& b, const PixelRect& r
     return count;
 }
 
-class MenuPixelsTest : public PlaythroughControlsTest
+class PlaythroughMenuPixelsTest : public PlaythroughControlsTest
 {
 protected:
     // The menu's picture at the frame, with the controls as laid out then.
@@ -79,7 +79,7 @@ protected:
     }
 };
 
-TEST_F(MenuPixelsTest, TheTitleDrawsLettersInItsRectTheIndicatorItsSpriteAndDeutschRedrawsTheTitle)
+TEST_F(PlaythroughMenuPixelsTest, PicturesOfTheMenuShowTheTitlesLettersTheIndicatorsSpriteAndTheTitleInDeutsch)
 {
     std::vector<ControlRect> menu, again, german;
     const std::string first = Picture("menu", "", menu);
@@ -105,14 +105,13 @@ TEST_F(MenuPixelsTest, TheTitleDrawsLettersInItsRectTheIndicatorItsSpriteAndDeut
     EXPECT_EQ(CountPixels(picture, beside, IsLetter), 0);
     EXPECT_EQ(CountPixels(picture, beside, IsBackground), (beside.x1 - beside.x0 + 1) * (beside.y1 - beside.y0 + 1));
 
-    // The active indicator's sprite is a dark blue dot with clear corners.
+    // The active indicator's sprite is a white dot with clear corners.
     const ControlRect* indicator = FindControl(menu, kIndicatorPath);
     ASSERT_NE(indicator, nullptr);
     ASSERT_EQ(indicator->graphicClass, "Image");
     const uint8_t* centre = picture.Pixel(uint32_t(indicator->CentreX()), picture.height - 1 - uint32_t(indicator->CentreY()));
-    EXPECT_NEAR(centre[0], 40, 6);
-    EXPECT_NEAR(centre[1], 70, 6);
-    EXPECT_NEAR(centre[2], 140, 6);
+    for (int channel = 0; channel < 3; ++channel)
+        EXPECT_NEAR(centre[channel], 245, 6) << channel;
     const uint8_t* corner = picture.Pixel(uint32_t(indicator->x0) + 1, picture.height - 1 - (uint32_t(indicator->y0) + 1));
     EXPECT_TRUE(IsBackground(corner)) << "the sprite's clear corner";
 
