@@ -266,7 +266,14 @@ void Text::OnPopulateMesh(VertexHelper* toFill)
 {
     if (!FontPresent(get_font()))
         return;
-    m_DisableFontTextureRebuiltCallback = true;
+    // Set while the text generates: a rebuild of the glyph texture that the
+    // generation itself causes is not news. Cleared however the generation ends.
+    struct RebuildCallbackPause
+    {
+        bool& flag;
+        explicit RebuildCallbackPause(bool& paused) : flag(paused) { flag = true; }
+        ~RebuildCallbackPause() { flag = false; }
+    } const pause(m_DisableFontTextureRebuiltCallback);
     const Vector2 extents = Api(get_rectTransform())->get_rect().get_size();
     const TextGenerationSettings settings = GetGenerationSettings(extents);
     TextGenerator* generator = get_cachedTextGenerator();
@@ -278,7 +285,6 @@ void Text::OnPopulateMesh(VertexHelper* toFill)
     if (count <= 0)
     {
         toFill->Clear();
-        m_DisableFontTextureRebuiltCallback = false;
         return;
     }
     // One offset for the whole text puts its first vertex on the pixel grid.
@@ -289,7 +295,6 @@ void Text::OnPopulateMesh(VertexHelper* toFill)
     toFill->Clear();
     // Every complete group of four is one glyph's quad; vertices past the last one are dropped.
     toFill->AddUIVertexQuads(verts->m_Items->Data(), count / 4, unitsPerPixel, moves ? roundingOffset : Vector2(0.0f, 0.0f));
-    m_DisableFontTextureRebuiltCallback = false;
 }
 
 float Text::get_preferredWidth()

@@ -6,6 +6,7 @@
 #include <set>
 #include "tests/Support/PNGReader.h"
 #include "tests/game/Playthroughs/PlaythroughControlSupport.h"
+#include "tests/game/Playthroughs/SceneContentSupport.h"
 
 namespace
 {
@@ -62,10 +63,38 @@ bool InsideAText(const std::vector<ControlRect>& controls, float x, float y)
                        [&](const ControlRect& control) { return control.active && control.graphicClass == "Text" && control.Contains(x, y); });
 }
 
+// The names of the scene's objects whose image is given a sprite: it draws the
+// sprite's texels, not its plain colour.
+std::set<std::string> SpriteImagesOf(const std::string& source, const std::string& file)
+{
+    JsonValue scene;
+    std::string error;
+    std::set<std::string> names;
+    EXPECT_TRUE(SceneContent::ReadSceneSource(source, file, scene, error)) << error;
+    for (const JsonValue& object : scene.items)
+    {
+        const JsonValue* fields = SceneContent::Fields(&object);
+        const JsonValue* sprite = fields ? fields->Find("m_Sprite") : nullptr;
+        const JsonValue* owner = fields && fields->Find("m_GameObject") ? fields->Find("m_GameObject")->Find("ref") : nullptr;
+        if (!sprite || sprite->kind == JsonValue::kNull || !owner)
+            continue;
+        const JsonValue* name = SceneContent::Fields(SceneContent::SceneObject(scene, int64_t(owner->unsignedValue)));
+        if (name && name->Find("m_Name"))
+            names.insert(name->Find("m_Name")->text);
+    }
+    return names;
+}
+
+bool NamedIn(const ControlRect& control, const std::set<std::string>& names)
+{
+    return names.count(control.path.substr(control.path.rfind('/') + 1)) > 0;
+}
+
 // Every pixel the picture shows at the centre of an active graphic outside
 // the texts' rects: the colour of the topmost drawing graphic there, within
-// 2/255. Gives how many centres were checked.
-int ExpectCentresShowTheirTopGraphic(const std::vector<ControlRect>& controls, const PNGPicture& picture, const std::string& what)
+// 2/255, unless that graphic draws a sprite. Gives how many centres were checked.
+int ExpectCentresShowTheirTopGraphic(const std::vector<ControlRect>& controls, const PNGPicture& picture, const std::string& what,
+                                     const std::set<std::string>& spriteImages = {})
 {
     int checked = 0;
     for (const ControlRect& control : controls)
@@ -74,7 +103,8 @@ int ExpectCentresShowTheirTopGraphic(const std::vector<ControlRect>& controls, c
             continue;
         const float x = control.CentreX(), y = control.CentreY();
         const ControlRect* top = TopGraphicAt(controls, x, y);
-        if (!top || InsideAText(controls, x, y) || x < 0.0f || y < 0.0f || x >= float(picture.width) || y >= float(picture.height))
+        if (!top || NamedIn(*top, spriteImages) || InsideAText(controls, x, y) || x < 0.0f || y < 0.0f || x >= float(picture.width) ||
+            y >= float(picture.height))
             continue;
         const uint8_t* pixel = picture.Pixel(uint32_t(x), uint32_t(float(picture.height) - 1.0f - std::floor(y)));
         for (int channel = 0; channel < 3; ++channel)
@@ -261,7 +291,7 @@ TEST_F(PlaythroughControlsTapTest, PicturesShowEachVisibleGraphicsColourAtItsCen
         return control.active && control.button && TopGraphicAt(menu, control.CentreX(), control.CentreY()) == &control;
     }));
     EXPECT_GE(menuButtons, 8) << "the language buttons, level 1, the modes and the menu's own";
-    EXPECT_GE(ExpectCentresShowTheirTopGraphic(menu, picture, "menu"), menuButtons);
+    EXPECT_GE(ExpectCentresShowTheirTopGraphic(menu, picture, "menu", SpriteImagesOf(m_Source, "Menu.json")), menuButtons);
 
     // The plant once the intro panels are gone.
     const Layout layout = Survey();

@@ -3,6 +3,7 @@
 // transforms and canvas renderers, added through the scripts' AddComponent
 // as a scene holds them.
 #include <gtest/gtest.h>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -150,6 +151,21 @@ protected:
         graphic->m_VertsDirty = graphic->m_MaterialDirty = false;
         UIEventLog().clear();
         return graphic;
+    }
+
+    // Populates the helper through the graphic's own OnPopulateMesh as a
+    // script call: what it raised, or null.
+    static KavexObject* PopulateAsScriptsDo(QuarnEngine::UI::Graphic* graphic, QuarnEngine::UI::VertexHelper* helper)
+    {
+        const KavexMethod* populate = nullptr;
+        void* iterator = nullptr;
+        while (const KavexMethod* method = KavexClassGetMethods(KavexObjectGetClass(graphic), &iterator))
+            if (strcmp(KavexMethodGetName(method), "OnPopulateMesh") == 0)
+                populate = method;
+        void* arguments[] = {helper};
+        KavexObject* exception = nullptr;
+        KavexRuntimeInvoke(populate, graphic, arguments, &exception);
+        return exception;
     }
 
     static bool Queued(QuarnEngine::UI::Graphic* graphic)

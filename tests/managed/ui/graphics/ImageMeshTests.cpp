@@ -206,15 +206,7 @@ TEST_F(ImageTest, TheSpriteMeshIsScaledToTheRectAndStopsAtAnIncompleteTriangle)
     image->set_useSpriteMesh(true);
     UI::VertexHelper* helper = UI::Graphic::s_VertexHelper;
     helper->Clear();
-    KavexMethod* populate = nullptr;
-    void* iterator = nullptr;
-    while (KavexMethod* method = KavexClassGetMethods(gKavexClassSlot<UI::Image>, &iterator))
-        if (strcmp(KavexMethodGetName(method), "OnPopulateMesh") == 0)
-            populate = method;
-    ASSERT_NE(populate, nullptr);
-    void* arguments[] = {helper};
-    KavexObject* exception = nullptr;
-    KavexRuntimeInvoke(populate, image, arguments, &exception);
+    KavexObject* exception = PopulateAsScriptsDo(image, helper);
     ASSERT_NE(exception, nullptr);
     EXPECT_STREQ(KavexClassGetName(KavexObjectGetClass(exception)), "IndexOutOfRangeException");
     ASSERT_EQ(helper->get_currentVertCount(), 3) << "what was made before stays";

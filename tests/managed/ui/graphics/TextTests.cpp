@@ -273,6 +273,19 @@ TEST_F(TextTest, AGlyphTextureRebuildIsIgnoredInvalidatesRegeneratesOrMarksByThe
     }
 }
 
+TEST_F(TextTest, AGenerationThatRaisesLeavesTheTextFollowingLaterRebuilds)
+{
+    UI::Text* text = NewText(DynamicFont(), "Reactor");
+    text->get_cachedTextGenerator()->Dispose();
+    KavexObject* exception = PopulateAsScriptsDo(text, UI::Graphic::s_VertexHelper);
+    ASSERT_NE(exception, nullptr);
+    EXPECT_STREQ(KavexClassGetName(KavexObjectGetClass(exception)), "ArgumentNullException");
+    EXPECT_FALSE(text->m_DisableFontTextureRebuiltCallback);
+    TakeUIEventLog();
+    text->FontTextureChanged();
+    EXPECT_EQ(TakeUIEventLog(), (std::vector<std::string>{"layout", "material", "vertices"}));
+}
+
 TEST_F(TextTest, TheBuiltinFaceGivesFourVerticesPerGlyphAndLongerTextsPreferMoreWidth)
 {
     UI::Text* text = NewText(DynamicFont(), "Reactor", 400.0f, 60.0f);
