@@ -204,7 +204,9 @@ float Text::get_pixelsPerUnit()
 void Text::OnEnable()
 {
     MaskableGraphic::OnEnable();
-    get_cachedTextGenerator()->Invalidate();
+    // A generator made later starts invalid: only one that exists needs it.
+    if (m_TextCache)
+        m_TextCache->Invalidate();
     FontUpdateTracker::TrackText(this);
 }
 

@@ -15,6 +15,7 @@
 #include "managed/ui/core/ClipperRegistry.h"
 #include "managed/ui/core/FontUpdateTracker.h"
 #include "managed/ui/core/GraphicRegistry.h"
+#include "managed/ui/layout/LayoutInterfaces.h"
 #include "managed/SharedInternals/InternalCallSite.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Scripting/ScriptingMarshalling.h"
@@ -166,6 +167,15 @@ protected:
         KavexObject* exception = nullptr;
         KavexRuntimeInvoke(populate, graphic, arguments, &exception);
         return exception;
+    }
+
+    // The graphic's preferred width through the layout element interface, as the layout system asks it.
+    static float PreferredWidthAsLayoutAsks(QuarnEngine::UI::Graphic* graphic)
+    {
+        KavexMethod* declared = QuarnEngine::CoreFindDeclaredMethod(gKavexClassSlot<QuarnEngine::UI::ILayoutElement>, "get_preferredWidth", 0);
+        KavexObject* exception = nullptr;
+        KavexObject* answer = KavexRuntimeInvoke(KavexObjectGetVirtualMethod(graphic, declared), graphic, nullptr, &exception);
+        return exception ? -1.0f : *static_cast<const float*>(KavexObjectUnbox(answer));
     }
 
     static bool Queued(QuarnEngine::UI::Graphic* graphic)

@@ -142,6 +142,15 @@ TEST_F(ImageTest, TiledImagesKeepWithinOneMeshAndRepeatingTexturesUseOneQuad)
     EXPECT_FLOAT_EQ(BoundsOf(helper).u1, 300.0f);
 }
 
+TEST_F(ImageTest, ATiledImageWhoseSpriteWaitsForItsTextureTilesWithoutIt)
+{
+    UI::Image* image = NewLoggedImage(40.0f, 40.0f);
+    image->set_sprite(NewSprite(20.0f, 20.0f, nullptr));
+    image->set_type(UI::kImageTypeTiled);
+    EXPECT_EQ(PopulateAsScriptsDo(image, UI::Graphic::s_VertexHelper), nullptr);
+    EXPECT_EQ(UI::Graphic::s_VertexHelper->get_currentVertCount(), 4 * 4) << "two by two tiles";
+}
+
 TEST_F(ImageTest, TilesWithoutASizeDrawOneSimpleQuad)
 {
     Texture2D* clamped = NewTexture(4, 4);

@@ -91,6 +91,7 @@ TEST_F(ImageTest, PixelsPerUnitAndLayoutSizesComeFromTheSpriteAndItsBorder)
     image->set_sprite(NewSprite(64.0f, 32.0f, NewTexture(4, 4), Vector4f(4.0f, 6.0f, 8.0f, 10.0f), 50.0f));
     EXPECT_FLOAT_EQ(image->get_pixelsPerUnit(), 0.5f);
     EXPECT_FLOAT_EQ(image->get_preferredWidth(), 128.0f);
+    EXPECT_FLOAT_EQ(PreferredWidthAsLayoutAsks(image), 128.0f) << "the layout element's answer";
     EXPECT_FLOAT_EQ(image->get_preferredHeight(), 64.0f);
     image->set_type(UI::kImageTypeSliced);
     EXPECT_FLOAT_EQ(image->get_preferredWidth(), 24.0f) << "the borders, the multiplier left out";
@@ -160,6 +161,8 @@ TEST_F(ImageTest, ThresholdsDecideAloneWithoutPixelsAndAnUnreadableTextureHitsWi
 
     image->set_sprite(nullptr);
     EXPECT_TRUE(image->IsRaycastLocationValid(point, nullptr)) << "no sprite";
+    image->set_sprite(NewSprite(4.0f, 4.0f, nullptr));
+    EXPECT_TRUE(image->IsRaycastLocationValid(point, nullptr)) << "a sprite still waiting for its texture";
 }
 
 TEST_F(ImageTest, AnImageWithATexturelessSpriteWaitsOnceUntilAnAtlasCanBindIt)

@@ -3,6 +3,8 @@
 // monospace font and DejaVu Sans as a dynamic font, the face the game's
 // built-in font embeds.
 #include <set>
+#include <string>
+#include <vector>
 #include "Modules/TextRendering/Public/FontImpl.h"
 #include "managed/text/TextGenerator.h"
 #include "managed/ui/core/FontUpdateTracker.h"
@@ -16,6 +18,15 @@ namespace UITests
 // stand-in snap rounds a point to the nearest pixel at the canvas's scale.
 std::set<const void*>& PixelPerfectCanvases();
 
+// What the stand-in built-in resource lookup was last asked, and what it answers.
+struct BuiltinResourceRequest
+{
+    ScriptingObjectPtr type = nullptr;
+    std::string name;
+    ScriptingObjectPtr answer = nullptr;
+};
+BuiltinResourceRequest& LastBuiltinResourceRequest();
+
 class TextTest : public GraphicTest
 {
 protected:
@@ -26,7 +37,17 @@ protected:
     }
     void TearDown() override
     {
+        // The native generators go now, not with a collection after the run.
+        for (QuarnEngine::UI::Text* text : m_Texts)
+        {
+            if (text->m_TextCache)
+                text->m_TextCache->Dispose();
+            if (text->m_TextCacheForLayout)
+                text->m_TextCacheForLayout->Dispose();
+        }
+        m_Texts.clear();
         PixelPerfectCanvases().clear();
+        LastBuiltinResourceRequest() = BuiltinResourceRequest();
         GraphicTest::TearDown();
     }
 
@@ -47,6 +68,7 @@ protected:
     QuarnEngine::UI::Text* NewText(QuarnEngine::Font* font, const char* text, float width = 400.0f, float height = 60.0f)
     {
         auto* label = ProbedGraphic<QuarnEngine::UI::Text>(ObjectOf(m_Canvas), "Text", width, height);
+        m_Texts.push_back(label);
         label->set_font(font);
         label->set_text(KavexStringNew(text));
         QuarnEngine::UI::CanvasUpdateRegistry::get_instance()->m_GraphicRebuildQueue->Clear();
@@ -76,5 +98,6 @@ protected:
     }
 
     QuarnEngine::Canvas* m_Canvas = nullptr;
+    std::vector<QuarnEngine::UI::Text*> m_Texts;
 };
 } // namespace UITests

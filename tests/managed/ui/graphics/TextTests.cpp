@@ -86,6 +86,19 @@ TEST_F(TextTest, ANewFontMovesTheTrackingAndMarksEverything)
     EXPECT_TRUE(Tracks(second, text));
 }
 
+TEST_F(TextTest, TheDefaultFontIsTheBuiltinArialAndTracked)
+{
+    QuarnEngine::Font* builtin = DynamicFont();
+    LastBuiltinResourceRequest().answer = builtin;
+    UI::Text* text = NewText(nullptr, "Reactor");
+    text->AssignDefaultFont();
+    EXPECT_EQ(LastBuiltinResourceRequest().name, "Arial.ttf");
+    EXPECT_EQ(LastBuiltinResourceRequest().type, KavexClassGetSystemType(gKavexClassSlot<QuarnEngine::Font>));
+    EXPECT_EQ(text->get_font(), builtin);
+    EXPECT_TRUE(Tracks(builtin, text));
+    EXPECT_EQ(TakeUIEventLog(), (std::vector<std::string>{"layout", "material", "vertices"}));
+}
+
 TEST_F(TextTest, PixelsPerUnitComesFromTheCanvasOrAFixedFontsOwnSize)
 {
     struct Case
@@ -314,6 +327,7 @@ TEST_F(TextTest, TheBuiltinFaceGivesFourVerticesPerGlyphAndLongerTextsPreferMore
     EXPECT_LT(shortWidth, 7 * 14 * 1.0f);
     EXPECT_GT(longWidth, shortWidth * 3.0f);
     EXPECT_TRUE(shown->m_HasGenerated) << "measuring leaves the displayed generation as it was";
+    EXPECT_FLOAT_EQ(PreferredWidthAsLayoutAsks(text), longWidth) << "the layout element's answer";
     EXPECT_EQ(shown->m_LastString, shownString);
 }
 
