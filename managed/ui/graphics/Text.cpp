@@ -216,6 +216,20 @@ void Text::OnDisable()
     MaskableGraphic::OnDisable();
 }
 
+void Text::OnDestroy()
+{
+    UIBehaviour::OnDestroy();
+    // The native generators go with the text, not when the collector
+    // finalises their managed objects (never, for those alive at exit).
+    for (TextGenerator** generator : {&m_TextCache, &m_TextCacheForLayout})
+    {
+        if (!*generator)
+            continue;
+        (*generator)->Dispose();
+        KavexGCWriteBarrier(generator, static_cast<TextGenerator*>(nullptr));
+    }
+}
+
 void Text::UpdateGeometry()
 {
     if (FontPresent(get_font()))
@@ -361,6 +375,7 @@ KX_CLASS(kUIImage, "QuarnEngine.UI", "Text", Text, MaskableGraphic)
     KX_METHOD(get_pixelsPerUnit)
     kx.Method<&Self::OnEnable>("OnEnable", kVirtual);
     kx.Method<&Self::OnDisable>("OnDisable", kVirtual);
+    kx.Method<&Self::OnDestroy>("OnDestroy", kVirtual);
     kx.Method<&Self::UpdateGeometry>("UpdateGeometry", kVirtual);
     KX_METHOD(AssignDefaultFont)
     KX_METHOD(GetGenerationSettings)

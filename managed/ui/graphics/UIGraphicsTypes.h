@@ -348,6 +348,8 @@ struct Text : MaskableGraphic
     float get_pixelsPerUnit();
     void OnEnable();
     void OnDisable();
+    // Releases the native generators.
+    void OnDestroy();
     // Only with a font: without one the previous mesh stays.
     void UpdateGeometry();
     // The built-in font of the engine's default resources.

@@ -299,6 +299,20 @@ TEST_F(TextTest, AGenerationThatRaisesLeavesTheTextFollowingLaterRebuilds)
     EXPECT_EQ(TakeUIEventLog(), (std::vector<std::string>{"layout", "material", "vertices"}));
 }
 
+// The engine sends the destroy message to playing scripts; the tests are not playing.
+TEST_F(TextTest, TheDestroyMessageReleasesTheTextsGenerators)
+{
+    UI::Text* text = NewText(DynamicFont(), "Reactor");
+    Populated(text);
+    text->get_preferredWidth();
+    QuarnEngine::TextGenerator* shown = text->get_cachedTextGenerator();
+    QuarnEngine::TextGenerator* measuring = text->get_cachedTextGeneratorForLayout();
+    text->OnDestroy();
+    EXPECT_EQ(shown->m_Ptr, nullptr);
+    EXPECT_EQ(measuring->m_Ptr, nullptr);
+    EXPECT_EQ(text->m_TextCache, nullptr);
+}
+
 TEST_F(TextTest, TheBuiltinFaceGivesFourVerticesPerGlyphAndLongerTextsPreferMoreWidth)
 {
     UI::Text* text = NewText(DynamicFont(), "Reactor", 400.0f, 60.0f);
