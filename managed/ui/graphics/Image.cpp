@@ -89,7 +89,7 @@ KavexString* JoinText(const char* prefix, KavexString* rest)
 } // namespace
 
 Material* Image::s_ETC1DefaultUI = nullptr;
-ObjectList* Image::m_TrackedTexturelessImages = nullptr;
+ObjectList* Image::s_TrackedTexturelessImages = nullptr;
 bool Image::s_Initialized = false;
 
 void Image::ctor()
@@ -469,23 +469,23 @@ void Image::TrackImage(Image* image)
             CorlibDelegateCreate(gKavexClassSlot<U2D::AtlasRegisteredHandler>, nullptr, rebuild)));
         s_Initialized = true;
     }
-    if (!m_TrackedTexturelessImages)
-        KavexGCWriteBarrier(&m_TrackedTexturelessImages, KavexObjectNew(gKavexClassSlot<ObjectList>));
+    if (!s_TrackedTexturelessImages)
+        KavexGCWriteBarrier(&s_TrackedTexturelessImages, KavexObjectNew(gKavexClassSlot<ObjectList>));
     // Enabled and given a sprite, an image waits once, not once per call.
-    if (IndexInList(m_TrackedTexturelessImages, image) < 0)
-        m_TrackedTexturelessImages->Add(image);
+    if (IndexInList(s_TrackedTexturelessImages, image) < 0)
+        s_TrackedTexturelessImages->Add(image);
 }
 
 void Image::UnTrackImage(Image* image)
 {
-    const int32_t index = m_TrackedTexturelessImages ? IndexInList(m_TrackedTexturelessImages, image) : -1;
+    const int32_t index = s_TrackedTexturelessImages ? IndexInList(s_TrackedTexturelessImages, image) : -1;
     if (index >= 0)
-        m_TrackedTexturelessImages->RemoveAt(index);
+        s_TrackedTexturelessImages->RemoveAt(index);
 }
 
 void Image::RebuildImage(U2D::SpriteAtlas* spriteAtlas)
 {
-    ObjectList* tracked = m_TrackedTexturelessImages;
+    ObjectList* tracked = s_TrackedTexturelessImages;
     if (!tracked)
         return;
     for (int32_t i = tracked->m_Size - 1; i >= 0; --i)
@@ -534,7 +534,7 @@ KX_CLASS(kUIImage, "QuarnEngine.UI", "Image", Image, MaskableGraphic)
     kx.FieldAttribute<SerializeField>();
     kx.Field("m_CachedReferencePixelsPerUnit", &Self::m_CachedReferencePixelsPerUnit, kKavexFieldPrivate);
     kx.StaticField("s_ETC1DefaultUI", &Image::s_ETC1DefaultUI, kKavexFieldPrivate);
-    kx.StaticField("m_TrackedTexturelessImages", &Image::m_TrackedTexturelessImages, kKavexFieldPrivate);
+    kx.StaticField("s_TrackedTexturelessImages", &Image::s_TrackedTexturelessImages, kKavexFieldPrivate);
     kx.StaticField("s_Initialized", &Image::s_Initialized, kKavexFieldPrivate);
     kx.Method<&Self::ctor>(".ctor");
     KX_METHOD(get_sprite)

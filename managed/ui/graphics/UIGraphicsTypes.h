@@ -203,7 +203,7 @@ struct Image : MaskableGraphic
 
     static Material* s_ETC1DefaultUI;
     // Images whose active sprite has no texture, waiting for its atlas.
-    static ObjectList* m_TrackedTexturelessImages;
+    static ObjectList* s_TrackedTexturelessImages;
     static bool s_Initialized;
 
     void ctor();

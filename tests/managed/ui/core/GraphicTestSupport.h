@@ -195,8 +195,8 @@ private:
             FontUpdateTracker::s_Fonts->Clear();
             FontUpdateTracker::s_TextSets->Clear();
         }
-        if (QuarnEngine::UI::Image::m_TrackedTexturelessImages)
-            QuarnEngine::UI::Image::m_TrackedTexturelessImages->Clear();
+        if (QuarnEngine::UI::Image::s_TrackedTexturelessImages)
+            QuarnEngine::UI::Image::s_TrackedTexturelessImages->Clear();
     }
     static System::Delegate* ProbeCallback(DirtyProbe* probe, const char* method)
     {

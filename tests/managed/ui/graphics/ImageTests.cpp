@@ -174,8 +174,8 @@ TEST_F(ImageTest, AnImageWithATexturelessSpriteWaitsOnceUntilAnAtlasCanBindIt)
     SetEnabled(image, false);
     SetEnabled(image, true);
     image->SetAllDirty();
-    ASSERT_NE(UI::Image::m_TrackedTexturelessImages, nullptr);
-    EXPECT_EQ(UI::Image::m_TrackedTexturelessImages->m_Size, 1);
+    ASSERT_NE(UI::Image::s_TrackedTexturelessImages, nullptr);
+    EXPECT_EQ(UI::Image::s_TrackedTexturelessImages->m_Size, 1);
     EXPECT_TRUE(image->m_Tracked);
 
     SpriteAtlas* other = NewRegisteredObject<SpriteAtlas>();
@@ -186,11 +186,11 @@ TEST_F(ImageTest, AnImageWithATexturelessSpriteWaitsOnceUntilAnAtlasCanBindIt)
     QuarnEngine::U2D::SpriteAtlasManager::PostRegisteredAtlas(
         static_cast<QuarnEngine::U2D::SpriteAtlas*>(Scripting::ScriptingWrapperFor(other)));
     EXPECT_EQ(TakeUIEventLog(), Log{});
-    EXPECT_EQ(UI::Image::m_TrackedTexturelessImages->m_Size, 1);
+    EXPECT_EQ(UI::Image::s_TrackedTexturelessImages->m_Size, 1);
     QuarnEngine::U2D::SpriteAtlasManager::PostRegisteredAtlas(
         static_cast<QuarnEngine::U2D::SpriteAtlas*>(Scripting::ScriptingWrapperFor(atlas)));
     EXPECT_EQ(TakeUIEventLog(), (Log{"layout", "material", "vertices"}));
-    EXPECT_EQ(UI::Image::m_TrackedTexturelessImages->m_Size, 0);
+    EXPECT_EQ(UI::Image::s_TrackedTexturelessImages->m_Size, 0);
 }
 
 TEST_F(ImageTest, StoredFillOriginsOutOfRangeAndAmountsOutsideZeroToOneAreRepaired)
