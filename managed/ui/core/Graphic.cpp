@@ -173,7 +173,9 @@ Material* Graphic::get_materialForRendering()
     static KavexMethod* const modify = CoreFindDeclaredMethod(gKavexClassSlot<IMaterialModifier>, "GetModifiedMaterial", 1);
     ObjectList* modifiers = ListPool::Get();
     ComponentsOfGameObject(GameObjectOfComponent(this), gKavexClassSlot<IMaterialModifier>, modifiers);
-    Material* current = get_material();
+    // The material getter is virtual: an image chooses the alpha-split material for its sprite.
+    static KavexMethod* const material = CoreFindDeclaredMethod(gKavexClassSlot<Graphic>, "get_material", 0);
+    Material* current = reinterpret_cast<Material*>(GraphicCallVirtual(this, material, nullptr));
     for (int32_t i = 0; i < modifiers->m_Size; ++i)
         current = reinterpret_cast<Material*>(GraphicCallVirtual(modifiers->get_Item(i), modify, reinterpret_cast<KavexObject*>(current)));
     ListPool::Release(modifiers);
@@ -310,14 +312,17 @@ void Graphic::Rebuild(CanvasUpdate update)
     CanvasRenderer* renderer = get_canvasRenderer();
     if (!IsPresentObject(renderer) || renderer->get_cull() || update != kCanvasUpdatePreRender)
         return;
+    // Both updates are virtual: texts build only with a font, images add their alpha texture.
+    static KavexMethod* const updateGeometry = CoreFindDeclaredMethod(gKavexClassSlot<Graphic>, "UpdateGeometry", 0);
+    static KavexMethod* const updateMaterial = CoreFindDeclaredMethod(gKavexClassSlot<Graphic>, "UpdateMaterial", 0);
     if (m_VertsDirty)
     {
-        UpdateGeometry();
+        CoreInvokeOrRaise(KavexObjectGetVirtualMethod(this, updateGeometry), this, nullptr);
         m_VertsDirty = false;
     }
     if (m_MaterialDirty)
     {
-        UpdateMaterial();
+        CoreInvokeOrRaise(KavexObjectGetVirtualMethod(this, updateMaterial), this, nullptr);
         m_MaterialDirty = false;
     }
 }

@@ -1,6 +1,7 @@
 // QuarnEngine.UI.VertexHelper: pooled vertex streams, quads and triangle
 // lists, and their copy into an engine mesh.
 #include "managed/ui/core/VertexHelper.h"
+#include <cstring>
 #include "managed/ui-module/UIModuleTypes.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
 
@@ -52,6 +53,48 @@ void TakeStream(StreamList<T>*& list)
     KavexGCWriteBarrier(&list, BorrowStream<T>());
 }
 
+// Room for count more values at the stream's end, growing it at most once:
+// the streams hold plain values, so they are copied as bytes.
+template <class T>
+T* AppendSlots(StreamList<T>* list, int32_t count)
+{
+    static_assert(!std::is_pointer_v<T>, "the streams hold values");
+    const uintptr_t needed = uintptr_t(list->m_Size) + uintptr_t(count);
+    if (!list->m_Items || needed > list->m_Items->Length())
+    {
+        uintptr_t capacity = list->m_Items ? list->m_Items->Length() : 4;
+        while (capacity < needed)
+            capacity *= 2;
+        auto* items = static_cast<KavexArrayOf<T>*>(KavexArrayNew(System::Collections::Generic::ElementClassOf<T>(), capacity));
+        if (!items)
+            CorlibRaise("InvalidOperationException", "Out of memory growing a list");
+        if (list->m_Size > 0)
+            memcpy(items->Data(), list->m_Items->Data(), sizeof(T) * size_t(list->m_Size));
+        KavexGCWriteBarrier(&list->m_Items, items);
+    }
+    T* slots = list->m_Items->Data() + list->m_Size;
+    list->m_Size += count;
+    list->m_Version += count;
+    return slots;
+}
+
+template <class T>
+[[gnu::always_inline]] inline void AppendValues(StreamList<T>* list, const T* values, int32_t count)
+{
+    T* slots = AppendSlots(list, count);
+    for (int32_t i = 0; i < count; ++i)
+        slots[i] = values[i];
+}
+
+// Empties a stream without writing its old items: nothing in them holds a reference.
+template <class T>
+void EmptyValues(StreamList<T>* list)
+{
+    static_assert(!std::is_pointer_v<T>, "the streams hold values");
+    list->m_Size = 0;
+    ++list->m_Version;
+}
+
 template <class T>
 void AppendToStream(StreamList<T>* list, KavexArrayOf<T>* values)
 {
@@ -96,15 +139,15 @@ void VertexHelper::Clear()
 {
     if (!m_ListsInitialized)
         return;
-    m_Positions->Clear();
-    m_Colors->Clear();
-    m_Uv0S->Clear();
-    m_Uv1S->Clear();
-    m_Uv2S->Clear();
-    m_Uv3S->Clear();
-    m_Normals->Clear();
-    m_Tangents->Clear();
-    m_Indices->Clear();
+    EmptyValues(m_Positions);
+    EmptyValues(m_Colors);
+    EmptyValues(m_Uv0S);
+    EmptyValues(m_Uv1S);
+    EmptyValues(m_Uv2S);
+    EmptyValues(m_Uv3S);
+    EmptyValues(m_Normals);
+    EmptyValues(m_Tangents);
+    EmptyValues(m_Indices);
 }
 
 int32_t VertexHelper::get_currentVertCount()
@@ -185,15 +228,77 @@ void VertexHelper::AddUIVertexQuad(KavexArrayOf<UIVertex>* verts)
     if (!verts)
         CorlibRaise("NullReferenceException", "Object reference not set to an instance of an object");
     const int32_t start = get_currentVertCount();
-    for (uintptr_t i = 0; i < 4; ++i)
+    if (verts->Length() < 4)
     {
-        if (i >= verts->Length())
-            CorlibRaise("IndexOutOfRangeException", "Index was outside the bounds of the array.");
-        const UIVertex& vertex = (*verts)[i];
-        AddVert(vertex.position, vertex.color, vertex.uv0, vertex.uv1, vertex.normal, vertex.tangent);
+        // The vertices before the missing one are added, as one at a time would.
+        for (uintptr_t i = 0; i < verts->Length(); ++i)
+        {
+            const UIVertex& vertex = (*verts)[i];
+            AddVert(vertex.position, vertex.color, vertex.uv0, vertex.uv1, vertex.normal, vertex.tangent);
+        }
+        CorlibRaise("IndexOutOfRangeException", "Index was outside the bounds of the array.");
     }
-    AddTriangle(start, start + 1, start + 2);
-    AddTriangle(start + 2, start + 3, start);
+    // Texts add a quad per glyph: each stream takes its four values at once.
+    InitializeListIfRequired();
+    const UIVertex* v = verts->Data();
+    const Vector3 positions[4] = {v[0].position, v[1].position, v[2].position, v[3].position};
+    const Color32 colors[4] = {v[0].color, v[1].color, v[2].color, v[3].color};
+    const Vector2 uv0s[4] = {v[0].uv0, v[1].uv0, v[2].uv0, v[3].uv0};
+    const Vector2 uv1s[4] = {v[0].uv1, v[1].uv1, v[2].uv1, v[3].uv1};
+    const Vector2 zeros[4] = {Vector2(0.0f, 0.0f), Vector2(0.0f, 0.0f), Vector2(0.0f, 0.0f), Vector2(0.0f, 0.0f)};
+    const Vector3 normals[4] = {v[0].normal, v[1].normal, v[2].normal, v[3].normal};
+    const Vector4 tangents[4] = {v[0].tangent, v[1].tangent, v[2].tangent, v[3].tangent};
+    const int32_t indices[6] = {start, start + 1, start + 2, start + 2, start + 3, start};
+    AppendValues(m_Positions, positions, 4);
+    AppendValues(m_Colors, colors, 4);
+    AppendValues(m_Uv0S, uv0s, 4);
+    AppendValues(m_Uv1S, uv1s, 4);
+    AppendValues(m_Uv2S, zeros, 4);
+    AppendValues(m_Uv3S, zeros, 4);
+    AppendValues(m_Normals, normals, 4);
+    AppendValues(m_Tangents, tangents, 4);
+    AppendValues(m_Indices, indices, 6);
+}
+
+void VertexHelper::AddUIVertexQuads(const UIVertex* vertices, int32_t quadCount, float scale, Vector2 offset)
+{
+    if (quadCount <= 0)
+        return;
+    InitializeListIfRequired();
+    const int32_t start = get_currentVertCount();
+    const int32_t count = quadCount * 4;
+    Vector3* positions = AppendSlots(m_Positions, count);
+    Color32* colors = AppendSlots(m_Colors, count);
+    Vector2* uv0s = AppendSlots(m_Uv0S, count);
+    Vector2* uv1s = AppendSlots(m_Uv1S, count);
+    Vector2* uv2s = AppendSlots(m_Uv2S, count);
+    Vector2* uv3s = AppendSlots(m_Uv3S, count);
+    Vector3* normals = AppendSlots(m_Normals, count);
+    Vector4* tangents = AppendSlots(m_Tangents, count);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const UIVertex& v = vertices[i];
+        positions[i] = Vector3(v.position.x * scale + offset.x, v.position.y * scale + offset.y, v.position.z * scale);
+        colors[i] = v.color;
+        uv0s[i] = v.uv0;
+        uv1s[i] = v.uv1;
+        normals[i] = v.normal;
+        tangents[i] = v.tangent;
+    }
+    memset(static_cast<void*>(uv2s), 0, sizeof(Vector2) * size_t(count));
+    memset(static_cast<void*>(uv3s), 0, sizeof(Vector2) * size_t(count));
+    int32_t* indices = AppendSlots(m_Indices, quadCount * 6);
+    for (int32_t q = 0; q < quadCount; ++q)
+    {
+        const int32_t first = start + 4 * q;
+        int32_t* quad = indices + 6 * q;
+        quad[0] = first;
+        quad[1] = first + 1;
+        quad[2] = first + 2;
+        quad[3] = first + 2;
+        quad[4] = first + 3;
+        quad[5] = first;
+    }
 }
 
 void VertexHelper::AddUIVertexStream(List<UIVertex>* verts, List<int32_t>* indices)

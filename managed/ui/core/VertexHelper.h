@@ -44,6 +44,9 @@ struct VertexHelper : KavexObject
     void AddTriangle(int32_t idx0, int32_t idx1, int32_t idx2);
     // The array's first four vertices (their uv2 and uv3 dropped) as two triangles.
     void AddUIVertexQuad(KavexArrayOf<UIVertex>* verts);
+    // As AddUIVertexQuad for each group of four vertices, their positions
+    // scaled and then moved by the offset in x and y: the glyph quads of a text.
+    void AddUIVertexQuads(const UIVertex* vertices, int32_t quadCount, float scale, Vector2 offset);
     // Null lists are ignored; the indices are appended as they are.
     void AddUIVertexStream(List<UIVertex>* verts, List<int32_t>* indices);
     void AddUIVertexTriangleStream(List<UIVertex>* verts);

@@ -6,6 +6,7 @@
 #include <set>
 #include "tests/Support/PNGReader.h"
 #include "tests/game/Playthroughs/PlaythroughControlSupport.h"
+#include "tests/game/Playthroughs/SceneContentSupport.h"
 
 namespace
 {
@@ -44,8 +45,8 @@ bool Overlap(const ControlRect& a, const ControlRect& b)
     return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
 }
 
-// The topmost active graphic that draws at the pixel: the last printed, texts
-// left out (they draw nothing until text layout exists); null when none.
+// The topmost active graphic that draws a plain colour at the pixel: the
+// last printed, texts left out; null when none.
 const ControlRect* TopGraphicAt(const std::vector<ControlRect>& controls, float x, float y)
 {
     const ControlRect* top = nullptr;
@@ -55,10 +56,45 @@ const ControlRect* TopGraphicAt(const std::vector<ControlRect>& controls, float 
     return top;
 }
 
-// Every pixel the picture shows at the centre of an active graphic: the
-// colour of the topmost drawing graphic there, within 2/255. Gives how many
-// centres were checked.
-int ExpectCentresShowTheirTopGraphic(const std::vector<ControlRect>& controls, const PNGPicture& picture, const std::string& what)
+// Whether an active text's rect holds the pixel: its letters may cover it.
+bool InsideAText(const std::vector<ControlRect>& controls, float x, float y)
+{
+    return std::any_of(controls.begin(), controls.end(),
+                       [&](const ControlRect& control) { return control.active && control.graphicClass == "Text" && control.Contains(x, y); });
+}
+
+// The names of the scene's objects whose image is given a sprite: it draws the
+// sprite's texels, not its plain colour.
+std::set<std::string> SpriteImagesOf(const std::string& source, const std::string& file)
+{
+    JsonValue scene;
+    std::string error;
+    std::set<std::string> names;
+    EXPECT_TRUE(SceneContent::ReadSceneSource(source, file, scene, error)) << error;
+    for (const JsonValue& object : scene.items)
+    {
+        const JsonValue* fields = SceneContent::Fields(&object);
+        const JsonValue* sprite = fields ? fields->Find("m_Sprite") : nullptr;
+        const JsonValue* owner = fields && fields->Find("m_GameObject") ? fields->Find("m_GameObject")->Find("ref") : nullptr;
+        if (!sprite || sprite->kind == JsonValue::kNull || !owner)
+            continue;
+        const JsonValue* name = SceneContent::Fields(SceneContent::SceneObject(scene, int64_t(owner->unsignedValue)));
+        if (name && name->Find("m_Name"))
+            names.insert(name->Find("m_Name")->text);
+    }
+    return names;
+}
+
+bool NamedIn(const ControlRect& control, const std::set<std::string>& names)
+{
+    return names.count(control.path.substr(control.path.rfind('/') + 1)) > 0;
+}
+
+// Every pixel the picture shows at the centre of an active graphic outside
+// the texts' rects: the colour of the topmost drawing graphic there, within
+// 2/255, unless that graphic draws a sprite. Gives how many centres were checked.
+int ExpectCentresShowTheirTopGraphic(const std::vector<ControlRect>& controls, const PNGPicture& picture, const std::string& what,
+                                     const std::set<std::string>& spriteImages = {})
 {
     int checked = 0;
     for (const ControlRect& control : controls)
@@ -67,7 +103,8 @@ int ExpectCentresShowTheirTopGraphic(const std::vector<ControlRect>& controls, c
             continue;
         const float x = control.CentreX(), y = control.CentreY();
         const ControlRect* top = TopGraphicAt(controls, x, y);
-        if (!top || x < 0.0f || y < 0.0f || x >= float(picture.width) || y >= float(picture.height))
+        if (!top || NamedIn(*top, spriteImages) || InsideAText(controls, x, y) || x < 0.0f || y < 0.0f || x >= float(picture.width) ||
+            y >= float(picture.height))
             continue;
         const uint8_t* pixel = picture.Pixel(uint32_t(x), uint32_t(float(picture.height) - 1.0f - std::floor(y)));
         for (int channel = 0; channel < 3; ++channel)
@@ -232,7 +269,7 @@ TEST_F(PlaythroughControlsTapTest, TapsOnLockedLevelTwoAndBesideEveryControlChan
     EXPECT_EQ(stored.find(Game::kLanguageKey), std::string::npos) << "no language chosen: " << stored;
 }
 
-TEST_F(PlaythroughControlsTapTest, PicturesShowEachVisibleGraphicsColourAtItsCentreAndTextsDrawNothing)
+TEST_F(PlaythroughControlsTapTest, PicturesShowEachVisibleGraphicsColourAtItsCentre)
 {
     // The menu at frame 30, twice.
     std::string files[2];
@@ -254,18 +291,12 @@ TEST_F(PlaythroughControlsTapTest, PicturesShowEachVisibleGraphicsColourAtItsCen
         return control.active && control.button && TopGraphicAt(menu, control.CentreX(), control.CentreY()) == &control;
     }));
     EXPECT_GE(menuButtons, 8) << "the language buttons, level 1, the modes and the menu's own";
-    EXPECT_GE(ExpectCentresShowTheirTopGraphic(menu, picture, "menu"), menuButtons);
+    EXPECT_GE(ExpectCentresShowTheirTopGraphic(menu, picture, "menu", SpriteImagesOf(m_Source, "Menu.json")), menuButtons);
 
-    // The plant once the intro panels are gone: the play panel's text draws nothing over it.
+    // The plant once the intro panels are gone.
     const Layout layout = Survey();
     ASSERT_FALSE(HasFailure());
     ASSERT_TRUE(ReadPNGForTests(layout.plantPicture, picture, error)) << error;
-    const ControlRect* text = FindControl(layout.plantAtEnd, "Canvas/Level01/PlayPanel/Text");
-    ASSERT_NE(text, nullptr);
-    EXPECT_TRUE(text->active);
-    const ControlRect* panel = TopGraphicAt(layout.plantAtEnd, text->CentreX(), text->CentreY());
-    ASSERT_NE(panel, nullptr);
-    EXPECT_EQ(panel->path, "Canvas/Level01/PlayPanel");
     EXPECT_GE(ExpectCentresShowTheirTopGraphic(layout.plantAtEnd, picture, "plant"), 3);
 }
 } // namespace

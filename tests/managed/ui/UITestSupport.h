@@ -4,6 +4,14 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+// The engine headers of the text and image tests come first: they name types
+// that the tests' using-declarations would make ambiguous in one unity unit.
+#include "Runtime/2D/Common/Sprite.h"
+#include "Runtime/2D/Common/SpriteDataAccess.h"
+#include "Runtime/Graphics/Mesh/SharedMeshData.h"
+#include "Runtime/2D/SpriteAtlas.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "tests/Modules/TextRendering/TextRenderingTestFonts.h"
 #include "managed/ui/controls/UIControlsTypes.h"
 #include "managed/ui/graphics/UIGraphicsTypes.h"
 #include "Runtime/Scripting/ScriptingApi_Kavex.h"

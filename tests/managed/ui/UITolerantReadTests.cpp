@@ -100,6 +100,13 @@ TEST_F(UITolerantReadTest, RenamedFieldsCarryTheirFormerNames)
         {gKavexClassSlot<UI::AnimationTriggers>, "m_DisabledTrigger", {"disabledTrigger"}},
         {gKavexClassSlot<UI::GraphicRaycaster>, "m_IgnoreReversedGraphics", {"ignoreReversedGraphics"}},
         {gKavexClassSlot<UI::GraphicRaycaster>, "m_BlockingObjects", {"blockingObjects"}},
+        {gKavexClassSlot<UI::FontData>, "m_Font", {"font"}},
+        {gKavexClassSlot<UI::FontData>, "m_FontSize", {"fontSize"}},
+        {gKavexClassSlot<UI::FontData>, "m_FontStyle", {"fontStyle"}},
+        {gKavexClassSlot<UI::FontData>, "m_Alignment", {"alignment"}},
+        {gKavexClassSlot<UI::FontData>, "m_RichText", {"richText"}},
+        {gKavexClassSlot<UI::FontData>, "m_BestFit", {}},
+        {gKavexClassSlot<UI::Text>, "m_FontData", {}},
     };
     for (const auto& c : cases)
     {
@@ -148,5 +155,30 @@ TEST_F(UITolerantReadTest, FieldsStoredUnderTheirFormerNamesAreReadByTheTolerant
         ASSERT_TRUE(ReadStored(c.object, c.className, tree, bytes));
         EXPECT_EQ(*c.field, nullptr);
     }
+}
+
+// Font data stored by older versions, under the fields' former names, reads
+// into the fields, and the read's repair brings the sizes into their ranges.
+TEST_F(UITolerantReadTest, FontDataStoredUnderFormerNamesIsReadAndItsSizesRepaired)
+{
+    UI::FontData* data = UI::FontData::get_defaultFontData();
+    KavexGCWriteBarrier(reinterpret_cast<KavexObject**>(&data->m_Font), KavexObjectNew(gKavexClassSlot<QuarnEngine::Object>));
+    StoredTreeBuilder tree;
+    StoredBytes bytes;
+    tree.Open("Base", "FontData");
+    StoreNullReference(tree, bytes, "font", "PPtr<Font>");
+    tree.Leaf("fontSize", "int", 4).Leaf("fontStyle", "int", 4).Leaf("m_MaxSize", "int", 4).Leaf("alignment", "int", 4);
+    bytes.Put<int32_t>(500).Put<int32_t>(2).Put<int32_t>(20).Put<int32_t>(7);
+    tree.Leaf("richText", "bool", 1).Align();
+    bytes.Put<uint8_t>(0).Align4();
+    tree.Close();
+    ASSERT_TRUE(ReadStored(data, "FontData", tree, bytes));
+    EXPECT_EQ(data->m_Font, nullptr);
+    EXPECT_EQ(data->get_fontSize(), 300);
+    EXPECT_EQ(data->get_fontStyle(), 2);
+    EXPECT_EQ(data->get_alignment(), 7);
+    EXPECT_FALSE(data->get_richText());
+    EXPECT_LE(data->get_minSize(), 300);
+    EXPECT_EQ(data->get_maxSize(), 300);
 }
 } // namespace UITests

@@ -3,13 +3,19 @@
 // transforms and canvas renderers, added through the scripts' AddComponent
 // as a scene holds them.
 #include <gtest/gtest.h>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
+#include "managed/corlib/CorlibDelegates.h"
+#include "managed/CoreModule/CoreEventTypes.h"
 #include "managed/ui-module/UIModuleTypes.h"
 #include "managed/ui/core/CanvasUpdateRegistry.h"
+#include "managed/text/Font.h"
 #include "managed/ui/core/ClipperRegistry.h"
+#include "managed/ui/core/FontUpdateTracker.h"
 #include "managed/ui/core/GraphicRegistry.h"
+#include "managed/ui/layout/LayoutInterfaces.h"
 #include "managed/SharedInternals/InternalCallSite.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Scripting/ScriptingMarshalling.h"
@@ -36,6 +42,22 @@ std::vector<std::string>& AnimatorTriggerLog();
 // The engine's white texture in the tests: a wrapper of our own.
 ScriptingObjectPtr TestWhiteTexture();
 
+// Logs "layout", "vertices" and "material" from the graphic's dirty callbacks.
+struct DirtyProbe : KavexObject
+{
+    void OnLayout() { UIEventLog().push_back("layout"); }
+    void OnVertices() { UIEventLog().push_back("vertices"); }
+    void OnMaterial() { UIEventLog().push_back("material"); }
+};
+
+// What the UI logged since the last call.
+inline std::vector<std::string> TakeUIEventLog()
+{
+    std::vector<std::string> log = UIEventLog();
+    UIEventLog().clear();
+    return log;
+}
+
 class GraphicTest : public UITest
 {
 protected:
@@ -51,6 +73,9 @@ protected:
         // Rectangular masks register as clippers while enabled; the next test's
         // canvas update would clip with this test's masks.
         QuarnEngine::UI::ClipperRegistry::get_instance()->m_Clippers->Clear();
+        // Texts stay tracked by their fonts, and images wait for atlases, when
+        // a test's objects end without their disable message.
+        ForgetTrackedTextsAndImages();
         GroupAnswersByGroup().clear();
         CanvasRenderModes().clear();
         RendererDepths().clear();
@@ -110,10 +135,73 @@ protected:
         return image;
     }
 
+    // An active graphic of the class whose dirty callbacks log, with nothing queued.
+    template <class T>
+    T* ProbedGraphic(::GameObject& parent, const char* className, float width = 10.0f, float height = 10.0f)
+    {
+        ::GameObject* gameObject = NewRectObject(className, &parent, width, height);
+        AddEngineComponent<QuarnEngine::CanvasRenderer>(*gameObject);
+        auto* graphic = AddScript<T>(*gameObject, QuarnEngine::UI::kUIImage, "QuarnEngine.UI", className);
+        gameObject->Activate();
+        auto* probe = static_cast<DirtyProbe*>(KavexObjectNew(gKavexClassSlot<DirtyProbe>));
+        KavexGCHandleNew(probe, false);
+        graphic->RegisterDirtyLayoutCallback(ProbeCallback(probe, "OnLayout"));
+        graphic->RegisterDirtyVerticesCallback(ProbeCallback(probe, "OnVertices"));
+        graphic->RegisterDirtyMaterialCallback(ProbeCallback(probe, "OnMaterial"));
+        QuarnEngine::UI::CanvasUpdateRegistry::get_instance()->m_GraphicRebuildQueue->Clear();
+        graphic->m_VertsDirty = graphic->m_MaterialDirty = false;
+        UIEventLog().clear();
+        return graphic;
+    }
+
+    // Populates the helper through the graphic's own OnPopulateMesh as a
+    // script call: what it raised, or null.
+    static KavexObject* PopulateAsScriptsDo(QuarnEngine::UI::Graphic* graphic, QuarnEngine::UI::VertexHelper* helper)
+    {
+        const KavexMethod* populate = nullptr;
+        void* iterator = nullptr;
+        while (const KavexMethod* method = KavexClassGetMethods(KavexObjectGetClass(graphic), &iterator))
+            if (strcmp(KavexMethodGetName(method), "OnPopulateMesh") == 0)
+                populate = method;
+        void* arguments[] = {helper};
+        KavexObject* exception = nullptr;
+        KavexRuntimeInvoke(populate, graphic, arguments, &exception);
+        return exception;
+    }
+
+    // The graphic's preferred width through the layout element interface, as the layout system asks it.
+    static float PreferredWidthAsLayoutAsks(QuarnEngine::UI::Graphic* graphic)
+    {
+        KavexMethod* declared = QuarnEngine::CoreFindDeclaredMethod(gKavexClassSlot<QuarnEngine::UI::ILayoutElement>, "get_preferredWidth", 0);
+        KavexObject* exception = nullptr;
+        KavexObject* answer = KavexRuntimeInvoke(KavexObjectGetVirtualMethod(graphic, declared), graphic, nullptr, &exception);
+        return exception ? -1.0f : *static_cast<const float*>(KavexObjectUnbox(answer));
+    }
 
     static bool Queued(QuarnEngine::UI::Graphic* graphic)
     {
         return QuarnEngine::UI::CanvasUpdateRegistry::get_instance()->m_GraphicRebuildQueue->Contains(graphic);
+    }
+
+private:
+    static void ForgetTrackedTextsAndImages()
+    {
+        using QuarnEngine::UI::FontUpdateTracker;
+        if (FontUpdateTracker::s_RebuiltHandler)
+            QuarnEngine::Font::remove_textureRebuilt(FontUpdateTracker::s_RebuiltHandler);
+        FontUpdateTracker::s_RebuiltHandler = nullptr;
+        if (FontUpdateTracker::s_Fonts)
+        {
+            FontUpdateTracker::s_Fonts->Clear();
+            FontUpdateTracker::s_TextSets->Clear();
+        }
+        if (QuarnEngine::UI::Image::s_TrackedTexturelessImages)
+            QuarnEngine::UI::Image::s_TrackedTexturelessImages->Clear();
+    }
+    static System::Delegate* ProbeCallback(DirtyProbe* probe, const char* method)
+    {
+        return CorlibDelegateCreate(gKavexClassSlot<QuarnEngine::Events::QuarnActionOf<>>, probe,
+                                    QuarnEngine::CoreFindDeclaredMethod(gKavexClassSlot<DirtyProbe>, method, 0));
     }
 };
 } // namespace UITests

@@ -22,14 +22,6 @@ namespace UI = QuarnEngine::UI;
 using QuarnEngine::Color;
 using QuarnEngine::Vector2;
 
-// Logs "layout", "vertices" and "material" from the graphic's dirty callbacks.
-struct DirtyProbe : KavexObject
-{
-    void OnLayout() { UIEventLog().push_back("layout"); }
-    void OnVertices() { UIEventLog().push_back("vertices"); }
-    void OnMaterial() { UIEventLog().push_back("material"); }
-};
-
 // A mesh effect that logs "modify T" for either mesh form.
 struct LoggingMeshModifier : QuarnEngine::KavexBehaviour
 {
@@ -42,19 +34,6 @@ struct LoggingMeshModifier : QuarnEngine::KavexBehaviour
 
 namespace
 {
-System::Delegate* ProbeCallback(DirtyProbe* probe, const char* method)
-{
-    return CorlibDelegateCreate(gKavexClassSlot<QuarnEngine::Events::QuarnActionOf<>>, probe,
-                                QuarnEngine::CoreFindDeclaredMethod(gKavexClassSlot<DirtyProbe>, method, 0));
-}
-
-std::vector<std::string> TakeLog()
-{
-    std::vector<std::string> log = UIEventLog();
-    UIEventLog().clear();
-    return log;
-}
-
 void ExpectColor(Color expected, Color actual)
 {
     EXPECT_FLOAT_EQ(expected.r, actual.r);
@@ -68,25 +47,6 @@ class GraphicDirtTest : public GraphicTest
 {
 protected:
     UI::Image* ProbedImage(::GameObject& parent) { return ProbedGraphic<UI::Image>(parent, "Image"); }
-
-    // An active graphic of the class whose dirty callbacks log, with nothing queued.
-    template <class T>
-    T* ProbedGraphic(::GameObject& parent, const char* className)
-    {
-        ::GameObject* gameObject = NewRectObject(className, &parent, 10.0f, 10.0f);
-        AddEngineComponent<QuarnEngine::CanvasRenderer>(*gameObject);
-        auto* image = AddScript<T>(*gameObject, UI::kUIImage, "QuarnEngine.UI", className);
-        gameObject->Activate();
-        auto* probe = static_cast<DirtyProbe*>(KavexObjectNew(gKavexClassSlot<DirtyProbe>));
-        KavexGCHandleNew(probe, false);
-        image->RegisterDirtyLayoutCallback(ProbeCallback(probe, "OnLayout"));
-        image->RegisterDirtyVerticesCallback(ProbeCallback(probe, "OnVertices"));
-        image->RegisterDirtyMaterialCallback(ProbeCallback(probe, "OnMaterial"));
-        QuarnEngine::UI::CanvasUpdateRegistry::get_instance()->m_GraphicRebuildQueue->Clear();
-        image->m_VertsDirty = image->m_MaterialDirty = false;
-        UIEventLog().clear();
-        return image;
-    }
 };
 
 TEST_F(GraphicDirtTest, EachChangeMarksItsKindsInOrderAndQueuesOnlyWhenSomethingIsMarked)
@@ -138,23 +98,21 @@ TEST_F(GraphicDirtTest, EachChangeMarksItsKindsInOrderAndQueuesOnlyWhenSomething
         QuarnEngine::Canvas* canvas = NewCanvas("Canvas");
         UI::Image* image = ProbedImage(ObjectOf(canvas));
         c.change(image);
-        EXPECT_EQ(TakeLog(), c.log);
+        EXPECT_EQ(TakeUIEventLog(), c.log);
         EXPECT_EQ(Queued(image), c.queued);
         EXPECT_FALSE(image->m_SkipLayoutUpdate || image->m_SkipMaterialUpdate);
     }
 }
 
-// Setters store only what changes; a sprite change refreshes everything, a
-// text change its vertices and, unless emptied, its layout.
+// Setters store only what changes; a text change marks its vertices and,
+// unless emptied, its layout.
 TEST_F(GraphicDirtTest, GraphicSettersMarkDirtyOnlyOnChange)
 {
     QuarnEngine::Canvas* canvas = NewCanvas("Canvas");
     UI::Image* image = ProbedImage(ObjectOf(canvas));
     image->set_color(Color(1.0f, 1.0f, 1.0f, 1.0f));
     image->set_sprite(nullptr);
-    EXPECT_EQ(TakeLog(), std::vector<std::string>{});
-    image->set_sprite(static_cast<QuarnEngine::Sprite*>(KavexObjectNew(gKavexClassSlot<QuarnEngine::Sprite>)));
-    EXPECT_EQ(TakeLog(), (std::vector<std::string>{"layout", "material", "vertices"}));
+    EXPECT_EQ(TakeUIEventLog(), std::vector<std::string>{});
 
     struct TextCase
     {
@@ -178,7 +136,7 @@ TEST_F(GraphicDirtTest, GraphicSettersMarkDirtyOnlyOnChange)
         UIEventLog().clear();
         text->set_text(c.set ? KavexStringNew(c.set) : nullptr);
         EXPECT_EQ(Scripting::ScriptingStringToCoreString(text->get_text()).c_str(), std::string(c.after));
-        EXPECT_EQ(TakeLog(), c.log);
+        EXPECT_EQ(TakeUIEventLog(), c.log);
     }
 }
 
@@ -230,7 +188,7 @@ TEST_F(GraphicTest, TheDefaultQuadCoversTheRectWithTruncatedColourAndANegativeRe
         image->set_color(Color(0.5f, 1.0f, 2.0f, -1.0f));
         UIEventLog().clear();
         image->Rebuild(UI::kCanvasUpdatePreRender);
-        EXPECT_EQ(TakeLog(), (std::vector<std::string>{"modify first", "modify second"}));
+        EXPECT_EQ(TakeUIEventLog(), (std::vector<std::string>{"modify first", "modify second"}));
 
         QuarnEngine::MeshApi* mesh = QuarnEngine::Api(UI::Graphic::get_workerMesh());
         KavexArrayOf<QuarnEngine::Vector3>* positions = mesh->get_vertices();
