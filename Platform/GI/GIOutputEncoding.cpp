@@ -27,7 +27,6 @@ uint8_t GIChannelToByte(float unit)
 }
 }
 
-
 uint32_t EncodeGIRGB9E5(float red, float green, float blue)
 {
     const float rgb[3] = {ClampGIChannel(red, kLargestRGB9E5), ClampGIChannel(green, kLargestRGB9E5), ClampGIChannel(blue, kLargestRGB9E5)};

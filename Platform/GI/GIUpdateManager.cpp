@@ -92,7 +92,6 @@ Item* TakeGIItem(dynamic_array<Item*>& items, const Hash128& identifier)
 }
 } // namespace
 
-
 GIUpdateManager::GIUpdateManager(const GIUpdateManagerProperties& properties)
     : m_Properties(properties), m_RequestedSystems(kMemGI), m_RequestedProbeSets(kMemGI), m_Queue(kMemGI), m_Systems(kMemGI),
       m_ProbeSets(kMemGI), m_Lights(kMemGI)

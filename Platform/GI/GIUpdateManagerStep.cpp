@@ -81,7 +81,6 @@ public:
 };
 } // namespace
 
-
 void GIUpdateManager::AmbientOf(const Hash128& environment, float rgb[3]) const
 {
     const bool lit = m_HasEnvironment && environment == m_EnvironmentIdentifier;

@@ -71,7 +71,6 @@ bool BlitRGBX(Texture2D& texture, const GIRGBXTexture& rgbx, int32_t x, int32_t 
 }
 } // namespace
 
-
 uint8_t* GIRuntimeManager::GetAtlasDestination(const Hash128& kitIdentifier, int32_t index, const LightmapSceneMapping& mapping,
                                                const RadiosityData& data, AtlasTextureRecord*& record)
 {

@@ -31,7 +31,6 @@ bool AnySystemToSolve(const std::map<Hash128, AtlasedSystem*, GIHashLess>& syste
 }
 }
 
-
 void GIRuntimeManager::Update()
 {
     if (!updateManager || !RealtimeGIRuns() || IsHeadless())

@@ -37,7 +37,6 @@ bool HoldsProbeSetData(const Hash128& dataHash, void* userData)
 }
 } // namespace
 
-
 GIRuntimeManager::GIRuntimeManager() : processorCount(int32_t(GetProcessorCount())) {}
 
 GIRuntimeManager::~GIRuntimeManager()

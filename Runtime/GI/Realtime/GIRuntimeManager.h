@@ -131,6 +131,19 @@ public:
     int32_t lightmapsMode = 0;
 
 private:
+    // What a reconcile last worked from: the same wanted, held and loaded
+    // sets (and probe layout) on the same update manager are not tried
+    // again, so an item that failed to add is tried (and logged) once until
+    // one of them changes.
+    struct ReconcileInputs
+    {
+        Hash128 desired;
+        Hash128 held;
+        Hash128 layout;
+        uint32_t generation = 0;
+        bool IsTriedWith(const ReconcileInputs& now) const;
+    };
+
     void ReconcileSystems(SortedHashArray<Hash128>& desired, const LightmapSceneMapping& mapping, bool release);
     void AddSystem(const Hash128& dataHash, const LightmapSceneMapping& mapping);
     void RemoveSystem(const Hash128& dataHash);
@@ -147,6 +160,13 @@ private:
     void PublishOutputTextures();
     void StepSolver();
     bool NoteProbeOutputChanges();
+
+    // Counts the update managers made, for the reconcile inputs.
+    uint32_t m_UpdateManagerGeneration = 0;
+    ReconcileInputs m_LastSystemsReconcile;
+    ReconcileInputs m_LastProbeSetsReconcile;
+    bool m_SystemsReconciled = false;
+    bool m_ProbeSetsReconciled = false;
 };
 
 GIRuntimeManager* GetGIRuntimeManager();

@@ -51,8 +51,24 @@ struct PendingSystemOutputs
         }
     }
 };
+
+// The first probe of every probe set the light probes list, and the loaded probe sets.
+Hash128 ProbeLayoutHash(const GIProbeIndexLookup& lookup, const Hash128& loaded)
+{
+    uint64_t first = loaded.u64[0], second = loaded.u64[1];
+    for (const auto& [hash, offset] : lookup)
+    {
+        SpookyHash::Hash128(hash.u64, sizeof(hash.u64), &first, &second);
+        SpookyHash::Hash128(&offset, sizeof(offset), &first, &second);
+    }
+    return Hash128(first, second);
+}
 } // namespace
 
+bool GIRuntimeManager::ReconcileInputs::IsTriedWith(const ReconcileInputs& now) const
+{
+    return desired == now.desired && held == now.held && layout == now.layout && generation == now.generation;
+}
 
 HLRTManager* GIRuntimeManager::GetOrCreateUpdateManager()
 {
@@ -77,7 +93,12 @@ void GIRuntimeManager::SyncUpdateManagerWithStore(const LightmapSceneMapping& ma
 
 void GIRuntimeManager::ReconcileSystems(SortedHashArray<Hash128>& desired, const LightmapSceneMapping& mapping, bool release)
 {
-    if (systems.GetHash() == desired.GetHash())
+    ReconcileInputs inputs;
+    inputs.desired = desired.GetHash();
+    inputs.held = systems.GetHash();
+    inputs.layout = dataStore.GetLoadedSystemHashes().GetHash();
+    inputs.generation = m_UpdateManagerGeneration;
+    if (inputs.desired == inputs.held || (m_SystemsReconciled && m_LastSystemsReconcile.IsTriedWith(inputs)))
         return;
     dynamic_array<Hash128> added(kMemTempAlloc), removed(kMemTempAlloc);
     DiffSortedHashArrays(systems, desired, added, removed);
@@ -85,6 +106,10 @@ void GIRuntimeManager::ReconcileSystems(SortedHashArray<Hash128>& desired, const
         RemoveSystem(hash);
     for (const Hash128& hash : added)
         AddSystem(hash, mapping);
+    inputs.held = systems.GetHash();
+    inputs.generation = m_UpdateManagerGeneration;
+    m_LastSystemsReconcile = inputs;
+    m_SystemsReconciled = true;
     if (updateManager)
         updateManager->SetUpdateCounter(-1);
     if (!release || removed.empty())
@@ -196,7 +221,12 @@ void GIRuntimeManager::RemoveSystem(const Hash128& dataHash)
 
 void GIRuntimeManager::ReconcileProbeSets(SortedHashArray<Hash128>& desired, const GIProbeIndexLookup& lookup, bool release)
 {
-    if (probeSets.GetHash() == desired.GetHash())
+    ReconcileInputs inputs;
+    inputs.desired = desired.GetHash();
+    inputs.held = probeSets.GetHash();
+    inputs.layout = ProbeLayoutHash(lookup, dataStore.GetLoadedProbeSetHashes().GetHash());
+    inputs.generation = m_UpdateManagerGeneration;
+    if (inputs.desired == inputs.held || (m_ProbeSetsReconciled && m_LastProbeSetsReconcile.IsTriedWith(inputs)))
         return;
     dynamic_array<Hash128> added(kMemTempAlloc), removed(kMemTempAlloc);
     DiffSortedHashArrays(probeSets, desired, added, removed);
@@ -213,6 +243,10 @@ void GIRuntimeManager::ReconcileProbeSets(SortedHashArray<Hash128>& desired, con
         if (AddProbeSet(hash, lookup, kitIdentifier))
             probeSets.PushBack(GIHashPair{hash, kitIdentifier});
     }
+    inputs.held = probeSets.GetHash();
+    inputs.generation = m_UpdateManagerGeneration;
+    m_LastProbeSetsReconcile = inputs;
+    m_ProbeSetsReconciled = true;
     if ((!added.empty() || !removed.empty()) && updateManager)
         updateManager->SetUpdateCounter(-1);
     if (!release || removed.empty())

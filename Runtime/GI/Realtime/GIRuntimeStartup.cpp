@@ -41,7 +41,6 @@ void DestroyGIRuntimeEntry(void*)
 }
 } // namespace
 
-
 GIRuntimeManager* GetGIRuntimeManager()
 {
     return gGIRuntimeManager;

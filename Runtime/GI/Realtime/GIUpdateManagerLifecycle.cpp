@@ -16,7 +16,6 @@ int32_t CurrentGILightmapsMode()
 }
 }
 
-
 bool GIRuntimeManager::UpdateManagerNeedsRecreate() const
 {
     return CalculateGIWorkerThreadCount(processorCount) != workerThreadCount || GetGIIrradianceFormat() != irradianceFormat ||
@@ -43,6 +42,7 @@ void GIRuntimeManager::RecreateUpdateManager()
     const GIUpdateManagerProperties properties =
         MakeHLRTManagerProperties(irradianceFormat, lightmapsMode, CreateHLRTThreadGroup(workerThreadCount));
     updateManager = GINew<HLRTManager>("HLRTManager (properties)", properties);
+    ++m_UpdateManagerGeneration;
     if (!updateManager)
     {
         GIDelete(properties.m_ThreadGroup, "HLRTThreadGroup");

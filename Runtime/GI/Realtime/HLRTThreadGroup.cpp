@@ -12,7 +12,6 @@ const char* const kGIWorkerContextTag = "HLRTWorkerContext";
 constexpr int kGIWorkerPriority = 1;
 }
 
-
 HLRTThreadGroup* CreateHLRTThreadGroup(int32_t threadCount)
 {
     return GINew<HLRTThreadGroup>("HLRTThreadGroup", threadCount);
