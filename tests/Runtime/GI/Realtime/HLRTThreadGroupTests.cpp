@@ -108,7 +108,6 @@ TEST(HLRTThreadGroup, ExecuteReturnsOnceEveryThreadFinishedItsTaskEvenWithoutWor
     GroupPointer group(CreateHLRTThreadGroup(4));
     ScopedConsoleCapture console;
     group->Start();
-    EXPECT_EQ(CountGIWorkerThreads(), 4);
     for (int32_t pieces : {0, 25})
     {
         CountingProcessor processor(pieces);
@@ -119,6 +118,7 @@ TEST(HLRTThreadGroup, ExecuteReturnsOnceEveryThreadFinishedItsTaskEvenWithoutWor
         EXPECT_EQ(processor.done.load(), pieces);
         for (int32_t i = 0; i < 4; ++i)
             EXPECT_GE(processor.calls[i].load(), 1) << "thread " << i << " ran its task before Execute returned";
+        EXPECT_EQ(CountGIWorkerThreads(), 4) << "each named itself before its task";
     }
     CountingProcessor endless(1 << 30);
     StopAfter limiter(3);
