@@ -148,6 +148,13 @@ void GIUpdateManager::Request(GICommand& command)
     m_WorkAvailable.Signal();
 }
 
+void GIUpdateManager::RequestFor(GICommandKind kind, const Hash128& identifier)
+{
+    GICommand command(kind);
+    command.identifier = identifier;
+    Request(command);
+}
+
 void GIUpdateManager::FlushAndWait()
 {
     if (!m_WorkerRunning)
@@ -285,9 +292,7 @@ bool GIUpdateManager::AddSystem(GISystemBase* system)
 void GIUpdateManager::RemoveSystem(const Hash128& identifier)
 {
     EraseIdentifier(m_RequestedSystems, identifier);
-    GICommand command(GICommandKind::kRemoveSystem);
-    command.identifier = identifier;
-    Request(command);
+    RequestFor(GICommandKind::kRemoveSystem, identifier);
 }
 
 void GIUpdateManager::ReleaseSolutionSpaces(GISolutionSpace* const* spaces, int32_t count)
@@ -332,16 +337,12 @@ bool GIUpdateManager::AddProbeSet(GIProbeSet* probeSet)
 void GIUpdateManager::RemoveProbeSet(const Hash128& identifier)
 {
     EraseIdentifier(m_RequestedProbeSets, identifier);
-    GICommand command(GICommandKind::kRemoveProbeSet);
-    command.identifier = identifier;
-    Request(command);
+    RequestFor(GICommandKind::kRemoveProbeSet, identifier);
 }
 
 void GIUpdateManager::RemoveLight(const Hash128& identifier)
 {
-    GICommand command(GICommandKind::kRemoveLight);
-    command.identifier = identifier;
-    Request(command);
+    RequestFor(GICommandKind::kRemoveLight, identifier);
 }
 
 void GIUpdateManager::UpdateLight(const GILightCommand& light)
@@ -369,9 +370,7 @@ void GIUpdateManager::SetEnvironment(const Hash128& identifier, uint32_t resolut
 
 void GIUpdateManager::SetEnvironmentWithoutData(const Hash128& identifier)
 {
-    GICommand command(GICommandKind::kEnvironmentWithoutData);
-    command.identifier = identifier;
-    Request(command);
+    RequestFor(GICommandKind::kEnvironmentWithoutData, identifier);
 }
 
 void GIUpdateManager::MarkAll()

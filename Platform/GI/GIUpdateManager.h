@@ -24,6 +24,7 @@ class GITaskLimiter;
 struct GIRadSystemCore;
 struct GIRadProbeSetCore;
 struct GICommand;
+enum class GICommandKind : uint8_t;
 
 // The record the manager is made with; every field not named keeps its value.
 struct GIUpdateManagerProperties
@@ -171,6 +172,7 @@ protected:
 
 private:
     void Request(GICommand& command);
+    void RequestFor(GICommandKind kind, const Hash128& identifier);
     void Run(GICommand& command);
     void StartWorker();
     static void* WorkerMain(void* userData);

@@ -141,8 +141,16 @@ private:
         Hash128 held;
         Hash128 layout;
         uint32_t generation = 0;
-        bool IsTriedWith(const ReconcileInputs& now) const;
+        bool tried = false;
+        bool IsTriedWith(const ReconcileInputs& now) const
+        {
+            return desired == now.desired && held == now.held && layout == now.layout && generation == now.generation;
+        }
     };
+    // False when the sets agree or a reconcile already tried these inputs.
+    bool ShouldReconcile(ReconcileInputs& inputs, const ReconcileInputs& last) const;
+    void NoteReconciled(ReconcileInputs inputs, const Hash128& held, ReconcileInputs& last) const;
+    void ReleaseRemovedData(const dynamic_array<Hash128>& removed, void (GIDataStore::*release)(const Hash128&));
 
     void ReconcileSystems(SortedHashArray<Hash128>& desired, const LightmapSceneMapping& mapping, bool release);
     void AddSystem(const Hash128& dataHash, const LightmapSceneMapping& mapping);
@@ -165,8 +173,6 @@ private:
     uint32_t m_UpdateManagerGeneration = 0;
     ReconcileInputs m_LastSystemsReconcile;
     ReconcileInputs m_LastProbeSetsReconcile;
-    bool m_SystemsReconciled = false;
-    bool m_ProbeSetsReconciled = false;
 };
 
 GIRuntimeManager* GetGIRuntimeManager();

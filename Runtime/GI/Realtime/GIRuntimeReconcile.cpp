@@ -65,11 +65,6 @@ Hash128 ProbeLayoutHash(const GIProbeIndexLookup& lookup, const Hash128& loaded)
 }
 } // namespace
 
-bool GIRuntimeManager::ReconcileInputs::IsTriedWith(const ReconcileInputs& now) const
-{
-    return desired == now.desired && held == now.held && layout == now.layout && generation == now.generation;
-}
-
 HLRTManager* GIRuntimeManager::GetOrCreateUpdateManager()
 {
     if (!updateManager)
@@ -93,12 +88,8 @@ void GIRuntimeManager::SyncUpdateManagerWithStore(const LightmapSceneMapping& ma
 
 void GIRuntimeManager::ReconcileSystems(SortedHashArray<Hash128>& desired, const LightmapSceneMapping& mapping, bool release)
 {
-    ReconcileInputs inputs;
-    inputs.desired = desired.GetHash();
-    inputs.held = systems.GetHash();
-    inputs.layout = dataStore.GetLoadedSystemHashes().GetHash();
-    inputs.generation = m_UpdateManagerGeneration;
-    if (inputs.desired == inputs.held || (m_SystemsReconciled && m_LastSystemsReconcile.IsTriedWith(inputs)))
+    ReconcileInputs inputs{desired.GetHash(), systems.GetHash(), dataStore.GetLoadedSystemHashes().GetHash()};
+    if (!ShouldReconcile(inputs, m_LastSystemsReconcile))
         return;
     dynamic_array<Hash128> added(kMemTempAlloc), removed(kMemTempAlloc);
     DiffSortedHashArrays(systems, desired, added, removed);
@@ -106,19 +97,36 @@ void GIRuntimeManager::ReconcileSystems(SortedHashArray<Hash128>& desired, const
         RemoveSystem(hash);
     for (const Hash128& hash : added)
         AddSystem(hash, mapping);
-    inputs.held = systems.GetHash();
-    inputs.generation = m_UpdateManagerGeneration;
-    m_LastSystemsReconcile = inputs;
-    m_SystemsReconciled = true;
+    NoteReconciled(inputs, systems.GetHash(), m_LastSystemsReconcile);
     if (updateManager)
         updateManager->SetUpdateCounter(-1);
-    if (!release || removed.empty())
+    if (release)
+        ReleaseRemovedData(removed, &GIDataStore::ReleaseSystemData);
+}
+
+bool GIRuntimeManager::ShouldReconcile(ReconcileInputs& inputs, const ReconcileInputs& last) const
+{
+    inputs.generation = m_UpdateManagerGeneration;
+    return !(inputs.desired == inputs.held) && !(last.tried && last.IsTriedWith(inputs));
+}
+
+void GIRuntimeManager::NoteReconciled(ReconcileInputs inputs, const Hash128& held, ReconcileInputs& last) const
+{
+    inputs.held = held;
+    inputs.generation = m_UpdateManagerGeneration;
+    inputs.tried = true;
+    last = inputs;
+}
+
+void GIRuntimeManager::ReleaseRemovedData(const dynamic_array<Hash128>& removed, void (GIDataStore::*release)(const Hash128&))
+{
+    if (removed.empty())
         return;
-    // The worker may still read the removed systems' data until it has run the removals.
+    // The worker may still read the removed items' data until it has run the removals.
     if (updateManager)
         updateManager->FlushAndWait();
     for (const Hash128& hash : removed)
-        dataStore.ReleaseSystemData(hash);
+        (dataStore.*release)(hash);
 }
 
 void GIRuntimeManager::AddSystem(const Hash128& dataHash, const LightmapSceneMapping& mapping)
@@ -221,12 +229,8 @@ void GIRuntimeManager::RemoveSystem(const Hash128& dataHash)
 
 void GIRuntimeManager::ReconcileProbeSets(SortedHashArray<Hash128>& desired, const GIProbeIndexLookup& lookup, bool release)
 {
-    ReconcileInputs inputs;
-    inputs.desired = desired.GetHash();
-    inputs.held = probeSets.GetHash();
-    inputs.layout = ProbeLayoutHash(lookup, dataStore.GetLoadedProbeSetHashes().GetHash());
-    inputs.generation = m_UpdateManagerGeneration;
-    if (inputs.desired == inputs.held || (m_ProbeSetsReconciled && m_LastProbeSetsReconcile.IsTriedWith(inputs)))
+    ReconcileInputs inputs{desired.GetHash(), probeSets.GetHash(), ProbeLayoutHash(lookup, dataStore.GetLoadedProbeSetHashes().GetHash())};
+    if (!ShouldReconcile(inputs, m_LastProbeSetsReconcile))
         return;
     dynamic_array<Hash128> added(kMemTempAlloc), removed(kMemTempAlloc);
     DiffSortedHashArrays(probeSets, desired, added, removed);
@@ -243,18 +247,11 @@ void GIRuntimeManager::ReconcileProbeSets(SortedHashArray<Hash128>& desired, con
         if (AddProbeSet(hash, lookup, kitIdentifier))
             probeSets.PushBack(GIHashPair{hash, kitIdentifier});
     }
-    inputs.held = probeSets.GetHash();
-    inputs.generation = m_UpdateManagerGeneration;
-    m_LastProbeSetsReconcile = inputs;
-    m_ProbeSetsReconciled = true;
+    NoteReconciled(inputs, probeSets.GetHash(), m_LastProbeSetsReconcile);
     if ((!added.empty() || !removed.empty()) && updateManager)
         updateManager->SetUpdateCounter(-1);
-    if (!release || removed.empty())
-        return;
-    if (updateManager)
-        updateManager->FlushAndWait();
-    for (const Hash128& hash : removed)
-        dataStore.ReleaseProbeSetData(hash);
+    if (release)
+        ReleaseRemovedData(removed, &GIDataStore::ReleaseProbeSetData);
 }
 
 bool GIRuntimeManager::AddProbeSet(const Hash128& dataHash, const GIProbeIndexLookup& lookup, Hash128& kitIdentifier)

@@ -101,9 +101,10 @@ void* HLRTThreadGroup::WorkerThreadMain(void* userData)
 
 void HLRTThreadGroup::Execute(GITaskRecord* tasks, const char* /*label*/)
 {
-    for (size_t i = 0; i < m_Contexts.size(); ++i)
+    for (int32_t i = 0; i < m_ThreadCount; ++i)
     {
-        HLRTWorkerContext* context = m_Contexts[i];
+        HLRTWorkerContext* context = size_t(i) < m_Contexts.size() ? m_Contexts[size_t(i)] : nullptr;
+        // A thread that does not run (not started, or its start failed) leaves its task to the caller.
         if (!context || !context->running)
         {
             RunGITask(tasks[i]);
