@@ -44,12 +44,12 @@ void GINullSolutionSpace::HandOutput()
             continue;
         WriteGIOutputTexels(static_cast<uint8_t*>(updater->GetTextureData()), updater->GetRowPitch(), m_Width, m_Height,
                             GetOutputTextureFormat(GIOutputKind(kind)), kind, m_Solution, updater->GetColorSpace());
-        m_Valid[kind] = true;
+        m_Valid[kind].store(true, std::memory_order_release);
     }
     m_HasNewOutput = false;
 }
 
 bool GINullSolutionSpace::IsOutputValid(GIOutputKind kind) const
 {
-    return kind >= 0 && kind < kGIOutputKindCount && m_Valid[kind];
+    return kind >= 0 && kind < kGIOutputKindCount && m_Valid[kind].load(std::memory_order_acquire);
 }

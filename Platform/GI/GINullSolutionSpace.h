@@ -3,6 +3,7 @@
 // textures its two outputs go to (attached only when the texture's updater
 // takes the format the solver writes), and the last solution until it is
 // handed out.
+#include <atomic>
 #include "Platform/GI/GIInterfaces.h"
 
 class GINullSolutionSpace : public GISolutionSpace
@@ -29,5 +30,6 @@ private:
     GIGpuTexture* m_Textures[kGIOutputKindCount] = {nullptr, nullptr};
     float m_Solution[3] = {0.0f, 0.0f, 0.0f};
     bool m_HasNewOutput = false;
-    bool m_Valid[kGIOutputKindCount] = {false, false};
+    // Written on the solver's thread, read by the main thread's readiness test.
+    std::atomic<bool> m_Valid[kGIOutputKindCount] = {};
 };
