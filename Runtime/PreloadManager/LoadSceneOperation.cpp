@@ -71,6 +71,7 @@ void CollectPreloadAssets(PersistentManager& persistent, const core::string& sha
             out.push_back(asset.GetInstanceID());
     }
 }
+
 // The scene's GI data files go into the GI runtime's store while it loads.
 void LoadSceneGI(IGlobalIllumination& gi, const RuntimeScene& scene, AwakeFromLoadQueue& queue)
 {

@@ -1,7 +1,6 @@
 // The process's GI runtime: made at start-up with the GI allocator, the GI
 // interface and the per-frame step, gone at player clean-up (or at the
 // runtime's clean-up when the player never quit).
-#include <new>
 #include "Platform/GI/GIAllocation.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/GI/Realtime/GIIrradianceFormat.h"
