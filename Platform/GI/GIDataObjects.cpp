@@ -86,6 +86,14 @@ void AppendU32(std::vector<uint8_t>& out, uint32_t value)
 
 using namespace GIDataObjectReading;
 
+bool GetGIDataObjectIdentifier(const GIDataObject& object, Hash128& identifier)
+{
+    if (object.payload.size() < sizeof(identifier.u64))
+        return false;
+    identifier = Hash128FromBytes(object.payload.data(), sizeof(identifier.u64));
+    return true;
+}
+
 GIInputWorkspace* ReadGIInputWorkspace(GIInputStream& stream) { return ReadSerialised<GIInputWorkspace>(stream, kGIInputWorkspaceVersion); }
 GIRadSystemCore* ReadGIRadSystemCore(GIInputStream& stream) { return ReadSerialised<GIRadSystemCore>(stream, kGIRadSystemCoreVersion); }
 GIMaterialData* ReadGIMaterialData(GIInputStream& stream) { return ReadSerialised<GIMaterialData>(stream, kGIMaterialDataVersion); }

@@ -13,11 +13,15 @@
 // The RGBX texture: i32 width, i32 height (both >= 0), then width x height
 // x 4 bytes. Visibility data: u32 length, then that many bytes, kept in a
 // 16-byte aligned block.
+// An input workspace, system core or probe set core names its system or
+// probe set by the first 16 payload bytes (the solver's identifier); a
+// shorter payload names nothing, and the solver refuses it.
 // A reader yields null on another magic or version, a negative parameter, a
 // length beyond the bytes left in the stream, or a failed read; it checks
 // every length before allocating.
 #include <cstdint>
 #include <vector>
+#include "Runtime/Utilities/Hash128.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 class GIInputStream;
@@ -72,6 +76,9 @@ private:
     int32_t m_Height = 0;
     dynamic_array<uint8_t> m_Pixels{kMemGI};
 };
+
+// The first 16 payload bytes; false when the payload is shorter.
+bool GetGIDataObjectIdentifier(const GIDataObject& object, Hash128& identifier);
 
 GIInputWorkspace* ReadGIInputWorkspace(GIInputStream& stream);
 GIRadSystemCore* ReadGIRadSystemCore(GIInputStream& stream);

@@ -128,3 +128,27 @@ private:
     Hash128 m_Hash;
     bool m_HashStale = false;
 };
+
+// The keys of desired that current lacks (added) and of current that desired
+// lacks (removed), each in key order: one walk over both sorted arrays.
+template <class Current, class Desired>
+void DiffSortedHashArrays(SortedHashArray<Current>& current, SortedHashArray<Desired>& desired, dynamic_array<Hash128>& added,
+                          dynamic_array<Hash128>& removed)
+{
+    const Current* have = current.begin();
+    const Current* haveEnd = current.end();
+    const Desired* want = desired.begin();
+    const Desired* wantEnd = desired.end();
+    while (have != haveEnd || want != wantEnd)
+    {
+        if (want == wantEnd || (have != haveEnd && SortedHashKeyLess(SortedHashKey(*have), SortedHashKey(*want))))
+            removed.push_back(SortedHashKey(*have++));
+        else if (have == haveEnd || SortedHashKeyLess(SortedHashKey(*want), SortedHashKey(*have)))
+            added.push_back(SortedHashKey(*want++));
+        else
+        {
+            ++have;
+            ++want;
+        }
+    }
+}

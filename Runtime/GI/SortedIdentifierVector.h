@@ -29,6 +29,7 @@ public:
         return true;
     }
 
+    void clear() { m_Identifiers.clear(); }
     size_t size() const { return m_Identifiers.size(); }
     bool empty() const { return m_Identifiers.empty(); }
     const Hash128& front() const { return m_Identifiers[0]; }

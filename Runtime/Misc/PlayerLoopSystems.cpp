@@ -1,6 +1,7 @@
 #include "Runtime/Misc/PlayerLoopSystems.h"
 #include <cstring>
 #include "artifacts/iOS/codegenerator/CoreScriptingClasses.h"
+#include "Runtime/Modules/GlobalIlluminationInterface.h"
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/StaticInitCleanup.h"
@@ -138,6 +139,18 @@ void ZeroTable(void*)
 {
     std::memset(&gTable, 0, sizeof(gTable));
 }
+
+// The GI runtime's per-frame step, once the runtime has set it.
+void RunGIFrameStep()
+{
+    if (GIFrameStep step = GetGIFrameStep())
+        step();
+}
+
+void RegisterGIFrameStep(void*)
+{
+    RegisterPlayerLoopSystem("PostLateUpdate/EnlightenRuntimeUpdate", &RunGIFrameStep);
+}
 } // namespace
 
 PlayerLoopSystemTable& GetPlayerLoopSystemTable()
@@ -209,3 +222,4 @@ void ResetPlayerLoopSystemsForTests()
 
 // Before any module registers a system.
 static StaticInitCleanupEntry gPlayerLoopSystemsStaticInit(&ZeroTable, nullptr, -1000);
+static StaticInitCleanupEntry gGIFrameStepStaticInit(&RegisterGIFrameStep, nullptr, -999);

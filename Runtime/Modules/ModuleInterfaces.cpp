@@ -1,4 +1,5 @@
 #include "Runtime/Modules/ModuleInterfaces.h"
+#include "Runtime/Modules/GlobalIlluminationInterface.h"
 
 namespace
 {
@@ -6,6 +7,7 @@ IAnalytics* gAnalytics = nullptr;
 IAnimationStateNetworkProvider* gAnimationStateNetworkProvider = nullptr;
 IAudio* gAudio = nullptr;
 IGlobalIllumination* gGlobalIllumination = nullptr;
+GIFrameStep gGIFrameStep = nullptr;
 IPhysics* gPhysics = nullptr;
 IPhysics2D* gPhysics2D = nullptr;
 IInput* gInput = nullptr;
@@ -89,6 +91,16 @@ IGlobalIllumination* GetIGlobalIllumination()
 void SetIGlobalIllumination(IGlobalIllumination* globalIllumination)
 {
     gGlobalIllumination = globalIllumination;
+}
+
+void SetGIFrameStep(GIFrameStep step)
+{
+    gGIFrameStep = step;
+}
+
+GIFrameStep GetGIFrameStep()
+{
+    return gGIFrameStep;
 }
 
 IInput* GetIInput()

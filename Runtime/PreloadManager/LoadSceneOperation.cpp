@@ -4,9 +4,11 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Camera/LightmapSettings.h"
 #include "Runtime/Graphics/AsyncUploadManager.h"
 #include "Runtime/Kavex/KavexBehaviour.h"
 #include "Runtime/Kavex/KavexScriptCache.h"
+#include "Runtime/Modules/GlobalIlluminationInterface.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/BaseClasses/RuntimeScene.h"
 #include "Runtime/Serialize/PersistentManager.h"
@@ -69,6 +71,29 @@ void CollectPreloadAssets(PersistentManager& persistent, const core::string& sha
             out.push_back(asset.GetInstanceID());
     }
 }
+
+// The scene's GI data files go into the GI runtime's store while it loads.
+void LoadSceneGI(IGlobalIllumination& gi, const RuntimeScene& scene, AwakeFromLoadQueue& queue)
+{
+    const LightmapSettings* settings = nullptr;
+    for (int32_t bucket = 0; bucket < AwakeFromLoadQueue::kBucketCount && !settings; ++bucket)
+        for (const AwakeFromLoadItem& item : queue.GetBucket(bucket))
+            if (item.object && item.object->Is<LightmapSettings>())
+            {
+                settings = static_cast<const LightmapSettings*>(item.object);
+                break;
+            }
+    core::string folder(kMemString);
+    gi.GetSceneGIFolder(&scene, folder);
+    const LightmapSceneMapping none;
+    gi.LoadSceneGIData(scene.GetHandle(), folder, settings ? settings->GetSceneMapping() : none);
+    // The render pipeline is asked on the main thread only: here the scene's own switch decides.
+    if (settings && settings->GetGISettings().m_EnableRealtimeLightmaps)
+    {
+        gi.UpdateAllAlbedo();
+        gi.InvalidateEnvironment();
+    }
+}
 } // namespace
 
 CallbackArray<const SceneLoadTimeRecord&, const core::string&>& GetSceneLoadTimeCallbacks()
@@ -128,6 +153,9 @@ void LoadSceneOperation::Perform()
 {
     if (IVRDevice* device = GetIVRDevice())
         device->BeforeSceneLoad();
+    IGlobalIllumination* const gi = GetIGlobalIllumination();
+    if (gi)
+        gi->BeginSceneGILoad();
     PersistentManager& persistent = GetPersistentManager();
     FindTypes(kTimeSlicedClassNames, m_TimeSlicedTypes, 4);
     const Type* assetTypes[kAssetClassCount];
@@ -198,6 +226,8 @@ void LoadSceneOperation::Perform()
         if (kind == kScriptTypeScriptableObject || kind == kScriptTypeScriptableObjectKind)
             loadedObjects.push_back(item.instanceID);
     }
+    if (gi)
+        LoadSceneGI(*gi, *m_Scene, m_AwakeQueue);
 
     CloseFiles();
     SetProgress(kLoadedProgress);

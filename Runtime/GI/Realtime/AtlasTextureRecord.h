@@ -2,8 +2,11 @@
 // What all systems sharing one output atlas share: the three atlas textures
 // (irradiance, directionality, the copied RGBX texture), a dirty and a valid
 // flag per texture, and the reference count (one per output of each system).
+// The solver's thread writes the atlas pixels under the lock; the main
+// thread holds it while it uploads them.
 #include <atomic>
 #include <cstdint>
+#include "Runtime/Threads/Mutex.h"
 
 constexpr int32_t kGIAtlasTextureCount = 3;
 
@@ -15,4 +18,5 @@ struct AtlasTextureRecord
     std::atomic<uint8_t> valid[kGIAtlasTextureCount] = {};
     std::atomic<int32_t> referenceCount{0};
     int32_t secondCounter = 0;
+    Mutex lock;
 };

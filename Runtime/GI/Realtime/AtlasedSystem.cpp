@@ -19,9 +19,13 @@ void AtlasedSystem::UpdateTextures()
     GISolutionSpace* space = GetSolutionSpace();
     if (!space || !space->HasNewOutput())
         return;
-    space->HandOutput();
     if (!atlas)
+    {
+        space->HandOutput();
         return;
+    }
+    Mutex::AutoLock lock(atlas->lock);
+    space->HandOutput();
     for (int32_t kind = 0; kind < kGIOutputKindCount; ++kind)
     {
         atlas->dirty[kind].store(1, std::memory_order_release);

@@ -101,6 +101,20 @@ void GIDataStore::ActivatePendingData(int32_t sceneHandle)
     MovePending(m_PendingProbeSets, sceneHandle, m_LoadedProbeSets, m_LoadedProbeSetHashes, ReleaseGIProbeSetData);
 }
 
+void GIDataStore::AddLoadingRequests(uint32_t requests)
+{
+    Mutex::AutoLock lock(m_Lock);
+    m_LoadingRequests |= requests;
+}
+
+uint32_t GIDataStore::TakeLoadingRequests()
+{
+    Mutex::AutoLock lock(m_Lock);
+    const uint32_t requests = m_LoadingRequests;
+    m_LoadingRequests = 0;
+    return requests;
+}
+
 size_t GIDataStore::GetPendingSceneCount()
 {
     Mutex::AutoLock lock(m_Lock);

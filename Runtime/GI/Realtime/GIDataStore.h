@@ -27,6 +27,13 @@ struct GIHashLess
     bool operator()(const Hash128& a, const Hash128& b) const { return SortedHashKeyLess(a, b); }
 };
 
+// What the loading thread asks of the main thread's next step.
+enum GILoadingRequest : uint32_t
+{
+    kGIRequestAllAlbedo = 1u << 0,
+    kGIRequestEnvironment = 1u << 1,
+};
+
 // Whether the solver still holds the system or probe set of a data hash.
 using GIHolderPredicate = bool (*)(const Hash128& dataHash, void* userData);
 
@@ -42,6 +49,9 @@ public:
     void QueueSystemData(int32_t sceneHandle, const RadiosityData& record);
     void QueueProbeSetData(int32_t sceneHandle, const GIProbeSetData& record);
     void ActivatePendingData(int32_t sceneHandle);
+    // Requests kept under the lock until the main thread takes them all.
+    void AddLoadingRequests(uint32_t requests);
+    uint32_t TakeLoadingRequests();
 
     // Main thread. Releasing a hash that is not loaded only drops it from the hash array.
     void ReleaseSystemData(const Hash128& dataHash);
@@ -67,4 +77,5 @@ private:
     std::map<Hash128, RadiosityData, GIHashLess> m_LoadedSystems;
     SortedHashArray<Hash128> m_LoadedProbeSetHashes;
     std::map<Hash128, GIProbeSetData, GIHashLess> m_LoadedProbeSets;
+    uint32_t m_LoadingRequests = 0;
 };

@@ -1,12 +1,11 @@
 #include "Runtime/GI/Realtime/QuarnGPUTexture.h"
-#include <new>
-#include "Runtime/Allocator/MemoryManager.h"
+#include "Platform/GI/GIAllocation.h"
 
 QuarnGPUTexture* QuarnGPUTexture::Create(GITextureUpdater* updater)
 {
     if (!updater)
         return nullptr;
-    void* memory = AllocateMemory(sizeof(QuarnGPUTexture), alignof(QuarnGPUTexture), kMemGI, 0, "Runtime/GI/Realtime/QuarnGPUTexture.cpp", __LINE__);
+    void* memory = GetGIAllocator().Allocate(sizeof(QuarnGPUTexture), alignof(QuarnGPUTexture), "QuarnGPUTexture");
     return memory ? new (memory) QuarnGPUTexture(updater) : nullptr;
 }
 
@@ -17,5 +16,5 @@ void QuarnGPUTexture::Release()
     if (updater)
         updater->Release();
     this->~QuarnGPUTexture();
-    FreeMemory(this, kMemGI);
+    GetGIAllocator().Free(this, "QuarnGPUTexture this");
 }

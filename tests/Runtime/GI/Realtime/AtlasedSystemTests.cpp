@@ -11,7 +11,10 @@ class CountingUpdater : public GITextureUpdater
 {
 public:
     void Release() override { ++releases; }
-    void UpdateRow(int32_t, const void*, size_t) override {}
+    void* GetTextureData() override { return nullptr; }
+    int32_t GetRowPitch() const override { return 0; }
+    int32_t GetColorSpace() const override { return 1; }
+    bool IsFormatCompatible(int32_t) const override { return true; }
     int releases = 0;
 };
 
