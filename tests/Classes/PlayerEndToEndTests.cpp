@@ -43,7 +43,8 @@ const char* const kProbeAssets = R"([
         "m_Namespace": "QuarnProbe", "m_AssemblyName": "QuarnProbe.dll", "m_ExecutionOrder": -5}}
 ])";
 
-// "Late" comes first in the file.
+// "Late" comes first in the file. Realtime GI is off, as in the game's
+// scenes: its workers would print their set-up line among the scripts' lines.
 const char* const kProbeLevel = R"([
     {"id": 1, "class": "GameObject", "fields": {"m_Component": [{"component": {"ref": 2}}, {"component": {"ref": 3}}],
         "m_Name": "Late", "m_IsActive": 1}},
@@ -54,7 +55,8 @@ const char* const kProbeLevel = R"([
         "m_Name": "Early", "m_IsActive": 1}},
     {"id": 5, "class": "Transform", "fields": {"m_GameObject": {"ref": 4}}},
     {"id": 6, "class": "KavexBehaviour", "fields": {"m_GameObject": {"ref": 4}, "m_Enabled": 1,
-        "m_Script": {"file": "globalgamemanagers.assets", "ref": 31}}}
+        "m_Script": {"file": "globalgamemanagers.assets", "ref": 31}}},
+    {"id": 7, "class": "LightmapSettings", "fields": {"m_GISettings": {"m_EnableBakedLightmaps": false, "m_EnableRealtimeLightmaps": false}}}
 ])";
 
 // The probe level with every path id of its own raised by offset (the

@@ -128,6 +128,9 @@ TEST(DSPGraphModule, FlushesOnItsThreeEventsAndShutdownFreesEverything)
 {
     gInitialized = 0;
     gDisposed = 0;
+    // Other modules this program started free their own blocks of the shared
+    // allocator on clean-up: let them go first, so the count sees only this module's.
+    GlobalCallbacks::Get().playerCleanup.Invoke();
     LabelAllocationWatch watch(kMemAudio);
     DSPGraphModuleStartup();
     AudioOutputHookManager* manager = GetAudioOutputHookManager();
