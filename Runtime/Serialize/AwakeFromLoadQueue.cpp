@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/BaseClasses/ExecutionOrderManager.h"
 #include "Runtime/Scripting/SerializableManagedRef.h"
+#include "Runtime/Serialize/TimeSlice.h"
 #include "Runtime/Transform/Transform.h"
 
 namespace
@@ -112,41 +113,79 @@ uint64_t AwakeFromLoadQueue::GetCount() const
 
 void AwakeFromLoadQueue::RegisterAll()
 {
-    LockObjectCreation();
-    for (dynamic_array<AwakeFromLoadItem>& bucket : m_Buckets)
-    {
-        for (const AwakeFromLoadItem& item : bucket)
-        {
-            if (Object::IDToPointer(item.instanceID) != item.object)
-                item.object->RegisterInstanceIDWithType(item.instanceID);
-        }
-    }
-    UnlockObjectCreation();
+    AwakeFromLoadCursor cursor;
+    TimeSlice slice = TimeSlice::Unlimited();
+    RegisterAllInSlice(cursor, slice);
 }
 
-void AwakeFromLoadQueue::AwakeBucket(dynamic_array<AwakeFromLoadItem>& bucket, int32_t index, int32_t mode)
+bool AwakeFromLoadQueue::RegisterAllInSlice(AwakeFromLoadCursor& cursor, TimeSlice& slice)
 {
-    const bool restrict = index == kGameObjectBucket;
-    const uint32_t previous = restrict ? SetMessageRestrictionFlags(kGameObjectRestrictionFlags) : 0;
-    // An awake call may destroy later entries: each is looked up again.
-    for (uint64_t i = 0; i < bucket.size(); ++i)
+    // The registry lock is taken once per run of this many items, so a slice
+    // neither holds it long nor pays for it per item.
+    constexpr uint64_t kItemsPerLock = 256;
+    for (; cursor.bucket < kBucketCount; ++cursor.bucket, cursor.item = 0)
     {
-        if (Object* object = Object::IDToPointer(bucket[i].instanceID))
-            object->AwakeFromLoad(mode);
+        const dynamic_array<AwakeFromLoadItem>& bucket = m_Buckets[cursor.bucket];
+        while (cursor.item < bucket.size())
+        {
+            if (slice.IsOver())
+                return false;
+            const uint64_t end = std::min<uint64_t>(bucket.size(), cursor.item + kItemsPerLock);
+            LockObjectCreation();
+            for (; cursor.item < end; ++cursor.item)
+            {
+                const AwakeFromLoadItem& item = bucket[cursor.item];
+                if (Object::IDToPointer(item.instanceID) != item.object)
+                    item.object->RegisterInstanceIDWithType(item.instanceID);
+            }
+            UnlockObjectCreation();
+        }
     }
-    if (restrict)
-        SetMessageRestrictionFlags(previous);
+    return true;
 }
 
 void AwakeFromLoadQueue::AwakeAll()
 {
-    for (int32_t i = 0; i < kBucketCount; ++i)
+    AwakeFromLoadCursor cursor;
+    TimeSlice slice = TimeSlice::Unlimited();
+    AwakeAllInSlice(cursor, slice);
+}
+
+bool AwakeFromLoadQueue::AwakeAllInSlice(AwakeFromLoadCursor& cursor, TimeSlice& slice)
+{
+    for (; cursor.bucket < kBucketCount; ++cursor.bucket, cursor.item = 0)
     {
-        dynamic_array<AwakeFromLoadItem>& bucket = m_Buckets[i];
-        std::sort(bucket.begin(), bucket.end(),
-                  [](const AwakeFromLoadItem& a, const AwakeFromLoadItem& b) { return a.instanceID < b.instanceID; });
-        AwakeBucket(bucket, i, kAwakeFromLoadReload);
+        dynamic_array<AwakeFromLoadItem>& bucket = m_Buckets[cursor.bucket];
+        // Sorted as the whole call sorts it: when its turn comes.
+        if (cursor.item == 0)
+            std::sort(bucket.begin(), bucket.end(),
+                      [](const AwakeFromLoadItem& a, const AwakeFromLoadItem& b) { return a.instanceID < b.instanceID; });
+        if (!AwakeBucketInSlice(cursor.bucket, cursor.item, slice))
+            return false;
     }
+    return true;
+}
+
+bool AwakeFromLoadQueue::AwakeBucketInSlice(int32_t index, uint64_t& item, TimeSlice& slice)
+{
+    dynamic_array<AwakeFromLoadItem>& bucket = m_Buckets[index];
+    const bool restrict = index == kGameObjectBucket;
+    const uint32_t previous = restrict ? SetMessageRestrictionFlags(kGameObjectRestrictionFlags) : 0;
+    bool finished = true;
+    // An awake call may destroy later entries: each is looked up again.
+    for (; item < bucket.size(); ++item)
+    {
+        if (slice.IsOver())
+        {
+            finished = false;
+            break;
+        }
+        if (Object* object = Object::IDToPointer(bucket[item].instanceID))
+            object->AwakeFromLoad(kAwakeFromLoadReload);
+    }
+    if (restrict)
+        SetMessageRestrictionFlags(previous);
+    return finished;
 }
 
 void AwakeFromLoadQueue::AwakeAllAfterActivation(int32_t mode)
