@@ -285,3 +285,17 @@ GeometryJobTasks& GetGeometryJobTasks()
     static GeometryJobTasks sTasks;
     return sTasks;
 }
+
+GeometryJobFence ScheduleDynamicChunkJobs(GfxDevice& device, uint32_t vertexCount, uint32_t vertexStride, uint32_t indexCount,
+                                          JobForEachFunc itemJob, JobFunc combine, void* userData, uint32_t itemCount)
+{
+    device.ReserveDynamicGeometry(kGeometryBufferVertex, vertexCount, vertexStride);
+    device.ReserveDynamicGeometry(kGeometryBufferIndex, indexCount, 2);
+    GeometryBufferHandle vertexChunk;
+    vertexChunk.kind = kGeometryBufferVertex;
+    GeometryBufferHandle indexChunk;
+    indexChunk.kind = kGeometryBufferIndex;
+    const GeometryJobFence fence = GetGeometryJobTasks().CreateFence();
+    device.ScheduleDynamicVBOGeometryJobs(fence, itemJob, combine, nullptr, userData, itemCount, vertexChunk, indexChunk);
+    return fence;
+}

@@ -391,17 +391,8 @@ void BatchRendering::DrawDynamicBatches(GfxDevice& device, const RenderNode* nod
             ReleaseDynamicBatchChunk(chunk);
             continue;
         }
-        // Reserved, filled and drawn on the device's thread (a render thread
-        // when there is one): the chunks are named by kind and found there.
-        device.ReserveDynamicGeometry(kGeometryBufferVertex, batch.vertices, stride);
-        device.ReserveDynamicGeometry(kGeometryBufferIndex, batch.indices, 2);
-        GeometryBufferHandle vertexChunk;
-        vertexChunk.kind = kGeometryBufferVertex;
-        GeometryBufferHandle indexChunk;
-        indexChunk.kind = kGeometryBufferIndex;
-        GeometryJobFence fence = GetGeometryJobTasks().CreateFence();
-        device.ScheduleDynamicVBOGeometryJobs(fence, DynamicBatchJobFill, DynamicBatchRelease, nullptr, chunk, chunk->jobCount, vertexChunk,
-                                              indexChunk);
+        GeometryJobFence fence = ScheduleDynamicChunkJobs(device, batch.vertices, stride, batch.indices, DynamicBatchJobFill, DynamicBatchRelease,
+                                                          chunk, chunk->jobCount);
         device.SetWorldMatrixAndType(Matrix4x4f::identity, 0);
         DrawBuffersRange range;
         range.topology = uint32_t(topology == kPrimitiveQuads ? kPrimitiveTriangles : topology);

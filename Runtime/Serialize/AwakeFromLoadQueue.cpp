@@ -118,32 +118,6 @@ void AwakeFromLoadQueue::RegisterAll()
     RegisterAllInSlice(cursor, slice);
 }
 
-bool AwakeFromLoadQueue::RegisterAllInSlice(AwakeFromLoadCursor& cursor, TimeSlice& slice)
-{
-    // The registry lock is taken once per run of this many items, so a slice
-    // neither holds it long nor pays for it per item.
-    constexpr uint64_t kItemsPerLock = 256;
-    for (; cursor.bucket < kBucketCount; ++cursor.bucket, cursor.item = 0)
-    {
-        const dynamic_array<AwakeFromLoadItem>& bucket = m_Buckets[cursor.bucket];
-        while (cursor.item < bucket.size())
-        {
-            if (slice.IsOver())
-                return false;
-            const uint64_t end = std::min<uint64_t>(bucket.size(), cursor.item + kItemsPerLock);
-            LockObjectCreation();
-            for (; cursor.item < end; ++cursor.item)
-            {
-                const AwakeFromLoadItem& item = bucket[cursor.item];
-                if (Object::IDToPointer(item.instanceID) != item.object)
-                    item.object->RegisterInstanceIDWithType(item.instanceID);
-            }
-            UnlockObjectCreation();
-        }
-    }
-    return true;
-}
-
 void AwakeFromLoadQueue::AwakeAll()
 {
     AwakeFromLoadCursor cursor;
@@ -151,19 +125,57 @@ void AwakeFromLoadQueue::AwakeAll()
     AwakeAllInSlice(cursor, slice);
 }
 
-bool AwakeFromLoadQueue::AwakeAllInSlice(AwakeFromLoadCursor& cursor, TimeSlice& slice)
+namespace
 {
-    for (; cursor.bucket < kBucketCount; ++cursor.bucket, cursor.item = 0)
+// Visits the buckets from the cursor's on; visit(bucket, next item) answers
+// false when the slice ended inside the bucket.
+template <class VisitBucket>
+bool VisitBucketsFrom(AwakeFromLoadCursor& cursor, VisitBucket visit)
+{
+    for (; cursor.bucket < AwakeFromLoadQueue::kBucketCount; ++cursor.bucket, cursor.item = 0)
     {
-        dynamic_array<AwakeFromLoadItem>& bucket = m_Buckets[cursor.bucket];
-        // Sorted as the whole call sorts it: when its turn comes.
-        if (cursor.item == 0)
-            std::sort(bucket.begin(), bucket.end(),
-                      [](const AwakeFromLoadItem& a, const AwakeFromLoadItem& b) { return a.instanceID < b.instanceID; });
-        if (!AwakeBucketInSlice(cursor.bucket, cursor.item, slice))
+        if (!visit(cursor.bucket, cursor.item))
             return false;
     }
     return true;
+}
+} // namespace
+
+bool AwakeFromLoadQueue::RegisterAllInSlice(AwakeFromLoadCursor& cursor, TimeSlice& slice)
+{
+    // The registry lock is taken once per run of this many items, so a slice
+    // neither holds it long nor pays for it per item.
+    constexpr uint64_t kItemsPerLock = 256;
+    return VisitBucketsFrom(cursor, [this, &slice](int32_t index, uint64_t& next) {
+        const dynamic_array<AwakeFromLoadItem>& bucket = m_Buckets[index];
+        while (next < bucket.size())
+        {
+            if (slice.IsOver())
+                return false;
+            const uint64_t end = std::min<uint64_t>(bucket.size(), next + kItemsPerLock);
+            LockObjectCreation();
+            for (; next < end; ++next)
+            {
+                const AwakeFromLoadItem& item = bucket[next];
+                if (Object::IDToPointer(item.instanceID) != item.object)
+                    item.object->RegisterInstanceIDWithType(item.instanceID);
+            }
+            UnlockObjectCreation();
+        }
+        return true;
+    });
+}
+
+bool AwakeFromLoadQueue::AwakeAllInSlice(AwakeFromLoadCursor& cursor, TimeSlice& slice)
+{
+    return VisitBucketsFrom(cursor, [this, &slice](int32_t index, uint64_t& next) {
+        dynamic_array<AwakeFromLoadItem>& bucket = m_Buckets[index];
+        // Sorted as the whole call sorts it: when its turn comes.
+        if (next == 0)
+            std::sort(bucket.begin(), bucket.end(),
+                      [](const AwakeFromLoadItem& a, const AwakeFromLoadItem& b) { return a.instanceID < b.instanceID; });
+        return AwakeBucketInSlice(index, next, slice);
+    });
 }
 
 bool AwakeFromLoadQueue::AwakeBucketInSlice(int32_t index, uint64_t& item, TimeSlice& slice)

@@ -470,17 +470,8 @@ void DrawSpriteGeometryChunk(GfxDevice& device, SpriteGeometryChunk* chunk, cons
         ReleaseSpriteGeometryChunk(chunk);
         return;
     }
-    // Reserved, filled and drawn on the device's thread (a render thread
-    // when there is one): the chunks are named by kind and found there.
-    device.ReserveDynamicGeometry(kGeometryBufferVertex, planned.vertexCount, stride);
-    device.ReserveDynamicGeometry(kGeometryBufferIndex, planned.indexCount, 2);
-    GeometryBufferHandle vertexChunk;
-    vertexChunk.kind = kGeometryBufferVertex;
-    GeometryBufferHandle indexChunk;
-    indexChunk.kind = kGeometryBufferIndex;
-    const GeometryJobFence fence = GetGeometryJobTasks().CreateFence();
-    device.ScheduleDynamicVBOGeometryJobs(fence, &RunSpriteGeometryJob, &ReleaseSpriteGeometryChunk, nullptr, chunk, chunk->recordCount,
-                                          vertexChunk, indexChunk);
+    const GeometryJobFence fence = ScheduleDynamicChunkJobs(device, planned.vertexCount, stride, planned.indexCount, &RunSpriteGeometryJob,
+                                                           &ReleaseSpriteGeometryChunk, chunk, chunk->recordCount);
     device.SetWorldMatrixAndType(Matrix4x4f::identity, 0);
     DrawBuffersRange range;
     range.topology = kPrimitiveTriangles;
