@@ -12,6 +12,12 @@ namespace
 {
 constexpr const char* kGeometryJobSourceFile = "Runtime/GfxDevice/GeometryJob";
 constexpr int kGeometryJobBatchSize = 64;
+// Dynamic-buffer geometry up to this many output bytes is written on the
+// device's thread as it is scheduled: below it, starting jobs, waking workers
+// and waiting for them cost more than the writing (dynamic batches of quads
+// with two workers break even at about 1,000 quads, 140 KB;
+// bench/Runtime/GfxDevice/InstancingAndBatchingBench).
+constexpr uint32_t kInlineGeometryJobBytes = 65536;
 
 uint32_t RoundUp(uint32_t value, uint32_t step)
 {
@@ -196,7 +202,18 @@ void GeometryJobTasks::ScheduleDynamicVBOGeometryJobs(GfxDevice& device, Geometr
     entry.indexTarget = indices ? indexBuffer : nullptr;
     entry.vertexBytes = vertexBytes;
     entry.indexBytes = indexBytes;
-    ScheduleJobForEach(entry.jobFence, itemJob, userData, itemCount, combine, kJobScheduleReleaseNow | kJobScheduleNoDependency);
+    if (static_cast<uint64_t>(vertexBytes) + indexBytes <= kInlineGeometryJobBytes)
+    {
+        // As if the jobs had run at once: the fence stays complete.
+        for (uint32_t i = 0; i < itemCount; ++i)
+            itemJob(userData, i);
+        if (combine)
+            combine(userData);
+    }
+    else
+    {
+        ScheduleJobForEach(entry.jobFence, itemJob, userData, itemCount, combine, kJobScheduleReleaseNow | kJobScheduleNoDependency);
+    }
     if (fenceCallback)
         fenceCallback(entry.jobFence);
 }
@@ -267,4 +284,18 @@ GeometryJobTasks& GetGeometryJobTasks()
 {
     static GeometryJobTasks sTasks;
     return sTasks;
+}
+
+GeometryJobFence ScheduleDynamicChunkJobs(GfxDevice& device, uint32_t vertexCount, uint32_t vertexStride, uint32_t indexCount,
+                                          JobForEachFunc itemJob, JobFunc combine, void* userData, uint32_t itemCount)
+{
+    device.ReserveDynamicGeometry(kGeometryBufferVertex, vertexCount, vertexStride);
+    device.ReserveDynamicGeometry(kGeometryBufferIndex, indexCount, 2);
+    GeometryBufferHandle vertexChunk;
+    vertexChunk.kind = kGeometryBufferVertex;
+    GeometryBufferHandle indexChunk;
+    indexChunk.kind = kGeometryBufferIndex;
+    const GeometryJobFence fence = GetGeometryJobTasks().CreateFence();
+    device.ScheduleDynamicVBOGeometryJobs(fence, itemJob, combine, nullptr, userData, itemCount, vertexChunk, indexChunk);
+    return fence;
 }

@@ -141,3 +141,10 @@ private:
 
 // The process's geometry job tasks (made on first use).
 GeometryJobTasks& GetGeometryJobTasks();
+
+// A draw from the dynamic buffers: reserves its vertex and index chunks and
+// has the device fill them with the item jobs, all on the device's thread (a
+// render thread when there is one: the chunks are named by kind and found
+// there). The fence the draw waits on.
+GeometryJobFence ScheduleDynamicChunkJobs(GfxDevice& device, uint32_t vertexCount, uint32_t vertexStride, uint32_t indexCount,
+                                          JobForEachFunc itemJob, JobFunc combine, void* userData, uint32_t itemCount);

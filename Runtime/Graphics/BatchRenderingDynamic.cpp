@@ -1,5 +1,6 @@
 // Dynamic batches: small meshes re-based and transformed to world space by
 // geometry jobs into the dynamic buffers of the device's thread, drawn as one mesh.
+// (Small batches are written by the device's thread itself as they are scheduled.)
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
@@ -105,8 +106,9 @@ constexpr uint32_t kDynamicBatchChunkJobs = 88;
 constexpr uint32_t kDynamicBatchMinJobIndices = 4000;
 
 // One mesh of a job: the world matrix is copied so the job does not depend
-// on the render node outliving the call; the mesh is referenced until the
-// job has run.
+// on the render node outliving the call. The first record of each run of
+// records sharing a mesh holds a reference on it until the jobs have run
+// (null on the others).
 struct DynamicBatchJobRecord
 {
     Matrix4x4f world;
@@ -122,21 +124,19 @@ struct DynamicBatchJobHeader
     uint32_t channelMask = 0;
     uint32_t stride = 0;
     uint32_t itemCount = 0;
+    // Its records in the chunk's record array.
+    uint32_t firstRecord = 0;
 };
 
-struct DynamicBatchJob
-{
-    DynamicBatchJobHeader header;
-    DynamicBatchJobRecord records[kDynamicBatchJobItems];
-};
-
-// The user data of one batch's geometry jobs, allocated as one block with
-// its job item headers and job blocks behind it.
+// The user data of one batch's geometry jobs: one block holding its job
+// item headers, job headers and records, filled in place as the batch is built.
 struct DynamicBatchChunk
 {
     GeometryJobItems header;
-    DynamicBatchJob* jobs = nullptr;
+    DynamicBatchJobHeader* jobs = nullptr;
+    DynamicBatchJobRecord* records = nullptr;
     uint32_t jobCount = 0;
+    uint32_t recordCount = 0;
 };
 
 size_t AlignBlockOffset(size_t offset)
@@ -150,28 +150,29 @@ void DynamicBatchJobFill(void* userData, uint32_t index)
 {
     DynamicBatchChunk& chunk = *static_cast<DynamicBatchChunk*>(userData);
     const GeometryJobItem& output = chunk.header.items[index];
-    DynamicBatchJob& job = chunk.jobs[index];
+    const DynamicBatchJobHeader& job = chunk.jobs[index];
+    DynamicBatchJobRecord* const records = chunk.records + job.firstRecord;
     if ((output.vertexCount && !output.vertexData) || (output.indexCount && !output.indexData))
         return;
     uint16_t* indices = static_cast<uint16_t*>(output.indexData);
     uint8_t* vertices = static_cast<uint8_t*>(output.vertexData);
-    const int32_t topology = job.header.topology;
+    const int32_t topology = job.topology;
     const bool strip = topology == kPrimitiveTriangleStrip;
     uint16_t* quads = nullptr;
     if (topology == kPrimitiveQuads)
     {
         uint32_t largest = 0;
-        for (uint32_t i = 0; i < job.header.itemCount; ++i)
-            largest = std::max(largest, job.records[i].item.indices ? job.records[i].item.indexCount / 4 * 6 : 0u);
+        for (uint32_t i = 0; i < job.itemCount; ++i)
+            largest = std::max(largest, records[i].item.indices ? records[i].item.indexCount / 4 * 6 : 0u);
         if (largest)
             quads = static_cast<uint16_t*>(AllocateMemory(largest * sizeof(uint16_t), alignof(uint16_t), kMemTempAlloc, 0,
                                                           kDynamicBatchSourceFile, __LINE__));
     }
     uint32_t written = 0;
     uint32_t vertexOffset = 0;
-    for (uint32_t i = 0; i < job.header.itemCount; ++i)
+    for (uint32_t i = 0; i < job.itemCount; ++i)
     {
-        DynamicBatchJobRecord& record = job.records[i];
+        DynamicBatchJobRecord& record = records[i];
         DynamicBatchItem& item = record.item;
         item.world = &record.world;
         const uint16_t* source = item.indices;
@@ -188,97 +189,101 @@ void DynamicBatchJobFill(void* userData, uint32_t index)
             count = count / 4 * 6;
         }
         // Strips are stitched to what the batch already holds.
-        const int32_t delta = int32_t(job.header.firstVertex + vertexOffset) - int32_t(item.firstVertex);
+        const int32_t delta = int32_t(job.firstVertex + vertexOffset) - int32_t(item.firstVertex);
         if (source)
             written += CopyRebasedIndices(indices + written, source, count, delta, strip, strip && written != 0);
-        vertexOffset += BatchRendering::TransformBatchVertices(vertices + size_t(vertexOffset) * job.header.stride, item);
+        vertexOffset += BatchRendering::TransformBatchVertices(vertices + size_t(vertexOffset) * job.stride, item);
     }
     if (quads)
         FreeMemory(quads, kMemTempAlloc);
 }
 
-// Runs once every job of the batch has: the meshes may go, and the block.
-void DynamicBatchRelease(void* userData)
+// Drops the chunk's mesh references and frees its block.
+void ReleaseDynamicBatchChunk(DynamicBatchChunk* chunk)
 {
-    DynamicBatchChunk* chunk = static_cast<DynamicBatchChunk*>(userData);
-    for (uint32_t j = 0; j < chunk->jobCount; ++j)
+    for (uint32_t r = 0; r < chunk->recordCount; ++r)
     {
-        for (uint32_t i = 0; i < chunk->jobs[j].header.itemCount; ++i)
-            chunk->jobs[j].records[i].mesh->Release();
+        if (SharedMeshData* mesh = chunk->records[r].mesh)
+            mesh->Release();
     }
     FreeMemory(chunk, kMemTempJobAlloc);
 }
 
-// The batch's jobs as they are filled, before they move into the block the
-// geometry jobs own; records stay in one array so that only used ones are
-// written.
+// Runs once every job of the batch has: the meshes may go, and the block.
+void DynamicBatchRelease(void* userData)
+{
+    ReleaseDynamicBatchChunk(static_cast<DynamicBatchChunk*>(userData));
+}
+
+// A batch as it is built: jobs and records go straight into the block its
+// geometry jobs will own, which has room for as many jobs and records as a
+// batch can hold of the items left.
 struct DynamicBatchBuilder
 {
-    dynamic_array<DynamicBatchJobHeader> headers{kMemTempAlloc};
-    dynamic_array<uint32_t> firstRecords{kMemTempAlloc};
-    dynamic_array<DynamicBatchJobRecord> records{kMemTempAlloc};
-    dynamic_array<GeometryJobItem> outputs{kMemTempAlloc};
+    DynamicBatchChunk* chunk = nullptr;
+    uint32_t jobCapacity = 0;
     uint32_t vertices = 0;
     uint32_t indices = 0;
     uint32_t jobIndices = 0;
     bool jobOpen = false;
+    const SharedMeshData* referenced = nullptr;
 
-    void Clear()
+    // False when no block could be had.
+    bool Start(uint32_t itemsLeft)
     {
-        headers.clear();
-        firstRecords.clear();
-        records.clear();
-        outputs.clear();
+        jobCapacity = std::min(itemsLeft, kDynamicBatchChunkJobs);
+        const uint32_t recordCapacity = std::min(itemsLeft, kDynamicBatchChunkJobs * kDynamicBatchJobItems);
+        const size_t outputsAt = AlignBlockOffset(sizeof(DynamicBatchChunk));
+        const size_t jobsAt = AlignBlockOffset(outputsAt + sizeof(GeometryJobItem) * jobCapacity);
+        const size_t recordsAt = AlignBlockOffset(jobsAt + sizeof(DynamicBatchJobHeader) * jobCapacity);
+        const size_t size = recordsAt + sizeof(DynamicBatchJobRecord) * recordCapacity;
+        uint8_t* block = static_cast<uint8_t*>(AllocateMemory(size, 16, kMemTempJobAlloc, 0, kDynamicBatchSourceFile, __LINE__));
+        chunk = block ? new (block) DynamicBatchChunk() : nullptr;
         vertices = indices = jobIndices = 0;
         jobOpen = false;
+        referenced = nullptr;
+        if (!chunk)
+            return false;
+        chunk->header.items = reinterpret_cast<GeometryJobItem*>(block + outputsAt);
+        chunk->jobs = reinterpret_cast<DynamicBatchJobHeader*>(block + jobsAt);
+        chunk->records = reinterpret_cast<DynamicBatchJobRecord*>(block + recordsAt);
+        return true;
     }
+
+    // Every job is taken and none is open: the next item starts another batch.
+    bool IsFull() const { return !jobOpen && chunk->jobCount == jobCapacity; }
 
     DynamicBatchJobHeader& OpenJob(int32_t topology, uint32_t mask, uint32_t stride)
     {
         if (!jobOpen)
         {
-            DynamicBatchJobHeader header;
+            DynamicBatchJobHeader& header = *new (&chunk->jobs[chunk->jobCount]) DynamicBatchJobHeader();
             header.topology = topology;
             header.firstVertex = vertices;
             header.channelMask = mask;
             header.stride = stride;
-            headers.push_back(header);
-            firstRecords.push_back(uint32_t(records.size()));
-            GeometryJobItem output;
+            header.firstRecord = chunk->recordCount;
+            GeometryJobItem& output = *new (&chunk->header.items[chunk->jobCount]) GeometryJobItem();
             output.vertexStride = stride;
             output.indexStride = 2;
-            outputs.push_back(output);
+            ++chunk->jobCount;
             jobIndices = 0;
             jobOpen = true;
         }
-        return headers.back();
+        return chunk->jobs[chunk->jobCount - 1];
     }
 
-    // Moves the jobs into one block; the block's chunk.
-    DynamicBatchChunk* TakeBlock() const
+    void AddRecord(const Matrix4x4f& world, const DynamicBatchItem& item, SharedMeshData* mesh)
     {
-        const size_t outputsAt = AlignBlockOffset(sizeof(DynamicBatchChunk));
-        const size_t jobsAt = AlignBlockOffset(outputsAt + sizeof(GeometryJobItem) * outputs.size());
-        uint8_t* block = static_cast<uint8_t*>(AllocateMemory(jobsAt + sizeof(DynamicBatchJob) * headers.size(), 16, kMemTempJobAlloc, 0,
-                                                               kDynamicBatchSourceFile, __LINE__));
-        DynamicBatchChunk* chunk = new (block) DynamicBatchChunk();
-        chunk->header.items = reinterpret_cast<GeometryJobItem*>(block + outputsAt);
-        chunk->jobs = reinterpret_cast<DynamicBatchJob*>(block + jobsAt);
-        chunk->jobCount = uint32_t(headers.size());
-        std::memcpy(static_cast<void*>(chunk->header.items), outputs.data(), sizeof(GeometryJobItem) * outputs.size());
-        for (size_t j = 0; j < headers.size(); ++j)
+        // Every field is written here: the record is not cleared first.
+        DynamicBatchJobRecord& record = *new (&chunk->records[chunk->recordCount++]) DynamicBatchJobRecord{world, item, nullptr};
+        record.item.world = nullptr;
+        if (mesh != referenced)
         {
-            DynamicBatchJob* job = &chunk->jobs[j];
-            std::memcpy(static_cast<void*>(&job->header), &headers[j], sizeof(DynamicBatchJobHeader));
-            std::memcpy(static_cast<void*>(job->records), records.data() + firstRecords[j], sizeof(DynamicBatchJobRecord) * headers[j].itemCount);
+            mesh->Retain();
+            record.mesh = mesh;
+            referenced = mesh;
         }
-        return chunk;
-    }
-
-    void ReleaseMeshes() const
-    {
-        for (const DynamicBatchJobRecord& record : records)
-            record.mesh->Release();
     }
 };
 } // namespace
@@ -351,7 +356,8 @@ void BatchRendering::DrawDynamicBatches(GfxDevice& device, const RenderNode* nod
     BatchSourceLayout sourceLayout;
     for (uint32_t i = 0; i < itemCount;)
     {
-        batch.Clear();
+        if (!batch.Start(itemCount - i))
+            return;
         for (; i < itemCount; ++i)
         {
             const RenderNode& node = nodes[items[i].nodeIndex];
@@ -365,17 +371,12 @@ void BatchRendering::DrawDynamicBatches(GfxDevice& device, const RenderNode* nod
             if (batch.vertices != 0 &&
                 (batch.indices + add >= kDynamicBatchMaxIndices || batch.vertices + item.vertexCount > kDynamicBatchMaxVertices))
                 break;
-            if (!batch.jobOpen && (batch.headers.size() == kDynamicBatchChunkJobs || (strip && !batch.headers.empty())))
+            if (batch.IsFull() || (!batch.jobOpen && strip && batch.chunk->jobCount != 0))
                 break;
             DynamicBatchJobHeader& header = batch.OpenJob(topology, mask, stride);
             ++header.itemCount;
-            DynamicBatchJobRecord& record = batch.records.emplace_back();
-            record.world = node.worldMatrix;
-            record.item = item;
-            record.item.world = nullptr;
-            record.mesh = mesh;
-            mesh->Retain();
-            GeometryJobItem& output = batch.outputs.back();
+            batch.AddRecord(node.worldMatrix, item, mesh);
+            GeometryJobItem& output = batch.chunk->header.items[batch.chunk->jobCount - 1];
             output.vertexCount += item.vertexCount;
             output.indexCount += add;
             batch.vertices += item.vertexCount;
@@ -384,25 +385,14 @@ void BatchRendering::DrawDynamicBatches(GfxDevice& device, const RenderNode* nod
             if (batch.jobIndices >= jobBudget || header.itemCount == kDynamicBatchJobItems)
                 batch.jobOpen = false;
         }
-        if (batch.headers.empty())
-            continue;
-        if (!batch.vertices || !batch.indices)
+        DynamicBatchChunk* chunk = batch.chunk;
+        if (chunk->jobCount == 0 || !batch.vertices || !batch.indices)
         {
-            batch.ReleaseMeshes();
+            ReleaseDynamicBatchChunk(chunk);
             continue;
         }
-        // Reserved, filled and drawn on the device's thread (a render thread
-        // when there is one): the chunks are named by kind and found there.
-        device.ReserveDynamicGeometry(kGeometryBufferVertex, batch.vertices, stride);
-        device.ReserveDynamicGeometry(kGeometryBufferIndex, batch.indices, 2);
-        GeometryBufferHandle vertexChunk;
-        vertexChunk.kind = kGeometryBufferVertex;
-        GeometryBufferHandle indexChunk;
-        indexChunk.kind = kGeometryBufferIndex;
-        DynamicBatchChunk* chunk = batch.TakeBlock();
-        GeometryJobFence fence = GetGeometryJobTasks().CreateFence();
-        device.ScheduleDynamicVBOGeometryJobs(fence, DynamicBatchJobFill, DynamicBatchRelease, nullptr, chunk, chunk->jobCount, vertexChunk,
-                                              indexChunk);
+        GeometryJobFence fence = ScheduleDynamicChunkJobs(device, batch.vertices, stride, batch.indices, DynamicBatchJobFill, DynamicBatchRelease,
+                                                          chunk, chunk->jobCount);
         device.SetWorldMatrixAndType(Matrix4x4f::identity, 0);
         DrawBuffersRange range;
         range.topology = uint32_t(topology == kPrimitiveQuads ? kPrimitiveTriangles : topology);

@@ -1,9 +1,11 @@
 #include "Runtime/Misc/SceneUnload.h"
+#include <algorithm>
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectDestroy.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Misc/PendingGraphicsJobs.h"
 #include "Runtime/SceneManager/SceneManager.h"
+#include "Runtime/Serialize/TimeSlice.h"
 #include "Runtime/Threads/TimeTicks.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -31,6 +33,35 @@ bool IsRoot(const GameObject& gameObject)
 }
 } // namespace
 
+namespace
+{
+// The game objects to unload now that were not listed (made while frames ran
+// between the slices): roots first, then the rest.
+void DestroyGameObjectsMadeMeanwhile(dynamic_array<int32_t>& listed)
+{
+    std::sort(listed.begin(), listed.end());
+    dynamic_array<int32_t> now(kMemTempAlloc);
+    GetGameObjectsToUnload(now);
+    dynamic_array<int32_t> made(kMemTempAlloc);
+    for (const int32_t id : now)
+    {
+        if (!std::binary_search(listed.begin(), listed.end(), id))
+            made.push_back(id);
+    }
+    for (const int32_t id : made)
+    {
+        GameObject* gameObject = LookUpGameObject(id);
+        if (gameObject && IsRoot(*gameObject))
+            DestroyIfAllowed(*gameObject);
+    }
+    for (const int32_t id : made)
+    {
+        if (GameObject* gameObject = LookUpGameObject(id))
+            DestroyIfAllowed(*gameObject);
+    }
+}
+} // namespace
+
 void GetGameObjectsToUnload(dynamic_array<int32_t>& ids)
 {
     dynamic_array<int32_t> all(kMemTempAlloc);
@@ -45,8 +76,19 @@ void GetGameObjectsToUnload(dynamic_array<int32_t>& ids)
 
 void UnloadGameScene()
 {
+    GameSceneUnload unload;
+    unload.Begin();
+    TimeSlice slice = TimeSlice::Unlimited();
+    unload.DestroyInSlice(slice);
+    unload.Finish();
+}
+
+GameSceneUnload::GameSceneUnload(MemLabelId label) : m_IDs(label), m_Start(0), m_Next(0), m_RootPass(true), m_Resumed(false), m_Interrupted(false) {}
+
+void GameSceneUnload::Begin()
+{
     FinishPendingGraphicsJobs();
-    const uint64_t start = GetTimeTicks();
+    m_Start = GetTimeTicks();
 
     RuntimeSceneManager& scenes = GetSceneManager();
     for (uint64_t i = 0; i < scenes.GetSceneCount(); ++i)
@@ -55,25 +97,46 @@ void UnloadGameScene()
         if (scene->GetLoadState() == RuntimeScene::kLoaded)
             scene->SetLoadState(RuntimeScene::kUnloading);
     }
+    GetGameObjectsToUnload(m_IDs);
+}
 
-    dynamic_array<int32_t> ids(kMemTempAlloc);
-    GetGameObjectsToUnload(ids);
+bool GameSceneUnload::DestroyInSlice(TimeSlice& slice)
+{
+    m_Resumed = m_Resumed || m_Interrupted;
     // Roots first, so that whole trees go in one batch; then whatever is left.
-    for (const int32_t id : ids)
+    for (; m_RootPass || m_Next < m_IDs.size(); ++m_Next)
     {
-        GameObject* gameObject = LookUpGameObject(id);
-        if (gameObject && IsRoot(*gameObject))
-            DestroyIfAllowed(*gameObject);
+        if (m_Next == m_IDs.size())
+        {
+            m_RootPass = false;
+            m_Next = 0;
+            if (m_IDs.empty())
+                break;
+        }
+        GameObject* gameObject = LookUpGameObject(m_IDs[m_Next]);
+        if (!gameObject || (m_RootPass && !IsRoot(*gameObject)))
+            continue;
+        if (m_Resumed && (gameObject->IsPersistent() || gameObject->TestHideFlag4()))
+            continue;
+        if (slice.IsOver())
+        {
+            m_Interrupted = true;
+            return false;
+        }
+        DestroyIfAllowed(*gameObject);
     }
-    for (const int32_t id : ids)
-    {
-        if (GameObject* gameObject = LookUpGameObject(id))
-            DestroyIfAllowed(*gameObject);
-    }
+    return true;
+}
 
-    scenes.CompleteSingleModeUnload();
+void GameSceneUnload::Finish()
+{
+    if (m_Resumed)
+        DestroyGameObjectsMadeMeanwhile(m_IDs);
+    m_IDs.clear_dealloc();
+
+    GetSceneManager().CompleteSingleModeUnload();
     GlobalCallbacks::Get().didUnloadScenesForSingleLoad.Invoke();
 
-    const double elapsedNanoseconds = static_cast<double>(GetTimeTicks() - start) * GetTicksToNanosecondsRatio();
+    const double elapsedNanoseconds = static_cast<double>(GetTimeTicks() - m_Start) * GetTicksToNanosecondsRatio();
     ConsolePrintf("UnloadTime: %f ms\n", elapsedNanoseconds / kNanosecondsPerMillisecond);
 }

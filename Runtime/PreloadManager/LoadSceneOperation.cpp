@@ -116,6 +116,8 @@ LoadSceneOperation::LoadSceneOperation(MemLabelId label, RuntimeScene* scene, co
     , m_AllowSceneActivation(true)
     , m_HeldOnce(false)
     , m_MustCompleteNextFrame(mustCompleteNextFrame)
+    , m_Unload(kMemDynamicArray)
+    , m_DontDestroyMarks(kMemDynamicArray)
 {
     if (m_Scene)
         m_Scene->Retain();

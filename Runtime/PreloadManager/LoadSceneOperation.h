@@ -1,11 +1,15 @@
 #pragma once
 // The load of one scene: the loading thread reads the scene's preloaded
 // assets, its shared assets and its level file; the main thread integrates
-// the assets in time slices and then, in one step, replaces or joins the
-// loaded scenes, wakes the scene's objects and completes the scene's load.
+// the assets in time slices and then replaces or joins the loaded scenes,
+// wakes the scene's objects and completes the scene's load. That last
+// integration goes in the same order whether it runs whole or spread over
+// time slices (the previous scenes' game objects destroyed, the new objects
+// registered and woken a slice at a time).
 #include <cstdint>
 #include "Runtime/Containers/CoreString.h"
 #include "Runtime/Core/Callbacks/CallbackArray.h"
+#include "Runtime/Misc/SceneUnload.h"
 #include "Runtime/PreloadManager/PreloadManagerOperation.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
 
@@ -41,6 +45,7 @@ public:
     // more step before the main-thread integration.
     bool IntegrateTimeSliced(int32_t budgetMs) override;
     void IntegrateMainThread() override;
+    bool IntegrateMainThreadInSlice(TimeSlice& slice) override;
     bool MustCompleteNextFrame() override { return m_MustCompleteNextFrame; }
 
     RuntimeScene* GetScene() const { return m_Scene; }
@@ -49,13 +54,31 @@ public:
     AwakeFromLoadQueue& GetAwakeQueue() { return m_AwakeQueue; }
 
 private:
+    // The stages of the main-thread integration, in order; the unload only
+    // for single and first-scene loads.
+    enum IntegrationStage : uint8_t
+    {
+        kIntegrationStart,
+        kIntegrationUnloading,
+        kIntegrationUnloaded,
+        kIntegrationRegistering,
+        kIntegrationBeforeAwake,
+        kIntegrationAwakening,
+        kIntegrationAfterAwake,
+        kIntegrationQueueReleased,
+        kIntegrationComplete,
+        kIntegrationDone,
+    };
+
     static void OnObjectLoadedForTimeSlice(Object* object, void* userData);
     void CloseFiles();
-    void IntegrateSingle();
-    void IntegrateAdditive();
-    void IntegrateFirstScene();
-    void IntegrateSceneObjects();
-    void ExtractAndAwake();
+    IntegrationStage NextStage(IntegrationStage stage) const;
+    void RunIntegrationPiece(IntegrationStage stage);
+    void StartIntegration();
+    void FinishUnload();
+    void BeforeAwake();
+    void FinishIntegration();
+    bool ReplacesScenes() const;
 
     RuntimeScene* m_Scene;
     core::string m_LevelPath;
@@ -66,4 +89,11 @@ private:
     bool m_MustCompleteNextFrame;
     // Classes whose objects go to the time slices as soon as they are read.
     const Type* m_TimeSlicedTypes[4] = {};
+    // The main-thread integration's progress.
+    IntegrationStage m_IntegrationStage = kIntegrationStart;
+    bool m_UnloadInterrupted = false;
+    GameSceneUnload m_Unload;
+    AwakeFromLoadCursor m_AwakeCursor;
+    // DontDestroyOnLoad objects given the don't-save flag for the unload.
+    dynamic_array<int32_t> m_DontDestroyMarks;
 };

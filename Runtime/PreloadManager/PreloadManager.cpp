@@ -12,6 +12,7 @@
 #include "Runtime/PreloadManager/PreloadManagerOperation.h"
 #include "Runtime/Allocator/ManagedTempMemScope.h"
 #include "Runtime/Scripting/ScriptingApi_Kavex.h"
+#include "Runtime/Serialize/TimeSlice.h"
 #include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Threads/TimeTicks.h"
 
@@ -89,7 +90,7 @@ void PreloadManager::AddToQueue(PreloadManagerOperation* operation)
 bool PreloadManager::IsLoadingOrQueued()
 {
     Mutex::AutoLock lock(m_QueueMutex);
-    return !m_QueuedOperations.empty() || !m_IntegrationList.empty();
+    return !m_QueuedOperations.empty() || !m_IntegrationList.empty() || (m_PartlyIntegrated && !m_InsideIntegration);
 }
 
 void PreloadManager::StartThreadIfNeeded(bool force)
@@ -204,6 +205,15 @@ bool PreloadManager::UpdatePreloadingSingleStep(uint32_t flags, int32_t budgetMs
     StartThreadIfNeeded((flags & kPreloadStepStopping) != 0);
     GetAsyncUploadManager().ScheduleAsyncUploads();
 
+    const bool forced = (flags & (kPreloadStepStopping | kPreloadStepForceActivation)) != 0;
+    const uint64_t sliceStart = GetTimeTicks();
+    // Forced steps, steps without a budget and steps taken from inside an
+    // integration integrate whole, as a synchronous load expects.
+    const bool whole = forced || budgetMs == INT_MAX || m_InsideIntegration;
+    TimeSlice mainThreadSlice = whole ? TimeSlice::Unlimited() : TimeSlice::FromBudget(sliceStart, budgetMs);
+    if (m_PartlyIntegrated && !m_InsideIntegration)
+        return IntegrateOnMainThread(m_PartlyIntegrated, mainThreadSlice);
+
     PreloadManagerOperation* operation = nullptr;
     {
         Mutex::AutoLock lock(m_QueueMutex);
@@ -214,12 +224,10 @@ bool PreloadManager::UpdatePreloadingSingleStep(uint32_t flags, int32_t budgetMs
         return false;
 
     const PreloadManagerOperation::State state = operation->GetState();
-    const uint64_t sliceStart = GetTimeTicks();
     const bool finished = operation->IntegrateTimeSliced(budgetMs);
     operation->AddTimeSlicedTime(GetTimeTicks() - sliceStart);
     if (!finished || state != PreloadManagerOperation::kOperationPerformed)
         return false;
-    const bool forced = (flags & (kPreloadStepStopping | kPreloadStepForceActivation)) != 0;
     if (!forced && !operation->GetAllowSceneActivation())
         return false;
 
@@ -227,18 +235,45 @@ bool PreloadManager::UpdatePreloadingSingleStep(uint32_t flags, int32_t budgetMs
         Mutex::AutoLock lock(m_QueueMutex);
         m_IntegrationList.erase(m_IntegrationList.begin());
     }
+    return IntegrateOnMainThread(operation, mainThreadSlice);
+}
+
+bool PreloadManager::IntegrateOnMainThread(PreloadManagerOperation* operation, TimeSlice& slice)
+{
+    const bool wasInside = m_InsideIntegration;
+    SetInsideIntegration(true);
     const uint64_t integrationStart = GetTimeTicks();
-    operation->IntegrateMainThread();
+    const bool complete = operation->IntegrateMainThreadInSlice(slice);
+    const uint64_t spent = GetTimeTicks() - integrationStart;
+    SetInsideIntegration(wasInside);
+    // Its integration time is that of all its slices. A step from inside an
+    // integration integrates whole and leaves the outer operation's record.
+    const uint64_t integrationTicks = spent + (operation == m_PartlyIntegrated ? m_PartlyIntegratedTicks : 0);
+    if (!wasInside)
+    {
+        Mutex::AutoLock lock(m_QueueMutex);
+        m_PartlyIntegrated = complete ? nullptr : operation;
+        m_PartlyIntegratedTicks = complete ? 0 : integrationTicks;
+    }
+    if (!complete)
+        return false;
+
     if (!operation->CanPerformWhileObjectsLoading())
         m_IntegrationSemaphore.Signal();
     const uint64_t now = GetTimeTicks();
-    operation->ReportTimings(TicksToMilliseconds(operation->GetPerformTime()), TicksToMilliseconds(now - integrationStart),
+    operation->ReportTimings(TicksToMilliseconds(operation->GetPerformTime()), TicksToMilliseconds(integrationTicks),
                              TicksToMilliseconds(operation->GetTimeSlicedTime()), TicksToMilliseconds(now - operation->GetPerformStart()));
     std::atomic_thread_fence(std::memory_order_seq_cst);
     operation->SetState(PreloadManagerOperation::kOperationDone);
     operation->InvokeCompletionEvent();
     operation->Release();
     return true;
+}
+
+void PreloadManager::SetInsideIntegration(bool inside)
+{
+    Mutex::AutoLock lock(m_QueueMutex);
+    m_InsideIntegration = inside;
 }
 
 bool PreloadManager::IsLoadingThreadIdle()
@@ -290,7 +325,7 @@ void PreloadManager::Stop()
         bool integrating = false;
         {
             Mutex::AutoLock lock(m_QueueMutex);
-            integrating = !m_IntegrationList.empty();
+            integrating = !m_IntegrationList.empty() || (m_PartlyIntegrated && !m_InsideIntegration);
         }
         if (!m_Thread.IsRunning() && !integrating)
             break;

@@ -2,7 +2,8 @@
 // Runs load operations: the loading thread "Loading.PreloadManager" performs
 // one queued operation at a time (highest priority first, first in first out
 // at equal priority), the main thread integrates the performed ones in time
-// slices within a per-frame budget and then one by one in the order taken.
+// slices within a per-frame budget and then one by one in the order taken,
+// each operation's last integration also spread over frames within the budget.
 // The queue mutex guards both lists; operations are called outside it.
 // In lockstep (a run on a virtual clock) each main-thread step first waits
 // until the loading thread has performed what it can, and integrates without
@@ -15,6 +16,7 @@
 #include "Runtime/Utilities/dynamic_array.h"
 
 class PreloadManagerOperation;
+class TimeSlice;
 
 // Flags of UpdatePreloadingSingleStep.
 enum PreloadStepFlags : uint32_t
@@ -76,6 +78,11 @@ private:
     // more (its queue is empty or it waits for an integration).
     void WaitForLoadingThreadIdle();
     bool IsLoadingThreadIdle();
+    // Runs the main-thread integration of an operation taken off the
+    // integration list, in the slice; true once it is complete (then the
+    // operation is done and its list reference dropped).
+    bool IntegrateOnMainThread(PreloadManagerOperation* operation, TimeSlice& slice);
+    void SetInsideIntegration(bool inside);
 
     Thread m_Thread;
     Semaphore m_WorkSemaphore;
@@ -83,6 +90,12 @@ private:
     Mutex m_QueueMutex;
     dynamic_array<PreloadManagerOperation*> m_QueuedOperations;
     dynamic_array<PreloadManagerOperation*> m_IntegrationList;
+    // An operation whose main-thread integration a step began and a later step
+    // goes on with (main thread; guarded by the queue mutex for the readers of
+    // the lists). Steps taken from inside its integration leave it alone.
+    PreloadManagerOperation* m_PartlyIntegrated = nullptr;
+    uint64_t m_PartlyIntegratedTicks = 0;
+    bool m_InsideIntegration = false;
     void* m_ScriptingDomain;
     bool m_ThreadStarted;
     size_t m_StackSize;

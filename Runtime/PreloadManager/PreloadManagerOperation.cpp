@@ -6,6 +6,12 @@ namespace
 constexpr float kOperationLoadedProgress = 0.9f;
 }
 
+bool PreloadManagerOperation::IntegrateMainThreadInSlice(TimeSlice&)
+{
+    IntegrateMainThread();
+    return true;
+}
+
 LoadOperation::LoadOperation(MemLabelId label, MemLabelId listLabel) : PreloadManagerOperation(label), m_InstanceIDs(listLabel) {}
 
 LoadOperation::~LoadOperation()

@@ -10,6 +10,8 @@
 #include "Runtime/PreloadManager/TimeSliceAwakeFromLoadQueue.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
+class TimeSlice;
+
 class PreloadManagerOperation : public AsyncOperation
 {
 public:
@@ -29,6 +31,10 @@ public:
     // Main thread; true once nothing is left for the time slices.
     virtual bool IntegrateTimeSliced(int32_t budgetMs) = 0;
     virtual void IntegrateMainThread() = 0;
+    // The main-thread integration spread over time slices: goes on while the
+    // slice lasts and answers true once it is complete. Operations whose
+    // integration is one piece integrate whole in the first slice.
+    virtual bool IntegrateMainThreadInSlice(TimeSlice& slice);
     // True makes the next frame wait for every queued operation.
     virtual bool MustCompleteNextFrame() = 0;
     // False keeps the loading thread from the next operation until this one is integrated.

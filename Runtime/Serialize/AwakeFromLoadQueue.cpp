@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/BaseClasses/ExecutionOrderManager.h"
 #include "Runtime/Scripting/SerializableManagedRef.h"
+#include "Runtime/Serialize/TimeSlice.h"
 #include "Runtime/Transform/Transform.h"
 
 namespace
@@ -112,41 +113,91 @@ uint64_t AwakeFromLoadQueue::GetCount() const
 
 void AwakeFromLoadQueue::RegisterAll()
 {
-    LockObjectCreation();
-    for (dynamic_array<AwakeFromLoadItem>& bucket : m_Buckets)
-    {
-        for (const AwakeFromLoadItem& item : bucket)
-        {
-            if (Object::IDToPointer(item.instanceID) != item.object)
-                item.object->RegisterInstanceIDWithType(item.instanceID);
-        }
-    }
-    UnlockObjectCreation();
-}
-
-void AwakeFromLoadQueue::AwakeBucket(dynamic_array<AwakeFromLoadItem>& bucket, int32_t index, int32_t mode)
-{
-    const bool restrict = index == kGameObjectBucket;
-    const uint32_t previous = restrict ? SetMessageRestrictionFlags(kGameObjectRestrictionFlags) : 0;
-    // An awake call may destroy later entries: each is looked up again.
-    for (uint64_t i = 0; i < bucket.size(); ++i)
-    {
-        if (Object* object = Object::IDToPointer(bucket[i].instanceID))
-            object->AwakeFromLoad(mode);
-    }
-    if (restrict)
-        SetMessageRestrictionFlags(previous);
+    AwakeFromLoadCursor cursor;
+    TimeSlice slice = TimeSlice::Unlimited();
+    RegisterAllInSlice(cursor, slice);
 }
 
 void AwakeFromLoadQueue::AwakeAll()
 {
-    for (int32_t i = 0; i < kBucketCount; ++i)
+    AwakeFromLoadCursor cursor;
+    TimeSlice slice = TimeSlice::Unlimited();
+    AwakeAllInSlice(cursor, slice);
+}
+
+namespace
+{
+// Visits the buckets from the cursor's on; visit(bucket, next item) answers
+// false when the slice ended inside the bucket.
+template <class VisitBucket>
+bool VisitBucketsFrom(AwakeFromLoadCursor& cursor, VisitBucket visit)
+{
+    for (; cursor.bucket < AwakeFromLoadQueue::kBucketCount; ++cursor.bucket, cursor.item = 0)
     {
-        dynamic_array<AwakeFromLoadItem>& bucket = m_Buckets[i];
-        std::sort(bucket.begin(), bucket.end(),
-                  [](const AwakeFromLoadItem& a, const AwakeFromLoadItem& b) { return a.instanceID < b.instanceID; });
-        AwakeBucket(bucket, i, kAwakeFromLoadReload);
+        if (!visit(cursor.bucket, cursor.item))
+            return false;
     }
+    return true;
+}
+} // namespace
+
+bool AwakeFromLoadQueue::RegisterAllInSlice(AwakeFromLoadCursor& cursor, TimeSlice& slice)
+{
+    // The registry lock is taken once per run of this many items, so a slice
+    // neither holds it long nor pays for it per item.
+    constexpr uint64_t kItemsPerLock = 256;
+    return VisitBucketsFrom(cursor, [this, &slice](int32_t index, uint64_t& next) {
+        const dynamic_array<AwakeFromLoadItem>& bucket = m_Buckets[index];
+        while (next < bucket.size())
+        {
+            if (slice.IsOver())
+                return false;
+            const uint64_t end = std::min<uint64_t>(bucket.size(), next + kItemsPerLock);
+            LockObjectCreation();
+            for (; next < end; ++next)
+            {
+                const AwakeFromLoadItem& item = bucket[next];
+                if (Object::IDToPointer(item.instanceID) != item.object)
+                    item.object->RegisterInstanceIDWithType(item.instanceID);
+            }
+            UnlockObjectCreation();
+        }
+        return true;
+    });
+}
+
+bool AwakeFromLoadQueue::AwakeAllInSlice(AwakeFromLoadCursor& cursor, TimeSlice& slice)
+{
+    return VisitBucketsFrom(cursor, [this, &slice](int32_t index, uint64_t& next) {
+        dynamic_array<AwakeFromLoadItem>& bucket = m_Buckets[index];
+        // Sorted as the whole call sorts it: when its turn comes.
+        if (next == 0)
+            std::sort(bucket.begin(), bucket.end(),
+                      [](const AwakeFromLoadItem& a, const AwakeFromLoadItem& b) { return a.instanceID < b.instanceID; });
+        return AwakeBucketInSlice(index, next, slice);
+    });
+}
+
+bool AwakeFromLoadQueue::AwakeBucketInSlice(int32_t index, uint64_t& item, TimeSlice& slice)
+{
+    dynamic_array<AwakeFromLoadItem>& bucket = m_Buckets[index];
+    const bool restrict = index == kGameObjectBucket;
+    const uint32_t previous = restrict ? SetMessageRestrictionFlags(kGameObjectRestrictionFlags) : 0;
+    bool finished = true;
+    // An awake call may destroy later entries: each is looked up again.
+    for (; item < bucket.size(); ++item)
+    {
+        if (slice.IsOver())
+        {
+            finished = false;
+            break;
+        }
+        if (Object* object = Object::IDToPointer(bucket[item].instanceID))
+            object->AwakeFromLoad(kAwakeFromLoadReload);
+    }
+    if (restrict)
+        SetMessageRestrictionFlags(previous);
+    return finished;
 }
 
 void AwakeFromLoadQueue::AwakeAllAfterActivation(int32_t mode)

@@ -9,6 +9,7 @@
 #include "Runtime/Utilities/dynamic_array.h"
 
 class Object;
+class TimeSlice;
 struct Type;
 
 struct AwakeFromLoadItem
@@ -16,6 +17,13 @@ struct AwakeFromLoadItem
     Object* object;
     int32_t instanceID;
     const Type* type;
+};
+
+// Where a pass over the queue spread over time slices stands.
+struct AwakeFromLoadCursor
+{
+    int32_t bucket = 0;
+    uint64_t item = 0;
 };
 
 class AwakeFromLoadQueue
@@ -50,6 +58,11 @@ public:
     void RegisterAll();
     // Every bucket in order, each sorted by ascending instance id, with mode 3.
     void AwakeAll();
+    // The same two spread over time slices: each goes on from the cursor while
+    // the slice lasts and answers true once it has passed every bucket. Items
+    // are registered and woken in the order the whole calls take.
+    bool RegisterAllInSlice(AwakeFromLoadCursor& cursor, TimeSlice& slice);
+    bool AwakeAllInSlice(AwakeFromLoadCursor& cursor, TimeSlice& slice);
     // Every bucket in queue order; the script bucket by execution order (ties:
     // the higher instance id first).
     void AwakeAllAfterActivation(int32_t mode);
@@ -59,7 +72,8 @@ public:
     void Clear();
 
 private:
-    void AwakeBucket(dynamic_array<AwakeFromLoadItem>& bucket, int32_t index, int32_t mode);
+    // Wakes the bucket's items from the cursor's on until the slice is over; true at its end.
+    bool AwakeBucketInSlice(int32_t index, uint64_t& item, TimeSlice& slice);
 
     dynamic_array<AwakeFromLoadItem> m_Buckets[kBucketCount];
 };

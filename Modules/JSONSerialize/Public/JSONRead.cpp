@@ -14,8 +14,8 @@ namespace
 const char* const kSourceFile = "Modules/JSONSerialize/Public/JSONRead";
 constexpr int32_t kUnexpectedNodeTypeLine = 322;
 constexpr uint64_t kReservedLevels = 64;
-// Deeper text fails the parse: the tree is freed recursively, so its depth
-// must stay bounded whatever the input.
+// Deeper text fails the parse, so nothing that walks a tree meets unbounded
+// depth whatever the input.
 constexpr int32_t kMaxNestingDepth = 512;
 
 // The document's own handler with a bound on nesting; refusing a level stops

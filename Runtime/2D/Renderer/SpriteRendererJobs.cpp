@@ -33,6 +33,8 @@ constexpr uint32_t kSpriteOtherChannelFirst = 3;
 constexpr uint32_t kSpriteOtherChannelLast = 11;
 constexpr uint32_t kSpriteOtherChannelsMask = ((1u << (kSpriteOtherChannelLast + 1)) - 1) & ~((1u << kSpriteOtherChannelFirst) - 1);
 constexpr uint32_t kSpriteSkinChannels = (1u << kShaderChannelBlendWeights) | (1u << kShaderChannelBlendIndices);
+// How many sprites ahead a batched draw asks for the draw records it reads.
+constexpr uint32_t kSpriteGatherLookAhead = 8;
 
 const SpriteDrawRecord* SpriteRecordOf(const RenderNode& node)
 {
@@ -202,6 +204,8 @@ struct SpriteGeometryJobRecord
     Matrix4x4f worldMatrices[kSpriteJobMaxSprites];
     const uint8_t* vertexData[kSpriteJobMaxSprites];
     const uint16_t* indexData[kSpriteJobMaxSprites];
+    // A reference held until the chunk's jobs have run, on the first sprite
+    // of each run that shares a geometry; null on the others.
     SharedMeshData* geometries[kSpriteJobMaxSprites];
     uint32_t indexCounts[kSpriteJobMaxSprites];
     uint32_t vertexCounts[kSpriteJobMaxSprites];
@@ -254,20 +258,13 @@ void ReleaseSpriteGeometryChunk(void* userData)
     for (uint32_t r = 0; r < chunk->recordCount; ++r)
     {
         for (uint32_t i = 0; i < chunk->records[r].entryCount; ++i)
-            chunk->records[r].geometries[i]->Release();
+        {
+            if (SharedMeshData* geometry = chunk->records[r].geometries[i])
+                geometry->Release();
+        }
     }
     FreeMemory(chunk, kMemTempJobAlloc);
 }
-
-// What one sprite of a batch gives its job, gathered in one pass over the nodes.
-struct SpriteBatchSource
-{
-    const Matrix4x4f* world;
-    SharedMeshData* geometry;
-    const uint8_t* vertices;
-    const uint16_t* indices;
-    uint64_t flagWord;
-};
 
 size_t AlignSpriteBlock(size_t offset)
 {
@@ -440,35 +437,51 @@ void PlanSpriteBatchChunks(const uint32_t* vertexCounts, const uint32_t* indexCo
 {
     chunks.clear();
     records.clear();
-    uint32_t i = 0;
-    while (i < count)
+    SpriteBatchPlanner planner{indexBudget};
+    for (uint32_t i = 0; i < count; ++i)
     {
-        SpriteBatchPlanChunk chunk{uint32_t(records.size()), 0, 0, 0};
-        bool recordOpen = false;
-        for (; i < count; ++i)
+        if (i != 0 && planner.EndsChunkBefore(indexCounts[i]))
         {
-            if (chunk.indexCount != 0 && chunk.indexCount + indexCounts[i] >= kSpriteBatchMaxIndices)
-                break;
-            if (!recordOpen)
-            {
-                if (chunk.recordCount == kSpriteChunkMaxJobs)
-                    break;
-                records.push_back(SpriteBatchPlanRecord{i, 0, 0, 0});
-                ++chunk.recordCount;
-                recordOpen = true;
-            }
-            SpriteBatchPlanRecord& record = records.back();
-            ++record.spriteCount;
-            record.vertexCount += vertexCounts[i];
-            record.indexCount += indexCounts[i];
-            chunk.vertexCount += vertexCounts[i];
-            chunk.indexCount += indexCounts[i];
-            if (record.indexCount >= indexBudget || record.spriteCount == kSpriteJobMaxSprites)
-                recordOpen = false;
+            chunks.push_back(planner.chunk);
+            planner.StartChunk();
         }
-        chunks.push_back(chunk);
+        if (planner.Add(i, vertexCounts[i], indexCounts[i]))
+            records.push_back(planner.record);
+        else
+            records.back() = planner.record;
     }
+    if (count != 0)
+        chunks.push_back(planner.chunk);
 }
+
+namespace
+{
+// What a batched draw hands the device for one chunk: its block (null when
+// none could be had, then nothing was referenced), the plan's totals.
+void DrawSpriteGeometryChunk(GfxDevice& device, SpriteGeometryChunk* chunk, const SpriteBatchPlanChunk& planned, uint32_t stride,
+                             VertexDeclaration* declaration)
+{
+    if (!chunk)
+        return;
+    chunk->recordCount = planned.recordCount;
+    if (planned.vertexCount == 0 || planned.indexCount == 0)
+    {
+        // Not drawn this frame: its sprites' references go now.
+        ReleaseSpriteGeometryChunk(chunk);
+        return;
+    }
+    const GeometryJobFence fence = ScheduleDynamicChunkJobs(device, planned.vertexCount, stride, planned.indexCount, &RunSpriteGeometryJob,
+                                                           &ReleaseSpriteGeometryChunk, chunk, chunk->recordCount);
+    device.SetWorldMatrixAndType(Matrix4x4f::identity, 0);
+    DrawBuffersRange range;
+    range.topology = kPrimitiveTriangles;
+    range.indexCount = planned.indexCount;
+    range.vertexCount = planned.vertexCount;
+    GeometryJobFence drawFence = fence;
+    device.DrawDynamicBuffers(GetCurrentDynamicChunk(kGeometryBufferVertex), stride, GetCurrentDynamicChunk(kGeometryBufferIndex), 2,
+                              drawFence, &range, 1, declaration);
+}
+} // namespace
 
 void DrawSpriteBatchGeometry(RenderNodeQueue& queue, const InstanceRecord* records, uint32_t count, uint32_t mask)
 {
@@ -479,102 +492,77 @@ void DrawSpriteBatchGeometry(RenderNodeQueue& queue, const InstanceRecord* recor
     GfxDevice& device = GetGfxDevice();
     const SpriteOutputLayout layout = MakeSpriteOutputLayout(headGeometry, mask, false);
     VertexDeclaration* declaration = device.GetVertexDeclarationCacheEntry(layout.channels, 0);
-    const uint32_t budget = GetSpriteJobIndexBudget(GetJobQueueThreadCount());
     const SpriteSourceLayout source = MakeSpriteSourceLayout(headGeometry, layout.geometryChannels & kSpriteOtherChannelsMask);
-
-    // One pass over the nodes takes what the jobs read and a reference each,
-    // held until the jobs of its chunk have run.
     const uint32_t baseFlags = SpriteTransformFlags(layout.geometryChannels, layout.addedChannels, false, false, false);
     SpriteColorPacker colors;
-    dynamic_array<uint32_t> vertexCounts(kMemTempAlloc);
-    dynamic_array<uint32_t> indexCounts(kMemTempAlloc);
-    dynamic_array<SpriteBatchSource> sources(kMemTempAlloc);
-    vertexCounts.resize_uninitialized(count);
-    indexCounts.resize_uninitialized(count);
-    sources.resize_uninitialized(count);
+
+    // One pass over the nodes plans the chunks and fills their job records;
+    // a chunk goes to its jobs as soon as the next sprite falls outside it.
+    // Each run of sprites sharing one geometry holds one reference on it
+    // until the jobs of its chunk have run.
+    SpriteBatchPlanner planner{GetSpriteJobIndexBudget(GetJobQueueThreadCount())};
+    SpriteGeometryChunk* chunk = nullptr;
+    const SharedMeshData* referenced = nullptr;
     for (uint32_t i = 0; i < count; ++i)
     {
+        // Nodes and their draw records are far apart: both are asked for
+        // ahead, the record once its node's pointer to it has arrived.
+        if (i + 2 * kSpriteGatherLookAhead < count)
+        {
+            const RenderNode& later = nodes[records[i + 2 * kSpriteGatherLookAhead].NodeIndex()];
+            __builtin_prefetch(&later.worldMatrix);
+            __builtin_prefetch(&later.customData);
+        }
+        if (i + kSpriteGatherLookAhead < count)
+            __builtin_prefetch(nodes[records[i + kSpriteGatherLookAhead].NodeIndex()].customData);
         const RenderNode& node = nodes[records[i].NodeIndex()];
         const SpriteDrawRecord& draw = *SpriteRecordOf(node);
         SharedMeshData* geometry = draw.geometry;
-        geometry->Retain();
-        const uint32_t flags = baseFlags | (draw.flipX ? uint32_t(kBatchedMirrorX) : 0u) | (draw.flipY ? uint32_t(kBatchedMirrorY) : 0u);
-        SpriteBatchSource& source = sources[i];
-        source.world = &node.worldMatrix;
-        source.geometry = geometry;
-        source.vertices = geometry->GetVertexData().GetDataPointer();
-        source.indices = reinterpret_cast<const uint16_t*>(geometry->GetIndexBuffer().data());
-        source.flagWord = MakeBatchedTransformFlags(flags, colors.Pack(draw.color));
-        vertexCounts[i] = geometry->GetVertexCount();
-        indexCounts[i] = SpriteIndexCount(*geometry);
-    }
-    dynamic_array<SpriteBatchPlanChunk> chunks(kMemTempAlloc);
-    dynamic_array<SpriteBatchPlanRecord> plan(kMemTempAlloc);
-    PlanSpriteBatchChunks(vertexCounts.data(), indexCounts.data(), count, budget, chunks, plan);
-
-    for (const SpriteBatchPlanChunk& planned : chunks)
-    {
-        const SpriteBatchPlanRecord& firstRecord = plan[planned.firstRecord];
-        const SpriteBatchPlanRecord& lastRecord = plan[planned.firstRecord + planned.recordCount - 1];
-        const uint32_t firstSprite = firstRecord.firstSprite;
-        const uint32_t endSprite = lastRecord.firstSprite + lastRecord.spriteCount;
-        const bool drawable = planned.vertexCount != 0 && planned.indexCount != 0;
-        SpriteGeometryChunk* chunk = drawable ? NewSpriteGeometryChunk(planned.recordCount) : nullptr;
-        if (!chunk)
+        const uint32_t vertexCount = geometry->GetVertexCount();
+        const uint32_t indexCount = SpriteIndexCount(*geometry);
+        if (i != 0 && planner.EndsChunkBefore(indexCount))
         {
-            // Not drawn this frame: its sprites' references go now.
-            for (uint32_t i = firstSprite; i < endSprite; ++i)
-                sources[i].geometry->Release();
-            continue;
+            DrawSpriteGeometryChunk(device, chunk, planner.chunk, layout.stride, declaration);
+            planner.StartChunk();
         }
-        uint32_t baseVertex = 0;
-        for (uint32_t r = 0; r < planned.recordCount; ++r)
+        if (planner.chunk.recordCount == 0)
         {
-            const SpriteBatchPlanRecord& entry = plan[planned.firstRecord + r];
-            SpriteGeometryJobRecord& record = chunk->records[r];
-            record.baseVertex = baseVertex;
+            chunk = NewSpriteGeometryChunk(std::min(count - i, kSpriteChunkMaxJobs));
+            referenced = nullptr;
+        }
+        const bool opened = planner.Add(i, vertexCount, indexCount);
+        if (!chunk)
+            continue;
+        const uint32_t recordIndex = planner.chunk.recordCount - 1;
+        SpriteGeometryJobRecord& record = chunk->records[recordIndex];
+        GeometryJobItem& output = chunk->header.items[recordIndex];
+        if (opened)
+        {
+            record.baseVertex = planner.chunk.vertexCount - vertexCount;
             record.vertexStride = layout.stride;
-            record.entryCount = entry.spriteCount;
             record.layout = source;
-            for (uint32_t k = 0; k < entry.spriteCount; ++k)
-            {
-                const uint32_t sprite = entry.firstSprite + k;
-                const SpriteBatchSource& from = sources[sprite];
-                record.flagWords[k] = from.flagWord;
-                record.worldMatrices[k] = *from.world;
-                record.geometries[k] = from.geometry;
-                record.vertexData[k] = from.vertices;
-                record.indexData[k] = from.indices;
-                record.indexCounts[k] = indexCounts[sprite];
-                record.vertexCounts[k] = vertexCounts[sprite];
-            }
-            GeometryJobItem& output = chunk->header.items[r];
-            output.vertexCount = entry.vertexCount;
-            output.indexCount = entry.indexCount;
             output.vertexStride = layout.stride;
             output.indexStride = 2;
-            baseVertex += entry.vertexCount;
         }
-        // Reserved, filled and drawn on the device's thread (a render thread
-        // when there is one): the chunks are named by kind and found there.
-        device.ReserveDynamicGeometry(kGeometryBufferVertex, planned.vertexCount, layout.stride);
-        device.ReserveDynamicGeometry(kGeometryBufferIndex, planned.indexCount, 2);
-        GeometryBufferHandle vertexChunk;
-        vertexChunk.kind = kGeometryBufferVertex;
-        GeometryBufferHandle indexChunk;
-        indexChunk.kind = kGeometryBufferIndex;
-        const GeometryJobFence fence = GetGeometryJobTasks().CreateFence();
-        device.ScheduleDynamicVBOGeometryJobs(fence, &RunSpriteGeometryJob, &ReleaseSpriteGeometryChunk, nullptr, chunk, chunk->recordCount,
-                                              vertexChunk, indexChunk);
-        device.SetWorldMatrixAndType(Matrix4x4f::identity, 0);
-        DrawBuffersRange range;
-        range.topology = kPrimitiveTriangles;
-        range.indexCount = planned.indexCount;
-        range.vertexCount = planned.vertexCount;
-        GeometryJobFence drawFence = fence;
-        device.DrawDynamicBuffers(GetCurrentDynamicChunk(kGeometryBufferVertex), layout.stride, GetCurrentDynamicChunk(kGeometryBufferIndex), 2,
-                                  drawFence, &range, 1, declaration);
+        output.vertexCount += vertexCount;
+        output.indexCount += indexCount;
+        const uint32_t k = record.entryCount++;
+        const uint32_t flags = baseFlags | (draw.flipX ? uint32_t(kBatchedMirrorX) : 0u) | (draw.flipY ? uint32_t(kBatchedMirrorY) : 0u);
+        record.flagWords[k] = MakeBatchedTransformFlags(flags, colors.Pack(draw.color));
+        record.worldMatrices[k] = node.worldMatrix;
+        record.vertexData[k] = geometry->GetVertexData().GetDataPointer();
+        record.indexData[k] = reinterpret_cast<const uint16_t*>(geometry->GetIndexBuffer().data());
+        record.indexCounts[k] = indexCount;
+        record.vertexCounts[k] = vertexCount;
+        record.geometries[k] = nullptr;
+        if (geometry != referenced)
+        {
+            geometry->Retain();
+            record.geometries[k] = geometry;
+            referenced = geometry;
+        }
     }
+    DrawSpriteGeometryChunk(device, chunk, planner.chunk, layout.stride, declaration);
 }
 
 void DrawSpriteBatch(RenderNodeQueue& queue, const BatchRendererBatch& batch)

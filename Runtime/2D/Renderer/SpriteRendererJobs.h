@@ -114,6 +114,51 @@ struct SpriteBatchPlanChunk
 void PlanSpriteBatchChunks(const uint32_t* vertexCounts, const uint32_t* indexCounts, uint32_t count, uint32_t indexBudget,
                            dynamic_array<SpriteBatchPlanChunk>& chunks, dynamic_array<SpriteBatchPlanRecord>& records);
 
+// The same plan made one sprite at a time: a record closes at the index
+// budget or at 64 sprites; a chunk ends before a sprite that would bring its
+// indices to 32000 or more, or once its 88 records are used.
+struct SpriteBatchPlanner
+{
+    uint32_t indexBudget;
+    // The current chunk and its last record.
+    SpriteBatchPlanChunk chunk{0, 0, 0, 0};
+    SpriteBatchPlanRecord record{0, 0, 0, 0};
+    bool recordOpen = false;
+
+    // Whether a sprite with this many indices goes to the next chunk (never
+    // the first sprite of a chunk).
+    bool EndsChunkBefore(uint32_t indexCount) const
+    {
+        return (chunk.indexCount != 0 && chunk.indexCount + indexCount >= kSpriteBatchMaxIndices) ||
+               (!recordOpen && chunk.recordCount == kSpriteChunkMaxJobs);
+    }
+    // The next chunk; its records follow the ones planned so far.
+    void StartChunk()
+    {
+        chunk = SpriteBatchPlanChunk{chunk.firstRecord + chunk.recordCount, 0, 0, 0};
+        recordOpen = false;
+    }
+    // Appends the sprite; true when it opened a record.
+    bool Add(uint32_t sprite, uint32_t vertexCount, uint32_t indexCount)
+    {
+        const bool opened = !recordOpen;
+        if (opened)
+        {
+            record = SpriteBatchPlanRecord{sprite, 0, 0, 0};
+            ++chunk.recordCount;
+            recordOpen = true;
+        }
+        ++record.spriteCount;
+        record.vertexCount += vertexCount;
+        record.indexCount += indexCount;
+        chunk.vertexCount += vertexCount;
+        chunk.indexCount += indexCount;
+        if (record.indexCount >= indexBudget || record.spriteCount == kSpriteJobMaxSprites)
+            recordOpen = false;
+        return opened;
+    }
+};
+
 // The 32-bit tint as batched vertices carry it: the colour in the active
 // colour space, 8 bits per component; NaN components give 0.
 uint32_t PackSpriteColor(const ColorRGBAf& color);

@@ -94,11 +94,6 @@ bool UseSpriteKernel(uint32_t flags, uint32_t sourceStride, const void* source, 
 }
 } // namespace
 
-uint64_t MakeBatchedTransformFlags(uint32_t flags, uint32_t packedColor)
-{
-    return static_cast<uint64_t>(flags) | (static_cast<uint64_t>(packedColor) << 32);
-}
-
 uint32_t GetBatchedTransformOutputStride(uint64_t flagWord, uint32_t extraSize)
 {
     const uint32_t flags = static_cast<uint32_t>(flagWord);

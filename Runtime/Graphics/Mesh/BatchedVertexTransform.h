@@ -31,7 +31,10 @@ enum BatchedTransformFlags : uint32_t
 };
 
 // Packs flags and a colour (its bytes r, g, b, a in memory order) into a flag word.
-uint64_t MakeBatchedTransformFlags(uint32_t flags, uint32_t packedColor);
+inline uint64_t MakeBatchedTransformFlags(uint32_t flags, uint32_t packedColor)
+{
+    return static_cast<uint64_t>(flags) | (static_cast<uint64_t>(packedColor) << 32);
+}
 // Bytes of one output vertex for these flags and extra size.
 uint32_t GetBatchedTransformOutputStride(uint64_t flagWord, uint32_t extraSize);
 

@@ -12,12 +12,25 @@ bool MeshNeedsUpload(const Mesh* mesh)
     return mesh && (mesh->GetDirtyFlags() & (kMeshVerticesDirty | kMeshIndicesDirty)) != 0;
 }
 
+// How far ahead, and how much of a renderer's base part, preparation asks for.
+constexpr uint32_t kRendererLookAhead = 4;
+constexpr uint32_t kRendererPrefetchLines = 6;
+
 void AddMeshRendererNodes(PrepareBlock& block, bool onWorkerThread)
 {
     RenderNodeQueuePrepareContext& context = *block.context;
     const bool withLighting = (context.flags & kPrepareLightingForExtraSources) != 0;
     while (block.position < block.end)
     {
+        // Renderers lie scattered on the heap: the transform data and the
+        // rest of the one a few places ahead are asked for now.
+        if (block.position + kRendererLookAhead < block.end)
+        {
+            const BaseRenderer* later = block.list.nodes[block.visibleIndices[block.position + kRendererLookAhead]].renderer;
+            const char* bytes = reinterpret_cast<const char*>(later);
+            for (uint32_t line = 0; later && line < kRendererPrefetchLines; ++line)
+                __builtin_prefetch(bytes + line * 64);
+        }
         const SceneNode& sceneNode = block.CurrentNode();
         if (!sceneNode.renderer || block.CurrentKind() != kRendererMesh)
             break;

@@ -171,7 +171,48 @@ void BM_DynamicBatchMemcpyBaseline(benchmark::State& state)
 }
 } // namespace
 
+// Dynamic batches of 16 to 30,000 quads: where writing them on the calling
+// thread stops being faster than the geometry jobs (above 64 KB of output).
+void BM_DynamicBatchQuads(benchmark::State& state)
+{
+    BatchBenchSetup& setup = GetBatchBenchSetup();
+    const uint32_t quads = uint32_t(state.range(0));
+    std::vector<RenderNode> nodes;
+    std::vector<BatchInstanceData> items;
+    for (uint32_t q = 0; q < quads; ++q)
+    {
+        nodes.push_back(setup.nodes[q % kBatchBenchQuads]);
+        BatchInstanceData item;
+        item.nodeIndex = q;
+        items.push_back(item);
+    }
+    for (auto _ : state)
+    {
+        BatchRendering::DrawDynamicBatches(setup.device, nodes.data(), items.data(), quads, 0x13, kPrimitiveTriangles);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * quads * 4 * kBatchBenchStride);
+}
+
+// The baseline of each size: one memcpy of the transformed vertex bytes.
+void BM_DynamicBatchQuadsMemcpy(benchmark::State& state)
+{
+    const size_t bytes = size_t(state.range(0)) * 4 * kBatchBenchStride;
+    // The source is offset by a cache line so the two do not alias within a page.
+    std::vector<uint8_t> source(bytes + 64, 1);
+    std::vector<uint8_t> destination(bytes);
+    for (auto _ : state)
+    {
+        std::memcpy(destination.data(), source.data() + 64, bytes);
+        benchmark::DoNotOptimize(destination.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
+}
+
 BENCHMARK(BM_PackInstanceProperties1024);
 BENCHMARK(BM_PackInstanceMemcpyBaseline);
 BENCHMARK(BM_DynamicBatch300Quads);
 BENCHMARK(BM_DynamicBatchMemcpyBaseline);
+BENCHMARK(BM_DynamicBatchQuads)->RangeMultiplier(4)->Range(16, 16384)->Arg(30000)->UseRealTime();
+BENCHMARK(BM_DynamicBatchQuadsMemcpy)->RangeMultiplier(4)->Range(16, 16384)->Arg(30000)->UseRealTime();

@@ -110,7 +110,7 @@ struct SceneLoadBenchWorld
             SetConsoleStream(quiet);
         DestroyFileSystem();
         CreateFileSystem();
-        ready = PlayerInitEngineNoGraphics(core::string((folder + "/Data").c_str(), kMemFile), core::string(kMemFile));
+        ready = PlayerInstallDataFolder(core::string((folder + "/Data").c_str(), kMemFile));
         files = std::make_unique<PathNamePersistentManager>(kMemManager);
         SetPersistentManager(files.get());
         SetConsoleStream(console);

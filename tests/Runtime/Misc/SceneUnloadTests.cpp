@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Misc/SceneUnload.h"
 #include "Runtime/SceneManager/SceneManager.h"
+#include "Runtime/Serialize/TimeSlice.h"
 #include "Runtime/Threads/Posix/OsCalls.h"
 #include "Runtime/Transform/Transform.h"
 #include "tests/Runtime/Misc/ComponentRulesTestSupport.h"
@@ -91,5 +93,42 @@ TEST_F(SceneUnloadTest, RefusedObjectsStayAndTheRestGoes)
     GetGameObjectsToUnload(left);
     ASSERT_EQ(left.size(), 1u);
     EXPECT_EQ(left[0], root->GetInstanceID());
+}
+
+// With the stepping clock every slice after its first piece is over: each
+// call destroys one listed game object, and the test acts between the calls
+// as the frames in between would.
+TEST_F(SceneUnloadTest, InSlicesItSparesObjectsKeptMeanwhileAndDestroysTheOnesMadeMeanwhile)
+{
+    const int32_t listed[3] = {MakeObject("A")->GetInstanceID(), MakeObject("B")->GetInstanceID(), MakeObject("C")->GetInstanceID()};
+    auto alive = [&listed]() {
+        std::vector<int32_t> ids;
+        for (const int32_t id : listed)
+            if (Object::IDToPointer(id))
+                ids.push_back(id);
+        return ids;
+    };
+    ScopedConsoleCapture console;
+    GameSceneUnload unload;
+    unload.Begin();
+    TimeSlice slice = TimeSlice::FromBudget(GetTimeTicks(), 1);
+    EXPECT_FALSE(unload.DestroyInSlice(slice));
+    const std::vector<int32_t> left = alive();
+    ASSERT_EQ(left.size(), 2u) << "one game object a slice";
+
+    // Made, and kept by its hide flag, while frames ran.
+    GameObject* made = MakeObject("Made");
+    const int32_t madeID = made->GetInstanceID();
+    const int32_t madeChildID = MakeObject("MadeChild", made)->GetInstanceID();
+    Object::IDToPointer(left[0])->SetHideFlags(Object::kHideFlagDontSave);
+    TimeSlice next = TimeSlice::FromBudget(GetTimeTicks(), 1);
+    EXPECT_TRUE(unload.DestroyInSlice(next)) << "the other one, then the kept one passed over";
+    EXPECT_EQ(alive(), std::vector<int32_t>{left[0]});
+    EXPECT_EQ(Object::IDToPointer(madeID), made) << "the slices destroy only what was listed";
+
+    unload.Finish();
+    EXPECT_EQ(Object::IDToPointer(madeID), nullptr);
+    EXPECT_EQ(Object::IDToPointer(madeChildID), nullptr);
+    EXPECT_EQ(alive(), std::vector<int32_t>{left[0]});
 }
 } // namespace

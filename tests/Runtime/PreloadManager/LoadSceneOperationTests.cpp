@@ -2,6 +2,7 @@
 // slices and the main-thread step that replaces or joins the loaded scenes.
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <atomic>
 #include <string>
 #include <vector>
 #include "Runtime/BaseClasses/GameObject.h"
@@ -18,6 +19,8 @@
 #include "Runtime/Transform/Transform.h"
 #include "tests/Runtime/PreloadManager/PreloadManagerTestSupport.h"
 #include "tests/Runtime/PreloadManager/SceneLoadTestSupport.h"
+#include "Runtime/Threads/Posix/OsCalls.h"
+#include "Runtime/Threads/TimeTicks.h"
 #include "tests/Support/LogCapture.h"
 
 namespace
@@ -288,5 +291,108 @@ TEST_F(LoadSceneOperationTest, ASynchronousLoadCompletesTheHeldAsyncLoadBeforeIt
     EXPECT_LT(IndexOfLogged("before 1"), IndexOfLogged("before 0"));
     EXPECT_NE(console.Text().find("Unloading "), std::string::npos) << "the single load's unused-asset unload ran too";
     operation->Release();
+}
+
+// A level of 10,008 objects: 834 roots with three children each, every game
+// object with its transform and a probe, each named after its place.
+std::string SlicingLevelJson()
+{
+    constexpr int kRoots = 834;
+    constexpr int kChildren = 3;
+    std::string text = "[";
+    int64_t next = 1;
+    int named = 0;
+    auto gameObject = [&](int64_t parentTransform, std::vector<int64_t> childTransforms) {
+        const int64_t object = next;
+        const int64_t transform = next + 1;
+        const int64_t probe = next + 2;
+        next += 3;
+        std::string children;
+        for (const int64_t child : childTransforms)
+            children += std::string(children.empty() ? "" : ", ") + "{\"ref\": " + std::to_string(child) + "}";
+        text += std::string(text.size() > 1 ? ",\n" : "\n") + "{\"id\": " + std::to_string(object) +
+                ", \"class\": \"GameObject\", \"fields\": {\"m_Component\": [{\"component\": {\"ref\": " + std::to_string(transform) +
+                "}}, {\"component\": {\"ref\": " + std::to_string(probe) + "}}], \"m_Name\": \"Object " + std::to_string(named++) +
+                "\", \"m_IsActive\": 1}},\n{\"id\": " + std::to_string(transform) + ", \"class\": \"Transform\", \"fields\": {\"m_GameObject\": {\"ref\": " +
+                std::to_string(object) + "}" + (parentTransform ? ", \"m_Father\": {\"ref\": " + std::to_string(parentTransform) + "}" : "") +
+                (children.empty() ? "" : ", \"m_Children\": [" + children + "]") + "}},\n{\"id\": " + std::to_string(probe) +
+                ", \"class\": \"SceneLoadProbe\", \"fields\": {\"m_GameObject\": {\"ref\": " + std::to_string(object) + "}}}";
+    };
+    for (int root = 0; root < kRoots; ++root)
+    {
+        // Local ids are given in order: the root takes three, each child three after it.
+        const int64_t rootTransform = next + 1;
+        std::vector<int64_t> childTransforms;
+        for (int child = 0; child < kChildren; ++child)
+            childTransforms.push_back(rootTransform + 2 + 3 * child + 1);
+        gameObject(0, childTransforms);
+        for (int child = 0; child < kChildren; ++child)
+            gameObject(rootTransform, {});
+    }
+    return text + "\n]";
+}
+
+// The clock of the sliced load: it moves only by the probes' work.
+std::atomic<uint64_t> gSlicingClock{0};
+constexpr uint64_t kProbeWorkNs = 50000;
+
+uint64_t ReadSlicingClock()
+{
+    return gSlicingClock.load();
+}
+
+void ChargeProbeWork()
+{
+    gSlicingClock.fetch_add(kProbeWorkNs);
+}
+
+class LoadSceneSlicingTest : public SceneLoadTest
+{
+protected:
+    std::vector<std::pair<std::string, std::string>> ExtraLevels() const override { return {{"level4", SlicingLevelJson()}}; }
+    void TearDown() override
+    {
+        ResetOsCalls();
+        SceneLoadTest::TearDown();
+    }
+};
+
+TEST_F(LoadSceneSlicingTest, ASingleLoadOfTenThousandObjectsKeepsEachStepWithinTheBudgetAndTheWholeLoadsOrder)
+{
+    ScopedConsoleCapture console;
+    Load(4, kLoadSceneSingle);
+    gSceneLoadLog.clear();
+    // Replacing one copy of the level by another at once: the order to keep.
+    Load(4, kLoadSceneSingle);
+    const std::vector<std::string> whole = gSceneLoadLog;
+    ASSERT_EQ(CountLogged("awake Object "), 3336u);
+    ASSERT_EQ(CountLogged("destroy Object "), 3336u);
+
+    gSceneLoadLog.clear();
+    LoadSceneOperation* operation = StartLoad(4, kLoadSceneSingle);
+    ASSERT_TRUE(StepUntilPerformed(*operation));
+    OsCalls calls = GetSystemOsCalls();
+    calls.monotonicNanoseconds = &ReadSlicingClock;
+    SetOsCalls(calls);
+    gSceneLoadProbeWork = &ChargeProbeWork;
+    const uint64_t budgetNs = static_cast<uint64_t>(PreloadManager::GetIntegrationBudgetMs(PreloadManager::kLoadingThreadPriority)) * 1000000;
+    uint64_t longestStepNs = 0;
+    int frames = 0;
+    for (; frames < 100000 && !operation->IsDone(); ++frames)
+    {
+        const uint64_t before = GetTimeTicks();
+        GetPreloadManager().UpdatePreloading();
+        longestStepNs = std::max(longestStepNs, GetTimeTicks() - before);
+    }
+    gSceneLoadProbeWork = nullptr;
+    ResetOsCalls();
+    ASSERT_TRUE(operation->IsDone());
+    GetPreloadManager().WaitForAllAsyncOperationsToComplete();
+    operation->Release();
+
+    EXPECT_LE(longestStepNs, budgetNs + 1000000);
+    // 6,672 probe calls of 50 us are 334 ms of work: at least 80 frames.
+    EXPECT_GE(frames, 80);
+    EXPECT_EQ(gSceneLoadLog, whole) << "the sliced load destroys and wakes in the whole load's order";
 }
 } // namespace

@@ -21,15 +21,22 @@
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
 
 std::vector<std::string> gSceneLoadLog;
+void (*gSceneLoadProbeWork)() = nullptr;
 
 namespace
 {
-void LogAwake(const Object& object, int32_t mode)
+// An object's name, a component's that of its game object.
+std::string NameOf(const Object& object)
 {
     const char* name = object.GetName();
     if (object.Is<Component>() && static_cast<const Component&>(object).GetGameObjectPtr())
         name = static_cast<const Component&>(object).GetGameObject().GetName();
-    gSceneLoadLog.push_back(std::string("awake ") + (name ? name : "") + " " + std::to_string(mode));
+    return name ? name : "";
+}
+
+void LogAwake(const Object& object, int32_t mode)
+{
+    gSceneLoadLog.push_back("awake " + NameOf(object) + " " + std::to_string(mode));
 }
 
 Type gSceneLoadProbeType;
@@ -46,6 +53,14 @@ public:
     {
         Component::AwakeFromLoad(mode);
         LogAwake(*this, mode);
+        if (gSceneLoadProbeWork)
+            gSceneLoadProbeWork();
+    }
+    void WillDestroyComponent() override
+    {
+        gSceneLoadLog.push_back("destroy " + NameOf(*this));
+        if (gSceneLoadProbeWork)
+            gSceneLoadProbeWork();
     }
     void AfterDataRead() override
     {
@@ -217,11 +232,16 @@ void SceneLoadTest::SetUp()
     DestroyPreloadManager();
     DestroyFileSystem();
     CreateFileSystem();
+    std::string manifest = kSceneLoadManifest;
+    std::vector<std::pair<std::string, std::string>> sources = {
+        {"level1.json", kLevel1}, {"shared1.json", kShared1}, {"extra.json", kExtra}, {"level2.json", kLevel2}, {"level3.json", kLevel3}};
+    for (const auto& [name, text] : ExtraLevels())
+    {
+        manifest.insert(manifest.rfind(']'), ",\n    {\"name\": \"" + name + "\", \"source\": \"" + name + ".json\"}");
+        sources.emplace_back(name + ".json", text);
+    }
     ContentError error;
-    ASSERT_TRUE(m_Folder.Build(kSceneLoadManifest,
-                               {{"level1.json", kLevel1}, {"shared1.json", kShared1}, {"extra.json", kExtra}, {"level2.json", kLevel2}, {"level3.json", kLevel3}}, 3,
-                               m_Result, error))
-        << error.ToString();
+    ASSERT_TRUE(m_Folder.Build(manifest, sources, 3, m_Result, error)) << error.ToString();
     std::string installError;
     ASSERT_TRUE(m_Folder.InstallData(m_Result, installError)) << installError;
     m_Manager = std::make_unique<PathNamePersistentManager>(kMemManager);
@@ -240,6 +260,7 @@ void SceneLoadTest::TearDown()
     callbacks.sceneLoadedAfterAwake.Unregister(&LogAfterAwake);
     callbacks.postLoadScene.Unregister(&LogPostLoad);
     callbacks.didLoadScene.Unregister(&LogDidLoad);
+    gSceneLoadProbeWork = nullptr;
     DestroyPreloadManager();
     ResetSceneManagerForTests();
     ObjectModelTest::TearDown();

@@ -5,6 +5,7 @@
 // load does in order.
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 #include "Runtime/SceneManager/SceneManager.h"
 #include "tests/Support/ContentFolder.h"
@@ -15,14 +16,19 @@ class PathNamePersistentManager;
 class LoadSceneOperation;
 
 // What the load did, in order: "before <mode>", "after <mode>" (the awake
-// callbacks), "awake <object name> <mode>" (probes and managers), "level
-// <build index>" (the level message), "post load", "did load".
+// callbacks), "awake <object name> <mode>" (probes and managers), "destroy
+// <object name>" (probes), "level <build index>" (the level message), "post
+// load", "did load".
 extern std::vector<std::string> gSceneLoadLog;
+// Called by every probe as it wakes and as it is destroyed (null: nothing).
+extern void (*gSceneLoadProbeWork)();
 
 class SceneLoadTest : public ObjectModelTest
 {
 protected:
     void RegisterTestClasses() override;
+    // Levels built beside the fixture's own: (file name, source text).
+    virtual std::vector<std::pair<std::string, std::string>> ExtraLevels() const { return {}; }
     void SetUp() override;
     void TearDown() override;
 
