@@ -36,6 +36,8 @@ const char* FindEffectFault(const AudioMixerConstant& constant, uint32_t paramet
     for (uint32_t i = 0; i < constant.numEffects; ++i)
     {
         const EffectConstant& effect = constant.effects[i];
+        if (effect.type == 0)
+            return "no effect has type 0";
         if (effect.groupConstantIndex >= constant.numGroups)
             return "every effect's group index lies below the group count";
         if (!IsEffectLinkInRange(effect.sendTargetEffectIndex, constant.numEffects) || !IsEffectLinkInRange(effect.prevEffectIndex, constant.numEffects))
