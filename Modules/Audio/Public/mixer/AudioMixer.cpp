@@ -451,9 +451,11 @@ void AudioMixer::UnloadDependentMixers()
     AudioManager* manager = GetAudioManagerPtr();
     if (!manager)
         return;
+    // By instance id: a mixer being deleted no longer resolves.
     manager->GetMixers().ForEach([this](AudioFrameClient& client) {
         AudioMixer& mixer = static_cast<AudioMixer&>(client);
-        if (&mixer != this && mixer.GetOutputMixer() == this)
+        const AudioMixerGroup* output = mixer.GetOutputGroup();
+        if (&mixer != this && output && output->GetAudioMixerInstanceID() == GetInstanceID())
             mixer.Unload();
     });
 }

@@ -27,6 +27,8 @@ public:
     void AwakeFromLoad(int32_t mode) override;
 
     AudioMixer* GetAudioMixer() const;
+    // Also while that mixer is being deleted (and no longer resolves).
+    int32_t GetAudioMixerInstanceID() const { return m_AudioMixer.GetInstanceID(); }
     void SetAudioMixer(const AudioMixer* mixer);
     const GUID& GetGroupID() const { return m_GroupID; }
     void SetGroupID(const GUID& guid) { m_GroupID = guid; }
