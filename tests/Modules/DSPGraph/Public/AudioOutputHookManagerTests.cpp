@@ -128,10 +128,16 @@ TEST(DSPGraphModule, FlushesOnItsThreeEventsAndShutdownFreesEverything)
 {
     gInitialized = 0;
     gDisposed = 0;
+    // Started with the engine's static initialisers.
+    ASSERT_NE(GetAudioOutputHookManager(), nullptr);
+    DSPGraphModuleShutdown();
+    ASSERT_EQ(GetAudioOutputHookManager(), nullptr);
     LabelAllocationWatch watch(kMemAudio);
     DSPGraphModuleStartup();
     AudioOutputHookManager* manager = GetAudioOutputHookManager();
     ASSERT_NE(manager, nullptr);
+    DSPGraphModuleStartup();
+    EXPECT_EQ(GetAudioOutputHookManager(), manager) << "made once";
     CallbackArray<>* events[] = {&GlobalCallbacks::Get().beforeDomainUnload, &GlobalCallbacks::Get().exitPlayMode, &GlobalCallbacks::Get().playerCleanup};
     for (CallbackArray<>* event : events)
     {
@@ -160,6 +166,7 @@ TEST(DSPGraphModule, FlushesOnItsThreeEventsAndShutdownFreesEverything)
     }
     EXPECT_FALSE(GlobalCallbacks::Get().playerCleanup.IsRegistered(nullptr));
     EXPECT_EQ(watch.Blocks(), 0);
+    DSPGraphModuleStartup();
 }
 
 TEST(DSPGraphFactory, ShutdownIsQuietWithoutGraphs)
