@@ -278,6 +278,8 @@ KitResult KitDSP::SetParameter(int32_t index, float value)
         return kKitErrInvalidParam;
     if (!std::isfinite(value))
         return kKitErrInvalidFloat;
+    // The unit's read callback takes its parameters on the mixer's side.
+    KitGraphGuard guard(m_System->GraphLock());
     return m_Description.setParameter ? m_Description.setParameter(&m_State, index, value) : kKitOK;
 }
 
@@ -285,6 +287,7 @@ KitResult KitDSP::GetParameter(int32_t index, float* value, char* valueText, int
 {
     if (index < 0 || index >= m_Description.numParameters)
         return kKitErrInvalidParam;
+    KitGraphGuard guard(m_System->GraphLock());
     return m_Description.getParameter ? m_Description.getParameter(&m_State, index, value, valueText) : kKitOK;
 }
 
