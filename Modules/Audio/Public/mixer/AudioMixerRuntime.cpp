@@ -279,12 +279,17 @@ AudioMixerRuntime* AudioMixerRuntime::Create(const AudioMixerConstant& constant,
             CheckMixerKitCall(parent->AddGroup(groups[i]), __LINE__);
     }
 
+    // Buffers no effect reads are not made: a stored count cannot ask for more memory than the effects use.
+    uint32_t readers = 0;
+    for (uint32_t i = 0; i < effectCount; ++i)
+        readers += ReadsSideChain(constant, constant.effects[i]) ? 1 : 0;
+    const uint32_t buffers = std::min(readers, constant.numSideChainBuffers);
     const size_t bufferFloats = static_cast<size_t>(bufferLength) * static_cast<size_t>(std::max(outputChannels, 0));
-    runtime->sideChainMemory = AllocateArray<float>(allocator, bufferFloats * constant.numSideChainBuffers);
+    runtime->sideChainMemory = AllocateArray<float>(allocator, bufferFloats * buffers);
     for (uint32_t i = 0, next = 0; i < effectCount; ++i)
     {
         // More readers than buffers (plug-ins the rules could not count) get none.
-        if (ReadsSideChain(constant, constant.effects[i]) && next < constant.numSideChainBuffers && bufferFloats != 0)
+        if (ReadsSideChain(constant, constant.effects[i]) && next < buffers && bufferFloats != 0)
             runtime->effectInstances[i].sideChainBuffer = runtime->sideChainMemory + bufferFloats * next++;
     }
 
@@ -331,20 +336,23 @@ void AudioMixerRuntime::Release(AudioMixerRuntime* runtime, const AudioMixerCons
         return;
     const uint32_t groupCount = constant.numGroups;
     const uint32_t effectCount = constant.numEffects;
-    for (uint32_t i = 0; i < effectCount; ++i)
+    // Without a kit system the kit objects went with it: only the blocks are left.
+    for (uint32_t i = 0; i < effectCount && system; ++i)
         if (KitDSP* dsp = runtime->effectInstances[i].dsp)
             CheckMixerKitCall(dsp->Release(), __LINE__);
-    for (uint32_t i = 0; i < groupCount; ++i)
+    for (uint32_t i = 0; i < groupCount && system; ++i)
     {
         if (KitDSP* fader = runtime->headFaderDSPs[i])
             CheckMixerKitCall(fader->Release(), __LINE__);
         if (KitChannelGroup* group = runtime->groupChannelGroups[i])
             CheckMixerKitCall(group->Release(), __LINE__);
     }
-    if (runtime->muteGroup)
-        CheckMixerKitCall(runtime->muteGroup->Release(), __LINE__);
     if (system)
+    {
+        if (runtime->muteGroup)
+            CheckMixerKitCall(runtime->muteGroup->Release(), __LINE__);
         CheckMixerKitCall(system->Update(), __LINE__);
+    }
 
     ReleaseMixerParameters(runtime->parameters, allocator);
     FreeArray(allocator, runtime->sideChainMemory, 0);

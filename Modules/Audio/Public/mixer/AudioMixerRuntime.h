@@ -63,7 +63,8 @@ struct AudioMixerRuntime
     // (a power ratio) for a second of samples.
     static void Update(const AudioMixerConstant& constant, AudioMixerRuntime& runtime, KitSystem* system, float deltaTime,
                        float suspendThreshold);
-    // Releases the kit objects and every block; null is ignored.
+    // Releases the kit objects and every block; null is ignored. Without a
+    // kit system (it went first, and its objects with it) only the blocks go.
     static void Release(AudioMixerRuntime* runtime, const AudioMixerConstant& constant, KitSystem* system, memory::Allocator& allocator);
 
     // Another snapshot starts from the current values; the duration is taken

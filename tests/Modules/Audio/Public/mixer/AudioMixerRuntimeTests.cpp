@@ -401,4 +401,16 @@ TEST_F(AudioMixerRuntimeTest, ReleaseGivesBackEveryKitObjectAndEveryBlock)
     master->GetNumGroups(&groupsAfter);
     EXPECT_EQ(groupsAfter, groupsBefore);
 }
+
+TEST_F(AudioMixerRuntimeTest, AStoredBufferCountAboveTheEffectsThatReadOneMakesOnlyTheirBuffers)
+{
+    MixerConstantDescription mixer = TwoGroupMixer();
+    mixer.effects = {{kMixerEffectReceive, 0, kNoIndex, kNoIndex, false, {}, GUID(10, 0, 0, 0)}};
+    mixer.sideChainBuffers = 0x7FFFFFFF;
+    LabelAllocationWatch watch(kMemAudioData);
+    AudioMixerRuntime& runtime = Create(mixer);
+    EXPECT_NE(runtime.effectInstances[0].sideChainBuffer, nullptr);
+    // One buffer of a block on two channels, beside the runtime's other arrays.
+    EXPECT_LT(watch.Bytes(), static_cast<int64_t>(64 * 1024));
+}
 } // namespace AudioMixerRuntimeTests
