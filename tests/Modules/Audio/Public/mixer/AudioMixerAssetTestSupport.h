@@ -27,9 +27,9 @@ protected:
     explicit AudioMixerAssetTest(const char* folderName = "quarn-mixers") : AudioToneClipTest(folderName) {}
     void TearDown() override
     {
-        for (AudioMixer* mixer : m_Mixers)
-            if (Object::IDToPointer(mixer->GetInstanceID()))
-                DestroySingleObject(mixer);
+        // By id: a test may have deleted some already.
+        for (int32_t mixer : m_Mixers)
+            DestroySingleObject(Object::IDToPointer(mixer));
         m_Mixers.clear();
         AudioToneClipTest::TearDown();
     }
@@ -40,7 +40,7 @@ protected:
         assets.mixer = NewRegisteredObject<AudioMixer>(label);
         assets.mixer->Reset();
         assets.mixer->SetName(name);
-        m_Mixers.push_back(assets.mixer);
+        m_Mixers.push_back(assets.mixer->GetInstanceID());
         for (const MixerGroupDescription& described : description.groups)
         {
             AudioMixerGroup* group = NewRegisteredObject<AudioMixerGroup>();
@@ -82,5 +82,5 @@ protected:
         return mixer.GetRuntime() ? ParentOf(mixer.GetRuntime()->groupChannelGroups[0]) : nullptr;
     }
 
-    std::vector<AudioMixer*> m_Mixers;
+    std::vector<int32_t> m_Mixers;
 };
