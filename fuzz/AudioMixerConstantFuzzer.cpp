@@ -1,7 +1,8 @@
 // Reads arbitrary bytes as a mixer's constant through the binary reader or
 // the tolerant reader (against the running layout), checks it against the
 // runtime's rules, walks what a runtime built on an accepted constant would
-// index, looks names up, and writes it back.
+// index, builds, updates and releases a runtime on a small accepted one over
+// the kit's no-sound output, looks names up, and writes it back.
 //
 // Byte 0: bit 0 the tolerant reader, bit 1 the other byte order; the
 // constant's data follows.
@@ -11,6 +12,8 @@
 #include "Modules/Audio/Public/mixer/AudioAllocator.h"
 #include "Modules/Audio/Public/mixer/AudioMixerConstantCheck.h"
 #include "Modules/Audio/Public/mixer/AudioMixerConstantTransfer.h"
+#include "Modules/Audio/Public/mixer/AudioMixerRuntime.h"
+#include "Platform/Audio/KitSystem.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryReadConversions.h"
 #include "fuzz/Support/FuzzObjectModel.h"
 #include "fuzz/Support/FuzzObjectTransfer.h"
@@ -30,7 +33,10 @@ struct FuzzedMixerConstant
 };
 
 TypeTree* gTree = nullptr;
+KitSystem* gKitSystem = nullptr;
 volatile float gMixerValueSink = 0.0f;
+// Larger mixers only cost time: each group and effect is a kit object.
+constexpr uint32_t kMaxRuntimeObjects = 64;
 
 bool Start()
 {
@@ -42,7 +48,25 @@ bool Start()
     TypeTreeBuildTransfer builder(*gTree, 0);
     builder.TransferRoot(layout, "Base");
     audio::mixer::ReleaseAudioMixerConstant(layout.constant, layout.allocator);
-    return true;
+    return KitSystem::Create(&gKitSystem) == kKitOK && gKitSystem->SetOutput(kKitOutputNoSound) == kKitOK &&
+           gKitSystem->Init(32, 0, nullptr) == kKitOK;
+}
+
+void RunAccepted(FuzzedMixerConstant& read)
+{
+    using namespace audio::mixer;
+    const AudioMixerConstant& c = *read.constant;
+    if (c.numGroups + c.numEffects > kMaxRuntimeObjects)
+        return;
+    AudioMixerRuntime* runtime = AudioMixerRuntime::Create(c, gKitSystem, read.allocator, 1, true);
+    if (!runtime)
+        std::abort();
+    AudioMixerRuntime::TransitionToSnapshot(*runtime, static_cast<int32_t>(c.numSnapshots) - 1, 0.5f);
+    AudioMixerRuntime::SetExposedValue(*runtime, 0, -3.0f);
+    AudioMixerRuntime::Update(c, *runtime, gKitSystem, 0.25f, 0.0f);
+    AudioMixerRuntime::GetGroupChannelGroup(c, *runtime, c.groupGUIDs[0]);
+    AudioMixerRuntime::ApplyEffectBypass(c, *runtime);
+    AudioMixerRuntime::Release(runtime, c, gKitSystem, read.allocator);
 }
 
 // Touches every element an accepted constant lets the runtime index.
@@ -74,7 +98,10 @@ void Walk(FuzzedMixerConstant& read)
     using namespace audio::mixer;
     const AudioMixerConstant& c = *read.constant;
     if (CheckMixerConstant(c))
+    {
         WalkAccepted(c);
+        RunAccepted(read);
+    }
     FindNameInBuffer(c.groupNameBuffer.Get(), c.groupNameBufferSize, 1);
     FindNameInBuffer(c.pluginEffectNameBuffer.Get(), c.pluginEffectNameBufferSize, 0);
     FindSnapshotIndex(c, "Snapshot");

@@ -120,6 +120,7 @@ public:
 
 private:
     friend class KitSystem;
+    friend class KitChannelGroup;
     KitChannel(KitSystem* system, KitSound* sound, KitDSP* dsp, KitChannelGroup* group, bool paused);
     ~KitChannel();
 

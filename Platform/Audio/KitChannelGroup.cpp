@@ -1,6 +1,9 @@
 #include "Platform/Audio/KitChannelGroup.h"
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include "Platform/Audio/KitCallRecord.h"
+#include "Platform/Audio/KitChannel.h"
 #include "Platform/Audio/KitDSP.h"
 #include "Platform/Audio/KitSystem.h"
 
@@ -17,10 +20,12 @@ KitResult KitChannelGroup::Release()
     KitSystem* system = m_System;
     if (this == system->m_Master)
         return kKitErrInvalidHandle;
+    if (const KitResult recorded = RecordKitCallIfRecording("ChannelGroup.Release", [&] { return m_Name; }))
+        return recorded;
     {
         KitGroupGuard guard(system->GraphLock());
         while (!m_Children.empty())
-            system->m_Master->AddGroup(m_Children.back());
+            system->m_Master->Adopt(m_Children.back());
         system->MoveChannelsToMaster(this);
         DetachFromParent();
     }
@@ -30,7 +35,7 @@ KitResult KitChannelGroup::Release()
     m_Head = nullptr;
     m_Fader->m_Fader = nullptr;
     m_Fader->m_HeadOf = nullptr;
-    m_Fader->Release();
+    m_Fader->ReleaseUnit();
     m_Fader = nullptr;
     system->ForgetGroup(this);
     delete this;
@@ -67,12 +72,19 @@ KitResult KitChannelGroup::AddGroup(KitChannelGroup* child)
 {
     if (!child || child == this || child->m_System != m_System || child == m_System->m_Master)
         return kKitErrInvalidParam;
+    if (const KitResult recorded = RecordKitCallIfRecording("ChannelGroup.AddGroup", [&] { return m_Name + " " + child->m_Name; }))
+        return recorded;
+    return Adopt(child);
+}
+
+KitResult KitChannelGroup::Adopt(KitChannelGroup* child)
+{
     KitGroupGuard guard(m_System->GraphLock());
     for (const KitChannelGroup* up = this; up; up = up->m_Parent)
         if (up == child)
             return kKitErrDSPConnection;
     child->DetachFromParent();
-    const KitResult result = m_Fader->AddInput(child->m_Head, nullptr);
+    const KitResult result = m_Fader->Connect(child->m_Head, nullptr);
     if (result != kKitOK)
         return result;
     child->m_Parent = this;
@@ -121,6 +133,8 @@ KitResult KitChannelGroup::GetVolume(float* volume) const
 
 KitResult KitChannelGroup::SetMute(bool mute)
 {
+    if (const KitResult recorded = RecordKitCallIfRecording("ChannelGroup.SetMute", [&] { return m_Name + (mute ? " 1" : " 0"); }))
+        return recorded;
     KitGroupGuard guard(m_System->GraphLock());
     m_Mute = mute;
     return kKitOK;
@@ -136,6 +150,8 @@ KitResult KitChannelGroup::GetMute(bool* mute) const
 
 KitResult KitChannelGroup::SetPitch(float pitch)
 {
+    if (const KitResult recorded = RecordKitCallIfRecording("ChannelGroup.SetPitch", [&] { return m_Name + " " + KitCallNumber(pitch); }))
+        return recorded;
     if (!(pitch >= 0.0f))
         return kKitErrInvalidParam;
     KitGroupGuard guard(m_System->GraphLock());
@@ -158,9 +174,55 @@ KitResult KitChannelGroup::GetAudibility(float* audibility) const
     KitGroupGuard guard(m_System->GraphLock());
     float product = 1.0f;
     for (const KitChannelGroup* up = this; up; up = up->m_Parent)
-        product *= up->GetFaderGain();
+        product *= up->GetFaderGain() * up->m_AudibilityFactor;
     *audibility = product;
     return kKitOK;
+}
+
+KitResult KitChannelGroup::SetAudibilityFactor(float factor)
+{
+    if (const KitResult recorded =
+            RecordKitCallIfRecording("ChannelGroup.SetAudibilityFactor", [&] { return m_Name + " " + KitCallNumber(factor); }))
+        return recorded;
+    if (!(factor >= 0.0f) || !std::isfinite(factor))
+        return kKitErrInvalidParam;
+    KitGroupGuard guard(m_System->GraphLock());
+    m_AudibilityFactor = factor;
+    return kKitOK;
+}
+
+KitResult KitChannelGroup::GetAudibilityFactor(float* factor) const
+{
+    if (!factor)
+        return kKitErrInvalidParam;
+    *factor = m_AudibilityFactor;
+    return kKitOK;
+}
+
+KitResult KitChannelGroup::GetNumChannels(int32_t* count) const
+{
+    if (!count)
+        return kKitErrInvalidParam;
+    KitGroupGuard guard(m_System->GraphLock());
+    int32_t found = 0;
+    for (const KitChannel* channel : m_System->m_Channels)
+        found += channel->m_Group == this ? 1 : 0;
+    *count = found;
+    return kKitOK;
+}
+
+KitResult KitChannelGroup::GetChannel(int32_t index, KitChannel** channel) const
+{
+    if (!channel || index < 0)
+        return kKitErrInvalidParam;
+    KitGroupGuard guard(m_System->GraphLock());
+    for (KitChannel* candidate : m_System->m_Channels)
+        if (candidate->m_Group == this && index-- == 0)
+        {
+            *channel = candidate;
+            return kKitOK;
+        }
+    return kKitErrInvalidParam;
 }
 
 float KitChannelGroup::GetFaderGain() const
@@ -180,6 +242,8 @@ KitResult KitChannelGroup::AddDSP(KitDSP* dsp, KitDSPConnection** connection)
 {
     if (!dsp || dsp->m_System != m_System || dsp->m_Fader)
         return kKitErrInvalidParam;
+    if (const KitResult recorded = RecordKitCallIfRecording("ChannelGroup.AddDSP", [&] { return m_Name + " " + KitDSP::NameOf(dsp); }))
+        return recorded;
     KitGroupGuard guard(m_System->GraphLock());
     dsp->DisconnectAllLocked(true, true);
     KitDSP* oldHead = m_Head;
@@ -190,10 +254,10 @@ KitResult KitChannelGroup::AddDSP(KitDSP* dsp, KitDSPConnection** connection)
         const float mix = link->m_Mix;
         oldHead->Unlink(link);
         KitDSPConnection* moved = nullptr;
-        target->AddInput(dsp, &moved);
+        target->Connect(dsp, &moved);
         moved->m_Mix = mix;
     }
-    const KitResult result = dsp->AddInput(oldHead, connection);
+    const KitResult result = dsp->Connect(oldHead, connection);
     oldHead->m_HeadOf = nullptr;
     dsp->m_HeadOf = this;
     m_Head = dsp;
@@ -209,7 +273,7 @@ void KitChannelGroup::HeadReleased(KitDSP* head)
         KitDSPConnection* link = head->m_Outputs.back();
         KitDSP* target = link->GetOutput();
         head->Unlink(link);
-        target->AddInput(below, nullptr);
+        target->Connect(below, nullptr);
     }
     head->m_HeadOf = nullptr;
     below->m_HeadOf = this;

@@ -6,6 +6,7 @@
 #include <vector>
 #include "Platform/Audio/KitTypes.h"
 
+class KitChannel;
 class KitDSPConnection;
 
 class KitChannelGroup
@@ -28,8 +29,16 @@ public:
     KitResult GetMute(bool* mute) const;
     KitResult SetPitch(float pitch);
     KitResult GetPitch(float* pitch) const;
-    // The product of the volumes from here to the master group; 0 under a muted group.
+    // The product of the volumes and audibility factors from here to the
+    // master group; 0 under a muted group. Voices are ranked by it.
     KitResult GetAudibility(float* audibility) const;
+    // A factor the group's voices are ranked by as if their volume held it; the mix does not change.
+    KitResult SetAudibilityFactor(float factor);
+    KitResult GetAudibilityFactor(float* factor) const;
+
+    // The voices playing directly in the group (not in its children).
+    KitResult GetNumChannels(int32_t* count) const;
+    KitResult GetChannel(int32_t index, KitChannel** channel) const;
 
     KitResult GetDSPHead(KitDSP** head) const;
     // The unit becomes the chain's head: it takes the old head's outputs and
@@ -44,6 +53,8 @@ private:
     friend class KitDSP;
     KitChannelGroup(KitSystem* system, const char* name);
     ~KitChannelGroup();
+    // AddGroup without a record: the kit's own parenting.
+    KitResult Adopt(KitChannelGroup* child);
     void DetachFromParent();
     // The head unit is being released: the chain closes over it.
     void HeadReleased(KitDSP* head);
@@ -56,5 +67,6 @@ private:
     KitDSP* m_Head = nullptr;
     float m_Volume = 1.0f;
     float m_Pitch = 1.0f;
+    float m_AudibilityFactor = 1.0f;
     bool m_Mute = false;
 };

@@ -1,6 +1,9 @@
 #include "Platform/Audio/KitDSP.h"
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <string>
+#include "Platform/Audio/KitCallRecord.h"
 #include "Platform/Audio/KitChannelGroup.h"
 #include "Platform/Audio/KitSystem.h"
 
@@ -8,6 +11,10 @@ using KitGraphGuard = std::lock_guard<std::recursive_mutex>;
 
 KitResult KitDSPConnection::SetMix(float mix)
 {
+    if (const KitResult recorded = RecordKitCallIfRecording("DSPConnection.SetMix", [&] {
+            return KitDSP::NameOf(m_Input) + " " + KitDSP::NameOf(m_Output) + " " + KitCallNumber(mix);
+        }))
+        return recorded;
     KitGraphGuard guard(m_Output->m_System->GraphLock());
     m_Mix = mix;
     return kKitOK;
@@ -28,7 +35,23 @@ KitDSP::KitDSP(KitSystem* system, const KitDSPDescription& description, KitChann
 
 KitDSP::~KitDSP() = default;
 
+std::string KitDSP::NameOf(const KitDSP* dsp)
+{
+    if (!dsp)
+        return "(null)";
+    if (dsp->m_Fader)
+        return dsp->m_Fader->m_Name + ".Fader";
+    return std::string(dsp->m_Description.name, strnlen(dsp->m_Description.name, sizeof(dsp->m_Description.name)));
+}
+
 KitResult KitDSP::Release()
+{
+    if (const KitResult recorded = RecordKitCallIfRecording("DSP.Release", [&] { return NameOf(this); }))
+        return recorded;
+    return ReleaseUnit();
+}
+
+KitResult KitDSP::ReleaseUnit()
 {
     KitSystem* system = m_System;
     {
@@ -55,6 +78,8 @@ KitResult KitDSP::GetSystemObject(KitSystem** system) const
 
 KitResult KitDSP::SetBypass(bool bypass)
 {
+    if (const KitResult recorded = RecordKitCallIfRecording("DSP.SetBypass", [&] { return NameOf(this) + (bypass ? " 1" : " 0"); }))
+        return recorded;
     KitGraphGuard guard(m_System->GraphLock());
     m_Bypass = bypass;
     return kKitOK;
@@ -70,6 +95,8 @@ KitResult KitDSP::GetBypass(bool* bypass) const
 
 KitResult KitDSP::SetActive(bool active)
 {
+    if (const KitResult recorded = RecordKitCallIfRecording("DSP.SetActive", [&] { return NameOf(this) + (active ? " 1" : " 0"); }))
+        return recorded;
     KitGraphGuard guard(m_System->GraphLock());
     m_Active = active;
     return kKitOK;
@@ -104,6 +131,13 @@ bool Reaches(const KitDSP* unit, const KitDSP* target)
 } // namespace KitDSPGraph
 
 KitResult KitDSP::AddInput(KitDSP* input, KitDSPConnection** connection)
+{
+    if (const KitResult recorded = RecordKitCallIfRecording("DSP.AddInput", [&] { return NameOf(this) + " " + NameOf(input); }))
+        return recorded;
+    return Connect(input, connection);
+}
+
+KitResult KitDSP::Connect(KitDSP* input, KitDSPConnection** connection)
 {
     if (!input || input == this || input->m_System != m_System)
         return kKitErrInvalidParam;
@@ -236,8 +270,16 @@ KitResult KitDSP::SetPosition(uint32_t position)
 
 KitResult KitDSP::SetParameter(int32_t index, float value)
 {
+    if (const KitResult recorded = RecordKitCallIfRecording("DSP.SetParameter", [&] {
+            return NameOf(this) + " " + std::to_string(index) + " " + KitCallNumber(value);
+        }))
+        return recorded;
     if (index < 0 || index >= m_Description.numParameters)
         return kKitErrInvalidParam;
+    if (!std::isfinite(value))
+        return kKitErrInvalidFloat;
+    // The unit's read callback takes its parameters on the mixer's side.
+    KitGraphGuard guard(m_System->GraphLock());
     return m_Description.setParameter ? m_Description.setParameter(&m_State, index, value) : kKitOK;
 }
 
@@ -245,6 +287,7 @@ KitResult KitDSP::GetParameter(int32_t index, float* value, char* valueText, int
 {
     if (index < 0 || index >= m_Description.numParameters)
         return kKitErrInvalidParam;
+    KitGraphGuard guard(m_System->GraphLock());
     return m_Description.getParameter ? m_Description.getParameter(&m_State, index, value, valueText) : kKitOK;
 }
 

@@ -3,6 +3,7 @@
 // level, then its read callback makes the output. A bypassed unit passes its
 // input on, an inactive one gives silence. Main-thread changes and the mixer
 // take the system's graph lock.
+#include <string>
 #include <vector>
 #include "Platform/Audio/KitTypes.h"
 
@@ -55,14 +56,21 @@ public:
     KitResult SetParameter(int32_t index, float value);
     KitResult GetParameter(int32_t index, float* value, char* valueText, int32_t valueTextLength);
 
+    // The unit's name as records show it (a group's fader: "<group>.Fader").
+    static std::string NameOf(const KitDSP* dsp);
+
     // The mixer's side (graph lock held): this block's output, interleaved.
     const float* Render(uint64_t block, uint32_t frames, int32_t channels);
 
 private:
     friend class KitSystem;
     friend class KitChannelGroup;
+    friend class KitChannel;
     KitDSP(KitSystem* system, const KitDSPDescription& description, KitChannelGroup* fader);
     ~KitDSP();
+    // AddInput and Release without a record: the kit's own linking.
+    KitResult Connect(KitDSP* input, KitDSPConnection** connection);
+    KitResult ReleaseUnit();
     // Unlinks without the lock (the caller holds it).
     void DisconnectAllLocked(bool inputs, bool outputs);
     void Unlink(KitDSPConnection* connection);

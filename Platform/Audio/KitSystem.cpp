@@ -2,8 +2,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include "Platform/Audio/KitBuiltinDSPs.h"
+#include "Platform/Audio/KitCallRecord.h"
 #include "Platform/Audio/KitChannelGroup.h"
 #include "Platform/Audio/KitDSP.h"
+#include "Platform/Audio/KitReverb.h"
 #include "Platform/Audio/KitOutputSelection.h"
 #include "Platform/Audio/Output/KitOutput.h"
 #include "Platform/Audio/Output/Null/NullOutputFaults.h"
@@ -391,6 +394,8 @@ KitResult KitSystem::SetSoftwareFormat(int32_t rate, int32_t format, int32_t out
 KitResult KitSystem::GetSoftwareFormat(int32_t* rate, int32_t* format, int32_t* outputChannels, int32_t* maxInputChannels, int32_t* resampler,
                                        int32_t* bits) const
 {
+    if (const KitResult recorded = RecordKitCallIfRecording("System.GetSoftwareFormat", [] { return std::string(); }))
+        return recorded;
     if (rate)
         *rate = m_Rate;
     if (format)
@@ -458,7 +463,7 @@ KitResult KitSystem::Init(int32_t maxChannels, uint32_t, void*)
         m_Units.push_back(m_Master->m_Fader);
         m_Master->m_Head = m_Master->m_Fader;
         m_Master->m_Fader->m_HeadOf = m_Master;
-        m_Root->AddInput(m_Master->m_Head, nullptr);
+        m_Root->Connect(m_Master->m_Head, nullptr);
         m_BlocksMixed = 0;
         m_DSPClock = 0;
         m_HeadlessBlock.assign(static_cast<size_t>(m_DSPBufferLength) * static_cast<size_t>(m_OutputChannels), 0.0f);
@@ -483,6 +488,9 @@ KitResult KitSystem::Close()
         m_Output->Stop();
     while (!m_Channels.empty())
         FinishChannel(m_Channels.back());
+    for (KitReverb3D* reverb : m_Reverbs)
+        delete reverb;
+    m_Reverbs.clear();
     std::vector<KitDSP*> units;
     {
         KitSystemGuard guard(m_GraphLock);
@@ -536,6 +544,8 @@ void KitSystem::PostSystemEvent(int32_t type)
 
 KitResult KitSystem::Update()
 {
+    if (const KitResult recorded = RecordKitCallIfRecording("System.Update", [] { return std::string(); }))
+        return recorded;
     if (!m_Initialized)
         return kKitErrNotReady;
     if (!m_Output->PullsOnItsThread())
@@ -575,6 +585,8 @@ KitResult KitSystem::CreateChannelGroup(const char* name, KitChannelGroup** grou
 {
     if (!group)
         return kKitErrInvalidParam;
+    if (const KitResult recorded = RecordKitCallIfRecording("System.CreateChannelGroup", [&] { return std::string(name ? name : ""); }))
+        return recorded;
     if (!m_Master)
         return kKitErrNotReady;
     KitSystemGuard guard(m_GraphLock);
@@ -584,7 +596,7 @@ KitResult KitSystem::CreateChannelGroup(const char* name, KitChannelGroup** grou
     created->m_Fader->m_HeadOf = created;
     m_Units.push_back(created->m_Fader);
     m_Groups.push_back(created);
-    m_Master->AddGroup(created);
+    m_Master->Adopt(created);
     *group = created;
     return kKitOK;
 }
@@ -593,12 +605,19 @@ KitResult KitSystem::CreateDSP(const KitDSPDescription* description, KitDSP** ds
 {
     if (!description || !dsp)
         return kKitErrInvalidParam;
+    if (const KitResult recorded = RecordKitCallIfRecording("System.CreateDSP", [&] { return std::string(description->name); }))
+        return recorded;
+    return MakeUnit(*description, dsp);
+}
+
+KitResult KitSystem::MakeUnit(const KitDSPDescription& description, KitDSP** dsp)
+{
     if (!m_Initialized)
         return kKitErrNotReady;
-    KitDSP* unit = new KitDSP(this, *description, nullptr);
-    if (description->create)
+    KitDSP* unit = new KitDSP(this, description, nullptr);
+    if (description.create)
     {
-        const KitResult created = description->create(&unit->m_State);
+        const KitResult created = description.create(&unit->m_State);
         if (created != kKitOK)
         {
             delete unit;
@@ -611,6 +630,33 @@ KitResult KitSystem::CreateDSP(const KitDSPDescription* description, KitDSP** ds
         m_Units.push_back(unit);
     }
     *dsp = unit;
+    return kKitOK;
+}
+
+KitResult KitSystem::CreateDSPByType(int32_t type, KitDSP** dsp)
+{
+    if (!dsp)
+        return kKitErrInvalidParam;
+    *dsp = nullptr;
+    if (const KitResult recorded = RecordKitCallIfRecording("System.CreateDSPByType", [&] { return std::to_string(type); }))
+        return recorded;
+    KitDSPDescription description{};
+    if (!GetKitBuiltinDSPDescription(type, description))
+        return kKitErrUnsupported;
+    return MakeUnit(description, dsp);
+}
+
+KitResult KitSystem::CreateReverb(KitReverb3D** reverb)
+{
+    if (!reverb)
+        return kKitErrInvalidParam;
+    *reverb = nullptr;
+    if (const KitResult recorded = RecordKitCallIfRecording("System.CreateReverb", [] { return std::string(); }))
+        return recorded;
+    if (!m_Initialized)
+        return kKitErrNotReady;
+    *reverb = new KitReverb3D(this);
+    m_Reverbs.push_back(*reverb);
     return kKitOK;
 }
 
@@ -645,6 +691,13 @@ void KitSystem::ForgetUnit(KitDSP* dsp)
     auto found = std::find(m_Units.begin(), m_Units.end(), dsp);
     if (found != m_Units.end())
         m_Units.erase(found);
+}
+
+void KitSystem::ForgetReverb(KitReverb3D* reverb)
+{
+    auto found = std::find(m_Reverbs.begin(), m_Reverbs.end(), reverb);
+    if (found != m_Reverbs.end())
+        m_Reverbs.erase(found);
 }
 
 void KitSystem::ForgetGroup(KitChannelGroup* group)

@@ -20,6 +20,7 @@
 class KitChannel;
 class KitDSPConnection;
 class KitOutput;
+class KitReverb3D;
 class KitSound;
 struct KitOutputPluginInstance;
 
@@ -85,6 +86,9 @@ public:
     KitResult GetMasterChannelGroup(KitChannelGroup** group);
     KitResult CreateChannelGroup(const char* name, KitChannelGroup** group);
     KitResult CreateDSP(const KitDSPDescription* description, KitDSP** dsp);
+    // One of the kit's own effects (KitBuiltinDSPs.h); kKitErrUnsupported for a type it does not have.
+    KitResult CreateDSPByType(int32_t type, KitDSP** dsp);
+    KitResult CreateReverb(KitReverb3D** reverb);
     // A voice of the sound (or of the unit's output) in the group (null: the
     // master group). A stream plays on one voice: its older voice ends. Past
     // the channel count the least important voice is stolen.
@@ -116,6 +120,8 @@ private:
     friend class KitDSP;
     friend class KitChannelGroup;
     friend class KitChannel;
+    friend class KitReverb3D;
+    KitResult MakeUnit(const KitDSPDescription& description, KitDSP** dsp);
     KitResult StartChannel(KitChannel* channel, KitChannelGroup* group);
     KitResult MoveChannel(KitChannel* channel, KitChannelGroup* group);
     KitResult AddChannelEffect(KitChannel* channel, KitDSP* dsp, KitDSPConnection** connection);
@@ -131,6 +137,7 @@ private:
     bool FindDriver(int32_t driver, struct KitOutputDriver& out) const;
     void ForgetUnit(KitDSP* dsp);
     void ForgetGroup(KitChannelGroup* group);
+    void ForgetReverb(KitReverb3D* reverb);
 
     mutable std::recursive_mutex m_GraphLock;
     std::mutex m_EventLock;
@@ -176,6 +183,7 @@ private:
     KitDSP* m_Root = nullptr;
     std::vector<KitChannelGroup*> m_Groups;
     std::vector<KitDSP*> m_Units;
+    std::vector<KitReverb3D*> m_Reverbs;
     std::vector<KitChannel*> m_Channels;
     std::vector<KitChannel*> m_Ranking;
     uint64_t m_ChannelOrder = 0;

@@ -81,12 +81,12 @@ KitResult KitSystem::StartChannel(KitChannel* channel, KitChannelGroup* group)
     m_Units.push_back(channel->m_VoiceUnit);
     KitResult result = kKitOK;
     if (channel->m_DSP != nullptr)
-        result = channel->m_VoiceUnit->AddInput(channel->m_DSP, nullptr);
+        result = channel->m_VoiceUnit->Connect(channel->m_DSP, nullptr);
     if (result == kKitOK)
-        result = channel->m_Group->m_Fader->AddInput(channel->m_VoiceUnit, nullptr);
+        result = channel->m_Group->m_Fader->Connect(channel->m_VoiceUnit, nullptr);
     if (result != kKitOK)
     {
-        channel->m_VoiceUnit->Release();
+        channel->m_VoiceUnit->ReleaseUnit();
         delete channel;
         return result;
     }
@@ -124,7 +124,7 @@ KitResult KitSystem::MoveChannel(KitChannel* channel, KitChannelGroup* group)
     if (channel->m_Group != nullptr && channel->m_Group->m_Fader != nullptr)
         top->DisconnectFrom(channel->m_Group->m_Fader);
     channel->m_Group = target;
-    return target->m_Fader->AddInput(top, nullptr);
+    return target->m_Fader->Connect(top, nullptr);
 }
 
 void KitSystem::MoveChannelsToMaster(const KitChannelGroup* from)
@@ -145,13 +145,13 @@ KitResult KitSystem::AddChannelEffect(KitChannel* channel, KitDSP* dsp, KitDSPCo
     KitDSP* top = KitSystemChannelsDetail::VoiceTop(channel->m_VoiceUnit, channel->m_Effects);
     KitDSP* fader = channel->m_Group->m_Fader;
     top->DisconnectFrom(fader);
-    KitResult result = dsp->AddInput(top, connection);
+    KitResult result = dsp->Connect(top, connection);
     if (result == kKitOK)
-        result = fader->AddInput(dsp, nullptr);
+        result = fader->Connect(dsp, nullptr);
     if (result != kKitOK)
     {
         dsp->DisconnectFrom(top);
-        fader->AddInput(top, nullptr);
+        fader->Connect(top, nullptr);
         return result;
     }
     channel->m_Effects.insert(channel->m_Effects.begin(), dsp);
@@ -177,7 +177,7 @@ void KitSystem::FinishChannel(KitChannel* channel)
         if (channel->m_Group != nullptr && channel->m_Group->m_Fader != nullptr)
             below->DisconnectFrom(channel->m_Group->m_Fader);
         channel->m_Effects.clear();
-        channel->m_VoiceUnit->Release();
+        channel->m_VoiceUnit->ReleaseUnit();
         channel->m_VoiceUnit = nullptr;
     }
     if (channel->m_Callback != nullptr)
@@ -228,7 +228,7 @@ void KitSystem::ForgetChannelUnit(const KitDSP* dsp)
         KitDSP* below = index + 1 < channel->m_Effects.size() ? channel->m_Effects[index + 1] : channel->m_VoiceUnit;
         KitDSP* above = index == 0 ? channel->m_Group->m_Fader : channel->m_Effects[index - 1];
         channel->m_Effects.erase(effect);
-        above->AddInput(below, nullptr);
+        above->Connect(below, nullptr);
     }
 }
 

@@ -24,6 +24,7 @@ enum : KitResult
     kKitErrFormat = 25,
     kKitErrInitialized = 30,
     kKitErrInvalidParam = 33,
+    kKitErrInvalidFloat = 34,
     kKitErrInvalidSpeaker = 35,
     kKitErrInvalidHandle = 36,
     kKitErrInvalidPosition = 37,

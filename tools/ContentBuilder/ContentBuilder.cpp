@@ -1,5 +1,6 @@
 #include "tools/ContentBuilder/ContentBuilder.h"
 #include "Modules/Audio/Public/AudioClip.h"
+#include "Modules/Audio/Public/mixer/AudioMixer.h"
 #include "Modules/TextRendering/Public/Font.h"
 #include <algorithm>
 #include <cstdint>
@@ -37,6 +38,7 @@
 #include "tools/ContentBuilder/ShaderAssetWriter.h"
 #include "tools/ContentBuilder/ShaderSource.h"
 #include "tools/ContentBuilder/MeshSource.h"
+#include "tools/ContentBuilder/MixerSource.h"
 #include "tools/ContentBuilder/FontSource.h"
 #include "tools/ContentBuilder/SoundSource.h"
 #include "tools/ContentBuilder/SpriteSource.h"
@@ -365,6 +367,42 @@ void RegisterBuildShaders(const ContentSources& sources, const BuildObjects& obj
     }
 }
 
+// Every mixer takes its constant and links its groups and snapshots before
+// any file is written, since those may lie in files written before the
+// mixer's. The groups and snapshots get their own fields first: the mixer
+// reads their names.
+bool BuildMixers(const ContentSources& sources, const BuildObjects& objects, ContentError& error)
+{
+    for (size_t i = 0; i < sources.files.size(); ++i)
+    {
+        const SourceFile& file = sources.files[i];
+        for (const SourceObject& source : file.objects)
+        {
+            if (!source.mixer)
+                continue;
+            SourceResolver resolver(sources, objects, i);
+            MixerSourceContext context;
+            context.fileName = file.sourceName.empty() ? file.name : file.sourceName;
+            context.resolver = &resolver;
+            context.mixerPlace = file.name + ":" + std::to_string(source.pathID);
+            context.prepare = [&](int32_t instanceID, const JsonValue*& fields, std::string& place, ContentError& partError) {
+                const ObjectPlace* where = objects.Place(instanceID);
+                const SourceObject* part = where ? FindSource(sources.files[where->file], where->pathID) : nullptr;
+                Object* object = Object::IDToPointer(instanceID);
+                if (!where || !part || !object)
+                    return false;
+                fields = part->fields;
+                place = sources.files[where->file].name + ":" + std::to_string(where->pathID);
+                return ApplyFieldsInFile(sources, objects, where->file, *object, *part, partError);
+            };
+            Object* mixer = objects.Find(i, source.pathID);
+            if (!BuildMixerSource(static_cast<AudioMixer&>(*mixer), *source.mixer, context, error))
+                return false;
+        }
+    }
+    return true;
+}
+
 // The script a script component names, as the file refers to it; none for other objects.
 bool ScriptOfObject(Object& object, FileReferenceMapper& mapper, SerializedScriptSource& out, std::string& message)
 {
@@ -500,6 +538,8 @@ bool BuildContent(const ContentBuildOptions& options, ContentBuildResult& result
     if (!StartBuildScripting(sources, objects, error))
         return false;
     RegisterBuildShaders(sources, objects);
+    if (!BuildMixers(sources, objects, error))
+        return false;
     // Every GLSL program is linked once here, as the player's device links it.
     std::unique_ptr<GlslProgramCheck> check;
     for (const SourceFile& file : sources.files)

@@ -10,6 +10,7 @@
 #include "tools/ContentBuilder/ShaderSource.h"
 #include "tools/ContentBuilder/SourceTemplates.h"
 #include "tools/ContentBuilder/MeshSource.h"
+#include "tools/ContentBuilder/MixerSource.h"
 #include "tools/ContentBuilder/FontSource.h"
 #include "tools/ContentBuilder/SoundSource.h"
 #include "tools/ContentBuilder/SpriteSource.h"
@@ -175,7 +176,7 @@ bool ReadObjects(SourceFile& file, std::map<int64_t, int32_t>& lines, ContentErr
     {
         if (entry.kind != JsonValue::kObject)
             return Fail(error, file.sourceName, entry.line, std::string("an object entry is an object, not ") + JsonKindName(entry.kind));
-        if (!CheckMembers(entry, {"id", "class", "fields", "image", "images", "stream", "mipmaps", "mesh", "sprite", "font", "sound"}, file.sourceName, "an object entry", error))
+        if (!CheckMembers(entry, {"id", "class", "fields", "image", "images", "stream", "mipmaps", "mesh", "sprite", "font", "sound", "mixer"}, file.sourceName, "an object entry", error))
             return false;
         const JsonValue* id = entry.Find("id");
         const JsonValue* className = entry.Find("class");
@@ -211,7 +212,12 @@ bool ReadObjects(SourceFile& file, std::map<int64_t, int32_t>& lines, ContentErr
         const JsonValue* sound = entry.Find("sound");
         if (!ReadBuildingMember(sound, "sound", "AudioClip", &IsSoundSourceField, type, fields, file.sourceName, error))
             return false;
-        file.objects.push_back({pathID, type, fields, entry.line, nullptr, std::move(image), mesh, sprite, font, sound});
+        const JsonValue* mixer = entry.Find("mixer");
+        if (!ReadBuildingMember(mixer, "mixer", "AudioMixer", &IsMixerSourceField, type, fields, file.sourceName, error))
+            return false;
+        if (!mixer && std::string(type->GetName()) == "AudioMixer")
+            return Fail(error, file.sourceName, entry.line, "an AudioMixer needs a \"mixer\" member: the player cannot make a mixer's constant");
+        file.objects.push_back({pathID, type, fields, entry.line, nullptr, std::move(image), mesh, sprite, font, sound, mixer});
     }
     return true;
 }

@@ -32,6 +32,8 @@ struct SourceObject
     const JsonValue* font = nullptr;
     // An audio clip's sound from the description the "sound" member names.
     const JsonValue* sound = nullptr;
+    // An audio mixer's groups, effects, snapshots and exposed parameters from its "mixer" member.
+    const JsonValue* mixer = nullptr;
 };
 
 struct SourceFile

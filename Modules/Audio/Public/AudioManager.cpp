@@ -6,7 +6,10 @@
 #include "Modules/Audio/Public/AudioHostState.h"
 #include "Modules/Audio/Public/AudioKitCheck.h"
 #include "Modules/Audio/Public/AudioKitHooks.h"
+#include "Modules/Audio/Public/AudioReverbZone.h"
 #include "Modules/Audio/Public/AudioScriptBufferManager.h"
+#include "Modules/Audio/Public/Director/AudioPlayable.h"
+#include "Modules/Audio/Public/mixer/AudioMixer.h"
 #include "Modules/Audio/Public/sound/SoundManager.h"
 #include "Platform/Audio/KitChannelGroup.h"
 #include "Platform/Audio/KitDSP.h"
@@ -557,14 +560,20 @@ void AudioManager::CloseKit()
         m_OutputRecorder = nullptr;
     }
     // Script filters let go of their units (each keeps its bypass for the
-    // reopen). Sources, listeners, reverb zones, mixers, playable outputs and
-    // sample-provider channels release their kit objects here once their
-    // classes are in the build; the playable outputs are the manager's own list.
+    // reopen). Sources, listeners and sample-provider channels release their
+    // kit objects here once their classes are in the build.
     dynamic_array<Object*> sources(kMemTempAlloc);
     Object::FindObjectsOfType(AudioSource::GetClassType(), sources);
     for (Object* source : sources)
         static_cast<AudioSource*>(source)->Cleanup();
     AudioCustomFilter::ReleaseAllDSPs();
+    m_ReverbZones.ForEach([](AudioFrameClient& zone) { static_cast<AudioReverbZone&>(zone).ReleaseReverb(); });
+    dynamic_array<Object*> mixers(kMemTempAlloc);
+    Object::FindObjectsOfType(AudioMixer::GetClassType(), mixers);
+    for (Object* mixer : mixers)
+        static_cast<AudioMixer*>(mixer)->ReleaseRuntime();
+    m_AudioPlayableOutputs.ForEach(
+        [this](AudioFrameClient& output) { ReleaseAudioPlayableResources(static_cast<AudioPlayableOutput&>(output), m_KitSystem); });
     m_AudioPlayableOutputs.Clear();
     KitChannelGroup** groups[] = {&m_ChannelGroup_FX_IgnoreVolume, &m_ChannelGroup_NoFX_IgnoreVolume, &m_ChannelGroup_FX_UseVolume,
                                   &m_ChannelGroup_NoFX_UseVolume};
@@ -601,9 +610,10 @@ void AudioManager::ReinitializeAudioSystem()
         return;
     CloseKit();
     InitKit(kKitOutputAutoDetect);
-    // Clips reload, sources awake again, listeners re-apply their filters,
-    // script filters get their bypass back and reverb zones are made again
-    // once their classes are in the build.
+    // Clips reload, sources awake again, listeners re-apply their filters and
+    // script filters get their bypass back once their classes are in the
+    // build; mixers rebuild their runtimes on first use.
+    m_ReverbZones.ForEach([](AudioFrameClient& zone) { static_cast<AudioReverbZone&>(zone).CreateReverb(); });
     m_ConfigurationChanged = true;
     ProcessConfigurationChange();
 }

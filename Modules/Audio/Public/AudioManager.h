@@ -16,6 +16,7 @@
 #include "Runtime/Utilities/dynamic_array.h"
 
 class AudioEffectInternal;
+class AudioMixer;
 class GameObject;
 class AudioScriptBufferManager;
 class SoundManager;
@@ -147,6 +148,8 @@ public:
 
     // The kit's "SFX Reverb" units below the master's parent move below the master group.
     void RerouteReverbUnits();
+    // Sources and mixers whose output group belongs to the mixer (every one for null) route their output again.
+    void RerouteIntoMixer(AudioMixer* mixer);
 
 private:
     void SetDefaultSettings();

@@ -17,6 +17,7 @@
 class AudioClip;
 class AudioCustomFilter;
 class AudioManager;
+class AudioMixerGroup;
 class KitChannelGroup;
 class KitDSP;
 
@@ -142,9 +143,14 @@ public:
     const AnimationCurve& GetSpreadCurve() const { return m_SpreadCustomCurve; }
     const AnimationCurve& GetReverbZoneMixCurve() const { return m_ReverbZoneMixCustomCurve; }
     bool IsLoadedFromOldVersion() const { return m_LoadedFromOldVersion; }
+    // The mixer group the source sends its output to; null: the manager's groups.
+    AudioMixerGroup* GetOutputAudioMixerGroup() const;
+    void SetOutputAudioMixerGroup(const AudioMixerGroup* group);
 
     // Re-applies every setting to the groups and voices.
     void ApplySettings();
+    // The groups move under the output group when they are not there yet.
+    void ApplyOutputRouting(AudioManager& manager);
     // Adds the ticks to the main voice's start delay when it has one.
     void ShiftScheduledDelays(uint64_t ticks);
     // Releases every kit object of the source.
@@ -179,8 +185,8 @@ private:
     void Warn(const char* message) const;
     AudioClip* ResolveClip() const;
     void CreateChannelGroups(AudioManager& manager);
-    KitChannelGroup* ChooseOutputGroup(AudioManager& manager) const;
-    void ApplyOutputRouting(AudioManager& manager);
+    // The output mixer group's channel group (its mixer built on demand), else one of the manager's.
+    KitChannelGroup* ChooseOutputGroup(AudioManager& manager);
     void ApplyFilters();
     void ApplyFiltersAndSettings(SoundChannel& channel);
     // The voice takes the cache, the pitch and the loop; true when it is virtual.
@@ -218,7 +224,7 @@ private:
     AnimationCurve m_PanLevelCustomCurve;
     AnimationCurve m_SpreadCustomCurve;
     AnimationCurve m_ReverbZoneMixCustomCurve;
-    // An AudioMixerGroup, resolved once mixers are in the build.
+    // The instance id of the output AudioMixerGroup.
     int32_t m_OutputAudioMixerGroupID = 0;
     PPtr<AudioClip> m_AudioClip;
     bool m_LoadedFromOldVersion = false;

@@ -7,6 +7,8 @@
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioScriptFilterWalk.h"
 #include "Modules/Audio/Public/AudioSource.h"
+#include "Modules/Audio/Public/mixer/AudioMixer.h"
+#include "Modules/Audio/Public/mixer/AudioMixerGroup.h"
 #include "Platform/Audio/KitChannelGroup.h"
 #include "Platform/Audio/KitDSP.h"
 #include "Platform/Audio/KitErrors.h"
@@ -306,18 +308,37 @@ void AudioSource::CreateChannelGroups(AudioManager& manager)
         m_FiltersDirty = true;
     }
     ApplyOutputRouting(manager);
+    // A source playing into a mixer wakes it and the mixers its output leads into.
+    if (AudioMixerGroup* group = GetOutputAudioMixerGroup())
+        if (AudioMixer* mixer = group->GetAudioMixer())
+            mixer->ResumeChain();
 }
 
-KitChannelGroup* AudioSource::ChooseOutputGroup(AudioManager& manager) const
+AudioMixerGroup* AudioSource::GetOutputAudioMixerGroup() const
 {
-    // Mixer groups join the choice once mixers are in the build.
+    return PPtr<AudioMixerGroup>::FromInstanceID(m_OutputAudioMixerGroupID).Resolve();
+}
+
+void AudioSource::SetOutputAudioMixerGroup(const AudioMixerGroup* group)
+{
+    m_OutputAudioMixerGroupID = group ? group->GetInstanceID() : 0;
+}
+
+KitChannelGroup* AudioSource::ChooseOutputGroup(AudioManager& manager)
+{
+    if (AudioMixerGroup* group = GetOutputAudioMixerGroup())
+        if (AudioMixer* mixer = group->GetAudioMixer())
+            if (KitChannelGroup* mixerGroup = mixer->GetGroupChannelGroup(group->GetGroupID()))
+                return mixerGroup;
     return m_BypassListenerEffects ? manager.GetChannelGroup_NoFX_UseVolume() : manager.GetChannelGroup_FX_UseVolume();
 }
 
 void AudioSource::ApplyOutputRouting(AudioManager& manager)
 {
+    if (!m_DryGroup || !m_WetGroup)
+        return;
     KitChannelGroup* output = ChooseOutputGroup(manager);
-    if (!m_DryGroup || !m_WetGroup || !output)
+    if (!output)
         return;
     Reparent(*m_DryGroup, m_BypassEffects ? *output : *m_WetGroup);
     Reparent(*m_WetGroup, *output);

@@ -4,9 +4,20 @@
 #include "Modules/DSPGraph/Public/DSPGraphFactory.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Utilities/StaticInitCleanup.h"
 
 namespace
 {
+void StartDSPGraphModule(void*)
+{
+    DSPGraphModuleStartup();
+}
+
+void StopDSPGraphModule(void*)
+{
+    DSPGraphModuleShutdown();
+}
+
 void FlushAudioOutputHooks()
 {
     if (AudioOutputHookManager* manager = GetAudioOutputHookManager())
@@ -47,3 +58,6 @@ void DSPGraphModuleShutdown()
     manager->~AudioOutputHookManager();
     FreeMemory(manager, kMemAudio);
 }
+
+// The module starts with the engine's static initialisers and stops with their clean-ups.
+static StaticInitCleanupEntry gDSPGraphModuleStaticInit(&StartDSPGraphModule, &StopDSPGraphModule, 0);

@@ -328,3 +328,43 @@ TEST_F(KitChannelTest, AUnitVoiceEndsWithItsUnitAStreamKeepsOneVoiceAndTheChanne
     m_System->GetChannelsPlaying(&playing);
     EXPECT_EQ(playing, 2);
 }
+
+TEST_F(KitChannelTest, AGroupListsTheVoicesDirectlyInItAndItsAudibilityFactorRanksThemWithoutChangingTheMix)
+{
+    Start(1);
+    KitChannelGroup* parent = nullptr;
+    KitChannelGroup* child = nullptr;
+    ASSERT_EQ(m_System->CreateChannelGroup("parent", &parent), kKitOK);
+    ASSERT_EQ(m_System->CreateChannelGroup("child", &child), kKitOK);
+    ASSERT_EQ(parent->AddGroup(child), kKitOK);
+    KitSound* sound = Sound(std::vector<float>(kBlock * 4, 0.25f), 1);
+    KitChannel* inParent = nullptr;
+    KitChannel* inChild = nullptr;
+    ASSERT_EQ(m_System->PlaySound(sound, parent, false, &inParent), kKitOK);
+    ASSERT_EQ(m_System->PlaySound(sound, child, false, &inChild), kKitOK);
+    int32_t count = 0;
+    ASSERT_EQ(parent->GetNumChannels(&count), kKitOK);
+    EXPECT_EQ(count, 1) << "the child's voice is not the parent's";
+    KitChannel* listed = nullptr;
+    ASSERT_EQ(parent->GetChannel(0, &listed), kKitOK);
+    EXPECT_EQ(listed, inParent);
+    EXPECT_EQ(parent->GetChannel(1, &listed), kKitErrInvalidParam);
+    ASSERT_EQ(child->GetChannel(0, &listed), kKitOK);
+    EXPECT_EQ(listed, inChild);
+
+    // One real voice: the child's ranks below once its group counts half.
+    ASSERT_EQ(child->SetAudibilityFactor(0.5f), kKitOK);
+    float audibility = 0.0f;
+    inChild->GetAudibility(&audibility);
+    EXPECT_FLOAT_EQ(audibility, 0.5f);
+    EXPECT_FLOAT_EQ(Mix()[0], 0.25f) << "one voice heard at its own level";
+    bool isVirtual = false;
+    inChild->IsVirtual(&isVirtual);
+    EXPECT_TRUE(isVirtual);
+    ASSERT_EQ(parent->SetAudibilityFactor(0.25f), kKitOK);
+    inParent->GetAudibility(&audibility);
+    EXPECT_FLOAT_EQ(audibility, 0.25f);
+    inChild->GetAudibility(&audibility);
+    EXPECT_FLOAT_EQ(audibility, 0.125f) << "the factors multiply up the tree";
+    EXPECT_EQ(child->SetAudibilityFactor(-1.0f), kKitErrInvalidParam);
+}

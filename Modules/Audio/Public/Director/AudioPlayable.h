@@ -5,6 +5,7 @@
 // several outputs continued only through the input matching the output by
 // which it was reached.
 #include <cstdint>
+#include "Modules/Audio/Public/AudioFrameClient.h"
 #include "Runtime/Director/PlayableNodes.h"
 
 class KitChannelGroup;
@@ -31,7 +32,9 @@ struct AudioPlayableWalkContext
 using AudioPlayableVisit = void (*)(AudioPlayable& playable, AudioPlayableWalkContext& context);
 void AudioPlayableWalk(AudioPlayableVisit preVisit, AudioPlayableVisit postVisit, AudioPlayableWalkContext context);
 
-struct AudioPlayableOutput
+// Registered with the audio manager through its list link, which lets it
+// release the output's playables when the audio system closes.
+struct AudioPlayableOutput : AudioFrameClient
 {
     HPlayable source = kNullPlayableHandle;
     bool needsAudioSetup = false;

@@ -2,6 +2,7 @@
 #include "Runtime/Containers/CoreString.h"
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/dynamic_array.h"
 
 namespace audio::mixer
 {
@@ -12,20 +13,36 @@ bool IsEffectLinkInRange(uint32_t index, uint32_t effectCount)
     return index == kNoIndex || index < effectCount;
 }
 
-// Every group reaches the root by its parents, without a loop.
+// Every group reaches the root by its parents, without a loop. Each group is
+// walked once: a walk stops at a group already known to reach the root.
 bool GroupTreeReachesRoot(const AudioMixerConstant& constant)
 {
+    enum : uint8_t
+    {
+        kUnknown,
+        kOnPath,
+        kReachesRoot
+    };
+    dynamic_array<uint8_t> state(constant.numGroups, kUnknown, kMemTempAlloc);
+    dynamic_array<uint32_t> path(kMemTempAlloc);
+    state[0] = kReachesRoot;
     for (uint32_t i = 1; i < constant.numGroups; ++i)
     {
+        path.clear();
         uint32_t group = i;
-        uint32_t steps = 0;
-        while (group != 0)
+        while (state[group] == kUnknown)
         {
+            state[group] = kOnPath;
+            path.push_back(group);
             const int32_t parent = constant.groups[group].parentConstantIndex;
-            if (parent < 0 || static_cast<uint32_t>(parent) >= constant.numGroups || ++steps > constant.numGroups)
+            if (parent < 0 || static_cast<uint32_t>(parent) >= constant.numGroups)
                 return false;
             group = static_cast<uint32_t>(parent);
         }
+        if (state[group] == kOnPath)
+            return false;
+        for (uint32_t walked : path)
+            state[walked] = kReachesRoot;
     }
     return true;
 }
@@ -36,6 +53,8 @@ const char* FindEffectFault(const AudioMixerConstant& constant, uint32_t paramet
     for (uint32_t i = 0; i < constant.numEffects; ++i)
     {
         const EffectConstant& effect = constant.effects[i];
+        if (effect.type == 0)
+            return "no effect has type 0";
         if (effect.groupConstantIndex >= constant.numGroups)
             return "every effect's group index lies below the group count";
         if (!IsEffectLinkInRange(effect.sendTargetEffectIndex, constant.numEffects) || !IsEffectLinkInRange(effect.prevEffectIndex, constant.numEffects))

@@ -128,6 +128,10 @@ TEST(DSPGraphModule, FlushesOnItsThreeEventsAndShutdownFreesEverything)
 {
     gInitialized = 0;
     gDisposed = 0;
+    // Started with the engine's static initialisers.
+    ASSERT_NE(GetAudioOutputHookManager(), nullptr);
+    DSPGraphModuleShutdown();
+    ASSERT_EQ(GetAudioOutputHookManager(), nullptr);
     // Other modules this program started free their own blocks of the shared
     // allocator on clean-up: let them go first, so the count sees only this module's.
     GlobalCallbacks::Get().playerCleanup.Invoke();
@@ -135,6 +139,8 @@ TEST(DSPGraphModule, FlushesOnItsThreeEventsAndShutdownFreesEverything)
     DSPGraphModuleStartup();
     AudioOutputHookManager* manager = GetAudioOutputHookManager();
     ASSERT_NE(manager, nullptr);
+    DSPGraphModuleStartup();
+    EXPECT_EQ(GetAudioOutputHookManager(), manager) << "made once";
     CallbackArray<>* events[] = {&GlobalCallbacks::Get().beforeDomainUnload, &GlobalCallbacks::Get().exitPlayMode, &GlobalCallbacks::Get().playerCleanup};
     for (CallbackArray<>* event : events)
     {
@@ -163,6 +169,7 @@ TEST(DSPGraphModule, FlushesOnItsThreeEventsAndShutdownFreesEverything)
     }
     EXPECT_FALSE(GlobalCallbacks::Get().playerCleanup.IsRegistered(nullptr));
     EXPECT_EQ(watch.Blocks(), 0);
+    DSPGraphModuleStartup();
 }
 
 TEST(DSPGraphFactory, ShutdownIsQuietWithoutGraphs)

@@ -1,11 +1,14 @@
 // The walk over an audio output's playables: visits in depth-first order
 // around non-audio playables, a pass-through reached by its second output
 // continued through its second input only, and an output without a valid
-// source only marked.
+// source only marked; at the audio system's close every registered output
+// gives back its playables' channel groups and leaves the manager's list.
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
 #include "Modules/Audio/Public/Director/AudioPlayable.h"
+#include "Platform/Audio/KitCallRecord.h"
+#include "tests/Modules/Audio/Public/AudioManagerTestFixture.h"
 
 namespace AudioPlayableTests
 {
@@ -117,5 +120,45 @@ TEST(PlayableHandles, CompareHandleAndVersionComparesBoth)
     EXPECT_EQ(GetPlayableState(node), kPlayablePlaying);
     node.m_DelayPending = true;
     EXPECT_EQ(GetPlayableState(node), kPlayableDelayed);
+}
+
+class AudioPlayableCloseTest : public AudioManagerTest
+{
+protected:
+    void TearDown() override
+    {
+        SetKitCallRecorder(nullptr);
+        AudioManagerTest::TearDown();
+    }
+};
+
+TEST_F(AudioPlayableCloseTest, ClosingTheAudioSystemReleasesEveryOutputsChannelGroupsAndEmptiesTheList)
+{
+    ASSERT_TRUE(Manager().InitKit(0));
+    NamedAudioPlayable root("root");
+    NamedAudioPlayable borrowing("borrowing");
+    const PlayableInput rootInputs[] = {{&borrowing, 1.0f}};
+    root.m_Inputs = rootInputs;
+    root.m_InputCount = 1;
+    ASSERT_EQ(Manager().GetKitSystem()->CreateChannelGroup("PlayableGroup", &root.m_ChannelGroup), kKitOK);
+    root.m_OwnsChannelGroup = true;
+    borrowing.m_ChannelGroup = root.m_ChannelGroup;
+    AudioPlayableOutput output;
+    output.source = HPlayable{&root, root.m_Version};
+    AudioPlayableOutput withoutSource;
+    Manager().GetAudioPlayableOutputs().PushBack(output.m_AudioLink);
+    Manager().GetAudioPlayableOutputs().PushBack(withoutSource.m_AudioLink);
+    KitCallRecorder recorder;
+    SetKitCallRecorder(&recorder);
+    gVisits.clear();
+    Manager().CloseKit();
+    EXPECT_EQ(gVisits, (std::vector<std::string>{"release root", "release borrowing"}));
+    EXPECT_EQ(recorder.Count("ChannelGroup.Release PlayableGroup"), 1u) << "only its owner releases it";
+    EXPECT_EQ(root.m_ChannelGroup, nullptr);
+    EXPECT_FALSE(root.m_OwnsChannelGroup);
+    EXPECT_EQ(borrowing.m_ChannelGroup, nullptr);
+    EXPECT_TRUE(output.needsAudioSetup);
+    EXPECT_TRUE(withoutSource.needsAudioSetup);
+    EXPECT_TRUE(Manager().GetAudioPlayableOutputs().IsEmpty());
 }
 } // namespace AudioPlayableTests

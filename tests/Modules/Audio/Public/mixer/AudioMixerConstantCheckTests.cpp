@@ -36,6 +36,7 @@ TEST(AudioMixerConstantCheck, EachBrokenRuleIsNamedInOneError)
         {[](AudioMixerConstant& c) { c.groups[0].parentConstantIndex = 1; }, "group 0 is the root"},
         {[](AudioMixerConstant& c) { c.groups[1].parentConstantIndex = 2; }, "every group's parent index lies below the group count and leads to the root"},
         {[](AudioMixerConstant& c) { c.groups[1].parentConstantIndex = 1; }, "every group's parent index lies below the group count and leads to the root"},
+        {[](AudioMixerConstant& c) { c.effects[1].type = 0; }, "no effect has type 0"},
         {[](AudioMixerConstant& c) { c.effects[1].groupConstantIndex = 2; }, "every effect's group index lies below the group count"},
         {[](AudioMixerConstant& c) { c.effects[0].sendTargetEffectIndex = 2; }, "every send target and previous effect index is none or below the effect count"},
         {[](AudioMixerConstant& c) { c.effects[1].prevEffectIndex = 5; }, "every send target and previous effect index is none or below the effect count"},
