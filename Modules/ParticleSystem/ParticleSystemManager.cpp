@@ -6,6 +6,7 @@
 #include "Modules/ParticleSystem/ParticleSystem.h"
 #include "Modules/ParticleSystem/ParticleSystemBounds.h"
 #include "Modules/ParticleSystem/ParticleSystemClassHooks.h"
+#include "Modules/ParticleSystem/ParticleSystemCollisions.h"
 #include "Modules/ParticleSystem/ParticleSystemModules.h"
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
 #include "Modules/ParticleSystem/ParticleSystemReadOnlyState.h"
@@ -26,6 +27,7 @@
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Jobs/BatchedJobs.h"
 #include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace
@@ -159,6 +161,10 @@ struct ParticleSystemDriver
             data->renderMode = renderer->GetRenderMode();
         if (system.GetModules().sub.GetEnabled())
             system.GetModules().sub.GatherSubEmitters(*data);
+        if (system.GetModules().collision.GetEnabled())
+            system.GetModules().collision.PrepareWorldQuery(system);
+        if (system.GetModules().trigger.GetEnabled())
+            system.GetModules().trigger.PrepareColliders();
         if (system.GetModules().shape.GetEnabled())
             system.GetModules().shape.PrepareEmission(system, system.GetState().worldToLocal);
         return data;
@@ -246,6 +252,9 @@ struct ParticleSystemDriver
                         manager.GetPhysicsSync().autoSync2D();
                     if (manager.GetPhysicsSync().autoSync3D)
                         manager.GetPhysicsSync().autoSync3D();
+                    // The worlds hold still until these jobs are done.
+                    if (IPhysics2D* physics2D = GetIPhysics2D())
+                        physics2D->SetParticleQueriesPending(true);
                 }
                 waitList.push_back(&system.m_UpdateFence);
             }
@@ -261,6 +270,7 @@ struct ParticleSystemDriver
 
     static void MainThreadEndUpdate(ParticleSystemManager& manager, ParticleSystem& system)
     {
+        SendCollisionAndTriggerMessages(system);
         ParticleSystemState& state = system.GetState();
         if (ParticleSystemRenderer* renderer = ParticleRendererOf(system))
         {
@@ -269,6 +279,8 @@ struct ParticleSystemDriver
             renderer->SetVisible(true);
             renderer->SetSystemBounds(ParticleSystemWorldBounds(system));
         }
+        if (system.GetModules().lights.GetEnabled())
+            RegisterParticleLightsGathering();
         if (state.playState == 0 || (state.culled && !system.CullStillRelevant(manager.GetTimeSource().Now())))
             SetParticleTransformInterest(system, false);
         state.previousEmitterPosition = state.emitterToSimulation.GetPosition();
@@ -349,6 +361,7 @@ ParticleSystemManager::~ParticleSystemManager()
 {
     DrainFenceHolders();
     GlobalCallbacks::Get().prepareRenderNodes[kRendererParticleSystem].Unregister(&PrepareParticleRenderers);
+    UnregisterParticleLightsGathering();
     for (ParticleSystem* system : m_LiveSystems)
         system->m_LiveIndex = -1;
 }
@@ -474,6 +487,7 @@ void ParticleSystemManager::BeginUpdateAll()
     GetRendererUpdateManager().UpdateKindBoundingVolumes(GetRendererScene(), kRendererParticleSystem);
     RefreshEmitterTransforms();
     UpdateAll(1.0f);
+    HandOverCollisionForces(m_LiveSystems, m_ForceHandOff3D);
 }
 
 void ParticleSystemManager::UpdateAll(float timeMultiplier)
@@ -495,6 +509,7 @@ void ParticleSystemManager::UpdateAll(float timeMultiplier)
         if (!system->GetState().isSubEmitter)
             roots.push_back(system);
     }
+    ParticleRayBudget::Distribute(m_LiveSystems);
     dynamic_array<JobFence*> waitList(kMemTempAlloc);
     dynamic_array<ParticleScheduleRecord> records(kMemTempAlloc);
     records.reserve(16);
@@ -514,6 +529,8 @@ void ParticleSystemManager::UpdateAll(float timeMultiplier)
     m_Scheduler->Release();
     for (size_t i = waitList.size(); i-- > 0;)
         m_Scheduler->Complete(*waitList[i]);
+    if (IPhysics2D* physics2D = GetIPhysics2D(); physics2D && !waitList.empty())
+        physics2D->SetParticleQueriesPending(false);
 }
 
 void ParticleSystemManager::EndUpdateAll()
