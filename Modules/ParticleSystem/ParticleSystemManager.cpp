@@ -111,6 +111,19 @@ void DestroyUpdateData(ParticleSystemUpdateData* data)
     FreeMemory(data, kMemTempJobAlloc);
 }
 
+// The physics modules' own automatic transform syncs.
+void AutoSyncPhysics2D()
+{
+    if (IPhysics2D* physics = GetIPhysics2D())
+        physics->AutoSyncTransforms();
+}
+
+void AutoSyncPhysics3D()
+{
+    if (IPhysics* physics = GetIPhysics(); physics && physics->GetAutoSyncTransforms())
+        physics->SyncTransforms();
+}
+
 bool ReadsPhysics(const ParticleSystem& system)
 {
     const ParticleSystemModules& modules = system.GetModules();
@@ -350,6 +363,8 @@ ParticleSystemManager::ParticleSystemManager()
     : m_LiveSystems(kMemManager), m_GeometryFence(0), m_SeedRandom{0, 1, 0x6C078966u, 0x714ACB3Fu},
       m_TimeSource(&gParticleDefaultTimeSource), m_Scheduler(&gParticleDefaultScheduler)
 {
+    m_PhysicsSync.autoSync2D = &AutoSyncPhysics2D;
+    m_PhysicsSync.autoSync3D = &AutoSyncPhysics3D;
     m_LiveSystems.reserve(32);
     GlobalCallbacks::Get().prepareRenderNodes[kRendererParticleSystem].Register(&PrepareParticleRenderers);
     uint32_t seed[4];

@@ -47,7 +47,8 @@ public:
     virtual void Complete(JobFence& fence) = 0;
 };
 
-// The transform syncs that run before the first job of a frame that reads physics.
+// The transform syncs that run before the first job of a frame that reads
+// physics: the physics modules' automatic syncs unless set otherwise.
 struct ParticlePhysicsSync
 {
     void (*autoSync2D)() = nullptr;
