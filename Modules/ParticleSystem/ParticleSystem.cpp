@@ -413,6 +413,10 @@ void ParticleSystem::SimulateUpdate(uint32_t flags, float time)
     UpdateParticleRigidbodyVelocitySource(*this, ParticleWorldPlaying());
     if (m_Modules->shape.GetEnabled())
         m_Modules->shape.PrepareEmission(*this, state.worldToLocal);
+    if (m_Modules->collision.GetEnabled())
+        m_Modules->collision.PrepareWorldQuery(*this);
+    if (m_Modules->trigger.GetEnabled())
+        m_Modules->trigger.PrepareColliders();
     ParticleSystemManager* manager = ManagerOrNull();
     static const ParticleSystemTimeSource sDefaultTime;
     UpdateParticleSystem(data, 0, manager ? manager->GetTimeSource() : sDefaultTime);

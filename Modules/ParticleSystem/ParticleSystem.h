@@ -102,6 +102,8 @@ public:
     // -1 while not in the live list.
     int32_t GetLiveIndex() const { return m_LiveIndex; }
     bool IsUpdatePending() const { return m_UpdatePending != 0; }
+    // The world-collision rays granted for this frame's job.
+    int32_t GetRayBudget() const { return m_RayBudget; }
     const JobFence& GetUpdateFence() const { return m_UpdateFence; }
 
     DECLARE_OBJECT_TRANSFER();
@@ -113,6 +115,7 @@ private:
     void ResetOwnRandomSeeds();
     friend class ParticleSystemManager;
     friend struct ParticleSystemDriver;
+    friend struct ParticleRayBudget;
 
     void FreeRecords();
 

@@ -6,6 +6,7 @@
 #include "Modules/ParticleSystem/ParticleSystem.h"
 #include "Modules/ParticleSystem/ParticleSystemBounds.h"
 #include "Modules/ParticleSystem/ParticleSystemClassHooks.h"
+#include "Modules/ParticleSystem/ParticleSystemCollisions.h"
 #include "Modules/ParticleSystem/ParticleSystemModules.h"
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
 #include "Modules/ParticleSystem/ParticleSystemReadOnlyState.h"
@@ -26,6 +27,7 @@
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Jobs/BatchedJobs.h"
 #include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace
@@ -109,6 +111,19 @@ void DestroyUpdateData(ParticleSystemUpdateData* data)
     FreeMemory(data, kMemTempJobAlloc);
 }
 
+// The physics modules' own automatic transform syncs.
+void AutoSyncPhysics2D()
+{
+    if (IPhysics2D* physics = GetIPhysics2D())
+        physics->AutoSyncTransforms();
+}
+
+void AutoSyncPhysics3D()
+{
+    if (IPhysics* physics = GetIPhysics(); physics && physics->GetAutoSyncTransforms())
+        physics->SyncTransforms();
+}
+
 bool ReadsPhysics(const ParticleSystem& system)
 {
     const ParticleSystemModules& modules = system.GetModules();
@@ -159,6 +174,10 @@ struct ParticleSystemDriver
             data->renderMode = renderer->GetRenderMode();
         if (system.GetModules().sub.GetEnabled())
             system.GetModules().sub.GatherSubEmitters(*data);
+        if (system.GetModules().collision.GetEnabled())
+            system.GetModules().collision.PrepareWorldQuery(system);
+        if (system.GetModules().trigger.GetEnabled())
+            system.GetModules().trigger.PrepareColliders();
         if (system.GetModules().shape.GetEnabled())
             system.GetModules().shape.PrepareEmission(system, system.GetState().worldToLocal);
         return data;
@@ -246,6 +265,9 @@ struct ParticleSystemDriver
                         manager.GetPhysicsSync().autoSync2D();
                     if (manager.GetPhysicsSync().autoSync3D)
                         manager.GetPhysicsSync().autoSync3D();
+                    // The worlds hold still until these jobs are done.
+                    if (IPhysics2D* physics2D = GetIPhysics2D())
+                        physics2D->SetParticleQueriesPending(true);
                 }
                 waitList.push_back(&system.m_UpdateFence);
             }
@@ -261,6 +283,7 @@ struct ParticleSystemDriver
 
     static void MainThreadEndUpdate(ParticleSystemManager& manager, ParticleSystem& system)
     {
+        SendCollisionAndTriggerMessages(system);
         ParticleSystemState& state = system.GetState();
         if (ParticleSystemRenderer* renderer = ParticleRendererOf(system))
         {
@@ -269,6 +292,8 @@ struct ParticleSystemDriver
             renderer->SetVisible(true);
             renderer->SetSystemBounds(ParticleSystemWorldBounds(system));
         }
+        if (system.GetModules().lights.GetEnabled())
+            RegisterParticleLightsGathering();
         if (state.playState == 0 || (state.culled && !system.CullStillRelevant(manager.GetTimeSource().Now())))
             SetParticleTransformInterest(system, false);
         state.previousEmitterPosition = state.emitterToSimulation.GetPosition();
@@ -338,6 +363,8 @@ ParticleSystemManager::ParticleSystemManager()
     : m_LiveSystems(kMemManager), m_GeometryFence(0), m_SeedRandom{0, 1, 0x6C078966u, 0x714ACB3Fu},
       m_TimeSource(&gParticleDefaultTimeSource), m_Scheduler(&gParticleDefaultScheduler)
 {
+    m_PhysicsSync.autoSync2D = &AutoSyncPhysics2D;
+    m_PhysicsSync.autoSync3D = &AutoSyncPhysics3D;
     m_LiveSystems.reserve(32);
     GlobalCallbacks::Get().prepareRenderNodes[kRendererParticleSystem].Register(&PrepareParticleRenderers);
     uint32_t seed[4];
@@ -349,6 +376,7 @@ ParticleSystemManager::~ParticleSystemManager()
 {
     DrainFenceHolders();
     GlobalCallbacks::Get().prepareRenderNodes[kRendererParticleSystem].Unregister(&PrepareParticleRenderers);
+    UnregisterParticleLightsGathering();
     for (ParticleSystem* system : m_LiveSystems)
         system->m_LiveIndex = -1;
 }
@@ -474,6 +502,7 @@ void ParticleSystemManager::BeginUpdateAll()
     GetRendererUpdateManager().UpdateKindBoundingVolumes(GetRendererScene(), kRendererParticleSystem);
     RefreshEmitterTransforms();
     UpdateAll(1.0f);
+    HandOverCollisionForces(m_LiveSystems, m_ForceHandOff3D);
 }
 
 void ParticleSystemManager::UpdateAll(float timeMultiplier)
@@ -495,6 +524,7 @@ void ParticleSystemManager::UpdateAll(float timeMultiplier)
         if (!system->GetState().isSubEmitter)
             roots.push_back(system);
     }
+    ParticleRayBudget::Distribute(m_LiveSystems);
     dynamic_array<JobFence*> waitList(kMemTempAlloc);
     dynamic_array<ParticleScheduleRecord> records(kMemTempAlloc);
     records.reserve(16);
@@ -514,6 +544,8 @@ void ParticleSystemManager::UpdateAll(float timeMultiplier)
     m_Scheduler->Release();
     for (size_t i = waitList.size(); i-- > 0;)
         m_Scheduler->Complete(*waitList[i]);
+    if (IPhysics2D* physics2D = GetIPhysics2D(); physics2D && !waitList.empty())
+        physics2D->SetParticleQueriesPending(false);
 }
 
 void ParticleSystemManager::EndUpdateAll()

@@ -8,6 +8,7 @@
 // The clock, the job scheduler and the physics transform syncs are seams:
 // the player uses the time manager, a JobBatch on the main job queue and the
 // physics modules; tests install fakes.
+#include <cstddef>
 #include <cstdint>
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Jobs/JobTypes.h"
@@ -46,12 +47,17 @@ public:
     virtual void Complete(JobFence& fence) = 0;
 };
 
-// The transform syncs that run before the first job of a frame that reads physics.
+// The transform syncs that run before the first job of a frame that reads
+// physics: the physics modules' automatic syncs unless set otherwise.
 struct ParticlePhysicsSync
 {
     void (*autoSync2D)() = nullptr;
     void (*autoSync3D)() = nullptr;
 };
+
+struct ParticleCollisionForce;
+// Where the forces particles exert on 3D bodies go; none drops them.
+using ParticleForceHandOff3D = void (*)(const ParticleCollisionForce* forces, size_t count);
 
 class ParticleSystemManager
 {
@@ -90,6 +96,8 @@ public:
     ParticleJobScheduler& GetScheduler() { return *m_Scheduler; }
     void SetPhysicsSync(const ParticlePhysicsSync& sync) { m_PhysicsSync = sync; }
     const ParticlePhysicsSync& GetPhysicsSync() const { return m_PhysicsSync; }
+    // The 2D forces go to the 2D physics interface; the 3D ones here until 3D physics takes them.
+    void SetForceHandOff3D(ParticleForceHandOff3D handOff) { m_ForceHandOff3D = handOff; }
 
     // The per-frame entries.
     void BeginUpdateAll();
@@ -114,6 +122,7 @@ private:
     ParticleSystemTimeSource* m_TimeSource;
     ParticleJobScheduler* m_Scheduler;
     ParticlePhysicsSync m_PhysicsSync;
+    ParticleForceHandOff3D m_ForceHandOff3D = nullptr;
 };
 
 // Null outside the module's class life (before start-up, after clean-up).

@@ -151,6 +151,8 @@ void ParticleModuleKernels::Run(ParticleModuleStage stage, ParticleStepContext& 
         }
         break;
     case ParticleModuleStage::ShapeFinishEmission: context.modules.shape.FinishEmission(); break;
+    case ParticleModuleStage::Collision: context.modules.collision.Update(context, from, to, step); break;
+    case ParticleModuleStage::Trigger: context.modules.trigger.Update(context, from, to, step); break;
     default: break;
     }
 }

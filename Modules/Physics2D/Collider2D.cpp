@@ -28,7 +28,8 @@
 namespace
 {
 constexpr float kColliderDefaultFriction2D = 0.4f;
-Type gCollider2DType;
+// The record the 2D trigger messages name as their parameter.
+Type& gCollider2DType = gCollider2DClassType;
 
 Rigidbody2D* RigidbodyOf2D(const GameObject& gameObject)
 {
@@ -270,6 +271,7 @@ bool Collider2D::Create(const Rigidbody2D* excluded)
     PhysicsScene2D* scene = manager ? manager->GetSceneOfGameObject(*gameObject) : nullptr;
     if (!scene || !scene->GetWorld() || scene->GetWorld()->IsLocked())
         return false;
+    manager->CheckNoParticleQueries("changed its fixtures");
     if (!m_Fixtures.empty())
         DestroyShapes();
     m_Scene = scene;
@@ -329,6 +331,8 @@ void Collider2D::DestroyShapes()
         RemoveCompositeEntry2D(*composite, GetInstanceID());
     if (!m_Fixtures.empty())
     {
+        if (const PhysicsManager2D* manager = GetPhysicsManager2DPtr())
+            manager->CheckNoParticleQueries("changed its fixtures");
         r2Body* body = m_Fixtures[0]->GetBody();
         r2World* world = body->GetWorld();
         if (!world->IsLocked())
@@ -362,8 +366,12 @@ void Collider2D::Reattach(Rigidbody2D* body)
     if (CompositeGeometry2D* composite = UsedComposite())
         RemoveCompositeEntry2D(*composite, GetInstanceID());
     SetCompositeID2D(m_CompositeID, FindComposite(body));
-    if (GetEnabled())
-        Recreate();
+    if (!GetEnabled())
+        return;
+    // The pairs begin anew on the new body, without an Exit for the old one.
+    if (m_Scene)
+        m_Scene->GetContacts().RemoveColliderReports(*this);
+    Recreate();
 }
 
 CompositeGeometry2D* Collider2D::UsedComposite() const

@@ -45,6 +45,15 @@ struct ContactReportEntry2D
 };
 static_assert(sizeof(ContactReportEntry2D) == 112, "the report's entry record");
 
+// A collider pair by instance id, the smaller first.
+struct ContactPairKey2D
+{
+    int32_t first = 0;
+    int32_t second = 0;
+
+    bool operator==(const ContactPairKey2D& other) const { return first == other.first && second == other.second; }
+};
+
 struct ContactReport2D
 {
     static constexpr int32_t kMaximumEntries = 32;
@@ -60,10 +69,18 @@ struct ContactReport2D
     Rigidbody2D* otherRigidbody = nullptr;
     // The collider a message is being delivered to.
     Collider2D* receiver = nullptr;
-    Collider2D* key[2] = {nullptr, nullptr};
+    // The instance ids of collider and otherCollider: a report may outlive
+    // them until processing removes it, so nothing reaches them through it.
+    ContactPairKey2D key;
+    // Of rigidbody and otherRigidbody, 0 for none.
+    int32_t rigidbodyID = 0;
+    int32_t otherRigidbodyID = 0;
     uint8_t enabled = 1;
     uint8_t isTrigger = 0;
     uint8_t recheck = 0;
     // The library's first fixture belongs to the second collider.
     uint8_t flipped = 0;
+    // The rigid body sits on its collider's own game object, which hears the message once.
+    uint8_t rigidbodySharesObject = 0;
+    uint8_t otherRigidbodySharesObject = 0;
 };

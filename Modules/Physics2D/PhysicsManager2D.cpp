@@ -7,6 +7,7 @@
 #include "Modules/Physics2D/Collider2D.h"
 #include "Modules/Physics2D/Physics2DSettings.h"
 #include "Modules/Physics2D/PhysicsBodySync2D.h"
+#include "Modules/Physics2D/PhysicsParticles2D.h"
 #include "Modules/Physics2D/PhysicsQuery2D.h"
 #include "Modules/Physics2D/PhysicsScene2D.h"
 #include "Modules/Physics2D/Rigidbody2D.h"
@@ -24,6 +25,7 @@
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
+#include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Transform/TransformHierarchy.h"
 #include "Runtime/Utilities/dynamic_array.h"
@@ -218,6 +220,7 @@ void PhysicsManager2D::FixedUpdate()
 
 bool PhysicsManager2D::Simulate(PhysicsScene2D* scene, float timeStep)
 {
+    CheckNoParticleQueries("stepped");
     SyncTransforms();
     if (!scene || scene->IsEmpty())
         return true;
@@ -251,12 +254,15 @@ bool PhysicsManager2D::Simulate(PhysicsScene2D* scene, float timeStep)
     ClearTransformChanges();
     scene->UpdateBehaviours(timeStep);
     scene->CheckJointBreaks(timeStep);
+    // Inside the step, so a script that simulates from a contact message is refused.
+    scene->GetContacts().ProcessContactReports(nullptr, IsWorldPlaying());
     scene->m_InStep = false;
     return true;
 }
 
 void PhysicsManager2D::SyncTransforms()
 {
+    CheckNoParticleQueries("synchronised its transforms");
     TransformChangeDispatch* changes = GetTransformChangeDispatchPtr();
     if (!changes || m_RigidbodyPositionSystem < 0)
         return;
@@ -316,6 +322,31 @@ GameObject* PhysicsManager2D::GetHitGameObject(const PhysicsRaycastHit& hit)
     if (const Rigidbody2D* body = collider->GetAttachedRigidbody(false))
         return body->GetGameObjectPtr();
     return collider->GetGameObjectPtr();
+}
+
+void PhysicsManager2D::FindParticleCollisions(int32_t sceneHandle, const float* stepLanes, const ParticleCollisionBlock2D* blocks,
+                                              size_t blockCount, int32_t particleCount, const ParticleCollisionParameters2D& parameters,
+                                              ParticleCollisionOutput2D& output)
+{
+    FindParticleCollisions2D(FindScene(sceneHandle), stepLanes, blocks, blockCount, particleCount, parameters, output);
+}
+
+void PhysicsManager2D::FindParticlesInside(ParticleTriggerBlock2D* blocks, size_t blockCount, Component* const* colliders, int32_t colliderCount)
+{
+    FindParticlesInside2D(blocks, blockCount, colliders, colliderCount);
+}
+
+void PhysicsManager2D::ApplyParticleForces(const ParticleCollisionForce* forces, size_t count)
+{
+    ApplyParticleForces2D(forces, count);
+}
+
+void PhysicsManager2D::CheckNoParticleQueries(const char* change) const
+{
+    if (!m_ParticleQueriesPending)
+        return;
+    SubmitLogEntry(MakeLogEntry(Format("2D physics %s while particle jobs were reading its worlds.", change).c_str(), kLogModeError,
+                                kPhysicsManager2DFile, __LINE__));
 }
 
 void PhysicsManager2D::AutoSyncTransforms()

@@ -53,6 +53,14 @@ public:
     bool GetRayIntersection(int32_t sceneHandle, const Ray& ray, int32_t layerMask, PhysicsRaycastHit& hit, float distance) override;
     // The hit collider's rigid body's game object, else its own; null when the collider is gone.
     GameObject* GetHitGameObject(const PhysicsRaycastHit& hit) override;
+    void FindParticleCollisions(int32_t sceneHandle, const float* stepLanes, const ParticleCollisionBlock2D* blocks, size_t blockCount,
+                                int32_t particleCount, const ParticleCollisionParameters2D& parameters, ParticleCollisionOutput2D& output) override;
+    void FindParticlesInside(ParticleTriggerBlock2D* blocks, size_t blockCount, Component* const* colliders, int32_t colliderCount) override;
+    void ApplyParticleForces(const ParticleCollisionForce* forces, size_t count) override;
+    void SetParticleQueriesPending(bool pending) override { m_ParticleQueriesPending = pending; }
+    // Particle jobs read the worlds without locking: a step, a transform sync
+    // or a fixture change while they may run is reported as an error.
+    void CheckNoParticleQueries(const char* change) const;
     PhysicsManager2D& GetInterface() override { return *this; }
 
     PhysicsScene2D* FindScene(int32_t handle) const;
@@ -95,6 +103,7 @@ private:
     int32_t m_DefaultSceneHandle = -1;
     int32_t m_NextSceneHandle = 0;
     ScriptCollisionCache2D m_ScriptCollisions;
+    bool m_ParticleQueriesPending = false;
 };
 
 // The process's manager (null before the module starts).

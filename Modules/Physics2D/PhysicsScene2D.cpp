@@ -80,7 +80,7 @@ void BreakJoint2D(BreakableJoint2D& joint)
 } // namespace
 
 PhysicsScene2D::PhysicsScene2D(MemLabelId label, int32_t handle)
-    : m_Label(label), m_Handle(handle), m_IgnoredPairs(label), m_PoseBodies(label)
+    : m_Label(label), m_Handle(handle), m_Contacts(label), m_IgnoredPairs(label), m_PoseBodies(label)
 {
 }
 
@@ -97,8 +97,8 @@ void PhysicsScene2D::CreateWorld()
     const r2Vec2 gravity = settings ? r2Vec2(settings->m_Gravity.x, settings->m_Gravity.y) : r2Vec2(0.0f, 0.0f);
     void* memory = AllocateMemory(sizeof(r2World), alignof(r2World), m_Label, 0, kPhysicsScene2DFile, __LINE__);
     m_World = new (memory) r2World(gravity);
-    // The contact listener joins here once the contact reports are in the build.
     m_World->SetContactFilter(&m_ContactFilter);
+    m_World->SetContactListener(&m_ContactListener);
     r2BodyDef ground;
     ground.type = r2_staticBody;
     ground.allowSleep = true;
@@ -113,6 +113,9 @@ void PhysicsScene2D::DestroyWorld()
 {
     if (!m_World)
         return;
+    // The world's contacts go without ending: their reports go before them.
+    m_World->SetContactListener(nullptr);
+    m_Contacts.Clear();
     dynamic_array<PhysicsScene2D*>& live = LivePhysicsScenes2D();
     for (size_t i = 0; i < live.size(); ++i)
     {
@@ -236,7 +239,7 @@ void PhysicsScene2D::CheckJointBreaks(float timeStep)
 
 void PhysicsScene2D::Step(int32_t velocityIterations, int32_t positionIterations, float timeStep)
 {
-    ++m_ContactReportStep;
+    m_Contacts.CountStep();
     if (m_World)
         m_World->Step(velocityIterations, positionIterations, timeStep);
 }

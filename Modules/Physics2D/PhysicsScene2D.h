@@ -2,12 +2,14 @@
 // One independent 2D simulation: a world of the 2D library with its static
 // ground body, the scene's rigid bodies sorted by hierarchy depth (parents
 // are written back before children), its per-step behaviours, the joints it
-// tests for breaking after each step and the collider pairs told to ignore
-// each other.
+// tests for breaking after each step, the collider pairs told to ignore
+// each other and the contact reports of its collider pairs.
 #include <cstdint>
 #include "Modules/Physics2D/JointHooks2D.h"
+#include "Modules/Physics2D/PhysicsContacts2D.h"
 #include "Modules/Physics2D/PhysicsList2D.h"
 #include "Modules/Physics2D/WorldContactFilter2D.h"
+#include "Modules/Physics2D/WorldContactListener2D.h"
 #include "Runtime/Allocator/MemoryLabels.h"
 #include "Runtime/Containers/hash_set.h"
 #include "Runtime/Math/Vector2.h"
@@ -83,7 +85,8 @@ public:
     int32_t GetHandle() const { return m_Handle; }
     r2World* GetWorld() const { return m_World; }
     r2Body* GetGroundBody() const { return m_GroundBody; }
-    uint32_t GetContactReportStep() const { return m_ContactReportStep; }
+    uint32_t GetContactReportStep() const { return m_Contacts.GetStepCounter(); }
+    PhysicsContacts2D& GetContacts() { return m_Contacts; }
     bool IsOrderDirty() const { return m_OrderDirty; }
     void SetOrderDirty(bool dirty) { m_OrderDirty = dirty; }
 
@@ -97,8 +100,8 @@ private:
     r2World* m_World = nullptr;
     r2Body* m_GroundBody = nullptr;
     WorldContactFilter2D m_ContactFilter{*this};
-    // Stands for the contact reports' step counter until they are in the build.
-    uint32_t m_ContactReportStep = 0;
+    PhysicsContacts2D m_Contacts;
+    WorldContactListener2D m_ContactListener{m_Contacts};
     PhysicsList2D<PhysicsStepBehaviour2D> m_StepBehaviours;
     PhysicsList2D<BreakableJoint2D> m_BreakableJoints;
     core::hash_set<uint64_t> m_IgnoredPairs;

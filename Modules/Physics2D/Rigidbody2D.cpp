@@ -430,6 +430,12 @@ void Rigidbody2D::SetBodyType(int32_t type, bool force)
     // Shapes are built for the body type (densities count only on dynamic bodies under auto mass).
     dynamic_array<Collider2D*> colliders(kMemTempAlloc);
     CollectAttachedColliders2D(*m_Body, colliders);
+    // The rebuilt fixtures touch again as the same pairs: Stay while they do, else Exit.
+    if (m_Scene)
+    {
+        for (Collider2D* collider : colliders)
+            m_Scene->GetContacts().MarkColliderForRecheck(*collider);
+    }
     m_Body->SetType(LibraryBodyType2D(type));
     for (Collider2D* collider : colliders)
         collider->Recreate();

@@ -4,6 +4,8 @@
 #include "Runtime/BaseClasses/MessageParameterTypes.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 
+Type gCollider2DClassType;
+
 // Each identifier links itself for collection; the start-up pass numbers them.
 MessageIdentifier kOnLayersChanged("OnLayersChanged", 0, nullptr, nullptr);
 MessageIdentifier kOnDidAddComponent("OnDidAddComponent", 0, Component::GetClassType(), nullptr);
@@ -50,9 +52,9 @@ MessageIdentifier kOnParticleTrigger("OnParticleTrigger", 1, nullptr, nullptr);
 MessageIdentifier kOnParticleSystemStopped("OnParticleSystemStopped", 1, nullptr, nullptr);
 MessageIdentifier kOnControllerColliderHit("OnControllerColliderHit", 1, nullptr, nullptr);
 MessageIdentifier kOnJointBreak2D("OnJointBreak2D", 1, nullptr, nullptr);
-MessageIdentifier kOnTriggerEnter2D("OnTriggerEnter2D", 1, nullptr, nullptr);
-MessageIdentifier kOnTriggerExit2D("OnTriggerExit2D", 1, nullptr, nullptr);
-MessageIdentifier kOnTriggerStay2D("OnTriggerStay2D", 1, nullptr, nullptr);
+MessageIdentifier kOnTriggerEnter2D("OnTriggerEnter2D", 1, &gCollider2DClassType, nullptr);
+MessageIdentifier kOnTriggerExit2D("OnTriggerExit2D", 1, &gCollider2DClassType, nullptr);
+MessageIdentifier kOnTriggerStay2D("OnTriggerStay2D", 1, &gCollider2DClassType, nullptr);
 MessageIdentifier kOnPreCull("OnPreCull", 5, nullptr, nullptr);
 MessageIdentifier kOnPreRender("OnPreRender", 5, nullptr, nullptr);
 MessageIdentifier kOnPostRender("OnPostRender", 5, nullptr, nullptr);

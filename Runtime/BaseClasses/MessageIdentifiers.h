@@ -4,6 +4,11 @@
 // filled in by those modules; until then those messages carry no type.
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 
+// The 2D collider's class record, the parameter of the 2D trigger messages:
+// the messages name it here and the 2D physics module registers its
+// Collider2D class into it.
+extern Type gCollider2DClassType;
+
 extern MessageIdentifier kOnLayersChanged;
 extern MessageIdentifier kOnDidAddComponent;
 extern MessageIdentifier kOnDidRemoveComponent;

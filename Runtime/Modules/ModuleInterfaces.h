@@ -221,6 +221,11 @@ public:
 struct ContactReport2D;
 struct PhysicsRaycastHit;
 struct Ray;
+struct ParticleCollisionBlock2D;
+struct ParticleCollisionForce;
+struct ParticleCollisionOutput2D;
+struct ParticleCollisionParameters2D;
+struct ParticleTriggerBlock2D;
 class IPhysics2D : public IPhysicsScenes, public IPhysicsQueries
 {
 public:
@@ -244,6 +249,25 @@ public:
     // The velocity of a body (the module's Rigidbody2D) that particle systems move with.
     virtual bool IsRigidbodyKinematic(const Component& /*body*/) const { return false; }
     virtual Vector2f GetRigidbodyVelocity(const Component& /*body*/) const { return Vector2f(0.0f, 0.0f); }
+    // Particles against the scene's colliders (Runtime/Modules/ParticlePhysics2D.h),
+    // from particle update jobs, several at once: each particle's first hit
+    // during the step, and forces on the dynamic bodies hit.
+    virtual void FindParticleCollisions(int32_t /*sceneHandle*/, const float* /*stepLanes*/, const ParticleCollisionBlock2D* /*blocks*/,
+                                        size_t /*blockCount*/, int32_t /*particleCount*/, const ParticleCollisionParameters2D& /*parameters*/,
+                                        ParticleCollisionOutput2D& /*output*/)
+    {
+    }
+    // Sets the result word of every lane inside one of the colliders (the 2D
+    // module's; other components are skipped) or crossing it.
+    virtual void FindParticlesInside(ParticleTriggerBlock2D* /*blocks*/, size_t /*blockCount*/, Component* const* /*colliders*/,
+                                     int32_t /*colliderCount*/)
+    {
+    }
+    // On the main thread: the forces reach the dynamic bodies that still exist.
+    virtual void ApplyParticleForces(const ParticleCollisionForce* /*forces*/, size_t /*count*/) {}
+    // Particle jobs that read the 2D worlds are scheduled (true) or all done
+    // (false); the worlds must not change in between.
+    virtual void SetParticleQueriesPending(bool /*pending*/) {}
     virtual IPhysics2D& GetInterface() { return *this; }
 };
 

@@ -9,6 +9,7 @@
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Random/Rand.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Modules/ParticlePhysics2D.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 class ParticleSystem;
@@ -102,7 +103,8 @@ struct ParticleSystemState
     int32_t ringBufferIndex;
     dynamic_array<ParticleEmissionBatch> emissionBatches;
     ParticleEmissionState emissionState;
-    dynamic_array<uint8_t> collisionForces;
+    // Forces on the bodies particles hit, gathered by the job and handed to physics at the next frame's update.
+    dynamic_array<ParticleCollisionForce> collisionForces;
 };
 
 enum ParticleSystemUpdateFlags : uint32_t

@@ -9,7 +9,7 @@ constinit GlobalCallbacks gGlobalCallbacks;
 // and a list's index is its offset in list sizes: other code may rely on it.
 constexpr size_t kListSize = sizeof(CallbackArrayBase);
 // The numbered table, then the lists outside it.
-static_assert(sizeof(GlobalCallbacks) == (GlobalCallbacks::kListCount + 3) * kListSize);
+static_assert(sizeof(GlobalCallbacks) == (GlobalCallbacks::kListCount + 4) * kListSize);
 #define CHECK_LIST_INDEX(name, index) static_assert(offsetof(GlobalCallbacks, name) == (index) * kListSize, #name)
 CHECK_LIST_INDEX(didLoadScene, 0);
 CHECK_LIST_INDEX(didResetTime, 1);

@@ -146,6 +146,9 @@ struct GlobalCallbacks
     // render to a cubemap), after the canvases updated: (camera). The canvas
     // manager hands it the canvases it shows.
     CallbackArray<Camera&> standaloneCameraRender;
+    // The lights of a view's visible renderers are gathered: (renderers,
+    // count). Particle systems with lights take part; nothing fires it yet.
+    CallbackArray<BaseRenderer* const*, int32_t> gatherVisibleRendererLights;
 
     static GlobalCallbacks& Get();
     // The list at an index, for code that walks the table; null past the end.
