@@ -20,7 +20,7 @@
 #include "managed/CoreModule/CoreRenderingTypes.h"
 #include "managed/CoreModule/CoreSceneTypes.h"
 #include "managed/CoreModule/CoreTransform.h"
-#include "managed/imgui/GUI.h"
+#include "managed/imgui/Event.h"
 #include "managed/InputLegacyModule/InputLegacyModuleTypes.h"
 #include "managed/SharedInternals/InternalCallSite.h"
 #include "managed/ui-module/UIModuleTypes.h"
