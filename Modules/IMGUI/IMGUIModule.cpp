@@ -23,6 +23,7 @@
 #include "Runtime/Modules/ModuleList.h"
 #include "Runtime/Modules/ModuleRegistry.h"
 #include "Runtime/Profiler/ProfilerMarker.h"
+#include "Platform/Kavex/KavexApi.h"
 #include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "Runtime/Utilities/MemoryPool.h"
 #include "Runtime/Utilities/MemoryPoolRegistry.h"
@@ -102,10 +103,11 @@ uint32_t HookTargetDisplays(ScriptingClassPtr klass)
 const KavexGUIHooks kRunningGUIHooks{&HookCallOnGUI, &HookRegisterBehaviour, &HookTargetDisplays, &IMGUI::DestroyGUIStateBlock};
 const KavexGUIHooks kStoppedGUIHooks{nullptr, nullptr, nullptr, &IMGUI::DestroyGUIStateBlock};
 
-// Null in a build without the module's managed classes.
+// The runtime's own image answers before any domain opens it; null in a
+// build without the module's managed classes.
 ScriptingClassPtr FindManagedGUIStyleClass()
 {
-    ScriptingImagePtr image = Scripting::OpenAssembly(kIMGUIModuleAssembly);
+    ScriptingImagePtr image = KavexFindImage(kIMGUIModuleAssembly);
     return image ? Scripting::GetClassFromName(image, "QuarnEngine", "GUIStyle") : nullptr;
 }
 

@@ -57,6 +57,12 @@
 #include "game/TouchHub.h"
 #include "game/TouchSelector.h"
 #include "managed/CoreModule/CoreRenderingTypes.h"
+#include "managed/imgui/GUISkin.h"
+#include "managed/imgui/GUIStyle.h"
+#include "Modules/IMGUI/GUIStyle.h"
+#include "Modules/IMGUI/ScriptBindings/GUIUtilityBindings.h"
+#include "Runtime/Scripting/ScriptingObjectWrapper.h"
+#include "Runtime/Shaders/BuiltinResources.h"
 #include "managed/ui/controls/UIControlsTypes.h"
 #include "tests/Platform/Kavex/KavexTestDomain.h"
 #include "tests/Support/GfxDeviceTestFixture.h"
@@ -408,6 +414,51 @@ TEST_F(PersistentManagerRoundTripTest, TheGameKeepsTheSplashScreenOffAndItsDefau
     EXPECT_EQ(texture->GetInstanceID(), IDOf(kDefaultResourcesName, 10403));
     EXPECT_STREQ(texture->GetName(), "QuarnSplash-cube");
     EXPECT_EQ(logo->GetRect(), Rectf(0, 0, static_cast<float>(texture->GetDataWidth()), static_cast<float>(texture->GetDataHeight())));
+}
+
+// The default resources hold the built-in skin: a GUISkin (its script in
+// the same file) with the twenty slots named after their roles, the built-in
+// font and backgrounds among its own textures, which the native lookup of
+// the default skin finds.
+TEST_F(PersistentManagerRoundTripTest, TheGamesDefaultResourcesHoldTheBuiltInSkinWithItsTextures)
+{
+    const char* data = getenv("QUARN_TEST_DATA");
+    if (!data)
+        GTEST_SKIP() << "run through ctest, which builds the Data folder first";
+    StartPlayer(data);
+    m_Manager->SetPathRemap(BuiltinResourceManager::kResourceFile, (std::string(data) + "/" + kDefaultResourcesName).c_str());
+    ASSERT_NE(m_Manager->LoadObject(IDOf("globalgamemanagers", kManagerKavexManager + 1)), nullptr);
+
+    for (int64_t pathID = 11001; pathID <= 11026; ++pathID)
+    {
+        auto* texture = dynamic_cast<Texture2D*>(m_Manager->LoadObject(IDOf(kDefaultResourcesName, pathID)));
+        ASSERT_NE(texture, nullptr) << pathID;
+        EXPECT_GT(texture->GetDataWidth(), 0) << pathID;
+    }
+    auto* skin = static_cast<QuarnEngine::GUISkin*>(ScriptInstanceOf(kDefaultResourcesName, 11000));
+    ASSERT_NE(skin, nullptr);
+    ASSERT_EQ(KavexObjectGetClass(skin), gKavexClassSlot<QuarnEngine::GUISkin>);
+    for (int32_t slot = 1; slot <= QuarnEngine::GUISkin::kSlotCount; ++slot)
+    {
+        QuarnEngine::GUIStyle* style = skin->GetSlot(slot);
+        ASSERT_NE(style, nullptr) << slot;
+        ASSERT_NE(style->m_Ptr, nullptr) << slot;
+        EXPECT_EQ(static_cast<const ::GUIStyle*>(style->m_Ptr)->m_Name, QuarnEngine::GUISkinSlotName(slot)) << slot;
+    }
+    EXPECT_EQ(reinterpret_cast<ScriptingObjectPtr>(skin->m_Font), Scripting::ScriptingWrapperFor(m_Manager->LoadObject(IDOf(kDefaultResourcesName, 10102))));
+    const ::GUIStyle& box = *static_cast<const ::GUIStyle*>(skin->get_box()->m_Ptr);
+    EXPECT_EQ(box.m_States[0].m_Background, IDOf(kDefaultResourcesName, 11001));
+    const ::GUIStyle& button = *static_cast<const ::GUIStyle*>(skin->get_button()->m_Ptr);
+    EXPECT_EQ(button.m_States[0].m_Background, IDOf(kDefaultResourcesName, 11006));
+    EXPECT_EQ(button.m_States[1].m_Background, IDOf(kDefaultResourcesName, 11003));
+    ASSERT_NE(skin->get_settings(), nullptr);
+    EXPECT_EQ(skin->get_settings()->get_cursorFlashSpeed(), 2.0f);
+
+    ResetBuiltinResourcesForTests();
+    InitializeBuiltinResources();
+    EXPECT_EQ(GUIUtilityBindings::Internal_GetDefaultSkin(0), reinterpret_cast<ScriptingObjectPtr>(skin));
+    GetBuiltinResourceManager().DestroyAllResources();
+    ResetBuiltinResourcesForTests();
 }
 
 // Each of the game's scenes holds its main camera; it loads as the camera
