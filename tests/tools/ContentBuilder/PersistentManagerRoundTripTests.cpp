@@ -659,6 +659,30 @@ std::string ContentScriptText(const KavexString* text)
                 : std::string("<null>");
 }
 
+// A script whose assembly the build does not list finds no class: its
+// component is stored with its own fields only, the script's values left
+// out, and loads without an instance.
+TEST_F(PersistentManagerRoundTripTest, AScriptComponentWhoseClassIsNotInTheBuildIsStoredWithoutTheScriptsFields)
+{
+    const char* const managers = R"([
+        {"id": 6, "class": "KavexManager", "fields": {"m_Scripts": [{"file": "level0", "ref": 30}],
+            "m_AssemblyNames": ["QuarnEngine.dll", "QuarnEngine.CoreModule.dll"], "m_AssemblyTypes": [2, 2]}}
+    ])";
+    const char* const manifest = R"({"files": [
+        {"name": "globalgamemanagers", "source": "managers.json", "globalManagers": true},
+        {"name": "level0", "source": "level0.json"}]})";
+    ASSERT_TRUE(Build(manifest, {{"managers.json", managers}, {"level0.json", kScriptedLevel}})) << m_Error.ToString();
+    const std::string data = m_Folder.Path() + "/Data";
+    std::string error;
+    ASSERT_TRUE(WriteDataFolder(m_Result, data, error)) << error;
+    StartPlayer(data);
+    ASSERT_NE(m_Manager->LoadObject(IDOf("globalgamemanagers", kManagerKavexManager + 1)), nullptr);
+    auto* behaviour = dynamic_cast<::KavexBehaviour*>(m_Manager->LoadObject(IDOf("level0", 3)));
+    ASSERT_NE(behaviour, nullptr);
+    EXPECT_EQ(behaviour->GetInstance(), nullptr);
+    EXPECT_EQ(behaviour->GetGameObjectPtr(), m_Manager->LoadObject(IDOf("level0", 1))) << "its own fields are kept";
+}
+
 // A scene source sets a script component's fields by name along its script's
 // running tree; loaded as the player loads it, the component holds them.
 TEST_F(PersistentManagerRoundTripTest, AScriptComponentsSourceFieldsLoadWithTheSameValues)
