@@ -20,6 +20,7 @@ protected:
     {
         IMGUIScriptTest::SetUp();
         KeyboardDelegate::DestroyForTests();
+        m_Style = QE::GUIStyle::get_none();
     }
     void TearDown() override
     {
@@ -37,7 +38,7 @@ protected:
 
     const QE::Rect m_FirstRect{0, 0, 100, 20};
     const QE::Rect m_SecondRect{0, 40, 100, 20};
-    QE::GUIStyle* m_Style = QE::GUIStyle::get_none();
+    QE::GUIStyle* m_Style = nullptr;
     int32_t m_First = 0;
     int32_t m_Second = 0;
 };
