@@ -4,6 +4,7 @@
 // text back, cut to the limit, until the keyboard is done.
 #include "Classes/UI/Keyboard.h"
 #include "PlatformDependent/iPhonePlayer/KeyboardShell.h"
+#include <vector>
 #include "managed/imgui/TextEditor.h"
 #include "tests/managed/imgui/IMGUIScriptTestSupport.h"
 
@@ -24,6 +25,7 @@ protected:
     }
     void TearDown() override
     {
+        DestroyKeyboards();
         KeyboardDelegate::DestroyForTests();
         IMGUIScriptTest::TearDown();
     }
@@ -34,6 +36,32 @@ protected:
         QE::GUI::DoTextField(m_FirstRect, m_First, first, false, 5, m_Style);
         m_Second = QE::GUIUtility::GetControlID(QE::kFocusKeyboard, m_SecondRect);
         QE::GUI::DoTextField(m_SecondRect, m_Second, second, false, -1, m_Style, secret, u'*');
+        HoldKeyboard(m_First);
+        HoldKeyboard(m_Second);
+    }
+    // A dropped keyboard waits for the collector to free its native side;
+    // the test's keyboards are held and destroyed at the end instead.
+    void HoldKeyboard(int32_t id)
+    {
+        KavexObject* keyboard = QE::TextEditorOfControl(id)->keyboardOnScreen;
+        if (!keyboard)
+            return;
+        for (uint32_t handle : m_Keyboards)
+        {
+            if (KavexGCHandleGetTarget(handle) == keyboard)
+                return;
+        }
+        m_Keyboards.push_back(KavexGCHandleNew(keyboard, false));
+    }
+    void DestroyKeyboards()
+    {
+        for (uint32_t handle : m_Keyboards)
+        {
+            KavexObject* keyboard = KavexGCHandleGetTarget(handle);
+            EXPECT_EQ(CallManaged(ManagedMethod(KavexObjectGetClass(keyboard), "Destroy", 0), keyboard).exception, "");
+            KavexGCHandleFree(handle);
+        }
+        m_Keyboards.clear();
     }
 
     const QE::Rect m_FirstRect{0, 0, 100, 20};
@@ -41,6 +69,7 @@ protected:
     QE::GUIStyle* m_Style = nullptr;
     int32_t m_First = 0;
     int32_t m_Second = 0;
+    std::vector<uint32_t> m_Keyboards;
 };
 
 TEST_F(GUITextFieldScriptTest, APressOpensTheKeyboardWithTheTextAndTakesFocusFromTheOtherField)
