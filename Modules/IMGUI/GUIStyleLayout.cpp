@@ -3,6 +3,7 @@
 #include <cmath>
 #include "Modules/IMGUI/GUIState.h"
 #include "Runtime/BaseClasses/Object.h"
+#include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Graphics/DrawGUITexture.h"
 #include "Runtime/Graphics/Texture.h"
 
@@ -66,7 +67,8 @@ Texture* ResolveGUITexture(int32_t instanceID)
 {
     if (instanceID == 0)
         return nullptr;
-    Object* object = Object::IDToPointer(instanceID);
+    // A stored style names its backgrounds by instance ID: loaded on first use.
+    Object* object = ResolvePPtrInstanceID(instanceID);
     return object && object->Is<Texture>() ? static_cast<Texture*>(object) : nullptr;
 }
 

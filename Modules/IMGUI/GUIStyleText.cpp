@@ -5,6 +5,7 @@
 #include "Modules/IMGUI/GUIState.h"
 #include "Modules/IMGUI/GUIStyleLayout.h"
 #include "Runtime/BaseClasses/Object.h"
+#include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Graphics/DrawGUITexture.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
@@ -92,7 +93,8 @@ Object* ResolveGUIFont(int32_t instanceID)
     TextRenderingModule* text = GetTextRenderingModule();
     if (!text || instanceID == 0)
         return nullptr;
-    Object* object = Object::IDToPointer(instanceID);
+    // Loaded on first use, as a stored style names its font by instance ID.
+    Object* object = ResolvePPtrInstanceID(instanceID);
     TextFontMetrics metrics;
     return object && text->GetFontMetrics(object, metrics) ? object : nullptr;
 }

@@ -1,9 +1,9 @@
 // The IMGUI module's entry. Start publishes the module's face to the core
-// (without the managed style class yet: scripts' styles have no native
-// style of their own so far), installs the frame hooks and the behaviours'
-// GUI hooks, makes the GUI manager, the eight display states and the entry
-// pool, and suspends the GUI while the scripting domain reloads. Stop undoes
-// it, only after a start.
+// with the managed style class (whose first field holds its native style,
+// so the script-field readers load stored styles), installs the frame hooks
+// and the behaviours' GUI hooks, makes the GUI manager, the eight display
+// states and the entry pool, and suspends the GUI while the scripting domain
+// reloads. Stop undoes it, only after a start.
 #include "Modules/IMGUI/IMGUIModule.h"
 #include <new>
 #include "Modules/IMGUI/GUIClipTexture.h"
@@ -13,6 +13,7 @@
 #include "Modules/IMGUI/GUIStyleText.h"
 #include "Modules/IMGUI/OnGUICall.h"
 #include "Modules/IMGUI/ScriptBindings/GUIContentConversion.h"
+#include "Modules/IMGUI/ScriptBindings/GUIUtilityBindings.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Kavex/KavexGUIHooks.h"
@@ -22,12 +23,15 @@
 #include "Runtime/Modules/ModuleList.h"
 #include "Runtime/Modules/ModuleRegistry.h"
 #include "Runtime/Profiler/ProfilerMarker.h"
+#include "Platform/Kavex/KavexApi.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "Runtime/Utilities/MemoryPool.h"
 #include "Runtime/Utilities/MemoryPoolRegistry.h"
 
 namespace
 {
 const char kIMGUIModuleSourceFile[] = "Modules/IMGUI/IMGUIModule";
+const char kIMGUIModuleAssembly[] = "QuarnEngine.IMGUIModule.dll";
 constexpr uint32_t kGUIEntryBubbleSize = 56;
 constexpr uint32_t kGUIEntryBlockSize = 32768;
 constexpr uint16_t kGUIMarkerCategory = 4;
@@ -99,6 +103,14 @@ uint32_t HookTargetDisplays(ScriptingClassPtr klass)
 const KavexGUIHooks kRunningGUIHooks{&HookCallOnGUI, &HookRegisterBehaviour, &HookTargetDisplays, &IMGUI::DestroyGUIStateBlock};
 const KavexGUIHooks kStoppedGUIHooks{nullptr, nullptr, nullptr, &IMGUI::DestroyGUIStateBlock};
 
+// The runtime's own image answers before any domain opens it; null in a
+// build without the module's managed classes.
+ScriptingClassPtr FindManagedGUIStyleClass()
+{
+    ScriptingImagePtr image = KavexFindImage(kIMGUIModuleAssembly);
+    return image ? Scripting::GetClassFromName(image, "QuarnEngine", "GUIStyle") : nullptr;
+}
+
 void RegisterIMGUIMarkers()
 {
     // Registered for the profiler's lists; nothing begins or ends them.
@@ -128,7 +140,7 @@ void IMGUIModuleStartup()
 {
     if (!gIMGUIModuleFlag.BeginStartup())
         return;
-    gIMGUIModuleObject = NewIMGUIObject<GUIStyleModule>(kMemEditorGui, nullptr);
+    gIMGUIModuleObject = NewIMGUIObject<GUIStyleModule>(kMemEditorGui, FindManagedGUIStyleClass());
     SetIMGUIModule(gIMGUIModuleObject);
     PlayerLoopFrameHooks& hooks = GetPlayerLoopSystemTable().hooks;
     hooks.perDisplayGUI = &RepaintGUIDisplay;
@@ -183,4 +195,5 @@ void IMGUIModuleShutdown()
     IMGUI::ReleaseGUIContentRing();
     IMGUI::ForgetGUIStyleMaterials();
     IMGUI::ForgetGUIClipTexture();
+    GUIUtilityBindings::ForgetDefaultSkin();
 }

@@ -20,6 +20,7 @@
 #include "managed/CoreModule/CoreRenderingTypes.h"
 #include "managed/CoreModule/CoreSceneTypes.h"
 #include "managed/CoreModule/CoreTransform.h"
+#include "managed/imgui/Event.h"
 #include "managed/imgui/GUI.h"
 #include "managed/InputLegacyModule/InputLegacyModuleTypes.h"
 #include "managed/SharedInternals/InternalCallSite.h"
@@ -582,6 +583,32 @@ struct GUIEventProbe : Probe
 };
 
 KX_CLASS(kProbeImage, "QuarnProbe", "GUIEventProbe", GUIEventProbe, Probe)
+    KX_METHOD(OnGUI)
+    KX_METHOD(Update)
+KX_END()
+
+// Draws a box, a label and a button of the default skin in every GUI pass,
+// at fixed GUI rects, and prints "button FRAME TYPE" in the pass in which the
+// button reports a click; the twelfth Update asks to quit.
+struct GUIControlsProbe : Probe
+{
+    void OnGUI()
+    {
+        QuarnEngine::GUI::Box(QuarnEngine::Rect(40, 40, 200, 120), KavexStringNew(""));
+        QuarnEngine::GUI::Label(QuarnEngine::Rect(300, 40, 240, 40), KavexStringNew("Label"));
+        if (!QuarnEngine::GUI::Button(QuarnEngine::Rect(40, 200, 160, 60), KavexStringNew("Press")))
+            return;
+        QuarnEngine::Event* event = QuarnEngine::Event::get_current();
+        WriteLine(("button " + std::to_string(ShellRunFrame()) + " " + std::to_string(event ? event->get_rawType() : -1)).c_str());
+    }
+    void Update()
+    {
+        if (++m_Updates == 12)
+            Quit();
+    }
+};
+
+KX_CLASS(kProbeImage, "QuarnProbe", "GUIControlsProbe", GUIControlsProbe, Probe)
     KX_METHOD(OnGUI)
     KX_METHOD(Update)
 KX_END()

@@ -98,6 +98,10 @@ KX_END()
 KX_CLASS(kCorlibImage, "System", "FormatException", System::FormatException, System::SystemException)
     DescribeException(kx);
 KX_END()
+KX_CLASS(kCorlibImage, "System.Reflection", "TargetInvocationException", System::Reflection::TargetInvocationException,
+         KavexException)
+    DescribeException(kx);
+KX_END()
 KX_CLASS(kCorlibImage, "System.Runtime.Serialization", "SerializationException",
          System::Runtime::Serialization::SerializationException, System::SystemException)
     DescribeException(kx);

@@ -71,6 +71,12 @@ struct ArithmeticException : SystemException {};
 struct OverflowException : ArithmeticException {};
 } // namespace System
 
+namespace System::Reflection
+{
+// Wraps what a method called through reflection raised (its inner exception).
+struct TargetInvocationException : Exception {};
+} // namespace System::Reflection
+
 namespace System::Runtime::CompilerServices
 {
 struct FixedBufferAttribute : System::Attribute

@@ -6,8 +6,6 @@ namespace QuarnEngine
 {
 namespace
 {
-constexpr int32_t kFixedWidth = 0;
-
 dynamic_array<GUILayoutRecord> gGUILayoutRecords{kMemDynamicArray};
 core::string gPressedButton;
 bool gButtonPressed = false;
@@ -17,8 +15,8 @@ float WidthOf(GUILayoutOptions* options)
     float width = -1.0f;
     for (uintptr_t i = 0; options && i < options->Length(); ++i)
     {
-        if (GUILayoutOption* option = (*options)[i]; option && option->type == kFixedWidth)
-            width = option->value;
+        if (GUILayoutOption* option = (*options)[i]; option && option->type == kLayoutFixedWidth && option->value)
+            width = *static_cast<const float*>(KavexObjectUnbox(option->value));
     }
     return width;
 }
@@ -50,10 +48,12 @@ bool GUILayout::Button(KavexString* text, GUILayoutOptions* options)
 
 GUILayoutOption* GUILayout::Width(float width)
 {
-    auto* option = static_cast<GUILayoutOption*>(KavexObjectNew(gKavexClassSlot<GUILayoutOption>));
-    option->type = kFixedWidth;
-    option->value = width;
-    return option;
+    return NewGUILayoutOption(kLayoutFixedWidth, width);
+}
+
+GUILayoutOption* GUILayout::Height(float height)
+{
+    return NewGUILayoutOption(kLayoutFixedHeight, height);
 }
 
 void GUILayout::BeginHorizontal(GUILayoutOptions* options)
@@ -96,19 +96,13 @@ void PressGUILayoutButton(const char* text)
 } // namespace QuarnEngine
 
 using QuarnEngine::GUILayout;
-using QuarnEngine::GUILayoutOption;
-
-KX_CLASS(QuarnEngine::kIMGUIModuleImage, "QuarnEngine", "GUILayoutOption", GUILayoutOption, KavexObject)
-    kx.Flags(kKavexClassPublic | kKavexClassSealed);
-    kx.Field("type", &Self::type, kKavexFieldPrivate);
-    kx.Field("value", &Self::value, kKavexFieldPrivate);
-KX_END()
 
 KX_CLASS(QuarnEngine::kIMGUIModuleImage, "QuarnEngine", "GUILayout", GUILayout, KavexObject)
     kx.Flags(kKavexClassPublic);
     KX_STATIC(Label)
     KX_STATIC(Button)
     KX_STATIC(Width)
+    KX_STATIC(Height)
     KX_STATIC(BeginHorizontal)
     KX_STATIC(EndHorizontal)
     KX_STATIC(BeginScrollView)

@@ -5,27 +5,19 @@
 // is given.
 #include <cstdint>
 #include "managed/CoreModule/CoreValueTypes.h"
+#include "managed/imgui/GUIContent.h"
 #include "Platform/Kavex/KavexTypes.h"
 #include "Runtime/Containers/CoreString.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 namespace QuarnEngine
 {
-inline constexpr const char kIMGUIModuleImage[] = "QuarnEngine.IMGUIModule.dll";
-
-// A layout option; only the fixed width is made.
-struct GUILayoutOption : KavexObject
-{
-    int32_t type;
-    float value;
-};
-using GUILayoutOptions = KavexArrayOf<GUILayoutOption*>;
-
 struct GUILayout : KavexObject
 {
     static void Label(KavexString* text, GUILayoutOptions* options);
     static bool Button(KavexString* text, GUILayoutOptions* options);
     static GUILayoutOption* Width(float width);
+    static GUILayoutOption* Height(float height);
     static void BeginHorizontal(GUILayoutOptions* options);
     static void EndHorizontal();
     static Vector2 BeginScrollView(Vector2 scrollPosition, GUILayoutOptions* options);

@@ -7,6 +7,7 @@
 #include "Runtime/Serialize/PersistentManager.h"
 #include "tests/Support/SourceTree.h"
 #include "tools/ContentBuilder/ContentBuilder.h"
+#include "tools/ContentBuilder/JsonSource.h"
 
 namespace
 {
@@ -17,13 +18,49 @@ std::string ReadContentFile(const std::filesystem::path& path)
     text << in.rdbuf();
     return text.str();
 }
+
+bool IsScriptObject(const JsonValue& object)
+{
+    const JsonValue* klass = object.Find("class");
+    return klass && (klass->text == "KavexBehaviour" || klass->text == "KavexScript");
+}
+
+// The source without its script components and scripts (the built-in skin),
+// which need the scripting manager of a whole build; each object of the
+// source starts on a line of its own.
+std::string WithoutScriptObjects(const std::string& source)
+{
+    JsonValue parsed;
+    ContentError error;
+    if (!ParseJsonSource("defaultresources.json", source, parsed, error) || parsed.kind != JsonValue::kArray)
+        return source;
+    std::vector<std::string> lines;
+    std::istringstream in(source);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    std::string kept;
+    for (size_t i = 0; i < parsed.items.size(); ++i)
+    {
+        if (IsScriptObject(parsed.items[i]))
+            continue;
+        const size_t first = static_cast<size_t>(parsed.items[i].line - 1);
+        const size_t end = i + 1 < parsed.items.size() ? static_cast<size_t>(parsed.items[i + 1].line - 1) : lines.size() - 1;
+        std::string chunk;
+        for (size_t l = first; l < end && l < lines.size(); ++l)
+            chunk += lines[l] + "\n";
+        while (!chunk.empty() && (chunk.back() == '\n' || chunk.back() == ' ' || chunk.back() == ','))
+            chunk.pop_back();
+        kept += (kept.empty() ? "" : ",\n") + chunk;
+    }
+    return "[\n" + kept + "\n]\n";
+}
 } // namespace
 
 BuiltinObjectSources ReadGameDefaultResourceObjects()
 {
     const std::filesystem::path content = SourceFolder() / "game" / "content";
     BuiltinObjectSources sources;
-    sources.objects = ReadContentFile(content / "defaultresources.json");
+    sources.objects = WithoutScriptObjects(ReadContentFile(content / "defaultresources.json"));
     const std::regex image("\"image\": \"([^\"]+)\"");
     for (std::sregex_iterator it(sources.objects.begin(), sources.objects.end(), image), end; it != end; ++it)
         sources.files.emplace_back((*it)[1].str(), ReadContentFile(content / (*it)[1].str()));

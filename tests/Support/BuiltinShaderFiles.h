@@ -29,7 +29,8 @@ struct BuiltinObjectSources
     std::vector<std::pair<int64_t, std::string>> shaders;
 };
 // The game content's own: defaultresources.json with its images and the
-// built-in font's text shader.
+// built-in font's text shader, without the built-in skin's script component
+// and script (they need a whole build's scripting manager).
 BuiltinObjectSources ReadGameDefaultResourceObjects();
 
 class ScopedBuiltinShaders

@@ -7,7 +7,10 @@
 #include "game/GameController.h"
 #include "game/TouchHub.h"
 #include "managed/CoreModule/CoreRenderingTypes.h"
-#include "managed/imgui/GUI.h"
+#include "managed/imgui/Event.h"
+#include "Modules/IMGUI/GUIEventType.h"
+#include "Modules/IMGUI/GUIState.h"
+#include "Runtime/Input/InputEvent.h"
 #include "managed/ui/events/UIEventTypes.h"
 #include "Platform/Kavex/KavexApi.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
@@ -17,6 +20,9 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "tests/game/TouchSceneSupport.h"
+#include "Runtime/Modules/ModuleList.h"
+#include "tests/Runtime/Camera/GUITextureTestSupport.h"
+#include "tests/Support/BuiltinShaderFiles.h"
 #include "tests/Support/GfxDeviceTestFixture.h"
 
 namespace TouchSceneTests
@@ -392,29 +398,52 @@ TEST_F(TouchHubTest, GuiHitsAreFilteredByLayerThroughOneReusedPointerRecord)
     EXPECT_TRUE(Game::TouchHub::AnyFingerOverImgui());
 }
 
+// The hub's OnGUI in a Repaint pass of display 0, drawn by the GUI module's
+// texture drawing into a device that keeps each quad's vertices.
 TEST_F(TouchHubTest, SimulatedFingersAreDrawnCentredInGuiCoordinates)
 {
-    ScopedNullGfxDevice device; // the texture's format is checked against a device
+    ScopedGUIDrawProbe probe;
+    ScopedBuiltinShaders shaders({{93, "Internal-GUITextureClip"}});
+    ASSERT_TRUE(shaders.IsReady()) << shaders.Error();
+    IMGUIModuleStartup();
     Texture2D* texture = NewRegisteredObject<Texture2D>();
     ASSERT_TRUE(texture->InitializeStorage(32, 16, 4, 0, 1, 1));
     KavexGCWriteBarrier(&m_Hub->FingerTexture, static_cast<QuarnEngine::Texture*>(Scripting::ScriptingWrapperFor(texture)));
-    QuarnEngine::ClearRecordedGUIDrawTextures();
+    IMGUI::GUIState& state = *IMGUI::GetGUIStateForDisplay(0);
+    IMGUI::ControlIDList controlIDs;
+    const auto repaint = [&] {
+        probe.Device().draws.clear();
+        state.BeginOnGUI(controlIDs);
+        QuarnEngine::Event::Internal_MakeMasterEventCurrent(0);
+        state.GetEvent().type = IMGUI::kEventRepaint;
+        m_Hub->DrawSimulatedFingers();
+        state.EndOnGUI();
+    };
+
     SetMouse(100.0f, 100.0f, true);
     Frame();
-    m_Hub->DrawSimulatedFingers();
-    EXPECT_TRUE(QuarnEngine::RecordedGUIDrawTextures().empty()) << "one finger: nothing simulated";
+    repaint();
+    EXPECT_TRUE(probe.Device().draws.empty()) << "one finger: nothing simulated";
     SetKey(m_Hub->PinchTwistKey, true);
     Frame();
-    m_Hub->DrawSimulatedFingers();
-    const auto& drawn = QuarnEngine::RecordedGUIDrawTextures();
-    ASSERT_EQ(drawn.size(), 2u);
+    repaint();
+    const auto& draws = probe.Device().draws;
+    ASSERT_EQ(draws.size(), 2u);
     // Last finger first: the mirrored one at (900, 700), 100 from the top.
-    EXPECT_EQ(drawn[0].position.m_X, 900.0f - 16.0f);
-    EXPECT_EQ(drawn[0].position.m_Y, 100.0f - 8.0f);
-    EXPECT_EQ(drawn[0].position.m_Width, 32.0f);
-    EXPECT_EQ(drawn[1].position.m_Y, 700.0f - 8.0f);
-    EXPECT_EQ(drawn[0].image, m_Hub->FingerTexture);
-    QuarnEngine::ClearRecordedGUIDrawTextures();
+    const auto corners = [](const GUIDrawProbeDevice::Draw& draw) {
+        float left = 1e9f, top = 1e9f, right = -1e9f, bottom = -1e9f;
+        for (const GUITextureVertex& vertex : draw.vertices)
+        {
+            left = std::min(left, vertex.x);
+            right = std::max(right, vertex.x);
+            top = std::min(top, vertex.y);
+            bottom = std::max(bottom, vertex.y);
+        }
+        return Rectf(left, top, right - left, bottom - top);
+    };
+    EXPECT_EQ(corners(draws[0]), Rectf(900.0f - 16.0f, 100.0f - 8.0f, 32.0f, 16.0f));
+    EXPECT_EQ(corners(draws[1]), Rectf(100.0f - 16.0f, 700.0f - 8.0f, 32.0f, 16.0f));
+    IMGUIModuleShutdown();
 }
 } // namespace
 } // namespace TouchSceneTests

@@ -225,6 +225,35 @@ bool ApplyScript(Object& object, const SourceObject& source, ReferenceResolver& 
     return true;
 }
 
+// The fields of the source the tree's root holds: a script component whose
+// script finds no class (its assembly is not among the build's) is stored
+// without the script's fields.
+JsonValue FieldsOfTree(const TypeTree& tree, const JsonValue& fields)
+{
+    JsonValue kept = fields;
+    kept.members.clear();
+    for (const JsonMember& member : fields.members)
+    {
+        for (TypeTreeIterator child = tree.Root().Children(); !child.IsNull(); child = child.Next())
+        {
+            if (member.name == child.Name())
+            {
+                kept.members.push_back(member);
+                break;
+            }
+        }
+    }
+    return kept;
+}
+
+bool HasScriptWithoutClass(Object& object)
+{
+    if (!object.Is<KavexBehaviour>())
+        return false;
+    KavexBehaviour& behaviour = static_cast<KavexBehaviour&>(object);
+    return behaviour.GetScriptRef().GetScriptInstanceID() != 0 && !behaviour.GetInstance();
+}
+
 // Sets one object's fields by name along its running tree.
 bool ApplyFields(Object& object, const SourceObject& source, const std::string& fileName, ReferenceResolver& resolver, TypeTree& tree,
                  ContentError& error)
@@ -234,7 +263,14 @@ bool ApplyFields(Object& object, const SourceObject& source, const std::string& 
         return false;
     GenerateTypeTree(&object, 0, tree);
     std::vector<uint8_t> patched;
-    if (!ApplySourceFields(tree, WriteObject(object), source.fields, resolver, patched, error))
+    JsonValue hostFields;
+    const JsonValue* fields = source.fields;
+    if (fields && HasScriptWithoutClass(object))
+    {
+        hostFields = FieldsOfTree(tree, *fields);
+        fields = &hostFields;
+    }
+    if (!ApplySourceFields(tree, WriteObject(object), fields, resolver, patched, error))
         return false;
     BinaryReadTransfer reader(0, patched.data(), patched.size(), object.GetMemoryLabel());
     object.VirtualTransfer(reader);

@@ -16,6 +16,7 @@
 #include "Runtime/Misc/ObjectModelStart.h"
 #include "PlatformDependent/iPhonePlayer/ScriptingStart.h"
 #include "Runtime/Misc/RuntimeInitialize.h"
+#include "Runtime/Modules/ModuleList.h"
 #include "Runtime/ScriptingBackend/Kavex/ScriptingRoot_Kavex.h"
 #include "Runtime/Serialize/TypeTreeCache.h"
 #include "Runtime/Serialize/TypeTree.h"
@@ -24,14 +25,18 @@
 
 namespace
 {
-// The object model with every engine class registered, as the player has it.
+// The object model with every engine class registered, as the player has
+// it, and the immediate-mode GUI module, whose managed style class the
+// readers and writers of script fields store styles by.
 void StartObjectModel()
 {
     StartObjectModelClasses();
+    IMGUIModuleStartup();
 }
 
 void StopObjectModel()
 {
+    IMGUIModuleShutdown();
     GetMessageHandler().Cleanup();
     TypeManager::Get()->CallCleanupClasses();
 }

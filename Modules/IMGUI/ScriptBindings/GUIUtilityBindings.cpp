@@ -88,6 +88,11 @@ ScriptingObjectPtr Internal_GetDefaultSkin(int32_t)
     return managed;
 }
 
+void ForgetDefaultSkin()
+{
+    gGUIDefaultSkin = 0;
+}
+
 void GUILayoutUtility_Internal_GetWindowRect_Injected(int32_t, Rectf& rect)
 {
     // No windows are made: every window's rect is the zero rect.

@@ -25,6 +25,8 @@ void set_compositionCursorPos_Injected(const Vector2f& position);
 // The built-in default skin's script object, remembered once found; null
 // after "Failed to find default skin in editor resources!". The skin mode is not used.
 ScriptingObjectPtr Internal_GetDefaultSkin(int32_t skinMode);
+// Forgets the skin found: its instance ID may name another object later.
+void ForgetDefaultSkin();
 // Without a window list: the zero rect, and no move.
 void GUILayoutUtility_Internal_GetWindowRect_Injected(int32_t windowID, Rectf& rect);
 void GUILayoutUtility_Internal_MoveWindow_Injected(int32_t windowID, const Rectf& rect);

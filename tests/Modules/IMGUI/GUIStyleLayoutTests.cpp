@@ -9,6 +9,7 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Input/InputEvent.h"
 #include "tests/Modules/IMGUI/GUILayoutPassState.h"
+#include "tests/Support/FakePersistentManager.h"
 #include "tests/Support/ObjectModelTestSupport.h"
 
 namespace GUIStyleLayoutTests
@@ -78,6 +79,20 @@ TEST_F(GUIStyleLayoutTest, StateWithoutBackgroundIsPassedOver)
             style.m_States[index].m_Background = texture;
         EXPECT_EQ(StateIndex(style, GetStyleState(style, c.hover, c.active, c.on, c.focus, c.enabled)), c.expected) << "case " << i;
     }
+}
+
+// A stored style names its background by instance ID: the texture is loaded
+// from its file when the style first needs it.
+TEST_F(GUIStyleLayoutTest, AStoredBackgroundIsLoadedOnFirstUse)
+{
+    FakePersistentManager files;
+    const int32_t stored = files.AddObject("sharedassets0.assets", 7, Texture2D::GetClassType());
+    ASSERT_EQ(Object::IDToPointer(stored), nullptr);
+    Texture* resolved = ResolveGUITexture(stored);
+    ASSERT_NE(resolved, nullptr);
+    EXPECT_EQ(resolved->GetInstanceID(), stored);
+    EXPECT_EQ(files.loadedLocalIdentifiers, std::vector<int64_t>{7});
+    EXPECT_EQ(ResolveGUITexture(files.AddObject("sharedassets0.assets", 8, nullptr)), nullptr) << "nothing stored there";
 }
 
 TEST(CalcContentRects, PlacesImageAndTextForEveryPositionAndAlignment)

@@ -10,6 +10,7 @@
 #include "Runtime/Modules/IMGUIModuleInterface.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Modules/ModuleList.h"
+#include "Platform/Kavex/KavexApi.h"
 
 namespace IMGUIModuleTests
 {
@@ -30,7 +31,9 @@ TEST(IMGUIModule, StartPublishesEverythingAndStopTakesItBack)
 
     IMGUIModuleStartup();
     ASSERT_TRUE(IsRunning());
-    EXPECT_EQ(GetIMGUIModule()->GetGUIStyleClass(), nullptr);
+    ScriptingClassPtr styleClass = GetIMGUIModule()->GetGUIStyleClass();
+    ASSERT_NE(styleClass, nullptr) << "the managed style class is published";
+    EXPECT_STREQ(KavexClassGetName(styleClass), "GUIStyle");
     for (int32_t d = 0; d < kGUIDisplayCount; ++d)
     {
         const GUIState* state = GetGUIStateForDisplay(d);

@@ -13,6 +13,10 @@
 #include "Runtime/VirtualFileSystem/FileEntryData.h"
 #include "Runtime/VirtualFileSystem/MemoryFileSystem/MemoryFile.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
+#include "Runtime/Modules/IMGUIModuleInterface.h"
+#include "Runtime/Modules/ModuleInterfaces.h"
+#include "Runtime/Scripting/RegisterAllInternalCalls.h"
+#include "Runtime/Utilities/StaticInitCleanup.h"
 #include "tests/Platform/Kavex/KavexTestDomain.h"
 
 namespace
@@ -117,6 +121,14 @@ bool ContentBuilderTest::Build(const std::string& manifest, const std::vector<st
 
 namespace
 {
+// The content tool registers the engine's internal calls with its scripting
+// root: script constructors the builds run reach them.
+void RegisterContentTestInternalCalls(void*)
+{
+    RegisterAllInternalCalls();
+}
+StaticInitCleanupEntry gContentTestInternalCallsStaticInit(&RegisterContentTestInternalCalls, nullptr, 10);
+
 const char* const kManifest = R"({
     "bootConfig": {"gfx-enable-gfx-jobs": true, "gfx-jobs-sync": ["640", "480"]},
     "files": [
@@ -296,7 +308,14 @@ bool BuildGameContentForTests(ContentBuildResult& result, std::string& reason)
     ContentBuildOptions options;
     options.contentFolder = content;
     ContentError error;
-    if (BuildContent(options, result, error))
+    // The built-in skin stores its styles through the GUI module, as in the tool.
+    const bool startGUI = GetIMGUIModule() == nullptr;
+    if (startGUI)
+        IMGUIModuleStartup();
+    const bool built = BuildContent(options, result, error);
+    if (startGUI)
+        IMGUIModuleShutdown();
+    if (built)
         return true;
     reason = error.ToString();
     return false;

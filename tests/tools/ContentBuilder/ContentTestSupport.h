@@ -13,6 +13,7 @@
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Containers/CoreString.h"
+#include "Runtime/Modules/ModuleList.h"
 #include "Runtime/Shaders/ShaderKeywordMap.h"
 #include "Runtime/Utilities/dynamic_array.h"
 #include "tests/Support/ContentFolder.h"
@@ -60,11 +61,18 @@ class ContentBuilderTest : public ObjectModelTest
 {
 protected:
     // A build registers its shaders' keywords: from those of start-up, as
-    // in a fresh run of the content tool.
+    // in a fresh run of the content tool; the immediate-mode GUI module runs
+    // as in the tool, so that skins store their styles.
     void SetUp() override
     {
         ObjectModelTest::SetUp();
         ResetGlobalKeywordMap();
+        IMGUIModuleStartup();
+    }
+    void TearDown() override
+    {
+        IMGUIModuleShutdown();
+        ObjectModelTest::TearDown();
     }
     void RegisterTestClasses() override { ContentProbe::Register(); }
 

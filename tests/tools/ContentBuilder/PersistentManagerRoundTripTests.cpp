@@ -57,6 +57,12 @@
 #include "game/TouchHub.h"
 #include "game/TouchSelector.h"
 #include "managed/CoreModule/CoreRenderingTypes.h"
+#include "managed/imgui/GUISkin.h"
+#include "managed/imgui/GUIStyle.h"
+#include "Modules/IMGUI/GUIStyle.h"
+#include "Modules/IMGUI/ScriptBindings/GUIUtilityBindings.h"
+#include "Runtime/Scripting/ScriptingObjectWrapper.h"
+#include "Runtime/Shaders/BuiltinResources.h"
 #include "managed/ui/controls/UIControlsTypes.h"
 #include "tests/Platform/Kavex/KavexTestDomain.h"
 #include "tests/Support/GfxDeviceTestFixture.h"
@@ -410,6 +416,51 @@ TEST_F(PersistentManagerRoundTripTest, TheGameKeepsTheSplashScreenOffAndItsDefau
     EXPECT_EQ(logo->GetRect(), Rectf(0, 0, static_cast<float>(texture->GetDataWidth()), static_cast<float>(texture->GetDataHeight())));
 }
 
+// The default resources hold the built-in skin: a GUISkin (its script in
+// the same file) with the twenty slots named after their roles, the built-in
+// font and backgrounds among its own textures, which the native lookup of
+// the default skin finds.
+TEST_F(PersistentManagerRoundTripTest, TheGamesDefaultResourcesHoldTheBuiltInSkinWithItsTextures)
+{
+    const char* data = getenv("QUARN_TEST_DATA");
+    if (!data)
+        GTEST_SKIP() << "run through ctest, which builds the Data folder first";
+    StartPlayer(data);
+    m_Manager->SetPathRemap(BuiltinResourceManager::kResourceFile, (std::string(data) + "/" + kDefaultResourcesName).c_str());
+    ASSERT_NE(m_Manager->LoadObject(IDOf("globalgamemanagers", kManagerKavexManager + 1)), nullptr);
+
+    for (int64_t pathID = 11001; pathID <= 11026; ++pathID)
+    {
+        auto* texture = dynamic_cast<Texture2D*>(m_Manager->LoadObject(IDOf(kDefaultResourcesName, pathID)));
+        ASSERT_NE(texture, nullptr) << pathID;
+        EXPECT_GT(texture->GetDataWidth(), 0) << pathID;
+    }
+    auto* skin = static_cast<QuarnEngine::GUISkin*>(ScriptInstanceOf(kDefaultResourcesName, 11000));
+    ASSERT_NE(skin, nullptr);
+    ASSERT_EQ(KavexObjectGetClass(skin), gKavexClassSlot<QuarnEngine::GUISkin>);
+    for (int32_t slot = 1; slot <= QuarnEngine::GUISkin::kSlotCount; ++slot)
+    {
+        QuarnEngine::GUIStyle* style = skin->GetSlot(slot);
+        ASSERT_NE(style, nullptr) << slot;
+        ASSERT_NE(style->m_Ptr, nullptr) << slot;
+        EXPECT_EQ(static_cast<const ::GUIStyle*>(style->m_Ptr)->m_Name, QuarnEngine::GUISkinSlotName(slot)) << slot;
+    }
+    EXPECT_EQ(reinterpret_cast<ScriptingObjectPtr>(skin->m_Font), Scripting::ScriptingWrapperFor(m_Manager->LoadObject(IDOf(kDefaultResourcesName, 10102))));
+    const ::GUIStyle& box = *static_cast<const ::GUIStyle*>(skin->get_box()->m_Ptr);
+    EXPECT_EQ(box.m_States[0].m_Background, IDOf(kDefaultResourcesName, 11001));
+    const ::GUIStyle& button = *static_cast<const ::GUIStyle*>(skin->get_button()->m_Ptr);
+    EXPECT_EQ(button.m_States[0].m_Background, IDOf(kDefaultResourcesName, 11006));
+    EXPECT_EQ(button.m_States[1].m_Background, IDOf(kDefaultResourcesName, 11003));
+    ASSERT_NE(skin->get_settings(), nullptr);
+    EXPECT_EQ(skin->get_settings()->get_cursorFlashSpeed(), 2.0f);
+
+    ResetBuiltinResourcesForTests();
+    InitializeBuiltinResources();
+    EXPECT_EQ(GUIUtilityBindings::Internal_GetDefaultSkin(0), reinterpret_cast<ScriptingObjectPtr>(skin));
+    GetBuiltinResourceManager().DestroyAllResources();
+    ResetBuiltinResourcesForTests();
+}
+
 // Each of the game's scenes holds its main camera; it loads as the camera
 // class with the defaults its source leaves in place, on its tagged game object.
 TEST_F(PersistentManagerRoundTripTest, TheGamesScenesLoadTheirCamerasAsCameras)
@@ -606,6 +657,30 @@ std::string ContentScriptText(const KavexString* text)
 {
     return text ? std::string(Scripting::ScriptingStringToCoreString(reinterpret_cast<ScriptingStringPtr>(const_cast<KavexString*>(text))).c_str())
                 : std::string("<null>");
+}
+
+// A script whose assembly the build does not list finds no class: its
+// component is stored with its own fields only, the script's values left
+// out, and loads without an instance.
+TEST_F(PersistentManagerRoundTripTest, AScriptComponentWhoseClassIsNotInTheBuildIsStoredWithoutTheScriptsFields)
+{
+    const char* const managers = R"([
+        {"id": 6, "class": "KavexManager", "fields": {"m_Scripts": [{"file": "level0", "ref": 30}],
+            "m_AssemblyNames": ["QuarnEngine.dll", "QuarnEngine.CoreModule.dll"], "m_AssemblyTypes": [2, 2]}}
+    ])";
+    const char* const manifest = R"({"files": [
+        {"name": "globalgamemanagers", "source": "managers.json", "globalManagers": true},
+        {"name": "level0", "source": "level0.json"}]})";
+    ASSERT_TRUE(Build(manifest, {{"managers.json", managers}, {"level0.json", kScriptedLevel}})) << m_Error.ToString();
+    const std::string data = m_Folder.Path() + "/Data";
+    std::string error;
+    ASSERT_TRUE(WriteDataFolder(m_Result, data, error)) << error;
+    StartPlayer(data);
+    ASSERT_NE(m_Manager->LoadObject(IDOf("globalgamemanagers", kManagerKavexManager + 1)), nullptr);
+    auto* behaviour = dynamic_cast<::KavexBehaviour*>(m_Manager->LoadObject(IDOf("level0", 3)));
+    ASSERT_NE(behaviour, nullptr);
+    EXPECT_EQ(behaviour->GetInstance(), nullptr);
+    EXPECT_EQ(behaviour->GetGameObjectPtr(), m_Manager->LoadObject(IDOf("level0", 1))) << "its own fields are kept";
 }
 
 // A scene source sets a script component's fields by name along its script's

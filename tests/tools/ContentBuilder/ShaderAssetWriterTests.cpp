@@ -306,7 +306,8 @@ TEST_F(ContentBuilderTest, ManifestShadersBecomeShaderObjectsAtTheirIds)
 // The game's content puts the built-in shaders, the default spot cookie
 // ("Soft.psd"), the light-volume meshes, the built-in font with its material,
 // text shader and glyph texture ("Arial.ttf") and the splash screen's engine
-// logo ("QuarnSplash-cube.png") into the default resources at the ids the built-in resource table gives them.
+// logo ("QuarnSplash-cube.png") and the built-in skin with its textures ("GameSkin/…") into the default
+// resources at the ids the built-in resource table gives them.
 TEST_F(ContentBuilderTest, TheGamesDefaultResourcesHoldTheBuiltinShaders)
 {
     if (!getenv("QUARN_CONTENT_SOURCE"))
@@ -318,7 +319,7 @@ TEST_F(ContentBuilderTest, TheGamesDefaultResourcesHoldTheBuiltinShaders)
     std::vector<std::pair<int64_t, std::string>> objects;
     for (const BuiltSerializedFile::Object& object : file->objects)
         objects.emplace_back(object.pathID, object.className);
-    const std::vector<std::pair<int64_t, std::string>> expected = {{17, "Shader"}, {68, "Shader"}, {70, "Shader"}, {71, "Shader"},
+    std::vector<std::pair<int64_t, std::string>> expected = {{17, "Shader"}, {68, "Shader"}, {70, "Shader"}, {71, "Shader"},
                                                                         {72, "Shader"}, {73, "Shader"}, {74, "Shader"}, {75, "Shader"},
                                                                         {76, "Shader"}, {77, "Shader"}, {78, "Shader"}, {79, "Shader"},
                                                                         {80, "Shader"}, {81, "Shader"}, {82, "Shader"}, {83, "Shader"},
@@ -328,7 +329,11 @@ TEST_F(ContentBuilderTest, TheGamesDefaultResourcesHoldTheBuiltinShaders)
                                                                         {10001, "Texture2D"}, {10100, "Material"},
                                                                         {10101, "Shader"}, {10102, "Font"}, {10103, "Texture2D"}, {10202, "Mesh"},
                                                                         {10211, "Mesh"}, {10212, "Mesh"}, {10213, "Mesh"}, {10403, "Texture2D"},
-                                                                        {10404, "Sprite"}};
+                                                                        {10404, "Sprite"}, {11000, "KavexBehaviour"}};
+    // The built-in skin's textures and its script follow.
+    for (int64_t pathID = 11001; pathID <= 11026; ++pathID)
+        expected.emplace_back(pathID, "Texture2D");
+    expected.emplace_back(12001, "KavexScript");
     EXPECT_EQ(objects, expected);
 }
 } // namespace ShaderAssetWriterTesting

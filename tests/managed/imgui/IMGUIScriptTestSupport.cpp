@@ -1,0 +1,160 @@
+#include "tests/managed/imgui/IMGUIScriptTestSupport.h"
+#include "Platform/Kavex/KavexApi.h"
+#include "Runtime/BaseClasses/ObjectFactory.h"
+#include "Runtime/Kavex/KavexBehaviour.h"
+#include "Runtime/Kavex/KavexScript.h"
+#include "Runtime/Kavex/KavexScriptList.h"
+#include "Runtime/Modules/ModuleList.h"
+#include "Runtime/Scripting/RegisterAllInternalCalls.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingScriptableObjects.h"
+#include "Runtime/Shaders/BuiltinResources.h"
+#include "Runtime/Utilities/StaticInitCleanup.h"
+#include "managed/imgui/GUILayoutUtility.h"
+#include "managed/text/TextRenderingModuleTypes.h"
+#include "tests/Platform/Kavex/KavexTestDomain.h"
+#include "tests/Support/KavexManagerTestSupport.h"
+
+namespace IMGUIScriptTests
+{
+namespace
+{
+using namespace QuarnEngine;
+
+void RegisterIMGUITestInternalCalls(void*)
+{
+    RegisterAllInternalCalls();
+}
+StaticInitCleanupEntry gIMGUITestInternalCallsStaticInit(&RegisterIMGUITestInternalCalls, nullptr, 10);
+
+// The managed statics a test may leave behind, back to their start.
+void ClearStaticReference(KavexClass* klass, const char* name)
+{
+    KavexField* field = KavexClassGetFieldFromName(klass, name);
+    ASSERT_NE(field, nullptr) << name;
+    *static_cast<KavexObject**>(KavexFieldGetStaticAddress(field)) = nullptr;
+}
+} // namespace
+
+void IMGUIScriptTest::SetUp()
+{
+    ASSERT_NE(EnsureKavexTestDomain(), nullptr);
+    ObjectModelTest::SetUp();
+    m_Manager = StartKavexManagerForTests({{"QuarnEngine.dll", 0},
+                                           {"QuarnEngine.CoreModule.dll", 2},
+                                           {kTextRenderingModuleImage, 2},
+                                           {kIMGUIModuleImage, 2}});
+    TextRenderingModuleStartup();
+    IMGUIModuleStartup();
+    SetGUIHotTextField(-1);
+    SetGUIScrollControlID(0);
+    SetGUIClock(nullptr);
+    GUISkin::CleanupRoots();
+    ClearStaticReference(gKavexClassSlot<GUIControlStateCache>, "s_StateCache");
+    ClearStaticReference(gKavexClassSlot<GUI>, "s_Skin");
+    ClearRecordedGUILayoutUtilityCalls();
+}
+
+void IMGUIScriptTest::TearDown()
+{
+    EndPass();
+    IMGUIModuleShutdown();
+    TextRenderingModuleShutdown();
+    SetGUIClock(nullptr);
+    GUISkin::CleanupRoots();
+    ClearRecordedGUILayoutUtilityCalls();
+    if (m_Files)
+        ResetBuiltinResourcesForTests();
+    ObjectModelTest::TearDown();
+    m_Files.reset();
+}
+
+void IMGUIScriptTest::BeginPass(int32_t type, Vector2 mouse)
+{
+    EndPass();
+    State().BeginOnGUI(m_ControlIDs);
+    m_InPass = true;
+    Event::Internal_MakeMasterEventCurrent(0);
+    SetEvent(type, mouse);
+    State().clipState.BeginOnGUI(NativeEvent());
+}
+
+void IMGUIScriptTest::SetEvent(int32_t type, Vector2 mouse)
+{
+    InputEvent& event = NativeEvent();
+    event.type = type;
+    event.mousePosition = Vector2f(mouse.x, mouse.y);
+    event.modifiers = 0;
+    event.keyCode = 0;
+    event.character = 0;
+}
+
+void IMGUIScriptTest::EndPass()
+{
+    if (!m_InPass)
+        return;
+    State().clipState.EndOnGUI(NativeEvent());
+    State().EndOnGUI();
+    m_InPass = false;
+}
+
+IMGUI::GUIState& IMGUIScriptTest::State()
+{
+    return *IMGUI::GetGUIStateForDisplay(0);
+}
+
+InputEvent& IMGUIScriptTest::NativeEvent()
+{
+    return State().GetEvent();
+}
+
+GUISkin* IMGUIScriptTest::InstallDefaultSkin()
+{
+    m_Files = std::make_unique<FakePersistentManager>();
+    const int32_t id = m_Files->AddObject(BuiltinResourceManager::kResourceFile, 11000, ::KavexBehaviour::GetClassType());
+    ResetBuiltinResourcesForTests();
+    InitializeBuiltinResources();
+    auto* behaviour = static_cast<::KavexBehaviour*>(::Object::Produce(nullptr, ::KavexBehaviour::GetClassType(), id, kMemBaseObject, kCreateRegistered));
+    KavexScript* script = NewRegisteredObject<KavexScript>();
+    script->Init(core::string(), core::string("GUISkin"), core::string("QuarnEngine"), core::string(kIMGUIModuleImage));
+    script->AwakeFromLoad(0);
+    RegisterScript(m_Manager->GetScriptList(), script);
+    behaviour->SetScript(script);
+    auto* skin = reinterpret_cast<GUISkin*>(behaviour->GetInstance());
+    // As the engine's enable message after a load does.
+    if (skin)
+        skin->OnEnable();
+    return skin;
+}
+
+GUISkin* IMGUIScriptTest::NewSkin()
+{
+    ScriptingObjectPtr type = KavexClassGetSystemType(gKavexClassSlot<GUISkin>);
+    return reinterpret_cast<GUISkin*>(Scripting::CreateScriptableObjectWithType(type, true));
+}
+
+QuarnEngine::GUIStyle* IMGUIScriptTest::NamedStyle(const char* name)
+{
+    QuarnEngine::GUIStyle* style = NewGUIStyle();
+    style->set_name(KavexStringNew(name));
+    return style;
+}
+
+GUIContent* IMGUIScriptTest::Content(const char* text, const char* tooltip)
+{
+    GUIContent* content = NewGUIContent();
+    content->set_text(KavexStringNew(text));
+    content->set_tooltip(KavexStringNew(tooltip));
+    return content;
+}
+
+std::string IMGUIScriptTest::Utf8(const KavexString* text)
+{
+    if (!text)
+        return "(null)";
+    std::string out;
+    for (int32_t i = 0; i < text->m_Length; ++i)
+        out += static_cast<char>(text->m_Chars[i]);
+    return out;
+}
+} // namespace IMGUIScriptTests
