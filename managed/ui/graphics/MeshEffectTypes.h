@@ -61,6 +61,8 @@ struct Shadow : BaseMeshEffect
 // Four shadows, one towards each diagonal, behind the graphic.
 struct Outline : Shadow
 {
+    // The shadow's defaults.
+    void ctor() { Shadow::ctor(); }
     using BaseMeshEffect::ModifyMesh;
     void ModifyMesh(VertexHelper* vh);
 };
@@ -70,6 +72,7 @@ struct Outline : Shadow
 // effect on its object, so a disabled one still rewrites the coordinates.
 struct PositionAsUV1 : BaseMeshEffect
 {
+    void ctor() { BaseMeshEffect::ctor(); }
     using BaseMeshEffect::ModifyMesh;
     void ModifyMesh(VertexHelper* vh);
 };

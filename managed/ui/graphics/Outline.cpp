@@ -36,5 +36,6 @@ using namespace QuarnEngine::UI;
 KX_CLASS(kUIImage, "QuarnEngine.UI", "Outline", Outline, Shadow)
     using HelperForm = void (Outline::*)(VertexHelper*);
     kx.Flags(kKavexClassPublic);
+    kx.Method<&Self::ctor>(".ctor");
     kx.Method<static_cast<HelperForm>(&Self::ModifyMesh)>("ModifyMesh", kKavexMethodPublic | kKavexMethodVirtual);
 KX_END()

@@ -23,5 +23,6 @@ using namespace QuarnEngine::UI;
 KX_CLASS(kUIImage, "QuarnEngine.UI", "PositionAsUV1", PositionAsUV1, BaseMeshEffect)
     using HelperForm = void (PositionAsUV1::*)(VertexHelper*);
     kx.Flags(kKavexClassPublic);
+    kx.Method<&Self::ctor>(".ctor");
     kx.Method<static_cast<HelperForm>(&Self::ModifyMesh)>("ModifyMesh", kKavexMethodPublic | kKavexMethodVirtual);
 KX_END()
