@@ -9,6 +9,7 @@
 #include "game/LanguageMenu.h"
 #include "game/Level01.h"
 #include "game/LevelSelect.h"
+#include "game/PageScroller.h"
 #include "game/LocalizedTexts.h"
 #include "game/PlantKeys.h"
 #include "game/SceneCalls.h"
@@ -651,5 +652,31 @@ KX_CLASS(kProbeImage, "QuarnProbe", "ControlRectProbe", ControlRectProbe, Probe)
     kx.Field("rootObject", &Self::rootObject);
     KX_METHOD(Update)
     KX_METHOD(OnApplicationQuit)
+KX_END()
+
+// Prints, in each Update, where the scroll view on its reference object
+// holds its content, how fast the content moves and the page scroller's
+// current page: "scroll FRAME X Y VX VY PAGE".
+struct ScrollViewProbe : Probe
+{
+    QuarnEngine::GameObject* viewObject;
+
+    void Update()
+    {
+        auto* view = viewObject ? QuarnEngine::GetComponent<QuarnEngine::UI::ScrollRect>(viewObject) : nullptr;
+        if (!view || !view->get_content())
+            return;
+        const QuarnEngine::Vector2 at = QuarnEngine::Api(view->get_content())->get_anchoredPosition();
+        const QuarnEngine::Vector2 velocity = view->get_velocity();
+        char line[160];
+        snprintf(line, sizeof(line), "scroll %d %.9g %.9g %.9g %.9g %d", ShellRunFrame(), at.x, at.y, velocity.x, velocity.y,
+                 Game::PageScroller::currentPage);
+        WriteLine(line);
+    }
+};
+
+KX_CLASS(kProbeImage, "QuarnProbe", "ScrollViewProbe", ScrollViewProbe, Probe)
+    kx.Field("viewObject", &Self::viewObject);
+    KX_METHOD(Update)
 KX_END()
 } // namespace QuarnProbe
