@@ -9,7 +9,6 @@
 #include "game/LanguageMenu.h"
 #include "game/Level01.h"
 #include "game/LevelSelect.h"
-#include "game/PageScroller.h"
 #include "game/LocalizedTexts.h"
 #include "game/PlantKeys.h"
 #include "game/SceneCalls.h"
@@ -661,6 +660,14 @@ struct ScrollViewProbe : Probe
 {
     QuarnEngine::GameObject* viewObject;
 
+    // The page scroller's static, read through the runtime by name.
+    static int32_t CurrentPage()
+    {
+        static KavexClass* const scroller = KavexClassFromName(KavexFindImage("Game.dll"), "Game", "PageScroller");
+        KavexField* const field = scroller ? KavexClassGetFieldFromName(scroller, "currentPage") : nullptr;
+        return field ? *static_cast<const int32_t*>(KavexFieldGetStaticAddress(field)) : -1;
+    }
+
     void Update()
     {
         auto* view = viewObject ? QuarnEngine::GetComponent<QuarnEngine::UI::ScrollRect>(viewObject) : nullptr;
@@ -670,7 +677,7 @@ struct ScrollViewProbe : Probe
         const QuarnEngine::Vector2 velocity = view->get_velocity();
         char line[160];
         snprintf(line, sizeof(line), "scroll %d %.9g %.9g %.9g %.9g %d", ShellRunFrame(), at.x, at.y, velocity.x, velocity.y,
-                 Game::PageScroller::currentPage);
+                 CurrentPage());
         WriteLine(line);
     }
 };
