@@ -22,6 +22,9 @@ namespace QuarnEngine::UI
 namespace
 {
 constexpr char kScrollRectValueMarker[] = "ScrollRect.value";
+// The scroll view's listeners on its scrollbars' value events.
+constexpr char kHorizontalListener[] = "SetHorizontalNormalizedPosition";
+constexpr char kVerticalListener[] = "SetVerticalNormalizedPosition";
 // Movement below this many units per second stops.
 constexpr float kScrollStopSpeed = 1.0f;
 
@@ -128,44 +131,22 @@ void ScrollRect::set_viewport(RectTransform* value)
     SetDirtyCaching();
 }
 
+void ScrollRect::ReplaceScrollbar(Scrollbar** field, Scrollbar* value, const char* listener)
+{
+    RemoveScrollbarListener(*field, this, listener);
+    KavexGCWriteBarrier(field, value);
+    AddScrollbarListener(*field, this, listener);
+    SetDirtyCaching();
+}
+
 void ScrollRect::set_horizontalScrollbar(Scrollbar* value)
 {
-    RemoveScrollbarListener(m_HorizontalScrollbar, this, "SetHorizontalNormalizedPosition");
-    KavexGCWriteBarrier(&m_HorizontalScrollbar, value);
-    AddScrollbarListener(m_HorizontalScrollbar, this, "SetHorizontalNormalizedPosition");
-    SetDirtyCaching();
+    ReplaceScrollbar(&m_HorizontalScrollbar, value, kHorizontalListener);
 }
 
 void ScrollRect::set_verticalScrollbar(Scrollbar* value)
 {
-    RemoveScrollbarListener(m_VerticalScrollbar, this, "SetVerticalNormalizedPosition");
-    KavexGCWriteBarrier(&m_VerticalScrollbar, value);
-    AddScrollbarListener(m_VerticalScrollbar, this, "SetVerticalNormalizedPosition");
-    SetDirtyCaching();
-}
-
-void ScrollRect::set_horizontalScrollbarVisibility(int32_t value)
-{
-    m_HorizontalScrollbarVisibility = value;
-    SetDirtyCaching();
-}
-
-void ScrollRect::set_verticalScrollbarVisibility(int32_t value)
-{
-    m_VerticalScrollbarVisibility = value;
-    SetDirtyCaching();
-}
-
-void ScrollRect::set_horizontalScrollbarSpacing(float value)
-{
-    m_HorizontalScrollbarSpacing = value;
-    SetDirty();
-}
-
-void ScrollRect::set_verticalScrollbarSpacing(float value)
-{
-    m_VerticalScrollbarSpacing = value;
-    SetDirty();
+    ReplaceScrollbar(&m_VerticalScrollbar, value, kVerticalListener);
 }
 
 void ScrollRect::set_onValueChanged(ScrollRectEvent* value)
@@ -696,8 +677,8 @@ void ScrollRect::UpdateScrollbarLayout()
 void ScrollRect::OnEnable()
 {
     UIBehaviour::OnEnable();
-    AddScrollbarListener(m_HorizontalScrollbar, this, "SetHorizontalNormalizedPosition");
-    AddScrollbarListener(m_VerticalScrollbar, this, "SetVerticalNormalizedPosition");
+    AddScrollbarListener(m_HorizontalScrollbar, this, kHorizontalListener);
+    AddScrollbarListener(m_VerticalScrollbar, this, kVerticalListener);
     CanvasUpdateRegistry::RegisterCanvasElementForLayoutRebuild(reinterpret_cast<ICanvasElement*>(this));
     SetDirty();
 }
@@ -705,8 +686,8 @@ void ScrollRect::OnEnable()
 void ScrollRect::OnDisable()
 {
     CanvasUpdateRegistry::UnRegisterCanvasElementForRebuild(reinterpret_cast<ICanvasElement*>(this));
-    RemoveScrollbarListener(m_HorizontalScrollbar, this, "SetHorizontalNormalizedPosition");
-    RemoveScrollbarListener(m_VerticalScrollbar, this, "SetVerticalNormalizedPosition");
+    RemoveScrollbarListener(m_HorizontalScrollbar, this, kHorizontalListener);
+    RemoveScrollbarListener(m_VerticalScrollbar, this, kVerticalListener);
     m_Dragging = false;
     m_HasRebuiltLayout = false;
     m_Velocity = Vector2(0.0f, 0.0f);

@@ -6,6 +6,7 @@
 #include "managed/CoreModule/CoreMathf.h"
 #include "managed/SharedInternals/InternalCallSite.h"
 #include "managed/ui-module/UIModuleTypes.h"
+#include "managed/ui/controls/AxisNavigation.h"
 #include "managed/ui/controls/ControlMarkers.h"
 #include "managed/ui/controls/UIControlsTypes.h"
 #include "managed/ui/events/UIEngineCalls.h"
@@ -290,67 +291,29 @@ void Scrollbar::PageTowards(PointerEventData* eventData)
 
 void Scrollbar::OnMove(AxisEventData* eventData)
 {
-    if (!IsActive() || !IsInteractable())
-    {
-        Selectable::OnMove(eventData);
-        return;
-    }
     const bool horizontal = get_axis() == kScrollbarHorizontal;
-    const float towardsOne = ReverseValue() ? -get_stepSize() : get_stepSize();
-    switch (eventData->moveDir)
-    {
-    case kMoveLeft:
-        if (horizontal && !FindSelectableOnLeft())
-            Set(Mathf::ClampUnit(get_value() - towardsOne), true);
-        else
-            Selectable::OnMove(eventData);
-        break;
-    case kMoveRight:
-        if (horizontal && !FindSelectableOnRight())
-            Set(Mathf::ClampUnit(get_value() + towardsOne), true);
-        else
-            Selectable::OnMove(eventData);
-        break;
-    case kMoveUp:
-        if (!horizontal && !FindSelectableOnUp())
-            Set(Mathf::ClampUnit(get_value() + towardsOne), true);
-        else
-            Selectable::OnMove(eventData);
-        break;
-    case kMoveDown:
-        if (!horizontal && !FindSelectableOnDown())
-            Set(Mathf::ClampUnit(get_value() - towardsOne), true);
-        else
-            Selectable::OnMove(eventData);
-        break;
-    default:
-        break;
-    }
+    const float towardsOne = IsActive() && IsInteractable() ? ValueStepOfMove(this, eventData->moveDir, horizontal, ReverseValue()) : 0.0f;
+    if (towardsOne == 0.0f)
+        Selectable::OnMove(eventData);
+    else
+        Set(Mathf::ClampUnit(get_value() + towardsOne * get_stepSize()), true);
 }
 
-// Along its own axis an automatic scrollbar has no neighbours: those keys move the value.
 Selectable* Scrollbar::FindSelectableOnLeft()
 {
-    return m_Navigation.m_Mode == kNavigationAutomatic && get_axis() == kScrollbarHorizontal ? nullptr
-                                                                                             : Selectable::FindSelectableOnLeft();
+    return NeighbourOffOwnAxis(this, get_axis() == kScrollbarHorizontal, &Selectable::FindSelectableOnLeft);
 }
-
 Selectable* Scrollbar::FindSelectableOnRight()
 {
-    return m_Navigation.m_Mode == kNavigationAutomatic && get_axis() == kScrollbarHorizontal ? nullptr
-                                                                                             : Selectable::FindSelectableOnRight();
+    return NeighbourOffOwnAxis(this, get_axis() == kScrollbarHorizontal, &Selectable::FindSelectableOnRight);
 }
-
 Selectable* Scrollbar::FindSelectableOnUp()
 {
-    return m_Navigation.m_Mode == kNavigationAutomatic && get_axis() == kScrollbarVertical ? nullptr
-                                                                                           : Selectable::FindSelectableOnUp();
+    return NeighbourOffOwnAxis(this, get_axis() == kScrollbarVertical, &Selectable::FindSelectableOnUp);
 }
-
 Selectable* Scrollbar::FindSelectableOnDown()
 {
-    return m_Navigation.m_Mode == kNavigationAutomatic && get_axis() == kScrollbarVertical ? nullptr
-                                                                                           : Selectable::FindSelectableOnDown();
+    return NeighbourOffOwnAxis(this, get_axis() == kScrollbarVertical, &Selectable::FindSelectableOnDown);
 }
 
 void Scrollbar::OnEnable()

@@ -5,6 +5,7 @@
 #include "managed/CoreModule/CoreGetComponent.h"
 #include "managed/CoreModule/CoreMathf.h"
 #include "managed/ui-module/UIModuleTypes.h"
+#include "managed/ui/controls/AxisNavigation.h"
 #include "managed/ui/controls/ControlMarkers.h"
 #include "managed/ui/controls/UIControlsTypes.h"
 #include "managed/ui/events/UIEngineCalls.h"
@@ -319,65 +320,17 @@ void Slider::UpdateDrag(PointerEventData* eventData, Camera* camera)
 
 void Slider::OnMove(AxisEventData* eventData)
 {
-    if (!IsActive() || !IsInteractable())
-    {
+    const float towardsEnd = IsActive() && IsInteractable() ? ValueStepOfMove(this, eventData->moveDir, Axis() == 0, Reversed()) : 0.0f;
+    if (towardsEnd == 0.0f)
         Selectable::OnMove(eventData);
-        return;
-    }
-    const bool horizontal = Axis() == 0;
-    const float step = get_stepSize();
-    const float towardsMax = Reversed() ? -step : step;
-    switch (eventData->moveDir)
-    {
-    case kMoveLeft:
-        if (horizontal && !FindSelectableOnLeft())
-            Set(get_value() - towardsMax, true);
-        else
-            Selectable::OnMove(eventData);
-        break;
-    case kMoveRight:
-        if (horizontal && !FindSelectableOnRight())
-            Set(get_value() + towardsMax, true);
-        else
-            Selectable::OnMove(eventData);
-        break;
-    case kMoveUp:
-        if (!horizontal && !FindSelectableOnUp())
-            Set(get_value() + towardsMax, true);
-        else
-            Selectable::OnMove(eventData);
-        break;
-    case kMoveDown:
-        if (!horizontal && !FindSelectableOnDown())
-            Set(get_value() - towardsMax, true);
-        else
-            Selectable::OnMove(eventData);
-        break;
-    default:
-        break;
-    }
+    else
+        Set(get_value() + towardsEnd * get_stepSize(), true);
 }
 
-// Along its own axis an automatic slider has no neighbours: those keys move the value.
-Selectable* Slider::FindSelectableOnLeft()
-{
-    return m_Navigation.m_Mode == kNavigationAutomatic && Axis() == 0 ? nullptr : Selectable::FindSelectableOnLeft();
-}
-
-Selectable* Slider::FindSelectableOnRight()
-{
-    return m_Navigation.m_Mode == kNavigationAutomatic && Axis() == 0 ? nullptr : Selectable::FindSelectableOnRight();
-}
-
-Selectable* Slider::FindSelectableOnUp()
-{
-    return m_Navigation.m_Mode == kNavigationAutomatic && Axis() == 1 ? nullptr : Selectable::FindSelectableOnUp();
-}
-
-Selectable* Slider::FindSelectableOnDown()
-{
-    return m_Navigation.m_Mode == kNavigationAutomatic && Axis() == 1 ? nullptr : Selectable::FindSelectableOnDown();
-}
+Selectable* Slider::FindSelectableOnLeft() { return NeighbourOffOwnAxis(this, Axis() == 0, &Selectable::FindSelectableOnLeft); }
+Selectable* Slider::FindSelectableOnRight() { return NeighbourOffOwnAxis(this, Axis() == 0, &Selectable::FindSelectableOnRight); }
+Selectable* Slider::FindSelectableOnUp() { return NeighbourOffOwnAxis(this, Axis() == 1, &Selectable::FindSelectableOnUp); }
+Selectable* Slider::FindSelectableOnDown() { return NeighbourOffOwnAxis(this, Axis() == 1, &Selectable::FindSelectableOnDown); }
 } // namespace QuarnEngine::UI
 
 using namespace QuarnEngine::UI;

@@ -560,13 +560,13 @@ struct ScrollRect : UIBehaviour
     Scrollbar* get_verticalScrollbar() { return m_VerticalScrollbar; }
     void set_verticalScrollbar(Scrollbar* value);
     int32_t get_horizontalScrollbarVisibility() { return m_HorizontalScrollbarVisibility; }
-    void set_horizontalScrollbarVisibility(int32_t value);
+    void set_horizontalScrollbarVisibility(int32_t value) { m_HorizontalScrollbarVisibility = value; SetDirtyCaching(); }
     int32_t get_verticalScrollbarVisibility() { return m_VerticalScrollbarVisibility; }
-    void set_verticalScrollbarVisibility(int32_t value);
+    void set_verticalScrollbarVisibility(int32_t value) { m_VerticalScrollbarVisibility = value; SetDirtyCaching(); }
     float get_horizontalScrollbarSpacing() { return m_HorizontalScrollbarSpacing; }
-    void set_horizontalScrollbarSpacing(float value);
+    void set_horizontalScrollbarSpacing(float value) { m_HorizontalScrollbarSpacing = value; SetDirty(); }
     float get_verticalScrollbarSpacing() { return m_VerticalScrollbarSpacing; }
-    void set_verticalScrollbarSpacing(float value);
+    void set_verticalScrollbarSpacing(float value) { m_VerticalScrollbarSpacing = value; SetDirty(); }
     ScrollRectEvent* get_onValueChanged() { return m_OnValueChanged; }
     void set_onValueChanged(ScrollRectEvent* value);
     Vector2 get_velocity() { return m_Velocity; }
@@ -636,8 +636,8 @@ private:
     void UpdateScrollbarLayout();
     void RebuildContentLayout();
     void UpdateScrollbarVisibility();
-    void AddScrollbarListeners();
-    void RemoveScrollbarListeners();
+    // Moves the listener from the old scrollbar in the field to the new one.
+    void ReplaceScrollbar(Scrollbar** field, Scrollbar* value, const char* listener);
     // The content moves through the virtual setters.
     void MoveContent(Vector2 position);
     void MoveContentOnAxis(float value, int32_t axis);

@@ -258,6 +258,20 @@ HeldFingerWorld* MakeHeldFingerWorld()
     return world.handler->m_Drags > 0 ? &world : nullptr;
 }
 
+// Runs the world's frames, counting the managed bytes each allocates.
+template <class World>
+void CountManagedBytesPerFrame(benchmark::State& state, World& world)
+{
+    uint64_t allocated = 0;
+    for (auto _ : state)
+    {
+        const uint64_t before = KavexGCGetTotalAllocatedBytes();
+        world.Frame();
+        allocated += KavexGCGetTotalAllocatedBytes() - before;
+    }
+    state.counters["managed_bytes_per_frame"] = double(allocated) / double(state.iterations());
+}
+
 HeldFingerWorld* GetHeldFingerWorld()
 {
     static HeldFingerWorld* world = MakeHeldFingerWorld();
@@ -272,14 +286,7 @@ void BM_HeldMovingFingerFrame(benchmark::State& state)
         state.SkipWithError("the held finger did not drag");
         return;
     }
-    uint64_t allocated = 0;
-    for (auto _ : state)
-    {
-        const uint64_t before = KavexGCGetTotalAllocatedBytes();
-        world->Frame();
-        allocated += KavexGCGetTotalAllocatedBytes() - before;
-    }
-    state.counters["managed_bytes_per_frame"] = double(allocated) / double(state.iterations());
+    CountManagedBytesPerFrame(state, *world);
 }
 BENCHMARK(BM_HeldMovingFingerFrame);
 
@@ -373,14 +380,7 @@ void BM_ScrollViewDragFrame(benchmark::State& state)
         state.SkipWithError("the finger did not drag the scroll view and its scrollbars");
         return;
     }
-    uint64_t allocated = 0;
-    for (auto _ : state)
-    {
-        const uint64_t before = KavexGCGetTotalAllocatedBytes();
-        world->Frame();
-        allocated += KavexGCGetTotalAllocatedBytes() - before;
-    }
-    state.counters["managed_bytes_per_frame"] = double(allocated) / double(state.iterations());
+    CountManagedBytesPerFrame(state, *world);
 }
 BENCHMARK(BM_ScrollViewDragFrame);
 
