@@ -30,16 +30,6 @@ constexpr float kScrollStopSpeed = 1.0f;
 
 using ScrollbarListener = Events::QuarnActionOf<float>;
 
-float& OnAxis(Vector2& v, int32_t axis)
-{
-    return axis == 0 ? v.x : v.y;
-}
-
-float& OnAxis(Vector3& v, int32_t axis)
-{
-    return axis == 0 ? v.x : v.y;
-}
-
 Vector2 Flat(Vector3 v)
 {
     return Vector2(v.x, v.y);
@@ -214,11 +204,11 @@ void ScrollRect::UpdateBounds()
     Vector3 viewSize = m_ViewBounds.get_size();
     for (int32_t axis = 0; axis < 2; ++axis)
     {
-        const float excess = OnAxis(viewSize, axis) - OnAxis(size, axis);
+        const float excess = viewSize[axis] - size[axis];
         if (excess <= 0.0f)
             continue;
-        OnAxis(position, axis) -= excess * (OnAxis(pivot, axis) - 0.5f);
-        OnAxis(size, axis) = OnAxis(viewSize, axis);
+        position[axis] -= excess * (pivot[axis] - 0.5f);
+        size[axis] = viewSize[axis];
     }
     m_ContentBounds.set_size(size);
     m_ContentBounds.set_center(position);
@@ -340,17 +330,17 @@ void ScrollRect::SetNormalizedPosition(float value, int32_t axis)
     Vector3 viewSize = m_ViewBounds.get_size();
     Vector3 viewMin = m_ViewBounds.get_min();
     Vector3 contentMin = m_ContentBounds.get_min();
-    const float hiddenLength = OnAxis(contentSize, axis) - OnAxis(viewSize, axis);
-    const float contentBoundsMin = OnAxis(viewMin, axis) - value * hiddenLength;
+    const float hiddenLength = contentSize[axis] - viewSize[axis];
+    const float contentBoundsMin = viewMin[axis] - value * hiddenLength;
     TransformApi* content = Api(static_cast<Transform*>(m_Content));
     Vector3 local = content->get_localPosition();
-    const float newLocal = OnAxis(local, axis) + contentBoundsMin - OnAxis(contentMin, axis);
+    const float newLocal = local[axis] + contentBoundsMin - contentMin[axis];
     // Writing a scrollbar's value calls back here with the content already in place.
-    if (Mathf::Abs(OnAxis(local, axis) - newLocal) <= 0.01f)
+    if (Mathf::Abs(local[axis] - newLocal) <= 0.01f)
         return;
-    OnAxis(local, axis) = newLocal;
+    local[axis] = newLocal;
     content->set_localPosition(local);
-    OnAxis(m_Velocity, axis) = 0.0f;
+    m_Velocity[axis] = 0.0f;
     UpdateBounds();
 }
 
@@ -488,13 +478,13 @@ void ScrollRect::LateUpdate()
         Vector2 position = current;
         for (int32_t axis = 0; axis < 2; ++axis)
         {
-            float& velocity = OnAxis(m_Velocity, axis);
-            if (m_MovementType == kMovementElastic && OnAxis(offset, axis) != 0.0f)
+            float& velocity = m_Velocity[axis];
+            if (m_MovementType == kMovementElastic && offset[axis] != 0.0f)
             {
                 // Wheel events hold the content three times longer past an edge.
                 const float smoothTime = m_Scrolling ? m_Elasticity * 3.0f : m_Elasticity;
-                const float from = OnAxis(position, axis);
-                OnAxis(position, axis) = Mathf::SpringTowards(from, from + OnAxis(offset, axis), velocity, smoothTime, INFINITY, deltaTime);
+                const float from = position[axis];
+                position[axis] = Mathf::SpringTowards(from, from + offset[axis], velocity, smoothTime, INFINITY, deltaTime);
                 if (Mathf::Abs(velocity) < kScrollStopSpeed)
                     velocity = 0.0f;
             }
@@ -503,7 +493,7 @@ void ScrollRect::LateUpdate()
                 velocity *= Mathf::Pow(m_DecelerationRate, deltaTime);
                 if (Mathf::Abs(velocity) < kScrollStopSpeed)
                     velocity = 0.0f;
-                OnAxis(position, axis) += velocity * deltaTime;
+                position[axis] += velocity * deltaTime;
             }
             else
                 velocity = 0.0f;

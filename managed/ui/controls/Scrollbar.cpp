@@ -18,11 +18,6 @@ namespace
 {
 constexpr char kScrollbarValueMarker[] = "Scrollbar.value";
 
-float& OnAxis(Vector2& v, int32_t axis)
-{
-    return axis == 0 ? v.x : v.y;
-}
-
 // The one wait the click repeat yields: it holds no state of its own.
 WaitForEndOfFrame* EndOfFrame()
 {
@@ -188,13 +183,13 @@ void Scrollbar::UpdateVisuals()
     const int32_t axis = get_axis();
     if (ReverseValue())
     {
-        OnAxis(anchorMin, axis) = 1.0f - movement - m_Size;
-        OnAxis(anchorMax, axis) = 1.0f - movement;
+        anchorMin[axis] = 1.0f - movement - m_Size;
+        anchorMax[axis] = 1.0f - movement;
     }
     else
     {
-        OnAxis(anchorMin, axis) = movement;
-        OnAxis(anchorMax, axis) = movement + m_Size;
+        anchorMin[axis] = movement;
+        anchorMax[axis] = movement + m_Size;
     }
     Api(m_HandleRect)->set_anchorMin(anchorMin);
     Api(m_HandleRect)->set_anchorMax(anchorMax);
@@ -285,7 +280,7 @@ void Scrollbar::PageTowards(PointerEventData* eventData)
         !RectTransformUtility::ScreenPointToLocalPointInRectangle(m_HandleRect, position, eventData->get_pressEventCamera(), local))
         return;
     // Unclamped: only the handle's placement clamps the value.
-    const float change = OnAxis(local, get_axis()) < 0.0f ? m_Size : -m_Size;
+    const float change = local[get_axis()] < 0.0f ? m_Size : -m_Size;
     set_value(ReverseValue() ? get_value() + change : get_value() - change);
 }
 

@@ -23,11 +23,6 @@ RectTransform* RectTransformOf(Transform* transform)
     return transform ? GetComponent<RectTransform>(static_cast<Component*>(transform)) : nullptr;
 }
 
-float& OnAxis(Vector2& v, int32_t axis)
-{
-    return axis == 0 ? v.x : v.y;
-}
-
 // The rect, its transform, and its parent's rect transform; all none when the
 // rect is missing or is the slider's own.
 void CacheDrivenRect(RectTransform*& rect, Transform*& transform, RectTransform*& container, RectTransform* own)
@@ -210,9 +205,9 @@ void Slider::UpdateVisuals()
         if (IsPresentObject(m_FillImage) && m_FillImage->get_type() == kImageTypeFilled)
             m_FillImage->set_fillAmount(n);
         else if (Reversed())
-            OnAxis(anchorMin, axis) = 1.0f - n;
+            anchorMin[axis] = 1.0f - n;
         else
-            OnAxis(anchorMax, axis) = n;
+            anchorMax[axis] = n;
         Api(m_FillRect)->set_anchorMin(anchorMin);
         Api(m_FillRect)->set_anchorMax(anchorMax);
     }
@@ -220,7 +215,7 @@ void Slider::UpdateVisuals()
     {
         Vector2 anchorMin(0.0f, 0.0f);
         Vector2 anchorMax(1.0f, 1.0f);
-        OnAxis(anchorMin, axis) = OnAxis(anchorMax, axis) = Reversed() ? 1.0f - n : n;
+        anchorMin[axis] = anchorMax[axis] = Reversed() ? 1.0f - n : n;
         Api(m_HandleRect)->set_anchorMin(anchorMin);
         Api(m_HandleRect)->set_anchorMax(anchorMax);
     }
@@ -254,13 +249,13 @@ void Slider::OnDidApplyAnimationProperties()
         {
             Vector2 anchorMin = Api(m_FillRect)->get_anchorMin();
             Vector2 anchorMax = Api(m_FillRect)->get_anchorMax();
-            oldNormalized = Reversed() ? 1.0f - OnAxis(anchorMin, axis) : OnAxis(anchorMax, axis);
+            oldNormalized = Reversed() ? 1.0f - anchorMin[axis] : anchorMax[axis];
         }
     }
     else if (IsPresentObject(m_HandleContainerRect))
     {
         Vector2 anchorMin = Api(m_HandleRect)->get_anchorMin();
-        oldNormalized = Reversed() ? 1.0f - OnAxis(anchorMin, axis) : OnAxis(anchorMin, axis);
+        oldNormalized = Reversed() ? 1.0f - anchorMin[axis] : anchorMin[axis];
     }
     UpdateVisuals();
     if (oldNormalized == get_normalizedValue())
@@ -308,13 +303,13 @@ void Slider::UpdateDrag(PointerEventData* eventData, Camera* camera)
     const Rect rect = Api(clickRect)->get_rect();
     Vector2 size = rect.get_size();
     const int32_t axis = Axis();
-    if (!(OnAxis(size, axis) > 0.0f))
+    if (!(size[axis] > 0.0f))
         return;
     Vector2 local;
     if (!RectTransformUtility::ScreenPointToLocalPointInRectangle(clickRect, eventData->get_position(), camera, local))
         return;
     Vector2 along = local - rect.get_position() - m_Offset;
-    const float v = Mathf::ClampUnit(OnAxis(along, axis) / OnAxis(size, axis));
+    const float v = Mathf::ClampUnit(along[axis] / size[axis]);
     set_normalizedValue(Reversed() ? 1.0f - v : v);
 }
 

@@ -252,6 +252,18 @@ TEST_F(ScrollRectTest, TheNormalizedPositionMovesTheContentOnlyBeyondAHundredthA
     EXPECT_EQ(view.scroll->get_velocity(), Vector2(0.0f, 0.0f));
 }
 
+TEST_F(ScrollRectTest, ANewViewportIsTheViewRectFromThenOn)
+{
+    View view = NewView(Vector2f(400.0f, 300.0f));
+    ASSERT_EQ(view.scroll->get_viewRect(), RectOf(*view.viewport));
+    ::GameObject* smaller = NewStretchedRect("Smaller", view.object, Vector2f(50.0f, 0.0f));
+    smaller->Activate();
+    view.scroll->set_viewport(RectOf(*smaller));
+    EXPECT_EQ(view.scroll->get_viewRect(), RectOf(*smaller));
+    view.scroll->set_viewport(nullptr);
+    EXPECT_EQ(view.scroll->get_viewRect(), RectOf(*view.object)) << "without one, the scroll rect's own";
+}
+
 TEST_F(ScrollRectTest, AZeroTimeFrameInADragLeavesTheVelocityAsItWas)
 {
     View view = NewView(Vector2f(4000.0f, 100.0f));
