@@ -355,28 +355,17 @@ void ScrollRect::set_normalizedPosition(Vector2 value)
     MoveContentOnAxis(value.y, 1);
 }
 
-float ScrollRect::get_horizontalNormalizedPosition()
+float ScrollRect::NormalizedPositionOnAxis(int32_t axis)
 {
     UpdateBounds();
-    const float contentWidth = m_ContentBounds.get_size().x;
-    const float viewWidth = m_ViewBounds.get_size().x;
-    const float viewMin = m_ViewBounds.get_min().x;
-    const float contentMin = m_ContentBounds.get_min().x;
-    if (contentWidth <= viewWidth || Mathf::Approximately(contentWidth, viewWidth))
+    const float contentSize = m_ContentBounds.get_size()[axis];
+    const float viewSize = m_ViewBounds.get_size()[axis];
+    const float viewMin = m_ViewBounds.get_min()[axis];
+    const float contentMin = m_ContentBounds.get_min()[axis];
+    // Nothing to scroll: the side of the view's minimum.
+    if (contentSize <= viewSize || Mathf::Approximately(contentSize, viewSize))
         return viewMin > contentMin ? 1.0f : 0.0f;
-    return (viewMin - contentMin) / (contentWidth - viewWidth);
-}
-
-float ScrollRect::get_verticalNormalizedPosition()
-{
-    UpdateBounds();
-    const float contentHeight = m_ContentBounds.get_size().y;
-    const float viewHeight = m_ViewBounds.get_size().y;
-    const float viewMin = m_ViewBounds.get_min().y;
-    const float contentMin = m_ContentBounds.get_min().y;
-    if (contentHeight <= viewHeight || Mathf::Approximately(contentHeight, viewHeight))
-        return viewMin > contentMin ? 1.0f : 0.0f;
-    return (viewMin - contentMin) / (contentHeight - viewHeight);
+    return (viewMin - contentMin) / (contentSize - viewSize);
 }
 
 // ---- Pointer and wheel ----

@@ -575,9 +575,9 @@ struct ScrollRect : UIBehaviour
     RectTransform* get_rectTransform();
     Vector2 get_normalizedPosition();
     void set_normalizedPosition(Vector2 value);
-    float get_horizontalNormalizedPosition();
+    float get_horizontalNormalizedPosition() { return NormalizedPositionOnAxis(0); }
     void set_horizontalNormalizedPosition(float value) { SetNormalizedPosition(value, 0); }
-    float get_verticalNormalizedPosition();
+    float get_verticalNormalizedPosition() { return NormalizedPositionOnAxis(1); }
     void set_verticalNormalizedPosition(float value) { SetNormalizedPosition(value, 1); }
     // The scrollbars' listeners.
     void SetHorizontalNormalizedPosition(float value) { SetNormalizedPosition(value, 0); }
@@ -621,6 +621,7 @@ struct ScrollRect : UIBehaviour
     static float RubberDelta(float overStretching, float viewSize);
 
 private:
+    float NormalizedPositionOnAxis(int32_t axis);
     bool HScrollingNeeded();
     bool VScrollingNeeded();
     void SetDirty();
