@@ -5,12 +5,13 @@
 //
 // The runtime has no generics: the generic classes exist closed over the
 // argument types listed in QUARN_EVENT_ARGUMENT_TYPES below (i32, f32, string,
-// bool, the engine classes the content names and the module's own argument
-// classes such as the player connection's message), each registered under its
-// generic name ("QuarnEvent`1") as a closed instance.
+// bool, Vector2, the engine classes the content names and the module's own
+// argument classes such as the player connection's message), each registered
+// under its generic name ("QuarnEvent`1") as a closed instance.
 #include <cstdint>
 #include "managed/CoreModule/CoreModuleTypes.h"
 #include "managed/CoreModule/CorePlayerMessage.h"
+#include "managed/CoreModule/CoreValueTypes.h"
 #include "managed/corlib/CorlibCollections.h"
 
 namespace QuarnEngine::Events
@@ -114,6 +115,7 @@ using QuarnEvent = QuarnEventOf<>;
     X(float, "System.Single")                                               \
     X(KavexString*, "System.String")                                        \
     X(bool, "System.Boolean")                                               \
+    X(QuarnEngine::Vector2, "QuarnEngine.Vector2")                          \
     X(QuarnEngine::Object*, "QuarnEngine.Object")                           \
     X(QuarnEngine::GameObject*, "QuarnEngine.GameObject")                   \
     X(QuarnEngine::Component*, "QuarnEngine.Component")                     \

@@ -679,4 +679,38 @@ KX_CLASS(kProbeImage, "QuarnProbe", "ControlRectProbe", ControlRectProbe, Probe)
     KX_METHOD(Update)
     KX_METHOD(OnApplicationQuit)
 KX_END()
+
+// Prints, in each Update, where the scroll view on its reference object
+// holds its content, how fast the content moves and the page scroller's
+// current page: "scroll FRAME X Y VX VY PAGE".
+struct ScrollViewProbe : Probe
+{
+    QuarnEngine::GameObject* viewObject;
+
+    // The page scroller's static, read through the runtime by name.
+    static int32_t CurrentPage()
+    {
+        static KavexClass* const scroller = KavexClassFromName(KavexFindImage("Game.dll"), "Game", "PageScroller");
+        KavexField* const field = scroller ? KavexClassGetFieldFromName(scroller, "currentPage") : nullptr;
+        return field ? *static_cast<const int32_t*>(KavexFieldGetStaticAddress(field)) : -1;
+    }
+
+    void Update()
+    {
+        auto* view = viewObject ? QuarnEngine::GetComponent<QuarnEngine::UI::ScrollRect>(viewObject) : nullptr;
+        if (!view || !view->get_content())
+            return;
+        const QuarnEngine::Vector2 at = QuarnEngine::Api(view->get_content())->get_anchoredPosition();
+        const QuarnEngine::Vector2 velocity = view->get_velocity();
+        char line[160];
+        snprintf(line, sizeof(line), "scroll %d %.9g %.9g %.9g %.9g %d", ShellRunFrame(), at.x, at.y, velocity.x, velocity.y,
+                 CurrentPage());
+        WriteLine(line);
+    }
+};
+
+KX_CLASS(kProbeImage, "QuarnProbe", "ScrollViewProbe", ScrollViewProbe, Probe)
+    kx.Field("viewObject", &Self::viewObject);
+    KX_METHOD(Update)
+KX_END()
 } // namespace QuarnProbe

@@ -297,6 +297,26 @@ private:
     Vector2 MapCoordinate(Vector2 local, Rect rect);
 };
 
+// Shows any texture (a render texture, a video frame, a plain texture) as one
+// quad over its rect, through a rectangle of texture coordinates. Without a
+// texture it draws its material's main texture, else the white texture.
+struct RawImage : MaskableGraphic
+{
+    Texture* m_Texture;
+    Rect m_UVRect;
+
+    void ctor();
+    Texture* get_mainTexture();
+    Texture* get_texture() { return m_Texture; }
+    void set_texture(Texture* value);
+    Rect get_uvRect() { return m_UVRect; }
+    void set_uvRect(Rect value);
+    // The texture's size times the UV rect's, rounded, with the anchors collapsed to a point.
+    void SetNativeSize();
+    void OnPopulateMesh(VertexHelper* vh);
+    void OnDidApplyAnimationProperties();
+};
+
 // Shows a string laid out by a text generator with the settings of its font
 // data, snapped to whole pixels. The string is never null. It follows its
 // font's glyph-texture rebuilds through the font update tracker.

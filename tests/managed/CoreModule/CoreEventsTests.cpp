@@ -41,6 +41,7 @@ struct EventProbeComponent : Object
     void OnInt(int32_t value) { Record("int " + std::to_string(value)); }
     void OnGameObject(GameObject* value) { Record("gameObject " + NameOf(value)); }
     void OnTextAsset(TextAsset* value) { Record("textAsset " + NameOf(value)); }
+    void OnVector(QuarnEngine::Vector2 value) { Record("vector " + std::to_string(int(value.x)) + " " + std::to_string(int(value.y))); }
     void Throw(float) { CorlibRaise("InvalidOperationException", "listener failed"); }
 };
 struct EventProbeDerived : EventProbeComponent
@@ -222,6 +223,20 @@ TEST_F(CoreEventsTest, StoredListenersBindByModeAndExactParameterTypes)
     gEventCalls.clear();
     plain->Invoke();
     EXPECT_EQ(gEventCalls, (Calls{"4:nothing"}));
+}
+
+TEST_F(CoreEventsTest, AVectorEventPassesItsValueToStoredRuntimeAndFixedListeners)
+{
+    using QuarnEngine::Vector2;
+    QuarnEventOf<Vector2>* event = NewEvent<Vector2>();
+    EXPECT_EQ(KavexClassGetName(KavexObjectGetClass(event)), std::string("QuarnEvent`1"));
+    AddStored(event, Probe<EventProbeComponent>(1), "OnVector", kModeEventArguments);
+    // A listener of another argument type takes the boxed-array path.
+    AddStored(event, Probe<EventProbeComponent>(2), "OnFloat", kModeFloatArgument)->m_Arguments->m_FloatArgument = 0.5f;
+    event->AddListener(Action<Vector2>(Probe<EventProbeComponent>(3), "OnVector"));
+    Vector2 value(3.0f, -4.0f);
+    EXPECT_EQ(Call(event, "Invoke", {&value}), "");
+    EXPECT_EQ(gEventCalls, (Calls{"1:vector 3 -4", "2:float 5", "3:vector 3 -4"}));
 }
 
 TEST_F(CoreEventsTest, RemovingClearingAndNullDelegates)
@@ -454,6 +469,7 @@ KX_CLASS("CoreEventsTests.dll", "CoreEventsTests", "EventProbeComponent", CoreEv
     KX_METHOD(OnInt)
     KX_METHOD(OnGameObject)
     KX_METHOD(OnTextAsset)
+    KX_METHOD(OnVector)
     KX_METHOD(Throw)
 KX_END()
 KX_CLASS("CoreEventsTests.dll", "CoreEventsTests", "EventProbeDerived", CoreEventsTests::EventProbeDerived,

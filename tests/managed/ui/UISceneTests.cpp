@@ -186,9 +186,10 @@ protected:
 TEST_F(UISceneTest, ComponentsLoadUnderTheirStoredNamesAndTheClickRunsTheStoredListener)
 {
     const std::vector<std::string> slider = StoredFieldNames(kSliderObject);
-    ASSERT_GE(slider.size(), 4u);
-    EXPECT_EQ(std::vector<std::string>(slider.end() - 4, slider.end()),
-              (std::vector<std::string>{"m_TargetGraphic", "m_MinValue", "m_MaxValue", "m_Value"}));
+    ASSERT_GE(slider.size(), 9u);
+    EXPECT_EQ(std::vector<std::string>(slider.end() - 9, slider.end()),
+              (std::vector<std::string>{"m_TargetGraphic", "m_FillRect", "m_HandleRect", "m_Direction", "m_MinValue", "m_MaxValue",
+                                        "m_WholeNumbers", "m_Value", "m_OnValueChanged"}));
     const std::vector<std::string> button = StoredFieldNames(kButtonObject);
     ASSERT_GE(button.size(), 2u);
     EXPECT_EQ(std::vector<std::string>(button.end() - 2, button.end()), (std::vector<std::string>{"m_TargetGraphic", "m_OnClick"}));

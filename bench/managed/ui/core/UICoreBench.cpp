@@ -9,8 +9,12 @@
 // - A frame of a held, moving finger over a drag handler through the
 //   standalone input module and the engine's own input source, with one
 //   element rebuilt: the managed bytes it allocates after warm-up. Goal: none.
+// - The same finger dragging a scroll view with two scrollbars, the view's
+//   late update included: the managed bytes a frame allocates after warm-up.
+//   Goal: none.
 #include <benchmark/benchmark.h>
 #include "managed/ui-module/UIModuleTypes.h"
+#include "managed/ui/controls/UIControlsTypes.h"
 #include "managed/ui/core/CanvasUpdateRegistry.h"
 #include "managed/ui/core/VertexHelper.h"
 #include "managed/ui/events/BaseInput.h"
@@ -177,6 +181,7 @@ struct HeldFingerWorld
     double clock = 0.0;
     float x = 100.0f;
     UI::StandaloneInputModule* module = nullptr;
+    HeldFingerRaycaster* raycaster = nullptr;
     HeldFingerDragHandler* handler = nullptr;
     KavexObject* element = nullptr;
 
@@ -242,6 +247,7 @@ HeldFingerWorld* MakeHeldFingerWorld()
     world.module->set_inputOverride(source);
     auto* raycaster = static_cast<HeldFingerRaycaster*>(AddUIBenchScript(manager, *systemObject, "UICoreBench.dll", "UICoreBench", "HeldFingerRaycaster"));
     KavexGCWriteBarrier(&raycaster->m_Target, static_cast<QuarnEngine::GameObject*>(Scripting::ScriptingWrapperFor(target)));
+    world.raycaster = raycaster;
     world.handler = static_cast<HeldFingerDragHandler*>(AddUIBenchScript(manager, *target, "UICoreBench.dll", "UICoreBench", "HeldFingerDragHandler"));
     world.element = (*core->elements)[0];
 
@@ -252,24 +258,131 @@ HeldFingerWorld* MakeHeldFingerWorld()
     return world.handler->m_Drags > 0 ? &world : nullptr;
 }
 
-void BM_HeldMovingFingerFrame(benchmark::State& state)
+// Runs the world's frames, counting the managed bytes each allocates.
+template <class World>
+void CountManagedBytesPerFrame(benchmark::State& state, World& world)
+{
+    uint64_t allocated = 0;
+    for (auto _ : state)
+    {
+        const uint64_t before = KavexGCGetTotalAllocatedBytes();
+        world.Frame();
+        allocated += KavexGCGetTotalAllocatedBytes() - before;
+    }
+    state.counters["managed_bytes_per_frame"] = double(allocated) / double(state.iterations());
+}
+
+HeldFingerWorld* GetHeldFingerWorld()
 {
     static HeldFingerWorld* world = MakeHeldFingerWorld();
+    return world;
+}
+
+void BM_HeldMovingFingerFrame(benchmark::State& state)
+{
+    HeldFingerWorld* world = GetHeldFingerWorld();
     if (!world)
     {
         state.SkipWithError("the held finger did not drag");
         return;
     }
-    uint64_t allocated = 0;
-    for (auto _ : state)
-    {
-        const uint64_t before = KavexGCGetTotalAllocatedBytes();
-        world->Frame();
-        allocated += KavexGCGetTotalAllocatedBytes() - before;
-    }
-    state.counters["managed_bytes_per_frame"] = double(allocated) / double(state.iterations());
+    CountManagedBytesPerFrame(state, *world);
 }
 BENCHMARK(BM_HeldMovingFingerFrame);
+
+// The held finger dragging a scroll view that covers the screen: its
+// 3000 × 3000 content in a stretched viewport, a scrollbar along its bottom
+// and one along its right edge. A frame is the finger's, then the view's
+// late update.
+struct ScrollDragWorld
+{
+    HeldFingerWorld* finger = nullptr;
+    UI::ScrollRect* scroll = nullptr;
+
+    void Frame()
+    {
+        GetTimeManager().Update();
+        finger->Frame();
+        scroll->LateUpdate();
+    }
+};
+
+GameObject* NewScrollPart(Transform* parent, Vector2f size, Vector2f anchorMin, Vector2f anchorMax)
+{
+    GameObject* part = NewUIBenchRectObject(parent, size.x, size.y);
+    auto& rect = static_cast<RectTransform&>(*part->GetTransformPtr());
+    rect.SetAnchorMin(anchorMin);
+    rect.SetAnchorMax(anchorMax);
+    return part;
+}
+
+template <class T>
+T* WrapperOf(Object* object)
+{
+    return static_cast<T*>(Scripting::ScriptingWrapperFor(object));
+}
+
+UI::Scrollbar* NewScrollDragBar(KavexManager& manager, Transform* view, bool vertical)
+{
+    GameObject* bar = vertical ? NewScrollPart(view, Vector2f(20.0f, 0.0f), Vector2f(1.0f, 0.0f), Vector2f(1.0f, 1.0f))
+                               : NewScrollPart(view, Vector2f(0.0f, 20.0f), Vector2f(0.0f, 0.0f), Vector2f(1.0f, 0.0f));
+    GameObject* handle = NewScrollPart(bar->GetTransformPtr(), Vector2f(0.0f, 0.0f), Vector2f(0.0f, 0.0f), Vector2f(1.0f, 1.0f));
+    handle->Activate();
+    auto* scrollbar = static_cast<UI::Scrollbar*>(AddUIBenchScript(manager, *bar, UI::kUIImage, "QuarnEngine.UI", "Scrollbar"));
+    scrollbar->m_Direction = int32_t(vertical ? UI::ScrollbarDirection::kBottomToTop : UI::ScrollbarDirection::kLeftToRight);
+    KavexGCWriteBarrier(&scrollbar->m_HandleRect, WrapperOf<QuarnEngine::RectTransform>(handle->GetTransformPtr()));
+    bar->Activate();
+    return scrollbar;
+}
+
+ScrollDragWorld* MakeScrollDragWorld()
+{
+    HeldFingerWorld* finger = GetHeldFingerWorld();
+    CoreWorld* core = GetWorld();
+    if (!finger || !core)
+        return nullptr;
+    static ScrollDragWorld world;
+    world.finger = finger;
+    KavexManager& manager = *core->manager;
+    GameObject* view = NewUIBenchRectObject(nullptr, float(kHeldFingerScreenWidth), float(kHeldFingerScreenHeight));
+    view->GetTransformPtr()->SetLocalPosition(Vector3f(kHeldFingerScreenWidth * 0.5f, kHeldFingerScreenHeight * 0.5f, 0.0f));
+    GameObject* viewport = NewScrollPart(view->GetTransformPtr(), Vector2f(0.0f, 0.0f), Vector2f(0.0f, 0.0f), Vector2f(1.0f, 1.0f));
+    GameObject* content = NewScrollPart(viewport->GetTransformPtr(), Vector2f(3000.0f, 3000.0f), Vector2f(0.5f, 0.5f), Vector2f(0.5f, 0.5f));
+    viewport->Activate();
+    content->Activate();
+    UI::Scrollbar* horizontal = NewScrollDragBar(manager, view->GetTransformPtr(), false);
+    UI::Scrollbar* vertical = NewScrollDragBar(manager, view->GetTransformPtr(), true);
+    world.scroll = static_cast<UI::ScrollRect*>(AddUIBenchScript(manager, *view, UI::kUIImage, "QuarnEngine.UI", "ScrollRect"));
+    KavexGCWriteBarrier(&world.scroll->m_Content, WrapperOf<QuarnEngine::RectTransform>(content->GetTransformPtr()));
+    KavexGCWriteBarrier(&world.scroll->m_Viewport, WrapperOf<QuarnEngine::RectTransform>(viewport->GetTransformPtr()));
+    KavexGCWriteBarrier(&world.scroll->m_HorizontalScrollbar, horizontal);
+    KavexGCWriteBarrier(&world.scroll->m_VerticalScrollbar, vertical);
+    view->Activate();
+
+    // The finger lifts and presses again, now on the view.
+    KavexGCWriteBarrier(&finger->raycaster->m_Target, WrapperOf<QuarnEngine::GameObject>(view));
+    finger->MoveFinger(kShellTouchEnded);
+    finger->module->Process();
+    finger->MoveFinger(kShellTouchBegan);
+    finger->module->Process();
+    const QuarnEngine::Vector2 start = QuarnEngine::Api(world.scroll->m_Content)->get_anchoredPosition();
+    for (int i = 0; i < kHeldFingerWarmUpFrames; ++i)
+        world.Frame();
+    const QuarnEngine::Vector2 moved = QuarnEngine::Api(world.scroll->m_Content)->get_anchoredPosition();
+    return moved.x != start.x && horizontal->get_value() != 0.5f ? &world : nullptr;
+}
+
+void BM_ScrollViewDragFrame(benchmark::State& state)
+{
+    static ScrollDragWorld* world = MakeScrollDragWorld();
+    if (!world)
+    {
+        state.SkipWithError("the finger did not drag the scroll view and its scrollbars");
+        return;
+    }
+    CountManagedBytesPerFrame(state, *world);
+}
+BENCHMARK(BM_ScrollViewDragFrame);
 
 template <class T>
 const T* StreamData(System::Collections::Generic::List<T>* list)

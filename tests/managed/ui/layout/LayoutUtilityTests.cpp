@@ -1,4 +1,6 @@
-// The layout utility's choice among the layout elements of one object.
+// The layout utility's choice among the layout elements of one object, with
+// test elements and with an image under a layout element.
+#include "tests/managed/ui/graphics/ImageTestSupport.h"
 #include "tests/managed/ui/layout/LayoutTestSupport.h"
 
 namespace UITests
@@ -77,6 +79,34 @@ TEST_F(LayoutUtilityTest, AMissingRectGivesZeroForEveryQuery)
         EXPECT_EQ(LayoutUtility::GetFlexibleSize(nullptr, axis), 0.0f);
     }
     EXPECT_EQ(LayoutUtility::GetLayoutProperty(nullptr, UI::kLayoutMinWidth, 5.0f), 0.0f) << "not the default";
+}
+} // namespace
+} // namespace UITests
+
+namespace UITests
+{
+namespace
+{
+namespace UI = QuarnEngine::UI;
+
+using LayoutUtilityImageTest = ImageTest;
+
+TEST_F(LayoutUtilityImageTest, AnImagesPreferredWidthYieldsToAHigherPriorityLayoutElementUnlessThatHasNone)
+{
+    UI::Image* image = NewImage("Image", ObjectOf(m_Canvas));
+    image->set_sprite(NewSprite(64.0f, 32.0f, NewTexture(64, 32)));
+    auto* element = AddScript<UI::LayoutElement>(ObjectOf(image), UI::kUIImage, "QuarnEngine.UI", "LayoutElement");
+    ASSERT_EQ(element->get_layoutPriority(), 1);
+    const struct
+    {
+        float elementWidth;
+        float preferred;
+    } cases[] = {{10.0f, 10.0f}, {-1.0f, 64.0f}};
+    for (const auto& c : cases)
+    {
+        element->set_preferredWidth(c.elementWidth);
+        EXPECT_EQ(UI::LayoutUtility::GetPreferredWidth(image->get_rectTransform()), c.preferred) << c.elementWidth;
+    }
 }
 } // namespace
 } // namespace UITests

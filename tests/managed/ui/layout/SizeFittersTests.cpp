@@ -1,7 +1,8 @@
 // The content size fitter's pass-by-pass sizing and the aspect ratio fitter's
-// modes, with ratios that would divide by zero.
+// modes, with ratios that would divide by zero; a text sized to its preferred size.
 #include <cmath>
 #include <limits>
+#include "tests/managed/ui/graphics/TextTestSupport.h"
 #include "tests/managed/ui/layout/LayoutTestSupport.h"
 
 namespace UITests
@@ -91,6 +92,35 @@ TEST_F(SizeFittersTest, ARatioBelowTheSmallestOrNaNIsComputedAsTheSmallestAndKep
         EXPECT_NEAR(SizeOf(*child).x, 400.0f * 0.001f, 1e-4f) << ratio;
         EXPECT_FLOAT_EQ(SizeOf(*child).y, 400.0f) << ratio;
     }
+}
+} // namespace
+} // namespace UITests
+
+namespace UITests
+{
+namespace
+{
+namespace UI = QuarnEngine::UI;
+
+using SizeFittersTextTest = TextTest;
+
+TEST_F(SizeFittersTextTest, APreferredSizeOnATextSetsItsWidthInTheHorizontalPassAndItsHeightInTheVertical)
+{
+    UI::Text* text = NewText(DynamicFont(), "Money: 1250 and more", 10.0f, 10.0f);
+    auto* fitter = AddScript<UI::ContentSizeFitter>(ObjectOf(text), UI::kUIImage, "QuarnEngine.UI", "ContentSizeFitter");
+    fitter->set_horizontalFit(UI::kFitPreferredSize);
+    fitter->set_verticalFit(UI::kFitPreferredSize);
+    ::RectTransform& rect = *static_cast<::RectTransform*>(ObjectOf(text).GetTransformPtr());
+    const float width = text->get_preferredWidth();
+    ASSERT_GT(width, 10.0f);
+    fitter->SetLayoutHorizontal();
+    EXPECT_EQ(rect.GetRect().width, width);
+    EXPECT_EQ(rect.GetRect().height, 10.0f) << "the vertical pass has not run";
+    const float height = text->get_preferredHeight();
+    ASSERT_GT(height, 10.0f);
+    fitter->SetLayoutVertical();
+    EXPECT_EQ(rect.GetRect().height, height);
+    EXPECT_EQ(rect.GetRect().width, width);
 }
 } // namespace
 } // namespace UITests
