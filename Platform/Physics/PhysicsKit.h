@@ -55,6 +55,9 @@ class Shape
 {
 public:
     virtual const Geometry& GetGeometry() const = 0;
+    // A new size of the same primitive kind (sphere, box or capsule); another
+    // kind, a mesh or a value that is not finite is refused with an error.
+    virtual void SetGeometry(const Geometry& geometry) = 0;
     virtual uint32_t GetFlags() const = 0;
     virtual void SetFlag(ShapeFlag flag, bool value) = 0;
     virtual void SetSimulationFilterData(const FilterData& data) = 0;

@@ -72,6 +72,7 @@ public:
     {
     }
     const Geometry& GetGeometry() const override { return m_Geometry; }
+    void SetGeometry(const Geometry& geometry) override { m_Geometry = geometry; }
     uint32_t GetFlags() const override { return m_Flags; }
     void SetFlag(ShapeFlag flag, bool value) override { m_Flags = value ? (m_Flags | flag) : (m_Flags & ~static_cast<uint32_t>(flag)); }
     void SetSimulationFilterData(const FilterData& data) override

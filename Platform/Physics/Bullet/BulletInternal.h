@@ -126,6 +126,7 @@ class BulletShape final : public Shape
 public:
     BulletShape(BulletActorCore& actor, const Geometry& geometry, Material& material, uint32_t flags);
     const Geometry& GetGeometry() const override { return m_Geometry; }
+    void SetGeometry(const Geometry& geometry) override;
     uint32_t GetFlags() const override { return m_Flags; }
     void SetFlag(ShapeFlag flag, bool value) override;
     void SetSimulationFilterData(const FilterData& data) override;

@@ -109,6 +109,30 @@ struct ClosestCast final : btCollisionWorld::ConvexResultCallback
     btVector3 point{0, 0, 0};
 };
 
+// The cast stops within a millimetre short of the contact; against a convex
+// shape the exact distance between the two closes what is left.
+btScalar CloseTheGap(const QueryGeometry& query, const btTransform& from, const btVector3& direction, btScalar reached,
+                     const btConvexShape& target, const btTransform& targetPose, const btVector3& normal)
+{
+    const btScalar approach = -normal.dot(direction);
+    if (approach < btScalar(1e-3))
+        return reached;
+    const btConvexShape& moving = query.Shape();
+    const btScalar margins = moving.getMargin() + target.getMargin();
+    for (int i = 0; i < 4; ++i)
+    {
+        const btTransform at(from.getBasis(), from.getOrigin() + direction * reached);
+        btGjkEpaSolver2::sResults results;
+        if (!btGjkEpaSolver2::Distance(&moving, at, &target, targetPose, at.getOrigin() - targetPose.getOrigin(), results))
+            break;
+        const btScalar gap = results.distance - margins;
+        if (gap <= btScalar(1e-6))
+            break;
+        reached += gap / approach;
+    }
+    return reached;
+}
+
 bool SweepAgainst(const QueryGeometry& query, const btTransform& from, const btVector3& direction, btScalar distance,
                   const btCollisionShape& target, const btTransform& targetPose, const btCollisionObject& object, uint32_t hitFlags,
                   RaycastHit& hit)
@@ -143,9 +167,12 @@ bool SweepAgainst(const QueryGeometry& query, const btTransform& from, const btV
         normal.normalize();
     if (normal.dot(direction) > 0)
         normal = -normal;
+    btScalar reached = result.m_closestHitFraction * distance;
+    if (target.isConvex())
+        reached = CloseTheGap(query, from, direction, reached, static_cast<const btConvexShape&>(target), targetPose, normal);
     hit.position = FromBullet(result.point);
     hit.normal = FromBullet(normal);
-    hit.distance = static_cast<float>(result.m_closestHitFraction * distance);
+    hit.distance = static_cast<float>(reached);
     return true;
 }
 
