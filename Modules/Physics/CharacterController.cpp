@@ -174,9 +174,11 @@ void InitializeCharacterControllerClass()
 
 using namespace CharacterControllerDetail;
 
-void SetControllerHitArgumentMaker(ControllerHitArgumentMaker maker)
+ControllerHitArgumentMaker SetControllerHitArgumentMaker(ControllerHitArgumentMaker maker)
 {
+    const ControllerHitArgumentMaker previous = gControllerHitArgumentMaker;
     gControllerHitArgumentMaker = maker;
+    return previous;
 }
 
 CharacterController::CharacterController(MemLabelId label, ObjectCreationMode mode)

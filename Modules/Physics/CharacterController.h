@@ -39,7 +39,8 @@ struct ControllerHitRecord
 // Makes the message's managed ControllerColliderHit; the managed physics
 // module installs it. Without one the message carries null.
 using ControllerHitArgumentMaker = ScriptingObjectPtr (*)(CharacterController& controller, const ControllerHitRecord& record);
-void SetControllerHitArgumentMaker(ControllerHitArgumentMaker maker);
+// Answers the maker it replaces.
+ControllerHitArgumentMaker SetControllerHitArgumentMaker(ControllerHitArgumentMaker maker);
 
 class CharacterController : public Collider
 {

@@ -870,3 +870,10 @@ void MeshCollider::Transfer(TransferFunction& transfer)
 }
 
 IMPLEMENT_OBJECT_TRANSFER(MeshCollider)
+
+// For the colliders whose own transfer lives in a file of their own.
+template void Collider::TransferColliderFields(BinaryWriteTransfer&);
+template void Collider::TransferColliderFields(BinaryReadTransfer&);
+template void Collider::TransferColliderFields(PPtrRemapTransfer&);
+template void Collider::TransferColliderFields(TypeTreeBuildTransfer&);
+template void Collider::TransferColliderFields(SafeBinaryRead&);
