@@ -238,8 +238,8 @@ QUARN_INTERNAL_CALL("QuarnEngine.CanvasRenderer", set_hasPopInstruction, UIBindi
 QUARN_INTERNAL_CALL("QuarnEngine.CanvasRenderer", set_materialCount, UIBindings::CanvasRenderer_set_materialCount)
 QUARN_INTERNAL_CALL("QuarnEngine.CanvasRenderer", set_popMaterialCount, UIBindings::CanvasRenderer_set_popMaterialCount)
 
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.CharacterController", get_velocity_Injected)
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.CharacterController", Move_Injected)
+QUARN_INTERNAL_CALL("QuarnEngine.CharacterController", get_velocity_Injected, CharacterControllerBindings::get_velocity_Injected)
+QUARN_INTERNAL_CALL("QuarnEngine.CharacterController", Move_Injected, CharacterControllerBindings::Move_Injected)
 
 QUARN_INTERNAL_CALL("QuarnEngine.Collider", set_enabled, ColliderBindings::set_enabled)
 
@@ -666,15 +666,15 @@ QUARN_INTERNAL_CALL("QuarnEngine.ParticleSystemRenderer", GetMeshes, ParticleSys
 QUARN_INTERNAL_CALL("QuarnEngine.Physics", IgnoreLayerCollision, PhysicsBindings::IgnoreLayerCollision)
 QUARN_INTERNAL_CALL("QuarnEngine.Physics", get_defaultPhysicsScene_Injected, PhysicsBindings::get_defaultPhysicsScene_Injected)
 QUARN_INTERNAL_CALL("QuarnEngine.Physics", OverlapSphere_Internal_Injected, PhysicsBindings::OverlapSphere_Internal_Injected)
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.Physics", Internal_RaycastAll_Injected)
+QUARN_INTERNAL_CALL("QuarnEngine.Physics", Internal_RaycastAll_Injected, PhysicsBindings::Internal_RaycastAll_Injected)
 
 QUARN_INTERNAL_CALL("QuarnEngine.Physics2D", get_queriesHitTriggers, Physics2DBindings::get_queriesHitTriggers)
 QUARN_INTERNAL_CALL("QuarnEngine.Physics2D", OverlapCircleAll_Internal_Injected, Physics2DBindings::OverlapCircleAll_Internal_Injected)
 QUARN_INTERNAL_CALL("QuarnEngine.Physics2D", GetRayIntersectionAll_Internal_Injected, Physics2DBindings::GetRayIntersectionAll_Internal_Injected)
 
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.PhysicsScene", Internal_RaycastTest_Injected)
+QUARN_INTERNAL_CALL("QuarnEngine.PhysicsScene", Internal_RaycastTest_Injected, PhysicsSceneBindings::Internal_RaycastTest_Injected)
 QUARN_INTERNAL_CALL("QuarnEngine.PhysicsScene", Internal_Raycast_Injected, PhysicsSceneBindings::Internal_Raycast_Injected)
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.PhysicsScene", Internal_RaycastNonAlloc_Injected)
+QUARN_INTERNAL_CALL("QuarnEngine.PhysicsScene", Internal_RaycastNonAlloc_Injected, PhysicsSceneBindings::Internal_RaycastNonAlloc_Injected)
 
 QUARN_INTERNAL_CALL("QuarnEngine.PhysicsScene2D", GetRayIntersectionArray_Internal_Injected, PhysicsScene2DBindings::GetRayIntersectionArray_Internal_Injected)
 QUARN_INTERNAL_CALL("QuarnEngine.PhysicsScene2D", RaycastArray_Internal_Injected, PhysicsScene2DBindings::RaycastArray_Internal_Injected)

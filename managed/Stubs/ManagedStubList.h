@@ -164,8 +164,6 @@ QUARN_STUB_CLASS("QuarnEngine.AudioModule.dll", "QuarnEngine.Audio", "", "AudioP
 QUARN_STUB_CLASS("QuarnEngine.VRModule.dll", "QuarnEngine.XR", "", "XRDevice")
 QUARN_STUB_CLASS("QuarnEngine.IMGUIModule.dll", "QuarnEngine", "", "GUISkin")
 QUARN_STUB_CLASS("QuarnEngine.IMGUIModule.dll", "QuarnEngine", "", "GUIStyle")
-QUARN_STUB_CLASS("QuarnEngine.PhysicsModule.dll", "QuarnEngine", "", "CapsuleCollider")
-QUARN_STUB_CLASS("QuarnEngine.PhysicsModule.dll", "QuarnEngine", "", "ControllerColliderHit")
 QUARN_STUB_CLASS("QuarnEngine.QuarnWebRequestModule.dll", "QuarnEngine.Networking", "", "CertificateHandler")
 QUARN_STUB_CLASS("QuarnEngine.QuarnWebRequestModule.dll", "QuarnEngineInternal", "", "WebRequestUtils")
 QUARN_STUB_CLASS("QuarnEngine.GameCenterModule.dll", "QuarnEngine.SocialPlatforms.GameCenter", "", "GameCenterPlatform")
