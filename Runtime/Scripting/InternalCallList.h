@@ -657,6 +657,7 @@ QUARN_INTERNAL_CALL("QuarnEngine.ParticleSystem", Emit_Injected, ParticleSystemB
 QUARN_INTERNAL_CALL("QuarnEngine.ParticleSystem", Emit_Internal, ParticleSystemBindings::Emit_Internal)
 QUARN_INTERNAL_CALL("QuarnEngine.ParticleSystem", Play, ParticleSystemBindings::Play)
 QUARN_INTERNAL_CALL("QuarnEngine.ParticleSystem", Stop, ParticleSystemBindings::Stop)
+QUARN_INTERNAL_CALL("QuarnEngine.ParticleSystem", get_particleCount, ParticleSystemBindings::get_particleCount)
 
 QUARN_INTERNAL_CALL("QuarnEngine.ParticleSystem/MainModule", get_startDelayMultiplier_Injected, ParticleSystemBindings::MainModule_get_startDelayMultiplier_Injected)
 QUARN_INTERNAL_CALL("QuarnEngine.ParticleSystem/MainModule", set_startDelayMultiplier_Injected, ParticleSystemBindings::MainModule_set_startDelayMultiplier_Injected)

@@ -13,6 +13,7 @@
 #include "game/PlantKeys.h"
 #include "game/SceneCalls.h"
 #include "game/TouchCalls.h"
+#include "game/TouchSelector.h"
 #include "game/SettingsMenu.h"
 #include "managed/CoreModule/CoreGetComponent.h"
 #include "managed/CoreModule/CoreMesh.h"
@@ -22,6 +23,7 @@
 #include "managed/CoreModule/CoreTransform.h"
 #include "managed/imgui/GUI.h"
 #include "managed/InputLegacyModule/InputLegacyModuleTypes.h"
+#include "managed/ParticleSystemModule/ParticleSystemModuleTypes.h"
 #include "managed/SharedInternals/InternalCallSite.h"
 #include "managed/ui-module/UIModuleTypes.h"
 #include "managed/ui/controls/UIControlsTypes.h"
@@ -488,7 +490,8 @@ KX_END()
 
 // The fire's witness: its reference field holds the fire spreader's fire
 // particles, which a burning piece of debris moves to its first contact and
-// makes emit; each FixedUpdate prints the fixed-step count and where they are.
+// makes emit; each FixedUpdate prints the fixed-step count, where they are
+// and how many fire particles are alive.
 struct FireProbe : PlantProbe
 {
     int32_t m_FixedSteps;
@@ -499,8 +502,10 @@ struct FireProbe : PlantProbe
         if (!Game::IsAlive(controllerObject))
             return;
         const QuarnEngine::Vector3 position = QuarnEngine::Api(Game::TransformOf(controllerObject))->get_position();
-        char line[160];
-        snprintf(line, sizeof(line), "fire %d %.9g %.9g %.9g", m_FixedSteps, position.x, position.y, position.z);
+        auto* particles = QuarnEngine::GetComponent<QuarnEngine::ParticleSystem>(controllerObject);
+        const int32_t count = Game::IsAlive(particles) ? particles->get_particleCount() : -1;
+        char line[192];
+        snprintf(line, sizeof(line), "fire %d %.9g %.9g %.9g %d", m_FixedSteps, position.x, position.y, position.z, count);
         WriteLine(line);
     }
 };
@@ -651,5 +656,32 @@ KX_CLASS(kProbeImage, "QuarnProbe", "ControlRectProbe", ControlRectProbe, Probe)
     kx.Field("rootObject", &Self::rootObject);
     KX_METHOD(Update)
     KX_METHOD(OnApplicationQuit)
+KX_END()
+
+// The selection's witness: its reference field holds the touch selector's
+// object; each Update prints "selected FRAME NAMES", the names of the objects
+// of its current selectables, oldest first ("-" for none).
+struct SelectionProbe : PlantProbe
+{
+    void Update()
+    {
+        auto* selector = Game::IsAlive(controllerObject) ? QuarnEngine::GetComponent<Game::TouchSelector>(controllerObject) : nullptr;
+        if (!selector)
+            return;
+        std::string names;
+        if (const Game::TouchObjectList* selection = selector->CurrentSelectables)
+        {
+            for (int32_t i = 0; i < selection->m_Size; ++i)
+            {
+                auto* selectable = static_cast<QuarnEngine::Component*>((*selection->m_Items)[i]);
+                names += (names.empty() ? "" : ",") + ControlRectProbe::NameText(QuarnEngine::UI::GameObjectOfComponent(selectable));
+            }
+        }
+        WriteLine(("selected " + std::to_string(ShellRunFrame()) + " " + (names.empty() ? "-" : names)).c_str());
+    }
+};
+
+KX_CLASS(kProbeImage, "QuarnProbe", "SelectionProbe", SelectionProbe, PlantProbe)
+    KX_METHOD(Update)
 KX_END()
 } // namespace QuarnProbe
