@@ -16,6 +16,8 @@ namespace PlanetTouchTests
 {
 using namespace SceneContent;
 
+// A tap of the script: its frame and where, in screen pixels from the top
+// left (the script takes the main view's points: half the pixels).
 struct Tap
 {
     int frame = 0;
@@ -34,7 +36,11 @@ std::vector<Tap> TapsOf(const std::string& script)
         std::string verb;
         int finger = 0;
         if (fields >> tap.frame >> verb && verb == "tap" && fields >> finger >> tap.x >> tap.y)
+        {
+            tap.x *= 2.0;
+            tap.y *= 2.0;
             taps.push_back(tap);
+        }
     }
     return taps;
 }
@@ -120,16 +126,27 @@ TEST_F(PlaythroughPlanetTouchTest, PlanetTouchSelectsTheRockThenTheCrystalAtThei
     ExpectCleanRun(run);
     const std::map<int, std::string> selections = SelectionsOf(run);
     ASSERT_FALSE(selections.empty()) << run.child.output;
-    // What was selected in the frame before a tap, and in the frame it acts in.
+    // What was selected in a frame; the selector acts on a tap when its touch
+    // lifts, in the frame after the tap's line.
     auto at = [&selections](int frame) {
         const auto found = selections.find(frame);
         return found == selections.end() ? std::string("(no line)") : found->second;
     };
-    EXPECT_EQ(at(taps[0].frame - 1), "-") << "nothing is selected before the first tap";
-    EXPECT_EQ(at(taps[0].frame), "SelectableRock");
-    EXPECT_EQ(at(taps[1].frame - 1), "SelectableRock");
-    EXPECT_EQ(at(taps[1].frame), "SelectableCrystal") << "one selectable at a time: the crystal takes the rock's place";
-    const std::string beforeSky = at(taps[2].frame - 1);
-    EXPECT_EQ(at(taps[2].frame), "-") << "the sky holds no selectable (was " << beforeSky << ")";
+    // The lines around a frame, for the messages.
+    auto around = [&at](int frame) {
+        std::string text;
+        for (int f = frame - 1; f <= frame + 3; ++f)
+            text += "\n" + std::to_string(f) + ": " + at(f);
+        return text;
+    };
+    const int rockFrame = taps[0].frame + 1, crystalFrame = taps[1].frame + 1, skyFrame = taps[2].frame + 1;
+    EXPECT_EQ(at(rockFrame - 1), "-") << "nothing is selected before the first tap" << around(rockFrame);
+    EXPECT_EQ(at(rockFrame), "SelectableRock") << around(rockFrame);
+    EXPECT_EQ(at(crystalFrame - 1), "SelectableRock") << around(crystalFrame);
+    EXPECT_EQ(at(crystalFrame), "SelectableCrystal") << "one selectable at a time: the crystal takes the rock's place" << around(crystalFrame);
+    EXPECT_EQ(at(skyFrame), "-") << "the sky holds no selectable" << around(skyFrame);
+    // Nothing but the rock and the crystal is ever selected.
+    for (const auto& [frame, names] : selections)
+        EXPECT_TRUE(names == "-" || names == "SelectableRock" || names == "SelectableCrystal") << frame << ": " << names;
 }
 } // namespace PlanetTouchTests
