@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include "Modules/Physics/ControllerKitCallbacks.h"
 #include "Modules/Physics/PhysicsKitCallbacks.h"
 #include "Modules/Physics/PhysicsManager.h"
 #include "Modules/Physics/PhysicsScene.h"
@@ -34,125 +35,6 @@ void LogControllerMessage(const char* message, int32_t mode, const CharacterCont
     entry.instanceID = controller.GetInstanceID();
     SubmitLogEntry(entry);
 }
-
-CharacterController* ControllerComponentOf(const PhysicsKit::CapsuleController* controller)
-{
-    return controller ? static_cast<CharacterController*>(controller->GetUserData()) : nullptr;
-}
-
-uint32_t LayerOf(const PhysicsKit::FilterData& data)
-{
-    return data.word0 & kShapeFilterLayerMask;
-}
-
-// The one report of every controller: it keeps the records of a move for
-// game objects that handle "OnControllerColliderHit".
-class ControllerHitReport final : public PhysicsKit::ControllerHitReport
-{
-public:
-    void OnShapeHit(const PhysicsKit::ControllerShapeHit& hit) override
-    {
-        Add(hit, hit.shape ? static_cast<Collider*>(hit.shape->GetUserData()) : nullptr);
-    }
-    void OnControllerHit(const PhysicsKit::ControllersHit& hit) override { Add(hit, ControllerComponentOf(hit.other)); }
-    void OnObstacleHit() override {}
-    // Hands over the records collected so far and starts empty.
-    void Take(dynamic_array<ControllerHitRecord>& records) { records.swap(m_Records); m_Records.clear(); }
-
-private:
-    void Add(const PhysicsKit::ControllerHit& hit, Collider* collider)
-    {
-        CharacterController* moving = ControllerComponentOf(hit.controller);
-        GameObject* gameObject = moving ? moving->GetGameObjectPtr() : nullptr;
-        if (!gameObject || !gameObject->WillHandleMessage(kOnControllerColliderHit))
-            return;
-        ControllerHitRecord record;
-        record.collider = collider;
-        record.point = Vector3f(static_cast<float>(hit.worldPosition.x), static_cast<float>(hit.worldPosition.y),
-                                static_cast<float>(hit.worldPosition.z));
-        record.normal = Vector3f(hit.worldNormal.x, hit.worldNormal.y, hit.worldNormal.z);
-        record.moveDirection = Vector3f(hit.direction.x, hit.direction.y, hit.direction.z);
-        record.moveLength = hit.length;
-        m_Records.push_back(record);
-    }
-
-    dynamic_array<ControllerHitRecord> m_Records{kMemPhysics};
-};
-
-ControllerHitReport& GetControllerHitReport()
-{
-    static ControllerHitReport report;
-    return report;
-}
-
-// Whether two controllers block each other: their layers collide and neither ignores the other.
-class ControllerFilterCallback final : public PhysicsKit::ControllerFilterCallback
-{
-public:
-    bool Filter(const PhysicsKit::CapsuleController& a, const PhysicsKit::CapsuleController& b) override
-    {
-        const CharacterController* first = ControllerComponentOf(&a);
-        const CharacterController* second = ControllerComponentOf(&b);
-        const PhysicsManager* manager = GetPhysicsManagerPtr();
-        if (!first || !second || !manager || !a.GetShape() || !b.GetShape())
-            return true;
-        const uint32_t layerA = first->GetGameObject().GetLayer() & 31u, layerB = second->GetGameObject().GetLayer() & 31u;
-        if (layerA < manager->m_LayerCollisionMatrix.size() && (manager->m_LayerCollisionMatrix[layerA] & (1u << layerB)) == 0)
-            return false;
-        const PhysicsKit::FilterData dataA = a.GetShape()->GetQueryFilterData(), dataB = b.GetShape()->GetQueryFilterData();
-        return !manager->GetIgnoreCollision(static_cast<int32_t>(LayerOf(dataA)), static_cast<int32_t>(LayerOf(dataB))) &&
-               !PhysicsManager::AreCollidersIgnored(dataA, dataB);
-    }
-};
-
-ControllerFilterCallback& GetControllerFilterCallback()
-{
-    static ControllerFilterCallback filter;
-    return filter;
-}
-
-// The shapes one move may meet: not its own, not on layers its own does not
-// collide with or on colliders it ignores, not those of bodies with
-// detection off, not those on its own game object or below it.
-class ControllerContactFilter final : public PhysicsKit::QueryFilterCallback
-{
-public:
-    ControllerContactFilter(const PhysicsKit::Shape* ownShape, Transform* ownTransform) : m_OwnShape(ownShape), m_OwnTransform(ownTransform) {}
-    PhysicsKit::QueryHitType PreFilter(const PhysicsKit::FilterData& ownData, const PhysicsKit::Shape& shape, const PhysicsKit::Actor&,
-                                       uint32_t&) override
-    {
-        if (&shape == m_OwnShape)
-            return PhysicsKit::QueryHitType::kNone;
-        const PhysicsKit::FilterData data = shape.GetQueryFilterData();
-        const PhysicsManager* manager = GetPhysicsManagerPtr();
-        if (manager && manager->GetIgnoreCollision(static_cast<int32_t>(LayerOf(ownData)), static_cast<int32_t>(LayerOf(data))))
-            return PhysicsKit::QueryHitType::kNone;
-        if (PhysicsManager::AreCollidersIgnored(ownData, data))
-            return PhysicsKit::QueryHitType::kNone;
-        const Collider* other = Collider::FromFilterAddress(data);
-        if (!other)
-            return PhysicsKit::QueryHitType::kBlock;
-        const Rigidbody* body = other->GetShapeBody();
-        if (body && !body->GetDetectCollisions())
-            return PhysicsKit::QueryHitType::kNone;
-        const Transform* otherTransform = PhysicsTransformOf(*other);
-        if (m_OwnTransform && otherTransform && otherTransform->IsChildOf(*m_OwnTransform))
-            return PhysicsKit::QueryHitType::kNone;
-        return PhysicsKit::QueryHitType::kBlock;
-    }
-    PhysicsKit::QueryHitType PostFilter(const PhysicsKit::FilterData&, const PhysicsKit::RaycastHit&) override
-    {
-        return PhysicsKit::QueryHitType::kBlock;
-    }
-    PhysicsKit::QueryHitType PostFilterOverlap(const PhysicsKit::FilterData&, const PhysicsKit::OverlapHit&) override
-    {
-        return PhysicsKit::QueryHitType::kBlock;
-    }
-
-private:
-    const PhysicsKit::Shape* m_OwnShape;
-    Transform* m_OwnTransform;
-};
 
 Vector3f ControllerPosition(const PhysicsKit::CapsuleController& controller)
 {

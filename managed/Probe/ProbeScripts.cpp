@@ -13,7 +13,6 @@
 #include "game/PlantKeys.h"
 #include "game/SceneCalls.h"
 #include "game/TouchCalls.h"
-#include "game/TouchSelector.h"
 #include "game/SettingsMenu.h"
 #include "managed/CoreModule/CoreGetComponent.h"
 #include "managed/CoreModule/CoreMesh.h"
@@ -660,22 +659,38 @@ KX_END()
 
 // The selection's witness: its reference field holds the touch selector's
 // object; each Update prints "selected FRAME NAMES", the names of the objects
-// of its current selectables, oldest first ("-" for none).
+// of its current selectables, oldest first ("-" for none). The selector and
+// its list are reached by their managed names.
 struct SelectionProbe : PlantProbe
 {
+    using ObjectList = System::Collections::Generic::List<KavexObject*>;
+
+    static KavexObject* ComponentOfClass(QuarnEngine::GameObject* gameObject, KavexClass* klass)
+    {
+        static const KavexInternalCallSite<void(QuarnEngine::GameObject*, KavexTypeObject*, void*)> site(&gKavexClassSlot<QuarnEngine::GameObject>,
+                                                                                                        "GetComponentFastPath", 2);
+        struct
+        {
+            KavexObject* result;
+            void* end;
+        } slot{nullptr, nullptr};
+        site(gameObject, static_cast<KavexTypeObject*>(KavexClassGetSystemType(klass)), &slot.end);
+        return slot.result;
+    }
+
     void Update()
     {
-        auto* selector = Game::IsAlive(controllerObject) ? QuarnEngine::GetComponent<Game::TouchSelector>(controllerObject) : nullptr;
+        KavexClass* selectorClass = KavexClassFromName(KavexFindImage("Game.dll"), "Game", "TouchSelector");
+        KavexField* field = selectorClass ? KavexClassGetFieldFromName(selectorClass, "CurrentSelectables") : nullptr;
+        KavexObject* selector = field && Game::IsAlive(controllerObject) ? ComponentOfClass(controllerObject, selectorClass) : nullptr;
         if (!selector)
             return;
+        const auto* selection = *reinterpret_cast<ObjectList* const*>(reinterpret_cast<const char*>(selector) + KavexFieldGetOffset(field));
         std::string names;
-        if (const Game::TouchObjectList* selection = selector->CurrentSelectables)
+        for (int32_t i = 0; selection && i < selection->m_Size; ++i)
         {
-            for (int32_t i = 0; i < selection->m_Size; ++i)
-            {
-                auto* selectable = static_cast<QuarnEngine::Component*>((*selection->m_Items)[i]);
-                names += (names.empty() ? "" : ",") + ControlRectProbe::NameText(QuarnEngine::UI::GameObjectOfComponent(selectable));
-            }
+            auto* selectable = static_cast<QuarnEngine::Component*>((*selection->m_Items)[i]);
+            names += (names.empty() ? "" : ",") + ControlRectProbe::NameText(QuarnEngine::UI::GameObjectOfComponent(selectable));
         }
         WriteLine(("selected " + std::to_string(ShellRunFrame()) + " " + (names.empty() ? "-" : names)).c_str());
     }
