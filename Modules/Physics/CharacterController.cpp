@@ -391,6 +391,9 @@ void CharacterController::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_SkinWidth, "m_SkinWidth");
     transfer.Transfer(m_MinMoveDistance, "m_MinMoveDistance");
     transfer.Transfer(m_Center, "m_Center");
+    // A stored trigger flag is never taken: a controller is always solid.
+    if constexpr (TransferFunction::IsReading())
+        Collider::SetIsTrigger(false);
     if constexpr (IsTolerantReadTransfer<TransferFunction>::value)
     {
         // The first version allowed steeper slopes than the kit climbs.

@@ -372,7 +372,7 @@ TEST_F(CharacterControllerTest, AfterResetFitsTheRendererBoundsElseTakesHalfAMet
     EXPECT_EQ(controller->GetHeight(), 5.0f) << "twice y 1 + 1.5";
 }
 
-TEST_F(CharacterControllerTest, TheFieldsRoundTripAndTheFirstVersionKeepsSlopesToFortyFive)
+TEST_F(CharacterControllerTest, TheFieldsRoundTripTheFirstVersionKeepsSlopesToFortyFiveAndNoneReadsATrigger)
 {
     CharacterController* written = NewRegisteredObject<CharacterController>();
     written->SetRadius(0.7f);
@@ -403,14 +403,15 @@ TEST_F(CharacterControllerTest, TheFieldsRoundTripAndTheFirstVersionKeepsSlopesT
         StoredTreeBuilder tree;
         StoredBytes stored;
         tree.Open("Base", "CharacterController", false, version);
-        tree.Leaf("m_Height", "float", 4).Leaf("m_SlopeLimit", "float", 4);
+        tree.Leaf("m_Height", "float", 4).Leaf("m_SlopeLimit", "float", 4).Leaf("m_IsTrigger", "bool", 1);
         tree.Close();
-        stored.Put(1.5f).Put(70.0f);
+        stored.Put(1.5f).Put(70.0f).Put(uint8_t(1));
         CharacterController* old = NewRegisteredObject<CharacterController>();
         StoredLayoutReader layout(tree, stored);
         old->VirtualTransfer(layout.Reader());
         EXPECT_EQ(old->GetHeight(), 1.5f);
         EXPECT_EQ(old->GetSlopeLimit(), version == 1 ? 45.0f : 70.0f);
+        EXPECT_FALSE(old->IsTrigger()) << "a stored trigger flag is not taken";
     }
 }
 } // namespace CharacterControllerTests
