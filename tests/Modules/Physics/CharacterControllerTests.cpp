@@ -290,6 +290,8 @@ TEST_F(CharacterControllerTest, TheCapsulePassesOverItsOwnObjectsBodiesWithoutDe
     Transform& own = *controller->GetGameObject().GetTransformPtr();
     // A box on a child of the controller's object, right in its way.
     GameObject* child = NewPhysicsObject(Vector3f(0.6f, kStandingHeight, 0.0f));
+    // Destroyed with its parent.
+    m_Objects.pop_back();
     child->GetTransformPtr()->SetParent(&own);
     child->AddComponentInternal(NewRegisteredObject<BoxCollider>());
     child->Activate();

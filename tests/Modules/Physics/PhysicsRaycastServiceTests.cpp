@@ -223,6 +223,8 @@ TEST_F(PhysicsRaycastServiceTest, RaysAnswerTheirHitsAndAHitOnAChildColliderBelo
     Rigidbody* body = nullptr;
     AddCollider(Vector3f(0.0f, 0.0f, 20.0f), &body);
     GameObject* child = NewPhysicsObject(Vector3f(0.0f, 0.0f, 5.0f));
+    // Destroyed with its parent.
+    m_Objects.pop_back();
     child->GetTransformPtr()->SetParent(body->GetGameObject().GetTransformPtr());
     child->AddComponentInternal(NewRegisteredObject<SphereCollider>());
     child->Activate();
