@@ -237,16 +237,7 @@ void Collider::CreateShape()
     }
     m_Shape->SetLocalPose(localPose);
     m_Shape->SetUserData(this);
-    const GameObject& gameObject = GetGameObject();
-    const ColliderFilterWords words = MakeColliderFilterWords(this, static_cast<int32_t>(gameObject.GetLayer()),
-                                                              ComputeContactNotificationBits(gameObject.GetSupportedMessages()), body != nullptr,
-                                                              geometry.type == PhysicsKit::GeometryType::kTriangleMesh ||
-                                                                  geometry.type == PhysicsKit::GeometryType::kHeightField);
-    PhysicsKit::FilterData simulation = words.simulation;
-    if (body && !body->GetDetectCollisions())
-        simulation.word2 |= kShapeFilterCollisionsDisabled;
-    m_Shape->SetSimulationFilterData(simulation);
-    m_Shape->SetQueryFilterData(words.query);
+    WriteFilterWords(*m_Shape, body, body != nullptr, geometry.type);
     if (const PhysicsManager* manager = GetPhysicsManagerPtr())
         m_Shape->SetContactOffset(manager->GetDefaultContactOffset());
     m_ShapeBody = body;
@@ -256,6 +247,34 @@ void Collider::CreateShape()
         world->AddActor(*m_StaticActor);
     if (body)
         body->UpdateMassDistribution();
+}
+
+void Collider::WriteFilterWords(PhysicsKit::Shape& shape, const Rigidbody* body, bool dynamicActor, PhysicsKit::GeometryType geometry)
+{
+    const GameObject& gameObject = GetGameObject();
+    const ColliderFilterWords words = MakeColliderFilterWords(this, static_cast<int32_t>(gameObject.GetLayer()),
+                                                              ComputeContactNotificationBits(gameObject.GetSupportedMessages()), dynamicActor,
+                                                              geometry == PhysicsKit::GeometryType::kTriangleMesh ||
+                                                                  geometry == PhysicsKit::GeometryType::kHeightField);
+    PhysicsKit::FilterData simulation = words.simulation;
+    if (body && !body->GetDetectCollisions())
+        simulation.word2 |= kShapeFilterCollisionsDisabled;
+    shape.SetSimulationFilterData(simulation);
+    shape.SetQueryFilterData(words.query);
+}
+
+void Collider::AdoptKitShape(PhysicsKit::Shape& shape)
+{
+    Transform* transform = PhysicsTransformOf(*this);
+    m_Shape = &shape;
+    m_StaticActor = nullptr;
+    m_ShapeBody = nullptr;
+    shape.SetUserData(this);
+    WriteFilterWords(shape, nullptr, true, shape.GetGeometry().type);
+    if (!transform)
+        return;
+    RememberShapeScale(*transform, transform->GetWorldScaleLossy());
+    transform->GetPositionAndRotation(m_SyncedPosition, m_SyncedRotation);
 }
 
 void Collider::ApplyLayer()
@@ -348,15 +367,20 @@ void Collider::ReleaseShape()
         reports->ForgetCollider(*this);
     }
     Rigidbody* body = m_ShapeBody;
-    if (m_StaticActor)
-        m_StaticActor->Release();
-    else
-        m_Shape->Release();
+    FreeKitShape();
     m_Shape = nullptr;
     m_StaticActor = nullptr;
     m_ShapeBody = nullptr;
     if (body)
         body->UpdateMassDistribution();
+}
+
+void Collider::FreeKitShape()
+{
+    if (m_StaticActor)
+        m_StaticActor->Release();
+    else
+        m_Shape->Release();
 }
 
 void Collider::RebuildShape()
@@ -406,8 +430,14 @@ void Collider::SyncFromTransform()
         ApplyScale();
         return;
     }
+    ApplyPose();
+}
+
+void Collider::ApplyPose()
+{
+    Transform* transform = PhysicsTransformOf(*this);
     // A shape on its own object's body moves with the body.
-    if (m_ShapeBody && m_ShapeBody->GetGameObjectPtr() == GetGameObjectPtr())
+    if (!transform || (m_ShapeBody && m_ShapeBody->GetGameObjectPtr() == GetGameObjectPtr()))
         return;
     Vector3f position;
     Quaternionf rotation;
@@ -423,6 +453,8 @@ void Collider::SyncFromTransform()
     }
     // A shape on a body above follows its own transform within the body; a
     // pose that cannot be computed keeps the old one.
+    if (!m_ShapeBody)
+        return;
     PhysicsKit::Geometry geometry;
     PhysicsKit::Pose shapePose;
     if (MakeKitGeometry(m_ShapeScale, geometry, shapePose) && PlaceOnBody(*m_ShapeBody, *transform, shapePose))
@@ -838,3 +870,10 @@ void MeshCollider::Transfer(TransferFunction& transfer)
 }
 
 IMPLEMENT_OBJECT_TRANSFER(MeshCollider)
+
+// For the colliders whose own transfer lives in a file of their own.
+template void Collider::TransferColliderFields(BinaryWriteTransfer&);
+template void Collider::TransferColliderFields(BinaryReadTransfer&);
+template void Collider::TransferColliderFields(PPtrRemapTransfer&);
+template void Collider::TransferColliderFields(TypeTreeBuildTransfer&);
+template void Collider::TransferColliderFields(SafeBinaryRead&);

@@ -87,8 +87,18 @@ protected:
     // The kit geometry under the lossy scale and the shape's pose in the
     // transform's frame; false for a collider that has no kit shape.
     virtual bool MakeKitGeometry(const Vector3f& lossyScale, PhysicsKit::Geometry& geometry, PhysicsKit::Pose& pose);
+    // Makes the kit shape where it belongs. A collider whose shape the kit
+    // makes some other way makes it itself and adopts it.
+    virtual void CreateShape();
+    // Frees the kit objects behind the shape once the collider has let go of it.
+    virtual void FreeKitShape();
+    // Takes a shape made elsewhere as this collider's: user data, the filter
+    // words of a shape on a dynamic actor without a body, the transform's scale and pose.
+    void AdoptKitShape(PhysicsKit::Shape& shape);
     // The transform's scale changed since the shape was built.
     virtual void ApplyScale() { RebuildShape(); }
+    // Before a step, the scale unchanged: the shape follows the transform.
+    virtual void ApplyPose();
     // The shape's world bounds at the transform's current pose; false without
     // a shape or when the scale changed since it was built.
     bool GetShapeWorldBounds(AABB& bounds) const;
@@ -108,7 +118,8 @@ protected:
     void TransferColliderFields(TransferFunction& transfer);
 
 private:
-    void CreateShape();
+    // Writes both filter data of the shape for its body (null: none) and geometry.
+    void WriteFilterWords(PhysicsKit::Shape& shape, const Rigidbody* body, bool dynamicActor, PhysicsKit::GeometryType geometry);
     // Turns the shape's pose in the transform's frame into the body's frame;
     // false, after the error, when that is not finite.
     bool PlaceOnBody(const Rigidbody& body, Transform& transform, PhysicsKit::Pose& shapePose) const;

@@ -1,4 +1,5 @@
 #include "Modules/Physics/PhysicsManager.h"
+#include "Modules/Physics/PhysicsRaycastService.h"
 #include "Modules/Physics/Rigidbody.h"
 #include <algorithm>
 #include "Modules/Physics/Collider.h"
@@ -498,6 +499,7 @@ void InitializePhysicsClass()
         // the kit's first, the default material of every shape.
         gPhysicsModule.defaultSceneHandle = PhysicsManager::CreatePhysicsScene();
     }
+    RegisterPhysicsRaycast();
 
     PhysicsChangeSystems& systems = gPhysicsModule.changeSystems;
     TransformChangeDispatch& changes = GetTransformChangeDispatch();
@@ -523,6 +525,7 @@ void InitializePhysicsClass()
 void CleanupPhysicsClass()
 {
     gPhysicsModule.initialised = false;
+    UnregisterPhysicsRaycast();
     ClearDeferredPhysicsMessages();
     // Shapes and actors go before the worlds and the kit that own them.
     Collider::ReleaseAllShapes();

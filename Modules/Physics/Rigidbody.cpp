@@ -439,12 +439,30 @@ void Rigidbody::AddExplosionForce(float force, const Vector3f& position, float r
     if (radius > 0.0f && input.squaredDistance > radius * radius)
         return;
     m_AccumulatedForce += push.force;
-    if (!m_Actor || m_IsKinematic || push.force == Vector3f::zero)
+    ApplyForceAtPoint(push.force, push.point, input.worldCenterOfMass, mode);
+}
+
+void Rigidbody::AddForceAtPosition(const Vector3f& force, const Vector3f& position, int32_t mode)
+{
+    if (!AcceptFiniteBodyVector(force, "Rigidbody.AddForceAtPosition's force", *this) ||
+        !AcceptFiniteBodyVector(position, "Rigidbody.AddForceAtPosition's position", *this))
+        return;
+    m_AccumulatedForce += force;
+    ++m_ForceCount;
+    if (!m_Actor)
+        return;
+    const PhysicsKit::Pose pose = m_Actor->GetGlobalPose();
+    ApplyForceAtPoint(force, position, EngineVector(PhysicsKit::Multiply(pose, m_Actor->GetCMassLocalPose()).p), mode);
+}
+
+void Rigidbody::ApplyForceAtPoint(const Vector3f& force, const Vector3f& point, const Vector3f& centreOfMass, int32_t mode)
+{
+    if (!m_Actor || m_IsKinematic || force == Vector3f::zero)
         return;
     // A force at a point: the force on the centre of mass and its torque about it.
-    const KitForce kit = MakeKitForce(push.force, mode, m_Mass);
+    const KitForce kit = MakeKitForce(force, mode, m_Mass);
     m_Actor->AddForce(KitVector(kit.force), kit.mode);
-    const Vector3f torque = Cross(push.point - input.worldCenterOfMass, kit.force);
+    const Vector3f torque = Cross(point - centreOfMass, kit.force);
     if (torque != Vector3f::zero)
         m_Actor->AddTorque(KitVector(torque), kit.mode);
 }

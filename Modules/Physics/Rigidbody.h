@@ -82,6 +82,8 @@ public:
     // The push of an explosion at `position` on the point of the body's
     // colliders closest to it, falling off linearly to 0 at `radius`.
     void AddExplosionForce(float force, const Vector3f& position, float radius, float upwardsModifier, int32_t mode);
+    // A force at a world point: on the centre of mass with its torque about it.
+    void AddForceAtPosition(const Vector3f& force, const Vector3f& position, int32_t mode);
     // A kinematic body moves there in the next step; another body is placed there at once.
     void MovePosition(const Vector3f& position);
     void MoveRotation(const Quaternionf& rotation);
@@ -116,6 +118,8 @@ public:
 private:
     void CreateActor();
     void ReleaseActor();
+    // Nothing for a zero force, a kinematic body or a body without an actor.
+    void ApplyForceAtPoint(const Vector3f& force, const Vector3f& point, const Vector3f& centreOfMass, int32_t mode);
     void ApplySettings();
     // A kinematic body's target, else the transform; null leaves that part.
     void MoveTo(const Vector3f* position, const Quaternionf* rotation);

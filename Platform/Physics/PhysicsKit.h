@@ -55,6 +55,9 @@ class Shape
 {
 public:
     virtual const Geometry& GetGeometry() const = 0;
+    // A new size of the same primitive kind (sphere, box or capsule); another
+    // kind, a mesh or a value that is not finite is refused with an error.
+    virtual void SetGeometry(const Geometry& geometry) = 0;
     virtual uint32_t GetFlags() const = 0;
     virtual void SetFlag(ShapeFlag flag, bool value) = 0;
     virtual void SetSimulationFilterData(const FilterData& data) = 0;
@@ -73,6 +76,13 @@ public:
     virtual Actor* GetActor() const = 0;
     // The axis-aligned box around the shape when its actor stands at actorPose.
     virtual Bounds GetWorldBounds(const Pose& actorPose) const = 0;
+    // The sweep of a sphere, box or capsule at pose along the unit direction
+    // over distance against this shape placed at shapePose (its actor's pose
+    // times its local pose); answers whether it hits. A zero direction finds
+    // only a shape the geometry already touches. Safe on several threads at
+    // once while no step runs.
+    virtual bool Sweep(const Geometry& geometry, const Pose& pose, const Vec3& unitDirection, float distance, const Pose& shapePose,
+                       uint32_t hitFlags, RaycastHit& hit) const = 0;
     virtual void SetUserData(void* data) = 0;
     virtual void* GetUserData() const = 0;
     // Detaches the shape from its actor, when it has one, and frees it.
@@ -210,6 +220,11 @@ public:
     // Every shape meeting the geometry (sphere, box or capsule) at the pose.
     virtual void Overlap(const Geometry& geometry, const Pose& pose, OverlapHitCallback& hits, const QueryFilterData& filterData,
                          QueryFilterCallback* filter) const = 0;
+    // The geometry (sphere, box or capsule) moved from the pose along the
+    // unit direction over distance: the shapes it meets, nearest first as a
+    // ray's are; with kHitMtd, shapes it starts in come first, deepest first.
+    virtual void Sweep(const Geometry& geometry, const Pose& pose, const Vec3& unitDirection, float distance, SweepHitCallback& hits,
+                       uint32_t hitFlags, const QueryFilterData& filterData, QueryFilterCallback* filter) const = 0;
     virtual void Release() = 0;
 
 protected:

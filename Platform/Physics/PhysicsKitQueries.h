@@ -37,6 +37,9 @@ enum HitFlag : uint32_t
     kHitUv = 1u << 3,
     // Triangles are hit from behind too.
     kHitMeshBothSides = 1u << 7,
+    // A sweep that starts in penetration reports the depth and the direction
+    // that separates the shapes (minimum translational distance).
+    kHitMtd = 1u << 9,
 };
 
 constexpr uint32_t kNoFaceIndex = 0xFFFFFFFFu;
@@ -56,7 +59,11 @@ struct OverlapHit
 };
 
 // A ray's hit: distance 0 with the ray's origin and reversed direction when
-// the ray starts inside a solid shape.
+// the ray starts inside a solid shape. A sweep's hit is the same record: the
+// first contact of the moving geometry, its normal pointing back at the mover;
+// a geometry that starts touching a shape is hit at distance 0 with the
+// reversed direction, or with kHitMtd at minus the penetration depth with the
+// normal along which moving it that far separates the two.
 struct RaycastHit : OverlapHit
 {
     Vec3 position;
@@ -97,5 +104,6 @@ public:
 };
 
 using RaycastHitCallback = HitCallback<RaycastHit>;
+using SweepHitCallback = HitCallback<RaycastHit>;
 using OverlapHitCallback = HitCallback<OverlapHit>;
 } // namespace PhysicsKit

@@ -50,7 +50,7 @@ MessageIdentifier kOnJointBreak("OnJointBreak", 1, GetMessageParameterType(kMess
 MessageIdentifier kOnParticleCollision("OnParticleCollision", 1, GameObject::GetClassType(), nullptr);
 MessageIdentifier kOnParticleTrigger("OnParticleTrigger", 1, nullptr, nullptr);
 MessageIdentifier kOnParticleSystemStopped("OnParticleSystemStopped", 1, nullptr, nullptr);
-MessageIdentifier kOnControllerColliderHit("OnControllerColliderHit", 1, nullptr, nullptr);
+MessageIdentifier kOnControllerColliderHit("OnControllerColliderHit", 1, GetMessageParameterType(kMessageParameterKavexObject), nullptr);
 MessageIdentifier kOnJointBreak2D("OnJointBreak2D", 1, nullptr, nullptr);
 MessageIdentifier kOnTriggerEnter2D("OnTriggerEnter2D", 1, &gCollider2DClassType, nullptr);
 MessageIdentifier kOnTriggerExit2D("OnTriggerExit2D", 1, &gCollider2DClassType, nullptr);

@@ -238,8 +238,8 @@ QUARN_INTERNAL_CALL("QuarnEngine.CanvasRenderer", set_hasPopInstruction, UIBindi
 QUARN_INTERNAL_CALL("QuarnEngine.CanvasRenderer", set_materialCount, UIBindings::CanvasRenderer_set_materialCount)
 QUARN_INTERNAL_CALL("QuarnEngine.CanvasRenderer", set_popMaterialCount, UIBindings::CanvasRenderer_set_popMaterialCount)
 
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.CharacterController", get_velocity_Injected)
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.CharacterController", Move_Injected)
+QUARN_INTERNAL_CALL("QuarnEngine.CharacterController", get_velocity_Injected, CharacterControllerBindings::get_velocity_Injected)
+QUARN_INTERNAL_CALL("QuarnEngine.CharacterController", Move_Injected, CharacterControllerBindings::Move_Injected)
 
 QUARN_INTERNAL_CALL("QuarnEngine.Collider", set_enabled, ColliderBindings::set_enabled)
 
@@ -657,6 +657,7 @@ QUARN_INTERNAL_CALL("QuarnEngine.ParticleSystem", Emit_Injected, ParticleSystemB
 QUARN_INTERNAL_CALL("QuarnEngine.ParticleSystem", Emit_Internal, ParticleSystemBindings::Emit_Internal)
 QUARN_INTERNAL_CALL("QuarnEngine.ParticleSystem", Play, ParticleSystemBindings::Play)
 QUARN_INTERNAL_CALL("QuarnEngine.ParticleSystem", Stop, ParticleSystemBindings::Stop)
+QUARN_INTERNAL_CALL("QuarnEngine.ParticleSystem", get_particleCount, ParticleSystemBindings::get_particleCount)
 
 QUARN_INTERNAL_CALL("QuarnEngine.ParticleSystem/MainModule", get_startDelayMultiplier_Injected, ParticleSystemBindings::MainModule_get_startDelayMultiplier_Injected)
 QUARN_INTERNAL_CALL("QuarnEngine.ParticleSystem/MainModule", set_startDelayMultiplier_Injected, ParticleSystemBindings::MainModule_set_startDelayMultiplier_Injected)
@@ -666,15 +667,15 @@ QUARN_INTERNAL_CALL("QuarnEngine.ParticleSystemRenderer", GetMeshes, ParticleSys
 QUARN_INTERNAL_CALL("QuarnEngine.Physics", IgnoreLayerCollision, PhysicsBindings::IgnoreLayerCollision)
 QUARN_INTERNAL_CALL("QuarnEngine.Physics", get_defaultPhysicsScene_Injected, PhysicsBindings::get_defaultPhysicsScene_Injected)
 QUARN_INTERNAL_CALL("QuarnEngine.Physics", OverlapSphere_Internal_Injected, PhysicsBindings::OverlapSphere_Internal_Injected)
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.Physics", Internal_RaycastAll_Injected)
+QUARN_INTERNAL_CALL("QuarnEngine.Physics", Internal_RaycastAll_Injected, PhysicsBindings::Internal_RaycastAll_Injected)
 
 QUARN_INTERNAL_CALL("QuarnEngine.Physics2D", get_queriesHitTriggers, Physics2DBindings::get_queriesHitTriggers)
 QUARN_INTERNAL_CALL("QuarnEngine.Physics2D", OverlapCircleAll_Internal_Injected, Physics2DBindings::OverlapCircleAll_Internal_Injected)
 QUARN_INTERNAL_CALL("QuarnEngine.Physics2D", GetRayIntersectionAll_Internal_Injected, Physics2DBindings::GetRayIntersectionAll_Internal_Injected)
 
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.PhysicsScene", Internal_RaycastTest_Injected)
+QUARN_INTERNAL_CALL("QuarnEngine.PhysicsScene", Internal_RaycastTest_Injected, PhysicsSceneBindings::Internal_RaycastTest_Injected)
 QUARN_INTERNAL_CALL("QuarnEngine.PhysicsScene", Internal_Raycast_Injected, PhysicsSceneBindings::Internal_Raycast_Injected)
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.PhysicsScene", Internal_RaycastNonAlloc_Injected)
+QUARN_INTERNAL_CALL("QuarnEngine.PhysicsScene", Internal_RaycastNonAlloc_Injected, PhysicsSceneBindings::Internal_RaycastNonAlloc_Injected)
 
 QUARN_INTERNAL_CALL("QuarnEngine.PhysicsScene2D", GetRayIntersectionArray_Internal_Injected, PhysicsScene2DBindings::GetRayIntersectionArray_Internal_Injected)
 QUARN_INTERNAL_CALL("QuarnEngine.PhysicsScene2D", RaycastArray_Internal_Injected, PhysicsScene2DBindings::RaycastArray_Internal_Injected)

@@ -91,6 +91,12 @@ void ParticleSystem::Play()
     PlayWithChildren(true);
 }
 
+int32_t ParticleSystem::get_particleCount()
+{
+    static const ParticleCall<int32_t(ParticleSystem*)> site(&gKavexClassSlot<ParticleSystem>, "get_particleCount", 0);
+    return site(this);
+}
+
 void ParticleSystem::StopWith(bool withChildren, int32_t stopBehavior)
 {
     static const ParticleCall<void(ParticleSystem*, bool, int32_t)> site(&gKavexClassSlot<ParticleSystem>, "Stop", 2);
@@ -167,6 +173,7 @@ KX_CLASS(kParticleSystemModuleImage, "QuarnEngine", "ParticleSystem", ParticleSy
     kx.InternalCall<void(int32_t)>("Emit_Internal");
     kx.InternalCall<void(ParticleSystem::EmitParams&, int32_t)>("Emit_Injected");
     kx.InternalCall<void(ParticleSystem::Particle&)>("EmitOld_Internal");
+    kx.InternalCall<int32_t()>("get_particleCount");
     KX_METHOD(Play)
     kx.Method<&Self::PlayWithChildren>("Play");
     KX_METHOD(Stop)
@@ -179,6 +186,7 @@ KX_CLASS(kParticleSystemModuleImage, "QuarnEngine", "ParticleSystem", ParticleSy
     kx.Method<&Self::EmitAt>("Emit");
     kx.MethodAttribute<System::ObsoleteAttribute>(&MarkEmitWithValuesDeprecated);
     KX_METHOD(get_main)
+    KX_METHOD(get_particleCount)
     KX_METHOD(get_startDelay)
     kx.MethodAttribute<System::ObsoleteAttribute>(&MarkStartDelayDeprecated);
     KX_METHOD(set_startDelay)

@@ -90,6 +90,8 @@ struct ParticleSystem : Component
     void EmitAt(Vector3 position, Vector3 velocity, float size, float lifetime, Color32 color);
     float get_startDelay();
     void set_startDelay(float value);
+    // The particles alive now.
+    int32_t get_particleCount();
     MainModule get_main() { return MainModule{this}; }
 };
 

@@ -1,6 +1,6 @@
-// QuarnEngine.Rigidbody2D, Collider2D, RaycastHit2D, PhysicsScene2D and Physics2D over the
-// 2D physics module's internal calls, and the Collision2D and ContactPoint2D
-// that 2D physics fills for collision messages.
+// QuarnEngine.Rigidbody2D and Collider2D over the 2D physics module's
+// internal calls, and the Collision2D and ContactPoint2D that 2D physics
+// fills for collision messages (the queries are in Physics2DQueries.cpp).
 #include "managed/Physics2DModule/Physics2DModuleTypes.h"
 #include "managed/SharedInternals/InternalCallSite.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
@@ -11,9 +11,39 @@ namespace
 {
 template <class Signature>
 using Physics2DCall = KavexInternalCallSite<Signature>;
-
-constexpr int32_t kForceMode2DForce = 0;
 } // namespace
+
+Vector2 Rigidbody2D::get_position()
+{
+    static const Physics2DCall<void(Rigidbody2D*, Vector2&)> site(&gKavexClassSlot<Rigidbody2D>, "get_position_Injected", 1);
+    Vector2 result;
+    site(this, result);
+    return result;
+}
+
+void Rigidbody2D::set_position(Vector2 value)
+{
+    static const Physics2DCall<void(Rigidbody2D*, Vector2&)> site(&gKavexClassSlot<Rigidbody2D>, "set_position_Injected", 1);
+    site(this, value);
+}
+
+float Rigidbody2D::get_rotation()
+{
+    static const Physics2DCall<float(Rigidbody2D*)> site(&gKavexClassSlot<Rigidbody2D>, "get_rotation", 0);
+    return site(this);
+}
+
+void Rigidbody2D::set_rotation(float degrees)
+{
+    static const Physics2DCall<void(Rigidbody2D*, float)> site(&gKavexClassSlot<Rigidbody2D>, "set_rotation", 1);
+    site(this, degrees);
+}
+
+void Rigidbody2D::MoveRotation(float degrees)
+{
+    static const Physics2DCall<void(Rigidbody2D*, float)> site(&gKavexClassSlot<Rigidbody2D>, "MoveRotation_Angle", 1);
+    site(this, degrees);
+}
 
 Vector2 Rigidbody2D::get_velocity()
 {
@@ -29,29 +59,27 @@ void Rigidbody2D::set_velocity(Vector2 value)
     site(this, value);
 }
 
-void Rigidbody2D::AddForce(Vector2 force)
+float Rigidbody2D::get_angularVelocity()
+{
+    static const Physics2DCall<float(Rigidbody2D*)> site(&gKavexClassSlot<Rigidbody2D>, "get_angularVelocity", 0);
+    return site(this);
+}
+
+void Rigidbody2D::set_angularVelocity(float value)
+{
+    static const Physics2DCall<void(Rigidbody2D*, float)> site(&gKavexClassSlot<Rigidbody2D>, "set_angularVelocity", 1);
+    site(this, value);
+}
+
+void Rigidbody2D::AddForce(Vector2 force, int32_t mode)
 {
     static const Physics2DCall<void(Rigidbody2D*, Vector2&, int32_t)> site(&gKavexClassSlot<Rigidbody2D>, "AddForce_Injected", 2);
-    site(this, force, kForceMode2DForce);
+    site(this, force, mode);
 }
 
-Collider2D* RaycastHit2D::get_collider()
+void Rigidbody2D::AddForce(Vector2 force)
 {
-    static const Physics2DCall<Object*(int32_t)> site(&gKavexClassSlot<Object>, "FindObjectFromInstanceID", 1);
-    return static_cast<Collider2D*>(site(m_Collider));
-}
-
-Collider2D* PhysicsScene2D::OverlapPoint(Vector2 point, int32_t layerMask)
-{
-    static const Physics2DCall<Collider2D*(PhysicsScene2D&, Vector2&, int32_t)> site(&gKavexClassSlot<PhysicsScene2D>,
-                                                                                    "OverlapPoint_Internal_Injected", 3);
-    return site(*this, point, layerMask);
-}
-
-Collider2D* Physics2D::OverlapPoint(Vector2 point, int32_t layerMask)
-{
-    PhysicsScene2D scene{0};
-    return scene.OverlapPoint(point, layerMask);
+    AddForce(force, kForceMode2DForce);
 }
 } // namespace QuarnEngine
 
@@ -69,27 +97,21 @@ KX_CLASS(kPhysics2DModuleImage, "QuarnEngine", "Rigidbody2D", Rigidbody2D, Compo
     kx.InternalCall<float()>("get_rotation");
     kx.InternalCall<void(float)>("set_rotation");
     kx.InternalCall<void(float)>("MoveRotation_Angle");
+    KX_METHOD(get_position)
+    KX_METHOD(set_position)
+    KX_METHOD(get_rotation)
+    KX_METHOD(set_rotation)
+    KX_METHOD(MoveRotation)
     KX_METHOD(get_velocity)
     KX_METHOD(set_velocity)
-    KX_METHOD(AddForce)
+    KX_METHOD(get_angularVelocity)
+    KX_METHOD(set_angularVelocity)
+    kx.Method<static_cast<void (Self::*)(Vector2)>(&Self::AddForce)>("AddForce");
+    kx.Method<static_cast<void (Self::*)(Vector2, int32_t)>(&Self::AddForce)>("AddForce");
 KX_END()
 
 KX_CLASS(kPhysics2DModuleImage, "QuarnEngine", "Collider2D", Collider2D, Behaviour)
     kx.Flags(kKavexClassPublic);
-KX_END()
-
-KX_CLASS(kPhysics2DModuleImage, "QuarnEngine", "RaycastHit2D", RaycastHit2D, System::ValueType)
-    kx.Flags(kKavexClassPublic | kKavexClassSealed);
-    kx.Field("m_Centroid", &Self::m_Centroid, kKavexFieldPrivate);
-    kx.Field("m_Point", &Self::m_Point, kKavexFieldPrivate);
-    kx.Field("m_Normal", &Self::m_Normal, kKavexFieldPrivate);
-    kx.Field("m_Distance", &Self::m_Distance, kKavexFieldPrivate);
-    kx.Field("m_Fraction", &Self::m_Fraction, kKavexFieldPrivate);
-    kx.Field("m_Collider", &Self::m_Collider, kKavexFieldPrivate);
-    KX_METHOD(get_collider)
-    KX_METHOD(get_point)
-    KX_METHOD(get_normal)
-    KX_METHOD(get_distance)
 KX_END()
 
 KX_CLASS(kPhysics2DModuleImage, "QuarnEngine", "ContactPoint2D", ContactPoint2D, System::ValueType)
@@ -118,16 +140,4 @@ KX_CLASS(kPhysics2DModuleImage, "QuarnEngine", "Collision2D", Collision2D, Kavex
     kx.Field("m_ContactCount", &Self::m_ContactCount, kKavexFieldPrivate);
     kx.Field("m_ReusedContacts", &Self::m_ReusedContacts, kKavexFieldPrivate);
     kx.Field("m_LegacyContacts", &Self::m_LegacyContacts, kKavexFieldPrivate);
-KX_END()
-
-KX_CLASS(kPhysics2DModuleImage, "QuarnEngine", "PhysicsScene2D", PhysicsScene2D, System::ValueType)
-    kx.Flags(kKavexClassPublic | kKavexClassSealed);
-    kx.Field("m_Handle", &Self::m_Handle, kKavexFieldPrivate);
-    kx.StaticInternalCall<Collider2D*(PhysicsScene2D&, Vector2&, int32_t)>("OverlapPoint_Internal_Injected");
-    KX_METHOD(OverlapPoint)
-KX_END()
-
-KX_CLASS(kPhysics2DModuleImage, "QuarnEngine", "Physics2D", Physics2D, KavexObject)
-    kx.Flags(kKavexClassPublic);
-    KX_STATIC(OverlapPoint)
 KX_END()

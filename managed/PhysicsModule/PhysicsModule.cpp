@@ -1,6 +1,7 @@
-// QuarnEngine.Rigidbody, the colliders, Physics and PhysicsScene, the
-// collision and ray-hit records: the script interface of the 3D physics
-// module over its internal calls.
+// QuarnEngine.Rigidbody, the colliders and the collision records: the
+// script interface of the 3D physics module's bodies over its internal calls
+// (the queries are in PhysicsQueries.cpp, the character controller in
+// CharacterController.cpp).
 #include "managed/PhysicsModule/PhysicsModuleTypes.h"
 #include <algorithm>
 #include "managed/CoreModule/CoreGetComponent.h"
@@ -14,8 +15,6 @@ namespace
 template <class Signature>
 using PhysicsCall = KavexInternalCallSite<Signature>;
 
-constexpr int32_t kAllLayers = -1;
-constexpr int32_t kUseGlobalTriggerSetting = 0;
 } // namespace
 
 Vector3 Rigidbody::get_velocity()
@@ -58,6 +57,46 @@ void Rigidbody::set_mass(float value)
     site(this, value);
 }
 
+Vector3 Rigidbody::get_position()
+{
+    static const PhysicsCall<void(Rigidbody*, Vector3&)> site(&gKavexClassSlot<Rigidbody>, "get_position_Injected", 1);
+    Vector3 result;
+    site(this, result);
+    return result;
+}
+
+void Rigidbody::set_position(Vector3 value)
+{
+    static const PhysicsCall<void(Rigidbody*, Vector3&)> site(&gKavexClassSlot<Rigidbody>, "set_position_Injected", 1);
+    site(this, value);
+}
+
+Quaternion Rigidbody::get_rotation()
+{
+    static const PhysicsCall<void(Rigidbody*, Quaternion&)> site(&gKavexClassSlot<Rigidbody>, "get_rotation_Injected", 1);
+    Quaternion result;
+    site(this, result);
+    return result;
+}
+
+void Rigidbody::set_rotation(Quaternion value)
+{
+    static const PhysicsCall<void(Rigidbody*, Quaternion&)> site(&gKavexClassSlot<Rigidbody>, "set_rotation_Injected", 1);
+    site(this, value);
+}
+
+void Rigidbody::MovePosition(Vector3 position)
+{
+    static const PhysicsCall<void(Rigidbody*, Vector3&)> site(&gKavexClassSlot<Rigidbody>, "MovePosition_Injected", 1);
+    site(this, position);
+}
+
+void Rigidbody::MoveRotation(Quaternion rotation)
+{
+    static const PhysicsCall<void(Rigidbody*, Quaternion&)> site(&gKavexClassSlot<Rigidbody>, "MoveRotation_Injected", 1);
+    site(this, rotation);
+}
+
 void Rigidbody::AddForceWithMode(Vector3 force, int32_t mode)
 {
     static const PhysicsCall<void(Rigidbody*, Vector3&, int32_t)> site(&gKavexClassSlot<Rigidbody>, "AddForce_Injected", 2);
@@ -69,11 +108,16 @@ void Rigidbody::AddForce(Vector3 force)
     AddForceWithMode(force, kForceModeForce);
 }
 
-void Rigidbody::AddExplosionForce(float force, Vector3 position, float radius)
+void Rigidbody::AddExplosionForce(float force, Vector3 position, float radius, float upwardsModifier, int32_t mode)
 {
     static const PhysicsCall<void(Rigidbody*, float, Vector3&, float, float, int32_t)> site(&gKavexClassSlot<Rigidbody>,
                                                                                            "AddExplosionForce_Injected", 5);
-    site(this, force, position, radius, 0.0f, kForceModeForce);
+    site(this, force, position, radius, upwardsModifier, mode);
+}
+
+void Rigidbody::AddExplosionForce(float force, Vector3 position, float radius)
+{
+    AddExplosionForce(force, position, radius, 0.0f, kForceModeForce);
 }
 
 void Collider::set_enabled(bool value)
@@ -103,12 +147,12 @@ KavexArrayOf<ContactPoint>* Collision::get_contacts()
 {
     if (m_LegacyContacts)
         return m_LegacyContacts;
+    // A reused collision copies its points out of the shared array once, and keeps the copy.
     const int32_t count = m_ReusedContacts ? std::max(0, std::min(m_ContactCount, static_cast<int32_t>(m_ReusedContacts->Length()))) : 0;
     auto* contacts = static_cast<KavexArrayOf<ContactPoint>*>(KavexArrayNew(gKavexClassSlot<ContactPoint>, count));
     for (int32_t i = 0; i < count; ++i)
         (*contacts)[i] = (*m_ReusedContacts)[i];
-    if (!m_ReusedContacts)
-        KavexGCWriteBarrier(&m_LegacyContacts, contacts);
+    KavexGCWriteBarrier(&m_LegacyContacts, contacts);
     return contacts;
 }
 
@@ -121,61 +165,12 @@ GameObject* Collision::get_gameObject()
     return site(side);
 }
 
-Collider* RaycastHit::get_collider()
-{
-    static const PhysicsCall<Object*(int32_t)> site(&gKavexClassSlot<Object>, "FindObjectFromInstanceID", 1);
-    return static_cast<Collider*>(site(m_Collider));
-}
-
-bool PhysicsScene::Raycast(Ray ray, RaycastHit* hit, float maxDistance, int32_t layerMask, int32_t queryTriggerInteraction)
-{
-    static const PhysicsCall<bool(PhysicsScene&, Ray&, float, RaycastHit&, int32_t, int32_t)> site(
-        &gKavexClassSlot<PhysicsScene>, "Internal_Raycast_Injected", 6);
-    RaycastHit ignored;
-    return site(*this, ray, maxDistance, hit ? *hit : ignored, layerMask, queryTriggerInteraction);
-}
-
-void Physics::IgnoreLayerCollision(int32_t layer1, int32_t layer2, bool ignore)
-{
-    static const PhysicsCall<void(int32_t, int32_t, bool)> site(&gKavexClassSlot<Physics>, "IgnoreLayerCollision", 3);
-    site(layer1, layer2, ignore);
-}
-
-PhysicsScene Physics::get_defaultPhysicsScene()
-{
-    static const PhysicsCall<void(PhysicsScene&)> site(&gKavexClassSlot<Physics>, "get_defaultPhysicsScene_Injected", 1);
-    PhysicsScene scene{};
-    site(scene);
-    return scene;
-}
-
-KavexArrayOf<Collider*>* Physics::OverlapSphere(Vector3 position, float radius)
-{
-    static const PhysicsCall<KavexArrayOf<Collider*>*(PhysicsScene&, Vector3&, float, int32_t, int32_t)> site(
-        &gKavexClassSlot<Physics>, "OverlapSphere_Internal_Injected", 5);
-    PhysicsScene scene = get_defaultPhysicsScene();
-    return site(scene, position, radius, kAllLayers, kUseGlobalTriggerSetting);
-}
-
-bool Physics::Raycast(Ray ray, RaycastHit* hit, float maxDistance, int32_t layerMask, int32_t queryTriggerInteraction)
-{
-    return get_defaultPhysicsScene().Raycast(ray, hit, maxDistance, layerMask, queryTriggerInteraction);
-}
 } // namespace QuarnEngine
 
 using namespace QuarnEngine;
 
 namespace
 {
-// The managed forms with value and out parameters, as scripts call them.
-struct PhysicsMembers
-{
-    static bool RaycastOut(Ray ray, KavexOut<RaycastHit> hit, float maxDistance, int32_t layerMask, int32_t queryTriggerInteraction)
-    {
-        return Physics::Raycast(ray, hit.m_Target, maxDistance, layerMask, queryTriggerInteraction);
-    }
-};
-
 constexpr uint32_t kPhysicsValueTypeFlags = kKavexClassPublic | kKavexClassSealed;
 } // namespace
 
@@ -199,9 +194,18 @@ KX_CLASS(kPhysicsModuleImage, "QuarnEngine", "Rigidbody", Rigidbody, Component)
     KX_METHOD(set_velocity)
     KX_METHOD(get_angularVelocity)
     KX_METHOD(set_angularVelocity)
+    KX_METHOD(get_mass)
+    KX_METHOD(set_mass)
+    KX_METHOD(get_position)
+    KX_METHOD(set_position)
+    KX_METHOD(get_rotation)
+    KX_METHOD(set_rotation)
+    KX_METHOD(MovePosition)
+    KX_METHOD(MoveRotation)
     KX_METHOD(AddForce)
     kx.Method<&Self::AddForceWithMode>("AddForce");
-    KX_METHOD(AddExplosionForce)
+    kx.Method<static_cast<void (Self::*)(float, Vector3, float, float, int32_t)>(&Self::AddExplosionForce)>("AddExplosionForce");
+    kx.Method<static_cast<void (Self::*)(float, Vector3, float)>(&Self::AddExplosionForce)>("AddExplosionForce");
 KX_END()
 
 KX_CLASS(kPhysicsModuleImage, "QuarnEngine", "Collider", Collider, Component)
@@ -215,6 +219,10 @@ KX_CLASS(kPhysicsModuleImage, "QuarnEngine", "BoxCollider", BoxCollider, Collide
 KX_END()
 
 KX_CLASS(kPhysicsModuleImage, "QuarnEngine", "SphereCollider", SphereCollider, Collider)
+    kx.Flags(kKavexClassPublic | kKavexClassSealed);
+KX_END()
+
+KX_CLASS(kPhysicsModuleImage, "QuarnEngine", "CapsuleCollider", CapsuleCollider, Collider)
     kx.Flags(kKavexClassPublic | kKavexClassSealed);
 KX_END()
 
@@ -249,35 +257,4 @@ KX_CLASS(kPhysicsModuleImage, "QuarnEngine", "Collision", Collision, KavexObject
     KX_METHOD(get_rigidbody)
     KX_METHOD(get_gameObject)
     KX_METHOD(get_relativeVelocity)
-KX_END()
-
-KX_CLASS(kPhysicsModuleImage, "QuarnEngine", "RaycastHit", RaycastHit, System::ValueType)
-    kx.Flags(kPhysicsValueTypeFlags);
-    kx.Field("m_Point", &Self::m_Point, kKavexFieldPrivate);
-    kx.Field("m_Normal", &Self::m_Normal, kKavexFieldPrivate);
-    kx.Field("m_FaceID", &Self::m_FaceID, kKavexFieldPrivate);
-    kx.Field("m_Distance", &Self::m_Distance, kKavexFieldPrivate);
-    kx.Field("m_UV", &Self::m_UV, kKavexFieldPrivate);
-    kx.Field("m_Collider", &Self::m_Collider, kKavexFieldPrivate);
-    KX_METHOD(get_collider)
-    KX_METHOD(get_point)
-    KX_METHOD(get_normal)
-    KX_METHOD(get_distance)
-KX_END()
-
-KX_CLASS(kPhysicsModuleImage, "QuarnEngine", "PhysicsScene", PhysicsScene, System::ValueType)
-    kx.Flags(kPhysicsValueTypeFlags);
-    kx.Field("m_Handle", &Self::m_Handle, kKavexFieldPrivate);
-    kx.StaticInternalCall<bool(PhysicsScene&, Ray&, float, RaycastHit&, int32_t, int32_t)>("Internal_Raycast_Injected");
-KX_END()
-
-KX_CLASS(kPhysicsModuleImage, "QuarnEngine", "Physics", Physics, KavexObject)
-    kx.Flags(kKavexClassPublic);
-    kx.StaticInternalCall<void(int32_t, int32_t, bool)>("IgnoreLayerCollision");
-    kx.StaticInternalCall<void(PhysicsScene&)>("get_defaultPhysicsScene_Injected");
-    kx.StaticInternalCall<KavexArrayOf<Collider*>*(PhysicsScene&, Vector3&, float, int32_t, int32_t)>("OverlapSphere_Internal_Injected");
-    kx.StaticMethod<&Self::IgnoreLayers>("IgnoreLayerCollision");
-    KX_STATIC(get_defaultPhysicsScene)
-    KX_STATIC(OverlapSphere)
-    kx.StaticMethod<&PhysicsMembers::RaycastOut>("Raycast");
 KX_END()

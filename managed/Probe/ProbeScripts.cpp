@@ -23,6 +23,7 @@
 #include "managed/imgui/Event.h"
 #include "managed/imgui/GUI.h"
 #include "managed/InputLegacyModule/InputLegacyModuleTypes.h"
+#include "managed/ParticleSystemModule/ParticleSystemModuleTypes.h"
 #include "managed/SharedInternals/InternalCallSite.h"
 #include "managed/ui-module/UIModuleTypes.h"
 #include "managed/ui/controls/UIControlsTypes.h"
@@ -489,7 +490,8 @@ KX_END()
 
 // The fire's witness: its reference field holds the fire spreader's fire
 // particles, which a burning piece of debris moves to its first contact and
-// makes emit; each FixedUpdate prints the fixed-step count and where they are.
+// makes emit; each FixedUpdate prints the fixed-step count, where they are
+// and how many fire particles are alive.
 struct FireProbe : PlantProbe
 {
     int32_t m_FixedSteps;
@@ -500,8 +502,10 @@ struct FireProbe : PlantProbe
         if (!Game::IsAlive(controllerObject))
             return;
         const QuarnEngine::Vector3 position = QuarnEngine::Api(Game::TransformOf(controllerObject))->get_position();
-        char line[160];
-        snprintf(line, sizeof(line), "fire %d %.9g %.9g %.9g", m_FixedSteps, position.x, position.y, position.z);
+        auto* particles = QuarnEngine::GetComponent<QuarnEngine::ParticleSystem>(controllerObject);
+        const int32_t count = Game::IsAlive(particles) ? particles->get_particleCount() : -1;
+        char line[192];
+        snprintf(line, sizeof(line), "fire %d %.9g %.9g %.9g %d", m_FixedSteps, position.x, position.y, position.z, count);
         WriteLine(line);
     }
 };
@@ -711,6 +715,49 @@ struct ScrollViewProbe : Probe
 
 KX_CLASS(kProbeImage, "QuarnProbe", "ScrollViewProbe", ScrollViewProbe, Probe)
     kx.Field("viewObject", &Self::viewObject);
+    KX_METHOD(Update)
+KX_END()
+
+// The selection's witness: its reference field holds the touch selector's
+// object; each Update prints "selected FRAME NAMES", the names of the objects
+// of its current selectables, oldest first ("-" for none). The selector and
+// its list are reached by their managed names.
+struct SelectionProbe : PlantProbe
+{
+    using ObjectList = System::Collections::Generic::List<KavexObject*>;
+
+    static KavexObject* ComponentOfClass(QuarnEngine::GameObject* gameObject, KavexClass* klass)
+    {
+        static const KavexInternalCallSite<void(QuarnEngine::GameObject*, KavexTypeObject*, void*)> site(&gKavexClassSlot<QuarnEngine::GameObject>,
+                                                                                                        "GetComponentFastPath", 2);
+        struct
+        {
+            KavexObject* result;
+            void* end;
+        } slot{nullptr, nullptr};
+        site(gameObject, static_cast<KavexTypeObject*>(KavexClassGetSystemType(klass)), &slot.end);
+        return slot.result;
+    }
+
+    void Update()
+    {
+        KavexClass* selectorClass = KavexClassFromName(KavexFindImage("Game.dll"), "Game", "TouchSelector");
+        KavexField* field = selectorClass ? KavexClassGetFieldFromName(selectorClass, "CurrentSelectables") : nullptr;
+        KavexObject* selector = field && Game::IsAlive(controllerObject) ? ComponentOfClass(controllerObject, selectorClass) : nullptr;
+        if (!selector)
+            return;
+        const auto* selection = *reinterpret_cast<ObjectList* const*>(reinterpret_cast<const char*>(selector) + KavexFieldGetOffset(field));
+        std::string names;
+        for (int32_t i = 0; selection && i < selection->m_Size; ++i)
+        {
+            auto* selectable = static_cast<QuarnEngine::Component*>((*selection->m_Items)[i]);
+            names += (names.empty() ? "" : ",") + ControlRectProbe::NameText(QuarnEngine::UI::GameObjectOfComponent(selectable));
+        }
+        WriteLine(("selected " + std::to_string(ShellRunFrame()) + " " + (names.empty() ? "-" : names)).c_str());
+    }
+};
+
+KX_CLASS(kProbeImage, "QuarnProbe", "SelectionProbe", SelectionProbe, PlantProbe)
     KX_METHOD(Update)
 KX_END()
 } // namespace QuarnProbe

@@ -72,6 +72,7 @@ public:
     {
     }
     const Geometry& GetGeometry() const override { return m_Geometry; }
+    void SetGeometry(const Geometry& geometry) override { m_Geometry = geometry; }
     uint32_t GetFlags() const override { return m_Flags; }
     void SetFlag(ShapeFlag flag, bool value) override { m_Flags = value ? (m_Flags | flag) : (m_Flags & ~static_cast<uint32_t>(flag)); }
     void SetSimulationFilterData(const FilterData& data) override
@@ -92,6 +93,7 @@ public:
     void SetMaterial(PhysicsKit::Material& material) override { m_Material = &material; }
     Actor* GetActor() const override { return &m_Actor; }
     Bounds GetWorldBounds(const Pose& actorPose) const override { return {actorPose.p, actorPose.p}; }
+    bool Sweep(const Geometry&, const Pose&, const Vec3&, float, const Pose&, uint32_t, RaycastHit&) const override { return false; }
     void SetUserData(void* data) override { m_UserData = data; }
     void* GetUserData() const override { return m_UserData; }
     // Detaches from the actor, as the kit's shapes do.
@@ -317,6 +319,13 @@ public:
         Record("World.Overlap");
         if (gRecordingKit)
             gRecordingKit->overlapGeometries.push_back(geometry);
+        hits.hasBlock = false;
+        hits.FinalizeQuery();
+    }
+    void Sweep(const Geometry&, const Pose&, const Vec3&, float, SweepHitCallback& hits, uint32_t, const QueryFilterData&,
+               QueryFilterCallback*) const override
+    {
+        Record("World.Sweep");
         hits.hasBlock = false;
         hits.FinalizeQuery();
     }

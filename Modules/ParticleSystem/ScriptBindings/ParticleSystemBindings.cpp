@@ -50,6 +50,11 @@ void ParticleSystemBindings::EmitOld_Internal(ScriptingObjectPtr self, ParticleS
     System(self).EmitParticle(particle);
 }
 
+int32_t ParticleSystemBindings::get_particleCount(ScriptingObjectPtr self)
+{
+    return System(self).GetParticleCount();
+}
+
 float ParticleSystemBindings::MainModule_get_startDelayMultiplier_Injected(ParticleSystemModuleHandle& module)
 {
     ParticleSystem* system = ScriptingObjectOfType<ParticleSystem>(module.particleSystem).GetPtr();

@@ -22,6 +22,8 @@ void Stop(ScriptingObjectPtr self, bool withChildren, int32_t stopBehavior);
 void Emit_Internal(ScriptingObjectPtr self, int32_t count);
 void Emit_Injected(ScriptingObjectPtr self, ParticleEmitParams& params, int32_t count);
 void EmitOld_Internal(ScriptingObjectPtr self, ParticleScriptRecord& particle);
+// The particles alive once the pending update is done.
+int32_t get_particleCount(ScriptingObjectPtr self);
 // 0 for a module of no system.
 float MainModule_get_startDelayMultiplier_Injected(ParticleSystemModuleHandle& module);
 // A module of no system raises NullReferenceException with a fixed message.

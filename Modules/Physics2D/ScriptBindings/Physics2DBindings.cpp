@@ -173,12 +173,9 @@ int32_t PhysicsScene2DBindings::GetRayIntersectionArray_Internal_Injected(Physic
     return CopyHitsToArray2D(hits, results);
 }
 
-ScriptingObjectPtr PhysicsScene2DBindings::OverlapPoint_Internal_Injected(PhysicsScene2DHandle& scene, const Vector2f& point, int32_t layerMask)
+ScriptingObjectPtr PhysicsScene2DBindings::OverlapPoint_Internal_Injected(PhysicsScene2DHandle& scene, const Vector2f& point,
+                                                                          const ContactFilter2D& filter)
 {
-    ContactFilter2D filter;
-    filter.useTriggers = true;
-    filter.useLayerMask = true;
-    filter.layerMask = layerMask;
     dynamic_array<Collider2D*> found(kMemTempAlloc);
     OverlapPoint2D(Scene2D(scene), point, filter, nullptr, nullptr, found);
     return Scripting::ScriptingWrapperFor(found.empty() ? nullptr : found[0]);

@@ -55,6 +55,6 @@ int32_t RaycastList_Internal_Injected(PhysicsScene2DHandle& scene, const Vector2
                                       const ContactFilter2D& filter, ScriptingObjectPtr results);
 int32_t GetRayIntersectionArray_Internal_Injected(PhysicsScene2DHandle& scene, const Vector3f& origin, const Vector3f& direction,
                                                   float distance, int32_t layerMask, ScriptingArrayPtr results);
-// The QuarnEngine.Collider2D nearest in z of those holding the point on the mask's layers, or null.
-ScriptingObjectPtr OverlapPoint_Internal_Injected(PhysicsScene2DHandle& scene, const Vector2f& point, int32_t layerMask);
+// The QuarnEngine.Collider2D nearest in z of those holding the point that the filter accepts, or null.
+ScriptingObjectPtr OverlapPoint_Internal_Injected(PhysicsScene2DHandle& scene, const Vector2f& point, const ContactFilter2D& filter);
 } // namespace PhysicsScene2DBindings

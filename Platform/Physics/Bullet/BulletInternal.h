@@ -126,6 +126,7 @@ class BulletShape final : public Shape
 public:
     BulletShape(BulletActorCore& actor, const Geometry& geometry, Material& material, uint32_t flags);
     const Geometry& GetGeometry() const override { return m_Geometry; }
+    void SetGeometry(const Geometry& geometry) override;
     uint32_t GetFlags() const override { return m_Flags; }
     void SetFlag(ShapeFlag flag, bool value) override;
     void SetSimulationFilterData(const FilterData& data) override;
@@ -142,6 +143,8 @@ public:
     void SetMaterial(Material& material) override { m_Material = &material; }
     Actor* GetActor() const override;
     Bounds GetWorldBounds(const Pose& actorPose) const override;
+    bool Sweep(const Geometry& geometry, const Pose& pose, const Vec3& unitDirection, float distance, const Pose& shapePose, uint32_t hitFlags,
+               RaycastHit& hit) const override;
     void SetUserData(void* data) override { m_UserData = data; }
     void* GetUserData() const override { return m_UserData; }
     void Release() override;
@@ -152,6 +155,7 @@ public:
     btCollisionShape& GetCollisionShape() { return *m_CollisionShape; }
     const btCollisionShape& GetCollisionShape() const { return *m_CollisionShape; }
     const ShapeMassProperties& GetMassProperties() const { return m_MassProperties; }
+    const BulletActorCore& GetActorCore() const { return m_Actor; }
     void Destroy();
 
 private:
@@ -311,6 +315,8 @@ public:
                  const QueryFilterData& filterData, QueryFilterCallback* filter) const override;
     void Overlap(const Geometry& geometry, const Pose& pose, OverlapHitCallback& hits, const QueryFilterData& filterData,
                  QueryFilterCallback* filter) const override;
+    void Sweep(const Geometry& geometry, const Pose& pose, const Vec3& unitDirection, float distance, SweepHitCallback& hits, uint32_t hitFlags,
+               const QueryFilterData& filterData, QueryFilterCallback* filter) const override;
     void Release() override;
 
     // The filter's answer for two bodies over their colliding shape pairs:

@@ -9,6 +9,8 @@ namespace PhysicsKit
 {
 namespace
 {
+const char kBulletShapeFile[] = "Platform/Physics/Bullet/BulletShape.cpp";
+
 // A triangle mesh's tree, built once per kit mesh and shared by its shapes.
 struct BulletTriangleMeshData
 {
@@ -143,6 +145,28 @@ BulletShape::~BulletShape()
 void BulletShape::Destroy()
 {
     delete this;
+}
+
+void BulletShape::SetGeometry(const Geometry& geometry)
+{
+    BulletFoundation& foundation = m_Actor.physics.GetBulletFoundation();
+    if (geometry.type != m_Geometry.type || IsMeshGeometry(geometry))
+    {
+        foundation.Report(kErrorInvalidOperation, "Shape::SetGeometry: only a primitive of the shape's own kind can be set.", kBulletShapeFile,
+                          __LINE__);
+        return;
+    }
+    const bool finite = IsFinite(geometry.halfExtents) && std::isfinite(geometry.radius) && std::isfinite(geometry.halfHeight);
+    if (!AcceptFinite(foundation, finite, "Shape::SetGeometry: geometry is not valid."))
+        return;
+    btCollisionShape* previous = m_CollisionShape;
+    m_Geometry = geometry;
+    m_CollisionShape = MakeCollisionShape(geometry);
+    m_CollisionShape->setUserPointer(this);
+    m_MassProperties = ComputeShapeMassProperties(m_Geometry, *m_CollisionShape);
+    // The compound lets go of the old child before it goes.
+    m_Actor.RebuildCompound();
+    delete previous;
 }
 
 void BulletShape::SetFlag(ShapeFlag flag, bool value)

@@ -109,9 +109,9 @@ TEST_F(ScriptingStartTest, CorruptMetadataFailsTheStartAndTheEntryExitsWithOne)
     EXPECT_EQ(KavexDomainGet(), nullptr);
 
     // The list ran first, before the runtime was asked to start.
-    EXPECT_EQ(gRegisteredNames.size(), 843u);
-    EXPECT_EQ(gRegisteredFunctions.size(), 843u);
-    EXPECT_EQ(KavexInternalCallCount(), 843);
+    EXPECT_EQ(gRegisteredNames.size(), 844u);
+    EXPECT_EQ(gRegisteredFunctions.size(), 844u);
+    EXPECT_EQ(KavexInternalCallCount(), 844);
     EXPECT_NE(KavexLookupInternalCall("QuarnEngine.Transform::GetParent"), nullptr);
 }
 

@@ -27,8 +27,8 @@ enum TestClass
 Type gTestTypes[kTestClassCount];
 
 const ComponentRequirementPair kPhysicsPairs[] = {
-    {"Rigidbody", "Transform"},      {"Collider", "Transform"},       {"CharacterController", "Transform"},
-    {"BoxCollider", "Transform"},    {"SphereCollider", "Transform"}, {"CharacterController", "Rigidbody"},
+    {"Rigidbody", "Transform"},      {"Collider", "Transform"},       {"Animation", "Transform"},
+    {"BoxCollider", "Transform"},    {"SphereCollider", "Transform"}, {"Animation", "Rigidbody"},
 };
 const ModuleDescriptor kPhysicsDescriptor = {kPhysicsPairs, sizeof(kPhysicsPairs) / sizeof(kPhysicsPairs[0])};
 
@@ -118,9 +118,9 @@ TEST_F(ComponentRequirementTest, MultipleAllowedOnlyForListedClassesThemselves)
 
 TEST_F(ComponentRequirementTest, PairsNamingUnregisteredClassesChangeNothing)
 {
-    // CharacterController is not registered: neither of its pairs lands anywhere.
+    // Animation is not built: neither of its pairs lands anywhere.
     EXPECT_TRUE(GetRequiredComponents(Transform::GetClassType()).empty());
     EXPECT_EQ(GetRequiredComponents(T(kRigidbody)).size(), 1u);
-    EXPECT_EQ(FindTypeByNameGlobal("CharacterController"), nullptr);
+    EXPECT_EQ(FindTypeByNameGlobal("Animation"), nullptr);
 }
 } // namespace

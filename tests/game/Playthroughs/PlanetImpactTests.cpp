@@ -1,7 +1,8 @@
 // The planet scene's bodies in the real player, watched at every fixed step
 // through the planet-effects run: the impact explosive's projectile falls
 // onto the planet's colliders and stops there, and the fire spreader's
-// burning debris moves its fire onto the planet's surface. Where things
+// burning debris moves its fire onto the planet's surface, where fire
+// particles appear. Where things
 // start and how large the planet is come from the scene's source.
 #include <gtest/gtest.h>
 #include <cmath>
@@ -24,7 +25,8 @@ struct Sample
 {
     int step = 0;
     double x = 0.0, y = 0.0, z = 0.0;
-    int impacted = 0;
+    // The projectile's hasImpacted, or the number of fire particles alive.
+    int last = 0;
 
     double Radius() const { return std::sqrt(x * x + y * y + z * z); }
 };
@@ -82,16 +84,14 @@ protected:
                 lines.push_back(line.substr(prefix.size()));
         return lines;
     }
-    static std::vector<Sample> Samples(const std::vector<std::string>& lines, bool withImpact)
+    static std::vector<Sample> Samples(const std::vector<std::string>& lines)
     {
         std::vector<Sample> samples;
         for (const std::string& line : lines)
         {
             Sample sample;
             std::istringstream in(line);
-            in >> sample.step >> sample.x >> sample.y >> sample.z;
-            if (withImpact)
-                in >> sample.impacted;
+            in >> sample.step >> sample.x >> sample.y >> sample.z >> sample.last;
             EXPECT_FALSE(in.fail()) << line;
             samples.push_back(sample);
         }
@@ -109,19 +109,19 @@ TEST_F(PlaythroughPlanetImpactTest, PlanetEffectsDropTheProjectileOntoThePlanetO
     ExpectCleanRun(run);
     const std::vector<std::string> bodyLines = Lines(run, "probe BodyProbe: body ");
     const std::vector<std::string> fireLines = Lines(run, "probe FireProbe: fire ");
-    const std::vector<Sample> body = Samples(bodyLines, true);
-    const std::vector<Sample> fire = Samples(fireLines, false);
+    const std::vector<Sample> body = Samples(bodyLines);
+    const std::vector<Sample> fire = Samples(fireLines);
     ASSERT_GT(body.size(), 50u) << run.child.output;
     ASSERT_GT(fire.size(), 100u) << run.child.output;
 
     // The impact: hasImpacted turns true at one step and stays true.
     size_t impact = 0;
-    while (impact < body.size() && !body[impact].impacted)
+    while (impact < body.size() && !body[impact].last)
         ++impact;
     ASSERT_LT(impact, body.size()) << "the projectile never impacted";
     ASSERT_GT(impact, 2u);
     for (size_t i = impact; i < body.size(); ++i)
-        EXPECT_EQ(body[i].impacted, 1) << bodyLines[i];
+        EXPECT_EQ(body[i].last, 1) << bodyLines[i];
 
     // Before it: free fall straight down from the explosive, one line per
     // fixed step, every second difference g dt² but the launch's.
@@ -175,6 +175,14 @@ TEST_F(PlaythroughPlanetImpactTest, PlanetEffectsDropTheProjectileOntoThePlanetO
     const double fireRadius = std::sqrt(dx * dx + dy * dy + dz * dz);
     EXPECT_GE(fireRadius, 0.9 * scene.baseRadius) << fireLines[moved];
     EXPECT_LE(fireRadius, 1.1 * scene.baseRadius) << fireLines[moved];
+    // No fire particle lives before the debris touches the planet; they appear once it has.
+    for (size_t i = 0; i < moved; ++i)
+        EXPECT_EQ(fire[i].last, 0) << fireLines[i];
+    size_t burning = moved;
+    while (burning < fire.size() && fire[burning].last <= 0)
+        ++burning;
+    ASSERT_LT(burning, fire.size()) << "no fire particle appeared after the debris touched the planet";
+    EXPECT_LE(fire[burning].step - fire[moved].step, 5) << "they appear within a few steps: " << fireLines[burning];
 
     const PlaythroughRun again = Play({"--seed", "1", "--input", Script("planet-effects.txt")}, FreshDataHome());
     EXPECT_EQ(Lines(again, "probe BodyProbe: body "), bodyLines);

@@ -82,8 +82,10 @@ TEST_F(ParticleSystemScriptTest, ScriptCallsReachTheSystemAndItsMainModule)
     system->Stop();
     EXPECT_FALSE(native->IsPlaying());
     EXPECT_TRUE(native->GetState().stopEmitting);
+    EXPECT_EQ(system->get_particleCount(), 0);
     system->Emit(15);
     EXPECT_EQ(native->GetParticleCount(), 15);
+    EXPECT_EQ(system->get_particleCount(), 15);
 
     QuarnEngine::ParticleSystem::MainModule main = system->get_main();
     EXPECT_EQ(main.get_startDelayMultiplier(), 0.0f) << "a new system starts without delay";

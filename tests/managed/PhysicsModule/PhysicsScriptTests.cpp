@@ -21,53 +21,11 @@
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/StaticInitCleanup.h"
-#include "tests/Platform/Kavex/KavexTestDomain.h"
-#include "tests/Support/KavexManagerTestSupport.h"
-#include "tests/Support/ObjectModelTestSupport.h"
+#include "tests/managed/PhysicsModule/PhysicsManagedTest.h"
 
 namespace PhysicsScriptTests
 {
-void RegisterPhysicsScriptTestInternalCalls(void*)
-{
-    RegisterAllInternalCalls();
-}
-StaticInitCleanupEntry gPhysicsScriptTestInternalCallsStaticInit(&RegisterPhysicsScriptTestInternalCalls, nullptr, 10);
-
-class PhysicsScriptTest : public ObjectModelTest
-{
-protected:
-    void SetUp() override
-    {
-        ASSERT_NE(EnsureKavexTestDomain(), nullptr);
-        ObjectModelTest::SetUp();
-        StartKavexManagerForTests({{"QuarnEngine.dll", 0}, {"QuarnEngine.CoreModule.dll", 2}, {QuarnEngine::kPhysicsModuleImage, 2}});
-        SetManagerAtIndex(kManagerPhysicsManager, NewRegisteredObject<PhysicsManager>());
-    }
-    void TearDown() override
-    {
-        SetManagerAtIndex(kManagerPhysicsManager, nullptr);
-        ObjectModelTest::TearDown();
-    }
-
-    template <class T>
-    static T* NewAt(const Vector3f& position)
-    {
-        GameObject* gameObject = NewRegisteredObject<GameObject>();
-        Transform* transform = NewRegisteredObject<Transform>();
-        gameObject->AddComponentInternal(transform);
-        transform->SetPosition(position);
-        T* component = NewRegisteredObject<T>();
-        gameObject->AddComponentInternal(component);
-        gameObject->Activate();
-        return component;
-    }
-
-    template <class Managed>
-    static Managed* Script(Object* object)
-    {
-        return reinterpret_cast<Managed*>(Scripting::ScriptingWrapperFor(object));
-    }
-};
+using PhysicsScriptTest = PhysicsManagedTest;
 
 TEST_F(PhysicsScriptTest, BodyMembersReachTheBody)
 {
@@ -94,7 +52,7 @@ TEST_F(PhysicsScriptTest, BodyMembersReachTheBody)
     EXPECT_NEAR(velocity.z, 4.0f + 8.0f * 0.02f, 1e-4f);
 }
 
-TEST_F(PhysicsScriptTest, PosesThatAreNotFiniteOrNotUnitRotationsAreRefusedWithOneErrorEach)
+TEST_F(PhysicsScriptTest, PosesThatAreNotFiniteOrNotUnitRotationsAreRefusedWithOneLogEntryEach)
 {
     Rigidbody* native = NewAt<Rigidbody>(Vector3f(0.0f, 0.0f, 2.0f));
     auto self = reinterpret_cast<ScriptingObjectPtr>(Script<QuarnEngine::Rigidbody>(native));
@@ -241,10 +199,11 @@ TEST_F(PhysicsScriptTest, ReuseGivesTwoCollisionsOfAStepOneManagedObjectAndWitho
         EXPECT_EQ(one->get_contacts()->Length(), 3u);
         auto* two = reinterpret_cast<QuarnEngine::Collision*>(MakeCollisionArgument(&second));
         EXPECT_EQ(one == two, reuse);
-        EXPECT_EQ(two->get_contacts()->Length(), 70u);
-        EXPECT_EQ(two->m_ContactCount, 70);
         EXPECT_EQ(two->m_ReusedContacts != nullptr, reuse);
-        EXPECT_EQ(two->m_LegacyContacts == nullptr, reuse);
+        EXPECT_EQ(two->m_LegacyContacts == nullptr, reuse) << "a reused collision has no array of its own until asked";
+        EXPECT_EQ(two->get_contacts()->Length(), 70u);
+        EXPECT_EQ(two->get_contacts(), two->get_contacts()) << "the same array on every call";
+        EXPECT_EQ(two->m_ContactCount, 70);
     }
     QuarnEngine::ReleaseCachedScriptCollision();
 }

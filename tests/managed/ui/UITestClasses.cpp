@@ -1,6 +1,8 @@
 // The tests' raycaster, handlers and input module, and the fixture's scene helpers.
 #include "managed/SharedInternals/InternalCallSite.h"
 #include "managed/AnimationModule/AnimationModuleTypes.h"
+#include "managed/Physics2DModule/Physics2DModuleTypes.h"
+#include "managed/PhysicsModule/PhysicsModuleTypes.h"
 #include "managed/ui-module/UIModuleTypes.h"
 #include "managed/ui/events/EventExecution.h"
 #include "managed/ui/events/UIPools.h"
@@ -137,6 +139,8 @@ void UITest::SetUp()
                                            {"QuarnEngine.CoreModule.dll", 2},
                                            {QuarnEngine::kUIModuleImage, 2},
                                            {QuarnEngine::kAnimationModuleImage, 2},
+                                           {QuarnEngine::kPhysicsModuleImage, 2},
+                                           {QuarnEngine::kPhysics2DModuleImage, 2},
                                            {UI::kUIImage, 0},
                                            {kUITestsImage, 0}});
     UIEventLog().clear();

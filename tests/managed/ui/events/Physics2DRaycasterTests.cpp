@@ -10,13 +10,15 @@ namespace UITests
 {
 namespace
 {
-// A 2D hit at the point on the object, facing up.
+// A 2D hit at the point on a box collider of the object, facing up.
 RaycastHit2D NewHit2D(::GameObject* object, QuarnEngine::Vector2 point)
 {
     RaycastHit2D hit{};
     hit.m_Point = point;
     hit.m_Normal = QuarnEngine::Vector2(0.0f, 1.0f);
-    hit.m_Collider = object->GetTransformPtr()->GetInstanceID();
+    auto* collider = NewRegisteredObject<TestBoxCollider2D>();
+    object->AddComponentInternal(collider);
+    hit.m_Collider = collider->GetInstanceID();
     return hit;
 }
 } // namespace

@@ -9,9 +9,11 @@
 #include "managed/PhysicsModule/PhysicsModuleTypes.h"
 #include "managed/ui/events/PhysicsRaycaster.h"
 #include "managed/ui/events/PhysicsRaycastHooks.h"
+#include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Transform/Transform.h"
+#include "tests/Modules/Physics2D/TestColliders2D.h"
 #include "tests/managed/ui/UITestSupport.h"
 
 namespace UITests
@@ -112,6 +114,8 @@ inline KavexMethod* FakeLookup(const char*, const char* className, const char* m
 class PhysicsRaycasterTest : public UITest
 {
 protected:
+    // The 2D hits name colliders; the product has no concrete 2D collider.
+    void RegisterTestClasses() override { RegisterTestColliders2D(); }
     void SetUp() override
     {
         UITest::SetUp();
@@ -139,12 +143,15 @@ protected:
             *cameraOut = camera;
         return AddScript<Raycaster>(*owner, UI::kUIImage, "QuarnEngine.EventSystems", className);
     }
-    // A hit on a new object at the distance.
+    // A hit on the box collider of a new object at the distance (a hit names its collider).
     void AddHit(float distance)
     {
         RaycastHit hit{};
         hit.m_Distance = distance;
-        hit.m_Collider = NewObject("Hit")->GetTransformPtr()->GetInstanceID();
+        const Type* boxCollider = FindTypeByNameGlobal("BoxCollider");
+        auto* collider = static_cast<::Component*>(Object::Produce(boxCollider, boxCollider, 0, kMemBaseObject, kCreateRegistered));
+        NewObject("Hit")->AddComponentInternal(collider);
+        hit.m_Collider = collider->GetInstanceID();
         FakePhysics::Hits().push_back(hit);
     }
     UI::PointerEventData* PointerAt(float x, float y)

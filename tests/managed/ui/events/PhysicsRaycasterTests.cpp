@@ -22,12 +22,12 @@ TEST_F(PhysicsRaycasterTest, HooksAreBoundOnceByNameAndAMissingOneStaysEmptySile
     UI::PhysicsRaycastHooks::get_instance();
     EXPECT_EQ(gHookLookups, lookups) << "looked up at first use only";
 
-    // The player's own physics interface has none of the list casts.
+    // The player's own physics modules answer every cast but the 2D one into an array.
     UI::SetPhysicsHookLookupForTests(nullptr);
     hooks = UI::PhysicsRaycastHooks::get_instance();
-    for (intptr_t hook : {hooks->m_Raycast3D, hooks->m_RaycastAll3D, hooks->m_Raycast2D, hooks->m_GetRayIntersectionAll2D,
-                          hooks->m_GetRayIntersectionNonAlloc2D, hooks->m_RaycastNonAlloc3D})
-        EXPECT_EQ(hook, 0);
+    for (intptr_t hook : {hooks->m_Raycast3D, hooks->m_RaycastAll3D, hooks->m_Raycast2D, hooks->m_GetRayIntersectionAll2D, hooks->m_RaycastNonAlloc3D})
+        EXPECT_NE(hook, 0);
+    EXPECT_EQ(hooks->m_GetRayIntersectionNonAlloc2D, 0);
     EXPECT_EQ(log.Count(), 0u);
 }
 
