@@ -10,6 +10,7 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/QualitySettings.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
+#include "Runtime/Modules/PhysicsRaycast.h"
 
 namespace
 {
@@ -147,6 +148,10 @@ void HandOverCollisionForces(const dynamic_array<ParticleSystem*>& systems, Part
         else if (handOff3D)
         {
             handOff3D(forces.data(), forces.size());
+        }
+        else if (PhysicsRaycast* physics3D = GetPhysicsRaycast())
+        {
+            physics3D->ApplyParticleForces(forces);
         }
         forces.clear();
     }

@@ -96,7 +96,8 @@ public:
     ParticleJobScheduler& GetScheduler() { return *m_Scheduler; }
     void SetPhysicsSync(const ParticlePhysicsSync& sync) { m_PhysicsSync = sync; }
     const ParticlePhysicsSync& GetPhysicsSync() const { return m_PhysicsSync; }
-    // The 2D forces go to the 2D physics interface; the 3D ones here until 3D physics takes them.
+    // The 2D forces go to the 2D physics interface, the 3D ones to this hand-off
+    // when one is set (tests record them), else to the 3D physics raycast service.
     void SetForceHandOff3D(ParticleForceHandOff3D handOff) { m_ForceHandOff3D = handOff; }
 
     // The per-frame entries.

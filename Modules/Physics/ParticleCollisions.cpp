@@ -292,7 +292,8 @@ ParticleCollisionForce ForceOfHit(const ParticleCollisionHit& record, const Vect
         scale *= speed;
     if (params.multiplyByVolume)
         scale *= radius * radius * radius * kSphereVolume;
-    return {direction * scale, record.point, &body};
+    const Vector3f force = direction * scale;
+    return {{force.x, force.y, force.z}, {record.point.x, record.point.y, record.point.z}, body.GetInstanceID()};
 }
 } // namespace ParticleCollisionDetail
 

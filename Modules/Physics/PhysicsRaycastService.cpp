@@ -85,8 +85,11 @@ void PhysicsRaycastService::ApplyParticleForces(const dynamic_array<ParticleColl
     constexpr int32_t kForceMode = 0;
     for (const ParticleCollisionForce& force : forces)
     {
-        if (force.body)
-            force.body->AddForceAtPosition(force.force, force.position, kForceMode);
+        // The body may have gone since the particle job found it.
+        Object* object = Object::IDToPointer(force.bodyInstanceID);
+        if (auto* body = dynamic_cast<Rigidbody*>(object))
+            body->AddForceAtPosition(Vector3f(force.force[0], force.force[1], force.force[2]),
+                                     Vector3f(force.point[0], force.point[1], force.point[2]), kForceMode);
     }
 }
 

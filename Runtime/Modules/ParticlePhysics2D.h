@@ -5,6 +5,7 @@
 // flat records. Forces on 3D bodies use the same force record.
 #include <cstddef>
 #include <cstdint>
+#include "Runtime/Modules/ParticleCollisionForce.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 // Four particles as lanes. A lane whose index is not below the particle
@@ -53,17 +54,6 @@ struct ParticleCollision2D
     int32_t rigidbodyOrColliderInstanceID;
 };
 static_assert(sizeof(ParticleCollision2D) == 15 * 4, "fifteen 32-bit words");
-
-// A force a particle exerts on the body it hit, at the point of application.
-// The body is named by instance id: it may be gone by the time the force is applied.
-struct ParticleCollisionForce
-{
-    float force[3];
-    float point[3];
-    int32_t bodyInstanceID;
-    int32_t unused = 0;
-};
-static_assert(sizeof(ParticleCollisionForce) == 32, "the force record");
 
 // Where one collision query appends its records.
 struct ParticleCollisionOutput2D

@@ -9,11 +9,11 @@
 #include <cstdint>
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
+#include "Runtime/Modules/ParticleCollisionForce.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 class Collider;
 class GameObject;
-class Rigidbody;
 struct Ray;
 
 // One hit as the physics side reports it; callers hand it back to ask for its object.
@@ -73,14 +73,6 @@ struct ParticleCollisionHit
     Vector3f point{0.0f, 0.0f, 0.0f};
     int32_t colliderInstanceID = 0;
     int32_t bodyInstanceID = 0;
-};
-
-// A push a particle gives a body at a point.
-struct ParticleCollisionForce
-{
-    Vector3f force{0.0f, 0.0f, 0.0f};
-    Vector3f position{0.0f, 0.0f, 0.0f};
-    Rigidbody* body = nullptr;
 };
 
 class PhysicsRaycast : public IPhysicsQueries

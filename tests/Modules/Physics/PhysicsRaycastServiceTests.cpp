@@ -174,19 +174,19 @@ TEST_F(PhysicsRaycastServiceTest, OnlyBodiesThatAreNotKinematicTakePushesAndOnly
     EXPECT_EQ(playing.hits[0].colliderInstanceID, dynamicBox->GetInstanceID());
     ASSERT_EQ(playing.forces.size(), 1u) << "the kinematic body takes none";
     const ParticleCollisionForce& force = playing.forces[0];
-    EXPECT_EQ(force.body, dynamicBody);
-    EXPECT_NEAR(force.force.x, 0.5236f, 1e-4f) << "the multiplier by the volume of a particle of radius 0.5";
-    EXPECT_EQ(force.position, playing.hits[0].point);
+    EXPECT_EQ(force.bodyInstanceID, dynamicBody->GetInstanceID());
+    EXPECT_NEAR(force.force[0], 0.5236f, 1e-4f) << "the multiplier by the volume of a particle of radius 0.5";
+    EXPECT_EQ(Vector3f(force.point[0], force.point[1], force.point[2]), playing.hits[0].point);
 
     params.multiplyBySpeed = 1;
     params.multiplyByAngle = 1;
     const Collided faster = Collide(group, params);
     ASSERT_EQ(faster.forces.size(), 1u);
-    EXPECT_NEAR(faster.forces[0].force.x, 0.5236f * 75.0f, 1e-2f) << "1.5 in a step of 0.02, head on";
+    EXPECT_NEAR(faster.forces[0].force[0], 0.5236f * 75.0f, 1e-2f) << "1.5 in a step of 0.02, head on";
 
     Service().ApplyParticleForces(faster.forces);
     EXPECT_EQ(dynamicBody->GetForceCount(), 1);
-    EXPECT_NEAR(dynamicBody->GetAccumulatedForce().x, faster.forces[0].force.x, 1e-4f);
+    EXPECT_NEAR(dynamicBody->GetAccumulatedForce().x, faster.forces[0].force[0], 1e-4f);
 }
 
 TEST_F(PhysicsRaycastServiceTest, LanesPastTheCountOrWithoutTimeAreNotSwept)
