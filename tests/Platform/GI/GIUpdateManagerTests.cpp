@@ -1,7 +1,7 @@
 // The null solver: requests at once before its worker runs and in order on
 // it after; a step lights every due system and probe set with its
 // environment's mean colour through the thread group's three phases; the
-// busy query, the refusals, and the set-parameter request of an absent target.
+// busy query, the refusals, and the set-parameter requests of an absent target.
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
@@ -248,9 +248,15 @@ TEST(GIUpdateManager, RefusesWhatNamesNothingOrDoesNotFitAndIgnoresAbsentTargets
     manager.DestroyUnaddedSystem(second);
 
     manager.SetSystemParameter(Hash128(7, 7), &GISystemBase::SetEnvironment, kEnvironment);
+    GISystemAlbedoData albedo;
+    albedo.changed = true;
+    manager.SetSystemAlbedoData(Hash128(7, 7), &GISystemBase::SetAlbedoData, albedo);
     manager.SetProbeSetParameter(kProbeSet, &GIProbeSet::SetEnvironment, kEnvironment);
     manager.CopyInputLighting(Hash128(7, 7), nullptr);
     EXPECT_EQ(first->GetEnvironment(), Hash128());
+    EXPECT_FALSE(first->GetAlbedoData().changed);
+    manager.SetSystemAlbedoData(kSystem, &GISystemBase::SetAlbedoData, albedo);
+    EXPECT_TRUE(first->GetAlbedoData().changed) << "the held system takes it";
 }
 
 TEST(GIUpdateManager, AnOutputWhoseTextureTakesAnotherFormatIsNotAttached)
