@@ -7,8 +7,11 @@
 #include "Runtime/Camera/LightmapSettings.h"
 #include "Runtime/GI/GIDataFiles.h"
 #include "Runtime/GI/ProbeSetPositions.h"
+#include "Runtime/GI/GIFalloffCurves.h"
 #include "Runtime/GI/Realtime/AtlasTextureRecord.h"
+#include "Runtime/GI/Realtime/GIAlbedoReadback.h"
 #include "Runtime/GI/Realtime/HLRTManager.h"
+#include "Runtime/GI/Realtime/SceneLights.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 
 namespace
@@ -37,7 +40,10 @@ bool HoldsProbeSetData(const Hash128& dataHash, void* userData)
 }
 } // namespace
 
-GIRuntimeManager::GIRuntimeManager() : processorCount(int32_t(GetProcessorCount())) {}
+GIRuntimeManager::GIRuntimeManager() : processorCount(int32_t(GetProcessorCount())), falloffTables(GetGIFalloffCurves())
+{
+    sceneLights = GINew<SceneLights>("SceneLights", "GIRuntime", true);
+}
 
 GIRuntimeManager::~GIRuntimeManager()
 {
@@ -56,6 +62,8 @@ GIRuntimeManager::~GIRuntimeManager()
             updateManager->UpdateStep();
         updateManager->FlushAndWait();
     }
+    while (!albedoReadbacks.empty())
+        ReleaseAlbedoReadback(albedoReadbacks.begin()->first);
     pendingAlbedoUpdates.clear();
     pendingAlbedoApplies.clear();
     for (auto& [hash, record] : atlases)
@@ -69,15 +77,12 @@ GIRuntimeManager::~GIRuntimeManager()
     environmentHash = Hash128();
     dataStore.TakeLoadingRequests();
 
+    GIDelete(sceneLights, "SceneLights");
+    sceneLights = nullptr;
     GIDelete(updateManager, "HLRTManager (properties)");
     updateManager = nullptr;
     GetGIAllocator().Free(environmentBuffer, "GI environment");
     environmentBuffer = nullptr;
-}
-
-void GIRuntimeManager::UpdateRendererEmissionColor(Renderer& /*renderer*/, const ColorRGBAf& /*color*/)
-{
-    // Emission changes reach the solver with the albedo and emissive queues.
 }
 
 bool GIRuntimeManager::UpdateRendererAlbedo(int32_t rendererInstanceID)
@@ -237,13 +242,3 @@ void GIRuntimeManager::UpdateGISettings(bool force)
     updateManager->SetUpdateCounter(-1);
 }
 
-bool GIRuntimeManager::SetEnvironmentData(const float* /*data*/, size_t /*count*/)
-{
-    // The environment reaches the solver with the light input.
-    return false;
-}
-
-void GIRuntimeManager::SetExtraLights(const SharedLightData* const* /*lights*/, size_t /*count*/)
-{
-    // The extra lights reach the solver with the light input.
-}

@@ -9,8 +9,10 @@
 #include <cstdint>
 #include <map>
 #include "Platform/GI/GIUpdateManager.h"
+#include "Runtime/Camera/LightFalloffTable.h"
 #include "Runtime/GI/Realtime/GIDataStore.h"
 #include "Runtime/GI/Realtime/GIIrradianceFormat.h"
+#include "Runtime/GI/Realtime/GILightInput.h"
 #include "Runtime/GI/SortedHashArray.h"
 #include "Runtime/GI/SortedIdentifierVector.h"
 #include "Runtime/Math/SphericalHarmonics.h"
@@ -20,8 +22,10 @@
 class AtlasedSystem;
 class GIProbeSet;
 class HLRTManager;
+class SceneLights;
 class Texture2D;
 struct AtlasTextureRecord;
+struct GIAlbedoReadback;
 
 // Probe-set data hash → index of its first probe in the light probes.
 using GIProbeIndexLookup = std::map<Hash128, int32_t, GIHashLess>;
@@ -44,7 +48,10 @@ public:
     GIRuntimeManager& operator=(const GIRuntimeManager&) = delete;
 
     // IGlobalIllumination.
-    void UpdateRendererEmissionColor(Renderer& renderer, const ColorRGBAf& color) override;
+    // The colour (made linear) becomes the dynamic emission of the
+    // renderer's material in its system, applied by the next step; false
+    // when the renderer has no system or its buffers cannot be made.
+    bool UpdateRendererEmissionColor(Renderer& renderer, const ColorRGBAf& color) override;
     bool UpdateRendererAlbedo(int32_t rendererInstanceID) override;
     void GetSceneGIFolder(const RuntimeScene* scene, core::string& folder) override;
     // Applies the current lightmap settings' mapping (an empty one without them).
@@ -87,6 +94,26 @@ public:
     // The probe index lookup and probe count of the current light probes.
     static uint32_t BuildProbeIndexLookup(GIProbeIndexLookup& lookup);
 
+    // Light input: the scene's lights and the extra ones in line with the
+    // solver, and the shared falloff table of a model and range.
+    void UpdateLights();
+    QuarnInputLightFalloffTable* GetFalloffTable(int32_t falloffModel, float range);
+    // The environment sent when its hash changed (the sky rendered, or no data).
+    void UpdateEnvironment();
+    // Zero unless realtime environment lighting is on; then the ambient's hash.
+    Hash128 GetCurrentEnvironmentHash() const;
+
+    // Albedo queues. Renders pending albedo within the budget (ms); true
+    // when no pending update is left.
+    bool ProcessAlbedoUpdates(uint32_t budgetMilliseconds, const LightmapSceneMapping& mapping);
+    // The system's buffers to the solver; false (logged) when they are missing.
+    bool ApplyAlbedo(const Hash128& kitIdentifier);
+    // Step 12 of the per-frame step: applies within the budget, then the mark-all request.
+    void ApplyPendingAlbedo(uint32_t budgetMilliseconds);
+    // Whether the read-back path renders albedo: the device reads back
+    // asynchronously and asyncAlbedoReadback allows it.
+    bool UsesAlbedoReadback() const;
+
     // The per-frame step.
     void Update();
     // Uploads the atlas textures the solver wrote to; true when any was dirty.
@@ -107,15 +134,16 @@ public:
     std::map<Hash128, Hash128, GIHashLess> guidToHash;
     std::map<Hash128, AtlasedSystem*, GIHashLess> systemsByGuid;
     std::map<Hash128, AtlasTextureRecord*, GIHashLess> atlases;
-    // The lights the solver knows and those given through SetExtraLights, by
-    // key; their records come with the light input.
-    SortedHashArray<Hash128> activeLights{kMemGI};
-    SortedHashArray<Hash128> extraLights{kMemGI};
+    // The lights the solver knows and those given through SetExtraLights, by key.
+    SortedHashArray<GILightRecord> activeLights{kMemGI};
+    SortedHashArray<GILightRecord> extraLights{kMemGI};
     std::map<Hash128, GIProbeSetEntry, GIHashLess> probeSetsByGuid;
     // One record per light probe of the current light probes, written by the solver.
     dynamic_array<SphericalHarmonicsL2> probeOutput{kMemGI};
     SortedHashArray<GIHashPair> systems{kMemGI};
     SortedHashArray<GIHashPair> probeSets{kMemGI};
+    // The systems whose albedo read-backs are in flight.
+    std::map<Hash128, GIAlbedoReadback*, GIHashLess> albedoReadbacks;
     bool asyncAlbedoReadback = true;
     Hash128 environmentHash;
     uint32_t environmentResolution = 8;
@@ -127,8 +155,16 @@ public:
     bool allOutputsReady = false;
     uint32_t solverUpdateCount = 0;
     int32_t processorCount;
+    // The shared falloff tables, the default one (models 3 and 4) among them.
+    LightFalloffTableCache falloffTables;
     int32_t irradianceFormat = kGIIrradianceFormatRGB9E5;
     int32_t lightmapsMode = 0;
+    // The lights of the scene ("GIRuntime"); the start-up registers it with the light manager.
+    SceneLights* sceneLights = nullptr;
+    // The size of pendingAlbedoUpdates the previous step saw, and the steps
+    // since the solver part last ran while albedo work was pending.
+    int32_t previousPendingAlbedoCount = 0;
+    int32_t deferredStepCounter = 0;
 
 private:
     // What a reconcile last worked from: the same wanted, held and loaded
@@ -168,6 +204,14 @@ private:
     void PublishOutputTextures();
     void StepSolver();
     bool NoteProbeOutputChanges();
+    bool SendLight(const GILightRecord& record);
+    void RemoveLights(const dynamic_array<Hash128>& keys);
+    bool EnsureEnvironmentBuffer();
+    bool ProcessAlbedoUpdatesNow(uint32_t budgetMilliseconds, const LightmapSceneMapping& mapping, uint64_t startTicks);
+    bool ProcessAlbedoReadbacks(uint32_t budgetMilliseconds, const LightmapSceneMapping& mapping, uint64_t startTicks);
+    // A finished read-back of the system into its buffers; true when they were filled.
+    bool CopyAlbedoReadbacks(const Hash128& kitIdentifier, GIAlbedoReadback& readback);
+    void ReleaseAlbedoReadback(const Hash128& kitIdentifier);
 
     // Counts the update managers made, for the reconcile inputs.
     uint32_t m_UpdateManagerGeneration = 0;

@@ -13,6 +13,7 @@
 #include "Runtime/GI/Realtime/AtlasedSystem.h"
 #include "Runtime/GI/Realtime/QuarnGPUTexture.h"
 #include "Runtime/GI/Realtime/QuarnGPUTextureUpdater.h"
+#include "Runtime/GI/Realtime/SceneLights.h"
 #include "Runtime/Graphics/GraphicsSettings.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
@@ -70,8 +71,10 @@ TEST_F(GIRuntimeManagerTest, StartsWithTheStateItIsSpecifiedWith)
     EXPECT_EQ(manager.processorCount, int32_t(GetProcessorCount()));
     EXPECT_EQ(manager.irradianceFormat, 22);
     EXPECT_EQ(manager.lightmapsMode, 0);
-    // What the light input and the albedo queues bring answers no for now.
-    EXPECT_FALSE(m_Manager->SetEnvironmentData(nullptr, 0));
+    EXPECT_TRUE(manager.albedoReadbacks.empty());
+    EXPECT_EQ(manager.falloffTables.GetCachedCount(), 0u);
+    ASSERT_NE(manager.sceneLights, nullptr);
+    EXPECT_EQ(manager.sceneLights->GetLightCount(), 0u);
     EXPECT_FALSE(m_Manager->UpdateRendererAlbedo(12345));
     EXPECT_EQ(m_Manager->GetPendingAlbedoUpdateCount(), 0u);
 }
@@ -263,7 +266,7 @@ TEST_F(GIRuntimeManagerTest, ANewWorkerCountFormatOrModeMakesANewUpdateManagerHo
         EXPECT_FALSE(m_Manager->UpdateManagerNeedsRecreate());
         test.apply(*m_Manager, *m_Settings, *graphics);
         EXPECT_TRUE(m_Manager->UpdateManagerNeedsRecreate());
-        m_Manager->activeLights.PushBack(Hash128(1, 1));
+        m_Manager->activeLights.PushBack(GILightRecord{Hash128(1, 1), GILightInput()});
         m_Manager->environmentHash = Hash128(~0ull, ~0ull);
         m_Manager->RecreateUpdateManager();
         EXPECT_FALSE(m_Manager->UpdateManagerNeedsRecreate());
