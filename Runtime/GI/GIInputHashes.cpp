@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/PPtrInline.h"
 #include "Runtime/Camera/GISettings.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/LightmapSettings.h"

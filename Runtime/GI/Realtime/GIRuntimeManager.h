@@ -37,6 +37,17 @@ struct GIProbeSetEntry
     int32_t lastSeenState = 0;
 };
 
+// What filling a runtime debug texture came to.
+enum GIDebugFillResult : int32_t
+{
+    kGIDebugFillDone = 0,
+    kGIDebugFillNoSize = 2,
+    kGIDebugFillNotInMapping = 3,
+    kGIDebugFillNoAtlas = 4,
+    kGIDebugFillNoSource = 5,
+    kGIDebugFillNoTarget = 6,
+};
+
 class GIRuntimeManager : public IGlobalIllumination
 {
 public:
@@ -113,6 +124,18 @@ public:
     // Whether the read-back path renders albedo: the device reads back
     // asynchronously and asyncAlbedoReadback allows it.
     bool UsesAlbedoReadback() const;
+
+    // Runtime debug textures of kinds 1 (albedo), 2 (emission), 3
+    // (irradiance), 4 (directionality) and 7 (lit input sample points) of a
+    // system of the current scene mapping: a new texture the caller owns, or
+    // null (no such system, no data of the kind yet). The key changes with
+    // albedoVersion (kinds 1, 2) or outputVersion (3, 4, 7): a caller keeping
+    // a texture asks for a new one when it does.
+    Texture2D* CreateRuntimeDebugTexture(const Hash128& kitIdentifier, int32_t kind);
+    Hash128 GetRuntimeDebugTextureKey(const Hash128& kitIdentifier, int32_t kind) const;
+    // The texels of kinds 1, 2 (8 bytes each) and 7 into the destination of
+    // that many texels.
+    GIDebugFillResult CreateGIRuntimeTextureJob(const Hash128& kitIdentifier, int32_t kind, void* destination, size_t texelCount);
 
     // The per-frame step.
     void Update();
@@ -212,6 +235,8 @@ private:
     // A finished read-back of the system into its buffers; true when they were filled.
     bool CopyAlbedoReadbacks(const Hash128& kitIdentifier, GIAlbedoReadback& readback);
     void ReleaseAlbedoReadback(const Hash128& kitIdentifier);
+    // Kinds 3 and 4: the system's rectangle of its atlas texture.
+    GIDebugFillResult FillRuntimeDebugOutput(const Hash128& kitIdentifier, int32_t kind, Texture2D& target);
 
     // Counts the update managers made, for the reconcile inputs.
     uint32_t m_UpdateManagerGeneration = 0;
