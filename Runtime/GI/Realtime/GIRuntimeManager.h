@@ -115,7 +115,8 @@ public:
     Hash128 GetCurrentEnvironmentHash() const;
 
     // Albedo queues. Renders pending albedo within the budget (ms); true
-    // when no pending update is left.
+    // when the walk reached the list's end (at once: when none is left; with
+    // read-backs some may still be in flight).
     bool ProcessAlbedoUpdates(uint32_t budgetMilliseconds, const LightmapSceneMapping& mapping);
     // The system's buffers to the solver; false (logged) when they are missing.
     bool ApplyAlbedo(const Hash128& kitIdentifier);
