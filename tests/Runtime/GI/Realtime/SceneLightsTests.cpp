@@ -108,6 +108,7 @@ TEST_F(SceneLightsTest, ItsChangeSystemIsNamedAfterTheInstanceAndHearsPlacementA
         EXPECT_NE(dispatch.GetSystemsForChangeKinds(1u << kind) & bit, 0u) << kind;
     EXPECT_EQ(dispatch.GetSystemsForChangeKinds(1u << kTransformChangeRenderer) & bit, 0u);
     const int32_t handle = system;
+    GetLightManager().RemoveListener(*m_SceneLights);
     m_SceneLights.reset();
     EXPECT_STRNE(dispatch.GetSystemName(handle), "GIRuntime.m_TCSHandle") << "unregistered with its instance";
 }
