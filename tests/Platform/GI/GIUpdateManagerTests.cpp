@@ -39,12 +39,12 @@ struct SolverFixture
         manager->SetSystemParameter(kSystem, &GISystemBase::SetEnvironment, kEnvironment);
         return system;
     }
-    // Faces of one texel each: red 0..5, green 0.5, blue 1.
-    void SetEnvironment()
+    // Faces of one texel each: red 0..5, green as given, blue 1.
+    void SetEnvironment(float green = 0.5f)
     {
         std::vector<float> texels;
         for (int face = 0; face < 6; ++face)
-            texels.insert(texels.end(), {float(face), 0.5f, 1.0f, 1.0f});
+            texels.insert(texels.end(), {float(face), green, 1.0f, 1.0f});
         manager->SetEnvironment(kEnvironment, 1, texels.data());
     }
 
@@ -140,12 +140,18 @@ TEST(GIUpdateManager, SolveCountersCountDownAndMarkAllSolvesOnceMore)
     solver.manager->SetProbeSetParameter(kProbeSet, &GIProbeSet::SetEnvironment, kEnvironment);
     solver.manager->SetUpdateCounter(2);
 
+    // Each solve of steps 2 and 4 finds another environment than the one before.
     std::vector<int32_t> probeStates;
     std::vector<bool> written;
     for (int step = 0; step < 4; ++step)
     {
+        if (step == 1)
+            solver.SetEnvironment(0.25f);
         if (step == 3)
+        {
+            solver.SetEnvironment();
             solver.manager->MarkAll();
+        }
         pixels[0] = 0;
         solver.manager->UpdateStep();
         solver.manager->FlushAndWait();
@@ -154,6 +160,13 @@ TEST(GIUpdateManager, SolveCountersCountDownAndMarkAllSolvesOnceMore)
     }
     EXPECT_EQ(written, (std::vector<bool>{true, true, false, true}));
     EXPECT_EQ(probeStates, (std::vector<int32_t>{1, 2, 2, 3}));
+    // A converged system's output is not written again.
+    pixels[0] = 0;
+    solver.manager->MarkAll();
+    solver.manager->UpdateStep();
+    solver.manager->FlushAndWait();
+    EXPECT_EQ(pixels[0], 0u);
+    EXPECT_EQ(probeSet->GetUpdateCounter(), 4) << "the probe set was solved";
     EXPECT_EQ(system->GetSolveCounter(), 0);
     for (int probe = 0; probe < 2; ++probe)
         for (int i = 0; i < kGIProbeCoefficientFloats; ++i)

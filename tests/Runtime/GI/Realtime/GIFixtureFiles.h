@@ -26,7 +26,8 @@ inline void WriteGIFixtureFile(const std::string& folder, const Hash128& hash, c
 }
 
 // A system of a width x height output, 4 sample points, one cluster, an
-// RGBX texture of its size filled with rgbxByte and an empty chart mask;
+// RGBX texture of its size filled with rgbxByte and a chart mask of one
+// chart at the size its albedo is rendered (twice the output's);
 // identifierBytes below 16 names nothing.
 inline void WriteGISystemFixtureFiles(const std::string& folder, const Hash128& dataHash, const Hash128& kitIdentifier, int32_t width,
                                       int32_t height, uint8_t rgbxByte = 9, size_t identifierBytes = 16)
@@ -38,10 +39,10 @@ inline void WriteGISystemFixtureFiles(const std::string& folder, const Hash128& 
     WriteGIFixtureFile(folder, dataHash, "caw", WriteGIDataObjectBytes(kGIMaterialDataVersion, 1, 0, {5}));
     WriteGIFixtureFile(folder, dataHash, "rgb", WriteGIRGBXTextureBytes(width, height, std::vector<uint8_t>(size_t(width * height * 4), rgbxByte)));
     std::vector<uint8_t> mask;
-    for (int32_t word : {width, height})
+    for (int32_t word : {width * 2, height * 2})
         for (int shift = 0; shift < 32; shift += 8)
             mask.push_back(uint8_t(uint32_t(word) >> shift));
-    mask.resize(mask.size() + size_t(width * height * 4), 0);
+    mask.resize(mask.size() + size_t(width * height * 16), 0);
     WriteGIFixtureFile(folder, dataHash, "ecm", mask);
 }
 
