@@ -3,6 +3,7 @@
 #include "Platform/GI/GIAllocation.h"
 #include "Runtime/BaseClasses/BuildSettings.h"
 #include "Runtime/BaseClasses/RuntimeScene.h"
+#include "Runtime/Camera/LightManager.h"
 #include "Runtime/Camera/LightProbes.h"
 #include "Runtime/Camera/LightmapSettings.h"
 #include "Runtime/GI/GIDataFiles.h"
@@ -77,12 +78,23 @@ GIRuntimeManager::~GIRuntimeManager()
     environmentHash = Hash128();
     dataStore.TakeLoadingRequests();
 
+    if (sceneLights && m_SceneLightsListening)
+        GetLightManager().RemoveListener(*sceneLights);
     GIDelete(sceneLights, "SceneLights");
     sceneLights = nullptr;
     GIDelete(updateManager, "HLRTManager (properties)");
     updateManager = nullptr;
     GetGIAllocator().Free(environmentBuffer, "GI environment");
     environmentBuffer = nullptr;
+}
+
+void GIRuntimeManager::ListenToSceneLights()
+{
+    if (!sceneLights || m_SceneLightsListening)
+        return;
+    // The light manager tells it of every light there is already.
+    GetLightManager().AddListener(*sceneLights);
+    m_SceneLightsListening = true;
 }
 
 bool GIRuntimeManager::UpdateRendererAlbedo(int32_t rendererInstanceID)

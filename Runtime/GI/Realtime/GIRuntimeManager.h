@@ -183,7 +183,9 @@ public:
     LightFalloffTableCache falloffTables;
     int32_t irradianceFormat = kGIIrradianceFormatRGB9E5;
     int32_t lightmapsMode = 0;
-    // The lights of the scene ("GIRuntime"); the start-up registers it with the light manager.
+    // The scene's lights ("GIRuntime"), listening to the light manager from
+    // the first update manager on: a process without realtime GI keeps no
+    // record of its lights.
     SceneLights* sceneLights = nullptr;
     // The size of pendingAlbedoUpdates the previous step saw, and the steps
     // since the solver part last ran while albedo work was pending.
@@ -239,8 +241,11 @@ private:
     // Kinds 3 and 4: the system's rectangle of its atlas texture.
     GIDebugFillResult FillRuntimeDebugOutput(const Hash128& kitIdentifier, int32_t kind, Texture2D& target);
 
+    void ListenToSceneLights();
+
     // Counts the update managers made, for the reconcile inputs.
     uint32_t m_UpdateManagerGeneration = 0;
+    bool m_SceneLightsListening = false;
     ReconcileInputs m_LastSystemsReconcile;
     ReconcileInputs m_LastProbeSetsReconcile;
 };

@@ -4,9 +4,7 @@
 #include "Platform/GI/GIAllocation.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/GI/Realtime/GIIrradianceFormat.h"
-#include "Runtime/Camera/LightManager.h"
 #include "Runtime/GI/Realtime/GIRuntimeManager.h"
-#include "Runtime/GI/Realtime/SceneLights.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Utilities/StaticInitCleanup.h"
@@ -78,16 +76,12 @@ void CreateGIRuntime()
         callbacks.playerCleanup.Register(&DestroyGIRuntime);
     SetGIFrameStep(&RunGIRuntimeFrameStep);
     callbacks.gfxCapsInitialized.Register(&ChooseIrradianceFormat);
-    if (gGIRuntimeManager->sceneLights)
-        GetLightManager().AddListener(*gGIRuntimeManager->sceneLights);
 }
 
 void DestroyGIRuntime()
 {
     if (!gGIRuntimeManager)
         return;
-    if (gGIRuntimeManager->sceneLights)
-        GetLightManager().RemoveListener(*gGIRuntimeManager->sceneLights);
     if (GetIGlobalIllumination() == gGIRuntimeManager)
         SetIGlobalIllumination(nullptr);
     if (GetGIFrameStep() == &RunGIRuntimeFrameStep)

@@ -136,7 +136,6 @@ TEST_F(GILightInputTest, SceneLightsBecomeRecordsOfTheirKindWhenTheyShine)
         }
     };
     m_Manager->sceneLights->SetLightRequest(&Conversion::Request);
-    GetLightManager().AddListener(*m_Manager->sceneLights);
     std::vector<Light*> lights;
     for (int i = 0; i < 5; ++i)
     {
@@ -155,7 +154,6 @@ TEST_F(GILightInputTest, SceneLightsBecomeRecordsOfTheirKindWhenTheyShine)
     std::sort(kinds.begin(), kinds.end());
     EXPECT_EQ(kinds, (std::vector<uint32_t>{kGILightInputSpot, kGILightInputDirectional, kGILightInputPoint}))
         << "the rectangle is never sent and the dark light is skipped";
-    GetLightManager().RemoveListener(*m_Manager->sceneLights);
     for (Light* light : lights)
         DestroySingleObject(&light->GetGameObject());
 }

@@ -4,11 +4,13 @@
 // GI settings sent to the solver, the recreation of the update manager and
 // the loading thread's requests.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <thread>
 #include "Platform/Device/DeviceInfo.h"
 #include "Platform/GI/GIProbeSet.h"
 #include "Runtime/BaseClasses/BuildSettings.h"
 #include "Runtime/BaseClasses/RuntimeScene.h"
+#include "Runtime/Camera/LightManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/GI/Realtime/AtlasedSystem.h"
 #include "Runtime/GI/Realtime/QuarnGPUTexture.h"
@@ -77,6 +79,22 @@ TEST_F(GIRuntimeManagerTest, StartsWithTheStateItIsSpecifiedWith)
     EXPECT_EQ(manager.sceneLights->GetLightCount(), 0u);
     EXPECT_FALSE(m_Manager->UpdateRendererAlbedo(12345));
     EXPECT_EQ(m_Manager->GetPendingAlbedoUpdateCount(), 0u);
+}
+
+TEST_F(GIRuntimeManagerTest, ItsSceneLightsListenFromTheFirstUpdateManagerUntilItGoes)
+{
+    auto listens = [](SceneLights* lights) {
+        const dynamic_array<LightManager::LightListener*>& listeners = GetLightManager().GetListeners();
+        return std::find(listeners.begin(), listeners.end(), lights) != listeners.end();
+    };
+    SceneLights* lights = m_Manager->sceneLights;
+    EXPECT_FALSE(listens(lights)) << "no realtime GI yet";
+    m_Manager->GetOrCreateUpdateManager();
+    EXPECT_TRUE(listens(lights));
+    m_Manager->RecreateUpdateManager();
+    EXPECT_EQ(std::count(GetLightManager().GetListeners().begin(), GetLightManager().GetListeners().end(), lights), 1);
+    m_Manager.reset();
+    EXPECT_FALSE(listens(lights));
 }
 
 TEST_F(GIRuntimeManagerTest, TheProcessRuntimeIsTheGIInterfaceWithItsStepAndOneShutdownCallback)
