@@ -10,7 +10,6 @@
 #include "Runtime/GI/Realtime/AtlasedSystem.h"
 #include "Runtime/GI/Realtime/GIRuntimeManager.h"
 #include "Runtime/GI/Realtime/HLRTManager.h"
-#include "Runtime/Graphics/LightmapSceneMapping.h"
 #include "Runtime/Utilities/CommandLine.h"
 
 namespace
@@ -48,13 +47,13 @@ void GIRuntimeManager::Update()
     if (updateManager->IsBusy() && !solveToConvergence)
         return;
 
-    const LightmapSettings* settings = GetLightmapSettings();
-    const uint32_t budget = settings ? settings->GetGISettings().m_UpdateBudgetMilliseconds : GISettings().m_UpdateBudgetMilliseconds;
+    // Realtime GI runs only with lightmap settings.
+    const LightmapSettings& settings = *GetLightmapSettings();
+    const uint32_t budget = settings.GetGISettings().m_UpdateBudgetMilliseconds;
     const int32_t pending = int32_t(pendingAlbedoUpdates.size());
     const int32_t previous = previousPendingAlbedoCount;
     previousPendingAlbedoCount = pending;
-    const LightmapSceneMapping empty;
-    if (!ProcessAlbedoUpdates(budget, settings ? settings->GetSceneMapping() : empty))
+    if (!ProcessAlbedoUpdates(budget, settings.GetSceneMapping()))
     {
         // While albedo renders shrink the list, the solver waits; once they
         // stop shrinking it runs on every fifth step.

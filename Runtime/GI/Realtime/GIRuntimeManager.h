@@ -120,7 +120,8 @@ public:
     bool ProcessAlbedoUpdates(uint32_t budgetMilliseconds, const LightmapSceneMapping& mapping);
     // The system's buffers to the solver; false (logged) when they are missing.
     bool ApplyAlbedo(const Hash128& kitIdentifier);
-    // Step 12 of the per-frame step: applies within the budget, then the mark-all request.
+    // The per-frame step's applies: as many as the budget allows, then, once the
+    // list is empty, the mark-all request.
     void ApplyPendingAlbedo(uint32_t budgetMilliseconds);
     // Whether the read-back path renders albedo: the device reads back
     // asynchronously and asyncAlbedoReadback allows it.
