@@ -250,17 +250,26 @@ TEST_F(GIRuntimeFrameStepTest, NewProbeOutputTellsLightProbeUsersAndUnusedAtlasR
     EXPECT_EQ(m_Manager->atlases.size(), 1u) << "the system's own atlas stays";
 }
 
-// Under ThreadSanitizer: steps that upload while the solver's workers write.
+// Under ThreadSanitizer: a step that uploads while the solver's workers
+// write the output of the step before. The ambient changes every round, so
+// every round's solve writes new output, which one of the two steps uploads.
 TEST_F(GIRuntimeFrameStepTest, StepsUploadWhileTheSolversWorkersWrite)
 {
     m_Manager->processorCount = 4;
     m_Graphics->GetTierSettings(GetGraphicsCaps().activeTier).realtimeGICPUUsage = 100;
     LoadScene();
-    for (int step = 0; step < 200; ++step)
+    StepSettled(2);
+    const int32_t start = m_Manager->outputVersion;
+    constexpr int kRounds = 100;
+    for (int round = 0; round < kRounds; ++round)
+    {
+        const float grey = float(round % 10) / 10.0f;
+        m_RenderSettings->m_AmbientSkyColor = ColorRGBAf(grey, grey, grey, 1.0f);
         Step();
-    Solver().FlushAndWait();
+        StepSettled();
+    }
+    StepSettled();
     EXPECT_EQ(m_Manager->workerThreadCount, 4);
-    EXPECT_GT(m_Manager->outputVersion, 0);
-    EXPECT_GT(Solver().GetCompletedStepCount(), 0u);
+    EXPECT_EQ(m_Manager->outputVersion - start, kRounds);
 }
 }
