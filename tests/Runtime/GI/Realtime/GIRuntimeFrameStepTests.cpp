@@ -152,7 +152,22 @@ TEST_F(GIRuntimeFrameStepTest, TheBudgetIsTheGISettingsFirstWordAndOf0AppliesOne
     m_Manager->pendingAlbedoApplies.Erase(unknown);
     StepSettled();
     EXPECT_EQ(m_Manager->albedoVersion, 2) << "no apply pass over an empty list";
-    EXPECT_TRUE(m_Manager->systemsByGuid[kStepSystemKit]->GetAlbedoData().changed);
+    AtlasedSystem& system = *m_Manager->systemsByGuid[kStepSystemKit];
+    EXPECT_TRUE(system.GetAlbedoData().changed);
+
+    // Every system is marked for a fresh solve only by the pass that empties the list.
+    system.SetMarked(false);
+    m_Manager->pendingAlbedoApplies.Insert(kStepSystemKit);
+    m_Manager->pendingAlbedoApplies.Insert(unknown);
+    m_Manager->ApplyPendingAlbedo(0);
+    Solver().FlushAndWait();
+    EXPECT_FALSE(system.IsMarked()) << "the unknown one is left";
+    m_Manager->pendingAlbedoApplies.Erase(unknown);
+    m_Manager->pendingAlbedoApplies.Insert(kStepSystemKit);
+    m_Manager->ApplyPendingAlbedo(0);
+    Solver().FlushAndWait();
+    EXPECT_TRUE(system.IsMarked());
+    EXPECT_TRUE(m_Manager->pendingAlbedoApplies.empty());
 }
 
 TEST_F(GIRuntimeFrameStepTest, WhileAlbedoWorkShrinksTheSolverWaitsAndThenRunsOnEveryFifthStep)
