@@ -266,8 +266,9 @@ TEST_F(GIRuntimeFrameStepTest, NewProbeOutputTellsLightProbeUsersAndUnusedAtlasR
 }
 
 // Under ThreadSanitizer: a step that uploads while the solver's workers
-// write the output of the step before. The ambient changes every round, so
-// every round's solve writes new output, which one of the two steps uploads.
+// write. The ambient changes every round, so every round's solve writes new
+// output; a step uploads it, or the next round's step together with that
+// round's own when the workers were quicker than its upload.
 TEST_F(GIRuntimeFrameStepTest, StepsUploadWhileTheSolversWorkersWrite)
 {
     m_Manager->processorCount = 4;
@@ -285,6 +286,10 @@ TEST_F(GIRuntimeFrameStepTest, StepsUploadWhileTheSolversWorkersWrite)
     }
     StepSettled();
     EXPECT_EQ(m_Manager->workerThreadCount, 4);
-    EXPECT_EQ(m_Manager->outputVersion - start, kRounds);
+    const int32_t uploads = m_Manager->outputVersion - start;
+    EXPECT_GE(uploads, kRounds / 2);
+    EXPECT_LE(uploads, kRounds);
+    for (int32_t index = 0; index < kGIAtlasTextureCount; ++index)
+        EXPECT_EQ(Atlas().dirty[index].load(), 0) << index;
 }
 }
