@@ -169,6 +169,23 @@ TEST_F(GIAlbedoTest, AFailedIssueKeepsItsIdentifierOnTheReadBackPathAndTheSynchr
     EXPECT_TRUE(m_Manager->albedoReadbacks.empty());
 }
 
+TEST_F(GIAlbedoTest, ASystemLeavingTheSolverTakesItsPendingRenderAndItsReadBackInFlight)
+{
+    GetGraphicsCaps().hasAsyncReadback = true;
+    m_Manager->pendingAlbedoUpdates.Insert(kSystemKit);
+    m_Manager->ProcessAlbedoUpdates(1000000, Mapping());
+    ASSERT_EQ(m_Manager->albedoReadbacks.size(), 1u) << "in flight";
+
+    Mapping().m_Systems.clear();
+    Mapping().m_Renderers.clear();
+    Mapping().RebuildRendererLookup();
+    m_Manager->ApplySceneMapping(kScene, "", m_Settings->GetSceneMapping());
+    EXPECT_EQ(m_Manager->systemsByGuid.count(kSystemKit), 0u);
+    EXPECT_TRUE(m_Manager->pendingAlbedoUpdates.empty()) << "no walk issues it again";
+    EXPECT_TRUE(m_Manager->albedoReadbacks.empty());
+    EXPECT_EQ(RenderBufferManager::Get()->GetInUseTextureCount(), 0u) << "the render's texture went back";
+}
+
 TEST_F(GIAlbedoTest, TheQueuesHoldEachIdentifierOnceServeThemInOrderAndABudgetOf0TakesOnePerCall)
 {
     SortedIdentifierVector& pending = m_Manager->pendingAlbedoUpdates;
