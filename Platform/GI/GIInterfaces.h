@@ -69,6 +69,18 @@ enum GIOutputKind : int32_t
     kGIOutputKindCount = 2,
 };
 
+// What a system's solve takes its surfaces' albedo and emission from (the
+// solver's set-parameter value): the two buffers of GISolverBuffers.h; the
+// other inputs stay null here. Changed says the buffers are new.
+struct GISystemAlbedoData
+{
+    const void* albedoBuffer = nullptr;
+    const void* emissiveBuffer = nullptr;
+    const void* otherInputs[3] = {nullptr, nullptr, nullptr};
+    bool changed = false;
+};
+static_assert(sizeof(GISystemAlbedoData) == 48, "the set-parameter value is 48 bytes");
+
 class GISolutionSpace
 {
 public:
@@ -102,6 +114,9 @@ public:
     // The environment whose light the system receives (a set-parameter target).
     void SetEnvironment(const Hash128& environment) { m_Environment = environment; }
     const Hash128& GetEnvironment() const { return m_Environment; }
+    // The albedo and emission the system's solve takes (a set-parameter target).
+    void SetAlbedoData(const GISystemAlbedoData& data) { m_AlbedoData = data; }
+    const GISystemAlbedoData& GetAlbedoData() const { return m_AlbedoData; }
     // Solved afresh by the next step whatever its counter.
     bool IsMarked() const { return m_Marked; }
     void SetMarked(bool marked) { m_Marked = marked; }
@@ -118,6 +133,7 @@ private:
     Hash128 m_Identifier;
     std::atomic<int32_t> m_SolveCounter{0};
     Hash128 m_Environment;
+    GISystemAlbedoData m_AlbedoData;
     bool m_Marked = false;
     const GIInputWorkspace* m_InputWorkspace = nullptr;
     const GIVisibilityData* m_Visibility = nullptr;

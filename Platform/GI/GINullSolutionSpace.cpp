@@ -30,9 +30,14 @@ int32_t GINullSolutionSpace::GetOutputTextureFormat(GIOutputKind kind) const
 
 void GINullSolutionSpace::TakeSolution(const float irradiance[3])
 {
+    // A converged solution is not written again: its outputs stay as handed.
+    bool same = m_HasHandedOutput;
     for (int channel = 0; channel < 3; ++channel)
+    {
+        same = same && m_Solution[channel] == irradiance[channel];
         m_Solution[channel] = irradiance[channel];
-    m_HasNewOutput = true;
+    }
+    m_HasNewOutput = m_HasNewOutput || !same;
 }
 
 void GINullSolutionSpace::HandOutput()
@@ -47,6 +52,7 @@ void GINullSolutionSpace::HandOutput()
         m_Valid[kind].store(true, std::memory_order_release);
     }
     m_HasNewOutput = false;
+    m_HasHandedOutput = true;
 }
 
 bool GINullSolutionSpace::IsOutputValid(GIOutputKind kind) const

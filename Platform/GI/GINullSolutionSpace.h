@@ -2,7 +2,8 @@
 // The null solver's solution space: one system's output size, the GPU
 // textures its two outputs go to (attached only when the texture's updater
 // takes the format the solver writes), and the last solution until it is
-// handed out.
+// handed out; a solution equal to the one handed out last is new output
+// no more.
 #include <atomic>
 #include "Platform/GI/GIInterfaces.h"
 
@@ -30,6 +31,7 @@ private:
     GIGpuTexture* m_Textures[kGIOutputKindCount] = {nullptr, nullptr};
     float m_Solution[3] = {0.0f, 0.0f, 0.0f};
     bool m_HasNewOutput = false;
+    bool m_HasHandedOutput = false;
     // Written on the solver's thread, read by the main thread's readiness test.
     std::atomic<bool> m_Valid[kGIOutputKindCount] = {};
 };

@@ -395,6 +395,15 @@ void GIUpdateManager::SetSystemParameter(const Hash128& target, GISystemParamete
     Request(command);
 }
 
+void GIUpdateManager::SetSystemAlbedoData(const Hash128& target, GISystemAlbedoSetter setter, const GISystemAlbedoData& value)
+{
+    GICommand command(GICommandKind::kSetSystemAlbedoData);
+    command.identifier = target;
+    command.albedoSetter = setter;
+    command.albedo = value;
+    Request(command);
+}
+
 void GIUpdateManager::SetProbeSetParameter(const Hash128& target, GIProbeSetParameterSetter setter, const Hash128& value)
 {
     GICommand command(GICommandKind::kSetProbeSetParameter);
@@ -470,6 +479,10 @@ void GIUpdateManager::Run(GICommand& command)
         case GICommandKind::kSetSystemParameter:
             if (GISystemBase* system = FindSystem(command.identifier))
                 (system->*command.systemSetter)(command.value);
+            break;
+        case GICommandKind::kSetSystemAlbedoData:
+            if (GISystemBase* system = FindSystem(command.identifier))
+                (system->*command.albedoSetter)(command.albedo);
             break;
         case GICommandKind::kSetProbeSetParameter:
             if (GIProbeSet* probeSet = FindProbeSet(command.identifier))

@@ -84,6 +84,7 @@ struct GILightCommand
 };
 
 using GISystemParameterSetter = void (GISystemBase::*)(const Hash128& value);
+using GISystemAlbedoSetter = void (GISystemBase::*)(const GISystemAlbedoData& value);
 using GIProbeSetParameterSetter = void (GIProbeSet::*)(const Hash128& value);
 
 class GIUpdateManager
@@ -149,6 +150,7 @@ public:
     void SetUpdateCounter(int32_t value);
     // A target the manager does not hold when it runs is ignored.
     void SetSystemParameter(const Hash128& target, GISystemParameterSetter setter, const Hash128& value);
+    void SetSystemAlbedoData(const Hash128& target, GISystemAlbedoSetter setter, const GISystemAlbedoData& value);
     void SetProbeSetParameter(const Hash128& target, GIProbeSetParameterSetter setter, const Hash128& value);
     // Fills out with the system's lit sample points, RGBA each (nothing for
     // a system not held); the caller waits with FlushAndWait.

@@ -19,6 +19,7 @@ enum class GICommandKind : uint8_t
     kMarkAll,
     kSetUpdateCounter,
     kSetSystemParameter,
+    kSetSystemAlbedoData,
     kSetProbeSetParameter,
     kCopyInputLighting,
     kStep,
@@ -38,6 +39,8 @@ struct GICommand
     GIProbeSet* probeSet = nullptr;
     GISolutionSpace* space = nullptr;
     GISystemParameterSetter systemSetter = nullptr;
+    GISystemAlbedoSetter albedoSetter = nullptr;
+    GISystemAlbedoData albedo;
     GIProbeSetParameterSetter probeSetSetter = nullptr;
     GILightCommand light;
     GIWorkerProperties properties;

@@ -80,6 +80,33 @@ QuarnInputLightFalloffTable* LightFalloffTableCache::Build(int32_t kind, float r
     return table;
 }
 
+bool LightFalloffTableCache::Prune(const LightFalloffSelector* lights, size_t lightCount)
+{
+    if (m_Entries.size() <= 2 * lightCount)
+        return false;
+    dynamic_array<Entry> selected(kMemTempAlloc);
+    for (size_t i = 0; i < lightCount; ++i)
+    {
+        if (IsSharedFalloffKind(lights[i].kind))
+            continue;
+        Entry& key = selected.emplace_back();
+        key.table = nullptr;
+        ComputeKey(lights[i].kind, lights[i].range, key.first, key.second);
+    }
+    const auto less = [](const Entry& a, const Entry& b) { return a.first != b.first ? a.first < b.first : a.second < b.second; };
+    std::sort(selected.begin(), selected.end(), less);
+    dynamic_array<Entry> kept(kMemGI);
+    for (const Entry& entry : m_Entries)
+    {
+        if (std::binary_search(selected.begin(), selected.end(), entry, less))
+            kept.push_back(entry);
+        else
+            entry.table->Release();
+    }
+    m_Entries.swap(kept);
+    return true;
+}
+
 QuarnInputLightFalloffTable* LightFalloffTableCache::Get(int32_t kind, float range)
 {
     if (IsSharedFalloffKind(kind))

@@ -40,6 +40,13 @@ struct GIFalloffCurves
     float (*quadraticCurve)(float distanceSquared) = nullptr;
 };
 
+// The falloff kind and range of one light.
+struct LightFalloffSelector
+{
+    int32_t kind;
+    float range;
+};
+
 class LightFalloffTableCache
 {
 public:
@@ -51,6 +58,9 @@ public:
     // The cached table (the cache keeps its own reference); null when out of memory.
     QuarnInputLightFalloffTable* Get(int32_t kind, float range);
     size_t GetCachedCount() const { return m_Entries.size(); }
+    // With more than twice as many cached tables as lights, keeps only the
+    // tables the lights select (the shared table stays); true when it pruned.
+    bool Prune(const LightFalloffSelector* lights, size_t lightCount);
 
     // SpookyHash V2 over the kind, then over the range with the seeds that gave.
     static void ComputeKey(int32_t kind, float range, uint64_t& first, uint64_t& second);

@@ -92,6 +92,18 @@ public:
         return true;
     }
 
+    // Erases the elements at the indices (ascending, unique) in one pass
+    // from the highest down, each hole filled from the back.
+    void EraseIndices(const uint32_t* indices, size_t count)
+    {
+        Sort();
+        for (size_t i = count; i-- > 0;)
+            if (indices[i] < m_Elements.size())
+                m_Elements.erase_swap_back(m_Elements.begin() + indices[i]);
+        if (count)
+            MarkChanged();
+    }
+
     void Assign(const T* elements, size_t count)
     {
         m_Elements.clear();

@@ -17,8 +17,8 @@ class IGlobalIllumination
 {
 public:
     virtual ~IGlobalIllumination() = default;
-    // An animated emission colour of one renderer (linear values as its sheet holds them).
-    virtual void UpdateRendererEmissionColor(Renderer& renderer, const ColorRGBAf& color) = 0;
+    // An animated emission colour of one renderer; false when the renderer has no GI system.
+    virtual bool UpdateRendererEmissionColor(Renderer& renderer, const ColorRGBAf& color) = 0;
     // The renderer's system renders its albedo again; false when it has none.
     virtual bool UpdateRendererAlbedo(int32_t /*rendererInstanceID*/) { return false; }
     // The folder of the scene's GI data files: beside the scene's file, "GI/"

@@ -1,6 +1,7 @@
 // Realtime GI in the built player: a bundle whose first scene turns realtime
-// GI on (with no GI files) sets up its worker threads once, runs its frames
-// and quits with them joined; the game's own content, with realtime GI off,
+// GI on (with no GI files, but a point light for the scripts to convert)
+// sets up its worker threads once, runs its frames without an error and
+// quits with them joined; the game's own content, with realtime GI off,
 // starts no GI worker.
 #include <gtest/gtest.h>
 #include <cstdlib>
@@ -17,6 +18,11 @@ namespace gifs = std::filesystem;
 const char kSetUpLine[] = " worker threads for GI.\n";
 const char kRealtimeOff[] = "\"m_EnableRealtimeLightmaps\": false";
 const char kRealtimeOn[] = "\"m_EnableRealtimeLightmaps\": true";
+const char kPointLight[] =
+    R"({"id": 99001, "class": "GameObject", "fields": {"m_Component": [{"component": {"ref": 99002}}, {"component": {"ref": 99003}}], "m_Name": "GILight", "m_IsActive": 1}},
+    {"id": 99002, "class": "Transform", "fields": {"m_GameObject": {"ref": 99001}}},
+    {"id": 99003, "class": "Light", "fields": {"m_GameObject": {"ref": 99001}, "m_Enabled": 1, "m_Type": 2, "m_Intensity": 1, "m_Range": 10}},
+    )";
 
 size_t CountOccurrences(const std::string& text, const std::string& part)
 {
@@ -65,6 +71,10 @@ TEST_F(RealtimeGIPlayerTest, ASceneWithRealtimeGISetsUpItsWorkersOnceRunsAndQuit
     const size_t at = scene.find(kRealtimeOff);
     ASSERT_NE(at, std::string::npos) << "the menu's lightmap settings keep realtime GI off";
     scene.replace(at, sizeof(kRealtimeOff) - 1, kRealtimeOn);
+    // With a shining point light, whose record the scripts' conversion writes.
+    const size_t settingsAt = scene.rfind("{\"id\": 9000, \"class\": \"LightmapSettings\"");
+    ASSERT_NE(settingsAt, std::string::npos);
+    scene.insert(settingsAt, kPointLight);
     std::ofstream(menu, std::ios::trunc) << scene;
     const PlayerChildRun built =
         SpawnPlayerChild(contentTool, {(gifs::path(m_Root) / "content").string(), data, "--compression", "none"}, m_Root + "/rebuilt");

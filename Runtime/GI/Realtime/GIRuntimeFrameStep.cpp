@@ -1,8 +1,8 @@
 // The per-frame step: keeps the update manager in line with the settings,
-// takes the loading thread's requests, steps the solver, uploads what it
-// wrote and tells light-probe users of new probe output. The albedo and
-// emissive queues, the environment and the lights join it with their Parts
-// of the runtime; until then their members stay empty.
+// takes the loading thread's requests, renders and applies albedo within
+// the frame's budget, sends the environment and the lights, steps the
+// solver, uploads what it wrote and tells light-probe users of new probe
+// output.
 #include "Platform/GI/GIProbeSet.h"
 #include "Runtime/Camera/GISettings.h"
 #include "Runtime/Camera/LightmapSettings.h"
@@ -33,6 +33,7 @@ bool AnySystemToSolve(const std::map<Hash128, AtlasedSystem*, GIHashLess>& syste
 
 void GIRuntimeManager::Update()
 {
+    // Without an update manager nothing runs: the pipeline is not even asked.
     if (!updateManager || !RealtimeGIRuns() || IsHeadless())
         return;
     if (UpdateManagerNeedsRecreate())
@@ -45,7 +46,26 @@ void GIRuntimeManager::Update()
     ApplyLoadingRequests();
     if (updateManager->IsBusy() && !solveToConvergence)
         return;
+
+    // Realtime GI runs only with lightmap settings.
+    const LightmapSettings& settings = *GetLightmapSettings();
+    const uint32_t budget = settings.GetGISettings().m_UpdateBudgetMilliseconds;
+    const int32_t pending = int32_t(pendingAlbedoUpdates.size());
+    const int32_t previous = previousPendingAlbedoCount;
+    previousPendingAlbedoCount = pending;
+    if (!ProcessAlbedoUpdates(budget, settings.GetSceneMapping()))
+    {
+        // While albedo renders shrink the list, the solver waits; once they
+        // stop shrinking it runs on every fifth step.
+        const int32_t deferred = deferredStepCounter++;
+        if (pending < previous || deferred < 4)
+            return;
+        deferredStepCounter = 0;
+    }
+    UpdateEnvironment();
+    UpdateLights();
     UpdateGISettings(false);
+    ApplyPendingAlbedo(budget);
     StepSolver();
     bool probesChanged = false;
     if (updateAtlasTextures)

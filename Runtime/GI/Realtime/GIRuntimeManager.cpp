@@ -3,12 +3,16 @@
 #include "Platform/GI/GIAllocation.h"
 #include "Runtime/BaseClasses/BuildSettings.h"
 #include "Runtime/BaseClasses/RuntimeScene.h"
+#include "Runtime/Camera/LightManager.h"
 #include "Runtime/Camera/LightProbes.h"
 #include "Runtime/Camera/LightmapSettings.h"
 #include "Runtime/GI/GIDataFiles.h"
 #include "Runtime/GI/ProbeSetPositions.h"
+#include "Runtime/GI/GIFalloffCurves.h"
 #include "Runtime/GI/Realtime/AtlasTextureRecord.h"
+#include "Runtime/GI/Realtime/GIAlbedoReadback.h"
 #include "Runtime/GI/Realtime/HLRTManager.h"
+#include "Runtime/GI/Realtime/SceneLights.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 
 namespace
@@ -37,7 +41,10 @@ bool HoldsProbeSetData(const Hash128& dataHash, void* userData)
 }
 } // namespace
 
-GIRuntimeManager::GIRuntimeManager() : processorCount(int32_t(GetProcessorCount())) {}
+GIRuntimeManager::GIRuntimeManager() : processorCount(int32_t(GetProcessorCount())), falloffTables(GetGIFalloffCurves())
+{
+    sceneLights = GINew<SceneLights>("SceneLights", "GIRuntime", true);
+}
 
 GIRuntimeManager::~GIRuntimeManager()
 {
@@ -56,6 +63,8 @@ GIRuntimeManager::~GIRuntimeManager()
             updateManager->UpdateStep();
         updateManager->FlushAndWait();
     }
+    while (!albedoReadbacks.empty())
+        ReleaseAlbedoReadback(albedoReadbacks.begin()->first);
     pendingAlbedoUpdates.clear();
     pendingAlbedoApplies.clear();
     for (auto& [hash, record] : atlases)
@@ -69,15 +78,23 @@ GIRuntimeManager::~GIRuntimeManager()
     environmentHash = Hash128();
     dataStore.TakeLoadingRequests();
 
+    if (sceneLights && m_SceneLightsListening)
+        GetLightManager().RemoveListener(*sceneLights);
+    GIDelete(sceneLights, "SceneLights");
+    sceneLights = nullptr;
     GIDelete(updateManager, "HLRTManager (properties)");
     updateManager = nullptr;
     GetGIAllocator().Free(environmentBuffer, "GI environment");
     environmentBuffer = nullptr;
 }
 
-void GIRuntimeManager::UpdateRendererEmissionColor(Renderer& /*renderer*/, const ColorRGBAf& /*color*/)
+void GIRuntimeManager::ListenToSceneLights()
 {
-    // Emission changes reach the solver with the albedo and emissive queues.
+    if (!sceneLights || m_SceneLightsListening)
+        return;
+    // The light manager tells it of every light there is already.
+    GetLightManager().AddListener(*sceneLights);
+    m_SceneLightsListening = true;
 }
 
 bool GIRuntimeManager::UpdateRendererAlbedo(int32_t rendererInstanceID)
@@ -237,13 +254,3 @@ void GIRuntimeManager::UpdateGISettings(bool force)
     updateManager->SetUpdateCounter(-1);
 }
 
-bool GIRuntimeManager::SetEnvironmentData(const float* /*data*/, size_t /*count*/)
-{
-    // The environment reaches the solver with the light input.
-    return false;
-}
-
-void GIRuntimeManager::SetExtraLights(const SharedLightData* const* /*lights*/, size_t /*count*/)
-{
-    // The extra lights reach the solver with the light input.
-}

@@ -9,8 +9,10 @@
 #include <cstdint>
 #include <map>
 #include "Platform/GI/GIUpdateManager.h"
+#include "Runtime/Camera/LightFalloffTable.h"
 #include "Runtime/GI/Realtime/GIDataStore.h"
 #include "Runtime/GI/Realtime/GIIrradianceFormat.h"
+#include "Runtime/GI/Realtime/GILightInput.h"
 #include "Runtime/GI/SortedHashArray.h"
 #include "Runtime/GI/SortedIdentifierVector.h"
 #include "Runtime/Math/SphericalHarmonics.h"
@@ -20,8 +22,10 @@
 class AtlasedSystem;
 class GIProbeSet;
 class HLRTManager;
+class SceneLights;
 class Texture2D;
 struct AtlasTextureRecord;
+struct GIAlbedoReadback;
 
 // Probe-set data hash → index of its first probe in the light probes.
 using GIProbeIndexLookup = std::map<Hash128, int32_t, GIHashLess>;
@@ -31,6 +35,17 @@ struct GIProbeSetEntry
     GIProbeSet* probeSet = nullptr;
     // The probe set's update counter when last looked at.
     int32_t lastSeenState = 0;
+};
+
+// What filling a runtime debug texture came to.
+enum GIDebugFillResult : int32_t
+{
+    kGIDebugFillDone = 0,
+    kGIDebugFillNoSize = 2,
+    kGIDebugFillNotInMapping = 3,
+    kGIDebugFillNoAtlas = 4,
+    kGIDebugFillNoSource = 5,
+    kGIDebugFillNoTarget = 6,
 };
 
 class GIRuntimeManager : public IGlobalIllumination
@@ -44,7 +59,10 @@ public:
     GIRuntimeManager& operator=(const GIRuntimeManager&) = delete;
 
     // IGlobalIllumination.
-    void UpdateRendererEmissionColor(Renderer& renderer, const ColorRGBAf& color) override;
+    // The colour (made linear) becomes the dynamic emission of the
+    // renderer's material in its system, applied by the next step; false
+    // when the renderer has no system or its buffers cannot be made.
+    bool UpdateRendererEmissionColor(Renderer& renderer, const ColorRGBAf& color) override;
     bool UpdateRendererAlbedo(int32_t rendererInstanceID) override;
     void GetSceneGIFolder(const RuntimeScene* scene, core::string& folder) override;
     // Applies the current lightmap settings' mapping (an empty one without them).
@@ -87,6 +105,40 @@ public:
     // The probe index lookup and probe count of the current light probes.
     static uint32_t BuildProbeIndexLookup(GIProbeIndexLookup& lookup);
 
+    // Light input: the scene's lights and the extra ones in line with the
+    // solver, and the shared falloff table of a model and range.
+    void UpdateLights();
+    QuarnInputLightFalloffTable* GetFalloffTable(int32_t falloffModel, float range);
+    // The environment sent when its hash changed (the sky rendered, or no data).
+    void UpdateEnvironment();
+    // Zero unless realtime environment lighting is on; then the ambient's hash.
+    Hash128 GetCurrentEnvironmentHash() const;
+
+    // Albedo queues. Renders pending albedo within the budget (ms); true
+    // when the walk reached the list's end (at once: when none is left; with
+    // read-backs some may still be in flight).
+    bool ProcessAlbedoUpdates(uint32_t budgetMilliseconds, const LightmapSceneMapping& mapping);
+    // The system's buffers to the solver; false (logged) when they are missing.
+    bool ApplyAlbedo(const Hash128& kitIdentifier);
+    // The per-frame step's applies: as many as the budget allows, then, once the
+    // list is empty, the mark-all request.
+    void ApplyPendingAlbedo(uint32_t budgetMilliseconds);
+    // Whether the read-back path renders albedo: the device reads back
+    // asynchronously and asyncAlbedoReadback allows it.
+    bool UsesAlbedoReadback() const;
+
+    // Runtime debug textures of kinds 1 (albedo), 2 (emission), 3
+    // (irradiance), 4 (directionality) and 7 (lit input sample points) of a
+    // system of the current scene mapping: a new texture the caller owns, or
+    // null (no such system, no data of the kind yet). The key changes with
+    // albedoVersion (kinds 1, 2) or outputVersion (3, 4, 7): a caller keeping
+    // a texture asks for a new one when it does.
+    Texture2D* CreateRuntimeDebugTexture(const Hash128& kitIdentifier, int32_t kind);
+    Hash128 GetRuntimeDebugTextureKey(const Hash128& kitIdentifier, int32_t kind) const;
+    // The texels of kinds 1, 2 (8 bytes each) and 7 into the destination of
+    // that many texels.
+    GIDebugFillResult CreateGIRuntimeTextureJob(const Hash128& kitIdentifier, int32_t kind, void* destination, size_t texelCount);
+
     // The per-frame step.
     void Update();
     // Uploads the atlas textures the solver wrote to; true when any was dirty.
@@ -107,15 +159,16 @@ public:
     std::map<Hash128, Hash128, GIHashLess> guidToHash;
     std::map<Hash128, AtlasedSystem*, GIHashLess> systemsByGuid;
     std::map<Hash128, AtlasTextureRecord*, GIHashLess> atlases;
-    // The lights the solver knows and those given through SetExtraLights, by
-    // key; their records come with the light input.
-    SortedHashArray<Hash128> activeLights{kMemGI};
-    SortedHashArray<Hash128> extraLights{kMemGI};
+    // The lights the solver knows and those given through SetExtraLights, by key.
+    SortedHashArray<GILightRecord> activeLights{kMemGI};
+    SortedHashArray<GILightRecord> extraLights{kMemGI};
     std::map<Hash128, GIProbeSetEntry, GIHashLess> probeSetsByGuid;
     // One record per light probe of the current light probes, written by the solver.
     dynamic_array<SphericalHarmonicsL2> probeOutput{kMemGI};
     SortedHashArray<GIHashPair> systems{kMemGI};
     SortedHashArray<GIHashPair> probeSets{kMemGI};
+    // The systems whose albedo read-backs are in flight.
+    std::map<Hash128, GIAlbedoReadback*, GIHashLess> albedoReadbacks;
     bool asyncAlbedoReadback = true;
     Hash128 environmentHash;
     uint32_t environmentResolution = 8;
@@ -127,8 +180,18 @@ public:
     bool allOutputsReady = false;
     uint32_t solverUpdateCount = 0;
     int32_t processorCount;
+    // The shared falloff tables, the default one (models 3 and 4) among them.
+    LightFalloffTableCache falloffTables;
     int32_t irradianceFormat = kGIIrradianceFormatRGB9E5;
     int32_t lightmapsMode = 0;
+    // The scene's lights ("GIRuntime"), listening to the light manager from
+    // the first update manager on: a process without realtime GI keeps no
+    // record of its lights.
+    SceneLights* sceneLights = nullptr;
+    // The size of pendingAlbedoUpdates the previous step saw, and the steps
+    // since the solver part last ran while albedo work was pending.
+    int32_t previousPendingAlbedoCount = 0;
+    int32_t deferredStepCounter = 0;
 
 private:
     // What a reconcile last worked from: the same wanted, held and loaded
@@ -168,9 +231,22 @@ private:
     void PublishOutputTextures();
     void StepSolver();
     bool NoteProbeOutputChanges();
+    bool SendLight(const GILightRecord& record);
+    void RemoveLights(const dynamic_array<Hash128>& keys);
+    bool EnsureEnvironmentBuffer();
+    bool ProcessAlbedoUpdatesNow(uint32_t budgetMilliseconds, const LightmapSceneMapping& mapping, uint64_t startTicks);
+    bool ProcessAlbedoReadbacks(uint32_t budgetMilliseconds, const LightmapSceneMapping& mapping, uint64_t startTicks);
+    // A finished read-back of the system into its buffers; true when they were filled.
+    bool CopyAlbedoReadbacks(const Hash128& kitIdentifier, GIAlbedoReadback& readback);
+    void ReleaseAlbedoReadback(const Hash128& kitIdentifier);
+    // Kinds 3 and 4: the system's rectangle of its atlas texture.
+    GIDebugFillResult FillRuntimeDebugOutput(const Hash128& kitIdentifier, int32_t kind, Texture2D& target);
+
+    void ListenToSceneLights();
 
     // Counts the update managers made, for the reconcile inputs.
     uint32_t m_UpdateManagerGeneration = 0;
+    bool m_SceneLightsListening = false;
     ReconcileInputs m_LastSystemsReconcile;
     ReconcileInputs m_LastProbeSetsReconcile;
 };

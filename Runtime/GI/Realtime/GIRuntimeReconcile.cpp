@@ -225,6 +225,9 @@ void GIRuntimeManager::RemoveSystem(const Hash128& dataHash)
         systemsByGuid.erase(found);
     systems.EraseByKey(dataHash);
     pendingAlbedoApplies.Erase(kitIdentifier);
+    // Its albedo can no longer be rendered: a read-back walk would issue it forever.
+    pendingAlbedoUpdates.Erase(kitIdentifier);
+    ReleaseAlbedoReadback(kitIdentifier);
 }
 
 void GIRuntimeManager::ReconcileProbeSets(SortedHashArray<Hash128>& desired, const GIProbeIndexLookup& lookup, bool release)

@@ -49,6 +49,7 @@ void GIRuntimeManager::RecreateUpdateManager()
         return;
     }
     UpdateGISettings(true);
+    ListenToSceneLights();
 
     GIProbeIndexLookup lookup;
     BuildProbeIndexLookup(lookup);

@@ -1,4 +1,5 @@
 #include "Runtime/GI/Realtime/RadiosityData.h"
+#include <cstring>
 #include "Platform/GI/GIDataObjects.h"
 #include "Platform/GI/GISolverBuffers.h"
 #include "Runtime/Allocator/MemoryManager.h"
@@ -8,12 +9,30 @@ namespace RadiosityDataBlocks
 {
 const char* const kSourceFile = "Runtime/GI/Realtime/RadiosityData.cpp";
 
-void* AllocateBlock(size_t size, bool zeroed)
+void* AllocateBlock(size_t size)
 {
-    void* block = AllocateMemory(size ? size : kGISolverBufferAlignment, kGISolverBufferAlignment, kMemGI,
-                                 kAllocateOptionReturnNullIfOutOfMemory, kSourceFile, __LINE__);
-    if (block && zeroed)
-        InitGISolverBuffer(block, size);
+    return AllocateMemory(size ? size : kGISolverBufferAlignment, kGISolverBufferAlignment, kMemGI, kAllocateOptionReturnNullIfOutOfMemory,
+                          kSourceFile, __LINE__);
+}
+
+void* AllocateZeroedBlock(size_t size)
+{
+    void* block = AllocateBlock(size);
+    if (block)
+        std::memset(block, 0, size);
+    return block;
+}
+
+// A block of the size, laid out by the solver; null when either fails.
+template <class Source>
+void* AllocateSolverBlock(const Source& source, size_t size, bool (*create)(const Source&, void*))
+{
+    void* block = AllocateBlock(size);
+    if (block && !create(source, block))
+    {
+        FreeMemory(block, kMemGI);
+        return nullptr;
+    }
     return block;
 }
 
@@ -40,18 +59,19 @@ bool RadiosityData::AllocateAlbedoResources()
     if (!systemCore || !materialData || !inputWorkspace)
         return false;
     if (!dynamicMaterialWorkspace)
-        dynamicMaterialWorkspace = AllocateBlock(CalcGIDynamicMaterialWorkspaceSize(*materialData), true);
+        dynamicMaterialWorkspace =
+            AllocateSolverBlock(*materialData, CalcGIDynamicMaterialWorkspaceSize(*materialData), &CreateGIDynamicMaterialWorkspace);
     if (!albedoBuffer)
-        albedoBuffer = AllocateBlock(CalcGIAlbedoBufferSize(*inputWorkspace), true);
+        albedoBuffer = AllocateSolverBlock(*inputWorkspace, CalcGIAlbedoBufferSize(*inputWorkspace), &CreateGIAlbedoBuffer);
     if (!emissiveBuffer)
-        emissiveBuffer = AllocateBlock(CalcGIEmissiveBufferSize(*inputWorkspace), true);
+        emissiveBuffer = AllocateSolverBlock(*inputWorkspace, CalcGIEmissiveBufferSize(*inputWorkspace), &CreateGIEmissiveBuffer);
     int32_t width = 0, height = 0;
     GetAlbedoTextureSize(width, height);
     const size_t texels = size_t(width) * size_t(height);
     FreeBlock(albedoTextureData);
     FreeBlock(emissiveTextureData);
-    albedoTextureData = static_cast<uint8_t*>(AllocateBlock(texels * 4, true));
-    emissiveTextureData = static_cast<uint8_t*>(AllocateBlock(texels * 8, true));
+    albedoTextureData = static_cast<uint8_t*>(AllocateZeroedBlock(texels * 4));
+    emissiveTextureData = static_cast<uint8_t*>(AllocateZeroedBlock(texels * 8));
     return dynamicMaterialWorkspace && albedoBuffer && emissiveBuffer && albedoTextureData && emissiveTextureData;
 }
 

@@ -1,7 +1,7 @@
 // The null solver: requests at once before its worker runs and in order on
 // it after; a step lights every due system and probe set with its
 // environment's mean colour through the thread group's three phases; the
-// busy query, the refusals, and the set-parameter request of an absent target.
+// busy query, the refusals, and the set-parameter requests of an absent target.
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
@@ -39,12 +39,12 @@ struct SolverFixture
         manager->SetSystemParameter(kSystem, &GISystemBase::SetEnvironment, kEnvironment);
         return system;
     }
-    // Faces of one texel each: red 0..5, green 0.5, blue 1.
-    void SetEnvironment()
+    // Faces of one texel each: red 0..5, green as given, blue 1.
+    void SetEnvironment(float green = 0.5f)
     {
         std::vector<float> texels;
         for (int face = 0; face < 6; ++face)
-            texels.insert(texels.end(), {float(face), 0.5f, 1.0f, 1.0f});
+            texels.insert(texels.end(), {float(face), green, 1.0f, 1.0f});
         manager->SetEnvironment(kEnvironment, 1, texels.data());
     }
 
@@ -140,12 +140,18 @@ TEST(GIUpdateManager, SolveCountersCountDownAndMarkAllSolvesOnceMore)
     solver.manager->SetProbeSetParameter(kProbeSet, &GIProbeSet::SetEnvironment, kEnvironment);
     solver.manager->SetUpdateCounter(2);
 
+    // Each solve of steps 2 and 4 finds another environment than the one before.
     std::vector<int32_t> probeStates;
     std::vector<bool> written;
     for (int step = 0; step < 4; ++step)
     {
+        if (step == 1)
+            solver.SetEnvironment(0.25f);
         if (step == 3)
+        {
+            solver.SetEnvironment();
             solver.manager->MarkAll();
+        }
         pixels[0] = 0;
         solver.manager->UpdateStep();
         solver.manager->FlushAndWait();
@@ -154,6 +160,13 @@ TEST(GIUpdateManager, SolveCountersCountDownAndMarkAllSolvesOnceMore)
     }
     EXPECT_EQ(written, (std::vector<bool>{true, true, false, true}));
     EXPECT_EQ(probeStates, (std::vector<int32_t>{1, 2, 2, 3}));
+    // A converged system's output is not written again.
+    pixels[0] = 0;
+    solver.manager->MarkAll();
+    solver.manager->UpdateStep();
+    solver.manager->FlushAndWait();
+    EXPECT_EQ(pixels[0], 0u);
+    EXPECT_EQ(probeSet->GetUpdateCounter(), 4) << "the probe set was solved";
     EXPECT_EQ(system->GetSolveCounter(), 0);
     for (int probe = 0; probe < 2; ++probe)
         for (int i = 0; i < kGIProbeCoefficientFloats; ++i)
@@ -248,9 +261,15 @@ TEST(GIUpdateManager, RefusesWhatNamesNothingOrDoesNotFitAndIgnoresAbsentTargets
     manager.DestroyUnaddedSystem(second);
 
     manager.SetSystemParameter(Hash128(7, 7), &GISystemBase::SetEnvironment, kEnvironment);
+    GISystemAlbedoData albedo;
+    albedo.changed = true;
+    manager.SetSystemAlbedoData(Hash128(7, 7), &GISystemBase::SetAlbedoData, albedo);
     manager.SetProbeSetParameter(kProbeSet, &GIProbeSet::SetEnvironment, kEnvironment);
     manager.CopyInputLighting(Hash128(7, 7), nullptr);
     EXPECT_EQ(first->GetEnvironment(), Hash128());
+    EXPECT_FALSE(first->GetAlbedoData().changed);
+    manager.SetSystemAlbedoData(kSystem, &GISystemBase::SetAlbedoData, albedo);
+    EXPECT_TRUE(first->GetAlbedoData().changed) << "the held system takes it";
 }
 
 TEST(GIUpdateManager, AnOutputWhoseTextureTakesAnotherFormatIsNotAttached)

@@ -478,6 +478,28 @@ TEST_F(LightUtilitiesTest, FalloffTablesAreCachedByKindAndRange)
     LightFalloffTableCache::ComputeKey(1, 13.0f, b1, b2);
     EXPECT_FALSE(a1 == b1 && a2 == b2);
 }
+TEST_F(LightUtilitiesTest, FalloffTablesArePrunedToTheLightsOnlyBeyondTwiceTheirCount)
+{
+    LightFalloffTableCache cache(TestFalloffCurves());
+    for (int range = 1; range <= 7; ++range)
+        ASSERT_NE(cache.Get(0, float(range)), nullptr);
+    QuarnInputLightFalloffTable* kept = cache.Get(0, 2.0f);
+    QuarnInputLightFalloffTable* shared = cache.Get(3, 1.0f);
+    kept->Retain();
+    const LightFalloffSelector lights[4] = {{0, 2.0f}, {1, 9.0f}, {3, 4.0f}, {0, 5.0f}};
+    EXPECT_FALSE(cache.Prune(lights, 4)) << "7 tables are not beyond twice 4 lights";
+    EXPECT_EQ(cache.GetCachedCount(), 7u);
+    EXPECT_TRUE(cache.Prune(lights, 3)) << "7 tables are beyond twice 3 lights";
+    EXPECT_EQ(cache.GetCachedCount(), 1u) << "of the three lights only (0, 2) selects a cached table";
+    EXPECT_EQ(cache.Get(0, 2.0f), kept);
+    EXPECT_EQ(cache.Get(4, 1.0f), shared) << "the shared table stays";
+
+    EXPECT_TRUE(cache.Prune(nullptr, 0));
+    EXPECT_EQ(cache.GetCachedCount(), 0u);
+    EXPECT_EQ(kept->GetKind(), 0) << "a pruned table another holder keeps lives on";
+    kept->Release();
+}
+
 TEST_F(LightUtilitiesTest, AFalloffTableReleasesItsSamplesOnceAndItselfWithItsLastReference)
 {
     QuarnInputLightFalloffTable* table = NewThreadShared<QuarnInputLightFalloffTable>(kMemGI, __FILE__, __LINE__, 2, 4.0f);

@@ -22,7 +22,7 @@ constexpr int32_t kSceneB = 2;
 struct RecordingGI : IGlobalIllumination
 {
     std::vector<std::string> calls;
-    void UpdateRendererEmissionColor(Renderer&, const ColorRGBAf&) override {}
+    bool UpdateRendererEmissionColor(Renderer&, const ColorRGBAf&) override { return false; }
     void ActivateSceneGI(int32_t sceneHandle) override { calls.push_back("activate " + std::to_string(sceneHandle)); }
     void ApplySceneMapping(int32_t sceneHandle, const char*, const LightmapSceneMapping& mapping) override
     {

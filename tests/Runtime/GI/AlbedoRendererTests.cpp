@@ -19,30 +19,12 @@
 #include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
 #include "Runtime/Shaders/ShaderTags.h"
 #include "tests/Runtime/Camera/CameraRenderTestSupport.h"
+#include "tests/Runtime/GI/GIDeviceTestSupport.h"
 #include "tests/Support/LogCapture.h"
 
 namespace AlbedoRendererTests
 {
 constexpr int32_t kSubMeshes = 7;
-
-// Reports a real renderer, so renders go ahead, and finishes asynchronous
-// read-backs only when the test says so (or a caller waits).
-class ReadbackRecordingDevice : public GfxDeviceNull
-{
-public:
-    ReadbackRecordingDevice() : GfxDeviceNull(kGfxRendererMetal) {}
-    void RequestAsyncReadback(GfxAsyncReadbackData* data, const AsyncReadbackRequest&) override
-    {
-        data->SetStatus(kAsyncReadbackInFlight);
-        requests.push_back(data);
-    }
-    void UpdateAsyncReadbackData(GfxAsyncReadbackData* data, bool wait) override
-    {
-        if (wait && data->GetStatus() == kAsyncReadbackInFlight)
-            data->SetStatus(0);
-    }
-    std::vector<GfxAsyncReadbackData*> requests;
-};
 
 class AlbedoRendererTest : public CameraRenderTest
 {

@@ -41,10 +41,11 @@ protected:
 // Stands in for realtime GI: the emission colours it was handed.
 struct RecordingGlobalIllumination : IGlobalIllumination
 {
-    void UpdateRendererEmissionColor(Renderer& renderer, const ColorRGBAf& color) override
+    bool UpdateRendererEmissionColor(Renderer& renderer, const ColorRGBAf& color) override
     {
         renderers.push_back(&renderer);
         colors.push_back(color);
+        return true;
     }
     std::vector<Renderer*> renderers;
     std::vector<ColorRGBAf> colors;

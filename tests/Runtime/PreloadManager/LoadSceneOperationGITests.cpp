@@ -16,7 +16,7 @@ namespace
 {
 struct RecordingSceneGI : IGlobalIllumination
 {
-    void UpdateRendererEmissionColor(Renderer&, const ColorRGBAf&) override {}
+    bool UpdateRendererEmissionColor(Renderer&, const ColorRGBAf&) override { return false; }
     void BeginSceneGILoad() override { Record("begin"); }
     void GetSceneGIFolder(const RuntimeScene* scene, core::string& folder) override
     {

@@ -4,15 +4,18 @@
 // GI settings sent to the solver, the recreation of the update manager and
 // the loading thread's requests.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <thread>
 #include "Platform/Device/DeviceInfo.h"
 #include "Platform/GI/GIProbeSet.h"
 #include "Runtime/BaseClasses/BuildSettings.h"
 #include "Runtime/BaseClasses/RuntimeScene.h"
+#include "Runtime/Camera/LightManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/GI/Realtime/AtlasedSystem.h"
 #include "Runtime/GI/Realtime/QuarnGPUTexture.h"
 #include "Runtime/GI/Realtime/QuarnGPUTextureUpdater.h"
+#include "Runtime/GI/Realtime/SceneLights.h"
 #include "Runtime/Graphics/GraphicsSettings.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
@@ -70,10 +73,28 @@ TEST_F(GIRuntimeManagerTest, StartsWithTheStateItIsSpecifiedWith)
     EXPECT_EQ(manager.processorCount, int32_t(GetProcessorCount()));
     EXPECT_EQ(manager.irradianceFormat, 22);
     EXPECT_EQ(manager.lightmapsMode, 0);
-    // What the light input and the albedo queues bring answers no for now.
-    EXPECT_FALSE(m_Manager->SetEnvironmentData(nullptr, 0));
+    EXPECT_TRUE(manager.albedoReadbacks.empty());
+    EXPECT_EQ(manager.falloffTables.GetCachedCount(), 0u);
+    ASSERT_NE(manager.sceneLights, nullptr);
+    EXPECT_EQ(manager.sceneLights->GetLightCount(), 0u);
     EXPECT_FALSE(m_Manager->UpdateRendererAlbedo(12345));
     EXPECT_EQ(m_Manager->GetPendingAlbedoUpdateCount(), 0u);
+}
+
+TEST_F(GIRuntimeManagerTest, ItsSceneLightsListenFromTheFirstUpdateManagerUntilItGoes)
+{
+    auto listens = [](SceneLights* lights) {
+        const dynamic_array<LightManager::LightListener*>& listeners = GetLightManager().GetListeners();
+        return std::find(listeners.begin(), listeners.end(), lights) != listeners.end();
+    };
+    SceneLights* lights = m_Manager->sceneLights;
+    EXPECT_FALSE(listens(lights)) << "no realtime GI yet";
+    m_Manager->GetOrCreateUpdateManager();
+    EXPECT_TRUE(listens(lights));
+    m_Manager->RecreateUpdateManager();
+    EXPECT_EQ(std::count(GetLightManager().GetListeners().begin(), GetLightManager().GetListeners().end(), lights), 1);
+    m_Manager.reset();
+    EXPECT_FALSE(listens(lights));
 }
 
 TEST_F(GIRuntimeManagerTest, TheProcessRuntimeIsTheGIInterfaceWithItsStepAndOneShutdownCallback)
@@ -263,7 +284,7 @@ TEST_F(GIRuntimeManagerTest, ANewWorkerCountFormatOrModeMakesANewUpdateManagerHo
         EXPECT_FALSE(m_Manager->UpdateManagerNeedsRecreate());
         test.apply(*m_Manager, *m_Settings, *graphics);
         EXPECT_TRUE(m_Manager->UpdateManagerNeedsRecreate());
-        m_Manager->activeLights.PushBack(Hash128(1, 1));
+        m_Manager->activeLights.PushBack(GILightRecord{Hash128(1, 1), GILightInput()});
         m_Manager->environmentHash = Hash128(~0ull, ~0ull);
         m_Manager->RecreateUpdateManager();
         EXPECT_FALSE(m_Manager->UpdateManagerNeedsRecreate());

@@ -1,12 +1,9 @@
 #pragma once
 // A GI runtime manager of the test's own over the null device, with current
 // lightmap settings whose scene mapping the test fills, light probes, and
-// GI data files written into a temporary folder: six per system, whose
-// workspace and core name the system's solver identifier, two per probe set.
+// GI data files written into a temporary folder (GIFixtureFiles.h).
 #include <gtest/gtest.h>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <vector>
 #include "Platform/GI/GIDataObjects.h"
@@ -19,13 +16,7 @@
 #include "Runtime/GI/Realtime/HLRTManager.h"
 #include "Runtime/Utilities/StringConversion.h"
 #include "tests/Runtime/GI/GIDeviceTestSupport.h"
-
-inline std::vector<uint8_t> IdentifierBytes(const Hash128& identifier, size_t length = 16)
-{
-    std::vector<uint8_t> bytes(length, 0);
-    std::memcpy(bytes.data(), identifier.u64, std::min(length, sizeof(identifier.u64)));
-    return bytes;
-}
+#include "tests/Runtime/GI/Realtime/GIFixtureFiles.h"
 
 class GIRuntimeTest : public GIDeviceTest
 {
@@ -56,36 +47,16 @@ public:
 
     void WriteFile(const Hash128& hash, const char* extension, const std::vector<uint8_t>& bytes)
     {
-        const std::filesystem::path path = std::filesystem::path(m_Folder) / GetGIHashFileName(hash, extension).c_str();
-        std::filesystem::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        WriteGIFixtureFile(m_Folder, hash, extension, bytes);
     }
-    // A system of a width x height output and an RGBX texture of its size
-    // filled with rgbxByte; identifierBytes below 16 names nothing.
     void WriteSystemFiles(const Hash128& dataHash, const Hash128& kitIdentifier, int32_t width, int32_t height, uint8_t rgbxByte = 9,
                           size_t identifierBytes = 16)
     {
-        const std::vector<uint8_t> named = IdentifierBytes(kitIdentifier, identifierBytes);
-        WriteFile(dataHash, "iws.neo", WriteGIDataObjectBytes(kGIInputWorkspaceVersion, 4, 0, named));
-        WriteFile(dataHash, "vis", WriteGIVisibilityBytes({1, 2}));
-        WriteFile(dataHash, "rsc.neo", WriteGIDataObjectBytes(kGIRadSystemCoreVersion, width, height, named));
-        WriteFile(dataHash, "caw", WriteGIDataObjectBytes(kGIMaterialDataVersion, 1, 0, {5}));
-        WriteFile(dataHash, "rgb", WriteGIRGBXTextureBytes(width, height, std::vector<uint8_t>(size_t(width * height * 4), rgbxByte)));
-        std::vector<uint8_t> mask;
-        for (int32_t word : {width, height})
-            for (int shift = 0; shift < 32; shift += 8)
-                mask.push_back(uint8_t(uint32_t(word) >> shift));
-        mask.resize(mask.size() + size_t(width * height * 4), 0);
-        WriteFile(dataHash, "ecm", mask);
+        WriteGISystemFixtureFiles(m_Folder, dataHash, kitIdentifier, width, height, rgbxByte, identifierBytes);
     }
     void WriteProbeSetFiles(const Hash128& dataHash, const Hash128& kitIdentifier, int32_t probes, size_t identifierBytes = 16)
     {
-        WriteFile(dataHash, "rpc.neo", WriteGIDataObjectBytes(kGIRadProbeSetCoreVersion, probes, 0, IdentifierBytes(kitIdentifier, identifierBytes)));
-        std::vector<uint8_t> positions;
-        for (int shift = 0; shift < 32; shift += 8)
-            positions.push_back(uint8_t(uint32_t(probes) >> shift));
-        positions.resize(positions.size() + size_t(probes) * 16, 0);
-        WriteFile(dataHash, "pos", positions);
+        WriteGIProbeSetFixtureFiles(m_Folder, dataHash, kitIdentifier, probes, identifierBytes);
     }
 
     // An atlas of the size; systems added after it start at its first system.
