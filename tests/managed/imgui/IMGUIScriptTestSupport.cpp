@@ -1,9 +1,5 @@
 #include "tests/managed/imgui/IMGUIScriptTestSupport.h"
 #include "Platform/Kavex/KavexApi.h"
-#include "Runtime/BaseClasses/ObjectFactory.h"
-#include "Runtime/Kavex/KavexBehaviour.h"
-#include "Runtime/Kavex/KavexScript.h"
-#include "Runtime/Kavex/KavexScriptList.h"
 #include "Runtime/Modules/ModuleList.h"
 #include "Runtime/Scripting/RegisterAllInternalCalls.h"
 #include "Runtime/Scripting/ScriptingApi_Kavex.h"
@@ -13,6 +9,7 @@
 #include "managed/imgui/GUILayoutUtility.h"
 #include "managed/text/TextRenderingModuleTypes.h"
 #include "tests/Platform/Kavex/KavexTestDomain.h"
+#include "tests/Support/BuiltinGUISkin.h"
 #include "tests/Support/KavexManagerTestSupport.h"
 
 namespace IMGUIScriptTests
@@ -20,6 +17,7 @@ namespace IMGUIScriptTests
 namespace
 {
 using namespace QuarnEngine;
+using LayoutCacheMap = System::Collections::Generic::Dictionary<int32_t, KavexObject*>;
 
 void RegisterIMGUITestInternalCalls(void*)
 {
@@ -34,7 +32,37 @@ void ClearStaticReference(KavexClass* klass, const char* name)
     ASSERT_NE(field, nullptr) << name;
     *static_cast<KavexObject**>(KavexFieldGetStaticAddress(field)) = nullptr;
 }
+
+LayoutCacheMap* LayoutCaches(const char* name)
+{
+    return *static_cast<LayoutCacheMap**>(KavexFieldGetStaticAddress(KavexClassGetFieldFromName(gKavexClassSlot<GUILayoutUtility>, name)));
+}
+
+// No owner's or window's tree left from another test, and a fresh working copy.
+void ResetLayoutCaches()
+{
+    GUILayoutUtility::get_current(); // the statics are made with the class
+    LayoutCaches("s_OwnerLayouts")->Clear();
+    LayoutCaches("s_WindowLayouts")->Clear();
+    auto* fresh = static_cast<OwnerLayoutCache*>(KavexObjectNew(gKavexClassSlot<OwnerLayoutCache>));
+    fresh->ctor();
+    KavexGCWriteBarrier(static_cast<OwnerLayoutCache**>(KavexFieldGetStaticAddress(
+                            KavexClassGetFieldFromName(gKavexClassSlot<GUILayoutUtility>, "s_Current"))),
+                        fresh);
+}
 } // namespace
+
+OwnerLayoutCache* IMGUIScriptTest::StoredLayout(int32_t id, bool isWindow)
+{
+    KavexObject* cache = nullptr;
+    LayoutCaches(isWindow ? "s_WindowLayouts" : "s_OwnerLayouts")->TryGetValue(id, KavexOut<KavexObject*>{&cache});
+    return static_cast<OwnerLayoutCache*>(cache);
+}
+
+int32_t IMGUIScriptTest::StoredLayoutCount(bool isWindow)
+{
+    return LayoutCaches(isWindow ? "s_WindowLayouts" : "s_OwnerLayouts")->get_Count();
+}
 
 void IMGUIScriptTest::SetUp()
 {
@@ -52,7 +80,7 @@ void IMGUIScriptTest::SetUp()
     GUISkin::CleanupRoots();
     ClearStaticReference(gKavexClassSlot<GUIControlStateCache>, "s_StateCache");
     ClearStaticReference(gKavexClassSlot<GUI>, "s_Skin");
-    ClearRecordedGUILayoutUtilityCalls();
+    ResetLayoutCaches();
 }
 
 void IMGUIScriptTest::TearDown()
@@ -62,7 +90,6 @@ void IMGUIScriptTest::TearDown()
     TextRenderingModuleShutdown();
     SetGUIClock(nullptr);
     GUISkin::CleanupRoots();
-    ClearRecordedGUILayoutUtilityCalls();
     if (m_Files)
         ResetBuiltinResourcesForTests();
     ObjectModelTest::TearDown();
@@ -110,21 +137,7 @@ InputEvent& IMGUIScriptTest::NativeEvent()
 
 GUISkin* IMGUIScriptTest::InstallDefaultSkin()
 {
-    m_Files = std::make_unique<FakePersistentManager>();
-    const int32_t id = m_Files->AddObject(BuiltinResourceManager::kResourceFile, 11000, ::KavexBehaviour::GetClassType());
-    ResetBuiltinResourcesForTests();
-    InitializeBuiltinResources();
-    auto* behaviour = static_cast<::KavexBehaviour*>(::Object::Produce(nullptr, ::KavexBehaviour::GetClassType(), id, kMemBaseObject, kCreateRegistered));
-    KavexScript* script = NewRegisteredObject<KavexScript>();
-    script->Init(core::string(), core::string("GUISkin"), core::string("QuarnEngine"), core::string(kIMGUIModuleImage));
-    script->AwakeFromLoad(0);
-    RegisterScript(m_Manager->GetScriptList(), script);
-    behaviour->SetScript(script);
-    auto* skin = reinterpret_cast<GUISkin*>(behaviour->GetInstance());
-    // As the engine's enable message after a load does.
-    if (skin)
-        skin->OnEnable();
-    return skin;
+    return InstallBuiltinGUISkinForTests(*m_Manager, m_Files);
 }
 
 GUISkin* IMGUIScriptTest::NewSkin()

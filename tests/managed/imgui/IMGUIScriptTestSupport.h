@@ -15,6 +15,7 @@
 #include "managed/imgui/Event.h"
 #include "managed/imgui/GUI.h"
 #include "managed/imgui/GUIContent.h"
+#include "managed/imgui/GUILayoutUtility.h"
 #include "managed/imgui/GUISkin.h"
 #include "managed/imgui/GUIStyle.h"
 #include "tests/Support/FakePersistentManager.h"
@@ -46,6 +47,9 @@ protected:
     static QuarnEngine::GUIContent* Content(const char* text, const char* tooltip = "");
     static KavexString* Text(const char* text) { return KavexStringNew(text); }
     static std::string Utf8(const KavexString* text);
+    // The layout tree stored for an owner or a window; null when none is.
+    static QuarnEngine::OwnerLayoutCache* StoredLayout(int32_t id, bool isWindow = false);
+    static int32_t StoredLayoutCount(bool isWindow = false);
 
     // The managed method of that class, name and parameter count (the nth of them).
     template <class T>
