@@ -71,7 +71,8 @@ void IMGUIScriptTest::SetUp()
     m_Manager = StartKavexManagerForTests({{"QuarnEngine.dll", 0},
                                            {"QuarnEngine.CoreModule.dll", 2},
                                            {kTextRenderingModuleImage, 2},
-                                           {kIMGUIModuleImage, 2}});
+                                           {kIMGUIModuleImage, 2},
+                                           {"IMGUIScriptTests.dll", 0}});
     TextRenderingModuleStartup();
     IMGUIModuleStartup();
     SetGUIHotTextField(-1);
