@@ -1,4 +1,5 @@
-// The GUI's slider, scrollbars and scroll views.
+// The GUI's slider, scrollbars and scroll views; the slider's own handling
+// is in SliderInteraction.cpp.
 #include <algorithm>
 #include <cmath>
 #include "managed/imgui/Event.h"
@@ -8,6 +9,7 @@
 #include "managed/imgui/GUISkin.h"
 #include "managed/imgui/GUIStyle.h"
 #include "managed/imgui/GUIText.h"
+#include "managed/imgui/SliderInteraction.h"
 
 namespace QuarnEngine
 {
@@ -55,14 +57,14 @@ ScrollViewState* StateOf(int32_t id)
 }
 } // namespace
 
-float GUI::Slider(Rect position, float value, float, float, float, GUIStyle*, GUIStyle*, bool, int32_t id)
+float GUI::Slider(Rect position, float value, float size, float start, float end, GUIStyle* slider, GUIStyle* thumb, bool horiz,
+                 int32_t id)
 {
     GUIUtility::RequireGUIPass();
     if (id == 0)
-        GUIUtility::GetControlID(GUISliderHash(), kFocusPassive, position);
-    // The slider's own interaction (dragging, paging, drawing) is not built
-    // yet: the value stays as it is.
-    return value;
+        id = GUIUtility::GetControlID(GUISliderHash(), kFocusPassive, position);
+    SliderInteraction interaction{position, value, size, start, end, slider, thumb, horiz, id};
+    return interaction.Handle();
 }
 
 float GUI::HorizontalScrollbar(Rect position, float value, float size, float leftValue, float rightValue, GUIStyle* style)

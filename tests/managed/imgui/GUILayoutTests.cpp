@@ -3,12 +3,8 @@
 // and end keeping the layout's group stack and the scroll-view stack paired.
 #include <string>
 #include <vector>
-#include "Modules/IMGUI/ScriptBindings/GUIStyleDrawBindings.h"
-#include "Runtime/Scripting/InternalCallRegistration.h"
-#include "Runtime/Utilities/StaticInitCleanup.h"
 #include "managed/imgui/GUILayout.h"
 #include "managed/imgui/GUILayoutGroup.h"
-#include "managed/imgui/GUIText.h"
 #include "tests/managed/imgui/IMGUIScriptTestSupport.h"
 
 namespace IMGUIScriptTests
@@ -17,29 +13,12 @@ namespace
 {
 namespace QE = QuarnEngine;
 
-// The styles drawn through a control id, by name, as the native style draws them.
-std::vector<std::string> gDrawnStyles;
-
-void DrawAndRecord(ScriptingObjectPtr self, const Rectf& position, ScriptingObjectPtr content, int32_t controlID, bool on)
-{
-    gDrawnStyles.push_back(QE::GUIUtf8Of(reinterpret_cast<QE::GUIStyle*>(self)->get_name()));
-    GUIStyleBindings::Internal_Draw2_Injected(self, position, content, controlID, on);
-}
-
-void RegisterDrawRecorder(void*)
-{
-    RegisterInternalCall("QuarnEngine.GUIStyle::Internal_Draw2_Injected", reinterpret_cast<const void*>(&DrawAndRecord));
-}
-// After the engine's own calls (order 10).
-StaticInitCleanupEntry gDrawRecorderStaticInit(&RegisterDrawRecorder, nullptr, 11);
-
 class GUILayoutScriptTest : public IMGUIScriptTest
 {
 protected:
     void SetUp() override
     {
         IMGUIScriptTest::SetUp();
-        gDrawnStyles.clear();
         ASSERT_NE(InstallDefaultSkin(), nullptr);
     }
     // The owner's Layout event, laid out, then the event of that type.
@@ -78,7 +57,10 @@ TEST_F(GUILayoutScriptTest, ARowDrawsABoxUnlessBothItsStyleAndContentAreTheEmpty
         QE::GUILayout::BeginHorizontal(QE::GUIContent::get_none(), styled, nullptr);
         QE::GUILayout::EndHorizontal();
     });
-    EXPECT_EQ(gDrawnStyles, (std::vector<std::string>{"", "styled"})) << "the empty style has no name";
+    std::vector<std::string> drawn;
+    for (const DrawnStyle& style : DrawnStyles())
+        drawn.push_back(style.name);
+    EXPECT_EQ(drawn, (std::vector<std::string>{"", "styled"})) << "the empty style has no name";
     QE::GUILayoutGroup* top = QE::GUILayoutUtility::get_current()->m_TopGroup;
     ASSERT_EQ(top->EntryCount(), 3);
     for (int32_t i = 0; i < 3; ++i)

@@ -6,7 +6,10 @@
 #include "Runtime/Scripting/ScriptingScriptableObjects.h"
 #include "Runtime/Shaders/BuiltinResources.h"
 #include "Runtime/Utilities/StaticInitCleanup.h"
+#include "Modules/IMGUI/ScriptBindings/GUIStyleDrawBindings.h"
+#include "Runtime/Scripting/InternalCallRegistration.h"
 #include "managed/imgui/GUILayoutUtility.h"
+#include "managed/imgui/GUIText.h"
 #include "managed/text/TextRenderingModuleTypes.h"
 #include "tests/Platform/Kavex/KavexTestDomain.h"
 #include "tests/Support/BuiltinGUISkin.h"
@@ -24,6 +27,31 @@ void RegisterIMGUITestInternalCalls(void*)
     RegisterAllInternalCalls();
 }
 StaticInitCleanupEntry gIMGUITestInternalCallsStaticInit(&RegisterIMGUITestInternalCalls, nullptr, 10);
+
+std::vector<DrawnStyle> gDrawnStyles;
+
+constexpr uint64_t kClockStartTicks = 637000000000000000ull;
+constexpr uint64_t kTicksPerMillisecond = 10000;
+uint64_t gClockTicks = 0;
+
+System::DateTime FakeClock()
+{
+    return System::DateTime{gClockTicks};
+}
+
+void DrawAndRecord(ScriptingObjectPtr self, const Rectf& position, ScriptingObjectPtr content, int32_t controlID, bool on)
+{
+    gDrawnStyles.push_back({GUIUtf8Of(reinterpret_cast<QuarnEngine::GUIStyle*>(self)->get_name()),
+                            Rect(position.x, position.y, position.width, position.height)});
+    GUIStyleBindings::Internal_Draw2_Injected(self, position, content, controlID, on);
+}
+
+void RegisterDrawRecorder(void*)
+{
+    RegisterInternalCall("QuarnEngine.GUIStyle::Internal_Draw2_Injected", reinterpret_cast<const void*>(&DrawAndRecord));
+}
+// After the engine's own calls: the recorder draws as the native style does.
+StaticInitCleanupEntry gDrawRecorderStaticInit(&RegisterDrawRecorder, nullptr, 11);
 
 // The managed statics a test may leave behind, back to their start.
 void ClearStaticReference(KavexClass* klass, const char* name)
@@ -59,6 +87,22 @@ OwnerLayoutCache* IMGUIScriptTest::StoredLayout(int32_t id, bool isWindow)
     return static_cast<OwnerLayoutCache*>(cache);
 }
 
+const std::vector<DrawnStyle>& IMGUIScriptTest::DrawnStyles()
+{
+    return gDrawnStyles;
+}
+
+void IMGUIScriptTest::SetFakeGUIClock(uint64_t milliseconds)
+{
+    gClockTicks = kClockStartTicks + milliseconds * kTicksPerMillisecond;
+    SetGUIClock(&FakeClock);
+}
+
+void IMGUIScriptTest::ClearDrawnStyles()
+{
+    gDrawnStyles.clear();
+}
+
 int32_t IMGUIScriptTest::StoredLayoutCount(bool isWindow)
 {
     return LayoutCaches(isWindow ? "s_WindowLayouts" : "s_OwnerLayouts")->get_Count();
@@ -82,6 +126,7 @@ void IMGUIScriptTest::SetUp()
     ClearStaticReference(gKavexClassSlot<GUIControlStateCache>, "s_StateCache");
     ClearStaticReference(gKavexClassSlot<GUI>, "s_Skin");
     ResetLayoutCaches();
+    gDrawnStyles.clear();
 }
 
 void IMGUIScriptTest::TearDown()

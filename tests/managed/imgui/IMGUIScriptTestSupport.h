@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <vector>
 #include "Modules/IMGUI/GUIState.h"
 #include "Platform/Kavex/KavexApi.h"
 #include "Runtime/Input/InputEvent.h"
@@ -24,6 +25,13 @@
 
 namespace IMGUIScriptTests
 {
+// A style drawn through a control id, as the native style draws it.
+struct DrawnStyle
+{
+    std::string name;
+    QuarnEngine::Rect position;
+};
+
 class IMGUIScriptTest : public ObjectModelTest
 {
 protected:
@@ -50,6 +58,11 @@ protected:
     // The layout tree stored for an owner or a window; null when none is.
     static QuarnEngine::OwnerLayoutCache* StoredLayout(int32_t id, bool isWindow = false);
     static int32_t StoredLayoutCount(bool isWindow = false);
+    // The styles drawn through a control id since the test began.
+    static const std::vector<DrawnStyle>& DrawnStyles();
+    static void ClearDrawnStyles();
+    // The GUI's clock stands at that many milliseconds after a fixed start.
+    static void SetFakeGUIClock(uint64_t milliseconds);
 
     // The managed method of that class, name and parameter count (the nth of them).
     template <class T>
