@@ -46,9 +46,23 @@ void DrawAndRecord(ScriptingObjectPtr self, const Rectf& position, ScriptingObje
     GUIStyleBindings::Internal_Draw2_Injected(self, position, content, controlID, on);
 }
 
+std::vector<DrawnSelection> gDrawnSelections;
+
+void DrawSelectionAndRecord(ScriptingObjectPtr self, const Rectf& position, ScriptingObjectPtr content, bool isHover, bool isActive, bool on,
+                            bool hasKeyboardFocus, bool drawSelectionAsComposition, int32_t first, int32_t last,
+                            const ColorRGBAf& cursorColor, const ColorRGBAf& selectionColor)
+{
+    gDrawnSelections.push_back(
+        {GUIUtf8Of(reinterpret_cast<QuarnEngine::GUIContent*>(content)->get_text()), first, last, drawSelectionAsComposition});
+    GUIStyleBindings::Internal_DrawWithTextSelection_Injected(self, position, content, isHover, isActive, on, hasKeyboardFocus,
+                                                              drawSelectionAsComposition, first, last, cursorColor, selectionColor);
+}
+
 void RegisterDrawRecorder(void*)
 {
     RegisterInternalCall("QuarnEngine.GUIStyle::Internal_Draw2_Injected", reinterpret_cast<const void*>(&DrawAndRecord));
+    RegisterInternalCall("QuarnEngine.GUIStyle::Internal_DrawWithTextSelection_Injected",
+                         reinterpret_cast<const void*>(&DrawSelectionAndRecord));
 }
 // After the engine's own calls: the recorder draws as the native style does.
 StaticInitCleanupEntry gDrawRecorderStaticInit(&RegisterDrawRecorder, nullptr, 11);
@@ -101,6 +115,12 @@ void IMGUIScriptTest::SetFakeGUIClock(uint64_t milliseconds)
 void IMGUIScriptTest::ClearDrawnStyles()
 {
     gDrawnStyles.clear();
+    gDrawnSelections.clear();
+}
+
+const std::vector<DrawnSelection>& IMGUIScriptTest::DrawnSelections()
+{
+    return gDrawnSelections;
 }
 
 int32_t IMGUIScriptTest::StoredLayoutCount(bool isWindow)
@@ -126,7 +146,7 @@ void IMGUIScriptTest::SetUp()
     ClearStaticReference(gKavexClassSlot<GUIControlStateCache>, "s_StateCache");
     ClearStaticReference(gKavexClassSlot<GUI>, "s_Skin");
     ResetLayoutCaches();
-    gDrawnStyles.clear();
+    ClearDrawnStyles();
 }
 
 void IMGUIScriptTest::TearDown()

@@ -32,6 +32,15 @@ struct DrawnStyle
     QuarnEngine::Rect position;
 };
 
+// A text drawn with its cursor and selection.
+struct DrawnSelection
+{
+    std::string text;
+    int32_t first;
+    int32_t last;
+    bool composition;
+};
+
 class IMGUIScriptTest : public ObjectModelTest
 {
 protected:
@@ -61,6 +70,7 @@ protected:
     // The styles drawn through a control id since the test began.
     static const std::vector<DrawnStyle>& DrawnStyles();
     static void ClearDrawnStyles();
+    static const std::vector<DrawnSelection>& DrawnSelections();
     // The GUI's clock stands at that many milliseconds after a fixed start.
     static void SetFakeGUIClock(uint64_t milliseconds);
 
