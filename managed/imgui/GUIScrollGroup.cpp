@@ -28,6 +28,21 @@ float VerticalBarExtent(GUIStyle* style)
     RequireGUIObject(style);
     return style->get_fixedWidth() + static_cast<float>(style->get_margin()->get_left());
 }
+
+// Along a scrolling direction: sizes that options gave win; without one the
+// content's minimum is cut to 32 points, and a given maximum ends stretching.
+void AskForScrollExtent(float givenMin, float givenMax, float& min, float& max, int32_t& stretch)
+{
+    if (givenMin != 0.0f)
+        min = givenMin;
+    else if (min > kMinimumScrollExtent)
+        min = kMinimumScrollExtent;
+    if (givenMax != 0.0f)
+    {
+        max = givenMax;
+        stretch = 0;
+    }
+}
 } // namespace
 
 void GUIScrollGroup::ctor()
@@ -46,17 +61,8 @@ void GUIScrollGroup::CalcWidth()
     GUILayoutGroup::CalcWidth();
     m_NaturalMinWidth = minWidth;
     m_NaturalMaxWidth = maxWidth;
-    if (!m_AllowHorizontalScroll)
-        return;
-    if (givenMin != 0.0f)
-        minWidth = givenMin;
-    else if (minWidth > kMinimumScrollExtent)
-        minWidth = kMinimumScrollExtent;
-    if (givenMax != 0.0f)
-    {
-        maxWidth = givenMax;
-        stretchWidth = 0;
-    }
+    if (m_AllowHorizontalScroll)
+        AskForScrollExtent(givenMin, givenMax, minWidth, maxWidth, stretchWidth);
 }
 
 void GUIScrollGroup::CalcHeight()
@@ -76,17 +82,8 @@ void GUIScrollGroup::CalcHeight()
         minHeight += bar;
         maxHeight += bar;
     }
-    if (!m_AllowVerticalScroll)
-        return;
-    if (givenMin != 0.0f)
-        minHeight = givenMin;
-    else if (minHeight > kMinimumScrollExtent)
-        minHeight = kMinimumScrollExtent;
-    if (givenMax != 0.0f)
-    {
-        maxHeight = givenMax;
-        stretchHeight = 0;
-    }
+    if (m_AllowVerticalScroll)
+        AskForScrollExtent(givenMin, givenMax, minHeight, maxHeight, stretchHeight);
 }
 
 void GUIScrollGroup::SetHorizontal(float x, float width)

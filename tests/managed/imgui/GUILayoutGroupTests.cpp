@@ -46,14 +46,6 @@ protected:
             group->Add(child);
         return group;
     }
-    static QE::GUILayoutOptions* Options(std::initializer_list<QE::GUILayoutOption*> options)
-    {
-        auto* array = static_cast<QE::GUILayoutOptions*>(KavexArrayNew(gKavexClassSlot<QE::GUILayoutOption>, options.size()));
-        size_t i = 0;
-        for (QE::GUILayoutOption* option : options)
-            KavexGCWriteBarrier(&(*array)[i++], option);
-        return array;
-    }
 };
 
 TEST_F(GUILayoutGroupScriptTest, TheWidthPassSumsARowTakesTheLargestOfAColumnAndPassesMarginsOnThroughTheEmptyStyle)

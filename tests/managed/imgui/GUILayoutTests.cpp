@@ -33,14 +33,6 @@ protected:
         QE::GUIUtility::BeginGUI(0, 1, 1);
         controls();
     }
-    static QE::GUILayoutOptions* Options(std::initializer_list<QE::GUILayoutOption*> options)
-    {
-        auto* array = static_cast<QE::GUILayoutOptions*>(KavexArrayNew(gKavexClassSlot<QE::GUILayoutOption>, options.size()));
-        size_t i = 0;
-        for (QE::GUILayoutOption* option : options)
-            KavexGCWriteBarrier(&(*array)[i++], option);
-        return array;
-    }
     static int32_t OpenGroups() { return QE::GUILayoutUtility::get_current()->m_GroupStack->get_Count(); }
     static int32_t OpenScrollViews() { return QE::GUI::get_scrollViewStates()->get_Count(); }
 };

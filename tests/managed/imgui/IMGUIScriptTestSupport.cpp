@@ -212,6 +212,15 @@ GUISkin* IMGUIScriptTest::NewSkin()
     return reinterpret_cast<GUISkin*>(Scripting::CreateScriptableObjectWithType(type, true));
 }
 
+GUILayoutOptions* IMGUIScriptTest::Options(std::initializer_list<GUILayoutOption*> options)
+{
+    auto* array = static_cast<GUILayoutOptions*>(KavexArrayNew(gKavexClassSlot<GUILayoutOption>, options.size()));
+    size_t i = 0;
+    for (GUILayoutOption* option : options)
+        KavexGCWriteBarrier(&(*array)[i++], option);
+    return array;
+}
+
 QuarnEngine::GUIStyle* IMGUIScriptTest::NamedStyle(const char* name)
 {
     QuarnEngine::GUIStyle* style = NewGUIStyle();

@@ -6,6 +6,7 @@
 // place, and calls made as scripts make them so that raised exceptions come
 // back by class name.
 #include <gtest/gtest.h>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,6 +65,8 @@ protected:
     static QuarnEngine::GUIContent* Content(const char* text, const char* tooltip = "");
     static KavexString* Text(const char* text) { return KavexStringNew(text); }
     static std::string Utf8(const KavexString* text);
+    // The options as the array that layout calls take.
+    static QuarnEngine::GUILayoutOptions* Options(std::initializer_list<QuarnEngine::GUILayoutOption*> options);
     // The layout tree stored for an owner or a window; null when none is.
     static QuarnEngine::OwnerLayoutCache* StoredLayout(int32_t id, bool isWindow = false);
     static int32_t StoredLayoutCount(bool isWindow = false);
