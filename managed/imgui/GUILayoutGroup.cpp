@@ -5,9 +5,9 @@
 // nearest whole number, halves to even.
 #include "managed/imgui/GUILayoutGroup.h"
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <string>
+#include "managed/CoreModule/CoreMathf.h"
 #include "managed/CoreModule/CoreModuleTypes.h"
 #include "managed/corlib/CorlibListDescription.h"
 #include "managed/imgui/Event.h"
@@ -22,30 +22,11 @@ namespace
 {
 constexpr int32_t kDebugIndentStep = 4;
 
-// Mathf.Clamp: the lower bound is tested first.
-float ClampLowFirst(float value, float low, float high)
-{
-    if (value < low)
-        return low;
-    return value > high ? high : value;
-}
-
-float Clamp01(float value)
-{
-    return ClampLowFirst(value, 0.0f, 1.0f);
-}
-
-float RoundHalfEven(float value)
-{
-    // The default rounding mode rounds halves to the even neighbour.
-    return std::nearbyint(value);
-}
-
 // The share of the room between the children's minimum and maximum that
 // every child gets, and the extra each stretch weight gets beyond the maximum.
 void Distribution(float size, float childrenMin, float childrenMax, int32_t stretchWeight, float& share, float& extra)
 {
-    share = childrenMin == childrenMax ? 0.0f : Clamp01((size - childrenMin) / (childrenMax - childrenMin));
+    share = childrenMin == childrenMax ? 0.0f : Mathf::Clamp((size - childrenMin) / (childrenMax - childrenMin), 0.0f, 1.0f);
     extra = size > childrenMax && stretchWeight > 0 ? (size - childrenMax) / static_cast<float>(stretchWeight) : 0.0f;
 }
 } // namespace
@@ -307,7 +288,7 @@ void GUILayoutGroup::SetHorizontal(float x, float width)
             if (child->stretchWidth != 0)
                 child->SetHorizontal(childX, childWidth);
             else
-                child->SetHorizontal(childX, ClampLowFirst(childWidth, child->minWidth, child->maxWidth));
+                child->SetHorizontal(childX, Mathf::Clamp(childWidth, child->minWidth, child->maxWidth));
         }
         return;
     }
@@ -336,7 +317,7 @@ void GUILayoutGroup::SetHorizontal(float x, float width)
         const int32_t gap = std::max(lastRight, i == 0 ? 0 : child->get_marginLeft());
         x += static_cast<float>(gap);
         lastRight = child->get_marginRight();
-        child->SetHorizontal(RoundHalfEven(x), RoundHalfEven(childWidth));
+        child->SetHorizontal(Mathf::Round(x), Mathf::Round(childWidth));
         x += childWidth + m_Spacing;
     }
 }
@@ -374,7 +355,7 @@ void GUILayoutGroup::SetVertical(float y, float height)
             if (child->stretchHeight != 0)
                 child->SetVertical(childY, childHeight);
             else
-                child->SetVertical(childY, ClampLowFirst(childHeight, child->minHeight, child->maxHeight));
+                child->SetVertical(childY, Mathf::Clamp(childHeight, child->minHeight, child->maxHeight));
         }
         return;
     }
@@ -399,7 +380,7 @@ void GUILayoutGroup::SetVertical(float y, float height)
         const int32_t gap = std::max(lastBottom, i == 0 ? 0 : child->get_marginTop());
         y += static_cast<float>(gap);
         lastBottom = child->get_marginBottom();
-        child->SetVertical(RoundHalfEven(y), RoundHalfEven(childHeight));
+        child->SetVertical(Mathf::Round(y), Mathf::Round(childHeight));
         y += childHeight + m_Spacing;
     }
 }

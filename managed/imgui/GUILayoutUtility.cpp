@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include "managed/CoreModule/CoreMathf.h"
 #include "managed/CoreModule/CoreModuleTypes.h"
 #include "managed/SharedInternals/InternalCallSite.h"
 #include "managed/corlib/CorlibListDescription.h"
@@ -85,14 +86,6 @@ Vector2 ScreenPoints()
     static const KavexInternalCallSite<int32_t()> height(&gKavexClassSlot<Screen>, "get_height", 0);
     const float pixelsPerPoint = GUIUtility::get_pixelsPerPoint();
     return Vector2(static_cast<float>(width()) / pixelsPerPoint, static_cast<float>(height()) / pixelsPerPoint);
-}
-
-// Mathf.Clamp: the lower bound is tested first.
-float ClampLowFirst(float value, float low, float high)
-{
-    if (value < low)
-        return low;
-    return value > high ? high : value;
 }
 
 // Both passes of one group over the given size.
@@ -209,11 +202,11 @@ void GUILayoutUtility::LayoutGroupInOwnRect(GUILayoutGroup* group)
     const float givenMinWidth = group->minWidth;
     const float givenMaxWidth = group->maxWidth;
     group->CalcWidth();
-    group->SetHorizontal(group->rect.m_X, ClampLowFirst(group->maxWidth, givenMinWidth, givenMaxWidth));
+    group->SetHorizontal(group->rect.m_X, Mathf::Clamp(group->maxWidth, givenMinWidth, givenMaxWidth));
     const float givenMinHeight = group->minHeight;
     const float givenMaxHeight = group->maxHeight;
     group->CalcHeight();
-    group->SetVertical(group->rect.m_Y, ClampLowFirst(group->maxHeight, givenMinHeight, givenMaxHeight));
+    group->SetVertical(group->rect.m_Y, Mathf::Clamp(group->maxHeight, givenMinHeight, givenMaxHeight));
 }
 
 Rect GUILayoutUtility::ReserveRect(GUIContent* content, GUIStyle* style, GUILayoutOptions* options)

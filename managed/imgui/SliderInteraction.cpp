@@ -1,5 +1,6 @@
 #include "managed/imgui/SliderInteraction.h"
 #include <algorithm>
+#include "managed/CoreModule/CoreMathf.h"
 #include "managed/CoreModule/CoreModuleTypes.h"
 #include "managed/imgui/Event.h"
 #include "managed/imgui/GUI.h"
@@ -17,14 +18,6 @@ constexpr int64_t kFirstPageDelayMilliseconds = 250;
 constexpr int64_t kPageRepeatMilliseconds = 30;
 constexpr float kPageShare = 0.9f;
 constexpr float kMinimumThumbHitExtent = 12.0f;
-
-// Mathf.Clamp: the lower bound is tested first.
-float ClampLowFirst(float value, float low, float high)
-{
-    if (value < low)
-        return low;
-    return value > high ? high : value;
-}
 
 // The rect grown to at least the extent each way, evenly on both sides.
 Rect Widened(Rect rect, float extent)
@@ -74,7 +67,7 @@ float SliderInteraction::MaxValue() const
 
 float SliderInteraction::ClampValue(float value) const
 {
-    return ClampLowFirst(value, MinValue(), MaxValue());
+    return Mathf::Clamp(value, MinValue(), MaxValue());
 }
 
 float SliderInteraction::ThumbExtent() const
