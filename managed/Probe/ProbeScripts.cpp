@@ -9,7 +9,6 @@
 #include "game/LanguageMenu.h"
 #include "game/Level01.h"
 #include "game/LevelSelect.h"
-#include "game/LocalizationPanel.h"
 #include "game/LocalizedTexts.h"
 #include "game/PlantKeys.h"
 #include "game/SceneCalls.h"
@@ -26,6 +25,7 @@
 #include "managed/imgui/GUILayoutGroup.h"
 #include "managed/imgui/GUILayoutUtility.h"
 #include "managed/InputLegacyModule/InputLegacyModuleTypes.h"
+#include "managed/Localization/LocalizationService.h"
 #include "managed/SharedInternals/InternalCallSite.h"
 #include "managed/ui-module/UIModuleTypes.h"
 #include "managed/ui/controls/UIControlsTypes.h"
@@ -628,7 +628,7 @@ KX_CLASS(kProbeImage, "QuarnProbe", "GUIControlsProbe", GUIControlsProbe, Probe)
     KX_METHOD(Update)
 KX_END()
 
-// Beside the localization panel of its panel object: prints the loaded
+// Beside the game's localization panel (its "panel" field): prints the loaded
 // language as "language CODE" in its first Update and whenever it changed,
 // and in its third and tenth Updates where the panel's last layout placed
 // its language label, its two header cells, the languages' scroll view and
@@ -637,8 +637,17 @@ KX_END()
 // W H". The sixteenth Update asks to quit.
 struct LocalizationPanelProbe : Probe
 {
-    QuarnEngine::GameObject* panelObject;
+    QuarnEngine::KavexBehaviour* panel;
     KavexString* m_PrintedCode;
+
+    // The panel's scroll offset of its languages' view, read by the field's name.
+    QuarnEngine::Vector2 LanguageScroll() const
+    {
+        const KavexField* field = KavexClassGetFieldFromName(KavexObjectGetClass(panel), "languageScroll");
+        if (!field)
+            return QuarnEngine::Vector2(0.0f, 0.0f);
+        return *reinterpret_cast<const QuarnEngine::Vector2*>(reinterpret_cast<const char*>(panel) + KavexFieldGetOffset(field));
+    }
 
     static std::string Placed(const char* what, QuarnEngine::Rect rect)
     {
@@ -658,7 +667,6 @@ struct LocalizationPanelProbe : Probe
     void PrintPanelLayout()
     {
         using QuarnEngine::AsGUILayoutGroup;
-        Game::LocalizationPanel* panel = panelObject ? QuarnEngine::GetComponent<Game::LocalizationPanel>(panelObject) : nullptr;
         if (!panel)
             return WriteLine("panel missing");
         static KavexMethod* const instanceID = QuarnEngine::CoreFindDeclaredMethod(gKavexClassSlot<QuarnEngine::Object>, "GetInstanceID", 0);
@@ -673,11 +681,12 @@ struct LocalizationPanelProbe : Probe
         // The buttons lie in the languages' scroll view, scrolled by the panel's offset.
         QuarnEngine::GUILayoutGroup* languages = AsGUILayoutGroup(top->EntryAt(3));
         WriteLine(Placed("languages", languages->rect).c_str());
+        const QuarnEngine::Vector2 scroll = LanguageScroll();
         for (int32_t i = 0; i < languages->EntryCount(); ++i)
         {
             QuarnEngine::Rect rect = languages->EntryAt(i)->rect;
-            rect.m_X += languages->rect.m_X - panel->languageScroll.x;
-            rect.m_Y += languages->rect.m_Y - panel->languageScroll.y;
+            rect.m_X += languages->rect.m_X - scroll.x;
+            rect.m_Y += languages->rect.m_Y - scroll.y;
             WriteLine(Placed(("button " + std::to_string(i)).c_str(), rect).c_str());
         }
     }
@@ -693,7 +702,7 @@ struct LocalizationPanelProbe : Probe
 };
 
 KX_CLASS(kProbeImage, "QuarnProbe", "LocalizationPanelProbe", LocalizationPanelProbe, Probe)
-    kx.Field("panelObject", &Self::panelObject);
+    kx.Field("panel", &Self::panel);
     kx.Field("m_PrintedCode", &Self::m_PrintedCode, kKavexFieldPrivate);
     KX_METHOD(Update)
 KX_END()

@@ -99,7 +99,7 @@ const char* const kPanelLevel = R"([
     {"id": 12, "class": "KavexBehaviour", "fields": {"m_GameObject": {"ref": 10}, "m_Enabled": 1,
         "m_Script": {"file": "globalgamemanagers.assets", "ref": 41}}},
     {"id": 13, "class": "KavexBehaviour", "fields": {"m_GameObject": {"ref": 10}, "m_Enabled": 1,
-        "m_Script": {"file": "globalgamemanagers.assets", "ref": 40}, "panelObject": {"ref": 10}}}
+        "m_Script": {"file": "globalgamemanagers.assets", "ref": 40}, "panel": {"ref": 12}}}
 ])";
 
 // The probe's rects in GUI coordinates: pixels from the top left.
