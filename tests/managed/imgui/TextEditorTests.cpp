@@ -141,6 +141,17 @@ TEST_F(TextEditorScriptTest, SelectionsGrowFromTheCursorAndKeepToTheirAnchor)
     editor->MouseDragSelectsWholeWords(true);
     editor->SelectToPosition(QE::Vector2(115, 2)); // in "three"
     EXPECT_EQ(Ends(editor), std::make_pair(13, 4));
+
+    // By paragraphs from the middle one (lines 12 pixels apart): forward from
+    // its start to the end of the last, backward from its end to the start of the first.
+    for (const auto& [y, ends] : {std::pair{26.0f, std::make_pair(8, 3)}, {2.0f, std::make_pair(0, 5)}})
+    {
+        editor = Editor(u"ab\ncd\nef", 4);
+        editor->MouseDragSelectsWholeWords(true);
+        editor->DblClickSnap(QE::kDragSnapParagraphs);
+        editor->SelectToPosition(QE::Vector2(5, y));
+        EXPECT_EQ(Ends(editor), ends) << y;
+    }
 }
 
 TEST_F(TextEditorScriptTest, FocusSelectsASingleLineAllPutsAMultilineCursorAtTheStartAndLosingItResetsTheScroll)
