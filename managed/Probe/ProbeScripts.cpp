@@ -22,7 +22,10 @@
 #include "managed/CoreModule/CoreTransform.h"
 #include "managed/imgui/Event.h"
 #include "managed/imgui/GUI.h"
+#include "managed/imgui/GUILayoutGroup.h"
+#include "managed/imgui/GUILayoutUtility.h"
 #include "managed/InputLegacyModule/InputLegacyModuleTypes.h"
+#include "managed/Localization/LocalizationService.h"
 #include "managed/ParticleSystemModule/ParticleSystemModuleTypes.h"
 #include "managed/SharedInternals/InternalCallSite.h"
 #include "managed/ui-module/UIModuleTypes.h"
@@ -37,6 +40,18 @@
 namespace QuarnProbe
 {
 inline constexpr const char kProbeImage[] = "QuarnProbe.dll";
+
+namespace
+{
+// The text with every character outside ASCII shown as "?".
+std::string AsciiText(const KavexString* text)
+{
+    std::string ascii;
+    for (int32_t i = 0; text && i < text->m_Length; ++i)
+        ascii += text->m_Chars[i] < 128 ? static_cast<char>(text->m_Chars[i]) : '?';
+    return ascii;
+}
+} // namespace
 
 struct Probe : QuarnEngine::KavexBehaviour
 {
@@ -617,6 +632,85 @@ KX_CLASS(kProbeImage, "QuarnProbe", "GUIControlsProbe", GUIControlsProbe, Probe)
     KX_METHOD(Update)
 KX_END()
 
+// Beside the game's localization panel (its "panel" field): prints the loaded
+// language as "language CODE" in its first Update and whenever it changed,
+// and in its third and tenth Updates where the panel's last layout placed
+// its language label, its two header cells, the languages' scroll view and
+// its buttons (as scrolled), in GUI pixels: "panel label X Y W H", "panel
+// key ...", "panel text ...", "panel languages ...", "panel button INDEX X Y
+// W H". The sixteenth Update asks to quit.
+struct LocalizationPanelProbe : Probe
+{
+    QuarnEngine::KavexBehaviour* panel;
+    KavexString* m_PrintedCode;
+
+    // The panel's scroll offset of its languages' view, read by the field's name.
+    QuarnEngine::Vector2 LanguageScroll() const
+    {
+        const KavexField* field = KavexClassGetFieldFromName(KavexObjectGetClass(panel), "languageScroll");
+        if (!field)
+            return QuarnEngine::Vector2(0.0f, 0.0f);
+        return *reinterpret_cast<const QuarnEngine::Vector2*>(reinterpret_cast<const char*>(panel) + KavexFieldGetOffset(field));
+    }
+
+    static std::string Placed(const char* what, QuarnEngine::Rect rect)
+    {
+        char line[160];
+        snprintf(line, sizeof(line), "panel %s %.9g %.9g %.9g %.9g", what, rect.m_X, rect.m_Y, rect.m_Width, rect.m_Height);
+        return line;
+    }
+    void PrintLanguage()
+    {
+        QuarnLocalization::LocalizationLanguage* loaded = QuarnLocalization::LocalizationService::get_Instance()->get_LoadedLanguage();
+        KavexString* code = loaded ? loaded->languageCode : nullptr;
+        if (m_Updates > 1 && AsciiText(code) == AsciiText(m_PrintedCode))
+            return;
+        KavexGCWriteBarrier(&m_PrintedCode, code);
+        WriteLine(("language " + AsciiText(code)).c_str());
+    }
+    void PrintPanelLayout()
+    {
+        using QuarnEngine::AsGUILayoutGroup;
+        if (!panel)
+            return WriteLine("panel missing");
+        static KavexMethod* const instanceID = QuarnEngine::CoreFindDeclaredMethod(gKavexClassSlot<QuarnEngine::Object>, "GetInstanceID", 0);
+        const int32_t id = *static_cast<const int32_t*>(KavexObjectUnbox(QuarnEngine::CoreInvokeOrRaise(instanceID, panel, nullptr)));
+        QuarnEngine::GUILayoutGroup* top = QuarnEngine::GUILayoutUtility::SelectLayoutCache(id, false)->m_TopGroup;
+        if (top->EntryCount() != 4)
+            return WriteLine(("panel entries " + std::to_string(top->EntryCount())).c_str());
+        WriteLine(Placed("label", top->EntryAt(0)->rect).c_str());
+        QuarnEngine::GUILayoutGroup* header = AsGUILayoutGroup(top->EntryAt(1));
+        WriteLine(Placed("key", header->EntryAt(0)->rect).c_str());
+        WriteLine(Placed("text", header->EntryAt(1)->rect).c_str());
+        // The buttons lie in the languages' scroll view, scrolled by the panel's offset.
+        QuarnEngine::GUILayoutGroup* languages = AsGUILayoutGroup(top->EntryAt(3));
+        WriteLine(Placed("languages", languages->rect).c_str());
+        const QuarnEngine::Vector2 scroll = LanguageScroll();
+        for (int32_t i = 0; i < languages->EntryCount(); ++i)
+        {
+            QuarnEngine::Rect rect = languages->EntryAt(i)->rect;
+            rect.m_X += languages->rect.m_X - scroll.x;
+            rect.m_Y += languages->rect.m_Y - scroll.y;
+            WriteLine(Placed(("button " + std::to_string(i)).c_str(), rect).c_str());
+        }
+    }
+    void Update()
+    {
+        ++m_Updates;
+        PrintLanguage();
+        if (m_Updates == 3 || m_Updates == 10)
+            PrintPanelLayout();
+        if (m_Updates == 16)
+            Quit();
+    }
+};
+
+KX_CLASS(kProbeImage, "QuarnProbe", "LocalizationPanelProbe", LocalizationPanelProbe, Probe)
+    kx.Field("panel", &Self::panel);
+    kx.Field("m_PrintedCode", &Self::m_PrintedCode, kKavexFieldPrivate);
+    KX_METHOD(Update)
+KX_END()
+
 // Prints, in its second Update (the overlay canvas has sized its root to the
 // screen by then) and again as the application quits, one line for each
 // graphic or button under its reference object, inactive ones included:
@@ -629,14 +723,7 @@ struct ControlRectProbe : Probe
 {
     QuarnEngine::GameObject* rootObject;
 
-    static std::string NameText(QuarnEngine::Object* object)
-    {
-        std::string text;
-        const KavexString* name = QuarnEngine::UI::NameOfObject(object);
-        for (int32_t i = 0; name && i < name->m_Length; ++i)
-            text += name->m_Chars[i] < 128 ? static_cast<char>(name->m_Chars[i]) : '?';
-        return text;
-    }
+    static std::string NameText(QuarnEngine::Object* object) { return AsciiText(QuarnEngine::UI::NameOfObject(object)); }
 
     void PrintControls(const char* word, QuarnEngine::Transform* transform, const std::string& path)
     {

@@ -133,4 +133,9 @@ int32_t GUIHotTextField();
 void SetGUIHotTextField(int32_t controlID);
 int32_t GUIScrollControlID();
 void SetGUIScrollControlID(int32_t controlID);
+
+// Whether the text field takes the on-screen keyboard path; null restores
+// the touch keyboard's own answer (supported on this build).
+using GUITouchKeyboardQuery = bool (*)();
+void SetGUITouchKeyboardQuery(GUITouchKeyboardQuery query);
 } // namespace QuarnEngine

@@ -1,6 +1,8 @@
-// The GUI's slider, scrollbars and scroll views.
+// The GUI's slider, scrollbars and scroll views; the slider's own handling
+// is in SliderInteraction.cpp.
 #include <algorithm>
 #include <cmath>
+#include "managed/CoreModule/CoreMathf.h"
 #include "managed/imgui/Event.h"
 #include "managed/imgui/GUICurrentEvent.h"
 #include "managed/imgui/GUI.h"
@@ -8,6 +10,7 @@
 #include "managed/imgui/GUISkin.h"
 #include "managed/imgui/GUIStyle.h"
 #include "managed/imgui/GUIText.h"
+#include "managed/imgui/SliderInteraction.h"
 
 namespace QuarnEngine
 {
@@ -33,14 +36,6 @@ GUIStyle* PartStyle(GUIStyle* bar, const char* suffix)
     return RequireGUIObject(GUI::get_skin())->GetStyle(KavexStringNew(name.c_str()));
 }
 
-// Mathf.Clamp: the lower bound is tested first.
-float ClampLowFirst(float value, float low, float high)
-{
-    if (value < low)
-        return low;
-    return value > high ? high : value;
-}
-
 void ReserveBarIDs()
 {
     GUIUtility::GetControlID(GUISliderHash(), kFocusPassive);
@@ -55,14 +50,14 @@ ScrollViewState* StateOf(int32_t id)
 }
 } // namespace
 
-float GUI::Slider(Rect position, float value, float, float, float, GUIStyle*, GUIStyle*, bool, int32_t id)
+float GUI::Slider(Rect position, float value, float size, float start, float end, GUIStyle* slider, GUIStyle* thumb, bool horiz,
+                 int32_t id)
 {
     GUIUtility::RequireGUIPass();
     if (id == 0)
-        GUIUtility::GetControlID(GUISliderHash(), kFocusPassive, position);
-    // The slider's own interaction (dragging, paging, drawing) is not built
-    // yet: the value stays as it is.
-    return value;
+        id = GUIUtility::GetControlID(GUISliderHash(), kFocusPassive, position);
+    SliderInteraction interaction{position, value, size, start, end, slider, thumb, horiz, id};
+    return interaction.Handle();
 }
 
 float GUI::HorizontalScrollbar(Rect position, float value, float size, float leftValue, float rightValue, GUIStyle* style)
@@ -114,7 +109,7 @@ float GUI::Scroller(Rect position, float value, float size, float leftValue, flo
         value += increasing ? kArrowStep : -kArrowStep;
     if (wasMouseUp && current->get_type() == kEventUsed)
         SetGUIScrollControlID(0);
-    return increasing ? ClampLowFirst(value, leftValue, rightValue - size) : ClampLowFirst(value, rightValue, leftValue - size);
+    return increasing ? Mathf::Clamp(value, leftValue, rightValue - size) : Mathf::Clamp(value, rightValue, leftValue - size);
 }
 
 bool GUI::ScrollerRepeatButton(int32_t scrollerID, Rect rect, GUIStyle* style)
@@ -206,7 +201,7 @@ Vector2 GUI::BeginScrollView(Rect position, Vector2 scrollPosition, Rect viewRec
         {
             ReserveBarIDs();
             scrollPosition.x = horizontalScrollbar == none
-                                   ? ClampLowFirst(scrollPosition.x, 0.0f, std::max(viewRect.m_Width - position.m_Width, 0.0f))
+                                   ? Mathf::Clamp(scrollPosition.x, 0.0f, std::max(viewRect.m_Width - position.m_Width, 0.0f))
                                    : 0.0f;
         }
 
@@ -221,7 +216,7 @@ Vector2 GUI::BeginScrollView(Rect position, Vector2 scrollPosition, Rect viewRec
         {
             ReserveBarIDs();
             scrollPosition.y = verticalScrollbar == none
-                                   ? ClampLowFirst(scrollPosition.y, 0.0f, std::max(viewRect.m_Height - position.m_Height, 0.0f))
+                                   ? Mathf::Clamp(scrollPosition.y, 0.0f, std::max(viewRect.m_Height - position.m_Height, 0.0f))
                                    : 0.0f;
         }
     }
@@ -246,8 +241,8 @@ void GUI::EndScrollView(bool handleScrollWheel)
         return;
     const Vector2 delta = current->get_delta();
     Vector2& scroll = state->m_ScrollPosition;
-    scroll.x = std::max(ClampLowFirst(scroll.x + delta.x * kWheelStep, 0.0f, state->m_ViewRect.m_Width - state->m_VisibleRect.m_Width), 0.0f);
-    scroll.y = std::max(ClampLowFirst(scroll.y + delta.y * kWheelStep, 0.0f, state->m_ViewRect.m_Height - state->m_VisibleRect.m_Height), 0.0f);
+    scroll.x = std::max(Mathf::Clamp(scroll.x + delta.x * kWheelStep, 0.0f, state->m_ViewRect.m_Width - state->m_VisibleRect.m_Width), 0.0f);
+    scroll.y = std::max(Mathf::Clamp(scroll.y + delta.y * kWheelStep, 0.0f, state->m_ViewRect.m_Height - state->m_VisibleRect.m_Height), 0.0f);
     state->m_ApplyScroll = true;
     current->Use();
 }

@@ -1,6 +1,8 @@
-// The GUI's single-line text field on its on-screen keyboard path: a press
-// opens the keyboard with the field's text, and every Repaint takes the
-// keyboard's text back until the keyboard is done.
+// The GUI's text field. On the on-screen keyboard path (this build's) a
+// press opens the keyboard with the field's text, and every Repaint takes
+// the keyboard's text back until the keyboard is done. On the desktop path
+// the mouse places the cursor and selects, keys edit through the text
+// editor, and the field draws its cursor and selection while focused.
 #include <string>
 #include "managed/CoreModule/CoreModuleTypes.h"
 #include "managed/imgui/Event.h"
@@ -10,12 +12,14 @@
 #include "managed/imgui/GUISkin.h"
 #include "managed/imgui/GUIStyle.h"
 #include "managed/imgui/TextEditor.h"
+#include "managed/text/Font.h"
 
 namespace QuarnEngine
 {
 namespace
 {
 constexpr int32_t kDefaultKeyboardType = 0;
+constexpr int32_t kTabKeyCode = 9;
 constexpr int32_t kKeyboardEditing = 0;
 
 KavexClass* KeyboardClass()
@@ -39,6 +43,8 @@ bool KeyboardIsSupported()
     KavexObject* answer = CoreInvokeOrRaise(method, nullptr, nullptr);
     return answer && *static_cast<const bool*>(KavexObjectUnbox(answer));
 }
+
+GUITouchKeyboardQuery gTouchKeyboardQuery = nullptr;
 
 KavexObject* OpenKeyboard(KavexString* text, bool multiline, bool secure)
 {
@@ -127,7 +133,129 @@ void TouchTextField(Rect position, int32_t id, GUIContent* content, bool multili
         return;
     }
 }
+// The mouse and key handling of the desktop path. Answers false where the
+// event stops the field early (the text-input mark is then left alone).
+bool DesktopTextFieldEvent(Rect position, int32_t id, GUIContent* content, bool multiline, GUIStyle* style, TextEditor* editor,
+                           bool& changed)
+{
+    Event* current = CurrentGUIEvent();
+    const Vector2 mouse = current->get_mousePosition();
+    switch (current->get_type())
+    {
+    case kEventMouseDown:
+    {
+        if (!position.Contains(mouse))
+            return true;
+        GUIUtility::set_hotControl(id);
+        GUIUtility::set_keyboardControl(id);
+        editor->OnDetectFocusChange();
+        editor->MoveCursorToPosition(mouse);
+        GUISettings* settings = RequireGUIObject(RequireGUIObject(GUI::get_skin())->get_settings());
+        const int32_t clicks = current->get_clickCount();
+        if (clicks == 2 && settings->get_doubleClickSelectsWord())
+        {
+            editor->SelectCurrentWord();
+            editor->DblClickSnap(kDragSnapWords);
+            editor->MouseDragSelectsWholeWords(true);
+        }
+        if (clicks == 3 && settings->get_tripleClickSelectsLine())
+        {
+            editor->SelectCurrentParagraph();
+            editor->MouseDragSelectsWholeWords(true);
+            editor->DblClickSnap(kDragSnapParagraphs);
+        }
+        current->Use();
+        return true;
+    }
+    case kEventMouseUp:
+        if (GUIUtility::get_hotControl() == id)
+        {
+            editor->MouseDragSelectsWholeWords(false);
+            GUIUtility::set_hotControl(0);
+            current->Use();
+        }
+        return true;
+    case kEventMouseDrag:
+        if (GUIUtility::get_hotControl() == id)
+        {
+            if (current->get_shift())
+                editor->MoveCursorToPosition(mouse);
+            else
+                editor->SelectToPosition(mouse);
+            current->Use();
+        }
+        return true;
+    case kEventKeyDown:
+    {
+        if (GUIUtility::get_keyboardControl() != id)
+            return false;
+        if (editor->HandleKeyEvent(current))
+        {
+            current->Use();
+            content->set_text(editor->get_text());
+            changed = true;
+            return true;
+        }
+        const char16_t character = current->get_character();
+        if (current->get_keyCode() == kTabKeyCode || character == u'\t')
+            return false;
+        if (character == u'\n' && !multiline && !current->get_alt())
+            return false;
+        if (character == 0)
+        {
+            // An input method is composing: its text takes the selection's place.
+            KavexString* composition = GUIUtility::get_compositionString();
+            if (composition && composition->m_Length > 0)
+            {
+                editor->ReplaceSelection(KavexStringNew(""));
+                changed = true;
+            }
+            current->Use();
+            return true;
+        }
+        // Without a font of the style's or the skin's, the native style draws
+        // with its built-in one: every character is taken.
+        Font* font = style->get_font();
+        if (!font)
+            font = RequireGUIObject(GUI::get_skin())->get_font();
+        if (!font || font->HasCharacter(character) || character == u'\n')
+        {
+            editor->Insert(character);
+            changed = true;
+        }
+        return true;
+    }
+    case kEventRepaint:
+        if (GUIUtility::get_keyboardControl() == id)
+            editor->DrawCursor(content->get_text());
+        else
+            RequireGUIObject(style)->Draw(position, content, id, false);
+        return true;
+    default:
+        return true;
+    }
+}
+
+void DesktopTextField(Rect position, int32_t id, GUIContent* content, bool multiline, int32_t maxLength, GUIStyle* style,
+                      TextEditor* editor)
+{
+    bool changed = false;
+    if (!DesktopTextFieldEvent(position, id, content, multiline, style, editor, changed))
+        return;
+    if (GUIUtility::get_keyboardControl() == id)
+        GUIUtility::set_textFieldInput(true);
+    if (!changed)
+        return;
+    GUI::set_changed(true);
+    content->set_text(CutToLimit(editor->get_text(), maxLength));
+    CurrentGUIEvent()->Use();
+}
 } // namespace
+
+void SetGUITouchKeyboardQuery(GUITouchKeyboardQuery query)
+{
+    gTouchKeyboardQuery = query;
+}
 
 KavexString* GUI::TextField(Rect position, KavexString* text)
 {
@@ -151,13 +279,14 @@ void GUI::DoTextField(Rect position, int32_t id, GUIContent* content, bool multi
     TextEditor* editor = TextEditorOfControl(id);
     editor->set_text(content->get_text());
     editor->set_position(position);
-    KavexGCWriteBarrier(&editor->style, style);
+    KavexGCWriteBarrier(&editor->style, RequireGUIObject(style));
     editor->multiline = multiline;
     editor->controlID = id;
     editor->OnDetectFocusChange();
-    // This build always has an on-screen keyboard; the desktop editing path
-    // (keys, mouse selection, cursor drawing) is not built.
-    if (KeyboardIsSupported())
+    if (gTouchKeyboardQuery ? gTouchKeyboardQuery() : KeyboardIsSupported())
         TouchTextField(position, id, content, multiline, maxLength, style, secureText, maskChar, editor);
+    else
+        DesktopTextField(position, id, content, multiline, maxLength, style, editor);
+    editor->UpdateScrollOffsetIfNeeded(CurrentGUIEvent());
 }
 } // namespace QuarnEngine

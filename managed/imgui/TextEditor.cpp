@@ -1,8 +1,10 @@
 #include "managed/imgui/TextEditor.h"
 #include "managed/CoreModule/CoreModuleTypes.h"
+#include "managed/imgui/Event.h"
 #include "managed/imgui/GUIContent.h"
 #include "managed/imgui/GUIStyle.h"
 #include "managed/imgui/GUIUtility.h"
+#include "managed/imgui/TextEditorCharClasses.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
 
 namespace QuarnEngine
@@ -49,6 +51,7 @@ void TextEditor::set_position(Rect value)
     if (m_Position.Equals(value))
         return;
     m_Position = value;
+    UpdateScrollOffset();
 }
 
 void TextEditor::set_cursorIndex(int32_t value)
@@ -139,6 +142,63 @@ int32_t TextEditor::NextCodePointIndex(int32_t index)
         ++index;
     return index;
 }
+
+int32_t TextEditor::PreviousCodePointIndex(int32_t index)
+{
+    KavexString* text = get_text();
+    const int32_t length = LengthOf(text);
+    if (index > length)
+        index = length;
+    if (index > 0)
+        --index;
+    while (index > 0 && IsLowSurrogate(text->m_Chars[index]))
+        --index;
+    return index;
+}
+
+int32_t TextEditor::IndexOfEndOfLine(int32_t start)
+{
+    const int32_t length = LengthOfText();
+    for (int32_t i = start < 0 ? 0 : start; i < length; ++i)
+    {
+        if (CharAt(i) == u'\n')
+            return i;
+    }
+    return length;
+}
+
+int32_t TextEditor::LastIndexOfLineFeed(int32_t index)
+{
+    for (int32_t i = index < LengthOfText() ? index : LengthOfText() - 1; i >= 0; --i)
+    {
+        if (CharAt(i) == u'\n')
+            return i;
+    }
+    return -1;
+}
+
+int32_t TextEditor::ClassifyChar(int32_t index)
+{
+    if (index < 0 || index >= LengthOfText())
+        return kTextEditorSymbol;
+    return ClassifyTextEditorChar(CharAt(index));
+}
+
+int32_t TextEditor::LengthOfText()
+{
+    return LengthOf(get_text());
+}
+
+char16_t TextEditor::CharAt(int32_t index)
+{
+    return get_text()->m_Chars[index];
+}
+
+void TextEditor::SetBoth(int32_t index)
+{
+    set_cursorIndex(index);
+    set_selectIndex(index);
+}
 } // namespace QuarnEngine
 
 using namespace QuarnEngine;
@@ -178,5 +238,73 @@ KX_CLASS(kIMGUIModuleImage, "QuarnEngine", "TextEditor", TextEditor, KavexObject
     KX_METHOD(get_hasSelection)
     KX_METHOD(OnFocus)
     KX_METHOD(OnLostFocus)
+    KX_METHOD(ClassifyChar)
+    KX_METHOD(IndexOfEndOfLine)
+    KX_METHOD(FindStartOfPreviousWord)
+    KX_METHOD(FindEndOfNextWord)
+    KX_METHOD(FindStartOfNextRun)
+    KX_METHOD(FindStartOfPreviousRun)
+    KX_METHOD(FindEndOfClassification)
+    KX_METHOD(GetGraphicalLineStart)
+    KX_METHOD(GetGraphicalLineEnd)
+    KX_METHOD(MoveLeft)
+    KX_METHOD(MoveRight)
+    KX_METHOD(MoveUp)
+    KX_METHOD(MoveDown)
+    KX_METHOD(MoveLineStart)
+    KX_METHOD(MoveLineEnd)
+    KX_METHOD(MoveGraphicalLineStart)
+    KX_METHOD(MoveGraphicalLineEnd)
+    KX_METHOD(MoveTextStart)
+    KX_METHOD(MoveTextEnd)
+    KX_METHOD(MoveWordLeft)
+    KX_METHOD(MoveWordRight)
+    KX_METHOD(MoveParagraphForward)
+    KX_METHOD(MoveParagraphBackward)
+    KX_METHOD(MoveToStartOfNextRun)
+    KX_METHOD(MoveToStartOfPreviousRun)
+    KX_METHOD(SelectLeft)
+    KX_METHOD(SelectRight)
+    KX_METHOD(SelectUp)
+    KX_METHOD(SelectDown)
+    KX_METHOD(SelectTextStart)
+    KX_METHOD(SelectTextEnd)
+    KX_METHOD(SelectGraphicalLineStart)
+    KX_METHOD(SelectGraphicalLineEnd)
+    KX_METHOD(ExpandSelectGraphicalLineStart)
+    KX_METHOD(ExpandSelectGraphicalLineEnd)
+    KX_METHOD(SelectWordLeft)
+    KX_METHOD(SelectWordRight)
+    KX_METHOD(SelectToStartOfPreviousRun)
+    KX_METHOD(SelectToStartOfNextRun)
+    KX_METHOD(SelectParagraphBackward)
+    KX_METHOD(SelectParagraphForward)
     KX_METHOD(SelectAll)
+    KX_METHOD(SelectNone)
+    KX_METHOD(MoveCursorToPosition)
+    KX_METHOD(MoveCursorToPosition_Internal)
+    KX_METHOD(SelectToPosition)
+    KX_METHOD(SelectCurrentWord)
+    KX_METHOD(SelectCurrentParagraph)
+    KX_METHOD(MouseDragSelectsWholeWords)
+    KX_METHOD(DblClickSnap)
+    KX_METHOD(HandleKeyEvent)
+    KX_METHOD(PerformOperation)
+    KX_STATIC(MapKey)
+    KX_STATIC(InitKeyActions)
+    KX_METHOD(DeleteSelection)
+    KX_METHOD(ReplaceSelection)
+    KX_METHOD(Insert)
+    KX_METHOD(Delete)
+    KX_METHOD(Backspace)
+    KX_METHOD(DeleteWordBack)
+    KX_METHOD(DeleteWordForward)
+    KX_METHOD(DeleteLineBack)
+    KX_METHOD(Cut)
+    KX_METHOD(Copy)
+    KX_METHOD(Paste)
+    KX_STATIC(ReplaceNewlines)
+    KX_METHOD(DrawCursor)
+    KX_METHOD(UpdateScrollOffset)
+    KX_METHOD(UpdateScrollOffsetIfNeeded)
 KX_END()

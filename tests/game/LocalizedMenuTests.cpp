@@ -8,7 +8,20 @@
 #include "game/LocalizedTexts.h"
 #include "game/PlantKeys.h"
 #include "managed/CoreModule/CoreModuleTypes.h"
-#include "managed/imgui/GUILayout.h"
+#include "Modules/IMGUI/GUIManager.h"
+#include "Modules/IMGUI/GUIStyle.h"
+#include "Modules/IMGUI/IMGUIModule.h"
+#include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/Input/InputEvent.h"
+#include "Runtime/Modules/ModuleList.h"
+#include "Runtime/Scripting/ScriptingObjectWrapper.h"
+#include "Runtime/Shaders/BuiltinResources.h"
+#include "managed/imgui/GUILayoutGroup.h"
+#include "managed/imgui/GUILayoutUtility.h"
+#include "managed/imgui/GUISkin.h"
+#include "managed/imgui/GUIStyle.h"
+#include "tests/Modules/TextRendering/TextRenderingTestFonts.h"
+#include "tests/Support/BuiltinGUISkin.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
 #include "managed/Localization/LocalizationService.h"
 #include "Runtime/Misc/PlayerPrefs.h"
@@ -176,68 +189,123 @@ TEST_F(LocalizedMenuTest, EachLanguageButtonSwitchesStoresItsNameAndSaves)
 class LocalizationPanelTest : public LocalizedMenuTest
 {
 protected:
+    // The GUI running over a 1334 x 400 screen, with the built-in skin whose
+    // labels and buttons measure with the fixed test font (10 points a
+    // letter, 5 a space, lines 10 high).
     void SetUp() override
     {
         LocalizedMenuTest::SetUp();
         QuarnLocalization::SetSystemLanguageSource(&PanelMachineLanguage);
+        TextRenderingModuleStartup();
+        IMGUIModuleStartup();
+        CreateScreenManager();
+        GetScreenManager().SetResolution(1334, kScreenHeight);
+        QuarnEngine::GUISkin* skin = InstallBuiltinGUISkinForTests(*m_Manager, m_Files);
+        ASSERT_NE(skin, nullptr);
+        const int32_t font = MakeFixedTestFont()->GetInstanceID();
+        for (QuarnEngine::GUIStyle* style : {skin->get_label(), skin->get_button()})
+            static_cast<::GUIStyle*>(style->m_Ptr)->m_Font = font;
     }
     void TearDown() override
     {
         QuarnLocalization::SetSystemLanguageSource(nullptr);
+        IMGUIModuleShutdown();
+        TextRenderingModuleShutdown();
+        DestroyScreenManager();
+        QuarnEngine::GUISkin::CleanupRoots();
+        if (m_Files)
+            ResetBuiltinResourcesForTests();
         LocalizedMenuTest::TearDown();
+        m_Files.reset();
     }
     Game::LocalizationPanel* NewPanel()
     {
         GameObject* panelObject = NewObject("LocalizationPanel");
         return AddGameScript<Game::LocalizationPanel>(*panelObject, "LocalizationPanel");
     }
+    static int32_t InstanceID(Game::LocalizationPanel* panel)
+    {
+        return Scripting::GetCachedPtrFromScriptingWrapper(reinterpret_cast<ScriptingObjectPtr>(panel))->GetInstanceID();
+    }
+    // One event through the GUI manager: its Layout pass, then the event's own pass.
+    static int64_t Send(int64_t type, Vector2f mouse = Vector2f(0, 0))
+    {
+        InputEvent event(0);
+        event.type = type;
+        event.mousePosition = mouse;
+        IMGUI::GetGUIManager()->DoGUIEvent(event, type == QuarnEngine::kEventRepaint ? IMGUI::GUIManager::Mode::kRepaint
+                                                                                     : IMGUI::GUIManager::Mode::kInput);
+        return event.type;
+    }
+    // The panel's tree as its last Layout pass recorded and placed it.
+    static QuarnEngine::GUILayoutGroup* LaidOut(Game::LocalizationPanel* panel)
+    {
+        return QuarnEngine::GUILayoutUtility::SelectLayoutCache(InstanceID(panel), false)->m_TopGroup;
+    }
+    static QuarnEngine::GUILayoutGroup* GroupAt(QuarnEngine::GUILayoutGroup* group, int32_t index)
+    {
+        return QuarnEngine::AsGUILayoutGroup(group->EntryAt(index));
+    }
+
+    static constexpr int32_t kScreenHeight = 400;
+    std::unique_ptr<FakePersistentManager> m_Files;
 };
 
-TEST_F(LocalizationPanelTest, DrawsTheLanguageTheKeysAndTheLanguageButtons)
+TEST_F(LocalizationPanelTest, LaysOutTheLanguageTheKeysAndTheLanguageButtonsAndAClickOnOneSwitches)
 {
     gPanelMachineLanguage = "de-CH";
     Game::LocalizationPanel* panel = NewPanel();
     panel->SetUp();
     EXPECT_EQ(LoadedCode(), "de");
     panel->keyScroll = QuarnEngine::Vector2(0.0f, 35.0f);
-    panel->OnGUI();
+    panel->languageScroll = QuarnEngine::Vector2(0.0f, 1000.0f); // to the end
+    EXPECT_EQ(Send(QuarnEngine::kEventRepaint), QuarnEngine::kEventRepaint);
 
-    using QuarnEngine::GUILayoutCall;
-    const dynamic_array<QuarnEngine::GUILayoutRecord>& drawn = QuarnEngine::RecordedGUILayout();
+    // The label, the header row, the keys' view and the languages' view, down the screen.
+    QuarnEngine::GUILayoutGroup* top = LaidOut(panel);
+    ASSERT_EQ(top->EntryCount(), 4);
+    const QuarnEngine::Rect label = top->EntryAt(0)->rect;
+    QuarnEngine::GUILayoutGroup* header = GroupAt(top, 1);
+    ASSERT_NE(header, nullptr);
+    EXPECT_FALSE(header->m_IsVertical);
+    ASSERT_EQ(header->EntryCount(), 2);
+    const QuarnEngine::Rect keyCell = header->EntryAt(0)->rect, textCell = header->EntryAt(1)->rect;
+    EXPECT_EQ(label.m_Height, 10.0f) << "one line of text";
+    EXPECT_EQ(keyCell.m_Width, 460.0f);
+    EXPECT_EQ(textCell.m_Width, 460.0f);
+    EXPECT_EQ(textCell.m_X, keyCell.get_xMax()) << "side by side";
+    EXPECT_EQ(textCell.m_Y, label.get_yMax());
+
+    auto* keys = static_cast<QuarnEngine::GUIScrollGroup*>(GroupAt(top, 2));
+    auto* languages = static_cast<QuarnEngine::GUIScrollGroup*>(GroupAt(top, 3));
+    ASSERT_NE(keys, nullptr);
+    ASSERT_NE(languages, nullptr);
     const int32_t keyCount = panel->keys->get_Count();
     ASSERT_EQ(keyCount, 69);
-    ASSERT_EQ(drawn.size(), static_cast<size_t>(1 + 4 + 1 + 4 * keyCount + 1 + 1 + 4 + 1));
-    EXPECT_EQ(drawn[0].call, GUILayoutCall::kLabel);
-    EXPECT_STREQ(drawn[0].text.c_str(), "Loaded language: Deutsch");
-    EXPECT_EQ(drawn[1].call, GUILayoutCall::kBeginHorizontal);
-    EXPECT_STREQ(drawn[2].text.c_str(), Game::kPanelKeyHeader);
-    EXPECT_EQ(drawn[2].width, 460.0f);
-    EXPECT_EQ(drawn[3].width, 460.0f);
-    EXPECT_EQ(drawn[4].call, GUILayoutCall::kEndHorizontal);
-    EXPECT_EQ(drawn[5].call, GUILayoutCall::kBeginScrollView);
-    EXPECT_EQ(drawn[5].scroll.y, 35.0f);
+    ASSERT_EQ(keys->EntryCount(), keyCount);
+    EXPECT_EQ(GroupAt(keys, 0)->EntryAt(1)->rect.m_Width, 460.0f);
+    EXPECT_EQ(keys->m_ContentHeight, 690.0f) << "69 rows";
+    EXPECT_LT(keys->rect.m_Height, 690.0f) << "they scroll";
     EXPECT_EQ(panel->keyScroll.y, 35.0f);
-    // The first key's row.
-    EXPECT_EQ(drawn[6].call, GUILayoutCall::kBeginHorizontal);
-    EXPECT_STREQ(drawn[7].text.c_str(), Game::kMainMenuKeys[0]);
-    EXPECT_EQ(drawn[8].text.c_str(), CatalogText("de", Game::kMainMenuKeys[0]));
-    EXPECT_EQ(drawn[8].width, 460.0f);
-    const size_t buttons = 6 + 4 * keyCount + 2;
-    EXPECT_EQ(drawn[buttons - 2].call, GUILayoutCall::kEndScrollView);
-    EXPECT_EQ(drawn[buttons - 1].call, GUILayoutCall::kBeginScrollView);
+    EXPECT_EQ(languages->rect.get_yMax(), float(kScreenHeight)) << "the views share the rest of the screen";
+    ASSERT_EQ(languages->EntryCount(), Game::kMenuLanguageCount);
     for (int32_t i = 0; i < Game::kMenuLanguageCount; ++i)
-    {
-        EXPECT_EQ(drawn[buttons + i].call, GUILayoutCall::kButton);
-        EXPECT_STREQ(drawn[buttons + i].text.c_str(), Game::kMenuLanguages[i].displayName);
-        EXPECT_EQ(drawn[buttons + i].width, 960.0f);
-    }
-    EXPECT_EQ(drawn.back().call, GUILayoutCall::kEndScrollView);
+        EXPECT_EQ(languages->EntryAt(i)->rect.m_Width, 960.0f) << i;
+    const float lastScroll = languages->m_ContentHeight - languages->rect.m_Height;
+    ASSERT_GT(lastScroll, 0.0f);
+    EXPECT_EQ(panel->languageScroll.y, lastScroll) << "clamped to the end";
 
-    // A pressed button switches; the panel re-reads the keys of the new language.
-    QuarnEngine::ClearRecordedGUILayout();
-    QuarnEngine::PressGUILayoutButton("Español");
+    // A click on "Español", the last button, scrolled into view, switches;
+    // the panel re-reads the keys of the new language.
+    const int32_t spanishIndex = Game::kMenuLanguageCount - 1;
+    ASSERT_STREQ(Game::kMenuLanguages[spanishIndex].displayName, "Español");
+    const QuarnEngine::Rect spanish = languages->EntryAt(spanishIndex)->rect;
+    const Vector2f centre(languages->rect.m_X + spanish.m_X + spanish.m_Width / 2,
+                          languages->rect.m_Y + spanish.m_Y - lastScroll + spanish.m_Height / 2);
     QuarnLocalization::KeyList* before = panel->keys;
-    panel->OnGUI();
+    EXPECT_EQ(Send(QuarnEngine::kEventMouseDown, centre), QuarnEngine::kEventUsed);
+    EXPECT_EQ(LoadedCode(), "de");
+    EXPECT_EQ(Send(QuarnEngine::kEventMouseUp, centre), QuarnEngine::kEventUsed);
     EXPECT_EQ(LoadedCode(), "es");
     EXPECT_NE(panel->keys, before);
     panel->Unsubscribe();
@@ -254,7 +322,7 @@ TEST_F(LocalizationPanelTest, WithoutTheMachinesLanguageItLogsAndKeepsTheCurrent
     EXPECT_EQ(capture.CountContaining(Game::kPanelNoSystemLanguage), 1u);
 }
 
-TEST_F(LocalizationPanelTest, WithoutLanguagesItLogsAnErrorAndDrawsNothing)
+TEST_F(LocalizationPanelTest, WithoutLanguagesItLogsAnErrorAndLaysOutNothing)
 {
     m_Catalog->Write("languages.json", "{}");
     gPanelMachineLanguage = "en";
@@ -263,8 +331,8 @@ TEST_F(LocalizationPanelTest, WithoutLanguagesItLogsAnErrorAndDrawsNothing)
     panel->SetUp();
     EXPECT_EQ(capture.CountContaining(Game::kPanelNoLanguages), 1u);
     EXPECT_EQ(panel->keys, nullptr);
-    panel->OnGUI();
-    EXPECT_TRUE(QuarnEngine::RecordedGUILayout().empty());
+    Send(QuarnEngine::kEventRepaint);
+    EXPECT_EQ(LaidOut(panel)->EntryCount(), 0);
 }
 } // namespace
 } // namespace MenuSceneTests

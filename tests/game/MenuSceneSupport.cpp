@@ -3,7 +3,6 @@
 #include "game/PlantKeys.h"
 #include "managed/AudioModule/AudioModuleTypes.h"
 #include "managed/CoreModule/CoreGetComponent.h"
-#include "managed/imgui/GUILayout.h"
 #include "managed/ui/graphics/UIGraphicsTypes.h"
 #include "Runtime/Misc/PlayerPrefs.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -68,7 +67,6 @@ void MenuSceneTest::SetUp()
         {"de.json", MenuLanguageTable("de")},
         {"fr.json", MenuLanguageTable("fr")},
         {"es.json", MenuLanguageTable("es")}});
-    QuarnEngine::ClearRecordedGUILayout();
     m_Manager = StartKavexManagerForTests({{"QuarnEngine.dll", 0},
                                            {"QuarnEngine.CoreModule.dll", 2},
                                            {QuarnEngine::UI::kUIImage, 0},
@@ -83,7 +81,6 @@ void MenuSceneTest::TearDown()
     ObjectModelTest::TearDown();
     m_Catalog.reset();
     m_Preferences.reset();
-    QuarnEngine::ClearRecordedGUILayout();
 }
 
 GameObject* MenuSceneTest::NewObject(const char* name, bool active)

@@ -35,14 +35,6 @@ void RegisterDrawTextureRecorder(void*)
 // After the engine's own calls (order 10): the recorder takes the place of the drawing.
 StaticInitCleanupEntry gDrawTextureRecorderStaticInit(&RegisterDrawTextureRecorder, nullptr, 11);
 
-constexpr uint64_t kTicksPerMillisecond = 10000;
-uint64_t gClockTicks = 0;
-
-System::DateTime FakeClock()
-{
-    return System::DateTime{gClockTicks};
-}
-
 class GUIControlsScriptTest : public IMGUIScriptTest
 {
 protected:
@@ -144,9 +136,7 @@ TEST_F(GUIControlsScriptTest, AHeldArrowStepsAtOnceThenAfter250MillisecondsThenE
     QE::GUIStyle* bar = NamedStyle("bar");
     const QE::Rect position(0, 0, 200, 15);
     const QE::Vector2 onFirstArrow(5, 5);
-    gClockTicks = 637000000000000000ull;
-    const uint64_t start = gClockTicks;
-    QE::SetGUIClock(&FakeClock);
+    SetFakeGUIClock(0);
 
     BeginPass(QE::kEventMouseDown, onFirstArrow);
     QE::GUI::set_skin(skin);
@@ -161,7 +151,7 @@ TEST_F(GUIControlsScriptTest, AHeldArrowStepsAtOnceThenAfter250MillisecondsThenE
     } repaints[] = {{0, true}, {100, false}, {249, false}, {250, true}, {270, false}, {280, true}, {300, false}, {310, true}};
     for (const auto& r : repaints)
     {
-        gClockTicks = start + r.milliseconds * kTicksPerMillisecond;
+        SetFakeGUIClock(r.milliseconds);
         BeginPass(QE::kEventRepaint, onFirstArrow);
         QE::GUI::set_skin(skin);
         const float next = QE::GUI::HorizontalScrollbar(position, value, 10, 0, 100, bar);

@@ -6,6 +6,7 @@
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "managed/corlib/CorlibDelegates.h"
 #include "managed/imgui/GUILayout.h"
+#include "managed/imgui/GUILayoutGroup.h"
 #include "managed/imgui/GUILayoutUtility.h"
 #include "tests/managed/imgui/IMGUIScriptTestSupport.h"
 
@@ -62,7 +63,7 @@ TEST_F(GUIStateScriptTest, ADestroyedSkinInstallsTheDefaultSkin)
     EXPECT_EQ(QE::GUISkin::get_current(), defaultSkin);
 }
 
-TEST_F(GUIStateScriptTest, AWindowOutsideLayoutBeginsWithTheEmptyStyleAndEveryWindowRestoresTheCallersSkin)
+TEST_F(GUIStateScriptTest, AWindowLaysOutItsOwnTreeMadeInLayoutWithItsStyleAndEveryWindowRestoresTheCallersSkin)
 {
     InstallDefaultSkin();
     QE::GUISkin* callerSkin = NewSkin();
@@ -80,7 +81,6 @@ TEST_F(GUIStateScriptTest, AWindowOutsideLayoutBeginsWithTheEmptyStyleAndEveryWi
         SCOPED_TRACE(std::to_string(c.event) + " force " + std::to_string(c.forceRect));
         BeginPass(c.event);
         QE::GUI::set_skin(callerSkin);
-        ClearRecordedGUILayoutUtilityCalls();
         WindowContents::s_LastID = 0;
         WindowContents::s_SkinToSet = skinTheWindowSets;
         QE::GUI::CallWindowDelegate(Callback(), 12, 99, windowSkin, c.forceRect, 300.0f, 200.0f, windowStyle);
@@ -88,17 +88,22 @@ TEST_F(GUIStateScriptTest, AWindowOutsideLayoutBeginsWithTheEmptyStyleAndEveryWi
         EXPECT_EQ(WindowContents::s_LastID, 12);
         EXPECT_EQ(QE::GUI::get_skin(), callerSkin);
 
-        const auto& calls = QE::RecordedGUILayoutUtilityCalls();
-        ASSERT_EQ(calls.size(), c.layout ? 3u : 2u);
-        EXPECT_EQ(calls[0].call, QE::GUILayoutUtilityCall::kSelectLayoutCache);
-        EXPECT_EQ(calls[0].id, 12);
-        EXPECT_TRUE(calls[0].isWindow);
-        EXPECT_EQ(calls[1].call, QE::GUILayoutUtilityCall::kBeginWindowLayout);
-        EXPECT_EQ(calls[1].style, c.layout ? windowStyle : QE::GUIStyle::get_none());
-        EXPECT_EQ(calls[1].optionCount, c.layout && c.forceRect ? 2 : -1);
+        // The window's own tree: in a Layout event a new one with the
+        // window's style and, forced, its size, laid out in its own rect.
+        QE::OwnerLayoutCache* window = StoredLayout(12, true);
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(QE::GUILayoutUtility::get_current()->m_TopGroup, window->m_TopGroup);
+        QE::GUILayoutGroup* top = window->m_TopGroup;
         if (c.layout)
         {
-            EXPECT_EQ(calls[2].call, QE::GUILayoutUtilityCall::kLayoutTopGroup);
+            EXPECT_EQ(top->m_Style, windowStyle);
+            EXPECT_EQ(top->m_WindowID, 12);
+            EXPECT_EQ(top->rect.m_Width, c.forceRect ? 300.0f : 0.0f) << "a group without size options is laid out 0 wide";
+            EXPECT_EQ(top->rect.m_Height, c.forceRect ? 200.0f : 0.0f);
+        }
+        else
+        {
+            EXPECT_EQ(top->m_WindowID, -1) << "outside Layout the stored tree is kept";
         }
     }
 }

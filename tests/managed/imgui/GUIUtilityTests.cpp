@@ -6,7 +6,9 @@
 #include "Runtime/Modules/IMGUIModuleInterface.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
 #include "managed/corlib/CorlibReflection.h"
+#include "managed/imgui/GUILayoutGroup.h"
 #include "managed/imgui/GUILayoutUtility.h"
+#include "Runtime/Graphics/ScreenManager.h"
 #include "managed/imgui/TextEditor.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/managed/imgui/IMGUIScriptTestSupport.h"
@@ -100,13 +102,12 @@ TEST_F(GUIUtilityScriptTest, BeginGUIKeepsModeAndOwnerAndResetsThePassToTheDefau
     EXPECT_EQ(GUISkin::get_current(), defaultSkin);
     EXPECT_EQ(State().changed, 0);
     EXPECT_EQ(GUI::get_scrollViewStates()->get_Count(), 0);
-    ASSERT_EQ(RecordedGUILayoutUtilityCalls().size(), 1u);
-    EXPECT_EQ(RecordedGUILayoutUtilityCalls()[0].call, GUILayoutUtilityCall::kBeginLayoutPass);
-    EXPECT_EQ(RecordedGUILayoutUtilityCalls()[0].id, 42);
+    OwnerLayoutCache* stored = StoredLayout(42);
+    ASSERT_NE(stored, nullptr) << "a layout pass for the owner";
+    EXPECT_EQ(GUILayoutUtility::get_current()->m_TopGroup, stored->m_TopGroup);
 
-    ClearRecordedGUILayoutUtilityCalls();
     GUIUtility::BeginGUI(0, 43, 0);
-    EXPECT_TRUE(RecordedGUILayoutUtilityCalls().empty()) << "layout mode 0 starts no layout pass";
+    EXPECT_EQ(StoredLayout(43), nullptr) << "layout mode 0 starts no layout pass";
 }
 
 TEST_F(GUIUtilityScriptTest, WithoutTheBuiltInSkinTheNativeSideLogsAndTheResetRaisesNullReference)
@@ -125,18 +126,16 @@ TEST_F(GUIUtilityScriptTest, WithoutTheBuiltInSkinTheNativeSideLogsAndTheResetRa
 
 TEST_F(GUIUtilityScriptTest, EndGUILaysOutOnlyOnLayoutEventsThenReselectsTheOwnerAndClearsTheTemporaries)
 {
+    // A 50 x 20 entry in a 300 x 200 screen: laid out to the owner it keeps
+    // its width, laid out to the screen the top group takes the screen.
     const struct
     {
         int32_t event;
         int32_t layoutType;
-        int layoutCalls;
-        GUILayoutUtilityCall layout;
-    } cases[] = {
-        {kEventLayout, 1, 1, GUILayoutUtilityCall::kLayoutTopGroup},
-        {kEventLayout, 2, 1, GUILayoutUtilityCall::kLayoutTopGroupToScreen},
-        {kEventLayout, 0, 0, GUILayoutUtilityCall::kLayoutTopGroup},
-        {kEventRepaint, 1, 0, GUILayoutUtilityCall::kLayoutTopGroup},
-    };
+        float topWidth; // 0: not laid out
+    } cases[] = {{kEventLayout, 1, 50}, {kEventLayout, 2, 300}, {kEventLayout, 0, 0}, {kEventRepaint, 1, 0}};
+    CreateScreenManager();
+    GetScreenManager().SetResolution(300, 200);
     *static_cast<int32_t*>(KavexFieldGetStaticAddress(KavexClassGetFieldFromName(gKavexClassSlot<GUIUtility>, "s_OwnerInstanceID"))) = 77;
     GUIContent::get_none(); // the shared contents are made with the class
     GUIContent* const temporary = StaticValue<GUIContent*>(gKavexClassSlot<GUIContent>, "s_Text");
@@ -144,21 +143,19 @@ TEST_F(GUIUtilityScriptTest, EndGUILaysOutOnlyOnLayoutEventsThenReselectsTheOwne
     {
         SCOPED_TRACE(c.layoutType);
         BeginPass(c.event);
-        ClearRecordedGUILayoutUtilityCalls();
+        GUILayoutUtility::SelectLayoutCache(5, true); // another tree is current
+        GUILayoutGroup* top = NewGUILayoutGroup();
+        top->Add(NewGUILayoutEntry(50, 50, 20, 20, nullptr, nullptr));
+        KavexGCWriteBarrier(&GUILayoutUtility::get_current()->m_TopGroup, top);
         ASSERT_EQ(GUIContent::Temp(Text("left over")), temporary);
         int32_t layoutType = c.layoutType;
         EXPECT_EQ(CallManaged(Method<GUIUtility>("EndGUI", 1), nullptr, {&layoutType}).exception, "");
-        const auto& calls = RecordedGUILayoutUtilityCalls();
-        ASSERT_EQ(calls.size(), size_t(c.layoutCalls + 1));
-        if (c.layoutCalls)
-        {
-            EXPECT_EQ(calls[0].call, c.layout);
-        }
-        EXPECT_EQ(calls.back().call, GUILayoutUtilityCall::kSelectLayoutCache);
-        EXPECT_EQ(calls.back().id, 77);
-        EXPECT_FALSE(calls.back().isWindow);
+        EXPECT_EQ(top->rect.m_Width, c.topWidth);
+        ASSERT_NE(StoredLayout(77), nullptr);
+        EXPECT_EQ(GUILayoutUtility::get_current()->m_TopGroup, StoredLayout(77)->m_TopGroup) << "the owner's tree is current again";
         EXPECT_EQ(temporary->m_Text, nullptr) << "the temporary content is cleared";
     }
+    DestroyScreenManager();
 }
 
 TEST_F(GUIUtilityScriptTest, OnlyTheGUIsOwnExitThroughReflectiveCallWrappersEndsAPassQuietly)

@@ -6,8 +6,10 @@
 // place, and calls made as scripts make them so that raised exceptions come
 // back by class name.
 #include <gtest/gtest.h>
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <vector>
 #include "Modules/IMGUI/GUIState.h"
 #include "Platform/Kavex/KavexApi.h"
 #include "Runtime/Input/InputEvent.h"
@@ -15,6 +17,7 @@
 #include "managed/imgui/Event.h"
 #include "managed/imgui/GUI.h"
 #include "managed/imgui/GUIContent.h"
+#include "managed/imgui/GUILayoutUtility.h"
 #include "managed/imgui/GUISkin.h"
 #include "managed/imgui/GUIStyle.h"
 #include "tests/Support/FakePersistentManager.h"
@@ -23,6 +26,22 @@
 
 namespace IMGUIScriptTests
 {
+// A style drawn through a control id, as the native style draws it.
+struct DrawnStyle
+{
+    std::string name;
+    QuarnEngine::Rect position;
+};
+
+// A text drawn with its cursor and selection.
+struct DrawnSelection
+{
+    std::string text;
+    int32_t first;
+    int32_t last;
+    bool composition;
+};
+
 class IMGUIScriptTest : public ObjectModelTest
 {
 protected:
@@ -46,6 +65,17 @@ protected:
     static QuarnEngine::GUIContent* Content(const char* text, const char* tooltip = "");
     static KavexString* Text(const char* text) { return KavexStringNew(text); }
     static std::string Utf8(const KavexString* text);
+    // The options as the array that layout calls take.
+    static QuarnEngine::GUILayoutOptions* Options(std::initializer_list<QuarnEngine::GUILayoutOption*> options);
+    // The layout tree stored for an owner or a window; null when none is.
+    static QuarnEngine::OwnerLayoutCache* StoredLayout(int32_t id, bool isWindow = false);
+    static int32_t StoredLayoutCount(bool isWindow = false);
+    // The styles drawn through a control id since the test began.
+    static const std::vector<DrawnStyle>& DrawnStyles();
+    static void ClearDrawnStyles();
+    static const std::vector<DrawnSelection>& DrawnSelections();
+    // The GUI's clock stands at that many milliseconds after a fixed start.
+    static void SetFakeGUIClock(uint64_t milliseconds);
 
     // The managed method of that class, name and parameter count (the nth of them).
     template <class T>
