@@ -585,10 +585,17 @@ Rectf TextLayout::GetRect() const
     return Rectf(x, minY, width, maxY - minY);
 }
 
+size_t TextLayout::CharactersWithVertices() const
+{
+    return m_Regrouped ? m_RegroupedCharacters : std::min(m_Vertices.size() / 4, m_CharacterMaterials.size());
+}
+
 void TextLayout::RegroupByMaterial()
 {
     dynamic_array<TextVertex> grouped(kMemDynamicArray);
-    const size_t characters = std::min(m_Vertices.size() / 4, m_CharacterMaterials.size());
+    const size_t characters = CharactersWithVertices();
+    m_RegroupedCharacters = characters;
+    m_Regrouped = true;
     grouped.reserve(4 * characters);
     for (int32_t material = 1; material <= m_MaterialCount; ++material)
     {
@@ -605,7 +612,7 @@ void TextLayout::RegroupByMaterial()
 dynamic_array<int32_t> TextLayout::GetMaterialCounts() const
 {
     dynamic_array<int32_t> counts(kMemDynamicArray);
-    const size_t characters = std::min(m_Vertices.size() / 4, m_CharacterMaterials.size());
+    const size_t characters = CharactersWithVertices();
     counts.resize_zeroed(size_t(m_MaterialCount));
     for (size_t c = 0; c < characters; ++c)
     {

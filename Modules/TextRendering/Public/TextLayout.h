@@ -142,6 +142,11 @@ private:
     // Per character: 1 + the material of its glyph or quad, 0 for none.
     dynamic_array<uint8_t> m_CharacterMaterials;
     int32_t m_MaterialCount = 0;
+    // The characters that laid out four vertices each, counted before
+    // regrouping dropped the vertices of spaces, tabs and line ends.
+    size_t m_RegroupedCharacters = 0;
+    bool m_Regrouped = false;
+    size_t CharactersWithVertices() const;
     dynamic_array<int32_t> m_Hidden;
     dynamic_array<TextLine> m_Lines;
     dynamic_array<Format> m_Formats;

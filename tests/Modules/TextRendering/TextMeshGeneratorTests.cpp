@@ -56,6 +56,16 @@ TEST_F(TextMeshGeneratorTest, SameRequestSharesAGeneratorAndAnotherColourMakesOn
     EXPECT_EQ(first->GetVertices().size(), 20u);
 }
 
+// Spaces lay out vertices that regrouping drops; the glyph count, which
+// says how many quads a draw takes, must still reach the last glyph.
+TEST_F(TextMeshGeneratorTest, TheGlyphCountOfATextWithSpacesCoversEveryGlyph)
+{
+    TextMeshGeneratorImpl* generator = Get(u"Loaded language: Deutsch");
+    ASSERT_EQ(generator->GetMaterialCounts().size(), 1u);
+    EXPECT_EQ(generator->GetMaterialCounts()[0], 22);
+    EXPECT_EQ(generator->GetVertices().size(), 4u * 22u);
+}
+
 TEST_F(TextMeshGeneratorTest, UnusedGeneratorIsCollectedAfterItsLifetime)
 {
     TimeManager* time = NewRegisteredObject<TimeManager>();
