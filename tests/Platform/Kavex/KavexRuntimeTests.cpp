@@ -202,6 +202,44 @@ TEST_F(KavexRuntime, InvokeIsQualifiedAndVirtualLookupFindsOverrides)
     EXPECT_STREQ(KavexClassGetName(KavexObjectGetClass(exception)), "MissingMethodException");
 }
 
+KavexObject* LateSpeak(const KavexMethod*, void*, void**)
+{
+    return nullptr;
+}
+
+// Class tests and virtual lookups are remembered; what registration adds
+// afterwards must still be seen.
+TEST_F(KavexRuntime, ClassTestsAndVirtualLookupsSeeWhatIsRegisteredLater)
+{
+    KavexClass* shape = TestClass("Shape");
+    KavexClass* const disposable = KavexClassFromName(KavexGetCorlib(), "System", "IDisposable");
+    KavexClassDefinition definition{};
+    definition.m_ImageName = "KavexLateTests.dll";
+    definition.m_Namespace = "KavexTests";
+    definition.m_Name = "Late";
+    definition.m_ParentSlot = &gKavexClassSlot<Shape>;
+    definition.m_InstanceSize = static_cast<int32_t>(sizeof(Shape));
+    KavexClass* late = KavexRegisterClass(definition);
+    ASSERT_NE(late, nullptr);
+    KavexObject* object = KavexObjectNew(late);
+    KavexMethod* speak = FindKavexMethod(shape, "Speak");
+
+    for (int32_t round = 0; round < 2; ++round)
+    {
+        EXPECT_TRUE(KavexClassIsSubclassOf(late, shape, false));
+        EXPECT_FALSE(KavexClassIsSubclassOf(late, disposable, true));
+        EXPECT_FALSE(KavexClassIsSubclassOf(shape, late, false));
+        EXPECT_EQ(KavexObjectGetVirtualMethod(object, speak), speak);
+    }
+    KavexClassAddInterface(late, &disposable);
+    KavexMethod* lateSpeak = KavexRegisterMethod(late, "Speak", &LateSpeak, &KavexTypeOf<int32_t>::kType, nullptr, 0,
+                                                 kKavexMethodPublic | kKavexMethodVirtual);
+    EXPECT_TRUE(KavexClassIsSubclassOf(late, disposable, true));
+    EXPECT_FALSE(KavexClassIsSubclassOf(late, disposable, false));
+    EXPECT_EQ(KavexObjectGetVirtualMethod(object, speak), lateSpeak);
+    KavexUnregisterClass(late);
+}
+
 TEST_F(KavexRuntime, ExceptionsLandInTheNearestInvoke)
 {
     KavexClass* square = TestClass("Square");
