@@ -65,9 +65,10 @@ struct CachedListLayout
     ListLayout layout;
 };
 constexpr size_t kCachedListLayoutCount = 8;
-thread_local CachedListLayout tCachedListLayouts[kCachedListLayoutCount];
-thread_local uint32_t tCachedListLayoutGeneration = 0;
-thread_local size_t tNextCachedListLayout = 0;
+// Initial-exec: the runtime is linked at start-up, never loaded later.
+constinit thread_local CachedListLayout tCachedListLayouts[kCachedListLayoutCount] __attribute__((tls_model("initial-exec")));
+constinit thread_local uint32_t tCachedListLayoutGeneration __attribute__((tls_model("initial-exec"))) = 0;
+constinit thread_local size_t tNextCachedListLayout __attribute__((tls_model("initial-exec"))) = 0;
 
 bool ReadListLayout(ScriptingClassPtr listClass, ListLayout& layout, bool valueItems = false)
 {
