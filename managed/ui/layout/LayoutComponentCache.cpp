@@ -147,15 +147,27 @@ LayoutComponentScope::~LayoutComponentScope()
         Forget();
 }
 
-LayoutComponents LayoutComponentsOf(Transform* transform)
+namespace
+{
+// Out of line, so that finding a kept answer costs no more than the lookup.
+__attribute__((noinline)) LayoutComponents QueryAndRemember(Transform* transform)
 {
     if (gScopeDepth == 0)
         Forget();
-    else if (const CachedRun* run = Find(transform))
-        return LayoutComponents{gComponents, run->begin, run->count};
     const CachedRun run = Query(transform);
     if (gScopeDepth > 0)
         Remember(run);
     return LayoutComponents{gComponents, run.begin, run.count};
+}
+} // namespace
+
+LayoutComponents LayoutComponentsOf(Transform* transform)
+{
+    if (gScopeDepth > 0)
+    {
+        if (const CachedRun* run = Find(transform))
+            return LayoutComponents{gComponents, run->begin, run->count};
+    }
+    return QueryAndRemember(transform);
 }
 } // namespace QuarnEngine::UI
