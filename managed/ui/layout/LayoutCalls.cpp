@@ -255,10 +255,13 @@ T CallOperationFor(KavexObject* component, LayoutOperation operation)
     return result;
 }
 
+// Asked of every layout component in every pass: a site at namespace scope
+// needs no guard of its first use.
+constinit const KavexInternalCallSite<bool(KavexObject*)> gActiveAndEnabledSite(&gKavexClassSlot<Behaviour>, "get_isActiveAndEnabled", 0);
+
 bool BehaviourActiveAndEnabled(KavexObject* behaviour)
 {
-    static const KavexInternalCallSite<bool(KavexObject*)> site(&gKavexClassSlot<Behaviour>, "get_isActiveAndEnabled", 0);
-    return site(behaviour);
+    return gActiveAndEnabledSite(behaviour);
 }
 } // namespace
 
@@ -274,9 +277,9 @@ float LayoutElementProperty(KavexObject* element, LayoutProperty property)
 
 bool ReadLayoutSizes(KavexObject* element, int32_t axis, const int32_t bestPriority[3], int32_t& priority, float sizes[3])
 {
-    if (IsDisabledBehaviour(element))
-        return false;
     ClassLayoutBodies& bodies = BodiesOf(element);
+    if (bodies.isBehaviour && !BehaviourActiveAndEnabled(element))
+        return false;
     if (!bodies.sizesResolved) [[unlikely]]
         ResolveSizesReader(bodies, element);
     if (bodies.sizesReader)
