@@ -27,11 +27,18 @@ constinit thread_local KavexPairMemo<bool, 256> tSubclassAnswers __attribute__((
 constinit thread_local KavexPairMemo<KavexMethod*, 64> tVirtualMethods __attribute__((tls_model("initial-exec")));
 
 // Registration changes what the walks below find: classes, their parents'
-// slots, their interfaces, methods and flags.
-void NewRegistrationGeneration()
+// slots, their interfaces, methods and flags. The generation moves on once
+// the change is made (release), so that a thread which reads the new
+// generation (acquire) also sees the change: an answer it remembers under
+// that generation never predates the change. Every mutator opens one.
+class RegistrationChange
 {
-    gRegistrationGeneration.fetch_add(1, std::memory_order_acq_rel);
-}
+public:
+    RegistrationChange() = default;
+    ~RegistrationChange() { gRegistrationGeneration.fetch_add(1, std::memory_order_acq_rel); }
+    RegistrationChange(const RegistrationChange&) = delete;
+    RegistrationChange& operator=(const RegistrationChange&) = delete;
+};
 
 template <class T>
 T* NewDescriptor()
@@ -151,7 +158,7 @@ uint32_t KavexRegistrationGeneration()
 
 KavexClass* KavexRegisterClass(const KavexClassDefinition& definition)
 {
-    NewRegistrationGeneration();
+    const RegistrationChange change;
     KavexImage* image = FindOrCreateImage(definition.m_ImageName);
     KavexClass* klass = image ? NewDescriptor<KavexClass>() : nullptr;
     if (!klass)
@@ -186,7 +193,7 @@ KavexImage* KavexRegisterImage(const char* imageName)
 {
     if (!imageName)
         return nullptr;
-    NewRegistrationGeneration();
+    const RegistrationChange change;
     return FindOrCreateImage(imageName);
 }
 
@@ -194,7 +201,7 @@ void KavexUnregisterClass(KavexClass* klass)
 {
     if (!klass)
         return;
-    NewRegistrationGeneration();
+    const RegistrationChange change;
     KavexImage* image = klass->m_Image;
     dynamic_array<KavexClass*>& classes = image->m_Classes;
     for (size_t i = 0; i < classes.size(); ++i)
@@ -229,7 +236,7 @@ void KavexUnregisterClass(KavexClass* klass)
 
 void KavexClassSetFlags(KavexClass* klass, uint32_t flags)
 {
-    NewRegistrationGeneration();
+    const RegistrationChange change;
     klass->m_Flags = flags;
 }
 
@@ -241,7 +248,7 @@ void KavexClassSetDeclaringClass(KavexClass* klass, KavexClass* const* declaring
 
 void KavexClassAddInterface(KavexClass* klass, KavexClass* const* interfaceSlot)
 {
-    NewRegistrationGeneration();
+    const RegistrationChange change;
     klass->m_Interfaces.push_back(interfaceSlot);
 }
 
@@ -292,7 +299,7 @@ KavexMethod* KavexRegisterMethod(KavexClass* klass, const char* name, KavexInvok
     method->m_Params = params;
     method->m_ParamCount = paramCount;
     method->m_Flags = flags;
-    NewRegistrationGeneration();
+    const RegistrationChange change;
     klass->m_Methods.push_back(method);
     return method;
 }

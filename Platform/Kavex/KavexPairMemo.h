@@ -16,7 +16,7 @@ public:
     // The answer stored for the pair and variant in this generation, or null.
     const Answer* Find(const void* first, const void* second, uint32_t variant, uint32_t generation) const
     {
-        const Entry& entry = m_Entries[SlotOf(first, second)];
+        const Entry& entry = m_Entries[SlotOf(first, second, variant)];
         if (entry.first != first || entry.second != second || entry.variant != variant || entry.generation != generation)
             return nullptr;
         return &entry.answer;
@@ -24,7 +24,7 @@ public:
 
     void Store(const void* first, const void* second, uint32_t variant, uint32_t generation, Answer answer)
     {
-        m_Entries[SlotOf(first, second)] = Entry{first, second, generation, variant, answer};
+        m_Entries[SlotOf(first, second, variant)] = Entry{first, second, generation, variant, answer};
     }
 
 private:
@@ -38,12 +38,14 @@ private:
         Answer answer;
     };
 
-    static size_t SlotOf(const void* first, const void* second)
+    // The variants of one pair get slots of their own: a caller often asks
+    // both in a row.
+    static size_t SlotOf(const void* first, const void* second, uint32_t variant)
     {
         // Descriptors are aligned: their lowest address bits say nothing.
         const uint64_t a = uint64_t(reinterpret_cast<uintptr_t>(first) >> 3);
         const uint64_t b = uint64_t(reinterpret_cast<uintptr_t>(second) >> 3);
-        return size_t(((a ^ (b * 0x9E3779B97F4A7C15ull)) * 0x9E3779B97F4A7C15ull) >> 40) & (kSlots - 1);
+        return size_t(((a ^ (b * 0x9E3779B97F4A7C15ull) ^ variant) * 0x9E3779B97F4A7C15ull) >> 40) & (kSlots - 1);
     }
 
     Entry m_Entries[kSlots] = {};
