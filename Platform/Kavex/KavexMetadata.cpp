@@ -580,6 +580,7 @@ const KavexType* KavexMethodGetParam(const KavexMethod* method, int32_t index)
 }
 
 const KavexType* KavexMethodGetReturnType(const KavexMethod* method) { return method->m_ReturnType; }
+KavexInvoker KavexMethodGetInvoker(const KavexMethod* method) { return method->m_Invoker; }
 bool KavexMethodIsGeneric(const KavexMethod* method) { return (method->m_Flags & kKavexMethodGenericDefinition) != 0; }
 bool KavexMethodIsInflated(const KavexMethod* method) { return (method->m_Flags & kKavexMethodInflated) != 0; }
 

@@ -14,6 +14,7 @@
 #include "managed/ui/events/TweenRunner.h"
 #include "managed/ui/events/UIEngineCalls.h"
 #include "managed/ui/events/UIFormerName.h"
+#include "managed/ui/graphics/UIGraphicsTypes.h"
 #include "managed/ui/layout/LayoutRebuilder.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
 
@@ -471,6 +472,40 @@ uint32_t RaycastKindsOf(KavexObject* component)
 }
 
 ComponentRunCache gRaycastComponents(&RaycastKindsOf);
+
+template <class T, auto Body>
+bool AskDirect(KavexObject* filter, Vector2 sp, Camera* eventCamera)
+{
+    return (static_cast<T*>(filter)->*Body)(sp, eventCamera);
+}
+
+// The UI's own raycast filters, answered by a plain call of their body: an
+// invoke would box every answer.
+const struct
+{
+    KavexInvoker binding;
+    bool (*ask)(KavexObject* filter, Vector2 sp, Camera* eventCamera);
+} kDirectFilters[] = {
+    {&KavexBinding::InstanceInvoker<Image, &Image::IsRaycastLocationValid>::Invoke, &AskDirect<Image, &Image::IsRaycastLocationValid>},
+    {&KavexBinding::InstanceInvoker<Mask, &Mask::IsRaycastLocationValid>::Invoke, &AskDirect<Mask, &Mask::IsRaycastLocationValid>},
+    {&KavexBinding::InstanceInvoker<RectMask2D, &RectMask2D::IsRaycastLocationValid>::Invoke,
+     &AskDirect<RectMask2D, &RectMask2D::IsRaycastLocationValid>},
+};
+
+// Whether the filter lets the point through; what its body throws is raised in the caller.
+bool FilterLetsThrough(KavexObject* filter, Vector2 sp, Camera* eventCamera)
+{
+    static KavexMethod* const isValid = CoreFindDeclaredMethod(gKavexClassSlot<ICanvasRaycastFilter>, "IsRaycastLocationValid", 2);
+    KavexMethod* body = KavexObjectGetVirtualMethod(filter, isValid);
+    const KavexInvoker binding = body ? KavexMethodGetInvoker(body) : nullptr;
+    for (const auto& direct : kDirectFilters)
+    {
+        if (binding == direct.binding)
+            return direct.ask(filter, sp, eventCamera);
+    }
+    void* arguments[] = {&sp, eventCamera};
+    return *static_cast<const bool*>(KavexObjectUnbox(CoreInvokeOrRaise(body, filter, arguments)));
+}
 } // namespace
 
 Graphic::RaycastFilterScope::RaycastFilterScope()
@@ -487,7 +522,6 @@ bool Graphic::Raycast(Vector2 sp, Camera* eventCamera)
 {
     if (!IsActive())
         return false;
-    static KavexMethod* const isValid = CoreFindDeclaredMethod(gKavexClassSlot<ICanvasRaycastFilter>, "IsRaycastLocationValid", 2);
     // A filter's answer may run another raycast: the runs kept so far stay valid.
     const RaycastFilterScope scope;
     bool ignoreParentGroups = false;
@@ -507,9 +541,7 @@ bool Graphic::Raycast(Vector2 sp, Camera* eventCamera)
             const bool isGroup = (kinds & kRaycastCanvasGroup) != 0;
             if (isGroup && ignoreParentGroups)
                 continue;
-            void* arguments[] = {&sp, eventCamera};
-            KavexObject* answer = CoreInvokeOrRaise(KavexObjectGetVirtualMethod(component, isValid), component, arguments);
-            if (!*static_cast<const bool*>(KavexObjectUnbox(answer)))
+            if (!FilterLetsThrough(component, sp, eventCamera))
                 refused = true;
             else if (isGroup && reinterpret_cast<CanvasGroup*>(component)->get_ignoreParentGroups())
                 ignoreParentGroups = true;

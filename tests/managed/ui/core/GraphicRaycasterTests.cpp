@@ -117,13 +117,18 @@ TEST_F(GraphicRaycasterTest, AnOverlayCanvasIgnoresBlockingReportsDistanceZeroAn
 }
 
 // The graphics of one raycast share their ancestors' filters; each raycast
-// sees the filters as they are then: one added since, an answer changed.
+// sees the filters as they are then: one added since, an answer changed, the
+// image's own test.
 TEST_F(GraphicRaycasterTest, EveryRaycastSeesTheSharedFiltersAsTheyAreThen)
 {
     ::GameObject* panel = NewRectObject("Panel", &ObjectOf(m_Canvas), 100.0f, 100.0f);
     panel->Activate();
+    std::vector<UI::Image*> images;
     for (const char* name : {"Left", "Right"})
-        RendererDepths()[NewImage(name, *panel, 40.0f, 40.0f)->get_canvasRenderer()->m_CachedPtr] = 1;
+    {
+        images.push_back(NewImage(name, *panel, 40.0f, 40.0f));
+        RendererDepths()[images.back()->get_canvasRenderer()->m_CachedPtr] = 1;
+    }
     const std::vector<std::string> both = {"Left", "Right"};
     EXPECT_EQ(Hits(Vector2(400, 300)), both);
 
@@ -132,6 +137,9 @@ TEST_F(GraphicRaycasterTest, EveryRaycastSeesTheSharedFiltersAsTheyAreThen)
     EXPECT_EQ(Hits(Vector2(400, 300)), std::vector<std::string>{});
     GroupAnswersByGroup()[group->m_CachedPtr] = GroupAnswers{true, false};
     EXPECT_EQ(Hits(Vector2(400, 300)), both);
+    // A threshold above 1 never lets a point through.
+    images[0]->set_alphaHitTestMinimumThreshold(2.0f);
+    EXPECT_EQ(Hits(Vector2(400, 300)), std::vector<std::string>{"Right"});
 }
 
 TEST(GraphicRaycasterDistance, ARayMeetsAGraphicAheadAndNeverOneEdgeOnOrBehind)
