@@ -68,6 +68,9 @@ uint32_t KavexMethodGetFlags(const KavexMethod* method);
 int32_t KavexMethodGetParamCount(const KavexMethod* method);
 const KavexType* KavexMethodGetParam(const KavexMethod* method, int32_t index);
 const KavexType* KavexMethodGetReturnType(const KavexMethod* method);
+// The invoker the method was registered with: callers that know a binding
+// may call its C++ body themselves.
+KavexInvoker KavexMethodGetInvoker(const KavexMethod* method);
 bool KavexMethodIsGeneric(const KavexMethod* method);
 bool KavexMethodIsInflated(const KavexMethod* method);
 // The method the object's class runs for a virtual or interface method.

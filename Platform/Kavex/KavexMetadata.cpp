@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 #include "Platform/Kavex/KavexMetadata.h"
+#include "Platform/Kavex/KavexPairMemo.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Threads/Mutex.h"
 
@@ -18,6 +19,26 @@ dynamic_array<KavexImage*>* gImages = nullptr;
 std::atomic<uint32_t> gRegistrationGeneration{1};
 // Guards array-class creation, which may happen on any attached thread.
 Mutex* gArrayClassMutex = nullptr;
+
+// What this thread last answered for class tests (variant: whether interfaces
+// count) and for virtual lookups. Initial-exec: the runtime is linked at
+// start-up, never loaded later.
+constinit thread_local KavexPairMemo<bool, 256> tSubclassAnswers __attribute__((tls_model("initial-exec")));
+constinit thread_local KavexPairMemo<KavexMethod*, 64> tVirtualMethods __attribute__((tls_model("initial-exec")));
+
+// Registration changes what the walks below find: classes, their parents'
+// slots, their interfaces, methods and flags. The generation moves on once
+// the change is made (release), so that a thread which reads the new
+// generation (acquire) also sees the change: an answer it remembers under
+// that generation never predates the change. Every mutator opens one.
+class RegistrationChange
+{
+public:
+    RegistrationChange() = default;
+    ~RegistrationChange() { gRegistrationGeneration.fetch_add(1, std::memory_order_acq_rel); }
+    RegistrationChange(const RegistrationChange&) = delete;
+    RegistrationChange& operator=(const RegistrationChange&) = delete;
+};
 
 template <class T>
 T* NewDescriptor()
@@ -137,7 +158,7 @@ uint32_t KavexRegistrationGeneration()
 
 KavexClass* KavexRegisterClass(const KavexClassDefinition& definition)
 {
-    gRegistrationGeneration.fetch_add(1, std::memory_order_acq_rel);
+    const RegistrationChange change;
     KavexImage* image = FindOrCreateImage(definition.m_ImageName);
     KavexClass* klass = image ? NewDescriptor<KavexClass>() : nullptr;
     if (!klass)
@@ -172,7 +193,7 @@ KavexImage* KavexRegisterImage(const char* imageName)
 {
     if (!imageName)
         return nullptr;
-    gRegistrationGeneration.fetch_add(1, std::memory_order_acq_rel);
+    const RegistrationChange change;
     return FindOrCreateImage(imageName);
 }
 
@@ -180,7 +201,7 @@ void KavexUnregisterClass(KavexClass* klass)
 {
     if (!klass)
         return;
-    gRegistrationGeneration.fetch_add(1, std::memory_order_acq_rel);
+    const RegistrationChange change;
     KavexImage* image = klass->m_Image;
     dynamic_array<KavexClass*>& classes = image->m_Classes;
     for (size_t i = 0; i < classes.size(); ++i)
@@ -215,6 +236,7 @@ void KavexUnregisterClass(KavexClass* klass)
 
 void KavexClassSetFlags(KavexClass* klass, uint32_t flags)
 {
+    const RegistrationChange change;
     klass->m_Flags = flags;
 }
 
@@ -226,6 +248,7 @@ void KavexClassSetDeclaringClass(KavexClass* klass, KavexClass* const* declaring
 
 void KavexClassAddInterface(KavexClass* klass, KavexClass* const* interfaceSlot)
 {
+    const RegistrationChange change;
     klass->m_Interfaces.push_back(interfaceSlot);
 }
 
@@ -276,6 +299,7 @@ KavexMethod* KavexRegisterMethod(KavexClass* klass, const char* name, KavexInvok
     method->m_Params = params;
     method->m_ParamCount = paramCount;
     method->m_Flags = flags;
+    const RegistrationChange change;
     klass->m_Methods.push_back(method);
     return method;
 }
@@ -377,10 +401,10 @@ bool KavexClassIsGeneric(const KavexClass* klass) { return (klass->m_Kinds & kKa
 bool KavexClassIsInflated(const KavexClass* klass) { return (klass->m_Kinds & kKavexClassInflated) != 0; }
 const KavexType* KavexClassGetEnumBaseType(const KavexClass* klass) { return klass->m_EnumBaseType; }
 
-bool KavexClassIsSubclassOf(const KavexClass* klass, const KavexClass* base, bool checkInterfaces)
+namespace
 {
-    if (!klass || !base)
-        return false;
+bool WalkIsSubclassOf(const KavexClass* klass, const KavexClass* base, bool checkInterfaces)
+{
     for (const KavexClass* current = klass; current; current = KavexParentOf(current))
     {
         if (current == base)
@@ -389,6 +413,28 @@ bool KavexClassIsSubclassOf(const KavexClass* klass, const KavexClass* base, boo
             return true;
     }
     return false;
+}
+
+// Out of line, so that a remembered answer costs no more than its lookup.
+__attribute__((noinline)) bool FindAndRememberIsSubclassOf(const KavexClass* klass, const KavexClass* base, bool checkInterfaces,
+                                                          uint32_t generation)
+{
+    const bool answer = WalkIsSubclassOf(klass, base, checkInterfaces);
+    tSubclassAnswers.Store(klass, base, checkInterfaces, generation, answer);
+    return answer;
+}
+} // namespace
+
+bool KavexClassIsSubclassOf(const KavexClass* klass, const KavexClass* base, bool checkInterfaces)
+{
+    if (!klass || !base)
+        return false;
+    if (klass == base)
+        return true;
+    const uint32_t generation = KavexRegistrationGeneration();
+    if (const bool* known = tSubclassAnswers.Find(klass, base, checkInterfaces, generation))
+        return *known;
+    return FindAndRememberIsSubclassOf(klass, base, checkInterfaces, generation);
 }
 
 int32_t KavexClassGetInstanceSize(const KavexClass* klass) { return klass->m_InstanceSize; }
@@ -534,17 +580,15 @@ const KavexType* KavexMethodGetParam(const KavexMethod* method, int32_t index)
 }
 
 const KavexType* KavexMethodGetReturnType(const KavexMethod* method) { return method->m_ReturnType; }
+KavexInvoker KavexMethodGetInvoker(const KavexMethod* method) { return method->m_Invoker; }
 bool KavexMethodIsGeneric(const KavexMethod* method) { return (method->m_Flags & kKavexMethodGenericDefinition) != 0; }
 bool KavexMethodIsInflated(const KavexMethod* method) { return (method->m_Flags & kKavexMethodInflated) != 0; }
 
-KavexMethod* KavexObjectGetVirtualMethod(const KavexObject* object, KavexMethod* method)
+namespace
 {
-    if (!object || !method)
-        return nullptr;
-    const bool fromInterface = KavexClassIsInterface(method->m_Class);
-    if (!(method->m_Flags & kKavexMethodVirtual) && !fromInterface)
-        return method;
-    for (KavexClass* klass = object->m_Class; klass; klass = KavexParentOf(klass))
+KavexMethod* FindOverride(KavexClass* objectClass, KavexMethod* method, bool fromInterface)
+{
+    for (KavexClass* klass = objectClass; klass; klass = KavexParentOf(klass))
     {
         if (klass == method->m_Class)
             return method;
@@ -559,6 +603,28 @@ KavexMethod* KavexObjectGetVirtualMethod(const KavexObject* object, KavexMethod*
         }
     }
     return fromInterface ? nullptr : method;
+}
+
+__attribute__((noinline)) KavexMethod* FindAndRememberOverride(const KavexObject* object, KavexMethod* method, bool fromInterface,
+                                                              uint32_t generation)
+{
+    KavexMethod* body = FindOverride(object->m_Class, method, fromInterface);
+    tVirtualMethods.Store(object->m_Class, method, 0, generation, body);
+    return body;
+}
+} // namespace
+
+KavexMethod* KavexObjectGetVirtualMethod(const KavexObject* object, KavexMethod* method)
+{
+    if (!object || !method)
+        return nullptr;
+    const bool fromInterface = KavexClassIsInterface(method->m_Class);
+    if (!(method->m_Flags & kKavexMethodVirtual) && !fromInterface)
+        return method;
+    const uint32_t generation = KavexRegistrationGeneration();
+    if (KavexMethod* const* known = tVirtualMethods.Find(object->m_Class, method, 0, generation))
+        return *known;
+    return FindAndRememberOverride(object, method, fromInterface, generation);
 }
 
 // ---- Fields and types ----

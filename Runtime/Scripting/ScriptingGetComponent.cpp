@@ -104,8 +104,6 @@ private:
             m_First = component;
         if (m_Single)
             return;
-        if (m_Matches.empty() && m_Matches.capacity() < 10)
-            m_Matches.reserve(10);
         m_Matches.push_back(component);
     }
 
@@ -113,7 +111,9 @@ private:
     const bool m_Single;
     bool m_Failed = false;
     Component* m_First = nullptr;
-    dynamic_array<Component*> m_Matches{kMemTempAlloc};
+    // The matches of most queries fit here; more move to temporary memory.
+    Component* m_FewMatches[16];
+    dynamic_array<Component*> m_Matches{m_FewMatches, 0, 16, kMemTempAlloc};
 };
 
 void Walk(ComponentSearch& search, const ScriptingGetComponentsArgs& args)

@@ -65,9 +65,17 @@ struct CachedListLayout
     ListLayout layout;
 };
 constexpr size_t kCachedListLayoutCount = 8;
-thread_local CachedListLayout tCachedListLayouts[kCachedListLayoutCount];
-thread_local uint32_t tCachedListLayoutGeneration = 0;
-thread_local size_t tNextCachedListLayout = 0;
+// Initial-exec: the runtime is linked at start-up, never loaded later.
+constinit thread_local CachedListLayout tCachedListLayouts[kCachedListLayoutCount] __attribute__((tls_model("initial-exec")));
+constinit thread_local uint32_t tCachedListLayoutGeneration __attribute__((tls_model("initial-exec"))) = 0;
+constinit thread_local size_t tNextCachedListLayout __attribute__((tls_model("initial-exec"))) = 0;
+// The entry found last: a fill asks for the same list at its start and its end.
+constinit thread_local size_t tLastCachedListLayout __attribute__((tls_model("initial-exec"))) = 0;
+
+bool IsCachedListLayout(const CachedListLayout& cached, ScriptingClassPtr listClass, bool valueItems)
+{
+    return listClass && cached.listClass == listClass && cached.valueItems == valueItems;
+}
 
 bool ReadListLayout(ScriptingClassPtr listClass, ListLayout& layout, bool valueItems = false)
 {
@@ -78,16 +86,23 @@ bool ReadListLayout(ScriptingClassPtr listClass, ListLayout& layout, bool valueI
             cached = CachedListLayout();
         tCachedListLayoutGeneration = generation;
     }
-    for (const CachedListLayout& cached : tCachedListLayouts)
+    if (IsCachedListLayout(tCachedListLayouts[tLastCachedListLayout], listClass, valueItems))
     {
-        if (listClass && cached.listClass == listClass && cached.valueItems == valueItems)
+        layout = tCachedListLayouts[tLastCachedListLayout].layout;
+        return true;
+    }
+    for (size_t i = 0; i < kCachedListLayoutCount; ++i)
+    {
+        if (IsCachedListLayout(tCachedListLayouts[i], listClass, valueItems))
         {
-            layout = cached.layout;
+            tLastCachedListLayout = i;
+            layout = tCachedListLayouts[i].layout;
             return true;
         }
     }
     if (!ReadListLayoutFields(listClass, layout, valueItems))
         return false;
+    tLastCachedListLayout = tNextCachedListLayout;
     tCachedListLayouts[tNextCachedListLayout] = CachedListLayout{listClass, valueItems, layout};
     tNextCachedListLayout = (tNextCachedListLayout + 1) % kCachedListLayoutCount;
     return true;

@@ -45,6 +45,9 @@ ScriptingObjectPtr ScriptingWrapperFor(Object* object)
 {
     if (!object)
         return nullptr;
+    // A strongly held wrapper is read in place: most calls end here.
+    if (ScriptingObjectPtr cached = object->GetScriptingHandle().GetCachedTarget())
+        return cached;
     if (ScriptingObjectPtr live = object->GetScriptingHandle().Resolve())
         return live;
     if (object->HasOwnScriptingObject())

@@ -54,6 +54,17 @@ bool IsExactlyRectTransform(const Object* object)
     return object && object->GetType() == &gRectTransformType;
 }
 
+// After a walk of the whole block nothing of the own system is pending in it,
+// so its summary bit may go: later calls then leave at once instead of
+// climbing and queueing until the next frame's gathering clears it. A system
+// whose bits the dispatcher keeps for its has-changed queries keeps it too.
+void ForgetBlockSummary(TransformHierarchy& block, uint64_t mask)
+{
+    const TransformChangeDispatch* dispatch = GetTransformChangeDispatchPtr();
+    if (dispatch && (dispatch->GetHasChangedMask() & mask) == 0)
+        block.combinedSystemChanged &= ~mask;
+}
+
 void OnBeforeParentChanged(Object*, int32_t, MessageData&)
 {
     UpdateAllRectTransforms();
@@ -336,11 +347,17 @@ void RectTransform::ApplyPendingTranslationChanges(bool notify)
     if (gUpdateDepth > 1 || !GetHierarchyUnchecked() || gChangeSystem < 0)
         return;
     const TransformAccess access = GetTransformAccess();
+    // The block's summary of change bits: nothing pending anywhere in it.
+    // Every rect read and write asks, so this answer stays short.
+    if ((access.hierarchy->combinedSystemChanged & OwnSystemMask()) == 0)
+        return;
+    ApplyPendingTranslationChangesOfBlock(access, notify);
+}
+
+__attribute__((noinline)) void RectTransform::ApplyPendingTranslationChangesOfBlock(const TransformAccess& access, bool notify)
+{
     TransformHierarchy& block = *access.hierarchy;
     const uint64_t mask = OwnSystemMask();
-    // The block's summary of change bits: nothing pending anywhere in it.
-    if ((block.combinedSystemChanged & mask) == 0)
-        return;
     int32_t top = static_cast<int32_t>(access.index);
     while (block.parentIndices[top] >= 0 && (block.systemChanged[block.parentIndices[top]] & mask) != 0)
         top = block.parentIndices[top];
@@ -350,6 +367,8 @@ void RectTransform::ApplyPendingTranslationChanges(bool notify)
     {
         const bool had = (block.systemChanged[top] & mask) != 0;
         block.systemChanged[top] &= ~mask;
+        if (block.parentIndices[top] < 0)
+            ForgetBlockSummary(block, mask);
         if (had && IsExactlyRectTransform(block.transforms[top]))
             static_cast<RectTransform*>(block.transforms[top])->UpdateAnchoredPositionFromLocalPosition(notify);
         if (TransformHierarchy* now = GetHierarchyUnchecked())
@@ -359,13 +378,16 @@ void RectTransform::ApplyPendingTranslationChanges(bool notify)
     // Collect first: the updates send messages whose handlers may restructure the block.
     dynamic_array<int32_t> pending(kMemTempAlloc);
     int32_t slot = top;
-    for (uint32_t i = 0; i < block.deepChildCount[top] && slot >= 0; ++i, slot = block.nextIndices[slot])
+    uint32_t visited = 0;
+    for (; visited < block.deepChildCount[top] && slot >= 0; ++visited, slot = block.nextIndices[slot])
     {
         const bool had = (block.systemChanged[slot] & mask) != 0;
         block.systemChanged[slot] &= ~mask;
         if (had && IsExactlyRectTransform(block.transforms[slot]))
             pending.push_back(block.transforms[slot]->GetInstanceID());
     }
+    if (block.parentIndices[top] < 0 && visited == block.deepChildCount[top])
+        ForgetBlockSummary(block, mask);
     for (const int32_t id : pending)
     {
         if (RectTransform* rect = AsRectTransform(Object::IDToPointer(id)))

@@ -83,6 +83,8 @@ public:
     void VirtualTransfer(SafeBinaryRead& transfer) override;
 
 private:
+    // The walk of ApplyPendingTranslationChanges once the block has something pending.
+    void ApplyPendingTranslationChangesOfBlock(const TransformAccess& access, bool notify);
     bool StoreIfDifferent(Vector2f& field, const Vector2f& value);
     Vector2f ReferencePoint(const Vector2f& cornerMin, const Vector2f& cornerMax) const;
 

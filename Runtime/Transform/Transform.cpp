@@ -142,7 +142,9 @@ TransformAccess Transform::GetTransformAccess()
 {
     if (!m_Hierarchy)
         RebuildHierarchy();
-    SyncFence(m_Hierarchy->fence);
+    // Every getter comes here: an empty fence needs no call.
+    if (m_Hierarchy->fence != JobFence())
+        SyncFence(m_Hierarchy->fence);
     return TransformAccess{m_Hierarchy, m_Slot};
 }
 

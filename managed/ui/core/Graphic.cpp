@@ -7,12 +7,14 @@
 #include "managed/corlib/CorlibDelegates.h"
 #include "managed/ui-module/UIModuleTypes.h"
 #include "managed/ui/core/ColorTween.h"
+#include "managed/ui/core/ComponentRunCache.h"
 #include "managed/ui/core/GraphicRegistry.h"
 #include "managed/ui/core/UICoreTypes.h"
 #include "managed/ui/core/VertexHelper.h"
 #include "managed/ui/events/TweenRunner.h"
 #include "managed/ui/events/UIEngineCalls.h"
 #include "managed/ui/events/UIFormerName.h"
+#include "managed/ui/graphics/UIGraphicsTypes.h"
 #include "managed/ui/layout/LayoutRebuilder.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
 
@@ -444,40 +446,107 @@ Rect Graphic::GetPixelAdjustedRect()
     return RectTransformUtility::PixelAdjustRect(get_rectTransform(), get_canvas());
 }
 
+namespace
+{
+// What a graphic's raycast asks of the components on its way up.
+enum RaycastComponentKind : uint32_t
+{
+    kRaycastCanvas = 1,
+    kRaycastFilter = 2,
+    kRaycastCanvasGroup = 4,
+};
+
+uint32_t RaycastKindsOf(KavexObject* component)
+{
+    KavexClass* klass = KavexObjectGetClass(component);
+    uint32_t kinds = 0;
+    if (KavexClassIsSubclassOf(klass, gKavexClassSlot<Canvas>, false))
+        kinds |= kRaycastCanvas;
+    if (KavexClassIsSubclassOf(klass, gKavexClassSlot<ICanvasRaycastFilter>, true))
+    {
+        kinds |= kRaycastFilter;
+        if (KavexClassIsSubclassOf(klass, gKavexClassSlot<CanvasGroup>, false))
+            kinds |= kRaycastCanvasGroup;
+    }
+    return kinds;
+}
+
+ComponentRunCache gRaycastComponents(&RaycastKindsOf);
+
+template <class T, auto Body>
+bool AskDirect(KavexObject* filter, Vector2 sp, Camera* eventCamera)
+{
+    return (static_cast<T*>(filter)->*Body)(sp, eventCamera);
+}
+
+// The UI's own raycast filters, answered by a plain call of their body: an
+// invoke would box every answer.
+const struct
+{
+    KavexInvoker binding;
+    bool (*ask)(KavexObject* filter, Vector2 sp, Camera* eventCamera);
+} kDirectFilters[] = {
+    {&KavexBinding::InstanceInvoker<Image, &Image::IsRaycastLocationValid>::Invoke, &AskDirect<Image, &Image::IsRaycastLocationValid>},
+    {&KavexBinding::InstanceInvoker<Mask, &Mask::IsRaycastLocationValid>::Invoke, &AskDirect<Mask, &Mask::IsRaycastLocationValid>},
+    {&KavexBinding::InstanceInvoker<RectMask2D, &RectMask2D::IsRaycastLocationValid>::Invoke,
+     &AskDirect<RectMask2D, &RectMask2D::IsRaycastLocationValid>},
+};
+
+// Whether the filter lets the point through; what its body throws is raised in the caller.
+bool FilterLetsThrough(KavexObject* filter, Vector2 sp, Camera* eventCamera)
+{
+    static KavexMethod* const isValid = CoreFindDeclaredMethod(gKavexClassSlot<ICanvasRaycastFilter>, "IsRaycastLocationValid", 2);
+    KavexMethod* body = KavexObjectGetVirtualMethod(filter, isValid);
+    const KavexInvoker binding = body ? KavexMethodGetInvoker(body) : nullptr;
+    for (const auto& direct : kDirectFilters)
+    {
+        if (binding == direct.binding)
+            return direct.ask(filter, sp, eventCamera);
+    }
+    void* arguments[] = {&sp, eventCamera};
+    return *static_cast<const bool*>(KavexObjectUnbox(CoreInvokeOrRaise(body, filter, arguments)));
+}
+} // namespace
+
+Graphic::RaycastFilterScope::RaycastFilterScope()
+{
+    gRaycastComponents.OpenScope();
+}
+
+Graphic::RaycastFilterScope::~RaycastFilterScope()
+{
+    gRaycastComponents.CloseScope();
+}
+
 bool Graphic::Raycast(Vector2 sp, Camera* eventCamera)
 {
     if (!IsActive())
         return false;
-    static KavexMethod* const isValid = CoreFindDeclaredMethod(gKavexClassSlot<ICanvasRaycastFilter>, "IsRaycastLocationValid", 2);
-    ObjectList* components = ListPool::Get();
+    // A filter's answer may run another raycast: the runs kept so far stay valid.
+    const RaycastFilterScope scope;
     bool ignoreParentGroups = false;
     bool refused = false;
     bool walkEnds = false;
     for (Transform* t = get_transform(); t && !refused && !walkEnds; t = ParentOfTransform(t))
     {
-        components->Clear();
-        ComponentsOfGameObject(GameObjectOfComponent(t), gKavexClassSlot<Component>, components);
-        for (int32_t i = 0; i < components->m_Size && !refused; ++i)
+        const ComponentRun components = gRaycastComponents.RunOf(t);
+        for (int32_t i = 0; i < components.count && !refused; ++i)
         {
-            KavexObject* component = components->get_Item(i);
-            KavexClass* klass = KavexObjectGetClass(component);
-            if (KavexClassIsSubclassOf(klass, gKavexClassSlot<Canvas>, false) &&
-                reinterpret_cast<Canvas*>(component)->get_overrideSorting())
+            KavexObject* component = components.At(i);
+            const uint32_t kinds = components.KindsAt(i);
+            if ((kinds & kRaycastCanvas) && reinterpret_cast<Canvas*>(component)->get_overrideSorting())
                 walkEnds = true;
-            if (!KavexClassIsSubclassOf(klass, gKavexClassSlot<ICanvasRaycastFilter>, true))
+            if (!(kinds & kRaycastFilter))
                 continue;
-            const bool isGroup = KavexClassIsSubclassOf(klass, gKavexClassSlot<CanvasGroup>, false);
+            const bool isGroup = (kinds & kRaycastCanvasGroup) != 0;
             if (isGroup && ignoreParentGroups)
                 continue;
-            void* arguments[] = {&sp, eventCamera};
-            KavexObject* answer = CoreInvokeOrRaise(KavexObjectGetVirtualMethod(component, isValid), component, arguments);
-            if (!*static_cast<const bool*>(KavexObjectUnbox(answer)))
+            if (!FilterLetsThrough(component, sp, eventCamera))
                 refused = true;
             else if (isGroup && reinterpret_cast<CanvasGroup*>(component)->get_ignoreParentGroups())
                 ignoreParentGroups = true;
         }
     }
-    ListPool::Release(components);
     return !refused;
 }
 

@@ -215,6 +215,7 @@ void GraphicRaycaster::Raycast(Canvas*, Camera* eventCamera, Vector2 pointerPosi
 {
     auto& kept = RaycasterSortScratch();
     kept.clear();
+    const Graphic::RaycastFilterScope filters;
     for (int32_t i = 0; i < foundGraphics->m_Size; ++i)
     {
         auto* graphic = static_cast<Graphic*>(foundGraphics->get_Item(i));

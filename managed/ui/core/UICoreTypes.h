@@ -107,6 +107,18 @@ struct Graphic : UIBehaviour
     void SetNativeSize() {}
     // False when a raycast filter on the way up refuses the point (see the .cpp).
     bool Raycast(Vector2 sp, Camera* eventCamera);
+    // While one is open, the raycast filters and canvases of the objects that
+    // graphics' raycasts walk through are asked of the engine once per object
+    // (a raycaster's graphics mostly share their ancestors); nested ones share
+    // the outermost.
+    class RaycastFilterScope
+    {
+    public:
+        RaycastFilterScope();
+        ~RaycastFilterScope();
+        RaycastFilterScope(const RaycastFilterScope&) = delete;
+        RaycastFilterScope& operator=(const RaycastFilterScope&) = delete;
+    };
     Vector2 PixelAdjustPoint(Vector2 point);
     Rect GetPixelAdjustedRect();
     void CrossFadeColor(Color targetColor, float duration, bool ignoreTimeScale, bool useAlpha);

@@ -92,6 +92,32 @@ const KnownBody kKnownBodies[] = {
     {&gKavexClassSlot<LayoutGroup>, "get_layoutPriority", &ReadDirect<LayoutGroup, &LayoutGroup::get_layoutPriority>},
 };
 
+// All the sizes of an axis and the priority of an element whose size and
+// priority bodies are the UI's own plain field reads, in one call.
+using DirectSizesReader = void (*)(KavexObject* self, int32_t axis, int32_t& priority, float sizes[3]);
+
+template <class T>
+void ReadSizesDirect(KavexObject* self, int32_t axis, int32_t& priority, float sizes[3])
+{
+    T* element = static_cast<T*>(self);
+    priority = element->get_layoutPriority();
+    sizes[0] = axis == 0 ? element->get_minWidth() : element->get_minHeight();
+    sizes[1] = axis == 0 ? element->get_preferredWidth() : element->get_preferredHeight();
+    sizes[2] = axis == 0 ? element->get_flexibleWidth() : element->get_flexibleHeight();
+}
+
+template <class T>
+bool ReadsAllSizesAs(const DirectBody (&direct)[kOperationCount])
+{
+    return direct[kLayoutMinWidth] == &ReadDirect<T, &T::get_minWidth> &&
+           direct[kLayoutPreferredWidth] == &ReadDirect<T, &T::get_preferredWidth> &&
+           direct[kLayoutFlexibleWidth] == &ReadDirect<T, &T::get_flexibleWidth> &&
+           direct[kLayoutMinHeight] == &ReadDirect<T, &T::get_minHeight> &&
+           direct[kLayoutPreferredHeight] == &ReadDirect<T, &T::get_preferredHeight> &&
+           direct[kLayoutFlexibleHeight] == &ReadDirect<T, &T::get_flexibleHeight> &&
+           direct[kOperationPriority] == &ReadDirect<T, &T::get_layoutPriority>;
+}
+
 DirectBody DirectBodyFor(const KavexMethod* body)
 {
     for (const KnownBody& known : kKnownBodies)
@@ -112,6 +138,9 @@ struct ClassLayoutBodies
     bool resolved[kOperationCount];
     KavexMethod* bodies[kOperationCount];
     DirectBody direct[kOperationCount];
+    // Whether sizesReader was looked for; null when some size or priority body is another.
+    bool sizesResolved;
+    DirectSizesReader sizesReader;
 };
 
 uint32_t KindsOfClass(const KavexClass* klass)
@@ -150,31 +179,53 @@ ClassLayoutBodies* FindOrAddBodies(std::deque<ClassLayoutBodies>& known, KavexCl
     return &bodies;
 }
 
-// One component is mostly asked several things in a row.
-const KavexObject* gLastComponent = nullptr;
+// One component is mostly asked several things in a row, and its siblings
+// mostly share its class.
 ClassLayoutBodies* gLastBodies = nullptr;
+
+// A handful of classes meet the layout; a table by the class's address finds
+// each at once, the list behind it keeps every class met.
+constexpr size_t kBodySlots = 64;
+ClassLayoutBodies* gBodySlots[kBodySlots] = {};
+std::deque<ClassLayoutBodies> gKnownBodies;
 
 __attribute__((noinline)) ClassLayoutBodies& FindBodiesOf(KavexObject* component)
 {
-    // A handful of classes meet the layout; a table by the class's address
-    // finds each at once, the list behind it keeps every class met.
-    constexpr size_t kSlots = 64;
-    static ClassLayoutBodies* slots[kSlots] = {};
-    static std::deque<ClassLayoutBodies> known;
-    KavexClass* klass = KavexObjectGetClass(component);
-    ClassLayoutBodies*& slot = slots[(reinterpret_cast<uintptr_t>(klass) >> 4) % kSlots];
+    KavexClass* klass = component->m_Class;
+    ClassLayoutBodies*& slot = gBodySlots[(reinterpret_cast<uintptr_t>(klass) >> 4) % kBodySlots];
     if (!slot || slot->klass != klass)
-        slot = FindOrAddBodies(known, klass);
-    gLastComponent = component;
+        slot = FindOrAddBodies(gKnownBodies, klass);
     gLastBodies = slot;
     return *slot;
 }
 
 inline ClassLayoutBodies& BodiesOf(KavexObject* component)
 {
-    if (component == gLastComponent && gLastBodies->klass == component->m_Class)
+    if (gLastBodies && gLastBodies->klass == component->m_Class)
         return *gLastBodies;
     return FindBodiesOf(component);
+}
+
+// The class's body of the operation, and whether it runs as a plain call.
+__attribute__((noinline)) void ResolveOperation(ClassLayoutBodies& bodies, KavexObject* component, LayoutOperation operation)
+{
+    bodies.bodies[operation] = KavexObjectGetVirtualMethod(component, InterfaceMethod(operation));
+    bodies.direct[operation] = bodies.bodies[operation] ? DirectBodyFor(bodies.bodies[operation]) : nullptr;
+    bodies.resolved[operation] = true;
+}
+
+__attribute__((noinline)) void ResolveSizesReader(ClassLayoutBodies& bodies, KavexObject* component)
+{
+    for (int32_t operation = kLayoutMinWidth; operation <= kOperationPriority; ++operation)
+    {
+        if (!bodies.resolved[operation])
+            ResolveOperation(bodies, component, LayoutOperation(operation));
+    }
+    if (ReadsAllSizesAs<LayoutElement>(bodies.direct))
+        bodies.sizesReader = &ReadSizesDirect<LayoutElement>;
+    else if (ReadsAllSizesAs<LayoutGroup>(bodies.direct))
+        bodies.sizesReader = &ReadSizesDirect<LayoutGroup>;
+    bodies.sizesResolved = true;
 }
 
 // Runs the operation; a plain call writes its result to the given place, an
@@ -182,12 +233,8 @@ inline ClassLayoutBodies& BodiesOf(KavexObject* component)
 KavexObject* CallOperation(KavexObject* component, LayoutOperation operation, void* directResult)
 {
     ClassLayoutBodies& bodies = BodiesOf(component);
-    if (!bodies.resolved[operation])
-    {
-        bodies.bodies[operation] = KavexObjectGetVirtualMethod(component, InterfaceMethod(operation));
-        bodies.direct[operation] = bodies.bodies[operation] ? DirectBodyFor(bodies.bodies[operation]) : nullptr;
-        bodies.resolved[operation] = true;
-    }
+    if (!bodies.resolved[operation]) [[unlikely]]
+        ResolveOperation(bodies, component, operation);
     if (DirectBody direct = bodies.direct[operation])
     {
         direct(component, directResult);
@@ -208,10 +255,13 @@ T CallOperationFor(KavexObject* component, LayoutOperation operation)
     return result;
 }
 
+// Asked of every layout component in every pass: a site at namespace scope
+// needs no guard of its first use.
+constinit const KavexInternalCallSite<bool(KavexObject*)> gActiveAndEnabledSite(&gKavexClassSlot<Behaviour>, "get_isActiveAndEnabled", 0);
+
 bool BehaviourActiveAndEnabled(KavexObject* behaviour)
 {
-    static const KavexInternalCallSite<bool(KavexObject*)> site(&gKavexClassSlot<Behaviour>, "get_isActiveAndEnabled", 0);
-    return site(behaviour);
+    return gActiveAndEnabledSite(behaviour);
 }
 } // namespace
 
@@ -227,8 +277,19 @@ float LayoutElementProperty(KavexObject* element, LayoutProperty property)
 
 bool ReadLayoutSizes(KavexObject* element, int32_t axis, const int32_t bestPriority[3], int32_t& priority, float sizes[3])
 {
-    if (IsDisabledBehaviour(element))
+    ClassLayoutBodies& bodies = BodiesOf(element);
+    if (bodies.isBehaviour && !BehaviourActiveAndEnabled(element))
         return false;
+    if (!bodies.sizesResolved) [[unlikely]]
+        ResolveSizesReader(bodies, element);
+    if (bodies.sizesReader)
+    {
+        // Plain field reads: reading the sizes a lower priority leaves out changes nothing.
+        bodies.sizesReader(element, axis, priority, sizes);
+        for (int32_t i = 0; i < 3; ++i)
+            sizes[i] = priority < bestPriority[i] ? -1.0f : sizes[i];
+        return true;
+    }
     priority = CallOperationFor<int32_t>(element, kOperationPriority);
     const LayoutProperty properties[3] = {MinSizeProperty(axis), PreferredSizeProperty(axis), FlexibleSizeProperty(axis)};
     for (int32_t i = 0; i < 3; ++i)

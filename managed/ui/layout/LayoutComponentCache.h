@@ -4,22 +4,13 @@
 // pass, and one component query costs more than all the layout's own work on
 // the object; components added or removed while a scope is open are seen by
 // the next scope (the enabled state is always read afresh). Main thread only.
-#include "managed/ui/events/UIEventTypes.h"
+#include "managed/ui/core/ComponentRunCache.h"
 
 namespace QuarnEngine::UI
 {
-// The layout components of one object, in component order: a run of the
-// cache's managed list, which keeps them visible to the collector.
-struct LayoutComponents
-{
-    ObjectList* list;
-    int32_t begin;
-    int32_t count;
-
-    KavexObject* At(int32_t index) const { return list->get_Item(begin + index); }
-    // The LayoutKind bits of the component at the index.
-    uint32_t KindsAt(int32_t index) const;
-};
+// The layout components of one object, in component order, with their
+// LayoutKind bits.
+using LayoutComponents = ComponentRun;
 
 // Keeps what is asked for its lifetime; nested scopes share the outermost one.
 class LayoutComponentScope

@@ -1,6 +1,9 @@
 // The runtime itself: layouts, registration, invoke, exceptions, GC handles, threads.
 #include <gtest/gtest.h>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
+#include <mutex>
 #include <thread>
 #include "Platform/Kavex/KavexApi.h"
 #include "tests/Platform/Kavex/KavexTestClasses.h"
@@ -200,6 +203,165 @@ TEST_F(KavexRuntime, InvokeIsQualifiedAndVirtualLookupFindsOverrides)
     KavexRuntimeInvoke(FindKavexMethod(disposable, "Dispose"), object, nullptr, &exception);
     ASSERT_NE(exception, nullptr);
     EXPECT_STREQ(KavexClassGetName(KavexObjectGetClass(exception)), "MissingMethodException");
+}
+
+KavexObject* LateSpeak(const KavexMethod*, void*, void**)
+{
+    return nullptr;
+}
+
+KavexClass* RegisterLateClass(const char* name, KavexClass** slot, KavexClass* const* parentSlot)
+{
+    KavexClassDefinition definition{};
+    definition.m_ImageName = "KavexLateTests.dll";
+    definition.m_Namespace = "KavexTests";
+    definition.m_Name = name;
+    definition.m_Slot = slot;
+    definition.m_ParentSlot = parentSlot;
+    definition.m_InstanceSize = static_cast<int32_t>(sizeof(Shape));
+    return KavexRegisterClass(definition);
+}
+
+// What one thread answers about the late classes, each question asked twice
+// so that the second answer comes from what the thread remembered.
+struct LateAnswers
+{
+    bool lateIsDisposable;
+    bool orphanIsShape;
+    KavexMethod* speakBody;
+    // The answers that no registration changes.
+    bool unchangedHold;
+};
+
+// Each question is asked twice, so that the second answer comes from what
+// the thread remembered; an answer that differs between the two is a fault.
+LateAnswers AskAboutLateClasses(KavexClass* late, KavexClass* orphan, KavexObject* lateObject)
+{
+    KavexClass* shape = TestClass("Shape");
+    KavexClass* disposable = KavexClassFromName(KavexGetCorlib(), "System", "IDisposable");
+    KavexMethod* speak = FindKavexMethod(shape, "Speak");
+    LateAnswers rounds[2];
+    for (LateAnswers& answers : rounds)
+    {
+        answers.lateIsDisposable = KavexClassIsSubclassOf(late, disposable, true);
+        answers.orphanIsShape = KavexClassIsSubclassOf(orphan, shape, false);
+        answers.speakBody = KavexObjectGetVirtualMethod(lateObject, speak);
+        answers.unchangedHold = KavexClassIsSubclassOf(late, shape, false) && !KavexClassIsSubclassOf(late, disposable, false) &&
+                                !KavexClassIsSubclassOf(shape, late, false);
+    }
+    const bool same = rounds[0].lateIsDisposable == rounds[1].lateIsDisposable &&
+                      rounds[0].orphanIsShape == rounds[1].orphanIsShape && rounds[0].speakBody == rounds[1].speakBody;
+    rounds[1].unchangedHold = rounds[1].unchangedHold && rounds[0].unchangedHold && same;
+    return rounds[1];
+}
+
+// A thread that keeps what it remembered between the questions it is asked.
+class LateClassAsker
+{
+public:
+    LateClassAsker(KavexClass* late, KavexClass* orphan, KavexObject* object) : m_Thread([=, this] { Run(late, orphan, object); }) {}
+    ~LateClassAsker()
+    {
+        Post(kStop);
+        m_Thread.join();
+    }
+    LateAnswers Ask()
+    {
+        Post(kAsk);
+        std::unique_lock<std::mutex> lock(m_Mutex);
+        m_Changed.wait(lock, [this] { return m_Request == kIdle; });
+        return m_Answers;
+    }
+
+private:
+    enum Request
+    {
+        kIdle,
+        kAsk,
+        kStop
+    };
+    void Post(Request request)
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Request = request;
+        m_Changed.notify_all();
+    }
+    void Run(KavexClass* late, KavexClass* orphan, KavexObject* object)
+    {
+        std::unique_lock<std::mutex> lock(m_Mutex);
+        for (;;)
+        {
+            m_Changed.wait(lock, [this] { return m_Request != kIdle; });
+            if (m_Request == kStop)
+                return;
+            m_Answers = AskAboutLateClasses(late, orphan, object);
+            m_Request = kIdle;
+            m_Changed.notify_all();
+        }
+    }
+    std::mutex m_Mutex;
+    std::condition_variable m_Changed;
+    Request m_Request = kIdle;
+    LateAnswers m_Answers{};
+    std::thread m_Thread;
+};
+
+KavexClass* gLateBaseSlot = nullptr;
+
+// Class tests and virtual lookups are remembered per thread; what is
+// registered afterwards, on whichever thread, must still be seen: an
+// interface, an override, and the parent of a class registered before it.
+TEST_F(KavexRuntime, ClassTestsAndVirtualLookupsSeeWhatIsRegisteredLater)
+{
+    KavexClass* shape = TestClass("Shape");
+    KavexClass* const disposable = KavexClassFromName(KavexGetCorlib(), "System", "IDisposable");
+    KavexClass* late = RegisterLateClass("Late", nullptr, &gKavexClassSlot<Shape>);
+    KavexClass* orphan = RegisterLateClass("Orphan", nullptr, &gLateBaseSlot);
+    ASSERT_NE(late, nullptr);
+    ASSERT_NE(orphan, nullptr);
+    KavexObject* object = KavexObjectNew(late);
+    KavexMethod* speak = FindKavexMethod(shape, "Speak");
+    KavexMethod* lateSpeak = nullptr;
+    KavexClass* lateBase = nullptr;
+
+    const struct
+    {
+        const char* step;
+        std::function<void()> registration;
+        bool lateIsDisposable;
+        bool orphanIsShape;
+        KavexMethod* const* speakBody;
+    } steps[] = {
+        {"nothing registered yet", [] {}, false, false, &speak},
+        {"an interface added", [&] { KavexClassAddInterface(late, &disposable); }, true, false, &speak},
+        {"an override registered",
+         [&] {
+             lateSpeak = KavexRegisterMethod(late, "Speak", &LateSpeak, &KavexTypeOf<int32_t>::kType, nullptr, 0,
+                                             kKavexMethodPublic | kKavexMethodVirtual);
+         },
+         true, false, &lateSpeak},
+        {"the orphan's parent registered", [&] { lateBase = RegisterLateClass("LateBase", &gLateBaseSlot, &gKavexClassSlot<Shape>); },
+         true, true, &lateSpeak},
+    };
+    {
+        LateClassAsker worker(late, orphan, object);
+        for (const auto& step : steps)
+        {
+            SCOPED_TRACE(step.step);
+            step.registration();
+            const LateAnswers answers[2] = {AskAboutLateClasses(late, orphan, object), worker.Ask()};
+            for (const LateAnswers& answer : answers)
+            {
+                EXPECT_TRUE(answer.unchangedHold);
+                EXPECT_EQ(answer.lateIsDisposable, step.lateIsDisposable);
+                EXPECT_EQ(answer.orphanIsShape, step.orphanIsShape);
+                EXPECT_EQ(answer.speakBody, *step.speakBody);
+            }
+        }
+    }
+    KavexUnregisterClass(orphan);
+    KavexUnregisterClass(lateBase);
+    KavexUnregisterClass(late);
 }
 
 TEST_F(KavexRuntime, ExceptionsLandInTheNearestInvoke)

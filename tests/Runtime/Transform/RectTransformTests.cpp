@@ -247,6 +247,29 @@ TEST_F(RectTransformTest, UpdateHookFoldsEveryPendingChange)
     ExpectClose(b->GetAnchoredPosition(), Vector2f(3, 4));
 }
 
+TEST_F(RectTransformTest, ReadingTheRootFoldsTheWholeBlockAndLaterWritesStillFold)
+{
+    RectTransform* root = MakeRect("root");
+    RectTransform* a = MakeRect("a", root);
+    RectTransform* b = MakeRect("b", root);
+    root->GetRect();
+    a->SetLocalPosition(Vector3f(1, 2, 0));
+    b->SetLocalPosition(Vector3f(3, 4, 0));
+    const uint64_t own = 1ull << GetRectTransformChangeSystem();
+    TransformHierarchy& block = *root->GetTransformAccess().hierarchy;
+    ASSERT_NE(block.combinedSystemChanged & own, 0u);
+
+    // The root's walk covers the block: its summary says nothing is pending.
+    root->GetRect();
+    EXPECT_EQ(block.combinedSystemChanged & own, 0u);
+    ExpectClose(a->GetAnchoredPosition(), Vector2f(1, 2));
+    ExpectClose(b->GetAnchoredPosition(), Vector2f(3, 4));
+
+    b->SetLocalPosition(Vector3f(5, 6, 0));
+    EXPECT_NE(block.combinedSystemChanged & own, 0u);
+    ExpectClose(b->GetAnchoredPosition(), Vector2f(5, 6));
+}
+
 TEST_F(RectTransformTest, KeepWorldReparentingKeepsSizeAndWorldPosition)
 {
     RectTransform* first = MakeRect("first");

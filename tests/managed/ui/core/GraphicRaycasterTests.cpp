@@ -116,6 +116,32 @@ TEST_F(GraphicRaycasterTest, AnOverlayCanvasIgnoresBlockingReportsDistanceZeroAn
     EXPECT_EQ(m_Raycaster->get_sortOrderPriority(), INT32_MIN);
 }
 
+// The graphics of one raycast share their ancestors' filters; each raycast
+// sees the filters as they are then: one added since, an answer changed, the
+// image's own test.
+TEST_F(GraphicRaycasterTest, EveryRaycastSeesTheSharedFiltersAsTheyAreThen)
+{
+    ::GameObject* panel = NewRectObject("Panel", &ObjectOf(m_Canvas), 100.0f, 100.0f);
+    panel->Activate();
+    std::vector<UI::Image*> images;
+    for (const char* name : {"Left", "Right"})
+    {
+        images.push_back(NewImage(name, *panel, 40.0f, 40.0f));
+        RendererDepths()[images.back()->get_canvasRenderer()->m_CachedPtr] = 1;
+    }
+    const std::vector<std::string> both = {"Left", "Right"};
+    EXPECT_EQ(Hits(Vector2(400, 300)), both);
+
+    auto* group = AddEngineComponent<QuarnEngine::CanvasGroup>(*panel);
+    GroupAnswersByGroup()[group->m_CachedPtr] = GroupAnswers{false, false};
+    EXPECT_EQ(Hits(Vector2(400, 300)), std::vector<std::string>{});
+    GroupAnswersByGroup()[group->m_CachedPtr] = GroupAnswers{true, false};
+    EXPECT_EQ(Hits(Vector2(400, 300)), both);
+    // A threshold above 1 never lets a point through.
+    images[0]->set_alphaHitTestMinimumThreshold(2.0f);
+    EXPECT_EQ(Hits(Vector2(400, 300)), std::vector<std::string>{"Right"});
+}
+
 TEST(GraphicRaycasterDistance, ARayMeetsAGraphicAheadAndNeverOneEdgeOnOrBehind)
 {
     struct Case

@@ -70,6 +70,37 @@ TEST_F(LayoutUtilityTest, TheSourceIsTheDecidingElementAndLowerPrioritiesAreNeve
     EXPECT_EQ(source, nullptr);
 }
 
+// The UI's own elements are read in one call per element; the choice must be
+// the one the separate size queries make, in either component order.
+TEST_F(LayoutUtilityTest, TheSizesOfOneAxisChooseAsTheSingleQueriesDoWithTheUIsOwnElements)
+{
+    for (const bool highFirst : {true, false})
+    {
+        ::GameObject* object = NewRect(highFirst ? "HighFirst" : "LowFirst", nullptr);
+        const auto add = [&](int32_t priority, float min, float preferred, float flexible) {
+            UI::LayoutElement* element = AddUI<UI::LayoutElement>(*object, "LayoutElement");
+            element->set_layoutPriority(priority);
+            element->set_minHeight(min);
+            element->set_preferredHeight(preferred);
+            element->set_flexibleHeight(flexible);
+        };
+        for (int32_t i = 0; i < 2; ++i)
+        {
+            if ((i == 0) == highFirst)
+                add(2, -1.0f, 40.0f, -1.0f);
+            else
+                add(1, 50.0f, 90.0f, 3.0f);
+        }
+        const UI::LayoutSizes sizes = LayoutUtility::GetLayoutSizes(RectOf(*object), 1);
+        EXPECT_EQ(sizes.min, 50.0f) << highFirst;
+        EXPECT_EQ(sizes.preferred, 50.0f) << "40 of the higher priority, raised to the minimum";
+        EXPECT_EQ(sizes.flexible, 3.0f) << highFirst;
+        EXPECT_EQ(sizes.min, LayoutUtility::GetMinSize(RectOf(*object), 1));
+        EXPECT_EQ(sizes.preferred, LayoutUtility::GetPreferredSize(RectOf(*object), 1));
+        EXPECT_EQ(sizes.flexible, LayoutUtility::GetFlexibleSize(RectOf(*object), 1));
+    }
+}
+
 TEST_F(LayoutUtilityTest, AMissingRectGivesZeroForEveryQuery)
 {
     for (int32_t axis = 0; axis < 2; ++axis)
