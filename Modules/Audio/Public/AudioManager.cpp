@@ -1,6 +1,7 @@
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioSource.h"
 #include "Modules/Audio/Public/AudioCustomFilter.h"
+#include "Modules/Audio/Public/AudioSampleProviderChannel.h"
 #include <cstring>
 #include "Modules/Audio/Public/AudioEffectInternal.h"
 #include "Modules/Audio/Public/AudioHostState.h"
@@ -565,6 +566,7 @@ void AudioManager::CloseKit()
     for (Object* source : sources)
         static_cast<AudioSource*>(source)->Cleanup();
     AudioCustomFilter::ReleaseAllDSPs();
+    AudioSampleProviderChannel::ReleaseAll();
     m_AudioPlayableOutputs.Clear();
     KitChannelGroup** groups[] = {&m_ChannelGroup_FX_IgnoreVolume, &m_ChannelGroup_NoFX_IgnoreVolume, &m_ChannelGroup_FX_UseVolume,
                                   &m_ChannelGroup_NoFX_UseVolume};
