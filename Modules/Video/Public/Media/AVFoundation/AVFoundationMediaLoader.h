@@ -119,6 +119,8 @@ public:
     MediaTime GetCurrentTime() const;
     uint64_t GetReadChunkSize() const { return m_ReadChunkSize; }
     int32_t GetCompositionRateMultiplier() const { return m_CompositionRateMultiplier; }
+    // A multiplier change waits for its seek.
+    bool IsChangingCompositionRateMultiplier() const { return m_ChangingCompositionRateMultiplier; }
     int32_t GetFailedLoadTracksAttempts() const { return m_FailedLoadTracksAttempts; }
     MediaPlayer* GetPlayer() const { return m_Player.Get(); }
 

@@ -33,6 +33,9 @@ uint64_t AVFoundationMediaLoader::ComputeReadChunkSize(float estimatedDataRate, 
     power |= power >> 8;
     power |= power >> 16;
     power += 1;
+    // Past 2^31 the power wraps to 0, which would give the smallest chunk to the largest rates.
+    if (power == 0)
+        return q == 0 ? kSmallestReadChunk : kLargestReadChunk;
     const uint64_t upper = power, lower = power / 2;
     const uint64_t nearer = q - lower < upper - q ? lower : upper;
     if (nearer <= kSmallestReadChunk)

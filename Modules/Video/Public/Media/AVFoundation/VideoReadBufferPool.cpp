@@ -134,6 +134,8 @@ void VideoReadBufferPool::UpdateReadBufferTrimTimer()
         m_TimerWake.notify_all();
         return;
     }
+    // A timer told to end by an earlier empty pool keeps going.
+    m_TimerStop = false;
     if (m_TimerRunning)
         return;
     state.unlock();
@@ -141,7 +143,6 @@ void VideoReadBufferPool::UpdateReadBufferTrimTimer()
     if (m_Timer.joinable())
         m_Timer.join();
     state.lock();
-    m_TimerStop = false;
     m_TimerRunning = true;
     m_Timer = std::thread([this] { TimerLoop(); });
 }
