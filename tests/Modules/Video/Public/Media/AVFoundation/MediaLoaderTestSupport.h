@@ -33,7 +33,7 @@ protected:
     void SetUp() override
     {
         AudioManagerTest::SetUp();
-        StartAudio(nullptr);
+        StartAudio(m_Wav.empty() ? nullptr : m_Wav.c_str());
         m_Playback = std::make_unique<TestVideoPlayback>();
         m_Playback->priv.playback = m_Playback.get();
         m_Loader = std::make_unique<AVFoundationMediaLoader>(&m_Playback->priv, false);
@@ -107,6 +107,8 @@ protected:
     }
 
     TestMediaFolder m_Folder;
+    // The kit's WAV sink, when a test sets it before SetUp.
+    std::string m_Wav;
     std::unique_ptr<TestVideoPlayback> m_Playback;
     std::unique_ptr<AVFoundationMediaLoader> m_Loader;
     std::vector<std::string> m_Errors;
