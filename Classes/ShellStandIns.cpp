@@ -1,4 +1,5 @@
 #include "Classes/ShellStandIns.h"
+#include "Classes/AVKitVideoPlayback.h"
 #include "Classes/DisplayManager.h"
 #include "Classes/QuarnView.h"
 #include "Classes/QuarnViewController.h"
@@ -85,12 +86,16 @@ void InitializeKeyboardDelegate()
     KeyboardDelegate::Initialize();
 }
 
-bool IsFullScreenVideoPlaying()
+bool IsFullScreenMoviePlaying()
 {
-    return false;
+    return gCurrentMoviePlayback != nullptr;
 }
 
-void TryResumeFullScreenVideo() {}
+void TryResumeFullScreenMovie()
+{
+    if (gCurrentMoviePlayback)
+        gCurrentMoviePlayback->OnPlayerTryResume();
+}
 
 void AddSubview(ShellView*, ShellView*) {}
 
