@@ -235,6 +235,13 @@ bool MediaPlayerItem::WaitUntilCaughtUp(double timeoutSeconds)
     return m_Decoding && m_Idle;
 }
 
+void MediaPlayerItem::HoldDecodingForTests(bool hold)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_HeldForTests = hold;
+    m_Wake.notify_all();
+}
+
 void MediaPlayerItem::StartDecoding(MediaDirectAudioSink* sink)
 {
     std::lock_guard<std::mutex> lock(m_Lock);

@@ -86,6 +86,8 @@ public:
     // Waits (up to the time-out) until nothing is left to decode for the
     // present clock; false on time-out or when no decoding runs.
     bool WaitUntilCaughtUp(double timeoutSeconds);
+    // Tests hold the decoding thread between its turns to order what it sees.
+    void HoldDecodingForTests(bool hold);
 
 private:
     friend class MediaPlayer;
@@ -139,6 +141,7 @@ private:
     bool m_StallReported = false;
     bool m_Quit = false;
     bool m_Decoding = false;
+    bool m_HeldForTests = false;
     MediaDirectAudioSink* m_DirectSink = nullptr;
     std::thread m_Thread;
 };

@@ -209,6 +209,7 @@ void MediaPlayerItem::DecodeLoop()
     {
         // What the other threads asked for, read once per turn.
         std::unique_lock<std::mutex> lock(m_Lock);
+        m_Wake.wait(lock, [this] { return m_Quit || !m_HeldForTests; });
         if (m_Quit)
             break;
         const uint64_t changes = m_Changes;

@@ -97,9 +97,12 @@ TEST_F(MediaPlayerTest, ASupersededSeekFinishesFalseAndTheLastSeekTrueAtItsFrame
 {
     Open(TestMovie());
     std::atomic<int> first{-1}, second{-1};
+    // Held, the decoding cannot finish the first seek before the second replaces it.
+    m_Item->HoldDecodingForTests(true);
     m_Player->SeekToTime(MediaTimeMakeWithSeconds(0.5, 90000), kMediaTimeZero, kMediaTimeZero, [&](bool finished) { first = finished; });
     m_Player->SeekToTime(MediaTimeMakeWithSeconds(0.72, 90000), kMediaTimeZero, kMediaTimeZero, [&](bool finished) { second = finished; });
     EXPECT_EQ(first.load(), 0);
+    m_Item->HoldDecodingForTests(false);
     ASSERT_TRUE(m_Player->WaitUntilCaughtUp(10.0));
     EXPECT_EQ(second.load(), 1);
     EXPECT_EQ(FrameNow(), 7);

@@ -186,10 +186,14 @@ TEST_F(MediaLoaderOpenTest, ASupersededSeekCallsNoCallback)
         int first = 0;
         int second = 0;
     } counts;
+    // Held, the decoding cannot finish the first seek before the second replaces it.
+    MediaPlayerItem* item = m_Loader->GetPlayer()->GetCurrentItem();
+    item->HoldDecodingForTests(true);
     m_Loader->SeekTo(MediaTimeMakeWithSeconds(0.5, 600), true, [](void* target) { ++static_cast<Counts*>(target)->first; }, &counts,
                      kMediaTimeZero, kMediaTimeZero);
     m_Loader->SeekTo(MediaTimeMakeWithSeconds(0.7, 600), true, [](void* target) { ++static_cast<Counts*>(target)->second; }, &counts,
                      kMediaTimeZero, kMediaTimeZero);
+    item->HoldDecodingForTests(false);
     ASSERT_TRUE(FlushUntil([&counts] { return counts.second == 1; }));
     m_Loader->UpdateQueueFlush();
     EXPECT_EQ(counts.first, 0);
