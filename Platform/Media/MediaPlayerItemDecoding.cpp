@@ -239,7 +239,12 @@ void MediaPlayerItem::DecodeLoop()
                 if (track.decoder)
                     track.decoder->Flush();
                 if (track.active && track.tap)
-                    track.tap->Process(MediaAudioSlice());
+                {
+                    // No frames and no time range, but the track's buffers, as a tap reading its channels expects.
+                    MediaAudioSlice discontinuity;
+                    discontinuity.channels = track.info.channels;
+                    track.tap->Process(discontinuity);
+                }
                 track.Reset();
                 track.discardBefore = seekTargetSource;
             }

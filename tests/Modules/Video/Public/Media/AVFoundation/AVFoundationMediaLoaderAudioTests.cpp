@@ -3,6 +3,7 @@
 // enabled tracks without one, heard in the kit's WAV sink.
 #include <gtest/gtest.h>
 #include <cstdio>
+#include "Modules/Audio/Public/AudioSampleProvider.h"
 #include "Modules/Audio/Public/AudioSource.h"
 #include "Platform/Audio/KitSystem.h"
 #include "Runtime/Modules/VideoAudioInterface.h"
@@ -155,5 +156,27 @@ TEST_F(MediaLoaderAudioTest, AfterStopOutputTheTapsQueueNothing)
     m_Loader->StopOutput();
     PlayFor(0.5);
     EXPECT_EQ(MiddleOfMix(4), 0.0f);
+}
+} // namespace AVFoundationMediaLoaderAudioTests
+
+namespace AVFoundationMediaLoaderAudioTests
+{
+TEST_F(MediaLoaderAudioTest, ASeekSkipsWhatTheProvidersQueued)
+{
+    AimTrack(0, SceneSource()->GetInstanceID());
+    // Half level in the first second, a quarter after it.
+    TestMovie movie;
+    movie.frames = 20;
+    TestMovieAudioTrack track;
+    track.frames = 96000;
+    track.sample = [](uint32_t frame, uint16_t) { return frame < 48000 ? 0.5f : 0.25f; };
+    movie.audio.push_back(track);
+    ASSERT_TRUE(m_Loader->OpenWithURL(Movie(movie, "movie.mov").c_str(), MediaURLOrigin::kCode));
+    m_Loader->Play();
+    ASSERT_TRUE(FlushUntil([this] { return m_Loader->IsReady(); }));
+    PlayFor(0.5);
+    m_Loader->SeekTo(MediaTimeMakeWithSeconds(1.5, 600));
+    ASSERT_TRUE(m_Loader->GetPlayer()->WaitUntilCaughtUp(10.0));
+    EXPECT_NEAR(MiddleOfMix(4), 0.25f, 0.02f) << "what was queued before the seek is not heard";
 }
 } // namespace AVFoundationMediaLoaderAudioTests
