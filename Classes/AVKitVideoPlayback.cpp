@@ -117,8 +117,21 @@ void AVKitVideoPlayback::DrawFrame(double elapsedSeconds, int32_t width, int32_t
         return;
     m_VideoPlayer->AdvanceClock(elapsedSeconds);
     const intptr_t texture = m_VideoPlayer->CurFrameTexture();
+    // The graphics device keeps its own state: what is changed here is put back.
+    GLfloat clearColor[4] = {};
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColor);
+    const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+    glDisable(GL_SCISSOR_TEST);
     glClearColor(m_BackgroundColor.r, m_BackgroundColor.g, m_BackgroundColor.b, m_BackgroundColor.a);
     glClear(GL_COLOR_BUFFER_BIT);
+    glClearColor(clearColor[0], clearColor[1], clearColor[2], clearColor[3]);
+    DrawTexture(texture, width, height);
+    if (scissor)
+        glEnable(GL_SCISSOR_TEST);
+}
+
+void AVKitVideoPlayback::DrawTexture(intptr_t texture, int32_t width, int32_t height)
+{
     const VideoPlayerSize video = m_VideoPlayer ? m_VideoPlayer->VideoSize() : VideoPlayerSize();
     if (!texture || video.width <= 0.0 || video.height <= 0.0 || width <= 0 || height <= 0)
         return;

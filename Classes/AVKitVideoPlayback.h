@@ -52,6 +52,8 @@ public:
 private:
     static void StartLater(void* playback);
     void ActuallyStartTheMovie();
+    // The frame fitted, filled or stretched into the bound framebuffer.
+    void DrawTexture(intptr_t texture, int32_t width, int32_t height);
 
     MediaURL m_URL;
     VideoPlayer* m_VideoPlayer = nullptr;

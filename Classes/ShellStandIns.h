@@ -44,6 +44,9 @@ void InitializeKeyboardDelegate();
 // when the application becomes active again.
 bool IsFullScreenMoviePlaying();
 void TryResumeFullScreenMovie();
+// While the movie keeps the engine paused, each refresh draws its frame into
+// the main display's back buffer and presents it.
+void PresentFullScreenMovie();
 
 void AddSubview(ShellView* parent, ShellView* child);
 void RemoveFromSuperview(ShellView* view);
