@@ -180,3 +180,24 @@ TEST_F(MediaLoaderAudioTest, ASeekSkipsWhatTheProvidersQueued)
     EXPECT_NEAR(MiddleOfMix(4), 0.25f, 0.02f) << "what was queued before the seek is not heard";
 }
 } // namespace AVFoundationMediaLoaderAudioTests
+
+namespace AVFoundationMediaLoaderAudioTests
+{
+TEST_F(MediaLoaderAudioTest, AShortLastSliceQueuesExactlyTheFramesDelivered)
+{
+    AimTrack(0, SceneSource()->GetInstanceID());
+    TestMovie movie;
+    TestMovieAudioTrack track;
+    // Not a whole number of the decoder's slices.
+    track.frames = 12345;
+    movie.audio.push_back(track);
+    ASSERT_TRUE(m_Loader->OpenWithURL(Movie(movie, "movie.mov").c_str(), MediaURLOrigin::kCode));
+    m_Loader->Play();
+    ASSERT_TRUE(FlushUntil([this] { return m_Loader->IsReady(); }));
+    PlayFor(0.5);
+    AudioSampleProvider* provider = m_Loader->GetSampleProvider(0);
+    ASSERT_NE(provider, nullptr);
+    EXPECT_EQ(provider->AvailableFrames(), 12345u);
+    GetVideoAudioInterface()->ReleaseSampleProvider(provider);
+}
+} // namespace AVFoundationMediaLoaderAudioTests
