@@ -85,7 +85,10 @@ void VideoPlayer::PrepareAsset(uint64_t load, const std::vector<std::string>& ke
     m_PlayerItem->AddObserver(this);
     const bool newPlayer = !m_Player;
     if (newPlayer)
+    {
         m_Player = MediaRef<MediaPlayer>::Adopt(MediaPlayer::CreateWithPlayerItem(nullptr));
+        m_Player->SetDirectAudioSink(&m_Audio);
+    }
     if (m_Player->GetCurrentItem() == m_PlayerItem.Get())
         m_Player->SeekToTime(kMediaTimeZero);
     else
@@ -151,6 +154,7 @@ bool VideoPlayer::StartPlaying(const std::function<bool()>& prepare)
     if (!m_PlayerReady || !prepare())
         return false;
     m_CurFrameTimestamp = m_LastFrameTimestamp = kMediaTimeZero;
+    m_Audio.Start(m_Asset->TracksWithMediaType(MediaType::kAudio));
     m_Player->Play();
     return true;
 }
@@ -332,9 +336,11 @@ void VideoPlayer::CleanupPlayer()
     {
         m_Player->RemoveObserver(this);
         m_Player->Pause();
+        // The decoding has stopped: nothing queues into the voices any more.
         m_Player->ReplaceCurrentItemWithPlayerItem(nullptr);
         m_Player = MediaRef<MediaPlayer>();
     }
+    m_Audio.Stop();
     if (m_PlayerItem)
         m_PlayerItem->RemoveObserver(this);
     m_PlayerItem = MediaRef<MediaPlayerItem>();

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 #include "Classes/CVTextureCache.h"
+#include "Classes/VideoPlayerAudio.h"
 #include "Platform/Media/MediaAssetReader.h"
 #include "Platform/Media/MediaPlayer.h"
 
@@ -122,6 +123,8 @@ private:
     MediaTime m_CurFrameTimestamp = kMediaTimeZero;
     MediaTime m_LastFrameTimestamp = kMediaTimeZero;
     VideoPlayerSize m_VideoSize;
+    // The movie's sound, playing once the player starts.
+    VideoPlayerAudio m_Audio;
     bool m_PlayerReady = false;
     bool m_AssetReady = false;
     bool m_ItemReady = false;
