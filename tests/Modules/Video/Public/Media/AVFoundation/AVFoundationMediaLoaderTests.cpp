@@ -200,6 +200,28 @@ TEST_F(MediaLoaderOpenTest, ASupersededSeekCallsNoCallback)
     EXPECT_NEAR(MediaTimeGetSeconds(m_Loader->GetCurrentTime()), 0.7, 1e-3);
 }
 
+TEST_F(MediaLoaderOpenTest, ADecoderASecondBehindTheClockLogsTheStallAndSeeksToTheCurrentTime)
+{
+    TestMovie movie;
+    movie.frames = 40;
+    ASSERT_TRUE(OpenReady(Movie(movie)));
+    m_Loader->Play();
+    // The play's own seek to the present time finishes first.
+    ASSERT_TRUE(m_Loader->GetPlayer()->WaitUntilCaughtUp(10.0));
+    m_Loader->UpdateQueueFlush();
+    ScopedLogCapture log;
+    // The decoding is a quarter of a second ahead: two seconds at once leave it behind.
+    m_Loader->AdvanceMediaClock(2.0);
+    m_Loader->UpdateQueueFlush();
+    EXPECT_EQ(log.CountContaining("Video playback stalled at 2.00s. Forcing resume.\n\nUnable to maintain real-time playback of clip."), 1u);
+    ASSERT_TRUE(m_Loader->GetPlayer()->WaitUntilCaughtUp(10.0));
+    EXPECT_NEAR(MediaTimeGetSeconds(m_Loader->GetCurrentTime()), 2.0, 1e-3);
+    MediaPixelBuffer* frame = m_Loader->CopyPixelBufferForItemTime(m_Loader->GetCurrentTime());
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(TestMovieFrameOfGrey(frame->GetBaseAddress()[1]), 20 % 12) << "the pictures follow the seek";
+    frame->Release();
+}
+
 TEST(MediaLoaderChunkSizeTest, TheQuotientGoesToTheNearerPowerOfTwoWithinBounds)
 {
     struct Case
