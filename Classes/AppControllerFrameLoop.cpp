@@ -137,7 +137,12 @@ void QuarnAppController::Repaint()
     ProcessKeyboard(_quarnView);
     EngineProcessDeferredRequests();
     if (EngineIsPaused())
+    {
+        // A full-screen movie shows over the game while it keeps the engine paused.
+        if (IsFullScreenMoviePlaying())
+            PresentFullScreenMovie();
         return;
+    }
     // The main display's context is made current here once the surfaces exist.
     EngineUpdateInput();
     EngineRunFrame();

@@ -121,8 +121,9 @@ void QuarnAppController::DidBecomeActive()
             EngineWillResume();
             QuarnPause(0);
         }
-        if (gPausedAtResign && IsFullScreenVideoPlaying())
-            TryResumeFullScreenVideo();
+        // A movie keeps the engine paused: the movie resumes, not the engine.
+        if (gPausedAtResign && IsFullScreenMoviePlaying())
+            TryResumeFullScreenMovie();
         EngineSetFocus(1);
     }
     else if (!gStartScheduled)

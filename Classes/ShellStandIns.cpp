@@ -1,10 +1,16 @@
 #include "Classes/ShellStandIns.h"
+#include "Classes/AVKitVideoPlayback.h"
 #include "Classes/DisplayManager.h"
+#include "Classes/QuarnAppController.h"
 #include "Classes/QuarnView.h"
 #include "Classes/QuarnViewController.h"
+#include "Classes/RenderingGLES.h"
 #include "Classes/UI/Keyboard.h"
+#include "Platform/Shell/ShellClock.h"
 #include "Platform/Shell/ShellScreen.h"
 #include "Platform/Shell/ShellWindow.h"
+#include "PlatformDependent/iPhonePlayer/RenderSurfaceBridge.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 
 ShellWindow* CreateMainWindow()
 {
@@ -85,12 +91,36 @@ void InitializeKeyboardDelegate()
     KeyboardDelegate::Initialize();
 }
 
-bool IsFullScreenVideoPlaying()
+bool IsFullScreenMoviePlaying()
 {
-    return false;
+    return gCurrentMoviePlayback != nullptr;
 }
 
-void TryResumeFullScreenVideo() {}
+void TryResumeFullScreenMovie()
+{
+    if (gCurrentMoviePlayback)
+        gCurrentMoviePlayback->OnPlayerTryResume();
+}
+
+void PresentFullScreenMovie()
+{
+    static double lastRefresh = -1.0;
+    const double now = ShellClockNow();
+    const double elapsed = lastRefresh < 0.0 || now < lastRefresh ? 0.0 : now - lastRefresh;
+    lastRefresh = gCurrentMoviePlayback ? now : -1.0;
+    DisplayConnection* main = DisplayManager::Exists() ? DisplayManager::Instance().GetMainDisplay() : nullptr;
+    const QuarnDisplaySurfaceBase* surface = main ? main->GetSurface() : nullptr;
+    if (!gCurrentMoviePlayback || !surface || surface->api == apiMetal)
+        return;
+    const QuarnDisplaySurfaceGLES& gles = *static_cast<const QuarnDisplaySurfaceGLES*>(surface);
+    ContextScopeGLES scope(surface);
+    // The game's frame is drawn into the target when there is one; the present copies it out.
+    const bool target = gles.targetFramebuffer != 0;
+    EngineBindFramebufferGLES(kGLESDrawFramebuffer, target ? gles.targetFramebuffer : gles.systemFramebuffer);
+    DrawFullScreenMovie(elapsed, static_cast<int32_t>(target ? gles.targetWidth : gles.systemWidth),
+                        static_cast<int32_t>(target ? gles.targetHeight : gles.systemHeight));
+    main->Present();
+}
 
 void AddSubview(ShellView*, ShellView*) {}
 

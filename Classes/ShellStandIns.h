@@ -40,9 +40,13 @@ void ProcessKeyboard(QuarnView* view);
 int GetContentOrientation(QuarnView* view);
 
 void InitializeKeyboardDelegate();
-// A full-screen video that the shell paused.
-bool IsFullScreenVideoPlaying();
-void TryResumeFullScreenVideo();
+// The full-screen movie that keeps the engine paused, and its resumption
+// when the application becomes active again.
+bool IsFullScreenMoviePlaying();
+void TryResumeFullScreenMovie();
+// While the movie keeps the engine paused, each refresh draws its frame into
+// the main display's back buffer and presents it.
+void PresentFullScreenMovie();
 
 void AddSubview(ShellView* parent, ShellView* child);
 void RemoveFromSuperview(ShellView* view);

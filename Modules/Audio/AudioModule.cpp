@@ -9,6 +9,7 @@
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioMoviePlaybacks.h"
 #include "Modules/Audio/Public/AudioSampleProvider.h"
+#include "Modules/Audio/Public/VideoAudioBridge.h"
 #include "Modules/Audio/Public/sound/SoundManager.h"
 #include "Platform/Audio/KitDSP.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -201,6 +202,7 @@ void AudioModuleStartup()
     if (!gAudioModule)
         gAudioModule = new AudioModule();
     SetIAudio(gAudioModule);
+    InstallVideoAudioBridge();
     SetKavexAudioFilterHooks(&kAudioFilterHooks);
     CallbackArray<>& initialized = GlobalCallbacks::Get().initializedEngineNoGraphics;
     if (!initialized.IsRegistered(&RegisterAudioSystems))
@@ -220,6 +222,7 @@ void AudioModuleShutdown()
         RegisterPlayerLoopSystem(kVideoTexturesSystem, nullptr);
     if (GetIAudio() == gAudioModule)
         SetIAudio(nullptr);
+    RemoveVideoAudioBridge();
     if (GetKavexAudioFilterHooks() == &kAudioFilterHooks)
         SetKavexAudioFilterHooks(nullptr);
     delete gAudioModule;

@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 #include <GLES3/gl3.h>
 #include <array>
+#include <chrono>
+#include <thread>
+#include "Classes/AVKitVideoPlayback.h"
 #include "Classes/AppControllerState.h"
 #include "Classes/DisplayManager.h"
 #include "Classes/RenderingGLES.h"
+#include "Classes/ShellStandIns.h"
 #include "Runtime/GfxDevice/EngineServices.h"
 #include "PlatformDependent/iPhonePlayer/RenderSurfaceBridge.h"
 #include "Runtime/Core/Callbacks/ShellCallbacks.h"
@@ -24,6 +28,8 @@
 #include "Runtime/Utilities/CommandLine.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "tests/Support/LogCapture.h"
+#include "tests/Support/MediaFixtures.h"
+#include "tests/Classes/AppControllerTestSupport.h"
 
 namespace
 {
@@ -333,5 +339,43 @@ TEST_F(DisplaySurfaceGLESTest, EveryPartIsBuiltInTheSurfacesContextAndTheCallers
     DisplayManager::DestroyForTests();
     EXPECT_EQ(ShellGLContextGetCurrent(), gGLContext);
     EXPECT_EQ(glIsTexture(texture), GL_FALSE);
+}
+} // namespace
+
+namespace
+{
+TEST_F(DisplaySurfaceGLESTest, AFullScreenMovieIsPresentedIntoTheMainDisplaysBackBufferWhileTheEnginePauses)
+{
+    Main().RecreateSurface(GLESSurfaceParams(-1, -1));
+    gControllerPlayer = ControllerPlayerJournal();
+    PlayerServices services = MakeControllerTestPlayer();
+    SetPlayerServicesForTests(&services);
+    TestMediaFolder folder;
+    std::string error;
+    ASSERT_TRUE(WriteTestMovie(folder.File("movie.mp4"), TestMovie(), error)) << error;
+    AVKitVideoPlayback* playback = PlayFullScreenMovie(MediaURL::FileURLWithPath(folder.File("movie.mp4")), MovieBackgroundColor{0, 0, 1, 1}, false,
+                                                       MovieVideoGravity::kResizeAspect, false);
+    ShellRunLoopRunOnce();
+    EXPECT_TRUE(EngineIsPaused());
+    for (int i = 0; i < 10000 && !playback->IsPresented(); ++i)
+    {
+        PresentFullScreenMovie();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(playback->IsPresented());
+    ShellClockAdvance(0.35);
+    PresentFullScreenMovie();
+    const SurfacePixel middle = ReadPixel(Surface().systemFramebuffer, 667, 375);
+    EXPECT_EQ(TestMovieFrameOfGrey(middle[1]), 4);
+    EXPECT_EQ(middle[0], middle[1]) << "grey";
+    EXPECT_EQ(ReadPixel(Surface().systemFramebuffer, 20, 375), (SurfacePixel{0, 0, 255, 255})) << "the background beside the fitted movie";
+
+    playback->Finish();
+    EXPECT_FALSE(EngineIsPaused());
+    while (ShellRunLoopRunOnce() != 0)
+    {
+    }
+    ResetShellRunLoopForTests();
+    SetPlayerServicesForTests(nullptr);
 }
 } // namespace

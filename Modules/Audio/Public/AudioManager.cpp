@@ -1,6 +1,7 @@
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioSource.h"
 #include "Modules/Audio/Public/AudioCustomFilter.h"
+#include "Modules/Audio/Public/AudioSampleProviderChannel.h"
 #include <cstring>
 #include "Modules/Audio/Public/AudioEffectInternal.h"
 #include "Modules/Audio/Public/AudioHostState.h"
@@ -567,6 +568,7 @@ void AudioManager::CloseKit()
     for (Object* source : sources)
         static_cast<AudioSource*>(source)->Cleanup();
     AudioCustomFilter::ReleaseAllDSPs();
+    AudioSampleProviderChannel::ReleaseAll();
     m_ReverbZones.ForEach([](AudioFrameClient& zone) { static_cast<AudioReverbZone&>(zone).ReleaseReverb(); });
     dynamic_array<Object*> mixers(kMemTempAlloc);
     Object::FindObjectsOfType(AudioMixer::GetClassType(), mixers);

@@ -189,6 +189,7 @@ void AudioSource::AddToManager()
             manager->GetSources().PushFront(m_AudioLink);
         }
     }
+    ReattachExternalChannels();
 }
 
 void AudioSource::RemoveFromManager()
@@ -198,6 +199,10 @@ void AudioSource::RemoveFromManager()
 
 void AudioSource::CleanupBeforeDelete()
 {
+    for (const SoundChannel& channel : m_ExternalChannels)
+        if (SoundChannelInstance* voice = channel.Get())
+            voice->Stop();
+    m_ExternalChannels.clear();
     Cleanup();
     m_ScheduleLink.Unlink();
     m_AudioLink.Unlink();

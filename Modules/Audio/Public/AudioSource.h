@@ -147,6 +147,10 @@ public:
     AudioMixerGroup* GetOutputAudioMixerGroup() const;
     void SetOutputAudioMixerGroup(const AudioMixerGroup* group);
 
+    // Routes a voice made elsewhere (the sound of a video) through the
+    // source; the source never pauses or stops it, its clean-up mutes it.
+    void AddExternalChannel(const SoundChannel& channel);
+    const std::vector<SoundChannel>& GetExternalChannels() const { return m_ExternalChannels; }
     // Re-applies every setting to the groups and voices.
     void ApplySettings();
     // The groups move under the output group when they are not there yet.
@@ -196,7 +200,11 @@ private:
     void ClaimCustomFilter();
     bool PlayCustomFilter(AudioManager& manager);
     void StopCustomFilter();
-    void RemoveFromManagerIfIdle();
+    void RemoveFromManagerIfIdle(bool ignoreExternalChannels = false);
+    // After a re-enable: the live external voices go back into the groups.
+    void ReattachExternalChannels();
+    void MuteExternalChannels();
+    void DropDeadExternalChannels();
     void ResolveVelocityUpdateMode();
     void UpdateChannels(float inverseStep);
     bool CollectChannels(std::vector<SoundChannel>& channels);
@@ -233,6 +241,7 @@ private:
     ParameterCache m_Cache = {};
     SoundChannel m_Channel;
     std::vector<SoundChannel> m_OneShots;
+    std::vector<SoundChannel> m_ExternalChannels;
     KitChannelGroup* m_DryGroup = nullptr;
     KitChannelGroup* m_WetGroup = nullptr;
     AudioCustomFilter* m_PlayingCustomFilter = nullptr;

@@ -207,9 +207,12 @@ void AudioSource::StopCustomFilter()
     m_FiltersDirty = true;
 }
 
-void AudioSource::RemoveFromManagerIfIdle()
+void AudioSource::RemoveFromManagerIfIdle(bool ignoreExternalChannels)
 {
     if (m_Channel.IsValid() || GetOneShotCount() > 0)
+        return;
+    DropDeadExternalChannels();
+    if (!ignoreExternalChannels && !m_ExternalChannels.empty())
         return;
     m_ScheduleLink.Unlink();
     m_AudioLink.Unlink();
@@ -223,6 +226,8 @@ int32_t AudioSource::GetOneShotCount() const
 bool AudioSource::IsPlaying() const
 {
     if (m_ScheduleLink.IsLinked() || GetOneShotCount() > 0)
+        return true;
+    if (std::any_of(m_ExternalChannels.begin(), m_ExternalChannels.end(), [](const SoundChannel& c) { return c.IsValid(); }))
         return true;
     SoundChannelInstance* channel = m_Channel.Get();
     if (!channel)
@@ -423,6 +428,8 @@ bool AudioSource::CollectChannels(std::vector<SoundChannel>& channels)
     m_OneShots.erase(std::remove_if(m_OneShots.begin(), m_OneShots.end(), [](const SoundChannel& c) { return !c.IsValid(); }),
                      m_OneShots.end());
     channels.insert(channels.end(), m_OneShots.begin(), m_OneShots.end());
+    DropDeadExternalChannels();
+    channels.insert(channels.end(), m_ExternalChannels.begin(), m_ExternalChannels.end());
     return !channels.empty();
 }
 
@@ -438,6 +445,52 @@ void AudioSource::UpdateChannels(float inverseStep)
         ApplyCacheToChannel(*channel.Get(), channel.Get() != m_Channel.Get());
 }
 
+void AudioSource::AddExternalChannel(const SoundChannel& channel)
+{
+    AudioManager* manager = EnabledAudioManager();
+    SoundChannelInstance* voice = channel.Get();
+    if (!manager || !voice)
+        return;
+    CreateChannelGroups(*manager);
+    voice->setChannelGroup(m_DryGroup);
+    ApplyFilters();
+    ApplySettings();
+    ApplyCacheToChannel(*voice, true);
+    manager->GetSources().PushFront(m_AudioLink);
+    m_ExternalChannels.push_back(channel);
+}
+
+void AudioSource::ReattachExternalChannels()
+{
+    DropDeadExternalChannels();
+    AudioManager* manager = EnabledAudioManager();
+    if (m_ExternalChannels.empty() || !manager)
+        return;
+    CreateChannelGroups(*manager);
+    for (const SoundChannel& channel : m_ExternalChannels)
+    {
+        channel->setChannelGroup(m_DryGroup);
+        ApplyCacheToChannel(*channel.Get(), true);
+        channel->setMute(m_Mute);
+    }
+    ApplyFilters();
+    ApplySettings();
+}
+
+void AudioSource::MuteExternalChannels()
+{
+    DropDeadExternalChannels();
+    for (const SoundChannel& channel : m_ExternalChannels)
+        channel->setMute(true);
+    RemoveFromManagerIfIdle(true);
+}
+
+void AudioSource::DropDeadExternalChannels()
+{
+    m_ExternalChannels.erase(std::remove_if(m_ExternalChannels.begin(), m_ExternalChannels.end(), [](const SoundChannel& c) { return !c.IsValid(); }),
+                             m_ExternalChannels.end());
+}
+
 void AudioSource::Cleanup()
 {
     Stop(true);
@@ -447,5 +500,6 @@ void AudioSource::Cleanup()
     if (m_WetGroup)
         AUDIO_KIT_CHECK(m_WetGroup->Release());
     m_DryGroup = m_WetGroup = nullptr;
+    MuteExternalChannels();
     m_FiltersDirty = true;
 }

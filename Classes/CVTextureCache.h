@@ -1,0 +1,44 @@
+#pragma once
+// Decoded video frames as textures of the current graphics API. The texture
+// "cache" here uploads each frame's pixels into a GL texture of its own (no
+// shared pixel-buffer memory exists on Mesa, so frames are copied, and
+// display surfaces cannot be backed by a pixel buffer: the BGRA32 pixel-buffer
+// texture answers null and they keep their own target). Metal is not built:
+// under it there is no cache. A cache and its textures belong to the thread
+// that renders with the current context.
+#include <cstdint>
+
+class MediaPixelBuffer;
+class MediaSampleBuffer;
+
+// Null without a current OpenGL ES context (or under Metal).
+void* CreateCVTextureCache();
+void ReleaseCVTextureCache(void* cache);
+void FlushCVTextureCache(void* cache);
+// 32-bit BGRA colour, or null (a frame of another format, no cache).
+void* CreateTextureFromCVTextureCache(void* cache, MediaPixelBuffer* image, uint64_t width, uint64_t height);
+// One channel of 16-bit float, or null.
+void* CreateHalfFloatTextureFromCVTextureCache(void* cache, MediaPixelBuffer* image, uint64_t width, uint64_t height);
+void ReleaseCVTextureCacheTexture(void* texture);
+uint32_t GetGLTextureFromCVTextureCache(void* texture);
+// The native handle of the current API; 0 for a null texture.
+intptr_t GetTextureFromCVTextureCache(void* texture);
+// No pixel buffer can back a texture here: null.
+MediaPixelBuffer* CreatePixelBufferForTexture(uint64_t width, uint64_t height);
+// Null, with a null pixel buffer.
+void* CreateBGRA32TextureFromCVTextureCache(void* cache, uint64_t width, uint64_t height, MediaPixelBuffer** pixelBuffer);
+
+// One cache, the texture of the last sampled image, and that image (a reference).
+struct CMVideoSampling
+{
+    void* cvTextureCache = nullptr;
+    void* cvTextureCacheTexture = nullptr;
+    MediaPixelBuffer* cvImageBuffer = nullptr;
+};
+
+void CMVideoSampling_Initialize(CMVideoSampling* sampling);
+void CMVideoSampling_Uninitialize(CMVideoSampling* sampling);
+// The native handle of the new frame's texture (0 when none), and its size.
+intptr_t CMVideoSampling_ImageBuffer(CMVideoSampling* sampling, MediaPixelBuffer* image, uint64_t* width, uint64_t* height);
+intptr_t CMVideoSampling_SampleBuffer(CMVideoSampling* sampling, MediaSampleBuffer* sample, uint64_t* width, uint64_t* height);
+intptr_t CMVideoSampling_LastSampledTexture(const CMVideoSampling* sampling);

@@ -1,0 +1,10 @@
+#pragma once
+// The local path a URL text names: a "file://" prefix (in any letter case)
+// is dropped and the rest resolved through the virtual file system; a text
+// of another scheme (letters, then "://") stays as it is; any other text is
+// a path resolved through the virtual file system.
+#include "Runtime/Containers/CoreString.h"
+
+core::string FileURLToLocalPath(const core::string& url);
+// The text starts with letters followed by "://".
+bool HasURLScheme(const char* text);

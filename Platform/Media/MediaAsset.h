@@ -1,0 +1,71 @@
+#pragma once
+// A media source named by a URL: a file URL (or a plain path) opens the
+// local file; a URL of any other scheme is read through the asset's
+// resource loader, whose delegate must serve it; nothing is fetched from a
+// network. Its facts ("tracks", "playable", "duration") load on a thread of
+// the asset's own, whose completion runs on that thread.
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+#include "Platform/Media/MediaDemuxer.h"
+#include "Platform/Media/MediaRefCounted.h"
+#include "Platform/Media/MediaResourceLoader.h"
+#include "Platform/Media/MediaTime.h"
+#include "Platform/Media/MediaTrackInfo.h"
+#include "Platform/Media/MediaURL.h"
+
+enum MediaKeyValueStatus : int32_t
+{
+    kMediaKeyValueStatusUnknown = 0,
+    kMediaKeyValueStatusLoading = 1,
+    kMediaKeyValueStatusLoaded = 2,
+    kMediaKeyValueStatusFailed = 3,
+    kMediaKeyValueStatusCancelled = 4,
+};
+
+class MediaAsset : public MediaRefCounted
+{
+public:
+    using Completion = std::function<void()>;
+
+    explicit MediaAsset(const MediaURL& url) : m_URL(url) {}
+
+    const MediaURL& GetURL() const { return m_URL; }
+    MediaResourceLoader& GetResourceLoader() { return m_ResourceLoader; }
+
+    // Loads the keys' values, then calls the completion on the loading
+    // thread. A load under way is waited for first.
+    void LoadValuesAsynchronously(const std::vector<std::string>& keys, Completion completion);
+    // Waits for the load under way; no completion runs after it returns.
+    // The asset keeps what it learnt.
+    void CancelLoading();
+    MediaKeyValueStatus StatusOfValueForKey(const std::string& key, std::string* error) const;
+
+    // Known once "tracks" loaded.
+    std::vector<MediaTrackInfo> GetTracks() const;
+    std::vector<MediaTrackInfo> TracksWithMediaType(MediaType type) const;
+    // Some track can be decoded.
+    bool IsPlayable() const;
+    MediaTime GetDuration() const;
+
+    // A demuxer of the asset's bytes of its own; null with the reason.
+    std::unique_ptr<MediaDemuxer> OpenDemuxer(std::string* error);
+
+private:
+    ~MediaAsset() override;
+    void Load(const std::vector<std::string>& keys);
+
+    MediaURL m_URL;
+    MediaResourceLoader m_ResourceLoader;
+    mutable std::mutex m_Lock;
+    std::thread m_Loading;
+    std::vector<MediaTrackInfo> m_Tracks;
+    double m_DurationSeconds = 0.0;
+    bool m_Opened = false;
+    bool m_Attempted = false;
+    bool m_Cancelled = false;
+    std::string m_Error;
+};
