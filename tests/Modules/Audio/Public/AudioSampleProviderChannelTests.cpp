@@ -22,7 +22,11 @@ protected:
     void SetUp() override
     {
         AudioManagerTest::SetUp();
-        m_Wav = std::filesystem::temp_directory_path() / ("quarn-provider-channel-" + std::to_string(getpid()) + ".wav");
+        // A file of its own per test: the sink keeps a path's file open across
+        // audio restarts, so a name an earlier test removed would stay unlinked.
+        static int sTest = 0;
+        m_Wav = std::filesystem::temp_directory_path() /
+                ("quarn-provider-channel-" + std::to_string(getpid()) + "-" + std::to_string(++sTest) + ".wav");
         SetKitAutomaticOutput(false, m_Wav.c_str());
         ASSERT_TRUE(Manager().InitKit(0));
         // The module's start-up installs it in the player.
