@@ -2,6 +2,7 @@
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Graphics/LightProbeProxyVolumeManager.h"
 #include "Runtime/Graphics/RenderNode.h"
+#include "Runtime/Graphics/RenderNodeMaterialEntries.h"
 #include "Runtime/Graphics/RendererScene.h"
 #include "Runtime/Graphics/RenderNodeMaterials.h"
 #include "Runtime/Transform/Transform.h"
@@ -139,37 +140,14 @@ void FillRenderNodeLightingDataForBatch(int32_t* lightProbeHint, int32_t anchorI
     BaseRenderer::FillRenderNodeLightingData(anchorInstanceID, lightProbeHint ? *lightProbeHint : localHint, proxyVolumeIndex, probes, node);
 }
 
-namespace
-{
-// The node's material list with one entry per slot, filled by acquire.
-template <class Acquire>
-void FillMaterialEntries(const BaseRenderer& renderer, PerThreadPageAllocator& allocator, RenderNode& node, Acquire acquire)
-{
-    const int32_t count = renderer.GetMaterialCount();
-    node.materialCount = count;
-    node.materials = nullptr;
-    if (count < 1)
-        return;
-    RenderNodeMaterial* const entries = static_cast<RenderNodeMaterial*>(allocator.Allocate(uint32_t(count) * sizeof(RenderNodeMaterial)));
-    if (!entries)
-    {
-        node.materialCount = 0;
-        return;
-    }
-    for (int32_t i = 0; i < count; ++i)
-        entries[i] = acquire(renderer.GetMaterial(i));
-    node.materials = entries;
-}
-} // namespace
-
 void BaseRenderer::FillRenderNodeMaterials(const BaseRenderer& renderer, PerThreadPageAllocator& allocator, RenderNode& node)
 {
-    FillMaterialEntries(renderer, allocator, node, &AcquireRenderNodeMaterial);
+    FillRenderNodeMaterialEntries(renderer, allocator, node, &AcquireRenderNodeMaterial);
 }
 
 void BaseRenderer::FillRenderNodeMaterialsThreaded(const BaseRenderer& renderer, PerThreadPageAllocator& allocator, RenderNode& node)
 {
-    FillMaterialEntries(renderer, allocator, node, &AcquireLoadedRenderNodeMaterial);
+    FillRenderNodeMaterialEntries(renderer, allocator, node, &AcquireLoadedRenderNodeMaterial);
 }
 
 bool BaseRenderer::AreMaterialsReady() const

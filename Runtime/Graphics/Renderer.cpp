@@ -14,6 +14,7 @@
 #include "Runtime/Misc/GameObjectAddComponent.h"
 #include "Runtime/Graphics/RendererLocalAABB.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Graphics/RenderNodeMaterialEntries.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -161,6 +162,15 @@ int32_t Renderer::GetLayer() const
 {
     const GameObject* const gameObject = GetGameObjectPtr();
     return gameObject ? static_cast<int32_t>(gameObject->GetLayer()) : 0;
+}
+
+void Renderer::PrefetchNodeSources() const
+{
+    const char* const gameObject = reinterpret_cast<const char*>(GetGameObjectPtr());
+    if (gameObject)
+        for (size_t line = 0; line < sizeof(GameObject); line += 64)
+            __builtin_prefetch(gameObject + line);
+    __builtin_prefetch(m_Materials.data());
 }
 
 int32_t Renderer::GetMaterial(int32_t slot) const
@@ -373,7 +383,12 @@ void Renderer::FillRendererNode(RenderNode& node, const RenderNodeAddContext& co
         const int32_t volume = volumes ? volumes->FindProxyVolumeForRenderer(*this) : -1;
         FillRenderNodeLightingData(m_ProbeAnchor.GetInstanceID(), m_LightProbeHint, volume, probes, node);
     }
-    if (onWorkerThread)
+    if (context.materials)
+    {
+        RenderNodeMaterialRun& run = *context.materials;
+        FillRenderNodeMaterialEntries(*this, allocator, node, [&run](int32_t instanceID) { return run.Acquire(instanceID); });
+    }
+    else if (onWorkerThread)
         FillRenderNodeMaterialsThreaded(*this, allocator, node);
     else
         FillRenderNodeMaterials(*this, allocator, node);
