@@ -103,6 +103,7 @@ void DrawOneNullFrame(GfxDevice& gfx, int32_t viewportWidth)
 
 TEST_F(GfxDeviceTest, EqualFramesHashEquallyWithoutTheLogAndDifferentFramesDiffer)
 {
+    device().SetFrameHashing(true);
     // The first frame also holds the device's own set-up calls.
     DrawOneNullFrame(device(), 8);
     DrawOneNullFrame(device(), 8);
