@@ -62,8 +62,7 @@ void PrepareBlockJob(void* userData, uint32_t blockIndex)
     const BlockRange& range = context.ranges[blockIndex];
     const uint64_t begin = range.startIndex;
     const uint64_t end = range.startIndex + range.rangeSize;
-    for (uint64_t i = begin; i < end; ++i)
-        new (&block.nodes[i]) RenderNode();
+    block.nodesConstructed = false;
     uint64_t listStart = 0;
     for (int32_t list = 0; list < context.listCount && listStart < end; ++list)
     {
@@ -83,6 +82,10 @@ void PrepareBlockJob(void* userData, uint32_t blockIndex)
         }
         listStart = listEnd;
     }
+    // The slots no builder took, left for the combine step to fill.
+    for (uint64_t i = block.outputIndex; i < end; ++i)
+        new (&block.nodes[i]) RenderNode(GetEmptyRenderNode());
+    block.nodesConstructed = true;
 }
 
 void CombinePreparedBlocks(void* userData)

@@ -53,6 +53,12 @@ void InterpolateLightProbes(const LightProbeContext& probes, const Vector3f& pos
     out.isValid = 1;
 }
 
+const RenderNode& GetEmptyRenderNode()
+{
+    static const RenderNode sEmpty;
+    return sEmpty;
+}
+
 void ResetRenderNodeLighting(RenderNode& node)
 {
     node.rendererData.flags &= ~kRendererProbeUsageMask;

@@ -150,6 +150,9 @@ struct RenderNode
                                     PerThreadPageAllocator& allocator, RenderNode& node);
 };
 
+// A node as it is made, to copy from.
+const RenderNode& GetEmptyRenderNode();
+
 // Clears bits 13-17 of the node's flags and sets the proxy-volume and anchor indices to -1.
 void ResetRenderNodeLighting(RenderNode& node);
 

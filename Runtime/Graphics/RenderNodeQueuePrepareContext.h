@@ -6,6 +6,7 @@
 // and converted afterwards; one combine step makes the blocks' nodes dense.
 // Renderer types plug their builders into a table of 16 entries.
 #include <cstdint>
+#include <new>
 #include "Runtime/Graphics/SceneCullingTypes.h"
 #include "Runtime/Graphics/RenderNode.h"
 #include "Runtime/Graphics/RendererSceneNode.h"
@@ -42,6 +43,10 @@ struct PrepareBlock
     RendererCullingList list;
     dynamic_array<DeferredRequest> deferred{kMemTempJobAlloc};
     RenderNodeQueuePrepareContext* context = nullptr;
+    // False while the block's output slots are raw memory: a block job makes
+    // each node as its builder takes it, so the node is written once, and
+    // makes the slots no builder took at its end.
+    bool nodesConstructed = true;
 
     // The scene node at the current position.
     const SceneNode& CurrentNode() const { return list.nodes[visibleIndices[position]]; }
@@ -54,6 +59,14 @@ struct PrepareBlock
     }
     // What a builder hands the current renderer to write the next output node.
     RenderNodeAddContext MakeAddContext();
+    // The node at outputIndex, empty and ready to be filled.
+    RenderNode& OutputNode()
+    {
+        RenderNode& node = nodes[outputIndex];
+        if (!nodesConstructed)
+            new (&node) RenderNode(GetEmptyRenderNode());
+        return node;
+    }
 };
 
 // Extra node sources of a pass (culling extensions): they append their nodes behind the renderers'.

@@ -92,7 +92,7 @@ void AddMeshRendererNodes(PrepareBlock& block, bool onWorkerThread)
         add.allocator = &block.allocator;
         add.lightingSnapshot = context.lightingSnapshot;
         add.materials = &materials;
-        RenderNode& node = block.nodes[block.outputIndex];
+        RenderNode& node = block.OutputNode();
         renderer.FillRenderNodeForBatch(node, add, onWorkerThread, withLighting);
         node.lodMask = sceneNode.lodMask;
         renderer.FillMeshNode(node, block.allocator, !staticallyBatched, meshes);
