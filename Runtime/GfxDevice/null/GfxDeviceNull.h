@@ -4,9 +4,9 @@
 // would: deduplicated state objects, surface records, buffers in CPU memory,
 // texture records in the texture-id map, bound programs; read-backs give
 // zero pixels. It logs each operation that changes state or draws
-// (GfxDeviceNullLog.h) and, when asked, hashes every frame's lines. Tests can
-// make the n-th creation of an object kind fail and switch the device's
-// validity.
+// (GfxDeviceNullLog.h) and hashes every frame's lines while they are read.
+// Tests can make the n-th creation of an object kind fail and switch the
+// device's validity.
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNullLog.h"
 #include "Runtime/GfxDevice/null/GfxNullContextRule.h"
@@ -246,7 +246,8 @@ public:
     int32_t GetAsyncJobCount(uint32_t /*itemCount*/, JobFence& /*dependsOn*/) override { return m_AsyncJobCount; }
 
     // The log: lines kept while logging is on; the listener sees every line;
-    // the frame hash folds them while hashing is on.
+    // the frame hash folds every line written; frame hashing alone has the
+    // lines written without a log.
     GfxNullLog& GetLog() { return m_Log; }
     void SetLogging(bool logging) { m_Log.SetLogging(logging); }
     void SetFrameHashing(bool hashing) { m_Log.SetFrameHashing(hashing); }

@@ -129,13 +129,10 @@ void GfxNullLog::Add(const GfxNullLogLine& line)
         return;
     const core::string& text = line.GetText();
     const std::lock_guard<std::mutex> lock(m_Mutex);
-    if (m_Hashing)
-    {
-        // Each line and its end fold into the running hash: "a" "bc" differs from "ab" "c".
-        const uint64_t lineHash = XXH64(text.c_str(), text.size(), kFrameHashSeed);
-        const uint64_t pair[2] = {m_RunningHash, lineHash};
-        m_RunningHash = XXH64(pair, sizeof(pair), kFrameHashSeed);
-    }
+    // Each line and its end fold into the running hash: "a" "bc" differs from "ab" "c".
+    const uint64_t lineHash = XXH64(text.c_str(), text.size(), kFrameHashSeed);
+    const uint64_t pair[2] = {m_RunningHash, lineHash};
+    m_RunningHash = XXH64(pair, sizeof(pair), kFrameHashSeed);
     if (m_Logging || m_Listener)
     {
         const GfxDeviceCall call{line.GetOp(), text};

@@ -3,9 +3,9 @@
 // operation that changes state or draws, free of addresses (values and byte
 // images as they are, device objects by creation ordinal per kind, data
 // blocks by size and XXH64, other pointers as null / set). Lines are kept
-// only while logging is on and folded into the frame hash only while hashing
-// is on; while nothing reads them (no log, listener or hash) they are not
-// even written.
+// only while logging is on; every line written is folded into the frame hash.
+// While nothing reads them (no log, listener or frame hashing asked for) they
+// are not even written, and the frame hash stays 0.
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
