@@ -117,6 +117,18 @@ TEST_F(GfxDeviceTest, EqualFramesHashEquallyWithoutTheLogAndDifferentFramesDiffe
     EXPECT_EQ(device().GetPresentCount(), 4u);
 }
 
+TEST_F(GfxDeviceTest, ALoggingDeviceHashesItsFramesUnasked)
+{
+    device().SetLogging(true);
+    DrawOneNullFrame(device(), 8);
+    DrawOneNullFrame(device(), 8);
+    const uint64_t first = device().GetLastFrameHash();
+    EXPECT_NE(first, 0u) << "runs that log compare their frame hashes";
+    DrawOneNullFrame(device(), 9);
+    EXPECT_NE(device().GetLastFrameHash(), first);
+    EXPECT_FALSE(device().GetLoggedCalls().empty());
+}
+
 TEST_F(GfxDeviceTest, TheNthCreationOfAKindFails)
 {
     device().FailNthCreation(GfxNullObjectKind::kBuffer, 2);
