@@ -123,11 +123,6 @@ uint32_t CompactPreparedNodes(RenderNode* nodes, BlockRange* written, int32_t bl
     return static_cast<uint32_t>(GetEndOfBlockRanges(written, blockCount));
 }
 
-RendererKind PrepareBlock::CurrentKind() const
-{
-    return static_cast<RendererKind>(CurrentNode().renderer->GetRendererData().GetKind() & (kRendererKindCount - 1));
-}
-
 RenderNodeAddContext PrepareBlock::MakeAddContext()
 {
     RenderNodeAddContext add;
@@ -152,11 +147,9 @@ void SetRenderNodePrepareWorkerCount(int workerCount)
     gPrepareWorkerCount = workerCount;
 }
 
-uint32_t ComputeRenderNodeLODFade(const SceneNode& node, const LODDataArray* lodData)
+uint32_t ComputeRenderNodeLODFadeInGroup(const SceneNode& node, const LODDataArray* lodData)
 {
     const uint32_t lodGroup = node.GetLODGroupIndex();
-    if (lodGroup == 0 || node.lodMask == 0 || !lodData)
-        return 0;
     const LODDataArray& set = lodData[node.lodDataIndex];
     if (lodGroup >= set.count)
         return 0;

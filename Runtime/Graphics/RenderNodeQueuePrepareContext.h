@@ -50,7 +50,10 @@ struct PrepareBlock
 
     // The scene node at the current position.
     const SceneNode& CurrentNode() const { return list.nodes[visibleIndices[position]]; }
-    RendererKind CurrentKind() const;
+    RendererKind CurrentKind() const
+    {
+        return static_cast<RendererKind>(CurrentNode().renderer->GetRendererData().GetKind() & (kRendererKindCount - 1));
+    }
     // Leaves the current renderer to the main thread and moves on.
     void DeferCurrent()
     {
@@ -144,5 +147,12 @@ bool PrepareRenderNodeQueue(const CullingOutput& output, const SceneCullingParam
 // whole). Returns the end of the dense nodes.
 uint32_t CompactPreparedNodes(RenderNode* nodes, BlockRange* written, int32_t blockCount);
 
+// ComputeRenderNodeLODFade for a node in a LOD group with a mask, given LOD data.
+uint32_t ComputeRenderNodeLODFadeInGroup(const SceneNode& node, const LODDataArray* lodData);
 // 16-bit fade fraction and 8-bit mode packed into 24 bits; 0 without a LOD group or mask.
-uint32_t ComputeRenderNodeLODFade(const SceneNode& node, const LODDataArray* lodData);
+inline uint32_t ComputeRenderNodeLODFade(const SceneNode& node, const LODDataArray* lodData)
+{
+    if (node.GetLODGroupIndex() == 0 || node.lodMask == 0 || !lodData)
+        return 0;
+    return ComputeRenderNodeLODFadeInGroup(node, lodData);
+}

@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Graphics/LightProbeProxyVolumeManager.h"
 #include "Runtime/Graphics/RenderNode.h"
+#include "Runtime/Graphics/RenderNodeCommonFill.h"
 #include "Runtime/Graphics/RendererScene.h"
 #include "Runtime/Graphics/RendererAnimationBinding.h"
 #include "Runtime/Graphics/RendererSceneRegistration.h"
@@ -351,7 +352,7 @@ int32_t Renderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeAddCon
 void Renderer::FillRendererNode(RenderNode& node, const RenderNodeAddContext& context, bool onWorkerThread, bool withLighting)
 {
     PerThreadPageAllocator& allocator = *context.allocator;
-    FillRenderNodeCommon(*this, context.lodFade, node);
+    FillRenderNodeCommonWithLayer(*this, context.lodFade, GetLayer(), node);
 
     // Per-material sheets fall back on the renderer-wide one.
     const uint32_t perMaterial = static_cast<uint32_t>(m_PerMaterialCustomProperties.size());

@@ -56,7 +56,7 @@ public:
 
     // BaseRenderer.
     int32_t AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeAddContext& context) override;
-    int32_t GetLayer() const override;
+    int32_t GetLayer() const final;
     int32_t GetMaterialCount() const final { return static_cast<int32_t>(m_Materials.size()); }
     // 0 for a slot out of range.
     int32_t GetMaterial(int32_t slot) const final;

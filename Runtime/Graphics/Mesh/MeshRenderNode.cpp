@@ -64,8 +64,8 @@ void MeshRenderNodeRun::Fill(RenderNode& node, Mesh& mesh, Mesh* additionalStrea
     {
         // The same meshes give the same data; its references come with the run's.
         new (data) MeshRenderNodeData(*m_Data);
-        m_PayloadReferences += data->mesh ? 1 : 0;
-        m_AdditionalReferences += data->additionalStreams ? 1 : 0;
+        m_PayloadReferences += m_Data->mesh ? 1 : 0;
+        m_AdditionalReferences += m_Data->additionalStreams ? 1 : 0;
     }
     else if (data)
     {
