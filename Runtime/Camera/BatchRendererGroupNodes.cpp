@@ -173,7 +173,7 @@ void AddBatchNodes(PrepareBlock& block, bool onWorkerThread)
         if (!onWorkerThread && MeshNeedsUpload(*mesh))
             mesh->CreateGpuBuffers();
 
-        RenderNode& node = block.nodes[block.outputIndex];
+        RenderNode& node = block.OutputNode();
         BaseRenderer::FillRenderNodeCommon(renderer, ComputeRenderNodeLODFade(sceneNode, context.lodData), node);
         SharedMeshData* const payload = mesh->GetSharedMeshData();
         RenderNode::SetSharedMeshData(&payload, 1, block.allocator, node);

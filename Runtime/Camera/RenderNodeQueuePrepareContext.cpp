@@ -62,8 +62,7 @@ void PrepareBlockJob(void* userData, uint32_t blockIndex)
     const BlockRange& range = context.ranges[blockIndex];
     const uint64_t begin = range.startIndex;
     const uint64_t end = range.startIndex + range.rangeSize;
-    for (uint64_t i = begin; i < end; ++i)
-        new (&block.nodes[i]) RenderNode();
+    block.nodesConstructed = false;
     uint64_t listStart = 0;
     for (int32_t list = 0; list < context.listCount && listStart < end; ++list)
     {
@@ -83,6 +82,10 @@ void PrepareBlockJob(void* userData, uint32_t blockIndex)
         }
         listStart = listEnd;
     }
+    // The slots no builder took, left for the combine step to fill.
+    for (uint64_t i = block.outputIndex; i < end; ++i)
+        new (&block.nodes[i]) RenderNode(GetEmptyRenderNode());
+    block.nodesConstructed = true;
 }
 
 void CombinePreparedBlocks(void* userData)
@@ -120,11 +123,6 @@ uint32_t CompactPreparedNodes(RenderNode* nodes, BlockRange* written, int32_t bl
     return static_cast<uint32_t>(GetEndOfBlockRanges(written, blockCount));
 }
 
-RendererKind PrepareBlock::CurrentKind() const
-{
-    return static_cast<RendererKind>(CurrentNode().renderer->GetRendererData().GetKind() & (kRendererKindCount - 1));
-}
-
 RenderNodeAddContext PrepareBlock::MakeAddContext()
 {
     RenderNodeAddContext add;
@@ -149,11 +147,9 @@ void SetRenderNodePrepareWorkerCount(int workerCount)
     gPrepareWorkerCount = workerCount;
 }
 
-uint32_t ComputeRenderNodeLODFade(const SceneNode& node, const LODDataArray* lodData)
+uint32_t ComputeRenderNodeLODFadeInGroup(const SceneNode& node, const LODDataArray* lodData)
 {
     const uint32_t lodGroup = node.GetLODGroupIndex();
-    if (lodGroup == 0 || node.lodMask == 0 || !lodData)
-        return 0;
     const LODDataArray& set = lodData[node.lodDataIndex];
     if (lodGroup >= set.count)
         return 0;

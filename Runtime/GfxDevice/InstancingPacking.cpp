@@ -196,21 +196,36 @@ struct InstancePacker
         }
     }
 
-    const RenderNode& Node(uint32_t k) const { return job.nodes[Record(job.firstInstance + k, 0).NodeIndex()]; }
+    // Calls write(first record, destination) for each instance and the
+    // property's place for it, stepping through records and destinations
+    // (the writes could alias the job's fields, so nothing is re-read).
+    template <class Write>
+    void ForEachInstance(const InstancedProperty& p, Write write) const
+    {
+        const InstanceRecord* record = &Record(job.firstInstance, 0);
+        const size_t recordStep = job.layout.recordsPerInstance;
+        uint8_t* destination = Destination(p, 0);
+        const size_t stride = p.stride;
+        const uint32_t count = job.instanceCount;
+        for (uint32_t k = 0; k < count; ++k, record += recordStep, destination += stride)
+            write(*record, destination);
+    }
 
     void PackBuiltin(const InstancedProperty& p) const
     {
         // The matrices as floats are the bulk of most layouts: straight copies.
         if ((p.type & kInstancedTypeMask) == kInstancedFloat && p.builtin == kInstancingObjectToWorld)
         {
-            for (uint32_t k = 0; k < job.instanceCount; ++k)
-                std::memcpy(Destination(p, k), Node(k).worldMatrix.m_Data, 64);
+            const RenderNode* const nodes = job.nodes;
+            ForEachInstance(p, [nodes](const InstanceRecord& first, uint8_t* destination)
+                            { std::memcpy(destination, nodes[first.NodeIndex()].worldMatrix.m_Data, 64); });
             return;
         }
         if ((p.type & kInstancedTypeMask) == kInstancedFloat && p.builtin == kInstancingWorldToObject)
         {
-            for (uint32_t k = 0; k < job.instanceCount; ++k)
-                InvertAffineMatrixSimd(Node(k).worldMatrix, reinterpret_cast<float*>(Destination(p, k)));
+            const RenderNode* const nodes = job.nodes;
+            ForEachInstance(p, [nodes](const InstanceRecord& first, uint8_t* destination)
+                            { InvertAffineMatrixSimd(nodes[first.NodeIndex()].worldMatrix, reinterpret_cast<float*>(destination)); });
             return;
         }
         float values[16] = {};
@@ -226,25 +241,26 @@ struct InstancePacker
         float values[16] = {};
         // The lookup is redone only when the block changes between instances.
         const ShaderPropertySheet* lastBlock = nullptr;
-        bool haveValue = false;
+        bool first = true;
         const bool isFloat = (p.type & kInstancedTypeMask) == kInstancedFloat;
-        for (uint32_t k = 0; k < job.instanceCount; ++k)
+        const RenderNode* const nodes = job.nodes;
+        const ShaderPropertySheet* const material = job.material;
+        ForEachInstance(p, [&](const InstanceRecord& record, uint8_t* destination)
         {
-            const InstanceRecord& first = Record(job.firstInstance + k, 0);
-            const ShaderPropertySheet* block = job.nodes[first.NodeIndex()].GetPropertyBlock(first.SubMesh());
-            if (k == 0 || block != lastBlock)
+            const ShaderPropertySheet* block = nodes[record.NodeIndex()].GetPropertyBlock(record.SubMesh());
+            if (first || block != lastBlock)
             {
                 std::memset(values, 0, sizeof(values));
-                haveValue = ReadSheetValue(block, p, values) || ReadSheetValue(job.material, p, values);
-                if (!haveValue)
+                if (!ReadSheetValue(block, p, values) && !ReadSheetValue(material, p, values))
                     std::memset(values, 0, sizeof(values));
                 lastBlock = block;
+                first = false;
             }
             if (isFloat)
-                CopyFloats(Destination(p, k), values, p.components);
+                CopyFloats(destination, values, p.components);
             else
-                WriteElements(Destination(p, k), p.type, values, p.components);
-        }
+                WriteElements(destination, p.type, values, p.components);
+        });
     }
 
     void Pack() const

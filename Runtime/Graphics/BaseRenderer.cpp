@@ -2,6 +2,8 @@
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Graphics/LightProbeProxyVolumeManager.h"
 #include "Runtime/Graphics/RenderNode.h"
+#include "Runtime/Graphics/RenderNodeCommonFill.h"
+#include "Runtime/Graphics/RenderNodeMaterialEntries.h"
 #include "Runtime/Graphics/RendererScene.h"
 #include "Runtime/Graphics/RenderNodeMaterials.h"
 #include "Runtime/Transform/Transform.h"
@@ -70,30 +72,7 @@ void BaseRenderer::SetSortingGroupOrder(uint32_t order)
 
 void BaseRenderer::FillRenderNodeCommon(const BaseRenderer& renderer, uint32_t lodFade, RenderNode& node)
 {
-    node.meshValue = 0;
-    node.sortDistanceBias = 0;
-    node.lodMask = 0;
-    node.lightProbeProxyVolumeIndex = -1;
-    node.lightProbeProxyVolumeSecond = 0;
-    node.reflectionProbeAnchorIndex = -1;
-    node.nodeFlags = 0;
-    node.nodeValue = 0;
-
-    const RendererTransformInfo& transform = renderer.m_TransformInfo;
-    node.worldMatrix = transform.worldMatrix;
-    node.previousWorldMatrix = transform.previousWorldMatrix;
-    node.worldAABB = transform.worldAABB;
-    node.localAABB = transform.localAABB;
-    node.transformType = transform.transformType;
-    node.transformChangeFrame = transform.transformChangeFrame;
-    static_cast<RendererData&>(node.rendererData) = renderer.m_RendererData;
-    node.renderingLayerMask = renderer.m_RendererData.renderingLayerMask;
-
-    node.nodeKind = kRenderNodeKindRenderer;
-    node.lodFade = static_cast<uint16_t>(lodFade & 0xffffu);
-    node.lodFadeMode = static_cast<uint8_t>((lodFade >> 16) & 0xffu);
-    node.layer = renderer.GetLayer();
-    node.baseRenderer = &renderer;
+    FillRenderNodeCommonWithLayer(renderer, lodFade, renderer.GetLayer(), node);
 }
 
 void BaseRenderer::FillRenderNodeLightingData(int32_t anchorInstanceID, int32_t& lightProbeHint, int32_t proxyVolumeIndex,
@@ -139,37 +118,14 @@ void FillRenderNodeLightingDataForBatch(int32_t* lightProbeHint, int32_t anchorI
     BaseRenderer::FillRenderNodeLightingData(anchorInstanceID, lightProbeHint ? *lightProbeHint : localHint, proxyVolumeIndex, probes, node);
 }
 
-namespace
-{
-// The node's material list with one entry per slot, filled by acquire.
-template <class Acquire>
-void FillMaterialEntries(const BaseRenderer& renderer, PerThreadPageAllocator& allocator, RenderNode& node, Acquire acquire)
-{
-    const int32_t count = renderer.GetMaterialCount();
-    node.materialCount = count;
-    node.materials = nullptr;
-    if (count < 1)
-        return;
-    RenderNodeMaterial* const entries = static_cast<RenderNodeMaterial*>(allocator.Allocate(uint32_t(count) * sizeof(RenderNodeMaterial)));
-    if (!entries)
-    {
-        node.materialCount = 0;
-        return;
-    }
-    for (int32_t i = 0; i < count; ++i)
-        entries[i] = acquire(renderer.GetMaterial(i));
-    node.materials = entries;
-}
-} // namespace
-
 void BaseRenderer::FillRenderNodeMaterials(const BaseRenderer& renderer, PerThreadPageAllocator& allocator, RenderNode& node)
 {
-    FillMaterialEntries(renderer, allocator, node, &AcquireRenderNodeMaterial);
+    FillRenderNodeMaterialEntries(renderer, allocator, node, &AcquireRenderNodeMaterial);
 }
 
 void BaseRenderer::FillRenderNodeMaterialsThreaded(const BaseRenderer& renderer, PerThreadPageAllocator& allocator, RenderNode& node)
 {
-    FillMaterialEntries(renderer, allocator, node, &AcquireLoadedRenderNodeMaterial);
+    FillRenderNodeMaterialEntries(renderer, allocator, node, &AcquireLoadedRenderNodeMaterial);
 }
 
 bool BaseRenderer::AreMaterialsReady() const

@@ -12,6 +12,7 @@ class MessageIdentifier;
 class Object;
 class RenderNodeQueue;
 class PerThreadPageAllocator;
+class RenderNodeMaterialRun;
 struct RenderNode;
 struct LightProbeContext;
 
@@ -111,6 +112,8 @@ struct RenderNodeAddContext
     PerThreadPageAllocator* allocator = nullptr;
     // The scene's light probes (a LightProbeContext); null samples none.
     const void* lightingSnapshot = nullptr;
+    // The material run of the builder's nodes; null takes each slot's material alone.
+    RenderNodeMaterialRun* materials = nullptr;
 };
 
 // Construction values of the renderer data block's flags word, bits 6-18:

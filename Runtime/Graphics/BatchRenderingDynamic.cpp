@@ -303,8 +303,10 @@ uint32_t CopyRebasedIndices(uint16_t* destination, const uint16_t* source, uint3
         destination[1] = uint16_t(source[0] + delta);
         written = 2;
     }
+    uint16_t* const rebased = destination + written;
     for (uint32_t i = 0; i < count; ++i)
-        destination[written++] = uint16_t(source[i] + delta);
+        rebased[i] = uint16_t(source[i] + delta);
+    written += count;
     if (strip && (count & 1))
     {
         destination[written] = destination[written - 1];

@@ -33,7 +33,7 @@ void AddLineTypeNodesOfKind(PrepareBlock& block, RendererKind kind, bool onWorke
         add.nodeIndex = block.outputIndex;
         add.allocator = &block.allocator;
         add.lightingSnapshot = context.lightingSnapshot;
-        RenderNode& node = block.nodes[block.outputIndex];
+        RenderNode& node = block.OutputNode();
         renderer.FillRenderNodeForBatch(node, add, onWorkerThread, withLighting);
         node.lodMask = sceneNode.lodMask;
         // Out of page memory the node stays (it holds its materials) and draws nothing.

@@ -53,6 +53,12 @@ void InterpolateLightProbes(const LightProbeContext& probes, const Vector3f& pos
     out.isValid = 1;
 }
 
+const RenderNode& GetEmptyRenderNode()
+{
+    static const RenderNode sEmpty;
+    return sEmpty;
+}
+
 void ResetRenderNodeLighting(RenderNode& node)
 {
     node.rendererData.flags &= ~kRendererProbeUsageMask;
@@ -81,14 +87,17 @@ void RenderNode::SetSharedMeshData(SharedMeshData* const* meshes, uint32_t count
         return;
     }
     SharedMeshData* const mesh = count == 1 ? meshes[0] : nullptr;
+    if (mesh)
+        mesh->Retain();
+    SetHeldSharedMeshData(mesh, node);
+}
+
+void RenderNode::SetHeldSharedMeshData(SharedMeshData* mesh, RenderNode& node)
+{
     node.geometry = mesh;
     node.geometryInfo = 0;
-    node.geometrySubMeshCount = 0;
     node.rendererData.mesh = mesh;
-    if (!mesh)
-        return;
-    mesh->Retain();
-    node.geometrySubMeshCount = static_cast<uint32_t>(mesh->GetSubMeshes().size());
+    node.geometrySubMeshCount = mesh ? static_cast<uint32_t>(mesh->GetSubMeshes().size()) : 0;
 }
 
 void RenderNode::SetCustomProperties(ShaderPropertySheet* const* sheets, uint32_t count, int32_t firstSubMeshBlock,
@@ -184,19 +193,14 @@ bool RenderNodeQueue::AddCleanupSlot(int rendererKind, RenderNodeQueueCleanupFun
     return false;
 }
 
-void* PerThreadPageAllocator::Allocate(uint32_t size)
+void* PerThreadPageAllocator::AllocateFromNewPage(uint32_t rounded)
 {
-    const uint32_t rounded = (size + 7u) & ~7u;
-    if (!m_Page || m_PageSize - m_Used < rounded)
-    {
-        const uint32_t pageSize = rounded > kPageSize ? rounded : kPageSize;
-        m_Page = m_Allocator ? static_cast<uint8_t*>(m_Allocator->Allocate(pageSize)) : nullptr;
-        m_Used = 0;
-        m_PageSize = m_Page ? pageSize : 0;
-        if (!m_Page)
-            return nullptr;
-    }
-    void* const result = m_Page + m_Used;
-    m_Used += rounded;
-    return result;
+    const uint32_t pageSize = rounded > kPageSize ? rounded : kPageSize;
+    m_Page = m_Allocator ? static_cast<uint8_t*>(m_Allocator->Allocate(pageSize)) : nullptr;
+    m_Used = 0;
+    m_PageSize = m_Page ? pageSize : 0;
+    if (!m_Page)
+        return nullptr;
+    m_Used = rounded;
+    return m_Page;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include "Runtime/Allocator/MemoryLabels.h"
 #include "Runtime/Graphics/LightProbeData.h"
+#include "Runtime/Graphics/RenderNodeMaterials.h"
 #include "Runtime/Graphics/BaseRenderer.h"
 #include "Runtime/Jobs/JobTypes.h"
 #include "Runtime/Math/AABB.h"
@@ -37,14 +38,6 @@ constexpr uint8_t kRenderNodeSpriteRenderer = 1;
 constexpr uint32_t kRenderNodeKindRenderer = 0;
 constexpr uint32_t kRenderNodeKindCallback = 2;
 
-// One material slot of a node: the material's shared data (one reference
-// held; null when the material was loaded but not ready) and its custom render
-// queue (-1 for the default material that stands in for a missing one).
-struct RenderNodeMaterial
-{
-    SharedMaterialData* data;
-    int32_t customRenderQueue;
-};
 
 // One geometry of a node that draws several (16 bytes).
 struct RenderNodeGeometry
@@ -148,12 +141,17 @@ struct RenderNode
 
     // One mesh inline, several as a page array of count entries; one reference per non-null mesh.
     static void SetSharedMeshData(SharedMeshData* const* meshes, uint32_t count, PerThreadPageAllocator& allocator, RenderNode& node);
+    // One mesh inline (or none) whose reference the caller gives the node.
+    static void SetHeldSharedMeshData(SharedMeshData* mesh, RenderNode& node);
     // The renderer's property sheets, one reference each: a single sheet as the
     // node's block, several (one per material slot, sub-mesh firstSubMeshBlock
     // onwards) copied into a page array. Null entries stay null.
     static void SetCustomProperties(ShaderPropertySheet* const* sheets, uint32_t count, int32_t firstSubMeshBlock,
                                     PerThreadPageAllocator& allocator, RenderNode& node);
 };
+
+// A node as it is made, to copy from.
+const RenderNode& GetEmptyRenderNode();
 
 // Clears bits 13-17 of the node's flags and sets the proxy-volume and anchor indices to -1.
 void ResetRenderNodeLighting(RenderNode& node);
@@ -224,11 +222,21 @@ public:
     void SetPageAllocator(PageAllocator& allocator) { m_Allocator = &allocator; }
 
     // Null (an error logged by the page allocator) when no page can be had.
-    void* Allocate(uint32_t size);
+    void* Allocate(uint32_t size)
+    {
+        const uint32_t rounded = (size + 7u) & ~7u;
+        if (!m_Page || m_PageSize - m_Used < rounded)
+            return AllocateFromNewPage(rounded);
+        void* const result = m_Page + m_Used;
+        m_Used += rounded;
+        return result;
+    }
     uint32_t GetUsed() const { return m_Used; }
     uint32_t GetPageSize() const { return m_PageSize; }
 
 private:
+    void* AllocateFromNewPage(uint32_t rounded);
+
     PageAllocator* m_Allocator = nullptr;
     uint8_t* m_Page = nullptr;
     uint32_t m_Used = 0;

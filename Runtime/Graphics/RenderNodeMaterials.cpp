@@ -74,3 +74,22 @@ bool IsRenderNodeMaterialReady(int32_t materialInstanceID)
     int32_t queue = -1;
     return gRenderNodeMaterialSource.lookUpLoaded(materialInstanceID, false, unused, queue) == kRenderNodeMaterialReady;
 }
+
+RenderNodeMaterial RenderNodeMaterialRun::AcquireAnother(int32_t materialInstanceID)
+{
+    Flush();
+    const RenderNodeMaterial entry =
+        m_MainThread ? AcquireRenderNodeMaterial(materialInstanceID) : AcquireLoadedRenderNodeMaterial(materialInstanceID);
+    m_HasEntry = true;
+    m_InstanceID = materialInstanceID;
+    m_Data = entry.data;
+    m_CustomRenderQueue = entry.customRenderQueue;
+    return entry;
+}
+
+void RenderNodeMaterialRun::Flush()
+{
+    if (m_PendingReferences != 0)
+        m_Data->Retain(m_PendingReferences);
+    m_PendingReferences = 0;
+}

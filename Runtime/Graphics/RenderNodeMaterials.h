@@ -5,8 +5,16 @@
 // without a material gets the default material with render queue -1.
 #include <cstdint>
 
-struct RenderNodeMaterial;
 struct SharedMaterialData;
+
+// One material slot of a node: the material's shared data (one reference
+// held; null when the material was loaded but not ready) and its custom render
+// queue (-1 for the default material that stands in for a missing one).
+struct RenderNodeMaterial
+{
+    SharedMaterialData* data;
+    int32_t customRenderQueue;
+};
 
 enum RenderNodeMaterialState : int32_t
 {
@@ -39,3 +47,39 @@ RenderNodeMaterial AcquireRenderNodeMaterial(int32_t materialInstanceID);
 RenderNodeMaterial AcquireLoadedRenderNodeMaterial(int32_t materialInstanceID);
 // Any thread: 0 (an empty slot) and loaded materials with ready data are ready.
 bool IsRenderNodeMaterialReady(int32_t materialInstanceID);
+
+// The material entries of a run of nodes one builder writes: a slot naming
+// the material the slot before it named reuses that entry, and the
+// references the run's nodes hold on it are taken together when the run
+// moves to another material or ends. Nothing a run hands out may be
+// released before the run ends.
+class RenderNodeMaterialRun
+{
+public:
+    explicit RenderNodeMaterialRun(bool mainThread) : m_MainThread(mainThread) {}
+    ~RenderNodeMaterialRun() { Flush(); }
+    RenderNodeMaterialRun(const RenderNodeMaterialRun&) = delete;
+    RenderNodeMaterialRun& operator=(const RenderNodeMaterialRun&) = delete;
+
+    // AcquireRenderNodeMaterial on the main thread, AcquireLoadedRenderNodeMaterial elsewhere.
+    RenderNodeMaterial Acquire(int32_t materialInstanceID)
+    {
+        if (!m_HasEntry || materialInstanceID != m_InstanceID)
+            return AcquireAnother(materialInstanceID);
+        if (m_Data)
+            ++m_PendingReferences;
+        return {m_Data, m_CustomRenderQueue};
+    }
+    // Takes the references counted so far.
+    void Flush();
+
+private:
+    RenderNodeMaterial AcquireAnother(int32_t materialInstanceID);
+
+    bool m_MainThread;
+    bool m_HasEntry = false;
+    int32_t m_InstanceID = 0;
+    SharedMaterialData* m_Data = nullptr;
+    int32_t m_CustomRenderQueue = -1;
+    int32_t m_PendingReferences = 0;
+};

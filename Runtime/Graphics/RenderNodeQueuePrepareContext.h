@@ -6,6 +6,7 @@
 // and converted afterwards; one combine step makes the blocks' nodes dense.
 // Renderer types plug their builders into a table of 16 entries.
 #include <cstdint>
+#include <new>
 #include "Runtime/Graphics/SceneCullingTypes.h"
 #include "Runtime/Graphics/RenderNode.h"
 #include "Runtime/Graphics/RendererSceneNode.h"
@@ -42,10 +43,17 @@ struct PrepareBlock
     RendererCullingList list;
     dynamic_array<DeferredRequest> deferred{kMemTempJobAlloc};
     RenderNodeQueuePrepareContext* context = nullptr;
+    // False while the block's output slots are raw memory: a block job makes
+    // each node as its builder takes it, so the node is written once, and
+    // makes the slots no builder took at its end.
+    bool nodesConstructed = true;
 
     // The scene node at the current position.
     const SceneNode& CurrentNode() const { return list.nodes[visibleIndices[position]]; }
-    RendererKind CurrentKind() const;
+    RendererKind CurrentKind() const
+    {
+        return static_cast<RendererKind>(CurrentNode().renderer->GetRendererData().GetKind() & (kRendererKindCount - 1));
+    }
     // Leaves the current renderer to the main thread and moves on.
     void DeferCurrent()
     {
@@ -54,6 +62,14 @@ struct PrepareBlock
     }
     // What a builder hands the current renderer to write the next output node.
     RenderNodeAddContext MakeAddContext();
+    // The node at outputIndex, empty and ready to be filled.
+    RenderNode& OutputNode()
+    {
+        RenderNode& node = nodes[outputIndex];
+        if (!nodesConstructed)
+            new (&node) RenderNode(GetEmptyRenderNode());
+        return node;
+    }
 };
 
 // Extra node sources of a pass (culling extensions): they append their nodes behind the renderers'.
@@ -131,5 +147,12 @@ bool PrepareRenderNodeQueue(const CullingOutput& output, const SceneCullingParam
 // whole). Returns the end of the dense nodes.
 uint32_t CompactPreparedNodes(RenderNode* nodes, BlockRange* written, int32_t blockCount);
 
+// ComputeRenderNodeLODFade for a node in a LOD group with a mask, given LOD data.
+uint32_t ComputeRenderNodeLODFadeInGroup(const SceneNode& node, const LODDataArray* lodData);
 // 16-bit fade fraction and 8-bit mode packed into 24 bits; 0 without a LOD group or mask.
-uint32_t ComputeRenderNodeLODFade(const SceneNode& node, const LODDataArray* lodData);
+inline uint32_t ComputeRenderNodeLODFade(const SceneNode& node, const LODDataArray* lodData)
+{
+    if (node.GetLODGroupIndex() == 0 || node.lodMask == 0 || !lodData)
+        return 0;
+    return ComputeRenderNodeLODFadeInGroup(node, lodData);
+}

@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Graphics/LightProbeProxyVolumeManager.h"
 #include "Runtime/Graphics/RenderNode.h"
+#include "Runtime/Graphics/RenderNodeCommonFill.h"
 #include "Runtime/Graphics/RendererScene.h"
 #include "Runtime/Graphics/RendererAnimationBinding.h"
 #include "Runtime/Graphics/RendererSceneRegistration.h"
@@ -14,6 +15,7 @@
 #include "Runtime/Misc/GameObjectAddComponent.h"
 #include "Runtime/Graphics/RendererLocalAABB.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Graphics/RenderNodeMaterialEntries.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -161,6 +163,15 @@ int32_t Renderer::GetLayer() const
 {
     const GameObject* const gameObject = GetGameObjectPtr();
     return gameObject ? static_cast<int32_t>(gameObject->GetLayer()) : 0;
+}
+
+void Renderer::PrefetchNodeSources() const
+{
+    const char* const gameObject = reinterpret_cast<const char*>(GetGameObjectPtr());
+    if (gameObject)
+        for (size_t line = 0; line < sizeof(GameObject); line += 64)
+            __builtin_prefetch(gameObject + line);
+    __builtin_prefetch(m_Materials.data());
 }
 
 int32_t Renderer::GetMaterial(int32_t slot) const
@@ -341,7 +352,7 @@ int32_t Renderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeAddCon
 void Renderer::FillRendererNode(RenderNode& node, const RenderNodeAddContext& context, bool onWorkerThread, bool withLighting)
 {
     PerThreadPageAllocator& allocator = *context.allocator;
-    FillRenderNodeCommon(*this, context.lodFade, node);
+    FillRenderNodeCommonWithLayer(*this, context.lodFade, GetLayer(), node);
 
     // Per-material sheets fall back on the renderer-wide one.
     const uint32_t perMaterial = static_cast<uint32_t>(m_PerMaterialCustomProperties.size());
@@ -373,7 +384,12 @@ void Renderer::FillRendererNode(RenderNode& node, const RenderNodeAddContext& co
         const int32_t volume = volumes ? volumes->FindProxyVolumeForRenderer(*this) : -1;
         FillRenderNodeLightingData(m_ProbeAnchor.GetInstanceID(), m_LightProbeHint, volume, probes, node);
     }
-    if (onWorkerThread)
+    if (context.materials)
+    {
+        RenderNodeMaterialRun& run = *context.materials;
+        FillRenderNodeMaterialEntries(*this, allocator, node, [&run](int32_t instanceID) { return run.Acquire(instanceID); });
+    }
+    else if (onWorkerThread)
         FillRenderNodeMaterialsThreaded(*this, allocator, node);
     else
         FillRenderNodeMaterials(*this, allocator, node);

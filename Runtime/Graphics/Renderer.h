@@ -56,10 +56,10 @@ public:
 
     // BaseRenderer.
     int32_t AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeAddContext& context) override;
-    int32_t GetLayer() const override;
-    int32_t GetMaterialCount() const override { return static_cast<int32_t>(m_Materials.size()); }
+    int32_t GetLayer() const final;
+    int32_t GetMaterialCount() const final { return static_cast<int32_t>(m_Materials.size()); }
     // 0 for a slot out of range.
-    int32_t GetMaterial(int32_t slot) const override;
+    int32_t GetMaterial(int32_t slot) const final;
     bool ShouldBeInRendererScene() const override;
     void UpdateRegistration(bool force) override;
     // Flag bit 12, the object's event callbacks (kind 0), then "OnBecameVisible".
@@ -72,6 +72,10 @@ public:
     // The LODs of the renderer's group that list it.
     uint8_t GetSceneNodeLODMask() const override;
     int32_t GetRendererInstanceID() const override { return GetInstanceID(); }
+    // Asks for what filling a node reads beyond the renderer itself (its
+    // game object, for the layer, and its material slots), for builders that
+    // work a few renderers ahead.
+    void PrefetchNodeSources() const;
 
     // Material slots. A slot past the count is refused with an error.
     void SetMaterial(int32_t instanceID, int32_t slot);

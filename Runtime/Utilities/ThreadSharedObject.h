@@ -16,6 +16,8 @@ public:
     ThreadSharedObject& operator=(const ThreadSharedObject&) = delete;
 
     void Retain() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
+    // Several references in one step, for holders that take them together.
+    void Retain(int32_t count) { m_RefCount.fetch_add(count, std::memory_order_relaxed); }
     // Destroys the record when this was the last reference.
     void Release();
     // Acquire: a writer that finds itself the only holder sees everything the

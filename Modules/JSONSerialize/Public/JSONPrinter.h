@@ -1,6 +1,6 @@
 #pragma once
 // Internal to JSONWrite.cpp, the module's only unit that prints: the output
-// buffer and the compact and indenting writers over JSONAllocator.
+// stream and the compact and indenting writers over JSONAllocator.
 //
 // RapidJSON writes numbers and strings one character at a time through its
 // output stream. Out of line, as the tree walk keeps it, every character
@@ -11,16 +11,80 @@
 // writer; the text is the same byte for byte.
 #include <cstring>
 #include <type_traits>
+#include "Runtime/Containers/CoreString.h"
 // RapidJSON 1.1's indenting writer derives from the compact writer with the
 // default flags whatever its own flags say, so the default is NaN and
 // infinities here.
 #define RAPIDJSON_WRITE_DEFAULT_FLAGS kWriteNanAndInfFlag
 #include "Modules/JSONSerialize/Public/JSONDocument.h"
 #include <rapidjson/prettywriter.h>
-#include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
-using JSONOutputBuffer = rapidjson::GenericStringBuffer<rapidjson::UTF8<char>, JSONAllocator>;
+// The writers' output: the caller's string itself, grown geometrically and
+// cut to the text at the end, so that the text is not copied out of a buffer
+// afterwards and a string that held an earlier text keeps its storage.
+class JSONOutputBuffer
+{
+public:
+    using Ch = char;
+
+    explicit JSONOutputBuffer(core::string& out) : m_Out(out) {}
+    JSONOutputBuffer(const JSONOutputBuffer&) = delete;
+    JSONOutputBuffer& operator=(const JSONOutputBuffer&) = delete;
+
+    void Put(char c) { *Push(1) = c; }
+    void Flush() {}
+    void Reserve(size_t count)
+    {
+        if (m_Capacity - m_Size < count)
+            Grow(count);
+    }
+    char* Push(size_t count)
+    {
+        Reserve(count);
+        return PushUnsafe(count);
+    }
+    // Within what Reserve made room for.
+    char* PushUnsafe(size_t count)
+    {
+        char* const at = m_Text + m_Size;
+        m_Size += count;
+        return at;
+    }
+    void Pop(size_t count) { m_Size -= count; }
+    // Cuts the string to the text written.
+    void Finish() { m_Out.resize(m_Size); }
+
+private:
+    static constexpr size_t kFirstCapacity = 256;
+
+    void Grow(size_t count)
+    {
+        size_t capacity = m_Out.capacity() > kFirstCapacity ? m_Out.capacity() : kFirstCapacity;
+        while (capacity - m_Size < count)
+            capacity *= 2;
+        m_Out.resize(capacity);
+        m_Text = m_Out.data();
+        m_Capacity = m_Out.size();
+    }
+
+    core::string& m_Out;
+    char* m_Text = nullptr;
+    size_t m_Size = 0;
+    size_t m_Capacity = 0;
+};
+
+// The writers reserve and put single characters through these.
+inline void PutReserve(JSONOutputBuffer& stream, size_t count)
+{
+    stream.Reserve(count);
+}
+
+inline void PutUnsafe(JSONOutputBuffer& stream, char c)
+{
+    *stream.PushUnsafe(1) = c;
+}
+
 inline constexpr unsigned kJSONWriteFlags = rapidjson::kWriteNanAndInfFlag;
 using JSONCompactWriter = rapidjson::Writer<JSONOutputBuffer, rapidjson::UTF8<char>, rapidjson::UTF8<char>, JSONAllocator, kJSONWriteFlags>;
 using JSONPrettyWriter = rapidjson::PrettyWriter<JSONOutputBuffer, rapidjson::UTF8<char>, rapidjson::UTF8<char>, JSONAllocator>;

@@ -60,7 +60,7 @@ JSONWrite::~JSONWrite()
 void JSONWrite::OutputToString(core::string& out, bool pretty) const
 {
     JSONAllocator allocator;
-    JSONOutputBuffer buffer(&allocator);
+    JSONOutputBuffer buffer(out);
     if (pretty)
     {
         JSONPrettyWriter writer(buffer, &allocator);
@@ -72,7 +72,7 @@ void JSONWrite::OutputToString(core::string& out, bool pretty) const
         JSONCompactWriter writer(buffer, &allocator);
         m_State->document.Accept(writer);
     }
-    out.assign(buffer.GetString(), buffer.GetSize());
+    buffer.Finish();
 }
 
 JSONValue* JSONWrite::BeginField(const char* name, uint32_t metaFlags)

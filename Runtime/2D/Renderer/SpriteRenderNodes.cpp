@@ -99,7 +99,7 @@ void PrepareSpriteNodes(PrepareBlock& block, bool onWorkerThread)
             ++block.position;
             continue;
         }
-        RenderNode& node = block.nodes[block.outputIndex];
+        RenderNode& node = block.OutputNode();
         renderer.FillRenderNodeForBatch(node, block.MakeAddContext(), onWorkerThread, withLighting);
         node.lodMask = sceneNode.lodMask;
         AttachSpriteDrawRecord(renderer, node, *drawn.data, drawn.geometry, kSpriteNodeBatchable | kSpriteNodePreparedInBatch, block.allocator);

@@ -170,24 +170,24 @@ GfxNullLogLine& GfxDeviceNull::Surface(GfxNullLogLine& line, const RenderSurface
 void GfxDeviceNull::InvalidateState()
 {
     GfxDevice::InvalidateState();
-    Log(GfxNullLogLine(GfxDeviceOp::kInvalidateState));
+    Log(Line(GfxDeviceOp::kInvalidateState));
 }
 
 void GfxDeviceNull::BeforePluginRender()
 {
-    Log(GfxNullLogLine(GfxDeviceOp::kBeforePluginRender));
+    Log(Line(GfxDeviceOp::kBeforePluginRender));
     GfxDevice::InvalidateState();
 }
 
 void GfxDeviceNull::AfterPluginRender()
 {
-    Log(GfxNullLogLine(GfxDeviceOp::kAfterPluginRender));
+    Log(Line(GfxDeviceOp::kAfterPluginRender));
     GfxDevice::InvalidateState();
 }
 
 void GfxDeviceNull::Clear(uint32_t clearFlags, const ColorRGBAf* color, float depth, int32_t stencil)
 {
-    GfxNullLogLine line(GfxDeviceOp::kClear);
+    GfxNullLogLine line = Line(GfxDeviceOp::kClear);
     line.Uint(clearFlags);
     if (color)
         line.Float(color->r).Float(color->g).Float(color->b).Float(color->a);
@@ -199,7 +199,7 @@ void GfxDeviceNull::Clear(uint32_t clearFlags, const ColorRGBAf* color, float de
 void GfxDeviceNull::SetInvertProjectionMatrix(bool invert)
 {
     GfxDevice::SetInvertProjectionMatrix(invert);
-    Log(GfxNullLogLine(GfxDeviceOp::kSetInvertProjectionMatrix).Bool(invert));
+    Log(Line(GfxDeviceOp::kSetInvertProjectionMatrix).Bool(invert));
 }
 
 template <class Cached, class Desc>
@@ -246,35 +246,35 @@ const CachedRasterState* GfxDeviceNull::CreateRasterState(const RasterStateDesc&
 
 void GfxDeviceNull::SetBlendState(const CachedBlendState* state)
 {
-    Log(GfxNullLogLine(GfxDeviceOp::kSetBlendState).Object("state", GetStateOrdinal(state)));
+    Log(Line(GfxDeviceOp::kSetBlendState).Object("state", GetStateOrdinal(state)));
 }
 
 void GfxDeviceNull::SetRasterState(const CachedRasterState* state)
 {
-    Log(GfxNullLogLine(GfxDeviceOp::kSetRasterState).Object("state", GetStateOrdinal(state)));
+    Log(Line(GfxDeviceOp::kSetRasterState).Object("state", GetStateOrdinal(state)));
 }
 
 void GfxDeviceNull::SetDepthState(const CachedDepthState* state)
 {
-    Log(GfxNullLogLine(GfxDeviceOp::kSetDepthState).Object("state", GetStateOrdinal(state)));
+    Log(Line(GfxDeviceOp::kSetDepthState).Object("state", GetStateOrdinal(state)));
 }
 
 void GfxDeviceNull::SetStencilState(const CachedStencilState* state, int32_t stencilRef)
 {
     m_StencilRef = stencilRef;
-    Log(GfxNullLogLine(GfxDeviceOp::kSetStencilState).Object("state", GetStateOrdinal(state)).Int(stencilRef));
+    Log(Line(GfxDeviceOp::kSetStencilState).Object("state", GetStateOrdinal(state)).Int(stencilRef));
 }
 
 void GfxDeviceNull::SetStencilRef(int32_t ref)
 {
     GfxDevice::SetStencilRef(ref);
-    Log(GfxNullLogLine(GfxDeviceOp::kSetStencilRef).Int(ref));
+    Log(Line(GfxDeviceOp::kSetStencilRef).Int(ref));
 }
 
 void GfxDeviceNull::SetSRGBWrite(bool enabled)
 {
     m_SRGBWrite = enabled;
-    Log(GfxNullLogLine(GfxDeviceOp::kSetSRGBWrite).Bool(enabled));
+    Log(Line(GfxDeviceOp::kSetSRGBWrite).Bool(enabled));
 }
 
 void GfxDeviceNull::SetUserBackfaceMode(bool enabled)
@@ -282,7 +282,7 @@ void GfxDeviceNull::SetUserBackfaceMode(bool enabled)
     if (m_Flags.userBackfaceMode != enabled)
         m_Flags.stateDirty = true;
     m_Flags.userBackfaceMode = enabled;
-    Log(GfxNullLogLine(GfxDeviceOp::kSetUserBackfaceMode).Bool(enabled));
+    Log(Line(GfxDeviceOp::kSetUserBackfaceMode).Bool(enabled));
 }
 
 void GfxDeviceNull::SetForceCullMode(int32_t cullMode)
@@ -290,43 +290,43 @@ void GfxDeviceNull::SetForceCullMode(int32_t cullMode)
     if (m_Flags.forceCullMode != cullMode)
         m_Flags.stateDirty = true;
     m_Flags.forceCullMode = cullMode;
-    Log(GfxNullLogLine(GfxDeviceOp::kSetForceCullMode).Int(cullMode));
+    Log(Line(GfxDeviceOp::kSetForceCullMode).Int(cullMode));
 }
 
 void GfxDeviceNull::SetWireframe(bool wireframe)
 {
     m_Wireframe = wireframe;
-    Log(GfxNullLogLine(GfxDeviceOp::kSetWireframe).Bool(wireframe));
+    Log(Line(GfxDeviceOp::kSetWireframe).Bool(wireframe));
 }
 
 void GfxDeviceNull::SetWorldMatrix(const Matrix4x4f& matrix)
 {
     GfxDevice::SetWorldMatrix(matrix);
-    Log(GfxNullLogLine(GfxDeviceOp::kSetWorldMatrix).Matrix(matrix));
+    Log(Line(GfxDeviceOp::kSetWorldMatrix).Matrix(matrix));
 }
 
 void GfxDeviceNull::SetViewMatrix(const Matrix4x4f& matrix)
 {
     GfxDevice::SetViewMatrix(matrix);
-    Log(GfxNullLogLine(GfxDeviceOp::kSetViewMatrix).Matrix(matrix));
+    Log(Line(GfxDeviceOp::kSetViewMatrix).Matrix(matrix));
 }
 
 void GfxDeviceNull::SetProjectionMatrix(const Matrix4x4f& matrix)
 {
     GfxDevice::SetProjectionMatrix(matrix);
-    Log(GfxNullLogLine(GfxDeviceOp::kSetProjectionMatrix).Matrix(matrix));
+    Log(Line(GfxDeviceOp::kSetProjectionMatrix).Matrix(matrix));
 }
 
 void GfxDeviceNull::SetOddNegativeScale(bool odd)
 {
     m_OddNegativeScale = odd;
-    Log(GfxNullLogLine(GfxDeviceOp::kSetOddNegativeScale).Bool(odd));
+    Log(Line(GfxDeviceOp::kSetOddNegativeScale).Bool(odd));
 }
 
 void GfxDeviceNull::SetViewport(const RectInt& rect)
 {
     m_Viewport = rect;
-    GfxNullLogLine line(GfxDeviceOp::kSetViewport);
+    GfxNullLogLine line = Line(GfxDeviceOp::kSetViewport);
     Log(Rect(line, rect));
 }
 
@@ -334,19 +334,19 @@ void GfxDeviceNull::SetScissorRect(const RectInt& rect)
 {
     m_Scissor = rect;
     m_ScissorEnabled = true;
-    GfxNullLogLine line(GfxDeviceOp::kSetScissorRect);
+    GfxNullLogLine line = Line(GfxDeviceOp::kSetScissorRect);
     Log(Rect(line, rect));
 }
 
 void GfxDeviceNull::DisableScissor()
 {
     m_ScissorEnabled = false;
-    Log(GfxNullLogLine(GfxDeviceOp::kDisableScissor));
+    Log(Line(GfxDeviceOp::kDisableScissor));
 }
 
 void GfxDeviceNull::SetTextures(ShaderType stage, int32_t count, const GfxTextureParam* textures)
 {
-    GfxNullLogLine line(GfxDeviceOp::kSetTextures);
+    GfxNullLogLine line = Line(GfxDeviceOp::kSetTextures);
     line.Int(stage).Int(count);
     const GfxResourceIDMap& map = GetTextureIdMap();
     for (int32_t i = 0; i < count; ++i)
@@ -362,12 +362,12 @@ void GfxDeviceNull::SetTextures(ShaderType stage, int32_t count, const GfxTextur
 void GfxDeviceNull::SetTextureParams(TextureID texture, const GfxTextureSamplerParams& params)
 {
     // 40 bytes of sampler settings.
-    Log(GfxNullLogLine(GfxDeviceOp::kSetTextureParams).Uint(texture).Data(&params, 40));
+    Log(Line(GfxDeviceOp::kSetTextureParams).Uint(texture).Data(&params, 40));
 }
 
 void GfxDeviceNull::SetInstanceProperties(const ShaderPropertySheet& sheet)
 {
-    Log(GfxNullLogLine(GfxDeviceOp::kSetInstanceProperties).Pointer(&sheet));
+    Log(Line(GfxDeviceOp::kSetInstanceProperties).Pointer(&sheet));
 }
 
 GpuProgram* GfxDeviceNull::CreateGpuProgram(int32_t programType, const char* source, GpuProgramCreateArgs* args)
@@ -375,13 +375,13 @@ GpuProgram* GfxDeviceNull::CreateGpuProgram(int32_t programType, const char* sou
     if (IsGpuProgramTypeUnrecognised(programType))
     {
         LogUnrecognisedGpuProgramType();
-        Log(GfxNullLogLine(GfxDeviceOp::kCreateGpuProgram).Int(programType).Word("unrecognised"));
+        Log(Line(GfxDeviceOp::kCreateGpuProgram).Int(programType).Word("unrecognised"));
         return nullptr;
     }
     uint32_t ordinal = 0;
     if (!NextCreation(GfxNullObjectKind::kProgram, ordinal))
     {
-        Log(GfxNullLogLine(GfxDeviceOp::kCreateGpuProgram).Int(programType).Word("failed"));
+        Log(Line(GfxDeviceOp::kCreateGpuProgram).Int(programType).Word("failed"));
         return nullptr;
     }
     GpuProgramNull* program = NewNullRecord<GpuProgramNull>(ordinal);
@@ -389,7 +389,7 @@ GpuProgram* GfxDeviceNull::CreateGpuProgram(int32_t programType, const char* sou
     if (args)
         program->CopyVertexInputs(*args);
     m_Programs.push_back(program);
-    Log(GfxNullLogLine(GfxDeviceOp::kCreateGpuProgram).Int(programType).Data(source, source ? std::strlen(source) : 0)
+    Log(Line(GfxDeviceOp::kCreateGpuProgram).Int(programType).Data(source, source ? std::strlen(source) : 0)
             .Object("program", ordinal));
     return program;
 }
@@ -401,14 +401,14 @@ bool GfxDeviceNull::IsShaderActive(ShaderType stage)
 
 void GfxDeviceNull::DestroyGpuProgramParameters(GpuProgramParameters* params)
 {
-    Log(GfxNullLogLine(GfxDeviceOp::kDestroyGpuProgramParameters).Pointer(params));
+    Log(Line(GfxDeviceOp::kDestroyGpuProgramParameters).Pointer(params));
 }
 
 void GfxDeviceNull::DestroyGpuProgram(GpuProgram* program)
 {
     if (!program)
         return;
-    Log(GfxNullLogLine(GfxDeviceOp::kDestroyGpuProgram).Object("program", GetOrdinal(program)));
+    Log(Line(GfxDeviceOp::kDestroyGpuProgram).Object("program", GetOrdinal(program)));
     for (const GpuProgram*& bound : m_BoundPrograms)
     {
         if (bound == program)
@@ -429,7 +429,7 @@ void GfxDeviceNull::DestroyGpuProgram(GpuProgram* program)
 void GfxDeviceNull::SetShadersThreadable(GpuProgram* const* programs, const GpuProgramParameters* const* /*params*/,
                                          const uint8_t* values)
 {
-    GfxNullLogLine line(GfxDeviceOp::kSetShadersThreadable);
+    GfxNullLogLine line = Line(GfxDeviceOp::kSetShadersThreadable);
     for (int stage = 0; stage < kShaderTypeCount; ++stage)
     {
         m_BoundPrograms[stage] = programs ? programs[stage] : nullptr;
@@ -440,7 +440,7 @@ void GfxDeviceNull::SetShadersThreadable(GpuProgram* const* programs, const GpuP
 
 GfxBuffer* GfxDeviceNull::CreateBuffer(const GfxBufferDesc& desc)
 {
-    GfxNullLogLine line(GfxDeviceOp::kCreateBuffer);
+    GfxNullLogLine line = Line(GfxDeviceOp::kCreateBuffer);
     line.Uint(desc.size).Uint(desc.stride).Uint(desc.target).Uint(desc.usage).Uint(desc.id);
     uint32_t ordinal = 0;
     if (!NextCreation(GfxNullObjectKind::kBuffer, ordinal))
@@ -471,7 +471,7 @@ void GfxDeviceNull::UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t f
     if (data && record->bytes)
         std::memcpy(record->bytes, data, size);
     LinkBuffer(buffer);
-    Log(GfxNullLogLine(GfxDeviceOp::kUpdateBuffer).Object("buffer", record->ordinal).Data(data, size).Uint(flags));
+    Log(Line(GfxDeviceOp::kUpdateBuffer).Object("buffer", record->ordinal).Data(data, size).Uint(flags));
 }
 
 void GfxDeviceNull::UpdateBufferData(GfxBuffer* buffer, const void* data, size_t offset, size_t size)
@@ -484,7 +484,7 @@ void GfxDeviceNull::UpdateBufferData(GfxBuffer* buffer, const void* data, size_t
         return;
     if (data && record->bytes)
         std::memcpy(record->bytes, data, whole);
-    Log(GfxNullLogLine(GfxDeviceOp::kUpdateBufferData).Object("buffer", record->ordinal).Data(data, whole).Uint(offset).Uint(size));
+    Log(Line(GfxDeviceOp::kUpdateBufferData).Object("buffer", record->ordinal).Data(data, whole).Uint(offset).Uint(size));
 }
 
 void* GfxDeviceNull::BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size)
@@ -500,7 +500,7 @@ void* GfxDeviceNull::BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t s
 
 void GfxDeviceNull::EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten)
 {
-    Log(GfxNullLogLine(GfxDeviceOp::kEndBufferWrite).Object("buffer", GetOrdinal(buffer)).Uint(bytesWritten));
+    Log(Line(GfxDeviceOp::kEndBufferWrite).Object("buffer", GetOrdinal(buffer)).Uint(bytesWritten));
 }
 
 void* GfxDeviceNull::BeginBufferWriteThreadSafe(GfxBuffer* buffer, size_t offset, size_t size)
@@ -520,7 +520,7 @@ void GfxDeviceNull::DeleteBuffer(GfxBuffer* buffer)
     if (!buffer)
         return;
     GfxBufferNull* record = static_cast<GfxBufferNull*>(buffer);
-    Log(GfxNullLogLine(GfxDeviceOp::kDeleteBuffer).Object("buffer", record->ordinal));
+    Log(Line(GfxDeviceOp::kDeleteBuffer).Object("buffer", record->ordinal));
     UnlinkBuffer(buffer);
     if (record->bytes)
         FreeMemory(record->bytes, kMemGfxDevice);
@@ -536,7 +536,7 @@ void GfxDeviceNull::DrawBuffers(GfxBuffer* indices, uint32_t indexSize, GfxBuffe
                                 int32_t streamCount, const DrawBuffersRange* ranges, int32_t rangeCount,
                                 VertexDeclaration* declaration)
 {
-    GfxNullLogLine line(GfxDeviceOp::kDrawBuffers);
+    GfxNullLogLine line = Line(GfxDeviceOp::kDrawBuffers);
     line.Object("buffer", GetOrdinal(indices)).Uint(indexSize).Int(streamCount);
     for (int32_t i = 0; i < streamCount; ++i)
         line.Object("buffer", GetOrdinal(vertexStreams[i])).Int(strides ? strides[i] : 0);
@@ -555,7 +555,7 @@ void GfxDeviceNull::DrawBuffersIndirect(GfxBuffer* indexBuffer, int32_t indexSiz
                                         const int32_t* strides, int32_t streamCount, VertexDeclaration* declaration,
                                         GfxPrimitiveType topology, uint32_t argsBufferId, uint32_t argsOffset)
 {
-    GfxNullLogLine line(GfxDeviceOp::kDrawBuffersIndirect);
+    GfxNullLogLine line = Line(GfxDeviceOp::kDrawBuffersIndirect);
     line.Object("buffer", GetOrdinal(indexBuffer)).Int(indexSize).Int(streamCount);
     for (int32_t i = 0; i < streamCount; ++i)
         line.Object("buffer", GetOrdinal(vertexStreams[i])).Int(strides ? strides[i] : 0);
@@ -566,20 +566,20 @@ void GfxDeviceNull::DrawBuffersIndirect(GfxBuffer* indexBuffer, int32_t indexSiz
 void GfxDeviceNull::DrawNullGeometry(GfxPrimitiveType topology, int32_t vertexCount, int32_t instanceCount)
 {
     ++m_FrameStats.drawCalls;
-    Log(GfxNullLogLine(GfxDeviceOp::kDrawNullGeometry).Int(topology).Int(vertexCount).Int(instanceCount));
+    Log(Line(GfxDeviceOp::kDrawNullGeometry).Int(topology).Int(vertexCount).Int(instanceCount));
 }
 
 void GfxDeviceNull::DrawNullGeometryIndirect(GfxPrimitiveType topology, GfxBuffer* args, uint32_t argsOffset)
 {
     ++m_FrameStats.drawCalls;
-    Log(GfxNullLogLine(GfxDeviceOp::kDrawNullGeometryIndirect).Int(topology).Object("buffer", GetOrdinal(args)).Uint(argsOffset));
+    Log(Line(GfxDeviceOp::kDrawNullGeometryIndirect).Int(topology).Object("buffer", GetOrdinal(args)).Uint(argsOffset));
 }
 
 void GfxDeviceNull::DrawNullGeometryIndexed(GfxPrimitiveType topology, GfxBuffer* indexBuffer, int32_t indexCount, int32_t instanceCount,
                                             int32_t firstIndex)
 {
     ++m_FrameStats.drawCalls;
-    Log(GfxNullLogLine(GfxDeviceOp::kDrawNullGeometryIndexed).Int(topology).Object("buffer", GetOrdinal(indexBuffer)).Int(indexCount)
+    Log(Line(GfxDeviceOp::kDrawNullGeometryIndexed).Int(topology).Object("buffer", GetOrdinal(indexBuffer)).Int(indexCount)
             .Int(instanceCount).Int(firstIndex));
 }
 
@@ -587,25 +587,25 @@ void GfxDeviceNull::DrawNullGeometryIndexedIndirect(GfxPrimitiveType topology, G
                                                     uint32_t argsOffset)
 {
     ++m_FrameStats.drawCalls;
-    Log(GfxNullLogLine(GfxDeviceOp::kDrawNullGeometryIndexedIndirect).Int(topology).Object("buffer", GetOrdinal(indexBuffer))
+    Log(Line(GfxDeviceOp::kDrawNullGeometryIndexedIndirect).Int(topology).Object("buffer", GetOrdinal(indexBuffer))
             .Uint(argsBufferId).Uint(argsOffset));
 }
 
 void GfxDeviceNull::SetStereoActiveEyeMask(int32_t mask)
 {
     GfxDevice::SetStereoActiveEyeMask(mask);
-    Log(GfxNullLogLine(GfxDeviceOp::kSetStereoActiveEyeMask).Int(mask));
+    Log(Line(GfxDeviceOp::kSetStereoActiveEyeMask).Int(mask));
 }
 
 void GfxDeviceNull::SetSinglePassStereo(int32_t mode)
 {
     GfxDevice::SetSinglePassStereo(mode);
-    Log(GfxNullLogLine(GfxDeviceOp::kSetSinglePassStereo).Int(mode));
+    Log(Line(GfxDeviceOp::kSetSinglePassStereo).Int(mode));
 }
 
 void GfxDeviceNull::SetSamplers(ShaderType stage, int32_t count, const uint64_t* entries)
 {
-    GfxNullLogLine line(GfxDeviceOp::kSetSamplers);
+    GfxNullLogLine line = Line(GfxDeviceOp::kSetSamplers);
     line.Int(stage).Int(count);
     for (int32_t i = 0; i < count; ++i)
         line.Uint(entries[i]);
@@ -614,12 +614,12 @@ void GfxDeviceNull::SetSamplers(ShaderType stage, int32_t count, const uint64_t*
 
 void GfxDeviceNull::UpdateConstantBuffer(uint64_t key, const void* data, size_t size)
 {
-    Log(GfxNullLogLine(GfxDeviceOp::kUpdateConstantBuffer).Uint(key).Data(data, size));
+    Log(Line(GfxDeviceOp::kUpdateConstantBuffer).Uint(key).Data(data, size));
 }
 
 void GfxDeviceNull::SetStereoConstantBuffers(uint32_t leftEyeName, uint32_t rightEyeName, uint32_t name, uint32_t size)
 {
-    Log(GfxNullLogLine(GfxDeviceOp::kSetStereoConstantBuffers).Uint(leftEyeName).Uint(rightEyeName).Uint(name).Uint(size));
+    Log(Line(GfxDeviceOp::kSetStereoConstantBuffers).Uint(leftEyeName).Uint(rightEyeName).Uint(name).Uint(size));
 }
 
 void GfxDeviceNull::SetRandomWriteTargetTexture(int32_t index, TextureID texture)
@@ -630,7 +630,7 @@ void GfxDeviceNull::SetRandomWriteTargetTexture(int32_t index, TextureID texture
         return;
     }
     m_RandomWriteTargets |= 1u << index;
-    Log(GfxNullLogLine(GfxDeviceOp::kSetRandomWriteTargetTexture).Int(index).Uint(texture));
+    Log(Line(GfxDeviceOp::kSetRandomWriteTargetTexture).Int(index).Uint(texture));
 }
 
 void GfxDeviceNull::SetRandomWriteTargetBuffer(int32_t index, int32_t bufferId)
@@ -641,13 +641,13 @@ void GfxDeviceNull::SetRandomWriteTargetBuffer(int32_t index, int32_t bufferId)
         return;
     }
     m_RandomWriteTargets |= 1u << index;
-    Log(GfxNullLogLine(GfxDeviceOp::kSetRandomWriteTargetBuffer).Int(index).Int(bufferId));
+    Log(Line(GfxDeviceOp::kSetRandomWriteTargetBuffer).Int(index).Int(bufferId));
 }
 
 void GfxDeviceNull::ClearRandomWriteTargets()
 {
     m_RandomWriteTargets = 0;
-    Log(GfxNullLogLine(GfxDeviceOp::kClearRandomWriteTargets));
+    Log(Line(GfxDeviceOp::kClearRandomWriteTargets));
 }
 
 void GfxDeviceNull::SetComputeBufferData(GfxBuffer* buffer, const void* data, size_t size, size_t offset)
@@ -662,7 +662,7 @@ void GfxDeviceNull::SetComputeBufferData(GfxBuffer* buffer, const void* data, si
         return;
     }
     std::memcpy(record->bytes + offset, data, size);
-    Log(GfxNullLogLine(GfxDeviceOp::kSetComputeBufferData).Object("buffer", record->ordinal).Data(data, size).Uint(offset));
+    Log(Line(GfxDeviceOp::kSetComputeBufferData).Object("buffer", record->ordinal).Data(data, size).Uint(offset));
 }
 
 void GfxDeviceNull::SetComputeBufferCounterValue(GfxBuffer* buffer, uint32_t value)
@@ -671,7 +671,7 @@ void GfxDeviceNull::SetComputeBufferCounterValue(GfxBuffer* buffer, uint32_t val
         return;
     GfxBufferNull* record = static_cast<GfxBufferNull*>(buffer);
     record->counter = value;
-    Log(GfxNullLogLine(GfxDeviceOp::kSetComputeBufferCounterValue).Object("buffer", record->ordinal).Uint(value));
+    Log(Line(GfxDeviceOp::kSetComputeBufferCounterValue).Object("buffer", record->ordinal).Uint(value));
 }
 
 void GfxDeviceNull::CopyComputeBufferCount(GfxBuffer* src, GfxBuffer* dst, uint32_t dstOffset)
@@ -682,7 +682,7 @@ void GfxDeviceNull::CopyComputeBufferCount(GfxBuffer* src, GfxBuffer* dst, uint3
     GfxBufferNull* destination = static_cast<GfxBufferNull*>(dst);
     if (destination->bytes && uint64_t(dstOffset) + sizeof(uint32_t) <= dst->desc.size)
         std::memcpy(destination->bytes + dstOffset, &source->counter, sizeof(uint32_t));
-    Log(GfxNullLogLine(GfxDeviceOp::kCopyComputeBufferCount).Object("buffer", source->ordinal).Object("buffer", destination->ordinal).Uint(dstOffset));
+    Log(Line(GfxDeviceOp::kCopyComputeBufferCount).Object("buffer", source->ordinal).Object("buffer", destination->ordinal).Uint(dstOffset));
 }
 
 void GfxDeviceNull::GetComputeBufferData(GfxBuffer* buffer, void* dest, size_t size, size_t offset)
@@ -701,18 +701,18 @@ void GfxDeviceNull::GetComputeBufferData(GfxBuffer* buffer, void* dest, size_t s
 
 void GfxDeviceNull::CopyTexture(TextureID src, TextureID dst)
 {
-    Log(GfxNullLogLine(GfxDeviceOp::kCopyTexture).Uint(src).Uint(dst));
+    Log(Line(GfxDeviceOp::kCopyTexture).Uint(src).Uint(dst));
 }
 
 void GfxDeviceNull::CopyTextureElement(TextureID src, int32_t srcElement, int32_t srcMip, TextureID dst, int32_t dstElement, int32_t dstMip)
 {
-    Log(GfxNullLogLine(GfxDeviceOp::kCopyTextureElement).Uint(src).Int(srcElement).Int(srcMip).Uint(dst).Int(dstElement).Int(dstMip));
+    Log(Line(GfxDeviceOp::kCopyTextureElement).Uint(src).Int(srcElement).Int(srcMip).Uint(dst).Int(dstElement).Int(dstMip));
 }
 
 void GfxDeviceNull::CopyTextureRegion(TextureID src, int32_t srcElement, int32_t srcMip, int32_t srcX, int32_t srcY, int32_t width,
                                       int32_t height, TextureID dst, int32_t dstElement, int32_t dstMip, int32_t dstX, int32_t dstY)
 {
-    Log(GfxNullLogLine(GfxDeviceOp::kCopyTextureRegion)
+    Log(Line(GfxDeviceOp::kCopyTextureRegion)
             .Uint(src)
             .Int(srcElement)
             .Int(srcMip)
@@ -729,26 +729,26 @@ void GfxDeviceNull::CopyTextureRegion(TextureID src, int32_t srcElement, int32_t
 
 void GfxDeviceNull::GenerateMips(RenderSurfaceHandle surface)
 {
-    GfxNullLogLine line(GfxDeviceOp::kGenerateMips);
+    GfxNullLogLine line = Line(GfxDeviceOp::kGenerateMips);
     Log(Surface(line, surface.object));
 }
 
 void GfxDeviceNull::SyncPendingJobs()
 {
     GfxDevice::SyncPendingJobs();
-    Log(GfxNullLogLine(GfxDeviceOp::kSyncPendingJobs));
+    Log(Line(GfxDeviceOp::kSyncPendingJobs));
 }
 
 void GfxDeviceNull::ResolveColorSurface(RenderSurfaceBase* src, RenderSurfaceBase* dst)
 {
-    GfxNullLogLine line(GfxDeviceOp::kResolveColorSurface);
+    GfxNullLogLine line = Line(GfxDeviceOp::kResolveColorSurface);
     Surface(line, src);
     Log(Surface(line, dst));
 }
 
 void GfxDeviceNull::ResolveDepthSurface(RenderSurfaceBase* src, RenderSurfaceBase* dst)
 {
-    GfxNullLogLine line(GfxDeviceOp::kResolveDepthSurface);
+    GfxNullLogLine line = Line(GfxDeviceOp::kResolveDepthSurface);
     Surface(line, src);
     Log(Surface(line, dst));
 }
@@ -757,7 +757,7 @@ void GfxDeviceNull::DiscardContents(RenderSurfaceHandle& surface)
 {
     if (surface.object)
         surface.object->loadAction = kLoadActionDontCare;
-    GfxNullLogLine line(GfxDeviceOp::kDiscardContents);
+    GfxNullLogLine line = Line(GfxDeviceOp::kDiscardContents);
     Log(Surface(line, surface.object));
 }
 
@@ -790,7 +790,7 @@ bool GfxDeviceNull::CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface,
     static_cast<RenderSurfaceNull*>(surface)->ordinal = ordinal;
     if (created)
         m_Surfaces.push_back(surface);
-    GfxNullLogLine line(GfxDeviceOp::kCreateColorRenderSurfacePlatform);
+    GfxNullLogLine line = Line(GfxDeviceOp::kCreateColorRenderSurfacePlatform);
     line.Uint(surface->textureID).Uint(surface->width).Uint(surface->height).Uint(surface->samples).Uint(surface->flags).Int(format);
     Log(created ? line.Object("surface", ordinal) : line.Word("failed"));
     return created;
@@ -803,7 +803,7 @@ bool GfxDeviceNull::CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface,
     static_cast<RenderSurfaceNull*>(surface)->ordinal = ordinal;
     if (created)
         m_Surfaces.push_back(surface);
-    GfxNullLogLine line(GfxDeviceOp::kCreateDepthRenderSurfacePlatform);
+    GfxNullLogLine line = Line(GfxDeviceOp::kCreateDepthRenderSurfacePlatform);
     line.Uint(surface->textureID).Uint(surface->width).Uint(surface->height).Uint(surface->samples).Uint(surface->flags).Int(format);
     Log(created ? line.Object("surface", ordinal) : line.Word("failed"));
     return created;
@@ -818,7 +818,7 @@ void GfxDeviceNull::DestroyRenderSurfacePlatform(RenderSurfaceBase* surface)
     }
     if (m_Targets.depth == surface)
         m_Targets.depth = nullptr;
-    GfxNullLogLine line(GfxDeviceOp::kDestroyRenderSurfacePlatform);
+    GfxNullLogLine line = Line(GfxDeviceOp::kDestroyRenderSurfacePlatform);
     Log(Surface(line, surface));
     for (size_t i = 0; i < m_Surfaces.size(); ++i)
     {
@@ -835,14 +835,14 @@ void GfxDeviceNull::UploadTexture2D(TextureID texture, int32_t dimension, const 
                                     int32_t height, GraphicsFormat format, int32_t mipCount, uint32_t flags)
 {
     RecordTexture(texture, dimension, width, height, 1, format, mipCount, m_Textures);
-    Log(GfxNullLogLine(GfxDeviceOp::kUploadTexture2D).Uint(texture).Int(dimension).Data(data, size).Int(width).Int(height)
+    Log(Line(GfxDeviceOp::kUploadTexture2D).Uint(texture).Int(dimension).Data(data, size).Int(width).Int(height)
             .Int(format).Int(mipCount).Uint(flags));
 }
 
 void GfxDeviceNull::UploadTextureSubData2D(TextureID texture, int32_t dimension, const uint8_t* data, size_t size, int32_t x, int32_t y,
                                            int32_t width, int32_t height, GraphicsFormat format, int32_t mip)
 {
-    Log(GfxNullLogLine(GfxDeviceOp::kUploadTextureSubData2D).Uint(texture).Int(dimension).Data(data, size).Int(x).Int(y).Int(width)
+    Log(Line(GfxDeviceOp::kUploadTextureSubData2D).Uint(texture).Int(dimension).Data(data, size).Int(x).Int(y).Int(width)
             .Int(height).Int(format).Int(mip));
 }
 
@@ -850,7 +850,7 @@ void GfxDeviceNull::UploadTextureCube(TextureID texture, const uint8_t* data, si
                                       int32_t mipCount, uint32_t flags)
 {
     RecordTexture(texture, 4, faceSize, faceSize, 6, format, mipCount, m_Textures);
-    Log(GfxNullLogLine(GfxDeviceOp::kUploadTextureCube).Uint(texture).Data(data, size).Int(faceSize).Int(format).Int(mipCount)
+    Log(Line(GfxDeviceOp::kUploadTextureCube).Uint(texture).Data(data, size).Int(faceSize).Int(format).Int(mipCount)
             .Uint(flags));
 }
 
@@ -858,7 +858,7 @@ void GfxDeviceNull::UploadTexture3D(TextureID texture, const uint8_t* data, size
                                     GraphicsFormat format, int32_t mipCount, uint32_t flags)
 {
     RecordTexture(texture, 3, width, height, depth, format, mipCount, m_Textures);
-    Log(GfxNullLogLine(GfxDeviceOp::kUploadTexture3D).Uint(texture).Data(data, size).Int(width).Int(height).Int(depth).Int(format)
+    Log(Line(GfxDeviceOp::kUploadTexture3D).Uint(texture).Data(data, size).Int(width).Int(height).Int(depth).Int(format)
             .Int(mipCount).Uint(flags));
 }
 
@@ -866,7 +866,7 @@ void GfxDeviceNull::UploadTexture2DArray(TextureID texture, const uint8_t* data,
                                          GraphicsFormat format, int32_t mipCount, uint32_t flags)
 {
     RecordTexture(texture, 5, width, height, slices, format, mipCount, m_Textures);
-    Log(GfxNullLogLine(GfxDeviceOp::kUploadTexture2DArray).Uint(texture).Data(data, size).Int(width).Int(height).Int(slices).Int(format)
+    Log(Line(GfxDeviceOp::kUploadTexture2DArray).Uint(texture).Data(data, size).Int(width).Int(height).Int(slices).Int(format)
             .Int(mipCount).Uint(flags));
 }
 
@@ -874,7 +874,7 @@ void GfxDeviceNull::UploadTextureCubeArray(TextureID texture, const uint8_t* dat
                                            GraphicsFormat format, int32_t mipCount, uint32_t flags)
 {
     RecordTexture(texture, 6, faceSize, faceSize, cubes * 6, format, mipCount, m_Textures);
-    Log(GfxNullLogLine(GfxDeviceOp::kUploadTextureCubeArray).Uint(texture).Data(data, size).Int(faceSize).Int(cubes).Int(format)
+    Log(Line(GfxDeviceOp::kUploadTextureCubeArray).Uint(texture).Data(data, size).Int(faceSize).Int(cubes).Int(format)
             .Int(mipCount).Uint(flags));
 }
 
@@ -892,28 +892,28 @@ void GfxDeviceNull::DeleteTexture(TextureID texture)
         m_Textures.pop_back();
         break;
     }
-    Log(GfxNullLogLine(GfxDeviceOp::kDeleteTexture).Uint(texture));
+    Log(Line(GfxDeviceOp::kDeleteTexture).Uint(texture));
 }
 
 void GfxDeviceNull::BeginFrame()
 {
     m_Flags.insideFrame = true;
     m_Flags.stateDirty = true;
-    Log(GfxNullLogLine(GfxDeviceOp::kBeginFrame));
+    Log(Line(GfxDeviceOp::kBeginFrame));
 }
 
 void GfxDeviceNull::EndFrame()
 {
     m_Flags.insideFrame = false;
     m_Flags.stateDirty = true;
-    Log(GfxNullLogLine(GfxDeviceOp::kEndFrame));
+    Log(Line(GfxDeviceOp::kEndFrame));
 }
 
 void GfxDeviceNull::PresentFrame()
 {
     ++m_Presents;
     ++m_FenceSubmitting;
-    Log(GfxNullLogLine(GfxDeviceOp::kPresentFrame));
+    Log(Line(GfxDeviceOp::kPresentFrame));
     m_Log.EndFrame();
     if (GPUFencePool* fences = GetGPUFencePool())
         fences->Update(*this);
@@ -923,18 +923,18 @@ bool GfxDeviceNull::HandleInvalidState()
 {
     if (m_Recoverable)
         m_Valid = true;
-    Log(GfxNullLogLine(GfxDeviceOp::kHandleInvalidState).Bool(m_Valid));
+    Log(Line(GfxDeviceOp::kHandleInvalidState).Bool(m_Valid));
     return m_Valid;
 }
 
 void GfxDeviceNull::FinishRendering()
 {
-    Log(GfxNullLogLine(GfxDeviceOp::kFinishRendering));
+    Log(Line(GfxDeviceOp::kFinishRendering));
 }
 
 bool GfxDeviceNull::CaptureScreenshot(int32_t left, int32_t bottom, int32_t width, int32_t height, uint8_t* rgba32)
 {
-    Log(GfxNullLogLine(GfxDeviceOp::kCaptureScreenshot).Int(left).Int(bottom).Int(width).Int(height).Pointer(rgba32));
+    Log(Line(GfxDeviceOp::kCaptureScreenshot).Int(left).Int(bottom).Int(width).Int(height).Pointer(rgba32));
     if (!rgba32 || width <= 0 || height <= 0)
         return false;
     std::memset(rgba32, 0, static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
@@ -946,7 +946,7 @@ bool GfxDeviceNull::CaptureScreenshot(int32_t left, int32_t bottom, int32_t widt
 bool GfxDeviceNull::ReadPixels(ImageReference& dst, int32_t left, int32_t bottom, int32_t width, int32_t height, int32_t destX,
                                int32_t destY)
 {
-    Log(GfxNullLogLine(GfxDeviceOp::kReadPixels).Int(left).Int(bottom).Int(width).Int(height).Int(destX).Int(destY));
+    Log(Line(GfxDeviceOp::kReadPixels).Int(left).Int(bottom).Int(width).Int(height).Int(destX).Int(destY));
     ImageReference area = dst.SubRect(destX, destY, width, height);
     if (!area.GetPixels())
         return false;
@@ -959,7 +959,7 @@ bool GfxDeviceNull::ReadPixels(ImageReference& dst, int32_t left, int32_t bottom
 void GfxDeviceNull::GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int32_t x, int32_t y, int32_t width,
                                           int32_t height)
 {
-    GfxNullLogLine line(GfxDeviceOp::kGrabIntoRenderTexture);
+    GfxNullLogLine line = Line(GfxDeviceOp::kGrabIntoRenderTexture);
     Surface(line, color.object);
     Surface(line, depth.object);
     Log(line.Int(x).Int(y).Int(width).Int(height));
@@ -968,13 +968,13 @@ void GfxDeviceNull::GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfa
 void GfxDeviceNull::ResetFrameStats()
 {
     GfxDevice::ResetFrameStats();
-    Log(GfxNullLogLine(GfxDeviceOp::kResetFrameStats));
+    Log(Line(GfxDeviceOp::kResetFrameStats));
 }
 
 void GfxDeviceNull::SetGlobalDepthBias(float bias, float slopeBias)
 {
     GfxDevice::SetGlobalDepthBias(bias, slopeBias);
-    Log(GfxNullLogLine(GfxDeviceOp::kSetGlobalDepthBias).Float(bias).Float(slopeBias));
+    Log(Line(GfxDeviceOp::kSetGlobalDepthBias).Float(bias).Float(slopeBias));
 }
 
 // Runs the callback at once with (value, 0): the null device has no command queue.
@@ -982,14 +982,14 @@ void GfxDeviceNull::InsertCustomMarkerCallback(GfxPluginEventFunction callback, 
 {
     if (!callback)
         return;
-    Log(GfxNullLogLine(GfxDeviceOp::kInsertCustomMarkerCallback).Uint(value));
+    Log(Line(GfxDeviceOp::kInsertCustomMarkerCallback).Uint(value));
     callback(value, 0);
 }
 
 void GfxDeviceNull::SetRenderTargetsImpl(const RenderTargetSetup& setup)
 {
     m_Targets = setup;
-    GfxNullLogLine line(GfxDeviceOp::kSetRenderTargetsImpl);
+    GfxNullLogLine line = Line(GfxDeviceOp::kSetRenderTargetsImpl);
     line.Int(setup.colorCount);
     for (int32_t i = 0; i < setup.colorCount && i < kMaxColorAttachments; ++i)
         Surface(line, setup.color[i]).Uint(setup.colorLoad[i]).Uint(setup.colorStore[i]);
@@ -1000,40 +1000,40 @@ void GfxDeviceNull::SetRenderTargetsImpl(const RenderTargetSetup& setup)
 void GfxDeviceNull::SetColorSpaceLinear(bool linear)
 {
     GfxDevice::SetColorSpaceLinear(linear);
-    Log(GfxNullLogLine(GfxDeviceOp::kSetColorSpaceLinear).Bool(linear));
+    Log(Line(GfxDeviceOp::kSetColorSpaceLinear).Bool(linear));
 }
 
 void GfxDeviceNull::PresentFrameWithInterval(int32_t interval)
 {
-    Log(GfxNullLogLine(GfxDeviceOp::kPresentFrameWithInterval).Int(interval));
+    Log(Line(GfxDeviceOp::kPresentFrameWithInterval).Int(interval));
     PresentFrame();
 }
 
 bool GfxDeviceNull::RecreateBackBuffer(int32_t displayIndex)
 {
-    Log(GfxNullLogLine(GfxDeviceOp::kRecreateBackBuffer).Int(displayIndex));
+    Log(Line(GfxDeviceOp::kRecreateBackBuffer).Int(displayIndex));
     return false;
 }
 
 void GfxDeviceNull::SetActiveDisplay(int32_t displayIndex)
 {
     m_ActiveDisplay = displayIndex;
-    Log(GfxNullLogLine(GfxDeviceOp::kSetActiveDisplay).Int(displayIndex));
+    Log(Line(GfxDeviceOp::kSetActiveDisplay).Int(displayIndex));
 }
 
 void GfxDeviceNull::SetStereoActiveEye(int32_t eye)
 {
     m_Eye = eye;
-    Log(GfxNullLogLine(GfxDeviceOp::kSetStereoActiveEye).Int(eye));
+    Log(Line(GfxDeviceOp::kSetStereoActiveEye).Int(eye));
 }
 
 int32_t GfxDeviceNull::FlushPresentIfTiming(int32_t timing)
 {
-    Log(GfxNullLogLine(GfxDeviceOp::kFlushPresentIfTiming).Int(timing));
+    Log(Line(GfxDeviceOp::kFlushPresentIfTiming).Int(timing));
     return GfxDevice::FlushPresentIfTiming(timing);
 }
 
 void GfxDeviceNull::SetBackBufferActive()
 {
-    Log(GfxNullLogLine(GfxDeviceOp::kSetBackBufferActive));
+    Log(Line(GfxDeviceOp::kSetBackBufferActive));
 }

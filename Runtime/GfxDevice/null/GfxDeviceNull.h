@@ -4,8 +4,9 @@
 // would: deduplicated state objects, surface records, buffers in CPU memory,
 // texture records in the texture-id map, bound programs; read-backs give
 // zero pixels. It logs each operation that changes state or draws
-// (GfxDeviceNullLog.h) and hashes every frame's lines. Tests can make the
-// n-th creation of an object kind fail and switch the device's validity.
+// (GfxDeviceNullLog.h) and hashes every frame's lines while they are read.
+// Tests can make the n-th creation of an object kind fail and switch the
+// device's validity.
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNullLog.h"
 #include "Runtime/GfxDevice/null/GfxNullContextRule.h"
@@ -244,9 +245,12 @@ public:
     uint64_t GetSubmittingGPUFence() const { return m_FenceSubmitting; }
     int32_t GetAsyncJobCount(uint32_t /*itemCount*/, JobFence& /*dependsOn*/) override { return m_AsyncJobCount; }
 
-    // The log: lines kept while logging is on; the listener sees every line.
+    // The log: lines kept while logging is on; the listener sees every line;
+    // the frame hash folds every line written; frame hashing alone has the
+    // lines written without a log.
     GfxNullLog& GetLog() { return m_Log; }
     void SetLogging(bool logging) { m_Log.SetLogging(logging); }
+    void SetFrameHashing(bool hashing) { m_Log.SetFrameHashing(hashing); }
     void ClearLoggedCalls() { m_Log.Clear(); }
     const dynamic_array<GfxDeviceCall>& GetLoggedCalls() const { return m_Log.GetCalls(); }
     void ClearLog() { m_Log.Clear(); }
@@ -260,6 +264,8 @@ private:
     template <class Cached, class Desc>
     const Cached* FindOrCreateState(dynamic_array<Cached*>& states, const Desc& desc, GfxDeviceOp op);
     void Log(const GfxNullLogLine& line) { m_Log.Add(line); }
+    // A line of the operation, written only when something reads the log.
+    GfxNullLogLine Line(GfxDeviceOp op) const { return GfxNullLogLine(op, m_Log.IsRead()); }
     GfxNullLogLine& Surface(GfxNullLogLine& line, const RenderSurfaceBase* surface);
     static GfxNullLogLine& ComputeProgram(GfxNullLogLine& line, ComputeProgramHandle program);
     uint32_t m_NextComputeConstantBuffer = 0;

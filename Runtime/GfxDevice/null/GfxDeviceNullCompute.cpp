@@ -21,7 +21,7 @@ GfxNullLogLine& GfxDeviceNull::ComputeProgram(GfxNullLogLine& line, ComputeProgr
 
 ComputeProgramHandle GfxDeviceNull::CreateComputeProgram(const uint8_t* code, size_t size)
 {
-    GfxNullLogLine line(GfxDeviceOp::kCreateComputeProgram);
+    GfxNullLogLine line = Line(GfxDeviceOp::kCreateComputeProgram);
     line.Uint(size);
     uint32_t ordinal = 0;
     if (!code || size == 0 || !NextCreation(GfxNullObjectKind::kProgram, ordinal))
@@ -40,7 +40,7 @@ void GfxDeviceNull::DestroyComputeProgram(ComputeProgramHandle& program)
 {
     if (!program.object)
         return;
-    GfxNullLogLine line(GfxDeviceOp::kDestroyComputeProgram);
+    GfxNullLogLine line = Line(GfxDeviceOp::kDestroyComputeProgram);
     Log(ComputeProgram(line, program));
     FreeMemory(program.object, kMemGfxDevice);
     program.object = nullptr;
@@ -48,13 +48,13 @@ void GfxDeviceNull::DestroyComputeProgram(ComputeProgramHandle& program)
 
 void GfxDeviceNull::ResolveComputeProgramResources(ComputeProgramHandle program)
 {
-    GfxNullLogLine line(GfxDeviceOp::kResolveComputeProgramResources);
+    GfxNullLogLine line = Line(GfxDeviceOp::kResolveComputeProgramResources);
     Log(ComputeProgram(line, program));
 }
 
 void GfxDeviceNull::CreateComputeConstantBuffers(int32_t count, const uint32_t* sizes, void** handles)
 {
-    GfxNullLogLine line(GfxDeviceOp::kCreateComputeConstantBuffers);
+    GfxNullLogLine line = Line(GfxDeviceOp::kCreateComputeConstantBuffers);
     line.Int(count);
     for (int32_t i = 0; i < count && i < kComputeMaxConstantBuffers; ++i)
     {
@@ -68,18 +68,18 @@ void GfxDeviceNull::DestroyComputeConstantBuffers(int32_t count, void** handles)
 {
     for (int32_t i = 0; i < count && i < kComputeMaxConstantBuffers; ++i)
         handles[i] = nullptr;
-    Log(GfxNullLogLine(GfxDeviceOp::kDestroyComputeConstantBuffers).Int(count));
+    Log(Line(GfxDeviceOp::kDestroyComputeConstantBuffers).Int(count));
 }
 
 void GfxDeviceNull::SetComputeUniform(ComputeProgramHandle program, uint32_t offset, size_t size, const void* data)
 {
-    GfxNullLogLine line(GfxDeviceOp::kSetComputeUniform);
+    GfxNullLogLine line = Line(GfxDeviceOp::kSetComputeUniform);
     Log(ComputeProgram(line, program).Uint(offset).Data(data, size));
 }
 
 void GfxDeviceNull::UpdateComputeConstantBuffers(int32_t count, void** handles, const void* data)
 {
-    GfxNullLogLine line(GfxDeviceOp::kUpdateComputeConstantBuffers);
+    GfxNullLogLine line = Line(GfxDeviceOp::kUpdateComputeConstantBuffers);
     const ComputeConstantBufferUpdate* update = static_cast<const ComputeConstantBufferUpdate*>(data);
     line.Int(count).Uint(update ? update->dirtyMask : 0u);
     for (int32_t i = 0; update && i < count && i < kComputeMaxConstantBuffers; ++i)
@@ -89,7 +89,7 @@ void GfxDeviceNull::UpdateComputeConstantBuffers(int32_t count, void** handles, 
 
 void GfxDeviceNull::UpdateComputeResources(ComputeProgramHandle program, const void* resources)
 {
-    GfxNullLogLine line(GfxDeviceOp::kUpdateComputeResources);
+    GfxNullLogLine line = Line(GfxDeviceOp::kUpdateComputeResources);
     ComputeProgram(line, program);
     if (const ComputeShaderKernelState* state = static_cast<const ComputeShaderKernelState*>(resources))
     {
@@ -108,18 +108,18 @@ void GfxDeviceNull::UpdateComputeResources(ComputeProgramHandle program, const v
 
 void GfxDeviceNull::SetComputeProgram(ComputeProgramHandle program)
 {
-    GfxNullLogLine line(GfxDeviceOp::kSetComputeProgram);
+    GfxNullLogLine line = Line(GfxDeviceOp::kSetComputeProgram);
     Log(ComputeProgram(line, program));
 }
 
 void GfxDeviceNull::DispatchComputeProgram(ComputeProgramHandle program, int32_t x, int32_t y, int32_t z)
 {
-    GfxNullLogLine line(GfxDeviceOp::kDispatchComputeProgram);
+    GfxNullLogLine line = Line(GfxDeviceOp::kDispatchComputeProgram);
     Log(ComputeProgram(line, program).Int(x).Int(y).Int(z));
 }
 
 void GfxDeviceNull::DispatchComputeProgramIndirect(ComputeProgramHandle program, uint32_t argsBufferId, uint32_t argsOffset)
 {
-    GfxNullLogLine line(GfxDeviceOp::kDispatchComputeProgramIndirect);
+    GfxNullLogLine line = Line(GfxDeviceOp::kDispatchComputeProgramIndirect);
     Log(ComputeProgram(line, program).Uint(argsBufferId).Uint(argsOffset));
 }

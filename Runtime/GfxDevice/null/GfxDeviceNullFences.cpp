@@ -3,19 +3,19 @@
 
 void GfxDeviceNull::SetCommandBufferExecutionMode(int32_t mode)
 {
-    Log(GfxNullLogLine(GfxDeviceOp::kSetCommandBufferExecutionMode).Int(mode));
+    Log(Line(GfxDeviceOp::kSetCommandBufferExecutionMode).Int(mode));
 }
 
 void GfxDeviceNull::InsertGPUFence(GPUFence* fence, int32_t first, int32_t second)
 {
     if (fence)
         fence->nativeHandle = m_FenceSubmitting;
-    Log(GfxNullLogLine(GfxDeviceOp::kInsertGPUFence).Int(first).Int(second));
+    Log(Line(GfxDeviceOp::kInsertGPUFence).Int(first).Int(second));
 }
 
 void GfxDeviceNull::WaitOnGPUFence(GPUFence* /*fence*/, int32_t stage)
 {
-    Log(GfxNullLogLine(GfxDeviceOp::kWaitOnGPUFence).Int(stage));
+    Log(Line(GfxDeviceOp::kWaitOnGPUFence).Int(stage));
 }
 
 bool GfxDeviceNull::HasGPUFencePassed(uint32_t fenceValue)

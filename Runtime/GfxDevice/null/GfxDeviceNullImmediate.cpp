@@ -5,7 +5,7 @@
 
 void GfxDeviceNull::ImmediateBegin(GfxPrimitiveType type, uint32_t shaderChannelMask)
 {
-    Log(GfxNullLogLine(GfxDeviceOp::kImmediateBegin).Int(type).Uint(shaderChannelMask));
+    Log(Line(GfxDeviceOp::kImmediateBegin).Int(type).Uint(shaderChannelMask));
     GfxDevice::ImmediateBegin(type, shaderChannelMask);
 }
 
@@ -15,7 +15,7 @@ void GfxDeviceNull::ImmediateVertex(float x, float y, float z)
         return;
     GfxDevice::ImmediateVertex(x, y, z);
     const ImmediateVertexData& v = m_ImmediateDraw->GetCurrent();
-    GfxNullLogLine line(GfxDeviceOp::kImmediateVertex);
+    GfxNullLogLine line = Line(GfxDeviceOp::kImmediateVertex);
     line.Float(x).Float(y).Float(z);
     line.Float(v.normal[0]).Float(v.normal[1]).Float(v.normal[2]);
     line.Float(v.color[0]).Float(v.color[1]).Float(v.color[2]).Float(v.color[3]);
@@ -25,31 +25,31 @@ void GfxDeviceNull::ImmediateVertex(float x, float y, float z)
 void GfxDeviceNull::ImmediateNormal(float x, float y, float z)
 {
     GfxDevice::ImmediateNormal(x, y, z);
-    Log(GfxNullLogLine(GfxDeviceOp::kImmediateNormal).Float(x).Float(y).Float(z));
+    Log(Line(GfxDeviceOp::kImmediateNormal).Float(x).Float(y).Float(z));
 }
 
 void GfxDeviceNull::ImmediateColor(float r, float g, float b, float a)
 {
     GfxDevice::ImmediateColor(r, g, b, a);
-    Log(GfxNullLogLine(GfxDeviceOp::kImmediateColor).Float(r).Float(g).Float(b).Float(a));
+    Log(Line(GfxDeviceOp::kImmediateColor).Float(r).Float(g).Float(b).Float(a));
 }
 
 void GfxDeviceNull::ImmediateTexCoordAll(float x, float y, float z)
 {
     GfxDevice::ImmediateTexCoordAll(x, y, z);
-    Log(GfxNullLogLine(GfxDeviceOp::kImmediateTexCoordAll).Float(x).Float(y).Float(z));
+    Log(Line(GfxDeviceOp::kImmediateTexCoordAll).Float(x).Float(y).Float(z));
 }
 
 void GfxDeviceNull::ImmediateTexCoord(int32_t unit, float x, float y, float z)
 {
     GfxDevice::ImmediateTexCoord(unit, x, y, z);
-    Log(GfxNullLogLine(GfxDeviceOp::kImmediateTexCoord).Int(unit).Float(x).Float(y).Float(z));
+    Log(Line(GfxDeviceOp::kImmediateTexCoord).Int(unit).Float(x).Float(y).Float(z));
 }
 
 void GfxDeviceNull::ImmediateEnd()
 {
     if (!m_ImmediateDraw->IsOpen())
         return;
-    Log(GfxNullLogLine(GfxDeviceOp::kImmediateEnd));
+    Log(Line(GfxDeviceOp::kImmediateEnd));
     GfxDevice::ImmediateEnd();
 }

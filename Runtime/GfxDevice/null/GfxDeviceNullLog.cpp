@@ -8,34 +8,50 @@ namespace
 constexpr uint64_t kFrameHashSeed = 0x51A7E5EEDull;
 }
 
-GfxNullLogLine::GfxNullLogLine(GfxDeviceOp op) : m_Op(op), m_Text(GetGfxDeviceOpName(op)) {}
+GfxNullLogLine::GfxNullLogLine(GfxDeviceOp op) : GfxNullLogLine(op, true) {}
+
+GfxNullLogLine::GfxNullLogLine(GfxDeviceOp op, bool written) : m_Op(op), m_Written(written)
+{
+    if (written)
+        m_Text = GetGfxDeviceOpName(op);
+}
 
 GfxNullLogLine& GfxNullLogLine::Int(int64_t value)
 {
+    if (!m_Written)
+        return *this;
     m_Text += Format(" %lld", static_cast<long long>(value));
     return *this;
 }
 
 GfxNullLogLine& GfxNullLogLine::Uint(uint64_t value)
 {
+    if (!m_Written)
+        return *this;
     m_Text += Format(" %llu", static_cast<unsigned long long>(value));
     return *this;
 }
 
 GfxNullLogLine& GfxNullLogLine::Float(float value)
 {
+    if (!m_Written)
+        return *this;
     m_Text += Format(" %g", static_cast<double>(value));
     return *this;
 }
 
 GfxNullLogLine& GfxNullLogLine::Bool(bool value)
 {
+    if (!m_Written)
+        return *this;
     m_Text += value ? " true" : " false";
     return *this;
 }
 
 GfxNullLogLine& GfxNullLogLine::Text(const char* text)
 {
+    if (!m_Written)
+        return *this;
     m_Text += " \"";
     m_Text += text ? text : "";
     m_Text += "\"";
@@ -44,6 +60,8 @@ GfxNullLogLine& GfxNullLogLine::Text(const char* text)
 
 GfxNullLogLine& GfxNullLogLine::Word(const char* word)
 {
+    if (!m_Written)
+        return *this;
     m_Text += " ";
     m_Text += word;
     return *this;
@@ -51,6 +69,8 @@ GfxNullLogLine& GfxNullLogLine::Word(const char* word)
 
 GfxNullLogLine& GfxNullLogLine::Matrix(const Matrix4x4f& matrix)
 {
+    if (!m_Written)
+        return *this;
     m_Text += " [";
     for (int i = 0; i < 16; ++i)
         m_Text += Format(i ? " %g" : "%g", static_cast<double>(matrix[i]));
@@ -60,6 +80,8 @@ GfxNullLogLine& GfxNullLogLine::Matrix(const Matrix4x4f& matrix)
 
 GfxNullLogLine& GfxNullLogLine::Image(const void* bytes, size_t size)
 {
+    if (!m_Written)
+        return *this;
     m_Text += " ";
     const uint8_t* data = static_cast<const uint8_t*>(bytes);
     for (size_t i = 0; i < size; ++i)
@@ -69,6 +91,8 @@ GfxNullLogLine& GfxNullLogLine::Image(const void* bytes, size_t size)
 
 GfxNullLogLine& GfxNullLogLine::Data(const void* bytes, size_t size)
 {
+    if (!m_Written)
+        return *this;
     if (!bytes)
     {
         m_Text += " null";
@@ -80,6 +104,8 @@ GfxNullLogLine& GfxNullLogLine::Data(const void* bytes, size_t size)
 
 GfxNullLogLine& GfxNullLogLine::Object(const char* kind, uint32_t ordinal)
 {
+    if (!m_Written)
+        return *this;
     if (ordinal == 0)
         m_Text += " null";
     else
@@ -89,6 +115,8 @@ GfxNullLogLine& GfxNullLogLine::Object(const char* kind, uint32_t ordinal)
 
 GfxNullLogLine& GfxNullLogLine::Pointer(const void* pointer)
 {
+    if (!m_Written)
+        return *this;
     m_Text += pointer ? " set" : " null";
     return *this;
 }
@@ -97,6 +125,8 @@ GfxNullLog::GfxNullLog() : m_Calls(kMemGfxDevice) {}
 
 void GfxNullLog::Add(const GfxNullLogLine& line)
 {
+    if (!line.IsWritten())
+        return;
     const core::string& text = line.GetText();
     const std::lock_guard<std::mutex> lock(m_Mutex);
     // Each line and its end fold into the running hash: "a" "bc" differs from "ab" "c".

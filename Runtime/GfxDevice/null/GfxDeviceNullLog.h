@@ -3,7 +3,9 @@
 // operation that changes state or draws, free of addresses (values and byte
 // images as they are, device objects by creation ordinal per kind, data
 // blocks by size and XXH64, other pointers as null / set). Lines are kept
-// only while logging is on; every line is folded into the frame hash.
+// only while logging is on; every line written is folded into the frame hash.
+// While nothing reads them (no log, listener or frame hashing asked for) they
+// are not even written, and the frame hash stays 0.
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -27,10 +29,12 @@ struct IsTriviallyRelocatable<GfxDeviceCall> : std::true_type
 };
 
 // Builds one line: the operation's name, then each argument after a space.
+// A line made unwritten stays empty: its arguments are dropped unread.
 class GfxNullLogLine
 {
 public:
     explicit GfxNullLogLine(GfxDeviceOp op);
+    GfxNullLogLine(GfxDeviceOp op, bool written);
 
     GfxNullLogLine& Int(int64_t value);
     GfxNullLogLine& Uint(uint64_t value);
@@ -51,9 +55,11 @@ public:
 
     GfxDeviceOp GetOp() const { return m_Op; }
     const core::string& GetText() const { return m_Text; }
+    bool IsWritten() const { return m_Written; }
 
 private:
     GfxDeviceOp m_Op;
+    bool m_Written;
     core::string m_Text;
 };
 
@@ -70,6 +76,9 @@ public:
 
     void SetLogging(bool logging) { m_Logging = logging; }
     bool IsLogging() const { return m_Logging; }
+    void SetFrameHashing(bool hashing) { m_Hashing = hashing; }
+    // Whether anything reads the lines: the log, a listener or the frame hash.
+    bool IsRead() const { return m_Logging || m_Listener || m_Hashing; }
     const dynamic_array<GfxDeviceCall>& GetCalls() const { return m_Calls; }
     void Clear()
     {
@@ -87,6 +96,7 @@ private:
     dynamic_array<GfxDeviceCall> m_Calls;
     Listener m_Listener = nullptr;
     bool m_Logging = false;
+    bool m_Hashing = false;
     uint64_t m_RunningHash = 0;
     uint64_t m_LastFrameHash = 0;
     uint64_t m_FrameCount = 0;

@@ -40,6 +40,55 @@ void FillMeshRenderNode(RenderNode& node, Mesh& mesh, Mesh* additionalStreams, P
     node.cleanupCallback = &CleanupMeshNode;
 }
 
+void MeshRenderNodeRun::Fill(RenderNode& node, Mesh& mesh, Mesh* additionalStreams, PerThreadPageAllocator& allocator)
+{
+    SharedMeshData* const payload = mesh.GetSharedMeshData();
+    SharedMeshData* const additionalPayload = additionalStreams ? additionalStreams->GetSharedMeshData() : nullptr;
+    if (&mesh != m_Mesh || additionalStreams != m_AdditionalStreams || payload != m_Payload || additionalPayload != m_AdditionalPayload)
+    {
+        Flush();
+        m_Mesh = &mesh;
+        m_AdditionalStreams = additionalStreams;
+        m_Payload = payload;
+        m_AdditionalPayload = additionalPayload;
+        m_Data = nullptr;
+    }
+    node.meshValue = mesh.GetMeshID();
+    RenderNode::SetHeldSharedMeshData(payload, node);
+    if (payload)
+        ++m_PayloadReferences;
+    node.rendererData.additionalStreams = additionalPayload;
+    void* const memory = allocator.Allocate(sizeof(MeshRenderNodeData));
+    MeshRenderNodeData* const data = static_cast<MeshRenderNodeData*>(memory);
+    if (data && m_Data)
+    {
+        // The same meshes give the same data; its references come with the run's.
+        new (data) MeshRenderNodeData(*m_Data);
+        m_PayloadReferences += m_Data->mesh ? 1 : 0;
+        m_AdditionalReferences += m_Data->additionalStreams ? 1 : 0;
+    }
+    else if (data)
+    {
+        new (data) MeshRenderNodeData();
+        FillMeshRenderNodeData(*data, mesh, additionalStreams);
+        m_Data = data;
+    }
+    node.customData = data;
+    node.drawCallback = &DrawMeshNode;
+    node.batchDrawCallback = &DrawMeshNodeBatch;
+    node.cleanupCallback = &CleanupMeshNode;
+}
+
+void MeshRenderNodeRun::Flush()
+{
+    if (m_PayloadReferences != 0)
+        m_Payload->Retain(m_PayloadReferences);
+    if (m_AdditionalReferences != 0)
+        m_AdditionalPayload->Retain(m_AdditionalReferences);
+    m_PayloadReferences = 0;
+    m_AdditionalReferences = 0;
+}
+
 void DrawPreparedSubMesh(GfxDevice& device, const MeshDrawInfo& info)
 {
     DrawBuffersRange range;

@@ -33,6 +33,35 @@ void FillMeshRenderNodeData(MeshRenderNodeData& data, Mesh& mesh, Mesh* addition
 // data from the page allocator and the mesh node callbacks.
 void FillMeshRenderNode(RenderNode& node, Mesh& mesh, Mesh* additionalStreams, PerThreadPageAllocator& allocator);
 
+// The mesh parts of a run of nodes one builder writes: a node drawn from the
+// meshes of the node before it copies that node's data, and the references
+// the run's nodes hold on the payloads are taken together when the run moves
+// to other meshes or ends. Nothing a run hands out may be released before the
+// run ends.
+class MeshRenderNodeRun
+{
+public:
+    MeshRenderNodeRun() = default;
+    ~MeshRenderNodeRun() { Flush(); }
+    MeshRenderNodeRun(const MeshRenderNodeRun&) = delete;
+    MeshRenderNodeRun& operator=(const MeshRenderNodeRun&) = delete;
+
+    // What FillMeshRenderNode writes.
+    void Fill(RenderNode& node, Mesh& mesh, Mesh* additionalStreams, PerThreadPageAllocator& allocator);
+    // Takes the references counted so far.
+    void Flush();
+
+private:
+    const Mesh* m_Mesh = nullptr;
+    const Mesh* m_AdditionalStreams = nullptr;
+    SharedMeshData* m_Payload = nullptr;
+    SharedMeshData* m_AdditionalPayload = nullptr;
+    // The data of the run's last node, null until one had page memory.
+    const MeshRenderNodeData* m_Data = nullptr;
+    int32_t m_PayloadReferences = 0;
+    int32_t m_AdditionalReferences = 0;
+};
+
 // One plain draw of a prepared sub-mesh with the device's current state.
 void DrawPreparedSubMesh(GfxDevice& device, const MeshDrawInfo& info);
 

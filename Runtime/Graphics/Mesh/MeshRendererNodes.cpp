@@ -1,6 +1,8 @@
 #include "Runtime/Graphics/Mesh/MeshRendererNodes.h"
 #include "Runtime/Graphics/RenderNodeQueuePrepareContext.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
+#include "Runtime/Graphics/Mesh/MeshRenderNode.h"
+#include "Runtime/Graphics/RenderNodeMaterials.h"
 
 namespace
 {
@@ -12,25 +14,53 @@ bool MeshNeedsUpload(const Mesh* mesh)
     return mesh && (mesh->GetDirtyFlags() & (kMeshVerticesDirty | kMeshIndicesDirty)) != 0;
 }
 
-// How far ahead, and how much of a renderer's base part, preparation asks for.
-constexpr uint32_t kRendererLookAhead = 4;
-constexpr uint32_t kRendererPrefetchLines = 6;
+// How far ahead preparation asks for a renderer (its base part and the
+// part of the whole object before it), and for what the renderer points at
+// once the renderer itself has arrived.
+constexpr uint32_t kRendererLookAhead = 8;
+constexpr uint32_t kRendererSourcesLookAhead = 4;
+constexpr int32_t kRendererPrefetchFirstLine = -1;
+constexpr int32_t kRendererPrefetchEndLine = 7;
+
+const MeshRenderer& AsMeshRenderer(const BaseRenderer& renderer)
+{
+    return *static_cast<const MeshRenderer*>(static_cast<const Renderer*>(&renderer));
+}
+
+// Renderers lie scattered on the heap: the one kRendererLookAhead places
+// ahead is asked for now, and the game object and materials of the one
+// kRendererSourcesLookAhead places ahead.
+void PrefetchLaterRenderers(const PrepareBlock& block)
+{
+    if (block.position + kRendererLookAhead < block.end)
+    {
+        const char* const bytes = reinterpret_cast<const char*>(block.list.nodes[block.visibleIndices[block.position + kRendererLookAhead]].renderer);
+        if (bytes)
+        {
+#pragma GCC unroll 8
+            for (int32_t line = kRendererPrefetchFirstLine; line < kRendererPrefetchEndLine; ++line)
+                __builtin_prefetch(bytes + line * 64);
+        }
+    }
+    if (block.position + kRendererSourcesLookAhead < block.end)
+    {
+        const BaseRenderer* const later = block.list.nodes[block.visibleIndices[block.position + kRendererSourcesLookAhead]].renderer;
+        if (later && later->GetRendererKind() == kRendererMesh)
+            AsMeshRenderer(*later).PrefetchNodeSources();
+    }
+}
 
 void AddMeshRendererNodes(PrepareBlock& block, bool onWorkerThread)
 {
     RenderNodeQueuePrepareContext& context = *block.context;
     const bool withLighting = (context.flags & kPrepareLightingForExtraSources) != 0;
+    // Neighbouring renderers mostly share their mesh and materials: the
+    // nodes' references on them are taken once per run.
+    RenderNodeMaterialRun materials(!onWorkerThread);
+    MeshRenderNodeRun meshes;
     while (block.position < block.end)
     {
-        // Renderers lie scattered on the heap: the transform data and the
-        // rest of the one a few places ahead are asked for now.
-        if (block.position + kRendererLookAhead < block.end)
-        {
-            const BaseRenderer* later = block.list.nodes[block.visibleIndices[block.position + kRendererLookAhead]].renderer;
-            const char* bytes = reinterpret_cast<const char*>(later);
-            for (uint32_t line = 0; later && line < kRendererPrefetchLines; ++line)
-                __builtin_prefetch(bytes + line * 64);
-        }
+        PrefetchLaterRenderers(block);
         const SceneNode& sceneNode = block.CurrentNode();
         if (!sceneNode.renderer || block.CurrentKind() != kRendererMesh)
             break;
@@ -61,10 +91,11 @@ void AddMeshRendererNodes(PrepareBlock& block, bool onWorkerThread)
         add.nodeIndex = block.outputIndex;
         add.allocator = &block.allocator;
         add.lightingSnapshot = context.lightingSnapshot;
-        RenderNode& node = block.nodes[block.outputIndex];
+        add.materials = &materials;
+        RenderNode& node = block.OutputNode();
         renderer.FillRenderNodeForBatch(node, add, onWorkerThread, withLighting);
         node.lodMask = sceneNode.lodMask;
-        renderer.FillMeshNode(node, block.allocator, !staticallyBatched);
+        renderer.FillMeshNode(node, block.allocator, !staticallyBatched, meshes);
         node.nodeFlags = kMeshNodeFlagMesh | (staticallyBatched ? 0u : kMeshNodeFlagNotStaticallyBatched);
         ++block.outputIndex;
         ++block.position;

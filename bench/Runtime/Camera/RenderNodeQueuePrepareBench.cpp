@@ -31,7 +31,8 @@ void ConvertOnWorkers(PrepareBlock& block)
     while (block.position < block.end && block.CurrentKind() == kind)
     {
         const BaseRenderer& renderer = *block.CurrentNode().renderer;
-        RenderNode& node = block.nodes[block.outputIndex++];
+        RenderNode& node = block.OutputNode();
+        ++block.outputIndex;
         BaseRenderer::FillRenderNodeCommon(renderer, 0, node);
         // A small per-node block from the pages, as mesh renderers keep their mesh references.
         node.customData = block.allocator.Allocate(24);

@@ -180,6 +180,12 @@ TEST(JSONWrite, PrintingTwiceGivesTheSameText)
     writer.OutputToString(first, true);
     writer.OutputToString(second, true);
     EXPECT_STREQ(first.c_str(), second.c_str());
+    // Into a string that holds a longer text: the compact text alone.
+    core::string compact;
+    writer.OutputToString(compact, false);
+    writer.OutputToString(first, false);
+    EXPECT_EQ(first.size(), compact.size());
+    EXPECT_STREQ(first.c_str(), compact.c_str());
 }
 }
 

@@ -23,7 +23,8 @@ void WriteMarkedRenderersThreaded(PrepareBlock& block)
         const auto& renderer = static_cast<const FakeSceneRenderer&>(*block.CurrentNode().renderer);
         if (renderer.convertOffMainThread)
         {
-            RenderNode& node = block.nodes[block.outputIndex++];
+            RenderNode& node = block.OutputNode();
+            ++block.outputIndex;
             node.instanceID = renderer.instanceID;
             if (gThreadedGeometry)
                 RenderNode::SetSharedMeshData(&gThreadedGeometry, 1, block.allocator, node);

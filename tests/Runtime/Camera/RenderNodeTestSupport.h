@@ -1,7 +1,8 @@
 #pragma once
 // A material source for node tests: one known material, one that is loaded
 // but not ready, and the default one; the shared data are counted records
-// that no release may destroy while the test holds them.
+// that no release may destroy while the test holds them. It counts the
+// look-ups it answers.
 #include <cstdint>
 #include "Runtime/Graphics/RenderNode.h"
 #include "Runtime/Graphics/RenderNodeMaterials.h"
@@ -23,6 +24,7 @@ public:
         RenderNodeMaterialSource source;
         source.acquire = [](int32_t instanceID, int32_t& outQueue) -> SharedMaterialData*
         {
+            ++gActive->lookUps;
             if (instanceID != kKnownMaterial)
                 return nullptr;
             outQueue = kKnownRenderQueue;
@@ -31,6 +33,7 @@ public:
         };
         source.lookUpLoaded = [](int32_t instanceID, bool takeReference, SharedMaterialData*& outData, int32_t& outQueue)
         {
+            ++gActive->lookUps;
             outData = nullptr;
             if (instanceID == kNotReadyMaterial)
                 return kRenderNodeMaterialNotReady;
@@ -46,6 +49,7 @@ public:
         };
         source.acquireDefault = [](bool) -> SharedMaterialData*
         {
+            ++gActive->lookUps;
             gActive->fallback->Retain();
             return gActive->fallback;
         };
@@ -64,6 +68,8 @@ public:
     // One reference each belongs to the source.
     SharedMaterialData* known;
     SharedMaterialData* fallback;
+    // Calls of the three entries so far.
+    int lookUps = 0;
 
 private:
     static inline FakeMaterialSource* gActive = nullptr;

@@ -103,6 +103,7 @@ void DrawOneNullFrame(GfxDevice& gfx, int32_t viewportWidth)
 
 TEST_F(GfxDeviceTest, EqualFramesHashEquallyWithoutTheLogAndDifferentFramesDiffer)
 {
+    device().SetFrameHashing(true);
     // The first frame also holds the device's own set-up calls.
     DrawOneNullFrame(device(), 8);
     DrawOneNullFrame(device(), 8);
@@ -114,6 +115,18 @@ TEST_F(GfxDeviceTest, EqualFramesHashEquallyWithoutTheLogAndDifferentFramesDiffe
     EXPECT_NE(device().GetLastFrameHash(), first);
     EXPECT_TRUE(device().GetLoggedCalls().empty()) << "lines are kept only with logging on";
     EXPECT_EQ(device().GetPresentCount(), 4u);
+}
+
+TEST_F(GfxDeviceTest, ALoggingDeviceHashesItsFramesUnasked)
+{
+    device().SetLogging(true);
+    DrawOneNullFrame(device(), 8);
+    DrawOneNullFrame(device(), 8);
+    const uint64_t first = device().GetLastFrameHash();
+    EXPECT_NE(first, 0u) << "runs that log compare their frame hashes";
+    DrawOneNullFrame(device(), 9);
+    EXPECT_NE(device().GetLastFrameHash(), first);
+    EXPECT_FALSE(device().GetLoggedCalls().empty());
 }
 
 TEST_F(GfxDeviceTest, TheNthCreationOfAKindFails)

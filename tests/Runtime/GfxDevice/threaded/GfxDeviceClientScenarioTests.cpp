@@ -306,6 +306,7 @@ TEST(GfxDeviceClientScenario, EveryModeGivesTheRealDeviceTheCallsAndFramesOfADir
     {
         GfxDeviceNull direct;
         direct.SetLogging(true);
+        direct.SetFrameHashing(true);
         std::vector<uint64_t> hashes;
         std::vector<bool> screenshots;
         gScenarioPluginValues.clear();
@@ -333,6 +334,7 @@ TEST(GfxDeviceClientScenario, EveryModeGivesTheRealDeviceTheCallsAndFramesOfADir
         SCOPED_TRACE(testing::Message() << "mode " << int(test.mode) << " ring " << test.ringBytes);
         GfxDeviceNull real;
         real.SetLogging(true);
+        real.SetFrameHashing(true);
         real.AcquireContext();
         std::vector<uint64_t> hashes;
         std::vector<bool> screenshots;

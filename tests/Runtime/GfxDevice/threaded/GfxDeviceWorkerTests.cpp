@@ -130,12 +130,14 @@ TEST_F(GfxDeviceTest, TheRenderThreadRunsCommandsAsTheDeviceWouldDirectly)
     GfxDeviceNull direct;
     GfxBuffer* directBuffer = MakeWorkerTestBuffer(direct);
     direct.SetLogging(true);
+    direct.SetFrameHashing(true);
     RunWorkerTestFramesDirectly(direct, directBuffer, frames, bytes);
     direct.FinishRendering();
 
     GfxDeviceNull& real = device();
     GfxBuffer* buffer = MakeWorkerTestBuffer(real);
     real.SetLogging(true);
+    real.SetFrameHashing(true);
     ScopedLogCapture log;
     ThreadedStreamBuffer ring(ThreadedStreamBuffer::kModeThreaded, kWorkerTestRingBytes, kMemGfxThread);
     {

@@ -208,6 +208,79 @@ TEST_F(MeshRendererTest, BatchedPreparationDefersUploadsOnWorkersAndFlagsTheNode
     m_Queue.Clear(false);
     EXPECT_EQ(mesh->GetSharedMeshData()->GetRefCount(), 1);
 }
+TEST_F(MeshRendererTest, BatchedNodesOfRunsOfOneMeshMatchSingleNodesAndHoldTheirReferences)
+{
+    Mesh* first = MakeQuadMesh();
+    Mesh* second = MakeQuadMesh();
+    Mesh* streams = MakeQuadMesh();
+    for (Mesh* mesh : {first, second, streams})
+        mesh->CreateGpuBuffers();
+    // Runs of one mesh, with and without the second mesh's streams.
+    Mesh* const meshes[6] = {first, first, second, second, first, second};
+    Mesh* const added[6] = {nullptr, nullptr, streams, streams, nullptr, nullptr};
+    constexpr uint32_t kCount = 6;
+    std::vector<SceneNode> sceneNodes(kCount);
+    std::vector<int32_t> visible(kCount);
+    for (uint32_t i = 0; i < kCount; ++i)
+    {
+        MeshRenderer* renderer = MakeMeshRenderer();
+        renderer->SetSharedMesh(meshes[i]->GetInstanceID());
+        if (added[i])
+            renderer->SetAdditionalVertexStreams(PPtr<Mesh>(added[i]));
+        sceneNodes[i].renderer = renderer;
+        visible[i] = int32_t(i);
+    }
+    MakeQueue(2 * kCount);
+    RenderNodeQueuePrepareContext context;
+    context.queue = &m_Queue;
+    PrepareBlock block;
+    block.nodes = m_Queue.GetNodes().data();
+    block.allocator.SetPageAllocator(m_Queue.GetAllocator());
+    block.visibleIndices = visible.data();
+    block.end = kCount;
+    block.list.nodes = sceneNodes.data();
+    block.context = &context;
+    AddMeshRendererNodesMainThread(block);
+    ASSERT_EQ(block.outputIndex, kCount);
+    // Node and node data each hold a reference on the mesh; the node data one on the streams.
+    EXPECT_EQ(first->GetSharedMeshData()->GetRefCount(), 1 + 2 * 3);
+    EXPECT_EQ(second->GetSharedMeshData()->GetRefCount(), 1 + 2 * 3);
+    EXPECT_EQ(streams->GetSharedMeshData()->GetRefCount(), 1 + 2);
+
+    for (uint32_t i = 0; i < kCount; ++i)
+    {
+        SCOPED_TRACE(i);
+        RenderNodeAddContext single;
+        single.nodeIndex = kCount + i;
+        single.allocator = &m_Allocator;
+        ASSERT_EQ(sceneNodes[i].renderer->AddAsRenderNode(m_Queue, single), int32_t(kCount + i));
+        const RenderNode& batched = m_Queue.GetNodeData()[i];
+        const RenderNode& alone = m_Queue.GetNodeData()[kCount + i];
+        EXPECT_EQ(batched.geometry, alone.geometry);
+        EXPECT_EQ(batched.geometrySubMeshCount, alone.geometrySubMeshCount);
+        EXPECT_EQ(batched.meshValue, alone.meshValue);
+        EXPECT_EQ(batched.rendererData.additionalStreams, alone.rendererData.additionalStreams);
+        ASSERT_EQ(batched.materialCount, alone.materialCount);
+        for (int32_t m = 0; m < batched.materialCount; ++m)
+            EXPECT_EQ(batched.materials[m].data, alone.materials[m].data);
+        const auto& data = *static_cast<const MeshRenderNodeData*>(batched.customData);
+        const auto& aloneData = *static_cast<const MeshRenderNodeData*>(alone.customData);
+        EXPECT_NE(&data, &aloneData);
+        EXPECT_EQ(data.mesh, aloneData.mesh);
+        EXPECT_EQ(data.additionalStreams, aloneData.additionalStreams);
+        EXPECT_EQ(data.format, aloneData.format);
+        EXPECT_EQ(data.ownBufferCount, aloneData.ownBufferCount);
+        ASSERT_EQ(data.buffers.vertexBufferCount, aloneData.buffers.vertexBufferCount);
+        EXPECT_EQ(data.buffers.indexBuffer, aloneData.buffers.indexBuffer);
+        for (int32_t b = 0; b < data.buffers.vertexBufferCount; ++b)
+            EXPECT_EQ(data.buffers.vertexBuffers[b], aloneData.buffers.vertexBuffers[b]);
+    }
+    m_Queue.SetUsedCount(2 * kCount);
+    m_Queue.Clear(false);
+    for (Mesh* mesh : {first, second, streams})
+        EXPECT_EQ(mesh->GetSharedMeshData()->GetRefCount(), 1);
+}
+
 TEST_F(MeshRendererTest, WorkerBlocksPrepareRenderersSharingOneMesh)
 {
     // Enough renderers for several blocks, all on one uploaded mesh.
