@@ -1,7 +1,8 @@
 // The canvas scaler's factors for each policy on screens the test sets, the
 // setters' limits, the canvases it leaves alone, and the cache that writes
-// the canvas only on change.
+// the canvas only on change, in frames that allocate no managed memory.
 #include <cmath>
+#include "Platform/Kavex/KavexApi.h"
 #include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "Runtime/Utilities/StaticInitCleanup.h"
 #include "tests/managed/ui/layout/LayoutTestSupport.h"
@@ -243,6 +244,23 @@ TEST_F(CanvasScalerTest, TheCanvasIsWrittenOnlyOnChangeAndDisablingWritesOneAndA
     SetEnabled(scaler, false);
     EXPECT_FLOAT_EQ(canvas->get_scaleFactor(), 1.0f);
     EXPECT_FLOAT_EQ(canvas->get_referencePixelsPerUnit(), 100.0f);
+}
+TEST_F(CanvasScalerTest, FramesAllocateNoManagedMemoryWhetherTheScreenHoldsOrChanges)
+{
+    QuarnEngine::Canvas* canvas = NewCanvas("Canvas");
+    UI::CanvasScaler* scaler = AddScaler(canvas);
+    scaler->set_uiScaleMode(UI::kScaleWithScreen);
+    scaler->set_referenceResolution({1334.0f, 750.0f});
+    scaler->set_matchWidthOrHeight(0.5f);
+    scaler->Update();
+    const uint64_t before = KavexGCGetThreadAllocationCount();
+    for (int32_t frame = 0; frame < 60; ++frame)
+    {
+        gScreen.width = frame < 30 ? 1334 : 2000;
+        scaler->Update();
+    }
+    EXPECT_EQ(KavexGCGetThreadAllocationCount() - before, 0u);
+    EXPECT_NEAR(canvas->get_scaleFactor(), std::sqrt(2000.0f / 1334.0f), 1e-5f);
 }
 } // namespace
 } // namespace UITests
