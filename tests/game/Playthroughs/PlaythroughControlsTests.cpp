@@ -1,6 +1,7 @@
 // The game's controls pressed where they are drawn: level 1 played with taps
 // at the centres the running player gives its buttons, taps that must change
-// nothing, and the menu's and the plant's pictures at those centres.
+// nothing, the menu's and the plant's pictures at points of their controls
+// clear of the labels, and level 1 played through the pointer alone.
 #include <algorithm>
 #include <cmath>
 #include <set>
@@ -68,21 +69,38 @@ bool NamedIn(const ControlRect& control, const std::set<std::string>& names)
     return names.count(control.path.substr(control.path.rfind('/') + 1)) > 0;
 }
 
-// Every pixel the picture shows at the centre of an active graphic outside
+// A point of the control's rect clear of every active text: its centre, else
+// a point 6 pixels inside the middle of an edge (a label centred on a button
+// leaves them free); false when all are covered.
+bool PointClearOfTexts(const std::vector<ControlRect>& controls, const ControlRect& control, float& x, float& y)
+{
+    const float cx = control.CentreX(), cy = control.CentreY();
+    const std::pair<float, float> candidates[] = {
+        {cx, cy}, {cx, control.y0 + 6.0f}, {cx, control.y1 - 6.0f}, {control.x0 + 6.0f, cy}, {control.x1 - 6.0f, cy}};
+    for (const auto& [px, py] : candidates)
+        if (control.Contains(px, py) && !InsideAText(controls, px, py))
+        {
+            x = px;
+            y = py;
+            return true;
+        }
+    return false;
+}
+
+// Every pixel the picture shows at a point of an active graphic clear of
 // the texts' rects: the colour of the topmost drawing graphic there, within
-// 2/255, unless that graphic draws a sprite. Gives how many centres were checked.
+// 2/255, unless that graphic draws a sprite. Gives how many points were checked.
 int ExpectCentresShowTheirTopGraphic(const std::vector<ControlRect>& controls, const PNGPicture& picture, const std::string& what,
                                      const std::set<std::string>& spriteImages = {})
 {
     int checked = 0;
     for (const ControlRect& control : controls)
     {
-        if (!control.active || control.graphicClass == "-")
+        float x = 0.0f, y = 0.0f;
+        if (!control.active || control.graphicClass == "-" || control.graphicClass == "Text" || !PointClearOfTexts(controls, control, x, y))
             continue;
-        const float x = control.CentreX(), y = control.CentreY();
         const ControlRect* top = TopGraphicAt(controls, x, y);
-        if (!top || NamedIn(*top, spriteImages) || InsideAText(controls, x, y) || x < 0.0f || y < 0.0f || x >= float(picture.width) ||
-            y >= float(picture.height))
+        if (!top || NamedIn(*top, spriteImages) || x < 0.0f || y < 0.0f || x >= float(picture.width) || y >= float(picture.height))
             continue;
         const uint8_t* pixel = picture.Pixel(uint32_t(x), uint32_t(float(picture.height) - 1.0f - std::floor(y)));
         for (int channel = 0; channel < 3; ++channel)
@@ -258,7 +276,7 @@ TEST_F(PlaythroughControlsTapTest, TapsOnLockedLevelTwoAndBesideEveryControlChan
     EXPECT_EQ(stored.find(Game::kLanguageKey), std::string::npos) << "no language chosen: " << stored;
 }
 
-TEST_F(PlaythroughControlsTapTest, PicturesShowEachVisibleGraphicsColourAtItsCentre)
+TEST_F(PlaythroughControlsTapTest, PicturesShowEachVisibleGraphicsColourAtAPointClearOfTheTexts)
 {
     // The menu at frame 30, twice.
     std::string files[2];
@@ -277,7 +295,8 @@ TEST_F(PlaythroughControlsTapTest, PicturesShowEachVisibleGraphicsColourAtItsCen
     std::string error;
     ASSERT_TRUE(ReadPNGForTests(m_Root + "/menu0.png", picture, error)) << error;
     const int menuButtons = static_cast<int>(std::count_if(menu.begin(), menu.end(), [&](const ControlRect& control) {
-        return control.active && control.button && TopGraphicAt(menu, control.CentreX(), control.CentreY()) == &control;
+        float x = 0.0f, y = 0.0f;
+        return control.active && control.button && PointClearOfTexts(menu, control, x, y) && TopGraphicAt(menu, x, y) == &control;
     }));
     EXPECT_GE(menuButtons, 8) << "the language buttons, level 1, the modes and the menu's own";
     EXPECT_GE(ExpectCentresShowTheirTopGraphic(menu, picture, "menu", SpriteImagesOf(m_Source, "Menu.json")), menuButtons);
