@@ -197,7 +197,7 @@ std::string PointerScript(const std::string& level1, const std::vector<ControlRe
            MergedScripts(ClicksAsTaps(WithoutVerb(level1, "slide"), menu, plant, kPlantLoadedFrame), drag);
 }
 
-TEST_F(PlaythroughControlsTapTest, PointerOnlyLevelOneIsCurrentWithTheLayoutAndEndsWithLevelOnesPreferences)
+TEST_F(PlaythroughControlsTapTest, PointerOnlyLevelOneIsCurrentWithTheLayoutEndsWithLevelOnesPreferencesAndTheMenuRunsCleanFor600Frames)
 {
     const Layout layout = Survey();
     ASSERT_FALSE(HasFailure());
@@ -223,6 +223,8 @@ TEST_F(PlaythroughControlsTapTest, PointerOnlyLevelOneIsCurrentWithTheLayoutAndE
     EXPECT_FALSE(stored.empty());
     EXPECT_EQ(stored, ReadWholeFile(clickedHome + preferences));
     EXPECT_EQ(pointer.storedHighest, 2) << "the tutorial is won";
+    // The pointer's run holds the plant for most of its 900 frames; the menu stands 600 on its own.
+    ExpectCleanRun(Play({"--seed", "1", "--frames", "600"}, FreshDataHome()));
 }
 
 TEST_F(PlaythroughControlsTapTest, TapsOnLockedLevelTwoAndBesideEveryControlChangeNothing)

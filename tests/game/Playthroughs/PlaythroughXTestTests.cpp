@@ -212,6 +212,15 @@ protected:
 
     void Click(const ControlRect& control) const { m_X->Click(m_Window, 750, control.CentreX(), control.CentreY()); }
 
+    // Clicks the language button, then the level button; whether the plant loaded.
+    bool ClickIntoTheLevel(const ControlRect& language, const ControlRect& level)
+    {
+        Click(language);
+        std::this_thread::sleep_for(500ms);
+        Click(level);
+        return WaitFor([&] { return Ended() || Printed("Probe: observe "); }, kWindowWait);
+    }
+
     // What the frame observer printed so far.
     std::vector<PlaythroughFrame> Observed() const
     {
@@ -251,10 +260,7 @@ TEST_F(PlaythroughWindowTest, WindowClicksThroughTheXServerOnEnglishAndLevelOneL
     bool loaded = false;
     if (menuReady)
     {
-        Click(*english);
-        std::this_thread::sleep_for(500ms);
-        Click(*level1);
-        loaded = WaitFor([&] { return Ended() || Printed("Probe: observe "); }, kWindowWait);
+        loaded = ClickIntoTheLevel(*english, *level1);
         std::this_thread::sleep_for(500ms);
     }
     CloseWindow();
@@ -293,10 +299,7 @@ TEST_F(PlaythroughWindowTest, WindowDragOfThePowerHandleThroughTheXServerRaisesT
     bool loaded = false, full = false;
     if (menuReady)
     {
-        Click(*english);
-        std::this_thread::sleep_for(500ms);
-        Click(*level1);
-        loaded = WaitFor([&] { return Ended() || Printed("Probe: observe "); }, kWindowWait);
+        loaded = ClickIntoTheLevel(*english, *level1);
         std::this_thread::sleep_for(1s);
         // The two intro panels, one above the other, then the handle to past the track's end.
         Click(*resume);
