@@ -91,6 +91,13 @@ public:
         XSync(m_Display, False);
     }
 
+    // Resizes the window as a window manager would.
+    void Resize(Window window, int width, int height) const
+    {
+        XResizeWindow(m_Display, window, unsigned(width), unsigned(height));
+        XSync(m_Display, False);
+    }
+
     // Asks the window to close, as a window manager's close button does.
     void Close(Window window) const
     {
@@ -324,5 +331,39 @@ TEST_F(PlaythroughWindowTest, WindowDragOfThePowerHandleThroughTheXServerRaisesT
     EXPECT_TRUE(WIFEXITED(m_Status) && WEXITSTATUS(m_Status) == 0) << "status " << m_Status << "\n" << text << ReadWholeFile(m_Errors);
     const std::string stored = ReadWholeFile(home + "/quarn3d/Preferences/" + kPreferenceFile);
     EXPECT_EQ(StoredPreferenceInt(stored, Game::kCurrentLevelKey), 1) << "the preferences are on disk: " << stored;
+}
+
+TEST_F(PlaythroughWindowTest, WindowResizedThroughTheXServerLaysTheMenuOutAtItsNewSizeAndAClickThereChoosesEnglish)
+{
+    StartServer();
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    // The menu laid out headless on a view of the resized window's pixels (two to a point there).
+    constexpr int kWidth = 1000, kHeight = 500;
+    const std::string script = m_Root + "/resize.txt";
+    std::ofstream(script) << "4 resize " << kWidth / 2 << " " << kHeight / 2 << "\n";
+    const PlaythroughRun survey = Play({"--seed", "1", "--frames", "12", "--input", script}, FreshDataHome());
+    const std::vector<ControlRect> before = ControlsPrintedBy(survey.child.output, kMenuControls);
+    const std::vector<ControlRect> after = ControlsPrintedBy(survey.child.output, kMenuControls, "control-at-quit");
+    const ControlRect* english = FindControl(after, "Canvas/LanguagePanel/English");
+    const ControlRect* unscaled = FindControl(before, "Canvas/LanguagePanel/English");
+    ASSERT_TRUE(english && unscaled) << survey.child.output;
+    ASSERT_FALSE(unscaled->Contains(english->CentreX(), english->CentreY())) << "the button moved off its old centre";
+
+    const std::string home = FreshDataHome();
+    const bool menuReady = StartWindow(home);
+    if (menuReady)
+    {
+        m_X->Resize(m_Window, kWidth, kHeight);
+        std::this_thread::sleep_for(1s);
+        m_X->Click(m_Window, kHeight, english->CentreX(), english->CentreY());
+        std::this_thread::sleep_for(1s);
+    }
+    CloseWindow();
+    const std::string text = ReadWholeFile(m_Output);
+    ASSERT_TRUE(menuReady) << "no window with the menu\n" << text << ReadWholeFile(m_Errors);
+    EXPECT_TRUE(WIFEXITED(m_Status) && WEXITSTATUS(m_Status) == 0) << "status " << m_Status << "\n" << text << ReadWholeFile(m_Errors);
+    const std::string stored = ReadWholeFile(home + "/quarn3d/Preferences/" + kPreferenceFile);
+    EXPECT_NE(stored.find("\"" + std::string(Game::kLanguageKey) + "\": \"English\""), std::string::npos) << stored;
 }
 } // namespace
