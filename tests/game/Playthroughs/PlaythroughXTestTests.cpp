@@ -54,39 +54,18 @@ public:
     }
 
     // A left-button click at the window's pixel (x, y) from its bottom left.
-    void Click(Window window, int height, float x, float y) const
-    {
-        int rootX = 0, rootY = 0;
-        Window child = 0;
-        XTranslateCoordinates(m_Display, window, DefaultRootWindow(m_Display), int(x), height - 1 - int(y), &rootX, &rootY, &child);
-        XTestFakeMotionEvent(m_Display, DefaultScreen(m_Display), rootX, rootY, CurrentTime);
-        XSync(m_Display, False);
-        std::this_thread::sleep_for(100ms);
-        XTestFakeButtonEvent(m_Display, 1, True, CurrentTime);
-        XSync(m_Display, False);
-        std::this_thread::sleep_for(100ms);
-        XTestFakeButtonEvent(m_Display, 1, False, CurrentTime);
-        XSync(m_Display, False);
-    }
+    void Click(Window window, int height, float x, float y) const { Drag(window, height, x, x, y, 0); }
 
     // The left button pressed at the window's pixel (x0, y), moved in steps to
     // (x1, y) and released there, as a hand drags the mouse.
     void Drag(Window window, int height, float x0, float x1, float y, int steps) const
     {
-        const auto moveTo = [&](float x) {
-            int rootX = 0, rootY = 0;
-            Window child = 0;
-            XTranslateCoordinates(m_Display, window, DefaultRootWindow(m_Display), int(x), height - 1 - int(y), &rootX, &rootY, &child);
-            XTestFakeMotionEvent(m_Display, DefaultScreen(m_Display), rootX, rootY, CurrentTime);
-            XSync(m_Display, False);
-            std::this_thread::sleep_for(100ms);
-        };
-        moveTo(x0);
+        MoveTo(window, height, x0, y);
         XTestFakeButtonEvent(m_Display, 1, True, CurrentTime);
         XSync(m_Display, False);
         std::this_thread::sleep_for(100ms);
         for (int step = 1; step <= steps; ++step)
-            moveTo(x0 + (x1 - x0) * float(step) / float(steps));
+            MoveTo(window, height, x0 + (x1 - x0) * float(step) / float(steps), y);
         XTestFakeButtonEvent(m_Display, 1, False, CurrentTime);
         XSync(m_Display, False);
     }
@@ -113,6 +92,17 @@ public:
     }
 
 private:
+    // The pointer to the window's pixel (x, y) from its bottom left.
+    void MoveTo(Window window, int height, float x, float y) const
+    {
+        int rootX = 0, rootY = 0;
+        Window child = 0;
+        XTranslateCoordinates(m_Display, window, DefaultRootWindow(m_Display), int(x), height - 1 - int(y), &rootX, &rootY, &child);
+        XTestFakeMotionEvent(m_Display, DefaultScreen(m_Display), rootX, rootY, CurrentTime);
+        XSync(m_Display, False);
+        std::this_thread::sleep_for(100ms);
+    }
+
     Display* m_Display;
 };
 
