@@ -421,6 +421,9 @@ void EventSystem::SortRaycastResults(RaycastResultList* results)
     // Records holding references: the plain store is the collector's whole barrier.
     for (int32_t i = 0; i < count; ++i)
         items[i] = unsorted[keys[i].position];
+    // The engine's reachability walk reads the scratch as the object array it
+    // is: the keys' numbers and the copies must not outlive the sort.
+    std::memset(static_cast<void*>(keys), 0, size_t(count) * (sizeof(RaycastSortKey) + sizeof(RaycastResult)));
     ++results->m_Version;
 }
 

@@ -7,6 +7,7 @@
 
 namespace QuarnEngine
 {
+struct Canvas;
 struct RectOffset;
 }
 
@@ -299,5 +300,87 @@ struct AspectRatioFitter : UIBehaviour
     void UpdateRect();
     float GetSizeDeltaToProduceSize(float size, int32_t axis);
     Vector2 GetParentSize();
+};
+
+// CanvasScaler.ScaleMode, .ScreenMatchMode and .Unit.
+enum CanvasScaleMode : int32_t
+{
+    kScaleConstantPixels = 0,
+    kScaleWithScreen = 1,
+    kScaleConstantPhysical = 2,
+};
+enum CanvasScreenMatchMode : int32_t
+{
+    kMatchBlendWidthHeight = 0,
+    kMatchExpand = 1,
+    kMatchShrink = 2,
+};
+enum CanvasPhysicalUnit : int32_t
+{
+    kUnitCentimeters = 0,
+    kUnitMillimeters = 1,
+    kUnitInches = 2,
+    kUnitPoints = 3,
+    kUnitPicas = 4,
+};
+
+// Sets its root canvas's scale factor and reference pixels per unit every
+// frame from a constant factor, the screen's size against a reference
+// resolution, or the screen's density; the canvas is written only when a
+// value changes.
+struct CanvasScaler : UIBehaviour
+{
+    int32_t m_UiScaleMode;
+    float m_ReferencePixelsPerUnit;
+    float m_ScaleFactor;
+    Vector2 m_ReferenceResolution;
+    int32_t m_ScreenMatchMode;
+    float m_MatchWidthOrHeight;
+    int32_t m_PhysicalUnit;
+    float m_FallbackScreenDPI;
+    float m_DefaultSpriteDPI;
+    float m_DynamicPixelsPerUnit;
+    Canvas* m_Canvas;
+    float m_PrevScaleFactor;
+    float m_PrevReferencePixelsPerUnit;
+
+    void ctor();
+    int32_t get_uiScaleMode() { return m_UiScaleMode; }
+    void set_uiScaleMode(int32_t value) { m_UiScaleMode = value; }
+    float get_referencePixelsPerUnit() { return m_ReferencePixelsPerUnit; }
+    void set_referencePixelsPerUnit(float value) { m_ReferencePixelsPerUnit = value; }
+    float get_scaleFactor() { return m_ScaleFactor; }
+    // Stored as at least 0.01.
+    void set_scaleFactor(float value);
+    Vector2 get_referenceResolution() { return m_ReferenceResolution; }
+    // A component within 0.00001 of zero is stored as 0.00001 of its sign (+ for 0).
+    void set_referenceResolution(Vector2 value);
+    int32_t get_screenMatchMode() { return m_ScreenMatchMode; }
+    void set_screenMatchMode(int32_t value) { m_ScreenMatchMode = value; }
+    float get_matchWidthOrHeight() { return m_MatchWidthOrHeight; }
+    void set_matchWidthOrHeight(float value) { m_MatchWidthOrHeight = value; }
+    int32_t get_physicalUnit() { return m_PhysicalUnit; }
+    void set_physicalUnit(int32_t value) { m_PhysicalUnit = value; }
+    float get_fallbackScreenDPI() { return m_FallbackScreenDPI; }
+    void set_fallbackScreenDPI(float value) { m_FallbackScreenDPI = value; }
+    float get_defaultSpriteDPI() { return m_DefaultSpriteDPI; }
+    // Stored as at least 1.
+    void set_defaultSpriteDPI(float value);
+    float get_dynamicPixelsPerUnit() { return m_DynamicPixelsPerUnit; }
+    void set_dynamicPixelsPerUnit(float value) { m_DynamicPixelsPerUnit = value; }
+
+    void OnEnable();
+    void OnDisable();
+    void Update() { Handle(); }
+    // Nothing without a canvas or on a nested one.
+    void Handle();
+    void HandleWorldCanvas();
+    void HandleConstantPixelSize();
+    // A screen with no width or no height (a minimised window) keeps the last factor.
+    void HandleScaleWithScreenSize();
+    void HandleConstantPhysicalSize();
+    // Write to the canvas only what differs from the value written last.
+    void SetScaleFactor(float scaleFactor);
+    void SetReferencePixelsPerUnit(float referencePixelsPerUnit);
 };
 } // namespace QuarnEngine::UI

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <sstream>
 #include "tests/Support/PNGReader.h"
-#include "tests/game/Playthroughs/PlaythroughControlSupport.h"
+#include "tests/game/Playthroughs/PlaythroughScriptSupport.h"
 
 namespace
 {
@@ -18,62 +18,6 @@ constexpr const char* kFillPath = "Canvas/PowerSliderObject/FillArea/Fill";
 constexpr const char* kViewportPath = "Canvas/LevelPages/Viewport";
 // The frame of the last intro panel's resume in level1.txt.
 constexpr int kResumeFrame = 30;
-
-// "F touch PHASE 0 X Y" at the pixel (x, y) from the bottom left.
-std::string TouchLine(int frame, const char* phase, float x, float y)
-{
-    std::ostringstream line;
-    line << frame << " touch " << phase << " 0 " << x / kHeadlessViewScale << " " << (kHeadlessViewHeight - y) / kHeadlessViewScale;
-    return line.str();
-}
-
-// A finger down at the start, moved in equal steps to the end over the
-// frames after it, and lifted there the frame after the last move.
-std::string DragLines(int firstFrame, float x0, float y0, float x1, float y1, int steps)
-{
-    std::string lines = TouchLine(firstFrame, "begin", x0, y0) + "\n";
-    for (int step = 1; step <= steps; ++step)
-    {
-        const float t = float(step) / float(steps);
-        lines += TouchLine(firstFrame + step, "move", x0 + (x1 - x0) * t, y0 + (y1 - y0) * t) + "\n";
-    }
-    return lines + TouchLine(firstFrame + steps + 1, "end", x1, y1) + "\n";
-}
-
-// The script's lines but those of the verb.
-std::string WithoutVerb(const std::string& script, const std::string& verb)
-{
-    std::istringstream in(script);
-    std::string kept;
-    for (std::string line; std::getline(in, line);)
-    {
-        std::istringstream fields(line);
-        std::string frame, word;
-        fields >> frame >> word;
-        if (word != verb)
-            kept += line + "\n";
-    }
-    return kept;
-}
-
-// The two scripts' lines in frame order (a script's frames never go back),
-// each script's own order kept within a frame; comments left out.
-std::string MergedScripts(const std::string& first, const std::string& second)
-{
-    std::vector<std::pair<int, std::string>> lines;
-    for (const std::string* script : {&first, &second})
-    {
-        std::istringstream in(*script);
-        for (std::string line; std::getline(in, line);)
-            if (!line.empty() && line[0] != '#')
-                lines.emplace_back(std::atoi(line.c_str()), line);
-    }
-    std::stable_sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::string merged;
-    for (const auto& line : lines)
-        merged += line.second + "\n";
-    return merged;
-}
 
 bool ShowsColour(const PNGPicture& picture, float x, float y, const float* colour)
 {

@@ -1,11 +1,12 @@
 // The game's controls pressed where they are drawn: level 1 played with taps
 // at the centres the running player gives its buttons, taps that must change
-// nothing, and the menu's and the plant's pictures at those centres.
+// nothing, the menu's and the plant's pictures at points of their controls
+// clear of the labels, and level 1 played through the pointer alone.
 #include <algorithm>
 #include <cmath>
 #include <set>
 #include "tests/Support/PNGReader.h"
-#include "tests/game/Playthroughs/PlaythroughControlSupport.h"
+#include "tests/game/Playthroughs/PlaythroughScriptSupport.h"
 #include "tests/game/Playthroughs/SceneContentSupport.h"
 
 namespace
@@ -13,38 +14,16 @@ namespace
 // The frame at which a headless run has loaded the plant scene (level1.txt's clicks end before it).
 constexpr int kPlantLoadedFrame = 14;
 constexpr float kViewWidth = 1334.0f;
-// Frames from a tap to its click.
-constexpr int kTapLead = 2;
-
-struct ScriptLine
-{
-    int frame = 0;
-    std::string verb;
-    std::string rest;
-};
-
-std::vector<ScriptLine> ReadScriptLines(const std::string& text)
-{
-    std::vector<ScriptLine> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-    {
-        if (line.empty() || line[0] == '#')
-            continue;
-        std::istringstream fields(line);
-        ScriptLine parsed;
-        fields >> parsed.frame >> parsed.verb;
-        std::getline(fields, parsed.rest);
-        lines.push_back(parsed);
-    }
-    return lines;
-}
-
-bool Overlap(const ControlRect& a, const ControlRect& b)
-{
-    return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
-}
-
+constexpr const char* kPowerHandlePath = "Canvas/PowerSliderObject/HandleSlideArea/Handle";
+constexpr const char* kPowerTrackPath = "Canvas/PowerSliderObject/Background";
+// The frame the pointer takes the power slider, after the intro panels' resumes.
+constexpr int kPointerDragFrame = 32;
+constexpr const char* kPointerScriptHeader =
+    "# Level 1 from the menu through the pointer alone: level1.txt's clicks as\n"
+    "# taps at the centres the controls are drawn at, two frames before each\n"
+    "# click, and the power slider's handle dragged past the track's end once\n"
+    "# both intro panels are resumed. Written by the playthrough test from the\n"
+    "# running player's layout (QUARN_WRITE_PLAYTHROUGHS=1 writes it anew).\n";
 // The topmost active graphic that draws a plain colour at the pixel: the
 // last printed, texts left out; null when none.
 const ControlRect* TopGraphicAt(const std::vector<ControlRect>& controls, float x, float y)
@@ -90,21 +69,38 @@ bool NamedIn(const ControlRect& control, const std::set<std::string>& names)
     return names.count(control.path.substr(control.path.rfind('/') + 1)) > 0;
 }
 
-// Every pixel the picture shows at the centre of an active graphic outside
+// A point of the control's rect clear of every active text: its centre, else
+// a point 6 pixels inside the middle of an edge (a label centred on a button
+// leaves them free); false when all are covered.
+bool PointClearOfTexts(const std::vector<ControlRect>& controls, const ControlRect& control, float& x, float& y)
+{
+    const float cx = control.CentreX(), cy = control.CentreY();
+    const std::pair<float, float> candidates[] = {
+        {cx, cy}, {cx, control.y0 + 6.0f}, {cx, control.y1 - 6.0f}, {control.x0 + 6.0f, cy}, {control.x1 - 6.0f, cy}};
+    for (const auto& [px, py] : candidates)
+        if (control.Contains(px, py) && !InsideAText(controls, px, py))
+        {
+            x = px;
+            y = py;
+            return true;
+        }
+    return false;
+}
+
+// Every pixel the picture shows at a point of an active graphic clear of
 // the texts' rects: the colour of the topmost drawing graphic there, within
-// 2/255, unless that graphic draws a sprite. Gives how many centres were checked.
+// 2/255, unless that graphic draws a sprite. Gives how many points were checked.
 int ExpectCentresShowTheirTopGraphic(const std::vector<ControlRect>& controls, const PNGPicture& picture, const std::string& what,
                                      const std::set<std::string>& spriteImages = {})
 {
     int checked = 0;
     for (const ControlRect& control : controls)
     {
-        if (!control.active || control.graphicClass == "-")
+        float x = 0.0f, y = 0.0f;
+        if (!control.active || control.graphicClass == "-" || control.graphicClass == "Text" || !PointClearOfTexts(controls, control, x, y))
             continue;
-        const float x = control.CentreX(), y = control.CentreY();
         const ControlRect* top = TopGraphicAt(controls, x, y);
-        if (!top || NamedIn(*top, spriteImages) || InsideAText(controls, x, y) || x < 0.0f || y < 0.0f || x >= float(picture.width) ||
-            y >= float(picture.height))
+        if (!top || NamedIn(*top, spriteImages) || x < 0.0f || y < 0.0f || x >= float(picture.width) || y >= float(picture.height))
             continue;
         const uint8_t* pixel = picture.Pixel(uint32_t(x), uint32_t(float(picture.height) - 1.0f - std::floor(y)));
         for (int channel = 0; channel < 3; ++channel)
@@ -151,44 +147,10 @@ protected:
         return layout;
     }
 
-    // level1.txt with each click a tap at its control's centre, two frames
-    // earlier: the event system presses a tap's touch in the frame after the
-    // tap and lifts it, so clicks, in the one after that, where the click verb
-    // acts in its own frame. The window's repeated clicks go; a tap on a
-    // control that overlaps one tapped in the same frame waits for the next
-    // frame, when the one above is gone.
+    // level1.txt with each click a tap at its control's centre.
     static std::string TapScript(const std::string& clicks, const Layout& layout)
     {
-        std::vector<std::pair<int, std::string>> lines;
-        std::set<std::string> tapped;
-        std::vector<std::pair<int, const ControlRect*>> taps;
-        for (const ScriptLine& line : ReadScriptLines(clicks))
-        {
-            if (line.verb != "click")
-            {
-                lines.emplace_back(line.frame, std::to_string(line.frame) + " " + line.verb + line.rest);
-                continue;
-            }
-            const std::string path = line.rest.substr(line.rest.find_first_not_of(' '));
-            if (!tapped.insert(path).second)
-                continue;
-            const ControlRect* control = FindControl(line.frame < kPlantLoadedFrame ? layout.menu : layout.plant, path);
-            EXPECT_NE(control, nullptr) << path;
-            if (!control)
-                continue;
-            int frame = line.frame - kTapLead;
-            for (const auto& [other, rect] : taps)
-                if (other == frame && Overlap(*rect, *control))
-                    ++frame;
-            taps.emplace_back(frame, control);
-            lines.emplace_back(frame, TapLine(frame, control->CentreX(), control->CentreY()));
-        }
-        // A script's frames never go back.
-        std::stable_sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        std::string script;
-        for (const auto& line : lines)
-            script += line.second + "\n";
-        return script;
+        return ClicksAsTaps(clicks, layout.menu, layout.plant, kPlantLoadedFrame);
     }
 };
 
@@ -216,6 +178,53 @@ TEST_F(PlaythroughControlsTapTest, TapsAtTheControlsCentresPlayLevelOneAsItsClic
     EXPECT_EQ(tapped.storedLevel, clicked.storedLevel);
     EXPECT_EQ(tapped.storedHighest, clicked.storedHighest);
     EXPECT_EQ(tapped.storedHighest, 2) << "the tutorial is won";
+}
+
+// level1-pointer.txt: level1.txt played through the pointer alone, written
+// from the layout the running player gives its controls. Set
+// QUARN_WRITE_PLAYTHROUGHS to write the file when the layout changed.
+std::string PointerScript(const std::string& level1, const std::vector<ControlRect>& menu, const std::vector<ControlRect>& plant)
+{
+    const ControlRect* handle = FindControl(plant, kPowerHandlePath);
+    const ControlRect* track = FindControl(plant, kPowerTrackPath);
+    EXPECT_TRUE(handle && track) << "the power slider's handle and track";
+    if (!handle || !track)
+        return {};
+    // Once both panels are resumed the finger takes the handle at power 0 and
+    // leaves it past the track's end.
+    const std::string drag = DragLines(kPointerDragFrame, handle->CentreX(), handle->CentreY(), track->x1 + 20.0f, handle->CentreY(), 2);
+    return std::string(kPointerScriptHeader) +
+           MergedScripts(ClicksAsTaps(WithoutVerb(level1, "slide"), menu, plant, kPlantLoadedFrame), drag);
+}
+
+TEST_F(PlaythroughControlsTapTest, PointerOnlyLevelOneIsCurrentWithTheLayoutEndsWithLevelOnesPreferencesAndTheMenuRunsCleanFor600Frames)
+{
+    const Layout layout = Survey();
+    ASSERT_FALSE(HasFailure());
+    const std::string level1 = ReadWholeFile(Script("level1.txt"));
+    const std::string script = PointerScript(level1, layout.menu, layout.plant);
+    ASSERT_FALSE(script.empty());
+    for (const ScriptLine& line : ReadScriptLines(script))
+        EXPECT_TRUE(line.verb == "tap" || line.verb == "touch" || line.verb == "quit") << line.frame << " " << line.verb << line.rest;
+    if (std::getenv("QUARN_WRITE_PLAYTHROUGHS"))
+        std::ofstream(Script("level1-pointer.txt")) << script;
+    EXPECT_EQ(ReadWholeFile(Script("level1-pointer.txt")), script)
+        << "level1-pointer.txt is not current with the layout: run with QUARN_WRITE_PLAYTHROUGHS=1 to write it";
+
+    const std::string clickedHome = FreshDataHome(), pointerHome = FreshDataHome();
+    const PlaythroughRun clicked = Play({"--seed", "1", "--input", Script("level1.txt")}, clickedHome);
+    const PlaythroughRun pointer = Play({"--seed", "1", "--input", Script("level1-pointer.txt")}, pointerHome);
+    ExpectCleanRun(pointer);
+    ASSERT_FALSE(pointer.frames.empty()) << "the taps never loaded the plant\n" << pointer.child.output;
+    EXPECT_NE(pointer.First([](const PlaythroughFrame& f) { return f.power == 1.0f; }), nullptr) << "the drag takes the power to 1";
+    EXPECT_NE(pointer.First([](const PlaythroughFrame& f) { return f.meltdown == 1; }), nullptr) << "the meltdown ends the level";
+    const std::string preferences = "/quarn3d/Preferences/" + std::string(kPreferenceFile);
+    const std::string stored = ReadWholeFile(pointerHome + preferences);
+    EXPECT_FALSE(stored.empty());
+    EXPECT_EQ(stored, ReadWholeFile(clickedHome + preferences));
+    EXPECT_EQ(pointer.storedHighest, 2) << "the tutorial is won";
+    // The pointer's run holds the plant for most of its 900 frames; the menu stands 600 on its own.
+    ExpectCleanRun(Play({"--seed", "1", "--frames", "600"}, FreshDataHome()));
 }
 
 TEST_F(PlaythroughControlsTapTest, TapsOnLockedLevelTwoAndBesideEveryControlChangeNothing)
@@ -269,7 +278,7 @@ TEST_F(PlaythroughControlsTapTest, TapsOnLockedLevelTwoAndBesideEveryControlChan
     EXPECT_EQ(stored.find(Game::kLanguageKey), std::string::npos) << "no language chosen: " << stored;
 }
 
-TEST_F(PlaythroughControlsTapTest, PicturesShowEachVisibleGraphicsColourAtItsCentre)
+TEST_F(PlaythroughControlsTapTest, PicturesShowEachVisibleGraphicsColourAtAPointClearOfTheTexts)
 {
     // The menu at frame 30, twice.
     std::string files[2];
@@ -288,7 +297,8 @@ TEST_F(PlaythroughControlsTapTest, PicturesShowEachVisibleGraphicsColourAtItsCen
     std::string error;
     ASSERT_TRUE(ReadPNGForTests(m_Root + "/menu0.png", picture, error)) << error;
     const int menuButtons = static_cast<int>(std::count_if(menu.begin(), menu.end(), [&](const ControlRect& control) {
-        return control.active && control.button && TopGraphicAt(menu, control.CentreX(), control.CentreY()) == &control;
+        float x = 0.0f, y = 0.0f;
+        return control.active && control.button && PointClearOfTexts(menu, control, x, y) && TopGraphicAt(menu, x, y) == &control;
     }));
     EXPECT_GE(menuButtons, 8) << "the language buttons, level 1, the modes and the menu's own";
     EXPECT_GE(ExpectCentresShowTheirTopGraphic(menu, picture, "menu", SpriteImagesOf(m_Source, "Menu.json")), menuButtons);

@@ -1,10 +1,12 @@
 // The game in its window under an X server without a screen, pressed as a
 // person would: left-button clicks sent through the X server (XTest) at the
-// centres of the English button and then of Level 1 load the plant.
+// centres of the English button and then of Level 1 load the plant, and a
+// drag of the power slider's handle past its track raises the power to its end.
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <chrono>
 #include <csignal>
+#include <memory>
 #include <sys/wait.h>
 #include <thread>
 #include "tests/Classes/XServerSupport.h"
@@ -52,18 +54,26 @@ public:
     }
 
     // A left-button click at the window's pixel (x, y) from its bottom left.
-    void Click(Window window, int height, float x, float y) const
+    void Click(Window window, int height, float x, float y) const { Drag(window, height, x, x, y, 0); }
+
+    // The left button pressed at the window's pixel (x0, y), moved in steps to
+    // (x1, y) and released there, as a hand drags the mouse.
+    void Drag(Window window, int height, float x0, float x1, float y, int steps) const
     {
-        int rootX = 0, rootY = 0;
-        Window child = 0;
-        XTranslateCoordinates(m_Display, window, DefaultRootWindow(m_Display), int(x), height - 1 - int(y), &rootX, &rootY, &child);
-        XTestFakeMotionEvent(m_Display, DefaultScreen(m_Display), rootX, rootY, CurrentTime);
-        XSync(m_Display, False);
-        std::this_thread::sleep_for(100ms);
+        MoveTo(window, height, x0, y);
         XTestFakeButtonEvent(m_Display, 1, True, CurrentTime);
         XSync(m_Display, False);
         std::this_thread::sleep_for(100ms);
+        for (int step = 1; step <= steps; ++step)
+            MoveTo(window, height, x0 + (x1 - x0) * float(step) / float(steps), y);
         XTestFakeButtonEvent(m_Display, 1, False, CurrentTime);
+        XSync(m_Display, False);
+    }
+
+    // Resizes the window as a window manager would.
+    void Resize(Window window, int width, int height) const
+    {
+        XResizeWindow(m_Display, window, unsigned(width), unsigned(height));
         XSync(m_Display, False);
     }
 
@@ -82,6 +92,17 @@ public:
     }
 
 private:
+    // The pointer to the window's pixel (x, y) from its bottom left.
+    void MoveTo(Window window, int height, float x, float y) const
+    {
+        int rootX = 0, rootY = 0;
+        Window child = 0;
+        XTranslateCoordinates(m_Display, window, DefaultRootWindow(m_Display), int(x), height - 1 - int(y), &rootX, &rootY, &child);
+        XTestFakeMotionEvent(m_Display, DefaultScreen(m_Display), rootX, rootY, CurrentTime);
+        XSync(m_Display, False);
+        std::this_thread::sleep_for(100ms);
+    }
+
     Display* m_Display;
 };
 
@@ -107,21 +128,122 @@ size_t CountOf(const std::string& text, const std::string& word)
     return count;
 }
 
-TEST_F(PlaythroughControlsTest, WindowClicksThroughTheXServerOnEnglishAndLevelOneLoadThePlantOnce)
+// The windowed player on a screenless X server, driven through XTest.
+class PlaythroughWindowTest : public PlaythroughControlsTest
 {
-    const std::string xvfb = FindOnPath("Xvfb");
-    if (xvfb.empty())
-        GTEST_SKIP() << "Xvfb is not installed (package xvfb): the XTest clicks need an X server";
-    TestXServer server;
-    std::string reason;
-    if (!server.Start(xvfb, reason))
-        GTEST_SKIP() << "no X server could start for the XTest clicks: " << reason;
-    XConnection x(server.Display());
-    ASSERT_NE(x.Get(), nullptr);
-    int event = 0, error = 0, major = 0, minor = 0;
-    if (!XTestQueryExtension(x.Get(), &event, &error, &major, &minor))
-        GTEST_SKIP() << "the X server has no XTest extension";
+protected:
+    void TearDown() override
+    {
+        if (m_Pid > 0)
+        {
+            kill(m_Pid, SIGKILL);
+            waitpid(m_Pid, nullptr, 0);
+        }
+        m_X.reset();
+        PlaythroughControlsTest::TearDown();
+    }
 
+    // Starts the X server; the test is skipped where there is none or it lacks XTest.
+    void StartServer()
+    {
+        const std::string xvfb = FindOnPath("Xvfb");
+        if (xvfb.empty())
+            GTEST_SKIP() << "Xvfb is not installed (package xvfb): the XTest clicks need an X server";
+        std::string reason;
+        if (!m_Server.Start(xvfb, reason))
+            GTEST_SKIP() << "no X server could start for the XTest clicks: " << reason;
+        m_X = std::make_unique<XConnection>(m_Server.Display());
+        ASSERT_NE(m_X->Get(), nullptr);
+        int event = 0, error = 0, major = 0, minor = 0;
+        if (!XTestQueryExtension(m_X->Get(), &event, &error, &major, &minor))
+            GTEST_SKIP() << "the X server has no XTest extension";
+    }
+
+    // The windowed player on the data home, left running while the test
+    // clicks; true once its window shows the menu.
+    bool StartWindow(const std::string& home)
+    {
+        m_Output = m_Root + "/window.out";
+        m_Errors = m_Root + "/window.err";
+        std::vector<std::string> environment = {"DISPLAY=" + m_Server.Display(), "XDG_DATA_HOME=" + home,
+                                                "XDG_CACHE_HOME=" + home + "/cache", "SDL_AUDIODRIVER=dummy"};
+        for (char** variable = environ; *variable; ++variable)
+        {
+            const std::string text = *variable;
+            if (text.rfind("DISPLAY=", 0) != 0 && text.rfind("XDG_", 0) != 0 && text.rfind("SDL_AUDIODRIVER=", 0) != 0 &&
+                text.rfind("WAYLAND_DISPLAY=", 0) != 0)
+                environment.push_back(text);
+        }
+        std::vector<char*> envp;
+        for (std::string& variable : environment)
+            envp.push_back(variable.data());
+        envp.push_back(nullptr);
+        m_Pid = StartPlayerChild(m_Player, {"--window", "--seed", "1", m_Data}, m_Output, m_Errors, envp.data());
+        if (m_Pid <= 0)
+            return false;
+        return WaitFor([&] { return Ended() || ((m_Window = m_X->FindWindow(1334, 750)) && Printed("MenuControls: control ")); },
+                       kWindowWait) &&
+               m_Window && m_Status == -1;
+    }
+
+    bool Ended()
+    {
+        if (m_Pid > 0 && waitpid(m_Pid, &m_Status, WNOHANG) == m_Pid)
+            m_Pid = 0;
+        return m_Pid == 0;
+    }
+    bool Printed(const char* text) const { return ReadWholeFile(m_Output).find(text) != std::string::npos; }
+
+    // Closes the window unless the player ended, and waits for its end.
+    void CloseWindow()
+    {
+        if (!Ended())
+            m_X->Close(m_Window);
+        if (!WaitFor([&] { return Ended(); }, kWindowWait))
+        {
+            kill(m_Pid, SIGKILL);
+            waitpid(m_Pid, &m_Status, 0);
+            m_Pid = 0;
+        }
+    }
+
+    void Click(const ControlRect& control) const { m_X->Click(m_Window, 750, control.CentreX(), control.CentreY()); }
+
+    // Clicks the language button, then the level button; whether the plant loaded.
+    bool ClickIntoTheLevel(const ControlRect& language, const ControlRect& level)
+    {
+        Click(language);
+        std::this_thread::sleep_for(500ms);
+        Click(level);
+        return WaitFor([&] { return Ended() || Printed("Probe: observe "); }, kWindowWait);
+    }
+
+    // What the frame observer printed so far.
+    std::vector<PlaythroughFrame> Observed() const
+    {
+        std::vector<PlaythroughFrame> frames;
+        for (const std::string& text : ProbeLines(ReadWholeFile(m_Output), "Probe", "observe"))
+        {
+            PlaythroughFrame frame;
+            if (ParsePlaythroughFrame("observe " + text, frame))
+                frames.push_back(frame);
+        }
+        return frames;
+    }
+
+    TestXServer m_Server;
+    std::unique_ptr<XConnection> m_X;
+    std::string m_Output, m_Errors;
+    pid_t m_Pid = 0;
+    int m_Status = -1;
+    Window m_Window = 0;
+};
+
+TEST_F(PlaythroughWindowTest, WindowClicksThroughTheXServerOnEnglishAndLevelOneLoadThePlantOnce)
+{
+    StartServer();
+    if (IsSkipped() || HasFatalFailure())
+        return;
     // Where the buttons are: the headless view and the default window have the same pixels.
     const PlaythroughRun survey = Play({"--seed", "1", "--frames", "3"}, FreshDataHome());
     const std::vector<ControlRect> menu = ControlsPrintedBy(survey.child.output, kMenuControls);
@@ -130,55 +252,108 @@ TEST_F(PlaythroughControlsTest, WindowClicksThroughTheXServerOnEnglishAndLevelOn
     ASSERT_NE(english, nullptr) << survey.child.output;
     ASSERT_NE(level1, nullptr);
 
-    // The windowed player, left running while the test clicks.
     const std::string home = FreshDataHome();
-    const std::string output = m_Root + "/window.out", errors = m_Root + "/window.err";
-    std::vector<std::string> environment = {"DISPLAY=" + server.Display(), "XDG_DATA_HOME=" + home, "XDG_CACHE_HOME=" + home + "/cache",
-                                            "SDL_AUDIODRIVER=dummy"};
-    for (char** variable = environ; *variable; ++variable)
-    {
-        const std::string text = *variable;
-        if (text.rfind("DISPLAY=", 0) != 0 && text.rfind("XDG_", 0) != 0 && text.rfind("SDL_AUDIODRIVER=", 0) != 0 &&
-            text.rfind("WAYLAND_DISPLAY=", 0) != 0)
-            environment.push_back(text);
-    }
-    std::vector<char*> envp;
-    for (std::string& variable : environment)
-        envp.push_back(variable.data());
-    envp.push_back(nullptr);
-    const pid_t pid = StartPlayerChild(m_Player, {"--window", "--seed", "1", m_Data}, output, errors, envp.data());
-    ASSERT_NE(pid, 0);
-    int status = -1;
-    const auto ended = [&] { return waitpid(pid, &status, WNOHANG) == pid; };
-    const auto printed = [&](const char* text) { return ReadWholeFile(output).find(text) != std::string::npos; };
-
-    Window window = 0;
-    const bool menuReady = WaitFor([&] { return ended() || ((window = x.FindWindow(1334, 750)) && printed("MenuControls: control ")); },
-                                   kWindowWait);
+    const bool menuReady = StartWindow(home);
     bool loaded = false;
-    if (menuReady && window && status == -1)
+    if (menuReady)
     {
-        x.Click(window, 750, english->CentreX(), english->CentreY());
+        loaded = ClickIntoTheLevel(*english, *level1);
         std::this_thread::sleep_for(500ms);
-        x.Click(window, 750, level1->CentreX(), level1->CentreY());
-        loaded = WaitFor([&] { return ended() || printed("Probe: observe "); }, kWindowWait);
-        std::this_thread::sleep_for(500ms);
-        if (status == -1)
-            x.Close(window);
     }
-    if (status == -1 && !WaitFor(ended, kWindowWait))
-    {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-    }
-    const std::string text = ReadWholeFile(output);
-    ASSERT_TRUE(menuReady && window) << "no window with the menu\n" << text << ReadWholeFile(errors);
+    CloseWindow();
+    const std::string text = ReadWholeFile(m_Output);
+    ASSERT_TRUE(menuReady) << "no window with the menu\n" << text << ReadWholeFile(m_Errors);
     EXPECT_TRUE(loaded) << "the clicks never loaded the plant\n" << text;
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n" << text << ReadWholeFile(errors);
+    EXPECT_TRUE(WIFEXITED(m_Status) && WEXITSTATUS(m_Status) == 0) << "status " << m_Status << "\n" << text << ReadWholeFile(m_Errors);
     // Each button's listeners ran once: one level load, one plant start.
     EXPECT_EQ(CountOf(text, "probe Probe: Start"), 1u) << text;
     const std::string stored = ReadWholeFile(home + "/quarn3d/Preferences/" + kPreferenceFile);
     EXPECT_NE(stored.find("\"" + std::string(Game::kLanguageKey) + "\": \"English\""), std::string::npos) << stored;
     EXPECT_EQ(StoredPreferenceInt(stored, Game::kCurrentLevelKey), 1) << stored;
+}
+
+TEST_F(PlaythroughWindowTest, WindowDragOfThePowerHandleThroughTheXServerRaisesThePowerToItsEnd)
+{
+    StartServer();
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    // The menu's and the plant's controls, laid out headless by level1.txt's clicks up to the panels' resumes.
+    const std::string script = m_Root + "/survey.txt";
+    std::ofstream(script) << "10 click Canvas/LanguagePanel/English\n12 click Canvas/StartShownPanel/Level1\n";
+    const PlaythroughRun survey = Play({"--seed", "1", "--frames", "30", "--input", script}, FreshDataHome());
+    const std::vector<ControlRect> menu = ControlsPrintedBy(survey.child.output, kMenuControls);
+    const std::vector<ControlRect> plant = ControlsPrintedBy(survey.child.output, kPlantControls);
+    const ControlRect* english = FindControl(menu, "Canvas/LanguagePanel/English");
+    const ControlRect* level1 = FindControl(menu, "Canvas/StartShownPanel/Level1");
+    const ControlRect* resume = FindControl(plant, "Canvas/Level01/SecondIntroPanel/Resume");
+    const ControlRect* otherResume = FindControl(plant, "Canvas/Level01/MessagePanel/Resume");
+    const ControlRect* handle = FindControl(plant, "Canvas/PowerSliderObject/HandleSlideArea/Handle");
+    const ControlRect* track = FindControl(plant, "Canvas/PowerSliderObject/Background");
+    ASSERT_TRUE(english && level1 && resume && otherResume && handle && track) << survey.child.output;
+
+    const std::string home = FreshDataHome();
+    const bool menuReady = StartWindow(home);
+    bool loaded = false, full = false;
+    if (menuReady)
+    {
+        loaded = ClickIntoTheLevel(*english, *level1);
+        std::this_thread::sleep_for(1s);
+        // The two intro panels, one above the other, then the handle to past the track's end.
+        Click(*resume);
+        std::this_thread::sleep_for(500ms);
+        Click(*otherResume);
+        std::this_thread::sleep_for(500ms);
+        m_X->Drag(m_Window, 750, handle->CentreX(), track->x1 + 20.0f, handle->CentreY(), 5);
+        full = WaitFor(
+            [&] {
+                const std::vector<PlaythroughFrame> frames = Observed();
+                return Ended() || (!frames.empty() && frames.back().power == 1.0f);
+            },
+            kWindowWait);
+    }
+    const std::vector<PlaythroughFrame> frames = Observed();
+    CloseWindow();
+    const std::string text = ReadWholeFile(m_Output);
+    ASSERT_TRUE(menuReady) << "no window with the menu\n" << text << ReadWholeFile(m_Errors);
+    EXPECT_TRUE(loaded) << "the clicks never loaded the plant\n" << text;
+    ASSERT_FALSE(frames.empty());
+    EXPECT_TRUE(full && frames.back().power == 1.0f) << "the drag left the power at " << frames.back().power;
+    EXPECT_TRUE(WIFEXITED(m_Status) && WEXITSTATUS(m_Status) == 0) << "status " << m_Status << "\n" << text << ReadWholeFile(m_Errors);
+    const std::string stored = ReadWholeFile(home + "/quarn3d/Preferences/" + kPreferenceFile);
+    EXPECT_EQ(StoredPreferenceInt(stored, Game::kCurrentLevelKey), 1) << "the preferences are on disk: " << stored;
+}
+
+TEST_F(PlaythroughWindowTest, WindowResizedThroughTheXServerLaysTheMenuOutAtItsNewSizeAndAClickThereChoosesEnglish)
+{
+    StartServer();
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    // The menu laid out headless on a view of the resized window's pixels (two to a point there).
+    constexpr int kWidth = 1000, kHeight = 500;
+    const std::string script = m_Root + "/resize.txt";
+    std::ofstream(script) << "4 resize " << kWidth / 2 << " " << kHeight / 2 << "\n";
+    const PlaythroughRun survey = Play({"--seed", "1", "--frames", "12", "--input", script}, FreshDataHome());
+    const std::vector<ControlRect> before = ControlsPrintedBy(survey.child.output, kMenuControls);
+    const std::vector<ControlRect> after = ControlsPrintedBy(survey.child.output, kMenuControls, "control-at-quit");
+    const ControlRect* english = FindControl(after, "Canvas/LanguagePanel/English");
+    const ControlRect* unscaled = FindControl(before, "Canvas/LanguagePanel/English");
+    ASSERT_TRUE(english && unscaled) << survey.child.output;
+    ASSERT_FALSE(unscaled->Contains(english->CentreX(), english->CentreY())) << "the button moved off its old centre";
+
+    const std::string home = FreshDataHome();
+    const bool menuReady = StartWindow(home);
+    if (menuReady)
+    {
+        m_X->Resize(m_Window, kWidth, kHeight);
+        std::this_thread::sleep_for(1s);
+        m_X->Click(m_Window, kHeight, english->CentreX(), english->CentreY());
+        std::this_thread::sleep_for(1s);
+    }
+    CloseWindow();
+    const std::string text = ReadWholeFile(m_Output);
+    ASSERT_TRUE(menuReady) << "no window with the menu\n" << text << ReadWholeFile(m_Errors);
+    EXPECT_TRUE(WIFEXITED(m_Status) && WEXITSTATUS(m_Status) == 0) << "status " << m_Status << "\n" << text << ReadWholeFile(m_Errors);
+    const std::string stored = ReadWholeFile(home + "/quarn3d/Preferences/" + kPreferenceFile);
+    EXPECT_NE(stored.find("\"" + std::string(Game::kLanguageKey) + "\": \"English\""), std::string::npos) << stored;
 }
 } // namespace

@@ -302,4 +302,25 @@ TEST_F(RaycastOrderTest, RaycastAllClearsTheListAndSortsNaNsLastTheSameWayEveryT
     system->RaycastAll(data, results);
     EXPECT_EQ(KavexGCGetThreadAllocationCount() - before, 0u) << "four raycasters or more, after warm-up";
 }
+
+TEST_F(RaycastOrderTest, TheSortLeavesItsScratchArrayHoldingOnlyNullReferences)
+{
+    ::GameObject* owner = NewObject("Owner");
+    UI::EventSystem* system = AddEventSystem(*owner);
+    for (float distance : {3.0f, 1.0f, 2.0f})
+        AddRaycaster("R")->m_HitDistance = distance;
+    auto* data = static_cast<UI::PointerEventData*>(KavexObjectNew(gKavexClassSlot<UI::PointerEventData>));
+    data->ctor(system);
+    auto* results = static_cast<UI::RaycastResultList*>(KavexObjectNew(gKavexClassSlot<UI::RaycastResultList>));
+    system->RaycastAll(data, results);
+    ASSERT_EQ(results->m_Size, 3);
+
+    // An object array to every walk over the statics' references.
+    KavexField* field = KavexClassGetFieldFromName(gKavexClassSlot<UI::EventSystem>, "s_RaycastSortScratch");
+    ASSERT_NE(field, nullptr);
+    auto* scratch = *static_cast<KavexArrayOf<KavexObject*>**>(KavexFieldGetStaticAddress(field));
+    ASSERT_NE(scratch, nullptr) << "three results were sorted";
+    for (uintptr_t i = 0; i < scratch->Length(); ++i)
+        EXPECT_EQ((*scratch)[i], nullptr) << "element " << i;
+}
 } // namespace UITests

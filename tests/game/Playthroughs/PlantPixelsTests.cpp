@@ -1,0 +1,143 @@
+// Level 1 in the pictures of the played game: the intro panel on top shows
+// its text's letters on the panel's colour and its Resume button's colour
+// beside the button's label, and the heat gauge's needle is drawn where the
+// risen heat has turned it. Every position comes from the
+// layout the running player prints; the same run gives the same picture.
+#include <algorithm>
+#include <cmath>
+#include "tests/Support/PNGReader.h"
+#include "tests/game/Playthroughs/PlaythroughScriptSupport.h"
+
+namespace
+{
+// The level select's click: the plant scene has loaded a few frames later.
+constexpr int kLevelClickFrame = 12;
+constexpr int kIntroFrame = 25;
+// After level1.txt resumed the panels and set the power to 1; and well after,
+// with the heat risen but before the first overload.
+constexpr int kPoweredFrame = 40;
+constexpr int kHeatedFrame = 240;
+constexpr const char* kNeedlePath = "Canvas/HeatNeedle";
+
+const uint8_t* PixelAt(const PNGPicture& picture, float x, float y)
+{
+    return picture.Pixel(uint32_t(x), picture.height - 1 - uint32_t(y));
+}
+
+bool Shows(const uint8_t* pixel, const float* colour, int tolerance = 2)
+{
+    for (int channel = 0; channel < 3; ++channel)
+        if (std::abs(int(pixel[channel]) - int(std::lround(colour[channel] * 255.0f))) > tolerance)
+            return false;
+    return true;
+}
+
+bool Inside(const ControlRect& outer, const ControlRect& inner)
+{
+    return inner.x0 >= outer.x0 && inner.x1 <= outer.x1 && inner.y0 >= outer.y0 && inner.y1 <= outer.y1;
+}
+
+class PlaythroughPlantPixelsTest : public PlaythroughControlsTest
+{
+protected:
+    struct Shot
+    {
+        std::string file;
+        PNGPicture picture;
+        std::vector<ControlRect> plant;
+    };
+
+    // The plant's picture at the frame, with its controls as laid out then.
+    Shot Picture(const std::string& name, const std::string& script, int frame)
+    {
+        Shot shot;
+        const std::string path = m_Root + "/" + name + ".txt";
+        std::ofstream(path) << script;
+        shot.file = m_Root + "/" + name + ".png";
+        const PlaythroughRun run = Play({"--seed", "1", "--frames", std::to_string(frame + 1), "--input", path, "--screenshot-at",
+                                         std::to_string(frame), shot.file},
+                                        FreshDataHome());
+        ExpectCleanRun(run);
+        shot.plant = ControlsPrintedBy(run.child.output, kPlantControls, "control-at-quit");
+        std::string error;
+        EXPECT_TRUE(ReadPNGForTests(shot.file, shot.picture, error)) << error;
+        return shot;
+    }
+
+    // level1.txt's lines up to the frame.
+    std::string Level1Until(int frame) const
+    {
+        std::string head;
+        for (const ScriptLine& line : ReadScriptLines(ReadWholeFile(Script("level1.txt"))))
+            if (line.frame <= frame)
+                head += std::to_string(line.frame) + " " + line.verb + line.rest + "\n";
+        return head;
+    }
+};
+
+TEST_F(PlaythroughPlantPixelsTest, PicturesOfLevelOneShowTheIntroPanelsLettersItsResumeButtonAndTheHeatNeedleTurnedByTheRisenHeat)
+{
+    const Shot intro = Picture("intro", Level1Until(kLevelClickFrame), kIntroFrame);
+    const Shot again = Picture("again", Level1Until(kLevelClickFrame), kIntroFrame);
+    ASSERT_FALSE(HasFailure());
+    EXPECT_TRUE(ReadWholeFile(intro.file) == ReadWholeFile(again.file)) << "the same run gives the same picture";
+
+    // The intro panel drawn last (printed last) is on top.
+    const ControlRect* panel = nullptr;
+    for (const char* name : {"Canvas/Level01/MessagePanel", "Canvas/Level01/SecondIntroPanel"})
+        if (const ControlRect* candidate = FindControl(intro.plant, name); candidate && candidate->active)
+            if (!panel || candidate > panel)
+                panel = candidate;
+    ASSERT_NE(panel, nullptr) << "an intro panel shows";
+    const ControlRect* text = nullptr;
+    const ControlRect* resume = FindControl(intro.plant, panel->path + "/Resume");
+    for (const ControlRect& control : intro.plant)
+        if (control.active && control.graphicClass == "Text" && control.path.rfind(panel->path + "/", 0) == 0 && Inside(*panel, control) &&
+            (!text || (control.x1 - control.x0) * (control.y1 - control.y0) > (text->x1 - text->x0) * (text->y1 - text->y0)))
+            text = &control;
+    ASSERT_TRUE(text && resume && resume->active) << "the panel's text and Resume button";
+
+    // Letters (the text's near white) and the panel's own colour between them.
+    int letters = 0, background = 0;
+    for (float y = text->y0 + 1.0f; y < text->y1 - 1.0f; y += 1.0f)
+        for (float x = text->x0 + 1.0f; x < text->x1 - 1.0f; x += 1.0f)
+        {
+            const uint8_t* pixel = PixelAt(intro.picture, x, y);
+            letters += Shows(pixel, text->color, 40) ? 1 : 0;
+            background += Shows(pixel, panel->color) ? 1 : 0;
+        }
+    EXPECT_GT(letters, 150) << "the intro text's letters";
+    EXPECT_GT(background, letters) << "letters, not a filled box";
+
+    // The Resume button's colour where no text of its own covers it: inside its rect, beside its label.
+    const auto inAText = [&](float x, float y) {
+        return std::any_of(intro.plant.begin(), intro.plant.end(), [&](const ControlRect& control) {
+            return control.active && control.graphicClass == "Text" && control.path != text->path && control.Contains(x, y);
+        });
+    };
+    int checked = 0;
+    for (float y = resume->y0 + 3.0f; y < resume->y1 - 3.0f; y += 7.0f)
+        for (float x = resume->x0 + 3.0f; x < resume->x1 - 3.0f; x += 7.0f)
+            if (!inAText(x, y))
+            {
+                EXPECT_TRUE(Shows(PixelAt(intro.picture, x, y), resume->color)) << "Resume at " << x << ", " << y;
+                ++checked;
+            }
+    EXPECT_GT(checked, 4) << "points of the button clear of its label";
+
+    // The heat gauge's needle, drawn where the heat has turned it: the
+    // probe's opposite corners of its rotated rect give its centre.
+    const Shot powered = Picture("powered", Level1Until(kPoweredFrame), kPoweredFrame);
+    const Shot heated = Picture("heated", Level1Until(kHeatedFrame), kHeatedFrame);
+    ASSERT_FALSE(HasFailure());
+    const ControlRect* cool = FindControl(powered.plant, kNeedlePath);
+    const ControlRect* hot = FindControl(heated.plant, kNeedlePath);
+    ASSERT_TRUE(cool && hot && cool->active);
+    const float coolX = cool->CentreX(), coolY = cool->CentreY(), hotX = hot->CentreX(), hotY = hot->CentreY();
+    ASSERT_GT(std::hypot(hotX - coolX, hotY - coolY), 15.0f) << "the needle turned";
+    EXPECT_TRUE(Shows(PixelAt(powered.picture, coolX, coolY), cool->color)) << "the needle at " << coolX << ", " << coolY;
+    EXPECT_TRUE(Shows(PixelAt(heated.picture, hotX, hotY), hot->color)) << "the needle at " << hotX << ", " << hotY;
+    EXPECT_FALSE(Shows(PixelAt(heated.picture, coolX, coolY), cool->color, 40)) << "the needle left its place";
+    EXPECT_FALSE(Shows(PixelAt(powered.picture, hotX, hotY), hot->color, 40)) << "the needle was not there yet";
+}
+} // namespace
