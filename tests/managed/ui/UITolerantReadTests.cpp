@@ -7,6 +7,7 @@
 #include "Runtime/Kavex/SerializationBackend_DirectMemoryAccess/TransferScriptingObject.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryReadConversions.h"
 #include "managed/ui/core/GraphicRaycaster.h"
+#include "managed/ui/events/EventTrigger.h"
 #include "tests/managed/ui/UITestSupport.h"
 #include "tests/Runtime/Serialize/TransferFunctions/StoredLayout.h"
 #include "tests/Support/FormerFieldNames.h"
@@ -107,6 +108,7 @@ TEST_F(UITolerantReadTest, RenamedFieldsCarryTheirFormerNames)
         {gKavexClassSlot<UI::FontData>, "m_RichText", {"richText"}},
         {gKavexClassSlot<UI::FontData>, "m_BestFit", {}},
         {gKavexClassSlot<UI::Text>, "m_FontData", {}},
+        {gKavexClassSlot<UI::EventTrigger>, "m_Delegates", {"delegates"}},
     };
     for (const auto& c : cases)
     {
