@@ -258,7 +258,7 @@ struct InputField : Selectable
     void UpdateFrame();
     void ForceLabelUpdate() { RefreshLabel(); }
     void RefreshLabel();
-    void Rebuild(int32_t phase);
+    void Rebuild(CanvasUpdate phase);
     void LayoutComplete() {}
     void GraphicUpdateComplete() {}
     Transform* get_transform();

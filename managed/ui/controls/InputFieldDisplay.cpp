@@ -374,7 +374,7 @@ void InputField::MarkCaretDirty()
     CanvasUpdateRegistry::RegisterCanvasElementForGraphicRebuild(reinterpret_cast<ICanvasElement*>(this));
 }
 
-void InputField::Rebuild(int32_t phase)
+void InputField::Rebuild(CanvasUpdate phase)
 {
     if (phase == kCanvasUpdateLatePreRender)
         EnsureCaretObject();

@@ -11,18 +11,7 @@ namespace UITests
 {
 namespace UI = QuarnEngine::UI;
 
-namespace
-{
-constexpr int32_t kShift = 1;
-constexpr int32_t kControl = 2;
-constexpr int32_t kBackspace = 8;
-constexpr int32_t kReturn = 13;
-constexpr int32_t kEscape = 27;
-constexpr int32_t kKeyC = 99;
-constexpr int32_t kRight = 275;
-constexpr int32_t kLeft = 276;
-constexpr int32_t kHome = 278;
-} // namespace
+using namespace InputKeys;
 
 TEST_F(InputFieldTest, ReturnAndEscapeEndEditingByLineModeAndEscapeRestoresTheText)
 {

@@ -14,6 +14,20 @@
 
 namespace UITests
 {
+// Key codes and modifiers of the key events the tests queue.
+namespace InputKeys
+{
+constexpr int32_t kShift = 1;
+constexpr int32_t kControl = 2;
+constexpr int32_t kBackspace = 8;
+constexpr int32_t kReturn = 13;
+constexpr int32_t kEscape = 27;
+constexpr int32_t kKeyC = 99;
+constexpr int32_t kRight = 275;
+constexpr int32_t kLeft = 276;
+constexpr int32_t kHome = 278;
+} // namespace InputKeys
+
 // An input source with a fixed composition string.
 struct CompositionInput : QuarnEngine::UI::BaseInput
 {
@@ -62,6 +76,7 @@ protected:
         AddEngineComponent<QuarnEngine::CanvasRenderer>(*textObject);
         auto* text = AddScript<QuarnEngine::UI::Text>(*textObject, QuarnEngine::UI::kUIImage, "QuarnEngine.UI", "Text");
         text->set_font(reinterpret_cast<QuarnEngine::Font*>(Scripting::ScriptingWrapperFor(MakeFixedTestFont())));
+        text->set_fontSize(10); // the font's own size: glyphs advance 10 units
         textObject->Activate();
         auto* field = AddControl<QuarnEngine::UI::InputField>(*object, "InputField");
         field->set_textComponent(text);
