@@ -14,6 +14,7 @@
 #include "managed/ui-module/UIModuleTypes.h"
 #include "managed/SharedInternals/InternalCallSite.h"
 #include "managed/ui/controls/ControlMarkers.h"
+#include "managed/ui/controls/ControlObjects.h"
 #include "managed/ui/controls/InputField.h"
 #include "managed/ui/controls/InputFieldSupport.h"
 #include "managed/ui/core/UICoreTypes.h"
@@ -462,7 +463,7 @@ void InputField::NotifyEndEdit()
 
 char16_t InputField::Validate(KavexString* text, int32_t index, char16_t ch)
 {
-    if (m_Validation == kValidationNone || !InputFieldObjects::BehaviourEnabled(this))
+    if (m_Validation == kValidationNone || !ControlObjects::BehaviourEnabled(this))
         return ch;
     if (m_Validation < kValidationInteger || m_Validation > kValidationEmailAddress)
         return 0;
@@ -563,7 +564,7 @@ void InputField::OnDisable()
     if (IsPresentObject(m_CaretRenderer))
         m_CaretRenderer->Clear();
     if (m_CaretMesh)
-        InputFieldObjects::DestroyImmediate(m_CaretMesh);
+        ControlObjects::DestroyImmediate(m_CaretMesh);
     KavexGCWriteBarrier(&m_CaretMesh, static_cast<Mesh*>(nullptr));
     Selectable::OnDisable();
 }
@@ -572,9 +573,9 @@ void InputField::RegisterTextHandlers()
 {
     if (!m_CaretDirtyHandler)
     {
-        KavexGCWriteBarrier(&m_CaretDirtyHandler, InputFieldObjects::NewAction(this, "MarkCaretDirty"));
-        KavexGCWriteBarrier(&m_LabelDirtyHandler, InputFieldObjects::NewAction(this, "ForceLabelUpdate"));
-        KavexGCWriteBarrier(&m_MaterialDirtyHandler, InputFieldObjects::NewAction(this, "RefreshCaretMaterial"));
+        KavexGCWriteBarrier(&m_CaretDirtyHandler, ControlObjects::NewAction(this, "MarkCaretDirty"));
+        KavexGCWriteBarrier(&m_LabelDirtyHandler, ControlObjects::NewAction(this, "ForceLabelUpdate"));
+        KavexGCWriteBarrier(&m_MaterialDirtyHandler, ControlObjects::NewAction(this, "RefreshCaretMaterial"));
     }
     m_TextComponent->RegisterDirtyVerticesCallback(m_CaretDirtyHandler);
     m_TextComponent->RegisterDirtyVerticesCallback(m_LabelDirtyHandler);

@@ -13,6 +13,7 @@
 #include "managed/text/TextGenerator.h"
 #include "managed/ui-module/UIModuleTypes.h"
 #include "managed/CoreModule/CoreTouchScreenKeyboard.h"
+#include "managed/ui/controls/ControlObjects.h"
 #include "managed/ui/controls/InputField.h"
 #include "managed/ui/controls/InputFieldSupport.h"
 #include "managed/ui/core/UICoreTypes.h"
@@ -231,7 +232,7 @@ void InputField::UpdateFromKeyboardSelection()
     }
     if (!changed)
         return;
-    m_BlinkStart = InputFieldObjects::UnscaledTime();
+    m_BlinkStart = ControlObjects::UnscaledTime();
     RefreshLabel();
 }
 
@@ -252,7 +253,7 @@ void InputField::RefreshLabel()
     }
     std::u16string shown = m_InputType == kInputPassword ? std::u16string(full.size(), m_AsteriskChar) : full;
     if (IsPresentObject(m_Placeholder))
-        InputFieldObjects::SetBehaviourEnabled(m_Placeholder, full.empty());
+        ControlObjects::SetBehaviourEnabled(m_Placeholder, full.empty());
     if (!m_Focused)
     {
         m_VisibleStart = 0;
@@ -390,17 +391,17 @@ void InputField::EnsureCaretObject()
         std::u16string name = InputFieldText::Of(NameOfObject(self));
         for (const char* p = kInputFieldCaretSuffix; *p; ++p)
             name += char16_t(*p);
-        GameObject* caret = InputFieldObjects::NewGameObject(InputFieldText::New(name),
+        GameObject* caret = ControlObjects::NewGameObject(InputFieldText::New(name),
                                                              {gKavexClassSlot<RectTransform>, gKavexClassSlot<CanvasRenderer>});
-        InputFieldObjects::SetHideFlags(caret, kCaretHideFlags);
+        ControlObjects::SetHideFlags(caret, kCaretHideFlags);
         Transform* caretTransform = TransformOfGameObject(caret);
         Api(caretTransform)->SetParent(ParentOfTransform(m_TextComponent->get_rectTransform()), true);
         Api(caretTransform)->SetAsFirstSibling();
-        InputFieldObjects::SetLayer(caret, InputFieldObjects::GetLayer(self));
+        ControlObjects::SetLayer(caret, ControlObjects::GetLayer(self));
         KavexGCWriteBarrier(&m_CaretRect, static_cast<RectTransform*>(caretTransform));
         KavexGCWriteBarrier(&m_CaretRenderer, GetComponent<CanvasRenderer>(caret));
         m_CaretRenderer->SetMaterial(CaretMaterialOf(m_TextComponent), reinterpret_cast<Texture*>(Texture2DApi::get_whiteTexture()));
-        auto* layout = static_cast<LayoutElement*>(InputFieldObjects::AddComponent(caret, gKavexClassSlot<LayoutElement>));
+        auto* layout = static_cast<LayoutElement*>(ControlObjects::AddComponent(caret, gKavexClassSlot<LayoutElement>));
         layout->set_ignoreLayout(true);
         SyncCaretRect();
     }
@@ -505,7 +506,7 @@ void InputField::BuildCaretQuad(VertexHelper* helper, Vector2 rounding)
             vertex.position = vertex.position + Vector3(rounding.x, rounding.y, 0.0f);
     }
     helper->AddUIVertexQuad(m_CaretVerts);
-    const float screenHeight = float(InputFieldObjects::ScreenHeight());
+    const float screenHeight = float(ControlObjects::ScreenHeight());
     InputFieldInput::SetCompositionCursorPos(Vector2(x, screenHeight - top));
 }
 
@@ -563,7 +564,7 @@ void InputField::ShowCaret()
     if (!m_Focused)
         return;
     m_CaretShown = true;
-    m_BlinkStart = InputFieldObjects::UnscaledTime();
+    m_BlinkStart = ControlObjects::UnscaledTime();
     StartBlinking();
 }
 
@@ -580,7 +581,7 @@ void InputField::StartBlinking()
         return;
     auto* routine = static_cast<InputFieldBlink*>(KavexObjectNew(gKavexClassSlot<InputFieldBlink>));
     KavexGCWriteBarrier(&routine->m_Field, this);
-    KavexGCWriteBarrier(&m_BlinkRoutine, InputFieldObjects::StartCoroutine(this, routine));
+    KavexGCWriteBarrier(&m_BlinkRoutine, ControlObjects::StartCoroutine(this, routine));
 }
 
 bool InputField::BlinkStep()
@@ -588,7 +589,7 @@ bool InputField::BlinkStep()
     if (!m_Focused || m_CaretBlinkRate <= 0.0f)
         return false;
     const float period = 1.0f / m_CaretBlinkRate;
-    const bool shown = std::fmod(InputFieldObjects::UnscaledTime() - m_BlinkStart, period) < period * 0.5f;
+    const bool shown = std::fmod(ControlObjects::UnscaledTime() - m_BlinkStart, period) < period * 0.5f;
     if (shown != m_CaretShown)
     {
         m_CaretShown = shown;

@@ -10,6 +10,7 @@
 #include "managed/text/TextGenerator.h"
 #include "managed/ui-module/UIModuleTypes.h"
 #include "managed/CoreModule/CoreTouchScreenKeyboard.h"
+#include "managed/ui/controls/ControlObjects.h"
 #include "managed/ui/controls/InputField.h"
 #include "managed/ui/controls/InputFieldSupport.h"
 #include "managed/ui/events/UIEngineCalls.h"
@@ -147,7 +148,7 @@ void InputField::DeactivateInputField()
     m_FocusTransitionDone = false;
     m_Focused = false;
     if (IsPresentObject(m_Placeholder))
-        InputFieldObjects::SetBehaviourEnabled(m_Placeholder, KavexStringGetLength(m_Text) == 0);
+        ControlObjects::SetBehaviourEnabled(m_Placeholder, KavexStringGetLength(m_Text) == 0);
     if (IsPresentObject(m_TextComponent) && IsInteractable())
     {
         if (m_Canceled)
@@ -733,14 +734,14 @@ struct InputFieldDragScroll : KavexObject
 
     bool MoveNext()
     {
-        if (InputFieldObjects::UnscaledTime() < m_NextStep)
+        if (ControlObjects::UnscaledTime() < m_NextStep)
             return m_Field->m_Dragging && m_Field->m_DragOutside;
         if (!m_Field->DragScrollStep(m_Event))
         {
             KavexGCWriteBarrier(&m_Field->m_DragRoutine, static_cast<Coroutine*>(nullptr));
             return false;
         }
-        m_NextStep = InputFieldObjects::UnscaledTime() + (m_Field->get_isMultiLine() ? 0.1f : 0.05f);
+        m_NextStep = ControlObjects::UnscaledTime() + (m_Field->get_isMultiLine() ? 0.1f : 0.05f);
         return true;
     }
     KavexObject* get_Current() { return nullptr; }
@@ -762,7 +763,7 @@ void InputField::OnDrag(PointerEventData* eventData)
         auto* routine = static_cast<InputFieldDragScroll*>(KavexObjectNew(gKavexClassSlot<InputFieldDragScroll>));
         KavexGCWriteBarrier(&routine->m_Field, this);
         KavexGCWriteBarrier(&routine->m_Event, eventData);
-        KavexGCWriteBarrier(&m_DragRoutine, InputFieldObjects::StartCoroutine(this, routine));
+        KavexGCWriteBarrier(&m_DragRoutine, ControlObjects::StartCoroutine(this, routine));
     }
     eventData->Use();
 }

@@ -1,7 +1,7 @@
 #pragma once
 // What the input field asks of its neighbours: its fixed texts, UTF-16 text
-// helpers, the touch keyboard's members, the input source of the current
-// event system, and the objects, clock and coroutines of the engine.
+// helpers, the touch keyboard's members and the input source of the current
+// event system.
 #include <initializer_list>
 #include <string>
 #include "managed/CoreModule/CoreModuleTypes.h"
@@ -63,24 +63,4 @@ bool TouchSupported();
 void SetImeCompositionMode(int32_t mode);
 void SetCompositionCursorPos(Vector2 position);
 } // namespace InputFieldInput
-
-namespace InputFieldObjects
-{
-// A parameterless action calling the target's method of that name.
-KavexObject* NewAction(KavexObject* target, const char* method);
-void DestroyImmediate(Object* object);
-bool BehaviourEnabled(Behaviour* behaviour);
-void SetBehaviourEnabled(Behaviour* behaviour, bool enabled);
-int32_t ScreenHeight();
-float UnscaledTime();
-// Starts the enumerator as a coroutine of the behaviour.
-Coroutine* StartCoroutine(KavexBehaviour* behaviour, KavexObject* enumerator);
-void StopCoroutine(KavexBehaviour* behaviour, Coroutine* coroutine);
-// A new game object with the name, carrying components of the classes.
-GameObject* NewGameObject(KavexString* name, std::initializer_list<KavexClass*> components);
-Component* AddComponent(GameObject* gameObject, KavexClass* klass);
-int32_t GetLayer(GameObject* gameObject);
-void SetLayer(GameObject* gameObject, int32_t layer);
-void SetHideFlags(Object* object, int32_t flags);
-} // namespace InputFieldObjects
 } // namespace QuarnEngine::UI
