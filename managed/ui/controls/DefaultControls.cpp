@@ -25,13 +25,24 @@ constexpr int32_t kScrollbarBottomToTop = 2;
 
 using Types = std::initializer_list<KavexClass*>;
 
+// The rect transform first and, for an object with a graphic, the canvas
+// renderer it draws through; then the classes.
 ComponentTypeArray* TypeArray(Types classes)
 {
-    KavexClass* typeClass = KavexObjectGetClass(KavexClassGetSystemType(gKavexClassSlot<RectTransform>));
-    auto* array = static_cast<ComponentTypeArray*>(KavexArrayNew(typeClass, classes.size()));
-    uintptr_t i = 0;
+    bool drawn = false;
     for (KavexClass* klass : classes)
-        KavexGCWriteBarrier(&(*array)[i++], reinterpret_cast<KavexTypeObject*>(KavexClassGetSystemType(klass)));
+        drawn = drawn || KavexClassIsSubclassOf(klass, gKavexClassSlot<Graphic>, false);
+    KavexClass* typeClass = KavexObjectGetClass(KavexClassGetSystemType(gKavexClassSlot<RectTransform>));
+    auto* array = static_cast<ComponentTypeArray*>(KavexArrayNew(typeClass, classes.size() + (drawn ? 2 : 1)));
+    uintptr_t at = 0;
+    const auto append = [&](KavexClass* klass) {
+        KavexGCWriteBarrier(&(*array)[at++], reinterpret_cast<KavexTypeObject*>(KavexClassGetSystemType(klass)));
+    };
+    append(gKavexClassSlot<RectTransform>);
+    if (drawn)
+        append(gKavexClassSlot<CanvasRenderer>);
+    for (KavexClass* klass : classes)
+        append(klass);
     return array;
 }
 
@@ -208,9 +219,9 @@ GameObject* DefaultControlFactory::CreateSlider(DefaultControlResources resource
 {
     GameObject* root = CreateRoot("Slider", s_ThinSize, {gKavexClassSlot<Slider>});
     GameObject* background = CreateChild(kControlBackgroundName, root, {gKavexClassSlot<Image>});
-    GameObject* fillArea = CreateChild("Fill Area", root, {gKavexClassSlot<RectTransform>});
+    GameObject* fillArea = CreateChild("Fill Area", root, {});
     GameObject* fill = CreateChild("Fill", fillArea, {gKavexClassSlot<Image>});
-    GameObject* handleArea = CreateChild("Handle Slide Area", root, {gKavexClassSlot<RectTransform>});
+    GameObject* handleArea = CreateChild("Handle Slide Area", root, {});
     GameObject* handle = CreateChild("Handle", handleArea, {gKavexClassSlot<Image>});
 
     MakeSlicedSelectable(ComponentOf<Image>(background), resources.backgroundSprite);
@@ -244,7 +255,7 @@ GameObject* DefaultControlFactory::CreateSlider(DefaultControlResources resource
 GameObject* DefaultControlFactory::CreateScrollbar(DefaultControlResources resources)
 {
     GameObject* root = CreateRoot(kControlScrollbarName, s_ThinSize, {gKavexClassSlot<Image>, gKavexClassSlot<Scrollbar>});
-    GameObject* area = CreateChild("Sliding Area", root, {gKavexClassSlot<RectTransform>});
+    GameObject* area = CreateChild("Sliding Area", root, {});
     GameObject* handle = CreateChild("Handle", area, {gKavexClassSlot<Image>});
     MakeSlicedSelectable(ComponentOf<Image>(root), resources.backgroundSprite);
     MakeSlicedSelectable(ComponentOf<Image>(handle), resources.standardSprite);
@@ -328,7 +339,7 @@ GameObject* DefaultControlFactory::CreateDropdown(DefaultControlResources resour
     GameObject* arrow = CreateChild("Arrow", root, {gKavexClassSlot<Image>});
     GameObject* templateObject = CreateChild("Template", root, {gKavexClassSlot<Image>, gKavexClassSlot<ScrollRect>});
     GameObject* viewport = CreateChild(kControlViewportName, templateObject, {gKavexClassSlot<Image>, gKavexClassSlot<Mask>});
-    GameObject* content = CreateChild(kControlContentName, viewport, {gKavexClassSlot<RectTransform>});
+    GameObject* content = CreateChild(kControlContentName, viewport, {});
     GameObject* item = CreateChild("Item", content, {gKavexClassSlot<Toggle>});
     GameObject* itemBackground = CreateChild("Item Background", item, {gKavexClassSlot<Image>});
     GameObject* itemCheckmark = CreateChild("Item Checkmark", item, {gKavexClassSlot<Image>});
@@ -437,7 +448,7 @@ GameObject* DefaultControlFactory::CreateScrollView(DefaultControlResources reso
 {
     GameObject* root = CreateRoot("Scroll View", Vector2(200.0f, 200.0f), {gKavexClassSlot<Image>, gKavexClassSlot<ScrollRect>});
     GameObject* viewport = CreateChild(kControlViewportName, root, {gKavexClassSlot<Image>, gKavexClassSlot<Mask>});
-    GameObject* content = CreateChild(kControlContentName, viewport, {gKavexClassSlot<RectTransform>});
+    GameObject* content = CreateChild(kControlContentName, viewport, {});
     GameObject* horizontal = CreateScrollbar(resources);
     ControlObjects::SetName(horizontal, Utf("Scrollbar Horizontal"));
     SetParentAndAlign(horizontal, root);

@@ -624,6 +624,7 @@ GameObject* Dropdown::CreateBlocker(Canvas* rootCanvas)
     canvas->set_sortingLayerID(listCanvas->get_sortingLayerID());
     canvas->set_sortingOrder(listCanvas->get_sortingOrder() - 1);
     CopyRaycasters(blocker, NearestParentCanvas(m_Template));
+    ControlObjects::AddComponent(blocker, gKavexClassSlot<CanvasRenderer>);
     auto* image = static_cast<Image*>(ControlObjects::AddComponent(blocker, gKavexClassSlot<Image>));
     image->set_color(Color(0.0f, 0.0f, 0.0f, 0.0f));
     auto* button = static_cast<Button*>(ControlObjects::AddComponent(blocker, gKavexClassSlot<Button>));

@@ -1,6 +1,8 @@
-// The controls tests' clock and value logger.
+// The controls tests' clock, value logger, input source and logging creation hook.
 #include "Platform/Kavex/KavexClassBuilder.h"
 #include "tests/managed/ui/controls/ControlTestSupport.h"
+#include "tests/managed/ui/controls/DefaultControlsTestSupport.h"
+#include "tests/managed/ui/controls/InputFieldTestSupport.h"
 
 namespace UITests
 {
@@ -32,4 +34,26 @@ KX_CLASS(kUITestsImage, "UITests", "ValueLogger", ValueLogger, KavexObject)
     KX_METHOD(OnInt)
     KX_METHOD(OnString)
     KX_METHOD(OnRecord)
+KX_END()
+
+KX_CLASS(kUITestsImage, "UITests", "CompositionInput", CompositionInput, QuarnEngine::UI::BaseInput)
+    kx.Flags(kKavexClassPublic);
+    KX_FIELD(m_Composition)
+    kx.Method<&Self::get_compositionString>("get_compositionString", kKavexMethodPublic | kKavexMethodVirtual);
+KX_END()
+
+QuarnEngine::GameObject* UITests::RecordingControlFactory::CreateGameObject(KavexString* name, QuarnEngine::UI::ComponentTypeArray* components)
+{
+    std::string entry = Scripting::ScriptingStringToCoreString(name).c_str();
+    entry += ":";
+    for (uintptr_t i = 0; i < components->Length(); ++i)
+        entry += std::string(i ? "," : " ") + KavexClassGetName(KavexClassFromSystemType((*components)[i]));
+    UIEventLog().push_back(entry);
+    return QuarnEngine::UI::DefaultControlObjectFactory::s_Instance->CreateGameObject(name, components);
+}
+
+KX_CLASS(kUITestsImage, "UITests", "RecordingControlFactory", RecordingControlFactory, KavexObject)
+    kx.Flags(kKavexClassPublic);
+    kx.Implements<QuarnEngine::UI::IControlObjectFactory>();
+    kx.Method<&Self::CreateGameObject>("CreateGameObject", kKavexMethodPublic | kKavexMethodVirtual);
 KX_END()

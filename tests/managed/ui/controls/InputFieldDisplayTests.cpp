@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Transform/Transform.h"
 #include "managed/CoreModule/CoreMesh.h"
+#include "managed/ui/controls/ControlObjects.h"
 #include "managed/ui/controls/InputFieldSupport.h"
 #include "tests/managed/ui/controls/InputFieldTestSupport.h"
 
@@ -47,7 +48,7 @@ TEST_F(InputFieldDisplayTest, ThePlaceholderShowsExactlyWhileTheTextIsEmpty)
     for (const char* text : {"", "x", ""})
     {
         field->set_text(KavexStringNew(text));
-        EXPECT_EQ(UI::InputFieldObjects::BehaviourEnabled(placeholder), *text == '\0') << '"' << text << '"';
+        EXPECT_EQ(UI::ControlObjects::BehaviourEnabled(placeholder), *text == '\0') << '"' << text << '"';
     }
 }
 
@@ -88,7 +89,7 @@ TEST_F(InputFieldDisplayTest, AZeroBlinkRateHoldsTheCaretAndAPositiveOneTogglesE
     EXPECT_TRUE(field->m_CaretShown);
 
     field->set_caretBlinkRate(0.85f);
-    field->m_BlinkStart = UI::InputFieldObjects::UnscaledTime();
+    field->m_BlinkStart = UI::ControlObjects::UnscaledTime();
     const struct
     {
         double after; // seconds since the blink started
