@@ -31,6 +31,8 @@ protected:
     void TearDown() override
     {
         m_Delayed->ClearAll();
+        // Deactivated first, the renderers leave their canvases before the objects go.
+        ObjectOf(m_Canvas).Deactivate(0);
         SetManagerAtIndex(kManagerDelayedCallManager, nullptr);
         SetIsWorldPlaying(false);
         DefaultControlsTest::TearDown();
