@@ -25,8 +25,22 @@ protected:
     }
     void TearDown() override
     {
+        // The native records go now, not with a collection after the run.
+        static KavexMethod* destroy = QuarnEngine::CoreFindDeclaredMethod(gKavexClassSlot<QuarnEngine::TouchScreenKeyboard>, "Destroy", 0);
+        for (uint32_t handle : m_Keyboards)
+        {
+            QuarnEngine::CoreInvokeOrRaise(destroy, KavexGCHandleGetTarget(handle), nullptr);
+            KavexGCHandleFree(handle);
+        }
+        m_Keyboards.clear();
         KeyboardDelegate::DestroyForTests();
         InputFieldTest::TearDown();
+    }
+    // Keeps the field's open keyboard for the teardown.
+    void Hold(UI::InputField* field)
+    {
+        if (field->get_keyboard())
+            m_Keyboards.push_back(KavexGCHandleNew(field->get_keyboard(), false));
     }
     // A field editing "start" on the keyboard, nothing logged.
     UI::InputField* KeyboardField(int32_t lineMode = UI::kLineSingle)
@@ -35,6 +49,7 @@ protected:
         field->set_lineMode(lineMode);
         field->SetTextWithoutNotify(KavexStringNew("start"));
         Focus(field);
+        Hold(field);
         UIEventLog().clear();
         return field;
     }
@@ -42,6 +57,8 @@ protected:
     {
         return static_cast<KeyboardOnScreen*>(field->get_keyboard()->m_NativePtr);
     }
+
+    std::vector<uint32_t> m_Keyboards;
 };
 
 TEST_F(InputFieldKeyboardTest, ActivatingOpensTheKeyboardWithTheFieldsOptions)
@@ -68,6 +85,7 @@ TEST_F(InputFieldKeyboardTest, ActivatingOpensTheKeyboardWithTheFieldsOptions)
         field->set_characterLimit(12);
         field->SetTextWithoutNotify(KavexStringNew("1234"));
         Focus(field);
+        Hold(field);
         ASSERT_NE(field->get_keyboard(), nullptr);
         const KeyboardOnScreen* record = Record(field);
         EXPECT_EQ(record->GetKeyboardType(), c.kind);
