@@ -6,7 +6,7 @@
 #include <string>
 #include "managed/CoreModule/CoreGetComponent.h"
 #include "managed/CoreModule/CoreTransform.h"
-#include "managed/Probe/Probe.h"
+#include "managed/SharedInternals/InternalCallSite.h"
 #include "managed/corlib/CorlibDelegates.h"
 #include "managed/ui/controls/ControlObjects.h"
 #include "managed/ui/controls/DefaultControls.h"
@@ -19,8 +19,13 @@
 
 namespace QuarnProbe
 {
+// The probes' base class: its WriteLine prints "probe OBJECT: TEXT" for any component.
+struct Probe;
+
 namespace
 {
+constexpr char kControlsProbeImage[] = "QuarnProbe.dll";
+
 namespace UI = QuarnEngine::UI;
 using QuarnEngine::Vector2;
 using QuarnEngine::Vector3;
@@ -57,7 +62,7 @@ QuarnEngine::GameObject* Place(QuarnEngine::GameObject* control, QuarnEngine::Ga
 // Where the probe puts its controls, from the canvas's centre in pixels.
 constexpr float kFieldX = -300.0f, kDropdownX = 0.0f, kButtonX = 300.0f, kControlsY = 200.0f;
 
-struct ControlsProbe : Probe
+struct ControlsProbe : QuarnEngine::KavexBehaviour
 {
     UI::Dropdown* m_Dropdown;
     bool m_ListPrinted;
@@ -125,11 +130,15 @@ struct ControlsProbe : Probe
     void OnValue(int32_t value) { WriteLine(("value " + std::to_string(value)).c_str()); }
     void OnFirstClick(UI::BaseEventData*) { WriteLine("trigger first"); }
     void OnSecondClick(UI::BaseEventData*) { WriteLine("trigger second"); }
-    void WriteLine(const std::string& text) { Probe::WriteLine(text.c_str()); }
-    void WriteLine(const char* text) { Probe::WriteLine(text); }
+    void WriteLine(const std::string& text) { WriteLine(text.c_str()); }
+    void WriteLine(const char* text)
+    {
+        static const KavexInternalCallSite<void(QuarnEngine::KavexBehaviour*, KavexString*)> site(&gKavexClassSlot<Probe>, "WriteLine", 1);
+        site(this, KavexStringNew(text));
+    }
 };
 
-KX_CLASS(kProbeImage, "QuarnProbe", "ControlsProbe", ControlsProbe, Probe)
+KX_CLASS(kControlsProbeImage, "QuarnProbe", "ControlsProbe", ControlsProbe, QuarnEngine::KavexBehaviour)
     kx.Field("m_Dropdown", &Self::m_Dropdown, kKavexFieldPrivate);
     kx.Field("m_ListPrinted", &Self::m_ListPrinted, kKavexFieldPrivate);
     KX_METHOD(Start)
