@@ -155,15 +155,20 @@ protected:
     }
 
     // The player on the data for the frames, driven by the event script, on
-    // the software rasteriser; the script's screenshots are read back with ReadShot.
-    PlayerChildRun PlayScript(const std::string& data, int frames, const std::string& script)
+    // the software rasteriser; with a frame, a screenshot of it goes to the
+    // path, read back with ReadShot.
+    PlayerChildRun PlayScript(const std::string& data, int frames, const std::string& script, int shotFrame = -1,
+                              const std::string& shot = std::string())
     {
         const std::string path = m_Root + "/input.txt";
         std::ofstream(path) << script;
         setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
         setenv("GALLIUM_DRIVER", "llvmpipe", 1);
-        return SpawnPlayerChild(m_Player, {"--frames", std::to_string(frames), "--input", path, data}, m_Root + "/stdout",
-                                m_Root + "/stderr");
+        std::vector<std::string> arguments = {"--frames", std::to_string(frames), "--input", path};
+        if (shotFrame >= 0)
+            arguments.insert(arguments.end(), {"--screenshot-at", std::to_string(shotFrame), shot});
+        arguments.push_back(data);
+        return SpawnPlayerChild(m_Player, arguments, m_Root + "/stdout", m_Root + "/stderr");
     }
     void ReadShot(const std::string& path, PNGPicture& picture)
     {

@@ -150,9 +150,8 @@ TEST_F(UIControlsPlayerTest, TapsAndTheKeyboardEditTheFieldChooseFromTheDropdown
            << "24 tap 0 " << item.TapPoint() << "\n"
            << "38 tap 0 " << dropdown.TapPoint() << "\n"
            << "46 tap 0 30 360\n"
-           << "56 tap 0 " << button.TapPoint() << "\n"
-           << "62 screenshot " << shots << "text.png\n";
-    const PlayerChildRun run = PlayScript(data, 66, script.str());
+           << "56 tap 0 " << button.TapPoint() << "\n";
+    const PlayerChildRun run = PlayScript(data, 66, script.str(), 62, shots + "text.png");
     ASSERT_EQ(run.status, 0) << run.output << run.errors;
 
     EXPECT_EQ(ProbeLines(run.output, "Canvas", "end-edit"), (std::vector<std::string>{"Quarn"})) << run.output;

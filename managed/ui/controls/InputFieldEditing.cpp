@@ -156,7 +156,10 @@ void InputField::DeactivateInputField()
         NotifyEndEdit();
         if (m_Keyboard)
         {
+            // The field opened this handle: its native record goes with it
+            // now rather than at a collection that may not come before exit.
             InputFieldKeyboard::SetActive(m_Keyboard, false);
+            InputFieldKeyboard::Destroy(m_Keyboard);
             KavexGCWriteBarrier(&m_Keyboard, static_cast<TouchScreenKeyboard*>(nullptr));
         }
         m_AnchorPos = m_FocusPos = 0;

@@ -154,6 +154,11 @@ void SetHideInput(bool hide)
     void* arguments[] = {&hide};
     InvokeKeyboard(nullptr, "set_hideInput", 1, arguments);
 }
+
+void Destroy(TouchScreenKeyboard* keyboard)
+{
+    InvokeKeyboard(keyboard, "Destroy", 0, nullptr);
+}
 } // namespace InputFieldKeyboard
 
 namespace InputFieldInput

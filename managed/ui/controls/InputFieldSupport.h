@@ -52,6 +52,8 @@ bool CanSetSelection(TouchScreenKeyboard* keyboard);
 void GetSelection(TouchScreenKeyboard* keyboard, int32_t& start, int32_t& length);
 void SetSelection(TouchScreenKeyboard* keyboard, int32_t start, int32_t length);
 void SetHideInput(bool hide);
+// Frees the handle's native record; later calls on the handle raise.
+void Destroy(TouchScreenKeyboard* keyboard);
 } // namespace InputFieldKeyboard
 
 // The input source of the current event system's input module, or the
