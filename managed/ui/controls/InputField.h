@@ -281,6 +281,8 @@ struct InputField : Selectable
 
     void OnEnable();
     void OnDisable();
+    // Releases the private generator's native side now, as the text does its own.
+    void OnDestroy();
 
     bool TouchKeyboardSupported();
     // No touch keyboard, or one that allows in-place editing.

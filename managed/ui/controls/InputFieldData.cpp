@@ -569,6 +569,13 @@ void InputField::OnDisable()
     Selectable::OnDisable();
 }
 
+void InputField::OnDestroy()
+{
+    if (m_InputGenerator)
+        m_InputGenerator->Dispose();
+    Selectable::OnDestroy();
+}
+
 void InputField::RegisterTextHandlers()
 {
     if (!m_CaretDirtyHandler)
@@ -756,6 +763,7 @@ KX_CLASS(kUIImage, "QuarnEngine.UI", "InputField", InputField, Selectable)
     kx.Method<&Self::get_layoutPriority>("get_layoutPriority", kVirtual);
     kx.Method<&Self::OnEnable>("OnEnable", kVirtual);
     kx.Method<&Self::OnDisable>("OnDisable", kVirtual);
+    kx.Method<&Self::OnDestroy>("OnDestroy", kVirtual);
 KX_END()
 #undef INPUT_FIELD_STORED
 #undef INPUT_FIELD_FORMER
