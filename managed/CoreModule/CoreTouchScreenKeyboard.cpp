@@ -3,6 +3,7 @@
 // text, status, activity and selection are the platform keyboard's.
 #include "managed/CoreModule/CoreApplicationTypes.h"
 #include "managed/CoreModule/CoreModuleTypes.h"
+#include "managed/CoreModule/CoreTouchScreenKeyboard.h"
 #include "managed/SharedInternals/InternalCallSite.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
 
@@ -31,12 +32,6 @@ struct RangeInt
     int32_t length;
 };
 
-struct TouchScreenKeyboard : KavexObject
-{
-    void* m_NativePtr;
-    bool m_CanGetSelection;
-    bool m_CanSetSelection;
-};
 } // namespace QuarnEngine
 
 namespace

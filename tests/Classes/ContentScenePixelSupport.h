@@ -36,6 +36,28 @@ inline std::string GameShaderSource(const std::string& name)
     return text.str();
 }
 
+// The text of one of the game's content sources (game/content/PATH).
+inline std::string GameContentFile(const std::string& path)
+{
+    std::ifstream in(std::filesystem::path(__FILE__).parent_path() / "../../game/content" / path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The game's built-in font objects (its material, font and glyph texture) as
+// a default-resources source; empty when the game's file lacks them.
+inline std::string BuiltinFontObjects()
+{
+    const std::string all = GameContentFile("defaultresources.json");
+    const size_t first = all.find("{\"id\": 10100,");
+    const size_t last = all.find("{\"id\": 10103,");
+    const size_t end = all.find("}}},\n", last);
+    if (first == std::string::npos || last == std::string::npos || end == std::string::npos)
+        return std::string();
+    return "[\n" + all.substr(first, end + 3 - first) + "\n]";
+}
+
 // The pixel at (x, y), counted from the picture's bottom left, as "r,g,b".
 inline std::string PixelRGBFromBottom(const PNGPicture& picture, int x, int y)
 {
@@ -129,6 +151,29 @@ protected:
         ASSERT_NE(run.output.find("Screenshot " + shot), std::string::npos) << run.output;
         std::string error;
         ASSERT_TRUE(ReadPNGForTests(shot, picture, error)) << error;
+        ASSERT_TRUE(picture.rgba8);
+    }
+
+    // The player on the data for the frames, driven by the event script, on
+    // the software rasteriser; with a frame, a screenshot of it goes to the
+    // path, read back with ReadShot.
+    PlayerChildRun PlayScript(const std::string& data, int frames, const std::string& script, int shotFrame = -1,
+                              const std::string& shot = std::string())
+    {
+        const std::string path = m_Root + "/input.txt";
+        std::ofstream(path) << script;
+        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+        setenv("GALLIUM_DRIVER", "llvmpipe", 1);
+        std::vector<std::string> arguments = {"--frames", std::to_string(frames), "--input", path};
+        if (shotFrame >= 0)
+            arguments.insert(arguments.end(), {"--screenshot-at", std::to_string(shotFrame), shot});
+        arguments.push_back(data);
+        return SpawnPlayerChild(m_Player, arguments, m_Root + "/stdout", m_Root + "/stderr");
+    }
+    void ReadShot(const std::string& path, PNGPicture& picture)
+    {
+        std::string error;
+        ASSERT_TRUE(ReadPNGForTests(path, picture, error)) << error;
         ASSERT_TRUE(picture.rgba8);
     }
 

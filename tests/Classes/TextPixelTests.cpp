@@ -51,26 +51,6 @@ const std::string kTextPixelLevel = R"([
                                     R"(, "m_Color": {"rgba": 4294967295}, "m_PixelCorrect": true}}
 ])";
 
-// The game's sources of the built-in font: its three objects and the text shader.
-std::string GameContentFile(const std::string& path)
-{
-    std::ifstream in(std::filesystem::path(__FILE__).parent_path() / "../../game/content" / path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::string BuiltinFontObjects()
-{
-    const std::string all = GameContentFile("defaultresources.json");
-    const size_t first = all.find("{\"id\": 10100,");
-    const size_t last = all.find("{\"id\": 10103,");
-    const size_t end = all.find("}}},\n", last);
-    if (first == std::string::npos || last == std::string::npos || end == std::string::npos)
-        return std::string();
-    return "[\n" + all.substr(first, end + 3 - first) + "\n]";
-}
-
 using TextPixelTest = ContentScenePixelTest;
 
 TEST_F(TextPixelTest, TheBuiltinFontDrawsWhiteLettersInsideTheTextsBoxOnly)

@@ -48,6 +48,13 @@ T AskInputSource(BaseInput* input, const char* name, int32_t parameterCount, voi
     KavexObject* answer = CoreInvokeOrRaise(body, input, arguments);
     return answer ? *static_cast<T*>(KavexObjectUnbox(answer)) : T{};
 }
+
+// The source's body of a declared setter with one argument.
+void CallInputSource(BaseInput* input, const char* name, void** arguments)
+{
+    KavexMethod* declared = CoreFindDeclaredMethod(gKavexClassSlot<BaseInput>, name, 1);
+    CoreInvokeOrRaise(KavexObjectGetVirtualMethod(input, declared), input, arguments);
+}
 } // namespace
 
 namespace InputSource
@@ -93,6 +100,27 @@ bool ButtonDown(BaseInput* input, KavexString* buttonName)
 {
     void* arguments[] = {buttonName};
     return AskInputSource<bool>(input, "GetButtonDown", 1, arguments, [input, buttonName] { return input->GetButtonDown(buttonName); });
+}
+
+KavexString* CompositionString(BaseInput* input)
+{
+    KavexMethod* declared = CoreFindDeclaredMethod(gKavexClassSlot<BaseInput>, "get_compositionString", 0);
+    KavexMethod* body = KavexObjectGetVirtualMethod(input, declared);
+    if (body == declared)
+        return input->get_compositionString();
+    return static_cast<KavexString*>(CoreInvokeOrRaise(body, input, nullptr));
+}
+
+void SetImeCompositionMode(BaseInput* input, int32_t mode)
+{
+    void* arguments[] = {&mode};
+    CallInputSource(input, "set_imeCompositionMode", arguments);
+}
+
+void SetCompositionCursorPos(BaseInput* input, Vector2 position)
+{
+    void* arguments[] = {&position};
+    CallInputSource(input, "set_compositionCursorPos", arguments);
 }
 } // namespace InputSource
 } // namespace QuarnEngine::UI

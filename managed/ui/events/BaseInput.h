@@ -43,5 +43,8 @@ int32_t TouchCount(BaseInput* input);
 Touch TouchAt(BaseInput* input, int32_t index);
 float AxisRaw(BaseInput* input, KavexString* axisName);
 bool ButtonDown(BaseInput* input, KavexString* buttonName);
+KavexString* CompositionString(BaseInput* input);
+void SetImeCompositionMode(BaseInput* input, int32_t mode);
+void SetCompositionCursorPos(BaseInput* input, Vector2 position);
 } // namespace InputSource
 } // namespace QuarnEngine::UI

@@ -4,6 +4,8 @@
 #include "managed/CoreModule/CoreSpriteTypes.h"
 #include "managed/CoreModule/CoreEventTypes.h"
 #include "Runtime/Containers/CoreString.h"
+#include "managed/ui/controls/InputField.h"
+#include "managed/ui/events/EventTrigger.h"
 #include "Runtime/Kavex/SerializationBackend_DirectMemoryAccess/TransferScriptingObject.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryReadTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryWriteTransfer.h"
@@ -114,5 +116,32 @@ TEST_F(UIFieldsTest, SerializedFieldsComeBackAndRunTimeStateStaysOut)
     ASSERT_EQ(calls->m_Size, 1);
     EXPECT_EQ(UIFieldText((*calls->m_Items)[0]->m_MethodName), "Resume");
     EXPECT_EQ((*calls->m_Items)[0]->m_CallState, QuarnEngine::Events::kStatePlayerOnly);
+}
+
+TEST_F(UIFieldsTest, AnInputFieldsSettingsAndATriggersEntriesComeBack)
+{
+    UI::InputField* field = NewUI<UI::InputField>();
+    field->set_contentType(UI::kContentPin);
+    field->set_characterLimit(6);
+    field->SetTextWithoutNotify(KavexStringNew("1234"));
+    field->m_AnchorPos = 3;
+    UI::InputField* fieldBack = RoundTrip(field);
+    EXPECT_EQ(fieldBack->get_contentType(), UI::kContentPin);
+    EXPECT_EQ(fieldBack->get_inputType(), UI::kInputPassword);
+    EXPECT_EQ(fieldBack->get_validation(), UI::kValidationInteger);
+    EXPECT_EQ(fieldBack->get_characterLimit(), 6);
+    EXPECT_EQ(UIFieldText(fieldBack->get_text()), "1234");
+    EXPECT_EQ(fieldBack->m_AnchorPos, 0) << "the selection is run-time state";
+
+    UI::EventTrigger* trigger = NewUI<UI::EventTrigger>();
+    auto* entry = static_cast<UI::EventTriggerEntry*>(KavexObjectNew(gKavexClassSlot<UI::EventTriggerEntry>));
+    entry->ctor();
+    entry->eventID = UI::kTriggerSubmit;
+    trigger->get_triggers()->Add(entry);
+    UI::EventTrigger* triggerBack = RoundTrip(trigger);
+    ASSERT_NE(triggerBack->m_Delegates, nullptr);
+    ASSERT_EQ(triggerBack->m_Delegates->get_Count(), 1);
+    EXPECT_EQ(triggerBack->m_Delegates->get_Item(0)->eventID, UI::kTriggerSubmit);
+    EXPECT_NE(triggerBack->m_Delegates->get_Item(0)->callback, nullptr);
 }
 } // namespace UITests

@@ -7,6 +7,8 @@
 #include "Runtime/Kavex/SerializationBackend_DirectMemoryAccess/TransferScriptingObject.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryReadConversions.h"
 #include "managed/ui/core/GraphicRaycaster.h"
+#include "managed/ui/controls/InputField.h"
+#include "managed/ui/events/EventTrigger.h"
 #include "tests/managed/ui/UITestSupport.h"
 #include "tests/Runtime/Serialize/TransferFunctions/StoredLayout.h"
 #include "tests/Support/FormerFieldNames.h"
@@ -107,6 +109,18 @@ TEST_F(UITolerantReadTest, RenamedFieldsCarryTheirFormerNames)
         {gKavexClassSlot<UI::FontData>, "m_RichText", {"richText"}},
         {gKavexClassSlot<UI::FontData>, "m_BestFit", {}},
         {gKavexClassSlot<UI::Text>, "m_FontData", {}},
+        {gKavexClassSlot<UI::EventTrigger>, "m_Delegates", {"delegates"}},
+        {gKavexClassSlot<UI::InputField>, "m_InputType", {"inputType"}},
+        {gKavexClassSlot<UI::InputField>, "m_AsteriskChar", {"asteriskChar"}},
+        {gKavexClassSlot<UI::InputField>, "m_KeyboardType", {"keyboardType"}},
+        {gKavexClassSlot<UI::InputField>, "m_HideMobileInput", {"hideMobileInput"}},
+        {gKavexClassSlot<UI::InputField>, "m_Validation", {"validation"}},
+        {gKavexClassSlot<UI::InputField>, "m_OnEndEdit", {"onSubmit", "m_OnSubmit", "m_EndEdit"}},
+        {gKavexClassSlot<UI::InputField>, "m_OnValueChanged", {"onValueChange", "m_OnValueChange"}},
+        {gKavexClassSlot<UI::InputField>, "m_OnValidateInput", {"onValidateInput"}},
+        {gKavexClassSlot<UI::InputField>, "m_SelectionColor", {"selectionColor"}},
+        {gKavexClassSlot<UI::InputField>, "m_Text", {"mValue"}},
+        {gKavexClassSlot<UI::InputField>, "m_CharacterLimit", {}},
     };
     for (const auto& c : cases)
     {

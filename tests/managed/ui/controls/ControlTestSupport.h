@@ -17,6 +17,7 @@ namespace UITests
 struct ValueLogger : KavexObject
 {
     KavexString* m_Tag;
+    System::Collections::Generic::List<KavexObject*>* m_ClearsList; // emptied by OnRecord when set
 
     void Log(const char* value)
     {
@@ -29,6 +30,10 @@ struct ValueLogger : KavexObject
         std::snprintf(text, sizeof(text), "%g", value);
         Log(text);
     }
+    void OnInt(int32_t value) { Log(std::to_string(value).c_str()); }
+    void OnString(KavexString* value) { Log(value ? Scripting::ScriptingStringToCoreString(value).c_str() : "(none)"); }
+    // Logs "TAG record"; a tag starting with '!' raises after logging.
+    void OnRecord(QuarnEngine::UI::BaseEventData* eventData);
     void OnVector(QuarnEngine::Vector2 value)
     {
         char text[64];
@@ -133,7 +138,7 @@ public:
 
     // A listener logging "TAG VALUE" through the logger's method for the event's argument.
     template <class T>
-    static void LogValues(QuarnEngine::Events::QuarnEventOf<T>* event, const char* tag, const char* method)
+    static ValueLogger* LogValues(QuarnEngine::Events::QuarnEventOf<T>* event, const char* tag, const char* method)
     {
         auto* logger = static_cast<ValueLogger*>(KavexObjectNew(gKavexClassSlot<ValueLogger>));
         KavexGCHandleNew(logger, false);
@@ -141,6 +146,7 @@ public:
         event->AddListener(static_cast<QuarnEngine::Events::QuarnActionOf<T>*>(
             CorlibDelegateCreate(gKavexClassSlot<QuarnEngine::Events::QuarnActionOf<T>>, logger,
                                  QuarnEngine::CoreFindDeclaredMethod(gKavexClassSlot<ValueLogger>, method, 1))));
+        return logger;
     }
 
     QuarnEngine::Canvas* m_Canvas = nullptr;
