@@ -281,14 +281,19 @@ function(quarn_test_suites folder)
     endforeach()
 endfunction()
 
-# One benchmark executable per folder below bench/, sharing bench/Support.
-# Each is also registered as a short smoke test so a broken benchmark fails CI.
-# Benchmarks measure speed: they keep the engine's optimisation and are built
-# in the optimised (g++) half only. mimalloc is a baseline of the allocator
-# benchmarks only.
+# One benchmark program per top-level folder below bench/ (bench/Runtime
+# becomes bench_Runtime), sharing bench/Support; each SEPARATE folder (below
+# bench/) is a program of its own (Runtime/Camera/LitScene becomes
+# bench_Runtime_Camera_LitScene). Each program is also registered as a short
+# smoke test so a broken benchmark fails CI. Benchmarks measure speed: they
+# keep the engine's optimisation and are built in the optimised (g++) half
+# only, in batched units as the engine is (names at file scope must then be
+# unique within an area's benchmarks). mimalloc is a baseline of the
+# allocator benchmarks only.
 find_library(QUARN_MIMALLOC_LIBRARY NAMES mimalloc)
 
 function(quarn_benchmarks folder)
+    cmake_parse_arguments(ARG "" "" "SEPARATE" ${ARGN})
     file(GLOB_RECURSE support CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/Support/*.cpp)
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/*.cpp)
     if(support)
@@ -296,15 +301,24 @@ function(quarn_benchmarks folder)
     endif()
     add_library(quarn_bench_support OBJECT ${support})
     quarn_apply_warnings(quarn_bench_support)
+    target_precompile_headers(quarn_bench_support PRIVATE ${PROJECT_SOURCE_DIR}/${folder}/Support/BenchPrecompiled.h
+        ${PROJECT_SOURCE_DIR}/cmake/EnginePrecompiled.h)
     target_link_libraries(quarn_bench_support PUBLIC quarn_all benchmark::benchmark)
     set(groups "")
     foreach(source ${sources})
         file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/${folder} ${source})
-        get_filename_component(dir ${rel} DIRECTORY)
-        string(REPLACE "/" "_" group "${dir}")
-        if(group STREQUAL "")
+        string(REPLACE "/" ";" parts ${rel})
+        list(LENGTH parts depth)
+        list(GET parts 0 group)
+        if(depth EQUAL 1)
             set(group "Root")
         endif()
+        foreach(separate ${ARG_SEPARATE})
+            string(FIND "${rel}" "${separate}/" at)
+            if(at EQUAL 0)
+                string(REPLACE "/" "_" group "${separate}")
+            endif()
+        endforeach()
         list(APPEND groups ${group})
         list(APPEND group_${group} ${source})
     endforeach()
@@ -313,6 +327,8 @@ function(quarn_benchmarks folder)
         set(exe bench_${group})
         add_executable(${exe} ${group_${group}} $<TARGET_OBJECTS:quarn_bench_support>)
         quarn_apply_warnings(${exe})
+        quarn_batched_units(${exe} "${group_${group}}")
+        target_precompile_headers(${exe} REUSE_FROM quarn_bench_support)
         target_link_libraries(${exe} PRIVATE quarn_all benchmark::benchmark)
         set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bench)
         if(QUARN_MIMALLOC_LIBRARY)
