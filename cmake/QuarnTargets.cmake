@@ -133,11 +133,20 @@ function(quarn_write_batched_units target sources)
     endforeach()
 endfunction()
 
-# The engine's most included headers, precompiled for the target's units.
-# clang does not see through a precompiled header which private fields the
-# class's friends might use, and reports them as unused.
-function(quarn_engine_precompiled_header target)
-    target_precompile_headers(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/EnginePrecompiled.h)
+# The engine's most included headers, precompiled for the target's units:
+# compiled by the first target of a kind and reused by the others of that
+# kind, which share its flags. The kind is the flag set: the fuzzed
+# libraries carry coverage instrumentation, which a header compiled without
+# it would not match. clang does not see through a precompiled header which
+# private fields the class's friends might use, and reports them as unused.
+function(quarn_engine_precompiled_header target kind)
+    get_property(owner GLOBAL PROPERTY QUARN_ENGINE_PCH_OWNER_${kind})
+    if(owner)
+        target_precompile_headers(${target} REUSE_FROM ${owner})
+    else()
+        target_precompile_headers(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/EnginePrecompiled.h)
+        set_property(GLOBAL PROPERTY QUARN_ENGINE_PCH_OWNER_${kind} ${target})
+    endif()
     target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:Clang>:-Wno-unused-private-field>)
 endfunction()
 
@@ -155,17 +164,17 @@ function(quarn_area_library name folder)
     endif()
     add_library(${name} STATIC ${sources})
     quarn_apply_warnings(${name})
-    if(NOT ARG_ALONE)
-        quarn_batched_units(${name} "${sources}")
-        # Each library compiles the header with its own flags (the fuzzed
-        # ones carry coverage instrumentation, which a shared one would not
-        # match). Files compiled alone include little: loading it would cost
-        # them more than it saves.
-        quarn_engine_precompiled_header(${name})
-    endif()
+    set(kind plain)
     if(QUARN_FUZZ AND name IN_LIST QUARN_FUZZED_LIBRARIES)
         # Coverage for the engine code the fuzz targets reach.
         target_compile_options(${name} PRIVATE -fsanitize=fuzzer-no-link)
+        set(kind fuzzed)
+    endif()
+    if(NOT ARG_ALONE)
+        quarn_batched_units(${name} "${sources}")
+        # Files compiled alone include little: loading the header would cost
+        # them more than it saves.
+        quarn_engine_precompiled_header(${name} ${kind})
     endif()
     set(QUARN_AREA_LIBRARIES ${QUARN_AREA_LIBRARIES} ${name} CACHE INTERNAL "")
 endfunction()
