@@ -242,6 +242,20 @@ function(quarn_test_support folder)
     target_link_libraries(quarn_test_support PUBLIC quarn_all GTest::gtest)
 endfunction()
 
+# Sets var to the program name of the separate folder (one of the further
+# arguments, below the programs' folder) that holds the file at rel (a path
+# below that folder too), Runtime/Camera/LitScene giving
+# Runtime_Camera_LitScene; leaves var as it is when none holds it.
+function(quarn_separate_program var rel)
+    foreach(separate ${ARGN})
+        string(FIND "${rel}" "${separate}/" at)
+        if(at EQUAL 0)
+            string(REPLACE "/" "_" program "${separate}")
+            set(${var} ${program} PARENT_SCOPE)
+        endif()
+    endforeach()
+endfunction()
+
 # One test executable per folder two levels below tests/ (tests/Runtime/Allocator
 # becomes test_Runtime_Allocator), registered with CTest. Each SEPARATE folder
 # (below tests/) is a program of its own (Runtime/GfxDevice/opengles/Compute
@@ -262,12 +276,7 @@ function(quarn_test_suites folder)
             continue()
         endif()
         set(separate_group "")
-        foreach(separate ${ARG_SEPARATE})
-            string(FIND "${rel}" "${separate}/" at)
-            if(at EQUAL 0)
-                string(REPLACE "/" "_" separate_group "${separate}")
-            endif()
-        endforeach()
+        quarn_separate_program(separate_group "${rel}" ${ARG_SEPARATE})
         list(LENGTH parts depth)
         if(NOT separate_group STREQUAL "")
             set(group "${separate_group}")
@@ -348,12 +357,7 @@ function(quarn_benchmarks folder)
         if(depth EQUAL 1)
             set(group "Root")
         endif()
-        foreach(separate ${ARG_SEPARATE})
-            string(FIND "${rel}" "${separate}/" at)
-            if(at EQUAL 0)
-                string(REPLACE "/" "_" group "${separate}")
-            endif()
-        endforeach()
+        quarn_separate_program(group "${rel}" ${ARG_SEPARATE})
         list(APPEND groups ${group})
         list(APPEND group_${group} ${source})
     endforeach()
