@@ -71,10 +71,10 @@ set(QUARN_FUZZED_LIBRARIES quarn_runtime quarn_platform quarn_modules)
 # file-local constant.
 set(QUARN_BATCH_SIZE 16 CACHE STRING "Sources of an area library compiled together as one unit (0: every file alone)")
 # A file that opens a namespace for the rest of itself (a file-scope `using
-# namespace`) would open it for the files after it too: it compiles alone,
-# and without the precompiled engine headers, whose names would meet the
-# opened namespace's. So does a file given compile options or definitions of
-# its own, which a unit could not keep to it; those are set further down the
+# namespace`) would open it for the files after it too: it compiles alone
+# (with its library's precompiled header, which it reads before it opens the
+# namespace). So does a file given compile options or definitions of its own,
+# which a unit could not keep to it; those are set further down the
 # configuration, so the units are written when it ends.
 function(quarn_batched_units target sources)
     # Types of one file's anonymous namespace seen by another file's records
@@ -90,7 +90,6 @@ function(quarn_write_batched_units target sources)
     foreach(source ${sources})
         file(STRINGS ${source} opened REGEX "^using namespace ")
         if(opened)
-            set_source_files_properties(${source} TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
             continue()
         endif()
         get_source_file_property(options ${source} TARGET_DIRECTORY ${target} COMPILE_OPTIONS)
@@ -134,28 +133,30 @@ function(quarn_write_batched_units target sources)
     endforeach()
 endfunction()
 
-# The engine's most included headers, precompiled for the target's units:
-# compiled by the first target of a kind and reused by the others of that
-# kind, which share its flags. The kind is the flag set: the fuzzed
-# libraries carry coverage instrumentation, which a header compiled without
-# it would not match. clang does not see through a precompiled header which
-# private fields the class's friends might use, and reports them as unused.
-function(quarn_engine_precompiled_header target kind)
-    get_property(owner GLOBAL PROPERTY QUARN_ENGINE_PCH_OWNER_${kind})
+# A precompiled header (EnginePrecompiled or ManagedPrecompiled, in cmake/)
+# for the target's units: compiled by the first target of a kind and reused
+# by the others of that kind, which share its flags. The kind is the flag
+# set: the fuzzed libraries carry coverage instrumentation, which a header
+# compiled without it would not match. clang does not see through a
+# precompiled header which private fields the class's friends might use, and
+# reports them as unused.
+function(quarn_precompiled_header target header kind)
+    get_property(owner GLOBAL PROPERTY QUARN_PCH_OWNER_${header}_${kind})
     if(owner)
         target_precompile_headers(${target} REUSE_FROM ${owner})
     else()
-        target_precompile_headers(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/EnginePrecompiled.h)
-        set_property(GLOBAL PROPERTY QUARN_ENGINE_PCH_OWNER_${kind} ${target})
+        target_precompile_headers(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/${header}.h)
+        set_property(GLOBAL PROPERTY QUARN_PCH_OWNER_${header}_${kind} ${target})
     endif()
     target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:Clang>:-Wno-unused-private-field>)
 endfunction()
 
-# quarn_area_library(name folder [ALONE] [EXCLUDE files...]): every .cpp
-# under the folder, in batched units with the engine's precompiled header
-# unless ALONE.
+# quarn_area_library(name folder [ALONE] [MANAGED] [EXCLUDE files...]):
+# every .cpp under the folder, in batched units with the engine's
+# precompiled header unless ALONE; MANAGED code (written against the Kavex
+# layer, not the engine) precompiles the headers of that layer instead.
 function(quarn_area_library name folder)
-    cmake_parse_arguments(ARG "ALONE" "" "EXCLUDE" ${ARGN})
+    cmake_parse_arguments(ARG "ALONE;MANAGED" "" "EXCLUDE" ${ARGN})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/*.cpp)
     foreach(excluded ${ARG_EXCLUDE})
         list(REMOVE_ITEM sources ${PROJECT_SOURCE_DIR}/${excluded})
@@ -175,7 +176,11 @@ function(quarn_area_library name folder)
         quarn_batched_units(${name} "${sources}")
         # Files compiled alone include little: loading the header would cost
         # them more than it saves.
-        quarn_engine_precompiled_header(${name} ${kind})
+        set(header EnginePrecompiled)
+        if(ARG_MANAGED)
+            set(header ManagedPrecompiled)
+        endif()
+        quarn_precompiled_header(${name} ${header} ${kind})
     endif()
     set(QUARN_AREA_LIBRARIES ${QUARN_AREA_LIBRARIES} ${name} CACHE INTERNAL "")
 endfunction()
@@ -226,7 +231,7 @@ function(quarn_test_compile_settings target)
     endforeach()
     # A fixture in an anonymous namespace is fine in a batch: each batch is one unit.
     target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
-    # The precompiled header carries engine classes (see quarn_engine_precompiled_header).
+    # The precompiled header carries engine classes (see quarn_precompiled_header).
     target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:Clang>:-Wno-unused-private-field>)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QUARN_TEST_BATCH})
 endfunction()
