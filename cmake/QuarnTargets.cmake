@@ -264,12 +264,9 @@ endfunction()
 # One test executable per folder two levels below tests/ (tests/Runtime/Allocator
 # becomes test_Runtime_Allocator), registered with CTest. Each SEPARATE folder
 # (below tests/) is a program of its own (Runtime/GfxDevice/opengles/Compute
-# becomes test_Runtime_GfxDevice_opengles_Compute). A program named in SHARDS
-# with its count (test_Classes:4) runs as that many ctest entries side by
-# side (test_Classes_shard1 ...), each with a share of its tests and a report
-# of its own. The program's QUARN_TEST_ENTRIES property names its entries.
+# becomes test_Runtime_GfxDevice_opengles_Compute).
 function(quarn_test_suites folder)
-    cmake_parse_arguments(ARG "" "" "SEPARATE;SHARDS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "SEPARATE" ${ARGN})
     quarn_test_support(${folder})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/*.cpp)
     set(groups "")
@@ -303,30 +300,8 @@ function(quarn_test_suites folder)
         quarn_test_compile_settings(${exe})
         target_precompile_headers(${exe} REUSE_FROM quarn_test_support)
         target_link_libraries(${exe} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,quarn_test_support>" GTest::gtest)
-        set(shards 0)
-        foreach(sharded ${ARG_SHARDS})
-            if(sharded MATCHES "^${exe}:([0-9]+)$")
-                set(shards ${CMAKE_MATCH_1})
-            endif()
-        endforeach()
-        if(shards GREATER 1)
-            set(entries "")
-            foreach(shard RANGE 1 ${shards})
-                math(EXPR index "${shard} - 1")
-                set(entry ${exe}_shard${shard})
-                add_test(NAME ${entry} COMMAND ${exe})
-                # Google Test picks each shard's tests by their order of
-                # declaration, so a shuffled run shards the same.
-                set_tests_properties(${entry} PROPERTIES LABELS unit FAIL_REGULAR_EXPRESSION "Running 0 tests"
-                    ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index};QUARN_TEST_REPORT=${entry}")
-                list(APPEND entries ${entry})
-            endforeach()
-        else()
-            set(entries ${exe})
-            add_test(NAME ${exe} COMMAND ${exe})
-            set_tests_properties(${exe} PROPERTIES LABELS unit)
-        endif()
-        set_target_properties(${exe} PROPERTIES QUARN_TEST_ENTRIES "${entries}")
+        add_test(NAME ${exe} COMMAND ${exe})
+        set_tests_properties(${exe} PROPERTIES LABELS unit)
     endforeach()
 endfunction()
 
