@@ -61,14 +61,14 @@ endfunction()
 # The area libraries whose readers of outside data the fuzz targets drive.
 set(QUARN_FUZZED_LIBRARIES quarn_runtime quarn_platform quarn_modules)
 
-# Area libraries compile in batched units: the headers most files share are
-# parsed once a unit instead of once a file. A unit holds up to
-# QUARN_BATCH_SIZE files of one folder of the area (Runtime/Graphics with
-# everything below it, say), in path order, so a file added to one folder
-# changes only that folder's units. A unit is a generated source that includes
-# its files one after the other; each file's own `kSourceFile` (the path its
-# log entries name) is renamed per file inside it, so the files keep their
-# file-local constant.
+# Area libraries and benchmark programs compile in batched units: the
+# headers most files share are parsed once a unit instead of once a file. A
+# unit holds up to QUARN_BATCH_SIZE files of one folder of the area
+# (Runtime/Graphics with everything below it, say), in path order, so a file
+# added to one folder changes only that folder's units. A unit is a generated
+# source that includes its files one after the other; each file's own
+# `kSourceFile` (the path its log entries name) is renamed per file inside it,
+# so the files keep their file-local constant.
 set(QUARN_BATCH_SIZE 16 CACHE STRING "Sources of an area library compiled together as one unit (0: every file alone)")
 # A file that opens a namespace for the rest of itself (a file-scope `using
 # namespace`) would open it for the files after it too: it compiles alone
@@ -172,10 +172,10 @@ function(quarn_area_library name folder)
         target_compile_options(${name} PRIVATE -fsanitize=fuzzer-no-link)
         set(kind fuzzed)
     endif()
+    # The files of an ALONE library include little: loading a precompiled
+    # header would cost them more than it saves.
     if(NOT ARG_ALONE)
         quarn_batched_units(${name} "${sources}")
-        # Files compiled alone include little: loading the header would cost
-        # them more than it saves.
         set(header EnginePrecompiled)
         if(ARG_MANAGED)
             set(header ManagedPrecompiled)
