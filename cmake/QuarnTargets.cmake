@@ -21,7 +21,12 @@ if(QUARN_MOLD_LINKER)
 endif()
 
 if(QUARN_SANITIZE)
-    add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+    # Without the fake stacks of use-after-return detection: the scripting
+    # collector does not scan them (scripts/test keeps the check off at run
+    # time for that reason), and their code in every function with locals
+    # costs compile and run time.
+    add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
+        -fsanitize-address-use-after-return=never)
     add_link_options(-fsanitize=address,undefined)
 endif()
 # ThreadSanitizer: scripts/test --tsan builds and runs the suites of the
