@@ -21,7 +21,12 @@ if(QUARN_MOLD_LINKER)
 endif()
 
 if(QUARN_SANITIZE)
-    add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+    # Without the fake stacks of use-after-return detection: the scripting
+    # collector does not scan them (scripts/test keeps the check off at run
+    # time for that reason), and their code in every function with locals
+    # costs compile and run time.
+    add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
+        -fsanitize-address-use-after-return=never)
     add_link_options(-fsanitize=address,undefined)
 endif()
 # ThreadSanitizer: scripts/test --tsan builds and runs the suites of the
@@ -35,9 +40,10 @@ if(QUARN_TSAN)
                     OUTPUT_STRIP_TRAILING_WHITESPACE)
     set(QUARN_TSAN_RUNTIME ${QUARN_SANITIZER_RUNTIME_DIR}/libclang_rt.tsan-${CMAKE_SYSTEM_PROCESSOR}.a)
     # -mcx16: the double-width swaps are the builtin there, which the sanitizer sees.
-    # -O1 (after the build type's -O2): a fifth less compile time than -O2,
-    # and the sanitizer sees at least the accesses it sees there.
-    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -mcx16 -O1)
+    # -O0 (after the build type's -O2): the engine compiles in two fifths of
+    # the time -O1 takes while the suites run a third longer, and the
+    # sanitizer sees every access the code makes.
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -mcx16 -O0)
     add_link_options(-fsanitize=thread -fno-sanitize-link-runtime
         "$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:LINKER:--whole-archive,${QUARN_TSAN_RUNTIME},--no-whole-archive;LINKER:--dynamic-list=${QUARN_TSAN_RUNTIME}.syms;-ldl;-lrt;-lm;-lpthread>")
 endif()
@@ -60,20 +66,20 @@ endfunction()
 # The area libraries whose readers of outside data the fuzz targets drive.
 set(QUARN_FUZZED_LIBRARIES quarn_runtime quarn_platform quarn_modules)
 
-# Area libraries compile in batched units: the headers most files share are
-# parsed once a unit instead of once a file. A unit holds up to
-# QUARN_BATCH_SIZE files of one folder of the area (Runtime/Graphics with
-# everything below it, say), in path order, so a file added to one folder
-# changes only that folder's units. A unit is a generated source that includes
-# its files one after the other; each file's own `kSourceFile` (the path its
-# log entries name) is renamed per file inside it, so the files keep their
-# file-local constant.
+# Area libraries and benchmark programs compile in batched units: the
+# headers most files share are parsed once a unit instead of once a file. A
+# unit holds up to QUARN_BATCH_SIZE files of one folder of the area
+# (Runtime/Graphics with everything below it, say), in path order, so a file
+# added to one folder changes only that folder's units. A unit is a generated
+# source that includes its files one after the other; each file's own
+# `kSourceFile` (the path its log entries name) is renamed per file inside it,
+# so the files keep their file-local constant.
 set(QUARN_BATCH_SIZE 16 CACHE STRING "Sources of an area library compiled together as one unit (0: every file alone)")
 # A file that opens a namespace for the rest of itself (a file-scope `using
-# namespace`) would open it for the files after it too: it compiles alone,
-# and without the precompiled engine headers, whose names would meet the
-# opened namespace's. So does a file given compile options or definitions of
-# its own, which a unit could not keep to it; those are set further down the
+# namespace`) would open it for the files after it too: it compiles alone
+# (with its library's precompiled header, which it reads before it opens the
+# namespace). So does a file given compile options or definitions of its own,
+# which a unit could not keep to it; those are set further down the
 # configuration, so the units are written when it ends.
 function(quarn_batched_units target sources)
     # Types of one file's anonymous namespace seen by another file's records
@@ -89,7 +95,6 @@ function(quarn_write_batched_units target sources)
     foreach(source ${sources})
         file(STRINGS ${source} opened REGEX "^using namespace ")
         if(opened)
-            set_source_files_properties(${source} TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
             continue()
         endif()
         get_source_file_property(options ${source} TARGET_DIRECTORY ${target} COMPILE_OPTIONS)
@@ -133,19 +138,30 @@ function(quarn_write_batched_units target sources)
     endforeach()
 endfunction()
 
-# The engine's most included headers, precompiled for the target's units.
-# clang does not see through a precompiled header which private fields the
-# class's friends might use, and reports them as unused.
-function(quarn_engine_precompiled_header target)
-    target_precompile_headers(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/EnginePrecompiled.h)
+# A precompiled header (EnginePrecompiled or ManagedPrecompiled, in cmake/)
+# for the target's units: compiled by the first target of a kind and reused
+# by the others of that kind, which share its flags. The kind is the flag
+# set: the fuzzed libraries carry coverage instrumentation, which a header
+# compiled without it would not match. clang does not see through a
+# precompiled header which private fields the class's friends might use, and
+# reports them as unused.
+function(quarn_precompiled_header target header kind)
+    get_property(owner GLOBAL PROPERTY QUARN_PCH_OWNER_${header}_${kind})
+    if(owner)
+        target_precompile_headers(${target} REUSE_FROM ${owner})
+    else()
+        target_precompile_headers(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/${header}.h)
+        set_property(GLOBAL PROPERTY QUARN_PCH_OWNER_${header}_${kind} ${target})
+    endif()
     target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:Clang>:-Wno-unused-private-field>)
 endfunction()
 
-# quarn_area_library(name folder [ALONE] [EXCLUDE files...]): every .cpp
-# under the folder, in batched units with the engine's precompiled header
-# unless ALONE.
+# quarn_area_library(name folder [ALONE] [MANAGED] [EXCLUDE files...]):
+# every .cpp under the folder, in batched units with the engine's
+# precompiled header unless ALONE; MANAGED code (written against the Kavex
+# layer, not the engine) precompiles the headers of that layer instead.
 function(quarn_area_library name folder)
-    cmake_parse_arguments(ARG "ALONE" "" "EXCLUDE" ${ARGN})
+    cmake_parse_arguments(ARG "ALONE;MANAGED" "" "EXCLUDE" ${ARGN})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/*.cpp)
     foreach(excluded ${ARG_EXCLUDE})
         list(REMOVE_ITEM sources ${PROJECT_SOURCE_DIR}/${excluded})
@@ -155,17 +171,21 @@ function(quarn_area_library name folder)
     endif()
     add_library(${name} STATIC ${sources})
     quarn_apply_warnings(${name})
-    if(NOT ARG_ALONE)
-        quarn_batched_units(${name} "${sources}")
-        # Each library compiles the header with its own flags (the fuzzed
-        # ones carry coverage instrumentation, which a shared one would not
-        # match). Files compiled alone include little: loading it would cost
-        # them more than it saves.
-        quarn_engine_precompiled_header(${name})
-    endif()
+    set(kind plain)
     if(QUARN_FUZZ AND name IN_LIST QUARN_FUZZED_LIBRARIES)
         # Coverage for the engine code the fuzz targets reach.
         target_compile_options(${name} PRIVATE -fsanitize=fuzzer-no-link)
+        set(kind fuzzed)
+    endif()
+    # The files of an ALONE library include little: loading a precompiled
+    # header would cost them more than it saves.
+    if(NOT ARG_ALONE)
+        quarn_batched_units(${name} "${sources}")
+        set(header EnginePrecompiled)
+        if(ARG_MANAGED)
+            set(header ManagedPrecompiled)
+        endif()
+        quarn_precompiled_header(${name} ${header} ${kind})
     endif()
     set(QUARN_AREA_LIBRARIES ${QUARN_AREA_LIBRARIES} ${name} CACHE INTERNAL "")
 endfunction()
@@ -216,7 +236,7 @@ function(quarn_test_compile_settings target)
     endforeach()
     # A fixture in an anonymous namespace is fine in a batch: each batch is one unit.
     target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
-    # The precompiled header carries engine classes (see quarn_engine_precompiled_header).
+    # The precompiled header carries engine classes (see quarn_precompiled_header).
     target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:Clang>:-Wno-unused-private-field>)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QUARN_TEST_BATCH})
 endfunction()
@@ -230,6 +250,20 @@ function(quarn_test_support folder)
     target_precompile_headers(quarn_test_support PRIVATE ${PROJECT_SOURCE_DIR}/${folder}/Support/TestPrecompiled.h
         ${PROJECT_SOURCE_DIR}/cmake/EnginePrecompiled.h)
     target_link_libraries(quarn_test_support PUBLIC quarn_all GTest::gtest)
+endfunction()
+
+# Sets var to the program name of the separate folder (one of the further
+# arguments, below the programs' folder) that holds the file at rel (a path
+# below that folder too), Runtime/Camera/LitScene giving
+# Runtime_Camera_LitScene; leaves var as it is when none holds it.
+function(quarn_separate_program var rel)
+    foreach(separate ${ARGN})
+        string(FIND "${rel}" "${separate}/" at)
+        if(at EQUAL 0)
+            string(REPLACE "/" "_" program "${separate}")
+            set(${var} ${program} PARENT_SCOPE)
+        endif()
+    endforeach()
 endfunction()
 
 # One test executable per folder two levels below tests/ (tests/Runtime/Allocator
@@ -249,12 +283,7 @@ function(quarn_test_suites folder)
             continue()
         endif()
         set(separate_group "")
-        foreach(separate ${ARG_SEPARATE})
-            string(FIND "${rel}" "${separate}/" at)
-            if(at EQUAL 0)
-                string(REPLACE "/" "_" separate_group "${separate}")
-            endif()
-        endforeach()
+        quarn_separate_program(separate_group "${rel}" ${ARG_SEPARATE})
         list(LENGTH parts depth)
         if(NOT separate_group STREQUAL "")
             set(group "${separate_group}")
@@ -281,14 +310,19 @@ function(quarn_test_suites folder)
     endforeach()
 endfunction()
 
-# One benchmark executable per folder below bench/, sharing bench/Support.
-# Each is also registered as a short smoke test so a broken benchmark fails CI.
-# Benchmarks measure speed: they keep the engine's optimisation and are built
-# in the optimised (g++) half only. mimalloc is a baseline of the allocator
-# benchmarks only.
+# One benchmark program per top-level folder below bench/ (bench/Runtime
+# becomes bench_Runtime), sharing bench/Support; each SEPARATE folder (below
+# bench/) is a program of its own (Runtime/Camera/LitScene becomes
+# bench_Runtime_Camera_LitScene). Each program is also registered as a short
+# smoke test so a broken benchmark fails CI. Benchmarks measure speed: they
+# keep the engine's optimisation and are built in the optimised (g++) half
+# only, in batched units as the engine is (names at file scope must then be
+# unique within an area's benchmarks). mimalloc is a baseline of the
+# allocator benchmarks only.
 find_library(QUARN_MIMALLOC_LIBRARY NAMES mimalloc)
 
 function(quarn_benchmarks folder)
+    cmake_parse_arguments(ARG "" "" "SEPARATE" ${ARGN})
     file(GLOB_RECURSE support CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/Support/*.cpp)
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/*.cpp)
     if(support)
@@ -296,15 +330,19 @@ function(quarn_benchmarks folder)
     endif()
     add_library(quarn_bench_support OBJECT ${support})
     quarn_apply_warnings(quarn_bench_support)
+    target_precompile_headers(quarn_bench_support PRIVATE ${PROJECT_SOURCE_DIR}/${folder}/Support/BenchPrecompiled.h
+        ${PROJECT_SOURCE_DIR}/cmake/EnginePrecompiled.h)
     target_link_libraries(quarn_bench_support PUBLIC quarn_all benchmark::benchmark)
     set(groups "")
     foreach(source ${sources})
         file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/${folder} ${source})
-        get_filename_component(dir ${rel} DIRECTORY)
-        string(REPLACE "/" "_" group "${dir}")
-        if(group STREQUAL "")
+        string(REPLACE "/" ";" parts ${rel})
+        list(LENGTH parts depth)
+        list(GET parts 0 group)
+        if(depth EQUAL 1)
             set(group "Root")
         endif()
+        quarn_separate_program(group "${rel}" ${ARG_SEPARATE})
         list(APPEND groups ${group})
         list(APPEND group_${group} ${source})
     endforeach()
@@ -313,6 +351,8 @@ function(quarn_benchmarks folder)
         set(exe bench_${group})
         add_executable(${exe} ${group_${group}} $<TARGET_OBJECTS:quarn_bench_support>)
         quarn_apply_warnings(${exe})
+        quarn_batched_units(${exe} "${group_${group}}")
+        target_precompile_headers(${exe} REUSE_FROM quarn_bench_support)
         target_link_libraries(${exe} PRIVATE quarn_all benchmark::benchmark)
         set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bench)
         if(QUARN_MIMALLOC_LIBRARY)

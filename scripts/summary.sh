@@ -6,9 +6,10 @@ summary_lines=()
 ticks_per_second="$(getconf CLK_TCK)"
 
 # The engine's size in lines: every .cpp and .h of the engine's and the game's
-# areas and of the build tools; tests, benchmarks and fuzz targets not counted.
+# areas (its own 2D library in External too) and of the build tools; tests,
+# benchmarks and fuzz targets not counted.
 summary_engine_lines() {
-    local areas=(Runtime Modules PlatformDependent Classes Platform managed game artifacts tools)
+    local areas=(Runtime Modules External PlatformDependent Classes Platform managed game artifacts tools)
     (cd "$root" && find "${areas[@]}" -type f \( -name '*.cpp' -o -name '*.h' \) -print0 2>/dev/null |
         xargs -0 cat | wc -l)
 }

@@ -24,7 +24,7 @@ namespace
 {
 constexpr int kCircleCount = 2000;
 constexpr int kSteps = 300;
-constexpr float kStepTime = 1.0f / 60.0f;
+constexpr float kWorldStepTime = 1.0f / 60.0f;
 constexpr float kGravity = -9.81f;
 constexpr float kDamping = 0.1f;
 constexpr int kPyramidRows = 20;
@@ -58,7 +58,7 @@ void BM_SeparatedCircles_World(benchmark::State& state)
         std::unique_ptr<r2World> world = MakeCircleWorld();
         state.ResumeTiming();
         for (int i = 0; i < kSteps; ++i)
-            world->Step(8, 3, kStepTime);
+            world->Step(8, 3, kWorldStepTime);
         benchmark::DoNotOptimize(world->GetBodyList()->GetPosition());
         state.PauseTiming();
         state.counters["islands"] = static_cast<double>(world->m_islandCount);
@@ -85,9 +85,9 @@ void BM_SeparatedCircles_PlainLoop(benchmark::State& state)
         {
             for (int i = 0; i < kCircleCount; ++i)
             {
-                vx[i] = vx[i] / (1.0f + kStepTime * kDamping);
-                vy[i] = (vy[i] + kStepTime * kGravity) / (1.0f + kStepTime * kDamping);
-                const float tx = kStepTime * vx[i], ty = kStepTime * vy[i];
+                vx[i] = vx[i] / (1.0f + kWorldStepTime * kDamping);
+                vy[i] = (vy[i] + kWorldStepTime * kGravity) / (1.0f + kWorldStepTime * kDamping);
+                const float tx = kWorldStepTime * vx[i], ty = kWorldStepTime * vy[i];
                 const float squared = tx * tx + ty * ty;
                 if (squared > maxTranslation * maxTranslation)
                 {
@@ -95,8 +95,8 @@ void BM_SeparatedCircles_PlainLoop(benchmark::State& state)
                     vx[i] *= scale;
                     vy[i] *= scale;
                 }
-                x[i] += kStepTime * vx[i];
-                y[i] += kStepTime * vy[i];
+                x[i] += kWorldStepTime * vx[i];
+                y[i] += kWorldStepTime * vy[i];
             }
         }
         benchmark::DoNotOptimize(x.data());
@@ -150,7 +150,7 @@ void BM_Pyramid_World(benchmark::State& state)
         }
         state.ResumeTiming();
         for (int i = 0; i < kSteps; ++i)
-            world->Step(8, 3, kStepTime);
+            world->Step(8, 3, kWorldStepTime);
         state.PauseTiming();
         state.counters["topY"] = top->GetPosition().y;
         state.counters["topStartY"] = centres.back().y;
@@ -198,7 +198,7 @@ void BM_Pyramid_Bullet(benchmark::State& state)
             add(&boxShape, 1.0f, btVector3(centre.x, centre.y, 0.0f));
         state.ResumeTiming();
         for (int i = 0; i < kSteps; ++i)
-            world.stepSimulation(kStepTime, 0);
+            world.stepSimulation(kWorldStepTime, 0);
         state.PauseTiming();
         state.counters["topY"] = bodies.back()->getCenterOfMassPosition().y();
         state.counters["topStartY"] = centres.back().y;

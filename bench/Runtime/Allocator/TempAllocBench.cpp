@@ -6,7 +6,11 @@
 #include <cstdlib>
 #include "Runtime/Allocator/MemoryManager.h"
 
+// Its heaps share their names with the allocator benchmarks' (the names are
+// part of the benchmarks' names), so they live in a namespace of their own.
 namespace
+{
+namespace Scratch
 {
 constexpr int kSizeCount = 256;
 constexpr int kNested = 8;
@@ -73,9 +77,10 @@ void BM_ScratchNested(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kNested);
 }
-}
 
 BENCHMARK_TEMPLATE(BM_ScratchAllocateFree, TempAllocHeap);
 BENCHMARK_TEMPLATE(BM_ScratchAllocateFree, LibcHeap);
 BENCHMARK_TEMPLATE(BM_ScratchNested, TempAllocHeap);
 BENCHMARK_TEMPLATE(BM_ScratchNested, LibcHeap);
+} // namespace Scratch
+} // namespace

@@ -20,8 +20,8 @@
 
 namespace
 {
-constexpr int32_t kSide = 1024;
-constexpr size_t kPixelBytes = size_t(kSide) * kSide * 4;
+constexpr int32_t kUploadSide = 1024;
+constexpr size_t kUploadPixelBytes = size_t(kUploadSide) * kUploadSide * 4;
 
 // Takes an upload's pointer and size and reads none of its bytes.
 class PointerTakingDevice : public GfxDeviceNull
@@ -46,16 +46,16 @@ void UploadRepeatedly(benchmark::State& state, GfxDeviceNull& device)
     SetGfxDevice(&device);
     Texture2D* texture = NewRegisteredObject<Texture2D>();
     texture->Reset();
-    texture->InitializeStorage(kSide, kSide, kTexFormatRGBA32, 0, 1, 1);
+    texture->InitializeStorage(kUploadSide, kUploadSide, kTexFormatRGBA32, 0, 1, 1);
     SharedTextureData& data = const_cast<SharedTextureData&>(*texture->GetPixelData());
-    for (size_t i = 0; i < kPixelBytes; ++i)
+    for (size_t i = 0; i < kUploadPixelBytes; ++i)
         data.data[i] = uint8_t(i * 131 + (i >> 12));
     for (auto _ : state)
     {
         texture->UploadPixelsToDevice(0);
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kPixelBytes));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kUploadPixelBytes));
     DestroySingleObject(texture);
     SetGfxDevice(nullptr);
     SetRealGfxDevice(nullptr);
@@ -65,16 +65,16 @@ void BM_Texture2DUploadMemcpy(benchmark::State& state)
 {
     dynamic_array<uint8_t> source(kMemTexture);
     dynamic_array<uint8_t> destination(kMemTexture);
-    source.resize_uninitialized(kPixelBytes);
-    std::memset(source.data(), 7, kPixelBytes);
-    destination.resize_uninitialized(kPixelBytes);
+    source.resize_uninitialized(kUploadPixelBytes);
+    std::memset(source.data(), 7, kUploadPixelBytes);
+    destination.resize_uninitialized(kUploadPixelBytes);
     for (auto _ : state)
     {
-        std::memcpy(destination.data(), source.data(), kPixelBytes);
+        std::memcpy(destination.data(), source.data(), kUploadPixelBytes);
         benchmark::DoNotOptimize(destination.data());
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kPixelBytes));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kUploadPixelBytes));
 }
 BENCHMARK(BM_Texture2DUploadMemcpy);
 
@@ -96,11 +96,11 @@ BENCHMARK(BM_Texture2DUploadPixelsToPointerTakingDevice);
 void BM_Texture2DUploadNullDeviceHash(benchmark::State& state)
 {
     dynamic_array<uint8_t> source(kMemTexture);
-    source.resize_uninitialized(kPixelBytes);
-    std::memset(source.data(), 7, kPixelBytes);
+    source.resize_uninitialized(kUploadPixelBytes);
+    std::memset(source.data(), 7, kUploadPixelBytes);
     for (auto _ : state)
-        benchmark::DoNotOptimize(XXH64(source.data(), kPixelBytes, 0));
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kPixelBytes));
+        benchmark::DoNotOptimize(XXH64(source.data(), kUploadPixelBytes, 0));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kUploadPixelBytes));
 }
 BENCHMARK(BM_Texture2DUploadNullDeviceHash);
 

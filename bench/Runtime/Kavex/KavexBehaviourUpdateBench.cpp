@@ -61,7 +61,7 @@ struct CounterComponentBody final : ComponentBody
     }
 };
 
-bool StartEngineParts()
+bool StartBehaviourUpdateEngineParts()
 {
     if (!EnsureKavexTestDomain())
         return false;
@@ -74,7 +74,7 @@ bool StartEngineParts()
 
 std::vector<KavexBehaviour*>* Components()
 {
-    static const bool started = StartEngineParts();
+    static const bool started = StartBehaviourUpdateEngineParts();
     if (!started)
         return nullptr;
     static std::vector<KavexBehaviour*> components;

@@ -10,15 +10,15 @@
 
 namespace
 {
-constexpr int kKeyCount = 6;
-constexpr int kSampleCount = 100000;
+constexpr int kPolynomialKeyCount = 6;
+constexpr int kPolynomialSampleCount = 100000;
 
-AnimationCurve MakeCurve()
+AnimationCurve MakePolynomialCurve()
 {
     AnimationCurve curve;
-    for (int i = 0; i < kKeyCount; ++i)
+    for (int i = 0; i < kPolynomialKeyCount; ++i)
     {
-        const float t = static_cast<float>(i) / (kKeyCount - 1);
+        const float t = static_cast<float>(i) / (kPolynomialKeyCount - 1);
         Keyframe key(t, std::sin(t * 5.0f));
         key.inSlope = key.outSlope = 5.0f * std::cos(t * 5.0f);
         curve.AddKey(key);
@@ -28,7 +28,7 @@ AnimationCurve MakeCurve()
 
 std::vector<float> MakeTimes()
 {
-    std::vector<float> times(kSampleCount);
+    std::vector<float> times(kPolynomialSampleCount);
     uint32_t state = 12345u;
     for (float& t : times)
     {
@@ -41,34 +41,34 @@ std::vector<float> MakeTimes()
 void BM_PolynomialIntegratedFourLanes(benchmark::State& state)
 {
     PolynomialCurve poly;
-    poly.BuildCurve(MakeCurve(), 1.0f);
+    poly.BuildCurve(MakePolynomialCurve(), 1.0f);
     poly.Integrate();
     const std::vector<float> times = MakeTimes();
-    std::vector<float> out(kSampleCount);
+    std::vector<float> out(kPolynomialSampleCount);
     for (auto _ : state)
     {
-        for (int i = 0; i < kSampleCount; i += 4)
+        for (int i = 0; i < kPolynomialSampleCount; i += 4)
             poly.EvaluateIntegrated(&times[i], &out[i]);
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(state.iterations() * kSampleCount);
+    state.SetItemsProcessed(state.iterations() * kPolynomialSampleCount);
 }
 BENCHMARK(BM_PolynomialIntegratedFourLanes);
 
 void BM_KeyedCurveEvaluate(benchmark::State& state)
 {
-    const AnimationCurve curve = MakeCurve();
+    const AnimationCurve curve = MakePolynomialCurve();
     const std::vector<float> times = MakeTimes();
-    std::vector<float> out(kSampleCount);
+    std::vector<float> out(kPolynomialSampleCount);
     for (auto _ : state)
     {
-        for (int i = 0; i < kSampleCount; ++i)
+        for (int i = 0; i < kPolynomialSampleCount; ++i)
             out[i] = curve.Evaluate(times[i]);
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(state.iterations() * kSampleCount);
+    state.SetItemsProcessed(state.iterations() * kPolynomialSampleCount);
 }
 BENCHMARK(BM_KeyedCurveEvaluate);
 } // namespace

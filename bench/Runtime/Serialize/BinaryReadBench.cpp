@@ -11,7 +11,7 @@ namespace
 {
 constexpr uint64_t kCount = 1 << 20;
 
-const dynamic_array<uint8_t>& StoredBytes()
+const dynamic_array<uint8_t>& StoredFloatArrayBytes()
 {
     static const dynamic_array<uint8_t> bytes = [] {
         dynamic_array<float> values(kMemTempAlloc);
@@ -29,7 +29,7 @@ const dynamic_array<uint8_t>& StoredBytes()
 
 void BM_BinaryReadFloatArray(benchmark::State& state)
 {
-    const dynamic_array<uint8_t>& bytes = StoredBytes();
+    const dynamic_array<uint8_t>& bytes = StoredFloatArrayBytes();
     dynamic_array<float> values(kMemDefault);
     for (auto _ : state)
     {
@@ -43,7 +43,7 @@ void BM_BinaryReadFloatArray(benchmark::State& state)
 
 void BM_BinaryReadFloatArrayBlocks(benchmark::State& state)
 {
-    const dynamic_array<uint8_t>& bytes = StoredBytes();
+    const dynamic_array<uint8_t>& bytes = StoredFloatArrayBytes();
     MemoryCacheReader source(bytes);
     dynamic_array<float> values(kMemDefault);
     for (auto _ : state)
@@ -60,7 +60,7 @@ void BM_BinaryReadFloatArrayBlocks(benchmark::State& state)
 
 void BM_MemcpyFloatArray(benchmark::State& state)
 {
-    const dynamic_array<uint8_t>& bytes = StoredBytes();
+    const dynamic_array<uint8_t>& bytes = StoredFloatArrayBytes();
     dynamic_array<float> values(kMemDefault);
     values.resize(kCount);
     for (auto _ : state)

@@ -19,7 +19,7 @@ namespace
 constexpr int kHierarchies = 1000;
 constexpr int kPerHierarchy = 100;
 
-bool StartObjectModel()
+bool StartTransformObjectModel()
 {
     InitializeBaseObjectModule();
     return StartObjectModelClasses();
@@ -46,7 +46,7 @@ Transform* MakeTransform(Transform* parent)
 
 void BM_TransformBlocksGatherAndMatrices(benchmark::State& state)
 {
-    static const bool started = StartObjectModel();
+    static const bool started = StartTransformObjectModel();
     if (!started)
     {
         state.SkipWithError("object model did not start");

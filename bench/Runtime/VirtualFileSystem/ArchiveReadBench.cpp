@@ -51,7 +51,7 @@ void PutU64(Bytes& out, uint64_t v)
 void PutString(Bytes& out, const char* text) { out.insert(out.end(), text, text + strlen(text) + 1); }
 
 // Game-like content: runs of structure with some noise.
-Bytes Content(size_t size)
+Bytes ArchiveContent(size_t size)
 {
     Bytes bytes(size);
     uint32_t state = 1;
@@ -117,7 +117,7 @@ std::string WriteArchiveFile(const char* name, const std::vector<PackedBlock>& b
 
 std::vector<PackedBlock> Lz4Blocks(uint32_t count)
 {
-    const Bytes content = Content(size_t(kLz4Block) * count);
+    const Bytes content = ArchiveContent(size_t(kLz4Block) * count);
     std::vector<PackedBlock> blocks;
     for (uint32_t b = 0; b < count; ++b)
     {
@@ -141,7 +141,7 @@ struct ArchiveFile
 const ArchiveFile& StoredArchive()
 {
     static ArchiveFile file([] {
-        const Bytes content = Content(kLargeNode);
+        const Bytes content = ArchiveContent(kLargeNode);
         std::vector<PackedBlock> blocks;
         for (uint64_t at = 0; at < kLargeNode; at += kStoredBlock)
             blocks.push_back({Bytes(content.begin() + at, content.begin() + at + kStoredBlock), kStoredBlock, 0});
