@@ -3,6 +3,7 @@
 #include "game/LocalizedHandlers.h"
 #include "managed/imgui/GUILayout.h"
 #include "managed/SharedInternals/ScriptClassDeclarations.h"
+#include "Runtime/Containers/CoreString.h"
 #include "Runtime/Scripting/ScriptingApi_Kavex.h"
 
 namespace Game
