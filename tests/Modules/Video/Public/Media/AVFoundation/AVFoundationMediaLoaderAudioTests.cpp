@@ -143,6 +143,11 @@ TEST_F(MediaLoaderAudioTest, ADirectTrackIsHeardAtItsVolume)
     m_Loader->Play();
     ASSERT_TRUE(FlushUntil([this] { return m_Loader->IsReady(); }));
     m_Loader->SetDirectAudioVolume(0.5f, 0);
+    // What the decoding queued at readiness keeps the volume it was made
+    // with; a seek drops it, so the mix holds only sound made after the change.
+    int seeks = 0;
+    m_Loader->SeekTo(kMediaTimeZero, true, [](void* target) { ++*static_cast<int*>(target); }, &seeks, kMediaTimeZero, kMediaTimeZero);
+    ASSERT_TRUE(FlushUntil([&seeks] { return seeks == 1; }));
     PlayFor(0.5);
     EXPECT_NEAR(MiddleOfMix(4), 0.25f, 0.02f);
 }
