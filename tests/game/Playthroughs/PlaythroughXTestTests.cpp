@@ -344,10 +344,12 @@ TEST_F(PlaythroughWindowTest, WindowResizedThroughTheXServerLaysTheMenuOutAtItsN
     const bool menuReady = StartWindow(home);
     if (menuReady)
     {
+        // Nothing shows when the player has laid the menu out again, so the
+        // waits leave a sanitized player on a busy machine time for it.
         m_X->Resize(m_Window, kWidth, kHeight);
-        std::this_thread::sleep_for(1s);
+        std::this_thread::sleep_for(3s);
         m_X->Click(m_Window, kHeight, english->CentreX(), english->CentreY());
-        std::this_thread::sleep_for(1s);
+        std::this_thread::sleep_for(2s);
     }
     CloseWindow();
     const std::string text = ReadWholeFile(m_Output);
