@@ -33,13 +33,6 @@ protected:
         return probes;
     }
 
-    std::string WriteScript(const char* name, const std::string& text)
-    {
-        const std::string path = m_Root + "/" + name;
-        std::ofstream(path) << text;
-        return path;
-    }
-
     // The first number after the frame in each of the probe's lines of the word, by frame.
     template <class T>
     static std::map<int, T> ValuesByFrame(const std::string& output, const char* word)

@@ -127,8 +127,7 @@ TEST_F(PlaythroughTest, Level1LeftUnpoweredRunsThePlantFor600FramesWithoutAnErro
     for (std::string line; std::getline(lines, line);)
         if (line.find(" slide ") == std::string::npos && line.find(" quit") == std::string::npos)
             clicks += line + "\n";
-    const std::string script = m_Root + "/unpowered.txt";
-    std::ofstream(script) << clicks;
+    const std::string script = WriteScript("unpowered.txt", clicks);
     constexpr int kPlantFrames = 600;
     const PlaythroughRun run = Play({"--seed", "1", "--frames", std::to_string(20 + kPlantFrames), "--input", script}, FreshDataHome());
     ExpectCleanRun(run);
