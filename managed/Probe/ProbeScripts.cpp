@@ -847,4 +847,28 @@ struct SelectionProbe : PlantProbe
 KX_CLASS(kProbeImage, "QuarnProbe", "SelectionProbe", SelectionProbe, PlantProbe)
     KX_METHOD(Update)
 KX_END()
+
+// Prints, in each Update, its scroll view's line, then "allocations FRAME
+// COUNT": the managed objects the main thread allocated from the end of its
+// previous Update to the start of this one, a whole frame of the scene
+// around it. Its own lines are allocated after the count is read and
+// before the next count starts.
+struct FrameAllocationProbe : ScrollViewProbe
+{
+    uint64_t m_AllocationsAtEnd;
+
+    void Update()
+    {
+        const uint64_t allocations = KavexGCGetThreadAllocationCount();
+        ScrollViewProbe::Update();
+        if (m_Updates++ > 0)
+            WriteLine(("allocations " + std::to_string(ShellRunFrame()) + " " + std::to_string(allocations - m_AllocationsAtEnd)).c_str());
+        m_AllocationsAtEnd = KavexGCGetThreadAllocationCount();
+    }
+};
+
+KX_CLASS(kProbeImage, "QuarnProbe", "FrameAllocationProbe", FrameAllocationProbe, ScrollViewProbe)
+    kx.Field("m_AllocationsAtEnd", &Self::m_AllocationsAtEnd, kKavexFieldPrivate);
+    KX_METHOD(Update)
+KX_END()
 } // namespace QuarnProbe

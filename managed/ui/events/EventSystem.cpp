@@ -8,6 +8,8 @@
 #include "managed/CoreModule/CoreRenderingTypes.h"
 #include "managed/SharedInternals/InternalCallSite.h"
 #include "managed/ui/events/EventExecution.h"
+#include "managed/ui/events/StandaloneInputModule.h"
+#include "managed/ui/events/TouchInputModule.h"
 #include "managed/ui/events/UIEventTypes.h"
 #include "managed/ui/events/UIEngineCalls.h"
 #include "managed/ui/events/UIEventText.h"
@@ -187,7 +189,7 @@ void* RaycastSortScratch(int32_t count)
     return gRaycastSortScratch->Data();
 }
 
-// Calls an input module's virtual step; a bool step answers through its box.
+// Calls an input module's virtual step.
 KavexObject* InvokeModuleStep(BaseInputModule* module, const char* name)
 {
     static KavexClass* const base = gKavexClassSlot<BaseInputModule>;
@@ -195,10 +197,50 @@ KavexObject* InvokeModuleStep(BaseInputModule* module, const char* name)
     return CoreInvokeOrRaise(KavexObjectGetVirtualMethod(module, declared), module, nullptr);
 }
 
-bool AskModule(BaseInputModule* module, const char* name)
+// A bool step of one of the UI's own modules, answered by a plain call of
+// its body: an invoke would box each answer, and every frame asks twice.
+struct DirectAnswer
 {
-    KavexObject* answer = InvokeModuleStep(module, name);
+    KavexInvoker binding;
+    bool (*ask)(BaseInputModule* module);
+};
+
+template <class T, bool (T::*Body)()>
+constexpr DirectAnswer Direct()
+{
+    return {&KavexBinding::InstanceInvoker<T, Body>::Invoke, [](BaseInputModule* module) { return (static_cast<T*>(module)->*Body)(); }};
+}
+
+const DirectAnswer kSupportedAnswers[] = {Direct<BaseInputModule, &BaseInputModule::IsModuleSupported>(),
+                                          Direct<StandaloneInputModule, &StandaloneInputModule::IsModuleSupported>(),
+                                          Direct<TouchInputModule, &TouchInputModule::IsModuleSupported>()};
+const DirectAnswer kActivateAnswers[] = {Direct<BaseInputModule, &BaseInputModule::ShouldActivateModule>(),
+                                         Direct<StandaloneInputModule, &StandaloneInputModule::ShouldActivateModule>(),
+                                         Direct<TouchInputModule, &TouchInputModule::ShouldActivateModule>()};
+
+// The module's answer to a bool step; what its body throws is raised in the caller.
+template <size_t N>
+bool AskModule(BaseInputModule* module, const char* name, const DirectAnswer (&answers)[N])
+{
+    KavexMethod* body = KavexObjectGetVirtualMethod(module, CoreFindDeclaredMethod(gKavexClassSlot<BaseInputModule>, name, 0));
+    const KavexInvoker binding = body ? KavexMethodGetInvoker(body) : nullptr;
+    for (const DirectAnswer& direct : answers)
+    {
+        if (binding == direct.binding)
+            return direct.ask(module);
+    }
+    KavexObject* answer = CoreInvokeOrRaise(body, module, nullptr);
     return answer && *static_cast<bool*>(KavexObjectUnbox(answer));
+}
+
+bool IsModuleSupported(BaseInputModule* module)
+{
+    return AskModule(module, "IsModuleSupported", kSupportedAnswers);
+}
+
+bool ShouldActivateModule(BaseInputModule* module)
+{
+    return AskModule(module, "ShouldActivateModule", kActivateAnswers);
 }
 
 BaseInputModule* ModuleAt(const ObjectList* modules, int32_t index)
@@ -303,7 +345,7 @@ void EventSystem::Update()
     for (int32_t i = 0; i < modules->m_Size; ++i)
     {
         BaseInputModule* module = ModuleAt(modules, i);
-        if (!IsPresentObject(module) || !AskModule(module, "IsModuleSupported") || !AskModule(module, "ShouldActivateModule"))
+        if (!IsPresentObject(module) || !IsModuleSupported(module) || !ShouldActivateModule(module))
             continue;
         if (m_CurrentInputModule != module)
         {
@@ -317,7 +359,7 @@ void EventSystem::Update()
         for (int32_t i = 0; i < modules->m_Size; ++i)
         {
             BaseInputModule* module = ModuleAt(modules, i);
-            if (IsPresentObject(module) && AskModule(module, "IsModuleSupported"))
+            if (IsPresentObject(module) && IsModuleSupported(module))
             {
                 ChangeEventModule(this, module);
                 changed = true;

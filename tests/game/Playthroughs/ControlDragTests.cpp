@@ -49,13 +49,6 @@ protected:
         return probes;
     }
 
-    std::string WriteScript(const char* name, const std::string& text)
-    {
-        const std::string path = m_Root + "/" + name;
-        std::ofstream(path) << text;
-        return path;
-    }
-
     // The plant's controls as laid out once level1.txt has resumed its panels.
     std::vector<ControlRect> PlantLayout()
     {

@@ -176,6 +176,14 @@ protected:
 
     std::string Script(const char* name) const { return m_Source + "/game/content/playthroughs/" + name; }
 
+    // Writes an event script of the test's own into its folder; answers its path.
+    std::string WriteScript(const char* name, const std::string& text) const
+    {
+        const std::string path = m_Root + "/" + name;
+        std::ofstream(path) << text;
+        return path;
+    }
+
     // A fresh data home; with a level, its preference file stores it as both
     // the current and the highest unlocked level.
     std::string FreshDataHome(int level = 0)

@@ -119,6 +119,27 @@ TEST_F(PlaythroughTest, Level1IsWonAtTheFirstOverloadAndEndsInTheMeltdownAtTheSa
     EXPECT_EQ(again.observed, run.observed);
 }
 
+TEST_F(PlaythroughTest, Level1LeftUnpoweredRunsThePlantFor600FramesWithoutAnErrorOrException)
+{
+    // level1.txt's clicks without its slides: the plant runs on at power 0, never stopped by a meltdown.
+    std::string clicks;
+    std::istringstream lines(ReadWholeFile(Script("level1.txt")));
+    for (std::string line; std::getline(lines, line);)
+        if (line.find(" slide ") == std::string::npos && line.find(" quit") == std::string::npos)
+            clicks += line + "\n";
+    const std::string script = WriteScript("unpowered.txt", clicks);
+    constexpr int kPlantFrames = 600;
+    const PlaythroughRun run = Play({"--seed", "1", "--frames", std::to_string(20 + kPlantFrames), "--input", script}, FreshDataHome());
+    ExpectCleanRun(run);
+    ASSERT_FALSE(run.frames.empty()) << run.child.output;
+    EXPECT_LE(run.frames.front().frame, 20) << "the plant scene loads after the level select's click";
+    const auto later = [](const PlaythroughFrame& a, const PlaythroughFrame& b) { return a.frame < b.frame; };
+    const PlaythroughFrame& last = *std::max_element(run.frames.begin(), run.frames.end(), later);
+    EXPECT_GE(last.frame - run.frames.front().frame, kPlantFrames - 2) << "the plant ran to the run's end";
+    EXPECT_EQ(last.scale, 1.0f) << "the game is not stopped";
+    EXPECT_EQ(last.meltdown, 0);
+}
+
 TEST_F(PlaythroughTest, Level2MeltdownFollowsItsStageAndTheLevelNeverSucceeds)
 {
     const PlaythroughRun run = Play(PlaythroughArguments(Script("level2-meltdown.txt")), FreshDataHome(2));

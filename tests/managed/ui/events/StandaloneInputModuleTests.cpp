@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 #include "managed/ui/events/StandaloneInputModule.h"
+#include "Platform/Kavex/KavexApi.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Threads/TimeTicks.h"
@@ -229,6 +230,36 @@ TEST_F(StandaloneInputModuleTest, SupportActivationAndDeactivationFollowTheInput
     EXPECT_EQ(UIEventLog(), (std::vector<std::string>{"exit Button"}));
     EXPECT_EQ(m_Module->GetLastPointerEventData(0), nullptr);
     EXPECT_EQ(m_System->get_currentSelectedGameObject(), nullptr);
+}
+
+TEST_F(StandaloneInputModuleTest, TheEventSystemsFrameAllocatesNothingBesideWhatItsModuleAllocates)
+{
+    // The table input's answers come boxed from its overrides; a forced module
+    // answers the system's asks without asking the input, and those answers must come unboxed.
+    m_Module->set_forceModuleActive(true);
+    ::GameObject* pages = NewLogged("Pages");
+    KavexGCWriteBarrier(&m_Raycaster->m_Target, Managed(pages));
+    m_System->UpdateModules();
+    const auto allocations = [](const auto& step) {
+        const uint64_t before = KavexGCGetThreadAllocationCount();
+        step();
+        return KavexGCGetThreadAllocationCount() - before;
+    };
+    for (bool finger : {false, true})
+    {
+        m_Input->m_TouchCount = finger ? 1 : 0;
+        m_Input->m_Touches[0].m_Phase = kBegan;
+        m_System->Update();
+        m_Input->m_Touches[0].m_Phase = kMoved;
+        for (int32_t frame = 0; frame < 3; ++frame)
+            m_System->Update();
+        ASSERT_EQ(m_System->get_currentInputModule(), m_Module);
+        const uint64_t module = allocations([&] {
+            m_Module->UpdateModule();
+            m_Module->Process();
+        });
+        EXPECT_EQ(allocations([&] { m_System->Update(); }), module) << (finger ? "a held finger" : "idle");
+    }
 }
 } // namespace
 } // namespace UITests
