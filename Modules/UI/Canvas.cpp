@@ -257,6 +257,16 @@ void Canvas::UpdateParentCanvas()
         GetCanvasManager().AddCanvas(this);
     else
         m_ParentCanvas->AddNestedCanvas(this);
+    TakeNewRootSpace();
+}
+
+void Canvas::TakeNewRootSpace()
+{
+    // Geometry is kept in the root canvas's space, and a new parent may bring a new root.
+    CopyRootWorldToLocal();
+    m_Elements.SetFlags(kCanvasBatchesDirty | kCanvasElementOrderDirty);
+    for (Canvas* child : m_NestedCanvases)
+        child->TakeNewRootSpace();
 }
 
 void Canvas::AddNestedCanvas(Canvas* child)
