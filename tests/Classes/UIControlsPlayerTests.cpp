@@ -3,6 +3,7 @@
 // overlay canvas with a graphic raycaster; scripted taps and the on-screen
 // keyboard edit the field, open, choose from and dismiss the dropdown's list
 // and click the button, and the last screenshot shows the typed text.
+#include <algorithm>
 #include <sstream>
 #include "tests/Classes/ContentScenePixelSupport.h"
 #include "tests/Support/PlayerOutput.h"
@@ -124,6 +125,19 @@ protected:
                            {"shaders/GUI-TextShader.shader.json", GameContentFile("shaders/GUI-TextShader.shader.json")}});
     }
     const uint8_t* PixelUp(const PNGPicture& picture, int x, int y) { return picture.Pixel(uint32_t(x), picture.height - 1 - uint32_t(y)); }
+    // The pixels of the rect (y up) whose red, green and blue all pass the test.
+    template <class Test>
+    size_t CountPixels(const PNGPicture& picture, const PixelRect& rect, Test test)
+    {
+        size_t count = 0;
+        for (int y = rect.bottom; y < rect.top; ++y)
+            for (int x = rect.left; x < rect.right; ++x)
+            {
+                const uint8_t* pixel = PixelUp(picture, x, y);
+                count += test(pixel[0]) && test(pixel[1]) && test(pixel[2]);
+            }
+        return count;
+    }
 };
 
 TEST_F(UIControlsPlayerTest, TapsAndTheKeyboardEditTheFieldChooseFromTheDropdownAndRunTheButtonsTrigger)
@@ -176,5 +190,37 @@ TEST_F(UIControlsPlayerTest, TapsAndTheKeyboardEditTheFieldChooseFromTheDropdown
         }
     EXPECT_GT(textPixels, 10u);
     EXPECT_EQ(placeholderPixels, 0u);
+}
+
+TEST_F(UIControlsPlayerTest, TheOpenListShowsTheTemplatesWhiteAndLeavesNoPixelsOnceAnItemIsChosen)
+{
+    const std::string data = BuildControlsScene();
+    const PlayerChildRun layout = PlayScript(data, 12, "4 tap 0 333.5 87.5\n");
+    ASSERT_EQ(layout.status, 0) << layout.output << layout.errors;
+    const PixelRect dropdown = RectNamed(layout.output, "dropdown"), list = RectNamed(layout.output, "list");
+    const PixelRect item = RectNamed(layout.output, "item");
+    ASSERT_GT(list.top, list.bottom) << layout.output;
+    ASSERT_GT(list.right, item.right + 4) << "the list keeps a margin beside its items";
+
+    // The template alone covers the margin right of the items; once chosen, the list's rect below
+    // the dropdown is the clear colour.
+    const PixelRect margin{item.right + 1, list.bottom + 1, list.right - 1, std::min(list.top, dropdown.bottom) - 1};
+    const PixelRect below{list.left, list.bottom, list.right, std::min(list.top, dropdown.bottom)};
+    const std::string open = m_Root + "/open.png", chosen = m_Root + "/chosen.png";
+    const PlayerChildRun opened = PlayScript(data, 18, "3 tap 0 " + dropdown.TapPoint() + "\n", 16, open);
+    ASSERT_EQ(opened.status, 0) << opened.output << opened.errors;
+    std::ostringstream script;
+    script << "3 tap 0 " << dropdown.TapPoint() << "\n"
+           << "16 tap 0 " << item.TapPoint() << "\n";
+    const PlayerChildRun closed = PlayScript(data, 34, script.str(), 32, chosen);
+    ASSERT_EQ(closed.status, 0) << closed.output << closed.errors;
+    EXPECT_EQ(ProbeLines(closed.output, "Canvas", "value"), (std::vector<std::string>{"1"})) << closed.output;
+
+    PNGPicture openShot, chosenShot;
+    ASSERT_NO_FATAL_FAILURE(ReadShot(open, openShot));
+    ASSERT_NO_FATAL_FAILURE(ReadShot(chosen, chosenShot));
+    const size_t marginPixels = size_t(margin.right - margin.left) * size_t(margin.top - margin.bottom);
+    EXPECT_EQ(CountPixels(openShot, margin, [](uint8_t value) { return value >= 253; }), marginPixels) << "the template's white";
+    EXPECT_EQ(CountPixels(chosenShot, below, [](uint8_t value) { return value > 60; }), 0u) << "no list pixels";
 }
 } // namespace
