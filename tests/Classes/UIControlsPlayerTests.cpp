@@ -4,8 +4,14 @@
 // keyboard edit the field, open, choose from and dismiss the dropdown's list
 // and click the button, and the last screenshot shows the typed text.
 #include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <memory>
 #include <sstream>
+#include <thread>
 #include "tests/Classes/ContentScenePixelSupport.h"
+#include "tests/Classes/XServerSupport.h"
+#include "tests/Classes/XTestSupport.h"
 #include "tests/Support/PlayerOutput.h"
 
 namespace
@@ -222,5 +228,120 @@ TEST_F(UIControlsPlayerTest, TheOpenListShowsTheTemplatesWhiteAndLeavesNoPixelsO
     const size_t marginPixels = size_t(margin.right - margin.left) * size_t(margin.top - margin.bottom);
     EXPECT_EQ(CountPixels(openShot, margin, [](uint8_t value) { return value >= 253; }), marginPixels) << "the template's white";
     EXPECT_EQ(CountPixels(chosenShot, below, [](uint8_t value) { return value > 60; }), 0u) << "no list pixels";
+}
+
+// The controls in the player's window on a screenless X server, clicked and typed at through XTest.
+class UIControlsWindowTest : public UIControlsPlayerTest
+{
+protected:
+    void TearDown() override
+    {
+        if (m_Pid > 0)
+        {
+            kill(m_Pid, SIGKILL);
+            waitpid(m_Pid, nullptr, 0);
+        }
+        m_X.reset();
+        UIControlsPlayerTest::TearDown();
+    }
+    void StartServer()
+    {
+        const std::string xvfb = FindOnPath("Xvfb");
+        if (xvfb.empty())
+            GTEST_SKIP() << "Xvfb is not installed (package xvfb): the XTest clicks need an X server";
+        std::string reason;
+        if (!m_Server.Start(xvfb, reason))
+            GTEST_SKIP() << "no X server could start for the XTest clicks: " << reason;
+        m_X = std::make_unique<XConnection>(m_Server.Display());
+        ASSERT_NE(m_X->Get(), nullptr);
+        int event = 0, error = 0, major = 0, minor = 0;
+        if (!XTestQueryExtension(m_X->Get(), &event, &error, &major, &minor))
+            GTEST_SKIP() << "the X server has no XTest extension";
+    }
+    // The windowed player on the data; true once its window is up and the probe has built the controls.
+    bool StartWindow(const std::string& data)
+    {
+        m_Output = m_Root + "/window.out";
+        std::vector<std::string> environment = {"DISPLAY=" + m_Server.Display(), "XDG_DATA_HOME=" + m_Root + "/home",
+                                                "XDG_CACHE_HOME=" + m_Root + "/cache", "SDL_AUDIODRIVER=dummy"};
+        for (char** variable = environ; *variable; ++variable)
+        {
+            const std::string text = *variable;
+            if (text.rfind("DISPLAY=", 0) != 0 && text.rfind("XDG_", 0) != 0 && text.rfind("SDL_AUDIODRIVER=", 0) != 0 &&
+                text.rfind("WAYLAND_DISPLAY=", 0) != 0)
+                environment.push_back(text);
+        }
+        std::vector<char*> envp;
+        for (std::string& variable : environment)
+            envp.push_back(variable.data());
+        envp.push_back(nullptr);
+        m_Pid = StartPlayerChild(m_Player, {"--window", data}, m_Output, m_Root + "/window.err", envp.data());
+        return m_Pid > 0 && WaitFor([&] { return Ended() || ((m_Window = m_X->FindWindow(1334, 750)) && Output().find("rect button") != std::string::npos); },
+                                    kWindowWait) &&
+               m_Window && m_Pid > 0;
+    }
+    bool Ended()
+    {
+        if (m_Pid > 0 && waitpid(m_Pid, &m_Status, WNOHANG) == m_Pid)
+            m_Pid = 0;
+        return m_Pid == 0;
+    }
+    void CloseWindow()
+    {
+        if (!Ended())
+            m_X->Close(m_Window);
+        if (!WaitFor([&] { return Ended(); }, kWindowWait))
+        {
+            kill(m_Pid, SIGKILL);
+            waitpid(m_Pid, &m_Status, 0);
+            m_Pid = 0;
+        }
+    }
+    void Click(const PixelRect& rect) const
+    {
+        m_X->Click(m_Window, 750, float(rect.left + rect.right) / 2.0f, float(rect.bottom + rect.top) / 2.0f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    }
+    std::string Output() const { return ReadWholeFile(m_Output); }
+
+    static constexpr std::chrono::seconds kWindowWait{30};
+    TestXServer m_Server;
+    std::unique_ptr<XConnection> m_X;
+    std::string m_Output;
+    pid_t m_Pid = 0;
+    int m_Status = -1;
+    Window m_Window = 0;
+};
+
+TEST_F(UIControlsWindowTest, XTestClicksChooseTheThirdItemOnceAndTypingReachesTheClickedField)
+{
+    StartServer();
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const std::string data = BuildControlsScene();
+    // Where the controls are: the headless view and the default window have the same pixels.
+    const PlayerChildRun layout = PlayScript(data, 12, "4 tap 0 333.5 87.5\n");
+    ASSERT_EQ(layout.status, 0) << layout.output << layout.errors;
+    const PixelRect field = RectNamed(layout.output, "field"), dropdown = RectNamed(layout.output, "dropdown");
+    const PixelRect second = RectNamed(layout.output, "item");
+    const int itemHeight = second.top - second.bottom;
+    ASSERT_GT(itemHeight, 0) << layout.output;
+    const PixelRect third{second.left, second.bottom - itemHeight, second.right, second.top - itemHeight};
+
+    const bool ready = StartWindow(data);
+    if (ready)
+    {
+        Click(dropdown);
+        Click(third);
+        Click(field);
+        m_X->Type("Quarn\n");
+        WaitFor([&] { return Ended() || Output().find("end-edit ") != std::string::npos; }, kWindowWait);
+    }
+    CloseWindow();
+    const std::string output = Output();
+    ASSERT_TRUE(ready) << "no window with the controls\n" << output << ReadWholeFile(m_Root + "/window.err");
+    EXPECT_EQ(ProbeLines(output, "Canvas", "value"), (std::vector<std::string>{"2"})) << output;
+    EXPECT_EQ(ProbeLines(output, "Canvas", "end-edit"), (std::vector<std::string>{"Quarn"})) << output;
+    EXPECT_TRUE(WIFEXITED(m_Status) && WEXITSTATUS(m_Status) == 0) << "status " << m_Status;
 }
 } // namespace
