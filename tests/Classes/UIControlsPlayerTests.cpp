@@ -5,12 +5,9 @@
 // and click the button, and the last screenshot shows the typed text.
 #include <algorithm>
 #include <chrono>
-#include <csignal>
-#include <memory>
 #include <sstream>
 #include <thread>
 #include "tests/Classes/ContentScenePixelSupport.h"
-#include "tests/Classes/XServerSupport.h"
 #include "tests/Classes/XTestSupport.h"
 #include "tests/Support/PlayerOutput.h"
 
@@ -236,86 +233,31 @@ class UIControlsWindowTest : public UIControlsPlayerTest
 protected:
     void TearDown() override
     {
-        if (m_Pid > 0)
-        {
-            kill(m_Pid, SIGKILL);
-            waitpid(m_Pid, nullptr, 0);
-        }
-        m_X.reset();
+        m_Session.Kill();
         UIControlsPlayerTest::TearDown();
-    }
-    void StartServer()
-    {
-        const std::string xvfb = FindOnPath("Xvfb");
-        if (xvfb.empty())
-            GTEST_SKIP() << "Xvfb is not installed (package xvfb): the XTest clicks need an X server";
-        std::string reason;
-        if (!m_Server.Start(xvfb, reason))
-            GTEST_SKIP() << "no X server could start for the XTest clicks: " << reason;
-        m_X = std::make_unique<XConnection>(m_Server.Display());
-        ASSERT_NE(m_X->Get(), nullptr);
-        int event = 0, error = 0, major = 0, minor = 0;
-        if (!XTestQueryExtension(m_X->Get(), &event, &error, &major, &minor))
-            GTEST_SKIP() << "the X server has no XTest extension";
     }
     // The windowed player on the data; true once its window is up and the probe has built the controls.
     bool StartWindow(const std::string& data)
     {
         m_Output = m_Root + "/window.out";
-        std::vector<std::string> environment = {"DISPLAY=" + m_Server.Display(), "XDG_DATA_HOME=" + m_Root + "/home",
-                                                "XDG_CACHE_HOME=" + m_Root + "/cache", "SDL_AUDIODRIVER=dummy"};
-        for (char** variable = environ; *variable; ++variable)
-        {
-            const std::string text = *variable;
-            if (text.rfind("DISPLAY=", 0) != 0 && text.rfind("XDG_", 0) != 0 && text.rfind("SDL_AUDIODRIVER=", 0) != 0 &&
-                text.rfind("WAYLAND_DISPLAY=", 0) != 0)
-                environment.push_back(text);
-        }
-        std::vector<char*> envp;
-        for (std::string& variable : environment)
-            envp.push_back(variable.data());
-        envp.push_back(nullptr);
-        m_Pid = StartPlayerChild(m_Player, {"--window", data}, m_Output, m_Root + "/window.err", envp.data());
-        return m_Pid > 0 && WaitFor([&] { return Ended() || ((m_Window = m_X->FindWindow(1334, 750)) && Output().find("rect button") != std::string::npos); },
-                                    kWindowWait) &&
-               m_Window && m_Pid > 0;
-    }
-    bool Ended()
-    {
-        if (m_Pid > 0 && waitpid(m_Pid, &m_Status, WNOHANG) == m_Pid)
-            m_Pid = 0;
-        return m_Pid == 0;
-    }
-    void CloseWindow()
-    {
-        if (!Ended())
-            m_X->Close(m_Window);
-        if (!WaitFor([&] { return Ended(); }, kWindowWait))
-        {
-            kill(m_Pid, SIGKILL);
-            waitpid(m_Pid, &m_Status, 0);
-            m_Pid = 0;
-        }
+        return m_Session.StartPlayer(m_Player, {"--window", data}, m_Root + "/home", m_Output, m_Root + "/window.err", 1334, 750,
+                                     [&] { return Output().find("rect button") != std::string::npos; }, kWindowWait);
     }
     void Click(const PixelRect& rect) const
     {
-        m_X->Click(m_Window, 750, float(rect.left + rect.right) / 2.0f, float(rect.bottom + rect.top) / 2.0f);
+        m_Session.X().Click(m_Session.GetWindow(), 750, float(rect.left + rect.right) / 2.0f, float(rect.bottom + rect.top) / 2.0f);
         std::this_thread::sleep_for(std::chrono::milliseconds(600));
     }
     std::string Output() const { return ReadWholeFile(m_Output); }
 
     static constexpr std::chrono::seconds kWindowWait{30};
-    TestXServer m_Server;
-    std::unique_ptr<XConnection> m_X;
+    XTestWindowSession m_Session;
     std::string m_Output;
-    pid_t m_Pid = 0;
-    int m_Status = -1;
-    Window m_Window = 0;
 };
 
 TEST_F(UIControlsWindowTest, XTestClicksChooseTheThirdItemOnceAndTypingReachesTheClickedField)
 {
-    StartServer();
+    m_Session.StartServer();
     if (IsSkipped() || HasFatalFailure())
         return;
     const std::string data = BuildControlsScene();
@@ -334,14 +276,15 @@ TEST_F(UIControlsWindowTest, XTestClicksChooseTheThirdItemOnceAndTypingReachesTh
         Click(dropdown);
         Click(third);
         Click(field);
-        m_X->Type("Quarn\n");
-        WaitFor([&] { return Ended() || Output().find("end-edit ") != std::string::npos; }, kWindowWait);
+        m_Session.X().Type("Quarn\n");
+        WaitFor([&] { return m_Session.Ended() || Output().find("end-edit ") != std::string::npos; }, kWindowWait);
     }
-    CloseWindow();
+    m_Session.CloseWindow(kWindowWait);
     const std::string output = Output();
     ASSERT_TRUE(ready) << "no window with the controls\n" << output << ReadWholeFile(m_Root + "/window.err");
     EXPECT_EQ(ProbeLines(output, "Canvas", "value"), (std::vector<std::string>{"2"})) << output;
     EXPECT_EQ(ProbeLines(output, "Canvas", "end-edit"), (std::vector<std::string>{"Quarn"})) << output;
-    EXPECT_TRUE(WIFEXITED(m_Status) && WEXITSTATUS(m_Status) == 0) << "status " << m_Status;
+    const int status = m_Session.WaitStatus();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 }
 } // namespace

@@ -1,14 +1,22 @@
 #pragma once
 // The window tests' hand on an X server: a connection that finds the
 // player's window and sends it clicks, drags, resizes, closes and typing
-// through XTest, and a wait for a condition with a time limit.
+// through XTest, a wait for a condition with a time limit, and a session of
+// a screenless server with one player window on it.
+#include <gtest/gtest.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <cctype>
 #include <chrono>
+#include <csignal>
+#include <memory>
 #include <string>
+#include <sys/wait.h>
 #include <thread>
+#include <vector>
+#include "tests/Classes/PlayerRunSupport.h"
+#include "tests/Classes/XServerSupport.h"
 
 // A connection to the test's X server, closed with the object.
 class XConnection
@@ -132,3 +140,99 @@ inline bool WaitFor(Condition condition, std::chrono::steady_clock::duration lim
     }
     return true;
 }
+
+// A screenless X server, the test's connection to it and one player window
+// started on it; the player is killed with the object if it still runs.
+class XTestWindowSession
+{
+public:
+    XTestWindowSession() = default;
+    ~XTestWindowSession() { Kill(); }
+    XTestWindowSession(const XTestWindowSession&) = delete;
+    XTestWindowSession& operator=(const XTestWindowSession&) = delete;
+
+    // Starts the X server; the calling test is skipped where there is none or it lacks XTest.
+    void StartServer()
+    {
+        const std::string xvfb = FindOnPath("Xvfb");
+        if (xvfb.empty())
+            GTEST_SKIP() << "Xvfb is not installed (package xvfb): the XTest clicks need an X server";
+        std::string reason;
+        if (!m_Server.Start(xvfb, reason))
+            GTEST_SKIP() << "no X server could start for the XTest clicks: " << reason;
+        m_X = std::make_unique<XConnection>(m_Server.Display());
+        ASSERT_NE(m_X->Get(), nullptr);
+        int event = 0, error = 0, major = 0, minor = 0;
+        if (!XTestQueryExtension(m_X->Get(), &event, &error, &major, &minor))
+            GTEST_SKIP() << "the X server has no XTest extension";
+    }
+
+    // The player with the arguments on the server's display, its sound on
+    // SDL's dummy driver and its data and cache below home, left running;
+    // true once its window of the size is viewable and ready() holds.
+    template <class Ready>
+    bool StartPlayer(const std::string& player, const std::vector<std::string>& arguments, const std::string& home, const std::string& output,
+                     const std::string& errors, int width, int height, Ready ready, std::chrono::steady_clock::duration limit)
+    {
+        std::vector<std::string> environment = {"DISPLAY=" + m_Server.Display(), "XDG_DATA_HOME=" + home, "XDG_CACHE_HOME=" + home + "/cache",
+                                                "SDL_AUDIODRIVER=dummy"};
+        for (char** variable = environ; *variable; ++variable)
+        {
+            const std::string text = *variable;
+            if (text.rfind("DISPLAY=", 0) != 0 && text.rfind("XDG_", 0) != 0 && text.rfind("SDL_AUDIODRIVER=", 0) != 0 &&
+                text.rfind("WAYLAND_DISPLAY=", 0) != 0)
+                environment.push_back(text);
+        }
+        std::vector<char*> envp;
+        for (std::string& variable : environment)
+            envp.push_back(variable.data());
+        envp.push_back(nullptr);
+        m_Pid = StartPlayerChild(player, arguments, output, errors, envp.data());
+        if (m_Pid <= 0)
+            return false;
+        return WaitFor([&] { return Ended() || ((m_Window = m_X->FindWindow(width, height)) && ready()); }, limit) && m_Window && m_Status == -1;
+    }
+
+    bool Ended()
+    {
+        if (m_Pid > 0 && waitpid(m_Pid, &m_Status, WNOHANG) == m_Pid)
+            m_Pid = 0;
+        return m_Pid == 0;
+    }
+
+    // Closes the window unless the player ended, and waits for its end (killing it past the limit).
+    void CloseWindow(std::chrono::steady_clock::duration limit)
+    {
+        if (!Ended())
+            m_X->Close(m_Window);
+        if (!WaitFor([&] { return Ended(); }, limit))
+        {
+            kill(m_Pid, SIGKILL);
+            waitpid(m_Pid, &m_Status, 0);
+            m_Pid = 0;
+        }
+    }
+
+    // Ends a player still running at once.
+    void Kill()
+    {
+        if (m_Pid > 0)
+        {
+            kill(m_Pid, SIGKILL);
+            waitpid(m_Pid, nullptr, 0);
+            m_Pid = 0;
+        }
+    }
+
+    const XConnection& X() const { return *m_X; }
+    Window GetWindow() const { return m_Window; }
+    // The player's wait status once it ended; -1 before.
+    int WaitStatus() const { return m_Status; }
+
+private:
+    TestXServer m_Server;
+    std::unique_ptr<XConnection> m_X;
+    pid_t m_Pid = 0;
+    int m_Status = -1;
+    Window m_Window = 0;
+};

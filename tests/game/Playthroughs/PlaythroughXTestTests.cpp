@@ -3,8 +3,6 @@
 // centres of the English button and then of Level 1 load the plant, and a
 // drag of the power slider's handle past its track raises the power to its end.
 #include <chrono>
-#include <csignal>
-#include <memory>
 #include <sys/wait.h>
 #include <thread>
 #include "tests/Classes/XServerSupport.h"
@@ -31,30 +29,10 @@ class PlaythroughWindowTest : public PlaythroughControlsTest
 protected:
     void TearDown() override
     {
-        if (m_Pid > 0)
-        {
-            kill(m_Pid, SIGKILL);
-            waitpid(m_Pid, nullptr, 0);
-        }
-        m_X.reset();
+        m_Session.Kill();
         PlaythroughControlsTest::TearDown();
     }
-
-    // Starts the X server; the test is skipped where there is none or it lacks XTest.
-    void StartServer()
-    {
-        const std::string xvfb = FindOnPath("Xvfb");
-        if (xvfb.empty())
-            GTEST_SKIP() << "Xvfb is not installed (package xvfb): the XTest clicks need an X server";
-        std::string reason;
-        if (!m_Server.Start(xvfb, reason))
-            GTEST_SKIP() << "no X server could start for the XTest clicks: " << reason;
-        m_X = std::make_unique<XConnection>(m_Server.Display());
-        ASSERT_NE(m_X->Get(), nullptr);
-        int event = 0, error = 0, major = 0, minor = 0;
-        if (!XTestQueryExtension(m_X->Get(), &event, &error, &major, &minor))
-            GTEST_SKIP() << "the X server has no XTest extension";
-    }
+    void StartServer() { m_Session.StartServer(); }
 
     // The windowed player on the data home, left running while the test
     // clicks; true once its window shows the menu.
@@ -62,46 +40,21 @@ protected:
     {
         m_Output = m_Root + "/window.out";
         m_Errors = m_Root + "/window.err";
-        std::vector<std::string> environment = {"DISPLAY=" + m_Server.Display(), "XDG_DATA_HOME=" + home,
-                                                "XDG_CACHE_HOME=" + home + "/cache", "SDL_AUDIODRIVER=dummy"};
-        for (char** variable = environ; *variable; ++variable)
-        {
-            const std::string text = *variable;
-            if (text.rfind("DISPLAY=", 0) != 0 && text.rfind("XDG_", 0) != 0 && text.rfind("SDL_AUDIODRIVER=", 0) != 0 &&
-                text.rfind("WAYLAND_DISPLAY=", 0) != 0)
-                environment.push_back(text);
-        }
-        std::vector<char*> envp;
-        for (std::string& variable : environment)
-            envp.push_back(variable.data());
-        envp.push_back(nullptr);
-        m_Pid = StartPlayerChild(m_Player, {"--window", "--seed", "1", m_Data}, m_Output, m_Errors, envp.data());
-        if (m_Pid <= 0)
-            return false;
-        return WaitFor([&] { return Ended() || ((m_Window = m_X->FindWindow(1334, 750)) && Printed("MenuControls: control ")); },
-                       kWindowWait) &&
-               m_Window && m_Status == -1;
+        const bool ready = m_Session.StartPlayer(m_Player, {"--window", "--seed", "1", m_Data}, home, m_Output, m_Errors, 1334, 750,
+                                                 [&] { return Printed("MenuControls: control "); }, kWindowWait);
+        m_Window = m_Session.GetWindow();
+        m_X = &m_Session.X();
+        return ready;
     }
 
-    bool Ended()
-    {
-        if (m_Pid > 0 && waitpid(m_Pid, &m_Status, WNOHANG) == m_Pid)
-            m_Pid = 0;
-        return m_Pid == 0;
-    }
+    bool Ended() { return m_Session.Ended(); }
     bool Printed(const char* text) const { return ReadWholeFile(m_Output).find(text) != std::string::npos; }
 
     // Closes the window unless the player ended, and waits for its end.
     void CloseWindow()
     {
-        if (!Ended())
-            m_X->Close(m_Window);
-        if (!WaitFor([&] { return Ended(); }, kWindowWait))
-        {
-            kill(m_Pid, SIGKILL);
-            waitpid(m_Pid, &m_Status, 0);
-            m_Pid = 0;
-        }
+        m_Session.CloseWindow(kWindowWait);
+        m_Status = m_Session.WaitStatus();
     }
 
     void Click(const ControlRect& control) const { m_X->Click(m_Window, 750, control.CentreX(), control.CentreY()); }
@@ -128,10 +81,9 @@ protected:
         return frames;
     }
 
-    TestXServer m_Server;
-    std::unique_ptr<XConnection> m_X;
+    XTestWindowSession m_Session;
+    const XConnection* m_X = nullptr;
     std::string m_Output, m_Errors;
-    pid_t m_Pid = 0;
     int m_Status = -1;
     Window m_Window = 0;
 };
