@@ -368,6 +368,15 @@ void Canvas::CleanupBeforeDelete()
         if (child->m_ParentCanvas == this)
             child->m_ParentCanvas = nullptr;
     }
+    // Children that sort themselves are listed with the manager, not here, and must not keep this canvas either.
+    if (CanvasManager* manager = GetCanvasManagerPtr())
+    {
+        for (Canvas* canvas : manager->GetCanvases())
+        {
+            if (canvas->m_ParentCanvas == this)
+                canvas->m_ParentCanvas = nullptr;
+        }
+    }
     m_NestedCanvases.clear();
     m_ParentCanvas = nullptr;
     Behaviour::CleanupBeforeDelete();
