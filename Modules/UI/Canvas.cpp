@@ -257,6 +257,16 @@ void Canvas::UpdateParentCanvas()
         GetCanvasManager().AddCanvas(this);
     else
         m_ParentCanvas->AddNestedCanvas(this);
+    TakeNewRootSpace();
+}
+
+void Canvas::TakeNewRootSpace()
+{
+    // Geometry is kept in the root canvas's space, and a new parent may bring a new root.
+    CopyRootWorldToLocal();
+    m_Elements.SetFlags(kCanvasBatchesDirty | kCanvasElementOrderDirty);
+    for (Canvas* child : m_NestedCanvases)
+        child->TakeNewRootSpace();
 }
 
 void Canvas::AddNestedCanvas(Canvas* child)
@@ -357,6 +367,15 @@ void Canvas::CleanupBeforeDelete()
     {
         if (child->m_ParentCanvas == this)
             child->m_ParentCanvas = nullptr;
+    }
+    // Children that sort themselves are listed with the manager, not here, and must not keep this canvas either.
+    if (CanvasManager* manager = GetCanvasManagerPtr())
+    {
+        for (Canvas* canvas : manager->GetCanvases())
+        {
+            if (canvas->m_ParentCanvas == this)
+                canvas->m_ParentCanvas = nullptr;
+        }
     }
     m_NestedCanvases.clear();
     m_ParentCanvas = nullptr;

@@ -147,6 +147,8 @@ private:
     Transform* GetTransform() const;
     void BroadcastOverSubtree(const MessageIdentifier& message);
     void MarkBoundsDirtyUpTheChain();
+    // The root changed: this canvas and its nested ones copy the new root's matrix and rebuild.
+    void TakeNewRootSpace();
     // The override flag changed on a nested canvas: it moves between its parent's children and the manager's list.
     void ApplyOverrideSortingChange();
     void RefreshSortingLayerValue();

@@ -3,8 +3,12 @@
 // overlay canvas with a graphic raycaster; scripted taps and the on-screen
 // keyboard edit the field, open, choose from and dismiss the dropdown's list
 // and click the button, and the last screenshot shows the typed text.
+#include <algorithm>
+#include <chrono>
 #include <sstream>
+#include <thread>
 #include "tests/Classes/ContentScenePixelSupport.h"
+#include "tests/Classes/XTestSupport.h"
 #include "tests/Support/PlayerOutput.h"
 
 namespace
@@ -124,6 +128,19 @@ protected:
                            {"shaders/GUI-TextShader.shader.json", GameContentFile("shaders/GUI-TextShader.shader.json")}});
     }
     const uint8_t* PixelUp(const PNGPicture& picture, int x, int y) { return picture.Pixel(uint32_t(x), picture.height - 1 - uint32_t(y)); }
+    // The pixels of the rect (y up) whose red, green and blue all pass the test.
+    template <class Test>
+    size_t CountPixels(const PNGPicture& picture, const PixelRect& rect, Test test)
+    {
+        size_t count = 0;
+        for (int y = rect.bottom; y < rect.top; ++y)
+            for (int x = rect.left; x < rect.right; ++x)
+            {
+                const uint8_t* pixel = PixelUp(picture, x, y);
+                count += test(pixel[0]) && test(pixel[1]) && test(pixel[2]);
+            }
+        return count;
+    }
 };
 
 TEST_F(UIControlsPlayerTest, TapsAndTheKeyboardEditTheFieldChooseFromTheDropdownAndRunTheButtonsTrigger)
@@ -176,5 +193,98 @@ TEST_F(UIControlsPlayerTest, TapsAndTheKeyboardEditTheFieldChooseFromTheDropdown
         }
     EXPECT_GT(textPixels, 10u);
     EXPECT_EQ(placeholderPixels, 0u);
+}
+
+TEST_F(UIControlsPlayerTest, TheOpenListShowsTheTemplatesWhiteAndLeavesNoPixelsOnceAnItemIsChosen)
+{
+    const std::string data = BuildControlsScene();
+    const PlayerChildRun layout = PlayScript(data, 12, "4 tap 0 333.5 87.5\n");
+    ASSERT_EQ(layout.status, 0) << layout.output << layout.errors;
+    const PixelRect dropdown = RectNamed(layout.output, "dropdown"), list = RectNamed(layout.output, "list");
+    const PixelRect item = RectNamed(layout.output, "item");
+    ASSERT_GT(list.top, list.bottom) << layout.output;
+    ASSERT_GT(list.right, item.right + 4) << "the list keeps a margin beside its items";
+
+    // The template alone covers the margin right of the items; once chosen, the list's rect below
+    // the dropdown is the clear colour.
+    const PixelRect margin{item.right + 1, list.bottom + 1, list.right - 1, std::min(list.top, dropdown.bottom) - 1};
+    const PixelRect below{list.left, list.bottom, list.right, std::min(list.top, dropdown.bottom)};
+    const std::string open = m_Root + "/open.png", chosen = m_Root + "/chosen.png";
+    const PlayerChildRun opened = PlayScript(data, 18, "3 tap 0 " + dropdown.TapPoint() + "\n", 16, open);
+    ASSERT_EQ(opened.status, 0) << opened.output << opened.errors;
+    std::ostringstream script;
+    script << "3 tap 0 " << dropdown.TapPoint() << "\n"
+           << "16 tap 0 " << item.TapPoint() << "\n";
+    const PlayerChildRun closed = PlayScript(data, 34, script.str(), 32, chosen);
+    ASSERT_EQ(closed.status, 0) << closed.output << closed.errors;
+    EXPECT_EQ(ProbeLines(closed.output, "Canvas", "value"), (std::vector<std::string>{"1"})) << closed.output;
+
+    PNGPicture openShot, chosenShot;
+    ASSERT_NO_FATAL_FAILURE(ReadShot(open, openShot));
+    ASSERT_NO_FATAL_FAILURE(ReadShot(chosen, chosenShot));
+    const size_t marginPixels = size_t(margin.right - margin.left) * size_t(margin.top - margin.bottom);
+    EXPECT_EQ(CountPixels(openShot, margin, [](uint8_t value) { return value >= 253; }), marginPixels) << "the template's white";
+    EXPECT_EQ(CountPixels(chosenShot, below, [](uint8_t value) { return value > 60; }), 0u) << "no list pixels";
+}
+
+// The controls in the player's window on a screenless X server, clicked and typed at through XTest.
+class UIControlsWindowTest : public UIControlsPlayerTest
+{
+protected:
+    void TearDown() override
+    {
+        m_Session.Kill();
+        UIControlsPlayerTest::TearDown();
+    }
+    // The windowed player on the data; true once its window is up and the probe has built the controls.
+    bool StartWindow(const std::string& data)
+    {
+        m_Output = m_Root + "/window.out";
+        return m_Session.StartPlayer(m_Player, {"--window", data}, m_Root + "/home", m_Output, m_Root + "/window.err", 1334, 750,
+                                     [&] { return Output().find("rect button") != std::string::npos; }, kWindowWait);
+    }
+    void Click(const PixelRect& rect) const
+    {
+        m_Session.X().Click(m_Session.GetWindow(), 750, float(rect.left + rect.right) / 2.0f, float(rect.bottom + rect.top) / 2.0f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    }
+    std::string Output() const { return ReadWholeFile(m_Output); }
+
+    static constexpr std::chrono::seconds kWindowWait{30};
+    XTestWindowSession m_Session;
+    std::string m_Output;
+};
+
+TEST_F(UIControlsWindowTest, XTestClicksChooseTheThirdItemOnceAndTypingReachesTheClickedField)
+{
+    m_Session.StartServer();
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const std::string data = BuildControlsScene();
+    // Where the controls are: the headless view and the default window have the same pixels.
+    const PlayerChildRun layout = PlayScript(data, 12, "4 tap 0 333.5 87.5\n");
+    ASSERT_EQ(layout.status, 0) << layout.output << layout.errors;
+    const PixelRect field = RectNamed(layout.output, "field"), dropdown = RectNamed(layout.output, "dropdown");
+    const PixelRect second = RectNamed(layout.output, "item");
+    const int itemHeight = second.top - second.bottom;
+    ASSERT_GT(itemHeight, 0) << layout.output;
+    const PixelRect third{second.left, second.bottom - itemHeight, second.right, second.top - itemHeight};
+
+    const bool ready = StartWindow(data);
+    if (ready)
+    {
+        Click(dropdown);
+        Click(third);
+        Click(field);
+        m_Session.X().Type("Quarn\n");
+        WaitFor([&] { return m_Session.Ended() || Output().find("end-edit ") != std::string::npos; }, kWindowWait);
+    }
+    m_Session.CloseWindow(kWindowWait);
+    const std::string output = Output();
+    ASSERT_TRUE(ready) << "no window with the controls\n" << output << ReadWholeFile(m_Root + "/window.err");
+    EXPECT_EQ(ProbeLines(output, "Canvas", "value"), (std::vector<std::string>{"2"})) << output;
+    EXPECT_EQ(ProbeLines(output, "Canvas", "end-edit"), (std::vector<std::string>{"Quarn"})) << output;
+    const int status = m_Session.WaitStatus();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 }
 } // namespace

@@ -80,6 +80,29 @@ TEST_F(CanvasTest, ANestedCanvasIsListedOnlyWhileItOverridesSortingAndIsStillSiz
     EXPECT_EQ(root->GetNestedCanvases().size(), 1u);
 }
 
+// A list cloned at run time and moved below the screen's canvas must draw in that canvas's space,
+// whether it nests or sorts itself.
+TEST_F(CanvasTest, ACanvasMovedBelowAnotherRootTakesThatRootsSpace)
+{
+    for (const bool overridesSorting : {false, true})
+    {
+        SCOPED_TRACE(overridesSorting ? "sorting itself" : "nested");
+        Canvas* root = NewLiveCanvas(nullptr, UI::kCanvasScreenSpaceOverlay);
+        Canvas* moved = NewLiveCanvas(TransformOf(root), UI::kCanvasWorldSpace);
+        moved->SetOverrideSorting(overridesSorting);
+        Canvas* holder = NewLiveCanvas(nullptr, UI::kCanvasWorldSpace);
+        TransformOf(holder)->SetLocalPosition(Vector3f(100.0f, 50.0f, 0.0f));
+        moved->ClearElementFlags();
+
+        TransformOf(moved)->SetParent(TransformOf(holder), Transform::kLocalPositionStays);
+        ASSERT_EQ(moved->GetRootCanvas(), holder);
+        const Vector3f holderOrigin = moved->GetRootWorldToLocal().MultiplyPoint3(Vector3f(100.0f, 50.0f, 0.0f));
+        EXPECT_NEAR(holderOrigin.x, 0.0f, 1e-4f);
+        EXPECT_NEAR(holderOrigin.y, 0.0f, 1e-4f);
+        EXPECT_NE(moved->GetElementFlags() & UI::kCanvasBatchesDirty, 0) << "its geometry is rebuilt in the new space";
+    }
+}
+
 TEST_F(CanvasTest, AParentCanvasIsOnlyTakenWhenLiveAndNotBeingDestroyed)
 {
     Canvas* outer = NewLiveCanvas(nullptr, UI::kCanvasScreenSpaceOverlay);

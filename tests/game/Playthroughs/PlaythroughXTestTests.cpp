@@ -2,14 +2,11 @@
 // person would: left-button clicks sent through the X server (XTest) at the
 // centres of the English button and then of Level 1 load the plant, and a
 // drag of the power slider's handle past its track raises the power to its end.
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 #include <chrono>
-#include <csignal>
-#include <memory>
 #include <sys/wait.h>
 #include <thread>
 #include "tests/Classes/XServerSupport.h"
+#include "tests/Classes/XTestSupport.h"
 #include "tests/game/Playthroughs/PlaythroughControlSupport.h"
 
 namespace
@@ -17,108 +14,6 @@ namespace
 using namespace std::chrono_literals;
 
 constexpr auto kWindowWait = 30s;
-
-// A connection to the test's X server, closed with the object.
-class XConnection
-{
-public:
-    explicit XConnection(const std::string& display) : m_Display(XOpenDisplay(display.c_str())) {}
-    ~XConnection()
-    {
-        if (m_Display)
-            XCloseDisplay(m_Display);
-    }
-    XConnection(const XConnection&) = delete;
-    XConnection& operator=(const XConnection&) = delete;
-    Display* Get() const { return m_Display; }
-
-    // The viewable top-level window of the size, searched one level below
-    // the root (no window manager reparents it); 0 when there is none.
-    Window FindWindow(int width, int height) const
-    {
-        Window root = DefaultRootWindow(m_Display), parent = 0, *children = nullptr;
-        unsigned int count = 0;
-        Window found = 0;
-        if (!XQueryTree(m_Display, root, &root, &parent, &children, &count))
-            return 0;
-        for (unsigned int i = 0; i < count && !found; ++i)
-        {
-            XWindowAttributes attributes;
-            if (XGetWindowAttributes(m_Display, children[i], &attributes) && attributes.map_state == IsViewable &&
-                attributes.width == width && attributes.height == height)
-                found = children[i];
-        }
-        if (children)
-            XFree(children);
-        return found;
-    }
-
-    // A left-button click at the window's pixel (x, y) from its bottom left.
-    void Click(Window window, int height, float x, float y) const { Drag(window, height, x, x, y, 0); }
-
-    // The left button pressed at the window's pixel (x0, y), moved in steps to
-    // (x1, y) and released there, as a hand drags the mouse.
-    void Drag(Window window, int height, float x0, float x1, float y, int steps) const
-    {
-        MoveTo(window, height, x0, y);
-        XTestFakeButtonEvent(m_Display, 1, True, CurrentTime);
-        XSync(m_Display, False);
-        std::this_thread::sleep_for(100ms);
-        for (int step = 1; step <= steps; ++step)
-            MoveTo(window, height, x0 + (x1 - x0) * float(step) / float(steps), y);
-        XTestFakeButtonEvent(m_Display, 1, False, CurrentTime);
-        XSync(m_Display, False);
-    }
-
-    // Resizes the window as a window manager would.
-    void Resize(Window window, int width, int height) const
-    {
-        XResizeWindow(m_Display, window, unsigned(width), unsigned(height));
-        XSync(m_Display, False);
-    }
-
-    // Asks the window to close, as a window manager's close button does.
-    void Close(Window window) const
-    {
-        XEvent event = {};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = window;
-        event.xclient.message_type = XInternAtom(m_Display, "WM_PROTOCOLS", False);
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = long(XInternAtom(m_Display, "WM_DELETE_WINDOW", False));
-        event.xclient.data.l[1] = CurrentTime;
-        XSendEvent(m_Display, window, False, NoEventMask, &event);
-        XSync(m_Display, False);
-    }
-
-private:
-    // The pointer to the window's pixel (x, y) from its bottom left.
-    void MoveTo(Window window, int height, float x, float y) const
-    {
-        int rootX = 0, rootY = 0;
-        Window child = 0;
-        XTranslateCoordinates(m_Display, window, DefaultRootWindow(m_Display), int(x), height - 1 - int(y), &rootX, &rootY, &child);
-        XTestFakeMotionEvent(m_Display, DefaultScreen(m_Display), rootX, rootY, CurrentTime);
-        XSync(m_Display, False);
-        std::this_thread::sleep_for(100ms);
-    }
-
-    Display* m_Display;
-};
-
-// Waits until the condition holds or the time is up; whether it held.
-template <class Condition>
-bool WaitFor(Condition condition, std::chrono::steady_clock::duration limit)
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!condition())
-    {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(50ms);
-    }
-    return true;
-}
 
 size_t CountOf(const std::string& text, const std::string& word)
 {
@@ -134,30 +29,10 @@ class PlaythroughWindowTest : public PlaythroughControlsTest
 protected:
     void TearDown() override
     {
-        if (m_Pid > 0)
-        {
-            kill(m_Pid, SIGKILL);
-            waitpid(m_Pid, nullptr, 0);
-        }
-        m_X.reset();
+        m_Session.Kill();
         PlaythroughControlsTest::TearDown();
     }
-
-    // Starts the X server; the test is skipped where there is none or it lacks XTest.
-    void StartServer()
-    {
-        const std::string xvfb = FindOnPath("Xvfb");
-        if (xvfb.empty())
-            GTEST_SKIP() << "Xvfb is not installed (package xvfb): the XTest clicks need an X server";
-        std::string reason;
-        if (!m_Server.Start(xvfb, reason))
-            GTEST_SKIP() << "no X server could start for the XTest clicks: " << reason;
-        m_X = std::make_unique<XConnection>(m_Server.Display());
-        ASSERT_NE(m_X->Get(), nullptr);
-        int event = 0, error = 0, major = 0, minor = 0;
-        if (!XTestQueryExtension(m_X->Get(), &event, &error, &major, &minor))
-            GTEST_SKIP() << "the X server has no XTest extension";
-    }
+    void StartServer() { m_Session.StartServer(); }
 
     // The windowed player on the data home, left running while the test
     // clicks; true once its window shows the menu.
@@ -165,46 +40,21 @@ protected:
     {
         m_Output = m_Root + "/window.out";
         m_Errors = m_Root + "/window.err";
-        std::vector<std::string> environment = {"DISPLAY=" + m_Server.Display(), "XDG_DATA_HOME=" + home,
-                                                "XDG_CACHE_HOME=" + home + "/cache", "SDL_AUDIODRIVER=dummy"};
-        for (char** variable = environ; *variable; ++variable)
-        {
-            const std::string text = *variable;
-            if (text.rfind("DISPLAY=", 0) != 0 && text.rfind("XDG_", 0) != 0 && text.rfind("SDL_AUDIODRIVER=", 0) != 0 &&
-                text.rfind("WAYLAND_DISPLAY=", 0) != 0)
-                environment.push_back(text);
-        }
-        std::vector<char*> envp;
-        for (std::string& variable : environment)
-            envp.push_back(variable.data());
-        envp.push_back(nullptr);
-        m_Pid = StartPlayerChild(m_Player, {"--window", "--seed", "1", m_Data}, m_Output, m_Errors, envp.data());
-        if (m_Pid <= 0)
-            return false;
-        return WaitFor([&] { return Ended() || ((m_Window = m_X->FindWindow(1334, 750)) && Printed("MenuControls: control ")); },
-                       kWindowWait) &&
-               m_Window && m_Status == -1;
+        const bool ready = m_Session.StartPlayer(m_Player, {"--window", "--seed", "1", m_Data}, home, m_Output, m_Errors, 1334, 750,
+                                                 [&] { return Printed("MenuControls: control "); }, kWindowWait);
+        m_Window = m_Session.GetWindow();
+        m_X = &m_Session.X();
+        return ready;
     }
 
-    bool Ended()
-    {
-        if (m_Pid > 0 && waitpid(m_Pid, &m_Status, WNOHANG) == m_Pid)
-            m_Pid = 0;
-        return m_Pid == 0;
-    }
+    bool Ended() { return m_Session.Ended(); }
     bool Printed(const char* text) const { return ReadWholeFile(m_Output).find(text) != std::string::npos; }
 
     // Closes the window unless the player ended, and waits for its end.
     void CloseWindow()
     {
-        if (!Ended())
-            m_X->Close(m_Window);
-        if (!WaitFor([&] { return Ended(); }, kWindowWait))
-        {
-            kill(m_Pid, SIGKILL);
-            waitpid(m_Pid, &m_Status, 0);
-            m_Pid = 0;
-        }
+        m_Session.CloseWindow(kWindowWait);
+        m_Status = m_Session.WaitStatus();
     }
 
     void Click(const ControlRect& control) const { m_X->Click(m_Window, 750, control.CentreX(), control.CentreY()); }
@@ -231,10 +81,9 @@ protected:
         return frames;
     }
 
-    TestXServer m_Server;
-    std::unique_ptr<XConnection> m_X;
+    XTestWindowSession m_Session;
+    const XConnection* m_X = nullptr;
     std::string m_Output, m_Errors;
-    pid_t m_Pid = 0;
     int m_Status = -1;
     Window m_Window = 0;
 };
