@@ -42,7 +42,7 @@ bool BoxesTouch2D(const r2AABB& a, const r2AABB& b)
            b.lowerBound.y <= a.upperBound.y;
 }
 
-r2AABB PathBox2D(const ParticleCollisionBlock2D& block, int32_t lane, float margin)
+r2AABB PathBounds2D(const ParticleCollisionBlock2D& block, int32_t lane, float margin)
 {
     const float minX = std::min(block.previousX[lane], block.currentX[lane]), maxX = std::max(block.previousX[lane], block.currentX[lane]);
     const float minY = std::min(block.previousY[lane], block.currentY[lane]), maxY = std::max(block.previousY[lane], block.currentY[lane]);
@@ -90,7 +90,7 @@ bool GatherCandidates2D(const r2World& world, const ParticleCollisionBlock2D* bl
     {
         for (int32_t lane = 0; lane < 4; ++lane)
         {
-            const r2AABB path = PathBox2D(blocks[b], lane, 0.0f);
+            const r2AABB path = PathBounds2D(blocks[b], lane, 0.0f);
             query.lowerBound = r2Min(query.lowerBound, path.lowerBound);
             query.upperBound = r2Max(query.upperBound, path.upperBound);
         }
@@ -243,7 +243,7 @@ void MarkCandidateLanes2D(const ParticleCollisionBlock2D& block, dynamic_array<P
     const float margin = LargestRadius2D(block);
     r2AABB laneBoxes[4];
     for (int32_t lane = 0; lane < 4; ++lane)
-        laneBoxes[lane] = PathBox2D(block, lane, margin);
+        laneBoxes[lane] = PathBounds2D(block, lane, margin);
     lanesMet = 0;
     for (ParticleCandidate2D& candidate : candidates)
     {

@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 // The engine headers of the text and image tests come first: they name types
-// that the tests' using-declarations would make ambiguous in one unity unit.
+// that the tests' using-declarations would make ambiguous when the test
+// files compile together as one unit.
 #include "Runtime/2D/Common/Sprite.h"
 #include "Runtime/2D/Common/SpriteDataAccess.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
