@@ -8,6 +8,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/dict.h>
 #include <libavutil/log.h>
+#include <libavutil/mem.h>
 }
 
 const char* const kMediaContainerWhitelist = "mov,mp4,m4a,3gp,3g2,mj2";
@@ -15,6 +16,7 @@ const char* const kMediaContainerWhitelist = "mov,mp4,m4a,3gp,3g2,mj2";
 namespace
 {
 constexpr int kIOBufferSize = 32768;
+constexpr size_t kMaxMediaAllocation = size_t(256) << 20;
 // A protocol list naming no protocol: the library may open no URL itself.
 constexpr const char* kNoProtocol = "none";
 
@@ -63,9 +65,15 @@ MediaDemuxer::~MediaDemuxer()
 
 std::unique_ptr<MediaDemuxer> MediaDemuxer::Open(std::unique_ptr<MediaByteSource> source, std::string* error)
 {
-    static std::once_flag quiet;
-    // The library's own messages would reach the console unformatted; failures come back as our texts.
-    std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
+    static std::once_flag setUp;
+    std::call_once(setUp, [] {
+        // The library's own messages would reach the console unformatted; failures come back as our texts.
+        av_log_set_level(AV_LOG_QUIET);
+        // A container's tables size the library's allocations: a few bytes
+        // claiming a billion entries would take a gigabyte. No single buffer
+        // of a playable movie comes near this, so a larger one fails the open.
+        av_max_alloc(kMaxMediaAllocation);
+    });
     if (!source)
     {
         if (error)
