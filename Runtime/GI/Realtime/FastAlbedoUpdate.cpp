@@ -74,19 +74,13 @@ bool FastAlbedoUpdate(GIRuntimeManager* manager, const Hash128& kitIdentifier, c
     using namespace FastAlbedoSteps;
     if (!manager || (asynchronous && !target))
         return false;
-    const auto hash = manager->guidToHash.find(kitIdentifier);
-    RadiosityData* data = manager->dataStore.FindRadiosityData(hash != manager->guidToHash.end() ? hash->second : Hash128());
-    if (!data)
+    SystemAlbedoStorage storage;
+    if (!FindSystemAlbedoStorage(*manager, kitIdentifier, storage))
         return false;
-    uint8_t* albedoTexels = data->GetAlbedoTextureData();
-    uint8_t* emissionTexels = data->GetEmissiveTextureData();
-    void* albedoBuffer = data->GetAlbedoBuffer();
-    void* emissiveBuffer = data->GetEmissiveBuffer();
-    void* workspace = data->GetDynamicMaterialWorkspace();
-    int32_t width = 0, height = 0;
-    if (!albedoTexels || !emissionTexels || !albedoBuffer || !emissiveBuffer || !workspace || !data->materialData ||
-        !data->GetAlbedoTextureSize(width, height))
-        return false;
+    RadiosityData* data = storage.data;
+    uint8_t* albedoTexels = storage.albedoTexels;
+    uint8_t* emissionTexels = storage.emissionTexels;
+    const int32_t width = storage.width, height = storage.height;
 
     dynamic_array<AlbedoRenderObject> list(kMemTempAlloc);
     BuildRendererList(kitIdentifier, mapping, list);
@@ -110,8 +104,24 @@ bool FastAlbedoUpdate(GIRuntimeManager* manager, const Hash128& kitIdentifier, c
     }
     else
         std::memset(emissionTexels, 0, size_t(width) * size_t(height) * 8);
-    return InitialiseSystemAlbedoBuffers(workspace, albedoTexels, reinterpret_cast<const uint16_t*>(emissionTexels), albedoBuffer,
-                                         emissiveBuffer, width, height, *data, emission);
+    return InitialiseSystemAlbedoBuffers(storage.workspace, albedoTexels, reinterpret_cast<const uint16_t*>(emissionTexels),
+                                         storage.albedoBuffer, storage.emissiveBuffer, width, height, *data, emission);
+}
+
+bool FindSystemAlbedoStorage(GIRuntimeManager& manager, const Hash128& kitIdentifier, SystemAlbedoStorage& storage)
+{
+    const auto hash = manager.guidToHash.find(kitIdentifier);
+    RadiosityData* data = manager.dataStore.FindRadiosityData(hash != manager.guidToHash.end() ? hash->second : Hash128());
+    if (!data)
+        return false;
+    storage.data = data;
+    storage.albedoTexels = data->GetAlbedoTextureData();
+    storage.emissionTexels = data->GetEmissiveTextureData();
+    storage.albedoBuffer = data->GetAlbedoBuffer();
+    storage.emissiveBuffer = data->GetEmissiveBuffer();
+    storage.workspace = data->GetDynamicMaterialWorkspace();
+    return storage.albedoTexels && storage.emissionTexels && storage.albedoBuffer && storage.emissiveBuffer && storage.workspace &&
+           data->materialData && data->GetAlbedoTextureSize(storage.width, storage.height);
 }
 
 bool InitialiseSystemAlbedoBuffers(void* materialWorkspace, const uint8_t* albedo, const uint16_t* emission, void* albedoBuffer,

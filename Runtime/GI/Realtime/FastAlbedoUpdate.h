@@ -20,6 +20,24 @@ struct RadiosityData;
 bool FastAlbedoUpdate(GIRuntimeManager* manager, const Hash128& kitIdentifier, const LightmapSceneMapping& mapping, bool emission,
                       AlbedoReadbackTarget* target, bool asynchronous);
 
+// What a system's albedo update reads and writes: its data, its albedo and
+// emission texels, the solver's albedo and emissive buffers and material
+// workspace, and the albedo texture's size.
+struct SystemAlbedoStorage
+{
+    RadiosityData* data = nullptr;
+    uint8_t* albedoTexels = nullptr;
+    uint8_t* emissionTexels = nullptr;
+    void* albedoBuffer = nullptr;
+    void* emissiveBuffer = nullptr;
+    void* workspace = nullptr;
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
+// False unless the manager holds the system's data with every one of them.
+bool FindSystemAlbedoStorage(GIRuntimeManager& manager, const Hash128& kitIdentifier, SystemAlbedoStorage& storage);
+
 // The texels (w × h RGBA8 albedo, w × h RGBA half-float emission) into the
 // solver's albedo buffer and, with the emission flag, its emissive buffer.
 bool InitialiseSystemAlbedoBuffers(void* materialWorkspace, const uint8_t* albedo, const uint16_t* emission, void* albedoBuffer,

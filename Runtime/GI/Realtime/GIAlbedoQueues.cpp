@@ -176,19 +176,13 @@ bool GIRuntimeManager::ProcessAlbedoReadbacks(uint32_t budgetMilliseconds, const
 bool GIRuntimeManager::CopyAlbedoReadbacks(const Hash128& kitIdentifier, GIAlbedoReadback& readback)
 {
     using namespace GIAlbedoQueueSteps;
-    const auto hash = guidToHash.find(kitIdentifier);
-    RadiosityData* data = dataStore.FindRadiosityData(hash != guidToHash.end() ? hash->second : Hash128());
-    if (!data)
+    SystemAlbedoStorage storage;
+    if (!FindSystemAlbedoStorage(*this, kitIdentifier, storage))
         return false;
-    uint8_t* albedoTexels = data->GetAlbedoTextureData();
-    uint8_t* emissionTexels = data->GetEmissiveTextureData();
-    void* albedoBuffer = data->GetAlbedoBuffer();
-    void* emissiveBuffer = data->GetEmissiveBuffer();
-    void* workspace = data->GetDynamicMaterialWorkspace();
-    int32_t width = 0, height = 0;
-    if (!albedoTexels || !emissionTexels || !albedoBuffer || !emissiveBuffer || !workspace || !data->materialData ||
-        !data->GetAlbedoTextureSize(width, height))
-        return false;
+    RadiosityData* data = storage.data;
+    uint8_t* albedoTexels = storage.albedoTexels;
+    uint8_t* emissionTexels = storage.emissionTexels;
+    const int32_t width = storage.width, height = storage.height;
 
     // The renders are twice the texture's size; one downsampling step and one dilation bring them back.
     const int32_t renderWidth = width * 2, renderHeight = height * 2;
@@ -224,8 +218,8 @@ bool GIRuntimeManager::CopyAlbedoReadbacks(const Hash128& kitIdentifier, GIAlbed
     }
     readback.target.emission.Dispose();
     ReleaseAlbedoReadbackTarget(readback.target);
-    return copied && InitialiseSystemAlbedoBuffers(workspace, albedoTexels, reinterpret_cast<const uint16_t*>(emissionTexels), albedoBuffer,
-                                                   emissiveBuffer, width, height, *data, readback.hasEmission);
+    return copied && InitialiseSystemAlbedoBuffers(storage.workspace, albedoTexels, reinterpret_cast<const uint16_t*>(emissionTexels),
+                                                   storage.albedoBuffer, storage.emissiveBuffer, width, height, *data, readback.hasEmission);
 }
 
 void GIRuntimeManager::ReleaseAlbedoReadback(const Hash128& kitIdentifier)
