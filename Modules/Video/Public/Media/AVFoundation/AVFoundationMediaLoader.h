@@ -202,6 +202,7 @@ private:
     static void AudioTapFinalize(MediaAudioTap* tap);
     // After StopOutput the tap's process only silences.
     static void MarkAudioTapStopped(MediaAudioTap* tap);
+    static void FlushStoppedTapProvider(AudioTapStorage& storage);
     static void AudioTapPrepare(MediaAudioTap* tap, uint32_t maxFrames, const MediaAudioFormat& format);
     static void AudioTapProcess(MediaAudioTap* tap, uint32_t frames, uint32_t flags, MediaAudioBufferList* bufferList, uint32_t* framesOut,
                                 uint32_t* flagsOut);

@@ -156,8 +156,19 @@ void AVFoundationMediaLoader::AudioTapFinalize(MediaAudioTap* tap)
 
 void AVFoundationMediaLoader::MarkAudioTapStopped(MediaAudioTap* tap)
 {
-    if (AudioTapStorage* storage = static_cast<AudioTapStorage*>(tap->GetStorage()))
-        storage->stopped = true;
+    AudioTapStorage* storage = static_cast<AudioTapStorage*>(tap->GetStorage());
+    if (!storage)
+        return;
+    storage->stopped = true;
+    // What the tap queued before the stop is not heard either.
+    FlushStoppedTapProvider(*storage);
+}
+
+void AVFoundationMediaLoader::FlushStoppedTapProvider(AudioTapStorage& storage)
+{
+    if (AudioSampleProvider* provider = storage.provider.load())
+        if (IVideoAudio* audio = GetVideoAudioInterface())
+            audio->FlushSampleProvider(provider);
 }
 
 void AVFoundationMediaLoader::AudioTapPrepare(MediaAudioTap* tap, uint32_t maxFrames, const MediaAudioFormat& format)
@@ -234,6 +245,10 @@ void AVFoundationMediaLoader::AudioTapProcess(MediaAudioTap* tap, uint32_t frame
     if (AudioSampleProvider* provider = storage->provider.load())
         if (IVideoAudio* audio = GetVideoAudioInterface())
             audio->QueueSampleFrames(provider, interleaved, obtained);
+    // A stop that came between the check above and the queueing has
+    // flushed already: drop this slice too.
+    if (storage->stopped)
+        FlushStoppedTapProvider(*storage);
 }
 
 void AVFoundationMediaLoader::PlayDirectAudio(int32_t trackIndex, const float* interleaved, uint32_t frames, uint16_t, uint32_t)
