@@ -1,9 +1,10 @@
 # cmake -DFUZZ_SCRIPT=<scripts/fuzz> -DWORK=<scratch folder> -P CheckFuzzVerdicts.cmake
 #
 # Runs the fuzz script over stand-in targets that act as libFuzzer does and
-# checks its verdicts: a target still fuzzing when its slot ends is killed and
-# passes, while one that reports an error fails the run with its log, also
-# when the report came just before the kill or during the seed replay.
+# checks its verdicts: a target still fuzzing when its slot ends is asked to
+# stop (SIGUSR1) and passes when it then exits cleanly, while one that reports
+# an error fails the run with its log, also when the error comes as it stops
+# or during its seed replay.
 foreach(variable FUZZ_SCRIPT WORK)
     if(NOT ${variable})
         message(FATAL_ERROR "CheckFuzzVerdicts: ${variable} is not set")
@@ -12,13 +13,15 @@ endforeach()
 
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/fuzz)
-# name -> what the stand-in does after its start-up.
+# name -> what the stand-in does after its start-up; libFuzzer finishes its
+# input and exits when asked to stop.
 set(kInited "printf '#2\\tINITED cov: 1\\n'")
+set(kFuzzUntilAsked "while :\ndo sleep 0.05\ndone")
 set(standins
     "Passes|${kInited}\nexit 0"
-    "FuzzesPastItsSlot|${kInited}\nexec sleep 600"
+    "FuzzesUntilAsked|trap 'exit 0' USR1\n${kInited}\n${kFuzzUntilAsked}"
     "Crashes|${kInited}\necho '==7==ERROR: AddressSanitizer: heap-buffer-overflow'\nexit 1"
-    "ReportsThenHangs|${kInited}\necho 'Unit.cpp:3:5: runtime error: signed integer overflow'\nexec sleep 600"
+    "LeaksWhenAsked|trap 'echo ==7==ERROR: LeakSanitizer: detected memory leaks\nexit 1' USR1\n${kInited}\n${kFuzzUntilAsked}"
     "FailsInItsSeeds|echo '==7== ERROR: libFuzzer: deadly signal'\nexit 1")
 foreach(standin ${standins})
     string(FIND "${standin}" "|" bar)
@@ -35,8 +38,8 @@ set(failures "")
 if(result EQUAL 0)
     string(APPEND failures "the run passed although three targets failed\n")
 endif()
-foreach(expected "fuzz_Passes ok" "fuzz_FuzzesPastItsSlot ok" "fuzz_Crashes FAILED" "fuzz_ReportsThenHangs FAILED"
-        "fuzz_FailsInItsSeeds FAILED" "heap-buffer-overflow" "signed integer overflow" "deadly signal")
+foreach(expected "fuzz_Passes ok" "fuzz_FuzzesUntilAsked ok" "fuzz_Crashes FAILED" "fuzz_LeaksWhenAsked FAILED"
+        "fuzz_FailsInItsSeeds FAILED" "heap-buffer-overflow" "detected memory leaks" "deadly signal")
     string(FIND "${output}" "${expected}" at)
     if(at EQUAL -1)
         string(APPEND failures "the report lacks \"${expected}\"\n")
