@@ -197,18 +197,16 @@ bool SetUpSpriteInstance(void* context, const RenderNode& node, int32_t, uint32_
 }
 
 // One geometry job: up to 64 sprites written one after another. The
-// sprites of a batch share one source layout.
+// sprites of a batch share one source layout; the job reads each sprite's
+// counts and data from its geometry, which the chunk keeps referenced.
 struct SpriteGeometryJobRecord
 {
     uint64_t flagWords[kSpriteJobMaxSprites];
     Matrix4x4f worldMatrices[kSpriteJobMaxSprites];
-    const uint8_t* vertexData[kSpriteJobMaxSprites];
-    const uint16_t* indexData[kSpriteJobMaxSprites];
-    // A reference held until the chunk's jobs have run, on the first sprite
-    // of each run that shares a geometry; null on the others.
     SharedMeshData* geometries[kSpriteJobMaxSprites];
-    uint32_t indexCounts[kSpriteJobMaxSprites];
-    uint32_t vertexCounts[kSpriteJobMaxSprites];
+    // Bit k: sprite k holds a reference on its geometry until the chunk's
+    // jobs have run (the first sprite of each run that shares a geometry).
+    uint64_t referenced;
     SpriteSourceLayout layout;
     uint32_t baseVertex;
     uint32_t entryCount;
@@ -236,12 +234,13 @@ void RunSpriteGeometryJob(void* userData, uint32_t index)
     uint32_t baseVertex = record.baseVertex;
     for (uint32_t i = 0; i < record.entryCount; ++i)
     {
-        const uint16_t* source = record.indexData[i];
-        const uint32_t indexCount = record.indexCounts[i];
+        const SharedMeshData& geometry = *record.geometries[i];
+        const uint16_t* source = reinterpret_cast<const uint16_t*>(geometry.GetIndexBuffer().data());
+        const uint32_t indexCount = SpriteIndexCount(geometry);
         for (uint32_t k = 0; k < indexCount; ++k)
             indices[k] = uint16_t(source[k] + baseVertex);
-        const uint8_t* data = record.vertexData[i];
-        const uint32_t vertexCount = record.vertexCounts[i];
+        const uint8_t* data = geometry.GetVertexData().GetDataPointer();
+        const uint32_t vertexCount = geometry.GetVertexCount();
         TransformVerticesForBatching(vertices, record.worldMatrices[i], vertexCount, data, layout.positionStride,
                                      layout.otherSize ? data + layout.otherOffset : nullptr, layout.otherStride, layout.otherSize,
                                      record.flagWords[i]);
@@ -257,11 +256,9 @@ void ReleaseSpriteGeometryChunk(void* userData)
     SpriteGeometryChunk* chunk = static_cast<SpriteGeometryChunk*>(userData);
     for (uint32_t r = 0; r < chunk->recordCount; ++r)
     {
-        for (uint32_t i = 0; i < chunk->records[r].entryCount; ++i)
-        {
-            if (SharedMeshData* geometry = chunk->records[r].geometries[i])
-                geometry->Release();
-        }
+        const SpriteGeometryJobRecord& record = chunk->records[r];
+        for (uint64_t bits = record.referenced; bits != 0; bits &= bits - 1)
+            record.geometries[std::countr_zero(bits)]->Release();
     }
     FreeMemory(chunk, kMemTempJobAlloc);
 }
@@ -287,6 +284,7 @@ SpriteGeometryChunk* NewSpriteGeometryChunk(uint32_t recordCount)
     {
         new (&chunk->header.items[r]) GeometryJobItem();
         chunk->records[r].entryCount = 0;
+        chunk->records[r].referenced = 0;
     }
     return chunk;
 }
@@ -456,31 +454,60 @@ void PlanSpriteBatchChunks(const uint32_t* vertexCounts, const uint32_t* indexCo
 
 namespace
 {
-// What a batched draw hands the device for one chunk: its block (null when
-// none could be had, then nothing was referenced), the plan's totals.
-void DrawSpriteGeometryChunk(GfxDevice& device, SpriteGeometryChunk* chunk, const SpriteBatchPlanChunk& planned, uint32_t stride,
-                             VertexDeclaration* declaration)
+// The chunks of a batched draw go to the device in order, each scheduled
+// and then drawn. A chunk's draw waits for its jobs, so it is held back
+// until the next chunk has been gathered: the gathering overlaps the jobs
+// and the device sees the same calls in the same order.
+class SpriteChunkDrawer
 {
-    if (!chunk)
-        return;
-    chunk->recordCount = planned.recordCount;
-    if (planned.vertexCount == 0 || planned.indexCount == 0)
+public:
+    SpriteChunkDrawer(GfxDevice& device, uint32_t stride, VertexDeclaration* declaration)
+        : m_Device(device), m_Stride(stride), m_Declaration(declaration)
     {
-        // Not drawn this frame: its sprites' references go now.
-        ReleaseSpriteGeometryChunk(chunk);
-        return;
     }
-    const GeometryJobFence fence = ScheduleDynamicChunkJobs(device, planned.vertexCount, stride, planned.indexCount, &RunSpriteGeometryJob,
-                                                           &ReleaseSpriteGeometryChunk, chunk, chunk->recordCount);
-    device.SetWorldMatrixAndType(Matrix4x4f::identity, 0);
-    DrawBuffersRange range;
-    range.topology = kPrimitiveTriangles;
-    range.indexCount = planned.indexCount;
-    range.vertexCount = planned.vertexCount;
-    GeometryJobFence drawFence = fence;
-    device.DrawDynamicBuffers(GetCurrentDynamicChunk(kGeometryBufferVertex), stride, GetCurrentDynamicChunk(kGeometryBufferIndex), 2,
-                              drawFence, &range, 1, declaration);
-}
+
+    // Draws the chunk before, then schedules this one: its block (null when
+    // none could be had, then nothing was referenced) and the plan's totals.
+    void Schedule(SpriteGeometryChunk* chunk, const SpriteBatchPlanChunk& planned)
+    {
+        DrawPending();
+        if (!chunk)
+            return;
+        chunk->recordCount = planned.recordCount;
+        if (planned.vertexCount == 0 || planned.indexCount == 0)
+        {
+            // Not drawn this frame: its sprites' references go now.
+            ReleaseSpriteGeometryChunk(chunk);
+            return;
+        }
+        m_Fence = ScheduleDynamicChunkJobs(m_Device, planned.vertexCount, m_Stride, planned.indexCount, &RunSpriteGeometryJob,
+                                           &ReleaseSpriteGeometryChunk, chunk, chunk->recordCount);
+        m_Pending = planned;
+        m_HasPending = true;
+    }
+
+    void DrawPending()
+    {
+        if (!m_HasPending)
+            return;
+        m_HasPending = false;
+        m_Device.SetWorldMatrixAndType(Matrix4x4f::identity, 0);
+        DrawBuffersRange range;
+        range.topology = kPrimitiveTriangles;
+        range.indexCount = m_Pending.indexCount;
+        range.vertexCount = m_Pending.vertexCount;
+        m_Device.DrawDynamicBuffers(GetCurrentDynamicChunk(kGeometryBufferVertex), m_Stride, GetCurrentDynamicChunk(kGeometryBufferIndex), 2,
+                                    m_Fence, &range, 1, m_Declaration);
+    }
+
+private:
+    GfxDevice& m_Device;
+    uint32_t m_Stride;
+    VertexDeclaration* m_Declaration;
+    GeometryJobFence m_Fence = kNoGeometryJobFence;
+    SpriteBatchPlanChunk m_Pending{0, 0, 0, 0};
+    bool m_HasPending = false;
+};
 } // namespace
 
 void DrawSpriteBatchGeometry(RenderNodeQueue& queue, const InstanceRecord* records, uint32_t count, uint32_t mask)
@@ -500,6 +527,7 @@ void DrawSpriteBatchGeometry(RenderNodeQueue& queue, const InstanceRecord* recor
     // a chunk goes to its jobs as soon as the next sprite falls outside it.
     // Each run of sprites sharing one geometry holds one reference on it
     // until the jobs of its chunk have run.
+    SpriteChunkDrawer drawer(device, layout.stride, declaration);
     SpriteBatchPlanner planner{GetSpriteJobIndexBudget(GetJobQueueThreadCount())};
     SpriteGeometryChunk* chunk = nullptr;
     const SharedMeshData* referenced = nullptr;
@@ -522,7 +550,7 @@ void DrawSpriteBatchGeometry(RenderNodeQueue& queue, const InstanceRecord* recor
         const uint32_t indexCount = SpriteIndexCount(*geometry);
         if (i != 0 && planner.EndsChunkBefore(indexCount))
         {
-            DrawSpriteGeometryChunk(device, chunk, planner.chunk, layout.stride, declaration);
+            drawer.Schedule(chunk, planner.chunk);
             planner.StartChunk();
         }
         if (planner.chunk.recordCount == 0)
@@ -550,19 +578,16 @@ void DrawSpriteBatchGeometry(RenderNodeQueue& queue, const InstanceRecord* recor
         const uint32_t flags = baseFlags | (draw.flipX ? uint32_t(kBatchedMirrorX) : 0u) | (draw.flipY ? uint32_t(kBatchedMirrorY) : 0u);
         record.flagWords[k] = MakeBatchedTransformFlags(flags, colors.Pack(draw.color));
         record.worldMatrices[k] = node.worldMatrix;
-        record.vertexData[k] = geometry->GetVertexData().GetDataPointer();
-        record.indexData[k] = reinterpret_cast<const uint16_t*>(geometry->GetIndexBuffer().data());
-        record.indexCounts[k] = indexCount;
-        record.vertexCounts[k] = vertexCount;
-        record.geometries[k] = nullptr;
+        record.geometries[k] = geometry;
         if (geometry != referenced)
         {
             geometry->Retain();
-            record.geometries[k] = geometry;
+            record.referenced |= uint64_t(1) << k;
             referenced = geometry;
         }
     }
-    DrawSpriteGeometryChunk(device, chunk, planner.chunk, layout.stride, declaration);
+    drawer.Schedule(chunk, planner.chunk);
+    drawer.DrawPending();
 }
 
 void DrawSpriteBatch(RenderNodeQueue& queue, const BatchRendererBatch& batch)
