@@ -558,8 +558,8 @@ void PlanSpriteBatchChunks(const uint32_t* vertexCounts, const uint32_t* indexCo
 
 namespace
 {
-// One chunk of a batched draw: its block (null when none could be had) goes
-// to its jobs and is drawn, or released when there is nothing to draw.
+// What a batched draw hands the device for one chunk: its block (null when
+// none could be had), the plan's totals.
 void DrawSpriteGeometryChunk(GfxDevice& device, SpriteGeometryChunk* chunk, const SpriteBatchPlanChunk& planned, uint32_t stride,
                              VertexDeclaration* declaration)
 {
@@ -568,18 +568,20 @@ void DrawSpriteGeometryChunk(GfxDevice& device, SpriteGeometryChunk* chunk, cons
     chunk->recordCount = planned.recordCount;
     if (planned.vertexCount == 0 || planned.indexCount == 0)
     {
+        // Not drawn this frame: the chunk lets go of the gathered sprites now.
         ReleaseSpriteGeometryChunk(chunk);
         return;
     }
-    GeometryJobFence fence = ScheduleDynamicChunkJobs(device, planned.vertexCount, stride, planned.indexCount, &RunSpriteGeometryJob,
-                                                     &ReleaseSpriteGeometryChunk, chunk, chunk->recordCount);
+    const GeometryJobFence fence = ScheduleDynamicChunkJobs(device, planned.vertexCount, stride, planned.indexCount, &RunSpriteGeometryJob,
+                                                           &ReleaseSpriteGeometryChunk, chunk, chunk->recordCount);
     device.SetWorldMatrixAndType(Matrix4x4f::identity, 0);
     DrawBuffersRange range;
     range.topology = kPrimitiveTriangles;
     range.indexCount = planned.indexCount;
     range.vertexCount = planned.vertexCount;
-    device.DrawDynamicBuffers(GetCurrentDynamicChunk(kGeometryBufferVertex), stride, GetCurrentDynamicChunk(kGeometryBufferIndex), 2, fence,
-                              &range, 1, declaration);
+    GeometryJobFence drawFence = fence;
+    device.DrawDynamicBuffers(GetCurrentDynamicChunk(kGeometryBufferVertex), stride, GetCurrentDynamicChunk(kGeometryBufferIndex), 2,
+                              drawFence, &range, 1, declaration);
 }
 
 // The sprites' nodes and draw records are read by gathering jobs (the
