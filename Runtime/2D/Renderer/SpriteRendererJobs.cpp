@@ -197,9 +197,23 @@ bool SetUpSpriteInstance(void* context, const RenderNode& node, int32_t, uint32_
     return true;
 }
 
-size_t AlignSpriteBlock(size_t offset)
+// Several arrays in one temporary block, each 16-byte aligned: Add gives
+// an array's offset, size the block's bytes so far.
+struct SpriteBlockLayout
 {
-    return (offset + 15) & ~size_t(15);
+    size_t size = 0;
+
+    size_t Add(size_t bytes)
+    {
+        const size_t at = (size + 15) & ~size_t(15);
+        size = at + bytes;
+        return at;
+    }
+};
+
+uint8_t* AllocateSpriteBlock(const SpriteBlockLayout& layout)
+{
+    return static_cast<uint8_t*>(AllocateMemory(layout.size, 16, kMemTempJobAlloc, 0, kSpriteJobsSource, __LINE__));
 }
 
 uint32_t PackSpriteColorInSpace(const ColorRGBAf& color, bool linear)
@@ -264,12 +278,13 @@ struct SpriteGatheredBatch
 SpriteGatheredBatch* NewSpriteGatheredBatch(uint32_t count)
 {
     const size_t words = (size_t(count) + 63) / 64;
-    const size_t spritesAt = AlignSpriteBlock(sizeof(SpriteGatheredBatch));
-    const size_t vertexCountsAt = AlignSpriteBlock(spritesAt + sizeof(SpriteGatheredSprite) * count);
-    const size_t indexCountsAt = AlignSpriteBlock(vertexCountsAt + sizeof(uint32_t) * count);
-    const size_t referencedAt = AlignSpriteBlock(indexCountsAt + sizeof(uint32_t) * count);
-    const size_t size = referencedAt + sizeof(uint64_t) * words;
-    uint8_t* block = static_cast<uint8_t*>(AllocateMemory(size, 16, kMemTempJobAlloc, 0, kSpriteJobsSource, __LINE__));
+    SpriteBlockLayout layout;
+    layout.Add(sizeof(SpriteGatheredBatch));
+    const size_t spritesAt = layout.Add(sizeof(SpriteGatheredSprite) * count);
+    const size_t vertexCountsAt = layout.Add(sizeof(uint32_t) * count);
+    const size_t indexCountsAt = layout.Add(sizeof(uint32_t) * count);
+    const size_t referencedAt = layout.Add(sizeof(uint64_t) * words);
+    uint8_t* block = AllocateSpriteBlock(layout);
     if (!block)
         return nullptr;
     SpriteGatheredBatch* batch = new (block) SpriteGatheredBatch();
@@ -401,10 +416,11 @@ void ReleaseSpriteGeometryChunk(void* userData)
 
 SpriteGeometryChunk* NewSpriteGeometryChunk(uint32_t recordCount, SpriteGatheredBatch* batch)
 {
-    const size_t itemsAt = AlignSpriteBlock(sizeof(SpriteGeometryChunk));
-    const size_t recordsAt = AlignSpriteBlock(itemsAt + sizeof(GeometryJobItem) * recordCount);
-    const size_t size = recordsAt + sizeof(SpriteGeometryJobRecord) * recordCount;
-    uint8_t* block = static_cast<uint8_t*>(AllocateMemory(size, 16, kMemTempJobAlloc, 0, kSpriteJobsSource, __LINE__));
+    SpriteBlockLayout layout;
+    layout.Add(sizeof(SpriteGeometryChunk));
+    const size_t itemsAt = layout.Add(sizeof(GeometryJobItem) * recordCount);
+    const size_t recordsAt = layout.Add(sizeof(SpriteGeometryJobRecord) * recordCount);
+    uint8_t* block = AllocateSpriteBlock(layout);
     if (!block)
         return nullptr;
     SpriteGeometryChunk* chunk = new (block) SpriteGeometryChunk();
