@@ -1,5 +1,6 @@
 #include "Runtime/2D/Renderer/SpriteRendererJobs.h"
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -196,99 +197,23 @@ bool SetUpSpriteInstance(void* context, const RenderNode& node, int32_t, uint32_
     return true;
 }
 
-// One geometry job: up to 64 sprites written one after another. The
-// sprites of a batch share one source layout.
-struct SpriteGeometryJobRecord
+// Several arrays in one temporary block, each 16-byte aligned: Add gives
+// an array's offset, size the block's bytes so far.
+struct SpriteBlockLayout
 {
-    uint64_t flagWords[kSpriteJobMaxSprites];
-    Matrix4x4f worldMatrices[kSpriteJobMaxSprites];
-    const uint8_t* vertexData[kSpriteJobMaxSprites];
-    const uint16_t* indexData[kSpriteJobMaxSprites];
-    // A reference held until the chunk's jobs have run, on the first sprite
-    // of each run that shares a geometry; null on the others.
-    SharedMeshData* geometries[kSpriteJobMaxSprites];
-    uint32_t indexCounts[kSpriteJobMaxSprites];
-    uint32_t vertexCounts[kSpriteJobMaxSprites];
-    SpriteSourceLayout layout;
-    uint32_t baseVertex;
-    uint32_t entryCount;
-    uint32_t vertexStride;
+    size_t size = 0;
+
+    size_t Add(size_t bytes)
+    {
+        const size_t at = (size + 15) & ~size_t(15);
+        size = at + bytes;
+        return at;
+    }
 };
 
-// The user data of one chunk's jobs (items first, as the device reads it).
-struct SpriteGeometryChunk
+uint8_t* AllocateSpriteBlock(const SpriteBlockLayout& layout)
 {
-    GeometryJobItems header;
-    SpriteGeometryJobRecord* records = nullptr;
-    uint32_t recordCount = 0;
-};
-
-void RunSpriteGeometryJob(void* userData, uint32_t index)
-{
-    SpriteGeometryChunk& chunk = *static_cast<SpriteGeometryChunk*>(userData);
-    const GeometryJobItem& output = chunk.header.items[index];
-    const SpriteGeometryJobRecord& record = chunk.records[index];
-    if (!output.vertexData || !output.indexData)
-        return;
-    uint8_t* vertices = static_cast<uint8_t*>(output.vertexData);
-    uint16_t* indices = static_cast<uint16_t*>(output.indexData);
-    const SpriteSourceLayout& layout = record.layout;
-    uint32_t baseVertex = record.baseVertex;
-    for (uint32_t i = 0; i < record.entryCount; ++i)
-    {
-        const uint16_t* source = record.indexData[i];
-        const uint32_t indexCount = record.indexCounts[i];
-        for (uint32_t k = 0; k < indexCount; ++k)
-            indices[k] = uint16_t(source[k] + baseVertex);
-        const uint8_t* data = record.vertexData[i];
-        const uint32_t vertexCount = record.vertexCounts[i];
-        TransformVerticesForBatching(vertices, record.worldMatrices[i], vertexCount, data, layout.positionStride,
-                                     layout.otherSize ? data + layout.otherOffset : nullptr, layout.otherStride, layout.otherSize,
-                                     record.flagWords[i]);
-        indices += indexCount;
-        vertices += size_t(vertexCount) * record.vertexStride;
-        baseVertex += vertexCount;
-    }
-}
-
-// After every job of the chunk: the geometry the jobs read may go, and the block.
-void ReleaseSpriteGeometryChunk(void* userData)
-{
-    SpriteGeometryChunk* chunk = static_cast<SpriteGeometryChunk*>(userData);
-    for (uint32_t r = 0; r < chunk->recordCount; ++r)
-    {
-        for (uint32_t i = 0; i < chunk->records[r].entryCount; ++i)
-        {
-            if (SharedMeshData* geometry = chunk->records[r].geometries[i])
-                geometry->Release();
-        }
-    }
-    FreeMemory(chunk, kMemTempJobAlloc);
-}
-
-size_t AlignSpriteBlock(size_t offset)
-{
-    return (offset + 15) & ~size_t(15);
-}
-
-SpriteGeometryChunk* NewSpriteGeometryChunk(uint32_t recordCount)
-{
-    const size_t itemsAt = AlignSpriteBlock(sizeof(SpriteGeometryChunk));
-    const size_t recordsAt = AlignSpriteBlock(itemsAt + sizeof(GeometryJobItem) * recordCount);
-    const size_t size = recordsAt + sizeof(SpriteGeometryJobRecord) * recordCount;
-    uint8_t* block = static_cast<uint8_t*>(AllocateMemory(size, 16, kMemTempJobAlloc, 0, kSpriteJobsSource, __LINE__));
-    if (!block)
-        return nullptr;
-    SpriteGeometryChunk* chunk = new (block) SpriteGeometryChunk();
-    chunk->header.items = reinterpret_cast<GeometryJobItem*>(block + itemsAt);
-    chunk->records = reinterpret_cast<SpriteGeometryJobRecord*>(block + recordsAt);
-    chunk->recordCount = recordCount;
-    for (uint32_t r = 0; r < recordCount; ++r)
-    {
-        new (&chunk->header.items[r]) GeometryJobItem();
-        chunk->records[r].entryCount = 0;
-    }
-    return chunk;
+    return static_cast<uint8_t*>(AllocateMemory(layout.size, 16, kMemTempJobAlloc, 0, kSpriteJobsSource, __LINE__));
 }
 
 uint32_t PackSpriteColorInSpace(const ColorRGBAf& color, bool linear)
@@ -302,7 +227,7 @@ uint32_t PackSpriteColorInSpace(const ColorRGBAf& color, bool linear)
 // Neighbouring sprites mostly share their tint: the last packing is kept.
 struct SpriteColorPacker
 {
-    bool linear = GetActiveColorSpace() == 1;
+    bool linear;
     bool valid = false;
     ColorRGBAf last{0, 0, 0, 0};
     uint32_t packed = 0;
@@ -318,6 +243,199 @@ struct SpriteColorPacker
         return packed;
     }
 };
+
+// What a batched draw takes of one sprite's node and draw record.
+struct SpriteGatheredSprite
+{
+    Matrix4x4f world;
+    uint64_t flagWord;
+    SharedMeshData* geometry;
+};
+
+// Sprites one gathering job takes; a multiple of 64, so that each job owns
+// whole words of the reference bits.
+constexpr uint32_t kSpriteGatherBlock = 256;
+
+// The sprites of one batched draw, gathered by jobs into one block that its
+// chunks' jobs read; the last user releases the references and the block.
+struct SpriteGatheredBatch
+{
+    std::atomic<uint32_t> users{1};
+    uint32_t count = 0;
+    SpriteGatheredSprite* sprites = nullptr;
+    uint32_t* vertexCounts = nullptr;
+    uint32_t* indexCounts = nullptr;
+    // Bit s % 64 of word s / 64: sprite s holds a reference on its geometry
+    // (the first of each run sharing one geometry within a gathering job).
+    uint64_t* referenced = nullptr;
+    // Read while gathering only.
+    const RenderNode* nodes = nullptr;
+    const InstanceRecord* records = nullptr;
+    uint32_t baseFlags = 0;
+    bool linear = false;
+};
+
+SpriteGatheredBatch* NewSpriteGatheredBatch(uint32_t count)
+{
+    const size_t words = (size_t(count) + 63) / 64;
+    SpriteBlockLayout layout;
+    layout.Add(sizeof(SpriteGatheredBatch));
+    const size_t spritesAt = layout.Add(sizeof(SpriteGatheredSprite) * count);
+    const size_t vertexCountsAt = layout.Add(sizeof(uint32_t) * count);
+    const size_t indexCountsAt = layout.Add(sizeof(uint32_t) * count);
+    const size_t referencedAt = layout.Add(sizeof(uint64_t) * words);
+    uint8_t* block = AllocateSpriteBlock(layout);
+    if (!block)
+        return nullptr;
+    SpriteGatheredBatch* batch = new (block) SpriteGatheredBatch();
+    batch->count = count;
+    batch->sprites = reinterpret_cast<SpriteGatheredSprite*>(block + spritesAt);
+    batch->vertexCounts = reinterpret_cast<uint32_t*>(block + vertexCountsAt);
+    batch->indexCounts = reinterpret_cast<uint32_t*>(block + indexCountsAt);
+    batch->referenced = reinterpret_cast<uint64_t*>(block + referencedAt);
+    std::memset(batch->referenced, 0, sizeof(uint64_t) * words);
+    return batch;
+}
+
+void ReleaseSpriteGatheredBatch(SpriteGatheredBatch* batch)
+{
+    if (batch->users.fetch_sub(1, std::memory_order_acq_rel) != 1)
+        return;
+    const uint32_t words = (batch->count + 63) / 64;
+    for (uint32_t w = 0; w < words; ++w)
+    {
+        for (uint64_t bits = batch->referenced[w]; bits != 0; bits &= bits - 1)
+            batch->sprites[w * 64 + uint32_t(std::countr_zero(bits))].geometry->Release();
+    }
+    batch->~SpriteGatheredBatch();
+    FreeMemory(batch, kMemTempJobAlloc);
+}
+
+// One gathering job: its sprites' matrices, flag words, geometry and counts.
+void GatherSpriteBlock(void* userData, uint32_t block)
+{
+    SpriteGatheredBatch& batch = *static_cast<SpriteGatheredBatch*>(userData);
+    const RenderNode* nodes = batch.nodes;
+    const InstanceRecord* records = batch.records;
+    const uint32_t first = block * kSpriteGatherBlock;
+    const uint32_t end = std::min(batch.count, first + kSpriteGatherBlock);
+    SpriteColorPacker colors{batch.linear};
+    const SharedMeshData* referenced = nullptr;
+    for (uint32_t i = first; i < end; ++i)
+    {
+        // Nodes and their draw records are far apart: both are asked for
+        // ahead, the record once its node's pointer to it has arrived.
+        if (i + 2 * kSpriteGatherLookAhead < end)
+        {
+            const RenderNode& later = nodes[records[i + 2 * kSpriteGatherLookAhead].NodeIndex()];
+            __builtin_prefetch(&later.worldMatrix);
+            __builtin_prefetch(&later.customData);
+        }
+        if (i + kSpriteGatherLookAhead < end)
+            __builtin_prefetch(nodes[records[i + kSpriteGatherLookAhead].NodeIndex()].customData);
+        const RenderNode& node = nodes[records[i].NodeIndex()];
+        const SpriteDrawRecord& draw = *SpriteRecordOf(node);
+        SharedMeshData* geometry = draw.geometry;
+        batch.vertexCounts[i] = geometry->GetVertexCount();
+        batch.indexCounts[i] = SpriteIndexCount(*geometry);
+        SpriteGatheredSprite& sprite = batch.sprites[i];
+        const uint32_t flags =
+            batch.baseFlags | (draw.flipX ? uint32_t(kBatchedMirrorX) : 0u) | (draw.flipY ? uint32_t(kBatchedMirrorY) : 0u);
+        sprite.flagWord = MakeBatchedTransformFlags(flags, colors.Pack(draw.color));
+        sprite.world = node.worldMatrix;
+        sprite.geometry = geometry;
+        if (geometry != referenced)
+        {
+            geometry->Retain();
+            batch.referenced[i / 64] |= uint64_t(1) << (i % 64);
+            referenced = geometry;
+        }
+    }
+}
+
+// One geometry job: up to 64 consecutive gathered sprites written one after
+// another; the sprites of a batch share one source layout.
+struct SpriteGeometryJobRecord
+{
+    SpriteSourceLayout layout;
+    uint32_t firstSprite;
+    uint32_t entryCount;
+    uint32_t baseVertex;
+    uint32_t vertexStride;
+};
+
+// The user data of one chunk's jobs (items first, as the device reads it).
+struct SpriteGeometryChunk
+{
+    GeometryJobItems header;
+    SpriteGeometryJobRecord* records = nullptr;
+    uint32_t recordCount = 0;
+    SpriteGatheredBatch* batch = nullptr;
+};
+
+void RunSpriteGeometryJob(void* userData, uint32_t index)
+{
+    SpriteGeometryChunk& chunk = *static_cast<SpriteGeometryChunk*>(userData);
+    const GeometryJobItem& output = chunk.header.items[index];
+    const SpriteGeometryJobRecord& record = chunk.records[index];
+    if (!output.vertexData || !output.indexData)
+        return;
+    uint8_t* vertices = static_cast<uint8_t*>(output.vertexData);
+    uint16_t* indices = static_cast<uint16_t*>(output.indexData);
+    const SpriteSourceLayout& layout = record.layout;
+    const SpriteGatheredSprite* sprites = chunk.batch->sprites + record.firstSprite;
+    uint32_t baseVertex = record.baseVertex;
+    for (uint32_t i = 0; i < record.entryCount; ++i)
+    {
+        const SpriteGatheredSprite& sprite = sprites[i];
+        const SharedMeshData& geometry = *sprite.geometry;
+        const uint16_t* source = reinterpret_cast<const uint16_t*>(geometry.GetIndexBuffer().data());
+        const uint32_t indexCount = SpriteIndexCount(geometry);
+        for (uint32_t k = 0; k < indexCount; ++k)
+            indices[k] = uint16_t(source[k] + baseVertex);
+        const uint8_t* data = geometry.GetVertexData().GetDataPointer();
+        const uint32_t vertexCount = geometry.GetVertexCount();
+        TransformVerticesForBatching(vertices, sprite.world, vertexCount, data, layout.positionStride,
+                                     layout.otherSize ? data + layout.otherOffset : nullptr, layout.otherStride, layout.otherSize,
+                                     sprite.flagWord);
+        indices += indexCount;
+        vertices += size_t(vertexCount) * record.vertexStride;
+        baseVertex += vertexCount;
+    }
+}
+
+// After every job of the chunk: the block goes, and the batch's sprites
+// with the geometry they read once no chunk uses them.
+void ReleaseSpriteGeometryChunk(void* userData)
+{
+    SpriteGeometryChunk* chunk = static_cast<SpriteGeometryChunk*>(userData);
+    SpriteGatheredBatch* batch = chunk->batch;
+    FreeMemory(chunk, kMemTempJobAlloc);
+    ReleaseSpriteGatheredBatch(batch);
+}
+
+SpriteGeometryChunk* NewSpriteGeometryChunk(uint32_t recordCount, SpriteGatheredBatch* batch)
+{
+    SpriteBlockLayout layout;
+    layout.Add(sizeof(SpriteGeometryChunk));
+    const size_t itemsAt = layout.Add(sizeof(GeometryJobItem) * recordCount);
+    const size_t recordsAt = layout.Add(sizeof(SpriteGeometryJobRecord) * recordCount);
+    uint8_t* block = AllocateSpriteBlock(layout);
+    if (!block)
+        return nullptr;
+    SpriteGeometryChunk* chunk = new (block) SpriteGeometryChunk();
+    chunk->header.items = reinterpret_cast<GeometryJobItem*>(block + itemsAt);
+    chunk->records = reinterpret_cast<SpriteGeometryJobRecord*>(block + recordsAt);
+    chunk->recordCount = recordCount;
+    chunk->batch = batch;
+    batch->users.fetch_add(1, std::memory_order_relaxed);
+    for (uint32_t r = 0; r < recordCount; ++r)
+    {
+        new (&chunk->header.items[r]) GeometryJobItem();
+        chunk->records[r].entryCount = 0;
+    }
+    return chunk;
+}
 } // namespace
 
 uint32_t PackSpriteColor(const ColorRGBAf& color)
@@ -457,7 +575,7 @@ void PlanSpriteBatchChunks(const uint32_t* vertexCounts, const uint32_t* indexCo
 namespace
 {
 // What a batched draw hands the device for one chunk: its block (null when
-// none could be had, then nothing was referenced), the plan's totals.
+// none could be had), the plan's totals.
 void DrawSpriteGeometryChunk(GfxDevice& device, SpriteGeometryChunk* chunk, const SpriteBatchPlanChunk& planned, uint32_t stride,
                              VertexDeclaration* declaration)
 {
@@ -466,7 +584,7 @@ void DrawSpriteGeometryChunk(GfxDevice& device, SpriteGeometryChunk* chunk, cons
     chunk->recordCount = planned.recordCount;
     if (planned.vertexCount == 0 || planned.indexCount == 0)
     {
-        // Not drawn this frame: its sprites' references go now.
+        // Not drawn this frame: the chunk lets go of the gathered sprites now.
         ReleaseSpriteGeometryChunk(chunk);
         return;
     }
@@ -481,6 +599,23 @@ void DrawSpriteGeometryChunk(GfxDevice& device, SpriteGeometryChunk* chunk, cons
     device.DrawDynamicBuffers(GetCurrentDynamicChunk(kGeometryBufferVertex), stride, GetCurrentDynamicChunk(kGeometryBufferIndex), 2,
                               drawFence, &range, 1, declaration);
 }
+
+// The sprites' nodes and draw records are read by gathering jobs (the
+// calling thread among them) before anything is drawn, so that the node
+// queue is done with when the draw returns.
+void GatherSprites(SpriteGatheredBatch& batch)
+{
+    const uint32_t blocks = (batch.count + kSpriteGatherBlock - 1) / kSpriteGatherBlock;
+    if (blocks < 2 || GetJobQueueThreadCount() == 0)
+    {
+        for (uint32_t b = 0; b < blocks; ++b)
+            GatherSpriteBlock(&batch, b);
+        return;
+    }
+    JobFence fence;
+    ScheduleJobForEach(fence, &GatherSpriteBlock, &batch, blocks, nullptr, kJobScheduleReleaseNow | kJobScheduleNoDependency);
+    SyncFence(fence);
+}
 } // namespace
 
 void DrawSpriteBatchGeometry(RenderNodeQueue& queue, const InstanceRecord* records, uint32_t count, uint32_t mask)
@@ -493,43 +628,31 @@ void DrawSpriteBatchGeometry(RenderNodeQueue& queue, const InstanceRecord* recor
     const SpriteOutputLayout layout = MakeSpriteOutputLayout(headGeometry, mask, false);
     VertexDeclaration* declaration = device.GetVertexDeclarationCacheEntry(layout.channels, 0);
     const SpriteSourceLayout source = MakeSpriteSourceLayout(headGeometry, layout.geometryChannels & kSpriteOtherChannelsMask);
-    const uint32_t baseFlags = SpriteTransformFlags(layout.geometryChannels, layout.addedChannels, false, false, false);
-    SpriteColorPacker colors;
+    SpriteGatheredBatch* batch = NewSpriteGatheredBatch(count);
+    if (!batch)
+        return;
+    batch->nodes = nodes;
+    batch->records = records;
+    batch->baseFlags = SpriteTransformFlags(layout.geometryChannels, layout.addedChannels, false, false, false);
+    batch->linear = GetActiveColorSpace() == 1;
+    GatherSprites(*batch);
 
-    // One pass over the nodes plans the chunks and fills their job records;
-    // a chunk goes to its jobs as soon as the next sprite falls outside it.
-    // Each run of sprites sharing one geometry holds one reference on it
-    // until the jobs of its chunk have run.
+    // The plan walks the gathered counts; a chunk goes to its jobs as soon
+    // as the next sprite falls outside it. Each chunk keeps the gathered
+    // sprites, and the geometry references they hold, until its jobs have run.
     SpriteBatchPlanner planner{GetSpriteJobIndexBudget(GetJobQueueThreadCount())};
     SpriteGeometryChunk* chunk = nullptr;
-    const SharedMeshData* referenced = nullptr;
     for (uint32_t i = 0; i < count; ++i)
     {
-        // Nodes and their draw records are far apart: both are asked for
-        // ahead, the record once its node's pointer to it has arrived.
-        if (i + 2 * kSpriteGatherLookAhead < count)
-        {
-            const RenderNode& later = nodes[records[i + 2 * kSpriteGatherLookAhead].NodeIndex()];
-            __builtin_prefetch(&later.worldMatrix);
-            __builtin_prefetch(&later.customData);
-        }
-        if (i + kSpriteGatherLookAhead < count)
-            __builtin_prefetch(nodes[records[i + kSpriteGatherLookAhead].NodeIndex()].customData);
-        const RenderNode& node = nodes[records[i].NodeIndex()];
-        const SpriteDrawRecord& draw = *SpriteRecordOf(node);
-        SharedMeshData* geometry = draw.geometry;
-        const uint32_t vertexCount = geometry->GetVertexCount();
-        const uint32_t indexCount = SpriteIndexCount(*geometry);
+        const uint32_t vertexCount = batch->vertexCounts[i];
+        const uint32_t indexCount = batch->indexCounts[i];
         if (i != 0 && planner.EndsChunkBefore(indexCount))
         {
             DrawSpriteGeometryChunk(device, chunk, planner.chunk, layout.stride, declaration);
             planner.StartChunk();
         }
         if (planner.chunk.recordCount == 0)
-        {
-            chunk = NewSpriteGeometryChunk(std::min(count - i, kSpriteChunkMaxJobs));
-            referenced = nullptr;
-        }
+            chunk = NewSpriteGeometryChunk(std::min(count - i, kSpriteChunkMaxJobs), batch);
         const bool opened = planner.Add(i, vertexCount, indexCount);
         if (!chunk)
             continue;
@@ -538,6 +661,7 @@ void DrawSpriteBatchGeometry(RenderNodeQueue& queue, const InstanceRecord* recor
         GeometryJobItem& output = chunk->header.items[recordIndex];
         if (opened)
         {
+            record.firstSprite = i;
             record.baseVertex = planner.chunk.vertexCount - vertexCount;
             record.vertexStride = layout.stride;
             record.layout = source;
@@ -546,23 +670,11 @@ void DrawSpriteBatchGeometry(RenderNodeQueue& queue, const InstanceRecord* recor
         }
         output.vertexCount += vertexCount;
         output.indexCount += indexCount;
-        const uint32_t k = record.entryCount++;
-        const uint32_t flags = baseFlags | (draw.flipX ? uint32_t(kBatchedMirrorX) : 0u) | (draw.flipY ? uint32_t(kBatchedMirrorY) : 0u);
-        record.flagWords[k] = MakeBatchedTransformFlags(flags, colors.Pack(draw.color));
-        record.worldMatrices[k] = node.worldMatrix;
-        record.vertexData[k] = geometry->GetVertexData().GetDataPointer();
-        record.indexData[k] = reinterpret_cast<const uint16_t*>(geometry->GetIndexBuffer().data());
-        record.indexCounts[k] = indexCount;
-        record.vertexCounts[k] = vertexCount;
-        record.geometries[k] = nullptr;
-        if (geometry != referenced)
-        {
-            geometry->Retain();
-            record.geometries[k] = geometry;
-            referenced = geometry;
-        }
+        ++record.entryCount;
     }
     DrawSpriteGeometryChunk(device, chunk, planner.chunk, layout.stride, declaration);
+    // The draw's own use: with every chunk's jobs already run this frees the sprites.
+    ReleaseSpriteGatheredBatch(batch);
 }
 
 void DrawSpriteBatch(RenderNodeQueue& queue, const BatchRendererBatch& batch)

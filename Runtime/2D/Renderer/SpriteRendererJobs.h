@@ -84,7 +84,8 @@ void DrawSpriteBatchCallback(RenderNodeQueue& queue, const void* batch, const vo
 // dynamic batching) and the rest drawn one by one.
 void DrawSpriteBatch(RenderNodeQueue& queue, const BatchRendererBatch& batch);
 // One batched draw of compatible sprites, one record (node, sub-mesh) each;
-// mask holds the widened request.
+// mask holds the widened request. The nodes and their draw records are read
+// (by job workers too) before it returns; the geometry jobs read copies.
 void DrawSpriteBatchGeometry(RenderNodeQueue& queue, const InstanceRecord* records, uint32_t count, uint32_t mask);
 
 // Whether a node may start or join a merged group for the widened request mask.

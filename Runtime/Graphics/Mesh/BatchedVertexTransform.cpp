@@ -2,6 +2,7 @@
 #include <cstring>
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Simd/Float4.h"
 #include "Runtime/Math/Simd/SpriteVertexKernels.h"
 #include "Runtime/Math/Simd/VertexStreamKernels.h"
 
@@ -58,19 +59,25 @@ inline void BatchedDirection(const float* m, const float* d, float* out)
 }
 
 // Sprite-shaped vertices with a colour and two words of uv: the generic
-// loop's arithmetic with every size fixed.
-void TransformSpriteColorUV(uint8_t* out, const float* m, uint32_t count, const uint8_t* in, uint32_t color)
+// loop's arithmetic with every size fixed, the three rows in the lanes of
+// one register (each lane sums in the order of BatchedPoint: translation,
+// then x, y, z). Mirroring flips the sign of the first or second column.
+void TransformSpriteColorUV(uint8_t* out, const Matrix4x4f& matrix, uint32_t flags, uint32_t count, const uint8_t* in, uint32_t color)
 {
-    const float m0 = m[0], m1 = m[1], m2 = m[2], m4 = m[4], m5 = m[5], m6 = m[6];
-    const float m8 = m[8], m9 = m[9], m10 = m[10], m12 = m[12], m13 = m[13], m14 = m[14];
+    using namespace math4;
+    const float* m = matrix.m_Data;
+    const float4 sign = Splat(-0.0f);
+    const float4 c0 = (flags & kBatchedMirrorX) ? Xor(Load(m), sign) : Load(m);
+    const float4 c1 = (flags & kBatchedMirrorY) ? Xor(Load(m + 4), sign) : Load(m + 4);
+    const float4 c2 = Load(m + 8);
+    const float4 c3 = Load(m + 12);
     for (uint32_t v = 0; v < count; ++v, in += 20, out += 24)
     {
-        float p[3];
-        std::memcpy(p, in, 12);
-        // The order of BatchedPoint: translation, then x, y, z.
-        const float written[3] = {m12 + m0 * p[0] + m4 * p[1] + m8 * p[2], m13 + m1 * p[0] + m5 * p[1] + m9 * p[2],
-                                  m14 + m2 * p[0] + m6 * p[1] + m10 * p[2]};
-        std::memcpy(out, written, 12);
+        // The position and the first uv word; the fourth lane goes unused.
+        const float4 p = Load(reinterpret_cast<const float*>(in));
+        const float4 written = c3 + c0 * SplatLane<0>(p) + c1 * SplatLane<1>(p) + c2 * SplatLane<2>(p);
+        // The fourth lane lands where the colour goes next.
+        Store(reinterpret_cast<float*>(out), written);
         std::memcpy(out + 12, &color, 4);
         std::memcpy(out + 16, in + 12, 8);
     }
@@ -193,6 +200,13 @@ void TransformVerticesForBatching(void* destination, const Matrix4x4f& matrix, u
     const uint8_t* begin = static_cast<const uint8_t*>(source);
     if (UseSpriteKernel(flags, sourceStride, source, extraSource, extraStride, extraSize))
     {
+        const uint32_t packed = static_cast<uint32_t>(flagWord >> 32);
+        // Without extra data the kernel still reads 8 bytes after the position: only take it when they are the extra.
+        if (extraSource && !(flags & (kBatchedGenerateNormal | kBatchedGenerateTangent)))
+        {
+            TransformSpriteColorUV(static_cast<uint8_t*>(destination), matrix, flags, vertexCount, begin, packed);
+            return;
+        }
         Matrix4x4f positions = matrix;
         for (int row = 0; row < 3; ++row)
         {
@@ -202,15 +216,8 @@ void TransformVerticesForBatching(void* destination, const Matrix4x4f& matrix, u
                 positions.m_Data[4 + row] = -positions.m_Data[4 + row];
         }
         ColorRGBA color;
-        const uint32_t packed = static_cast<uint32_t>(flagWord >> 32);
         std::memcpy(&color, &packed, 4);
         const uint8_t* end = begin + static_cast<size_t>(vertexCount) * 20;
-        // Without extra data the kernel still reads 8 bytes after the position: only take it when they are the extra.
-        if (extraSource && !(flags & (kBatchedGenerateNormal | kBatchedGenerateTangent)))
-        {
-            TransformSpriteColorUV(static_cast<uint8_t*>(destination), positions.m_Data, vertexCount, begin, packed);
-            return;
-        }
         if (extraSource)
         {
             if (flags & kBatchedGenerateTangent)

@@ -24,6 +24,7 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "Runtime/Jobs/Jobs.h"
 #include "tests/Runtime/GfxDevice/InstancingTestSupport.h"
 #include "tests/Runtime/Graphics/RendererTestSupport.h"
 #include "tests/Support/GfxDeviceTestFixture.h"
@@ -308,6 +309,63 @@ TEST_F(SpriteJobsTest, BatchedVerticesAreTheSourcesInWorldSpaceWithTheTint)
     ASSERT_FALSE(m_Recorder.rendererColors.empty());
     EXPECT_EQ(m_Recorder.rendererColors.back(), Vector4f(1, 1, 1, 1));
     EXPECT_EQ(m_Recorder.flips.back(), Vector4f(1, 1, 0, 0));
+}
+
+TEST_F(SpriteJobsTest, ManySpritesGatheredOnWorkersDrawInOrderAndLetGoOfTheirGeometry)
+{
+    const bool ownQueue = GetJobQueue() == nullptr;
+    if (ownQueue)
+        CreateJobQueue("Main", "Sprite worker", 2);
+    // 6000 quads: two chunks; runs of 100 sprites per geometry cross the gathering jobs' blocks.
+    constexpr uint32_t kSprites = 6000;
+    SharedMeshData* shapes[3] = {MakeSpriteGeometry(), MakeSpriteGeometry(4, 6, 2.0f), MakeSpriteGeometry(4, 6, 0.5f)};
+    std::vector<uint8_t> expected;
+    std::vector<uint16_t> expectedIndices[2];
+    {
+        SpriteNodeSet set(kSprites);
+        for (uint32_t i = 0; i < kSprites; ++i)
+        {
+            SharedMeshData* geometry = shapes[(i / 100) % 3];
+            geometry->Retain();
+            Matrix4x4f world;
+            world.SetIdentity();
+            world.Get(0, 3) = float(i);
+            const ColorRGBAf tint(float(i % 2), 0.5f, 0.25f, 1.0f);
+            set.Add(geometry, 0, world, tint);
+            const uint8_t* source = geometry->GetVertexData().GetDataPointer();
+            const uint32_t color = PackSpriteColor(tint);
+            for (uint32_t v = 0; v < 4; ++v)
+            {
+                Vector3f p;
+                std::memcpy(&p, source + v * 20, 12);
+                const Vector3f moved = world.MultiplyPoint3(p);
+                const uint8_t* bytes[3] = {reinterpret_cast<const uint8_t*>(&moved), reinterpret_cast<const uint8_t*>(&color),
+                                           source + v * 20 + 12};
+                expected.insert(expected.end(), bytes[0], bytes[0] + 12);
+                expected.insert(expected.end(), bytes[1], bytes[1] + 4);
+                expected.insert(expected.end(), bytes[2], bytes[2] + 8);
+            }
+            // A chunk ends before the quad that would bring it to 32000 indices.
+            const uint32_t inChunk = i < 5333 ? i : i - 5333;
+            const uint16_t quad[6] = {0, 1, 2, 0, 2, 3};
+            for (uint16_t q : quad)
+                expectedIndices[i < 5333 ? 0 : 1].push_back(uint16_t(q + inChunk * 4));
+        }
+        const int32_t heldBefore[3] = {shapes[0]->GetRefCount(), shapes[1]->GetRefCount(), shapes[2]->GetRefCount()};
+        DrawSpriteBatch(set.Queue(), set.Batch(kSpriteShaderChannels, true));
+        for (uint32_t s = 0; s < 3; ++s)
+            EXPECT_EQ(shapes[s]->GetRefCount(), heldBefore[s]) << s;
+    }
+    for (SharedMeshData* shape : shapes)
+        shape->Release();
+    ASSERT_EQ(m_Recorder.batchDraws.size(), 2u);
+    std::vector<uint8_t> drawn = m_Recorder.batchDraws[0].vertices;
+    drawn.insert(drawn.end(), m_Recorder.batchDraws[1].vertices.begin(), m_Recorder.batchDraws[1].vertices.end());
+    EXPECT_TRUE(drawn == expected);
+    EXPECT_TRUE(m_Recorder.batchDraws[0].indices == expectedIndices[0]);
+    EXPECT_TRUE(m_Recorder.batchDraws[1].indices == expectedIndices[1]);
+    if (ownQueue)
+        DestroyJobQueue();
 }
 
 // The null device's log of a draw through the batch renderer: "b<sprites>"

@@ -99,6 +99,7 @@ TEST(BatchedVertexTransform, TheKernelsWriteTheBytesOfTheGenericLoop)
     } cases[] = {
         {kSpriteFlags, 20, 12, 8},
         {kSpriteFlags | kBatchedMirrorX, 20, 12, 8},
+        {kSpriteFlags | kBatchedMirrorX | kBatchedMirrorY, 20, 12, 8},
         {kSpriteFlags | kBatchedMirrorY | kBatchedGenerateNormal, 20, 12, 11},
         {kSpriteFlags | kBatchedGenerateNormal | kBatchedGenerateTangent, 20, 12, 8},
         {kSpriteFlags | kBatchedGenerateNormal | kBatchedGenerateTangent | kBatchedMirrorX, 20, 12, 8},
