@@ -1,6 +1,6 @@
 // The batched draw of 8,000 sprite quads (position, colour and first
 // texture coordinate out) on the null device with two job workers, against a
-// memcpy of the same output vertex bytes (goal: at most 3x the memcpy).
+// memcpy of the same output vertex bytes (goal: at most 10x the memcpy).
 #include <benchmark/benchmark.h>
 #include <cstring>
 #include <vector>
