@@ -362,9 +362,24 @@ void JobQueue::SignalWorkers(int32_t jobCount)
     const int32_t sleepers = m_Sleepers.value.load(std::memory_order_relaxed);
     if (sleepers <= 0)
         return;
-    const int32_t wake = std::min({jobCount, m_WorkerCount, sleepers});
-    if (wake > 0)
-        m_IdleSemaphore.value.Signal(wake);
+    // A sleeper already signalled looks for work once it is up: it needs no
+    // second wake-up. (Shutdown's own signals are not counted, so the count
+    // may dip below zero; reading it as zero then wakes a few too many.)
+    const int32_t inFlight = std::max(m_WakesInFlight.value.load(std::memory_order_relaxed), 0);
+    const int32_t wake = std::min({jobCount, m_WorkerCount, sleepers - inFlight});
+    if (wake <= 0)
+        return;
+    const int32_t added = m_IdleSemaphore.value.Signal(wake);
+    if (added > 0)
+        m_WakesInFlight.value.fetch_add(added);
+}
+
+void JobQueue::TookWake()
+{
+    // Before the worker looks for work again: a thread that saw this wake-up
+    // still in flight and left its jobs to it is seen by that look.
+    m_WakesInFlight.value.fetch_sub(1);
+    std::atomic_thread_fence(std::memory_order_seq_cst);
 }
 
 void JobQueue::AddPendingJobs(int32_t count)
@@ -915,8 +930,13 @@ void JobQueue::WaitWhileIdle()
     {
         if (spent % kPausesPerWorkCheck == 0)
         {
-            if (HasVisibleWork() || m_IdleSemaphore.value.TryWaitForSignal())
+            if (HasVisibleWork())
                 return;
+            if (m_IdleSemaphore.value.TryWaitForSignal())
+            {
+                TookWake();
+                return;
+            }
             spent += kWorkCheckCostInPauses;
         }
         YieldProcessor();
@@ -930,6 +950,7 @@ void JobQueue::WaitWhileIdle()
         // What this worker holds for the pools goes back before it sleeps.
         FlushLocalPoolChains(false);
         m_IdleSemaphore.value.WaitForSignal();
+        TookWake();
     }
     m_Sleepers.value.fetch_sub(1);
 }

@@ -100,6 +100,8 @@ private:
     void WorkerLoop(int32_t maxLoops);
     void IdleRound();
     void WaitWhileIdle();
+    // A worker that took a wake-up from the idle semaphore: one fewer in flight.
+    void TookWake();
 
     ThreadSlot* OwnSlot();
     ThreadSlot* CreateSlot(int index);
@@ -145,6 +147,10 @@ private:
         T value;
     };
     AfterLinePad<std::atomic<int32_t>> m_Sleepers; // workers about to sleep or asleep on the idle semaphore
+    // Wake-ups SignalWorkers banked on the idle semaphore that no worker has
+    // taken yet: a sleeper takes ~250 us to come back, and meanwhile every new
+    // job would otherwise pay for a wake-up of the same sleepers again.
+    AfterLinePad<std::atomic<int32_t>> m_WakesInFlight;
     AfterLinePad<std::atomic<int32_t>> m_ActiveWorkers;
     AfterLinePad<std::atomic<int32_t>> m_SharedPending; // counted by threads without a slot
     AfterLinePad<CappedSemaphore> m_IdleSemaphore;
