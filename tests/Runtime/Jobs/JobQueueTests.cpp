@@ -257,6 +257,26 @@ TEST_F(JobQueueTest, SleepingWorkerStealsJobsOfABlockedThread)
     }
 }
 
+// Jobs released one after another while sleepers are still waking: later jobs
+// lean on the wake-ups already sent, and none may be left with every worker
+// asleep while the releasing thread does not help.
+TEST(JobQueueWaking, EveryJobOfABurstRunsWhileSleepersAreStillWaking)
+{
+    const std::unique_ptr<JobQueue> queue = MakeTestQueue(4, "Burst");
+    for (int round = 0; round < 60; ++round)
+    {
+        std::this_thread::sleep_for(std::chrono::microseconds(300));
+        const int burst = 1 + round % 9;
+        std::atomic<int> ran{0};
+        JobFence fences[9];
+        for (int i = 0; i < burst; ++i)
+            fences[i] = queue->CreateSingleJobGroup(&Increment, &ran, queue->GetRootFence(), kJobScheduleReleaseNow);
+        ASSERT_TRUE(WaitUntilTrue([&] { return ran.load() == burst; })) << "round " << round << ": " << ran.load() << " of " << burst;
+        for (int i = 0; i < burst; ++i)
+            queue->WaitForGroup(fences[i].group, fences[i].tag, kJobWaitRunJobs);
+    }
+}
+
 TEST_F(JobQueueTest, MainThreadBlocksOnItsWaitingSemaphore)
 {
     ASSERT_TRUE(IsMainThread());
