@@ -43,6 +43,11 @@ constexpr int kPausesPerWorkCheck = 32;
 constexpr int kWorkCheckCostInPauses = 4;
 // Steals lost to other thieves that a search retries before it moves on.
 constexpr int kStealRetries = 16;
+// Sleepers one signal wakes at most. A wake-up costs the signalling thread a
+// system call of tens of microseconds here, so the thread that released the
+// jobs wakes a few and goes to work; each worker woken wakes as many again
+// while jobs wait, and the wake-ups spread as a tree.
+constexpr int32_t kWakesPerSignal = 2;
 
 constinit thread_local bool tIsJobWorker __attribute__((tls_model("initial-exec"))) = false;
 JobQueue::ManualFenceHook gManualFenceHook = nullptr;
@@ -366,7 +371,7 @@ void JobQueue::SignalWorkers(int32_t jobCount)
     // second wake-up. (Shutdown's own signals are not counted, so the count
     // may dip below zero; reading it as zero then wakes a few too many.)
     const int32_t inFlight = std::max(m_WakesInFlight.value.load(std::memory_order_relaxed), 0);
-    const int32_t wake = std::min({jobCount, m_WorkerCount, sleepers - inFlight});
+    const int32_t wake = std::min({jobCount, m_WorkerCount, sleepers - inFlight, kWakesPerSignal});
     if (wake <= 0)
         return;
     const int32_t added = m_IdleSemaphore.value.Signal(wake);
@@ -380,6 +385,12 @@ void JobQueue::TookWake()
     // still in flight and left its jobs to it is seen by that look.
     m_WakesInFlight.value.fetch_sub(1);
     std::atomic_thread_fence(std::memory_order_seq_cst);
+}
+
+void JobQueue::PassWakeOn()
+{
+    // The jobs beyond the one this worker is about to take.
+    SignalWorkers(GetPendingJobs() - 1);
 }
 
 void JobQueue::AddPendingJobs(int32_t count)
@@ -935,6 +946,7 @@ void JobQueue::WaitWhileIdle()
             if (m_IdleSemaphore.value.TryWaitForSignal())
             {
                 TookWake();
+                PassWakeOn();
                 return;
             }
             spent += kWorkCheckCostInPauses;
@@ -945,7 +957,8 @@ void JobQueue::WaitWhileIdle()
     // before the announcement is seen here, one after it sees the sleeper.
     m_Sleepers.value.fetch_add(1);
     std::atomic_thread_fence(std::memory_order_seq_cst);
-    if (!HasVisibleWork() && m_Quit.load() == kRunning)
+    const bool sleeps = !HasVisibleWork() && m_Quit.load() == kRunning;
+    if (sleeps)
     {
         // What this worker holds for the pools goes back before it sleeps.
         FlushLocalPoolChains(false);
@@ -953,6 +966,8 @@ void JobQueue::WaitWhileIdle()
         TookWake();
     }
     m_Sleepers.value.fetch_sub(1);
+    if (sleeps && m_Quit.load() == kRunning)
+        PassWakeOn();
 }
 
 void JobQueue::SetWorkerPriority(int level)

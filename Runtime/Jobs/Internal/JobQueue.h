@@ -6,7 +6,8 @@
 // growing tag in each group makes old fences on a reused group read complete.
 // Released jobs go to a queue of the thread that released them, which runs them
 // newest first while idle threads steal the oldest; sleeping workers are woken
-// only when there are some.
+// only when there are some, a few by the releasing thread and the rest by the
+// workers woken first.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -102,6 +103,8 @@ private:
     void WaitWhileIdle();
     // A worker that took a wake-up from the idle semaphore: one fewer in flight.
     void TookWake();
+    // A worker just woken wakes further sleepers for the jobs still waiting.
+    void PassWakeOn();
 
     ThreadSlot* OwnSlot();
     ThreadSlot* CreateSlot(int index);
