@@ -367,6 +367,11 @@ void JobQueue::SignalWorkers(int32_t jobCount)
     const int32_t sleepers = m_Sleepers.value.load(std::memory_order_relaxed);
     if (sleepers <= 0)
         return;
+    // A worker still watching for work sees these jobs before it sleeps (it
+    // stops watching before it announces its sleep and looks once more), and
+    // wakes sleepers for what it leaves: the releasing thread pays no wake-up.
+    if (m_Spinners.value.load(std::memory_order_relaxed) > 0)
+        return;
     // A sleeper already signalled looks for work once it is up: it needs no
     // second wake-up. (Shutdown's own signals are not counted, so the count
     // may dip below zero; reading it as zero then wakes a few too many.)
@@ -937,14 +942,20 @@ void JobQueue::IdleRound()
 
 void JobQueue::WaitWhileIdle()
 {
+    m_Spinners.value.fetch_add(1);
     for (int spent = 0; spent < kIdleWaitPauses; ++spent)
     {
         if (spent % kPausesPerWorkCheck == 0)
         {
             if (HasVisibleWork())
+            {
+                m_Spinners.value.fetch_sub(1);
+                PassWakeOn();
                 return;
+            }
             if (m_IdleSemaphore.value.TryWaitForSignal())
             {
+                m_Spinners.value.fetch_sub(1);
                 TookWake();
                 PassWakeOn();
                 return;
@@ -953,6 +964,7 @@ void JobQueue::WaitWhileIdle()
         }
         YieldProcessor();
     }
+    m_Spinners.value.fetch_sub(1);
     // Announce the sleep, then look once more: a thread that released jobs
     // before the announcement is seen here, one after it sees the sleeper.
     m_Sleepers.value.fetch_add(1);

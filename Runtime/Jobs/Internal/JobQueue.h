@@ -154,6 +154,8 @@ private:
     // taken yet: a sleeper takes ~250 us to come back, and meanwhile every new
     // job would otherwise pay for a wake-up of the same sleepers again.
     AfterLinePad<std::atomic<int32_t>> m_WakesInFlight;
+    // Idle workers watching for work before they announce a sleep.
+    AfterLinePad<std::atomic<int32_t>> m_Spinners;
     AfterLinePad<std::atomic<int32_t>> m_ActiveWorkers;
     AfterLinePad<std::atomic<int32_t>> m_SharedPending; // counted by threads without a slot
     AfterLinePad<CappedSemaphore> m_IdleSemaphore;
