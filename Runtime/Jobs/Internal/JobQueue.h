@@ -103,7 +103,8 @@ private:
     void WaitWhileIdle();
     // A worker that took a wake-up from the idle semaphore: one fewer in flight.
     void TookWake();
-    // A worker just woken wakes further sleepers for the jobs still waiting.
+    // A worker that stops idling (woken, or it saw work) wakes further sleepers
+    // for the jobs beyond the one it takes.
     void PassWakeOn();
 
     ThreadSlot* OwnSlot();
@@ -151,8 +152,8 @@ private:
     };
     AfterLinePad<std::atomic<int32_t>> m_Sleepers; // workers about to sleep or asleep on the idle semaphore
     // Wake-ups SignalWorkers banked on the idle semaphore that no worker has
-    // taken yet: a sleeper takes ~250 us to come back, and meanwhile every new
-    // job would otherwise pay for a wake-up of the same sleepers again.
+    // taken yet: a sleeper takes tens of microseconds or more to come back, and
+    // meanwhile every new job would otherwise pay for waking the same sleepers.
     AfterLinePad<std::atomic<int32_t>> m_WakesInFlight;
     // Idle workers watching for work before they announce a sleep.
     AfterLinePad<std::atomic<int32_t>> m_Spinners;
