@@ -43,6 +43,11 @@ constexpr int kPausesPerWorkCheck = 32;
 constexpr int kWorkCheckCostInPauses = 4;
 // Steals lost to other thieves that a search retries before it moves on.
 constexpr int kStealRetries = 16;
+// Sleepers one signal wakes at most. A wake-up costs the signalling thread a
+// system call of tens of microseconds here, so the thread that released the
+// jobs wakes a few and goes to work; each worker woken wakes as many again
+// while jobs wait, and the wake-ups spread as a tree.
+constexpr int32_t kWakesPerSignal = 2;
 
 constinit thread_local bool tIsJobWorker __attribute__((tls_model("initial-exec"))) = false;
 JobQueue::ManualFenceHook gManualFenceHook = nullptr;
@@ -362,9 +367,35 @@ void JobQueue::SignalWorkers(int32_t jobCount)
     const int32_t sleepers = m_Sleepers.value.load(std::memory_order_relaxed);
     if (sleepers <= 0)
         return;
-    const int32_t wake = std::min({jobCount, m_WorkerCount, sleepers});
-    if (wake > 0)
-        m_IdleSemaphore.value.Signal(wake);
+    // A worker still watching for work sees these jobs before it sleeps (it
+    // stops watching before it announces its sleep and looks once more), and
+    // wakes sleepers for what it leaves: the releasing thread pays no wake-up.
+    if (m_Spinners.value.load(std::memory_order_relaxed) > 0)
+        return;
+    // A sleeper already signalled looks for work once it is up: it needs no
+    // second wake-up. (Shutdown's own signals are not counted, so the count
+    // may dip below zero; reading it as zero then wakes a few too many.)
+    const int32_t inFlight = std::max(m_WakesInFlight.value.load(std::memory_order_relaxed), 0);
+    const int32_t wake = std::min({jobCount, m_WorkerCount, sleepers - inFlight, kWakesPerSignal});
+    if (wake <= 0)
+        return;
+    const int32_t added = m_IdleSemaphore.value.Signal(wake);
+    if (added > 0)
+        m_WakesInFlight.value.fetch_add(added);
+}
+
+void JobQueue::TookWake()
+{
+    // Before the worker looks for work again: a thread that saw this wake-up
+    // still in flight and left its jobs to it is seen by that look.
+    m_WakesInFlight.value.fetch_sub(1);
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+}
+
+void JobQueue::PassWakeOn()
+{
+    // The jobs beyond the one this worker is about to take.
+    SignalWorkers(GetPendingJobs() - 1);
 }
 
 void JobQueue::AddPendingJobs(int32_t count)
@@ -911,27 +942,44 @@ void JobQueue::IdleRound()
 
 void JobQueue::WaitWhileIdle()
 {
+    m_Spinners.value.fetch_add(1);
     for (int spent = 0; spent < kIdleWaitPauses; ++spent)
     {
         if (spent % kPausesPerWorkCheck == 0)
         {
-            if (HasVisibleWork() || m_IdleSemaphore.value.TryWaitForSignal())
+            if (HasVisibleWork())
+            {
+                m_Spinners.value.fetch_sub(1);
+                PassWakeOn();
                 return;
+            }
+            if (m_IdleSemaphore.value.TryWaitForSignal())
+            {
+                m_Spinners.value.fetch_sub(1);
+                TookWake();
+                PassWakeOn();
+                return;
+            }
             spent += kWorkCheckCostInPauses;
         }
         YieldProcessor();
     }
+    m_Spinners.value.fetch_sub(1);
     // Announce the sleep, then look once more: a thread that released jobs
     // before the announcement is seen here, one after it sees the sleeper.
     m_Sleepers.value.fetch_add(1);
     std::atomic_thread_fence(std::memory_order_seq_cst);
-    if (!HasVisibleWork() && m_Quit.load() == kRunning)
+    const bool sleeps = !HasVisibleWork() && m_Quit.load() == kRunning;
+    if (sleeps)
     {
         // What this worker holds for the pools goes back before it sleeps.
         FlushLocalPoolChains(false);
         m_IdleSemaphore.value.WaitForSignal();
+        TookWake();
     }
     m_Sleepers.value.fetch_sub(1);
+    if (sleeps && m_Quit.load() == kRunning)
+        PassWakeOn();
 }
 
 void JobQueue::SetWorkerPriority(int level)

@@ -6,7 +6,8 @@
 // growing tag in each group makes old fences on a reused group read complete.
 // Released jobs go to a queue of the thread that released them, which runs them
 // newest first while idle threads steal the oldest; sleeping workers are woken
-// only when there are some.
+// only when there are some, a few by the releasing thread and the rest by the
+// workers woken first.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -100,6 +101,11 @@ private:
     void WorkerLoop(int32_t maxLoops);
     void IdleRound();
     void WaitWhileIdle();
+    // A worker that took a wake-up from the idle semaphore: one fewer in flight.
+    void TookWake();
+    // A worker that stops idling (woken, or it saw work) wakes further sleepers
+    // for the jobs beyond the one it takes.
+    void PassWakeOn();
 
     ThreadSlot* OwnSlot();
     ThreadSlot* CreateSlot(int index);
@@ -145,6 +151,12 @@ private:
         T value;
     };
     AfterLinePad<std::atomic<int32_t>> m_Sleepers; // workers about to sleep or asleep on the idle semaphore
+    // Wake-ups SignalWorkers banked on the idle semaphore that no worker has
+    // taken yet: a sleeper takes tens of microseconds or more to come back, and
+    // meanwhile every new job would otherwise pay for waking the same sleepers.
+    AfterLinePad<std::atomic<int32_t>> m_WakesInFlight;
+    // Idle workers watching for work before they announce a sleep.
+    AfterLinePad<std::atomic<int32_t>> m_Spinners;
     AfterLinePad<std::atomic<int32_t>> m_ActiveWorkers;
     AfterLinePad<std::atomic<int32_t>> m_SharedPending; // counted by threads without a slot
     AfterLinePad<CappedSemaphore> m_IdleSemaphore;

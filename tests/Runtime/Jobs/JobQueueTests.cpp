@@ -257,6 +257,49 @@ TEST_F(JobQueueTest, SleepingWorkerStealsJobsOfABlockedThread)
     }
 }
 
+// Jobs released one after another while sleepers are still waking: later jobs
+// lean on the wake-ups already sent, and none may be left with every worker
+// asleep while the releasing thread does not help.
+TEST(JobQueueWaking, EveryJobOfABurstRunsWhileSleepersAreStillWaking)
+{
+    const std::unique_ptr<JobQueue> queue = MakeTestQueue(4, "Burst");
+    for (int round = 0; round < 60; ++round)
+    {
+        std::this_thread::sleep_for(std::chrono::microseconds(300));
+        const int burst = 1 + round % 9;
+        std::atomic<int> ran{0};
+        JobFence fences[9];
+        for (int i = 0; i < burst; ++i)
+            fences[i] = queue->CreateSingleJobGroup(&Increment, &ran, queue->GetRootFence(), kJobScheduleReleaseNow);
+        ASSERT_TRUE(WaitUntilTrue([&] { return ran.load() == burst; })) << "round " << round << ": " << ran.load() << " of " << burst;
+        for (int i = 0; i < burst; ++i)
+            queue->WaitForGroup(fences[i].group, fences[i].tag, kJobWaitRunJobs);
+    }
+}
+
+// The releasing thread wakes only a few sleepers itself; the rest must be woken
+// by the workers woken first, until every job that waits has a worker: here
+// each job holds its worker until all of them run at once.
+TEST(JobQueueWaking, SleepersWakeEachOtherUntilEveryWaitingJobHasAWorker)
+{
+    constexpr int kWorkers = 6;
+    const std::unique_ptr<JobQueue> queue = MakeTestQueue(kWorkers, "Tree");
+    for (int round = 0; round < 5; ++round)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        std::atomic<int> running{0};
+        const JobFence fence = queue->CreateForEachGroup(
+            [](void* data, uint32_t) {
+                std::atomic<int>& count = *static_cast<std::atomic<int>*>(data);
+                count.fetch_add(1);
+                WaitUntilTrue([&count] { return count.load() >= kWorkers; });
+            },
+            &running, kWorkers, nullptr, queue->GetRootFence(), kJobScheduleReleaseNow);
+        ASSERT_TRUE(WaitUntilTrue([&] { return running.load() == kWorkers; })) << "round " << round << ": " << running.load();
+        queue->WaitForGroup(fence.group, fence.tag, kJobWaitRunJobs);
+    }
+}
+
 TEST_F(JobQueueTest, MainThreadBlocksOnItsWaitingSemaphore)
 {
     ASSERT_TRUE(IsMainThread());
