@@ -12,9 +12,9 @@
 //
 // The counters live in one word: the sum of (size << kBytesShift) + 1 over
 // the live blocks, so the live bytes sit above the shift and the live count
-// below it. That word is kept as two running sums, one that only placing
-// adds to and one that only freeing adds to, so that an allocation and the
-// free that follows it do not wait for each other's counter update.
+// below it. It is kept as the largest word seen and the headroom below it, so
+// that placing is one subtraction whose borrow is a new peak, and freeing is
+// one addition.
 struct TempStackState
 {
     static constexpr int kBytesShift = 24;
@@ -26,23 +26,24 @@ struct TempStackState
     char* inlineLimit = nullptr;
     char* block = nullptr; // start of the block, rounded up to 16
     char* end = nullptr;
-    uint64_t charged = 0;    // charges of every block counted (modulo 2^64)
-    uint64_t discharged = 0; // charges of every block uncounted
-    uint64_t peakLive = 0;   // the largest live word seen
+    uint64_t headroom = 0; // peakLive minus the live word
+    uint64_t peakLive = 0; // the largest live word seen
 
     static uint64_t Charge(size_t size) { return (uint64_t(size) << kBytesShift) + 1; }
-    uint64_t Live() const { return charged - discharged; }
+    uint64_t Live() const { return peakLive - headroom; }
     uint64_t UsedBytes() const { return Live() >> kBytesShift; }
     int64_t AllocationCount() const { return static_cast<int64_t>(Live() & kCountMask); }
     uint64_t PeakUsedBytes() const { return peakLive >> kBytesShift; }
     void Count(size_t size)
     {
-        charged += Charge(size);
-        const uint64_t live = charged - discharged;
-        if (__builtin_expect(live > peakLive, 0))
-            peakLive = live;
+        if (__builtin_expect(__builtin_sub_overflow(headroom, Charge(size), &headroom), 0))
+        {
+            // The live word passed the peak by the wrapped-around amount.
+            peakLive -= headroom;
+            headroom = 0;
+        }
     }
-    void Uncount(size_t size) { discharged += Charge(size); }
+    void Uncount(size_t size) { headroom += Charge(size); }
     // Where the next block may start: the end of the top, or the block start.
     char* FreeStart() const;
 };

@@ -194,16 +194,33 @@ void BM_BuildLineGeometry(benchmark::State& state)
     BuildLineReference(scene.reference.data(), *scene.parameters, scene.alignment, scene.inverse, scene.positions.data(), kLineBenchPoints);
     if (!(LargestDifference(scene.output, scene.reference) <= 1e-6f))
         state.SkipWithError("the builder and the reference disagree");
-    const uint64_t chargedBefore = gTempStackSlot ? gTempStackSlot->charged : 0;
-    Build(scene);
-    const uint64_t charged = gTempStackSlot ? gTempStackSlot->charged - chargedBefore : 0;
+    // Scratch blocks the builder holds at once: the stack's peak over one
+    // call, measured from the live word before it; the old peak is put back.
+    TempStackState* const stack = gTempStackSlot;
+    uint64_t heldAtPeak = 0;
+    if (stack)
+    {
+        const uint64_t peakBefore = stack->peakLive;
+        const uint64_t liveBefore = stack->Live();
+        stack->peakLive = liveBefore;
+        stack->headroom = 0;
+        Build(scene);
+        heldAtPeak = stack->peakLive - liveBefore;
+        if (peakBefore > stack->peakLive)
+        {
+            stack->headroom += peakBefore - stack->peakLive;
+            stack->peakLive = peakBefore;
+        }
+    }
+    else
+        Build(scene);
     for (auto _ : state)
     {
         Build(scene);
         benchmark::DoNotOptimize(scene.output.data());
         benchmark::ClobberMemory();
     }
-    state.counters["temp_blocks_per_call"] = double(charged & TempStackState::kCountMask);
+    state.counters["temp_blocks_per_call"] = double(heldAtPeak & TempStackState::kCountMask);
     state.SetItemsProcessed(int64_t(state.iterations()) * kLineBenchPoints);
 }
 BENCHMARK(BM_BuildLineGeometry);

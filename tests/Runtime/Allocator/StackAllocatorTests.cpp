@@ -132,6 +132,24 @@ const StackCase kStackCases[] = {
          stack.Deallocate(b);
          stack.Deallocate(a);
      }},
+    {"the peak follows the largest use seen through frees and in-place growth",
+     [](StackAllocator& stack) {
+         void* a = stack.Allocate(100, 16);
+         void* b = stack.Allocate(200, 16);
+         stack.Deallocate(b);
+         void* c = stack.Allocate(150, 16);
+         EXPECT_EQ(stack.GetUsedBytes(), 250u);
+         EXPECT_EQ(stack.GetPeakUsedBytes(), 300u);
+         EXPECT_EQ(stack.Reallocate(c, 250, 16), c);
+         EXPECT_EQ(stack.GetUsedBytes(), 350u);
+         EXPECT_EQ(stack.GetPeakUsedBytes(), 350u);
+         stack.Deallocate(a);
+         EXPECT_EQ(stack.GetNumberOfAllocations(), 1);
+         EXPECT_EQ(stack.GetUsedBytes(), 250u);
+         stack.Deallocate(c);
+         EXPECT_EQ(stack.GetNumberOfAllocations(), 0);
+         EXPECT_EQ(stack.GetPeakUsedBytes(), 350u);
+     }},
     {"ReleaseAll empties the stack and its counters",
      [](StackAllocator& stack) {
          void* a = stack.Allocate(10, 16);
