@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/InstancingPacking.h"
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include "Runtime/Math/Half.h"
 #include "Runtime/Math/Simd/AffineInverseSimd.h"
 #include "Runtime/GfxDevice/FastPropertyName.h"
+#include "Runtime/GfxDevice/InstancingPackingMatrices.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -137,6 +139,27 @@ bool ReadSheetValue(const ShaderPropertySheet* sheet, const InstancedProperty& p
     return f != nullptr;
 }
 
+// An ordinary property's value as last read, kept while the block stays the same.
+struct OrdinaryValue
+{
+    const ShaderPropertySheet* block = nullptr;
+    bool read = false;
+    float values[16] = {};
+};
+
+// One property as the job writes it, or a float world matrix and its
+// inverse together (property null; either matrix may be absent).
+struct PackStep
+{
+    const InstancedProperty* property = nullptr;
+    const InstancedProperty* objectToWorld = nullptr;
+    const InstancedProperty* worldToObject = nullptr;
+    OrdinaryValue ordinary;
+};
+
+// Instances written a run at a time when the properties' writes are disjoint.
+constexpr uint32_t kPackRunInstances = 32;
+
 struct InstancePacker
 {
     const InstancingPackJobData& job;
@@ -196,88 +219,127 @@ struct InstancePacker
         }
     }
 
-    // Calls write(first record, destination) for each instance and the
-    // property's place for it, stepping through records and destinations
-    // (the writes could alias the job's fields, so nothing is re-read).
+    // Calls write(first record, destination) for instances begin to end and
+    // the property's place for each, stepping through records and
+    // destinations (the writes could alias the job's fields, so nothing is
+    // re-read).
     template <class Write>
-    void ForEachInstance(const InstancedProperty& p, Write write) const
+    void ForEachInstance(const InstancedProperty& p, uint32_t begin, uint32_t end, Write write) const
     {
-        const InstanceRecord* record = &Record(job.firstInstance, 0);
+        const InstanceRecord* record = &Record(job.firstInstance + begin, 0);
         const size_t recordStep = job.layout.recordsPerInstance;
-        uint8_t* destination = Destination(p, 0);
+        uint8_t* destination = Destination(p, begin);
         const size_t stride = p.stride;
-        const uint32_t count = job.instanceCount;
-        for (uint32_t k = 0; k < count; ++k, record += recordStep, destination += stride)
+        for (uint32_t k = begin; k < end; ++k, record += recordStep, destination += stride)
             write(*record, destination);
     }
 
-    void PackBuiltin(const InstancedProperty& p) const
+    // Whether no byte one property writes for any instance is written by
+    // another: each buffer's properties (sorted by offset) share one stride
+    // and fit one after the other within it, and no two buffers are one.
+    bool PropertiesAreDisjoint() const
     {
-        // The matrices as floats are the bulk of most layouts: straight copies.
-        if ((p.type & kInstancedTypeMask) == kInstancedFloat && p.builtin == kInstancingObjectToWorld)
+        const size_t count = job.props.size();
+        for (size_t first = 0, end = 0; first < count; first = end)
         {
-            const RenderNode* const nodes = job.nodes;
-            ForEachInstance(p, [nodes](const InstanceRecord& first, uint8_t* destination)
-                            { std::memcpy(destination, nodes[first.NodeIndex()].worldMatrix.m_Data, 64); });
-            return;
+            const InstancedProperty& head = job.props[first];
+            if (head.stride == 0 || head.buffer >= job.buffers.size())
+                return false;
+            for (end = first + 1; end < count && job.props[end].buffer == head.buffer; ++end)
+            {
+                const InstancedProperty& previous = job.props[end - 1];
+                const InstancedProperty& p = job.props[end];
+                if (p.stride != head.stride || previous.offset + GetInstancedPropertyBytes(previous) > p.offset)
+                    return false;
+            }
+            const InstancedProperty& last = job.props[end - 1];
+            if (last.offset + GetInstancedPropertyBytes(last) > size_t(head.offset) + head.stride)
+                return false;
+            if (end < count && job.props[end].buffer < head.buffer)
+                return false;
         }
-        if ((p.type & kInstancedTypeMask) == kInstancedFloat && p.builtin == kInstancingWorldToObject)
-        {
-            const RenderNode* const nodes = job.nodes;
-            ForEachInstance(p, [nodes](const InstanceRecord& first, uint8_t* destination)
-                            { InvertAffineMatrixSimd(nodes[first.NodeIndex()].worldMatrix, reinterpret_cast<float*>(destination)); });
-            return;
-        }
+        for (size_t a = 0; a < job.buffers.size(); ++a)
+            for (size_t b = a + 1; b < job.buffers.size(); ++b)
+                if (job.buffers[a] == job.buffers[b])
+                    return false;
+        return true;
+    }
+
+    InstanceMatrixTarget MatrixTarget(const InstancedProperty* p, uint32_t begin) const
+    {
+        if (!p)
+            return {};
+        return {Destination(*p, begin), p->stride};
+    }
+
+    void PackMatrices(const PackStep& step, uint32_t begin, uint32_t end) const
+    {
+        PackInstanceWorldMatrices(job.nodes, &Record(job.firstInstance + begin, 0), job.layout.recordsPerInstance, end - begin,
+                                  MatrixTarget(step.objectToWorld, begin), MatrixTarget(step.worldToObject, begin));
+    }
+
+    void PackBuiltin(const InstancedProperty& p, uint32_t begin, uint32_t end) const
+    {
         float values[16] = {};
-        for (uint32_t k = 0; k < job.instanceCount; ++k)
+        for (uint32_t k = begin; k < end; ++k)
         {
             BuiltinValue(p.builtin, job.firstInstance + k, values);
             WriteElements(Destination(p, k), p.type, values, p.components);
         }
     }
 
-    void PackOrdinary(const InstancedProperty& p) const
+    void PackOrdinary(const InstancedProperty& p, OrdinaryValue& value, uint32_t begin, uint32_t end) const
     {
-        float values[16] = {};
-        // The lookup is redone only when the block changes between instances.
-        const ShaderPropertySheet* lastBlock = nullptr;
-        bool first = true;
+        // Kept in locals while writing: the writes could alias value.
+        float values[16];
+        std::memcpy(values, value.values, sizeof(values));
+        const ShaderPropertySheet* lastBlock = value.block;
+        bool read = value.read;
         const bool isFloat = (p.type & kInstancedTypeMask) == kInstancedFloat;
         const RenderNode* const nodes = job.nodes;
         const ShaderPropertySheet* const material = job.material;
-        ForEachInstance(p, [&](const InstanceRecord& record, uint8_t* destination)
+        ForEachInstance(p, begin, end, [&](const InstanceRecord& record, uint8_t* destination)
         {
+            // The lookup is redone only when the block changes between instances.
             const ShaderPropertySheet* block = nodes[record.NodeIndex()].GetPropertyBlock(record.SubMesh());
-            if (first || block != lastBlock)
+            if (!read || block != lastBlock)
             {
                 std::memset(values, 0, sizeof(values));
                 if (!ReadSheetValue(block, p, values) && !ReadSheetValue(material, p, values))
                     std::memset(values, 0, sizeof(values));
                 lastBlock = block;
-                first = false;
+                read = true;
             }
             if (isFloat)
                 CopyFloats(destination, values, p.components);
             else
                 WriteElements(destination, p.type, values, p.components);
         });
+        std::memcpy(value.values, values, sizeof(values));
+        value.block = lastBlock;
+        value.read = read;
     }
 
-    void Pack() const
+    void PackStepRange(PackStep& step, uint32_t begin, uint32_t end) const
     {
-        if (job.instanceCount == 0)
-            return;
+        if (!step.property)
+            PackMatrices(step, begin, end);
+        else if (step.property->builtin == kInstancingNotBuiltin)
+            PackOrdinary(*step.property, step.ordinary, begin, end);
+        else
+            PackBuiltin(*step.property, begin, end);
+    }
+
+    // The steps that write the packable properties, in order, warning of the others.
+    void GatherSteps(bool pairMatrices, dynamic_array<PackStep>& steps) const
+    {
         const RenderNode& firstNode = job.nodes[Record(job.firstInstance, 0).NodeIndex()];
         bool spriteWarned = false;
+        size_t matrixStep = SIZE_MAX;
         for (const InstancedProperty& p : job.props)
         {
             if (!IsInstancedPropertyPackable(p))
                 continue;
-            if (p.builtin == kInstancingNotBuiltin)
-            {
-                PackOrdinary(p);
-                continue;
-            }
             if ((p.builtin == kInstancingSpriteFlip || p.builtin == kInstancingSpriteColor) && !firstNode.IsSpriteRenderer())
             {
                 if (!spriteWarned)
@@ -286,9 +348,52 @@ struct InstancePacker
                 spriteWarned = true;
                 continue;
             }
+            PackStep step;
+            // The matrices as floats are the bulk of most layouts: straight
+            // copies and inverses, both from one read of each world matrix.
+            const bool isFloat = (p.type & kInstancedTypeMask) == kInstancedFloat;
+            if (isFloat && (p.builtin == kInstancingObjectToWorld || p.builtin == kInstancingWorldToObject))
+            {
+                const bool inverse = p.builtin == kInstancingWorldToObject;
+                if (pairMatrices && matrixStep != SIZE_MAX)
+                {
+                    const InstancedProperty*& slot = inverse ? steps[matrixStep].worldToObject : steps[matrixStep].objectToWorld;
+                    if (!slot)
+                    {
+                        slot = &p;
+                        continue;
+                    }
+                }
+                (inverse ? step.worldToObject : step.objectToWorld) = &p;
+                matrixStep = steps.size();
+            }
+            else
+                step.property = &p;
             // Members of a contiguous group sit back to back, so writing
             // each at its own place fills the group's block.
-            PackBuiltin(p);
+            steps.push_back(step);
+        }
+    }
+
+    void Pack() const
+    {
+        if (job.instanceCount == 0)
+            return;
+        // Properties whose writes never meet are written a run of instances
+        // at a time: the run's nodes and buffer lines stay in cache while
+        // every property is written. Otherwise each property in turn over all
+        // instances, so overlapping writes end as the layout orders them.
+        const bool disjoint = PropertiesAreDisjoint();
+        dynamic_array<PackStep> steps(kMemTempJobAlloc);
+        steps.reserve(job.props.size());
+        GatherSteps(disjoint, steps);
+        const uint32_t count = job.instanceCount;
+        const uint32_t run = disjoint ? kPackRunInstances : count;
+        for (uint32_t begin = 0; begin < count; begin += run)
+        {
+            const uint32_t end = count - begin > run ? begin + run : count;
+            for (PackStep& step : steps)
+                PackStepRange(step, begin, end);
         }
     }
 };

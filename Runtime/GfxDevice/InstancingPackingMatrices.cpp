@@ -1,0 +1,258 @@
+#include "Runtime/GfxDevice/InstancingPackingMatrices.h"
+#include <cmath>
+#include <cstring>
+#include "Runtime/GfxDevice/InstancingBatcher.h"
+#include "Runtime/Graphics/RenderNode.h"
+#include "Runtime/Math/Simd/AffineInverseSimd.h"
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+// Eight lanes where the processor has them, chosen at run time: the build
+// targets processors without AVX.
+#include <immintrin.h>
+#endif
+
+namespace
+{
+// Matrices copied out of the nodes before they are inverted, per run.
+constexpr uint32_t kStagedMatrices = 32;
+
+#if defined(__SSE2__)
+// The smallest float whose square InvertAffineMatrix does not call singular:
+// it compares the square as a double against 1e-25, which no float equals,
+// so for a float square "< 1e-25" is "< SingularLimit()".
+float SingularLimit()
+{
+    float limit = static_cast<float>(1e-25);
+    if (static_cast<double>(limit) < 1e-25)
+        limit = std::nextafter(limit, INFINITY);
+    return limit;
+}
+
+// Three components of a vector, one matrix per lane.
+struct Lanes3
+{
+    __m128 x, y, z;
+};
+
+// x, y and z of the columns a, b, c, d, one per lane.
+inline Lanes3 GatherXYZ(__m128 a, __m128 b, __m128 c, __m128 d)
+{
+    const __m128 abLow = _mm_unpacklo_ps(a, b);
+    const __m128 cdLow = _mm_unpacklo_ps(c, d);
+    const __m128 abHigh = _mm_unpackhi_ps(a, b);
+    const __m128 cdHigh = _mm_unpackhi_ps(c, d);
+    return {_mm_movelh_ps(abLow, cdLow), _mm_movehl_ps(cdLow, abLow), _mm_movelh_ps(abHigh, cdHigh)};
+}
+
+// Cross(a, b) as the scalar Vector3f computes it, lane by lane.
+inline Lanes3 CrossLanes(const Lanes3& a, const Lanes3& b)
+{
+    return {_mm_sub_ps(_mm_mul_ps(a.y, b.z), _mm_mul_ps(a.z, b.y)), _mm_sub_ps(_mm_mul_ps(a.z, b.x), _mm_mul_ps(a.x, b.z)),
+            _mm_sub_ps(_mm_mul_ps(a.x, b.y), _mm_mul_ps(a.y, b.x))};
+}
+
+// (a.x b.x + a.y b.y) + a.z b.z, the scalar Dot's order.
+inline __m128 DotLanes(const Lanes3& a, const Lanes3& b)
+{
+    return _mm_add_ps(_mm_add_ps(_mm_mul_ps(a.x, b.x), _mm_mul_ps(a.y, b.y)), _mm_mul_ps(a.z, b.z));
+}
+
+// a / d, zero in the lanes the mask clears.
+inline Lanes3 DivideMasked(const Lanes3& a, __m128 d, __m128 mask)
+{
+    return {_mm_and_ps(_mm_div_ps(a.x, d), mask), _mm_and_ps(_mm_div_ps(a.y, d), mask), _mm_and_ps(_mm_div_ps(a.z, d), mask)};
+}
+
+// Lane i of x, y, z, w as one column of matrix i, at destination + i * stride + offset.
+inline void StoreColumn(__m128 x, __m128 y, __m128 z, __m128 w, uint8_t* destination, size_t stride, size_t offset)
+{
+    _MM_TRANSPOSE4_PS(x, y, z, w);
+    _mm_storeu_ps(reinterpret_cast<float*>(destination + offset), x);
+    _mm_storeu_ps(reinterpret_cast<float*>(destination + stride + offset), y);
+    _mm_storeu_ps(reinterpret_cast<float*>(destination + 2 * stride + offset), z);
+    _mm_storeu_ps(reinterpret_cast<float*>(destination + 3 * stride + offset), w);
+}
+
+// Four affine inverses, one matrix per lane: InvertAffineMatrix's
+// operations in its order, so each lane's bytes are the scalar ones.
+// Matrix i is worlds[16 i...] and goes to destination + i * stride.
+void InvertFourMatrices(const float* worlds, uint8_t* destination, size_t stride, __m128 singularLimit)
+{
+    Lanes3 c[4];
+    for (int i = 0; i < 4; ++i)
+        c[i] = GatherXYZ(_mm_load_ps(worlds + 4 * i), _mm_load_ps(worlds + 16 + 4 * i), _mm_load_ps(worlds + 32 + 4 * i),
+                         _mm_load_ps(worlds + 48 + 4 * i));
+    const Lanes3 c12 = CrossLanes(c[1], c[2]);
+    const __m128 d = DotLanes(c[0], c12);
+    // Not-less keeps NaN determinants, as the scalar comparison does.
+    const __m128 valid = _mm_cmpnlt_ps(_mm_mul_ps(d, d), singularLimit);
+    const Lanes3 rows[3] = {DivideMasked(c12, d, valid), DivideMasked(CrossLanes(c[2], c[0]), d, valid),
+                            DivideMasked(CrossLanes(c[0], c[1]), d, valid)};
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    // Masked lanes are singular matrices: all zeros, the translation too.
+    const __m128 position[3] = {_mm_and_ps(_mm_xor_ps(DotLanes(rows[0], c[3]), sign), valid),
+                                _mm_and_ps(_mm_xor_ps(DotLanes(rows[1], c[3]), sign), valid),
+                                _mm_and_ps(_mm_xor_ps(DotLanes(rows[2], c[3]), sign), valid)};
+    const __m128 zero = _mm_setzero_ps();
+    StoreColumn(rows[0].x, rows[1].x, rows[2].x, zero, destination, stride, 0);
+    StoreColumn(rows[0].y, rows[1].y, rows[2].y, zero, destination, stride, 16);
+    StoreColumn(rows[0].z, rows[1].z, rows[2].z, zero, destination, stride, 32);
+    StoreColumn(position[0], position[1], position[2], _mm_and_ps(_mm_set1_ps(1.0f), valid), destination, stride, 48);
+}
+#endif
+
+#if defined(__x86_64__) && defined(__GNUC__)
+bool HasAvx()
+{
+    static const bool hasAvx = __builtin_cpu_supports("avx");
+    return hasAvx;
+}
+
+struct Lanes8
+{
+    __m256 x, y, z;
+};
+
+// x, y and z of one column of eight matrices, lane i from worlds[16 i...].
+__attribute__((target("avx"))) inline Lanes8 GatherColumn8(const float* worlds, int column)
+{
+    __m256 v[4];
+    for (int j = 0; j < 4; ++j)
+        v[j] = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_load_ps(worlds + 16 * j + 4 * column)),
+                                    _mm_load_ps(worlds + 16 * (j + 4) + 4 * column), 1);
+    // GatherXYZ within each half: the low half holds matrices 0-3, the high 4-7.
+    const __m256 abLow = _mm256_unpacklo_ps(v[0], v[1]);
+    const __m256 cdLow = _mm256_unpacklo_ps(v[2], v[3]);
+    const __m256 abHigh = _mm256_unpackhi_ps(v[0], v[1]);
+    const __m256 cdHigh = _mm256_unpackhi_ps(v[2], v[3]);
+    return {_mm256_shuffle_ps(abLow, cdLow, _MM_SHUFFLE(1, 0, 1, 0)), _mm256_shuffle_ps(abLow, cdLow, _MM_SHUFFLE(3, 2, 3, 2)),
+            _mm256_shuffle_ps(abHigh, cdHigh, _MM_SHUFFLE(1, 0, 1, 0))};
+}
+
+__attribute__((target("avx"))) inline Lanes8 Cross8(const Lanes8& a, const Lanes8& b)
+{
+    return {_mm256_sub_ps(_mm256_mul_ps(a.y, b.z), _mm256_mul_ps(a.z, b.y)), _mm256_sub_ps(_mm256_mul_ps(a.z, b.x), _mm256_mul_ps(a.x, b.z)),
+            _mm256_sub_ps(_mm256_mul_ps(a.x, b.y), _mm256_mul_ps(a.y, b.x))};
+}
+
+__attribute__((target("avx"))) inline __m256 Dot8(const Lanes8& a, const Lanes8& b)
+{
+    return _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(a.x, b.x), _mm256_mul_ps(a.y, b.y)), _mm256_mul_ps(a.z, b.z));
+}
+
+__attribute__((target("avx"))) inline Lanes8 DivideMasked8(const Lanes8& a, __m256 d, __m256 mask)
+{
+    return {_mm256_and_ps(_mm256_div_ps(a.x, d), mask), _mm256_and_ps(_mm256_div_ps(a.y, d), mask),
+            _mm256_and_ps(_mm256_div_ps(a.z, d), mask)};
+}
+
+// Lane i of x, y, z, w as one column of matrix i: columns[j] holds matrix
+// j's in its low half and matrix j + 4's in its high half.
+__attribute__((target("avx"))) inline void TransposeColumns8(__m256 x, __m256 y, __m256 z, __m256 w, __m256 columns[4])
+{
+    const __m256 xyLow = _mm256_unpacklo_ps(x, y);
+    const __m256 zwLow = _mm256_unpacklo_ps(z, w);
+    const __m256 xyHigh = _mm256_unpackhi_ps(x, y);
+    const __m256 zwHigh = _mm256_unpackhi_ps(z, w);
+    columns[0] = _mm256_shuffle_ps(xyLow, zwLow, _MM_SHUFFLE(1, 0, 1, 0));
+    columns[1] = _mm256_shuffle_ps(xyLow, zwLow, _MM_SHUFFLE(3, 2, 3, 2));
+    columns[2] = _mm256_shuffle_ps(xyHigh, zwHigh, _MM_SHUFFLE(1, 0, 1, 0));
+    columns[3] = _mm256_shuffle_ps(xyHigh, zwHigh, _MM_SHUFFLE(3, 2, 3, 2));
+}
+
+// Two transposed columns of eight matrices as 32 bytes per matrix, at
+// destination + i * stride + offset.
+__attribute__((target("avx"))) inline void StoreColumnPair8(const __m256 first[4], const __m256 second[4], uint8_t* destination, size_t stride,
+                                                            size_t offset)
+{
+    for (int j = 0; j < 4; ++j)
+        _mm256_storeu_ps(reinterpret_cast<float*>(destination + j * stride + offset), _mm256_permute2f128_ps(first[j], second[j], 0x20));
+    for (int j = 0; j < 4; ++j)
+        _mm256_storeu_ps(reinterpret_cast<float*>(destination + (j + 4) * stride + offset),
+                         _mm256_permute2f128_ps(first[j], second[j], 0x31));
+}
+
+// InvertFourMatrices in eight lanes.
+__attribute__((target("avx"))) void InvertEightMatrices(const float* worlds, uint8_t* destination, size_t stride, float singularLimit)
+{
+    const Lanes8 c0 = GatherColumn8(worlds, 0);
+    const Lanes8 c1 = GatherColumn8(worlds, 1);
+    const Lanes8 c2 = GatherColumn8(worlds, 2);
+    const Lanes8 t = GatherColumn8(worlds, 3);
+    const Lanes8 c12 = Cross8(c1, c2);
+    const __m256 d = Dot8(c0, c12);
+    const __m256 valid = _mm256_cmp_ps(_mm256_mul_ps(d, d), _mm256_set1_ps(singularLimit), _CMP_NLT_UQ);
+    const Lanes8 r0 = DivideMasked8(c12, d, valid);
+    const Lanes8 r1 = DivideMasked8(Cross8(c2, c0), d, valid);
+    const Lanes8 r2 = DivideMasked8(Cross8(c0, c1), d, valid);
+    const __m256 sign = _mm256_set1_ps(-0.0f);
+    const __m256 zero = _mm256_setzero_ps();
+    __m256 columns[4][4];
+    TransposeColumns8(r0.x, r1.x, r2.x, zero, columns[0]);
+    TransposeColumns8(r0.y, r1.y, r2.y, zero, columns[1]);
+    TransposeColumns8(r0.z, r1.z, r2.z, zero, columns[2]);
+    TransposeColumns8(_mm256_and_ps(_mm256_xor_ps(Dot8(r0, t), sign), valid), _mm256_and_ps(_mm256_xor_ps(Dot8(r1, t), sign), valid),
+                      _mm256_and_ps(_mm256_xor_ps(Dot8(r2, t), sign), valid), _mm256_and_ps(_mm256_set1_ps(1.0f), valid), columns[3]);
+    StoreColumnPair8(columns[0], columns[1], destination, stride, 0);
+    StoreColumnPair8(columns[2], columns[3], destination, stride, 32);
+}
+#endif
+
+// Inverts count matrices of staged (16 floats each, 16-byte aligned) to
+// destination + i * stride.
+void InvertStagedMatrices(const float* staged, uint32_t count, uint8_t* destination, size_t stride)
+{
+    uint32_t k = 0;
+    // Several inverses are stored column by column; an inverse overlapping
+    // the next instance's must be written whole, one after the other.
+    if (stride >= 64)
+    {
+#if defined(__SSE2__)
+        static const float limit = SingularLimit();
+#if defined(__x86_64__) && defined(__GNUC__)
+        if (HasAvx())
+            for (; k + 8 <= count; k += 8)
+                InvertEightMatrices(staged + 16 * k, destination + k * stride, stride, limit);
+#endif
+        const __m128 singularLimit = _mm_set1_ps(limit);
+        for (; k + 4 <= count; k += 4)
+            InvertFourMatrices(staged + 16 * k, destination + k * stride, stride, singularLimit);
+#endif
+    }
+    for (; k < count; ++k)
+    {
+        Matrix4x4f matrix;
+        std::memcpy(matrix.m_Data, staged + 16 * k, 64);
+        InvertAffineMatrixSimd(matrix, reinterpret_cast<float*>(destination + k * stride));
+    }
+}
+} // namespace
+
+void PackInstanceWorldMatrices(const RenderNode* nodes, const InstanceRecord* records, size_t recordStep, uint32_t count,
+                               InstanceMatrixTarget objectToWorld, InstanceMatrixTarget worldToObject)
+{
+    // A run's matrices are first copied out of the nodes (and to their
+    // target), then inverted from the copies: the reads of the nodes, which
+    // miss the cache, are not held up behind the divisions.
+    alignas(32) float staged[kStagedMatrices * 16];
+    for (uint32_t begin = 0; begin < count; begin += kStagedMatrices)
+    {
+        const uint32_t run = count - begin < kStagedMatrices ? count - begin : kStagedMatrices;
+        const InstanceRecord* record = records + begin * recordStep;
+        uint8_t* toWorld = objectToWorld.destination ? objectToWorld.destination + begin * objectToWorld.stride : nullptr;
+        for (uint32_t i = 0; i < run; ++i, record += recordStep)
+        {
+            const float* world = nodes[record->NodeIndex()].worldMatrix.m_Data;
+            std::memcpy(staged + 16 * i, world, 64);
+            if (toWorld)
+            {
+                std::memcpy(toWorld, world, 64);
+                toWorld += objectToWorld.stride;
+            }
+        }
+        if (worldToObject.destination)
+            InvertStagedMatrices(staged, run, worldToObject.destination + begin * worldToObject.stride, worldToObject.stride);
+    }
+}
