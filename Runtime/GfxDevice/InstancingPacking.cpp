@@ -158,7 +158,7 @@ struct PackStep
 };
 
 // Instances written a run at a time when the properties' writes are disjoint.
-constexpr uint32_t kPackRunInstances = 32;
+constexpr uint32_t kPackRunInstances = 64;
 
 struct InstancePacker
 {
@@ -288,6 +288,15 @@ struct InstancePacker
         }
     }
 
+    // The property block of each instance from begin to end (at most a run).
+    void GatherBlocks(uint32_t begin, uint32_t end, const ShaderPropertySheet** blocks) const
+    {
+        const InstanceRecord* record = &Record(job.firstInstance + begin, 0);
+        const size_t recordStep = job.layout.recordsPerInstance;
+        for (uint32_t k = begin; k < end; ++k, record += recordStep)
+            blocks[k - begin] = job.nodes[record->NodeIndex()].GetPropertyBlock(record->SubMesh());
+    }
+
     void PackOrdinary(const InstancedProperty& p, OrdinaryValue& value, uint32_t begin, uint32_t end) const
     {
         // Kept in locals while writing: the writes could alias value.
@@ -295,26 +304,37 @@ struct InstancePacker
         std::memcpy(values, value.values, sizeof(values));
         const ShaderPropertySheet* lastBlock = value.block;
         bool read = value.read;
-        const bool isFloat = (p.type & kInstancedTypeMask) == kInstancedFloat;
-        const RenderNode* const nodes = job.nodes;
+        // Kept in locals too: the writes could alias p.
+        const uint8_t type = p.type;
+        const uint8_t components = p.components;
+        const bool isFloat = (type & kInstancedTypeMask) == kInstancedFloat;
         const ShaderPropertySheet* const material = job.material;
-        ForEachInstance(p, begin, end, [&](const InstanceRecord& record, uint8_t* destination)
+        // The blocks of a run are looked up first, in a loop of loads alone:
+        // the nodes' lines then arrive together rather than one per write.
+        const ShaderPropertySheet* blocks[kPackRunInstances];
+        for (uint32_t runBegin = begin; runBegin < end; runBegin += kPackRunInstances)
         {
-            // The lookup is redone only when the block changes between instances.
-            const ShaderPropertySheet* block = nodes[record.NodeIndex()].GetPropertyBlock(record.SubMesh());
-            if (!read || block != lastBlock)
+            const uint32_t runEnd = end - runBegin > kPackRunInstances ? runBegin + kPackRunInstances : end;
+            GatherBlocks(runBegin, runEnd, blocks);
+            const ShaderPropertySheet* const* block = blocks;
+            ForEachInstance(p, runBegin, runEnd, [&](const InstanceRecord&, uint8_t* destination)
             {
-                std::memset(values, 0, sizeof(values));
-                if (!ReadSheetValue(block, p, values) && !ReadSheetValue(material, p, values))
+                // The value is read again only when the block changes between instances.
+                if (!read || *block != lastBlock)
+                {
                     std::memset(values, 0, sizeof(values));
-                lastBlock = block;
-                read = true;
-            }
-            if (isFloat)
-                CopyFloats(destination, values, p.components);
-            else
-                WriteElements(destination, p.type, values, p.components);
-        });
+                    if (!ReadSheetValue(*block, p, values) && !ReadSheetValue(material, p, values))
+                        std::memset(values, 0, sizeof(values));
+                    lastBlock = *block;
+                    read = true;
+                }
+                ++block;
+                if (isFloat)
+                    CopyFloats(destination, values, components);
+                else
+                    WriteElements(destination, type, values, components);
+            });
+        }
         std::memcpy(value.values, values, sizeof(values));
         value.block = lastBlock;
         value.read = read;

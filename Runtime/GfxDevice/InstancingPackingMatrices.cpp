@@ -16,7 +16,7 @@
 namespace
 {
 // Matrices copied out of the nodes before they are inverted, per run.
-constexpr uint32_t kStagedMatrices = 32;
+constexpr uint32_t kStagedMatrices = 64;
 
 #if defined(__SSE2__)
 // The smallest float whose square InvertAffineMatrix does not call singular:
@@ -189,14 +189,19 @@ __attribute__((target("avx"))) void InvertEightMatrices(const float* worlds, uin
     const Lanes8 r2 = DivideMasked8(Cross8(c0, c1), d, valid);
     const __m256 sign = _mm256_set1_ps(-0.0f);
     const __m256 zero = _mm256_setzero_ps();
-    __m256 columns[4][4];
-    TransposeColumns8(r0.x, r1.x, r2.x, zero, columns[0]);
-    TransposeColumns8(r0.y, r1.y, r2.y, zero, columns[1]);
-    TransposeColumns8(r0.z, r1.z, r2.z, zero, columns[2]);
-    TransposeColumns8(_mm256_and_ps(_mm256_xor_ps(Dot8(r0, t), sign), valid), _mm256_and_ps(_mm256_xor_ps(Dot8(r1, t), sign), valid),
-                      _mm256_and_ps(_mm256_xor_ps(Dot8(r2, t), sign), valid), _mm256_and_ps(_mm256_set1_ps(1.0f), valid), columns[3]);
-    StoreColumnPair8(columns[0], columns[1], destination, stride, 0);
-    StoreColumnPair8(columns[2], columns[3], destination, stride, 32);
+    // Masked lanes are singular matrices: all zeros, the translation too.
+    const __m256 p0 = _mm256_and_ps(_mm256_xor_ps(Dot8(r0, t), sign), valid);
+    const __m256 p1 = _mm256_and_ps(_mm256_xor_ps(Dot8(r1, t), sign), valid);
+    const __m256 p2 = _mm256_and_ps(_mm256_xor_ps(Dot8(r2, t), sign), valid);
+    // Two columns at a time, to keep the registers in use few.
+    __m256 first[4];
+    __m256 second[4];
+    TransposeColumns8(r0.x, r1.x, r2.x, zero, first);
+    TransposeColumns8(r0.y, r1.y, r2.y, zero, second);
+    StoreColumnPair8(first, second, destination, stride, 0);
+    TransposeColumns8(r0.z, r1.z, r2.z, zero, first);
+    TransposeColumns8(p0, p1, p2, _mm256_and_ps(_mm256_set1_ps(1.0f), valid), second);
+    StoreColumnPair8(first, second, destination, stride, 32);
 }
 #endif
 
@@ -244,15 +249,16 @@ void PackInstanceWorldMatrices(const RenderNode* nodes, const InstanceRecord* re
         uint8_t* toWorld = objectToWorld.destination ? objectToWorld.destination + begin * objectToWorld.stride : nullptr;
         for (uint32_t i = 0; i < run; ++i, record += recordStep)
         {
-            const float* world = nodes[record->NodeIndex()].worldMatrix.m_Data;
-            std::memcpy(staged + 16 * i, world, 64);
+            float* copy = staged + 16 * i;
+            std::memcpy(copy, nodes[record->NodeIndex()].worldMatrix.m_Data, 64);
             if (toWorld)
             {
-                std::memcpy(toWorld, world, 64);
+                std::memcpy(toWorld, copy, 64);
                 toWorld += objectToWorld.stride;
             }
         }
-        if (worldToObject.destination)
-            InvertStagedMatrices(staged, run, worldToObject.destination + begin * worldToObject.stride, worldToObject.stride);
+        if (!worldToObject.destination)
+            continue;
+        InvertStagedMatrices(staged, run, worldToObject.destination + begin * worldToObject.stride, worldToObject.stride);
     }
 }

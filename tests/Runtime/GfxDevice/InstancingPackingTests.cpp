@@ -183,10 +183,11 @@ TEST(InstancingPacking, JobBuffersEqualWritingEachPropertyInTurn)
          {{"quarn_ObjectToWorldArray", 4, 0}, {"_PackColor", 1, 16}, {"quarn_WorldToObjectArray", 4, 64}}},
     };
     constexpr uint32_t kFirst = 5;
-    constexpr uint32_t kInstances = 45;
+    // Over two runs of instances and a tail of every lane width.
+    constexpr uint32_t kInstances = 150;
     std::vector<InstanceRecord> records(kFirst + kInstances);
     for (uint32_t k = 0; k < records.size(); ++k)
-        records[k] = InstanceRecord::ForNode(uint32_t(nodes.size()) - 1 - k * 5, 0);
+        records[k] = InstanceRecord::ForNode(uint32_t(nodes.size() - 1 - (k * 7) % nodes.size()), 0);
     for (const Case& c : cases)
     {
         GpuProgramParameters vertex;
