@@ -412,8 +412,17 @@ struct InstancePacker
         for (uint32_t begin = 0; begin < count; begin += run)
         {
             const uint32_t end = count - begin > run ? begin + run : count;
+            // Within a run the matrices go last: a node's block pointer sits
+            // near the next node's world matrix, so the lookups before them
+            // bring in many of the lines the matrices read (measured faster).
             for (PackStep& step : steps)
-                PackStepRange(step, begin, end);
+                if (!disjoint || step.property)
+                    PackStepRange(step, begin, end);
+            if (!disjoint)
+                continue;
+            for (PackStep& step : steps)
+                if (!step.property)
+                    PackStepRange(step, begin, end);
         }
     }
 };

@@ -205,7 +205,48 @@ __attribute__((target("avx"))) void InvertEightMatrices(const float* worlds, uin
 }
 #endif
 
-// Inverts count matrices of staged (16 floats each, 16-byte aligned) to
+// Copies count world matrices, the first record at records and the rest
+// recordStep apart, to staged (16 floats each) and to toWorld + i * stride
+// where either is not null.
+void StageMatrices(const RenderNode* nodes, const InstanceRecord* records, size_t recordStep, uint32_t count, float* staged,
+                   uint8_t* toWorld, size_t stride)
+{
+    for (uint32_t i = 0; i < count; ++i, records += recordStep)
+    {
+        float world[16];
+        std::memcpy(world, nodes[records->NodeIndex()].worldMatrix.m_Data, 64);
+        if (staged)
+            std::memcpy(staged + 16 * i, world, 64);
+        if (toWorld)
+            std::memcpy(toWorld + i * stride, world, 64);
+    }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// StageMatrices in two 32-byte halves.
+__attribute__((target("avx"))) void StageMatricesAvx(const RenderNode* nodes, const InstanceRecord* records, size_t recordStep, uint32_t count,
+                                                     float* staged, uint8_t* toWorld, size_t stride)
+{
+    for (uint32_t i = 0; i < count; ++i, records += recordStep)
+    {
+        const float* world = nodes[records->NodeIndex()].worldMatrix.m_Data;
+        const __m256 low = _mm256_loadu_ps(world);
+        const __m256 high = _mm256_loadu_ps(world + 8);
+        if (staged)
+        {
+            _mm256_store_ps(staged + 16 * i, low);
+            _mm256_store_ps(staged + 16 * i + 8, high);
+        }
+        if (toWorld)
+        {
+            _mm256_storeu_ps(reinterpret_cast<float*>(toWorld + i * stride), low);
+            _mm256_storeu_ps(reinterpret_cast<float*>(toWorld + i * stride + 32), high);
+        }
+    }
+}
+#endif
+
+// Inverts count matrices of staged (16 floats each, 32-byte aligned) to
 // destination + i * stride.
 void InvertStagedMatrices(const float* staged, uint32_t count, uint8_t* destination, size_t stride)
 {
@@ -242,23 +283,22 @@ void PackInstanceWorldMatrices(const RenderNode* nodes, const InstanceRecord* re
     // target), then inverted from the copies: the reads of the nodes, which
     // miss the cache, are not held up behind the divisions.
     alignas(32) float staged[kStagedMatrices * 16];
+    float* const stage = worldToObject.destination ? staged : nullptr;
+#if defined(__x86_64__) && defined(__GNUC__)
+    const bool hasAvx = HasAvx();
+#endif
     for (uint32_t begin = 0; begin < count; begin += kStagedMatrices)
     {
         const uint32_t run = count - begin < kStagedMatrices ? count - begin : kStagedMatrices;
         const InstanceRecord* record = records + begin * recordStep;
         uint8_t* toWorld = objectToWorld.destination ? objectToWorld.destination + begin * objectToWorld.stride : nullptr;
-        for (uint32_t i = 0; i < run; ++i, record += recordStep)
-        {
-            float* copy = staged + 16 * i;
-            std::memcpy(copy, nodes[record->NodeIndex()].worldMatrix.m_Data, 64);
-            if (toWorld)
-            {
-                std::memcpy(toWorld, copy, 64);
-                toWorld += objectToWorld.stride;
-            }
-        }
-        if (!worldToObject.destination)
-            continue;
-        InvertStagedMatrices(staged, run, worldToObject.destination + begin * worldToObject.stride, worldToObject.stride);
+#if defined(__x86_64__) && defined(__GNUC__)
+        if (hasAvx)
+            StageMatricesAvx(nodes, record, recordStep, run, stage, toWorld, objectToWorld.stride);
+        else
+#endif
+            StageMatrices(nodes, record, recordStep, run, stage, toWorld, objectToWorld.stride);
+        if (stage)
+            InvertStagedMatrices(staged, run, worldToObject.destination + begin * worldToObject.stride, worldToObject.stride);
     }
 }
