@@ -213,8 +213,7 @@ void StageMatrices(const RenderNode* nodes, const InstanceRecord* records, size_
 {
     for (uint32_t i = 0; i < count; ++i, records += recordStep)
     {
-        float world[16];
-        std::memcpy(world, nodes[records->NodeIndex()].worldMatrix.m_Data, 64);
+        const float* world = nodes[records->NodeIndex()].worldMatrix.m_Data;
         if (staged)
             std::memcpy(staged + 16 * i, world, 64);
         if (toWorld)
