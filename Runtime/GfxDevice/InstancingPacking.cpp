@@ -1,5 +1,4 @@
 #include "Runtime/GfxDevice/InstancingPacking.h"
-#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>

@@ -1,7 +1,7 @@
 #pragma once
 // Instances' world matrices and their affine inverses written straight into
-// instancing buffers: the inverse four instances at a time, one per lane,
-// with the bytes of InvertAffineMatrix.
+// instancing buffers: the inverses eight (with AVX) or four instances at a
+// time, one per lane, with the bytes of InvertAffineMatrix.
 #include <cstddef>
 #include <cstdint>
 
