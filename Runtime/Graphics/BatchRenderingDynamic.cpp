@@ -1,6 +1,11 @@
 // Dynamic batches: small meshes re-based and transformed to world space by
 // geometry jobs into the dynamic buffers of the device's thread, drawn as one mesh.
 // (Small batches are written by the device's thread itself as they are scheduled.)
+//
+// The calling thread only gathers: per mesh a compact record (the world
+// matrix, where its vertices and indices are, the writer of its layout) and
+// one reference per distinct mesh, taken in one pass once the batch is
+// known. The jobs re-base the indices and run the writers.
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
@@ -8,6 +13,7 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Graphics/RenderNode.h"
 #include "Runtime/Graphics/BatchRendering.h"
+#include "Runtime/Graphics/BatchRenderingVertices.h"
 #include "Runtime/GfxDevice/GeometryJob.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Mesh/BatchVertexLayout.h"
@@ -27,70 +33,50 @@ uint32_t ChannelBytes(const ChannelInfo& channel)
     return GetVertexFormatSize(channel.format) * (channel.dimension & 0xF);
 }
 
-DynamicBatchItem MakeSourceLayout(const SharedMeshData& mesh, uint32_t mask);
-
-// The source layout of a mesh's batched channels; meshes of one batch mostly
-// share it, so it is worked out once per distinct layout.
+// Where a mesh's batched channels are in its vertices, and the writer that
+// transforms them; meshes of one batch mostly share it, so it is worked out
+// once per distinct layout.
 struct BatchSourceLayout
 {
     VertexChannelsInfo channels{};
     bool valid = false;
-    DynamicBatchItem item;
+    uint32_t stride = 0;
+    uint32_t otherOffset = 0;
+    uint32_t otherSize = 0;
+    uint32_t transformFlags = 0;
+    BatchVertexWriter write = nullptr;
 };
 
-// The item record of one mesh of the batch.
-DynamicBatchItem MakeDynamicBatchItem(const RenderNode& node, const SubMesh& sub, uint32_t mask, BatchSourceLayout& cache)
+void MakeSourceLayout(BatchSourceLayout& layout, const SharedMeshData& mesh, uint32_t mask)
 {
-    const SharedMeshData& mesh = *node.rendererData.mesh;
-    if (!cache.valid || !(cache.channels == mesh.GetChannels()))
-    {
-        cache.item = MakeSourceLayout(mesh, mask);
-        cache.channels = mesh.GetChannels();
-        cache.valid = true;
-    }
-    DynamicBatchItem item = cache.item;
-    item.world = &node.worldMatrix;
-    const dynamic_array<uint8_t>& indexBuffer = mesh.GetIndexBuffer();
-    if (sub.firstByte % 2 == 0 && sub.firstByte + size_t(sub.indexCount) * 2 <= indexBuffer.size())
-        item.indices = reinterpret_cast<const uint16_t*>(indexBuffer.data() + sub.firstByte);
-    item.vertices = mesh.GetVertexData().GetDataPointer();
-    item.indexCount = sub.indexCount;
-    item.firstVertex = sub.firstVertex;
-    item.vertexCount = sub.vertexCount;
-    // A sub-mesh claiming vertices the data does not hold adds nothing.
-    if ((size_t(sub.firstVertex) + sub.vertexCount) * item.positionStride > mesh.GetVertexData().GetDataSize())
-    {
-        item.indices = nullptr;
-        item.vertexCount = 0;
-    }
-    return item;
-}
-
-DynamicBatchItem MakeSourceLayout(const SharedMeshData& mesh, uint32_t mask)
-{
-    DynamicBatchItem item;
-    item.positionStride = mesh.GetVertexData().GetStream(0).stride;
-    item.otherStride = item.positionStride;
-    item.otherOffset = item.positionStride;
+    layout.channels = mesh.GetChannels();
+    layout.valid = true;
+    layout.stride = mesh.GetVertexData().GetStream(0).stride;
+    layout.otherOffset = layout.stride;
+    layout.otherSize = 0;
+    layout.transformFlags = 0;
     const VertexChannelsInfo& channels = mesh.GetChannels();
     for (uint32_t c = kFirstOtherChannel; c <= kLastOtherChannel; ++c)
     {
         if (!(mask & (1u << c)) || !channels.channels[c].IsValid())
             continue;
-        item.otherOffset = std::min<uint32_t>(item.otherOffset, channels.channels[c].offset);
-        item.otherSize += ChannelBytes(channels.channels[c]);
+        layout.otherOffset = std::min<uint32_t>(layout.otherOffset, channels.channels[c].offset);
+        layout.otherSize += ChannelBytes(channels.channels[c]);
     }
-    if (item.otherSize == 0)
-        item.otherOffset = 0;
+    if (layout.otherSize == 0)
+        layout.otherOffset = 0;
     if ((mask & 2) && channels.channels[1].IsValid())
-        item.transformFlags |= kBatchTransformNormals;
+        layout.transformFlags |= kBatchTransformNormals;
     if ((mask & 4) && channels.channels[2].IsValid())
-        item.transformFlags |= kBatchTransformTangents;
-    return item;
+        layout.transformFlags |= kBatchTransformTangents;
+    layout.write = SelectBatchVertexWriter(layout.transformFlags, layout.otherSize);
 }
 
+// A sub-mesh without indices adds none, also no stitch.
 uint32_t ItemBatchIndices(int32_t topology, uint32_t n, bool first)
 {
+    if (n == 0)
+        return 0;
     if (topology == kPrimitiveTriangleStrip)
         return n + (n & 1) + (first ? 0 : 2);
     if (topology == kPrimitiveQuads)
@@ -104,16 +90,25 @@ constexpr const char* kDynamicBatchSourceFile = "Runtime/GfxDevice/BatchRenderin
 constexpr uint32_t kDynamicBatchJobItems = 64;
 constexpr uint32_t kDynamicBatchChunkJobs = 88;
 constexpr uint32_t kDynamicBatchMinJobIndices = 4000;
+// References are taken and dropped in one pass each, the counts read ahead
+// by this many meshes.
+constexpr uint32_t kReadAheadCounts = 8;
+// Slots of the table that skips meshes the batch already references.
+constexpr uint32_t kDynamicBatchSeenMeshSlots = 256;
 
-// One mesh of a job: the world matrix is copied so the job does not depend
-// on the render node outliving the call. The first record of each run of
-// records sharing a mesh holds a reference on it until the jobs have run
-// (null on the others).
+// One mesh of a job, all it needs: the world matrix is copied so the job does
+// not depend on the render node outliving the call; the vertex and index
+// pointers stay valid while the batch references the mesh.
 struct DynamicBatchJobRecord
 {
     Matrix4x4f world;
-    DynamicBatchItem item;
-    SharedMeshData* mesh = nullptr;
+    BatchVertexSource source;
+    BatchVertexWriter write = nullptr;
+    // Null when the sub-mesh's indices lie outside the index data.
+    const uint16_t* indices = nullptr;
+    uint32_t indexCount = 0;
+    uint32_t firstVertex = 0;
+    uint32_t vertexCount = 0;
 };
 
 struct DynamicBatchJobHeader
@@ -129,19 +124,33 @@ struct DynamicBatchJobHeader
 };
 
 // The user data of one batch's geometry jobs: one block holding its job
-// item headers, job headers and records, filled in place as the batch is built.
+// item headers, job headers, records and the meshes it references, filled in
+// place as the batch is built.
 struct DynamicBatchChunk
 {
     GeometryJobItems header;
     DynamicBatchJobHeader* jobs = nullptr;
     DynamicBatchJobRecord* records = nullptr;
+    SharedMeshData** meshes = nullptr;
     uint32_t jobCount = 0;
     uint32_t recordCount = 0;
+    uint32_t meshCount = 0;
 };
 
 size_t AlignBlockOffset(size_t offset)
 {
     return (offset + 15) & ~size_t(15);
+}
+
+// Quad lists as triangle lists, two triangles per quad.
+void ExpandQuadIndices(uint16_t* destination, const uint16_t* source, uint32_t quadCount)
+{
+    for (uint32_t q = 0; q < quadCount; ++q)
+    {
+        const uint16_t* quad = source + q * 4;
+        const uint16_t expanded[6] = {quad[0], quad[1], quad[2], quad[0], quad[2], quad[3]};
+        std::memcpy(destination + q * 6, expanded, sizeof(expanded));
+    }
 }
 
 // Writes one job's indices and vertices, or nothing when a destination it
@@ -151,7 +160,7 @@ void DynamicBatchJobFill(void* userData, uint32_t index)
     DynamicBatchChunk& chunk = *static_cast<DynamicBatchChunk*>(userData);
     const GeometryJobItem& output = chunk.header.items[index];
     const DynamicBatchJobHeader& job = chunk.jobs[index];
-    DynamicBatchJobRecord* const records = chunk.records + job.firstRecord;
+    const DynamicBatchJobRecord* const records = chunk.records + job.firstRecord;
     if ((output.vertexCount && !output.vertexData) || (output.indexCount && !output.indexData))
         return;
     uint16_t* indices = static_cast<uint16_t*>(output.indexData);
@@ -163,7 +172,7 @@ void DynamicBatchJobFill(void* userData, uint32_t index)
     {
         uint32_t largest = 0;
         for (uint32_t i = 0; i < job.itemCount; ++i)
-            largest = std::max(largest, records[i].item.indices ? records[i].item.indexCount / 4 * 6 : 0u);
+            largest = std::max(largest, records[i].indices ? records[i].indexCount / 4 * 6 : 0u);
         if (largest)
             quads = static_cast<uint16_t*>(AllocateMemory(largest * sizeof(uint16_t), alignof(uint16_t), kMemTempAlloc, 0,
                                                           kDynamicBatchSourceFile, __LINE__));
@@ -172,40 +181,50 @@ void DynamicBatchJobFill(void* userData, uint32_t index)
     uint32_t vertexOffset = 0;
     for (uint32_t i = 0; i < job.itemCount; ++i)
     {
-        DynamicBatchJobRecord& record = records[i];
-        DynamicBatchItem& item = record.item;
-        item.world = &record.world;
-        const uint16_t* source = item.indices;
-        uint32_t count = source ? item.indexCount : 0;
+        const DynamicBatchJobRecord& record = records[i];
+        // Read ahead only where there are vertices to read.
+        if (i + 2 < job.itemCount && records[i + 2].vertexCount)
+            __builtin_prefetch(records[i + 2].source.positions);
+        const uint16_t* source = record.indices;
+        uint32_t count = source ? record.indexCount : 0;
         if (source && quads)
         {
-            for (uint32_t q = 0; q < count / 4; ++q)
-            {
-                const uint16_t* quad = source + q * 4;
-                const uint16_t expanded[6] = {quad[0], quad[1], quad[2], quad[0], quad[2], quad[3]};
-                std::memcpy(quads + q * 6, expanded, sizeof(expanded));
-            }
+            ExpandQuadIndices(quads, source, count / 4);
             source = quads;
             count = count / 4 * 6;
         }
         // Strips are stitched to what the batch already holds.
-        const int32_t delta = int32_t(job.firstVertex + vertexOffset) - int32_t(item.firstVertex);
+        const int32_t delta = int32_t(job.firstVertex + vertexOffset) - int32_t(record.firstVertex);
         if (source)
             written += CopyRebasedIndices(indices + written, source, count, delta, strip, strip && written != 0);
-        vertexOffset += BatchRendering::TransformBatchVertices(vertices + size_t(vertexOffset) * job.stride, item);
+        if (record.vertexCount)
+            record.write(vertices + size_t(vertexOffset) * job.stride, record.world, record.source, record.vertexCount);
+        vertexOffset += record.vertexCount;
     }
     if (quads)
         FreeMemory(quads, kMemTempAlloc);
 }
 
+// Takes or drops the references of the chunk's listed meshes, in one pass.
+void ChangeMeshReferences(const DynamicBatchChunk& chunk, bool take)
+{
+    SharedMeshData* const* meshes = chunk.meshes;
+    const uint32_t count = chunk.meshCount;
+    for (uint32_t m = 0; m < count; ++m)
+    {
+        if (m + kReadAheadCounts < count)
+            __builtin_prefetch(meshes[m + kReadAheadCounts], 1);
+        if (take)
+            meshes[m]->Retain();
+        else
+            meshes[m]->Release();
+    }
+}
+
 // Drops the chunk's mesh references and frees its block.
 void ReleaseDynamicBatchChunk(DynamicBatchChunk* chunk)
 {
-    for (uint32_t r = 0; r < chunk->recordCount; ++r)
-    {
-        if (SharedMeshData* mesh = chunk->records[r].mesh)
-            mesh->Release();
-    }
+    ChangeMeshReferences(*chunk, false);
     FreeMemory(chunk, kMemTempJobAlloc);
 }
 
@@ -214,6 +233,26 @@ void DynamicBatchRelease(void* userData)
 {
     ReleaseDynamicBatchChunk(static_cast<DynamicBatchChunk*>(userData));
 }
+
+// The sub-mesh's vertices and indices as the batch reads them; a mesh's data
+// is looked up once for its run of items.
+struct DynamicBatchMeshView
+{
+    const SharedMeshData* mesh = nullptr;
+    const uint8_t* vertices = nullptr;
+    uint64_t vertexBytes = 0;
+    const uint8_t* indices = nullptr;
+    size_t indexBytes = 0;
+
+    void Look(const SharedMeshData& source)
+    {
+        mesh = &source;
+        vertices = source.GetVertexData().GetDataPointer();
+        vertexBytes = source.GetVertexData().GetDataSize();
+        indices = source.GetIndexBuffer().data();
+        indexBytes = source.GetIndexBuffer().size();
+    }
+};
 
 // A batch as it is built: jobs and records go straight into the block its
 // geometry jobs will own, which has room for as many jobs and records as a
@@ -226,7 +265,9 @@ struct DynamicBatchBuilder
     uint32_t indices = 0;
     uint32_t jobIndices = 0;
     bool jobOpen = false;
-    const SharedMeshData* referenced = nullptr;
+    // A lossy set of the meshes listed for a reference: a mesh missing from
+    // it is listed again, which only costs one more reference.
+    const SharedMeshData* seen[kDynamicBatchSeenMeshSlots];
 
     // False when no block could be had.
     bool Start(uint32_t itemsLeft)
@@ -236,17 +277,19 @@ struct DynamicBatchBuilder
         const size_t outputsAt = AlignBlockOffset(sizeof(DynamicBatchChunk));
         const size_t jobsAt = AlignBlockOffset(outputsAt + sizeof(GeometryJobItem) * jobCapacity);
         const size_t recordsAt = AlignBlockOffset(jobsAt + sizeof(DynamicBatchJobHeader) * jobCapacity);
-        const size_t size = recordsAt + sizeof(DynamicBatchJobRecord) * recordCapacity;
+        const size_t meshesAt = AlignBlockOffset(recordsAt + sizeof(DynamicBatchJobRecord) * recordCapacity);
+        const size_t size = meshesAt + sizeof(SharedMeshData*) * recordCapacity;
         uint8_t* block = static_cast<uint8_t*>(AllocateMemory(size, 16, kMemTempJobAlloc, 0, kDynamicBatchSourceFile, __LINE__));
         chunk = block ? new (block) DynamicBatchChunk() : nullptr;
         vertices = indices = jobIndices = 0;
         jobOpen = false;
-        referenced = nullptr;
+        std::fill(seen, seen + kDynamicBatchSeenMeshSlots, nullptr);
         if (!chunk)
             return false;
         chunk->header.items = reinterpret_cast<GeometryJobItem*>(block + outputsAt);
         chunk->jobs = reinterpret_cast<DynamicBatchJobHeader*>(block + jobsAt);
         chunk->records = reinterpret_cast<DynamicBatchJobRecord*>(block + recordsAt);
+        chunk->meshes = reinterpret_cast<SharedMeshData**>(block + meshesAt);
         return true;
     }
 
@@ -273,25 +316,48 @@ struct DynamicBatchBuilder
         return chunk->jobs[chunk->jobCount - 1];
     }
 
-    void AddRecord(const Matrix4x4f& world, const DynamicBatchItem& item, SharedMeshData* mesh)
+    void ListMesh(SharedMeshData* mesh)
     {
-        // Every field is written here: the record is not cleared first.
-        DynamicBatchJobRecord& record = *new (&chunk->records[chunk->recordCount++]) DynamicBatchJobRecord{world, item, nullptr};
-        record.item.world = nullptr;
-        if (mesh != referenced)
-        {
-            mesh->Retain();
-            record.mesh = mesh;
-            referenced = mesh;
-        }
+        const uint32_t slot = uint32_t((uint64_t(reinterpret_cast<uintptr_t>(mesh)) * 0x9E3779B97F4A7C15ull) >> 56);
+        static_assert(kDynamicBatchSeenMeshSlots == 256);
+        if (seen[slot] == mesh)
+            return;
+        seen[slot] = mesh;
+        chunk->meshes[chunk->meshCount++] = mesh;
     }
 };
-} // namespace
 
-namespace
+// Gathering chases node, mesh and sub-mesh pointers; each is read ahead a
+// few items before it is needed, once the pointer to it is at hand.
+void ReadAheadNode(const RenderNode& node)
 {
-// Re-based indices; with stitch, two degenerate indices join them to the
-// index before destination.
+    __builtin_prefetch(&node.worldMatrix);
+    __builtin_prefetch(reinterpret_cast<const uint8_t*>(&node.worldMatrix) + sizeof(Matrix4x4f) - 1);
+    __builtin_prefetch(&node.rendererData.mesh);
+}
+
+void ReadAheadMesh(const SharedMeshData* mesh)
+{
+    if (!mesh)
+        return;
+    // Its reference count is written when the batch is complete.
+    __builtin_prefetch(mesh, 1);
+    __builtin_prefetch(&mesh->GetChannels());
+    __builtin_prefetch(&mesh->GetIndexBuffer());
+    __builtin_prefetch(&mesh->GetSubMeshes());
+}
+
+void ReadAheadSubMesh(const SharedMeshData* mesh)
+{
+    if (mesh && !mesh->GetSubMeshes().empty())
+        __builtin_prefetch(mesh->GetSubMeshes().data());
+}
+
+// Distances, in items, at which the three are read ahead.
+constexpr uint32_t kReadAheadNodes = 8;
+constexpr uint32_t kReadAheadMeshes = 4;
+constexpr uint32_t kReadAheadSubMeshes = 2;
+
 uint32_t CopyRebasedIndices(uint16_t* destination, const uint16_t* source, uint32_t count, int32_t delta, bool strip, bool stitch)
 {
     uint32_t written = 0;
@@ -325,13 +391,15 @@ uint32_t BatchRendering::CopyIndicesWithOffset(uint16_t* destination, const uint
 
 uint32_t BatchRendering::TransformBatchVertices(uint8_t* destination, const DynamicBatchItem& item)
 {
-    BatchTransformSource source;
-    source.positions = item.vertices + size_t(item.firstVertex) * item.positionStride;
-    source.positionStride = item.positionStride;
-    source.others = item.vertices + size_t(item.firstVertex) * item.otherStride + item.otherOffset;
-    source.otherSize = item.otherSize;
-    source.otherStride = item.otherStride;
-    return TransformBatchVertexKernel(destination, *item.world, item.vertexCount, source, item.transformFlags);
+    const uint8_t* positions = item.vertices + size_t(item.firstVertex) * item.positionStride;
+    const uint8_t* others = item.vertices + size_t(item.firstVertex) * item.otherStride + item.otherOffset;
+    // The writers read both runs with one stride.
+    if (item.otherStride != item.positionStride)
+        return TransformBatchVertexKernel(destination, *item.world, item.vertexCount,
+                                          {positions, item.positionStride, others, item.otherSize, item.otherStride}, item.transformFlags);
+    SelectBatchVertexWriter(item.transformFlags, item.otherSize)(destination, *item.world, {positions, others, item.positionStride, item.otherSize},
+                                                                 item.vertexCount);
+    return item.vertexCount;
 }
 
 void BatchRendering::DrawDynamicBatches(GfxDevice& device, const RenderNode* nodes, const BatchInstanceData* items, uint32_t itemCount,
@@ -355,39 +423,78 @@ void BatchRendering::DrawDynamicBatches(GfxDevice& device, const RenderNode* nod
     const uint32_t jobBudget = std::max(kDynamicBatchMaxIndices / workers, kDynamicBatchMinJobIndices);
     const bool strip = topology == kPrimitiveTriangleStrip;
     DynamicBatchBuilder batch;
-    BatchSourceLayout sourceLayout;
+    BatchSourceLayout source;
+    DynamicBatchMeshView view;
     for (uint32_t i = 0; i < itemCount;)
     {
         if (!batch.Start(itemCount - i))
             return;
         for (; i < itemCount; ++i)
         {
+            if (i + kReadAheadNodes < itemCount)
+                ReadAheadNode(nodes[items[i + kReadAheadNodes].nodeIndex]);
+            if (i + kReadAheadMeshes < itemCount)
+                ReadAheadMesh(nodes[items[i + kReadAheadMeshes].nodeIndex].rendererData.mesh);
+            if (i + kReadAheadSubMeshes < itemCount)
+                ReadAheadSubMesh(nodes[items[i + kReadAheadSubMeshes].nodeIndex].rendererData.mesh);
             const RenderNode& node = nodes[items[i].nodeIndex];
             SharedMeshData* mesh = node.rendererData.mesh;
             if (!mesh || mesh->GetSubMeshes().empty())
                 continue;
-            const SubMesh& sub = mesh->GetSubMeshes()[size_t(ClampSubMeshIndex(items[i].subMesh, int32_t(mesh->GetSubMeshes().size())))];
-            const DynamicBatchItem item = MakeDynamicBatchItem(node, sub, mask, sourceLayout);
+            const dynamic_array<SubMesh>& subMeshes = mesh->GetSubMeshes();
+            const SubMesh& sub = subMeshes[size_t(ClampSubMeshIndex(items[i].subMesh, int32_t(subMeshes.size())))];
+            if (mesh != view.mesh)
+            {
+                view.Look(*mesh);
+                if (!source.valid || !(source.channels == mesh->GetChannels()))
+                    MakeSourceLayout(source, *mesh, mask);
+            }
+            const uint16_t* indices = sub.firstByte % 2 == 0 && sub.firstByte + size_t(sub.indexCount) * 2 <= view.indexBytes
+                                          ? reinterpret_cast<const uint16_t*>(view.indices + sub.firstByte)
+                                          : nullptr;
+            uint32_t vertexCount = sub.vertexCount;
+            // A sub-mesh claiming vertices the data does not hold adds nothing.
+            if ((size_t(sub.firstVertex) + sub.vertexCount) * source.stride > view.vertexBytes)
+            {
+                indices = nullptr;
+                vertexCount = 0;
+            }
             // Strips fill one job per batch, so its first item is the batch's.
-            const uint32_t add = item.indices ? ItemBatchIndices(topology, item.indexCount, batch.indices == 0) : 0;
+            const uint32_t add = indices ? ItemBatchIndices(topology, sub.indexCount, batch.indices == 0) : 0;
             if (batch.vertices != 0 &&
-                (batch.indices + add >= kDynamicBatchMaxIndices || batch.vertices + item.vertexCount > kDynamicBatchMaxVertices))
+                (batch.indices + add >= kDynamicBatchMaxIndices || batch.vertices + vertexCount > kDynamicBatchMaxVertices))
                 break;
             if (batch.IsFull() || (!batch.jobOpen && strip && batch.chunk->jobCount != 0))
                 break;
             DynamicBatchJobHeader& header = batch.OpenJob(topology, mask, stride);
             ++header.itemCount;
-            batch.AddRecord(node.worldMatrix, item, mesh);
+            // Every field is written here: the record is not cleared first.
+            DynamicBatchJobRecord& record = batch.chunk->records[batch.chunk->recordCount++];
+            std::memcpy(&record.world, &node.worldMatrix, sizeof(Matrix4x4f));
+            const uint8_t* first = vertexCount ? view.vertices + size_t(sub.firstVertex) * source.stride : view.vertices;
+            record.source.positions = first;
+            record.source.others = first + source.otherOffset;
+            record.source.stride = source.stride;
+            record.source.otherSize = source.otherSize;
+            record.write = source.write;
+            record.indices = indices;
+            record.indexCount = sub.indexCount;
+            record.firstVertex = sub.firstVertex;
+            record.vertexCount = vertexCount;
+            batch.ListMesh(mesh);
             GeometryJobItem& output = batch.chunk->header.items[batch.chunk->jobCount - 1];
-            output.vertexCount += item.vertexCount;
+            output.vertexCount += vertexCount;
             output.indexCount += add;
-            batch.vertices += item.vertexCount;
+            batch.vertices += vertexCount;
             batch.indices += add;
             batch.jobIndices += add;
             if (batch.jobIndices >= jobBudget || header.itemCount == kDynamicBatchJobItems)
                 batch.jobOpen = false;
         }
         DynamicBatchChunk* chunk = batch.chunk;
+        // After the records are written: each locked add waits for the
+        // stores before it.
+        ChangeMeshReferences(*chunk, true);
         if (chunk->jobCount == 0 || !batch.vertices || !batch.indices)
         {
             ReleaseDynamicBatchChunk(chunk);
