@@ -142,6 +142,9 @@ size_t AlignBlockOffset(size_t offset)
     return (offset + 15) & ~size_t(15);
 }
 
+// A job reads the vertices and indices of the mesh this many records ahead.
+constexpr uint32_t kReadAheadRecords = 6;
+
 // Quad lists as triangle lists, two triangles per quad.
 void ExpandQuadIndices(uint16_t* destination, const uint16_t* source, uint32_t quadCount)
 {
@@ -183,8 +186,11 @@ void DynamicBatchJobFill(void* userData, uint32_t index)
     {
         const DynamicBatchJobRecord& record = records[i];
         // Read ahead only where there are vertices to read.
-        if (i + 2 < job.itemCount && records[i + 2].vertexCount)
-            __builtin_prefetch(records[i + 2].source.positions);
+        if (i + kReadAheadRecords < job.itemCount && records[i + kReadAheadRecords].vertexCount)
+        {
+            __builtin_prefetch(records[i + kReadAheadRecords].source.positions);
+            __builtin_prefetch(records[i + kReadAheadRecords].indices);
+        }
         const uint16_t* source = record.indices;
         uint32_t count = source ? record.indexCount : 0;
         if (source && quads)
@@ -234,101 +240,30 @@ void DynamicBatchRelease(void* userData)
     ReleaseDynamicBatchChunk(static_cast<DynamicBatchChunk*>(userData));
 }
 
-// The sub-mesh's vertices and indices as the batch reads them; a mesh's data
-// is looked up once for its run of items.
-struct DynamicBatchMeshView
+// A block for the jobs, records and mesh list a batch can hold of the items
+// left; null when none could be had.
+DynamicBatchChunk* NewDynamicBatchChunk(uint32_t itemsLeft, uint32_t& jobCapacity)
 {
-    const SharedMeshData* mesh = nullptr;
-    const uint8_t* vertices = nullptr;
-    uint64_t vertexBytes = 0;
-    const uint8_t* indices = nullptr;
-    size_t indexBytes = 0;
+    jobCapacity = std::min(itemsLeft, kDynamicBatchChunkJobs);
+    const uint32_t recordCapacity = std::min(itemsLeft, kDynamicBatchChunkJobs * kDynamicBatchJobItems);
+    const size_t outputsAt = AlignBlockOffset(sizeof(DynamicBatchChunk));
+    const size_t jobsAt = AlignBlockOffset(outputsAt + sizeof(GeometryJobItem) * jobCapacity);
+    const size_t recordsAt = AlignBlockOffset(jobsAt + sizeof(DynamicBatchJobHeader) * jobCapacity);
+    const size_t meshesAt = AlignBlockOffset(recordsAt + sizeof(DynamicBatchJobRecord) * recordCapacity);
+    const size_t size = meshesAt + sizeof(SharedMeshData*) * recordCapacity;
+    uint8_t* block = static_cast<uint8_t*>(AllocateMemory(size, 16, kMemTempJobAlloc, 0, kDynamicBatchSourceFile, __LINE__));
+    if (!block)
+        return nullptr;
+    DynamicBatchChunk* chunk = new (block) DynamicBatchChunk();
+    chunk->header.items = reinterpret_cast<GeometryJobItem*>(block + outputsAt);
+    chunk->jobs = reinterpret_cast<DynamicBatchJobHeader*>(block + jobsAt);
+    chunk->records = reinterpret_cast<DynamicBatchJobRecord*>(block + recordsAt);
+    chunk->meshes = reinterpret_cast<SharedMeshData**>(block + meshesAt);
+    return chunk;
+}
 
-    void Look(const SharedMeshData& source)
-    {
-        mesh = &source;
-        vertices = source.GetVertexData().GetDataPointer();
-        vertexBytes = source.GetVertexData().GetDataSize();
-        indices = source.GetIndexBuffer().data();
-        indexBytes = source.GetIndexBuffer().size();
-    }
-};
-
-// A batch as it is built: jobs and records go straight into the block its
-// geometry jobs will own, which has room for as many jobs and records as a
-// batch can hold of the items left.
-struct DynamicBatchBuilder
-{
-    DynamicBatchChunk* chunk = nullptr;
-    uint32_t jobCapacity = 0;
-    uint32_t vertices = 0;
-    uint32_t indices = 0;
-    uint32_t jobIndices = 0;
-    bool jobOpen = false;
-    // A lossy set of the meshes listed for a reference: a mesh missing from
-    // it is listed again, which only costs one more reference.
-    const SharedMeshData* seen[kDynamicBatchSeenMeshSlots];
-
-    // False when no block could be had.
-    bool Start(uint32_t itemsLeft)
-    {
-        jobCapacity = std::min(itemsLeft, kDynamicBatchChunkJobs);
-        const uint32_t recordCapacity = std::min(itemsLeft, kDynamicBatchChunkJobs * kDynamicBatchJobItems);
-        const size_t outputsAt = AlignBlockOffset(sizeof(DynamicBatchChunk));
-        const size_t jobsAt = AlignBlockOffset(outputsAt + sizeof(GeometryJobItem) * jobCapacity);
-        const size_t recordsAt = AlignBlockOffset(jobsAt + sizeof(DynamicBatchJobHeader) * jobCapacity);
-        const size_t meshesAt = AlignBlockOffset(recordsAt + sizeof(DynamicBatchJobRecord) * recordCapacity);
-        const size_t size = meshesAt + sizeof(SharedMeshData*) * recordCapacity;
-        uint8_t* block = static_cast<uint8_t*>(AllocateMemory(size, 16, kMemTempJobAlloc, 0, kDynamicBatchSourceFile, __LINE__));
-        chunk = block ? new (block) DynamicBatchChunk() : nullptr;
-        vertices = indices = jobIndices = 0;
-        jobOpen = false;
-        std::fill(seen, seen + kDynamicBatchSeenMeshSlots, nullptr);
-        if (!chunk)
-            return false;
-        chunk->header.items = reinterpret_cast<GeometryJobItem*>(block + outputsAt);
-        chunk->jobs = reinterpret_cast<DynamicBatchJobHeader*>(block + jobsAt);
-        chunk->records = reinterpret_cast<DynamicBatchJobRecord*>(block + recordsAt);
-        chunk->meshes = reinterpret_cast<SharedMeshData**>(block + meshesAt);
-        return true;
-    }
-
-    // Every job is taken and none is open: the next item starts another batch.
-    bool IsFull() const { return !jobOpen && chunk->jobCount == jobCapacity; }
-
-    DynamicBatchJobHeader& OpenJob(int32_t topology, uint32_t mask, uint32_t stride)
-    {
-        if (!jobOpen)
-        {
-            DynamicBatchJobHeader& header = *new (&chunk->jobs[chunk->jobCount]) DynamicBatchJobHeader();
-            header.topology = topology;
-            header.firstVertex = vertices;
-            header.channelMask = mask;
-            header.stride = stride;
-            header.firstRecord = chunk->recordCount;
-            GeometryJobItem& output = *new (&chunk->header.items[chunk->jobCount]) GeometryJobItem();
-            output.vertexStride = stride;
-            output.indexStride = 2;
-            ++chunk->jobCount;
-            jobIndices = 0;
-            jobOpen = true;
-        }
-        return chunk->jobs[chunk->jobCount - 1];
-    }
-
-    void ListMesh(SharedMeshData* mesh)
-    {
-        const uint32_t slot = uint32_t((uint64_t(reinterpret_cast<uintptr_t>(mesh)) * 0x9E3779B97F4A7C15ull) >> 56);
-        static_assert(kDynamicBatchSeenMeshSlots == 256);
-        if (seen[slot] == mesh)
-            return;
-        seen[slot] = mesh;
-        chunk->meshes[chunk->meshCount++] = mesh;
-    }
-};
-
-// Gathering chases node, mesh and sub-mesh pointers; each is read ahead a
-// few items before it is needed, once the pointer to it is at hand.
+// Gathering chases node, mesh and sub-mesh pointers; each is read ahead a few items
+// before it is needed, once the pointer to it is at hand.
 void ReadAheadNode(const RenderNode& node)
 {
     __builtin_prefetch(&node.worldMatrix);
@@ -340,9 +275,9 @@ void ReadAheadMesh(const SharedMeshData* mesh)
 {
     if (!mesh)
         return;
-    // Its reference count is written when the batch is complete.
-    __builtin_prefetch(mesh, 1);
-    __builtin_prefetch(&mesh->GetChannels());
+    // The reference count is written when the batch is complete.
+    __builtin_prefetch(mesh);
+    __builtin_prefetch(&mesh->GetChannels().channels[kLastOtherChannel]);
     __builtin_prefetch(&mesh->GetIndexBuffer());
     __builtin_prefetch(&mesh->GetSubMeshes());
 }
@@ -354,10 +289,156 @@ void ReadAheadSubMesh(const SharedMeshData* mesh)
 }
 
 // Distances, in items, at which the three are read ahead.
-constexpr uint32_t kReadAheadNodes = 8;
-constexpr uint32_t kReadAheadMeshes = 4;
-constexpr uint32_t kReadAheadSubMeshes = 2;
+constexpr uint32_t kReadAheadNodes = 12;
+constexpr uint32_t kReadAheadMeshes = 6;
+constexpr uint32_t kReadAheadSubMeshes = 3;
 
+// What every batch of one DrawDynamicBatches call shares; every job header
+// starts as `job` (topology, channel mask, stride).
+struct DynamicBatchInput
+{
+    const RenderNode* nodes = nullptr;
+    const BatchInstanceData* items = nullptr;
+    uint32_t itemCount = 0;
+    uint32_t jobBudget = 0;
+    DynamicBatchJobHeader job;
+};
+
+struct DynamicBatchTotals
+{
+    uint32_t vertices = 0;
+    uint32_t indices = 0;
+};
+
+// Gathers items from `first` into the chunk's jobs, records and mesh list
+// until the batch is full; the item after the last one taken. The state is
+// kept in locals and written to the chunk at the end.
+uint32_t GatherDynamicBatch(const DynamicBatchInput& in, DynamicBatchChunk& chunk, uint32_t jobCapacity, uint32_t first, DynamicBatchTotals& totals)
+{
+    const RenderNode* const nodes = in.nodes;
+    const BatchInstanceData* const items = in.items;
+    const uint32_t itemCount = in.itemCount;
+    const int32_t topology = in.job.topology;
+    const uint32_t mask = in.job.channelMask;
+    const bool strip = topology == kPrimitiveTriangleStrip;
+    DynamicBatchJobRecord* const records = chunk.records;
+    SharedMeshData** const meshes = chunk.meshes;
+    // A lossy set of the meshes listed for a reference: a mesh missing from
+    // it is listed again, which only costs one more reference.
+    const SharedMeshData* seen[kDynamicBatchSeenMeshSlots] = {};
+    BatchSourceLayout source;
+    // The current mesh's data, looked up once for its run of items.
+    const SharedMeshData* viewed = nullptr;
+    const uint8_t* vertexData = nullptr;
+    uint64_t vertexBytes = 0;
+    const uint8_t* indexData = nullptr;
+    size_t indexBytes = 0;
+    uint32_t recordCount = 0, jobCount = 0, meshCount = 0;
+    // The batch's totals and the open job's.
+    uint32_t vertices = 0, indices = 0;
+    uint32_t jobVertices = 0, jobIndices = 0, jobItems = 0;
+    bool jobOpen = false;
+    auto closeJob = [&] {
+        chunk.jobs[jobCount - 1].itemCount = jobItems;
+        chunk.header.items[jobCount - 1].vertexCount = jobVertices;
+        chunk.header.items[jobCount - 1].indexCount = jobIndices;
+        jobOpen = false;
+    };
+    uint32_t i = first;
+    for (; i < itemCount; ++i)
+    {
+        if (i + kReadAheadNodes < itemCount)
+            ReadAheadNode(nodes[items[i + kReadAheadNodes].nodeIndex]);
+        if (i + kReadAheadMeshes < itemCount)
+            ReadAheadMesh(nodes[items[i + kReadAheadMeshes].nodeIndex].rendererData.mesh);
+        if (i + kReadAheadSubMeshes < itemCount)
+            ReadAheadSubMesh(nodes[items[i + kReadAheadSubMeshes].nodeIndex].rendererData.mesh);
+        const RenderNode& node = nodes[items[i].nodeIndex];
+        SharedMeshData* mesh = node.rendererData.mesh;
+        if (!mesh || mesh->GetSubMeshes().empty())
+            continue;
+        const dynamic_array<SubMesh>& subMeshes = mesh->GetSubMeshes();
+        // Past the end uses the last one; a negative index the first.
+        const int32_t subMesh = std::clamp(items[i].subMesh, 0, int32_t(subMeshes.size()) - 1);
+        const SubMesh& sub = subMeshes[size_t(subMesh)];
+        if (mesh != viewed)
+        {
+            viewed = mesh;
+            vertexData = mesh->GetVertexData().GetDataPointer();
+            vertexBytes = mesh->GetVertexData().GetDataSize();
+            indexData = mesh->GetIndexBuffer().data();
+            indexBytes = mesh->GetIndexBuffer().size();
+            if (!source.valid || !(source.channels == mesh->GetChannels()))
+                MakeSourceLayout(source, *mesh, mask);
+        }
+        const uint16_t* subIndices = sub.firstByte % 2 == 0 && sub.firstByte + size_t(sub.indexCount) * 2 <= indexBytes
+                                         ? reinterpret_cast<const uint16_t*>(indexData + sub.firstByte)
+                                         : nullptr;
+        uint32_t vertexCount = sub.vertexCount;
+        // A sub-mesh claiming vertices the data does not hold adds nothing.
+        if ((size_t(sub.firstVertex) + sub.vertexCount) * source.stride > vertexBytes)
+        {
+            subIndices = nullptr;
+            vertexCount = 0;
+        }
+        // Strips fill one job per batch, so its first item is the batch's.
+        const uint32_t add = subIndices ? ItemBatchIndices(topology, sub.indexCount, indices == 0) : 0;
+        if (vertices != 0 && (indices + add >= kDynamicBatchMaxIndices || vertices + vertexCount > kDynamicBatchMaxVertices))
+            break;
+        if (!jobOpen && (jobCount == jobCapacity || (strip && jobCount != 0)))
+            break;
+        if (!jobOpen)
+        {
+            DynamicBatchJobHeader& header = *new (&chunk.jobs[jobCount]) DynamicBatchJobHeader(in.job);
+            header.firstVertex = vertices;
+            header.firstRecord = recordCount;
+            GeometryJobItem& output = *new (&chunk.header.items[jobCount]) GeometryJobItem();
+            output.vertexStride = in.job.stride;
+            output.indexStride = 2;
+            ++jobCount;
+            jobVertices = jobIndices = jobItems = 0;
+            jobOpen = true;
+        }
+        // Every field is written here: the record is not cleared first.
+        DynamicBatchJobRecord& record = records[recordCount++];
+        std::memcpy(&record.world, &node.worldMatrix, sizeof(Matrix4x4f));
+        const uint8_t* firstByte = vertexCount ? vertexData + size_t(sub.firstVertex) * source.stride : vertexData;
+        record.source.positions = firstByte;
+        record.source.others = firstByte + source.otherOffset;
+        record.source.stride = source.stride;
+        record.source.otherSize = source.otherSize;
+        record.write = source.write;
+        record.indices = subIndices;
+        record.indexCount = sub.indexCount;
+        record.firstVertex = sub.firstVertex;
+        record.vertexCount = vertexCount;
+        const uint32_t slot = uint32_t((uint64_t(reinterpret_cast<uintptr_t>(mesh)) * 0x9E3779B97F4A7C15ull) >> 56);
+        static_assert(kDynamicBatchSeenMeshSlots == 256);
+        if (seen[slot] != mesh)
+        {
+            seen[slot] = mesh;
+            meshes[meshCount++] = mesh;
+        }
+        jobVertices += vertexCount;
+        jobIndices += add;
+        ++jobItems;
+        vertices += vertexCount;
+        indices += add;
+        if (jobIndices >= in.jobBudget || jobItems == kDynamicBatchJobItems)
+            closeJob();
+    }
+    if (jobOpen)
+        closeJob();
+    chunk.jobCount = jobCount;
+    chunk.recordCount = recordCount;
+    chunk.meshCount = meshCount;
+    totals.vertices = vertices;
+    totals.indices = indices;
+    return i;
+}
+
+// Re-based indices; with stitch, two degenerate indices join them to the
+// index before destination.
 uint32_t CopyRebasedIndices(uint16_t* destination, const uint16_t* source, uint32_t count, int32_t delta, bool strip, bool stitch)
 {
     uint32_t written = 0;
@@ -421,77 +502,22 @@ void BatchRendering::DrawDynamicBatches(GfxDevice& device, const RenderNode* nod
     // Jobs are spread over the workers by their share of a full batch.
     const uint32_t workers = uint32_t(std::max(GetJobQueueThreadCount(), 1));
     const uint32_t jobBudget = std::max(kDynamicBatchMaxIndices / workers, kDynamicBatchMinJobIndices);
-    const bool strip = topology == kPrimitiveTriangleStrip;
-    DynamicBatchBuilder batch;
-    BatchSourceLayout source;
-    DynamicBatchMeshView view;
+    DynamicBatchInput input;
+    input.nodes = nodes;
+    input.items = items;
+    input.itemCount = itemCount;
+    input.jobBudget = jobBudget;
+    input.job.topology = topology;
+    input.job.channelMask = mask;
+    input.job.stride = stride;
     for (uint32_t i = 0; i < itemCount;)
     {
-        if (!batch.Start(itemCount - i))
+        uint32_t jobCapacity = 0;
+        DynamicBatchChunk* chunk = NewDynamicBatchChunk(itemCount - i, jobCapacity);
+        if (!chunk)
             return;
-        for (; i < itemCount; ++i)
-        {
-            if (i + kReadAheadNodes < itemCount)
-                ReadAheadNode(nodes[items[i + kReadAheadNodes].nodeIndex]);
-            if (i + kReadAheadMeshes < itemCount)
-                ReadAheadMesh(nodes[items[i + kReadAheadMeshes].nodeIndex].rendererData.mesh);
-            if (i + kReadAheadSubMeshes < itemCount)
-                ReadAheadSubMesh(nodes[items[i + kReadAheadSubMeshes].nodeIndex].rendererData.mesh);
-            const RenderNode& node = nodes[items[i].nodeIndex];
-            SharedMeshData* mesh = node.rendererData.mesh;
-            if (!mesh || mesh->GetSubMeshes().empty())
-                continue;
-            const dynamic_array<SubMesh>& subMeshes = mesh->GetSubMeshes();
-            const SubMesh& sub = subMeshes[size_t(ClampSubMeshIndex(items[i].subMesh, int32_t(subMeshes.size())))];
-            if (mesh != view.mesh)
-            {
-                view.Look(*mesh);
-                if (!source.valid || !(source.channels == mesh->GetChannels()))
-                    MakeSourceLayout(source, *mesh, mask);
-            }
-            const uint16_t* indices = sub.firstByte % 2 == 0 && sub.firstByte + size_t(sub.indexCount) * 2 <= view.indexBytes
-                                          ? reinterpret_cast<const uint16_t*>(view.indices + sub.firstByte)
-                                          : nullptr;
-            uint32_t vertexCount = sub.vertexCount;
-            // A sub-mesh claiming vertices the data does not hold adds nothing.
-            if ((size_t(sub.firstVertex) + sub.vertexCount) * source.stride > view.vertexBytes)
-            {
-                indices = nullptr;
-                vertexCount = 0;
-            }
-            // Strips fill one job per batch, so its first item is the batch's.
-            const uint32_t add = indices ? ItemBatchIndices(topology, sub.indexCount, batch.indices == 0) : 0;
-            if (batch.vertices != 0 &&
-                (batch.indices + add >= kDynamicBatchMaxIndices || batch.vertices + vertexCount > kDynamicBatchMaxVertices))
-                break;
-            if (batch.IsFull() || (!batch.jobOpen && strip && batch.chunk->jobCount != 0))
-                break;
-            DynamicBatchJobHeader& header = batch.OpenJob(topology, mask, stride);
-            ++header.itemCount;
-            // Every field is written here: the record is not cleared first.
-            DynamicBatchJobRecord& record = batch.chunk->records[batch.chunk->recordCount++];
-            std::memcpy(&record.world, &node.worldMatrix, sizeof(Matrix4x4f));
-            const uint8_t* first = vertexCount ? view.vertices + size_t(sub.firstVertex) * source.stride : view.vertices;
-            record.source.positions = first;
-            record.source.others = first + source.otherOffset;
-            record.source.stride = source.stride;
-            record.source.otherSize = source.otherSize;
-            record.write = source.write;
-            record.indices = indices;
-            record.indexCount = sub.indexCount;
-            record.firstVertex = sub.firstVertex;
-            record.vertexCount = vertexCount;
-            batch.ListMesh(mesh);
-            GeometryJobItem& output = batch.chunk->header.items[batch.chunk->jobCount - 1];
-            output.vertexCount += vertexCount;
-            output.indexCount += add;
-            batch.vertices += vertexCount;
-            batch.indices += add;
-            batch.jobIndices += add;
-            if (batch.jobIndices >= jobBudget || header.itemCount == kDynamicBatchJobItems)
-                batch.jobOpen = false;
-        }
-        DynamicBatchChunk* chunk = batch.chunk;
+        DynamicBatchTotals batch;
+        i = GatherDynamicBatch(input, *chunk, jobCapacity, i, batch);
         // After the records are written: each locked add waits for the
         // stores before it.
         ChangeMeshReferences(*chunk, true);
@@ -500,8 +526,8 @@ void BatchRendering::DrawDynamicBatches(GfxDevice& device, const RenderNode* nod
             ReleaseDynamicBatchChunk(chunk);
             continue;
         }
-        GeometryJobFence fence = ScheduleDynamicChunkJobs(device, batch.vertices, stride, batch.indices, DynamicBatchJobFill, DynamicBatchRelease,
-                                                          chunk, chunk->jobCount);
+        GeometryJobFence fence =
+            ScheduleDynamicChunkJobs(device, batch.vertices, stride, batch.indices, DynamicBatchJobFill, DynamicBatchRelease, chunk, chunk->jobCount);
         device.SetWorldMatrixAndType(Matrix4x4f::identity, 0);
         DrawBuffersRange range;
         range.topology = uint32_t(topology == kPrimitiveQuads ? kPrimitiveTriangles : topology);
