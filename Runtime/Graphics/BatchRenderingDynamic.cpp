@@ -86,7 +86,7 @@ uint32_t ItemBatchIndices(int32_t topology, uint32_t n, bool first)
 
 uint32_t CopyRebasedIndices(uint16_t* destination, const uint16_t* source, uint32_t count, int32_t delta, bool strip, bool stitch);
 
-constexpr const char* kDynamicBatchSourceFile = "Runtime/GfxDevice/BatchRenderingDynamic";
+constexpr const char* kDynamicBatchSourceFile = "Runtime/Graphics/BatchRenderingDynamic";
 constexpr uint32_t kDynamicBatchJobItems = 64;
 constexpr uint32_t kDynamicBatchChunkJobs = 88;
 constexpr uint32_t kDynamicBatchMinJobIndices = 4000;
