@@ -90,9 +90,6 @@ constexpr const char* kDynamicBatchSourceFile = "Runtime/Graphics/BatchRendering
 constexpr uint32_t kDynamicBatchJobItems = 64;
 constexpr uint32_t kDynamicBatchChunkJobs = 88;
 constexpr uint32_t kDynamicBatchMinJobIndices = 4000;
-// References are taken and dropped in one pass each, the counts read ahead
-// by this many meshes.
-constexpr uint32_t kReadAheadCounts = 8;
 // Slots of the table that skips meshes the batch already references.
 constexpr uint32_t kDynamicBatchSeenMeshSlots = 256;
 
@@ -142,9 +139,6 @@ size_t AlignBlockOffset(size_t offset)
     return (offset + 15) & ~size_t(15);
 }
 
-// A job reads the vertices and indices of the mesh this many records ahead.
-constexpr uint32_t kReadAheadRecords = 6;
-
 // Quad lists as triangle lists, two triangles per quad.
 void ExpandQuadIndices(uint16_t* destination, const uint16_t* source, uint32_t quadCount)
 {
@@ -185,12 +179,6 @@ void DynamicBatchJobFill(void* userData, uint32_t index)
     for (uint32_t i = 0; i < job.itemCount; ++i)
     {
         const DynamicBatchJobRecord& record = records[i];
-        // Read ahead only where there are vertices to read.
-        if (i + kReadAheadRecords < job.itemCount && records[i + kReadAheadRecords].vertexCount)
-        {
-            __builtin_prefetch(records[i + kReadAheadRecords].source.positions);
-            __builtin_prefetch(records[i + kReadAheadRecords].indices);
-        }
         const uint16_t* source = record.indices;
         uint32_t count = source ? record.indexCount : 0;
         if (source && quads)
@@ -214,16 +202,12 @@ void DynamicBatchJobFill(void* userData, uint32_t index)
 // Takes or drops the references of the chunk's listed meshes, in one pass.
 void ChangeMeshReferences(const DynamicBatchChunk& chunk, bool take)
 {
-    SharedMeshData* const* meshes = chunk.meshes;
-    const uint32_t count = chunk.meshCount;
-    for (uint32_t m = 0; m < count; ++m)
+    for (uint32_t m = 0; m < chunk.meshCount; ++m)
     {
-        if (m + kReadAheadCounts < count)
-            __builtin_prefetch(meshes[m + kReadAheadCounts], 1);
         if (take)
-            meshes[m]->Retain();
+            chunk.meshes[m]->Retain();
         else
-            meshes[m]->Release();
+            chunk.meshes[m]->Release();
     }
 }
 
@@ -262,36 +246,16 @@ DynamicBatchChunk* NewDynamicBatchChunk(uint32_t itemsLeft, uint32_t& jobCapacit
     return chunk;
 }
 
-// Gathering chases node, mesh and sub-mesh pointers; each is read ahead a few items
-// before it is needed, once the pointer to it is at hand.
+// Nodes are far apart and read once: each is read ahead this many items
+// before it is gathered.
+constexpr uint32_t kReadAheadNodes = 12;
+
 void ReadAheadNode(const RenderNode& node)
 {
     __builtin_prefetch(&node.worldMatrix);
     __builtin_prefetch(reinterpret_cast<const uint8_t*>(&node.worldMatrix) + sizeof(Matrix4x4f) - 1);
     __builtin_prefetch(&node.rendererData.mesh);
 }
-
-void ReadAheadMesh(const SharedMeshData* mesh)
-{
-    if (!mesh)
-        return;
-    // The reference count is written when the batch is complete.
-    __builtin_prefetch(mesh);
-    __builtin_prefetch(&mesh->GetChannels().channels[kLastOtherChannel]);
-    __builtin_prefetch(&mesh->GetIndexBuffer());
-    __builtin_prefetch(&mesh->GetSubMeshes());
-}
-
-void ReadAheadSubMesh(const SharedMeshData* mesh)
-{
-    if (mesh && !mesh->GetSubMeshes().empty())
-        __builtin_prefetch(mesh->GetSubMeshes().data());
-}
-
-// Distances, in items, at which the three are read ahead.
-constexpr uint32_t kReadAheadNodes = 12;
-constexpr uint32_t kReadAheadMeshes = 6;
-constexpr uint32_t kReadAheadSubMeshes = 3;
 
 // What every batch of one DrawDynamicBatches call shares; every job header
 // starts as `job` (topology, channel mask, stride).
@@ -349,10 +313,6 @@ uint32_t GatherDynamicBatch(const DynamicBatchInput& in, DynamicBatchChunk& chun
     {
         if (i + kReadAheadNodes < itemCount)
             ReadAheadNode(nodes[items[i + kReadAheadNodes].nodeIndex]);
-        if (i + kReadAheadMeshes < itemCount)
-            ReadAheadMesh(nodes[items[i + kReadAheadMeshes].nodeIndex].rendererData.mesh);
-        if (i + kReadAheadSubMeshes < itemCount)
-            ReadAheadSubMesh(nodes[items[i + kReadAheadSubMeshes].nodeIndex].rendererData.mesh);
         const RenderNode& node = nodes[items[i].nodeIndex];
         SharedMeshData* mesh = node.rendererData.mesh;
         if (!mesh || mesh->GetSubMeshes().empty())
