@@ -1,6 +1,11 @@
 // Dynamic batches: small meshes re-based and transformed to world space by
 // geometry jobs into the dynamic buffers of the device's thread, drawn as one mesh.
 // (Small batches are written by the device's thread itself as they are scheduled.)
+//
+// The calling thread only gathers: per mesh a compact record (the world
+// matrix, where its vertices and indices are, the writer of its layout) and
+// one reference per distinct mesh, taken in one pass once the batch is
+// known. The jobs re-base the indices and run the writers.
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
@@ -8,6 +13,7 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Graphics/RenderNode.h"
 #include "Runtime/Graphics/BatchRendering.h"
+#include "Runtime/Graphics/BatchRenderingVertices.h"
 #include "Runtime/GfxDevice/GeometryJob.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Mesh/BatchVertexLayout.h"
@@ -27,70 +33,50 @@ uint32_t ChannelBytes(const ChannelInfo& channel)
     return GetVertexFormatSize(channel.format) * (channel.dimension & 0xF);
 }
 
-DynamicBatchItem MakeSourceLayout(const SharedMeshData& mesh, uint32_t mask);
-
-// The source layout of a mesh's batched channels; meshes of one batch mostly
-// share it, so it is worked out once per distinct layout.
+// Where a mesh's batched channels are in its vertices, and the writer that
+// transforms them; meshes of one batch mostly share it, so it is worked out
+// once per distinct layout.
 struct BatchSourceLayout
 {
     VertexChannelsInfo channels{};
     bool valid = false;
-    DynamicBatchItem item;
+    uint32_t stride = 0;
+    uint32_t otherOffset = 0;
+    uint32_t otherSize = 0;
+    uint32_t transformFlags = 0;
+    BatchVertexWriter write = nullptr;
 };
 
-// The item record of one mesh of the batch.
-DynamicBatchItem MakeDynamicBatchItem(const RenderNode& node, const SubMesh& sub, uint32_t mask, BatchSourceLayout& cache)
+void MakeSourceLayout(BatchSourceLayout& layout, const SharedMeshData& mesh, uint32_t mask)
 {
-    const SharedMeshData& mesh = *node.rendererData.mesh;
-    if (!cache.valid || !(cache.channels == mesh.GetChannels()))
-    {
-        cache.item = MakeSourceLayout(mesh, mask);
-        cache.channels = mesh.GetChannels();
-        cache.valid = true;
-    }
-    DynamicBatchItem item = cache.item;
-    item.world = &node.worldMatrix;
-    const dynamic_array<uint8_t>& indexBuffer = mesh.GetIndexBuffer();
-    if (sub.firstByte % 2 == 0 && sub.firstByte + size_t(sub.indexCount) * 2 <= indexBuffer.size())
-        item.indices = reinterpret_cast<const uint16_t*>(indexBuffer.data() + sub.firstByte);
-    item.vertices = mesh.GetVertexData().GetDataPointer();
-    item.indexCount = sub.indexCount;
-    item.firstVertex = sub.firstVertex;
-    item.vertexCount = sub.vertexCount;
-    // A sub-mesh claiming vertices the data does not hold adds nothing.
-    if ((size_t(sub.firstVertex) + sub.vertexCount) * item.positionStride > mesh.GetVertexData().GetDataSize())
-    {
-        item.indices = nullptr;
-        item.vertexCount = 0;
-    }
-    return item;
-}
-
-DynamicBatchItem MakeSourceLayout(const SharedMeshData& mesh, uint32_t mask)
-{
-    DynamicBatchItem item;
-    item.positionStride = mesh.GetVertexData().GetStream(0).stride;
-    item.otherStride = item.positionStride;
-    item.otherOffset = item.positionStride;
+    layout.channels = mesh.GetChannels();
+    layout.valid = true;
+    layout.stride = mesh.GetVertexData().GetStream(0).stride;
+    layout.otherOffset = layout.stride;
+    layout.otherSize = 0;
+    layout.transformFlags = 0;
     const VertexChannelsInfo& channels = mesh.GetChannels();
     for (uint32_t c = kFirstOtherChannel; c <= kLastOtherChannel; ++c)
     {
         if (!(mask & (1u << c)) || !channels.channels[c].IsValid())
             continue;
-        item.otherOffset = std::min<uint32_t>(item.otherOffset, channels.channels[c].offset);
-        item.otherSize += ChannelBytes(channels.channels[c]);
+        layout.otherOffset = std::min<uint32_t>(layout.otherOffset, channels.channels[c].offset);
+        layout.otherSize += ChannelBytes(channels.channels[c]);
     }
-    if (item.otherSize == 0)
-        item.otherOffset = 0;
+    if (layout.otherSize == 0)
+        layout.otherOffset = 0;
     if ((mask & 2) && channels.channels[1].IsValid())
-        item.transformFlags |= kBatchTransformNormals;
+        layout.transformFlags |= kBatchTransformNormals;
     if ((mask & 4) && channels.channels[2].IsValid())
-        item.transformFlags |= kBatchTransformTangents;
-    return item;
+        layout.transformFlags |= kBatchTransformTangents;
+    layout.write = SelectBatchVertexWriter(layout.transformFlags, layout.otherSize);
 }
 
+// A sub-mesh without indices adds none, also no stitch.
 uint32_t ItemBatchIndices(int32_t topology, uint32_t n, bool first)
 {
+    if (n == 0)
+        return 0;
     if (topology == kPrimitiveTriangleStrip)
         return n + (n & 1) + (first ? 0 : 2);
     if (topology == kPrimitiveQuads)
@@ -100,20 +86,26 @@ uint32_t ItemBatchIndices(int32_t topology, uint32_t n, bool first)
 
 uint32_t CopyRebasedIndices(uint16_t* destination, const uint16_t* source, uint32_t count, int32_t delta, bool strip, bool stitch);
 
-constexpr const char* kDynamicBatchSourceFile = "Runtime/GfxDevice/BatchRenderingDynamic";
+constexpr const char* kDynamicBatchSourceFile = "Runtime/Graphics/BatchRenderingDynamic";
 constexpr uint32_t kDynamicBatchJobItems = 64;
 constexpr uint32_t kDynamicBatchChunkJobs = 88;
 constexpr uint32_t kDynamicBatchMinJobIndices = 4000;
+// Slots of the table that skips meshes the batch already references.
+constexpr uint32_t kDynamicBatchSeenMeshSlots = 256;
 
-// One mesh of a job: the world matrix is copied so the job does not depend
-// on the render node outliving the call. The first record of each run of
-// records sharing a mesh holds a reference on it until the jobs have run
-// (null on the others).
+// One mesh of a job, all it needs: the world matrix is copied so the job does
+// not depend on the render node outliving the call; the vertex and index
+// pointers stay valid while the batch references the mesh.
 struct DynamicBatchJobRecord
 {
     Matrix4x4f world;
-    DynamicBatchItem item;
-    SharedMeshData* mesh = nullptr;
+    BatchVertexSource source;
+    BatchVertexWriter write = nullptr;
+    // Null when the sub-mesh's indices lie outside the index data.
+    const uint16_t* indices = nullptr;
+    uint32_t indexCount = 0;
+    uint32_t firstVertex = 0;
+    uint32_t vertexCount = 0;
 };
 
 struct DynamicBatchJobHeader
@@ -129,19 +121,33 @@ struct DynamicBatchJobHeader
 };
 
 // The user data of one batch's geometry jobs: one block holding its job
-// item headers, job headers and records, filled in place as the batch is built.
+// item headers, job headers, records and the meshes it references, filled in
+// place as the batch is built.
 struct DynamicBatchChunk
 {
     GeometryJobItems header;
     DynamicBatchJobHeader* jobs = nullptr;
     DynamicBatchJobRecord* records = nullptr;
+    SharedMeshData** meshes = nullptr;
     uint32_t jobCount = 0;
     uint32_t recordCount = 0;
+    uint32_t meshCount = 0;
 };
 
 size_t AlignBlockOffset(size_t offset)
 {
     return (offset + 15) & ~size_t(15);
+}
+
+// Quad lists as triangle lists, two triangles per quad.
+void ExpandQuadIndices(uint16_t* destination, const uint16_t* source, uint32_t quadCount)
+{
+    for (uint32_t q = 0; q < quadCount; ++q)
+    {
+        const uint16_t* quad = source + q * 4;
+        const uint16_t expanded[6] = {quad[0], quad[1], quad[2], quad[0], quad[2], quad[3]};
+        std::memcpy(destination + q * 6, expanded, sizeof(expanded));
+    }
 }
 
 // Writes one job's indices and vertices, or nothing when a destination it
@@ -151,7 +157,7 @@ void DynamicBatchJobFill(void* userData, uint32_t index)
     DynamicBatchChunk& chunk = *static_cast<DynamicBatchChunk*>(userData);
     const GeometryJobItem& output = chunk.header.items[index];
     const DynamicBatchJobHeader& job = chunk.jobs[index];
-    DynamicBatchJobRecord* const records = chunk.records + job.firstRecord;
+    const DynamicBatchJobRecord* const records = chunk.records + job.firstRecord;
     if ((output.vertexCount && !output.vertexData) || (output.indexCount && !output.indexData))
         return;
     uint16_t* indices = static_cast<uint16_t*>(output.indexData);
@@ -163,7 +169,7 @@ void DynamicBatchJobFill(void* userData, uint32_t index)
     {
         uint32_t largest = 0;
         for (uint32_t i = 0; i < job.itemCount; ++i)
-            largest = std::max(largest, records[i].item.indices ? records[i].item.indexCount / 4 * 6 : 0u);
+            largest = std::max(largest, records[i].indices ? records[i].indexCount / 4 * 6 : 0u);
         if (largest)
             quads = static_cast<uint16_t*>(AllocateMemory(largest * sizeof(uint16_t), alignof(uint16_t), kMemTempAlloc, 0,
                                                           kDynamicBatchSourceFile, __LINE__));
@@ -172,40 +178,43 @@ void DynamicBatchJobFill(void* userData, uint32_t index)
     uint32_t vertexOffset = 0;
     for (uint32_t i = 0; i < job.itemCount; ++i)
     {
-        DynamicBatchJobRecord& record = records[i];
-        DynamicBatchItem& item = record.item;
-        item.world = &record.world;
-        const uint16_t* source = item.indices;
-        uint32_t count = source ? item.indexCount : 0;
+        const DynamicBatchJobRecord& record = records[i];
+        const uint16_t* source = record.indices;
+        uint32_t count = source ? record.indexCount : 0;
         if (source && quads)
         {
-            for (uint32_t q = 0; q < count / 4; ++q)
-            {
-                const uint16_t* quad = source + q * 4;
-                const uint16_t expanded[6] = {quad[0], quad[1], quad[2], quad[0], quad[2], quad[3]};
-                std::memcpy(quads + q * 6, expanded, sizeof(expanded));
-            }
+            ExpandQuadIndices(quads, source, count / 4);
             source = quads;
             count = count / 4 * 6;
         }
         // Strips are stitched to what the batch already holds.
-        const int32_t delta = int32_t(job.firstVertex + vertexOffset) - int32_t(item.firstVertex);
+        const int32_t delta = int32_t(job.firstVertex + vertexOffset) - int32_t(record.firstVertex);
         if (source)
             written += CopyRebasedIndices(indices + written, source, count, delta, strip, strip && written != 0);
-        vertexOffset += BatchRendering::TransformBatchVertices(vertices + size_t(vertexOffset) * job.stride, item);
+        if (record.vertexCount)
+            record.write(vertices + size_t(vertexOffset) * job.stride, record.world, record.source, record.vertexCount);
+        vertexOffset += record.vertexCount;
     }
     if (quads)
         FreeMemory(quads, kMemTempAlloc);
 }
 
+// Takes or drops the references of the chunk's listed meshes, in one pass.
+void ChangeMeshReferences(const DynamicBatchChunk& chunk, bool take)
+{
+    for (uint32_t m = 0; m < chunk.meshCount; ++m)
+    {
+        if (take)
+            chunk.meshes[m]->Retain();
+        else
+            chunk.meshes[m]->Release();
+    }
+}
+
 // Drops the chunk's mesh references and frees its block.
 void ReleaseDynamicBatchChunk(DynamicBatchChunk* chunk)
 {
-    for (uint32_t r = 0; r < chunk->recordCount; ++r)
-    {
-        if (SharedMeshData* mesh = chunk->records[r].mesh)
-            mesh->Release();
-    }
+    ChangeMeshReferences(*chunk, false);
     FreeMemory(chunk, kMemTempJobAlloc);
 }
 
@@ -215,81 +224,179 @@ void DynamicBatchRelease(void* userData)
     ReleaseDynamicBatchChunk(static_cast<DynamicBatchChunk*>(userData));
 }
 
-// A batch as it is built: jobs and records go straight into the block its
-// geometry jobs will own, which has room for as many jobs and records as a
-// batch can hold of the items left.
-struct DynamicBatchBuilder
+// A block for the jobs, records and mesh list a batch can hold of the items
+// left; null when none could be had.
+DynamicBatchChunk* NewDynamicBatchChunk(uint32_t itemsLeft, uint32_t& jobCapacity)
 {
-    DynamicBatchChunk* chunk = nullptr;
-    uint32_t jobCapacity = 0;
+    jobCapacity = std::min(itemsLeft, kDynamicBatchChunkJobs);
+    const uint32_t recordCapacity = std::min(itemsLeft, kDynamicBatchChunkJobs * kDynamicBatchJobItems);
+    const size_t outputsAt = AlignBlockOffset(sizeof(DynamicBatchChunk));
+    const size_t jobsAt = AlignBlockOffset(outputsAt + sizeof(GeometryJobItem) * jobCapacity);
+    const size_t recordsAt = AlignBlockOffset(jobsAt + sizeof(DynamicBatchJobHeader) * jobCapacity);
+    const size_t meshesAt = AlignBlockOffset(recordsAt + sizeof(DynamicBatchJobRecord) * recordCapacity);
+    const size_t size = meshesAt + sizeof(SharedMeshData*) * recordCapacity;
+    uint8_t* block = static_cast<uint8_t*>(AllocateMemory(size, 16, kMemTempJobAlloc, 0, kDynamicBatchSourceFile, __LINE__));
+    if (!block)
+        return nullptr;
+    DynamicBatchChunk* chunk = new (block) DynamicBatchChunk();
+    chunk->header.items = reinterpret_cast<GeometryJobItem*>(block + outputsAt);
+    chunk->jobs = reinterpret_cast<DynamicBatchJobHeader*>(block + jobsAt);
+    chunk->records = reinterpret_cast<DynamicBatchJobRecord*>(block + recordsAt);
+    chunk->meshes = reinterpret_cast<SharedMeshData**>(block + meshesAt);
+    return chunk;
+}
+
+// Nodes are far apart and read once: each is read ahead this many items
+// before it is gathered.
+constexpr uint32_t kReadAheadNodes = 12;
+
+void ReadAheadNode(const RenderNode& node)
+{
+    __builtin_prefetch(&node.worldMatrix);
+    __builtin_prefetch(reinterpret_cast<const uint8_t*>(&node.worldMatrix) + sizeof(Matrix4x4f) - 1);
+    __builtin_prefetch(&node.rendererData.mesh);
+}
+
+// What every batch of one DrawDynamicBatches call shares; every job header
+// starts as `job` (topology, channel mask, stride).
+struct DynamicBatchInput
+{
+    const RenderNode* nodes = nullptr;
+    const BatchInstanceData* items = nullptr;
+    uint32_t itemCount = 0;
+    uint32_t jobBudget = 0;
+    DynamicBatchJobHeader job;
+};
+
+struct DynamicBatchTotals
+{
     uint32_t vertices = 0;
     uint32_t indices = 0;
-    uint32_t jobIndices = 0;
+};
+
+// Gathers items from `first` into the chunk's jobs, records and mesh list
+// until the batch is full; the item after the last one taken. The state is
+// kept in locals and written to the chunk at the end.
+uint32_t GatherDynamicBatch(const DynamicBatchInput& in, DynamicBatchChunk& chunk, uint32_t jobCapacity, uint32_t first, DynamicBatchTotals& totals)
+{
+    const RenderNode* const nodes = in.nodes;
+    const BatchInstanceData* const items = in.items;
+    const uint32_t itemCount = in.itemCount;
+    const int32_t topology = in.job.topology;
+    const uint32_t mask = in.job.channelMask;
+    const bool strip = topology == kPrimitiveTriangleStrip;
+    DynamicBatchJobRecord* const records = chunk.records;
+    SharedMeshData** const meshes = chunk.meshes;
+    // A lossy set of the meshes listed for a reference: a mesh missing from
+    // it is listed again, which only costs one more reference.
+    const SharedMeshData* seen[kDynamicBatchSeenMeshSlots] = {};
+    BatchSourceLayout source;
+    // The current mesh's data, looked up once for its run of items.
+    const SharedMeshData* viewed = nullptr;
+    const uint8_t* vertexData = nullptr;
+    uint64_t vertexBytes = 0;
+    const uint8_t* indexData = nullptr;
+    size_t indexBytes = 0;
+    uint32_t recordCount = 0, jobCount = 0, meshCount = 0;
+    // The batch's totals and the open job's.
+    uint32_t vertices = 0, indices = 0;
+    uint32_t jobVertices = 0, jobIndices = 0, jobItems = 0;
     bool jobOpen = false;
-    const SharedMeshData* referenced = nullptr;
-
-    // False when no block could be had.
-    bool Start(uint32_t itemsLeft)
-    {
-        jobCapacity = std::min(itemsLeft, kDynamicBatchChunkJobs);
-        const uint32_t recordCapacity = std::min(itemsLeft, kDynamicBatchChunkJobs * kDynamicBatchJobItems);
-        const size_t outputsAt = AlignBlockOffset(sizeof(DynamicBatchChunk));
-        const size_t jobsAt = AlignBlockOffset(outputsAt + sizeof(GeometryJobItem) * jobCapacity);
-        const size_t recordsAt = AlignBlockOffset(jobsAt + sizeof(DynamicBatchJobHeader) * jobCapacity);
-        const size_t size = recordsAt + sizeof(DynamicBatchJobRecord) * recordCapacity;
-        uint8_t* block = static_cast<uint8_t*>(AllocateMemory(size, 16, kMemTempJobAlloc, 0, kDynamicBatchSourceFile, __LINE__));
-        chunk = block ? new (block) DynamicBatchChunk() : nullptr;
-        vertices = indices = jobIndices = 0;
+    auto closeJob = [&] {
+        chunk.jobs[jobCount - 1].itemCount = jobItems;
+        chunk.header.items[jobCount - 1].vertexCount = jobVertices;
+        chunk.header.items[jobCount - 1].indexCount = jobIndices;
         jobOpen = false;
-        referenced = nullptr;
-        if (!chunk)
-            return false;
-        chunk->header.items = reinterpret_cast<GeometryJobItem*>(block + outputsAt);
-        chunk->jobs = reinterpret_cast<DynamicBatchJobHeader*>(block + jobsAt);
-        chunk->records = reinterpret_cast<DynamicBatchJobRecord*>(block + recordsAt);
-        return true;
-    }
-
-    // Every job is taken and none is open: the next item starts another batch.
-    bool IsFull() const { return !jobOpen && chunk->jobCount == jobCapacity; }
-
-    DynamicBatchJobHeader& OpenJob(int32_t topology, uint32_t mask, uint32_t stride)
+    };
+    uint32_t i = first;
+    for (; i < itemCount; ++i)
     {
+        if (i + kReadAheadNodes < itemCount)
+            ReadAheadNode(nodes[items[i + kReadAheadNodes].nodeIndex]);
+        const RenderNode& node = nodes[items[i].nodeIndex];
+        SharedMeshData* mesh = node.rendererData.mesh;
+        if (!mesh || mesh->GetSubMeshes().empty())
+            continue;
+        const dynamic_array<SubMesh>& subMeshes = mesh->GetSubMeshes();
+        // Past the end uses the last one; a negative index the first.
+        const int32_t subMesh = std::clamp(items[i].subMesh, 0, int32_t(subMeshes.size()) - 1);
+        const SubMesh& sub = subMeshes[size_t(subMesh)];
+        if (mesh != viewed)
+        {
+            viewed = mesh;
+            vertexData = mesh->GetVertexData().GetDataPointer();
+            vertexBytes = mesh->GetVertexData().GetDataSize();
+            indexData = mesh->GetIndexBuffer().data();
+            indexBytes = mesh->GetIndexBuffer().size();
+            if (!source.valid || !(source.channels == mesh->GetChannels()))
+                MakeSourceLayout(source, *mesh, mask);
+        }
+        const uint16_t* subIndices = sub.firstByte % 2 == 0 && sub.firstByte + size_t(sub.indexCount) * 2 <= indexBytes
+                                         ? reinterpret_cast<const uint16_t*>(indexData + sub.firstByte)
+                                         : nullptr;
+        uint32_t vertexCount = sub.vertexCount;
+        // A sub-mesh claiming vertices the data does not hold adds nothing.
+        if ((size_t(sub.firstVertex) + sub.vertexCount) * source.stride > vertexBytes)
+        {
+            subIndices = nullptr;
+            vertexCount = 0;
+        }
+        // Strips fill one job per batch, so its first item is the batch's.
+        const uint32_t add = subIndices ? ItemBatchIndices(topology, sub.indexCount, indices == 0) : 0;
+        if (vertices != 0 && (indices + add >= kDynamicBatchMaxIndices || vertices + vertexCount > kDynamicBatchMaxVertices))
+            break;
+        if (!jobOpen && (jobCount == jobCapacity || (strip && jobCount != 0)))
+            break;
         if (!jobOpen)
         {
-            DynamicBatchJobHeader& header = *new (&chunk->jobs[chunk->jobCount]) DynamicBatchJobHeader();
-            header.topology = topology;
+            DynamicBatchJobHeader& header = *new (&chunk.jobs[jobCount]) DynamicBatchJobHeader(in.job);
             header.firstVertex = vertices;
-            header.channelMask = mask;
-            header.stride = stride;
-            header.firstRecord = chunk->recordCount;
-            GeometryJobItem& output = *new (&chunk->header.items[chunk->jobCount]) GeometryJobItem();
-            output.vertexStride = stride;
+            header.firstRecord = recordCount;
+            GeometryJobItem& output = *new (&chunk.header.items[jobCount]) GeometryJobItem();
+            output.vertexStride = in.job.stride;
             output.indexStride = 2;
-            ++chunk->jobCount;
-            jobIndices = 0;
+            ++jobCount;
+            jobVertices = jobIndices = jobItems = 0;
             jobOpen = true;
         }
-        return chunk->jobs[chunk->jobCount - 1];
-    }
-
-    void AddRecord(const Matrix4x4f& world, const DynamicBatchItem& item, SharedMeshData* mesh)
-    {
         // Every field is written here: the record is not cleared first.
-        DynamicBatchJobRecord& record = *new (&chunk->records[chunk->recordCount++]) DynamicBatchJobRecord{world, item, nullptr};
-        record.item.world = nullptr;
-        if (mesh != referenced)
+        DynamicBatchJobRecord& record = records[recordCount++];
+        std::memcpy(&record.world, &node.worldMatrix, sizeof(Matrix4x4f));
+        const uint8_t* firstByte = vertexCount ? vertexData + size_t(sub.firstVertex) * source.stride : vertexData;
+        record.source.positions = firstByte;
+        record.source.others = firstByte + source.otherOffset;
+        record.source.stride = source.stride;
+        record.source.otherSize = source.otherSize;
+        record.write = source.write;
+        record.indices = subIndices;
+        record.indexCount = sub.indexCount;
+        record.firstVertex = sub.firstVertex;
+        record.vertexCount = vertexCount;
+        const uint32_t slot = uint32_t((uint64_t(reinterpret_cast<uintptr_t>(mesh)) * 0x9E3779B97F4A7C15ull) >> 56);
+        static_assert(kDynamicBatchSeenMeshSlots == 256);
+        if (seen[slot] != mesh)
         {
-            mesh->Retain();
-            record.mesh = mesh;
-            referenced = mesh;
+            seen[slot] = mesh;
+            meshes[meshCount++] = mesh;
         }
+        jobVertices += vertexCount;
+        jobIndices += add;
+        ++jobItems;
+        vertices += vertexCount;
+        indices += add;
+        if (jobIndices >= in.jobBudget || jobItems == kDynamicBatchJobItems)
+            closeJob();
     }
-};
-} // namespace
+    if (jobOpen)
+        closeJob();
+    chunk.jobCount = jobCount;
+    chunk.recordCount = recordCount;
+    chunk.meshCount = meshCount;
+    totals.vertices = vertices;
+    totals.indices = indices;
+    return i;
+}
 
-namespace
-{
 // Re-based indices; with stitch, two degenerate indices join them to the
 // index before destination.
 uint32_t CopyRebasedIndices(uint16_t* destination, const uint16_t* source, uint32_t count, int32_t delta, bool strip, bool stitch)
@@ -325,13 +432,15 @@ uint32_t BatchRendering::CopyIndicesWithOffset(uint16_t* destination, const uint
 
 uint32_t BatchRendering::TransformBatchVertices(uint8_t* destination, const DynamicBatchItem& item)
 {
-    BatchTransformSource source;
-    source.positions = item.vertices + size_t(item.firstVertex) * item.positionStride;
-    source.positionStride = item.positionStride;
-    source.others = item.vertices + size_t(item.firstVertex) * item.otherStride + item.otherOffset;
-    source.otherSize = item.otherSize;
-    source.otherStride = item.otherStride;
-    return TransformBatchVertexKernel(destination, *item.world, item.vertexCount, source, item.transformFlags);
+    const uint8_t* positions = item.vertices + size_t(item.firstVertex) * item.positionStride;
+    const uint8_t* others = item.vertices + size_t(item.firstVertex) * item.otherStride + item.otherOffset;
+    // The writers read both runs with one stride.
+    if (item.otherStride != item.positionStride)
+        return TransformBatchVertexKernel(destination, *item.world, item.vertexCount,
+                                          {positions, item.positionStride, others, item.otherSize, item.otherStride}, item.transformFlags);
+    SelectBatchVertexWriter(item.transformFlags, item.otherSize)(destination, *item.world, {positions, others, item.positionStride, item.otherSize},
+                                                                 item.vertexCount);
+    return item.vertexCount;
 }
 
 void BatchRendering::DrawDynamicBatches(GfxDevice& device, const RenderNode* nodes, const BatchInstanceData* items, uint32_t itemCount,
@@ -353,48 +462,32 @@ void BatchRendering::DrawDynamicBatches(GfxDevice& device, const RenderNode* nod
     // Jobs are spread over the workers by their share of a full batch.
     const uint32_t workers = uint32_t(std::max(GetJobQueueThreadCount(), 1));
     const uint32_t jobBudget = std::max(kDynamicBatchMaxIndices / workers, kDynamicBatchMinJobIndices);
-    const bool strip = topology == kPrimitiveTriangleStrip;
-    DynamicBatchBuilder batch;
-    BatchSourceLayout sourceLayout;
+    DynamicBatchInput input;
+    input.nodes = nodes;
+    input.items = items;
+    input.itemCount = itemCount;
+    input.jobBudget = jobBudget;
+    input.job.topology = topology;
+    input.job.channelMask = mask;
+    input.job.stride = stride;
     for (uint32_t i = 0; i < itemCount;)
     {
-        if (!batch.Start(itemCount - i))
+        uint32_t jobCapacity = 0;
+        DynamicBatchChunk* chunk = NewDynamicBatchChunk(itemCount - i, jobCapacity);
+        if (!chunk)
             return;
-        for (; i < itemCount; ++i)
-        {
-            const RenderNode& node = nodes[items[i].nodeIndex];
-            SharedMeshData* mesh = node.rendererData.mesh;
-            if (!mesh || mesh->GetSubMeshes().empty())
-                continue;
-            const SubMesh& sub = mesh->GetSubMeshes()[size_t(ClampSubMeshIndex(items[i].subMesh, int32_t(mesh->GetSubMeshes().size())))];
-            const DynamicBatchItem item = MakeDynamicBatchItem(node, sub, mask, sourceLayout);
-            // Strips fill one job per batch, so its first item is the batch's.
-            const uint32_t add = item.indices ? ItemBatchIndices(topology, item.indexCount, batch.indices == 0) : 0;
-            if (batch.vertices != 0 &&
-                (batch.indices + add >= kDynamicBatchMaxIndices || batch.vertices + item.vertexCount > kDynamicBatchMaxVertices))
-                break;
-            if (batch.IsFull() || (!batch.jobOpen && strip && batch.chunk->jobCount != 0))
-                break;
-            DynamicBatchJobHeader& header = batch.OpenJob(topology, mask, stride);
-            ++header.itemCount;
-            batch.AddRecord(node.worldMatrix, item, mesh);
-            GeometryJobItem& output = batch.chunk->header.items[batch.chunk->jobCount - 1];
-            output.vertexCount += item.vertexCount;
-            output.indexCount += add;
-            batch.vertices += item.vertexCount;
-            batch.indices += add;
-            batch.jobIndices += add;
-            if (batch.jobIndices >= jobBudget || header.itemCount == kDynamicBatchJobItems)
-                batch.jobOpen = false;
-        }
-        DynamicBatchChunk* chunk = batch.chunk;
+        DynamicBatchTotals batch;
+        i = GatherDynamicBatch(input, *chunk, jobCapacity, i, batch);
+        // After the records are written: each locked add waits for the
+        // stores before it.
+        ChangeMeshReferences(*chunk, true);
         if (chunk->jobCount == 0 || !batch.vertices || !batch.indices)
         {
             ReleaseDynamicBatchChunk(chunk);
             continue;
         }
-        GeometryJobFence fence = ScheduleDynamicChunkJobs(device, batch.vertices, stride, batch.indices, DynamicBatchJobFill, DynamicBatchRelease,
-                                                          chunk, chunk->jobCount);
+        GeometryJobFence fence =
+            ScheduleDynamicChunkJobs(device, batch.vertices, stride, batch.indices, DynamicBatchJobFill, DynamicBatchRelease, chunk, chunk->jobCount);
         device.SetWorldMatrixAndType(Matrix4x4f::identity, 0);
         DrawBuffersRange range;
         range.topology = uint32_t(topology == kPrimitiveQuads ? kPrimitiveTriangles : topology);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <atomic>
+#include <cmath>
+#include <limits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -9,6 +11,8 @@
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Graphics/BatchRendering.h"
+#include "Runtime/Graphics/BatchRenderingVertices.h"
+#include "Runtime/Graphics/Mesh/BatchVertexLayout.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Graphics/RenderNode.h"
 #include "Runtime/Jobs/Jobs.h"
@@ -480,4 +484,108 @@ TEST_F(GfxDeviceTest, InstancedPassesDrawTheirGroupsInstanced)
     EXPECT_EQ(recorder.staticDraws[0][0].indexCount, 6u);
     EXPECT_TRUE(recorder.dynamicDraws.empty());
     EXPECT_TRUE(gBatchCallbackDraws.empty());
+}
+
+TEST(BatchRenderingVertices, WritersGiveTheScalarKernelsBytes)
+{
+    // Awkward values: signed zeros, a denormal, a NaN payload, large and tiny
+    // magnitudes, so any change of rounding or of the operations' order shows.
+    const float awkward[] = {1.0f / 3.0f, -0.0f, 1e-40f, std::numeric_limits<float>::quiet_NaN(), 3.0e38f, -7.25f, 1e-7f, 12345.678f,
+                             -1.5e-3f, 2.0f / 7.0f, 0.0f, -3.0e30f, 5.5f};
+    Matrix4x4f world;
+    for (int i = 0; i < 16; ++i)
+        world.m_Data[i] = float(i + 1) / 7.0f - (i % 3 == 0 ? 1.3e4f : 0.0f);
+    const uint32_t flagCases[] = {0, kBatchTransformNormals, kBatchTransformTangents, kBatchTransformNormals | kBatchTransformTangents};
+    const uint32_t otherSizes[] = {0, 4, 8, 12, 16, 20};
+    constexpr uint32_t kVertices = 5;
+    for (uint32_t flags : flagCases)
+    {
+        for (uint32_t others : otherSizes)
+        {
+            const uint32_t transformed = 12 + ((flags & kBatchTransformNormals) ? 12 : 0) + ((flags & kBatchTransformTangents) ? 16 : 0);
+            const uint32_t stride = transformed + others;
+            // Exactly the vertices' bytes: a read past the last one leaves the data.
+            std::vector<uint8_t> source(size_t(stride) * kVertices);
+            for (size_t f = 0; f < source.size() / 4; ++f)
+                std::memcpy(source.data() + f * 4, &awkward[f % (sizeof(awkward) / sizeof(float))], 4);
+            BatchTransformSource scalar;
+            scalar.positions = source.data();
+            scalar.positionStride = stride;
+            scalar.others = source.data() + transformed;
+            scalar.otherSize = others;
+            scalar.otherStride = stride;
+            BatchVertexSource fast;
+            fast.positions = source.data();
+            fast.others = source.data() + transformed;
+            fast.stride = stride;
+            fast.otherSize = others;
+            // One byte more than the vertices, so a store past them shows too.
+            std::vector<uint8_t> expected(size_t(stride) * kVertices + 1, 0xCD);
+            std::vector<uint8_t> got(expected.size(), 0xCD);
+            TransformBatchVertexKernel(expected.data(), world, kVertices, scalar, flags);
+            SelectBatchVertexWriter(flags, others)(got.data(), world, fast, kVertices);
+            EXPECT_EQ(got, expected) << "flags " << flags << ", " << others << " other bytes";
+        }
+    }
+}
+
+TEST_F(GfxDeviceTest, DynamicBatchesRebaseEachMeshsIndicesToItsPlaceInTheBatch)
+{
+    // Sub-meshes using vertices 2 to 4 of six; 70 meshes fill two jobs, so
+    // the second job's first mesh starts at vertex 64 * 3.
+    constexpr uint32_t kMeshes = 70;
+    BatchRecordingDevice recorder;
+    std::vector<uint16_t> expectedIndices;
+    std::vector<float> expectedVertices;
+    {
+        BatchScene scene(recorder);
+        BatchMeshShape shape;
+        shape.vertices = 6;
+        shape.indices = {2, 3, 4, 4, 3, 2};
+        for (uint32_t m = 0; m < kMeshes; ++m)
+        {
+            SharedMeshData* mesh = scene.AddMesh(shape);
+            SubMesh& sub = mesh->GetSubMeshes()[0];
+            sub.firstVertex = 2;
+            sub.vertexCount = 3;
+            Matrix4x4f world;
+            world.SetIdentity();
+            world.Get(1, 3) = float(m);
+            scene.AddNode(mesh).worldMatrix = world;
+            for (uint16_t index : shape.indices)
+                expectedIndices.push_back(uint16_t(index - 2 + m * 3));
+            const float* source = reinterpret_cast<const float*>(mesh->GetVertexData().GetDataPointer());
+            for (uint32_t v = 2; v < 5; ++v)
+            {
+                const Vector3f p = world.MultiplyPoint3(Vector3f(source[v * 3], source[v * 3 + 1], source[v * 3 + 2]));
+                expectedVertices.insert(expectedVertices.end(), {p.x, p.y, p.z});
+            }
+        }
+        scene.Render(0x1);
+    }
+    ASSERT_EQ(recorder.dynamicDraws.size(), 1u);
+    EXPECT_EQ(recorder.dynamicDraws[0].indices, expectedIndices);
+    EXPECT_EQ(recorder.dynamicDraws[0].vertices, expectedVertices);
+    EXPECT_EQ(recorder.dynamicDraws[0].range.vertexCount, kMeshes * 3);
+}
+
+TEST_F(GfxDeviceTest, DynamicBatchStripsSkipSubMeshesWithoutIndices)
+{
+    // The empty strip between two others adds no stitch: every index drawn
+    // was written.
+    BatchRecordingDevice recorder;
+    {
+        BatchScene scene(recorder);
+        const std::vector<std::vector<uint16_t>> strips = {{0, 1, 2, 3}, {}, {0, 1, 2, 3}};
+        for (const std::vector<uint16_t>& indices : strips)
+        {
+            BatchMeshShape strip;
+            strip.topology = kPrimitiveTriangleStrip;
+            strip.indices = indices;
+            scene.AddNode(scene.AddMesh(strip));
+        }
+        scene.Render(0x1);
+    }
+    ASSERT_EQ(recorder.dynamicDraws.size(), 1u);
+    EXPECT_EQ(recorder.dynamicDraws[0].indices, (std::vector<uint16_t>{0, 1, 2, 3, 3, 8, 8, 9, 10, 11}));
 }
