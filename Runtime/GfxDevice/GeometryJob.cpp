@@ -14,9 +14,10 @@ constexpr const char* kGeometryJobSourceFile = "Runtime/GfxDevice/GeometryJob";
 constexpr int kGeometryJobBatchSize = 64;
 // Dynamic-buffer geometry up to this many output bytes is written on the
 // device's thread as it is scheduled: below it, starting jobs, waking workers
-// and waiting for them cost more than the writing (dynamic batches of quads
-// with two workers break even at about 1,000 quads, 140 KB;
-// bench/Runtime/GfxDevice/InstancingAndBatchingBench).
+// and waiting for them cost more than the writing. Above it the jobs let a
+// device thread run other commands while they write: on the null device,
+// which waits for each batch at once, writing in place was faster at every
+// size up to 30,000 quads (bench/Runtime/GfxDevice/InstancingAndBatchingBench).
 constexpr uint32_t kInlineGeometryJobBytes = 65536;
 
 uint32_t RoundUp(uint32_t value, uint32_t step)
