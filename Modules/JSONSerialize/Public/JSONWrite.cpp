@@ -2,8 +2,9 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
-#include "Modules/JSONSerialize/Public/JSONPrinter.h"
+#include "Modules/JSONSerialize/Public/JSONCompactTreePrinter.h"
 #include "Modules/JSONSerialize/Public/JSONLog.h"
+#include "Modules/JSONSerialize/Public/JSONValueSlots.h"
 #include "Runtime/Allocator/MemoryManager.h"
 
 namespace
@@ -69,8 +70,8 @@ void JSONWrite::OutputToString(core::string& out, bool pretty) const
     }
     else
     {
-        JSONCompactWriter writer(buffer, &allocator);
-        m_State->document.Accept(writer);
+        JSONCompactTreePrinter printer(buffer, allocator);
+        printer.Print(m_State->document);
     }
     buffer.Finish();
 }
@@ -82,16 +83,11 @@ JSONValue* JSONWrite::BeginField(const char* name, uint32_t metaFlags)
     JSONAllocator& allocator = m_State->allocator;
     if (parent->IsObject())
     {
-        JSONValue key(name, static_cast<rapidjson::SizeType>(strlen(name)), allocator);
-        JSONValue value(rapidjson::kObjectType);
-        parent->AddMember(key, value, allocator);
-        m_Current = &(parent->MemberEnd() - 1)->value;
+        m_Current = &JSONValueSlots::AppendMember(*parent, name, static_cast<rapidjson::SizeType>(strlen(name)), allocator);
     }
     else if (parent->IsArray())
     {
-        JSONValue value(rapidjson::kObjectType);
-        parent->PushBack(value, allocator);
-        m_Current = parent->End() - 1;
+        m_Current = &JSONValueSlots::AppendElement(*parent, allocator).SetObject();
     }
     else
     {
@@ -248,10 +244,8 @@ void JSONWrite::AppendNumbers(const T* values, size_t count)
     JSONValue* array = m_Current;
     for (size_t i = 0; i < count; ++i)
     {
-        JSONValue element(rapidjson::kObjectType);
-        m_Current = &element;
+        m_Current = &JSONValueSlots::AppendElement(*array, allocator);
         WriteValue(const_cast<T&>(values[i]));
-        array->PushBack(element, allocator);
     }
     m_Current = array;
 }

@@ -1,5 +1,5 @@
 // Writing the benchmark document. Goal: JSONWrite's field routines and a
-// compact OutputToString (the tree is built first) reach at least 0.5x the
+// compact OutputToString (the tree is built first) reach at least 0.6x the
 // throughput of RapidJSON's Writer<StringBuffer> streaming the same values.
 #include <benchmark/benchmark.h>
 #include <rapidjson/stringbuffer.h>

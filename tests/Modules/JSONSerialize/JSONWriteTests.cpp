@@ -274,3 +274,47 @@ TEST(JSONWrite, LongTextsPrintEveryByteAndNumber)
     });
     EXPECT_EQ(expected, text);
 }
+
+namespace
+{
+std::string WithoutLayoutSpaces(const std::string& text)
+{
+    std::string out;
+    for (char c : text)
+        if (c != ' ' && c != '\n')
+            out += c;
+    return out;
+}
+} // namespace
+
+// Objects past their first room, grown after nested records took the pool's
+// newest block, and arrays of records: every member in call order, the same
+// in both layouts.
+TEST(JSONWrite, LargeObjectsKeepEveryMemberInOrder)
+{
+    std::string expected = "{";
+    for (int32_t k = 0; k < 40; ++k)
+        expected += "\"n" + std::to_string(k) + "\":" + std::to_string(k) + ",\"a_much_longer_member_name_" + std::to_string(k) + "\":{\"x\":" + std::to_string(k) + ".0,\"y\":0.5,\"z\":-2.0},";
+    expected += "\"records\":[";
+    for (int32_t k = 0; k < 20; ++k)
+        expected += std::string(k ? "," : "") + "{\"x\":" + std::to_string(k) + ".0,\"y\":0.5,\"z\":-2.0}";
+    expected += "],\"none\":[]}";
+
+    auto fill = [](JSONWrite& writer) {
+        for (int32_t k = 0; k < 40; ++k)
+        {
+            Vector3f position(static_cast<float>(k), 0.5f, -2.0f);
+            const std::string longName = "a_much_longer_member_name_" + std::to_string(k);
+            writer.Transfer(k, ("n" + std::to_string(k)).c_str());
+            writer.Transfer(position, longName.c_str());
+        }
+        dynamic_array<Vector3f> records(kMemTempAlloc);
+        for (int32_t k = 0; k < 20; ++k)
+            records.push_back(Vector3f(static_cast<float>(k), 0.5f, -2.0f));
+        dynamic_array<Vector3f> none(kMemTempAlloc);
+        writer.Transfer(records, "records");
+        writer.Transfer(none, "none");
+    };
+    EXPECT_EQ(expected, WriteJSONText(fill));
+    EXPECT_EQ(expected, WithoutLayoutSpaces(WriteJSONText(fill, 0, true)));
+}
