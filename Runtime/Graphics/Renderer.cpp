@@ -349,29 +349,42 @@ int32_t Renderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeAddCon
     return static_cast<int32_t>(context.nodeIndex);
 }
 
+void Renderer::FillPerMaterialCustomProperties(PerThreadPageAllocator& allocator, RenderNode& node) const
+{
+    const uint32_t perMaterial = static_cast<uint32_t>(m_PerMaterialCustomProperties.size());
+    ShaderPropertySheet* stackSheets[kStackPropertySheets];
+    dynamic_array<ShaderPropertySheet*> heapSheets(kMemTempAlloc);
+    ShaderPropertySheet** sheets = stackSheets;
+    if (perMaterial > kStackPropertySheets)
+    {
+        heapSheets.resize_uninitialized(perMaterial);
+        sheets = heapSheets.data();
+    }
+    for (uint32_t i = 0; i < perMaterial; ++i)
+        sheets[i] = m_PerMaterialCustomProperties[i] ? m_PerMaterialCustomProperties[i] : m_CustomProperties;
+    RenderNode::SetCustomProperties(sheets, perMaterial, GetRendererData().staticBatchFirstSubMesh, allocator, node);
+}
+
 void Renderer::FillRendererNode(RenderNode& node, const RenderNodeAddContext& context, bool onWorkerThread, bool withLighting)
 {
     PerThreadPageAllocator& allocator = *context.allocator;
     FillRenderNodeCommonWithLayer(*this, context.lodFade, GetLayer(), node);
 
     // Per-material sheets fall back on the renderer-wide one.
-    const uint32_t perMaterial = static_cast<uint32_t>(m_PerMaterialCustomProperties.size());
-    if (perMaterial == 0)
-        RenderNode::SetCustomProperties(&m_CustomProperties, 1, 0, allocator, node);
-    else
+    if (m_PerMaterialCustomProperties.empty())
     {
-        ShaderPropertySheet* stackSheets[kStackPropertySheets];
-        dynamic_array<ShaderPropertySheet*> heapSheets(kMemTempAlloc);
-        ShaderPropertySheet** sheets = stackSheets;
-        if (perMaterial > kStackPropertySheets)
-        {
-            heapSheets.resize_uninitialized(perMaterial);
-            sheets = heapSheets.data();
-        }
-        for (uint32_t i = 0; i < perMaterial; ++i)
-            sheets[i] = m_PerMaterialCustomProperties[i] ? m_PerMaterialCustomProperties[i] : m_CustomProperties;
-        RenderNode::SetCustomProperties(sheets, perMaterial, GetRendererData().staticBatchFirstSubMesh, allocator, node);
+        // The renderer-wide sheet alone, written here: most renderers have no other.
+        ShaderPropertySheet* const sheet = m_CustomProperties;
+        node.propertyBlock = sheet;
+        node.perSubMeshBlocks = false;
+        node.firstSubMeshBlock = 0;
+        node.subMeshBlocks = nullptr;
+        node.subMeshBlockCount = 0;
+        if (sheet)
+            sheet->AddRef();
     }
+    else
+        FillPerMaterialCustomProperties(allocator, node);
     node.lodMask = 0;
     node.instanceID = GetInstanceID();
 

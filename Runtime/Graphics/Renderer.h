@@ -183,6 +183,8 @@ private:
     void CountGameObjectRenderer();
     void UncountGameObjectRenderer(bool quiet);
     void ReleaseCustomProperties();
+    // The node's blocks from the per-material sheets (the renderer-wide one where a slot has none).
+    void FillPerMaterialCustomProperties(PerThreadPageAllocator& allocator, RenderNode& node) const;
 
     ShaderPropertySheet* m_CustomProperties = nullptr;
     dynamic_array<PPtr<Material>> m_Materials;
