@@ -167,10 +167,10 @@ int32_t Renderer::GetLayer() const
 
 void Renderer::PrefetchNodeSources() const
 {
-    const char* const gameObject = reinterpret_cast<const char*>(GetGameObjectPtr());
+    // Of the game object only its layer is read.
+    const GameObject* const gameObject = GetGameObjectPtr();
     if (gameObject)
-        for (size_t line = 0; line < sizeof(GameObject); line += 64)
-            __builtin_prefetch(gameObject + line);
+        __builtin_prefetch(gameObject->GetLayerAddress());
     __builtin_prefetch(m_Materials.data());
 }
 
@@ -397,7 +397,13 @@ void Renderer::FillRendererNode(RenderNode& node, const RenderNodeAddContext& co
         const int32_t volume = volumes ? volumes->FindProxyVolumeForRenderer(*this) : -1;
         FillRenderNodeLightingData(m_ProbeAnchor.GetInstanceID(), m_LightProbeHint, volume, probes, node);
     }
-    if (context.materials)
+    if (context.materials && GetMaterialCount() == 1)
+    {
+        RenderNodeMaterial* const entry = context.materials->AcquireSingle(GetMaterial(0), allocator);
+        node.materialCount = entry ? 1 : 0;
+        node.materials = entry;
+    }
+    else if (context.materials)
     {
         RenderNodeMaterialRun& run = *context.materials;
         FillRenderNodeMaterialEntries(*this, allocator, node, [&run](int32_t instanceID) { return run.Acquire(instanceID); });
