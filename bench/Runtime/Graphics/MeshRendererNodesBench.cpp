@@ -2,7 +2,7 @@
 // slot each, one shared uploaded mesh): the main-thread builder over the whole
 // run, and the preparation with the blocks of two workers, against a plain
 // loop writing as many render nodes from precomputed matrices and pointers
-// (goals: main thread at most 3x the loop; two workers at most 0.7x the
+// (goals: main thread at most 4x the loop; two workers at most 0.6x the
 // main thread).
 #include <benchmark/benchmark.h>
 #include <vector>

@@ -281,6 +281,54 @@ TEST_F(MeshRendererTest, BatchedNodesOfRunsOfOneMeshMatchSingleNodesAndHoldTheir
         EXPECT_EQ(mesh->GetSharedMeshData()->GetRefCount(), 1);
 }
 
+TEST_F(MeshRendererTest, NodesOfARunShareOneNodeDataThatTheLastCleanUpEmpties)
+{
+    Mesh* mesh = MakeQuadMesh();
+    mesh->CreateGpuBuffers();
+    constexpr uint32_t kCount = 3;
+    SceneNode sceneNodes[kCount];
+    const int32_t visible[kCount] = {0, 1, 2};
+    for (SceneNode& sceneNode : sceneNodes)
+    {
+        MeshRenderer* renderer = MakeMeshRenderer();
+        renderer->SetSharedMesh(mesh->GetInstanceID());
+        sceneNode.renderer = renderer;
+    }
+    MakeQueue(kCount);
+    RenderNodeQueuePrepareContext context;
+    context.queue = &m_Queue;
+    PrepareBlock block;
+    block.nodes = m_Queue.GetNodes().data();
+    block.allocator.SetPageAllocator(m_Queue.GetAllocator());
+    block.visibleIndices = visible;
+    block.end = kCount;
+    block.list.nodes = sceneNodes;
+    block.context = &context;
+    AddMeshRendererNodesMainThread(block);
+    ASSERT_EQ(block.outputIndex, kCount);
+    const RenderNode* nodes = m_Queue.GetNodeData();
+    auto* data = static_cast<const MeshRenderNodeData*>(nodes[0].customData);
+    ASSERT_NE(data, nullptr);
+    for (uint32_t i = 1; i < kCount; ++i)
+        EXPECT_EQ(nodes[i].customData, data) << i;
+    EXPECT_EQ(data->nodeCount, int32_t(kCount));
+    EXPECT_EQ(mesh->GetSharedMeshData()->GetRefCount(), 1 + 2 * int32_t(kCount));
+
+    // Each clean-up gives back its node's reference; the last one empties the
+    // data, and clean-ups after it give back nothing more.
+    for (uint32_t i = 0; i < kCount; ++i)
+    {
+        EXPECT_EQ(data->mesh, mesh->GetSharedMeshData()) << i;
+        CleanupMeshNode(m_Queue, i);
+        EXPECT_EQ(mesh->GetSharedMeshData()->GetRefCount(), 1 + 2 * int32_t(kCount) - int32_t(i) - 1) << i;
+    }
+    EXPECT_EQ(data->mesh, nullptr);
+    EXPECT_EQ(data->nodeCount, 0);
+    m_Queue.SetUsedCount(kCount);
+    m_Queue.Clear(false);
+    EXPECT_EQ(mesh->GetSharedMeshData()->GetRefCount(), 1);
+}
+
 TEST_F(MeshRendererTest, WorkerBlocksPrepareRenderersSharingOneMesh)
 {
     // Enough renderers for several blocks, all on one uploaded mesh.
