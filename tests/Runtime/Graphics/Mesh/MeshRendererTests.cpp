@@ -45,6 +45,18 @@ protected:
         m_Queue.GetNodes().resize(count);
         m_Allocator.SetPageAllocator(m_Queue.GetAllocator());
     }
+    // A main-thread or worker block over the queue's nodes for count visible scene nodes.
+    void PointBlockAtQueue(PrepareBlock& block, RenderNodeQueuePrepareContext& context, const int32_t* visible, uint32_t count,
+                           SceneNode* sceneNodes)
+    {
+        context.queue = &m_Queue;
+        block.nodes = m_Queue.GetNodes().data();
+        block.allocator.SetPageAllocator(m_Queue.GetAllocator());
+        block.visibleIndices = visible;
+        block.end = count;
+        block.list.nodes = sceneNodes;
+        block.context = &context;
+    }
     int CountCalls(GfxDeviceOp op)
     {
         int count = 0;
@@ -165,14 +177,8 @@ TEST_F(MeshRendererTest, BatchedPreparationDefersUploadsOnWorkersAndFlagsTheNode
     const int32_t visible[3] = {0, 1, 2};
     MakeQueue(3);
     RenderNodeQueuePrepareContext context;
-    context.queue = &m_Queue;
     PrepareBlock block;
-    block.nodes = m_Queue.GetNodes().data();
-    block.allocator.SetPageAllocator(m_Queue.GetAllocator());
-    block.visibleIndices = visible;
-    block.end = 3;
-    block.list.nodes = sceneNodes;
-    block.context = &context;
+    PointBlockAtQueue(block, context, visible, 3, sceneNodes);
 
     // The meshes still need their upload: a worker hands both renderers back.
     AddMeshRendererNodesThreaded(block);
@@ -232,14 +238,8 @@ TEST_F(MeshRendererTest, BatchedNodesOfRunsOfOneMeshMatchSingleNodesAndHoldTheir
     }
     MakeQueue(2 * kCount);
     RenderNodeQueuePrepareContext context;
-    context.queue = &m_Queue;
     PrepareBlock block;
-    block.nodes = m_Queue.GetNodes().data();
-    block.allocator.SetPageAllocator(m_Queue.GetAllocator());
-    block.visibleIndices = visible.data();
-    block.end = kCount;
-    block.list.nodes = sceneNodes.data();
-    block.context = &context;
+    PointBlockAtQueue(block, context, visible.data(), kCount, sceneNodes.data());
     AddMeshRendererNodesMainThread(block);
     ASSERT_EQ(block.outputIndex, kCount);
     // Node and node data each hold a reference on the mesh; the node data one on the streams.
@@ -296,14 +296,8 @@ TEST_F(MeshRendererTest, NodesOfARunShareOneNodeDataThatTheLastCleanUpEmpties)
     }
     MakeQueue(kCount);
     RenderNodeQueuePrepareContext context;
-    context.queue = &m_Queue;
     PrepareBlock block;
-    block.nodes = m_Queue.GetNodes().data();
-    block.allocator.SetPageAllocator(m_Queue.GetAllocator());
-    block.visibleIndices = visible;
-    block.end = kCount;
-    block.list.nodes = sceneNodes;
-    block.context = &context;
+    PointBlockAtQueue(block, context, visible, kCount, sceneNodes);
     AddMeshRendererNodesMainThread(block);
     ASSERT_EQ(block.outputIndex, kCount);
     const RenderNode* nodes = m_Queue.GetNodeData();
