@@ -209,11 +209,14 @@ __attribute__((target("avx"))) void InvertEightMatrices(const float* worlds, uin
 // recordStep apart, to staged (16 floats each) and to toWorld + i * stride
 // where either is not null.
 void StageMatrices(const RenderNode* nodes, const InstanceRecord* records, size_t recordStep, uint32_t count, float* staged,
-                   uint8_t* toWorld, size_t stride)
+                   uint8_t* toWorld, size_t stride, const ShaderPropertySheet** blocks)
 {
     for (uint32_t i = 0; i < count; ++i, records += recordStep)
     {
-        const float* world = nodes[records->NodeIndex()].worldMatrix.m_Data;
+        const RenderNode& node = nodes[records->NodeIndex()];
+        const float* world = node.worldMatrix.m_Data;
+        if (blocks)
+            blocks[i] = node.GetPropertyBlock(records->SubMesh());
         if (staged)
             std::memcpy(staged + 16 * i, world, 64);
         if (toWorld)
@@ -224,11 +227,14 @@ void StageMatrices(const RenderNode* nodes, const InstanceRecord* records, size_
 #if defined(__x86_64__) && defined(__GNUC__)
 // StageMatrices in two 32-byte halves.
 __attribute__((target("avx"))) void StageMatricesAvx(const RenderNode* nodes, const InstanceRecord* records, size_t recordStep, uint32_t count,
-                                                     float* staged, uint8_t* toWorld, size_t stride)
+                                                     float* staged, uint8_t* toWorld, size_t stride, const ShaderPropertySheet** blocks)
 {
     for (uint32_t i = 0; i < count; ++i, records += recordStep)
     {
-        const float* world = nodes[records->NodeIndex()].worldMatrix.m_Data;
+        const RenderNode& node = nodes[records->NodeIndex()];
+        const float* world = node.worldMatrix.m_Data;
+        if (blocks)
+            blocks[i] = node.GetPropertyBlock(records->SubMesh());
         const __m256 low = _mm256_loadu_ps(world);
         const __m256 high = _mm256_loadu_ps(world + 8);
         if (staged)
@@ -276,7 +282,7 @@ void InvertStagedMatrices(const float* staged, uint32_t count, uint8_t* destinat
 } // namespace
 
 void PackInstanceWorldMatrices(const RenderNode* nodes, const InstanceRecord* records, size_t recordStep, uint32_t count,
-                               InstanceMatrixTarget objectToWorld, InstanceMatrixTarget worldToObject)
+                               InstanceMatrixTarget objectToWorld, InstanceMatrixTarget worldToObject, const ShaderPropertySheet** blocks)
 {
     // A run's matrices are first copied out of the nodes (and to their
     // target), then inverted from the copies: the reads of the nodes, which
@@ -293,10 +299,10 @@ void PackInstanceWorldMatrices(const RenderNode* nodes, const InstanceRecord* re
         uint8_t* toWorld = objectToWorld.destination ? objectToWorld.destination + begin * objectToWorld.stride : nullptr;
 #if defined(__x86_64__) && defined(__GNUC__)
         if (hasAvx)
-            StageMatricesAvx(nodes, record, recordStep, run, stage, toWorld, objectToWorld.stride);
+            StageMatricesAvx(nodes, record, recordStep, run, stage, toWorld, objectToWorld.stride, blocks ? blocks + begin : nullptr);
         else
 #endif
-            StageMatrices(nodes, record, recordStep, run, stage, toWorld, objectToWorld.stride);
+            StageMatrices(nodes, record, recordStep, run, stage, toWorld, objectToWorld.stride, blocks ? blocks + begin : nullptr);
         if (stage)
             InvertStagedMatrices(staged, run, worldToObject.destination + begin * worldToObject.stride, worldToObject.stride);
     }
