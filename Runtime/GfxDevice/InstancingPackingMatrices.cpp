@@ -118,15 +118,18 @@ struct Lanes8
 // x, y and z of one column of eight matrices, lane i from worlds[16 i...].
 __attribute__((target("avx"))) inline Lanes8 GatherColumn8(const float* worlds, int column)
 {
-    __m256 v[4];
-    for (int j = 0; j < 4; ++j)
-        v[j] = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_load_ps(worlds + 16 * j + 4 * column)),
-                                    _mm_load_ps(worlds + 16 * (j + 4) + 4 * column), 1);
+    // Written out rather than looped: gcc keeps a loop's vectors on the stack.
+    const float* const low = worlds + 4 * column;
+    const float* const high = low + 64;
+    const __m256 a = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_load_ps(low)), _mm_load_ps(high), 1);
+    const __m256 b = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_load_ps(low + 16)), _mm_load_ps(high + 16), 1);
+    const __m256 c = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_load_ps(low + 32)), _mm_load_ps(high + 32), 1);
+    const __m256 d = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_load_ps(low + 48)), _mm_load_ps(high + 48), 1);
     // GatherXYZ within each half: the low half holds matrices 0-3, the high 4-7.
-    const __m256 abLow = _mm256_unpacklo_ps(v[0], v[1]);
-    const __m256 cdLow = _mm256_unpacklo_ps(v[2], v[3]);
-    const __m256 abHigh = _mm256_unpackhi_ps(v[0], v[1]);
-    const __m256 cdHigh = _mm256_unpackhi_ps(v[2], v[3]);
+    const __m256 abLow = _mm256_unpacklo_ps(a, b);
+    const __m256 cdLow = _mm256_unpacklo_ps(c, d);
+    const __m256 abHigh = _mm256_unpackhi_ps(a, b);
+    const __m256 cdHigh = _mm256_unpackhi_ps(c, d);
     return {_mm256_shuffle_ps(abLow, cdLow, _MM_SHUFFLE(1, 0, 1, 0)), _mm256_shuffle_ps(abLow, cdLow, _MM_SHUFFLE(3, 2, 3, 2)),
             _mm256_shuffle_ps(abHigh, cdHigh, _MM_SHUFFLE(1, 0, 1, 0))};
 }
@@ -167,11 +170,17 @@ __attribute__((target("avx"))) inline void TransposeColumns8(__m256 x, __m256 y,
 __attribute__((target("avx"))) inline void StoreColumnPair8(const __m256 first[4], const __m256 second[4], uint8_t* destination, size_t stride,
                                                             size_t offset)
 {
-    for (int j = 0; j < 4; ++j)
-        _mm256_storeu_ps(reinterpret_cast<float*>(destination + j * stride + offset), _mm256_permute2f128_ps(first[j], second[j], 0x20));
-    for (int j = 0; j < 4; ++j)
-        _mm256_storeu_ps(reinterpret_cast<float*>(destination + (j + 4) * stride + offset),
-                         _mm256_permute2f128_ps(first[j], second[j], 0x31));
+    float* const low = reinterpret_cast<float*>(destination + offset);
+    float* const high = reinterpret_cast<float*>(destination + 4 * stride + offset);
+    const auto at = [stride](float* p, int j) { return reinterpret_cast<float*>(reinterpret_cast<uint8_t*>(p) + j * stride); };
+    _mm256_storeu_ps(at(low, 0), _mm256_permute2f128_ps(first[0], second[0], 0x20));
+    _mm256_storeu_ps(at(low, 1), _mm256_permute2f128_ps(first[1], second[1], 0x20));
+    _mm256_storeu_ps(at(low, 2), _mm256_permute2f128_ps(first[2], second[2], 0x20));
+    _mm256_storeu_ps(at(low, 3), _mm256_permute2f128_ps(first[3], second[3], 0x20));
+    _mm256_storeu_ps(at(high, 0), _mm256_permute2f128_ps(first[0], second[0], 0x31));
+    _mm256_storeu_ps(at(high, 1), _mm256_permute2f128_ps(first[1], second[1], 0x31));
+    _mm256_storeu_ps(at(high, 2), _mm256_permute2f128_ps(first[2], second[2], 0x31));
+    _mm256_storeu_ps(at(high, 3), _mm256_permute2f128_ps(first[3], second[3], 0x31));
 }
 
 // InvertFourMatrices in eight lanes.
