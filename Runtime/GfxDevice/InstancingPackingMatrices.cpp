@@ -77,13 +77,14 @@ inline void StoreColumn(__m128 x, __m128 y, __m128 z, __m128 w, uint8_t* destina
 
 // Four affine inverses, one matrix per lane: InvertAffineMatrix's
 // operations in its order, so each lane's bytes are the scalar ones.
-// Matrix i is worlds[16 i...] and goes to destination + i * stride.
-void InvertFourMatrices(const float* worlds, uint8_t* destination, size_t stride, __m128 singularLimit)
+// Matrix i is at worlds + i * worldStride and goes to destination + i * stride.
+void InvertFourMatrices(const uint8_t* worlds, size_t worldStride, uint8_t* destination, size_t stride, __m128 singularLimit)
 {
+    const auto column = [worlds, worldStride](int matrix, int i)
+    { return _mm_loadu_ps(reinterpret_cast<const float*>(worlds + matrix * worldStride) + 4 * i); };
     Lanes3 c[4];
     for (int i = 0; i < 4; ++i)
-        c[i] = GatherXYZ(_mm_load_ps(worlds + 4 * i), _mm_load_ps(worlds + 16 + 4 * i), _mm_load_ps(worlds + 32 + 4 * i),
-                         _mm_load_ps(worlds + 48 + 4 * i));
+        c[i] = GatherXYZ(column(0, i), column(1, i), column(2, i), column(3, i));
     const Lanes3 c12 = CrossLanes(c[1], c[2]);
     const __m128 d = DotLanes(c[0], c12);
     // Not-less keeps NaN determinants, as the scalar comparison does.
@@ -115,16 +116,24 @@ struct Lanes8
     __m256 x, y, z;
 };
 
-// x, y and z of one column of eight matrices, lane i from worlds[16 i...].
-__attribute__((target("avx"))) inline Lanes8 GatherColumn8(const float* worlds, int column)
+// 16 bytes at low in the low half, at high in the high half.
+__attribute__((target("avx"))) inline __m256 LoadPair(const uint8_t* low, const uint8_t* high)
+{
+    return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(reinterpret_cast<const float*>(low))),
+                                _mm_loadu_ps(reinterpret_cast<const float*>(high)), 1);
+}
+
+// x, y and z of one column of eight matrices, lane i from the matrix at
+// worlds + i * worldStride.
+__attribute__((target("avx"))) inline Lanes8 GatherColumn8(const uint8_t* worlds, size_t worldStride, int column)
 {
     // Written out rather than looped: gcc keeps a loop's vectors on the stack.
-    const float* const low = worlds + 4 * column;
-    const float* const high = low + 64;
-    const __m256 a = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_load_ps(low)), _mm_load_ps(high), 1);
-    const __m256 b = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_load_ps(low + 16)), _mm_load_ps(high + 16), 1);
-    const __m256 c = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_load_ps(low + 32)), _mm_load_ps(high + 32), 1);
-    const __m256 d = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_load_ps(low + 48)), _mm_load_ps(high + 48), 1);
+    const uint8_t* const low = worlds + 16 * column;
+    const uint8_t* const high = low + 4 * worldStride;
+    const __m256 a = LoadPair(low, high);
+    const __m256 b = LoadPair(low + worldStride, high + worldStride);
+    const __m256 c = LoadPair(low + 2 * worldStride, high + 2 * worldStride);
+    const __m256 d = LoadPair(low + 3 * worldStride, high + 3 * worldStride);
     // GatherXYZ within each half: the low half holds matrices 0-3, the high 4-7.
     const __m256 abLow = _mm256_unpacklo_ps(a, b);
     const __m256 cdLow = _mm256_unpacklo_ps(c, d);
@@ -184,12 +193,13 @@ __attribute__((target("avx"))) inline void StoreColumnPair8(const __m256 first[4
 }
 
 // InvertFourMatrices in eight lanes.
-__attribute__((target("avx"))) void InvertEightMatrices(const float* worlds, uint8_t* destination, size_t stride, float singularLimit)
+__attribute__((target("avx"))) void InvertEightMatrices(const uint8_t* worlds, size_t worldStride, uint8_t* destination, size_t stride,
+                                                        float singularLimit)
 {
-    const Lanes8 c0 = GatherColumn8(worlds, 0);
-    const Lanes8 c1 = GatherColumn8(worlds, 1);
-    const Lanes8 c2 = GatherColumn8(worlds, 2);
-    const Lanes8 t = GatherColumn8(worlds, 3);
+    const Lanes8 c0 = GatherColumn8(worlds, worldStride, 0);
+    const Lanes8 c1 = GatherColumn8(worlds, worldStride, 1);
+    const Lanes8 c2 = GatherColumn8(worlds, worldStride, 2);
+    const Lanes8 t = GatherColumn8(worlds, worldStride, 3);
     const Lanes8 c12 = Cross8(c1, c2);
     const __m256 d = Dot8(c0, c12);
     const __m256 valid = _mm256_cmp_ps(_mm256_mul_ps(d, d), _mm256_set1_ps(singularLimit), _CMP_NLT_UQ);
@@ -260,9 +270,9 @@ __attribute__((target("avx"))) void StageMatricesAvx(const RenderNode* nodes, co
 }
 #endif
 
-// Inverts count matrices of staged (16 floats each, 32-byte aligned) to
+// Inverts count matrices, matrix i at worlds + i * worldStride, to
 // destination + i * stride.
-void InvertStagedMatrices(const float* staged, uint32_t count, uint8_t* destination, size_t stride)
+void InvertMatrices(const uint8_t* worlds, size_t worldStride, uint32_t count, uint8_t* destination, size_t stride)
 {
     uint32_t k = 0;
     // Several inverses are stored column by column; an inverse overlapping
@@ -274,17 +284,17 @@ void InvertStagedMatrices(const float* staged, uint32_t count, uint8_t* destinat
 #if defined(__x86_64__) && defined(__GNUC__)
         if (HasAvx())
             for (; k + 8 <= count; k += 8)
-                InvertEightMatrices(staged + 16 * k, destination + k * stride, stride, limit);
+                InvertEightMatrices(worlds + k * worldStride, worldStride, destination + k * stride, stride, limit);
 #endif
         const __m128 singularLimit = _mm_set1_ps(limit);
         for (; k + 4 <= count; k += 4)
-            InvertFourMatrices(staged + 16 * k, destination + k * stride, stride, singularLimit);
+            InvertFourMatrices(worlds + k * worldStride, worldStride, destination + k * stride, stride, singularLimit);
 #endif
     }
     for (; k < count; ++k)
     {
         Matrix4x4f matrix;
-        std::memcpy(matrix.m_Data, staged + 16 * k, 64);
+        std::memcpy(matrix.m_Data, worlds + k * worldStride, 64);
         InvertAffineMatrixSimd(matrix, reinterpret_cast<float*>(destination + k * stride));
     }
 }
@@ -293,11 +303,14 @@ void InvertStagedMatrices(const float* staged, uint32_t count, uint8_t* destinat
 void PackInstanceWorldMatrices(const RenderNode* nodes, const InstanceRecord* records, size_t recordStep, uint32_t count,
                                InstanceMatrixTarget objectToWorld, InstanceMatrixTarget worldToObject, const ShaderPropertySheet** blocks)
 {
-    // A run's matrices are first copied out of the nodes (and to their
-    // target), then inverted from the copies: the reads of the nodes, which
-    // miss the cache, are not held up behind the divisions.
+    // A run's matrices are first copied out of the nodes (to their target,
+    // or to a stage without one), then inverted from the copies: the reads
+    // of the nodes, which miss the cache, are not held up behind the
+    // divisions. Where the target holds each matrix whole, the inverses
+    // read it back from there and the stage's stores are saved.
     alignas(32) float staged[kStagedMatrices * 16];
-    float* const stage = worldToObject.destination ? staged : nullptr;
+    const bool fromTarget = objectToWorld.destination && objectToWorld.stride >= 64;
+    float* const stage = worldToObject.destination && !fromTarget ? staged : nullptr;
 #if defined(__x86_64__) && defined(__GNUC__)
     const bool hasAvx = HasAvx();
 #endif
@@ -312,7 +325,12 @@ void PackInstanceWorldMatrices(const RenderNode* nodes, const InstanceRecord* re
         else
 #endif
             StageMatrices(nodes, record, recordStep, run, stage, toWorld, objectToWorld.stride, blocks ? blocks + begin : nullptr);
-        if (stage)
-            InvertStagedMatrices(staged, run, worldToObject.destination + begin * worldToObject.stride, worldToObject.stride);
+        if (!worldToObject.destination)
+            continue;
+        uint8_t* const toObject = worldToObject.destination + begin * worldToObject.stride;
+        if (fromTarget)
+            InvertMatrices(toWorld, objectToWorld.stride, run, toObject, worldToObject.stride);
+        else
+            InvertMatrices(reinterpret_cast<const uint8_t*>(staged), 64, run, toObject, worldToObject.stride);
     }
 }
