@@ -82,25 +82,29 @@ void InvertFourMatrices(const uint8_t* worlds, size_t worldStride, uint8_t* dest
 {
     const auto column = [worlds, worldStride](int matrix, int i)
     { return _mm_loadu_ps(reinterpret_cast<const float*>(worlds + matrix * worldStride) + 4 * i); };
-    Lanes3 c[4];
-    for (int i = 0; i < 4; ++i)
-        c[i] = GatherXYZ(column(0, i), column(1, i), column(2, i), column(3, i));
-    const Lanes3 c12 = CrossLanes(c[1], c[2]);
-    const __m128 d = DotLanes(c[0], c12);
+    // One name per column rather than a looped array: gcc keeps the array on the stack.
+    const auto gather = [&column](int i) { return GatherXYZ(column(0, i), column(1, i), column(2, i), column(3, i)); };
+    const Lanes3 c0 = gather(0);
+    const Lanes3 c1 = gather(1);
+    const Lanes3 c2 = gather(2);
+    const Lanes3 t = gather(3);
+    const Lanes3 c12 = CrossLanes(c1, c2);
+    const __m128 d = DotLanes(c0, c12);
     // Not-less keeps NaN determinants, as the scalar comparison does.
     const __m128 valid = _mm_cmpnlt_ps(_mm_mul_ps(d, d), singularLimit);
-    const Lanes3 rows[3] = {DivideMasked(c12, d, valid), DivideMasked(CrossLanes(c[2], c[0]), d, valid),
-                            DivideMasked(CrossLanes(c[0], c[1]), d, valid)};
+    const Lanes3 r0 = DivideMasked(c12, d, valid);
+    const Lanes3 r1 = DivideMasked(CrossLanes(c2, c0), d, valid);
+    const Lanes3 r2 = DivideMasked(CrossLanes(c0, c1), d, valid);
     const __m128 sign = _mm_set1_ps(-0.0f);
     // Masked lanes are singular matrices: all zeros, the translation too.
-    const __m128 position[3] = {_mm_and_ps(_mm_xor_ps(DotLanes(rows[0], c[3]), sign), valid),
-                                _mm_and_ps(_mm_xor_ps(DotLanes(rows[1], c[3]), sign), valid),
-                                _mm_and_ps(_mm_xor_ps(DotLanes(rows[2], c[3]), sign), valid)};
+    const __m128 p0 = _mm_and_ps(_mm_xor_ps(DotLanes(r0, t), sign), valid);
+    const __m128 p1 = _mm_and_ps(_mm_xor_ps(DotLanes(r1, t), sign), valid);
+    const __m128 p2 = _mm_and_ps(_mm_xor_ps(DotLanes(r2, t), sign), valid);
     const __m128 zero = _mm_setzero_ps();
-    StoreColumn(rows[0].x, rows[1].x, rows[2].x, zero, destination, stride, 0);
-    StoreColumn(rows[0].y, rows[1].y, rows[2].y, zero, destination, stride, 16);
-    StoreColumn(rows[0].z, rows[1].z, rows[2].z, zero, destination, stride, 32);
-    StoreColumn(position[0], position[1], position[2], _mm_and_ps(_mm_set1_ps(1.0f), valid), destination, stride, 48);
+    StoreColumn(r0.x, r1.x, r2.x, zero, destination, stride, 0);
+    StoreColumn(r0.y, r1.y, r2.y, zero, destination, stride, 16);
+    StoreColumn(r0.z, r1.z, r2.z, zero, destination, stride, 32);
+    StoreColumn(p0, p1, p2, _mm_and_ps(_mm_set1_ps(1.0f), valid), destination, stride, 48);
 }
 #endif
 
