@@ -181,6 +181,8 @@ TEST(InstancingPacking, JobBuffersEqualWritingEachPropertyInTurn)
          {{"_PackColor", 1, 4, 0}, {"quarn_WorldToObjectArray", 4, 4, 16}, {"quarn_ObjectToWorldArray", 4, 4, 96}}},
         {"disjoint, two floats of the vector", 136,
          {{"quarn_ObjectToWorldArray", 4, 4, 0}, {"quarn_WorldToObjectArray", 4, 4, 64}, {"_PackColor", 1, 2, 128}}},
+        {"disjoint, no matrices (the second and third set nowhere)", 48,
+         {{"_PackColor", 1, 4, 0}, {"_PackUnset", 1, 4, 16}, {"_PackUnsetToo", 1, 2, 32}}},
         {"each inverse overlaps the next matrix", 96,
          {{"quarn_ObjectToWorldArray", 4, 4, 0}, {"_PackColor", 1, 4, 16}, {"quarn_WorldToObjectArray", 4, 4, 64}}},
     };
@@ -232,8 +234,10 @@ TEST(InstancingPacking, JobBuffersEqualWritingEachPropertyInTurn)
                         std::memcpy(destination, node.worldMatrix.m_Data, 64);
                     else if (p.builtin == kInstancingWorldToObject)
                         ScalarInverse(node.worldMatrix, destination);
-                    else
+                    else if (p.name == PropertyIDFromName("_PackColor").index)
                         std::memcpy(destination, node.propertyBlock ? blockColor : materialColor, size_t(p.components) * 4);
+                    else
+                        std::memset(destination, 0, size_t(p.components) * 4);
                 }
 
             InstancingPackJobData job;
