@@ -218,21 +218,6 @@ struct InstancePacker
         }
     }
 
-    // Calls write(first record, destination) for instances begin to end and
-    // the property's place for each, stepping through records and
-    // destinations (the writes could alias the job's fields, so nothing is
-    // re-read).
-    template <class Write>
-    void ForEachInstance(const InstancedProperty& p, uint32_t begin, uint32_t end, Write write) const
-    {
-        const InstanceRecord* record = &Record(job.firstInstance + begin, 0);
-        const size_t recordStep = job.layout.recordsPerInstance;
-        uint8_t* destination = Destination(p, begin);
-        const size_t stride = p.stride;
-        for (uint32_t k = begin; k < end; ++k, record += recordStep, destination += stride)
-            write(*record, destination);
-    }
-
     // Whether no byte one property writes for any instance is written by
     // another: each buffer's properties (sorted by offset) share one stride
     // and fit one after the other within it, and no two buffers are one.
@@ -271,10 +256,11 @@ struct InstancePacker
         return {Destination(*p, begin), p->stride};
     }
 
-    void PackMatrices(const PackStep& step, uint32_t begin, uint32_t end) const
+    // With blocks, also instance k's property block to blocks[k - begin].
+    void PackMatrices(const PackStep& step, uint32_t begin, uint32_t end, const ShaderPropertySheet** blocks = nullptr) const
     {
         PackInstanceWorldMatrices(job.nodes, &Record(job.firstInstance + begin, 0), job.layout.recordsPerInstance, end - begin,
-                                  MatrixTarget(step.objectToWorld, begin), MatrixTarget(step.worldToObject, begin));
+                                  MatrixTarget(step.objectToWorld, begin), MatrixTarget(step.worldToObject, begin), blocks);
     }
 
     void PackBuiltin(const InstancedProperty& p, uint32_t begin, uint32_t end) const
@@ -296,18 +282,71 @@ struct InstancePacker
             blocks[k - begin] = job.nodes[record->NodeIndex()].GetPropertyBlock(record->SubMesh());
     }
 
-    void PackOrdinary(const InstancedProperty& p, OrdinaryValue& value, uint32_t begin, uint32_t end) const
+    // Writes instances begin to end (at most a run) of an ordinary property,
+    // blocks[k - begin] being instance k's property block.
+    void PackOrdinaryRun(const InstancedProperty& p, OrdinaryValue& value, uint32_t begin, uint32_t end,
+                         const ShaderPropertySheet* const* blocks) const
     {
-        // Kept in locals while writing: the writes could alias value.
+        // Kept in locals while writing: the writes could alias value and p.
+        const uint8_t type = p.type;
+        const uint8_t components = p.components;
+        const size_t stride = p.stride;
+        uint8_t* destination = Destination(p, begin);
+        const uint32_t n = end - begin;
+        // Most runs draw every instance with one block (often none): the
+        // value read last is then written to each instance without a look.
+        if (value.read && (type & kInstancedTypeMask) == kInstancedFloat)
+        {
+            const ShaderPropertySheet* const block = value.block;
+            uint32_t same = 0;
+            while (same < n && blocks[same] == block)
+                ++same;
+            if (same == n)
+            {
+                float values[16];
+                std::memcpy(values, value.values, sizeof(values));
+                if (components == 4)
+                {
+                    uint8_t bytes[16];
+                    std::memcpy(bytes, values, 16);
+                    for (uint32_t k = 0; k < n; ++k, destination += stride)
+                        std::memcpy(destination, bytes, 16);
+                }
+                else
+                    for (uint32_t k = 0; k < n; ++k, destination += stride)
+                        CopyFloats(destination, values, components);
+                return;
+            }
+        }
         float values[16];
         std::memcpy(values, value.values, sizeof(values));
         const ShaderPropertySheet* lastBlock = value.block;
         bool read = value.read;
-        // Kept in locals too: the writes could alias p.
-        const uint8_t type = p.type;
-        const uint8_t components = p.components;
         const bool isFloat = (type & kInstancedTypeMask) == kInstancedFloat;
         const ShaderPropertySheet* const material = job.material;
+        for (uint32_t k = 0; k < n; ++k, destination += stride)
+        {
+            // The value is read again only when the block changes between instances.
+            if (!read || blocks[k] != lastBlock)
+            {
+                std::memset(values, 0, sizeof(values));
+                if (!ReadSheetValue(blocks[k], p, values) && !ReadSheetValue(material, p, values))
+                    std::memset(values, 0, sizeof(values));
+                lastBlock = blocks[k];
+                read = true;
+            }
+            if (isFloat)
+                CopyFloats(destination, values, components);
+            else
+                WriteElements(destination, type, values, components);
+        }
+        std::memcpy(value.values, values, sizeof(values));
+        value.block = lastBlock;
+        value.read = read;
+    }
+
+    void PackOrdinary(const InstancedProperty& p, OrdinaryValue& value, uint32_t begin, uint32_t end) const
+    {
         // The blocks of a run are looked up first, in a loop of loads alone:
         // the nodes' lines then arrive together rather than one per write.
         const ShaderPropertySheet* blocks[kPackRunInstances];
@@ -315,28 +354,8 @@ struct InstancePacker
         {
             const uint32_t runEnd = end - runBegin > kPackRunInstances ? runBegin + kPackRunInstances : end;
             GatherBlocks(runBegin, runEnd, blocks);
-            const ShaderPropertySheet* const* block = blocks;
-            ForEachInstance(p, runBegin, runEnd, [&](const InstanceRecord&, uint8_t* destination)
-            {
-                // The value is read again only when the block changes between instances.
-                if (!read || *block != lastBlock)
-                {
-                    std::memset(values, 0, sizeof(values));
-                    if (!ReadSheetValue(*block, p, values) && !ReadSheetValue(material, p, values))
-                        std::memset(values, 0, sizeof(values));
-                    lastBlock = *block;
-                    read = true;
-                }
-                ++block;
-                if (isFloat)
-                    CopyFloats(destination, values, components);
-                else
-                    WriteElements(destination, type, values, components);
-            });
+            PackOrdinaryRun(p, value, runBegin, runEnd, blocks);
         }
-        std::memcpy(value.values, values, sizeof(values));
-        value.block = lastBlock;
-        value.read = read;
     }
 
     void PackStepRange(PackStep& step, uint32_t begin, uint32_t end) const
@@ -407,21 +426,39 @@ struct InstancePacker
         steps.reserve(job.props.size());
         GatherSteps(disjoint, steps);
         const uint32_t count = job.instanceCount;
-        const uint32_t run = disjoint ? kPackRunInstances : count;
-        for (uint32_t begin = 0; begin < count; begin += run)
+        if (!disjoint)
         {
-            const uint32_t end = count - begin > run ? begin + run : count;
-            // Within a run the matrices go last: a node's block pointer sits
-            // near the next node's world matrix, so the lookups before them
-            // bring in many of the lines the matrices read (measured faster).
             for (PackStep& step : steps)
-                if (!disjoint || step.property)
-                    PackStepRange(step, begin, end);
-            if (!disjoint)
-                continue;
+                PackStepRange(step, 0, count);
+            return;
+        }
+        bool needsBlocks = false;
+        for (const PackStep& step : steps)
+            needsBlocks |= step.property && step.property->builtin == kInstancingNotBuiltin;
+        const ShaderPropertySheet* blocks[kPackRunInstances];
+        for (uint32_t begin = 0; begin < count; begin += kPackRunInstances)
+        {
+            const uint32_t end = count - begin > kPackRunInstances ? begin + kPackRunInstances : count;
+            // The first matrix step looks up the blocks too: one pass over
+            // the nodes reads each node's matrix and block together.
+            bool gathered = !needsBlocks;
             for (PackStep& step : steps)
                 if (!step.property)
-                    PackStepRange(step, begin, end);
+                {
+                    PackMatrices(step, begin, end, gathered ? nullptr : blocks);
+                    gathered = true;
+                }
+            if (!gathered)
+                GatherBlocks(begin, end, blocks);
+            for (PackStep& step : steps)
+            {
+                if (!step.property)
+                    continue;
+                if (step.property->builtin == kInstancingNotBuiltin)
+                    PackOrdinaryRun(*step.property, step.ordinary, begin, end, blocks);
+                else
+                    PackBuiltin(*step.property, begin, end);
+            }
         }
     }
 };
