@@ -222,11 +222,9 @@ __attribute__((target("avx"))) void InvertEightMatrices(const uint8_t* worlds, s
     StoreColumnPair8(first, second, destination, stride, 32);
 }
 #endif
+} // namespace
 
-
-// Inverts count matrices, matrix i at worlds + i * worldStride, to
-// destination + i * stride.
-void InvertMatrices(const uint8_t* worlds, size_t worldStride, uint32_t count, uint8_t* destination, size_t stride)
+void InvertInstanceMatrices(const uint8_t* worlds, size_t worldStride, uint32_t count, uint8_t* destination, size_t stride)
 {
     uint32_t k = 0;
     // Several inverses are stored column by column; an inverse overlapping
@@ -251,12 +249,6 @@ void InvertMatrices(const uint8_t* worlds, size_t worldStride, uint32_t count, u
         std::memcpy(matrix.m_Data, worlds + k * worldStride, 64);
         InvertAffineMatrixSimd(matrix, reinterpret_cast<float*>(destination + k * stride));
     }
-}
-} // namespace
-
-void InvertInstanceMatrices(const uint8_t* worlds, size_t worldStride, uint32_t count, uint8_t* destination, size_t stride)
-{
-    InvertMatrices(worlds, worldStride, count, destination, stride);
 }
 
 bool InstanceMatricesHaveEightLanes()
