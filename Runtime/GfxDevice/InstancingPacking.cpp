@@ -12,6 +12,9 @@
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/LogAssert.h"
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace
 {
@@ -159,6 +162,71 @@ struct PackStep
 // Instances written a run at a time when the properties' writes are disjoint.
 constexpr uint32_t kPackRunInstances = 64;
 
+// Matrices copied out of the nodes before they are inverted, per run.
+constexpr uint32_t kStagedMatrices = 64;
+
+// Copies count world matrices, the first record at records and the rest
+// recordStep apart, to staged (16 floats each) and to toWorld + i * stride
+// where either is not null.
+void StageMatrices(const RenderNode* nodes, const InstanceRecord* records, size_t recordStep, uint32_t count, float* staged,
+                   uint8_t* toWorld, size_t stride, const ShaderPropertySheet** blocks)
+{
+    for (uint32_t i = 0; i < count; ++i, records += recordStep)
+    {
+        const RenderNode& node = nodes[records->NodeIndex()];
+        const float* world = node.worldMatrix.m_Data;
+        if (blocks)
+            blocks[i] = node.GetPropertyBlock(records->SubMesh());
+        if (staged)
+            std::memcpy(staged + 16 * i, world, 64);
+        if (toWorld)
+            std::memcpy(toWorld + i * stride, world, 64);
+    }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// StageMatrices in two 32-byte halves.
+__attribute__((target("avx"))) void StageMatricesAvx(const RenderNode* nodes, const InstanceRecord* records, size_t recordStep, uint32_t count,
+                                                     float* staged, uint8_t* toWorld, size_t stride, const ShaderPropertySheet** blocks)
+{
+    // The usual run (matrices to their target, blocks wanted, nothing
+    // staged) in a loop without tests: measured 2-4% faster.
+    if (!staged && toWorld && blocks)
+    {
+        for (uint32_t i = 0; i < count; ++i, records += recordStep, toWorld += stride)
+        {
+            const RenderNode& node = nodes[records->NodeIndex()];
+            const float* world = node.worldMatrix.m_Data;
+            blocks[i] = node.GetPropertyBlock(records->SubMesh());
+            const __m256 low = _mm256_loadu_ps(world);
+            const __m256 high = _mm256_loadu_ps(world + 8);
+            _mm256_storeu_ps(reinterpret_cast<float*>(toWorld), low);
+            _mm256_storeu_ps(reinterpret_cast<float*>(toWorld + 32), high);
+        }
+        return;
+    }
+    for (uint32_t i = 0; i < count; ++i, records += recordStep)
+    {
+        const RenderNode& node = nodes[records->NodeIndex()];
+        const float* world = node.worldMatrix.m_Data;
+        if (blocks)
+            blocks[i] = node.GetPropertyBlock(records->SubMesh());
+        const __m256 low = _mm256_loadu_ps(world);
+        const __m256 high = _mm256_loadu_ps(world + 8);
+        if (staged)
+        {
+            _mm256_store_ps(staged + 16 * i, low);
+            _mm256_store_ps(staged + 16 * i + 8, high);
+        }
+        if (toWorld)
+        {
+            _mm256_storeu_ps(reinterpret_cast<float*>(toWorld + i * stride), low);
+            _mm256_storeu_ps(reinterpret_cast<float*>(toWorld + i * stride + 32), high);
+        }
+    }
+}
+#endif
+
 struct InstancePacker
 {
     const InstancingPackJobData& job;
@@ -218,21 +286,6 @@ struct InstancePacker
         }
     }
 
-    // Calls write(first record, destination) for instances begin to end and
-    // the property's place for each, stepping through records and
-    // destinations (the writes could alias the job's fields, so nothing is
-    // re-read).
-    template <class Write>
-    void ForEachInstance(const InstancedProperty& p, uint32_t begin, uint32_t end, Write write) const
-    {
-        const InstanceRecord* record = &Record(job.firstInstance + begin, 0);
-        const size_t recordStep = job.layout.recordsPerInstance;
-        uint8_t* destination = Destination(p, begin);
-        const size_t stride = p.stride;
-        for (uint32_t k = begin; k < end; ++k, record += recordStep, destination += stride)
-            write(*record, destination);
-    }
-
     // Whether no byte one property writes for any instance is written by
     // another: each buffer's properties (sorted by offset) share one stride
     // and fit one after the other within it, and no two buffers are one.
@@ -271,10 +324,11 @@ struct InstancePacker
         return {Destination(*p, begin), p->stride};
     }
 
-    void PackMatrices(const PackStep& step, uint32_t begin, uint32_t end) const
+    // With blocks, also instance k's property block to blocks[k - begin].
+    void PackMatrices(const PackStep& step, uint32_t begin, uint32_t end, const ShaderPropertySheet** blocks = nullptr) const
     {
         PackInstanceWorldMatrices(job.nodes, &Record(job.firstInstance + begin, 0), job.layout.recordsPerInstance, end - begin,
-                                  MatrixTarget(step.objectToWorld, begin), MatrixTarget(step.worldToObject, begin));
+                                  MatrixTarget(step.objectToWorld, begin), MatrixTarget(step.worldToObject, begin), blocks);
     }
 
     void PackBuiltin(const InstancedProperty& p, uint32_t begin, uint32_t end) const
@@ -296,18 +350,71 @@ struct InstancePacker
             blocks[k - begin] = job.nodes[record->NodeIndex()].GetPropertyBlock(record->SubMesh());
     }
 
-    void PackOrdinary(const InstancedProperty& p, OrdinaryValue& value, uint32_t begin, uint32_t end) const
+    // Writes instances begin to end (at most a run) of an ordinary property,
+    // blocks[k - begin] being instance k's property block.
+    void PackOrdinaryRun(const InstancedProperty& p, OrdinaryValue& value, uint32_t begin, uint32_t end,
+                         const ShaderPropertySheet* const* blocks) const
     {
-        // Kept in locals while writing: the writes could alias value.
+        // Kept in locals while writing: the writes could alias value and p.
+        const uint8_t type = p.type;
+        const uint8_t components = p.components;
+        const size_t stride = p.stride;
+        uint8_t* destination = Destination(p, begin);
+        const uint32_t n = end - begin;
+        // Most runs draw every instance with one block (often none): the
+        // value read last is then written to each instance without a look.
+        if (value.read && (type & kInstancedTypeMask) == kInstancedFloat)
+        {
+            const ShaderPropertySheet* const block = value.block;
+            uint32_t same = 0;
+            while (same < n && blocks[same] == block)
+                ++same;
+            if (same == n)
+            {
+                float values[16];
+                std::memcpy(values, value.values, sizeof(values));
+                if (components == 4)
+                {
+                    uint8_t bytes[16];
+                    std::memcpy(bytes, values, 16);
+                    for (uint32_t k = 0; k < n; ++k, destination += stride)
+                        std::memcpy(destination, bytes, 16);
+                }
+                else
+                    for (uint32_t k = 0; k < n; ++k, destination += stride)
+                        CopyFloats(destination, values, components);
+                return;
+            }
+        }
         float values[16];
         std::memcpy(values, value.values, sizeof(values));
         const ShaderPropertySheet* lastBlock = value.block;
         bool read = value.read;
-        // Kept in locals too: the writes could alias p.
-        const uint8_t type = p.type;
-        const uint8_t components = p.components;
         const bool isFloat = (type & kInstancedTypeMask) == kInstancedFloat;
         const ShaderPropertySheet* const material = job.material;
+        for (uint32_t k = 0; k < n; ++k, destination += stride)
+        {
+            // The value is read again only when the block changes between instances.
+            if (!read || blocks[k] != lastBlock)
+            {
+                std::memset(values, 0, sizeof(values));
+                if (!ReadSheetValue(blocks[k], p, values) && !ReadSheetValue(material, p, values))
+                    std::memset(values, 0, sizeof(values));
+                lastBlock = blocks[k];
+                read = true;
+            }
+            if (isFloat)
+                CopyFloats(destination, values, components);
+            else
+                WriteElements(destination, type, values, components);
+        }
+        std::memcpy(value.values, values, sizeof(values));
+        value.block = lastBlock;
+        value.read = read;
+    }
+
+    void PackOrdinary(const InstancedProperty& p, OrdinaryValue& value, uint32_t begin, uint32_t end) const
+    {
         // The blocks of a run are looked up first, in a loop of loads alone:
         // the nodes' lines then arrive together rather than one per write.
         const ShaderPropertySheet* blocks[kPackRunInstances];
@@ -315,28 +422,8 @@ struct InstancePacker
         {
             const uint32_t runEnd = end - runBegin > kPackRunInstances ? runBegin + kPackRunInstances : end;
             GatherBlocks(runBegin, runEnd, blocks);
-            const ShaderPropertySheet* const* block = blocks;
-            ForEachInstance(p, runBegin, runEnd, [&](const InstanceRecord&, uint8_t* destination)
-            {
-                // The value is read again only when the block changes between instances.
-                if (!read || *block != lastBlock)
-                {
-                    std::memset(values, 0, sizeof(values));
-                    if (!ReadSheetValue(*block, p, values) && !ReadSheetValue(material, p, values))
-                        std::memset(values, 0, sizeof(values));
-                    lastBlock = *block;
-                    read = true;
-                }
-                ++block;
-                if (isFloat)
-                    CopyFloats(destination, values, components);
-                else
-                    WriteElements(destination, type, values, components);
-            });
+            PackOrdinaryRun(p, value, runBegin, runEnd, blocks);
         }
-        std::memcpy(value.values, values, sizeof(values));
-        value.block = lastBlock;
-        value.read = read;
     }
 
     void PackStepRange(PackStep& step, uint32_t begin, uint32_t end) const
@@ -407,21 +494,39 @@ struct InstancePacker
         steps.reserve(job.props.size());
         GatherSteps(disjoint, steps);
         const uint32_t count = job.instanceCount;
-        const uint32_t run = disjoint ? kPackRunInstances : count;
-        for (uint32_t begin = 0; begin < count; begin += run)
+        if (!disjoint)
         {
-            const uint32_t end = count - begin > run ? begin + run : count;
-            // Within a run the matrices go last: a node's block pointer sits
-            // near the next node's world matrix, so the lookups before them
-            // bring in many of the lines the matrices read (measured faster).
             for (PackStep& step : steps)
-                if (!disjoint || step.property)
-                    PackStepRange(step, begin, end);
-            if (!disjoint)
-                continue;
+                PackStepRange(step, 0, count);
+            return;
+        }
+        bool needsBlocks = false;
+        for (const PackStep& step : steps)
+            needsBlocks |= step.property && step.property->builtin == kInstancingNotBuiltin;
+        const ShaderPropertySheet* blocks[kPackRunInstances];
+        for (uint32_t begin = 0; begin < count; begin += kPackRunInstances)
+        {
+            const uint32_t end = count - begin > kPackRunInstances ? begin + kPackRunInstances : count;
+            // The first matrix step looks up the blocks too: one pass over
+            // the nodes reads each node's matrix and block together.
+            bool gathered = !needsBlocks;
             for (PackStep& step : steps)
                 if (!step.property)
-                    PackStepRange(step, begin, end);
+                {
+                    PackMatrices(step, begin, end, gathered ? nullptr : blocks);
+                    gathered = true;
+                }
+            if (!gathered)
+                GatherBlocks(begin, end, blocks);
+            for (PackStep& step : steps)
+            {
+                if (!step.property)
+                    continue;
+                if (step.property->builtin == kInstancingNotBuiltin)
+                    PackOrdinaryRun(*step.property, step.ordinary, begin, end, blocks);
+                else
+                    PackBuiltin(*step.property, begin, end);
+            }
         }
     }
 };
@@ -458,6 +563,41 @@ void ReleaseInstancingPackJobData(InstancingPackJobData* data)
         return;
     data->~InstancingPackJobData();
     FreeMemory(data, kMemTempJobAlloc);
+}
+
+void PackInstanceWorldMatrices(const RenderNode* nodes, const InstanceRecord* records, size_t recordStep, uint32_t count,
+                               InstanceMatrixTarget objectToWorld, InstanceMatrixTarget worldToObject, const ShaderPropertySheet** blocks)
+{
+    // A run's matrices are first copied out of the nodes (to their target,
+    // or to a stage without one), then inverted from the copies: the reads
+    // of the nodes, which miss the cache, are not held up behind the
+    // divisions. Where the target holds each matrix whole, the inverses
+    // read it back from there and the stage's stores are saved.
+    alignas(32) float staged[kStagedMatrices * 16];
+    const bool fromTarget = objectToWorld.destination && objectToWorld.stride >= 64;
+    float* const stage = worldToObject.destination && !fromTarget ? staged : nullptr;
+#if defined(__x86_64__) && defined(__GNUC__)
+    const bool hasAvx = InstanceMatricesHaveEightLanes();
+#endif
+    for (uint32_t begin = 0; begin < count; begin += kStagedMatrices)
+    {
+        const uint32_t run = count - begin < kStagedMatrices ? count - begin : kStagedMatrices;
+        const InstanceRecord* record = records + begin * recordStep;
+        uint8_t* toWorld = objectToWorld.destination ? objectToWorld.destination + begin * objectToWorld.stride : nullptr;
+#if defined(__x86_64__) && defined(__GNUC__)
+        if (hasAvx)
+            StageMatricesAvx(nodes, record, recordStep, run, stage, toWorld, objectToWorld.stride, blocks ? blocks + begin : nullptr);
+        else
+#endif
+            StageMatrices(nodes, record, recordStep, run, stage, toWorld, objectToWorld.stride, blocks ? blocks + begin : nullptr);
+        if (!worldToObject.destination)
+            continue;
+        uint8_t* const toObject = worldToObject.destination + begin * worldToObject.stride;
+        if (fromTarget)
+            InvertInstanceMatrices(toWorld, objectToWorld.stride, run, toObject, worldToObject.stride);
+        else
+            InvertInstanceMatrices(reinterpret_cast<const uint8_t*>(staged), 64, run, toObject, worldToObject.stride);
+    }
 }
 
 void PackInstanceProperties(void* jobData)

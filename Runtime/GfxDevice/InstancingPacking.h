@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include "Runtime/GfxDevice/InstancingBatcher.h"
+#include "Runtime/GfxDevice/InstancingPackingMatrices.h"
 
 struct InstancedDrawArgs;
 
@@ -36,3 +37,14 @@ void PackArrayInstanceProperties(void* jobData);
 bool IsInstancedPropertyPackable(const InstancedProperty& p);
 // count floats as the element type (half, int saturated, or float).
 void WriteInstancedElements(uint8_t* destination, uint8_t type, const float* values, uint32_t count);
+
+// For count instances, the first record of instance k at records[k * recordStep]
+// naming its node: writes the node's world matrix to objectToWorld and its
+// affine inverse (all zeros for a singular one) to worldToObject. Each
+// target ends as writing its instances in order leaves it (a stride under
+// 64 bytes overlaps instances); the two targets must not overlap each other.
+// With blocks, also instance k's property block for its record's sub-mesh
+// to blocks[k]: one pass over the nodes serves the matrices and the lookup.
+void PackInstanceWorldMatrices(const RenderNode* nodes, const InstanceRecord* records, size_t recordStep, uint32_t count,
+                               InstanceMatrixTarget objectToWorld, InstanceMatrixTarget worldToObject,
+                               const ShaderPropertySheet** blocks = nullptr);

@@ -1,8 +1,6 @@
 #include "Runtime/GfxDevice/InstancingPackingMatrices.h"
 #include <cmath>
 #include <cstring>
-#include "Runtime/GfxDevice/InstancingBatcher.h"
-#include "Runtime/Graphics/RenderNode.h"
 #include "Runtime/Math/Simd/AffineInverseSimd.h"
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -15,9 +13,6 @@
 
 namespace
 {
-// Matrices copied out of the nodes before they are inverted, per run.
-constexpr uint32_t kStagedMatrices = 64;
-
 #if defined(__SSE2__)
 // The smallest float whose square InvertAffineMatrix does not call singular:
 // it compares the square as a double against 1e-25, which no float equals,
@@ -77,29 +72,34 @@ inline void StoreColumn(__m128 x, __m128 y, __m128 z, __m128 w, uint8_t* destina
 
 // Four affine inverses, one matrix per lane: InvertAffineMatrix's
 // operations in its order, so each lane's bytes are the scalar ones.
-// Matrix i is worlds[16 i...] and goes to destination + i * stride.
-void InvertFourMatrices(const float* worlds, uint8_t* destination, size_t stride, __m128 singularLimit)
+// Matrix i is at worlds + i * worldStride and goes to destination + i * stride.
+void InvertFourMatrices(const uint8_t* worlds, size_t worldStride, uint8_t* destination, size_t stride, __m128 singularLimit)
 {
-    Lanes3 c[4];
-    for (int i = 0; i < 4; ++i)
-        c[i] = GatherXYZ(_mm_load_ps(worlds + 4 * i), _mm_load_ps(worlds + 16 + 4 * i), _mm_load_ps(worlds + 32 + 4 * i),
-                         _mm_load_ps(worlds + 48 + 4 * i));
-    const Lanes3 c12 = CrossLanes(c[1], c[2]);
-    const __m128 d = DotLanes(c[0], c12);
+    const auto column = [worlds, worldStride](int matrix, int i)
+    { return _mm_loadu_ps(reinterpret_cast<const float*>(worlds + matrix * worldStride) + 4 * i); };
+    // One name per column rather than a looped array: gcc keeps the array on the stack.
+    const auto gather = [&column](int i) { return GatherXYZ(column(0, i), column(1, i), column(2, i), column(3, i)); };
+    const Lanes3 c0 = gather(0);
+    const Lanes3 c1 = gather(1);
+    const Lanes3 c2 = gather(2);
+    const Lanes3 t = gather(3);
+    const Lanes3 c12 = CrossLanes(c1, c2);
+    const __m128 d = DotLanes(c0, c12);
     // Not-less keeps NaN determinants, as the scalar comparison does.
     const __m128 valid = _mm_cmpnlt_ps(_mm_mul_ps(d, d), singularLimit);
-    const Lanes3 rows[3] = {DivideMasked(c12, d, valid), DivideMasked(CrossLanes(c[2], c[0]), d, valid),
-                            DivideMasked(CrossLanes(c[0], c[1]), d, valid)};
+    const Lanes3 r0 = DivideMasked(c12, d, valid);
+    const Lanes3 r1 = DivideMasked(CrossLanes(c2, c0), d, valid);
+    const Lanes3 r2 = DivideMasked(CrossLanes(c0, c1), d, valid);
     const __m128 sign = _mm_set1_ps(-0.0f);
     // Masked lanes are singular matrices: all zeros, the translation too.
-    const __m128 position[3] = {_mm_and_ps(_mm_xor_ps(DotLanes(rows[0], c[3]), sign), valid),
-                                _mm_and_ps(_mm_xor_ps(DotLanes(rows[1], c[3]), sign), valid),
-                                _mm_and_ps(_mm_xor_ps(DotLanes(rows[2], c[3]), sign), valid)};
+    const __m128 p0 = _mm_and_ps(_mm_xor_ps(DotLanes(r0, t), sign), valid);
+    const __m128 p1 = _mm_and_ps(_mm_xor_ps(DotLanes(r1, t), sign), valid);
+    const __m128 p2 = _mm_and_ps(_mm_xor_ps(DotLanes(r2, t), sign), valid);
     const __m128 zero = _mm_setzero_ps();
-    StoreColumn(rows[0].x, rows[1].x, rows[2].x, zero, destination, stride, 0);
-    StoreColumn(rows[0].y, rows[1].y, rows[2].y, zero, destination, stride, 16);
-    StoreColumn(rows[0].z, rows[1].z, rows[2].z, zero, destination, stride, 32);
-    StoreColumn(position[0], position[1], position[2], _mm_and_ps(_mm_set1_ps(1.0f), valid), destination, stride, 48);
+    StoreColumn(r0.x, r1.x, r2.x, zero, destination, stride, 0);
+    StoreColumn(r0.y, r1.y, r2.y, zero, destination, stride, 16);
+    StoreColumn(r0.z, r1.z, r2.z, zero, destination, stride, 32);
+    StoreColumn(p0, p1, p2, _mm_and_ps(_mm_set1_ps(1.0f), valid), destination, stride, 48);
 }
 #endif
 
@@ -115,18 +115,29 @@ struct Lanes8
     __m256 x, y, z;
 };
 
-// x, y and z of one column of eight matrices, lane i from worlds[16 i...].
-__attribute__((target("avx"))) inline Lanes8 GatherColumn8(const float* worlds, int column)
+// 16 bytes at low in the low half, at high in the high half.
+__attribute__((target("avx"))) inline __m256 LoadPair(const uint8_t* low, const uint8_t* high)
 {
-    __m256 v[4];
-    for (int j = 0; j < 4; ++j)
-        v[j] = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_load_ps(worlds + 16 * j + 4 * column)),
-                                    _mm_load_ps(worlds + 16 * (j + 4) + 4 * column), 1);
+    return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(reinterpret_cast<const float*>(low))),
+                                _mm_loadu_ps(reinterpret_cast<const float*>(high)), 1);
+}
+
+// x, y and z of one column of eight matrices, lane i from the matrix at
+// worlds + i * worldStride.
+__attribute__((target("avx"))) inline Lanes8 GatherColumn8(const uint8_t* worlds, size_t worldStride, int column)
+{
+    // Written out rather than looped: gcc keeps a loop's vectors on the stack.
+    const uint8_t* const low = worlds + 16 * column;
+    const uint8_t* const high = low + 4 * worldStride;
+    const __m256 a = LoadPair(low, high);
+    const __m256 b = LoadPair(low + worldStride, high + worldStride);
+    const __m256 c = LoadPair(low + 2 * worldStride, high + 2 * worldStride);
+    const __m256 d = LoadPair(low + 3 * worldStride, high + 3 * worldStride);
     // GatherXYZ within each half: the low half holds matrices 0-3, the high 4-7.
-    const __m256 abLow = _mm256_unpacklo_ps(v[0], v[1]);
-    const __m256 cdLow = _mm256_unpacklo_ps(v[2], v[3]);
-    const __m256 abHigh = _mm256_unpackhi_ps(v[0], v[1]);
-    const __m256 cdHigh = _mm256_unpackhi_ps(v[2], v[3]);
+    const __m256 abLow = _mm256_unpacklo_ps(a, b);
+    const __m256 cdLow = _mm256_unpacklo_ps(c, d);
+    const __m256 abHigh = _mm256_unpackhi_ps(a, b);
+    const __m256 cdHigh = _mm256_unpackhi_ps(c, d);
     return {_mm256_shuffle_ps(abLow, cdLow, _MM_SHUFFLE(1, 0, 1, 0)), _mm256_shuffle_ps(abLow, cdLow, _MM_SHUFFLE(3, 2, 3, 2)),
             _mm256_shuffle_ps(abHigh, cdHigh, _MM_SHUFFLE(1, 0, 1, 0))};
 }
@@ -167,20 +178,27 @@ __attribute__((target("avx"))) inline void TransposeColumns8(__m256 x, __m256 y,
 __attribute__((target("avx"))) inline void StoreColumnPair8(const __m256 first[4], const __m256 second[4], uint8_t* destination, size_t stride,
                                                             size_t offset)
 {
-    for (int j = 0; j < 4; ++j)
-        _mm256_storeu_ps(reinterpret_cast<float*>(destination + j * stride + offset), _mm256_permute2f128_ps(first[j], second[j], 0x20));
-    for (int j = 0; j < 4; ++j)
-        _mm256_storeu_ps(reinterpret_cast<float*>(destination + (j + 4) * stride + offset),
-                         _mm256_permute2f128_ps(first[j], second[j], 0x31));
+    float* const low = reinterpret_cast<float*>(destination + offset);
+    float* const high = reinterpret_cast<float*>(destination + 4 * stride + offset);
+    const auto at = [stride](float* p, int j) { return reinterpret_cast<float*>(reinterpret_cast<uint8_t*>(p) + j * stride); };
+    _mm256_storeu_ps(at(low, 0), _mm256_permute2f128_ps(first[0], second[0], 0x20));
+    _mm256_storeu_ps(at(low, 1), _mm256_permute2f128_ps(first[1], second[1], 0x20));
+    _mm256_storeu_ps(at(low, 2), _mm256_permute2f128_ps(first[2], second[2], 0x20));
+    _mm256_storeu_ps(at(low, 3), _mm256_permute2f128_ps(first[3], second[3], 0x20));
+    _mm256_storeu_ps(at(high, 0), _mm256_permute2f128_ps(first[0], second[0], 0x31));
+    _mm256_storeu_ps(at(high, 1), _mm256_permute2f128_ps(first[1], second[1], 0x31));
+    _mm256_storeu_ps(at(high, 2), _mm256_permute2f128_ps(first[2], second[2], 0x31));
+    _mm256_storeu_ps(at(high, 3), _mm256_permute2f128_ps(first[3], second[3], 0x31));
 }
 
 // InvertFourMatrices in eight lanes.
-__attribute__((target("avx"))) void InvertEightMatrices(const float* worlds, uint8_t* destination, size_t stride, float singularLimit)
+__attribute__((target("avx"))) void InvertEightMatrices(const uint8_t* worlds, size_t worldStride, uint8_t* destination, size_t stride,
+                                                        float singularLimit)
 {
-    const Lanes8 c0 = GatherColumn8(worlds, 0);
-    const Lanes8 c1 = GatherColumn8(worlds, 1);
-    const Lanes8 c2 = GatherColumn8(worlds, 2);
-    const Lanes8 t = GatherColumn8(worlds, 3);
+    const Lanes8 c0 = GatherColumn8(worlds, worldStride, 0);
+    const Lanes8 c1 = GatherColumn8(worlds, worldStride, 1);
+    const Lanes8 c2 = GatherColumn8(worlds, worldStride, 2);
+    const Lanes8 t = GatherColumn8(worlds, worldStride, 3);
     const Lanes8 c12 = Cross8(c1, c2);
     const __m256 d = Dot8(c0, c12);
     const __m256 valid = _mm256_cmp_ps(_mm256_mul_ps(d, d), _mm256_set1_ps(singularLimit), _CMP_NLT_UQ);
@@ -204,50 +222,9 @@ __attribute__((target("avx"))) void InvertEightMatrices(const float* worlds, uin
     StoreColumnPair8(first, second, destination, stride, 32);
 }
 #endif
+} // namespace
 
-// Copies count world matrices, the first record at records and the rest
-// recordStep apart, to staged (16 floats each) and to toWorld + i * stride
-// where either is not null.
-void StageMatrices(const RenderNode* nodes, const InstanceRecord* records, size_t recordStep, uint32_t count, float* staged,
-                   uint8_t* toWorld, size_t stride)
-{
-    for (uint32_t i = 0; i < count; ++i, records += recordStep)
-    {
-        const float* world = nodes[records->NodeIndex()].worldMatrix.m_Data;
-        if (staged)
-            std::memcpy(staged + 16 * i, world, 64);
-        if (toWorld)
-            std::memcpy(toWorld + i * stride, world, 64);
-    }
-}
-
-#if defined(__x86_64__) && defined(__GNUC__)
-// StageMatrices in two 32-byte halves.
-__attribute__((target("avx"))) void StageMatricesAvx(const RenderNode* nodes, const InstanceRecord* records, size_t recordStep, uint32_t count,
-                                                     float* staged, uint8_t* toWorld, size_t stride)
-{
-    for (uint32_t i = 0; i < count; ++i, records += recordStep)
-    {
-        const float* world = nodes[records->NodeIndex()].worldMatrix.m_Data;
-        const __m256 low = _mm256_loadu_ps(world);
-        const __m256 high = _mm256_loadu_ps(world + 8);
-        if (staged)
-        {
-            _mm256_store_ps(staged + 16 * i, low);
-            _mm256_store_ps(staged + 16 * i + 8, high);
-        }
-        if (toWorld)
-        {
-            _mm256_storeu_ps(reinterpret_cast<float*>(toWorld + i * stride), low);
-            _mm256_storeu_ps(reinterpret_cast<float*>(toWorld + i * stride + 32), high);
-        }
-    }
-}
-#endif
-
-// Inverts count matrices of staged (16 floats each, 32-byte aligned) to
-// destination + i * stride.
-void InvertStagedMatrices(const float* staged, uint32_t count, uint8_t* destination, size_t stride)
+void InvertInstanceMatrices(const uint8_t* worlds, size_t worldStride, uint32_t count, uint8_t* destination, size_t stride)
 {
     uint32_t k = 0;
     // Several inverses are stored column by column; an inverse overlapping
@@ -259,45 +236,26 @@ void InvertStagedMatrices(const float* staged, uint32_t count, uint8_t* destinat
 #if defined(__x86_64__) && defined(__GNUC__)
         if (HasAvx())
             for (; k + 8 <= count; k += 8)
-                InvertEightMatrices(staged + 16 * k, destination + k * stride, stride, limit);
+                InvertEightMatrices(worlds + k * worldStride, worldStride, destination + k * stride, stride, limit);
 #endif
         const __m128 singularLimit = _mm_set1_ps(limit);
         for (; k + 4 <= count; k += 4)
-            InvertFourMatrices(staged + 16 * k, destination + k * stride, stride, singularLimit);
+            InvertFourMatrices(worlds + k * worldStride, worldStride, destination + k * stride, stride, singularLimit);
 #endif
     }
     for (; k < count; ++k)
     {
         Matrix4x4f matrix;
-        std::memcpy(matrix.m_Data, staged + 16 * k, 64);
+        std::memcpy(matrix.m_Data, worlds + k * worldStride, 64);
         InvertAffineMatrixSimd(matrix, reinterpret_cast<float*>(destination + k * stride));
     }
 }
-} // namespace
 
-void PackInstanceWorldMatrices(const RenderNode* nodes, const InstanceRecord* records, size_t recordStep, uint32_t count,
-                               InstanceMatrixTarget objectToWorld, InstanceMatrixTarget worldToObject)
+bool InstanceMatricesHaveEightLanes()
 {
-    // A run's matrices are first copied out of the nodes (and to their
-    // target), then inverted from the copies: the reads of the nodes, which
-    // miss the cache, are not held up behind the divisions.
-    alignas(32) float staged[kStagedMatrices * 16];
-    float* const stage = worldToObject.destination ? staged : nullptr;
 #if defined(__x86_64__) && defined(__GNUC__)
-    const bool hasAvx = HasAvx();
+    return HasAvx();
+#else
+    return false;
 #endif
-    for (uint32_t begin = 0; begin < count; begin += kStagedMatrices)
-    {
-        const uint32_t run = count - begin < kStagedMatrices ? count - begin : kStagedMatrices;
-        const InstanceRecord* record = records + begin * recordStep;
-        uint8_t* toWorld = objectToWorld.destination ? objectToWorld.destination + begin * objectToWorld.stride : nullptr;
-#if defined(__x86_64__) && defined(__GNUC__)
-        if (hasAvx)
-            StageMatricesAvx(nodes, record, recordStep, run, stage, toWorld, objectToWorld.stride);
-        else
-#endif
-            StageMatrices(nodes, record, recordStep, run, stage, toWorld, objectToWorld.stride);
-        if (stage)
-            InvertStagedMatrices(staged, run, worldToObject.destination + begin * worldToObject.stride, worldToObject.stride);
-    }
 }

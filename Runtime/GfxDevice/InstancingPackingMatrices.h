@@ -1,12 +1,9 @@
 #pragma once
-// Instances' world matrices and their affine inverses written straight into
-// instancing buffers: the inverses eight (with AVX) or four instances at a
-// time, one per lane, with the bytes of InvertAffineMatrix.
+// The affine inverses of instances' world matrices written straight into
+// instancing buffers: eight (with AVX) or four instances at a time, one per
+// lane, with the bytes of InvertAffineMatrix.
 #include <cstddef>
 #include <cstdint>
-
-struct RenderNode;
-struct InstanceRecord;
 
 // Where one matrix property goes: instance k's 64 bytes at
 // destination + k * stride (any alignment). A null destination is not written.
@@ -16,10 +13,11 @@ struct InstanceMatrixTarget
     size_t stride = 0;
 };
 
-// For count instances, the first record of instance k at records[k * recordStep]
-// naming its node: writes the node's world matrix to objectToWorld and its
-// affine inverse (all zeros for a singular one) to worldToObject. Each
-// target ends as writing its instances in order leaves it (a stride under
-// 64 bytes overlaps instances); the two targets must not overlap each other.
-void PackInstanceWorldMatrices(const RenderNode* nodes, const InstanceRecord* records, size_t recordStep, uint32_t count,
-                               InstanceMatrixTarget objectToWorld, InstanceMatrixTarget worldToObject);
+// Inverts count affine matrices, matrix i's 64 bytes at worlds + i * worldStride,
+// to destination + i * stride (all zeros for a singular one), in order (a
+// stride under 64 bytes overlaps instances; the source must not overlap the
+// destination).
+void InvertInstanceMatrices(const uint8_t* worlds, size_t worldStride, uint32_t count, uint8_t* destination, size_t stride);
+// Whether the processor runs the eight-lane (AVX) paths: the build targets
+// processors without AVX, so they are chosen at run time.
+bool InstanceMatricesHaveEightLanes();

@@ -151,24 +151,23 @@ TEST(PackInstanceWorldMatrices, TheSweepCrossesTheSingularLimit)
 
 // Packed job buffers against writing each property in turn over all
 // instances: a layout whose members never meet is written a run of
-// instances at a time, an overlapping one property by property.
+// instances at a time, an overlapping one property by property. The
+// instances' blocks vary within runs, across a run's edge, or never (runs
+// where every instance shares the value read last).
 TEST(InstancingPacking, JobBuffersEqualWritingEachPropertyInTurn)
 {
     const std::vector<Matrix4x4f> matrices = VariedWorldMatrices();
-    std::vector<RenderNode> nodes = NodesWithMatrices(matrices);
     ShaderPropertySheet material;
     material.SetVector(PropertyIDFromName("_PackColor"), Vector4f(1, 0.5f, 0.25f, 1));
     ShaderPropertySheet block;
     block.SetVector(PropertyIDFromName("_PackColor"), Vector4f(-3, 2, 1, 0));
     const float materialColor[4] = {1, 0.5f, 0.25f, 1};
     const float blockColor[4] = {-3, 2, 1, 0};
-    for (size_t i = 0; i < nodes.size(); i += 3)
-        nodes[i].propertyBlock = &block;
 
     struct Member
     {
         const char* name;
-        uint8_t rows;
+        uint8_t rows, columns;
         int32_t offset;
     };
     struct Case
@@ -177,56 +176,80 @@ TEST(InstancingPacking, JobBuffersEqualWritingEachPropertyInTurn)
         int32_t stride;
         Member members[3];
     } cases[] = {
-        {"disjoint", 144, {{"quarn_ObjectToWorldArray", 4, 0}, {"quarn_WorldToObjectArray", 4, 64}, {"_PackColor", 1, 128}}},
-        {"disjoint, inverse first", 160, {{"_PackColor", 1, 0}, {"quarn_WorldToObjectArray", 4, 16}, {"quarn_ObjectToWorldArray", 4, 96}}},
+        {"disjoint", 144, {{"quarn_ObjectToWorldArray", 4, 4, 0}, {"quarn_WorldToObjectArray", 4, 4, 64}, {"_PackColor", 1, 4, 128}}},
+        {"disjoint, inverse first", 160,
+         {{"_PackColor", 1, 4, 0}, {"quarn_WorldToObjectArray", 4, 4, 16}, {"quarn_ObjectToWorldArray", 4, 4, 96}}},
+        {"disjoint, two floats of the vector", 136,
+         {{"quarn_ObjectToWorldArray", 4, 4, 0}, {"quarn_WorldToObjectArray", 4, 4, 64}, {"_PackColor", 1, 2, 128}}},
+        {"disjoint, no matrices (the second and third set nowhere)", 48,
+         {{"_PackColor", 1, 4, 0}, {"_PackUnset", 1, 4, 16}, {"_PackUnsetToo", 1, 2, 32}}},
         {"each inverse overlaps the next matrix", 96,
-         {{"quarn_ObjectToWorldArray", 4, 0}, {"_PackColor", 1, 16}, {"quarn_WorldToObjectArray", 4, 64}}},
+         {{"quarn_ObjectToWorldArray", 4, 4, 0}, {"_PackColor", 1, 4, 16}, {"quarn_WorldToObjectArray", 4, 4, 64}}},
+    };
+    // Which instances (k, drawing node n) have the block; the others have none.
+    struct Blocks
+    {
+        const char* what;
+        bool (*hasBlock)(uint32_t k, uint32_t n);
+    } blockCases[] = {
+        {"every third node", [](uint32_t, uint32_t n) { return n % 3 == 0; }},
+        {"no instance", [](uint32_t, uint32_t) { return false; }},
+        {"every instance", [](uint32_t, uint32_t) { return true; }},
+        {"from within the second run on", [](uint32_t k, uint32_t) { return k >= 70; }},
+        {"from the second run on", [](uint32_t k, uint32_t) { return k >= 64; }},
     };
     constexpr uint32_t kFirst = 5;
     // Over two runs of instances and a tail of every lane width.
     constexpr uint32_t kInstances = 150;
     std::vector<InstanceRecord> records(kFirst + kInstances);
     for (uint32_t k = 0; k < records.size(); ++k)
-        records[k] = InstanceRecord::ForNode(uint32_t(nodes.size() - 1 - (k * 7) % nodes.size()), 0);
-    for (const Case& c : cases)
-    {
-        GpuProgramParameters vertex;
-        const int32_t size = c.stride * int32_t(kInstances);
-        vertex.GetConstantBuffers().push_back(MakeInstancingBuffer(
-            "QuarnInstancing_Pack", size,
-            {MakeInstancingStruct("PackArray", int32_t(kInstances), c.stride,
-                                  {{c.members[0].name, kPackFloat, c.members[0].rows, 4, c.members[0].offset},
-                                   {c.members[1].name, kPackFloat, c.members[1].rows, 4, c.members[1].offset},
-                                   {c.members[2].name, kPackFloat, c.members[2].rows, 4, c.members[2].offset}})}));
-        InstancingBatcher batcher;
-        InitializeInstancing(batcher, vertex);
-        ASSERT_EQ(batcher.GetProperties().size(), 3u) << c.what;
-
-        std::vector<uint8_t> packed(size_t(size) + 64, 0xCD);
-        std::vector<uint8_t> expected(packed.size(), 0xCD);
-        for (const InstancedProperty& p : batcher.GetProperties())
+        records[k] = InstanceRecord::ForNode(uint32_t(matrices.size() - 1 - (k * 7) % matrices.size()), 0);
+    for (const Blocks& b : blockCases)
+        for (const Case& c : cases)
+        {
+            std::vector<RenderNode> nodes = NodesWithMatrices(matrices);
             for (uint32_t k = 0; k < kInstances; ++k)
-            {
-                const RenderNode& node = nodes[records[kFirst + k].NodeIndex()];
-                uint8_t* destination = &expected[p.offset + size_t(k) * p.stride];
-                if (p.builtin == kInstancingObjectToWorld)
-                    std::memcpy(destination, node.worldMatrix.m_Data, 64);
-                else if (p.builtin == kInstancingWorldToObject)
-                    ScalarInverse(node.worldMatrix, destination);
-                else
-                    std::memcpy(destination, node.propertyBlock ? blockColor : materialColor, 16);
-            }
+                if (b.hasBlock(k, records[kFirst + k].NodeIndex()))
+                    nodes[records[kFirst + k].NodeIndex()].propertyBlock = &block;
+            GpuProgramParameters vertex;
+            const int32_t size = c.stride * int32_t(kInstances);
+            std::initializer_list<InstancingMemberSpec> members = {
+                {c.members[0].name, kPackFloat, c.members[0].rows, c.members[0].columns, c.members[0].offset},
+                {c.members[1].name, kPackFloat, c.members[1].rows, c.members[1].columns, c.members[1].offset},
+                {c.members[2].name, kPackFloat, c.members[2].rows, c.members[2].columns, c.members[2].offset}};
+            vertex.GetConstantBuffers().push_back(
+                MakeInstancingBuffer("QuarnInstancing_Pack", size, {MakeInstancingStruct("PackArray", int32_t(kInstances), c.stride, members)}));
+            InstancingBatcher batcher;
+            InitializeInstancing(batcher, vertex);
+            ASSERT_EQ(batcher.GetProperties().size(), 3u) << c.what;
 
-        InstancingPackJobData job;
-        job.props = batcher.GetProperties();
-        job.buffers.push_back(packed.data());
-        job.firstInstance = kFirst;
-        job.instanceCount = kInstances;
-        job.nodes = nodes.data();
-        job.records = records.data();
-        job.material = &material;
-        PackInstanceProperties(&job);
-        EXPECT_EQ(job.references.load(), 1) << c.what;
-        EXPECT_EQ(FirstDifference(packed, expected), -1) << c.what;
-    }
+            std::vector<uint8_t> packed(size_t(size) + 64, 0xCD);
+            std::vector<uint8_t> expected(packed.size(), 0xCD);
+            for (const InstancedProperty& p : batcher.GetProperties())
+                for (uint32_t k = 0; k < kInstances; ++k)
+                {
+                    const RenderNode& node = nodes[records[kFirst + k].NodeIndex()];
+                    uint8_t* destination = &expected[p.offset + size_t(k) * p.stride];
+                    if (p.builtin == kInstancingObjectToWorld)
+                        std::memcpy(destination, node.worldMatrix.m_Data, 64);
+                    else if (p.builtin == kInstancingWorldToObject)
+                        ScalarInverse(node.worldMatrix, destination);
+                    else if (p.name == PropertyIDFromName("_PackColor").index)
+                        std::memcpy(destination, node.propertyBlock ? blockColor : materialColor, size_t(p.components) * 4);
+                    else
+                        std::memset(destination, 0, size_t(p.components) * 4);
+                }
+
+            InstancingPackJobData job;
+            job.props = batcher.GetProperties();
+            job.buffers.push_back(packed.data());
+            job.firstInstance = kFirst;
+            job.instanceCount = kInstances;
+            job.nodes = nodes.data();
+            job.records = records.data();
+            job.material = &material;
+            PackInstanceProperties(&job);
+            EXPECT_EQ(job.references.load(), 1) << c.what << ", block on " << b.what;
+            EXPECT_EQ(FirstDifference(packed, expected), -1) << c.what << ", block on " << b.what;
+        }
 }
