@@ -365,6 +365,16 @@ void Renderer::FillPerMaterialCustomProperties(PerThreadPageAllocator& allocator
     RenderNode::SetCustomProperties(sheets, perMaterial, GetRendererData().staticBatchFirstSubMesh, allocator, node);
 }
 
+void Renderer::FillNodeLighting(RenderNode& node, const RenderNodeAddContext& context)
+{
+    static const LightProbeContext kNoLightProbes;
+    const LightProbeContext& probes =
+        context.lightingSnapshot ? *static_cast<const LightProbeContext*>(context.lightingSnapshot) : kNoLightProbes;
+    const LightProbeProxyVolumeManager* volumes = GetLightProbeProxyVolumeManager();
+    const int32_t volume = volumes ? volumes->FindProxyVolumeForRenderer(*this) : -1;
+    FillRenderNodeLightingData(m_ProbeAnchor.GetInstanceID(), m_LightProbeHint, volume, probes, node);
+}
+
 void Renderer::FillRendererNode(RenderNode& node, const RenderNodeAddContext& context, bool onWorkerThread, bool withLighting)
 {
     PerThreadPageAllocator& allocator = *context.allocator;
@@ -388,15 +398,8 @@ void Renderer::FillRendererNode(RenderNode& node, const RenderNodeAddContext& co
     node.lodMask = 0;
     node.instanceID = GetInstanceID();
 
-    static const LightProbeContext kNoLightProbes;
-    const LightProbeContext& probes =
-        context.lightingSnapshot ? *static_cast<const LightProbeContext*>(context.lightingSnapshot) : kNoLightProbes;
     if (withLighting)
-    {
-        const LightProbeProxyVolumeManager* volumes = GetLightProbeProxyVolumeManager();
-        const int32_t volume = volumes ? volumes->FindProxyVolumeForRenderer(*this) : -1;
-        FillRenderNodeLightingData(m_ProbeAnchor.GetInstanceID(), m_LightProbeHint, volume, probes, node);
-    }
+        FillNodeLighting(node, context);
     if (context.materials && GetMaterialCount() == 1)
     {
         RenderNodeMaterial* const entry = context.materials->AcquireSingle(GetMaterial(0), allocator);

@@ -8,6 +8,7 @@
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Graphics/Mesh/VertexData.h"
 #include "Runtime/Graphics/RenderNode.h"
+#include "Runtime/Graphics/RenderNodeGeometryPart.h"
 
 void FillMeshRenderNodeData(MeshRenderNodeData& data, Mesh& mesh, Mesh* additionalStreams)
 {
@@ -40,7 +41,7 @@ void FillMeshRenderNode(RenderNode& node, Mesh& mesh, Mesh* additionalStreams, P
     node.cleanupCallback = &CleanupMeshNode;
 }
 
-void MeshRenderNodeRun::Fill(RenderNode& node, Mesh& mesh, Mesh* additionalStreams, PerThreadPageAllocator& allocator)
+MeshRenderNodeData* MeshRenderNodeRun::Count(Mesh& mesh, Mesh* additionalStreams, PerThreadPageAllocator& allocator)
 {
     SharedMeshData* const payload = mesh.GetSharedMeshData();
     SharedMeshData* const additionalPayload = additionalStreams ? additionalStreams->GetSharedMeshData() : nullptr;
@@ -55,30 +56,34 @@ void MeshRenderNodeRun::Fill(RenderNode& node, Mesh& mesh, Mesh* additionalStrea
         m_MeshID = mesh.GetMeshID();
         m_SubMeshCount = payload ? static_cast<uint32_t>(payload->GetSubMeshes().size()) : 0;
     }
-    // What RenderNode::SetHeldSharedMeshData writes, with the run's sub-mesh count.
-    node.meshValue = m_MeshID;
-    node.rendererData.mesh = payload;
-    node.rendererData.additionalStreams = additionalPayload;
-    node.geometry = payload;
-    node.geometryInfo = 0;
-    node.geometrySubMeshCount = m_SubMeshCount;
     // Only node counts change per node: the references they stand for are
     // worked out when the run is flushed.
     ++m_Nodes;
-    MeshRenderNodeData* data = m_Data;
-    if (data)
-        ++m_SharingNodes;
-    else if (void* const memory = allocator.Allocate(sizeof(MeshRenderNodeData)))
+    if (m_Data)
     {
-        // The first node's data takes its own references.
-        data = new (memory) MeshRenderNodeData();
-        FillMeshRenderNodeData(*data, mesh, additionalStreams);
-        m_Data = data;
+        ++m_SharingNodes;
+        return m_Data;
     }
-    node.customData = data;
-    node.drawCallback = &DrawMeshNode;
-    node.batchDrawCallback = &DrawMeshNodeBatch;
-    node.cleanupCallback = &CleanupMeshNode;
+    void* const memory = allocator.Allocate(sizeof(MeshRenderNodeData));
+    if (!memory)
+        return nullptr;
+    // The first node's data takes its own references.
+    MeshRenderNodeData* const data = new (memory) MeshRenderNodeData();
+    FillMeshRenderNodeData(*data, mesh, additionalStreams);
+    m_Data = data;
+    return data;
+}
+
+void MeshRenderNodeRun::Next(Mesh& mesh, Mesh* additionalStreams, PerThreadPageAllocator& allocator, RenderNodeGeometryPart& out)
+{
+    out.customData = Count(mesh, additionalStreams, allocator);
+    out.meshValue = m_MeshID;
+    out.mesh = m_Payload;
+    out.additionalStreams = m_AdditionalPayload;
+    out.geometrySubMeshCount = m_SubMeshCount;
+    out.drawCallback = &DrawMeshNode;
+    out.batchDrawCallback = &DrawMeshNodeBatch;
+    out.cleanupCallback = &CleanupMeshNode;
 }
 
 void MeshRenderNodeRun::Flush()

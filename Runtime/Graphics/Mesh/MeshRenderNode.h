@@ -12,6 +12,7 @@ class SharedMeshData;
 class VertexFormat;
 struct MeshDrawInfo;
 struct RenderNode;
+struct RenderNodeGeometryPart;
 
 struct MeshRenderNodeData
 {
@@ -48,12 +49,16 @@ public:
     MeshRenderNodeRun(const MeshRenderNodeRun&) = delete;
     MeshRenderNodeRun& operator=(const MeshRenderNodeRun&) = delete;
 
-    // What FillMeshRenderNode writes.
-    void Fill(RenderNode& node, Mesh& mesh, Mesh* additionalStreams, PerThreadPageAllocator& allocator);
+    // What FillMeshRenderNode writes, as the geometry part of a builder that
+    // writes whole nodes; the node is counted in the run.
+    void Next(Mesh& mesh, Mesh* additionalStreams, PerThreadPageAllocator& allocator, RenderNodeGeometryPart& out);
     // Takes the references counted so far.
     void Flush();
 
 private:
+    // Moves the run to the node's meshes and counts the node; its shared data (null without page memory).
+    MeshRenderNodeData* Count(Mesh& mesh, Mesh* additionalStreams, PerThreadPageAllocator& allocator);
+
     const Mesh* m_Mesh = nullptr;
     const Mesh* m_AdditionalStreams = nullptr;
     SharedMeshData* m_Payload = nullptr;

@@ -2,6 +2,7 @@
 #include "Runtime/Graphics/RenderNodeQueuePrepareContext.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
 #include "Runtime/Graphics/Mesh/MeshRenderNode.h"
+#include "Runtime/Graphics/RenderNodeGeometryPart.h"
 #include "Runtime/Graphics/RenderNodeMaterials.h"
 
 namespace
@@ -92,11 +93,11 @@ void AddMeshRendererNodes(PrepareBlock& block, bool onWorkerThread)
         add.allocator = &block.allocator;
         add.lightingSnapshot = context.lightingSnapshot;
         add.materials = &materials;
-        RenderNode& node = block.OutputNode();
-        renderer.FillRenderNodeForBatch(node, add, onWorkerThread, withLighting);
-        node.lodMask = sceneNode.lodMask;
-        renderer.FillMeshNode(node, block.allocator, !staticallyBatched, meshes);
-        node.nodeFlags = kMeshNodeFlagMesh | (staticallyBatched ? 0u : kMeshNodeFlagNotStaticallyBatched);
+        RenderNodeGeometryPart geometry;
+        meshes.Next(*mesh, streams, block.allocator, geometry);
+        geometry.lodMask = sceneNode.lodMask;
+        geometry.nodeFlags = kMeshNodeFlagMesh | (staticallyBatched ? 0u : kMeshNodeFlagNotStaticallyBatched);
+        renderer.WriteBatchedRenderNode(block.OutputSlot(), add, geometry, withLighting);
         ++block.outputIndex;
         ++block.position;
     }
