@@ -453,6 +453,8 @@ TEST_F(MeshRendererTest, BatchedNodesWrittenOverRawSlotsMatchSingleNodesInEveryF
     RenderNodeQueuePrepareContext context;
     PrepareBlock block;
     PointBlockAtQueue(block, context, visible, kCount, sceneNodes);
+    // Lighting as the single node has it.
+    context.flags = kPrepareLightingForExtraSources;
     block.nodesConstructed = false;
     AddMeshRendererNodesMainThread(block);
     ASSERT_EQ(block.outputIndex, kCount);
@@ -469,14 +471,20 @@ TEST_F(MeshRendererTest, BatchedNodesWrittenOverRawSlotsMatchSingleNodesInEveryF
         EXPECT_EQ(batched.lodMask, cases[i].lodMask);
         EXPECT_EQ(batched.nodeFlags, 3u);
         if (sheets[i])
+        {
             EXPECT_EQ(sheets[i]->GetReferenceCount(), 1 + 2) << "one reference per node";
+        }
     }
     m_Queue.SetUsedCount(2 * kCount);
     m_Queue.Clear(false);
     EXPECT_EQ(mesh->GetSharedMeshData()->GetRefCount(), 1);
     for (ShaderPropertySheet* sheet : sheets)
+    {
         if (sheet)
+        {
             EXPECT_EQ(sheet->GetReferenceCount(), 1);
+        }
+    }
 }
 
 TEST_F(MeshRendererTest, WorkerBlocksPrepareRenderersSharingOneMesh)
