@@ -1,4 +1,5 @@
 #include "Runtime/Graphics/Mesh/MeshRendererNodes.h"
+#include <cstdint>
 #include "Runtime/Graphics/RenderNodeQueuePrepareContext.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
 #include "Runtime/Graphics/Mesh/MeshRenderNode.h"
@@ -51,6 +52,20 @@ void PrefetchLaterRenderers(const PrepareBlock& block)
     }
 }
 
+// Every slot is written whole, but its lines are cold (the queue's last clear
+// left them, often on another core): the slot kNodeLookAhead places ahead is
+// asked for. A prefetch never faults, so an address past the queue's end is
+// only formed, never used.
+constexpr uint32_t kNodeLookAhead = 4;
+
+void PrefetchLaterNodeSlot(const PrepareBlock& block)
+{
+    const uintptr_t slot = reinterpret_cast<uintptr_t>(block.nodes + block.outputIndex) + kNodeLookAhead * sizeof(RenderNode);
+#pragma GCC unroll 9
+    for (uintptr_t offset = 0; offset < sizeof(RenderNode); offset += 64)
+        __builtin_prefetch(reinterpret_cast<const void*>(slot + offset), 1);
+}
+
 void AddMeshRendererNodes(PrepareBlock& block, bool onWorkerThread)
 {
     RenderNodeQueuePrepareContext& context = *block.context;
@@ -62,6 +77,7 @@ void AddMeshRendererNodes(PrepareBlock& block, bool onWorkerThread)
     while (block.position < block.end)
     {
         PrefetchLaterRenderers(block);
+        PrefetchLaterNodeSlot(block);
         const SceneNode& sceneNode = block.CurrentNode();
         if (!sceneNode.renderer || block.CurrentKind() != kRendererMesh)
             break;
