@@ -66,6 +66,29 @@ void PrefetchLaterNodeSlot(const PrepareBlock& block)
         __builtin_prefetch(reinterpret_cast<const void*>(slot + offset), 1);
 }
 
+// A worker hands back renderers whose materials are not ready. Neighbours
+// mostly name the one material of the renderer before them, whose entry the
+// material run shares with them as it was taken: that material is looked up
+// once per run rather than once per renderer.
+class LastReadySingleMaterial
+{
+public:
+    bool AreReady(const MeshRenderer& renderer)
+    {
+        const bool single = renderer.GetMaterialCount() == 1;
+        if (single && m_Known && renderer.GetMaterial(0) == m_InstanceID)
+            return true;
+        const bool ready = renderer.AreMaterialsReady();
+        m_Known = single && ready;
+        m_InstanceID = single ? renderer.GetMaterial(0) : 0;
+        return ready;
+    }
+
+private:
+    bool m_Known = false;
+    int32_t m_InstanceID = 0;
+};
+
 void AddMeshRendererNodes(PrepareBlock& block, bool onWorkerThread)
 {
     RenderNodeQueuePrepareContext& context = *block.context;
@@ -74,6 +97,7 @@ void AddMeshRendererNodes(PrepareBlock& block, bool onWorkerThread)
     // nodes' references on them are taken once per run.
     RenderNodeMaterialRun materials(!onWorkerThread);
     MeshRenderNodeRun meshes;
+    LastReadySingleMaterial readyMaterial;
     while (block.position < block.end)
     {
         PrefetchLaterRenderers(block);
@@ -90,7 +114,7 @@ void AddMeshRendererNodes(PrepareBlock& block, bool onWorkerThread)
         }
         const bool staticallyBatched = renderer.IsStaticallyBatched();
         Mesh* const streams = staticallyBatched ? nullptr : renderer.GetCachedVertexStreamsMesh();
-        if (onWorkerThread && (MeshNeedsUpload(mesh) || MeshNeedsUpload(streams) || !renderer.AreMaterialsReady()))
+        if (onWorkerThread && (MeshNeedsUpload(mesh) || MeshNeedsUpload(streams) || !readyMaterial.AreReady(renderer)))
         {
             block.deferred.push_back({block.listIndex, block.position});
             ++block.position;

@@ -16,6 +16,7 @@
 #include "Runtime/Graphics/RenderNodeQueuePrepareContext.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Jobs/BatchedJobs.h"
+#include "tests/Runtime/Camera/RenderNodeTestSupport.h"
 #include "tests/Runtime/Graphics/RendererTestSupport.h"
 #include "tests/Support/GfxDeviceTestFixture.h"
 
@@ -485,6 +486,48 @@ TEST_F(MeshRendererTest, BatchedNodesWrittenOverRawSlotsMatchSingleNodesInEveryF
             EXPECT_EQ(sheet->GetReferenceCount(), 1);
         }
     }
+}
+
+TEST_F(MeshRendererTest, AWorkerHandsBackRenderersWhoseMaterialIsNotReadyAndLooksUpARunsMaterialOnce)
+{
+    FakeMaterialSource source;
+    Mesh* mesh = MakeQuadMesh();
+    mesh->CreateGpuBuffers();
+    const int32_t materials[] = {FakeMaterialSource::kKnownMaterial, FakeMaterialSource::kKnownMaterial, FakeMaterialSource::kNotReadyMaterial,
+                                 FakeMaterialSource::kKnownMaterial, FakeMaterialSource::kKnownMaterial};
+    constexpr uint32_t kCount = sizeof(materials) / sizeof(materials[0]);
+    SceneNode sceneNodes[kCount];
+    int32_t visible[kCount];
+    for (uint32_t i = 0; i < kCount; ++i)
+    {
+        MeshRenderer* renderer = MakeMeshRenderer();
+        renderer->SetSharedMesh(mesh->GetInstanceID());
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterial(materials[i], 0);
+        sceneNodes[i].renderer = renderer;
+        visible[i] = int32_t(i);
+    }
+    MakeQueue(kCount);
+    RenderNodeQueuePrepareContext context;
+    PrepareBlock block;
+    PointBlockAtQueue(block, context, visible, kCount, sceneNodes);
+    source.lookUps = 0;
+    AddMeshRendererNodesThreaded(block);
+    ASSERT_EQ(block.deferred.size(), 1u);
+    EXPECT_EQ(block.deferred[0].position, 2u);
+    ASSERT_EQ(block.outputIndex, kCount - 1);
+    for (uint32_t i = 0; i < block.outputIndex; ++i)
+    {
+        ASSERT_EQ(m_Queue.GetNodeData()[i].materialCount, 1) << i;
+        EXPECT_EQ(m_Queue.GetNodeData()[i].materials[0].data, source.known) << i;
+    }
+    // Readiness: the known material, the one not ready, the known one again
+    // after it; the known material's data is taken once for all four nodes.
+    EXPECT_EQ(source.lookUps, 3 + 1);
+    EXPECT_EQ(source.known->GetRefCount(), 1 + 4);
+    m_Queue.SetUsedCount(block.outputIndex);
+    m_Queue.Clear(false);
+    EXPECT_EQ(source.known->GetRefCount(), 1);
 }
 
 TEST_F(MeshRendererTest, WorkerBlocksPrepareRenderersSharingOneMesh)
