@@ -69,6 +69,8 @@ public:
     void SetHideFlags(uint32_t flags) override;
 
     uint32_t GetLayer() const { return m_Layer; }
+    // Where the layer is kept, for code that asks for it ahead of reading it.
+    const void* GetLayerAddress() const { return &m_Layer; }
     void SetLayer(uint32_t layer);
     uint16_t GetTag() const { return m_Tag; }
     void SetTag(uint16_t tag);

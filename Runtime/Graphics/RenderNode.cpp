@@ -11,7 +11,10 @@ namespace
 {
 constexpr const char* kRenderNodeFile = "Runtime/Camera/RenderNodeQueue";
 
-void ReleaseNodeReferences(RenderNode& node)
+// Only reads the node: the queue drops it right after, and a clear that left
+// thousands of dirty lines would have them written back or handed over to
+// the core that writes the next nodes.
+void ReleaseNodeReferences(const RenderNode& node)
 {
     if (node.IsGeometryArray())
     {
@@ -22,11 +25,9 @@ void ReleaseNodeReferences(RenderNode& node)
     }
     else if (node.geometry)
         static_cast<SharedMeshData*>(node.geometry)->Release();
-    node.geometry = nullptr;
     for (int32_t i = 0; node.materials && i < node.materialCount; ++i)
         if (node.materials[i].data)
             node.materials[i].data->Release();
-    node.materials = nullptr;
     // The node holds one reference on each of its sheets.
     if (node.perSubMeshBlocks)
     {
@@ -36,10 +37,6 @@ void ReleaseNodeReferences(RenderNode& node)
     }
     else if (node.propertyBlock)
         const_cast<ShaderPropertySheet*>(node.propertyBlock)->Release();
-    node.propertyBlock = nullptr;
-    node.subMeshBlocks = nullptr;
-    node.subMeshBlockCount = 0;
-    node.perSubMeshBlocks = false;
 }
 } // namespace
 

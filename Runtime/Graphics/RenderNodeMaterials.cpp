@@ -78,12 +78,29 @@ bool IsRenderNodeMaterialReady(int32_t materialInstanceID)
 RenderNodeMaterial RenderNodeMaterialRun::AcquireAnother(int32_t materialInstanceID)
 {
     Flush();
+    m_SingleEntry = nullptr;
     const RenderNodeMaterial entry =
         m_MainThread ? AcquireRenderNodeMaterial(materialInstanceID) : AcquireLoadedRenderNodeMaterial(materialInstanceID);
     m_HasEntry = true;
     m_InstanceID = materialInstanceID;
     m_Data = entry.data;
     m_CustomRenderQueue = entry.customRenderQueue;
+    return entry;
+}
+
+RenderNodeMaterial* RenderNodeMaterialRun::AcquireSingle(int32_t materialInstanceID, PerThreadPageAllocator& allocator)
+{
+    if (m_SingleEntry && materialInstanceID == m_InstanceID)
+    {
+        if (m_Data)
+            ++m_PendingReferences;
+        return m_SingleEntry;
+    }
+    RenderNodeMaterial* const entry = static_cast<RenderNodeMaterial*>(allocator.Allocate(sizeof(RenderNodeMaterial)));
+    if (!entry)
+        return nullptr;
+    *entry = Acquire(materialInstanceID);
+    m_SingleEntry = entry;
     return entry;
 }
 

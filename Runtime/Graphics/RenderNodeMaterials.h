@@ -5,6 +5,7 @@
 // without a material gets the default material with render queue -1.
 #include <cstdint>
 
+class PerThreadPageAllocator;
 struct SharedMaterialData;
 
 // One material slot of a node: the material's shared data (one reference
@@ -70,6 +71,11 @@ public:
             ++m_PendingReferences;
         return {m_Data, m_CustomRenderQueue};
     }
+    // The one-entry list of a node with a single slot: the list the run made
+    // last when it names the same material (the nodes share it, one
+    // reference each), else a new one from the allocator. Null when no page
+    // memory could be had.
+    RenderNodeMaterial* AcquireSingle(int32_t materialInstanceID, PerThreadPageAllocator& allocator);
     // Takes the references counted so far.
     void Flush();
 
@@ -82,4 +88,6 @@ private:
     SharedMaterialData* m_Data = nullptr;
     int32_t m_CustomRenderQueue = -1;
     int32_t m_PendingReferences = 0;
+    // The single-slot list of the current entry, null until one is made.
+    RenderNodeMaterial* m_SingleEntry = nullptr;
 };

@@ -70,6 +70,9 @@ struct PrepareBlock
             new (&node) RenderNode(GetEmptyRenderNode());
         return node;
     }
+    // The slot at outputIndex as it is (raw memory on a worker), for a
+    // builder that writes every field of the node itself.
+    RenderNode& OutputSlot() { return nodes[outputIndex]; }
 };
 
 // Extra node sources of a pass (culling extensions): they append their nodes behind the renderers'.

@@ -167,10 +167,10 @@ int32_t Renderer::GetLayer() const
 
 void Renderer::PrefetchNodeSources() const
 {
-    const char* const gameObject = reinterpret_cast<const char*>(GetGameObjectPtr());
+    // Of the game object only its layer is read.
+    const GameObject* const gameObject = GetGameObjectPtr();
     if (gameObject)
-        for (size_t line = 0; line < sizeof(GameObject); line += 64)
-            __builtin_prefetch(gameObject + line);
+        __builtin_prefetch(gameObject->GetLayerAddress());
     __builtin_prefetch(m_Materials.data());
 }
 
@@ -349,42 +349,64 @@ int32_t Renderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeAddCon
     return static_cast<int32_t>(context.nodeIndex);
 }
 
+void Renderer::FillPerMaterialCustomProperties(PerThreadPageAllocator& allocator, RenderNode& node) const
+{
+    const uint32_t perMaterial = static_cast<uint32_t>(m_PerMaterialCustomProperties.size());
+    ShaderPropertySheet* stackSheets[kStackPropertySheets];
+    dynamic_array<ShaderPropertySheet*> heapSheets(kMemTempAlloc);
+    ShaderPropertySheet** sheets = stackSheets;
+    if (perMaterial > kStackPropertySheets)
+    {
+        heapSheets.resize_uninitialized(perMaterial);
+        sheets = heapSheets.data();
+    }
+    for (uint32_t i = 0; i < perMaterial; ++i)
+        sheets[i] = m_PerMaterialCustomProperties[i] ? m_PerMaterialCustomProperties[i] : m_CustomProperties;
+    RenderNode::SetCustomProperties(sheets, perMaterial, GetRendererData().staticBatchFirstSubMesh, allocator, node);
+}
+
+void Renderer::FillNodeLighting(RenderNode& node, const RenderNodeAddContext& context)
+{
+    static const LightProbeContext kNoLightProbes;
+    const LightProbeContext& probes =
+        context.lightingSnapshot ? *static_cast<const LightProbeContext*>(context.lightingSnapshot) : kNoLightProbes;
+    const LightProbeProxyVolumeManager* volumes = GetLightProbeProxyVolumeManager();
+    const int32_t volume = volumes ? volumes->FindProxyVolumeForRenderer(*this) : -1;
+    FillRenderNodeLightingData(m_ProbeAnchor.GetInstanceID(), m_LightProbeHint, volume, probes, node);
+}
+
 void Renderer::FillRendererNode(RenderNode& node, const RenderNodeAddContext& context, bool onWorkerThread, bool withLighting)
 {
     PerThreadPageAllocator& allocator = *context.allocator;
     FillRenderNodeCommonWithLayer(*this, context.lodFade, GetLayer(), node);
 
     // Per-material sheets fall back on the renderer-wide one.
-    const uint32_t perMaterial = static_cast<uint32_t>(m_PerMaterialCustomProperties.size());
-    if (perMaterial == 0)
-        RenderNode::SetCustomProperties(&m_CustomProperties, 1, 0, allocator, node);
-    else
+    if (m_PerMaterialCustomProperties.empty())
     {
-        ShaderPropertySheet* stackSheets[kStackPropertySheets];
-        dynamic_array<ShaderPropertySheet*> heapSheets(kMemTempAlloc);
-        ShaderPropertySheet** sheets = stackSheets;
-        if (perMaterial > kStackPropertySheets)
-        {
-            heapSheets.resize_uninitialized(perMaterial);
-            sheets = heapSheets.data();
-        }
-        for (uint32_t i = 0; i < perMaterial; ++i)
-            sheets[i] = m_PerMaterialCustomProperties[i] ? m_PerMaterialCustomProperties[i] : m_CustomProperties;
-        RenderNode::SetCustomProperties(sheets, perMaterial, GetRendererData().staticBatchFirstSubMesh, allocator, node);
+        // The renderer-wide sheet alone, written here: most renderers have no other.
+        ShaderPropertySheet* const sheet = m_CustomProperties;
+        node.propertyBlock = sheet;
+        node.perSubMeshBlocks = false;
+        node.firstSubMeshBlock = 0;
+        node.subMeshBlocks = nullptr;
+        node.subMeshBlockCount = 0;
+        if (sheet)
+            sheet->AddRef();
     }
+    else
+        FillPerMaterialCustomProperties(allocator, node);
     node.lodMask = 0;
     node.instanceID = GetInstanceID();
 
-    static const LightProbeContext kNoLightProbes;
-    const LightProbeContext& probes =
-        context.lightingSnapshot ? *static_cast<const LightProbeContext*>(context.lightingSnapshot) : kNoLightProbes;
     if (withLighting)
+        FillNodeLighting(node, context);
+    if (context.materials && GetMaterialCount() == 1)
     {
-        const LightProbeProxyVolumeManager* volumes = GetLightProbeProxyVolumeManager();
-        const int32_t volume = volumes ? volumes->FindProxyVolumeForRenderer(*this) : -1;
-        FillRenderNodeLightingData(m_ProbeAnchor.GetInstanceID(), m_LightProbeHint, volume, probes, node);
+        RenderNodeMaterial* const entry = context.materials->AcquireSingle(GetMaterial(0), allocator);
+        node.materialCount = entry ? 1 : 0;
+        node.materials = entry;
     }
-    if (context.materials)
+    else if (context.materials)
     {
         RenderNodeMaterialRun& run = *context.materials;
         FillRenderNodeMaterialEntries(*this, allocator, node, [&run](int32_t instanceID) { return run.Acquire(instanceID); });

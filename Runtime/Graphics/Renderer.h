@@ -12,6 +12,7 @@
 #include "Runtime/Utilities/dynamic_array.h"
 
 class Material;
+struct RenderNodeGeometryPart;
 class ShaderPropertySheet;
 struct LODGroupDescription;
 class Transform;
@@ -76,6 +77,11 @@ public:
     // game object, for the layer, and its material slots), for builders that
     // work a few renderers ahead.
     void PrefetchNodeSources() const;
+    // What FillRendererNode writes on an empty node followed by the geometry
+    // part, every field written once and in the node's order, so the slot may
+    // be raw memory. The context must carry a material run.
+    void WriteBatchedRenderNode(RenderNode& node, const RenderNodeAddContext& context, const RenderNodeGeometryPart& geometry,
+                                bool withLighting);
 
     // Material slots. A slot past the count is refused with an error.
     void SetMaterial(int32_t instanceID, int32_t slot);
@@ -183,6 +189,10 @@ private:
     void CountGameObjectRenderer();
     void UncountGameObjectRenderer(bool quiet);
     void ReleaseCustomProperties();
+    // The node's blocks from the per-material sheets (the renderer-wide one where a slot has none).
+    void FillPerMaterialCustomProperties(PerThreadPageAllocator& allocator, RenderNode& node) const;
+    // The node's light probe and proxy-volume data (the renderer's probe hint moves on).
+    void FillNodeLighting(RenderNode& node, const RenderNodeAddContext& context);
 
     ShaderPropertySheet* m_CustomProperties = nullptr;
     dynamic_array<PPtr<Material>> m_Materials;

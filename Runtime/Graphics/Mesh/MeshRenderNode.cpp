@@ -8,6 +8,7 @@
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Graphics/Mesh/VertexData.h"
 #include "Runtime/Graphics/RenderNode.h"
+#include "Runtime/Graphics/RenderNodeGeometryPart.h"
 
 void FillMeshRenderNodeData(MeshRenderNodeData& data, Mesh& mesh, Mesh* additionalStreams)
 {
@@ -40,7 +41,7 @@ void FillMeshRenderNode(RenderNode& node, Mesh& mesh, Mesh* additionalStreams, P
     node.cleanupCallback = &CleanupMeshNode;
 }
 
-void MeshRenderNodeRun::Fill(RenderNode& node, Mesh& mesh, Mesh* additionalStreams, PerThreadPageAllocator& allocator)
+MeshRenderNodeData* MeshRenderNodeRun::Count(Mesh& mesh, Mesh* additionalStreams, PerThreadPageAllocator& allocator)
 {
     SharedMeshData* const payload = mesh.GetSharedMeshData();
     SharedMeshData* const additionalPayload = additionalStreams ? additionalStreams->GetSharedMeshData() : nullptr;
@@ -52,41 +53,57 @@ void MeshRenderNodeRun::Fill(RenderNode& node, Mesh& mesh, Mesh* additionalStrea
         m_Payload = payload;
         m_AdditionalPayload = additionalPayload;
         m_Data = nullptr;
+        m_MeshID = mesh.GetMeshID();
+        m_SubMeshCount = payload ? static_cast<uint32_t>(payload->GetSubMeshes().size()) : 0;
     }
-    node.meshValue = mesh.GetMeshID();
-    RenderNode::SetHeldSharedMeshData(payload, node);
-    if (payload)
-        ++m_PayloadReferences;
-    node.rendererData.additionalStreams = additionalPayload;
+    // Only node counts change per node: the references they stand for are
+    // worked out when the run is flushed.
+    ++m_Nodes;
+    if (m_Data)
+    {
+        ++m_SharingNodes;
+        return m_Data;
+    }
     void* const memory = allocator.Allocate(sizeof(MeshRenderNodeData));
-    MeshRenderNodeData* const data = static_cast<MeshRenderNodeData*>(memory);
-    if (data && m_Data)
-    {
-        // The same meshes give the same data; its references come with the run's.
-        new (data) MeshRenderNodeData(*m_Data);
-        m_PayloadReferences += m_Data->mesh ? 1 : 0;
-        m_AdditionalReferences += m_Data->additionalStreams ? 1 : 0;
-    }
-    else if (data)
-    {
-        new (data) MeshRenderNodeData();
-        FillMeshRenderNodeData(*data, mesh, additionalStreams);
-        m_Data = data;
-    }
-    node.customData = data;
-    node.drawCallback = &DrawMeshNode;
-    node.batchDrawCallback = &DrawMeshNodeBatch;
-    node.cleanupCallback = &CleanupMeshNode;
+    if (!memory)
+        return nullptr;
+    // The first node's data takes its own references.
+    MeshRenderNodeData* const data = new (memory) MeshRenderNodeData();
+    FillMeshRenderNodeData(*data, mesh, additionalStreams);
+    m_Data = data;
+    return data;
+}
+
+void MeshRenderNodeRun::Next(Mesh& mesh, Mesh* additionalStreams, PerThreadPageAllocator& allocator, RenderNodeGeometryPart& out)
+{
+    out.customData = Count(mesh, additionalStreams, allocator);
+    out.meshValue = m_MeshID;
+    out.mesh = m_Payload;
+    out.additionalStreams = m_AdditionalPayload;
+    out.geometrySubMeshCount = m_SubMeshCount;
+    out.drawCallback = &DrawMeshNode;
+    out.batchDrawCallback = &DrawMeshNodeBatch;
+    out.cleanupCallback = &CleanupMeshNode;
 }
 
 void MeshRenderNodeRun::Flush()
 {
-    if (m_PayloadReferences != 0)
-        m_Payload->Retain(m_PayloadReferences);
-    if (m_AdditionalReferences != 0)
-        m_AdditionalPayload->Retain(m_AdditionalReferences);
-    m_PayloadReferences = 0;
-    m_AdditionalReferences = 0;
+    // One reference per node on the payload the node geometry holds, and one
+    // on each payload of the shared data per node that shares it.
+    int32_t payloadReferences = m_Payload ? m_Nodes : 0;
+    int32_t additionalReferences = 0;
+    if (m_Data && m_SharingNodes != 0)
+    {
+        payloadReferences += m_Data->mesh ? m_SharingNodes : 0;
+        additionalReferences = m_Data->additionalStreams ? m_SharingNodes : 0;
+        m_Data->nodeCount += m_SharingNodes;
+    }
+    if (payloadReferences != 0)
+        m_Payload->Retain(payloadReferences);
+    if (additionalReferences != 0)
+        m_AdditionalPayload->Retain(additionalReferences);
+    m_Nodes = 0;
+    m_SharingNodes = 0;
 }
 
 void DrawPreparedSubMesh(GfxDevice& device, const MeshDrawInfo& info)
@@ -121,11 +138,16 @@ void CleanupMeshNode(RenderNodeQueue& queue, uint32_t nodeIndex)
     MeshRenderNodeData* data = static_cast<MeshRenderNodeData*>(node.customData);
     if (!data)
         return;
-    // The page memory goes with the queue; only the references are ours.
+    // The page memory goes with the queue; only this node's references are
+    // its own, and the last node sharing the data clears it.
+    if (data->nodeCount <= 0)
+        return;
     if (data->mesh)
         data->mesh->Release();
     if (data->additionalStreams)
         data->additionalStreams->Release();
+    if (--data->nodeCount != 0)
+        return;
     data->mesh = nullptr;
     data->additionalStreams = nullptr;
 }

@@ -12,6 +12,7 @@ class SharedMeshData;
 class VertexFormat;
 struct MeshDrawInfo;
 struct RenderNode;
+struct RenderNodeGeometryPart;
 
 struct MeshRenderNodeData
 {
@@ -22,6 +23,8 @@ struct MeshRenderNodeData
     MeshBuffers buffers;
     // How many of the buffers are the mesh's own (the rest the second mesh's).
     int32_t ownBufferCount = 0;
+    // How many nodes point at this data; each holds one reference on each payload.
+    int32_t nodeCount = 1;
 };
 
 // Takes the references and fills the buffer set (merged with the second
@@ -34,10 +37,10 @@ void FillMeshRenderNodeData(MeshRenderNodeData& data, Mesh& mesh, Mesh* addition
 void FillMeshRenderNode(RenderNode& node, Mesh& mesh, Mesh* additionalStreams, PerThreadPageAllocator& allocator);
 
 // The mesh parts of a run of nodes one builder writes: a node drawn from the
-// meshes of the node before it copies that node's data, and the references
-// the run's nodes hold on the payloads are taken together when the run moves
-// to other meshes or ends. Nothing a run hands out may be released before the
-// run ends.
+// meshes of the node before it points at that node's data (one more node
+// counted on it), and the references the run's nodes hold on the payloads are
+// taken together when the run moves to other meshes or ends. Nothing a run
+// hands out may be released before the run ends.
 class MeshRenderNodeRun
 {
 public:
@@ -46,20 +49,28 @@ public:
     MeshRenderNodeRun(const MeshRenderNodeRun&) = delete;
     MeshRenderNodeRun& operator=(const MeshRenderNodeRun&) = delete;
 
-    // What FillMeshRenderNode writes.
-    void Fill(RenderNode& node, Mesh& mesh, Mesh* additionalStreams, PerThreadPageAllocator& allocator);
+    // What FillMeshRenderNode writes, as the geometry part of a builder that
+    // writes whole nodes; the node is counted in the run.
+    void Next(Mesh& mesh, Mesh* additionalStreams, PerThreadPageAllocator& allocator, RenderNodeGeometryPart& out);
     // Takes the references counted so far.
     void Flush();
 
 private:
+    // Moves the run to the node's meshes and counts the node; its shared data (null without page memory).
+    MeshRenderNodeData* Count(Mesh& mesh, Mesh* additionalStreams, PerThreadPageAllocator& allocator);
+
     const Mesh* m_Mesh = nullptr;
     const Mesh* m_AdditionalStreams = nullptr;
     SharedMeshData* m_Payload = nullptr;
     SharedMeshData* m_AdditionalPayload = nullptr;
-    // The data of the run's last node, null until one had page memory.
-    const MeshRenderNodeData* m_Data = nullptr;
-    int32_t m_PayloadReferences = 0;
-    int32_t m_AdditionalReferences = 0;
+    uint32_t m_MeshID = 0;
+    uint32_t m_SubMeshCount = 0;
+    // The data the run's nodes share, null until one had page memory.
+    MeshRenderNodeData* m_Data = nullptr;
+    // Nodes filled since the last flush, and how many of them share m_Data
+    // without being the node it was made for.
+    int32_t m_Nodes = 0;
+    int32_t m_SharingNodes = 0;
 };
 
 // One plain draw of a prepared sub-mesh with the device's current state.

@@ -198,11 +198,6 @@ void MeshRenderer::FillMeshNode(RenderNode& node, PerThreadPageAllocator& alloca
     FillMeshRenderNode(node, *m_CachedMesh, withVertexStreams ? m_CachedVertexStreams : nullptr, allocator);
 }
 
-void MeshRenderer::FillMeshNode(RenderNode& node, PerThreadPageAllocator& allocator, bool withVertexStreams, MeshRenderNodeRun& run)
-{
-    run.Fill(node, *m_CachedMesh, withVertexStreams ? m_CachedVertexStreams : nullptr, allocator);
-}
-
 int32_t MeshRenderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeAddContext& context)
 {
     if (!m_CachedMesh)

@@ -6,8 +6,6 @@
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Renderer.h"
 
-class MeshRenderNodeRun;
-
 class MeshRenderer : public Renderer
 {
 public:
@@ -43,13 +41,6 @@ public:
     // Fills the mesh part of a node the renderer part is in: mesh id, node
     // data from the page allocator, callbacks.
     void FillMeshNode(RenderNode& node, PerThreadPageAllocator& allocator, bool withVertexStreams);
-    // The same through a builder's run of mesh nodes.
-    void FillMeshNode(RenderNode& node, PerThreadPageAllocator& allocator, bool withVertexStreams, MeshRenderNodeRun& run);
-    // The renderer part of a node for the batched preparation.
-    void FillRenderNodeForBatch(RenderNode& node, const RenderNodeAddContext& context, bool onWorkerThread, bool withLighting)
-    {
-        FillRendererNode(node, context, onWorkerThread, withLighting);
-    }
 
     // Mesh renderers in the renderer scene now.
     static int32_t GetRegisteredCount();

@@ -1,7 +1,9 @@
 #include "Runtime/Graphics/Mesh/MeshRendererNodes.h"
+#include <cstdint>
 #include "Runtime/Graphics/RenderNodeQueuePrepareContext.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
 #include "Runtime/Graphics/Mesh/MeshRenderNode.h"
+#include "Runtime/Graphics/RenderNodeGeometryPart.h"
 #include "Runtime/Graphics/RenderNodeMaterials.h"
 
 namespace
@@ -50,6 +52,43 @@ void PrefetchLaterRenderers(const PrepareBlock& block)
     }
 }
 
+// Every slot is written whole, but its lines are cold (the queue's last clear
+// left them, often on another core): the slot kNodeLookAhead places ahead is
+// asked for. A prefetch never faults, so an address past the queue's end is
+// only formed, never used.
+constexpr uint32_t kNodeLookAhead = 4;
+
+void PrefetchLaterNodeSlot(const PrepareBlock& block)
+{
+    const uintptr_t slot = reinterpret_cast<uintptr_t>(block.nodes + block.outputIndex) + kNodeLookAhead * sizeof(RenderNode);
+#pragma GCC unroll 9
+    for (uintptr_t offset = 0; offset < sizeof(RenderNode); offset += 64)
+        __builtin_prefetch(reinterpret_cast<const void*>(slot + offset), 1);
+}
+
+// A worker hands back renderers whose materials are not ready. Neighbours
+// mostly name the one material of the renderer before them, whose entry the
+// material run shares with them as it was taken: that material is looked up
+// once per run rather than once per renderer.
+class LastReadySingleMaterial
+{
+public:
+    bool AreReady(const MeshRenderer& renderer)
+    {
+        const bool single = renderer.GetMaterialCount() == 1;
+        if (single && m_Known && renderer.GetMaterial(0) == m_InstanceID)
+            return true;
+        const bool ready = renderer.AreMaterialsReady();
+        m_Known = single && ready;
+        m_InstanceID = single ? renderer.GetMaterial(0) : 0;
+        return ready;
+    }
+
+private:
+    bool m_Known = false;
+    int32_t m_InstanceID = 0;
+};
+
 void AddMeshRendererNodes(PrepareBlock& block, bool onWorkerThread)
 {
     RenderNodeQueuePrepareContext& context = *block.context;
@@ -58,9 +97,11 @@ void AddMeshRendererNodes(PrepareBlock& block, bool onWorkerThread)
     // nodes' references on them are taken once per run.
     RenderNodeMaterialRun materials(!onWorkerThread);
     MeshRenderNodeRun meshes;
+    LastReadySingleMaterial readyMaterial;
     while (block.position < block.end)
     {
         PrefetchLaterRenderers(block);
+        PrefetchLaterNodeSlot(block);
         const SceneNode& sceneNode = block.CurrentNode();
         if (!sceneNode.renderer || block.CurrentKind() != kRendererMesh)
             break;
@@ -73,7 +114,7 @@ void AddMeshRendererNodes(PrepareBlock& block, bool onWorkerThread)
         }
         const bool staticallyBatched = renderer.IsStaticallyBatched();
         Mesh* const streams = staticallyBatched ? nullptr : renderer.GetCachedVertexStreamsMesh();
-        if (onWorkerThread && (MeshNeedsUpload(mesh) || MeshNeedsUpload(streams) || !renderer.AreMaterialsReady()))
+        if (onWorkerThread && (MeshNeedsUpload(mesh) || MeshNeedsUpload(streams) || !readyMaterial.AreReady(renderer)))
         {
             block.deferred.push_back({block.listIndex, block.position});
             ++block.position;
@@ -92,11 +133,11 @@ void AddMeshRendererNodes(PrepareBlock& block, bool onWorkerThread)
         add.allocator = &block.allocator;
         add.lightingSnapshot = context.lightingSnapshot;
         add.materials = &materials;
-        RenderNode& node = block.OutputNode();
-        renderer.FillRenderNodeForBatch(node, add, onWorkerThread, withLighting);
-        node.lodMask = sceneNode.lodMask;
-        renderer.FillMeshNode(node, block.allocator, !staticallyBatched, meshes);
-        node.nodeFlags = kMeshNodeFlagMesh | (staticallyBatched ? 0u : kMeshNodeFlagNotStaticallyBatched);
+        RenderNodeGeometryPart geometry;
+        meshes.Next(*mesh, streams, block.allocator, geometry);
+        geometry.lodMask = sceneNode.lodMask;
+        geometry.nodeFlags = kMeshNodeFlagMesh | (staticallyBatched ? 0u : kMeshNodeFlagNotStaticallyBatched);
+        renderer.WriteBatchedRenderNode(block.OutputSlot(), add, geometry, withLighting);
         ++block.outputIndex;
         ++block.position;
     }

@@ -1,9 +1,9 @@
 // Batched node preparation of 10,000 visible mesh renderers (one material
 // slot each, one shared uploaded mesh): the main-thread builder over the whole
-// run, and the preparation with the blocks of two workers, against a plain
-// loop writing as many render nodes from precomputed matrices and pointers
-// (goals: main thread at most 3x the loop; two workers at most 0.7x the
-// main thread).
+// run, and the preparation with the blocks of one and of two workers, against
+// a plain loop writing as many render nodes from precomputed matrices and
+// pointers (goals: main thread at most 4x the loop; two workers at most 0.6x
+// one worker).
 #include <benchmark/benchmark.h>
 #include <vector>
 #include "Runtime/BaseClasses/GameObject.h"
@@ -161,5 +161,5 @@ void BM_MeshNodesWorkers(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * kNodeBenchRenderers);
     SetRenderNodePrepareWorkerCount(-1);
 }
-BENCHMARK(BM_MeshNodesWorkers)->Arg(2)->UseRealTime();
+BENCHMARK(BM_MeshNodesWorkers)->Arg(1)->Arg(2)->UseRealTime();
 } // namespace

@@ -2,6 +2,8 @@
 // acquisition gives them, with one look-up per run of one material.
 #include <gtest/gtest.h>
 #include <vector>
+#include "Runtime/Allocator/PageAllocator.h"
+#include "Runtime/Graphics/RenderNode.h"
 #include "Runtime/Graphics/RenderNodeMaterials.h"
 #include "tests/Runtime/Camera/RenderNodeTestSupport.h"
 
@@ -53,5 +55,46 @@ TEST(RenderNodeMaterialRun, GivesTheEntriesOfSlotBySlotAcquisitionWithOneLookUpP
         EXPECT_EQ(source.known->GetRefCount(), 1);
         EXPECT_EQ(source.fallback->GetRefCount(), 1);
     }
+}
+
+TEST(RenderNodeMaterialRun, SingleSlotListsOfOneMaterialAreSharedWithOneReferencePerList)
+{
+    FakeMaterialSource source;
+    PageAllocator pages("RenderNodeMaterialsTests", kMemTempJobAlloc);
+    PerThreadPageAllocator allocator(pages);
+    const int knownReferences = source.known->GetRefCount();
+    const int fallbackReferences = source.fallback->GetRefCount();
+    RenderNodeMaterial* lists[5] = {};
+    RenderNodeMaterial between = {};
+    {
+        RenderNodeMaterialRun run(true);
+        lists[0] = run.AcquireSingle(FakeMaterialSource::kKnownMaterial, allocator);
+        lists[1] = run.AcquireSingle(FakeMaterialSource::kKnownMaterial, allocator);
+        // Another material in between: the next list is a new one.
+        between = run.Acquire(0);
+        lists[2] = run.AcquireSingle(FakeMaterialSource::kKnownMaterial, allocator);
+        lists[3] = run.AcquireSingle(FakeMaterialSource::kKnownMaterial, allocator);
+        lists[4] = run.AcquireSingle(0, allocator);
+    }
+    for (RenderNodeMaterial* list : lists)
+        ASSERT_NE(list, nullptr);
+    EXPECT_EQ(lists[0], lists[1]);
+    EXPECT_NE(lists[1], lists[2]);
+    EXPECT_EQ(lists[2], lists[3]);
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ(lists[i]->data, source.known) << i;
+        EXPECT_EQ(lists[i]->customRenderQueue, FakeMaterialSource::kKnownRenderQueue) << i;
+    }
+    EXPECT_EQ(lists[4]->data, source.fallback);
+    EXPECT_EQ(lists[4]->customRenderQueue, -1);
+    // One reference per node that was handed a list.
+    EXPECT_EQ(source.known->GetRefCount(), knownReferences + 4);
+    EXPECT_EQ(source.fallback->GetRefCount(), fallbackReferences + 2);
+    for (RenderNodeMaterial* list : lists)
+        list->data->Release();
+    between.data->Release();
+    EXPECT_EQ(source.known->GetRefCount(), knownReferences);
+    EXPECT_EQ(source.fallback->GetRefCount(), fallbackReferences);
 }
 } // namespace RenderNodeMaterialsTests
