@@ -7,7 +7,11 @@
 // Batched builders write thousands of nodes whose lines are cold: each line is
 // written whole and once, front to back, and nothing is read back from the
 // node except where the rare paths (per-material sheets, several material
-// slots, lighting) rewrite what they own afterwards.
+// slots, lighting) rewrite what they own afterwards. The slot may be raw
+// memory, so a field added to the node must be written here too; its size
+// stands guard for that.
+static_assert(sizeof(RenderNode) == 528, "every field of RenderNode must be written by WriteBatchedRenderNode");
+
 void Renderer::WriteBatchedRenderNode(RenderNode& node, const RenderNodeAddContext& context, const RenderNodeGeometryPart& geometry,
                                       bool withLighting)
 {
