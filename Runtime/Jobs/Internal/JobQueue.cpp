@@ -43,6 +43,10 @@ constexpr int kPausesPerWorkCheck = 32;
 constexpr int kWorkCheckCostInPauses = 4;
 // Steals lost to other thieves that a search retries before it moves on.
 constexpr int kStealRetries = 16;
+// A thief that lost a steal pauses before it tries again, twice as long after
+// every loss up to this many pauses, so thieves stop queueing up on the line
+// the owner writes for every job.
+constexpr int kLostStealMaxPauses = 64;
 // Sleepers one signal wakes at most. A wake-up costs the signalling thread a
 // system call of tens of microseconds here, so the thread that released the
 // jobs wakes a few and goes to work; each worker woken wakes as many again
@@ -230,7 +234,6 @@ JobFence JobQueue::ScheduleGroup(JobGroup* group, int mode)
     }
     const int32_t jobs = static_cast<int32_t>(group->m_Count.load(std::memory_order_relaxed) & kJobGroupCountMask) -
                          (group->m_CompletionFunction ? 1 : 0);
-    AddPending(OwnSlot(), jobs);
     group->m_Mode = static_cast<uint8_t>(mode);
     const uint64_t tag = group->m_Cell.GetTag();
     if (mode == kJobScheduleReleaseNow)
@@ -246,6 +249,9 @@ JobFence JobQueue::ScheduleGroup(JobGroup* group, int mode)
         group->m_Count.fetch_or(kJobGroupSchedulerReference);
         m_GroupQueue->Enqueue(group->m_Node);
     }
+    // Counted after the push, which has just written the same line: the count
+    // may lag a thief's start by a moment, as it may lag any other thread's.
+    AddPending(OwnSlot(), jobs);
     SignalWorkers(jobs);
     return JobFence{group, Low32(tag + 2)};
 }
@@ -474,6 +480,7 @@ JobNode* JobQueue::StealJob(const ThreadSlot* own)
     const int ownIndex = GetJobThreadSlot();
     const int start = ownIndex < 0 ? 0 : ownIndex + 1;
     int retries = kStealRetries;
+    int lostPauses = 1;
     for (int k = 0; k < count; ++k)
     {
         ThreadSlot* const slot = m_Slots[(start + k) % count].load(std::memory_order_acquire);
@@ -489,7 +496,9 @@ JobNode* JobQueue::StealJob(const ThreadSlot* own)
             // It had jobs: another thread took the oldest first. Try it again.
             --retries;
             --k;
-            YieldProcessor();
+            for (int i = 0; i < lostPauses; ++i)
+                YieldProcessor();
+            lostPauses = std::min(lostPauses * 2, kLostStealMaxPauses);
         }
     }
     return nullptr;

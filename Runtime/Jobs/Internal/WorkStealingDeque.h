@@ -83,10 +83,12 @@ public:
 
     // A count of the owner's kept beside the bottom: the owner writes that line
     // for every push anyway, and whoever reads the bottom gets it in the same
-    // transfer. Only the owner writes it.
+    // transfer. Only the owner writes it, from its own copy: a read of the
+    // shared line would wait for it to come back from the threads polling it.
     void AddToOwnerCount(int32_t amount)
     {
-        m_OwnerCount.store(m_OwnerCount.load(std::memory_order_relaxed) + amount, std::memory_order_relaxed);
+        m_OwnerCountCopy += amount;
+        m_OwnerCount.store(m_OwnerCountCopy, std::memory_order_relaxed);
     }
     int32_t GetOwnerCount() const { return m_OwnerCount.load(std::memory_order_relaxed); }
 
@@ -103,5 +105,6 @@ private:
     // The owner's own copies, on a line thieves never read.
     alignas(64) int64_t m_OwnerBottom = 0;
     int64_t m_TopSeen = 0; // its last reading of the top
+    int32_t m_OwnerCountCopy = 0;
     alignas(64) std::atomic<AtomicNode*> m_Ring[kCapacity] = {};
 };
