@@ -110,10 +110,21 @@ private:
     ThreadSlot* OwnSlot();
     ThreadSlot* CreateSlot(int index);
     void AddPending(ThreadSlot* slot, int32_t count);
-    JobNode* TakeJob(ThreadSlot* own);
-    JobNode* StealJob(const ThreadSlot* own);
+    // victim, when given, receives the slot the job was stolen from (null when
+    // it was not stolen from another thread's queue).
+    JobNode* TakeJob(ThreadSlot* own, const ThreadSlot** victim = nullptr);
+    JobNode* StealJob(const ThreadSlot* own, const ThreadSlot** victim);
     bool HasVisibleWork() const;
-    bool RunOneJob();
+    bool RunOneJob(const ThreadSlot** victim = nullptr);
+    // What a worker learnt of the owner of the last queue it held off from.
+    struct StealHoldOff
+    {
+        const ThreadSlot* awayOwner = nullptr; // found not using its queue
+        uint32_t awayActivity = 0; // its activity count then
+    };
+    // After a tiny job stolen from victim: waits while its owner keeps using
+    // its queue, unless that owner was found away and has not come back since.
+    void HoldOffAfterTinySteal(const ThreadSlot* victim, StealHoldOff& state) const;
     bool ProcessQueuedGroup();
     int ProcessGroup(JobGroup* group, AtomicNode* head, uint64_t tag, uint32_t dropCount, bool runHere);
     void ClearSchedulerReference(JobGroup* group);

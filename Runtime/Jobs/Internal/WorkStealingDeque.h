@@ -29,6 +29,7 @@ public:
         // Release: a thief that sees the new bottom sees the slot and the job.
         m_OwnerBottom = bottom + 1;
         m_Bottom.store(bottom + 1, std::memory_order_release);
+        CountOwnerOperation();
         return true;
     }
 
@@ -38,6 +39,7 @@ public:
         const int64_t bottom = m_OwnerBottom - 1;
         if (bottom < m_Top.load(std::memory_order_relaxed))
             return nullptr; // empty: no need to announce the take
+        CountOwnerOperation();
         m_Bottom.store(bottom, std::memory_order_relaxed);
         m_OwnerBottom = bottom;
         std::atomic_thread_fence(std::memory_order_seq_cst);
@@ -92,6 +94,12 @@ public:
     }
     int32_t GetOwnerCount() const { return m_OwnerCount.load(std::memory_order_relaxed); }
 
+    // Grows while the owner pushes or pops, by one per kOpsPerActivityStep of
+    // them: on a line of its own, so reading it seldom costs the owner a
+    // transfer of the lines it writes for every job.
+    static constexpr uint32_t kOpsPerActivityStep = 8;
+    uint32_t GetOwnerActivity() const { return m_OwnerActivity.load(std::memory_order_relaxed); }
+
     // A hint for idle threads; exact only while nobody changes the deque.
     bool LooksEmpty() const
     {
@@ -99,6 +107,12 @@ public:
     }
 
 private:
+    void CountOwnerOperation()
+    {
+        if (++m_OwnerOperations % kOpsPerActivityStep == 0)
+            m_OwnerActivity.store(m_OwnerOperations / kOpsPerActivityStep, std::memory_order_relaxed);
+    }
+
     alignas(64) std::atomic<int64_t> m_Top{0};
     alignas(64) std::atomic<int64_t> m_Bottom{0};
     std::atomic<int32_t> m_OwnerCount{0};
@@ -106,5 +120,7 @@ private:
     alignas(64) int64_t m_OwnerBottom = 0;
     int64_t m_TopSeen = 0; // its last reading of the top
     int32_t m_OwnerCountCopy = 0;
+    uint32_t m_OwnerOperations = 0;
+    alignas(64) std::atomic<uint32_t> m_OwnerActivity{0};
     alignas(64) std::atomic<AtomicNode*> m_Ring[kCapacity] = {};
 };

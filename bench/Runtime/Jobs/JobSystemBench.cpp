@@ -48,6 +48,24 @@ void BM_EmptySingleJobs(benchmark::State& state)
 }
 BENCHMARK(BM_EmptySingleJobs)->UseRealTime();
 
+// The same jobs, but the producer waits without running any: the workers
+// take every job from a queue whose owner does not come back for them.
+void BM_EmptySingleJobsOwnerWaitsWithoutHelping(benchmark::State& state)
+{
+    std::vector<JobFence> fences(kSingleJobs);
+    for (auto _ : state)
+    {
+        for (JobFence& fence : fences)
+            ScheduleJob(fence, &EmptyJob, nullptr, kJobScheduleReleaseNow);
+        for (JobFence& fence : fences)
+            SyncFenceNoWorkSteal(fence);
+    }
+    state.SetItemsProcessed(state.iterations() * kSingleJobs);
+    state.counters["jobs_per_thread"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * kSingleJobs) / RunningThreads(), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_EmptySingleJobsOwnerWaitsWithoutHelping)->UseRealTime();
+
 // The same single-job groups handed over by a batch: one queue operation and
 // one wake-up for all of them, then one wait over all fences.
 void BM_EmptySingleJobsBatched(benchmark::State& state)
