@@ -32,7 +32,8 @@ double RunningThreads()
     return static_cast<double>(GetJobQueueThreadCount() + 1);
 }
 
-void BM_EmptySingleJobs(benchmark::State& state)
+// One producer schedules the single jobs, then waits on each fence in turn.
+void RunEmptySingleJobs(benchmark::State& state, int waitMode)
 {
     std::vector<JobFence> fences(kSingleJobs);
     for (auto _ : state)
@@ -40,11 +41,16 @@ void BM_EmptySingleJobs(benchmark::State& state)
         for (JobFence& fence : fences)
             ScheduleJob(fence, &EmptyJob, nullptr, kJobScheduleReleaseNow);
         for (JobFence& fence : fences)
-            SyncFence(fence);
+            SyncFence(fence, waitMode);
     }
     state.SetItemsProcessed(state.iterations() * kSingleJobs);
     state.counters["jobs_per_thread"] =
         benchmark::Counter(static_cast<double>(state.iterations() * kSingleJobs) / RunningThreads(), benchmark::Counter::kIsRate);
+}
+
+void BM_EmptySingleJobs(benchmark::State& state)
+{
+    RunEmptySingleJobs(state, kJobWaitRunJobs);
 }
 BENCHMARK(BM_EmptySingleJobs)->UseRealTime();
 
@@ -52,17 +58,7 @@ BENCHMARK(BM_EmptySingleJobs)->UseRealTime();
 // take every job from a queue whose owner does not come back for them.
 void BM_EmptySingleJobsOwnerWaitsWithoutHelping(benchmark::State& state)
 {
-    std::vector<JobFence> fences(kSingleJobs);
-    for (auto _ : state)
-    {
-        for (JobFence& fence : fences)
-            ScheduleJob(fence, &EmptyJob, nullptr, kJobScheduleReleaseNow);
-        for (JobFence& fence : fences)
-            SyncFenceNoWorkSteal(fence);
-    }
-    state.SetItemsProcessed(state.iterations() * kSingleJobs);
-    state.counters["jobs_per_thread"] =
-        benchmark::Counter(static_cast<double>(state.iterations() * kSingleJobs) / RunningThreads(), benchmark::Counter::kIsRate);
+    RunEmptySingleJobs(state, kJobWaitNoJobs);
 }
 BENCHMARK(BM_EmptySingleJobsOwnerWaitsWithoutHelping)->UseRealTime();
 
