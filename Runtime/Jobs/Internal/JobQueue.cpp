@@ -59,10 +59,11 @@ constexpr int32_t kWakesPerSignal = 2;
 // it did, and cost its owner more: the group's and the node's lines came from
 // the owner's cache and go back to it when it reuses them, while the owner
 // would have run the job itself in a few dozen nanoseconds. So after such a
-// job the thief holds off stealing for up to the second count, as long as the
-// owner keeps pushing or popping (it will get to its jobs): a thread feeding
-// itself tiny jobs keeps most of them, longer jobs are stolen as fast as they
-// come, and the jobs of an owner that went away are taken after one look.
+// job the thief holds off stealing (up to about twenty microseconds) as long
+// as the owner keeps pushing or popping, that is, while it will get to its
+// jobs itself: a thread feeding itself tiny jobs keeps most of them, longer
+// jobs are stolen as fast as they come, and the jobs of an owner that went
+// away are taken after one look.
 constexpr uint64_t kTinyJobTicks = 2000;
 constexpr uint64_t kTinyStealHoldOffTicks = 50000;
 // How often a holding thief looks whether the owner still uses its queue:

@@ -5,9 +5,10 @@
 // JobFence and wait on it later. Lock-free: groups and nodes are pooled, and a
 // growing tag in each group makes old fences on a reused group read complete.
 // Released jobs go to a queue of the thread that released them, which runs them
-// newest first while idle threads steal the oldest; sleeping workers are woken
-// only when there are some, a few by the releasing thread and the rest by the
-// workers woken first.
+// newest first while idle threads steal the oldest (a thief that got a tiny
+// single job holds off while the owner keeps using its queue); sleeping workers
+// are woken only when there are some, a few by the releasing thread and the
+// rest by the workers woken first.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
