@@ -21,15 +21,10 @@ enum JobNodeFlags : uint32_t
 constexpr uint32_t kJobGroupSchedulerReference = 0x80000000u;
 constexpr uint32_t kJobGroupCountMask = 0x7FFFFFFFu;
 
-// Groups and nodes are written by whichever thread runs or completes them and
-// then handed to another: each starts on a cache line of its own, so no thread
-// working on one pulls a line another thread is writing for its neighbour.
-constexpr size_t kJobPoolItemAlignment = 64;
-
 // A job node: the stack link and three words (function, user data, owning
 // group), then the flags. A waiter node carries the marker function and the
 // waiting thread's semaphore.
-struct alignas(kJobPoolItemAlignment) JobNode : AtomicNode
+struct alignas(16) JobNode : AtomicNode
 {
     uint32_t m_Flags;
     JobNode* m_AllNext; // every node ever allocated, for the final free
@@ -49,12 +44,12 @@ struct alignas(kJobPoolItemAlignment) JobNode : AtomicNode
 
 // The group node: an AtomicNode whose first payload word is its group; it
 // carries the group through the group queue and the group pool.
-struct alignas(kJobPoolItemAlignment) JobGroupNode : AtomicNode
+struct alignas(16) JobGroupNode : AtomicNode
 {
     JobGroupNode* m_AllNext;
 };
 
-struct alignas(kJobPoolItemAlignment) JobGroup
+struct alignas(16) JobGroup
 {
     // Pending: own chain of job nodes; released: chain of dependants;
     // complete: null. Tag t held, t + 1 released, t + 2 complete.

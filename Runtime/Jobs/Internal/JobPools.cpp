@@ -165,7 +165,7 @@ bool JobPoolsExist()
 
 AtomicNode* AllocateJobGroupNode()
 {
-    void* const memory = AllocateMemory(sizeof(JobGroupNode), alignof(JobGroupNode), kMemThread, 0, kSourceFile, __LINE__);
+    void* const memory = AllocateMemory(sizeof(JobGroupNode), 16, kMemThread, 0, kSourceFile, __LINE__);
     JobGroupNode* const node = new (memory) JobGroupNode();
     node->m_Next = nullptr;
     node->ClearData();
@@ -205,7 +205,7 @@ JobGroup* AcquireJobGroup()
         return group;
     }
     node = AllocateJobGroupNode();
-    void* const memory = AllocateMemory(sizeof(JobGroup), alignof(JobGroup), kMemThread, 0, kSourceFile, __LINE__);
+    void* const memory = AllocateMemory(sizeof(JobGroup), 16, kMemThread, 0, kSourceFile, __LINE__);
     JobGroup* const group = new (memory) JobGroup();
     group->m_Cell.Clear();
     group->m_Count.store(0, std::memory_order_relaxed);
@@ -241,7 +241,7 @@ namespace
 {
 JobNode* NewJobNode()
 {
-    void* const memory = AllocateMemory(sizeof(JobNode), alignof(JobNode), kMemThread, 0, kSourceFile, __LINE__);
+    void* const memory = AllocateMemory(sizeof(JobNode), 16, kMemThread, 0, kSourceFile, __LINE__);
     JobNode* const node = new (memory) JobNode();
     node->m_Next = nullptr;
     Track(gAllJobNodes, node);

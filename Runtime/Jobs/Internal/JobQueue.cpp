@@ -44,10 +44,6 @@ constexpr int kPausesPerWorkCheck = 32;
 constexpr int kWorkCheckCostInPauses = 4;
 // Steals lost to other thieves that a search retries before it moves on.
 constexpr int kStealRetries = 16;
-// A thief that lost a steal pauses before it tries again, twice as long after
-// every loss up to this many pauses, so thieves stop queueing up on the line
-// the owner writes for every job.
-constexpr int kLostStealMaxPauses = 64;
 // Sleepers one signal wakes at most. A wake-up costs the signalling thread a
 // system call of tens of microseconds here, so the thread that released the
 // jobs wakes a few and goes to work; each worker woken wakes as many again
@@ -506,7 +502,6 @@ JobNode* JobQueue::StealJob(const ThreadSlot* own, const ThreadSlot** victim)
     const int ownIndex = GetJobThreadSlot();
     const int start = ownIndex < 0 ? 0 : ownIndex + 1;
     int retries = kStealRetries;
-    int lostPauses = 1;
     for (int k = 0; k < count; ++k)
     {
         ThreadSlot* const slot = m_Slots[(start + k) % count].load(std::memory_order_acquire);
@@ -526,9 +521,7 @@ JobNode* JobQueue::StealJob(const ThreadSlot* own, const ThreadSlot** victim)
             // It had jobs: another thread took the oldest first. Try it again.
             --retries;
             --k;
-            for (int i = 0; i < lostPauses; ++i)
-                YieldProcessor();
-            lostPauses = std::min(lostPauses * 2, kLostStealMaxPauses);
+            YieldProcessor();
         }
     }
     return nullptr;
