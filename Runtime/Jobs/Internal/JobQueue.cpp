@@ -720,17 +720,21 @@ void JobQueue::ReleaseDependants(AtomicNode* chain)
         PushJobs(first, last, count);
 }
 
-bool JobQueue::RunOneJob(const ThreadSlot** victim)
+bool JobQueue::RunOneJob(const ThreadSlot** tinyVictim)
 {
-    JobNode* const node = TakeJob(OwnSlot(), victim);
+    JobNode* const node = TakeJob(OwnSlot(), tinyVictim);
     if (!node)
         return false;
     // Only a job that is its group's one job brings that whole group along:
     // the jobs of a list or a parallel-for share theirs.
-    if (victim && (node->m_Flags & kJobNodeFromList) != 0)
-        *victim = nullptr;
+    if (tinyVictim && (node->m_Flags & kJobNodeFromList) != 0)
+        *tinyVictim = nullptr;
+    const bool timed = tinyVictim && *tinyVictim;
+    const uint64_t started = timed ? ReadTicks() : 0;
     // Released groups sit at an odd tag; completion is the next one.
     ExecuteJob(node, node->GetGroup()->m_Cell.GetTag() + 1, 1);
+    if (timed && ReadTicks() - started >= kTinyJobTicks)
+        *tinyVictim = nullptr;
     return true;
 }
 
@@ -938,13 +942,12 @@ void JobQueue::WorkerLoop(int32_t maxLoops)
             m_ThrottleSemaphore.value.WaitForSignal();
             m_ActiveWorkers.value.fetch_add(1);
         }
-        const ThreadSlot* victim = nullptr;
-        const uint64_t started = ReadTicks();
-        if (RunOneJob(&victim))
+        const ThreadSlot* tinyVictim = nullptr;
+        if (RunOneJob(&tinyVictim))
         {
             loops = 0;
-            if (victim && ReadTicks() - started < kTinyJobTicks)
-                HoldOffAfterTinySteal(victim, holdOff);
+            if (tinyVictim)
+                HoldOffAfterTinySteal(tinyVictim, holdOff);
             continue;
         }
         if (ProcessQueuedGroup())

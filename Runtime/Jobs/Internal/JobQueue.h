@@ -116,7 +116,9 @@ private:
     JobNode* TakeJob(ThreadSlot* own, const ThreadSlot** victim = nullptr);
     JobNode* StealJob(const ThreadSlot* own, const ThreadSlot** victim);
     bool HasVisibleWork() const;
-    bool RunOneJob(const ThreadSlot** victim = nullptr);
+    // tinyVictim, when given, receives the slot of the thread a tiny single job
+    // was stolen from (null for any other job).
+    bool RunOneJob(const ThreadSlot** tinyVictim = nullptr);
     // What a worker learnt of the owner of the last queue it held off from.
     struct StealHoldOff
     {
