@@ -32,8 +32,7 @@ double RunningThreads()
     return static_cast<double>(GetJobQueueThreadCount() + 1);
 }
 
-// One producer schedules the single jobs, then waits on each fence in turn.
-void RunEmptySingleJobs(benchmark::State& state, int waitMode)
+void BM_EmptySingleJobs(benchmark::State& state)
 {
     std::vector<JobFence> fences(kSingleJobs);
     for (auto _ : state)
@@ -41,26 +40,13 @@ void RunEmptySingleJobs(benchmark::State& state, int waitMode)
         for (JobFence& fence : fences)
             ScheduleJob(fence, &EmptyJob, nullptr, kJobScheduleReleaseNow);
         for (JobFence& fence : fences)
-            SyncFence(fence, waitMode);
+            SyncFence(fence);
     }
     state.SetItemsProcessed(state.iterations() * kSingleJobs);
     state.counters["jobs_per_thread"] =
         benchmark::Counter(static_cast<double>(state.iterations() * kSingleJobs) / RunningThreads(), benchmark::Counter::kIsRate);
 }
-
-void BM_EmptySingleJobs(benchmark::State& state)
-{
-    RunEmptySingleJobs(state, kJobWaitRunJobs);
-}
 BENCHMARK(BM_EmptySingleJobs)->UseRealTime();
-
-// The same jobs, but the producer waits without running any: the workers
-// take every job from a queue whose owner does not come back for them.
-void BM_EmptySingleJobsOwnerWaitsWithoutHelping(benchmark::State& state)
-{
-    RunEmptySingleJobs(state, kJobWaitNoJobs);
-}
-BENCHMARK(BM_EmptySingleJobsOwnerWaitsWithoutHelping)->UseRealTime();
 
 // The same single-job groups handed over by a batch: one queue operation and
 // one wake-up for all of them, then one wait over all fences.
