@@ -1,5 +1,6 @@
 #include "Runtime/Jobs/Internal/JobQueue.h"
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -48,6 +49,31 @@ constexpr int kStealRetries = 16;
 // jobs wakes a few and goes to work; each worker woken wakes as many again
 // while jobs wait, and the wake-ups spread as a tree.
 constexpr int32_t kWakesPerSignal = 2;
+
+// A single job stolen from another thread that ran for fewer ticks than this
+// (under a microsecond at common clock rates) cost the thief less than taking
+// it did, and cost its owner more: the group's and the node's lines came from
+// the owner's cache and go back to it when it reuses them, while the owner
+// would have run the job itself in a few dozen nanoseconds. So after such a
+// job the thief holds off stealing (up to about twenty microseconds) as long
+// as the owner keeps pushing or popping, that is, while it will get to its
+// jobs itself: a thread feeding itself tiny jobs keeps most of them, longer
+// jobs are stolen as fast as they come, and the jobs of an owner that went
+// away are taken after one look.
+constexpr uint64_t kTinyJobTicks = 2000;
+constexpr uint64_t kTinyStealHoldOffTicks = 50000;
+// How often a holding thief looks whether the owner still uses its queue:
+// long enough for an owner at work to take a step of its activity count.
+constexpr uint64_t kTinyStealLookTicks = 12000;
+
+uint64_t ReadTicks()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    return __builtin_ia32_rdtsc();
+#else
+    return static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+#endif
+}
 
 constinit thread_local bool tIsJobWorker __attribute__((tls_model("initial-exec"))) = false;
 JobQueue::ManualFenceHook gManualFenceHook = nullptr;
@@ -230,7 +256,6 @@ JobFence JobQueue::ScheduleGroup(JobGroup* group, int mode)
     }
     const int32_t jobs = static_cast<int32_t>(group->m_Count.load(std::memory_order_relaxed) & kJobGroupCountMask) -
                          (group->m_CompletionFunction ? 1 : 0);
-    AddPending(OwnSlot(), jobs);
     group->m_Mode = static_cast<uint8_t>(mode);
     const uint64_t tag = group->m_Cell.GetTag();
     if (mode == kJobScheduleReleaseNow)
@@ -246,6 +271,9 @@ JobFence JobQueue::ScheduleGroup(JobGroup* group, int mode)
         group->m_Count.fetch_or(kJobGroupSchedulerReference);
         m_GroupQueue->Enqueue(group->m_Node);
     }
+    // Counted after the push, which has just written the same line: the count
+    // may lag a thief's start by a moment, as it may lag any other thread's.
+    AddPending(OwnSlot(), jobs);
     SignalWorkers(jobs);
     return JobFence{group, Low32(tag + 2)};
 }
@@ -450,7 +478,7 @@ void JobQueue::AddPending(ThreadSlot* slot, int32_t count)
     slot->jobs.AddToOwnerCount(count);
 }
 
-JobNode* JobQueue::TakeJob(ThreadSlot* own)
+JobNode* JobQueue::TakeJob(ThreadSlot* own, const ThreadSlot** victim)
 {
     if (own)
     {
@@ -462,10 +490,10 @@ JobNode* JobQueue::TakeJob(ThreadSlot* own)
         if (AtomicNode* const node = m_SharedJobs->Pop())
             return static_cast<JobNode*>(node);
     }
-    return StealJob(own);
+    return StealJob(own, victim);
 }
 
-JobNode* JobQueue::StealJob(const ThreadSlot* own)
+JobNode* JobQueue::StealJob(const ThreadSlot* own, const ThreadSlot** victim)
 {
     const int count = m_SlotCount.load(std::memory_order_acquire);
     if (count == 0)
@@ -483,7 +511,11 @@ JobNode* JobQueue::StealJob(const ThreadSlot* own)
         AtomicNode* node = nullptr;
         const WorkStealingDeque::StealResult result = slot->jobs.Steal(node);
         if (result == WorkStealingDeque::StealResult::kTaken)
+        {
+            if (victim)
+                *victim = slot;
             return static_cast<JobNode*>(node);
+        }
         if (result == WorkStealingDeque::StealResult::kLost && retries > 0)
         {
             // It had jobs: another thread took the oldest first. Try it again.
@@ -688,13 +720,21 @@ void JobQueue::ReleaseDependants(AtomicNode* chain)
         PushJobs(first, last, count);
 }
 
-bool JobQueue::RunOneJob()
+bool JobQueue::RunOneJob(const ThreadSlot** tinyVictim)
 {
-    JobNode* const node = TakeJob(OwnSlot());
+    JobNode* const node = TakeJob(OwnSlot(), tinyVictim);
     if (!node)
         return false;
+    // Only a job that is its group's one job brings that whole group along:
+    // the jobs of a list or a parallel-for share theirs.
+    if (tinyVictim && (node->m_Flags & kJobNodeFromList) != 0)
+        *tinyVictim = nullptr;
+    const bool timed = tinyVictim && *tinyVictim;
+    const uint64_t started = timed ? ReadTicks() : 0;
     // Released groups sit at an odd tag; completion is the next one.
     ExecuteJob(node, node->GetGroup()->m_Cell.GetTag() + 1, 1);
+    if (timed && ReadTicks() - started >= kTinyJobTicks)
+        *tinyVictim = nullptr;
     return true;
 }
 
@@ -892,6 +932,7 @@ void* JobQueue::WorkerEntry(void* userData)
 void JobQueue::WorkerLoop(int32_t maxLoops)
 {
     int32_t loops = 0;
+    StealHoldOff holdOff;
     m_ActiveWorkers.value.fetch_add(1);
     while (m_Quit.load() != kQuitNow)
     {
@@ -901,7 +942,15 @@ void JobQueue::WorkerLoop(int32_t maxLoops)
             m_ThrottleSemaphore.value.WaitForSignal();
             m_ActiveWorkers.value.fetch_add(1);
         }
-        if (RunOneJob() || ProcessQueuedGroup())
+        const ThreadSlot* tinyVictim = nullptr;
+        if (RunOneJob(&tinyVictim))
+        {
+            loops = 0;
+            if (tinyVictim)
+                HoldOffAfterTinySteal(tinyVictim, holdOff);
+            continue;
+        }
+        if (ProcessQueuedGroup())
         {
             loops = 0;
             continue;
@@ -923,6 +972,35 @@ void JobQueue::WorkerLoop(int32_t maxLoops)
     }
     m_ActiveWorkers.value.fetch_sub(1);
     FlushLocalPoolChains(true);
+}
+
+void JobQueue::HoldOffAfterTinySteal(const ThreadSlot* victim, StealHoldOff& state) const
+{
+    uint32_t activity = victim->jobs.GetOwnerActivity();
+    if (victim == state.awayOwner && activity == state.awayActivity)
+        return;
+    const uint64_t start = ReadTicks();
+    uint64_t nextLook = start + kTinyStealLookTicks;
+    for (uint64_t now = start; now - start < kTinyStealHoldOffTicks; now = ReadTicks())
+    {
+        if (now >= nextLook)
+        {
+            // An owner that has hardly pushed or popped meanwhile is not
+            // coming back for its jobs soon: take them now, and without
+            // holding off again until it is back.
+            const uint32_t seen = victim->jobs.GetOwnerActivity();
+            if (seen == activity)
+            {
+                state = StealHoldOff{victim, seen};
+                return;
+            }
+            if (m_Quit.load(std::memory_order_relaxed) != kRunning)
+                return;
+            activity = seen;
+            nextLook = now + kTinyStealLookTicks;
+        }
+        YieldProcessor();
+    }
 }
 
 void JobQueue::IdleRound()

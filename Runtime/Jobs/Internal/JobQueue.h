@@ -5,9 +5,10 @@
 // JobFence and wait on it later. Lock-free: groups and nodes are pooled, and a
 // growing tag in each group makes old fences on a reused group read complete.
 // Released jobs go to a queue of the thread that released them, which runs them
-// newest first while idle threads steal the oldest; sleeping workers are woken
-// only when there are some, a few by the releasing thread and the rest by the
-// workers woken first.
+// newest first while idle threads steal the oldest (a thief that got a tiny
+// single job holds off while the owner keeps using its queue); sleeping workers
+// are woken only when there are some, a few by the releasing thread and the
+// rest by the workers woken first.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -110,10 +111,23 @@ private:
     ThreadSlot* OwnSlot();
     ThreadSlot* CreateSlot(int index);
     void AddPending(ThreadSlot* slot, int32_t count);
-    JobNode* TakeJob(ThreadSlot* own);
-    JobNode* StealJob(const ThreadSlot* own);
+    // victim, when given, receives the slot the job was stolen from (null when
+    // it was not stolen from another thread's queue).
+    JobNode* TakeJob(ThreadSlot* own, const ThreadSlot** victim = nullptr);
+    JobNode* StealJob(const ThreadSlot* own, const ThreadSlot** victim);
     bool HasVisibleWork() const;
-    bool RunOneJob();
+    // tinyVictim, when given, receives the slot of the thread a tiny single job
+    // was stolen from (null for any other job).
+    bool RunOneJob(const ThreadSlot** tinyVictim = nullptr);
+    // What a worker learnt of the owner of the last queue it held off from.
+    struct StealHoldOff
+    {
+        const ThreadSlot* awayOwner = nullptr; // found not using its queue
+        uint32_t awayActivity = 0; // its activity count then
+    };
+    // After a tiny job stolen from victim: waits while its owner keeps using
+    // its queue, unless that owner was found away and has not come back since.
+    void HoldOffAfterTinySteal(const ThreadSlot* victim, StealHoldOff& state) const;
     bool ProcessQueuedGroup();
     int ProcessGroup(JobGroup* group, AtomicNode* head, uint64_t tag, uint32_t dropCount, bool runHere);
     void ClearSchedulerReference(JobGroup* group);

@@ -29,6 +29,7 @@ public:
         // Release: a thief that sees the new bottom sees the slot and the job.
         m_OwnerBottom = bottom + 1;
         m_Bottom.store(bottom + 1, std::memory_order_release);
+        CountOwnerOperation();
         return true;
     }
 
@@ -38,6 +39,7 @@ public:
         const int64_t bottom = m_OwnerBottom - 1;
         if (bottom < m_Top.load(std::memory_order_relaxed))
             return nullptr; // empty: no need to announce the take
+        CountOwnerOperation();
         m_Bottom.store(bottom, std::memory_order_relaxed);
         m_OwnerBottom = bottom;
         std::atomic_thread_fence(std::memory_order_seq_cst);
@@ -83,12 +85,20 @@ public:
 
     // A count of the owner's kept beside the bottom: the owner writes that line
     // for every push anyway, and whoever reads the bottom gets it in the same
-    // transfer. Only the owner writes it.
+    // transfer. Only the owner writes it, from its own copy: a read of the
+    // shared line would wait for it to come back from the threads polling it.
     void AddToOwnerCount(int32_t amount)
     {
-        m_OwnerCount.store(m_OwnerCount.load(std::memory_order_relaxed) + amount, std::memory_order_relaxed);
+        m_OwnerCountCopy += amount;
+        m_OwnerCount.store(m_OwnerCountCopy, std::memory_order_relaxed);
     }
     int32_t GetOwnerCount() const { return m_OwnerCount.load(std::memory_order_relaxed); }
+
+    // Grows while the owner pushes or pops, by one per kOpsPerActivityStep of
+    // them: on a line of its own, so reading it seldom costs the owner a
+    // transfer of the lines it writes for every job.
+    static constexpr uint32_t kOpsPerActivityStep = 8;
+    uint32_t GetOwnerActivity() const { return m_OwnerActivity.load(std::memory_order_relaxed); }
 
     // A hint for idle threads; exact only while nobody changes the deque.
     bool LooksEmpty() const
@@ -97,11 +107,20 @@ public:
     }
 
 private:
+    void CountOwnerOperation()
+    {
+        if (++m_OwnerOperations % kOpsPerActivityStep == 0)
+            m_OwnerActivity.store(m_OwnerOperations / kOpsPerActivityStep, std::memory_order_relaxed);
+    }
+
     alignas(64) std::atomic<int64_t> m_Top{0};
     alignas(64) std::atomic<int64_t> m_Bottom{0};
     std::atomic<int32_t> m_OwnerCount{0};
     // The owner's own copies, on a line thieves never read.
     alignas(64) int64_t m_OwnerBottom = 0;
     int64_t m_TopSeen = 0; // its last reading of the top
+    int32_t m_OwnerCountCopy = 0;
+    uint32_t m_OwnerOperations = 0;
+    alignas(64) std::atomic<uint32_t> m_OwnerActivity{0};
     alignas(64) std::atomic<AtomicNode*> m_Ring[kCapacity] = {};
 };

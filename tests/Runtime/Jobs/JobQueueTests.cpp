@@ -257,6 +257,33 @@ TEST_F(JobQueueTest, SleepingWorkerStealsJobsOfABlockedThread)
     }
 }
 
+// Workers that steal tiny single jobs hold off while the jobs' owner keeps
+// scheduling; once the owner stops using its queue and waits elsewhere, they
+// must still take every job it left.
+TEST(JobQueueStealing, TinyJobsOfAnOwnerThatStopsUsingItsQueueAllRun)
+{
+    constexpr int kJobs = 2000;
+    const std::unique_ptr<JobQueue> queue = MakeTestQueue(4, "Tiny");
+    for (int round = 0; round < 3; ++round)
+    {
+        std::atomic<int> ran{0};
+        std::vector<JobFence> fences;
+        fences.reserve(kJobs);
+        for (int i = 0; i < kJobs; ++i)
+            fences.push_back(queue->CreateSingleJobGroup(&Increment, &ran, queue->GetRootFence(), kJobScheduleReleaseNow));
+        const auto allDone = [&] {
+            for (const JobFence& fence : fences)
+            {
+                if (!queue->IsFenceDone(fence))
+                    return false;
+            }
+            return true;
+        };
+        ASSERT_TRUE(WaitUntilTrue(allDone)) << "round " << round << ": " << ran.load() << " of " << kJobs;
+        EXPECT_EQ(ran.load(), kJobs);
+    }
+}
+
 // Jobs released one after another while sleepers are still waking: later jobs
 // lean on the wake-ups already sent, and none may be left with every worker
 // asleep while the releasing thread does not help.
