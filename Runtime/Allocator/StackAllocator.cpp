@@ -7,6 +7,20 @@
 namespace
 {
 constexpr const char* kSourceFile = "Runtime/Allocator/StackAllocator";
+
+// Where a block placed right above `below` (or on the empty stack) starts.
+char* FreeStartAbove(const TempStackState& state, char* below)
+{
+    if (!below)
+        return state.block;
+    return TempAllocFast::AlignUp16(below + (TempAllocFast::ChargeWord(below) >> TempStackState::kBytesShift));
+}
+
+// Whether popping `ptr` leaves the free start at its own header.
+bool StartsAtFreeStart(const TempStackState& state, char* ptr)
+{
+    return ptr - TempAllocFast::kHeaderSize == FreeStartAbove(state, TempAllocFast::PreviousTop(ptr));
+}
 }
 
 StackAllocator::StackAllocator(size_t blockSize, MemLabelId fallbackLabel, const char* name)
@@ -22,6 +36,7 @@ StackAllocator::StackAllocator(size_t blockSize, MemLabelId fallbackLabel, const
     m_BlockSize = blockSize;
     m_RawBlock = block;
     m_State.block = TempAllocFast::AlignUp16(block);
+    m_State.nextBlock = m_State.block + kHeaderSize;
     m_State.end = block + blockSize;
 }
 
@@ -31,14 +46,22 @@ StackAllocator::~StackAllocator()
         SystemLowLevelAllocator::Free(m_RawBlock);
 }
 
-void TempAllocFast::PopFreedRun(TempStackState& state, char* below)
+void TempAllocFast::FreeTopSlow(TempStackState& state, char* ptr)
 {
-    while (below && (SizeWord(below) & 1u))
+    state.Uncount(ChargeWord(ptr));
+    if (!StartsAtFreeStart(state, ptr))
+        --state.irregularBlocks;
+    char* below = PreviousTop(ptr);
+    while (below && (ChargeWord(below) & TempStackState::kFreedFlag))
+    {
+        state.irregularBlocks -= StartsAtFreeStart(state, below) ? 1 : 2;
         below = PreviousTop(below);
+    }
     state.top = below;
+    state.nextBlock = FreeStartAbove(state, below) + kHeaderSize;
 }
 
-char* TempStackState::FreeStart() const { return top ? TempAllocFast::AlignUp16(top + (TempAllocFast::SizeWord(top) >> 1)) : block; }
+char* TempStackState::FreeStart() const { return top ? nextBlock - TempAllocFast::kHeaderSize : block; }
 
 void* StackAllocator::PlaceInBlock(size_t size, size_t align)
 {
@@ -49,9 +72,12 @@ void* StackAllocator::PlaceInBlock(size_t size, size_t align)
         return nullptr;
     char* ptr = reinterpret_cast<char*>(start + header);
     PreviousTop(ptr) = m_State.top;
-    SizeWord(ptr) = static_cast<uint32_t>(size << 1);
+    ChargeWord(ptr) = TempStackState::Charge(size);
+    if (!StartsAtFreeStart(m_State, ptr))
+        ++m_State.irregularBlocks;
     m_State.top = ptr;
-    Count(size);
+    m_State.nextBlock = TempAllocFast::AlignUp16(ptr + size) + kHeaderSize;
+    m_State.Count(TempStackState::Charge(size));
     return ptr;
 }
 
@@ -84,12 +110,14 @@ bool StackAllocator::TryDeallocateSlow(void* ptr)
     if (IsInBlock(ptr))
     {
         // Below the top: freed now, its space returns once everything above is popped.
-        // An empty stack or a freed header means a second free; it is ignored.
+        // An empty stack, a block at or above the next block (popped already)
+        // or a freed header means a second free; it is ignored.
         char* block = static_cast<char*>(ptr);
-        if (m_State.top && !IsFreed(block))
+        if (m_State.top && block < m_State.nextBlock && !IsFreed(block))
         {
-            Uncount(SizeOf(block));
-            SizeWord(block) |= 1u;
+            m_State.Uncount(ChargeWord(block));
+            ChargeWord(block) |= TempStackState::kFreedFlag;
+            ++m_State.irregularBlocks;
         }
         return true;
     }
@@ -117,9 +145,7 @@ void* StackAllocator::Reallocate(void* ptr, size_t size, size_t alignment)
     const bool aligned = reinterpret_cast<uintptr_t>(block) % align == 0;
     if ((oldSize >= size || block == m_State.top) && aligned && oldSize + freeSpace > size && size < kMaxBlockRequest)
     {
-        SizeWord(block) = static_cast<uint32_t>(size << 1) | (SizeWord(block) & 1u);
-        Uncount(oldSize);
-        Count(size);
+        ResizeInPlace(block, size);
         return block;
     }
     void* moved = Allocate(size, alignment);
@@ -128,6 +154,30 @@ void* StackAllocator::Reallocate(void* ptr, size_t size, size_t alignment)
     memcpy(moved, block, oldSize < size ? oldSize : size);
     Deallocate(block);
     return moved;
+}
+
+void StackAllocator::ResizeInPlace(char* block, size_t size)
+{
+    // The block right above, whose header may now start at the free start
+    // this block leaves, or no longer.
+    char* above = nullptr;
+    if (block != m_State.top)
+        for (above = m_State.top; above && PreviousTop(above) != block; above = PreviousTop(above))
+            ;
+    const bool aboveWasRegular = above && StartsAtFreeStart(m_State, above);
+    const uint64_t oldCharge = ChargeOf(block);
+    ChargeWord(block) = TempStackState::Charge(size) | (ChargeWord(block) & TempStackState::kFreedFlag);
+    m_State.Uncount(oldCharge);
+    m_State.Count(TempStackState::Charge(size));
+    if (block == m_State.top)
+        m_State.nextBlock = TempAllocFast::AlignUp16(block + size) + kHeaderSize;
+    else if (above && aboveWasRegular != StartsAtFreeStart(m_State, above))
+    {
+        if (aboveWasRegular)
+            ++m_State.irregularBlocks;
+        else
+            --m_State.irregularBlocks;
+    }
 }
 
 bool StackAllocator::Contains(const void* ptr) const
@@ -154,8 +204,10 @@ void StackAllocator::ReleaseAll()
     {
         if (IsFreed(top))
             continue;
-        Uncount(SizeOf(top));
-        SizeWord(top) |= 1u;
+        m_State.Uncount(ChargeWord(top));
+        ChargeWord(top) |= TempStackState::kFreedFlag;
     }
     m_State.top = nullptr;
+    m_State.nextBlock = m_State.block ? m_State.block + kHeaderSize : nullptr;
+    m_State.irregularBlocks = 0;
 }

@@ -5,7 +5,14 @@
 #include "Runtime/Utilities/LogAssert.h"
 
 constinit thread_local void* gTLSAllocatorThreadSlot __attribute__((tls_model("initial-exec"))) = nullptr;
-constinit thread_local TempStackState* gTempStackSlot __attribute__((tls_model("initial-exec"))) = nullptr;
+namespace
+{
+// What the inline paths see on a thread without a stack: no block, no top
+// and a limit that nothing fits, so they never write it.
+constinit TempStackState gNoTempStack;
+}
+
+constinit thread_local TempStackState* gTempStackSlot __attribute__((tls_model("initial-exec"))) = &gNoTempStack;
 
 namespace
 {
@@ -14,7 +21,7 @@ constexpr const char* kSourceFile = "Runtime/Allocator/TLSAllocator";
 void SetThreadSlot(StackAllocator* allocator)
 {
     gTLSAllocatorThreadSlot = allocator;
-    gTempStackSlot = allocator ? allocator->GetFastState() : nullptr;
+    gTempStackSlot = allocator ? allocator->GetFastState() : &gNoTempStack;
 }
 
 std::atomic<int32_t> gTLSAllocatorInstances{0};
