@@ -16,6 +16,14 @@ char* FreeStartAbove(const TempStackState& state, char* below)
     return TempAllocFast::AlignUp16(below + (TempAllocFast::ChargeWord(below) >> TempStackState::kBytesShift));
 }
 
+// Moves the next block pointer, and the top with it (into the field the next
+// block's previous top takes).
+void SetNextBlock(TempStackState& state, char* nextBlock, char* top)
+{
+    TempAllocFast::PreviousTop(nextBlock) = top;
+    state.nextBlock = nextBlock;
+}
+
 // Whether popping `ptr` leaves the free start at its own header.
 bool StartsAtFreeStart(const TempStackState& state, char* ptr)
 {
@@ -28,16 +36,18 @@ StackAllocator::StackAllocator(size_t blockSize, MemLabelId fallbackLabel, const
       // Label 1 is served by the stacks themselves: what does not fit cannot go back there.
       m_FallbackLabel(fallbackLabel == kMemTempAlloc ? kMemTempOverflow : fallbackLabel)
 {
-    if (blockSize == 0)
+    m_State.nextBlock = reinterpret_cast<char*>(m_NoBlockTop + 2);
+    if (blockSize == 0 || blockSize > SIZE_MAX - kTopFieldRoom)
         return;
-    char* const block = static_cast<char*>(SystemLowLevelAllocator::Malloc(blockSize));
+    // Past the end, room for the field where the top is kept.
+    char* const block = static_cast<char*>(SystemLowLevelAllocator::Malloc(blockSize + kTopFieldRoom));
     if (!block)
         return;
     m_BlockSize = blockSize;
     m_RawBlock = block;
     m_State.block = TempAllocFast::AlignUp16(block);
-    m_State.nextBlock = m_State.block + kHeaderSize;
     m_State.end = block + blockSize;
+    SetNextBlock(m_State, m_State.block + kHeaderSize, nullptr);
 }
 
 StackAllocator::~StackAllocator()
@@ -57,11 +67,8 @@ void TempAllocFast::FreeTopSlow(TempStackState& state, char* ptr)
         state.irregularBlocks -= StartsAtFreeStart(state, below) ? 1 : 2;
         below = PreviousTop(below);
     }
-    state.top = below;
-    state.nextBlock = FreeStartAbove(state, below) + kHeaderSize;
+    SetNextBlock(state, FreeStartAbove(state, below) + kHeaderSize, below);
 }
-
-char* TempStackState::FreeStart() const { return top ? nextBlock - TempAllocFast::kHeaderSize : block; }
 
 void* StackAllocator::PlaceInBlock(size_t size, size_t align)
 {
@@ -71,12 +78,11 @@ void* StackAllocator::PlaceInBlock(size_t size, size_t align)
     if (size >= kMaxBlockRequest || start >= end || end - start < AlignUp(size + header, align))
         return nullptr;
     char* ptr = reinterpret_cast<char*>(start + header);
-    PreviousTop(ptr) = m_State.top;
+    PreviousTop(ptr) = m_State.Top();
     ChargeWord(ptr) = TempStackState::Charge(size);
     if (!StartsAtFreeStart(m_State, ptr))
         ++m_State.irregularBlocks;
-    m_State.top = ptr;
-    m_State.nextBlock = TempAllocFast::AlignUp16(ptr + size) + kHeaderSize;
+    SetNextBlock(m_State, TempAllocFast::AlignUp16(ptr + size) + kHeaderSize, ptr);
     m_State.Count(TempStackState::Charge(size));
     return ptr;
 }
@@ -113,7 +119,7 @@ bool StackAllocator::TryDeallocateSlow(void* ptr)
         // An empty stack, a block at or above the next block (popped already)
         // or a freed header means a second free; it is ignored.
         char* block = static_cast<char*>(ptr);
-        if (m_State.top && block < m_State.nextBlock && !IsFreed(block))
+        if (m_State.Top() && block < m_State.nextBlock && !IsFreed(block))
         {
             m_State.Uncount(ChargeWord(block));
             ChargeWord(block) |= TempStackState::kFreedFlag;
@@ -143,7 +149,7 @@ void* StackAllocator::Reallocate(void* ptr, size_t size, size_t alignment)
     const uintptr_t end = reinterpret_cast<uintptr_t>(m_State.end);
     const size_t freeSpace = freeStart < end ? end - freeStart : 0;
     const bool aligned = reinterpret_cast<uintptr_t>(block) % align == 0;
-    if ((oldSize >= size || block == m_State.top) && aligned && oldSize + freeSpace > size && size < kMaxBlockRequest)
+    if ((oldSize >= size || block == m_State.Top()) && aligned && oldSize + freeSpace > size && size < kMaxBlockRequest)
     {
         ResizeInPlace(block, size);
         return block;
@@ -160,17 +166,18 @@ void StackAllocator::ResizeInPlace(char* block, size_t size)
 {
     // The block right above, whose header may now start at the free start
     // this block leaves, or no longer.
+    char* const top = m_State.Top();
     char* above = nullptr;
-    if (block != m_State.top)
-        for (above = m_State.top; above && PreviousTop(above) != block; above = PreviousTop(above))
+    if (block != top)
+        for (above = top; above && PreviousTop(above) != block; above = PreviousTop(above))
             ;
     const bool aboveWasRegular = above && StartsAtFreeStart(m_State, above);
     const uint64_t oldCharge = ChargeOf(block);
     ChargeWord(block) = TempStackState::Charge(size) | (ChargeWord(block) & TempStackState::kFreedFlag);
     m_State.Uncount(oldCharge);
     m_State.Count(TempStackState::Charge(size));
-    if (block == m_State.top)
-        m_State.nextBlock = TempAllocFast::AlignUp16(block + size) + kHeaderSize;
+    if (block == top)
+        SetNextBlock(m_State, TempAllocFast::AlignUp16(block + size) + kHeaderSize, top);
     else if (above && aboveWasRegular != StartsAtFreeStart(m_State, above))
     {
         if (aboveWasRegular)
@@ -184,7 +191,8 @@ bool StackAllocator::Contains(const void* ptr) const
 {
     if (!ptr)
         return false;
-    if (ptr == m_State.top || (m_State.top && IsInBlock(ptr)))
+    char* const top = m_State.Top();
+    if (ptr == top || (top && IsInBlock(ptr)))
         return true;
     const BaseAllocator* fallback = GetMemoryManager()->GetAllocator(m_FallbackLabel);
     return fallback && fallback->Contains(ptr);
@@ -200,14 +208,14 @@ size_t StackAllocator::GetPtrSize(const void* ptr) const
 
 void StackAllocator::ReleaseAll()
 {
-    for (char* top = m_State.top; top; top = PreviousTop(top))
+    for (char* top = m_State.Top(); top; top = PreviousTop(top))
     {
         if (IsFreed(top))
             continue;
         m_State.Uncount(ChargeWord(top));
         ChargeWord(top) |= TempStackState::kFreedFlag;
     }
-    m_State.top = nullptr;
-    m_State.nextBlock = m_State.block ? m_State.block + kHeaderSize : nullptr;
+    if (m_State.block)
+        SetNextBlock(m_State, m_State.block + kHeaderSize, nullptr);
     m_State.irregularBlocks = 0;
 }

@@ -37,7 +37,7 @@ public:
     // only for a pointer that neither claims.
     bool TryDeallocate(void* ptr) override
     {
-        if (ptr && ptr == m_State.top)
+        if (ptr && ptr == m_State.Top())
         {
             TempAllocFast::FreeTop(m_State, static_cast<char*>(ptr));
             return true;
@@ -74,7 +74,7 @@ public:
         const uintptr_t address = reinterpret_cast<uintptr_t>(ptr);
         return address > reinterpret_cast<uintptr_t>(m_State.block) && address < reinterpret_cast<uintptr_t>(m_State.end);
     }
-    bool IsEmpty() const { return m_State.top == nullptr; }
+    bool IsEmpty() const { return m_State.Top() == nullptr; }
     size_t GetConfiguredSize() const { return m_ConfiguredSize; }
     MemLabelId GetFallbackLabel() const { return m_FallbackLabel; }
 
@@ -86,6 +86,10 @@ private:
     // free start (of the top) or the irregular count (of a lower block) exact.
     void ResizeInPlace(char* block, size_t size);
 
+    // The top is kept in the 8 bytes 16 below nextBlock, which lies at most
+    // 31 bytes past the end (the end of the top rounded up to 16, plus the
+    // header): the block is allocated with this much more than its size.
+    static constexpr size_t kTopFieldRoom = 32;
     // The largest nextBlock a placement may leave: the block's end plus the header.
     uintptr_t PlaceLimit() const { return reinterpret_cast<uintptr_t>(m_State.end) + kHeaderSize; }
 
@@ -110,6 +114,8 @@ private:
     // Top, next block pointer (the free start rounded up to 16: every
     // placement aligns to a multiple of 16 anyway), block bounds and counters.
     TempStackState m_State;
+    // The null top of a stack without a block.
+    char* m_NoBlockTop[2] = {};
     char* m_RawBlock = nullptr;
     size_t m_BlockSize = 0;
     size_t m_ConfiguredSize;

@@ -7,9 +7,10 @@
 constinit thread_local void* gTLSAllocatorThreadSlot __attribute__((tls_model("initial-exec"))) = nullptr;
 namespace
 {
-// What the inline paths see on a thread without a stack: no block, no top
-// and a limit that nothing fits, so they never write it.
-constinit TempStackState gNoTempStack;
+// What the inline paths see on a thread without a stack: no block, a null
+// top and a limit that nothing fits, so they never write it.
+alignas(16) constinit char gNoTempStackTop[16] = {};
+constinit TempStackState gNoTempStack{.inlineLimit = 0, .nextBlock = gNoTempStackTop + 16};
 }
 
 constinit thread_local TempStackState* gTempStackSlot __attribute__((tls_model("initial-exec"))) = &gNoTempStack;

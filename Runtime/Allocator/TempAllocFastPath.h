@@ -9,7 +9,9 @@
 // The part of a thread's StackAllocator that the inline paths touch. Every
 // allocation in the block is preceded by a 16-byte header: the previous top
 // at p - 16 and the block's charge word at p - 8, its Charge() with
-// kFreedFlag set once it is freed below the top.
+// kFreedFlag set once it is freed below the top. The top itself is kept
+// where the next block's previous top goes (nextBlock - 16): placing a block
+// finds that field filled, and popping the top leaves it filled.
 //
 // The counters live in one word: the sum of (size << kBytesShift) + 1 over
 // the live blocks, so the live bytes sit above the shift and the live count
@@ -23,15 +25,13 @@ struct TempStackState
     // Inside the count field, which in a single block's charge is just 1.
     static constexpr uint64_t kFreedFlag = 2;
 
-    // top and nextBlock are not neighbours: stored together as one wide
-    // word, they would no longer forward to the loads that follow.
-    char* top = nullptr; // most recent allocation still on the stack
     // The largest nextBlock the inline path may leave behind: the block's end
     // plus the header while the memory manager serves label 1 from this
     // stack, 0 otherwise (then nothing fits).
     uintptr_t inlineLimit = 0;
     // Where the next block's pointer goes: the free start (the end of the
-    // top rounded up to 16, or the block start) plus the header.
+    // top rounded up to 16, or the block start) plus the header. Never null:
+    // a stack without a block points it past a null top of its own.
     char* nextBlock = nullptr;
     // Blocks whose pop the inline free leaves to the full path: those freed
     // below the top, and those whose header does not start at the free start
@@ -44,6 +44,8 @@ struct TempStackState
     char* end = nullptr;
 
     static uint64_t Charge(size_t size) { return (uint64_t(size) << kBytesShift) + 1; }
+    // The most recent allocation still on the stack, null when it is empty.
+    char* Top() const { return *reinterpret_cast<char* const*>(nextBlock - 16); }
     uint64_t Live() const { return peakLive - headroom; }
     uint64_t UsedBytes() const { return Live() >> kBytesShift; }
     int64_t AllocationCount() const { return static_cast<int64_t>(Live() & kCountMask); }
@@ -59,7 +61,7 @@ struct TempStackState
     }
     void Uncount(uint64_t charge) { headroom += charge; }
     // Where the next block may start: the end of the top, or the block start.
-    char* FreeStart() const;
+    char* FreeStart() const { return nextBlock - 16; }
 };
 
 // The calling thread's stack; a stack without a block (nothing fits, no top)
@@ -79,6 +81,8 @@ inline char* AlignUp16(char* ptr) { return reinterpret_cast<char*>((reinterpret_
 
 // Places a request of 1 to kMaxRequest - 1 bytes at alignment 16 so that the
 // following block's pointer stays at most limit; null when it does not fit.
+// The block's previous top is in place already; the new top goes where the
+// following block's will be (the block has room for it past its end).
 inline void* Place(TempStackState& state, size_t size, uintptr_t limit)
 {
     char* const ptr = state.nextBlock;
@@ -86,9 +90,8 @@ inline void* Place(TempStackState& state, size_t size, uintptr_t limit)
     if (following > limit)
         return nullptr;
     const uint64_t charge = TempStackState::Charge(size);
-    PreviousTop(ptr) = state.top;
     ChargeWord(ptr) = charge;
-    state.top = ptr;
+    PreviousTop(reinterpret_cast<char*>(following)) = ptr;
     state.nextBlock = reinterpret_cast<char*>(following);
     state.Count(charge);
     return ptr;
@@ -98,15 +101,14 @@ inline void* Place(TempStackState& state, size_t size, uintptr_t limit)
 // freed run below it as well and finds the free start from the new top.
 void FreeTopSlow(TempStackState& state, char* ptr);
 
-// Frees the top (given it is the top). The top is never marked freed, and
-// nothing reads a popped header again: a later free of it lies at or above
-// nextBlock, which tells it apart.
+// Frees the top (given it is the top): its own previous top becomes the top.
+// The top is never marked freed, and nothing reads a popped header again: a
+// later free of it lies at or above nextBlock, which tells it apart.
 inline void FreeTop(TempStackState& state, char* ptr)
 {
     if (__builtin_expect(state.irregularBlocks != 0, 0))
         return FreeTopSlow(state, ptr);
     state.Uncount(ChargeWord(ptr));
-    state.top = PreviousTop(ptr);
     state.nextBlock = ptr;
 }
 
@@ -123,7 +125,7 @@ inline void* TryAllocate(size_t size, size_t alignment)
 inline bool TryFree(void* ptr)
 {
     TempStackState* const state = gTempStackSlot;
-    if (ptr != state->top || !ptr)
+    if (ptr != state->Top() || !ptr)
         return false;
     FreeTop(*state, static_cast<char*>(ptr));
     return true;
