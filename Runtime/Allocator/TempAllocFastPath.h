@@ -52,7 +52,7 @@ struct TempStackState
     uint64_t PeakUsedBytes() const { return peakLive >> kBytesShift; }
     void Count(uint64_t charge)
     {
-        if (__builtin_expect(__builtin_sub_overflow(headroom, charge, &headroom), 0))
+        if (__builtin_expect(SubtractFromHeadroom(charge), 0))
         {
             // The live word passed the peak by the wrapped-around amount.
             peakLive -= headroom;
@@ -60,6 +60,19 @@ struct TempStackState
         }
     }
     void Uncount(uint64_t charge) { headroom += charge; }
+    // headroom -= charge; true on a borrow. On x86-64 one subtraction in
+    // memory whose carry is the answer: the compilers load, subtract and
+    // store it apart otherwise, which the placing path feels.
+    bool SubtractFromHeadroom(uint64_t charge)
+    {
+#if defined(__x86_64__)
+        bool borrow;
+        __asm__("subq %2, %0" : "+m"(headroom), "=@ccb"(borrow) : "r"(charge));
+        return borrow;
+#else
+        return __builtin_sub_overflow(headroom, charge, &headroom);
+#endif
+    }
     // Where the next block may start: the end of the top, or the block start.
     char* FreeStart() const { return nextBlock - 16; }
 };
@@ -86,7 +99,8 @@ inline char* AlignUp16(char* ptr) { return reinterpret_cast<char*>((reinterpret_
 inline void* Place(TempStackState& state, size_t size, uintptr_t limit)
 {
     char* const ptr = state.nextBlock;
-    const uintptr_t following = reinterpret_cast<uintptr_t>(ptr) + ((size + kHeaderSize + 15) & ~size_t(15));
+    // nextBlock is a multiple of 16: the header and the rounding up fold into one step.
+    const uintptr_t following = (reinterpret_cast<uintptr_t>(ptr) + size + kHeaderSize + 15) & ~uintptr_t(15);
     if (following > limit)
         return nullptr;
     const uint64_t charge = TempStackState::Charge(size);
