@@ -8,6 +8,11 @@ namespace
 {
 constexpr const char* kSourceFile = "Runtime/Allocator/StackAllocator";
 
+char* Untagged(char* reference) { return reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(reference) & ~TempStackState::kSlowPopTag); }
+char* Tagged(char* block) { return reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(block) | TempStackState::kSlowPopTag); }
+char* Below(char* block) { return Untagged(TempAllocFast::PreviousTop(block)); }
+bool IsFreedBlock(char* block) { return (TempAllocFast::ChargeWord(block) & TempStackState::kFreedFlag) != 0; }
+
 // Where a block placed right above `below` (or on the empty stack) starts.
 char* FreeStartAbove(const TempStackState& state, char* below)
 {
@@ -16,18 +21,57 @@ char* FreeStartAbove(const TempStackState& state, char* below)
     return TempAllocFast::AlignUp16(below + (TempAllocFast::ChargeWord(below) >> TempStackState::kBytesShift));
 }
 
+// Whether popping the block is left to the full path (see TempStackState).
+bool NeedsSlowPop(const TempStackState& state, char* block)
+{
+    char* const below = Below(block);
+    return (below && IsFreedBlock(below)) || block - TempAllocFast::kHeaderSize != FreeStartAbove(state, below);
+}
+
+// The reference to the block, tagged as its pop needs.
+char* ReferenceTo(const TempStackState& state, char* block)
+{
+    if (!block)
+        return nullptr;
+    return NeedsSlowPop(state, block) ? Tagged(block) : block;
+}
+
 // Moves the next block pointer, and the top with it (into the field the next
 // block's previous top takes).
-void SetNextBlock(TempStackState& state, char* nextBlock, char* top)
+void SetNextBlock(TempStackState& state, char* nextBlock, char* topReference)
 {
-    TempAllocFast::PreviousTop(nextBlock) = top;
+    TempAllocFast::PreviousTop(nextBlock) = topReference;
     state.nextBlock = nextBlock;
 }
 
-// Whether popping `ptr` leaves the free start at its own header.
-bool StartsAtFreeStart(const TempStackState& state, char* ptr)
+// The field that refers to the block (the top's or the previous-top field of
+// the block above), null when it is not on the stack.
+char** FieldReferringTo(const TempStackState& state, char* block)
 {
-    return ptr - TempAllocFast::kHeaderSize == FreeStartAbove(state, TempAllocFast::PreviousTop(ptr));
+    char** field = &TempAllocFast::PreviousTop(state.nextBlock);
+    for (char* above = Untagged(*field); above; above = Below(above))
+    {
+        if (above == block)
+            return field;
+        field = &TempAllocFast::PreviousTop(above);
+    }
+    return nullptr;
+}
+
+// Sets the tag of the reference to the block after the blocks below it changed.
+void Retag(const TempStackState& state, char* block)
+{
+    if (char** field = FieldReferringTo(state, block))
+        *field = ReferenceTo(state, block);
+}
+
+// The block right above, null for the top or a block not on the stack.
+char* BlockAbove(const TempStackState& state, char* block)
+{
+    for (char* above = state.Top(); above; above = Below(above))
+        if (Below(above) == block)
+            return above;
+    return nullptr;
 }
 }
 
@@ -59,30 +103,30 @@ StackAllocator::~StackAllocator()
 void TempAllocFast::FreeTopSlow(TempStackState& state, char* ptr)
 {
     state.Uncount(ChargeWord(ptr));
-    if (!StartsAtFreeStart(state, ptr))
-        --state.irregularBlocks;
-    char* below = PreviousTop(ptr);
-    while (below && (ChargeWord(below) & TempStackState::kFreedFlag))
-    {
-        state.irregularBlocks -= StartsAtFreeStart(state, below) ? 1 : 2;
-        below = PreviousTop(below);
-    }
-    SetNextBlock(state, FreeStartAbove(state, below) + kHeaderSize, below);
+    char* below = Below(ptr);
+    while (below && IsFreedBlock(below))
+        below = Below(below);
+    SetNextBlock(state, FreeStartAbove(state, below) + kHeaderSize, ReferenceTo(state, below));
 }
 
 void* StackAllocator::PlaceInBlock(size_t size, size_t align)
 {
+    // Block pointers stay even, so that references can carry the tag.
+    if (align & 1)
+    {
+        if (align > SIZE_MAX / 2)
+            return nullptr;
+        align *= 2;
+    }
     const uintptr_t start = AlignUp(reinterpret_cast<uintptr_t>(m_State.FreeStart()), align);
     const uintptr_t end = reinterpret_cast<uintptr_t>(m_State.end);
     const size_t header = align;
     if (size >= kMaxBlockRequest || start >= end || end - start < AlignUp(size + header, align))
         return nullptr;
     char* ptr = reinterpret_cast<char*>(start + header);
-    PreviousTop(ptr) = m_State.Top();
+    PreviousTop(ptr) = m_State.TopField();
     ChargeWord(ptr) = TempStackState::Charge(size);
-    if (!StartsAtFreeStart(m_State, ptr))
-        ++m_State.irregularBlocks;
-    SetNextBlock(m_State, TempAllocFast::AlignUp16(ptr + size) + kHeaderSize, ptr);
+    SetNextBlock(m_State, TempAllocFast::AlignUp16(ptr + size) + kHeaderSize, ReferenceTo(m_State, ptr));
     m_State.Count(TempStackState::Charge(size));
     return ptr;
 }
@@ -123,7 +167,7 @@ bool StackAllocator::TryDeallocateSlow(void* ptr)
         {
             m_State.Uncount(ChargeWord(block));
             ChargeWord(block) |= TempStackState::kFreedFlag;
-            ++m_State.irregularBlocks;
+            Retag(m_State, BlockAbove(m_State, block));
         }
         return true;
     }
@@ -164,27 +208,15 @@ void* StackAllocator::Reallocate(void* ptr, size_t size, size_t alignment)
 
 void StackAllocator::ResizeInPlace(char* block, size_t size)
 {
-    // The block right above, whose header may now start at the free start
-    // this block leaves, or no longer.
-    char* const top = m_State.Top();
-    char* above = nullptr;
-    if (block != top)
-        for (above = top; above && PreviousTop(above) != block; above = PreviousTop(above))
-            ;
-    const bool aboveWasRegular = above && StartsAtFreeStart(m_State, above);
     const uint64_t oldCharge = ChargeOf(block);
     ChargeWord(block) = TempStackState::Charge(size) | (ChargeWord(block) & TempStackState::kFreedFlag);
     m_State.Uncount(oldCharge);
     m_State.Count(TempStackState::Charge(size));
-    if (block == top)
-        SetNextBlock(m_State, TempAllocFast::AlignUp16(block + size) + kHeaderSize, top);
-    else if (above && aboveWasRegular != StartsAtFreeStart(m_State, above))
-    {
-        if (aboveWasRegular)
-            ++m_State.irregularBlocks;
-        else
-            --m_State.irregularBlocks;
-    }
+    if (block == m_State.Top())
+        SetNextBlock(m_State, TempAllocFast::AlignUp16(block + size) + kHeaderSize, m_State.TopField());
+    else
+        // The block above may now start at the free start this block leaves, or no longer.
+        Retag(m_State, BlockAbove(m_State, block));
 }
 
 bool StackAllocator::Contains(const void* ptr) const
@@ -208,7 +240,7 @@ size_t StackAllocator::GetPtrSize(const void* ptr) const
 
 void StackAllocator::ReleaseAll()
 {
-    for (char* top = m_State.Top(); top; top = PreviousTop(top))
+    for (char* top = m_State.Top(); top; top = Below(top))
     {
         if (IsFreed(top))
             continue;
@@ -217,5 +249,4 @@ void StackAllocator::ReleaseAll()
     }
     if (m_State.block)
         SetNextBlock(m_State, m_State.block + kHeaderSize, nullptr);
-    m_State.irregularBlocks = 0;
 }

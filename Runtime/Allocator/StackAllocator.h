@@ -83,7 +83,7 @@ private:
     // 16 bytes rounded up to the alignment.
     void* PlaceInBlock(size_t size, size_t align);
     // Sets a live block's size where it lies, keeping its counters and the
-    // free start (of the top) or the irregular count (of a lower block) exact.
+    // free start (of the top) or the tag of the block above (of a lower block) exact.
     void ResizeInPlace(char* block, size_t size);
 
     // The top is kept in the 8 bytes 16 below nextBlock, which lies at most

@@ -13,6 +13,13 @@
 // where the next block's previous top goes (nextBlock - 16): placing a block
 // finds that field filled, and popping the top leaves it filled.
 //
+// Each block is referred to once: by that field while it is the top, by the
+// previous-top field of the block above otherwise. The reference carries
+// kSlowPopTag when popping the block is left to the full path: the block
+// below it is freed, or its header does not start at the free start the
+// block below leaves (placed with a wider alignment, or placed before the
+// block below shrank in place). A tagged top matches no pointer.
+//
 // The counters live in one word: the sum of (size << kBytesShift) + 1 over
 // the live blocks, so the live bytes sit above the shift and the live count
 // below it. It is kept as the largest word seen and the headroom below it, so
@@ -24,6 +31,7 @@ struct TempStackState
     static constexpr uint64_t kCountMask = (uint64_t(1) << kBytesShift) - 1;
     // Inside the count field, which in a single block's charge is just 1.
     static constexpr uint64_t kFreedFlag = 2;
+    static constexpr uintptr_t kSlowPopTag = 1;
 
     // The largest nextBlock the inline path may leave behind: the block's end
     // plus the header while the memory manager serves label 1 from this
@@ -33,19 +41,16 @@ struct TempStackState
     // top rounded up to 16, or the block start) plus the header. Never null:
     // a stack without a block points it past a null top of its own.
     char* nextBlock = nullptr;
-    // Blocks whose pop the inline free leaves to the full path: those freed
-    // below the top, and those whose header does not start at the free start
-    // left by the block below (placed with a wider alignment, or placed
-    // before the block below shrank in place).
-    uint64_t irregularBlocks = 0;
     uint64_t headroom = 0; // peakLive minus the live word
     uint64_t peakLive = 0; // the largest live word seen
     char* block = nullptr; // start of the block, rounded up to 16
     char* end = nullptr;
 
     static uint64_t Charge(size_t size) { return (uint64_t(size) << kBytesShift) + 1; }
+    // The reference to the top, tagged or not.
+    char* TopField() const { return *reinterpret_cast<char* const*>(nextBlock - 16); }
     // The most recent allocation still on the stack, null when it is empty.
-    char* Top() const { return *reinterpret_cast<char* const*>(nextBlock - 16); }
+    char* Top() const { return reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(TopField()) & ~kSlowPopTag); }
     uint64_t Live() const { return peakLive - headroom; }
     uint64_t UsedBytes() const { return Live() >> kBytesShift; }
     int64_t AllocationCount() const { return static_cast<int64_t>(Live() & kCountMask); }
@@ -111,16 +116,17 @@ inline void* Place(TempStackState& state, size_t size, uintptr_t limit)
     return ptr;
 }
 
-// Frees the top when blocks below it may be freed or irregular: pops the
-// freed run below it as well and finds the free start from the new top.
+// Frees a top whose reference is tagged: pops the freed run below it as well
+// and finds the free start from the new top.
 void FreeTopSlow(TempStackState& state, char* ptr);
 
-// Frees the top (given it is the top): its own previous top becomes the top.
-// The top is never marked freed, and nothing reads a popped header again: a
-// later free of it lies at or above nextBlock, which tells it apart.
+// Frees the top (given it is the top): its own previous top becomes the top,
+// tag and all. The top is never marked freed, and nothing reads a popped
+// header again: a later free of it lies at or above nextBlock, which tells
+// it apart.
 inline void FreeTop(TempStackState& state, char* ptr)
 {
-    if (__builtin_expect(state.irregularBlocks != 0, 0))
+    if (__builtin_expect(state.TopField() != ptr, 0))
         return FreeTopSlow(state, ptr);
     state.Uncount(ChargeWord(ptr));
     state.nextBlock = ptr;
@@ -139,7 +145,7 @@ inline void* TryAllocate(size_t size, size_t alignment)
 inline bool TryFree(void* ptr)
 {
     TempStackState* const state = gTempStackSlot;
-    if (ptr != state->Top() || !ptr)
+    if (ptr != state->TopField() || !ptr)
         return false;
     FreeTop(*state, static_cast<char*>(ptr));
     return true;
