@@ -33,7 +33,14 @@ char* ReferenceTo(const TempStackState& state, char* block)
 {
     if (!block)
         return nullptr;
-    return NeedsSlowPop(state, block) ? Tagged(block) : block;
+    return state.freedBelowTop != 0 || NeedsSlowPop(state, block) ? Tagged(block) : block;
+}
+
+// Tags the reference to the top, so that its free takes the full path.
+void TagTop(TempStackState& state)
+{
+    char*& field = TempAllocFast::PreviousTop(state.nextBlock);
+    field = Tagged(field);
 }
 
 // Moves the next block pointer, and the top with it (into the field the next
@@ -105,7 +112,10 @@ void TempAllocFast::FreeTopSlow(TempStackState& state, char* ptr)
     state.Uncount(ChargeWord(ptr));
     char* below = Below(ptr);
     while (below && IsFreedBlock(below))
+    {
+        --state.freedBelowTop;
         below = Below(below);
+    }
     SetNextBlock(state, FreeStartAbove(state, below) + kHeaderSize, ReferenceTo(state, below));
 }
 
@@ -167,7 +177,11 @@ bool StackAllocator::TryDeallocateSlow(void* ptr)
         {
             m_State.Uncount(ChargeWord(block));
             ChargeWord(block) |= TempStackState::kFreedFlag;
-            Retag(m_State, BlockAbove(m_State, block));
+            // The top's free then pops on through the full path, which keeps
+            // tagging the tops it leaves until the freed blocks are popped: a
+            // free out of order costs the same however deep it lies.
+            ++m_State.freedBelowTop;
+            TagTop(m_State);
         }
         return true;
     }
@@ -247,6 +261,7 @@ void StackAllocator::ReleaseAll()
         m_State.Uncount(ChargeWord(top));
         ChargeWord(top) |= TempStackState::kFreedFlag;
     }
+    m_State.freedBelowTop = 0;
     if (m_State.block)
         SetNextBlock(m_State, m_State.block + kHeaderSize, nullptr);
 }

@@ -15,8 +15,8 @@
 //
 // Each block is referred to once: by that field while it is the top, by the
 // previous-top field of the block above otherwise. The reference carries
-// kSlowPopTag when popping the block is left to the full path: the block
-// below it is freed, or its header does not start at the free start the
+// kSlowPopTag when popping the block is left to the full path: a block
+// below it may be freed, or its header does not start at the free start the
 // block below leaves (placed with a wider alignment, or placed before the
 // block below shrank in place). A tagged top matches no pointer.
 //
@@ -45,6 +45,10 @@ struct TempStackState
     uint64_t peakLive = 0; // the largest live word seen
     char* block = nullptr; // start of the block, rounded up to 16
     char* end = nullptr;
+    // Blocks freed below the top and not yet popped. While there are any,
+    // every reference the full path leaves on the top is tagged, so that no
+    // inline free can pop the block above one of them.
+    uint32_t freedBelowTop = 0;
 
     static uint64_t Charge(size_t size) { return (uint64_t(size) << kBytesShift) + 1; }
     // The reference to the top, tagged or not.

@@ -188,6 +188,40 @@ const StackCase kStackCases[] = {
          EXPECT_EQ(stack.GetUsedBytes(), 20u);
          stack.Deallocate(a);
      }},
+    {"blocks freed deep below the top come back once the blocks above them pop, whatever comes and goes above",
+     [](StackAllocator& stack) {
+         void* a = stack.Allocate(10, 16);
+         void* b = stack.Allocate(20, 16);
+         void* c = stack.Allocate(30, 16);
+         void* d = stack.Allocate(40, 16);
+         stack.Deallocate(a);
+         stack.Deallocate(c);
+         stack.Deallocate(stack.Allocate(50, 16));
+         stack.Deallocate(d);
+         EXPECT_EQ(stack.GetNumberOfAllocations(), 1);
+         EXPECT_EQ(stack.GetUsedBytes(), 20u);
+         // c's space is back: the next block goes right above b.
+         void* above = stack.Allocate(10, 16);
+         EXPECT_EQ(above, static_cast<char*>(b) + 32 + StackAllocator::kHeaderSize);
+         stack.Deallocate(above);
+         stack.Deallocate(b);
+         EXPECT_TRUE(stack.IsEmpty());
+         EXPECT_EQ(stack.GetUsedBytes(), 0u);
+         EXPECT_EQ(stack.Allocate(10, 16), a);
+         stack.Deallocate(a);
+     }},
+    {"blocks freed oldest first all come back with the last",
+     [](StackAllocator& stack) {
+         void* blocks[6];
+         for (void*& block : blocks)
+             block = stack.Allocate(24, 16);
+         for (void* block : blocks)
+             stack.Deallocate(block);
+         EXPECT_TRUE(stack.IsEmpty());
+         EXPECT_EQ(stack.GetNumberOfAllocations(), 0);
+         EXPECT_EQ(stack.Allocate(24, 16), blocks[0]);
+         stack.Deallocate(blocks[0]);
+     }},
     {"ReleaseAll empties the stack and its counters",
      [](StackAllocator& stack) {
          void* a = stack.Allocate(10, 16);
