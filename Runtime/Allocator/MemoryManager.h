@@ -34,8 +34,12 @@ inline void* AllocateMemory(size_t size, size_t alignment, MemLabelId label, uin
 }
 inline void FreeMemory(void* ptr, MemLabelId label)
 {
-    if (label.identifier == kMemTempAllocId && TempAllocFast::TryFree(ptr))
+    if (label.identifier == kMemTempAllocId)
+    {
+        if (!TempAllocFast::TryFree(ptr))
+            FreeMemoryWithLabel(ptr, kMemTempAlloc);
         return;
+    }
     FreeMemoryWithLabel(ptr, label);
 }
 

@@ -7,6 +7,79 @@
 namespace
 {
 constexpr const char* kSourceFile = "Runtime/Allocator/StackAllocator";
+
+char* Untagged(char* reference) { return reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(reference) & ~TempStackState::kSlowPopTag); }
+char* Tagged(char* block) { return reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(block) | TempStackState::kSlowPopTag); }
+char* Below(char* block) { return Untagged(TempAllocFast::PreviousTop(block)); }
+bool IsFreedBlock(char* block) { return (TempAllocFast::ChargeWord(block) & TempStackState::kFreedFlag) != 0; }
+
+// Where a block placed right above `below` (or on the empty stack) starts.
+char* FreeStartAbove(const TempStackState& state, char* below)
+{
+    if (!below)
+        return state.block;
+    return TempAllocFast::AlignUp16(below + (TempAllocFast::ChargeWord(below) >> TempStackState::kBytesShift));
+}
+
+// Whether popping the block is left to the full path (see TempStackState).
+bool NeedsSlowPop(const TempStackState& state, char* block)
+{
+    char* const below = Below(block);
+    return (below && IsFreedBlock(below)) || block - TempAllocFast::kHeaderSize != FreeStartAbove(state, below);
+}
+
+// The reference to the block, tagged as its pop needs.
+char* ReferenceTo(const TempStackState& state, char* block)
+{
+    if (!block)
+        return nullptr;
+    return state.freedBelowTop != 0 || NeedsSlowPop(state, block) ? Tagged(block) : block;
+}
+
+// Tags the reference to the top, so that its free takes the full path.
+void TagTop(TempStackState& state)
+{
+    char*& field = TempAllocFast::PreviousTop(state.nextBlock);
+    field = Tagged(field);
+}
+
+// Moves the next block pointer, and the top with it (into the field the next
+// block's previous top takes).
+void SetNextBlock(TempStackState& state, char* nextBlock, char* topReference)
+{
+    TempAllocFast::PreviousTop(nextBlock) = topReference;
+    state.nextBlock = nextBlock;
+}
+
+// The field that refers to the block (the top's or the previous-top field of
+// the block above), null when it is not on the stack.
+char** FieldReferringTo(const TempStackState& state, char* block)
+{
+    char** field = &TempAllocFast::PreviousTop(state.nextBlock);
+    for (char* above = Untagged(*field); above; above = Below(above))
+    {
+        if (above == block)
+            return field;
+        field = &TempAllocFast::PreviousTop(above);
+    }
+    return nullptr;
+}
+
+// Sets the tag of the reference to the block after the blocks below it changed.
+void Retag(const TempStackState& state, char* block)
+{
+    if (char** field = FieldReferringTo(state, block))
+        *field = ReferenceTo(state, block);
+}
+
+// The block right above, null for the top or a block not on the stack.
+char* BlockAbove(const TempStackState& state, char* block)
+{
+    for (char* above = state.Top(); above; above = Below(above))
+        if (Below(above) == block)
+            return above;
+    return nullptr;
+}
 }
 
 StackAllocator::StackAllocator(size_t blockSize, MemLabelId fallbackLabel, const char* name)
@@ -14,15 +87,18 @@ StackAllocator::StackAllocator(size_t blockSize, MemLabelId fallbackLabel, const
       // Label 1 is served by the stacks themselves: what does not fit cannot go back there.
       m_FallbackLabel(fallbackLabel == kMemTempAlloc ? kMemTempOverflow : fallbackLabel)
 {
-    if (blockSize == 0)
+    m_State.nextBlock = reinterpret_cast<char*>(m_NoBlockTop + 2);
+    if (blockSize == 0 || blockSize > SIZE_MAX - kTopFieldRoom)
         return;
-    char* const block = static_cast<char*>(SystemLowLevelAllocator::Malloc(blockSize));
+    // Past the end, room for the field where the top is kept.
+    char* const block = static_cast<char*>(SystemLowLevelAllocator::Malloc(blockSize + kTopFieldRoom));
     if (!block)
         return;
     m_BlockSize = blockSize;
     m_RawBlock = block;
     m_State.block = TempAllocFast::AlignUp16(block);
     m_State.end = block + blockSize;
+    SetNextBlock(m_State, m_State.block + kHeaderSize, nullptr);
 }
 
 StackAllocator::~StackAllocator()
@@ -31,27 +107,37 @@ StackAllocator::~StackAllocator()
         SystemLowLevelAllocator::Free(m_RawBlock);
 }
 
-void TempAllocFast::PopFreedRun(TempStackState& state, char* below)
+void TempAllocFast::FreeTopSlow(TempStackState& state, char* ptr)
 {
-    while (below && (SizeWord(below) & 1u))
-        below = PreviousTop(below);
-    state.top = below;
+    state.Uncount(ChargeWord(ptr));
+    char* below = Below(ptr);
+    while (below && IsFreedBlock(below))
+    {
+        --state.freedBelowTop;
+        below = Below(below);
+    }
+    SetNextBlock(state, FreeStartAbove(state, below) + kHeaderSize, ReferenceTo(state, below));
 }
-
-char* TempStackState::FreeStart() const { return top ? TempAllocFast::AlignUp16(top + (TempAllocFast::SizeWord(top) >> 1)) : block; }
 
 void* StackAllocator::PlaceInBlock(size_t size, size_t align)
 {
+    // Block pointers stay even, so that references can carry the tag.
+    if (align & 1)
+    {
+        if (align > SIZE_MAX / 2)
+            return nullptr;
+        align *= 2;
+    }
     const uintptr_t start = AlignUp(reinterpret_cast<uintptr_t>(m_State.FreeStart()), align);
     const uintptr_t end = reinterpret_cast<uintptr_t>(m_State.end);
     const size_t header = align;
     if (size >= kMaxBlockRequest || start >= end || end - start < AlignUp(size + header, align))
         return nullptr;
     char* ptr = reinterpret_cast<char*>(start + header);
-    PreviousTop(ptr) = m_State.top;
-    SizeWord(ptr) = static_cast<uint32_t>(size << 1);
-    m_State.top = ptr;
-    Count(size);
+    PreviousTop(ptr) = m_State.TopField();
+    ChargeWord(ptr) = TempStackState::Charge(size);
+    SetNextBlock(m_State, TempAllocFast::AlignUp16(ptr + size) + kHeaderSize, ReferenceTo(m_State, ptr));
+    m_State.Count(TempStackState::Charge(size));
     return ptr;
 }
 
@@ -84,12 +170,18 @@ bool StackAllocator::TryDeallocateSlow(void* ptr)
     if (IsInBlock(ptr))
     {
         // Below the top: freed now, its space returns once everything above is popped.
-        // An empty stack or a freed header means a second free; it is ignored.
+        // An empty stack, a block at or above the next block (popped already)
+        // or a freed header means a second free; it is ignored.
         char* block = static_cast<char*>(ptr);
-        if (m_State.top && !IsFreed(block))
+        if (m_State.Top() && block < m_State.nextBlock && !IsFreed(block))
         {
-            Uncount(SizeOf(block));
-            SizeWord(block) |= 1u;
+            m_State.Uncount(ChargeWord(block));
+            ChargeWord(block) |= TempStackState::kFreedFlag;
+            // The top's free then pops on through the full path, which keeps
+            // tagging the tops it leaves until the freed blocks are popped: a
+            // free out of order costs the same however deep it lies.
+            ++m_State.freedBelowTop;
+            TagTop(m_State);
         }
         return true;
     }
@@ -115,11 +207,9 @@ void* StackAllocator::Reallocate(void* ptr, size_t size, size_t alignment)
     const uintptr_t end = reinterpret_cast<uintptr_t>(m_State.end);
     const size_t freeSpace = freeStart < end ? end - freeStart : 0;
     const bool aligned = reinterpret_cast<uintptr_t>(block) % align == 0;
-    if ((oldSize >= size || block == m_State.top) && aligned && oldSize + freeSpace > size && size < kMaxBlockRequest)
+    if ((oldSize >= size || block == m_State.Top()) && aligned && oldSize + freeSpace > size && size < kMaxBlockRequest)
     {
-        SizeWord(block) = static_cast<uint32_t>(size << 1) | (SizeWord(block) & 1u);
-        Uncount(oldSize);
-        Count(size);
+        ResizeInPlace(block, size);
         return block;
     }
     void* moved = Allocate(size, alignment);
@@ -130,11 +220,25 @@ void* StackAllocator::Reallocate(void* ptr, size_t size, size_t alignment)
     return moved;
 }
 
+void StackAllocator::ResizeInPlace(char* block, size_t size)
+{
+    const uint64_t oldCharge = ChargeOf(block);
+    ChargeWord(block) = TempStackState::Charge(size) | (ChargeWord(block) & TempStackState::kFreedFlag);
+    m_State.Uncount(oldCharge);
+    m_State.Count(TempStackState::Charge(size));
+    if (block == m_State.Top())
+        SetNextBlock(m_State, TempAllocFast::AlignUp16(block + size) + kHeaderSize, m_State.TopField());
+    else
+        // The block above may now start at the free start this block leaves, or no longer.
+        Retag(m_State, BlockAbove(m_State, block));
+}
+
 bool StackAllocator::Contains(const void* ptr) const
 {
     if (!ptr)
         return false;
-    if (ptr == m_State.top || (m_State.top && IsInBlock(ptr)))
+    char* const top = m_State.Top();
+    if (ptr == top || (top && IsInBlock(ptr)))
         return true;
     const BaseAllocator* fallback = GetMemoryManager()->GetAllocator(m_FallbackLabel);
     return fallback && fallback->Contains(ptr);
@@ -150,12 +254,14 @@ size_t StackAllocator::GetPtrSize(const void* ptr) const
 
 void StackAllocator::ReleaseAll()
 {
-    for (char* top = m_State.top; top; top = PreviousTop(top))
+    for (char* top = m_State.Top(); top; top = Below(top))
     {
         if (IsFreed(top))
             continue;
-        Uncount(SizeOf(top));
-        SizeWord(top) |= 1u;
+        m_State.Uncount(ChargeWord(top));
+        ChargeWord(top) |= TempStackState::kFreedFlag;
     }
-    m_State.top = nullptr;
+    m_State.freedBelowTop = 0;
+    if (m_State.block)
+        SetNextBlock(m_State, m_State.block + kHeaderSize, nullptr);
 }

@@ -11,9 +11,9 @@
 class StackAllocator final : public BaseAllocator
 {
 public:
-    // Previous top pointer and (size << 1 | freed) before every user pointer.
+    // Previous top pointer and charge word (see TempStackState) before every user pointer.
     static constexpr size_t kHeaderSize = TempAllocFast::kHeaderSize;
-    // Requests from here on never fit: the size field of the header is 31 bits.
+    // Requests from here on never fit: they go to the fallback label.
     static constexpr size_t kMaxBlockRequest = TempAllocFast::kMaxRequest;
 
     // The block comes from the system heap, not through the memory manager;
@@ -37,7 +37,7 @@ public:
     // only for a pointer that neither claims.
     bool TryDeallocate(void* ptr) override
     {
-        if (ptr && ptr == m_State.top)
+        if (ptr && ptr == m_State.Top())
         {
             TempAllocFast::FreeTop(m_State, static_cast<char*>(ptr));
             return true;
@@ -60,21 +60,21 @@ public:
     void* TryAllocateInBlock(size_t size, size_t alignment)
     {
         if (alignment <= 16)
-            return size - 1 < kMaxBlockRequest - 1 ? TempAllocFast::Place(m_State, size, m_State.end) : PlaceInBlock(size, 16);
+            return size - 1 < kMaxBlockRequest - 1 ? TempAllocFast::Place(m_State, size, PlaceLimit()) : PlaceInBlock(size, 16);
         return PlaceInBlock(size, alignment);
     }
 
     // What the inline paths of label 1 work on.
     TempStackState* GetFastState() { return &m_State; }
     // Whether the inline path may place blocks in this stack.
-    void SetInlineService(bool serve) { __atomic_store_n(&m_State.inlineLimit, serve ? m_State.end : nullptr, __ATOMIC_RELAXED); }
+    void SetInlineService(bool serve) { __atomic_store_n(&m_State.inlineLimit, serve ? PlaceLimit() : 0, __ATOMIC_RELAXED); }
 
     bool IsInBlock(const void* ptr) const
     {
         const uintptr_t address = reinterpret_cast<uintptr_t>(ptr);
         return address > reinterpret_cast<uintptr_t>(m_State.block) && address < reinterpret_cast<uintptr_t>(m_State.end);
     }
-    bool IsEmpty() const { return m_State.top == nullptr; }
+    bool IsEmpty() const { return m_State.Top() == nullptr; }
     size_t GetConfiguredSize() const { return m_ConfiguredSize; }
     MemLabelId GetFallbackLabel() const { return m_FallbackLabel; }
 
@@ -82,11 +82,23 @@ private:
     // Any size and an alignment of at least 16; the header with its gap takes
     // 16 bytes rounded up to the alignment.
     void* PlaceInBlock(size_t size, size_t align);
+    // Sets a live block's size where it lies, keeping its counters and the
+    // free start (of the top) or the tag of the block above (of a lower block) exact.
+    void ResizeInPlace(char* block, size_t size);
 
-    static uint32_t& SizeWord(const char* ptr) { return TempAllocFast::SizeWord(const_cast<char*>(ptr)); }
+    // The top is kept in the 8 bytes 16 below nextBlock, which lies at most
+    // 31 bytes past the end (the end of the top rounded up to 16, plus the
+    // header): the block is allocated with this much more than its size.
+    static constexpr size_t kTopFieldRoom = 32;
+    // The largest nextBlock a placement may leave: the block's end plus the header.
+    uintptr_t PlaceLimit() const { return reinterpret_cast<uintptr_t>(m_State.end) + kHeaderSize; }
+
+    static uint64_t& ChargeWord(const char* ptr) { return TempAllocFast::ChargeWord(const_cast<char*>(ptr)); }
     static char*& PreviousTop(const char* ptr) { return TempAllocFast::PreviousTop(const_cast<char*>(ptr)); }
-    static size_t SizeOf(const char* ptr) { return SizeWord(ptr) >> 1; }
-    static bool IsFreed(const char* ptr) { return (SizeWord(ptr) & 1u) != 0; }
+    static size_t SizeOf(const char* ptr) { return ChargeWord(ptr) >> TempStackState::kBytesShift; }
+    static bool IsFreed(const char* ptr) { return (ChargeWord(ptr) & TempStackState::kFreedFlag) != 0; }
+    // The charge word without the freed flag.
+    static uint64_t ChargeOf(const char* ptr) { return ChargeWord(ptr) & ~TempStackState::kFreedFlag; }
     static size_t EffectiveAlignment(size_t alignment) { return alignment <= 16 ? 16 : alignment; }
     static uintptr_t AlignUp(uintptr_t value, size_t alignment)
     {
@@ -95,15 +107,15 @@ private:
         return (value + alignment - 1) / alignment * alignment;
     }
 
-    void Count(size_t size) { m_State.Count(size); }
-    void Uncount(size_t size) { m_State.Uncount(size); }
 
     void* AllocateFallback(size_t size, size_t alignment);
     bool TryDeallocateSlow(void* ptr);
 
-    // Top, free start (kept rounded up to 16: every placement aligns to a
-    // multiple of 16 anyway), block bounds and counters.
+    // Top, next block pointer (the free start rounded up to 16: every
+    // placement aligns to a multiple of 16 anyway), block bounds and counters.
     TempStackState m_State;
+    // The null top of a stack without a block.
+    char* m_NoBlockTop[2] = {};
     char* m_RawBlock = nullptr;
     size_t m_BlockSize = 0;
     size_t m_ConfiguredSize;

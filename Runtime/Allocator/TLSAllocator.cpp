@@ -5,7 +5,15 @@
 #include "Runtime/Utilities/LogAssert.h"
 
 constinit thread_local void* gTLSAllocatorThreadSlot __attribute__((tls_model("initial-exec"))) = nullptr;
-constinit thread_local TempStackState* gTempStackSlot __attribute__((tls_model("initial-exec"))) = nullptr;
+namespace
+{
+// What the inline paths see on a thread without a stack: no block, a null
+// top and a limit that nothing fits, so they never write it.
+alignas(16) constinit char gNoTempStackTop[16] = {};
+constinit TempStackState gNoTempStack{.inlineLimit = 0, .nextBlock = gNoTempStackTop + 16};
+}
+
+constinit thread_local TempStackState* gTempStackSlot __attribute__((tls_model("initial-exec"))) = &gNoTempStack;
 
 namespace
 {
@@ -14,7 +22,7 @@ constexpr const char* kSourceFile = "Runtime/Allocator/TLSAllocator";
 void SetThreadSlot(StackAllocator* allocator)
 {
     gTLSAllocatorThreadSlot = allocator;
-    gTempStackSlot = allocator ? allocator->GetFastState() : nullptr;
+    gTempStackSlot = allocator ? allocator->GetFastState() : &gNoTempStack;
 }
 
 std::atomic<int32_t> gTLSAllocatorInstances{0};

@@ -8,97 +8,138 @@
 
 // The part of a thread's StackAllocator that the inline paths touch. Every
 // allocation in the block is preceded by a 16-byte header: the previous top
-// at p - 16, (size << 1) | freed at p - 8.
+// at p - 16 and the block's charge word at p - 8, its Charge() with
+// kFreedFlag set once it is freed below the top. The top itself is kept
+// where the next block's previous top goes (nextBlock - 16): placing a block
+// finds that field filled, and popping the top leaves it filled.
+//
+// Each block is referred to once: by that field while it is the top, by the
+// previous-top field of the block above otherwise. The reference carries
+// kSlowPopTag when popping the block is left to the full path: a block
+// below it may be freed, or its header does not start at the free start the
+// block below leaves (placed with a wider alignment, or placed before the
+// block below shrank in place). A tagged top matches no pointer.
 //
 // The counters live in one word: the sum of (size << kBytesShift) + 1 over
 // the live blocks, so the live bytes sit above the shift and the live count
 // below it. It is kept as the largest word seen and the headroom below it, so
 // that placing is one subtraction whose borrow is a new peak, and freeing is
-// one addition.
+// one addition of the charge word.
 struct TempStackState
 {
     static constexpr int kBytesShift = 24;
     static constexpr uint64_t kCountMask = (uint64_t(1) << kBytesShift) - 1;
+    // Inside the count field, which in a single block's charge is just 1.
+    static constexpr uint64_t kFreedFlag = 2;
+    static constexpr uintptr_t kSlowPopTag = 1;
 
-    char* top = nullptr; // most recent allocation still on the stack
-    // The end the inline path places up to: the block's end while the memory
-    // manager serves label 1 from this stack, null otherwise.
-    char* inlineLimit = nullptr;
-    char* block = nullptr; // start of the block, rounded up to 16
-    char* end = nullptr;
+    // The largest nextBlock the inline path may leave behind: the block's end
+    // plus the header while the memory manager serves label 1 from this
+    // stack, 0 otherwise (then nothing fits).
+    uintptr_t inlineLimit = 0;
+    // Where the next block's pointer goes: the free start (the end of the
+    // top rounded up to 16, or the block start) plus the header. Never null:
+    // a stack without a block points it past a null top of its own.
+    char* nextBlock = nullptr;
     uint64_t headroom = 0; // peakLive minus the live word
     uint64_t peakLive = 0; // the largest live word seen
+    char* block = nullptr; // start of the block, rounded up to 16
+    char* end = nullptr;
+    // Blocks freed below the top and not yet popped. While there are any,
+    // every reference the full path leaves on the top is tagged, so that no
+    // inline free can pop the block above one of them.
+    uint32_t freedBelowTop = 0;
 
     static uint64_t Charge(size_t size) { return (uint64_t(size) << kBytesShift) + 1; }
+    // The reference to the top, tagged or not.
+    char* TopField() const { return *reinterpret_cast<char* const*>(nextBlock - 16); }
+    // The most recent allocation still on the stack, null when it is empty.
+    char* Top() const { return reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(TopField()) & ~kSlowPopTag); }
     uint64_t Live() const { return peakLive - headroom; }
     uint64_t UsedBytes() const { return Live() >> kBytesShift; }
     int64_t AllocationCount() const { return static_cast<int64_t>(Live() & kCountMask); }
     uint64_t PeakUsedBytes() const { return peakLive >> kBytesShift; }
-    void Count(size_t size)
+    void Count(uint64_t charge)
     {
-        if (__builtin_expect(__builtin_sub_overflow(headroom, Charge(size), &headroom), 0))
+        if (__builtin_expect(SubtractFromHeadroom(charge), 0))
         {
             // The live word passed the peak by the wrapped-around amount.
             peakLive -= headroom;
             headroom = 0;
         }
     }
-    void Uncount(size_t size) { headroom += Charge(size); }
+    void Uncount(uint64_t charge) { headroom += charge; }
+    // headroom -= charge; true on a borrow. On x86-64 one subtraction in
+    // memory whose carry is the answer: the compilers load, subtract and
+    // store it apart otherwise, which the placing path feels.
+    bool SubtractFromHeadroom(uint64_t charge)
+    {
+#if defined(__x86_64__)
+        bool borrow;
+        __asm__("subq %2, %0" : "+m"(headroom), "=@ccb"(borrow) : "r"(charge));
+        return borrow;
+#else
+        return __builtin_sub_overflow(headroom, charge, &headroom);
+#endif
+    }
     // Where the next block may start: the end of the top, or the block start.
-    char* FreeStart() const;
+    char* FreeStart() const { return nextBlock - 16; }
 };
 
-// The calling thread's stack, null when it has none. Initial-exec: a load
-// relative to the thread pointer, also from programs that reach the engine as
-// a shared library.
+// The calling thread's stack; a stack without a block (nothing fits, no top)
+// when it has none. Initial-exec: a load relative to the thread pointer, also
+// from programs that reach the engine as a shared library.
 extern constinit thread_local TempStackState* gTempStackSlot __attribute__((tls_model("initial-exec")));
 
 namespace TempAllocFast
 {
 constexpr size_t kHeaderSize = 16;
-// Sizes from here on never fit: the size field of the header is 31 bits.
+// Sizes from here on never fit a stack: they go to the fallback label.
 constexpr size_t kMaxRequest = size_t(1) << 31;
 
-inline uint32_t& SizeWord(char* ptr) { return *reinterpret_cast<uint32_t*>(ptr - 8); }
+inline uint64_t& ChargeWord(char* ptr) { return *reinterpret_cast<uint64_t*>(ptr - 8); }
 inline char*& PreviousTop(char* ptr) { return *reinterpret_cast<char**>(ptr - 16); }
 inline char* AlignUp16(char* ptr) { return reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(ptr) + 15) & ~uintptr_t(15)); }
 
-// Places a request of 1 to kMaxRequest - 1 bytes at alignment 16 below limit;
-// null when it does not fit.
-inline void* Place(TempStackState& state, size_t size, const char* limit)
+// Places a request of 1 to kMaxRequest - 1 bytes at alignment 16 so that the
+// following block's pointer stays at most limit; null when it does not fit.
+// The block's previous top is in place already; the new top goes where the
+// following block's will be (the block has room for it past its end).
+inline void* Place(TempStackState& state, size_t size, uintptr_t limit)
 {
-    char* const top = state.top;
-    char* const start = top ? AlignUp16(top + (SizeWord(top) >> 1)) : state.block;
-    const size_t need = (size + kHeaderSize + 15) & ~size_t(15);
-    if (reinterpret_cast<uintptr_t>(start) + need > reinterpret_cast<uintptr_t>(limit))
+    char* const ptr = state.nextBlock;
+    // nextBlock is a multiple of 16: the header and the rounding up fold into one step.
+    const uintptr_t following = (reinterpret_cast<uintptr_t>(ptr) + size + kHeaderSize + 15) & ~uintptr_t(15);
+    if (following > limit)
         return nullptr;
-    char* const ptr = start + kHeaderSize;
-    PreviousTop(ptr) = top;
-    SizeWord(ptr) = static_cast<uint32_t>(size << 1);
-    state.top = ptr;
-    state.Count(size);
+    const uint64_t charge = TempStackState::Charge(size);
+    ChargeWord(ptr) = charge;
+    PreviousTop(reinterpret_cast<char*>(following)) = ptr;
+    state.nextBlock = reinterpret_cast<char*>(following);
+    state.Count(charge);
     return ptr;
 }
 
-// The top came off and the blocks below it were already freed: pops them as well.
-void PopFreedRun(TempStackState& state, char* below);
+// Frees a top whose reference is tagged: pops the freed run below it as well
+// and finds the free start from the new top.
+void FreeTopSlow(TempStackState& state, char* ptr);
 
-// Frees the top (given it is the top): uncounts it, marks it freed and pops it.
+// Frees the top (given it is the top): its own previous top becomes the top,
+// tag and all. The top is never marked freed, and nothing reads a popped
+// header again: a later free of it lies at or above nextBlock, which tells
+// it apart.
 inline void FreeTop(TempStackState& state, char* ptr)
 {
-    const uint32_t word = SizeWord(ptr);
-    SizeWord(ptr) = word | 1u;
-    state.Uncount(word >> 1);
-    char* const below = PreviousTop(ptr);
-    if (below && __builtin_expect(SizeWord(below) & 1u, 0))
-        return PopFreedRun(state, below);
-    state.top = below;
+    if (__builtin_expect(state.TopField() != ptr, 0))
+        return FreeTopSlow(state, ptr);
+    state.Uncount(ChargeWord(ptr));
+    state.nextBlock = ptr;
 }
 
 inline void* TryAllocate(size_t size, size_t alignment)
 {
     TempStackState* const state = gTempStackSlot;
-    if (!state || size - 1 >= kMaxRequest - 1 || alignment > 16)
+    if (size - 1 >= kMaxRequest - 1 || alignment > 16)
         return nullptr;
     return Place(*state, size, __atomic_load_n(&state->inlineLimit, __ATOMIC_RELAXED));
 }
@@ -108,7 +149,7 @@ inline void* TryAllocate(size_t size, size_t alignment)
 inline bool TryFree(void* ptr)
 {
     TempStackState* const state = gTempStackSlot;
-    if (!state || ptr != state->top || !ptr)
+    if (ptr != state->TopField() || !ptr)
         return false;
     FreeTop(*state, static_cast<char*>(ptr));
     return true;

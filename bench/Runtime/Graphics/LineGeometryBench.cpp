@@ -198,7 +198,7 @@ void BM_BuildLineGeometry(benchmark::State& state)
     // call, measured from the live word before it; the old peak is put back.
     TempStackState* const stack = gTempStackSlot;
     uint64_t heldAtPeak = 0;
-    if (stack)
+    if (stack->block)
     {
         const uint64_t peakBefore = stack->peakLive;
         const uint64_t liveBefore = stack->Live();

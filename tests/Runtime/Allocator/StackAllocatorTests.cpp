@@ -150,6 +150,78 @@ const StackCase kStackCases[] = {
          EXPECT_EQ(stack.GetNumberOfAllocations(), 0);
          EXPECT_EQ(stack.GetPeakUsedBytes(), 350u);
      }},
+    {"a second free of a popped top is ignored",
+     [](StackAllocator& stack) {
+         void* a = stack.Allocate(40, 16);
+         void* b = stack.Allocate(50, 16);
+         stack.Deallocate(b);
+         stack.Deallocate(b);
+         EXPECT_EQ(stack.GetNumberOfAllocations(), 1);
+         EXPECT_EQ(stack.GetUsedBytes(), 40u);
+         EXPECT_EQ(stack.Allocate(50, 16), b);
+         stack.Deallocate(b);
+         stack.Deallocate(a);
+     }},
+    {"popping a block placed with a wider alignment gives back its gap",
+     [](StackAllocator& stack) {
+         char* a = static_cast<char*>(stack.Allocate(10, 16));
+         void* wide = stack.Allocate(10, 64);
+         // A block above it comes and goes inline first.
+         stack.Deallocate(stack.Allocate(10, 16));
+         stack.Deallocate(wide);
+         EXPECT_EQ(stack.GetNumberOfAllocations(), 1);
+         // The next block starts right after a, where the gap began.
+         void* next = stack.Allocate(10, 16);
+         EXPECT_EQ(next, a + 16 + StackAllocator::kHeaderSize);
+         stack.Deallocate(next);
+         stack.Deallocate(a);
+     }},
+    {"a lower block that shrank in place gives back the space once the top pops",
+     [](StackAllocator& stack) {
+         char* a = static_cast<char*>(stack.Allocate(400, 16));
+         void* b = stack.Allocate(10, 16);
+         EXPECT_EQ(stack.Reallocate(a, 20, 16), a);
+         stack.Deallocate(b);
+         void* next = stack.Allocate(10, 16);
+         EXPECT_EQ(next, a + 32 + StackAllocator::kHeaderSize);
+         stack.Deallocate(next);
+         EXPECT_EQ(stack.GetUsedBytes(), 20u);
+         stack.Deallocate(a);
+     }},
+    {"blocks freed deep below the top come back once the blocks above them pop, whatever comes and goes above",
+     [](StackAllocator& stack) {
+         void* a = stack.Allocate(10, 16);
+         void* b = stack.Allocate(20, 16);
+         void* c = stack.Allocate(30, 16);
+         void* d = stack.Allocate(40, 16);
+         stack.Deallocate(a);
+         stack.Deallocate(c);
+         stack.Deallocate(stack.Allocate(50, 16));
+         stack.Deallocate(d);
+         EXPECT_EQ(stack.GetNumberOfAllocations(), 1);
+         EXPECT_EQ(stack.GetUsedBytes(), 20u);
+         // c's space is back: the next block goes right above b.
+         void* above = stack.Allocate(10, 16);
+         EXPECT_EQ(above, static_cast<char*>(b) + 32 + StackAllocator::kHeaderSize);
+         stack.Deallocate(above);
+         stack.Deallocate(b);
+         EXPECT_TRUE(stack.IsEmpty());
+         EXPECT_EQ(stack.GetUsedBytes(), 0u);
+         EXPECT_EQ(stack.Allocate(10, 16), a);
+         stack.Deallocate(a);
+     }},
+    {"blocks freed oldest first all come back with the last",
+     [](StackAllocator& stack) {
+         void* blocks[6];
+         for (void*& block : blocks)
+             block = stack.Allocate(24, 16);
+         for (void* block : blocks)
+             stack.Deallocate(block);
+         EXPECT_TRUE(stack.IsEmpty());
+         EXPECT_EQ(stack.GetNumberOfAllocations(), 0);
+         EXPECT_EQ(stack.Allocate(24, 16), blocks[0]);
+         stack.Deallocate(blocks[0]);
+     }},
     {"ReleaseAll empties the stack and its counters",
      [](StackAllocator& stack) {
          void* a = stack.Allocate(10, 16);
@@ -221,4 +293,27 @@ TEST(StackAllocator, MainThreadServesLabelOne)
     FreeMemory(small, kMemTempAlloc);
     FreeMemory(grown, kMemTempAlloc);
     EXPECT_EQ(stack->GetUsedBytes(), used);
+}
+
+// Out of order through the allocation API: the top's free pops the freed
+// block below it as well, and its space comes back.
+TEST(StackAllocator, MainThreadOutOfOrderFreesPopTogether)
+{
+    StackAllocator* stack = TLSAllocator<StackAllocator>::GetThreadAllocator();
+    ASSERT_NE(stack, nullptr);
+    const uint64_t used = stack->GetUsedBytes();
+    const int32_t count = stack->GetNumberOfAllocations();
+    void* a = AllocateMemory(64, 16, kMemTempAlloc, 0, "tests/Runtime/Allocator/StackAllocatorTests", __LINE__);
+    void* b = AllocateMemory(32, 16, kMemTempAlloc, 0, "tests/Runtime/Allocator/StackAllocatorTests", __LINE__);
+    void* c = AllocateMemory(16, 16, kMemTempAlloc, 0, "tests/Runtime/Allocator/StackAllocatorTests", __LINE__);
+    FreeMemory(b, kMemTempAlloc);
+    FreeMemory(a, kMemTempAlloc);
+    EXPECT_EQ(stack->GetUsedBytes(), used + 16);
+    EXPECT_EQ(stack->GetNumberOfAllocations(), count + 1);
+    FreeMemory(c, kMemTempAlloc);
+    EXPECT_EQ(stack->GetUsedBytes(), used);
+    EXPECT_EQ(stack->GetNumberOfAllocations(), count);
+    void* again = AllocateMemory(100, 16, kMemTempAlloc, 0, "tests/Runtime/Allocator/StackAllocatorTests", __LINE__);
+    EXPECT_EQ(again, a);
+    FreeMemory(again, kMemTempAlloc);
 }
