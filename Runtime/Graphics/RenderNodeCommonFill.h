@@ -4,6 +4,17 @@
 // virtual call.
 #include "Runtime/Graphics/RenderNode.h"
 
+// The renderer's transform, as every renderer node carries it.
+inline void WriteRenderNodeTransform(const RendererTransformInfo& transform, RenderNode& node)
+{
+    node.worldMatrix = transform.worldMatrix;
+    node.previousWorldMatrix = transform.previousWorldMatrix;
+    node.worldAABB = transform.worldAABB;
+    node.localAABB = transform.localAABB;
+    node.transformType = transform.transformType;
+    node.transformChangeFrame = transform.transformChangeFrame;
+}
+
 inline void FillRenderNodeCommonWithLayer(const BaseRenderer& renderer, uint32_t lodFade, int32_t layer, RenderNode& node)
 {
     node.meshValue = 0;
@@ -15,13 +26,7 @@ inline void FillRenderNodeCommonWithLayer(const BaseRenderer& renderer, uint32_t
     node.nodeFlags = 0;
     node.nodeValue = 0;
 
-    const RendererTransformInfo& transform = renderer.GetTransformInfo();
-    node.worldMatrix = transform.worldMatrix;
-    node.previousWorldMatrix = transform.previousWorldMatrix;
-    node.worldAABB = transform.worldAABB;
-    node.localAABB = transform.localAABB;
-    node.transformType = transform.transformType;
-    node.transformChangeFrame = transform.transformChangeFrame;
+    WriteRenderNodeTransform(renderer.GetTransformInfo(), node);
     const RendererData& data = renderer.GetRendererData();
     static_cast<RendererData&>(node.rendererData) = data;
     node.renderingLayerMask = data.renderingLayerMask;

@@ -1,5 +1,6 @@
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Graphics/RenderNode.h"
+#include "Runtime/Graphics/RenderNodeCommonFill.h"
 #include "Runtime/Graphics/RenderNodeGeometryPart.h"
 #include "Runtime/Graphics/RenderNodeMaterialEntries.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
@@ -24,16 +25,10 @@ void Renderer::WriteBatchedRenderNode(RenderNode& node, const RenderNodeAddConte
     if (sheet)
         sheet->AddRef();
     const int32_t layer = GetLayer();
-    const RendererTransformInfo& transform = GetTransformInfo();
     const RendererData& data = GetRendererData();
     const uint32_t lodFade = context.lodFade;
 
-    node.worldMatrix = transform.worldMatrix;
-    node.previousWorldMatrix = transform.previousWorldMatrix;
-    node.worldAABB = transform.worldAABB;
-    node.localAABB = transform.localAABB;
-    node.transformType = transform.transformType;
-    node.transformChangeFrame = transform.transformChangeFrame;
+    WriteRenderNodeTransform(GetTransformInfo(), node);
     static_cast<RendererData&>(node.rendererData) = data;
     node.rendererData.mesh = geometry.mesh;
     node.rendererData.additionalStreams = geometry.additionalStreams;
