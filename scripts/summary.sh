@@ -1,8 +1,11 @@
 # The budget lines of scripts/test: per half the wall and CPU seconds (user +
 # system of everything the half ran), the CPU seconds per thousand lines of
 # the engine, the programs built and the test cases passed, skipped and failed
-# (from Google Test's reports, plus any ctest entry that failed without one).
+# (from Google Test's reports, plus any ctest entry that failed without one),
+# then the name and first message line of each failed case: CI keeps only
+# the end of a long log, so the failures are named where it is kept.
 summary_lines=()
+summary_failures=()
 ticks_per_second="$(getconf CLK_TCK)"
 
 # The engine's size in lines: every .cpp and .h of the engine's and the game's
@@ -58,10 +61,29 @@ summary_end() {
         END { printf "%d %d %d", t - f - d - s, s, f }')
     local passed skipped failed
     read -r passed skipped failed <<<"$counts"
+    local report line
+    for report in "$dir"/test-results/*.xml; do
+        [ -f "$report" ] || continue
+        while IFS= read -r line; do
+            summary_failures+=("$name: $(basename "$report" .xml): $line")
+        done < <(awk '
+            /<testcase / {
+                match($0, / name="[^"]*"/); test = substr($0, RSTART + 7, RLENGTH - 8)
+                match($0, / classname="[^"]*"/); suite = substr($0, RSTART + 12, RLENGTH - 13)
+            }
+            /<failure / {
+                match($0, / message="[^"]*"/); message = substr($0, RSTART + 10, RLENGTH - 11)
+                sub(/&#x0A;.*/, "", message)
+                print suite "." test ": " substr(message, 1, 200)
+            }' "$report")
+    done
     # A program that crashed wrote no report: it counts as one failure.
     local entry
     while IFS=: read -r _ entry; do
-        [ -n "$entry" ] && [ ! -f "$dir/test-results/$entry.xml" ] && failed=$((failed + 1))
+        if [ -n "$entry" ] && [ ! -f "$dir/test-results/$entry.xml" ]; then
+            failed=$((failed + 1))
+            summary_failures+=("$name: $entry: no report (crashed or timed out)")
+        fi
     done < <(cat "$dir/Testing/Temporary/LastTestsFailed.log" 2>/dev/null)
     local verdict="ok"
     [ "$half_status" -eq 0 ] || verdict="FAILED"
@@ -77,5 +99,8 @@ summary_print() {
     local line
     for line in "${summary_lines[@]}"; do
         echo "$line"
+    done
+    for line in "${summary_failures[@]}"; do
+        echo "failed: $line"
     done
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Observes the allocator that serves a label: bytes in use and live blocks
-// since the watch was made. Tests run on one thread, so the difference is
-// what the code under test allocated.
+// since the watch was made. The allocator serves other labels and threads
+// too, so the difference is what the code under test allocated only while
+// the test's other threads are idle.
 #include <cstdint>
 #include "Runtime/Allocator/BaseAllocator.h"
 #include "Runtime/Allocator/MemoryManager.h"

@@ -3,6 +3,7 @@
 // folder as the current folder, the read thread, and clips the test makes,
 // destroyed before the manager.
 #include <unistd.h>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -10,8 +11,27 @@
 #include <vector>
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Platform/Audio/KitBank.h"
+#include "Runtime/File/AsyncReadCommand.h"
 #include "Runtime/File/AsyncReadManagerThreaded.h"
 #include "tests/Modules/Audio/Public/AudioManagerTestFixture.h"
+
+// The read thread allocates as it starts, so a test counting a label's
+// blocks must not begin before the thread waits for work. A cancelled
+// request is answered without touching a file: its answer shows that.
+inline bool WaitUntilAsyncReadThreadIsIdle()
+{
+    AsyncReadCommand probe;
+    probe.cancelRequested.store(1);
+    GetAsyncReadManager()->Request(&probe);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (probe.status.load() == kReadStatusInProgress)
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        usleep(1000);
+    }
+    return true;
+}
 
 // A bank of one mono tone (4096 float frames of 0.25 at 44100 Hz); its size.
 inline uint64_t WriteAudioToneBank(const std::filesystem::path& path)
@@ -47,6 +67,7 @@ protected:
         m_OldFolder = std::filesystem::current_path();
         std::filesystem::current_path(m_Folder);
         CreateAsyncReadManager();
+        ASSERT_TRUE(WaitUntilAsyncReadThreadIsIdle());
         ASSERT_TRUE(Manager().InitKit(0));
     }
     void TearDown() override
