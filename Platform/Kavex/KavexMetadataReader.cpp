@@ -1,9 +1,11 @@
 // Reads "global-metadata.dat": every size, offset, count and index is checked
 // before use, then the hash against the classes compiled into the program.
 // The loaded file's string pool then holds the names the runtime returns.
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <sys/stat.h>
 #include "Platform/Kavex/KavexMetadataFile.h"
@@ -252,37 +254,46 @@ bool RenameAll(KavexMetadataFile* file, const KavexRegistryView& view, char* fai
     return true;
 }
 
+template <class Restore>
+void RestoreClassNames(KavexClass* klass, Restore& restore)
+{
+    restore(&klass->m_Namespace);
+    restore(&klass->m_Name);
+    for (KavexField* field : klass->m_Fields)
+        restore(&field->m_Name);
+    for (KavexMethod* method : klass->m_Methods)
+        restore(&method->m_Name);
+    ShareNamespaceWithArrays(klass);
+}
+
 // Restores the compiled name of every live descriptor that still points into
 // the file's pool; descriptors unregistered since adoption are not touched.
 void RestoreNames(KavexMetadataFile* file)
 {
     if (file->m_Renamed.empty())
         return;
-    KavexRegistryView view;
-    KavexBuildRegistryView(view);
+    // Ordered by slot, so each live descriptor finds its record in log time
+    // (a registry holds tens of thousands of names); stable, so a slot
+    // renamed twice gets the first original back.
+    using Renamed = KavexMetadataFile::Renamed;
+    std::stable_sort(file->m_Renamed.begin(), file->m_Renamed.end(),
+                     [](const Renamed& a, const Renamed& b) { return std::less<const char**>()(a.m_Slot, b.m_Slot); });
     auto restore = [file](const char** slot) {
         if (!PoolContains(file, *slot))
             return;
-        for (const KavexMetadataFile::Renamed& renamed : file->m_Renamed)
-        {
-            if (renamed.m_Slot == slot)
-            {
-                *slot = renamed.m_Original;
-                return;
-            }
-        }
+        const Renamed* const found = std::lower_bound(file->m_Renamed.begin(), file->m_Renamed.end(), slot,
+                                                      [](const Renamed& a, const char** b) { return std::less<const char**>()(a.m_Slot, b); });
+        if (found != file->m_Renamed.end() && found->m_Slot == slot)
+            *slot = found->m_Original;
     };
-    for (KavexImage* image : view.m_Images)
-        restore(&image->m_Name);
-    for (KavexClass* klass : view.m_Classes)
+    // The registry as it is, in any order: its canonical view (sorted, dumped
+    // and hashed) is only needed to check a file.
+    for (int32_t i = 0; i < KavexRegisteredImageCount(); ++i)
     {
-        restore(&klass->m_Namespace);
-        restore(&klass->m_Name);
-        for (KavexField* field : klass->m_Fields)
-            restore(&field->m_Name);
-        for (KavexMethod* method : klass->m_Methods)
-            restore(&method->m_Name);
-        ShareNamespaceWithArrays(klass);
+        KavexImage* const image = KavexRegisteredImage(i);
+        restore(&image->m_Name);
+        for (KavexClass* klass : image->m_Classes)
+            RestoreClassNames(klass, restore);
     }
     file->m_Renamed.clear_dealloc();
 }

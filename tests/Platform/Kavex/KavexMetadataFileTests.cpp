@@ -112,6 +112,34 @@ TEST_F(KavexMetadataFileTest, WrittenFileOpensAndAdoptsAgain)
     EXPECT_STREQ(KavexClassGetName(object), "Object");
 }
 
+TEST_F(KavexMetadataFileTest, UnloadingPutsEveryCompiledNameBack)
+{
+    ASSERT_TRUE(KavexMetadataWriteFile(Path().c_str()));
+    ASSERT_TRUE(KavexMetadataAdopt(KavexMetadataOpen(m_Folder.c_str())));
+    KavexClass* string = KavexClassFromName(KavexGetCorlib(), "System", "String");
+    ASSERT_NE(string, nullptr);
+    void* iterator = nullptr;
+    KavexMethod* method = KavexClassGetMethods(string, &iterator);
+    ASSERT_NE(method, nullptr);
+    const std::string methodName = KavexMethodGetName(method);
+    const char* const pooled[] = {KavexClassGetName(string), KavexClassGetNamespace(string), KavexImageGetName(KavexGetCorlib()),
+                                  KavexFieldGetName(KavexClassGetFieldFromName(string, "m_Length")), KavexMethodGetName(method)};
+
+    KavexMetadataUnload();
+    const char* const restored[] = {KavexClassGetName(string), KavexClassGetNamespace(string), KavexImageGetName(KavexGetCorlib()),
+                                    KavexFieldGetName(KavexClassGetFieldFromName(string, "m_Length")), KavexMethodGetName(method)};
+    for (size_t i = 0; i < 5; ++i)
+        EXPECT_NE(restored[i], pooled[i]) << i << ": still in the closed file's pool";
+    EXPECT_STREQ(restored[0], "String");
+    EXPECT_STREQ(restored[1], "System");
+    EXPECT_STREQ(restored[3], "m_Length");
+    EXPECT_EQ(restored[4], methodName);
+
+    // The other tests expect a loaded file.
+    ASSERT_TRUE(KavexMetadataAdopt(KavexMetadataOpen(m_Folder.c_str())));
+    EXPECT_TRUE(KavexMetadataPoolContains(KavexClassGetName(string)));
+}
+
 TEST_F(KavexMetadataFileTest, HashFollowsTheRegistry)
 {
     const uint64_t hash = KavexMetadataRegistryHash();
