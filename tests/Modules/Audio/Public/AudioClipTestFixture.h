@@ -3,7 +3,6 @@
 // folder as the current folder, the read thread, and clips the test makes,
 // destroyed before the manager.
 #include <unistd.h>
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -17,20 +16,16 @@
 
 // The read thread allocates as it starts, so a test counting a label's
 // blocks must not begin before the thread waits for work. A cancelled
-// request is answered without touching a file: its answer shows that.
-inline bool WaitUntilAsyncReadThreadIsIdle()
+// request is answered without touching a file: its answer shows that. The
+// wait has no deadline of its own (the request lives on this stack until it
+// is answered); a thread that never answers ends in the test's time-out.
+inline void WaitUntilAsyncReadThreadIsIdle()
 {
     AsyncReadCommand probe;
     probe.cancelRequested.store(1);
     GetAsyncReadManager()->Request(&probe);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (probe.status.load() == kReadStatusInProgress)
-    {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
         usleep(1000);
-    }
-    return true;
 }
 
 // A bank of one mono tone (4096 float frames of 0.25 at 44100 Hz); its size.
@@ -67,7 +62,7 @@ protected:
         m_OldFolder = std::filesystem::current_path();
         std::filesystem::current_path(m_Folder);
         CreateAsyncReadManager();
-        ASSERT_TRUE(WaitUntilAsyncReadThreadIsIdle());
+        WaitUntilAsyncReadThreadIsIdle();
         ASSERT_TRUE(Manager().InitKit(0));
     }
     void TearDown() override
