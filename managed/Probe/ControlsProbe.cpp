@@ -1,8 +1,8 @@
 // A probe that builds an input field, a dropdown of "A", "B", "C" and a
 // button carrying an event trigger through the default controls factory, in
 // the upper half of its canvas, and prints their rects in pixels, the
-// dropdown's list rect once it is open, and the end-edit, value and trigger
-// events.
+// dropdown's list rect once it is open, "focused field" each time the field
+// takes the keyboard, and the end-edit, value and trigger events.
 #include <string>
 #include "managed/CoreModule/CoreGetComponent.h"
 #include "managed/CoreModule/CoreTransform.h"
@@ -66,6 +66,8 @@ struct ControlsProbe : QuarnEngine::KavexBehaviour
 {
     UI::Dropdown* m_Dropdown;
     bool m_ListPrinted;
+    UI::InputField* m_Input;
+    bool m_FocusPrinted;
 
     void Start()
     {
@@ -76,6 +78,7 @@ struct ControlsProbe : QuarnEngine::KavexBehaviour
         QuarnEngine::GameObject* button = Place(UI::DefaultControlFactory::CreateButton(none), canvas, Vector2(kButtonX, kControlsY));
 
         auto* input = QuarnEngine::GetComponent<UI::InputField>(field);
+        KavexGCWriteBarrier(&m_Input, input);
         input->get_onEndEdit()->AddListener(
             ProbeAction<QuarnEngine::Events::QuarnActionOf<KavexString*>>(this, gKavexClassSlot<ControlsProbe>, "OnEndEdit", 1));
 
@@ -107,6 +110,14 @@ struct ControlsProbe : QuarnEngine::KavexBehaviour
 
     void Update()
     {
+        // Once each time the field takes the keyboard, so that a driver can
+        // type only when the keys will reach it.
+        if (m_Input->get_isFocused() != m_FocusPrinted)
+        {
+            m_FocusPrinted = !m_FocusPrinted;
+            if (m_FocusPrinted)
+                WriteLine("focused field");
+        }
         if (!UI::IsPresentObject(m_Dropdown->m_ListInstance))
         {
             m_ListPrinted = false;
@@ -141,6 +152,8 @@ struct ControlsProbe : QuarnEngine::KavexBehaviour
 KX_CLASS(kControlsProbeImage, "QuarnProbe", "ControlsProbe", ControlsProbe, QuarnEngine::KavexBehaviour)
     kx.Field("m_Dropdown", &Self::m_Dropdown, kKavexFieldPrivate);
     kx.Field("m_ListPrinted", &Self::m_ListPrinted, kKavexFieldPrivate);
+    kx.Field("m_Input", &Self::m_Input, kKavexFieldPrivate);
+    kx.Field("m_FocusPrinted", &Self::m_FocusPrinted, kKavexFieldPrivate);
     KX_METHOD(Start)
     KX_METHOD(Update)
     KX_METHOD(OnEndEdit)

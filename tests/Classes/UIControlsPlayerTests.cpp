@@ -271,11 +271,20 @@ TEST_F(UIControlsWindowTest, XTestClicksChooseTheThirdItemOnceAndTypingReachesTh
     const PixelRect third{second.left, second.bottom - itemHeight, second.right, second.top - itemHeight};
 
     const bool ready = StartWindow(data);
+    // Each step waits for the probe to see the last one: under load the
+    // player takes its time over a frame, and a click or key that comes
+    // before the list is open or the field has the keyboard is lost.
+    const auto waitForLine = [&](const char* line) {
+        return WaitFor([&] { return m_Session.Ended() || Output().find(line) != std::string::npos; }, kWindowWait);
+    };
     if (ready)
     {
         Click(dropdown);
+        EXPECT_TRUE(waitForLine("probe Canvas: rect list ")) << "the list did not open";
         Click(third);
+        EXPECT_TRUE(waitForLine("probe Canvas: value ")) << "no item was chosen";
         Click(field);
+        EXPECT_TRUE(waitForLine("probe Canvas: focused field")) << "the field did not take the keyboard";
         m_Session.X().Type("Quarn\n");
         WaitFor([&] { return m_Session.Ended() || Output().find("end-edit ") != std::string::npos; }, kWindowWait);
     }
