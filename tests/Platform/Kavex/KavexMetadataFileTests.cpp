@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 #include "Platform/Kavex/KavexApi.h"
+#include "Platform/Kavex/KavexMetadata.h"
 #include "Platform/Kavex/KavexMetadataFile.h"
 #include "tests/Platform/Kavex/KavexTestClasses.h"
 #include "tests/Platform/Kavex/KavexTestDomain.h"
@@ -124,8 +125,43 @@ TEST_F(KavexMetadataFileTest, UnloadingPutsEveryCompiledNameBack)
     const std::string methodName = KavexMethodGetName(method);
     const char* const pooled[] = {KavexClassGetName(string), KavexClassGetNamespace(string), KavexImageGetName(KavexGetCorlib()),
                                   KavexFieldGetName(KavexClassGetFieldFromName(string, "m_Length")), KavexMethodGetName(method)};
+    // Every name slot of the registry that the file renamed, with its pooled text.
+    struct Slot
+    {
+        const char** slot;
+        const char* pooled;
+        std::string text;
+    };
+    std::vector<Slot> slots;
+    auto note = [&slots](const char** slot) {
+        if (KavexMetadataPoolContains(*slot))
+            slots.push_back({slot, *slot, *slot});
+    };
+    for (int32_t i = 0; i < KavexRegisteredImageCount(); ++i)
+    {
+        KavexImage* image = KavexRegisteredImage(i);
+        note(&image->m_Name);
+        for (KavexClass* klass : image->m_Classes)
+        {
+            note(&klass->m_Namespace);
+            note(&klass->m_Name);
+            for (KavexField* field : klass->m_Fields)
+                note(&field->m_Name);
+            for (KavexMethod* method : klass->m_Methods)
+                note(&method->m_Name);
+        }
+    }
+    ASSERT_GT(slots.size(), 100u);
 
     KavexMetadataUnload();
+    size_t stillPooled = 0, changedText = 0;
+    for (const Slot& slot : slots)
+    {
+        stillPooled += *slot.slot == slot.pooled;
+        changedText += *slot.slot != slot.pooled && slot.text != *slot.slot;
+    }
+    EXPECT_EQ(stillPooled, 0u) << "of " << slots.size() << " names, still in the closed file's pool";
+    EXPECT_EQ(changedText, 0u) << "of " << slots.size() << " names, restored to another text";
     const char* const restored[] = {KavexClassGetName(string), KavexClassGetNamespace(string), KavexImageGetName(KavexGetCorlib()),
                                     KavexFieldGetName(KavexClassGetFieldFromName(string, "m_Length")), KavexMethodGetName(method)};
     for (size_t i = 0; i < 5; ++i)
