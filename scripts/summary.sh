@@ -1,7 +1,8 @@
 # The budget lines of scripts/test: per half the wall and CPU seconds (user +
 # system of everything the half ran), the CPU seconds per thousand lines of
 # the engine, the programs built and the test cases passed, skipped and failed
-# (from Google Test's reports, plus any ctest entry that failed without one),
+# (from Google Test's reports, plus any ctest entry that failed without a
+# failed case and any fuzz target that failed),
 # then the name and first message line of each failed case: CI keeps only
 # the end of a long log, so the failures are named where it is kept.
 summary_lines=()
@@ -37,7 +38,7 @@ summary_begin() {
 # after its ctest entry where the entry sets QUARN_TEST_REPORT (entries that
 # run one program with different filters), else after the program.
 summary_prepare_results() {
-    rm -rf "$1/test-results" "$1/Testing/Temporary/LastTestsFailed.log"
+    rm -rf "$1/test-results" "$1/fuzz-logs" "$1/Testing/Temporary/LastTestsFailed.log"
     mkdir -p "$1/test-results"
     export GTEST_OUTPUT="xml:$1/test-results/"
 }
@@ -59,7 +60,7 @@ summary_end() {
         }
         /<testsuite / && match($0, / skipped="[0-9]+"/) { s += substr($0, RSTART + 10, RLENGTH - 11) }
         END { printf "%d %d %d", t - f - d - s, s, f }')
-    local passed skipped failed
+    local passed skipped failed failures_before=${#summary_failures[@]}
     read -r passed skipped failed <<<"$counts"
     local report line
     for report in "$dir"/test-results/*.xml; do
@@ -77,16 +78,38 @@ summary_end() {
                 print suite "." test ": " substr(message, 1, 200)
             }' "$report")
     done
-    # A program that crashed wrote no report: it counts as one failure.
+    # A program that crashed wrote no report, and one that failed after its
+    # report (a leak or a crash at exit) has none of its cases failed: either
+    # counts as one failure.
     local entry
     while IFS=: read -r _ entry; do
-        if [ -n "$entry" ] && [ ! -f "$dir/test-results/$entry.xml" ]; then
+        [ -n "$entry" ] || continue
+        if [ ! -f "$dir/test-results/$entry.xml" ]; then
             failed=$((failed + 1))
             summary_failures+=("$name: $entry: no report (crashed or timed out)")
+        elif ! grep -q '<failure ' "$dir/test-results/$entry.xml"; then
+            failed=$((failed + 1))
+            summary_failures+=("$name: $entry: failed after its report with every case passed (a leak or a crash at exit)")
         fi
     done < <(cat "$dir/Testing/Temporary/LastTestsFailed.log" 2>/dev/null)
+    # A fuzz target that failed (scripts/fuzz left its exit status in its log
+    # folder) counts as one failure, named with the sanitizer's or libFuzzer's
+    # first error line.
+    local status_file target_name first_error
+    for status_file in "$dir"/fuzz-logs/*.status; do
+        [ -f "$status_file" ] || continue
+        [ "$(cat "$status_file")" = "0" ] && continue
+        target_name="$(basename "$status_file" .status)"
+        first_error="$(grep -m 1 -E 'ERROR:|runtime error:|ALARM:|Segmentation|Aborted' \
+            "$dir/fuzz-logs/$target_name.log" 2>/dev/null | cut -c 1-200)"
+        failed=$((failed + 1))
+        summary_failures+=("$name: $target_name: exit $(cat "$status_file"): ${first_error:-no error line in its log}")
+    done
     local verdict="ok"
     [ "$half_status" -eq 0 ] || verdict="FAILED"
+    if [ "$half_status" -ne 0 ] && [ ${#summary_failures[@]} -eq "$failures_before" ]; then
+        summary_failures+=("$name: no failed case or fuzz target found: see the output of its configure and build steps above")
+    fi
     local per_kline
     per_kline=$(awk -v cpu="$cpu" -v k="$summary_klines" 'BEGIN { printf "%.1f", cpu / k }')
     summary_lines+=("$(printf '%-15s %5d s wall, %5d s CPU, %5s s CPU per 1000 lines, %3d programs, %5d tests passed, %3d skipped, %3d failed: %s' \
