@@ -142,5 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     RemoteSettingsMembers members;
     if (ParseRemoteSettingsMembers(text.data(), members))
         ReadManagedObjectFromRemoteSettings(members, object, JSONFuzz::gJSONFuzzFieldsClass, 0);
+    // As the player does each frame: collected wrappers free their native values.
+    Scripting::RunPendingFinalizers();
     return 0;
 }

@@ -195,9 +195,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (data[0] & 4)
     {
         ReadTolerant(data + 1, size - 1, options, object);
-        return 0;
     }
-    BinaryReadTransfer reader(options & ~static_cast<uint32_t>(kSwapEndianness), data + 1, size - 1);
-    TransferScriptingObject(reader, object, gFieldsClass, nullptr);
+    else
+    {
+        BinaryReadTransfer reader(options & ~static_cast<uint32_t>(kSwapEndianness), data + 1, size - 1);
+        TransferScriptingObject(reader, object, gFieldsClass, nullptr);
+    }
+    // As the player does each frame: the wrappers that earlier inputs left
+    // to the collector free their native curves and gradients, which would
+    // otherwise pile up until a long run crosses the memory cap.
+    Scripting::RunPendingFinalizers();
     return 0;
 }
