@@ -108,7 +108,7 @@ summary_end() {
     local verdict="ok"
     [ "$half_status" -eq 0 ] || verdict="FAILED"
     if [ "$half_status" -ne 0 ] && [ ${#summary_failures[@]} -eq "$failures_before" ]; then
-        summary_failures+=("$name: no failed case or fuzz target found: see the output of its configure and build steps above")
+        summary_failures+=("$name: no failed case or fuzz target found: see the half's output above (configure, build, ctest or fuzz)")
     fi
     local per_kline
     per_kline=$(awk -v cpu="$cpu" -v k="$summary_klines" 'BEGIN { printf "%.1f", cpu / k }')
