@@ -27,6 +27,7 @@
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryReadConversions.h"
 #include "fuzz/Support/FuzzObjectModel.h"
 #include "fuzz/Support/FuzzObjectTransfer.h"
+#include "tests/Modules/ParticleSystem/ParticleOldLayouts.h"
 
 namespace
 {
@@ -50,21 +51,6 @@ struct OldInitialLayout
         transfer.Transfer(startSpeed, "startSpeed");
         transfer.Transfer(inheritVelocity, "inheritVelocity");
         transfer.Transfer(gravityModifier, "gravityModifier");
-    }
-};
-struct OldBurstLayout
-{
-    static const char* GetTypeString() { return "ParticleSystemEmissionBurst"; }
-    float time = 0.0f;
-    uint32_t minCount = 0;
-    uint32_t maxCount = 0;
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.SetVersion(1);
-        transfer.Transfer(time, "time");
-        transfer.Transfer(minCount, "minCount");
-        transfer.Transfer(maxCount, "maxCount");
     }
 };
 struct OldEmissionLayout

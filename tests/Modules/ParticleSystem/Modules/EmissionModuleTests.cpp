@@ -8,6 +8,7 @@
 #include <vector>
 #include "Modules/ParticleSystem/Modules/EmissionModule.h"
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
+#include "tests/Modules/ParticleSystem/ParticleOldLayouts.h"
 #include "tests/Modules/ParticleSystem/ParticleTransferSupport.h"
 
 namespace EmissionModuleTests
@@ -215,7 +216,7 @@ TEST_F(EmissionModuleTest, TheConsistencyCheckHoldsEverySlotToTheCycle)
 }
 
 // Stored emission layouts of versions 1 to 3: one rate of a type and four
-// fixed pulses; and a burst of version 1 with its count range.
+// fixed pulses.
 struct OldEmission
 {
     static const char* GetTypeString() { return "EmissionModule"; }
@@ -280,26 +281,12 @@ TEST(EmissionModuleLayouts, VersionsThreeAndOneFillTheFourFixedPulses)
     EXPECT_EQ(first.bursts[0].countCurve.GetScalar(), 0.0f);
 }
 
-struct OldBurst
-{
-    static const char* GetTypeString() { return "ParticleSystemEmissionBurst"; }
-    float time = 0.5f;
-    uint32_t minCount = 3;
-    uint32_t maxCount = 8;
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.SetVersion(1);
-        transfer.Transfer(time, "time");
-        transfer.Transfer(minCount, "minCount");
-        transfer.Transfer(maxCount, "maxCount");
-    }
-};
+// The current module layout with pulses of version 1.
 struct StoredBursts
 {
     static const char* GetTypeString() { return "EmissionModule"; }
     int32_t burstCount = 0;
-    dynamic_array<OldBurst> bursts{kMemTempAlloc};
+    dynamic_array<OldBurstLayout> bursts{kMemTempAlloc};
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
@@ -314,6 +301,12 @@ TEST(EmissionModuleLayouts, StoredPulseListsKeepAtMostEightAndCountedSlotsTheyLa
     StoredBursts stored;
     stored.burstCount = 5;
     stored.bursts.resize(2);
+    for (OldBurstLayout& burst : stored.bursts)
+    {
+        burst.time = 0.5f;
+        burst.minCount = 3;
+        burst.maxCount = 8;
+    }
     stored.bursts[1].minCount = stored.bursts[1].maxCount = 6;
     EmissionModule read(kMemTempAlloc);
     read.GetEmissionData().bursts[3].time = 1.0f;
