@@ -197,18 +197,19 @@ struct PreparedCurve
 
 // Any evaluator chosen at run time; one that reads what the curve does not
 // hold falls back as SelectMemberEvaluator says. For code outside the
-// kernels' loops and for group members of another mode.
-math4::float4 EvaluateCurve4(const MinMaxCurve& curve, CurveEvaluator evaluator, math4::float4 t, math4::float4 r,
-                             MinMaxCurveCache* cache = nullptr);
+// kernels' loops and for group members of another mode. `cache` null: the
+// curves' own.
+math4::float4 EvaluateCurve4(const MinMaxCurve& curve, CurveEvaluator evaluator, math4::float4 t, math4::float4 r, MinMaxCurveCache* cache);
 
 // Three curves that share one evaluator (x, y and z of one quantity), with
 // the random offset of their use: member k takes value k of the stream.
-// Members that cannot be evaluated by E take their own evaluator.
+// Members that cannot be evaluated by E take their own evaluator. `caches`:
+// three, one for each member, or null for the curves' own.
 template <CurveEvaluator E>
 struct PreparedCurveGroup
 {
     PreparedCurveGroup(const MinMaxCurve& first, const MinMaxCurve& second, const MinMaxCurve& third, uint32_t randomOffset,
-                       MinMaxCurveCache* caches = nullptr)
+                       MinMaxCurveCache* caches)
         : offset(randomOffset), curves{PreparedCurve<E>(first, Cache(caches, 0)), PreparedCurve<E>(second, Cache(caches, 1)),
                                        PreparedCurve<E>(third, Cache(caches, 2))},
           own{SelectMemberEvaluator(E, first), SelectMemberEvaluator(E, second), SelectMemberEvaluator(E, third)}

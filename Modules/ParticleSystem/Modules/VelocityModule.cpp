@@ -72,7 +72,7 @@ void WriteSpeedModifiers(const MinMaxCurve& curve, ParticleSystemParticles& p, s
 template <CurveEvaluator E>
 void AddLinearVelocity(const VelocityModule& m, ParticleSystemParticles& p, size_t first, size_t end, const ColumnLanes& toSimulation)
 {
-    const PreparedCurveGroup<E> linear(m.x, m.y, m.z, kVelocityLinearRandomOffset);
+    const PreparedCurveGroup<E> linear(m.x, m.y, m.z, kVelocityLinearRandomOffset, nullptr);
     ForEachParticleGroup(first, end, [&](size_t i) {
         float4 v[3];
         linear.Evaluate(NormalizedAge4(p, i), ParticleSeeds4(p, i), v);
@@ -303,7 +303,7 @@ void VelocityModule::UpdateAnalytic(const ParticleSystemReadOnlyState& settings,
         for (int k = 0; k < 3; ++k)
         {
             const float4 r = stream.Next();
-            velocity[k] = EvaluateCurve4(*curves[k], evaluators[k], t, r);
+            velocity[k] = EvaluateCurve4(*curves[k], evaluators[k], t, r, nullptr);
             displacement[k] = integrals[k].Evaluate(t, r) / lifetime;
         }
         toSimulation.AddProduct(displacement, p.position, i);

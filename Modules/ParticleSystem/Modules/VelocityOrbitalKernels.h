@@ -147,8 +147,9 @@ void ApplyOrbitalVelocity(const VelocityModule& m, ParticleSystemParticles& p, s
                           const float dt[4], Step step = {})
 {
     using namespace math4;
-    const PreparedCurveGroup<kOrbital> orbital(m.orbitalX, m.orbitalY, m.orbitalZ, kVelocityOrbitalRandomOffset);
-    const PreparedCurveGroup<kOffset> offset(m.orbitalOffsetX, m.orbitalOffsetY, m.orbitalOffsetZ, kVelocityOrbitalOffsetRandomOffset);
+    const PreparedCurveGroup<kOrbital> orbital(m.orbitalX, m.orbitalY, m.orbitalZ, kVelocityOrbitalRandomOffset, nullptr);
+    const PreparedCurveGroup<kOffset> offset(m.orbitalOffsetX, m.orbitalOffsetY, m.orbitalOffsetZ, kVelocityOrbitalOffsetRandomOffset,
+                                              nullptr);
     const PreparedCurve<kRadial> radial(m.radial, nullptr);
     const float4 steps = Load(dt);
     const float4 invDt = OrbitalInverseStep(steps);

@@ -123,7 +123,7 @@ __attribute__((noinline)) void SharedOrbitalStep(ParticleSystemParticles& p, siz
 void EvaluateGroupOnce(CurveEvaluator evaluator, const MinMaxCurve& a, const MinMaxCurve& b, const MinMaxCurve& c, uint32_t offset,
                        math4::float4 t, math4::uint4 seeds, math4::float4 out[3])
 {
-    WithCurveEvaluator(evaluator, [&]<CurveEvaluator E>() { PreparedCurveGroup<E>(a, b, c, offset).Evaluate(t, seeds, out); });
+    WithCurveEvaluator(evaluator, [&]<CurveEvaluator E>() { PreparedCurveGroup<E>(a, b, c, offset, nullptr).Evaluate(t, seeds, out); });
 }
 
 void BM_EvaluateThenStepBaselineOfOneHundredThousand(benchmark::State& state)
@@ -144,7 +144,7 @@ void BM_EvaluateThenStepBaselineOfOneHundredThousand(benchmark::State& state)
             EvaluateGroupOnce(choice.orbital, m.orbitalX, m.orbitalY, m.orbitalZ, kVelocityOrbitalRandomOffset, t, seeds, terms.omega);
             EvaluateGroupOnce(choice.offset, m.orbitalOffsetX, m.orbitalOffsetY, m.orbitalOffsetZ, kVelocityOrbitalOffsetRandomOffset, t, seeds,
                               terms.offset);
-            terms.radial = EvaluateCurve4(m.radial, choice.radial, t, ParticleRandomStream::First(seeds, kVelocityRadialRandomOffset));
+            terms.radial = EvaluateCurve4(m.radial, choice.radial, t, ParticleRandomStream::First(seeds, kVelocityRadialRandomOffset), nullptr);
             SharedOrbitalStep(r.particles, i, space, dt, invDt, terms);
         }
         benchmark::DoNotOptimize(r.particles.animatedVelocity[0].data());

@@ -107,18 +107,18 @@ TEST(EvaluateCurve4, TheOptimizedFormPicksItsSegmentByTheClampedAgeButEvaluatesT
     MinMaxCurve ramp;
     SetCurveKeys(ramp, kMinMaxCurveCurve, {Key(0.0f, 0.0f, 1.0f), Key(1.0f, 1.0f, 1.0f)}, 2.0f);
     ASSERT_EQ(SelectCurveEvaluator(ramp), kCurveOptimized);
-    EXPECT_FLOAT_EQ(Lane(EvaluateCurve4(ramp, kCurveOptimized, one, math4::Zero()), 0), 2.0f);
+    EXPECT_FLOAT_EQ(Lane(EvaluateCurve4(ramp, kCurveOptimized, one, math4::Zero(), nullptr), 0), 2.0f);
 
     // Three keys: segment 1 from the middle key, d1 exactly there; at t = 1 its cubic at u = 1 - split.
     MinMaxCurve bend;
     SetCurveKeys(bend, kMinMaxCurveCurve, {Key(0.0f, 0.0f, 1.0f), Key(0.4f, 2.0f, 0.0f), Key(1.0f, -1.0f, 3.0f)}, 1.5f);
     const OptimizedPolynomialCurve& form = bend.FindMaxCurve()->polynomial;
     ASSERT_EQ(form.timeValue, 0.4f);
-    EXPECT_EQ(Lane(EvaluateCurve4(bend, kCurveOptimized, math4::Splat(0.4f), math4::Zero()), 0), form.segments[1].d);
+    EXPECT_EQ(Lane(EvaluateCurve4(bend, kCurveOptimized, math4::Splat(0.4f), math4::Zero(), nullptr), 0), form.segments[1].d);
     EXPECT_EQ(form.segments[1].d, 3.0f);
     const PolynomialSegment& s = form.segments[1];
     const float u = 1.0f - 0.4f;
-    EXPECT_EQ(Lane(EvaluateCurve4(bend, kCurveOptimized, one, math4::Zero()), 0), ((s.a * u + s.b) * u + s.c) * u + s.d);
+    EXPECT_EQ(Lane(EvaluateCurve4(bend, kCurveOptimized, one, math4::Zero(), nullptr), 0), ((s.a * u + s.b) * u + s.c) * u + s.d);
 }
 
 TEST(EvaluateCurve4, TwoConstantsAndTwoCurvesMixByTheRandomValue)
@@ -127,7 +127,7 @@ TEST(EvaluateCurve4, TwoConstantsAndTwoCurvesMixByTheRandomValue)
     range.Reset(kMinMaxCurveTwoScalars, 1.0f);
     range.SetMinScalar(5.0f);
     const float4 r = math4::Set(0.0f, 1.0f, 0.25f, 0.5f);
-    const float4 values = EvaluateCurve4(range, kCurveTwoConstants, math4::Zero(), r);
+    const float4 values = EvaluateCurve4(range, kCurveTwoConstants, math4::Zero(), r, nullptr);
     EXPECT_EQ(Lane(values, 0), 5.0f) << "minScalar above scalar is a valid range";
     EXPECT_EQ(Lane(values, 1), 1.0f);
     EXPECT_EQ(Lane(values, 2), 4.0f);
@@ -143,7 +143,7 @@ TEST(EvaluateCurve4, TwoConstantsAndTwoCurvesMixByTheRandomValue)
     curves.Rebuild();
     ASSERT_EQ(SelectCurveEvaluator(curves), kCurveGeneral);
     const float4 t = math4::Splat(0.3f);
-    const float4 mixed = EvaluateCurve4(curves, kCurveGeneral, t, r);
+    const float4 mixed = EvaluateCurve4(curves, kCurveGeneral, t, r, nullptr);
     EXPECT_FLOAT_EQ(Lane(mixed, 0), -3.0f);
     EXPECT_FLOAT_EQ(Lane(mixed, 1), 6.0f);
     EXPECT_FLOAT_EQ(Lane(mixed, 3), 1.5f);
@@ -162,7 +162,7 @@ TEST(EvaluateCurve4, AGivenCacheIsTheOnlyOneUsedAndNoneMeansTheCurvesOwn)
     const float4 withCache = EvaluateCurve4(curve, kCurveGeneral, math4::Splat(0.5f), math4::Zero(), &cache);
     EXPECT_TRUE(std::isinf(own.GetEvaluationCache().time)) << "the curve's own cache stays empty";
     EXPECT_FALSE(std::isinf(cache.maxCurve.time));
-    const float4 withOwn = EvaluateCurve4(curve, kCurveGeneral, math4::Splat(0.5f), math4::Zero());
+    const float4 withOwn = EvaluateCurve4(curve, kCurveGeneral, math4::Splat(0.5f), math4::Zero(), nullptr);
     EXPECT_FALSE(std::isinf(own.GetEvaluationCache().time));
     EXPECT_EQ(Lane(withCache, 0), Lane(withOwn, 0));
 }
