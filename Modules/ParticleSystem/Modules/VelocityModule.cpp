@@ -126,6 +126,71 @@ private:
     dynamic_array<double> m_Cumulative;
 };
 
+// The pair of optimized forms that the whole-lifetime pass integrates: the
+// max curve's and the min curve's (the max one again unless the mode is two
+// curves), turned into the forms of their integrals.
+struct DualOptimizedCurveForm
+{
+    void Set(const MinMaxCurve& curve)
+    {
+        forms[0] = curve.FindMaxCurve()->polynomial;
+        forms[1] = curve.GetState() == kMinMaxCurveTwoCurves ? curve.FindMinCurve()->polynomial : forms[0];
+    }
+    void Integrate()
+    {
+        forms[0].Integrate();
+        forms[1].Integrate();
+    }
+    // Integral k (0 the max curve's) at four times.
+    void EvaluateIntegrated(int k, const float t[4], float out[4]) const
+    {
+        for (int lane = 0; lane < 4; ++lane)
+            out[lane] = forms[k].EvaluateIntegrated(t[lane]);
+    }
+
+    OptimizedPolynomialCurve forms[2];
+};
+
+// The same pair as segmented cubic forms with the scalar folded in. A curve
+// whose keys need more segments than the form holds is integrated
+// numerically instead; a curve not yet created is its flat default, the
+// scalar (the form of a curve without keys).
+struct DualPiecewiseCubicCurve
+{
+    void Build(const MinMaxCurve& curve)
+    {
+        const ParticleCurve* max = curve.FindMaxCurve();
+        const ParticleCurve* sources[2] = {max, curve.GetState() == kMinMaxCurveTwoCurves ? curve.FindMinCurve() : max};
+        for (int k = 0; k < 2; ++k)
+        {
+            const float scalar = curve.GetScalar();
+            if (!sources[k])
+                forms[k].BuildCurve(AnimationCurve(kMemTempAlloc), scalar);
+            else if (!forms[k].BuildCurve(sources[k]->curve, scalar))
+                numeric[k].emplace(sources[k]->curve, scalar);
+        }
+    }
+    void Integrate()
+    {
+        for (int k = 0; k < 2; ++k)
+            if (!numeric[k])
+                forms[k].Integrate();
+    }
+    void EvaluateIntegrated(int k, const float t[4], float out[4]) const
+    {
+        if (!numeric[k])
+        {
+            forms[k].EvaluateIntegrated(t, out);
+            return;
+        }
+        for (int lane = 0; lane < 4; ++lane)
+            out[lane] = numeric[k]->Evaluate(t[lane]);
+    }
+
+    PolynomialCurve forms[2];
+    std::optional<SimpsonCurveIntegral> numeric[2];
+};
+
 // The integral from normalized age 0 to t of one curve of the analytic pass,
 // mixed between its two curves by r.
 class LinearIntegral
@@ -141,18 +206,15 @@ public:
 
     LinearIntegral(const MinMaxCurve& curve, Kind kind) : m_Curve(curve), m_Kind(kind)
     {
-        const bool twoCurves = curve.GetState() == kMinMaxCurveTwoCurves;
         if (kind == kOptimizedIntegral)
         {
-            m_Forms[0] = curve.FindMaxCurve()->polynomial;
-            m_Forms[1] = twoCurves ? curve.FindMinCurve()->polynomial : m_Forms[0];
-            m_Forms[0].Integrate();
-            m_Forms[1].Integrate();
+            m_Optimized.Set(curve);
+            m_Optimized.Integrate();
         }
         else if (kind == kGeneralIntegral)
         {
-            Build(0, curve.FindMaxCurve());
-            Build(1, twoCurves ? curve.FindMinCurve() : curve.FindMaxCurve());
+            m_Piecewise.Build(curve);
+            m_Piecewise.Integrate();
         }
     }
 
@@ -168,46 +230,24 @@ public:
         }
         default: break;
         }
-        float hi[4], lo[4], times[4];
+        float times[4], hi[4], lo[4];
         Store(times, t);
-        for (int form = 0; form < 2; ++form)
+        for (int k = 0; k < 2; ++k)
         {
-            float* out = form == 0 ? hi : lo;
             if (m_Kind == kOptimizedIntegral)
-                for (int lane = 0; lane < 4; ++lane)
-                    out[lane] = m_Forms[form].EvaluateIntegrated(times[lane]);
-            else if (m_Numeric[form])
-                for (int lane = 0; lane < 4; ++lane)
-                    out[lane] = m_Numeric[form]->Evaluate(times[lane]);
+                m_Optimized.EvaluateIntegrated(k, times, k == 0 ? hi : lo);
             else
-                m_Segmented[form].EvaluateIntegrated(times, out);
+                m_Piecewise.EvaluateIntegrated(k, times, k == 0 ? hi : lo);
         }
         const float4 low = Load(lo);
         return low + (Load(hi) - low) * r;
     }
 
 private:
-    // The segmented cubic form when the curve fits in it, else the numeric
-    // integral. A curve not yet created is its flat default, the scalar (the
-    // form of a curve without keys).
-    void Build(int form, const ParticleCurve* curve)
-    {
-        const float scalar = m_Curve.GetScalar();
-        if (!curve || m_Segmented[form].BuildCurve(curve->curve, scalar))
-        {
-            if (!curve)
-                m_Segmented[form].BuildCurve(AnimationCurve(kMemTempAlloc), scalar);
-            m_Segmented[form].Integrate();
-            return;
-        }
-        m_Numeric[form].emplace(curve->curve, scalar);
-    }
-
     const MinMaxCurve& m_Curve;
     Kind m_Kind;
-    OptimizedPolynomialCurve m_Forms[2];
-    PolynomialCurve m_Segmented[2];
-    std::optional<SimpsonCurveIntegral> m_Numeric[2];
+    DualOptimizedCurveForm m_Optimized;
+    DualPiecewiseCubicCurve m_Piecewise;
 };
 
 LinearIntegral::Kind SelectIntegralKind(const MinMaxCurve& x, const MinMaxCurve& y, const MinMaxCurve& z)
