@@ -8,6 +8,10 @@
 // the stored version of the tree (0 current, 1 version 5, 2 and 3 version 1),
 // bits 4 to 6 the stored version of the shape module's node (0 current, n
 // version n + 1, at most 6); the object's data follows.
+//
+// Bit 7 reads a particle renderer instead: bits 0 and 1 as above, bits 2 to
+// 4 its stored version (0 current, n version n, at most 6), and its stream
+// list must come out at most 46 streams with the end marker behind them.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -17,6 +21,7 @@
 #include "Modules/ParticleSystem/ParticleSystem.h"
 #include "Modules/ParticleSystem/ParticleSystemModules.h"
 #include "Modules/ParticleSystem/ParticleSystemReadOnlyState.h"
+#include "Modules/ParticleSystem/ParticleSystemRenderer.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryReadConversions.h"
 #include "fuzz/Support/FuzzObjectModel.h"
@@ -24,6 +29,11 @@
 
 namespace
 {
+bool InRangeUnit(float value)
+{
+    return value >= 0.0f && value <= 1.0f;
+}
+
 // Current, version 5, version 1.
 TypeTree* gParticleSystemTrees[3] = {};
 // The shape module's node in each tree.
@@ -51,6 +61,32 @@ bool Start()
             gParticleSystemTrees[i]->GetData()->m_Nodes[0].m_Version = versions[i];
     }
     return true;
+}
+
+// The renderer's running tree stored as versions 1 to 6.
+TypeTree* gRendererTrees[6] = {};
+
+void FuzzRenderer(const uint8_t* data, size_t size)
+{
+    const int stored = (data[0] >> 2) & 7;
+    const int version = stored == 0 ? 6 : std::min(stored, 6);
+    TypeTree*& tree = gRendererTrees[version - 1];
+    if (!tree)
+    {
+        tree = BuildRunningTypeTreeOfClass<ParticleSystemRenderer>();
+        tree->GetData()->m_Nodes[0].m_Version = int16_t(version);
+    }
+    ParticleSystemRenderer* renderer = NewFuzzedObject<ParticleSystemRenderer>(*tree, data, size);
+    const uint8_t* streams = renderer->GetData().m_VertexStreams;
+    if (streams[CountParticleVertexStreams(streams)] != kParticleVertexStreamCount)
+        std::abort();
+    renderer->CheckConsistency();
+    const ParticleSystemRendererData& d = renderer->GetData();
+    if (!(d.m_MinParticleSize >= 0.0f) || !(d.m_MaxParticleSize >= d.m_MinParticleSize) || !InRangeUnit(d.m_NormalDirection))
+        std::abort();
+    renderer->UpdateVertexLayout(true, nullptr);
+    WriteFuzzedObjectBack(*renderer);
+    DestroySingleObject(renderer);
 }
 
 bool InRange(float value, float lo, float hi)
@@ -98,6 +134,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const bool sStarted = Start();
     if (!sStarted || size < 1)
         return 0;
+    if (data[0] & 0x80)
+    {
+        FuzzRenderer(data, size);
+        return 0;
+    }
     const int version = (data[0] >> 2) & 3;
     const int treeIndex = version == 0 ? 0 : version == 1 ? 1 : 2;
     const TypeTree& tree = *gParticleSystemTrees[treeIndex];
