@@ -36,6 +36,20 @@ void LogUnexpectedStream(uint32_t stream, int32_t contextInstanceID)
     SubmitLogEntry(entry);
 }
 
+// Visits each stream of a list, at most 46, until the end marker; a byte
+// above the marker is logged and skipped.
+template <class Visit>
+void ForEachListedStream(const uint8_t* list, int32_t contextInstanceID, Visit visit)
+{
+    for (int i = 0; i < kParticleVertexStreamCount && list[i] != kParticleVertexStreamCount; ++i)
+    {
+        if (list[i] > kParticleVertexStreamCount)
+            LogUnexpectedStream(list[i], contextInstanceID);
+        else
+            visit(list[i]);
+    }
+}
+
 bool IsFourComponentStream(uint32_t b)
 {
     return b == kParticleVertexStreamSeedRandomXYZW || b == kParticleVertexStreamAgeRandomXYZW || b == kParticleVertexStreamCustom1XYZW ||
@@ -244,14 +258,7 @@ void ComputeParticleVertexLayout(const uint8_t* list, bool customStreams, bool i
             filled -= 4;
         }
     };
-    for (int i = 0; i < kParticleVertexStreamCount && list[i] != kParticleVertexStreamCount; ++i)
-    {
-        const uint32_t b = list[i];
-        if (b > kParticleVertexStreamCount)
-        {
-            LogUnexpectedStream(b, contextInstanceID);
-            continue;
-        }
+    ForEachListedStream(list, contextInstanceID, [&](uint32_t b) {
         switch (b)
         {
         case kParticleVertexStreamPosition:
@@ -259,17 +266,17 @@ void ComputeParticleVertexLayout(const uint8_t* list, bool customStreams, bool i
             stride += 12;
             out.formats[b] = 0x0300;
             out.channelMask |= 1u << b;
-            continue;
+            return;
         case kParticleVertexStreamTangent:
             stride += 16;
             out.formats[2] = 0x0400;
             out.channelMask |= 1u << 2;
-            continue;
+            return;
         case kParticleVertexStreamColor:
             stride += 4;
             out.formats[3] = 0x0402;
             out.channelMask |= 1u << 3;
-            continue;
+            return;
         case kParticleVertexStreamUV:
         case kParticleVertexStreamUV2:
         case kParticleVertexStreamUV3:
@@ -277,7 +284,7 @@ void ComputeParticleVertexLayout(const uint8_t* list, bool customStreams, bool i
             block += 8;
             addComponents(2);
             ++out.uvStreamCount;
-            continue;
+            return;
         default:
             break;
         }
@@ -286,16 +293,16 @@ void ComputeParticleVertexLayout(const uint8_t* list, bool customStreams, bool i
         else if (b >= kParticleVertexStreamNoiseStepX && b <= kParticleVertexStreamNoiseStepXYZ)
             out.noiseStep = true;
         if (instanced)
-            continue;
+            return;
         if (IsFourComponentStream(b))
         {
             block += 16;
             closeChannel();
-            continue;
+            return;
         }
         block += 4 * kStreamComponents[b];
         addComponents(kStreamComponents[b]);
-    }
+    });
     if (filled > 0)
     {
         const uint32_t k = std::min(channel, 7u);
@@ -310,27 +317,20 @@ void ComputeParticleInstanceRecord(const uint8_t* list, uint32_t& stride, uint32
 {
     stride = 0;
     blockSize = 0;
-    for (int i = 0; i < kParticleVertexStreamCount && list[i] != kParticleVertexStreamCount; ++i)
-    {
-        const uint32_t b = list[i];
-        if (b > kParticleVertexStreamCount)
-        {
-            LogUnexpectedStream(b, contextInstanceID);
-            continue;
-        }
+    ForEachListedStream(list, contextInstanceID, [&](uint32_t b) {
         if (b == kParticleVertexStreamPosition)
             stride += 48;
         else if (b == kParticleVertexStreamColor)
             stride += 4;
         else if (b == kParticleVertexStreamNormal || b == kParticleVertexStreamTangent ||
                  (b >= kParticleVertexStreamUV && b <= kParticleVertexStreamUV4))
-            continue;
+            return;
         else
         {
             stride += 4 * kStreamComponents[b];
             blockSize += 4 * kStreamComponents[b];
         }
-    }
+    });
 }
 
 uint32_t HashParticleStreamList(const uint8_t* list)
@@ -346,14 +346,7 @@ void WriteParticleVertexStreams(const uint8_t* list, uint8_t* block, uint32_t re
     std::fill(std::begin(targets.targets), std::end(targets.targets), nullptr);
     const int32_t count = particles.count;
     uint32_t offset = 0;
-    for (int i = 0; i < kParticleVertexStreamCount && list[i] != kParticleVertexStreamCount; ++i)
-    {
-        const uint32_t b = list[i];
-        if (b > kParticleVertexStreamCount)
-        {
-            LogUnexpectedStream(b, contextInstanceID);
-            continue;
-        }
+    ForEachListedStream(list, contextInstanceID, [&](uint32_t b) {
         switch (b)
         {
         case kParticleVertexStreamPosition:
@@ -361,7 +354,7 @@ void WriteParticleVertexStreams(const uint8_t* list, uint8_t* block, uint32_t re
         case kParticleVertexStreamTangent:
         case kParticleVertexStreamColor:
             targets.targets[b] = block;
-            continue;
+            return;
         case kParticleVertexStreamUV:
         case kParticleVertexStreamUV2:
         case kParticleVertexStreamUV3:
@@ -369,22 +362,22 @@ void WriteParticleVertexStreams(const uint8_t* list, uint8_t* block, uint32_t re
             if (instanced)
             {
                 targets.targets[b] = block;
-                continue;
+                return;
             }
             targets.targets[b] = block + offset;
             offset += 8;
-            continue;
+            return;
         case kParticleVertexStreamCenter:
         case kParticleVertexStreamVertexIndex:
         case kParticleVertexStreamVelocity:
         case kParticleVertexStreamSpeed:
             targets.targets[b] = block + offset;
             offset += 4 * kStreamComponents[b];
-            continue;
+            return;
         default:
             WriteStreamValues(b, block + offset, recordSize, count, rotation3D, view, meshes, particles, scratch);
             offset += 4 * kStreamComponents[b];
-            continue;
+            return;
         }
-    }
+    });
 }
