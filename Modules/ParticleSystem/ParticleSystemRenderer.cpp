@@ -167,10 +167,15 @@ void ParticleSystemRenderer::CleanupBeforeDelete()
 void ParticleSystemRenderer::AwakeFromLoad(int32_t mode)
 {
     Renderer::AwakeFromLoad(mode);
-    if (GetMaterialCount() < 2)
-        SetMaterialCount(2);
+    KeepMaterialSlots();
     UpdateCachedMesh();
     UpdateMaskInteractionProperty();
+}
+
+void ParticleSystemRenderer::KeepMaterialSlots()
+{
+    if (GetMaterialCount() < kMaterialSlotCount)
+        SetMaterialCount(kMaterialSlotCount);
 }
 
 void ParticleSystemRenderer::CheckConsistency()

@@ -98,6 +98,8 @@ class ParticleSystemRenderer : public Renderer
 {
 public:
     static constexpr int kMeshSlotCount = 4;
+    // Slot 0 is the particles' material, slot 1 the trails'.
+    static constexpr int32_t kMaterialSlotCount = 2;
 
     ParticleSystemRenderer(MemLabelId label, ObjectCreationMode mode);
     ~ParticleSystemRenderer() override;
@@ -113,6 +115,10 @@ public:
     void CheckConsistency() override;
     void AfterReset() override;
     void Reset();
+    // Raises the material list to both slots, as loading leaves it; the
+    // content builder stores renderers so, so that a loaded one writes its
+    // stored bytes again.
+    void KeepMaterialSlots();
     // Clears the layout when slot 0 changes.
     void SetMaterial(int32_t instanceID, int32_t slot) override;
 
