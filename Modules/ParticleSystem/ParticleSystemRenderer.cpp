@@ -500,7 +500,8 @@ void ParticleSystemRenderer::Transfer(TransferFunction& transfer)
     // field keeps the list.
     dynamic_array<uint8_t> streams(kMemTempAlloc);
     streams.resize_uninitialized(static_cast<size_t>(CountParticleVertexStreams(d.m_VertexStreams)));
-    std::memcpy(streams.data(), d.m_VertexStreams, streams.size());
+    // copy_n, not memcpy: an empty list has no storage to copy to or from.
+    std::copy_n(d.m_VertexStreams, streams.size(), streams.data());
     transfer.Transfer(streams, "m_VertexStreams");
     transfer.Align();
     if constexpr (TransferFunction::IsReading())
@@ -511,7 +512,7 @@ void ParticleSystemRenderer::Transfer(TransferFunction& transfer)
                                    .c_str(),
                                GetInstanceID());
         const size_t n = std::min<size_t>(streams.size(), kParticleVertexStreamCount);
-        std::memcpy(d.m_VertexStreams, streams.data(), n);
+        std::copy_n(streams.data(), n, d.m_VertexStreams);
         d.m_VertexStreams[n] = kParticleVertexStreamCount;
         std::fill(d.m_VertexStreams + n + 1, d.m_VertexStreams + kParticleStreamListBytes, uint8_t(0));
         d.m_LayoutHash = 0;

@@ -114,7 +114,7 @@ public:
     void AwakeFromLoad(int32_t mode) override;
     void CheckConsistency() override;
     void AfterReset() override;
-    void Reset();
+    void Reset() override;
     // Raises the material list to both slots, as loading leaves it; the
     // content builder stores renderers so, so that a loaded one writes its
     // stored bytes again.
