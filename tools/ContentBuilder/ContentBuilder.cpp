@@ -1,6 +1,7 @@
 #include "tools/ContentBuilder/ContentBuilder.h"
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/mixer/AudioMixer.h"
+#include "Modules/ParticleSystem/ParticleSystemRenderer.h"
 #include "Modules/TextRendering/Public/Font.h"
 #include <algorithm>
 #include <cstdint>
@@ -290,6 +291,9 @@ bool BuildObject(Object& object, const SourceObject& source, const std::string& 
 {
     if (!ApplyFields(object, source, fileName, resolver, tree, error))
         return false;
+    // Stored as loading leaves it, so the player reads what it keeps.
+    if (object.Is<ParticleSystemRenderer>())
+        static_cast<ParticleSystemRenderer&>(object).KeepMaterialSlots();
     if (source.mesh && (!BuildMeshSource(static_cast<Mesh&>(object), *source.mesh, fileName, error) ||
                         !StreamMeshVertices(static_cast<Mesh&>(object), *source.mesh, fileName, file.name + ".resS", file.resource, error)))
         return false;

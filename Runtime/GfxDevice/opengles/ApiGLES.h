@@ -266,6 +266,10 @@ public:
 
     // Buffers.
     uint32_t CreateBuffer(GLESBufferKind kind, ptrdiff_t size, const void* data, uint32_t usage);
+    // Immutable storage of the size, written through a lasting coherent
+    // mapping (GL_EXT_buffer_storage); the mapping, or null (with nothing made
+    // and name 0) when there is none.
+    void* CreatePersistentBuffer(GLESBufferKind kind, ptrdiff_t size, const void* data, uint32_t& name);
     void DeleteBuffer(uint32_t& buffer);
     // For uploads: where the caps want them on one kind, every kind but the
     // element array goes there. Answers the GL target the buffer went to.
