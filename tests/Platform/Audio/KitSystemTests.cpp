@@ -237,7 +237,7 @@ TEST_F(KitSdlOutputTest, TheMixerThreadPullsWhileTheMainThreadChangesTheGraph)
 
 namespace KitSystemTestSupport
 {
-TEST_F(KitSystemTest, TheWavSinkKeepsTheMixOfEveryStartInTheSameFormat)
+TEST_F(KitSystemTest, EachStartOfTheAudioSystemWritesTheWavSinkAnew)
 {
     char pattern[] = "/tmp/quarn-kit-wav-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -260,13 +260,13 @@ TEST_F(KitSystemTest, TheWavSinkKeepsTheMixOfEveryStartInTheSameFormat)
     m_System->Update();
     m_System->Close();
     EXPECT_EQ(dataBytes(), 2 * blockBytes);
-    // The audio system starts again: the file goes on.
+    // The audio system starts again: a new file holds only its own mix.
     ASSERT_EQ(m_System->SetOutput(kKitOutputAutoDetect), kKitOK);
     ASSERT_EQ(m_System->Init(32, 0, nullptr), kKitOK);
     ShellClockAdvance(512.0 / 48000.0);
     m_System->Update();
     m_System->Close();
-    EXPECT_EQ(dataBytes(), 3 * blockBytes);
+    EXPECT_EQ(dataBytes(), blockBytes);
     SetKitAutomaticOutput(false, nullptr);
     std::filesystem::remove_all(pattern);
 }
