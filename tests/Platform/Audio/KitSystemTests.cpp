@@ -1,7 +1,8 @@
 // The audio kit's mixer: groups, units and connections shape the mixed
-// block; headless updates mix the blocks that start before the virtual
-// clock, and the WAV sink keeps them across restarts; SDL device events
-// reach the system callback inside the update.
+// block and an inactive unit renders nothing below it; headless updates mix
+// the blocks that start before the virtual clock, and the WAV sink holds
+// those of one start; SDL device events reach the system callback inside
+// the update.
 #include <gtest/gtest.h>
 #include <SDL2/SDL.h>
 #include <chrono>
@@ -21,10 +22,12 @@
 namespace KitSystemTestSupport
 {
 constexpr float kToneLevel = 0.8f;
+int gToneReads = 0;
 
 // A unit that writes a constant level, whatever its input.
 KitResult ToneRead(KitDSPState*, float*, float* out, uint32_t length, int32_t, int32_t outChannels)
 {
+    ++gToneReads;
     for (uint32_t i = 0; i < length * static_cast<uint32_t>(outChannels); ++i)
         out[i] = kToneLevel;
     return kKitOK;
@@ -140,7 +143,9 @@ TEST_F(KitSystemTest, GroupsUnitsAndConnectionsShapeTheMix)
         group->GetAudibility(&audibility);
         EXPECT_FLOAT_EQ(audibility, c.groupVolume);
 
+        gToneReads = 0;
         const std::vector<float> block = Mix();
+        EXPECT_EQ(gToneReads, c.inactiveHead ? 0 : 1) << "an inactive unit renders nothing below it";
         ASSERT_FALSE(block.empty());
         EXPECT_FLOAT_EQ(block.front(), c.expected);
         EXPECT_FLOAT_EQ(block.back(), c.expected);
