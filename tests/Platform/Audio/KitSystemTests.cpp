@@ -2,13 +2,17 @@
 // block and an inactive unit renders nothing below it; headless updates mix
 // the blocks that start before the virtual clock, and the WAV sink holds
 // those of one start; SDL device events reach the system callback inside
-// the update.
+// the update, and without a sound device the SDL output lists no driver.
 #include <gtest/gtest.h>
 #include <SDL2/SDL.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,6 +21,7 @@
 #include "Platform/Audio/KitErrors.h"
 #include "Platform/Audio/KitOutputSelection.h"
 #include "Platform/Audio/KitSystem.h"
+#include "Platform/Audio/Output/Sdl/SdlOutput.h"
 #include "Platform/Shell/ShellClock.h"
 
 namespace KitSystemTestSupport
@@ -201,6 +206,41 @@ protected:
         KitSystemTest::SetUp();
     }
 };
+
+// A machine without a sound device, as ALSA with an empty configuration
+// sees it: the window's output lists no driver, and ALSA's library writes
+// none of its error lines to the standard error stream.
+TEST(KitSdlOutputWithoutADevice, ListsNoDriverAndAlsaWritesNothing)
+{
+    char folder[] = "/tmp/quarn-kit-alsa-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string configuration = std::string(folder) + "/asound.conf";
+    const std::string captured = std::string(folder) + "/stderr.txt";
+    std::fclose(std::fopen(configuration.c_str(), "w"));
+    setenv("ALSA_CONFIG_PATH", configuration.c_str(), 1);
+    setenv("SDL_AUDIODRIVER", "alsa", 1);
+    std::fflush(stderr);
+    const int saved = dup(2);
+    const int file = open(captured.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(file, 0);
+    dup2(file, 2);
+    int32_t drivers = -1;
+    {
+        KitSdlOutput output;
+        drivers = output.GetDriverCount();
+    }
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    close(file);
+    unsetenv("ALSA_CONFIG_PATH");
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    std::ifstream in(captured);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::filesystem::remove_all(folder);
+    EXPECT_EQ(drivers, 0);
+    EXPECT_EQ(text.find("ALSA lib"), std::string::npos) << text;
+}
 
 TEST_F(KitSdlOutputTest, APushedDeviceEventReachesTheSystemCallbackInsideUpdate)
 {
