@@ -8,7 +8,7 @@
 
 namespace ContactReportPool2DTests
 {
-TEST(ContactReportPool2D, TheFirstReportTakesAFewRecordsAndChunksDoubleUpToTheLimit)
+TEST(ContactReportPool2D, TheFirstReportTakesAFewRecordsChunksDoubleUpToTheLimitAndFreedRecordsAreReused)
 {
     ContactReportPool2D pool(kMemPhysics2D, ContactReportPool2D::kMaximumRecordsPerChunk);
     const uint64_t before = GetMemoryManager()->GetTotalAllocatedMemory();
