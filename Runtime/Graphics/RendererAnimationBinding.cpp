@@ -202,14 +202,17 @@ private:
         return true;
     }
     // Realtime GI follows an animated emission colour of a renderer it lights.
+    // It takes the colour as written (in gamma) and converts it to linear
+    // itself, so a linear colour space's stored, already linear value is
+    // handed back in gamma first: the colour is converted once.
     static void ForwardEmission(Renderer& renderer, const ShaderPropertySheet& sheet, ShaderPropertyID id)
     {
         if (renderer.GetRendererData().dynamicLightmapIndex > kLastRealtimeLightmapIndex)
             return;
         IGlobalIllumination* const gi = GetIGlobalIllumination();
-        const Vector4f* const color = gi ? sheet.FindVector(id) : nullptr;
-        if (color)
-            gi->UpdateRendererEmissionColor(renderer, ColorRGBAf(color->x, color->y, color->z, color->w));
+        Vector4f color;
+        if (gi && sheet.FindVector(id) && sheet.GetColor(id, color))
+            gi->UpdateRendererEmissionColor(renderer, ColorRGBAf(color.x, color.y, color.z, color.w));
     }
 };
 

@@ -6,6 +6,8 @@
 #include <vector>
 #include "Runtime/Scripting/DelayedCallManager.h"
 #include "Runtime/Graphics/RendererAnimationBinding.h"
+#include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Modules/GlobalIlluminationInterface.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/FastPropertyName.h"
@@ -216,6 +218,28 @@ TEST_F(RendererBindingTest, OnlyTheBlueOfAnEmissionColourReachesRealtimeGIAndOnl
     SetIGlobalIllumination(nullptr);
     binding.SetFloatValue(Curve(22, renderer, "material._EmissionColor.b"), 0.5f);
     EXPECT_TRUE(gi.renderers.empty()) << "no GI module, nothing forwarded";
+}
+
+TEST_F(RendererBindingTest, RealtimeGIIsHandedTheEmissionColourAsWrittenInEitherColourSpace)
+{
+    RecordingGlobalIllumination gi;
+    SetIGlobalIllumination(&gi);
+    TestRenderer* renderer = RendererWith({MakeMaterial()});
+    renderer->GetRendererData().dynamicLightmapIndex = 3;
+    IAnimationBinding& binding = Binding(22);
+    PlayerSettings* settings = NewRegisteredObject<PlayerSettings>();
+    SetManagerAtIndex(kManagerPlayerSettings, settings);
+    // A linear colour space stores the colour linear; realtime GI converts what it is handed, so it gets the written value.
+    for (const int32_t colorSpace : {0, 1})
+    {
+        settings->m_ActiveColorSpace = colorSpace;
+        gi.colors.clear();
+        binding.SetFloatValue(Curve(22, renderer, "material._EmissionColor.b"), 0.5f);
+        ASSERT_EQ(gi.colors.size(), 1u) << colorSpace;
+        EXPECT_NEAR(gi.colors[0].b, 0.5f, 1e-5f) << colorSpace;
+    }
+    SetManagerAtIndex(kManagerPlayerSettings, nullptr);
+    SetIGlobalIllumination(nullptr);
 }
 
 TEST_F(RendererBindingTest, SortingOrderRoundsAndWrapsAndReceiveShadowsNeedsAClearValue)
