@@ -4,18 +4,11 @@
 // that owns it.
 #include <cstddef>
 #include "Runtime/Allocator/MemoryLabels.h"
+#include "Runtime/Allocator/RuntimeBaseAllocator.h"
 
 namespace audio::memory
 {
-class Allocator
-{
-public:
-    virtual void* Allocate(size_t size, size_t alignment) = 0;
-    virtual void Deallocate(void* pointer) = 0;
-
-protected:
-    ~Allocator() = default;
-};
+using Allocator = RuntimeBaseAllocator;
 
 // Allocates from the engine allocator under one label.
 class HeapAllocator final : public Allocator
