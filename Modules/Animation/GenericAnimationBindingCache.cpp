@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include "Modules/Animation/AnimationModuleImage.h"
 #include <new>
 #include "Modules/Animation/Animator.h"
 #include "Modules/Animation/kinora/AnimatorAttributes.h"
@@ -25,8 +26,7 @@
 
 namespace
 {
-const char kSourceFile[] = "Modules/Animation/GenericAnimationBindingCache";
-const char kAnimationModuleImage[] = "QuarnEngine.AnimationModule.dll";
+const char kBindingCacheSourceFile[] = "Modules/Animation/GenericAnimationBindingCache";
 constexpr uint32_t kManagedOffsetBit = 0x80000000u;
 constexpr int32_t kNoOffset = -1;
 // Kavex type kinds of fields (value type, class).
@@ -194,7 +194,7 @@ PropertyTable* BuildPropertyTable(const Type* type, ScriptingObjectPtr instance,
     std::stable_sort(entries.begin(), entries.end(),
                      [](const PropertyTableEntry& a, const PropertyTableEntry& b) { return a.attributeHash < b.attributeHash; });
     const size_t bytes = sizeof(PropertyTable) + entries.size() * sizeof(PropertyTableEntry);
-    void* memory = AllocateMemory(bytes, alignof(PropertyTable), kMemAnimation, 0, kSourceFile, __LINE__);
+    void* memory = AllocateMemory(bytes, alignof(PropertyTable), kMemAnimation, 0, kBindingCacheSourceFile, __LINE__);
     if (!memory)
         return nullptr;
     PropertyTable* table = static_cast<PropertyTable*>(memory);
@@ -280,7 +280,7 @@ void GenericAnimationBindingCache::RegisterCustomBinding(const Type* type, int32
 {
     if (!type || kind <= 0 || kind >= kCustomBindingCount || kind == kCustomBindingAnimatorMuscle)
     {
-        SubmitLogEntry(MakeLogEntry("An animation binding was registered under a kind that has no slot.", kLogModeError, kSourceFile, __LINE__));
+        SubmitLogEntry(MakeLogEntry("An animation binding was registered under a kind that has no slot.", kLogModeError, kBindingCacheSourceFile, __LINE__));
         return;
     }
     m_Registrations.push_back(Registration{type, kind});
@@ -451,7 +451,7 @@ void CreateGenericAnimationBindingCache()
 {
     if (gCache)
         return;
-    void* memory = AllocateMemory(sizeof(GenericAnimationBindingCache), alignof(GenericAnimationBindingCache), kMemAnimation, 0, kSourceFile,
+    void* memory = AllocateMemory(sizeof(GenericAnimationBindingCache), alignof(GenericAnimationBindingCache), kMemAnimation, 0, kBindingCacheSourceFile,
                                   __LINE__);
     gCache = new (memory) GenericAnimationBindingCache();
 }
