@@ -118,6 +118,8 @@ public:
         const bool managed = offset != kNoOffset && (static_cast<uint32_t>(offset) & kManagedOffsetBit) != 0;
         if (offset != kNoOffset && managed == (m_Instance != nullptr))
             Consider(node, hash, static_cast<int32_t>(static_cast<uint32_t>(offset) & ~kManagedOffsetBit), topLevel);
+        else if (offset == kNoOffset && m_Instance && topLevel)
+            ConsiderReference(hash);
         for (TypeTreeIterator child = node.Children(); !child.IsNull(); child = child.Next())
             Collect(child, state, false);
         m_Path.pop_back();
@@ -148,9 +150,15 @@ private:
             m_Entries.push_back(PropertyTableEntry{hash, offset, kind, nullptr});
             return;
         }
-        if (!topLevel)
-            return;
-        // A reference to an engine object.
+        if (topLevel)
+            ConsiderReference(hash);
+    }
+
+    // A top-level script field holding an engine object: its node is the
+    // reference's stored form, which has no place in the instance, so the
+    // field's own offset is taken.
+    void ConsiderReference(uint32_t hash)
+    {
         ScriptingFieldPtr field = FindKeyableFieldOnPath();
         ScriptingTypePtr fieldType = field ? Scripting::GetFieldType(field) : nullptr;
         if (!fieldType || Scripting::GetTypeKind(fieldType) != kTypeKindClass)
