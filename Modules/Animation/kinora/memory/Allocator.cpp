@@ -61,21 +61,14 @@ ChainedAllocator::Block* ChainedAllocator::AppendBlock(uint64_t payloadSize, siz
     return block;
 }
 
-void* ChainedAllocator::Allocate(size_t size, size_t alignment)
+void* ChainedAllocator::AllocateInNewBlock(size_t size, size_t alignment)
 {
     if (alignment == 0)
         alignment = 1;
     const uint64_t payloadSize = size > m_BlockSize ? size : m_BlockSize;
-    if (!m_FirstBlock && !AppendBlock(payloadSize, alignment))
+    if (!AppendBlock(payloadSize, alignment))
         return nullptr;
     uint8_t* result = AlignUp(m_Cursor, alignment);
-    const uint8_t* end = m_CurrentBlock->payload + m_CurrentBlock->payloadSize;
-    if (result > end || size > static_cast<uint64_t>(end - result))
-    {
-        if (!AppendBlock(payloadSize, alignment))
-            return nullptr;
-        result = AlignUp(m_Cursor, alignment);
-    }
     m_Cursor = result + size;
     return result;
 }

@@ -45,7 +45,22 @@ public:
     ChainedAllocator& operator=(const ChainedAllocator&) = delete;
 
     // Null when a new block cannot be had. The alignment is a power of two.
-    void* Allocate(size_t size, size_t alignment) override;
+    void* Allocate(size_t size, size_t alignment) override
+    {
+        // The common case, a piece that fits the current block, is a bump.
+        if (m_CurrentBlock)
+        {
+            const uintptr_t mask = alignment > 1 ? alignment - 1 : 0;
+            uint8_t* result = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(m_Cursor) + mask) & ~mask);
+            const uint8_t* end = m_CurrentBlock->payload + m_CurrentBlock->payloadSize;
+            if (result <= end && size <= static_cast<size_t>(end - result))
+            {
+                m_Cursor = result + size;
+                return result;
+            }
+        }
+        return AllocateInNewBlock(size, alignment);
+    }
     // Nothing: the memory goes back with the whole chain.
     void Deallocate(void*) override {}
 
@@ -66,6 +81,8 @@ private:
     // A block whose payload of `payloadSize` bytes starts at the given
     // alignment, linked after the current one and made current.
     Block* AppendBlock(uint64_t payloadSize, size_t alignment);
+    // The piece at the start of a new block of max(m_BlockSize, size) payload bytes.
+    void* AllocateInNewBlock(size_t size, size_t alignment);
 
     Block* m_FirstBlock = nullptr;
     Block* m_CurrentBlock = nullptr;
