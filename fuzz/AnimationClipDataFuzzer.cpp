@@ -79,10 +79,7 @@ void Walk(FuzzedCompiledClip& read)
     gValueSink = sum;
     dynamic_array<uint8_t> blob(kMemTempAlloc);
     kinora::BuildClipMuscleConstantBlob(c, blob);
-    dynamic_array<uint8_t> written(kMemTempAlloc);
-    BinaryWriteTransfer writer(0, written);
-    writer.TransferRoot(read, "Base");
-    writer.CompleteWriting();
+    WriteFuzzedRecordBack(read);
 }
 } // namespace
 
@@ -97,10 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         AnimationEvent event;
         ReadFuzzedBytes(gEventTree, tolerant, options, data + 1, size - 1, [&event](auto& reader) { reader.TransferRoot(event, "Base"); });
-        dynamic_array<uint8_t> written(kMemTempAlloc);
-        BinaryWriteTransfer writer(0, written);
-        writer.TransferRoot(event, "Base");
-        writer.CompleteWriting();
+        WriteFuzzedRecordBack(event);
         return 0;
     }
     FuzzedCompiledClip read;

@@ -120,7 +120,7 @@ void ReportAnimationBindingTableFull(const char* path, uint32_t capacity);
 // and setters receive the curve's target object, the bound index is kept in
 // the target's pointer field.
 template <uint32_t Capacity>
-class GenericPropertyBindingT : public IAnimationBinding
+class GenericPropertyBindingT final : public IAnimationBinding
 {
 public:
     using Getter = float (*)(Object& target);

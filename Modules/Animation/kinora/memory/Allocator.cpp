@@ -22,16 +22,6 @@ uint8_t* AlignUp(uint8_t* pointer, uint64_t alignment)
 }
 } // namespace
 
-void* HeapAllocator::Allocate(size_t size, size_t alignment)
-{
-    return AllocateMemory(size, alignment, m_Label, 0, kSourceFile, __LINE__);
-}
-
-void HeapAllocator::Deallocate(void* pointer)
-{
-    FreeMemory(pointer, m_Label);
-}
-
 ChainedAllocator::Block* ChainedAllocator::AppendBlock(uint64_t payloadSize, size_t alignment)
 {
     if (payloadSize > kLargestRequest || alignment > kLargestRequest)

@@ -11,17 +11,7 @@
 namespace kinora::memory
 {
 // The engine's labelled allocation under one label.
-class HeapAllocator final : public RuntimeBaseAllocator
-{
-public:
-    explicit HeapAllocator(MemLabelId label) : m_Label(label) {}
-    void* Allocate(size_t size, size_t alignment) override;
-    void Deallocate(void* pointer) override;
-    MemLabelId GetLabel() const { return m_Label; }
-
-private:
-    MemLabelId m_Label;
-};
+using HeapAllocator = RuntimeHeapAllocator;
 
 // A pointer bump through a chain of blocks of at least m_BlockSize payload
 // bytes each. Pieces are never freed one by one: Reset (and the destructor)

@@ -11,15 +11,5 @@ namespace audio::memory
 using Allocator = RuntimeBaseAllocator;
 
 // Allocates from the engine allocator under one label.
-class HeapAllocator final : public Allocator
-{
-public:
-    explicit HeapAllocator(MemLabelId label) : m_Label(label) {}
-    void* Allocate(size_t size, size_t alignment) override;
-    void Deallocate(void* pointer) override;
-    MemLabelId GetLabel() const { return m_Label; }
-
-private:
-    MemLabelId m_Label;
-};
+using HeapAllocator = RuntimeHeapAllocator;
 } // namespace audio::memory

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <cstring>
 #include <functional>
+#include <type_traits>
 #include "Modules/Animation/kinora/memory/Allocator.h"
 #include "Modules/Audio/Public/mixer/AudioAllocator.h"
 
@@ -36,10 +37,7 @@ TEST(KinoraHeapAllocator, AllocatesAlignedUnderItsLabelAndIgnoresNull)
     std::memset(block, 1, 100);
     allocator.Deallocate(block);
     allocator.Deallocate(nullptr);
-    // The mixer's heap allocator is the same interface.
-    audio::memory::HeapAllocator mixer(kMemAudio);
-    RuntimeBaseAllocator& shared = mixer;
-    shared.Deallocate(shared.Allocate(8, 8));
+    static_assert(std::is_same_v<audio::memory::HeapAllocator, kinora::memory::HeapAllocator>, "the mixer's heap allocator is the same");
 }
 
 TEST(KinoraChainedAllocator, BlocksCursorAndResetFollowTheChainRules)
