@@ -23,6 +23,7 @@
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/Crc32.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/StaticInitCleanup.h"
 
 namespace
 {
@@ -256,10 +257,22 @@ const Type* LookupProperty(const PropertyTable* table, const GenericBinding& bin
     return result;
 }
 
+// The script tables go with the classes they were built for: the engine's
+// shutdown drops them.
 void ClearScriptCachesAtShutdown()
 {
     if (gCache)
         gCache->ClearScriptCaches();
+}
+
+void InitializeBindingCacheShutdown(void*)
+{
+    GlobalCallbacks::Get().playerCleanup.Register(&ClearScriptCachesAtShutdown);
+}
+
+void CleanupBindingCacheShutdown(void*)
+{
+    GlobalCallbacks::Get().playerCleanup.Unregister(&ClearScriptCachesAtShutdown);
 }
 } // namespace
 
@@ -270,12 +283,10 @@ GenericAnimationBindingCache::GenericAnimationBindingCache()
     m_CustomBindings.resize_filled(kCustomBindingCount, nullptr);
     if (TypeManager* types = TypeManager::Get())
         m_ClassTables.resize_filled(types->GetRuntimeTypes().count, nullptr);
-    GlobalCallbacks::Get().playerCleanup.Register(&ClearScriptCachesAtShutdown);
 }
 
 GenericAnimationBindingCache::~GenericAnimationBindingCache()
 {
-    GlobalCallbacks::Get().playerCleanup.Unregister(&ClearScriptCachesAtShutdown);
     ClearScriptCaches();
     for (PropertyTable* table : m_ClassTables)
     {
@@ -601,3 +612,5 @@ void AwakeAfterAnimationWrite(Object& object)
 {
     object.AwakeFromLoad(kAwakeFromAnimationWrite);
 }
+
+static StaticInitCleanupEntry gGenericAnimationBindingCacheStaticInit(&InitializeBindingCacheShutdown, &CleanupBindingCacheShutdown, 0);

@@ -8,7 +8,7 @@
 #include "Runtime/Kavex/KavexBehaviour.h"
 #include "Runtime/Kavex/KavexScript.h"
 #include "Runtime/Kavex/KavexScriptList.h"
-#include "Runtime/Kavex/ScriptingMethodCache.h"
+#include "Runtime/Kavex/LazyScriptCache.h"
 #include "Runtime/Scripting/KavexManager.h"
 #include "Runtime/Transform/Transform.h"
 #include "tests/Modules/Animation/AnimationTestClasses.h"
@@ -27,7 +27,7 @@ protected:
                                                {"QuarnEngine.CoreModule.dll", 2},
                                                {"QuarnEngine.AnimationModule.dll", 0},
                                                {AnimationTests::kImage, 0}});
-        Scripting::ClearMethodCache();
+        LazyScriptCache::Clear();
         CreateGenericAnimationBindingCache();
         gEventCalls.clear();
     }
