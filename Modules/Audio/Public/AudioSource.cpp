@@ -222,11 +222,11 @@ void AudioSource::AwakeFromLoad(int32_t mode)
     else if (AudioManager* manager = GetAudioManagerPtr(); transform && manager && !manager->GetListeners().IsEmpty())
         UpdateParameterCache();
     AudioBehaviour::AwakeFromLoad(mode);
-    m_FiltersDirty = true;
+    MarkFiltersDirty();
 }
 
 void AudioSource::OnComponentsChanged()
 {
-    m_FiltersDirty = true;
+    MarkFiltersDirty();
     ApplyFilters();
 }
