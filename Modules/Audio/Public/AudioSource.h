@@ -93,7 +93,7 @@ public:
     // negative: a delay of -time seconds. The voice starts at the next update.
     void Play(double time);
     // One more voice of the clip over whatever plays, started at once.
-    void PlayOneShot(int32_t clipInstanceID, float volumeScale);
+    void PlayOneShot(AudioClip& clip, float volumeScale);
     // Stops the main voice, and the one-shots too when asked.
     void Stop(bool stopOneShots);
     bool IsPlaying() const;

@@ -151,7 +151,7 @@ bool AudioSource::PlayCustomFilter(AudioManager& manager)
     return true;
 }
 
-void AudioSource::PlayOneShot(int32_t clipInstanceID, float volumeScale)
+void AudioSource::PlayOneShot(AudioClip& clip, float volumeScale)
 {
     AudioManager* manager = EnabledAudioManager();
     if (!manager)
@@ -161,16 +161,13 @@ void AudioSource::PlayOneShot(int32_t clipInstanceID, float volumeScale)
         Warn("Can not play a disabled audio source");
         return;
     }
-    AudioClip* clip = PPtr<AudioClip>::FromInstanceID(clipInstanceID).Resolve();
-    if (!clip)
-        return;
-    if (clip->m_Ambisonic && m_Spatialize)
+    if (clip.m_Ambisonic && m_Spatialize)
         Warn("Playing an ambisonic audio clip on a spatialized audio source is not expected. Spatialization, distance attenuation, "
              "and SetSpatializerFloat script calls will not work as expected.");
     CreateChannelGroups(*manager);
-    if (clip->GetLoadState() == SoundHandle::kLoadStateNone)
-        clip->LoadAudioData();
-    SoundChannel oneShot = clip->CreateChannel(true, 0);
+    if (clip.GetLoadState() == SoundHandle::kLoadStateNone)
+        clip.LoadAudioData();
+    SoundChannel oneShot = clip.CreateChannel(true, 0);
     SoundChannelInstance* channel = oneShot.Get();
     if (!channel)
         return;
@@ -178,7 +175,7 @@ void AudioSource::PlayOneShot(int32_t clipInstanceID, float volumeScale)
     channel->m_OneShotVolume = volumeScale;
     channel->UpdateVolume();
     channel->SetLoop(false);
-    if (clip->m_Ambisonic)
+    if (clip.m_Ambisonic)
         SetupAmbisonicDecoder(*channel);
     ApplyFilters();
     if (m_DryGroup)

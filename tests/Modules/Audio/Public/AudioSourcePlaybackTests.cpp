@@ -183,7 +183,7 @@ TEST_F(AudioSourcePlaybackTest, OneShotsScaleTheVolumeNeverLoopAndOutliveStop)
     AudioClip* clip = ToneClip();
     AudioSource* source = LiveSource(clip);
     source->SetVolume(0.8f);
-    source->PlayOneShot(clip->GetInstanceID(), 0.5f);
+    source->PlayOneShot(*clip, 0.5f);
     ASSERT_EQ(source->GetOneShotCount(), 1);
     KitChannel* oneShot = KitOf(source->GetOneShotChannels()[0]);
     float volume = 0.0f;
@@ -262,7 +262,7 @@ TEST_F(AudioSourcePlaybackTest, DisablingStopsAndReleasesTheGroupsAndReenablingD
     AudioClip* clip = ToneClip();
     AudioSource* source = LiveSource(clip);
     source->Play(0.0);
-    source->PlayOneShot(clip->GetInstanceID(), 1.0f);
+    source->PlayOneShot(*clip, 1.0f);
     Manager().Update();
     source->SetEnabled(false);
     EXPECT_EQ(source->GetDryGroup(), nullptr);
