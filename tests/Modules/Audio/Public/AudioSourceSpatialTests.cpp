@@ -13,17 +13,7 @@
 
 namespace AudioSourceSpatialTests
 {
-// A listener standing still at the origin.
-class StillListener : public AudioFrameClient
-{
-public:
-    bool GetListenerMotion(float* position, float* velocity) const override
-    {
-        for (int i = 0; i < 3; ++i)
-            position[i] = velocity[i] = 0.0f;
-        return true;
-    }
-};
+using StillListener = StillAudioListener;
 
 TEST(AudioSourceRolloff, EachModeGivesItsGainHeldInZeroToOne)
 {

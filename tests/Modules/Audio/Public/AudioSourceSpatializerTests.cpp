@@ -7,6 +7,7 @@
 #include <limits>
 #include <vector>
 #include "Modules/Audio/Public/AudioEffectInternal.h"
+#include "tests/Modules/Audio/Public/AudioEffectTestDefinitions.h"
 #include "Modules/Audio/Public/AudioSource.h"
 #include "Platform/Audio/KitChannel.h"
 #include "Platform/Audio/KitChannelGroup.h"
@@ -18,17 +19,7 @@
 
 namespace AudioSourceSpatializerTests
 {
-// A listener standing still at the origin.
-class StillListener : public AudioFrameClient
-{
-public:
-    bool GetListenerMotion(float* position, float* velocity) const override
-    {
-        for (int i = 0; i < 3; ++i)
-            position[i] = velocity[i] = 0.0f;
-        return true;
-    }
-};
+using StillListener = StillAudioListener;
 
 int32_t HalfGain(AudioEffectState*, float, float, float* out)
 {
@@ -57,27 +48,6 @@ int32_t GetDecoderParameter(AudioEffectState*, int32_t index, float* value, char
 }
 
 AudioEffectParameterDefinition gDecoderParameters[2] = {};
-std::vector<AudioEffectDefinition> gListed;
-std::vector<AudioEffectDefinition*> gListedPointers;
-int32_t ListDefinitions(AudioEffectDefinition*** definitions)
-{
-    gListedPointers.clear();
-    for (AudioEffectDefinition& definition : gListed)
-        gListedPointers.push_back(&definition);
-    *definitions = gListedPointers.data();
-    return static_cast<int32_t>(gListedPointers.size());
-}
-
-AudioEffectDefinition Definition(const char* name, uint32_t flags)
-{
-    AudioEffectDefinition definition{};
-    definition.structSize = sizeof(AudioEffectDefinition);
-    definition.paramStructSize = sizeof(AudioEffectParameterDefinition);
-    std::strncpy(definition.name, name, sizeof(definition.name) - 1);
-    definition.flags = flags;
-    return definition;
-}
-
 class AudioSourceSpatializerTest : public AudioToneClipTest
 {
 protected:
@@ -85,9 +55,9 @@ protected:
     void SetUp() override
     {
         AudioToneClipTest::SetUp();
-        gListed.clear();
+        gListedTestEffects.clear();
         gDecoderSets.clear();
-        RegisterAudioEffectDefinitionLister(&ListDefinitions);
+        RegisterAudioEffectDefinitionLister(&ListTestEffectDefinitions);
         Manager().AddAudioListener(m_Listener);
     }
     void TearDown() override
@@ -95,7 +65,7 @@ protected:
         Manager().RemoveAudioListener(m_Listener);
         for (AudioSource* source : m_Sources)
             source->Cleanup();
-        UnregisterAudioEffectDefinitionLister(&ListDefinitions);
+        UnregisterAudioEffectDefinitionLister(&ListTestEffectDefinitions);
         AudioToneClipTest::TearDown();
     }
     // A live 3D source 10 units from the listener (logarithmic rolloff: gain 0.1).
@@ -159,8 +129,8 @@ TEST_F(AudioSourceSpatializerTest, TheSpatializersKindDecidesWhereTheDistanceGai
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        gListed = {Definition(c.name, c.flags)};
-        gListed[0].create = c.callback ? &CreateWithCallback : nullptr;
+        gListedTestEffects = {TestEffectDefinition(c.name, c.flags)};
+        gListedTestEffects[0].create = c.callback ? &CreateWithCallback : nullptr;
         Manager().SetSpatializerPlugin(c.name);
         AudioSource* source = SourceAtTen(ToneClip());
         source->SetSpatializePostEffects(c.postEffects);
@@ -210,7 +180,7 @@ TEST_F(AudioSourceSpatializerTest, AMissingSpatializerPluginIsReportedOnTheSourc
 
 TEST_F(AudioSourceSpatializerTest, WithEffectVirtualisationTheSpatializerIsOffWhileEveryVoiceIsVirtualAndBackWithARealOne)
 {
-    gListed = {Definition("spatializer", kAudioEffectFlagSpatializer)};
+    gListedTestEffects = {TestEffectDefinition("spatializer", kAudioEffectFlagSpatializer)};
     Manager().SetSpatializerPlugin("spatializer");
     ASSERT_TRUE(Manager().GetVirtualizeEffects()) << "the project default";
     // One real voice: the quietest voice beyond it is virtual.
@@ -247,12 +217,12 @@ TEST_F(AudioSourceSpatializerTest, WithEffectVirtualisationTheSpatializerIsOffWh
 
 TEST_F(AudioSourceSpatializerTest, AnAmbisonicClipGetsTheDecoderItsParametersAndAVolumeThatMuteSilences)
 {
-    AudioEffectDefinition decoder = Definition("decoder", kAudioEffectFlagAmbisonicDecoder);
+    AudioEffectDefinition decoder = TestEffectDefinition("decoder", kAudioEffectFlagAmbisonicDecoder);
     decoder.numParameters = 2;
     decoder.paramDefs = gDecoderParameters;
     decoder.setFloatParameter = &SetDecoderParameter;
     decoder.getFloatParameter = &GetDecoderParameter;
-    gListed = {decoder};
+    gListedTestEffects = {decoder};
     Manager().SetAmbisonicDecoderPlugin("decoder");
     for (const bool mute : {false, true})
     {
