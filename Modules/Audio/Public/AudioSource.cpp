@@ -68,6 +68,7 @@ AudioSource::~AudioSource()
 {
     m_ScheduleLink.Unlink();
     m_AudioLink.Unlink();
+    ReleaseAmbisonicData();
 }
 
 const Type* AudioSource::GetClassType()
