@@ -637,6 +637,16 @@ void EnsureCanvasGeometryBuffers(BatchGenerator& generator, uint32_t vertexTotal
     generator.m_Buffers = buffers;
 }
 
+int32_t SplitCanvasPrepareBlocks(BlockRange* ranges, uint32_t elementCount, int32_t workerCount)
+{
+    // The workers' split rounds the block count up, which would leave blocks
+    // below the minimum (3000 elements in three blocks of 1000): no more
+    // blocks than whole minimums fit.
+    const int32_t wholeBlocks = std::max<int32_t>(1, static_cast<int32_t>(elementCount / kMinimumElementsPerPrepareBlock));
+    const int32_t desired = std::min(BlockCountForWorkerCount(elementCount, kMinimumElementsPerPrepareBlock, workerCount), wholeBlocks);
+    return SplitIntoBlockRanges(ranges, elementCount, desired);
+}
+
 void WaitForCanvasJobs(BatchGenerator& generator)
 {
     SyncFence(generator.m_BatchFence);
@@ -817,7 +827,7 @@ void ScheduleCanvasJobs(BatchGenerator& generator, uint32_t elementCount, const 
                          nullptr, nullptr, Vector3f(INFINITY, INFINITY, INFINITY), Vector3f(-INFINITY, -INFINITY, -INFINITY), &generator,
                          settings.sortingSize, settings.canvasCellSize};
     CanvasPrepareContext* context = new (AllocateCanvasJobMemory<CanvasPrepareContext>(1)) CanvasPrepareContext();
-    context->blockCount = SplitIntoBlockRangesForWorkers(context->ranges, elementCount, kMinimumElementsPerPrepareBlock);
+    context->blockCount = SplitCanvasPrepareBlocks(context->ranges, elementCount, GetJobQueueThreadCount());
     context->cullEmpty = settings.cullEmpty;
     context->job = job;
     context->elements = elements;

@@ -1,11 +1,14 @@
-// The canvas's job chain: which elements become records, the vertex format and its buffers, and
-// the vertices and indices the geometry job writes into the canvas's buffers on real workers.
+// The canvas's job chain: which elements become records, how the prepare job splits them, the
+// vertex format and its buffers, the vertices and indices the geometry job writes into the
+// canvas's buffers on real workers, and the mesh references it gives back when the map fails.
 #include <gtest/gtest.h>
 #include <cmath>
 #include <cstring>
 #include <vector>
 #include "Modules/UI/CanvasJobs.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Jobs/BlockRange.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/ColorConversion.h"
@@ -337,6 +340,60 @@ TEST_F(CanvasJobsTest, ThousandsOfElementsArePreparedInBlocksAndKeepTheirOrder)
     for (const uint32_t element : {0u, 1023u, 1024u, 2999u})
         EXPECT_FLOAT_EQ(Vertex(element * 4).position[0], static_cast<float>(element) * 2.0f) << element;
     EXPECT_EQ(Index(2999 * 6 + 5), 2999 * 4 % 65536) << "16-bit arithmetic";
+    Release(elements);
+}
+
+TEST(CanvasPrepareBlocks, EachBlockHoldsAtLeast1024ElementsAndThereAreAtMostSixteen)
+{
+    struct Case
+    {
+        uint32_t elements;
+        int32_t workers;
+        int32_t blocks;
+    } const cases[] = {{1, 7, 1}, {1023, 7, 1}, {2047, 7, 1}, {3000, 7, 2}, {3000, 0, 1}, {100000, 3, 8}, {10000000, 64, 16}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.elements << " elements, " << c.workers << " workers");
+        BlockRange ranges[kMaxBlockRanges];
+        const int32_t blocks = UI::SplitCanvasPrepareBlocks(ranges, c.elements, c.workers);
+        EXPECT_EQ(blocks, c.blocks);
+        uint64_t covered = 0;
+        for (int32_t b = 0; b < blocks; ++b)
+        {
+            EXPECT_EQ(ranges[b].startIndex, covered);
+            EXPECT_GE(ranges[b].rangeSize, std::min<uint64_t>(1024, c.elements)) << b;
+            covered += ranges[b].rangeSize;
+        }
+        EXPECT_EQ(covered, c.elements);
+    }
+}
+
+// The null device whose buffer writes cannot be mapped.
+class UnmappableNullDevice : public GfxDeviceNull
+{
+public:
+    void* BeginBufferWrite(GfxBuffer*, size_t, size_t) override { return nullptr; }
+};
+
+TEST_F(CanvasJobsTest, AGeometryJobWhoseBuffersCannotBeMappedWritesNothingAndGivesBackItsMeshReferences)
+{
+    Mesh* mesh = NewQuadMesh(1);
+    std::vector<CanvasElement> elements = {ElementFor(mesh, 0.0f), ElementFor(mesh, 100.0f)};
+    SharedMeshData* shared = mesh->GetSharedMeshData();
+    const int32_t held = shared->GetRefCount();
+    UnmappableNullDevice unmappable;
+    GfxDevice* const previous = &GetGfxDevice();
+    GfxDevice* const previousReal = &GetRealGfxDevice();
+    SetRealGfxDevice(&unmappable);
+    SetGfxDevice(&unmappable);
+    UI::ReleaseCanvasBatches(m_Generator);
+    const UI::CanvasJobSettings settings{1, 0.0f, 120, 0};
+    UI::ScheduleCanvasJobs(m_Generator, 2, elements.data(), 8, 12, settings);
+    UI::WaitForCanvasJobs(m_Generator);
+    EXPECT_EQ(shared->GetRefCount(), held) << "every reference the records took is given back";
+    UI::ReleaseCanvasBatches(m_Generator);
+    SetGfxDevice(previous);
+    SetRealGfxDevice(previousReal);
     Release(elements);
 }
 } // namespace CanvasJobsTests

@@ -20,6 +20,53 @@ T* NewTask(Args&&... args)
     return new (memory) T(static_cast<Args&&>(args)...);
 }
 
+// Before the chain: an immediate task over the solver's contacts, joints or
+// bodies that visits each item of its blocks.
+template <class Item, void (*Visit)(Item*)>
+class r2PrepareIndexTask final : public r2RangedTask
+{
+public:
+    r2PrepareIndexTask(r2World* world, Item** items, int32_t count)
+        : r2RangedTask(world, r2GetSettings().jobOptions.m_ClearFlagsPerJob), m_items(items), m_count(count)
+    {
+    }
+    int32_t GetItemCount() const override { return m_count; }
+    void Execute() override { Run(Job, false); }
+
+    static void Job(void* self, uint32_t block)
+    {
+        auto* task = static_cast<r2PrepareIndexTask*>(self);
+        const r2BlockItems items = task->Block(block);
+        for (int32_t i = items.begin; i < items.end; ++i)
+            Visit(task->m_items[i]);
+    }
+
+private:
+    Item** m_items;
+    int32_t m_count;
+};
+
+void CacheContactIndices(r2Contact* contact)
+{
+    contact->m_islandIndexA = contact->GetFixtureA()->GetBody()->m_islandIndex;
+    contact->m_islandIndexB = contact->GetFixtureB()->GetBody()->m_islandIndex;
+}
+
+void CacheJointIndices(r2Joint* joint)
+{
+    joint->m_indexA = joint->m_bodyA->m_islandIndex;
+    joint->m_indexB = joint->m_bodyB->m_islandIndex;
+}
+
+void ReleaseBodyIndex(r2Body* body)
+{
+    body->m_islandIndex = -1;
+}
+
+using r2PrepareDiscreteIslandContactIndexTask = r2PrepareIndexTask<r2Contact, &CacheContactIndices>;
+using r2PrepareDiscreteIslandJointIndexTask = r2PrepareIndexTask<r2Joint, &CacheJointIndices>;
+using r2PrepareDiscreteIslandBodyIndexTask = r2PrepareIndexTask<r2Body, &ReleaseBodyIndex>;
+
 // A chain task over the solver's bodies or contacts.
 class r2SolverRangedTask : public r2BatchRangedTask
 {
@@ -260,9 +307,18 @@ r2IslandDiscreteSolver::~r2IslandDiscreteSolver()
 
 void r2IslandDiscreteSolver::Solve()
 {
-    // The index caches are this thread's: the next batch may give the same
-    // static bodies other indices as soon as this returns.
-    r2PrepareIslandIndices(bodies, bodyCount, contacts, contactCount, joints, jointCount);
+    // The contacts and joints cache their bodies' batch indices on the
+    // workers; only then are the bodies' indices freed, since the next batch
+    // may give the same static bodies other indices as soon as this returns.
+    r2PrepareDiscreteIslandContactIndexTask contactIndices(world, contacts, contactCount);
+    r2PrepareDiscreteIslandJointIndexTask jointIndices(world, joints, jointCount);
+    contactIndices.Execute();
+    jointIndices.Execute();
+    contactIndices.Sync();
+    jointIndices.Sync();
+    r2PrepareDiscreteIslandBodyIndexTask bodyIndices(world, bodies, bodyCount);
+    bodyIndices.Execute();
+    bodyIndices.Sync();
 
     JobFence dependency;
     for (int task = 0; task < kTaskCount; ++task)
