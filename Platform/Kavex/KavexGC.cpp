@@ -54,6 +54,20 @@ void ThreadExited(void* value)
     tCurrentThread = nullptr;
     FreeMemory(thread, kMemKavex);
 }
+
+// Managed objects are referred to only from the engine's own code, the
+// program and the shared engine, and from the collector's own records. The
+// data of every other library (media codecs, the GL driver, the C++ runtime)
+// holds none: scanning it at each collection took longer than the
+// collection's marking of a small heap.
+int GC_CALLBACK ScanStaticDataOf(const char* path, void*, size_t)
+{
+    if (!path || !*path)
+        return 1;
+    const char* slash = strrchr(path, '/');
+    const char* name = slash ? slash + 1 : path;
+    return strncmp(name, "libquarn", 8) == 0 || strncmp(name, "libgc.", 6) == 0;
+}
 } // namespace
 
 bool KavexGCStart()
@@ -71,6 +85,7 @@ bool KavexGCStart()
     GC_set_markers_count(1);
     // Finalizers wait until the main thread asks for them.
     GC_set_finalize_on_demand(1);
+    GC_register_has_static_roots_callback(&ScanStaticDataOf);
     GC_INIT();
     GC_allow_register_threads();
     // Room to allocate before the first collections: a small live heap would
