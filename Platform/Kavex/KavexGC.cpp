@@ -113,6 +113,11 @@ void KavexGCAttachMainThread()
         NewThreadRecord(false);
 }
 
+// Requests of managed memory made by this thread: tests and benchmarks read it
+// to prove that a steady path allocates nothing.
+constinit thread_local uint64_t KavexGCThreadLists::tAllocationCount __attribute__((tls_model("initial-exec"))) = 0;
+constinit thread_local KavexGCThreadLists::Lists* KavexGCThreadLists::tLists __attribute__((tls_model("initial-exec"))) = nullptr;
+
 namespace
 {
 // Small traced objects come from lists of the calling thread, which the
@@ -121,29 +126,23 @@ namespace
 // lock. The record that holds the lists is uncollectable, so the collector
 // sees the listed objects as reachable; it goes when the thread ends, and
 // whatever it still lists is collected.
-constexpr size_t kListGranule = 16;
-constexpr size_t kListedClasses = 16; // requests of up to 255 bytes
+constexpr size_t kListGranule = KavexGCThreadLists::kGranule;
+constexpr size_t kListedClasses = KavexGCThreadLists::kClasses;
+using AllocationLists = KavexGCThreadLists::Lists;
+using KavexGCThreadLists::tAllocationCount;
+using KavexGCThreadLists::tLists;
 
-struct AllocationLists
-{
-    void* heads[kListedClasses];
-};
-
-constinit thread_local AllocationLists* tAllocationLists __attribute__((tls_model("initial-exec"))) = nullptr;
 // Set once the thread's lists were given back at its end: later requests go to the collector.
 constinit thread_local bool tAllocationListsClosed __attribute__((tls_model("initial-exec"))) = false;
-// Requests of managed memory made by this thread: tests and benchmarks read it
-// to prove that a steady path allocates nothing.
-constinit thread_local uint64_t tAllocationCount __attribute__((tls_model("initial-exec"))) = 0;
 
 struct AllocationListsOwner
 {
     ~AllocationListsOwner()
     {
         tAllocationListsClosed = true;
-        if (AllocationLists* lists = tAllocationLists)
+        if (AllocationLists* lists = tLists)
         {
-            tAllocationLists = nullptr;
+            tLists = nullptr;
             GC_FREE(lists);
         }
     }
@@ -155,8 +154,8 @@ AllocationLists* CreateAllocationLists()
         return nullptr;
     static thread_local AllocationListsOwner owner;
     (void)owner;
-    tAllocationLists = static_cast<AllocationLists*>(GC_MALLOC_UNCOLLECTABLE(sizeof(AllocationLists)));
-    return tAllocationLists;
+    tLists = static_cast<AllocationLists*>(GC_MALLOC_UNCOLLECTABLE(sizeof(AllocationLists)));
+    return tLists;
 }
 } // namespace
 
@@ -170,7 +169,7 @@ void* KavexGCAllocate(size_t size)
     const size_t listIndex = size / kListGranule;
     if (listIndex >= kListedClasses)
         return GC_MALLOC(size);
-    AllocationLists* lists = tAllocationLists;
+    AllocationLists* lists = tLists;
     if (!lists && !(lists = CreateAllocationLists()))
         return GC_MALLOC(size);
     void*& head = lists->heads[listIndex];
