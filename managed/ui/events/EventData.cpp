@@ -74,6 +74,12 @@ KavexString* RaycastResult::ToString() const
 
 void PointerEventData::ctor(EventSystem* eventSystem)
 {
+    Renew(eventSystem);
+    KavexGCWriteBarrier(&hovered, KavexObjectNew(gKavexClassSlot<ObjectList>));
+}
+
+void PointerEventData::Renew(EventSystem* eventSystem)
+{
     BaseEventData::ctor(eventSystem);
     pointerEnter = m_PointerPress = lastPress = rawPointerPress = pointerDrag = nullptr;
     pointerCurrentRaycast = RaycastResult{};
@@ -87,7 +93,8 @@ void PointerEventData::ctor(EventSystem* eventSystem)
     useDragThreshold = true;
     dragging = false;
     button = kInputButtonLeft;
-    KavexGCWriteBarrier(&hovered, KavexObjectNew(gKavexClassSlot<ObjectList>));
+    if (hovered)
+        hovered->Clear();
 }
 
 void PointerEventData::set_pointerPress(GameObject* value)

@@ -109,6 +109,7 @@ bool ProcessTouches(PointerInputModule* module, PointerEventData** lastHandled)
         if (released)
         {
             module->RemovePointerData(pointer);
+            PointerInputModule::KeepForTheNextRecord(pointer);
             continue;
         }
         module->ProcessMove(pointer);
