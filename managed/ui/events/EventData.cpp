@@ -74,12 +74,6 @@ KavexString* RaycastResult::ToString() const
 
 void PointerEventData::ctor(EventSystem* eventSystem)
 {
-    Renew(eventSystem);
-    KavexGCWriteBarrier(&hovered, KavexObjectNew(gKavexClassSlot<ObjectList>));
-}
-
-void PointerEventData::Renew(EventSystem* eventSystem)
-{
     BaseEventData::ctor(eventSystem);
     pointerEnter = m_PointerPress = lastPress = rawPointerPress = pointerDrag = nullptr;
     pointerCurrentRaycast = RaycastResult{};
@@ -93,8 +87,7 @@ void PointerEventData::Renew(EventSystem* eventSystem)
     useDragThreshold = true;
     dragging = false;
     button = kInputButtonLeft;
-    if (hovered)
-        hovered->Clear();
+    KavexGCWriteBarrier(&hovered, KavexObjectNew(gKavexClassSlot<ObjectList>));
 }
 
 void PointerEventData::set_pointerPress(GameObject* value)

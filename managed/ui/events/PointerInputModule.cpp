@@ -32,10 +32,6 @@ PointerEventData* RecordAt(const ObjectList* records, int32_t index)
     return static_cast<PointerEventData*>((*records->m_Items)[index]);
 }
 
-// The record of the last finger that lifted, until a record is made again;
-// static storage, which the collector scans, keeps it.
-PointerEventData* gNextRecord = nullptr;
-
 template <class T>
 T* NewPointerModuleObject()
 {
@@ -116,17 +112,8 @@ bool PointerInputModule::GetPointerData(int32_t id, KavexOut<PointerEventData*> 
         data.Set(nullptr);
         return false;
     }
-    PointerEventData* record = gNextRecord;
-    if (record)
-    {
-        KavexGCWriteBarrier(&gNextRecord, nullptr);
-        record->Renew(m_EventSystem);
-    }
-    else
-    {
-        record = NewPointerModuleObject<PointerEventData>();
-        record->ctor(m_EventSystem);
-    }
+    auto* record = NewPointerModuleObject<PointerEventData>();
+    record->ctor(m_EventSystem);
     record->set_pointerId(id);
     m_PointerData->Add(record);
     data.Set(record);
@@ -141,11 +128,6 @@ void PointerInputModule::RemovePointerData(PointerEventData* data)
             m_PointerData->RemoveAt(i);
             return;
         }
-}
-
-void PointerInputModule::KeepForTheNextRecord(PointerEventData* data)
-{
-    KavexGCWriteBarrier(&gNextRecord, data);
 }
 
 PointerEventData* PointerInputModule::GetLastPointerEventData(int32_t id)

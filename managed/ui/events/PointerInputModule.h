@@ -61,9 +61,6 @@ struct PointerInputModule : BaseInputModule
     // True only when the record was made by this call; an existing one gives false.
     bool GetPointerData(int32_t id, KavexOut<PointerEventData*> data, bool create);
     void RemovePointerData(PointerEventData* data);
-    // Takes the record of a finger that lifted: the next record made is this
-    // one, made anew, so that a new press allocates nothing.
-    static void KeepForTheNextRecord(PointerEventData* data);
     // The existing record of the id; never makes one.
     PointerEventData* GetLastPointerEventData(int32_t id);
     PointerEventData* GetTouchPointerEventData(Touch input, KavexOut<bool> pressed, KavexOut<bool> released);

@@ -109,7 +109,6 @@ bool ProcessTouches(PointerInputModule* module, PointerEventData** lastHandled)
         if (released)
         {
             module->RemovePointerData(pointer);
-            PointerInputModule::KeepForTheNextRecord(pointer);
             continue;
         }
         module->ProcessMove(pointer);

@@ -144,8 +144,6 @@ struct PointerEventData : BaseEventData
     int32_t button;
 
     void ctor(EventSystem* eventSystem);
-    // As the constructor leaves a record, its hovered list emptied rather than made again.
-    void Renew(EventSystem* eventSystem);
     int32_t get_pointerId() { return m_PointerId; }
     void set_pointerId(int32_t value) { m_PointerId = value; }
     Vector2 get_position() { return m_Position; }

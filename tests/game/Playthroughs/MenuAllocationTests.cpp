@@ -1,8 +1,7 @@
 // The menu's frames allocate no managed memory once warmed up: a probe in the
 // menu scene prints how many managed objects the main thread allocated in
 // each frame, first while nothing happens, then while a finger is held on
-// the level pages and moved to and fro every frame, and over presses that
-// follow a first one.
+// the level pages and moved to and fro every frame.
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -126,37 +125,5 @@ TEST_F(PlaythroughAllocationTest, MenuFrameAllocationsAreNoneWhenIdleAndWithAHel
             most = std::max(most, x->second);
         }
     EXPECT_GT(most - least, kSwing) << "the held finger did not drag the level pages";
-}
-
-TEST_F(PlaythroughAllocationTest, APressAfterTheFirstAllocatesNothing)
-{
-    const PlaythroughRun survey = Play({"--seed", "1", "--frames", "40", "--input", WriteScript("english.txt", kEnglishClick)}, FreshDataHome());
-    ExpectCleanRun(survey);
-    const std::vector<ControlRect> menu = ControlsPrintedBy(survey.child.output, kMenuControls, "control-at-quit");
-    const ControlRect* viewport = FindControl(menu, kLevelPagesViewportPath);
-    ASSERT_TRUE(viewport && viewport->active) << survey.child.output;
-    const std::pair<float, float> at = FreePointOf(menu, *viewport);
-    ASSERT_GE(at.first, 0.0f) << "a point of the viewport that no other graphic covers";
-    // Twelve short presses on the level pages, ten frames apart.
-    constexpr int kFirstPress = 130, kPressEvery = 10, kPresses = 12;
-    std::string script = kEnglishClick;
-    for (int press = 0; press < kPresses; ++press)
-    {
-        const int frame = kFirstPress + press * kPressEvery;
-        script += TouchLine(frame, "begin", at.first, at.second) + "\n" + TouchLine(frame + 3, "end", at.first, at.second) + "\n";
-    }
-    const int frames = kFirstPress + kPresses * kPressEvery;
-    const PlaythroughRun run = Play({"--seed", "1", "--frames", std::to_string(frames), "--input", WriteScript("presses.txt", script)}, FreshDataHome());
-    ExpectCleanRun(run);
-    const std::map<int, uint64_t> counts = ValuesByFrame<uint64_t>(run.child.output, "allocations");
-    std::string allocating; // "FRAME:COUNT" of each frame after the first press that allocated
-    for (int frame = kFirstPress + kPressEvery; frame < frames; ++frame)
-    {
-        const auto count = counts.find(frame);
-        ASSERT_NE(count, counts.end()) << "no count for frame " << frame << "\n" << run.child.output;
-        if (count->second != 0)
-            allocating += " " + std::to_string(frame) + ":" + std::to_string(count->second);
-    }
-    EXPECT_EQ(allocating, "") << "frames of later presses allocated managed objects";
 }
 } // namespace
