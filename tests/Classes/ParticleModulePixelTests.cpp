@@ -46,17 +46,14 @@ std::string Level()
                               ParticleBurstSystem(child));
 }
 
-class ParticleModulePixelTest : public ContentScenePixelTest
+class ParticleModulePixelTest : public ParticleScenePixelTest
 {
 };
 
 TEST_F(ParticleModulePixelTest, VelocityMovesAndOrbitsBurstsAndADyingBurstSpawnsItsDeathSubEmitter)
 {
-    const std::string data = BuildScene(ParticleSceneSources(kManagers, Level()));
     PNGPicture picture;
-    ASSERT_NO_FATAL_FAILURE(Screenshot(data, picture, kShotFrame, "0.02"));
-    ASSERT_EQ(picture.width, 1334u);
-    ASSERT_EQ(picture.height, 750u);
+    ASSERT_NO_FATAL_FAILURE(Shoot(kManagers, Level(), kShotFrame, "0.02", picture));
     const std::string white = "255,255,255", red = "255,0,0", background = kParticleSceneBackground;
     auto pixelAt = [&](float x, float y) { return ParticleScenePixel(picture, x, y); };
     // The systems play from the player's start-up, whose three updates come

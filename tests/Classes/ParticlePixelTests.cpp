@@ -55,17 +55,14 @@ float FallenDistance(int steps)
     return fallen;
 }
 
-class ParticlePixelTest : public ContentScenePixelTest
+class ParticlePixelTest : public ParticleScenePixelTest
 {
 };
 
 TEST_F(ParticlePixelTest, ABurstFallsByTheStepRuleUnderThePhysicsGravityAndADelayedOneShowsNothingYet)
 {
-    const std::string data = BuildScene(ParticleSceneSources(kParticlePixelManagers, ParticlePixelLevel()));
     PNGPicture picture;
-    ASSERT_NO_FATAL_FAILURE(Screenshot(data, picture, kShotFrame, "0.02"));
-    ASSERT_EQ(picture.width, 1334u);
-    ASSERT_EQ(picture.height, 750u);
+    ASSERT_NO_FATAL_FAILURE(Shoot(kParticlePixelManagers, ParticlePixelLevel(), kShotFrame, "0.02", picture));
     const std::string white = "255,255,255", background = kParticleSceneBackground;
     auto pixelAt = [&](float x, float y) { return ParticleScenePixel(picture, x, y); };
     // The systems play from the player's start-up, whose three updates come

@@ -100,3 +100,17 @@ inline std::string ParticleScenePixel(const PNGPicture& picture, float x, float 
     return PixelRGBFromBottom(picture, int(std::lround(667.0f + x * kParticleScenePixelsPerUnit)),
                               int(std::lround(375.0f + y * kParticleScenePixelsPerUnit)));
 }
+
+// Plays the scene of the managers and level for `frame` frames of fixed
+// `fixedDt` steps and reads the 1334 x 750 shot of the last.
+class ParticleScenePixelTest : public ContentScenePixelTest
+{
+protected:
+    void Shoot(const std::string& managers, const std::string& level, int frame, const std::string& fixedDt, PNGPicture& picture)
+    {
+        const std::string data = BuildScene(ParticleSceneSources(managers, level));
+        ASSERT_NO_FATAL_FAILURE(Screenshot(data, picture, frame, fixedDt));
+        ASSERT_EQ(picture.width, 1334u);
+        ASSERT_EQ(picture.height, 750u);
+    }
+};
