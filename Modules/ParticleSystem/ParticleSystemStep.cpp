@@ -158,6 +158,12 @@ void ParticleModuleKernels::Run(ParticleModuleStage stage, ParticleStepContext& 
         }
         break;
     case ParticleModuleStage::ShapeFinishEmission: context.modules.shape.FinishEmission(); break;
+    case ParticleModuleStage::Velocity:
+    {
+        const float steps[4] = {step, step, step, step};
+        context.modules.velocity.Update(context.settings, context.state, context.particles, from, to, steps);
+        break;
+    }
     case ParticleModuleStage::Collision: context.modules.collision.Update(context, from, to, step); break;
     case ParticleModuleStage::Trigger: context.modules.trigger.Update(context, from, to, step); break;
     default: break;
