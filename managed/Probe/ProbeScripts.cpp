@@ -1,9 +1,11 @@
 // "QuarnProbe.dll": script classes for the player's end-to-end tests. They are
 // inert unless a scripting manager lists their assembly. Each message handler
 // prints one line through one native call; the third Update asks to quit.
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <string>
+#include <vector>
 #include "game/ExplosionEffect.h"
 #include "game/GameController.h"
 #include "game/LanguageMenu.h"
@@ -36,6 +38,7 @@
 #include "Platform/Kavex/KavexApi.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
 #include "Platform/Shell/Headless/HeadlessRun.h"
+#include "Platform/Shell/ShellScreenshot.h"
 
 namespace QuarnProbe
 {
@@ -769,6 +772,94 @@ KX_CLASS(kProbeImage, "QuarnProbe", "ControlRectProbe", ControlRectProbe, Probe)
     kx.Field("rootObject", &Self::rootObject);
     KX_METHOD(Update)
     KX_METHOD(OnApplicationQuit)
+KX_END()
+
+// Checks, once a second of frames and at every frame a screenshot is taken
+// of, that the rects of the active texts under its reference object, as the
+// UI laid them out and cut to the screen, are pairwise disjoint: each pair
+// that overlaps prints "text-overlap FRAME PATH PATH", and each check
+// "text-check FRAME N" with the number of texts it saw.
+struct TextOverlapProbe : Probe
+{
+    QuarnEngine::GameObject* rootObject;
+
+    static constexpr int32_t kFramesBetweenChecks = 30;
+    // Rects that share an edge or less do not overlap.
+    static constexpr float kTolerance = 0.5f;
+
+    KavexArrayOf<QuarnEngine::Vector3>* m_Corners;
+
+    struct TextRect
+    {
+        QuarnEngine::Transform* transform;
+        float x0, y0, x1, y1;
+    };
+
+    void Collect(QuarnEngine::Transform* transform, std::vector<TextRect>& texts)
+    {
+        namespace UI = QuarnEngine::UI;
+        QuarnEngine::GameObject* const gameObject = UI::GameObjectOfComponent(transform);
+        if (!UI::IsActiveInHierarchy(gameObject))
+            return;
+        if (QuarnEngine::GetComponent<UI::Text>(gameObject))
+        {
+            QuarnEngine::Api(reinterpret_cast<QuarnEngine::RectTransform*>(transform))->GetWorldCorners(m_Corners);
+            texts.push_back({transform, std::min((*m_Corners)[0].x, (*m_Corners)[2].x), std::min((*m_Corners)[0].y, (*m_Corners)[2].y),
+                             std::max((*m_Corners)[0].x, (*m_Corners)[2].x), std::max((*m_Corners)[0].y, (*m_Corners)[2].y)});
+        }
+        const int32_t count = QuarnEngine::Api(transform)->get_childCount();
+        for (int32_t i = 0; i < count; ++i)
+            Collect(QuarnEngine::Api(transform)->GetChild(i), texts);
+    }
+
+    static std::string NameText(QuarnEngine::Object* object) { return ControlRectProbe::NameText(object); }
+
+    std::string PathOf(QuarnEngine::Transform* transform)
+    {
+        std::string path = NameText(transform);
+        QuarnEngine::Transform* root = QuarnEngine::UI::TransformOfGameObject(rootObject);
+        for (QuarnEngine::Transform* at = QuarnEngine::Api(transform)->get_parent(); at && at != root; at = QuarnEngine::Api(at)->get_parent())
+            path = NameText(at) + "/" + path;
+        return NameText(rootObject) + "/" + path;
+    }
+
+    void Update()
+    {
+        const int32_t frame = ShellRunFrame();
+        if (!rootObject || (frame % kFramesBetweenChecks != 0 && !ShellHasPendingScreenshots()))
+            return;
+        if (!m_Corners)
+            KavexGCWriteBarrier(&m_Corners, static_cast<KavexArrayOf<QuarnEngine::Vector3>*>(
+                                                KavexArrayNew(System::Collections::Generic::ElementClassOf<QuarnEngine::Vector3>(), 4)));
+        QuarnEngine::Transform* root = QuarnEngine::UI::TransformOfGameObject(rootObject);
+        QuarnEngine::Api(reinterpret_cast<QuarnEngine::RectTransform*>(root))->GetWorldCorners(m_Corners);
+        const float screenX1 = (*m_Corners)[2].x, screenY1 = (*m_Corners)[2].y;
+        static std::vector<TextRect> texts;
+        texts.clear();
+        Collect(root, texts);
+        for (TextRect& text : texts)
+        {
+            text.x0 = std::max(text.x0, 0.0f), text.y0 = std::max(text.y0, 0.0f);
+            text.x1 = std::min(text.x1, screenX1), text.y1 = std::min(text.y1, screenY1);
+        }
+        for (size_t a = 0; a < texts.size(); ++a)
+            for (size_t b = a + 1; b < texts.size(); ++b)
+            {
+                const TextRect &p = texts[a], &q = texts[b];
+                if (p.x0 + kTolerance < q.x1 && q.x0 + kTolerance < p.x1 && p.y0 + kTolerance < q.y1 && q.y0 + kTolerance < p.y1)
+                {
+                    const std::string line = "text-overlap " + std::to_string(frame) + " " + PathOf(p.transform) + " " + PathOf(q.transform);
+                    WriteLine(line.c_str());
+                }
+            }
+        WriteLine(("text-check " + std::to_string(frame) + " " + std::to_string(texts.size())).c_str());
+    }
+};
+
+KX_CLASS(kProbeImage, "QuarnProbe", "TextOverlapProbe", TextOverlapProbe, Probe)
+    kx.Field("rootObject", &Self::rootObject);
+    kx.Field("m_Corners", &Self::m_Corners, kKavexFieldPrivate);
+    KX_METHOD(Update)
 KX_END()
 
 // Prints, in each Update, where the scroll view on its reference object
