@@ -209,10 +209,29 @@ KX_CLASS(kProbeImage, "QuarnProbe", "PlantProbe", PlantProbe, Probe)
 KX_END()
 
 // Prints, in its third Update (after the starts of the objects the level's
-// set-up shows), the first shown UI text under the active level holder:
-// its play panel's localized goal, or "none" without an active holder.
+// set-up shows), the text of the active level holder's play panel: its
+// localized goal, or "none" without an active holder.
 struct PanelTextProbe : PlantProbe
 {
+    // The child of that name of the transform, or null.
+    static QuarnEngine::Transform* Child(QuarnEngine::Transform* transform, const char* name)
+    {
+        const int32_t count = transform ? QuarnEngine::Api(transform)->get_childCount() : 0;
+        for (int32_t i = 0; i < count; ++i)
+        {
+            QuarnEngine::Transform* child = QuarnEngine::Api(transform)->GetChild(i);
+            if (AsciiText(QuarnEngine::UI::NameOfObject(child)) == name)
+                return child;
+        }
+        return nullptr;
+    }
+    // The text of the level's play panel (its buttons' labels are texts too).
+    static QuarnEngine::UI::Text* PlayPanelText(QuarnEngine::GameObject* holder)
+    {
+        QuarnEngine::Transform* text = Child(Child(QuarnEngine::UI::TransformOfGameObject(holder), "PlayPanel"), "Text");
+        return text ? QuarnEngine::GetComponent<QuarnEngine::UI::Text>(QuarnEngine::UI::GameObjectOfComponent(text)) : nullptr;
+    }
+
     void Update()
     {
         if (++m_Updates != 3)
@@ -223,15 +242,12 @@ struct PanelTextProbe : PlantProbe
             WriteLine("text no controller");
             return;
         }
-        static const KavexInternalCallSite<QuarnEngine::Component*(QuarnEngine::GameObject*, KavexTypeObject*, bool)> inChildren(
-            &gKavexClassSlot<QuarnEngine::GameObject>, "GetComponentInChildren", 2);
-        auto* const type = static_cast<KavexTypeObject*>(KavexClassGetSystemType(gKavexClassSlot<QuarnEngine::UI::Text>));
         std::u16string line = u"text none";
         for (QuarnEngine::GameObject* holder : HoldersOf(*controller))
         {
             if (!IsActive(holder))
                 continue;
-            auto* const text = reinterpret_cast<QuarnEngine::UI::Text*>(inChildren(holder, type, false));
+            QuarnEngine::UI::Text* const text = PlayPanelText(holder);
             KavexString* const shown = text ? text->get_text() : nullptr;
             line = u"text ";
             if (shown)

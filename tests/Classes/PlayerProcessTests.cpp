@@ -132,7 +132,11 @@ TEST_F(PlayerProcessTest, HeadlessRunsInARowPlayTheSameGameUnlessALibraryFolderI
     ASSERT_FALSE(firstLate.empty());
     const PlayerRun second = RunWithTemporaryFolder(arguments);
     ASSERT_EQ(second.status, 0) << second.output;
-    EXPECT_EQ(second.output.find("no active object there"), std::string::npos) << second.output;
+    // Headless, the plant loads at a fixed frame: the menu's clicks and the
+    // intro's first resumes find their controls; only the presses repeated
+    // for a window's slower load find the panels gone.
+    for (const char* press : {"LanguagePanel/English: no active", "StartShownPanel/Level1: no active", "line 10: click", "line 11: click"})
+        EXPECT_EQ(second.output.find(press), std::string::npos) << press << "\n" << second.output;
     EXPECT_EQ(WithoutTimingsAndHandles(second.output), WithoutTimingsAndHandles(first.output));
     EXPECT_TRUE(ReadWholeFile(early) == firstEarly) << "frame 20's screenshot differs";
     EXPECT_TRUE(ReadWholeFile(late) == firstLate) << "frame 200's screenshot differs";

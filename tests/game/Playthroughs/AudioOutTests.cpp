@@ -217,7 +217,13 @@ TEST_F(PlaythroughAudioOutTest, AudioOutOfTheMeltdownStartsTheAlarmInTheBlockOfT
     while (heard * 2 < samples.size() && samples[heard * 2] == 0.0f && samples[heard * 2 + 1] == 0.0f)
         ++heard;
     ASSERT_LT(heard * 2, samples.size()) << "the alarm is heard";
-    EXPECT_EQ(heard, expected) << "reported shown at game frame " << shown->frame;
+    // A clip summed from sines starts at a zero crossing: its first stored samples are silent.
+    SoundDescription alarm;
+    const std::vector<float> clip = RenderedSound("alarm-loop.sound", alarm);
+    size_t leading = 0;
+    while (leading < clip.size() && QuantizeSoundSample(clip[leading]) == 0)
+        ++leading;
+    EXPECT_EQ(heard - leading, expected) << "reported shown at game frame " << shown->frame;
     EXPECT_EQ(run.At(shown->frame - 1)->alarm, 0);
 }
 } // namespace
