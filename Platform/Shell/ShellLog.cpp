@@ -62,7 +62,7 @@ bool ShellConsoleShowsLine(int32_t level, const char* format)
     if (!format)
         return true;
     const bool listLine = tInExtensionList && level == kPlainConsoleLevel && std::strcmp(format, "%s\n") == 0;
-    tInExtensionList = listLine || std::strncmp(format, "GLES:", 5) == 0;
+    tInExtensionList = listLine || (level == kPlainConsoleLevel && std::strncmp(format, "GLES:", 5) == 0);
     if (gConsoleVerbose.load(std::memory_order_relaxed))
         return true;
     if (listLine)

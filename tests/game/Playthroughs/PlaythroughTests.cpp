@@ -305,16 +305,52 @@ TEST_F(PlaythroughTest, PlatformPauseStopsThePlantWhileInactiveAndTheLevelGoesOn
     EXPECT_EQ(paused.storedLevel, 2);
 }
 
-TEST_F(PlaythroughTest, PlanetEffectsRunThreeHundredFramesOfTheSecondSceneWithoutAnError)
+// The mean difference, over the three channels, between vertically
+// neighbouring pixels of the water around the brightest point of the
+// planet's disc (the sun's highlight), grey land left out: a smooth
+// highlight changes by a level or so from row to row, a banded one by many.
+double HighlightRowDifference(const PNGPicture& picture)
+{
+    const auto pixel = [&](int x, int y) { return picture.Pixel(uint32_t(x), uint32_t(y)); };
+    const auto brightness = [&](int x, int y) { return int(pixel(x, y)[0]) + pixel(x, y)[1] + pixel(x, y)[2]; };
+    const auto water = [&](int x, int y) { return !(std::abs(int(pixel(x, y)[0]) - int(pixel(x, y)[2])) < 25 && pixel(x, y)[0] < 210); };
+    int cx = 0, cy = 0;
+    for (int y = 150; y < 600; y += 2)
+        for (int x = 450; x < 880; x += 2)
+            if (brightness(x, y) > brightness(cx, cy))
+                cx = x, cy = y;
+    double sum = 0.0;
+    int pairs = 0;
+    for (int y = cy - 60; y < cy + 60; ++y)
+        for (int x = cx - 60; x < cx + 60; ++x)
+            if (water(x, y) && water(x, y + 1))
+            {
+                for (int channel = 0; channel < 3; ++channel)
+                    sum += std::abs(int(pixel(x, y)[channel]) - int(pixel(x, y + 1)[channel])) / 3.0;
+                ++pairs;
+            }
+    EXPECT_GT(pairs, 2000) << "water around the highlight at " << cx << ", " << cy;
+    return pairs ? sum / pairs : 0.0;
+}
+
+TEST_F(PlaythroughTest, PlanetEffectsRunThreeHundredFramesOfTheSecondSceneWithoutAnErrorAndTheSunsHighlightShowsNoBands)
 {
     // The impact explosive launches and stops, the fire spreader throws its
     // two waves of debris from the shared prefab, the light flickers.
-    const PlaythroughRun run = Play(PlaythroughArguments(Script("planet-effects.txt")), FreshDataHome());
+    std::vector<std::string> arguments = PlaythroughArguments(Script("planet-effects.txt"));
+    const std::string shot = m_Root + "/planet.png";
+    arguments.insert(arguments.end(), {"--screenshot-at", "300", shot});
+    const PlaythroughRun run = Play(arguments, FreshDataHome());
     ExpectCleanRun(run);
     EXPECT_NE(run.child.output.find("Scene Planet loaded\n"), std::string::npos) << "the menu's mode button loads the scene\n" << run.child.output;
+    // The water's highlight is smooth: no stripes the height data does not have.
+    PNGPicture picture;
+    std::string error;
+    ASSERT_TRUE(ReadPNGForTests(shot, picture, error)) << error;
+    EXPECT_LT(HighlightRowDifference(picture), 3.0);
 }
 
-TEST_F(PlaythroughTest, PicturesOfTheMenuAreTheSameFilesInEveryRun)
+TEST_F(PlaythroughTest, PicturesOfTheMenuAreOpaqueAndTheSameFilesInEveryRun)
 {
     // Frames count from 0: the run of 61 frames presents frame 60.
     std::vector<std::string> pictures[2];
@@ -332,6 +368,13 @@ TEST_F(PlaythroughTest, PicturesOfTheMenuAreTheSameFilesInEveryRun)
             ASSERT_TRUE(ReadPNGForTests(path, picture, error)) << error << "\n" << played.child.output;
             EXPECT_EQ(picture.width, 1334u);
             EXPECT_EQ(picture.height, 750u);
+            // Opaque as the screen: alpha 255 everywhere, the cleared corner the camera's clear colour.
+            size_t seeThrough = 0;
+            for (size_t i = 3; i < picture.pixels.size(); i += 4)
+                seeThrough += picture.pixels[i] != 255;
+            EXPECT_EQ(seeThrough, 0u) << path;
+            const uint8_t* corner = picture.Pixel(2, 2);
+            EXPECT_EQ(std::vector<int>(corner, corner + 4), (std::vector<int>{49, 77, 121, 255})) << path;
             pictures[run].push_back(ReadWholeFile(path));
         }
     }
