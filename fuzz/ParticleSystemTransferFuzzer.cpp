@@ -1,13 +1,18 @@
 // Reads arbitrary bytes into a particle system through the binary reader or
 // the tolerant reader (against the running type tree stored as the current
-// version, as version 5 or as version 1, in either byte order), checks that
-// every stored limit holds, runs the consistency check, emits a few particles
+// version, as version 5 or as version 1, or against a tree of the oldest
+// layouts, in either byte order), checks that every stored limit holds, runs
+// the consistency check, counts a cycle's emission and emits a few particles
 // from what was read and writes it back.
 //
 // Byte 0: bit 0 the tolerant reader, bit 1 the other byte order, bits 2 and 3
-// the stored version of the tree (0 current, 1 version 5, 2 and 3 version 1),
-// bits 4 to 6 the stored version of the shape module's node (0 current, n
-// version n + 1, at most 6); the object's data follows.
+// the tree (0 current, 1 version 5, 2 version 1, 3 the oldest layouts), bits
+// 4 to 6 the stored version of the shape module's node (0 current, n version
+// n + 1, at most 6), bit 7 a version byte after it: bits 0 to 2 the stored
+// version of the tree's root (0 the tree's own, else 1 to 6), bits 3 and 4
+// that of the initial module's node (0 its own, else 3 - n), bits 5 and 6
+// that of the emission module's node (0 its own, else 4 - n). The object's
+// data follows.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -17,24 +22,106 @@
 #include "Modules/ParticleSystem/ParticleSystem.h"
 #include "Modules/ParticleSystem/ParticleSystemModules.h"
 #include "Modules/ParticleSystem/ParticleSystemReadOnlyState.h"
+#include "Runtime/Serialize/TransferFunctions/TypeTreeBuildTransfer.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryReadConversions.h"
 #include "fuzz/Support/FuzzObjectModel.h"
 #include "fuzz/Support/FuzzObjectTransfer.h"
+#include "tests/Modules/ParticleSystem/ParticleOldLayouts.h"
 
 namespace
 {
-// Current, version 5, version 1.
-TypeTree* gParticleSystemTrees[3] = {};
-// The shape module's node in each tree.
-uint64_t gShapeNodes[3] = {};
+// The oldest layouts: a plain start delay, the simulation space as a flag
+// and a seed without its switch; the initial module's emitter velocity share
+// and plain gravity factor; the emission module's typed rate, four fixed
+// pulses and pulses with a count range.
+struct OldInitialLayout
+{
+    static const char* GetTypeString() { return "InitialModule"; }
+    bool enabled = true;
+    float startSpeed = 5.0f;
+    float inheritVelocity = 0.0f;
+    float gravityModifier = 0.0f;
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(1);
+        transfer.Transfer(enabled, "enabled");
+        transfer.Align();
+        transfer.Transfer(startSpeed, "startSpeed");
+        transfer.Transfer(inheritVelocity, "inheritVelocity");
+        transfer.Transfer(gravityModifier, "gravityModifier");
+    }
+};
+struct OldEmissionLayout
+{
+    static const char* GetTypeString() { return "EmissionModule"; }
+    bool enabled = true;
+    int32_t type = 0;
+    MinMaxCurve rate{kMemTempAlloc};
+    int32_t burstCount = 0;
+    dynamic_array<OldBurstLayout> bursts{kMemTempAlloc};
+    int32_t counts[8] = {};
+    float times[4] = {};
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        static const char* const kCountNames[8] = {"cnt0", "cnt1", "cnt2", "cnt3", "cntmax0", "cntmax1", "cntmax2", "cntmax3"};
+        static const char* const kTimeNames[4] = {"time0", "time1", "time2", "time3"};
+        transfer.SetVersion(1);
+        transfer.Transfer(enabled, "enabled");
+        transfer.Align();
+        transfer.Transfer(type, "m_Type");
+        transfer.Transfer(rate, "rate");
+        transfer.Transfer(burstCount, "m_BurstCount");
+        transfer.Transfer(bursts, "m_Bursts");
+        for (int i = 0; i < 8; ++i)
+            transfer.Transfer(counts[i], kCountNames[i]);
+        for (int i = 0; i < 4; ++i)
+            transfer.Transfer(times[i], kTimeNames[i]);
+    }
+};
+struct OldParticleSystemLayout
+{
+    float lengthInSec = 5.0f;
+    bool looping = true;
+    float startDelay = 0.0f;
+    bool moveWithTransform = true;
+    int32_t randomSeed = 0;
+    OldInitialLayout initial;
+    OldEmissionLayout emission;
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(1);
+        transfer.Transfer(lengthInSec, "lengthInSec");
+        transfer.Transfer(looping, "looping");
+        transfer.Align();
+        transfer.Transfer(startDelay, "startDelay");
+        transfer.Transfer(moveWithTransform, "moveWithTransform");
+        transfer.Align();
+        transfer.Transfer(randomSeed, "randomSeed");
+        transfer.Transfer(initial, "InitialModule");
+        transfer.Transfer(emission, "EmissionModule");
+    }
+};
 
-uint64_t FindShapeModuleNode(const TypeTree& tree)
+// Current, version 5, version 1, the oldest layouts.
+TypeTree* gParticleSystemTrees[4] = {};
+int16_t gRootVersions[4] = {};
+// The module nodes of each tree, 0 where the tree has none.
+uint64_t gShapeNodes[4] = {};
+uint64_t gInitialNodes[4] = {};
+uint64_t gEmissionNodes[4] = {};
+int16_t gInitialVersions[4] = {};
+int16_t gEmissionVersions[4] = {};
+
+uint64_t FindRootField(const TypeTree& tree, const char* name)
 {
     for (TypeTreeIterator field = tree.Root().Children(); !field.IsNull(); field = field.Next())
-        if (std::strcmp(field.Name(), "ShapeModule") == 0)
+        if (std::strcmp(field.Name(), name) == 0)
             return field.GetNodeIndex();
-    std::abort();
+    return 0;
 }
 
 bool Start()
@@ -43,12 +130,30 @@ bool Start()
         return false;
     RegisterSafeBinaryReadConversions();
     const int16_t versions[3] = {0, 5, 1};
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 4; ++i)
     {
-        gParticleSystemTrees[i] = BuildRunningTypeTreeOfClass<ParticleSystem>();
-        gShapeNodes[i] = FindShapeModuleNode(*gParticleSystemTrees[i]);
-        if (versions[i] != 0)
-            gParticleSystemTrees[i]->GetData()->m_Nodes[0].m_Version = versions[i];
+        if (i < 3)
+        {
+            gParticleSystemTrees[i] = BuildRunningTypeTreeOfClass<ParticleSystem>();
+        }
+        else
+        {
+            gParticleSystemTrees[i] = new TypeTree(kMemTypeTree);
+            TypeTreeBuildTransfer builder(*gParticleSystemTrees[i], 0);
+            OldParticleSystemLayout old;
+            builder.TransferRoot(old, "ParticleSystem");
+        }
+        TypeTree& tree = *gParticleSystemTrees[i];
+        if (i < 3 && versions[i] != 0)
+            tree.GetData()->m_Nodes[0].m_Version = versions[i];
+        gRootVersions[i] = tree.GetData()->m_Nodes[0].m_Version;
+        gShapeNodes[i] = FindRootField(tree, "ShapeModule");
+        gInitialNodes[i] = FindRootField(tree, "InitialModule");
+        gEmissionNodes[i] = FindRootField(tree, "EmissionModule");
+        if (gInitialNodes[i] == 0 || gEmissionNodes[i] == 0 || (i < 3 && gShapeNodes[i] == 0))
+            std::abort();
+        gInitialVersions[i] = tree.GetData()->m_Nodes[gInitialNodes[i]].m_Version;
+        gEmissionVersions[i] = tree.GetData()->m_Nodes[gEmissionNodes[i]].m_Version;
     }
     return true;
 }
@@ -98,15 +203,50 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const bool sStarted = Start();
     if (!sStarted || size < 1)
         return 0;
-    const int version = (data[0] >> 2) & 3;
-    const int treeIndex = version == 0 ? 0 : version == 1 ? 1 : 2;
+    const int treeIndex = (data[0] >> 2) & 3;
     const TypeTree& tree = *gParticleSystemTrees[treeIndex];
+    auto setVersion = [&tree](uint64_t node, int16_t version) { tree.GetData()->m_Nodes[node].m_Version = version; };
     const int shapeVersion = (data[0] >> 4) & 7;
-    tree.GetData()->m_Nodes[gShapeNodes[treeIndex]].m_Version = int16_t(shapeVersion == 0 ? 6 : std::min(shapeVersion + 1, 6));
-    ParticleSystem* system = NewFuzzedObject<ParticleSystem>(tree, data, size);
+    if (gShapeNodes[treeIndex] != 0)
+        setVersion(gShapeNodes[treeIndex], int16_t(shapeVersion == 0 ? 6 : std::min(shapeVersion + 1, 6)));
+    int16_t rootVersion = gRootVersions[treeIndex];
+    int16_t initialVersion = gInitialVersions[treeIndex];
+    int16_t emissionVersion = gEmissionVersions[treeIndex];
+    size_t header = 1;
+    if ((data[0] & 0x80) != 0 && size >= 2)
+    {
+        const uint8_t versions = data[1];
+        if ((versions & 7) != 0)
+            rootVersion = int16_t(std::min(versions & 7, 6));
+        if (((versions >> 3) & 3) != 0)
+            initialVersion = int16_t(3 - ((versions >> 3) & 3));
+        if (((versions >> 5) & 3) != 0)
+            emissionVersion = int16_t(4 - ((versions >> 5) & 3));
+        header = 2;
+    }
+    setVersion(0, rootVersion);
+    setVersion(gInitialNodes[treeIndex], std::max<int16_t>(initialVersion, 1));
+    setVersion(gEmissionNodes[treeIndex], std::max<int16_t>(emissionVersion, 1));
+    const uint32_t options = (data[0] & 2) ? uint32_t(kSwapEndianness) : 0u;
+    ParticleSystem* system = NewRegisteredObject<ParticleSystem>();
+    ReadFuzzedObject(*system, tree, (data[0] & 1) != 0, options, data + header, size - header);
     CheckLimits(*system);
     system->CheckConsistency();
     if (!system->GetReadOnlyState().looping && system->GetReadOnlyState().prewarm)
+        std::abort();
+    // Every slot within the cycle, and a cycle's counts from what was read.
+    EmissionModule& emission = system->GetModules().emission;
+    const float duration = system->GetReadOnlyState().lengthInSec;
+    for (const ParticleSystemEmissionBurst& burst : emission.GetEmissionData().bursts)
+        if (!InRange(burst.time, 0.0f, duration) || !(burst.repeatInterval >= 0.01f))
+            std::abort();
+    ParticleEmissionState counting;
+    SeedParticleRandom(counting.random, 1u);
+    uint64_t continuous = 0;
+    emission.CountOverTime(counting, continuous, 0.0f, duration, duration);
+    emission.CountOverTime(counting, continuous, duration * 0.75f, duration * 0.25f, duration);
+    emission.CountPulsesAtOnce(counting, 0.5f);
+    if (!(counting.timing.fractionOffset >= 0.0f && counting.timing.fractionOffset < 1.0f))
         std::abort();
     // The start values of a few particles from whatever curves were read.
     system->Emit(4);

@@ -5,6 +5,7 @@
 // polynomial forms, so that kernels evaluate four particles at a time without
 // searching keys; those forms are rebuilt whenever a value changes.
 #include <cstdint>
+#include <limits>
 #include <utility>
 #include "Runtime/Allocator/MemoryLabels.h"
 #include "Runtime/Math/AnimationCurve.h"
@@ -71,6 +72,7 @@ public:
     void ClampAndBuildReal() { ClampSigned(-100000.0f, 100000.0f); }
     void ClampAndBuildAngle() { ClampSigned(-1745.3292f, 1745.3292f); }
     void ClampAndBuildPositive() { ClampNonNegative(100000.0f); }
+    void ClampAndBuildNonNegative() { ClampNonNegative(std::numeric_limits<float>::infinity()); }
     void ClampAndBuildLifetime() { ClampSigned(0.0001f, 100000.0f); }
     void ClampAndBuildRate() { ClampNonNegative(10000000.0f); }
     void ClampAndBuildBelowOne() { ClampNonNegative(0.9999f); }

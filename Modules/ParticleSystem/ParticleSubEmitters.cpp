@@ -86,7 +86,7 @@ void TriggerSubEmitter(ParticleEmissionState& random, const ParticleSystemUpdate
         return;
     const uint32_t seed = parent.randomSeed[parentIndex];
     // A probability of 1 always fires: no draw exceeds 1.
-    if (!(entry.probability > 0.0f) || !(entry.probability >= RandomFromSeed(seed + kSubEmitterProbabilitySeed)))
+    if (!(entry.probability > 0.0f) || !(entry.probability >= RandomFromSeed(seed, kSubEmitterProbabilitySeed)))
         return;
 
     const size_t i = parentIndex;

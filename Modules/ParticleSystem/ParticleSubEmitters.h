@@ -43,7 +43,7 @@ void ApplySubEmitterInheritance(InheritedParticleValues& record, int32_t flags, 
 // Entry `entryIndex` of the trigger type for parent particle `parentIndex`:
 // births count the sub-emitter's rates and pulses over [windowStart,
 // windowEnd] seconds of the parent's step (emissionValue its duration);
-// the other types fire all its pulses at once, drawn with triggerValue1.
+// the other types fire all its pulses at once, at normalized time triggerValue1.
 void TriggerSubEmitter(ParticleEmissionState& random, const ParticleSystemUpdateData& data, const ParticleSystemParticles& parent,
                        int32_t type, size_t entryIndex, size_t parentIndex, float windowStart, float windowEnd, float triggerValue0,
                        float triggerValue1, float emissionValue, const ParticleSystemTimeSource& time);

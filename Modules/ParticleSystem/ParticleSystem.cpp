@@ -2,7 +2,9 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <new>
+#include "Modules/ParticleSystem/ParticleColorLinear.h"
 #include "Modules/ParticleSystem/ParticleEmitterTransform.h"
 #include "Modules/ParticleSystem/ParticleSystemBounds.h"
 #include "Modules/ParticleSystem/ParticleSystemClassHooks.h"
@@ -326,11 +328,13 @@ void ParticleSystem::Play(bool allowPrewarm)
         state.stopEmitting = 0;
         state.resetEmitterPosition = 1;
         SetParticleTransformInterest(*this, true);
+        if (ParticleSystemRenderer* renderer = ParticleRendererOf(*this))
+            renderer->SetVisible(true, this);
     }
     if (state.culled)
     {
         if (ParticleSystemRenderer* renderer = ParticleRendererOf(*this))
-            renderer->SetVisible(true);
+            renderer->SetVisible(true, this);
         Cull();
         return;
     }
@@ -451,7 +455,11 @@ void ParticleSystem::Simulate(float t, bool restart, bool fixedTimeStep, bool ex
         state.stopEmitting = 1;
         state.stopTime = ParticleNow();
         StopAndClear();
+        // The seeds were drawn just above: the play's restart reseeds from them instead of drawing again.
+        const bool autoRandomSeed = m_ReadOnlyState->autoRandomSeed;
+        m_ReadOnlyState->autoRandomSeed = false;
         Play(false);
+        m_ReadOnlyState->autoRandomSeed = autoRandomSeed;
         // With an explicit time the restart prewarms as a play does; the time follows in an update of its own.
         float dt = explicitTime ? 0.0f : t;
         if (state.t == 0.0f && state.startDelayLeft > 0.0f)
@@ -536,6 +544,46 @@ bool ParticleSystem::CullStillRelevant(double now) const
     if (m_State->stopEmitting && now - m_State->stopTime > double(lifetime))
         return false;
     return true;
+}
+
+void ParticleSystem::SetTransformChangeInterest(bool interested)
+{
+    SetParticleTransformInterest(*this, interested);
+}
+
+void ParticleSystem::ComputeRenderColors(ColorRGBA* out, bool linear) const
+{
+    const ParticleSystemParticles& p = *m_Particles;
+    if (p.count <= 0)
+        return;
+    std::memcpy(out, p.color.data(), sizeof(uint32_t) * static_cast<size_t>(p.count));
+    if (linear)
+        ConvertParticleColorsToLinear(reinterpret_cast<uint32_t*>(out), static_cast<size_t>(p.count));
+}
+
+void ParticleSystem::EnsureAxisOfRotation()
+{
+    if (!m_Particles->usesAxisOfRotation)
+        m_Particles->SetUsesAxisOfRotation();
+}
+
+bool ParticleSystem::ShapeUsesOtherTransform() const
+{
+    const ShapeModule& shape = m_Modules->shape;
+    return shape.GetEnabled() && (shape.type == kShapeMeshRenderer || shape.type == kShapeSkinnedMeshRenderer || shape.type == kShapeSpriteRenderer);
+}
+
+ParticleStateSnapshot ParticleSystem::GatherParticleState(int32_t index) const
+{
+    const ParticleSystemParticles& p = *m_Particles;
+    ParticleStateSnapshot state{};
+    for (int a = 0; a < 3; ++a)
+        state.position[a] = p.position[a][index];
+    state.color = p.color[index];
+    state.agePercent = p.agePercent[index];
+    state.invStartLifetime = p.invStartLifetime[index];
+    state.randomSeed = p.randomSeed[index];
+    return state;
 }
 
 int32_t ParticleSystem::GetEffectiveCullingMode() const

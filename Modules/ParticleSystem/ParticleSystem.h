@@ -15,6 +15,16 @@ struct ParticleSystemReadOnlyState;
 struct ParticleSystemState;
 class MinMaxCurve;
 class Transform;
+struct ColorRGBA;
+
+struct ParticleStateSnapshot
+{
+    float position[3];
+    uint32_t color; // r, g, b, a bytes
+    float agePercent;
+    float invStartLifetime;
+    uint32_t randomSeed;
+};
 
 enum ParticleSystemStopBehavior : int32_t
 {
@@ -74,6 +84,23 @@ public:
     void TryCullInvisible();
     void Uncull();
     void EvaluateStartDelay();
+    // The renderer's camera visibility: a culled system resumes (catching up
+    // when its culling mode says so); an invisible one is culled unless its
+    // culling mode keeps simulating.
+    void RendererBecameVisible() { Uncull(); }
+    void RendererBecameInvisible() { TryCullInvisible(); }
+    // Whether the system's transform reports its changes.
+    void SetTransformChangeInterest(bool interested);
+
+    // What the renderer's geometry reads. The particles' colours into out
+    // (count entries), converted to linear when asked.
+    void ComputeRenderColors(ColorRGBA* out, bool linear) const;
+    // Gives the particles rotation axes when they carry none.
+    void EnsureAxisOfRotation();
+    // The shape module takes its shape from another renderer.
+    bool ShapeUsesOtherTransform() const;
+    // One particle's state for per-particle evaluation.
+    ParticleStateSnapshot GatherParticleState(int32_t index) const;
 
     float GetStartDelayMultiplier() const;
     // The delay's scalar, held at 0 or more, evaluated anew; the particles

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include "Modules/ParticleSystem/ParticleSystemManager.h"
+#include "Modules/ParticleSystem/ParticleSystemParticles.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 class ParticleSystem;

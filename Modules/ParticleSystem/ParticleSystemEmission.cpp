@@ -84,11 +84,11 @@ void FillNewParticleStartValues(ParticleStepContext& context, const ParticleEmit
         for (int32_t axis = 0; axis < 3; ++axis)
             p.animatedVelocity[axis][i] = 0.0f;
         // A lifetime curve below 0 or not a number gives a dead particle, never an immortal one.
-        const float lifetime = initial.startLifetime.Evaluate(t, RandomFromSeed(seed + kParticleLifetimeSeed)) * inherited.lifetime;
+        const float lifetime = initial.startLifetime.Evaluate(t, RandomFromSeed(seed, kParticleLifetimeSeed)) * inherited.lifetime;
         const ParticleLifetimeFields fields = ParticleLifetimeFromRecord(lifetime, lifetime);
         p.agePercent[i] = fields.agePercent;
         p.invStartLifetime[i] = fields.invStartLifetime;
-        const float sizeR = RandomFromSeed(seed + kParticleSizeSeed);
+        const float sizeR = RandomFromSeed(seed, kParticleSizeSeed);
         const float size = initial.startSize.Evaluate(t, sizeR);
         p.startSize[0][i] = size * inherited.size.x;
         if (p.hasStartSizeYZ)
@@ -96,15 +96,15 @@ void FillNewParticleStartValues(ParticleStepContext& context, const ParticleEmit
             p.startSize[1][i] = (initial.size3D ? initial.startSizeY.Evaluate(t, sizeR) : size) * inherited.size.y;
             p.startSize[2][i] = (initial.size3D ? initial.startSizeZ.Evaluate(t, sizeR) : size) * inherited.size.z;
         }
-        const float rotationR = RandomFromSeed(seed + kParticleRotationSeed);
-        const float flip = RandomFromSeed(seed + kParticleFlipSeed) <= initial.randomizeRotationDirection ? -1.0f : 1.0f;
+        const float rotationR = RandomFromSeed(seed, kParticleRotationSeed);
+        const float flip = RandomFromSeed(seed, kParticleFlipSeed) <= initial.randomizeRotationDirection ? -1.0f : 1.0f;
         p.rotation[2][i] = flip * (initial.startRotation.Evaluate(t, rotationR) + inherited.rotation.z);
         if (p.hasRotationXY)
         {
             p.rotation[0][i] = initial.rotation3D ? flip * (initial.startRotationX.Evaluate(t, rotationR) + inherited.rotation.x) : 0.0f;
             p.rotation[1][i] = initial.rotation3D ? flip * (initial.startRotationY.Evaluate(t, rotationR) + inherited.rotation.y) : 0.0f;
         }
-        p.color[i] = MultiplyParticleColors(StartParticleColor(initial.startColor, RandomFromSeed(seed + kParticleColorSeed)), inherited.color);
+        p.color[i] = MultiplyParticleColors(StartParticleColor(initial.startColor, RandomFromSeed(seed, kParticleColorSeed)), inherited.color);
         for (int32_t axis = 0; axis < 3; ++axis)
         {
             if (p.usesRotationalSpeed && (axis == 2 || p.hasRotationalSpeedXY))
@@ -207,7 +207,7 @@ void ApplyStartSpeedAndInheritVelocity(ParticleStepContext& context, size_t from
         MinMaxCurve& speed = context.modules.initial.startSpeed;
         for (size_t i = from; i < to; ++i)
         {
-            const float s = speed.Evaluate(normTime, RandomFromSeed(p.randomSeed[i] + kParticleStartSpeedSeed));
+            const float s = speed.Evaluate(normTime, RandomFromSeed(p.randomSeed[i], kParticleStartSpeedSeed));
             for (int32_t axis = 0; axis < 3; ++axis)
                 p.velocity[axis][i] *= s;
         }
@@ -220,7 +220,7 @@ void ApplyStartSpeedAndInheritVelocity(ParticleStepContext& context, size_t from
     {
         for (size_t i = from; i < to; ++i)
         {
-            const float share = inherit.m_Curve.Evaluate(normTime, RandomFromSeed(p.randomSeed[i] + kParticleInheritVelocitySeed));
+            const float share = inherit.m_Curve.Evaluate(normTime, RandomFromSeed(p.randomSeed[i], kParticleInheritVelocitySeed));
             p.velocity[0][i] += emitterVelocity.x * share;
             p.velocity[1][i] += emitterVelocity.y * share;
             p.velocity[2][i] += emitterVelocity.z * share;

@@ -289,7 +289,7 @@ struct ParticleSystemDriver
         {
             if (!state.culled && (!renderer->IsVisibleInScene() || !renderer->IsInRendererScene()))
                 system.TryCullInvisible();
-            renderer->SetVisible(true);
+            renderer->SetVisible(true, &system);
             renderer->SetSystemBounds(ParticleSystemWorldBounds(system));
         }
         if (system.GetModules().lights.GetEnabled())
@@ -457,6 +457,11 @@ void ParticleSystemManager::SyncSharedFences()
     CompleteHeldFences(true);
 }
 
+void ParticleSystemManager::CompleteRenderFences()
+{
+    CompleteHeldFences(true);
+}
+
 void ParticleSystemManager::SyncJobs(ParticleSystem& system, bool syncShared)
 {
     if (system.m_UpdatePending)
@@ -564,7 +569,7 @@ void ParticleSystemManager::EndUpdateAll()
         system.GetState().playState = 0;
         RemoveFromLive(system);
         if (ParticleSystemRenderer* renderer = ParticleRendererOf(system))
-            renderer->SetVisible(false);
+            renderer->SetVisible(false, &system);
         if (system.GetReadOnlyState().stopAction != kParticleStopActionNone && !system.GetState().isSubEmitter && playing &&
             system.GetGameObjectPtr())
             ParticleSystemDriver::ApplyStopAction(system);

@@ -108,6 +108,8 @@ public:
     void SyncJobs(ParticleSystem& system, bool syncShared);
     // Waits for the geometry fences and every held update fence.
     void SyncSharedFences();
+    // Completes every held update fence, without waiting on the device's fence.
+    void CompleteRenderFences();
     void SyncAllJobs();
     void RefreshEmitterTransforms();
 

@@ -37,3 +37,13 @@ void ReleaseParticleBuffers(ParticleSystemParticles* particles)
     particles->~ParticleSystemParticles();
     FreeMemory(particles, label);
 }
+
+Vector3f RandomVectorFromSeed(uint32_t seed, uint32_t k)
+{
+    Rand random;
+    SeedParticleRandom(random, seed + k);
+    const float x = ParticleRandomFloat(random);
+    const float y = ParticleRandomFloat(random);
+    const float z = ParticleRandomFloat(random);
+    return Vector3f(x, y, z);
+}

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include "Modules/ParticleSystem/ParticleTrails.h"
 #include "Runtime/Allocator/MemoryLabels.h"
+#include "Runtime/Math/Random/Rand.h"
+#include "Runtime/Math/Vector3.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 struct ParticleSystemModules;
@@ -129,13 +131,32 @@ struct ParticleSystemParticles
 // they carry, both allocated under the buffers' label. Null does nothing.
 void ReleaseParticleBuffers(ParticleSystemParticles* particles);
 
-// The per-particle random value in [0, 1] of a seed: one xorshift128 step of
-// the generator seeded from it; the largest 23-bit result gives exactly 1.
-inline float RandomFromSeed(uint32_t seed)
+// The particle modules' random numbers in [0, 1]: the low 23 bits of a
+// generator word times the float of bits 0x34000001 (the float nearest to
+// 1/8388607), so all 23 bits set give exactly 1.
+inline float ParticleRandomToFloat(uint32_t word)
 {
-    const uint32_t x = seed;
-    const uint32_t w = 1790253981u * seed + 1900727103u;
-    const uint32_t t = x ^ (x << 11);
-    const uint32_t r = (w ^ (w >> 19) ^ t ^ (t >> 8)) & 0x7FFFFFu;
-    return static_cast<float>(r) * std::bit_cast<float>(0x34000001u);
+    return static_cast<float>(word & 0x7FFFFFu) * std::bit_cast<float>(0x34000001u);
 }
+// One draw of a module's own generator (the emission counts draw so).
+inline float ParticleRandomFloat(Rand& random)
+{
+    return ParticleRandomToFloat(random.Get());
+}
+
+// A particle's random value for the use k: the first output of the
+// xorshift128 generator seeded with seed + k (modulo 2^32). It needs no
+// state, so every module draws the same value for a particle in any update.
+// The seeding's y, z and w fold into w = x * 1812433253^3 + (1812433253^2 +
+// 1812433253 + 1).
+inline float RandomFromSeed(uint32_t seed, uint32_t k = 0)
+{
+    const uint32_t x = seed + k;
+    const uint32_t w = 1790253981u * x + 1900727103u;
+    const uint32_t t = x ^ (x << 11);
+    return ParticleRandomToFloat(w ^ (w >> 19) ^ t ^ (t >> 8));
+}
+
+// The first three outputs of the same generator, one per axis: x is
+// RandomFromSeed(seed, k).
+Vector3f RandomVectorFromSeed(uint32_t seed, uint32_t k);

@@ -178,7 +178,7 @@ void RebuildProcedural(ParticleStepContext& context)
             const float age = BatchParticleAge(batches[b], i - starts[b]);
             p.agePercent[i] = age * 100.0f * p.invStartLifetime[i];
             alive[b] |= p.agePercent[i] <= 100.0f ? 1 : 0;
-            const float speed = startSpeed.Evaluate(birth, RandomFromSeed(p.randomSeed[i] + kProceduralStartSpeedSeed));
+            const float speed = startSpeed.Evaluate(birth, RandomFromSeed(p.randomSeed[i], kProceduralStartSpeedSeed));
             const float fall = 0.5f * age * age;
             for (int a = 0; a < 3; ++a)
             {

@@ -1,9 +1,8 @@
 #pragma once
 // The main settings of a particle system that its update reads.
-#include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include "Modules/ParticleSystem/MinMaxCurve.h"
+#include "Modules/ParticleSystem/Modules/ParticleSystemModule.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Math/Vector2.h"
 
@@ -73,19 +72,15 @@ struct ParticleSystemReadOnlyState
 template <class TransferFunction>
 void ParticleSystemReadOnlyState::Transfer(TransferFunction& transfer)
 {
-    transfer.Transfer(lengthInSec, "lengthInSec");
-    lengthInSec = std::isnan(lengthInSec) ? 0.05f : std::clamp(lengthInSec, 0.05f, 100000.0f);
-    transfer.Transfer(simulationSpeed, "simulationSpeed");
-    simulationSpeed = std::isnan(simulationSpeed) ? 0.0f : std::clamp(simulationSpeed, 0.0f, 100.0f);
-    transfer.Transfer(stopAction, "stopAction");
-    stopAction = std::clamp<int32_t>(stopAction, kParticleStopActionNone, kParticleStopActionCallback);
-    transfer.Transfer(cullingMode, "cullingMode");
-    cullingMode = std::clamp<int32_t>(cullingMode, kParticleCullingAutomatic, kParticleCullingAlwaysSimulate);
-    transfer.Transfer(ringBufferMode, "ringBufferMode");
-    ringBufferMode = std::clamp<int32_t>(ringBufferMode, kParticleRingBufferOff, kParticleRingBufferLoopUntilReplaced);
+    // Old layouts are those of the particle system's version, whose node this is.
+    TransferFloatClamped(lengthInSec, transfer, "lengthInSec", 0.05f, 100000.0f);
+    TransferFloatClamped(simulationSpeed, transfer, "simulationSpeed", 0.0f, 100.0f);
+    TransferIntClamped(stopAction, transfer, "stopAction", kParticleStopActionNone, kParticleStopActionCallback);
+    TransferIntClamped(cullingMode, transfer, "cullingMode", kParticleCullingAutomatic, kParticleCullingAlwaysSimulate);
+    TransferIntClamped(ringBufferMode, transfer, "ringBufferMode", kParticleRingBufferOff, kParticleRingBufferLoopUntilReplaced);
     transfer.Transfer(ringBufferLoopRange, "ringBufferLoopRange");
-    ringBufferLoopRange.x = std::isnan(ringBufferLoopRange.x) ? 0.0f : std::clamp(ringBufferLoopRange.x, 0.0f, 1.0f);
-    ringBufferLoopRange.y = std::isnan(ringBufferLoopRange.y) ? 0.0f : std::clamp(ringBufferLoopRange.y, 0.0f, 1.0f);
+    ringBufferLoopRange.x = ClampParticleSetting(ringBufferLoopRange.x, 0.0f, 1.0f);
+    ringBufferLoopRange.y = ClampParticleSetting(ringBufferLoopRange.y, 0.0f, 1.0f);
     transfer.Transfer(looping, "looping");
     transfer.Transfer(prewarm, "prewarm");
     transfer.Transfer(playOnAwake, "playOnAwake");
@@ -93,15 +88,50 @@ void ParticleSystemReadOnlyState::Transfer(TransferFunction& transfer)
     transfer.Transfer(autoRandomSeed, "autoRandomSeed");
     transfer.Transfer(useRigidbodyForVelocity, "useRigidbodyForVelocity");
     transfer.Align();
-    transfer.Transfer(startDelay, "startDelay");
-    startDelay.ClampAndBuildPositive();
+    if (transfer.IsVersionAtMost(1))
+    {
+        // The delay was a plain number of seconds.
+        float delay = 0.0f;
+        transfer.Transfer(delay, "startDelay");
+        if (WasFieldStored(transfer))
+            startDelay.Reset(kMinMaxCurveScalar, delay);
+        startDelay.ClampAndBuildNonNegative();
+    }
+    else
+    {
+        TransferMinMaxCurveNonNegative(startDelay, transfer, "startDelay");
+    }
     transfer.Align();
-    transfer.Transfer(moveWithTransform, "moveWithTransform");
-    moveWithTransform = std::clamp<int32_t>(moveWithTransform, kParticleSimulationLocal, kParticleSimulationCustom);
+    if (transfer.IsVersionAtMost(4))
+    {
+        // A flag: moving with the transform was the local space.
+        bool local = true;
+        transfer.Transfer(local, "moveWithTransform");
+        if (WasFieldStored(transfer))
+            moveWithTransform = local ? kParticleSimulationLocal : kParticleSimulationWorld;
+    }
+    else
+    {
+        TransferIntClamped(moveWithTransform, transfer, "moveWithTransform", kParticleSimulationLocal, kParticleSimulationCustom);
+    }
     transfer.Align();
     transfer.Transfer(moveWithCustomTransform, "moveWithCustomTransform");
-    transfer.Transfer(scalingMode, "scalingMode");
-    scalingMode = std::clamp<int32_t>(scalingMode, 0, 2);
+    if (transfer.IsVersionAtMost(1))
+        scalingMode = 2; // not stored: the shape's own scale alone
+    else
+        TransferIntClamped(scalingMode, transfer, "scalingMode", 0, 2);
+    if (transfer.IsVersionAtMost(3))
+    {
+        // A seed of 0 stood for an automatic one.
+        int32_t seed = 0;
+        transfer.Transfer(seed, "randomSeed");
+        if (WasFieldStored(transfer))
+        {
+            randomSeed = static_cast<uint32_t>(seed);
+            autoRandomSeed = seed == 0;
+        }
+        return;
+    }
     // A seed drawn at play is not worth storing: its slot holds 0.
     int32_t seed = autoRandomSeed ? 0 : static_cast<int32_t>(randomSeed);
     transfer.Transfer(seed, "randomSeed");

@@ -16,44 +16,51 @@ constexpr uint32_t kParticleGravitySeedOffset = 0xE2B7C3C3u;
 ParticleModuleKernels gBuiltinParticleKernels;
 ParticleModuleKernels* gParticleKernels = &gBuiltinParticleKernels;
 
+Vector3f WorldVectorInSimulationSpace(const ParticleStepContext& context, const Vector3f& v)
+{
+    if (context.settings.moveWithTransform == kParticleSimulationWorld)
+        return v;
+    return context.state.worldToLocal.MultiplyVector3(v);
+}
+
 // The initial module's step: gravity into the velocities, the per-step
-// velocities cleared, the spin cleared when a rotation module rebuilds it.
-void RunInitialParticleStep(ParticleStepContext& context, size_t from, size_t to, float step)
+// velocities cleared, the spin cleared when a rotation module rebuilds it
+// (resetSpin).
+void RunInitialParticleStep(ParticleStepContext& context, size_t from, size_t to, float step, bool resetSpin)
 {
     ParticleSystemParticles& p = context.particles;
     MinMaxCurve& modifier = context.modules.initial.gravityModifier;
-    if (modifier.GetScalar() != 0.0f)
+    const float t = context.state.t / context.settings.lengthInSec;
+    const uint16_t mode = modifier.GetState();
+    const Vector3f g = context.modules.initial.GetGravity();
+    if (mode == kMinMaxCurveTwoScalars || mode == kMinMaxCurveTwoCurves)
     {
-        const float t = context.state.t / context.settings.lengthInSec;
-        const uint16_t mode = modifier.GetState();
-        if (mode == kMinMaxCurveTwoScalars || mode == kMinMaxCurveTwoCurves)
-        {
-            const Vector3f a = ParticleGravityInSimulationSpace(context, step);
+        // Each particle's own factor, the same in every step.
+        const Vector3f a = WorldVectorInSimulationSpace(context, g * step);
+        if (SqrMagnitude(a) > 0.0f)
             for (size_t i = from; i < to; ++i)
             {
-                const float m = modifier.Evaluate(t, RandomFromSeed(p.randomSeed[i] + kParticleGravitySeedOffset));
+                const float m = modifier.Evaluate(t, RandomFromSeed(p.randomSeed[i], kParticleGravitySeedOffset));
                 p.velocity[0][i] += a.x * m;
                 p.velocity[1][i] += a.y * m;
                 p.velocity[2][i] += a.z * m;
             }
-        }
-        else
+    }
+    else if (SqrMagnitude(g) > 1e-8f)
+    {
+        const Vector3f a = WorldVectorInSimulationSpace(context, g * (modifier.Evaluate(t, 0.0f) * step));
+        for (int32_t axis = 0; axis < 3; ++axis)
         {
-            const Vector3f a = ParticleGravityInSimulationSpace(context, step * modifier.Evaluate(t, 0.0f));
-            for (int32_t axis = 0; axis < 3; ++axis)
-            {
-                const float add = (&a.x)[axis];
-                if (add == 0.0f)
-                    continue;
-                float* __restrict velocity = p.velocity[axis].data();
-                for (size_t i = from; i < to; ++i)
-                    velocity[i] += add;
-            }
+            const float add = (&a.x)[axis];
+            if (add == 0.0f)
+                continue;
+            float* __restrict velocity = p.velocity[axis].data();
+            for (size_t i = from; i < to; ++i)
+                velocity[i] += add;
         }
     }
     for (int32_t axis = 0; axis < 3; ++axis)
         std::fill(p.animatedVelocity[axis].begin() + from, p.animatedVelocity[axis].begin() + to, 0.0f);
-    const bool resetSpin = context.modules.rotation.GetEnabled() || context.modules.rotationBySpeed.GetEnabled();
     if (resetSpin && p.usesRotationalSpeed)
         for (int32_t axis = p.uses3DRotation ? 0 : 2; axis < 3; ++axis)
             std::fill(p.rotationalSpeed[axis].begin() + from, p.rotationalSpeed[axis].begin() + to, 0.0f);
@@ -127,17 +134,17 @@ bool ParticleTrailHoldsPoints(const ParticleSystemParticles& p, size_t i)
 
 Vector3f ParticleGravityInSimulationSpace(const ParticleStepContext& context, float scale)
 {
-    const Vector3f g(0.0f, -9.81f * scale, 0.0f);
-    if (context.settings.moveWithTransform == kParticleSimulationWorld)
-        return g;
-    return context.state.worldToLocal.MultiplyVector3(g);
+    return WorldVectorInSimulationSpace(context, context.modules.initial.GetGravity() * scale);
 }
 
 void ParticleModuleKernels::Run(ParticleModuleStage stage, ParticleStepContext& context, size_t from, size_t to, float step, bool)
 {
     switch (stage)
     {
-    case ParticleModuleStage::Initial: RunInitialParticleStep(context, from, to, step); break;
+    case ParticleModuleStage::Initial:
+        RunInitialParticleStep(context, from, to, step,
+                               context.modules.rotation.GetEnabled() || context.modules.rotationBySpeed.GetEnabled());
+        break;
     case ParticleModuleStage::ShapeLoopPositions: context.modules.shape.AdvanceLoopPositions(context.settings, context.state, step); break;
     case ParticleModuleStage::ShapeSample:
         if (const ParticleShapeEmission* emission = context.shapeEmission)

@@ -88,8 +88,8 @@ public:
 void SetParticleModuleKernels(ParticleModuleKernels* kernels);
 ParticleModuleKernels& GetParticleModuleKernels();
 
-// The world's gravity times scale in the simulation space; without a
-// physics world the standard gravity.
+// The initial module's gravity (InitialModule::GetGravity) times scale, in
+// the simulation space.
 Vector3f ParticleGravityInSimulationSpace(const ParticleStepContext& context, float scale);
 
 // Whether some module reads the current sizes inside each step.

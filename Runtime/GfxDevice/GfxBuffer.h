@@ -12,6 +12,12 @@ constexpr uint32_t kGfxBufferTargetCompute = 0x10;
 // GfxBufferDesc::usage.
 constexpr uint32_t kGfxBufferUsageStatic = 0;
 constexpr uint32_t kGfxBufferUsageDynamic = 1;
+// Dynamic, and drawn from while mapped for writing: a write may get fresh
+// storage (the GPU may still read the old), and the GPU may read the buffer
+// between BeginBufferWrite and EndBufferWrite. Meant for devices with
+// persistent geometry buffers (GfxDevice::HasPersistentGeometryBuffers);
+// elsewhere a dynamic buffer.
+constexpr uint32_t kGfxBufferUsagePersistent = 5;
 
 struct GfxBufferDesc
 {

@@ -578,6 +578,15 @@ public:
     // The back buffer becomes the active render target.
     virtual void SetBackBufferActive() {}
 
+    // Geometry buffers kept mapped while the GPU draws from them
+    // (kGfxBufferUsagePersistent): what the back end offers (the threaded
+    // client answers its real device's), and a switch that forbids pooling
+    // them whatever it offers.
+    virtual bool HasPersistentGeometryBuffers() const { return m_PersistentGeometryBuffers; }
+    void SetPersistentGeometryBuffers(bool offered) { m_PersistentGeometryBuffers = offered; }
+    bool ArePooledGeometryBuffersForbidden() const { return m_PooledGeometryBuffersForbidden; }
+    void ForbidPooledGeometryBuffers(bool forbid) { m_PooledGeometryBuffersForbidden = forbid; }
+
     // Non-virtual services of the base.
     int32_t GetRenderer() const { return m_Renderer; }
     // Bytes the created render textures estimate they hold, and the grabs into them.
@@ -711,6 +720,8 @@ protected:
 
 private:
     bool m_ColorSpaceLinear = false;
+    bool m_PersistentGeometryBuffers = false;
+    bool m_PooledGeometryBuffersForbidden = false;
 };
 
 // A device that can run on a render thread.

@@ -84,7 +84,7 @@ public:
                                 bool withLighting);
 
     // Material slots. A slot past the count is refused with an error.
-    void SetMaterial(int32_t instanceID, int32_t slot);
+    virtual void SetMaterial(int32_t instanceID, int32_t slot);
     // New slots are empty; the per-material sheets follow the count and the
     // static batch range is clamped to it.
     void SetMaterialCount(int32_t count);

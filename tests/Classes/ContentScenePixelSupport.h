@@ -139,14 +139,19 @@ protected:
         return data.string();
     }
 
-    // The player's third frame of the data, on the software rasteriser.
-    void Screenshot(const std::string& data, PNGPicture& picture)
+    // The player's frame `frame` of the data (the third by default), on the
+    // software rasteriser; with fixedDt ("--fixed-dt" seconds) the virtual
+    // clock's step per frame.
+    void Screenshot(const std::string& data, PNGPicture& picture, int frame = 2, const std::string& fixedDt = std::string())
     {
         const std::string shot = m_Root + "/frame.png";
         setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
         setenv("GALLIUM_DRIVER", "llvmpipe", 1);
-        const PlayerChildRun run =
-            SpawnPlayerChild(m_Player, {"--frames", "3", "--screenshot-at", "2", shot, data}, m_Root + "/stdout", m_Root + "/stderr");
+        std::vector<std::string> arguments = {"--frames", std::to_string(frame + 1), "--screenshot-at", std::to_string(frame), shot};
+        if (!fixedDt.empty())
+            arguments.insert(arguments.end(), {"--fixed-dt", fixedDt});
+        arguments.push_back(data);
+        const PlayerChildRun run = SpawnPlayerChild(m_Player, arguments, m_Root + "/stdout", m_Root + "/stderr");
         ASSERT_EQ(run.status, 0) << run.output << run.errors;
         ASSERT_NE(run.output.find("Screenshot " + shot), std::string::npos) << run.output;
         std::string error;

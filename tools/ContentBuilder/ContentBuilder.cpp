@@ -1,6 +1,8 @@
 #include "tools/ContentBuilder/ContentBuilder.h"
 #include "Modules/Audio/Public/AudioClip.h"
+#include "Modules/Audio/Public/AudioSource.h"
 #include "Modules/Audio/Public/mixer/AudioMixer.h"
+#include "Modules/ParticleSystem/ParticleSystemRenderer.h"
 #include "Modules/TextRendering/Public/Font.h"
 #include <algorithm>
 #include <cstdint>
@@ -73,6 +75,10 @@ public:
         // The build settings name the engine that made the build.
         if (object->Is<BuildSettings>())
             static_cast<BuildSettings*>(object)->SetVersion(kQuarnVersionText);
+        // A source starts from its stored defaults, as one added in an
+        // editor does: curves and rolloff the content does not set are those.
+        if (object->Is<AudioSource>())
+            object->Reset();
         m_Objects.push_back(object);
         m_Places[object->GetInstanceID()] = {file, pathID};
         m_ByPlace[{file, pathID}] = object;
@@ -290,6 +296,9 @@ bool BuildObject(Object& object, const SourceObject& source, const std::string& 
 {
     if (!ApplyFields(object, source, fileName, resolver, tree, error))
         return false;
+    // Stored as loading leaves it, so the player reads what it keeps.
+    if (object.Is<ParticleSystemRenderer>())
+        static_cast<ParticleSystemRenderer&>(object).KeepMaterialSlots();
     if (source.mesh && (!BuildMeshSource(static_cast<Mesh&>(object), *source.mesh, fileName, error) ||
                         !StreamMeshVertices(static_cast<Mesh&>(object), *source.mesh, fileName, file.name + ".resS", file.resource, error)))
         return false;

@@ -8,3 +8,9 @@ void ExternalForcesModule::Reset()
 {
     SetEnabled(false);
 }
+
+void ExternalForcesModule::ReleaseForceFields(dynamic_array<ParticleForceFieldEntry>& fields)
+{
+    // Nothing gathers fields yet, so no entry holds a reference to drop.
+    fields.clear_dealloc();
+}

@@ -11,6 +11,9 @@ public:
 
     static const char* GetTypeString() { return "ExternalForcesModule"; }
 
+    // Drops the references the entries of a job's list hold, then frees it.
+    static void ReleaseForceFields(dynamic_array<ParticleForceFieldEntry>& fields);
+
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {

@@ -21,7 +21,6 @@ public:
     void Transfer(TransferFunction& transfer)
     {
         TransferEnabled(transfer);
-        transfer.Transfer(m_Curve, "m_Curve");
-        m_Curve.ClampAndBuildReal();
+        TransferMinMaxCurveReal(m_Curve, transfer, "m_Curve");
     }
 };

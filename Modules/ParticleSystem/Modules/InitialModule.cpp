@@ -1,4 +1,7 @@
 #include "Modules/ParticleSystem/Modules/InitialModule.h"
+#include <atomic>
+#include "Runtime/Modules/ModuleInterfaces.h"
+#include "Runtime/Utilities/LogAssert.h"
 
 InitialModule::InitialModule(MemLabelId label)
     : ParticleSystemModule(true), startLifetime(label), startSpeed(label), startColor(label), startSize(label), startSizeY(label),
@@ -27,4 +30,28 @@ void InitialModule::Reset()
     startRotation.Reset(kMinMaxCurveScalar, 0.0f);
     inherited = InheritedParticleValues();
     legacyInheritVelocity = 0.0f;
+}
+
+namespace
+{
+// Set by the first system that falls back to the standard gravity, never cleared.
+std::atomic<bool> gWarnedOfStandardGravity{false};
+} // namespace
+
+Vector3f InitialModule::GetGravity() const
+{
+    if (gravityModifier.GetScalar() == 0.0f)
+        return Vector3f(0.0f, 0.0f, 0.0f);
+    if (IPhysics* physics = GetIPhysics())
+        return physics->GetGravity();
+    if (!gWarnedOfStandardGravity.exchange(true, std::memory_order_relaxed))
+        SubmitLogEntry(MakeLogEntry("The ParticleSystem uses a gravityModifier, but the Physics Module is stripped, so using a default value  "
+                                    "of 9.81m/sec/sec for gravity. Disable stripping in Player Settings to fix this.",
+                                    kLogModeWarningWithFileLine, "Modules/ParticleSystem/Modules/InitialModule.cpp", __LINE__));
+    return Vector3f(0.0f, -9.81f, 0.0f);
+}
+
+void ResetParticleGravityWarningForTests()
+{
+    gWarnedOfStandardGravity.store(false, std::memory_order_relaxed);
 }

@@ -1,7 +1,6 @@
 #pragma once
 // The module of the start values of new particles, the gravity of each step
 // and the values a sub-emitter trigger hands to its children.
-#include <algorithm>
 #include <limits>
 #include "Modules/ParticleSystem/MinMaxCurve.h"
 #include "Modules/ParticleSystem/MinMaxGradient.h"
@@ -49,43 +48,54 @@ public:
     // The emitter velocity share that old data kept here; read, never written.
     float legacyInheritVelocity = 0.0f;
 
+    // The world's gravity pulling on the particles: zero when the
+    // modifier's scalar is 0 (nothing else is asked), else the physics
+    // gravity, or the standard gravity with a warning once per process when
+    // no physics module is present.
+    Vector3f GetGravity() const;
+
+    // The first module of every system: always enabled, so always stored as
+    // enabled.
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
         transfer.SetVersion(3);
         SetEnabled(true);
         TransferEnabled(transfer);
-        transfer.Transfer(startLifetime, "startLifetime");
-        startLifetime.ClampAndBuildLifetime();
-        transfer.Transfer(startSpeed, "startSpeed");
-        startSpeed.ClampAndBuildReal();
+        TransferMinMaxCurveLifetime(startLifetime, transfer, "startLifetime");
+        TransferMinMaxCurveReal(startSpeed, transfer, "startSpeed");
         transfer.Transfer(startColor, "startColor");
-        transfer.Transfer(startSize, "startSize");
-        startSize.ClampAndBuildPositive();
-        transfer.Transfer(startSizeY, "startSizeY");
-        startSizeY.ClampAndBuildPositive();
-        transfer.Transfer(startSizeZ, "startSizeZ");
-        startSizeZ.ClampAndBuildPositive();
-        transfer.Transfer(startRotationX, "startRotationX");
-        startRotationX.ClampAndBuildAngle();
-        transfer.Transfer(startRotationY, "startRotationY");
-        startRotationY.ClampAndBuildAngle();
-        transfer.Transfer(startRotation, "startRotation");
-        startRotation.ClampAndBuildAngle();
-        transfer.Transfer(randomizeRotationDirection, "randomizeRotationDirection");
-        randomizeRotationDirection = randomizeRotationDirection >= 0.0f ? std::min(randomizeRotationDirection, 1.0f) : 0.0f;
-        transfer.Transfer(maxNumParticles, "maxNumParticles");
-        if (maxNumParticles < 0)
-            maxNumParticles = 0;
+        TransferMinMaxCurvePositive(startSize, transfer, "startSize");
+        TransferMinMaxCurvePositive(startSizeY, transfer, "startSizeY");
+        TransferMinMaxCurvePositive(startSizeZ, transfer, "startSizeZ");
+        TransferMinMaxCurveAngle(startRotationX, transfer, "startRotationX");
+        TransferMinMaxCurveAngle(startRotationY, transfer, "startRotationY");
+        TransferMinMaxCurveAngle(startRotation, transfer, "startRotation");
+        TransferFloatClamped01(randomizeRotationDirection, transfer, "randomizeRotationDirection");
+        TransferIntClampedNonNegative(maxNumParticles, transfer, "maxNumParticles");
         transfer.Transfer(size3D, "size3D");
         transfer.Transfer(rotation3D, "rotation3D");
         transfer.Align();
         if constexpr (IsTolerantReadTransfer<TransferFunction>::value)
         {
-            legacyInheritVelocity = 0.0f;
-            transfer.Transfer(legacyInheritVelocity, "inheritVelocity");
+            if (transfer.IsVersionAtMost(1))
+            {
+                legacyInheritVelocity = 0.0f;
+                transfer.Transfer(legacyInheritVelocity, "inheritVelocity");
+            }
+            if (transfer.IsVersionAtMost(2))
+            {
+                // The modifier was a plain factor.
+                float modifier = 0.0f;
+                transfer.Transfer(modifier, "gravityModifier");
+                gravityModifier.Reset(kMinMaxCurveScalar, modifier);
+                gravityModifier.ClampAndBuildReal();
+                return;
+            }
         }
-        transfer.Transfer(gravityModifier, "gravityModifier");
-        gravityModifier.ClampAndBuildReal();
+        TransferMinMaxCurveReal(gravityModifier, transfer, "gravityModifier");
     }
 };
+
+// The standard-gravity warning may be given again (it is once per process).
+void ResetParticleGravityWarningForTests();

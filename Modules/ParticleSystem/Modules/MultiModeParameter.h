@@ -3,18 +3,10 @@
 // random, looping, back and forth or evenly spread, rounded to steps of
 // `spread` of the range, the loops moving at `speed`.
 #include <algorithm>
+#include <limits>
 #include <cstdint>
 #include "Modules/ParticleSystem/MinMaxCurve.h"
-
-// A stored shape setting held to its range; not a number gives the lower end.
-inline float ClampShapeSetting(float value, float lo, float hi)
-{
-    return value >= lo ? (value <= hi ? value : hi) : lo;
-}
-inline float ShapeSettingAtLeast(float value, float lo)
-{
-    return value >= lo ? value : lo;
-}
+#include "Modules/ParticleSystem/Modules/ParticleSystemModule.h"
 
 enum ShapeParameterMode : int32_t
 {
@@ -54,9 +46,9 @@ struct MultiModeParameter
     void ClampValue()
     {
         if (valueRange == ShapeValueRange::kRadius)
-            value = ShapeSettingAtLeast(value, 0.0001f);
+            value = ClampParticleSetting(value, 0.0001f, std::numeric_limits<float>::infinity());
         else if (valueRange == ShapeValueRange::kArc)
-            value = ClampShapeSetting(value, 0.0f, 360.0f);
+            value = ClampParticleSetting(value, 0.0f, 360.0f);
     }
 
     float value = 0.0f;
@@ -73,11 +65,8 @@ struct MultiModeParameter
             transfer.Transfer(value, "value");
             ClampValue();
         }
-        transfer.Transfer(mode, "mode");
-        mode = std::clamp(mode, 0, 3);
-        transfer.Transfer(spread, "spread");
-        spread = ClampShapeSetting(spread, 0.0f, 1.0f);
-        transfer.Transfer(speed, "speed");
-        speed.Rebuild();
+        TransferIntClamped(mode, transfer, "mode", kShapeModeRandom, kShapeModeEvenSpread);
+        TransferFloatClamped01(spread, transfer, "spread");
+        TransferMinMaxCurve(speed, transfer, "speed");
     }
 };

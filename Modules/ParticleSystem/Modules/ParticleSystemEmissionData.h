@@ -3,10 +3,22 @@
 // fixed count fired at one time of the cycle and repeated.
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include "Modules/ParticleSystem/MinMaxCurve.h"
+#include "Modules/ParticleSystem/Modules/ParticleSystemModule.h"
 #include "Runtime/Containers/TriviallyRelocatable.h"
 #include "Runtime/Serialize/SerializeTraits.h"
+#include "Runtime/Serialize/TransferFunctionsFwd.h"
 #include "Runtime/Utilities/dynamic_array.h"
+
+// The whole particles of a pulse count: negatives and values that are not
+// numbers give none, counts past the 32-bit range saturate.
+inline int32_t ParticlePulseCount(float value)
+{
+    if (!(value > 0.0f))
+        return 0;
+    return value < 2147483647.0f ? static_cast<int32_t>(value) : std::numeric_limits<int32_t>::max();
+}
 
 struct ParticleSystemEmissionBurst
 {
@@ -25,17 +37,21 @@ struct ParticleSystemEmissionBurst
     void Transfer(TransferFunction& transfer)
     {
         transfer.SetVersion(2);
-        transfer.Transfer(time, "time");
-        time = std::max(time, 0.0f);
-        transfer.Transfer(countCurve, "countCurve");
-        countCurve.ClampAndBuildPositive();
-        transfer.Transfer(cycleCount, "cycleCount");
-        cycleCount = std::max(cycleCount, 0);
-        transfer.Transfer(repeatInterval, "repeatInterval");
-        repeatInterval = std::max(repeatInterval, 0.0001f);
-        transfer.Transfer(probability, "probability");
-        probability = std::clamp(probability, 0.0f, 1.0f);
+        TransferFloatClamped(time, transfer, "time", 0.0f, std::numeric_limits<float>::infinity());
+        TransferMinMaxCurveNonNegative(countCurve, transfer, "countCurve");
+        TransferIntClampedNonNegative(cycleCount, transfer, "cycleCount");
+        TransferFloatClampedPositive(repeatInterval, transfer, "repeatInterval");
+        TransferFloatClamped01(probability, transfer, "probability");
+        if constexpr (IsTolerantReadTransfer<TransferFunction>::value)
+        {
+            if (transfer.IsVersionAtMost(1))
+                ReadCountRange(transfer);
+        }
     }
+
+private:
+    // Version 1 kept the count as a range of two whole numbers.
+    void ReadCountRange(SafeBinaryRead& transfer);
 };
 
 // Its curve owns its heap curves through plain pointers, never into itself.
@@ -62,17 +78,16 @@ struct ParticleSystemEmissionData
 private:
     void KeepStoredBursts(const dynamic_array<ParticleSystemEmissionBurst>& stored);
     void ResetUnusedBurstCurves();
+    // Layouts before version 4: one rate of a kind, four fixed pulses.
+    void ReadOldLayouts(SafeBinaryRead& transfer);
 };
 
 template <class TransferFunction>
 void ParticleSystemEmissionData::Transfer(TransferFunction& transfer)
 {
-    transfer.Transfer(rateOverTime, "rateOverTime");
-    rateOverTime.ClampAndBuildRate();
-    transfer.Transfer(rateOverDistance, "rateOverDistance");
-    rateOverDistance.ClampAndBuildRate();
-    transfer.Transfer(burstCount, "m_BurstCount");
-    burstCount = std::clamp(burstCount, 0, kMaxParticleEmissionBursts);
+    TransferMinMaxCurveRate(rateOverTime, transfer, "rateOverTime");
+    TransferMinMaxCurveRate(rateOverDistance, transfer, "rateOverDistance");
+    TransferIntClamped(burstCount, transfer, "m_BurstCount", 0, kMaxParticleEmissionBursts);
     transfer.Align();
     // The pulses go through a list of exactly the used ones; a stored list
     // longer than the fixed storage is read whole and cut to it.
@@ -85,7 +100,16 @@ void ParticleSystemEmissionData::Transfer(TransferFunction& transfer)
     }
     transfer.Transfer(list, "m_Bursts");
     if constexpr (TransferFunction::IsReading())
+    {
         KeepStoredBursts(list);
+    }
     else
+    {
+        // The pulses as their transfers held them.
+        for (int32_t i = 0; i < burstCount; ++i)
+            bursts[i] = list[static_cast<size_t>(i)];
         ResetUnusedBurstCurves();
+    }
+    if constexpr (IsTolerantReadTransfer<TransferFunction>::value)
+        ReadOldLayouts(transfer);
 }

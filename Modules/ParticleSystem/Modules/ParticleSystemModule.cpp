@@ -1,6 +1,8 @@
 #include "Modules/ParticleSystem/Modules/ParticleSystemModule.h"
 #include <algorithm>
+#include "Modules/ParticleSystem/Modules/ExternalForcesModule.h"
 #include "Modules/ParticleSystem/ParticleSystemReadOnlyState.h"
+#include "Runtime/Allocator/MemoryManager.h"
 
 void SeedParticleRandom(Rand& random, uint32_t seed)
 {
@@ -11,7 +13,8 @@ void SeedParticleRandom(Rand& random, uint32_t seed)
 }
 
 ParticleSystemState::ParticleSystemState(MemLabelId label)
-    : accumulatedDt(0.0f), startDelayLeft(0.0f), playState(0), needRestart(1), stopEmitting(0), rayBudget(0), isSubEmitter(0),
+    : accumulatedDt(0.0f), startDelayLeft(0.0f), playState(0), needRestart(1), stopEmitting(0), rayBudget(0), nextCollisionQuery(0),
+      isSubEmitter(0),
       supportsProcedural(1), invalidateProcedural(0), refreshTransform(0), keep3DRotation(0), keep3DSize(0), culled(0),
       resetEmitterPosition(1), cullTime(0.0), stopTime(0.0), numLoops(0), emitterRotation(0.0f, 0.0f, 0.0f, 1.0f),
       previousEmitterPosition(0.0f, 0.0f, 0.0f), emitterVelocity(0.0f, 0.0f, 0.0f), shapeScale(1.0f, 1.0f, 1.0f),
@@ -29,8 +32,23 @@ ParticleSystemState::ParticleSystemState(MemLabelId label)
 ParticleSystemUpdateData::ParticleSystemUpdateData(ParticleSystem& inSystem, ParticleSystemReadOnlyState& settings,
                                                    ParticleSystemState& inState, uint32_t inFlags, float inDt)
     : system(&inSystem), readOnlyState(&settings), state(&inState), dt(inDt), flags(inFlags), subEmitters(kMemTempJobAlloc),
-      triggerEntryCounts{0, 0, 0, 0, 0}, scratch(kMemTempJobAlloc)
+      triggerEntryCounts{0, 0, 0, 0, 0}, scratch(kMemTempJobAlloc), forceFields(kMemTempJobAlloc)
 {
+}
+
+ParticleSystemUpdateData::~ParticleSystemUpdateData()
+{
+    subEmitters.clear_dealloc();
+    FreeCollisionPlanes();
+    ExternalForcesModule::ReleaseForceFields(forceFields);
+}
+
+void ParticleSystemUpdateData::FreeCollisionPlanes()
+{
+    if (collisionPlanes)
+        FreeMemory(collisionPlanes, kMemTempJobAlloc);
+    collisionPlanes = nullptr;
+    collisionPlaneCount = 0;
 }
 
 const ParticleSubEmitterJobEntry* ParticleSystemUpdateData::SubEmittersOfType(int32_t type) const

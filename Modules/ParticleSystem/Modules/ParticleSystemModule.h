@@ -1,8 +1,12 @@
 #pragma once
 // What every particle module shares: the base with its enabled flag, the
-// runtime state record of one particle system, the advance of its cycle time
-// and the per-job update record.
+// field transfers that hold stored values to their ranges, the runtime state
+// record of one particle system, the advance of its cycle time and the
+// per-job update record.
+#include <algorithm>
 #include <cstdint>
+#include <limits>
+#include "Modules/ParticleSystem/MinMaxCurve.h"
 #include "Runtime/Allocator/MemoryLabels.h"
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -10,9 +14,11 @@
 #include "Runtime/Math/Random/Rand.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Modules/ParticlePhysics2D.h"
+#include "Runtime/Serialize/TransferFunctionsFwd.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 class ParticleSystem;
+struct CollisionPlane;
 struct ParticleSystemReadOnlyState;
 
 class ParticleSystemModule
@@ -33,6 +39,115 @@ public:
 private:
     bool m_Enabled;
 };
+
+// The field transfers of the module transfers. Each transfers one field and
+// then holds the value in memory to its range, whatever the transfer kind:
+// a writer stores the value as it was and keeps the held one, a tolerant
+// read that misses the field still holds the value it keeps. A value that is
+// not a number takes the lower end.
+inline float ClampParticleSetting(float value, float lo, float hi)
+{
+    return value >= lo ? (value <= hi ? value : hi) : lo;
+}
+
+template <class TransferFunction>
+void TransferFloatClamped(float& value, TransferFunction& transfer, const char* name, float lo, float hi)
+{
+    transfer.Transfer(value, name);
+    value = ClampParticleSetting(value, lo, hi);
+}
+template <class TransferFunction>
+void TransferFloatClamped01(float& value, TransferFunction& transfer, const char* name)
+{
+    TransferFloatClamped(value, transfer, name, 0.0f, 1.0f);
+}
+// At least 0.0001.
+template <class TransferFunction>
+void TransferFloatClampedPositive(float& value, TransferFunction& transfer, const char* name)
+{
+    TransferFloatClamped(value, transfer, name, 0.0001f, std::numeric_limits<float>::infinity());
+}
+template <class TransferFunction>
+void TransferIntClamped(int32_t& value, TransferFunction& transfer, const char* name, int32_t lo, int32_t hi)
+{
+    transfer.Transfer(value, name);
+    value = std::clamp(value, lo, hi);
+}
+template <class TransferFunction>
+void TransferIntClampedNonNegative(int32_t& value, TransferFunction& transfer, const char* name)
+{
+    TransferIntClamped(value, transfer, name, 0, std::numeric_limits<int32_t>::max());
+}
+
+// Whether the field just transferred came from stored data: the tolerant
+// reader may miss a field of old data, the other kinds never do.
+template <class TransferFunction>
+bool WasFieldStored(TransferFunction& transfer)
+{
+    if constexpr (IsTolerantReadTransfer<TransferFunction>::value)
+        return transfer.DidReadLastField();
+    else
+        return true;
+}
+
+// A curve field, then one of the curve's own clamp-and-rebuild operations.
+template <void (MinMaxCurve::*HoldAndRebuild)(), class TransferFunction>
+void TransferHeldMinMaxCurve(MinMaxCurve& curve, TransferFunction& transfer, const char* name)
+{
+    transfer.Transfer(curve, name);
+    (curve.*HoldAndRebuild)();
+}
+// Any value; the optimized forms rebuilt.
+template <class TransferFunction>
+void TransferMinMaxCurve(MinMaxCurve& curve, TransferFunction& transfer, const char* name)
+{
+    TransferHeldMinMaxCurve<&MinMaxCurve::Rebuild>(curve, transfer, name);
+}
+template <class TransferFunction>
+void TransferMinMaxCurveReal(MinMaxCurve& curve, TransferFunction& transfer, const char* name)
+{
+    TransferHeldMinMaxCurve<&MinMaxCurve::ClampAndBuildReal>(curve, transfer, name);
+}
+template <class TransferFunction>
+void TransferMinMaxCurvePositive(MinMaxCurve& curve, TransferFunction& transfer, const char* name)
+{
+    TransferHeldMinMaxCurve<&MinMaxCurve::ClampAndBuildPositive>(curve, transfer, name);
+}
+template <class TransferFunction>
+void TransferMinMaxCurveNonNegative(MinMaxCurve& curve, TransferFunction& transfer, const char* name)
+{
+    TransferHeldMinMaxCurve<&MinMaxCurve::ClampAndBuildNonNegative>(curve, transfer, name);
+}
+template <class TransferFunction>
+void TransferMinMaxCurveAngle(MinMaxCurve& curve, TransferFunction& transfer, const char* name)
+{
+    TransferHeldMinMaxCurve<&MinMaxCurve::ClampAndBuildAngle>(curve, transfer, name);
+}
+template <class TransferFunction>
+void TransferMinMaxCurveLifetime(MinMaxCurve& curve, TransferFunction& transfer, const char* name)
+{
+    TransferHeldMinMaxCurve<&MinMaxCurve::ClampAndBuildLifetime>(curve, transfer, name);
+}
+template <class TransferFunction>
+void TransferMinMaxCurveRate(MinMaxCurve& curve, TransferFunction& transfer, const char* name)
+{
+    TransferHeldMinMaxCurve<&MinMaxCurve::ClampAndBuildRate>(curve, transfer, name);
+}
+template <class TransferFunction>
+void TransferMinMaxCurveBelowOne(MinMaxCurve& curve, TransferFunction& transfer, const char* name)
+{
+    TransferHeldMinMaxCurve<&MinMaxCurve::ClampAndBuildBelowOne>(curve, transfer, name);
+}
+template <class TransferFunction>
+void TransferMinMaxCurveUnit(MinMaxCurve& curve, TransferFunction& transfer, const char* name)
+{
+    TransferHeldMinMaxCurve<&MinMaxCurve::ClampAndBuildUnit>(curve, transfer, name);
+}
+template <class TransferFunction>
+void TransferMinMaxCurveZeroToTwo(MinMaxCurve& curve, TransferFunction& transfer, const char* name)
+{
+    TransferHeldMinMaxCurve<&MinMaxCurve::ClampAndBuildZeroToTwo>(curve, transfer, name);
+}
 
 // The continuous-emission accumulator of the emission module.
 struct EmissionTiming
@@ -72,6 +187,7 @@ struct ParticleSystemState
     uint8_t needRestart;
     uint8_t stopEmitting;
     uint64_t rayBudget;
+    uint64_t nextCollisionQuery; // the particle the world collisions query next, round robin
     uint8_t isSubEmitter;
     uint8_t supportsProcedural;
     uint8_t invalidateProcedural;
@@ -128,11 +244,22 @@ struct ParticleSubEmitterJobEntry
     float probability = 1.0f;
 };
 
+// A force field the external-forces module gathered for one job: its kind
+// (-1 for none) and the shared record of the field it holds a reference on.
+struct ParticleForceFieldEntry
+{
+    int16_t kind = -1;
+    void* shared = nullptr;
+};
+
 // One scheduled system's records for one frame; lives until its job has run.
 struct ParticleSystemUpdateData
 {
     ParticleSystemUpdateData(ParticleSystem& system, ParticleSystemReadOnlyState& settings, ParticleSystemState& state, uint32_t flags,
                              float dt);
+    // Frees the sub-emitter entries, the collision planes, then the force
+    // fields with the references they hold, in that order.
+    ~ParticleSystemUpdateData();
     ParticleSystemUpdateData(const ParticleSystemUpdateData&) = delete;
     ParticleSystemUpdateData& operator=(const ParticleSystemUpdateData&) = delete;
 
@@ -146,9 +273,17 @@ struct ParticleSystemUpdateData
     dynamic_array<ParticleSubEmitterJobEntry> subEmitters;
     int32_t triggerEntryCounts[5];
     dynamic_array<uint8_t> scratch;
+    // Gathered by the external-forces module before the job.
+    dynamic_array<ParticleForceFieldEntry> forceFields;
+    float forceFieldTime = 0.0f; // engine seconds when they were gathered
+    // The collision module's planes in simulation space, job memory
+    // (kMemTempJobAlloc) owned by the record.
+    CollisionPlane* collisionPlanes = nullptr;
+    uint64_t collisionPlaneCount = 0;
 
     // The first entry of a trigger type, with triggerEntryCounts[type] after it.
     const ParticleSubEmitterJobEntry* SubEmittersOfType(int32_t type) const;
+    void FreeCollisionPlanes();
 };
 
 // x = seed, then y, z and w each 1812433253 times the word before plus 1.

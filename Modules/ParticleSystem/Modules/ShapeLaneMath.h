@@ -1,12 +1,14 @@
 #pragma once
 // Four-lane helpers of the shape samplers: the fixed polynomials for cosine,
 // sine, cube root and atan2, exact square roots and divisions, the shape
-// module's uniform draws and the normalisation with its (0, 0, 1) fallback.
+// module's uniform draws (the modules' lane draw) and the normalisation with
+// its (0, 0, 1) fallback.
 // Include only from .cpp files (it brings in the SIMD header).
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include "Modules/ParticleSystem/Modules/ParticleRandomLanes.h"
 #include "Runtime/Math/Random/Rand.h"
 #include "Runtime/Math/Simd/Float4.h"
 
@@ -107,20 +109,6 @@ inline float Atan2Lane(float y, float x)
     return std::copysign(g, y);
 }
 
-// A uniform value in [0, 1] per lane: the low 23 bits of a draw times the
-// float of bits 0x34000001, so all bits set give exactly 1.
-inline float4 DrawUniform(RandomLanes& random)
-{
-    uint32_t words[4];
-    StepRandomLanes(random, words);
-    constexpr uint32_t kScaleBits = 0x34000001u;
-    float scale;
-    std::memcpy(&scale, &kScaleBits, sizeof(scale));
-    return math4::Set(float(words[0] & 0x7FFFFFu), float(words[1] & 0x7FFFFFu), float(words[2] & 0x7FFFFFu),
-                      float(words[3] & 0x7FFFFFu)) *
-           math4::Splat(scale);
-}
-
 struct Vec4x3
 {
     float4 x, y, z;
@@ -144,8 +132,8 @@ inline Vec4x3 NormalizeOrForward(const Vec4x3& v)
 // Uniform on the unit sphere from two draws per lane.
 inline Vec4x3 DrawUnitVector(RandomLanes& random)
 {
-    const float4 turns = DrawUniform(random);
-    const float4 z = DrawUniform(random) * math4::Splat(2.0f) - math4::Splat(1.0f);
+    const float4 turns = DrawRandomLanes(random);
+    const float4 z = DrawRandomLanes(random) * math4::Splat(2.0f) - math4::Splat(1.0f);
     const float4 r = Sqrt(math4::Max(math4::Splat(1.0f) - z * z, math4::Zero()));
     return {r * CosTurns(turns), r * SinTurns(turns), z};
 }

@@ -255,8 +255,8 @@ struct ShapeMeshPickers
         for (int lane = 0; lane < 4; ++lane)
             primitive[lane] = ChoosePrimitiveByWeight(shape.m_Primitives, shape.m_PrimitiveLookup, shape.m_TotalWeight, u[lane], fraction);
         float a[4], b[4];
-        math4::Store(a, ShapeLaneMath::DrawUniform(random));
-        math4::Store(b, ShapeLaneMath::DrawUniform(random));
+        math4::Store(a, DrawRandomLanes(random));
+        math4::Store(b, DrawRandomLanes(random));
         float weights[4][3];
         for (int lane = 0; lane < 4; ++lane)
             TrianglePointWeights(a[lane], b[lane], weights[lane]);
@@ -354,7 +354,7 @@ void ShapeModule::SampleMesh(ParticleSystemParticles& particles, const EmissionT
             float u[4];
             if (mode == kShapeModeRandom)
             {
-                math4::Store(u, ShapeLaneMath::DrawUniform(random));
+                math4::Store(u, DrawRandomLanes(random));
                 const float s = m_MeshSpawn.spread;
                 if (s > 0.0f)
                     for (float& lane : u)
@@ -370,7 +370,7 @@ void ShapeModule::SampleMesh(ParticleSystemParticles& particles, const EmissionT
         else
         {
             float u[4];
-            math4::Store(u, ShapeLaneMath::DrawUniform(random));
+            math4::Store(u, DrawRandomLanes(random));
             pickers.PickTrianglePoint(u, points);
         }
         Vec4x3 positions{math4::Load(points.position[0]), math4::Load(points.position[1]), math4::Load(points.position[2])};

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include "Modules/ParticleSystem/Modules/MultiModeParameter.h"
 #include "Modules/ParticleSystem/Modules/ParticleSystemModule.h"
 #include "Modules/ParticleSystem/Modules/ShapeEmissionCache.h"
@@ -217,26 +218,20 @@ void ShapeModule::Transfer(TransferFunction& transfer)
 {
     transfer.SetVersion(6);
     TransferEnabled(transfer);
-    transfer.Transfer(type, "type");
-    type = std::clamp(type, 0, static_cast<int32_t>(kShapeSpriteRenderer));
-    transfer.Transfer(angle, "angle");
-    angle = ClampShapeSetting(angle, 0.0f, 90.0f);
-    transfer.Transfer(length, "length");
-    length = ShapeSettingAtLeast(length, 0.0f);
+    constexpr float kUnbounded = std::numeric_limits<float>::infinity();
+    TransferIntClamped(type, transfer, "type", 0, static_cast<int32_t>(kShapeSpriteRenderer));
+    TransferFloatClamped(angle, transfer, "angle", 0.0f, 90.0f);
+    TransferFloatClamped(length, transfer, "length", 0.0f, kUnbounded);
     transfer.Transfer(boxThickness, "boxThickness");
     for (float* axis : {&boxThickness.x, &boxThickness.y, &boxThickness.z})
-        *axis = ClampShapeSetting(*axis, 0.0f, 1.0f);
-    transfer.Transfer(radiusThickness, "radiusThickness");
-    radiusThickness = ClampShapeSetting(radiusThickness, 0.0f, 1.0f);
-    transfer.Transfer(donutRadius, "donutRadius");
-    donutRadius = ShapeSettingAtLeast(donutRadius, 0.0001f);
+        *axis = ClampParticleSetting(*axis, 0.0f, 1.0f);
+    TransferFloatClamped01(radiusThickness, transfer, "radiusThickness");
+    TransferFloatClampedPositive(donutRadius, transfer, "donutRadius");
     transfer.Transfer(m_Position, "m_Position");
     transfer.Transfer(m_Rotation, "m_Rotation");
     transfer.Transfer(m_Scale, "m_Scale");
-    transfer.Transfer(placementMode, "placementMode");
-    placementMode = std::clamp(placementMode, 0, 2);
-    transfer.Transfer(m_MeshMaterialIndex, "m_MeshMaterialIndex");
-    m_MeshMaterialIndex = std::max(m_MeshMaterialIndex, 0);
+    TransferIntClamped(placementMode, transfer, "placementMode", 0, 2);
+    TransferIntClampedNonNegative(m_MeshMaterialIndex, transfer, "m_MeshMaterialIndex");
     transfer.Transfer(m_MeshNormalOffset, "m_MeshNormalOffset");
     transfer.Transfer(m_MeshSpawn, "m_MeshSpawn");
     transfer.Transfer(m_Mesh, "m_Mesh");
@@ -249,22 +244,16 @@ void ShapeModule::Transfer(TransferFunction& transfer)
     transfer.Transfer(alignToDirection, "alignToDirection");
     transfer.Align();
     transfer.Transfer(m_Texture, "m_Texture");
-    transfer.Transfer(m_TextureClipChannel, "m_TextureClipChannel");
-    m_TextureClipChannel = std::clamp(m_TextureClipChannel, 0, 3);
-    transfer.Transfer(m_TextureClipThreshold, "m_TextureClipThreshold");
-    m_TextureClipThreshold = ClampShapeSetting(m_TextureClipThreshold, 0.0f, 1.0f);
-    transfer.Transfer(m_TextureUVChannel, "m_TextureUVChannel");
-    m_TextureUVChannel = std::clamp(m_TextureUVChannel, 0, 7);
+    TransferIntClamped(m_TextureClipChannel, transfer, "m_TextureClipChannel", 0, 3);
+    TransferFloatClamped01(m_TextureClipThreshold, transfer, "m_TextureClipThreshold");
+    TransferIntClamped(m_TextureUVChannel, transfer, "m_TextureUVChannel", 0, 7);
     transfer.Transfer(m_TextureColorAffectsParticles, "m_TextureColorAffectsParticles");
     transfer.Transfer(m_TextureAlphaAffectsParticles, "m_TextureAlphaAffectsParticles");
     transfer.Transfer(m_TextureBilinearFiltering, "m_TextureBilinearFiltering");
     transfer.Align();
-    transfer.Transfer(randomDirectionAmount, "randomDirectionAmount");
-    randomDirectionAmount = ClampShapeSetting(randomDirectionAmount, 0.0f, 1.0f);
-    transfer.Transfer(sphericalDirectionAmount, "sphericalDirectionAmount");
-    sphericalDirectionAmount = ClampShapeSetting(sphericalDirectionAmount, 0.0f, 1.0f);
-    transfer.Transfer(randomPositionAmount, "randomPositionAmount");
-    randomPositionAmount = ShapeSettingAtLeast(randomPositionAmount, 0.0f);
+    TransferFloatClamped01(randomDirectionAmount, transfer, "randomDirectionAmount");
+    TransferFloatClamped01(sphericalDirectionAmount, transfer, "sphericalDirectionAmount");
+    TransferFloatClamped(randomPositionAmount, transfer, "randomPositionAmount", 0.0f, kUnbounded);
     if constexpr (IsTolerantReadTransfer<TransferFunction>::value)
         UpgradeOldShapeTypes(transfer);
     TransferRadiusAndArc(transfer);

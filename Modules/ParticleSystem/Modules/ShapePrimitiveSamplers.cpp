@@ -67,7 +67,7 @@ struct RandomMode
 {
     static float4 Value(const RangeWalk& walk, RandomLanes& random, size_t)
     {
-        const float4 u = ShapeLaneMath::DrawUniform(random);
+        const float4 u = DrawRandomLanes(random);
         if (walk.quantum > 0.0f)
             return Splat(walk.quantum) * Floor(u * Splat(std::ceil(walk.range / walk.quantum)));
         return Splat(walk.range) * u;
@@ -126,9 +126,9 @@ struct SphereShape
     void Sample(float4 phi, RandomLanes& random, Vec4x3& position, Vec4x3& direction, TexCoords& uv) const
     {
         const float4 turns = phi * Splat(kTurnsPerRadian);
-        const float4 u1 = ShapeLaneMath::DrawUniform(random);
+        const float4 u1 = DrawRandomLanes(random);
         const float4 z = u1 * Splat(zScale) + Splat(zOffset);
-        const float4 u2 = ShapeLaneMath::DrawUniform(random);
+        const float4 u2 = DrawRandomLanes(random);
         uv = {turns, u1 * Splat(vScale) + Splat(vOffset)};
         const float4 w = ShapeLaneMath::Sqrt(math4::Max(Splat(1.0f) - z * z, math4::Zero()));
         direction = {w * ShapeLaneMath::CosTurns(turns), w * ShapeLaneMath::SinTurns(turns), z};
@@ -149,7 +149,7 @@ struct ConeShape
     void Sample(float4 phi, RandomLanes& random, Vec4x3& position, Vec4x3& direction, TexCoords& uv) const
     {
         const float4 turns = phi * Splat(kTurnsPerRadian);
-        const float4 u1 = ShapeLaneMath::DrawUniform(random);
+        const float4 u1 = DrawRandomLanes(random);
         const float4 q = Splat(inner) * u1 + Splat(1.0f) - u1;
         const float4 r = ShapeLaneMath::Sqrt(q);
         const float4 cp = ShapeLaneMath::CosTurns(turns);
@@ -161,7 +161,7 @@ struct ConeShape
         if (volume)
         {
             direction = {Splat(sinAngle) * bx, Splat(sinAngle) * by, Splat(cosAngle)};
-            const float4 along = Splat(length) * ShapeLaneMath::DrawUniform(random);
+            const float4 along = Splat(length) * DrawRandomLanes(random);
             const float4 lengthSquared = ShapeLaneMath::Dot(direction, direction);
             const float4 keep = math4::Less(Splat(1e-30f), lengthSquared);
             const float4 scale = math4::Select(
@@ -171,8 +171,8 @@ struct ConeShape
         }
         if (randomDirection > 0.0f)
         {
-            const float4 theta = ShapeLaneMath::DrawUniform(random);
-            const float4 u3 = ShapeLaneMath::DrawUniform(random);
+            const float4 theta = DrawRandomLanes(random);
+            const float4 u3 = DrawRandomLanes(random);
             const float4 m = ShapeLaneMath::Sqrt(Splat(0.001f) * u3 + Splat(1.0f) - u3);
             const float4 a = Splat(randomDirection);
             bx = bx + a * (m * ShapeLaneMath::CosTurns(theta) - bx);
@@ -190,7 +190,7 @@ struct CircleShape
     void Sample(float4 phi, RandomLanes& random, Vec4x3& position, Vec4x3& direction, TexCoords& uv) const
     {
         const float4 turns = phi * Splat(kTurnsPerRadian);
-        const float4 u1 = ShapeLaneMath::DrawUniform(random);
+        const float4 u1 = DrawRandomLanes(random);
         const float4 fraction = ShapeLaneMath::Sqrt(Splat(inner) + Splat(1.0f - inner) * u1);
         const float4 r = Splat(radius) * fraction;
         direction = {ShapeLaneMath::CosTurns(turns), ShapeLaneMath::SinTurns(turns), math4::Zero()};
@@ -208,8 +208,8 @@ struct DonutShape
     void Sample(float4 phi, RandomLanes& random, Vec4x3& position, Vec4x3& direction, TexCoords& uv) const
     {
         const float4 turns = phi * Splat(kTurnsPerRadian);
-        const float4 theta = ShapeLaneMath::DrawUniform(random) * Splat(kTurnsPerRadian * kTwoPi);
-        const float4 q = Splat(inner) + Splat(1.0f - inner) * ShapeLaneMath::DrawUniform(random);
+        const float4 theta = DrawRandomLanes(random) * Splat(kTurnsPerRadian * kTwoPi);
+        const float4 q = Splat(inner) + Splat(1.0f - inner) * DrawRandomLanes(random);
         const float4 tubeRadius = Splat(tube) * q;
         const float4 cosTheta = ShapeLaneMath::CosTurns(theta);
         const float4 sinTheta = ShapeLaneMath::SinTurns(theta);
@@ -322,7 +322,7 @@ void RunBoxSampler(const SamplerCall& call, BoxKind kind)
     {
         float4 u[3];
         for (float4& coordinate : u)
-            coordinate = ShapeLaneMath::DrawUniform(call.shape.random);
+            coordinate = DrawRandomLanes(call.shape.random);
         // Shells and edges tint by the coordinates after the face snap.
         if (kind != BoxKind::kVolume)
         {
@@ -330,7 +330,7 @@ void RunBoxSampler(const SamplerCall& call, BoxKind kind)
             StepRandomLanes(call.shape.random, words);
             for (int axis = 0; axis < 3; ++axis)
             {
-                const float4 q = ShapeLaneMath::DrawUniform(call.shape.random);
+                const float4 q = DrawRandomLanes(call.shape.random);
                 const float4 onFace = math4::Set(words[0] % 3 == uint32_t(axis) ? 1.0f : 0.0f, words[1] % 3 == uint32_t(axis) ? 1.0f : 0.0f,
                                                  words[2] % 3 == uint32_t(axis) ? 1.0f : 0.0f, words[3] % 3 == uint32_t(axis) ? 1.0f : 0.0f);
                 const float4 snapLanes = kind == BoxKind::kShell ? onFace : Splat(1.0f) - onFace;
@@ -353,8 +353,8 @@ void RunRectangleSampler(const SamplerCall& call)
     amounts.flags &= kShapeFinishAlign; // a rectangle never derives an axis
     for (size_t group = call.first; group < end; group += 4)
     {
-        const float4 u1 = ShapeLaneMath::DrawUniform(call.shape.random);
-        const float4 u2 = ShapeLaneMath::DrawUniform(call.shape.random);
+        const float4 u1 = DrawRandomLanes(call.shape.random);
+        const float4 u2 = DrawRandomLanes(call.shape.random);
         Vec4x3 position{u1 - Splat(0.5f), u2 - Splat(0.5f), math4::Zero()};
         Vec4x3 direction{math4::Zero(), math4::Zero(), Splat(1.0f)};
         FinishShapeSamples(call.emitter, call.matrix, call.particles, group, position, direction, call.shape.random, amounts);

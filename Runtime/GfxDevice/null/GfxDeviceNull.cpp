@@ -120,6 +120,8 @@ GfxDeviceNull::GfxDeviceNull(int32_t renderer)
     SetBackBufferSurfaces(AllocRenderSurface(true), AllocRenderSurface(false));
     CreateDefaultVertexBuffers();
     m_StereoSupport.SetupSinglePassEyeConstants(nullptr, this);
+    // Its buffers are memory: they may be written while drawn from.
+    SetPersistentGeometryBuffers(true);
 }
 
 GfxDeviceNull::~GfxDeviceNull()

@@ -7,6 +7,7 @@
 // (GfxDeviceNullLog.h) and hashes every frame's lines while they are read.
 // Tests can make the n-th creation of an object kind fail and switch the
 // device's validity.
+#include <atomic>
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNullLog.h"
 #include "Runtime/GfxDevice/null/GfxNullContextRule.h"
@@ -198,6 +199,11 @@ public:
     // Keep the one-thread context rule (GfxNullContextRule.h); not logged as calls.
     void AcquireContext() override { m_Context.Acquire(); }
     void ReleaseContext() override { m_Context.Release(); }
+    // Counted, not logged: fence n is the n-th inserted, and every fence has passed.
+    uint32_t InsertCPUFence() override { return m_CPUFencesInserted.fetch_add(1, std::memory_order_relaxed) + 1; }
+    void WaitOnCPUFence(uint32_t fence) override { m_LastWaitedCPUFence.store(fence, std::memory_order_relaxed); }
+    uint32_t GetInsertedCPUFenceCount() const { return m_CPUFencesInserted.load(std::memory_order_relaxed); }
+    uint32_t GetLastWaitedCPUFence() const { return m_LastWaitedCPUFence.load(std::memory_order_relaxed); }
 
     // Immediate mode: logged, then drawn by the base (DrawImmediate.h); a
     // vertex line carries the attributes it was emitted with.
@@ -283,6 +289,8 @@ private:
     uint32_t m_Created[static_cast<int>(GfxNullObjectKind::kCount)] = {};
     uint32_t m_FailCountdown[static_cast<int>(GfxNullObjectKind::kCount)] = {};
     bool m_ThreadSafeBufferWrites = false;
+    std::atomic<uint32_t> m_CPUFencesInserted{0};
+    std::atomic<uint32_t> m_LastWaitedCPUFence{0};
     const GpuProgram* m_BoundPrograms[kShaderTypeCount] = {};
     RenderTargetSetup m_Targets;
     RectInt m_Viewport{0, 0, 0, 0};

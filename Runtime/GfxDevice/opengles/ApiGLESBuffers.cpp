@@ -24,6 +24,27 @@ uint32_t ApiGLES::CreateBuffer(GLESBufferKind kind, ptrdiff_t size, const void* 
     return buffer;
 }
 
+void* ApiGLES::CreatePersistentBuffer(GLESBufferKind kind, ptrdiff_t size, const void* data, uint32_t& name)
+{
+    CheckOwnerThread("CreatePersistentBuffer");
+    name = 0;
+    if (!gl.glBufferStorageEXT || !gl.glMapBufferRange || size <= 0)
+        return nullptr;
+    constexpr uint32_t kStorage = GL_MAP_WRITE_BIT | GL_MAP_PERSISTENT_BIT_EXT | GL_MAP_COHERENT_BIT_EXT | GL_DYNAMIC_STORAGE_BIT_EXT;
+    constexpr uint32_t kMapping = GL_MAP_WRITE_BIT | GL_MAP_PERSISTENT_BIT_EXT | GL_MAP_COHERENT_BIT_EXT;
+    gl.glGenBuffers(1, &name);
+    const uint32_t target = BindBuffer(name, kind);
+    gl.glBufferStorageEXT(target, size, data, kStorage);
+    void* mapped = gl.glMapBufferRange(target, 0, size, kMapping);
+    if (!mapped)
+    {
+        SubmitLogEntry(MakeLogEntry("OpenGL: could not map persistent buffer storage", kLogModeError, kApiGLESBuffersFile, __LINE__));
+        DeleteBuffer(name);
+        name = 0;
+    }
+    return mapped;
+}
+
 uint32_t ApiGLES::BindBuffer(uint32_t buffer, GLESBufferKind kind)
 {
     CheckOwnerThread("BindBuffer");

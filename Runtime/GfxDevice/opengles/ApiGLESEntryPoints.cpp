@@ -363,6 +363,7 @@ void ApiGLES::LoadEntryPoints(int32_t level)
     ResolveIfAbsent(gl.glTexPageCommitment, "glTexPageCommitmentARB", kGL_ARB_sparse_texture);
     ResolveIfAbsent(gl.glTexPageCommitment, "glTexPageCommitmentEXT", kGL_EXT_sparse_texture);
     ResolveIfAbsent(gl.glTexStorage2D, "glTexStorage2DEXT", kGL_EXT_texture_storage);
+    ResolveIfAbsent(gl.glBufferStorageEXT, "glBufferStorageEXT", kGL_EXT_buffer_storage);
     ResolveIfAbsent(gl.glTexStorage3D, "glTexStorage3DEXT", kGL_EXT_texture_storage);
     ResolveIfAbsent(gl.glBlendBarrier, "glBlendBarrierKHR", kGL_KHR_blend_equation_advanced);
     ResolveIfAbsent(gl.glBlendBarrier, "glBlendBarrierNV", kGL_NV_blend_equation_advanced);

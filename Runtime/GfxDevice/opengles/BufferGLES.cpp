@@ -9,6 +9,13 @@ int32_t GetBufferGLESUsage(uint32_t targetFlags, uint32_t updateMode)
     static const int32_t kVertexUsages[] = {0, 1, 2, 3, 1};
     if ((targetFlags & kGfxBufferTargetCompute) && GetGraphicsCapsGLES().hasCompute)
         return 9;
+    if (updateMode == kGfxBufferUsagePersistent && GetGraphicsCapsGLES().hasBufferStorage)
+    {
+        if (targetFlags & kGfxBufferTargetIndex)
+            return kGLESBufferUsagePersistentIndex;
+        if (targetFlags & kGfxBufferTargetVertex)
+            return kGLESBufferUsagePersistentVertex;
+    }
     if (targetFlags & kGfxBufferTargetIndex)
         return updateMode < 5 ? kIndexUsages[updateMode] : 5;
     if (targetFlags & kGfxBufferTargetVertex)

@@ -15,7 +15,7 @@ int gDataBuffersGLESDeviceReferences = 0;
 // Usages that must fit exactly: buffers rewritten whole every time.
 bool IsExactFitUsage(int32_t usage)
 {
-    return usage == 1 || usage == 5 || usage == 9;
+    return usage == 1 || usage == 5 || usage == 9 || IsPersistentGLESBufferUsage(usage);
 }
 
 template <typename T, typename... Args>
@@ -39,7 +39,8 @@ uint32_t GetGLESBufferUsageHint(int32_t usage)
 {
     static const uint32_t kHints[kGLESBufferUsageCount] = {GL_STATIC_DRAW,  GL_DYNAMIC_DRAW, GL_STREAM_DRAW,  GL_STATIC_COPY,
                                                            GL_STATIC_DRAW,  GL_DYNAMIC_DRAW, GL_STREAM_DRAW,  GL_STATIC_DRAW,
-                                                           GL_DYNAMIC_DRAW, GL_DYNAMIC_DRAW, GL_DYNAMIC_DRAW};
+                                                           GL_DYNAMIC_DRAW, GL_DYNAMIC_DRAW, GL_DYNAMIC_DRAW,
+                                                           GL_DYNAMIC_DRAW, GL_DYNAMIC_DRAW};
     if (usage >= 0 && usage < kGLESBufferUsageCount)
         return kHints[usage];
     ConsolePrintf("ERROR: Invalid DataBufferGLES usage: %d", usage);
@@ -53,8 +54,8 @@ int32_t GetGLESBufferUploadKind(int32_t usage)
     switch (usage)
     {
         case 3: case 7: case 8: case 9: case 10: return copyOrArray;
-        case 0: case 1: case 2: return caps.hasBufferTargets ? kGLESBufferArray : copyOrArray;
-        case 4: case 5: case 6:
+        case 0: case 1: case 2: case kGLESBufferUsagePersistentVertex: return caps.hasBufferTargets ? kGLESBufferArray : copyOrArray;
+        case 4: case 5: case 6: case kGLESBufferUsagePersistentIndex:
             if (caps.hasBufferTargets)
                 return kGLESBufferElementArray;
             return caps.hasBufferCopy ? kGLESBufferCopyWrite : kGLESBufferElementArray;
@@ -89,6 +90,18 @@ int32_t DataBufferGLES::UploadKind() const
 void DataBufferGLES::Allocate(int64_t size, const void* data)
 {
     const GLESBufferKind kind = static_cast<GLESBufferKind>(UploadKind());
+    if (IsPersistentGLESBufferUsage(m_Usage))
+    {
+        // Immutable storage cannot be specified again: a new size is a new buffer.
+        if (m_Name != 0)
+            Api().DeleteBuffer(m_Name);
+        m_Name = 0;
+        m_Persistent = static_cast<uint8_t*>(Api().CreatePersistentBuffer(kind, static_cast<ptrdiff_t>(size), data, m_Name));
+        m_Size = size;
+        m_AllocationFrame = m_Pool.GetCurrentFrame();
+        m_Allocated = m_Persistent != nullptr;
+        return;
+    }
     if (m_Name == 0)
         m_Name = Api().CreateBuffer(kind, static_cast<ptrdiff_t>(size), data, m_GLUsage);
     else
@@ -121,19 +134,27 @@ void* DataBufferGLES::Map(int64_t offset, int64_t size, uint32_t access)
 {
     EnsureSize(std::max(m_Size, offset + size));
     m_ReadOnlyMapping = (access & GL_MAP_READ_BIT) && !(access & GL_MAP_WRITE_BIT);
+    if (IsPersistentGLESBufferUsage(m_Usage))
+        return m_Persistent ? m_Persistent + offset : nullptr;
     return Api().MapBuffer(m_Name, static_cast<GLESBufferKind>(UploadKind()), static_cast<ptrdiff_t>(offset),
                            static_cast<ptrdiff_t>(size), access);
 }
 
 void DataBufferGLES::FlushMapped(int64_t offset, int64_t size)
 {
-    if (Api().capsGLES->hasMapBufferRange)
+    // A coherent mapping needs no flush.
+    if (Api().capsGLES->hasMapBufferRange && !IsPersistentGLESBufferUsage(m_Usage))
         Api().FlushMappedBuffer(m_Name, static_cast<GLESBufferKind>(UploadKind()), static_cast<ptrdiff_t>(offset),
                                 static_cast<ptrdiff_t>(size));
 }
 
 void DataBufferGLES::Unmap()
 {
+    if (IsPersistentGLESBufferUsage(m_Usage))
+    {
+        RecordWrite();
+        return;
+    }
     Api().UnmapBuffer(m_Name, static_cast<GLESBufferKind>(UploadKind()));
     if (!m_ReadOnlyMapping)
         RecordWrite();

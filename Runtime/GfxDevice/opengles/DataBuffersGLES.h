@@ -12,8 +12,15 @@ class ApiGLES;
 class DataBuffersGLES;
 
 // Pool usages: 0-3 vertex data (static, dynamic, stream, static copy), 4-6
-// index data, 7 and 8 other buffers, 9 compute buffers, 10 other dynamic.
-constexpr int32_t kGLESBufferUsageCount = 11;
+// index data, 7 and 8 other buffers, 9 compute buffers, 10 other dynamic, 11
+// and 12 vertex and index data in persistently mapped immutable storage.
+constexpr int32_t kGLESBufferUsageCount = 13;
+constexpr int32_t kGLESBufferUsagePersistentVertex = 11;
+constexpr int32_t kGLESBufferUsagePersistentIndex = 12;
+inline bool IsPersistentGLESBufferUsage(int32_t usage)
+{
+    return usage == kGLESBufferUsagePersistentVertex || usage == kGLESBufferUsagePersistentIndex;
+}
 
 // The GL usage hint of a pool usage; an unknown usage is reported and dynamic.
 uint32_t GetGLESBufferUsageHint(int32_t usage);
@@ -32,7 +39,8 @@ public:
     void Allocate(int64_t size, const void* data);
     void EnsureSize(int64_t size);
     void Upload(int64_t offset, int64_t size, const void* data);
-    // Null, with one error logged, when the driver cannot map the range.
+    // Null, with one error logged, when the driver cannot map the range. Storage
+    // of a persistent usage stays mapped for its life: the range of that mapping.
     void* Map(int64_t offset, int64_t size, uint32_t access);
     void FlushMapped(int64_t offset, int64_t size);
     void Unmap();
@@ -49,7 +57,12 @@ public:
     bool IsAllocated() const { return m_Allocated; }
     uint64_t GetLastUseFrame() const { return m_LastUseFrame; }
     // A lost context took the name: it is dropped without a GL call.
-    void ForgetName() { m_Name = 0; m_Allocated = false; }
+    void ForgetName()
+    {
+        m_Name = 0;
+        m_Allocated = false;
+        m_Persistent = nullptr;
+    }
 
 private:
     ApiGLES& Api() const;
@@ -62,6 +75,8 @@ private:
     uint32_t m_GLUsage;
     bool m_Allocated = false;
     bool m_ReadOnlyMapping = false;
+    // The lasting mapping of persistent storage.
+    uint8_t* m_Persistent = nullptr;
     uint64_t m_AllocationFrame = 0;
     uint64_t m_LastWriteFrame = 0;
     uint64_t m_LastUseFrame = 0;

@@ -8,7 +8,7 @@ namespace
 const char* const kGLESExtensionNames[] = {QUARN_GLES_EXTENSION_NAMES(QUARN_GLES_EXTENSION_TEXT)};
 const char* const kWebGLExtensionNames[] = {QUARN_WEBGL_EXTENSION_NAMES(QUARN_GLES_EXTENSION_TEXT)};
 #undef QUARN_GLES_EXTENSION_TEXT
-static_assert(sizeof(kGLESExtensionNames) / sizeof(kGLESExtensionNames[0]) == 148, "one name per GL extension bit");
+static_assert(sizeof(kGLESExtensionNames) / sizeof(kGLESExtensionNames[0]) == 149, "one name per GL extension bit");
 static_assert(sizeof(kWebGLExtensionNames) / sizeof(kWebGLExtensionNames[0]) == 14, "one name per WebGL extension bit");
 
 // Written while the device initialises on its GL thread, read without locks.

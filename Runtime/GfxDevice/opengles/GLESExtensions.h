@@ -58,6 +58,7 @@
     X(GL_ATI_meminfo) \
     X(GL_ATI_texture_mirror_once) \
     X(GL_EXT_blend_minmax) \
+    X(GL_EXT_buffer_storage) \
     X(GL_EXT_clip_cull_distance) \
     X(GL_EXT_color_buffer_float) \
     X(GL_EXT_color_buffer_half_float) \

@@ -248,6 +248,7 @@ typedef void(GL_APIENTRYP GLFnGetTextureLevelParameteriv)(GLuint texture, GLint 
     X(glFramebufferTextureMultiviewOVR, PFNGLFRAMEBUFFERTEXTUREMULTIVIEWOVRPROC) \
     X(glFramebufferTextureMultisampleMultiviewOVR, PFNGLFRAMEBUFFERTEXTUREMULTISAMPLEMULTIVIEWOVRPROC) \
     X(glTexStorage2DMultisample, PFNGLTEXSTORAGE2DMULTISAMPLEPROC) \
+    X(glBufferStorageEXT, PFNGLBUFFERSTORAGEEXTPROC) \
 
 struct GLEntryPoints
 {

@@ -67,7 +67,7 @@ void* GfxDeviceGLES::BeginBufferWrite(GfxBuffer* gfxBuffer, size_t offset, size_
     {
         const uint32_t mode = buffer->desc.usage;
         uint32_t access = kMapKeeping;
-        if (mode == kGLESBufferModeDynamic)
+        if (mode == kGLESBufferModeDynamic || mode == kGfxBufferUsagePersistent)
         {
             // Renamed through the pool instead of re-specified: storage that
             // a frame the GPU has not passed may still read goes back to the

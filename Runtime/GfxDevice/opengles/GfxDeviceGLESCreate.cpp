@@ -90,6 +90,7 @@ bool GfxDeviceGLES::Init(int32_t level)
     caps.shaderCaps = GetContextLevelInfo(level).shaderFeatures;
     ProbeShadowCapsGLES(m_Api, caps);
     ProbeColorFormatCapsGLES(m_Api, caps);
+    SetPersistentGeometryBuffers(m_Api.capsGLES && m_Api.capsGLES->hasBufferStorage);
 
     // The context's record and its back buffer, which the shell registers.
     m_CurrentContext = shell.getCurrentContext();

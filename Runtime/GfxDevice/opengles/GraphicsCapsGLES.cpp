@@ -314,6 +314,7 @@ void GraphicsCapsGLES::Init(ApiGLES& api, GraphicsCaps& caps, int32_t& level)
     g.hasNativeShadowMap = HasExtension(kGL_EXT_shadow_samplers);
     g.hasMapBuffer = desktop || E(kGL_OES_mapbuffer) || E(kGL_ARB_vertex_buffer_object);
     g.hasMapBufferRange = desktop || es3 || E(kGL_EXT_map_buffer_range) || E(kGL_ARB_map_buffer_range);
+    g.hasBufferStorage = g.hasMapBufferRange && E(kGL_EXT_buffer_storage) && api.gl.glBufferStorageEXT != nullptr;
     g.hasVertexArrayObject = level >= kGLESLevelES31;
     g.hasES3Compatibility = desktop && HasExtension(kGL_ARB_ES3_compatibility);
     g.hasES31Compatibility = desktop && HasExtension(kGL_ARB_ES3_1_compatibility);

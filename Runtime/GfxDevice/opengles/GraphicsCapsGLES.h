@@ -178,6 +178,9 @@ struct GraphicsCapsGLES
     uint32_t blitReadTarget = 0;
     bool hasMapBuffer = false;
     bool hasMapBufferRange = false;
+    // Immutable buffer storage mapped persistently and coherently
+    // (GL_EXT_buffer_storage): buffers drawn from while mapped.
+    bool hasBufferStorage = false;
     bool hasHighpFragment = false;
     // OpenGL ES 2 fragment shaders may index arrays dynamically (no driver rule sets it yet).
     bool hasES2FragmentDynamicIndexing = false;

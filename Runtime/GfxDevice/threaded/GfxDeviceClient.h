@@ -223,6 +223,7 @@ public:
     void EndRenderPassImpl() override;
     void SetColorSpaceLinear(bool linear) override;
     int32_t GetPresentDecision() override;
+    bool HasPersistentGeometryBuffers() const override { return m_Real && m_Real->HasPersistentGeometryBuffers(); }
     void SetActiveDisplay(int32_t displayIndex) override;
     void SetStereoActiveEye(int32_t eye) override;
     int32_t FlushPresentIfTiming(int32_t point) override;

@@ -60,6 +60,14 @@ uint32_t MeshVertexFormatManager::GetFormatCount() const
     return uint32_t(m_Formats->map.size());
 }
 
+void BuildVertexChannelsInfo(VertexChannelsInfo& out, const uint16_t* formats, uint32_t channelMask, uint32_t /*streamFlags*/)
+{
+    ChannelFormatTable table;
+    for (int c = 0; c < kShaderChannelCount; ++c)
+        table.channels[c] = ChannelFormatDesc{static_cast<uint8_t>(formats[c] & 0xFFu), static_cast<uint8_t>(formats[c] >> 8)};
+    BuildSingleStreamLayout(out, table, channelMask, 0);
+}
+
 MeshVertexFormatManager& GetMeshVertexFormatManager()
 {
     if (!gMeshVertexFormatManager)

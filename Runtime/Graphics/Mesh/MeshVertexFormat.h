@@ -25,6 +25,11 @@ private:
     Formats* m_Formats;
 };
 
+// A stream 0 description of the mask's channels in channel order, each with
+// its format word (components << 8 | VertexChannelFormat) of the 14 given;
+// streamFlags is reserved and 0.
+void BuildVertexChannelsInfo(VertexChannelsInfo& out, const uint16_t* formats, uint32_t channelMask, uint32_t streamFlags);
+
 // Made on first use; destroyed with its formats by ReleaseMeshVertexFormatManager.
 MeshVertexFormatManager& GetMeshVertexFormatManager();
 void ReleaseMeshVertexFormatManager();

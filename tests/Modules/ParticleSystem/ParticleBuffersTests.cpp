@@ -107,15 +107,23 @@ TEST(ParticleBuffers, CollisionEventsSortByKeyAndGoWhenTurnedOff)
     EXPECT_TRUE(particles.collisionEvents.empty());
 }
 
-TEST(ParticleBuffers, RandomFromSeedMatchesTheGeneratorStep)
+TEST(ParticleBuffers, RandomFromSeedIsTheGeneratorsFirstOutputsForTheSeedPlusTheUse)
 {
     // Seed 0: w = 1900727103 = 0x714ACB3F, t = 0, so r = (w ^ (w >> 19)) & 0x7FFFFF
     // = (0x714ACB3F ^ 0xE29) & 0x7FFFFF = 0x4AC516 = 4900118.
     EXPECT_EQ(RandomFromSeed(0), 4900118.0f * 1.1920930e-7f);
-    EXPECT_EQ(RandomFromSeed(0), RandomFromSeed(0));
+    EXPECT_FLOAT_EQ(RandomFromSeed(0, 0), 0.58413965f);
     EXPECT_FLOAT_EQ(RandomFromSeed(1), 0.999684691f);
+    EXPECT_EQ(RandomFromSeed(2, 3), RandomFromSeed(5));
+    EXPECT_EQ(RandomFromSeed(0xFFFFFFF0u, 0x15u), RandomFromSeed(5)) << "seed + K wraps";
     // Seed 7597963 draws r = 0x7FFFFF, the largest value.
     EXPECT_EQ(RandomFromSeed(7597963), 1.0f);
+
+    // The first three outputs of seed 5 are 0x546DA7, 0x3751F9 and 0x4D4F66 in their low 23 bits.
+    const Vector3f axes = RandomVectorFromSeed(0xFFFFFFF0u, 0x15u);
+    EXPECT_EQ(axes.x, RandomFromSeed(5));
+    EXPECT_EQ(axes.y, ParticleRandomToFloat(0x3751F9u));
+    EXPECT_EQ(axes.z, ParticleRandomToFloat(0x4D4F66u));
 }
 
 class ParticleBufferSharingTest : public ParticleWorldTest

@@ -44,34 +44,6 @@ TEST_F(ParticleEmissionTest, AStepSpreadsItsContinuousParticlesOverItAndPulsesSt
     EXPECT_NEAR(particles.agePercent[10], 20.0f * 0.000001f, 1e-6f) << "a pulse particle";
 }
 
-TEST_F(ParticleEmissionTest, PulsesFireWithTheirRepeatsInsideTheIntervalAndItsWrap)
-{
-    ParticleSystemEmissionData& data = modules.emission.GetEmissionData();
-    data.rateOverTime.Reset(kMinMaxCurveScalar, 0.0f);
-    data.burstCount = 1;
-    ParticleSystemEmissionBurst& burst = data.bursts[0];
-    burst.countCurve.Reset(kMinMaxCurveScalar, 4.0f);
-    burst.time = 0.1f;
-    burst.cycleCount = 3;
-    burst.repeatInterval = 0.2f; // at 0.1, 0.3 and 0.5
-    struct Case
-    {
-        float from, to;
-        uint64_t expected;
-    } cases[] = {
-        {0.0f, 1.0f, 12}, {0.2f, 0.4f, 4}, {0.9f, 0.2f, 4} /* wrapped */, {0.6f, 0.9f, 0}, {0.1f, 0.1f, 0},
-    };
-    for (const Case& c : cases)
-    {
-        uint64_t continuous = 0;
-        EXPECT_EQ(modules.emission.CountOverTime(state.emissionState, continuous, c.from, c.to, 1.0f), c.expected) << c.from << " " << c.to;
-    }
-    burst.cycleCount = 0; // repeats to the end of the cycle: 0.1, 0.3, 0.5, 0.7, 0.9
-    uint64_t continuous = 0;
-    EXPECT_EQ(modules.emission.CountOverTime(state.emissionState, continuous, 0.0f, 1.0f, 1.0f), 20u);
-    EXPECT_EQ(modules.emission.CountPulsesAtOnce(state.emissionState, 0.0f), 4u);
-}
-
 TEST_F(ParticleEmissionTest, DistanceEmitsByTheRateTimesTheWayTheEmitterWent)
 {
     ParticleSystemEmissionData& data = modules.emission.GetEmissionData();

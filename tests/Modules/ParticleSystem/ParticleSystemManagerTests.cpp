@@ -371,11 +371,12 @@ TEST_F(ParticleSystemManagerTest, TheRendererHearsPlayStopAndTransformRefreshes)
     EXPECT_EQ(renderer->GetTransformNotices(), 1);
     EXPECT_EQ(system->GetState().refreshTransform, 0);
     EndFrame();
-    EXPECT_TRUE(renderer->IsSystemPlaying());
+    EXPECT_TRUE(renderer->IsInRendererScene());
     system->Stop(kParticleStopEmitting);
     EndFrame();
     EXPECT_EQ(system->GetLiveIndex(), -1);
-    EXPECT_FALSE(renderer->IsSystemPlaying());
+    EXPECT_FALSE(renderer->IsInRendererScene()) << "a finished system's renderer leaves the scene, enabled as it is";
+    EXPECT_TRUE(renderer->GetEnabled());
     EXPECT_EQ(ParticleSystemRenderer::GetClassType()->GetPersistentTypeID(), 199);
 
     // A system that may pause is culled while its renderer is unseen.

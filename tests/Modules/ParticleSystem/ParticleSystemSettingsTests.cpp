@@ -281,6 +281,89 @@ TEST_F(ParticleSystemSettingsTest, VersionOneInheritVelocityEnablesTheModule)
     EXPECT_FALSE(later->GetModules().inheritVelocity.GetEnabled()) << "only version 1 data carries the share";
 }
 
+// Main settings of older layouts: a plain start delay (version 1), the
+// simulation space as a flag (up to 4) and the seed without its own switch
+// (up to 3). Each field is stored only when the test asks for it.
+struct OldMainSettings
+{
+    static const char* GetTypeString() { return "ParticleSystem"; }
+    bool storesDelay = true, storesSpace = true, storesSeed = true;
+    float startDelay = 2.5f;
+    bool moveWithTransform = true;
+    int32_t randomSeed = 0;
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        if (storesDelay)
+            transfer.Transfer(startDelay, "startDelay");
+        if (storesSpace)
+            transfer.Transfer(moveWithTransform, "moveWithTransform");
+        if (storesSeed)
+            transfer.Transfer(randomSeed, "randomSeed");
+    }
+};
+
+TEST_F(ParticleSystemSettingsTest, OldMainSettingsUpgradeAndAbsentOldFieldsKeepTheirValues)
+{
+    struct Case
+    {
+        const char* name;
+        int16_t version;
+        std::function<void(OldMainSettings&)> store;
+        std::function<void(const ParticleSystemReadOnlyState&)> check;
+    };
+    const std::vector<Case> cases = {
+        {"version 1: a constant delay and the shape's scale", 1, [](OldMainSettings&) {},
+         [](const ParticleSystemReadOnlyState& s) {
+             EXPECT_EQ(s.startDelay.GetState(), kMinMaxCurveScalar);
+             EXPECT_EQ(s.startDelay.GetScalar(), 2.5f);
+             EXPECT_EQ(s.scalingMode, 2);
+         }},
+        {"version 1: a negative delay is none", 1, [](OldMainSettings& old) { old.startDelay = -3.0f; },
+         [](const ParticleSystemReadOnlyState& s) { EXPECT_EQ(s.startDelay.GetScalar(), 0.0f); }},
+        {"version 4: moving with the transform is local", 4, [](OldMainSettings&) {},
+         [](const ParticleSystemReadOnlyState& s) {
+             EXPECT_EQ(s.moveWithTransform, kParticleSimulationLocal);
+             EXPECT_EQ(s.scalingMode, 0) << "only version 1 makes it 2";
+         }},
+        {"version 4: not moving with it is world", 4, [](OldMainSettings& old) { old.moveWithTransform = false; },
+         [](const ParticleSystemReadOnlyState& s) { EXPECT_EQ(s.moveWithTransform, kParticleSimulationWorld); }},
+        {"version 3: seed 0 is automatic", 3, [](OldMainSettings&) {},
+         [](const ParticleSystemReadOnlyState& s) {
+             EXPECT_TRUE(s.autoRandomSeed);
+             EXPECT_EQ(s.randomSeed, 0u);
+         }},
+        {"version 3: seed 1234 is fixed", 3, [](OldMainSettings& old) { old.randomSeed = 1234; },
+         [](const ParticleSystemReadOnlyState& s) {
+             EXPECT_FALSE(s.autoRandomSeed);
+             EXPECT_EQ(s.randomSeed, 1234u);
+         }},
+        {"absent old fields keep their values", 1,
+         [](OldMainSettings& old) { old.storesDelay = old.storesSpace = old.storesSeed = false; },
+         [](const ParticleSystemReadOnlyState& s) {
+             EXPECT_EQ(s.startDelay.GetState(), kMinMaxCurveTwoScalars);
+             EXPECT_EQ(s.moveWithTransform, kParticleSimulationCustom);
+             EXPECT_FALSE(s.autoRandomSeed);
+             EXPECT_EQ(s.randomSeed, 77u);
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        OldMainSettings old;
+        c.store(old);
+        ParticleSystem* target = NewRegisteredObject<ParticleSystem>();
+        ParticleSystemReadOnlyState& settings = target->GetReadOnlyState();
+        settings.startDelay.Reset(kMinMaxCurveTwoScalars, 1.0f);
+        settings.moveWithTransform = kParticleSimulationCustom;
+        settings.scalingMode = 0;
+        settings.autoRandomSeed = false;
+        settings.randomSeed = 77;
+        ReadTolerant(old, c.version, *target, "ParticleSystem");
+        c.check(settings);
+    }
+}
+
 TEST_F(ParticleSystemSettingsTest, ReadingAlwaysSimulateUncullsAtOnce)
 {
     ParticleSystem* system = NewSystem();

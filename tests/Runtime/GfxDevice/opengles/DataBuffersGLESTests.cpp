@@ -127,12 +127,13 @@ TEST_F(DataBuffersGLESTest, TheTenthFrameTrimDropsLargeBuffersSoonerThanSmallOne
 TEST_F(DataBuffersGLESTest, UsagesGiveTheirHintsAndAnUnknownOneIsReported)
 {
     const uint32_t hints[] = {GL_STATIC_DRAW,  GL_DYNAMIC_DRAW, GL_STREAM_DRAW,  GL_STATIC_COPY,  GL_STATIC_DRAW, GL_DYNAMIC_DRAW,
-                              GL_STREAM_DRAW,  GL_STATIC_DRAW,  GL_DYNAMIC_DRAW, GL_DYNAMIC_DRAW, GL_DYNAMIC_DRAW};
+                              GL_STREAM_DRAW,  GL_STATIC_DRAW,  GL_DYNAMIC_DRAW, GL_DYNAMIC_DRAW, GL_DYNAMIC_DRAW,
+                              GL_DYNAMIC_DRAW, GL_DYNAMIC_DRAW};
     for (int32_t usage = 0; usage < kGLESBufferUsageCount; ++usage)
         EXPECT_EQ(GetGLESBufferUsageHint(usage), hints[usage]) << usage;
     ScopedConsoleCapture console;
-    EXPECT_EQ(GetGLESBufferUsageHint(11), static_cast<uint32_t>(GL_DYNAMIC_DRAW));
-    EXPECT_EQ(console.Text(), "ERROR: Invalid DataBufferGLES usage: 11");
+    EXPECT_EQ(GetGLESBufferUsageHint(13), static_cast<uint32_t>(GL_DYNAMIC_DRAW));
+    EXPECT_EQ(console.Text(), "ERROR: Invalid DataBufferGLES usage: 13");
 }
 
 TEST_F(DataBuffersGLESTest, BufferUsageFollowsTargetAndUpdateMode)
