@@ -758,11 +758,11 @@ KX_END()
 // Prints, in its second Update (the overlay canvas has sized its root to the
 // screen by then) and again as the application quits, one line for each
 // graphic or button under its reference object, inactive ones included:
-// "control PATH X0 Y0 X1 Y1 ACTIVE BUTTON CLASS R G B A" ("control-at-quit"
+// "control PATH X0 Y0 X1 Y1 ACTIVE BUTTON CLASS R G B A DRAWN" ("control-at-quit"
 // as it quits), the path from the reference object's name, the world corners
 // (screen pixels from the bottom left on an overlay canvas), whether the
 // object is active in the hierarchy and has a button, its graphic's class
-// ("-" without one) and colour.
+// ("-" without one), colour, and whether it draws (a mask may hide its graphic).
 struct ControlRectProbe : Probe
 {
     QuarnEngine::GameObject* rootObject;
@@ -783,9 +783,12 @@ struct ControlRectProbe : Probe
             const QuarnEngine::Color color = graphic ? graphic->m_Color : QuarnEngine::Color(0.0f, 0.0f, 0.0f, 0.0f);
             char line[400];
             const char* graphicClass = graphic ? KavexClassGetName(graphic->m_Class) : "-";
-            snprintf(line, sizeof(line), "%s %s %.9g %.9g %.9g %.9g %d %d %s %.9g %.9g %.9g %.9g", word, path.c_str(), (*corners)[0].x,
+            // A mask that hides its graphic draws none of it.
+            UI::Mask* mask = graphic ? QuarnEngine::GetComponent<UI::Mask>(gameObject) : nullptr;
+            const bool drawn = graphic && !(mask && !mask->get_showMaskGraphic());
+            snprintf(line, sizeof(line), "%s %s %.9g %.9g %.9g %.9g %d %d %s %.9g %.9g %.9g %.9g %d", word, path.c_str(), (*corners)[0].x,
                      (*corners)[0].y, (*corners)[2].x, (*corners)[2].y, UI::IsActiveInHierarchy(gameObject) ? 1 : 0, button ? 1 : 0,
-                     graphicClass, color.r, color.g, color.b, color.a);
+                     graphicClass, color.r, color.g, color.b, color.a, drawn ? 1 : 0);
             WriteLine(line);
         }
         const int32_t count = QuarnEngine::Api(transform)->get_childCount();

@@ -92,7 +92,7 @@ protected:
     std::string m_Root;
 };
 
-TEST_F(PlayerProcessTest, OverTheBuildsDataItRunsItsFramesAndExitsWithZero)
+TEST_F(PlayerProcessTest, OverTheBuildsDataItRunsItsFramesPrintsWhatItPlayedAndExitsWithZero)
 {
     const PlayerRun run = Run({"--frames", "5", m_Data});
     EXPECT_EQ(run.status, 0) << DescribePlayerEnd(run) << "\n" << run.output;
@@ -106,6 +106,16 @@ TEST_F(PlayerProcessTest, OverTheBuildsDataItRunsItsFramesAndExitsWithZero)
         EXPECT_NE(at, std::string::npos) << line << " in order in:\n" << run.output;
     }
     EXPECT_TRUE(EndsWithTermination(run.output)) << run.output;
+    // What was played, and none of the engine's diagnostic lines but with -v.
+    for (const char* line : {"\nScene Menu loaded\n", "\nRan 5 frames\n"})
+        EXPECT_NE(run.output.find(line), std::string::npos) << line << run.output;
+    const PlayerRun verbose = Run({"-v", "--frames", "5", m_Data});
+    EXPECT_EQ(verbose.status, 0) << verbose.output;
+    for (const char* diagnostic : {"Context handle ", "\nGL_", "UnloadTime: "})
+    {
+        EXPECT_EQ(run.output.find(diagnostic), std::string::npos) << diagnostic << "\n" << run.output;
+        EXPECT_NE(verbose.output.find(diagnostic), std::string::npos) << diagnostic << "\n" << verbose.output;
+    }
 
     // An event script's quit ends the run the same way; the engine's
     // arguments follow DATA untouched.
@@ -199,7 +209,7 @@ TEST_F(PlayerProcessTest, StartUpFailuresPrintTheirTextAndExitWithOne)
     EXPECT_EQ(library.errors, "quarn-player: --library: cannot use the folder '" + file + "/library': Not a directory\n");
 }
 
-TEST_F(PlayerProcessTest, ABadOptionExitsWithTwoBeforeTheEngineStarts)
+TEST_F(PlayerProcessTest, ABadOptionExitsWithTwoBeforeTheEngineStartsAndHelpPrintsTheOptionsAndExitsWithZero)
 {
     for (const std::vector<std::string>& arguments :
          {std::vector<std::string>{"--frames", "-1", m_Data}, {"--nonsense"}, {"--input", m_Root + "/missing.txt"}, {m_Root + "/missing"},
@@ -208,6 +218,16 @@ TEST_F(PlayerProcessTest, ABadOptionExitsWithTwoBeforeTheEngineStarts)
         const PlayerRun run = Run(arguments);
         EXPECT_EQ(run.status, 2) << arguments[0];
         EXPECT_EQ(run.output, "") << arguments[0];
+    }
+    // -h and --help print the usage line, then one line for each option, and start nothing.
+    for (const char* help : {"-h", "--help"})
+    {
+        const PlayerRun run = Run({help, "--frames", "5", m_Data});
+        EXPECT_EQ(run.status, 0) << help;
+        EXPECT_EQ(run.output.rfind("usage: quarn-player [-h] [-v] [--window]", 0), 0u) << run.output;
+        for (const char* option : {"\n  -v, --verbose ", "\n  --screenshot-at N PATH ", "\n  ENGINE-ARG... "})
+            EXPECT_NE(run.output.find(option), std::string::npos) << option << "\n" << run.output;
+        EXPECT_EQ(run.output.find("applicationDidFinishLaunching"), std::string::npos) << run.output;
     }
 }
 } // namespace

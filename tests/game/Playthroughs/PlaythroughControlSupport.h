@@ -2,7 +2,8 @@
 // The game's UI controls as the running player lays them out: a bundle whose
 // menu and plant scenes carry a control probe over their root canvas that
 // prints, for every graphic and button, its world corners (pixels from the bottom
-// left of the 1334 x 750 headless view), its graphic's class and colour. The event script's `tap`
+// left of the 1334 x 750 headless view), its graphic's class and colour and
+// whether it draws (a mask may hide its own graphic). The event script's `tap`
 // takes main-view points from the top left: pixels / 2, y flipped.
 #include <algorithm>
 #include <cmath>
@@ -22,6 +23,8 @@ struct ControlRect
     bool button = false;
     std::string graphicClass;
     float color[4] = {};
+    // False for a graphic that draws nothing: a mask's hidden graphic.
+    bool drawn = true;
 
     float CentreX() const { return 0.5f * (x0 + x1); }
     float CentreY() const { return 0.5f * (y0 + y1); }
@@ -54,6 +57,9 @@ inline std::vector<ControlRect> ControlsPrintedBy(const std::string& output, con
             rect.color[1] >> rect.color[2] >> rect.color[3];
         if (!fields)
             continue;
+        int drawn = 1;
+        if (fields >> drawn)
+            rect.drawn = drawn != 0;
         rect.active = active != 0;
         rect.button = button != 0;
         controls.push_back(rect);
@@ -79,7 +85,7 @@ inline void ComposedColourAt(const std::vector<ControlRect>& controls, size_t en
     for (size_t i = 0; i < end && i < controls.size(); ++i)
     {
         const ControlRect& control = controls[i];
-        if (!control.active || control.graphicClass == "-" || control.graphicClass == "Text" || !control.Contains(x, y))
+        if (!control.active || !control.drawn || control.graphicClass == "-" || control.graphicClass == "Text" || !control.Contains(x, y))
             continue;
         for (int channel = 0; channel < 3; ++channel)
             out[channel] = control.color[channel] * control.color[3] + out[channel] * (1.0f - control.color[3]);
@@ -112,7 +118,8 @@ int ExpectLabelsShowLetters(const std::vector<ControlRect>& controls, const Pict
         const float cx = text.CentreX(), cy = text.CentreY();
         bool covered = false;
         for (size_t i = t + 1; i < controls.size() && !covered; ++i)
-            covered = controls[i].active && controls[i].graphicClass != "-" && controls[i].graphicClass != "Text" && controls[i].Contains(cx, cy);
+            covered = controls[i].active && controls[i].drawn && controls[i].graphicClass != "-" && controls[i].graphicClass != "Text" &&
+                      controls[i].Contains(cx, cy);
         if (covered || cx < 0.0f || cy < 0.0f || cx >= float(picture.width) || cy >= float(picture.height))
             continue;
         float background[3];

@@ -30,7 +30,7 @@ const ControlRect* TopGraphicAt(const std::vector<ControlRect>& controls, float 
 {
     const ControlRect* top = nullptr;
     for (const ControlRect& control : controls)
-        if (control.active && control.graphicClass != "-" && control.graphicClass != "Text" && control.Contains(x, y))
+        if (control.active && control.drawn && control.graphicClass != "-" && control.graphicClass != "Text" && control.Contains(x, y))
             top = &control;
     return top;
 }
@@ -98,7 +98,8 @@ int ExpectCentresShowTheirTopGraphic(const std::vector<ControlRect>& controls, c
     for (const ControlRect& control : controls)
     {
         float x = 0.0f, y = 0.0f;
-        if (!control.active || control.graphicClass == "-" || control.graphicClass == "Text" || !PointClearOfTexts(controls, control, x, y))
+        if (!control.active || !control.drawn || control.graphicClass == "-" || control.graphicClass == "Text" ||
+            !PointClearOfTexts(controls, control, x, y))
             continue;
         const ControlRect* top = TopGraphicAt(controls, x, y);
         if (!top || NamedIn(*top, spriteImages) || x < 0.0f || y < 0.0f || x >= float(picture.width) || y >= float(picture.height))
