@@ -52,7 +52,8 @@ InstanceIDMap* gInstanceIDMap = nullptr;
 ObjectList* gObjectLists = nullptr; // kMaxRuntimeTypeCount lists in one block
 std::atomic<int64_t> gLowestInstanceID{kFirstRuntimeInstanceIDCounter};
 std::atomic<uint32_t> gMessageRestrictionFlags{0};
-bool gWorldIsPlaying = false;
+// Read by the loading thread while it reads scripts; written by the main thread.
+std::atomic<bool> gWorldIsPlaying{false};
 // Built by the static initialiser entry below, never by a static constructor.
 alignas(Mutex) unsigned char gRegistryLockStorage[sizeof(Mutex)];
 Mutex* gRegistryLock = nullptr;
@@ -273,6 +274,10 @@ Object* Object::IDToPointer(int32_t instanceID)
 {
     if (instanceID == 0 || !gInstanceIDMap)
         return nullptr;
+    // The loading thread registers objects while the main thread looks ids
+    // up: an insert may rehash the map under a reader. The lock is recursive,
+    // so callers that hold it already look up as before.
+    Mutex::AutoLock lock(RegistryLock());
     auto it = gInstanceIDMap->find(instanceID);
     return it == gInstanceIDMap->end() ? nullptr : it->second;
 }
@@ -281,6 +286,7 @@ void Object::FindAllLoadedObjects(dynamic_array<Object*>& out)
 {
     if (!gInstanceIDMap)
         return;
+    Mutex::AutoLock lock(RegistryLock());
     out.reserve(out.size() + gInstanceIDMap->size());
     for (const auto& entry : *gInstanceIDMap)
         out.push_back(entry.second);
@@ -288,7 +294,10 @@ void Object::FindAllLoadedObjects(dynamic_array<Object*>& out)
 
 uint64_t Object::GetLoadedObjectCount()
 {
-    return gInstanceIDMap ? gInstanceIDMap->size() : 0;
+    if (!gInstanceIDMap)
+        return 0;
+    Mutex::AutoLock lock(RegistryLock());
+    return gInstanceIDMap->size();
 }
 
 bool Object::IsObjectAvailable(int32_t instanceID)
@@ -505,12 +514,12 @@ void DestroySingleObject(Object* object)
 
 bool IsWorldPlaying()
 {
-    return gWorldIsPlaying;
+    return gWorldIsPlaying.load(std::memory_order_relaxed);
 }
 
 void SetIsWorldPlaying(bool playing)
 {
-    gWorldIsPlaying = playing;
+    gWorldIsPlaying.store(playing, std::memory_order_relaxed);
 }
 
 uint32_t GetMessageRestrictionFlags()
