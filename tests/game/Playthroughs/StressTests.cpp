@@ -53,9 +53,10 @@ const char* FaultIn(const PlayerChildRun& child)
     return nullptr;
 }
 
-// Copies a failed run's output and errors out of the test's folder (which
-// goes at its end) into QUARN_STRESS_FAILURES (default
-// /tmp/quarn-stress-failures); answers the folder.
+// Copies a failed run's whole data home (its output and errors, the crash
+// reporter's report, its preferences) out of the test's folder, which goes
+// at its end, into QUARN_STRESS_FAILURES (default /tmp/quarn-stress-failures);
+// answers the folder.
 std::string KeepFailedRun(const std::string& home, int number)
 {
     namespace keepfs = std::filesystem;
@@ -63,8 +64,7 @@ std::string KeepFailedRun(const std::string& home, int number)
     const keepfs::path kept = keepfs::path(folder && *folder ? folder : "/tmp/quarn-stress-failures") / ("run" + std::to_string(number));
     std::error_code error;
     keepfs::create_directories(kept, error);
-    for (const char* name : {"run.out", "run.err"})
-        keepfs::copy_file(keepfs::path(home) / name, kept / name, keepfs::copy_options::overwrite_existing, error);
+    keepfs::copy(home, kept, keepfs::copy_options::recursive | keepfs::copy_options::overwrite_existing, error);
     return kept.string();
 }
 
