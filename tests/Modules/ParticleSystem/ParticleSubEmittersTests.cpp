@@ -138,7 +138,7 @@ TEST_F(ParticleSubEmitterTest, TheNewParticlesInheritWhatTheFlagsAsk)
     ParticleSystem* parent = NewSystem();
     Fill(*parent, 4);
     // 2 s of its 4 s left: lifetime factor 2.
-    const ParentParticleValues values = GatherParentParticle(parent->GetParticles(), 1);
+    const ParticleScriptRecord values = GatherParentParticle(parent->GetParticles(), 1);
     EXPECT_FLOAT_EQ(values.startLifetime, 4.0f);
     EXPECT_FLOAT_EQ(values.remainingLifetime, 2.0f);
     struct Case
