@@ -3,7 +3,8 @@
 // version, as version 5 or as version 1, or against a tree of the oldest
 // layouts, in either byte order), checks that every stored limit holds, runs
 // the consistency check, counts a cycle's emission and emits a few particles
-// from what was read and writes it back.
+// from what was read (through the rotation, size and colour modules) and
+// writes it back.
 //
 // Byte 0: bit 0 the tolerant reader, bit 1 the other byte order, bits 2 and 3
 // the tree (0 current, 1 version 5, 2 version 1, 3 the oldest layouts), bits
@@ -248,10 +249,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     emission.CountPulsesAtOnce(counting, 0.5f);
     if (!(counting.timing.fractionOffset >= 0.0f && counting.timing.fractionOffset < 1.0f))
         std::abort();
-    // The start values of a few particles from whatever curves were read.
+    // The start values of a few particles from whatever curves were read,
+    // their spin and sizes from the modules, their colours as drawn and
+    // their turn in closed form.
     system->Emit(4);
     if (system->GetParticleCount() > 4)
         std::abort();
+    ColorRGBA colors[4];
+    system->ComputeRenderColors(colors, true);
+    ParticleSystemModules& modules = system->GetModules();
+    if (modules.rotation.GetEnabled())
+        modules.rotation.IntegrateRotation(system->GetParticles(), modules.initial.randomizeRotationDirection);
     WriteFuzzedObjectBack(*system);
     DestroySingleObject(system);
     return 0;

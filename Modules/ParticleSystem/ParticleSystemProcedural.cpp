@@ -55,7 +55,7 @@ bool SupportsProcedural(const ParticleSystemReadOnlyState& settings, const Parti
         return false;
     if (modules.shape.GetEnabled() && !ShapeAllowsProcedural(modules.shape))
         return false;
-    // The force module has no curves of its own yet: nothing of its stands in the way; the rotation turns in closed form.
+    // The force module has no curves of its own yet, so nothing of it stands in the way; the rotation module turns its particles in closed form.
     const VelocityModule& velocity = modules.velocity;
     if (velocity.GetEnabled() &&
         (!IsCurveOptimizable(velocity.x) || !IsCurveOptimizable(velocity.y) || !IsCurveOptimizable(velocity.z) ||
