@@ -20,19 +20,20 @@ struct IntegratedCurveLanes
 {
     explicit IntegratedCurveLanes(const MinMaxCurve& inCurve) : curve(inCurve)
     {
-        const bool twoCurves = curve.GetState() == kMinMaxCurveTwoCurves;
         if constexpr (L == ModuleCurveLoop::kOptimized || L == ModuleCurveLoop::kOptimizedTwoCurves)
         {
             maxForm = curve.FindMaxCurve()->polynomial;
             maxForm.Integrate();
-            minForm = L == ModuleCurveLoop::kOptimizedTwoCurves ? curve.FindMinCurve()->polynomial : curve.FindMaxCurve()->polynomial;
+            minForm = maxForm;
             if constexpr (L == ModuleCurveLoop::kOptimizedTwoCurves)
+            {
+                minForm = curve.FindMinCurve()->polynomial;
                 minForm.Integrate();
-            else
-                minForm = maxForm;
+            }
         }
         else if constexpr (L == ModuleCurveLoop::kGeneral)
         {
+            const bool twoCurves = curve.GetState() == kMinMaxCurveTwoCurves;
             curves = curve.GetState() == kMinMaxCurveCurve || twoCurves;
             const ParticleCurve* maxCurve = curve.FindMaxCurve();
             const ParticleCurve* minCurve = twoCurves ? curve.FindMinCurve() : maxCurve;
