@@ -3,15 +3,18 @@
 // table, and the tint of one particle record.
 #include <gtest/gtest.h>
 #include <random>
+#include <string>
 #include <vector>
 #include "Modules/ParticleSystem/Modules/ColorModule.h"
 #include "Modules/ParticleSystem/ParticleScriptRecords.h"
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
+#include "tests/Modules/ParticleSystem/Modules/ModuleTestSupport.h"
 #include "tests/Modules/ParticleSystem/ParticleTransferSupport.h"
 
 namespace ColorModuleTests
 {
 using namespace ParticleTransferSupport;
+using namespace ModuleTestSupport;
 
 constexpr uint32_t kColorRandom = 1494990940u;
 const ColorRGBAf kBlack(0.0f, 0.0f, 0.0f, 1.0f);
@@ -54,18 +57,12 @@ TEST(ColorModule, ResetTintsByTheWhiteGradientAndTheStoredFormIsTheFlagThenTheGr
     ASSERT_TRUE(module.gradient.HasMaxGradient());
     EXPECT_EQ(module.gradient.GetMaxGradient(), Gradient());
 
+    EXPECT_EQ(StoredFieldNames(module), (std::vector<std::string>{"enabled", "gradient"}));
     TypeTree tree(kMemTypeTree);
     TypeTreeBuildTransfer builder(tree, 0);
     builder.TransferRoot(module, "ColorModule");
     EXPECT_EQ(tree.Root().GetNode().m_Version, 1) << "no version of its own";
-    TypeTreeIterator field = tree.Root().Children();
-    ASSERT_FALSE(field.IsNull());
-    EXPECT_STREQ(field.Name(), "enabled");
-    field = field.Next();
-    ASSERT_FALSE(field.IsNull());
-    EXPECT_STREQ(field.Name(), "gradient");
-    EXPECT_STREQ(field.Type(), "MinMaxGradient");
-    EXPECT_TRUE(field.Next().IsNull());
+    EXPECT_STREQ(tree.Root().Children().Next().Type(), "MinMaxGradient");
 
     module.SetEnabled(true);
     module.gradient.SetMode(kMinMaxGradientTwoColors);

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 #include <vector>
-#include "tests/Modules/ParticleSystem/Modules/ModuleCurveFixtures.h"
+#include "tests/Modules/ParticleSystem/Modules/ModuleTestSupport.h"
 #include "tests/Modules/ParticleSystem/ParticleSystemTestSupport.h"
 #include "tests/Modules/ParticleSystem/ParticleTransferSupport.h"
 
@@ -13,7 +13,7 @@ namespace RotationModuleTests
 {
 using namespace ParticleSystemTestSupport;
 using namespace ParticleTransferSupport;
-using namespace ModuleCurveFixtures;
+using namespace ModuleTestSupport;
 
 constexpr uint32_t kTurnRandom = 4281053604u;
 constexpr uint32_t kRotationRandom = 1793934638u;
@@ -55,17 +55,8 @@ TEST(RotationModules, ResetTurnsAQuarterTurnASecondAboutZAndTheStoredFormsKeepTh
     EXPECT_FALSE(rotation.GetEnabled() || rotation.m_SeparateAxes || bySpeed.GetEnabled() || bySpeed.m_SeparateAxes);
     EXPECT_EQ(bySpeed.m_Range, Vector2f(0.0f, 1.0f));
 
-    auto fields = [](auto& module) {
-        TypeTree tree(kMemTypeTree);
-        TypeTreeBuildTransfer builder(tree, 0);
-        builder.TransferRoot(module, module.GetTypeString());
-        std::vector<std::string> names;
-        for (TypeTreeIterator field = tree.Root().Children(); !field.IsNull(); field = field.Next())
-            names.push_back(field.Name());
-        return names;
-    };
-    EXPECT_EQ(fields(rotation), (std::vector<std::string>{"enabled", "x", "y", "curve", "separateAxes"}));
-    EXPECT_EQ(fields(bySpeed), (std::vector<std::string>{"enabled", "x", "y", "curve", "separateAxes", "range"}));
+    EXPECT_EQ(StoredFieldNames(rotation), (std::vector<std::string>{"enabled", "x", "y", "curve", "separateAxes"}));
+    EXPECT_EQ(StoredFieldNames(bySpeed), (std::vector<std::string>{"enabled", "x", "y", "curve", "separateAxes", "range"}));
     bySpeed.m_Range = Vector2f(-1.0f, 5.0f);
     RotationBySpeedModule read(kMemTempAlloc);
     ReadBinary(read, WriteBinary(bySpeed, "RotationBySpeedModule"), "RotationBySpeedModule");

@@ -7,7 +7,7 @@
 #include <vector>
 #include "Modules/ParticleSystem/Modules/ModuleCurveLoops.h"
 #include "Modules/ParticleSystem/ParticleScriptRecords.h"
-#include "tests/Modules/ParticleSystem/Modules/ModuleCurveFixtures.h"
+#include "tests/Modules/ParticleSystem/Modules/ModuleTestSupport.h"
 #include "tests/Modules/ParticleSystem/ParticleSystemTestSupport.h"
 #include "tests/Modules/ParticleSystem/ParticleTransferSupport.h"
 
@@ -15,27 +15,10 @@ namespace SizeModuleTests
 {
 using namespace ParticleSystemTestSupport;
 using namespace ParticleTransferSupport;
-using namespace ModuleCurveFixtures;
+using namespace ModuleTestSupport;
 
 constexpr uint32_t kSizeRandom = 2368504881u;
 constexpr uint32_t kSizeBySpeedRandom = 4085612399u;
-
-std::vector<std::string> FieldNames(const TypeTree& tree)
-{
-    std::vector<std::string> names;
-    for (TypeTreeIterator field = tree.Root().Children(); !field.IsNull(); field = field.Next())
-        names.push_back(field.Name());
-    return names;
-}
-
-template <class Module>
-std::vector<std::string> StoredFields(Module& module)
-{
-    TypeTree tree(kMemTypeTree);
-    TypeTreeBuildTransfer builder(tree, 0);
-    builder.TransferRoot(module, Module::GetTypeString());
-    return FieldNames(tree);
-}
 
 class SizeModuleTest : public ParticleRecordsTest
 {
@@ -78,8 +61,8 @@ TEST(SizeModules, ResetGivesTheRampAndTheStoredFormsKeepTheirOrderAndHoldTheRang
     }
     EXPECT_FALSE(size.m_SeparateAxes);
     EXPECT_EQ(bySpeed.m_Range, Vector2f(0.0f, 1.0f));
-    EXPECT_EQ(StoredFields(size), (std::vector<std::string>{"enabled", "curve", "y", "z", "separateAxes"}));
-    EXPECT_EQ(StoredFields(bySpeed), (std::vector<std::string>{"enabled", "curve", "y", "z", "range", "separateAxes"}));
+    EXPECT_EQ(StoredFieldNames(size), (std::vector<std::string>{"enabled", "curve", "y", "z", "separateAxes"}));
+    EXPECT_EQ(StoredFieldNames(bySpeed), (std::vector<std::string>{"enabled", "curve", "y", "z", "range", "separateAxes"}));
 
     bySpeed.m_Range = Vector2f(-2.0f, 5.0f);
     const dynamic_array<uint8_t> bytes = WriteBinary(bySpeed, "SizeBySpeedModule");

@@ -1,12 +1,28 @@
 #pragma once
-// Curves of the module kernel tests: a hill drawn with three keys (which has
-// an optimized form) or sampled into more keys (which has none).
+// What the module tests share: the names of a module's stored fields in
+// order, and a hill drawn with three keys (which has an optimized form) or
+// sampled into more keys (which has none).
 #include <algorithm>
+#include <string>
 #include <vector>
 #include "Modules/ParticleSystem/MinMaxCurve.h"
+#include "Runtime/Serialize/TransferFunctions/TypeTreeBuildTransfer.h"
+#include "Runtime/Serialize/TypeTree.h"
 
-namespace ModuleCurveFixtures
+namespace ModuleTestSupport
 {
+template <class Module>
+std::vector<std::string> StoredFieldNames(Module& module)
+{
+    TypeTree tree(kMemTypeTree);
+    TypeTreeBuildTransfer builder(tree, 0);
+    builder.TransferRoot(module, Module::GetTypeString());
+    std::vector<std::string> names;
+    for (TypeTreeIterator field = tree.Root().Children(); !field.IsNull(); field = field.Next())
+        names.push_back(field.Name());
+    return names;
+}
+
 // A curve (state 1, scalar 1) through (0, 0), (0.5, 1) and (1, 0.25), or the
 // same sampled into `keys` keys with its slopes (more than three keys have no
 // optimized form).
@@ -39,4 +55,4 @@ inline void SetHill(MinMaxCurve& curve, int keys)
     curve.Rebuild();
 }
 
-} // namespace ModuleCurveFixtures
+} // namespace ModuleTestSupport
