@@ -29,7 +29,9 @@ void RotationBySpeedModule::Update(ParticleSystemParticles& p, size_t begin, siz
 {
     if (!p.usesRotationalSpeed || begin >= end)
         return;
-    const auto [scale, offset] = CalculateInverseLerpOffsetScale(m_Range.x, m_Range.y);
+    // Named values, not a structured binding: the lambda below captures them.
+    const std::pair<float, float> mapping = CalculateInverseLerpOffsetScale(m_Range.x, m_Range.y);
+    const float scale = mapping.first, offset = mapping.second;
     const MinMaxCurve* const curves[3] = {&m_X, &m_Y, &m_Curve};
     float* const speed[3] = {p.rotationalSpeed[0].data(), p.rotationalSpeed[1].data(), p.rotationalSpeed[2].data()};
     const int firstAxis = m_SeparateAxes && p.uses3DRotation && p.hasRotationalSpeedXY ? 0 : 2;

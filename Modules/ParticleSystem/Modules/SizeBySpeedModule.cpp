@@ -30,7 +30,9 @@ void SizeBySpeedModule::Update(ParticleSystemParticles& p, size_t begin, size_t 
     if (!p.usesSize || begin >= end)
         return;
     const int axes = p.uses3DSize && p.hasSizeYZ && (multiplyCurrent || p.hasStartSizeYZ) ? 3 : 1;
-    const auto [scale, offset] = CalculateInverseLerpOffsetScale(m_Range.x, m_Range.y);
+    // Named values, not a structured binding: the lambda below captures them.
+    const std::pair<float, float> mapping = CalculateInverseLerpOffsetScale(m_Range.x, m_Range.y);
+    const float scale = mapping.first, offset = mapping.second;
     const MinMaxCurve* const curves[3] = {&m_Curve, &m_Y, &m_Z};
     ParticleSystemParticles::Channel* from = multiplyCurrent ? p.size : p.startSize;
     float* const source[3] = {from[0].data(), from[1].data(), from[2].data()};
