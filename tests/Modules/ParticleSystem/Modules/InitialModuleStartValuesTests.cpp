@@ -111,6 +111,11 @@ TEST_F(StartValuesTest, EachBirthDrawsInItsOrderAndTheGeneratorAgreesAfterEachCa
     initial().StartBatch(settings, particles, Identity(), Vector3f(0, 0, 0), Batch(6, 0.0f), count);
     EXPECT_EQ(count, 6u);
     ExpectDraws(10, "a batch: lifetime, seed, size, rotation and colour for each group");
+    initial().startSize.Reset(kMinMaxCurveScalar, 1.5f);
+    initial().StartBatch(settings, particles, Identity(), Vector3f(0, 0, 0), Batch(1, 0.0f), count);
+    EXPECT_EQ(particles.startSize[1][6], 1.5f) << "3D sizes without size3D: the start size on every axis";
+    EXPECT_EQ(particles.startSize[2][6], 1.5f);
+    ExpectDraws(5, "one group");
 
     ParticleEmitParams params{};
     Script(params, 5, Identity());
