@@ -5,6 +5,7 @@
 #include "Modules/IMGUI/GUIScriptCalls.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Input/InputEvent.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 
 namespace IMGUI
 {
@@ -275,6 +276,9 @@ GUIState& GetGUIState()
     int32_t display = 0;
     if (gGUIDisplayStackDepth > 0 && gGUIDisplayStackDepth <= kGUIDisplayStackCapacity)
         display = gGUIDisplayStack[gGUIDisplayStackDepth - 1];
+    // Only the GUI's script calls ask for the state: before the module starts they get an exception, never a null state.
+    if (!gGUIStates[display])
+        Scripting::RaiseInvalidOperationException("The GUI state is not available before the IMGUI module has started");
     return *gGUIStates[display];
 }
 

@@ -131,7 +131,8 @@ void DestroySharedGUIState();
 // The states are made by the module's start; null outside it.
 GUIState* GetGUIStateForDisplay(int32_t displayIndex);
 void SetGUIStateForDisplay(int32_t displayIndex, GUIState* state);
-// The state of the display on top of the display stack, else display 0's.
+// The state of the display on top of the display stack, else display 0's;
+// an InvalidOperationException to the calling script while the module is stopped.
 GUIState& GetGUIState();
 void PushGUIDisplay(int32_t displayIndex);
 void PopGUIDisplay();

@@ -455,7 +455,11 @@ void ParticleSystem::Simulate(float t, bool restart, bool fixedTimeStep, bool ex
         state.stopEmitting = 1;
         state.stopTime = ParticleNow();
         StopAndClear();
+        // The seeds were drawn just above: the play's restart reseeds from them instead of drawing again.
+        const bool autoRandomSeed = m_ReadOnlyState->autoRandomSeed;
+        m_ReadOnlyState->autoRandomSeed = false;
         Play(false);
+        m_ReadOnlyState->autoRandomSeed = autoRandomSeed;
         // With an explicit time the restart prewarms as a play does; the time follows in an update of its own.
         float dt = explicitTime ? 0.0f : t;
         if (state.t == 0.0f && state.startDelayLeft > 0.0f)

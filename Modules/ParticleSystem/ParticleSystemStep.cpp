@@ -158,6 +158,12 @@ void ParticleModuleKernels::Run(ParticleModuleStage stage, ParticleStepContext& 
         }
         break;
     case ParticleModuleStage::ShapeFinishEmission: context.modules.shape.FinishEmission(); break;
+    case ParticleModuleStage::Velocity:
+    {
+        const float steps[4] = {step, step, step, step};
+        context.modules.velocity.Update(context.settings, context.state, context.particles, from, to, steps);
+        break;
+    }
     case ParticleModuleStage::Rotation:
         context.modules.rotation.Update(context.particles, from, to, context.modules.initial.randomizeRotationDirection);
         break;

@@ -15,8 +15,9 @@ struct ContactReportPool2D::Chunk
     uint8_t next[kMaximumRecordsPerChunk];
     uint8_t firstFree;
     int32_t freeCount;
+    int32_t count;
 
-    bool Holds(const ContactReport2D* report, int32_t count) const { return report >= records && report < records + count; }
+    bool Holds(const ContactReport2D* report) const { return report >= records && report < records + count; }
 };
 
 ContactReportPool2D::ContactReportPool2D(MemLabelId label, int32_t recordsPerChunk)
@@ -35,16 +36,27 @@ ContactReportPool2D::~ContactReportPool2D()
 
 ContactReportPool2D::Chunk* ContactReportPool2D::NewChunk()
 {
+    const int32_t previous = m_Chunks.empty() ? 0 : m_Chunks.back()->count;
+    const int32_t count = std::min(previous > 0 ? previous * 2 : kFirstChunkRecords, m_RecordsPerChunk);
     void* memory = AllocateMemory(sizeof(Chunk), alignof(Chunk), m_Label, 0, kContactReportPoolFile, __LINE__);
     Chunk* chunk = new (memory) Chunk();
     chunk->records = static_cast<ContactReport2D*>(
-        AllocateMemory(sizeof(ContactReport2D) * m_RecordsPerChunk, alignof(ContactReport2D), m_Label, 0, kContactReportPoolFile, __LINE__));
-    for (int32_t i = 0; i < m_RecordsPerChunk; ++i)
-        chunk->next[i] = i + 1 < m_RecordsPerChunk ? static_cast<uint8_t>(i + 1) : kNoFreeRecord;
+        AllocateMemory(sizeof(ContactReport2D) * count, alignof(ContactReport2D), m_Label, 0, kContactReportPoolFile, __LINE__));
+    for (int32_t i = 0; i < count; ++i)
+        chunk->next[i] = i + 1 < count ? static_cast<uint8_t>(i + 1) : kNoFreeRecord;
     chunk->firstFree = 0;
-    chunk->freeCount = m_RecordsPerChunk;
+    chunk->freeCount = count;
+    chunk->count = count;
     m_Chunks.push_back(chunk);
     return chunk;
+}
+
+size_t ContactReportPool2D::GetRecordCapacity() const
+{
+    size_t capacity = 0;
+    for (const Chunk* chunk : m_Chunks)
+        capacity += static_cast<size_t>(chunk->count);
+    return capacity;
 }
 
 ContactReport2D* ContactReportPool2D::Allocate()
@@ -75,7 +87,7 @@ void ContactReportPool2D::Free(ContactReport2D* report)
         return;
     for (Chunk* chunk : m_Chunks)
     {
-        if (!chunk->Holds(report, m_RecordsPerChunk))
+        if (!chunk->Holds(report))
             continue;
         const uint8_t index = static_cast<uint8_t>(report - chunk->records);
         report->~ContactReport2D();

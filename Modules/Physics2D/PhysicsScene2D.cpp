@@ -55,9 +55,9 @@ bool BreaksJoint2D(const BreakableJoint2D& joint, float timeStep)
     const float breakForce = joint.GetBreakForce();
     if (breakForce != kNever && Magnitude(GetJointReactionForce2D(joint, timeStep)) > breakForce)
         return true;
-    // The torque's magnitude counts: a joint twisted either way breaks alike.
+    // The signed torque is compared: a reaction torque below zero never breaks the joint.
     const float breakTorque = joint.GetBreakTorque();
-    return breakTorque != kNever && std::fabs(GetJointReactionTorque2D(joint, timeStep)) > breakTorque;
+    return breakTorque != kNever && GetJointReactionTorque2D(joint, timeStep) > breakTorque;
 }
 
 void BreakJoint2D(BreakableJoint2D& joint)

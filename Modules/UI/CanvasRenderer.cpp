@@ -159,7 +159,7 @@ CanvasRenderer::CanvasRenderer(MemLabelId label, ObjectCreationMode mode)
     : Component(label, mode), m_Color(1.0f, 1.0f, 1.0f, 1.0f), m_MeshData(nullptr), m_LocalMin(INFINITY, INFINITY, INFINITY),
       m_LocalMax(-INFINITY, -INFINITY, -INFINITY), m_MaterialIDs(kMemRenderer), m_PopMaterialIDs(kMemRenderer), m_MainTextureID(0),
       m_AlphaTextureID(0), m_TexelSize{0.0f, 0.0f}, m_TextureWidth(0.0f), m_TextureHeight(0.0f), m_AlphaOnly(0), m_ChangeBits(0), m_Cull(0),
-      m_CullTransparentMesh(0), m_ClipEnabled(0), m_ClipRect(0.0f, 0.0f, 0.0f, 0.0f), m_HasPopInstruction(0), m_Canvas(nullptr),
+      m_CullTransparentMesh(0), m_ClipEnabled(0), m_ClipRect(0.0f, 0.0f, 0.0f, 0.0f), m_HasPopInstruction(0), m_CanvasID(0),
       m_VertexContribution(0), m_IndexContribution(0), m_Registered(0)
 {
 }
@@ -204,11 +204,18 @@ Transform* CanvasRenderer::GetTransform() const
     return GetGameObjectPtr() ? GetGameObject().GetTransformPtr() : nullptr;
 }
 
+Canvas* CanvasRenderer::GetCanvas() const
+{
+    Object* object = m_CanvasID ? Object::IDToPointer(m_CanvasID) : nullptr;
+    return object && object->Is<Canvas>() ? static_cast<Canvas*>(object) : nullptr;
+}
+
 void CanvasRenderer::MarkChanged(uint16_t bits)
 {
     m_ChangeBits |= bits;
-    if (CanvasManager* manager = GetCanvasManagerPtr(); manager && m_Canvas)
-        manager->AddDirtyRenderer(m_Canvas, this);
+    if (CanvasManager* manager = GetCanvasManagerPtr())
+        if (Canvas* canvas = GetCanvas())
+            manager->AddDirtyRenderer(canvas, this);
 }
 
 // Setters ------------------------------------------------------------------------------
@@ -367,8 +374,8 @@ void CanvasRenderer::SetHasPopInstruction(bool value)
     if ((m_HasPopInstruction != 0) == value)
         return;
     m_HasPopInstruction = value ? 1 : 0;
-    if (m_Canvas)
-        m_Canvas->SetElementFlags(kCanvasElementOrderDirty);
+    if (Canvas* canvas = GetCanvas())
+        canvas->SetElementFlags(kCanvasElementOrderDirty);
 }
 
 void CanvasRenderer::Clear()
@@ -397,16 +404,18 @@ int32_t CanvasRenderer::GetAbsoluteDepth() const
 
 void CanvasRenderer::SetCanvas(Canvas* canvas)
 {
-    if (canvas == m_Canvas)
+    const int32_t id = canvas ? canvas->GetInstanceID() : 0;
+    if (id == m_CanvasID)
         return;
-    if (m_Canvas)
+    // A canvas already gone took its dirty list with it.
+    if (Canvas* old = GetCanvas())
     {
         if (CanvasManager* manager = GetCanvasManagerPtr())
-            manager->RemoveDirtyRenderer(m_Canvas, this);
+            manager->RemoveDirtyRenderer(old, this);
     }
     m_VertexContribution = 0;
     m_IndexContribution = 0;
-    m_Canvas = canvas;
+    m_CanvasID = id;
 }
 
 void CanvasRenderer::BindElement(CanvasElementList& list, Canvas* canvas, ElementKind kind)
@@ -420,7 +429,7 @@ void CanvasRenderer::BindElement(CanvasElementList& list, Canvas* canvas, Elemen
 
 void CanvasRenderer::RecountContributions()
 {
-    if (!m_Canvas || !m_MainHandle.IsBound())
+    if (!GetCanvas() || !m_MainHandle.IsBound())
         return;
     uint32_t vertices = 0;
     uint32_t indices = 0;
@@ -444,7 +453,7 @@ void CanvasRenderer::RecountContributions()
     list.ReplaceContribution(m_IndexContribution, indices, false);
 }
 
-void CanvasRenderer::WriteElement(CanvasElement& element, bool pop, uint16_t bits, uint16_t& listFlags)
+void CanvasRenderer::WriteElement(Canvas& canvas, CanvasElement& element, bool pop, uint16_t bits, uint16_t& listFlags)
 {
     const bool regenerate = (bits & kRendererChangeRegenerateBatches) != 0;
     const dynamic_array<int32_t>& materials = pop ? m_PopMaterialIDs : m_MaterialIDs;
@@ -456,7 +465,7 @@ void CanvasRenderer::WriteElement(CanvasElement& element, bool pop, uint16_t bit
     {
         Transform* transform = GetTransform();
         Matrix4x4f product;
-        MultiplyMatrices3x4(m_Canvas->GetRootWorldToLocal(), transform->GetLocalToWorldMatrix(), product);
+        MultiplyMatrices3x4(canvas.GetRootWorldToLocal(), transform->GetLocalToWorldMatrix(), product);
         element.transform = product;
         if (regenerate)
             listFlags |= kCanvasBatchesDirty;
@@ -551,7 +560,8 @@ void CanvasRenderer::WriteElement(CanvasElement& element, bool pop, uint16_t bit
 
 void CanvasRenderer::SyncDirtyElements()
 {
-    if (!m_MainHandle.IsBound() || m_ChangeBits == 0 || !m_Canvas)
+    Canvas* canvas = m_MainHandle.IsBound() && m_ChangeBits != 0 ? GetCanvas() : nullptr;
+    if (!canvas)
         return;
     const bool active = GetGameObjectPtr() && GetGameObject().IsActive();
     if (!active && (m_ChangeBits & kRendererChangeWhileInactive) == 0)
@@ -570,7 +580,7 @@ void CanvasRenderer::SyncDirtyElements()
             continue;
         if (bits & kRendererChangeBound)
             targets[t]->elementIndex = static_cast<uint32_t>(t == 0 ? m_MainHandle.elementIndex : m_PopHandle.elementIndex);
-        WriteElement(*targets[t], t == 1, bits, listFlags);
+        WriteElement(*canvas, *targets[t], t == 1, bits, listFlags);
     }
     list.SetFlags(listFlags);
     if (m_PopHandle.IsBound() && m_PopHandle.list != &list)
@@ -595,7 +605,8 @@ void CanvasRenderer::MarkCanvasesAboveOrderDirty(Canvas* from, bool includeFrom)
 
 void CanvasRenderer::OnTransformChanged(bool checkPixelPerfect)
 {
-    if (checkPixelPerfect && m_Canvas && m_Canvas->GetRootCanvas()->GetRenderMode() != kCanvasWorldSpace && m_Canvas->GetPixelPerfect())
+    Canvas* canvas = checkPixelPerfect ? GetCanvas() : nullptr;
+    if (canvas && canvas->GetRootCanvas()->GetRenderMode() != kCanvasWorldSpace && canvas->GetPixelPerfect())
     {
         MessageData data;
         GetGameObject().SendMessageAny(kOnRectTransformDimensionsChange, data);
@@ -623,7 +634,7 @@ void CanvasRenderer::ReattachToCanvas()
 
 void CanvasRenderer::OnCanvasHierarchyChanged()
 {
-    MarkCanvasesAboveOrderDirty(m_Canvas, false);
+    MarkCanvasesAboveOrderDirty(GetCanvas(), false);
     SetCanvas(nullptr);
 }
 
@@ -653,10 +664,10 @@ void CanvasRenderer::AwakeFromLoad(int32_t mode)
     if ((mode & kRendererAwakeFromLoadFile) == 0 && !m_MainHandle.IsBound())
     {
         SetCanvas(FindCanvasOnSelfOrAncestors(GetTransform()));
-        MarkCanvasesAboveOrderDirty(m_Canvas, true);
+        MarkCanvasesAboveOrderDirty(GetCanvas(), true);
     }
     if (mode & kRendererAwakeFromEditorChange)
-        MarkCanvasesAboveOrderDirty(m_Canvas, true);
+        MarkCanvasesAboveOrderDirty(GetCanvas(), true);
 }
 
 void CanvasRenderer::Deactivate(int32_t mode)

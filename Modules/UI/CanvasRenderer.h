@@ -100,7 +100,9 @@ public:
     int32_t GetAbsoluteDepth() const;
 
     // Canvas side.
-    Canvas* GetCanvas() const { return m_Canvas; }
+    // Held by instance id: a canvas destroyed before its renderers leaves
+    // nothing to dangle, and is null from then on.
+    Canvas* GetCanvas() const;
     void SetCanvas(Canvas* canvas);
     void BindElement(CanvasElementList& list, Canvas* canvas, ElementKind kind);
     CanvasElementHandle& GetHandle(ElementKind kind) { return kind == kMainElement ? m_MainHandle : m_PopHandle; }
@@ -126,7 +128,7 @@ private:
     void RecountContributions();
     void MarkCanvasesAboveOrderDirty(Canvas* from, bool includeFrom);
     void Register();
-    void WriteElement(CanvasElement& element, bool pop, uint16_t bits, uint16_t& listFlags);
+    void WriteElement(Canvas& canvas, CanvasElement& element, bool pop, uint16_t bits, uint16_t& listFlags);
 
     ColorRGBAf m_Color;
     SharedMeshData* m_MeshData;
@@ -146,7 +148,7 @@ private:
     uint8_t m_ClipEnabled;
     Rectf m_ClipRect;
     uint8_t m_HasPopInstruction;
-    Canvas* m_Canvas;
+    int32_t m_CanvasID;
     uint32_t m_VertexContribution;
     uint32_t m_IndexContribution;
     uint8_t m_Registered;

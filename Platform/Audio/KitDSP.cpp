@@ -309,17 +309,15 @@ const float* KitDSP::Render(uint64_t block, uint32_t frames, int32_t channels)
     EnsureBuffers(samples);
     float* in = m_InBuffer.data();
     std::fill(in, in + samples, 0.0f);
+    // An inactive unit is silent, and what feeds only it is not rendered at all.
+    if (!m_Active)
+        return m_Rendered = in;
     for (KitDSPConnection* link : m_Inputs)
     {
         const float* source = link->m_Input->Render(block, frames, channels);
         const float mix = link->m_Mix;
         for (size_t i = 0; i < samples; ++i)
             in[i] += source[i] * mix;
-    }
-    if (!m_Active)
-    {
-        std::fill(in, in + samples, 0.0f);
-        return m_Rendered = in;
     }
     if (m_Fader)
     {

@@ -47,6 +47,28 @@ sf_count_t Tell(void* user)
     return static_cast<MemoryFile*>(user)->position;
 }
 
+uint32_t ReadU32(const uint8_t* at)
+{
+    return uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24;
+}
+
+// A RIFF WAVE file whose data chunk declares more bytes than the file holds
+// after it: the decoder would quietly read what is there. A stream written
+// with an unknown length (0xFFFFFFFF) declares nothing.
+bool WavDataIsCut(const uint8_t* data, uint64_t size)
+{
+    if (size < 12 || std::memcmp(data, "RIFF", 4) != 0 || std::memcmp(data + 8, "WAVE", 4) != 0)
+        return false;
+    for (uint64_t at = 12; at + 8 <= size;)
+    {
+        const uint32_t length = ReadU32(data + at + 4);
+        if (std::memcmp(data + at, "data", 4) == 0)
+            return length != 0xFFFFFFFFu && length > size - (at + 8);
+        at += 8 + uint64_t(length) + (length & 1);
+    }
+    return false;
+}
+
 bool IsMpeg(int format)
 {
     const int subtype = format & SF_FORMAT_SUBMASK;
@@ -68,7 +90,7 @@ KitResult KitDecodeSndfile(const uint8_t* data, uint64_t size, KitDecodedSound* 
         return kKitErrFormat;
     const bool usable = info.channels > 0 && static_cast<uint32_t>(info.channels) <= kKitMaxInputChannels && info.samplerate > 0 &&
                         static_cast<uint32_t>(info.samplerate) <= kKitBankMaxRate && info.frames >= 0 && !IsMpeg(info.format);
-    if (!usable)
+    if (!usable || WavDataIsCut(data, size))
     {
         sf_close(file);
         return kKitErrFormat;
@@ -85,7 +107,14 @@ KitResult KitDecodeSndfile(const uint8_t* data, uint64_t size, KitDecodedSound* 
             break;
         decoded.samples.insert(decoded.samples.end(), chunk.begin(), chunk.begin() + frames * decoded.channels);
     }
+    // A file cut short stops with a decoder error, or (FLAC, whose stream
+    // header gives the exact length) decodes fewer frames than it declares:
+    // either is a damaged file, not a shorter sound.
+    const bool flac = (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC;
+    const bool damaged = sf_error(file) != SF_ERR_NO_ERROR || (flac && static_cast<sf_count_t>(decoded.Frames()) < info.frames);
     sf_close(file);
+    if (damaged)
+        return kKitErrFormat;
     *sound = std::move(decoded);
     return kKitOK;
 }

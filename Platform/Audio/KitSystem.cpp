@@ -249,7 +249,9 @@ KitResult KitSystem::GetNumDrivers(int32_t* count) const
     if (!count)
         return kKitErrInvalidParam;
     const KitOutputFaults* faults = Faults();
-    if (faults && faults->driverCount >= 0)
+    if (faults && m_OutputType >= 0 && m_OutputType < 32 && (faults->driverlessOutputTypes & (1u << m_OutputType)) != 0)
+        *count = 0;
+    else if (faults && faults->driverCount >= 0)
         *count = faults->driverCount;
     else
         *count = m_Output ? m_Output->GetDriverCount() : 0;

@@ -47,6 +47,42 @@ long Tell(void* source)
     return static_cast<long>(static_cast<MemoryReader*>(source)->position);
 }
 
+// Vorbis orders the channels of three and of five to eight its own way
+// (front left, centre, front right, then rears or sides, the LFE last),
+// where WAV and FLAC put front left, front right, centre, LFE first. The
+// decoder hands out, and the encoder takes, WAV's order whatever the
+// container: entry c is the Vorbis channel of WAV channel c.
+const uint8_t* VorbisChannelOfWavChannel(uint32_t channels)
+{
+    static const uint8_t kIdentity[] = {0, 1, 2, 3, 4, 5, 6, 7};
+    static const uint8_t kThree[] = {0, 2, 1};
+    static const uint8_t kFive[] = {0, 2, 1, 3, 4};
+    static const uint8_t kFivePointOne[] = {0, 2, 1, 5, 3, 4};
+    static const uint8_t kSixPointOne[] = {0, 2, 1, 6, 5, 3, 4};
+    static const uint8_t kSevenPointOne[] = {0, 2, 1, 7, 5, 6, 3, 4};
+    switch (channels)
+    {
+        case 3:
+            return kThree;
+        case 5:
+            return kFive;
+        case 6:
+            return kFivePointOne;
+        case 7:
+            return kSixPointOne;
+        case 8:
+            return kSevenPointOne;
+        default:
+            return channels <= 8 ? kIdentity : nullptr;
+    }
+}
+
+// The Vorbis channel of WAV channel c; beyond eight the order is the application's own and is kept.
+uint32_t VorbisChannel(const uint8_t* map, uint32_t c)
+{
+    return map ? map[c] : c;
+}
+
 void AppendPage(std::vector<uint8_t>& out, const ogg_page& page)
 {
     out.insert(out.end(), page.header, page.header + page.header_len);
@@ -72,6 +108,7 @@ KitResult KitDecodeVorbis(const uint8_t* data, uint64_t size, uint64_t maxFrames
     KitDecodedSound decoded;
     decoded.channels = static_cast<uint32_t>(info->channels);
     decoded.rate = static_cast<uint32_t>(info->rate);
+    const uint8_t* map = VorbisChannelOfWavChannel(decoded.channels);
     for (;;)
     {
         float** pcm = nullptr;
@@ -86,7 +123,7 @@ KitResult KitDecodeVorbis(const uint8_t* data, uint64_t size, uint64_t maxFrames
         }
         for (long f = 0; f < frames; ++f)
             for (uint32_t c = 0; c < decoded.channels; ++c)
-                decoded.samples.push_back(pcm[c][f]);
+                decoded.samples.push_back(pcm[VorbisChannel(map, c)][f]);
     }
     ov_clear(&file);
     *sound = std::move(decoded);
@@ -121,6 +158,7 @@ std::vector<uint8_t> KitEncodeVorbis(const float* interleaved, uint64_t frames, 
     while (ogg_stream_flush(&stream, &page) != 0)
         AppendPage(out, page);
 
+    const uint8_t* map = VorbisChannelOfWavChannel(channels);
     constexpr uint64_t kChunk = 1024;
     uint64_t done = 0;
     bool ended = false;
@@ -134,7 +172,7 @@ std::vector<uint8_t> KitEncodeVorbis(const float* interleaved, uint64_t frames, 
             float** buffer = vorbis_analysis_buffer(&dsp, static_cast<int>(count));
             for (uint64_t f = 0; f < count; ++f)
                 for (uint32_t c = 0; c < channels; ++c)
-                    buffer[c][f] = interleaved[(done + f) * channels + c];
+                    buffer[VorbisChannel(map, c)][f] = interleaved[(done + f) * channels + c];
             vorbis_analysis_wrote(&dsp, static_cast<int>(count));
             done += count;
         }

@@ -1,6 +1,8 @@
 #pragma once
 // Ogg Vorbis through libvorbisfile (decoding, over a reader of the bytes in
 // memory) and libvorbisenc (encoding, for the content builder and tests).
+// Samples are interleaved in WAV's channel order both ways, as the other
+// decoders give them; the file holds Vorbis' own order.
 #include <cstdint>
 #include <vector>
 #include "Platform/Audio/KitTypes.h"

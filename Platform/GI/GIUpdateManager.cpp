@@ -345,6 +345,14 @@ void GIUpdateManager::RemoveLight(const Hash128& identifier)
     RequestFor(GICommandKind::kRemoveLight, identifier);
 }
 
+const GILightCommand* GIUpdateManager::FindLight(const Hash128& identifier) const
+{
+    for (const GILightCommand& light : m_Lights)
+        if (light.identifier == identifier)
+            return &light;
+    return nullptr;
+}
+
 void GIUpdateManager::UpdateLight(const GILightCommand& light)
 {
     GICommand command(GICommandKind::kUpdateLight);

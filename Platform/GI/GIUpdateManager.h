@@ -69,7 +69,11 @@ enum GILightKind : int32_t
     kGILightPoint = 2,
 };
 
-// One light as the solver takes it; the falloff table is the caller's.
+// The samples of one light's falloff curve.
+constexpr int32_t kGILightFalloffSampleCount = 16;
+
+// One light as the solver takes it. The falloff curve is copied in: the
+// table it came from may be pruned while the solver still holds the light.
 struct GILightCommand
 {
     Hash128 identifier;
@@ -80,7 +84,8 @@ struct GILightCommand
     float range = 0.0f;
     float outerAngle = 0.0f;
     float innerAngle = 0.0f;
-    const float* falloffTable = nullptr;
+    bool hasFalloff = false;
+    float falloff[kGILightFalloffSampleCount] = {};
 };
 
 using GISystemParameterSetter = void (GISystemBase::*)(const Hash128& value);
@@ -160,6 +165,8 @@ public:
     size_t GetSystemCount() const { return m_Systems.size(); }
     size_t GetProbeSetCount() const { return m_ProbeSets.size(); }
     size_t GetLightCount() const { return m_Lights.size(); }
+    // The held light of that identifier, or null.
+    const GILightCommand* FindLight(const Hash128& identifier) const;
     const GIWorkerProperties& GetWorkerProperties() const { return m_WorkerProperties; }
     const GIUpdateManagerProperties& GetProperties() const { return m_Properties; }
     uint32_t GetCompletedStepCount() const { return m_CompletedSteps.load(std::memory_order_acquire); }

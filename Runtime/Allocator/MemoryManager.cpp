@@ -6,6 +6,7 @@
 #include "Runtime/Allocator/BaseAllocator.h"
 #include "Runtime/Allocator/DebugAllocator.h"
 #include "Runtime/Allocator/IphoneNewLabelAllocator.h"
+#include "Runtime/Allocator/MemoryLabelUsage.h"
 #include "Runtime/Allocator/OutOfMemoryReport.h"
 #include "Runtime/Allocator/QuarnDefaultAllocator.h"
 #include "Runtime/Allocator/StackAllocator.h"
@@ -141,6 +142,8 @@ void* MemoryManager::Allocate(size_t size, size_t alignment, MemLabelId label, u
     }
     if (!m_Active)
         return m_Bootstrap->Allocate(size, alignment);
+    if (label.identifier == m_CountedLabel.load(std::memory_order_relaxed))
+        m_CountedAllocations.fetch_add(1, std::memory_order_relaxed);
     if (label.identifier == kMemTempAllocId)
     {
         // The calling thread's stack; without one (or when even its fallback
@@ -159,6 +162,8 @@ void* MemoryManager::Allocate(size_t size, size_t alignment, MemLabelId label, u
     void* ptr = allocator->Allocate(size, alignment);
     if (!ptr && !(options & kAllocateOptionReturnNullIfOutOfMemory))
         OutOfMemoryError(size, alignment, label, line, file);
+    if (ptr && IsMemoryLabelUsageCounted())
+        CountMemoryLabelUsage(label, static_cast<int64_t>(allocator->GetPtrSize(ptr)));
     return ptr;
 }
 
@@ -177,6 +182,12 @@ void MemoryManager::Deallocate(void* ptr, MemLabelId label)
     // Every allocator here records its blocks exactly, so the ownership test
     // is part of the free and a block of another allocator still finds home.
     BaseAllocator* allocator = GetAllocator(label);
+    if (IsMemoryLabelUsageCounted())
+    {
+        BaseAllocator* owner = allocator && allocator->Contains(ptr) ? allocator : GetAllocatorContainingPtr(ptr);
+        if (owner && owner != m_TempAllocator)
+            CountMemoryLabelUsage(label, -static_cast<int64_t>(owner->GetPtrSize(ptr)));
+    }
     if (allocator && allocator->TryDeallocate(ptr))
         return;
     DeallocateAny(ptr);
@@ -203,6 +214,8 @@ void* MemoryManager::Reallocate(void* ptr, size_t size, size_t alignment, MemLab
             return m_Bootstrap->Reallocate(ptr, size, alignment);
         return MoveToAllocator(m_Bootstrap, ptr, size, alignment, label, options, file, line);
     }
+    if (label.identifier == m_CountedLabel.load(std::memory_order_relaxed))
+        m_CountedAllocations.fetch_add(1, std::memory_order_relaxed);
     if (label.identifier == kMemTempAllocId)
     {
         if (m_TempAllocator && m_TempAllocator->IsAssigned())
@@ -217,9 +230,12 @@ void* MemoryManager::Reallocate(void* ptr, size_t size, size_t alignment, MemLab
     }
     if (!allocator->Contains(ptr))
         return MoveToAllocator(allocator, ptr, size, alignment, label, options, file, line);
+    const size_t oldSize = IsMemoryLabelUsageCounted() ? allocator->GetPtrSize(ptr) : 0;
     void* moved = allocator->Reallocate(ptr, size, alignment);
     if (!moved && !(options & kAllocateOptionReturnNullIfOutOfMemory))
         OutOfMemoryError(size, alignment, label, line, file);
+    if (moved && IsMemoryLabelUsageCounted())
+        CountMemoryLabelUsage(label, static_cast<int64_t>(allocator->GetPtrSize(moved)) - static_cast<int64_t>(oldSize));
     return moved;
 }
 
@@ -252,6 +268,8 @@ void* MemoryManager::MoveToAllocator(BaseAllocator* target, void* ptr, size_t si
     }
     const size_t oldSize = owner->GetPtrSize(ptr);
     memcpy(moved, ptr, oldSize < size ? oldSize : size);
+    if (IsMemoryLabelUsageCounted() && m_Active && target != m_TempAllocator)
+        CountMemoryLabelUsage(label, static_cast<int64_t>(target->GetPtrSize(moved)) - (owner == m_TempAllocator ? 0 : static_cast<int64_t>(oldSize)));
     owner->Deallocate(ptr);
     return moved;
 }

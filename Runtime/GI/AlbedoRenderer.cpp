@@ -1,4 +1,5 @@
 #include "Runtime/GI/AlbedoRenderer.h"
+#include <cmath>
 #include <cstring>
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/PPtrInline.h"
@@ -164,7 +165,9 @@ void DrawObjects(const AlbedoRenderObject* objects, size_t objectCount, uint32_t
     const Vector4f fragmentControl((flags & kGIRenderAlbedo) || albedoRender ? 1.0f : 0.0f, IsEmissionRender(flags) ? 1.0f : 0.0f, 0, 0);
     SetControlVectors(vertexControl, fragmentControl);
     ShaderPropertySheet& globals = GetGlobalShaderPropertySheet();
-    globals.SetFloat(PropertyIDFromName("quarn_OneOverOutputBoost"), 1.0f / GetGISettings().m_AlbedoBoost);
+    // A boost of zero (or one that is not a positive number) from a settings file boosts nothing: 1 / 1.
+    const float boost = GetGISettings().m_AlbedoBoost;
+    globals.SetFloat(PropertyIDFromName("quarn_OneOverOutputBoost"), boost > 0.0f && std::isfinite(boost) ? 1.0f / boost : 1.0f);
     globals.SetFloat(PropertyIDFromName("quarn_MaxOutputValue"), kMaxOutputValue);
     globals.SetFloat(PropertyIDFromName("quarn_UseLinearSpace"), GetActiveColorSpace() == 1 ? 1.0f : 0.0f);
 

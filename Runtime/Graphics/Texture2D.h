@@ -115,6 +115,12 @@ public:
     int32_t GetStreamingMipmapsPriority() const { return m_StreamingMipmapsPriority; }
     void SetStreamingMipmapsPriority(int32_t priority) { m_StreamingMipmapsPriority = priority; }
 
+    // Pixels that another thread writes between uploads (under a lock the
+    // uploader holds): each upload hands the device a copy made at once, so
+    // a render thread never reads them later, outside that lock.
+    void SetUploadsPixelsByValue(bool byValue) { m_UploadsPixelsByValue = byValue; }
+    bool UploadsPixelsByValue() const { return m_UploadsPixelsByValue; }
+
     // The CPU data: null when there is none.
     const SharedTextureData* GetPixelData() const { return m_TexData; }
     // Fails (keeping the current data) for a block of another layout.
@@ -204,6 +210,7 @@ protected:
     TextureID m_UnscaledTextureID = 0;
     int32_t m_StreamingIndex = -1;
     bool m_ExemptFromTextureQuality = false;
+    bool m_UploadsPixelsByValue = false;
 };
 
 // A new registered Texture2D under the label, reset, then awoken with the mode.

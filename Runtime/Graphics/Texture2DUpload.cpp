@@ -225,14 +225,16 @@ void Texture2D::UploadPixelsToDevice(int32_t /*mipsToSkip*/)
                                     !IsPowerOfTwoSize(image.width) || !IsPowerOfTwoSize(image.height));
             device.DropPixelDataReference(&image);
         };
-        const uint32_t flags = kUploadFlagUpload | (m_IsReadable ? kUploadFlagReadable : 0) | crunched |
+        // Without the by-reference bit a render thread's device copies the pixels into its stream now.
+        const uint32_t byReference = m_UploadsPixelsByValue ? 0u : kUploadFlagUpload;
+        const uint32_t flags = byReference | (m_IsReadable ? kUploadFlagReadable : 0) | crunched |
                                ((m_CreationFlags & kTextureCreationUploadFlag) ? kUploadFlagCreation : 0);
         upload(m_TextureID, *uploadImage, flags, m_LightmapFormat == kLightmapPadded);
         m_IsUploaded = true;
         if ((m_Width != m_DeviceWidth || m_Height != m_DeviceHeight) && m_LightmapFormat != kLightmapPadded)
         {
             m_HasUnscaledCopy = true;
-            upload(m_UnscaledTextureID, *unscaledImage, kUploadFlagUpload, false);
+            upload(m_UnscaledTextureID, *unscaledImage, byReference, false);
         }
         else
         {

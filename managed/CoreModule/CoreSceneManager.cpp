@@ -49,6 +49,16 @@ LoadSceneParameters ParametersOf(LoadSceneMode mode)
     return LoadSceneParameters{mode, 0};
 }
 
+// Drops the script side's reference of the operation and the native side's
+// hold on this object, as the finalizer does; the queued load runs on.
+void ReleaseOperation(AsyncOperation* operation)
+{
+    static const KavexInternalCallSite<void(void*)> destroy(&gKavexClassSlot<AsyncOperation>, "InternalDestroy", 1);
+    void* native = operation->m_NativePtr;
+    operation->m_NativePtr = nullptr;
+    destroy(native);
+}
+
 struct SceneManagerMembers : SceneManager
 {
     static int32_t get_sceneCount()
@@ -72,10 +82,14 @@ struct SceneManagerMembers : SceneManager
     }
 
     // A refused load has no scene of its own: handle 0, never another scene of the list.
+    // Nobody sees this load's operation: its reference goes at once, so the
+    // record goes with the load's end rather than with the collector.
     static Scene LoadSceneWithParameters(KavexString* name, LoadSceneParameters parameters)
     {
-        if (!LoadSceneAsyncNameIndexInternal(name, -1, parameters, true))
+        AsyncOperation* operation = LoadSceneAsyncNameIndexInternal(name, -1, parameters, true);
+        if (!operation)
             return Scene{0};
+        ReleaseOperation(operation);
         return GetSceneAt(get_sceneCount() - 1);
     }
     static void LoadSceneSingle(KavexString* name) { LoadSceneWithParameters(name, ParametersOf(LoadSceneMode::Single)); }
@@ -128,12 +142,7 @@ struct AsyncOperationMembers : AsyncOperation
         site(operation);
     }
     // Drops the native reference once, also when finalized again.
-    void Finalize()
-    {
-        void* operation = m_NativePtr;
-        m_NativePtr = nullptr;
-        InternalDestroy(operation);
-    }
+    void Finalize() { ReleaseOperation(this); }
     bool get_isDone()
     {
         static const KavexInternalCallSite<bool(AsyncOperation*)> site(&gKavexClassSlot<AsyncOperation>, "get_isDone", 0);

@@ -5,6 +5,7 @@
 #include "managed/CoreModule/CoreMathf.h"
 #include "managed/CoreModule/CoreModuleTypes.h"
 #include "managed/SharedInternals/InternalCallSite.h"
+#include "managed/corlib/CorlibDelegates.h"
 #include "managed/corlib/CorlibListDescription.h"
 #include "managed/imgui/Event.h"
 #include "managed/imgui/GUICurrentEvent.h"
@@ -41,12 +42,25 @@ OwnerLayoutCache* NewCache()
     return cache;
 }
 
+// Owners are script components, which go with their scenes: each unload
+// lets the trees of owners that went with it go too.
+void SubscribeToSceneUnloads()
+{
+    const KavexMethod* add = CoreFindDeclaredMethod(gKavexClassSlot<SceneManagement::SceneManager>, "add_sceneUnloaded", 1);
+    const KavexMethod* handler = CoreFindDeclaredMethod(gKavexClassSlot<GUILayoutUtility>, "OnSceneUnloaded", 1);
+    if (!add || !handler)
+        return;
+    void* arguments[] = {CorlibDelegateCreate(KavexTypeGetClass(KavexMethodGetParam(add, 0)), nullptr, handler)};
+    CoreInvokeOrRaise(add, nullptr, arguments);
+}
+
 void StaticConstructor()
 {
     KavexGCWriteBarrier(&gOwnerLayouts, NewObjectOf<LayoutCacheMap>());
     KavexGCWriteBarrier(&gWindowLayouts, NewObjectOf<LayoutCacheMap>());
     KavexGCWriteBarrier(&gCurrent, NewCache());
     gPlaceholderRect = Rect(0.0f, 0.0f, 1.0f, 1.0f);
+    SubscribeToSceneUnloads();
 }
 
 void EnsureStatics()
@@ -306,6 +320,18 @@ OwnerLayoutCache* GUILayoutUtility::get_current()
     EnsureStatics();
     return gCurrent;
 }
+
+void GUILayoutUtility::OnSceneUnloaded(SceneManagement::Scene)
+{
+    static const KavexInternalCallSite<Object*(int32_t)> find(&gKavexClassSlot<Object>, "FindObjectFromInstanceID", 1);
+    // From the end: a removal moves the last entry, already looked at, into the gap.
+    for (int32_t i = gOwnerLayouts->get_Count() - 1; i >= 0; --i)
+    {
+        const int32_t owner = (*gOwnerLayouts->m_Keys)[i];
+        if (!find(owner))
+            gOwnerLayouts->Remove(owner);
+    }
+}
 } // namespace QuarnEngine
 
 using namespace QuarnEngine;
@@ -334,6 +360,7 @@ KX_CLASS(kIMGUIModuleImage, "QuarnEngine", "GUILayoutUtility", GUILayoutUtility,
     KX_STATIC(EndGroup)
     KX_STATIC(CreateGroupOfType)
     KX_STATIC(get_current)
+    KX_STATIC(OnSceneUnloaded)
 KX_END()
 
 KX_CLASS(kIMGUIModuleImage, "QuarnEngine", "OwnerLayoutCache", OwnerLayoutCache, KavexObject)

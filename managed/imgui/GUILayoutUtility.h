@@ -4,8 +4,10 @@
 // innermost open group; after the GUI method the tree is measured and
 // placed; every later event hands the placed rectangles out again in
 // recording order. One tree per script component (by instance id) and one
-// per GUI window (by window id); both kinds of cache live for the run.
+// per GUI window (by window id); a component's tree goes with the scene
+// that unloads the component, the windows' trees live for the run.
 #include <cstdint>
+#include "managed/CoreModule/CoreSceneTypes.h"
 #include "managed/CoreModule/CoreValueTypes.h"
 #include "managed/corlib/CorlibCollections.h"
 #include "managed/imgui/IMGUIModuleTypes.h"
@@ -54,6 +56,8 @@ struct GUILayoutUtility : KavexObject
     static GUILayoutGroup* CreateGroupOfType(KavexTypeObject* groupType);
     // The working copy.
     static OwnerLayoutCache* get_current();
+    // SceneManager.sceneUnloaded: the trees of owners that no longer exist go.
+    static void OnSceneUnloaded(SceneManagement::Scene scene);
 };
 
 KavexTypeObject* GUILayoutGroupType();

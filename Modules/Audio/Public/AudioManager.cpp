@@ -295,8 +295,9 @@ bool AudioManager::InitKit(int32_t outputType)
     {
         if (IsInteractiveSession())
         {
-            ConsolePrintf("Kit failed to initialize any audio devices, running on emulated software output with no sound. Please check "
-                          "your audio drivers and/or hardware for malfunction.\n");
+            // One line says so; the retry at the first resume, still without a device, says nothing again.
+            if (!m_NoSoundFallback)
+                ConsolePrintf("No audio output device could be opened: audio is off.\n");
             m_NoSoundFallback = true;
         }
         else

@@ -3,51 +3,9 @@
 
 using namespace math4;
 
-ModuleCurveLoop SelectModuleCurveLoop(const MinMaxCurve& curve)
-{
-    switch (curve.GetState())
-    {
-    case kMinMaxCurveScalar: return ModuleCurveLoop::kConstant;
-    case kMinMaxCurveTwoScalars: return ModuleCurveLoop::kTwoConstants;
-    case kMinMaxCurveCurve:
-        return curve.IsOptimized() && curve.FindMaxCurve() ? ModuleCurveLoop::kOptimized : ModuleCurveLoop::kGeneral;
-    case kMinMaxCurveTwoCurves:
-        return curve.IsOptimized() && curve.FindMaxCurve() && curve.FindMinCurve() ? ModuleCurveLoop::kOptimizedTwoCurves
-                                                                                   : ModuleCurveLoop::kGeneral;
-    default: return ModuleCurveLoop::kGeneral;
-    }
-}
-
-OptimizedFormLanes::OptimizedFormLanes(const OptimizedPolynomialCurve& form)
-    : a0(Splat(form.segments[0].a)), b0(Splat(form.segments[0].b)), c0(Splat(form.segments[0].c)), d0(Splat(form.segments[0].d)),
-      a1(Splat(form.segments[1].a)), b1(Splat(form.segments[1].b)), c1(Splat(form.segments[1].c)), d1(Splat(form.segments[1].d)),
-      split(Splat(form.timeValue))
-{
-}
-
-float4 EvaluateGeneralModuleCurve(const MinMaxCurve& curve, float4 t, float4 r)
-{
-    float times[4];
-    float randoms[4];
-    float out[4];
-    Store(times, t);
-    Store(randoms, r);
-    // The evaluation writes only the curves' segment caches.
-    MinMaxCurve& evaluated = const_cast<MinMaxCurve&>(curve);
-    for (int lane = 0; lane < 4; ++lane)
-        out[lane] = evaluated.Evaluate(times[lane], randoms[lane]);
-    return Load(out);
-}
-
-float4 EvaluateModuleCurve4(const MinMaxCurve& curve, float4 t, float4 r)
-{
-    return WithModuleCurveLoop(SelectModuleCurveLoop(curve),
-                               [&]<ModuleCurveLoop L>() { return ModuleCurveLanes<L>(curve).Evaluate(t, r); });
-}
-
 float EvaluateModuleCurve(const MinMaxCurve& curve, float t, float r)
 {
-    return GetLane<0>(EvaluateModuleCurve4(curve, Splat(t), Splat(r)));
+    return GetLane<0>(EvaluateCurve4(curve, SelectCurveEvaluator(curve), Splat(t), Splat(r), nullptr));
 }
 
 float4 ParticleSpeedLanes(const ParticleSystemParticles& p, size_t i, size_t n)

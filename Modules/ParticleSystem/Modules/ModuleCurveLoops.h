@@ -1,121 +1,22 @@
 #pragma once
-// The curve values of the size, rotation and start-value kernels, four
-// particles at a time. A curve is taken by one of five loops, chosen once per
-// call from its mode and whether its optimized forms are built, so that the
-// loops test no setting per particle: a constant, two constants mixed by the
-// particle's random value, the optimized form of the max curve, the optimized
-// forms of both curves mixed by it, and the general evaluation of the curves
-// themselves (MinMaxCurve::Evaluate, one particle at a time) for curves that
-// have no optimized form.
-//
-// Also the walk over a particle range in groups of four: a range may start
-// anywhere and its last group may be short; a short group's missing lanes
-// are read as copies of nothing (zero) and never written.
+// The walk of the size and rotation kernels over a particle range in groups
+// of four, and the drivers that evaluate one curve per group by one of the
+// five curve evaluators (chosen once per call, CurveEvaluator.h). A range may
+// start anywhere and its last group may be short (the emission's partial
+// steps run one particle at a time): a short group's missing lanes are read
+// as zero and never written, so no array is read or written past the range.
 // Include only from .cpp files (it brings in the SIMD header).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include "Modules/ParticleSystem/MinMaxCurve.h"
+#include "Modules/ParticleSystem/Modules/CurveEvaluator.h"
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
 #include "Runtime/Math/Simd/Float4.h"
 #include "Runtime/Math/Vector3.h"
 
-enum class ModuleCurveLoop : uint8_t
-{
-    kConstant,
-    kTwoConstants,
-    kOptimized,
-    kOptimizedTwoCurves,
-    kGeneral,
-};
-
-ModuleCurveLoop SelectModuleCurveLoop(const MinMaxCurve& curve);
-
-// Whether the loop reads the particles' random values.
-constexpr bool ModuleCurveLoopIsRandom(ModuleCurveLoop loop)
-{
-    return loop == ModuleCurveLoop::kTwoConstants || loop == ModuleCurveLoop::kOptimizedTwoCurves || loop == ModuleCurveLoop::kGeneral;
-}
-
-// Calls fn.template operator()<L>() for the loop chosen at run time.
-template <class Fn>
-decltype(auto) WithModuleCurveLoop(ModuleCurveLoop loop, Fn&& fn)
-{
-    switch (loop)
-    {
-    case ModuleCurveLoop::kConstant: return fn.template operator()<ModuleCurveLoop::kConstant>();
-    case ModuleCurveLoop::kTwoConstants: return fn.template operator()<ModuleCurveLoop::kTwoConstants>();
-    case ModuleCurveLoop::kOptimized: return fn.template operator()<ModuleCurveLoop::kOptimized>();
-    case ModuleCurveLoop::kOptimizedTwoCurves: return fn.template operator()<ModuleCurveLoop::kOptimizedTwoCurves>();
-    default: return fn.template operator()<ModuleCurveLoop::kGeneral>();
-    }
-}
-
-// One optimized form in lanes. Its segment is chosen by min(t, 0.99999), so
-// a curve whose split is 1 keeps its first segment at t = 1; the second
-// segment is taken at t - split, the first at t.
-struct OptimizedFormLanes
-{
-    OptimizedFormLanes() = default;
-    explicit OptimizedFormLanes(const OptimizedPolynomialCurve& form);
-    math4::float4 Evaluate(math4::float4 t) const
-    {
-        using namespace math4;
-        const float4 late = GreaterEqual(Min(t, Splat(0.99999f)), split);
-        const float4 u = t - split;
-        const float4 second = ((a1 * u + b1) * u + c1) * u + d1;
-        const float4 first = ((a0 * t + b0) * t + c0) * t + d0;
-        return Select(late, second, first);
-    }
-    math4::float4 a0, b0, c0, d0, a1, b1, c1, d1, split;
-};
-
-// The general loop's value of four lanes: the landed curve evaluation, lane by
-// lane. It refreshes the curves' own segment caches, which only the job of
-// the system that owns the curve touches.
-math4::float4 EvaluateGeneralModuleCurve(const MinMaxCurve& curve, math4::float4 t, math4::float4 r);
-
-// A curve prepared for one loop before the loop runs.
-template <ModuleCurveLoop L>
-struct ModuleCurveLanes
-{
-    explicit ModuleCurveLanes(const MinMaxCurve& inCurve)
-        : curve(&inCurve), scalar(math4::Splat(inCurve.GetScalar())), minScalar(math4::Splat(inCurve.GetMinScalar()))
-    {
-        if constexpr (L == ModuleCurveLoop::kOptimized || L == ModuleCurveLoop::kOptimizedTwoCurves)
-            maxForm = OptimizedFormLanes(inCurve.FindMaxCurve()->polynomial);
-        if constexpr (L == ModuleCurveLoop::kOptimizedTwoCurves)
-            minForm = OptimizedFormLanes(inCurve.FindMinCurve()->polynomial);
-    }
-
-    math4::float4 Evaluate(math4::float4 t, math4::float4 r) const
-    {
-        using namespace math4;
-        if constexpr (L == ModuleCurveLoop::kConstant)
-            return scalar;
-        else if constexpr (L == ModuleCurveLoop::kTwoConstants)
-            return minScalar + r * (scalar - minScalar);
-        else if constexpr (L == ModuleCurveLoop::kOptimized)
-            return maxForm.Evaluate(t);
-        else if constexpr (L == ModuleCurveLoop::kOptimizedTwoCurves)
-        {
-            const float4 lo = minForm.Evaluate(t);
-            return lo + r * (maxForm.Evaluate(t) - lo);
-        }
-        else
-            return EvaluateGeneralModuleCurve(*curve, t, r);
-    }
-
-    const MinMaxCurve* curve;
-    math4::float4 scalar;
-    math4::float4 minScalar;
-    OptimizedFormLanes maxForm;
-    OptimizedFormLanes minForm;
-};
-
-// Any curve by its own loop, for code outside the hot loops.
-math4::float4 EvaluateModuleCurve4(const MinMaxCurve& curve, math4::float4 t, math4::float4 r);
+// One curve's value at one time for one random value, by its own evaluator.
 float EvaluateModuleCurve(const MinMaxCurve& curve, float t, float r);
 
 // ---------------------------------------------------------------------------
@@ -177,27 +78,27 @@ void ForEachParticleGroupOfFour(size_t begin, size_t end, Group&& group)
         group(i, std::min<size_t>(4, end - i));
 }
 
-// One curve's loop L over [begin, end): per group the curve's value at
-// time(i, n) with the random lanes of use k (drawn only when L reads them),
+// One curve by evaluator E over [begin, end): per group the curve's value at
+// time(i, n) with the random lanes of use k (drawn only when E reads them),
 // handed to apply(i, n, value).
-template <ModuleCurveLoop L, class Time, class Apply>
+template <CurveEvaluator E, class Time, class Apply>
 void RunModuleCurveLoop(const MinMaxCurve& curve, const uint32_t* seeds, uint32_t k, size_t begin, size_t end, Time&& time, Apply&& apply)
 {
-    const ModuleCurveLanes<L> lanes(curve);
+    const PreparedCurve<E> prepared(curve, nullptr);
     ForEachParticleGroupOfFour(begin, end, [&](size_t i, size_t n) {
         math4::float4 r = math4::Zero();
-        if constexpr (ModuleCurveLoopIsRandom(L))
+        if constexpr (CurveEvaluatorDrawsRandom(E))
             r = ParticleRandomLanes(seeds, i, n, k);
-        apply(i, n, lanes.Evaluate(time(i, n), r));
+        apply(i, n, prepared.Evaluate(time(i, n), r));
     });
 }
 
-// The same with the loop chosen from the curve, once for the call.
+// The same with the curve's own evaluator, chosen once for the call.
 template <class Time, class Apply>
 void RunModuleCurve(const MinMaxCurve& curve, const uint32_t* seeds, uint32_t k, size_t begin, size_t end, Time&& time, Apply&& apply)
 {
-    WithModuleCurveLoop(SelectModuleCurveLoop(curve),
-                        [&]<ModuleCurveLoop L>() { RunModuleCurveLoop<L>(curve, seeds, k, begin, end, time, apply); });
+    WithCurveEvaluator(SelectCurveEvaluator(curve),
+                       [&]<CurveEvaluator E>() { RunModuleCurveLoop<E>(curve, seeds, k, begin, end, time, apply); });
 }
 
 // Sizes of [begin, end): destination[a] = source[a] * max(0, f) for the

@@ -15,23 +15,23 @@ constexpr int kRotationIntegralSteps = 64;
 // The integral of one curve over normalized age from 0 to t, prepared once
 // for its loop: t times the constants, the integrated optimized forms, or the
 // integrated piecewise forms of curves without an optimized form.
-template <ModuleCurveLoop L>
+template <CurveEvaluator L>
 struct IntegratedCurveLanes
 {
     explicit IntegratedCurveLanes(const MinMaxCurve& inCurve) : curve(inCurve)
     {
-        if constexpr (L == ModuleCurveLoop::kOptimized || L == ModuleCurveLoop::kOptimizedTwoCurves)
+        if constexpr (L == kCurveOptimized || L == kCurveOptimizedTwoCurves)
         {
             maxForm = curve.FindMaxCurve()->polynomial;
             maxForm.Integrate();
             minForm = maxForm;
-            if constexpr (L == ModuleCurveLoop::kOptimizedTwoCurves)
+            if constexpr (L == kCurveOptimizedTwoCurves)
             {
                 minForm = curve.FindMinCurve()->polynomial;
                 minForm.Integrate();
             }
         }
-        else if constexpr (L == ModuleCurveLoop::kGeneral)
+        else if constexpr (L == kCurveGeneral)
         {
             const bool twoCurves = curve.GetState() == kMinMaxCurveTwoCurves;
             curves = curve.GetState() == kMinMaxCurveCurve || twoCurves;
@@ -50,11 +50,11 @@ struct IntegratedCurveLanes
 
     float4 Evaluate(float4 t, float4 r) const
     {
-        if constexpr (L == ModuleCurveLoop::kConstant)
+        if constexpr (L == kCurveConstant)
             return t * Splat(curve.GetScalar());
-        else if constexpr (L == ModuleCurveLoop::kTwoConstants)
+        else if constexpr (L == kCurveTwoConstants)
             return t * (Splat(curve.GetMinScalar()) + r * Splat(curve.GetScalar() - curve.GetMinScalar()));
-        else if constexpr (L == ModuleCurveLoop::kOptimized || L == ModuleCurveLoop::kOptimizedTwoCurves)
+        else if constexpr (L == kCurveOptimized || L == kCurveOptimizedTwoCurves)
         {
             float times[4], hi[4], lo[4];
             Store(times, t);
@@ -150,10 +150,10 @@ void RotationModule::IntegrateRotation(ParticleSystemParticles& p, float directi
     {
         const MinMaxCurve& curve = *curves[a];
         float* rotation = p.rotation[a].data();
-        WithModuleCurveLoop(SelectModuleCurveLoop(curve), [&]<ModuleCurveLoop L>() {
+        WithCurveEvaluator(SelectCurveEvaluator(curve), [&]<CurveEvaluator L>() {
             const IntegratedCurveLanes<L> integral(curve);
             ForEachParticleGroupOfFour(0, count, [&](size_t i, size_t n) {
-                const float4 r = ModuleCurveLoopIsRandom(L) ? ParticleRandomLanes(seeds, i, n, kRotationRandomSeed) : Zero();
+                const float4 r = CurveEvaluatorDrawsRandom(L) ? ParticleRandomLanes(seeds, i, n, kRotationRandomSeed) : Zero();
                 float lifetimes[4] = {0.0f, 0.0f, 0.0f, 0.0f};
                 for (size_t lane = 0; lane < n; ++lane)
                     lifetimes[lane] = 1.0f / p.invStartLifetime[i + lane];

@@ -1,10 +1,12 @@
 // The native side of "QuarnProbe.dll", the script class of the player's
 // end-to-end tests: a line on the console naming the script's game object,
-// a line of the memory manager's statistics with the main thread's clocks,
+// a line of the memory manager's statistics (per allocator and per memory
+// label) with the main thread's clocks,
 // a full managed collection, and a quit request as scripts make one.
 #include <ctime>
 #include <string>
 #include "Runtime/Allocator/BaseAllocator.h"
+#include "Runtime/Allocator/MemoryLabelUsage.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -31,10 +33,12 @@ int64_t ClockNanoseconds(clockid_t clock)
     return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
-// "TEXT cpu NS wall NS" and, for each allocator, " alloc NAME USED COUNT"
-// (spaces in names become '_'): the statistics the memory manager keeps per
-// allocator, each serving its labels. Called on the main thread, so cpu is
-// the main thread's own time.
+// "TEXT cpu NS wall NS", for each allocator " alloc NAME USED COUNT" (spaces
+// in names become '_'): the statistics the memory manager keeps per
+// allocator, each serving its labels; then for each memory label whose
+// figure is not 0 " label NAME BYTES", the bytes it gained since the first
+// of these lines, which starts the counting. Called on the main thread, so
+// cpu is the main thread's own time.
 void ProbeWriteMemoryStatistics(ScriptingObjectPtr self, ScriptingStringPtr text)
 {
     const GameObject* gameObject = ScriptingObjectOfType<Component>(self).GetReference().GetGameObjectPtr();
@@ -51,6 +55,13 @@ void ProbeWriteMemoryStatistics(ScriptingObjectPtr self, ScriptingStringPtr text
         for (char& c : name)
             c = c == ' ' ? '_' : c;
         line += " alloc " + name + " " + std::to_string(allocator->GetUsedBytes()) + " " + std::to_string(allocator->GetNumberOfAllocations());
+    }
+    StartCountingMemoryLabelUsage();
+    for (int32_t identifier = 0; identifier < kMemLabelCount; ++identifier)
+    {
+        const MemLabelId label{identifier};
+        if (const int64_t bytes = GetMemoryLabelUsage(label))
+            line += std::string(" label ") + GetMemLabelName(label) + " " + std::to_string(bytes);
     }
     ConsolePrintf("probe %s: %s\n", gameObject ? gameObject->GetName() : "?", line.c_str());
 }

@@ -1,5 +1,6 @@
 #include "Runtime/Export/Time/TimeBindings.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Threads/TimeTicks.h"
 
 float TimeBindings::get_time()
 {
@@ -28,7 +29,9 @@ float TimeBindings::get_fixedDeltaTime()
 
 float TimeBindings::get_realtimeSinceStartup()
 {
-    return static_cast<float>(GetTimeManager().GetRealtimeSinceStartup());
+    // Before the time manager exists (or after it is gone) the clock counts from the process's start.
+    const TimeManager* manager = GetTimeManagerPtr();
+    return static_cast<float>(manager ? manager->GetRealtimeSinceStartup() : GetTimeSinceStartup());
 }
 
 void TimeBindings::set_timeScale(float scale)

@@ -39,13 +39,16 @@ uint8_t* AtlasPixelsOf(Texture2D& texture)
     return data && !data->data.empty() ? const_cast<uint8_t*>(data->data.data()) : nullptr;
 }
 
-// A new atlas texture of that kind, its pixels made this texture's own.
+// A new atlas texture of that kind, its pixels made this texture's own. The
+// solver writes them under the atlas lock, which the upload holds: a render
+// thread gets a copy made then, not their address to read later.
 int32_t BuildAtlasTexture(int32_t size, GITextureType type)
 {
     Texture2D* texture = BuildSystemTexture(size, size, type);
     if (!texture)
         return 0;
     texture->MakePixelDataPrivate();
+    texture->SetUploadsPixelsByValue(true);
     return texture->GetInstanceID();
 }
 

@@ -182,8 +182,13 @@ bool GIRuntimeManager::SendLight(const GILightRecord& record)
         std::copy(input.position, input.position + 3, command.position);
         command.position[3] = 1.0f;
         command.range = input.range;
+        static_assert(kGILightFalloffSampleCount == kLightFalloffTableSize, "the solver takes whole falloff tables");
         const QuarnInputLightFalloffTable* table = GetFalloffTable(int32_t(input.falloffModel), input.range);
-        command.falloffTable = table ? table->GetValues() : nullptr;
+        if (const float* values = table ? table->GetValues() : nullptr)
+        {
+            std::copy(values, values + kLightFalloffTableSize, command.falloff);
+            command.hasFalloff = true;
+        }
     }
     if (input.kind != kGILightInputPoint)
     {

@@ -1,6 +1,7 @@
 // The GUI's internal calls as scripts make them: a missing native object,
 // indices outside the style's arrays or the displays, an event's type
-// filtered by its own display, and the keyboard and hot controls.
+// filtered by its own display, the keyboard and hot controls, and the state
+// asked for while the module is stopped.
 #include <gtest/gtest.h>
 #include <string>
 #include "Modules/IMGUI/GUIEventType.h"
@@ -35,6 +36,7 @@ struct GUICaller : KavexObject
     static bool OffsetPtr(KavexObject* style, int32_t index) { return GUIStyleBindings::GetRectOffsetPtr(style, index) != nullptr; }
     static void SetDisplay(KavexObject* event, int32_t index) { EventBindings::set_displayIndex(event, index); }
     static int32_t RawType(KavexObject* event) { return EventBindings::get_rawType(event); }
+    static int32_t GuiDepth() { return GUIUtilityBindings::get_guiDepth(); }
 };
 } // namespace IMGUIBindingsTests
 
@@ -49,6 +51,7 @@ KX_CLASS(IMGUIBindingsTests::kImage, "IMGUIBindingsTests", "GUICaller", IMGUIBin
     kx.StaticMethod<&Self::OffsetPtr>("OffsetPtr");
     kx.StaticMethod<&Self::SetDisplay>("SetDisplay");
     kx.StaticMethod<&Self::RawType>("RawType");
+    kx.StaticMethod<&Self::GuiDepth>("GuiDepth");
 KX_END()
 
 namespace IMGUIBindingsTests
@@ -151,6 +154,14 @@ TEST_F(IMGUIBindingsTest, KeyboardAndHotControlsGoThroughTheState)
     EXPECT_EQ(GUIUtilityBindings::Internal_GetHotControl(), 0);
     EXPECT_TRUE(GUIUtilityBindings::GUI_get_usePageScrollbars());
     EXPECT_EQ(GUIUtilityBindings::GUISettings_Internal_GetCursorFlashSpeed(), 2.0f);
+}
+
+TEST_F(IMGUIBindingsTest, TheStateBeforeTheModuleStartsIsAnInvalidOperation)
+{
+    IMGUIModuleShutdown();
+    EXPECT_EQ(CallManaged(ManagedMethod(caller, "GuiDepth", 0), nullptr, {}).exception, "InvalidOperationException");
+    IMGUIModuleStartup();
+    EXPECT_EQ(CallManaged(ManagedMethod(caller, "GuiDepth", 0), nullptr, {}).exception, "");
 }
 
 TEST_F(IMGUIBindingsTest, WindowsCompositionAndMaterialsAnswerEmptyWithoutTheirSources)

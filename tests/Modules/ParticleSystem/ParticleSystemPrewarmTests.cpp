@@ -193,4 +193,17 @@ TEST_F(ParticleSystemPrewarmTest, ResettingSeedsTakesTheNextSeedAndReseedsTheSha
     system->ResetRandomSeeds();
     EXPECT_EQ(system->GetModules().shape.random.x[3], 1106u);
 }
+
+TEST_F(ParticleSystemPrewarmTest, ARestartingSimulateDrawsOneAutomaticSeed)
+{
+    ParticleSystem* system = NewSystem();
+    system->GetReadOnlyState().autoRandomSeed = true;
+    Rand expected = Manager().GetSeedRandom();
+    const uint32_t first = expected.Get();
+    const uint32_t second = expected.Get();
+    system->Simulate(0.5f, true, true);
+    EXPECT_EQ(system->GetReadOnlyState().randomSeed, first);
+    EXPECT_TRUE(system->GetReadOnlyState().autoRandomSeed);
+    EXPECT_EQ(Manager().NextRandomSeed(), second) << "no second seed was taken";
+}
 } // namespace ParticleSystemPrewarmTests

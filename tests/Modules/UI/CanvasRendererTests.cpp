@@ -1,5 +1,5 @@
-// Canvas renderers: what each setter marks, what they refuse, how their contributions count and
-// how a sync writes the changed parts into their elements.
+// Canvas renderers: what each setter marks, what they refuse, how their contributions count,
+// how a sync writes the changed parts into their elements, and a canvas destroyed before them.
 #include <gtest/gtest.h>
 #include <string>
 #include "Modules/UI/CanvasManager.h"
@@ -71,6 +71,21 @@ TEST_F(CanvasRendererTest, SettersMarkTheirChangeBitsAndQueueTheRenderer)
         }
         EXPECT_EQ(UI::GetCanvasManager().IsRendererDirty(m_Canvas, m_Renderer), c.bits != 0) << c.what;
     }
+}
+
+TEST_F(CanvasRendererTest, ACanvasDestroyedFirstLeavesItsRenderersWithoutACanvas)
+{
+    const int32_t canvasID = m_Canvas->GetInstanceID();
+    DestroySingleObject(m_Canvas);
+    m_Canvas = nullptr;
+    ASSERT_EQ(Object::IDToPointer(canvasID), nullptr);
+    EXPECT_EQ(m_Renderer->GetCanvas(), nullptr);
+    // Setters and a sync reach no canvas: nothing reads the one that is gone.
+    m_Renderer->SetColor(ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f));
+    m_Renderer->SetHasPopInstruction(true);
+    m_Renderer->SyncDirtyElements();
+    m_Renderer->OnTransformChanged(true);
+    EXPECT_NE(m_Renderer->GetChangeBits(), 0) << "kept for a canvas to come";
 }
 
 TEST_F(CanvasRendererTest, RefusedInputIsLoggedAndChangesNothing)

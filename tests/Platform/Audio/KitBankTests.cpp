@@ -1,8 +1,16 @@
 // The sound bank and the decoders: entries round-trip exactly (PCM) or
 // within the codec's error (Vorbis), every malformed table is refused with
-// the format error, and only the supported file kinds decode.
+// the format error, only the supported file kinds decode, 5.1 comes back in
+// one channel order from every container, and files cut short are refused.
 #include <gtest/gtest.h>
+#include <sndfile.h>
+#include <stdlib.h>
+#include <unistd.h>
+#include <vorbis/vorbisfile.h>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -76,6 +84,37 @@ std::vector<uint8_t> WavFile(const std::vector<int16_t>& values, uint32_t rate)
     PutU32(bytes, 40, static_cast<uint32_t>(data.size()));
     bytes.insert(bytes.end(), data.begin(), data.end());
     return bytes;
+}
+
+// The file libsndfile writes of the interleaved samples in that format.
+std::vector<uint8_t> SndfileBytes(const std::vector<float>& samples, uint32_t channels, uint32_t rate, int format)
+{
+    char pattern[] = "/tmp/quarn-kit-bank-XXXXXX";
+    const int descriptor = mkstemp(pattern);
+    EXPECT_GE(descriptor, 0);
+    close(descriptor);
+    SF_INFO info{};
+    info.channels = static_cast<int>(channels);
+    info.samplerate = static_cast<int>(rate);
+    info.format = format;
+    SNDFILE* file = sf_open(pattern, SFM_WRITE, &info);
+    EXPECT_NE(file, nullptr) << sf_strerror(nullptr);
+    sf_writef_float(file, samples.data(), static_cast<sf_count_t>(samples.size() / channels));
+    sf_close(file);
+    std::ifstream in(pattern, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::filesystem::remove(pattern);
+    return bytes;
+}
+
+// The level (RMS) of one channel of interleaved samples.
+float ChannelLevel(const std::vector<float>& samples, uint32_t channels, uint32_t channel)
+{
+    double sum = 0.0;
+    const size_t frames = samples.size() / channels;
+    for (size_t f = 0; f < frames; ++f)
+        sum += double(samples[f * channels + channel]) * samples[f * channels + channel];
+    return frames ? static_cast<float>(std::sqrt(sum / double(frames))) : 0.0f;
 }
 } // namespace KitBankTestSupport
 
@@ -190,6 +229,94 @@ TEST(KitBank, FilesDecodeOnlyInTheSupportedKinds)
         {"truncated WAV", truncatedWav},
         {"truncated Ogg", std::vector<uint8_t>(ogg.begin(), ogg.begin() + 40)},
         {"empty", {}},
+    };
+    for (const auto& [name, bytes] : refused)
+        EXPECT_EQ(KitDecodeFile(bytes.data(), bytes.size(), &sound), kKitErrFormat) << name;
+}
+
+// Six channels in WAV's 5.1 order (front left, front right, centre, LFE,
+// rear left, rear right), each a 110 Hz tone of its own level: whichever
+// container holds them, channel c comes back at level c.
+TEST(KitBank, FivePointOneComesBackInWavOrderFromVorbisFlacAndWav)
+{
+    constexpr uint32_t kRate = 44100, kChannels = 6;
+    constexpr uint64_t kFrames = 8820;
+    // Each level twice the last: a channel in the wrong place is off by half at least, far past the codec's error.
+    const float levels[kChannels] = {0.02f, 0.04f, 0.08f, 0.16f, 0.32f, 0.64f};
+    std::vector<float> source(kFrames * kChannels);
+    for (uint64_t f = 0; f < kFrames; ++f)
+        for (uint32_t c = 0; c < kChannels; ++c)
+            source[f * kChannels + c] = levels[c] * std::sqrt(2.0f) * std::sin(2.0f * 3.14159265f * 110.0f * float(f) / kRate);
+
+    // The Ogg file holds Vorbis' own order, as other encoders write it:
+    // front left, centre, front right, rear left, rear right, LFE.
+    std::vector<uint8_t> ogg = KitEncodeVorbis(source.data(), kFrames, kChannels, kRate, 0.6f);
+    ASSERT_FALSE(ogg.empty());
+    {
+        FILE* memory = fmemopen(ogg.data(), ogg.size(), "rb");
+        ASSERT_NE(memory, nullptr);
+        OggVorbis_File file;
+        ASSERT_EQ(ov_open(memory, &file, nullptr, 0), 0);
+        std::vector<float> stream;
+        for (;;)
+        {
+            float** pcm = nullptr;
+            int section = 0;
+            const long frames = ov_read_float(&file, &pcm, 4096, &section);
+            if (frames <= 0)
+                break;
+            for (long f = 0; f < frames; ++f)
+                for (uint32_t c = 0; c < kChannels; ++c)
+                    stream.push_back(pcm[c][f]);
+        }
+        ov_clear(&file);
+        const uint32_t wavOfStream[kChannels] = {0, 2, 1, 4, 5, 3};
+        for (uint32_t c = 0; c < kChannels; ++c)
+            EXPECT_NEAR(ChannelLevel(stream, kChannels, c), levels[wavOfStream[c]], 0.25f * levels[wavOfStream[c]]) << "stream channel " << c;
+    }
+
+    const std::vector<std::pair<const char*, std::vector<uint8_t>>> files = {
+        {"Vorbis", ogg},
+        {"FLAC", SndfileBytes(source, kChannels, kRate, SF_FORMAT_FLAC | SF_FORMAT_PCM_16)},
+        {"WAV", SndfileBytes(source, kChannels, kRate, SF_FORMAT_WAV | SF_FORMAT_FLOAT)},
+    };
+    for (const auto& [name, bytes] : files)
+    {
+        KitDecodedSound sound;
+        ASSERT_EQ(KitDecodeFile(bytes.data(), bytes.size(), &sound), kKitOK) << name;
+        ASSERT_EQ(sound.channels, kChannels) << name;
+        EXPECT_EQ(sound.Frames(), kFrames) << name;
+        for (uint32_t c = 0; c < kChannels; ++c)
+            EXPECT_NEAR(ChannelLevel(sound.samples, kChannels, c), levels[c], 0.25f * levels[c]) << name << " channel " << c;
+    }
+}
+
+// Files of other encoders cut short, and a WAV whose data chunk declares
+// bytes it does not have, are the format error, not shorter sounds.
+TEST(KitBank, FilesCutShortAreRefusedWithTheFormatError)
+{
+    const std::vector<float> tone = Sine(4000, 1, 44100, 300.0f);
+    const std::vector<uint8_t> flac = SndfileBytes(tone, 1, 44100, SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+    // The first frame starts at the first frame sync code after the stream header.
+    size_t firstFrame = 4;
+    while (firstFrame + 1 < flac.size() && !(flac[firstFrame] == 0xFF && (flac[firstFrame + 1] & 0xFE) == 0xF8))
+        ++firstFrame;
+    ASSERT_LT(firstFrame + 1, flac.size());
+    const std::vector<uint8_t> wav = WavFile(std::vector<int16_t>(1000, 1200), 44100);
+    std::vector<uint8_t> overDeclared = wav;
+    PutU32(overDeclared, 40, 4000);
+    PutU32(overDeclared, 4, 36 + 4000);
+
+    KitDecodedSound sound;
+    ASSERT_EQ(KitDecodeFile(flac.data(), flac.size(), &sound), kKitOK);
+    EXPECT_EQ(sound.Frames(), 4000u);
+    ASSERT_EQ(KitDecodeFile(wav.data(), wav.size(), &sound), kKitOK);
+    EXPECT_EQ(sound.Frames(), 1000u);
+    const std::vector<std::pair<const char*, std::vector<uint8_t>>> refused = {
+        {"FLAC cut after its header", std::vector<uint8_t>(flac.begin(), flac.begin() + firstFrame)},
+        {"FLAC cut inside its frame", std::vector<uint8_t>(flac.begin(), flac.begin() + (firstFrame + flac.size()) / 2)},
+        {"WAV declaring more data than it holds", overDeclared},
+        {"WAV cut inside its data", std::vector<uint8_t>(wav.begin(), wav.begin() + 1044)},
     };
     for (const auto& [name, bytes] : refused)
         EXPECT_EQ(KitDecodeFile(bytes.data(), bytes.size(), &sound), kKitErrFormat) << name;

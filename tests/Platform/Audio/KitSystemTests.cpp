@@ -1,13 +1,18 @@
 // The audio kit's mixer: groups, units and connections shape the mixed
-// block; headless updates mix the blocks that start before the virtual
-// clock, and the WAV sink keeps them across restarts; SDL device events
-// reach the system callback inside the update.
+// block and an inactive unit renders nothing below it; headless updates mix
+// the blocks that start before the virtual clock, and the WAV sink holds
+// those of one start; SDL device events reach the system callback inside
+// the update, and without a sound device the SDL output lists no driver.
 #include <gtest/gtest.h>
 #include <SDL2/SDL.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,15 +21,18 @@
 #include "Platform/Audio/KitErrors.h"
 #include "Platform/Audio/KitOutputSelection.h"
 #include "Platform/Audio/KitSystem.h"
+#include "Platform/Audio/Output/Sdl/SdlOutput.h"
 #include "Platform/Shell/ShellClock.h"
 
 namespace KitSystemTestSupport
 {
 constexpr float kToneLevel = 0.8f;
+int gToneReads = 0;
 
 // A unit that writes a constant level, whatever its input.
 KitResult ToneRead(KitDSPState*, float*, float* out, uint32_t length, int32_t, int32_t outChannels)
 {
+    ++gToneReads;
     for (uint32_t i = 0; i < length * static_cast<uint32_t>(outChannels); ++i)
         out[i] = kToneLevel;
     return kKitOK;
@@ -140,7 +148,9 @@ TEST_F(KitSystemTest, GroupsUnitsAndConnectionsShapeTheMix)
         group->GetAudibility(&audibility);
         EXPECT_FLOAT_EQ(audibility, c.groupVolume);
 
+        gToneReads = 0;
         const std::vector<float> block = Mix();
+        EXPECT_EQ(gToneReads, c.inactiveHead ? 0 : 1) << "an inactive unit renders nothing below it";
         ASSERT_FALSE(block.empty());
         EXPECT_FLOAT_EQ(block.front(), c.expected);
         EXPECT_FLOAT_EQ(block.back(), c.expected);
@@ -197,6 +207,41 @@ protected:
     }
 };
 
+// A machine without a sound device, as ALSA with an empty configuration
+// sees it: the window's output lists no driver, and ALSA's library writes
+// none of its error lines to the standard error stream.
+TEST(KitSdlOutputWithoutADevice, ListsNoDriverAndAlsaWritesNothing)
+{
+    char folder[] = "/tmp/quarn-kit-alsa-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string configuration = std::string(folder) + "/asound.conf";
+    const std::string captured = std::string(folder) + "/stderr.txt";
+    std::fclose(std::fopen(configuration.c_str(), "w"));
+    setenv("ALSA_CONFIG_PATH", configuration.c_str(), 1);
+    setenv("SDL_AUDIODRIVER", "alsa", 1);
+    std::fflush(stderr);
+    const int saved = dup(2);
+    const int file = open(captured.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(file, 0);
+    dup2(file, 2);
+    int32_t drivers = -1;
+    {
+        KitSdlOutput output;
+        drivers = output.GetDriverCount();
+    }
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    close(file);
+    unsetenv("ALSA_CONFIG_PATH");
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    std::ifstream in(captured);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::filesystem::remove_all(folder);
+    EXPECT_EQ(drivers, 0);
+    EXPECT_EQ(text.find("ALSA lib"), std::string::npos) << text;
+}
+
 TEST_F(KitSdlOutputTest, APushedDeviceEventReachesTheSystemCallbackInsideUpdate)
 {
     m_System->SetCallback(&RecordCallback);
@@ -237,7 +282,7 @@ TEST_F(KitSdlOutputTest, TheMixerThreadPullsWhileTheMainThreadChangesTheGraph)
 
 namespace KitSystemTestSupport
 {
-TEST_F(KitSystemTest, TheWavSinkKeepsTheMixOfEveryStartInTheSameFormat)
+TEST_F(KitSystemTest, EachStartOfTheAudioSystemWritesTheWavSinkAnew)
 {
     char pattern[] = "/tmp/quarn-kit-wav-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -260,13 +305,13 @@ TEST_F(KitSystemTest, TheWavSinkKeepsTheMixOfEveryStartInTheSameFormat)
     m_System->Update();
     m_System->Close();
     EXPECT_EQ(dataBytes(), 2 * blockBytes);
-    // The audio system starts again: the file goes on.
+    // The audio system starts again: a new file holds only its own mix.
     ASSERT_EQ(m_System->SetOutput(kKitOutputAutoDetect), kKitOK);
     ASSERT_EQ(m_System->Init(32, 0, nullptr), kKitOK);
     ShellClockAdvance(512.0 / 48000.0);
     m_System->Update();
     m_System->Close();
-    EXPECT_EQ(dataBytes(), 3 * blockBytes);
+    EXPECT_EQ(dataBytes(), blockBytes);
     SetKitAutomaticOutput(false, nullptr);
     std::filesystem::remove_all(pattern);
 }

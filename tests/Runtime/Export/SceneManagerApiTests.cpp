@@ -199,6 +199,18 @@ TEST_F(SceneManagerApiTest, LoadSceneAnswersTheNewSceneOrNoneWhenRefused)
     EXPECT_EQ(SceneCount(), 3);
 }
 
+TEST_F(SceneManagerApiTest, LoadSceneKeepsNoOperationRecordForTheCollector)
+{
+    LoadScene("Menu", 0);
+    ASSERT_EQ(SceneCount(), 1);
+    RuntimeScene* scene = GetSceneManager().GetSceneAt(0);
+    // The scene list, the loading list and the queued operation hold the scene; the script holds nothing.
+    EXPECT_EQ(scene->GetRefCount(), 3);
+    // The queue lets its operation go (as a finished load does): no reference is left for a collection to drop.
+    DestroyPreloadManager();
+    EXPECT_EQ(scene->GetRefCount(), 2);
+}
+
 TEST_F(SceneManagerApiTest, ScenesByIndexAndHandle)
 {
     RuntimeScene* first = GetSceneManager().CreateScene();

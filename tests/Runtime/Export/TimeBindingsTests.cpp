@@ -1,4 +1,5 @@
-// QuarnEngine.Time over the time manager's active record, and WallClock.
+// QuarnEngine.Time over the time manager's active record (the real time also
+// without one), and WallClock.
 #include <cmath>
 #include <ctime>
 #include "Runtime/Input/TimeManager.h"
@@ -70,6 +71,14 @@ TEST_F(TimeApiTest, ScaleZeroStopsScaledTimeWhileUnscaledTimeRuns)
     ASSERT_EQ(capture.Count(), 1u);
     EXPECT_EQ(capture.Entry(0).message, "Time.timeScale is out of range. The value cannot be less than 0.0");
     EXPECT_EQ(GetTimeManager().GetTimeScale(), 0.0f);
+}
+
+TEST_F(TimeApiTest, RealtimeWithoutATimeManagerCountsFromTheProcessStart)
+{
+    Object* manager = GetTimeManagerPtr();
+    SetManagerAtIndex(kManagerTimeManager, nullptr);
+    EXPECT_EQ(Read("get_realtimeSinceStartup"), 50.0f);
+    SetManagerAtIndex(kManagerTimeManager, manager);
 }
 
 TEST_F(TimeApiTest, TimesAreNarrowedToSinglePrecision)

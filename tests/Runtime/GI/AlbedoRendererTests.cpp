@@ -3,8 +3,10 @@
 // message, the shader values during and after the draw, the device state
 // put back, and the read-back renders keeping one texture per request.
 #include <gtest/gtest.h>
+#include <limits>
 #include <string>
 #include <vector>
+#include "Runtime/Camera/GISettings.h"
 #include "Runtime/Core/ActiveColorSpace.h"
 #include "Runtime/GfxDevice/DynamicBufferReservation.h"
 #include "Runtime/GI/AlbedoRenderer.h"
@@ -287,6 +289,29 @@ TEST_F(AlbedoRendererTest, ShaderValuesHoldDuringTheDrawAndTheDeviceStateComesBa
     }
     EXPECT_EQ(RenderTexture::GetActiveInstanceID(), 0);
     EXPECT_EQ(RenderBufferManager::Get()->GetInUseTextureCount(), 0u);
+}
+
+TEST_F(AlbedoRendererTest, TheOutputBoostsInverseIsFiniteForEveryBoost)
+{
+    MeshRenderer* renderer = MakeRenderer("Wall", {MakeMaterial("Meta", MakeShader("Test/Meta", {kPassTypeMeta}), 2)});
+    static float inverse = -1;
+    Recorder().SetCallListener([](const GfxDeviceCall& call) {
+        if (call.op == GfxDeviceOp::kDrawBuffers)
+            inverse = *GetGlobalShaderPropertySheet().FindFloat(PropertyIDFromName("quarn_OneOverOutputBoost"));
+    });
+    const struct
+    {
+        float boost, inverse;
+    } cases[] = {{4.0f, 0.25f}, {0.0f, 1.0f}, {-2.0f, 1.0f}, {std::numeric_limits<float>::infinity(), 1.0f}};
+    for (const auto& c : cases)
+    {
+        GetGISettings().m_AlbedoBoost = c.boost;
+        inverse = -1;
+        EXPECT_TRUE(RenderAlbedo({Entry(*renderer)}));
+        EXPECT_EQ(inverse, c.inverse) << c.boost;
+    }
+    Recorder().SetCallListener(nullptr);
+    GetGISettings().m_AlbedoBoost = 1.0f;
 }
 
 TEST_F(AlbedoRendererTest, EachReadbackKeepsItsOwnTextureUntilItFinishes)

@@ -3,8 +3,9 @@
 // in the level, then the M key, which the level scene's sampler answers by
 // loading the menu), and the memory manager's statistics are sampled in the
 // menu after each return, once a full managed collection has let the
-// finished scene loads go. No allocator may grow by more than 1% (or 64 KiB)
-// from the second return to the last, and every level must load. A short
+// finished scene loads go. No allocator, and no memory label, may grow by
+// more than 1% (or 64 KiB) from the second return to the last, and every
+// level must load. A short
 // warm-up visit of each level comes first: the loader's table of objects in
 // flight doubles its buckets once, at about the third level scene loaded,
 // and stays so. QUARN_SOAK_MINUTES plays that many levels after the warm-up
@@ -54,6 +55,7 @@ struct SoakSample
     int64_t cpu = 0;
     int64_t wall = 0;
     std::map<std::string, uint64_t> used; // by allocator
+    std::map<std::string, int64_t> labels; // bytes gained by memory label since the first sample
 };
 
 int SoakLevelCount()
@@ -134,6 +136,14 @@ bool ParseSoakSample(const std::string& line, SoakSample& sample)
         return false;
     for (std::string name; in >> key >> name;)
     {
+        if (key == "label")
+        {
+            int64_t bytes = 0;
+            if (!(in >> bytes))
+                return false;
+            sample.labels[name] = bytes;
+            continue;
+        }
         uint64_t used = 0;
         int64_t count = 0;
         if (key != "alloc" || !(in >> used >> count))
@@ -150,14 +160,15 @@ std::string Kibibytes(int64_t bytes)
     return text;
 }
 
-// The largest growths from one sample to the next, largest first.
-std::string LargestGrowths(const SoakSample& before, const SoakSample& after)
+// The largest growths from one sample's figures to the next's, largest first.
+template <class Figure>
+std::string LargestGrowths(const std::map<std::string, Figure>& before, const std::map<std::string, Figure>& after)
 {
     std::vector<std::pair<int64_t, std::string>> growths;
-    for (const auto& [name, used] : after.used)
+    for (const auto& [name, figure] : after)
     {
-        const auto was = before.used.find(name);
-        growths.emplace_back(static_cast<int64_t>(used) - static_cast<int64_t>(was == before.used.end() ? 0 : was->second), name);
+        const auto was = before.find(name);
+        growths.emplace_back(static_cast<int64_t>(figure) - static_cast<int64_t>(was == before.end() ? 0 : was->second), name);
     }
     std::sort(growths.rbegin(), growths.rend());
     std::string text;
@@ -225,10 +236,11 @@ TEST_F(PlaythroughSoakTest, SoakOfTheTwelveLevelsLoadsEachLevelAndNoAllocatorGro
         const double cpuMs = static_cast<double>(to.cpu - from.cpu) * 1e-6 / frames;
         std::map<std::string, uint64_t>& after = returns[index + 1].used;
         std::printf("soak level %2d (round %zu): %.0f frames/s, %.2f ms main-thread CPU per frame; after it ALLOC_DEFAULT %.2f MiB, "
-                    "ALLOC_GFX %.2f MiB, ALLOC_GAMEOBJECT %.2f MiB, new_delete %.2f MiB; most grown: %s\n",
+                    "ALLOC_GFX %.2f MiB, ALLOC_GAMEOBJECT %.2f MiB, new_delete %.2f MiB; most grown: %s; labels most grown: %s\n",
                     visits[index].level, (index - first) / kLevelCount + 1, frames / seconds, cpuMs, after["ALLOC_DEFAULT"] / 1048576.0,
                     after["ALLOC_GFX"] / 1048576.0, after["ALLOC_GAMEOBJECT"] / 1048576.0, after["IOS_new_delete"] / 1048576.0,
-                    LargestGrowths(returns[index], returns[index + 1]).c_str());
+                    LargestGrowths(returns[index].used, returns[index + 1].used).c_str(),
+                    LargestGrowths(returns[index].labels, returns[index + 1].labels).c_str());
     }
 
     // From the second counted return to the last; the job and scratch
@@ -244,6 +256,25 @@ TEST_F(PlaythroughSoakTest, SoakOfTheTwelveLevelsLoadsEachLevelAndNoAllocatorGro
         const uint64_t bound = std::max<uint64_t>(was->second / 100, kGrowthFloorBytes);
         EXPECT_LE(used, was->second + bound) << name << " grew from " << was->second << " to " << used << " bytes over "
                                              << count - 2 << " levels";
+    }
+    // The same by memory label; a label missing from a sample gained nothing. The
+    // figures count from the first sample, so 1% is of what a label held then.
+    const auto labelBytes = [](const SoakSample& sample, const std::string& name) {
+        const auto found = sample.labels.find(name);
+        return found == sample.labels.end() ? int64_t(0) : found->second;
+    };
+    std::map<std::string, int64_t> names = second.labels;
+    names.insert(last.labels.begin(), last.labels.end());
+    EXPECT_FALSE(last.labels.empty()) << "the samples name no memory label";
+    std::printf("soak labels from the second return to the last (%d levels): most grown: %s\n", count - 2,
+                LargestGrowths(second.labels, last.labels).c_str());
+    for (const auto& [name, unused] : names)
+    {
+        if (name.compare(0, 4, "Temp") == 0)
+            continue;
+        const int64_t was = labelBytes(second, name), now = labelBytes(last, name);
+        const int64_t bound = std::max<int64_t>(std::max<int64_t>(was, 0) / 100, static_cast<int64_t>(kGrowthFloorBytes));
+        EXPECT_LE(now, was + bound) << "label " << name << " grew by " << now - was << " bytes over " << count - 2 << " levels";
     }
 }
 } // namespace

@@ -19,6 +19,7 @@
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/StaticInitCleanup.h"
 #include "managed/CoreModule/CoreModuleTypes.h"
+#include "managed/CoreModule/CoreSceneTypes.h"
 #include "managed/imgui/GUILayout.h"
 #include "managed/imgui/GUILayoutGroup.h"
 #include "tests/Support/LogCapture.h"
@@ -199,6 +200,33 @@ TEST_F(GUILayoutUtilityScriptTest, TwoOwnersKeepTheirTreesAcrossEachOthersPasses
         EXPECT_EQ(Reserve(0).m_Width, width) << owner;
     }
     EXPECT_EQ(StoredLayoutCount(), 2);
+}
+
+TEST_F(GUILayoutUtilityScriptTest, AnOwnersTreeGoesWithTheSceneThatUnloadsTheOwner)
+{
+    ::GameObject* staying = NewRegisteredObject<::GameObject>();
+    ::GameObject* going = NewRegisteredObject<::GameObject>();
+    const int32_t stays = staying->GetInstanceID(), goes = going->GetInstanceID();
+    for (const int32_t owner : {stays, goes})
+    {
+        BeginPass(QE::kEventLayout);
+        QE::GUILayoutUtility::BeginLayoutPass(owner);
+        Reserve(40);
+        QE::GUILayoutUtility::LayoutTopGroup();
+    }
+    QE::GUILayoutUtility::SelectLayoutCache(7, true);
+    ASSERT_EQ(StoredLayoutCount(), 2);
+    DestroySingleObject(going);
+    // The scene manager's event, as the engine raises it after an unload.
+    QE::SceneManagement::Scene scene{3};
+    KavexMethod* unloaded = QE::CoreFindDeclaredMethod(gKavexClassSlot<QE::SceneManagement::SceneManager>, "Internal_SceneUnloaded", 1);
+    ASSERT_NE(unloaded, nullptr);
+    void* arguments[] = {&scene};
+    QE::CoreInvokeOrRaise(unloaded, nullptr, arguments);
+    EXPECT_EQ(StoredLayoutCount(), 1);
+    EXPECT_NE(StoredLayout(stays), nullptr);
+    EXPECT_EQ(StoredLayout(goes), nullptr);
+    EXPECT_EQ(StoredLayoutCount(true), 1) << "windows' trees stay";
 }
 
 TEST_F(GUILayoutUtilityScriptTest, MisusesAreLoggedOrRaisedWithoutChangingTheTree)

@@ -9,6 +9,7 @@ struct KitOutputDriver;
 struct KitOutputFaults
 {
     uint32_t refusedOutputTypes = 0;  // one bit per output type
+    uint32_t driverlessOutputTypes = 0; // one bit per output type that lists no driver, as without a sound device
     uint32_t refusedSpeakerModes = 0; // one bit per speaker mode
     int32_t refusedRates[4] = {0, 0, 0, 0};
     // With drivers set: driverCount entries in place of the output's drivers.

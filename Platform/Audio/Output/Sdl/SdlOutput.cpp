@@ -1,8 +1,10 @@
 #include "Platform/Audio/Output/Sdl/SdlOutput.h"
 #include <SDL2/SDL.h>
+#include <dlfcn.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <xxhash.h>
 #include "Platform/Audio/KitSystem.h"
 #include "Runtime/Scripting/ScriptingThreadAttachScope.h"
@@ -14,8 +16,36 @@ GUID KitSdlDeviceGUID(const char* name)
                 static_cast<uint32_t>(hash.high64 >> 32));
 }
 
+namespace KitSdlAlsa
+{
+// ALSA's library writes every failure of its configuration to the standard
+// error stream: on a machine without a sound card that is a screen of
+// "ALSA lib ..." lines each time SDL looks for a device. The audio manager
+// says in one line when there is none, so the library's handler stays
+// quiet. SDL loads the library itself by name; the same library is asked
+// for here, and nothing is done where it is missing.
+using ErrorHandler = void (*)(const char* file, int line, const char* function, int error, const char* format, ...);
+
+void Quiet(const char*, int, const char*, int, const char*, ...) {}
+
+void SilenceErrorOutput()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        void* library = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+        if (!library)
+            return;
+        using SetHandler = int (*)(ErrorHandler);
+        if (auto set = reinterpret_cast<SetHandler>(dlsym(library, "snd_lib_error_set_handler")))
+            set(&Quiet);
+        // The library stays loaded, so the handler stays in place.
+    });
+}
+} // namespace KitSdlAlsa
+
 KitSdlOutput::KitSdlOutput()
 {
+    KitSdlAlsa::SilenceErrorOutput();
     m_SubsystemStarted = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
     ListDrivers();
 }
@@ -27,10 +57,31 @@ KitSdlOutput::~KitSdlOutput()
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
+// Whether the default playback device opens: asked only when SDL names no device.
+bool KitSdlOutput::DefaultDeviceOpens()
+{
+    SDL_AudioSpec want{};
+    want.freq = 48000;
+    want.format = AUDIO_F32SYS;
+    want.channels = 2;
+    want.samples = 1024;
+    want.callback = [](void*, unsigned char* stream, int length) { std::memset(stream, 0, static_cast<size_t>(length)); };
+    SDL_AudioSpec have{};
+    const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (device == 0)
+        return false;
+    SDL_CloseAudioDevice(device);
+    return true;
+}
+
 void KitSdlOutput::ListDrivers()
 {
     m_Drivers.clear();
     if (!m_SubsystemStarted)
+        return;
+    // A machine without a sound device has no driver at all, not a default that fails to open.
+    const int count = SDL_GetNumAudioDevices(0);
+    if (count == 0 && m_Device == 0 && !DefaultDeviceOpens())
         return;
     KitOutputDriver fallback{};
     std::snprintf(fallback.name, sizeof(fallback.name), "%s", "Default Output");
@@ -38,7 +89,6 @@ void KitSdlOutput::ListDrivers()
     fallback.rate = 48000;
     fallback.speakerMode = kKitSpeakerModeStereo;
     m_Drivers.push_back(fallback);
-    const int count = SDL_GetNumAudioDevices(0);
     for (int i = 0; i < count; ++i)
     {
         const char* name = SDL_GetAudioDeviceName(i, 0);

@@ -4,7 +4,7 @@
 // (driver 0 is the system default), their GUIDs the XXH3-128 hash of the
 // device name. Device arrivals and removals become the system callback's
 // device-list event, delivered inside the system's update; the driver list
-// is read again there.
+// is read again there. Without any playback device the list is empty.
 #include <atomic>
 #include <string>
 #include <vector>
@@ -28,6 +28,7 @@ private:
     // Any thread: device arrivals and removals as SDL posts them.
     static int WatchDevices(void* userData, union SDL_Event* event);
     void ListDrivers();
+    static bool DefaultDeviceOpens();
 
     bool m_SubsystemStarted = false;
     std::vector<KitOutputDriver> m_Drivers;

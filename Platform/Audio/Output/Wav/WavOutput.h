@@ -1,8 +1,11 @@
 #pragma once
 // The WAV sink: the headless driver, and every block the update mixes
-// appended to a 32-bit float WAV file, whose header is completed whenever
-// the output stops. A restart of the audio system in the same format goes on
-// appending to the same file, so the mix before the restart is kept.
+// appended to a 32-bit float WAV file, whose header is completed and the
+// file closed when the output stops. Each start of the audio system writes
+// the file anew, so one process that restarts its audio many times keeps
+// one run's mix, not all of them.
+#include <cstdint>
+#include <cstdio>
 #include <string>
 #include "Platform/Audio/Output/KitOutput.h"
 
@@ -20,6 +23,11 @@ public:
     void Write(const float* samples, uint32_t frames) override;
 
 private:
+    void WriteHeader();
+
     std::string m_Path;
-    bool m_Started = false;
+    std::FILE* m_File = nullptr;
+    int32_t m_Rate = 0;
+    int32_t m_Channels = 0;
+    uint64_t m_DataBytes = 0;
 };

@@ -1,6 +1,8 @@
 // Starting the kit: the output, rate and speaker-mode fallbacks in order,
-// the no-sound fallback and total failure, the output groups and the master
-// DSP; device selection, the system callback and configuration changes.
+// the no-sound fallback (one line without a sound device) and total
+// failure, the output groups and the master DSP; device selection, the
+// system callback and configuration changes.
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -9,6 +11,7 @@
 #include "Modules/Audio/Public/AudioScriptBufferManager.h"
 #include "Platform/Audio/KitChannelGroup.h"
 #include "Platform/Audio/KitDSP.h"
+#include "Platform/Audio/KitOutputSelection.h"
 #include "Platform/Audio/KitSystem.h"
 #include "Platform/Audio/Output/KitOutput.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
@@ -139,13 +142,40 @@ TEST_F(AudioKitStartTest, TheNoSoundFallbackIsFlaggedOnlyInAnInteractiveSession)
         Manager().GetKitSystem()->GetOutput(&output);
         EXPECT_EQ(output, 2);
         EXPECT_EQ(Manager().GetNoSoundFallback(), interactive);
-        const std::string fallback = "Kit failed to initialize any audio devices, running on emulated software output with no sound. "
-                                     "Please check your audio drivers and/or hardware for malfunction.\n";
+        const std::string fallback = "No audio output device could be opened: audio is off.\n";
         const std::string quiet = "Kit initialized on nosound output\n";
         const std::string text = console.Text();
         EXPECT_EQ(text.find(interactive ? fallback : quiet) != std::string::npos, true) << text;
         EXPECT_EQ(text.find(interactive ? quiet : fallback), std::string::npos) << text;
     }
+}
+
+TEST_F(AudioKitStartTest, WithoutASoundDeviceOneLineSaysAudioIsOffAndNothingFailed)
+{
+    DestroySingleObject(m_Manager);
+    m_Manager = NewRegisteredObject<AudioManager>(kMemManager);
+    m_Manager->Reset();
+    SetManagerAtIndex(kManagerAudioManager, m_Manager);
+    SetBatchmode(false);
+    // A window's output, on a machine whose outputs list no device but the no-sound one.
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    SetKitAutomaticOutput(true, nullptr);
+    m_Faults.driverlessOutputTypes = ~(1u << kKitOutputNoSound);
+    ScopedLogCapture log;
+    ScopedConsoleCapture console;
+    ASSERT_TRUE(Manager().InitKit(0));
+    int32_t output = -1;
+    Manager().GetKitSystem()->GetOutput(&output);
+    EXPECT_EQ(output, kKitOutputNoSound);
+    EXPECT_EQ(console.Text(), "No audio output device could be opened: audio is off.\n");
+    EXPECT_EQ(log.Count(), 0u) << log.Entry(0).message;
+    // The first resume tries the device again, and says nothing new.
+    Manager().SetApplicationPause(true);
+    Manager().SetApplicationPause(false);
+    EXPECT_EQ(console.Text(), "No audio output device could be opened: audio is off.\n");
+    EXPECT_EQ(log.Count(), 0u);
+    SetKitAutomaticOutput(false, nullptr);
+    SetBatchmode(true);
 }
 
 TEST_F(AudioKitStartTest, TotalFailureLogsClosesReleasesAndDisablesAudio)

@@ -1,11 +1,11 @@
 // Size over lifetime and size by speed: their defaults and stored forms, the
 // sizes they write at the end of an update (alone and together), one
-// particle record's size, and the curve loops they choose.
+// particle record's size, and the curve evaluators they choose.
 #include <gtest/gtest.h>
 #include <cmath>
 #include <string>
 #include <vector>
-#include "Modules/ParticleSystem/Modules/ModuleCurveLoops.h"
+#include "Modules/ParticleSystem/Modules/CurveEvaluator.h"
 #include "Modules/ParticleSystem/ParticleScriptRecords.h"
 #include "tests/Modules/ParticleSystem/Modules/ModuleTestSupport.h"
 #include "tests/Modules/ParticleSystem/ParticleSystemTestSupport.h"
@@ -190,7 +190,7 @@ TEST(SizeModules, OneRecordsSizeIsMultipliedByBothModulesFactors)
     EXPECT_EQ(v, Vector3f(0.0f, 0.0f, 0.0f)) << "a lifetime of 0 is at its start";
 }
 
-TEST(ModuleCurveLoops, EachCurveTakesOneOfFiveLoopsAndTheGeneralOneMatchesTheOptimizedForm)
+TEST(SizeModules, EachCurveTakesOneOfFiveEvaluatorsAndTheGeneralOneMatchesTheOptimizedForm)
 {
     MinMaxCurve constant, twoConstants, optimized, twoCurves, general;
     constant.Reset(kMinMaxCurveScalar, 1.0f);
@@ -198,12 +198,12 @@ TEST(ModuleCurveLoops, EachCurveTakesOneOfFiveLoopsAndTheGeneralOneMatchesTheOpt
     SetHill(optimized, 3);
     twoCurves.Reset(kMinMaxCurveTwoCurves, 1.0f);
     SetHill(general, 12);
-    EXPECT_EQ(SelectModuleCurveLoop(constant), ModuleCurveLoop::kConstant);
-    EXPECT_EQ(SelectModuleCurveLoop(twoConstants), ModuleCurveLoop::kTwoConstants);
-    EXPECT_EQ(SelectModuleCurveLoop(optimized), ModuleCurveLoop::kOptimized);
-    EXPECT_EQ(SelectModuleCurveLoop(twoCurves), ModuleCurveLoop::kOptimizedTwoCurves);
+    EXPECT_EQ(SelectCurveEvaluator(constant), kCurveConstant);
+    EXPECT_EQ(SelectCurveEvaluator(twoConstants), kCurveTwoConstants);
+    EXPECT_EQ(SelectCurveEvaluator(optimized), kCurveOptimized);
+    EXPECT_EQ(SelectCurveEvaluator(twoCurves), kCurveOptimizedTwoCurves);
     ASSERT_FALSE(general.IsOptimized()) << "12 keys have no optimized form";
-    EXPECT_EQ(SelectModuleCurveLoop(general), ModuleCurveLoop::kGeneral);
+    EXPECT_EQ(SelectCurveEvaluator(general), kCurveGeneral);
 
     // The two drawings of the hill size particles alike, at every age.
     ParticleSystemParticles p(kMemTempAlloc);

@@ -1,8 +1,12 @@
 // Shared output atlases: two systems of one atlas share its record and
 // textures until both are gone, each writes at its own place in them, the
-// outputs count as ready once written and uploaded, and the solver writes
-// while the main thread uploads.
+// outputs count as ready once written and uploaded, the solver writes
+// while the main thread uploads, and a render thread uploads the pixels as
+// they were under the lock.
 #include <gtest/gtest.h>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <vector>
 #include <cstring>
 #include "Platform/GI/GIOutputEncoding.h"
@@ -13,6 +17,7 @@
 #include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "tests/Runtime/GI/Realtime/GIRuntimeTestSupport.h"
+#include "tests/Runtime/GfxDevice/threaded/GfxClientTestSupport.h"
 #include "tests/Support/LogCapture.h"
 
 namespace GIAtlasesTests
@@ -149,5 +154,68 @@ TEST_F(GIAtlasesTest, TheSolverWritesWhileTheMainThreadUploads)
     uploads += m_Manager->UploadDirtyAtlasTextures();
     EXPECT_GT(uploads, 0);
     EXPECT_TRUE(m_Manager->AreAllOutputsReady());
+}
+
+// The render thread's device: each 2D upload waits until the test opens
+// the gate (at most a few seconds), then keeps the bytes it reads.
+class GatedUploadDevice : public GfxDeviceNull
+{
+public:
+    void UploadTexture2D(TextureID texture, int32_t dimension, const uint8_t* data, size_t size, int32_t width, int32_t height,
+                         GraphicsFormat format, int32_t mipCount, uint32_t flags) override
+    {
+        {
+            std::unique_lock<std::mutex> lock(m_Mutex);
+            m_Opened.wait_for(lock, std::chrono::seconds(5), [this] { return m_Open; });
+        }
+        uploads.emplace_back(data, data + size);
+        GfxDeviceNull::UploadTexture2D(texture, dimension, data, size, width, height, format, mipCount, flags);
+    }
+    void Open()
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Open = true;
+        m_Opened.notify_all();
+    }
+    std::vector<std::vector<uint8_t>> uploads;
+
+private:
+    std::mutex m_Mutex;
+    std::condition_variable m_Opened;
+    bool m_Open = false;
+};
+
+TEST_F(GIAtlasesTest, ARenderThreadUploadsTheAtlasPixelsAsTheyWereUnderTheLock)
+{
+    LoadTwoSystems();
+    SolveOnce();
+    GfxDevice* const previous = &GetGfxDevice();
+    GfxClientTestRunOf<GatedUploadDevice> run;
+    ASSERT_TRUE(run.started);
+    SetGfxDevice(&*run.client);
+    std::vector<std::vector<uint8_t>> written;
+    std::vector<Texture2D*> textures;
+    for (int32_t index = 0; index < 3; ++index)
+    {
+        Object* object = Object::IDToPointer(Record().textureInstanceIDs[index]);
+        ASSERT_NE(object, nullptr) << index;
+        textures.push_back(static_cast<Texture2D*>(object));
+        const SharedTextureData& pixels = *textures.back()->GetPixelData();
+        written.emplace_back(pixels.data.begin(), pixels.data.begin() + pixels.imageSize);
+    }
+    EXPECT_TRUE(m_Manager->UploadDirtyAtlasTextures());
+    // The solver writes again once the lock is free, before the render thread has read anything.
+    for (Texture2D* texture : textures)
+    {
+        Mutex::AutoLock lock(Record().lock);
+        const dynamic_array<uint8_t>& pixels = texture->GetPixelData()->data;
+        std::memset(const_cast<uint8_t*>(pixels.data()), 0xAB, pixels.size());
+    }
+    run.real.Open();
+    run.client->WaitOnCPUFence(run.client->InsertCPUFence());
+    SetGfxDevice(previous);
+    ASSERT_EQ(run.real.uploads.size(), 3u);
+    for (size_t index = 0; index < 3; ++index)
+        EXPECT_EQ(run.real.uploads[index], written[index]) << "texture " << index;
 }
 }

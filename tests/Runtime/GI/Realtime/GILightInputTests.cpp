@@ -1,7 +1,7 @@
 // The lights the GI solver is told of: one changed light is one removal and
 // one addition, what is sent by kind and what is never sent, the scene
-// lights' kinds, the falloff tables they share and their pruning, and a
-// batch removal of many lights.
+// lights' kinds, the falloff tables they share and their pruning, the
+// solver's own copy of a light's curve, and a batch removal of many lights.
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cmath>
@@ -183,6 +183,24 @@ TEST_F(GILightInputTest, FalloffTablesAreSharedByModelAndPrunedToTheLightsBeyond
     EXPECT_EQ(m_Manager->GetFalloffTable(3, 2.0f), m_Manager->GetFalloffTable(4, 9.0f)) << "the default table";
     EXPECT_EQ(m_Manager->GetFalloffTable(0, 2.0f), m_Manager->GetFalloffTable(0, 2.0f));
     EXPECT_NE(m_Manager->GetFalloffTable(0, 2.0f), m_Manager->GetFalloffTable(1, 2.0f));
+}
+
+TEST_F(GILightInputTest, TheSolverKeepsItsOwnCopyOfALightsFalloffCurve)
+{
+    Light* point = NewLight(kLightPoint, 1.0f);
+    SetExtraLights({point});
+    m_Manager->UpdateLights();
+    ASSERT_EQ(SolverLights(), 1u);
+    const GILightRecord& record = m_Manager->extraLights[0];
+    QuarnInputLightFalloffTable* table = m_Manager->GetFalloffTable(int32_t(record.input.falloffModel), record.input.range);
+    ASSERT_NE(table, nullptr);
+    const std::vector<float> expected(table->GetValues(), table->GetValues() + kLightFalloffTableSize);
+    // The table's samples go once the solver has taken the curve.
+    table->ReleaseTableData();
+    const GILightCommand* held = Solver().FindLight(record.key);
+    ASSERT_NE(held, nullptr);
+    EXPECT_TRUE(held->hasFalloff);
+    EXPECT_EQ(std::vector<float>(held->falloff, held->falloff + kGILightFalloffSampleCount), expected);
 }
 
 TEST_F(GILightInputTest, TwoHundredLightsRemovedAtOnceLeaveTheOneThatStays)
