@@ -39,6 +39,8 @@ struct AnimationEvent
     const AnimatorClipInfo* animatorClipInfo = nullptr;
 
     static const char* GetTypeString() { return "AnimationEvent"; }
+    // Two empty strings, a reference and four numbers.
+    static constexpr uint64_t kMinimumSerializedSize = 36;
     static constexpr int32_t kVersion = 1;
     // Instances exist for the type-tree build, both reads, the write and the remap.
     template <class TransferFunction>

@@ -14,6 +14,8 @@ struct QuaternionCurve
     AnimationCurveQuat curve;
 
     static const char* GetTypeString() { return "QuaternionCurve"; }
+    // A curve without keys: its key count, three modes and an empty path.
+    static constexpr uint64_t kMinimumSerializedSize = 20;
 };
 
 struct CompressedAnimationCurve
@@ -31,6 +33,8 @@ struct CompressedAnimationCurve
     static void UnpackKeyTimes(const PackedIntVector& times, AnimationCurveQuat& curve);
 
     static const char* GetTypeString() { return "CompressedAnimationCurve"; }
+    // An empty path, three empty packed vectors and the two modes.
+    static constexpr uint64_t kMinimumSerializedSize = 52;
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer);
 };

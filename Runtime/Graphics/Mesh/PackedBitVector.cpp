@@ -244,15 +244,13 @@ void PackedIntVector::Transfer(TransferFunction& transfer)
     transfer.Align();
 }
 
-// The quaternion form stores like the integer form (32 bits per item).
+// The quaternion form has a fixed 32 bits per item: it stores no bit size.
 template <class TransferFunction>
 void PackedQuatVector::Transfer(TransferFunction& transfer)
 {
-    uint8_t bitSize = 32;
     transfer.Transfer(m_NumItems, "m_NumItems");
     transfer.Transfer(m_Data, "m_Data");
     transfer.Align();
-    transfer.Transfer(bitSize, "m_BitSize");
     transfer.Align();
 }
 
