@@ -1,5 +1,6 @@
 #include "Modules/Animation/AnimationClip.h"
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -31,6 +32,8 @@ constexpr std::pair<float, float> kUnsetTimeRange{INFINITY, -INFINITY};
 constexpr int32_t kMotionCurveCount = 7;
 constexpr int32_t kLastRootCurveIndex = 13;
 constexpr float kNegativeKeyTimeLimit = -0.00001f;
+// The most repeats of a looping clip one event window walks.
+constexpr double kMaxEventRepeats = 4096.0;
 
 uint32_t AttributeHash(const core::string& attribute)
 {
@@ -489,36 +492,62 @@ void AnimationClip::FireEventsInWindow(const AnimationClipEventInfo& window, Com
         return;
     const float length = GetClipDuration();
     const bool looping = length != 0.0f && IsLoopTime();
-    // Handlers may change the clip's events: each is looked up by index and
-    // the walk stops where the list ends.
-    // A handler may destroy the clip: firing stops with it.
+    const bool forward = t1 > t0;
+    if (forward && std::signbit(window.m_Speed))
+        return;
+    // The repeats of a looping clip up to the window's later end; a repeat
+    // whose events all lie before the window's earlier end holds nothing to
+    // fire and is not walked, and a window spanning more repeats than
+    // kMaxEventRepeats walks only the last of them.
+    const float later = forward ? t1 : t0;
+    const float earlier = forward ? t0 : t1;
+    const double repeats = looping && later >= length ? std::floor(double(later) / length) + 1.0 : 1.0;
+    if (!(repeats >= 1.0) || !std::isfinite(repeats))
+        return;
+    double first = 0.0;
+    if (repeats > 1.0)
+    {
+        float latest = 0.0f;
+        for (const AnimationEvent& event : m_Events)
+        {
+            if (std::isfinite(event.time))
+                latest = std::max(latest, event.time);
+        }
+        const double skipped = std::floor((double(earlier) - double(latest)) / length) - 1.0;
+        first = std::max({0.0, std::isfinite(skipped) ? skipped : 0.0, repeats - kMaxEventRepeats});
+    }
+    // The event's time in repeat i, in single precision as the window's;
+    // repeats past the float range lie past any window.
+    auto repeatTime = [length](double i, float eventTime) {
+        const double start = double(length) * i;
+        return (start < double(FLT_MAX) ? float(start) : INFINITY) + eventTime;
+    };
+    // Handlers may change the clip's events (each is looked up by index,
+    // and the walk stops where the list ends) or destroy the clip (firing
+    // stops with it).
     const int32_t clipID = GetInstanceID();
-    bool alive = true;
     auto fire = [&](uint64_t e) {
         FireAnimationEvent(m_Events[e], target, nullptr, &window.m_StateInfo, &window.m_ClipInfo);
-        alive = FindLiveObjectByInstanceID(clipID) == this;
+        return FindLiveObjectByInstanceID(clipID) == this;
     };
-    if (t1 > t0)
+    // On the last repeat of a window over several, the events at 0 (the
+    // loop's start) fire only when the window asks.
+    auto skipLoopStart = [&](double i, float eventTime) {
+        return repeats > 1.0 && i == repeats - 1.0 && eventTime == 0.0f && !window.m_FireLoopStart;
+    };
+    if (forward)
     {
-        if (std::signbit(window.m_Speed))
-            return;
-        const double repeats = looping && t1 >= length ? std::floor(double(t1) / length) + 1.0 : 1.0;
-        if (!(repeats >= 1.0) || !std::isfinite(repeats))
-            return;
-        const int64_t k = int64_t(repeats);
-        for (int64_t i = 0; i < k; ++i)
+        for (double i = first; i < repeats; i += 1.0)
         {
             for (uint64_t e = 0; e < m_Events.size(); ++e)
             {
                 const float eventTime = m_Events[e].time;
-                if (k > 1 && i == k - 1 && eventTime == 0.0f && !window.m_FireLoopStart)
+                if (skipLoopStart(i, eventTime))
                     continue;
-                const float t = length * float(i) + eventTime;
+                const float t = repeatTime(i, eventTime);
                 if (t > t1)
                     break;
-                if (t0 < t)
-                    fire(e);
-                if (!alive)
+                if (t0 < t && !fire(e))
                     return;
             }
         }
@@ -526,25 +555,19 @@ void AnimationClip::FireEventsInWindow(const AnimationClipEventInfo& window, Com
     }
     // Backward: the same repeats walked from the window's start down to its
     // end, each repeat's events from the last to the first.
-    const double repeats = looping && t0 >= length ? std::floor(double(t0) / length) + 1.0 : 1.0;
-    if (!(repeats >= 1.0) || !std::isfinite(repeats))
-        return;
-    const int64_t k = int64_t(repeats);
-    for (int64_t i = k - 1; i >= 0; --i)
+    for (double i = repeats - 1.0; i >= first; i -= 1.0)
     {
         for (uint64_t e = m_Events.size(); e > 0; --e)
         {
             if (e > m_Events.size())
                 break;
             const float eventTime = m_Events[e - 1].time;
-            if (k > 1 && i == k - 1 && eventTime == 0.0f && !window.m_FireLoopStart)
+            if (skipLoopStart(i, eventTime))
                 continue;
-            const float t = length * float(i) + eventTime;
+            const float t = repeatTime(i, eventTime);
             if (t < t1)
                 break;
-            if (t < t0)
-                fire(e - 1);
-            if (!alive)
+            if (t < t0 && !fire(e - 1))
                 return;
         }
     }

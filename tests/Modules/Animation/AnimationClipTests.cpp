@@ -307,4 +307,14 @@ TEST_F(AnimationClipTest, EventsFireForTheWindowsTheAnimatorPasses)
         clip->FireEventsInWindow(window, *object->GetTransformPtr());
         EXPECT_EQ(gEventCalls, c.calls);
     }
+
+    // A window over more repeats than can be walked ends: only its last
+    // repeats are walked.
+    AnimationClip* clip = ClipWithEvents(1.0f, true, {Event(0.0f, 0), Event(0.7f, 7)});
+    AnimationClipEventInfo window;
+    window.m_PreviousTime = 0.0f;
+    window.m_Time = 1e30f;
+    gEventCalls.clear();
+    clip->FireEventsInWindow(window, *object->GetTransformPtr());
+    EXPECT_LE(gEventCalls.size(), 2u * 4096u);
 }
