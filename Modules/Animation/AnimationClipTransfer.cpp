@@ -97,15 +97,22 @@ struct StoredCurveKeys
         }
         else if constexpr (kClipFastRead<TransferFunction>)
         {
+            // The count is checked against the bytes left before the keys
+            // are sized: inline where it fits, by the reader (which raises
+            // its flag) where it does not.
+            CachedReader& reader = transfer.GetCachedReader();
             int32_t count = 0;
-            if (!transfer.ReadCount(count, sizeof(Key)))
+            reader.Read(&count, sizeof(count));
+            const uint64_t bytes = uint64_t(uint32_t(count)) * sizeof(Key);
+            if (count < 0 || !reader.IsInRange(reader.GetPosition(), bytes))
             {
+                transfer.CheckCount(count, sizeof(Key));
                 keys.clear();
                 return;
             }
             keys.resize(uint64_t(count));
             if (count != 0)
-                transfer.GetCachedReader().Read(keys.data(), uint64_t(count) * sizeof(Key));
+                reader.Read(keys.data(), bytes);
         }
         else if constexpr (kClipTolerantRead<TransferFunction>)
         {
@@ -159,13 +166,45 @@ struct StoredCurve
         transfer.Transfer(rotationOrder, "m_RotationOrder", kHideInEditorMask);
         if constexpr (TransferFunction::IsReading())
         {
-            curve.SetPreInfinity(preInfinity);
-            curve.SetPostInfinity(postInfinity);
+            // Setting a mode clears the caches; the keys read did already.
+            if (preInfinity != curve.GetPreInfinity())
+                curve.SetPreInfinity(preInfinity);
+            if (postInfinity != curve.GetPostInfinity())
+                curve.SetPostInfinity(postInfinity);
             curve.SetRotationOrder(rotationOrder);
             curve.InvalidateCache();
         }
     }
 };
+
+// A curve record's path or attribute. The binary read checks its count
+// inline where the bytes are there, as for keys.
+template <class TransferFunction>
+void TransferRecordText(TransferFunction& transfer, core::string& text, const char* name)
+{
+    if constexpr (kClipFastRead<TransferFunction>)
+    {
+        CachedReader& reader = transfer.GetCachedReader();
+        int32_t count = 0;
+        reader.Read(&count, sizeof(count));
+        if (count < 0 || !reader.IsInRange(reader.GetPosition(), uint64_t(uint32_t(count))))
+        {
+            transfer.CheckCount(count, 1);
+            text.clear();
+        }
+        else
+        {
+            text.resize(uint64_t(count));
+            if (count != 0)
+                reader.Read(text.data(), uint64_t(count));
+        }
+        transfer.Align();
+    }
+    else
+    {
+        transfer.Transfer(text, name);
+    }
+}
 
 template <class TransferFunction, class T>
 void TransferStoredCurve(TransferFunction& transfer, AnimationCurveTpl<T>& curve)
@@ -176,8 +215,22 @@ void TransferStoredCurve(TransferFunction& transfer, AnimationCurveTpl<T>& curve
 
 const Type* LookUpStoredClass(int32_t persistentTypeID)
 {
-    // Only registered classes: ids from data never add types to the registry.
-    return persistentTypeID == -1 ? nullptr : FindTypeByClassIDGlobal(persistentTypeID);
+    if (persistentTypeID == -1)
+        return nullptr;
+    // Only registered classes: ids from data never add types to the
+    // registry. A clip's curves mostly name one class after another, so the
+    // last answer is kept while the registry stays as it was.
+    struct LastLookUp
+    {
+        uint32_t generation = 0;
+        int32_t id = -1;
+        const Type* type = nullptr;
+    };
+    thread_local LastLookUp last __attribute__((tls_model("initial-exec")));
+    const uint32_t generation = GetTypeGeneration();
+    if (last.generation != generation || last.id != persistentTypeID)
+        last = {generation, persistentTypeID, FindTypeByClassIDGlobal(persistentTypeID)};
+    return last.type;
 }
 
 // A class stored as its persistent id ("Type*", 4 bytes, -1 for none).
@@ -332,7 +385,7 @@ struct SerializeTraits<QuaternionCurve>
     static void Transfer(QuaternionCurve& record, TransferFunction& transfer)
     {
         TransferStoredCurve(transfer, record.curve);
-        transfer.Transfer(record.path, "path");
+        TransferRecordText(transfer, record.path, "path");
     }
 };
 
@@ -340,7 +393,7 @@ template <class TransferFunction>
 void Vector3Curve::Transfer(TransferFunction& transfer)
 {
     TransferStoredCurve(transfer, curve);
-    transfer.Transfer(path, "path");
+    TransferRecordText(transfer, path, "path");
 }
 
 template <class TransferFunction>
@@ -352,8 +405,8 @@ void FloatCurve::Transfer(TransferFunction& transfer)
         return;
     }
     TransferStoredCurve(transfer, curve);
-    transfer.Transfer(attribute, "attribute");
-    transfer.Transfer(path, "path");
+    TransferRecordText(transfer, attribute, "attribute");
+    TransferRecordText(transfer, path, "path");
     TransferClassID(transfer, classID, "classID");
     transfer.Transfer(script, "script");
 }
@@ -376,8 +429,8 @@ void PPtrCurve::Transfer(TransferFunction& transfer)
         return;
     }
     transfer.Transfer(curve, "curve");
-    transfer.Transfer(attribute, "attribute");
-    transfer.Transfer(path, "path");
+    TransferRecordText(transfer, attribute, "attribute");
+    TransferRecordText(transfer, path, "path");
     TransferClassID(transfer, classID, "classID");
     transfer.Transfer(script, "script");
 }
