@@ -7,6 +7,7 @@
 #include "Modules/Animation/AnimationClip.h"
 #include "Modules/Animation/Animator.h"
 #include "Modules/Animation/kinora/ClipMuscleConstant.h"
+#include "Modules/Animation/kinora/TransferKinds.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Kavex/KavexScript.h"
 #include "Runtime/Serialize/PPtrTransfer.h"
@@ -23,16 +24,6 @@ const char kSourceFile[] = "Modules/Animation/AnimationClipTransfer";
 // Fields shown but not editable.
 constexpr uint32_t kNotEditableFlag = 1u << 4;
 
-template <class TransferFunction>
-constexpr bool kClipTreeBuild = std::is_same_v<TransferFunction, TypeTreeBuildTransfer>;
-template <class TransferFunction>
-constexpr bool kClipTolerantRead = std::is_same_v<TransferFunction, SafeBinaryRead>;
-template <class TransferFunction>
-constexpr bool kClipFastRead = std::is_same_v<TransferFunction, BinaryReadTransfer>;
-template <class TransferFunction>
-constexpr bool kClipWrite = std::is_same_v<TransferFunction, BinaryWriteTransfer>;
-template <class TransferFunction>
-constexpr bool kClipRemap = std::is_same_v<TransferFunction, PPtrRemapTransfer>;
 
 template <class T>
 T ZeroCurveValue()
@@ -80,7 +71,7 @@ struct StoredCurveKeys
     void Transfer(TransferFunction& transfer)
     {
         using Key = KeyframeTpl<T>;
-        if constexpr (kClipTreeBuild<TransferFunction>)
+        if constexpr (kinora::kTypeTree<TransferFunction>)
         {
             int32_t size = 0;
             transfer.BeginArrayTransfer("Array", "Array", &size, 0);
@@ -89,13 +80,13 @@ struct StoredCurveKeys
             transfer.Transfer(field, "data");
             transfer.EndArrayTransfer();
         }
-        else if constexpr (kClipWrite<TransferFunction>)
+        else if constexpr (kinora::kWrite<TransferFunction>)
         {
             int32_t count = int32_t(keys.size());
             transfer.Transfer(count, "size");
             transfer.WriteDirect(keys.data(), keys.size() * sizeof(Key));
         }
-        else if constexpr (kClipFastRead<TransferFunction>)
+        else if constexpr (kinora::kFastRead<TransferFunction>)
         {
             // The count is checked against the bytes left before the keys
             // are sized: inline where it fits, by the reader (which raises
@@ -114,7 +105,7 @@ struct StoredCurveKeys
             if (count != 0)
                 reader.Read(keys.data(), bytes);
         }
-        else if constexpr (kClipTolerantRead<TransferFunction>)
+        else if constexpr (kinora::kTolerantRead<TransferFunction>)
         {
             int32_t size = int32_t(keys.size());
             if (transfer.BeginArrayTransfer("Array", "Array", size) == 0)
@@ -154,7 +145,7 @@ struct StoredCurve
     {
         transfer.SetVersion(2);
         StoredCurveKeys<T> keys{curve.GetKeysForEditing()};
-        if constexpr (kClipTolerantRead<TransferFunction>)
+        if constexpr (kinora::kTolerantRead<TransferFunction>)
             TransferFieldIgnoringTypeName(transfer, keys, "m_Curve", kHideInEditorMask);
         else
             transfer.Transfer(keys, "m_Curve", kHideInEditorMask);
@@ -182,7 +173,7 @@ struct StoredCurve
 template <class TransferFunction>
 void TransferRecordText(TransferFunction& transfer, core::string& text, const char* name)
 {
-    if constexpr (kClipFastRead<TransferFunction>)
+    if constexpr (kinora::kFastRead<TransferFunction>)
     {
         CachedReader& reader = transfer.GetCachedReader();
         int32_t count = 0;
@@ -237,23 +228,23 @@ const Type* LookUpStoredClass(int32_t persistentTypeID)
 template <class TransferFunction>
 void TransferClassID(TransferFunction& transfer, const Type*& type, const char* name)
 {
-    if constexpr (kClipTreeBuild<TransferFunction>)
+    if constexpr (kinora::kTypeTree<TransferFunction>)
     {
         int32_t id = -1;
         transfer.TransferWithTypeString(id, name, "Type*");
     }
-    else if constexpr (kClipWrite<TransferFunction>)
+    else if constexpr (kinora::kWrite<TransferFunction>)
     {
         int32_t id = type ? type->GetPersistentTypeID() : -1;
         transfer.Transfer(id, name);
     }
-    else if constexpr (kClipFastRead<TransferFunction>)
+    else if constexpr (kinora::kFastRead<TransferFunction>)
     {
         int32_t id = -1;
         transfer.Transfer(id, name);
         type = LookUpStoredClass(id);
     }
-    else if constexpr (kClipTolerantRead<TransferFunction>)
+    else if constexpr (kinora::kTolerantRead<TransferFunction>)
     {
         // Stored as "Type*" or as a plain integer of 1, 2 or 4 bytes.
         ConversionFunction conversion = nullptr;
@@ -285,6 +276,16 @@ void TransferClassID(TransferFunction& transfer, const Type*& type, const char* 
     }
 }
 
+// What a float or object-reference curve animates, after its keys.
+template <class TransferFunction>
+void TransferCurveTarget(TransferFunction& transfer, core::string& attribute, core::string& path, const Type*& classID, PPtr<KavexScript>& script)
+{
+    TransferRecordText(transfer, attribute, "attribute");
+    TransferRecordText(transfer, path, "path");
+    TransferClassID(transfer, classID, "classID");
+    transfer.Transfer(script, "script");
+}
+
 template <class TransferFunction>
 void TransferBindingScript(TransferFunction& transfer, int32_t& instanceID)
 {
@@ -300,7 +301,7 @@ template <class TransferFunction>
 void TransferGenericBinding(TransferFunction& transfer, GenericBinding& binding)
 {
     transfer.SetVersion(2);
-    if constexpr (kClipRemap<TransferFunction>)
+    if constexpr (kinora::kRemap<TransferFunction>)
     {
         TransferBindingScript(transfer, binding.script);
         return;
@@ -308,7 +309,7 @@ void TransferGenericBinding(TransferFunction& transfer, GenericBinding& binding)
     transfer.Transfer(binding.path, "path");
     transfer.Transfer(binding.attribute, "attribute");
     TransferBindingScript(transfer, binding.script);
-    if constexpr (kClipTolerantRead<TransferFunction>)
+    if constexpr (kinora::kTolerantRead<TransferFunction>)
     {
         if (transfer.IsVersionAtMost(1))
         {
@@ -399,16 +400,13 @@ void Vector3Curve::Transfer(TransferFunction& transfer)
 template <class TransferFunction>
 void FloatCurve::Transfer(TransferFunction& transfer)
 {
-    if constexpr (kClipRemap<TransferFunction>)
+    if constexpr (kinora::kRemap<TransferFunction>)
     {
         transfer.Transfer(script, "script");
         return;
     }
     TransferStoredCurve(transfer, curve);
-    TransferRecordText(transfer, attribute, "attribute");
-    TransferRecordText(transfer, path, "path");
-    TransferClassID(transfer, classID, "classID");
-    transfer.Transfer(script, "script");
+    TransferCurveTarget(transfer, attribute, path, classID, script);
 }
 
 template <class TransferFunction>
@@ -421,7 +419,7 @@ void PPtrKeyframe::Transfer(TransferFunction& transfer)
 template <class TransferFunction>
 void PPtrCurve::Transfer(TransferFunction& transfer)
 {
-    if constexpr (kClipRemap<TransferFunction>)
+    if constexpr (kinora::kRemap<TransferFunction>)
     {
         for (PPtrKeyframe& key : curve)
             transfer.Transfer(key.value, "value");
@@ -429,10 +427,7 @@ void PPtrCurve::Transfer(TransferFunction& transfer)
         return;
     }
     transfer.Transfer(curve, "curve");
-    TransferRecordText(transfer, attribute, "attribute");
-    TransferRecordText(transfer, path, "path");
-    TransferClassID(transfer, classID, "classID");
-    transfer.Transfer(script, "script");
+    TransferCurveTarget(transfer, attribute, path, classID, script);
 }
 
 template <class TransferFunction>
@@ -465,7 +460,7 @@ template <class TransferFunction>
 bool AnimationClip::TransferRotationCurves(TransferFunction& transfer)
 {
     const bool skipPacked = (transfer.GetOptions() & kSkipCompressedRotationData) != 0;
-    if constexpr (kClipTreeBuild<TransferFunction>)
+    if constexpr (kinora::kTypeTree<TransferFunction>)
     {
         transfer.Transfer(m_RotationCurves, "m_RotationCurves", kHideInEditorMask);
         dynamic_array<CompressedAnimationCurve> packed(kMemTempAlloc);
@@ -491,7 +486,7 @@ bool AnimationClip::TransferRotationCurves(TransferFunction& transfer)
     transfer.Transfer(packed, "m_CompressedRotationCurves", kHideInEditorMask);
     if constexpr (TransferFunction::IsReading())
     {
-        if constexpr (kClipTolerantRead<TransferFunction>)
+        if constexpr (kinora::kTolerantRead<TransferFunction>)
         {
             if (!transfer.DidReadLastField())
                 return true;
@@ -518,7 +513,7 @@ void AnimationClip::Transfer(TransferFunction& transfer)
 {
     Motion::Transfer(transfer);
     transfer.SetVersion(kSerializedVersion);
-    if constexpr (kClipRemap<TransferFunction>)
+    if constexpr (kinora::kRemap<TransferFunction>)
     {
         // Only the float, object-reference and binding records and the
         // events hold references.
@@ -542,7 +537,7 @@ void AnimationClip::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_WrapMode, "m_WrapMode");
     StoredBounds bounds{m_Bounds};
     transfer.Transfer(bounds, "m_Bounds");
-    if constexpr (kClipTolerantRead<TransferFunction>)
+    if constexpr (kinora::kTolerantRead<TransferFunction>)
     {
         if (transfer.IsVersionAtMost(4) && !HasHumanoidCurves())
             ConvertMotionCurvesToRootCurves(m_FloatCurves);

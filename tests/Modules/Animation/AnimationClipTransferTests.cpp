@@ -17,6 +17,7 @@
 #include "Runtime/Serialize/TransferFunctions/PPtrRemapTransfer.h"
 #include "Runtime/Serialize/TypeTreeQueries.h"
 #include "tests/Modules/Animation/AnimationCurveFixtures.h"
+#include "tests/Modules/Animation/kinora/StoredCompiledClip.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/ObjectModelTestSupport.h"
 #include "tests/Support/StoredObjectRoundTrip.h"
@@ -78,23 +79,10 @@ private:
     std::vector<uint8_t> m_Data;
 };
 
-struct StoredCompiledClipOnly
-{
-    kinora::memory::ChainedAllocator allocator{4096, kMemAnimation};
-    kinora::ClipMuscleConstant* constant = nullptr;
-    uint32_t size = 0;
-    static const char* GetTypeString() { return "AnimationClip"; }
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        kinora::TransferMuscleClip(transfer, constant, "m_MuscleClip", size, "m_MuscleClipSize", allocator);
-    }
-};
-
 // The stored compiled clip of a clip that has none: a default constant.
 dynamic_array<uint8_t> DefaultCompiledClipBytes()
 {
-    StoredCompiledClipOnly holder;
+    AnimationTests::StoredCompiledClip holder;
     dynamic_array<uint8_t> bytes(kMemTempAlloc);
     BinaryWriteTransfer writer(0, bytes);
     writer.TransferRoot(holder, "AnimationClip");
