@@ -103,10 +103,6 @@ struct AnimationClipBindingConstant
 };
 
 template <>
-struct IsTriviallyRelocatable<QuaternionCurve> : std::true_type
-{
-};
-template <>
 struct IsTriviallyRelocatable<Vector3Curve> : std::true_type
 {
 };
@@ -116,14 +112,6 @@ struct IsTriviallyRelocatable<FloatCurve> : std::true_type
 };
 template <>
 struct IsTriviallyRelocatable<PPtrCurve> : std::true_type
-{
-};
-template <>
-struct IsTriviallyRelocatable<CompressedAnimationCurve> : std::true_type
-{
-};
-template <>
-struct IsTriviallyRelocatable<AnimationEvent> : std::true_type
 {
 };
 

@@ -47,6 +47,12 @@ struct AnimationEvent
     void Transfer(TransferFunction& transfer);
 };
 
+// The strings and the references point to nothing inside the event.
+template <>
+struct IsTriviallyRelocatable<AnimationEvent> : std::true_type
+{
+};
+
 // Calls the event's method on every script component (exactly of the script
 // class) of the component's game object, in component order, with the
 // message restriction flags at 1. A method with more than one parameter, or

@@ -18,6 +18,12 @@ struct QuaternionCurve
     static constexpr uint64_t kMinimumSerializedSize = 20;
 };
 
+// Neither record points into itself.
+template <>
+struct IsTriviallyRelocatable<QuaternionCurve> : std::true_type
+{
+};
+
 struct CompressedAnimationCurve
 {
     PackedIntVector m_Times;
@@ -37,4 +43,9 @@ struct CompressedAnimationCurve
     static constexpr uint64_t kMinimumSerializedSize = 52;
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer);
+};
+
+template <>
+struct IsTriviallyRelocatable<CompressedAnimationCurve> : std::true_type
+{
 };

@@ -511,16 +511,20 @@ TEST_F(AnimationClipTransferTest, CompressedRotationCurvesRoundTripOnHundredthsF
     AnimationCurveQuat same = MakeCurve<Quaternionf>({{-0.5f, Quaternionf(0, 0, 0, 1), slope}, {0.255f, Quaternionf(0, 0.6f, 0, 0.8f), slope}});
     AnimationCurveQuat differing = same;
     differing.GetKeysForEditing()[1].outSlope = Quaternionf(0, 0, 0.5f, 0);
+    AnimationCurveQuat stepped = same;
+    for (KeyframeTpl<Quaternionf>& key : stepped.GetKeysForEditing())
+        key.inSlope = key.outSlope = Quaternionf(INFINITY, 0, 0, 0);
     clip->AddRotationCurve(same, core::string("A"));
     clip->AddRotationCurve(differing, core::string("B"));
+    clip->AddRotationCurve(stepped, core::string("Stepped"));
 
     dynamic_array<CompressedAnimationCurve> packed(kMemTempAlloc);
     ScopedLogCapture capture;
     clip->BuildCompressedRotationCurves(packed);
-    ASSERT_EQ(packed.size(), 2u);
+    ASSERT_EQ(packed.size(), 3u);
     EXPECT_EQ(packed[0].m_Slopes.m_NumItems, 4u * 2) << "equal in- and out-slopes are stored once";
     EXPECT_EQ(packed[1].m_Slopes.m_NumItems, 8u * 2);
-    EXPECT_EQ(capture.CountContaining("Animation Clip Spin contains negative time keys."), 1u) << "one warning for both curves";
+    EXPECT_EQ(capture.CountContaining("Animation Clip Spin contains negative time keys."), 1u) << "one warning for all the curves";
     capture.Clear();
 
     const dynamic_array<uint8_t> bytes = WriteStoredObject(*clip);
@@ -528,7 +532,7 @@ TEST_F(AnimationClipTransferTest, CompressedRotationCurvesRoundTripOnHundredthsF
     AnimationClip* read = NewClip();
     ASSERT_TRUE(ReadFast(*read, bytes));
     EXPECT_TRUE(read->IsCompressed());
-    ASSERT_EQ(read->GetRotationCurves().size(), 2u);
+    ASSERT_EQ(read->GetRotationCurves().size(), 3u) << "stepped slopes pack too, as the range's start";
     for (const QuaternionCurve& curve : read->GetRotationCurves())
     {
         ASSERT_EQ(curve.curve.GetKeyCount(), 2);
