@@ -2,6 +2,7 @@
 // other, the boot option's library of the Plugins folder, and its place
 // before discovery on the before-graphics-device list.
 #include <filesystem>
+#include <thread>
 #include "Modules/XR/PreInit/XRPreInit.h"
 #include "Modules/XR/XRFrameCallbacks.h"
 #include "Runtime/Bootstrap/BootConfigData.h"
@@ -109,6 +110,26 @@ TEST_F(XRPreInitTest, TheBootOptionsLibraryOfThePluginsFolderRegistersItsProvide
         EXPECT_TRUE(GetXRPreInit().GetFlags(&flags));
         EXPECT_EQ(flags, 0u) << name << ": nothing was called";
     }
+}
+
+TEST_F(XRPreInitTest, ProvidersAndQueriesFromTwoThreadsSeeWholeProviders)
+{
+    static uint64_t offsets[2] = {10, 20};
+    const QuarnXRPreInitProvider providers[2] = {{&offsets[0], &Flags7, &AdapterOf, nullptr, nullptr},
+                                                 {&offsets[1], nullptr, &AdapterOf, nullptr, nullptr}};
+    std::thread writer([&] {
+        for (int i = 0; i < 200; ++i)
+            RegisterPreInitProvider(&providers[i % 2]);
+    });
+    bool whole = true;
+    for (int i = 0; i < 200; ++i)
+    {
+        uint64_t id = 0;
+        const bool answered = GetXRPreInit().GetAdapterId(1, 2, &id);
+        whole = whole && (!answered ? id == 0 : (id == 13 || id == 23));
+    }
+    writer.join();
+    EXPECT_TRUE(whole) << "each answer comes from one provider's user data and function";
 }
 
 TEST(XRModuleStartup, PreInitRegistrationPrecedesDiscoveryBeforeTheGraphicsDevice)
