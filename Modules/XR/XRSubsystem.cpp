@@ -63,14 +63,6 @@ XRSubsystemDescriptor::XRSubsystemDescriptor() : m_Id(kMemString), m_SupportName
     m_Lifecycle.descriptor = this;
 }
 
-XRSubsystemDescriptor::XRSubsystemDescriptor(const XRSubsystemDescriptor& other)
-    : m_Id(other.m_Id), m_OverrideLegacyVR(other.m_OverrideLegacyVR), m_Plugin(other.m_Plugin), m_SupportName(other.m_SupportName),
-      m_SupportVersion(other.m_SupportVersion)
-{
-    m_Lifecycle.descriptor = this;
-    m_Lifecycle.provider = other.m_Lifecycle.provider;
-}
-
 void XRSubsystemDescriptor::ReadFields(JSONRead& reader)
 {
     reader.TransferString(m_Id, "id");

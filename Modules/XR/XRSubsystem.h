@@ -67,7 +67,8 @@ class XRSubsystemDescriptor
 {
 public:
     XRSubsystemDescriptor();
-    XRSubsystemDescriptor(const XRSubsystemDescriptor& other);
+    // The lifecycle binding points back at its own descriptor: no copies.
+    XRSubsystemDescriptor(const XRSubsystemDescriptor&) = delete;
     XRSubsystemDescriptor& operator=(const XRSubsystemDescriptor&) = delete;
     virtual ~XRSubsystemDescriptor() = default;
 
