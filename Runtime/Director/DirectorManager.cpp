@@ -9,6 +9,7 @@
 #include "Runtime/Director/PlayableGraph.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Jobs/BlockRange.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerLoopSystems.h"
@@ -683,8 +684,10 @@ void DirectorManager::RebuildProcessorLists()
 void DirectorManager::PrepareJob(void* userData, uint32_t index)
 {
     DirectorManager& manager = *static_cast<DirectorManager*>(userData);
-    const WorkEntry& entry = manager.m_JobGraphs[manager.m_JobPhase][index];
-    PrepareWithClock(*entry.graph, entry.clock, true);
+    const BlockRange& range = manager.m_JobRanges[index];
+    const dynamic_array<WorkEntry>& jobs = manager.m_JobGraphs[manager.m_JobPhase];
+    for (uint64_t i = range.startIndex; i < range.startIndex + range.rangeSize; ++i)
+        PrepareWithClock(*jobs[i].graph, jobs[i].clock, true);
 }
 
 void DirectorManager::PrepareGraphs(uint32_t phase)
@@ -698,16 +701,19 @@ void DirectorManager::PrepareGraphs(uint32_t phase)
         for (WorkEntry& entry : jobs)
             entry.clock = clock;
         m_JobPhase = phase;
-        if (GetJobQueue())
+        // The graphs go to the workers in blocks, each graph prepared by one
+        // thread: a job per graph would cost more than most graphs' pass.
+        const uint32_t blocks = static_cast<uint32_t>(SplitIntoBlockRangesForWorkers(m_JobRanges, jobs.size(), kGraphsPerJobBlock));
+        if (GetJobQueue() && blocks > 1)
         {
             JobFence fence;
-            ScheduleJobForEach(fence, &PrepareJob, this, static_cast<uint32_t>(jobs.size()), nullptr);
+            ScheduleJobForEach(fence, &PrepareJob, this, blocks, nullptr);
             SyncFence(fence);
         }
         else
         {
             // Without workers the job's iterations run here, as a worker would run them.
-            for (uint32_t i = 0; i < jobs.size(); ++i)
+            for (uint32_t i = 0; i < blocks; ++i)
                 PrepareJob(this, i);
         }
     }

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include "Runtime/Director/PlayableNodes.h"
 #include "Runtime/Director/PlayableOutput.h"
+#include "Runtime/Jobs/BlockRange.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 class AtomicStack;
@@ -64,6 +65,8 @@ public:
     static constexpr uint32_t kPlayableNodesAtStart = 128;
     // Batches of commands one drain applies at most.
     static constexpr uint32_t kDrainBatchLimit = 10;
+    // Fewest job-eligible graphs that one job block prepares.
+    static constexpr uint32_t kGraphsPerJobBlock = 8;
 
     // Fills the player loop's director slots and registers the engine callbacks.
     DirectorManager();
@@ -193,8 +196,9 @@ private:
     AtomicStack* m_PlayableNodes;
     AtomicStack* m_GraphNodes;
     AtomicStack* m_OutputNodes;
-    // The phase the parallel prepare job runs for.
+    // The phase the parallel prepare job runs for, and its blocks of graphs.
     uint32_t m_JobPhase = 0;
+    BlockRange m_JobRanges[kMaxBlockRanges];
 };
 
 DirectorManager& GetDirectorManager();

@@ -47,6 +47,12 @@ size_t PlayablePortPairHash::operator()(const PlayablePortPair& pair) const
 PlayablePortRecord::PlayablePortRecord(int32_t capacityClass)
     : m_Inputs(kMemDynamicArray), m_Outputs(kMemDynamicArray), m_CapacityClass(capacityClass)
 {
+    if (capacityClass == 0)
+    {
+        m_Inputs.assign_external(m_InlineInputs, 0, 4);
+        m_Outputs.assign_external(m_InlineOutputs, 0, 4);
+        return;
+    }
     const uint32_t capacity = 4u << capacityClass;
     m_Inputs.reserve(capacity, true);
     m_Outputs.reserve(capacity, true);

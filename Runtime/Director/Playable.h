@@ -97,8 +97,8 @@ struct PlayablePortPairHash
 };
 
 // The connections of one playable; outputs hold the destination fed by each
-// output port (null: free). Both arrays of a record of class c are created
-// with 4 << c entries under DynamicArray.
+// output port (null: free). Both arrays of a record of class c hold 4 << c
+// entries, under DynamicArray from class 1 on.
 struct PlayablePortRecord : AtomicNode
 {
     static constexpr int32_t kMaxCapacityClass = 4;
@@ -111,6 +111,10 @@ struct PlayablePortRecord : AtomicNode
     dynamic_array<PlayableInputPort> m_Inputs;
     dynamic_array<Playable*> m_Outputs;
     int32_t m_CapacityClass;
+    // A class-0 record holds its entries itself: most playables have a few
+    // inputs and one output, and the prepare pass reads them every frame.
+    PlayableInputPort m_InlineInputs[4];
+    Playable* m_InlineOutputs[4];
 };
 
 class Playable

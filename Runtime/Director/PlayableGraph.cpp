@@ -13,6 +13,9 @@ const char kRecursiveEvaluationMessage[] = "A PlayableGraph is being directly or
 
 using PlayablePortPairSet = core::hash_set<PlayablePortPair, PlayablePortPairHash>;
 
+// Walks this deep keep their stack in the caller's frame.
+constexpr uint32_t kInlineTraversalDepth = 32;
+
 // The state a child inherits from a parent whose effective state is s.
 int32_t ChildState(int32_t parentState, const Playable& child)
 {
@@ -75,8 +78,21 @@ void RunProcessorBuckets(dynamic_array<GraphProcessorEntry>* buckets)
 }
 } // namespace
 
+// A node of the prepare walk whose inputs are being visited, with the state
+// its inputs inherit.
+struct PlayableTraversalFrame
+{
+    PlayableTraversalContext context;
+    double delay;
+    float speed;
+    float weight;
+    int32_t state;
+    int32_t nextInput; // -1 once no input is left to visit
+    bool onPath; // a pass-through node held in the walk's path set
+};
+
 PlayableGraph::PlayableGraph(const char* name)
-    : m_PendingDeletions(kMemDirector), m_Name(name ? name : "", kMemDirector), m_TraversalStack(kMemDirector)
+    : m_PendingDeletions(kMemDirector), m_Name(name ? name : "", kMemDirector)
 {
 }
 
@@ -405,19 +421,26 @@ void PlayableGraph::PrepareOutput(PlayableOutput& output, uint32_t index, Playab
     bool allEligible = true;
     bool rootChanged = false;
     PlayablePortPairSet path(kMemTempAlloc);
-    m_TraversalStack.clear();
-    EnterNode(PlayableTraversalContext{&info, source, nullptr, static_cast<int32_t>(index), info.deltaTime, 1.0f, false}, allEligible,
-              path);
-    while (!m_TraversalStack.empty())
+    PlayableTraversalFrame inlineFrames[kInlineTraversalDepth];
+    dynamic_array<PlayableTraversalFrame> stack(kMemTempAlloc);
+    stack.assign_external(inlineFrames, 0, kInlineTraversalDepth);
     {
-        TraversalFrame& frame = m_TraversalStack.back();
+        PlayableTraversalFrame& root = stack.emplace_back();
+        root.context = PlayableTraversalContext{&info, source, nullptr, static_cast<int32_t>(index), info.deltaTime, 1.0f, false};
+        if (!EnterNode(root, allEligible, path))
+            stack.pop_back();
+    }
+    while (!stack.empty())
+    {
+        PlayableTraversalFrame& frame = stack.back();
         Playable& playable = *frame.context.playable;
         int32_t input = -1;
         if (frame.nextInput >= 0)
         {
+            const int32_t inputCount = playable.GetInputCount();
             if (playable.GetTraversalMode() == kPlayableTraversalMix)
             {
-                for (int32_t i = frame.nextInput; i < playable.GetInputCount() && input < 0; ++i)
+                for (int32_t i = frame.nextInput; i < inputCount && input < 0; ++i)
                 {
                     if (playable.GetInputPort(i).source)
                         input = i;
@@ -426,7 +449,7 @@ void PlayableGraph::PrepareOutput(PlayableOutput& output, uint32_t index, Playab
             }
             else
             {
-                if (playable.GetInputCount() > 0)
+                if (inputCount > 0)
                 {
                     const int32_t k = PassThroughInput(playable, frame.context.port);
                     if (playable.GetInputPort(k).source)
@@ -440,11 +463,11 @@ void PlayableGraph::PrepareOutput(PlayableOutput& output, uint32_t index, Playab
             const bool changed = frame.context.changed;
             if (frame.onPath)
                 path.erase(PlayablePortPair{&playable, frame.context.port});
-            m_TraversalStack.pop_back();
-            if (m_TraversalStack.empty())
+            stack.pop_back();
+            if (stack.empty())
                 rootChanged = changed;
             else if (changed)
-                m_TraversalStack.back().context.changed = true;
+                stack.back().context.changed = true;
             continue;
         }
         const PlayableInputPort port = playable.GetInputPort(input);
@@ -456,13 +479,13 @@ void PlayableGraph::PrepareOutput(PlayableOutput& output, uint32_t index, Playab
         info.effectiveParentSpeed = frame.speed;
         info.effectiveState = ChildState(frame.state, child);
         info.effectiveSpeed = static_cast<float>(child.m_Speed * frame.speed);
-        PlayableTraversalContext context = frame.context;
-        context.playable = &child;
-        context.parent = &playable;
-        context.port = port.sourcePort;
-        context.weight = port.weight;
-        // May grow the stack: frame is not used after this.
-        EnterNode(context, allEligible, path);
+        const double deltaTime = frame.context.deltaTime;
+        const bool changed = frame.context.changed;
+        // May move the stack: frame is not used after this.
+        PlayableTraversalFrame& next = stack.emplace_back();
+        next.context = PlayableTraversalContext{&info, &child, &playable, port.sourcePort, deltaTime, port.weight, changed};
+        if (!EnterNode(next, allEligible, path))
+            stack.pop_back();
     }
     // A worker never prepares a playable that is not job-eligible: the graph
     // is prepared on the main thread from the next frame on.
@@ -476,36 +499,35 @@ void PlayableGraph::PrepareOutput(PlayableOutput& output, uint32_t index, Playab
 }
 
 template <class PathSet>
-void PlayableGraph::EnterNode(const PlayableTraversalContext& entering, bool& allEligible, PathSet& path)
+inline bool PlayableGraph::EnterNode(PlayableTraversalFrame& frame, bool& allEligible, PathSet& path)
 {
-    Playable& playable = *entering.playable;
+    PlayableTraversalContext& context = frame.context;
+    Playable& playable = *context.playable;
     const bool passThrough = playable.GetTraversalMode() == kPlayableTraversalPassThrough;
     // A pass-through playable is walked again when met again, through the
     // input of the port it is reached by: a loop of them ends here.
-    if (passThrough && path.contains(PlayablePortPair{&playable, entering.port}))
-        return;
+    if (passThrough && path.contains(PlayablePortPair{&playable, context.port}))
+        return false;
     const bool eligible = playable.IsJobEligible();
     const bool eligibleBefore = allEligible;
     allEligible = allEligible && eligible;
-    if (entering.frameInfo->onWorker && (!eligible || !eligibleBefore))
-        return;
-    PlayableTraversalContext context = entering;
+    if (context.frameInfo->onWorker && (!eligible || !eligibleBefore))
+        return false;
     if (!PrepareVisit(playable, context) && !passThrough)
-        return;
+        return false;
     const PlayableFrameInfo& info = *context.frameInfo;
-    const TraversalFrame frame{context,
-                               info.effectiveParentDelay + playable.m_Delay * info.effectiveSpeed,
-                               info.effectiveSpeed,
-                               info.effectiveWeight,
-                               info.effectiveState,
-                               0,
-                               passThrough};
+    frame.delay = info.effectiveParentDelay + playable.m_Delay * info.effectiveSpeed;
+    frame.speed = info.effectiveSpeed;
+    frame.weight = info.effectiveWeight;
+    frame.state = info.effectiveState;
+    frame.nextInput = 0;
+    frame.onPath = passThrough;
     if (passThrough)
-        path.insert(PlayablePortPair{&playable, entering.port});
-    m_TraversalStack.push_back(frame);
+        path.insert(PlayablePortPair{&playable, context.port});
+    return true;
 }
 
-bool PlayableGraph::PrepareVisit(Playable& playable, PlayableTraversalContext& context)
+inline bool PlayableGraph::PrepareVisit(Playable& playable, PlayableTraversalContext& context)
 {
     PlayableFrameInfo& info = *context.frameInfo;
     const int64_t frameID = static_cast<int64_t>(info.frameID);
@@ -558,7 +580,7 @@ bool PlayableGraph::PrepareVisit(Playable& playable, PlayableTraversalContext& c
     return true;
 }
 
-void PlayableGraph::NotifyPlayState(Playable& playable, const PlayableFrameInfo& info)
+inline void PlayableGraph::NotifyPlayState(Playable& playable, const PlayableFrameInfo& info)
 {
     const int32_t kind = info.evaluationKind;
     if (kind == kPlayableEvaluateGraphPlay || kind == kPlayableEvaluateManual)

@@ -25,6 +25,7 @@ class Playable;
 class PlayableOutput;
 struct DirectorGraphList;
 struct PlayableOutputProcessorEntry;
+struct PlayableTraversalFrame;
 
 enum PlayableEvaluationKind : int32_t
 {
@@ -179,19 +180,6 @@ public:
 private:
     friend class DirectorManager;
 
-    // A node of the prepare walk whose inputs are being visited, with the
-    // state its inputs inherit.
-    struct TraversalFrame
-    {
-        PlayableTraversalContext context;
-        double delay;
-        float speed;
-        float weight;
-        int32_t state;
-        int32_t nextInput; // -1 once no input is left to visit
-        bool onPath; // a pass-through node held in the walk's path set
-    };
-
     static void* AllocateRecord(size_t size);
     static void FreeRecord(void* record);
     void AddCreatedPlayable(Playable* playable);
@@ -199,9 +187,10 @@ private:
     // The destruction's first step for a playable of this graph.
     void MarkForDeletion(Playable& playable);
     void PrepareOutput(PlayableOutput& output, uint32_t index, PlayableFrameInfo& info);
-    // Visits one node and pushes it when its inputs are to be visited.
+    // Visits the node of a new frame of the walk; false when its inputs are
+    // not to be visited.
     template <class PathSet>
-    void EnterNode(const PlayableTraversalContext& context, bool& allEligible, PathSet& path);
+    static bool EnterNode(PlayableTraversalFrame& frame, bool& allEligible, PathSet& path);
     static bool PrepareVisit(Playable& playable, PlayableTraversalContext& context);
     static void NotifyPlayState(Playable& playable, const PlayableFrameInfo& info);
 
@@ -223,6 +212,4 @@ private:
     uint8_t m_Flags = kPlayableGraphJobEligible | kPlayableGraphTopologyChanged;
     uint8_t m_Evaluating = 0;
     core::string m_Name;
-    // The prepare walk's stack, kept between frames.
-    dynamic_array<TraversalFrame> m_TraversalStack;
 };
