@@ -133,6 +133,11 @@ void PlayableOutput::AddNotificationReceiver(ScriptingObjectPtr receiver, Script
 
 void PlayableOutput::DeliverNotifications()
 {
+    // A delivery re-entered from inside a receiver delivers nothing and
+    // leaves the lists to the running one.
+    if (m_Delivering)
+        return;
+    m_Delivering = 1;
     ScriptingClassPtr componentClass = Scripting::GetClassFromImage("QuarnEngine.CoreModule.dll", "QuarnEngine", "Component");
     // Notifications pushed by a receiver wait for the next delivery.
     const size_t count = m_Notifications.size();
@@ -156,10 +161,8 @@ void PlayableOutput::DeliverNotifications()
             m_ReceiverMethods.erase(m_ReceiverMethods.begin() + i);
             continue;
         }
-        // A delivery re-entered from inside a receiver delivers nothing.
-        if (!skip && !m_Delivering)
+        if (!skip)
         {
-            m_Delivering = 1;
             const ScriptingMethodPtr method = m_ReceiverMethods[i];
             for (size_t n = 0; n < count; ++n)
             {
@@ -170,7 +173,6 @@ void PlayableOutput::DeliverNotifications()
                 invocation.Arguments().AddObject(entry.context.Resolve());
                 invocation.Invoke();
             }
-            m_Delivering = 0;
         }
         ++i;
     }
@@ -180,6 +182,7 @@ void PlayableOutput::DeliverNotifications()
         m_Notifications[n].context.ReleaseAndClear();
     }
     m_Notifications.erase(m_Notifications.begin(), m_Notifications.begin() + count);
+    m_Delivering = 0;
     if (!m_Notifications.empty())
         m_Graph->MarkPendingNotifications();
 }
