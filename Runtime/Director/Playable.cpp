@@ -259,12 +259,7 @@ void Playable::DisconnectOutputPort(int32_t port)
 
 HPlayable Playable::GetHandle()
 {
-    if (!m_HandleNode)
-    {
-        m_HandleNode = GetDirectorManager().AcquirePlayableNode();
-        m_HandleNode->m_Target = this;
-    }
-    return HPlayable{m_HandleNode, m_HandleNode->m_Version};
+    return GetLazyHandle(m_HandleNode, this, [] { return GetDirectorManager().AcquirePlayableNode(); });
 }
 
 bool Playable::Connect(Playable* source, int32_t sourcePort, Playable* destination, int32_t destinationPort)

@@ -125,27 +125,42 @@ void PlayableGraph::AddCreatedPlayable(Playable* playable)
 void PlayableGraph::AdoptPlayable(Playable* playable)
 {
     playable->m_Graph = this;
-    playable->m_PreviousInGraph = m_LastPlayable;
-    playable->m_NextInGraph = nullptr;
-    if (m_LastPlayable)
-        m_LastPlayable->m_NextInGraph = playable;
-    else
-        m_FirstPlayable = playable;
-    m_LastPlayable = playable;
+    LinkLast(m_FirstPlayable, m_LastPlayable, *playable);
     ++m_PlayableCount;
     MarkTopologyChanged();
 }
 
 void PlayableGraph::LinkOutput(PlayableOutput* output)
 {
-    output->m_PreviousInGraph = m_LastOutput;
-    output->m_NextInGraph = nullptr;
-    if (m_LastOutput)
-        m_LastOutput->m_NextInGraph = output;
-    else
-        m_FirstOutput = output;
-    m_LastOutput = output;
+    LinkLast(m_FirstOutput, m_LastOutput, *output);
     ++m_OutputCount;
+}
+
+template <class T>
+void PlayableGraph::LinkLast(T*& first, T*& last, T& node)
+{
+    node.m_PreviousInGraph = last;
+    node.m_NextInGraph = nullptr;
+    if (last)
+        last->m_NextInGraph = &node;
+    else
+        first = &node;
+    last = &node;
+}
+
+template <class T>
+void PlayableGraph::Unlink(T*& first, T*& last, T& node)
+{
+    if (node.m_PreviousInGraph)
+        node.m_PreviousInGraph->m_NextInGraph = node.m_NextInGraph;
+    else
+        first = node.m_NextInGraph;
+    if (node.m_NextInGraph)
+        node.m_NextInGraph->m_PreviousInGraph = node.m_PreviousInGraph;
+    else
+        last = node.m_PreviousInGraph;
+    node.m_PreviousInGraph = nullptr;
+    node.m_NextInGraph = nullptr;
 }
 
 Playable* PlayableGraph::GetNextPlayable(const Playable& playable)
@@ -221,12 +236,7 @@ void PlayableGraph::DestroySubgraph(const HPlayable& handle)
 
 HPlayableGraph PlayableGraph::GetHandle()
 {
-    if (!m_HandleNode)
-    {
-        m_HandleNode = GetDirectorManager().AcquireGraphNode();
-        m_HandleNode->m_Target = this;
-    }
-    return HPlayableGraph{m_HandleNode, m_HandleNode->m_Version};
+    return GetLazyHandle(m_HandleNode, this, [] { return GetDirectorManager().AcquireGraphNode(); });
 }
 
 void PlayableGraph::SetTimeUpdateMode(uint32_t mode)
@@ -664,14 +674,7 @@ void PlayableGraph::DeletePendingPlayables()
         if (!playable)
             continue;
         playable->Cleanup();
-        if (playable->m_PreviousInGraph)
-            playable->m_PreviousInGraph->m_NextInGraph = playable->m_NextInGraph;
-        else
-            m_FirstPlayable = playable->m_NextInGraph;
-        if (playable->m_NextInGraph)
-            playable->m_NextInGraph->m_PreviousInGraph = playable->m_PreviousInGraph;
-        else
-            m_LastPlayable = playable->m_PreviousInGraph;
+        Unlink(m_FirstPlayable, m_LastPlayable, *playable);
         --m_PlayableCount;
         void* memory = dynamic_cast<void*>(playable);
         playable->~Playable();
@@ -695,11 +698,7 @@ void PlayableGraph::DestroyAllOutputs()
     while (PlayableOutput* output = m_FirstOutput)
     {
         output->DestroyOutput();
-        m_FirstOutput = output->m_NextInGraph;
-        if (m_FirstOutput)
-            m_FirstOutput->m_PreviousInGraph = nullptr;
-        else
-            m_LastOutput = nullptr;
+        Unlink(m_FirstOutput, m_LastOutput, *output);
         --m_OutputCount;
         void* memory = dynamic_cast<void*>(output);
         output->~PlayableOutput();

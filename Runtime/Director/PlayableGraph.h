@@ -184,6 +184,11 @@ private:
     static void FreeRecord(void* record);
     void AddCreatedPlayable(Playable* playable);
     void LinkOutput(PlayableOutput* output);
+    // The playables' and the outputs' lists, in creation order.
+    template <class T>
+    static void LinkLast(T*& first, T*& last, T& node);
+    template <class T>
+    static void Unlink(T*& first, T*& last, T& node);
     // The destruction's first step for a playable of this graph.
     void MarkForDeletion(Playable& playable);
     void PrepareOutput(PlayableOutput& output, uint32_t index, PlayableFrameInfo& info);

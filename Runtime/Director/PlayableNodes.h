@@ -42,6 +42,19 @@ using HPlayableOutput = PlayableHandleOf<PlayableOutput>;
 using HPlayableGraph = PlayableHandleOf<PlayableGraph>;
 static_assert(sizeof(HPlayable) == 16, "node pointer, then the 32-bit version");
 
+// The handle of an object whose node is taken from its pool the first time
+// a handle is asked for.
+template <class T, class Acquire>
+inline PlayableHandleOf<T> GetLazyHandle(PlayableNode*& node, T* target, Acquire acquire)
+{
+    if (!node)
+    {
+        node = acquire();
+        node->m_Target = target;
+    }
+    return PlayableHandleOf<T>{node, node->m_Version};
+}
+
 // The null handles: no node, version 0. An output's source is the null
 // playable handle when it has none.
 inline constexpr HPlayable kNullPlayableHandle{nullptr, 0};

@@ -67,12 +67,7 @@ void PlayableOutput::OnPrepareFrame(const PlayableFrameInfo&)
 
 HPlayableOutput PlayableOutput::GetHandle()
 {
-    if (!m_HandleNode)
-    {
-        m_HandleNode = GetDirectorManager().AcquireOutputNode();
-        m_HandleNode->m_Target = this;
-    }
-    return HPlayableOutput{m_HandleNode, m_HandleNode->m_Version};
+    return GetLazyHandle(m_HandleNode, this, [] { return GetDirectorManager().AcquireOutputNode(); });
 }
 
 Playable* PlayableOutput::GetSourcePlayable() const
