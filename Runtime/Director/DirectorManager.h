@@ -50,7 +50,7 @@ enum DirectorCommandCode : uint32_t
     kDirectorCommandDeletePending = 5,
 };
 
-// A circular list of graphs in the order they joined it.
+// A list of graphs in the order they joined it.
 struct DirectorGraphList
 {
     PlayableGraph* first = nullptr;
