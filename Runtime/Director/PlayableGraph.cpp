@@ -434,11 +434,14 @@ void PlayableGraph::PrepareOutput(PlayableOutput& output, uint32_t index, Playab
     PlayableTraversalFrame inlineFrames[kInlineTraversalDepth];
     dynamic_array<PlayableTraversalFrame> stack(kMemTempAlloc);
     stack.assign_external(inlineFrames, 0, kInlineTraversalDepth);
+    // A node takes a frame of the walk only when it has inputs to visit: the
+    // leaves, most of a graph, are visited without one.
     {
-        PlayableTraversalFrame& root = stack.emplace_back();
-        root.context = PlayableTraversalContext{&info, source, nullptr, static_cast<int32_t>(index), info.deltaTime, 1.0f, false};
-        if (!EnterNode(root, allEligible, path))
-            stack.pop_back();
+        PlayableTraversalContext root{&info, source, nullptr, static_cast<int32_t>(index), info.deltaTime, 1.0f, false};
+        if (EnterNode(root, allEligible, path) && source->GetInputCount() > 0)
+            PushFrame(stack, root, path);
+        else
+            rootChanged = root.changed;
     }
     while (!stack.empty())
     {
@@ -489,13 +492,11 @@ void PlayableGraph::PrepareOutput(PlayableOutput& output, uint32_t index, Playab
         info.effectiveParentSpeed = frame.speed;
         info.effectiveState = ChildState(frame.state, child);
         info.effectiveSpeed = static_cast<float>(child.m_Speed * frame.speed);
-        const double deltaTime = frame.context.deltaTime;
-        const bool changed = frame.context.changed;
-        // May move the stack: frame is not used after this.
-        PlayableTraversalFrame& next = stack.emplace_back();
-        next.context = PlayableTraversalContext{&info, &child, &playable, port.sourcePort, deltaTime, port.weight, changed};
-        if (!EnterNode(next, allEligible, path))
-            stack.pop_back();
+        PlayableTraversalContext context{&info, &child, &playable, port.sourcePort, frame.context.deltaTime, port.weight, frame.context.changed};
+        if (EnterNode(context, allEligible, path) && child.GetInputCount() > 0)
+            PushFrame(stack, context, path); // may move the stack: frame is not used after this
+        else if (context.changed)
+            frame.context.changed = true;
     }
     // A worker never prepares a playable that is not job-eligible: the graph
     // is prepared on the main thread from the next frame on.
@@ -509,9 +510,8 @@ void PlayableGraph::PrepareOutput(PlayableOutput& output, uint32_t index, Playab
 }
 
 template <class PathSet>
-inline bool PlayableGraph::EnterNode(PlayableTraversalFrame& frame, bool& allEligible, PathSet& path)
+inline bool PlayableGraph::EnterNode(PlayableTraversalContext& context, bool& allEligible, const PathSet& path)
 {
-    PlayableTraversalContext& context = frame.context;
     Playable& playable = *context.playable;
     const bool passThrough = playable.GetTraversalMode() == kPlayableTraversalPassThrough;
     // A pass-through playable is walked again when met again, through the
@@ -523,9 +523,18 @@ inline bool PlayableGraph::EnterNode(PlayableTraversalFrame& frame, bool& allEli
     allEligible = allEligible && eligible;
     if (context.frameInfo->onWorker && (!eligible || !eligibleBefore))
         return false;
-    if (!PrepareVisit(playable, context) && !passThrough)
-        return false;
+    return PrepareVisit(playable, context) || passThrough;
+}
+
+template <class Stack, class PathSet>
+inline void PlayableGraph::PushFrame(Stack& stack, const PlayableTraversalContext& context, PathSet& path)
+{
+    // The state the inputs inherit, as the visit left it.
+    const Playable& playable = *context.playable;
     const PlayableFrameInfo& info = *context.frameInfo;
+    const bool passThrough = playable.GetTraversalMode() == kPlayableTraversalPassThrough;
+    PlayableTraversalFrame& frame = stack.emplace_back();
+    frame.context = context;
     frame.delay = info.effectiveParentDelay + playable.m_Delay * info.effectiveSpeed;
     frame.speed = info.effectiveSpeed;
     frame.weight = info.effectiveWeight;
@@ -534,7 +543,6 @@ inline bool PlayableGraph::EnterNode(PlayableTraversalFrame& frame, bool& allEli
     frame.onPath = passThrough;
     if (passThrough)
         path.insert(PlayablePortPair{&playable, context.port});
-    return true;
 }
 
 inline bool PlayableGraph::PrepareVisit(Playable& playable, PlayableTraversalContext& context)

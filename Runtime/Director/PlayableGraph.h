@@ -192,10 +192,12 @@ private:
     // The destruction's first step for a playable of this graph.
     void MarkForDeletion(Playable& playable);
     void PrepareOutput(PlayableOutput& output, uint32_t index, PlayableFrameInfo& info);
-    // Visits the node of a new frame of the walk; false when its inputs are
-    // not to be visited.
+    // Visits a node of the walk; false when its inputs are not to be visited.
     template <class PathSet>
-    static bool EnterNode(PlayableTraversalFrame& frame, bool& allEligible, PathSet& path);
+    static bool EnterNode(PlayableTraversalContext& context, bool& allEligible, const PathSet& path);
+    // Takes a frame of the walk for a visited node whose inputs are visited next.
+    template <class Stack, class PathSet>
+    static void PushFrame(Stack& stack, const PlayableTraversalContext& context, PathSet& path);
     static bool PrepareVisit(Playable& playable, PlayableTraversalContext& context);
     static void NotifyPlayState(Playable& playable, const PlayableFrameInfo& info);
 
