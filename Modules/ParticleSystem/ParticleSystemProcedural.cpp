@@ -61,7 +61,7 @@ bool SupportsProcedural(const ParticleSystemReadOnlyState& settings, const Parti
         return false;
     if (modules.shape.GetEnabled() && !ShapeAllowsProcedural(modules.shape))
         return false;
-    // The rotation and force modules have no curves of their own yet: nothing of theirs stands in the way.
+    // The rotation module has no curves of its own yet; the force module's closed form takes any curve.
     const VelocityModule& velocity = modules.velocity;
     if (velocity.GetEnabled() &&
         (!IsCurveOptimizable(velocity.x) || !IsCurveOptimizable(velocity.y) || !IsCurveOptimizable(velocity.z) ||
@@ -200,5 +200,7 @@ void RebuildProcedural(ParticleStepContext& context)
     for (size_t i = size_t(p.count); i-- > 0;)
         while (i < size_t(p.count) && p.agePercent[i] > 100.0f)
             KillParticle(context, i);
+    if (modules.force.GetEnabled())
+        modules.force.UpdateProcedural(settings, state, p);
     UpdateParticleSizes(context, 0, size_t(p.count));
 }

@@ -1,10 +1,315 @@
 #include "Modules/ParticleSystem/Modules/NoiseModule.h"
+#include <algorithm>
+#include <cmath>
+#include "Modules/ParticleSystem/Modules/NoiseModuleKernels.h"
+#include "Modules/ParticleSystem/Modules/ParticleCurveForms.h"
+#include "Modules/ParticleSystem/ParticleSystemParticles.h"
+#include "Modules/ParticleSystem/ParticleSystemReadOnlyState.h"
+#include "Runtime/Math/PerlinPermutation.h"
+#include "Runtime/Utilities/LogAssert.h"
 
-NoiseModule::NoiseModule(MemLabelId) : ParticleSystemModule(false)
+using namespace math4;
+
+namespace
 {
+constexpr uint32_t kNoiseSizeRandomSeed = 946354863u;
+
+struct DoubledPermutation
+{
+    uint8_t values[512];
+};
+
+constexpr DoubledPermutation MakeDoubledPermutation()
+{
+    DoubledPermutation table{};
+    for (int i = 0; i < 512; ++i)
+        table.values[i] = kPerlinPermutation[i & 255];
+    return table;
+}
+
+alignas(64) constexpr DoubledPermutation kDoubled = MakeDoubledPermutation();
+
+// Coordinates are held within 2^24, where every float is a whole number
+// already, so that the cell's conversion to an integer is always defined
+// (a coordinate that is not a number takes the lower end).
+constexpr float kLatticeLimit = 16777216.0f;
+
+// The lattice cell of p (its floor, modulo 256) and p's fraction within it.
+inline void LatticeCell(float p, int32_t& cell, float& fraction)
+{
+    const float held = std::fmin(std::fmax(p, -kLatticeLimit), kLatticeLimit);
+    const float truncated = static_cast<float>(static_cast<int32_t>(held));
+    const float floored = truncated - (truncated > held ? 1.0f : 0.0f);
+    cell = static_cast<int32_t>(floored) & 255;
+    fraction = held - floored;
+}
+
+inline int32_t P(int32_t index)
+{
+    return kDoubled.values[index];
+}
+
+inline float4 Fade(float4 u)
+{
+    return u * u * u * (u * (u * Splat(6.0f) - Splat(15.0f)) + Splat(10.0f));
+}
+
+inline float4 FadeDerivative(float4 u)
+{
+    return Splat(30.0f) * u * u * (u * u - Splat(2.0f) * u + Splat(1.0f));
+}
+
+inline float4 Lerp(float4 a, float4 b, float4 t)
+{
+    return a + t * (b - a);
+}
+
+constexpr float kDiagonal = 0.70710677f;
+constexpr float kGradient2D[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {kDiagonal, kDiagonal}, {-kDiagonal, kDiagonal}, {kDiagonal, -kDiagonal},
+                                     {-kDiagonal, -kDiagonal}};
+constexpr float kGradient3D[16][3] = {{1, 1, 0}, {-1, 1, 0}, {1, -1, 0}, {-1, -1, 0}, {1, 0, 1},  {-1, 0, 1},  {1, 0, -1}, {-1, 0, -1},
+                                      {0, 1, 1}, {0, -1, 1}, {0, 1, -1}, {0, -1, -1}, {1, 1, 0}, {-1, 1, 0}, {0, -1, 1}, {0, -1, -1}};
+
+void RecordNoiseKernel(NoiseModule& noise, NoiseKernelEntry entry, int32_t quality, size_t begin, size_t end, float dt)
+{
+    noise.m_LastKernel = NoiseKernelRecord{entry, quality, noise.m_Octaves, noise.m_SeparateAxes, begin, end, dt};
+}
+
+template <ParticleCurveForm Form>
+void ScaleSizesByNoise(const ParticleCurveValues& amount, ParticleSystemParticles& p, bool sizesWritten, int32_t axes, size_t begin, size_t end)
+{
+    for (int32_t axis = 0; axis < axes; ++axis)
+    {
+        const float* source = sizesWritten ? p.size[axis].data() : p.startSize[p.hasStartSizeYZ ? axis : 0].data();
+        float* size = p.size[axis].data();
+        const float* noise = p.currentNoise[axis].data();
+        for (size_t i = begin; i < end; ++i)
+        {
+            const float r = ParticleCurveFormUsesRandom(Form) ? RandomFromSeed(p.randomSeed[i], kNoiseSizeRandomSeed) : 0.0f;
+            const float a = EvaluateParticleCurve<Form>(amount, p.agePercent[i] * 0.01f, r);
+            size[i] = source[i] * std::max(0.0f, 1.0f + 0.5f * a * noise[i]);
+        }
+    }
+}
+} // namespace
+
+const uint8_t (&kParticleNoisePermutation)[512] = kDoubled.values;
+
+NoiseModule::NoiseModule(MemLabelId label)
+    : ParticleSystemModule(false), m_Strength(label), m_StrengthY(label), m_StrengthZ(label), m_Frequency(0.5f), m_SeparateAxes(false),
+      m_Damping(true), m_Octaves(1), m_OctaveMultiplier(0.5f), m_OctaveScale(2.0f), m_Quality(2), m_ScrollSpeed(label), m_Remap(label),
+      m_RemapY(label), m_RemapZ(label), m_RemapEnabled(false), m_PositionAmount(label), m_RotationAmount(label), m_SizeAmount(label),
+      m_ScrollOffset(0.0f)
+{
+    Reset();
 }
 
 void NoiseModule::Reset()
 {
     SetEnabled(false);
+    m_Strength.Reset(kMinMaxCurveScalar, 1.0f);
+    m_StrengthY.Reset(kMinMaxCurveScalar, 1.0f);
+    m_StrengthZ.Reset(kMinMaxCurveScalar, 1.0f);
+    m_Frequency = 0.5f;
+    m_SeparateAxes = false;
+    m_Damping = true;
+    m_Octaves = 1;
+    m_OctaveMultiplier = 0.5f;
+    m_OctaveScale = 2.0f;
+    m_Quality = 2;
+    m_ScrollSpeed.Reset(kMinMaxCurveScalar, 0.0f);
+    // The remap curves are the straight line from -1 at time 0 to 1 at time 1.
+    for (MinMaxCurve* remap : {&m_Remap, &m_RemapY, &m_RemapZ})
+    {
+        remap->Reset(kMinMaxCurveCurve, 1.0f);
+        Keyframe keys[2] = {Keyframe(0.0f, -1.0f), Keyframe(1.0f, 1.0f)};
+        keys[0].inSlope = keys[0].outSlope = keys[1].inSlope = keys[1].outSlope = 2.0f;
+        remap->GetMaxCurve().curve.Assign(keys, keys + 2);
+        remap->Rebuild();
+    }
+    m_RemapEnabled = false;
+    m_PositionAmount.Reset(kMinMaxCurveScalar, 1.0f);
+    m_RotationAmount.Reset(kMinMaxCurveScalar, 0.0f);
+    m_SizeAmount.Reset(kMinMaxCurveScalar, 0.0f);
+    m_ScrollOffset = 0.0f;
+}
+
+void NoiseModule::Update(const ParticleSystemReadOnlyState& settings, ParticleSystemParticles& particles, size_t begin, size_t end, float dt,
+                         bool advance, float playbackTime)
+{
+    if (advance)
+    {
+        // The upper end of a random speed: the factor is 1.
+        const float t = playbackTime / settings.lengthInSec;
+        const ParticleCurveForm form = SelectParticleCurveForm(m_ScrollSpeed.GetState(), m_ScrollSpeed.IsOptimized());
+        const ParticleCurveValues speed = ReadParticleCurve(m_ScrollSpeed, form);
+        float s = 0.0f;
+        WithParticleCurveForm(form, [&]<ParticleCurveForm Form>() { s = EvaluateParticleCurve<Form>(speed, t, 1.0f); });
+        m_ScrollOffset += dt * s;
+    }
+    const bool octaves = m_Octaves >= 2;
+    switch (m_Quality)
+    {
+    case 0: (octaves ? ApplyNoise1DOctaves : ApplyNoise1D)(*this, particles, settings, begin, end, dt); break;
+    case 1: (octaves ? ApplyNoise2DOctaves : ApplyNoise2D)(*this, particles, settings, begin, end, dt); break;
+    case 2: (octaves ? ApplyNoise3DOctaves : ApplyNoise3D)(*this, particles, settings, begin, end, dt); break;
+    default:
+        SubmitLogEntry(MakeLogEntry("Unexpected number of dimensions passed to particle noise", kLogModeError,
+                                    "Modules/ParticleSystem/Modules/NoiseModule.cpp", __LINE__));
+        break;
+    }
+}
+
+void NoiseModule::UpdateSize(ParticleSystemParticles& particles, bool sizesWritten, size_t begin, size_t end)
+{
+    if (m_SizeAmount.GetScalar() == 0.0f || !particles.usesCurrentNoise || !particles.usesSize || begin >= end)
+        return;
+    const int32_t axes = particles.uses3DSize && particles.hasSizeYZ ? 3 : 1;
+    const ParticleCurveForm form = SelectParticleCurveForm(m_SizeAmount.GetState(), m_SizeAmount.IsOptimized());
+    const ParticleCurveValues amount = ReadParticleCurve(m_SizeAmount, form);
+    WithParticleCurveForm(form,
+                          [&]<ParticleCurveForm Form>() { ScaleSizesByNoise<Form>(amount, particles, sizesWritten, axes, begin, end); });
+}
+
+void NoiseDerivative1D(float4 x, float4 frequency, float4& dx, float4& dy)
+{
+    alignas(16) float p[4], u[4], g0[4], g1[4];
+    Store(p, x * frequency);
+    for (int lane = 0; lane < 4; ++lane)
+    {
+        int32_t cell;
+        LatticeCell(p[lane], cell, u[lane]);
+        g0[lane] = 1.0f - 2.0f * float(P(cell) & 1);
+        g1[lane] = 1.0f - 2.0f * float(P(cell + 1) & 1);
+    }
+    const float4 U = Load(u), G0 = Load(g0), G1 = Load(g1);
+    const float4 far = G1 * (U - Splat(1.0f)) - G0 * U;
+    const float4 slope = G0 + Fade(U) * (G1 - G0) + FadeDerivative(U) * far;
+    dx = Splat(2.0f) * frequency * slope;
+    dy = Zero();
+}
+
+void NoiseDerivative2D(float4 x, float4 y, float4 frequency, float4& dx, float4& dy)
+{
+    alignas(16) float px[4], py[4], u[4], v[4];
+    alignas(16) float gx[4][4], gy[4][4]; // corner i + 2j, lane
+    Store(px, x * frequency);
+    Store(py, y * frequency);
+    for (int lane = 0; lane < 4; ++lane)
+    {
+        int32_t X, Y;
+        LatticeCell(px[lane], X, u[lane]);
+        LatticeCell(py[lane], Y, v[lane]);
+        const int32_t a = P(X) + Y, b = P(X + 1) + Y;
+        const int32_t hashes[4] = {P(a), P(b), P(a + 1), P(b + 1)};
+        for (int corner = 0; corner < 4; ++corner)
+        {
+            const float* g = kGradient2D[hashes[corner] & 7];
+            gx[corner][lane] = g[0];
+            gy[corner][lane] = g[1];
+        }
+    }
+    const float4 U = Load(u), V = Load(v);
+    const float4 offsetX[2] = {U, U - Splat(1.0f)}, offsetY[2] = {V, V - Splat(1.0f)};
+    float4 Gx[4], Gy[4], c[4];
+    for (int corner = 0; corner < 4; ++corner)
+    {
+        Gx[corner] = Load(gx[corner]);
+        Gy[corner] = Load(gy[corner]);
+        c[corner] = Gx[corner] * offsetX[corner & 1] + Gy[corner] * offsetY[corner >> 1];
+    }
+    const float4 fu = Fade(U), fv = Fade(V), du = FadeDerivative(U), dv = FadeDerivative(V);
+    // Along an axis: the blend of the corners' gradients on it, plus the
+    // fade's slope times the blend of the differences across it.
+    float4 alongX[2], alongY[2];
+    for (int j = 0; j < 2; ++j)
+        alongX[j] = Lerp(Gx[2 * j], Gx[2 * j + 1], fu) + du * (c[2 * j + 1] - c[2 * j]);
+    for (int i = 0; i < 2; ++i)
+        alongY[i] = Lerp(Gy[i], Gy[i + 2], fv) + dv * (c[i + 2] - c[i]);
+    const float4 scale = Splat(1.4142135f) * frequency;
+    dx = scale * Lerp(alongX[0], alongX[1], fv);
+    dy = scale * Lerp(alongY[0], alongY[1], fu);
+}
+
+void NoiseDerivative3D(float4 x, float4 y, float4 z, float4 frequency, float4& dx, float4& dy)
+{
+    alignas(16) float px[4], py[4], pz[4], u[4], v[4], w[4];
+    alignas(16) float gx[8][4], gy[8][4], gz[8][4]; // corner i + 2j + 4k, lane
+    Store(px, x * frequency);
+    Store(py, y * frequency);
+    Store(pz, z * frequency);
+    for (int lane = 0; lane < 4; ++lane)
+    {
+        int32_t X, Y, Z;
+        LatticeCell(px[lane], X, u[lane]);
+        LatticeCell(py[lane], Y, v[lane]);
+        LatticeCell(pz[lane], Z, w[lane]);
+        const int32_t a = P(X) + Y, b = P(X + 1) + Y;
+        const int32_t aa = P(a) + Z, ba = P(b) + Z, ab = P(a + 1) + Z, bb = P(b + 1) + Z;
+        const int32_t hashes[8] = {P(aa), P(ba), P(ab), P(bb), P(aa + 1), P(ba + 1), P(ab + 1), P(bb + 1)};
+        for (int corner = 0; corner < 8; ++corner)
+        {
+            const float* g = kGradient3D[hashes[corner] & 15];
+            gx[corner][lane] = g[0];
+            gy[corner][lane] = g[1];
+            gz[corner][lane] = g[2];
+        }
+    }
+    const float4 U = Load(u), V = Load(v), W = Load(w);
+    const float4 one = Splat(1.0f);
+    const float4 offsetX[2] = {U, U - one}, offsetY[2] = {V, V - one}, offsetZ[2] = {W, W - one};
+    float4 Gx[8], Gy[8], c[8];
+    for (int corner = 0; corner < 8; ++corner)
+    {
+        Gx[corner] = Load(gx[corner]);
+        Gy[corner] = Load(gy[corner]);
+        c[corner] = Gx[corner] * offsetX[corner & 1] + Gy[corner] * offsetY[(corner >> 1) & 1] + Load(gz[corner]) * offsetZ[corner >> 2];
+    }
+    const float4 fu = Fade(U), fv = Fade(V), fw = Fade(W), du = FadeDerivative(U), dv = FadeDerivative(V);
+    float4 alongX[4], alongY[4]; // indexed by the other two axes: j + 2k, i + 2k
+    for (int k = 0; k < 2; ++k)
+    {
+        for (int j = 0; j < 2; ++j)
+        {
+            const int c0 = 2 * j + 4 * k;
+            alongX[j + 2 * k] = Lerp(Gx[c0], Gx[c0 + 1], fu) + du * (c[c0 + 1] - c[c0]);
+        }
+        for (int i = 0; i < 2; ++i)
+        {
+            const int c0 = i + 4 * k;
+            alongY[i + 2 * k] = Lerp(Gy[c0], Gy[c0 + 2], fv) + dv * (c[c0 + 2] - c[c0]);
+        }
+    }
+    dx = frequency * Lerp(Lerp(alongX[0], alongX[1], fv), Lerp(alongX[2], alongX[3], fv), fw);
+    dy = frequency * Lerp(Lerp(alongY[0], alongY[1], fu), Lerp(alongY[2], alongY[3], fu), fw);
+}
+
+void ApplyNoise1D(NoiseModule& noise, ParticleSystemParticles&, const ParticleSystemReadOnlyState&, size_t begin, size_t end, float dt)
+{
+    RecordNoiseKernel(noise, NoiseKernelEntry::Noise1D, 0, begin, end, dt);
+}
+
+void ApplyNoise1DOctaves(NoiseModule& noise, ParticleSystemParticles&, const ParticleSystemReadOnlyState&, size_t begin, size_t end, float dt)
+{
+    RecordNoiseKernel(noise, NoiseKernelEntry::Noise1DOctaves, 0, begin, end, dt);
+}
+
+void ApplyNoise2D(NoiseModule& noise, ParticleSystemParticles&, const ParticleSystemReadOnlyState&, size_t begin, size_t end, float dt)
+{
+    RecordNoiseKernel(noise, NoiseKernelEntry::Noise2D, 1, begin, end, dt);
+}
+
+void ApplyNoise2DOctaves(NoiseModule& noise, ParticleSystemParticles&, const ParticleSystemReadOnlyState&, size_t begin, size_t end, float dt)
+{
+    RecordNoiseKernel(noise, NoiseKernelEntry::Noise2DOctaves, 1, begin, end, dt);
+}
+
+void ApplyNoise3D(NoiseModule& noise, ParticleSystemParticles&, const ParticleSystemReadOnlyState&, size_t begin, size_t end, float dt)
+{
+    RecordNoiseKernel(noise, NoiseKernelEntry::Noise3D, 2, begin, end, dt);
+}
+
+void ApplyNoise3DOctaves(NoiseModule& noise, ParticleSystemParticles&, const ParticleSystemReadOnlyState&, size_t begin, size_t end, float dt)
+{
+    RecordNoiseKernel(noise, NoiseKernelEntry::Noise3DOctaves, 2, begin, end, dt);
 }
