@@ -51,7 +51,9 @@ void InheritVelocityModule::Reset()
 void InheritVelocityModule::Update(const ParticleSystemReadOnlyState& settings, const ParticleSystemState& state,
                                    ParticleSystemParticles& particles, size_t begin, size_t end)
 {
-    if (settings.moveWithTransform != kParticleSimulationWorld || begin >= end)
+    // A custom space is one the emitter moves in, as the world is: the
+    // birth handling gives its particles the emitter velocity too.
+    if (settings.moveWithTransform == kParticleSimulationLocal || begin >= end)
         return;
     const uint16_t curveState = m_Curve.GetState();
     const bool constantShare = curveState == kMinMaxCurveScalar || curveState == kMinMaxCurveTwoScalars;

@@ -1,7 +1,8 @@
 #pragma once
 // The module of the emitter velocity particles inherit while the system
-// simulates in world space: the velocity of the emitter at a particle's birth
-// (added once, or scaled over the lifetime in each step) or its current one.
+// simulates in a space the emitter moves in (the world or a custom one): the
+// velocity of the emitter at a particle's birth (added once, or scaled over
+// the lifetime in each step) or its current one.
 #include <cstddef>
 #include "Modules/ParticleSystem/MinMaxCurve.h"
 #include "Modules/ParticleSystem/Modules/ParticleSystemModule.h"
