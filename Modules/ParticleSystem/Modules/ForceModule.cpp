@@ -1,5 +1,6 @@
 #include "Modules/ParticleSystem/Modules/ForceModule.h"
 #include <algorithm>
+#include "Modules/ParticleSystem/Modules/ParticleCurveLanes.h"
 #include "Modules/ParticleSystem/Modules/ParticleRandomLanes.h"
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
 #include "Modules/ParticleSystem/ParticleSystemReadOnlyState.h"
@@ -23,68 +24,99 @@ Matrix3x3f ForceToSimulation(const ParticleSystemReadOnlyState& settings, const 
                                      state.worldToLocal, state.emitterScale);
 }
 
-// Three draws of the step's generator for one group: lane j's factors of the
-// group's particle j.
-void DrawForceFactors(RandomLanes& random, float (&r)[3][4])
-{
-    for (int axis = 0; axis < 3; ++axis)
-        math4::Store(r[axis], DrawRandomLanes(random));
-}
-
 // A constant force is the same for every particle: one sum per axis.
 void AddToVelocities(ParticleSystemParticles& p, size_t begin, size_t end, const Vector3f& add)
 {
-    for (int axis = 0; axis < 3; ++axis)
+    float* __restrict vx = p.velocity[0].data();
+    float* __restrict vy = p.velocity[1].data();
+    float* __restrict vz = p.velocity[2].data();
+    for (size_t i = begin; i < end; ++i)
     {
-        const float a = (&add.x)[axis];
-        float* __restrict v = p.velocity[axis].data();
-        for (size_t i = begin; i < end; ++i)
-            v[i] += a;
+        vx[i] += add.x;
+        vy[i] += add.y;
+        vz[i] += add.z;
     }
+}
+
+// Four lanes of a channel from i on; past `n` lanes, 0 (a group at the end of the range).
+inline math4::float4 LoadLanes(const float* values, size_t i, size_t n)
+{
+    if (n == 4)
+        return math4::Load(values + i);
+    alignas(16) float lanes[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    for (size_t j = 0; j < n; ++j)
+        lanes[j] = values[i + j];
+    return math4::Load(lanes);
+}
+
+inline void AddLanes(float* values, size_t i, size_t n, math4::float4 add)
+{
+    if (n == 4)
+    {
+        math4::Store(values + i, math4::Load(values + i) + add);
+        return;
+    }
+    alignas(16) float lanes[4];
+    math4::Store(lanes, add);
+    for (size_t j = 0; j < n; ++j)
+        values[i + j] += lanes[j];
 }
 
 template <ParticleCurveForm Form, bool PerStep>
 void ApplyForce(const ForceAxes& axes, RandomLanes& random, const Matrix3x3f& toSimulation, ParticleSystemParticles& p, size_t begin,
                 size_t end, float dt)
 {
+    using namespace math4;
     if constexpr (Form == ParticleCurveForm::Constant)
     {
         if constexpr (PerStep)
         {
             // The sequence counts the groups also where no factor is used.
-            float r[3][4];
             for (size_t g = begin; g < end; g += 4)
-                DrawForceFactors(random, r);
+                for (int axis = 0; axis < 3; ++axis)
+                    DrawRandomLanes(random);
         }
         const Vector3f f(axes.axis[0].scalar, axes.axis[1].scalar, axes.axis[2].scalar);
         AddToVelocities(p, begin, end, toSimulation.MultiplyVector3(f) * dt);
         return;
     }
-    float* __restrict vx = p.velocity[0].data();
-    float* __restrict vy = p.velocity[1].data();
-    float* __restrict vz = p.velocity[2].data();
-    const float* __restrict age = p.agePercent.data();
-    const uint32_t* __restrict seed = p.randomSeed.data();
-    float r[3][4] = {};
+    float4 m[9];
+    for (int k = 0; k < 9; ++k)
+        m[k] = Splat(toSimulation.m_Data[k] * dt);
+    float* vx = p.velocity[0].data();
+    float* vy = p.velocity[1].data();
+    float* vz = p.velocity[2].data();
+    const float* age = p.agePercent.data();
+    const uint32_t* seed = p.randomSeed.data();
     for (size_t g = begin; g < end; g += 4)
     {
-        if constexpr (PerStep)
-            DrawForceFactors(random, r);
         const size_t n = std::min<size_t>(4, end - g);
-        for (size_t j = 0; j < n; ++j)
+        const float4 t = LoadLanes(age, g, n) * Splat(0.01f);
+        float4 r[3] = {Zero(), Zero(), Zero()};
+        if constexpr (PerStep)
         {
-            const size_t i = g + j;
-            Vector3f factors(r[0][j], r[1][j], r[2][j]);
-            if constexpr (!PerStep && ParticleCurveFormUsesRandom(Form))
-                factors = RandomVectorFromSeed(seed[i], kForceRandomSeed);
-            const float t = age[i] * 0.01f;
-            const Vector3f f(EvaluateParticleCurve<Form>(axes.axis[0], t, factors.x), EvaluateParticleCurve<Form>(axes.axis[1], t, factors.y),
-                             EvaluateParticleCurve<Form>(axes.axis[2], t, factors.z));
-            const Vector3f a = toSimulation.MultiplyVector3(f) * dt;
-            vx[i] += a.x;
-            vy[i] += a.y;
-            vz[i] += a.z;
+            for (int axis = 0; axis < 3; ++axis)
+                r[axis] = DrawRandomLanes(random);
         }
+        else if constexpr (ParticleCurveFormUsesRandom(Form))
+        {
+            alignas(16) float lanes[3][4] = {};
+            for (size_t j = 0; j < n; ++j)
+            {
+                const Vector3f own = RandomVectorFromSeed(seed[g + j], kForceRandomSeed);
+                lanes[0][j] = own.x;
+                lanes[1][j] = own.y;
+                lanes[2][j] = own.z;
+            }
+            for (int axis = 0; axis < 3; ++axis)
+                r[axis] = Load(lanes[axis]);
+        }
+        const float4 fx = EvaluateParticleCurve4<Form>(axes.axis[0], t, r[0]);
+        const float4 fy = EvaluateParticleCurve4<Form>(axes.axis[1], t, r[1]);
+        const float4 fz = EvaluateParticleCurve4<Form>(axes.axis[2], t, r[2]);
+        AddLanes(vx, g, n, m[0] * fx + m[3] * fy + m[6] * fz);
+        AddLanes(vy, g, n, m[1] * fx + m[4] * fy + m[7] * fz);
+        AddLanes(vz, g, n, m[2] * fx + m[5] * fy + m[8] * fz);
     }
 }
 

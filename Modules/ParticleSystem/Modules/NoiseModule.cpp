@@ -34,14 +34,16 @@ alignas(64) constexpr DoubledPermutation kDoubled = MakeDoubledPermutation();
 // (a coordinate that is not a number takes the lower end).
 constexpr float kLatticeLimit = 16777216.0f;
 
-// The lattice cell of p (its floor, modulo 256) and p's fraction within it.
-inline void LatticeCell(float p, int32_t& cell, float& fraction)
+// The lattice cells of p (their floors, modulo 256) and p's fractions within them.
+inline float4 LatticeCells(float4 p, int32_t (&cells)[4])
 {
-    const float held = std::fmin(std::fmax(p, -kLatticeLimit), kLatticeLimit);
-    const float truncated = static_cast<float>(static_cast<int32_t>(held));
-    const float floored = truncated - (truncated > held ? 1.0f : 0.0f);
-    cell = static_cast<int32_t>(floored) & 255;
-    fraction = held - floored;
+    const float4 held = Min(Max(p, Splat(-kLatticeLimit)), Splat(kLatticeLimit));
+    const float4 truncated = Truncate(held);
+    const float4 floored = truncated - Select(Less(held, truncated), Splat(1.0f), Zero());
+    TruncateToInt(floored, cells);
+    for (int32_t& cell : cells)
+        cell &= 255;
+    return held - floored;
 }
 
 inline int32_t P(int32_t index)
@@ -65,10 +67,24 @@ inline float4 Lerp(float4 a, float4 b, float4 t)
 }
 
 constexpr float kDiagonal = 0.70710677f;
-constexpr float kGradient2D[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {kDiagonal, kDiagonal}, {-kDiagonal, kDiagonal}, {kDiagonal, -kDiagonal},
-                                     {-kDiagonal, -kDiagonal}};
-constexpr float kGradient3D[16][3] = {{1, 1, 0}, {-1, 1, 0}, {1, -1, 0}, {-1, -1, 0}, {1, 0, 1},  {-1, 0, 1},  {1, 0, -1}, {-1, 0, -1},
-                                      {0, 1, 1}, {0, -1, 1}, {0, 1, -1}, {0, -1, -1}, {1, 1, 0}, {-1, 1, 0}, {0, -1, 1}, {0, -1, -1}};
+// One gradient a row (x, y, z, 0), so that four lanes' rows load and
+// transpose into their components.
+alignas(16) constexpr float kGradient2D[8][4] = {{1, 0, 0, 0},  {-1, 0, 0, 0}, {0, 1, 0, 0}, {0, -1, 0, 0},
+                                                  {kDiagonal, kDiagonal, 0, 0}, {-kDiagonal, kDiagonal, 0, 0},
+                                                  {kDiagonal, -kDiagonal, 0, 0}, {-kDiagonal, -kDiagonal, 0, 0}};
+alignas(16) constexpr float kGradient3D[16][4] = {{1, 1, 0, 0}, {-1, 1, 0, 0}, {1, -1, 0, 0}, {-1, -1, 0, 0}, {1, 0, 1, 0},  {-1, 0, 1, 0},
+                                                  {1, 0, -1, 0}, {-1, 0, -1, 0}, {0, 1, 1, 0}, {0, -1, 1, 0}, {0, 1, -1, 0}, {0, -1, -1, 0},
+                                                  {1, 1, 0, 0}, {-1, 1, 0, 0}, {0, -1, 1, 0}, {0, -1, -1, 0}};
+
+// The four lanes' gradient rows of one corner as components: x, y, z.
+inline void GradientComponents(const float* const (&rows)[4], float4& gx, float4& gy, float4& gz)
+{
+    gx = Load(rows[0]);
+    gy = Load(rows[1]);
+    gz = Load(rows[2]);
+    float4 unused = Load(rows[3]);
+    Transpose(gx, gy, gz, unused);
+}
 
 void RecordNoiseKernel(NoiseModule& noise, NoiseKernelEntry entry, int32_t quality, size_t begin, size_t end, float dt)
 {
@@ -173,16 +189,15 @@ void NoiseModule::UpdateSize(ParticleSystemParticles& particles, bool sizesWritt
 
 void NoiseDerivative1D(float4 x, float4 frequency, float4& dx, float4& dy)
 {
-    alignas(16) float p[4], u[4], g0[4], g1[4];
-    Store(p, x * frequency);
+    int32_t cells[4];
+    const float4 U = LatticeCells(x * frequency, cells);
+    alignas(16) float g0[4], g1[4];
     for (int lane = 0; lane < 4; ++lane)
     {
-        int32_t cell;
-        LatticeCell(p[lane], cell, u[lane]);
-        g0[lane] = 1.0f - 2.0f * float(P(cell) & 1);
-        g1[lane] = 1.0f - 2.0f * float(P(cell + 1) & 1);
+        g0[lane] = 1.0f - 2.0f * float(P(cells[lane]) & 1);
+        g1[lane] = 1.0f - 2.0f * float(P(cells[lane] + 1) & 1);
     }
-    const float4 U = Load(u), G0 = Load(g0), G1 = Load(g1);
+    const float4 G0 = Load(g0), G1 = Load(g1);
     const float4 far = G1 * (U - Splat(1.0f)) - G0 * U;
     const float4 slope = G0 + Fade(U) * (G1 - G0) + FadeDerivative(U) * far;
     dx = Splat(2.0f) * frequency * slope;
@@ -191,31 +206,24 @@ void NoiseDerivative1D(float4 x, float4 frequency, float4& dx, float4& dy)
 
 void NoiseDerivative2D(float4 x, float4 y, float4 frequency, float4& dx, float4& dy)
 {
-    alignas(16) float px[4], py[4], u[4], v[4];
-    alignas(16) float gx[4][4], gy[4][4]; // corner i + 2j, lane
-    Store(px, x * frequency);
-    Store(py, y * frequency);
+    int32_t cellX[4], cellY[4];
+    const float4 U = LatticeCells(x * frequency, cellX), V = LatticeCells(y * frequency, cellY);
+    const float* rows[4][4]; // corner i + 2j, lane
     for (int lane = 0; lane < 4; ++lane)
     {
-        int32_t X, Y;
-        LatticeCell(px[lane], X, u[lane]);
-        LatticeCell(py[lane], Y, v[lane]);
+        const int32_t X = cellX[lane], Y = cellY[lane];
         const int32_t a = P(X) + Y, b = P(X + 1) + Y;
-        const int32_t hashes[4] = {P(a), P(b), P(a + 1), P(b + 1)};
-        for (int corner = 0; corner < 4; ++corner)
-        {
-            const float* g = kGradient2D[hashes[corner] & 7];
-            gx[corner][lane] = g[0];
-            gy[corner][lane] = g[1];
-        }
+        rows[0][lane] = kGradient2D[P(a) & 7];
+        rows[1][lane] = kGradient2D[P(b) & 7];
+        rows[2][lane] = kGradient2D[P(a + 1) & 7];
+        rows[3][lane] = kGradient2D[P(b + 1) & 7];
     }
-    const float4 U = Load(u), V = Load(v);
     const float4 offsetX[2] = {U, U - Splat(1.0f)}, offsetY[2] = {V, V - Splat(1.0f)};
     float4 Gx[4], Gy[4], c[4];
     for (int corner = 0; corner < 4; ++corner)
     {
-        Gx[corner] = Load(gx[corner]);
-        Gy[corner] = Load(gy[corner]);
+        float4 unused;
+        GradientComponents(rows[corner], Gx[corner], Gy[corner], unused);
         c[corner] = Gx[corner] * offsetX[corner & 1] + Gy[corner] * offsetY[corner >> 1];
     }
     const float4 fu = Fade(U), fv = Fade(V), du = FadeDerivative(U), dv = FadeDerivative(V);
@@ -233,37 +241,31 @@ void NoiseDerivative2D(float4 x, float4 y, float4 frequency, float4& dx, float4&
 
 void NoiseDerivative3D(float4 x, float4 y, float4 z, float4 frequency, float4& dx, float4& dy)
 {
-    alignas(16) float px[4], py[4], pz[4], u[4], v[4], w[4];
-    alignas(16) float gx[8][4], gy[8][4], gz[8][4]; // corner i + 2j + 4k, lane
-    Store(px, x * frequency);
-    Store(py, y * frequency);
-    Store(pz, z * frequency);
+    int32_t cellX[4], cellY[4], cellZ[4];
+    const float4 U = LatticeCells(x * frequency, cellX), V = LatticeCells(y * frequency, cellY), W = LatticeCells(z * frequency, cellZ);
+    const float* rows[8][4]; // corner i + 2j + 4k, lane
     for (int lane = 0; lane < 4; ++lane)
     {
-        int32_t X, Y, Z;
-        LatticeCell(px[lane], X, u[lane]);
-        LatticeCell(py[lane], Y, v[lane]);
-        LatticeCell(pz[lane], Z, w[lane]);
+        const int32_t X = cellX[lane], Y = cellY[lane], Z = cellZ[lane];
         const int32_t a = P(X) + Y, b = P(X + 1) + Y;
         const int32_t aa = P(a) + Z, ba = P(b) + Z, ab = P(a + 1) + Z, bb = P(b + 1) + Z;
-        const int32_t hashes[8] = {P(aa), P(ba), P(ab), P(bb), P(aa + 1), P(ba + 1), P(ab + 1), P(bb + 1)};
-        for (int corner = 0; corner < 8; ++corner)
-        {
-            const float* g = kGradient3D[hashes[corner] & 15];
-            gx[corner][lane] = g[0];
-            gy[corner][lane] = g[1];
-            gz[corner][lane] = g[2];
-        }
+        rows[0][lane] = kGradient3D[P(aa) & 15];
+        rows[1][lane] = kGradient3D[P(ba) & 15];
+        rows[2][lane] = kGradient3D[P(ab) & 15];
+        rows[3][lane] = kGradient3D[P(bb) & 15];
+        rows[4][lane] = kGradient3D[P(aa + 1) & 15];
+        rows[5][lane] = kGradient3D[P(ba + 1) & 15];
+        rows[6][lane] = kGradient3D[P(ab + 1) & 15];
+        rows[7][lane] = kGradient3D[P(bb + 1) & 15];
     }
-    const float4 U = Load(u), V = Load(v), W = Load(w);
     const float4 one = Splat(1.0f);
     const float4 offsetX[2] = {U, U - one}, offsetY[2] = {V, V - one}, offsetZ[2] = {W, W - one};
     float4 Gx[8], Gy[8], c[8];
     for (int corner = 0; corner < 8; ++corner)
     {
-        Gx[corner] = Load(gx[corner]);
-        Gy[corner] = Load(gy[corner]);
-        c[corner] = Gx[corner] * offsetX[corner & 1] + Gy[corner] * offsetY[(corner >> 1) & 1] + Load(gz[corner]) * offsetZ[corner >> 2];
+        float4 gz;
+        GradientComponents(rows[corner], Gx[corner], Gy[corner], gz);
+        c[corner] = Gx[corner] * offsetX[corner & 1] + Gy[corner] * offsetY[(corner >> 1) & 1] + gz * offsetZ[corner >> 2];
     }
     const float4 fu = Fade(U), fv = Fade(V), fw = Fade(W), du = FadeDerivative(U), dv = FadeDerivative(V);
     float4 alongX[4], alongY[4]; // indexed by the other two axes: j + 2k, i + 2k

@@ -49,6 +49,10 @@ inline float4 RcpEstimate(float4 a) { return {_mm_rcp_ps(a.v)}; }
 inline float4 RsqrtEstimate(float4 a) { return {_mm_rsqrt_ps(a.v)}; }
 // Rows a, b, c, d become columns.
 inline void Transpose(float4& a, float4& b, float4& c, float4& d) { _MM_TRANSPOSE4_PS(a.v, b.v, c.v, d.v); }
+// Each lane rounded toward zero, as a float and as an integer; lanes of a
+// magnitude of 2^31 or more give no meaningful value.
+inline float4 Truncate(float4 a) { return {_mm_cvtepi32_ps(_mm_cvttps_epi32(a.v))}; }
+inline void TruncateToInt(float4 a, int32_t out[4]) { _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_cvttps_epi32(a.v)); }
 #else
 struct float4
 {
@@ -97,6 +101,12 @@ inline int LaneMask(float4 mask)
 }
 inline float4 RcpEstimate(float4 a) { return PerLane(a, a, [](float x, float) { return 1.0f / x; }); }
 inline float4 RsqrtEstimate(float4 a) { return PerLane(a, a, [](float x, float) { return 1.0f / __builtin_sqrtf(x); }); }
+inline float4 Truncate(float4 a) { return PerLane(a, a, [](float x, float) { return static_cast<float>(static_cast<int32_t>(x)); }); }
+inline void TruncateToInt(float4 a, int32_t out[4])
+{
+    for (int i = 0; i < 4; ++i)
+        out[i] = static_cast<int32_t>(a.v[i]);
+}
 inline void Transpose(float4& a, float4& b, float4& c, float4& d)
 {
     const float4 r[4] = {a, b, c, d};
