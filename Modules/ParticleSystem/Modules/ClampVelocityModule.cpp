@@ -1,6 +1,7 @@
 #include "Modules/ParticleSystem/Modules/ClampVelocityModule.h"
 #include <algorithm>
 #include <cmath>
+#include "Modules/ParticleSystem/Modules/ParticleCurveLanes.h"
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
 #include "Modules/ParticleSystem/ParticleSystemReadOnlyState.h"
 #include "Modules/ParticleSystem/ParticleSystemUtilities.h"
@@ -49,8 +50,7 @@ void LimitSpeed(const ParticleCurveValues& magnitude, ParticleSystemParticles& p
         const Vector3f v = arrays.Total(i);
         const float s = Dot(v, v);
         const float len = std::sqrt(s);
-        const float r = ParticleCurveFormUsesRandom(Form) ? RandomFromSeed(arrays.seed[i], kLimitRandomSeed) : 0.0f;
-        const float limit = EvaluateParticleCurve<Form>(magnitude, arrays.age[i] * 0.01f, r);
+        const float limit = EvaluateParticleCurveAt<Form>(magnitude, arrays.age[i], arrays.seed[i], kLimitRandomSeed);
         // A speed at or below the limit keeps its velocity as it is.
         if (!(len > limit))
             continue;
@@ -112,8 +112,7 @@ void ApplyDrag(const ParticleCurveValues& drag, ParticleSystemParticles& p, size
         const Vector3f v = arrays.Total(i);
         const float s = Dot(v, v);
         const float len = std::sqrt(s);
-        const float r = ParticleCurveFormUsesRandom(Form) ? RandomFromSeed(arrays.seed[i], kDragRandomSeed) : 0.0f;
-        float slowing = dt * EvaluateParticleCurve<Form>(drag, arrays.age[i] * 0.01f, r);
+        float slowing = dt * EvaluateParticleCurveAt<Form>(drag, arrays.age[i], arrays.seed[i], kDragRandomSeed);
         if constexpr (BySize)
         {
             const float radius = 0.5f * extents.At(i);

@@ -1,5 +1,5 @@
 #include "Modules/ParticleSystem/Modules/InheritVelocityModule.h"
-#include "Modules/ParticleSystem/Modules/ParticleCurveForms.h"
+#include "Modules/ParticleSystem/Modules/ParticleCurveLanes.h"
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
 #include "Modules/ParticleSystem/ParticleSystemReadOnlyState.h"
 
@@ -27,8 +27,7 @@ void AddInheritedVelocity(const ParticleCurveValues& share, const Vector3f& curr
     const uint32_t* __restrict seed = p.randomSeed.data();
     for (size_t i = begin; i < end; ++i)
     {
-        const float r = ParticleCurveFormUsesRandom(Form) ? RandomFromSeed(seed[i], kInheritRandomSeed) : 0.0f;
-        const float m = EvaluateParticleCurve<Form>(share, age[i] * 0.01f, r);
+        const float m = EvaluateParticleCurveAt<Form>(share, age[i], seed[i], kInheritRandomSeed);
         for (int axis = 0; axis < 3; ++axis)
             a[axis][i] += (Stored ? p.emitterVelocity[axis][i] : (&current.x)[axis]) * m;
     }

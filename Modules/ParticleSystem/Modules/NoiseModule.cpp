@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include "Modules/ParticleSystem/Modules/NoiseModuleKernels.h"
-#include "Modules/ParticleSystem/Modules/ParticleCurveForms.h"
+#include "Modules/ParticleSystem/Modules/ParticleCurveLanes.h"
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
 #include "Modules/ParticleSystem/ParticleSystemReadOnlyState.h"
 #include "Runtime/Math/PerlinPermutation.h"
@@ -101,8 +101,7 @@ void ScaleSizesByNoise(const ParticleCurveValues& amount, ParticleSystemParticle
         const float* noise = p.currentNoise[axis].data();
         for (size_t i = begin; i < end; ++i)
         {
-            const float r = ParticleCurveFormUsesRandom(Form) ? RandomFromSeed(p.randomSeed[i], kNoiseSizeRandomSeed) : 0.0f;
-            const float a = EvaluateParticleCurve<Form>(amount, p.agePercent[i] * 0.01f, r);
+            const float a = EvaluateParticleCurveAt<Form>(amount, p.agePercent[i], p.randomSeed[i], kNoiseSizeRandomSeed);
             size[i] = source[i] * std::max(0.0f, 1.0f + 0.5f * a * noise[i]);
         }
     }

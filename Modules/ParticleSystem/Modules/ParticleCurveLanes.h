@@ -1,8 +1,19 @@
 #pragma once
-// The curve forms of ParticleCurveForms.h evaluated for four particles at
-// once. Include only from .cpp files (it brings in the SIMD header).
+// The curve forms of ParticleCurveForms.h evaluated for one particle from
+// its own random value, and for four particles at once. Include only from
+// .cpp files (it brings in the SIMD header).
 #include "Modules/ParticleSystem/Modules/ParticleCurveForms.h"
+#include "Modules/ParticleSystem/ParticleSystemParticles.h"
 #include "Runtime/Math/Simd/Float4.h"
+
+// A particle's value at its age: the form's random factor, where it takes
+// one, is the particle's own for the use k.
+template <ParticleCurveForm Form>
+inline float EvaluateParticleCurveAt(const ParticleCurveValues& v, float agePercent, uint32_t seed, uint32_t k)
+{
+    const float r = ParticleCurveFormUsesRandom(Form) ? RandomFromSeed(seed, k) : 0.0f;
+    return EvaluateParticleCurve<Form>(v, agePercent * 0.01f, r);
+}
 
 // Each lane picks its segment as EvaluateOptimizedParticleCurve does.
 inline math4::float4 EvaluateOptimizedParticleCurve4(const OptimizedPolynomialCurve& curve, math4::float4 t)

@@ -75,6 +75,17 @@ struct VelocityBenchArrays
     std::vector<float> v[3], a[3], size, age;
 };
 
+// Steps of the records' force module over all particles, as the benchmark's rows.
+void RunForceSteps(benchmark::State& state, VelocityBenchRecords& records)
+{
+    for (auto _ : state)
+    {
+        records.modules.force.Update(records.settings, records.state, records.particles, 0, kVelocityBenchParticles, kVelocityBenchStep);
+        benchmark::DoNotOptimize(records.particles.velocity[0].data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kVelocityBenchParticles));
+}
+
 void BM_ForceModuleConstantOfTenThousand(benchmark::State& state)
 {
     VelocityBenchRecords records;
@@ -84,12 +95,7 @@ void BM_ForceModuleConstantOfTenThousand(benchmark::State& state)
     force.m_X.Reset(kMinMaxCurveScalar, 1.0f);
     force.m_Y.Reset(kMinMaxCurveScalar, -2.0f);
     force.m_Z.Reset(kMinMaxCurveScalar, 0.5f);
-    for (auto _ : state)
-    {
-        force.Update(records.settings, records.state, records.particles, 0, kVelocityBenchParticles, kVelocityBenchStep);
-        benchmark::DoNotOptimize(records.particles.velocity[0].data());
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kVelocityBenchParticles));
+    RunForceSteps(state, records);
 }
 BENCHMARK(BM_ForceModuleConstantOfTenThousand);
 
@@ -214,12 +220,7 @@ void BM_ForceModuleOptimizedCurvesOfTenThousand(benchmark::State& state)
         state.SkipWithError("the curves have no polynomial form");
         return;
     }
-    for (auto _ : state)
-    {
-        force.Update(records.settings, records.state, records.particles, 0, kVelocityBenchParticles, kVelocityBenchStep);
-        benchmark::DoNotOptimize(records.particles.velocity[0].data());
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kVelocityBenchParticles));
+    RunForceSteps(state, records);
 }
 BENCHMARK(BM_ForceModuleOptimizedCurvesOfTenThousand);
 

@@ -32,6 +32,17 @@ protected:
         system->GetModules().initial.gravityModifier.Reset(kMinMaxCurveScalar, 1.0f);
         return system;
     }
+    // Prewarmed from the origin along +Z at 3 units/s, 20 a second living 2 s.
+    ParticleSystem* PrewarmedCone()
+    {
+        ParticleSystem* system = LoopingCone();
+        system->GetReadOnlyState().prewarm = true;
+        system->GetModules().shape.SetEnabled(false);
+        system->GetModules().initial.startLifetime.Reset(kMinMaxCurveScalar, 2.0f);
+        system->GetModules().initial.startSpeed.Reset(kMinMaxCurveScalar, 3.0f);
+        system->GetModules().emission.GetEmissionData().rateOverTime.Reset(kMinMaxCurveScalar, 20.0f);
+        return system;
+    }
 };
 
 TEST_F(ParticleProceduralTest, ALocalLoopingConeIsProceduralUntilItsSettingsSayOtherwise)
@@ -121,12 +132,7 @@ TEST_F(ParticleProceduralTest, PrewarmedParticlesFlyTheirAgeInClosedFormForAnySt
     {
         SCOPED_TRACE(step);
         stepped.fixedStep = step;
-        ParticleSystem* system = LoopingCone();
-        system->GetReadOnlyState().prewarm = true;
-        system->GetModules().shape.SetEnabled(false); // from the origin along +Z
-        system->GetModules().initial.startLifetime.Reset(kMinMaxCurveScalar, 2.0f);
-        system->GetModules().initial.startSpeed.Reset(kMinMaxCurveScalar, 3.0f);
-        system->GetModules().emission.GetEmissionData().rateOverTime.Reset(kMinMaxCurveScalar, 20.0f);
+        ParticleSystem* system = PrewarmedCone();
         system->Play(true);
         const ParticleSystemParticles& p = system->GetParticles();
         ASSERT_GT(p.count, 20);
@@ -150,13 +156,8 @@ TEST_F(ParticleProceduralTest, APrewarmedSystemTakesItsForceInClosedForm)
     SteppedClock stepped;
     stepped.fixedStep = 0.1f;
     Manager().SetTimeSource(&stepped);
-    ParticleSystem* system = LoopingCone();
-    system->GetReadOnlyState().prewarm = true;
-    system->GetModules().shape.SetEnabled(false);
+    ParticleSystem* system = PrewarmedCone();
     system->GetModules().initial.gravityModifier.Reset(kMinMaxCurveScalar, 0.0f);
-    system->GetModules().initial.startLifetime.Reset(kMinMaxCurveScalar, 2.0f);
-    system->GetModules().initial.startSpeed.Reset(kMinMaxCurveScalar, 3.0f);
-    system->GetModules().emission.GetEmissionData().rateOverTime.Reset(kMinMaxCurveScalar, 20.0f);
     ForceModule& force = system->GetModules().force;
     force.SetEnabled(true);
     force.m_X.Reset(kMinMaxCurveScalar, 2.0f);

@@ -68,7 +68,7 @@ TEST(TransformAABBByCorners, GrowsTheAccumulatorToTheCarriedCorners)
     EXPECT_TRUE(CompareApproximately(grown.m_Max, arvo.GetMax(), 1e-5f));
 
     // An accumulator that holds more keeps it.
-    MinMaxAABB wide(Vector3f(-100.0f, 0.0f, 0.0f), Vector3f(0.0f, 100.0f, 0.0f));
+    MinMaxAABB wide(Vector3f(-100.0f, INFINITY, INFINITY), Vector3f(-INFINITY, 100.0f, -INFINITY));
     TransformAABBByCorners(box, m, wide);
     EXPECT_EQ(wide.m_Min.x, -100.0f);
     EXPECT_EQ(wide.m_Max.y, 100.0f);

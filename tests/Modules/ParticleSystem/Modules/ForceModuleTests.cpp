@@ -34,6 +34,18 @@ void SetLineKeys(AnimationCurve& curve, float from, float to)
     curve.Assign(keys, keys + 2);
 }
 
+// What the module's generator gives one group of four: three draws, one per axis.
+void DrawGroupFactors(RandomLanes& reference, float (&r)[3][4])
+{
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        uint32_t words[4];
+        StepRandomLanes(reference, words);
+        for (int lane = 0; lane < 4; ++lane)
+            r[axis][lane] = ParticleRandomToFloat(words[lane]);
+    }
+}
+
 class ForceModuleTest : public ParticleRecordsTest
 {
 protected:
@@ -129,13 +141,7 @@ TEST_F(ForceModuleTest, TwoConstantsDrawPerParticleOrFromTheGeneratorPerStep)
         for (size_t group = 0; group < 2; ++group)
         {
             float r[3][4];
-            for (int axis = 0; axis < 3; ++axis)
-            {
-                uint32_t words[4];
-                StepRandomLanes(reference, words);
-                for (int lane = 0; lane < 4; ++lane)
-                    r[axis][lane] = ParticleRandomToFloat(words[lane]);
-            }
+            DrawGroupFactors(reference, r);
             for (size_t j = 0; j < 4 && group * 4 + j < 5; ++j)
             {
                 const size_t i = group * 4 + j;
@@ -149,11 +155,9 @@ TEST_F(ForceModuleTest, TwoConstantsDrawPerParticleOrFromTheGeneratorPerStep)
     // A constant force still takes the three draws per group.
     Force().m_X.Reset(kMinMaxCurveScalar, 1.0f);
     Step(0.5f);
-    for (int draw = 0; draw < 6; ++draw)
-    {
-        uint32_t words[4];
-        StepRandomLanes(reference, words);
-    }
+    float unused[3][4];
+    DrawGroupFactors(reference, unused);
+    DrawGroupFactors(reference, unused);
     EXPECT_EQ(std::memcmp(&Force().m_Random, &reference, sizeof(RandomLanes)), 0);
 }
 
@@ -214,13 +218,7 @@ TEST_F(ForceModuleTest, TheStateOfXPicksTheFormOfAllAxesWithEitherRandomSource)
             for (size_t group = 0; group < 2; ++group)
             {
                 float r[3][4];
-                for (int a = 0; a < 3; ++a)
-                {
-                    uint32_t words[4];
-                    StepRandomLanes(reference, words);
-                    for (int lane = 0; lane < 4; ++lane)
-                        r[a][lane] = ParticleRandomToFloat(words[lane]);
-                }
+                DrawGroupFactors(reference, r);
                 for (size_t j = 0; j < 4 && group * 4 + j < 6; ++j)
                 {
                     const size_t i = group * 4 + j;
