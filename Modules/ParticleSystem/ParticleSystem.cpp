@@ -807,6 +807,8 @@ void ParticleSystem::Transfer(TransferFunction& transfer)
         {
             modules.inheritVelocity.SetEnabled(true);
             modules.inheritVelocity.m_Curve.Reset(kMinMaxCurveScalar, legacyInheritVelocity);
+            // Held to the range the module's own field keeps.
+            modules.inheritVelocity.m_Curve.ClampAndBuildReal();
         }
         if (storedAtMostVersion5)
             m_ReadOnlyState->cullingMode = state.supportsProcedural ? kParticleCullingPauseAndCatchup : kParticleCullingAlwaysSimulate;
