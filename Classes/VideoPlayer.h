@@ -81,6 +81,8 @@ public:
     float DurationSeconds() const;
     void UnloadPlayer();
     MediaPlayer* GetPlayer() const { return m_Player.Get(); }
+    // The reader's video output while a movie plays to textures.
+    const MediaAssetReaderTrackOutput* GetVideoOutput() const { return m_VideoOut.Get(); }
 
     // The owner's unscaled seconds move the player's clock.
     void AdvanceClock(double seconds);

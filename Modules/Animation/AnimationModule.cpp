@@ -1,6 +1,7 @@
-// The Animation module's entry. Its start-up fills the script caches' state-machine message slots; the animation module
-// interface and hooks follow once the module's own code is in the build.
+// The Animation module's entry. Its start-up fills the script caches' state-machine message slots and makes the binding
+// cache; the animation module interface and hooks follow once the module's own code is in the build.
 #include "Modules/Animation/AnimationScriptMessages.h"
+#include "Modules/Animation/GenericAnimationBindingCache.h"
 #include "Runtime/Modules/ModuleFlag.h"
 #include "Runtime/Modules/ModuleList.h"
 #include "Runtime/Modules/ModuleRegistry.h"
@@ -23,11 +24,13 @@ void AnimationModuleStartup()
         return;
     // Before any script cache is populated.
     RegisterAnimationScriptMessages();
+    CreateGenericAnimationBindingCache();
 }
 
 void AnimationModuleShutdown()
 {
     if (!gAnimationModuleFlag.BeginShutdown())
         return;
+    DestroyGenericAnimationBindingCache();
     UnregisterAnimationScriptMessages();
 }

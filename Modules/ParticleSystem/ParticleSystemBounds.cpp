@@ -112,6 +112,14 @@ void UpdateParticleSystemBounds(ParticleSystem& system)
             lo = Min(lo, shapeMin);
             hi = Max(hi, shapeMax);
         }
+        // Where the velocity module can carry a particle over its longest life.
+        if (modules.velocity.GetEnabled())
+        {
+            Vector3f moveMin, moveMax;
+            system.GetModules().velocity.GetDisplacementBounds(moveMin, moveMax, state.worldToLocal, lifetime);
+            lo = lo + moveMin;
+            hi = hi + moveMax;
+        }
         if (modules.force.GetEnabled())
         {
             // Wherever a particle starts, the force may carry it by any displacement of its box.

@@ -188,6 +188,9 @@ void RebuildProcedural(ParticleStepContext& context)
             }
         }
     }
+    // The linear velocity over each particle's life so far.
+    if (modules.velocity.GetEnabled())
+        modules.velocity.UpdateAnalytic(settings, state, p);
     p.Resize(written);
     // Records that made nothing, and those whose particles all died, are done.
     for (size_t b = batches.size(); b-- > 0;)

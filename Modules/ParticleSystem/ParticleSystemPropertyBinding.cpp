@@ -2,6 +2,7 @@
 #include <algorithm>
 #include "Modules/ParticleSystem/ParticleSystem.h"
 #include "Modules/ParticleSystem/ParticleSystemManager.h"
+#include "Runtime/BaseClasses/MessageParameterTypes.h"
 #include "Runtime/Graphics/AnimationBindingStorage.h"
 
 namespace
@@ -16,9 +17,9 @@ const char kPropertyBindingSource[] = "Modules/ParticleSystem/ParticleSystemProp
 ParticleSystemPropertyBinding* gParticleSystemPropertyBinding = nullptr;
 
 // The animated system, its pending update completed first; null for another object.
-ParticleSystem* AnimatedSystem(const BoundCurve& bind)
+ParticleSystem* AnimatedSystem(const BoundCurveTarget& bind)
 {
-    Object* target = bind.targetObject;
+    Object* target = bind.m_TargetObject;
     if (!target || !target->Is<ParticleSystem>())
         return nullptr;
     ParticleSystem* system = static_cast<ParticleSystem*>(target);
@@ -69,53 +70,54 @@ const ParticleSystemPropertyEntry* ParticleSystemPropertyBinding::Find(int32_t k
     return *first == key ? &m_Table[size_t(first - keys)] : nullptr;
 }
 
-float ParticleSystemPropertyBinding::GetFloatValue(const BoundCurve& bind) const
+float ParticleSystemPropertyBinding::GetFloatValue(const BoundCurveTarget& bind) const
 {
-    const ParticleSystemPropertyEntry* entry = Find(int32_t(bind.bindIndex));
+    const ParticleSystemPropertyEntry* entry = Find(int32_t(bind.GetTargetIndex()));
     ParticleSystem* system = entry ? AnimatedSystem(bind) : nullptr;
     return system ? entry->owner->GetValue(*system, entry->index) : 0.0f;
 }
 
-void ParticleSystemPropertyBinding::SetFloatValue(const BoundCurve& bind, float value) const
+void ParticleSystemPropertyBinding::SetFloatValue(const BoundCurveTarget& bind, float value) const
 {
-    const ParticleSystemPropertyEntry* entry = Find(int32_t(bind.bindIndex));
+    const ParticleSystemPropertyEntry* entry = Find(int32_t(bind.GetTargetIndex()));
     if (ParticleSystem* system = entry ? AnimatedSystem(bind) : nullptr)
         entry->owner->SetValue(*system, entry->index, value);
 }
 
-void ParticleSystemPropertyBinding::SetObjectReferenceValue(const BoundCurve&, int32_t) const
+void ParticleSystemPropertyBinding::SetPPtrValue(const BoundCurveTarget&, int32_t) const
 {
 }
 
-int32_t ParticleSystemPropertyBinding::GetObjectReferenceValue(const BoundCurve&) const
+int32_t ParticleSystemPropertyBinding::GetPPtrValue(const BoundCurveTarget&) const
 {
     return 0;
 }
 
-bool ParticleSystemPropertyBinding::GenerateBinding(const char* path, bool isObjectReference, GenericBinding& outBinding) const
+bool ParticleSystemPropertyBinding::GenerateBinding(const core::string& attribute, bool isPPtrCurve, GenericBinding& out) const
 {
-    if (!path)
-        return false;
-    const uint32_t key = ComputeAnimationPathHash(path);
-    outBinding.pathHash = key;
-    outBinding.bindIndex = key;
-    outBinding.flags = 0;
+    const uint32_t key = ComputeAnimationPathHash(attribute);
     // No particle property is an object reference.
-    return !isObjectReference && Find(int32_t(key)) != nullptr;
+    if (isPPtrCurve || !Find(int32_t(key)))
+        return false;
+    out.attribute = key;
+    return true;
 }
 
-int32_t ParticleSystemPropertyBinding::GetBindingValueType(const GenericBinding& binding) const
+const Type* ParticleSystemPropertyBinding::BindValue(Object&, const GenericBinding& binding, BoundCurveTarget& out) const
 {
-    const ParticleSystemPropertyEntry* entry = Find(int32_t(binding.bindIndex));
-    return entry ? entry->valueType : kAnimationBindFloat;
+    const ParticleSystemPropertyEntry* entry = binding.isPPtrCurve ? nullptr : Find(int32_t(binding.attribute));
+    if (!entry)
+        return nullptr;
+    out.SetTargetIndex(binding.attribute);
+    return GetMessageParameterType(entry->valueType == kAnimationBindBool ? kMessageParameterBool : kMessageParameterFloat);
 }
 
-core::string ParticleSystemPropertyBinding::CurveAttributeToPropertyPath(const GenericBinding&) const
+core::string ParticleSystemPropertyBinding::GetPropertyPathName(const GenericBinding&) const
 {
     return core::string(kMemString);
 }
 
-core::string ParticleSystemPropertyBinding::PropertyPathToCurveAttribute(const char*) const
+core::string ParticleSystemPropertyBinding::GetCurveAttributeName(const GenericBinding&) const
 {
     return core::string(kMemString);
 }

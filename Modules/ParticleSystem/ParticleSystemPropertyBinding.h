@@ -43,20 +43,21 @@ class ParticleSystemPropertyBinding : public IAnimationBinding
 {
 public:
     ParticleSystemPropertyBinding();
-    ~ParticleSystemPropertyBinding() override;
+    ~ParticleSystemPropertyBinding();
     ParticleSystemPropertyBinding(const ParticleSystemPropertyBinding&) = delete;
     ParticleSystemPropertyBinding& operator=(const ParticleSystemPropertyBinding&) = delete;
 
     // Unknown keys read 0 and write nothing.
-    float GetFloatValue(const BoundCurve& bind) const override;
-    void SetFloatValue(const BoundCurve& bind, float value) const override;
-    void SetObjectReferenceValue(const BoundCurve& bind, int32_t instanceID) const override;
-    int32_t GetObjectReferenceValue(const BoundCurve& bind) const override;
+    float GetFloatValue(const BoundCurveTarget& target) const override;
+    void SetFloatValue(const BoundCurveTarget& target, float value) const override;
+    void SetPPtrValue(const BoundCurveTarget& target, int32_t instanceID) const override;
+    int32_t GetPPtrValue(const BoundCurveTarget& target) const override;
     // The key of the name into the record; whether a property has it.
-    bool GenerateBinding(const char* path, bool isObjectReference, GenericBinding& outBinding) const override;
-    int32_t GetBindingValueType(const GenericBinding& binding) const override;
-    core::string CurveAttributeToPropertyPath(const GenericBinding& binding) const override;
-    core::string PropertyPathToCurveAttribute(const char* path) const override;
+    bool GenerateBinding(const core::string& attribute, bool isPPtrCurve, GenericBinding& out) const override;
+    // The key into the target; "float" or "bool" by the property's kind.
+    const Type* BindValue(Object& target, const GenericBinding& binding, BoundCurveTarget& out) const override;
+    core::string GetPropertyPathName(const GenericBinding& binding) const override;
+    core::string GetCurveAttributeName(const GenericBinding& binding) const override;
 
     // The entry of the key, or null: a binary search of the sorted table
     // between the first and last key of the key's top byte.

@@ -159,6 +159,12 @@ void ParticleModuleKernels::Run(ParticleModuleStage stage, ParticleStepContext& 
         }
         break;
     case ParticleModuleStage::ShapeFinishEmission: context.modules.shape.FinishEmission(); break;
+    case ParticleModuleStage::Velocity:
+    {
+        const float steps[4] = {step, step, step, step};
+        context.modules.velocity.Update(context.settings, context.state, context.particles, from, to, steps);
+        break;
+    }
     case ParticleModuleStage::Noise: m.noise.Update(context.settings, context.particles, from, to, step, flag, context.state.t); break;
     case ParticleModuleStage::InheritVelocity: m.inheritVelocity.Update(context.settings, context.state, context.particles, from, to); break;
     case ParticleModuleStage::Force: m.force.Update(context.settings, context.state, context.particles, from, to, step); break;

@@ -248,19 +248,91 @@ void Rigidbody::UpdateMassDistribution()
 {
     if (!m_Actor)
         return;
+    if (!m_ImplicitTensor && !m_ImplicitCenterOfMass)
+    {
+        m_Actor->SetMass(m_Mass);
+        ApplyFixedMassFrame();
+        return;
+    }
     bool simulatedShape = false;
     for (uint32_t i = 0; i < m_Actor->GetShapeCount(); ++i)
         simulatedShape = simulatedShape || (m_Actor->GetShape(i)->GetFlags() & PhysicsKit::kShapeSimulation) != 0;
     if (simulatedShape)
-    {
         m_Actor->SetMassAndUpdateInertia(m_Mass);
+    else
+    {
+        m_Actor->SetMass(m_Mass);
+        m_Actor->SetMassSpaceInertiaTensor({1.0f, 1.0f, 1.0f});
+        PhysicsKit::Pose centre = m_Actor->GetCMassLocalPose();
+        centre.p = {};
+        m_Actor->SetCMassLocalPose(centre);
+    }
+    ApplyFixedMassFrame();
+}
+
+void Rigidbody::ApplyFixedMassFrame()
+{
+    PhysicsKit::Pose centre = m_Actor->GetCMassLocalPose();
+    if (!m_ImplicitCenterOfMass)
+        centre.p = KitVector(m_CenterOfMass);
+    if (!m_ImplicitTensor)
+    {
+        centre.q = KitRotation(m_InertiaTensorRotation);
+        m_Actor->SetMassSpaceInertiaTensor(KitVector(m_InertiaTensor));
+    }
+    m_Actor->SetCMassLocalPose(centre);
+}
+
+void Rigidbody::CaptureMassFrame()
+{
+    if (!m_Actor)
+        return;
+    const PhysicsKit::Pose centre = m_Actor->GetCMassLocalPose();
+    if (m_ImplicitTensor)
+    {
+        m_InertiaTensor = EngineVector(m_Actor->GetMassSpaceInertiaTensor());
+        m_InertiaTensorRotation = EngineRotation(centre.q);
+    }
+    if (m_ImplicitCenterOfMass)
+        m_CenterOfMass = EngineVector(centre.p);
+}
+
+void Rigidbody::SetInertiaTensorRotation(const Quaternionf& rotation)
+{
+    CaptureMassFrame();
+    m_ImplicitTensor = false;
+    m_InertiaTensorRotation = rotation;
+    if (!m_Actor)
+        return;
+    PhysicsKit::Pose centre = m_Actor->GetCMassLocalPose();
+    centre.q = KitRotation(rotation);
+    m_Actor->SetCMassLocalPose(centre);
+}
+
+void Rigidbody::SetInertiaTensor(const Vector3f& tensor)
+{
+    CaptureMassFrame();
+    m_ImplicitTensor = false;
+    constexpr float kSmallestComponent = 1.1920929e-7f;
+    if (!(tensor.x > kSmallestComponent && tensor.y > kSmallestComponent && tensor.z > kSmallestComponent))
+    {
+        LogEntry entry = MakeLogEntry("Inertia tensor must be larger then zero in all coordinates.", kLogModeErrorWithFileLine,
+                                      kRigidbodySourceFile, __LINE__);
+        entry.instanceID = GetInstanceID();
+        SubmitLogEntry(entry);
         return;
     }
-    m_Actor->SetMass(m_Mass);
-    m_Actor->SetMassSpaceInertiaTensor({1.0f, 1.0f, 1.0f});
-    PhysicsKit::Pose centre = m_Actor->GetCMassLocalPose();
-    centre.p = {};
-    m_Actor->SetCMassLocalPose(centre);
+    m_InertiaTensor = tensor;
+    if (m_Actor)
+        m_Actor->SetMassSpaceInertiaTensor(KitVector(tensor));
+}
+
+void Rigidbody::SetCenterOfMass(const Vector3f& centre)
+{
+    CaptureMassFrame();
+    m_CenterOfMass = centre;
+    m_ImplicitCenterOfMass = false;
+    UpdateMassDistribution();
 }
 
 void Rigidbody::SetMass(float mass)
@@ -273,7 +345,10 @@ void Rigidbody::SetMass(float mass)
         SubmitLogEntry(entry);
     }
     m_Mass = ClampBodyMass(mass);
-    UpdateMassDistribution();
+    if (m_ImplicitTensor)
+        UpdateMassDistribution();
+    else if (m_Actor)
+        m_Actor->SetMass(m_Mass);
 }
 
 void Rigidbody::SetUseGravity(bool use)

@@ -77,6 +77,15 @@ public:
     void SetPreviousPose(const BodyPose& pose) { m_PreviousPose = pose; }
     void GetSolverIterations(uint32_t& position, uint32_t& velocity) const;
 
+    // The mass frame a script fixes: from then on the tensor and its rotation,
+    // or the centre of mass (local to the body), no longer follow the shapes.
+    // A tensor with a component at or below 2^-23 is refused with an error.
+    void SetInertiaTensor(const Vector3f& tensor);
+    void SetInertiaTensorRotation(const Quaternionf& rotation);
+    void SetCenterOfMass(const Vector3f& centre);
+    bool HasImplicitTensor() const { return m_ImplicitTensor; }
+    bool HasImplicitCenterOfMass() const { return m_ImplicitCenterOfMass; }
+
     // Nothing for a zero force, a kinematic body or a body without an actor.
     void AddForce(const Vector3f& force, int32_t mode);
     // The push of an explosion at `position` on the point of the body's
@@ -95,7 +104,7 @@ public:
     // The kit actor, or null while there is none.
     PhysicsKit::DynamicActor* GetKitActor() const { return m_Actor; }
     // Mass, centre of mass and inertia from the simulated shapes, else the
-    // mass alone with a unit inertia at the origin.
+    // mass alone with a unit inertia at the origin; what a script fixed stays.
     void UpdateMassDistribution();
     // The step's two halves: a transform moved since the last write-back
     // teleports the actor (a kinematic body takes it as its target); after
@@ -124,6 +133,9 @@ private:
     // A kinematic body's target, else the transform; null leaves that part.
     void MoveTo(const Vector3f* position, const Quaternionf* rotation);
     void RememberTransformPose();
+    // The tensor and centre the actor has become the fixed ones.
+    void CaptureMassFrame();
+    void ApplyFixedMassFrame();
 
     float m_Mass;
     float m_Drag;
@@ -134,6 +146,13 @@ private:
     int32_t m_Constraints;
     int32_t m_CollisionDetection;
     bool m_DetectCollisions = true;
+    // The mass frame follows the shapes until a script fixes it; the fixed
+    // values are kept for the body's next actor.
+    bool m_ImplicitTensor = true;
+    bool m_ImplicitCenterOfMass = true;
+    Vector3f m_InertiaTensor = Vector3f(1.0f, 1.0f, 1.0f);
+    Quaternionf m_InertiaTensorRotation = Quaternionf(0.0f, 0.0f, 0.0f, 1.0f);
+    Vector3f m_CenterOfMass = Vector3f::zero;
 
     PhysicsKit::DynamicActor* m_Actor;
     // What the body holds while it has no actor.

@@ -207,6 +207,7 @@ void GetCanvasDisplaySize(int32_t display, float& width, float& height);
 // The change systems the canvases registered; -1 before the canvas class starts up.
 int32_t GetCanvasTRSChangeSystem();
 int32_t GetCanvasSiblingChangeSystem();
+int32_t GetCanvasParentChangeSystem();
 
 // The instance ids of the canvases on the game objects of the transforms.
 void CollectCanvasInstanceIDs(const TransformAccess* accesses, uint64_t count, dynamic_array<int32_t>& ids);

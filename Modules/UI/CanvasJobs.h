@@ -7,6 +7,7 @@
 #include "Modules/UI/CanvasElements.h"
 #include "Runtime/GfxDevice/GeometryJob.h"
 
+struct BlockRange;
 struct GfxBuffer;
 
 namespace UI
@@ -43,6 +44,9 @@ void ScheduleCanvasJobs(BatchGenerator& generator, uint32_t elementCount, const 
                         uint32_t indexTotal, const CanvasJobSettings& settings);
 // Waits for the batch job and the geometry job of the canvas's last update.
 void WaitForCanvasJobs(BatchGenerator& generator);
+// How the prepare job splits the elements among the workers: at least 1024
+// elements a block (all of them in one when fewer), at most 16 blocks.
+int32_t SplitCanvasPrepareBlocks(BlockRange* ranges, uint32_t elementCount, int32_t workerCount);
 // Waits for the jobs, releases the sheets and the buffers: the canvas has no batches.
 void ReleaseCanvasBatches(BatchGenerator& generator);
 

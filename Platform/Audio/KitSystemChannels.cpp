@@ -84,15 +84,11 @@ KitResult KitSystem::StartChannel(KitChannel* channel, KitChannelGroup* group)
         result = channel->m_VoiceUnit->Connect(channel->m_DSP, nullptr);
     if (result == kKitOK)
         result = channel->m_Group->m_Fader->Connect(channel->m_VoiceUnit, nullptr);
-    if (result != kKitOK)
+    KitChannel* stolen = nullptr;
+    if (result == kKitOK && m_MaxChannels > 0)
     {
-        channel->m_VoiceUnit->ReleaseUnit();
-        delete channel;
-        return result;
-    }
-    if (m_MaxChannels > 0)
-    {
-        // Past the voice count the least important live voice is stolen.
+        // Past the voice count the least important live voice is stolen,
+        // unless every live voice matters more than the new one.
         size_t live = 0;
         KitChannel* weakest = nullptr;
         for (KitChannel* other : m_Channels)
@@ -105,8 +101,21 @@ KitResult KitSystem::StartChannel(KitChannel* channel, KitChannelGroup* group)
                 weakest = other;
         }
         if (live >= static_cast<size_t>(m_MaxChannels) && weakest != nullptr)
-            weakest->MarkEnded();
+        {
+            if (weakest->m_Priority < channel->m_Priority)
+                result = kKitErrChannelAlloc;
+            else
+                stolen = weakest;
+        }
     }
+    if (result != kKitOK)
+    {
+        channel->m_VoiceUnit->ReleaseUnit();
+        delete channel;
+        return result;
+    }
+    if (stolen != nullptr)
+        stolen->MarkEnded();
     channel->m_Order = m_ChannelOrder++;
     m_Channels.push_back(channel);
     return kKitOK;

@@ -31,6 +31,7 @@ enum : KitResult
     kKitErrMemory = 43,
     kKitErrNotReady = 54,
     kKitErrOutputInit = 60,
+    kKitErrChannelAlloc = 75,
     kKitErrUnsupported = 80,
 };
 constexpr int32_t kKitErrorCount = 96;

@@ -6,6 +6,7 @@ extern "C" {
 
 MediaSampleBuffer* MediaAssetReaderTrackOutput::CopyNextSampleBuffer()
 {
+    ++m_CopyCount;
     return m_Reader ? m_Reader->NextSample() : nullptr;
 }
 

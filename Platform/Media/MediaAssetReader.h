@@ -32,6 +32,8 @@ public:
     // The next sample (the caller owns a reference); null at the end, on a
     // failure, or before the reader started.
     MediaSampleBuffer* CopyNextSampleBuffer();
+    // How often CopyNextSampleBuffer was asked.
+    uint64_t GetCopyCount() const { return m_CopyCount; }
 
 private:
     friend class MediaAssetReader;
@@ -39,6 +41,7 @@ private:
     uint32_t m_PixelFormat;
     bool m_AlwaysCopies = true;
     MediaAssetReader* m_Reader = nullptr;
+    uint64_t m_CopyCount = 0;
 };
 
 class MediaAssetReader : public MediaRefCounted

@@ -17,6 +17,15 @@ ShellTouch::ShellTouch(MemLabelId label, ShellView* view, ShellPoint location, d
 {
 }
 
+void ShellTouch::SetStylus(double force, double maximumPossibleForce, double azimuthAngle, double altitudeAngle)
+{
+    m_Type = kShellTouchStylus;
+    m_Force = force;
+    m_MaximumPossibleForce = maximumPossibleForce;
+    m_AzimuthAngle = azimuthAngle;
+    m_AltitudeAngle = altitudeAngle;
+}
+
 void ShellTouch::Update(int32_t phase, ShellPoint location, double timestamp)
 {
     m_Phase = phase;

@@ -1,8 +1,8 @@
 #pragma once
 // The kit's touches: one finger on a view, the sets the kit hands to a view,
 // and the event those sets belong to. On Linux a touch is a direct touch
-// with force and radius 0 (no stylus, no force touch); sets keep insertion
-// order. Main thread.
+// with force and radius 0 (no force touch; the pointer devices make no
+// stylus touches, tests may); sets keep insertion order. Main thread.
 #include <cstdint>
 #include "Runtime/Utilities/ThreadSharedObject.h"
 #include "Runtime/Utilities/dynamic_array.h"
@@ -47,14 +47,19 @@ public:
 
     ShellView* GetView() const { return m_View; }
     int32_t GetPhase() const { return m_Phase; }
-    int32_t GetType() const { return kShellTouchDirect; }
+    int32_t GetType() const { return m_Type; }
     // In the given view; views share their origin on Linux.
     ShellPoint LocationInView(const ShellView*) const { return m_Location; }
     ShellPoint PreviousLocationInView(const ShellView*) const { return m_PreviousLocation; }
     double GetTimestamp() const { return m_Timestamp; }
     int32_t GetTapCount() const { return m_TapCount; }
-    double GetForce() const { return 0.0; }
-    double GetMaximumPossibleForce() const { return 0.0; }
+    double GetForce() const { return m_Force; }
+    double GetMaximumPossibleForce() const { return m_MaximumPossibleForce; }
+    // A stylus's angles in radians: azimuth in the view's plane, altitude from it.
+    double GetAzimuthAngleInView(const ShellView*) const { return m_AzimuthAngle; }
+    double GetAltitudeAngle() const { return m_AltitudeAngle; }
+    // Makes this a stylus touch with that force and those angles.
+    void SetStylus(double force, double maximumPossibleForce, double azimuthAngle, double altitudeAngle);
     double GetMajorRadius() const { return 0.0; }
     double GetMajorRadiusTolerance() const { return 0.0; }
 
@@ -65,6 +70,11 @@ private:
     ShellPoint m_PreviousLocation;
     double m_Timestamp;
     int32_t m_TapCount;
+    int32_t m_Type = kShellTouchDirect;
+    double m_Force = 0.0;
+    double m_MaximumPossibleForce = 0.0;
+    double m_AzimuthAngle = 0.0;
+    double m_AltitudeAngle = 0.0;
 };
 
 // An ordered set of touches; it retains its members.

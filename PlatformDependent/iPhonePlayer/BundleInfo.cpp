@@ -45,6 +45,7 @@ void ReadInterfaceKeys(const JSONValue& object, BundleInterfaceKeys& keys)
     keys.viewControllerBasedStatusBarAppearance = ReadBoolKey(object, "UIViewControllerBasedStatusBarAppearance");
     core::string style(kMemUtility);
     keys.statusBarLightContent = ReadKey(object, "UIStatusBarStyle", style) && style == "UIStatusBarStyleLightContent";
+    keys.hasLaunchStoryboardName = ReadKey(object, "UILaunchStoryboardName", keys.launchStoryboardName);
     const JSONValue::ConstMemberIterator indicator = object.FindMember("Quarn_LoadingActivityIndicatorStyle");
     if (indicator != object.MemberEnd() && indicator->value.IsInt())
         keys.loadingActivityIndicatorStyle = indicator->value.GetInt();

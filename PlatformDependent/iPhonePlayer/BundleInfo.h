@@ -24,6 +24,9 @@ struct BundleInterfaceKeys
     // "UISupportedInterfaceOrientations" as a mask of 1 << interface
     // orientation (unknown names are skipped); 0 when absent.
     uint32_t supportedInterfaceOrientations = 0;
+    // "UILaunchStoryboardName": the splash screen's storyboard.
+    bool hasLaunchStoryboardName = false;
+    core::string launchStoryboardName;
 };
 
 struct BundleInfoValues

@@ -9,6 +9,7 @@
 #include "Platform/Shell/ShellDevice.h"
 #include "Platform/Shell/ShellScreen.h"
 #include "PlatformDependent/iPhonePlayer/AdvertisingIdentifier.h"
+#include "PlatformDependent/iPhonePlayer/BundleInfo.h"
 #include "Platform/Device/DeviceInfo.h"
 #include "Platform/Device/DeviceUniqueIdentifier.h"
 #include "Platform/Device/PlatformPaths.h"
@@ -128,6 +129,8 @@ struct DeviceSettingsState
     float screenDPI = -1.0f;
     int phoneHardware = -1;
     bool cjkComputed = false;
+    bool launchStoryboardRead = false;
+    const char* launchStoryboardName = nullptr;
     const char* cjkFamilies[kCJKFallbackCount] = {};
     int cjkCount = 0;
 };
@@ -410,7 +413,14 @@ const char* QueryVendorIdentifierCached()
 
 const char* QueryLaunchStoryboardName()
 {
-    return nullptr;
+    if (!gDeviceSettings.launchStoryboardRead)
+    {
+        gDeviceSettings.launchStoryboardRead = true;
+        const BundleInterfaceKeys keys = ReadMainBundleInterfaceKeys();
+        if (keys.hasLaunchStoryboardName)
+            gDeviceSettings.launchStoryboardName = KeepText(keys.launchStoryboardName.c_str());
+    }
+    return gDeviceSettings.launchStoryboardName;
 }
 
 bool ShouldAbortOnScriptException()

@@ -142,6 +142,8 @@ void* MemoryManager::Allocate(size_t size, size_t alignment, MemLabelId label, u
     }
     if (!m_Active)
         return m_Bootstrap->Allocate(size, alignment);
+    if (label.identifier == m_CountedLabel.load(std::memory_order_relaxed))
+        m_CountedAllocations.fetch_add(1, std::memory_order_relaxed);
     if (label.identifier == kMemTempAllocId)
     {
         // The calling thread's stack; without one (or when even its fallback
@@ -212,6 +214,8 @@ void* MemoryManager::Reallocate(void* ptr, size_t size, size_t alignment, MemLab
             return m_Bootstrap->Reallocate(ptr, size, alignment);
         return MoveToAllocator(m_Bootstrap, ptr, size, alignment, label, options, file, line);
     }
+    if (label.identifier == m_CountedLabel.load(std::memory_order_relaxed))
+        m_CountedAllocations.fetch_add(1, std::memory_order_relaxed);
     if (label.identifier == kMemTempAllocId)
     {
         if (m_TempAllocator && m_TempAllocator->IsAssigned())

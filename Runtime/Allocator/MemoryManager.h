@@ -3,6 +3,7 @@
 // label and the source file and line that asked for it. The manager turns
 // the label into an allocator, reports overflow and exhaustion, and owns the
 // start-up and shut-down of all allocators.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include "Runtime/Allocator/MemoryLabels.h"
@@ -87,6 +88,17 @@ public:
     // Null unless "debugallocator" installed it.
     DebugAllocator* GetDebugAllocator() const { return m_DebugAllocatorInstalled ? m_DebugAllocator : nullptr; }
 
+    // Counts the allocations and reallocations of every thread under one
+    // label from now on (a benchmark's proof that a steady loop allocates
+    // nothing under it); any other label stops the count.
+    void CountAllocationsOfLabel(MemLabelId label)
+    {
+        m_CountedAllocations.store(0, std::memory_order_relaxed);
+        m_CountedLabel.store(label.identifier, std::memory_order_relaxed);
+    }
+    void StopCountingAllocations() { m_CountedLabel.store(-1, std::memory_order_relaxed); }
+    uint64_t GetCountedAllocations() const { return m_CountedAllocations.load(std::memory_order_relaxed); }
+
     // Writes the out-of-memory report to the console and the log.
     void OutOfMemoryError(size_t size, size_t alignment, MemLabelId label, int line, const char* file);
 
@@ -129,6 +141,8 @@ private:
     unsigned long m_MainThread;
     bool m_Initialized;
     bool m_Active;
+    std::atomic<int32_t> m_CountedLabel{-1};
+    std::atomic<uint64_t> m_CountedAllocations{0};
     bool m_DebugAllocatorInstalled;
     // Serves every label when installed.
     DebugAllocator* m_DebugAllocator = nullptr;

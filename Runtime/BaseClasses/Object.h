@@ -151,6 +151,11 @@ enum FindObjectFlags : uint32_t
 };
 Object* FindObjectByInstanceIDLocked(int32_t instanceID, uint32_t flags);
 Object* FindOrLoadObjectByInstanceID(int32_t instanceID, bool threadSafe);
+// The live object registered under the id, or null; never loads (main thread).
+inline Object* FindLiveObjectByInstanceID(int32_t instanceID)
+{
+    return Object::IDToPointer(instanceID);
+}
 // The object if it exists or is being loaded, else produced (not read) by the
 // persistent manager; for references met while reading a serialized file.
 Object* FindOrProduceObjectByInstanceID(int32_t instanceID);

@@ -224,7 +224,10 @@ public:
     // The drawing step: the render-loop context over the culled scene, the
     // functor, then "OnPostRender" (not for a replacement render).
     void DoRender(CullResults& results, SharedRendererScene* scene, int32_t renderFlags, CameraPerformRender& perform);
-    void DoRenderPostCustom(int32_t renderFlags);
+    // Its halves, which a custom render drawing between them calls unprofiled:
+    // each is then marked ("DrawingMultiCustomPre", "DrawingMultiCustomPost").
+    void DoRenderPreCustom(SharedRendererScene* scene, int32_t renderFlags, bool alreadyProfiled);
+    void DoRenderPostCustom(int32_t renderFlags, bool alreadyProfiled);
     // Events 23 and 24 around the lens flares and the pre-flare callback, then "OnRenderObject".
     void RenderFlaresAndObjectCallbacks(ShaderPassContext& context, void (*preFlare)(Camera&));
     // The enabled GUI layer of the game object draws into the viewport.

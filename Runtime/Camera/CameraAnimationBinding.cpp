@@ -1,5 +1,6 @@
 #include "Runtime/Camera/CameraAnimationBinding.h"
 #include <cmath>
+#include "Runtime/BaseClasses/MessageParameterTypes.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Core/Animation/AnimationBinding.h"
 #include "Runtime/Core/Animation/KinoraAnimation.h"
@@ -42,8 +43,8 @@ void RegisterCameraAnimationBinding()
 {
     RegisterClassAnimationBinding(gCameraBinding, Camera::GetClassType(), kCameraBindingKind, kCameraBindingSource, __LINE__,
                                   [](CameraPropertyTable& table) {
-                                      table.AddProperty("field of view", kAnimationBindFloat, &GetCameraFieldOfView, &SetCameraFieldOfView, 0);
-                                      table.AddProperty("m_FocalLength", kAnimationBindFloat, &GetCameraFocalLength, &SetCameraFocalLength, 0);
+                                      table.AddProperty("field of view", GetMessageParameterType(kMessageParameterFloat), &GetCameraFieldOfView, &SetCameraFieldOfView, 0);
+                                      table.AddProperty("m_FocalLength", GetMessageParameterType(kMessageParameterFloat), &GetCameraFocalLength, &SetCameraFocalLength, 0);
                                   });
 }
 

@@ -1,4 +1,5 @@
 #include "Runtime/Camera/CameraRender.h"
+#include <optional>
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
@@ -43,6 +44,10 @@ constexpr int32_t kCameraTypePreview = 4;
 ProfilerMarker gCameraDrawingMarker(kProfilerCategoryRender, "Drawing");
 ProfilerMarker gCameraCustomRenderMarker(kProfilerCategoryRender, "Camera.CustomRender");
 ProfilerMarker gCameraGUILayerMarker(kProfilerCategoryRender, "Camera.GUILayer");
+// The halves of the drawing step and what a custom render draws between them.
+ProfilerMarker gCameraDrawingMultiCustomPreMarker(kProfilerCategoryRender, "DrawingMultiCustomPre");
+ProfilerMarker gCameraDrawingMultiCustomMarker(kProfilerCategoryRender, "DrawingMultiCustom");
+ProfilerMarker gCameraDrawingMultiCustomPostMarker(kProfilerCategoryRender, "DrawingMultiCustomPost");
 
 // The marker begins and the device learns that a marked section begins; both end on exit.
 class CameraRenderMarkedScope
@@ -286,15 +291,26 @@ void Camera::DoRender(CullResults& results, SharedRendererScene* scene, int32_t 
     if (!IsValidToRender())
         return;
     CameraRenderMarkedScope marked(gCameraDrawingMarker);
+    DoRenderPreCustom(scene, renderFlags, true);
+    perform.Perform(this, results.renderingPath, &results);
+    DoRenderPostCustom(renderFlags, true);
+}
+
+void Camera::DoRenderPreCustom(SharedRendererScene* scene, int32_t, bool alreadyProfiled)
+{
+    std::optional<CameraRenderMarkedScope> marked;
+    if (!alreadyProfiled)
+        marked.emplace(gCameraDrawingMultiCustomPreMarker);
     CreateRenderLoopContext(*this, scene, *m_RenderLoop);
     if (CameraCopiesTargetIntoIntermediate(*this))
         CopyTargetIntoIntermediate();
-    perform.Perform(this, results.renderingPath, &results);
-    DoRenderPostCustom(renderFlags);
 }
 
-void Camera::DoRenderPostCustom(int32_t renderFlags)
+void Camera::DoRenderPostCustom(int32_t renderFlags, bool alreadyProfiled)
 {
+    std::optional<CameraRenderMarkedScope> marked;
+    if (!alreadyProfiled)
+        marked.emplace(gCameraDrawingMultiCustomPostMarker);
     if ((renderFlags & kCameraRenderReplacement) == 0)
     {
         MessageData data;

@@ -1,4 +1,5 @@
 #include "Runtime/Camera/LightAnimationBinding.h"
+#include "Runtime/BaseClasses/MessageParameterTypes.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Core/Animation/AnimationBinding.h"
 #include "Runtime/Core/Animation/KinoraAnimation.h"
@@ -58,31 +59,33 @@ void SetLightColorTemperature(Object& t, float v) { AsLight(t).SetColorTemperatu
 
 void FillLightProperties(LightPropertyTable& table)
 {
+    constexpr MessageParameterKind kFloat = kMessageParameterFloat;
+    constexpr MessageParameterKind kBool = kMessageParameterBool;
     struct Property
     {
         const char* path;
-        int32_t valueType;
+        MessageParameterKind valueType;
         LightPropertyTable::Getter getter;
         LightPropertyTable::Setter setter;
     };
     static const Property kLightProperties[] = {
-        {"m_Color.r", kAnimationBindFloat, &GetLightColorChannel<0>, &SetLightColorChannel<0>},
-        {"m_Color.g", kAnimationBindFloat, &GetLightColorChannel<1>, &SetLightColorChannel<1>},
-        {"m_Color.b", kAnimationBindFloat, &GetLightColorChannel<2>, &SetLightColorChannel<2>},
-        {"m_Color.a", kAnimationBindFloat, &GetLightColorChannel<3>, &SetLightColorChannel<3>},
-        {"m_CookieSize", kAnimationBindFloat, &GetLightCookieSize, &SetLightCookieSize},
-        {"m_DrawHalo", kAnimationBindBool, &GetLightDrawHalo, &SetLightDrawHalo},
-        {"m_Intensity", kAnimationBindFloat, &GetLightIntensity, &SetLightIntensity},
-        {"m_Range", kAnimationBindFloat, &GetLightRange, &SetLightRange},
-        {"m_Shadows.m_Strength", kAnimationBindFloat, &GetLightShadowStrength, &SetLightShadowStrength},
-        {"m_Shadows.m_Bias", kAnimationBindFloat, &GetLightShadowBias, &SetLightShadowBias},
-        {"m_Shadows.m_NormalBias", kAnimationBindFloat, &GetLightShadowNormalBias, &SetLightShadowNormalBias},
-        {"m_Shadows.m_NearPlane", kAnimationBindFloat, &GetLightShadowNearPlane, &SetLightShadowNearPlane},
-        {"m_SpotAngle", kAnimationBindFloat, &GetLightSpotAngle, &SetLightSpotAngle},
-        {"m_ColorTemperature", kAnimationBindFloat, &GetLightColorTemperature, &SetLightColorTemperature},
+        {"m_Color.r", kFloat, &GetLightColorChannel<0>, &SetLightColorChannel<0>},
+        {"m_Color.g", kFloat, &GetLightColorChannel<1>, &SetLightColorChannel<1>},
+        {"m_Color.b", kFloat, &GetLightColorChannel<2>, &SetLightColorChannel<2>},
+        {"m_Color.a", kFloat, &GetLightColorChannel<3>, &SetLightColorChannel<3>},
+        {"m_CookieSize", kFloat, &GetLightCookieSize, &SetLightCookieSize},
+        {"m_DrawHalo", kBool, &GetLightDrawHalo, &SetLightDrawHalo},
+        {"m_Intensity", kFloat, &GetLightIntensity, &SetLightIntensity},
+        {"m_Range", kFloat, &GetLightRange, &SetLightRange},
+        {"m_Shadows.m_Strength", kFloat, &GetLightShadowStrength, &SetLightShadowStrength},
+        {"m_Shadows.m_Bias", kFloat, &GetLightShadowBias, &SetLightShadowBias},
+        {"m_Shadows.m_NormalBias", kFloat, &GetLightShadowNormalBias, &SetLightShadowNormalBias},
+        {"m_Shadows.m_NearPlane", kFloat, &GetLightShadowNearPlane, &SetLightShadowNearPlane},
+        {"m_SpotAngle", kFloat, &GetLightSpotAngle, &SetLightSpotAngle},
+        {"m_ColorTemperature", kFloat, &GetLightColorTemperature, &SetLightColorTemperature},
     };
     for (const Property& p : kLightProperties)
-        table.AddProperty(p.path, p.valueType, p.getter, p.setter, 0);
+        table.AddProperty(p.path, GetMessageParameterType(p.valueType), p.getter, p.setter, 0);
 }
 } // namespace
 

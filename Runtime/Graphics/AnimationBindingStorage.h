@@ -17,7 +17,8 @@ void DeleteAnimationBinding(Binding*& binding)
 {
     if (!binding)
         return;
-    binding->~Binding();
+    // The binding's own destructor: the binding interface has no virtual one.
+    binding->Binding::~Binding();
     FreeMemory(binding, kMemAnimation);
     binding = nullptr;
 }

@@ -1,4 +1,5 @@
 #include "Runtime/Graphics/LineParametersAnimationBinding.h"
+#include "Runtime/BaseClasses/MessageParameterTypes.h"
 #include "Runtime/Core/Animation/AnimationBinding.h"
 #include "Runtime/Graphics/AnimationBindingStorage.h"
 #include "Runtime/Graphics/LineParameters.h"
@@ -32,7 +33,7 @@ template <class LineKind>
 void RegisterWidthMultiplierBinding(LinePropertyTable*& binding, int32_t kind)
 {
     RegisterClassAnimationBinding(binding, LineKind::GetClassType(), kind, kLineBindingSource, __LINE__, [](LinePropertyTable& table) {
-        table.AddProperty("m_Parameters.widthMultiplier", kAnimationBindFloat, &GetWidthMultiplier<LineKind>, &SetWidthMultiplier<LineKind>, 0);
+        table.AddProperty("m_Parameters.widthMultiplier", GetMessageParameterType(kMessageParameterFloat), &GetWidthMultiplier<LineKind>, &SetWidthMultiplier<LineKind>, 0);
     });
 }
 } // namespace

@@ -1,6 +1,7 @@
 #include "Runtime/Graphics/RendererAnimationBinding.h"
 #include <climits>
 #include <cstring>
+#include "Runtime/BaseClasses/MessageParameterTypes.h"
 #include "Runtime/Core/Animation/AnimationBinding.h"
 #include "Runtime/Graphics/AnimationBindingStorage.h"
 #include "Runtime/Graphics/Renderer.h"
@@ -31,36 +32,44 @@ float MaterialCurveComponentOf(const Vector4f& v, uint32_t component)
     return components[component & 3u];
 }
 
-Renderer* RendererOfCurve(const BoundCurve& curve)
+Renderer* RendererOfCurve(const BoundCurveTarget& curve)
 {
-    Object* const target = curve.targetObject;
+    Object* const target = curve.m_TargetObject;
     return target && target->Is<Renderer>() ? static_cast<Renderer*>(target) : nullptr;
 }
 
-// Material slots as object-reference curves; bindIndex is the slot.
+// The curve word a bound target keeps.
+uint32_t CurveWord(const BoundCurveTarget& curve)
+{
+    return static_cast<uint32_t>(curve.GetTargetIndex());
+}
+
+// Material slots as object-reference curves; the attribute and the bound
+// index are the slot.
 class RendererSlotBinding : public IAnimationBinding
 {
 public:
-    float GetFloatValue(const BoundCurve&) const override { return 0.0f; }
-    void SetFloatValue(const BoundCurve&, float) const override {}
-    void SetObjectReferenceValue(const BoundCurve& curve, int32_t instanceID) const override
+    float GetFloatValue(const BoundCurveTarget&) const override { return 0.0f; }
+    void SetFloatValue(const BoundCurveTarget&, float) const override {}
+    void SetPPtrValue(const BoundCurveTarget& curve, int32_t instanceID) const override
     {
         Renderer* const renderer = RendererOfCurve(curve);
-        if (renderer && curve.bindIndex < static_cast<uint32_t>(renderer->GetMaterialCount()))
-            renderer->SetMaterial(instanceID, static_cast<int32_t>(curve.bindIndex));
+        if (renderer && curve.GetTargetIndex() < static_cast<uint32_t>(renderer->GetMaterialCount()))
+            renderer->SetMaterial(instanceID, static_cast<int32_t>(curve.GetTargetIndex()));
     }
-    int32_t GetObjectReferenceValue(const BoundCurve& curve) const override
+    int32_t GetPPtrValue(const BoundCurveTarget& curve) const override
     {
         const Renderer* const renderer = RendererOfCurve(curve);
-        if (!renderer || curve.bindIndex >= static_cast<uint32_t>(renderer->GetMaterialCount()))
+        if (!renderer || curve.GetTargetIndex() >= static_cast<uint32_t>(renderer->GetMaterialCount()))
             return 0;
-        return renderer->GetMaterial(static_cast<int32_t>(curve.bindIndex));
+        return renderer->GetMaterial(static_cast<int32_t>(curve.GetTargetIndex()));
     }
     // Only "m_Materials.Array.data[" + decimal digits + "]" binds, and only
     // for object-reference curves.
-    bool GenerateBinding(const char* path, bool isObjectReference, GenericBinding& out) const override
+    bool GenerateBinding(const core::string& attribute, bool isPPtrCurve, GenericBinding& out) const override
     {
-        if (!isObjectReference || !path)
+        const char* const path = attribute.c_str();
+        if (!isPPtrCurve)
             return false;
         const size_t prefixLength = sizeof(kMaterialSlotPrefix) - 1;
         if (std::strncmp(path, kMaterialSlotPrefix, prefixLength) != 0)
@@ -77,14 +86,18 @@ public:
         }
         if (*digit != ']')
             return false;
-        out.pathHash = ComputeAnimationPathHash(path);
-        out.bindIndex = slot;
-        out.flags = 0;
+        out.attribute = slot;
         return true;
     }
-    int32_t GetBindingValueType(const GenericBinding&) const override { return kAnimationBindObjectReference; }
-    core::string CurveAttributeToPropertyPath(const GenericBinding&) const override { return core::string(); }
-    core::string PropertyPathToCurveAttribute(const char*) const override { return core::string(); }
+    const Type* BindValue(Object&, const GenericBinding& binding, BoundCurveTarget& out) const override
+    {
+        if (!binding.isPPtrCurve)
+            return nullptr;
+        out.SetTargetIndex(binding.attribute);
+        return Material::GetClassType();
+    }
+    core::string GetPropertyPathName(const GenericBinding&) const override { return core::string(); }
+    core::string GetCurveAttributeName(const GenericBinding&) const override { return core::string(); }
 };
 
 bool MaterialCurveSuffix(char suffix, uint32_t& kind, uint32_t& component)
@@ -103,19 +116,21 @@ bool MaterialCurveSuffix(char suffix, uint32_t& kind, uint32_t& component)
     return false;
 }
 
-// Material property values as float curves; bindIndex is the curve word
-// with the interned property id in its name bits.
+// Material property values as float curves. The attribute is the curve
+// word with the 28-bit hash of the property name in its name bits; binding
+// puts the interned property id there.
 class RendererMaterialBinding : public IAnimationBinding
 {
 public:
-    float GetFloatValue(const BoundCurve& curve) const override
+    float GetFloatValue(const BoundCurveTarget& curve) const override
     {
         const Renderer* const renderer = RendererOfCurve(curve);
-        const uint32_t kind = MaterialCurveKind(curve.bindIndex);
+        const uint32_t word = CurveWord(curve);
+        const uint32_t kind = MaterialCurveKind(word);
         if (!renderer || kind > kMaterialCurveFloat)
             return 0.0f;
-        const ShaderPropertyID id{static_cast<int32_t>(curve.bindIndex & kMaterialCurveNameMask)};
-        const uint32_t component = MaterialCurveComponent(curve.bindIndex);
+        const ShaderPropertyID id{static_cast<int32_t>(word & kMaterialCurveNameMask)};
+        const uint32_t component = MaterialCurveComponent(word);
         float value = 0.0f;
         const ShaderPropertySheet* const sheet = renderer->GetCustomProperties();
         if (sheet && sheet->GetPropertyCount() > 0 && ReadSheet(*sheet, id, kind, component, value))
@@ -129,7 +144,7 @@ public:
         }
         return 0.0f;
     }
-    void SetFloatValue(const BoundCurve& curve, float value) const override
+    void SetFloatValue(const BoundCurveTarget& curve, float value) const override
     {
         Renderer* const renderer = RendererOfCurve(curve);
         if (!renderer)
@@ -137,9 +152,10 @@ public:
         ShaderPropertySheet* const sheet = renderer->GetCustomPropertiesForWriting();
         if (!sheet)
             return;
-        const ShaderPropertyID id{static_cast<int32_t>(curve.bindIndex & kMaterialCurveNameMask)};
-        const uint32_t kind = MaterialCurveKind(curve.bindIndex);
-        const uint32_t component = MaterialCurveComponent(curve.bindIndex);
+        const uint32_t word = CurveWord(curve);
+        const ShaderPropertyID id{static_cast<int32_t>(word & kMaterialCurveNameMask)};
+        const uint32_t kind = MaterialCurveKind(word);
+        const uint32_t component = MaterialCurveComponent(word);
         const Vector4f zero(0.0f, 0.0f, 0.0f, 0.0f);
         if (kind == kMaterialCurveVector)
             sheet->SetVectorComponent(id, static_cast<int32_t>(component), zero, 0, value);
@@ -151,14 +167,15 @@ public:
         if (component == kMaterialCurveEmissionComponent && id.index == gRendererEmissionColorName.index)
             ForwardEmission(*renderer, *sheet, id);
     }
-    void SetObjectReferenceValue(const BoundCurve&, int32_t) const override {}
-    int32_t GetObjectReferenceValue(const BoundCurve&) const override { return 0; }
+    void SetPPtrValue(const BoundCurveTarget&, int32_t) const override {}
+    int32_t GetPPtrValue(const BoundCurveTarget&) const override { return 0; }
     // "material." + name binds a float; a one-letter suffix after the first
     // "." picks a colour (rgba) or vector (xyzw) component. Built-in names
     // cannot be held in the 28 name bits and do not bind.
-    bool GenerateBinding(const char* path, bool isObjectReference, GenericBinding& out) const override
+    bool GenerateBinding(const core::string& attribute, bool isPPtrCurve, GenericBinding& out) const override
     {
-        if (isObjectReference || !path)
+        const char* const path = attribute.c_str();
+        if (isPPtrCurve)
             return false;
         const size_t prefixLength = sizeof(kMaterialPropertyPrefix) - 1;
         if (std::strncmp(path, kMaterialPropertyPrefix, prefixLength) != 0)
@@ -175,14 +192,23 @@ public:
         if (!interned.IsValid() || interned.IsBuiltin() || static_cast<uint32_t>(interned.index) > kMaterialCurveNameMask)
             return false;
         const uint32_t high = (kind << 30) | (component << 28);
-        out.pathHash = ComputePropertyNameHash(name.c_str()) | high;
-        out.bindIndex = static_cast<uint32_t>(interned.index) | high;
-        out.flags = 0;
+        out.attribute = ComputePropertyNameHash(name.c_str()) | high;
         return true;
     }
-    int32_t GetBindingValueType(const GenericBinding&) const override { return kAnimationBindFloat; }
-    core::string CurveAttributeToPropertyPath(const GenericBinding&) const override { return core::string(); }
-    core::string PropertyPathToCurveAttribute(const char*) const override { return core::string(); }
+    // The interned name of the attribute's hash; a name nobody interned does not bind.
+    const Type* BindValue(Object&, const GenericBinding& binding, BoundCurveTarget& out) const override
+    {
+        if (binding.isPPtrCurve)
+            return nullptr;
+        FastPropertyName name;
+        FindPropertyNameByHash(name, binding.attribute & kMaterialCurveNameMask);
+        if (!name.IsValid() || name.IsBuiltin() || static_cast<uint32_t>(name.index) > kMaterialCurveNameMask)
+            return nullptr;
+        out.SetTargetIndex(static_cast<uint32_t>(name.index) | (binding.attribute & ~kMaterialCurveNameMask));
+        return GetMessageParameterType(kMessageParameterFloat);
+    }
+    core::string GetPropertyPathName(const GenericBinding&) const override { return core::string(); }
+    core::string GetCurveAttributeName(const GenericBinding&) const override { return core::string(); }
 
 private:
     static bool ReadSheet(const ShaderPropertySheet& sheet, ShaderPropertyID id, uint32_t kind, uint32_t component, float& out)
@@ -274,9 +300,9 @@ void RegisterRendererAnimationBindings()
                                   [](RendererMaterialBinding&) {});
     RegisterClassAnimationBinding(gRendererPropertyBinding, type, kRendererPropertyBindingKind, kRendererBindingSource, __LINE__,
                                   [](RendererPropertyTable& table) {
-                                      table.AddProperty("m_ReceiveShadows", kAnimationBindBool, &GetRendererReceiveShadows,
-                                                        &SetRendererReceiveShadows, 0);
-                                      table.AddProperty("m_SortingOrder", kAnimationBindInt, &GetRendererSortingOrder,
+                                      table.AddProperty("m_ReceiveShadows", GetMessageParameterType(kMessageParameterBool),
+                                                        &GetRendererReceiveShadows, &SetRendererReceiveShadows, 0);
+                                      table.AddProperty("m_SortingOrder", GetMessageParameterType(kMessageParameterInt), &GetRendererSortingOrder,
                                                         &SetRendererSortingOrder, 1);
                                   });
 }

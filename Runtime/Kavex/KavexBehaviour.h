@@ -10,6 +10,7 @@
 #include "Runtime/Kavex/ManagedKavexBehaviourRef.h"
 
 class AudioCustomFilter;
+class GameObject;
 class KavexScript;
 struct Coroutine;
 struct GUIStateBlock;
@@ -101,6 +102,9 @@ public:
     // As above with the exception logged; an enumerator result starts a
     // coroutine, whose record is returned while it is pending.
     Coroutine* CallMethodOrCoroutine(ScriptingMethodPtr method, ScriptingObjectPtr argument);
+    // What a script method called from outside returned: a coroutine of the
+    // behaviour when the method returns an enumerator, else nothing.
+    static void HandleCoroutineReturnValue(KavexBehaviour& behaviour, ScriptingMethodPtr method, ScriptingObjectPtr returnValue);
 
     // Coroutines (Runtime/Kavex/CoroutineBehaviour.cpp). The starts return
     // the QuarnEngine.Coroutine wrapper, null when the coroutine did not
@@ -163,3 +167,8 @@ private:
     int32_t m_GUITargetMask = 1;
     AudioCustomFilter* m_AudioCustomFilter = nullptr;
 };
+
+// The game object's first component of the type (or derived from it); for
+// script components the first one whose script is the given script, null
+// without a script.
+Component* QueryComponentByTypeAndScript(const GameObject& gameObject, const Type* type, const KavexScript* script);

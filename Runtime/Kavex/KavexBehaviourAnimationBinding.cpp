@@ -1,8 +1,8 @@
 #include "Runtime/Kavex/KavexBehaviourAnimationBinding.h"
-#include <cstring>
 #include <new>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/Component.h"
+#include "Runtime/BaseClasses/MessageParameterTypes.h"
 #include "Runtime/Core/Animation/AnimationBinding.h"
 #include "Runtime/Core/Animation/KinoraAnimation.h"
 #include "Runtime/Kavex/KavexBehaviour.h"
@@ -16,39 +16,42 @@ constexpr float kEnabledThreshold = 0.001f;
 constexpr size_t kBindingAlignment = 16;
 
 // Targets that are not components (a stale or foreign binding) are left alone.
-Component* TargetComponent(const BoundCurve& bind)
+Component* TargetComponent(const BoundCurveTarget& target)
 {
-    Object* target = bind.targetObject;
-    return target && target->Is<Component>() ? static_cast<Component*>(target) : nullptr;
+    Object* object = target.m_TargetObject;
+    return object && object->Is<Component>() ? static_cast<Component*>(object) : nullptr;
 }
 
 class KavexBehaviourPropertyBinding final : public IAnimationBinding
 {
 public:
-    float GetFloatValue(const BoundCurve& bind) const override
+    float GetFloatValue(const BoundCurveTarget& target) const override
     {
-        const Component* component = TargetComponent(bind);
+        const Component* component = TargetComponent(target);
         return component && component->GetEnabled() ? 1.0f : 0.0f;
     }
-    void SetFloatValue(const BoundCurve& bind, float value) const override
+    void SetFloatValue(const BoundCurveTarget& target, float value) const override
     {
-        if (Component* component = TargetComponent(bind))
+        if (Component* component = TargetComponent(target))
             component->SetEnabled(value > kEnabledThreshold || value < -kEnabledThreshold);
     }
-    void SetObjectReferenceValue(const BoundCurve&, int32_t) const override {}
-    int32_t GetObjectReferenceValue(const BoundCurve&) const override { return 0; }
-    bool GenerateBinding(const char* path, bool isObjectReference, GenericBinding& outBinding) const override
+    void SetPPtrValue(const BoundCurveTarget&, int32_t) const override {}
+    int32_t GetPPtrValue(const BoundCurveTarget&) const override { return 0; }
+    bool GenerateBinding(const core::string& attribute, bool isPPtrCurve, GenericBinding& out) const override
     {
-        if (isObjectReference || !path || std::strcmp(path, kEnabledAttribute) != 0)
+        if (isPPtrCurve || attribute != kEnabledAttribute)
             return false;
-        outBinding.pathHash = ComputeAnimationPathHash(path);
-        outBinding.bindIndex = 0;
-        outBinding.flags = 0;
+        out.attribute = ComputeAnimationPathHash(attribute);
         return true;
     }
-    int32_t GetBindingValueType(const GenericBinding&) const override { return kAnimationBindBool; }
-    core::string CurveAttributeToPropertyPath(const GenericBinding&) const override { return core::string(); }
-    core::string PropertyPathToCurveAttribute(const char*) const override { return core::string(); }
+    const Type* BindValue(Object&, const GenericBinding& binding, BoundCurveTarget&) const override
+    {
+        if (binding.isPPtrCurve || binding.attribute != ComputeAnimationPathHash(kEnabledAttribute))
+            return nullptr;
+        return GetMessageParameterType(kMessageParameterBool);
+    }
+    core::string GetPropertyPathName(const GenericBinding&) const override { return core::string(); }
+    core::string GetCurveAttributeName(const GenericBinding&) const override { return core::string(); }
 };
 
 KavexBehaviourPropertyBinding* gBinding = nullptr;

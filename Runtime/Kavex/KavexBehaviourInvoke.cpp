@@ -1,12 +1,14 @@
 // Calls into a script component's instance by method: calls by name with one
 // converted argument, calls that may start a coroutine, and engine messages.
 #include <cstring>
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/BaseClasses/MessageParameterTypes.h"
 #include "Runtime/Kavex/CollisionMessageArgument.h"
 #include "Runtime/Kavex/Coroutine.h"
 #include "Runtime/Kavex/KavexBehaviour.h"
+#include "Runtime/Kavex/KavexScript.h"
 #include "Runtime/Kavex/KavexScriptCache.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
@@ -213,6 +215,12 @@ Coroutine* KavexBehaviour::CallMethodOrCoroutine(ScriptingMethodPtr method, Scri
     return StartKavexCoroutine(*this, result, method);
 }
 
+void KavexBehaviour::HandleCoroutineReturnValue(KavexBehaviour& behaviour, ScriptingMethodPtr method, ScriptingObjectPtr returnValue)
+{
+    if (returnValue && method && ReturnsEnumerator(method))
+        StartKavexCoroutine(behaviour, returnValue, method);
+}
+
 bool KavexBehaviour::CanHandleNotifyMessage(Object* receiver, int32_t messageID, MessageData&)
 {
     const KavexBehaviour* behaviour = static_cast<const KavexBehaviour*>(receiver);
@@ -245,4 +253,23 @@ void KavexBehaviour::HandleNotifyMessage(Object* receiver, int32_t messageID, Me
     ScriptingObjectPtr result = invocation.InvokeChecked(&exception);
     if (result && !exception && ReturnsEnumerator(method))
         StartKavexCoroutine(*behaviour, result, method);
+}
+
+Component* QueryComponentByTypeAndScript(const GameObject& gameObject, const Type* type, const KavexScript* script)
+{
+    if (type != KavexBehaviour::GetClassType())
+        return gameObject.QueryComponentByType(type);
+    if (!script)
+        return nullptr;
+    const int32_t scriptID = script->GetInstanceID();
+    for (int32_t i = 0; i < gameObject.GetComponentCount(); ++i)
+    {
+        const ComponentPair& pair = gameObject.GetComponentPairAtIndex(i);
+        if (!Type::IsDerivedFromRuntimeIndex(pair.typeIndex, type))
+            continue;
+        KavexBehaviour* behaviour = static_cast<KavexBehaviour*>(pair.component);
+        if (behaviour->GetScriptRef().GetScriptInstanceID() == scriptID)
+            return behaviour;
+    }
+    return nullptr;
 }

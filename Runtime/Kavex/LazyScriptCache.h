@@ -13,3 +13,12 @@ ScriptingMethodPtr FindMethod(ScriptingClassPtr klass, const char* methodName);
 void Clear();
 size_t GetEntryCount();
 } // namespace LazyScriptCache
+
+namespace Scripting
+{
+// The cached lookup under the scripting layer's name.
+inline ScriptingMethodPtr FindMethodCached(ScriptingClassPtr klass, const char* name)
+{
+    return LazyScriptCache::FindMethod(klass, name);
+}
+} // namespace Scripting

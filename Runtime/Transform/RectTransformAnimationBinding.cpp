@@ -1,6 +1,7 @@
 #include "Runtime/Transform/RectTransformAnimationBinding.h"
 #include <new>
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/BaseClasses/MessageParameterTypes.h"
 #include "Runtime/Core/Animation/AnimationBinding.h"
 #include "Runtime/Core/Animation/KinoraAnimation.h"
 #include "Runtime/Transform/RectTransform.h"
@@ -57,17 +58,20 @@ public:
     explicit RectTransformPropertyBinding(PropertyTable* table) : m_Table(table) {}
     PropertyTable* GetTable() const { return m_Table; }
 
-    float GetFloatValue(const BoundCurve& bind) const override { return m_Table->GetFloatValue(bind); }
-    void SetFloatValue(const BoundCurve& bind, float value) const override { m_Table->SetFloatValue(bind, value); }
-    void SetObjectReferenceValue(const BoundCurve&, int32_t) const override {}
-    int32_t GetObjectReferenceValue(const BoundCurve&) const override { return 0; }
-    bool GenerateBinding(const char* path, bool isObjectReference, GenericBinding& outBinding) const override
+    float GetFloatValue(const BoundCurveTarget& target) const override { return m_Table->GetFloatValue(target); }
+    void SetFloatValue(const BoundCurveTarget& target, float value) const override { m_Table->SetFloatValue(target, value); }
+    void SetPPtrValue(const BoundCurveTarget&, int32_t) const override {}
+    int32_t GetPPtrValue(const BoundCurveTarget&) const override { return 0; }
+    bool GenerateBinding(const core::string& attribute, bool isPPtrCurve, GenericBinding& out) const override
     {
-        return m_Table->GenerateBinding(path, isObjectReference, outBinding);
+        return m_Table->GenerateBinding(attribute, isPPtrCurve, out);
     }
-    int32_t GetBindingValueType(const GenericBinding& binding) const override { return m_Table->GetBindingValueType(binding); }
-    core::string CurveAttributeToPropertyPath(const GenericBinding&) const override { return core::string(); }
-    core::string PropertyPathToCurveAttribute(const char*) const override { return core::string(); }
+    const Type* BindValue(Object& target, const GenericBinding& binding, BoundCurveTarget& out) const override
+    {
+        return m_Table->BindValue(target, binding, out);
+    }
+    core::string GetPropertyPathName(const GenericBinding&) const override { return core::string(); }
+    core::string GetCurveAttributeName(const GenericBinding&) const override { return core::string(); }
 
 private:
     PropertyTable* m_Table;
@@ -97,7 +101,7 @@ void AddProperties(PropertyTable& table)
         {"m_Pivot.y", &GetPivotY, &SetPivotY},
     };
     for (const Property& p : kProperties)
-        table.AddProperty(p.path, kAnimationBindFloat, p.getter, p.setter, 0);
+        table.AddProperty(p.path, GetMessageParameterType(kMessageParameterFloat), p.getter, p.setter, 0);
 }
 }
 

@@ -118,3 +118,13 @@ inline void WriteFuzzedObjectBack(Object& object)
     object.VirtualTransfer(writer);
     writer.CompleteWriting();
 }
+
+// Writes a record (not an object) read by a target back out.
+template <class T>
+void WriteFuzzedRecordBack(T& record)
+{
+    dynamic_array<uint8_t> written(kMemTempAlloc);
+    BinaryWriteTransfer writer(0, written);
+    writer.TransferRoot(record, "Base");
+    writer.CompleteWriting();
+}

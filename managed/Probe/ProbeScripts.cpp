@@ -451,6 +451,31 @@ KX_CLASS(kProbeImage, "QuarnProbe", "PointerEventProbe", PointerEventProbe, Prob
     KX_METHOD(Update)
 KX_END()
 
+// Prints "clicked" each time the listener it adds to the button's click event runs.
+struct ButtonClickProbe : Probe
+{
+    QuarnEngine::GameObject* button;
+
+    void Start()
+    {
+        auto* control = QuarnEngine::GetComponent<QuarnEngine::UI::Button>(button);
+        if (!control)
+            return WriteLine("no button");
+        const KavexMethod* method = QuarnEngine::CoreFindDeclaredMethod(gKavexClassSlot<ButtonClickProbe>, "OnClicked", 0);
+        System::Delegate* call = QuarnEngine::Events::EventsCreateDelegate(gKavexClassSlot<QuarnEngine::Events::QuarnActionOf<>>, this, method);
+        control->get_onClick()->AddListener(static_cast<QuarnEngine::Events::QuarnActionOf<>*>(call));
+    }
+    void OnClicked() { WriteLine("clicked"); }
+    void Update() {}
+};
+
+KX_CLASS(kProbeImage, "QuarnProbe", "ButtonClickProbe", ButtonClickProbe, Probe)
+    kx.Field("button", &Self::button);
+    KX_METHOD(Start)
+    KX_METHOD(OnClicked)
+    KX_METHOD(Update)
+KX_END()
+
 // The pointer events and the drag events.
 struct DragEventProbe : PointerEventProbe
 {

@@ -71,31 +71,12 @@ const char* const kMaskPixelObjects = R"(
     {"id": 53, "class": "KavexBehaviour", "fields": {"m_GameObject": {"ref": 50}, "m_Enabled": 1,
         "m_Script": {"file": "globalgamemanagers.assets", "ref": 40}, "m_Color": {"r": 0, "g": 1, "b": 0, "a": 1}}})";
 
-// The game's UI shader with the stencil state the stencil copies set: the
-// stencil reference, operation, compare function, masks and colour mask are
-// properties.
-std::string StencilUIShaderSource()
-{
-    std::string text = GameShaderSource("UI-Default.shader.json");
-    const std::string properties = "\"properties\": [";
-    const std::string state = "\"state\": {";
-    const size_t p = text.find(properties), s = text.find(state);
-    if (p == std::string::npos || s == std::string::npos)
-        return "";
-    text.insert(s + state.size(), R"("stencilRef": "_StencilRef", "stencilComp": "_StencilCompare", "stencilPass": "_StencilOperation",
-        "stencilReadMask": "_StencilReadMask", "stencilWriteMask": "_StencilWriteMask", "colorMask": "_ColorWriteMask", )");
-    text.insert(p + properties.size(), R"({"name": "_StencilCompare", "type": "Float", "default": 8},
-        {"name": "_StencilRef", "type": "Float", "default": 0}, {"name": "_StencilOperation", "type": "Float", "default": 0},
-        {"name": "_StencilWriteMask", "type": "Float", "default": 255}, {"name": "_StencilReadMask", "type": "Float", "default": 255},
-        {"name": "_ColorWriteMask", "type": "Float", "default": 15}, {"name": "_UseAlphaClip", "type": "Float", "default": 0}, )");
-    return text;
-}
-
 using MaskPixelTest = ContentScenePixelTest;
 
 TEST_F(MaskPixelTest, EachImageShowsOnlyInsideItsMasksRect)
 {
-    const std::string uiShader = StencilUIShaderSource();
+    // The game's own UI shader takes the stencil state the masks set.
+    const std::string uiShader = GameShaderSource("UI-Default.shader.json");
     ASSERT_FALSE(uiShader.empty());
     const std::string data = BuildScene(OverlayCanvasSceneSources(kMaskPixelManagers, kMaskPixelAssets, R"({"ref": 21}, {"ref": 41})", kMaskPixelObjects, uiShader));
     PNGPicture picture;

@@ -2,7 +2,8 @@
 // a dropdown of "A", "B", "C" and a button carrying an event trigger on an
 // overlay canvas with a graphic raycaster; scripted taps and the on-screen
 // keyboard edit the field, open, choose from and dismiss the dropdown's list
-// and click the button, and the last screenshot shows the typed text.
+// (its items shown through its viewport's mask) and click the button, and the
+// last screenshot shows the typed text.
 #include <algorithm>
 #include <chrono>
 #include <sstream>
@@ -195,26 +196,23 @@ TEST_F(UIControlsPlayerTest, TapsAndTheKeyboardEditTheFieldChooseFromTheDropdown
     EXPECT_EQ(placeholderPixels, 0u);
 }
 
-TEST_F(UIControlsPlayerTest, TheOpenListShowsTheTemplatesWhiteAndLeavesNoPixelsOnceAnItemIsChosen)
+TEST_F(UIControlsPlayerTest, TheOpenListShowsItsItemsThroughItsMaskAndLeavesNoPixelsOnceAnItemIsChosen)
 {
     const std::string data = BuildControlsScene();
     const PlayerChildRun layout = PlayScript(data, 12, "4 tap 0 333.5 87.5\n");
     ASSERT_EQ(layout.status, 0) << layout.output << layout.errors;
     const PixelRect dropdown = RectNamed(layout.output, "dropdown"), list = RectNamed(layout.output, "list");
-    const PixelRect item = RectNamed(layout.output, "item");
+    const PixelRect second = RectNamed(layout.output, "item");
     ASSERT_GT(list.top, list.bottom) << layout.output;
-    ASSERT_GT(list.right, item.right + 4) << "the list keeps a margin beside its items";
+    ASSERT_EQ(second.top - second.bottom, 20) << "items 20 pixels high";
 
-    // The template alone covers the margin right of the items; once chosen, the list's rect below
-    // the dropdown is the clear colour.
-    const PixelRect margin{item.right + 1, list.bottom + 1, list.right - 1, std::min(list.top, dropdown.bottom) - 1};
     const PixelRect below{list.left, list.bottom, list.right, std::min(list.top, dropdown.bottom)};
     const std::string open = m_Root + "/open.png", chosen = m_Root + "/chosen.png";
     const PlayerChildRun opened = PlayScript(data, 18, "3 tap 0 " + dropdown.TapPoint() + "\n", 16, open);
     ASSERT_EQ(opened.status, 0) << opened.output << opened.errors;
     std::ostringstream script;
     script << "3 tap 0 " << dropdown.TapPoint() << "\n"
-           << "16 tap 0 " << item.TapPoint() << "\n";
+           << "16 tap 0 " << second.TapPoint() << "\n";
     const PlayerChildRun closed = PlayScript(data, 34, script.str(), 32, chosen);
     ASSERT_EQ(closed.status, 0) << closed.output << closed.errors;
     EXPECT_EQ(ProbeLines(closed.output, "Canvas", "value"), (std::vector<std::string>{"1"})) << closed.output;
@@ -222,8 +220,24 @@ TEST_F(UIControlsPlayerTest, TheOpenListShowsTheTemplatesWhiteAndLeavesNoPixelsO
     PNGPicture openShot, chosenShot;
     ASSERT_NO_FATAL_FAILURE(ReadShot(open, openShot));
     ASSERT_NO_FATAL_FAILURE(ReadShot(chosen, chosenShot));
-    const size_t marginPixels = size_t(margin.right - margin.left) * size_t(margin.top - margin.bottom);
-    EXPECT_EQ(CountPixels(openShot, margin, [](uint8_t value) { return value >= 253; }), marginPixels) << "the template's white";
+    // The rows "A", "B", "C" from the top: each its background (the chosen
+    // "A" tinted as selected, with its checkmark at the left) and its label's
+    // dark pixels 20 to 40 pixels in.
+    struct Row
+    {
+        const char* label;
+        int offset;
+        uint8_t background;
+    } const rows[] = {{"A", 20, 235}, {"B", 0, 245}, {"C", -20, 245}};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.label);
+        const int bottom = second.bottom + row.offset, middle = bottom + 10;
+        EXPECT_EQ(PixelUp(openShot, second.right - 4, middle)[0], row.background);
+        const PixelRect label{second.left + 20, bottom + 2, second.left + 40, bottom + 18};
+        EXPECT_GT(CountPixels(openShot, label, [](uint8_t value) { return value < 128; }), 10u) << "the label's strokes";
+    }
+    EXPECT_EQ(PixelUp(openShot, second.left + 10, second.bottom + 30)[0], 255) << "the chosen item's checkmark";
     EXPECT_EQ(CountPixels(chosenShot, below, [](uint8_t value) { return value > 60; }), 0u) << "no list pixels";
 }
 

@@ -108,7 +108,11 @@ TEST_F(VideoPlayerTest, AFilePlaysIntoTexturesOfTheFrameThePlayersTimeSelects)
     const intptr_t texture = m_Player.CurFrameTexture();
     ASSERT_NE(texture, 0);
     EXPECT_EQ(FrameOfTexture(texture), 4);
+    ASSERT_NE(m_Player.GetVideoOutput(), nullptr);
+    const uint64_t reads = m_Player.GetVideoOutput()->GetCopyCount();
+    EXPECT_EQ(reads, 5u) << "the frames of 0 to 0.4 s";
     EXPECT_EQ(m_Player.CurFrameTexture(), texture) << "the same time answers the same texture";
+    EXPECT_EQ(m_Player.GetVideoOutput()->GetCopyCount(), reads) << "without reading a frame";
     EXPECT_EQ(FrameOfTexture(texture), 4);
 
     m_Player.AdvanceClock(0.3);

@@ -1,5 +1,6 @@
 #include "tools/ContentBuilder/ContentBuilder.h"
 #include "Modules/Audio/Public/AudioClip.h"
+#include "Modules/Audio/Public/AudioSource.h"
 #include "Modules/Audio/Public/mixer/AudioMixer.h"
 #include "Modules/ParticleSystem/ParticleSystemRenderer.h"
 #include "Modules/TextRendering/Public/Font.h"
@@ -74,6 +75,10 @@ public:
         // The build settings name the engine that made the build.
         if (object->Is<BuildSettings>())
             static_cast<BuildSettings*>(object)->SetVersion(kQuarnVersionText);
+        // A source starts from its stored defaults, as one added in an
+        // editor does: curves and rolloff the content does not set are those.
+        if (object->Is<AudioSource>())
+            object->Reset();
         m_Objects.push_back(object);
         m_Places[object->GetInstanceID()] = {file, pathID};
         m_ByPlace[{file, pathID}] = object;

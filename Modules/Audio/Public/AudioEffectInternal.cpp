@@ -348,6 +348,11 @@ void AudioEffectInternal::GetEffectsWithFlags(dynamic_array<AudioEffectInternal*
             out.push_back(effects[i]);
 }
 
+uint32_t GetAudioEffectDefinitionFlags(const AudioEffectState& state)
+{
+    return state.description ? state.description->definition.flags : 0;
+}
+
 void RegisterAudioEffectDefinitionLister(AudioEffectDefinitionLister lister)
 {
     dynamic_array<AudioEffectDefinitionLister>& listers = AudioEffectBridge::Listers();

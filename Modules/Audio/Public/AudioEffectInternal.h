@@ -46,6 +46,9 @@ private:
     AudioEffectDescription* m_Description;
 };
 
+// The flags of the definition a state was made from (a DSP's user data is its state).
+uint32_t GetAudioEffectDefinitionFlags(const AudioEffectState& state);
+
 // The native plug-ins that list effect definitions: each lister answers its
 // count and points at its array of definitions.
 using AudioEffectDefinitionLister = int32_t (*)(AudioEffectDefinition*** definitions);

@@ -5,6 +5,7 @@
 // libraries and must not change.
 #include <cstddef>
 #include <cstdint>
+#include "Runtime/Utilities/dynamic_array.h"
 
 struct AudioEffectState;
 
@@ -13,6 +14,9 @@ enum : uint32_t
     kAudioEffectFlagSideChainTarget = 1u << 0,
     kAudioEffectFlagSpatializer = 1u << 1,
     kAudioEffectFlagAmbisonicDecoder = 1u << 2,
+    // The spatializer attenuates by distance itself: the source's voices keep
+    // their volume and the distance gain only ranks them for virtualisation.
+    kAudioEffectFlagAppliesDistanceAttenuation = 1u << 3,
     kAudioEffectFlagWantsListenerData = 1u << 4,
 };
 // State flags: bits 0-1 come from the host state, bit 3 marks a side-chain target.
@@ -71,13 +75,46 @@ static_assert(sizeof(AudioEffectDefinition) == 136);
 static_assert(offsetof(AudioEffectDefinition, name) == 32 && offsetof(AudioEffectDefinition, create) == 64);
 static_assert(offsetof(AudioEffectDefinition, getFloatBuffer) == 128);
 
+// A plug-in's own distance gain: given the gain the source computed, a
+// return of 0 makes *attenuationOut the gain used.
+using AudioDistanceAttenuationCallback = int32_t (*)(AudioEffectState* state, float distanceIn, float attenuationIn, float* attenuationOut);
+
 struct AudioSpatializerData
 {
     float listenerMatrix[16]; // column-major
     float sourceMatrix[16];
-    float perSource[8];
+    float spatialBlend;
+    float reverbZoneMix;
+    float spread; // degrees
+    float stereoPan;
+    AudioDistanceAttenuationCallback distanceAttenuationCallback; // null when the plug-in has none
+    float minDistance;
+    float maxDistance;
 };
 static_assert(sizeof(AudioSpatializerData) == 160);
+static_assert(offsetof(AudioSpatializerData, spatialBlend) == 128 && offsetof(AudioSpatializerData, distanceAttenuationCallback) == 144);
+static_assert(offsetof(AudioSpatializerData, maxDistance) == 156);
+
+// What an ambisonic decoder reads of the source it decodes for: the first
+// 152 bytes as in the spatializer data, then the output's channel count, the
+// source's volume (0 while it is muted) and the decoder's parameter values,
+// +infinity for a value the source has not set. Owned by the source.
+struct AmbisonicDecoderData
+{
+    float listenerMatrix[16];
+    float sourceMatrix[16];
+    float spatialBlend = 0.0f;
+    float reverbZoneMix = 0.0f;
+    float spread = 0.0f;
+    float stereoPan = 0.0f;
+    AudioDistanceAttenuationCallback distanceAttenuationCallback = nullptr;
+    int32_t ambisonicOutChannels = 0;
+    float volume = 1.0f;
+    dynamic_array<float> parameters{kMemDynamicArray};
+};
+static_assert(sizeof(AmbisonicDecoderData) == 192);
+static_assert(offsetof(AmbisonicDecoderData, distanceAttenuationCallback) == 144 && offsetof(AmbisonicDecoderData, ambisonicOutChannels) == 152);
+static_assert(offsetof(AmbisonicDecoderData, parameters) == 160);
 
 // The interface part of the state record; the engine's own fields follow it.
 struct AudioEffectStateInterface

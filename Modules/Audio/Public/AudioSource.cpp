@@ -68,6 +68,7 @@ AudioSource::~AudioSource()
 {
     m_ScheduleLink.Unlink();
     m_AudioLink.Unlink();
+    ReleaseAmbisonicData();
 }
 
 const Type* AudioSource::GetClassType()
@@ -222,11 +223,11 @@ void AudioSource::AwakeFromLoad(int32_t mode)
     else if (AudioManager* manager = GetAudioManagerPtr(); transform && manager && !manager->GetListeners().IsEmpty())
         UpdateParameterCache();
     AudioBehaviour::AwakeFromLoad(mode);
-    m_FiltersDirty = true;
+    MarkFiltersDirty();
 }
 
 void AudioSource::OnComponentsChanged()
 {
-    m_FiltersDirty = true;
+    MarkFiltersDirty();
     ApplyFilters();
 }

@@ -20,6 +20,9 @@ class AudioManager;
 class AudioMixerGroup;
 class KitChannelGroup;
 class KitDSP;
+class KitDSPConnection;
+struct AmbisonicDecoderData;
+struct AudioSpatializerData;
 
 // The base of the audio components.
 class AudioBehaviour : public Behaviour
@@ -58,6 +61,12 @@ public:
         int32_t reverbLevel;
         float dopplerPitch;
         float dopplerLevel;
+        // The source's local-to-world matrix and the first listener's (the
+        // source's own without a listener), column-major.
+        float sourceMatrix[16];
+        float listenerMatrix[16];
+        // Channels of the kit output's speaker mode.
+        int32_t speakerChannels;
         float attenuation;
         float volume;
         bool mute;
@@ -84,7 +93,7 @@ public:
     // negative: a delay of -time seconds. The voice starts at the next update.
     void Play(double time);
     // One more voice of the clip over whatever plays, started at once.
-    void PlayOneShot(int32_t clipInstanceID, float volumeScale);
+    void PlayOneShot(AudioClip& clip, float volumeScale);
     // Stops the main voice, and the one-shots too when asked.
     void Stop(bool stopOneShots);
     bool IsPlaying() const;
@@ -112,7 +121,10 @@ public:
     // 0 plays 2D, 1 fully 3D, at every distance.
     void SetSpatialBlend(float blend);
     bool GetSpatialize() const { return m_Spatialize; }
-    void SetSpatialize(bool spatialize) { m_Spatialize = spatialize; }
+    // With audio running, a change makes or releases the project's spatializer.
+    void SetSpatialize(bool spatialize);
+    bool GetSpatializePostEffects() const { return m_SpatializePostEffects; }
+    void SetSpatializePostEffects(bool post) { m_SpatializePostEffects = post; }
     int32_t GetAudioClipInstanceID() const { return m_AudioClip.GetInstanceID(); }
     // The same clip changes nothing; another stops the main voice, one-shots play on.
     void SetAudioClip(int32_t clipInstanceID);
@@ -121,23 +133,34 @@ public:
     KitChannelGroup* GetDryGroup() const { return m_DryGroup; }
     KitChannelGroup* GetWetGroup() const { return m_WetGroup; }
     const SoundChannel& GetMainChannel() const { return m_Channel; }
+    // The project's spatializer on the source and the block it reads, while they exist.
+    KitDSP* GetSpatializerDSP() const { return m_SpatializerDSP; }
+    AudioSpatializerData* GetSpatializerData() const { return m_SpatializerData; }
+    // Made when an ambisonic clip first plays.
+    const AmbisonicDecoderData* GetAmbisonicData() const { return m_AmbisonicData; }
+    // The spatializer is switched off because every voice is virtual.
+    bool GetEffectsVirtualized() const { return m_EffectsVirtualized; }
     const std::vector<SoundChannel>& GetOneShotChannels() const { return m_OneShots; }
     int32_t GetVelocityUpdateMode() const { return m_VelocityUpdateMode; }
     const ParameterCache& GetParameterCache() const { return m_Cache; }
     // Refreshes the cache from the transform, the first listener and the
-    // manager's factors; the velocity is the move since the last refresh
+    // manager's factors; the velocity is the rigidbody's on the game object
+    // (asked of the physics module), else the move since the last refresh
     // times the inverse step.
     void UpdateParameterCache(float inverseStep = 0.0f);
 
     // Stored settings read by the spatial parameters.
     int32_t GetPriority() const { return m_Priority; }
+    // 0 most important to 256 least; held in range when applied.
+    void SetPriority(int32_t priority) { m_Priority = priority; }
     float GetDopplerLevel() const { return m_DopplerLevel; }
     float GetMinDistance() const { return m_MinDistance; }
     float GetMaxDistance() const { return m_MaxDistance; }
     float GetPan2D() const { return m_Pan2D; }
+    // The stereo pan of a 2D sound, -1 (left) to 1 (right); held in range when applied.
+    void SetPan2D(float pan) { m_Pan2D = pan; }
     int32_t GetRolloffMode() const { return m_RolloffMode; }
     bool GetBypassReverbZones() const { return m_BypassReverbZones; }
-    bool GetSpatializePostEffects() const { return m_SpatializePostEffects; }
     const AnimationCurve& GetRolloffCurve() const { return m_RolloffCustomCurve; }
     const AnimationCurve& GetPanLevelCurve() const { return m_PanLevelCustomCurve; }
     const AnimationCurve& GetSpreadCurve() const { return m_SpreadCustomCurve; }
@@ -192,10 +215,28 @@ private:
     // The output mixer group's channel group (its mixer built on demand), else one of the manager's.
     KitChannelGroup* ChooseOutputGroup(AudioManager& manager);
     void ApplyFilters();
-    void ApplyFiltersAndSettings(SoundChannel& channel);
+    // Set whenever the chain changes; the spatializer's input link is fetched again.
+    void MarkFiltersDirty();
+    // The main voice's start: true when it is virtual.
+    bool ApplyFiltersAndSettings(SoundChannel& channel);
     // The voice takes the cache, the pitch and the loop; true when it is virtual.
     bool ApplyCacheToChannel(SoundChannelInstance& channel, bool oneShot) const;
     float LookupCurve(const AnimationCurve& curve) const;
+    // The rolloff gain, or the spatializer's own when it has a distance callback.
+    float ComputeDistanceAttenuation(float distance);
+    // The volume for the voices; the spatializer's input mix and the dry
+    // group's audibility follow the spatializer's kind.
+    float ComputeVolume(float attenuation);
+    void SetSpatializerInputMix(float gain);
+    void SetEffectsActive(bool active);
+    void ReleaseSpatializer();
+    // After a voice started: the spatializer comes back on unless every voice is virtual.
+    void ReactivateEffects(bool isVirtual);
+    void UpdateSpatializerData();
+    void UpdateAmbisonicData();
+    // Makes the decoder's data block and puts the project's decoder on the voice.
+    void SetupAmbisonicDecoder(SoundChannelInstance& channel);
+    void ReleaseAmbisonicData();
     // The first script filter that feeds nothing yet becomes the source's sound.
     void ClaimCustomFilter();
     bool PlayCustomFilter(AudioManager& manager);
@@ -246,6 +287,12 @@ private:
     KitChannelGroup* m_WetGroup = nullptr;
     AudioCustomFilter* m_PlayingCustomFilter = nullptr;
     bool m_FiltersDirty = true;
+    bool m_EffectsVirtualized = false;
+    KitDSP* m_SpatializerDSP = nullptr;
+    AudioSpatializerData* m_SpatializerData = nullptr;
+    AmbisonicDecoderData* m_AmbisonicData = nullptr;
+    // The spatializer's input link; dropped whenever the chain is dirty.
+    KitDSPConnection* m_DspCon = nullptr;
     bool m_PlayOnAwakePending = false;
     int32_t m_VelocityUpdateMode = kVelocityUpdateAuto;
     uint64_t m_PausedSinceDSPClock = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioCustomFilter.h"
+#include "Modules/Audio/Public/AudioEffectInternal.h"
 #include "Modules/Audio/Public/AudioKitCheck.h"
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioScriptFilterWalk.h"
@@ -77,6 +78,8 @@ void AudioSource::Play(double time)
         {
             ApplySettings();
             ApplyCacheToChannel(*channel, false);
+            UpdateSpatializerData();
+            UpdateAmbisonicData();
             ApplyPause();
             return;
         }
@@ -89,7 +92,10 @@ void AudioSource::Play(double time)
         return;
     if (!m_Channel.IsValid())
         return;
-    ApplyFiltersAndSettings(m_Channel);
+    m_Channel->setChannelGroup(m_DryGroup);
+    if (clip && clip->m_Ambisonic)
+        SetupAmbisonicDecoder(*m_Channel.Get());
+    ReactivateEffects(ApplyFiltersAndSettings(m_Channel));
 
     m_ScheduleLink.Unlink();
     m_ScheduledTime = time;
@@ -107,7 +113,7 @@ void AudioSource::ClaimCustomFilter()
     if (!m_PlayingCustomFilter)
         return;
     m_PlayingCustomFilter->m_PlayingSource = this;
-    m_FiltersDirty = true;
+    MarkFiltersDirty();
 }
 
 bool AudioSource::PlayCustomFilter(AudioManager& manager)
@@ -121,6 +127,12 @@ bool AudioSource::PlayCustomFilter(AudioManager& manager)
     }
     KitChannel* kitChannel = nullptr;
     const KitResult result = manager.GetKitSystem()->PlayDSP(dsp, nullptr, true, &kitChannel);
+    if (result == kKitErrChannelAlloc)
+    {
+        Warn("Ran out of virtual channels. Sound will not be played.");
+        StopCustomFilter();
+        return false;
+    }
     if (result != kKitOK)
     {
         const core::string message = Format("Sound could not be played. FMOD Error: %s", KitErrorString(result));
@@ -139,7 +151,7 @@ bool AudioSource::PlayCustomFilter(AudioManager& manager)
     return true;
 }
 
-void AudioSource::PlayOneShot(int32_t clipInstanceID, float volumeScale)
+void AudioSource::PlayOneShot(AudioClip& clip, float volumeScale)
 {
     AudioManager* manager = EnabledAudioManager();
     if (!manager)
@@ -149,16 +161,13 @@ void AudioSource::PlayOneShot(int32_t clipInstanceID, float volumeScale)
         Warn("Can not play a disabled audio source");
         return;
     }
-    AudioClip* clip = PPtr<AudioClip>::FromInstanceID(clipInstanceID).Resolve();
-    if (!clip)
-        return;
-    if (clip->m_Ambisonic && m_Spatialize)
+    if (clip.m_Ambisonic && m_Spatialize)
         Warn("Playing an ambisonic audio clip on a spatialized audio source is not expected. Spatialization, distance attenuation, "
              "and SetSpatializerFloat script calls will not work as expected.");
     CreateChannelGroups(*manager);
-    if (clip->GetLoadState() == SoundHandle::kLoadStateNone)
-        clip->LoadAudioData();
-    SoundChannel oneShot = clip->CreateChannel(true, 0);
+    if (clip.GetLoadState() == SoundHandle::kLoadStateNone)
+        clip.LoadAudioData();
+    SoundChannel oneShot = clip.CreateChannel(true, 0);
     SoundChannelInstance* channel = oneShot.Get();
     if (!channel)
         return;
@@ -166,6 +175,8 @@ void AudioSource::PlayOneShot(int32_t clipInstanceID, float volumeScale)
     channel->m_OneShotVolume = volumeScale;
     channel->UpdateVolume();
     channel->SetLoop(false);
+    if (clip.m_Ambisonic)
+        SetupAmbisonicDecoder(*channel);
     ApplyFilters();
     if (m_DryGroup)
         channel->setChannelGroup(m_DryGroup);
@@ -173,7 +184,10 @@ void AudioSource::PlayOneShot(int32_t clipInstanceID, float volumeScale)
     channel->set3DAttributes(&position, nullptr);
     m_OneShots.insert(m_OneShots.begin(), oneShot);
     ApplySettings();
-    ApplyCacheToChannel(*channel, true);
+    const bool isVirtual = ApplyCacheToChannel(*channel, true);
+    UpdateSpatializerData();
+    UpdateAmbisonicData();
+    ReactivateEffects(isVirtual);
     manager->GetSources().PushFront(m_AudioLink);
     ApplyPause();
 }
@@ -204,7 +218,7 @@ void AudioSource::StopCustomFilter()
         AUDIO_KIT_CHECK(dsp->DisconnectAll(false, true));
     m_PlayingCustomFilter->m_PlayingSource = nullptr;
     m_PlayingCustomFilter = nullptr;
-    m_FiltersDirty = true;
+    MarkFiltersDirty();
 }
 
 void AudioSource::RemoveFromManagerIfIdle(bool ignoreExternalChannels)
@@ -214,6 +228,11 @@ void AudioSource::RemoveFromManagerIfIdle(bool ignoreExternalChannels)
     DropDeadExternalChannels();
     if (!ignoreExternalChannels && !m_ExternalChannels.empty())
         return;
+    if (const AudioManager* manager = GetAudioManagerPtr(); manager && manager->GetVirtualizeEffects())
+    {
+        SetEffectsActive(false);
+        m_EffectsVirtualized = true;
+    }
     m_ScheduleLink.Unlink();
     m_AudioLink.Unlink();
 }
@@ -305,12 +324,31 @@ void AudioSource::CreateChannelGroups(AudioManager& manager)
     if (!m_DryGroup && system)
     {
         AUDIO_KIT_CHECK(system->CreateChannelGroup("ASrcDryGroup", &m_DryGroup));
-        m_FiltersDirty = true;
+        MarkFiltersDirty();
     }
     if (!m_WetGroup && system)
     {
         AUDIO_KIT_CHECK(system->CreateChannelGroup("ASrcWetGroup", &m_WetGroup));
-        m_FiltersDirty = true;
+        MarkFiltersDirty();
+    }
+    if (!m_Spatialize)
+        ReleaseSpatializer();
+    else if (!m_SpatializerDSP && !manager.GetSpatializerPlugin().empty())
+    {
+        if (const AudioEffectInternal* definition = manager.GetSpatializerDefinition())
+        {
+            m_SpatializerDSP = definition->CreateDSP(system, nullptr, nullptr, nullptr, &m_SpatializerData);
+            MarkFiltersDirty();
+            if (m_SpatializerDSP)
+                ApplyFilters();
+            else
+                Warn("Audio source failed to initialize audio spatializer. Please check that the project audio settings and make sure that "
+                     "the selected spatializer is compatible with the target.");
+        }
+        else
+            Warn("Audio source failed to initialize audio spatializer. An audio spatializer is specified in the audio project settings, but "
+                 "the associated plugin was not found or initialized properly. Please make sure that the selected spatializer is compatible "
+                 "with the target.");
     }
     ApplyOutputRouting(manager);
     // A source playing into a mixer wakes it and the mixers its output leads into.
@@ -360,25 +398,81 @@ void AudioSource::ApplyFilters()
         if (&filter != m_PlayingCustomFilter && IsUnroutedAudioFilterDSP(dsp))
             AUDIO_KIT_CHECK(m_WetGroup->AddDSP(&dsp, nullptr));
     });
+    // After the filters, on the wet group's head, when it spatializes what they made.
+    if (m_SpatializerDSP && IsUnroutedAudioFilterDSP(*m_SpatializerDSP))
+    {
+        KitChannelGroup* group = !m_BypassEffects && m_SpatializePostEffects ? m_WetGroup : m_DryGroup;
+        AUDIO_KIT_CHECK(group->AddDSP(m_SpatializerDSP, nullptr));
+    }
+    SetEffectsActive(!m_EffectsVirtualized);
     m_FiltersDirty = false;
 }
 
-void AudioSource::ApplyFiltersAndSettings(SoundChannel& voice)
+void AudioSource::MarkFiltersDirty()
+{
+    m_FiltersDirty = true;
+    m_DspCon = nullptr;
+}
+
+void AudioSource::SetEffectsActive(bool active)
+{
+    if (m_SpatializerDSP)
+        AUDIO_KIT_CHECK(m_SpatializerDSP->SetActive(active));
+}
+
+void AudioSource::ReactivateEffects(bool isVirtual)
+{
+    const AudioManager* manager = GetAudioManagerPtr();
+    if (!(isVirtual && manager && manager->GetVirtualizeEffects()) && m_EffectsVirtualized)
+    {
+        SetEffectsActive(true);
+        m_EffectsVirtualized = false;
+    }
+}
+
+void AudioSource::ReleaseSpatializer()
+{
+    m_SpatializerData = nullptr;
+    if (m_SpatializerDSP)
+        AUDIO_KIT_CHECK(m_SpatializerDSP->Release());
+    m_SpatializerDSP = nullptr;
+    m_DspCon = nullptr;
+}
+
+void AudioSource::SetSpatialize(bool spatialize)
+{
+    m_Spatialize = spatialize;
+    if (spatialize == (m_SpatializerDSP != nullptr))
+        return;
+    MarkFiltersDirty();
+    if (AudioManager* manager = EnabledAudioManager())
+        CreateChannelGroups(*manager);
+}
+
+bool AudioSource::ApplyFiltersAndSettings(SoundChannel& voice)
 {
     voice->setChannelGroup(m_DryGroup);
     ApplyFilters();
     ApplySettings();
-    ApplyCacheToChannel(*voice.Get(), false);
+    const bool isVirtual = ApplyCacheToChannel(*voice.Get(), false);
+    UpdateSpatializerData();
+    UpdateAmbisonicData();
+    return isVirtual;
 }
 
 void AudioSource::ApplySettings()
 {
     if (AudioManager* manager = GetAudioManagerPtr())
         ApplyOutputRouting(*manager);
+    m_DopplerLevel = std::clamp(m_DopplerLevel, 0.0f, 5.0f);
     SetPitch(m_Pitch);
     m_Priority = std::clamp(m_Priority, 0, 256);
+    m_MinDistance = m_MinDistance < 0.0f ? 0.0f : std::min(m_MinDistance, m_MaxDistance);
+    m_MaxDistance = std::max(m_MinDistance, m_MaxDistance);
+    m_Pan2D = std::clamp(m_Pan2D, -1.0f, 1.0f);
     m_Volume = std::clamp(m_Volume, 0.0f, 1.0f);
     SetLoop(m_Loop);
+    SetSpatialize(m_Spatialize);
     UpdateParameterCache();
 }
 
@@ -437,12 +531,31 @@ void AudioSource::UpdateChannels(float inverseStep)
 {
     if (!IsAddedToManager())
         return;
+    const AudioManager* manager = GetAudioManagerPtr();
+    const bool virtualizeEffects = manager && manager->GetVirtualizeEffects();
     std::vector<SoundChannel> channels;
     if (!CollectChannels(channels))
+    {
+        if (virtualizeEffects && !m_EffectsVirtualized)
+        {
+            SetEffectsActive(false);
+            m_EffectsVirtualized = true;
+        }
         return;
+    }
     UpdateParameterCache(inverseStep);
+    bool allVirtual = true;
     for (const SoundChannel& channel : channels)
-        ApplyCacheToChannel(*channel.Get(), channel.Get() != m_Channel.Get());
+        allVirtual = ApplyCacheToChannel(*channel.Get(), channel.Get() != m_Channel.Get()) && allVirtual;
+    // Every voice virtual: nobody hears the spatializer, so it stops costing.
+    allVirtual = allVirtual && virtualizeEffects;
+    if (allVirtual != m_EffectsVirtualized)
+    {
+        SetEffectsActive(!allVirtual);
+        m_EffectsVirtualized = allVirtual;
+    }
+    UpdateSpatializerData();
+    UpdateAmbisonicData();
 }
 
 void AudioSource::AddExternalChannel(const SoundChannel& channel)
@@ -455,7 +568,10 @@ void AudioSource::AddExternalChannel(const SoundChannel& channel)
     voice->setChannelGroup(m_DryGroup);
     ApplyFilters();
     ApplySettings();
-    ApplyCacheToChannel(*voice, true);
+    const bool isVirtual = ApplyCacheToChannel(*voice, true);
+    UpdateSpatializerData();
+    UpdateAmbisonicData();
+    ReactivateEffects(isVirtual);
     manager->GetSources().PushFront(m_AudioLink);
     m_ExternalChannels.push_back(channel);
 }
@@ -475,6 +591,8 @@ void AudioSource::ReattachExternalChannels()
     }
     ApplyFilters();
     ApplySettings();
+    UpdateSpatializerData();
+    UpdateAmbisonicData();
 }
 
 void AudioSource::MuteExternalChannels()
@@ -495,11 +613,13 @@ void AudioSource::Cleanup()
 {
     Stop(true);
     ReleaseAudioScriptFilterDSPs(GetGameObjectPtr());
+    ReleaseSpatializer();
+    ReleaseAmbisonicData();
     if (m_DryGroup)
         AUDIO_KIT_CHECK(m_DryGroup->Release());
     if (m_WetGroup)
         AUDIO_KIT_CHECK(m_WetGroup->Release());
     m_DryGroup = m_WetGroup = nullptr;
     MuteExternalChannels();
-    m_FiltersDirty = true;
+    MarkFiltersDirty();
 }

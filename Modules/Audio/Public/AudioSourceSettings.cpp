@@ -90,7 +90,7 @@ void AudioSource::Reset()
     SetSingleKey(m_PanLevelCustomCurve, 0.0f);
     SetSingleKey(m_SpreadCustomCurve, 0.0f);
     SetSingleKey(m_ReverbZoneMixCustomCurve, 1.0f);
-    m_FiltersDirty = true;
+    MarkFiltersDirty();
 }
 
 void AudioSource::SetSpatialBlend(float blend)
@@ -174,7 +174,7 @@ void AudioSource::Transfer(TransferFunction& transfer)
             transfer.Transfer(m_Loop, "Loop");
             ConvertLegacyRolloff(rolloffFactor, minVolume, maxVolume);
             m_RolloffMode = 2;
-            m_FiltersDirty = true;
+            MarkFiltersDirty();
             return;
         }
     }
@@ -212,7 +212,7 @@ void AudioSource::Transfer(TransferFunction& transfer)
             ScaleTimeAxis(m_PanLevelCustomCurve, factor);
             ScaleTimeAxis(m_SpreadCustomCurve, factor);
         }
-    m_FiltersDirty = true;
+    MarkFiltersDirty();
 }
 
 IMPLEMENT_OBJECT_TRANSFER(AudioSource)

@@ -35,14 +35,12 @@ alignas(64) constexpr DoubledPermutation kDoubled = MakeDoubledPermutation();
 constexpr float kLatticeLimit = 16777216.0f;
 
 // The lattice cells of p (their floors, modulo 256) and p's fractions within them.
-inline float4 LatticeCells(float4 p, int32_t (&cells)[4])
+inline float4 LatticeCells(float4 p, uint32_t (&cells)[4])
 {
     const float4 held = Min(Max(p, Splat(-kLatticeLimit)), Splat(kLatticeLimit));
-    const float4 truncated = Truncate(held);
+    const float4 truncated = ConvertToFloat(TruncateToInt32(held));
     const float4 floored = truncated - Select(Less(held, truncated), Splat(1.0f), Zero());
-    TruncateToInt(floored, cells);
-    for (int32_t& cell : cells)
-        cell &= 255;
+    StoreU32(cells, TruncateToInt32(floored) & SplatU32(255u));
     return held - floored;
 }
 
@@ -188,13 +186,13 @@ void NoiseModule::UpdateSize(ParticleSystemParticles& particles, bool sizesWritt
 
 void NoiseDerivative1D(float4 x, float4 frequency, float4& dx, float4& dy)
 {
-    int32_t cells[4];
+    uint32_t cells[4];
     const float4 U = LatticeCells(x * frequency, cells);
     alignas(16) float g0[4], g1[4];
     for (int lane = 0; lane < 4; ++lane)
     {
-        g0[lane] = 1.0f - 2.0f * float(P(cells[lane]) & 1);
-        g1[lane] = 1.0f - 2.0f * float(P(cells[lane] + 1) & 1);
+        g0[lane] = 1.0f - 2.0f * float(P(int32_t(cells[lane])) & 1);
+        g1[lane] = 1.0f - 2.0f * float(P(int32_t(cells[lane]) + 1) & 1);
     }
     const float4 G0 = Load(g0), G1 = Load(g1);
     const float4 far = G1 * (U - Splat(1.0f)) - G0 * U;
@@ -205,12 +203,12 @@ void NoiseDerivative1D(float4 x, float4 frequency, float4& dx, float4& dy)
 
 void NoiseDerivative2D(float4 x, float4 y, float4 frequency, float4& dx, float4& dy)
 {
-    int32_t cellX[4], cellY[4];
+    uint32_t cellX[4], cellY[4];
     const float4 U = LatticeCells(x * frequency, cellX), V = LatticeCells(y * frequency, cellY);
     const float* rows[4][4]; // corner i + 2j, lane
     for (int lane = 0; lane < 4; ++lane)
     {
-        const int32_t X = cellX[lane], Y = cellY[lane];
+        const int32_t X = int32_t(cellX[lane]), Y = int32_t(cellY[lane]);
         const int32_t a = P(X) + Y, b = P(X + 1) + Y;
         rows[0][lane] = kGradient2D[P(a) & 7];
         rows[1][lane] = kGradient2D[P(b) & 7];
@@ -240,12 +238,12 @@ void NoiseDerivative2D(float4 x, float4 y, float4 frequency, float4& dx, float4&
 
 void NoiseDerivative3D(float4 x, float4 y, float4 z, float4 frequency, float4& dx, float4& dy)
 {
-    int32_t cellX[4], cellY[4], cellZ[4];
+    uint32_t cellX[4], cellY[4], cellZ[4];
     const float4 U = LatticeCells(x * frequency, cellX), V = LatticeCells(y * frequency, cellY), W = LatticeCells(z * frequency, cellZ);
     const float* rows[8][4]; // corner i + 2j + 4k, lane
     for (int lane = 0; lane < 4; ++lane)
     {
-        const int32_t X = cellX[lane], Y = cellY[lane], Z = cellZ[lane];
+        const int32_t X = int32_t(cellX[lane]), Y = int32_t(cellY[lane]), Z = int32_t(cellZ[lane]);
         const int32_t a = P(X) + Y, b = P(X + 1) + Y;
         const int32_t aa = P(a) + Z, ba = P(b) + Z, ab = P(a + 1) + Z, bb = P(b + 1) + Z;
         rows[0][lane] = kGradient3D[P(aa) & 15];

@@ -12,6 +12,19 @@
 
 namespace
 {
+int32_t gLiveTemporaryLists2D = 0;
+
+// A query's hits or colliders, counted while they live (main thread).
+template <class T>
+class TemporaryList2D : public dynamic_array<T>
+{
+public:
+    TemporaryList2D() : dynamic_array<T>(kMemTempAlloc) { ++gLiveTemporaryLists2D; }
+    ~TemporaryList2D() { --gLiveTemporaryLists2D; }
+    TemporaryList2D(const TemporaryList2D&) = delete;
+    TemporaryList2D& operator=(const TemporaryList2D&) = delete;
+};
+
 static_assert(sizeof(RaycastHit2D) == 36, "the script's hit record is copied byte for byte");
 static_assert(sizeof(ContactFilter2D) == 28, "scripts pass the filter in this layout");
 
@@ -47,6 +60,11 @@ void RaiseIfFailed2D(ScriptingExceptionPtr exception)
         Scripting::RaiseManagedException(exception);
 }
 } // namespace
+
+int32_t GetLiveTemporaryLists2D()
+{
+    return gLiveTemporaryLists2D;
+}
 
 void Rigidbody2DBindings::get_velocity_Injected(ScriptingObjectPtr self, Vector2f& result)
 {
@@ -107,7 +125,7 @@ bool Physics2DBindings::get_queriesHitTriggers()
 ScriptingArrayPtr Physics2DBindings::GetRayIntersectionAll_Internal_Injected(PhysicsScene2DHandle& scene, const Vector3f& origin,
                                                                              const Vector3f& direction, float distance, int32_t layerMask)
 {
-    dynamic_array<RaycastHit2D> hits(kMemTempAlloc);
+    TemporaryList2D<RaycastHit2D> hits;
     GetRayIntersection2D(Scene2D(scene), origin, direction, distance, layerMask, hits);
     ScriptingExceptionPtr exception = nullptr;
     ScriptingArrayPtr array = Scripting::NewValueArrayFrom(HitClass2D(), hits.data(), hits.size(), sizeof(RaycastHit2D), &exception);
@@ -118,7 +136,7 @@ ScriptingArrayPtr Physics2DBindings::GetRayIntersectionAll_Internal_Injected(Phy
 ScriptingArrayPtr Physics2DBindings::OverlapCircleAll_Internal_Injected(PhysicsScene2DHandle& scene, const Vector2f& center, float radius,
                                                                         const ContactFilter2D& filter)
 {
-    dynamic_array<Collider2D*> found(kMemTempAlloc);
+    TemporaryList2D<Collider2D*> found;
     OverlapCircle2D(Scene2D(scene), center, radius, filter, nullptr, nullptr, found);
     ScriptingClassPtr colliderClass = Scripting::GetClassFromImage("QuarnEngine.Physics2DModule.dll", "QuarnEngine", "Collider2D");
     return Scripting::NativeObjectsToNewManagedArray(colliderClass, found.data(), found.size());
@@ -127,7 +145,7 @@ ScriptingArrayPtr Physics2DBindings::OverlapCircleAll_Internal_Injected(PhysicsS
 void PhysicsScene2DBindings::Raycast_Internal_Injected(PhysicsScene2DHandle& scene, const Vector2f& origin, const Vector2f& direction,
                                                        float distance, const ContactFilter2D& filter, RaycastHit2D& result)
 {
-    dynamic_array<RaycastHit2D> hits(kMemTempAlloc);
+    TemporaryList2D<RaycastHit2D> hits;
     Raycast2D(Scene2D(scene), origin, direction, distance, filter, nullptr, false, hits);
     result = hits.empty() ? RaycastHit2D() : hits[0];
 }
@@ -139,7 +157,7 @@ int32_t PhysicsScene2DBindings::RaycastArray_Internal_Injected(PhysicsScene2DHan
         Scripting::RaiseArgumentNullException("results");
     if (Scripting::GetScriptingArraySize(results) == 0)
         return 0;
-    dynamic_array<RaycastHit2D> hits(kMemTempAlloc);
+    TemporaryList2D<RaycastHit2D> hits;
     Raycast2D(Scene2D(scene), origin, direction, distance, filter, nullptr, false, hits);
     return CopyHitsToArray2D(hits, results);
 }
@@ -149,7 +167,7 @@ int32_t PhysicsScene2DBindings::RaycastList_Internal_Injected(PhysicsScene2DHand
 {
     if (!results)
         Scripting::RaiseArgumentNullException("results");
-    dynamic_array<RaycastHit2D> hits(kMemTempAlloc);
+    TemporaryList2D<RaycastHit2D> hits;
     Raycast2D(Scene2D(scene), origin, direction, distance, filter, nullptr, false, hits);
     ScriptingExceptionPtr exception = nullptr;
     ScriptingArrayPtr items = Scripting::BeginFillManagedValueList(results, HitClass2D(), sizeof(RaycastHit2D), hits.size(), &exception);
@@ -168,7 +186,7 @@ int32_t PhysicsScene2DBindings::GetRayIntersectionArray_Internal_Injected(Physic
 {
     if (!results)
         Scripting::RaiseArgumentNullException("results");
-    dynamic_array<RaycastHit2D> hits(kMemTempAlloc);
+    TemporaryList2D<RaycastHit2D> hits;
     GetRayIntersection2D(Scene2D(scene), origin, direction, distance, layerMask, hits);
     return CopyHitsToArray2D(hits, results);
 }
@@ -176,7 +194,7 @@ int32_t PhysicsScene2DBindings::GetRayIntersectionArray_Internal_Injected(Physic
 ScriptingObjectPtr PhysicsScene2DBindings::OverlapPoint_Internal_Injected(PhysicsScene2DHandle& scene, const Vector2f& point,
                                                                           const ContactFilter2D& filter)
 {
-    dynamic_array<Collider2D*> found(kMemTempAlloc);
+    TemporaryList2D<Collider2D*> found;
     OverlapPoint2D(Scene2D(scene), point, filter, nullptr, nullptr, found);
     return Scripting::ScriptingWrapperFor(found.empty() ? nullptr : found[0]);
 }

@@ -14,6 +14,9 @@ struct PhysicsScene2DHandle
     int32_t handle;
 };
 
+// The queries' temporary lists alive now; none outlives its call, whether it returns or throws.
+int32_t GetLiveTemporaryLists2D();
+
 namespace Rigidbody2DBindings
 {
 void get_velocity_Injected(ScriptingObjectPtr self, Vector2f& result);

@@ -28,6 +28,16 @@ double UptimeToInputTime(double uptime)
     return GetInputTime() - (ShellClockNow() - uptime);
 }
 
+void RegisterNewInputPen(NewInputBackend& backend)
+{
+    backend.penDeviceId = RegisterDeviceFromFields(IOSDevice("Pen"), nullptr);
+    backend.penState = {};
+    backend.penState.type = kInputEventState;
+    backend.penState.sizeInBytes = uint16_t(sizeof(NewInputPenStateEvent));
+    backend.penState.deviceId = uint16_t(backend.penDeviceId);
+    backend.penState.stateFormat = MakeInputFourCC("PEN ");
+}
+
 bool InitializeNewInput(NewInputBackend& backend)
 {
     InitializeInputBackend();
@@ -36,9 +46,8 @@ bool InitializeNewInput(NewInputBackend& backend)
     SetUpHardwareKeyboard(backend);
     backend.touchscreenDeviceId = RegisterDeviceFromFields(IOSDevice("Touchscreen"), nullptr);
     backend.lastTouchId = 0;
-    // The kit reports no stylus on this platform, so no pen is registered.
     if (IsStylusSupported())
-        backend.penDeviceId = RegisterDeviceFromFields(IOSDevice("Pen"), nullptr);
+        RegisterNewInputPen(backend);
     backend.onScreenKeyboardDeviceId = RegisterDeviceFromFields(IOSDevice("Keyboard", "On-Screen Keyboard"), nullptr);
     return true;
 }

@@ -11,10 +11,12 @@
 #include "PlatformDependent/iPhonePlayer/NewInput/NewInputDevices.h"
 #include "PlatformDependent/iPhonePlayer/TouchInput.h"
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 namespace
 {
+constexpr const char kNewInputGameControllerSourceFile[] = "PlatformDependent/iPhonePlayer/NewInput/NewInputGameController";
 constexpr uint32_t kControllerFormat = MakeInputFourCC("IGC ");
 constexpr int32_t kPauseButton = 14;
 
@@ -92,32 +94,40 @@ const T& InSnapshot(const ShellGameController& controller, const ShellGamepad& s
     return *reinterpret_cast<const T*>(reinterpret_cast<const uint8_t*>(&snapshot) + offset);
 }
 
+// An element of a kind other than the three leaves the state as it is.
 void ApplyElement(ControllerStateEvent& state, const ElementBinding& binding)
 {
-    if (binding.kind == kElementButton)
+    switch (binding.kind)
     {
-        SetButtonState(state, binding.index, *static_cast<const ShellControllerButton*>(binding.element));
-    }
-    else if (binding.kind == kElementDirectionalPad)
-    {
-        const auto& pad = *static_cast<const ShellControllerPad*>(binding.element);
-        SetButtonState(state, 0, pad.up);
-        SetButtonState(state, 1, pad.down);
-        SetButtonState(state, 2, pad.left);
-        SetButtonState(state, 3, pad.right);
-    }
-    else
-    {
-        const auto& stick = *static_cast<const ShellControllerPad*>(binding.element);
-        const int32_t axis = binding.index == 4 ? 0 : 2;
-        state.sticks[axis] = stick.x;
-        state.sticks[axis + 1] = stick.y;
+        case kElementButton:
+            SetButtonState(state, binding.index, *static_cast<const ShellControllerButton*>(binding.element));
+            break;
+        case kElementDirectionalPad:
+        {
+            const auto& pad = *static_cast<const ShellControllerPad*>(binding.element);
+            SetButtonState(state, 0, pad.up);
+            SetButtonState(state, 1, pad.down);
+            SetButtonState(state, 2, pad.left);
+            SetButtonState(state, 3, pad.right);
+            break;
+        }
+        case kElementThumbstick:
+        {
+            const auto& stick = *static_cast<const ShellControllerPad*>(binding.element);
+            const int32_t axis = binding.index == 4 ? 0 : 2;
+            state.sticks[axis] = stick.x;
+            state.sticks[axis + 1] = stick.y;
+            break;
+        }
+        default:
+            SubmitLogEntry(MakeLogEntry("Unknown Game Controller event type", kLogModeError, kNewInputGameControllerSourceFile, __LINE__));
+            break;
     }
 }
 
 bool ElementMoved(const ControllerRecord& record, const ElementBinding& binding)
 {
-    if (binding.kind == kElementButton)
+    if (binding.kind != kElementDirectionalPad && binding.kind != kElementThumbstick)
         return !SameButton(*static_cast<const ShellControllerButton*>(binding.element),
                            InSnapshot<ShellControllerButton>(*record.controller, record.lastSeen, binding.element));
     return !SamePad(*static_cast<const ShellControllerPad*>(binding.element),
@@ -262,6 +272,13 @@ void DeliverNewInputControllerChanges(NewInputBackend& backend)
         }
         record->lastSeen = record->controller->GetGamepad();
     }
+}
+
+void BindNewInputControllerElement(NewInputBackend& backend, const ShellGameController& controller, int32_t kind, int32_t index,
+                                   const void* element)
+{
+    if (ControllerRecord* record = backend.controllers ? FindRecord(*backend.controllers, &controller) : nullptr)
+        record->elements.push_back(ElementBinding{kind, index, element});
 }
 
 void RemoveControllerObservers(NewInputBackend& backend)

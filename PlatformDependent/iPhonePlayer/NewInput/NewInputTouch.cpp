@@ -110,9 +110,11 @@ void HandleNewInputTouches(NewInputBackend& backend, const ShellTouchSet& touche
     for (uint32_t i = 0; i < touches.GetCount(); ++i)
     {
         const ShellTouch* touch = touches.At(i);
-        // The kit reports no stylus touches on this platform; a pen device is never registered.
         if (touch->GetType() == kShellTouchStylus)
+        {
+            HandleNewInputStylusTouch(backend, *touch);
             continue;
+        }
         const int32_t kitPhase = touch->GetPhase();
         if (kitPhase < 0 || kitPhase > kShellTouchCancelled)
         {

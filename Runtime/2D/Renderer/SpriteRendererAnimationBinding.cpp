@@ -1,8 +1,8 @@
 #include "Runtime/2D/Renderer/SpriteRendererAnimationBinding.h"
-#include <cstring>
 #include "Runtime/Core/Animation/AnimationBinding.h"
 #include "Runtime/Core/Animation/KinoraAnimation.h"
 #include "Runtime/Graphics/AnimationBindingStorage.h"
+#include "Runtime/2D/Common/Sprite.h"
 #include "Runtime/2D/Renderer/SpriteRenderer.h"
 
 namespace
@@ -13,29 +13,30 @@ constexpr int32_t kSpriteBindingKind = 23;
 class SpriteRendererAnimationBinding final : public IAnimationBinding
 {
 public:
-    float GetFloatValue(const BoundCurve&) const override { return 0.0f; }
-    void SetFloatValue(const BoundCurve&, float) const override {}
-    void SetObjectReferenceValue(const BoundCurve& bind, int32_t instanceID) const override
+    float GetFloatValue(const BoundCurveTarget&) const override { return 0.0f; }
+    void SetFloatValue(const BoundCurveTarget&, float) const override {}
+    void SetPPtrValue(const BoundCurveTarget& target, int32_t instanceID) const override
     {
-        if (bind.targetObject)
-            static_cast<SpriteRenderer*>(bind.targetObject)->SetSprite(instanceID);
+        if (target.m_TargetObject)
+            static_cast<SpriteRenderer*>(target.m_TargetObject)->SetSprite(instanceID);
     }
-    int32_t GetObjectReferenceValue(const BoundCurve& bind) const override
+    int32_t GetPPtrValue(const BoundCurveTarget& target) const override
     {
-        return bind.targetObject ? static_cast<SpriteRenderer*>(bind.targetObject)->GetSpriteInstanceID() : 0;
+        return target.m_TargetObject ? static_cast<SpriteRenderer*>(target.m_TargetObject)->GetSpriteInstanceID() : 0;
     }
-    bool GenerateBinding(const char* path, bool isObjectReference, GenericBinding& outBinding) const override
+    bool GenerateBinding(const core::string& attribute, bool isPPtrCurve, GenericBinding& out) const override
     {
-        if (!isObjectReference || !path || std::strcmp(path, "m_Sprite") != 0)
+        if (!isPPtrCurve || attribute != "m_Sprite")
             return false;
-        outBinding.pathHash = 0;
-        outBinding.bindIndex = 0;
-        outBinding.flags = 0;
+        out.attribute = 0;
         return true;
     }
-    int32_t GetBindingValueType(const GenericBinding&) const override { return kAnimationBindObjectReference; }
-    core::string CurveAttributeToPropertyPath(const GenericBinding&) const override { return core::string(); }
-    core::string PropertyPathToCurveAttribute(const char*) const override { return core::string(); }
+    const Type* BindValue(Object&, const GenericBinding& binding, BoundCurveTarget&) const override
+    {
+        return binding.isPPtrCurve ? Sprite::GetClassType() : nullptr;
+    }
+    core::string GetPropertyPathName(const GenericBinding&) const override { return core::string(); }
+    core::string GetCurveAttributeName(const GenericBinding&) const override { return core::string(); }
 };
 
 SpriteRendererAnimationBinding* gSpriteBinding = nullptr;

@@ -11,6 +11,11 @@ uint32_t ComputeAnimationPathHash(const char* path)
     return Crc32Finish(Crc32UpdateWithTable(Crc32Init(), path, std::strlen(path)));
 }
 
+uint32_t ComputeAnimationPathHash(const core::string& path)
+{
+    return Crc32Finish(Crc32UpdateWithTable(Crc32Init(), path.c_str(), path.size()));
+}
+
 void ReportAnimationBindingTableFull(const char* path, uint32_t capacity)
 {
     char message[256];

@@ -56,14 +56,14 @@ void BM_ParticlePropertyBindingReads(benchmark::State& state)
         state.SkipWithError("the object model did not start");
         return;
     }
-    BoundCurve curve;
-    curve.targetObject = world.system;
+    BoundCurveTarget curve;
+    curve.m_TargetObject = world.system;
     for (auto _ : state)
     {
         float sum = 0.0f;
         for (uint32_t key : world.keys)
         {
-            curve.bindIndex = key;
+            curve.SetTargetIndex(key);
             sum += world.binding->GetFloatValue(curve);
         }
         benchmark::DoNotOptimize(sum);

@@ -1,9 +1,20 @@
 // The poses of 10,000 interpolated bodies for one frame against a plain loop
-// that lerps and slerps the same poses with no checks and no blocks.
+// that lerps and slerps the same poses with no checks and no blocks: the
+// pose kernel on its own, and the manager's frame update over real bodies
+// that writes them to their transforms.
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <vector>
+#include "Modules/Physics2D/PhysicsManager2D.h"
 #include "Modules/Physics2D/PhysicsPoses2D.h"
+#include "Modules/Physics2D/PhysicsScene2D.h"
+#include "Modules/Physics2D/Rigidbody2D.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/Object.h"
+#include "Runtime/BaseClasses/ObjectFactory.h"
+#include "Runtime/Misc/ObjectModelStart.h"
+#include "Runtime/Transform/Transform.h"
+#include "tests/Modules/Physics2D/TestColliders2D.h"
 
 namespace
 {
@@ -59,4 +70,51 @@ void BM_PoseShownPosesOfInterpolatedBodies(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kPoseBenchBodies));
 }
 BENCHMARK(BM_PoseShownPosesOfInterpolatedBodies);
+
+// 10,000 interpolated bodies on game objects, stepped twice so each has a
+// previous and a current pose; null when the object model does not start.
+PhysicsManager2D* MakePoseBenchManager()
+{
+    InitializeBaseObjectModule();
+    if (!StartObjectModelClasses(&RegisterTestColliders2D))
+        return nullptr;
+    CreatePhysicsManager2D();
+    PhysicsManager2D& manager = *GetPhysicsManager2DPtr();
+    manager.RegisterSystems();
+    for (size_t i = 0; i < kPoseBenchBodies; ++i)
+    {
+        GameObject* gameObject = NewRegisteredObject<GameObject>();
+        Transform* transform = NewRegisteredObject<Transform>();
+        gameObject->AddComponentInternal(transform);
+        transform->SetPosition(Vector3f(static_cast<float>(i), 1000.0f, 1.0f));
+        gameObject->Activate();
+        Rigidbody2D* body = NewRegisteredObject<Rigidbody2D>();
+        body->SetInterpolation(kPhysicsInterpolate2D);
+        gameObject->AddComponentInternal(body);
+        body->SetVelocity(Vector2f(1.0f, 0.5f));
+        body->SetAngularVelocity(45.0f);
+    }
+    PhysicsScene2D* scene = manager.FindScene(manager.GetDefaultPhysicsSceneHandle());
+    for (int step = 0; step < 2; ++step)
+        manager.Simulate(scene, 0.02f);
+    return scene->GetPoseBodies().size() >= kPoseBenchBodies ? &manager : nullptr;
+}
+
+// The manager's frame update of the shown poses (the player's "PreUpdate" 2D system).
+void BM_PoseManagerUpdateInterpolationOfInterpolatedBodies(benchmark::State& state)
+{
+    static PhysicsManager2D* const manager = MakePoseBenchManager();
+    if (!manager)
+    {
+        state.SkipWithError("no 2D world of interpolated bodies");
+        return;
+    }
+    for (auto _ : state)
+    {
+        manager->UpdateInterpolation();
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kPoseBenchBodies));
+}
+BENCHMARK(BM_PoseManagerUpdateInterpolationOfInterpolatedBodies);
 } // namespace

@@ -2,7 +2,10 @@
 // std::stable_sort by (material, texture) plus a linear merge of the same records (goal: at most
 // 1.5x), with the property sheets a steady canvas creates counted (goal: none after the first
 // update); and the geometry job's writing of 2,000 quads into plain memory against a memcpy of the
-// same bytes (goal: at most 3x).
+// same bytes (goal: at most 3x). The same work also runs as the canvas does it: the whole job
+// chain scheduled and waited for over 2,000 elements of registered materials, with the
+// allocations under the sheets' memory label counted, and the geometry written by the device's geometry job
+// into the null device's plain-memory buffers.
 #include <benchmark/benchmark.h>
 #include <algorithm>
 #include <cstring>
@@ -12,7 +15,15 @@
 #include "Modules/UI/SortingGrid.h"
 #include "Runtime/2D/Common/SpriteDataAccess.h"
 #include "Runtime/2D/Sprite.h"
+#include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/BaseClasses/Object.h"
+#include "Runtime/BaseClasses/ObjectFactory.h"
+#include "Runtime/GfxDevice/GeometryJob.h"
+#include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
+#include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Misc/ObjectModelStart.h"
+#include "Runtime/Shaders/Material.h"
 #include "tests/Modules/UI/BatchRecordSupport.h"
 
 namespace
@@ -89,14 +100,19 @@ void BM_CanvasSortAndBatch2000Elements(benchmark::State& state)
     };
     update();
     const uint64_t sheetsAfterFirst = generator.GetCreatedSheetCount();
+    // Every allocation under the sheets' label, their storage's included.
+    GetMemoryManager()->CountAllocationsOfLabel(kMemRenderer);
     for (auto _ : state)
     {
         update();
         benchmark::DoNotOptimize(generator.GetBatches().data());
         benchmark::ClobberMemory();
     }
+    const uint64_t sheetLabelAllocations = GetMemoryManager()->GetCountedAllocations();
+    GetMemoryManager()->StopCountingAllocations();
     state.counters["batches"] = static_cast<double>(generator.GetBatches().size());
     state.counters["sheetsCreatedWhileSteady"] = static_cast<double>(generator.GetCreatedSheetCount() - sheetsAfterFirst);
+    state.counters["sheetLabelAllocationsPerUpdate"] = static_cast<double>(sheetLabelAllocations) / static_cast<double>(state.iterations());
     // The batch job's items take no mesh references here: the records' are the bench's own.
 }
 
@@ -150,9 +166,145 @@ void BM_CanvasGeometryMemcpyBaseline(benchmark::State& state)
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(setup.copySource.size()));
 }
+// The canvas's own road: elements of registered materials, a device with plain-memory buffers
+// and workers to run the chain on; not ready when the object model does not start.
+struct CanvasJobsBenchWorld
+{
+    bool ready = false;
+    std::vector<UI::CanvasElement> elements;
+    uint32_t vertexTotal = 0;
+    uint32_t indexTotal = 0;
+};
+
+CanvasJobsBenchWorld& GetCanvasJobsBenchWorld()
+{
+    static CanvasJobsBenchWorld* world = [] {
+        auto* made = new CanvasJobsBenchWorld();
+        if (!GetJobQueue())
+            CreateJobQueue("Job", "Worker", 4);
+        InitializeBaseObjectModule();
+        if (!StartObjectModelClasses())
+            return made;
+        if (!IsGfxDeviceCreated())
+        {
+            GfxDeviceNull* device = new GfxDeviceNull();
+            SetRealGfxDevice(device);
+            SetGfxDevice(device);
+        }
+        CanvasBatchingBenchSetup& setup = GetCanvasBatchingBenchSetup();
+        int32_t materials[kCanvasBenchMaterials];
+        for (int32_t& material : materials)
+            material = NewRegisteredObject<Material>()->GetInstanceID();
+        for (uint32_t i = 0; i < kCanvasBenchElements; ++i)
+        {
+            const UI::ElementDrawRecord& record = setup.records[i];
+            UI::CanvasElement element;
+            element.materialIDs[0] = materials[(i * 7) % kCanvasBenchMaterials];
+            element.subMeshes[0] = record.subMesh;
+            element.slotCount = 1;
+            element.mainTextureID = record.mainTextureID;
+            setup.quad->Retain();
+            element.meshData = setup.quad;
+            element.transform = record.transform;
+            element.canvasMin = record.canvasMin;
+            element.canvasMax = record.canvasMax;
+            element.rect = UI::MakeCanvasRectForms(record.canvasMin, record.canvasMax);
+            made->elements.push_back(element);
+            made->vertexTotal += record.subMesh.vertexCount;
+            made->indexTotal += record.subMesh.indexCount;
+        }
+        made->ready = true;
+        return made;
+    }();
+    return *world;
+}
+
+
+void BM_CanvasJobsSortAndBatch2000Elements(benchmark::State& state)
+{
+    CanvasJobsBenchWorld& world = GetCanvasJobsBenchWorld();
+    if (!world.ready)
+    {
+        state.SkipWithError("no object model");
+        return;
+    }
+    UI::BatchGenerator generator;
+    const UI::CanvasJobSettings settings{1, 0.0f, 120, 0};
+    const auto update = [&] {
+        UI::ScheduleCanvasJobs(generator, kCanvasBenchElements, world.elements.data(), world.vertexTotal, world.indexTotal, settings);
+        UI::WaitForCanvasJobs(generator);
+    };
+    update();
+    const uint64_t sheetsAfterFirst = generator.GetCreatedSheetCount();
+    GetMemoryManager()->CountAllocationsOfLabel(kMemRenderer);
+    for (auto _ : state)
+    {
+        update();
+        benchmark::DoNotOptimize(generator.GetBatches().data());
+    }
+    const uint64_t allocations = GetMemoryManager()->GetCountedAllocations();
+    GetMemoryManager()->StopCountingAllocations();
+    state.counters["batches"] = static_cast<double>(generator.GetBatches().size());
+    state.counters["sheetLabelAllocationsPerUpdate"] = static_cast<double>(allocations) / static_cast<double>(state.iterations());
+    state.counters["sheetsCreatedWhileSteady"] = static_cast<double>(generator.GetCreatedSheetCount() - sheetsAfterFirst);
+    UI::ReleaseCanvasBatches(generator);
+}
+
+// What the device's geometry job hands the canvas's write: the mapped output first.
+struct CanvasGeometryBenchJob
+{
+    GeometryJobOutput output;
+    const UI::BatchDrawItem* items;
+};
+
+void WriteCanvasGeometryBenchJob(void* userData)
+{
+    const CanvasGeometryBenchJob& job = *static_cast<const CanvasGeometryBenchJob*>(userData);
+    const UI::CanvasGeometryWrite write{job.items, kCanvasBenchElements, 0, 0, kCanvasBenchStride, job.output.vertexData,
+                                        job.output.vertexSize, job.output.indexData, job.output.indexSize};
+    UI::WriteCanvasGeometry(write);
+}
+
+void BM_CanvasGeometryJob2000QuadsIntoDeviceBuffers(benchmark::State& state)
+{
+    CanvasJobsBenchWorld& world = GetCanvasJobsBenchWorld();
+    if (!world.ready)
+    {
+        state.SkipWithError("no object model");
+        return;
+    }
+    CanvasBatchingBenchSetup& setup = GetCanvasBatchingBenchSetup();
+    UI::BatchGenerator generator;
+    UI::EnsureCanvasGeometryBuffers(generator, kCanvasBenchElements * 4, kCanvasBenchElements * 6, 0);
+    if (!generator.m_Buffers)
+    {
+        state.SkipWithError("no geometry buffers");
+        return;
+    }
+    CanvasGeometryBenchJob job{GeometryJobOutput(), setup.items.data()};
+    for (auto _ : state)
+    {
+        job.output = GeometryJobOutput();
+        GeometryJobInstruction instruction;
+        instruction.fence = GetGeometryJobTasks().CreateFence();
+        instruction.userData = &job;
+        instruction.vertexBuffer = generator.m_Buffers->vertexBuffer;
+        instruction.vertexSize = kCanvasBenchElements * 4 * kCanvasBenchStride;
+        instruction.indexBuffer = generator.m_Buffers->indexBuffer;
+        instruction.indexSize = kCanvasBenchElements * 6 * 2;
+        GetGfxDevice().ScheduleGeometryJobs(&WriteCanvasGeometryBenchJob, &instruction, 1);
+        GeometryJobFence fence = instruction.fence;
+        GetGfxDevice().PutGeometryJobFence(fence);
+    }
+    state.counters["mapped"] = job.output.vertexData ? 1.0 : 0.0;
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(setup.copySource.size()));
+    UI::ReleaseCanvasBatches(generator);
+}
 } // namespace
 
 BENCHMARK(BM_CanvasSortAndBatch2000Elements);
 BENCHMARK(BM_CanvasStableSortAndMergeBaseline);
 BENCHMARK(BM_CanvasGeometry2000Quads);
 BENCHMARK(BM_CanvasGeometryMemcpyBaseline);
+BENCHMARK(BM_CanvasJobsSortAndBatch2000Elements);
+BENCHMARK(BM_CanvasGeometryJob2000QuadsIntoDeviceBuffers);

@@ -32,7 +32,7 @@ protected:
         SetKinoraAnimation(nullptr);
         ParticleWorldTest::TearDown();
     }
-    bool Bind(ParticleSystem& system, const char* name, BoundCurve& curve)
+    bool Bind(ParticleSystem& system, const char* name, BoundCurveTarget& curve)
     {
         return AnimationModuleRecorder::Bind(*binding, &system, name, false, curve);
     }
@@ -85,18 +85,19 @@ TEST_F(ParticlePropertyBindingTest, TheTableHoldsThe340NamesUnderUniqueSortedKey
         const ParticleSystemPropertyEntry* entry = binding->Find(int32_t(ComputeAnimationPathHash(name.c_str())));
         ASSERT_NE(entry, nullptr) << name.c_str();
     }
-    GenericBinding generic;
-    ASSERT_TRUE(binding->GenerateBinding("CollisionModule.collidesWithDynamic", false, generic));
-    EXPECT_EQ(binding->GetBindingValueType(generic), kAnimationBindFloat) << "a float, though it reads like a switch";
-    ASSERT_TRUE(binding->GenerateBinding("ShapeModule.alignToDirection", false, generic));
-    EXPECT_EQ(binding->GetBindingValueType(generic), kAnimationBindBool);
+    ParticleSystem* system = NewSystem();
+    EXPECT_EQ(AnimationModuleRecorder::ValueType(*binding, system, "CollisionModule.collidesWithDynamic"),
+              GetMessageParameterType(kMessageParameterFloat))
+        << "a float, though it reads like a switch";
+    EXPECT_EQ(AnimationModuleRecorder::ValueType(*binding, system, "ShapeModule.alignToDirection"),
+              GetMessageParameterType(kMessageParameterBool));
 }
 
 TEST_F(ParticlePropertyBindingTest, BoundPropertiesReadAndWriteTheSystemsSettings)
 {
     ParticleSystem* system = NewSystem();
     system->GetReadOnlyState().looping = true;
-    BoundCurve curve;
+    BoundCurveTarget curve;
     ASSERT_TRUE(Bind(*system, "looping", curve));
     EXPECT_EQ(binding->GetFloatValue(curve), 1.0f);
     binding->SetFloatValue(curve, 0.0f);
@@ -135,13 +136,13 @@ TEST_F(ParticlePropertyBindingTest, BoundPropertiesReadAndWriteTheSystemsSetting
     EXPECT_EQ(binding->GetFloatValue(curve), 0.0f);
 
     // Unknown keys read 0 and write nothing.
-    BoundCurve unknown;
-    unknown.targetObject = system;
-    unknown.bindIndex = 12345u;
+    BoundCurveTarget unknown;
+    unknown.m_TargetObject = system;
+    unknown.SetTargetIndex(12345u);
     EXPECT_EQ(binding->GetFloatValue(unknown), 0.0f);
     binding->SetFloatValue(unknown, 1.0f);
     EXPECT_FALSE(Bind(*system, "VelocityModule.w.scalar", curve));
-    EXPECT_EQ(binding->GetObjectReferenceValue(curve), 0);
-    EXPECT_TRUE(binding->CurveAttributeToPropertyPath(GenericBinding{}).empty());
+    EXPECT_EQ(binding->GetPPtrValue(curve), 0);
+    EXPECT_TRUE(binding->GetPropertyPathName(GenericBinding{}).empty());
 }
 } // namespace ParticleSystemPropertyBindingTests

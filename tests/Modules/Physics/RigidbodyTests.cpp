@@ -1,12 +1,14 @@
 // The body over the recording kit: its mass range, what reaches the kit of
 // its forces, constraints and continuous modes, its mass frame without
-// shapes, its first stored form and what a new actor keeps.
+// shapes and as a script fixes it, its first stored form and what a new
+// actor keeps.
 #include <gtest/gtest.h>
 #include "Modules/Physics/Collider.h"
 #include "Modules/Physics/Rigidbody.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
 #include "Runtime/Transform/Transform.h"
+#include "Modules/Physics/KitValues.h"
 #include "Platform/Physics/PhysicsKit.h"
 #include "tests/Modules/Physics/RecordedPhysicsManagerTest.h"
 #include "tests/Runtime/Serialize/TransferFunctions/StoredLayout.h"
@@ -135,6 +137,57 @@ TEST_F(RigidbodyTest, ABodyWithoutShapesKeepsItsMassAUnitInertiaAndItsCentreAtTh
 
     Rigidbody* boxed = NewBody<BoxCollider>();
     EXPECT_EQ(boxed->GetKitActor()->GetShapeCount(), 1u) << "the collider's shape hangs on the body";
+}
+
+TEST_F(RigidbodyTest, AFixedCentreTensorAndRotationOutliveMassChangesAndANewActor)
+{
+    Rigidbody* body = NewBody<BoxCollider>();
+    const PhysicsKit::Vec3 fromShape = body->GetKitActor()->GetMassSpaceInertiaTensor();
+    body->SetCenterOfMass(Vector3f(0.0f, 1.0f, 0.0f));
+    EXPECT_TRUE(body->HasImplicitTensor()) << "the tensor still follows the shapes";
+    body->SetInertiaTensor(Vector3f(2.0f, 3.0f, 4.0f));
+    const Quaternionf quarterTurn(0.0f, 0.70710677f, 0.0f, 0.70710677f);
+    body->SetInertiaTensorRotation(quarterTurn);
+    EXPECT_FALSE(body->HasImplicitTensor());
+    EXPECT_FALSE(body->HasImplicitCenterOfMass());
+    for (const char* step : {"set", "after a mass change", "on a new actor"})
+    {
+        SCOPED_TRACE(step);
+        if (step[0] == 'a')
+            body->SetMass(5.0f);
+        else if (step[0] == 'o')
+        {
+            body->GetGameObject().Deactivate(0);
+            body->GetGameObject().Activate();
+            ASSERT_NE(body->GetKitActor(), nullptr);
+        }
+        const PhysicsKit::DynamicActor* actor = body->GetKitActor();
+        const PhysicsKit::Pose centre = actor->GetCMassLocalPose();
+        EXPECT_EQ(EngineVector(centre.p), Vector3f(0.0f, 1.0f, 0.0f));
+        EXPECT_EQ(EngineRotation(centre.q), quarterTurn);
+        EXPECT_EQ(EngineVector(actor->GetMassSpaceInertiaTensor()), Vector3f(2.0f, 3.0f, 4.0f));
+    }
+    EXPECT_EQ(body->GetKitActor()->GetMass(), 5.0f);
+    EXPECT_NE(EngineVector(fromShape), Vector3f(2.0f, 3.0f, 4.0f));
+}
+
+TEST_F(RigidbodyTest, ATensorWithAComponentAtOrBelowTheSmallestFloatStepIsRefusedButStopsFollowingTheShapes)
+{
+    Rigidbody* body = NewBody<BoxCollider>();
+    const Vector3f fromShape = EngineVector(body->GetKitActor()->GetMassSpaceInertiaTensor());
+    for (const Vector3f tensor : {Vector3f(1.0f, 0.0f, 1.0f), Vector3f(1.0f, 1.0f, 1.1920929e-7f), Vector3f(-1.0f, 1.0f, 1.0f)})
+    {
+        ScopedLogCapture log;
+        body->SetInertiaTensor(tensor);
+        ASSERT_EQ(log.Count(), 1u);
+        EXPECT_EQ(log.Entry(0).message, "Inertia tensor must be larger then zero in all coordinates.");
+        EXPECT_EQ(log.Entry(0).logType, LogType::Error);
+        EXPECT_EQ(log.Entry(0).instanceID, body->GetInstanceID());
+    }
+    EXPECT_FALSE(body->HasImplicitTensor());
+    // Heavier shapes would change the tensor; the kept one stays.
+    body->SetMass(10.0f);
+    EXPECT_EQ(EngineVector(body->GetKitActor()->GetMassSpaceInertiaTensor()), fromShape);
 }
 
 TEST_F(RigidbodyTest, TheFirstStoredFormFreezesAllRotationsOrNone)

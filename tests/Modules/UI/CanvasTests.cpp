@@ -12,6 +12,8 @@
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Serialize/TransferOptionFlags.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Transform/TransformChangeDispatch.h"
+#include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 #include "tests/Modules/UI/CanvasTestSupport.h"
 #include "tests/Runtime/Serialize/TransferFunctions/ObjectRoundTrip.h"
 
@@ -19,6 +21,42 @@ namespace CanvasTests
 {
 using namespace CanvasTestSupport;
 using UI::Canvas;
+
+// The class's start registers its change systems under their names and
+// kinds with the transform dispatches; its shutdown takes them away.
+TEST(CanvasClassSystems, TheChangeSystemsAreFoundByNameAndKindsAfterStartAndGoneAfterShutdown)
+{
+    StartObjectModelForTests(nullptr);
+    TransformChangeDispatch& dispatch = *GetTransformChangeDispatchPtr();
+    TransformHierarchyChangeDispatch& hierarchy = *GetTransformHierarchyChangeDispatchPtr();
+    const int32_t trs = UI::GetCanvasTRSChangeSystem(), sibling = UI::GetCanvasSiblingChangeSystem();
+    const int32_t parent = UI::GetCanvasParentChangeSystem();
+    ASSERT_GE(trs, 0);
+    ASSERT_GE(sibling, 0);
+    ASSERT_GE(parent, 0);
+    EXPECT_STREQ(dispatch.GetSystemName(trs), "gTransformGlobalTRSChangeSystem");
+    EXPECT_STREQ(dispatch.GetSystemName(sibling), "gSiblingHierarchyChangeSystem");
+    EXPECT_STREQ(hierarchy.GetSystemName(parent), "gParentHierarchyChangeSystem");
+    const uint64_t trsBit = uint64_t(1) << trs, siblingBit = uint64_t(1) << sibling;
+    // Position, rotation and scale (kinds 0 to 2) reach the TRS system alone, a new sibling order the other.
+    for (uint32_t kind = 0; kind < 3; ++kind)
+        EXPECT_EQ(dispatch.GetSystemsForChangeKinds(1u << kind) & (trsBit | siblingBit), trsBit) << kind;
+    EXPECT_EQ(dispatch.GetSystemsForChangeKinds(1u << kTransformChangeSiblingOrder) & (trsBit | siblingBit), siblingBit);
+
+    StopObjectModelForTests();
+    EXPECT_EQ(UI::GetCanvasTRSChangeSystem(), -1);
+    EXPECT_EQ(UI::GetCanvasSiblingChangeSystem(), -1);
+    EXPECT_EQ(UI::GetCanvasParentChangeSystem(), -1);
+    if (TransformChangeDispatch* after = GetTransformChangeDispatchPtr())
+    {
+        EXPECT_STRNE(after->GetSystemName(trs), "gTransformGlobalTRSChangeSystem");
+        EXPECT_EQ(after->GetSystemsForChangeKinds(0xFFFFFFFFu) & (trsBit | siblingBit), 0u);
+    }
+    if (TransformHierarchyChangeDispatch* after = GetTransformHierarchyChangeDispatchPtr())
+    {
+        EXPECT_STRNE(after->GetSystemName(parent), "gParentHierarchyChangeSystem");
+    }
+}
 
 class CanvasTest : public ObjectModelTest
 {

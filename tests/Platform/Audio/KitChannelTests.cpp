@@ -290,7 +290,7 @@ TEST_F(KitChannelTest, ThreeDVoicesPanByTheListenerBlendedByLevelAndSpreadWhileT
     EXPECT_EQ(stored.room, -300);
 }
 
-TEST_F(KitChannelTest, AUnitVoiceEndsWithItsUnitAStreamKeepsOneVoiceAndTheChannelCountStealsTheWeakest)
+TEST_F(KitChannelTest, AUnitVoiceEndsWithItsUnitAStreamKeepsOneVoiceAndTheChannelCountStealsTheWeakestUnlessAllMatterMore)
 {
     Start(64, 2);
     KitDSPDescription description{};
@@ -325,6 +325,19 @@ TEST_F(KitChannelTest, AUnitVoiceEndsWithItsUnitAStreamKeepsOneVoiceAndTheChanne
     ASSERT_EQ(gEnded.size(), 3u);
     EXPECT_EQ(gEnded[2], weak);
     int32_t playing = 0;
+    m_System->GetChannelsPlaying(&playing);
+    EXPECT_EQ(playing, 2);
+
+    // Every live voice more important than a new one (priority 128): no voice is free.
+    for (int i = 0; i < 2; ++i)
+        Play(sound)->SetPriority(0);
+    m_System->Update();
+    const size_t ended = gEnded.size();
+    KitChannel* refused = reinterpret_cast<KitChannel*>(1);
+    EXPECT_EQ(m_System->PlaySound(sound, nullptr, true, &refused), kKitErrChannelAlloc);
+    EXPECT_EQ(refused, nullptr);
+    m_System->Update();
+    EXPECT_EQ(gEnded.size(), ended) << "nothing stolen";
     m_System->GetChannelsPlaying(&playing);
     EXPECT_EQ(playing, 2);
 }

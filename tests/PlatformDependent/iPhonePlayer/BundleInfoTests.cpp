@@ -8,6 +8,7 @@
 #include "Platform/Shell/ShellBundle.h"
 #include "PlatformDependent/iPhonePlayer/ApplicationInfo.h"
 #include "PlatformDependent/iPhonePlayer/BundleInfo.h"
+#include "PlatformDependent/iPhonePlayer/DeviceSettings.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/Misc/ApplicationInfoCache.h"
@@ -138,6 +139,7 @@ TEST_F(BundleInfoTest, TheInterfaceKeysAreReadWithTheirTypes)
     EXPECT_EQ(keys.loadingActivityIndicatorStyle, 2);
     EXPECT_EQ(keys.viewControllerBasedStatusBarAppearance, 0);
     EXPECT_EQ(keys.supportedInterfaceOrientations, 2u | 16u) << "unknown names and other types are skipped";
+    EXPECT_FALSE(keys.hasLaunchStoryboardName);
 
     WriteInfo("{\"UIStatusBarHidden\": \"NO\", \"UIStatusBarStyle\": 1, \"Quarn_LoadingActivityIndicatorStyle\": \"2\","
               " \"UISupportedInterfaceOrientations\": \"UIInterfaceOrientationPortrait\"}");
@@ -147,5 +149,21 @@ TEST_F(BundleInfoTest, TheInterfaceKeysAreReadWithTheirTypes)
     EXPECT_EQ(keys.loadingActivityIndicatorStyle, -1);
     EXPECT_EQ(keys.viewControllerBasedStatusBarAppearance, -1);
     EXPECT_EQ(keys.supportedInterfaceOrientations, 0u);
+}
+
+TEST_F(BundleInfoTest, TheLaunchStoryboardNameIsReadOnceAsAKeptTextAndIsNullWithoutItsKey)
+{
+    ResetDeviceSettingsForTests();
+    EXPECT_EQ(QueryLaunchStoryboardName(), nullptr) << "no Info.json";
+    ResetDeviceSettingsForTests();
+    WriteInfo("{\"UILaunchStoryboardName\": 7}");
+    EXPECT_EQ(QueryLaunchStoryboardName(), nullptr) << "not a string";
+    ResetDeviceSettingsForTests();
+    WriteInfo("{\"UILaunchStoryboardName\": \"LaunchScreen-iPhone\"}");
+    const char* name = QueryLaunchStoryboardName();
+    EXPECT_STREQ(name, "LaunchScreen-iPhone");
+    WriteInfo("{\"UILaunchStoryboardName\": \"LaunchScreen-iPad\"}");
+    EXPECT_EQ(QueryLaunchStoryboardName(), name) << "computed once";
+    ResetDeviceSettingsForTests();
 }
 } // namespace

@@ -144,6 +144,24 @@ TEST(MemoryManager, Reallocate)
     FreeMemory(moved, kMemTexture);
 }
 
+TEST(MemoryManager, TheCountedLabelsAllocationsAndReallocationsAreCountedOnEveryThread)
+{
+    ASSERT_TRUE(Manager().IsActive());
+    Manager().CountAllocationsOfLabel(kMemRenderer);
+    void* first = AllocateMemory(32, 16, kMemRenderer, 0, kFile, __LINE__);
+    void* other = AllocateMemory(32, 16, kMemDefault, 0, kFile, __LINE__);
+    first = ReallocateMemory(first, 4096, 16, kMemRenderer, 0, kFile, __LINE__);
+    void* elsewhere = nullptr;
+    std::thread([&] { elsewhere = AllocateMemory(64, 16, kMemRenderer, 0, kFile, __LINE__); }).join();
+    EXPECT_EQ(Manager().GetCountedAllocations(), 3u) << "two allocations and a reallocation under the label, none under another";
+    Manager().StopCountingAllocations();
+    FreeMemory(elsewhere, kMemRenderer);
+    FreeMemory(AllocateMemory(32, 16, kMemRenderer, 0, kFile, __LINE__), kMemRenderer);
+    EXPECT_EQ(Manager().GetCountedAllocations(), 3u) << "stopped";
+    FreeMemory(first, kMemRenderer);
+    FreeMemory(other, kMemDefault);
+}
+
 TEST(MemoryManager, ReallocateOfAnUnownedBlockLeavesItAlone)
 {
     char onStack[64];

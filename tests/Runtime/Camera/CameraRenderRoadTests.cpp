@@ -15,6 +15,9 @@
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/BaseClasses/GameObjectDestroy.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Profiler/ProfilerCategories.h"
+#include "Runtime/Profiler/ProfilerManager.h"
+#include "Runtime/Profiler/ProfilerMarker.h"
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/Shaders/GlobalShaderState.h"
 #include "Runtime/Shaders/Material.h"
@@ -287,5 +290,47 @@ TEST_F(CameraRenderRoadTest, AStandaloneRenderPutsTheSavedStateBackAlsoWhenNoFra
         EXPECT_FALSE(m_Camera->IsStandaloneRendering());
     }
     device().SetValidState(true);
+}
+
+void RecordMarkerEvent(const ProfilerMarker* marker, uint16_t kind, uint16_t, const void*, void*)
+{
+    gRoad.push_back(std::string(kind == kProfilerEventBegin ? "begin " : "end ") + marker->GetName());
+}
+
+// The drawing step's halves are marked of their own only when a custom render
+// calls them outside "Drawing"; the three custom markers are the render category's.
+TEST_F(CameraRenderRoadTest, TheDrawingHalvesAreMarkedOnlyOutsideTheDrawingMarker)
+{
+    const bool ownManager = GetProfilerManager() == nullptr;
+    if (ownManager)
+        CreateProfilerManager();
+    ProfilerManager& profiler = *GetProfilerManager();
+    std::vector<ProfilerMarker*> markers;
+    std::vector<ProfilerEventCallbackNode> nodes(4);
+    for (const char* name : {"Drawing", "DrawingMultiCustomPre", "DrawingMultiCustom", "DrawingMultiCustomPost"})
+    {
+        ProfilerMarker* marker = profiler.FindMarker(name);
+        ASSERT_NE(marker, nullptr) << name;
+        EXPECT_EQ(marker->GetCategory(), kProfilerCategoryRender) << name;
+        nodes[markers.size()].callback = &RecordMarkerEvent;
+        profiler.AddEventCallback(*marker, nodes[markers.size()]);
+        markers.push_back(marker);
+    }
+    RenderFrame();
+    const std::vector<std::string> loop(gRoad.begin(), gRoad.end());
+    gRoad.clear();
+    m_Camera->DoRenderPreCustom(nullptr, 0, false);
+    m_Camera->DoRenderPostCustom(0, false);
+    const std::vector<std::string> custom = Road();
+    for (size_t i = 0; i < markers.size(); ++i)
+        profiler.RemoveEventCallback(*markers[i], nodes[i]);
+    if (ownManager)
+        DestroyProfilerManager();
+
+    EXPECT_EQ(std::count(loop.begin(), loop.end(), "begin Drawing"), 1);
+    EXPECT_EQ(std::count_if(loop.begin(), loop.end(), [](const std::string& e) { return e.find("MultiCustom") != std::string::npos; }), 0);
+    const std::vector<std::string> expected = {"begin DrawingMultiCustomPre", "end DrawingMultiCustomPre", "begin DrawingMultiCustomPost",
+                                               "OnPostRender", "end DrawingMultiCustomPost"};
+    EXPECT_EQ(custom, expected);
 }
 } // namespace CameraRenderRoadTests

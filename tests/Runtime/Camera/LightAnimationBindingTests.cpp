@@ -22,12 +22,12 @@ protected:
         CameraTest::TearDown();
         ResetKinoraAnimationForTests();
     }
-    BoundCurve BindLight(Light* light, const char* path)
+    BoundCurveTarget BindLight(Light* light, const char* path)
     {
         int32_t kind = 0;
         IAnimationBinding* binding = m_Module.Find(Light::GetClassType(), kind);
         EXPECT_EQ(kind, 25);
-        BoundCurve curve;
+        BoundCurveTarget curve;
         EXPECT_TRUE(binding && AnimationModuleRecorder::Bind(*binding, light, path, false, curve)) << path;
         return curve;
     }
@@ -47,10 +47,10 @@ TEST_F(LightAnimationBindingTest, TheFourteenPropertiesBindInOrder)
     Light* light = NewRegisteredObject<Light>();
     for (uint32_t i = 0; i < 14; ++i)
     {
-        EXPECT_EQ(BindLight(light, paths[i]).bindIndex, i) << paths[i];
-        GenericBinding generic;
-        ASSERT_TRUE(LightBinding().GenerateBinding(paths[i], false, generic));
-        EXPECT_EQ(LightBinding().GetBindingValueType(generic), i == 5 ? kAnimationBindBool : kAnimationBindFloat) << paths[i];
+        EXPECT_EQ(BindLight(light, paths[i]).GetTargetIndex(), i) << paths[i];
+        EXPECT_EQ(AnimationModuleRecorder::ValueType(LightBinding(), light, paths[i]),
+                  GetMessageParameterType(i == 5 ? kMessageParameterBool : kMessageParameterFloat))
+            << paths[i];
     }
     GenericBinding generic;
     EXPECT_FALSE(LightBinding().GenerateBinding("m_Intensity", true, generic)) << "no object-reference curves";
@@ -102,7 +102,7 @@ TEST_F(LightAnimationBindingTest, CameraFieldOfViewFollowsTheLensInPhysicalMode)
     ASSERT_NE(binding, nullptr);
     EXPECT_EQ(kind, 37);
     Camera* camera = MakeCamera();
-    BoundCurve fov, focal;
+    BoundCurveTarget fov, focal;
     ASSERT_TRUE(AnimationModuleRecorder::Bind(*binding, camera, "field of view", false, fov));
     ASSERT_TRUE(AnimationModuleRecorder::Bind(*binding, camera, "m_FocalLength", false, focal));
     binding->SetFloatValue(fov, 45.0f);

@@ -5,6 +5,7 @@
 #include <vector>
 #include "Runtime/Core/Animation/AnimationBinding.h"
 #include "Runtime/Core/Animation/KinoraAnimation.h"
+#include "Runtime/BaseClasses/MessageParameterTypes.h"
 
 class AnimationModuleRecorder : public IKinoraAnimation
 {
@@ -41,16 +42,33 @@ public:
                 return r.binding;
         return nullptr;
     }
-    // A bound float curve of the target's property; false when the binding refuses it.
-    static bool Bind(IAnimationBinding& binding, Object* target, const char* path, bool objectReference, BoundCurve& out)
+    // A bound curve of the target's property, as the module binds it: the
+    // binding makes the record, then binds the value (its type to *valueType).
+    // False when the binding refuses either step.
+    static bool Bind(const IAnimationBinding& binding, Object* target, const char* path, bool objectReference, BoundCurveTarget& out,
+                     GenericBinding* generic = nullptr, const Type** valueType = nullptr)
     {
-        GenericBinding generic;
-        if (!binding.GenerateBinding(path, objectReference, generic))
+        GenericBinding made;
+        made.isPPtrCurve = objectReference ? 1 : 0;
+        if (!binding.GenerateBinding(path, objectReference, made))
             return false;
-        out.targetObject = target;
-        out.bindIndex = generic.bindIndex;
-        out.flags = generic.flags;
-        return true;
+        if (generic)
+            *generic = made;
+        out = BoundCurveTarget();
+        out.m_TargetObject = target;
+        out.m_CustomBinding = const_cast<IAnimationBinding*>(&binding);
+        const Type* type = target ? binding.BindValue(*target, made, out) : nullptr;
+        if (valueType)
+            *valueType = type;
+        return type != nullptr;
+    }
+    // The value type the binding reports for the property; null when it does not bind it.
+    static const Type* ValueType(const IAnimationBinding& binding, Object* target, const char* path, bool objectReference = false)
+    {
+        BoundCurveTarget out;
+        const Type* type = nullptr;
+        Bind(binding, target, path, objectReference, out, nullptr, &type);
+        return type;
     }
     std::vector<Registration> registrations;
 };

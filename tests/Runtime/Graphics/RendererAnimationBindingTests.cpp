@@ -17,6 +17,7 @@
 #include "tests/Support/LogCapture.h"
 #include "Runtime/Graphics/LineParameters.h"
 #include "Runtime/Graphics/LineRenderer.h"
+#include "Runtime/2D/Common/Sprite.h"
 #include "Runtime/2D/Renderer/SpriteRenderer.h"
 #include "Runtime/Graphics/TrailRenderer.h"
 #include "tests/Runtime/Graphics/AnimationModuleRecorder.h"
@@ -81,10 +82,11 @@ protected:
     {
         return Material::CreateMaterial(CreateRuntimeShader("Lit", 1), 0);
     }
-    BoundCurve Curve(int32_t kind, Renderer* renderer, const char* path, bool objectReference = false)
+    BoundCurveTarget Curve(int32_t kind, Renderer* renderer, const char* path, bool objectReference = false,
+                           GenericBinding* generic = nullptr)
     {
-        BoundCurve curve;
-        EXPECT_TRUE(AnimationModuleRecorder::Bind(Binding(kind), renderer, path, objectReference, curve)) << path;
+        BoundCurveTarget curve;
+        EXPECT_TRUE(AnimationModuleRecorder::Bind(Binding(kind), renderer, path, objectReference, curve, generic)) << path;
         return curve;
     }
 };
@@ -106,17 +108,22 @@ TEST_F(RendererBindingTest, MaterialPropertyPathsGiveKindAndComponent)
         {"_Tint", false, false, 0, 0},
     };
     IAnimationBinding& binding = Binding(22);
+    TestRenderer* renderer = RendererWith({});
     for (const auto& c : cases)
     {
         GenericBinding generic;
         ASSERT_EQ(binding.GenerateBinding(c.path, c.objectReference, generic), c.binds) << c.path;
         if (!c.binds)
             continue;
-        EXPECT_EQ(MaterialCurveKind(generic.bindIndex), c.kind) << c.path;
-        EXPECT_EQ(MaterialCurveComponent(generic.bindIndex), c.component) << c.path;
-        EXPECT_EQ(int32_t(generic.bindIndex & kMaterialCurveNameMask), PropertyNameFromString("_Tint")) << c.path;
-        EXPECT_EQ(generic.pathHash & kMaterialCurveNameMask, ComputePropertyNameHash("_Tint")) << c.path;
-        EXPECT_EQ(binding.GetBindingValueType(generic), kAnimationBindFloat);
+        EXPECT_EQ(MaterialCurveKind(generic.attribute), c.kind) << c.path;
+        EXPECT_EQ(MaterialCurveComponent(generic.attribute), c.component) << c.path;
+        EXPECT_EQ(generic.attribute & kMaterialCurveNameMask, ComputePropertyNameHash("_Tint")) << c.path;
+        BoundCurveTarget bound;
+        EXPECT_EQ(binding.BindValue(*renderer, generic, bound), GetMessageParameterType(kMessageParameterFloat));
+        const uint32_t word = uint32_t(bound.GetTargetIndex());
+        EXPECT_EQ(int32_t(word & kMaterialCurveNameMask), PropertyNameFromString("_Tint")) << c.path;
+        EXPECT_EQ(MaterialCurveKind(word), c.kind) << c.path;
+        EXPECT_EQ(MaterialCurveComponent(word), c.component) << c.path;
     }
 }
 
@@ -133,17 +140,18 @@ TEST_F(RendererBindingTest, MaterialSlotsBindOnlyAsObjectReferences)
     for (size_t i = 1; i < sizeof(refused) / sizeof(refused[0]); ++i)
         EXPECT_FALSE(binding.GenerateBinding(refused[i], true, generic)) << refused[i];
 
-    const BoundCurve slot2 = Curve(21, renderer, "m_Materials.Array.data[2]", true);
-    EXPECT_EQ(slot2.bindIndex, 2u);
-    EXPECT_EQ(binding.GetObjectReferenceValue(slot2), moss->GetInstanceID());
-    binding.SetObjectReferenceValue(slot2, rock->GetInstanceID());
+    const BoundCurveTarget slot2 = Curve(21, renderer, "m_Materials.Array.data[2]", true);
+    EXPECT_EQ(slot2.GetTargetIndex(), 2u);
+    EXPECT_EQ(AnimationModuleRecorder::ValueType(binding, renderer, "m_Materials.Array.data[2]", true), Material::GetClassType());
+    EXPECT_EQ(binding.GetPPtrValue(slot2), moss->GetInstanceID());
+    binding.SetPPtrValue(slot2, rock->GetInstanceID());
     EXPECT_EQ(renderer->GetMaterial(2), rock->GetInstanceID());
     EXPECT_EQ(binding.GetFloatValue(slot2), 0.0f);
 
     ScopedLogCapture capture;
-    const BoundCurve slot5 = Curve(21, renderer, "m_Materials.Array.data[5]", true);
-    binding.SetObjectReferenceValue(slot5, moss->GetInstanceID());
-    EXPECT_EQ(binding.GetObjectReferenceValue(slot5), 0);
+    const BoundCurveTarget slot5 = Curve(21, renderer, "m_Materials.Array.data[5]", true);
+    binding.SetPPtrValue(slot5, moss->GetInstanceID());
+    EXPECT_EQ(binding.GetPPtrValue(slot5), 0);
     EXPECT_EQ(renderer->GetMaterialCount(), 3);
     for (int32_t slot = 0; slot < 3; ++slot)
         EXPECT_EQ(renderer->GetMaterial(slot), slot == 1 ? 0 : rock->GetInstanceID()) << slot;
@@ -163,9 +171,9 @@ TEST_F(RendererBindingTest, ReadsComeFromTheOwnSheetElseTheFirstMaterialWithTheP
     TestRenderer* renderer = RendererWith({nullptr, plain, tinted, later});
     IAnimationBinding& binding = Binding(22);
 
-    const BoundCurve green = Curve(22, renderer, "material._Tint.g");
-    const BoundCurve glossCurve = Curve(22, renderer, "material._Gloss");
-    const BoundCurve missing = Curve(22, renderer, "material._Nowhere.w");
+    const BoundCurveTarget green = Curve(22, renderer, "material._Tint.g");
+    const BoundCurveTarget glossCurve = Curve(22, renderer, "material._Gloss");
+    const BoundCurveTarget missing = Curve(22, renderer, "material._Nowhere.w");
     EXPECT_FLOAT_EQ(binding.GetFloatValue(green), 0.2f);
     EXPECT_FLOAT_EQ(binding.GetFloatValue(glossCurve), 0.7f);
     EXPECT_EQ(binding.GetFloatValue(missing), 0.0f);
@@ -246,15 +254,14 @@ TEST_F(RendererBindingTest, SortingOrderRoundsAndWrapsAndReceiveShadowsNeedsACle
 {
     TestRenderer* renderer = RendererWith({});
     IAnimationBinding& binding = Binding(26);
-    const BoundCurve order = Curve(26, renderer, "m_SortingOrder");
-    const BoundCurve shadows = Curve(26, renderer, "m_ReceiveShadows");
-    EXPECT_EQ(order.flags, 1u) << "integer values";
-    EXPECT_EQ(shadows.flags, 0u);
+    GenericBinding orderBinding, shadowsBinding;
+    const BoundCurveTarget order = Curve(26, renderer, "m_SortingOrder", false, &orderBinding);
+    const BoundCurveTarget shadows = Curve(26, renderer, "m_ReceiveShadows", false, &shadowsBinding);
+    EXPECT_EQ(orderBinding.isIntCurve, 1u) << "integer values";
+    EXPECT_EQ(shadowsBinding.isIntCurve, 0u);
+    EXPECT_EQ(AnimationModuleRecorder::ValueType(binding, renderer, "m_SortingOrder"), GetMessageParameterType(kMessageParameterInt));
+    EXPECT_EQ(AnimationModuleRecorder::ValueType(binding, renderer, "m_ReceiveShadows"), GetMessageParameterType(kMessageParameterBool));
     GenericBinding generic;
-    ASSERT_TRUE(binding.GenerateBinding("m_SortingOrder", false, generic));
-    EXPECT_EQ(binding.GetBindingValueType(generic), kAnimationBindInt);
-    ASSERT_TRUE(binding.GenerateBinding("m_ReceiveShadows", false, generic));
-    EXPECT_EQ(binding.GetBindingValueType(generic), kAnimationBindBool);
     EXPECT_FALSE(binding.GenerateBinding("m_SortingOrder", true, generic));
 
     const struct
@@ -310,10 +317,10 @@ TEST_F(RendererBindingTest, AFullPropertyTableRefusesTheNextPropertyWithOneError
     for (int i = 0; i < 16; ++i)
     {
         snprintf(path, sizeof(path), "p%d", i);
-        ASSERT_TRUE(table.AddProperty(path, kAnimationBindFloat, nullptr, nullptr, 0));
+        ASSERT_TRUE(table.AddProperty(path, GetMessageParameterType(kMessageParameterFloat), nullptr, nullptr, 0));
     }
     ScopedLogCapture capture;
-    EXPECT_FALSE(table.AddProperty("p16", kAnimationBindFloat, nullptr, nullptr, 0));
+    EXPECT_FALSE(table.AddProperty("p16", GetMessageParameterType(kMessageParameterFloat), nullptr, nullptr, 0));
     EXPECT_EQ(table.GetPropertyCount(), 16u);
     ASSERT_EQ(capture.Count(), 1u);
     EXPECT_NE(capture.Entry(0).message.find("'p16'"), std::string::npos);
@@ -326,7 +333,7 @@ TEST_F(RendererBindingTest, AnimatingATrailWidthLeavesParametersSharedWithOthers
     TrailRenderer* trail = MakeLineType<TrailRenderer>("Trail");
     IAnimationBinding* binding = m_Module.FindKind(TrailRenderer::GetClassType(), 30);
     ASSERT_NE(binding, nullptr);
-    BoundCurve curve;
+    BoundCurveTarget curve;
     ASSERT_TRUE(AnimationModuleRecorder::Bind(*binding, trail, "m_Parameters.widthMultiplier", false, curve));
     // Another holder of the same parameters, as a geometry job would be.
     LineParameters& shared = const_cast<LineParameters&>(trail->GetParameters());
@@ -357,7 +364,7 @@ TEST_F(RendererAnimationBindingTest, WidthMultipliersAreStoredAsGiven)
         IAnimationBinding* binding = m_Module.Find(c.type, kind);
         ASSERT_NE(binding, nullptr) << c.kind;
         EXPECT_EQ(kind, c.kind);
-        BoundCurve curve;
+        BoundCurveTarget curve;
         ASSERT_TRUE(AnimationModuleRecorder::Bind(*binding, c.target, "m_Parameters.widthMultiplier", false, curve));
         EXPECT_FALSE(AnimationModuleRecorder::Bind(*binding, c.target, "m_Parameters.widthMultiplier", true, curve));
         AnimationModuleRecorder::Bind(*binding, c.target, "m_Parameters.widthMultiplier", false, curve);
@@ -375,15 +382,15 @@ TEST_F(RendererAnimationBindingTest, TheSpriteBindsOnlyAsAnObjectReference)
     ASSERT_NE(binding, nullptr);
     EXPECT_EQ(kind, 23);
     SpriteRenderer* sprite = NewRegisteredObject<SpriteRenderer>();
-    BoundCurve curve;
+    BoundCurveTarget curve;
     EXPECT_FALSE(AnimationModuleRecorder::Bind(*binding, sprite, "m_Sprite", false, curve));
     EXPECT_FALSE(AnimationModuleRecorder::Bind(*binding, sprite, "m_sprite", true, curve));
     EXPECT_FALSE(AnimationModuleRecorder::Bind(*binding, sprite, "m_Color", true, curve));
     ASSERT_TRUE(AnimationModuleRecorder::Bind(*binding, sprite, "m_Sprite", true, curve));
-    EXPECT_EQ(binding->GetBindingValueType(GenericBinding{}), kAnimationBindObjectReference);
-    binding->SetObjectReferenceValue(curve, 1234);
+    EXPECT_EQ(AnimationModuleRecorder::ValueType(*binding, sprite, "m_Sprite", true), Sprite::GetClassType());
+    binding->SetPPtrValue(curve, 1234);
     EXPECT_EQ(sprite->GetSpriteInstanceID(), 1234);
-    EXPECT_EQ(binding->GetObjectReferenceValue(curve), 1234);
+    EXPECT_EQ(binding->GetPPtrValue(curve), 1234);
     EXPECT_EQ(binding->GetFloatValue(curve), 0.0f);
 }
 } // namespace RendererAnimationBindingTests

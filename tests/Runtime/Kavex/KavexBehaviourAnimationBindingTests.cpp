@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <vector>
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageParameterTypes.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/Core/Animation/AnimationBinding.h"
 #include "Runtime/Core/Animation/KinoraAnimation.h"
@@ -103,17 +104,21 @@ TEST_F(KavexBehaviourAnimationBindingTest, BindsOnlyAFloatCurveOnEnabled)
     }
     GenericBinding out;
     ASSERT_TRUE(binding.GenerateBinding("m_Enabled", false, out));
-    EXPECT_EQ(binding.GetBindingValueType(out), kAnimationBindBool);
-    EXPECT_TRUE(binding.CurveAttributeToPropertyPath(out).empty());
-    EXPECT_TRUE(binding.PropertyPathToCurveAttribute("m_Enabled").empty());
+    KavexBehaviour* behaviour = MakeEnabled();
+    BoundCurveTarget target;
+    EXPECT_EQ(binding.BindValue(*behaviour, out, target), GetMessageParameterType(kMessageParameterBool));
+    out.isPPtrCurve = 1;
+    EXPECT_EQ(binding.BindValue(*behaviour, out, target), nullptr);
+    EXPECT_TRUE(binding.GetPropertyPathName(out).empty());
+    EXPECT_TRUE(binding.GetCurveAttributeName(out).empty());
 }
 
 TEST_F(KavexBehaviourAnimationBindingTest, ValuesWithinAThousandthOfZeroDisable)
 {
     const IAnimationBinding& binding = *GetKavexBehaviourAnimationBinding();
     KavexBehaviour* behaviour = MakeEnabled();
-    BoundCurve curve;
-    curve.targetObject = behaviour;
+    BoundCurveTarget curve;
+    curve.m_TargetObject = behaviour;
     struct Case
     {
         float value;
@@ -130,9 +135,9 @@ TEST_F(KavexBehaviourAnimationBindingTest, ValuesWithinAThousandthOfZeroDisable)
         EXPECT_EQ(behaviour->IsAddedToManager(), c.enabled) << "switching goes through the component's own enable";
         EXPECT_EQ(binding.GetFloatValue(curve), c.enabled ? 1.0f : 0.0f) << c.value;
     }
-    binding.SetObjectReferenceValue(curve, 42);
-    EXPECT_EQ(binding.GetObjectReferenceValue(curve), 0);
-    BoundCurve empty;
+    binding.SetPPtrValue(curve, 42);
+    EXPECT_EQ(binding.GetPPtrValue(curve), 0);
+    BoundCurveTarget empty;
     binding.SetFloatValue(empty, 1.0f);
     EXPECT_EQ(binding.GetFloatValue(empty), 0.0f);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <cstring>
 #include <vector>
+#include "Runtime/BaseClasses/MessageParameterTypes.h"
 #include "Runtime/Core/Animation/AnimationBinding.h"
 #include "Runtime/Core/Animation/KinoraAnimation.h"
 #include "Runtime/Transform/RectTransformAnimationBinding.h"
@@ -46,13 +47,13 @@ protected:
         ResetKinoraAnimationForTests();
     }
 
-    BoundCurve Bind(RectTransform* target, const char* path)
+    BoundCurveTarget Bind(RectTransform* target, const char* path)
     {
         GenericBinding binding;
         EXPECT_TRUE(GetRectTransformAnimationBinding()->GenerateBinding(path, false, binding)) << path;
-        BoundCurve curve;
-        curve.targetObject = target;
-        curve.bindIndex = binding.bindIndex;
+        BoundCurveTarget curve;
+        curve.m_TargetObject = target;
+        EXPECT_NE(GetRectTransformAnimationBinding()->BindValue(*target, binding, curve), nullptr) << path;
         return curve;
     }
 
@@ -81,14 +82,16 @@ TEST_F(RectTransformAnimationBindingTest, RegisteredOnceForRectTransformUnderId2
 TEST_F(RectTransformAnimationBindingTest, ElevenFloatPathsInOrderFoundByCrc32)
 {
     const IAnimationBinding& binding = *GetRectTransformAnimationBinding();
+    RectTransform* t = MakeRect("t");
     for (uint32_t i = 0; i < sizeof(kPaths) / sizeof(kPaths[0]); ++i)
     {
         GenericBinding bound;
         ASSERT_TRUE(binding.GenerateBinding(kPaths[i], false, bound)) << kPaths[i];
-        EXPECT_EQ(bound.bindIndex, i) << kPaths[i];
-        EXPECT_EQ(bound.pathHash, Crc32Finish(Crc32UpdateWithTable(Crc32Init(), kPaths[i], std::strlen(kPaths[i]))));
-        EXPECT_EQ(bound.flags, 0);
-        EXPECT_EQ(binding.GetBindingValueType(bound), kAnimationBindFloat);
+        EXPECT_EQ(bound.attribute, Crc32Finish(Crc32UpdateWithTable(Crc32Init(), kPaths[i], std::strlen(kPaths[i]))));
+        EXPECT_EQ(bound.isIntCurve, 0);
+        BoundCurveTarget target;
+        EXPECT_EQ(binding.BindValue(*t, bound, target), GetMessageParameterType(kMessageParameterFloat));
+        EXPECT_EQ(target.GetTargetIndex(), i) << kPaths[i];
     }
     // The zlib checksum of the text.
     EXPECT_EQ(ComputeAnimationPathHash("m_AnchoredPosition.x"), 0x571305a5u);
@@ -103,8 +106,8 @@ TEST_F(RectTransformAnimationBindingTest, OnlyTheZOfTheLocalPositionAndNoReferen
     EXPECT_FALSE(binding.GenerateBinding("m_Position.x", false, bound));
     EXPECT_FALSE(binding.GenerateBinding("m_AnchoredPosition.x", true, bound));
     EXPECT_FALSE(binding.GenerateBinding(nullptr, false, bound));
-    EXPECT_EQ(binding.GetObjectReferenceValue(BoundCurve{}), 0);
-    EXPECT_TRUE(binding.PropertyPathToCurveAttribute("m_Pivot.x").empty());
+    EXPECT_EQ(binding.GetPPtrValue(BoundCurveTarget{}), 0);
+    EXPECT_TRUE(binding.GetCurveAttributeName(GenericBinding{}).empty());
 }
 
 TEST_F(RectTransformAnimationBindingTest, WritingTheCurrentValueChangesNothing)
@@ -112,7 +115,7 @@ TEST_F(RectTransformAnimationBindingTest, WritingTheCurrentValueChangesNothing)
     RectTransform* t = MakeRect("t");
     t->SetAnchoredPosition(Vector2f(12, 34));
     const IAnimationBinding& binding = *GetRectTransformAnimationBinding();
-    const BoundCurve x = Bind(t, "m_AnchoredPosition.x");
+    const BoundCurveTarget x = Bind(t, "m_AnchoredPosition.x");
     EXPECT_EQ(binding.GetFloatValue(x), 12);
     RectProbe::Messages().clear();
     const uint64_t requests = GetReapplyDrivenPropertiesRequestCount();
@@ -153,7 +156,7 @@ TEST_F(RectTransformAnimationBindingTest, EachPathReachesItsValueThroughTheSette
     };
     for (const Case& c : cases)
     {
-        const BoundCurve curve = Bind(t, c.path);
+        const BoundCurveTarget curve = Bind(t, c.path);
         binding.SetFloatValue(curve, c.value);
         EXPECT_EQ(c.read(*t), c.value) << c.path;
         EXPECT_EQ(binding.GetFloatValue(curve), c.value) << c.path;

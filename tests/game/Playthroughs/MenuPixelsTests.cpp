@@ -1,7 +1,8 @@
 // The menu's texts and sprites in the pictures of the played game: the
 // title's rect, as the running player lays it out, holds letters and the
 // background between them while the rect beside it holds none; the active
-// page indicator shows its sprite's round dot; choosing another language
+// page indicator shows its sprite's round dot; the level pages' mask draws
+// nothing of its own; choosing another language
 // redraws the title in it; and the same run gives the same picture.
 #include <algorithm>
 #include <cstdlib>
@@ -114,6 +115,26 @@ TEST_F(PlaythroughMenuPixelsTest, PicturesOfTheMenuShowTheTitlesLettersTheIndica
         EXPECT_NEAR(centre[channel], 245, 6) << channel;
     const uint8_t* corner = picture.Pixel(uint32_t(indicator->x0) + 1, picture.height - 1 - (uint32_t(indicator->y0) + 1));
     EXPECT_TRUE(IsBackground(corner)) << "the sprite's clear corner";
+
+    // The level pages' viewport masks the pages without drawing its own white
+    // image: where no other control is drawn, its rect holds the background.
+    const ControlRect* viewport = FindControl(menu, "Canvas/LevelPages/Viewport");
+    ASSERT_NE(viewport, nullptr);
+    ASSERT_EQ(viewport->color[3], 1.0f) << "an opaque image behind the mask";
+    int probed = 0, plain = 0;
+    for (float y = viewport->y0 + 5.0f; y < viewport->y1; y += 10.0f)
+        for (float x = viewport->x0 + 5.0f; x < viewport->x1; x += 10.0f)
+        {
+            const bool covered = std::any_of(menu.begin(), menu.end(), [&](const ControlRect& control) {
+                return &control != viewport && control.active && control.color[3] > 0.0f && control.Contains(x, y);
+            });
+            if (covered)
+                continue;
+            ++probed;
+            plain += IsBackground(picture.Pixel(uint32_t(x), picture.height - 1 - uint32_t(y))) ? 1 : 0;
+        }
+    EXPECT_GT(probed, 200);
+    EXPECT_EQ(plain, probed);
 
     // Deutsch, tapped where it is drawn, turns the title into "Reaktor".
     const ControlRect* deutsch = FindControl(menu, "Canvas/LanguagePanel/Deutsch");

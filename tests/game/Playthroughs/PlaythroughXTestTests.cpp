@@ -33,6 +33,13 @@ protected:
         PlaythroughControlsTest::TearDown();
     }
     void StartServer() { m_Session.StartServer(); }
+    // The English button's listener calls are counted too: object 100 of the menu is the button.
+    std::vector<BundleProbe> Probes() const override
+    {
+        std::vector<BundleProbe> probes = PlaythroughControlsTest::Probes();
+        probes.push_back(BundleProbe{"ButtonClickProbe", "Menu.json", "EnglishClicks", "button", 100});
+        return probes;
+    }
 
     // The windowed player on the data home, left running while the test
     // clicks; true once its window shows the menu.
@@ -114,7 +121,8 @@ TEST_F(PlaythroughWindowTest, WindowClicksThroughTheXServerOnEnglishAndLevelOneL
     ASSERT_TRUE(menuReady) << "no window with the menu\n" << text << ReadWholeFile(m_Errors);
     EXPECT_TRUE(loaded) << "the clicks never loaded the plant\n" << text;
     EXPECT_TRUE(WIFEXITED(m_Status) && WEXITSTATUS(m_Status) == 0) << "status " << m_Status << "\n" << text << ReadWholeFile(m_Errors);
-    // Each button's listeners ran once: one level load, one plant start.
+    // Each button's listeners ran once: one language choice, one level load and so one plant start.
+    EXPECT_EQ(CountOf(text, "probe EnglishClicks: clicked"), 1u) << text;
     EXPECT_EQ(CountOf(text, "probe Probe: Start"), 1u) << text;
     const std::string stored = ReadWholeFile(home + "/quarn3d/Preferences/" + kPreferenceFile);
     EXPECT_NE(stored.find("\"" + std::string(Game::kLanguageKey) + "\": \"English\""), std::string::npos) << stored;

@@ -88,7 +88,8 @@ TEST_F(AudioSourceScriptTest, TheWrapperIsTheModulesClassAndItsMembersReachTheSo
     EXPECT_FALSE(m_Script->get_isPlaying());
     m_Script->Play();
     EXPECT_TRUE(m_Script->get_isPlaying());
-    m_Native->PlayOneShot(m_Clip->GetInstanceID(), 1.0f);
+    m_Script->PlayOneShot(reinterpret_cast<QuarnEngine::AudioClip*>(Scripting::ScriptingWrapperFor(m_Clip)), 1.0f);
+    EXPECT_EQ(m_Native->GetOneShotCount(), 1) << "the managed clip's native object plays";
     m_Script->Stop();
     EXPECT_FALSE(m_Script->get_isPlaying()) << "a script's Stop ends the one-shots too";
 }
@@ -164,12 +165,16 @@ TEST_F(AudioSourceScriptTest, MissingSourcesAndClipsAreReported)
         EXPECT_EQ(capture.Entry(0).logType, LogType::Warning);
     }
     KavexClass* source = gKavexClassSlot<QuarnEngine::AudioSource>;
-    // The internal call reached with a null clip, and any member of a source
-    // whose native object is gone, raise NullReferenceException.
+    // The internal call reached with a null clip or one whose native object is
+    // gone, and any member of a source whose native object is gone, raise
+    // NullReferenceException.
     KavexMethod* helper = InternalCall("PlayOneShotHelper");
     ASSERT_NE(helper, nullptr);
     float scale = 1.0f;
     EXPECT_EQ(CallManaged(helper, nullptr, {m_Script, nullptr, &scale}).exception, "NullReferenceException");
+    auto* orphanClip = static_cast<QuarnEngine::AudioClip*>(KavexObjectNew(gKavexClassSlot<QuarnEngine::AudioClip>));
+    EXPECT_EQ(CallManaged(helper, nullptr, {m_Script, orphanClip, &scale}).exception, "NullReferenceException");
+    EXPECT_EQ(m_Native->GetOneShotCount(), 0);
     auto* orphan = static_cast<QuarnEngine::AudioSource*>(KavexObjectNew(source));
     EXPECT_EQ(CallManaged(ManagedMethod(source, "Play", 0), orphan).exception, "NullReferenceException");
     EXPECT_FALSE(m_Script->get_isPlaying());

@@ -1,8 +1,11 @@
 // The native bodies of the 2D physics script calls: a destroyed body throws
 // from every rigid-body call, the query calls refuse a null result store
-// before querying, and their arrays and lists carry the hits.
+// before querying, their arrays and lists carry the hits, and no temporary
+// hit list outlives a call, whether it returns or throws.
 #include <gtest/gtest.h>
+#include <functional>
 #include <limits>
+#include <utility>
 #include "managed/Physics2DModule/Physics2DModuleTypes.h"
 #include "Modules/Physics2D/Physics2DSettings.h"
 #include "Modules/Physics2D/PhysicsManager2D.h"
@@ -45,6 +48,13 @@ struct NullResultCalls : KavexObject
         PhysicsScene2DHandle scene{0};
         return PhysicsScene2DBindings::GetRayIntersectionArray_Internal_Injected(scene, Vector3f(5.0f, 0.0f, -1.0f), Vector3f(0.0f, 0.0f, 1.0f),
                                                                                  kInfinity, -1, nullptr);
+    }
+    // A result store that is no list: the call throws once its hits are gathered.
+    static int32_t RaycastIntoAString()
+    {
+        PhysicsScene2DHandle scene{0};
+        return PhysicsScene2DBindings::RaycastList_Internal_Injected(scene, Vector2f(0.0f, 0.0f), Vector2f(1.0f, 0.0f), kInfinity,
+                                                                     ContactFilter2D(), KavexStringNew("not a list"));
     }
 };
 
@@ -150,10 +160,39 @@ TEST_F(Physics2DBindingsTest, QueriesFillTheirArraysAndListsAndGiveEmptyArraysWi
     ASSERT_EQ(Scripting::GetScriptingArraySize(touching), 1u);
     EXPECT_EQ(Scripting::GetScriptingArrayStart<ScriptingObjectPtr>(touching)[0], Scripting::ScriptingWrapperFor(box));
 }
+TEST_F(Physics2DBindingsTest, NoTemporaryHitListOutlivesACallThatReturnsOrThrows)
+{
+    TestBoxCollider2D* box = NewRegisteredObject<TestBoxCollider2D>();
+    NewActiveObject(5.0f).AddComponentInternal(box);
+    const Vector2f origin(0.0f, 0.0f), right(1.0f, 0.0f);
+    ContactFilter2D filter;
+    ScriptingArrayPtr array = NewHitArray(4);
+    RaycastHit2D single;
+    const std::pair<const char*, std::function<void()>> returning[] = {
+        {"Raycast", [&] { PhysicsScene2DBindings::Raycast_Internal_Injected(m_Scene, origin, right, kInfinity, filter, single); }},
+        {"RaycastArray", [&] { PhysicsScene2DBindings::RaycastArray_Internal_Injected(m_Scene, origin, right, kInfinity, filter, array); }},
+        {"GetRayIntersectionAll",
+         [&] { Physics2DBindings::GetRayIntersectionAll_Internal_Injected(m_Scene, Vector3f(5.0f, 0.0f, -1.0f), Vector3f(0.0f, 0.0f, 1.0f), kInfinity, -1); }},
+        {"OverlapCircleAll", [&] { Physics2DBindings::OverlapCircleAll_Internal_Injected(m_Scene, Vector2f(4.0f, 0.0f), 1.0f, filter); }},
+        {"OverlapPoint", [&] { PhysicsScene2DBindings::OverlapPoint_Internal_Injected(m_Scene, Vector2f(5.0f, 0.0f), filter); }},
+    };
+    for (const auto& [name, call] : returning)
+    {
+        call();
+        EXPECT_EQ(GetLiveTemporaryLists2D(), 0) << name;
+    }
+    for (const char* name : {"RaycastArray", "RaycastList", "GetRayIntersectionArray", "RaycastIntoAString"})
+    {
+        const ManagedCallResult result = CallManaged(FindKavexMethod(gKavexClassSlot<NullResultCalls>, name), nullptr);
+        EXPECT_NE(result.exception, "") << name << " throws";
+        EXPECT_EQ(GetLiveTemporaryLists2D(), 0) << name;
+    }
+}
 } // namespace Physics2DBindingsTests
 
 KX_CLASS("Physics2DTests.dll", "Physics2DTests", "NullResultCalls", Physics2DBindingsTests::NullResultCalls, KavexObject)
     KX_STATIC(RaycastArray)
     KX_STATIC(RaycastList)
     KX_STATIC(GetRayIntersectionArray)
+    KX_STATIC(RaycastIntoAString)
 KX_END()

@@ -13,12 +13,76 @@
 
 namespace r2IslandSolverDetail
 {
-template <class T, class... Args>
-T* NewTask(Args&&... args)
+// The solver's batch and its twelve tasks live in one block, taken from the
+// front as they are built: a step makes one solver per batch of islands.
+class r2ChainBlock
 {
-    void* memory = r2Alloc(static_cast<int32_t>(sizeof(T)), kMemTempJobAlloc);
-    return new (memory) T(static_cast<Args&&>(args)...);
+public:
+    explicit r2ChainBlock(void* memory) : m_next(static_cast<unsigned char*>(memory)) {}
+    template <class T, class... Args>
+    T* New(Args&&... args)
+    {
+        static_assert(alignof(T) <= 16, "the block is 16-byte aligned");
+        void* memory = m_next;
+        m_next += (sizeof(T) + 15) & ~size_t(15);
+        return new (memory) T(static_cast<Args&&>(args)...);
+    }
+
+private:
+    unsigned char* m_next;
+};
+
+constexpr size_t Rounded(size_t size)
+{
+    return (size + 15) & ~size_t(15);
 }
+
+// Before the chain: an immediate task over the solver's contacts, joints or
+// bodies that visits each item of its blocks.
+template <class Item, void (*Visit)(Item*)>
+class r2PrepareIndexTask final : public r2RangedTask
+{
+public:
+    r2PrepareIndexTask(r2World* world, Item** items, int32_t count)
+        : r2RangedTask(world, r2GetSettings().jobOptions.m_ClearFlagsPerJob), m_items(items), m_count(count)
+    {
+    }
+    int32_t GetItemCount() const override { return m_count; }
+    void Execute() override { Run(Job, false); }
+
+    static void Job(void* self, uint32_t block)
+    {
+        auto* task = static_cast<r2PrepareIndexTask*>(self);
+        const r2BlockItems items = task->Block(block);
+        for (int32_t i = items.begin; i < items.end; ++i)
+            Visit(task->m_items[i]);
+    }
+
+private:
+    Item** m_items;
+    int32_t m_count;
+};
+
+void CacheContactIndices(r2Contact* contact)
+{
+    contact->m_islandIndexA = contact->GetFixtureA()->GetBody()->m_islandIndex;
+    contact->m_islandIndexB = contact->GetFixtureB()->GetBody()->m_islandIndex;
+}
+
+void CacheJointIndices(r2Joint* joint)
+{
+    joint->m_indexA = joint->m_bodyA->m_islandIndex;
+    joint->m_indexB = joint->m_bodyB->m_islandIndex;
+}
+
+void ReleaseBodyIndex(r2Body* body)
+{
+    body->m_islandIndex = -1;
+}
+
+using r2PrepareDiscreteIslandContactIndexTask = r2PrepareIndexTask<r2Contact, &CacheContactIndices>;
+using r2PrepareDiscreteIslandJointIndexTask = r2PrepareIndexTask<r2Joint, &CacheJointIndices>;
+using r2PrepareDiscreteIslandBodyIndexTask = r2PrepareIndexTask<r2Body, &ReleaseBodyIndex>;
 
 // A chain task over the solver's bodies or contacts.
 class r2SolverRangedTask : public r2BatchRangedTask
@@ -217,23 +281,31 @@ r2IslandDiscreteSolver::r2IslandDiscreteSolver(int32_t bodyCountIn, int32_t cont
 {
     impulseRecords = static_cast<r2ContactImpulseRecord*>(
         stackAllocator.Allocate(contactCount * static_cast<int32_t>(sizeof(r2ContactImpulseRecord))));
-    batch = r2TasksRunInline() ? nullptr : NewTask<JobBatch>(0u, JobBatch::kUnlimited);
+    static_assert(sizeof(r2SolverKernelTask<WritePoses>) == sizeof(r2SolverKernelTask<IntegrateVelocities>) &&
+                      sizeof(r2SolverKernelTask<ReportPostSolve>) == sizeof(r2SolverKernelTask<IntegrateVelocities>) &&
+                      sizeof(r2SolverKernelTask<SleepBodies>) == sizeof(r2SolverKernelTask<IntegrateVelocities>),
+                  "the kernel tasks share one size");
+    constexpr size_t kChainBytes = Rounded(sizeof(JobBatch)) + 4 * Rounded(sizeof(r2SolverKernelTask<IntegrateVelocities>)) +
+                                   8 * Rounded(sizeof(r2SolverSingleTask));
+    chainMemory = r2Alloc(static_cast<int32_t>(kChainBytes), kMemTempJobAlloc);
+    r2ChainBlock chain(chainMemory);
+    batch = r2TasksRunInline() ? nullptr : chain.New<JobBatch>(0u, JobBatch::kUnlimited);
 
     const PhysicsJobOptions2D& options = r2GetSettings().jobOptions;
     const int32_t perBodies = options.m_IslandSolverBodiesPerJob;
     const int32_t perContacts = options.m_IslandSolverContactsPerJob;
-    tasks[kVelocities] = NewTask<r2SolverKernelTask<IntegrateVelocities>>(this, perBodies, true);
-    tasks[kInitializeContactSolver] = NewTask<r2SolverSingleTask>(this, InitializeContactSolver);
-    tasks[kInitializeVelocityConstraints] = NewTask<r2SolverSingleTask>(this, InitializeVelocityConstraints);
-    tasks[kWarmStart] = NewTask<r2SolverSingleTask>(this, WarmStart, WarmStartNeeded);
-    tasks[kInitializeJointVelocityConstraints] = NewTask<r2SolverSingleTask>(this, InitializeJoints);
-    tasks[kSolveVelocityConstraints] = NewTask<r2SolverSingleTask>(this, SolveVelocities);
-    tasks[kStoreImpulses] = NewTask<r2SolverSingleTask>(this, StoreImpulses);
-    tasks[kIntegratePoses] = NewTask<r2SolverSingleTask>(this, IntegratePoses, HasBodies);
-    tasks[kSolvePositionConstraints] = NewTask<r2SolverSingleTask>(this, SolvePositions);
-    tasks[kWritePoses] = NewTask<r2SolverKernelTask<WritePoses>>(this, perBodies, true);
-    tasks[kReportPostSolve] = NewTask<r2SolverKernelTask<ReportPostSolve>>(this, perContacts, false);
-    tasks[kBodySleep] = NewTask<r2SolverKernelTask<SleepBodies>>(this, perBodies, true);
+    tasks[kVelocities] = chain.New<r2SolverKernelTask<IntegrateVelocities>>(this, perBodies, true);
+    tasks[kInitializeContactSolver] = chain.New<r2SolverSingleTask>(this, InitializeContactSolver);
+    tasks[kInitializeVelocityConstraints] = chain.New<r2SolverSingleTask>(this, InitializeVelocityConstraints);
+    tasks[kWarmStart] = chain.New<r2SolverSingleTask>(this, WarmStart, WarmStartNeeded);
+    tasks[kInitializeJointVelocityConstraints] = chain.New<r2SolverSingleTask>(this, InitializeJoints);
+    tasks[kSolveVelocityConstraints] = chain.New<r2SolverSingleTask>(this, SolveVelocities);
+    tasks[kStoreImpulses] = chain.New<r2SolverSingleTask>(this, StoreImpulses);
+    tasks[kIntegratePoses] = chain.New<r2SolverSingleTask>(this, IntegratePoses, HasBodies);
+    tasks[kSolvePositionConstraints] = chain.New<r2SolverSingleTask>(this, SolvePositions);
+    tasks[kWritePoses] = chain.New<r2SolverKernelTask<WritePoses>>(this, perBodies, true);
+    tasks[kReportPostSolve] = chain.New<r2SolverKernelTask<ReportPostSolve>>(this, perContacts, false);
+    tasks[kBodySleep] = chain.New<r2SolverKernelTask<SleepBodies>>(this, perBodies, true);
 }
 
 r2IslandDiscreteSolver::~r2IslandDiscreteSolver()
@@ -242,7 +314,6 @@ r2IslandDiscreteSolver::~r2IslandDiscreteSolver()
     for (r2BatchTask*& task : tasks)
     {
         task->~r2BatchTask();
-        r2Free(task, kMemTempJobAlloc);
         task = nullptr;
     }
     if (contactSolver != nullptr)
@@ -252,17 +323,24 @@ r2IslandDiscreteSolver::~r2IslandDiscreteSolver()
     }
     stackAllocator.Free(impulseRecords);
     if (batch != nullptr)
-    {
         batch->~JobBatch();
-        r2Free(batch, kMemTempJobAlloc);
-    }
+    r2Free(chainMemory, kMemTempJobAlloc);
 }
 
 void r2IslandDiscreteSolver::Solve()
 {
-    // The index caches are this thread's: the next batch may give the same
-    // static bodies other indices as soon as this returns.
-    r2PrepareIslandIndices(bodies, bodyCount, contacts, contactCount, joints, jointCount);
+    // The contacts and joints cache their bodies' batch indices on the
+    // workers; only then are the bodies' indices freed, since the next batch
+    // may give the same static bodies other indices as soon as this returns.
+    r2PrepareDiscreteIslandContactIndexTask contactIndices(world, contacts, contactCount);
+    r2PrepareDiscreteIslandJointIndexTask jointIndices(world, joints, jointCount);
+    contactIndices.Execute();
+    jointIndices.Execute();
+    contactIndices.Sync();
+    jointIndices.Sync();
+    r2PrepareDiscreteIslandBodyIndexTask bodyIndices(world, bodies, bodyCount);
+    bodyIndices.Execute();
+    bodyIndices.Sync();
 
     JobFence dependency;
     for (int task = 0; task < kTaskCount; ++task)

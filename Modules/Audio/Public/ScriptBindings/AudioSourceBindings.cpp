@@ -1,5 +1,6 @@
 #include "Modules/Audio/Public/ScriptBindings/AudioSourceBindings.h"
 #include <cmath>
+#include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioSource.h"
 #include "Runtime/Scripting/ScriptingObjectOfType.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
@@ -45,10 +46,11 @@ void AudioSourceBindings::PlayHelper(ScriptingObjectPtr self, uint64_t delay)
 void AudioSourceBindings::PlayOneShotHelper(ScriptingObjectPtr self, ScriptingObjectPtr clip, float volumeScale)
 {
     AudioSource& source = Self(self);
-    const int32_t clipID = clip ? Scripting::GetInstanceIDFromScriptingWrapper(clip) : 0;
-    if (clipID == 0)
+    // The clip's native object, as scripts hand it over; a destroyed clip has none.
+    AudioClip* native = clip ? ScriptingObjectOfType<AudioClip>(clip).GetPtr() : nullptr;
+    if (!native)
         Scripting::RaiseNullReferenceException();
-    source.PlayOneShot(clipID, volumeScale);
+    source.PlayOneShot(*native, volumeScale);
 }
 
 void AudioSourceBindings::Stop(ScriptingObjectPtr self, bool stopOneShots)

@@ -4,29 +4,12 @@
 // that owns it.
 #include <cstddef>
 #include "Runtime/Allocator/MemoryLabels.h"
+#include "Runtime/Allocator/RuntimeBaseAllocator.h"
 
 namespace audio::memory
 {
-class Allocator
-{
-public:
-    virtual void* Allocate(size_t size, size_t alignment) = 0;
-    virtual void Deallocate(void* pointer) = 0;
-
-protected:
-    ~Allocator() = default;
-};
+using Allocator = RuntimeBaseAllocator;
 
 // Allocates from the engine allocator under one label.
-class HeapAllocator final : public Allocator
-{
-public:
-    explicit HeapAllocator(MemLabelId label) : m_Label(label) {}
-    void* Allocate(size_t size, size_t alignment) override;
-    void Deallocate(void* pointer) override;
-    MemLabelId GetLabel() const { return m_Label; }
-
-private:
-    MemLabelId m_Label;
-};
+using HeapAllocator = RuntimeHeapAllocator;
 } // namespace audio::memory

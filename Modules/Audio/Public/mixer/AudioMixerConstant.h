@@ -8,9 +8,10 @@
 #include <cstdint>
 #include "Runtime/Utilities/GUID.h"
 
+class RuntimeBaseAllocator;
 namespace audio::memory
 {
-class Allocator;
+using Allocator = RuntimeBaseAllocator;
 }
 
 namespace audio::mixer

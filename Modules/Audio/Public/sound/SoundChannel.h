@@ -119,6 +119,7 @@ public:
     void Update();
     // The ambisonic decoder's unit for this voice, made once.
     KitDSP* AttachEffectDSP(uint32_t flagMask, void* parameters);
+    KitDSP* GetEffectDSP() const { return m_EffectDSP; }
     // Ends the voice; without one the instance is destroyed at once.
     void Stop();
     static KitResult KitChannelCallback(KitChannel* channel, int32_t type, void* data1, void* data2);

@@ -278,6 +278,11 @@ bool SoundHandle::Instance::StartChannel(SoundChannelInstance* channel, bool fir
             m_PendingChannels.push_back(channel);
         return false;
     }
+    if (result == kKitErrChannelAlloc)
+    {
+        SoundLog("Ran out of virtual channels. Sound will not be played.", kLogModeWarningWithFileLine, ClipInstanceId(), __LINE__);
+        return false;
+    }
     SoundLog(Format("Sound could not be played. FMOD Error: %s", KitErrorString(result)).c_str(), kLogModeError, ClipInstanceId(), __LINE__);
     return false;
 }

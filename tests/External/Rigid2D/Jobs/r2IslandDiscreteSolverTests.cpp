@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <memory>
 #include <vector>
 #include "External/Rigid2D/Rigid2D/Common/r2Settings.h"
 #include "External/Rigid2D/Rigid2D/Dynamics/Contacts/r2Contact.h"
 #include "External/Rigid2D/Rigid2D/Dynamics/Joints/r2RevoluteJoint.h"
+#include "External/Rigid2D/Rigid2D/Dynamics/r2Fixture.h"
 #include "External/Rigid2D/Rigid2D/Dynamics/r2TimeStep.h"
 #include "External/Rigid2D/Rigid2D/Jobs/r2IslandDiscreteSolver.h"
 #include "Runtime/Jobs/Jobs.h"
@@ -90,6 +92,32 @@ void TwoStacksOnOneGround(JobScene& scene)
     }
 }
 } // namespace
+
+// One item a job: the contact, joint and body index tasks split into many
+// blocks on the workers, and each contact holds its bodies' batch indices.
+TEST_F(DirectSolverTest, TheIndexTasksCacheEachContactsBatchIndicesAndFreeTheBodiesIndices)
+{
+    ASSERT_FALSE(contacts.empty());
+    ASSERT_GE(bodies.size(), 3u) << "the bodies split into blocks";
+    int32_t& perJob = r2GetSettings().jobOptions.m_ClearFlagsPerJob;
+    const int32_t saved = perJob;
+    perJob = 1;
+    std::vector<std::pair<int32_t, int32_t>> expected;
+    for (const r2Contact* contact : contacts)
+    {
+        const auto at = [&](const r2Body* body) { return int32_t(std::find(bodies.begin(), bodies.end(), body) - bodies.begin()); };
+        expected.emplace_back(at(contact->GetFixtureA()->GetBody()), at(contact->GetFixtureB()->GetBody()));
+    }
+    const auto solved = Solve(Step60());
+    perJob = saved;
+    for (size_t i = 0; i < contacts.size(); ++i)
+    {
+        EXPECT_EQ(contacts[i]->m_islandIndexA, expected[i].first) << i;
+        EXPECT_EQ(contacts[i]->m_islandIndexB, expected[i].second) << i;
+    }
+    for (const r2Body* body : bodies)
+        EXPECT_EQ(body->m_islandIndex, -1);
+}
 
 TEST_F(DirectSolverTest, WarmStartingOffSkipsItsTaskSoTheJointTaskFollowsTheVelocityConstraints)
 {

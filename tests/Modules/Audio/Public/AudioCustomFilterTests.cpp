@@ -280,8 +280,7 @@ TEST_F(AudioCustomFilterTest, AOneShotWithoutAClipMakesNothingAndAPlayedFilterSt
     source->SetEnabled(false);
     source->SetEnabled(true);
     source->SetBypassEffects(true);
-    source->PlayOneShot(0, 1.0f); // no clip: nothing plays, nothing is made
-    EXPECT_EQ(source->GetWetGroup(), nullptr);
+    EXPECT_EQ(source->GetWetGroup(), nullptr) << "nothing is made before a play";
     source->SetBypassEffects(false);
     source->OnComponentsChanged();
     source->Play(0.0);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 #include "Modules/Audio/Public/AudioEffectInternal.h"
+#include "tests/Modules/Audio/Public/AudioEffectTestDefinitions.h"
 #include "Modules/Audio/Public/AudioHostState.h"
 #include "Platform/Audio/KitChannelGroup.h"
 #include "Platform/Audio/KitDSP.h"
@@ -13,16 +14,6 @@
 
 namespace AudioEffectInternalTests
 {
-AudioEffectDefinition Definition(const char* name, uint32_t flags = 0)
-{
-    AudioEffectDefinition definition{};
-    definition.structSize = sizeof(AudioEffectDefinition);
-    definition.paramStructSize = sizeof(AudioEffectParameterDefinition);
-    std::strncpy(definition.name, name, sizeof(definition.name));
-    definition.flags = flags;
-    return definition;
-}
-
 int32_t FailingReset(AudioEffectState*)
 {
     return 5;
@@ -35,17 +26,6 @@ int32_t SideChainProcess(AudioEffectState* state, float* in, float* out, uint32_
     state->sideChainBuffer[0] = 7.0f;
     std::memcpy(out, in, sizeof(float) * length * static_cast<size_t>(inChannels));
     return 0;
-}
-
-std::vector<AudioEffectDefinition> gListed;
-std::vector<AudioEffectDefinition*> gListedPointers;
-int32_t ListDefinitions(AudioEffectDefinition*** definitions)
-{
-    gListedPointers.clear();
-    for (AudioEffectDefinition& definition : gListed)
-        gListedPointers.push_back(&definition);
-    *definitions = gListedPointers.data();
-    return static_cast<int32_t>(gListedPointers.size());
 }
 
 std::vector<std::string> RegisteredNames()
@@ -64,21 +44,21 @@ protected:
     void SetUp() override
     {
         AudioManagerTest::SetUp();
-        gListed.clear();
-        RegisterAudioEffectDefinitionLister(&ListDefinitions);
+        gListedTestEffects.clear();
+        RegisterAudioEffectDefinitionLister(&ListTestEffectDefinitions);
         Awake();
         ASSERT_NE(Manager().GetKitSystem(), nullptr);
     }
     void TearDown() override
     {
-        UnregisterAudioEffectDefinitionLister(&ListDefinitions);
+        UnregisterAudioEffectDefinitionLister(&ListTestEffectDefinitions);
         AudioManagerTest::TearDown();
     }
 };
 
 TEST_F(AudioEffectBridgeTest, NamesAreCutToFitInBothCopiesAndNoParametersMeanNoArray)
 {
-    AudioEffectDefinition definition = Definition("");
+    AudioEffectDefinition definition = TestEffectDefinition("");
     std::memset(definition.name, 'n', sizeof(definition.name));
     AudioEffectParameterDefinition parameter{};
     std::memset(parameter.name, 'p', sizeof(parameter.name));
@@ -102,17 +82,17 @@ TEST_F(AudioEffectBridgeTest, NamesAreCutToFitInBothCopiesAndNoParametersMeanNoA
     EXPECT_EQ(kit.defaultValue, 0.5f);
     EXPECT_NE(effect.GetDefinition().paramDefs, &parameter);
 
-    const AudioEffectInternal bare(Definition("bare"));
+    const AudioEffectInternal bare(TestEffectDefinition("bare"));
     EXPECT_EQ(bare.GetKitParameters(), nullptr);
     EXPECT_EQ(bare.GetKitDescription().numParameters, 0);
 }
 
 TEST_F(AudioEffectBridgeTest, TheBridgeAnswersMissingStateFailingAndMissingCallbacks)
 {
-    AudioEffectDefinition failing = Definition("failing");
+    AudioEffectDefinition failing = TestEffectDefinition("failing");
     failing.reset = &FailingReset;
     AudioEffectInternal failingEffect(failing);
-    AudioEffectInternal quietEffect(Definition("quiet"));
+    AudioEffectInternal quietEffect(TestEffectDefinition("quiet"));
     KitSystem* system = Manager().GetKitSystem();
     KitDSP* failingDSP = failingEffect.CreateDSP(system, nullptr, nullptr, nullptr, nullptr);
     KitDSP* quietDSP = quietEffect.CreateDSP(system, nullptr, nullptr, nullptr, nullptr);
@@ -134,7 +114,7 @@ TEST_F(AudioEffectBridgeTest, TheBridgeAnswersMissingStateFailingAndMissingCallb
 
 TEST_F(AudioEffectBridgeTest, TheSideChainIsClearedBeforeProcessingAfterAGapElseAfter)
 {
-    AudioEffectDefinition definition = Definition("sidechain", kAudioEffectFlagSideChainTarget);
+    AudioEffectDefinition definition = TestEffectDefinition("sidechain", kAudioEffectFlagSideChainTarget);
     definition.process = &SideChainProcess;
     AudioEffectInternal effect(definition);
     std::vector<float> sideChain(1024 * 2, 0.0f);
@@ -169,25 +149,25 @@ TEST_F(AudioEffectBridgeTest, TheSideChainIsClearedBeforeProcessingAfterAGapElse
 
 TEST_F(AudioEffectBridgeTest, ARefreshDropsDefinitionsNoPluginListsWhileRunningInstancesKeepTheirs)
 {
-    gListed = {Definition("A"), Definition("B"), Definition("C"), Definition("D")};
+    gListedTestEffects = {TestEffectDefinition("A"), TestEffectDefinition("B"), TestEffectDefinition("C"), TestEffectDefinition("D")};
     EXPECT_EQ(RegisteredNames(), (std::vector<std::string>{"A", "B", "C", "D"}));
     int32_t count = 0;
     AudioEffectInternal* d = AudioEffectInternal::GetRegisteredEffects(&count)[3];
     KitDSP* running = d->CreateDSP(Manager().GetKitSystem(), nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(running, nullptr);
 
-    gListed = {Definition("A"), Definition("B")};
+    gListedTestEffects = {TestEffectDefinition("A"), TestEffectDefinition("B")};
     EXPECT_EQ(RegisteredNames(), (std::vector<std::string>{"A", "B"}));
     EXPECT_EQ(running->Reset(), kKitOK) << "the instance still reaches its definition";
     EXPECT_EQ(running->Release(), kKitOK);
-    gListed.clear();
+    gListedTestEffects.clear();
     EXPECT_TRUE(RegisteredNames().empty());
 }
 
 TEST_F(AudioEffectBridgeTest, SpatializerAndAmbisonicLookupsMatchTheExactNameAndFlag)
 {
-    gListed = {Definition("SpatX", kAudioEffectFlagSpatializer), Definition("Spat", kAudioEffectFlagSpatializer),
-               Definition("Amb", kAudioEffectFlagAmbisonicDecoder), Definition("Plain")};
+    gListedTestEffects = {TestEffectDefinition("SpatX", kAudioEffectFlagSpatializer), TestEffectDefinition("Spat", kAudioEffectFlagSpatializer),
+               TestEffectDefinition("Amb", kAudioEffectFlagAmbisonicDecoder), TestEffectDefinition("Plain")};
     const struct
     {
         const char* spatializer;

@@ -46,16 +46,7 @@ protected:
     {
         ShellClockAdvance(blocks * Manager().GetDSPBufferLength() / static_cast<double>(Manager().GetOutputSampleRate()));
         Manager().GetKitSystem()->Update();
-        SetKitAutomaticOutput(false, nullptr);
-        Manager().ReinitializeAudioSystem();
-        std::vector<float> mix(static_cast<size_t>(blocks) * Manager().GetDSPBufferLength() * 2);
-        std::FILE* file = std::fopen(m_Wav.c_str(), "rb");
-        if (!file)
-            return {};
-        std::fseek(file, 44, SEEK_SET);
-        mix.resize(std::fread(mix.data(), sizeof(float), mix.size(), file));
-        std::fclose(file);
-        return mix;
+        return ReadWavSinkMix(Manager(), m_Wav, blocks);
     }
 
     std::filesystem::path m_Wav;

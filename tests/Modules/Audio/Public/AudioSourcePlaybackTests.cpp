@@ -1,7 +1,11 @@
 // The audio source over a started kit: its groups in the mix tree, Play in
 // its cases, scheduled starts, the listener pause, one-shots, pitch on
 // stored and streamed clips, play-on-awake and disabling.
+#include <unistd.h>
+#include <cstdio>
+#include <filesystem>
 #include <string>
+#include <vector>
 #include "Modules/Audio/Public/AudioSource.h"
 #include "Platform/Audio/KitChannel.h"
 #include "Platform/Audio/KitChannelGroup.h"
@@ -87,15 +91,17 @@ TEST_F(AudioSourcePlaybackTest, PlayInItsCases)
     {
         const char* name;
         bool audioDisabled, enabled, withClip, ambisonic, spatialize;
-        const char* warning; // null: nothing logged
+        std::vector<const char*> warnings;
         bool playing;
     };
+    const char* const noDecoder = "an ambisonic decoder could not be created successfully";
     const Case cases[] = {
-        {"audio disabled", true, true, true, false, false, nullptr, false},
-        {"disabled source", false, false, true, false, false, "Can not play a disabled audio source", false},
-        {"ambisonic on spatialized", false, true, true, true, true, "may not work as expected", true},
-        {"no clip, no filter", false, true, false, false, false, nullptr, false},
-        {"a clip", false, true, true, false, false, nullptr, true},
+        {"audio disabled", true, true, true, false, false, {}, false},
+        {"disabled source", false, false, true, false, false, {"Can not play a disabled audio source"}, false},
+        {"ambisonic on spatialized", false, true, true, true, true, {"may not work as expected", noDecoder}, true},
+        {"ambisonic without a decoder", false, true, true, true, false, {noDecoder}, true},
+        {"no clip, no filter", false, true, false, false, false, {}, false},
+        {"a clip", false, true, true, false, false, {}, true},
     };
     for (const Case& c : cases)
     {
@@ -110,14 +116,12 @@ TEST_F(AudioSourcePlaybackTest, PlayInItsCases)
         ScopedLogCapture capture;
         source->Play(0.0);
         Manager().SetDisableAudio(false);
-        if (c.warning)
+        ASSERT_EQ(capture.Count(), c.warnings.size());
+        for (size_t i = 0; i < c.warnings.size(); ++i)
         {
-            ASSERT_EQ(capture.Count(), 1u);
-            EXPECT_NE(capture.Entry(0).message.find(c.warning), std::string::npos) << capture.Entry(0).message;
-            EXPECT_EQ(capture.Entry(0).instanceID, source->GetInstanceID());
+            EXPECT_NE(capture.Entry(i).message.find(c.warnings[i]), std::string::npos) << capture.Entry(i).message;
+            EXPECT_EQ(capture.Entry(i).instanceID, source->GetInstanceID());
         }
-        else
-            EXPECT_EQ(capture.Count(), 0u);
         EXPECT_EQ(source->IsPlaying(), c.playing);
         source->Stop(true);
     }
@@ -179,7 +183,7 @@ TEST_F(AudioSourcePlaybackTest, OneShotsScaleTheVolumeNeverLoopAndOutliveStop)
     AudioClip* clip = ToneClip();
     AudioSource* source = LiveSource(clip);
     source->SetVolume(0.8f);
-    source->PlayOneShot(clip->GetInstanceID(), 0.5f);
+    source->PlayOneShot(*clip, 0.5f);
     ASSERT_EQ(source->GetOneShotCount(), 1);
     KitChannel* oneShot = KitOf(source->GetOneShotChannels()[0]);
     float volume = 0.0f;
@@ -258,7 +262,7 @@ TEST_F(AudioSourcePlaybackTest, DisablingStopsAndReleasesTheGroupsAndReenablingD
     AudioClip* clip = ToneClip();
     AudioSource* source = LiveSource(clip);
     source->Play(0.0);
-    source->PlayOneShot(clip->GetInstanceID(), 1.0f);
+    source->PlayOneShot(*clip, 1.0f);
     Manager().Update();
     source->SetEnabled(false);
     EXPECT_EQ(source->GetDryGroup(), nullptr);
@@ -269,6 +273,24 @@ TEST_F(AudioSourcePlaybackTest, DisablingStopsAndReleasesTheGroupsAndReenablingD
     EXPECT_FALSE(source->IsPlaying());
 }
 
+TEST_F(AudioSourcePlaybackTest, WithEveryVoiceTakenByMoreImportantSoundsANewOneIsNotPlayedAndSaysSo)
+{
+    Manager().SetVirtualVoiceCount(1);
+    Manager().ReinitializeAudioSystem();
+    AudioClip* clip = ToneClip();
+    AudioSource* important = LiveSource(clip);
+    important->SetPriority(0);
+    important->Play(0.0);
+    AudioSource* refused = LiveSource(clip);
+    ScopedLogCapture capture;
+    refused->Play(0.0);
+    ASSERT_EQ(capture.Count(), 1u);
+    EXPECT_EQ(capture.Entry(0).message, "Ran out of virtual channels. Sound will not be played.");
+    EXPECT_EQ(capture.Entry(0).instanceID, clip->GetInstanceID());
+    EXPECT_FALSE(refused->IsPlaying());
+    EXPECT_TRUE(important->IsPlaying());
+}
+
 TEST_F(AudioSourcePlaybackTest, ClosingTheAudioSystemReleasesEverySourcesGroups)
 {
     AudioSource* source = LiveSource(ToneClip());
@@ -276,5 +298,53 @@ TEST_F(AudioSourcePlaybackTest, ClosingTheAudioSystemReleasesEverySourcesGroups)
     Manager().CloseKit();
     EXPECT_EQ(source->GetDryGroup(), nullptr);
     EXPECT_FALSE(source->IsPlaying());
+}
+// The mix of a source written by the WAV sink.
+class AudioSourceMixTest : public AudioSourcePlaybackTest
+{
+protected:
+    void SetUp() override
+    {
+        AudioSourcePlaybackTest::SetUp();
+        m_Wav = m_Folder / "mix.wav";
+        SetKitAutomaticOutput(false, m_Wav.c_str());
+        Manager().ReinitializeAudioSystem();
+    }
+    // Mixes the blocks, closes the sink and reads the mix back (stereo floats).
+    std::vector<float> Mix(int32_t blocks)
+    {
+        for (int32_t i = 0; i < blocks; ++i)
+        {
+            ShellClockAdvance(Manager().GetDSPBufferLength() / static_cast<double>(Manager().GetOutputSampleRate()));
+            Manager().Update();
+        }
+        return ReadWavSinkMix(Manager(), m_Wav, blocks);
+    }
+
+    std::filesystem::path m_Wav;
+};
+
+TEST_F(AudioSourceMixTest, A2DSourcePannedLeftKeepsItsLeftChannelAndLowersItsRightByThePanLaw)
+{
+    // The pan law: left gain min(1, 1 - pan), right gain min(1, 1 + pan).
+    constexpr float kPan = -0.6f, kTone = 0.25f;
+    AudioSource* source = LiveSource(ToneClip());
+    source->SetSpatialBlend(0.0f);
+    source->SetPan2D(kPan);
+    source->SetLoop(true);
+    source->Play(0.0);
+    const std::vector<float> mix = Mix(4);
+    ASSERT_EQ(mix.size(), size_t(4) * Manager().GetDSPBufferLength() * 2);
+    size_t heard = 0;
+    for (size_t frame = 0; frame < mix.size() / 2; ++frame)
+    {
+        const float left = mix[frame * 2], right = mix[frame * 2 + 1];
+        if (left == 0.0f && right == 0.0f)
+            continue;
+        ++heard;
+        EXPECT_NEAR(left, kTone, 1e-6f) << frame;
+        EXPECT_NEAR(right, kTone * (1.0f + kPan), 1e-6f) << frame;
+    }
+    EXPECT_GE(heard, size_t(2) * Manager().GetDSPBufferLength()) << "the source sounds from its start on";
 }
 } // namespace AudioSourcePlaybackTests

@@ -1,7 +1,11 @@
 // The audio source's spatial parameters: distance rolloff in its modes, the
-// reverb send levels, and doppler and attenuation against a listener.
+// reverb send levels, doppler and attenuation against a listener, and the
+// velocity of a source on a rigidbody asked of the physics module.
 #include <gtest/gtest.h>
+#include <vector>
 #include "Modules/Audio/Public/AudioSource.h"
+#include "Modules/Physics/Rigidbody.h"
+#include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/Transform/Transform.h"
@@ -9,17 +13,7 @@
 
 namespace AudioSourceSpatialTests
 {
-// A listener standing still at the origin.
-class StillListener : public AudioFrameClient
-{
-public:
-    bool GetListenerMotion(float* position, float* velocity) const override
-    {
-        for (int i = 0; i < 3; ++i)
-            position[i] = velocity[i] = 0.0f;
-        return true;
-    }
-};
+using StillListener = StillAudioListener;
 
 TEST(AudioSourceRolloff, EachModeGivesItsGainHeldInZeroToOne)
 {
@@ -104,6 +98,50 @@ TEST_F(AudioSourceSpatialTest, ARecedingSourceIsLoweredByDopplerFromTheSecondRef
         EXPECT_FLOAT_EQ(source->GetParameterCache().velocity.z, c.speed);
         EXPECT_FLOAT_EQ(source->GetParameterCache().dopplerPitch, c.secondPitch);
     }
+    Manager().RemoveAudioListener(listener);
+}
+
+// A physics module that records the bodies it is asked about and answers one velocity.
+class RecordingBodyPhysics : public IPhysics
+{
+public:
+    int32_t CreatePhysicsScene() override { return 0; }
+    void DestroyPhysicsScene(int32_t) override {}
+    int32_t GetDefaultPhysicsSceneHandle() override { return 0; }
+    Vector3f GetRigidbodyVelocity(const Component& body) const override
+    {
+        asked.push_back(&body);
+        return velocity;
+    }
+    Vector3f velocity = Vector3f(0.0f, 0.0f, 34.0f);
+    mutable std::vector<const Component*> asked;
+};
+
+TEST_F(AudioSourceSpatialTest, ASourceOnARigidbodyTakesTheBodysVelocityForDopplerAndOtherwiseItsMotion)
+{
+    StillListener listener;
+    Manager().AddAudioListener(listener);
+    RecordingBodyPhysics physics;
+    IPhysics* const saved = GetIPhysics();
+    SetIPhysics(&physics);
+    // The body stands still at 10 units; only the physics module's velocity recedes.
+    AudioSource* onBody = SourceAt(Vector3f(0.0f, 0.0f, 10.0f), 1.0f);
+    Rigidbody* body = NewRegisteredObject<Rigidbody>();
+    onBody->GetGameObjectPtr()->AddComponentInternal(body);
+    AudioSource* moving = SourceAt(Vector3f(0.0f, 0.0f, 10.0f), 1.0f);
+    for (AudioSource* source : {onBody, moving})
+        source->UpdateParameterCache(1.0f);
+    moving->GetGameObjectPtr()->GetTransformPtr()->SetPosition(Vector3f(0.0f, 0.0f, 10.0f + 17.0f));
+    for (AudioSource* source : {onBody, moving})
+        source->UpdateParameterCache(1.0f);
+    SetIPhysics(saved);
+
+    EXPECT_FLOAT_EQ(onBody->GetParameterCache().velocity.z, 34.0f);
+    EXPECT_FLOAT_EQ(onBody->GetParameterCache().dopplerPitch, 0.9f) << "receding at 34 units a second";
+    ASSERT_EQ(physics.asked.size(), 2u);
+    EXPECT_EQ(physics.asked[0], body);
+    EXPECT_FLOAT_EQ(moving->GetParameterCache().velocity.z, 17.0f) << "the move since the last refresh";
+    EXPECT_FLOAT_EQ(moving->GetParameterCache().dopplerPitch, 0.95f);
     Manager().RemoveAudioListener(listener);
 }
 } // namespace AudioSourceSpatialTests

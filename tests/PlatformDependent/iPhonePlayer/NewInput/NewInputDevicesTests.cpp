@@ -185,6 +185,27 @@ TEST_F(NewInputTest, ControllersFollowConnectsElementsAndPause)
     EXPECT_EQ(ReadNewInputField<float>(records[1], 104), -0.25f);
 }
 
+TEST_F(NewInputTest, AnElementOfAnUnknownKindIsReportedAndSendsTheStateUnchanged)
+{
+    // A basic gamepad binds no trigger: the left trigger is bound here under kind 2.
+    ShellGameController* pad = ShellConnectGameController("Basic", false, true);
+    NewInputBackend& backend = Start();
+    BindNewInputControllerElement(backend, *pad, 2, 8, &pad->GetGamepad().leftTrigger);
+    Take();
+    ScopedLogCapture log;
+    pad->SetButton(kShellControllerLeftTrigger, true, 1.0f);
+    UpdateNewInputDevices(backend);
+    const auto records = Take();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(ReadNewInputField<uint32_t>(records[0], 24), 0u) << "no button set";
+    EXPECT_EQ(ReadNewInputField<float>(records[0], 28 + 4 * 8), 0.0f);
+    EXPECT_GT(ReadNewInputField<double>(records[0], 8), 0.0) << "the new time";
+    ASSERT_EQ(log.Count(), 1u);
+    EXPECT_EQ(log.Entry(0).message, "Unknown Game Controller event type");
+    EXPECT_EQ(log.Entry(0).file, "PlatformDependent/iPhonePlayer/NewInput/NewInputGameController");
+    EXPECT_EQ(log.Entry(0).logType, LogType::Error);
+}
+
 TEST_F(NewInputTest, SensorCommandsAndSamples)
 {
     ShellSetMotionHardware({true, false, false});

@@ -1,3 +1,4 @@
+#include <cmath>
 #include <map>
 #include "tests/PlatformDependent/iPhonePlayer/NewInput/NewInputTestSupport.h"
 #include "tests/Support/LogCapture.h"
@@ -109,5 +110,52 @@ TEST_F(NewInputTouchTest, InconsistentTouchesAreReportedAndSkipped)
         EXPECT_EQ(log.Entry(i).message, messages[i]);
         EXPECT_EQ(log.Entry(i).file, "PlatformDependent/iPhonePlayer/NewInput/NewInputTouch");
     }
+}
+// A pen lifting through its phases: each event carries the whole pen; an
+// unknown phase is reported and keeps the tip's bit; a stylus is never a finger.
+TEST_F(NewInputTouchTest, StylusTouchesAreThePensStateAndNeverFingers)
+{
+    NewInputBackend& backend = Start();
+    RegisterNewInputPen(backend);
+    Take();
+    ShellTouch* pen = ShellTouch::Create(&m_View, {0.0, 0.0}, 1.0);
+    m_Fingers[1] = pen;
+    // Force 2 of 4, leaning 60 degrees from the surface toward a quarter turn.
+    pen->SetStylus(2.0, 4.0, M_PI / 2.0, M_PI / 3.0);
+    Send(1, kShellTouchBegan, 0.0, 0.0);
+    ScopedLogCapture log;
+    Send(1, 7, 160.0, 240.0);
+    Send(1, kShellTouchEnded, 160.0, 240.0);
+    const auto records = Take();
+    ASSERT_EQ(records.size(), 3u);
+    const uint16_t tipBits[] = {1, 1, 0};
+    for (size_t i = 0; i < records.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        const auto& record = records[i];
+        EXPECT_EQ(record.size(), 60u);
+        EXPECT_EQ(ReadNewInputField<uint16_t>(record, 6), backend.penDeviceId);
+        EXPECT_EQ(ReadNewInputField<uint32_t>(record, 20), MakeInputFourCC("PEN "));
+        EXPECT_EQ(ReadNewInputField<float>(record, 24), i == 0 ? 0.0f : 320.0f);
+        EXPECT_EQ(ReadNewInputField<float>(record, 28), i == 0 ? 960.0f : 480.0f);
+        EXPECT_NEAR(ReadNewInputField<float>(record, 40), 0.0f, 1e-6f);
+        EXPECT_NEAR(ReadNewInputField<float>(record, 44), 0.5f, 1e-6f);
+        EXPECT_EQ(ReadNewInputField<float>(record, 48), 0.5f);
+        EXPECT_EQ(ReadNewInputField<uint16_t>(record, 56), tipBits[i]);
+    }
+    ASSERT_EQ(log.Count(), 1u);
+    EXPECT_EQ(log.Entry(0).message, "Unknown stylus event: 7");
+    EXPECT_EQ(log.Entry(0).file, "PlatformDependent/iPhonePlayer/NewInput/NewInputStylus");
+}
+
+TEST_F(NewInputTouchTest, WithoutARegisteredPenAStylusSendsNothing)
+{
+    Start();
+    Take();
+    ShellTouch* pen = ShellTouch::Create(&m_View, {0.0, 0.0}, 1.0);
+    m_Fingers[1] = pen;
+    pen->SetStylus(1.0, 1.0, 0.0, 0.0);
+    Send(1, kShellTouchBegan);
+    EXPECT_TRUE(Take().empty());
 }
 } // namespace NewInputTests

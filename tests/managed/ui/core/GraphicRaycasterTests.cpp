@@ -1,11 +1,15 @@
 // The graphic raycaster on an overlay canvas: which graphics a pointer hits
-// and in what order, what it reports, and where a ray meets a graphic.
+// and in what order, what it reports, and where a ray meets a graphic; on a
+// camera canvas, 3D objects nearer than a graphic block it.
 #include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
 #include "managed/ui/core/GraphicRaycaster.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "tests/managed/ui/core/GraphicTestSupport.h"
+#include "tests/managed/ui/events/PhysicsRaycasterTestSupport.h"
 
 namespace UITests
 {
@@ -140,6 +144,50 @@ TEST_F(GraphicRaycasterTest, EveryRaycastSeesTheSharedFiltersAsTheyAreThen)
     // A threshold above 1 never lets a point through.
     images[0]->set_alphaHitTestMinimumThreshold(2.0f);
     EXPECT_EQ(Hits(Vector2(400, 300)), std::vector<std::string>{"Right"});
+}
+
+// A camera 10 units before the canvas's plane sees the graphic straight
+// ahead; what the physics module reports on the ray decides the hit.
+TEST_F(GraphicRaycasterTest, OnACameraCanvasA3DObjectNearerThanTheGraphicBlocksItAndOneBeyondDoesNot)
+{
+    ::GameObject* eye = NewObject("Eye");
+    eye->GetTransformPtr()->SetPosition(Vector3f(400.0f, 300.0f, -10.0f));
+    auto* camera = NewRegisteredObject<::Camera>();
+    eye->AddComponentInternal(camera);
+    camera->SetPixelRect(Rectf(0.0f, 0.0f, 800.0f, 600.0f));
+    CanvasWorldCameras()[m_Canvas->m_CachedPtr] = Scripting::ScriptingWrapperFor(camera);
+    CanvasRenderModes()[m_Canvas->m_CachedPtr] = 1;
+    UI::SetPhysicsHookLookupForTests(&FakeLookup);
+    Graphic("Graphic", 1);
+    struct Case
+    {
+        const char* name;
+        int32_t blocking;
+        std::vector<float> blockers;
+        std::vector<std::string> hits;
+    } const cases[] = {
+        {"nothing on the ray", UI::kBlocking3D, {}, {"Graphic"}},
+        {"a 3D object nearer", UI::kBlocking3D, {5.0f}, {}},
+        {"a 3D object beyond", UI::kBlocking3D, {50.0f}, {"Graphic"}},
+        {"blocking off", UI::kBlockingNone, {5.0f}, {"Graphic"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        FakePhysics::Hits().clear();
+        for (float distance : c.blockers)
+        {
+            QuarnEngine::RaycastHit hit{};
+            hit.m_Distance = distance;
+            FakePhysics::Hits().push_back(hit);
+        }
+        m_Raycaster->set_blockingObjects(c.blocking);
+        EXPECT_EQ(Hits(Vector2(400, 300)), c.hits);
+    }
+    ASSERT_EQ(Hits(Vector2(400, 300)).size(), 1u);
+    EXPECT_NEAR((*m_Results->m_Items)[0].distance, 10.0f - camera->GetNear(), 1e-3f) << "along the ray from the near plane";
+    UI::SetPhysicsHookLookupForTests(nullptr);
+    FakePhysics::Hits().clear();
 }
 
 TEST(GraphicRaycasterDistance, ARayMeetsAGraphicAheadAndNeverOneEdgeOnOrBehind)

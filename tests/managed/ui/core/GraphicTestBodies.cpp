@@ -1,6 +1,7 @@
 // The stand-in engine bodies of the graphic tests: the answers of canvas
 // groups, canvases and canvas renderers the tests set, a white texture and a
 // screen of their own, since the tests start no renderer.
+#include "Modules/UI/ScriptBindings/UIBindings.h"
 #include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "Runtime/Scripting/ScriptingMarshalling.h"
 #include "Runtime/Utilities/StaticInitCleanup.h"
@@ -29,6 +30,11 @@ void TestSetTrigger(ScriptingObjectPtr, ScriptingStringPtr name)
     AnimatorTriggerLog().push_back("set " + std::string(Scripting::ScriptingStringToCoreString(name).c_str()));
 }
 int32_t TestRenderMode(ScriptingObjectPtr self) { return AnswerFor(CanvasRenderModes(), self, 0); }
+ScriptingObjectPtr TestWorldCamera(ScriptingObjectPtr self)
+{
+    auto found = CanvasWorldCameras().find(Scripting::GetCachedPtrFromScriptingWrapper(self));
+    return found == CanvasWorldCameras().end() ? UIBindings::Canvas_get_worldCamera(self) : found->second;
+}
 int32_t TestAbsoluteDepth(ScriptingObjectPtr self) { return AnswerFor(RendererDepths(), self, 0); }
 int32_t TestScreenWidth() { return 1334; }
 int32_t TestScreenHeight() { return 750; }
@@ -45,6 +51,7 @@ void RegisterGraphicTestBodies(void*)
         {"QuarnEngine.CanvasRenderer::SetTexture", reinterpret_cast<const void*>(&TestSetTexture)},
         {"QuarnEngine.CanvasRenderer::get_absoluteDepth", reinterpret_cast<const void*>(&TestAbsoluteDepth)},
         {"QuarnEngine.Canvas::get_renderMode", reinterpret_cast<const void*>(&TestRenderMode)},
+        {"QuarnEngine.Canvas::get_worldCamera", reinterpret_cast<const void*>(&TestWorldCamera)},
         {"QuarnEngine.CanvasGroup::get_blocksRaycasts", reinterpret_cast<const void*>(&TestGroupBlocks)},
         {"QuarnEngine.CanvasGroup::get_ignoreParentGroups", reinterpret_cast<const void*>(&TestGroupIgnoresParents)},
         {"QuarnEngine.CanvasGroup::get_interactable", reinterpret_cast<const void*>(&TestGroupInteractable)},
@@ -75,6 +82,12 @@ std::map<const void*, int32_t>& CanvasRenderModes()
 {
     static std::map<const void*, int32_t> modes;
     return modes;
+}
+
+std::map<const void*, ScriptingObjectPtr>& CanvasWorldCameras()
+{
+    static std::map<const void*, ScriptingObjectPtr> cameras;
+    return cameras;
 }
 
 std::map<const void*, int32_t>& RendererDepths()

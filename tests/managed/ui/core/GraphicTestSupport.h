@@ -34,6 +34,8 @@ struct GroupAnswers
 };
 std::map<const void*, GroupAnswers>& GroupAnswersByGroup();
 std::map<const void*, int32_t>& CanvasRenderModes();
+// A canvas's world camera as a test gives it; the others answer their own.
+std::map<const void*, ScriptingObjectPtr>& CanvasWorldCameras();
 std::map<const void*, int32_t>& RendererDepths();
 // The texture each renderer was given last.
 std::map<const void*, QuarnEngine::Texture*>& RendererTextures();
@@ -78,6 +80,7 @@ protected:
         ForgetTrackedTextsAndImages();
         GroupAnswersByGroup().clear();
         CanvasRenderModes().clear();
+        CanvasWorldCameras().clear();
         RendererDepths().clear();
         UITest::TearDown();
     }

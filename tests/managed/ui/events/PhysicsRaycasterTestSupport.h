@@ -41,6 +41,16 @@ struct FakePhysics : KavexObject
         static int32_t mask = 0;
         return mask;
     }
+    // The nearest hit given, as the single-hit query answers it.
+    static bool Raycast(QuarnEngine::Ray, RaycastHit* hit, float maxDistance, int32_t layerMask)
+    {
+        LastDistance() = maxDistance;
+        LastMask() = layerMask;
+        if (Hits().empty())
+            return false;
+        *hit = Hits()[0];
+        return true;
+    }
     static KavexArrayOf<RaycastHit>* RaycastAll(QuarnEngine::Ray, float maxDistance, int32_t layerMask)
     {
         LastDistance() = maxDistance;

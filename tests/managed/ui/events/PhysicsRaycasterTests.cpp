@@ -174,6 +174,7 @@ TEST_F(PhysicsRaycasterTest, TheHitBufferIsReallocatedWhenItsSizeChangesOrAnAllH
 
 KX_CLASS(UITests::kUITestsImage, "UITests", "FakePhysics", UITests::FakePhysics, KavexObject)
     kx.Flags(kKavexClassPublic | kKavexClassSealed | kKavexClassAbstract);
+    KX_STATIC(Raycast)
     KX_STATIC(RaycastAll)
     KX_STATIC(RaycastNonAlloc)
 KX_END()

@@ -1,0 +1,50 @@
+#pragma once
+// The math records of the animation runtime: four-lane, 16-byte aligned
+// vectors and transforms. Stored forms keep three or four lanes; the compiled
+// clip's memory block keeps all four.
+#include <cstdint>
+
+namespace kinora
+{
+struct alignas(16) float3
+{
+    float x = 0.0f;
+    float y = 0.0f;
+    float z = 0.0f;
+    // Not stored; carried along in memory and in the block.
+    float w = 0.0f;
+
+    static const char* GetTypeString() { return "float3"; }
+    static constexpr uint64_t kMinimumSerializedSize = 12;
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+};
+
+struct alignas(16) float4
+{
+    float x = 0.0f;
+    float y = 0.0f;
+    float z = 0.0f;
+    float w = 0.0f;
+
+    static const char* GetTypeString() { return "float4"; }
+    static constexpr uint64_t kMinimumSerializedSize = 16;
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+};
+
+// Translation, rotation quaternion and scale; the identity by default.
+struct alignas(16) xform
+{
+    float3 t;
+    float4 q{0.0f, 0.0f, 0.0f, 1.0f};
+    float3 s{1.0f, 1.0f, 1.0f, 1.0f};
+
+    static const char* GetTypeString() { return "xform"; }
+    static constexpr uint64_t kMinimumSerializedSize = 40;
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+};
+
+static_assert(sizeof(float3) == 16 && sizeof(float4) == 16 && sizeof(xform) == 48);
+} // namespace kinora
