@@ -1,10 +1,12 @@
 #include "Modules/ParticleSystem/Modules/ClampVelocityModule.h"
 #include <algorithm>
 #include <cmath>
-#include "Modules/ParticleSystem/Modules/ParticleCurveLanes.h"
+#include "Modules/ParticleSystem/Modules/CurveEvaluator.h"
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
 #include "Modules/ParticleSystem/ParticleSystemReadOnlyState.h"
 #include "Modules/ParticleSystem/ParticleSystemUtilities.h"
+
+using namespace math4;
 
 namespace
 {
@@ -12,118 +14,124 @@ constexpr uint32_t kLimitRandomSeed = 322376503u;
 constexpr uint32_t kDragRandomSeed = 2792948374u;
 constexpr float kParticlePi = 3.1415927f;
 
-// A particle's total velocity: its own plus the part of this step only.
-struct ParticleVelocityArrays
+// One group's velocities: its own, the part of this step only, and their
+// total, of the group's first `lanes` lanes.
+struct VelocityLanes
 {
-    explicit ParticleVelocityArrays(ParticleSystemParticles& p)
-        : v{p.velocity[0].data(), p.velocity[1].data(), p.velocity[2].data()},
-          a{p.animatedVelocity[0].data(), p.animatedVelocity[1].data(), p.animatedVelocity[2].data()}, age(p.agePercent.data()),
-          seed(p.randomSeed.data())
+    VelocityLanes(const ParticleSystemParticles& p, size_t inI, size_t inLanes) : i(inI), lanes(inLanes)
     {
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            own[axis] = LoadGroupLanes(p.velocity[axis].data(), i, lanes);
+            animated[axis] = LoadGroupLanes(p.animatedVelocity[axis].data(), i, lanes);
+            total[axis] = own[axis] + animated[axis];
+        }
     }
-    Vector3f Total(size_t i) const { return Vector3f(v[0][i] + a[0][i], v[1][i] + a[1][i], v[2][i] + a[2][i]); }
-    // The total becomes `total`; the part of this step stays.
-    void SetTotal(size_t i, const Vector3f& total) const
+    float4 SquaredSpeed() const { return total[0] * total[0] + total[1] * total[1] + total[2] * total[2]; }
+    // The total becomes `to`; the part of this step stays.
+    void Write(ParticleSystemParticles& p, const float4 (&to)[3]) const
     {
-        v[0][i] = total.x - a[0][i];
-        v[1][i] = total.y - a[1][i];
-        v[2][i] = total.z - a[2][i];
+        for (int axis = 0; axis < 3; ++axis)
+            StoreGroupLanes(p.velocity[axis].data(), i, lanes, to[axis] - animated[axis]);
     }
-    float* v[3];
-    const float* a[3];
-    const float* age;
-    const uint32_t* seed;
+    // The same in the lanes of the mask; the others keep their velocity as it is.
+    void Write(ParticleSystemParticles& p, const float4 (&to)[3], float4 mask) const
+    {
+        for (int axis = 0; axis < 3; ++axis)
+            StoreGroupLanes(p.velocity[axis].data(), i, lanes, Select(mask, to[axis] - animated[axis], own[axis]));
+    }
+    size_t i, lanes;
+    float4 own[3], animated[3], total[3];
 };
 
 // Above the limit, the share d of the excess goes.
-inline float Dampened(float value, float limit, float d)
+inline float4 Dampened(float4 value, float4 limit, float4 d)
 {
-    return value > limit ? value + d * (limit - value) : value;
+    return Select(Less(limit, value), value + d * (limit - value), value);
 }
 
-template <ParticleCurveForm Form>
-void LimitSpeed(const ParticleCurveValues& magnitude, ParticleSystemParticles& p, size_t begin, size_t end, float d)
+template <CurveEvaluator E>
+void LimitSpeed(const MinMaxCurve& magnitude, ParticleSystemParticles& p, size_t begin, size_t end, float d)
 {
-    const ParticleVelocityArrays arrays(p);
-    for (size_t i = begin; i < end; ++i)
-    {
-        const Vector3f v = arrays.Total(i);
-        const float s = Dot(v, v);
-        const float len = std::sqrt(s);
-        const float limit = EvaluateParticleCurveAt<Form>(magnitude, arrays.age[i], arrays.seed[i], kLimitRandomSeed);
+    const PreparedCurve<E> limits(magnitude, nullptr);
+    const float4 share = Splat(d);
+    ForEachParticleGroup(begin, end, [&](size_t i) {
+        const size_t lanes = GroupLanes(i, end);
+        const VelocityLanes v(p, i, lanes);
+        const float4 s = v.SquaredSpeed();
+        const float4 len = CorrectlyRoundedSqrt(s);
+        const float4 limit = EvaluateForGroup(limits, p, i, lanes, kLimitRandomSeed);
+        const float4 inverse = Select(Less(Splat(1e-30f), s), Splat(1.0f) / len, Zero());
+        const float4 scale = inverse * (len + share * (limit - len));
+        const float4 limited[3] = {v.total[0] * scale, v.total[1] * scale, v.total[2] * scale};
         // A speed at or below the limit keeps its velocity as it is.
-        if (!(len > limit))
-            continue;
-        const float inverse = s > 1e-30f ? 1.0f / len : 0.0f;
-        arrays.SetTotal(i, v * (inverse * Dampened(len, limit, d)));
-    }
+        v.Write(p, limited, Less(limit, len));
+    });
 }
 
-template <ParticleCurveForm Form, bool Convert>
-void LimitAxes(const ParticleCurveValues (&axes)[3], const Matrix3x3f& toModule, const Matrix3x3f& toSimulation, ParticleSystemParticles& p,
+template <CurveEvaluator E, bool Convert>
+void LimitAxes(const ClampVelocityModule& m, const Matrix3x3f& toModule, const Matrix3x3f& toSimulation, ParticleSystemParticles& p,
                size_t begin, size_t end, float d)
 {
-    const ParticleVelocityArrays arrays(p);
-    for (size_t i = begin; i < end; ++i)
-    {
-        Vector3f v = arrays.Total(i);
+    const PreparedCurveGroup<E> limits(m.m_X, m.m_Y, m.m_Z, kLimitRandomSeed, nullptr);
+    const Matrix3Lanes forward(toModule), back(toSimulation);
+    const float4 share = Splat(d);
+    ForEachParticleGroup(begin, end, [&](size_t i) {
+        const size_t lanes = GroupLanes(i, end);
+        const VelocityLanes v(p, i, lanes);
+        float4 c[3] = {v.total[0], v.total[1], v.total[2]};
         if constexpr (Convert)
-            v = toModule.MultiplyVector3(v);
-        const Vector3f r = ParticleCurveFormUsesRandom(Form) ? RandomVectorFromSeed(arrays.seed[i], kLimitRandomSeed) : Vector3f(0, 0, 0);
-        const float t = arrays.age[i] * 0.01f;
-        Vector3f w;
+            forward.Multiply(v.total, c);
+        float4 limit[3];
+        limits.Evaluate(NormalizedAge4(LoadGroupLanes(p.agePercent.data(), i, lanes)), LoadGroupLanes(p.randomSeed.data(), i, lanes), limit);
+        float4 w[3];
         for (int a = 0; a < 3; ++a)
         {
-            const float c = (&v.x)[a];
-            const float m = Dampened(std::fabs(c), EvaluateParticleCurve<Form>(axes[a], t, (&r.x)[a]), d);
-            (&w.x)[a] = c > 0.0f ? m : (c < 0.0f ? -m : 0.0f);
+            const float4 kept = Dampened(Abs(c[a]), limit[a], share);
+            w[a] = Select(Less(Zero(), c[a]), kept, Select(Less(c[a], Zero()), -kept, Zero()));
         }
         if constexpr (Convert)
-            w = toSimulation.MultiplyVector3(w);
-        arrays.SetTotal(i, w);
-    }
+        {
+            float4 turned[3];
+            back.Multiply(w, turned);
+            v.Write(p, turned);
+        }
+        else
+            v.Write(p, w);
+    });
 }
 
-// The cross-section's size: the current size while there is one, else the
-// start size; the largest axis with 3D sizes.
-struct ParticleExtentArrays
+template <CurveEvaluator E, bool BySize, bool ByVelocity>
+void ApplyDrag(const MinMaxCurve& dragCurve, ParticleSystemParticles& p, size_t begin, size_t end, float dt)
 {
-    explicit ParticleExtentArrays(const ParticleSystemParticles& p)
-    {
-        const ParticleSystemParticles::Channel* source = p.usesSize ? p.size : p.startSize;
-        const bool yz = p.uses3DSize && (p.usesSize ? p.hasSizeYZ : p.hasStartSizeYZ);
-        x = source[0].data();
-        y = yz ? source[1].data() : x;
-        z = yz ? source[2].data() : x;
-    }
-    float At(size_t i) const { return std::max({x[i], y[i], z[i]}); }
-    const float* x;
-    const float* y;
-    const float* z;
-};
-
-template <ParticleCurveForm Form, bool BySize, bool ByVelocity>
-void ApplyDrag(const ParticleCurveValues& drag, ParticleSystemParticles& p, size_t begin, size_t end, float dt)
-{
-    const ParticleVelocityArrays arrays(p);
-    const ParticleExtentArrays extents(p);
-    for (size_t i = begin; i < end; ++i)
-    {
-        const Vector3f v = arrays.Total(i);
-        const float s = Dot(v, v);
-        const float len = std::sqrt(s);
-        float slowing = dt * EvaluateParticleCurveAt<Form>(drag, arrays.age[i], arrays.seed[i], kDragRandomSeed);
+    const PreparedCurve<E> drag(dragCurve, nullptr);
+    // The cross-section's size: the current size while there is one, else
+    // the start size; the largest axis with 3D sizes.
+    const ParticleSystemParticles::Channel* sizes = p.usesSize ? p.size : p.startSize;
+    const bool sizeYZ = p.uses3DSize && (p.usesSize ? p.hasSizeYZ : p.hasStartSizeYZ);
+    const float4 step = Splat(dt);
+    ForEachParticleGroup(begin, end, [&](size_t i) {
+        const size_t lanes = GroupLanes(i, end);
+        const VelocityLanes v(p, i, lanes);
+        const float4 s = v.SquaredSpeed();
+        const float4 len = CorrectlyRoundedSqrt(s);
+        float4 slowing = step * EvaluateForGroup(drag, p, i, lanes, kDragRandomSeed);
         if constexpr (BySize)
         {
-            const float radius = 0.5f * extents.At(i);
-            slowing *= kParticlePi * radius * radius;
+            float4 extent = LoadGroupLanes(sizes[0].data(), i, lanes);
+            if (sizeYZ)
+                extent = Max(extent, Max(LoadGroupLanes(sizes[1].data(), i, lanes), LoadGroupLanes(sizes[2].data(), i, lanes)));
+            const float4 radius = Splat(0.5f) * extent;
+            slowing = slowing * (Splat(kParticlePi) * radius * radius);
         }
         if constexpr (ByVelocity)
-            slowing *= s;
-        const float slowed = std::max(0.0f, len - slowing);
-        const float inverse = len > 1e-15f ? 1.0f / len : 0.0f;
-        arrays.SetTotal(i, v * (inverse * slowed));
-    }
+            slowing = slowing * s;
+        // Never below rest.
+        const float4 slowed = Max(len - slowing, Zero());
+        const float4 scale = Select(Less(Splat(1e-15f), len), Splat(1.0f) / len, Zero()) * slowed;
+        const float4 dragged[3] = {v.total[0] * scale, v.total[1] * scale, v.total[2] * scale};
+        v.Write(p, dragged);
+    });
 }
 } // namespace
 
@@ -147,6 +155,11 @@ void ClampVelocityModule::Reset()
     m_Drag.Reset(kMinMaxCurveScalar, 0.0f);
 }
 
+void ClampVelocityModule::CompleteAxisCurves()
+{
+    CompleteGroupCurves(m_X, m_Y, m_Z);
+}
+
 void ClampVelocityModule::Update(const ParticleSystemReadOnlyState& settings, const ParticleSystemState& state,
                                  ParticleSystemParticles& particles, size_t begin, size_t end, float dt)
 {
@@ -156,41 +169,34 @@ void ClampVelocityModule::Update(const ParticleSystemReadOnlyState& settings, co
     {
         const float d = 1.0f - std::pow(1.0f - m_Dampen, 30.0f * dt);
         if (!m_SeparateAxis)
-        {
-            const ParticleCurveForm form = SelectParticleCurveForm(m_Magnitude.GetState(), m_Magnitude.IsOptimized());
-            const ParticleCurveValues magnitude = ReadParticleCurve(m_Magnitude, form);
-            WithParticleCurveForm(form, [&]<ParticleCurveForm Form>() { LimitSpeed<Form>(magnitude, particles, begin, end, d); });
-        }
+            WithCurveEvaluator(SelectCurveEvaluator(m_Magnitude),
+                               [&]<CurveEvaluator E>() { LimitSpeed<E>(m_Magnitude, particles, begin, end, d); });
         else
         {
-            const ParticleCurveForm form = SelectParticleAxesForm(m_X, m_Y, m_Z);
-            const ParticleCurveValues axes[3] = {ReadParticleCurve(m_X, form), ReadParticleCurve(m_Y, form), ReadParticleCurve(m_Z, form)};
             Matrix3x3f toSimulation, toModule;
             const bool convert = GetSpaceConversionMatrices(settings.moveWithTransform == kParticleSimulationWorld, m_InWorldSpace,
                                                             state.localToWorld, state.worldToLocal, toSimulation, toModule);
-            WithParticleCurveForm(form, [&]<ParticleCurveForm Form>() {
+            WithCurveEvaluator(SelectGroupEvaluator(m_X, m_Y, m_Z), [&]<CurveEvaluator E>() {
                 if (convert)
-                    LimitAxes<Form, true>(axes, toModule, toSimulation, particles, begin, end, d);
+                    LimitAxes<E, true>(*this, toModule, toSimulation, particles, begin, end, d);
                 else
-                    LimitAxes<Form, false>(axes, toModule, toSimulation, particles, begin, end, d);
+                    LimitAxes<E, false>(*this, toModule, toSimulation, particles, begin, end, d);
             });
         }
     }
     // The scalar alone decides, also where a second constant is not 0.
     if (m_Drag.GetScalar() != 0.0f)
     {
-        const ParticleCurveForm form = SelectParticleCurveForm(m_Drag.GetState(), m_Drag.IsOptimized());
-        const ParticleCurveValues drag = ReadParticleCurve(m_Drag, form);
         const bool bySize = m_MultiplyDragByParticleSize, byVelocity = m_MultiplyDragByParticleVelocity;
-        WithParticleCurveForm(form, [&]<ParticleCurveForm Form>() {
+        WithCurveEvaluator(SelectCurveEvaluator(m_Drag), [&]<CurveEvaluator E>() {
             if (bySize && byVelocity)
-                ApplyDrag<Form, true, true>(drag, particles, begin, end, dt);
+                ApplyDrag<E, true, true>(m_Drag, particles, begin, end, dt);
             else if (bySize)
-                ApplyDrag<Form, true, false>(drag, particles, begin, end, dt);
+                ApplyDrag<E, true, false>(m_Drag, particles, begin, end, dt);
             else if (byVelocity)
-                ApplyDrag<Form, false, true>(drag, particles, begin, end, dt);
+                ApplyDrag<E, false, true>(m_Drag, particles, begin, end, dt);
             else
-                ApplyDrag<Form, false, false>(drag, particles, begin, end, dt);
+                ApplyDrag<E, false, false>(m_Drag, particles, begin, end, dt);
         });
     }
 }

@@ -5,7 +5,6 @@
 // total velocity and leave the per-step part as it is.
 #include <cstddef>
 #include "Modules/ParticleSystem/MinMaxCurve.h"
-#include "Modules/ParticleSystem/Modules/ParticleCurveForms.h"
 #include "Modules/ParticleSystem/Modules/ParticleSystemModule.h"
 
 struct ParticleSystemParticles;
@@ -34,6 +33,10 @@ public:
     bool m_MultiplyDragByParticleVelocity; // by the squared speed
     float m_Dampen;                        // share of the excess removed per 1/30 s, [0, 1]
 
+    // Stored y and z may be in another state than x: after every write of
+    // the axes they get the curves x's state reads (main thread).
+    void CompleteAxisCurves();
+
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
@@ -49,6 +52,6 @@ public:
         transfer.Align();
         TransferFloatClamped01(m_Dampen, transfer, "dampen");
         TransferMinMaxCurvePositive(m_Drag, transfer, "drag");
-        EnsureParticleAxisCurves(m_X, m_Y, m_Z);
+        CompleteAxisCurves();
     }
 };

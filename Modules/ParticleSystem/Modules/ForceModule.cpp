@@ -1,22 +1,18 @@
 #include "Modules/ParticleSystem/Modules/ForceModule.h"
 #include <algorithm>
-#include "Modules/ParticleSystem/Modules/ParticleCurveLanes.h"
+#include "Modules/ParticleSystem/Modules/CurveEvaluator.h"
 #include "Modules/ParticleSystem/Modules/ParticleRandomLanes.h"
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
 #include "Modules/ParticleSystem/ParticleSystemReadOnlyState.h"
 #include "Modules/ParticleSystem/ParticleSystemUtilities.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/AABBTransform.h"
-#include "Runtime/Math/PolynomialCurve.h"
+
+using namespace math4;
 
 namespace
 {
 constexpr uint32_t kForceRandomSeed = 306581307u;
-
-struct ForceAxes
-{
-    ParticleCurveValues axis[3];
-};
 
 Matrix3x3f ForceToSimulation(const ParticleSystemReadOnlyState& settings, const ParticleSystemState& state, bool inWorldSpace)
 {
@@ -38,36 +34,22 @@ void AddToVelocities(ParticleSystemParticles& p, size_t begin, size_t end, const
     }
 }
 
-// Four lanes of a channel from i on; past `n` lanes, 0 (a group at the end of the range).
-inline math4::float4 LoadLanes(const float* values, size_t i, size_t n)
+// toSimulation times v added to the first `lanes` lanes of the three arrays at i.
+void AddGroupProduct(const Matrix3Lanes& toSimulation, const float4 v[3], ParticleSystemParticles::Channel (&channels)[3], size_t i,
+                     size_t lanes)
 {
-    if (n == 4)
-        return math4::Load(values + i);
-    alignas(16) float lanes[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    for (size_t j = 0; j < n; ++j)
-        lanes[j] = values[i + j];
-    return math4::Load(lanes);
-}
-
-inline void AddLanes(float* values, size_t i, size_t n, math4::float4 add)
-{
-    if (n == 4)
+    for (int row = 0; row < 3; ++row)
     {
-        math4::Store(values + i, math4::Load(values + i) + add);
-        return;
+        float* out = channels[row].data();
+        StoreGroupLanes(out, i, lanes, LoadGroupLanes(out, i, lanes) + toSimulation.Row(row, v));
     }
-    alignas(16) float lanes[4];
-    math4::Store(lanes, add);
-    for (size_t j = 0; j < n; ++j)
-        values[i + j] += lanes[j];
 }
 
-template <ParticleCurveForm Form, bool PerStep>
-void ApplyForce(const ForceAxes& axes, RandomLanes& random, const Matrix3x3f& toSimulation, ParticleSystemParticles& p, size_t begin,
+template <CurveEvaluator E, bool PerStep>
+void ApplyForce(const ForceModule& m, RandomLanes& random, const Matrix3x3f& toSimulation, ParticleSystemParticles& p, size_t begin,
                 size_t end, float dt)
 {
-    using namespace math4;
-    if constexpr (Form == ParticleCurveForm::Constant)
+    if constexpr (E == kCurveConstant)
     {
         if constexpr (PerStep)
         {
@@ -76,157 +58,51 @@ void ApplyForce(const ForceAxes& axes, RandomLanes& random, const Matrix3x3f& to
                 for (int axis = 0; axis < 3; ++axis)
                     DrawRandomLanes(random);
         }
-        const Vector3f f(axes.axis[0].scalar, axes.axis[1].scalar, axes.axis[2].scalar);
+        const Vector3f f(m.m_X.GetScalar(), m.m_Y.GetScalar(), m.m_Z.GetScalar());
         AddToVelocities(p, begin, end, toSimulation.MultiplyVector3(f) * dt);
         return;
     }
-    float4 m[9];
-    for (int k = 0; k < 9; ++k)
-        m[k] = Splat(toSimulation.m_Data[k] * dt);
-    float* vx = p.velocity[0].data();
-    float* vy = p.velocity[1].data();
-    float* vz = p.velocity[2].data();
-    const float* age = p.agePercent.data();
-    const uint32_t* seed = p.randomSeed.data();
-    for (size_t g = begin; g < end; g += 4)
-    {
-        const size_t n = std::min<size_t>(4, end - g);
-        const float4 t = LoadLanes(age, g, n) * Splat(0.01f);
-        float4 r[3] = {Zero(), Zero(), Zero()};
+    const PreparedCurveGroup<E> force(m.m_X, m.m_Y, m.m_Z, kForceRandomSeed, nullptr);
+    const Matrix3Lanes step(toSimulation, dt);
+    ForEachParticleGroup(begin, end, [&](size_t i) {
+        const size_t lanes = GroupLanes(i, end);
+        const float4 t = NormalizedAge4(LoadGroupLanes(p.agePercent.data(), i, lanes));
+        float4 f[3];
         if constexpr (PerStep)
         {
-            for (int axis = 0; axis < 3; ++axis)
-                r[axis] = DrawRandomLanes(random);
-        }
-        else if constexpr (ParticleCurveFormUsesRandom(Form))
-        {
-            alignas(16) float lanes[3][4] = {};
-            for (size_t j = 0; j < n; ++j)
-            {
-                const Vector3f own = RandomVectorFromSeed(seed[g + j], kForceRandomSeed);
-                lanes[0][j] = own.x;
-                lanes[1][j] = own.y;
-                lanes[2][j] = own.z;
-            }
-            for (int axis = 0; axis < 3; ++axis)
-                r[axis] = Load(lanes[axis]);
-        }
-        const float4 fx = EvaluateParticleCurve4<Form>(axes.axis[0], t, r[0]);
-        const float4 fy = EvaluateParticleCurve4<Form>(axes.axis[1], t, r[1]);
-        const float4 fz = EvaluateParticleCurve4<Form>(axes.axis[2], t, r[2]);
-        AddLanes(vx, g, n, m[0] * fx + m[3] * fy + m[6] * fz);
-        AddLanes(vy, g, n, m[1] * fx + m[4] * fy + m[7] * fz);
-        AddLanes(vz, g, n, m[2] * fx + m[5] * fy + m[8] * fz);
-    }
-}
-
-// The first and second integrals of one axis from normalized time 0, at the
-// low and the high end of its random range.
-struct ForceAxisIntegrals
-{
-    float scalar[2]; // low, high
-    OptimizedPolynomialCurve optimized[2][2]; // [end][integral - 1]
-    PolynomialCurve piecewise[2][2];
-};
-
-template <ParticleCurveForm Form>
-void PrepareAxisIntegrals(ForceAxisIntegrals& out, MinMaxCurve& curve)
-{
-    const ParticleCurveValues v = ReadParticleCurve(curve, Form);
-    out.scalar[0] = Form == ParticleCurveForm::TwoConstants ? v.minScalar : v.scalar;
-    out.scalar[1] = v.scalar;
-    if constexpr (Form == ParticleCurveForm::OptimizedCurve || Form == ParticleCurveForm::TwoOptimizedCurves)
-    {
-        const OptimizedPolynomialCurve* ends[2] = {v.lo, v.hi};
-        for (int e = 0; e < 2; ++e)
-        {
-            out.optimized[e][0] = out.optimized[e][1] = *ends[e];
-            out.optimized[e][0].Integrate();
-            out.optimized[e][1].DoubleIntegrate();
-        }
-    }
-    else if constexpr (Form == ParticleCurveForm::General)
-    {
-        const AnimationCurve* ends[2] = {v.loCurve ? v.loCurve : v.hiCurve, v.hiCurve};
-        for (int e = 0; e < 2; ++e)
-        {
-            // A curve of more segments than the form holds keeps its first ones.
-            out.piecewise[e][0].BuildCurve(*ends[e], v.scalar);
-            out.piecewise[e][1] = out.piecewise[e][0];
-            out.piecewise[e][0].Integrate();
-            out.piecewise[e][1].DoubleIntegrate();
-        }
-    }
-}
-
-// first[e][lane] and second[e][lane] at the four times.
-template <ParticleCurveForm Form>
-void IntegrateAxis(const ForceAxisIntegrals& in, const float (&t)[4], float (&first)[2][4], float (&second)[2][4])
-{
-    for (int e = 0; e < 2; ++e)
-    {
-        if constexpr (Form == ParticleCurveForm::Constant || Form == ParticleCurveForm::TwoConstants)
-        {
-            for (int lane = 0; lane < 4; ++lane)
-            {
-                first[e][lane] = in.scalar[e] * t[lane];
-                second[e][lane] = in.scalar[e] * t[lane] * t[lane] * 0.5f;
-            }
-        }
-        else if constexpr (Form == ParticleCurveForm::General)
-        {
-            in.piecewise[e][0].EvaluateIntegrated(t, first[e]);
-            in.piecewise[e][1].EvaluateDoubleIntegrated(t, second[e]);
+            const float4 r[3] = {DrawRandomLanes(random), DrawRandomLanes(random), DrawRandomLanes(random)};
+            force.EvaluateWithRandom(t, r, f);
         }
         else
-        {
-            for (int lane = 0; lane < 4; ++lane)
-            {
-                first[e][lane] = in.optimized[e][0].EvaluateIntegrated(t[lane]);
-                second[e][lane] = in.optimized[e][1].EvaluateDoubleIntegrated(t[lane]);
-            }
-        }
-    }
+            force.Evaluate(t, LoadGroupLanes(p.randomSeed.data(), i, lanes), f);
+        AddGroupProduct(step, f, p.velocity, i, lanes);
+    });
 }
 
-template <ParticleCurveForm Form>
-void ApplyForceInClosedForm(ForceModule& module, const Matrix3x3f& toSimulation, ParticleSystemParticles& p)
+void ApplyForceInClosedForm(const ForceModule& m, const Matrix3x3f& toSimulation, ParticleSystemParticles& p)
 {
-    MinMaxCurve* curves[3] = {&module.m_X, &module.m_Y, &module.m_Z};
-    ForceAxisIntegrals axes[3];
-    for (int a = 0; a < 3; ++a)
-        PrepareAxisIntegrals<Form>(axes[a], *curves[a]);
-    const size_t count = static_cast<size_t>(p.count);
-    for (size_t g = 0; g < count; g += 4)
-    {
-        const size_t n = std::min<size_t>(4, count - g);
-        float t[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-        for (size_t j = 0; j < n; ++j)
-            t[j] = p.agePercent[g + j] * 0.01f;
-        float first[3][2][4], second[3][2][4];
+    const CurveEvaluator group = SelectGroupEvaluator(m.m_X, m.m_Y, m.m_Z);
+    const CurveEvaluator own[3] = {SelectMemberEvaluator(group, m.m_X), SelectMemberEvaluator(group, m.m_Y), SelectMemberEvaluator(group, m.m_Z)};
+    const CurveIntegral first[3] = {CurveIntegral(m.m_X, own[0], 1), CurveIntegral(m.m_Y, own[1], 1), CurveIntegral(m.m_Z, own[2], 1)};
+    const CurveIntegral second[3] = {CurveIntegral(m.m_X, own[0], 2), CurveIntegral(m.m_Y, own[1], 2), CurveIntegral(m.m_Z, own[2], 2)};
+    const Matrix3Lanes turn(toSimulation);
+    const size_t count = size_t(p.count);
+    ForEachParticleGroup(0, count, [&](size_t i) {
+        const size_t lanes = GroupLanes(i, count);
+        const float4 t = NormalizedAge4(LoadGroupLanes(p.agePercent.data(), i, lanes));
+        const float4 lifetime = Splat(1.0f) / LoadGroupLanes(p.invStartLifetime.data(), i, lanes);
+        // The factors are the particle's own, whatever the step draws.
+        ParticleRandomStream stream(LoadGroupLanes(p.randomSeed.data(), i, lanes), kForceRandomSeed);
+        float4 velocity[3], distance[3];
         for (int a = 0; a < 3; ++a)
-            IntegrateAxis<Form>(axes[a], t, first[a], second[a]);
-        for (size_t j = 0; j < n; ++j)
         {
-            const size_t i = g + j;
-            const Vector3f r = RandomVectorFromSeed(p.randomSeed[i], kForceRandomSeed);
-            Vector3f velocity, distance;
-            for (int a = 0; a < 3; ++a)
-            {
-                const float ra = (&r.x)[a];
-                (&velocity.x)[a] = first[a][0][j] + ra * (first[a][1][j] - first[a][0][j]);
-                (&distance.x)[a] = second[a][0][j] + ra * (second[a][1][j] - second[a][0][j]);
-            }
-            const float lifetime = 1.0f / p.invStartLifetime[i];
-            const Vector3f dv = toSimulation.MultiplyVector3(velocity) * lifetime;
-            const Vector3f dp = toSimulation.MultiplyVector3(distance) * (lifetime * lifetime);
-            for (int a = 0; a < 3; ++a)
-            {
-                p.velocity[a][i] += (&dv.x)[a];
-                p.position[a][i] += (&dp.x)[a];
-            }
+            const float4 r = stream.Next();
+            velocity[a] = first[a].Evaluate(t, r) * lifetime;
+            distance[a] = second[a].Evaluate(t, r) * (lifetime * lifetime);
         }
-    }
+        AddGroupProduct(turn, velocity, p.velocity, i, lanes);
+        AddGroupProduct(turn, distance, p.position, i, lanes);
+    });
 }
 } // namespace
 
@@ -256,6 +132,11 @@ void ForceModule::Reset()
     m_Z.Reset(kMinMaxCurveScalar, 0.0f);
 }
 
+void ForceModule::CompleteAxisCurves()
+{
+    CompleteGroupCurves(m_X, m_Y, m_Z);
+}
+
 void ForceModule::AwakeFromLoad(const ParticleSystemReadOnlyState& settings)
 {
     SeedRandomLanes(m_Random, settings.randomSeed);
@@ -272,16 +153,11 @@ void ForceModule::Update(const ParticleSystemReadOnlyState& settings, const Part
     if (begin >= end)
         return;
     const Matrix3x3f toSimulation = ForceToSimulation(settings, state, m_InWorldSpace);
-    const ParticleCurveForm form = SelectParticleAxesForm(m_X, m_Y, m_Z);
-    ForceAxes axes;
-    MinMaxCurve* curves[3] = {&m_X, &m_Y, &m_Z};
-    for (int a = 0; a < 3; ++a)
-        axes.axis[a] = ReadParticleCurve(*curves[a], form);
-    WithParticleCurveForm(form, [&]<ParticleCurveForm Form>() {
+    WithCurveEvaluator(SelectGroupEvaluator(m_X, m_Y, m_Z), [&]<CurveEvaluator E>() {
         if (m_RandomizePerFrame)
-            ApplyForce<Form, true>(axes, m_Random, toSimulation, particles, begin, end, dt);
+            ApplyForce<E, true>(*this, m_Random, toSimulation, particles, begin, end, dt);
         else
-            ApplyForce<Form, false>(axes, m_Random, toSimulation, particles, begin, end, dt);
+            ApplyForce<E, false>(*this, m_Random, toSimulation, particles, begin, end, dt);
     });
 }
 
@@ -290,9 +166,7 @@ void ForceModule::UpdateProcedural(const ParticleSystemReadOnlyState& settings, 
 {
     if (particles.count <= 0)
         return;
-    const Matrix3x3f toSimulation = ForceToSimulation(settings, state, m_InWorldSpace);
-    WithParticleCurveForm(SelectParticleAxesForm(m_X, m_Y, m_Z),
-                          [&]<ParticleCurveForm Form>() { ApplyForceInClosedForm<Form>(*this, toSimulation, particles); });
+    ApplyForceInClosedForm(*this, ForceToSimulation(settings, state, m_InWorldSpace), particles);
 }
 
 void ForceModule::CalculateProceduralBounds(MinMaxAABB& box, const Matrix4x4f& worldToLocal, float maxLifetime)

@@ -4,7 +4,6 @@
 // twice in the closed-form rebuild and bounded for the settings' bounds.
 #include <cstddef>
 #include "Modules/ParticleSystem/MinMaxCurve.h"
-#include "Modules/ParticleSystem/Modules/ParticleCurveForms.h"
 #include "Modules/ParticleSystem/Modules/ParticleSystemModule.h"
 
 struct MinMaxAABB;
@@ -40,6 +39,10 @@ public:
     bool m_RandomizePerFrame; // random factors drawn per step from m_Random, else fixed per particle
     RandomLanes m_Random;     // three draws per group of four particles while randomizing per step
 
+    // Stored y and z may be in another state than x: after every write of
+    // the axes they get the curves x's state reads (main thread).
+    void CompleteAxisCurves();
+
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
@@ -50,6 +53,6 @@ public:
         transfer.Transfer(m_InWorldSpace, "inWorldSpace");
         transfer.Transfer(m_RandomizePerFrame, "randomizePerFrame");
         transfer.Align();
-        EnsureParticleAxisCurves(m_X, m_Y, m_Z);
+        CompleteAxisCurves();
     }
 };

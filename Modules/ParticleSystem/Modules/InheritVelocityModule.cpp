@@ -1,7 +1,9 @@
 #include "Modules/ParticleSystem/Modules/InheritVelocityModule.h"
-#include "Modules/ParticleSystem/Modules/ParticleCurveLanes.h"
+#include "Modules/ParticleSystem/Modules/CurveEvaluator.h"
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
 #include "Modules/ParticleSystem/ParticleSystemReadOnlyState.h"
+
+using namespace math4;
 
 namespace
 {
@@ -9,28 +11,31 @@ constexpr uint32_t kInheritRandomSeed = 3401255u;
 
 // animatedVelocity += source * share; the source is the emitter's current
 // velocity or each particle's stored birth velocity.
-template <ParticleCurveForm Form, bool Stored>
-void AddInheritedVelocity(const ParticleCurveValues& share, const Vector3f& current, ParticleSystemParticles& p, size_t begin, size_t end)
+template <CurveEvaluator E, bool Stored>
+void AddInheritedVelocity(const MinMaxCurve& shareCurve, const Vector3f& current, ParticleSystemParticles& p, size_t begin, size_t end)
 {
-    float* __restrict a[3] = {p.animatedVelocity[0].data(), p.animatedVelocity[1].data(), p.animatedVelocity[2].data()};
-    if constexpr (Form == ParticleCurveForm::Constant && !Stored)
+    if constexpr (E == kCurveConstant && !Stored)
     {
         for (int axis = 0; axis < 3; ++axis)
         {
-            const float add = (&current.x)[axis] * share.scalar;
+            float* __restrict a = p.animatedVelocity[axis].data();
+            const float add = (&current.x)[axis] * shareCurve.GetScalar();
             for (size_t i = begin; i < end; ++i)
-                a[axis][i] += add;
+                a[i] += add;
         }
         return;
     }
-    const float* __restrict age = p.agePercent.data();
-    const uint32_t* __restrict seed = p.randomSeed.data();
-    for (size_t i = begin; i < end; ++i)
-    {
-        const float m = EvaluateParticleCurveAt<Form>(share, age[i], seed[i], kInheritRandomSeed);
+    const PreparedCurve<E> share(shareCurve, nullptr);
+    ForEachParticleGroup(begin, end, [&](size_t i) {
+        const size_t lanes = GroupLanes(i, end);
+        const float4 m = EvaluateForGroup(share, p, i, lanes, kInheritRandomSeed);
         for (int axis = 0; axis < 3; ++axis)
-            a[axis][i] += (Stored ? p.emitterVelocity[axis][i] : (&current.x)[axis]) * m;
-    }
+        {
+            const float4 source = Stored ? LoadGroupLanes(p.emitterVelocity[axis].data(), i, lanes) : Splat((&current.x)[axis]);
+            float* a = p.animatedVelocity[axis].data();
+            StoreGroupLanes(a, i, lanes, LoadGroupLanes(a, i, lanes) + source * m);
+        }
+    });
 }
 } // namespace
 
@@ -58,13 +63,11 @@ void InheritVelocityModule::Update(const ParticleSystemReadOnlyState& settings, 
     const bool constantShare = curveState == kMinMaxCurveScalar || curveState == kMinMaxCurveTwoScalars;
     if (m_Mode == kInheritVelocityInitial && (constantShare || !particles.usesEmitterVelocity))
         return; // given at birth
-    const ParticleCurveForm form = SelectParticleCurveForm(curveState, m_Curve.IsOptimized());
-    const ParticleCurveValues share = ReadParticleCurve(m_Curve, form);
     const bool stored = m_Mode == kInheritVelocityInitial;
-    WithParticleCurveForm(form, [&]<ParticleCurveForm Form>() {
+    WithCurveEvaluator(SelectCurveEvaluator(m_Curve), [&]<CurveEvaluator E>() {
         if (stored)
-            AddInheritedVelocity<Form, true>(share, state.emitterVelocity, particles, begin, end);
+            AddInheritedVelocity<E, true>(m_Curve, state.emitterVelocity, particles, begin, end);
         else
-            AddInheritedVelocity<Form, false>(share, state.emitterVelocity, particles, begin, end);
+            AddInheritedVelocity<E, false>(m_Curve, state.emitterVelocity, particles, begin, end);
     });
 }

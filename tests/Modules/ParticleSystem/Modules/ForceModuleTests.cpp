@@ -26,6 +26,15 @@ void SetWavyKeys(AnimationCurve& curve, float shift)
     curve.Assign(keys, keys + 4);
 }
 
+// Twelve keys: more segments than the segmented form holds.
+void SetManyKeys(AnimationCurve& curve)
+{
+    Keyframe keys[12];
+    for (int k = 0; k < 12; ++k)
+        keys[k] = Keyframe(float(k) / 11.0f, std::sin(float(k)));
+    curve.Assign(keys, keys + 12);
+}
+
 // Keys of a line from `from` at 0 to `to` at 1.
 void SetLineKeys(AnimationCurve& curve, float from, float to)
 {
@@ -292,6 +301,7 @@ TEST_F(ForceModuleTest, StoredAxesOfAnotherStateThanXGetTheCurvesItReads)
     source.m_X.Reset(kMinMaxCurveCurve, 2.0f);
     source.m_Y.Reset(kMinMaxCurveScalar, 3.0f);
     source.m_Z.Reset(kMinMaxCurveTwoScalars, -1.0f);
+    source.m_Z.SetMinScalar(-3.0f);
     const dynamic_array<uint8_t> bytes = WriteBinary(source, "ForceModule");
     ReadBinary(Force(), bytes, "ForceModule");
     EXPECT_TRUE(Force().m_InWorldSpace);
@@ -301,7 +311,8 @@ TEST_F(ForceModuleTest, StoredAxesOfAnotherStateThanXGetTheCurvesItReads)
     Step(1.0f);
     EXPECT_NEAR(particles.velocity[0][1], 1.0f, 1e-5f) << "x: its ramp at 0.5, times 2";
     EXPECT_NEAR(particles.velocity[1][1], 3.0f, 1e-5f) << "y keeps its own scalar";
-    EXPECT_NEAR(particles.velocity[2][1], -1.0f, 1e-5f);
+    const float rz = RandomVectorFromSeed(particles.randomSeed[1], kForceSeed).z;
+    EXPECT_NEAR(particles.velocity[2][1], -3.0f + 2.0f * rz, 1e-5f) << "z keeps its own constants, with the third factor";
 }
 
 // The first and second integrals of the curve's value over [0, t], by
@@ -355,6 +366,12 @@ TEST_F(ForceModuleTest, TheClosedFormAddsBothIntegralsThroughTheSpaceConversion)
              c.Reset(kMinMaxCurveTwoCurves, s);
              SetWavyKeys(c.GetMaxCurve().curve, 0.0f);
              SetWavyKeys(c.GetMinCurve().curve, -0.5f);
+             c.Rebuild();
+         }},
+        {"numeric: twelve keys",
+         [](MinMaxCurve& c, float s) {
+             c.Reset(kMinMaxCurveCurve, s);
+             SetManyKeys(c.GetMaxCurve().curve);
              c.Rebuild();
          }},
     };
