@@ -165,6 +165,14 @@ void ParticleModuleKernels::Run(ParticleModuleStage stage, ParticleStepContext& 
         context.modules.velocity.Update(context.settings, context.state, context.particles, from, to, steps);
         break;
     }
+    case ParticleModuleStage::Rotation:
+        context.modules.rotation.Update(context.particles, from, to, context.modules.initial.randomizeRotationDirection);
+        break;
+    case ParticleModuleStage::RotationBySpeed:
+        context.modules.rotationBySpeed.Update(context.particles, from, to, context.modules.initial.randomizeRotationDirection);
+        break;
+    case ParticleModuleStage::Size: context.modules.size.Update(context.particles, from, to); break;
+    case ParticleModuleStage::SizeBySpeed: context.modules.sizeBySpeed.Update(context.particles, from, to, flag); break;
     case ParticleModuleStage::Noise: m.noise.Update(context.settings, context.particles, from, to, step, flag, context.state.t); break;
     case ParticleModuleStage::InheritVelocity: m.inheritVelocity.Update(context.settings, context.state, context.particles, from, to); break;
     case ParticleModuleStage::Force: m.force.Update(context.settings, context.state, context.particles, from, to, step); break;

@@ -1,12 +1,10 @@
 #include "Modules/ParticleSystem/Modules/ClampVelocityModule.h"
 #include <algorithm>
 #include <cmath>
-#include "Modules/ParticleSystem/Modules/CurveEvaluator.h"
+#include "Modules/ParticleSystem/Modules/ModuleCurveLoops.h"
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
 #include "Modules/ParticleSystem/ParticleSystemReadOnlyState.h"
 #include "Modules/ParticleSystem/ParticleSystemUtilities.h"
-
-using namespace math4;
 
 namespace
 {
@@ -15,52 +13,55 @@ constexpr uint32_t kDragRandomSeed = 2792948374u;
 constexpr float kParticlePi = 3.1415927f;
 
 // One group's velocities: its own, the part of this step only, and their
-// total, of the group's first `lanes` lanes.
+// total, of the group's first n lanes.
 struct VelocityLanes
 {
-    VelocityLanes(const ParticleSystemParticles& p, size_t inI, size_t inLanes) : i(inI), lanes(inLanes)
+    VelocityLanes(const ParticleSystemParticles& p, size_t inI, size_t inN) : i(inI), n(inN)
     {
         for (int axis = 0; axis < 3; ++axis)
         {
-            own[axis] = LoadGroupLanes(p.velocity[axis].data(), i, lanes);
-            animated[axis] = LoadGroupLanes(p.animatedVelocity[axis].data(), i, lanes);
+            own[axis] = LoadParticleLanes(p.velocity[axis].data(), i, n);
+            animated[axis] = LoadParticleLanes(p.animatedVelocity[axis].data(), i, n);
             total[axis] = own[axis] + animated[axis];
         }
     }
-    float4 SquaredSpeed() const { return total[0] * total[0] + total[1] * total[1] + total[2] * total[2]; }
+    math4::float4 SquaredSpeed() const { return total[0] * total[0] + total[1] * total[1] + total[2] * total[2]; }
     // The total becomes `to`; the part of this step stays.
-    void Write(ParticleSystemParticles& p, const float4 (&to)[3]) const
+    void Write(ParticleSystemParticles& p, const math4::float4 (&to)[3]) const
     {
         for (int axis = 0; axis < 3; ++axis)
-            StoreGroupLanes(p.velocity[axis].data(), i, lanes, to[axis] - animated[axis]);
+            StoreParticleLanes(p.velocity[axis].data(), i, n, to[axis] - animated[axis]);
     }
     // The same in the lanes of the mask; the others keep their velocity as it is.
-    void Write(ParticleSystemParticles& p, const float4 (&to)[3], float4 mask) const
+    void Write(ParticleSystemParticles& p, const math4::float4 (&to)[3], math4::float4 mask) const
     {
         for (int axis = 0; axis < 3; ++axis)
-            StoreGroupLanes(p.velocity[axis].data(), i, lanes, Select(mask, to[axis] - animated[axis], own[axis]));
+            StoreParticleLanes(p.velocity[axis].data(), i, n, math4::Select(mask, to[axis] - animated[axis], own[axis]));
     }
-    size_t i, lanes;
-    float4 own[3], animated[3], total[3];
+    size_t i, n;
+    math4::float4 own[3], animated[3], total[3];
 };
 
-// Above the limit, the share d of the excess goes.
-inline float4 Dampened(float4 value, float4 limit, float4 d)
+// The curves' time: the particles' normalized age.
+auto AgeLanesOf(const ParticleSystemParticles& p)
 {
-    return Select(Less(limit, value), value + d * (limit - value), value);
+    return [&p](size_t i, size_t n) { return ParticleAgeLanes(p, i, n); };
 }
 
-template <CurveEvaluator E>
+// Above the limit, the share d of the excess goes.
+inline math4::float4 Dampened(math4::float4 value, math4::float4 limit, math4::float4 d)
+{
+    return math4::Select(math4::Less(limit, value), value + d * (limit - value), value);
+}
+
 void LimitSpeed(const MinMaxCurve& magnitude, ParticleSystemParticles& p, size_t begin, size_t end, float d)
 {
-    const PreparedCurve<E> limits(magnitude, nullptr);
+    using namespace math4;
     const float4 share = Splat(d);
-    ForEachParticleGroup(begin, end, [&](size_t i) {
-        const size_t lanes = GroupLanes(i, end);
-        const VelocityLanes v(p, i, lanes);
+    RunModuleCurve(magnitude, p.randomSeed.data(), kLimitRandomSeed, begin, end, AgeLanesOf(p), [&](size_t i, size_t n, float4 limit) {
+        const VelocityLanes v(p, i, n);
         const float4 s = v.SquaredSpeed();
         const float4 len = CorrectlyRoundedSqrt(s);
-        const float4 limit = EvaluateForGroup(limits, p, i, lanes, kLimitRandomSeed);
         const float4 inverse = Select(Less(Splat(1e-30f), s), Splat(1.0f) / len, Zero());
         const float4 scale = inverse * (len + share * (limit - len));
         const float4 limited[3] = {v.total[0] * scale, v.total[1] * scale, v.total[2] * scale};
@@ -73,17 +74,17 @@ template <CurveEvaluator E, bool Convert>
 void LimitAxes(const ClampVelocityModule& m, const Matrix3x3f& toModule, const Matrix3x3f& toSimulation, ParticleSystemParticles& p,
                size_t begin, size_t end, float d)
 {
+    using namespace math4;
     const PreparedCurveGroup<E> limits(m.m_X, m.m_Y, m.m_Z, kLimitRandomSeed, nullptr);
     const Matrix3Lanes forward(toModule), back(toSimulation);
     const float4 share = Splat(d);
-    ForEachParticleGroup(begin, end, [&](size_t i) {
-        const size_t lanes = GroupLanes(i, end);
-        const VelocityLanes v(p, i, lanes);
+    ForEachParticleGroupOfFour(begin, end, [&](size_t i, size_t n) {
+        const VelocityLanes v(p, i, n);
         float4 c[3] = {v.total[0], v.total[1], v.total[2]};
         if constexpr (Convert)
             forward.Multiply(v.total, c);
         float4 limit[3];
-        limits.Evaluate(NormalizedAge4(LoadGroupLanes(p.agePercent.data(), i, lanes)), LoadGroupLanes(p.randomSeed.data(), i, lanes), limit);
+        limits.Evaluate(ParticleAgeLanes(p, i, n), LoadParticleSeedLanes(p.randomSeed.data(), i, n), limit);
         float4 w[3];
         for (int a = 0; a < 3; ++a)
         {
@@ -101,26 +102,25 @@ void LimitAxes(const ClampVelocityModule& m, const Matrix3x3f& toModule, const M
     });
 }
 
-template <CurveEvaluator E, bool BySize, bool ByVelocity>
-void ApplyDrag(const MinMaxCurve& dragCurve, ParticleSystemParticles& p, size_t begin, size_t end, float dt)
+template <bool BySize, bool ByVelocity>
+void ApplyDrag(const MinMaxCurve& drag, ParticleSystemParticles& p, size_t begin, size_t end, float dt)
 {
-    const PreparedCurve<E> drag(dragCurve, nullptr);
+    using namespace math4;
     // The cross-section's size: the current size while there is one, else
     // the start size; the largest axis with 3D sizes.
     const ParticleSystemParticles::Channel* sizes = p.usesSize ? p.size : p.startSize;
     const bool sizeYZ = p.uses3DSize && (p.usesSize ? p.hasSizeYZ : p.hasStartSizeYZ);
     const float4 step = Splat(dt);
-    ForEachParticleGroup(begin, end, [&](size_t i) {
-        const size_t lanes = GroupLanes(i, end);
-        const VelocityLanes v(p, i, lanes);
+    RunModuleCurve(drag, p.randomSeed.data(), kDragRandomSeed, begin, end, AgeLanesOf(p), [&](size_t i, size_t n, float4 coefficient) {
+        const VelocityLanes v(p, i, n);
         const float4 s = v.SquaredSpeed();
         const float4 len = CorrectlyRoundedSqrt(s);
-        float4 slowing = step * EvaluateForGroup(drag, p, i, lanes, kDragRandomSeed);
+        float4 slowing = step * coefficient;
         if constexpr (BySize)
         {
-            float4 extent = LoadGroupLanes(sizes[0].data(), i, lanes);
+            float4 extent = LoadParticleLanes(sizes[0].data(), i, n);
             if (sizeYZ)
-                extent = Max(extent, Max(LoadGroupLanes(sizes[1].data(), i, lanes), LoadGroupLanes(sizes[2].data(), i, lanes)));
+                extent = Max(extent, Max(LoadParticleLanes(sizes[1].data(), i, n), LoadParticleLanes(sizes[2].data(), i, n)));
             const float4 radius = Splat(0.5f) * extent;
             slowing = slowing * (Splat(kParticlePi) * radius * radius);
         }
@@ -169,8 +169,7 @@ void ClampVelocityModule::Update(const ParticleSystemReadOnlyState& settings, co
     {
         const float d = 1.0f - std::pow(1.0f - m_Dampen, 30.0f * dt);
         if (!m_SeparateAxis)
-            WithCurveEvaluator(SelectCurveEvaluator(m_Magnitude),
-                               [&]<CurveEvaluator E>() { LimitSpeed<E>(m_Magnitude, particles, begin, end, d); });
+            LimitSpeed(m_Magnitude, particles, begin, end, d);
         else
         {
             Matrix3x3f toSimulation, toModule;
@@ -188,15 +187,13 @@ void ClampVelocityModule::Update(const ParticleSystemReadOnlyState& settings, co
     if (m_Drag.GetScalar() != 0.0f)
     {
         const bool bySize = m_MultiplyDragByParticleSize, byVelocity = m_MultiplyDragByParticleVelocity;
-        WithCurveEvaluator(SelectCurveEvaluator(m_Drag), [&]<CurveEvaluator E>() {
-            if (bySize && byVelocity)
-                ApplyDrag<E, true, true>(m_Drag, particles, begin, end, dt);
-            else if (bySize)
-                ApplyDrag<E, true, false>(m_Drag, particles, begin, end, dt);
-            else if (byVelocity)
-                ApplyDrag<E, false, true>(m_Drag, particles, begin, end, dt);
-            else
-                ApplyDrag<E, false, false>(m_Drag, particles, begin, end, dt);
-        });
+        if (bySize && byVelocity)
+            ApplyDrag<true, true>(m_Drag, particles, begin, end, dt);
+        else if (bySize)
+            ApplyDrag<true, false>(m_Drag, particles, begin, end, dt);
+        else if (byVelocity)
+            ApplyDrag<false, true>(m_Drag, particles, begin, end, dt);
+        else
+            ApplyDrag<false, false>(m_Drag, particles, begin, end, dt);
     }
 }

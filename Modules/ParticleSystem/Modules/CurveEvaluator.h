@@ -107,13 +107,9 @@ inline math4::uint4 ParticleSeeds4(const ParticleSystemParticles& particles, siz
 }
 
 // agePercent * 0.01 (the float of bits 0x3C23D70A), not clamped.
-inline math4::float4 NormalizedAge4(math4::float4 agePercent)
-{
-    return agePercent * math4::Splat(std::bit_cast<float>(0x3C23D70Au));
-}
 inline math4::float4 NormalizedAge4(const ParticleSystemParticles& particles, size_t i)
 {
-    return NormalizedAge4(math4::Load(particles.agePercent.data() + i));
+    return math4::Load(particles.agePercent.data() + i) * math4::Splat(std::bit_cast<float>(0x3C23D70Au));
 }
 
 // ---------------------------------------------------------------------------
@@ -128,47 +124,6 @@ void ForEachParticleGroup(size_t first, size_t end, Group&& group)
 {
     for (size_t i = first; i < end; i += 4)
         group(i);
-}
-
-// Kernels that add to what a particle keeps (its velocity, its size) must
-// not touch the lanes at or past end: the emission path steps each new
-// particle in a call of its own, so another lane of its group may be a later
-// new particle that its own call steps. Such kernels walk as above but read
-// and write the group's first GroupLanes(i, end) lanes only; the other lanes
-// read as 0.
-inline size_t GroupLanes(size_t i, size_t end)
-{
-    return end - i < 4 ? end - i : 4;
-}
-inline math4::float4 LoadGroupLanes(const float* values, size_t i, size_t lanes)
-{
-    if (lanes == 4)
-        return math4::Load(values + i);
-    float part[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    for (size_t j = 0; j < lanes; ++j)
-        part[j] = values[i + j];
-    return math4::Load(part);
-}
-inline math4::uint4 LoadGroupLanes(const uint32_t* values, size_t i, size_t lanes)
-{
-    if (lanes == 4)
-        return math4::LoadU32(values + i);
-    uint32_t part[4] = {0u, 0u, 0u, 0u};
-    for (size_t j = 0; j < lanes; ++j)
-        part[j] = values[i + j];
-    return math4::LoadU32(part);
-}
-inline void StoreGroupLanes(float* values, size_t i, size_t lanes, math4::float4 v)
-{
-    if (lanes == 4)
-    {
-        math4::Store(values + i, v);
-        return;
-    }
-    float part[4];
-    math4::Store(part, v);
-    for (size_t j = 0; j < lanes; ++j)
-        values[i + j] = part[j];
 }
 
 // A 3x3 matrix (times a factor) by columns, each element in all four lanes:
@@ -268,18 +223,6 @@ struct PreparedCurve
     [[no_unique_address]] std::conditional_t<kReadsMaxForm, OptimizedCurveLanes, NoCurveLanes> maxForm;
     [[no_unique_address]] std::conditional_t<kReadsMinForm, OptimizedCurveLanes, NoCurveLanes> minForm;
 };
-
-// One curve's value for the first `lanes` particles of the group at i, at
-// their normalized ages, with the first random value of the use `offset`
-// where the evaluator draws one.
-template <CurveEvaluator E>
-math4::float4 EvaluateForGroup(const PreparedCurve<E>& curve, const ParticleSystemParticles& p, size_t i, size_t lanes, uint32_t offset)
-{
-    math4::float4 r = math4::Zero();
-    if constexpr (CurveEvaluatorDrawsRandom(E))
-        r = ParticleRandomStream::First(LoadGroupLanes(p.randomSeed.data(), i, lanes), offset);
-    return curve.Evaluate(NormalizedAge4(LoadGroupLanes(p.agePercent.data(), i, lanes)), r);
-}
 
 // Any evaluator chosen at run time; one that reads what the curve does not
 // hold falls back as SelectMemberEvaluator says. For code outside the

@@ -1,14 +1,13 @@
 #include "Modules/ParticleSystem/Modules/ForceModule.h"
 #include <algorithm>
 #include "Modules/ParticleSystem/Modules/CurveEvaluator.h"
+#include "Modules/ParticleSystem/Modules/ModuleCurveLoops.h"
 #include "Modules/ParticleSystem/Modules/ParticleRandomLanes.h"
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
 #include "Modules/ParticleSystem/ParticleSystemReadOnlyState.h"
 #include "Modules/ParticleSystem/ParticleSystemUtilities.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/AABBTransform.h"
-
-using namespace math4;
 
 namespace
 {
@@ -34,14 +33,14 @@ void AddToVelocities(ParticleSystemParticles& p, size_t begin, size_t end, const
     }
 }
 
-// toSimulation times v added to the first `lanes` lanes of the three arrays at i.
-void AddGroupProduct(const Matrix3Lanes& toSimulation, const float4 v[3], ParticleSystemParticles::Channel (&channels)[3], size_t i,
-                     size_t lanes)
+// toSimulation times v added to the first n lanes of the three arrays at i.
+void AddGroupProduct(const Matrix3Lanes& toSimulation, const math4::float4 v[3], ParticleSystemParticles::Channel (&channels)[3], size_t i,
+                     size_t n)
 {
     for (int row = 0; row < 3; ++row)
     {
         float* out = channels[row].data();
-        StoreGroupLanes(out, i, lanes, LoadGroupLanes(out, i, lanes) + toSimulation.Row(row, v));
+        StoreParticleLanes(out, i, n, LoadParticleLanes(out, i, n) + toSimulation.Row(row, v));
     }
 }
 
@@ -49,6 +48,7 @@ template <CurveEvaluator E, bool PerStep>
 void ApplyForce(const ForceModule& m, RandomLanes& random, const Matrix3x3f& toSimulation, ParticleSystemParticles& p, size_t begin,
                 size_t end, float dt)
 {
+    using namespace math4;
     if constexpr (E == kCurveConstant)
     {
         if constexpr (PerStep)
@@ -64,9 +64,8 @@ void ApplyForce(const ForceModule& m, RandomLanes& random, const Matrix3x3f& toS
     }
     const PreparedCurveGroup<E> force(m.m_X, m.m_Y, m.m_Z, kForceRandomSeed, nullptr);
     const Matrix3Lanes step(toSimulation, dt);
-    ForEachParticleGroup(begin, end, [&](size_t i) {
-        const size_t lanes = GroupLanes(i, end);
-        const float4 t = NormalizedAge4(LoadGroupLanes(p.agePercent.data(), i, lanes));
+    ForEachParticleGroupOfFour(begin, end, [&](size_t i, size_t n) {
+        const float4 t = ParticleAgeLanes(p, i, n);
         float4 f[3];
         if constexpr (PerStep)
         {
@@ -74,25 +73,24 @@ void ApplyForce(const ForceModule& m, RandomLanes& random, const Matrix3x3f& toS
             force.EvaluateWithRandom(t, r, f);
         }
         else
-            force.Evaluate(t, LoadGroupLanes(p.randomSeed.data(), i, lanes), f);
-        AddGroupProduct(step, f, p.velocity, i, lanes);
+            force.Evaluate(t, LoadParticleSeedLanes(p.randomSeed.data(), i, n), f);
+        AddGroupProduct(step, f, p.velocity, i, n);
     });
 }
 
 void ApplyForceInClosedForm(const ForceModule& m, const Matrix3x3f& toSimulation, ParticleSystemParticles& p)
 {
+    using namespace math4;
     const CurveEvaluator group = SelectGroupEvaluator(m.m_X, m.m_Y, m.m_Z);
     const CurveEvaluator own[3] = {SelectMemberEvaluator(group, m.m_X), SelectMemberEvaluator(group, m.m_Y), SelectMemberEvaluator(group, m.m_Z)};
     const CurveIntegral first[3] = {CurveIntegral(m.m_X, own[0], 1), CurveIntegral(m.m_Y, own[1], 1), CurveIntegral(m.m_Z, own[2], 1)};
     const CurveIntegral second[3] = {CurveIntegral(m.m_X, own[0], 2), CurveIntegral(m.m_Y, own[1], 2), CurveIntegral(m.m_Z, own[2], 2)};
     const Matrix3Lanes turn(toSimulation);
-    const size_t count = size_t(p.count);
-    ForEachParticleGroup(0, count, [&](size_t i) {
-        const size_t lanes = GroupLanes(i, count);
-        const float4 t = NormalizedAge4(LoadGroupLanes(p.agePercent.data(), i, lanes));
-        const float4 lifetime = Splat(1.0f) / LoadGroupLanes(p.invStartLifetime.data(), i, lanes);
-        // The factors are the particle's own, whatever the step draws.
-        ParticleRandomStream stream(LoadGroupLanes(p.randomSeed.data(), i, lanes), kForceRandomSeed);
+    ForEachParticleGroupOfFour(0, size_t(p.count), [&](size_t i, size_t n) {
+        const float4 t = ParticleAgeLanes(p, i, n);
+        const float4 lifetime = Splat(1.0f) / LoadParticleLanes(p.invStartLifetime.data(), i, n);
+        // The particle's own factors, whatever the step draws.
+        ParticleRandomStream stream(LoadParticleSeedLanes(p.randomSeed.data(), i, n), kForceRandomSeed);
         float4 velocity[3], distance[3];
         for (int a = 0; a < 3; ++a)
         {
@@ -100,8 +98,8 @@ void ApplyForceInClosedForm(const ForceModule& m, const Matrix3x3f& toSimulation
             velocity[a] = first[a].Evaluate(t, r) * lifetime;
             distance[a] = second[a].Evaluate(t, r) * (lifetime * lifetime);
         }
-        AddGroupProduct(turn, velocity, p.velocity, i, lanes);
-        AddGroupProduct(turn, distance, p.position, i, lanes);
+        AddGroupProduct(turn, velocity, p.velocity, i, n);
+        AddGroupProduct(turn, distance, p.position, i, n);
     });
 }
 } // namespace

@@ -1,9 +1,7 @@
 #include "Modules/ParticleSystem/Modules/InheritVelocityModule.h"
-#include "Modules/ParticleSystem/Modules/CurveEvaluator.h"
+#include "Modules/ParticleSystem/Modules/ModuleCurveLoops.h"
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
 #include "Modules/ParticleSystem/ParticleSystemReadOnlyState.h"
-
-using namespace math4;
 
 namespace
 {
@@ -11,31 +9,31 @@ constexpr uint32_t kInheritRandomSeed = 3401255u;
 
 // animatedVelocity += source * share; the source is the emitter's current
 // velocity or each particle's stored birth velocity.
-template <CurveEvaluator E, bool Stored>
-void AddInheritedVelocity(const MinMaxCurve& shareCurve, const Vector3f& current, ParticleSystemParticles& p, size_t begin, size_t end)
+template <bool Stored>
+void AddInheritedVelocity(const MinMaxCurve& share, const Vector3f& current, ParticleSystemParticles& p, size_t begin, size_t end)
 {
-    if constexpr (E == kCurveConstant && !Stored)
+    if (!Stored && share.GetState() == kMinMaxCurveScalar)
     {
         for (int axis = 0; axis < 3; ++axis)
         {
             float* __restrict a = p.animatedVelocity[axis].data();
-            const float add = (&current.x)[axis] * shareCurve.GetScalar();
+            const float add = (&current.x)[axis] * share.GetScalar();
             for (size_t i = begin; i < end; ++i)
                 a[i] += add;
         }
         return;
     }
-    const PreparedCurve<E> share(shareCurve, nullptr);
-    ForEachParticleGroup(begin, end, [&](size_t i) {
-        const size_t lanes = GroupLanes(i, end);
-        const float4 m = EvaluateForGroup(share, p, i, lanes, kInheritRandomSeed);
-        for (int axis = 0; axis < 3; ++axis)
-        {
-            const float4 source = Stored ? LoadGroupLanes(p.emitterVelocity[axis].data(), i, lanes) : Splat((&current.x)[axis]);
-            float* a = p.animatedVelocity[axis].data();
-            StoreGroupLanes(a, i, lanes, LoadGroupLanes(a, i, lanes) + source * m);
-        }
-    });
+    RunModuleCurve(
+        share, p.randomSeed.data(), kInheritRandomSeed, begin, end, [&](size_t i, size_t n) { return ParticleAgeLanes(p, i, n); },
+        [&](size_t i, size_t n, math4::float4 m) {
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                const math4::float4 source =
+                    Stored ? LoadParticleLanes(p.emitterVelocity[axis].data(), i, n) : math4::Splat((&current.x)[axis]);
+                float* a = p.animatedVelocity[axis].data();
+                StoreParticleLanes(a, i, n, LoadParticleLanes(a, i, n) + source * m);
+            }
+        });
 }
 } // namespace
 
@@ -63,11 +61,8 @@ void InheritVelocityModule::Update(const ParticleSystemReadOnlyState& settings, 
     const bool constantShare = curveState == kMinMaxCurveScalar || curveState == kMinMaxCurveTwoScalars;
     if (m_Mode == kInheritVelocityInitial && (constantShare || !particles.usesEmitterVelocity))
         return; // given at birth
-    const bool stored = m_Mode == kInheritVelocityInitial;
-    WithCurveEvaluator(SelectCurveEvaluator(m_Curve), [&]<CurveEvaluator E>() {
-        if (stored)
-            AddInheritedVelocity<E, true>(m_Curve, state.emitterVelocity, particles, begin, end);
-        else
-            AddInheritedVelocity<E, false>(m_Curve, state.emitterVelocity, particles, begin, end);
-    });
+    if (m_Mode == kInheritVelocityInitial)
+        AddInheritedVelocity<true>(m_Curve, state.emitterVelocity, particles, begin, end);
+    else
+        AddInheritedVelocity<false>(m_Curve, state.emitterVelocity, particles, begin, end);
 }

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include "Modules/ParticleSystem/Modules/NoiseModuleKernels.h"
-#include "Modules/ParticleSystem/Modules/CurveEvaluator.h"
+#include "Modules/ParticleSystem/Modules/ModuleCurveLoops.h"
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
 #include "Modules/ParticleSystem/ParticleSystemReadOnlyState.h"
 #include "Runtime/Math/PerlinPermutation.h"
@@ -89,21 +89,18 @@ void RecordNoiseKernel(NoiseModule& noise, NoiseKernelEntry entry, int32_t quali
     noise.m_LastKernel = NoiseKernelRecord{entry, quality, noise.m_Octaves, noise.m_SeparateAxes, begin, end, dt};
 }
 
-template <CurveEvaluator E>
-void ScaleSizesByNoise(const MinMaxCurve& amountCurve, ParticleSystemParticles& p, bool sizesWritten, int32_t axes, size_t begin, size_t end)
+void ScaleSizesByNoise(const MinMaxCurve& amount, ParticleSystemParticles& p, bool sizesWritten, int32_t axes, size_t begin, size_t end)
 {
-    const PreparedCurve<E> amount(amountCurve, nullptr);
-    ForEachParticleGroup(begin, end, [&](size_t i) {
-        const size_t lanes = GroupLanes(i, end);
-        const float4 a = EvaluateForGroup(amount, p, i, lanes, kNoiseSizeRandomSeed);
-        for (int32_t axis = 0; axis < axes; ++axis)
-        {
-            const float* source = sizesWritten ? p.size[axis].data() : p.startSize[p.hasStartSizeYZ ? axis : 0].data();
-            const float4 noise = LoadGroupLanes(p.currentNoise[axis].data(), i, lanes);
-            const float4 factor = Max(Splat(1.0f) + Splat(0.5f) * a * noise, Zero());
-            StoreGroupLanes(p.size[axis].data(), i, lanes, LoadGroupLanes(source, i, lanes) * factor);
-        }
-    });
+    RunModuleCurve(
+        amount, p.randomSeed.data(), kNoiseSizeRandomSeed, begin, end, [&](size_t i, size_t n) { return ParticleAgeLanes(p, i, n); },
+        [&](size_t i, size_t n, float4 a) {
+            for (int32_t axis = 0; axis < axes; ++axis)
+            {
+                const float* source = sizesWritten ? p.size[axis].data() : p.startSize[p.hasStartSizeYZ ? axis : 0].data();
+                const float4 factor = Max(Splat(1.0f) + Splat(0.5f) * a * LoadParticleLanes(p.currentNoise[axis].data(), i, n), Zero());
+                StoreParticleLanes(p.size[axis].data(), i, n, LoadParticleLanes(source, i, n) * factor);
+            }
+        });
 }
 } // namespace
 
@@ -155,8 +152,7 @@ void NoiseModule::Update(const ParticleSystemReadOnlyState& settings, ParticleSy
     {
         // The upper end of a random speed: the factor is 1.
         const float t = playbackTime / settings.lengthInSec;
-        const float4 speed = EvaluateCurve4(m_ScrollSpeed, SelectCurveEvaluator(m_ScrollSpeed), Splat(t), Splat(1.0f), nullptr);
-        m_ScrollOffset += dt * GetLane<0>(speed);
+        m_ScrollOffset += dt * EvaluateModuleCurve(m_ScrollSpeed, t, 1.0f);
     }
     const bool octaves = m_Octaves >= 2;
     switch (m_Quality)
@@ -176,8 +172,7 @@ void NoiseModule::UpdateSize(ParticleSystemParticles& particles, bool sizesWritt
     if (m_SizeAmount.GetScalar() == 0.0f || !particles.usesCurrentNoise || !particles.usesSize || begin >= end)
         return;
     const int32_t axes = particles.uses3DSize && particles.hasSizeYZ ? 3 : 1;
-    WithCurveEvaluator(SelectCurveEvaluator(m_SizeAmount),
-                       [&]<CurveEvaluator E>() { ScaleSizesByNoise<E>(m_SizeAmount, particles, sizesWritten, axes, begin, end); });
+    ScaleSizesByNoise(m_SizeAmount, particles, sizesWritten, axes, begin, end);
 }
 
 void NoiseDerivative1D(float4 x, float4 frequency, float4& dx, float4& dy)
