@@ -1,7 +1,8 @@
 // Playable graphs: the prepare traversal (shared playables, delays, play
-// states handed down, several outputs), the no-outputs warning, cycle checks,
-// the recursion guard, the process pass of Evaluate, and destruction in two
-// steps, also of long chains and of playables shared by two outputs.
+// states handed down, several outputs, connection changes reported to their
+// output), the no-outputs warning, cycle checks, the recursion guard, the
+// process pass of Evaluate, and destruction in two steps, also of long
+// chains and of playables shared by two outputs.
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -124,6 +125,33 @@ TEST(PlayableGraph, TheSecondOutputsTreeIsNotPausedByTheFirstOnes)
     EvaluateFrame(*graph, 0.5);
     EXPECT_EQ(second->m_States, (std::vector<int32_t>{kPlayablePlaying}));
     EXPECT_EQ(second->m_LocalTime, 0.5);
+}
+
+TEST(PlayableGraph, AConnectionChangeAtAnyDepthReachesOnlyTheOutputWhoseTreeHoldsIt)
+{
+    TestPlayableGraph graph;
+    Playable* root = graph->CreatePlayable<RecordingPlayable>();
+    Playable* middle = graph->CreatePlayable<RecordingPlayable>();
+    Playable* leaf = graph->CreatePlayable<RecordingPlayable>();
+    Playable* other = graph->CreatePlayable<RecordingPlayable>();
+    ASSERT_TRUE(Playable::Connect(middle, 0, root, -1));
+    ASSERT_TRUE(Playable::Connect(leaf, 0, middle, -1));
+    RecordingOutput* tree = OutputOf(graph, root);
+    RecordingOutput* alone = OutputOf(graph, other);
+    EvaluateFrame(*graph, 0.1);
+    const int treeBefore = tree->m_TopologyChanges;
+    const int aloneBefore = alone->m_TopologyChanges;
+    int expected = treeBefore;
+    for (Playable* changed : {leaf, middle, root})
+    {
+        // Marks only the playable whose ports change.
+        changed->SetOutputCount(changed->GetOutputCount() + 1);
+        EvaluateFrame(*graph, 0.1);
+        EXPECT_EQ(tree->m_TopologyChanges, ++expected) << (changed == leaf ? "leaf" : changed == middle ? "middle" : "root");
+        EvaluateFrame(*graph, 0.1);
+        EXPECT_EQ(tree->m_TopologyChanges, expected) << "reported once";
+    }
+    EXPECT_EQ(alone->m_TopologyChanges, aloneBefore);
 }
 
 TEST(PlayableGraph, AGraphWithoutOutputsWarnsOnEveryPrepareAndAdvancesNothing)
