@@ -427,7 +427,7 @@ void ParticleSystem::SimulateUpdate(uint32_t flags, float time)
     state.previousEmitterPosition = state.emitterToSimulation.GetPosition();
     // Paused off the live list, the system is still drawn where it stopped.
     if (renderer)
-        renderer->SetSystemBounds(ParticleSystemWorldBounds(*this));
+        renderer->RefreshSystemBounds();
 }
 
 void ParticleSystem::Simulate(float t, bool restart, bool fixedTimeStep, bool explicitTime)
@@ -504,7 +504,7 @@ void ParticleSystem::RefreshSubEmitterBounds()
             continue;
         UpdateParticleSystemBounds(*sub);
         if (ParticleSystemRenderer* renderer = ParticleRendererOf(*sub))
-            renderer->SetSystemBounds(ParticleSystemWorldBounds(*sub));
+            renderer->RefreshSystemBounds();
     }
 }
 
@@ -553,7 +553,12 @@ void ParticleSystem::SetTransformChangeInterest(bool interested)
 
 void ParticleSystem::ComputeRenderColors(ColorRGBA* out, bool linear) const
 {
-    const ParticleSystemParticles& p = *m_Particles;
+    ComputeRenderColors(*m_Modules, *m_Particles, out, linear, 0);
+}
+
+void ParticleSystem::ComputeRenderColors(const ParticleSystemModules&, const ParticleSystemParticles& p, ColorRGBA* out, bool linear,
+                                         int32_t)
+{
     if (p.count <= 0)
         return;
     std::memcpy(out, p.color.data(), sizeof(uint32_t) * static_cast<size_t>(p.count));
