@@ -19,7 +19,10 @@
 #include "Runtime/GfxDevice/DynamicBufferReservation.h"
 #include "Runtime/GfxDevice/GeometryJob.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/InstancingProps.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/RendererCallbackContext.h"
@@ -97,6 +100,80 @@ public:
     }
     uint32_t InsertCPUFence() override { return ++cpuFences; }
 
+    // What the draws hand the device, in order.
+    struct Event
+    {
+        enum Kind
+        {
+            kStencil,
+            kProperties,
+            kDynamicDraw,
+            kDraw,
+        } kind = kDraw;
+        const CachedStencilState* stencil = nullptr;
+        int32_t reference = 0;
+        // Properties: the base instance value (-1 none) and whether a sprite texture came.
+        float baseInstance = -1.0f;
+        bool mainTexture = false;
+        GfxBuffer* vertices = nullptr;
+        GfxBuffer* indices = nullptr;
+        uint32_t stride = 0;
+        uint32_t indexSize = 0;
+        std::vector<DrawBuffersRange> ranges;
+    };
+    void SetStencilState(const CachedStencilState* state, int32_t stencilRef) override
+    {
+        Event event;
+        event.kind = Event::kStencil;
+        event.stencil = state;
+        event.reference = stencilRef;
+        events.push_back(event);
+        GfxDeviceNull::SetStencilState(state, stencilRef);
+    }
+    void SetInstanceProperties(const ShaderPropertySheet& sheet) override
+    {
+        Event event;
+        event.kind = Event::kProperties;
+        if (const float* base = sheet.FindFloat(ShaderPropertyID{GetBaseInstanceIDProperty()}))
+            event.baseInstance = *base;
+        event.mainTexture = sheet.GetTextureDimension(PropertyIDFromName("_MainTex")) != 0;
+        events.push_back(event);
+        GfxDeviceNull::SetInstanceProperties(sheet);
+    }
+    void DrawDynamicBuffers(const DynamicVBOChunkHandle& vertexChunk, uint32_t stride, const DynamicVBOChunkHandle& indexChunk, uint32_t indexSize,
+                            GeometryJobFence& fence, const DrawBuffersRange* ranges, int32_t rangeCount, VertexDeclaration*) override
+    {
+        PutGeometryJobFence(fence);
+        Event event;
+        event.kind = Event::kDynamicDraw;
+        event.vertices = vertexChunk.buffer;
+        event.indices = indexChunk.buffer;
+        event.stride = stride;
+        event.indexSize = indexSize;
+        event.ranges.assign(ranges, ranges + rangeCount);
+        events.push_back(event);
+    }
+    void DrawBuffers(GfxBuffer* indices, uint32_t indexSize, GfxBuffer* const* streams, const int32_t*, int32_t streamCount,
+                     const DrawBuffersRange* ranges, int32_t rangeCount, VertexDeclaration*) override
+    {
+        Event event;
+        event.kind = Event::kDraw;
+        event.vertices = streamCount > 0 ? streams[0] : nullptr;
+        event.indices = indices;
+        event.indexSize = indexSize;
+        event.ranges.assign(ranges, ranges + rangeCount);
+        events.push_back(event);
+    }
+    std::vector<Event> EventsOf(Event::Kind kind) const
+    {
+        std::vector<Event> found;
+        for (const Event& event : events)
+            if (event.kind == kind)
+                found.push_back(event);
+        return found;
+    }
+
+    std::vector<Event> events;
     std::vector<ScheduledGroup> groups;
     int32_t result = 0;
     uint32_t cpuFences = 0;

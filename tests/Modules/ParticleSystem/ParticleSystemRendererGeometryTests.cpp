@@ -1,0 +1,126 @@
+// The billboard writer every row of the dispatch table calls for now: one
+// view-facing quad per live particle, in the renderer's vertex layout, of
+// the particle's size (the size modules' when they ran), turned by its z
+// rotation, in its colour after the colour modules; written by the view's
+// geometry job and read back from the view's vertex buffer.
+#include <gtest/gtest.h>
+#include <cmath>
+#include <cstring>
+#include "Modules/ParticleSystem/ParticleSystemRendererGeometry.h"
+#include "tests/Modules/ParticleSystem/ParticleRenderingTestSupport.h"
+
+namespace ParticleSystemRendererGeometryTests
+{
+using namespace ParticleRenderingTestSupport;
+
+struct QuadVertex
+{
+    Vector3f position;
+    Vector3f normal;
+    uint32_t color;
+    float u, v;
+};
+static_assert(sizeof(QuadVertex) == 36);
+
+void ExpectNear(const Vector3f& actual, const Vector3f& expected, const char* what)
+{
+    for (int a = 0; a < 3; ++a)
+        EXPECT_NEAR(actual[a], expected[a], 1e-5f) << what << " " << a;
+}
+
+TEST_F(ParticleRenderingTest, EachParticleBecomesAViewFacingQuadOfItsSizeRotationAndColourInTheDefaultLayout)
+{
+    ParticleSystem* system = nullptr;
+    ParticleSystemRenderer* renderer = RendererWithParticles(3, &system);
+    // Local simulation under an emitter at (0, 0, 10).
+    Matrix4x4f emitter;
+    emitter.SetTranslate(Vector3f(0.0f, 0.0f, 10.0f));
+    system->GetState().localToWorld = emitter;
+    ParticleSystemParticles& p = system->GetParticles();
+    const Vector3f positions[3] = {{0, 0, 0}, {2, 0, 0}, {0, 3, 0}};
+    const float sizes[3] = {1.0f, 2.0f, 4.0f};
+    const float quarterTurn = 1.57079632679f;
+    const float rotations[3] = {0.0f, quarterTurn, 0.0f};
+    const uint32_t colors[3] = {0xFF0000FFu, 0x8000FF00u, 0xFFFF0000u};
+    p.SetUsesSize();
+    for (int i = 0; i < 3; ++i)
+    {
+        for (int a = 0; a < 3; ++a)
+            p.position[a][i] = positions[i][a];
+        p.startSize[0][i] = 100.0f; // the size modules' value wins
+        p.size[0][i] = sizes[i];
+        p.rotation[2][i] = rotations[i];
+        p.color[i] = colors[i];
+    }
+    // A camera at (0, 0, 20) turned half a turn about y: its right is world
+    // -x, its up world +y, it looks towards -z (camera space looks down -z).
+    RendererCallbackContext context;
+    Matrix4x4f cameraTransform = Matrix4x4f::identity;
+    cameraTransform.SetBasisAndPosition(Vector3f(0, 0, 20), Vector3f(-1, 0, 0), Vector3f(0, 1, 0), Vector3f(0, 0, -1));
+    Matrix4x4f worldToLocal;
+    InvertAffineMatrix(cameraTransform, worldToLocal);
+    context.matrices[0].SetScale(Vector3f(1.0f, 1.0f, -1.0f));
+    MultiplyMatrices4x4(context.matrices[0], worldToLocal);
+    PrepareView({renderer}, context);
+
+    const ParticleRendererDrawData& draw = renderer->GetDrawData();
+    ASSERT_EQ(draw.m_VertexStride, sizeof(QuadVertex));
+    GetGeometryJobTasks().CompleteFence(device(), draw.m_GeometryJob);
+    const uint8_t* bytes = device().GetBufferBytes(draw.m_VertexChunk.buffer);
+    ASSERT_NE(bytes, nullptr);
+    QuadVertex v[12];
+    std::memcpy(v, bytes + draw.m_VertexOffset, sizeof(v));
+    const Vector3f right(-1, 0, 0), up(0, 1, 0);
+    struct Quad
+    {
+        Vector3f centre;
+        Vector3f x, y; // the half extents along the quad's own x and y
+    };
+    const Quad quads[3] = {
+        {{0, 0, 10}, right * 0.5f, up * 0.5f},
+        // Turned a quarter: its own x runs along the view's up.
+        {{2, 0, 10}, up * 1.0f, right * -1.0f},
+        {{0, 3, 10}, right * 2.0f, up * 2.0f},
+    };
+    const float cornerX[4] = {-1, 1, 1, -1};
+    const float cornerY[4] = {1, 1, -1, -1};
+    for (int q = 0; q < 3; ++q)
+    {
+        SCOPED_TRACE(q);
+        for (int c = 0; c < 4; ++c)
+        {
+            const QuadVertex& vertex = v[4 * q + c];
+            ExpectNear(vertex.position, quads[q].centre + quads[q].x * cornerX[c] + quads[q].y * cornerY[c], "corner");
+            ExpectNear(vertex.normal, Vector3f(0, 0, 1), "facing the view");
+            EXPECT_EQ(vertex.color, colors[q]);
+            EXPECT_EQ(vertex.u, 0.5f + 0.5f * cornerX[c]);
+            EXPECT_EQ(vertex.v, 0.5f + 0.5f * cornerY[c]);
+        }
+    }
+}
+
+TEST(ParticleQuadLayoutTest, TheWriterFindsItsStreamsWhereTheRenderersLayoutPutsThem)
+{
+    ParticleSystemRendererData settings;
+    // The default list: position, normal, colour and the first UV.
+    settings.m_ChannelMask = 0x1Bu;
+    std::memcpy(settings.m_ActiveVertexStreams, settings.m_VertexStreams, sizeof(settings.m_VertexStreams));
+    settings.m_VertexStride = 36;
+    ParticleQuadVertexPlaces places = GetParticleQuadVertexPlaces(settings);
+    EXPECT_EQ(places.position, 0);
+    EXPECT_EQ(places.normal, 12);
+    EXPECT_EQ(places.color, 24);
+    EXPECT_EQ(places.uv, 28);
+    // Position and colour, then a per-particle stream ahead of the UV: no UV is placed.
+    const uint8_t custom[] = {kParticleVertexStreamPosition, kParticleVertexStreamColor, kParticleVertexStreamCenter, kParticleVertexStreamUV,
+                              kParticleVertexStreamCount};
+    std::memcpy(settings.m_ActiveVertexStreams, custom, sizeof(custom));
+    settings.m_ChannelMask = 0x19u;
+    settings.m_VertexStride = 32;
+    places = GetParticleQuadVertexPlaces(settings);
+    EXPECT_EQ(places.position, 0);
+    EXPECT_EQ(places.normal, -1);
+    EXPECT_EQ(places.color, 12);
+    EXPECT_EQ(places.uv, -1);
+}
+} // namespace ParticleSystemRendererGeometryTests
