@@ -1,9 +1,11 @@
-// Particles falling under the physics gravity in the real player: a scene of
-// the test's own (an orthographic camera, a burst of 20 white particles at
-// rest with gravity modifier 1, the physics manager's gravity), played
-// headless on Mesa's software rasteriser on a fixed clock. In frame 15 the
-// burst is white where the step rule puts it and the emitter's place shows
-// the background; a second system with a start delay of 1 s shows nothing.
+// Particles in the real player, played headless on Mesa's software
+// rasteriser on a fixed clock, in scenes of the test's own. A burst of 20
+// white particles at rest under the physics gravity (an orthographic camera,
+// gravity modifier 1, the physics manager's gravity): in frame 15 the burst
+// is white where the step rule puts it and the emitter's place shows the
+// background; a second system with a start delay of 1 s shows nothing. One
+// still particle of its own colour seen by a perspective camera: its quad
+// covers the projection of its size about its emitter, no more.
 #include <gtest/gtest.h>
 #include <cmath>
 #include <string>
@@ -123,5 +125,67 @@ TEST_F(ParticlePixelTest, ABurstFallsByTheStepRuleUnderThePhysicsGravityAndADela
     EXPECT_EQ(pixelAt(kEmitterX, kEmitterY), background) << "the burst has left its emitter";
     EXPECT_EQ(pixelAt(kDelayedX, kEmitterY), background) << "the delayed system has not started";
     EXPECT_EQ(pixelAt(kDelayedX, centre), background);
+}
+
+// A perspective camera 10 units back (60 degrees of height) clearing to
+// (0.2, 0.4, 0.6); one world-space particle at rest, 2 units wide, in
+// (1, 0.5, 0.25), drawn with the game's particle material.
+constexpr float kStillX = 1.5f, kStillY = -1.0f, kStillSize = 2.0f;
+
+std::string StillParticleLevel()
+{
+    return R"([
+    {"id": 1, "class": "GameObject", "fields": {"m_Name": "Main Camera", "m_IsActive": 1,
+        "m_Component": [{"component": {"ref": 2}}, {"component": {"ref": 3}}]}},
+    {"id": 2, "class": "Transform", "fields": {"m_GameObject": {"ref": 1}, "m_LocalPosition": {"x": 0, "y": 0, "z": -10}}},
+    {"id": 3, "class": "Camera", "fields": {"m_GameObject": {"ref": 1}, "m_ClearFlags": 2,
+        "m_BackGroundColor": {"r": 0.2, "g": 0.4, "b": 0.6, "a": 1}, "near clip plane": 0.3, "far clip plane": 100,
+        "field of view": 60}},
+    {"id": 11, "class": "Material", "fields": {"m_Name": "ParticleDefault", "m_Shader": {"file": "globalgamemanagers.assets", "ref": 20},
+        "m_SavedProperties": {"m_Colors": [{"first": "_Color", "second": {"r": 1, "g": 1, "b": 1, "a": 1}}]}}},
+    {"id": 20, "class": "GameObject", "fields": {"m_Name": "Still", "m_IsActive": 1,
+        "m_Component": [{"component": {"ref": 21}}, {"component": {"ref": 22}}, {"component": {"ref": 23}}]}},
+    {"id": 21, "class": "Transform", "fields": {"m_GameObject": {"ref": 20}, "m_LocalPosition": {"x": 1.5, "y": -1, "z": 0}}},
+    {"id": 22, "class": "ParticleSystem", "fields": {"m_GameObject": {"ref": 20}, "lengthInSec": 5, "looping": true, "playOnAwake": true,
+        "moveWithTransform": 1,
+        "InitialModule": {"startLifetime": {"scalar": 100}, "startSpeed": {"scalar": 0}, "startSize": {"scalar": 2},
+            "startColor": {"minMaxState": 0, "maxColor": {"r": 1, "g": 0.5, "b": 0.25, "a": 1}}},
+        "EmissionModule": {"rateOverTime": {"scalar": 0}, "m_BurstCount": 1,
+            "m_Bursts": [{"time": 0, "countCurve": {"scalar": 1}, "cycleCount": 1, "repeatInterval": 0.01, "probability": 1}]},
+        "ShapeModule": {"enabled": false}}},
+    {"id": 23, "class": "ParticleSystemRenderer", "fields": {"m_GameObject": {"ref": 20}, "m_Enabled": true, "m_Materials": [{"ref": 11}]}}
+]
+)";
+}
+
+TEST_F(ParticlePixelTest, OneStillParticleShowsItsColourOverItsProjectedQuadAndTheBackgroundJustOutside)
+{
+    const std::string data = BuildScene({{"manifest.json", kParticlePixelManifest},
+                                         {"globalgamemanagers.json", kParticlePixelManagers},
+                                         {"globalgamemanagers.assets.json", kParticlePixelPreload},
+                                         {"level0.json", StillParticleLevel()},
+                                         {"shaders/UnlitColor.shader.json", GameShaderSource("Sprites-Default.shader.json")}});
+    PNGPicture picture;
+    ASSERT_NO_FATAL_FAILURE(Screenshot(data, picture, 4, "0.02"));
+    ASSERT_EQ(picture.height, 750u);
+    // 10 units in front of the camera one unit spans 375 / tan(30 degrees) / 10 pixels.
+    const float pixelsPerUnit = 375.0f / std::tan(0.52359878f) / 10.0f;
+    const float centreX = 667.0f + kStillX * pixelsPerUnit, centreY = 375.0f + kStillY * pixelsPerUnit;
+    const float half = 0.5f * kStillSize * pixelsPerUnit;
+    auto pixelAt = [&](float dx, float dy) {
+        return PixelRGBFromBottom(picture, int(std::lround(centreX + dx)), int(std::lround(centreY + dy)));
+    };
+    const std::string colour = "255,128,64", background = "51,102,153";
+    EXPECT_EQ(pixelAt(0.0f, 0.0f), colour) << "the projected centre";
+    for (const float inside : {half - 3.0f, -(half - 3.0f)})
+    {
+        EXPECT_EQ(pixelAt(inside, 0.0f), colour);
+        EXPECT_EQ(pixelAt(0.0f, inside), colour);
+    }
+    for (const float outside : {half + 3.0f, -(half + 3.0f)})
+    {
+        EXPECT_EQ(pixelAt(outside, 0.0f), background);
+        EXPECT_EQ(pixelAt(0.0f, outside), background);
+    }
 }
 } // namespace
