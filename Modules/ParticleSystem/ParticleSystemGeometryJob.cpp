@@ -346,6 +346,9 @@ void GenerateParticleGeometry(ParticleSystemGeometryJob& record, void* vertices,
     const ParticleSystemParticles& particles = *record.m_Particles;
     const ParticleSystemModules& modules = *record.m_Modules;
     const uint32_t count = particles.count > 0 ? static_cast<uint32_t>(particles.count) : 0u;
+    // Particles changed under the job would not fit its range: it writes nothing.
+    if (count != record.m_ParticleCount)
+        return;
     ParticleGeometryScratch scratch(count, modules.uv.IsTextureSheetActive(), record.m_Settings.m_SortMode != kParticleSortModeNone);
     ParticleSystemRenderer::PrepareView(modules, scratch, particles, record.m_View, record.m_Settings, record.m_Meshes);
     const ParticleGeometryWriter writer =
@@ -469,6 +472,7 @@ void ScheduleParticleGeometryJobs(BaseRenderer** renderers, int32_t count, const
             record = new (&geometry->records[geometryJobs]) ParticleSystemGeometryJob();
         }
         InitParticleGeometryJob(*record, system);
+        record->m_ParticleCount = n;
         ParticleSystemRenderer::FillJobData(renderer, *system, context, system->GetParticles(), record->m_View, record->m_Settings,
                                             shadowView);
         const bool ok =

@@ -152,6 +152,8 @@ struct ParticleSystemGeometryJob
     ParticleSystemRendererData m_Settings;
     ParticleSystemParticles* m_Particles = nullptr;
     ParticleSystemModules* m_Modules = nullptr;
+    // The particles the job's range was reserved for.
+    uint32_t m_ParticleCount = 0;
 };
 
 // One renderer's trail job: it holds a reference on the particles and
