@@ -4,7 +4,6 @@
 #include <optional>
 #include "Modules/ParticleSystem/ParticleEmitterTransform.h"
 #include "Modules/ParticleSystem/ParticleSystem.h"
-#include "Modules/ParticleSystem/ParticleSystemBounds.h"
 #include "Modules/ParticleSystem/ParticleSystemClassHooks.h"
 #include "Modules/ParticleSystem/ParticleSystemCollisions.h"
 #include "Modules/ParticleSystem/ParticleSystemModules.h"

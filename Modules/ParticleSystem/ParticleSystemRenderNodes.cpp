@@ -214,6 +214,42 @@ void DrawInstancedMeshes(GfxDevice& device, const ParticleRendererDrawData& draw
     }
 }
 
+// Drops the items pointing past the nodes (a batch of another queue).
+bool ItemsValid(const RenderNode* nodes, uint32_t nodeCount, const ParticleDrawItem* items, uint32_t count)
+{
+    if (!nodes || !items || count == 0)
+        return false;
+    for (uint32_t i = 0; i < count; ++i)
+        if (items[i].nodeIndex >= nodeCount)
+            return false;
+    return true;
+}
+// A batch draw: the trails in one call, then the geometry ranges each
+// drawing item adds (addGeometry answers whether it added any) in another,
+// from the chunks of the first node that added some.
+template <class AddGeometry>
+void DrawParticleItems(const RenderNode* nodes, uint32_t nodeCount, const ParticleDrawItem* items, uint32_t count, uint32_t channelMask,
+                       int32_t maskInteraction, AddGeometry addGeometry)
+{
+    if (!ItemsValid(nodes, nodeCount, items, count))
+        return;
+    GfxDevice& device = GetGfxDevice();
+    DrawRangeList ranges;
+    BeginParticleDraw(device, nodes, items, count, channelMask, maskInteraction, ranges);
+    ranges.Clear();
+    const ParticleRendererDrawData* first = nullptr;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const ParticleRenderNodeBlock* block = BlockOf(nodes[items[i].nodeIndex]);
+        if (items[i].subPass == kTrailSubPass || !block || block->renderMode == kParticleRenderModeNone || block->drawData.m_ParticleCount == 0)
+            continue;
+        SetSpriteTexture(device, block->drawData);
+        if (addGeometry(device, block->drawData, ranges) && !first)
+            first = &block->drawData;
+    }
+    DrawGeometryRanges(device, first, first && first->m_Meshes.m_OutputIndexFormat == 1 ? 4u : 2u, channelMask, ranges);
+}
+
 // The draw callbacks of each kind and sprite-mask interaction: the single
 // node one wraps its node in a list of one.
 template <bool MeshKind>
@@ -265,16 +301,6 @@ constexpr RenderNodeBatchDrawCallback kBatchCallbacks[2][3] = {
     {&DrawBatch<false, 0>, &DrawBatch<false, 1>, &DrawBatch<false, 2>},
 };
 
-// Drops the items pointing past the nodes (a batch of another queue).
-bool ItemsValid(const RenderNode* nodes, uint32_t nodeCount, const ParticleDrawItem* items, uint32_t count)
-{
-    if (!nodes || !items || count == 0)
-        return false;
-    for (uint32_t i = 0; i < count; ++i)
-        if (items[i].nodeIndex >= nodeCount)
-            return false;
-    return true;
-}
 } // namespace
 
 // What a particle node adds to the renderer's common node: the copy of the
@@ -341,13 +367,8 @@ void ParticleSystemRenderer::AddRenderNodes(PrepareBlock& block, bool onWorkerTh
             block.DeferCurrent();
             continue;
         }
-        RenderNodeAddContext add;
-        add.lodFade = ComputeRenderNodeLODFade(sceneNode, context.lodData);
-        add.nodeIndex = block.outputIndex;
-        add.allocator = &block.allocator;
-        add.lightingSnapshot = context.lightingSnapshot;
         RenderNode& node = block.OutputNode();
-        renderer.FillRendererNode(node, add, onWorkerThread, withLighting);
+        renderer.FillRendererNode(node, block.MakeAddContext(), onWorkerThread, withLighting);
         node.lodMask = sceneNode.lodMask;
         renderer.FillParticleRenderNode(node, block.allocator);
         ++block.outputIndex;
@@ -368,20 +389,7 @@ void ParticleSystemRenderer::AddRenderNodesThreaded(PrepareBlock& block)
 void ParticleSystemRenderer::DrawBillboardParticles(const RenderNode* nodes, uint32_t nodeCount, const ParticleDrawItem* items, uint32_t count,
                                                     uint32_t channelMask, int32_t maskInteraction)
 {
-    if (!ItemsValid(nodes, nodeCount, items, count))
-        return;
-    GfxDevice& device = GetGfxDevice();
-    DrawRangeList ranges;
-    BeginParticleDraw(device, nodes, items, count, channelMask, maskInteraction, ranges);
-    ranges.Clear();
-    const ParticleRendererDrawData* first = nullptr;
-    for (uint32_t i = 0; i < count; ++i)
-    {
-        const ParticleRenderNodeBlock* block = BlockOf(nodes[items[i].nodeIndex]);
-        if (items[i].subPass == kTrailSubPass || !block || block->renderMode == kParticleRenderModeNone || block->drawData.m_ParticleCount == 0)
-            continue;
-        const ParticleRendererDrawData& draw = block->drawData;
-        SetSpriteTexture(device, draw);
+    DrawParticleItems(nodes, nodeCount, items, count, channelMask, maskInteraction, [](GfxDevice&, const ParticleRendererDrawData& draw, DrawRangeList& ranges) {
         const uint32_t stride = std::max<uint32_t>(draw.m_VertexStride, 1u);
         uint64_t offset = draw.m_VertexOffset;
         for (uint32_t left = draw.m_ParticleCount; left > 0;)
@@ -397,46 +405,30 @@ void ParticleSystemRenderer::DrawBillboardParticles(const RenderNode* nodes, uin
             offset += uint64_t(4) * quads * stride;
             left -= quads;
         }
-        if (!first)
-            first = &draw;
-    }
-    DrawGeometryRanges(device, first, 2, channelMask, ranges);
+        return true;
+    });
 }
 
 void ParticleSystemRenderer::DrawMeshParticles(const RenderNode* nodes, uint32_t nodeCount, const ParticleDrawItem* items, uint32_t count,
                                                uint32_t channelMask, int32_t maskInteraction)
 {
-    if (!ItemsValid(nodes, nodeCount, items, count))
-        return;
-    GfxDevice& device = GetGfxDevice();
-    DrawRangeList ranges;
-    BeginParticleDraw(device, nodes, items, count, channelMask, maskInteraction, ranges);
-    ranges.Clear();
-    const ParticleRendererDrawData* first = nullptr;
-    for (uint32_t i = 0; i < count; ++i)
-    {
-        const ParticleRenderNodeBlock* block = BlockOf(nodes[items[i].nodeIndex]);
-        if (items[i].subPass == kTrailSubPass || !block || block->drawData.m_ParticleCount == 0)
-            continue;
-        const ParticleRendererDrawData& draw = block->drawData;
-        SetSpriteTexture(device, draw);
-        if (draw.m_Meshes.m_Instanced)
-        {
-            DrawInstancedMeshes(device, draw, channelMask);
-            continue;
-        }
-        if (draw.m_Meshes.m_IndexCount == 0)
-            continue;
-        const uint32_t stride = std::max<uint32_t>(draw.m_VertexStride, 1u);
-        DrawBuffersRange range;
-        range.topology = kPrimitiveTriangles;
-        range.firstIndexByte = draw.m_IndexOffset;
-        range.indexCount = draw.m_Meshes.m_IndexCount;
-        range.baseVertex = (draw.m_VertexOffset + stride - 1) / stride;
-        range.vertexCount = draw.m_Meshes.m_VertexCount;
-        ranges.Add(range);
-        if (!first)
-            first = &draw;
-    }
-    DrawGeometryRanges(device, first, first && first->m_Meshes.m_OutputIndexFormat == 1 ? 4u : 2u, channelMask, ranges);
+    DrawParticleItems(nodes, nodeCount, items, count, channelMask, maskInteraction,
+                      [channelMask](GfxDevice& device, const ParticleRendererDrawData& draw, DrawRangeList& ranges) {
+                          if (draw.m_Meshes.m_Instanced)
+                          {
+                              DrawInstancedMeshes(device, draw, channelMask);
+                              return false;
+                          }
+                          if (draw.m_Meshes.m_IndexCount == 0)
+                              return false;
+                          const uint32_t stride = std::max<uint32_t>(draw.m_VertexStride, 1u);
+                          DrawBuffersRange range;
+                          range.topology = kPrimitiveTriangles;
+                          range.firstIndexByte = draw.m_IndexOffset;
+                          range.indexCount = draw.m_Meshes.m_IndexCount;
+                          range.baseVertex = (draw.m_VertexOffset + stride - 1) / stride;
+                          range.vertexCount = draw.m_Meshes.m_VertexCount;
+                          ranges.Add(range);
+                          return true;
+                      });
 }

@@ -63,20 +63,27 @@ std::string BurstSystem(int id, float x, float y, float startDelay)
         "m_Enabled": true, "m_Materials": [{"ref": 11}]}})";
 }
 
-// An orthographic camera 10 units back (half height 5) clearing to
-// (0.2, 0.4, 0.6); the white material on the unlit shader; the two systems.
-std::string ParticlePixelLevel()
+// A camera 10 units back clearing to (0.2, 0.4, 0.6), with the projection's
+// fields, and a white material (id 11) on the scene's shader.
+std::string CameraAndMaterial(const std::string& projection, const char* materialName)
 {
-    return R"([
+    return R"(
     {"id": 1, "class": "GameObject", "fields": {"m_Name": "Main Camera", "m_IsActive": 1,
         "m_Component": [{"component": {"ref": 2}}, {"component": {"ref": 3}}]}},
     {"id": 2, "class": "Transform", "fields": {"m_GameObject": {"ref": 1}, "m_LocalPosition": {"x": 0, "y": 0, "z": -10}}},
     {"id": 3, "class": "Camera", "fields": {"m_GameObject": {"ref": 1}, "m_ClearFlags": 2,
-        "m_BackGroundColor": {"r": 0.2, "g": 0.4, "b": 0.6, "a": 1}, "near clip plane": 0.3, "far clip plane": 100,
-        "orthographic": true, "orthographic size": 5}},
-    {"id": 11, "class": "Material", "fields": {"m_Name": "White", "m_Shader": {"file": "globalgamemanagers.assets", "ref": 20},
-        "m_SavedProperties": {"m_Colors": [{"first": "_Color", "second": {"r": 1, "g": 1, "b": 1, "a": 1}}]}}},)" +
-           BurstSystem(20, kEmitterX, kEmitterY, 0.0f) + "," + BurstSystem(30, kDelayedX, kEmitterY, 1.0f) + "\n]";
+        "m_BackGroundColor": {"r": 0.2, "g": 0.4, "b": 0.6, "a": 1}, "near clip plane": 0.3, "far clip plane": 100, )" +
+           projection + R"(}},
+    {"id": 11, "class": "Material", "fields": {"m_Name": ")" + materialName + R"(", "m_Shader": {"file": "globalgamemanagers.assets", "ref": 20},
+        "m_SavedProperties": {"m_Colors": [{"first": "_Color", "second": {"r": 1, "g": 1, "b": 1, "a": 1}}]}}},)";
+}
+
+// An orthographic camera (half height 5); the white material on the unlit
+// shader; the two systems.
+std::string ParticlePixelLevel()
+{
+    return "[" + CameraAndMaterial(R"("orthographic": true, "orthographic size": 5)", "White") + BurstSystem(20, kEmitterX, kEmitterY, 0.0f) +
+           "," + BurstSystem(30, kDelayedX, kEmitterY, 1.0f) + "\n]";
 }
 
 // How far the burst has fallen after the steps that followed its birth (at
@@ -127,22 +134,13 @@ TEST_F(ParticlePixelTest, ABurstFallsByTheStepRuleUnderThePhysicsGravityAndADela
     EXPECT_EQ(pixelAt(kDelayedX, centre), background);
 }
 
-// A perspective camera 10 units back (60 degrees of height) clearing to
-// (0.2, 0.4, 0.6); one world-space particle at rest, 2 units wide, in
-// (1, 0.5, 0.25), drawn with the game's particle material.
+// A perspective camera (60 degrees of height); one world-space particle at
+// rest, 2 units wide, in (1, 0.5, 0.25), drawn with the game's particle shader.
 constexpr float kStillX = 1.5f, kStillY = -1.0f, kStillSize = 2.0f;
 
 std::string StillParticleLevel()
 {
-    return R"([
-    {"id": 1, "class": "GameObject", "fields": {"m_Name": "Main Camera", "m_IsActive": 1,
-        "m_Component": [{"component": {"ref": 2}}, {"component": {"ref": 3}}]}},
-    {"id": 2, "class": "Transform", "fields": {"m_GameObject": {"ref": 1}, "m_LocalPosition": {"x": 0, "y": 0, "z": -10}}},
-    {"id": 3, "class": "Camera", "fields": {"m_GameObject": {"ref": 1}, "m_ClearFlags": 2,
-        "m_BackGroundColor": {"r": 0.2, "g": 0.4, "b": 0.6, "a": 1}, "near clip plane": 0.3, "far clip plane": 100,
-        "field of view": 60}},
-    {"id": 11, "class": "Material", "fields": {"m_Name": "ParticleDefault", "m_Shader": {"file": "globalgamemanagers.assets", "ref": 20},
-        "m_SavedProperties": {"m_Colors": [{"first": "_Color", "second": {"r": 1, "g": 1, "b": 1, "a": 1}}]}}},
+    return "[" + CameraAndMaterial(R"("field of view": 60)", "ParticleDefault") + R"(
     {"id": 20, "class": "GameObject", "fields": {"m_Name": "Still", "m_IsActive": 1,
         "m_Component": [{"component": {"ref": 21}}, {"component": {"ref": 22}}, {"component": {"ref": 23}}]}},
     {"id": 21, "class": "Transform", "fields": {"m_GameObject": {"ref": 20}, "m_LocalPosition": {"x": 1.5, "y": -1, "z": 0}}},
