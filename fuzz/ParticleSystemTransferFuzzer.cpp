@@ -3,7 +3,8 @@
 // version, as version 5 or as version 1, or against a tree of the oldest
 // layouts, in either byte order), checks that every stored limit holds, runs
 // the consistency check, counts a cycle's emission and emits a few particles
-// from what was read and writes it back.
+// from what was read (through the rotation and size modules) and writes it
+// back.
 //
 // Byte 0: bit 0 the tolerant reader, bit 1 the other byte order, bits 2 and 3
 // the tree (0 current, 1 version 5, 2 version 1, 3 the oldest layouts), bits
@@ -11,8 +12,13 @@
 // n + 1, at most 6), bit 7 a version byte after it: bits 0 to 2 the stored
 // version of the tree's root (0 the tree's own, else 1 to 6), bits 3 and 4
 // that of the initial module's node (0 its own, else 3 - n), bits 5 and 6
-// that of the emission module's node (0 its own, else 4 - n). The object's
-// data follows.
+// that of the emission module's node (0 its own, else 4 - n), bit 7 a second
+// version byte after it: bits 0 and 1 the stored version of the sub-emitter
+// module's node (0 its own, 1 version 1, else 2), bits 2 and 3 that of its
+// records (0 their own, else n). The object's data follows. The velocity
+// module's step, whole-lifetime pass and bounds, the colour pass and the
+// closed-form turn then run on the emitted particles, and the sub-emitter
+// entries are gathered.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -21,6 +27,7 @@
 #include <cstring>
 #include "Modules/ParticleSystem/ParticleSystem.h"
 #include "Modules/ParticleSystem/ParticleSystemModules.h"
+#include "Modules/ParticleSystem/ParticleSystemParticles.h"
 #include "Modules/ParticleSystem/ParticleSystemReadOnlyState.h"
 #include "Runtime/Serialize/TransferFunctions/TypeTreeBuildTransfer.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
@@ -115,12 +122,27 @@ uint64_t gInitialNodes[4] = {};
 uint64_t gEmissionNodes[4] = {};
 int16_t gInitialVersions[4] = {};
 int16_t gEmissionVersions[4] = {};
+// The sub-emitter module's node and its records' node, 0 where the tree has none.
+uint64_t gSubModuleNodes[4] = {};
+uint64_t gSubRecordNodes[4] = {};
 
 uint64_t FindRootField(const TypeTree& tree, const char* name)
 {
     for (TypeTreeIterator field = tree.Root().Children(); !field.IsNull(); field = field.Next())
         if (std::strcmp(field.Name(), name) == 0)
             return field.GetNodeIndex();
+    return 0;
+}
+
+// The first node below `field` of the given type, 0 for none.
+uint64_t FindNodeOfType(const TypeTree& tree, uint64_t field, const char* type)
+{
+    if (field == 0)
+        return 0;
+    const uint8_t depth = tree.GetData()->m_Nodes[field].m_Depth;
+    for (uint64_t i = field + 1; i < tree.GetData()->m_Nodes.size() && tree.GetData()->m_Nodes[i].m_Depth > depth; ++i)
+        if (std::strcmp(tree.Root().AtIndex(i).Type(), type) == 0)
+            return i;
     return 0;
 }
 
@@ -151,6 +173,10 @@ bool Start()
         gInitialNodes[i] = FindRootField(tree, "InitialModule");
         gEmissionNodes[i] = FindRootField(tree, "EmissionModule");
         if (gInitialNodes[i] == 0 || gEmissionNodes[i] == 0 || (i < 3 && gShapeNodes[i] == 0))
+            std::abort();
+        gSubModuleNodes[i] = FindRootField(tree, "SubModule");
+        gSubRecordNodes[i] = FindNodeOfType(tree, gSubModuleNodes[i], "SubEmitterData");
+        if (i < 3 && gSubRecordNodes[i] == 0)
             std::abort();
         gInitialVersions[i] = tree.GetData()->m_Nodes[gInitialNodes[i]].m_Version;
         gEmissionVersions[i] = tree.GetData()->m_Nodes[gEmissionNodes[i]].m_Version;
@@ -195,6 +221,37 @@ void CheckLimits(const ParticleSystem& system)
         !InRange(shape.arc.spread, 0.0f, 1.0f) || !InRange(shape.randomDirectionAmount, 0.0f, 1.0f) || shape.m_TextureUVChannel < 0 ||
         shape.m_TextureUVChannel > 7)
         std::abort();
+    for (const SubEmitterData& entry : system.GetModules().sub.subEmitters)
+        if (entry.type < 0 || entry.type > 4 || !InRange(entry.emitProbability, 0.0f, 1.0f))
+            std::abort();
+}
+
+// The velocity module's passes over the particles read, their colours as
+// drawn and their turn in closed form, and the gathering of the
+// sub-emitters read.
+void RunModules(ParticleSystem& system)
+{
+    const ParticleSystemReadOnlyState& settings = system.GetReadOnlyState();
+    ParticleSystemState& state = system.GetState();
+    ParticleSystemParticles& particles = system.GetParticles();
+    VelocityModule& velocity = system.GetModules().velocity;
+    const float dt[4] = {0.02f, 0.02f, 0.0f, 0.5f};
+    velocity.Update(settings, state, particles, 0, size_t(particles.count), dt);
+    velocity.UpdateAnalytic(settings, state, particles);
+    Vector3f lo, hi;
+    velocity.GetDisplacementBounds(lo, hi, state.worldToLocal, 5.0f);
+    ColorRGBA colors[4];
+    system.ComputeRenderColors(colors, true);
+    ParticleSystemModules& modules = system.GetModules();
+    if (modules.rotation.GetEnabled())
+        modules.rotation.IntegrateRotation(particles, modules.initial.randomizeRotationDirection);
+    ParticleSystemUpdateData data(system, system.GetReadOnlyState(), state, 0, 0.02f);
+    system.GetModules().sub.GatherSubEmitters(data);
+    int32_t counted = 0;
+    for (int32_t count : data.triggerEntryCounts)
+        counted += count;
+    if (size_t(counted) != data.subEmitters.size())
+        std::abort();
 }
 } // namespace
 
@@ -213,6 +270,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     int16_t initialVersion = gInitialVersions[treeIndex];
     int16_t emissionVersion = gEmissionVersions[treeIndex];
     size_t header = 1;
+    if (gSubModuleNodes[treeIndex] != 0)
+        setVersion(gSubModuleNodes[treeIndex], 2);
+    if (gSubRecordNodes[treeIndex] != 0)
+        setVersion(gSubRecordNodes[treeIndex], 3);
     if ((data[0] & 0x80) != 0 && size >= 2)
     {
         const uint8_t versions = data[1];
@@ -223,6 +284,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (((versions >> 5) & 3) != 0)
             emissionVersion = int16_t(4 - ((versions >> 5) & 3));
         header = 2;
+        if ((versions & 0x80) != 0 && size >= 3)
+        {
+            const uint8_t sub = data[2];
+            if (gSubModuleNodes[treeIndex] != 0)
+                setVersion(gSubModuleNodes[treeIndex], int16_t((sub & 3) == 1 ? 1 : 2));
+            if (gSubRecordNodes[treeIndex] != 0)
+                setVersion(gSubRecordNodes[treeIndex], int16_t(((sub >> 2) & 3) == 0 ? 3 : (sub >> 2) & 3));
+            header = 3;
+        }
     }
     setVersion(0, rootVersion);
     setVersion(gInitialNodes[treeIndex], std::max<int16_t>(initialVersion, 1));
@@ -248,10 +318,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     emission.CountPulsesAtOnce(counting, 0.5f);
     if (!(counting.timing.fractionOffset >= 0.0f && counting.timing.fractionOffset < 1.0f))
         std::abort();
-    // The start values of a few particles from whatever curves were read.
+    // The start values of a few particles from whatever curves were read,
+    // their spin and sizes from the modules, their colours as drawn and
+    // their turn in closed form.
     system->Emit(4);
     if (system->GetParticleCount() > 4)
         std::abort();
+    RunModules(*system);
     WriteFuzzedObjectBack(*system);
     DestroySingleObject(system);
     return 0;

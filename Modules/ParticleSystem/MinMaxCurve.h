@@ -49,6 +49,10 @@ public:
     ParticleCurve& GetMinCurve();
     bool HasMaxCurve() const { return m_MaxCurve != nullptr; }
     bool HasMinCurve() const { return m_MinCurve != nullptr; }
+    // The curves as they are, null when not yet created (kernels read them
+    // without creating any).
+    const ParticleCurve* FindMaxCurve() const { return m_MaxCurve; }
+    const ParticleCurve* FindMinCurve() const { return m_MinCurve; }
 
     uint16_t GetState() const { return m_State; }
     void SetState(uint16_t state) { m_State = state; }

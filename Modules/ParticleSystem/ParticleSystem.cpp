@@ -312,7 +312,7 @@ void ParticleSystem::Play(bool allowPrewarm)
         if (m_ReadOnlyState->autoRandomSeed && manager)
             m_ReadOnlyState->randomSeed = manager->NextRandomSeed();
         SeedParticleRandom(state.emissionState.random, m_ReadOnlyState->randomSeed);
-        SeedParticleRandom(m_Modules->initial.random, m_ReadOnlyState->randomSeed);
+        m_Modules->initial.ResetSeed(*m_ReadOnlyState);
         m_Modules->shape.Reseed(m_ReadOnlyState->randomSeed);
         UpdateParticleEmitterTransform(*this);
         // A prewarm fills a looping cycle; without a loop there is nothing to fill and the delay applies.
@@ -525,7 +525,7 @@ void ParticleSystem::ResetOwnRandomSeeds()
         m_ReadOnlyState->randomSeed = manager->NextRandomSeed();
     m_State->emissionState.timing = EmissionTiming();
     SeedParticleRandom(m_State->emissionState.random, m_ReadOnlyState->randomSeed);
-    SeedParticleRandom(m_Modules->initial.random, m_ReadOnlyState->randomSeed);
+    m_Modules->initial.ResetSeed(*m_ReadOnlyState);
     m_Modules->shape.Reseed(m_ReadOnlyState->randomSeed);
 }
 
@@ -556,14 +556,19 @@ void ParticleSystem::ComputeRenderColors(ColorRGBA* out, bool linear) const
     ComputeRenderColors(*m_Modules, *m_Particles, out, linear, 0);
 }
 
-void ParticleSystem::ComputeRenderColors(const ParticleSystemModules&, const ParticleSystemParticles& p, ColorRGBA* out, bool linear,
+void ParticleSystem::ComputeRenderColors(const ParticleSystemModules& modules, const ParticleSystemParticles& p, ColorRGBA* out, bool linear,
                                          int32_t)
 {
     if (p.count <= 0)
         return;
-    std::memcpy(out, p.color.data(), sizeof(uint32_t) * static_cast<size_t>(p.count));
+    const size_t count = static_cast<size_t>(p.count);
+    uint32_t* colors = reinterpret_cast<uint32_t*>(out);
+    std::memcpy(colors, p.color.data(), sizeof(uint32_t) * count);
+    // The tint goes on the copy: the stored colours are the particles' own.
+    if (modules.color.GetEnabled())
+        modules.color.ApplyToColors(p, colors);
     if (linear)
-        ConvertParticleColorsToLinear(reinterpret_cast<uint32_t*>(out), static_cast<size_t>(p.count));
+        ConvertParticleColorsToLinear(colors, count);
 }
 
 void ParticleSystem::EnsureAxisOfRotation()

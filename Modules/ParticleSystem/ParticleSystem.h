@@ -92,8 +92,9 @@ public:
     // Whether the system's transform reports its changes.
     void SetTransformChangeInterest(bool interested);
 
-    // What the renderer's geometry reads. The particles' colours into out
-    // (count entries), converted to linear when asked.
+    // What the renderer's geometry reads. The particles' colours as they are
+    // drawn, tinted by the colour modules, into out (count entries),
+    // converted to linear when asked.
     void ComputeRenderColors(ColorRGBA* out, bool linear) const;
     // The same for particles and modules a geometry job holds (the system
     // may be gone); meshCount is the job's number of particle meshes.

@@ -111,6 +111,14 @@ void UpdateParticleSystemBounds(ParticleSystem& system)
             lo = Min(lo, shapeMin);
             hi = Max(hi, shapeMax);
         }
+        // Where the velocity module can carry a particle over its longest life.
+        if (modules.velocity.GetEnabled())
+        {
+            Vector3f moveMin, moveMax;
+            system.GetModules().velocity.GetDisplacementBounds(moveMin, moveMax, state.worldToLocal, lifetime);
+            lo = lo + moveMin;
+            hi = hi + moveMax;
+        }
         if (IsStretched(renderer))
         {
             const float velocityScale = std::fabs(renderer->GetVelocityScale());

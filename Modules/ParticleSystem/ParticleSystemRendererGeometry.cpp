@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstring>
 #include "Modules/ParticleSystem/ParticleSystemGeometryJob.h"
+#include "Modules/ParticleSystem/ParticleSystemModules.h"
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
 #include "Modules/ParticleSystem/ParticleSystemRendererData.h"
 
@@ -41,8 +42,13 @@ ParticleQuadVertexPlaces GetParticleQuadVertexPlaces(const ParticleSystemRendere
     return places;
 }
 
+bool ParticleSizesWrittenByModules(const ParticleSystemParticles& p, const ParticleSystemModules& modules)
+{
+    return p.usesSize && (modules.size.GetEnabled() || modules.sizeBySpeed.GetEnabled());
+}
+
 void WriteInterimViewFacingQuads(void* output, const ParticleGeometryView& view, const ParticleSystemRendererData& settings,
-                                 const ParticleSystemModules&, const ParticleSystemParticles& p, const ParticleGeometryScratch& scratch)
+                                 const ParticleSystemModules& modules, const ParticleSystemParticles& p, const ParticleGeometryScratch& scratch)
 {
     static constexpr float kCornerX[4] = {-1.0f, 1.0f, 1.0f, -1.0f};
     static constexpr float kCornerY[4] = {1.0f, 1.0f, -1.0f, -1.0f};
@@ -55,7 +61,8 @@ void WriteInterimViewFacingQuads(void* output, const ParticleGeometryView& view,
     const Vector3f back = view.m_ViewToWorld.GetAxisZ();
     const float backLength = Magnitude(back);
     const Vector3f normal = backLength > 0.0f ? back / backLength : Vector3f(0.0f, 0.0f, 1.0f);
-    const ParticleSystemParticles::Channel* sizes = p.usesSize ? p.size : p.startSize;
+    // The size channel keeps what a size module last wrote, stale once it is disabled.
+    const ParticleSystemParticles::Channel* sizes = ParticleSizesWrittenByModules(p, modules) ? p.size : p.startSize;
     const bool separateY = p.uses3DSize && !sizes[1].empty();
     uint8_t* out = static_cast<uint8_t*>(output);
     const size_t count = static_cast<size_t>(p.count);

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <emmintrin.h>
+#include <immintrin.h>
 #include <new>
 #include "Modules/UI/SortingGrid.h"
 #include "Runtime/Allocator/MemoryManager.h"
@@ -429,14 +431,13 @@ void WriteBaseVerticesSimd(const Matrix4x4f& transform, const CanvasItemSources&
     const uint32_t uvStride = sources.uvs[0].stride;
     const uint8_t* sourceColor = sources.color.channel.pointer;
     const uint32_t colorStride = sources.color.channel.stride;
-    for (uint32_t i = 0; i < count; ++i, cursor += 24)
+    for (uint32_t i = 0; i < count; ++i, cursor += 24, position += positionStride, uv += uvStride)
     {
         // Each coordinate read on its own: a staging array read back lane by lane stalls.
-        const uint8_t* at = position + static_cast<size_t>(i) * positionStride;
         float x, y, z;
-        std::memcpy(&x, at, 4);
-        std::memcpy(&y, at + 4, 4);
-        std::memcpy(&z, at + 8, 4);
+        std::memcpy(&x, position, 4);
+        std::memcpy(&y, position + 4, 4);
+        std::memcpy(&z, position + 8, 4);
         const math4::float4 moved = ((m.c[0] * math4::Splat(x) + m.c[1] * math4::Splat(y)) + m.c[2] * math4::Splat(z)) + m.c[3];
         math4::float4 colorLane = plainLane;
         if constexpr (kSourceColor)
@@ -449,7 +450,7 @@ void WriteBaseVerticesSimd(const Matrix4x4f& transform, const CanvasItemSources&
             colorLane = math4::Set(0.0f, 0.0f, 0.0f, convertedBits);
         }
         math4::Store(reinterpret_cast<float*>(cursor), math4::Select(positionLanes, moved, colorLane));
-        std::memcpy(cursor + 16, uv + static_cast<size_t>(i) * uvStride, 8);
+        std::memcpy(cursor + 16, uv, 8);
     }
 }
 
@@ -461,6 +462,92 @@ void WriteBaseItemVertices(const BatchDrawItem& item, const CanvasItemSources& s
     else
         WriteBaseVerticesSimd<false>(item.transform, sources, tables, plainColor, item.vertexCount, cursor);
 }
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The plain-coloured items of the usual layout with AVX2: two vertices a step, one in each half
+// of the eight lanes, summed in the order of WriteBaseVerticesSimd (no fused multiply-adds), so
+// every lane rounds as it does; an odd last vertex in four lanes the same way.
+// Positions up to 20 bytes apart: a pair's six floats come in one masked load of eight lanes,
+// which reads nothing but them; the lanes and their spreads depend on the positions' stride.
+struct CanvasPairLanes
+{
+    uint32_t stride = ~0u; // none yet
+    bool packed = false;
+    __m256i wanted{}, xs{}, ys{}, zs{};
+};
+
+__attribute__((target("avx2"))) inline void SetPairLanes(CanvasPairLanes& lanes, uint32_t stride)
+{
+    const int32_t second = static_cast<int32_t>(stride / 4);
+    const __m256i index = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    lanes.stride = stride;
+    lanes.packed = stride % 4 == 0 && stride >= 12 && stride <= 20;
+    lanes.wanted = _mm256_or_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(3), index),
+                                   _mm256_and_si256(_mm256_cmpgt_epi32(index, _mm256_set1_epi32(second - 1)),
+                                                    _mm256_cmpgt_epi32(_mm256_set1_epi32(second + 3), index)));
+    lanes.xs = _mm256_setr_epi32(0, 0, 0, 0, second, second, second, second);
+    lanes.ys = _mm256_add_epi32(lanes.xs, _mm256_set1_epi32(1));
+    lanes.zs = _mm256_add_epi32(lanes.xs, _mm256_set1_epi32(2));
+}
+
+__attribute__((target("avx2"))) inline void WritePlainItemVerticesAvx2(const BatchDrawItem& item, const CanvasItemSources& sources,
+                                                                       CanvasPairLanes& lanes, const uint8_t plainColor[4], uint8_t* cursor)
+{
+    const float* columns = item.transform.m_Data;
+    const __m256 c0 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(columns));
+    const __m256 c1 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(columns + 4));
+    const __m256 c2 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(columns + 8));
+    const __m256 c3 = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(columns + 12));
+    float plainBits;
+    std::memcpy(&plainBits, plainColor, 4);
+    const __m256 plain = _mm256_set1_ps(plainBits);
+    const uint8_t* position = sources.position.pointer;
+    const uint32_t positionStride = sources.position.stride;
+    const uint8_t* uv = sources.uvs[0].pointer;
+    const uint32_t uvStride = sources.uvs[0].stride;
+    if (lanes.stride != positionStride)
+        SetPairLanes(lanes, positionStride);
+    const bool packed = lanes.packed;
+    const __m256i wanted = lanes.wanted, xs = lanes.xs, ys = lanes.ys, zs = lanes.zs;
+    const uint32_t count = item.vertexCount;
+    uint32_t i = 0;
+    for (; i + 2 <= count; i += 2, position += 2 * positionStride, uv += 2 * uvStride, cursor += 48)
+    {
+        __m256 x, y, z;
+        if (packed)
+        {
+            const __m256 both = _mm256_maskload_ps(reinterpret_cast<const float*>(position), wanted);
+            x = _mm256_permutevar8x32_ps(both, xs);
+            y = _mm256_permutevar8x32_ps(both, ys);
+            z = _mm256_permutevar8x32_ps(both, zs);
+        }
+        else
+        {
+            const float* first = reinterpret_cast<const float*>(position);
+            const float* second = reinterpret_cast<const float*>(position + positionStride);
+            x = _mm256_set_m128(_mm_broadcast_ss(second), _mm_broadcast_ss(first));
+            y = _mm256_set_m128(_mm_broadcast_ss(second + 1), _mm_broadcast_ss(first + 1));
+            z = _mm256_set_m128(_mm_broadcast_ss(second + 2), _mm_broadcast_ss(first + 2));
+        }
+        const __m256 moved = _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(c0, x), _mm256_mul_ps(c1, y)), _mm256_mul_ps(c2, z)), c3);
+        const __m256 written = _mm256_blend_ps(moved, plain, 0x88);
+        _mm_storeu_ps(reinterpret_cast<float*>(cursor), _mm256_castps256_ps128(written));
+        _mm_storeu_ps(reinterpret_cast<float*>(cursor + 24), _mm256_extractf128_ps(written, 1));
+        std::memcpy(cursor + 16, uv, 8);
+        std::memcpy(cursor + 40, uv + uvStride, 8);
+    }
+    if (i < count)
+    {
+        const float* at = reinterpret_cast<const float*>(position);
+        const __m128 moved = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm256_castps256_ps128(c0), _mm_broadcast_ss(at)),
+                                                              _mm_mul_ps(_mm256_castps256_ps128(c1), _mm_broadcast_ss(at + 1))),
+                                                   _mm_mul_ps(_mm256_castps256_ps128(c2), _mm_broadcast_ss(at + 2))),
+                                        _mm256_castps256_ps128(c3));
+        _mm_storeu_ps(reinterpret_cast<float*>(cursor), _mm_blend_ps(moved, _mm256_castps256_ps128(plain), 0x8));
+        std::memcpy(cursor + 16, uv, 8);
+    }
+}
+#endif
 
 // Branch-free so the loop vectorises: an index outside [first, first + count) becomes fallback.
 template <typename SourceIndex>
@@ -537,7 +624,28 @@ void WriteItemIndices(const CanvasRunIndices& run, uint32_t vertexCursor, uint16
 {
     const uint16_t start = static_cast<uint16_t>(vertexCursor);
     const uint16_t* relative = run.relative;
-    for (uint32_t j = 0; j < run.indexCount; ++j)
+    const uint32_t count = run.indexCount;
+    uint32_t j = 0;
+    // Eight and four 16-bit lanes at a time, adding as the scalar tail does (wrapping).
+    const __m128i starts = _mm_set1_epi16(static_cast<short>(start));
+    for (; j + 8 <= count; j += 8)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j),
+                         _mm_add_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(relative + j)), starts));
+    if (j + 4 <= count)
+    {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + j),
+                         _mm_add_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(relative + j)), starts));
+        j += 4;
+    }
+    if (j + 2 <= count)
+    {
+        int32_t pair;
+        std::memcpy(&pair, relative + j, 4);
+        pair = _mm_cvtsi128_si32(_mm_add_epi16(_mm_cvtsi32_si128(pair), starts));
+        std::memcpy(out + j, &pair, 4);
+        j += 2;
+    }
+    if (j < count)
         out[j] = static_cast<uint16_t>(relative[j] + start);
 }
 
@@ -751,22 +859,17 @@ bool PrepareElementDrawRecord(const CanvasElement& element, int32_t slot, bool c
     return true;
 }
 
-void WriteCanvasGeometry(const CanvasGeometryWrite& write)
+namespace
 {
-    if (!write.vertices || !write.indices || write.stride == 0)
-        return;
+// The item loop, for the baseline and (kWide) for processors with AVX2, where the usual
+// layout's plain-coloured items write two vertices a step.
+template <bool kWide>
+inline void WriteCanvasItems(const CanvasGeometryWrite& write, const CanvasColorTables& tables)
+{
     const uint32_t vertexCapacity = write.vertexBytes / write.stride;
     const uint32_t indexCapacity = write.indexBytes / kCanvasIndexSize;
     uint8_t* vertices = static_cast<uint8_t*>(write.vertices);
     uint16_t* indices = static_cast<uint16_t*>(write.indices);
-    CanvasColorTables tables;
-    for (int32_t b = 0; b < 256; ++b)
-    {
-        tables.byteToUnit[b] = write.linear ? GammaToLinearSpace(static_cast<float>(b) / 255.0f) : static_cast<float>(b) / 255.0f;
-        // The general path's expressions with a colour and alpha of 1.
-        tables.whiteColor[b] = CanvasUnitToByte(tables.byteToUnit[b] * 1.0f);
-        tables.whiteAlpha[b] = CanvasUnitToByte(static_cast<float>(b) * (1.0f / 255.0f) * 1.0f);
-    }
     CanvasItemSources sources;
     CanvasRunIndices runIndices;
     uint8_t lastColor[16] = {};
@@ -774,6 +877,9 @@ void WriteCanvasGeometry(const CanvasGeometryWrite& write)
     bool colorKnown = false;
     uint32_t vertexCursor = 0;
     uint32_t indexCursor = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+    [[maybe_unused]] CanvasPairLanes lanes;
+#endif
     // Kept in locals: the byte stores of the vertices could otherwise alias them and force reloads.
     const BatchDrawItem* items = write.items;
     const uint32_t itemCount = write.itemCount;
@@ -804,13 +910,64 @@ void WriteCanvasGeometry(const CanvasGeometryWrite& write)
         }
         uint8_t* target = vertices + static_cast<uint64_t>(vertexCursor) * stride;
         if (CanWriteBaseItemVertices(item, sources))
-            WriteBaseItemVertices(item, sources, tables, plainColor, target);
+        {
+#if defined(__x86_64__) && defined(__GNUC__)
+            if constexpr (kWide)
+            {
+                if (!sources.color.channel.pointer)
+                    WritePlainItemVerticesAvx2(item, sources, lanes, plainColor, target);
+                else
+                    WriteBaseItemVertices(item, sources, tables, plainColor, target);
+            }
+            else
+#endif
+                WriteBaseItemVertices(item, sources, tables, plainColor, target);
+        }
         else
             WriteItemVertices(item, write, sources, tables.byteToUnit, plainColor, target);
         WriteItemIndices(runIndices, vertexCursor, indices + indexCursor);
         vertexCursor += item.vertexCount;
         indexCursor += item.indexCount;
     }
+}
+
+void WriteCanvasItemsBaseline(const CanvasGeometryWrite& write, const CanvasColorTables& tables)
+{
+    WriteCanvasItems<false>(write, tables);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Flattened, so the item loop and its AVX2 vertex writer become one function of that target.
+__attribute__((target("avx2"), flatten)) void WriteCanvasItemsAvx2(const CanvasGeometryWrite& write, const CanvasColorTables& tables)
+{
+    WriteCanvasItems<true>(write, tables);
+}
+
+bool CanvasHasAvx2()
+{
+    static const bool hasAvx2 = __builtin_cpu_supports("avx2");
+    return hasAvx2;
+}
+#endif
+} // namespace
+
+void WriteCanvasGeometry(const CanvasGeometryWrite& write)
+{
+    if (!write.vertices || !write.indices || write.stride == 0)
+        return;
+    CanvasColorTables tables;
+    for (int32_t b = 0; b < 256; ++b)
+    {
+        tables.byteToUnit[b] = write.linear ? GammaToLinearSpace(static_cast<float>(b) / 255.0f) : static_cast<float>(b) / 255.0f;
+        // The general path's expressions with a colour and alpha of 1.
+        tables.whiteColor[b] = CanvasUnitToByte(tables.byteToUnit[b] * 1.0f);
+        tables.whiteAlpha[b] = CanvasUnitToByte(static_cast<float>(b) * (1.0f / 255.0f) * 1.0f);
+    }
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (CanvasHasAvx2())
+        return WriteCanvasItemsAvx2(write, tables);
+#endif
+    WriteCanvasItemsBaseline(write, tables);
 }
 
 void ScheduleCanvasJobs(BatchGenerator& generator, uint32_t elementCount, const CanvasElement* elements, uint32_t vertexTotal,

@@ -20,7 +20,9 @@ namespace
 {
 const char kSourceFile[] = "Platform/Kavex/KavexGC";
 
-constexpr size_t kInitialHeapBytes = 32u << 20;
+// A level's live managed heap is about 4 MiB: the first heap holds that
+// several times over before the collector grows it.
+constexpr size_t kInitialHeapBytes = 16u << 20;
 constexpr GC_word kFreeSpaceDivisor = 1;
 
 bool gStarted = false;
@@ -54,6 +56,20 @@ void ThreadExited(void* value)
     tCurrentThread = nullptr;
     FreeMemory(thread, kMemKavex);
 }
+
+// Managed objects are referred to only from the engine's own code, the
+// program and the shared engine, and from the collector's own records. The
+// data of every other library (media codecs, the GL driver, the C++ runtime)
+// holds none: scanning it at each collection took longer than the
+// collection's marking of a small heap.
+int GC_CALLBACK ScanStaticDataOf(const char* path, void*, size_t)
+{
+    if (!path || !*path)
+        return 1;
+    const char* slash = strrchr(path, '/');
+    const char* name = slash ? slash + 1 : path;
+    return strncmp(name, "libquarn", 8) == 0 || strncmp(name, "libgc.", 6) == 0;
+}
 } // namespace
 
 bool KavexGCStart()
@@ -71,6 +87,7 @@ bool KavexGCStart()
     GC_set_markers_count(1);
     // Finalizers wait until the main thread asks for them.
     GC_set_finalize_on_demand(1);
+    GC_register_has_static_roots_callback(&ScanStaticDataOf);
     GC_INIT();
     GC_allow_register_threads();
     // Room to allocate before the first collections: a small live heap would
@@ -98,6 +115,11 @@ void KavexGCAttachMainThread()
         NewThreadRecord(false);
 }
 
+// Requests of managed memory made by this thread: tests and benchmarks read it
+// to prove that a steady path allocates nothing.
+constinit thread_local uint64_t KavexGCThreadLists::tAllocationCount __attribute__((tls_model("initial-exec"))) = 0;
+constinit thread_local KavexGCThreadLists::Lists* KavexGCThreadLists::tLists __attribute__((tls_model("initial-exec"))) = nullptr;
+
 namespace
 {
 // Small traced objects come from lists of the calling thread, which the
@@ -106,29 +128,23 @@ namespace
 // lock. The record that holds the lists is uncollectable, so the collector
 // sees the listed objects as reachable; it goes when the thread ends, and
 // whatever it still lists is collected.
-constexpr size_t kListGranule = 16;
-constexpr size_t kListedClasses = 16; // requests of up to 255 bytes
+constexpr size_t kListGranule = KavexGCThreadLists::kGranule;
+constexpr size_t kListedClasses = KavexGCThreadLists::kClasses;
+using AllocationLists = KavexGCThreadLists::Lists;
+using KavexGCThreadLists::tAllocationCount;
+using KavexGCThreadLists::tLists;
 
-struct AllocationLists
-{
-    void* heads[kListedClasses];
-};
-
-constinit thread_local AllocationLists* tAllocationLists __attribute__((tls_model("initial-exec"))) = nullptr;
 // Set once the thread's lists were given back at its end: later requests go to the collector.
 constinit thread_local bool tAllocationListsClosed __attribute__((tls_model("initial-exec"))) = false;
-// Requests of managed memory made by this thread: tests and benchmarks read it
-// to prove that a steady path allocates nothing.
-constinit thread_local uint64_t tAllocationCount __attribute__((tls_model("initial-exec"))) = 0;
 
 struct AllocationListsOwner
 {
     ~AllocationListsOwner()
     {
         tAllocationListsClosed = true;
-        if (AllocationLists* lists = tAllocationLists)
+        if (AllocationLists* lists = tLists)
         {
-            tAllocationLists = nullptr;
+            tLists = nullptr;
             GC_FREE(lists);
         }
     }
@@ -140,8 +156,8 @@ AllocationLists* CreateAllocationLists()
         return nullptr;
     static thread_local AllocationListsOwner owner;
     (void)owner;
-    tAllocationLists = static_cast<AllocationLists*>(GC_MALLOC_UNCOLLECTABLE(sizeof(AllocationLists)));
-    return tAllocationLists;
+    tLists = static_cast<AllocationLists*>(GC_MALLOC_UNCOLLECTABLE(sizeof(AllocationLists)));
+    return tLists;
 }
 } // namespace
 
@@ -155,7 +171,7 @@ void* KavexGCAllocate(size_t size)
     const size_t listIndex = size / kListGranule;
     if (listIndex >= kListedClasses)
         return GC_MALLOC(size);
-    AllocationLists* lists = tAllocationLists;
+    AllocationLists* lists = tLists;
     if (!lists && !(lists = CreateAllocationLists()))
         return GC_MALLOC(size);
     void*& head = lists->heads[listIndex];

@@ -71,21 +71,74 @@ bool NameMatches(const char* name, const char* wanted)
     return strcmp(name ? name : "", wanted ? wanted : "") == 0;
 }
 
+// FNV-1a over the namespace, a separator and the name (null reads as empty).
+uint32_t ClassNameHash(const char* nameSpace, const char* name)
+{
+    uint32_t hash = 2166136261u;
+    for (const char* c = nameSpace ? nameSpace : ""; *c; ++c)
+        hash = (hash ^ static_cast<uint8_t>(*c)) * 16777619u;
+    hash = (hash ^ 0xFFu) * 16777619u;
+    for (const char* c = name ? name : ""; *c; ++c)
+        hash = (hash ^ static_cast<uint8_t>(*c)) * 16777619u;
+    return hash;
+}
+
+void InsertByName(dynamic_array<KavexClass*>& table, KavexClass* klass)
+{
+    const size_t mask = table.size() - 1;
+    size_t slot = ClassNameHash(klass->m_Namespace, klass->m_Name) & mask;
+    while (table[slot])
+        slot = (slot + 1) & mask;
+    table[slot] = klass;
+}
+
+void RebuildClassesByName(KavexImage& image)
+{
+    dynamic_array<KavexClass*>& table = image.m_ClassesByName;
+    size_t size = 16;
+    while (size < 2 * image.m_Classes.size())
+        size *= 2;
+    table.clear();
+    table.resize_zeroed(image.m_Classes.empty() ? 0 : size);
+    for (KavexClass* klass : image.m_Classes)
+        InsertByName(table, klass);
+}
+
+void AddClassByName(KavexImage& image, KavexClass* klass)
+{
+    if (2 * image.m_Classes.size() > image.m_ClassesByName.size())
+        RebuildClassesByName(image);
+    else
+        InsertByName(image.m_ClassesByName, klass);
+}
+
 KavexImage* FindOrCreateImage(const char* name)
 {
     if (KavexImage* image = KavexFindImage(name))
         return image;
+    // Registration runs from static initialisers: a failed allocation (after
+    // its report) gives no image, never a write through null.
     if (!gImages)
     {
         void* memory = AllocateMemory(sizeof(dynamic_array<KavexImage*>), alignof(dynamic_array<KavexImage*>), kMemKavex,
                                       0, kSourceFile, __LINE__);
+        if (!memory)
+            return nullptr;
         gImages = new (memory) dynamic_array<KavexImage*>(kMemKavex);
-        gArrayClassMutex = NewDescriptor<Mutex>();
     }
+    if (!gArrayClassMutex && !(gArrayClassMutex = NewDescriptor<Mutex>()))
+        return nullptr;
     KavexImage* image = NewDescriptor<KavexImage>();
-    image->m_Name = name;
+    if (!image)
+        return nullptr;
     const char* dot = strrchr(name, '.');
     image->m_AssemblyName = CopyText(name, dot ? size_t(dot - name) : strlen(name));
+    if (!image->m_AssemblyName)
+    {
+        DeleteDescriptor(image);
+        return nullptr;
+    }
+    image->m_Name = name;
     gImages->push_back(image);
     return image;
 }
@@ -184,6 +237,7 @@ KavexClass* KavexRegisterClass(const KavexClassDefinition& definition)
         klass->m_EnumBaseType = definition.m_EnumBaseType;
     }
     image->m_Classes.push_back(klass);
+    AddClassByName(*image, klass);
     if (definition.m_Slot)
         *definition.m_Slot = klass;
     return klass;
@@ -209,6 +263,7 @@ void KavexUnregisterClass(KavexClass* klass)
         if (classes[i] != klass)
             continue;
         classes.erase(classes.begin() + i);
+        RebuildClassesByName(*image);
         break;
     }
     if (klass->m_Slot && *klass->m_Slot == klass)
@@ -358,16 +413,31 @@ KavexClass* KavexImageGetClass(const KavexImage* image, int32_t index)
 
 KavexClass* KavexClassFromName(const KavexImage* image, const char* nameSpace, const char* name)
 {
-    if (!image)
+    if (!image || image->m_ClassesByName.empty())
         return nullptr;
-    for (KavexClass* klass : image->m_Classes)
+    const auto matches = [nameSpace, name](const KavexClass* klass) {
+        return !(klass->m_Kinds & (kKavexClassNested | kKavexClassInflated)) && NameMatches(klass->m_Name, name) &&
+               NameMatches(klass->m_Namespace, nameSpace);
+    };
+    const dynamic_array<KavexClass*>& table = image->m_ClassesByName;
+    const size_t mask = table.size() - 1;
+    KavexClass* found = nullptr;
+    for (size_t slot = ClassNameHash(nameSpace, name) & mask; table[slot]; slot = (slot + 1) & mask)
     {
-        if (klass->m_Kinds & (kKavexClassNested | kKavexClassInflated))
+        if (!matches(table[slot]))
             continue;
-        if (NameMatches(klass->m_Name, name) && NameMatches(klass->m_Namespace, nameSpace))
-            return klass;
+        if (found)
+        {
+            // Two classes answer to the name: the one registered first wins.
+            for (KavexClass* klass : image->m_Classes)
+            {
+                if (matches(klass))
+                    return klass;
+            }
+        }
+        found = table[slot];
     }
-    return nullptr;
+    return found;
 }
 
 KavexClass* KavexCorlibClass(const char* nameSpace, const char* name)

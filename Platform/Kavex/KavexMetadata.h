@@ -97,6 +97,9 @@ struct KavexImage
     const char* m_Name; // "mscorlib.dll"
     char* m_AssemblyName; // "mscorlib"
     dynamic_array<KavexClass*> m_Classes{kMemKavex};
+    // The classes again, by namespace and name: open addressing over a power
+    // of two at most half full, kept as classes come and go.
+    dynamic_array<KavexClass*> m_ClassesByName{kMemKavex};
 };
 
 // The parent, read through the slot of the parent's C++ type.

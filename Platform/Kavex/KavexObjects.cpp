@@ -42,7 +42,11 @@ KavexObject* KavexObjectNew(KavexClass* klass)
     if (!klass || (klass->m_Kinds & kKavexClassArray) || (klass->m_Flags & kKavexClassInterface))
         return nullptr;
     const bool traced = !(klass->m_Kinds & kKavexClassValueType) || KavexClassHasReferences(klass);
-    KavexObject* object = static_cast<KavexObject*>(AllocateFor(klass, size_t(klass->m_InstanceSize), traced));
+    const size_t size = size_t(klass->m_InstanceSize);
+    KavexObject* object = static_cast<KavexObject*>(traced ? KavexGCAllocateSmall(size) : KavexGCAllocateAtomic(size));
+    if (!object)
+        return nullptr;
+    object->m_Class = klass;
     // A class known to have no finalizer needs no registration call.
     if (traced && klass->m_HasFinalizer.load(std::memory_order_acquire) != 0)
         KavexRegisterFinalizer(object);

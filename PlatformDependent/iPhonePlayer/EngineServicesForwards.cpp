@@ -125,11 +125,21 @@ void EngineSetJoystickAxis(int32_t joystick, int32_t axis, float value)
 
 // Controller buttons arrive as the keys of their names, by the road of the
 // hardware keys' legacy half (the input-system back end has its own devices).
+// The controllers are polled every frame, so their buttons report their state
+// every frame: a release of a button that is not held changes no key and
+// makes no key event (the GUI would run a pass for each).
 void EngineSetJoystickButton(int32_t keyCode, bool pressed)
 {
     const PlayerSettings* settings = GetPlayerSettingsPtr();
-    if (!settings || !settings->m_DisableOldInputManagerSupport)
-        ProcessKeyEvent(keyCode, pressed);
+    if (settings && settings->m_DisableOldInputManagerSupport)
+        return;
+    if (!pressed)
+    {
+        const InputManager* input = GetInputManagerPtr();
+        if (input && keyCode >= 0 && keyCode < kKeyCodeCount && !input->GetKey(keyCode))
+            return;
+    }
+    ProcessKeyEvent(keyCode, pressed);
 }
 
 void EngineSetKeyState(int32_t keyCode, bool pressed)

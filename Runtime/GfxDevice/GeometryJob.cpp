@@ -1,4 +1,6 @@
 #include "Runtime/GfxDevice/GeometryJob.h"
+#include <algorithm>
+#include <new>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -19,6 +21,36 @@ constexpr int kGeometryJobBatchSize = 64;
 // which waits for each batch at once, writing in place was faster at every
 // size up to 30,000 quads (bench/Runtime/GfxDevice/InstancingAndBatchingBench).
 constexpr uint32_t kInlineGeometryJobBytes = 65536;
+
+// Items of a dynamic-buffer geometry job run in groups of neighbours, one job
+// each, so that each job writes at least kInlineGeometryJobBytes: a batch a
+// few times that size wakes a few workers, not all of them, and a woken
+// worker watches for more work a while before it sleeps again.
+struct GroupedGeometryItems
+{
+    JobForEachFunc itemJob;
+    JobFunc combine;
+    void* userData;
+    uint32_t itemCount;
+    uint32_t groupCount;
+};
+
+void RunGeometryItemGroup(void* data, uint32_t group)
+{
+    const GroupedGeometryItems& grouped = *static_cast<const GroupedGeometryItems*>(data);
+    const uint64_t first = uint64_t(grouped.itemCount) * group / grouped.groupCount;
+    const uint64_t end = uint64_t(grouped.itemCount) * (group + 1) / grouped.groupCount;
+    for (uint64_t i = first; i < end; ++i)
+        grouped.itemJob(grouped.userData, static_cast<uint32_t>(i));
+}
+
+void CompleteGeometryItemGroups(void* data)
+{
+    GroupedGeometryItems* grouped = static_cast<GroupedGeometryItems*>(data);
+    if (grouped->combine)
+        grouped->combine(grouped->userData);
+    FreeMemory(grouped, kMemTempJobAlloc);
+}
 
 uint32_t RoundUp(uint32_t value, uint32_t step)
 {
@@ -213,7 +245,19 @@ void GeometryJobTasks::ScheduleDynamicVBOGeometryJobs(GfxDevice& device, Geometr
     }
     else
     {
-        ScheduleJobForEach(entry.jobFence, itemJob, userData, itemCount, combine, kJobScheduleReleaseNow | kJobScheduleNoDependency);
+        const uint64_t groups = std::min<uint64_t>(itemCount, (static_cast<uint64_t>(vertexBytes) + indexBytes) / kInlineGeometryJobBytes);
+        void* memory = groups < itemCount ? AllocateMemory(sizeof(GroupedGeometryItems), alignof(GroupedGeometryItems), kMemTempJobAlloc, 0,
+                                                           kGeometryJobSourceFile, __LINE__)
+                                          : nullptr;
+        if (memory)
+        {
+            GroupedGeometryItems* grouped =
+                new (memory) GroupedGeometryItems{itemJob, combine, userData, itemCount, static_cast<uint32_t>(std::max<uint64_t>(groups, 1))};
+            ScheduleJobForEach(entry.jobFence, &RunGeometryItemGroup, grouped, grouped->groupCount, &CompleteGeometryItemGroups,
+                               kJobScheduleReleaseNow | kJobScheduleNoDependency);
+        }
+        else
+            ScheduleJobForEach(entry.jobFence, itemJob, userData, itemCount, combine, kJobScheduleReleaseNow | kJobScheduleNoDependency);
     }
     if (fenceCallback)
         fenceCallback(entry.jobFence);

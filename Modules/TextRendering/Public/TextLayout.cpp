@@ -9,6 +9,8 @@
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/PPtrInline.h"
 #include "Runtime/Graphics/Texture.h"
+#include "Runtime/Math/Simd/Float4.h"
+#include <xmmintrin.h>
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace TextRendering
@@ -34,7 +36,7 @@ inline float LayoutFloor(float value)
 TextLayout::TextLayout(const uint16_t* text, int32_t length, const TextLayoutSettings& settings, dynamic_array<TextVertex>& vertices,
                        MemLabelId label)
     : m_Text(label), m_Length(std::max(length, 0)), m_Settings(settings), m_Font(*settings.font), m_Vertices(vertices),
-      m_Tags(kMemDynamicArray), m_Links(kMemDynamicArray), m_Cursors(label), m_Advances(label), m_Sizes(label),
+      m_Quads(label), m_QuadLooks(label), m_TextureCorners(label), m_Tags(kMemDynamicArray), m_Links(kMemDynamicArray), m_Cursors(label), m_Advances(label), m_Sizes(label),
       m_CharacterMaterials(label), m_Hidden(label), m_Lines(label), m_Formats(label)
 {
     m_Text.resize_uninitialized(size_t(m_Length));
@@ -121,20 +123,31 @@ void TextLayout::Prepare()
     m_CharacterMaterials.resize_zeroed(size_t(m_Length) + 1);
     m_Vertices.clear();
     m_Vertices.reserve(4 * size_t(m_Length) + 4);
+    m_Quads.resize_uninitialized(size_t(m_Length) + 1);
+    m_QuadLooks.resize_uninitialized(size_t(m_Length) + 1);
+    m_QuadCount = 0;
+    // Corners 0: all at (0, 0), for the quads of spaces, tabs, line ends and hidden characters.
+    m_TextureCorners.clear();
+    m_TextureCorners.push_back(TextureCorners{});
+    m_CursorYKnown = false;
     m_Success = true;
 }
 
 inline void TextLayout::SetCursor(int32_t i)
 {
-    m_Cursors[size_t(i)] = Vector2f(m_PenX, Round(m_PenY - CursorAscent()));
+    // A line's characters mostly share the pen height and size: its cursor height is worked out again
+    // only when either changes.
+    if (!m_CursorYKnown)
+    {
+        m_CursorY = Round(m_PenY - CursorAscent());
+        m_CursorYKnown = true;
+    }
+    m_Cursors[size_t(i)] = Vector2f(m_PenX, m_CursorY);
 }
 
 void TextLayout::PushPenVertices()
 {
-    const TextVertex vertex{m_PenX, m_PenY, m_PenZ, m_Formats.back().color, 0.0f, 0.0f};
-    TextVertex* out = AppendVertices(4);
-    for (int k = 0; k < 4; ++k)
-        out[k] = vertex;
+    PushQuad(m_PenX, m_PenY, m_PenX, m_PenY, 0, m_Formats.back().color);
 }
 
 inline void TextLayout::MarkMaterial(int32_t i, int32_t material)
@@ -142,23 +155,52 @@ inline void TextLayout::MarkMaterial(int32_t i, int32_t material)
     m_CharacterMaterials[size_t(i)] = uint8_t(std::min(std::max(material, 0), m_MaterialCount - 1) + 1);
 }
 
-inline TextVertex* TextLayout::AppendVertices(size_t count)
+uint32_t TextLayout::AddTextureCorners(const Rectf& uv, bool flipped)
 {
-    const size_t at = m_Vertices.size();
-    m_Vertices.resize_uninitialized(at + count);
-    return m_Vertices.data() + at;
+    TextureCorners corners{{{uv.x, uv.y + uv.height}, {uv.x + uv.width, uv.y + uv.height}, {uv.x + uv.width, uv.y}, {uv.x, uv.y}}};
+    if (flipped)
+        std::swap(corners.uv[0], corners.uv[2]);
+    m_TextureCorners.push_back(corners);
+    return uint32_t(m_TextureCorners.size() - 1);
 }
 
-inline void TextLayout::PushQuadVertices(float left, float top, float right, float bottom, const Rectf& uv, bool flipped, ColorRGBA color)
+// The four vertices: (left, top), (right, top), (right, bottom), (left, bottom).
+inline void TextLayout::PushQuad(float left, float top, float right, float bottom, uint32_t corners, ColorRGBA color)
 {
-    float uvs[4][2] = {{uv.x, uv.y + uv.height}, {uv.x + uv.width, uv.y + uv.height}, {uv.x + uv.width, uv.y}, {uv.x, uv.y}};
-    if (flipped)
-        std::swap(uvs[0], uvs[2]);
-    TextVertex* out = AppendVertices(4);
-    out[0] = TextVertex{left, top, m_PenZ, color, uvs[0][0], uvs[0][1]};
-    out[1] = TextVertex{right, top, m_PenZ, color, uvs[1][0], uvs[1][1]};
-    out[2] = TextVertex{right, bottom, m_PenZ, color, uvs[2][0], uvs[2][1]};
-    out[3] = TextVertex{left, bottom, m_PenZ, color, uvs[3][0], uvs[3][1]};
+    m_Quads[m_QuadCount] = Quad{left, right, top, bottom};
+    m_QuadLooks[m_QuadCount] = QuadLook{color, corners};
+    ++m_QuadCount;
+}
+
+// A character's 96 bytes as six 16-byte rows: (left, top, z, colour), (u0, v0, right, top),
+// (z, colour, u1, v1), (right, bottom, z, colour), (u2, v2, left, bottom), (z, colour, u3, v3);
+// the lanes are moved, never computed, so every bit is kept.
+void TextLayout::WriteVertices()
+{
+    static_assert(sizeof(TextVertex) == 24 && sizeof(Quad) == 16 && sizeof(TextureCorners) == 32, "the rows below");
+    const size_t count = m_QuadCount;
+    m_Vertices.resize_uninitialized(4 * count);
+    float* out = &m_Vertices.data()->x;
+    const Quad* quads = m_Quads.data();
+    const QuadLook* looks = m_QuadLooks.data();
+    const TextureCorners* corners = m_TextureCorners.data();
+    float zBits = m_PenZ;
+    for (size_t c = 0; c < count; ++c, out += 24)
+    {
+        float colorBits;
+        memcpy(&colorBits, &looks[c].color, sizeof(colorBits));
+        const __m128 q = _mm_loadu_ps(&quads[c].left);
+        const __m128 zc = _mm_setr_ps(zBits, colorBits, zBits, colorBits);
+        const float* uv = &corners[looks[c].corners].uv[0].x;
+        const __m128 uv01 = _mm_loadu_ps(uv);
+        const __m128 uv23 = _mm_loadu_ps(uv + 4);
+        _mm_storeu_ps(out, _mm_shuffle_ps(q, zc, _MM_SHUFFLE(1, 0, 2, 0)));
+        _mm_storeu_ps(out + 4, _mm_shuffle_ps(uv01, q, _MM_SHUFFLE(2, 1, 1, 0)));
+        _mm_storeu_ps(out + 8, _mm_shuffle_ps(zc, uv01, _MM_SHUFFLE(3, 2, 1, 0)));
+        _mm_storeu_ps(out + 12, _mm_shuffle_ps(q, zc, _MM_SHUFFLE(1, 0, 3, 1)));
+        _mm_storeu_ps(out + 16, _mm_shuffle_ps(uv23, q, _MM_SHUFFLE(3, 0, 1, 0)));
+        _mm_storeu_ps(out + 20, _mm_shuffle_ps(zc, uv23, _MM_SHUFFLE(3, 2, 1, 0)));
+    }
 }
 
 inline void TextLayout::WordStartAt(int32_t i)
@@ -179,7 +221,7 @@ void TextLayout::DrawQuad(const RichTextTag& tag, int32_t i)
         q = Round(m_Font.m_Ascent);
     const float width = tag.quadHeight != 0.0f ? Round(q * tag.quadWidth / tag.quadHeight) : 0.0f;
     const Rectf uv(tag.quadX, tag.quadY, tag.quadWidth, tag.quadHeight);
-    PushQuadVertices(m_PenX, m_PenY - q, m_PenX + width, m_PenY, uv, false, m_Formats.back().color);
+    PushQuad(m_PenX, m_PenY - q, m_PenX + width, m_PenY, AddTextureCorners(uv, false), m_Formats.back().color);
     MarkMaterial(i, m_Formats.back().material);
     m_Cursors[size_t(i)] = Vector2f(m_PenX, m_PenY);
     m_Advances[size_t(i)] = width;
@@ -199,6 +241,7 @@ void TextLayout::ApplyTags(int32_t& i)
     {
         const RichTextTag& tag = m_Tags[m_NextTag++];
         const int32_t b = i;
+        m_CursorYKnown = false;
         if (tag.flags & kTagClosing)
         {
             if (m_Formats.size() > 1)
@@ -237,6 +280,13 @@ void TextLayout::ApplyTags(int32_t& i)
 }
 
 bool TextLayout::Run()
+{
+    const bool succeeded = LayOut();
+    WriteVertices();
+    return succeeded;
+}
+
+bool TextLayout::LayOut()
 {
     // Without padding in the glyph rectangles, quads grow by half a texel of
     // the texture they sample; the texture stays as it is for the whole pass.
@@ -290,7 +340,7 @@ bool TextLayout::Run()
 
 // Everything of a glyph's quad that does not depend on the pen, worked out
 // once per glyph and kept in the cache.
-void TextLayout::FillGlyphQuad(CachedGlyph& cached) const
+void TextLayout::FillGlyphQuad(CachedGlyph& cached)
 {
     const CharacterInfo* glyph = cached.info;
     Rectf vert = glyph ? glyph->vert : Rectf(0.0f, 0.0f, 0.0f, 0.0f);
@@ -330,7 +380,7 @@ void TextLayout::FillGlyphQuad(CachedGlyph& cached) const
     cached.right = right;
     cached.top = topEdge;
     cached.bottom = bottom;
-    cached.uv = uv;
+    cached.corners = AddTextureCorners(uv, cached.flipped);
 }
 
 inline const TextLayout::CachedGlyph& TextLayout::LookupGlyph(uint16_t c, int32_t size, int32_t style, bool collectErrors)
@@ -352,7 +402,7 @@ inline const TextLayout::CachedGlyph& TextLayout::LookupGlyph(uint16_t c, int32_
     return cached;
 }
 
-bool TextLayout::Glyph(int32_t i, uint16_t c)
+__attribute__((always_inline)) inline bool TextLayout::Glyph(int32_t i, uint16_t c)
 {
     const Format& top = m_Formats.back();
     const CachedGlyph& glyph = LookupGlyph(c, top.size, top.style, true);
@@ -371,8 +421,7 @@ bool TextLayout::Glyph(int32_t i, uint16_t c)
             m_WordWidth += k;
         }
     }
-    PushQuadVertices(m_PenX + glyph.left, m_PenY + glyph.top, m_PenX + glyph.right, m_PenY + glyph.bottom, glyph.uv, glyph.flipped,
-                     top.color);
+    PushQuad(m_PenX + glyph.left, m_PenY + glyph.top, m_PenX + glyph.right, m_PenY + glyph.bottom, glyph.corners, top.color);
     MarkMaterial(i, top.material);
     WordStartAt(i);
     if (m_Settings.extentsWidth > 0.0f && m_PenX + advance > m_Settings.extentsWidth && !Wrap(i))
@@ -388,14 +437,7 @@ void TextLayout::Space(int32_t i)
 {
     const Format& top = m_Formats.back();
     const float advance = LookupGlyph(' ', top.size, top.style, false).advance;
-    const TextVertex at{m_PenX, m_PenY, m_PenZ, top.color, 0.0f, 0.0f};
-    TextVertex after = at;
-    after.x += advance;
-    TextVertex* out = AppendVertices(4);
-    out[0] = at;
-    out[1] = after;
-    out[2] = after;
-    out[3] = at;
+    PushQuad(m_PenX, m_PenY, m_PenX + advance, m_PenY, 0, top.color);
     m_Advances[size_t(i)] = advance;
     if (m_WhitespaceRun++ == 0)
         m_LastContent = i - 1;
@@ -465,12 +507,11 @@ bool TextLayout::Wrap(int32_t i)
 void TextLayout::MoveCharacters(int32_t first, int32_t end, float dx, float dy)
 {
     const size_t from = size_t(std::max(first, 0)), to = size_t(std::max(end, 0));
-    TextVertex* vertex = m_Vertices.data();
-    for (size_t v = 4 * from, vend = std::min(m_Vertices.size(), 4 * to); v < vend; ++v)
-    {
-        vertex[v].x += dx;
-        vertex[v].y += dy;
-    }
+    // Each edge takes its own add, as each vertex's x and y did.
+    const math4::float4 step = math4::Set(dx, dx, dy, dy);
+    Quad* quad = m_Quads.data();
+    for (size_t c = from, cend = std::min(m_QuadCount, to); c < cend; ++c)
+        math4::Store(&quad[c].left, math4::Load(&quad[c].left) + step);
     Vector2f* cursor = m_Cursors.data();
     for (size_t c = from, cend = std::min(m_Cursors.size(), to); c < cend; ++c)
     {
@@ -501,6 +542,7 @@ bool TextLayout::FinishLine(int32_t first, int32_t end, float& advance, const fl
     advance = m_Lines.empty() ? asc : Round(m_Settings.lineSpacing * (leading + asc - m_PreviousDescent));
     MoveCharacters(first, end, alignShift ? *alignShift : 0.0f, advance);
     m_PenY += advance;
+    m_CursorYKnown = false;
     const float bottom = m_PenY - desc;
     if (bottom > m_Settings.extentsHeight)
     {
@@ -508,7 +550,7 @@ bool TextLayout::FinishLine(int32_t first, int32_t end, float& advance, const fl
         if (!m_Settings.generateOutOfBounds)
         {
             const size_t keep = size_t(std::max(first, 0));
-            m_Vertices.resize(std::min(m_Vertices.size(), 4 * keep));
+            m_QuadCount = std::min(m_QuadCount, keep);
             m_Cursors.resize(std::min(m_Cursors.size(), keep));
             m_Advances.resize(std::min(m_Advances.size(), keep));
             m_Sizes.resize(std::min(m_Sizes.size(), keep));
@@ -523,11 +565,12 @@ bool TextLayout::FinishLine(int32_t first, int32_t end, float& advance, const fl
     }
     else
     {
-        const size_t from = 4 * size_t(std::max(first, 0)), to = std::min(m_Vertices.size(), 4 * size_t(std::max(end, 0)));
-        for (size_t v = from; v < to; ++v)
+        // A quad's vertices have its top and bottom edges as their heights.
+        const size_t from = size_t(std::max(first, 0)), to = std::min(m_QuadCount, size_t(std::max(end, 0)));
+        for (size_t c = from; c < to; ++c)
         {
-            m_MinY = std::min(m_MinY, m_Vertices[v].y);
-            m_MaxY = std::max(m_MaxY, m_Vertices[v].y);
+            m_MinY = std::min(std::min(m_MinY, m_Quads[c].top), m_Quads[c].bottom);
+            m_MaxY = std::max(std::max(m_MaxY, m_Quads[c].top), m_Quads[c].bottom);
         }
     }
     m_PreviousDescent = desc;
@@ -541,10 +584,10 @@ bool TextLayout::AlignShift(int32_t first, int32_t lastContent, float& dx) const
         return false;
     float right = m_Cursors[size_t(lastContent)].x + m_Advances[size_t(lastContent)];
     float left = m_Cursors[size_t(first)].x;
-    if (m_Settings.alignByGeometry && 4 * size_t(lastContent) + 1 < m_Vertices.size())
+    if (m_Settings.alignByGeometry && size_t(lastContent) < m_QuadCount)
     {
-        right = m_Vertices[4 * size_t(lastContent) + 1].x;
-        left = m_Vertices[4 * size_t(first)].x;
+        right = m_Quads[size_t(lastContent)].right;
+        left = m_Quads[size_t(first)].left;
     }
     switch (m_Settings.alignment)
     {

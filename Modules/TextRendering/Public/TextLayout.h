@@ -93,7 +93,7 @@ private:
     // The glyph for c at the format, through a small cache of recent lookups.
     struct CachedGlyph;
     const CachedGlyph& LookupGlyph(uint16_t c, int32_t size, int32_t style, bool collectErrors);
-    void FillGlyphQuad(CachedGlyph& cached) const;
+    void FillGlyphQuad(CachedGlyph& cached);
     float TopSize() const { return float(m_Formats.back().size); }
     float MetricAtSize(float metric, float size) const;
     // The cursor's ascent at the current top size, kept for the last size asked.
@@ -111,12 +111,17 @@ private:
     // The alignment's horizontal shift of a line; false when it has none.
     bool AlignShift(int32_t first, int32_t lastContent, float& dx) const;
     void MarkMaterial(int32_t i, int32_t material);
-    TextVertex* AppendVertices(size_t count);
-    void PushQuadVertices(float left, float top, float right, float bottom, const Rectf& uv, bool flipped, ColorRGBA color);
+    // The pass before the vertices are written; Run writes them after it.
+    bool LayOut();
+    // The texture corners of a quad, in vertex order, kept for the vertices.
+    uint32_t AddTextureCorners(const Rectf& uv, bool flipped);
+    void PushQuad(float left, float top, float right, float bottom, uint32_t corners, ColorRGBA color);
     void PushPenVertices();
     void SetCursor(int32_t i);
     void WordStartAt(int32_t i);
     void MoveCharacters(int32_t first, int32_t end, float dx, float dy);
+    // Each character's four vertices from its quad, texture corners and colour.
+    void WriteVertices();
 
     dynamic_array<uint16_t> m_Text;
     int32_t m_Length;
@@ -131,6 +136,27 @@ private:
     float m_PaddingTextureWidth = 0.0f;
     float m_PaddingTextureHeight = 0.0f;
     dynamic_array<TextVertex>& m_Vertices;
+    // Per character while laying out: its quad's edges (its four vertices take
+    // their x from left and right and their y from top and bottom, so a line's
+    // moves add to four numbers, not eight), its colour and texture corners.
+    struct Quad
+    {
+        float left, right, top, bottom;
+    };
+    struct QuadLook
+    {
+        ColorRGBA color;
+        uint32_t corners; // index into m_TextureCorners
+    };
+    struct TextureCorners
+    {
+        Vector2f uv[4];
+    };
+    // One quad per character, in character order: m_QuadCount of them so far.
+    dynamic_array<Quad> m_Quads;
+    dynamic_array<QuadLook> m_QuadLooks;
+    size_t m_QuadCount = 0;
+    dynamic_array<TextureCorners> m_TextureCorners;
     dynamic_array<RichTextTag> m_Tags;
     dynamic_array<TextLinkRange> m_Links;
     dynamic_array<Vector2f> m_Cursors;
@@ -154,6 +180,10 @@ private:
     float m_MaxY = 0.0f;
     float m_MaxLineWidth = 0.0f;
     float m_PenX = 0.0f, m_PenY = 0.0f, m_PenZ = 0.0f;
+    // The cursor height at the pen height and top size, until either changes (a line ends, a tag
+    // pushes or pops a format).
+    float m_CursorY = 0.0f;
+    bool m_CursorYKnown = false;
     size_t m_NextTag = 0;
     int32_t m_PreviousChar = -1;
     int32_t m_WordStart = 0;
@@ -179,7 +209,7 @@ private:
         const CharacterInfo* info;
         float advance;
         float left, right, top, bottom;
-        Rectf uv;
+        uint32_t corners;
     };
     CachedGlyph m_GlyphCache[128] = {};
 };

@@ -311,6 +311,11 @@ public:
                       int32_t indexSize);
     // Bits are GL_COLOR_BUFFER_BIT, GL_DEPTH_BUFFER_BIT and GL_STENCIL_BUFFER_BIT.
     void Clear(uint32_t bits, const float color[4], bool alphaOnly, float depth, int32_t stencil);
+    // Counts the draws and blits that may have written a stencil buffer (a
+    // draw with the stencil test on, or under a state this API did not set):
+    // a stencil known to hold one value stays so while the count stands.
+    uint64_t GetStencilWriteCount() const { return m_StencilWrites; }
+    void NoteStencilWrite() { ++m_StencilWrites; }
     void DrawArraysIndirect(uint32_t buffer, GLESTopology topology, uintptr_t offset);
     void DrawElementsIndirect(uint32_t buffer, GLESTopology topology, uintptr_t offset, int32_t indexSize);
     void DispatchCompute(uint32_t x, uint32_t y, uint32_t z);
@@ -405,6 +410,12 @@ private:
     int32_t m_PatchVertices = -1;
     const GLESStencilState* m_StencilState = nullptr;
     int32_t m_StencilRef = -1;
+    uint64_t m_StencilWrites = 0;
+    void CountStencilWrite()
+    {
+        if (!m_StencilState || m_StencilState->desc.stencilEnable)
+            ++m_StencilWrites;
+    }
     int32_t m_PolygonWireframe = -1;
     uint32_t m_ClipDistances = 0;
     uint32_t m_EnableMask = 0;

@@ -110,12 +110,14 @@ void ApiGLES::DeleteRenderbuffer(uint32_t& renderbuffer)
 void ApiGLES::DrawArraysIndirect(uint32_t buffer, GLESTopology topology, uintptr_t offset)
 {
     BindBufferOnKind(buffer, kGLESBufferDrawIndirect);
+    CountStencilWrite();
     gl.glDrawArraysIndirect(m_ProgramHasTessellation ? GL_PATCHES : kTopologyModes[topology], reinterpret_cast<const void*>(offset));
 }
 
 void ApiGLES::DrawElementsIndirect(uint32_t buffer, GLESTopology topology, uintptr_t offset, int32_t indexSize)
 {
     BindBufferOnKind(buffer, kGLESBufferDrawIndirect);
+    CountStencilWrite();
     gl.glDrawElementsIndirect(m_ProgramHasTessellation ? GL_PATCHES : kTopologyModes[topology],
                               indexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, reinterpret_cast<const void*>(offset));
 }
@@ -153,6 +155,8 @@ void ApiGLES::BlitFramebuffer(GLESObjectPair source, BlitRect sourceRect, int32_
                                             GL_COLOR_ATTACHMENT5, GL_COLOR_ATTACHMENT6, GL_COLOR_ATTACHMENT7};
     constexpr uint32_t kGLScaledResolveNicest = 0x90BB;
     const int32_t maskIndex = mask >= 0 && mask < 4 ? mask : 0;
+    if (kMasks[maskIndex] & GL_STENCIL_BUFFER_BIT)
+        ++m_StencilWrites;
     const GLESObjectPair previousDraw = m_Framebuffers[kGLESFramebufferDraw];
     const GLESObjectPair previousRead = m_Framebuffers[kGLESFramebufferRead];
     BindFramebuffer(kGLESFramebufferDraw, source);

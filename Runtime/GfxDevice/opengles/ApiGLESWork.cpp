@@ -186,6 +186,7 @@ void ApiGLES::Reset(uint32_t defaultFramebuffer, uint32_t defaultVertexArray)
 void ApiGLES::DrawArrays(GLESTopology topology, int32_t first, int32_t count, int32_t instances)
 {
     CheckOwnerThread("DrawArrays");
+    CountStencilWrite();
     const GLenum mode = m_ProgramHasTessellation ? GL_PATCHES : kTopologies[topology];
     if (instances > 1 && device.instancingEnabled)
         gl.glDrawArraysInstanced(mode, first, count, instances);
@@ -197,6 +198,7 @@ void ApiGLES::DrawElements(GLESTopology topology, uintptr_t offset, int32_t coun
                            int32_t indexSize)
 {
     CheckOwnerThread("DrawElements");
+    CountStencilWrite();
     if (indexSize == 4 && !caps->has32BitIndexBuffer)
     {
         LogGLESError("OpenGL: GPU does not support 32 bit mesh index buffers; skipped draw call", kApiGLESFile, __LINE__);

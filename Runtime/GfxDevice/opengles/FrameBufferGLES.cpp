@@ -191,6 +191,8 @@ void FrameBufferGLES::PrepareForRender(bool fullClearFollows)
         {
             const RenderSurfaceBase* depth = m_CurrentSetup.depth;
             const bool clearDepth = dontCareDepth && depth && !IsPlaceholderSurface(depth);
+            if (clearDepth)
+                ForgetClearStencil();
             m_Device.ClearWithStateOverride(count > 0 && !IsPlaceholderSurface(m_CurrentSetup.color[0]), clearDepth, clearDepth && HasStencil(*depth),
                                             ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
         }
@@ -262,12 +264,29 @@ void FrameBufferGLES::Clear(uint32_t flags, const ColorRGBAf& color, float depth
     PrepareForRender(full);
     const bool clearColor = (flags & 1) && color0 && !IsPlaceholderSurface(color0);
     const bool clearDepth = (flags & 2) && depth && !IsPlaceholderSurface(depth);
-    const bool clearStencil = (flags & 4) && depth && !IsPlaceholderSurface(depth) && HasStencil(*depth);
+    bool clearStencil = (flags & 4) && depth && !IsPlaceholderSurface(depth) && HasStencil(*depth);
+    if (clearStencil)
+    {
+        const RenderSurfaceBase* size = SizeSurface(m_ActiveSetup);
+        const RectInt scissor = m_Device.GetScissorRect();
+        const bool whole = size && (!m_Device.IsScissorEnabled() || (scissor.x <= 0 && scissor.y <= 0 && scissor.x + scissor.width >= size->width &&
+                                                                      scissor.y + scissor.height >= size->height));
+        if (whole && depth == m_ClearStencilSurface && stencilValue == m_ClearStencilValue && m_Api.GetStencilWriteCount() == m_ClearStencilWrites)
+            clearStencil = false;
+        else
+        {
+            m_ClearStencilSurface = whole ? depth : nullptr;
+            m_ClearStencilValue = stencilValue;
+            m_ClearStencilWrites = m_Api.GetStencilWriteCount();
+        }
+    }
     m_Device.ClearWithStateOverride(clearColor, clearDepth, clearStencil, color, depthValue, stencilValue);
 }
 
 void FrameBufferGLES::DiscardContents(RenderSurfaceBase& surface)
 {
+    if (&surface == m_ClearStencilSurface)
+        ForgetClearStencil();
     if (!m_BindPending)
     {
         for (int32_t i = 0; i < ColorAttachmentCount(m_CurrentSetup); ++i)
@@ -281,6 +300,7 @@ void FrameBufferGLES::DiscardContents(RenderSurfaceBase& surface)
 
 void FrameBufferGLES::BeginFrame()
 {
+    ForgetClearStencil();
     SetRenderTargets(m_DefaultSetup);
     std::fill(std::begin(m_PendingColorLoad), std::end(m_PendingColorLoad), kLoadActionDontCare);
     m_PendingDepthLoad = kLoadActionDontCare;
@@ -297,6 +317,8 @@ void FrameBufferGLES::DiscardDefaultDepth(bool onlyWhenDefault)
 
 void FrameBufferGLES::InvalidateAttachments(uint32_t colorMask, bool depth)
 {
+    if (depth)
+        ForgetClearStencil();
     if (!m_Api.capsGLES->hasInvalidateFramebuffer || !m_Api.gl.glInvalidateFramebuffer)
         return;
     uint32_t attachments[kMaxColorAttachments + 2];
@@ -328,6 +350,7 @@ void FrameBufferGLES::InvalidateAttachments(uint32_t colorMask, bool depth)
 
 void FrameBufferGLES::InvalidateState()
 {
+    ForgetClearStencil();
     m_BindPending = true;
     std::fill(std::begin(m_PendingColorLoad), std::end(m_PendingColorLoad), kLoadActionLoad);
     if (m_ActiveSetup.depth)
@@ -435,6 +458,8 @@ void FrameBufferGLES::RestoreValidTarget()
 
 void FrameBufferGLES::DestroySurface(RenderSurfaceBase& surface, ContextMapGLES& contexts)
 {
+    if (&surface == m_ClearStencilSurface)
+        ForgetClearStencil();
     RenderSurfaceGLES& gles = *AsSurfaceGLES(&surface);
     m_Api.DeleteFramebuffer(m_LayerResolveFramebuffer);
     m_LayerResolveFramebuffer = GLESFramebufferName{0, kGLESDeadContext};
@@ -489,6 +514,7 @@ void FrameBufferGLES::RebuildDefaultSetup()
 
 void FrameBufferGLES::CreateDefaultFramebuffer(const RenderSurfaceBase& color, const RenderSurfaceBase& depth)
 {
+    ForgetClearStencil();
     CopyShellSurface(*m_DefaultColor, color, true);
     CopyShellSurface(*m_DefaultDepth, depth, false);
     RebuildDefaultSetup();
@@ -497,6 +523,7 @@ void FrameBufferGLES::CreateDefaultFramebuffer(const RenderSurfaceBase& color, c
 
 void FrameBufferGLES::SetDefaultFramebufferSurfaces(const RenderSurfaceBase& color, const RenderSurfaceBase* depth, GLESFramebufferName framebuffer)
 {
+    ForgetClearStencil();
     ForgetFramebuffer(MakeFramebufferKey(m_DefaultSetup));
     CopyShellSurface(*m_DefaultColor, color, true);
     if (depth)
@@ -532,6 +559,7 @@ void FrameBufferGLES::RegisterFramebuffer(const RenderTargetSetup& setup, GLESFr
 
 void FrameBufferGLES::ResetDefaultFramebuffer(RenderSurfaceBase*& color, RenderSurfaceBase*& depth)
 {
+    ForgetClearStencil();
     ForgetFramebuffer(MakeFramebufferKey(m_DefaultSetup));
     MakeEmptyBackBufferSurface(*m_DefaultColor, true);
     MakeEmptyBackBufferSurface(*m_DefaultDepth, false);

@@ -176,6 +176,14 @@ private:
     int32_t m_ColorStore[kMaxColorAttachments] = {};
     int32_t m_DepthStore = 0;
     bool m_BindPending = true;
+    // The depth-stencil surface whose stencil was last cleared whole, the
+    // value it holds and the API's stencil-write count then: a whole stencil
+    // clear to that value while nothing wrote stencil since changes nothing
+    // and is left out. Null when not known.
+    const RenderSurfaceBase* m_ClearStencilSurface = nullptr;
+    int32_t m_ClearStencilValue = 0;
+    uint64_t m_ClearStencilWrites = 0;
+    void ForgetClearStencil() { m_ClearStencilSurface = nullptr; }
     BlitProgramGLES m_Blit;
     GLESFramebufferName m_DefaultFramebuffer{0, kGLESDeadContext};
     RenderSurfaceGLES* m_DefaultColor = nullptr;

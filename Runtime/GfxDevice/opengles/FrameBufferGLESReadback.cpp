@@ -231,6 +231,7 @@ void FrameBufferGLES::GrabIntoRenderTexture(RenderSurfaceGLES& destination, int3
 
 void FrameBufferGLES::ResolveDepthIntoTexture(RenderSurfaceGLES& depth)
 {
+    ForgetClearStencil();
     if (!m_Api.capsGLES->hasBlitFramebuffer)
         return;
     ScopedBindings bindings(m_Api);

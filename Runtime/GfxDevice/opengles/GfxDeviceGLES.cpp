@@ -145,6 +145,7 @@ void GfxDeviceGLES::BlitToBoundTarget(TextureID texture, int32_t targetWidth, in
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, kBlitQuad);
+    m_Api.NoteStencilWrite();
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     glDisableVertexAttribArray(0);
     glBindTexture(GL_TEXTURE_2D, m_BoundTextures[0]);

@@ -175,17 +175,19 @@ void GraphicRaycaster::Raycast(PointerEventData* eventData, RaycastResultList* r
     for (int32_t i = 0; i < count; ++i)
     {
         auto* graphic = static_cast<Graphic*>(m_RaycastResults->get_Item(i));
-        const Vector3 forward = RaycasterForward(graphic);
+        // The graphic's object and transform, asked once for the facing, the distance and the result.
+        GameObject* const gameObject = GameObjectOfComponent(graphic);
+        TransformApi* const transform = Api(TransformOfGameObject(gameObject));
+        const Vector3 forward = transform->get_forward();
         if (static_cast<bool>(m_IgnoreReversedGraphics) && !(Vector3::Dot(forward, reference) > 0.0f))
             continue;
         float distance = 0.0f;
-        if (cam && !overlay &&
-            !DistanceAlongRay(forward, Api(TransformOfGameObject(GameObjectOfComponent(graphic)))->get_position(), ray, distance))
+        if (cam && !overlay && !DistanceAlongRay(forward, transform->get_position(), ray, distance))
             continue;
         if (distance >= hitDistance)
             continue;
         RaycastResult result = {};
-        result.m_GameObject = GameObjectOfComponent(graphic);
+        result.m_GameObject = gameObject;
         result.module = this;
         result.distance = distance;
         result.index = float(resultAppendList->m_Size);

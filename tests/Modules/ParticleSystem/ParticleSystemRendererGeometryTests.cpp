@@ -1,11 +1,12 @@
 // The billboard writer every row of the dispatch table calls for now: one
 // view-facing quad per live particle, in the renderer's vertex layout, of
-// the particle's size (the size modules' when they ran), turned by its z
-// rotation, in its colour after the colour modules; written by the view's
-// geometry job and read back from the view's vertex buffer.
+// the particle's size (the size modules' while one is enabled), turned by
+// its z rotation, in its colour after the colour modules; written by the
+// view's geometry job and read back from the view's vertex buffer.
 #include <gtest/gtest.h>
 #include <cmath>
 #include <cstring>
+#include <vector>
 #include "Modules/ParticleSystem/ParticleSystemRendererGeometry.h"
 #include "tests/Modules/ParticleSystem/ParticleRenderingTestSupport.h"
 
@@ -28,6 +29,20 @@ void ExpectNear(const Vector3f& actual, const Vector3f& expected, const char* wh
         EXPECT_NEAR(actual[a], expected[a], 1e-5f) << what << " " << a;
 }
 
+// The first count vertices the renderer's job wrote for the last view.
+std::vector<QuadVertex> Written(ParticleRecordingDevice& device, const ParticleSystemRenderer& renderer, size_t count)
+{
+    const ParticleRendererDrawData& draw = renderer.GetDrawData();
+    EXPECT_EQ(draw.m_VertexStride, sizeof(QuadVertex));
+    GetGeometryJobTasks().CompleteFence(device, draw.m_GeometryJob);
+    std::vector<QuadVertex> vertices(count);
+    if (const uint8_t* bytes = device.GetBufferBytes(draw.m_VertexChunk.buffer))
+        std::memcpy(vertices.data(), bytes + draw.m_VertexOffset, sizeof(QuadVertex) * count);
+    else
+        ADD_FAILURE() << "no vertex buffer";
+    return vertices;
+}
+
 TEST_F(ParticleRenderingTest, EachParticleBecomesAViewFacingQuadOfItsSizeRotationAndColourInTheDefaultLayout)
 {
     ParticleSystem* system = nullptr;
@@ -43,11 +58,12 @@ TEST_F(ParticleRenderingTest, EachParticleBecomesAViewFacingQuadOfItsSizeRotatio
     const float rotations[3] = {0.0f, quarterTurn, 0.0f};
     const uint32_t colors[3] = {0xFF0000FFu, 0x8000FF00u, 0xFFFF0000u};
     p.SetUsesSize();
+    system->GetModules().size.SetEnabled(true);
     for (int i = 0; i < 3; ++i)
     {
         for (int a = 0; a < 3; ++a)
             p.position[a][i] = positions[i][a];
-        p.startSize[0][i] = 100.0f; // the size modules' value wins
+        p.startSize[0][i] = 100.0f; // the size module's value wins
         p.size[0][i] = sizes[i];
         p.rotation[2][i] = rotations[i];
         p.color[i] = colors[i];
@@ -63,13 +79,7 @@ TEST_F(ParticleRenderingTest, EachParticleBecomesAViewFacingQuadOfItsSizeRotatio
     MultiplyMatrices4x4(context.matrices[0], worldToLocal);
     PrepareView({renderer}, context);
 
-    const ParticleRendererDrawData& draw = renderer->GetDrawData();
-    ASSERT_EQ(draw.m_VertexStride, sizeof(QuadVertex));
-    GetGeometryJobTasks().CompleteFence(device(), draw.m_GeometryJob);
-    const uint8_t* bytes = device().GetBufferBytes(draw.m_VertexChunk.buffer);
-    ASSERT_NE(bytes, nullptr);
-    QuadVertex v[12];
-    std::memcpy(v, bytes + draw.m_VertexOffset, sizeof(v));
+    const std::vector<QuadVertex> v = Written(device(), *renderer, 12);
     const Vector3f right(-1, 0, 0), up(0, 1, 0);
     struct Quad
     {
@@ -97,6 +107,36 @@ TEST_F(ParticleRenderingTest, EachParticleBecomesAViewFacingQuadOfItsSizeRotatio
             EXPECT_EQ(vertex.v, 0.5f + 0.5f * cornerY[c]);
         }
     }
+}
+
+TEST_F(ParticleRenderingTest, QuadsTakeTheTintedColoursAndTheSizesASizeModuleWrote)
+{
+    ParticleSystem* system = nullptr;
+    ParticleSystemRenderer* renderer = RendererWithParticles(2, &system);
+    ParticleSystemParticles& p = system->GetParticles();
+    p.position[0][1] = 4.0f;
+    p.color[1] = 0xFF3264C8u;
+    p.agePercent[0] = p.agePercent[1] = 50.0f;
+    p.SetUsesSize();
+    for (int i = 0; i < 2; ++i)
+    {
+        p.startSize[0][i] = 2.0f;
+        p.size[0][i] = 1.0f;
+    }
+    ParticleSystemModules& modules = system->GetModules();
+    modules.color.SetEnabled(true);
+    const GradientColorKey keys[] = {{ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f), 0.0f}, {ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f), 1.0f}};
+    modules.color.gradient.GetMaxGradient().SetColorKeys(keys, 2);
+    for (bool sizeModule : {false, true})
+    {
+        modules.size.SetEnabled(sizeModule);
+        PrepareView({renderer});
+        const std::vector<QuadVertex> v = Written(device(), *renderer, 8);
+        EXPECT_EQ(v[0].color, 0xFF7F7F7Fu) << "white at half life on black to white";
+        EXPECT_EQ(v[4].color, 0xFF193264u) << "(200, 100, 50) halved";
+        EXPECT_NEAR(v[1].position.x - v[0].position.x, sizeModule ? 1.0f : 2.0f, 1e-5f) << "the current size only from a size module";
+    }
+    EXPECT_EQ(p.color[1], 0xFF3264C8u) << "the stored colour stays";
 }
 
 TEST(ParticleQuadLayoutTest, TheWriterFindsItsStreamsWhereTheRenderersLayoutPutsThem)

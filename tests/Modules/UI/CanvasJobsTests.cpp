@@ -329,6 +329,59 @@ TEST_F(CanvasJobsTest, ALaterSubMeshOfA32BitIndexMeshReadsItsOwnIndices)
     EXPECT_EQ(indices, expected);
 }
 
+TEST_F(CanvasJobsTest, ThePlainVerticesOfEveryLayoutAreTheTransformsPointsBitForBit)
+{
+    // Seven vertices (pairs and an odd last one) at uneven places, through a rotating, scaling
+    // and moving transform, with positions alone, with uvs and with normals and uvs, so that the
+    // positions lie 12, 20 or more bytes apart in whichever layout the mesh keeps them.
+    dynamic_array<Vector3f> positions(kMemTempAlloc);
+    dynamic_array<Vector3f> normals(kMemTempAlloc);
+    float uvs[14];
+    for (int32_t v = 0; v < 7; ++v)
+    {
+        positions.push_back(Vector3f(0.1f * float(v * v) - 0.37f, 1.0f / float(v + 3), 0.013f * float(v)));
+        normals.push_back(Vector3f(0.0f, 0.0f, -1.0f));
+        uvs[2 * v] = 0.125f * float(v);
+        uvs[2 * v + 1] = 1.0f - 0.0625f * float(v);
+    }
+    const int32_t triangles[9] = {0, 1, 2, 2, 3, 4, 4, 5, 6};
+    Matrix4x4f transform;
+    transform.SetTRS(Vector3f(13.7f, -2.25f, 0.3f), Quaternionf(0.1f, 0.2f, 0.3f, 0.927362f), Vector3f(1.7f, 0.9f, 1.1f));
+    for (int32_t layout = 0; layout < 3; ++layout)
+    {
+        SCOPED_TRACE(layout);
+        Mesh* mesh = NewRegisteredObject<Mesh>();
+        mesh->SetVertices(positions.data(), 7);
+        if (layout == 2)
+            mesh->SetNormals(normals.data(), 7);
+        if (layout >= 1)
+            mesh->SetUVs(0, uvs, 2, 7);
+        mesh->SetIndices(triangles, 9, 0, kMeshTopologyTriangles, true, 0);
+        UI::BatchDrawItem item{};
+        item.meshData = mesh->GetSharedMeshData();
+        item.vertexCount = 7;
+        item.indexCount = 9;
+        item.transform = transform;
+        item.color[0] = 0.5f;
+        item.color[1] = item.color[2] = 1.0f;
+        item.alpha = 0.25f;
+        item.valid = 1;
+        std::vector<PlainCanvasVertex> vertices(7);
+        std::vector<uint16_t> indices(9);
+        UI::CanvasGeometryWrite write{&item, 1, 0, 0, 24, vertices.data(), 7 * 24, indices.data(), 18};
+        UI::WriteCanvasGeometry(write);
+        for (int32_t v = 0; v < 7; ++v)
+        {
+            const Vector3f expected = transform.MultiplyPoint3(positions[v]);
+            EXPECT_EQ(std::memcmp(vertices[size_t(v)].position, &expected, 12), 0) << v;
+            EXPECT_EQ(vertices[size_t(v)].color[0], 128) << v;
+            EXPECT_EQ(vertices[size_t(v)].color[3], 64) << v;
+            EXPECT_EQ(vertices[size_t(v)].uv[0], layout >= 1 ? uvs[2 * v] : 0.0f) << v;
+            EXPECT_EQ(vertices[size_t(v)].uv[1], layout >= 1 ? uvs[2 * v + 1] : 0.0f) << v;
+        }
+    }
+}
+
 TEST_F(CanvasJobsTest, ThousandsOfElementsArePreparedInBlocksAndKeepTheirOrder)
 {
     Mesh* mesh = NewQuadMesh(1);

@@ -1,6 +1,7 @@
 // The runtime itself: layouts, registration, invoke, exceptions, GC handles, threads.
 #include <gtest/gtest.h>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <mutex>
@@ -364,6 +365,35 @@ TEST_F(KavexRuntime, ClassTestsAndVirtualLookupsSeeWhatIsRegisteredLater)
     KavexUnregisterClass(late);
 }
 
+TEST_F(KavexRuntime, ALookupByNameFindsTheFirstTopLevelClassOfThatNameAsClassesComeAndGo)
+{
+    KavexClass* slots[40] = {};
+    KavexClass* nested = RegisterLateClass("Twin", &slots[0], nullptr);
+    KavexClassSetDeclaringClass(nested, &gKavexClassSlot<Shape>);
+    KavexClass* first = RegisterLateClass("Twin", &slots[1], nullptr);
+    KavexClass* second = RegisterLateClass("Twin", &slots[2], nullptr);
+    // Enough others that the image's table grows twice.
+    char names[37][8];
+    for (int i = 0; i < 37; ++i)
+    {
+        snprintf(names[i], sizeof(names[i]), "Other%d", i);
+        RegisterLateClass(names[i], &slots[3 + i], nullptr);
+    }
+    KavexImage* image = KavexFindImage("KavexLateTests.dll");
+    EXPECT_EQ(KavexClassFromName(image, "KavexTests", "Twin"), first) << "the nested one is skipped";
+    EXPECT_EQ(KavexClassFromName(image, "KavexTests", "Other36"), slots[39]);
+    EXPECT_EQ(KavexClassFromName(image, "KavexTest", "Twin"), nullptr);
+    EXPECT_EQ(KavexClassFromName(image, nullptr, "Twin"), nullptr);
+    KavexUnregisterClass(first);
+    EXPECT_EQ(KavexClassFromName(image, "KavexTests", "Twin"), second);
+    KavexUnregisterClass(second);
+    EXPECT_EQ(KavexClassFromName(image, "KavexTests", "Twin"), nullptr);
+    EXPECT_EQ(KavexClassFromName(image, "KavexTests", "Other0"), slots[3]);
+    KavexUnregisterClass(nested);
+    for (int i = 0; i < 37; ++i)
+        KavexUnregisterClass(slots[3 + i]);
+}
+
 TEST_F(KavexRuntime, ExceptionsLandInTheNearestInvoke)
 {
     KavexClass* square = TestClass("Square");
@@ -410,6 +440,29 @@ uint32_t MakeStrongHandleToGarbage()
         handle = KavexGCHandleNew(object, true);
     });
     return handle;
+}
+
+// Held by the program's own data only: no stack or register refers to it.
+KavexObject* gHeldByTheProgram = nullptr;
+
+TEST_F(KavexRuntime, AnObjectHeldOnlyByTheProgramsDataSurvivesCollectionsUntilLetGo)
+{
+    uint32_t weak = 0;
+    MakeKavexGarbageOnOwnThread([&] {
+        gHeldByTheProgram = KavexObjectNew(TestClass("Small32"));
+        weak = KavexGCHandleNewWeak(gHeldByTheProgram, false);
+    });
+    ScrubKavexTestStack();
+    KavexGCCollect(0);
+    // Read on another thread, so that no stack here keeps the object.
+    bool alive = false;
+    MakeKavexGarbageOnOwnThread([&] { alive = KavexGCHandleGetTarget(weak) != nullptr; });
+    EXPECT_TRUE(alive);
+    gHeldByTheProgram = nullptr;
+    ScrubKavexTestStack();
+    KavexGCCollect(0);
+    EXPECT_EQ(KavexGCHandleGetTarget(weak), nullptr);
+    KavexGCHandleFree(weak);
 }
 
 TEST_F(KavexRuntime, HandlesKeepObserveAndRejectStaleNumbers)

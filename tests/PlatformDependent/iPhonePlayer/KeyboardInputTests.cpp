@@ -86,4 +86,21 @@ TEST_F(KeyboardInputTest, ShellKeysSkipTheLegacyInputWhenItIsOff)
     EXPECT_TRUE(m_Input->GetKeyDown(code));
     SetManagerAtIndex(kManagerPlayerSettings, nullptr);
 }
+
+TEST_F(KeyboardInputTest, AJoystickButtonQueuesAnEventForEachPressAndForTheReleaseOfAHeldButtonOnly)
+{
+    const int32_t code = KeyCodeFromName("joystick button 3");
+    EngineSetJoystickButton(code, false);
+    EXPECT_EQ(GetGUIEventManager().GetCount(), 0u) << "released while up";
+    EngineSetJoystickButton(code, true);
+    EngineSetJoystickButton(code, true);
+    EngineSetJoystickButton(code, false);
+    EngineSetJoystickButton(code, false);
+    ASSERT_EQ(GetGUIEventManager().GetCount(), 3u);
+    EXPECT_EQ(GetGUIEventManager().At(0).type, InputEvent::kKeyDown);
+    EXPECT_EQ(GetGUIEventManager().At(1).type, InputEvent::kKeyDown) << "a held button is reported at every poll";
+    EXPECT_EQ(GetGUIEventManager().At(2).type, InputEvent::kKeyUp);
+    EXPECT_TRUE(m_Input->GetKeyUp(code));
+    EXPECT_FALSE(m_Input->GetKey(code));
+}
 } // namespace KeyboardInputTests

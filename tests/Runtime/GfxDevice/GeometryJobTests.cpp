@@ -219,6 +219,45 @@ TEST_F(GeometryJobTest, DynamicVBOItemsGetPointersByStrideRoundingAndEmptyItemsG
               (std::vector<std::string>{EndWriteLine(vertices, 100), EndWriteLine(indices, 20)}));
 }
 
+struct ManyItemsData
+{
+    GeometryJobItems header;
+    std::atomic<int> runs[10] = {};
+    std::atomic<int> combined{0};
+};
+
+TEST_F(GeometryJobTest, ABigDynamicVBOJobRunsEachItemOnceAndCombinesOnceWhetherItsItemsRunInGroupsOrNot)
+{
+    // Ten items of 2,000 vertices of 12 bytes and 3,000 indices: 300,000 bytes in all, written in a few
+    // jobs of several items; then the same with one item a job (each over the in-place bound).
+    for (const uint32_t vertexCount : {2000u, 20000u})
+    {
+        SCOPED_TRACE(vertexCount);
+        ResetDynamicBufferReservationForTests(device());
+        GeometryBufferHandle vertexChunk;
+        vertexChunk.kind = kGeometryBufferVertex;
+        GeometryBufferHandle indexChunk;
+        indexChunk.kind = kGeometryBufferIndex;
+        ReserveDynamicBufferSpace(device(), kGeometryBufferVertex, 10 * vertexCount * 12, 12);
+        ReserveDynamicBufferSpace(device(), kGeometryBufferIndex, 10 * 3000 * 2, 2);
+        GeometryJobItem items[10];
+        for (GeometryJobItem& item : items)
+            item = {nullptr, nullptr, vertexCount, 3000, 12, 2};
+        ManyItemsData data;
+        data.header.items = items;
+        const GeometryJobFence fence = GetGeometryJobTasks().CreateFence();
+        GetGfxDevice().ScheduleDynamicVBOGeometryJobs(
+            fence, [](void* userData, uint32_t index) { ++static_cast<ManyItemsData*>(userData)->runs[index]; },
+            [](void* userData) { ++static_cast<ManyItemsData*>(userData)->combined; }, nullptr, &data, 10, vertexChunk, indexChunk);
+        GeometryJobFence consumed = fence;
+        GetGfxDevice().PutGeometryJobFence(consumed);
+        for (int i = 0; i < 10; ++i)
+            EXPECT_EQ(data.runs[i].load(), 1) << i;
+        EXPECT_EQ(data.combined.load(), 1);
+        GetGeometryJobTasks().EndFrame(device());
+    }
+}
+
 TEST_F(GeometryJobTest, FenceCompletedFromTwoThreadsEndsItsWritesOnce)
 {
     GfxBuffer* vertices = MakeBuffer(4096);

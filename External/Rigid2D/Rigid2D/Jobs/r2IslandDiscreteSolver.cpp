@@ -13,11 +13,28 @@
 
 namespace r2IslandSolverDetail
 {
-template <class T, class... Args>
-T* NewTask(Args&&... args)
+// The solver's batch and its twelve tasks live in one block, taken from the
+// front as they are built: a step makes one solver per batch of islands.
+class r2ChainBlock
 {
-    void* memory = r2Alloc(static_cast<int32_t>(sizeof(T)), kMemTempJobAlloc);
-    return new (memory) T(static_cast<Args&&>(args)...);
+public:
+    explicit r2ChainBlock(void* memory) : m_next(static_cast<unsigned char*>(memory)) {}
+    template <class T, class... Args>
+    T* New(Args&&... args)
+    {
+        static_assert(alignof(T) <= 16, "the block is 16-byte aligned");
+        void* memory = m_next;
+        m_next += (sizeof(T) + 15) & ~size_t(15);
+        return new (memory) T(static_cast<Args&&>(args)...);
+    }
+
+private:
+    unsigned char* m_next;
+};
+
+constexpr size_t Rounded(size_t size)
+{
+    return (size + 15) & ~size_t(15);
 }
 
 // Before the chain: an immediate task over the solver's contacts, joints or
@@ -264,23 +281,31 @@ r2IslandDiscreteSolver::r2IslandDiscreteSolver(int32_t bodyCountIn, int32_t cont
 {
     impulseRecords = static_cast<r2ContactImpulseRecord*>(
         stackAllocator.Allocate(contactCount * static_cast<int32_t>(sizeof(r2ContactImpulseRecord))));
-    batch = r2TasksRunInline() ? nullptr : NewTask<JobBatch>(0u, JobBatch::kUnlimited);
+    static_assert(sizeof(r2SolverKernelTask<WritePoses>) == sizeof(r2SolverKernelTask<IntegrateVelocities>) &&
+                      sizeof(r2SolverKernelTask<ReportPostSolve>) == sizeof(r2SolverKernelTask<IntegrateVelocities>) &&
+                      sizeof(r2SolverKernelTask<SleepBodies>) == sizeof(r2SolverKernelTask<IntegrateVelocities>),
+                  "the kernel tasks share one size");
+    constexpr size_t kChainBytes = Rounded(sizeof(JobBatch)) + 4 * Rounded(sizeof(r2SolverKernelTask<IntegrateVelocities>)) +
+                                   8 * Rounded(sizeof(r2SolverSingleTask));
+    chainMemory = r2Alloc(static_cast<int32_t>(kChainBytes), kMemTempJobAlloc);
+    r2ChainBlock chain(chainMemory);
+    batch = r2TasksRunInline() ? nullptr : chain.New<JobBatch>(0u, JobBatch::kUnlimited);
 
     const PhysicsJobOptions2D& options = r2GetSettings().jobOptions;
     const int32_t perBodies = options.m_IslandSolverBodiesPerJob;
     const int32_t perContacts = options.m_IslandSolverContactsPerJob;
-    tasks[kVelocities] = NewTask<r2SolverKernelTask<IntegrateVelocities>>(this, perBodies, true);
-    tasks[kInitializeContactSolver] = NewTask<r2SolverSingleTask>(this, InitializeContactSolver);
-    tasks[kInitializeVelocityConstraints] = NewTask<r2SolverSingleTask>(this, InitializeVelocityConstraints);
-    tasks[kWarmStart] = NewTask<r2SolverSingleTask>(this, WarmStart, WarmStartNeeded);
-    tasks[kInitializeJointVelocityConstraints] = NewTask<r2SolverSingleTask>(this, InitializeJoints);
-    tasks[kSolveVelocityConstraints] = NewTask<r2SolverSingleTask>(this, SolveVelocities);
-    tasks[kStoreImpulses] = NewTask<r2SolverSingleTask>(this, StoreImpulses);
-    tasks[kIntegratePoses] = NewTask<r2SolverSingleTask>(this, IntegratePoses, HasBodies);
-    tasks[kSolvePositionConstraints] = NewTask<r2SolverSingleTask>(this, SolvePositions);
-    tasks[kWritePoses] = NewTask<r2SolverKernelTask<WritePoses>>(this, perBodies, true);
-    tasks[kReportPostSolve] = NewTask<r2SolverKernelTask<ReportPostSolve>>(this, perContacts, false);
-    tasks[kBodySleep] = NewTask<r2SolverKernelTask<SleepBodies>>(this, perBodies, true);
+    tasks[kVelocities] = chain.New<r2SolverKernelTask<IntegrateVelocities>>(this, perBodies, true);
+    tasks[kInitializeContactSolver] = chain.New<r2SolverSingleTask>(this, InitializeContactSolver);
+    tasks[kInitializeVelocityConstraints] = chain.New<r2SolverSingleTask>(this, InitializeVelocityConstraints);
+    tasks[kWarmStart] = chain.New<r2SolverSingleTask>(this, WarmStart, WarmStartNeeded);
+    tasks[kInitializeJointVelocityConstraints] = chain.New<r2SolverSingleTask>(this, InitializeJoints);
+    tasks[kSolveVelocityConstraints] = chain.New<r2SolverSingleTask>(this, SolveVelocities);
+    tasks[kStoreImpulses] = chain.New<r2SolverSingleTask>(this, StoreImpulses);
+    tasks[kIntegratePoses] = chain.New<r2SolverSingleTask>(this, IntegratePoses, HasBodies);
+    tasks[kSolvePositionConstraints] = chain.New<r2SolverSingleTask>(this, SolvePositions);
+    tasks[kWritePoses] = chain.New<r2SolverKernelTask<WritePoses>>(this, perBodies, true);
+    tasks[kReportPostSolve] = chain.New<r2SolverKernelTask<ReportPostSolve>>(this, perContacts, false);
+    tasks[kBodySleep] = chain.New<r2SolverKernelTask<SleepBodies>>(this, perBodies, true);
 }
 
 r2IslandDiscreteSolver::~r2IslandDiscreteSolver()
@@ -289,7 +314,6 @@ r2IslandDiscreteSolver::~r2IslandDiscreteSolver()
     for (r2BatchTask*& task : tasks)
     {
         task->~r2BatchTask();
-        r2Free(task, kMemTempJobAlloc);
         task = nullptr;
     }
     if (contactSolver != nullptr)
@@ -299,10 +323,8 @@ r2IslandDiscreteSolver::~r2IslandDiscreteSolver()
     }
     stackAllocator.Free(impulseRecords);
     if (batch != nullptr)
-    {
         batch->~JobBatch();
-        r2Free(batch, kMemTempJobAlloc);
-    }
+    r2Free(chainMemory, kMemTempJobAlloc);
 }
 
 void r2IslandDiscreteSolver::Solve()

@@ -70,6 +70,8 @@ public:
     r2StackAllocator stackAllocator;
     r2World* world;
     JobBatch* batch;
+    // The one block that holds the batch and the tasks.
+    void* chainMemory;
     JobFence doneFence;
     r2BatchTask* tasks[kTaskCount] = {};
     // Built by the contact-solver task, torn down with the solver.

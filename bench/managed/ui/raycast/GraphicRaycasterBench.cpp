@@ -2,7 +2,8 @@
 // GraphicRaycaster.Raycast over 200 overlapping images on one overlay canvas,
 // every one under the pointer, against a C++ loop calling the same native
 // rectangle test on the same rect transforms. Goal: at most three times the
-// baseline's time.
+// baseline's time, with the graphics at distinct depths as in a game (the
+// row at depth 0 stays beside it).
 #include <benchmark/benchmark.h>
 #include <vector>
 #include "managed/ui-module/UIModuleTypes.h"
@@ -20,6 +21,7 @@
 #include "Runtime/Scripting/KavexManager.h"
 #include "Runtime/Scripting/RegisterAllInternalCalls.h"
 #include "Runtime/Scripting/ScriptingApi_Kavex.h"
+#include "Runtime/Scripting/ScriptingObjectOfType.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Utilities/StaticInitCleanup.h"
@@ -35,8 +37,19 @@ const Vector2f kPointer(667.0f, 375.0f);
 
 namespace
 {
-// The benchmark runs no canvas batching: every graphic is at depth 0.
-int32_t BenchDepth(ScriptingObjectPtr) { return 0; }
+// The benchmark runs no canvas batching: every graphic is at depth 0, or,
+// while the distinct-depths row runs, at a depth of its own taken from its
+// renderer's instance id (distinct, in no particular order), so the hits
+// are sorted as in a canvas of overlapping graphics.
+bool gDistinctDepths = false;
+
+int32_t BenchDepth(ScriptingObjectPtr renderer)
+{
+    if (!gDistinctDepths)
+        return 0;
+    const uint32_t id = static_cast<uint32_t>(ScriptingObjectOfType<::UI::CanvasRenderer>(renderer).GetPtr()->GetInstanceID());
+    return static_cast<int32_t>((id * 2654435761u) & 0x7FFFFFFFu);
+}
 
 void RegisterBenchInternalCalls(void*)
 {
@@ -124,4 +137,21 @@ void BM_GraphicRaycasterRaycast(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kGraphicCount);
 }
 BENCHMARK(BM_GraphicRaycasterRaycast);
+
+void BM_GraphicRaycasterRaycastDistinctDepths(benchmark::State& state)
+{
+    RaycastWorld* world = GetWorld();
+    gDistinctDepths = true;
+    for (auto _ : state)
+    {
+        world->results->Clear();
+        world->raycaster->Raycast(world->pointer, world->results);
+        benchmark::DoNotOptimize(world->results->m_Size);
+    }
+    gDistinctDepths = false;
+    if (world->results->m_Size != kGraphicCount)
+        state.SkipWithError("not every graphic was hit");
+    state.SetItemsProcessed(state.iterations() * kGraphicCount);
+}
+BENCHMARK(BM_GraphicRaycasterRaycastDistinctDepths);
 } // namespace GraphicRaycasterBench

@@ -306,6 +306,28 @@ TEST_F(ApiGLESFakeTest, DrawsChooseTheirFormByIndexSizeBaseVertexAndInstances)
                                     FakeGLCall("glDrawArrays", {GL_PATCHES, 0, 3})}));
 }
 
+TEST_F(ApiGLESFakeTest, DrawsCountAsStencilWritesWithTheStencilTestOnOrUnderAStateNotSetHere)
+{
+    Start(kGLESLevelES32);
+    StencilStateDesc off;
+    StencilStateDesc on = off;
+    on.stencilEnable = 1;
+    on.writeMask = 255;
+    static GLESStencilState kOff, kOn;
+    kOff = TranslateStencilState(off);
+    kOn = TranslateStencilState(on);
+    const uint64_t start = m_Api.GetStencilWriteCount();
+    m_Api.DrawArrays(kGLESTopologyTriangles, 0, 3, 1);
+    EXPECT_EQ(m_Api.GetStencilWriteCount(), start + 1) << "no state set yet";
+    m_Api.SetStencilState(&kOff, 0);
+    m_Api.DrawArrays(kGLESTopologyTriangles, 0, 3, 1);
+    m_Api.DrawElements(kGLESTopologyTriangles, 0, 6, 0, 1, 2);
+    EXPECT_EQ(m_Api.GetStencilWriteCount(), start + 1);
+    m_Api.SetStencilState(&kOn, 1);
+    m_Api.DrawElements(kGLESTopologyTriangles, 0, 6, 0, 1, 2);
+    EXPECT_EQ(m_Api.GetStencilWriteCount(), start + 2);
+}
+
 TEST_F(ApiGLESFakeTest, FourByteIndicesWithoutSupportLogAndSkipEachDraw)
 {
     GetGraphicsCaps().has32BitIndexBuffer = false;

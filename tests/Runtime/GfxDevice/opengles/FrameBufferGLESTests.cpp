@@ -171,6 +171,36 @@ TEST_F(FrameBufferGLESTest, ContentsNotNeededAreClearedOnTiledGPUsButNotBeforeAF
     EXPECT_EQ(m_Fake.CallsTo("glInvalidateFramebuffer"), (std::vector<std::string>{"glInvalidateFramebuffer(36160, 1, [36065])"}));
 }
 
+TEST_F(FrameBufferGLESTest, AWholeStencilClearToTheValueItHoldsSinceTheLastIsLeftOutUntilAStencilWriteOrAnotherFrame)
+{
+    const RenderTargetSetup setup = TargetsOf(Color(), Depth());
+    m_Device->SetRenderTargets(setup);
+    const ColorRGBAf black(0.0f, 0.0f, 0.0f, 0.0f);
+    const auto stencilCleared = [&](uint32_t flags, int32_t value) {
+        m_Fake.ClearCalls();
+        m_Device->Clear(flags, &black, 1.0f, value);
+        return m_Fake.CountCalls("glClearStencil") == 1;
+    };
+    EXPECT_TRUE(stencilCleared(7, 0));
+    EXPECT_FALSE(stencilCleared(4, 0)) << "nothing wrote stencil since";
+    EXPECT_EQ(m_Fake.CountCalls("glClear"), 0u);
+    EXPECT_FALSE(stencilCleared(7, 0)) << "colour and depth are still cleared";
+    EXPECT_EQ(m_Fake.CallsTo("glClear"), (std::vector<std::string>{FakeGLCall("glClear", {GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT})}));
+    EXPECT_TRUE(stencilCleared(4, 1)) << "another value";
+    EXPECT_TRUE(stencilCleared(4, 0));
+    m_Device->GetApi().NoteStencilWrite();
+    EXPECT_TRUE(stencilCleared(4, 0)) << "after a stencil write";
+    m_Device->SetScissorRect(RectInt(0, 0, 4, 8));
+    EXPECT_TRUE(stencilCleared(4, 0)) << "the last clear was whole, this one is not";
+    m_Device->SetScissorRect(RectInt(0, 0, 8, 8));
+    EXPECT_TRUE(stencilCleared(4, 0)) << "after a part clear";
+    m_Device->DisableScissor();
+    EXPECT_FALSE(stencilCleared(4, 0));
+    Frames().BeginFrame();
+    m_Device->SetRenderTargets(setup);
+    EXPECT_TRUE(stencilCleared(4, 0)) << "a new frame";
+}
+
 TEST_F(FrameBufferGLESTest, TexturesThatAskForMipsGetThemWhenRenderingMovesOn)
 {
     RenderSurfaceBase* automatic = Color(kSurfaceHasMips | kSurfaceAutoMipsForTests);

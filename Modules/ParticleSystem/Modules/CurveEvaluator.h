@@ -1,0 +1,244 @@
+#pragma once
+// What every particle module kernel shares when it evaluates MinMaxCurve
+// values for four particles at a time: the five evaluators and their choice
+// (once per pass, never per particle), the per-particle random stream, the
+// normalized age and the walk over a particle range in groups of four.
+//
+// A kernel is instantiated per evaluator. It prepares its curves once
+// (PreparedCurve, PreparedCurveGroup), then for each group of four reads the
+// ages and seeds and evaluates them.
+// Include only from .cpp files (it brings in the SIMD header).
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+#include "Modules/ParticleSystem/MinMaxCurve.h"
+#include "Modules/ParticleSystem/ParticleSystemParticles.h"
+#include "Runtime/Math/Simd/Float4.h"
+
+enum CurveEvaluator : uint8_t
+{
+    kCurveConstant = 0,           // the scalar
+    kCurveTwoConstants = 1,       // minScalar + (scalar - minScalar) * r
+    kCurveOptimized = 2,          // the max curve's optimized form
+    kCurveOptimizedTwoCurves = 3, // the two forms mixed by r
+    kCurveGeneral = 4,            // the curves themselves (times scalar), mixed by r in the two-curve mode
+};
+constexpr int kCurveEvaluatorCount = 5;
+
+// The evaluator of one curve: its mode, and whether its forms are built.
+CurveEvaluator SelectCurveEvaluator(const MinMaxCurve& curve);
+// One evaluator for three curves that stand for one quantity (x, y, z): the
+// first curve's mode, the optimized forms only when all three have them.
+CurveEvaluator SelectGroupEvaluator(const MinMaxCurve& first, const MinMaxCurve& second, const MinMaxCurve& third);
+// A group member is evaluated by the group's evaluator unless that reads a
+// curve or form the member does not hold (a member of another mode); it then
+// takes its own.
+CurveEvaluator SelectMemberEvaluator(CurveEvaluator group, const MinMaxCurve& member);
+
+constexpr bool CurveEvaluatorDrawsRandom(CurveEvaluator evaluator)
+{
+    return evaluator == kCurveTwoConstants || evaluator == kCurveOptimizedTwoCurves || evaluator == kCurveGeneral;
+}
+
+// Evaluation caches for the two curves of one MinMaxCurve. Kernels that
+// evaluate curves shared between systems, or in several jobs at once, pass
+// their own; null means each curve's own cache.
+struct MinMaxCurveCache
+{
+    AnimationCurve::Cache maxCurve;
+    AnimationCurve::Cache minCurve;
+};
+
+// Calls fn.template operator()<E>() for the evaluator given at run time: the
+// one switch that picks a kernel instance.
+template <class Fn>
+decltype(auto) WithCurveEvaluator(CurveEvaluator evaluator, Fn&& fn)
+{
+    switch (evaluator)
+    {
+    case kCurveConstant: return fn.template operator()<kCurveConstant>();
+    case kCurveTwoConstants: return fn.template operator()<kCurveTwoConstants>();
+    case kCurveOptimized: return fn.template operator()<kCurveOptimized>();
+    case kCurveOptimizedTwoCurves: return fn.template operator()<kCurveOptimizedTwoCurves>();
+    default: return fn.template operator()<kCurveGeneral>();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Per-particle random values. A particle's values for one use come from the
+// xorshift128 generator seeded with its randomSeed plus the use's offset
+// constant; nothing is stored, so a particle draws the same values in every
+// pass. The first value is the particle's RandomFromSeed(seed, offset); the
+// second and third are the next steps of the same generator.
+struct ParticleRandomStream
+{
+    // x = seed + offset, then y, z and w each 1812433253 times the word before plus 1.
+    ParticleRandomStream(math4::uint4 seeds, uint32_t offset);
+    // The next value of each lane, in [0, 1].
+    math4::float4 Next();
+    // The first value alone: w folds into s * 1812433253^3 + (1812433253^2 + 1812433253 + 1).
+    static math4::float4 First(math4::uint4 seeds, uint32_t offset);
+    // Value k (0 the first) of each lane.
+    static math4::float4 Value(math4::uint4 seeds, uint32_t offset, int k);
+
+    math4::uint4 x, y, z, w;
+};
+
+// The low 23 bits of each word times the float of bits 0x34000001, as
+// ParticleRandomToFloat.
+inline math4::float4 ParticleRandomToFloat4(math4::uint4 words)
+{
+    return math4::ConvertToFloat(words & math4::SplatU32(0x7FFFFFu)) * math4::Splat(std::bit_cast<float>(0x34000001u));
+}
+
+inline math4::uint4 ParticleSeeds4(const ParticleSystemParticles& particles, size_t i)
+{
+    return math4::LoadU32(particles.randomSeed.data() + i);
+}
+
+// agePercent * 0.01 (the float of bits 0x3C23D70A), not clamped.
+inline math4::float4 NormalizedAge4(const ParticleSystemParticles& particles, size_t i)
+{
+    return math4::Load(particles.agePercent.data() + i) * math4::Splat(std::bit_cast<float>(0x3C23D70Au));
+}
+
+// ---------------------------------------------------------------------------
+// The four-lane walk over [first, end): groups start at first, first + 4, ...
+// while below end; each group reads and writes elements i to i + 3 of every
+// array it touches, the lanes at or past end included. The arrays are grown
+// first when the last group would pass their capacity.
+void ReserveParticleGroups(ParticleSystemParticles& particles, size_t first, size_t end);
+
+template <class Group>
+void ForEachParticleGroup(size_t first, size_t end, Group&& group)
+{
+    for (size_t i = first; i < end; i += 4)
+        group(i);
+}
+
+// ---------------------------------------------------------------------------
+// One optimized form in lanes: segment 0 up to the split, segment 1 after it.
+struct OptimizedCurveLanes
+{
+    OptimizedCurveLanes() = default;
+    explicit OptimizedCurveLanes(const OptimizedPolynomialCurve& form);
+    math4::float4 a0, b0, c0, d0, a1, b1, c1, d1, split;
+};
+
+// The segment is picked by min(t, 0.99999) (bits 0x3F7FFF58), so a curve with
+// split 1 keeps segment 0 at t = 1; both cubics take t itself.
+inline math4::float4 EvaluateOptimizedCurve(const OptimizedCurveLanes& f, math4::float4 t)
+{
+    using namespace math4;
+    const float4 late = GreaterEqual(Min(t, Splat(std::bit_cast<float>(0x3F7FFF58u))), f.split);
+    const float4 u = t - f.split;
+    const float4 second = ((f.a1 * u + f.b1) * u + f.c1) * u + f.d1;
+    const float4 first = ((f.a0 * t + f.b0) * t + f.c0) * t + f.d0;
+    return Select(late, second, first);
+}
+
+// The general evaluator, per lane: the max curve at t times scalar, mixed
+// with the min curve (times the same scalar) by r when the curve's own mode
+// is two curves. A curve not yet created stands for its flat default, the
+// scalar.
+math4::float4 EvaluateGeneralCurve(const MinMaxCurve& curve, math4::float4 t, math4::float4 r, MinMaxCurveCache* cache);
+
+struct NoCurveLanes
+{
+};
+
+// One curve prepared for one evaluator, once before a kernel's loop: what the
+// evaluator reads, in lanes. A curve that cannot be evaluated by E (see
+// SelectMemberEvaluator) is kept by reference only and never evaluated here.
+template <CurveEvaluator E>
+struct PreparedCurve
+{
+    static constexpr bool kReadsMaxForm = E == kCurveOptimized || E == kCurveOptimizedTwoCurves;
+    static constexpr bool kReadsMinForm = E == kCurveOptimizedTwoCurves;
+
+    PreparedCurve(const MinMaxCurve& inCurve, MinMaxCurveCache* inCache)
+        : curve(&inCurve), cache(inCache), scalar(math4::Splat(inCurve.GetScalar())), minScalar(math4::Splat(inCurve.GetMinScalar()))
+    {
+        if (SelectMemberEvaluator(E, inCurve) != E)
+            return;
+        if constexpr (kReadsMaxForm)
+            maxForm = OptimizedCurveLanes(inCurve.FindMaxCurve()->polynomial);
+        if constexpr (kReadsMinForm)
+            minForm = OptimizedCurveLanes(inCurve.FindMinCurve()->polynomial);
+    }
+
+    math4::float4 Evaluate(math4::float4 t, math4::float4 r) const
+    {
+        using namespace math4;
+        if constexpr (E == kCurveConstant)
+            return scalar;
+        else if constexpr (E == kCurveTwoConstants)
+            return minScalar + (scalar - minScalar) * r;
+        else if constexpr (E == kCurveOptimized)
+            return EvaluateOptimizedCurve(maxForm, t);
+        else if constexpr (E == kCurveOptimizedTwoCurves)
+        {
+            const float4 lo = EvaluateOptimizedCurve(minForm, t);
+            const float4 hi = EvaluateOptimizedCurve(maxForm, t);
+            return lo + (hi - lo) * r;
+        }
+        else
+            return EvaluateGeneralCurve(*curve, t, r, cache);
+    }
+
+    const MinMaxCurve* curve;
+    MinMaxCurveCache* cache;
+    math4::float4 scalar;
+    math4::float4 minScalar;
+    [[no_unique_address]] std::conditional_t<kReadsMaxForm, OptimizedCurveLanes, NoCurveLanes> maxForm;
+    [[no_unique_address]] std::conditional_t<kReadsMinForm, OptimizedCurveLanes, NoCurveLanes> minForm;
+};
+
+// Any evaluator chosen at run time; one that reads what the curve does not
+// hold falls back as SelectMemberEvaluator says. For code outside the
+// kernels' loops and for group members of another mode. `cache` null: the
+// curves' own.
+math4::float4 EvaluateCurve4(const MinMaxCurve& curve, CurveEvaluator evaluator, math4::float4 t, math4::float4 r, MinMaxCurveCache* cache);
+
+// Three curves that share one evaluator (x, y and z of one quantity), with
+// the random offset of their use: member k takes value k of the stream.
+// Members that cannot be evaluated by E take their own evaluator. `caches`:
+// three, one for each member, or null for the curves' own.
+template <CurveEvaluator E>
+struct PreparedCurveGroup
+{
+    PreparedCurveGroup(const MinMaxCurve& first, const MinMaxCurve& second, const MinMaxCurve& third, uint32_t randomOffset,
+                       MinMaxCurveCache* caches)
+        : offset(randomOffset), curves{PreparedCurve<E>(first, Cache(caches, 0)), PreparedCurve<E>(second, Cache(caches, 1)),
+                                       PreparedCurve<E>(third, Cache(caches, 2))},
+          own{SelectMemberEvaluator(E, first), SelectMemberEvaluator(E, second), SelectMemberEvaluator(E, third)}
+    {
+    }
+
+    void Evaluate(math4::float4 t, math4::uint4 seeds, math4::float4 out[3]) const
+    {
+        math4::float4 r[3] = {math4::Zero(), math4::Zero(), math4::Zero()};
+        if constexpr (CurveEvaluatorDrawsRandom(E))
+        {
+            ParticleRandomStream stream(seeds, offset);
+            r[0] = stream.Next();
+            r[1] = stream.Next();
+            r[2] = stream.Next();
+        }
+        for (int k = 0; k < 3; ++k)
+        {
+            if (own[k] == E)
+                out[k] = curves[k].Evaluate(t, r[k]);
+            else
+                out[k] = EvaluateCurve4(*curves[k].curve, own[k], t,
+                                        CurveEvaluatorDrawsRandom(E) ? r[k] : ParticleRandomStream::Value(seeds, offset, k), curves[k].cache);
+        }
+    }
+
+    static MinMaxCurveCache* Cache(MinMaxCurveCache* caches, int k) { return caches ? caches + k : nullptr; }
+
+    uint32_t offset;
+    PreparedCurve<E> curves[3];
+    CurveEvaluator own[3];
+};

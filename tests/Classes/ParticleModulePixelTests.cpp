@@ -1,0 +1,92 @@
+// The velocity and sub-emitter modules in the real player: a scene of the
+// test's own (an orthographic camera; bursts of particles at rest without
+// gravity) played headless on Mesa's software rasteriser on a fixed clock.
+// In frame 15 a burst moving at a constant 2 units a second along x sits where
+// the steps put it, a burst orbiting about a centre beside its emitter sits on
+// the computed circle, and a burst whose particles die spawns its death
+// sub-emitter's red particles where they died.
+#include <gtest/gtest.h>
+#include <cmath>
+#include <string>
+#include "tests/Classes/ParticleScenePixelSupport.h"
+
+namespace ParticleModulePixelTests
+{
+constexpr int kShotFrame = 15;
+constexpr float kFrameSeconds = 0.02f;
+constexpr float kParticleSize = 0.4f;
+constexpr float kLinearX = -4.0f, kLinearY = 2.0f, kLinearSpeed = 2.0f;
+constexpr float kOrbitX = 3.0f, kOrbitY = 2.0f, kOrbitRate = 2.0f, kOrbitOffsetX = -1.0f;
+constexpr float kDeathX = 0.0f, kDeathY = -2.0f;
+constexpr float kChildX = 5.0f, kChildY = -4.0f;
+
+const char* const kManagers = R"([
+    {"id": 1, "class": "PlayerSettings", "fields": {"m_ShowQuarnSplashScreen": false}},
+    {"id": 11, "class": "BuildSettings", "fields": {"scenes": ["Assets/Scenes/level0.quarn"], "m_GraphicsAPIs": [11, 8]}}
+])";
+
+// The white and red materials; the linear, orbiting and dying bursts (white)
+// and the dying one's death sub-emitter (red, objects 50 to 53, not playing
+// by itself).
+std::string Level()
+{
+    ParticleBurstSource linear{20, kLinearX, kLinearY};
+    linear.modules = R"("VelocityModule": {"enabled": true, "x": {"scalar": 2}},)";
+    ParticleBurstSource orbit{30, kOrbitX, kOrbitY};
+    orbit.modules = R"("VelocityModule": {"enabled": true, "orbitalZ": {"scalar": 2}, "orbitalOffsetX": {"scalar": -1}},)";
+    ParticleBurstSource dying{40, kDeathX, kDeathY};
+    dying.lifetime = 0.1f;
+    dying.modules = R"("SubModule": {"enabled": true, "subEmitters": [{"emitter": {"ref": 52}, "type": 2, "properties": 0, "emitProbability": 1}]},)";
+    ParticleBurstSource child{50, kChildX, kChildY};
+    child.count = 10;
+    child.material = 12;
+    child.playOnAwake = false;
+    return ParticleSceneLevel(FlatParticleMaterial(11, "White", 1.0f, 1.0f, 1.0f) + "," + FlatParticleMaterial(12, "Red", 1.0f, 0.0f, 0.0f) + "," +
+                              ParticleBurstSystem(linear) + "," + ParticleBurstSystem(orbit) + "," + ParticleBurstSystem(dying) + "," +
+                              ParticleBurstSystem(child));
+}
+
+class ParticleModulePixelTest : public ParticleScenePixelTest
+{
+};
+
+TEST_F(ParticleModulePixelTest, VelocityMovesAndOrbitsBurstsAndADyingBurstSpawnsItsDeathSubEmitter)
+{
+    PNGPicture picture;
+    ASSERT_NO_FATAL_FAILURE(Shoot(kManagers, Level(), kShotFrame, "0.02", picture));
+    const std::string white = "255,255,255", red = "255,0,0", background = kParticleSceneBackground;
+    auto pixelAt = [&](float x, float y) { return ParticleScenePixel(picture, x, y); };
+    // The systems play from the player's start-up, whose three updates come
+    // before frame 0 (the first emits the bursts); frame n shows n more steps.
+    const float seconds = float(2 + kShotFrame) * kFrameSeconds;
+    const float half = 0.5f * kParticleSize, margin = 2.0f / kParticleScenePixelsPerUnit;
+
+    const float x = kLinearX + kLinearSpeed * seconds;
+    SCOPED_TRACE("linear burst at x " + std::to_string(x));
+    EXPECT_EQ(pixelAt(x, kLinearY), white);
+    EXPECT_EQ(pixelAt(x + half - margin, kLinearY), white);
+    EXPECT_EQ(pixelAt(x - half + margin, kLinearY), white);
+    EXPECT_EQ(pixelAt(x + half + margin, kLinearY), background);
+    EXPECT_EQ(pixelAt(x - half - margin, kLinearY), background);
+    EXPECT_EQ(pixelAt(kLinearX, kLinearY), background) << "the burst has left its emitter";
+
+    // About the emitter's place moved by the offset, at radius 1, turned by the rate times the time.
+    const float angle = kOrbitRate * seconds;
+    const float centreX = kOrbitX + kOrbitOffsetX;
+    const float ox = centreX + std::cos(angle), oy = kOrbitY + std::sin(angle);
+    SCOPED_TRACE("orbiting burst at " + std::to_string(ox) + ", " + std::to_string(oy));
+    EXPECT_EQ(pixelAt(ox, oy), white);
+    for (const float side : {-1.0f, 1.0f})
+    {
+        EXPECT_EQ(pixelAt(ox + side * (half - margin), oy), white);
+        EXPECT_EQ(pixelAt(ox, oy + side * (half - margin)), white);
+        EXPECT_EQ(pixelAt(ox + side * (half + margin), oy), background);
+        EXPECT_EQ(pixelAt(ox, oy + side * (half + margin)), background);
+    }
+    EXPECT_EQ(pixelAt(kOrbitX, kOrbitY), background) << "the burst has turned away from its start";
+
+    EXPECT_EQ(pixelAt(kDeathX, kDeathY), red) << "the dead burst's place holds the sub-emitter's particles";
+    EXPECT_EQ(pixelAt(kDeathX + half + margin, kDeathY), background);
+    EXPECT_EQ(pixelAt(kChildX, kChildY), background) << "the sub-emitter plays only when its parent's particles die";
+}
+} // namespace ParticleModulePixelTests
