@@ -44,7 +44,9 @@ ParticleQuadVertexPlaces GetParticleQuadVertexPlaces(const ParticleSystemRendere
 
 bool ParticleSizesWrittenByModules(const ParticleSystemParticles& p, const ParticleSystemModules& modules)
 {
-    return p.usesSize && (modules.size.GetEnabled() || modules.sizeBySpeed.GetEnabled());
+    // The noise scales the sizes only with a size amount and the noise of the step to scale by.
+    const bool noiseSizes = modules.noise.GetEnabled() && modules.noise.m_SizeAmount.GetScalar() != 0.0f && p.usesCurrentNoise;
+    return p.usesSize && (modules.size.GetEnabled() || modules.sizeBySpeed.GetEnabled() || noiseSizes);
 }
 
 void WriteInterimViewFacingQuads(void* output, const ParticleGeometryView& view, const ParticleSystemRendererData& settings,

@@ -1,10 +1,10 @@
 #pragma once
 // The interim writer every billboard row of the dispatch table calls: one
 // view-facing quad per live particle, at its position, of its size (the
-// size modules' while one is enabled, else its start size), turned by its z
-// rotation, in its colour after the colour modules. Corners in the
-// order (-x, +y), (+x, +y), (+x, -y), (-x, -y) with u v (0, 1), (1, 1),
-// (1, 0), (0, 0), drawn through the shared quad indices.
+// size modules' or the noise's while one writes them, else its start size),
+// turned by its z rotation, in its colour after the colour modules. Corners
+// in the order (-x, +y), (+x, +y), (+x, -y), (-x, -y) with u v (0, 1),
+// (1, 1), (1, 0), (0, 0), drawn through the shared quad indices.
 #include <cstdint>
 
 struct ParticleGeometryScratch;
@@ -25,8 +25,8 @@ struct ParticleQuadVertexPlaces
 };
 ParticleQuadVertexPlaces GetParticleQuadVertexPlaces(const ParticleSystemRendererData& settings);
 
-// Whether a size module writes the current sizes the quads are drawn with;
-// without one they are the start sizes.
+// Whether a size module (or the noise's size amount) writes the current
+// sizes the quads are drawn with; without one they are the start sizes.
 bool ParticleSizesWrittenByModules(const ParticleSystemParticles& particles, const ParticleSystemModules& modules);
 
 // Four vertices of settings.m_VertexStride bytes for each of the first

@@ -1,8 +1,9 @@
 // The billboard writer every row of the dispatch table calls for now: one
 // view-facing quad per live particle, in the renderer's vertex layout, of
-// the particle's size (the size modules' while one is enabled), turned by
-// its z rotation, in its colour after the colour modules; written by the
-// view's geometry job and read back from the view's vertex buffer.
+// the particle's size (the size modules' while one is enabled, the noise's
+// while it has a size amount), turned by its z rotation, in its colour after
+// the colour modules; written by the view's geometry job and read back from
+// the view's vertex buffer.
 #include <gtest/gtest.h>
 #include <cmath>
 #include <cstring>
@@ -137,6 +138,32 @@ TEST_F(ParticleRenderingTest, QuadsTakeTheTintedColoursAndTheSizesASizeModuleWro
         EXPECT_NEAR(v[1].position.x - v[0].position.x, sizeModule ? 1.0f : 2.0f, 1e-5f) << "the current size only from a size module";
     }
     EXPECT_EQ(p.color[1], 0xFF3264C8u) << "the stored colour stays";
+}
+
+TEST_F(ParticleRenderingTest, QuadsTakeTheSizesTheNoiseScaledOnlyWhileItHasASizeAmount)
+{
+    ParticleSystem* system = nullptr;
+    ParticleSystemRenderer* renderer = RendererWithParticles(1, &system);
+    ParticleSystemParticles& p = system->GetParticles();
+    p.SetUsesSize();
+    p.SetUsesCurrentNoise();
+    p.startSize[0][0] = 2.0f;
+    p.size[0][0] = 1.0f; // what the noise's size pass left
+    NoiseModule& noise = system->GetModules().noise;
+    const struct
+    {
+        bool enabled;
+        float amount;
+        float width;
+    } cases[] = {{true, 0.5f, 1.0f}, {true, 0.0f, 2.0f}, {false, 0.5f, 2.0f}};
+    for (const auto& c : cases)
+    {
+        noise.SetEnabled(c.enabled);
+        noise.m_SizeAmount.Reset(kMinMaxCurveScalar, c.amount);
+        PrepareView({renderer});
+        const std::vector<QuadVertex> v = Written(device(), *renderer, 4);
+        EXPECT_NEAR(v[1].position.x - v[0].position.x, c.width, 1e-5f) << "enabled " << c.enabled << ", amount " << c.amount;
+    }
 }
 
 TEST(ParticleQuadLayoutTest, TheWriterFindsItsStreamsWhereTheRenderersLayoutPutsThem)
