@@ -313,6 +313,7 @@ void ParticleSystem::Play(bool allowPrewarm)
             m_ReadOnlyState->randomSeed = manager->NextRandomSeed();
         SeedParticleRandom(state.emissionState.random, m_ReadOnlyState->randomSeed);
         SeedParticleRandom(m_Modules->initial.random, m_ReadOnlyState->randomSeed);
+    m_Modules->collision.SeedRandom(m_ReadOnlyState->randomSeed);
         m_Modules->shape.Reseed(m_ReadOnlyState->randomSeed);
         UpdateParticleEmitterTransform(*this);
         // A prewarm fills a looping cycle; without a loop there is nothing to fill and the delay applies.
@@ -418,9 +419,9 @@ void ParticleSystem::SimulateUpdate(uint32_t flags, float time)
     if (m_Modules->shape.GetEnabled())
         m_Modules->shape.PrepareEmission(*this, state.worldToLocal);
     if (m_Modules->collision.GetEnabled())
-        m_Modules->collision.PrepareWorldQuery(*this);
+        m_Modules->collision.PrepareWorldQuery(*this, data);
     if (m_Modules->trigger.GetEnabled())
-        m_Modules->trigger.PrepareColliders();
+        m_Modules->trigger.PrepareColliders(data);
     ParticleSystemManager* manager = ManagerOrNull();
     static const ParticleSystemTimeSource sDefaultTime;
     UpdateParticleSystem(data, 0, manager ? manager->GetTimeSource() : sDefaultTime);
@@ -526,6 +527,7 @@ void ParticleSystem::ResetOwnRandomSeeds()
     m_State->emissionState.timing = EmissionTiming();
     SeedParticleRandom(m_State->emissionState.random, m_ReadOnlyState->randomSeed);
     SeedParticleRandom(m_Modules->initial.random, m_ReadOnlyState->randomSeed);
+    m_Modules->collision.SeedRandom(m_ReadOnlyState->randomSeed);
     m_Modules->shape.Reseed(m_ReadOnlyState->randomSeed);
 }
 

@@ -164,8 +164,19 @@ void ParticleModuleKernels::Run(ParticleModuleStage stage, ParticleStepContext& 
         context.modules.velocity.Update(context.settings, context.state, context.particles, from, to, steps);
         break;
     }
-    case ParticleModuleStage::Collision: context.modules.collision.Update(context, from, to, step); break;
-    case ParticleModuleStage::Trigger: context.modules.trigger.Update(context, from, to, step); break;
+    case ParticleModuleStage::Collision:
+    case ParticleModuleStage::Trigger:
+    case ParticleModuleStage::SubEmitters:
+    {
+        const float steps[4] = {step, step, step, step};
+        if (stage == ParticleModuleStage::Collision)
+            context.modules.collision.Update(context, from, to, steps);
+        else if (stage == ParticleModuleStage::Trigger)
+            context.modules.trigger.Update(context, from, to, steps);
+        else
+            context.modules.sub.Update(context, from, to, steps);
+        break;
+    }
     default: break;
     }
 }

@@ -50,6 +50,7 @@ struct ProbabilityLessModule
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
+        transfer.SetVersion(2);
         transfer.Transfer(enabled, "enabled");
         transfer.Align();
         transfer.Transfer(subEmitters, "subEmitters");
