@@ -295,15 +295,19 @@ void ApplyCollisionResponse(CollisionPass& pass, RandomLanes& random, const Coll
         {
             // A cached surface is the plane through its point: it counts
             // only when this step's motion crosses it against the normal.
+            // A particle resting on it starts the step on the plane, which
+            // rounding may put a hair behind it: a start behind by less than
+            // the particle's radius counts as on the surface.
             const Vector3f u = velocity * pass.stepTimes[i & 3];
             const float k = Dot(n3, u);
             if (!(k < 0.0f) || std::fabs(k) < kMinimumApproach)
                 continue;
             const Vector3f q = position - u;
-            const float f = (Dot(n3, c) - Dot(n3, q)) / k;
-            if (!(f >= 0.0f && f <= 1.0f))
+            const float start = Dot(n3, q) - Dot(n3, c);
+            const float f = -start / k;
+            if (!(f <= 1.0f) || !(start >= -ParticleCollisionSize(p, i) * pass.parameters.radiusFactor))
                 continue;
-            c = q + u * f;
+            c = q + u * std::max(f, 0.0f);
         }
         float& age = p.agePercent[i];
         const float ageBefore = age;
