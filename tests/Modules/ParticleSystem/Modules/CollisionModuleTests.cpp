@@ -20,6 +20,7 @@
 #include "Modules/Physics/Rigidbody.h"
 #include "Modules/Physics2D/PhysicsManager2D.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Utilities/ParticleCollisionVoxelCache.h"
 #include "tests/Modules/ParticleSystem/Modules/ParticlePhysicsFakes.h"
 #include "tests/Modules/ParticleSystem/ParticleSystemTestSupport.h"
@@ -824,5 +825,56 @@ TEST_F(CollisionPhysicsTest, ParticlesComeToRestOnABoxColliderInTwoDimensionsAtQ
     ExpectResting(high, 0.5f);
     ExpectResting(medium, 0.5f);
     DestroyPhysicsManager2D();
+}
+TEST_F(CollisionPhysicsTest, SystemsWithSubEmittersQueryOneWorldOfEachKindFromTheirJobsAtOnce)
+{
+    SetManagerAtIndex(kManagerPhysicsManager, NewRegisteredObject<PhysicsManager>());
+    CreatePhysicsManager2D();
+    GetPhysicsManager2DPtr()->RegisterSystems();
+    GameObject* floor = NewRegisteredObject<GameObject>();
+    Transform* transform = NewRegisteredObject<Transform>();
+    floor->AddComponentInternal(transform);
+    transform->SetPosition(Vector3f(0.0f, -0.5f, 0.0f));
+    transform->SetLocalScale(Vector3f(10.0f, 1.0f, 10.0f));
+    floor->AddComponentInternal(NewRegisteredObject<BoxCollider>());
+    TestBoxCollider2D* box = NewRegisteredObject<TestBoxCollider2D>();
+    box->size = Vector2f(10.0f, 1.0f);
+    floor->AddComponentInternal(box);
+    floor->Activate();
+    const bool ownQueue = GetJobQueue() == nullptr;
+    if (ownQueue)
+        CreateJobQueue("Main", "Particle worker", 3);
+    Manager().SetScheduler(nullptr);
+    std::vector<ParticleSystem*> children;
+    for (int32_t s = 0; s < 8; ++s)
+    {
+        ParticleSystem& parent = Falling(s % 2 == 0 ? kParticleCollision3D : kParticleCollision2D, s % 4 < 2 ? 0 : 1);
+        parent.GetModules().collision.collisionMessages = true;
+        ParticleSystemParticles& p = parent.GetParticles();
+        for (int32_t i = 0; i < p.count; ++i)
+            p.velocity[1][i] = -10.0f; // on the floor within a few frames
+        SubModule& sub = parent.GetModules().sub;
+        sub.SetEnabled(true);
+        for (const int32_t type : {int32_t(kSubEmitterBirth), int32_t(kSubEmitterCollision)})
+        {
+            ParticleSystem* child = NewSystem();
+            child->GetReadOnlyState().moveWithTransform = kParticleSimulationWorld;
+            child->GetModules().shape.SetEnabled(false);
+            ParticleSystemEmissionData& emission = child->GetModules().emission.GetEmissionData();
+            emission.rateOverTime.Reset(kMinMaxCurveScalar, 50.0f);
+            emission.burstCount = 1;
+            emission.bursts[0].countCurve.Reset(kMinMaxCurveScalar, 2.0f);
+            sub.AddSubEmitter(*child, type);
+            children.push_back(child);
+        }
+    }
+    Frames(8);
+    for (size_t k = 0; k < children.size(); ++k)
+        EXPECT_GT(children[k]->GetParticleCount(), 0) << (k % 2 == 0 ? "birth" : "collision") << " child " << k / 2;
+    Manager().SetScheduler(&scheduler);
+    if (ownQueue)
+        DestroyJobQueue();
+    DestroyPhysicsManager2D();
+    SetManagerAtIndex(kManagerPhysicsManager, nullptr);
 }
 } // namespace CollisionModuleTests
