@@ -70,36 +70,101 @@ Vector3f NormalInSimulationSpace(const Matrix4x4f& worldToLocal, const Vector3f&
     return length2 > 1e-30f ? n / std::sqrt(length2) : Vector3f(0.0f, 0.0f, 1.0f);
 }
 
+// The plane test, four particles at a time: a particle hits the first plane
+// in list order that its sphere reaches while it moves into the plane's
+// solid side in this step (one moving out, along, or too slowly to tell is
+// left alone).
 void FindPlaneCollisions(CollisionPass& pass, const CollisionPlane* planes, size_t planeCount, size_t from, size_t to)
 {
+    using namespace math4;
     const ParticleSystemParticles& p = pass.context.particles;
-    for (size_t i = from; i < to; ++i)
+    CollisionPlane local[CollisionModule::kMaximumPlanes];
+    planeCount = std::min<size_t>(planeCount, CollisionModule::kMaximumPlanes);
+    std::copy(planes, planes + planeCount, local);
+    const float* px = p.position[0].data();
+    const float* py = p.position[1].data();
+    const float* pz = p.position[2].data();
+    const float* vx = p.velocity[0].data();
+    const float* vy = p.velocity[1].data();
+    const float* vz = p.velocity[2].data();
+    const float* ax = p.animatedVelocity[0].data();
+    const float* ay = p.animatedVelocity[1].data();
+    const float* az = p.animatedVelocity[2].data();
+    const float* modifier = p.usesSpeedModifier ? p.speedModifier.data() : nullptr;
+    const ParticleSystemParticles::Channel* size = p.usesSize ? p.size : p.startSize;
+    const float* sx = size[0].data();
+    const float* sy = p.uses3DSize ? size[1].data() : sx;
+    const float* sz = p.uses3DSize ? size[2].data() : sx;
+    const float4 radiusFactor = Splat(pass.parameters.radiusFactor);
+    // Particle i takes step lane i & 3.
+    const float4 steps = Set(pass.stepTimes[from & 3], pass.stepTimes[(from + 1) & 3], pass.stepTimes[(from + 2) & 3], pass.stepTimes[(from + 3) & 3]);
+    const int timed = LaneMask(GreaterEqual(steps, Splat(kMinimumStepTime)));
+    float4 nx[CollisionModule::kMaximumPlanes], ny[CollisionModule::kMaximumPlanes], nz[CollisionModule::kMaximumPlanes],
+        nd[CollisionModule::kMaximumPlanes];
+    for (size_t k = 0; k < planeCount; ++k)
     {
-        const float t = pass.stepTimes[i & 3];
-        if (!(t >= kMinimumStepTime))
-            continue;
-        const Vector3f position = ParticlePosition(p, i);
-        const Vector3f velocity = ParticleScaledMotion(p, i);
-        const float r = ParticleCollisionSize(p, i) * pass.parameters.radiusFactor;
-        for (size_t k = 0; k < planeCount; ++k)
+        nx[k] = Splat(local[k].normal.x), ny[k] = Splat(local[k].normal.y), nz[k] = Splat(local[k].normal.z), nd[k] = Splat(local[k].distance);
+    }
+    const float4 approachLimit = Splat(-kMinimumApproach);
+    for (size_t g = from; g < to; g += 4)
+    {
+        const size_t lanes = std::min<size_t>(4, to - g);
+        float lane[10][4];
+        float4 x, y, z, u, v, w, r;
+        if (lanes == 4)
         {
-            const CollisionPlane& plane = planes[k];
-            const float s = Dot(plane.normal, position) + plane.distance;
-            if (!(s <= r))
+            x = Load(px + g), y = Load(py + g), z = Load(pz + g);
+            u = Load(vx + g) + Load(ax + g), v = Load(vy + g) + Load(ay + g), w = Load(vz + g) + Load(az + g);
+            if (modifier)
+            {
+                const float4 m = Load(modifier + g);
+                u = u * m, v = v * m, w = w * m;
+            }
+            r = Max(Load(sx + g), Max(Load(sy + g), Load(sz + g))) * radiusFactor;
+        }
+        else
+        {
+            // The last group's lanes past the range read as its first particle.
+            for (size_t k = 0; k < 4; ++k)
+            {
+                const size_t i = g + (k < lanes ? k : 0);
+                const float m = modifier ? modifier[i] : 1.0f;
+                lane[0][k] = px[i], lane[1][k] = py[i], lane[2][k] = pz[i];
+                lane[3][k] = (vx[i] + ax[i]) * m, lane[4][k] = (vy[i] + ay[i]) * m, lane[5][k] = (vz[i] + az[i]) * m;
+                lane[6][k] = std::max(sx[i], std::max(sy[i], sz[i]));
+            }
+            x = Load(lane[0]), y = Load(lane[1]), z = Load(lane[2]);
+            u = Load(lane[3]), v = Load(lane[4]), w = Load(lane[5]);
+            r = Load(lane[6]) * radiusFactor;
+        }
+        int pending = timed & ((1 << lanes) - 1);
+        for (size_t k = 0; k < planeCount && pending != 0; ++k)
+        {
+            const float4 distance = nx[k] * x + ny[k] * y + nz[k] * z + nd[k];
+            const float4 approach = nx[k] * u + ny[k] * v + nz[k] * w;
+            const int hits = pending & LaneMask(GreaterEqual(r, distance)) & LaneMask(Less(approach * steps, approachLimit));
+            if (hits == 0)
                 continue;
-            // Only a particle moving into the solid side in this step hits:
-            // one moving out, along, or too slowly to tell is left alone.
-            const float approach = Dot(velocity, plane.normal);
-            if (!(approach * t < -kMinimumApproach))
-                continue;
-            ParticleCollisionHit& hit = pass.hits.emplace_back();
-            hit.particleIndex = int32_t(i);
-            hit.start = position;
-            hit.direction = velocity;
-            hit.normal = plane.normal;
-            hit.point = position + velocity * ((r - s) / approach);
-            hit.colliderInstanceID = hit.bodyInstanceID = plane.transformInstanceID;
-            break;
+            pending &= ~hits;
+            Store(lane[0], x), Store(lane[1], y), Store(lane[2], z);
+            Store(lane[3], u), Store(lane[4], v), Store(lane[5], w);
+            Store(lane[7], distance);
+            Store(lane[8], approach);
+            Store(lane[9], r);
+            for (int j = 0; j < 4; ++j)
+            {
+                if ((hits & (1 << j)) == 0)
+                    continue;
+                const Vector3f position(lane[0][j], lane[1][j], lane[2][j]);
+                const Vector3f velocity(lane[3][j], lane[4][j], lane[5][j]);
+                ParticleCollisionHit& hit = pass.hits.emplace_back();
+                hit.particleIndex = int32_t(g + size_t(j));
+                hit.start = position;
+                hit.direction = velocity;
+                hit.normal = local[k].normal;
+                hit.point = position + velocity * ((lane[9][j] - lane[7][j]) / lane[8][j]);
+                hit.colliderInstanceID = hit.bodyInstanceID = local[k].transformInstanceID;
+            }
         }
     }
 }
