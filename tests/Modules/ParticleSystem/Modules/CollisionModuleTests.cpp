@@ -23,6 +23,7 @@
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Utilities/ParticleCollisionVoxelCache.h"
 #include "tests/Modules/ParticleSystem/Modules/ParticlePhysicsFakes.h"
+#include "tests/Modules/ParticleSystem/ParticleOldLayouts.h"
 #include "tests/Modules/ParticleSystem/ParticleSystemTestSupport.h"
 #include "tests/Modules/ParticleSystem/ParticleTransferSupport.h"
 #include "tests/Modules/Physics2D/TestColliders2D.h"
@@ -35,27 +36,6 @@ using namespace ParticlePhysicsFakes;
 
 const float kDeadAge = std::bit_cast<float>(0x42C80001u);
 const float kSteps[4] = {0.1f, 0.1f, 0.1f, 0.1f};
-
-// The settings the module's first layout stored, with its plain factors.
-struct FirstCollisionLayout
-{
-    static const char* GetTypeString() { return "CollisionModule"; }
-    bool enabled = true;
-    int32_t type = 1;
-    float dampen = 0.25f;
-    float bounce = 1.5f;
-    float energyLossOnCollision = 0.75f;
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(enabled, "enabled");
-        transfer.Align();
-        transfer.Transfer(type, "type");
-        transfer.Transfer(dampen, "dampen");
-        transfer.Transfer(bounce, "bounce");
-        transfer.Transfer(energyLossOnCollision, "energyLossOnCollision");
-    }
-};
 
 // A recorded collision sub-emission: the child and the normalized age it got.
 struct RecordedEmission
@@ -210,7 +190,7 @@ TEST_F(CollisionModuleTest, EveryKindHoldsTheStoredSettingsToTheirLimitsAndTheWr
 
 TEST_F(CollisionModuleTest, OlderLayoutsGiveTheirFactorsAsScalarsAndThreeDimensionalWorldsAHundredthOfTheSize)
 {
-    FirstCollisionLayout first;
+    OldCollisionLayout first;
     CollisionModule read(kMemTempAlloc);
     read.m_Bounce.Reset(kMinMaxCurveTwoScalars, 0.5f);
     ReadTolerant(first, 1, read, "CollisionModule");

@@ -14,6 +14,7 @@
 #include "Runtime/Allocator/BaseAllocator.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Serialize/PPtrTransfer.h"
+#include "tests/Modules/ParticleSystem/ParticleOldLayouts.h"
 #include "tests/Modules/ParticleSystem/ParticleSystemTestSupport.h"
 #include "tests/Modules/ParticleSystem/ParticleTransferSupport.h"
 #include "tests/Support/LogCapture.h"
@@ -293,24 +294,6 @@ TEST_F(SubModuleTest, ACountThatTheBytesCannotHoldIsRefusedAsCorruptionByBothRea
     }
 }
 
-// The module's first layout: two systems per type as six references.
-struct SixReferenceModule
-{
-    static const char* GetTypeString() { return "SubModule"; }
-    bool enabled = true;
-    PPtr<ParticleSystem> references[6];
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        static const char* const kNames[6] = {"subEmitterBirth",     "subEmitterBirth1", "subEmitterCollision",
-                                              "subEmitterCollision1", "subEmitterDeath",  "subEmitterDeath1"};
-        transfer.Transfer(enabled, "enabled");
-        transfer.Align();
-        for (int k = 0; k < 6; ++k)
-            transfer.Transfer(references[k], kNames[k]);
-    }
-};
-
 TEST_F(SubModuleTest, TheFirstLayoutsSixReferencesBecomeTheListOrOneEmptyBirthEntry)
 {
     ParticleSystem* death = NewSystem();
@@ -329,9 +312,9 @@ TEST_F(SubModuleTest, TheFirstLayoutsSixReferencesBecomeTheListOrOneEmptyBirthEn
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        SixReferenceModule old;
+        OldSubModuleLayout old;
         for (const auto& [slot, system] : c.set)
-            old.references[slot] = PPtr<ParticleSystem>(system);
+            old.references[slot].instanceID = system->GetInstanceID();
         SubModule read(kMemTempAlloc);
         read.subEmitters.push_back(Entry(123, 3, 7, 0.5f));
         ReadTolerant(old, 1, read, "SubModule");
