@@ -27,6 +27,7 @@ struct ParticleBurstSource
     float lifetime = 100.0f;
     float startDelay = 0.0f;
     float gravityModifier = 0.0f;
+    float rate = 0.0f; // emitted each second beside the burst
     int material = 11;
     bool playOnAwake = true;
     std::string modules;
@@ -46,7 +47,7 @@ inline std::string ParticleBurstSystem(const ParticleBurstSource& s)
         "startDelay": {"scalar": )" + std::to_string(s.startDelay) + R"(}, )" + s.modules + R"(
         "InitialModule": {"startLifetime": {"scalar": )" + std::to_string(s.lifetime) + R"(}, "startSpeed": {"scalar": 0}, "startSize": {"scalar": 0.4},
             "gravityModifier": {"scalar": )" + std::to_string(s.gravityModifier) + R"(}, "startColor": {"minMaxState": 0, "maxColor": {"r": 1, "g": 1, "b": 1, "a": 1}}},
-        "EmissionModule": {"rateOverTime": {"scalar": 0}, "m_BurstCount": 1,
+        "EmissionModule": {"rateOverTime": {"scalar": )" + std::to_string(s.rate) + R"(}, "m_BurstCount": 1,
             "m_Bursts": [{"time": 0, "countCurve": {"scalar": )" + std::to_string(s.count) + R"(}, "cycleCount": 1, "repeatInterval": 0.01, "probability": 1}]},
         "ShapeModule": {"enabled": false}}},
     {"id": )" + renderer + R"(, "class": "ParticleSystemRenderer", "fields": {"m_GameObject": {"ref": )" + gameObject + R"(},
