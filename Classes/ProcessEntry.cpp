@@ -22,6 +22,7 @@
 #include "PlatformDependent/iPhonePlayer/EngineSaving.h"
 #include "PlatformDependent/iPhonePlayer/OpenURL.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
+#include "Runtime/Utilities/LogAssert.h"
 
 namespace
 {
@@ -84,6 +85,35 @@ int UsageError(const char* message)
     return kShellUsageExitCode;
 }
 
+uint32_t ReadLittleEndian(const unsigned char* bytes, int count)
+{
+    uint32_t value = 0;
+    for (int i = count - 1; i >= 0; --i)
+        value = value << 8 | bytes[i];
+    return value;
+}
+
+// The WAV file the run's mix went to, with the length its header gives, once
+// the audio kit has closed it; nothing when no such file was written.
+void ReportWrittenSound(const char* path)
+{
+    if (!path)
+        return;
+    std::FILE* file = std::fopen(path, "rb");
+    if (!file)
+        return;
+    unsigned char header[44];
+    const bool read = std::fread(header, 1, sizeof(header), file) == sizeof(header);
+    std::fclose(file);
+    if (!read || std::memcmp(header, "RIFF", 4) != 0 || std::memcmp(header + 8, "WAVE", 4) != 0)
+        return;
+    const uint32_t channels = ReadLittleEndian(header + 22, 2), rate = ReadLittleEndian(header + 24, 4);
+    const uint32_t frameBytes = ReadLittleEndian(header + 32, 2), dataBytes = ReadLittleEndian(header + 40, 4);
+    if (channels == 0 || rate == 0 || frameBytes == 0)
+        return;
+    ConsoleLogPrintf("Sound %s (%.2f s, %u Hz, %u channels)\n", path, static_cast<double>(dataBytes / frameBytes) / rate, rate, channels);
+}
+
 // The first read-only segment after the executable one: the constant data.
 int FindReadOnlyData(dl_phdr_info* info, size_t, void* out)
 {
@@ -139,6 +169,12 @@ int QuarnPlayerMain(int argumentCount, char** arguments)
     static ShellOptions sOptions;
     if (!ParseShellCommandLine(argumentCount, arguments, sOptions, error, sizeof(error)))
         return UsageError(error);
+    if (sOptions.help)
+    {
+        std::printf("%s%s", GetShellUsage(), GetShellOptionsHelp());
+        return 0;
+    }
+    ShellSetConsoleVerbose(sOptions.verbose);
     static char sDataFolder[PATH_MAX];
     if (!ResolveShellDataFolder(sOptions.data, sDataFolder, sizeof(sDataFolder), error, sizeof(error)))
         return UsageError(error);
@@ -197,6 +233,7 @@ int QuarnPlayerMain(int argumentCount, char** arguments)
     gLaunch.seed = sOptions.seed;
     const int status = RunProcessEntry(argumentCount, arguments, kSteps);
     EngineWillExit();
+    ReportWrittenSound(sOptions.audioOutPath);
     RemoveTemporaryRunLibraryFolder();
     return status;
 }

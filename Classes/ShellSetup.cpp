@@ -111,10 +111,10 @@ void ConfigureOptionalFeatures()
 
 void RegisterManagedModules() {}
 
-int LogToSystemLog(int32_t, const char* format, va_list args)
+int LogToSystemLog(int32_t level, const char* format, va_list args)
 {
     ShellLogv(format, args);
-    return 1;
+    return ShellConsoleShowsLine(level, format) ? 1 : 0;
 }
 
 void FallbackSetPreferredFramesPerSecond(ShellDisplayLink& link, int64_t framesPerSecond)

@@ -39,7 +39,8 @@ void ConfigureOptionalFeatures();
 void RegisterManagedModules();
 
 // The console print hook: the text to the system log; true, so that the
-// console prints it to standard output as well.
+// console prints it to standard output as well, unless it is one of the
+// engine's diagnostic lines and the run is not verbose (ShellConsoleShowsLine).
 int LogToSystemLog(int32_t level, const char* format, va_list args);
 
 // Replacement bodies: the frame interval is 60 / fps truncated (1 for a

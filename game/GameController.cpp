@@ -1,6 +1,7 @@
 // The plant controller's start, model step, income, counters, gauges and
 // pause buttons, and its class registration.
 #include "game/GameController.h"
+#include "game/LevelProgress.h"
 #include "game/Level01.h"
 #include "game/NumberText.h"
 #include "game/PlantKeys.h"
@@ -104,8 +105,14 @@ void GameController::SetUp()
     for (const ScheduleEntry& entry : kSchedule)
         InvokeRepeating(this, entry.method, entry.firstCall == kLateTick ? lateTickDelay : entry.firstCall, entry.period);
 
+    ReportLevelStarted(level);
     if (GameObject* holder = LevelHolder(level))
         SetShown(holder, true);
+}
+
+void GameController::ReportAtQuit()
+{
+    ReportLevelStillRunning();
 }
 
 void GameController::Simulate()
@@ -193,6 +200,7 @@ KX_CLASS(Game::kGameImage, "Game", "GameController", GameController, QuarnEngine
 #undef GAME_CONTROLLER_REGISTER
     kx.Method<&Self::ctor>(".ctor");
     kx.Method<&Self::SetUp>("Start");
+    kx.Method<&Self::ReportAtQuit>("OnApplicationQuit");
     KX_METHOD(Simulate)
     KX_METHOD(AddIncome)
     KX_METHOD(RefreshCounters)

@@ -110,6 +110,7 @@ struct OverloadCheck
     bool overloadedNow; // this call saw an overload
     bool light;         // the overload light is shown
     bool meltdown;      // the meltdown ends the level
+    bool firstMeltdown; // ... for the first time: later calls repeat the ending
     bool hotEnding;     // ... with the hot ending
 };
 
@@ -139,6 +140,8 @@ struct GameController : QuarnEngine::KavexBehaviour
 
     // Messages, schedule entries and button callbacks.
     void SetUp();
+    // As the application quits: a level still running is named in the log.
+    void ReportAtQuit();
     void Simulate();
     void AddIncome();
     void RefreshCounters();

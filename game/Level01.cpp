@@ -65,6 +65,7 @@ void Level01::SetUp()
 void Level01::CompleteTutorial()
 {
     StoreLevel(2);
+    ReportLevelOutcome("succeeded");
 }
 
 void Level02::SetUp()

@@ -81,8 +81,7 @@ void Level11::TickSecond()
         ShowSuccess(successPanel, playPanel, 12);
     if (events.timeOut)
     {
-        PauseGame();
-        SetShown(failurePanel, true);
+        ShowFailure(failurePanel);
     }
 }
 

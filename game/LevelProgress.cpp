@@ -5,6 +5,9 @@
 #include "game/SettingsMenuCalls.h"
 #include "managed/CoreModule/CoreTransform.h"
 #include "managed/SharedInternals/ScriptRuntimeApi.h"
+#include <cstdio>
+#include <cstring>
+#include <string>
 
 namespace Game
 {
@@ -62,5 +65,58 @@ void ShowSuccess(QuarnEngine::GameObject* successPanel, QuarnEngine::GameObject*
     SetShown(successPanel, true);
     SetShown(playPanel, false);
     StoreLevel(nextLevel);
+    ReportLevelOutcome("succeeded");
+}
+
+void ShowFailure(QuarnEngine::GameObject* failurePanel)
+{
+    PauseGame();
+    SetShown(failurePanel, true);
+    ReportLevelOutcome("failed, the time is up,");
+}
+
+namespace
+{
+// The level of the loaded level scene, when its game time began, and whether an outcome was logged.
+struct LevelCourse
+{
+    int32_t level = 0;
+    float startTime = 0.0f;
+    bool ended = false;
+};
+LevelCourse gCourse;
+
+void LogLevelLine(const char* what)
+{
+    const float seconds = QuarnEngine::TimeTime() - gCourse.startTime;
+    const std::string line = "Level " + std::to_string(gCourse.level) + " " + what +
+                             (std::strcmp(what, "started") == 0 ? std::string() : " at " + FormatSeconds(seconds));
+    QuarnEngine::DebugLog(KavexStringNew(line.c_str()));
+}
+} // namespace
+
+std::string FormatSeconds(float seconds)
+{
+    char text[32];
+    std::snprintf(text, sizeof(text), "%.1f s", static_cast<double>(seconds));
+    return text;
+}
+
+void ReportLevelStarted(int32_t level)
+{
+    gCourse = LevelCourse{level, QuarnEngine::TimeTime(), false};
+    LogLevelLine("started");
+}
+
+void ReportLevelOutcome(const char* outcome)
+{
+    gCourse.ended = true;
+    LogLevelLine(outcome);
+}
+
+void ReportLevelStillRunning()
+{
+    if (gCourse.level != 0 && !gCourse.ended)
+        LogLevelLine("still running");
 }
 } // namespace Game

@@ -2,6 +2,7 @@
 // What the level scripts share: the stored progress, the pause, the bars and
 // the controller they drive.
 #include <cstdint>
+#include <string>
 #include "managed/CoreModule/CoreModuleTypes.h"
 
 namespace Game
@@ -27,4 +28,15 @@ bool FireOnce(KavexBoolean& pending, bool condition);
 void ShowStage(QuarnEngine::GameObject* stagePanel, QuarnEngine::GameObject* messagePanel);
 // The success every level ends with: paused, success shown, play hidden, level m stored.
 void ShowSuccess(QuarnEngine::GameObject* successPanel, QuarnEngine::GameObject* playPanel, int32_t nextLevel);
+// The time-out of a timed level: paused, failure shown.
+void ShowFailure(QuarnEngine::GameObject* failurePanel);
+
+// One line a level's course in the run's log, so that a run's output says
+// what was played: the level started, each outcome with the game time since
+// the start, and, as the application quits, a level still running.
+void ReportLevelStarted(int32_t level);
+void ReportLevelOutcome(const char* outcome);
+void ReportLevelStillRunning();
+// Seconds with one decimal: "12.5 s".
+std::string FormatSeconds(float seconds);
 } // namespace Game

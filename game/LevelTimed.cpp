@@ -71,8 +71,7 @@ void TimedLevel::TickLevel(const TimedLevelRow& row)
         ShowStage(stagePanel, messagePanel);
     if (events.timeOut)
     {
-        PauseGame();
-        SetShown(failurePanel, true);
+        ShowFailure(failurePanel);
     }
 }
 } // namespace Game

@@ -91,6 +91,8 @@ KX_CLASS(kGameImage, "Game", "LocalizedMainMenu", LocalizedMainMenu, QuarnEngine
     kx.Flags(kKavexClassPublic);
     KX_FIELD(menuTexts)
     kx.Method<&Self::ApplyTexts>("Start");
+    // The language buttons fill the texts again in the language just chosen.
+    KX_METHOD(ApplyTexts)
 KX_END()
 
 KX_CLASS(kGameImage, "Game", "LocalizedPanel", LocalizedPanel, QuarnEngine::KavexBehaviour)

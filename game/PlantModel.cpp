@@ -141,6 +141,7 @@ OverloadCheck GameController::CountOverload()
         overloadTicks += 1;
     check.light = overloadTicks >= 5;
     check.meltdown = overloadTicks >= 7;
+    check.firstMeltdown = overloadTicks == 7;
     check.hotEnding = check.meltdown && heat > heatCapacity + 15.0f;
     return check;
 }

@@ -1,6 +1,7 @@
 // The plant controller's warnings, alarm, indicators, overload and meltdown.
 #include "game/GameController.h"
 #include "game/Level01.h"
+#include "game/LevelProgress.h"
 #include "game/SceneCalls.h"
 #include "managed/CoreModule/CoreRenderingTypes.h"
 
@@ -85,6 +86,8 @@ void GameController::CheckMeltdown()
     SetShown(overloadSign, false);
     SetTimeScale(0.0f);
     SetShown(check.hotEnding ? endingHot : endingCool, true);
+    if (check.firstMeltdown)
+        ReportLevelOutcome("ended in a meltdown");
 }
 
 void GameController::BrightenOverloadLight()

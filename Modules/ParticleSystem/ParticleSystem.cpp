@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 #include <new>
-#include "Modules/ParticleSystem/ParticleColorLinear.h"
 #include "Modules/ParticleSystem/ParticleEmitterTransform.h"
 #include "Modules/ParticleSystem/ParticleSystemBounds.h"
 #include "Modules/ParticleSystem/ParticleSystemClassHooks.h"
@@ -17,6 +16,7 @@
 #include "Modules/ParticleSystem/ParticleSystemProcedural.h"
 #include "Modules/ParticleSystem/ParticleSystemReadOnlyState.h"
 #include "Modules/ParticleSystem/ParticleSystemRenderer.h"
+#include "Modules/ParticleSystem/ParticleSystemRendererGeometry.h"
 #include "Modules/ParticleSystem/ParticleSystemStep.h"
 #include "Modules/ParticleSystem/ParticleSystemUpdate.h"
 #include "Modules/ParticleSystem/ParticleVelocitySource.h"
@@ -219,6 +219,8 @@ void ParticleSystem::AwakeFromLoad(int32_t mode)
 {
     Component::AwakeFromLoad(mode);
     m_Modules->shape.AwakeFromLoad(*this, *m_ReadOnlyState);
+    m_Modules->force.AwakeFromLoad(*m_ReadOnlyState);
+    m_Modules->noise.ResetScrollOffset();
     if (mode == kParticleAwakeComponentOnly || mode == 0 || !GetGameObjectPtr() || !GetGameObject().IsActive())
         return;
     m_State->maxSize = 0.0f;
@@ -312,9 +314,11 @@ void ParticleSystem::Play(bool allowPrewarm)
         if (m_ReadOnlyState->autoRandomSeed && manager)
             m_ReadOnlyState->randomSeed = manager->NextRandomSeed();
         SeedParticleRandom(state.emissionState.random, m_ReadOnlyState->randomSeed);
-        SeedParticleRandom(m_Modules->initial.random, m_ReadOnlyState->randomSeed);
-    m_Modules->collision.SeedRandom(m_ReadOnlyState->randomSeed);
+        m_Modules->initial.ResetSeed(*m_ReadOnlyState);
+        m_Modules->collision.ResetSeed(*m_ReadOnlyState);
         m_Modules->shape.Reseed(m_ReadOnlyState->randomSeed);
+        m_Modules->force.ResetSeed(*m_ReadOnlyState);
+        m_Modules->noise.ResetScrollOffset();
         UpdateParticleEmitterTransform(*this);
         // A prewarm fills a looping cycle; without a loop there is nothing to fill and the delay applies.
         const bool prewarms = m_ReadOnlyState->prewarm && m_ReadOnlyState->looping;
@@ -526,9 +530,11 @@ void ParticleSystem::ResetOwnRandomSeeds()
         m_ReadOnlyState->randomSeed = manager->NextRandomSeed();
     m_State->emissionState.timing = EmissionTiming();
     SeedParticleRandom(m_State->emissionState.random, m_ReadOnlyState->randomSeed);
-    SeedParticleRandom(m_Modules->initial.random, m_ReadOnlyState->randomSeed);
-    m_Modules->collision.SeedRandom(m_ReadOnlyState->randomSeed);
+    m_Modules->initial.ResetSeed(*m_ReadOnlyState);
+    m_Modules->collision.ResetSeed(*m_ReadOnlyState);
     m_Modules->shape.Reseed(m_ReadOnlyState->randomSeed);
+    m_Modules->force.ResetSeed(*m_ReadOnlyState);
+    m_Modules->noise.ResetScrollOffset();
 }
 
 bool ParticleSystem::IsPlaying() const
@@ -555,12 +561,7 @@ void ParticleSystem::SetTransformChangeInterest(bool interested)
 
 void ParticleSystem::ComputeRenderColors(ColorRGBA* out, bool linear) const
 {
-    const ParticleSystemParticles& p = *m_Particles;
-    if (p.count <= 0)
-        return;
-    std::memcpy(out, p.color.data(), sizeof(uint32_t) * static_cast<size_t>(p.count));
-    if (linear)
-        ConvertParticleColorsToLinear(reinterpret_cast<uint32_t*>(out), static_cast<size_t>(p.count));
+    ComputeParticleRenderColors(*m_Particles, *m_Modules, reinterpret_cast<uint32_t*>(out), linear);
 }
 
 void ParticleSystem::EnsureAxisOfRotation()
@@ -803,6 +804,8 @@ void ParticleSystem::Transfer(TransferFunction& transfer)
         {
             modules.inheritVelocity.SetEnabled(true);
             modules.inheritVelocity.m_Curve.Reset(kMinMaxCurveScalar, legacyInheritVelocity);
+            // Held to the range the module's own field keeps.
+            modules.inheritVelocity.m_Curve.ClampAndBuildReal();
         }
         if (storedAtMostVersion5)
             m_ReadOnlyState->cullingMode = state.supportsProcedural ? kParticleCullingPauseAndCatchup : kParticleCullingAlwaysSimulate;

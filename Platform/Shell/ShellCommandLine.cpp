@@ -12,8 +12,22 @@
 namespace
 {
 constexpr const char* kUsage =
-    "usage: quarn-player [--window] [--frames N] [--fixed-dt S] [--seed S] [--input FILE] [--screenshot-at N PATH]... "
+    "usage: quarn-player [-h] [-v] [--window] [--frames N] [--fixed-dt S] [--seed S] [--input FILE] [--screenshot-at N PATH]... "
     "[--library DIR] [--audio-out PATH] [DATA] [ENGINE-ARG...]\n";
+
+constexpr const char* kOptions =
+    "  -h, --help              prints this and exits\n"
+    "  -v, --verbose           also prints the engine's diagnostic lines: the GL context and its extensions, unload times\n"
+    "  --window                plays in a window until it is closed (else headless, on a virtual clock)\n"
+    "  --frames N              runs N frames (default: the event script's last frame + 1, else 300)\n"
+    "  --fixed-dt S            advances the virtual clock by S seconds per frame (default 1/30)\n"
+    "  --seed S                seeds the engine's random state\n"
+    "  --input FILE            plays the event script FILE\n"
+    "  --screenshot-at N PATH  writes the picture of frame N as an opaque PNG at PATH (may be repeated)\n"
+    "  --library DIR           keeps the library folder (documents, preferences, caches) in DIR\n"
+    "  --audio-out PATH        writes the headless mix to PATH as a 32-bit float WAV file\n"
+    "  DATA                    the Data folder or the folder holding it (default: Data beside the executable)\n"
+    "  ENGINE-ARG...           everything after DATA goes to the engine\n";
 
 __attribute__((format(printf, 3, 4))) bool Error(char* error, size_t size, const char* format, ...)
 {
@@ -63,11 +77,18 @@ const char* GetShellUsage()
     return kUsage;
 }
 
+const char* GetShellOptionsHelp()
+{
+    return kOptions;
+}
+
 bool ParseShellCommandLine(int argumentCount, const char* const* arguments, ShellOptions& out, char* error, size_t errorSize)
 {
     error[0] = '\0';
     if (argumentCount < 1 || !arguments)
         return Error(error, errorSize, "no program path");
+    out.help = false;
+    out.verbose = false;
     out.window = false;
     out.frames = 0;
     out.fixedDeltaTime = kShellDefaultFrameTime;
@@ -84,6 +105,16 @@ bool ParseShellCommandLine(int argumentCount, const char* const* arguments, Shel
     for (; i < argumentCount; ++i)
     {
         const char* option = arguments[i];
+        if (std::strcmp(option, "-h") == 0 || std::strcmp(option, "--help") == 0)
+        {
+            out.help = true;
+            continue;
+        }
+        if (std::strcmp(option, "-v") == 0 || std::strcmp(option, "--verbose") == 0)
+        {
+            out.verbose = true;
+            continue;
+        }
         if (std::strncmp(option, "--", 2) != 0)
             break;
         const char* value = i + 1 < argumentCount ? arguments[i + 1] : nullptr;

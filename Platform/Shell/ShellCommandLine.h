@@ -1,6 +1,6 @@
 #pragma once
 // The player's command line:
-//   quarn-player [--window] [--frames N] [--fixed-dt S] [--seed S] [--input FILE]
+//   quarn-player [-h] [-v] [--window] [--frames N] [--fixed-dt S] [--seed S] [--input FILE]
 //                [--screenshot-at N PATH]... [--library DIR] [--audio-out PATH] [DATA] [ENGINE-ARG...]
 // Shell options come first; the first argument that is not one is DATA when it
 // does not start with '-', and everything after DATA (or from the first
@@ -20,6 +20,10 @@ constexpr double kShellDefaultFrameTime = 1.0 / 30.0;
 
 struct ShellOptions
 {
+    // -h or --help: the usage and the options are printed, nothing is run.
+    bool help = false;
+    // -v or --verbose: the engine's diagnostic lines are printed too.
+    bool verbose = false;
     bool window = false;
     int32_t frames = 0; // 0: not given
     double fixedDeltaTime = kShellDefaultFrameTime;
@@ -43,6 +47,8 @@ constexpr int kShellUsageExitCode = 2;
 // value is missing or malformed.
 bool ParseShellCommandLine(int argumentCount, const char* const* arguments, ShellOptions& out, char* error, size_t errorSize);
 const char* GetShellUsage();
+// One line for each option, as --help prints them after the usage.
+const char* GetShellOptionsHelp();
 
 // The Data folder that DATA names: DATA/Data when that is a folder, else DATA
 // itself when it is a folder; without DATA, "Data" beside the executable.

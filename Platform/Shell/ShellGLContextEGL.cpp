@@ -158,6 +158,10 @@ void CaptureBoundRenderbuffer()
         std::memcpy(b, row, rowBytes);
     }
     FreeMemory(row, kMemDefault);
+    // The screen shows the colours alone: where the camera cleared to a
+    // transparent colour a viewer would show its own background instead.
+    for (size_t alpha = 3; alpha < rowBytes * static_cast<size_t>(height); alpha += 4)
+        pixels[alpha] = 255;
     ShellWritePendingScreenshots(pixels, static_cast<uint32_t>(width), static_cast<uint32_t>(height));
     FreeMemory(pixels, kMemDefault);
 }

@@ -1,9 +1,10 @@
 #pragma once
 // Screenshots of presented pictures: a request names a file; the next present
-// of the main screen's renderbuffer writes it as an RGBA PNG. Requests are
-// made on the main thread; the present may run on a render thread, so a
-// request (and the drop at the end) first waits for the frames already handed
-// to it through the installed sync.
+// of the main screen's renderbuffer writes it as an RGBA PNG, opaque as the
+// screen shows it (alpha 255 everywhere). Requests are made on the main
+// thread; the present may run on a render thread, so a request (and the drop
+// at the end) first waits for the frames already handed to it through the
+// installed sync.
 #include <cstdint>
 
 // Returns once every frame handed to the render thread so far is presented;

@@ -10,10 +10,12 @@ const char* const kUIAssembly = "QuarnEngine.UI.dll";
 const char* const kUINamespace = "QuarnEngine.UI";
 
 // The control of that UI class on the active object at the path, or null.
+// The path's search passes inactive objects below its first two names; a
+// control on one, or under one, is not there for the player either.
 ScriptingObjectPtr FindControl(const char* path, const char* className)
 {
     Transform* transform = FindActiveGameObject(path);
-    if (!transform)
+    if (!transform || !transform->GetGameObject().IsActive())
         return nullptr;
     ScriptingClassPtr klass = Scripting::GetClassFromImage(kUIAssembly, kUINamespace, className);
     if (!klass)

@@ -6,6 +6,7 @@
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
+#include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/RuntimeStatic.h"
 
 namespace
@@ -192,6 +193,8 @@ void RuntimeSceneManager::CompleteSceneLoad(RuntimeScene* scene, int32_t loadMod
     PopIntegratingScene();
     if (!m_ActiveScene)
         SetActiveScene(scene);
+    // What a run played can be read from its output: one line a scene.
+    ConsoleLogPrintf("Scene %s loaded\n", scene->GetName().c_str());
     InvokeSceneMethod(GetCoreScriptingClasses()->SceneManager_Internal_SceneLoaded, scene->GetHandle(), loadMode, true);
     scene->Release();
 }

@@ -49,6 +49,8 @@ struct WaitForRealSeconds : PollingYieldInstruction
 
 // Time.realtimeSinceStartup.
 float TimeRealtimeSinceStartup();
+// Time.time: the scaled game time since the start.
+float TimeTime();
 // Time.deltaTime and Time.unscaledDeltaTime: the last frame's duration, scaled and unscaled.
 float TimeDeltaTime();
 float TimeUnscaledDeltaTime();

@@ -32,6 +32,12 @@ float QuarnEngine::TimeRealtimeSinceStartup()
     return site();
 }
 
+float QuarnEngine::TimeTime()
+{
+    static const KavexInternalCallSite<float()> site(&gKavexClassSlot<Time>, "get_time", 0);
+    return site();
+}
+
 float QuarnEngine::TimeDeltaTime()
 {
     static const KavexInternalCallSite<float()> site(&gKavexClassSlot<Time>, "get_deltaTime", 0);

@@ -1,9 +1,11 @@
 // "QuarnProbe.dll": script classes for the player's end-to-end tests. They are
 // inert unless a scripting manager lists their assembly. Each message handler
 // prints one line through one native call; the third Update asks to quit.
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <string>
+#include <vector>
 #include "game/ExplosionEffect.h"
 #include "game/GameController.h"
 #include "game/LanguageMenu.h"
@@ -36,6 +38,7 @@
 #include "Platform/Kavex/KavexApi.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
 #include "Platform/Shell/Headless/HeadlessRun.h"
+#include "Platform/Shell/ShellScreenshot.h"
 
 namespace QuarnProbe
 {
@@ -206,10 +209,29 @@ KX_CLASS(kProbeImage, "QuarnProbe", "PlantProbe", PlantProbe, Probe)
 KX_END()
 
 // Prints, in its third Update (after the starts of the objects the level's
-// set-up shows), the first shown UI text under the active level holder:
-// its play panel's localized goal, or "none" without an active holder.
+// set-up shows), the text of the active level holder's play panel: its
+// localized goal, or "none" without an active holder.
 struct PanelTextProbe : PlantProbe
 {
+    // The child of that name of the transform, or null.
+    static QuarnEngine::Transform* Child(QuarnEngine::Transform* transform, const char* name)
+    {
+        const int32_t count = transform ? QuarnEngine::Api(transform)->get_childCount() : 0;
+        for (int32_t i = 0; i < count; ++i)
+        {
+            QuarnEngine::Transform* child = QuarnEngine::Api(transform)->GetChild(i);
+            if (AsciiText(QuarnEngine::UI::NameOfObject(child)) == name)
+                return child;
+        }
+        return nullptr;
+    }
+    // The text of the level's play panel (its buttons' labels are texts too).
+    static QuarnEngine::UI::Text* PlayPanelText(QuarnEngine::GameObject* holder)
+    {
+        QuarnEngine::Transform* text = Child(Child(QuarnEngine::UI::TransformOfGameObject(holder), "PlayPanel"), "Text");
+        return text ? QuarnEngine::GetComponent<QuarnEngine::UI::Text>(QuarnEngine::UI::GameObjectOfComponent(text)) : nullptr;
+    }
+
     void Update()
     {
         if (++m_Updates != 3)
@@ -220,15 +242,12 @@ struct PanelTextProbe : PlantProbe
             WriteLine("text no controller");
             return;
         }
-        static const KavexInternalCallSite<QuarnEngine::Component*(QuarnEngine::GameObject*, KavexTypeObject*, bool)> inChildren(
-            &gKavexClassSlot<QuarnEngine::GameObject>, "GetComponentInChildren", 2);
-        auto* const type = static_cast<KavexTypeObject*>(KavexClassGetSystemType(gKavexClassSlot<QuarnEngine::UI::Text>));
         std::u16string line = u"text none";
         for (QuarnEngine::GameObject* holder : HoldersOf(*controller))
         {
             if (!IsActive(holder))
                 continue;
-            auto* const text = reinterpret_cast<QuarnEngine::UI::Text*>(inChildren(holder, type, false));
+            QuarnEngine::UI::Text* const text = PlayPanelText(holder);
             KavexString* const shown = text ? text->get_text() : nullptr;
             line = u"text ";
             if (shown)
@@ -739,11 +758,11 @@ KX_END()
 // Prints, in its second Update (the overlay canvas has sized its root to the
 // screen by then) and again as the application quits, one line for each
 // graphic or button under its reference object, inactive ones included:
-// "control PATH X0 Y0 X1 Y1 ACTIVE BUTTON CLASS R G B A" ("control-at-quit"
+// "control PATH X0 Y0 X1 Y1 ACTIVE BUTTON CLASS R G B A DRAWN" ("control-at-quit"
 // as it quits), the path from the reference object's name, the world corners
 // (screen pixels from the bottom left on an overlay canvas), whether the
 // object is active in the hierarchy and has a button, its graphic's class
-// ("-" without one) and colour.
+// ("-" without one), colour, and whether it draws (a mask may hide its graphic).
 struct ControlRectProbe : Probe
 {
     QuarnEngine::GameObject* rootObject;
@@ -764,9 +783,12 @@ struct ControlRectProbe : Probe
             const QuarnEngine::Color color = graphic ? graphic->m_Color : QuarnEngine::Color(0.0f, 0.0f, 0.0f, 0.0f);
             char line[400];
             const char* graphicClass = graphic ? KavexClassGetName(graphic->m_Class) : "-";
-            snprintf(line, sizeof(line), "%s %s %.9g %.9g %.9g %.9g %d %d %s %.9g %.9g %.9g %.9g", word, path.c_str(), (*corners)[0].x,
+            // A mask that hides its graphic draws none of it.
+            UI::Mask* mask = graphic ? QuarnEngine::GetComponent<UI::Mask>(gameObject) : nullptr;
+            const bool drawn = graphic && !(mask && !mask->get_showMaskGraphic());
+            snprintf(line, sizeof(line), "%s %s %.9g %.9g %.9g %.9g %d %d %s %.9g %.9g %.9g %.9g %d", word, path.c_str(), (*corners)[0].x,
                      (*corners)[0].y, (*corners)[2].x, (*corners)[2].y, UI::IsActiveInHierarchy(gameObject) ? 1 : 0, button ? 1 : 0,
-                     graphicClass, color.r, color.g, color.b, color.a);
+                     graphicClass, color.r, color.g, color.b, color.a, drawn ? 1 : 0);
             WriteLine(line);
         }
         const int32_t count = QuarnEngine::Api(transform)->get_childCount();
@@ -794,6 +816,94 @@ KX_CLASS(kProbeImage, "QuarnProbe", "ControlRectProbe", ControlRectProbe, Probe)
     kx.Field("rootObject", &Self::rootObject);
     KX_METHOD(Update)
     KX_METHOD(OnApplicationQuit)
+KX_END()
+
+// Checks, once a second of frames and at every frame a screenshot is taken
+// of, that the rects of the active texts under its reference object, as the
+// UI laid them out and cut to the screen, are pairwise disjoint: each pair
+// that overlaps prints "text-overlap FRAME PATH PATH", and each check
+// "text-check FRAME N" with the number of texts it saw.
+struct TextOverlapProbe : Probe
+{
+    QuarnEngine::GameObject* rootObject;
+
+    static constexpr int32_t kFramesBetweenChecks = 30;
+    // Rects that share an edge or less do not overlap.
+    static constexpr float kTolerance = 0.5f;
+
+    KavexArrayOf<QuarnEngine::Vector3>* m_Corners;
+
+    struct TextRect
+    {
+        QuarnEngine::Transform* transform;
+        float x0, y0, x1, y1;
+    };
+
+    void Collect(QuarnEngine::Transform* transform, std::vector<TextRect>& texts)
+    {
+        namespace UI = QuarnEngine::UI;
+        QuarnEngine::GameObject* const gameObject = UI::GameObjectOfComponent(transform);
+        if (!UI::IsActiveInHierarchy(gameObject))
+            return;
+        if (QuarnEngine::GetComponent<UI::Text>(gameObject))
+        {
+            QuarnEngine::Api(reinterpret_cast<QuarnEngine::RectTransform*>(transform))->GetWorldCorners(m_Corners);
+            texts.push_back({transform, std::min((*m_Corners)[0].x, (*m_Corners)[2].x), std::min((*m_Corners)[0].y, (*m_Corners)[2].y),
+                             std::max((*m_Corners)[0].x, (*m_Corners)[2].x), std::max((*m_Corners)[0].y, (*m_Corners)[2].y)});
+        }
+        const int32_t count = QuarnEngine::Api(transform)->get_childCount();
+        for (int32_t i = 0; i < count; ++i)
+            Collect(QuarnEngine::Api(transform)->GetChild(i), texts);
+    }
+
+    static std::string NameText(QuarnEngine::Object* object) { return ControlRectProbe::NameText(object); }
+
+    std::string PathOf(QuarnEngine::Transform* transform)
+    {
+        std::string path = NameText(transform);
+        QuarnEngine::Transform* root = QuarnEngine::UI::TransformOfGameObject(rootObject);
+        for (QuarnEngine::Transform* at = QuarnEngine::Api(transform)->get_parent(); at && at != root; at = QuarnEngine::Api(at)->get_parent())
+            path = NameText(at) + "/" + path;
+        return NameText(rootObject) + "/" + path;
+    }
+
+    void Update()
+    {
+        const int32_t frame = ShellRunFrame();
+        if (!rootObject || (frame % kFramesBetweenChecks != 0 && !ShellHasPendingScreenshots()))
+            return;
+        if (!m_Corners)
+            KavexGCWriteBarrier(&m_Corners, static_cast<KavexArrayOf<QuarnEngine::Vector3>*>(
+                                                KavexArrayNew(System::Collections::Generic::ElementClassOf<QuarnEngine::Vector3>(), 4)));
+        QuarnEngine::Transform* root = QuarnEngine::UI::TransformOfGameObject(rootObject);
+        QuarnEngine::Api(reinterpret_cast<QuarnEngine::RectTransform*>(root))->GetWorldCorners(m_Corners);
+        const float screenX1 = (*m_Corners)[2].x, screenY1 = (*m_Corners)[2].y;
+        static std::vector<TextRect> texts;
+        texts.clear();
+        Collect(root, texts);
+        for (TextRect& text : texts)
+        {
+            text.x0 = std::max(text.x0, 0.0f), text.y0 = std::max(text.y0, 0.0f);
+            text.x1 = std::min(text.x1, screenX1), text.y1 = std::min(text.y1, screenY1);
+        }
+        for (size_t a = 0; a < texts.size(); ++a)
+            for (size_t b = a + 1; b < texts.size(); ++b)
+            {
+                const TextRect &p = texts[a], &q = texts[b];
+                if (p.x0 + kTolerance < q.x1 && q.x0 + kTolerance < p.x1 && p.y0 + kTolerance < q.y1 && q.y0 + kTolerance < p.y1)
+                {
+                    const std::string line = "text-overlap " + std::to_string(frame) + " " + PathOf(p.transform) + " " + PathOf(q.transform);
+                    WriteLine(line.c_str());
+                }
+            }
+        WriteLine(("text-check " + std::to_string(frame) + " " + std::to_string(texts.size())).c_str());
+    }
+};
+
+KX_CLASS(kProbeImage, "QuarnProbe", "TextOverlapProbe", TextOverlapProbe, Probe)
+    kx.Field("rootObject", &Self::rootObject);
+    kx.Field("m_Corners", &Self::m_Corners, kKavexFieldPrivate);
+    KX_METHOD(Update)
 KX_END()
 
 // Prints, in each Update, where the scroll view on its reference object

@@ -55,18 +55,21 @@ protected:
     std::string m_ControlRoot;
 };
 
-TEST_F(PlayerControlVerbTest, AClickedLanguageButtonStoresTheLanguageAndHidesItsPanel)
+TEST_F(PlayerControlVerbTest, AClickedLanguageButtonStoresTheLanguageAndHidesItsPanelWhoseButtonsAndAHiddenPanelsAreNotThereAfter)
 {
     const std::string script = m_ControlRoot + "/language.txt";
     std::ofstream(script) << "10 click Canvas/LanguagePanel/Deutsch\n"
                              "# the panel is hidden now\n"
                              "12 click Canvas/LanguagePanel/Deutsch\n"
-                             "13 slide Canvas/LanguagePanel 0.5\n";
+                             "13 slide Canvas/LanguagePanel 0.5\n"
+                             "# the settings panel is hidden: its buttons are not there\n"
+                             "14 click Canvas/SettingsPanel/Language\n";
     const PlayerChildRun run = RunWithFreshPreferences({"--seed", "1", "--frames", "20", "--input", script, m_ControlData});
     EXPECT_EQ(run.status, 0) << DescribePlayerEnd(run) << "\n" << run.output;
     EXPECT_NE(StoredPreferences().find("\"Language\": \"Deutsch\""), std::string::npos) << StoredPreferences();
     EXPECT_NE(run.output.find("line 3: click Canvas/LanguagePanel/Deutsch: no active object there with a Button\n"
-                              "line 4: slide Canvas/LanguagePanel: no active object there with a Slider\n"),
+                              "line 4: slide Canvas/LanguagePanel: no active object there with a Slider\n"
+                              "line 6: click Canvas/SettingsPanel/Language: no active object there with a Button\n"),
               std::string::npos)
         << run.output;
     EXPECT_EQ(run.output.find("line 1:"), std::string::npos) << run.output;

@@ -92,7 +92,7 @@ protected:
     std::string m_Root;
 };
 
-TEST_F(PlayerProcessTest, OverTheBuildsDataItRunsItsFramesAndExitsWithZero)
+TEST_F(PlayerProcessTest, OverTheBuildsDataItRunsItsFramesPrintsWhatItPlayedAndExitsWithZero)
 {
     const PlayerRun run = Run({"--frames", "5", m_Data});
     EXPECT_EQ(run.status, 0) << DescribePlayerEnd(run) << "\n" << run.output;
@@ -106,6 +106,16 @@ TEST_F(PlayerProcessTest, OverTheBuildsDataItRunsItsFramesAndExitsWithZero)
         EXPECT_NE(at, std::string::npos) << line << " in order in:\n" << run.output;
     }
     EXPECT_TRUE(EndsWithTermination(run.output)) << run.output;
+    // What was played, and none of the engine's diagnostic lines but with -v.
+    for (const char* line : {"\nScene Menu loaded\n", "\nRan 5 frames\n"})
+        EXPECT_NE(run.output.find(line), std::string::npos) << line << run.output;
+    const PlayerRun verbose = Run({"-v", "--frames", "5", m_Data});
+    EXPECT_EQ(verbose.status, 0) << verbose.output;
+    for (const char* diagnostic : {"Context handle ", "\nGL_", "UnloadTime: "})
+    {
+        EXPECT_EQ(run.output.find(diagnostic), std::string::npos) << diagnostic << "\n" << run.output;
+        EXPECT_NE(verbose.output.find(diagnostic), std::string::npos) << diagnostic << "\n" << verbose.output;
+    }
 
     // An event script's quit ends the run the same way; the engine's
     // arguments follow DATA untouched.
@@ -132,7 +142,11 @@ TEST_F(PlayerProcessTest, HeadlessRunsInARowPlayTheSameGameUnlessALibraryFolderI
     ASSERT_FALSE(firstLate.empty());
     const PlayerRun second = RunWithTemporaryFolder(arguments);
     ASSERT_EQ(second.status, 0) << second.output;
-    EXPECT_EQ(second.output.find("no active object there"), std::string::npos) << second.output;
+    // Headless, the plant loads at a fixed frame: the menu's clicks and the
+    // intro's first resumes find their controls; only the presses repeated
+    // for a window's slower load find the panels gone.
+    for (const char* press : {"LanguagePanel/English: no active", "StartShownPanel/Level1: no active", "line 10: click", "line 11: click"})
+        EXPECT_EQ(second.output.find(press), std::string::npos) << press << "\n" << second.output;
     EXPECT_EQ(WithoutTimingsAndHandles(second.output), WithoutTimingsAndHandles(first.output));
     EXPECT_TRUE(ReadWholeFile(early) == firstEarly) << "frame 20's screenshot differs";
     EXPECT_TRUE(ReadWholeFile(late) == firstLate) << "frame 200's screenshot differs";
@@ -195,7 +209,7 @@ TEST_F(PlayerProcessTest, StartUpFailuresPrintTheirTextAndExitWithOne)
     EXPECT_EQ(library.errors, "quarn-player: --library: cannot use the folder '" + file + "/library': Not a directory\n");
 }
 
-TEST_F(PlayerProcessTest, ABadOptionExitsWithTwoBeforeTheEngineStarts)
+TEST_F(PlayerProcessTest, ABadOptionExitsWithTwoBeforeTheEngineStartsAndHelpPrintsTheOptionsAndExitsWithZero)
 {
     for (const std::vector<std::string>& arguments :
          {std::vector<std::string>{"--frames", "-1", m_Data}, {"--nonsense"}, {"--input", m_Root + "/missing.txt"}, {m_Root + "/missing"},
@@ -204,6 +218,16 @@ TEST_F(PlayerProcessTest, ABadOptionExitsWithTwoBeforeTheEngineStarts)
         const PlayerRun run = Run(arguments);
         EXPECT_EQ(run.status, 2) << arguments[0];
         EXPECT_EQ(run.output, "") << arguments[0];
+    }
+    // -h and --help print the usage line, then one line for each option, and start nothing.
+    for (const char* help : {"-h", "--help"})
+    {
+        const PlayerRun run = Run({help, "--frames", "5", m_Data});
+        EXPECT_EQ(run.status, 0) << help;
+        EXPECT_EQ(run.output.rfind("usage: quarn-player [-h] [-v] [--window]", 0), 0u) << run.output;
+        for (const char* option : {"\n  -v, --verbose ", "\n  --screenshot-at N PATH ", "\n  ENGINE-ARG... "})
+            EXPECT_NE(run.output.find(option), std::string::npos) << option << "\n" << run.output;
+        EXPECT_EQ(run.output.find("applicationDidFinishLaunching"), std::string::npos) << run.output;
     }
 }
 } // namespace

@@ -13,6 +13,7 @@ struct ScriptClassName
     const char* className;
 };
 constexpr ScriptClassName kLocalizedTextScript = {"Game", "LocalizedText"};
+constexpr ScriptClassName kTextWatcherScript = {"Game", "LocalizedTextWatcher"};
 constexpr ScriptClassName kTextScript = {"QuarnEngine.UI", "Text"};
 
 const SourceObject* FindSourceObject(const SourceFile& file, int64_t pathID)
@@ -58,9 +59,13 @@ bool HasScriptClass(const ContentSources& sources, const SourceFile& file, const
 std::vector<std::string> CollectLocalizedTextKeys(const ContentSources& sources)
 {
     std::vector<std::string> keys;
+    const auto add = [&keys](const std::string& key) {
+        if (std::find(keys.begin(), keys.end(), key) == keys.end())
+            keys.push_back(key);
+    };
     for (const SourceFile& file : sources.files)
     {
-        // The game objects with a localized text, then the texts they show.
+        // The game objects with a localized text, then the texts they show and the keys watchers name.
         std::set<int64_t> localized;
         for (const SourceObject& object : file.objects)
         {
@@ -69,13 +74,12 @@ std::vector<std::string> CollectLocalizedTextKeys(const ContentSources& sources)
         }
         for (const SourceObject& object : file.objects)
         {
-            if (object.type != KavexBehaviour::GetClassType() || !object.fields ||
-                !localized.count(ReferencedPathID(object.fields->Find("m_GameObject"))) ||
-                !HasScriptClass(sources, file, object, kTextScript))
+            if (object.type != KavexBehaviour::GetClassType() || !object.fields)
                 continue;
-            const std::string key = TextField(object.fields, "m_Text");
-            if (std::find(keys.begin(), keys.end(), key) == keys.end())
-                keys.push_back(key);
+            if (object.fields->Find("key") && HasScriptClass(sources, file, object, kTextWatcherScript))
+                add(TextField(object.fields, "key"));
+            else if (localized.count(ReferencedPathID(object.fields->Find("m_GameObject"))) && HasScriptClass(sources, file, object, kTextScript))
+                add(TextField(object.fields, "m_Text"));
         }
     }
     return keys;

@@ -35,18 +35,43 @@ bool ParseNumber(const std::string& text, double low, double high, double& value
     return in && in.eof() && std::isfinite(value) && value >= low && value <= high;
 }
 
-double Waveform(const std::string& kind, double phase)
+// The shaped waveforms are summed from their harmonics below half the rate
+// (square: odd sines falling as 1/k; saw: every sine as 1/k; triangle: odd
+// cosines as 1/k²), so no partial folds back under the rate as it would
+// from the waveform's corners sampled point by point.
+double Waveform(const std::string& kind, double phase, double frequency, uint32_t rate)
 {
     const double fraction = phase - std::floor(phase);
-    if (kind == "square")
-        return fraction < 0.5 ? 1.0 : -1.0;
-    if (kind == "saw")
-        return 2.0 * fraction - 1.0;
-    if (kind == "triangle")
-        return 4.0 * std::fabs(fraction - 0.5) - 1.0;
+    const double angle = 2.0 * std::numbers::pi * fraction;
     if (kind == "noise")
         return 0.0;
-    return std::sin(2.0 * std::numbers::pi * fraction);
+    if (kind == "sine")
+        return std::sin(angle);
+    const bool odd = kind != "saw";
+    const int harmonics = static_cast<int>(std::ceil(rate / (2.0 * frequency))) - 1;
+    // The k-th partial's phase as a point on the unit circle, turned on by one step a harmonic.
+    const double stepCos = std::cos(angle), stepSin = std::sin(angle);
+    double cosine = stepCos, sine = stepSin, sum = 0.0;
+    for (int k = 1; k <= harmonics; ++k)
+    {
+        if (!odd || (k & 1))
+        {
+            if (kind == "square")
+                sum += sine / k;
+            else if (kind == "saw")
+                sum -= sine / k;
+            else
+                sum += cosine / (static_cast<double>(k) * k);
+        }
+        const double nextCos = cosine * stepCos - sine * stepSin;
+        sine = sine * stepCos + cosine * stepSin;
+        cosine = nextCos;
+    }
+    if (kind == "square")
+        return 4.0 / std::numbers::pi * sum;
+    if (kind == "saw")
+        return 2.0 / std::numbers::pi * sum;
+    return 8.0 / (std::numbers::pi * std::numbers::pi) * sum;
 }
 
 double Envelope(const SoundDescription& d, double t)
@@ -150,7 +175,7 @@ std::vector<float> RenderSoundDescription(const SoundDescription& d)
         noise ^= noise >> 17;
         noise ^= noise << 5;
         const double white = static_cast<double>(noise) / 2147483647.5 - 1.0;
-        const double wave = SoundSourceDetail::Waveform(d.waveform, d.frequency * t);
+        const double wave = SoundSourceDetail::Waveform(d.waveform, d.frequency * t, d.frequency, d.rate);
         const double value = d.gain * SoundSourceDetail::Envelope(d, t) * ((1.0 - noiseShare) * wave + noiseShare * white);
         for (uint32_t c = 0; c < d.channels; ++c)
             samples[i * d.channels + c] = static_cast<float>(value);

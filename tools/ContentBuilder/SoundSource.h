@@ -7,7 +7,8 @@
 // m_BitsPerSample, so no audio file lives in the repository.
 //
 // Description: one "key = value" a line, "#" starts a comment:
-//   waveform  sine | square | saw | triangle | noise
+//   waveform  sine | square | saw | triangle | noise; the shaped ones are
+//             summed from their harmonics below half the rate (band-limited)
 //   frequency Hz of the waveform (0 < f < rate / 2)
 //   attack, decay, release  seconds of the envelope; sustain  its level 0..1
 //   noise     share of white noise mixed in (0..1); seed  the noise's seed

@@ -481,9 +481,9 @@ void CollisionModule::Reset()
     m_EnergyLossOnCollision.Reset(kMinMaxCurveScalar, 0.0f);
 }
 
-void CollisionModule::SeedRandom(uint32_t seed)
+void CollisionModule::ResetSeed(const ParticleSystemReadOnlyState& settings)
 {
-    SeedRandomLanes(m_Random, seed);
+    SeedRandomLanes(m_Random, settings.randomSeed);
 }
 
 void CollisionModule::PrepareWorldQuery(const ParticleSystem& system, ParticleSystemUpdateData& data)

@@ -16,6 +16,7 @@
 
 class ParticleCollisionVoxelCache;
 class ParticleSystem;
+struct ParticleSystemReadOnlyState;
 struct ParticleStepContext;
 
 enum ParticleCollisionType : int32_t
@@ -58,7 +59,7 @@ public:
     static const char* GetTypeString() { return "CollisionModule"; }
 
     // The response's generator, from the system's random seed (on load and restart).
-    void SeedRandom(uint32_t seed);
+    void ResetSeed(const ParticleSystemReadOnlyState& settings);
     // On the main thread before the system's job: the cache made (world at
     // quality 1 or 2) or emptied when the voxel size or the quality changed;
     // for planes, the planes that resolve, in simulation space, into the

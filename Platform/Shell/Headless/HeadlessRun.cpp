@@ -15,6 +15,7 @@
 #include "Platform/Shell/ShellNotifications.h"
 #include "Platform/Shell/ShellRunLoop.h"
 #include "Platform/Shell/ShellScreenshot.h"
+#include "Runtime/Utilities/LogAssert.h"
 
 namespace
 {
@@ -200,6 +201,7 @@ void ShellHeadlessRun::RunFrames()
     }
     gRunFrame = -1;
     DropScreenshotsNotTaken(frame);
+    ConsoleLogPrintf("Ran %d frames\n", frame);
 }
 
 void ShellHeadlessRun::EndFrame()

@@ -1,6 +1,6 @@
 // The player's command line: shell options first, then DATA, then the
-// engine's arguments untouched; every bad option or value is refused with
-// one line.
+// engine's arguments untouched; help and verbosity among the options; every
+// bad option or value is refused with one line.
 #include <gtest/gtest.h>
 #include <filesystem>
 #include <fstream>
@@ -69,9 +69,34 @@ TEST_F(ShellCommandLineTest, OptionsThenDataThenTheEngineArgumentsAsGiven)
     EXPECT_EQ(plain.audioOutPath, nullptr);
     EXPECT_EQ(plain.data, nullptr);
     EXPECT_EQ(plain.engineArguments.size(), 3u);
+    EXPECT_FALSE(plain.help);
+    EXPECT_FALSE(plain.verbose);
     ShellOptions window;
     ASSERT_TRUE(Parse({"--window"}, window, error));
     EXPECT_TRUE(window.window);
+
+    // Help and verbosity, short and long, among the other options; "-v" after DATA is the engine's.
+    for (const std::vector<const char*>& asked : {std::vector<const char*>{"-h", "-v", "--frames", "2"}, {"--frames", "2", "--help", "--verbose"}})
+    {
+        ShellOptions options;
+        ASSERT_TRUE(Parse(asked, options, error)) << error;
+        EXPECT_TRUE(options.help);
+        EXPECT_TRUE(options.verbose);
+        EXPECT_EQ(options.frames, 2);
+    }
+    ShellOptions engineVerbose;
+    ASSERT_TRUE(Parse({"Data", "-v"}, engineVerbose, error));
+    EXPECT_FALSE(engineVerbose.verbose);
+    EXPECT_EQ(engineVerbose.engineArguments.size(), 2u);
+    // The help names every option of the usage line.
+    const std::string help = GetShellOptionsHelp();
+    for (const char* option : {"-h, --help", "-v, --verbose", "--window", "--frames N", "--fixed-dt S", "--seed S", "--input FILE",
+                               "--screenshot-at N PATH", "--library DIR", "--audio-out PATH", "DATA", "ENGINE-ARG..."})
+    {
+        EXPECT_NE(help.find(option), std::string::npos) << option;
+        const std::string word = std::string(option).substr(0, std::string(option).find_first_of(", "));
+        EXPECT_NE(std::string(GetShellUsage()).find(word), std::string::npos) << word;
+    }
 }
 
 TEST_F(ShellCommandLineTest, EachBadOptionOrValueIsRefusedWithOneLine)

@@ -9,6 +9,7 @@
 #include <vector>
 #include <algorithm>
 #include <cmath>
+#include "tests/game/Playthroughs/MixAnalysisSupport.h"
 #include "tests/game/Playthroughs/PlaythroughSupport.h"
 #include "tools/ContentBuilder/SoundSource.h"
 
@@ -29,19 +30,7 @@ protected:
         return path;
     }
 
-    // The interleaved stereo samples of a written WAV file.
-    static std::vector<float> ReadSamples(const std::string& path)
-    {
-        SF_INFO info{};
-        SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-        EXPECT_NE(file, nullptr) << sf_strerror(nullptr);
-        if (!file)
-            return {};
-        std::vector<float> samples(static_cast<size_t>(info.frames) * static_cast<size_t>(info.channels));
-        EXPECT_EQ(sf_readf_float(file, samples.data(), info.frames), info.frames);
-        sf_close(file);
-        return samples;
-    }
+    static std::vector<float> ReadSamples(const std::string& path) { return MixAnalysis::ReadStereoSamples(path); }
 
     // The root mean square of the stereo samples between two game frames.
     static double RmsBetweenFrames(const std::vector<float>& samples, int firstFrame, int endFrame)
@@ -180,9 +169,11 @@ TEST_F(PlaythroughAudioOutTest, AudioOutOfALevelIsSilentBeforeTheFirstClickAndHo
     EXPECT_EQ(RmsBetweenFrames(samples, 0, 9), 0.0);
     EXPECT_GT(RmsBetweenFrames(samples, 10, 14), 1e-3) << "the menu clicks";
     EXPECT_GT(RmsBetweenFrames(samples, 60, 110), 1e-3) << "the pump after the slide";
-    // The pump's 55 Hz hum at the pitch 0.4 + 0.5 x 0.6 = 0.7 the cooling gives it.
-    const double period = kRate / (55.0 * 0.7);
-    const int measured = BestPeriodBetweenFrames(samples, 60, 110, 900, 1700);
+    // The pump's hum at the pitch 0.4 + 0.5 x 0.6 = 0.7 the cooling gives it.
+    SoundDescription pump;
+    const std::vector<float> pumpClip = RenderedSound("pump-loop.sound", pump);
+    const double period = kRate / (pump.frequency * 0.7);
+    const int measured = BestPeriodBetweenFrames(samples, 60, 110, int(period * 0.75), int(period * 1.4));
     EXPECT_NEAR(measured, period, period * 0.02);
     // The clicks of English (frame 10) and Level 1 (frame 12), each its clip at
     // volume 1 within the float mix's rounding, from the block that follows
@@ -197,8 +188,6 @@ TEST_F(PlaythroughAudioOutTest, AudioOutOfALevelIsSilentBeforeTheFirstClickAndHo
     EXPECT_EQ(samples[(secondClick + kBlockFrames) * 2], 0.0f) << "cut with the menu";
     // The cooling's 0.6 sets the pump's volume to 0.5 x 0.6 = 0.3 of its clip,
     // whose two channels are the same signal.
-    SoundDescription pump;
-    const std::vector<float> pumpClip = RenderedSound("pump-loop.sound", pump);
     double sum = 0.0;
     for (float sample : pumpClip)
         sum += static_cast<double>(sample) * sample;
@@ -228,7 +217,13 @@ TEST_F(PlaythroughAudioOutTest, AudioOutOfTheMeltdownStartsTheAlarmInTheBlockOfT
     while (heard * 2 < samples.size() && samples[heard * 2] == 0.0f && samples[heard * 2 + 1] == 0.0f)
         ++heard;
     ASSERT_LT(heard * 2, samples.size()) << "the alarm is heard";
-    EXPECT_EQ(heard, expected) << "reported shown at game frame " << shown->frame;
+    // A clip summed from sines starts at a zero crossing: its first stored samples are silent.
+    SoundDescription alarm;
+    const std::vector<float> clip = RenderedSound("alarm-loop.sound", alarm);
+    size_t leading = 0;
+    while (leading < clip.size() && QuantizeSoundSample(clip[leading]) == 0)
+        ++leading;
+    EXPECT_EQ(heard - leading, expected) << "reported shown at game frame " << shown->frame;
     EXPECT_EQ(run.At(shown->frame - 1)->alarm, 0);
 }
 } // namespace

@@ -15,7 +15,7 @@ namespace
 constexpr const char* kHandlePath = "Canvas/PowerSliderObject/HandleSlideArea/Handle";
 constexpr const char* kTrackPath = "Canvas/PowerSliderObject/Background";
 constexpr const char* kFillPath = "Canvas/PowerSliderObject/FillArea/Fill";
-constexpr const char* kViewportPath = "Canvas/LevelPages/Viewport";
+constexpr const char* kViewportPath = "Canvas/StartShownPanel/LevelPages/Viewport";
 // The frame of the last intro panel's resume in level1.txt.
 constexpr int kResumeFrame = 30;
 
@@ -90,7 +90,7 @@ TEST_F(PlaythroughDragTest, SliderDragOfThePowerHandleToTheTracksEndPlaysLevelOn
 
     // The finger takes the handle before the panels are resumed and leaves it past the track's end.
     const std::string drag = DragLines(kResumeFrame - 3, handle->CentreX(), handle->CentreY(), track->x1 + 20.0f, handle->CentreY(), 2);
-    const std::string script = MergedScripts(WithoutVerb(ReadWholeFile(Script("level1.txt")), "slide"), drag);
+    const std::string script = MergedScripts(WithoutVerb(ReadWholeFile(Script("level1.txt")), "slide", "Canvas/PowerSliderObject"), drag);
     const PlaythroughRun slid = Play({"--seed", "1", "--input", Script("level1.txt")}, FreshDataHome());
     const PlaythroughRun dragged = Play({"--seed", "1", "--input", WriteScript("level1-drag.txt", script)}, FreshDataHome());
     ExpectCleanRun(dragged);
@@ -115,7 +115,7 @@ TEST_F(PlaythroughDragTest, SliderDragPartOfTheWayShowsTheFillLeftOfTheHandleAnd
     ASSERT_TRUE(handle && track);
     const float to = handle->CentreX() + 0.4f * (track->x1 - track->x0);
     const std::string script =
-        MergedScripts(WithoutVerb(ReadWholeFile(Script("level1.txt")), "slide"),
+        MergedScripts(WithoutVerb(ReadWholeFile(Script("level1.txt")), "slide", "Canvas/PowerSliderObject"),
                       DragLines(kResumeFrame + 2, handle->CentreX(), handle->CentreY(), to, handle->CentreY(), 3));
     const std::string picture = m_Root + "/slider.png";
     const int pictureFrame = kResumeFrame + 10;
@@ -147,7 +147,7 @@ TEST_F(PlaythroughDragTest, SliderDragPartOfTheWayShowsTheFillLeftOfTheHandleAnd
 TEST_F(PlaythroughDragTest, PageSwipeAcrossTheLevelPagesTurnsOnePageTheIndicatorsFollowAndInertiaCarriesTheFlickOn)
 {
     // Where the pages are laid out, and a row across the viewport that no other graphic covers.
-    const PlaythroughRun survey = Play({"--seed", "1", "--frames", "13"}, FreshDataHome());
+    const PlaythroughRun survey = Play({"--seed", "1", "--frames", "13"}, FreshDataHome(0, "English"));
     ExpectCleanRun(survey);
     const std::vector<ControlRect> menu = ControlsPrintedBy(survey.child.output, kMenuControls, "control-at-quit");
     const ControlRect* viewport = FindControl(menu, kViewportPath);
@@ -180,7 +180,7 @@ TEST_F(PlaythroughDragTest, PageSwipeAcrossTheLevelPagesTurnsOnePageTheIndicator
     const PlaythroughRun run = Play({"--seed", "1", "--frames", std::to_string(kPictureFrame + 1), "--input",
                                      WriteScript("swipe.txt", DragLines(kDown, x0, row, x1, row, 4)), "--screenshot-at",
                                      std::to_string(kPictureFrame), picture},
-                                    FreshDataHome());
+                                    FreshDataHome(0, "English"));
     ExpectCleanRun(run);
     const std::vector<ScrollSample> samples = ScrollSamples(run.child.output);
     ASSERT_FALSE(samples.empty());
@@ -210,8 +210,8 @@ TEST_F(PlaythroughDragTest, PageSwipeAcrossTheLevelPagesTurnsOnePageTheIndicator
 
     // The second indicator shows the active dot, the first the idle one.
     const std::vector<ControlRect> shown = ControlsPrintedBy(run.child.output, kMenuControls, "control-at-quit");
-    const ControlRect* first = FindControl(shown, "Canvas/PageIndicators/PageIndicator1");
-    const ControlRect* second = FindControl(shown, "Canvas/PageIndicators/PageIndicator2");
+    const ControlRect* first = FindControl(shown, "Canvas/StartShownPanel/PageIndicators/PageIndicator1");
+    const ControlRect* second = FindControl(shown, "Canvas/StartShownPanel/PageIndicators/PageIndicator2");
     ASSERT_TRUE(first && second);
     PNGPicture shot;
     std::string error;

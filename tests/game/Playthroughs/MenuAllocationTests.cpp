@@ -12,7 +12,7 @@
 namespace
 {
 constexpr const char* kMenuAllocations = "MenuAllocations";
-constexpr const char* kLevelPagesViewportPath = "Canvas/LevelPages/Viewport";
+constexpr const char* kLevelPagesViewportPath = "Canvas/StartShownPanel/LevelPages/Viewport";
 constexpr const char* kEnglishClick = "10 click Canvas/LanguagePanel/English\n";
 // The language is chosen at frame 10. The idle frames counted are
 // [kIdleFrom, kIdleTo); the finger goes down at kFingerDown, moves every
@@ -32,6 +32,8 @@ protected:
         probes.push_back(BundleProbe{"FrameAllocationProbe", "Menu.json", kMenuAllocations, "viewObject", 600});
         return probes;
     }
+    // The frames counted are the menu's own.
+    bool ChecksTextOverlaps() const override { return false; }
 
     // The first number after the frame in each of the probe's lines of the word, by frame.
     template <class T>

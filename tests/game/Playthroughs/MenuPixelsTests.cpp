@@ -1,9 +1,11 @@
-// The menu's texts and sprites in the pictures of the played game: the
-// title's rect, as the running player lays it out, holds letters and the
-// background between them while the rect beside it holds none; the active
-// page indicator shows its sprite's round dot; the level pages' mask draws
-// nothing of its own; choosing another language
-// redraws the title in it; and the same run gives the same picture.
+// The menu's texts and sprites in the pictures of the played game: on the
+// first start the language choice shows alone, the main screen hidden; then
+// the title's rect, as the running player lays it out, holds letters and the
+// background between them while the rect beside it holds none, every control
+// shows its label's letters, the active page indicator shows its sprite's
+// round dot, the level pages' mask draws nothing of its own; choosing
+// another language redraws the title in it; and the same run gives the same
+// picture.
 #include <algorithm>
 #include <cstdlib>
 #include "tests/Support/PNGReader.h"
@@ -12,7 +14,7 @@
 namespace
 {
 constexpr const char* kTitlePath = "Canvas/StartShownPanel/Text01MenuTitle";
-constexpr const char* kIndicatorPath = "Canvas/PageIndicators/PageIndicator1";
+constexpr const char* kIndicatorPath = "Canvas/StartShownPanel/PageIndicators/PageIndicator1";
 constexpr int kPictureFrame = 12;
 
 // The letters are near white on the blue the menu's camera clears to.
@@ -61,37 +63,78 @@ int DifferingPixels(const PNGPicture& a, const PNGPicture& b, const PixelRect& r
 class PlaythroughMenuPixelsTest : public PlaythroughControlsTest
 {
 protected:
-    // The menu's picture at the frame, with the controls as laid out then.
-    std::string Picture(const std::string& name, const std::string& script, std::vector<ControlRect>& controls)
+    struct Shot
+    {
+        std::string file;
+        // The controls as the first frames lay them out, and as the run ends.
+        std::vector<ControlRect> first, last;
+    };
+
+    // The menu's picture at the frame, a first-start picture too when asked.
+    Shot Picture(const std::string& name, const std::string& script, const std::string& firstStart = std::string())
     {
         std::vector<std::string> arguments = {"--seed", "1", "--frames", std::to_string(kPictureFrame + 1)};
         if (!script.empty())
-        {
-            const std::string path = m_Root + "/" + name + ".txt";
-            std::ofstream(path) << script;
-            arguments.insert(arguments.end(), {"--input", path});
-        }
-        const std::string picture = m_Root + "/" + name + ".png";
-        arguments.insert(arguments.end(), {"--screenshot-at", std::to_string(kPictureFrame), picture});
+            arguments.insert(arguments.end(), {"--input", WriteScript((name + ".txt").c_str(), script)});
+        Shot shot;
+        shot.file = m_Root + "/" + name + ".png";
+        arguments.insert(arguments.end(), {"--screenshot-at", std::to_string(kPictureFrame), shot.file});
+        if (!firstStart.empty())
+            arguments.insert(arguments.end(), {"--screenshot-at", std::to_string(kFirstStartFrame), firstStart});
         const PlaythroughRun run = Play(arguments, FreshDataHome());
         ExpectCleanRun(run);
-        controls = ControlsPrintedBy(run.child.output, kMenuControls, "control-at-quit");
-        return picture;
+        shot.first = ControlsPrintedBy(run.child.output, kMenuControls);
+        shot.last = ControlsPrintedBy(run.child.output, kMenuControls, "control-at-quit");
+        return shot;
     }
+    static constexpr int kFirstStartFrame = 2;
 };
 
-TEST_F(PlaythroughMenuPixelsTest, PicturesOfTheMenuShowTheTitlesLettersTheIndicatorsSpriteAndTheTitleInDeutsch)
+TEST_F(PlaythroughMenuPixelsTest, PicturesOfTheMenuShowTheLanguageChoiceAloneFirstThenTheTitlesLettersEveryLabelTheIndicatorsSpriteAndTheTitleInDeutsch)
 {
-    std::vector<ControlRect> menu, again, german;
-    const std::string first = Picture("menu", "", menu);
-    const std::string second = Picture("again", "", again);
+    // English is chosen at frame 4, after the first start's picture.
+    const std::string english = "4 click Canvas/LanguagePanel/English\n";
+    const std::string firstStart = m_Root + "/first.png";
+    const Shot menu = Picture("menu", english, firstStart);
+    const Shot again = Picture("again", english);
     ASSERT_FALSE(HasFailure());
-    EXPECT_TRUE(ReadWholeFile(first) == ReadWholeFile(second)) << "the same run gives the same picture";
+    EXPECT_TRUE(ReadWholeFile(menu.file) == ReadWholeFile(again.file)) << "the same run gives the same picture";
+
+    // The first start: the language choice alone, the main screen hidden
+    // behind it until a language is chosen; every tile's rect shows the
+    // choice's card or the background, never a tile.
+    PNGPicture first;
+    std::string error;
+    ASSERT_TRUE(ReadPNGForTests(firstStart, first, error)) << error;
+    int hidden = 0, tilePoints = 0;
+    for (size_t i = 0; i < menu.first.size(); ++i)
+    {
+        const ControlRect& control = menu.first[i];
+        if (control.path.rfind("Canvas/StartShownPanel/", 0) != 0)
+            continue;
+        EXPECT_FALSE(control.active) << control.path << " shows before a language is chosen";
+        ++hidden;
+        if (!control.button || control.path.find("/Level") == std::string::npos)
+            continue;
+        for (float y = control.y0 + 4.0f; y < control.y1 - 4.0f; y += 9.0f)
+            for (float x = control.x0 + 4.0f; x < control.x1 - 4.0f; x += 9.0f)
+            {
+                if (std::any_of(menu.first.begin(), menu.first.end(),
+                                [&](const ControlRect& c) { return c.active && c.graphicClass == "Text" && c.Contains(x, y); }))
+                    continue;
+                float expected[3];
+                ComposedColourAt(menu.first, menu.first.size(), x, y, expected);
+                EXPECT_TRUE(PixelShows(first.Pixel(uint32_t(x), first.height - 1 - uint32_t(y)), expected, 2)) << control.path << " at " << x << ", " << y;
+                ++tilePoints;
+            }
+    }
+    EXPECT_GE(hidden, 40) << "the title, the tiles, the pages and the bars";
+    EXPECT_GE(tilePoints, 100);
+    EXPECT_EQ(ExpectLabelsShowLetters(menu.first, first, "first start"), 5) << "the four languages and Back";
 
     PNGPicture picture;
-    std::string error;
-    ASSERT_TRUE(ReadPNGForTests(first, picture, error)) << error;
-    const ControlRect* title = FindControl(menu, kTitlePath);
+    ASSERT_TRUE(ReadPNGForTests(menu.file, picture, error)) << error;
+    const ControlRect* title = FindControl(menu.last, kTitlePath);
     ASSERT_NE(title, nullptr);
     ASSERT_TRUE(title->active);
     ASSERT_EQ(title->graphicClass, "Text");
@@ -106,8 +149,12 @@ TEST_F(PlaythroughMenuPixelsTest, PicturesOfTheMenuShowTheTitlesLettersTheIndica
     EXPECT_EQ(CountPixels(picture, beside, IsLetter), 0);
     EXPECT_EQ(CountPixels(picture, beside, IsBackground), (beside.x1 - beside.x0 + 1) * (beside.y1 - beside.y0 + 1));
 
+    // Every control of the main screen shows its label's letters: the tiles'
+    // names, the locks' text over the dimmed tiles, the modes and the bar.
+    EXPECT_GE(ExpectLabelsShowLetters(menu.last, picture, "main screen"), 22);
+
     // The active indicator's sprite is a white dot with clear corners.
-    const ControlRect* indicator = FindControl(menu, kIndicatorPath);
+    const ControlRect* indicator = FindControl(menu.last, kIndicatorPath);
     ASSERT_NE(indicator, nullptr);
     ASSERT_EQ(indicator->graphicClass, "Image");
     const uint8_t* centre = picture.Pixel(uint32_t(indicator->CentreX()), picture.height - 1 - uint32_t(indicator->CentreY()));
@@ -118,14 +165,14 @@ TEST_F(PlaythroughMenuPixelsTest, PicturesOfTheMenuShowTheTitlesLettersTheIndica
 
     // The level pages' viewport masks the pages without drawing its own white
     // image: where no other control is drawn, its rect holds the background.
-    const ControlRect* viewport = FindControl(menu, "Canvas/LevelPages/Viewport");
+    const ControlRect* viewport = FindControl(menu.last, "Canvas/StartShownPanel/LevelPages/Viewport");
     ASSERT_NE(viewport, nullptr);
     ASSERT_EQ(viewport->color[3], 1.0f) << "an opaque image behind the mask";
     int probed = 0, plain = 0;
     for (float y = viewport->y0 + 5.0f; y < viewport->y1; y += 10.0f)
         for (float x = viewport->x0 + 5.0f; x < viewport->x1; x += 10.0f)
         {
-            const bool covered = std::any_of(menu.begin(), menu.end(), [&](const ControlRect& control) {
+            const bool covered = std::any_of(menu.last.begin(), menu.last.end(), [&](const ControlRect& control) {
                 return &control != viewport && control.active && control.color[3] > 0.0f && control.Contains(x, y);
             });
             if (covered)
@@ -136,17 +183,17 @@ TEST_F(PlaythroughMenuPixelsTest, PicturesOfTheMenuShowTheTitlesLettersTheIndica
     EXPECT_GT(probed, 200);
     EXPECT_EQ(plain, probed);
 
-    // Deutsch, tapped where it is drawn, turns the title into "Reaktor".
-    const ControlRect* deutsch = FindControl(menu, "Canvas/LanguagePanel/Deutsch");
+    // Deutsch, tapped where the first start draws it, turns the title into "Reaktor".
+    const ControlRect* deutsch = FindControl(menu.first, "Canvas/LanguagePanel/Deutsch");
     ASSERT_NE(deutsch, nullptr);
     ASSERT_TRUE(deutsch->active && deutsch->button);
-    const std::string chosen = Picture("deutsch", TapLine(4, deutsch->CentreX(), deutsch->CentreY()) + "\n", german);
+    const Shot german = Picture("deutsch", TapLine(4, deutsch->CentreX(), deutsch->CentreY()) + "\n");
     ASSERT_FALSE(HasFailure());
     PNGPicture translated;
-    ASSERT_TRUE(ReadPNGForTests(chosen, translated, error)) << error;
+    ASSERT_TRUE(ReadPNGForTests(german.file, translated, error)) << error;
     EXPECT_GT(CountPixels(translated, titleRect, IsLetter), 200);
     EXPECT_GT(DifferingPixels(picture, translated, titleRect), 30) << "the title's letters changed";
-    const ControlRect* panel = FindControl(german, "Canvas/LanguagePanel/Deutsch");
+    const ControlRect* panel = FindControl(german.last, "Canvas/LanguagePanel/Deutsch");
     ASSERT_NE(panel, nullptr);
     EXPECT_FALSE(panel->active) << "the language was chosen";
 }

@@ -1,7 +1,7 @@
 // Level 1 in the pictures of the played game: the intro panel on top shows
-// its text's letters on the panel's colour and its Resume button's colour
-// beside the button's label, and the heat gauge's needle is drawn where the
-// risen heat has turned it. Every position comes from the
+// its text's letters on the panel's colour, every labelled control its
+// label's letters on its own colour, and the heat and pressure gauges'
+// needles are drawn where the risen heat has turned them. Every position comes from the
 // layout the running player prints; the same run gives the same picture.
 #include <algorithm>
 #include <cmath>
@@ -16,20 +16,13 @@ constexpr int kIntroFrame = 25;
 // After level1.txt resumed the panels and set the power to 1; and well after,
 // with the heat risen but before the first overload.
 constexpr int kPoweredFrame = 40;
-constexpr int kHeatedFrame = 240;
-constexpr const char* kNeedlePath = "Canvas/HeatNeedle";
+constexpr int kHeatedFrame = 420;
+constexpr const char* kHeatNeedlePath = "Canvas/HeatNeedle";
+constexpr const char* kPressureNeedlePath = "Canvas/PressureNeedle";
 
 const uint8_t* PixelAt(const PNGPicture& picture, float x, float y)
 {
     return picture.Pixel(uint32_t(x), picture.height - 1 - uint32_t(y));
-}
-
-bool Shows(const uint8_t* pixel, const float* colour, int tolerance = 2)
-{
-    for (int channel = 0; channel < 3; ++channel)
-        if (std::abs(int(pixel[channel]) - int(std::lround(colour[channel] * 255.0f))) > tolerance)
-            return false;
-    return true;
 }
 
 bool Inside(const ControlRect& outer, const ControlRect& inner)
@@ -75,7 +68,7 @@ protected:
     }
 };
 
-TEST_F(PlaythroughPlantPixelsTest, PicturesOfLevelOneShowTheIntroPanelsLettersItsResumeButtonAndTheHeatNeedleTurnedByTheRisenHeat)
+TEST_F(PlaythroughPlantPixelsTest, PicturesOfLevelOneShowTheIntroPanelsLettersEveryLabelAndTheHeatAndPressureNeedlesTurnedByTheRisenHeat)
 {
     const Shot intro = Picture("intro", Level1Until(kLevelClickFrame), kIntroFrame);
     const Shot again = Picture("again", Level1Until(kLevelClickFrame), kIntroFrame);
@@ -103,41 +96,31 @@ TEST_F(PlaythroughPlantPixelsTest, PicturesOfLevelOneShowTheIntroPanelsLettersIt
         for (float x = text->x0 + 1.0f; x < text->x1 - 1.0f; x += 1.0f)
         {
             const uint8_t* pixel = PixelAt(intro.picture, x, y);
-            letters += Shows(pixel, text->color, 40) ? 1 : 0;
-            background += Shows(pixel, panel->color) ? 1 : 0;
+            letters += PixelShows(pixel, text->color, 40) ? 1 : 0;
+            background += PixelShows(pixel, panel->color, 2) ? 1 : 0;
         }
     EXPECT_GT(letters, 150) << "the intro text's letters";
     EXPECT_GT(background, letters) << "letters, not a filled box";
 
-    // The Resume button's colour where no text of its own covers it: inside its rect, beside its label.
-    const auto inAText = [&](float x, float y) {
-        return std::any_of(intro.plant.begin(), intro.plant.end(), [&](const ControlRect& control) {
-            return control.active && control.graphicClass == "Text" && control.path != text->path && control.Contains(x, y);
-        });
-    };
-    int checked = 0;
-    for (float y = resume->y0 + 3.0f; y < resume->y1 - 3.0f; y += 7.0f)
-        for (float x = resume->x0 + 3.0f; x < resume->x1 - 3.0f; x += 7.0f)
-            if (!inAText(x, y))
-            {
-                EXPECT_TRUE(Shows(PixelAt(intro.picture, x, y), resume->color)) << "Resume at " << x << ", " << y;
-                ++checked;
-            }
-    EXPECT_GT(checked, 4) << "points of the button clear of its label";
+    // Every labelled control of the plant shows its label's letters on its own colour: the panels' buttons, the shop, the signs.
+    EXPECT_GE(ExpectLabelsShowLetters(intro.plant, intro.picture, "intro"), 20);
 
-    // The heat gauge's needle, drawn where the heat has turned it: the
-    // probe's opposite corners of its rotated rect give its centre.
+    // The heat and pressure gauges' needles, drawn where the risen heat has
+    // turned them: the probe's opposite corners of a rotated rect give its centre.
     const Shot powered = Picture("powered", Level1Until(kPoweredFrame), kPoweredFrame);
     const Shot heated = Picture("heated", Level1Until(kHeatedFrame), kHeatedFrame);
     ASSERT_FALSE(HasFailure());
-    const ControlRect* cool = FindControl(powered.plant, kNeedlePath);
-    const ControlRect* hot = FindControl(heated.plant, kNeedlePath);
-    ASSERT_TRUE(cool && hot && cool->active);
-    const float coolX = cool->CentreX(), coolY = cool->CentreY(), hotX = hot->CentreX(), hotY = hot->CentreY();
-    ASSERT_GT(std::hypot(hotX - coolX, hotY - coolY), 15.0f) << "the needle turned";
-    EXPECT_TRUE(Shows(PixelAt(powered.picture, coolX, coolY), cool->color)) << "the needle at " << coolX << ", " << coolY;
-    EXPECT_TRUE(Shows(PixelAt(heated.picture, hotX, hotY), hot->color)) << "the needle at " << hotX << ", " << hotY;
-    EXPECT_FALSE(Shows(PixelAt(heated.picture, coolX, coolY), cool->color, 40)) << "the needle left its place";
-    EXPECT_FALSE(Shows(PixelAt(powered.picture, hotX, hotY), hot->color, 40)) << "the needle was not there yet";
+    for (const char* path : {kHeatNeedlePath, kPressureNeedlePath})
+    {
+        const ControlRect* cool = FindControl(powered.plant, path);
+        const ControlRect* hot = FindControl(heated.plant, path);
+        ASSERT_TRUE(cool && hot && cool->active) << path;
+        const float coolX = cool->CentreX(), coolY = cool->CentreY(), hotX = hot->CentreX(), hotY = hot->CentreY();
+        ASSERT_GT(std::hypot(hotX - coolX, hotY - coolY), 15.0f) << path << ": the needle turned";
+        EXPECT_TRUE(PixelShows(PixelAt(powered.picture, coolX, coolY), cool->color, 2)) << path << " at " << coolX << ", " << coolY;
+        EXPECT_TRUE(PixelShows(PixelAt(heated.picture, hotX, hotY), hot->color, 2)) << path << " at " << hotX << ", " << hotY;
+        EXPECT_FALSE(PixelShows(PixelAt(heated.picture, coolX, coolY), cool->color, 40)) << path << ": the needle left its place";
+        EXPECT_FALSE(PixelShows(PixelAt(powered.picture, hotX, hotY), hot->color, 40)) << path << ": the needle was not there yet";
+    }
 }
 } // namespace

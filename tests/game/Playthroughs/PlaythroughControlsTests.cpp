@@ -30,7 +30,7 @@ const ControlRect* TopGraphicAt(const std::vector<ControlRect>& controls, float 
 {
     const ControlRect* top = nullptr;
     for (const ControlRect& control : controls)
-        if (control.active && control.graphicClass != "-" && control.graphicClass != "Text" && control.Contains(x, y))
+        if (control.active && control.drawn && control.graphicClass != "-" && control.graphicClass != "Text" && control.Contains(x, y))
             top = &control;
     return top;
 }
@@ -88,8 +88,9 @@ bool PointClearOfTexts(const std::vector<ControlRect>& controls, const ControlRe
 }
 
 // Every pixel the picture shows at a point of an active graphic clear of
-// the texts' rects: the colour of the topmost drawing graphic there, within
-// 2/255, unless that graphic draws a sprite. Gives how many points were checked.
+// the texts' rects: the colour the drawing graphics there give it (the
+// topmost one, blended over those below by its alpha), within 2/255, unless
+// the topmost one draws a sprite. Gives how many points were checked.
 int ExpectCentresShowTheirTopGraphic(const std::vector<ControlRect>& controls, const PNGPicture& picture, const std::string& what,
                                      const std::set<std::string>& spriteImages = {})
 {
@@ -97,14 +98,17 @@ int ExpectCentresShowTheirTopGraphic(const std::vector<ControlRect>& controls, c
     for (const ControlRect& control : controls)
     {
         float x = 0.0f, y = 0.0f;
-        if (!control.active || control.graphicClass == "-" || control.graphicClass == "Text" || !PointClearOfTexts(controls, control, x, y))
+        if (!control.active || !control.drawn || control.graphicClass == "-" || control.graphicClass == "Text" ||
+            !PointClearOfTexts(controls, control, x, y))
             continue;
         const ControlRect* top = TopGraphicAt(controls, x, y);
         if (!top || NamedIn(*top, spriteImages) || x < 0.0f || y < 0.0f || x >= float(picture.width) || y >= float(picture.height))
             continue;
         const uint8_t* pixel = picture.Pixel(uint32_t(x), uint32_t(float(picture.height) - 1.0f - std::floor(y)));
+        float expected[3];
+        ComposedColourAt(controls, controls.size(), x, y, expected);
         for (int channel = 0; channel < 3; ++channel)
-            EXPECT_NEAR(pixel[channel], std::lround(top->color[channel] * 255.0f), 2)
+            EXPECT_NEAR(pixel[channel], std::lround(expected[channel] * 255.0f), 2)
                 << what << ": " << control.path << " (" << control.graphicClass << ") at " << x << ", " << y << " shows "
                 << top->path << ", channel " << channel;
         ++checked;
@@ -229,7 +233,11 @@ TEST_F(PlaythroughControlsTapTest, PointerOnlyLevelOneIsCurrentWithTheLayoutEnds
 
 TEST_F(PlaythroughControlsTapTest, TapsOnLockedLevelTwoAndBesideEveryControlChangeNothing)
 {
-    const Layout layout = Survey();
+    // The menu's main screen, as a language chosen before opens it.
+    Layout layout;
+    const PlaythroughRun surveyed = Play({"--seed", "1", "--frames", "3"}, FreshDataHome(0, "English"));
+    ExpectCleanRun(surveyed);
+    layout.menu = ControlsPrintedBy(surveyed.child.output, kMenuControls);
     ASSERT_FALSE(HasFailure());
     // A point 6 pixels outside each active button, on the first side that
     // is on the screen and in no button's rect.
@@ -255,7 +263,7 @@ TEST_F(PlaythroughControlsTapTest, TapsOnLockedLevelTwoAndBesideEveryControlChan
             }
         }
     }
-    ASSERT_GE(beside.size(), 10u) << "the language, level and mode buttons";
+    ASSERT_GE(beside.size(), 10u) << "the level, mode and main bar buttons";
     const ControlRect* locked = FindControl(layout.menu, "Canvas/StartShownPanel/Level2");
     ASSERT_NE(locked, nullptr);
     ASSERT_TRUE(locked->active);
@@ -269,24 +277,25 @@ TEST_F(PlaythroughControlsTapTest, TapsOnLockedLevelTwoAndBesideEveryControlChan
     const std::string path = m_Root + "/beside.txt";
     std::ofstream(path) << script;
 
-    const std::string home = FreshDataHome();
+    const std::string home = FreshDataHome(0, "English");
     const PlaythroughRun run = Play({"--seed", "1", "--input", path}, home);
     ExpectCleanRun(run);
     EXPECT_TRUE(run.frames.empty()) << "no level loaded\n" << script;
     EXPECT_EQ(run.storedLevel, 0);
     const std::string stored = ReadWholeFile(home + "/quarn3d/Preferences/" + kPreferenceFile);
-    EXPECT_EQ(stored.find(Game::kLanguageKey), std::string::npos) << "no language chosen: " << stored;
+    EXPECT_EQ(stored.find(Game::kModeKey), std::string::npos) << "no mode chosen: " << stored;
+    EXPECT_NE(stored.find("\"" + std::string(Game::kLanguageKey) + "\": \"English\""), std::string::npos) << "the language kept: " << stored;
 }
 
 TEST_F(PlaythroughControlsTapTest, PicturesShowEachVisibleGraphicsColourAtAPointClearOfTheTexts)
 {
-    // The menu at frame 30, twice.
+    // The menu's main screen at frame 30, twice.
     std::string files[2];
     std::vector<ControlRect> menu;
     for (int run = 0; run < 2; ++run)
     {
         const std::string picture = m_Root + "/menu" + std::to_string(run) + ".png";
-        const PlaythroughRun played = Play({"--seed", "1", "--frames", "31", "--screenshot-at", "30", picture}, FreshDataHome());
+        const PlaythroughRun played = Play({"--seed", "1", "--frames", "31", "--screenshot-at", "30", picture}, FreshDataHome(0, "English"));
         ExpectCleanRun(played);
         files[run] = ReadWholeFile(picture);
         if (run == 0)
@@ -300,7 +309,7 @@ TEST_F(PlaythroughControlsTapTest, PicturesShowEachVisibleGraphicsColourAtAPoint
         float x = 0.0f, y = 0.0f;
         return control.active && control.button && PointClearOfTexts(menu, control, x, y) && TopGraphicAt(menu, x, y) == &control;
     }));
-    EXPECT_GE(menuButtons, 8) << "the language buttons, level 1, the modes and the menu's own";
+    EXPECT_GE(menuButtons, 8) << "level 1, the modes and the main bar";
     EXPECT_GE(ExpectCentresShowTheirTopGraphic(menu, picture, "menu", SpriteImagesOf(m_Source, "Menu.json")), menuButtons);
 
     // The plant once the intro panels are gone.

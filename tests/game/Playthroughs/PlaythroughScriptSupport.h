@@ -58,17 +58,17 @@ inline std::string DragLines(int firstFrame, float x0, float y0, float x1, float
     return lines + TouchLine(firstFrame + steps + 1, "end", x1, y1) + "\n";
 }
 
-// The script's lines but those of the verb.
-inline std::string WithoutVerb(const std::string& script, const std::string& verb)
+// The script's lines but those of the verb (on the target, when one is named).
+inline std::string WithoutVerb(const std::string& script, const std::string& verb, const std::string& target = std::string())
 {
     std::istringstream in(script);
     std::string kept;
     for (std::string line; std::getline(in, line);)
     {
         std::istringstream fields(line);
-        std::string frame, word;
-        fields >> frame >> word;
-        if (word != verb)
+        std::string frame, word, first;
+        fields >> frame >> word >> first;
+        if (word != verb || (!target.empty() && first != target))
             kept += line + "\n";
     }
     return kept;

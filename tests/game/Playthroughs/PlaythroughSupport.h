@@ -53,6 +53,10 @@ struct PlaythroughRun
     std::vector<std::string> observed;
     // "pause FRAME true|false" lines, in order.
     std::vector<std::string> pauses;
+    // The text-overlap probes' checks: the frames checked in each scene, and
+    // each pair of active texts whose laid-out rects overlapped ("FRAME PATH PATH").
+    std::vector<int> textChecks;
+    std::vector<std::string> textOverlaps;
     // The stored preferences after the run; 0 for an absent key.
     int storedLevel = 0;
     int storedHighest = 0;
@@ -125,6 +129,14 @@ inline bool ParsePlaythroughFrame(const std::string& line, PlaythroughFrame& fra
     return !in.bad();
 }
 
+inline std::string JoinedLines(const std::vector<std::string>& lines)
+{
+    std::string joined;
+    for (const std::string& line : lines)
+        joined += line + "\n";
+    return joined;
+}
+
 // The integer stored under the key in the preference file's text; 0 when absent.
 inline int StoredPreferenceInt(const std::string& text, const std::string& key)
 {
@@ -153,6 +165,9 @@ protected:
         m_Root = pattern;
         ProbeBundleOptions options;
         options.probes = Probes();
+        if (ChecksTextOverlaps())
+            for (const char* scene : {"Menu.json", "Plant.json"})
+                options.probes.push_back(BundleProbe{"TextOverlapProbe", scene, kTextProbe, "rootObject", 10});
         std::string error;
         m_Data = BuildProbeBundle((build / "quarn-content").string(), m_Source, m_Root, options, error);
         ASSERT_FALSE(m_Data.empty()) << error;
@@ -173,6 +188,11 @@ protected:
 
     // The probes the bundle's scenes carry: the frame observer beside the plant controller.
     virtual std::vector<BundleProbe> Probes() const { return {BundleProbe{"PlaythroughProbe"}}; }
+    // Every run also checks, once a second and at each screenshot, that the
+    // texts the menu's and the plant's canvases lay out never overlap; a test
+    // that measures the scenes' own cost leaves the check out.
+    virtual bool ChecksTextOverlaps() const { return true; }
+    static constexpr const char* kTextProbe = "TextLayout";
 
     std::string Script(const char* name) const { return m_Source + "/game/content/playthroughs/" + name; }
 
@@ -185,16 +205,22 @@ protected:
     }
 
     // A fresh data home; with a level, its preference file stores it as both
-    // the current and the highest unlocked level.
-    std::string FreshDataHome(int level = 0)
+    // the current and the highest unlocked level; with a language, that
+    // language was chosen before (the menu opens on its main screen).
+    std::string FreshDataHome(int level = 0, const char* language = nullptr)
     {
         namespace runfs = std::filesystem;
         const runfs::path home = runfs::path(m_Root) / ("home" + std::to_string(++m_Homes));
         const runfs::path preferences = home / "quarn3d" / "Preferences";
         runfs::create_directories(preferences);
+        std::string stored;
         if (level > 0)
-            std::ofstream(preferences / kPreferenceFile) << "{\"" << Game::kCurrentLevelKey << "\": " << level << ", \""
-                                                          << Game::kHighestUnlockedLevelKey << "\": " << level << "}";
+            stored += "\"" + std::string(Game::kCurrentLevelKey) + "\": " + std::to_string(level) + ", \"" + Game::kHighestUnlockedLevelKey +
+                      "\": " + std::to_string(level);
+        if (language)
+            stored += (stored.empty() ? "\"" : ", \"") + std::string(Game::kLanguageKey) + "\": \"" + language + "\"";
+        if (!stored.empty())
+            std::ofstream(preferences / kPreferenceFile) << "{" << stored << "}";
         return home.string();
     }
 
@@ -213,6 +239,13 @@ protected:
         }
         setenv("XDG_CACHE_HOME", (dataHome + "/cache").c_str(), 1);
         run.child = SpawnPlayerChildWithDataHome(m_Player, arguments, stem + ".out", dataHome, stem + ".err");
+        ReadPlaythroughRun(run, dataHome);
+        return run;
+    }
+
+    // The observer's lines of the finished run and the preferences it left in dataHome.
+    static void ReadPlaythroughRun(PlaythroughRun& run, const std::string& dataHome)
+    {
         std::istringstream lines(run.child.output);
         for (std::string line; std::getline(lines, line);)
         {
@@ -231,10 +264,13 @@ protected:
             else if (line.compare(0, 6, "pause ") == 0)
                 run.pauses.push_back(line);
         }
+        for (const std::string& check : ProbeLines(run.child.output, kTextProbe, "text-check"))
+            run.textChecks.push_back(std::atoi(check.c_str()));
+        run.textOverlaps = ProbeLines(run.child.output, kTextProbe, "text-overlap");
+        EXPECT_TRUE(run.textOverlaps.empty()) << "texts laid out over each other:\n" << JoinedLines(run.textOverlaps);
         const std::string stored = ReadWholeFile(dataHome + "/quarn3d/Preferences/" + kPreferenceFile);
         run.storedLevel = StoredPreferenceInt(stored, Game::kCurrentLevelKey);
         run.storedHighest = StoredPreferenceInt(stored, Game::kHighestUnlockedLevelKey);
-        return run;
     }
 
     // The run ended by itself and logged no error or exception entry.

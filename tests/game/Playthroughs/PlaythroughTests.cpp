@@ -4,6 +4,8 @@
 // the run left on disk.
 #include <algorithm>
 #include <cmath>
+#include <sstream>
+#include "tests/game/Playthroughs/MixAnalysisSupport.h"
 #include "tests/game/Playthroughs/PlaythroughSupport.h"
 #include "tests/Support/PNGReader.h"
 
@@ -89,7 +91,86 @@ void ExpectOverloadLightAndMeltdown(const PlaythroughRun& run, int firstFrame, i
     }
 }
 
-TEST_F(PlaythroughTest, Level1IsWonAtTheFirstOverloadAndEndsInTheMeltdownAtTheSameFramesInEveryRun)
+// The frames of the script's clicks that pressed a button: the player names
+// each one that found none ("line N: click PATH: ...").
+std::vector<int> PressedClickFrames(const std::string& script, const std::string& output)
+{
+    std::vector<int> frames;
+    std::istringstream lines(script);
+    int number = 0;
+    for (std::string line; std::getline(lines, line);)
+    {
+        ++number;
+        std::istringstream fields(line);
+        int frame = 0;
+        std::string verb;
+        if (!(fields >> frame >> verb) || verb != "click" ||
+            output.find("line " + std::to_string(number) + ": click ") != std::string::npos)
+            continue;
+        if (frames.empty() || frames.back() != frame)
+            frames.push_back(frame);
+    }
+    return frames;
+}
+
+// Level 1's mix carries the plant: the pump's hum in its band from the
+// cooling's slide on to the meltdown, a click within 50 ms of every frame
+// whose click pressed a button and at no other time before the alarm, and
+// an alarm whose spectrum holds nothing but its own partials (and the
+// pump's) stronger than 40 dB below its fundamental.
+void ExpectLevel1Mix(const PlaythroughRun& run, const std::string& script, const std::string& wav)
+{
+    using namespace MixAnalysis;
+    const std::vector<float> samples = ReadStereoSamples(wav);
+    ASSERT_GT(samples.size(), OutputFrameOf(890) * 2);
+    const PlaythroughFrame* alarm = run.First([](const PlaythroughFrame& f) { return f.alarm == 1; });
+    const PlaythroughFrame* meltdown = run.First([](const PlaythroughFrame& f) { return f.meltdown == 1; });
+    ASSERT_TRUE(alarm && meltdown);
+
+    // The pump: 110 Hz pitched by 0.4 + 0.5 x the cooling's 0.3, heard from
+    // soon after the slide at frame 30 on; nothing before the first click.
+    constexpr size_t kWindow = 8192;
+    const double hum = 110.0 * (0.4 + 0.5 * 0.3);
+    const double silence = BandLevel(Spectrum(samples, 0, kWindow), kWindow, 0.5 * hum, 4.5 * hum);
+    EXPECT_EQ(silence, 0.0) << "the menu before its first click";
+    for (size_t at = OutputFrameOf(40); at + kWindow < OutputFrameOf(meltdown->frame); at += kWindow)
+        EXPECT_GT(BandLevel(Spectrum(samples, at, kWindow), kWindow, 0.5 * hum, 4.5 * hum), 2e-3) << "the pump at output frame " << at;
+
+    // A click at each press, its first edge within 50 ms of the press's frame.
+    const std::vector<int> pressed = PressedClickFrames(script, run.child.output);
+    ASSERT_GE(pressed.size(), 3u) << "English, level 1 and the intro panels";
+    // The alarm sounds from the block before the frame the observer sees it in.
+    const std::vector<size_t> onsets = Onsets(samples, 0.1f, kRate / 20, OutputFrameOf(alarm->frame - 2));
+    std::string heard;
+    for (size_t onset : onsets)
+        heard += " " + std::to_string(onset);
+    ASSERT_EQ(onsets.size(), pressed.size()) << "one click for each frame with a press; clicks at output frames" << heard;
+    for (size_t i = 0; i < pressed.size(); ++i)
+        EXPECT_LE(std::fabs(double(onsets[i]) - double(OutputFrameOf(pressed[i]))), 0.05 * kRate) << "the click of frame " << pressed[i];
+
+    // The alarm, once it has sounded half a second, before the meltdown silences it.
+    constexpr size_t kAlarmWindow = 32768;
+    const size_t from = OutputFrameOf(alarm->frame + 15);
+    ASSERT_LT(from + kAlarmWindow, OutputFrameOf(meltdown->frame - 1)) << "the alarm sounds long enough to be measured";
+    const std::vector<double> spectrum = Spectrum(samples, from, kAlarmWindow);
+    size_t fundamental = 0;
+    for (size_t bin = 1; bin < spectrum.size(); ++bin)
+        if (std::fabs(BinFrequency(bin, kAlarmWindow) - 880.0) < 10.0 && spectrum[bin] > spectrum[fundamental])
+            fundamental = bin;
+    double strongest = 0.0;
+    size_t strongestBin = 0;
+    for (size_t bin = 1; bin < spectrum.size(); ++bin)
+        if (BinFrequency(bin, kAlarmWindow) > 20.0 && !NearMultipleOf(bin, kAlarmWindow, 880.0) && !NearMultipleOf(bin, kAlarmWindow, hum) &&
+            spectrum[bin] > strongest)
+            strongest = spectrum[bin], strongestBin = bin;
+    const double decibels = 20.0 * std::log10(strongest / spectrum[fundamental]);
+    EXPECT_LT(decibels, -40.0) << "at " << BinFrequency(strongestBin, kAlarmWindow) << " Hz";
+    std::printf("mix: pump band %.4f, %zu clicks, the alarm's strongest other component %.1f dB at %.0f Hz\n",
+                BandLevel(Spectrum(samples, OutputFrameOf(300), kWindow), kWindow, 0.5 * hum, 4.5 * hum), onsets.size(), decibels,
+                BinFrequency(strongestBin, kAlarmWindow));
+}
+
+TEST_F(PlaythroughTest, Level1IsWonAtTheFirstOverloadAndEndsInTheMeltdownAtTheSameFramesInEveryRunAndItsMixCarriesThePlant)
 {
     const PlaythroughRun run = Play(PlaythroughArguments(Script("level1.txt")), FreshDataHome());
     ExpectCleanRun(run);
@@ -113,10 +194,15 @@ TEST_F(PlaythroughTest, Level1IsWonAtTheFirstOverloadAndEndsInTheMeltdownAtTheSa
     EXPECT_EQ(run.storedLevel, 2);
     EXPECT_EQ(run.storedHighest, 2);
 
-    // The plant scene, the overload and everything observed come at the same frames again.
-    const PlaythroughRun again = Play(PlaythroughArguments(Script("level1.txt")), FreshDataHome());
+    // The plant scene, the overload and everything observed come at the same
+    // frames again; this time the mix is written, and heard.
+    std::vector<std::string> arguments = PlaythroughArguments(Script("level1.txt"));
+    const std::string wav = m_Root + "/level1.wav";
+    arguments.insert(arguments.end(), {"--audio-out", wav});
+    const PlaythroughRun again = Play(arguments, FreshDataHome());
     ExpectCleanRun(again);
     EXPECT_EQ(again.observed, run.observed);
+    ExpectLevel1Mix(again, ReadWholeFile(Script("level1.txt")), wav);
 }
 
 TEST_F(PlaythroughTest, Level1LeftUnpoweredRunsThePlantFor600FramesWithoutAnErrorOrException)
@@ -219,16 +305,52 @@ TEST_F(PlaythroughTest, PlatformPauseStopsThePlantWhileInactiveAndTheLevelGoesOn
     EXPECT_EQ(paused.storedLevel, 2);
 }
 
-TEST_F(PlaythroughTest, PlanetEffectsRunThreeHundredFramesOfTheSecondSceneWithoutAnError)
+// The mean difference, over the three channels, between vertically
+// neighbouring pixels of the water around the brightest point of the
+// planet's disc (the sun's highlight), grey land left out: a smooth
+// highlight changes by a level or so from row to row, a banded one by many.
+double HighlightRowDifference(const PNGPicture& picture)
+{
+    const auto pixel = [&](int x, int y) { return picture.Pixel(uint32_t(x), uint32_t(y)); };
+    const auto brightness = [&](int x, int y) { return int(pixel(x, y)[0]) + pixel(x, y)[1] + pixel(x, y)[2]; };
+    const auto water = [&](int x, int y) { return !(std::abs(int(pixel(x, y)[0]) - int(pixel(x, y)[2])) < 25 && pixel(x, y)[0] < 210); };
+    int cx = 0, cy = 0;
+    for (int y = 150; y < 600; y += 2)
+        for (int x = 450; x < 880; x += 2)
+            if (brightness(x, y) > brightness(cx, cy))
+                cx = x, cy = y;
+    double sum = 0.0;
+    int pairs = 0;
+    for (int y = cy - 60; y < cy + 60; ++y)
+        for (int x = cx - 60; x < cx + 60; ++x)
+            if (water(x, y) && water(x, y + 1))
+            {
+                for (int channel = 0; channel < 3; ++channel)
+                    sum += std::abs(int(pixel(x, y)[channel]) - int(pixel(x, y + 1)[channel])) / 3.0;
+                ++pairs;
+            }
+    EXPECT_GT(pairs, 2000) << "water around the highlight at " << cx << ", " << cy;
+    return pairs ? sum / pairs : 0.0;
+}
+
+TEST_F(PlaythroughTest, PlanetEffectsRunThreeHundredFramesOfTheSecondSceneWithoutAnErrorAndTheSunsHighlightShowsNoBands)
 {
     // The impact explosive launches and stops, the fire spreader throws its
     // two waves of debris from the shared prefab, the light flickers.
-    const PlaythroughRun run = Play(PlaythroughArguments(Script("planet-effects.txt")), FreshDataHome());
+    std::vector<std::string> arguments = PlaythroughArguments(Script("planet-effects.txt"));
+    const std::string shot = m_Root + "/planet.png";
+    arguments.insert(arguments.end(), {"--screenshot-at", "300", shot});
+    const PlaythroughRun run = Play(arguments, FreshDataHome());
     ExpectCleanRun(run);
-    EXPECT_NE(run.child.output.find("Unloading"), std::string::npos) << "the menu's mode button loads the scene\n" << run.child.output;
+    EXPECT_NE(run.child.output.find("Scene Planet loaded\n"), std::string::npos) << "the menu's mode button loads the scene\n" << run.child.output;
+    // The water's highlight is smooth: no stripes the height data does not have.
+    PNGPicture picture;
+    std::string error;
+    ASSERT_TRUE(ReadPNGForTests(shot, picture, error)) << error;
+    EXPECT_LT(HighlightRowDifference(picture), 3.0);
 }
 
-TEST_F(PlaythroughTest, PicturesOfTheMenuAreTheSameFilesInEveryRun)
+TEST_F(PlaythroughTest, PicturesOfTheMenuAreOpaqueAndTheSameFilesInEveryRun)
 {
     // Frames count from 0: the run of 61 frames presents frame 60.
     std::vector<std::string> pictures[2];
@@ -246,6 +368,13 @@ TEST_F(PlaythroughTest, PicturesOfTheMenuAreTheSameFilesInEveryRun)
             ASSERT_TRUE(ReadPNGForTests(path, picture, error)) << error << "\n" << played.child.output;
             EXPECT_EQ(picture.width, 1334u);
             EXPECT_EQ(picture.height, 750u);
+            // Opaque as the screen: alpha 255 everywhere, the cleared corner the camera's clear colour.
+            size_t seeThrough = 0;
+            for (size_t i = 3; i < picture.pixels.size(); i += 4)
+                seeThrough += picture.pixels[i] != 255;
+            EXPECT_EQ(seeThrough, 0u) << path;
+            const uint8_t* corner = picture.Pixel(2, 2);
+            EXPECT_EQ(std::vector<int>(corner, corner + 4), (std::vector<int>{49, 77, 121, 255})) << path;
             pictures[run].push_back(ReadWholeFile(path));
         }
     }
@@ -255,7 +384,7 @@ TEST_F(PlaythroughTest, PlanetOrbitTurnsTheCameraAroundThePlanetFor300FramesWith
 {
     const PlaythroughRun run = Play(PlaythroughArguments(Script("planet-orbit.txt")), FreshDataHome());
     ExpectCleanRun(run);
-    EXPECT_NE(run.child.output.find("Unloading"), std::string::npos) << "the menu's mode button loads the scene\n" << run.child.output;
+    EXPECT_NE(run.child.output.find("Scene Planet loaded\n"), std::string::npos) << "the menu's mode button loads the scene\n" << run.child.output;
     // The scene gives the planet its camera and its sun: neither is missing at its build.
     EXPECT_EQ(run.child.output.find("Planet 'Planet' has no"), std::string::npos) << run.child.output;
 }

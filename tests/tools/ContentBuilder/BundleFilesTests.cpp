@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <set>
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -164,8 +165,11 @@ TEST_F(ContentBuilderTest, TheGamesBundleFilesHoldEveryMenuAndSceneKeyInEveryLan
     ContentSources sources;
     ASSERT_TRUE(ReadContentSources(content, sources, m_Error)) << m_Error.ToString();
     const std::vector<std::string> sceneKeys = CollectLocalizedTextKeys(sources);
-    EXPECT_EQ(sceneKeys.size(), 40u); // the plant's panels: twelve level goals of the menu's and 28 of their own
+    // The plant's panels, controls, gauges and signs, the second scene's quit
+    // button and the menu's labels beside its eighty texts.
+    EXPECT_EQ(sceneKeys.size(), 112u);
     texts.keys.insert(texts.keys.end(), sceneKeys.begin(), sceneKeys.end());
+    const std::set<std::string> everyKey(texts.keys.begin(), texts.keys.end());
     std::vector<BundleFile> files;
     ContentError error;
     ASSERT_TRUE(BuildBundleFiles(content, texts, files, error)) << error.ToString();
@@ -184,7 +188,7 @@ TEST_F(ContentBuilderTest, TheGamesBundleFilesHoldEveryMenuAndSceneKeyInEveryLan
     ASSERT_EQ(catalog.languages.size(), 4u);
     for (const Localization::Table& table : catalog.tables)
     {
-        EXPECT_EQ(table.texts.size(), 69u + 28u);
+        EXPECT_EQ(table.texts.size(), everyKey.size()) << "each table holds the keys in use, and no other";
         for (const std::string& key : sceneKeys)
             EXPECT_NE(table.Find(key.c_str(), key.size()), nullptr) << key;
     }

@@ -1,4 +1,5 @@
-// Sound sources: descriptions that the builder refuses stop at their line;
+// Sound sources: shaped waveforms are band-limited, holding their harmonics
+// alone; descriptions that the builder refuses stop at their line;
 // every game sound renders, is stored as PCM or Vorbis in a bank of the
 // file's resource, and decodes through an AudioClip to its rendering (PCM
 // exactly as stored, Vorbis within the codec's error).
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/sound/SoundManager.h"
@@ -60,6 +62,53 @@ protected:
 };
 } // namespace SoundSourceTests
 using namespace SoundSourceTests;
+
+// A shaped waveform made at a rate its frequency does not divide repeats
+// after rate / g samples, g their greatest common divisor; over exactly that
+// many samples its spectrum lies on multiples of g. Its own partials are the
+// multiples of its frequency: every other bin is what the corners of a
+// waveform sampled point by point fold back below half the rate.
+TEST(SoundDescription, ShapedWaveformsHoldNoPartialButTheirHarmonics)
+{
+    struct Case
+    {
+        const char* waveform;
+        uint32_t frequency, rate;
+    } const cases[] = {{"square", 880, 48000}, {"square", 1800, 44100}, {"saw", 110, 44100}, {"triangle", 1000, 44100}};
+    for (const Case& c : cases)
+    {
+        SoundDescription description;
+        description.waveform = c.waveform;
+        description.frequency = c.frequency;
+        description.rate = c.rate;
+        description.gain = 0.5;
+        description.length = 0.2;
+        const std::vector<float> rendered = RenderSoundDescription(description);
+        uint32_t gcd = c.frequency, other = c.rate;
+        while (other != 0)
+            gcd = std::exchange(other, gcd % other);
+        const size_t count = c.rate / gcd;
+        ASSERT_LE(count, rendered.size()) << c.waveform;
+        double fundamental = 0.0, strongestOther = 0.0;
+        for (size_t bin = 1; bin < count / 2; ++bin)
+        {
+            double re = 0.0, im = 0.0;
+            for (size_t i = 0; i < count; ++i)
+            {
+                const double angle = 2.0 * 3.14159265358979323846 * static_cast<double>(bin * i % count) / static_cast<double>(count);
+                re += rendered[i] * std::cos(angle);
+                im -= rendered[i] * std::sin(angle);
+            }
+            const double magnitude = std::hypot(re, im);
+            if (bin * gcd == c.frequency)
+                fundamental = magnitude;
+            else if (bin * gcd % c.frequency != 0)
+                strongestOther = std::max(strongestOther, magnitude);
+        }
+        ASSERT_GT(fundamental, 0.0) << c.waveform;
+        EXPECT_LT(20.0 * std::log10(strongestOther / fundamental), -90.0) << c.waveform << " " << c.frequency << " Hz at " << c.rate;
+    }
+}
 
 TEST(SoundDescription, FaultyDescriptionsNameTheirLine)
 {

@@ -231,7 +231,9 @@ TEST_F(CollisionModuleTest, ResetRestoresTheSettingsButLeavesThePlanesTheCacheAn
     ParticleSystemUpdateData data(*system, system->GetReadOnlyState(), system->GetState(), 0, 0.1f);
     module.PrepareWorldQuery(*system, data);
     ASSERT_NE(module.GetCollisionCache(), nullptr);
-    module.SeedRandom(99u);
+    ParticleSystemReadOnlyState settings(kMemTempAlloc);
+    settings.randomSeed = 99u;
+    module.ResetSeed(settings);
     const RandomLanes random = module.GetRandom();
     const int32_t plane = module.m_Planes[2].instanceID;
     module.m_Bounce.SetScalar(0.3f);
@@ -364,7 +366,9 @@ TEST_F(CollisionModuleTest, LostLifetimeKillsStillFireTheSubEmittersAtAgeOneWhil
 
 TEST_F(CollisionModuleTest, EveryFourHitsDrawTheGeneratorThreeTimes)
 {
-    collision().SeedRandom(5u);
+    ParticleSystemReadOnlyState settings(kMemTempAlloc);
+    settings.randomSeed = 5u;
+    collision().ResetSeed(settings);
     Plane(0, Vector3f::zero);
     for (const size_t hits : {size_t(4), size_t(5)})
     {
