@@ -343,9 +343,7 @@ TEST_F(ParticleSystemCollisionsTest, SystemsOnJobsQueryOneWorldAtOnce)
     CreatePhysicsManager2D();
     GetPhysicsManager2DPtr()->RegisterSystems();
     {
-        GameObject* floor = NewRegisteredObject<GameObject>();
-        floor->AddComponentInternal(NewRegisteredObject<Transform>());
-        floor->Activate();
+        GameObject* floor = NewActiveObject();
         TestBoxCollider2D* box = NewRegisteredObject<TestBoxCollider2D>();
         box->size = Vector2f(100.0f, 1.0f);
         floor->AddComponentInternal(box);

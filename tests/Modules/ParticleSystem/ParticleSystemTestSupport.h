@@ -150,6 +150,15 @@ protected:
         return system;
     }
 
+    // A live game object with a transform, for colliders to be added to.
+    static GameObject* NewActiveObject()
+    {
+        GameObject* gameObject = NewRegisteredObject<GameObject>();
+        gameObject->AddComponentInternal(NewRegisteredObject<Transform>());
+        gameObject->Activate();
+        return gameObject;
+    }
+
     static void AddSubEmitter(ParticleSystem& parent, ParticleSystem& sub)
     {
         parent.GetModules().sub.SetEnabled(true);

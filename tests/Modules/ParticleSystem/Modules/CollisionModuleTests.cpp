@@ -100,10 +100,7 @@ protected:
     // A plane transform at the position, turned by the rotation, as plane `slot`.
     Transform* Plane(int slot, const Vector3f& position, const Quaternionf& rotation = Quaternionf(0.0f, 0.0f, 0.0f, 1.0f))
     {
-        GameObject* gameObject = NewRegisteredObject<GameObject>();
-        Transform* transform = NewRegisteredObject<Transform>();
-        gameObject->AddComponentInternal(transform);
-        gameObject->Activate();
+        Transform* transform = NewActiveObject()->GetTransformPtr();
         transform->SetPosition(position);
         transform->SetRotation(rotation);
         collision().m_Planes[slot].instanceID = transform->GetInstanceID();
@@ -797,9 +794,7 @@ TEST_F(CollisionPhysicsTest, ParticlesComeToRestOnABoxColliderInTwoDimensionsAtQ
 {
     CreatePhysicsManager2D();
     GetPhysicsManager2DPtr()->RegisterSystems();
-    GameObject* floor = NewRegisteredObject<GameObject>();
-    floor->AddComponentInternal(NewRegisteredObject<Transform>());
-    floor->Activate();
+    GameObject* floor = NewActiveObject();
     TestBoxCollider2D* box = NewRegisteredObject<TestBoxCollider2D>();
     box->size = Vector2f(100.0f, 1.0f);
     floor->AddComponentInternal(box);
