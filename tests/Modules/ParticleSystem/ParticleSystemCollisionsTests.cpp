@@ -342,12 +342,9 @@ TEST_F(ParticleSystemCollisionsTest, SystemsOnJobsQueryOneWorldAtOnce)
 {
     CreatePhysicsManager2D();
     GetPhysicsManager2DPtr()->RegisterSystems();
-    {
-        GameObject* floor = NewActiveObject();
-        TestBoxCollider2D* box = NewRegisteredObject<TestBoxCollider2D>();
-        box->size = Vector2f(100.0f, 1.0f);
-        floor->AddComponentInternal(box);
-    }
+    TestBoxCollider2D* box = NewRegisteredObject<TestBoxCollider2D>();
+    box->size = Vector2f(100.0f, 1.0f);
+    OnNewActiveObject(box);
     const bool ownQueue = GetJobQueue() == nullptr;
     if (ownQueue)
         CreateJobQueue("Main", "Particle worker", 3);

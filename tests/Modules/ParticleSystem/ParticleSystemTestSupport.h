@@ -158,6 +158,9 @@ protected:
         gameObject->Activate();
         return gameObject;
     }
+    // A live game object with a transform and then `component` (set up as
+    // it is to be awoken).
+    static void OnNewActiveObject(Component* component) { NewActiveObject()->AddComponentInternal(component); }
 
     static void AddSubEmitter(ParticleSystem& parent, ParticleSystem& sub)
     {

@@ -794,10 +794,9 @@ TEST_F(CollisionPhysicsTest, ParticlesComeToRestOnABoxColliderInTwoDimensionsAtQ
 {
     CreatePhysicsManager2D();
     GetPhysicsManager2DPtr()->RegisterSystems();
-    GameObject* floor = NewActiveObject();
     TestBoxCollider2D* box = NewRegisteredObject<TestBoxCollider2D>();
     box->size = Vector2f(100.0f, 1.0f);
-    floor->AddComponentInternal(box);
+    OnNewActiveObject(box);
     ParticleSystem& high = Falling(kParticleCollision2D, 0);
     ParticleSystem& medium = Falling(kParticleCollision2D, 1);
     Frames(60);
