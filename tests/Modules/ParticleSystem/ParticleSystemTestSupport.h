@@ -150,6 +150,18 @@ protected:
         return system;
     }
 
+    // A live game object with a transform, for colliders to be added to.
+    static GameObject* NewActiveObject()
+    {
+        GameObject* gameObject = NewRegisteredObject<GameObject>();
+        gameObject->AddComponentInternal(NewRegisteredObject<Transform>());
+        gameObject->Activate();
+        return gameObject;
+    }
+    // A live game object with a transform and then `component` (set up as
+    // it is to be awoken).
+    static void OnNewActiveObject(Component* component) { NewActiveObject()->AddComponentInternal(component); }
+
     static void AddSubEmitter(ParticleSystem& parent, ParticleSystem& sub)
     {
         parent.GetModules().sub.SetEnabled(true);
@@ -186,6 +198,19 @@ struct RecordingParticleKernels : public ParticleModuleKernels
         return stages;
     }
 };
+
+// The emitter's matrices as a turn and a place give them (unit scale).
+inline void PlaceParticleEmitter(ParticleSystemState& state, const Quaternionf& rotation, const Vector3f& position = Vector3f(0, 0, 0))
+{
+    state.localToWorld.SetTRS(position, rotation, Vector3f(1.0f, 1.0f, 1.0f));
+    InvertAffineMatrix(state.localToWorld, state.worldToLocal);
+}
+
+// A quarter turn about z: the emitter's x axis along the world's y.
+inline Quaternionf QuarterTurnAboutZ()
+{
+    return Quaternionf(0.0f, 0.0f, 0.70710678f, 0.70710678f);
+}
 
 class ParticleRecordsTest : public ::testing::Test
 {
