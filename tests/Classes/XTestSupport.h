@@ -10,6 +10,7 @@
 #include <cctype>
 #include <chrono>
 #include <csignal>
+#include <functional>
 #include <memory>
 #include <string>
 #include <sys/wait.h>
@@ -57,15 +58,24 @@ public:
     void Click(Window window, int height, float x, float y) const { Drag(window, height, x, x, y, 0); }
 
     // The left button pressed at the window's pixel (x0, y), moved in steps to
-    // (x1, y) and released there, as a hand drags the mouse.
-    void Drag(Window window, int height, float x0, float x1, float y, int steps) const
+    // (x1, y) and released there, as a hand drags the mouse. After the press
+    // and after each step, afterEach runs (when given): it can wait until the
+    // program has taken the step in, so that a slow program sees every step
+    // in a frame of its own rather than the whole drag in one.
+    void Drag(Window window, int height, float x0, float x1, float y, int steps, const std::function<void()>& afterEach = {}) const
     {
         MoveTo(window, height, x0, y);
         XTestFakeButtonEvent(m_Display, 1, True, CurrentTime);
         XSync(m_Display, False);
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (afterEach)
+            afterEach();
         for (int step = 1; step <= steps; ++step)
+        {
             MoveTo(window, height, x0 + (x1 - x0) * float(step) / float(steps), y);
+            if (afterEach)
+                afterEach();
+        }
         XTestFakeButtonEvent(m_Display, 1, False, CurrentTime);
         XSync(m_Display, False);
     }

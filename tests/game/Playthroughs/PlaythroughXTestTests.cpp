@@ -110,6 +110,15 @@ protected:
         return stored.find("\"" + std::string(Game::kLanguageKey) + "\": \"English\"") != std::string::npos;
     }
 
+    // Waits until the frame observer has printed count more frames, so that a
+    // frame has begun after what was just sent (the last of them handles
+    // it); false when the player ended first or the time ran out.
+    bool WaitForFrames(size_t count)
+    {
+        const size_t seen = Observed().size();
+        return WaitFor([&] { return Ended() || Observed().size() >= seen + count; }, kWindowWait) && !Ended();
+    }
+
     // What the frame observer printed so far.
     std::vector<PlaythroughFrame> Observed() const
     {
@@ -186,6 +195,7 @@ TEST_F(PlaythroughWindowTest, WindowDragOfThePowerHandleThroughTheXServerRaisesT
     const std::string home = FreshDataHome();
     const bool menuReady = StartWindow(home);
     bool loaded = false, full = false;
+    const char* stuck = "no window";
     if (menuReady)
     {
         loaded = ClickIntoTheLevel(*english, *level1);
@@ -198,15 +208,23 @@ TEST_F(PlaythroughWindowTest, WindowDragOfThePowerHandleThroughTheXServerRaisesT
                                                   return Ended() || (!frames.empty() && frames.back().scale == 0.0f);
                                               },
                                               kWindowWait);
-        if (introShown && ClickAndWait(*resume, "SecondIntroResumeClicks") && ClickAndWait(*otherResume, "MessageResumeClicks"))
+        if (!introShown)
+            stuck = loaded ? "the intro panels never stopped the plant's clock" : "the plant never loaded";
+        else if (!ClickAndWait(*resume, "SecondIntroResumeClicks"))
+            stuck = "the second intro panel's Resume never took the click";
+        else if (!ClickAndWait(*otherResume, "MessageResumeClicks"))
+            stuck = "the message panel's Resume never took the click";
+        else
         {
-            m_X->Drag(m_Window, 750, handle->CentreX(), track->x1 + 20.0f, handle->CentreY(), 5);
+            // Each step of the drag is taken in by frames of its own.
+            m_X->Drag(m_Window, 750, handle->CentreX(), track->x1 + 20.0f, handle->CentreY(), 5, [&] { WaitForFrames(3); });
             full = WaitFor(
                 [&] {
                     const std::vector<PlaythroughFrame> frames = Observed();
                     return Ended() || (!frames.empty() && frames.back().power == 1.0f);
                 },
                 kWindowWait);
+            stuck = "the drag never raised the power to its end";
         }
     }
     const std::vector<PlaythroughFrame> frames = Observed();
@@ -215,7 +233,7 @@ TEST_F(PlaythroughWindowTest, WindowDragOfThePowerHandleThroughTheXServerRaisesT
     ASSERT_TRUE(menuReady) << "no window with the menu\n" << text << ReadWholeFile(m_Errors);
     EXPECT_TRUE(loaded) << "the clicks never loaded the plant\n" << text;
     ASSERT_FALSE(frames.empty());
-    EXPECT_TRUE(full && frames.back().power == 1.0f) << "the drag left the power at " << frames.back().power;
+    EXPECT_TRUE(full && frames.back().power == 1.0f) << stuck << "; the power stood at " << frames.back().power << "\n" << text;
     EXPECT_TRUE(WIFEXITED(m_Status) && WEXITSTATUS(m_Status) == 0) << "status " << m_Status << "\n" << text << ReadWholeFile(m_Errors);
     const std::string stored = ReadWholeFile(home + "/quarn3d/Preferences/" + kPreferenceFile);
     EXPECT_EQ(StoredPreferenceInt(stored, Game::kCurrentLevelKey), 1) << "the preferences are on disk: " << stored;
