@@ -495,6 +495,18 @@ KX_CLASS(kProbeImage, "QuarnProbe", "ButtonClickProbe", ButtonClickProbe, Probe)
     KX_METHOD(Update)
 KX_END()
 
+// Prints "frame N" in each Update, N counting its Updates from 1: a driver
+// of the windowed player waits for these lines to know that the player has
+// begun frames after the input it sent.
+struct FrameProbe : Probe
+{
+    void Update() { WriteLine(("frame " + std::to_string(++m_Updates)).c_str()); }
+};
+
+KX_CLASS(kProbeImage, "QuarnProbe", "FrameProbe", FrameProbe, Probe)
+    KX_METHOD(Update)
+KX_END()
+
 // The pointer events and the drag events.
 struct DragEventProbe : PointerEventProbe
 {

@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cmath>
 #include <sys/wait.h>
-#include <thread>
 #include "tests/Classes/XServerSupport.h"
 #include "tests/Classes/XTestSupport.h"
 #include "tests/game/Playthroughs/PlaythroughControlSupport.h"
@@ -15,14 +14,6 @@ namespace
 using namespace std::chrono_literals;
 
 constexpr auto kWindowWait = 30s;
-
-size_t CountOf(const std::string& text, const std::string& word)
-{
-    size_t count = 0;
-    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + word.size()))
-        ++count;
-    return count;
-}
 
 // The windowed player on a screenless X server, driven through XTest.
 class PlaythroughWindowTest : public PlaythroughControlsTest
@@ -36,11 +27,13 @@ protected:
     void StartServer() { m_Session.StartServer(); }
     // The listener calls of the English button (object 100 of the menu) and
     // of level 1's two intro panels' Resume buttons (objects 477 and 428 of
-    // the plant) are counted too, and the menu's controls printed again
-    // after a resize.
+    // the plant) are counted too, the menu's controls printed again after a
+    // resize, and both scenes print a line each frame.
     std::vector<BundleProbe> Probes() const override
     {
         std::vector<BundleProbe> probes = PlaythroughControlsTest::Probes();
+        for (const char* scene : {"Menu.json", "Plant.json"})
+            probes.push_back(BundleProbe{"FrameProbe", scene, "Frames", nullptr});
         probes.push_back(BundleProbe{"ButtonClickProbe", "Menu.json", "EnglishClicks", "button", 100});
         probes.push_back(BundleProbe{"ButtonClickProbe", "Plant.json", "SecondIntroResumeClicks", "button", 477});
         probes.push_back(BundleProbe{"ButtonClickProbe", "Plant.json", "MessageResumeClicks", "button", 428});
@@ -72,7 +65,8 @@ protected:
         m_Status = m_Session.WaitStatus();
     }
 
-    void Click(const ControlRect& control) const { m_X->Click(m_Window, 750, control.CentreX(), control.CentreY()); }
+    // Each step of the click in frames of its own.
+    void Click(const ControlRect& control) { m_X->Click(m_Window, 750, control.CentreX(), control.CentreY(), [&] { WaitForFrames(2); }); }
 
     // Clicks the control and waits until the probe of the object prints that
     // its button was clicked; whether it was.
@@ -110,14 +104,11 @@ protected:
         return stored.find("\"" + std::string(Game::kLanguageKey) + "\": \"English\"") != std::string::npos;
     }
 
-    // Waits until the frame observer has printed count more frames, so that a
-    // frame has begun after what was just sent (the last of them handles
-    // it); false when the player ended first or the time ran out.
-    bool WaitForFrames(size_t count)
-    {
-        const size_t seen = Observed().size();
-        return WaitFor([&] { return Ended() || Observed().size() >= seen + count; }, kWindowWait) && !Ended();
-    }
+    // Waits until the player has printed count more frames, in the menu or
+    // the plant: from the second on they began after what was just sent, and
+    // the scenes' own scripts ran before each line; false when the player
+    // ended first or the time ran out.
+    bool WaitForFrames(size_t count) { return m_Session.WaitForMore("probe Frames: frame ", count, kWindowWait); }
 
     // What the frame observer printed so far.
     std::vector<PlaythroughFrame> Observed() const
@@ -158,7 +149,9 @@ TEST_F(PlaythroughWindowTest, WindowClicksThroughTheXServerOnEnglishAndLevelOneL
     if (menuReady)
     {
         loaded = ClickIntoTheLevel(*english, *level1);
-        std::this_thread::sleep_for(500ms);
+        // A few frames more, in which a second load would show.
+        if (loaded)
+            WaitForFrames(15);
     }
     CloseWindow();
     const std::string text = ReadWholeFile(m_Output);
@@ -273,7 +266,7 @@ TEST_F(PlaythroughWindowTest, WindowResizedThroughTheXServerLaysTheMenuOutAtItsN
         if (laidOut && !Ended())
         {
             // The click's language choice is written to the preferences at once.
-            m_X->Click(m_Window, kHeight, english->CentreX(), english->CentreY());
+            m_X->Click(m_Window, kHeight, english->CentreX(), english->CentreY(), [&] { WaitForFrames(2); });
             clicked = WaitFor([&] { return Ended() || (Printed("probe EnglishClicks: clicked") && StoresEnglish(home)); }, kWindowWait);
         }
     }
