@@ -326,17 +326,19 @@ ParticleChannelNeeds GatherParticleChannelNeeds(const ParticleSystemModules& m, 
     needs.initialSize3D = m.initial.size3D;
     needs.shapeAlignToDirection = m.shape.GetEnabled() && m.shape.alignToDirection;
     needs.rotationEnabled = m.rotation.GetEnabled();
-    needs.rotationSeparateAxes = m.rotation.separateAxes;
+    needs.rotationSeparateAxes = m.rotation.m_SeparateAxes;
     needs.rotationBySpeedEnabled = m.rotationBySpeed.GetEnabled();
-    needs.rotationBySpeedSeparateAxes = m.rotationBySpeed.separateAxes;
+    needs.rotationBySpeedSeparateAxes = m.rotationBySpeed.m_SeparateAxes;
     needs.sizeEnabled = m.size.GetEnabled();
-    needs.sizeSeparateAxes = m.size.separateAxes;
+    needs.sizeSeparateAxes = m.size.m_SeparateAxes;
     needs.sizeBySpeedEnabled = m.sizeBySpeed.GetEnabled();
-    needs.sizeBySpeedSeparateAxes = m.sizeBySpeed.separateAxes;
+    needs.sizeBySpeedSeparateAxes = m.sizeBySpeed.m_SeparateAxes;
     const uint16_t inherit = m.inheritVelocity.m_Curve.GetState();
     needs.inheritVelocityOverLifetimeCurve = m.inheritVelocity.GetEnabled() && m.inheritVelocity.m_Mode == 0 &&
                                              (inherit == kMinMaxCurveCurve || inherit == kMinMaxCurveTwoCurves);
     needs.noiseEnabled = m.noise.GetEnabled();
+    // A negative amount shrinks by the noise as a positive one grows by it: both need the arrays.
+    needs.noiseSizeAmount = m.noise.m_SizeAmount.GetScalar() != 0.0f;
     const MinMaxCurve& speed = m.velocity.speedModifier;
     needs.variableSpeedModifier = m.velocity.GetEnabled() && (speed.GetState() != kMinMaxCurveScalar || speed.GetScalar() != 1.0f);
     needs.trailsEnabled = m.trails.GetEnabled();

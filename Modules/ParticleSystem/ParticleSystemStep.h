@@ -72,16 +72,19 @@ enum class ParticleModuleStage : uint8_t
     ShapeFinishEmission,
 };
 
-// The module kernels a pass calls. The built-in set runs the initial module's
-// gravity and clears the per-step velocities; the other kernels arrive with
-// their modules. Tests install their own.
+// The module kernels a pass calls. The built-in set runs the modules built so
+// far (the initial module's gravity and per-step clears, the rotation and
+// size modules, the shape, collision and trigger modules); the other kernels
+// arrive with their modules. Tests install their own.
 class ParticleModuleKernels
 {
 public:
     virtual ~ParticleModuleKernels() = default;
-    // sizesWritten: for the size stages, whether an earlier one already wrote
-    // the current sizes (multiply) or not (start from the start sizes).
-    virtual void Run(ParticleModuleStage stage, ParticleStepContext& context, size_t from, size_t to, float step, bool sizesWritten);
+    // flag: for the size stages, whether an earlier one already wrote the
+    // current sizes (multiply) or not (start from the start sizes); for the
+    // noise stage, whether the step is a full one (the field scrolls), not
+    // the first part step of new particles.
+    virtual void Run(ParticleModuleStage stage, ParticleStepContext& context, size_t from, size_t to, float step, bool flag);
 };
 
 // Null restores the built-in kernels.

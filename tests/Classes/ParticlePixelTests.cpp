@@ -1,9 +1,16 @@
-// Particles falling under the physics gravity in the real player: a scene of
-// the test's own (an orthographic camera, a burst of 20 white particles at
-// rest with gravity modifier 1, the physics manager's gravity), played
-// headless on Mesa's software rasteriser on a fixed clock. In frame 15 the
-// burst is white where the step rule puts it and the emitter's place shows
-// the background; a second system with a start delay of 1 s shows nothing.
+// Particles in the real player: scenes of the test's own (particles at
+// rest unless launched), played headless on Mesa's software rasteriser on a
+// fixed clock. Under an orthographic camera, a burst of 20 white particles
+// with gravity modifier 1 falls under the physics manager's gravity: in
+// frame 15 it is white where the step rule puts it and the emitter's place
+// shows the background; a second system with a start delay of 1 s shows
+// nothing. A white particle coloured black to white over its lifetime and
+// sized by the default ramp is, half way through its life, a grey quad half
+// its start size wide. In another scene a constant force pushes one burst
+// and a speed limit holds a launched one, each where the summed steps put it
+// in frame 30. One still particle of its own colour seen by a perspective
+// camera: its quad covers the projection of its size about its emitter, no
+// more.
 #include <gtest/gtest.h>
 #include <cmath>
 #include <string>
@@ -41,18 +48,24 @@ std::string ParticlePixelLevel()
                               ParticleBurstSystem(delayed));
 }
 
-// How far the burst has fallen after the steps that followed its birth (at
-// rest, at the end of its system's first step): each step first adds gravity
-// times the step to the velocity and then moves by velocity times the step.
-float FallenDistance(int steps)
+// How far a burst born at rest (at the end of its system's first step) has
+// gone under a constant acceleration after the steps that followed: each
+// step first adds the acceleration times the step to the velocity and then
+// moves by velocity times the step.
+float AcceleratedDistance(float acceleration, int steps)
 {
-    float velocity = 0.0f, fallen = 0.0f;
+    float velocity = 0.0f, distance = 0.0f;
     for (int step = 0; step < steps; ++step)
     {
-        velocity += kGravity * kFrameSeconds;
-        fallen += velocity * kFrameSeconds;
+        velocity += acceleration * kFrameSeconds;
+        distance += velocity * kFrameSeconds;
     }
-    return fallen;
+    return distance;
+}
+
+float FallenDistance(int steps)
+{
+    return AcceleratedDistance(kGravity, steps);
 }
 
 class ParticlePixelTest : public ParticleScenePixelTest
@@ -78,5 +91,123 @@ TEST_F(ParticlePixelTest, ABurstFallsByTheStepRuleUnderThePhysicsGravityAndADela
     EXPECT_EQ(pixelAt(kEmitterX, kEmitterY), background) << "the burst has left its emitter";
     EXPECT_EQ(pixelAt(kDelayedX, kEmitterY), background) << "the delayed system has not started";
     EXPECT_EQ(pixelAt(kDelayedX, centre), background);
+}
+
+TEST_F(ParticlePixelTest, HalfWayThroughItsLifeAParticleIsGreyAndHalfItsStartSize)
+{
+    constexpr float kX = 1.0f, kY = -1.0f;
+    constexpr float kStartSize = 1.6f; // 120 pixels at the end of its life
+    ParticleBurstSource fading{20, kX, kY};
+    fading.count = 1;
+    fading.lifetime = 2.0f;
+    fading.startSize = kStartSize;
+    fading.material = 12;
+    fading.modules = R"("ColorModule": {"enabled": true, "gradient": {"minMaxState": 1, "maxGradient": {"key0": {"r": 0, "g": 0, "b": 0, "a": 1},
+            "key1": {"r": 1, "g": 1, "b": 1, "a": 1}, "ctime0": 0, "ctime1": 65535, "atime0": 0, "atime1": 65535,
+            "m_NumColorKeys": 2, "m_NumAlphaKeys": 2}}},
+        "SizeModule": {"enabled": true},)";
+    // Born in the first of the player's three start-up updates, it has lived
+    // their last two (0.02 s each) and then one step a frame: 1 s at frame 30.
+    PNGPicture picture;
+    ASSERT_NO_FATAL_FAILURE(
+        Shoot(kParticlePixelManagers, ParticleSceneLevel(VertexColorParticleMaterial(12) + "," + ParticleBurstSystem(fading)), 30, "0.032", picture));
+    auto pixelAt = [&](float dx, float dy) {
+        const uint8_t* p = picture.Pixel(uint32_t(std::lround(667.0f + kX * kParticleScenePixelsPerUnit + dx)),
+                                         picture.height - 1 - uint32_t(std::lround(375.0f + kY * kParticleScenePixelsPerUnit + dy)));
+        return std::vector<int>{p[0], p[1], p[2]};
+    };
+    const std::vector<int> centre = pixelAt(0.0f, 0.0f);
+    for (int channel = 0; channel < 3; ++channel)
+        EXPECT_NEAR(centre[channel], 127, 2) << "white times the tint at half life, channel " << channel;
+    // Half the start size across: its edges half of that from the centre.
+    const float half = 0.5f * 0.5f * kStartSize * kParticleScenePixelsPerUnit;
+    const std::vector<int> background = {51, 102, 153};
+    for (const auto& [dx, dy] : {std::pair{1.0f, 0.0f}, std::pair{-1.0f, 0.0f}, std::pair{0.0f, 1.0f}, std::pair{0.0f, -1.0f}})
+    {
+        EXPECT_EQ(pixelAt(dx * (half - 1.0f), dy * (half - 1.0f)), centre) << dx << " " << dy << ": inside the edge";
+        EXPECT_EQ(pixelAt(dx * (half + 1.0f), dy * (half + 1.0f)), background) << dx << " " << dy << ": outside it";
+    }
+}
+
+// Beside each other: a burst at rest pushed by a constant world force (2, 0,
+// 0), and a burst launched at 4 units/s along +x under a speed limit of 1
+// that removes all of the excess at once.
+constexpr int kMovingShotFrame = 30;
+constexpr float kForce = 2.0f;
+constexpr float kPushedX = -6.0f, kPushedY = 2.0f;
+constexpr float kLimitedX = -6.0f, kLimitedY = -2.0f;
+
+TEST_F(ParticlePixelTest, AForcePushesOneBurstAndASpeedLimitHoldsTheOtherByTheStepRule)
+{
+    ParticleBurstSource pushed{20, kPushedX, kPushedY};
+    pushed.modules = R"("ForceModule": {"enabled": true, "x": {"scalar": 2}, "inWorldSpace": true}, )";
+    ParticleBurstSource limited{30, kLimitedX, kLimitedY};
+    limited.startSpeed = 4.0f;
+    limited.forwardAlongX = true;
+    limited.modules = R"("ClampVelocityModule": {"enabled": true, "magnitude": {"scalar": 1}, "dampen": 1}, )";
+    const std::string level = ParticleSceneLevel(FlatParticleMaterial(11, "White", 1.0f, 1.0f, 1.0f) + "," + ParticleBurstSystem(pushed) + "," +
+                                                 ParticleBurstSystem(limited));
+    PNGPicture picture;
+    ASSERT_NO_FATAL_FAILURE(Shoot(kParticlePixelManagers, level, kMovingShotFrame, "0.02", picture));
+    const std::string white = "255,255,255", background = kParticleSceneBackground;
+    auto pixelAt = [&](float x, float y) { return ParticleScenePixel(picture, x, y); };
+    const float half = 0.5f * kParticleSize, margin = 2.0f / kParticleScenePixelsPerUnit;
+    // Born at the end of the first start-up update, then two more of them
+    // and the shot's frames. The limited burst starts at 4 units/s and its
+    // first, tiny part step already takes it down to 1.
+    const int steps = 2 + kMovingShotFrame;
+    const float pushedCentre = kPushedX + AcceleratedDistance(kForce, steps);
+    const float limitedCentre = kLimitedX + 1.0f * kFrameSeconds * float(steps);
+    const struct
+    {
+        const char* name;
+        float start, centre, y;
+    } bursts[] = {{"pushed", kPushedX, pushedCentre, kPushedY}, {"limited", kLimitedX, limitedCentre, kLimitedY}};
+    for (const auto& burst : bursts)
+    {
+        SCOPED_TRACE(std::string(burst.name) + " at " + std::to_string(burst.centre));
+        EXPECT_EQ(pixelAt(burst.centre, burst.y), white);
+        EXPECT_EQ(pixelAt(burst.centre - half + margin, burst.y), white);
+        EXPECT_EQ(pixelAt(burst.centre + half - margin, burst.y), white);
+        EXPECT_EQ(pixelAt(burst.centre - half - margin, burst.y), background);
+        EXPECT_EQ(pixelAt(burst.centre + half + margin, burst.y), background);
+        EXPECT_EQ(pixelAt(burst.start, burst.y), background) << "the burst has left its emitter";
+    }
+}
+
+TEST_F(ParticlePixelTest, OneStillParticleShowsItsColourOverItsProjectedQuadAndTheBackgroundJustOutside)
+{
+    // A perspective camera (60 degrees of height); one particle at rest, 2
+    // units wide, in (1, 0.5, 0.25), drawn with the game's particle shader.
+    constexpr float kStillX = 1.5f, kStillY = -1.0f, kStillSize = 2.0f;
+    ParticleBurstSource still{20, kStillX, kStillY};
+    still.count = 1;
+    still.startSize = kStillSize;
+    still.startColor[1] = 0.5f;
+    still.startColor[2] = 0.25f;
+    PNGPicture picture;
+    ASSERT_NO_FATAL_FAILURE(Shoot(kParticlePixelManagers,
+                                  ParticleSceneLevel(FlatParticleMaterial(11, "ParticleDefault", 1.0f, 1.0f, 1.0f) + "," + ParticleBurstSystem(still),
+                                                     R"("field of view": 60)"),
+                                  4, "0.02", picture, GameShaderSource("Sprites-Default.shader.json")));
+    // 10 units in front of the camera one unit spans 375 / tan(30 degrees) / 10 pixels.
+    const float pixelsPerUnit = 375.0f / std::tan(0.52359878f) / 10.0f;
+    const float centreX = 667.0f + kStillX * pixelsPerUnit, centreY = 375.0f + kStillY * pixelsPerUnit;
+    const float half = 0.5f * kStillSize * pixelsPerUnit;
+    auto pixelAt = [&](float dx, float dy) {
+        return PixelRGBFromBottom(picture, int(std::lround(centreX + dx)), int(std::lround(centreY + dy)));
+    };
+    const std::string colour = "255,128,64", background = kParticleSceneBackground;
+    EXPECT_EQ(pixelAt(0.0f, 0.0f), colour) << "the projected centre";
+    for (const float inside : {half - 3.0f, -(half - 3.0f)})
+    {
+        EXPECT_EQ(pixelAt(inside, 0.0f), colour);
+        EXPECT_EQ(pixelAt(0.0f, inside), colour);
+    }
+    for (const float outside : {half + 3.0f, -(half + 3.0f)})
+    {
+        EXPECT_EQ(pixelAt(outside, 0.0f), background);
+        EXPECT_EQ(pixelAt(0.0f, outside), background);
+    }
 }
 } // namespace
