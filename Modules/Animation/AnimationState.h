@@ -95,6 +95,9 @@ public:
     CursorState GetCursorState() const { return CursorState(m_Flags & kCursorStateMask); }
     int32_t GetEventCursor() const { return m_EventCursor; }
     int32_t GetDirtyMask() const { return m_DirtyMask; }
+    // The clip curve of each bound target of the component (null: none).
+    const void* const* GetCurves() const { return m_CurvesByTarget; }
+    uint64_t GetCurveCount() const { return m_CurveCount; }
 
     // Stops and rewinds (the weight is kept); a playing queued clone is
     // destroyed by its component's next update.

@@ -133,3 +133,9 @@ private:
     core::string m_AvatarName;
     JobFence m_PendingJobFence;
 };
+
+// The name points to nothing inside the record.
+template <>
+struct IsTriviallyRelocatable<Animator::Parameter> : std::true_type
+{
+};
