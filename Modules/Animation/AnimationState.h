@@ -79,7 +79,12 @@ public:
     void SetSpeed(float speed);
     float GetPlaySpeed() const { return m_PlaySpeed; }
     int32_t GetLayer() const { return m_Layer; }
-    void SetLayer(int32_t layer) { m_Layer = layer; }
+    // The component re-sorts its states by layer.
+    void SetLayer(int32_t layer)
+    {
+        m_Layer = layer;
+        m_DirtyMask |= 2;
+    }
     int32_t GetBlendMode() const { return m_BlendMode; }
     void SetBlendMode(int32_t mode) { m_BlendMode = mode; }
     float GetFadeTargetWeight() const { return m_FadeTargetWeight; }
