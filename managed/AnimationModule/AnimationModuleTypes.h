@@ -77,19 +77,19 @@ struct AnimatorTransitionInfo
 struct AnimatorControllerParameter : KavexObject
 {
     KavexString* m_Name;
-    int32_t m_Type;
-    float m_DefaultFloat;
-    int32_t m_DefaultInt;
-    bool m_DefaultBool;
+    int32_t m_ParameterType;
+    float m_DefaultFloatValue;
+    int32_t m_DefaultIntValue;
+    bool m_DefaultBoolValue;
 
     // The name empty, everything else zero.
     void ctor();
     KavexString* get_name() { return m_Name; }
     int32_t get_nameHash();
-    int32_t get_type() { return m_Type; }
-    float get_defaultFloat() { return m_DefaultFloat; }
-    int32_t get_defaultInt() { return m_DefaultInt; }
-    bool get_defaultBool() { return m_DefaultBool; }
+    int32_t get_type() { return m_ParameterType; }
+    float get_defaultFloat() { return m_DefaultFloatValue; }
+    int32_t get_defaultInt() { return m_DefaultIntValue; }
+    bool get_defaultBool() { return m_DefaultBoolValue; }
     bool Equals(KavexObject* other);
     int32_t GetHashCode();
 };

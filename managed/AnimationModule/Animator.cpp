@@ -157,8 +157,8 @@ bool AnimatorControllerParameter::Equals(KavexObject* other)
     if (!other || !KavexClassIsSubclassOf(KavexObjectGetClass(other), gKavexClassSlot<AnimatorControllerParameter>, false))
         return false;
     const auto* parameter = static_cast<const AnimatorControllerParameter*>(other);
-    return SameText(m_Name, parameter->m_Name) && m_Type == parameter->m_Type && m_DefaultFloat == parameter->m_DefaultFloat &&
-           m_DefaultInt == parameter->m_DefaultInt && m_DefaultBool == parameter->m_DefaultBool;
+    return SameText(m_Name, parameter->m_Name) && m_ParameterType == parameter->m_ParameterType && m_DefaultFloatValue == parameter->m_DefaultFloatValue &&
+           m_DefaultIntValue == parameter->m_DefaultIntValue && m_DefaultBoolValue == parameter->m_DefaultBoolValue;
 }
 
 int32_t AnimatorControllerParameter::GetHashCode()
@@ -189,10 +189,10 @@ KX_END()
 KX_CLASS(QuarnEngine::kAnimationModuleImage, "QuarnEngine", "AnimatorControllerParameter", AnimatorControllerParameter, KavexObject)
     kx.Flags(kKavexClassPublic | kKavexClassSealed);
     kx.Field("m_Name", &Self::m_Name, kKavexFieldPrivate);
-    kx.Field("m_Type", &Self::m_Type, kKavexFieldPrivate);
-    kx.Field("m_DefaultFloat", &Self::m_DefaultFloat, kKavexFieldPrivate);
-    kx.Field("m_DefaultInt", &Self::m_DefaultInt, kKavexFieldPrivate);
-    kx.Field("m_DefaultBool", &Self::m_DefaultBool, kKavexFieldPrivate);
+    kx.Field("m_ParameterType", &Self::m_ParameterType, kKavexFieldPrivate);
+    kx.Field("m_DefaultFloatValue", &Self::m_DefaultFloatValue, kKavexFieldPrivate);
+    kx.Field("m_DefaultIntValue", &Self::m_DefaultIntValue, kKavexFieldPrivate);
+    kx.Field("m_DefaultBoolValue", &Self::m_DefaultBoolValue, kKavexFieldPrivate);
     kx.Method<&Self::ctor>(".ctor");
     KX_METHOD(get_name)
     KX_METHOD(get_nameHash)
