@@ -1,6 +1,5 @@
 #include "Modules/Animation/ScriptBindings/AnimatorBindings.h"
 #include <cstring>
-#include "Modules/Animation/Animation.h"
 #include "Modules/Animation/AnimationModuleImage.h"
 #include "Modules/Animation/Animator.h"
 #include "Runtime/Scripting/ManagedStringArgument.h"
@@ -170,23 +169,4 @@ void AnimatorBindings::ResetTriggerString(ScriptingObjectPtr self, ScriptingStri
 {
     Animator& animator = Self(self);
     animator.ResetTrigger(HashOf(name));
-}
-
-ScriptingObjectPtr AnimationBindings::GetStateAtIndex(ScriptingObjectPtr self, int32_t index)
-{
-    Animation& animation = ScriptingObjectOfType<Animation>(self).GetReference();
-    if (index >= 0)
-    {
-        animation.BuildAnimationStates();
-        if (index < animation.GetStateCount())
-            return animation.GetStateAtIndex(index)->GetOrCreateScriptingWrapper();
-    }
-    Scripting::RaiseQuarnException("Animation State out of bounds!");
-}
-
-int32_t AnimationBindings::GetStateCount(ScriptingObjectPtr self)
-{
-    Animation& animation = ScriptingObjectOfType<Animation>(self).GetReference();
-    animation.BuildAnimationStates();
-    return animation.GetStateCount();
 }

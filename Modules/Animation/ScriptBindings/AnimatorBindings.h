@@ -1,7 +1,7 @@
 #pragma once
-// The native bodies of QuarnEngine.Animator and QuarnEngine.Animation. Each
-// raises NullReferenceException for a null or destroyed component before it
-// does anything else (StringToHash, being static, has no component).
+// The native bodies of QuarnEngine.Animator. Each raises
+// NullReferenceException for a null or destroyed animator before it does
+// anything else (StringToHash, being static, has no animator).
 // Parameter calls that fail (unknown id, other type, driven by a curve)
 // change nothing and log nothing; getters then answer zero.
 #include <cstdint>
@@ -32,12 +32,3 @@ void SetTriggerString(ScriptingObjectPtr self, ScriptingStringPtr name);
 void SetTriggerID(ScriptingObjectPtr self, int32_t id);
 void ResetTriggerString(ScriptingObjectPtr self, ScriptingStringPtr name);
 } // namespace AnimatorBindings
-
-namespace AnimationBindings
-{
-// The state's managed AnimationState, made on first request; an index
-// outside the states raises "Animation State out of bounds!" (a negative
-// one before any state is built).
-ScriptingObjectPtr GetStateAtIndex(ScriptingObjectPtr self, int32_t index);
-int32_t GetStateCount(ScriptingObjectPtr self);
-} // namespace AnimationBindings
