@@ -6,6 +6,8 @@
 #include "managed/AnimationModule/AnimationModuleTypes.h"
 #include "Modules/Animation/Animation.h"
 #include "Modules/Animation/AnimationClip.h"
+#include "Modules/Animation/AnimationScriptMessages.h"
+#include "Runtime/Kavex/KavexScriptCache.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
@@ -25,6 +27,7 @@ inline constexpr char kImage[] = "AnimationScriptTests.dll";
 // A behaviour one class removed from the base, and one two classes removed.
 struct NearBehaviour : QuarnEngine::StateMachineBehaviour {};
 struct FarBehaviour : NearBehaviour {};
+struct SharedBehaviour : QuarnEngine::StateMachineBehaviour {};
 
 // The method of that name and parameter count, extern or not.
 KavexMethod* AnyMethod(KavexClass* klass, const char* name, int32_t parameterCount)
@@ -122,13 +125,40 @@ TEST_F(AnimationScriptTest, AStateMachineBehaviourConstructorMakesItsNativeObjec
     EXPECT_NE(Scripting::GetCachedPtrFromScriptingWrapper(behaviour), nullptr);
     ManagedMethod(gKavexClassSlot<QuarnEngine::StateMachineBehaviour>, "OnStateEnter", 3);
 }
+
+TEST_F(AnimationScriptTest, ScriptCachesFlagStateMachineBehavioursAtAnyDepthAndTheSharedOnes)
+{
+    RegisterAnimationScriptMessages();
+    struct Case
+    {
+        KavexClass* klass;
+        bool behaviour;
+        bool shared;
+    };
+    const Case cases[] = {{gKavexClassSlot<FarBehaviour>, true, false},
+                          {gKavexClassSlot<SharedBehaviour>, true, true},
+                          {gKavexClassSlot<QuarnEngine::Animation>, false, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(KavexClassGetName(c.klass));
+        KavexScriptCache* cache = KavexScriptCache::PopulateMethods(c.klass, nullptr, 0);
+        EXPECT_EQ(cache->isStateMachineBehaviour, c.behaviour);
+        EXPECT_EQ(cache->isSharedBetweenAnimators, c.shared);
+        cache->Release();
+    }
+    UnregisterAnimationScriptMessages();
+}
 } // namespace AnimationScriptTests
 
 using AnimationScriptTests::FarBehaviour;
 using AnimationScriptTests::kImage;
 using AnimationScriptTests::NearBehaviour;
+using AnimationScriptTests::SharedBehaviour;
 
 KX_CLASS(kImage, "AnimationScriptTests", "NearBehaviour", NearBehaviour, QuarnEngine::StateMachineBehaviour)
 KX_END()
 KX_CLASS(kImage, "AnimationScriptTests", "FarBehaviour", FarBehaviour, NearBehaviour)
+KX_END()
+KX_CLASS(kImage, "AnimationScriptTests", "SharedBehaviour", SharedBehaviour, QuarnEngine::StateMachineBehaviour)
+    kx.ClassAttribute<QuarnEngine::SharedBetweenAnimatorsAttribute>();
 KX_END()
