@@ -2,8 +2,11 @@
 // queued clones, the final sample of a stopping state, manager membership
 // with culling, and its stored form with the upgrades of older data.
 #include <gtest/gtest.h>
+#include <cstring>
 #include "Modules/Animation/Animation.h"
 #include "Modules/Animation/AnimationManager.h"
+#include "Runtime/Core/Animation/AnimationStateNetworkProvider.h"
+#include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Misc/PlayerLoopSystems.h"
 #include "Runtime/Serialize/TransferFunctions/TypeTreeBuildTransfer.h"
 #include "Runtime/Transform/Transform.h"
@@ -287,4 +290,30 @@ TEST_F(AnimationComponentTest, TheStoredFormRoundTripsAndOlderDataIsUpgraded)
         EXPECT_EQ(read->GetAnimatePhysics(), c.physics);
         EXPECT_EQ(read->GetWrapMode(), kWrapRepeat);
     }
+}
+
+TEST_F(AnimationComponentTest, TheNetworkProviderReadsAndWritesEachStatesEnabledFlagWeightAndTime)
+{
+    IAnimationStateNetworkProvider* provider = GetIAnimationStateNetworkProvider();
+    ASSERT_NE(provider, nullptr);
+    Clips({LegacyClip("A", 2.0f), LegacyClip("B", 2.0f)});
+    EXPECT_EQ(provider->GetStateCount(*m_Animation), 2) << "built on first need";
+    uint8_t records[2 * IAnimationStateNetworkProvider::kStateRecordSize] = {};
+    const float weight = 0.25f;
+    const float time = 1.5f;
+    records[IAnimationStateNetworkProvider::kStateRecordSize] = 1;
+    std::memcpy(records + IAnimationStateNetworkProvider::kStateRecordSize + 4, &weight, 4);
+    std::memcpy(records + IAnimationStateNetworkProvider::kStateRecordSize + 8, &time, 4);
+    provider->ReadStates(*m_Animation, records, 2);
+    const AnimationState& b = *m_Animation->GetStateAtIndex(1);
+    EXPECT_TRUE(b.IsEnabled());
+    EXPECT_FLOAT_EQ(b.GetWeight(), 0.25f);
+    EXPECT_DOUBLE_EQ(b.GetTime(), 1.5);
+    uint8_t written[3 * IAnimationStateNetworkProvider::kStateRecordSize];
+    std::memset(written, 0xee, sizeof(written));
+    provider->WriteStates(*m_Animation, written, 3);
+    EXPECT_EQ(std::memcmp(written + IAnimationStateNetworkProvider::kStateRecordSize, records + IAnimationStateNetworkProvider::kStateRecordSize, 1), 0);
+    EXPECT_EQ(std::memcmp(written + IAnimationStateNetworkProvider::kStateRecordSize + 4, records + IAnimationStateNetworkProvider::kStateRecordSize + 4, 8), 0);
+    EXPECT_EQ(written[0], 0);
+    EXPECT_EQ(written[2 * IAnimationStateNetworkProvider::kStateRecordSize], 0xee) << "only as many records as there are states";
 }
