@@ -849,31 +849,26 @@ void Animation::ValidateBoundCurves()
 
 namespace
 {
-void AddCurvesOfClip(AnimationClip& clip, CurveKeySet& keys)
+// Every curve of the clip as (path, class, attribute, script, curve, the
+// transform kind it writes or 0 for a float curve), rotation, Euler,
+// position, scale, then float curves.
+template <class Visit>
+void ForEachClipCurve(AnimationClip& clip, Visit&& visit)
 {
     const Type* transform = Transform::GetClassType();
-    auto add = [&](const char* path, const Type* type, const char* attribute, const KavexScript* script) {
-        CurveKey key;
-        key.path = path;
-        key.type = type;
-        key.attribute = attribute;
-        key.script = script;
-        key.hash = key.ComputeHash();
-        keys.Insert(key);
-    };
     for (const QuaternionCurve& curve : clip.GetRotationCurves())
-        add(curve.path.c_str(), transform, "m_LocalRotation", nullptr);
+        visit(curve.path.c_str(), transform, "m_LocalRotation", nullptr, curve.curve, uint32_t(kTargetTransformRotation));
     for (const Vector3Curve& curve : clip.GetEulerCurves())
-        add(curve.path.c_str(), transform, "m_LocalEuler", nullptr);
+        visit(curve.path.c_str(), transform, "m_LocalEuler", nullptr, curve.curve, uint32_t(kTargetTransformEuler));
     for (const Vector3Curve& curve : clip.GetPositionCurves())
-        add(curve.path.c_str(), transform, "m_LocalPosition", nullptr);
+        visit(curve.path.c_str(), transform, "m_LocalPosition", nullptr, curve.curve, uint32_t(kTargetTransformPosition));
     for (const Vector3Curve& curve : clip.GetScaleCurves())
-        add(curve.path.c_str(), transform, "m_LocalScale", nullptr);
+        visit(curve.path.c_str(), transform, "m_LocalScale", nullptr, curve.curve, uint32_t(kTargetTransformScale));
     for (const FloatCurve& curve : clip.GetFloatCurves())
-        add(curve.path.c_str(), curve.classID, curve.attribute.c_str(), curve.script.Resolve());
+        visit(curve.path.c_str(), curve.classID, curve.attribute.c_str(), curve.script.Resolve(), curve.curve, 0u);
 }
 
-int32_t FindKey(const CurveKeySet& keys, const char* path, const Type* type, const char* attribute, const KavexScript* script)
+CurveKey MakeCurveKey(const char* path, const Type* type, const char* attribute, const KavexScript* script)
 {
     CurveKey key;
     key.path = path;
@@ -881,6 +876,19 @@ int32_t FindKey(const CurveKeySet& keys, const char* path, const Type* type, con
     key.attribute = attribute;
     key.script = script;
     key.hash = key.ComputeHash();
+    return key;
+}
+
+void AddCurvesOfClip(AnimationClip& clip, CurveKeySet& keys)
+{
+    ForEachClipCurve(clip, [&](const char* path, const Type* type, const char* attribute, const KavexScript* script, const auto&, uint32_t) {
+        keys.Insert(MakeCurveKey(path, type, attribute, script));
+    });
+}
+
+int32_t FindKey(const CurveKeySet& keys, const char* path, const Type* type, const char* attribute, const KavexScript* script)
+{
+    const CurveKey key = MakeCurveKey(path, type, attribute, script);
     for (const auto& entry : keys)
     {
         if (entry.first == key)
@@ -906,8 +914,6 @@ void Animation::RebindCurves()
         }
         GetAnimationBinder().BindCurves(keys, *root, m_BoundCurves, m_AffectedTransforms);
         AnimationBinder::RemoveUnboundCurves(keys, m_BoundCurves);
-        // Index of each key, looked up once per clip curve below.
-        const Type* transform = Transform::GetClassType();
         for (AnimationState* state : m_States)
         {
             // Clones share their source's array, which is rebuilt with the source.
@@ -930,8 +936,10 @@ void Animation::RebindCurves()
                 continue;
             // Only curves of the kind the target takes are stored, so the blend
             // reads every entry as the curve type of its target's kind.
-            auto store = [&](const char* path, const char* attribute, const Type* type, const KavexScript* script, const void* curve,
-                             bool transformCurve, uint32_t expectedKind) {
+            ForEachClipCurve(*clip, [&](const char* path, const Type* type, const char* attribute, const KavexScript* script,
+                                        const auto& curve, uint32_t transformKind) {
+                if (!IsValidCurve(curve))
+                    return;
                 const int32_t index = FindKey(keys, path, type, attribute, script);
                 if (index < 0 || uint64_t(index) >= count)
                     return;
@@ -939,27 +947,12 @@ void Animation::RebindCurves()
                 const uint32_t kind = target.m_TargetKind;
                 if (kind == kTargetNone)
                     return;
-                if (transformCurve ? kind != expectedKind : IsTransformKind(kind))
+                if (transformKind ? kind != transformKind : IsTransformKind(kind))
                     return;
                 if (IsTransformKind(kind) && !state->IsMixingTransform(*static_cast<Transform*>(target.m_TargetObject)))
                     return;
-                state->m_CurvesByTarget[index] = curve;
-            };
-            for (const QuaternionCurve& curve : clip->GetRotationCurves())
-                if (IsValidCurve(curve.curve))
-                    store(curve.path.c_str(), "m_LocalRotation", transform, nullptr, &curve.curve, true, kTargetTransformRotation);
-            for (const Vector3Curve& curve : clip->GetEulerCurves())
-                if (IsValidCurve(curve.curve))
-                    store(curve.path.c_str(), "m_LocalEuler", transform, nullptr, &curve.curve, true, kTargetTransformEuler);
-            for (const Vector3Curve& curve : clip->GetPositionCurves())
-                if (IsValidCurve(curve.curve))
-                    store(curve.path.c_str(), "m_LocalPosition", transform, nullptr, &curve.curve, true, kTargetTransformPosition);
-            for (const Vector3Curve& curve : clip->GetScaleCurves())
-                if (IsValidCurve(curve.curve))
-                    store(curve.path.c_str(), "m_LocalScale", transform, nullptr, &curve.curve, true, kTargetTransformScale);
-            for (const FloatCurve& curve : clip->GetFloatCurves())
-                if (IsValidCurve(curve.curve))
-                    store(curve.path.c_str(), curve.attribute.c_str(), curve.classID, curve.script.Resolve(), &curve.curve, false, 0);
+                state->m_CurvesByTarget[index] = &curve;
+            });
         }
         // Clones take the rebuilt arrays of their sources.
         for (AnimationState* state : m_States)

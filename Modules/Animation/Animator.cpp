@@ -88,64 +88,62 @@ AnimatorParameterStatus Animator::Writable(int32_t id, int32_t type, Parameter*&
     return kAnimatorParameterSuccess;
 }
 
-AnimatorParameterStatus Animator::SetFloat(int32_t id, float value)
+template <class T>
+AnimatorParameterStatus Animator::SetValue(int32_t id, int32_t type, T Parameter::*field, T value)
 {
     Parameter* parameter = nullptr;
-    const AnimatorParameterStatus status = Writable(id, kAnimatorParameterFloat, parameter);
+    const AnimatorParameterStatus status = Writable(id, type, parameter);
     if (status == kAnimatorParameterSuccess)
-        parameter->floatValue = value;
+        parameter->*field = value;
     return status;
+}
+
+template <class T>
+AnimatorParameterStatus Animator::GetValue(int32_t id, int32_t type, T Parameter::*field, T& value) const
+{
+    const Parameter* parameter = FindParameter(id);
+    if (!parameter)
+        return kAnimatorParameterNotFound;
+    if (parameter->type != type)
+        return kAnimatorParameterTypeMismatch;
+    value = parameter->*field;
+    return kAnimatorParameterSuccess;
+}
+
+AnimatorParameterStatus Animator::SetFloat(int32_t id, float value)
+{
+    return SetValue(id, kAnimatorParameterFloat, &Parameter::floatValue, value);
 }
 
 AnimatorParameterStatus Animator::GetFloat(int32_t id, float& value) const
 {
-    const Parameter* parameter = FindParameter(id);
-    if (!parameter)
-        return kAnimatorParameterNotFound;
-    if (parameter->type != kAnimatorParameterFloat)
-        return kAnimatorParameterTypeMismatch;
-    value = parameter->floatValue;
-    return kAnimatorParameterSuccess;
+    return GetValue(id, kAnimatorParameterFloat, &Parameter::floatValue, value);
 }
 
 AnimatorParameterStatus Animator::SetBool(int32_t id, bool value)
 {
-    Parameter* parameter = nullptr;
-    const AnimatorParameterStatus status = Writable(id, kAnimatorParameterBool, parameter);
-    if (status == kAnimatorParameterSuccess)
-        parameter->boolValue = value;
-    return status;
+    return SetValue(id, kAnimatorParameterBool, &Parameter::boolValue, value);
 }
 
 AnimatorParameterStatus Animator::GetBool(int32_t id, bool& value) const
 {
-    const Parameter* parameter = FindParameter(id);
-    if (!parameter)
-        return kAnimatorParameterNotFound;
-    if (parameter->type != kAnimatorParameterBool && parameter->type != kAnimatorParameterTrigger)
-        return kAnimatorParameterTypeMismatch;
-    value = parameter->type == kAnimatorParameterTrigger ? IsTriggerSet(id) : parameter->boolValue;
-    return kAnimatorParameterSuccess;
+    // A trigger reads as whether it is set.
+    if (const Parameter* parameter = FindParameter(id); parameter && parameter->type == kAnimatorParameterTrigger)
+    {
+        value = IsTriggerSet(id);
+        return kAnimatorParameterSuccess;
+    }
+    return GetValue(id, kAnimatorParameterBool, &Parameter::boolValue, value);
 }
 
 AnimatorParameterStatus Animator::SetInteger(int32_t id, int32_t value)
 {
-    Parameter* parameter = nullptr;
-    const AnimatorParameterStatus status = Writable(id, kAnimatorParameterInt, parameter);
-    if (status == kAnimatorParameterSuccess)
-        parameter->intValue = value;
-    return status;
+    return SetValue(id, kAnimatorParameterInt, &Parameter::intValue, value);
 }
 
 AnimatorParameterStatus Animator::GetInteger(int32_t id, int32_t& value) const
 {
-    const Parameter* parameter = FindParameter(id);
-    if (!parameter)
-        return kAnimatorParameterNotFound;
-    if (parameter->type != kAnimatorParameterInt)
-        return kAnimatorParameterTypeMismatch;
-    value = parameter->intValue;
-    return kAnimatorParameterSuccess;
+    return GetValue(id, kAnimatorParameterInt, &Parameter::intValue, value);
 }
 
 AnimatorParameterStatus Animator::SetTrigger(int32_t id)

@@ -33,22 +33,31 @@ enum AnimatorParameterStatus : int32_t
     kAnimatorParameterControlledByCurve = 16,
 };
 
+// One parameter declared on an animator, with its value.
+struct AnimatorParameter
+{
+    core::string name;
+    int32_t nameHash = 0;
+    int32_t type = kAnimatorParameterFloat;
+    float floatValue = 0.0f;
+    int32_t intValue = 0;
+    bool boolValue = false;
+    bool controlledByCurve = false;
+    float defaultFloat = 0.0f;
+    int32_t defaultInt = 0;
+    bool defaultBool = false;
+};
+
+// The name points to nothing inside the record.
+template <>
+struct IsTriviallyRelocatable<AnimatorParameter> : std::true_type
+{
+};
+
 class Animator : public Behaviour
 {
 public:
-    struct Parameter
-    {
-        core::string name;
-        int32_t nameHash = 0;
-        int32_t type = kAnimatorParameterFloat;
-        float floatValue = 0.0f;
-        int32_t intValue = 0;
-        bool boolValue = false;
-        bool controlledByCurve = false;
-        float defaultFloat = 0.0f;
-        int32_t defaultInt = 0;
-        bool defaultBool = false;
-    };
+    using Parameter = AnimatorParameter;
 
     Animator(MemLabelId label, ObjectCreationMode mode);
 
@@ -121,6 +130,10 @@ private:
     const Parameter* FindParameter(int32_t id) const;
     // The declared parameter of that type to write; the status otherwise.
     AnimatorParameterStatus Writable(int32_t id, int32_t type, Parameter*& out);
+    template <class T>
+    AnimatorParameterStatus SetValue(int32_t id, int32_t type, T Parameter::*field, T value);
+    template <class T>
+    AnimatorParameterStatus GetValue(int32_t id, int32_t type, T Parameter::*field, T& value) const;
 
     dynamic_array<Parameter> m_Parameters;
     dynamic_array<int32_t> m_SetTriggers;
@@ -132,10 +145,4 @@ private:
     dynamic_array<uint32_t> m_SkeletonNameHashes;
     core::string m_AvatarName;
     JobFence m_PendingJobFence;
-};
-
-// The name points to nothing inside the record.
-template <>
-struct IsTriviallyRelocatable<Animator::Parameter> : std::true_type
-{
 };

@@ -17,6 +17,7 @@
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/Format.h"
 #include "tests/Modules/Animation/AnimationCurveFixtures.h"
+#include "tests/Modules/Animation/AnimationTestObjects.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/ObjectModelTestSupport.h"
 
@@ -30,16 +31,7 @@ protected:
         AnimationModuleShutdown();
         ObjectModelTest::TearDown();
     }
-    static GameObject* MakeGameObject(Transform* parent = nullptr)
-    {
-        GameObject* gameObject = NewRegisteredObject<GameObject>();
-        Transform* transform = NewRegisteredObject<Transform>();
-        gameObject->AddComponentInternal(transform);
-        if (parent)
-            transform->SetParent(parent);
-        gameObject->SetSelfActive(true);
-        return gameObject;
-    }
+    static GameObject* MakeGameObject(Transform* parent = nullptr) { return NewActiveGameObject(parent); }
     static Animator* Optimized(const char* avatar, std::initializer_list<uint32_t> skeleton)
     {
         Animator* animator = NewRegisteredObject<Animator>();
