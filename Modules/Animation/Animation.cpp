@@ -37,12 +37,6 @@ constexpr float kFadeEpsilon = 0.001f;
 constexpr float kDegreesToRadians = 0.017453292f;
 constexpr float kIdentityLength = 0.00001f;
 
-double CurrentTime()
-{
-    const TimeManager* time = GetTimeManagerPtr();
-    return time ? time->GetActiveTime() : 0.0;
-}
-
 void Log(const core::string& message, int32_t mode, int32_t instanceID, int32_t line)
 {
     LogEntry entry = MakeLogEntry(message.c_str(), mode, kSourceFile, line);
@@ -364,7 +358,7 @@ void Animation::BuildAnimationStates()
     if (!m_States.empty() || m_Animations.empty())
         return;
     m_States.reserve(m_Animations.size());
-    const double now = CurrentTime();
+    const double now = CurrentAnimationTime();
     for (const PPtr<AnimationClip>& entry : m_Animations)
     {
         AnimationClip* clip = entry.Resolve();
@@ -452,7 +446,7 @@ void Animation::CrossFade(AnimationState& target, int32_t playMode, bool clearQu
         if (state == &target)
         {
             if (!state->IsEnabled())
-                state->m_PreviousGlobalTime = CurrentTime();
+                state->m_PreviousGlobalTime = CurrentAnimationTime();
             state->SetFlag(AnimationState::kEnabled, true);
             if (fades)
             {
@@ -506,7 +500,7 @@ AnimationState* Animation::QueueCloneState(AnimationState& source)
     AnimationState* clone = new (memory) AnimationState();
     core::string name(source.GetName().c_str(), kMemString);
     name.append(" - Queued Clone");
-    clone->Init(name, source.GetClip(), CurrentTime(), source.GetWrapMode(), true);
+    clone->Init(name, source.GetClip(), CurrentAnimationTime(), source.GetWrapMode(), true);
     clone->m_SourceName.assign(source.GetName().c_str(), source.GetName().size());
     clone->m_Layer = source.m_Layer;
     clone->SetFlag(AnimationState::kOwnsCurves, false);
@@ -766,7 +760,7 @@ void Animation::SetVisible(bool visible)
     const bool wasListed = m_ManagerNode.IsLinked();
     AddToManager();
     if (!wasListed && m_ManagerNode.IsLinked())
-        UpdateAnimation(CurrentTime());
+        UpdateAnimation(CurrentAnimationTime());
 }
 
 void Animation::RendererEvent(void* userData, Object* sender, int32_t eventKind)

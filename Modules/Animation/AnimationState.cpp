@@ -18,12 +18,6 @@ constexpr double kInstantFade = 0.001;
 constexpr float kInstantFadeRate = 100000.0f;
 constexpr float kSameFadeTarget = 0.0001f;
 
-double CurrentStateTime()
-{
-    const TimeManager* time = GetTimeManagerPtr();
-    return time ? time->GetActiveTime() : 0.0;
-}
-
 int32_t SignOf(float value)
 {
     return value > 0.0f ? 1 : (value < 0.0f ? -1 : 0);
@@ -40,6 +34,12 @@ bool IsEven(double halfCycle)
     return std::fmod(std::fabs(halfCycle), 2.0) < 0.5;
 }
 } // namespace
+
+double CurrentAnimationTime()
+{
+    const TimeManager* time = GetTimeManagerPtr();
+    return time ? time->GetActiveTime() : 0.0;
+}
 
 float WrapTime(std::pair<float, float> range, int32_t wrapMode, float time)
 {
@@ -177,7 +177,7 @@ void AnimationState::SetSpeed(float speed)
 void AnimationState::SetEnabled(bool enabled)
 {
     if (enabled && !IsEnabled())
-        m_PreviousGlobalTime = CurrentStateTime();
+        m_PreviousGlobalTime = CurrentAnimationTime();
     SetFlag(kEnabled, enabled);
 }
 
@@ -330,6 +330,7 @@ bool AnimationState::UpdateAnimationState(double globalTime, Animation& componen
         const float c = c0 + delta;
         const bool forward = m_PlaySpeed >= 0.0f;
         const bool events = HasFlag(kHasEvents);
+        const int32_t componentID = component.GetInstanceID();
         const float start = m_ClipRange.first;
         const float stop = m_ClipRange.second;
         const float length = stop - start;
@@ -422,6 +423,9 @@ bool AnimationState::UpdateAnimationState(double globalTime, Animation& componen
             SubmitLogEntry(MakeLogEntry("Unknown wrapMode", kLogModeError, kSourceFile, __LINE__));
             break;
         }
+        // A handler that destroyed the component took this state with it.
+        if (events && Object::IDToPointer(componentID) != &component)
+            return false;
         if (m_ClipTime == c0)
             m_ClipTime = next;
     }

@@ -29,6 +29,9 @@ enum AnimationBlendMode : int32_t
 // mode leaves t as it is.
 float WrapTime(std::pair<float, float> range, int32_t wrapMode, float time);
 
+// The time manager's current time, what states count from (0 without one).
+double CurrentAnimationTime();
+
 class AnimationState
 {
 public:
