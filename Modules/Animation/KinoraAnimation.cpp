@@ -79,3 +79,9 @@ void KinoraAnimation::DestroyPropertyEvaluator(IAnimatedPropertyEvaluator*& eval
     FreeMemory(evaluator, kMemAnimation);
     evaluator = nullptr;
 }
+
+void KinoraAnimation::ReleaseAnimatedPropertyEvaluator(AnimatedPropertyEvaluator* evaluator)
+{
+    IAnimatedPropertyEvaluator* held = evaluator;
+    DestroyPropertyEvaluator(held);
+}

@@ -19,4 +19,5 @@ public:
     IAnimatedPropertyEvaluator* CreatePropertyEvaluator(Object* clip, ScriptingObjectPtr object) override;
     void DestroyPropertyEvaluator(IAnimatedPropertyEvaluator*& evaluator) override;
     ~KinoraAnimation() override = default;
+    void ReleaseAnimatedPropertyEvaluator(AnimatedPropertyEvaluator* evaluator) override;
 };

@@ -14,6 +14,7 @@
 
 struct Type;
 struct JobFence;
+class AnimatedPropertyEvaluator;
 class Animator;
 class IAnimationBinding;
 class Object;
@@ -44,6 +45,9 @@ public:
     // Frees the evaluator and nulls the caller's pointer; null does nothing.
     virtual void DestroyPropertyEvaluator(IAnimatedPropertyEvaluator*&) {}
     virtual ~IKinoraAnimation() = default;
+    // The playable base's release of the evaluator of a script playable's
+    // animated fields (the module's own evaluator class): as DestroyPropertyEvaluator.
+    virtual void ReleaseAnimatedPropertyEvaluator(AnimatedPropertyEvaluator* /*evaluator*/) {}
 };
 
 IKinoraAnimation* GetKinoraAnimation();

@@ -91,5 +91,6 @@ TEST_F(AnimatedPropertyEvaluatorTest, AnythingButAClipGivesNoEvaluatorAndTheCopi
     evaluator->Evaluate(FieldData(fields), 0.0f);
     EXPECT_FLOAT_EQ(fields->m_Speed, 4.0f);
     m_Module.DestroyPropertyEvaluator(evaluator);
-    m_Module.DestroyPropertyEvaluator(unbound);
+    // A playable releases the evaluator it holds through the same path.
+    m_Module.ReleaseAnimatedPropertyEvaluator(static_cast<AnimatedPropertyEvaluator*>(unbound));
 }
