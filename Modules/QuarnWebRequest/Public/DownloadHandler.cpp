@@ -14,30 +14,6 @@ constexpr double kMinimumRateWindowSeconds = 0.1;
 
 DownloadHandler::DownloadHandler() : m_ContentType(kMemWebRequest) {}
 
-DownloadHandler::~DownloadHandler()
-{
-    AttachScriptingObject(nullptr);
-}
-
-void DownloadHandler::Release()
-{
-    if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
-        DeleteWebRequestObject(this);
-}
-
-void DownloadHandler::AttachScriptingObject(ScriptingObjectPtr object)
-{
-    if (m_ScriptingObject.HasTarget())
-    {
-        OnReleaseScriptingObject();
-        m_ScriptingObject.ReleaseAndClear();
-    }
-    if (!object)
-        return;
-    m_ScriptingObject.AcquireWeak(object);
-    OnAttachScriptingObject(object);
-}
-
 QuarnWebRequestError DownloadHandler::OnStart()
 {
     m_StartTime = GetTimeSinceStartup();

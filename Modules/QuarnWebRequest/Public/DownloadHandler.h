@@ -1,36 +1,19 @@
 #pragma once
-// Where a request's reply body goes. Handlers are counted: their creator,
-// every request they are set on and the managed wrapper (held weak) share
-// them; the last Release destroys one. Transports feed a handler on their
-// own threads (OnReceiveHeaders, OnReceiveContentLength, OnReceiveData,
+// Where a request's reply body goes. Transports feed a handler on their own
+// threads (OnReceiveHeaders, OnReceiveContentLength, OnReceiveData,
 // OnAbort); its getters are read on the main thread meanwhile.
-//
-// Engine code derives handlers of its own and makes them with
-// NewWebRequestObject, since the last Release frees them under "WebRequest".
 #include <atomic>
 #include <cstdint>
 #include "Modules/QuarnWebRequest/Public/QuarnWebRequestError.h"
+#include "Modules/QuarnWebRequest/Public/WebRequestHandler.h"
 #include "Runtime/Containers/CoreString.h"
-#include "Runtime/Scripting/ScriptingGCHandle.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 class HeaderHelper;
 
-class DownloadHandler
+class DownloadHandler : public WebRequestHandler
 {
 public:
-    DownloadHandler(const DownloadHandler&) = delete;
-    DownloadHandler& operator=(const DownloadHandler&) = delete;
-
-    void AddRef() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
-    void Release();
-    // Detaches the managed object held (OnReleaseScriptingObject), then holds
-    // the new one weakly (OnAttachScriptingObject); null only detaches.
-    void AttachScriptingObject(ScriptingObjectPtr object);
-
-    virtual ~DownloadHandler();
-    virtual void OnReleaseScriptingObject() {}
-    virtual void OnAttachScriptingObject(ScriptingObjectPtr) {}
     // The bytes accepted; accepting fewer fails a file transfer.
     virtual uint64_t OnReceiveData(const uint8_t* data, uint64_t length) = 0;
     virtual void OnReceiveContentLength(uint64_t length) = 0;
@@ -62,7 +45,6 @@ public:
     uint64_t GetReceivedBytes() const { return m_ReceivedBytes.load(std::memory_order_relaxed); }
     void SetResponseReceived() { m_ResponseReceived.store(true, std::memory_order_release); }
     bool IsResponseReceived() const { return m_ResponseReceived.load(std::memory_order_acquire); }
-    int32_t GetRefCount() const { return m_RefCount.load(std::memory_order_acquire); }
 
 protected:
     DownloadHandler();
@@ -70,12 +52,10 @@ protected:
     void MarkDone() { m_Done.store(true, std::memory_order_release); }
 
 private:
-    ScriptingGCHandle m_ScriptingObject;
     std::atomic<bool> m_ResponseReceived{false};
     std::atomic<bool> m_Done{false};
     std::atomic<uint64_t> m_ContentLengthKnown{0};
     std::atomic<uint64_t> m_Aborted{0};
-    std::atomic<int32_t> m_RefCount{1};
     std::atomic<uint64_t> m_ReceivedBytes{0};
     uint64_t m_ContentLength = 0;
     double m_StartTime = 0.0;

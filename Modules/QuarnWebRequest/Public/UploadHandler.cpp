@@ -1,6 +1,5 @@
 #include "Modules/QuarnWebRequest/Public/UploadHandler.h"
 #include <cstring>
-#include "Modules/QuarnWebRequest/Public/CertificateHandler.h"
 #include "Modules/QuarnWebRequest/Public/WebRequestMemory.h"
 
 namespace
@@ -9,30 +8,6 @@ const char* const kUploadHandlerSourceFile = "Modules/QuarnWebRequest/Public/Upl
 } // namespace
 
 UploadHandler::UploadHandler() : m_ContentType(kMemWebRequest) {}
-
-UploadHandler::~UploadHandler()
-{
-    AttachScriptingObject(nullptr);
-}
-
-void UploadHandler::Release()
-{
-    if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
-        DeleteWebRequestObject(this);
-}
-
-void UploadHandler::AttachScriptingObject(ScriptingObjectPtr object)
-{
-    if (m_ScriptingObject.HasTarget())
-    {
-        OnReleaseScriptingObject();
-        m_ScriptingObject.ReleaseAndClear();
-    }
-    if (!object)
-        return;
-    m_ScriptingObject.AcquireWeak(object);
-    OnAttachScriptingObject(object);
-}
 
 UploadHandlerRaw* UploadHandlerRaw::Create(ScriptingObjectPtr managed, const uint8_t* data, uint64_t length)
 {
@@ -89,10 +64,4 @@ float UploadHandlerRaw::GetProgress()
     if (m_Body.empty())
         return 1.0f;
     return float(double(GetPosition()) / double(m_Body.size()));
-}
-
-void CertificateHandler::Release()
-{
-    if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
-        DeleteWebRequestObject(this);
 }

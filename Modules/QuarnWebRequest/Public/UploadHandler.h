@@ -1,26 +1,16 @@
 #pragma once
-// Where a request's body comes from, counted like download handlers. It is
+// Where a request's body comes from. It is
 // rewound before every transfer attempt and drained with GetChunk and
 // Advance (or Read) on the transport's thread.
 #include <atomic>
 #include <cstdint>
+#include "Modules/QuarnWebRequest/Public/WebRequestHandler.h"
 #include "Runtime/Containers/CoreString.h"
-#include "Runtime/Scripting/ScriptingGCHandle.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
-class UploadHandler
+class UploadHandler : public WebRequestHandler
 {
 public:
-    UploadHandler(const UploadHandler&) = delete;
-    UploadHandler& operator=(const UploadHandler&) = delete;
-
-    void AddRef() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
-    void Release();
-    void AttachScriptingObject(ScriptingObjectPtr object);
-
-    virtual ~UploadHandler();
-    virtual void OnReleaseScriptingObject() {}
-    virtual void OnAttachScriptingObject(ScriptingObjectPtr) {}
     virtual void Rewind() = 0;
     virtual uint64_t Read(void* destination, uint64_t size, uint64_t count) = 0;
     // The unsent bytes from the position, *inOutSize lowered to what is left;
@@ -35,14 +25,11 @@ public:
 
     const core::string& GetContentType() const { return m_ContentType; }
     void SetContentType(const core::string& contentType) { m_ContentType = contentType; }
-    int32_t GetRefCount() const { return m_RefCount.load(std::memory_order_acquire); }
 
 protected:
     UploadHandler();
 
 private:
-    std::atomic<int32_t> m_RefCount{1};
-    ScriptingGCHandle m_ScriptingObject;
     core::string m_ContentType;
 };
 

@@ -398,22 +398,6 @@ TEST_F(LoadSceneSlicingTest, ASingleLoadOfTenThousandObjectsKeepsEachStepWithinT
     EXPECT_EQ(gSceneLoadLog, whole) << "the sliced load destroys and wakes in the whole load's order";
 }
 
-// Assets of the feed's kinds under the engine's class names, each logging its
-// wake: the level's textures and meshes (taken at their read), its materials
-// (left to the time slices by the scene's sort) and a plain asset of no such kind.
-template <int Kind>
-class FeedKindAsset : public NamedObject
-{
-public:
-    FeedKindAsset(MemLabelId label, ObjectCreationMode mode) : NamedObject(label, mode) {}
-    static Type sType;
-    static const Type* GetClassType() { return &sType; }
-    const Type* GetType() const override { return &sType; }
-    void AwakeFromLoad(int32_t mode) override { gSceneLoadLog.push_back(std::string("awake ") + GetName() + " " + std::to_string(mode)); }
-};
-template <int Kind>
-Type FeedKindAsset<Kind>::sType;
-
 // The scene load under test, and what its time-slice queue held when the
 // level's read reached the probe (on the loading thread, nothing integrates then).
 LoadSceneOperation* gFeedOperation = nullptr;
@@ -450,22 +434,18 @@ protected:
     void RegisterTestClasses() override
     {
         SceneLoadTest::RegisterTestClasses();
-        Register<FeedKindAsset<0>>("Mesh", 5871);
-        Register<FeedKindAsset<1>>("Material", 5872);
-        Register<FeedReadProbe>("FeedReadProbe", 5873);
+        // Assets under the engine's class names of the feed's kinds: the
+        // level's meshes (taken at their read, as its textures) and its
+        // materials (left to the time slices by the scene's sort).
+        RegisterSceneLoadClass<SceneLoadAsset<2>>(NamedObject::GetClassType(), "Mesh", 5871);
+        RegisterSceneLoadClass<SceneLoadAsset<3>>(NamedObject::GetClassType(), "Material", 5872);
+        RegisterSceneLoadClass<FeedReadProbe>(NamedObject::GetClassType(), "FeedReadProbe", 5873);
     }
     void TearDown() override
     {
         gFeedOperation = nullptr;
         gFeedQueuedAtProbe.clear();
         SceneLoadTest::TearDown();
-    }
-    template <class T>
-    static void Register(const char* name, int32_t classID)
-    {
-        TypeRegistrationDesc desc = MakeTypeRegistration(&T::sType, NamedObject::GetClassType(), name, "", classID, sizeof(T), false);
-        desc.init.factory = &ProduceObjectOfClass<T>;
-        RegisterRuntimeType(desc);
     }
     std::vector<std::pair<std::string, std::string>> ExtraLevels() const override
     {
