@@ -13,7 +13,7 @@ QuarnAppController* gCurrentController = nullptr;
 bool gAppReady = false;
 bool gStartScheduled = false;
 bool gPausedAtResign = false;
-bool gInactive = false;
+std::atomic<bool> gInactive{false};
 uint32_t gStatusBarOrientationMask = 0;
 int gSelectedRenderingAPI = 0;
 bool gRenderingAPISelected = false;
@@ -21,7 +21,7 @@ ShellGLContext* gGLContext = nullptr;
 void* gMetalBundle = nullptr;
 void* gMetalDevice = nullptr;
 bool gRenderingInited = false;
-bool gSkipPresent = false;
+std::atomic<bool> gSkipPresent{false};
 bool gRunLoopAcceptInput = false;
 
 QuarnAppController* CurrentAppController()

@@ -1,6 +1,8 @@
 #pragma once
 // The application controller's process-wide state, shared by its lifecycle,
-// its frame loop and its plain functions. Main thread only.
+// its frame loop and its plain functions. Main thread only, but for the two
+// flags that the present callback reads on the render thread.
+#include <atomic>
 #include <cstdint>
 
 class QuarnAppController;
@@ -14,8 +16,9 @@ extern bool gAppReady;
 extern bool gStartScheduled;
 // The engine was already paused when the application last resigned active.
 extern bool gPausedAtResign;
-// Inactive or quitting: the frame loop neither renders nor presents.
-extern bool gInactive;
+// Inactive or quitting: the frame loop neither renders nor presents. Read
+// by the present callback, which runs on the render thread behind it.
+extern std::atomic<bool> gInactive;
 // 1 << the orientation of the last status-bar change; 0 before the first.
 extern uint32_t gStatusBarOrientationMask;
 
@@ -28,8 +31,9 @@ extern void* gMetalBundle;
 extern void* gMetalDevice;
 // The engine has reported graphics ready.
 extern bool gRenderingInited;
-// Frames run outside the display link are not presented.
-extern bool gSkipPresent;
+// Frames run outside the display link are not presented (read by the
+// present callback too).
+extern std::atomic<bool> gSkipPresent;
 // The run loop delivers waiting input after each frame.
 extern bool gRunLoopAcceptInput;
 

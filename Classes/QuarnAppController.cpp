@@ -12,6 +12,7 @@
 #include "Platform/Shell/ShellView.h"
 #include "Platform/Shell/ShellWindow.h"
 #include "PlatformDependent/iPhonePlayer/EngineEntry.h"
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/EngineServices.h"
 
 namespace
@@ -107,6 +108,9 @@ void QuarnAppController::StartQuarn()
     ShowGameUI();
     CreateDisplayLink();
     EngineSetFocus(1);
+    // Started: from here a failed allocation is reported and its caller
+    // copes, where before it ended the start with exit code 1.
+    SetStartingUp(false);
 }
 
 void QuarnAppController::DidBecomeActive()

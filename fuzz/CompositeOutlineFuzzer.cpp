@@ -30,6 +30,17 @@ float ReadFuzzFloat2D(const uint8_t* data)
 }
 } // namespace
 
+// The outline library is built without frame pointers: walking through its
+// frames, the sanitizer's fast unwinder takes other data for return
+// addresses, so most of its allocations record a stack the allocation-stack
+// store has not seen, and the store keeps every one (a long run grew by
+// megabytes per thousand inputs towards its memory cap). Three frames name
+// each allocation's site and keep the store flat, with the fast unwinder on.
+extern "C" const char* __asan_default_options()
+{
+    return "malloc_context_size=3";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 9)

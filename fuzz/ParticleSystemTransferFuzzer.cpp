@@ -3,7 +3,8 @@
 // version, as version 5 or as version 1, or against a tree of the oldest
 // layouts, in either byte order), checks that every stored limit holds, runs
 // the consistency check, counts a cycle's emission and emits a few particles
-// from what was read and writes it back.
+// from what was read (through the rotation and size modules) and writes it
+// back.
 //
 // Byte 0: bit 0 the tolerant reader, bit 1 the other byte order, bits 2 and 3
 // the tree (0 current, 1 version 5, 2 version 1, 3 the oldest layouts), bits
@@ -15,8 +16,9 @@
 // version byte after it: bits 0 and 1 the stored version of the sub-emitter
 // module's node (0 its own, 1 version 1, else 2), bits 2 and 3 that of its
 // records (0 their own, else n). The object's data follows. The velocity
-// module's step, whole-lifetime pass and bounds then run on the emitted
-// particles, and the sub-emitter entries are gathered.
+// module's step, whole-lifetime pass and bounds, the colour pass and the
+// closed-form turn then run on the emitted particles, and the sub-emitter
+// entries are gathered.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -224,8 +226,9 @@ void CheckLimits(const ParticleSystem& system)
             std::abort();
 }
 
-// The velocity module's passes over the particles read, and the gathering
-// of the sub-emitters read.
+// The velocity module's passes over the particles read, their colours as
+// drawn and their turn in closed form, and the gathering of the
+// sub-emitters read.
 void RunModules(ParticleSystem& system)
 {
     const ParticleSystemReadOnlyState& settings = system.GetReadOnlyState();
@@ -237,6 +240,11 @@ void RunModules(ParticleSystem& system)
     velocity.UpdateAnalytic(settings, state, particles);
     Vector3f lo, hi;
     velocity.GetDisplacementBounds(lo, hi, state.worldToLocal, 5.0f);
+    ColorRGBA colors[4];
+    system.ComputeRenderColors(colors, true);
+    ParticleSystemModules& modules = system.GetModules();
+    if (modules.rotation.GetEnabled())
+        modules.rotation.IntegrateRotation(particles, modules.initial.randomizeRotationDirection);
     ParticleSystemUpdateData data(system, system.GetReadOnlyState(), state, 0, 0.02f);
     system.GetModules().sub.GatherSubEmitters(data);
     int32_t counted = 0;
@@ -310,7 +318,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     emission.CountPulsesAtOnce(counting, 0.5f);
     if (!(counting.timing.fractionOffset >= 0.0f && counting.timing.fractionOffset < 1.0f))
         std::abort();
-    // The start values of a few particles from whatever curves were read.
+    // The start values of a few particles from whatever curves were read,
+    // their spin and sizes from the modules, their colours as drawn and
+    // their turn in closed form.
     system->Emit(4);
     if (system->GetParticleCount() > 4)
         std::abort();

@@ -63,10 +63,67 @@ void MinMaxGradient::SetMode(uint16_t mode)
         GetMinGradient();
 }
 
-void MinMaxGradient::BuildOptimized(PackedGradient out[2])
+const Gradient& MinMaxGradient::MaxGradientOrDefault() const
+{
+    static const Gradient kDefault;
+    return m_MaxGradient ? *m_MaxGradient : kDefault;
+}
+
+const Gradient& MinMaxGradient::MinGradientOrDefault() const
+{
+    static const Gradient kDefault;
+    return m_MinGradient ? *m_MinGradient : kDefault;
+}
+
+void MinMaxGradient::BuildOptimized(PackedGradient out[2]) const
 {
     if (UsesMaxGradient())
-        PackGradient(GetMaxGradient(), out[0]);
+        PackGradient(MaxGradientOrDefault(), out[0]);
     if (UsesMinGradient())
-        PackGradient(GetMinGradient(), out[1]);
+        PackGradient(MinGradientOrDefault(), out[1]);
+}
+
+void MinMaxGradient::EvaluateColor32x4(const float t[4], const float r[4], uint32_t out[4]) const
+{
+    ColorRGBA colors[4];
+    switch (m_State)
+    {
+    case kMinMaxGradientColor:
+    {
+        const uint32_t color = ColorToBytes(maxColor).GetUInt32();
+        for (int lane = 0; lane < 4; ++lane)
+            out[lane] = color;
+        return;
+    }
+    case kMinMaxGradientGradient: MaxGradientOrDefault().EvaluateColor32x4ByMode(t, colors); break;
+    case kMinMaxGradientTwoColors:
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            const float f = r[lane];
+            colors[lane] = ColorToBytes(ColorRGBAf(minColor.r + f * (maxColor.r - minColor.r), minColor.g + f * (maxColor.g - minColor.g),
+                                                   minColor.b + f * (maxColor.b - minColor.b), minColor.a + f * (maxColor.a - minColor.a)));
+        }
+        break;
+    case kMinMaxGradientTwoGradients:
+    {
+        ColorRGBA lo[4];
+        MaxGradientOrDefault().EvaluateColor32x4ByMode(t, colors);
+        MinGradientOrDefault().EvaluateColor32x4ByMode(t, lo);
+        for (int lane = 0; lane < 4; ++lane)
+            out[lane] = MixColorBytes(lo[lane].GetUInt32(), colors[lane].GetUInt32(), ColorMixWeight(r[lane]));
+        return;
+    }
+    default: MaxGradientOrDefault().EvaluateColor32x4ByMode(r, colors); break;
+    }
+    for (int lane = 0; lane < 4; ++lane)
+        out[lane] = colors[lane].GetUInt32();
+}
+
+uint32_t MinMaxGradient::EvaluateColor32(float t, float r) const
+{
+    const float times[4] = {t, t, t, t};
+    const float randoms[4] = {r, r, r, r};
+    uint32_t out[4];
+    EvaluateColor32x4(times, randoms, out);
+    return out[0];
 }

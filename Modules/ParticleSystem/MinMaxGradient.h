@@ -35,9 +35,21 @@ public:
     Gradient& GetMinGradient();
     bool HasMaxGradient() const { return m_MaxGradient != nullptr; }
     bool HasMinGradient() const { return m_MinGradient != nullptr; }
+    // The gradients' modes (a gradient not made yet blends).
+    Gradient::Mode MaxGradientMode() const { return MaxGradientOrDefault().GetMode(); }
+    Gradient::Mode MinGradientMode() const { return MinGradientOrDefault().GetMode(); }
 
     // Modes 1 and 4 pack the max gradient into out[0]; mode 3 also the min into out[1].
-    void BuildOptimized(PackedGradient out[2]);
+    void BuildOptimized(PackedGradient out[2]) const;
+
+    // The colour at normalized time t for the random value r, as bytes (red
+    // lowest): mode 0 the max colour; 1 the max gradient at t; 2 the two
+    // colours mixed by r in float; 3 the min and max gradients at t, each by
+    // its own mode, mixed in bytes (MixColorBytes by ColorMixWeight(r)); 4
+    // and above the max gradient at r. Gradients are taken directly, in float.
+    uint32_t EvaluateColor32(float t, float r) const;
+    // The same for four times and random values.
+    void EvaluateColor32x4(const float t[4], const float r[4], uint32_t out[4]) const;
 
     ColorRGBAf minColor;
     ColorRGBAf maxColor;
@@ -53,6 +65,9 @@ private:
     }
     bool UsesMinGradient() const { return m_State == kMinMaxGradientTwoGradients; }
     Gradient* NewGradient() const;
+    // The default gradient stands in for one not made yet.
+    const Gradient& MaxGradientOrDefault() const;
+    const Gradient& MinGradientOrDefault() const;
 
     template <class TransferFunction>
     void TransferColor(TransferFunction& transfer, ColorRGBAf& color, const char* name);

@@ -20,19 +20,11 @@ void SetParticleSubEmissionSink(ParticleSubEmissionSink sink)
     gSubEmissionSink = sink ? sink : &EmitFromParentParticle;
 }
 
-ParentParticleValues GatherParentParticle(const ParticleSystemParticles& p, size_t i)
+ParticleScriptRecord GatherParentParticle(const ParticleSystemParticles& p, size_t i)
 {
-    ParentParticleValues values;
-    values.color = p.color[i];
-    const float x = p.startSize[0][i];
-    values.startSize = p.uses3DSize ? Vector3f(x, p.startSize[1][i], p.startSize[2][i]) : Vector3f(x, x, x);
-    values.rotation = p.uses3DRotation ? Vector3f(p.rotation[0][i], p.rotation[1][i], p.rotation[2][i]) : Vector3f(0.0f, 0.0f, p.rotation[2][i]);
-    values.axisOfRotation = ReadParticleAxisOfRotation(p, int32_t(i));
-    values.startLifetime = 1.0f / p.invStartLifetime[i];
-    values.remainingLifetime = values.startLifetime * (1.0f - p.agePercent[i] / 100.0f);
-    values.randomSeed = p.randomSeed[i];
-    values.uses3DSize = p.uses3DSize;
-    return values;
+    ParticleScriptRecord record;
+    ReadParticleRecords(p, &record, 1, i);
+    return record;
 }
 
 void ParentParticleToWorld(Vector3f& position, Vector3f& velocity, const ParticleSystemReadOnlyState& settings, const ParticleSystemState& state)
@@ -43,7 +35,7 @@ void ParentParticleToWorld(Vector3f& position, Vector3f& velocity, const Particl
     velocity = state.localToWorld.MultiplyVector3(velocity);
 }
 
-void ApplySubEmitterInheritance(InheritedParticleValues& record, int32_t flags, const ParentParticleValues& parent,
+void ApplySubEmitterInheritance(InheritedParticleValues& record, int32_t flags, const ParticleScriptRecord& parent,
                                 const ParticleSystem& parentSystem, float durationValue)
 {
     const ParticleSystemModules& modules = parentSystem.GetModules();
@@ -52,19 +44,20 @@ void ApplySubEmitterInheritance(InheritedParticleValues& record, int32_t flags, 
         // The parent's colour as its colour modules show it now.
         uint32_t color = parent.color;
         if (modules.color.GetEnabled())
-            color = modules.color.EvaluateSingleParticle(color);
+            modules.color.EvaluateSingleParticle(parent, color);
         if (modules.colorBySpeed.GetEnabled())
             color = modules.colorBySpeed.EvaluateSingleParticle(color);
         record.color = color;
     }
     if (flags & kSubEmitterInheritSize)
     {
+        // The parent's size as its size modules make it now.
         Vector3f size = parent.startSize;
         if (modules.size.GetEnabled())
-            size = modules.size.EvaluateSingleParticle(size);
+            modules.size.EvaluateSingleParticle(parent, true, size);
         if (modules.sizeBySpeed.GetEnabled())
-            size = modules.sizeBySpeed.EvaluateSingleParticle(size);
-        record.size = parent.uses3DSize ? size : Vector3f(size.x, size.x, size.x);
+            modules.sizeBySpeed.EvaluateSingleParticle(parent, true, size);
+        record.size = (parent.flags & kParticleRecord3DSize) ? size : Vector3f(size.x, size.x, size.x);
     }
     if (flags & kSubEmitterInheritRotation)
     {

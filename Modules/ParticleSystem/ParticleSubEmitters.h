@@ -11,33 +11,23 @@ class ParticleSystem;
 class ParticleSystemTimeSource;
 struct InheritedParticleValues;
 struct ParticleEmissionState;
+struct ParticleScriptRecord;
 struct ParticleSubEmissionRequest;
 struct ParticleSystemParticles;
 struct ParticleSystemReadOnlyState;
 struct ParticleSystemState;
 struct ParticleSystemUpdateData;
 
-// What a sub-emitter's particles may take over from one parent particle.
-struct ParentParticleValues
-{
-    uint32_t color;
-    Vector3f startSize; // y and z repeat x without 3D size
-    Vector3f rotation;  // x and y only with 3D rotation
-    Vector3f axisOfRotation;
-    float startLifetime;     // seconds
-    float remainingLifetime; // seconds
-    uint32_t randomSeed;
-    bool uses3DSize;
-};
-
-ParentParticleValues GatherParentParticle(const ParticleSystemParticles& particles, size_t index);
+// What a sub-emitter's particles may take over from one parent particle: its
+// record as scripts read it.
+ParticleScriptRecord GatherParentParticle(const ParticleSystemParticles& particles, size_t index);
 
 // A position and velocity of the parent's simulation space in world space.
 void ParentParticleToWorld(Vector3f& position, Vector3f& velocity, const ParticleSystemReadOnlyState& settings,
                            const ParticleSystemState& state);
 
 // Fills the record's inherited values by the flags (ParticleSubEmitterInheritance).
-void ApplySubEmitterInheritance(InheritedParticleValues& record, int32_t flags, const ParentParticleValues& parent,
+void ApplySubEmitterInheritance(InheritedParticleValues& record, int32_t flags, const ParticleScriptRecord& parent,
                                 const ParticleSystem& parentSystem, float durationValue);
 
 // Entry `entryIndex` of the trigger type for parent particle `parentIndex`:

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 #include <new>
-#include "Modules/ParticleSystem/ParticleColorLinear.h"
 #include "Modules/ParticleSystem/ParticleEmitterTransform.h"
 #include "Modules/ParticleSystem/ParticleSystemBounds.h"
 #include "Modules/ParticleSystem/ParticleSystemClassHooks.h"
@@ -17,6 +16,7 @@
 #include "Modules/ParticleSystem/ParticleSystemProcedural.h"
 #include "Modules/ParticleSystem/ParticleSystemReadOnlyState.h"
 #include "Modules/ParticleSystem/ParticleSystemRenderer.h"
+#include "Modules/ParticleSystem/ParticleSystemRendererGeometry.h"
 #include "Modules/ParticleSystem/ParticleSystemStep.h"
 #include "Modules/ParticleSystem/ParticleSystemUpdate.h"
 #include "Modules/ParticleSystem/ParticleVelocitySource.h"
@@ -312,7 +312,7 @@ void ParticleSystem::Play(bool allowPrewarm)
         if (m_ReadOnlyState->autoRandomSeed && manager)
             m_ReadOnlyState->randomSeed = manager->NextRandomSeed();
         SeedParticleRandom(state.emissionState.random, m_ReadOnlyState->randomSeed);
-        SeedParticleRandom(m_Modules->initial.random, m_ReadOnlyState->randomSeed);
+        m_Modules->initial.ResetSeed(*m_ReadOnlyState);
         m_Modules->shape.Reseed(m_ReadOnlyState->randomSeed);
         UpdateParticleEmitterTransform(*this);
         // A prewarm fills a looping cycle; without a loop there is nothing to fill and the delay applies.
@@ -525,7 +525,7 @@ void ParticleSystem::ResetOwnRandomSeeds()
         m_ReadOnlyState->randomSeed = manager->NextRandomSeed();
     m_State->emissionState.timing = EmissionTiming();
     SeedParticleRandom(m_State->emissionState.random, m_ReadOnlyState->randomSeed);
-    SeedParticleRandom(m_Modules->initial.random, m_ReadOnlyState->randomSeed);
+    m_Modules->initial.ResetSeed(*m_ReadOnlyState);
     m_Modules->shape.Reseed(m_ReadOnlyState->randomSeed);
 }
 
@@ -553,12 +553,7 @@ void ParticleSystem::SetTransformChangeInterest(bool interested)
 
 void ParticleSystem::ComputeRenderColors(ColorRGBA* out, bool linear) const
 {
-    const ParticleSystemParticles& p = *m_Particles;
-    if (p.count <= 0)
-        return;
-    std::memcpy(out, p.color.data(), sizeof(uint32_t) * static_cast<size_t>(p.count));
-    if (linear)
-        ConvertParticleColorsToLinear(reinterpret_cast<uint32_t*>(out), static_cast<size_t>(p.count));
+    ComputeParticleRenderColors(*m_Particles, *m_Modules, reinterpret_cast<uint32_t*>(out), linear);
 }
 
 void ParticleSystem::EnsureAxisOfRotation()

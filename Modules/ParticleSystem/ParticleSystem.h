@@ -92,8 +92,9 @@ public:
     // Whether the system's transform reports its changes.
     void SetTransformChangeInterest(bool interested);
 
-    // What the renderer's geometry reads. The particles' colours into out
-    // (count entries), converted to linear when asked.
+    // What the renderer's geometry reads. The particles' colours as they are
+    // drawn, tinted by the colour modules, into out (count entries),
+    // converted to linear when asked.
     void ComputeRenderColors(ColorRGBA* out, bool linear) const;
     // Gives the particles rotation axes when they carry none.
     void EnsureAxisOfRotation();

@@ -326,13 +326,13 @@ ParticleChannelNeeds GatherParticleChannelNeeds(const ParticleSystemModules& m, 
     needs.initialSize3D = m.initial.size3D;
     needs.shapeAlignToDirection = m.shape.GetEnabled() && m.shape.alignToDirection;
     needs.rotationEnabled = m.rotation.GetEnabled();
-    needs.rotationSeparateAxes = m.rotation.separateAxes;
+    needs.rotationSeparateAxes = m.rotation.m_SeparateAxes;
     needs.rotationBySpeedEnabled = m.rotationBySpeed.GetEnabled();
-    needs.rotationBySpeedSeparateAxes = m.rotationBySpeed.separateAxes;
+    needs.rotationBySpeedSeparateAxes = m.rotationBySpeed.m_SeparateAxes;
     needs.sizeEnabled = m.size.GetEnabled();
-    needs.sizeSeparateAxes = m.size.separateAxes;
+    needs.sizeSeparateAxes = m.size.m_SeparateAxes;
     needs.sizeBySpeedEnabled = m.sizeBySpeed.GetEnabled();
-    needs.sizeBySpeedSeparateAxes = m.sizeBySpeed.separateAxes;
+    needs.sizeBySpeedSeparateAxes = m.sizeBySpeed.m_SeparateAxes;
     const uint16_t inherit = m.inheritVelocity.m_Curve.GetState();
     needs.inheritVelocityOverLifetimeCurve = m.inheritVelocity.GetEnabled() && m.inheritVelocity.m_Mode == 0 &&
                                              (inherit == kMinMaxCurveCurve || inherit == kMinMaxCurveTwoCurves);

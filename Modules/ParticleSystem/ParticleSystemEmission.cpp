@@ -1,7 +1,6 @@
 #include "Modules/ParticleSystem/ParticleSystemEmission.h"
 #include <algorithm>
 #include <cmath>
-#include "Modules/ParticleSystem/ParticleRecordLifetime.h"
 #include "Modules/ParticleSystem/ParticleSystemModules.h"
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
 #include "Modules/ParticleSystem/ParticleSystemReadOnlyState.h"
@@ -13,132 +12,12 @@ constexpr size_t kParticleCapacityLimit = 50000;
 constexpr float kParticleEmitDeadAge = 100.00001f;
 constexpr uint32_t kParticleStartSpeedSeed = 2527743459u;
 constexpr uint32_t kParticleInheritVelocitySeed = 3401255u;
-constexpr uint32_t kParticleLifetimeSeed = 0x3A1B6E0Du;
-constexpr uint32_t kParticleSizeSeed = 0x1F4B3C2Au;
-constexpr uint32_t kParticleRotationSeed = 0x5D2C8E17u;
-constexpr uint32_t kParticleFlipSeed = 0xFF2BB1A4u;
-constexpr uint32_t kParticleColorSeed = 0x7E3A91C5u;
 
 size_t RoundUpToFour(size_t n)
 {
     return (n + 3) & ~size_t(3);
 }
 
-// A stored colour that is not a number gives 0.
-uint8_t ParticleColorByte(float c)
-{
-    const float unit = c > 0.0f ? std::min(c, 1.0f) : 0.0f;
-    return static_cast<uint8_t>(unit * 255.0f + 0.5f);
-}
-
-uint32_t PackParticleColor(const ColorRGBAf& c)
-{
-    return uint32_t(ParticleColorByte(c.r)) | uint32_t(ParticleColorByte(c.g)) << 8 | uint32_t(ParticleColorByte(c.b)) << 16 |
-           uint32_t(ParticleColorByte(c.a)) << 24;
-}
-
-// Byte by byte product of two packed colours.
-uint32_t MultiplyParticleColors(uint32_t a, uint32_t b)
-{
-    uint32_t out = 0;
-    for (int32_t shift = 0; shift < 32; shift += 8)
-        out |= ((((a >> shift) & 0xFFu) * ((b >> shift) & 0xFFu) + 127u) / 255u) << shift;
-    return out;
-}
-
-// The start colour from its constant modes; the gradient modes take their
-// colours until the gradient evaluation arrives with the colour modules.
-uint32_t StartParticleColor(MinMaxGradient& gradient, float r)
-{
-    if (gradient.GetMode() == kMinMaxGradientTwoColors)
-    {
-        const ColorRGBAf& a = gradient.minColor;
-        const ColorRGBAf& b = gradient.maxColor;
-        return PackParticleColor(ColorRGBAf(a.r + r * (b.r - a.r), a.g + r * (b.g - a.g), a.b + r * (b.b - a.b), a.a + r * (b.a - a.a)));
-    }
-    return PackParticleColor(gradient.maxColor);
-}
-
-} // namespace
-
-void FillNewParticleStartValues(ParticleStepContext& context, const ParticleEmitterFrame& emitter, size_t from, size_t to, float normEnd)
-{
-    ParticleSystemParticles& p = context.particles;
-    InitialModule& initial = context.modules.initial;
-    const InheritedParticleValues& inherited = initial.inherited;
-    const float t = std::isinf(inherited.time) ? normEnd : inherited.time;
-    const Vector3f origin = emitter.matrix.GetPosition();
-    Vector3f forward = emitter.matrix.MultiplyVector3(Vector3f(0.0f, 0.0f, 1.0f));
-    const float length = Magnitude(forward);
-    forward = length > 0.00001f ? forward / length : Vector3f(0.0f, 0.0f, 1.0f);
-    for (size_t i = from; i < to; ++i)
-    {
-        const uint32_t seed = initial.random.Get();
-        p.randomSeed[i] = seed;
-        p.position[0][i] = origin.x;
-        p.position[1][i] = origin.y;
-        p.position[2][i] = origin.z;
-        p.velocity[0][i] = forward.x;
-        p.velocity[1][i] = forward.y;
-        p.velocity[2][i] = forward.z;
-        for (int32_t axis = 0; axis < 3; ++axis)
-            p.animatedVelocity[axis][i] = 0.0f;
-        // A lifetime curve below 0 or not a number gives a dead particle, never an immortal one.
-        const float lifetime = initial.startLifetime.Evaluate(t, RandomFromSeed(seed, kParticleLifetimeSeed)) * inherited.lifetime;
-        const ParticleLifetimeFields fields = ParticleLifetimeFromRecord(lifetime, lifetime);
-        p.agePercent[i] = fields.agePercent;
-        p.invStartLifetime[i] = fields.invStartLifetime;
-        const float sizeR = RandomFromSeed(seed, kParticleSizeSeed);
-        const float size = initial.startSize.Evaluate(t, sizeR);
-        p.startSize[0][i] = size * inherited.size.x;
-        if (p.hasStartSizeYZ)
-        {
-            p.startSize[1][i] = (initial.size3D ? initial.startSizeY.Evaluate(t, sizeR) : size) * inherited.size.y;
-            p.startSize[2][i] = (initial.size3D ? initial.startSizeZ.Evaluate(t, sizeR) : size) * inherited.size.z;
-        }
-        const float rotationR = RandomFromSeed(seed, kParticleRotationSeed);
-        const float flip = RandomFromSeed(seed, kParticleFlipSeed) <= initial.randomizeRotationDirection ? -1.0f : 1.0f;
-        p.rotation[2][i] = flip * (initial.startRotation.Evaluate(t, rotationR) + inherited.rotation.z);
-        if (p.hasRotationXY)
-        {
-            p.rotation[0][i] = initial.rotation3D ? flip * (initial.startRotationX.Evaluate(t, rotationR) + inherited.rotation.x) : 0.0f;
-            p.rotation[1][i] = initial.rotation3D ? flip * (initial.startRotationY.Evaluate(t, rotationR) + inherited.rotation.y) : 0.0f;
-        }
-        p.color[i] = MultiplyParticleColors(StartParticleColor(initial.startColor, RandomFromSeed(seed, kParticleColorSeed)), inherited.color);
-        for (int32_t axis = 0; axis < 3; ++axis)
-        {
-            if (p.usesRotationalSpeed && (axis == 2 || p.hasRotationalSpeedXY))
-                p.rotationalSpeed[axis][i] = 0.0f;
-            if (p.usesSize && (axis == 0 || p.hasSizeYZ))
-                p.size[axis][i] = p.startSize[axis == 0 || !p.hasStartSizeYZ ? 0 : axis][i];
-            if (p.usesEmitterVelocity)
-                p.emitterVelocity[axis][i] = 0.0f;
-            if (p.usesAccumulatedNoise)
-                p.accumulatedNoise[axis][i] = 0.0f;
-            if (p.usesCurrentNoise)
-                p.currentNoise[axis][i] = 0.0f;
-        }
-        if (p.usesAxisOfRotation)
-        {
-            p.axisOfRotation[0][i] = inherited.axisOfRotation.x;
-            p.axisOfRotation[1][i] = inherited.axisOfRotation.y;
-            p.axisOfRotation[2][i] = inherited.axisOfRotation.z;
-        }
-        if (p.usesSpeedModifier)
-            p.speedModifier[i] = 1.0f;
-        if (p.usesRibbonSplitId)
-            p.ribbonSplitId[i] = 0u;
-        if (p.usesMeshIndex)
-            p.meshIndex[i] = -1;
-        for (int32_t k = 0; k < p.numEmitAccumulators; ++k)
-            p.emitAccumulator[k][i] = 0.0f;
-        if (p.usesLights)
-            p.hasLight[i / 32] &= ~(1u << (i % 32));
-    }
-}
-
-namespace
-{
 // A new particle dead after its first partial step fires its death
 // sub-emitters and takes the last new one.
 void KillDeadNewParticles(ParticleStepContext& context, size_t first, size_t& n)
@@ -244,7 +123,7 @@ void InitializeNewParticles(ParticleStepContext& context, const EmissionTiming& 
     ParticleSystemModules& modules = context.modules;
     ParticleModuleKernels& kernels = GetParticleModuleKernels();
     const size_t end = first + n;
-    FillNewParticleStartValues(context, emitter, first, end, normEnd);
+    modules.initial.StartParticles(p, emitter.matrix, first, normEnd);
     if (modules.shape.GetEnabled())
     {
         const ParticleShapeEmission shapeEmission{&timing, &emitter.matrix, true, n};

@@ -30,11 +30,6 @@ struct ParticleEmitterFrame
     bool worldSpace = false;   // whether the emitter velocity is inherited
 };
 
-// Every channel of [from, to) from the initial module's start settings (the
-// constant modes, with its inherited values) at the emitter's origin, moving
-// along its forward axis at unit speed.
-void FillNewParticleStartValues(ParticleStepContext& context, const ParticleEmitterFrame& emitter, size_t from, size_t to, float normTime);
-
 // The start values and partial first step of [first, first + n): continuous
 // particles k < c have lived fractionStep * (fractionOffset + k) of dtEmit,
 // pulse particles almost nothing. New particles already dead are killed; n

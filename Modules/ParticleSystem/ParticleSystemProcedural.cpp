@@ -32,12 +32,6 @@ bool ShapeAllowsProcedural(const ShapeModule& shape)
     }
 }
 
-// The age of particle k of a batch.
-float BatchParticleAge(const ParticleEmissionBatch& batch, size_t k)
-{
-    const float spaced = batch.spacingStart + float(k);
-    return spaced < float(batch.spacedCount) ? batch.age + spaced * batch.spacing : batch.age;
-}
 } // namespace
 
 bool IsCurveOptimizable(const MinMaxCurve& curve)
@@ -61,7 +55,7 @@ bool SupportsProcedural(const ParticleSystemReadOnlyState& settings, const Parti
         return false;
     if (modules.shape.GetEnabled() && !ShapeAllowsProcedural(modules.shape))
         return false;
-    // The rotation and force modules have no curves of their own yet: nothing of theirs stands in the way.
+    // The force module has no curves of its own yet, so nothing of it stands in the way; the rotation module turns its particles in closed form.
     const VelocityModule& velocity = modules.velocity;
     if (velocity.GetEnabled() &&
         (!IsCurveOptimizable(velocity.x) || !IsCurveOptimizable(velocity.y) || !IsCurveOptimizable(velocity.z) ||
@@ -121,10 +115,12 @@ void RebuildProcedural(ParticleStepContext& context)
         total += batch.count;
     const uint64_t limit = std::max<uint64_t>(uint64_t(std::max(modules.initial.maxNumParticles, 0)), kProceduralParticleLimit);
     const size_t wanted = size_t(std::min(total, limit));
-    p.Reserve((wanted + 34) & ~size_t(31));
-    p.Resize(RoundUpToFour(wanted));
+    // A batch's last group of four is written whole at the running count.
+    p.Reserve((wanted + 4 + 31) & ~size_t(31));
+    p.Resize(wanted + 4);
 
-    // The start values of every batch's particles, one batch after the other.
+    // The start values of every batch's particles, one batch after the other;
+    // groups of four already dead at their age are not made.
     ParticleEmitterFrame emitter;
     emitter.worldSpace = settings.moveWithTransform != kParticleSimulationLocal;
     emitter.velocity = emitter.worldSpace ? state.emitterVelocity : Vector3f(0.0f, 0.0f, 0.0f);
@@ -139,9 +135,9 @@ void RebuildProcedural(ParticleStepContext& context)
     for (size_t b = 0; b < batches.size(); ++b)
     {
         starts[b] = written;
-        const size_t n = std::min(size_t(batches[b].count), wanted - written);
-        FillNewParticleStartValues(context, emitter, written, written + n, batches[b].emitTime * inverseLength);
-        written += n;
+        ParticleEmissionBatch batch = batches[b];
+        batch.count = uint32_t(std::min<uint64_t>(batch.count, wanted - written));
+        modules.initial.StartBatch(settings, p, emitter.matrix, emitter.velocity, batch, written);
     }
     if (written == 0)
     {
@@ -149,6 +145,7 @@ void RebuildProcedural(ParticleStepContext& context)
         batches.clear();
         return;
     }
+    p.Resize(RoundUpToFour(written));
     // Whole groups of four for the shape: the padding repeats the last particle.
     for (size_t i = written; i < size_t(p.count); ++i)
         p.CopyParticle(i, written - 1);
@@ -175,8 +172,8 @@ void RebuildProcedural(ParticleStepContext& context)
         const float birth = batches[b].emitTime * inverseLength;
         for (size_t i = starts[b]; i < end; ++i)
         {
-            const float age = BatchParticleAge(batches[b], i - starts[b]);
-            p.agePercent[i] = age * 100.0f * p.invStartLifetime[i];
+            // The age its start gave it.
+            const float age = p.agePercent[i] * 0.01f / p.invStartLifetime[i];
             alive[b] |= p.agePercent[i] <= 100.0f ? 1 : 0;
             const float speed = startSpeed.Evaluate(birth, RandomFromSeed(p.randomSeed[i], kProceduralStartSpeedSeed));
             const float fall = 0.5f * age * age;
@@ -203,5 +200,8 @@ void RebuildProcedural(ParticleStepContext& context)
     for (size_t i = size_t(p.count); i-- > 0;)
         while (i < size_t(p.count) && p.agePercent[i] > 100.0f)
             KillParticle(context, i);
+    // The turn of each particle over its life so far.
+    if (modules.rotation.GetEnabled())
+        modules.rotation.IntegrateRotation(p, modules.initial.randomizeRotationDirection);
     UpdateParticleSizes(context, 0, size_t(p.count));
 }

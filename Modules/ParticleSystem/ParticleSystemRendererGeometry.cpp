@@ -1,9 +1,12 @@
 #include "Modules/ParticleSystem/ParticleSystemRendererGeometry.h"
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include "Modules/ParticleSystem/Modules/ParticleSystemModule.h"
+#include "Modules/ParticleSystem/ParticleColorLinear.h"
 #include "Modules/ParticleSystem/ParticleSystem.h"
 #include "Modules/ParticleSystem/ParticleSystemManager.h"
+#include "Modules/ParticleSystem/ParticleSystemModules.h"
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
 #include "Modules/ParticleSystem/ParticleSystemReadOnlyState.h"
 #include "Modules/ParticleSystem/ParticleSystemRenderer.h"
@@ -29,6 +32,7 @@ struct ParticleQuadJobData
     Vector3f right;
     Vector3f up;
     int32_t count;
+    bool currentSize;
 };
 
 ParticleSystem* ParticleSystemOfRenderer(const ParticleSystemRenderer& renderer)
@@ -43,16 +47,34 @@ uint64_t ParticleQuadVertexCount(int32_t particleCount)
     return particleCount > 0 ? 6u * static_cast<uint64_t>(particleCount) - 2u : 0u;
 }
 
-void BuildParticleQuads(void* output, const ParticleSystemParticles& p, int32_t count, const Matrix4x4f& simulationToWorld,
-                        const Vector3f& right, const Vector3f& up)
+bool ParticleSizesWrittenByModules(const ParticleSystemParticles& p, const ParticleSystemModules& modules)
 {
+    return p.usesSize && (modules.size.GetEnabled() || modules.sizeBySpeed.GetEnabled());
+}
+
+void ComputeParticleRenderColors(const ParticleSystemParticles& p, const ParticleSystemModules& modules, uint32_t* out, bool linear)
+{
+    if (p.count <= 0)
+        return;
+    const size_t count = static_cast<size_t>(p.count);
+    std::memcpy(out, p.color.data(), sizeof(uint32_t) * count);
+    if (modules.color.GetEnabled())
+        modules.color.ApplyToColors(p, out);
+    if (linear)
+        ConvertParticleColorsToLinear(out, count);
+}
+
+void BuildParticleQuads(void* output, const ParticleSystemParticles& p, int32_t count, const uint32_t* colors, bool currentSize,
+                        const Matrix4x4f& simulationToWorld, const Vector3f& right, const Vector3f& up)
+{
+    const float* sizes = currentSize ? p.size[0].data() : p.startSize[0].data();
     static constexpr float kCornerX[4] = {-1.0f, 1.0f, -1.0f, 1.0f};
     static constexpr float kCornerY[4] = {-1.0f, -1.0f, 1.0f, 1.0f};
     ParticleQuadVertex* out = static_cast<ParticleQuadVertex*>(output);
     for (int32_t i = 0; i < count; ++i)
     {
         const Vector3f centre = simulationToWorld.MultiplyPoint3(Vector3f(p.position[0][i], p.position[1][i], p.position[2][i]));
-        const float half = 0.5f * p.startSize[0][i];
+        const float half = 0.5f * sizes[i];
         const float angle = p.rotation[2][i];
         const float c = std::cos(angle) * half;
         const float s = std::sin(angle) * half;
@@ -62,7 +84,7 @@ void BuildParticleQuads(void* output, const ParticleSystemParticles& p, int32_t 
             const float x = kCornerX[corner] * c - kCornerY[corner] * s;
             const float y = kCornerX[corner] * s + kCornerY[corner] * c;
             const Vector3f position = centre + right * x + up * y;
-            quad[corner] = ParticleQuadVertex{{position.x, position.y, position.z}, p.color[i],
+            quad[corner] = ParticleQuadVertex{{position.x, position.y, position.z}, colors[i],
                                               {0.5f + 0.5f * kCornerX[corner], 0.5f + 0.5f * kCornerY[corner]}};
         }
         // Repeated vertices join the quads with triangles of no area.
@@ -112,13 +134,20 @@ struct ParticleQuadRoad
             ParticleSimulationToWorld(system.GetState(), system.GetReadOnlyState().moveWithTransform == kParticleSimulationWorld);
         job.right = inverseView.GetAxisX();
         job.up = inverseView.GetAxisY();
+        job.currentSize = ParticleSizesWrittenByModules(*job.particles, system.GetModules());
     }
 
     static void RunJob(void* memory, void* output)
     {
         ParticleQuadJobData& job = *static_cast<ParticleQuadJobData*>(memory);
-        if (output)
-            BuildParticleQuads(output, *job.particles, job.count, job.simulationToWorld, job.right, job.up);
+        if (output && job.count > 0)
+        {
+            // The job's own colours: the buffers' stay as they are.
+            dynamic_array<uint32_t> colors(kMemTempJobAlloc);
+            colors.resize_uninitialized(static_cast<size_t>(std::max(job.count, job.particles->count)));
+            ComputeParticleRenderColors(*job.particles, *job.particles->moduleBlock, colors.data(), false);
+            BuildParticleQuads(output, *job.particles, job.count, colors.data(), job.currentSize, job.simulationToWorld, job.right, job.up);
+        }
         ReleaseParticleBuffers(job.particles);
     }
 };

@@ -68,44 +68,6 @@ ParticleEmitterFrame ScriptEmitterFrame(const ParticleSystem& system)
     return frame;
 }
 
-// The overrides of a script emission over the start values of [from, to).
-void ApplyParticleEmitOverrides(ParticleSystemParticles& p, const ParticleEmitParams& params, size_t from, size_t to)
-{
-    const ParticleScriptRecord& r = params.particle;
-    for (size_t i = from; i < to; ++i)
-    {
-        for (int32_t a = 0; a < 3; ++a)
-        {
-            if (params.positionSet)
-                p.position[a][i] = (&r.position.x)[a];
-            if (params.velocitySet)
-                p.velocity[a][i] = (&r.velocity.x)[a];
-            if (params.axisOfRotationSet && p.usesAxisOfRotation)
-                p.axisOfRotation[a][i] = (&r.axisOfRotation.x)[a];
-            if (params.rotationSet && (a == 2 || p.uses3DRotation))
-                p.rotation[a][i] = (&r.rotation.x)[a];
-            if (params.rotationalSpeedSet && p.usesRotationalSpeed && (a == 2 || p.uses3DRotation))
-                p.rotationalSpeed[a][i] = (&r.rotationalSpeed.x)[a];
-            if (params.startSizeSet && (a == 0 || p.uses3DSize))
-                p.startSize[a][i] = (&r.startSize.x)[a];
-        }
-        if (params.startColorSet)
-            p.color[i] = r.color;
-        if (params.randomSeedSet)
-            p.randomSeed[i] = r.randomSeed;
-        if (params.meshIndexSet && p.usesMeshIndex)
-            p.meshIndex[i] = r.meshIndex;
-        const float start = params.startLifetimeSet ? r.startLifetime : 1.0f / p.invStartLifetime[i];
-        const float remaining = params.startLifetimeSet ? std::min(r.remainingLifetime, start) : start;
-        if (params.startLifetimeSet)
-        {
-            const ParticleLifetimeFields lifetime = ParticleLifetimeFromRecord(start, remaining);
-            p.agePercent[i] = lifetime.agePercent;
-            p.invStartLifetime[i] = lifetime.invStartLifetime;
-        }
-    }
-}
-
 Vector3f ParticleStartSizeAt(const ParticleSystemParticles& p, size_t i)
 {
     const float x = p.startSize[0][i];
@@ -127,7 +89,7 @@ void ParticleSystem::StartForEmission()
                 if (ParticleSystemManager* manager = GetParticleSystemManagerPtr())
                     m_ReadOnlyState->randomSeed = manager->NextRandomSeed();
             SeedParticleRandom(state.emissionState.random, m_ReadOnlyState->randomSeed);
-            SeedParticleRandom(m_Modules->initial.random, m_ReadOnlyState->randomSeed);
+            m_Modules->initial.ResetSeed(*m_ReadOnlyState);
             state.emissionState.timing = EmissionTiming();
         }
         SetParticleTransformInterest(*this, true);
@@ -202,8 +164,19 @@ void ParticleSystem::EmitWithParams(const ParticleEmitParams& params, int32_t co
     {
         const ParticleEmitterFrame frame = ScriptEmitterFrame(*this);
         const float normTime = state.t / m_ReadOnlyState->lengthInSec;
-        FillNewParticleStartValues(context, frame, first, end, normTime);
-        ApplyParticleEmitOverrides(*m_Particles, params, first, end);
+        // The records of the parameters, what they leave unset from the start settings.
+        dynamic_array<ParticleScriptRecord> records(kMemTempAlloc);
+        records.resize_uninitialized(n);
+        for (ParticleScriptRecord& record : records)
+        {
+            record = params.particle;
+            record.animatedVelocity = record.emitterVelocity = Vector3f(0.0f, 0.0f, 0.0f);
+            record.emitAccumulator[0] = record.emitAccumulator[1] = 0.0f;
+        }
+        m_Modules->initial.StartScriptParticles(*m_ReadOnlyState, state, *m_Particles, frame.matrix, params, records.data(), n);
+        for (size_t i = first; i < end; ++i)
+            ResetNewbornParticleChannels(*m_Particles, i, Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 1.0f));
+        WriteParticleRecords(*m_Particles, records.data(), n, first);
         for (size_t i = first; i < end; ++i)
             RaiseParticleMaxSize(state, ParticleStartSizeAt(*m_Particles, i));
         ParticleModuleKernels& kernels = GetParticleModuleKernels();

@@ -137,7 +137,7 @@ Vector3f ParticleGravityInSimulationSpace(const ParticleStepContext& context, fl
     return WorldVectorInSimulationSpace(context, context.modules.initial.GetGravity() * scale);
 }
 
-void ParticleModuleKernels::Run(ParticleModuleStage stage, ParticleStepContext& context, size_t from, size_t to, float step, bool)
+void ParticleModuleKernels::Run(ParticleModuleStage stage, ParticleStepContext& context, size_t from, size_t to, float step, bool sizesWritten)
 {
     switch (stage)
     {
@@ -164,6 +164,14 @@ void ParticleModuleKernels::Run(ParticleModuleStage stage, ParticleStepContext& 
         context.modules.velocity.Update(context.settings, context.state, context.particles, from, to, steps);
         break;
     }
+    case ParticleModuleStage::Rotation:
+        context.modules.rotation.Update(context.particles, from, to, context.modules.initial.randomizeRotationDirection);
+        break;
+    case ParticleModuleStage::RotationBySpeed:
+        context.modules.rotationBySpeed.Update(context.particles, from, to, context.modules.initial.randomizeRotationDirection);
+        break;
+    case ParticleModuleStage::Size: context.modules.size.Update(context.particles, from, to); break;
+    case ParticleModuleStage::SizeBySpeed: context.modules.sizeBySpeed.Update(context.particles, from, to, sizesWritten); break;
     case ParticleModuleStage::Collision: context.modules.collision.Update(context, from, to, step); break;
     case ParticleModuleStage::Trigger: context.modules.trigger.Update(context, from, to, step); break;
     default: break;

@@ -72,9 +72,10 @@ enum class ParticleModuleStage : uint8_t
     ShapeFinishEmission,
 };
 
-// The module kernels a pass calls. The built-in set runs the initial module's
-// gravity and clears the per-step velocities; the other kernels arrive with
-// their modules. Tests install their own.
+// The module kernels a pass calls. The built-in set runs the modules built so
+// far (the initial module's gravity and per-step clears, the rotation and
+// size modules, the shape, collision and trigger modules); the other kernels
+// arrive with their modules. Tests install their own.
 class ParticleModuleKernels
 {
 public:

@@ -20,7 +20,9 @@ namespace
 {
 const char kSourceFile[] = "Platform/Kavex/KavexGC";
 
-constexpr size_t kInitialHeapBytes = 32u << 20;
+// A level's live managed heap is about 4 MiB: the first heap holds that
+// several times over before the collector grows it.
+constexpr size_t kInitialHeapBytes = 16u << 20;
 constexpr GC_word kFreeSpaceDivisor = 1;
 
 bool gStarted = false;

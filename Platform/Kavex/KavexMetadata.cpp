@@ -116,17 +116,29 @@ KavexImage* FindOrCreateImage(const char* name)
 {
     if (KavexImage* image = KavexFindImage(name))
         return image;
+    // Registration runs from static initialisers: a failed allocation (after
+    // its report) gives no image, never a write through null.
     if (!gImages)
     {
         void* memory = AllocateMemory(sizeof(dynamic_array<KavexImage*>), alignof(dynamic_array<KavexImage*>), kMemKavex,
                                       0, kSourceFile, __LINE__);
+        if (!memory)
+            return nullptr;
         gImages = new (memory) dynamic_array<KavexImage*>(kMemKavex);
-        gArrayClassMutex = NewDescriptor<Mutex>();
     }
+    if (!gArrayClassMutex && !(gArrayClassMutex = NewDescriptor<Mutex>()))
+        return nullptr;
     KavexImage* image = NewDescriptor<KavexImage>();
-    image->m_Name = name;
+    if (!image)
+        return nullptr;
     const char* dot = strrchr(name, '.');
     image->m_AssemblyName = CopyText(name, dot ? size_t(dot - name) : strlen(name));
+    if (!image->m_AssemblyName)
+    {
+        DeleteDescriptor(image);
+        return nullptr;
+    }
+    image->m_Name = name;
     gImages->push_back(image);
     return image;
 }

@@ -1,8 +1,12 @@
 #include "Runtime/Allocator/MemoryManager.h"
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <malloc.h>
 #include <new>
 #include <pthread.h>
+#include <unistd.h>
 #include "Runtime/Allocator/BaseAllocator.h"
 #include "Runtime/Allocator/DebugAllocator.h"
 #include "Runtime/Allocator/IphoneNewLabelAllocator.h"
@@ -23,6 +27,16 @@ constexpr const char* kSourceFile = "Runtime/Allocator/MemoryManager";
 constexpr int32_t kOutOfMemoryLogMode = 0x8011;
 constexpr size_t kReportBufferSize = 32768;
 constexpr size_t kReportStackBufferSize = 512;
+// glibc gives each thread that allocates an arena of its own, up to eight
+// per core, and each arena reserves 64 MiB of address space: with the job
+// workers, the loading threads and the driver's rasteriser threads that came
+// to gigabytes reserved for a few megabytes used. The engine's allocators
+// keep their own per-thread caches; four arenas keep the main, render and
+// loading threads mostly apart.
+constexpr int kSystemHeapArenas = 4;
+
+// Cleared by the program once it has started (SetStartingUp).
+std::atomic<bool> gStartingUp{true};
 
 using DefaultAllocator = QuarnDefaultAllocator<SystemLowLevelAllocator>;
 using TempAllocator = TLSAllocator<StackAllocator>;
@@ -99,6 +113,7 @@ MemoryManager::MemoryManager()
       m_DefaultAllocator(nullptr), m_JobAllocators(), m_ThreadTempAllocator(nullptr), m_NewDeleteAllocator(nullptr), m_GameObjectAllocator(nullptr), m_GfxAllocator(nullptr), m_MainThread(0),
       m_Initialized(false), m_Active(false), m_DebugAllocatorInstalled(false)
 {
+    mallopt(M_ARENA_MAX, kSystemHeapArenas);
     m_Bootstrap = NewInStaticRegion<IphoneNewLabelAllocator>("IOS new_delete");
     PointAllLabelsAt(m_Bootstrap);
     // Mesh data shared beyond a temporary scope lives on under TempJobAlloc.
@@ -141,7 +156,13 @@ void* MemoryManager::Allocate(size_t size, size_t alignment, MemLabelId label, u
         return nullptr;
     }
     if (!m_Active)
-        return m_Bootstrap->Allocate(size, alignment);
+    {
+        // Static initialisation and the start before the allocators exist.
+        void* ptr = m_Bootstrap->Allocate(size, alignment);
+        if (!ptr && !(options & kAllocateOptionReturnNullIfOutOfMemory))
+            OutOfMemoryError(size, alignment, label, line, file);
+        return ptr;
+    }
     if (label.identifier == m_CountedLabel.load(std::memory_order_relaxed))
         m_CountedAllocations.fetch_add(1, std::memory_order_relaxed);
     if (label.identifier == kMemTempAllocId)
@@ -500,6 +521,24 @@ void MemoryManager::OutOfMemoryError(size_t size, size_t alignment, MemLabelId l
     }
     if (heapBuffer)
         Deallocate(heapBuffer, kMemTempAlloc);
+    // Start-up has nothing to fall back on: a caller given null would only
+    // crash later without a word.
+    if (IsStartingUp())
+    {
+        std::fflush(stdout);
+        std::fflush(stderr);
+        _exit(1);
+    }
+}
+
+bool IsStartingUp()
+{
+    return gStartingUp.load(std::memory_order_relaxed);
+}
+
+void SetStartingUp(bool startingUp)
+{
+    gStartingUp.store(startingUp, std::memory_order_relaxed);
 }
 
 void* AllocateMemoryWithLabel(size_t size, size_t alignment, MemLabelId label, uint32_t options, const char* file, int line)

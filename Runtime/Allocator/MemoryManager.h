@@ -20,6 +20,13 @@ class TLSAllocator;
 // The process-wide memory manager, created on first use.
 MemoryManager* GetMemoryManager();
 
+// While the program starts up, an allocation that fails (without
+// kAllocateOptionReturnNullIfOutOfMemory) ends the process after the
+// out-of-memory report, with exit code 1. The program clears it once it has
+// started; afterwards the report is followed by a null result for the caller.
+bool IsStartingUp();
+void SetStartingUp(bool startingUp);
+
 // The full paths of AllocateMemory and FreeMemory, for any label.
 void* AllocateMemoryWithLabel(size_t size, size_t alignment, MemLabelId label, uint32_t options, const char* file, int line);
 void FreeMemoryWithLabel(void* ptr, MemLabelId label);
@@ -99,7 +106,8 @@ public:
     void StopCountingAllocations() { m_CountedLabel.store(-1, std::memory_order_relaxed); }
     uint64_t GetCountedAllocations() const { return m_CountedAllocations.load(std::memory_order_relaxed); }
 
-    // Writes the out-of-memory report to the console and the log.
+    // Writes the out-of-memory report to the console and the log; while the
+    // program starts up, then exits with code 1.
     void OutOfMemoryError(size_t size, size_t alignment, MemLabelId label, int line, const char* file);
 
 private:

@@ -10,6 +10,7 @@
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Threads/Mutex.h"
+#include "Runtime/Threads/ReadWriteSpinLock.h"
 #include "Runtime/Utilities/StaticInitCleanup.h"
 
 namespace
@@ -49,10 +50,17 @@ using ObjectList = dynamic_array<Object*>;
 
 MemLabelId gBaseObjectLabel = kMemBaseObject;
 InstanceIDMap* gInstanceIDMap = nullptr;
+// The map itself: the loading thread registers objects while the main thread
+// and the job workers look ids up, and an insert may rehash the map under a
+// reader. Lookups take the shared side; insertions and erasures (whose
+// callers hold the registry lock too) take the exclusive side around the
+// map's own step only, so that no callback runs under it.
+ReadWriteSpinLock gInstanceIDMapLock;
 ObjectList* gObjectLists = nullptr; // kMaxRuntimeTypeCount lists in one block
 std::atomic<int64_t> gLowestInstanceID{kFirstRuntimeInstanceIDCounter};
 std::atomic<uint32_t> gMessageRestrictionFlags{0};
-bool gWorldIsPlaying = false;
+// Read by the loading thread while it reads scripts; written by the main thread.
+std::atomic<bool> gWorldIsPlaying{false};
 // Built by the static initialiser entry below, never by a static constructor.
 alignas(Mutex) unsigned char gRegistryLockStorage[sizeof(Mutex)];
 Mutex* gRegistryLock = nullptr;
@@ -150,7 +158,10 @@ void Object::SetRuntimeTypeIndexFromType()
 void Object::RegisterInstanceIDNoLock()
 {
     // An id already present keeps its first object.
-    gInstanceIDMap->insert(m_InstanceID, this);
+    {
+        ReadWriteSpinLock::AutoWriteLock mapLock(gInstanceIDMapLock);
+        gInstanceIDMap->insert(m_InstanceID, this);
+    }
     const uint32_t index = GetRuntimeTypeIndex();
     if (index < kMaxRuntimeTypeCount && m_ListSlot == kNotListed)
     {
@@ -209,9 +220,12 @@ void Object::UnregisterInstanceID()
 
     // Only an entry that maps to this object is erased: a second object that
     // was refused under the same id must not take the first one with it.
-    auto it = gInstanceIDMap->find(m_InstanceID);
-    if (it != gInstanceIDMap->end() && it->second == this)
-        gInstanceIDMap->erase(it);
+    {
+        ReadWriteSpinLock::AutoWriteLock mapLock(gInstanceIDMapLock);
+        auto it = gInstanceIDMap->find(m_InstanceID);
+        if (it != gInstanceIDMap->end() && it->second == this)
+            gInstanceIDMap->erase(it);
+    }
     const uint32_t index = GetRuntimeTypeIndex();
     if (index < kMaxRuntimeTypeCount && m_ListSlot != kNotListed)
     {
@@ -273,6 +287,7 @@ Object* Object::IDToPointer(int32_t instanceID)
 {
     if (instanceID == 0 || !gInstanceIDMap)
         return nullptr;
+    ReadWriteSpinLock::AutoReadLock mapLock(gInstanceIDMapLock);
     auto it = gInstanceIDMap->find(instanceID);
     return it == gInstanceIDMap->end() ? nullptr : it->second;
 }
@@ -281,6 +296,7 @@ void Object::FindAllLoadedObjects(dynamic_array<Object*>& out)
 {
     if (!gInstanceIDMap)
         return;
+    ReadWriteSpinLock::AutoReadLock mapLock(gInstanceIDMapLock);
     out.reserve(out.size() + gInstanceIDMap->size());
     for (const auto& entry : *gInstanceIDMap)
         out.push_back(entry.second);
@@ -288,7 +304,10 @@ void Object::FindAllLoadedObjects(dynamic_array<Object*>& out)
 
 uint64_t Object::GetLoadedObjectCount()
 {
-    return gInstanceIDMap ? gInstanceIDMap->size() : 0;
+    if (!gInstanceIDMap)
+        return 0;
+    ReadWriteSpinLock::AutoReadLock mapLock(gInstanceIDMapLock);
+    return gInstanceIDMap->size();
 }
 
 bool Object::IsObjectAvailable(int32_t instanceID)
@@ -307,6 +326,8 @@ void CollectObjectsOfType(const Type* type, Output& out, Append append)
 {
     dynamic_array<const Type*> types(kMemTempAlloc);
     FindAllDerivedTypesGlobal(type, types, false);
+    // The lists change where the map does, under the registry lock.
+    Mutex::AutoLock lock(RegistryLock());
     for (const Type* derived : types)
     {
         const uint32_t index = derived->runtimeTypeIndex;
@@ -505,12 +526,12 @@ void DestroySingleObject(Object* object)
 
 bool IsWorldPlaying()
 {
-    return gWorldIsPlaying;
+    return gWorldIsPlaying.load(std::memory_order_relaxed);
 }
 
 void SetIsWorldPlaying(bool playing)
 {
-    gWorldIsPlaying = playing;
+    gWorldIsPlaying.store(playing, std::memory_order_relaxed);
 }
 
 uint32_t GetMessageRestrictionFlags()

@@ -141,7 +141,10 @@ private:
 // Runtime ids drawn from the counter also used by scene handles.
 int32_t AllocateNextLowestInstanceID();
 
-// The registry lock (recursive).
+// The registry lock (recursive). Lock order: a thread that needs the
+// persistent manager's mutexes as well takes them first (stream, then
+// loading), then this one, as the loading thread does while it produces and
+// registers objects; never the other way round.
 void LockObjectCreation();
 void UnlockObjectCreation();
 

@@ -46,7 +46,7 @@ bool AsyncReadManagerThreaded::Start()
 {
     if (m_ThreadRunning)
         return true;
-    m_ThreadRunning = m_Thread.Run(WorkerEntry, this);
+    m_ThreadRunning = m_Thread.Run(WorkerEntry, this, Thread::kLoadingStackSize);
     return m_ThreadRunning;
 }
 

@@ -1,6 +1,7 @@
 #include "Runtime/Input/TimeManager.h"
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -34,6 +35,9 @@ constexpr double kMinimumCollectorBudget = 0.001;
 Type gTimeManagerType;
 std::atomic<int32_t> gTargetFrameRate{-1};
 
+// The frame count in the low half, the delta time's bits in the high half.
+std::atomic<uint64_t> gPublishedFrameTiming{0};
+
 const IncrementalCollector kScriptingCollector = {&Scripting::IsIncrementalGC, &Scripting::GarbageCollectIncremental};
 std::atomic<const IncrementalCollector*> gCollector{&kScriptingCollector};
 
@@ -53,7 +57,22 @@ TimeManager::TimeManager(MemLabelId label, ObjectCreationMode mode) : GlobalGame
     ResetTime(IsWorldPlaying());
 }
 
-TimeManager::~TimeManager() = default;
+TimeManager::~TimeManager()
+{
+    gPublishedFrameTiming.store(0, std::memory_order_relaxed);
+}
+
+void TimeManager::PublishFrameTiming() const
+{
+    const uint64_t delta = std::bit_cast<uint32_t>(m_DynamicTime.deltaTime);
+    gPublishedFrameTiming.store(delta << 32 | static_cast<uint32_t>(m_FrameCount), std::memory_order_relaxed);
+}
+
+PublishedFrameTiming GetPublishedFrameTiming()
+{
+    const uint64_t word = gPublishedFrameTiming.load(std::memory_order_relaxed);
+    return {static_cast<int32_t>(static_cast<uint32_t>(word)), std::bit_cast<float>(static_cast<uint32_t>(word >> 32))};
+}
 
 const Type* TimeManager::GetClassType()
 {
@@ -173,6 +192,7 @@ void TimeManager::ResetTime(bool playing)
     m_ZeroTime = now;
     m_GameTimeOffset = now;
     m_LevelLoadOffset = 0.0;
+    PublishFrameTiming();
 
     GlobalCallbacks::Get().didResetTime.Invoke();
 }
@@ -190,6 +210,7 @@ void TimeManager::Update()
     if (m_FirstFrame)
     {
         m_FirstFrame = false;
+        PublishFrameTiming();
         return;
     }
 
@@ -234,6 +255,7 @@ void TimeManager::Update()
         m_FixedNextDelta = false;
         m_DynamicTime.smoothingWeight = 0.0f;
     }
+    PublishFrameTiming();
 }
 
 bool TimeManager::StepFixedTime()

@@ -96,7 +96,11 @@ public:
     void SetFixedTime(double seconds);
     void SetFrameTime(double seconds);
     void SetTime(double seconds);
-    void SetFrameCount(int32_t frameCount) { m_FrameCount = frameCount; }
+    void SetFrameCount(int32_t frameCount)
+    {
+        m_FrameCount = frameCount;
+        PublishFrameTiming();
+    }
     void SetInFixedStep(bool inFixedStep);
 
 private:
@@ -104,6 +108,8 @@ private:
     // clamped and the two maximums raised to it.
     void SanitizeAndClamp();
     void ApplyFixedStepToFixedRecord();
+    // Stores the frame count and the frame's delta time for other threads.
+    void PublishFrameTiming() const;
 
     TimeRecord m_FixedTime;
     TimeRecord m_DynamicTime;
@@ -125,6 +131,17 @@ private:
     float m_TimeScale = kDefaultTimeScale;
     float m_MaximumParticleTimestep = kDefaultMaximumParticleTimestep;
 };
+
+// The frame count and the frame's delta time as the main thread last set
+// them, for other threads (the render thread's present reads them while the
+// main thread steps the clock): one atomic word, so both come from the same
+// frame. Zero while no time manager exists.
+struct PublishedFrameTiming
+{
+    int32_t frameCount = 0;
+    float deltaTime = 0.0f;
+};
+PublishedFrameTiming GetPublishedFrameTiming();
 
 // The manager in table slot 7; null before the global managers are loaded.
 TimeManager* GetTimeManagerPtr();

@@ -408,3 +408,108 @@ void PackGradient(const Gradient& gradient, PackedGradient& out)
     }
     out.count = count;
 }
+
+ColorRGBA ColorToBytes(const ColorRGBAf& color)
+{
+    return ColorRGBA(ChannelToByte(color.r), ChannelToByte(color.g), ChannelToByte(color.b), ChannelToByte(color.a));
+}
+
+uint32_t MixColorBytes(uint32_t a, uint32_t b, int32_t w)
+{
+    uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8)
+    {
+        const int32_t from = int32_t((a >> shift) & 0xFFu);
+        const int32_t to = int32_t((b >> shift) & 0xFFu);
+        // An arithmetic shift: the floor also for a negative difference.
+        out |= uint32_t(from + (((to - from) * w + 128) >> 8)) << shift;
+    }
+    return out;
+}
+
+int32_t ColorMixWeight(float r)
+{
+    const float scaled = r * 255.0f;
+    return scaled > 0.0f ? (scaled < 255.0f ? int32_t(scaled) : 255) : 0;
+}
+
+namespace
+{
+// The entry of each lane: the first from `from` up whose time is above the
+// lane's time, the last entry when there is none. Entries every lane has
+// passed are skipped once for the group.
+void FindPackedEntries(const PackedGradient& g, int from, const float t[4], int out[4])
+{
+    const int count = g.count < 1 ? 1 : (g.count < PackedGradient::kMaxEntries ? g.count : PackedGradient::kMaxEntries);
+    const int last = count - 1;
+    int start = from;
+    while (start < last && g.times[start] <= t[0] && g.times[start] <= t[1] && g.times[start] <= t[2] && g.times[start] <= t[3])
+        ++start;
+    for (int lane = 0; lane < 4; ++lane)
+    {
+        int k = start;
+        while (k < count && !(g.times[k] > t[lane]))
+            ++k;
+        out[lane] = k < count ? k : last;
+    }
+}
+
+void LookUpPackedBlend(const PackedGradient& g, const float t[4], uint32_t out[4])
+{
+    int entries[4];
+    FindPackedEntries(g, 1, t, entries);
+    for (int lane = 0; lane < 4; ++lane)
+    {
+        // A gradient of one entry: entry 1 is padding of the same colour.
+        const int j = entries[lane] > 0 ? entries[lane] : 1;
+        const float d = t[lane] - g.times[j - 1];
+        const float clamped = d > 0.0f ? (d < 1.0f ? d : 1.0f) : 0.0f;
+        // Lanes past a particle count may hold any time; a weight never leaves a byte.
+        const float w = clamped * g.invDeltas[j] * 255.0f;
+        out[lane] = MixColorBytes(g.colors[j - 1].GetUInt32(), g.colors[j].GetUInt32(), w < 255.0f ? int32_t(w) : 255);
+    }
+}
+
+void LookUpPackedFixed(const PackedGradient& g, const float t[4], uint32_t out[4])
+{
+    int entries[4];
+    FindPackedEntries(g, 0, t, entries);
+    for (int lane = 0; lane < 4; ++lane)
+        out[lane] = g.colors[entries[lane]].GetUInt32();
+}
+
+template <bool Fixed>
+void LookUpPacked(const PackedGradient& g, const float t[4], uint32_t out[4])
+{
+    if constexpr (Fixed)
+        LookUpPackedFixed(g, t, out);
+    else
+        LookUpPackedBlend(g, t, out);
+}
+} // namespace
+
+void EvaluatePackedGradientBlend(const PackedGradient& gradient, const float t[4], uint32_t out[4])
+{
+    LookUpPackedBlend(gradient, t, out);
+}
+
+void EvaluatePackedGradientFixed(const PackedGradient& gradient, const float t[4], uint32_t out[4])
+{
+    LookUpPackedFixed(gradient, t, out);
+}
+
+template <bool MaxFixed, bool MinFixed>
+void EvaluateTwoOptimizedGradients(const PackedGradient pair[2], const float t[4], const float r[4], uint32_t out[4])
+{
+    uint32_t hi[4];
+    uint32_t lo[4];
+    LookUpPacked<MaxFixed>(pair[0], t, hi);
+    LookUpPacked<MinFixed>(pair[1], t, lo);
+    for (int lane = 0; lane < 4; ++lane)
+        out[lane] = MixColorBytes(lo[lane], hi[lane], ColorMixWeight(r[lane]));
+}
+
+template void EvaluateTwoOptimizedGradients<false, false>(const PackedGradient[2], const float[4], const float[4], uint32_t[4]);
+template void EvaluateTwoOptimizedGradients<true, false>(const PackedGradient[2], const float[4], const float[4], uint32_t[4]);
+template void EvaluateTwoOptimizedGradients<false, true>(const PackedGradient[2], const float[4], const float[4], uint32_t[4]);
+template void EvaluateTwoOptimizedGradients<true, true>(const PackedGradient[2], const float[4], const float[4], uint32_t[4]);

@@ -173,3 +173,29 @@ struct PackedGradient
 
 // Merges the colour and alpha key times, evaluates the gradient there.
 void PackGradient(const Gradient& gradient, PackedGradient& out);
+
+// A float colour as bytes: each channel clamped to [0, 1], times 255, plus
+// 0.5, truncated (not a number gives 0).
+ColorRGBA ColorToBytes(const ColorRGBAf& color);
+
+// The 8-bit mix of two colours, channel by channel: a + floor(((b - a) * w +
+// 128) / 256) with the difference signed and w from 0 (a) to 255. It is
+// also the mix in 16-bit words with wrap-around.
+uint32_t MixColorBytes(uint32_t a, uint32_t b, int32_t w);
+// The mix weight of a random value in [0, 1]: r * 255 truncated.
+int32_t ColorMixWeight(float r);
+
+// Four times taken from a packed gradient in 8-bit steps. Blend keys: j is
+// the first entry from 1 up whose time is above t (the last entry when none
+// is), and the colour is MixColorBytes(colors[j - 1], colors[j], w) with w =
+// clamp(t - times[j - 1], 0, 1) * invDeltas[j] * 255 truncated. Fixed keys:
+// the first entry from 0 up whose time is above t, else the last one.
+void EvaluatePackedGradientBlend(const PackedGradient& gradient, const float t[4], uint32_t out[4]);
+void EvaluatePackedGradientFixed(const PackedGradient& gradient, const float t[4], uint32_t out[4]);
+
+// Four particles' colours between two packed gradients: pair[0] the maximum
+// gradient, pair[1] the minimum, each looked up with fixed keys when its
+// flag says so, else blend keys; the two mixed by MixColorBytes(minimum,
+// maximum, ColorMixWeight(r)).
+template <bool MaxFixed, bool MinFixed>
+void EvaluateTwoOptimizedGradients(const PackedGradient pair[2], const float t[4], const float r[4], uint32_t out[4]);

@@ -173,7 +173,7 @@ void CreateBatchDeleteObjects()
     worker->streamSize = streamSize;
     worker->thread.SetName(kThreadName);
     worker->thread.SetPriority(BatchDeleteObjects::kThreadPriority);
-    if (!worker->thread.Run(&DeletionThreadMain, worker))
+    if (!worker->thread.Run(&DeletionThreadMain, worker, Thread::kWorkerStackSize))
     {
         DestroyWorker(worker);
         return;

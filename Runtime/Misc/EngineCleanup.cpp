@@ -183,6 +183,10 @@ void CleanupAllObjects()
     DestroySceneRoots(false);
     CleanupInactiveScriptComponents();
 
+    // Destroying the managers makes them unpersistent under the persistent
+    // manager's mutexes: those come first, as on the loading thread.
+    PersistentManager& persistent = GetPersistentManager();
+    persistent.Lock(kStreamMutexHeld | kLoadingMutexHeld);
     LockObjectCreation();
     if (HasTextRenderingModule())
         CleanupTextRenderingModule();
@@ -198,6 +202,7 @@ void CleanupAllObjects()
     DestroyLiveObjects(DestroyFilter::kEverything);
     ReleaseMaterials();
     UnlockObjectCreation();
+    persistent.Unlock(kStreamMutexHeld | kLoadingMutexHeld);
     callbacks.afterCleanupAllObjects.Invoke();
 }
 

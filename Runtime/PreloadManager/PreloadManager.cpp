@@ -25,7 +25,8 @@ constexpr double kWaitYieldSeconds = 0.001;
 constexpr double kStopSleepSeconds = 0.010;
 constexpr double kIdlePollSeconds = 0.0005;
 
-constinit BootConfigUIntOption gThreadStackSize("preload-manager-thread-stack-size", 0);
+// 0 leaves the system's default (8 MiB); the engine's loading stack is the default.
+constinit BootConfigUIntOption gThreadStackSize("preload-manager-thread-stack-size", Thread::kLoadingStackSize);
 
 PreloadManager* gPreloadManager = nullptr;
 std::atomic<bool> gLockstep{false};

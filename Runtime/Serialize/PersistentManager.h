@@ -147,6 +147,8 @@ public:
     uint64_t GetLoadingCount();
     uint64_t GetLoadingCountOfThisThread();
 
+    // Stream mutex first, then the loading mutex; the object registry's lock
+    // (LockObjectCreation) only after both, never before either.
     void Lock(uint32_t lockFlags);
     void Unlock(uint32_t lockFlags);
     MemLabelId GetMemLabel() const { return m_MemLabel; }

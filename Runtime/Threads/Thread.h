@@ -13,6 +13,12 @@ public:
 
     static constexpr int kDefaultPriority = 2;
     static constexpr size_t kDefaultTempAllocatorSize = 65536;
+    // Stacks of the engine's own threads, in place of the system's 8 MiB
+    // each: the deepest stack of a playthrough's threads stays under 64 KiB,
+    // and these leave room for sanitizer builds' larger frames and the
+    // loaders' nested transfers.
+    static constexpr size_t kWorkerStackSize = 512 * 1024;
+    static constexpr size_t kLoadingStackSize = 1024 * 1024;
 
     Thread();
     ~Thread();

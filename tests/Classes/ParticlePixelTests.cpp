@@ -1,9 +1,11 @@
-// Particles falling under the physics gravity in the real player: a scene of
-// the test's own (an orthographic camera, a burst of 20 white particles at
-// rest with gravity modifier 1, the physics manager's gravity), played
-// headless on Mesa's software rasteriser on a fixed clock. In frame 15 the
-// burst is white where the step rule puts it and the emitter's place shows
-// the background; a second system with a start delay of 1 s shows nothing.
+// Particles in the real player: scenes of the test's own (an orthographic
+// camera, particles at rest), played headless on Mesa's software rasteriser
+// on a fixed clock. A burst of 20 white particles with gravity modifier 1
+// falls under the physics manager's gravity: in frame 15 it is white where
+// the step rule puts it and the emitter's place shows the background; a
+// second system with a start delay of 1 s shows nothing. A white particle
+// coloured black to white over its lifetime and sized by the default ramp
+// is, half way through its life, a grey quad half its start size wide.
 #include <gtest/gtest.h>
 #include <cmath>
 #include <string>
@@ -78,5 +80,41 @@ TEST_F(ParticlePixelTest, ABurstFallsByTheStepRuleUnderThePhysicsGravityAndADela
     EXPECT_EQ(pixelAt(kEmitterX, kEmitterY), background) << "the burst has left its emitter";
     EXPECT_EQ(pixelAt(kDelayedX, kEmitterY), background) << "the delayed system has not started";
     EXPECT_EQ(pixelAt(kDelayedX, centre), background);
+}
+
+TEST_F(ParticlePixelTest, HalfWayThroughItsLifeAParticleIsGreyAndHalfItsStartSize)
+{
+    constexpr float kX = 1.0f, kY = -1.0f;
+    constexpr float kStartSize = 1.6f; // 120 pixels at the end of its life
+    ParticleBurstSource fading{20, kX, kY};
+    fading.count = 1;
+    fading.lifetime = 2.0f;
+    fading.startSize = kStartSize;
+    fading.material = 12;
+    fading.modules = R"("ColorModule": {"enabled": true, "gradient": {"minMaxState": 1, "maxGradient": {"key0": {"r": 0, "g": 0, "b": 0, "a": 1},
+            "key1": {"r": 1, "g": 1, "b": 1, "a": 1}, "ctime0": 0, "ctime1": 65535, "atime0": 0, "atime1": 65535,
+            "m_NumColorKeys": 2, "m_NumAlphaKeys": 2}}},
+        "SizeModule": {"enabled": true},)";
+    // Born in the first of the player's three start-up updates, it has lived
+    // their last two (0.02 s each) and then one step a frame: 1 s at frame 30.
+    PNGPicture picture;
+    ASSERT_NO_FATAL_FAILURE(
+        Shoot(kParticlePixelManagers, ParticleSceneLevel(VertexColorParticleMaterial(12) + "," + ParticleBurstSystem(fading)), 30, "0.032", picture));
+    auto pixelAt = [&](float dx, float dy) {
+        const uint8_t* p = picture.Pixel(uint32_t(std::lround(667.0f + kX * kParticleScenePixelsPerUnit + dx)),
+                                         picture.height - 1 - uint32_t(std::lround(375.0f + kY * kParticleScenePixelsPerUnit + dy)));
+        return std::vector<int>{p[0], p[1], p[2]};
+    };
+    const std::vector<int> centre = pixelAt(0.0f, 0.0f);
+    for (int channel = 0; channel < 3; ++channel)
+        EXPECT_NEAR(centre[channel], 127, 2) << "white times the tint at half life, channel " << channel;
+    // Half the start size across: its edges half of that from the centre.
+    const float half = 0.5f * 0.5f * kStartSize * kParticleScenePixelsPerUnit;
+    const std::vector<int> background = {51, 102, 153};
+    for (const auto& [dx, dy] : {std::pair{1.0f, 0.0f}, std::pair{-1.0f, 0.0f}, std::pair{0.0f, 1.0f}, std::pair{0.0f, -1.0f}})
+    {
+        EXPECT_EQ(pixelAt(dx * (half - 1.0f), dy * (half - 1.0f)), centre) << dx << " " << dy << ": inside the edge";
+        EXPECT_EQ(pixelAt(dx * (half + 1.0f), dy * (half + 1.0f)), background) << dx << " " << dy << ": outside it";
+    }
 }
 } // namespace

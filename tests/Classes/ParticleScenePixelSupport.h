@@ -2,8 +2,9 @@
 // The content sources of the particle scenes that the player tests shoot: an
 // orthographic camera 10 units back (half height 5 over 750 pixels, so 75
 // pixels a unit) clearing to (0.2, 0.4, 0.6), flat materials on the unlit
-// shader, and world-space systems that burst particles at rest; and the
-// pixel of a screenshot at a point of the world's z = 0 plane.
+// shader and a material of the vertices' colours, and world-space systems
+// that burst particles at rest; and the pixel of a screenshot at a point of
+// the world's z = 0 plane.
 #include <cmath>
 #include <string>
 #include <utility>
@@ -25,6 +26,7 @@ struct ParticleBurstSource
     float y;
     int count = 20;
     float lifetime = 100.0f;
+    float startSize = 0.4f;
     float startDelay = 0.0f;
     float gravityModifier = 0.0f;
     int material = 11;
@@ -44,7 +46,7 @@ inline std::string ParticleBurstSystem(const ParticleBurstSource& s)
     {"id": )" + system + R"(, "class": "ParticleSystem", "fields": {"m_GameObject": {"ref": )" + gameObject + R"(},
         "lengthInSec": 5, "looping": true, "playOnAwake": )" + (s.playOnAwake ? "true" : "false") + R"(, "moveWithTransform": 1,
         "startDelay": {"scalar": )" + std::to_string(s.startDelay) + R"(}, )" + s.modules + R"(
-        "InitialModule": {"startLifetime": {"scalar": )" + std::to_string(s.lifetime) + R"(}, "startSpeed": {"scalar": 0}, "startSize": {"scalar": 0.4},
+        "InitialModule": {"startLifetime": {"scalar": )" + std::to_string(s.lifetime) + R"(}, "startSpeed": {"scalar": 0}, "startSize": {"scalar": )" + std::to_string(s.startSize) + R"(},
             "gravityModifier": {"scalar": )" + std::to_string(s.gravityModifier) + R"(}, "startColor": {"minMaxState": 0, "maxColor": {"r": 1, "g": 1, "b": 1, "a": 1}}},
         "EmissionModule": {"rateOverTime": {"scalar": 0}, "m_BurstCount": 1,
             "m_Bursts": [{"time": 0, "countCurve": {"scalar": )" + std::to_string(s.count) + R"(}, "cycleCount": 1, "repeatInterval": 0.01, "probability": 1}]},
@@ -62,6 +64,20 @@ inline std::string FlatParticleMaterial(int id, const std::string& name, float r
            std::to_string(b) + R"(, "a": 1}}]}}})";
 }
 
+// An unlit shader whose pixels take the vertices' colours.
+inline const char* const kVertexColorShaderSource = R"({
+    "name": "Test/VertexColor",
+    "subShaders": [{"tags": {"RenderType": "Opaque"}, "passes": [{"name": "UNLIT", "state": {"zTest": 4, "zWrite": 1, "cull": 0},
+        "program": "#version 300 es\n#ifdef VERTEX\nuniform highp vec4 hlslcc_mtx4x4quarn_ObjectToWorld[4];\nuniform highp vec4 hlslcc_mtx4x4quarn_MatrixVP[4];\nin highp vec4 in_POSITION0;\nin mediump vec4 in_COLOR0;\nout mediump vec4 vs_COLOR0;\nvoid main()\n{\n    highp vec4 world = hlslcc_mtx4x4quarn_ObjectToWorld[0] * in_POSITION0.x + hlslcc_mtx4x4quarn_ObjectToWorld[1] * in_POSITION0.y +\n        hlslcc_mtx4x4quarn_ObjectToWorld[2] * in_POSITION0.z + hlslcc_mtx4x4quarn_ObjectToWorld[3];\n    gl_Position = hlslcc_mtx4x4quarn_MatrixVP[0] * world.x + hlslcc_mtx4x4quarn_MatrixVP[1] * world.y +\n        hlslcc_mtx4x4quarn_MatrixVP[2] * world.z + hlslcc_mtx4x4quarn_MatrixVP[3] * world.w;\n    vs_COLOR0 = in_COLOR0;\n}\n#endif\n#ifdef FRAGMENT\nprecision highp float;\nin mediump vec4 vs_COLOR0;\nlayout(location = 0) out mediump vec4 SV_Target0;\nvoid main()\n{\n    SV_Target0 = vs_COLOR0;\n}\n#endif\n"}]}]
+})";
+
+// A material of the vertex colour shader (object 21 of the assets).
+inline std::string VertexColorParticleMaterial(int id)
+{
+    return R"(
+    {"id": )" + std::to_string(id) + R"(, "class": "Material", "fields": {"m_Name": "VertexColours", "m_Shader": {"file": "globalgamemanagers.assets", "ref": 21}}})";
+}
+
 // The level: the camera (objects 1 to 3), then the given objects (each
 // starting with a newline, separated by commas).
 inline std::string ParticleSceneLevel(const std::string& objects)
@@ -77,13 +93,15 @@ inline std::string ParticleSceneLevel(const std::string& objects)
 }
 
 // The sources of the whole scene: the global managers given (PlayerSettings
-// and BuildSettings of level0 included), no preloaded assets, the unlit shader.
+// and BuildSettings of level0 included), no preloaded assets, the unlit and
+// the vertex colour shaders.
 inline std::vector<std::pair<std::string, std::string>> ParticleSceneSources(const std::string& managers, const std::string& level)
 {
     const char* const manifest = R"({
     "files": [
         {"name": "globalgamemanagers", "source": "globalgamemanagers.json", "globalManagers": true},
-        {"name": "globalgamemanagers.assets", "source": "globalgamemanagers.assets.json", "shaders": [{"id": 20, "source": "shaders/UnlitColor.shader.json"}]},
+        {"name": "globalgamemanagers.assets", "source": "globalgamemanagers.assets.json", "shaders": [{"id": 20, "source": "shaders/UnlitColor.shader.json"},
+            {"id": 21, "source": "shaders/VertexColor.shader.json"}]},
         {"name": "level0", "source": "level0.json"}
     ]
 })";
@@ -91,7 +109,8 @@ inline std::vector<std::pair<std::string, std::string>> ParticleSceneSources(con
             {"globalgamemanagers.json", managers},
             {"globalgamemanagers.assets.json", R"([{"id": 1, "class": "PreloadData", "fields": {"m_Assets": []}}])"},
             {"level0.json", level},
-            {"shaders/UnlitColor.shader.json", UnlitColorShaderSource("Test/UnlitColor")}};
+            {"shaders/UnlitColor.shader.json", UnlitColorShaderSource("Test/UnlitColor")},
+            {"shaders/VertexColor.shader.json", kVertexColorShaderSource}};
 }
 
 // The pixel of a 1334 x 750 shot at world (x, y).

@@ -47,6 +47,7 @@ TEST_F(QuarnAppControllerTest, LaunchPostsWillFinishThenRunsTheStepsInOrder)
     LaunchProbeController controller;
     controller.Init();
     EXPECT_EQ(CurrentAppController(), &controller);
+    gPostedNotifications.clear();
     ShellAddObserver(nullptr, [](const ShellNotification& n, void*) { gPostedNotifications.push_back(n.name); }, &gPostedNotifications);
     EXPECT_TRUE(controller.WillFinishLaunching());
     EXPECT_EQ(gPostedNotifications, std::vector<std::string>{"kQuarnWillFinishLaunchingWithOptions"});

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 #include "Platform/Shell/ShellLog.h"
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLESFactory.h"
 #include "Runtime/Misc/RuntimeInitialize.h"
@@ -37,6 +38,9 @@ public:
         SetGfxDeviceRenderingAPIForTests(kRenderingAPIOpenGLES3);
         SetGLESGfxDeviceFactoryForTests(&MakeNullGfxDeviceForTests);
         RuntimeInitialize();
+        // The run has started: allocation failures the tests provoke come
+        // back as null after their report.
+        SetStartingUp(false);
         // Tests that reset the keywords keep those start-up made, whose
         // indices engine code holds.
         KeepGlobalKeywordsOfStartUp();

@@ -1,23 +1,44 @@
 #pragma once
-// The module of colour over lifetime. Its settings and kernels arrive with the
-// particle simulation; until then it keeps its enabled flag.
+// The module of colour over lifetime: a particle's own colour is tinted by a
+// gradient taken at its normalized age whenever a colour of it is needed
+// (its stored colour never changes): for drawing, a copy of every particle's
+// colour at once; for one particle, its record's colour.
+#include <cstdint>
+#include "Modules/ParticleSystem/MinMaxGradient.h"
 #include "Modules/ParticleSystem/Modules/ParticleSystemModule.h"
+
+struct ParticleScriptRecord;
+struct ParticleSystemParticles;
 
 class ColorModule : public ParticleSystemModule
 {
 public:
     explicit ColorModule(MemLabelId label);
+    // Disabled, tinting by the white gradient.
     void Reset();
 
     static const char* GetTypeString() { return "ColorModule"; }
 
-    // One particle's colour (r, g, b, a bytes) times the module's colour; the
-    // module has no colours yet, so it stays.
-    uint32_t EvaluateSingleParticle(uint32_t color) const { return color; }
+    // colors holds one r, g, b, a word per particle (red lowest); each
+    // becomes C * G / 255 rounded, channel by channel, G the tint at the
+    // particle's age. Allocates nothing.
+    void ApplyToColors(const ParticleSystemParticles& particles, uint32_t* colors) const;
+    // The tint of one particle record (at the age its lifetimes give, 0 for
+    // a start lifetime of 0); color becomes floor(C * (G + 1) / 256),
+    // channel by channel.
+    uint32_t EvaluateSingleParticle(const ParticleScriptRecord& record, uint32_t& color) const;
+
+    MinMaxGradient gradient;
 
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
         TransferEnabled(transfer);
+        transfer.Transfer(gradient, "gradient");
     }
 };
+
+// The two ways a tint G multiplies a colour C, channel by channel: the colour
+// pass's C * G / 255 rounded, and one particle's floor(C * (G + 1) / 256).
+uint32_t MultiplyParticleColor(uint32_t color, uint32_t tint);
+uint32_t MultiplySingleParticleColor(uint32_t color, uint32_t tint);

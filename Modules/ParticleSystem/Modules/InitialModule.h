@@ -7,6 +7,10 @@
 #include "Modules/ParticleSystem/Modules/ParticleSystemModule.h"
 #include "Runtime/Serialize/TransferFunctionsFwd.h"
 
+struct ParticleEmitParams;
+struct ParticleScriptRecord;
+struct ParticleSystemParticles;
+
 // The record a sub-emitter trigger fills before it emits child particles;
 // the neutral one changes nothing.
 struct InheritedParticleValues
@@ -43,8 +47,9 @@ public:
     bool size3D;
     bool rotation3D;
     InheritedParticleValues inherited;
-    // Draws the seeds of new particles; seed 0's state until reseeded.
-    Rand random{0u, 1u, 0x6C078966u, 0x714ACB3Fu};
+    // Draws the start values of new particles, one lane per particle of a
+    // group of four; every lane in seed 0's state until reseeded.
+    RandomLanes random;
     // The emitter velocity share that old data kept here; read, never written.
     float legacyInheritVelocity = 0.0f;
 
@@ -53,6 +58,30 @@ public:
     // gravity, or the standard gravity with a warning once per process when
     // no physics module is present.
     Vector3f GetGravity() const;
+
+    // Seeds the generator from the settings' random seed (four lanes 367
+    // apart), so that the same seed replays the same start values.
+    void ResetSeed(const ParticleSystemReadOnlyState& settings);
+
+    // The start values of the particles from first (a multiple of four) up
+    // to the count, at the emitter matrix's translation moving along its
+    // normalized z axis, with the inherited values applied; curve time
+    // curveTime unless an inherited time is set. Per group of four the draws
+    // are: seed, lifetime, size (and y, z with 3D sizes and size3D), rotation
+    // about z (and x, y with 3D rotation and rotation3D), colour.
+    void StartParticles(ParticleSystemParticles& particles, const Matrix4x4f& emitter, size_t first, float curveTime);
+    // The particles of one queued batch, made at the running count, which
+    // grows by the particles made (never more than the batch's count): each
+    // group of four is dropped, after its lifetime draw alone, when all four
+    // would be dead at their age. The arrays must hold count + 4 entries.
+    void StartBatch(const ParticleSystemReadOnlyState& settings, ParticleSystemParticles& particles, const Matrix4x4f& emitter,
+                    const Vector3f& emitterVelocity, const ParticleEmissionBatch& batch, size_t& count);
+    // A script emission's records: every property whose flag in params is
+    // clear is filled, property after property over all records, at the
+    // playback time's curve time; the start rotation is not flipped.
+    void StartScriptParticles(const ParticleSystemReadOnlyState& settings, const ParticleSystemState& state,
+                              const ParticleSystemParticles& particles, const Matrix4x4f& emitter, const ParticleEmitParams& params,
+                              ParticleScriptRecord* records, size_t count);
 
     // The first module of every system: always enabled, so always stored as
     // enabled.
@@ -96,6 +125,11 @@ public:
         TransferMinMaxCurveReal(gravityModifier, transfer, "gravityModifier");
     }
 };
+
+// Particle i's optional channels at their newborn values: no spin, the
+// given emitter velocity and axis of rotation, no noise, speed modifier 1,
+// emission accumulators 0, no light, custom data 0.
+void ResetNewbornParticleChannels(ParticleSystemParticles& particles, size_t i, const Vector3f& emitterVelocity, const Vector3f& axis);
 
 // The standard-gravity warning may be given again (it is once per process).
 void ResetParticleGravityWarningForTests();

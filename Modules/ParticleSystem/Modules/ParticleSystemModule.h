@@ -12,6 +12,7 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Random/Rand.h"
+#include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Modules/ParticlePhysics2D.h"
 #include "Runtime/Serialize/TransferFunctionsFwd.h"
@@ -77,6 +78,15 @@ template <class TransferFunction>
 void TransferIntClampedNonNegative(int32_t& value, TransferFunction& transfer, const char* name)
 {
     TransferIntClamped(value, transfer, name, 0, std::numeric_limits<int32_t>::max());
+}
+
+// A range of speeds (x, y): a component at 0 or below, or not a number, becomes 0.
+template <class TransferFunction>
+void TransferParticleSpeedRange(Vector2f& range, TransferFunction& transfer, const char* name)
+{
+    transfer.Transfer(range, name);
+    range.x = ClampParticleSetting(range.x, 0.0f, std::numeric_limits<float>::infinity());
+    range.y = ClampParticleSetting(range.y, 0.0f, std::numeric_limits<float>::infinity());
 }
 
 // Whether the field just transferred came from stored data: the tolerant

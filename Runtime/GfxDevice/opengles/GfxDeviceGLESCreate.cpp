@@ -45,11 +45,11 @@ GLESFrameStatistics GetGLESFrameStatistics()
     GLESFrameStatistics statistics;
     if (const GfxDeviceGLES* device = GetInitializedGfxDeviceGLES())
         statistics.presentedFrames = device->GetPresentedFrameCount();
-    if (TimeManager* time = GetTimeManagerPtr())
-    {
-        statistics.engineFrame = time->GetFrameCount();
-        statistics.frameTime = time->GetDeltaTime();
-    }
+    // Behind the render thread this runs there while the main thread steps
+    // the clock: the time manager's published copy, never its fields.
+    const PublishedFrameTiming timing = GetPublishedFrameTiming();
+    statistics.engineFrame = timing.frameCount;
+    statistics.frameTime = timing.deltaTime;
     return statistics;
 }
 

@@ -188,7 +188,7 @@ JobQueue::JobQueue(int workerCount, size_t tempAllocatorSize, int firstProcessor
         worker->thread.SetName(name.c_str());
         worker->thread.SetTempAllocatorSize(tempAllocatorSize);
         const int processor = firstProcessor < 0 ? -1 : static_cast<int>(1u << ((firstProcessor + i) % 32));
-        if (worker->thread.Run(&JobQueue::WorkerEntry, worker, 0, processor))
+        if (worker->thread.Run(&JobQueue::WorkerEntry, worker, Thread::kWorkerStackSize, processor))
             ++running;
     }
     // The queue is ready when construction returns: every worker has set up its

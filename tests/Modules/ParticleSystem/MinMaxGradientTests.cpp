@@ -90,4 +90,63 @@ TEST(MinMaxGradient, VersionOneByteColoursBecomeFloats)
     EXPECT_FLOAT_EQ(upgraded.maxColor.a, 1.0f);
     EXPECT_FLOAT_EQ(upgraded.minColor.g, 1.0f);
 }
+
+// Black at time 0 to white at time 1, opaque.
+void SetBlackToWhite(Gradient& g)
+{
+    const GradientColorKey keys[] = {{ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f), 0.0f}, {ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f), 1.0f}};
+    g.SetColorKeys(keys, 2);
+}
+
+TEST(MinMaxGradient, EachModeGivesItsTintInBytes)
+{
+    struct Case
+    {
+        const char* name;
+        void (*setup)(MinMaxGradient&);
+        float t, r;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {"a colour: 0.5 * 255 + 0.5 = 128", [](MinMaxGradient& g) { g.SetMode(kMinMaxGradientColor), g.maxColor = ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f); },
+         0.9f, 0.3f, 0xFF808080u},
+        {"a gradient at t, in float", [](MinMaxGradient& g) { g.SetMode(kMinMaxGradientGradient), SetBlackToWhite(g.GetMaxGradient()); },
+         0.5f, 0.9f, 0xFF808080u},
+        {"two colours mixed by r in float", [](MinMaxGradient& g) {
+             g.SetMode(kMinMaxGradientTwoColors);
+             g.minColor = ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f);
+         }, 0.9f, 0.25f, 0xFF404040u},
+        {"two gradients mixed by r in bytes (w = 127)", [](MinMaxGradient& g) {
+             g.SetMode(kMinMaxGradientTwoGradients);
+             const GradientColorKey black[] = {{ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f), 0.0f}};
+             g.GetMinGradient().SetColorKeys(black, 1);
+         }, 0.5f, 0.5f, 0xFF7F7F7Fu},
+        {"a random colour: the gradient at r", [](MinMaxGradient& g) { g.SetMode(kMinMaxGradientRandomColor), SetBlackToWhite(g.GetMaxGradient()); },
+         0.9f, 0.25f, 0xFF404040u},
+    };
+    for (const Case& c : cases)
+    {
+        MinMaxGradient g;
+        c.setup(g);
+        EXPECT_EQ(g.EvaluateColor32(c.t, c.r), c.expected) << c.name;
+        const float t[4] = {c.t, 0.0f, 1.0f, c.t};
+        const float r[4] = {c.r, 1.0f, 0.0f, c.r};
+        uint32_t lanes[4];
+        g.EvaluateColor32x4(t, r, lanes);
+        for (int lane = 0; lane < 4; ++lane)
+            EXPECT_EQ(lanes[lane], g.EvaluateColor32(t[lane], r[lane])) << c.name << ", lane " << lane;
+    }
+}
+
+TEST(MinMaxGradient, TwoEqualGradientsGiveTheirColourForAnyRandomValue)
+{
+    MinMaxGradient g;
+    g.SetMode(kMinMaxGradientTwoGradients);
+    const GradientColorKey keys[] = {{ColorRGBAf(0.9f, 0.2f, 0.4f, 1.0f), 0.0f}, {ColorRGBAf(0.1f, 0.7f, 1.0f, 1.0f), 1.0f}};
+    g.GetMaxGradient().SetColorKeys(keys, 2);
+    g.GetMinGradient().SetColorKeys(keys, 2);
+    for (float t : {0.0f, 0.37f, 1.0f})
+        for (float r : {0.0f, 0.41f, 1.0f})
+            EXPECT_EQ(g.EvaluateColor32(t, r), g.GetMaxGradient().EvaluateColor32(t).GetUInt32()) << t << " " << r;
+}
 } // namespace MinMaxGradientTests

@@ -138,7 +138,7 @@ TEST_F(ParticleSubEmitterTest, TheNewParticlesInheritWhatTheFlagsAsk)
     ParticleSystem* parent = NewSystem();
     Fill(*parent, 4);
     // 2 s of its 4 s left: lifetime factor 2.
-    const ParentParticleValues values = GatherParentParticle(parent->GetParticles(), 1);
+    const ParticleScriptRecord values = GatherParentParticle(parent->GetParticles(), 1);
     EXPECT_FLOAT_EQ(values.startLifetime, 4.0f);
     EXPECT_FLOAT_EQ(values.remainingLifetime, 2.0f);
     struct Case
@@ -173,6 +173,22 @@ TEST_F(ParticleSubEmitterTest, TheNewParticlesInheritWhatTheFlagsAsk)
         ApplySubEmitterInheritance(record, c.flags, values, *parent, 0.75f);
         c.check(record);
     }
+}
+
+TEST_F(ParticleSubEmitterTest, InheritedColourAndSizeAreWhatTheParentsModulesShowNow)
+{
+    ParticleSystem* parent = NewSystem();
+    Fill(*parent, 4); // half way through a life of 4 s, colour (16, 32, 64, 128), start size 2
+    ParticleSystemModules& modules = parent->GetModules();
+    modules.color.SetEnabled(true);
+    modules.color.gradient.SetMode(kMinMaxGradientColor);
+    modules.color.gradient.maxColor = ColorRGBAf(0.5f, 0.5f, 0.5f, 0.5f); // 128: floor(C * 129 / 256)
+    modules.size.SetEnabled(true);                                         // the ramp: 0.5 at half life
+    InheritedParticleValues record;
+    ApplySubEmitterInheritance(record, kSubEmitterInheritColor | kSubEmitterInheritSize, GatherParentParticle(parent->GetParticles(), 1),
+                               *parent, 0.0f);
+    EXPECT_EQ(record.color, 0x40201008u);
+    EXPECT_EQ(record.size, Vector3f(1.0f, 1.0f, 1.0f));
 }
 
 TEST_F(ParticleSubEmitterTest, ABirthHandsOverTheDistanceEmissionThenTheTimeEmission)

@@ -109,7 +109,7 @@ TEST_F(ParticleEmissionTest, ParticlesDeadAfterTheirFirstPartialStepAreKilledAtO
     EXPECT_EQ(particles.count, 2);
 }
 
-TEST_F(ParticleEmissionTest, SettingsThatAreNotNumbersEmitNothingAndLifetimesBelowZeroAreBornDead)
+TEST_F(ParticleEmissionTest, SettingsThatAreNotNumbersEmitNothingAndLifetimesBelowTheFloorLiveTheFloor)
 {
     ParticleSystemEmissionData& data = modules.emission.GetEmissionData();
     data.rateOverTime.Reset(kMinMaxCurveScalar, std::nanf(""));
@@ -122,10 +122,18 @@ TEST_F(ParticleEmissionTest, SettingsThatAreNotNumbersEmitNothingAndLifetimesBel
     EXPECT_EQ(state.emissionState.timing.fractionOffset, 0.0f);
     EXPECT_EQ(EstimateParticleCapacity(modules, settings), 0u);
 
-    modules.initial.startLifetime.Reset(kMinMaxCurveScalar, -1.0f);
-    ParticleStepContext context = Context();
-    EmitParticles(context, 0, 3, 0.0f, 0.0f, 0.0f);
-    EXPECT_EQ(particles.count, 0) << "never immortal";
+    // A lifetime below 0 or not a number is raised to 0.00001 s: never immortal.
+    for (float lifetime : {-1.0f, std::nanf("")})
+    {
+        particles.Resize(0);
+        modules.initial.startLifetime.Reset(kMinMaxCurveScalar, lifetime);
+        ParticleStepContext context = Context();
+        EmitParticles(context, 0, 3, 0.0f, 0.0f, 0.0f);
+        ASSERT_EQ(particles.count, 3) << lifetime;
+        EXPECT_FLOAT_EQ(particles.invStartLifetime[2], 100000.0f) << lifetime;
+        UpdateParticleModules(context, 0, 3, nullptr, 0.001f);
+        EXPECT_EQ(particles.count, 0) << lifetime << ": dead after its first step";
+    }
 }
 
 TEST_F(ParticleEmissionTest, AStoppedSimulationSpeedDoesNotMoveNewParticlesBack)

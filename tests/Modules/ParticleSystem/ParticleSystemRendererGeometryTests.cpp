@@ -152,6 +152,32 @@ TEST_F(ParticleRendererGeometryTest, ThreeParticlesBecomeViewFacingQuadsOfOneStr
     EXPECT_EQ(std::memcmp(&v[11], &v[12], sizeof(QuadVertex)), 0);
 }
 
+TEST_F(ParticleRendererGeometryTest, QuadsTakeTheTintedColoursAndTheSizesASizeModuleWrote)
+{
+    ParticleSystem* system = nullptr;
+    ParticleSystemRenderer* renderer = SystemWithRenderer(system);
+    SetParticles(*system, {{0, 0, 0}, {4, 0, 0}}, {2.0f, 2.0f}, {0.0f, 0.0f}, {0xFFFFFFFFu, 0xFF3264C8u});
+    ParticleSystemParticles& p = system->GetParticles();
+    p.agePercent[0] = p.agePercent[1] = 50.0f;
+    p.SetUsesSize();
+    p.size[0][0] = p.size[0][1] = 1.0f;
+    ParticleSystemModules& modules = system->GetModules();
+    modules.color.SetEnabled(true);
+    const GradientColorKey keys[] = {{ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f), 0.0f}, {ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f), 1.0f}};
+    modules.color.gradient.GetMaxGradient().SetColorKeys(keys, 2);
+    for (bool sizeModule : {false, true})
+    {
+        modules.size.SetEnabled(sizeModule);
+        PrepareView({renderer}, RendererCallbackContext());
+        const std::vector<QuadVertex> v = Written(renderer->GetDrawRecord());
+        ASSERT_EQ(v.size(), 10u);
+        EXPECT_EQ(v[0].color, 0xFF7F7F7Fu) << "white at half life on black to white";
+        EXPECT_EQ(v[6].color, 0xFF193264u) << "(200, 100, 50) halved";
+        EXPECT_NEAR(v[1].position.x - v[0].position.x, sizeModule ? 1.0f : 2.0f, 1e-5f) << "the current size only from a size module";
+    }
+    EXPECT_EQ(p.color[1], 0xFF3264C8u) << "the stored colour stays";
+}
+
 TEST_F(ParticleRendererGeometryTest, OnlyASystemWithParticlesGetsAJobAndANodeAndTheJobLetsGoOfTheBuffersOnce)
 {
     ParticleSystem* system = nullptr;

@@ -56,7 +56,12 @@ TEST(KavexStaticConstructor, RunsOnceBeforeTheFirstInvokeOfAnyMember)
     ASSERT_NE(EnsureKavexTestDomain(), nullptr);
     KavexClass* klass = gKavexClassSlot<LazyStatics>;
     ASSERT_NE(klass, nullptr);
-    EXPECT_EQ(gStaticConstructorRuns, 0) << "registration alone runs nothing";
+    // Once per process: a repeated run finds it run already, and it runs no more.
+    static int sPasses = 0;
+    if (sPasses++ == 0)
+    {
+        EXPECT_EQ(gStaticConstructorRuns, 0) << "registration alone runs nothing";
+    }
     KavexMethod* read = StaticTestMethod(klass, "ReadValue");
     ASSERT_NE(read, nullptr);
     for (int i = 0; i < 3; ++i)

@@ -10,6 +10,7 @@ int gLinkFires = 0;
 TEST(ShellDisplayLink, ALinkFiresEveryFrameIntervalthRefreshAndTheWindowRateFollowsTheLinks)
 {
     ShellDisplayLink::ResetForTests();
+    gLinkFires = 0;
     ShellDisplayLink link([](ShellDisplayLink&, void*) { ++gLinkFires; }, nullptr);
     link.AddToRunLoop();
     EXPECT_EQ(ShellDisplayLink::GetRefreshRate(60), 60) << "the screen's when no link prefers a rate";

@@ -40,6 +40,7 @@ TEST(CrunchDecoder, ADecoderPutInPlaceAnswersUntilTheBuiltInOneReturns)
                                   [](CrunchContext*, void**, uint32_t, uint32_t, uint32_t, uint32_t) { return true; },
                                   [](CrunchContext*) { return true; }};
     std::vector<uint8_t> blob(64);
+    gCrunchDecoderTestInfos = 0;
     const CrunchDecoder* builtIn = SetCrunchDecoder(&answering);
     CrunchTextureInfo info;
     EXPECT_EQ(CrunchUnpackBegin(blob.data(), 64), kContext);

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -117,4 +119,36 @@ TEST(OutOfMemoryReport, OverviewLineRules)
     EXPECT_EQ(std::string(buffer), head);
 
     EXPECT_FALSE(FormatOutOfMemoryReport(buffer, head.size(), request, list, 3, true));
+}
+
+// While the program starts up nothing can fall back on a null block: the
+// report goes out and the process ends with exit code 1 (its callers used to
+// write through the null). Once started, the caller gets null as above.
+TEST(OutOfMemoryReport, DuringStartUpTheReportEndsTheProcessWithCodeOne)
+{
+    int output[2];
+    ASSERT_EQ(pipe(output), 0);
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0)
+    {
+        close(output[0]);
+        dup2(output[1], STDOUT_FILENO);
+        SetStartingUp(true);
+        FailingHeapScope heap(1 << 20);
+        AllocateMemory(1 << 20, 32, kMemTexture, 0, "Some/File", 77);
+        _exit(0); // not reached while starting up
+    }
+    close(output[1]);
+    std::string text;
+    char buffer[512];
+    for (ssize_t count; (count = read(output[0], buffer, sizeof(buffer))) > 0;)
+        text.append(buffer, size_t(count));
+    close(output[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(text.rfind(kHead, 0), 0u) << text;
+    EXPECT_FALSE(IsStartingUp()) << "the test program has started";
 }

@@ -56,6 +56,8 @@ TEST_F(ReflectionProbeComponentTest, ResetGivesTheDefaultsAndConsistencyRepairsB
 TEST_F(ReflectionProbeComponentTest, ACustomTextureThatIsNoCubeIsReportedOnceAndCleared)
 {
     ReflectionProbe* probe = MakeProbe("Custom", kReflectionProbeCustom);
+    // A repeated run makes a probe of the same name and id: its message must not count as logged.
+    ClearLoggedOnceMessages();
     ScopedLogCapture capture;
     for (int32_t round = 0; round < 2; ++round)
     {

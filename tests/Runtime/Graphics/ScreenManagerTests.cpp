@@ -149,7 +149,10 @@ TEST_F(ScreenManagerObjectsTest, TheGamutIsTheFirstUsableOneOnceAFrame)
     PlayerSettings* settings = NewRegisteredObject<PlayerSettings>();
     settings->Reset();
     SetManagerAtIndex(kManagerPlayerSettings, settings);
-    static bool sWide = false;
+    // The function takes no capture: the flag outlives the test, and a
+    // repeated run starts it over.
+    static bool sWide;
+    sWide = false;
     const ColorGamutUsableFunction usable = [](int32_t gamut) { return gamut == 0 || (gamut == 3 && sWide); };
     settings->m_ColorGamuts.clear();
     settings->m_ColorGamuts.push_back(3);

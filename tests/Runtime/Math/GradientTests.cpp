@@ -330,4 +330,54 @@ TEST(PackGradient, FixedModeShiftsTimesBack)
     EXPECT_NEAR(packed.times[1], 1.0f - 1.0f / 65535.0f, 1e-7f);
     EXPECT_EQ(packed.times[2], 1.0f);
 }
+
+TEST(MixColorBytes, IsTheSignedByteMixAndTheSixteenBitWrapForm)
+{
+    // The 16-bit form: (b - a) wraps, times w plus 128, the high byte added to a.
+    auto wrapped = [](uint32_t a, uint32_t b, int32_t w) {
+        const uint16_t word = uint16_t(uint16_t(uint16_t(b - a) * uint16_t(w)) + 128u);
+        return uint32_t(uint8_t(a + (word >> 8)));
+    };
+    for (int32_t w : {0, 1, 127, 128, 254, 255})
+        for (uint32_t a = 0; a < 256; ++a)
+            for (uint32_t b = 0; b < 256; ++b)
+            {
+                const int32_t signedMix = int32_t(a) + int32_t(std::floor((double(int32_t(b) - int32_t(a)) * w + 128.0) / 256.0));
+                const uint32_t mixed = MixColorBytes(a, b, w);
+                ASSERT_EQ(mixed, uint32_t(signedMix)) << a << " " << b << " " << w;
+                ASSERT_EQ(mixed, wrapped(a, b, w)) << a << " " << b << " " << w;
+            }
+    EXPECT_EQ(MixColorBytes(0x10FF2000u, 0x20003000u, 128), 0x18802800u) << "channel by channel";
+    EXPECT_EQ(ColorMixWeight(0.5f), 127);
+    EXPECT_EQ(ColorMixWeight(1.0f), 255);
+    EXPECT_EQ(ColorMixWeight(std::nanf("")), 0);
+}
+
+TEST(PackedGradientLookUp, BlendStepsInBytesAndFixedTakesTheFirstEntryAboveTheTime)
+{
+    PackedGradient black;
+    PackGradient(TwoColorGradient(kBlack, kWhite), black);
+    const float t[4] = {0.0f, 0.5f, 1.0f, 1.5f};
+    uint32_t out[4];
+    EvaluatePackedGradientBlend(black, t, out);
+    EXPECT_EQ(out[0], 0xFF000000u);
+    EXPECT_EQ(out[1], 0xFF7F7F7Fu) << "w = 127";
+    EXPECT_EQ(out[2], 0xFFFFFFFFu);
+    EXPECT_EQ(out[3], 0xFFFFFFFFu) << "past the last entry";
+
+    Gradient steps;
+    const GradientColorKey keys[] = {{kRed, 0.25f}, {kGreen, 0.5f}, {kBlue, 1.0f}};
+    steps.SetColorKeys(keys, 3);
+    steps.SetMode(Gradient::kModeFixed);
+    PackedGradient fixed;
+    PackGradient(steps, fixed);
+    // Entries (lowered by 1/65535) at 0 (the alpha key), 0.25, 0.5 and 1; each
+    // time takes the first entry whose time is above it.
+    const float times[4] = {0.1f, 0.3f, 0.6f, 1.0f};
+    EvaluatePackedGradientFixed(fixed, times, out);
+    EXPECT_EQ(out[0], 0xFF0000FFu) << "red up to its key";
+    EXPECT_EQ(out[1], 0xFF00FF00u);
+    EXPECT_EQ(out[2], 0xFFFF0000u);
+    EXPECT_EQ(out[3], 0xFFFF0000u) << "none above: the last";
+}
 } // namespace

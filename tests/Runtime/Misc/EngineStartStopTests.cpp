@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <climits>
 #include <string>
+#include <thread>
 #include <vector>
 #include "Runtime/Bootstrap/BootConfigData.h"
 #include "Runtime/BaseClasses/GameManager.h"
@@ -722,6 +723,24 @@ TEST_F(EngineObjectCleanupTest, AnObjectThatIsNotAManagerLeavesItsSlotWhenDestro
     CleanupAllObjects();
     EXPECT_EQ(GetManagerPtrFromIndex(kManagerPhysicsManager), nullptr);
     EXPECT_EQ(Object::IDToPointer(gWatched.back()), nullptr);
+}
+
+// A load on the loading thread takes the persistent manager's stream and
+// loading mutexes, then the registry lock; the clean-up makes the managers
+// unpersistent while it holds the registry lock, so it takes the persistent
+// manager's mutexes first as well (ThreadSanitizer reported the two orders
+// as a potential deadlock).
+TEST_F(EngineObjectCleanupTest, CleanUpAfterALoadOnTheLoadingThreadDestroysTheManagersUnderTheLoadsLockOrder)
+{
+    PathNamePersistentManager persistent(kMemManager);
+    SetPersistentManager(&persistent);
+    const int32_t manager = MakeManager(kManagerTagManager)->GetInstanceID();
+    std::thread loader([&persistent] { EXPECT_EQ(persistent.LoadObject(424242), nullptr) << "no file knows the id"; });
+    loader.join();
+    CleanupAllObjects();
+    SetPersistentManager(nullptr);
+    EXPECT_EQ(Object::IDToPointer(manager), nullptr);
+    EXPECT_EQ(GetManagerPtrFromIndex(kManagerTagManager), nullptr);
 }
 
 TEST_F(EngineObjectCleanupTest, ScriptComponentsThatDoNotRunAreCleanedUpInExecutionOrder)

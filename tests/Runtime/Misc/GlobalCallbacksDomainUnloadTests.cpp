@@ -10,6 +10,7 @@ void CountDomainUnload() { ++gUnloads; }
 TEST(GlobalCallbacks, BeforeDomainUnloadCallsItsListeners)
 {
     CallbackArray<>& list = GlobalCallbacks::Get().beforeDomainUnload;
+    gUnloads = 0;
     list.Register(&CountDomainUnload);
     list.Invoke();
     list.Unregister(&CountDomainUnload);

@@ -22,6 +22,7 @@ TEST(PlayerLoopSystems, TheTableHoldsTheSystemsInExecutionOrder)
 {
     static_assert(sizeof(PlayerLoopSystemTable) == 234 * sizeof(void*));
     ResetPlayerLoopSystemsForTests();
+    gLoopSystemRuns = 0;
     const PlayerLoopSystemTable& table = GetPlayerLoopSystemTable();
     const void* const* entries = reinterpret_cast<const void* const*>(&table);
     for (uint32_t i = 0; i < kPlayerLoopTableEntryCount; ++i)

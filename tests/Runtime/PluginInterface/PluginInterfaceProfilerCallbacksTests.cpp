@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <list>
 #include <map>
 #include <string>
 #include <vector>
@@ -74,9 +75,13 @@ TEST_F(PluginProfilerCallbacksTest, FourMarkerCreatedRegistrationsEachDelivering
     EXPECT_EQ(0, m_Callbacks.RemoveMarkerCreatedCallback(&OnMarkerCreated, &m_User[4]));
     EXPECT_EQ(0, m_Callbacks.RemoveMarkerCreatedCallback(&OnMarkerCreated, &m_User[1]));
     gSeen.clear();
-    ASSERT_NE(nullptr, GetProfilerManager()->CreateMarker("PluginTests.Created", kProfilerCategoryOther, 0));
+    // Markers stay for the process: a repeated run creates one of another
+    // name (kept alive, as the marker may keep the text).
+    static std::list<std::string> sNames;
+    sNames.push_back("PluginTests.Created" + std::to_string(sNames.size()));
+    ASSERT_NE(nullptr, GetProfilerManager()->CreateMarker(sNames.back().c_str(), kProfilerCategoryOther, 0));
     for (int i : {0, 2, 3})
-        EXPECT_EQ((std::vector<std::string>{"PluginTests.Created"}), gSeen[&m_User[i]]) << i;
+        EXPECT_EQ((std::vector<std::string>{sNames.back()}), gSeen[&m_User[i]]) << i;
     EXPECT_EQ(0u, gSeen.count(&m_User[1]));
 }
 

@@ -28,11 +28,15 @@ TEST(PluginInterfaceRegistry, StartUpRegistersTheEngineInterfaces)
 TEST(PluginInterfaceRegistry, FirstRegistrationWinsInEveryForm)
 {
     PluginInterfaceRegistry* registry = GetPluginInterfaces();
-    int first = 0;
-    int second = 0;
-    const PluginInterfaceGUID byPointer{0x1111000000000001ull, 0x2222000000000001ull};
-    const PluginInterfaceGUID byParts{0x1111000000000001ull, 0x2222000000000002ull};
-    const PluginInterfaceGUID storedNull{0x1111000000000000ull, 0xFFFFFFFFFFFFFFFFull};
+    // Registrations stay for the process: a repeated run registers other
+    // identifiers (the pass in their high words' top bits).
+    static int first = 0;
+    static int second = 0;
+    static uint64_t sPass = 0;
+    const uint64_t pass = sPass++ << 48;
+    const PluginInterfaceGUID byPointer{0x1111000000000001ull + pass, 0x2222000000000001ull};
+    const PluginInterfaceGUID byParts{0x1111000000000001ull + pass, 0x2222000000000002ull};
+    const PluginInterfaceGUID storedNull{0x1111000000000000ull + pass, 0xFFFFFFFFFFFFFFFFull};
     const uint64_t before = GetPluginInterfaceCount();
 
     registry->AddInterface(&byPointer, &first);
@@ -86,6 +90,7 @@ TEST(PluginGraphicsInterface, RendererTypeAndDeviceEvents)
 TEST(PluginGraphicsInterface, EventIdsStartAfterTheEngineOwn)
 {
     const PluginGraphicsInterface& graphics = GetPluginGraphicsInterface();
+    ResetPluginEventIdsForTests();
     EXPECT_EQ(12, graphics.ReserveEventIds(1));
     EXPECT_EQ(15, graphics.ReserveEventIds(3));
     ResetPluginEventIdsForTests();

@@ -3,6 +3,7 @@
 // play the loading thread themselves.
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -237,6 +238,47 @@ TEST_F(PersistentManagerTest, AMainThreadLoadLeavesTheLoadingThreadsObjectsToThe
     queue.AwakeAll();
     EXPECT_EQ(3u, SerializedProbe::sAwoken.size());
     SetMainThreadID(previousMain);
+}
+
+// The main thread looks the file's ids up while a loading thread reads the
+// file and registers its objects in the id map (the lookups used to read the
+// map unlocked beside the inserts: ThreadSanitizer's report).
+TEST_F(PersistentManagerTest, IDsLookedUpDuringAThreadedLoadFindEachObjectOnceItIsRegistered)
+{
+    constexpr int kObjects = 300;
+    std::vector<ProbeSpec> probes;
+    for (int i = 1; i <= kObjects; ++i)
+        probes.push_back({i, i});
+    WriteProbes("many.assets", probes);
+    std::vector<int32_t> ids;
+    for (int i = 1; i <= kObjects; ++i)
+        ids.push_back(IDOf("many.assets", i));
+    const ThreadId previousMain = GetMainThreadID();
+    SetMainThreadID(GetCurrentThreadID());
+    std::atomic<bool> loaded{false};
+    std::thread loader([&] {
+        EXPECT_FALSE(m_Manager->LoadFileCompletely("many.assets"));
+        loaded.store(true);
+    });
+    int lookups = 0;
+    while (!loaded.load())
+    {
+        for (int32_t id : ids)
+        {
+            if (Object* object = Object::IDToPointer(id); object && ++lookups % 64 == 0)
+            {
+                EXPECT_TRUE(object->Is<SerializedProbe>());
+            }
+        }
+    }
+    loader.join();
+    SetMainThreadID(previousMain);
+    for (int i = 0; i < kObjects; ++i)
+    {
+        const SerializedProbe* probe = dynamic_cast<SerializedProbe*>(Object::IDToPointer(ids[size_t(i)]));
+        ASSERT_NE(probe, nullptr) << "path id " << i + 1;
+        EXPECT_EQ(probe->m_Level, i + 1);
+    }
 }
 
 TEST_F(PersistentManagerTest, LoadingDuringAReadIsRefused)

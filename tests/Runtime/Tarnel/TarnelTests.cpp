@@ -33,9 +33,12 @@ TEST(TarnelCompilerService, InternalCallsLandInTheTable)
 {
     TarnelCompilerService* service = GetTarnelCompilerService();
     const size_t before = service->GetFunctionCount();
+    // The table is the process's: a repeated run finds the names there already.
+    const size_t fresh = (service->FindFunction("QuarnEngine.Transform::GetParent") ? 0 : 1) +
+                         (service->FindFunction("QuarnEngine.Transform::SetParent") ? 0 : 1);
     RegisterTestCall("QuarnEngine.Transform::GetParent", &FirstFunction);
     RegisterTestCall("QuarnEngine.Transform::SetParent", &OtherFunction);
-    EXPECT_EQ(service->GetFunctionCount(), before + 2);
+    EXPECT_EQ(service->GetFunctionCount(), before + fresh);
     EXPECT_EQ(service->FindFunction("QuarnEngine.Transform::GetParent"), AsPointer(&FirstFunction));
     EXPECT_EQ(service->FindFunction("QuarnEngine.Transform::SetParent"), AsPointer(&OtherFunction));
     EXPECT_EQ(service->FindFunction("QuarnEngine.Transform::GetChild"), nullptr);
@@ -51,9 +54,10 @@ TEST(TarnelCompilerService, SecondRegistrationReplacesTheFunction)
 
     TarnelCompilerService* registered = GetTarnelCompilerService();
     const size_t before = registered->GetFunctionCount();
+    const size_t fresh = registered->FindFunction("QuarnEngine.Time::get_deltaTime") ? 0 : 1;
     RegisterTestCall("QuarnEngine.Time::get_deltaTime", &FirstFunction);
     RegisterTestCall("QuarnEngine.Time::get_deltaTime", &SecondFunction);
-    EXPECT_EQ(registered->GetFunctionCount(), before + 1);
+    EXPECT_EQ(registered->GetFunctionCount(), before + fresh);
     EXPECT_EQ(registered->FindFunction("QuarnEngine.Time::get_deltaTime"), AsPointer(&SecondFunction));
 }
 

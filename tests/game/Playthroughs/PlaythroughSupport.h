@@ -239,6 +239,13 @@ protected:
         }
         setenv("XDG_CACHE_HOME", (dataHome + "/cache").c_str(), 1);
         run.child = SpawnPlayerChildWithDataHome(m_Player, arguments, stem + ".out", dataHome, stem + ".err");
+        ReadPlaythroughRun(run, dataHome);
+        return run;
+    }
+
+    // The observer's lines of the finished run and the preferences it left in dataHome.
+    static void ReadPlaythroughRun(PlaythroughRun& run, const std::string& dataHome)
+    {
         std::istringstream lines(run.child.output);
         for (std::string line; std::getline(lines, line);)
         {
@@ -264,7 +271,6 @@ protected:
         const std::string stored = ReadWholeFile(dataHome + "/quarn3d/Preferences/" + kPreferenceFile);
         run.storedLevel = StoredPreferenceInt(stored, Game::kCurrentLevelKey);
         run.storedHighest = StoredPreferenceInt(stored, Game::kHighestUnlockedLevelKey);
-        return run;
     }
 
     // The run ended by itself and logged no error or exception entry.

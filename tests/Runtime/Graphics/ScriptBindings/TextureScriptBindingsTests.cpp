@@ -219,7 +219,9 @@ TEST_F(TextureApiTest, GetPixelsOfAMissingMipIsOneZeroColourAndUnreadableTexture
     EXPECT_EQ(getPixels.message, text);
     EXPECT_EQ(Call(texture, "Apply", 0).exception, "QuarnException");
 
-    // The engine's own check logs its text once per texture.
+    // The engine's own check logs its text once per texture (a repeated run's
+    // texture may take the same id: what was logged before is forgotten).
+    ClearLoggedOnceMessages();
     ScopedLogCapture capture;
     const ColorRGBAf white(1, 1, 1, 1);
     for (int i = 0; i < 3; ++i)

@@ -1,12 +1,17 @@
 // The pool of per-camera culling data: objects come back empty for reuse.
 #include <gtest/gtest.h>
+#include <vector>
 #include "Runtime/Graphics/ScriptableRenderLoop/ScriptableCullingDataPool.h"
 
 namespace ScriptableCullingDataPoolTests
 {
 TEST(ScriptableCullingDataPool, GivenBackObjectsAreReusedEmpty)
 {
-    const uint32_t pooledBefore = GetPooledScriptableCullingDataCount();
+    // What an earlier run left in the pool is taken out first: the two below
+    // must be the only objects in it, new or not.
+    std::vector<ScriptableCullingData*> held;
+    while (GetPooledScriptableCullingDataCount() > 0)
+        held.push_back(AcquireScriptableCullingData());
     ScriptableCullingData* first = AcquireScriptableCullingData();
     ASSERT_NE(first, nullptr);
     ScriptableCullingData* second = AcquireScriptableCullingData();
@@ -18,7 +23,7 @@ TEST(ScriptableCullingDataPool, GivenBackObjectsAreReusedEmpty)
     ReleaseScriptableCullingData(nullptr);
     ReleaseScriptableCullingData(second);
     ReleaseScriptableCullingData(first);
-    EXPECT_EQ(GetPooledScriptableCullingDataCount(), pooledBefore + 2);
+    EXPECT_EQ(GetPooledScriptableCullingDataCount(), 2u);
 
     // First in, first out.
     EXPECT_EQ(AcquireScriptableCullingData(), second);
@@ -29,5 +34,7 @@ TEST(ScriptableCullingDataPool, GivenBackObjectsAreReusedEmpty)
     EXPECT_TRUE(again->visibleReflectionProbes.empty());
     ReleaseScriptableCullingData(second);
     ReleaseScriptableCullingData(again);
+    for (ScriptableCullingData* data : held)
+        ReleaseScriptableCullingData(data);
 }
 } // namespace ScriptableCullingDataPoolTests

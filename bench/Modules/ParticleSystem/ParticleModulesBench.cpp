@@ -1,0 +1,148 @@
+// The colour over lifetime's pass over 10,000 particles with a 4-key blend
+// gradient, against a loop calling MinMaxGradient::EvaluateColor32 and the
+// single-particle multiply for each particle in the same run: the goal is at
+// least twice the loop's speed.
+//
+// The size over lifetime's update of 10,000 particles with 3D sizes and an
+// optimized curve per axis, against a loop calling AnimationCurve::Evaluate
+// for each particle and axis: the goal is at least four times the loop's
+// speed.
+#include <benchmark/benchmark.h>
+#include <cstdint>
+#include <vector>
+#include "Modules/ParticleSystem/Modules/ColorModule.h"
+#include "Modules/ParticleSystem/Modules/SizeModule.h"
+#include "Modules/ParticleSystem/ParticleSystemParticles.h"
+
+namespace
+{
+constexpr size_t kModuleBenchParticles = 10000;
+constexpr uint32_t kModuleBenchColorRandom = 1494990940u;
+
+// Particles spread over their lives, each with its seed and a colour.
+struct ModuleBenchParticles
+{
+    ModuleBenchParticles() : p(kMemParticles)
+    {
+        p.Resize(kModuleBenchParticles);
+        p.SetUsesSize();
+        p.SetUses3DSize();
+        uint32_t state = 12345u;
+        for (size_t i = 0; i < kModuleBenchParticles; ++i)
+        {
+            state = state * 1664525u + 1013904223u;
+            p.agePercent[i] = float(state >> 8) * (100.0f / 16777216.0f);
+            p.randomSeed[i] = state;
+            p.color[i] = state ^ 0x5A5A5A5Au;
+            for (int a = 0; a < 3; ++a)
+                p.startSize[a][i] = 1.0f + float(a);
+        }
+    }
+    ParticleSystemParticles p;
+};
+
+// Four keys: red at 0, green at 0.3, blue at 0.7, white at 1, alpha 1 to 0.5.
+void SetFourKeys(Gradient& g)
+{
+    const GradientColorKey colors[] = {{ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f), 0.0f},
+                                       {ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f), 0.3f},
+                                       {ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f), 0.7f},
+                                       {ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f), 1.0f}};
+    const GradientAlphaKey alphas[] = {{1.0f, 0.0f}, {0.5f, 1.0f}};
+    g.SetColorKeys(colors, 4);
+    g.SetAlphaKeys(alphas, 2);
+}
+
+void BM_ColorOverLifetimeOfTenThousand(benchmark::State& state)
+{
+    ModuleBenchParticles particles;
+    ColorModule module(kMemParticles);
+    SetFourKeys(module.gradient.GetMaxGradient());
+    std::vector<uint32_t> colors(kModuleBenchParticles);
+    for (auto _ : state)
+    {
+        std::copy(particles.p.color.begin(), particles.p.color.end(), colors.begin());
+        module.ApplyToColors(particles.p, colors.data());
+        benchmark::DoNotOptimize(colors.data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kModuleBenchParticles));
+}
+BENCHMARK(BM_ColorOverLifetimeOfTenThousand);
+
+void BM_EvaluateColor32LoopBaselineOfTenThousand(benchmark::State& state)
+{
+    ModuleBenchParticles particles;
+    MinMaxGradient gradient(kMemParticles);
+    gradient.SetMode(kMinMaxGradientGradient);
+    SetFourKeys(gradient.GetMaxGradient());
+    std::vector<uint32_t> colors(kModuleBenchParticles);
+    const ParticleSystemParticles& p = particles.p;
+    for (auto _ : state)
+    {
+        for (size_t i = 0; i < kModuleBenchParticles; ++i)
+        {
+            const uint32_t tint = gradient.EvaluateColor32(p.agePercent[i] * 0.01f, RandomFromSeed(p.randomSeed[i], kModuleBenchColorRandom));
+            colors[i] = MultiplySingleParticleColor(p.color[i], tint);
+        }
+        benchmark::DoNotOptimize(colors.data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kModuleBenchParticles));
+}
+BENCHMARK(BM_EvaluateColor32LoopBaselineOfTenThousand);
+
+// A three-key curve per axis (each has an optimized form).
+void SetSizeCurve(MinMaxCurve& curve, float peak)
+{
+    curve.Reset(kMinMaxCurveCurve, 1.0f);
+    Keyframe keys[3] = {Keyframe(0.0f, 0.2f), Keyframe(0.4f, peak), Keyframe(1.0f, 0.5f)};
+    curve.GetMaxCurve().curve.Assign(keys, keys + 3);
+    curve.Rebuild();
+}
+
+void BM_SizeOverLifetimeOf3DSizesOfTenThousand(benchmark::State& state)
+{
+    ModuleBenchParticles particles;
+    SizeModule module(kMemParticles);
+    module.m_SeparateAxes = true;
+    SetSizeCurve(module.m_Curve, 1.0f);
+    SetSizeCurve(module.m_Y, 2.0f);
+    SetSizeCurve(module.m_Z, 3.0f);
+    if (!module.m_Curve.IsOptimized() || !module.m_Y.IsOptimized() || !module.m_Z.IsOptimized())
+    {
+        state.SkipWithError("the curves have no optimized form");
+        return;
+    }
+    for (auto _ : state)
+    {
+        module.Update(particles.p, 0, kModuleBenchParticles);
+        benchmark::DoNotOptimize(particles.p.size[2].data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kModuleBenchParticles));
+}
+BENCHMARK(BM_SizeOverLifetimeOf3DSizesOfTenThousand);
+
+void BM_AnimationCurveLoopBaselineOf3DSizes(benchmark::State& state)
+{
+    ModuleBenchParticles particles;
+    MinMaxCurve curves[3];
+    SetSizeCurve(curves[0], 1.0f);
+    SetSizeCurve(curves[1], 2.0f);
+    SetSizeCurve(curves[2], 3.0f);
+    ParticleSystemParticles& p = particles.p;
+    for (auto _ : state)
+    {
+        for (size_t i = 0; i < kModuleBenchParticles; ++i)
+        {
+            const float t = p.agePercent[i] * 0.01f;
+            for (int a = 0; a < 3; ++a)
+            {
+                const float f = curves[a].GetMaxCurve().curve.Evaluate(t) * curves[a].GetScalar();
+                p.size[a][i] = p.startSize[a][i] * (f > 0.0f ? f : 0.0f);
+            }
+        }
+        benchmark::DoNotOptimize(p.size[2].data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kModuleBenchParticles));
+}
+BENCHMARK(BM_AnimationCurveLoopBaselineOf3DSizes);
+} // namespace

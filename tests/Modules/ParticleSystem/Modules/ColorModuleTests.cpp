@@ -1,0 +1,309 @@
+// Colour over lifetime: its defaults and stored form, the colour pass in
+// exact bytes, each of its kernels against one plain reference of the mode
+// table, and the tint of one particle record.
+#include <gtest/gtest.h>
+#include <random>
+#include <string>
+#include <vector>
+#include "Modules/ParticleSystem/Modules/ColorModule.h"
+#include "Modules/ParticleSystem/ParticleScriptRecords.h"
+#include "Modules/ParticleSystem/ParticleSystemParticles.h"
+#include "tests/Modules/ParticleSystem/Modules/ModuleTestSupport.h"
+#include "tests/Modules/ParticleSystem/ParticleTransferSupport.h"
+
+namespace ColorModuleTests
+{
+using namespace ParticleTransferSupport;
+using namespace ModuleTestSupport;
+
+constexpr uint32_t kColorRandom = 1494990940u;
+const ColorRGBAf kBlack(0.0f, 0.0f, 0.0f, 1.0f);
+const ColorRGBAf kWhite(1.0f, 1.0f, 1.0f, 1.0f);
+
+void SetTwoKeys(Gradient& g, const ColorRGBAf& from, const ColorRGBAf& to)
+{
+    const GradientColorKey keys[] = {{from, 0.0f}, {to, 1.0f}};
+    g.SetColorKeys(keys, 2);
+}
+
+// Particles of the given ages (percent), seeds and colours.
+struct Particles
+{
+    explicit Particles(size_t n) : p(kMemTempAlloc)
+    {
+        p.Resize(n);
+        for (size_t i = 0; i < n; ++i)
+        {
+            p.agePercent[i] = 0.0f;
+            p.randomSeed[i] = uint32_t(i * 7919u);
+            p.color[i] = 0xFFFFFFFFu;
+        }
+    }
+    // The colour pass of a copy of the colours.
+    std::vector<uint32_t> Pass(const ColorModule& module) const
+    {
+        std::vector<uint32_t> colors(p.color.begin(), p.color.end());
+        module.ApplyToColors(p, colors.data());
+        return colors;
+    }
+    ParticleSystemParticles p;
+};
+
+TEST(ColorModule, ResetTintsByTheWhiteGradientAndTheStoredFormIsTheFlagThenTheGradient)
+{
+    ColorModule module(kMemTempAlloc);
+    EXPECT_FALSE(module.GetEnabled());
+    EXPECT_EQ(module.gradient.GetMode(), kMinMaxGradientGradient);
+    ASSERT_TRUE(module.gradient.HasMaxGradient());
+    EXPECT_EQ(module.gradient.GetMaxGradient(), Gradient());
+
+    EXPECT_EQ(StoredFieldNames(module), (std::vector<std::string>{"enabled", "gradient"}));
+    TypeTree tree(kMemTypeTree);
+    TypeTreeBuildTransfer builder(tree, 0);
+    builder.TransferRoot(module, "ColorModule");
+    EXPECT_EQ(tree.Root().GetNode().m_Version, 1) << "no version of its own";
+    EXPECT_STREQ(tree.Root().Children().Next().Type(), "MinMaxGradient");
+
+    module.SetEnabled(true);
+    module.gradient.SetMode(kMinMaxGradientTwoColors);
+    module.gradient.minColor = ColorRGBAf(2.0f, -1.0f, 0.5f, 1.0f);
+    ColorModule read(kMemTempAlloc);
+    ReadBinary(read, WriteBinary(module, "ColorModule"), "ColorModule");
+    EXPECT_TRUE(read.GetEnabled());
+    EXPECT_EQ(read.gradient.GetMode(), kMinMaxGradientTwoColors);
+    EXPECT_EQ(read.gradient.minColor, ColorRGBAf(2.0f, -1.0f, 0.5f, 1.0f)) << "no clamp";
+}
+
+TEST(ColorModule, TheColourPassTintsCopiesInExactBytes)
+{
+    struct Case
+    {
+        const char* name;
+        void (*setup)(MinMaxGradient&);
+        float age;
+        uint32_t color;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {"the default leaves a colour", [](MinMaxGradient&) {}, 60.0f, 0x04c8641eu, 0x04c8641eu},
+        {"black to white at half life tints 127", [](MinMaxGradient& g) { SetTwoKeys(g.GetMaxGradient(), kBlack, kWhite); }, 50.0f,
+         0xFFFFFFFFu, 0xFF7F7F7Fu},
+        {"and halves (200, 100, 50)", [](MinMaxGradient& g) { SetTwoKeys(g.GetMaxGradient(), kBlack, kWhite); }, 50.0f, 0xFF3264C8u,
+         0xFF193264u},
+        {"a colour of 0.5 tints 128", [](MinMaxGradient& g) {
+             g.SetMode(kMinMaxGradientColor);
+             g.maxColor = ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f);
+         }, 10.0f, 0xFFFFFFFFu, 0xFF808080u},
+        {"fixed keys take the first entry above the age", [](MinMaxGradient& g) {
+             Gradient& steps = g.GetMaxGradient();
+             const GradientColorKey keys[] = {{ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f), 0.4f}, {kWhite, 1.0f}};
+             steps.SetColorKeys(keys, 2);
+             steps.SetMode(Gradient::kModeFixed);
+         }, 30.0f, 0xFFFFFFFFu, 0xFF0000FFu},
+    };
+    for (const Case& c : cases)
+    {
+        ColorModule module(kMemTempAlloc);
+        c.setup(module.gradient);
+        Particles particles(5);
+        for (size_t i = 0; i < 5; ++i)
+        {
+            particles.p.agePercent[i] = c.age;
+            particles.p.color[i] = c.color;
+        }
+        const std::vector<uint32_t> colors = particles.Pass(module);
+        for (size_t i = 0; i < 5; ++i)
+            EXPECT_EQ(colors[i], c.expected) << c.name << ", particle " << i;
+        EXPECT_EQ(particles.p.color[4], c.color) << "the stored colour stays";
+    }
+}
+
+TEST(ColorModule, TwoEqualGradientsGiveTheirColourAndARandomColourHoldsForALife)
+{
+    ColorModule two(kMemTempAlloc);
+    two.gradient.SetMode(kMinMaxGradientTwoGradients);
+    SetTwoKeys(two.gradient.GetMaxGradient(), ColorRGBAf(1.0f, 0.2f, 0.0f, 1.0f), ColorRGBAf(0.0f, 0.6f, 1.0f, 1.0f));
+    two.gradient.GetMinGradient() = two.gradient.GetMaxGradient();
+    ColorModule single(kMemTempAlloc);
+    single.gradient.GetMaxGradient() = two.gradient.GetMaxGradient();
+    Particles particles(9);
+    for (size_t i = 0; i < 9; ++i)
+        particles.p.agePercent[i] = 35.0f;
+    EXPECT_EQ(particles.Pass(two), particles.Pass(single)) << "whatever each particle's random value";
+
+    ColorModule random(kMemTempAlloc);
+    random.gradient.SetMode(kMinMaxGradientRandomColor);
+    SetTwoKeys(random.gradient.GetMaxGradient(), kBlack, kWhite);
+    const std::vector<uint32_t> young = particles.Pass(random);
+    for (size_t i = 0; i < 9; ++i)
+        particles.p.agePercent[i] = 95.0f;
+    const std::vector<uint32_t> old = particles.Pass(random);
+    EXPECT_EQ(young, old);
+    for (size_t i = 0; i < 9; ++i)
+    {
+        const float r = RandomFromSeed(particles.p.randomSeed[i], kColorRandom);
+        EXPECT_EQ(old[i], random.gradient.GetMaxGradient().EvaluateColor32(r).GetUInt32()) << i;
+    }
+}
+
+// The tint of one particle as the mode table says, from the packed
+// gradients searched entry by entry.
+uint32_t PackedReference(const PackedGradient& g, bool fixed, float t)
+{
+    if (fixed)
+    {
+        for (int i = 0; i < g.count; ++i)
+            if (g.times[i] > t)
+                return g.colors[i].GetUInt32();
+        return g.colors[g.count - 1].GetUInt32();
+    }
+    int j = g.count - 1;
+    for (int i = 1; i < g.count; ++i)
+        if (g.times[i] > t)
+        {
+            j = i;
+            break;
+        }
+    const float d = std::min(1.0f, std::max(0.0f, t - g.times[j - 1]));
+    const int32_t w = std::min(255, int32_t(d * g.invDeltas[j] * 255.0f));
+    const uint32_t a = g.colors[j - 1].GetUInt32(), b = g.colors[j].GetUInt32();
+    uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8)
+    {
+        const int32_t from = int32_t((a >> shift) & 0xFF), to = int32_t((b >> shift) & 0xFF);
+        out |= uint32_t(from + int32_t(std::floor(((to - from) * w + 128) / 256.0))) << shift;
+    }
+    return out;
+}
+
+uint32_t ReferenceTint(const MinMaxGradient& g, float t, float r)
+{
+    PackedGradient packed[2];
+    switch (g.GetMode())
+    {
+    case kMinMaxGradientColor: return ColorToBytes(g.maxColor).GetUInt32();
+    case kMinMaxGradientTwoColors:
+    {
+        const ColorRGBAf& a = g.minColor;
+        const ColorRGBAf& b = g.maxColor;
+        return ColorToBytes(ColorRGBAf(a.r + r * (b.r - a.r), a.g + r * (b.g - a.g), a.b + r * (b.b - a.b), a.a + r * (b.a - a.a)))
+            .GetUInt32();
+    }
+    case kMinMaxGradientGradient:
+        g.BuildOptimized(packed);
+        return PackedReference(packed[0], g.MaxGradientMode() != Gradient::kModeBlend, t);
+    case kMinMaxGradientTwoGradients:
+    {
+        g.BuildOptimized(packed);
+        const uint32_t hi = PackedReference(packed[0], g.MaxGradientMode() != Gradient::kModeBlend, t);
+        const uint32_t lo = PackedReference(packed[1], g.MinGradientMode() != Gradient::kModeBlend, t);
+        return MixColorBytes(lo, hi, int32_t(r * 255.0f));
+    }
+    default:
+    {
+        const float times[4] = {r, r, r, r};
+        ColorRGBA lanes[4];
+        const_cast<MinMaxGradient&>(g).GetMaxGradient().EvaluateColor32x4ByMode(times, lanes);
+        return lanes[0].GetUInt32();
+    }
+    }
+}
+
+// C * G / 255 rounded, channel by channel.
+uint32_t ReferenceMultiply(uint32_t c, uint32_t g)
+{
+    uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8)
+        out |= uint32_t(std::lround(double((c >> shift) & 0xFF) * double((g >> shift) & 0xFF) / 255.0)) << shift;
+    return out;
+}
+
+void RandomGradient(std::mt19937& rng, Gradient& g, bool fixed)
+{
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    std::uniform_int_distribution<int> keyCount(1, 8);
+    GradientColorKey colors[8];
+    GradientAlphaKey alphas[8];
+    const int nc = keyCount(rng), na = keyCount(rng);
+    for (int i = 0; i < nc; ++i)
+        colors[i] = {ColorRGBAf(unit(rng), unit(rng), unit(rng), 1.0f), unit(rng)};
+    for (int i = 0; i < na; ++i)
+        alphas[i] = {unit(rng), unit(rng)};
+    g.SetColorKeys(colors, nc);
+    g.SetAlphaKeys(alphas, na);
+    g.SetMode(fixed ? Gradient::kModeFixed : Gradient::kModeBlend);
+}
+
+TEST(ColorModule, EachKernelEqualsThePlainReferenceOverRandomAgesSeedsAndKeys)
+{
+    std::mt19937 rng(166);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    struct Kernel
+    {
+        const char* name;
+        uint16_t mode;
+        bool maxFixed, minFixed;
+    };
+    const Kernel kernels[] = {
+        {"one blend gradient", kMinMaxGradientGradient, false, false},
+        {"one fixed gradient", kMinMaxGradientGradient, true, false},
+        {"two blend gradients", kMinMaxGradientTwoGradients, false, false},
+        {"a fixed maximum and a blend minimum", kMinMaxGradientTwoGradients, true, false},
+        {"a blend maximum and a fixed minimum", kMinMaxGradientTwoGradients, false, true},
+        {"two fixed gradients", kMinMaxGradientTwoGradients, true, true},
+        {"the generic kernel: a colour", kMinMaxGradientColor, false, false},
+        {"the generic kernel: two colours", kMinMaxGradientTwoColors, false, false},
+        {"the generic kernel: a random colour", kMinMaxGradientRandomColor, true, false},
+    };
+    for (const Kernel& k : kernels)
+        for (int round = 0; round < 8; ++round)
+        {
+            ColorModule module(kMemTempAlloc);
+            MinMaxGradient& g = module.gradient;
+            g.SetMode(k.mode);
+            RandomGradient(rng, g.GetMaxGradient(), k.maxFixed);
+            RandomGradient(rng, g.GetMinGradient(), k.minFixed);
+            g.minColor = ColorRGBAf(unit(rng), unit(rng), unit(rng), unit(rng));
+            g.maxColor = ColorRGBAf(unit(rng), unit(rng), unit(rng), unit(rng));
+            // 23 particles: the last group is short.
+            Particles particles(23);
+            for (size_t i = 0; i < 23; ++i)
+            {
+                particles.p.agePercent[i] = 100.0f * unit(rng);
+                particles.p.randomSeed[i] = uint32_t(rng());
+                particles.p.color[i] = uint32_t(rng());
+            }
+            const std::vector<uint32_t> colors = particles.Pass(module);
+            for (size_t i = 0; i < 23; ++i)
+            {
+                const float t = particles.p.agePercent[i] * 0.01f;
+                const uint32_t tint = ReferenceTint(g, t, RandomFromSeed(particles.p.randomSeed[i], kColorRandom));
+                ASSERT_EQ(colors[i], ReferenceMultiply(particles.p.color[i], tint)) << k.name << ", round " << round << ", particle " << i;
+            }
+        }
+}
+
+TEST(ColorModule, OneParticleRecordIsTintedByTheFloorRuleAtTheAgeOfItsLifetimes)
+{
+    ParticleScriptRecord record{};
+    record.randomSeed = 5;
+    record.startLifetime = 2.0f;
+    record.remainingLifetime = 1.0f;
+    ColorModule module(kMemTempAlloc);
+    for (uint32_t c : {0x00000000u, 0x01FF7F80u, 0xFFFFFFFFu})
+    {
+        uint32_t color = c;
+        EXPECT_EQ(module.EvaluateSingleParticle(record, color), 0xFFFFFFFFu);
+        EXPECT_EQ(color, c) << "floor(C * 256 / 256) = C";
+    }
+    SetTwoKeys(module.gradient.GetMaxGradient(), kBlack, kWhite);
+    uint32_t color = 0xFF3264C8u; // (200, 100, 50, 255)
+    EXPECT_EQ(module.EvaluateSingleParticle(record, color), 0xFF808080u) << "the gradient taken directly: 128";
+    EXPECT_EQ(color, 0xFF193264u) << "floor(C * 129 / 256)";
+
+    record.startLifetime = 0.0f;
+    color = 0xFFFFFFFFu;
+    EXPECT_EQ(module.EvaluateSingleParticle(record, color), 0xFF000000u) << "a lifetime of 0 is at its start";
+    EXPECT_EQ(color, 0xFF000000u);
+}
+} // namespace ColorModuleTests
