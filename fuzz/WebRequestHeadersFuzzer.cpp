@@ -9,6 +9,11 @@
 #include "Modules/QuarnWebRequest/Public/DownloadHandler.h"
 #include "Modules/QuarnWebRequest/Public/WebRequestHeaders.h"
 
+namespace
+{
+constexpr uint64_t kFuzzReservableBytes = uint64_t(64) << 20;
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const char* text = reinterpret_cast<const char*>(data);
@@ -41,8 +46,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     DownloadHandlerBuffer handler;
     handler.OnReceiveHeaders(response.GetHeaders());
-    handler.OnReceiveContentLength(handler.GetContentLength());
-    if (handler.GetContentLength() <= DownloadHandlerBuffer::kMaxReservedAhead && handler.GetReservedSize() < handler.GetContentLength())
+    // Lengths the run's memory cap can reserve, and those the handler refuses to reserve ahead.
+    const uint64_t length = handler.GetContentLength();
+    if (length > kFuzzReservableBytes && length <= DownloadHandlerBuffer::kMaxReservedAhead)
+        return 0;
+    handler.OnReceiveContentLength(length);
+    if (length <= DownloadHandlerBuffer::kMaxReservedAhead ? handler.GetReservedSize() < length : handler.GetReservedSize() != 0)
         abort();
     return 0;
 }
