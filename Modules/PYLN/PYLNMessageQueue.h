@@ -1,0 +1,53 @@
+#pragma once
+// The transport's lock-free queue of pointer-size values between one
+// producer thread and one consumer thread, on a linked list of nodes that
+// are made in advance and recycled by the producer: once warm, pushing and
+// popping allocate nothing. Nodes are freed only with the queue.
+#include <atomic>
+#include <cstdint>
+
+class PYLNMessageQueue
+{
+public:
+    explicit PYLNMessageQueue(uint32_t nodesInAdvance);
+    ~PYLNMessageQueue();
+    PYLNMessageQueue(const PYLNMessageQueue&) = delete;
+    PYLNMessageQueue& operator=(const PYLNMessageQueue&) = delete;
+
+    // Producer only.
+    void Push(void* value);
+    // Consumer only; false when empty.
+    bool Pop(void** value);
+    template <class T>
+    bool Pop(T** value)
+    {
+        void* popped = nullptr;
+        if (!Pop(&popped))
+            return false;
+        *value = static_cast<T*>(popped);
+        return true;
+    }
+
+    int32_t GetCount() const { return m_Count.load(std::memory_order_relaxed); }
+    // Nodes made so far, the first one and those made in advance included.
+    uint32_t GetAllocatedNodeCount() const { return m_AllocatedNodes.load(std::memory_order_relaxed); }
+
+private:
+    struct Node
+    {
+        std::atomic<Node*> next;
+        void* value;
+    };
+    Node* NewNode();
+    Node* TakeNode();
+
+    // Producer side: the newest node, the oldest recycled one, and the
+    // producer's copy of the consumer's position (nodes before it are free).
+    Node* m_Tail;
+    Node* m_FirstRecycled;
+    Node* m_ConsumerCopy;
+    std::atomic<int32_t> m_Count{0};
+    std::atomic<uint32_t> m_AllocatedNodes{0};
+    // Consumer side, on its own cache line: the last node consumed.
+    alignas(64) std::atomic<Node*> m_Consumer;
+};
