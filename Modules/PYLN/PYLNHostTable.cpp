@@ -27,6 +27,9 @@ PYLNHostTable::~PYLNHostTable()
     for (uint32_t i = 0; i < slots; ++i)
     {
         Slot& slot = m_Slots[i];
+        // The lists hold nodes of the host's connections: emptied first.
+        for (uint32_t w = 0; w < m_WorkerCount; ++w)
+            slot.workers[w].connections.Clear();
         if (IPYLNHost* host = slot.host.load(std::memory_order_acquire))
             host->Destroy();
         for (uint32_t w = 0; w < m_WorkerCount; ++w)

@@ -11,6 +11,8 @@ struct PYLNListNode
     uint32_t m_HostId = 0;
 
     PYLNListNode() = default;
+    // A node never outlives its place in a list.
+    ~PYLNListNode() { Unlink(); }
     PYLNListNode(const PYLNListNode&) = delete;
     PYLNListNode& operator=(const PYLNListNode&) = delete;
 

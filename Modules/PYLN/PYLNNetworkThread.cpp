@@ -129,8 +129,11 @@ void PYLNNetworkThread::WaitingPass()
     const int32_t count = CollectSockets(handles, hostIds);
     if (count == 0)
     {
-        // Nothing to wait on (no host at all included): no spinning.
+        // Nothing to wait on: sleep out the awake timeout (never spin), then
+        // tick, so that the workers still take their events; the last host
+        // being removed is released only so.
         ThreadSleep(m_AwakeTimeout / 1000.0);
+        Tick(PYLNGetTime());
         return;
     }
     uint32_t now = PYLNGetTime();

@@ -61,6 +61,7 @@ public:
     void SetBroadcast(PYLNBroadcastState* state, const uint32_t* addresses, int32_t count);
 
     bool IsStarted() const { return m_Thread.IsRunning(); }
+    const char* GetName() const { return m_Thread.GetName(); }
     bool IsAwake() const { return m_Running.load(std::memory_order_acquire); }
     uint32_t GetReactorModel() const { return m_ReactorModel; }
     // What the thread has done so far, for the statistics and the tests.
