@@ -46,8 +46,9 @@ private:
     Node* m_Tail;
     Node* m_FirstRecycled;
     Node* m_ConsumerCopy;
-    std::atomic<int32_t> m_Count{0};
     std::atomic<uint32_t> m_AllocatedNodes{0};
+    // Both sides change the count: it keeps a cache line of its own.
+    alignas(64) std::atomic<int32_t> m_Count{0};
     // Consumer side, on its own cache line: the last node consumed.
     alignas(64) std::atomic<Node*> m_Consumer;
 };
