@@ -58,7 +58,7 @@ int32_t PYLNHostTable::Insert(IPYLNHost* host)
     slot.threadHolds.store(1, std::memory_order_relaxed);
     for (uint32_t w = 0; w < m_WorkerCount; ++w)
         slot.workers[w].holds.store(1, std::memory_order_relaxed);
-    m_LiveHosts.fetch_add(1, std::memory_order_acq_rel);
+    m_LiveHosts.fetch_add(1);
     slot.host.store(host, std::memory_order_release);
     slot.state.store(kPYLNHostSlotActive, std::memory_order_release);
     if (id == used)
@@ -121,7 +121,7 @@ bool PYLNHostTable::TryReleaseLocked(Slot& slot)
     if (host)
         host->Destroy();
     slot.generation.fetch_add(1, std::memory_order_relaxed);
-    m_LiveHosts.fetch_sub(1, std::memory_order_acq_rel);
+    m_LiveHosts.fetch_sub(1);
     slot.state.store(kPYLNHostSlotFree, std::memory_order_release);
     return true;
 }

@@ -87,7 +87,7 @@ public:
     uint8_t GetCapacity() const { return m_Capacity; }
     // Slots 0 to n - 1 have been handed out at least once.
     uint8_t GetSlotsInUse() const { return m_SlotsInUse.load(std::memory_order_acquire); }
-    int32_t GetLiveHostCount() const { return m_LiveHosts.load(std::memory_order_acquire); }
+    int32_t GetLiveHostCount() const { return m_LiveHosts.load(); }
     uint32_t GetWorkerCount() const { return m_WorkerCount; }
     Mutex& GetMutex() { return m_Mutex; }
 

@@ -2,30 +2,16 @@
 // Intrusive circular lists of the transport: timer entries, worker events and
 // a worker's connections of a host are nodes embedded in their owners.
 #include <cstdint>
+#include "Runtime/Containers/IntrusiveListLinks.h"
 
-struct PYLNListNode
+struct PYLNListNode : IntrusiveListLinks<PYLNListNode>
 {
-    PYLNListNode* m_Prev = nullptr;
-    PYLNListNode* m_Next = nullptr;
     // The host whose entry this is; entries of hosts that are gone are dropped.
     uint32_t m_HostId = 0;
 
     PYLNListNode() = default;
     // A node never outlives its place in a list.
-    ~PYLNListNode() { Unlink(); }
-    PYLNListNode(const PYLNListNode&) = delete;
-    PYLNListNode& operator=(const PYLNListNode&) = delete;
-
-    bool IsLinked() const { return m_Prev != nullptr; }
-    void Unlink()
-    {
-        if (!m_Prev)
-            return;
-        m_Prev->m_Next = m_Next;
-        m_Next->m_Prev = m_Prev;
-        m_Prev = nullptr;
-        m_Next = nullptr;
-    }
+    ~PYLNListNode() { RemoveFromList(); }
 };
 
 // A list with its own sentinel; it never moves once made.
@@ -52,7 +38,7 @@ public:
         if (IsEmpty())
             return nullptr;
         PYLNListNode* node = m_Head.m_Next;
-        node->Unlink();
+        node->RemoveFromList();
         return node;
     }
     // Moves every node to the end of the other list, in order.

@@ -43,8 +43,13 @@ void PYLNNetworkThread::Wake()
 
 void PYLNNetworkThread::GoIdle()
 {
-    if (!m_Manager.HasWork())
-        m_Running.store(false, std::memory_order_release);
+    if (m_Manager.HasWork())
+        return;
+    m_Running.store(false);
+    // A host added meanwhile has woken the thread before this store or will
+    // after it; in the first case the thread stays awake here.
+    if (m_Manager.HasWork())
+        m_Running.store(true);
 }
 
 void PYLNNetworkThread::Stop()

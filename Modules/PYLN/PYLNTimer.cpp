@@ -33,7 +33,7 @@ PYLNTimer::~PYLNTimer()
 
 bool PYLNTimer::Insert(uint32_t list, PYLNListNode* entry, uint32_t delay, uint32_t now)
 {
-    if (entry->IsLinked() || list >= kPYLNTimerListCount)
+    if (entry->IsInList() || list >= kPYLNTimerListCount)
         return false;
     if (!m_Armed)
         m_CurrentTime = Truncate(now);

@@ -83,6 +83,18 @@ void CollectBroadcastAddress(const NetworkInterfaceAddress& entry, void* userDat
     collection.count = kept + 1;
 }
 
+// The resolver's datagram addresses of the text and port; its status.
+int QueryDatagramAddresses(const char* address, uint16_t port, int flags, int family, addrinfo** results)
+{
+    char portText[8];
+    snprintf(portText, sizeof(portText), "%hu", port);
+    addrinfo hints = {};
+    hints.ai_flags = flags;
+    hints.ai_family = family;
+    hints.ai_socktype = SOCK_DGRAM;
+    return getaddrinfo(address, portText, &hints, results);
+}
+
 // Switches an IPv6 socket to accept IPv4 as well.
 bool SwitchToDualStack(int32_t handle)
 {
@@ -212,14 +224,8 @@ int32_t CreateSocketHandle(int32_t family, int32_t type, int32_t protocol)
 
 int32_t CreateBoundUdpSocket(const char* address, uint16_t port, int32_t* family)
 {
-    char portText[8];
-    snprintf(portText, sizeof(portText), "%hu", port);
-    addrinfo hints = {};
-    hints.ai_flags = AI_PASSIVE;
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_DGRAM;
     addrinfo* results = nullptr;
-    const int status = getaddrinfo(address, portText, &hints, &results);
+    const int status = QueryDatagramAddresses(address, port, AI_PASSIVE, AF_UNSPEC, &results);
     if (status != 0)
     {
         ConsolePrintf("getaddrinfo: %s\n", gai_strerror(status));
@@ -267,14 +273,8 @@ int32_t ResolveNumericAddress(const char* address, uint16_t port, void* buffer, 
         ConsolePrintf("invalid address {%s} or port {%d}\n", address, int32_t(port));
         return -1;
     }
-    char portText[8];
-    snprintf(portText, sizeof(portText), "%hu", port);
-    addrinfo hints = {};
-    hints.ai_flags = AI_NUMERICHOST;
-    hints.ai_family = family;
-    hints.ai_socktype = SOCK_DGRAM;
     addrinfo* results = nullptr;
-    int status = getaddrinfo(address, portText, &hints, &results);
+    int status = QueryDatagramAddresses(address, port, AI_NUMERICHOST, family, &results);
     if (status != 0 && family == AF_INET6)
     {
         // An IPv4 text as its IPv4-mapped IPv6 form; a text too long for that
@@ -282,7 +282,7 @@ int32_t ResolveNumericAddress(const char* address, uint16_t port, void* buffer, 
         char mapped[INET6_ADDRSTRLEN];
         const int length = snprintf(mapped, sizeof(mapped), "::FFFF:%s", address);
         if (length > 0 && size_t(length) < sizeof(mapped))
-            status = getaddrinfo(mapped, portText, &hints, &results);
+            status = QueryDatagramAddresses(mapped, port, AI_NUMERICHOST, family, &results);
     }
     if (status != 0)
     {

@@ -121,7 +121,7 @@ public:
     }
     void DetachConnections(PYLNWorker&) override
     {
-        m_TimerEntry.Unlink();
+        m_TimerEntry.RemoveFromList();
         ++m_Record.detaches;
     }
     void Destroy() override
@@ -155,16 +155,17 @@ protected:
         m_Record.hostId = library.InsertHost(host);
         return host;
     }
-    // Waits for five more ticks and checks that no two of them were closer
-    // than the awake timeout of 10 ms (less a millisecond of clock truncation).
-    static void ExpectTicksTenMillisecondsApart(PYLNNetworkThread& thread)
+    // Waits for five more ticks and checks that they came no closer than the
+    // awake timeout of 10 ms (less a millisecond of clock truncation), but for
+    // `early` of them: a fixed-rate pass that overran starts the next at once.
+    static void ExpectTicksTenMillisecondsApart(PYLNNetworkThread& thread, uint64_t early)
     {
         const uint64_t before = thread.GetTickCount();
         const uint32_t start = PYLNGetTime();
         ASSERT_TRUE(WaitFor([&] { return thread.GetTickCount() >= before + 5; }));
         const uint64_t ticks = thread.GetTickCount() - before;
         const uint32_t window = PYLNGetTime() - start;
-        EXPECT_LE((ticks - 1) * 9, uint64_t(window) + 1) << ticks << " ticks in " << window << " ms";
+        EXPECT_LE((ticks - 1 - early) * 9, uint64_t(window) + 1) << ticks << " ticks in " << window << " ms";
     }
 
     HostRecord m_Record;
@@ -181,7 +182,7 @@ TEST_F(PYLNNetworkThreadTest, WaitingModelTicksEveryAwakeTimeoutWithAnIdleHost)
     Insert(library);
     EXPECT_EQ(m_Record.hostId.load(), 0);
     EXPECT_TRUE(thread.IsAwake()) << "adding a host wakes the thread";
-    ExpectTicksTenMillisecondsApart(thread);
+    ExpectTicksTenMillisecondsApart(thread, 0);
     EXPECT_EQ(m_Record.drains.load(), 0) << "a silent socket is not drained";
     EXPECT_GT(m_Record.relaySteps.load(), 0);
 }
@@ -191,8 +192,9 @@ TEST_F(PYLNNetworkThreadTest, FixedRateModelDrainsAndTicksEveryPass)
     PYLNNetLibraryManager& library = Start(kPYLNReactorFixedRate);
     PYLNNetworkThread& thread = *library.GetNetworkThread();
     Insert(library);
-    ExpectTicksTenMillisecondsApart(thread);
-    EXPECT_GE(m_Record.drains.load(), 5) << "every pass drains every active host";
+    ExpectTicksTenMillisecondsApart(thread, 2);
+    // The tick of the wake-up comes without a pass.
+    EXPECT_GE(m_Record.drains.load(), 4) << "every pass drains every active host";
     EXPECT_EQ(m_Record.datagrams.load(), 0);
 }
 
@@ -226,7 +228,7 @@ TEST_F(PYLNNetworkThreadTest, WorkerEventsAndTimerEntriesReachTheirHost)
     EXPECT_EQ(workers.AssignConnection(m_Record.hostId, &membership), 0u);
     EXPECT_EQ(workers.GetWorker(0).GetConnectionCount(), 1u);
     Mutex::AutoLock lock(library.GetHostTable().GetMutex());
-    membership.Unlink();
+    membership.RemoveFromList();
 }
 
 TEST_F(PYLNNetworkThreadTest, ARemovedHostIsReleasedByTheThreadAndTheWorker)
@@ -242,7 +244,7 @@ TEST_F(PYLNNetworkThreadTest, ARemovedHostIsReleasedByTheThreadAndTheWorker)
     ASSERT_TRUE(WaitFor([&] { return m_Record.destroyed.load(); }));
     EXPECT_TRUE(m_Record.socketClosed.load());
     EXPECT_EQ(m_Record.detaches.load(), 1);
-    EXPECT_FALSE(membership.IsLinked());
+    EXPECT_FALSE(membership.IsInList());
     EXPECT_EQ(library.GetWorkerSet().GetWorker(0).GetConnectionCount(), 0u);
     PYLNHostTable& table = library.GetHostTable();
     EXPECT_EQ(table.GetState(0), uint32_t(kPYLNHostSlotFree));

@@ -3,15 +3,13 @@
 // handed over, and nothing lost across the wrap of the 32-bit clock nor
 // fired early within the wheel's span.
 #include <gtest/gtest.h>
-#include <cstddef>
 #include <vector>
 #include "Modules/PYLN/PYLNTimer.h"
 
 namespace
 {
-struct TimedEntry
+struct TimedEntry : PYLNListNode
 {
-    PYLNListNode node;
     uint32_t delay = 0;
     uint32_t insertedAt = 0;
     std::vector<uint32_t> firedAt;
@@ -19,7 +17,7 @@ struct TimedEntry
 
 TimedEntry* EntryOf(PYLNListNode* node)
 {
-    return reinterpret_cast<TimedEntry*>(reinterpret_cast<char*>(node) - offsetof(TimedEntry, node));
+    return static_cast<TimedEntry*>(node);
 }
 
 struct FiringRecord
@@ -52,13 +50,13 @@ TEST(PYLNTimer, DelayZeroFiresOneResolutionStepLater)
     EXPECT_EQ(timer.GetSlotCount(), 1201u);
     EXPECT_EQ(timer.GetCurrentTime(), 1000u) << "a multiple of the resolution";
     TimedEntry entry;
-    ASSERT_TRUE(timer.Insert(kPYLNTimerPingsAndTimeouts, &entry.node, 0, 1003));
+    ASSERT_TRUE(timer.Insert(kPYLNTimerPingsAndTimeouts, &entry, 0, 1003));
     EXPECT_TRUE(timer.IsArmed());
     EXPECT_EQ(timer.GetNextFiringTime(), 1010u);
     EXPECT_TRUE(AdvanceTo(timer, 1003).lists.empty());
     EXPECT_TRUE(AdvanceTo(timer, 1009).lists.empty());
     EXPECT_EQ(AdvanceTo(timer, 1010).lists, std::vector<uint32_t>({kPYLNTimerPingsAndTimeouts}));
-    EXPECT_FALSE(entry.node.IsLinked());
+    EXPECT_FALSE(entry.IsInList());
     EXPECT_FALSE(timer.IsArmed());
 
     PYLNTimer zeroResolution(0, 100, 5);
@@ -71,12 +69,12 @@ TEST(PYLNTimer, ADueSlotsListsRunInTheirFixedOrder)
     PYLNTimer timer(1, 1000, 0);
     TimedEntry entries[kPYLNTimerListCount];
     for (uint32_t list = 0; list < kPYLNTimerListCount; ++list)
-        ASSERT_TRUE(timer.Insert(list, &entries[list].node, 5, 0));
+        ASSERT_TRUE(timer.Insert(list, &entries[list], 5, 0));
     TimedEntry linked;
-    ASSERT_TRUE(timer.Insert(kPYLNTimerSendMarked, &linked.node, 50, 0));
-    EXPECT_FALSE(timer.Insert(kPYLNTimerSendMarked, &linked.node, 5, 0)) << "a linked entry is not linked twice";
+    ASSERT_TRUE(timer.Insert(kPYLNTimerSendMarked, &linked, 50, 0));
+    EXPECT_FALSE(timer.Insert(kPYLNTimerSendMarked, &linked, 5, 0)) << "a linked entry is not linked twice";
     EXPECT_EQ(AdvanceTo(timer, 5).lists, std::vector<uint32_t>({2, 1, 0, 4, 3}));
-    EXPECT_TRUE(linked.node.IsLinked());
+    EXPECT_TRUE(linked.IsInList());
     EXPECT_EQ(AdvanceTo(timer, 50).lists, std::vector<uint32_t>({kPYLNTimerSendMarked}));
 }
 
@@ -84,7 +82,7 @@ TEST(PYLNTimer, AnEntryLinkedAgainWhileHandedOverWaitsForItsNextSlot)
 {
     PYLNTimer timer(1, 1000, 0);
     TimedEntry entry;
-    timer.Insert(kPYLNTimerPingsAndTimeouts, &entry.node, 10, 0);
+    timer.Insert(kPYLNTimerPingsAndTimeouts, &entry, 10, 0);
     struct Rearm
     {
         PYLNTimer* timer;
@@ -117,7 +115,7 @@ TEST(PYLNTimer, NothingIsLostOrEarlyAcrossTheClockWrap)
         TimedEntry& entry = entries[i];
         entry.delay = uint32_t(i * 5); // up to 595 ms, some beyond the wheel's span
         entry.insertedAt = start + uint32_t(i % 7);
-        ASSERT_TRUE(timer.Insert(uint32_t(i % kPYLNTimerListCount), &entry.node, entry.delay, entry.insertedAt));
+        ASSERT_TRUE(timer.Insert(uint32_t(i % kPYLNTimerListCount), &entry, entry.delay, entry.insertedAt));
     }
     for (uint32_t step = 0; step < 1400 / 3; ++step)
         AdvanceTo(timer, start + step * 3);
