@@ -58,7 +58,7 @@ void PYLNMessageQueue::Push(void* value)
     Node* node = TakeNode();
     node->next.store(nullptr, std::memory_order_relaxed);
     node->value = value;
-    m_Count.fetch_add(1, std::memory_order_relaxed);
+    m_Pushed.store(m_Pushed.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     m_Tail->next.store(node, std::memory_order_release);
     m_Tail = node;
 }
@@ -71,6 +71,15 @@ bool PYLNMessageQueue::Pop(void** value)
         return false;
     *value = next->value;
     m_Consumer.store(next, std::memory_order_release);
-    m_Count.fetch_sub(1, std::memory_order_relaxed);
+    m_Popped.store(m_Popped.load(std::memory_order_relaxed) + 1, std::memory_order_release);
     return true;
+}
+
+int32_t PYLNMessageQueue::GetCount() const
+{
+    // Popped first: an item is popped only after its push was counted, so the
+    // difference never goes below zero.
+    const uint32_t popped = m_Popped.load(std::memory_order_acquire);
+    const uint32_t pushed = m_Pushed.load(std::memory_order_acquire);
+    return int32_t(pushed - popped);
 }

@@ -28,7 +28,8 @@ public:
         return true;
     }
 
-    int32_t GetCount() const { return m_Count.load(std::memory_order_relaxed); }
+    // The items pushed and not yet popped, as either side last published them.
+    int32_t GetCount() const;
     // Nodes made so far, the first one and those made in advance included.
     uint32_t GetAllocatedNodeCount() const { return m_AllocatedNodes.load(std::memory_order_relaxed); }
 
@@ -47,8 +48,11 @@ private:
     Node* m_FirstRecycled;
     Node* m_ConsumerCopy;
     std::atomic<uint32_t> m_AllocatedNodes{0};
-    // Both sides change the count: it keeps a cache line of its own.
-    alignas(64) std::atomic<int32_t> m_Count{0};
-    // Consumer side, on its own cache line: the last node consumed.
+    // The item count is kept as two totals, each written by one side only, so
+    // that neither side's step needs a read-modify-write of a shared line.
+    std::atomic<uint32_t> m_Pushed{0};
+    // Consumer side, on its own cache line: the last node consumed and the
+    // items popped.
     alignas(64) std::atomic<Node*> m_Consumer;
+    std::atomic<uint32_t> m_Popped{0};
 };

@@ -404,11 +404,6 @@ uint32_t WriteReliableBlockHeader(uint8_t* out, size_t capacity, uint16_t reliab
 }
 } // namespace PYLNPacketFormat
 
-PYLNMessageParser::PYLNMessageParser(const uint8_t* messages, size_t size, uint32_t channelCount, IPYLNReliableIdWindow* window)
-    : m_Data(messages), m_End(size > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(size)), m_ChannelCount(channelCount), m_Window(window)
-{
-}
-
 bool PYLNMessageParser::Fail(const char* text)
 {
     ConsolePrintf("%s", text);

@@ -269,7 +269,10 @@ class PYLNMessageParser
 public:
     // channelCount: the connection's channels; ids from it on name none.
     // window: null takes every reliable block as new.
-    PYLNMessageParser(const uint8_t* messages, size_t size, uint32_t channelCount, IPYLNReliableIdWindow* window);
+    PYLNMessageParser(const uint8_t* messages, size_t size, uint32_t channelCount, IPYLNReliableIdWindow* window)
+        : m_Data(messages), m_End(size > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(size)), m_ChannelCount(channelCount), m_Window(window)
+    {
+    }
 
     // The next item; false at the end or on an error (then Failed()).
     bool Next(PYLNMessageItem& item);
