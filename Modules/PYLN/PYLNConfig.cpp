@@ -3,6 +3,7 @@
 #include <initializer_list>
 #include <new>
 #include "Modules/PYLN/PYLNLog.h"
+#include "Modules/PYLN/PYLNPacketFormat.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Utilities/Crc32.h"
 
@@ -52,17 +53,13 @@ bool ChannelsHaveReliable(const uint8_t* qos, size_t count)
 
 uint8_t* PutU16BE(uint8_t* out, uint16_t value)
 {
-    out[0] = uint8_t(value >> 8);
-    out[1] = uint8_t(value);
+    PYLNPacketFormat::WriteU16BE(out, value);
     return out + 2;
 }
 
 uint8_t* PutU32BE(uint8_t* out, uint32_t value)
 {
-    out[0] = uint8_t(value >> 24);
-    out[1] = uint8_t(value >> 16);
-    out[2] = uint8_t(value >> 8);
-    out[3] = uint8_t(value);
+    PYLNPacketFormat::WriteU32BE(out, value);
     return out + 4;
 }
 
@@ -280,7 +277,7 @@ uint32_t RuntimeConnectionConfig::GetConfigCrc() const
 {
     uint8_t stored[4];
     memcpy(stored, &m_ConfigCrc, sizeof(stored));
-    return (uint32_t(stored[0]) << 24) | (uint32_t(stored[1]) << 16) | (uint32_t(stored[2]) << 8) | uint32_t(stored[3]);
+    return PYLNPacketFormat::ReadU32BE(stored);
 }
 
 size_t WriteConfigCrcBytes(const RuntimeConnectionConfig& config, uint8_t* out, size_t capacity)

@@ -18,6 +18,7 @@
 #include "managed/corlib/CorlibTypes.h"
 #include "tests/Platform/Kavex/KavexTestDomain.h"
 #include "tests/Support/LogCapture.h"
+#include "tests/Modules/PYLN/PYLNTestWait.h"
 #include "tests/Support/ManagedCallTestSupport.h"
 
 namespace PYLNManagerTests
@@ -80,20 +81,6 @@ KX_END()
 
 namespace PYLNManagerTests
 {
-// Polls the condition for up to two seconds.
-template <class Condition>
-bool WaitUntil(Condition condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (!condition())
-    {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
 class PYLNManagerTest : public ::testing::Test
 {
 protected:
@@ -210,7 +197,7 @@ TEST_F(PYLNManagerTest, StartMakesTheBusesAllocatorsAndAnIdleNetworkThread)
 
     PYLNNetworkThread* thread = library.GetNetworkThread();
     ASSERT_NE(thread, nullptr);
-    ASSERT_TRUE(WaitUntil([&] { return thread->GetIdleWaitCount() == 1; })) << "with no hosts the thread sleeps on its semaphore";
+    ASSERT_TRUE(PYLNWaitUntil([&] { return thread->GetIdleWaitCount() == 1; })) << "with no hosts the thread sleeps on its semaphore";
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(thread->GetIdleWaitCount(), 1u);
     EXPECT_EQ(thread->GetPassCount(), 0u);

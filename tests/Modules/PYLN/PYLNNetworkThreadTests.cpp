@@ -19,22 +19,10 @@
 #include "Modules/PYLN/PYLNTime.h"
 #include "Modules/PYLN/PYLNWorker.h"
 #include "Runtime/Network/Sockets.h"
+#include "tests/Modules/PYLN/PYLNTestWait.h"
 
 namespace
 {
-template <class Condition>
-bool WaitFor(Condition condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    while (!condition())
-    {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
 sockaddr_in Loopback(uint16_t port)
 {
     sockaddr_in address = {};
@@ -162,7 +150,7 @@ protected:
     {
         const uint64_t before = thread.GetTickCount();
         const uint32_t start = PYLNGetTime();
-        ASSERT_TRUE(WaitFor([&] { return thread.GetTickCount() >= before + 5; }));
+        ASSERT_TRUE(PYLNWaitUntil([&] { return thread.GetTickCount() >= before + 5; }));
         const uint64_t ticks = thread.GetTickCount() - before;
         const uint32_t window = PYLNGetTime() - start;
         EXPECT_LE((ticks - 1 - early) * 9, uint64_t(window) + 1) << ticks << " ticks in " << window << " ms";
@@ -177,7 +165,7 @@ TEST_F(PYLNNetworkThreadTest, WaitingModelTicksEveryAwakeTimeoutWithAnIdleHost)
     PYLNNetLibraryManager& library = Start(kPYLNReactorWaiting);
     PYLNNetworkThread& thread = *library.GetNetworkThread();
     EXPECT_STREQ(thread.GetName(), "PYLN");
-    ASSERT_TRUE(WaitFor([&] { return thread.GetIdleWaitCount() == 1; }));
+    ASSERT_TRUE(PYLNWaitUntil([&] { return thread.GetIdleWaitCount() == 1; }));
     EXPECT_FALSE(thread.IsAwake());
     Insert(library);
     EXPECT_EQ(m_Record.hostId.load(), 0);
@@ -206,9 +194,9 @@ TEST_F(PYLNNetworkThreadTest, AReadableSocketIsDrainedAndItsPacketsReachTheHost)
     const sockaddr_in target = Loopback(host->GetPort());
     for (int i = 0; i < 3; ++i)
         ASSERT_EQ(sender.SendTo("ping", 4, reinterpret_cast<const sockaddr*>(&target), sizeof(target)), 4);
-    ASSERT_TRUE(WaitFor([&] { return m_Record.packetsHandled.load() == 3; }));
+    ASSERT_TRUE(PYLNWaitUntil([&] { return m_Record.packetsHandled.load() == 3; }));
     EXPECT_EQ(m_Record.datagrams.load(), 3);
-    EXPECT_TRUE(WaitFor([&] { return library.GetReceivedMessagesBus().GetInUseCount() == 0; })) << "every buffer went back";
+    EXPECT_TRUE(PYLNWaitUntil([&] { return library.GetReceivedMessagesBus().GetInUseCount() == 0; })) << "every buffer went back";
 }
 
 TEST_F(PYLNNetworkThreadTest, WorkerEventsAndTimerEntriesReachTheirHost)
@@ -220,7 +208,7 @@ TEST_F(PYLNNetworkThreadTest, WorkerEventsAndTimerEntriesReachTheirHost)
     ASSERT_NE(stale, nullptr);
     workers.PostEvent(0, stale);
     workers.PostEvent(0, workers.NewEvent(m_Record.hostId, library.GetHostTable().GetGeneration(m_Record.hostId)));
-    ASSERT_TRUE(WaitFor([&] { return m_Record.timerEntries.load() == 1; }));
+    ASSERT_TRUE(PYLNWaitUntil([&] { return m_Record.timerEntries.load() == 1; }));
     EXPECT_EQ(m_Record.events.load(), 1) << "an event of another generation is dropped";
     EXPECT_EQ(m_Record.timerList.load(), uint32_t(kPYLNTimerConnectAttempts));
 
@@ -241,7 +229,7 @@ TEST_F(PYLNNetworkThreadTest, ARemovedHostIsReleasedByTheThreadAndTheWorker)
     EXPECT_FALSE(library.BeginHostRemoval(1)) << "no such host";
     ASSERT_TRUE(library.BeginHostRemoval(0));
     EXPECT_FALSE(library.BeginHostRemoval(0)) << "already going";
-    ASSERT_TRUE(WaitFor([&] { return m_Record.destroyed.load(); }));
+    ASSERT_TRUE(PYLNWaitUntil([&] { return m_Record.destroyed.load(); }));
     EXPECT_TRUE(m_Record.socketClosed.load());
     EXPECT_EQ(m_Record.detaches.load(), 1);
     EXPECT_FALSE(membership.IsInList());
@@ -250,7 +238,7 @@ TEST_F(PYLNNetworkThreadTest, ARemovedHostIsReleasedByTheThreadAndTheWorker)
     EXPECT_EQ(table.GetState(0), uint32_t(kPYLNHostSlotFree));
     EXPECT_EQ(table.GetGeneration(0), 1);
     EXPECT_EQ(table.GetLiveHostCount(), 0);
-    EXPECT_TRUE(WaitFor([&] { return !thread.IsAwake(); })) << "the thread goes idle with the last host";
+    EXPECT_TRUE(PYLNWaitUntil([&] { return !thread.IsAwake(); })) << "the thread goes idle with the last host";
 
     HostRecord second;
     const int32_t again = library.InsertHost(new LoopbackHost(library, second));
@@ -280,7 +268,7 @@ TEST_F(PYLNNetworkThreadTest, BroadcastPacketsGoOutEveryIntervalUntilStopped)
 
     int received = 0;
     const uint32_t start = PYLNGetTime();
-    ASSERT_TRUE(WaitFor([&] {
+    ASSERT_TRUE(PYLNWaitUntil([&] {
         uint8_t buffer[16];
         while (receiver.RecvFrom(buffer, sizeof(buffer), nullptr, nullptr) == int64_t(sizeof(packet)))
             ++received;
@@ -288,6 +276,6 @@ TEST_F(PYLNNetworkThreadTest, BroadcastPacketsGoOutEveryIntervalUntilStopped)
     }));
     EXPECT_GE(PYLNGetTime() - start, 2u * 20u - 2u) << "one packet an interval";
     state.m_RunState.store(kPYLNBroadcastStopRequested, std::memory_order_release);
-    EXPECT_TRUE(WaitFor([&] { return state.m_RunState.load() == kPYLNBroadcastStopped; }));
+    EXPECT_TRUE(PYLNWaitUntil([&] { return state.m_RunState.load() == kPYLNBroadcastStopped; }));
     PYLNManager::Cleanup();
 }
