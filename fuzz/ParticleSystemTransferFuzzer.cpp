@@ -2,9 +2,10 @@
 // the tolerant reader (against the running type tree stored as the current
 // version, as version 5 or as version 1, or against a tree of the oldest
 // layouts, in either byte order), checks that every stored limit holds, runs
-// the consistency check, counts a cycle's emission and emits a few particles
-// from what was read (through the rotation and size modules) and writes it
-// back.
+// the consistency check, counts a cycle's emission, emits a few particles
+// from what was read (through the rotation and size modules), runs the
+// force, limit-velocity, inherit-velocity and noise modules over them
+// (whatever states their axes were stored in) and writes it back.
 //
 // Byte 0: bit 0 the tolerant reader, bit 1 the other byte order, bits 2 and 3
 // the tree (0 current, 1 version 5, 2 version 1, 3 the oldest layouts), bits
@@ -29,6 +30,7 @@
 #include "Modules/ParticleSystem/ParticleSystemModules.h"
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
 #include "Modules/ParticleSystem/ParticleSystemReadOnlyState.h"
+#include "Runtime/Math/AABB.h"
 #include "Runtime/Serialize/TransferFunctions/TypeTreeBuildTransfer.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryReadConversions.h"
@@ -214,6 +216,30 @@ void CheckLimits(const ParticleSystem& system)
             !InRange(burst.probability, 0.0f, 1.0f))
             std::abort();
     }
+    const ParticleSystemModules& modules = system.GetModules();
+    const ClampVelocityModule& clamp = modules.clampVelocity;
+    for (const MinMaxCurve* limit : {&clamp.m_X, &clamp.m_Y, &clamp.m_Z, &clamp.m_Magnitude})
+        if (!(limit->GetScalar() >= 0.0f) || !(limit->GetMinScalar() >= 0.0f))
+            std::abort();
+    if (!InRange(clamp.m_Dampen, 0.0f, 1.0f) || !InRange(clamp.m_Drag.GetScalar(), 0.0f, 100000.0f) ||
+        !InRange(clamp.m_Drag.GetMinScalar(), 0.0f, 100000.0f))
+        std::abort();
+    const InheritVelocityModule& inherit = modules.inheritVelocity;
+    if ((inherit.m_Mode != 0 && inherit.m_Mode != 1) || !InRange(inherit.m_Curve.GetScalar(), -100000.0f, 100000.0f))
+        std::abort();
+    const NoiseModule& noise = modules.noise;
+    if (!InRange(noise.m_Frequency, 0.0001f, 100000.0f) || noise.m_Octaves < 1 || noise.m_Octaves > 4 ||
+        !InRange(noise.m_OctaveMultiplier, 0.0f, 1.0f) || !InRange(noise.m_OctaveScale, 1.0f, 4.0f) || noise.m_Quality < 0 ||
+        noise.m_Quality > 2 || !InRange(noise.m_Strength.GetScalar(), -100000.0f, 100000.0f))
+        std::abort();
+    // Axes read under x's state hold the curves it reads.
+    const MinMaxCurve* const axisSets[2][3] = {{&modules.force.m_X, &modules.force.m_Y, &modules.force.m_Z}, {&clamp.m_X, &clamp.m_Y, &clamp.m_Z}};
+    for (const auto& axes : axisSets)
+    {
+        const uint16_t state = axes[0]->GetState();
+        if ((state == kMinMaxCurveCurve || state == kMinMaxCurveTwoCurves) && (!axes[1]->HasMaxCurve() || !axes[2]->HasMaxCurve()))
+            std::abort();
+    }
     const ShapeModule& shape = system.GetModules().shape;
     // Legacy shell types may stay in newer data: emission skips them.
     if (shape.type < 0 || shape.type > kShapeSpriteRenderer || !InRange(shape.angle, 0.0f, 90.0f) || !(shape.length >= 0.0f) || !InRange(shape.radiusThickness, 0.0f, 1.0f) ||
@@ -252,6 +278,31 @@ void RunModules(ParticleSystem& system)
         counted += count;
     if (size_t(counted) != data.subEmitters.size())
         std::abort();
+}
+// A step of the modules that act on velocities and of the noise set-up,
+// the closed form and the displacement box, whatever the settings read.
+void RunVelocityModules(ParticleSystem& system)
+{
+    ParticleSystemModules& modules = system.GetModules();
+    ParticleSystemReadOnlyState& settings = system.GetReadOnlyState();
+    ParticleSystemState& state = system.GetState();
+    ParticleSystemParticles& particles = system.GetParticles();
+    const size_t count = size_t(particles.count);
+    const int32_t storedSpace = settings.moveWithTransform;
+    for (const int32_t space : {kParticleSimulationLocal, kParticleSimulationWorld})
+    {
+        settings.moveWithTransform = space;
+        state.emitterVelocity = Vector3f(1.0f, -2.0f, 3.0f);
+        modules.inheritVelocity.Update(settings, state, particles, 0, count);
+        modules.force.Update(settings, state, particles, 0, count, 0.02f);
+        modules.clampVelocity.Update(settings, state, particles, 0, count, 0.02f);
+        modules.noise.Update(settings, particles, 0, count, 0.02f, true, state.t);
+        modules.noise.UpdateSize(particles, false, 0, count);
+        modules.force.UpdateProcedural(settings, state, particles);
+    }
+    settings.moveWithTransform = storedSpace;
+    MinMaxAABB box;
+    modules.force.CalculateProceduralBounds(box, state.worldToLocal, modules.initial.startLifetime.FindMaxValue());
 }
 } // namespace
 
@@ -325,6 +376,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (system->GetParticleCount() > 4)
         std::abort();
     RunModules(*system);
+    RunVelocityModules(*system);
     WriteFuzzedObjectBack(*system);
     DestroySingleObject(system);
     return 0;

@@ -39,10 +39,18 @@ struct AnimationEvent
     const AnimatorClipInfo* animatorClipInfo = nullptr;
 
     static const char* GetTypeString() { return "AnimationEvent"; }
+    // Two empty strings, a reference and four numbers.
+    static constexpr uint64_t kMinimumSerializedSize = 36;
     static constexpr int32_t kVersion = 1;
     // Instances exist for the type-tree build, both reads, the write and the remap.
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer);
+};
+
+// The strings and the references point to nothing inside the event.
+template <>
+struct IsTriviallyRelocatable<AnimationEvent> : std::true_type
+{
 };
 
 // Calls the event's method on every script component (exactly of the script

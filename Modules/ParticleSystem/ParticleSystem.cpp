@@ -219,6 +219,8 @@ void ParticleSystem::AwakeFromLoad(int32_t mode)
 {
     Component::AwakeFromLoad(mode);
     m_Modules->shape.AwakeFromLoad(*this, *m_ReadOnlyState);
+    m_Modules->force.AwakeFromLoad(*m_ReadOnlyState);
+    m_Modules->noise.ResetScrollOffset();
     if (mode == kParticleAwakeComponentOnly || mode == 0 || !GetGameObjectPtr() || !GetGameObject().IsActive())
         return;
     m_State->maxSize = 0.0f;
@@ -314,6 +316,8 @@ void ParticleSystem::Play(bool allowPrewarm)
         SeedParticleRandom(state.emissionState.random, m_ReadOnlyState->randomSeed);
         m_Modules->initial.ResetSeed(*m_ReadOnlyState);
         m_Modules->shape.Reseed(m_ReadOnlyState->randomSeed);
+        m_Modules->force.ResetSeed(*m_ReadOnlyState);
+        m_Modules->noise.ResetScrollOffset();
         UpdateParticleEmitterTransform(*this);
         // A prewarm fills a looping cycle; without a loop there is nothing to fill and the delay applies.
         const bool prewarms = m_ReadOnlyState->prewarm && m_ReadOnlyState->looping;
@@ -527,6 +531,8 @@ void ParticleSystem::ResetOwnRandomSeeds()
     SeedParticleRandom(m_State->emissionState.random, m_ReadOnlyState->randomSeed);
     m_Modules->initial.ResetSeed(*m_ReadOnlyState);
     m_Modules->shape.Reseed(m_ReadOnlyState->randomSeed);
+    m_Modules->force.ResetSeed(*m_ReadOnlyState);
+    m_Modules->noise.ResetScrollOffset();
 }
 
 bool ParticleSystem::IsPlaying() const
@@ -796,6 +802,8 @@ void ParticleSystem::Transfer(TransferFunction& transfer)
         {
             modules.inheritVelocity.SetEnabled(true);
             modules.inheritVelocity.m_Curve.Reset(kMinMaxCurveScalar, legacyInheritVelocity);
+            // Held to the range the module's own field keeps.
+            modules.inheritVelocity.m_Curve.ClampAndBuildReal();
         }
         if (storedAtMostVersion5)
             m_ReadOnlyState->cullingMode = state.supportsProcedural ? kParticleCullingPauseAndCatchup : kParticleCullingAlwaysSimulate;

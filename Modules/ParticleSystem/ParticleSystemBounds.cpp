@@ -8,6 +8,7 @@
 #include "Modules/ParticleSystem/ParticleSystemReadOnlyState.h"
 #include "Modules/ParticleSystem/ParticleSystemRenderer.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Math/AABB.h"
 #include "Runtime/Math/AABBTransform.h"
 
 namespace ParticleBoundsDetail
@@ -118,6 +119,14 @@ void UpdateParticleSystemBounds(ParticleSystem& system)
             system.GetModules().velocity.GetDisplacementBounds(moveMin, moveMax, state.worldToLocal, lifetime);
             lo = lo + moveMin;
             hi = hi + moveMax;
+        }
+        if (modules.force.GetEnabled())
+        {
+            // Wherever a particle starts, the force may carry it by any displacement of its box.
+            MinMaxAABB pushed;
+            system.GetModules().force.CalculateProceduralBounds(pushed, state.worldToLocal, lifetime);
+            lo = lo + pushed.m_Min;
+            hi = hi + pushed.m_Max;
         }
         if (IsStretched(renderer))
         {

@@ -337,6 +337,8 @@ ParticleChannelNeeds GatherParticleChannelNeeds(const ParticleSystemModules& m, 
     needs.inheritVelocityOverLifetimeCurve = m.inheritVelocity.GetEnabled() && m.inheritVelocity.m_Mode == 0 &&
                                              (inherit == kMinMaxCurveCurve || inherit == kMinMaxCurveTwoCurves);
     needs.noiseEnabled = m.noise.GetEnabled();
+    // A negative amount shrinks by the noise as a positive one grows by it: both need the arrays.
+    needs.noiseSizeAmount = m.noise.m_SizeAmount.GetScalar() != 0.0f;
     const MinMaxCurve& speed = m.velocity.speedModifier;
     needs.variableSpeedModifier = m.velocity.GetEnabled() && (speed.GetState() != kMinMaxCurveScalar || speed.GetScalar() != 1.0f);
     needs.trailsEnabled = m.trails.GetEnabled();

@@ -26,7 +26,7 @@ struct ParticleChannelNeeds
     bool noiseEnabled = false;
     bool noiseSumStream = false;     // the renderer streams the noise sum
     bool noiseImpulseStream = false; // the renderer streams the noise impulse
-    bool noiseSizeAmount = false;    // its scalar above 0
+    bool noiseSizeAmount = false;    // its scalar not 0
     bool variableSpeedModifier = false;
     bool trailsEnabled = false;
     bool trailsPerParticle = false;

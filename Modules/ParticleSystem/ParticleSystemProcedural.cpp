@@ -55,7 +55,7 @@ bool SupportsProcedural(const ParticleSystemReadOnlyState& settings, const Parti
         return false;
     if (modules.shape.GetEnabled() && !ShapeAllowsProcedural(modules.shape))
         return false;
-    // The force module has no curves of its own yet, so nothing of it stands in the way; the rotation module turns its particles in closed form.
+    // The rotation module turns its particles in closed form, and the force module's closed form takes any curve.
     const VelocityModule& velocity = modules.velocity;
     if (velocity.GetEnabled() &&
         (!IsCurveOptimizable(velocity.x) || !IsCurveOptimizable(velocity.y) || !IsCurveOptimizable(velocity.z) ||
@@ -203,5 +203,7 @@ void RebuildProcedural(ParticleStepContext& context)
     // The turn of each particle over its life so far.
     if (modules.rotation.GetEnabled())
         modules.rotation.IntegrateRotation(p, modules.initial.randomizeRotationDirection);
+    if (modules.force.GetEnabled())
+        modules.force.UpdateProcedural(settings, state, p);
     UpdateParticleSizes(context, 0, size_t(p.count));
 }

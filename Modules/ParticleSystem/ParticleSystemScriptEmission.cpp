@@ -90,6 +90,8 @@ void ParticleSystem::StartForEmission()
                     m_ReadOnlyState->randomSeed = manager->NextRandomSeed();
             SeedParticleRandom(state.emissionState.random, m_ReadOnlyState->randomSeed);
             m_Modules->initial.ResetSeed(*m_ReadOnlyState);
+            m_Modules->force.ResetSeed(*m_ReadOnlyState);
+            m_Modules->noise.ResetScrollOffset();
             state.emissionState.timing = EmissionTiming();
         }
         SetParticleTransformInterest(*this, true);

@@ -137,8 +137,9 @@ Vector3f ParticleGravityInSimulationSpace(const ParticleStepContext& context, fl
     return WorldVectorInSimulationSpace(context, context.modules.initial.GetGravity() * scale);
 }
 
-void ParticleModuleKernels::Run(ParticleModuleStage stage, ParticleStepContext& context, size_t from, size_t to, float step, bool sizesWritten)
+void ParticleModuleKernels::Run(ParticleModuleStage stage, ParticleStepContext& context, size_t from, size_t to, float step, bool flag)
 {
+    ParticleSystemModules& m = context.modules;
     switch (stage)
     {
     case ParticleModuleStage::Initial:
@@ -171,7 +172,12 @@ void ParticleModuleKernels::Run(ParticleModuleStage stage, ParticleStepContext& 
         context.modules.rotationBySpeed.Update(context.particles, from, to, context.modules.initial.randomizeRotationDirection);
         break;
     case ParticleModuleStage::Size: context.modules.size.Update(context.particles, from, to); break;
-    case ParticleModuleStage::SizeBySpeed: context.modules.sizeBySpeed.Update(context.particles, from, to, sizesWritten); break;
+    case ParticleModuleStage::SizeBySpeed: context.modules.sizeBySpeed.Update(context.particles, from, to, flag); break;
+    case ParticleModuleStage::Noise: m.noise.Update(context.settings, context.particles, from, to, step, flag, context.state.t); break;
+    case ParticleModuleStage::InheritVelocity: m.inheritVelocity.Update(context.settings, context.state, context.particles, from, to); break;
+    case ParticleModuleStage::Force: m.force.Update(context.settings, context.state, context.particles, from, to, step); break;
+    case ParticleModuleStage::ClampVelocity: m.clampVelocity.Update(context.settings, context.state, context.particles, from, to, step); break;
+    case ParticleModuleStage::NoiseSize: m.noise.UpdateSize(context.particles, flag, from, to); break;
     case ParticleModuleStage::Collision: context.modules.collision.Update(context, from, to, step); break;
     case ParticleModuleStage::Trigger: context.modules.trigger.Update(context, from, to, step); break;
     default: break;
@@ -190,7 +196,7 @@ ParticleModuleKernels& GetParticleModuleKernels()
 
 bool NeedsParticleSizesPerStep(const ParticleSystemModules& m)
 {
-    if (m.clampVelocity.GetEnabled() && m.clampVelocity.dragScalar != 0.0f && m.clampVelocity.multiplyDragByParticleSize)
+    if (m.clampVelocity.GetEnabled() && m.clampVelocity.m_Drag.GetScalar() != 0.0f && m.clampVelocity.m_MultiplyDragByParticleSize)
         return true;
     if (m.collision.GetEnabled())
         return true;
@@ -219,16 +225,17 @@ void RunParticlePreSimulationPass(ParticleStepContext& context, size_t from, siz
         {Stage::ExternalForces, m.externalForces.GetEnabled()},
         {Stage::Rotation, m.rotation.GetEnabled()},
         {Stage::Velocity, m.velocity.GetEnabled()},
-        {Stage::Noise, fullStep && m.noise.GetEnabled()},
+        {Stage::Noise, m.noise.GetEnabled()},
         {Stage::InheritVelocity, m.inheritVelocity.GetEnabled()},
         {Stage::Force, m.force.GetEnabled()},
         {Stage::ClampVelocity, m.clampVelocity.GetEnabled()},
         {Stage::RotationBySpeed, m.rotationBySpeed.GetEnabled()},
         {Stage::CustomData, m.customData.GetEnabled()},
     };
+    // The noise field scrolls in full steps only.
     for (const auto& entry : order)
         if (entry.runs)
-            kernels.Run(entry.stage, context, from, to, step, false);
+            kernels.Run(entry.stage, context, from, to, step, entry.stage == Stage::Noise && fullStep);
 }
 
 void RunParticlePostSimulationPass(ParticleStepContext& context, size_t from, size_t to, float step)

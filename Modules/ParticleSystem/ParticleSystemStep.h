@@ -80,9 +80,11 @@ class ParticleModuleKernels
 {
 public:
     virtual ~ParticleModuleKernels() = default;
-    // sizesWritten: for the size stages, whether an earlier one already wrote
-    // the current sizes (multiply) or not (start from the start sizes).
-    virtual void Run(ParticleModuleStage stage, ParticleStepContext& context, size_t from, size_t to, float step, bool sizesWritten);
+    // flag: for the size stages, whether an earlier one already wrote the
+    // current sizes (multiply) or not (start from the start sizes); for the
+    // noise stage, whether the step is a full one (the field scrolls), not
+    // the first part step of new particles.
+    virtual void Run(ParticleModuleStage stage, ParticleStepContext& context, size_t from, size_t to, float step, bool flag);
 };
 
 // Null restores the built-in kernels.

@@ -2,7 +2,9 @@
 // unregistered Type record per class not in the build yet.
 #include "Runtime/Scripting/RegisterAllClasses.h"
 #include <cstring>
+#include "Modules/Animation/AnimationClip.h"
 #include "Modules/Animation/Animator.h"
+#include "Modules/Animation/Motion.h"
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/Audio/Public/AudioManager.h"

@@ -15,3 +15,15 @@ void TransformAABB(const AABB& box, const Matrix4x4f& matrix, AABB& out)
     }
     out = AABB(center, extent);
 }
+
+void TransformAABBByCorners(const MinMaxAABB& box, const Matrix4x4f& matrix, MinMaxAABB& accumulator)
+{
+    for (int corner = 0; corner < 8; ++corner)
+    {
+        const Vector3f point((corner & 1) ? box.m_Max.x : box.m_Min.x, (corner & 2) ? box.m_Max.y : box.m_Min.y,
+                             (corner & 4) ? box.m_Max.z : box.m_Min.z);
+        const Vector3f moved = matrix.MultiplyPoint3(point);
+        accumulator.m_Min = Min(accumulator.m_Min, moved);
+        accumulator.m_Max = Max(accumulator.m_Max, moved);
+    }
+}

@@ -109,6 +109,7 @@ Transform::Transform(MemLabelId label, ObjectCreationMode mode)
     , m_LocalScale(Vector3f::one)
     , m_Children(label)
     , m_Father(nullptr)
+    , m_TransformFlags(0)
 {
 }
 

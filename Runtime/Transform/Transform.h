@@ -60,6 +60,18 @@ public:
     void SetLocalPositionWithSystems(const Vector3f& position, uint64_t extraSystems);
     void SetLocalRotationWithSystems(const Quaternionf& rotation, uint64_t extraSystems);
     void SetLocalScaleWithSystems(const Vector3f& scale, uint64_t extraSystems);
+    // Animation writes: the value is stored and, only when it changed, the
+    // transform and its interested systems (plus the extra ones) are marked;
+    // the hierarchy is not queued for change dispatch.
+    void SetLocalPositionWithoutNotification(const Vector3f& position, uint64_t extraSystems = 0)
+    {
+        SetLocalPositionWithSystems(position, extraSystems);
+    }
+    void SetLocalRotationWithoutNotification(const Quaternionf& rotation, uint64_t extraSystems = 0)
+    {
+        SetLocalRotationWithSystems(rotation, extraSystems);
+    }
+    void SetLocalScaleWithoutNotification(const Vector3f& scale, uint64_t extraSystems = 0) { SetLocalScaleWithSystems(scale, extraSystems); }
 
     // World values.
     Vector3f GetPosition();
@@ -122,6 +134,16 @@ public:
     // As MergeFrom with the values, plus old's slot in its block.
     void TakeOverFrom(Transform& old);
 
+    // The transform's own flag word: kTransformAnimatedFlag marks a transform
+    // while legacy animation curves write it.
+    static constexpr uint32_t kTransformAnimatedFlag = 0x1000;
+    bool TestTransformFlag(uint32_t flag) const { return (m_TransformFlags & flag) != 0; }
+    void SetTransformFlag(uint32_t flag, bool on) { m_TransformFlags = on ? (m_TransformFlags | flag) : (m_TransformFlags & ~flag); }
+    // The stored local values' fields, whose addresses legacy bindings keep.
+    Quaternionf* GetLocalRotationField() { return &m_LocalRotation; }
+    Vector3f* GetLocalPositionField() { return &m_LocalPosition; }
+    Vector3f* GetLocalScaleField() { return &m_LocalScale; }
+
     // Serialized copies (refreshed from the block when written).
     const Vector3f& GetSerializedPosition() const { return m_LocalPosition; }
     const Quaternionf& GetSerializedRotation() const { return m_LocalRotation; }
@@ -156,12 +178,17 @@ private:
     Vector3f m_LocalScale;
     dynamic_array<Transform*> m_Children;
     Transform* m_Father;
+    uint32_t m_TransformFlags;
     // Also names the scene while linked.
     SceneRootNode m_SceneRootNode;
 };
 
 // Appends "/" and name, or sets path to name when it is empty.
 void AppendPathComponent(core::string& path, const char* name);
+// The transform a slash-separated name path leads to from root ("..": the
+// parent; a leading "/" searches from the scene roots); null when none or
+// when the path nests too deeply.
+Transform* FindTransformByPath(Transform& root, const char* path, bool onlyActive);
 // A transform whose game object is active and whose name path matches; null when none.
 Transform* FindActiveGameObject(const char* path);
 // Marks and queues: the kinds systems of the has-changed flag.

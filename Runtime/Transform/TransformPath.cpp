@@ -93,6 +93,11 @@ Transform* Transform::FindRelativeTransformWithPath(const char* path, bool onlyA
     return nullptr;
 }
 
+Transform* FindTransformByPath(Transform& root, const char* path, bool onlyActive)
+{
+    return root.FindRelativeTransformWithPath(path, onlyActive);
+}
+
 Transform* FindActiveGameObject(const char* path)
 {
     if (!path)

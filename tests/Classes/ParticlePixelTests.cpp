@@ -6,6 +6,8 @@
 // second system with a start delay of 1 s shows nothing. A white particle
 // coloured black to white over its lifetime and sized by the default ramp
 // is, half way through its life, a grey quad half its start size wide.
+// In a third scene a constant force pushes one burst and a speed limit
+// holds a launched one, each where the summed steps put it in frame 30.
 #include <gtest/gtest.h>
 #include <cmath>
 #include <string>
@@ -43,18 +45,24 @@ std::string ParticlePixelLevel()
                               ParticleBurstSystem(delayed));
 }
 
-// How far the burst has fallen after the steps that followed its birth (at
-// rest, at the end of its system's first step): each step first adds gravity
-// times the step to the velocity and then moves by velocity times the step.
-float FallenDistance(int steps)
+// How far a burst born at rest (at the end of its system's first step) has
+// gone under a constant acceleration after the steps that followed: each
+// step first adds the acceleration times the step to the velocity and then
+// moves by velocity times the step.
+float AcceleratedDistance(float acceleration, int steps)
 {
-    float velocity = 0.0f, fallen = 0.0f;
+    float velocity = 0.0f, distance = 0.0f;
     for (int step = 0; step < steps; ++step)
     {
-        velocity += kGravity * kFrameSeconds;
-        fallen += velocity * kFrameSeconds;
+        velocity += acceleration * kFrameSeconds;
+        distance += velocity * kFrameSeconds;
     }
-    return fallen;
+    return distance;
+}
+
+float FallenDistance(int steps)
+{
+    return AcceleratedDistance(kGravity, steps);
 }
 
 class ParticlePixelTest : public ParticleScenePixelTest
@@ -115,6 +123,52 @@ TEST_F(ParticlePixelTest, HalfWayThroughItsLifeAParticleIsGreyAndHalfItsStartSiz
     {
         EXPECT_EQ(pixelAt(dx * (half - 1.0f), dy * (half - 1.0f)), centre) << dx << " " << dy << ": inside the edge";
         EXPECT_EQ(pixelAt(dx * (half + 1.0f), dy * (half + 1.0f)), background) << dx << " " << dy << ": outside it";
+    }
+}
+
+// Beside each other: a burst at rest pushed by a constant world force (2, 0,
+// 0), and a burst launched at 4 units/s along +x under a speed limit of 1
+// that removes all of the excess at once.
+constexpr int kMovingShotFrame = 30;
+constexpr float kForce = 2.0f;
+constexpr float kPushedX = -6.0f, kPushedY = 2.0f;
+constexpr float kLimitedX = -6.0f, kLimitedY = -2.0f;
+
+TEST_F(ParticlePixelTest, AForcePushesOneBurstAndASpeedLimitHoldsTheOtherByTheStepRule)
+{
+    ParticleBurstSource pushed{20, kPushedX, kPushedY};
+    pushed.modules = R"("ForceModule": {"enabled": true, "x": {"scalar": 2}, "inWorldSpace": true}, )";
+    ParticleBurstSource limited{30, kLimitedX, kLimitedY};
+    limited.startSpeed = 4.0f;
+    limited.forwardAlongX = true;
+    limited.modules = R"("ClampVelocityModule": {"enabled": true, "magnitude": {"scalar": 1}, "dampen": 1}, )";
+    const std::string level = ParticleSceneLevel(FlatParticleMaterial(11, "White", 1.0f, 1.0f, 1.0f) + "," + ParticleBurstSystem(pushed) + "," +
+                                                 ParticleBurstSystem(limited));
+    PNGPicture picture;
+    ASSERT_NO_FATAL_FAILURE(Shoot(kParticlePixelManagers, level, kMovingShotFrame, "0.02", picture));
+    const std::string white = "255,255,255", background = kParticleSceneBackground;
+    auto pixelAt = [&](float x, float y) { return ParticleScenePixel(picture, x, y); };
+    const float half = 0.5f * kParticleSize, margin = 2.0f / kParticleScenePixelsPerUnit;
+    // Born at the end of the first start-up update, then two more of them
+    // and the shot's frames. The limited burst starts at 4 units/s and its
+    // first, tiny part step already takes it down to 1.
+    const int steps = 2 + kMovingShotFrame;
+    const float pushedCentre = kPushedX + AcceleratedDistance(kForce, steps);
+    const float limitedCentre = kLimitedX + 1.0f * kFrameSeconds * float(steps);
+    const struct
+    {
+        const char* name;
+        float start, centre, y;
+    } bursts[] = {{"pushed", kPushedX, pushedCentre, kPushedY}, {"limited", kLimitedX, limitedCentre, kLimitedY}};
+    for (const auto& burst : bursts)
+    {
+        SCOPED_TRACE(std::string(burst.name) + " at " + std::to_string(burst.centre));
+        EXPECT_EQ(pixelAt(burst.centre, burst.y), white);
+        EXPECT_EQ(pixelAt(burst.centre - half + margin, burst.y), white);
+        EXPECT_EQ(pixelAt(burst.centre + half - margin, burst.y), white);
+        EXPECT_EQ(pixelAt(burst.centre - half - margin, burst.y), background);
+        EXPECT_EQ(pixelAt(burst.centre + half + margin, burst.y), background);
+        EXPECT_EQ(pixelAt(burst.start, burst.y), background) << "the burst has left its emitter";
     }
 }
 } // namespace

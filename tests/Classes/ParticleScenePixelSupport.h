@@ -16,7 +16,8 @@ constexpr float kParticleScenePixelsPerUnit = 75.0f;
 inline const std::string kParticleSceneBackground = "51,102,153";
 
 // A system of objects id to id + 3 at (x, y), bursting `count` particles at
-// rest at the start of its cycle after the start delay; `modules` are
+// the start of its cycle after the start delay, at rest or at `startSpeed`
+// along the emitter's forward axis (turned to +x or not); `modules` are
 // further fields of the system, each followed by a comma.
 struct ParticleBurstSource
 {
@@ -29,6 +30,8 @@ struct ParticleBurstSource
     float startSize = 0.4f;
     float startDelay = 0.0f;
     float gravityModifier = 0.0f;
+    float startSpeed = 0.0f;
+    bool forwardAlongX = false;
     int material = 11;
     bool playOnAwake = true;
     std::string modules;
@@ -42,11 +45,13 @@ inline std::string ParticleBurstSystem(const ParticleBurstSource& s)
     {"id": )" + gameObject + R"(, "class": "GameObject", "fields": {"m_Name": "Burst)" + gameObject + R"(", "m_IsActive": 1,
         "m_Component": [{"component": {"ref": )" + transform + R"(}}, {"component": {"ref": )" + system + R"(}}, {"component": {"ref": )" + renderer + R"(}}]}},
     {"id": )" + transform + R"(, "class": "Transform", "fields": {"m_GameObject": {"ref": )" + gameObject + R"(},
-        "m_LocalPosition": {"x": )" + std::to_string(s.x) + R"(, "y": )" + std::to_string(s.y) + R"(, "z": 0}}},
+        "m_LocalPosition": {"x": )" + std::to_string(s.x) + R"(, "y": )" + std::to_string(s.y) + R"(, "z": 0}, "m_LocalRotation": )" +
+           (s.forwardAlongX ? R"({"x": 0, "y": 0.70710678, "z": 0, "w": 0.70710678})" : R"({"x": 0, "y": 0, "z": 0, "w": 1})") + R"(}},
     {"id": )" + system + R"(, "class": "ParticleSystem", "fields": {"m_GameObject": {"ref": )" + gameObject + R"(},
         "lengthInSec": 5, "looping": true, "playOnAwake": )" + (s.playOnAwake ? "true" : "false") + R"(, "moveWithTransform": 1,
         "startDelay": {"scalar": )" + std::to_string(s.startDelay) + R"(}, )" + s.modules + R"(
-        "InitialModule": {"startLifetime": {"scalar": )" + std::to_string(s.lifetime) + R"(}, "startSpeed": {"scalar": 0}, "startSize": {"scalar": )" + std::to_string(s.startSize) + R"(},
+        "InitialModule": {"startLifetime": {"scalar": )" + std::to_string(s.lifetime) + R"(}, "startSpeed": {"scalar": )" + std::to_string(s.startSpeed) +
+           R"(}, "startSize": {"scalar": )" + std::to_string(s.startSize) + R"(},
             "gravityModifier": {"scalar": )" + std::to_string(s.gravityModifier) + R"(}, "startColor": {"minMaxState": 0, "maxColor": {"r": 1, "g": 1, "b": 1, "a": 1}}},
         "EmissionModule": {"rateOverTime": {"scalar": 0}, "m_BurstCount": 1,
             "m_Bursts": [{"time": 0, "countCurve": {"scalar": )" + std::to_string(s.count) + R"(}, "cycleCount": 1, "repeatInterval": 0.01, "probability": 1}]},

@@ -1,4 +1,5 @@
 #include "tools/ContentBuilder/ContentBuilder.h"
+#include "Modules/Animation/AnimationClip.h"
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioSource.h"
 #include "Modules/Audio/Public/mixer/AudioMixer.h"
@@ -32,6 +33,7 @@
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Utilities/QuarnVersion.h"
+#include "tools/ContentBuilder/ClipSource.h"
 #include "tools/ContentBuilder/ContentSources.h"
 #include "tools/ContentBuilder/GlslProgramCheck.h"
 #include "tools/ContentBuilder/LocalizedTextKeys.h"
@@ -308,6 +310,8 @@ bool BuildObject(Object& object, const SourceObject& source, const std::string& 
         return false;
     if (source.sound && !BuildSoundSource(static_cast<AudioClip&>(object), *source.sound, contentFolder, fileName, file.name + ".resS",
                                           file.resource, error))
+        return false;
+    if (source.clip && !BuildClipSource(static_cast<AnimationClip&>(object), *source.clip, fileName, resolver, error))
         return false;
     if (source.image)
     {

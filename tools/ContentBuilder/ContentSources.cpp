@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/Type.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/File/StreamedDataPath.h"
+#include "tools/ContentBuilder/ClipSource.h"
 #include "tools/ContentBuilder/ContentBuilder.h"
 #include "tools/ContentBuilder/ShaderSource.h"
 #include "tools/ContentBuilder/SourceTemplates.h"
@@ -167,6 +168,16 @@ bool ReadBuildingMember(const JsonValue* member, const char* memberName, const c
     return true;
 }
 
+// An AnimationClip's "clip" member, kept with the object just read.
+bool ReadClipMember(const JsonValue& entry, const Type* type, const JsonValue* fields, SourceFile& file, ContentError& error)
+{
+    const JsonValue* clip = entry.Find("clip");
+    if (!ReadBuildingMember(clip, "clip", "AnimationClip", &IsClipSourceField, type, fields, file.sourceName, error))
+        return false;
+    file.objects.back().clip = clip;
+    return true;
+}
+
 bool ReadObjects(SourceFile& file, std::map<int64_t, int32_t>& lines, ContentError& error)
 {
     const JsonValue& document = file.document;
@@ -176,7 +187,7 @@ bool ReadObjects(SourceFile& file, std::map<int64_t, int32_t>& lines, ContentErr
     {
         if (entry.kind != JsonValue::kObject)
             return Fail(error, file.sourceName, entry.line, std::string("an object entry is an object, not ") + JsonKindName(entry.kind));
-        if (!CheckMembers(entry, {"id", "class", "fields", "image", "images", "stream", "mipmaps", "mesh", "sprite", "font", "sound", "mixer"}, file.sourceName, "an object entry", error))
+        if (!CheckMembers(entry, {"id", "class", "fields", "image", "images", "stream", "mipmaps", "mesh", "sprite", "font", "sound", "mixer", "clip"}, file.sourceName, "an object entry", error))
             return false;
         const JsonValue* id = entry.Find("id");
         const JsonValue* className = entry.Find("class");
@@ -218,6 +229,8 @@ bool ReadObjects(SourceFile& file, std::map<int64_t, int32_t>& lines, ContentErr
         if (!mixer && std::string(type->GetName()) == "AudioMixer")
             return Fail(error, file.sourceName, entry.line, "an AudioMixer needs a \"mixer\" member: the player cannot make a mixer's constant");
         file.objects.push_back({pathID, type, fields, entry.line, nullptr, std::move(image), mesh, sprite, font, sound, mixer});
+        if (!ReadClipMember(entry, type, fields, file, error))
+            return false;
     }
     return true;
 }

@@ -34,6 +34,8 @@ struct SourceObject
     const JsonValue* sound = nullptr;
     // An audio mixer's groups, effects, snapshots and exposed parameters from its "mixer" member.
     const JsonValue* mixer = nullptr;
+    // An animation clip's curves, events and settings from its "clip" member.
+    const JsonValue* clip = nullptr;
 };
 
 struct SourceFile

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 #include <type_traits>
+#include "Modules/Animation/kinora/TransferKinds.h"
 #include "Modules/Animation/kinora/memory/Allocator.h"
 #include "Runtime/Serialize/SerializeTraits.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryReadTransfer.h"
@@ -16,18 +17,6 @@ namespace kinora
 {
 namespace
 {
-template <class TransferFunction>
-constexpr bool kTypeTree = std::is_same_v<TransferFunction, TypeTreeBuildTransfer>;
-template <class TransferFunction>
-constexpr bool kTolerantRead = std::is_same_v<TransferFunction, SafeBinaryRead>;
-template <class TransferFunction>
-constexpr bool kFastRead = std::is_same_v<TransferFunction, BinaryReadTransfer>;
-template <class TransferFunction>
-constexpr bool kWrite = std::is_same_v<TransferFunction, BinaryWriteTransfer>;
-template <class TransferFunction>
-constexpr bool kBlob = std::is_same_v<TransferFunction, BlobBuilderTransfer>;
-template <class TransferFunction>
-constexpr bool kRemap = std::is_same_v<TransferFunction, PPtrRemapTransfer>;
 template <class T>
 constexpr bool kRawElement = std::is_same_v<T, float> || std::is_same_v<T, int32_t> || std::is_same_v<T, uint32_t>;
 

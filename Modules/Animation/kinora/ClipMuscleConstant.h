@@ -16,6 +16,10 @@
 #include "Runtime/Utilities/dynamic_array.h"
 
 class RuntimeBaseAllocator;
+template <class T>
+class AnimationCurveTpl;
+struct Quaternionf;
+struct Vector3f;
 
 namespace kinora
 {
@@ -54,6 +58,13 @@ struct DenseClip
     float m_BeginTime = 0.0f;
     uint32_t m_SampleArrayCount = 0;
     OffsetPtr<float> m_SampleArray;
+
+    // Samples a curve at every frame (begin + frame / rate, clamped to its
+    // keys) into the values from `index` on: one, three or four values.
+    // Frame-major: the samples of frame f start at f × m_CurveCount.
+    void AddFloatCurve(const AnimationCurveTpl<float>& curve, uint32_t index);
+    void AddVector3Curve(const AnimationCurveTpl<Vector3f>& curve, uint32_t index);
+    void AddQuaternionCurve(const AnimationCurveTpl<Quaternionf>& curve, uint32_t index);
 
     static const char* GetTypeString() { return "DenseClip"; }
     template <class TransferFunction>
@@ -136,6 +147,9 @@ static_assert(offsetof(ClipMuscleConstant, m_StartX) == 1312 && offsetof(ClipMus
 // A new compiled clip with the defaults, from the allocator (16-aligned);
 // null when the allocator has no memory for it.
 ClipMuscleConstant* CreateClipMuscleConstant(RuntimeBaseAllocator& allocator);
+// The same around a built clip, with one zeroed value delta per value of its
+// three parts.
+ClipMuscleConstant* CreateClipMuscleConstant(Clip& clip, RuntimeBaseAllocator& allocator);
 
 // A clip's compiled clip as its two stored fields: the size of its memory
 // block ("unsigned int", sizeName) and the constant (name). A read or a write

@@ -11,9 +11,12 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <type_traits>
 #include "Modules/ParticleSystem/MinMaxCurve.h"
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
+#include "Runtime/Math/Matrix3x3.h"
+#include "Runtime/Math/PolynomialCurve.h"
 #include "Runtime/Math/Simd/Float4.h"
 
 enum CurveEvaluator : uint8_t
@@ -35,6 +38,12 @@ CurveEvaluator SelectGroupEvaluator(const MinMaxCurve& first, const MinMaxCurve&
 // curve or form the member does not hold (a member of another mode); it then
 // takes its own.
 CurveEvaluator SelectMemberEvaluator(CurveEvaluator group, const MinMaxCurve& member);
+// Stored data may give the second and third member another mode than the
+// first. When the first is in a curve mode, they get the max curve it reads
+// (flat keys at 1, so that the member still gives its own scalar): nothing
+// that reads the group under the first's mode then meets a missing curve.
+// Main thread only, after every write of the three.
+void CompleteGroupCurves(const MinMaxCurve& first, MinMaxCurve& second, MinMaxCurve& third);
 
 constexpr bool CurveEvaluatorDrawsRandom(CurveEvaluator evaluator)
 {
@@ -116,6 +125,26 @@ void ForEachParticleGroup(size_t first, size_t end, Group&& group)
     for (size_t i = first; i < end; i += 4)
         group(i);
 }
+
+// A 3x3 matrix (times a factor) by columns, each element in all four lanes:
+// the space conversion of four particles' vectors at once.
+struct Matrix3Lanes
+{
+    explicit Matrix3Lanes(const Matrix3x3f& m, float factor = 1.0f)
+    {
+        for (int column = 0; column < 3; ++column)
+            for (int row = 0; row < 3; ++row)
+                c[column][row] = math4::Splat(m.Get(row, column) * factor);
+    }
+    // Component `row` of the matrix times (v[0], v[1], v[2]).
+    math4::float4 Row(int row, const math4::float4 v[3]) const { return c[0][row] * v[0] + c[1][row] * v[1] + c[2][row] * v[2]; }
+    void Multiply(const math4::float4 v[3], math4::float4 out[3]) const
+    {
+        for (int row = 0; row < 3; ++row)
+            out[row] = Row(row, v);
+    }
+    math4::float4 c[3][3];
+};
 
 // ---------------------------------------------------------------------------
 // One optimized form in lanes: segment 0 up to the split, segment 1 after it.
@@ -236,9 +265,64 @@ struct PreparedCurveGroup
         }
     }
 
+    // The same with random values drawn elsewhere (a module's generator
+    // drawn per step): member k takes r[k], whichever evaluator it has.
+    void EvaluateWithRandom(math4::float4 t, const math4::float4 r[3], math4::float4 out[3]) const
+    {
+        for (int k = 0; k < 3; ++k)
+            out[k] = own[k] == E ? curves[k].Evaluate(t, r[k]) : EvaluateCurve4(*curves[k].curve, own[k], t, r[k], curves[k].cache);
+    }
+
     static MinMaxCurveCache* Cache(MinMaxCurveCache* caches, int k) { return caches ? caches + k : nullptr; }
 
     uint32_t offset;
     PreparedCurve<E> curves[3];
     CurveEvaluator own[3];
+};
+
+// ---------------------------------------------------------------------------
+// The closed forms of the modules that integrate their curves over a
+// particle's life: the first or the second integral, over normalized time
+// from 0 to t, of one curve as its evaluator reads it (scalar folded in),
+// mixed between its two ends by r as the evaluator mixes. The forms are
+// built afresh for each pass.
+class CurveIntegral
+{
+public:
+    // integrations: 1 or 2.
+    CurveIntegral(const MinMaxCurve& curve, CurveEvaluator evaluator, int integrations);
+    math4::float4 Evaluate(math4::float4 t, math4::float4 r) const;
+
+private:
+    // The integrals of a curve whose keys need more segments than the
+    // segmented form holds: composite Simpson over each key segment, from
+    // the integrals summed at the knots. Exact for the first integral of
+    // cubic segments.
+    class Numeric
+    {
+    public:
+        Numeric(const AnimationCurve& curve, float scale);
+        float First(float t) const;
+        float Second(float t) const;
+
+    private:
+        size_t KnotBelow(float t) const;
+        // The integrals of the curve over [a, b], of f and of (b - u) f(u).
+        double Segment(float a, float b, bool weighted) const;
+        const AnimationCurve& m_Curve;
+        float m_Scale;
+        dynamic_array<float> m_Knots;
+        dynamic_array<double> m_First;
+        dynamic_array<double> m_Second;
+    };
+    // Integral of end e (0 the min curve's, 1 the max curve's) at four times.
+    void EvaluateEnd(int e, const float t[4], float out[4]) const;
+
+    CurveEvaluator m_Evaluator;
+    int m_Integrations;
+    bool m_OneEnd; // the max curve's alone: no mix
+    float m_Ends[2]; // the constants: minScalar (or scalar), scalar
+    OptimizedPolynomialCurve m_Optimized[2];
+    PolynomialCurve m_Piecewise[2];
+    std::optional<Numeric> m_Numeric[2];
 };

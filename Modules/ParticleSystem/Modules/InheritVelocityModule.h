@@ -1,8 +1,19 @@
 #pragma once
-// The module of the emitter velocity particles inherit. Its kernels arrive
-// with the particle simulation; until then it keeps its curve.
+// The module of the emitter velocity particles inherit while the system
+// simulates in a space the emitter moves in (the world or a custom one): the
+// velocity of the emitter at a particle's birth (added once, or scaled over
+// the lifetime in each step) or its current one.
+#include <cstddef>
 #include "Modules/ParticleSystem/MinMaxCurve.h"
 #include "Modules/ParticleSystem/Modules/ParticleSystemModule.h"
+
+struct ParticleSystemParticles;
+
+enum InheritVelocityMode : int32_t
+{
+    kInheritVelocityInitial = 0,
+    kInheritVelocityCurrent = 1,
+};
 
 class InheritVelocityModule : public ParticleSystemModule
 {
@@ -12,15 +23,20 @@ public:
 
     static const char* GetTypeString() { return "InheritVelocityModule"; }
 
-    // Until its stored form arrives: 0 at birth, 1 over the lifetime.
-    int32_t m_Mode = 0;
+    // The per-step share into the particles' animated velocities over
+    // [begin, end); the constant shares at birth are the emission's.
+    void Update(const ParticleSystemReadOnlyState& settings, const ParticleSystemState& state, ParticleSystemParticles& particles, size_t begin,
+                size_t end);
 
-    MinMaxCurve m_Curve; // the share of the emitter velocity
+    int32_t m_Mode = kInheritVelocityInitial;
+    MinMaxCurve m_Curve; // the share of the emitter velocity over the lifetime
 
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
         TransferEnabled(transfer);
+        transfer.Transfer(m_Mode, "m_Mode");
+        m_Mode = m_Mode > 0 ? kInheritVelocityCurrent : kInheritVelocityInitial;
         TransferMinMaxCurveReal(m_Curve, transfer, "m_Curve");
     }
 };

@@ -42,6 +42,17 @@ inline void StoreParticleLanes(float* values, size_t i, size_t n, math4::float4 
     std::memcpy(values + i, out, n * sizeof(float));
 }
 
+// The particles' seeds, 0 in missing lanes: for the random streams of a
+// group of curves (PreparedCurveGroup).
+inline math4::uint4 LoadParticleSeedLanes(const uint32_t* seeds, size_t i, size_t n)
+{
+    if (n == 4)
+        return math4::LoadU32(seeds + i);
+    uint32_t lanes[4] = {0u, 0u, 0u, 0u};
+    std::memcpy(lanes, seeds + i, n * sizeof(uint32_t));
+    return math4::LoadU32(lanes);
+}
+
 // The particles' random values for use k (RandomFromSeed), 0 in missing lanes.
 inline math4::float4 ParticleRandomLanes(const uint32_t* seeds, size_t i, size_t n, uint32_t k)
 {

@@ -1,13 +1,11 @@
 #include "Modules/ParticleSystem/Modules/VelocityModule.h"
 #include <algorithm>
 #include <cmath>
-#include <optional>
 #include "Modules/ParticleSystem/Modules/CurveEvaluator.h"
 #include "Modules/ParticleSystem/Modules/VelocityOrbitalKernels.h"
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
 #include "Modules/ParticleSystem/ParticleSystemReadOnlyState.h"
 #include "Modules/ParticleSystem/ParticleSystemUtilities.h"
-#include "Runtime/Math/PolynomialCurve.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 using namespace math4;
@@ -17,8 +15,6 @@ const char* const kVelocityModeMismatchMessage = "Particle Velocity curves must 
 namespace
 {
 constexpr const char* kVelocitySourceFile = "./Modules/ParticleSystem/Modules/VelocityModule.cpp";
-// Sub-intervals of the numeric integration of one key segment.
-constexpr int kSimpsonIntervals = 4;
 
 void LogModeMismatch(int32_t line)
 {
@@ -35,26 +31,15 @@ bool MayBeNonZero(const MinMaxCurve& first)
     return first.GetState() == kMinMaxCurveTwoCurves || first.GetState() == kMinMaxCurveTwoScalars;
 }
 
-// A 3x3 matrix by columns, each element in all four lanes.
-struct ColumnLanes
+// toSimulation times v, added to the three arrays at i.
+void AddProduct(const Matrix3Lanes& toSimulation, const float4 v[3], ParticleSystemParticles::Channel (&channels)[3], size_t i)
 {
-    explicit ColumnLanes(const Matrix3x3f& m)
+    for (int row = 0; row < 3; ++row)
     {
-        for (int column = 0; column < 3; ++column)
-            for (int row = 0; row < 3; ++row)
-                c[column][row] = Splat(m.Get(row, column));
+        float* out = channels[row].data() + i;
+        Store(out, Load(out) + toSimulation.Row(row, v));
     }
-    // m * (v0, v1, v2) added to the three arrays at i.
-    void AddProduct(const float4 v[3], ParticleSystemParticles::Channel (&channels)[3], size_t i) const
-    {
-        for (int row = 0; row < 3; ++row)
-        {
-            float* out = channels[row].data() + i;
-            Store(out, Load(out) + (c[0][row] * v[0] + c[1][row] * v[1] + c[2][row] * v[2]));
-        }
-    }
-    float4 c[3][3];
-};
+}
 
 template <CurveEvaluator E>
 void WriteSpeedModifiers(const MinMaxCurve& curve, ParticleSystemParticles& p, size_t first, size_t end)
@@ -70,199 +55,16 @@ void WriteSpeedModifiers(const MinMaxCurve& curve, ParticleSystemParticles& p, s
 }
 
 template <CurveEvaluator E>
-void AddLinearVelocity(const VelocityModule& m, ParticleSystemParticles& p, size_t first, size_t end, const ColumnLanes& toSimulation)
+void AddLinearVelocity(const VelocityModule& m, ParticleSystemParticles& p, size_t first, size_t end, const Matrix3Lanes& toSimulation)
 {
     const PreparedCurveGroup<E> linear(m.x, m.y, m.z, kVelocityLinearRandomOffset, nullptr);
     ForEachParticleGroup(first, end, [&](size_t i) {
         float4 v[3];
         linear.Evaluate(NormalizedAge4(p, i), ParticleSeeds4(p, i), v);
-        toSimulation.AddProduct(v, p.animatedVelocity, i);
+        AddProduct(toSimulation, v, p.animatedVelocity, i);
     });
 }
 
-// The integral from 0 to t of a curve times a scale, by composite Simpson
-// over each key segment: for curves whose keys the segmented cubic form
-// cannot hold. Exact for cubic segments.
-class SimpsonCurveIntegral
-{
-public:
-    SimpsonCurveIntegral(const AnimationCurve& curve, float scale) : m_Curve(curve), m_Scale(scale), m_Knots(kMemTempAlloc), m_Cumulative(kMemTempAlloc)
-    {
-        m_Knots.push_back(0.0f);
-        for (int k = 0; k < curve.GetKeyCount(); ++k)
-        {
-            const float time = curve.GetKey(k).time;
-            if (time > m_Knots.back())
-                m_Knots.push_back(time);
-        }
-        m_Cumulative.push_back(0.0);
-        for (size_t j = 0; j + 1 < m_Knots.size(); ++j)
-            m_Cumulative.push_back(m_Cumulative.back() + Segment(m_Knots[j], m_Knots[j + 1]));
-    }
-
-    float Evaluate(float t) const
-    {
-        // The last knot at or below t (the first for t below 0).
-        const size_t j = size_t(std::max<ptrdiff_t>(std::upper_bound(m_Knots.begin(), m_Knots.end(), t) - m_Knots.begin() - 1, 0));
-        return float(m_Cumulative[j] + Segment(m_Knots[j], t));
-    }
-
-private:
-    double Segment(float a, float b) const
-    {
-        const double h = (double(b) - double(a)) / kSimpsonIntervals;
-        double sum = 0.0;
-        for (int s = 0; s <= kSimpsonIntervals; ++s)
-        {
-            const double weight = s == 0 || s == kSimpsonIntervals ? 1.0 : (s % 2 == 1 ? 4.0 : 2.0);
-            sum += weight * double(m_Curve.Evaluate(float(double(a) + h * s)));
-        }
-        return sum * h / 3.0 * double(m_Scale);
-    }
-
-    const AnimationCurve& m_Curve;
-    float m_Scale;
-    dynamic_array<float> m_Knots;
-    dynamic_array<double> m_Cumulative;
-};
-
-// The pair of optimized forms that the whole-lifetime pass integrates: the
-// max curve's and the min curve's (the max one again unless the mode is two
-// curves), turned into the forms of their integrals.
-struct DualOptimizedCurveForm
-{
-    void Set(const MinMaxCurve& curve)
-    {
-        forms[0] = curve.FindMaxCurve()->polynomial;
-        forms[1] = curve.GetState() == kMinMaxCurveTwoCurves ? curve.FindMinCurve()->polynomial : forms[0];
-    }
-    void Integrate()
-    {
-        forms[0].Integrate();
-        forms[1].Integrate();
-    }
-    // Integral k (0 the max curve's) at four times.
-    void EvaluateIntegrated(int k, const float t[4], float out[4]) const
-    {
-        for (int lane = 0; lane < 4; ++lane)
-            out[lane] = forms[k].EvaluateIntegrated(t[lane]);
-    }
-
-    OptimizedPolynomialCurve forms[2];
-};
-
-// The same pair as segmented cubic forms with the scalar folded in. A curve
-// whose keys need more segments than the form holds is integrated
-// numerically instead; a curve not yet created is its flat default, the
-// scalar (the form of a curve without keys).
-struct DualPiecewiseCubicCurve
-{
-    void Build(const MinMaxCurve& curve)
-    {
-        const ParticleCurve* max = curve.FindMaxCurve();
-        const ParticleCurve* sources[2] = {max, curve.GetState() == kMinMaxCurveTwoCurves ? curve.FindMinCurve() : max};
-        for (int k = 0; k < 2; ++k)
-        {
-            const float scalar = curve.GetScalar();
-            if (!sources[k])
-                forms[k].BuildCurve(AnimationCurve(kMemTempAlloc), scalar);
-            else if (!forms[k].BuildCurve(sources[k]->curve, scalar))
-                numeric[k].emplace(sources[k]->curve, scalar);
-        }
-    }
-    void Integrate()
-    {
-        for (int k = 0; k < 2; ++k)
-            if (!numeric[k])
-                forms[k].Integrate();
-    }
-    void EvaluateIntegrated(int k, const float t[4], float out[4]) const
-    {
-        if (!numeric[k])
-        {
-            forms[k].EvaluateIntegrated(t, out);
-            return;
-        }
-        for (int lane = 0; lane < 4; ++lane)
-            out[lane] = numeric[k]->Evaluate(t[lane]);
-    }
-
-    PolynomialCurve forms[2];
-    std::optional<SimpsonCurveIntegral> numeric[2];
-};
-
-// The integral from normalized age 0 to t of one curve of the analytic pass,
-// mixed between its two curves by r.
-class LinearIntegral
-{
-public:
-    enum Kind
-    {
-        kConstantIntegral,
-        kTwoConstantsIntegral,
-        kOptimizedIntegral,
-        kGeneralIntegral,
-    };
-
-    LinearIntegral(const MinMaxCurve& curve, Kind kind) : m_Curve(curve), m_Kind(kind)
-    {
-        if (kind == kOptimizedIntegral)
-        {
-            m_Optimized.Set(curve);
-            m_Optimized.Integrate();
-        }
-        else if (kind == kGeneralIntegral)
-        {
-            m_Piecewise.Build(curve);
-            m_Piecewise.Integrate();
-        }
-    }
-
-    float4 Evaluate(float4 t, float4 r) const
-    {
-        switch (m_Kind)
-        {
-        case kConstantIntegral: return Splat(m_Curve.GetScalar()) * t;
-        case kTwoConstantsIntegral:
-        {
-            const float4 lo = Splat(m_Curve.GetMinScalar());
-            return (lo + (Splat(m_Curve.GetScalar()) - lo) * r) * t;
-        }
-        default: break;
-        }
-        float times[4], hi[4], lo[4];
-        Store(times, t);
-        for (int k = 0; k < 2; ++k)
-        {
-            if (m_Kind == kOptimizedIntegral)
-                m_Optimized.EvaluateIntegrated(k, times, k == 0 ? hi : lo);
-            else
-                m_Piecewise.EvaluateIntegrated(k, times, k == 0 ? hi : lo);
-        }
-        const float4 low = Load(lo);
-        return low + (Load(hi) - low) * r;
-    }
-
-private:
-    const MinMaxCurve& m_Curve;
-    Kind m_Kind;
-    DualOptimizedCurveForm m_Optimized;
-    DualPiecewiseCubicCurve m_Piecewise;
-};
-
-LinearIntegral::Kind SelectIntegralKind(const MinMaxCurve& x, const MinMaxCurve& y, const MinMaxCurve& z)
-{
-    if (x.GetState() == kMinMaxCurveTwoScalars)
-        return LinearIntegral::kTwoConstantsIntegral;
-    if (x.GetState() == kMinMaxCurveScalar)
-        return LinearIntegral::kConstantIntegral;
-    const CurveEvaluator evaluator = SelectGroupEvaluator(x, y, z);
-    const bool allHold = SelectMemberEvaluator(evaluator, x) == evaluator && SelectMemberEvaluator(evaluator, y) == evaluator &&
-                         SelectMemberEvaluator(evaluator, z) == evaluator;
-    if ((evaluator == kCurveOptimized || evaluator == kCurveOptimizedTwoCurves) && allHold)
-        return LinearIntegral::kOptimizedIntegral;
-    return LinearIntegral::kGeneralIntegral;
-}
 } // namespace
 
 VelocityModule::VelocityModule(MemLabelId label)
@@ -304,7 +106,7 @@ void VelocityModule::Update(const ParticleSystemReadOnlyState& settings, const P
                            [&]<CurveEvaluator E>() { WriteSpeedModifiers<E>(speedModifier, p, first, end); });
     if (x.GetScalar() != 0.0f || y.GetScalar() != 0.0f || z.GetScalar() != 0.0f || MayBeNonZero(x))
     {
-        const ColumnLanes toSimulation(
+        const Matrix3Lanes toSimulation(
             GetSpaceConversionMatrix3(simulationIsWorld, inWorldSpace, state.localToWorld, state.worldToLocal, state.emitterScale));
         WithCurveEvaluator(SelectGroupEvaluator(x, y, z), [&]<CurveEvaluator E>() { AddLinearVelocity<E>(*this, p, first, end, toSimulation); });
     }
@@ -329,11 +131,12 @@ void VelocityModule::UpdateAnalytic(const ParticleSystemReadOnlyState& settings,
     if (count == 0)
         return;
     ReserveParticleGroups(p, 0, count);
-    const ColumnLanes toSimulation(
+    const Matrix3Lanes toSimulation(
         GetSpaceConversionMatrix3(SimulatesInWorld(settings), inWorldSpace, state.localToWorld, state.worldToLocal, state.emitterScale));
-    const LinearIntegral::Kind kind = SelectIntegralKind(x, y, z);
+    const CurveEvaluator group = SelectGroupEvaluator(x, y, z);
     const MinMaxCurve* curves[3] = {&x, &y, &z};
-    const LinearIntegral integrals[3] = {LinearIntegral(x, kind), LinearIntegral(y, kind), LinearIntegral(z, kind)};
+    const CurveIntegral integrals[3] = {CurveIntegral(x, SelectMemberEvaluator(group, x), 1), CurveIntegral(y, SelectMemberEvaluator(group, y), 1),
+                                        CurveIntegral(z, SelectMemberEvaluator(group, z), 1)};
     const CurveEvaluator evaluators[3] = {SelectCurveEvaluator(x), SelectCurveEvaluator(y), SelectCurveEvaluator(z)};
     ForEachParticleGroup(0, count, [&](size_t i) {
         const float4 t = NormalizedAge4(p, i);
@@ -346,8 +149,8 @@ void VelocityModule::UpdateAnalytic(const ParticleSystemReadOnlyState& settings,
             velocity[k] = EvaluateCurve4(*curves[k], evaluators[k], t, r, nullptr);
             displacement[k] = integrals[k].Evaluate(t, r) / lifetime;
         }
-        toSimulation.AddProduct(displacement, p.position, i);
-        toSimulation.AddProduct(velocity, p.animatedVelocity, i);
+        AddProduct(toSimulation, displacement, p.position, i);
+        AddProduct(toSimulation, velocity, p.animatedVelocity, i);
     });
 }
 

@@ -18,7 +18,9 @@ void CompressedAnimationCurve::PackKeyTimes(PackedIntVector& times, const Animat
     for (int32_t i = 0; i < n; ++i)
     {
         const float shifted = (curve.GetKey(i).time - lowest) * 100.0f;
-        const uint32_t v = uint32_t(shifted);
+        // A time the items cannot hold (not a number, or past their range)
+        // is clamped rather than converted out of range.
+        const uint32_t v = shifted >= 0.0f ? (shifted < 4294967040.0f ? uint32_t(shifted) : 4294967040u) : 0u;
         items[size_t(i)] = v - previous;
         previous = v;
     }

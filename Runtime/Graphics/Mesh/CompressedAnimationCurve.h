@@ -14,6 +14,14 @@ struct QuaternionCurve
     AnimationCurveQuat curve;
 
     static const char* GetTypeString() { return "QuaternionCurve"; }
+    // A curve without keys: its key count, three modes and an empty path.
+    static constexpr uint64_t kMinimumSerializedSize = 20;
+};
+
+// Neither record points into itself.
+template <>
+struct IsTriviallyRelocatable<QuaternionCurve> : std::true_type
+{
 };
 
 struct CompressedAnimationCurve
@@ -31,6 +39,13 @@ struct CompressedAnimationCurve
     static void UnpackKeyTimes(const PackedIntVector& times, AnimationCurveQuat& curve);
 
     static const char* GetTypeString() { return "CompressedAnimationCurve"; }
+    // An empty path, three empty packed vectors and the two modes.
+    static constexpr uint64_t kMinimumSerializedSize = 52;
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer);
+};
+
+template <>
+struct IsTriviallyRelocatable<CompressedAnimationCurve> : std::true_type
+{
 };

@@ -117,7 +117,10 @@ void PackedFloatVector::PackFloats(const float* data, uint32_t itemsPerChunk, ui
     for (uint32_t c = 0; c < chunkCount; ++c)
         for (uint32_t k = 0; k < itemsPerChunk; ++k)
         {
-            const float t = std::clamp((item(c, k) - m_Start) * scale, 0.0f, 1.0f);
+            // An item the range cannot place (not a number, or an infinite
+            // range) packs as the range's start.
+            const float offset = (item(c, k) - m_Start) * scale;
+            const float t = offset > 0.0f ? std::min(offset, 1.0f) : 0.0f;
             const uint32_t q = std::min(uint32_t(t * float(maxCode) + 0.5f), maxCode);
             AppendPackedBits(m_Data.data(), bit, q, m_BitSize);
         }
@@ -244,15 +247,13 @@ void PackedIntVector::Transfer(TransferFunction& transfer)
     transfer.Align();
 }
 
-// The quaternion form stores like the integer form (32 bits per item).
+// The quaternion form has a fixed 32 bits per item: it stores no bit size.
 template <class TransferFunction>
 void PackedQuatVector::Transfer(TransferFunction& transfer)
 {
-    uint8_t bitSize = 32;
     transfer.Transfer(m_NumItems, "m_NumItems");
     transfer.Transfer(m_Data, "m_Data");
     transfer.Align();
-    transfer.Transfer(bitSize, "m_BitSize");
     transfer.Align();
 }
 

@@ -93,6 +93,8 @@ inline float4 RcpEstimate(float4 a) { return PerLane(a, a, [](float x, float) { 
 inline float4 RsqrtEstimate(float4 a) { return PerLane(a, a, [](float x, float) { return 1.0f / __builtin_sqrtf(x); }); }
 inline float4 Rcp(float4 a) { return RefineRcp(a, RcpEstimate(a), Splat(2.0f)); }
 inline float4 Rsqrt(float4 a) { return RefineRsqrt(a, RsqrtEstimate(a), Splat(0.5f), Splat(1.5f)); }
+// As sqrtf, lane by lane (the estimate instructions differ between CPU makers).
+inline float4 CorrectlyRoundedSqrt(float4 a) { return PerLane(a, a, [](float x, float) { return __builtin_sqrtf(x); }); }
 inline void Transpose(float4& a, float4& b, float4& c, float4& d)
 {
     const float4 r[4] = {a, b, c, d};
@@ -177,6 +179,7 @@ inline float4 RcpEstimate(float4 a) { return {_mm_rcp_ps(a.v)}; }
 inline float4 RsqrtEstimate(float4 a) { return {_mm_rsqrt_ps(a.v)}; }
 inline float4 Rcp(float4 a) { return RefineRcp(a, RcpEstimate(a), Splat(2.0f)); }
 inline float4 Rsqrt(float4 a) { return RefineRsqrt(a, RsqrtEstimate(a), Splat(0.5f), Splat(1.5f)); }
+inline float4 CorrectlyRoundedSqrt(float4 a) { return {_mm_sqrt_ps(a.v)}; }
 // Rows a, b, c, d become columns.
 inline void Transpose(float4& a, float4& b, float4& c, float4& d) { _MM_TRANSPOSE4_PS(a.v, b.v, c.v, d.v); }
 

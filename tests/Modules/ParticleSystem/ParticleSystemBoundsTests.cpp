@@ -1,5 +1,6 @@
 // The bounds of a system's particles: empty, from live particles with the
-// size margin, and procedural from speeds, lifetimes and the shape.
+// size margin, and procedural from speeds, lifetimes, the shape and the
+// force.
 #include <gtest/gtest.h>
 #include <functional>
 #include <vector>
@@ -132,6 +133,21 @@ TEST_F(ParticleSystemBoundsTest, BoundsByCase)
              p.trails.At(0, p.trails.Heads()[0]) = ParticleTrailPoint{0.0f, 14.0f, 0.0f, 0.0f};
          },
          {-m, -m, -m}, {m, 4.0f + m, m}},
+        // Force 2 along world x over 3 s reaches 9 along the turned emitter's -y.
+        {"procedural with a force in world axes",
+         [](ParticleSystem& s) {
+             s.GetModules().shape.SetEnabled(false);
+             s.GetModules().initial.startLifetime.Reset(kMinMaxCurveScalar, 3.0f);
+             s.GetModules().initial.startSpeed.Reset(kMinMaxCurveScalar, 0.0f);
+             ForceModule& force = s.GetModules().force;
+             force.SetEnabled(true);
+             force.m_InWorldSpace = true;
+             force.m_X.Reset(kMinMaxCurveScalar, 2.0f);
+             PlaceParticleEmitter(s.GetState(), QuarterTurnAboutZ(), Vector3f(4.0f, 1.0f, 0.0f));
+             s.GetState().supportsProcedural = 1;
+             s.GetState().invalidateProcedural = 0;
+         },
+         {-m, -9.0f - m, -m}, {m, m, m}},
         // Speed 3 over 2 s, stretched by 3 * (0.5 + 2 * 1 / 3) = 3.5.
         {"procedural stretched billboards grow by their stretch",
          [&](ParticleSystem& s) {

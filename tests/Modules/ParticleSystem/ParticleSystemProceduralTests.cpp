@@ -32,6 +32,17 @@ protected:
         system->GetModules().initial.gravityModifier.Reset(kMinMaxCurveScalar, 1.0f);
         return system;
     }
+    // Prewarmed from the origin along +Z at 3 units/s, 20 a second living 2 s.
+    ParticleSystem* PrewarmedCone()
+    {
+        ParticleSystem* system = LoopingCone();
+        system->GetReadOnlyState().prewarm = true;
+        system->GetModules().shape.SetEnabled(false);
+        system->GetModules().initial.startLifetime.Reset(kMinMaxCurveScalar, 2.0f);
+        system->GetModules().initial.startSpeed.Reset(kMinMaxCurveScalar, 3.0f);
+        system->GetModules().emission.GetEmissionData().rateOverTime.Reset(kMinMaxCurveScalar, 20.0f);
+        return system;
+    }
 };
 
 TEST_F(ParticleProceduralTest, ALocalLoopingConeIsProceduralUntilItsSettingsSayOtherwise)
@@ -121,12 +132,7 @@ TEST_F(ParticleProceduralTest, PrewarmedParticlesFlyTheirAgeInClosedFormForAnySt
     {
         SCOPED_TRACE(step);
         stepped.fixedStep = step;
-        ParticleSystem* system = LoopingCone();
-        system->GetReadOnlyState().prewarm = true;
-        system->GetModules().shape.SetEnabled(false); // from the origin along +Z
-        system->GetModules().initial.startLifetime.Reset(kMinMaxCurveScalar, 2.0f);
-        system->GetModules().initial.startSpeed.Reset(kMinMaxCurveScalar, 3.0f);
-        system->GetModules().emission.GetEmissionData().rateOverTime.Reset(kMinMaxCurveScalar, 20.0f);
+        ParticleSystem* system = PrewarmedCone();
         system->Play(true);
         const ParticleSystemParticles& p = system->GetParticles();
         ASSERT_GT(p.count, 20);
@@ -141,6 +147,30 @@ TEST_F(ParticleProceduralTest, PrewarmedParticlesFlyTheirAgeInClosedFormForAnySt
             EXPECT_NEAR(p.velocity[1][i], -9.81f * age, 1e-4f) << i;
             EXPECT_NEAR(p.velocity[2][i], 3.0f, 1e-5f) << i;
         }
+    }
+    Manager().SetTimeSource(&clock);
+}
+
+TEST_F(ParticleProceduralTest, APrewarmedSystemTakesItsForceInClosedForm)
+{
+    SteppedClock stepped;
+    stepped.fixedStep = 0.1f;
+    Manager().SetTimeSource(&stepped);
+    ParticleSystem* system = PrewarmedCone();
+    system->GetModules().initial.gravityModifier.Reset(kMinMaxCurveScalar, 0.0f);
+    ForceModule& force = system->GetModules().force;
+    force.SetEnabled(true);
+    force.m_X.Reset(kMinMaxCurveScalar, 2.0f);
+    system->Play(true);
+    const ParticleSystemParticles& p = system->GetParticles();
+    ASSERT_GT(p.count, 20);
+    EXPECT_TRUE(system->GetState().supportsProcedural);
+    for (int32_t i = 0; i < p.count; ++i)
+    {
+        const float age = p.agePercent[i] / 100.0f / p.invStartLifetime[i];
+        EXPECT_NEAR(p.position[0][i], age * age, 1e-4f) << i;
+        EXPECT_NEAR(p.velocity[0][i], 2.0f * age, 1e-4f) << i;
+        EXPECT_NEAR(p.position[2][i], 3.0f * age, 1e-4f) << i;
     }
     Manager().SetTimeSource(&clock);
 }

@@ -279,6 +279,11 @@ TEST_F(ParticleSystemSettingsTest, VersionOneInheritVelocityEnablesTheModule)
     ParticleSystem* later = NewRegisteredObject<ParticleSystem>();
     ReadTolerant(old, 2, *later, "ParticleSystem");
     EXPECT_FALSE(later->GetModules().inheritVelocity.GetEnabled()) << "only version 1 data carries the share";
+
+    old.initial.inheritVelocity = 3e20f;
+    ParticleSystem* huge = NewRegisteredObject<ParticleSystem>();
+    ReadTolerant(old, 1, *huge, "ParticleSystem");
+    EXPECT_EQ(huge->GetModules().inheritVelocity.m_Curve.GetScalar(), 100000.0f) << "held as the module's own field is";
 }
 
 // Main settings of older layouts: a plain start delay (version 1), the

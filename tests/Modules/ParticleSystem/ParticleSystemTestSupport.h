@@ -187,6 +187,19 @@ struct RecordingParticleKernels : public ParticleModuleKernels
     }
 };
 
+// The emitter's matrices as a turn and a place give them (unit scale).
+inline void PlaceParticleEmitter(ParticleSystemState& state, const Quaternionf& rotation, const Vector3f& position = Vector3f(0, 0, 0))
+{
+    state.localToWorld.SetTRS(position, rotation, Vector3f(1.0f, 1.0f, 1.0f));
+    InvertAffineMatrix(state.localToWorld, state.worldToLocal);
+}
+
+// A quarter turn about z: the emitter's x axis along the world's y.
+inline Quaternionf QuarterTurnAboutZ()
+{
+    return Quaternionf(0.0f, 0.0f, 0.70710678f, 0.70710678f);
+}
+
 class ParticleRecordsTest : public ::testing::Test
 {
 protected:

@@ -53,4 +53,26 @@ TEST(TransformAABB, EnclosesEveryTransformedCorner)
     TransformAABB(box, m, box);
     EXPECT_EQ(box, out);
 }
+
+TEST(TransformAABBByCorners, GrowsTheAccumulatorToTheCarriedCorners)
+{
+    Matrix4x4f m = RotationZ(0.3f, Vector3f(1.0f, 2.0f, 3.0f));
+    m.Get(2, 0) = 0.5f;
+    const MinMaxAABB box(Vector3f(-0.5f, -3.0f, -1.0f), Vector3f(1.5f, 1.0f, 5.0f));
+    MinMaxAABB grown(Vector3f(INFINITY, INFINITY, INFINITY), Vector3f(-INFINITY, -INFINITY, -INFINITY));
+    TransformAABBByCorners(box, m, grown);
+    // For an affine matrix the corners' box is the transformed box.
+    AABB arvo;
+    TransformAABB(AABB(box.GetCenter(), box.GetExtent()), m, arvo);
+    EXPECT_TRUE(CompareApproximately(grown.m_Min, arvo.GetMin(), 1e-5f));
+    EXPECT_TRUE(CompareApproximately(grown.m_Max, arvo.GetMax(), 1e-5f));
+
+    // An accumulator that holds more keeps it.
+    MinMaxAABB wide(Vector3f(-100.0f, INFINITY, INFINITY), Vector3f(-INFINITY, 100.0f, -INFINITY));
+    TransformAABBByCorners(box, m, wide);
+    EXPECT_EQ(wide.m_Min.x, -100.0f);
+    EXPECT_EQ(wide.m_Max.y, 100.0f);
+    EXPECT_FLOAT_EQ(wide.m_Min.z, arvo.GetMin().z);
+    EXPECT_FLOAT_EQ(wide.m_Max.z, arvo.GetMax().z);
+}
 } // namespace

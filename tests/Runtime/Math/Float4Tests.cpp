@@ -63,4 +63,14 @@ TEST(Float4Lanes, RefinedReciprocalsAreWithinTwoUnitsOfTheLastPlaceInBothBuilds)
         EXPECT_EQ(FloatLane(math4::Load(values) / math4::Splat(2.0f), lane), x / 2.0f);
     }
 }
+
+TEST(Float4Lanes, SquareRootsAreThoseOfSqrtfInBothBuilds)
+{
+    const float values[4] = {0.0f, 2.0f, 1e-30f, 123456.79f};
+    for (int lane = 0; lane < 4; ++lane)
+    {
+        EXPECT_EQ(FloatLane(math4::CorrectlyRoundedSqrt(math4::Load(values)), lane), std::sqrt(values[lane])) << values[lane];
+        EXPECT_EQ(FloatLane(math4::plain::CorrectlyRoundedSqrt(math4::plain::Load(values)), lane), std::sqrt(values[lane])) << values[lane];
+    }
+}
 } // namespace

@@ -12,6 +12,7 @@
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/TypeTreeBuildTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "tests/Modules/Animation/kinora/StoredCompiledClip.h"
 #include "tests/Support/LogCapture.h"
 
 namespace kinora
@@ -27,20 +28,7 @@ namespace
 using kinora::ClipMuscleConstant;
 using kinora::memory::ChainedAllocator;
 
-// What a clip holds of its compiled clip.
-struct CompiledClipHolder
-{
-    ChainedAllocator allocator{4096, kMemAnimation};
-    ClipMuscleConstant* constant = nullptr;
-    uint32_t size = 0;
-
-    static const char* GetTypeString() { return "AnimationClip"; }
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        kinora::TransferMuscleClip(transfer, constant, "m_MuscleClip", size, "m_MuscleClipSize", allocator);
-    }
-};
+using CompiledClipHolder = AnimationTests::StoredCompiledClip;
 
 template <class Stored>
 void BuildTree(Stored& stored, TypeTree& tree)

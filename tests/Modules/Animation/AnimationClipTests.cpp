@@ -1,0 +1,320 @@
+// The clip asset: defaults and registration, its time range, building its
+// compiled clip, telling users and listeners, and firing its events for an
+// Animator's time window.
+#include <gtest/gtest.h>
+#include <functional>
+#include <string>
+#include <vector>
+#include "Modules/Animation/AnimationClip.h"
+#include "Modules/Animation/Animator.h"
+#include "Modules/Animation/kinora/AnimationClipEventInfo.h"
+#include "Modules/Animation/kinora/AnimationListener.h"
+#include "Modules/Animation/kinora/ClipMuscleConstant.h"
+#include "Runtime/BaseClasses/Component.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/MessageIdentifiers.h"
+#include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Graphics/Renderer.h"
+#include "Runtime/Serialize/TransferNameConversions.h"
+#include "tests/Modules/Animation/AnimationCurveFixtures.h"
+#include "tests/Modules/Animation/AnimationScriptTestFixture.h"
+
+namespace ClipUserTests
+{
+Type gClipUserType;
+std::vector<std::string> gNotices;
+
+// An object that uses clips: it hears their messages through its user list.
+class ClipUser : public Component
+{
+public:
+    ClipUser(MemLabelId label, ObjectCreationMode mode) : Component(label, mode), m_Users(this, kMemAnimation) {}
+    ~ClipUser() override { m_Users.Clear(); }
+    static const Type* GetClassType() { return &gClipUserType; }
+    const Type* GetType() const override { return &gClipUserType; }
+    UserList m_Users;
+};
+
+void RecordModified(Object*, int32_t, MessageData&)
+{
+    gNotices.push_back("modified");
+}
+
+void RecordDeleted(Object*, int32_t, MessageData& data)
+{
+    gNotices.push_back(data.type == AnimationClip::GetClassType() ? "deleted clip" : "deleted");
+}
+
+void RegisterClipUserHandlers()
+{
+    GetMessageHandler().RegisterMessageCallback(&gClipUserType, kOnDidModifyMotion, &RecordModified, nullptr);
+    GetMessageHandler().RegisterMessageCallback(&gClipUserType, kOnDidDeleteMotion, &RecordDeleted, AnimationClip::GetClassType());
+}
+} // namespace ClipUserTests
+
+namespace
+{
+using AnimationTests::MakeCurve;
+using AnimationTests::MakeRamp;
+using AnimationTests::NewClip;
+using AnimationTests::V3;
+using ClipUserTests::ClipUser;
+using ClipUserTests::gNotices;
+
+class AnimationClipTest : public AnimationScriptTest
+{
+protected:
+    void RegisterTestClasses() override
+    {
+        TypeRegistrationDesc desc = MakeTypeRegistration(&ClipUserTests::gClipUserType, Component::GetClassType(), "ClipUser", "", 5793,
+                                                         sizeof(ClipUser), false);
+        desc.init.factory = &ProduceObjectOfClass<ClipUser>;
+        desc.initializeClass = &ClipUserTests::RegisterClipUserHandlers;
+        RegisterRuntimeType(desc);
+    }
+    void SetUp() override
+    {
+        AnimationScriptTest::SetUp();
+        gNotices.clear();
+    }
+
+    static AnimationEvent Event(float time, int32_t value)
+    {
+        AnimationEvent event;
+        event.time = time;
+        event.functionName = "OnInt";
+        event.intParameter = value;
+        return event;
+    }
+
+    // A compiled clip of the given length, looping or not, with events.
+    static AnimationClip* ClipWithEvents(float length, bool loop, std::initializer_list<AnimationEvent> events)
+    {
+        AnimationClip* clip = NewClip();
+        for (const AnimationEvent& event : events)
+            clip->GetEvents().push_back(event);
+        clip->GetAnimationClipSettings().m_StopTime = length;
+        clip->GetAnimationClipSettings().m_LoopTime = loop;
+        clip->BuildMuscleClip();
+        return clip;
+    }
+};
+
+struct ListenerRecord
+{
+    std::vector<int> arguments;
+    static void Hear(void* user, int argument) { static_cast<ListenerRecord*>(user)->arguments.push_back(argument); }
+};
+} // namespace
+
+TEST_F(AnimationClipTest, ANewClipHasTheStoredDefaultsAndItsClassIsRegisteredWithItsRenames)
+{
+    AnimationClip* clip = NewClip();
+    EXPECT_EQ(clip->GetSampleRate(), 60.0f);
+    EXPECT_TRUE(clip->GetUseHighQualityCurve());
+    EXPECT_FALSE(clip->IsCompressed());
+    EXPECT_FALSE(clip->IsLegacyClip());
+    EXPECT_EQ(clip->GetWrapMode(), int32_t(kWrapDefault));
+    EXPECT_EQ(clip->GetClipAllocator().GetBlockSize(), 4096u);
+    EXPECT_EQ(clip->GetMuscleClip(), nullptr);
+    EXPECT_EQ(clip->GetTimeRange(), std::make_pair(0.0f, 0.0f)) << "until it is awoken or changed";
+    EXPECT_TRUE(clip->GetAnimationClipSettings().m_KeepOriginalPositionY);
+    EXPECT_EQ(clip->GetAnimationClipSettings().m_StopTime, 1.0f);
+
+    EXPECT_EQ(AnimationClip::GetClassType()->GetPersistentTypeID(), 74);
+    EXPECT_TRUE(Motion::GetClassType()->IsAbstract());
+    EXPECT_EQ(Motion::GetClassType()->GetPersistentTypeID(), 207);
+    EXPECT_TRUE(AnimationClip::GetClassType()->IsDerivedFrom(Motion::GetClassType()));
+    const TransferNameConversions* names = GetTransferNameConversions();
+    EXPECT_TRUE(TransferNameConversions::Contains(TransferNameConversions::Find(names, "AnimationClip", "m_Compressed"), "m_UseCompression"));
+    EXPECT_TRUE(TransferNameConversions::Contains(TransferNameConversions::Find(names, "AnimationClip", "m_AnimationClipSettings"),
+                                                  "m_MuscleClipInfo"));
+    const dynamic_array<int32_t> clips = clip->CollectReferencedClips();
+    ASSERT_EQ(clips.size(), 1u);
+    EXPECT_EQ(clips[0], clip->GetInstanceID());
+}
+
+TEST_F(AnimationClipTest, TheTimeRangeSpansCurvesObjectKeysAndEvents)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(AnimationClip&)> fill;
+        std::pair<float, float> range;
+    };
+    const Case cases[] = {
+        {"nothing", [](AnimationClip&) {}, {0.0f, 1.0f}},
+        {"events at 2 and 5",
+         [](AnimationClip& clip) {
+             clip.GetEvents().push_back(Event(2.0f, 0));
+             clip.GetEvents().push_back(Event(5.0f, 0));
+         },
+         {2.0f, 5.0f}},
+        {"one object key at 1, 30 fps",
+         [](AnimationClip& clip) {
+             clip.SetSampleRate(30.0f);
+             dynamic_array<PPtrKeyframe> keys(kMemTempAlloc);
+             keys.push_back(PPtrKeyframe{1.0f, PPtr<Object>()});
+             clip.AddPPtrCurve(keys, "", Renderer::GetClassType(), "m_Material", PPtr<KavexScript>());
+         },
+         {1.0f, 1.0f + 1.0f / 30.0f}},
+        {"position and float curves",
+         [](AnimationClip& clip) {
+             clip.AddPositionCurve(MakeCurve<Vector3f>({{-1, V3(0, 0, 0)}, {0.5f, V3(0, 0, 0)}}), "");
+             clip.AddFloatCurve(MakeRamp(2, 0.0f, 3.0f), "", Renderer::GetClassType(), "m_Enabled", PPtr<KavexScript>());
+         },
+         {-1.0f, 3.0f}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        AnimationClip* clip = NewClip();
+        c.fill(*clip);
+        clip->NotifyModified(false);
+        EXPECT_EQ(clip->GetTimeRange(), c.range);
+    }
+}
+
+TEST_F(AnimationClipTest, OnlyClipsForTheAnimatorStartTheirRangeFromTheCompiledClipAndChangesDropTheCache)
+{
+    for (bool legacy : {false, true})
+    {
+        SCOPED_TRACE(legacy ? "legacy" : "Animator");
+        AnimationClip* clip = NewClip();
+        clip->AddPositionCurve(MakeCurve<Vector3f>({{0, V3(0, 0, 0)}, {1, V3(1, 0, 0)}}), "");
+        clip->GetAnimationClipSettings().m_StopTime = 10.0f;
+        clip->BuildMuscleClip();
+        ASSERT_TRUE(clip->HasBuiltMuscleClip());
+        clip->SetLegacy(legacy);
+        clip->NotifyModified(false);
+        EXPECT_EQ(clip->GetTimeRange(), std::make_pair(0.0f, legacy ? 1.0f : 10.0f));
+        clip->AddScaleCurve(MakeCurve<Vector3f>({{20, V3(1, 1, 1)}}), "Child");
+        EXPECT_EQ(clip->GetTimeRange().second, legacy ? 1.0f : 10.0f) << "cached";
+        clip->NotifyModified(false);
+        EXPECT_EQ(clip->GetTimeRange().second, 20.0f);
+    }
+}
+
+TEST_F(AnimationClipTest, BuildingTheCompiledClip)
+{
+    AnimationClip* legacy = NewClip(true);
+    legacy->AddPositionCurve(MakeCurve<Vector3f>({{0, V3(0, 0, 0)}, {1, V3(1, 0, 0)}}), "");
+    legacy->BuildMuscleClip();
+    EXPECT_EQ(legacy->GetMuscleClip(), nullptr) << "legacy clips have none";
+
+    AnimationClip* empty = NewClip();
+    empty->EnsureMuscleClip();
+    const kinora::ClipMuscleConstant* constant = empty->GetMuscleClip();
+    ASSERT_NE(constant, nullptr);
+    EXPECT_EQ(empty->GetMuscleClipSize(), 0u);
+    EXPECT_FALSE(empty->HasBuiltMuscleClip());
+    EXPECT_EQ(empty->GetMuscleClipIfBuilt(), nullptr);
+    EXPECT_EQ(constant->m_Clip.Get(), nullptr);
+    empty->EnsureMuscleClip();
+    EXPECT_EQ(empty->GetMuscleClip(), constant) << "the empty constant is not rebuilt";
+
+    AnimationClip* clip = NewClip();
+    clip->AddPositionCurve(MakeCurve<Vector3f>({{0, V3(0, 0, 0)}, {1, V3(1, 0, 0)}}), "");
+    clip->AddScaleCurve(MakeCurve<Vector3f>({{0, V3(1, 1, 1)}, {1, V3(2, 2, 2)}}), "Child");
+    clip->AddFloatCurve(MakeRamp(2, 0.0f, 1.0f), "", Animator::GetClassType(), "MotionT.x", PPtr<KavexScript>());
+    AnimationCurve weighted = MakeRamp(2, 0.0f, 1.0f);
+    weighted.GetKeysForEditing()[0].weightedMode = kOutWeighted;
+    weighted.GetKeysForEditing()[0].outWeight = 0.8f;
+    clip->AddFloatCurve(weighted, "", Renderer::GetClassType(), "m_Enabled", PPtr<KavexScript>());
+    clip->GetAnimationClipSettings().m_LoopTime = true;
+    clip->GetAnimationClipSettings().m_StopTime = 2.0f;
+    clip->BuildMuscleClip();
+    ASSERT_TRUE(clip->HasBuiltMuscleClip());
+    EXPECT_EQ(clip->GetMuscleClipSize(), kinora::ComputeClipMuscleConstantBlobSize(*clip->GetMuscleClip()));
+    EXPECT_TRUE(clip->HasGenericRootTransform()) << "the root's position curve";
+    EXPECT_TRUE(clip->HasMotionFloatCurves());
+    EXPECT_TRUE(clip->IsLoopTime());
+    EXPECT_EQ(clip->GetClipDuration(), 2.0f);
+    EXPECT_EQ(clip->GetBindingConstant().genericBindings.size(), 4u);
+    EXPECT_EQ(clip->GetMuscleClip()->m_IndexArray[0], 6) << "MotionT.x after the two transform curves' values";
+    // High quality streams everything: the weighted curve's keys are the
+    // baked ones, one per frame at 60 fps, far more than its two.
+    const kinora::StreamedClip& streamed = clip->GetMuscleClip()->m_Clip.Get()->m_StreamedClip;
+    EXPECT_GT(streamed.dataCount, 60u * 5u);
+}
+
+TEST_F(AnimationClipTest, UsersHearChangesAndDeletionAndListenersHearReleases)
+{
+    AnimationClip* clip = NewClip();
+    clip->SetName("Walk");
+    ClipUser* user = NewRegisteredObject<ClipUser>();
+    clip->LinkUser(user->m_Users);
+    ListenerRecord record;
+    AnimationListener listener;
+    listener.Set(&clip->GetListeners(), &record, &ListenerRecord::Hear);
+
+    clip->SetName("Walk");
+    EXPECT_TRUE(gNotices.empty()) << "the same name";
+    clip->SetName("Run");
+    clip->NotifyModified(true);
+    clip->AwakeFromLoad(0);
+    EXPECT_EQ(gNotices, (std::vector<std::string>{"modified", "modified", "modified"}));
+    EXPECT_EQ(record.arguments, std::vector<int>{0}) << "the compiled clip was released";
+
+    DestroySingleObject(clip);
+    EXPECT_EQ(gNotices.back(), "deleted clip");
+    EXPECT_EQ(record.arguments, (std::vector<int>{0, 1})) << "detached before the compiled clip went";
+    EXPECT_EQ(listener.GetList(), nullptr);
+    EXPECT_EQ(user->m_Users.GetSize(), 0u);
+}
+
+TEST_F(AnimationClipTest, EventsFireForTheWindowsTheAnimatorPasses)
+{
+    GameObject* object = MakeGameObject();
+    AddScript(*object, Script("EventReceiver"));
+    struct Case
+    {
+        const char* name;
+        float length;
+        bool loop;
+        float from;
+        float to;
+        float speed;
+        bool fireLoopStart;
+        std::vector<std::string> calls;
+    };
+    const std::string at0 = "OnInt:0";
+    const std::string at7 = "OnInt:7";
+    const Case cases[] = {
+        {"forward over three repeats", 1.0f, true, 0.5f, 2.5f, 1.0f, false, {at7, at0, at7}},
+        {"the same with the loop start", 1.0f, true, 0.5f, 2.5f, 1.0f, true, {at7, at0, at7, at0}},
+        {"forward at a negative speed", 1.0f, true, 0.5f, 2.5f, -1.0f, true, {}},
+        {"forward at -0", 1.0f, true, 0.5f, 2.5f, -0.0f, true, {}},
+        {"not looping", 1.0f, false, 0.5f, 2.5f, 1.0f, true, {at7}},
+        {"length 0 fires each event at most once", 0.0f, true, -1.0f, 2.5f, 1.0f, true, {at0, at7}},
+        {"an empty window", 1.0f, true, 0.7f, 0.7f, 1.0f, true, {}},
+        {"the window's end is inside, its start is not", 1.0f, false, 0.0f, 0.7f, 1.0f, true, {at7}},
+        {"backward over three repeats", 1.0f, true, 2.5f, 0.5f, -1.0f, false, {at7, at0, at7}},
+        {"the same with the loop start", 1.0f, true, 2.5f, 0.5f, -1.0f, true, {at0, at7, at0, at7}},
+        {"backward, not looping", 1.0f, false, 2.5f, 0.5f, -1.0f, true, {at7}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        AnimationClip* clip = ClipWithEvents(c.length, c.loop, {Event(0.0f, 0), Event(0.7f, 7)});
+        AnimationClipEventInfo window;
+        window.m_Clip = clip;
+        window.m_PreviousTime = c.from;
+        window.m_Time = c.to;
+        window.m_Speed = c.speed;
+        window.m_FireLoopStart = c.fireLoopStart;
+        gEventCalls.clear();
+        clip->FireEventsInWindow(window, *object->GetTransformPtr());
+        EXPECT_EQ(gEventCalls, c.calls);
+    }
+
+    // A window over more repeats than can be walked ends: only its last
+    // repeats are walked.
+    AnimationClip* clip = ClipWithEvents(1.0f, true, {Event(0.0f, 0), Event(0.7f, 7)});
+    AnimationClipEventInfo window;
+    window.m_PreviousTime = 0.0f;
+    window.m_Time = 1e30f;
+    gEventCalls.clear();
+    clip->FireEventsInWindow(window, *object->GetTransformPtr());
+    EXPECT_LE(gEventCalls.size(), 2u * 4096u);
+}

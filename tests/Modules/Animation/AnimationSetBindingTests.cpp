@@ -1,0 +1,167 @@
+// Clip set bindings: one target per distinct binding across the clips,
+// constant transform values kept aside, and every clip's maps into its own values.
+#include <gtest/gtest.h>
+#include <functional>
+#include <vector>
+#include "Modules/Animation/AnimationClip.h"
+#include "Modules/Animation/AnimationSetBinding.h"
+#include "Modules/Animation/Animator.h"
+#include "Modules/Animation/kinora/AnimationSet.h"
+#include "Modules/Animation/kinora/memory/Allocator.h"
+#include "Runtime/Kavex/KavexBehaviour.h"
+#include "tests/Modules/Animation/AnimationCurveFixtures.h"
+#include "tests/Modules/Animation/AnimationScriptTestFixture.h"
+
+namespace
+{
+using AnimationTests::MakeCurve;
+using AnimationTests::MakeRamp;
+using AnimationTests::NewClip;
+using AnimationTests::V3;
+
+class AnimationSetBindingTest : public AnimationScriptTest
+{
+protected:
+    AnimationSetBindings* Bind(std::vector<AnimationClip*> clips)
+    {
+        m_Bindings = CreateAnimationSetBindings(clips.data(), uint32_t(clips.size()), m_Heap);
+        return m_Bindings;
+    }
+    void TearDown() override
+    {
+        DestroyAnimationSetBindings(m_Bindings, m_Heap);
+        AnimationScriptTest::TearDown();
+    }
+    static AnimationClip* Built(const std::function<void(AnimationClip&)>& fill)
+    {
+        AnimationClip* clip = NewClip();
+        fill(*clip);
+        clip->BuildMuscleClip();
+        return clip;
+    }
+    static AnimationClip* HoldingPosition(float y)
+    {
+        return Built([y](AnimationClip& clip) { clip.AddPositionCurve(MakeCurve<Vector3f>({{0, V3(0, y, 0)}, {1, V3(0, y, 0)}}), "Body"); });
+    }
+
+    kinora::memory::HeapAllocator m_Heap{kMemAnimation};
+    AnimationSetBindings* m_Bindings = nullptr;
+};
+} // namespace
+
+TEST_F(AnimationSetBindingTest, PositionsTheClipsHoldAlikeStayConstants)
+{
+    struct Case
+    {
+        float y;
+        bool constant;
+    };
+    for (const Case& c : {Case{1.0f, true}, Case{1.0000005f, true}, Case{1.00001f, false}})
+    {
+        SCOPED_TRACE(c.y);
+        AnimationSetBindings* set = Bind({HoldingPosition(1.0f), HoldingPosition(c.y)});
+        ASSERT_NE(set, nullptr);
+        ASSERT_EQ(set->transformBindingCount, 1u);
+        EXPECT_EQ(set->transformBindings[0].path, ComputeAnimationPathHash("Body"));
+        EXPECT_EQ(set->m_TransformEvaluateCount, c.constant ? 0 : 1);
+        if (c.constant)
+        {
+            ASSERT_EQ(set->constantValueCount, 3u);
+            EXPECT_EQ(set->m_ConstantValues[1], 1.0f) << "the first clip's values";
+        }
+        else
+        {
+            EXPECT_EQ(set->constantValueCount, 0u);
+        }
+        const kinora::AnimationSet& animationSet = *set->animationSet;
+        ASSERT_EQ(animationSet.m_ClipCount, 2u);
+        EXPECT_EQ(animationSet.m_ClipConstant[1].m_PositionMap[0], 0);
+        EXPECT_EQ(animationSet.m_DynamicFullValuesConstant->m_Count, 1u);
+        EXPECT_EQ(animationSet.m_DynamicFullValuesConstant->m_ValueArray[0].m_Type, 6);
+        EXPECT_EQ(animationSet.m_ClipConstant[1].m_NeededValueCount, c.constant ? 0 : 3);
+        DestroyAnimationSetBindings(m_Bindings, m_Heap);
+        m_Bindings = nullptr;
+    }
+}
+
+TEST_F(AnimationSetBindingTest, QuaternionAndEulerCurvesOfOnePathAreOneRotation)
+{
+    AnimationClip* quaternion = Built([](AnimationClip& clip) {
+        clip.AddPositionCurve(MakeCurve<Vector3f>({{0, V3(0, 0, 0)}, {1, V3(1, 0, 0)}}), "Arm");
+        clip.AddRotationCurve(MakeCurve<Quaternionf>({{0, Quaternionf(0, 0, 0, 1)}, {1, Quaternionf(0, 1, 0, 0)}}), "Arm");
+    });
+    AnimationClip* euler = Built([](AnimationClip& clip) {
+        Vector3Curve& record = clip.GetEulerCurves().emplace_back();
+        record.path = "Arm";
+        record.curve = MakeCurve<Vector3f>({{0, V3(0, 0, 0)}, {1, V3(0, 90, 0)}});
+        record.curve.SetRotationOrder(2);
+    });
+    AnimationSetBindings* set = Bind({quaternion, euler});
+    ASSERT_EQ(set->transformBindingCount, 2u) << "a position and one rotation";
+    EXPECT_EQ(set->transformBindings[0].attribute, uint32_t(kTargetTransformPosition));
+    const kinora::AnimationSetClip& a = set->animationSet->m_ClipConstant[0];
+    const kinora::AnimationSetClip& b = set->animationSet->m_ClipConstant[1];
+    EXPECT_EQ(a.m_PositionMap[0], 0);
+    EXPECT_EQ(a.m_RotationMap[0], 3);
+    EXPECT_EQ(a.m_EulerMap[0], -1);
+    EXPECT_EQ(b.m_PositionMap[0], -1);
+    EXPECT_EQ(b.m_RotationMap[0], -1);
+    EXPECT_EQ(b.m_EulerMap[0], 0);
+    EXPECT_EQ(b.m_EulerOrderMap[0], 2);
+    EXPECT_EQ(set->m_TransformEvaluateCount, 2);
+}
+
+TEST_F(AnimationSetBindingTest, FloatBindingsOfScriptsOfOneClassAreOneTarget)
+{
+    KavexScript* first = Script("AnimatedFields");
+    KavexScript* second = Script("AnimatedFields");
+    KavexScript* other = Script("EventReceiver");
+    auto onScript = [](KavexScript* script) {
+        return Built([script](AnimationClip& clip) {
+            clip.AddFloatCurve(MakeRamp(2, 0.0f, 1.0f), "", KavexBehaviour::GetClassType(), "m_Speed", PPtr<KavexScript>(script));
+        });
+    };
+    AnimationClip* gravity = Built([](AnimationClip& clip) {
+        clip.AddFloatCurve(MakeRamp(2, 0.0f, 1.0f), "", Animator::GetClassType(), "GravityWeight", PPtr<KavexScript>());
+        clip.AddFloatCurve(MakeRamp(2, 0.0f, 1.0f), "", Animator::GetClassType(), "RootT.x", PPtr<KavexScript>());
+    });
+    AnimationSetBindings* set = Bind({onScript(first), nullptr, onScript(second), onScript(other), gravity, NewClip(true)});
+    ASSERT_EQ(set->floatBindingCount, 3u) << "one per script class, and the gravity weight";
+    EXPECT_EQ(set->animationSet->m_ClipCount, 6u);
+    const kinora::AnimationSetClip* clips = set->animationSet->m_ClipConstant;
+    EXPECT_EQ(clips[1].m_Clip, nullptr);
+    EXPECT_EQ(clips[1].m_FloatMap, nullptr) << "a missing clip keeps its place";
+    EXPECT_EQ(clips[5].m_FloatMap, nullptr) << "so does a clip without a compiled clip";
+    int16_t mapped = -1;
+    for (uint32_t i = 0; i < set->floatBindingCount; ++i)
+        mapped = std::max(mapped, clips[2].m_FloatMap[i]);
+    EXPECT_EQ(mapped, 0) << "the second script's curve maps to the shared target";
+    EXPECT_EQ(set->animationSet->m_HasRootMotionCurves, 1u);
+    const kinora::ValueArrayConstant& values = *set->animationSet->m_DynamicFullValuesConstant;
+    ASSERT_GE(set->animationSet->m_GravityWeightIndex, 0);
+    const int32_t gravityEntry = kinora::FindValueIndex(values, ComputeAnimationPathHash("GravityWeight"));
+    EXPECT_EQ(values.m_ValueArray[gravityEntry].m_Index, set->animationSet->m_GravityWeightIndex);
+    EXPECT_EQ(values.m_Count, 3u) << "the root curve is the Animator's own";
+    EXPECT_EQ(clips[4].m_NeededValueCount, 2);
+}
+
+TEST_F(AnimationSetBindingTest, NoClipsGiveAnEmptySet)
+{
+    AnimationSetBindings* set = Bind({});
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(set->floatBindingCount + set->intBindingCount + set->pptrBindingCount + set->transformBindingCount + set->constantValueCount, 0u);
+    EXPECT_EQ(set->floatBindings, nullptr);
+    EXPECT_EQ(set->animationSet->m_ClipCount, 0u);
+    EXPECT_EQ(set->animationSet->m_DynamicFullValuesConstant->m_Count, 0u);
+    EXPECT_EQ(set->animationSet->m_GravityWeightIndex, -1);
+    dynamic_array<int32_t> ids(kMemTempAlloc);
+    ids.push_back(HoldingPosition(1.0f)->GetInstanceID());
+    ids.push_back(123456);
+    AnimationSetBindings* byID = CreateAnimationSetBindingsFromClipIDs(ids, m_Heap);
+    EXPECT_EQ(byID->transformBindingCount, 1u);
+    EXPECT_EQ(byID->animationSet->m_ClipConstant[1].m_Clip, nullptr) << "a dead id";
+    DestroyAnimationSetBindings(byID, m_Heap);
+    EXPECT_EQ(GetTransformBindingComponentCount(kTargetTransformRotation), 4);
+    EXPECT_EQ(GetTransformBindingComponentCount(kTargetTransformEuler), 3);
+    EXPECT_EQ(GetTransformBindingComponentCount(17), 1);
+}
