@@ -264,4 +264,9 @@ TEST(PYLNConfig, GlobalConfigLimitsApplyWhenTheTransportCopiesIt)
     EXPECT_EQ(log.Entry(1).message, "maximum hosts should be <= 255");
     EXPECT_EQ(log.Entry(1).mode, 0x1);
     EXPECT_EQ(ValidateGlobalConfig(nullptr).m_MaxHosts, 16);
+
+    config.m_ThreadPoolSize = 0;
+    config.m_MaxHosts = 255;
+    EXPECT_EQ(ValidateGlobalConfig(&config).m_ThreadPoolSize, 1) << "connections always have a worker";
+    EXPECT_EQ(log.Count(), 2u) << "silently, and 255 hosts are allowed";
 }
