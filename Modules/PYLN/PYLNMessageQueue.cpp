@@ -6,20 +6,24 @@ namespace
 const char kSourceFile[] = "Modules/PYLN/PYLNMessageQueue";
 }
 
-PYLNMessageQueue::PYLNMessageQueue(uint32_t nodesInAdvance)
+PYLNMessageQueue::PYLNMessageQueue(uint32_t nodesInAdvance) : m_BlockSize(nodesInAdvance + 1)
 {
-    Node* first = NewNode();
+    // The nodes made in advance and the first one lie in one block, in the
+    // order they are taken, so that pushes walk memory the way a ring does.
+    // They wait in front of the first one (the last of the block), as consumed
+    // nodes do.
+    m_Block = static_cast<Node*>(AllocateMemory(sizeof(Node) * size_t(m_BlockSize), 64, kMemNetwork, 0, kSourceFile, __LINE__));
+    for (uint32_t i = 0; i < m_BlockSize; ++i)
+    {
+        m_Block[i].next.store(i + 1 < m_BlockSize ? &m_Block[i + 1] : nullptr, std::memory_order_relaxed);
+        m_Block[i].value = nullptr;
+    }
+    m_AllocatedNodes.store(m_BlockSize, std::memory_order_relaxed);
+    Node* first = &m_Block[m_BlockSize - 1];
     m_Tail = first;
-    m_FirstRecycled = first;
+    m_FirstRecycled = &m_Block[0];
     m_ConsumerCopy = first;
     m_Consumer.store(first, std::memory_order_relaxed);
-    // The nodes made in advance wait in front of the first one, as consumed nodes do.
-    for (uint32_t i = 0; i < nodesInAdvance; ++i)
-    {
-        Node* node = NewNode();
-        node->next.store(m_FirstRecycled, std::memory_order_relaxed);
-        m_FirstRecycled = node;
-    }
 }
 
 PYLNMessageQueue::~PYLNMessageQueue()
@@ -28,9 +32,11 @@ PYLNMessageQueue::~PYLNMessageQueue()
     while (node)
     {
         Node* next = node->next.load(std::memory_order_relaxed);
-        FreeMemory(node, kMemNetwork);
+        if (node < m_Block || node >= m_Block + m_BlockSize)
+            FreeMemory(node, kMemNetwork);
         node = next;
     }
+    FreeMemory(m_Block, kMemNetwork);
 }
 
 PYLNMessageQueue::Node* PYLNMessageQueue::NewNode()
@@ -40,46 +46,4 @@ PYLNMessageQueue::Node* PYLNMessageQueue::NewNode()
     node->value = nullptr;
     m_AllocatedNodes.fetch_add(1, std::memory_order_relaxed);
     return node;
-}
-
-PYLNMessageQueue::Node* PYLNMessageQueue::TakeNode()
-{
-    if (m_FirstRecycled == m_ConsumerCopy)
-        m_ConsumerCopy = m_Consumer.load(std::memory_order_acquire);
-    if (m_FirstRecycled == m_ConsumerCopy)
-        return NewNode();
-    Node* node = m_FirstRecycled;
-    m_FirstRecycled = node->next.load(std::memory_order_relaxed);
-    return node;
-}
-
-void PYLNMessageQueue::Push(void* value)
-{
-    Node* node = TakeNode();
-    node->next.store(nullptr, std::memory_order_relaxed);
-    node->value = value;
-    m_Pushed.store(m_Pushed.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-    m_Tail->next.store(node, std::memory_order_release);
-    m_Tail = node;
-}
-
-bool PYLNMessageQueue::Pop(void** value)
-{
-    Node* consumed = m_Consumer.load(std::memory_order_relaxed);
-    Node* next = consumed->next.load(std::memory_order_acquire);
-    if (!next)
-        return false;
-    *value = next->value;
-    m_Consumer.store(next, std::memory_order_release);
-    m_Popped.store(m_Popped.load(std::memory_order_relaxed) + 1, std::memory_order_release);
-    return true;
-}
-
-int32_t PYLNMessageQueue::GetCount() const
-{
-    // Popped first: an item is popped only after its push was counted, so the
-    // difference never goes below zero.
-    const uint32_t popped = m_Popped.load(std::memory_order_acquire);
-    const uint32_t pushed = m_Pushed.load(std::memory_order_acquire);
-    return int32_t(pushed - popped);
 }

@@ -15,9 +15,27 @@ public:
     PYLNMessageQueue& operator=(const PYLNMessageQueue&) = delete;
 
     // Producer only.
-    void Push(void* value);
+    void Push(void* value)
+    {
+        Node* node = TakeNode();
+        node->next.store(nullptr, std::memory_order_relaxed);
+        node->value = value;
+        m_Pushed.store(m_Pushed.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        m_Tail->next.store(node, std::memory_order_release);
+        m_Tail = node;
+    }
     // Consumer only; false when empty.
-    bool Pop(void** value);
+    bool Pop(void** value)
+    {
+        Node* consumed = m_Consumer.load(std::memory_order_relaxed);
+        Node* next = consumed->next.load(std::memory_order_acquire);
+        if (!next)
+            return false;
+        *value = next->value;
+        m_Consumer.store(next, std::memory_order_release);
+        m_Popped.store(m_Popped.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+        return true;
+    }
     template <class T>
     bool Pop(T** value)
     {
@@ -29,7 +47,14 @@ public:
     }
 
     // The items pushed and not yet popped, as either side last published them.
-    int32_t GetCount() const;
+    int32_t GetCount() const
+    {
+        // Popped first: an item is popped only after its push was counted, so
+        // the difference never goes below zero.
+        const uint32_t popped = m_Popped.load(std::memory_order_acquire);
+        const uint32_t pushed = m_Pushed.load(std::memory_order_acquire);
+        return int32_t(pushed - popped);
+    }
     // Nodes made so far, the first one and those made in advance included.
     uint32_t GetAllocatedNodeCount() const { return m_AllocatedNodes.load(std::memory_order_relaxed); }
 
@@ -40,13 +65,26 @@ private:
         void* value;
     };
     Node* NewNode();
-    Node* TakeNode();
+    // A recycled node, else a new one.
+    Node* TakeNode()
+    {
+        if (m_FirstRecycled == m_ConsumerCopy)
+            m_ConsumerCopy = m_Consumer.load(std::memory_order_acquire);
+        if (m_FirstRecycled == m_ConsumerCopy)
+            return NewNode();
+        Node* node = m_FirstRecycled;
+        m_FirstRecycled = node->next.load(std::memory_order_relaxed);
+        return node;
+    }
 
     // Producer side: the newest node, the oldest recycled one, and the
     // producer's copy of the consumer's position (nodes before it are free).
     Node* m_Tail;
     Node* m_FirstRecycled;
     Node* m_ConsumerCopy;
+    // The first node and those made in advance, in one block.
+    Node* m_Block;
+    uint32_t m_BlockSize;
     std::atomic<uint32_t> m_AllocatedNodes{0};
     // The item count is kept as two totals, each written by one side only, so
     // that neither side's step needs a read-modify-write of a shared line.

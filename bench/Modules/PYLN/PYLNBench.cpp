@@ -4,7 +4,9 @@
 //   only walks the same length fields, without any check.
 // - PYLNMessageQueue push and pop between a producer and a consumer thread.
 //   Goal: at least 70% of the items per second of a bounded lock-free ring of
-//   pointers on the same two threads.
+//   pointers on the same two threads. Where the two threads land varies from
+//   run to run: compare the rows of --benchmark_repetitions=10
+//   --benchmark_enable_random_interleaving=true.
 #include <benchmark/benchmark.h>
 #include <atomic>
 #include <cstdint>
