@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include "Modules/ParticleSystem/ParticleColorLinear.h"
 #include "Modules/ParticleSystem/ParticleEmitterTransform.h"
 #include "Modules/ParticleSystem/ParticleSystemBounds.h"
 #include "Modules/ParticleSystem/ParticleSystemClassHooks.h"
@@ -16,7 +17,6 @@
 #include "Modules/ParticleSystem/ParticleSystemProcedural.h"
 #include "Modules/ParticleSystem/ParticleSystemReadOnlyState.h"
 #include "Modules/ParticleSystem/ParticleSystemRenderer.h"
-#include "Modules/ParticleSystem/ParticleSystemRendererGeometry.h"
 #include "Modules/ParticleSystem/ParticleSystemStep.h"
 #include "Modules/ParticleSystem/ParticleSystemUpdate.h"
 #include "Modules/ParticleSystem/ParticleVelocitySource.h"
@@ -431,7 +431,7 @@ void ParticleSystem::SimulateUpdate(uint32_t flags, float time)
     state.previousEmitterPosition = state.emitterToSimulation.GetPosition();
     // Paused off the live list, the system is still drawn where it stopped.
     if (renderer)
-        renderer->SetSystemBounds(ParticleSystemWorldBounds(*this));
+        renderer->RefreshSystemBounds();
 }
 
 void ParticleSystem::Simulate(float t, bool restart, bool fixedTimeStep, bool explicitTime)
@@ -508,7 +508,7 @@ void ParticleSystem::RefreshSubEmitterBounds()
             continue;
         UpdateParticleSystemBounds(*sub);
         if (ParticleSystemRenderer* renderer = ParticleRendererOf(*sub))
-            renderer->SetSystemBounds(ParticleSystemWorldBounds(*sub));
+            renderer->RefreshSystemBounds();
     }
 }
 
@@ -559,7 +559,22 @@ void ParticleSystem::SetTransformChangeInterest(bool interested)
 
 void ParticleSystem::ComputeRenderColors(ColorRGBA* out, bool linear) const
 {
-    ComputeParticleRenderColors(*m_Particles, *m_Modules, reinterpret_cast<uint32_t*>(out), linear);
+    ComputeRenderColors(*m_Modules, *m_Particles, out, linear, 0);
+}
+
+void ParticleSystem::ComputeRenderColors(const ParticleSystemModules& modules, const ParticleSystemParticles& p, ColorRGBA* out, bool linear,
+                                         int32_t)
+{
+    if (p.count <= 0)
+        return;
+    const size_t count = static_cast<size_t>(p.count);
+    uint32_t* colors = reinterpret_cast<uint32_t*>(out);
+    std::memcpy(colors, p.color.data(), sizeof(uint32_t) * count);
+    // The tint goes on the copy: the stored colours are the particles' own.
+    if (modules.color.GetEnabled())
+        modules.color.ApplyToColors(p, colors);
+    if (linear)
+        ConvertParticleColorsToLinear(colors, count);
 }
 
 void ParticleSystem::EnsureAxisOfRotation()

@@ -96,6 +96,10 @@ public:
     // drawn, tinted by the colour modules, into out (count entries),
     // converted to linear when asked.
     void ComputeRenderColors(ColorRGBA* out, bool linear) const;
+    // The same for particles and modules a geometry job holds (the system
+    // may be gone); meshCount is the job's number of particle meshes.
+    static void ComputeRenderColors(const ParticleSystemModules& modules, const ParticleSystemParticles& particles, ColorRGBA* out,
+                                    bool linear, int32_t meshCount);
     // Gives the particles rotation axes when they carry none.
     void EnsureAxisOfRotation();
     // The shape module takes its shape from another renderer.

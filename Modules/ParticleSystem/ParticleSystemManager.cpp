@@ -4,14 +4,13 @@
 #include <optional>
 #include "Modules/ParticleSystem/ParticleEmitterTransform.h"
 #include "Modules/ParticleSystem/ParticleSystem.h"
-#include "Modules/ParticleSystem/ParticleSystemBounds.h"
 #include "Modules/ParticleSystem/ParticleSystemClassHooks.h"
 #include "Modules/ParticleSystem/ParticleSystemCollisions.h"
 #include "Modules/ParticleSystem/ParticleSystemModules.h"
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
 #include "Modules/ParticleSystem/ParticleSystemReadOnlyState.h"
 #include "Modules/ParticleSystem/ParticleSystemRenderer.h"
-#include "Modules/ParticleSystem/ParticleSystemRendererGeometry.h"
+#include "Modules/ParticleSystem/ParticleSystemGeometryJob.h"
 #include "Modules/ParticleSystem/ParticleSystemUpdate.h"
 #include "Modules/ParticleSystem/ParticleVelocitySource.h"
 #include "Runtime/Allocator/MemoryManager.h"
@@ -79,6 +78,8 @@ struct ParticleFenceHolder
 {
     AtomicNode node;
     JobFence fence;
+    // A render job group of the job system, not an update of the scheduler's.
+    bool render = false;
 };
 
 // One entry of the schedule of one root and its sub-emitters.
@@ -290,7 +291,7 @@ struct ParticleSystemDriver
             if (!state.culled && (!renderer->IsVisibleInScene() || !renderer->IsInRendererScene()))
                 system.TryCullInvisible();
             renderer->SetVisible(true, &system);
-            renderer->SetSystemBounds(ParticleSystemWorldBounds(system));
+            renderer->RefreshSystemBounds();
         }
         if (system.GetModules().lights.GetEnabled())
             RegisterParticleLightsGathering();
@@ -409,6 +410,17 @@ void ParticleSystemManager::PushFenceHolder(const JobFence& fence)
     m_FenceHolders.Push(&holder->node);
 }
 
+void ParticleSystemManager::AddRenderFence(const JobFence& fence)
+{
+    if (!fence.NamesGroup())
+        return;
+    void* memory = AllocateMemory(sizeof(ParticleFenceHolder), alignof(ParticleFenceHolder), kMemTempJobAlloc, 0, __FILE__, __LINE__);
+    auto* holder = new (memory) ParticleFenceHolder{};
+    holder->fence = fence;
+    holder->render = true;
+    m_FenceHolders.Push(&holder->node);
+}
+
 int32_t ParticleSystemManager::CompleteHeldFences(bool wait)
 {
     int32_t count = 0;
@@ -416,7 +428,9 @@ int32_t ParticleSystemManager::CompleteHeldFences(bool wait)
     {
         AtomicNode* next = node->Next();
         auto* holder = reinterpret_cast<ParticleFenceHolder*>(node);
-        if (wait)
+        if (wait && holder->render)
+            SyncFence(holder->fence);
+        else if (wait)
             m_Scheduler->Complete(holder->fence);
         holder->~ParticleFenceHolder();
         FreeMemory(holder, kMemTempJobAlloc);
@@ -615,5 +629,5 @@ void PrepareParticleRenderers(BaseRenderer** renderers, int32_t count, const Ren
     if (!gParticleSystemManager)
         return;
     gParticleSystemManager->RefreshEmitterTransforms();
-    PrepareParticleGeometryJobs(renderers, count, context);
+    ScheduleParticleGeometryJobs(renderers, count, context);
 }

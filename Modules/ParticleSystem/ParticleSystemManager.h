@@ -76,6 +76,9 @@ public:
 
     // A renderer geometry job that reads the system's buffers depends on its update.
     void PushFenceHolder(const JobFence& fence);
+    // A group of render jobs on the job system that reads particles: the
+    // next update of all systems waits for it (an empty fence is not kept).
+    void AddRenderFence(const JobFence& fence);
     void SetGeometryFence(uint32_t fence) { m_GeometryFence = fence; }
     uint32_t GetGeometryFence() const { return m_GeometryFence; }
     // The geometry jobs of this frame's particle quads: a write to the

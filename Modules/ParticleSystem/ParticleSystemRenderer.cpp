@@ -5,6 +5,7 @@
 #include <new>
 #include "Modules/ParticleSystem/ParticleSystem.h"
 #include "Modules/ParticleSystem/ParticleSystemManager.h"
+#include "Modules/ParticleSystem/ParticleSystemClassHooks.h"
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
 #include "Runtime/2D/Renderer/SpriteRenderer.h"
 #include "Runtime/Allocator/MemoryManager.h"
@@ -19,7 +20,10 @@
 #include "Runtime/GfxDevice/InstancingProps.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
+#include "Runtime/Graphics/LineTransformUpdate.h"
+#include "Runtime/Graphics/RenderNodeQueuePrepareContext.h"
 #include "Runtime/Graphics/RendererScene.h"
+#include "Runtime/Graphics/RendererUpdateManager.h"
 #include "Runtime/Serialize/PPtrTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
 #include "Runtime/Shaders/ComputeBuffer.h"
@@ -111,7 +115,7 @@ ParticleSystemRendererData::ParticleSystemRendererData()
 }
 
 ParticleSystemRenderer::ParticleSystemRenderer(MemLabelId label, ObjectCreationMode mode)
-    : Renderer(label, mode, kRendererParticleSystem), m_DrawRecord{}
+    : Renderer(label, mode, kRendererParticleSystem)
 {
     SetShadowCastingMode(kShadowCastingOff);
     SetReceiveShadows(false);
@@ -151,10 +155,21 @@ void ParticleSystemRenderer::RegisterClass(const char* moduleName)
 void ParticleSystemRenderer::InitializeClass()
 {
     GetMessageHandler().RegisterMessageCallback(&gParticleSystemRendererType, kOnDidModifyMeshDelete, &ParticleRendererMeshDeleted, nullptr);
+    RegisterRenderNodePrepareCallbacks(kRendererParticleSystem, &AddRenderNodesMainThread, &AddRenderNodesThreaded, nullptr, nullptr, nullptr);
+    RegisterBoundsUpdater();
+}
+
+void ParticleSystemRenderer::RegisterBoundsUpdater()
+{
+    // The bounds follow the particle systems' transform changes too.
+    const int32_t interest = GetParticleSystemTRSInterest();
+    RegisterLineTypeTransformUpdate(kRendererParticleSystem, interest >= 0 ? uint64_t(1) << interest : 0, &UpdateBoundsCallback);
 }
 
 void ParticleSystemRenderer::CleanupClass()
 {
+    RegisterRenderNodePrepareCallbacks(kRendererParticleSystem, nullptr, nullptr, nullptr, nullptr, nullptr);
+    GetRendererUpdateManager().UnregisterRendererKind(kRendererParticleSystem);
 }
 
 void ParticleSystemRenderer::CleanupBeforeDelete()
@@ -452,21 +467,20 @@ void ParticleSystemRenderer::PushFenceHolder(const JobFence& fence)
         manager->PushFenceHolder(fence);
 }
 
-void ParticleSystemRenderer::SetSystemBounds(const AABB& worldBounds)
+bool ParticleSystemRenderer::PrepareMeshParticleData(ParticleSystemRenderer&, ParticleMeshTable& meshes, ParticleSystem&,
+                                                     const ParticleGeometryView&, const ParticleSystemRendererData& settings)
 {
-    RendererTransformInfo& info = GetTransformInfo();
-    info.worldAABB = worldBounds;
-    info.localAABB = worldBounds;
-    const SceneHandle handle = GetSceneHandle();
-    RendererScene& scene = GetRendererScene();
-    if (handle != kInvalidSceneHandle && static_cast<uint32_t>(handle) < scene.GetBoundingBoxCount())
-        scene.GetBoundingBox(handle) = worldBounds;
-    ++m_BoundsNotices;
-}
-
-int32_t ParticleSystemRenderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeAddContext& context)
-{
-    return AddLineTypeRenderNode(*this, m_DrawRecord, queue, context);
+    // Until the mesh table is filled per mesh, mesh mode reserves nothing and
+    // only learns whether its indices would need 32 bits.
+    meshes.m_VertexCount = 0;
+    meshes.m_IndexCount = 0;
+    meshes.m_OutputIndexFormat = 0;
+    if (meshes.m_Instanced)
+        return true;
+    const Mesh* mesh = settings.m_CachedMeshes[0];
+    if (mesh && mesh->Uses32BitIndices())
+        meshes.m_OutputIndexFormat = 1;
+    return meshes.m_OutputIndexFormat != 1 || GetGraphicsCaps().has32BitIndexBuffer;
 }
 
 template <class TransferFunction>

@@ -5,12 +5,15 @@
 // the vertex streams, the sprite-mask interaction), stored as version 6.
 // The system switches it into the renderer scene while it plays and out
 // when it has finished; camera visibility goes back to the system's culling.
-// Until the geometry jobs arrive it draws view-facing quads of the live
-// particles (ParticleSystemRendererGeometry.h), culled by the system's bounds.
+// Each view that sees it fills its draw data through the geometry jobs
+// (ParticleSystemGeometryJob.h); its render node carries a copy of them to
+// the draw. Its bounds follow the system's simulation bounds.
 #include <cstdint>
+#include "Modules/ParticleSystem/ParticleSystemGeometryJob.h"
+#include "Modules/ParticleSystem/ParticleSystemRendererData.h"
 #include "Modules/ParticleSystem/ParticleSystemVertexStreams.h"
 #include "Runtime/BaseClasses/PPtr.h"
-#include "Runtime/Graphics/LineGeometryJobs.h"
+#include "Runtime/GfxDevice/GeometryJob.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Jobs/JobTypes.h"
@@ -20,78 +23,27 @@
 class ComputeBuffer;
 class ParticleSystem;
 class VertexFormat;
+struct BatchRendererBatch;
+struct PrepareBlock;
+struct ParticleSystemModules;
 struct ParticleSystemParticles;
+struct RendererCallbackContext;
+struct RendererUpdateJobData;
+struct TransformAccess;
 
-enum ParticleSystemRenderMode : uint16_t
+// One draw of a batch: a node and the material slot it draws with.
+struct ParticleDrawItem
 {
-    kParticleRenderModeBillboard = 0,
-    kParticleRenderModeStretch = 1,
-    kParticleRenderModeHorizontalBillboard = 2,
-    kParticleRenderModeVerticalBillboard = 3,
-    kParticleRenderModeMesh = 4,
-    kParticleRenderModeNone = 5,
+    uint32_t nodeIndex = 0;
+    int32_t subPass = 0;
 };
 
-enum ParticleSystemSortMode : uint16_t
+// What a particle render node carries as its custom data: the renderer's
+// draw data of the view and its render mode.
+struct ParticleRenderNodeBlock
 {
-    kParticleSortModeNone = 0,
-    kParticleSortModeDistance = 1,
-    kParticleSortModeOldestInFront = 2,
-    kParticleSortModeYoungestInFront = 3,
-};
-
-enum ParticleSystemRenderSpace : int32_t
-{
-    kParticleRenderSpaceView = 0,
-    kParticleRenderSpaceWorld = 1,
-    kParticleRenderSpaceLocal = 2,
-    kParticleRenderSpaceFacing = 3,
-    kParticleRenderSpaceVelocity = 4,
-};
-
-// The settings every geometry job gets a copy of, with the layout the
-// stream list gives (rebuilt while m_LayoutHash is 0) and the usable meshes.
-struct ParticleSystemRendererData
-{
-    uint16_t m_RenderMode = kParticleRenderModeBillboard;
-    uint16_t m_SortMode = kParticleSortModeNone;
-    float m_MinParticleSize = 0.0f;
-    float m_MaxParticleSize = 0.5f;
-    float m_CameraVelocityScale = 0.0f;
-    float m_VelocityScale = 0.0f;
-    float m_LengthScale = 2.0f;
-    float m_SortingFudge = 0.0f;
-    float m_NormalDirection = 1.0f;
-    float m_ShadowBias = 0.0f;
-    int32_t m_RenderAlignment = kParticleRenderSpaceView;
-    Vector3f m_Pivot = Vector3f(0.0f, 0.0f, 0.0f);
-    // Per axis, the share of particles drawn mirrored.
-    Vector3f m_Flip = Vector3f(0.0f, 0.0f, 0.0f);
-    bool m_UseCustomVertexStreams = false;
-    bool m_EnableGPUInstancing = true;
-    bool m_ApplyActiveColorSpace = true;
-    bool m_AllowRoll = true;
-    // Set by the layout: the list holds a noise-total or a noise-step stream.
-    uint8_t m_UsesNoiseTotal = 0;
-    uint8_t m_UsesNoiseStep = 0;
-    uint32_t m_LayoutHash = 0;
-    // 0 or -1 for each frame by the geometry set-up.
-    int32_t m_TrailWord = 0;
-    // The user's list and the active one; each ended by kParticleVertexStreamCount.
-    uint8_t m_VertexStreams[kParticleStreamListBytes] = {kParticleVertexStreamPosition, kParticleVertexStreamNormal,
-                                                         kParticleVertexStreamColor, kParticleVertexStreamUV, kParticleVertexStreamCount};
-    uint8_t m_ActiveVertexStreams[kParticleStreamListBytes] = {};
-    uint16_t m_VertexStride = 0;
-    uint16_t m_BlockSize = 0;
-    uint16_t m_UVStreamCount = 0;
-    uint16_t m_ChannelFormats[14] = {};
-    uint32_t m_ChannelMask = 0;
-    Vector3f m_MeshBoundsMin;
-    Vector3f m_MeshBoundsMax;
-    // The usable meshes, packed at the front (UpdateCachedMesh).
-    Mesh* m_CachedMeshes[4] = {};
-
-    ParticleSystemRendererData();
+    ParticleRendererDrawData drawData;
+    uint32_t renderMode;
 };
 
 class ParticleSystemRenderer : public Renderer
@@ -177,16 +129,57 @@ public:
     // A geometry job reading the system's buffers depends on its update.
     static void PushFenceHolder(const JobFence& fence);
 
-    // The system's bounds in world space become the renderer's, culled against in the renderer scene.
-    void SetSystemBounds(const AABB& worldBounds);
-    // This view's quads; no vertices: no node.
-    const LineDrawRecord& GetDrawRecord() const { return m_DrawRecord; }
+    // The system's simulation bounds (or a point at the transform without
+    // one) become the renderer's bounds and its renderer-scene entry now.
+    void RefreshSystemBounds();
+    // The renderer's draw data of the last view it was prepared for.
+    ParticleRendererDrawData& GetDrawData() { return m_DrawData; }
+    const ParticleRendererDrawData& GetDrawData() const { return m_DrawData; }
+    // Where the device puts this renderer's instance records.
+    GeometryJobComputeBuffer& GetInstanceTarget() { return m_InstanceTarget; }
+
+    // The job's view data and settings copy from the view, the system and its
+    // modules (main thread, the system's update completed).
+    static void FillJobData(ParticleSystemRenderer& renderer, ParticleSystem& system, const RendererCallbackContext& context,
+                            ParticleSystemParticles& particles, ParticleGeometryView& view, ParticleSystemRendererData& settings,
+                            bool shadowCaster);
+    static void ComputeJobMatrices(ParticleGeometryView& view, const Matrix4x4f& worldToView, const Quaternionf& viewRotation,
+                                   const Matrix4x4f& simulationToWorld, const Quaternionf& emitterRotation);
+    static void CopySettings(const ParticleSystemRendererData& from, ParticleSystemRendererData& to);
+    // On the job's worker: the view data of the render mode, the sort order and the colours.
+    static void PrepareView(const ParticleSystemModules& modules, ParticleGeometryScratch& scratch, const ParticleSystemParticles& particles,
+                            ParticleGeometryView& view, const ParticleSystemRendererData& settings, const ParticleMeshTable& meshes);
+    // Fills and sorts the scratch's sort entries (sort mode not 0), padded to a multiple of 4.
+    static void SortParticles(const ParticleGeometryView& view, const ParticleSystemParticles& particles, uint16_t sortMode,
+                              ParticleGeometryScratch& scratch);
+    // The mesh table of mesh mode; false when the output needs 32-bit
+    // indices the device lacks.
+    static bool PrepareMeshParticleData(ParticleSystemRenderer& renderer, ParticleMeshTable& meshes, ParticleSystem& system,
+                                        const ParticleGeometryView& view, const ParticleSystemRendererData& settings);
+
     int32_t AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeAddContext& context) override;
+    // The node builders of renderer kind 7.
+    static void AddRenderNodesMainThread(PrepareBlock& block);
+    static void AddRenderNodesThreaded(PrepareBlock& block);
+    // The batch draws: one device call for the trails and one for the
+    // particle geometry of the batch's nodes.
+    // Sub-pass 1 draws the trails (material slot 1).
+    static void DrawBillboardParticles(const RenderNode* nodes, uint32_t nodeCount, const ParticleDrawItem* items, uint32_t count,
+                                       uint32_t channelMask, int32_t maskInteraction);
+    static void DrawMeshParticles(const RenderNode* nodes, uint32_t nodeCount, const ParticleDrawItem* items, uint32_t count,
+                                  uint32_t channelMask, int32_t maskInteraction);
+    // The bounds updater of renderer kind 7, and its registration with the
+    // renderer update manager (the class initialiser's).
+    static void RegisterBoundsUpdater();
+    static void UpdateBoundsCallback(RendererUpdateJobData& data, const TransformAccess* accesses, const uint64_t* changeBits,
+                                     uint32_t count);
 
     DECLARE_OBJECT_TRANSFER();
 
 private:
-    friend struct ParticleQuadRoad;
+    // The particle part of a node whose renderer part is filled.
+    void FillParticleRenderNode(RenderNode& node, PerThreadPageAllocator& allocator) const;
+    static void AddRenderNodes(PrepareBlock& block, bool onWorkerThread);
     void ReleaseInstanceBuffer();
     void UnlinkMeshUsers();
 
@@ -199,7 +192,8 @@ private:
     int32_t m_MaskInteraction = 0;
     VertexFormat* m_VertexFormat = nullptr;
     ComputeBuffer* m_InstanceBuffer = nullptr;
-    LineDrawRecord m_DrawRecord;
+    GeometryJobComputeBuffer m_InstanceTarget;
+    ParticleRendererDrawData m_DrawData;
     int32_t m_TransformNotices = 0;
     int32_t m_BoundsNotices = 0;
 };

@@ -1,43 +1,36 @@
 #pragma once
-// What particle renderers draw for now: one view-facing quad per live
-// particle (its position, size, z rotation and colour), written by one
-// geometry job per visible renderer on the line-type geometry road and drawn
-// as one triangle strip with the renderer's first material. The quads of one
-// strip are joined by two repeated vertices, so each quad starts on an even
-// vertex and keeps its winding.
+// The interim writer every billboard row of the dispatch table calls: one
+// view-facing quad per live particle, at its position, of its size (the
+// size modules' or the noise's while one writes them, else its start size),
+// turned by its z rotation, in its colour after the colour modules. Corners
+// in the order (-x, +y), (+x, +y), (+x, -y), (-x, -y) with u v (0, 1),
+// (1, 1), (1, 0), (0, 0), drawn through the shared quad indices.
 #include <cstdint>
-#include "Runtime/Math/Matrix4x4.h"
-#include "Runtime/Math/Vector3.h"
 
-class BaseRenderer;
+struct ParticleGeometryScratch;
+struct ParticleGeometryView;
 struct ParticleSystemModules;
 struct ParticleSystemParticles;
-struct ParticleSystemState;
-struct RendererCallbackContext;
+struct ParticleSystemRendererData;
 
-// 6 vertices a particle less the two joins the first and the last do not need; 0 for none.
-uint64_t ParticleQuadVertexCount(int32_t particleCount);
+// Where the writer puts a vertex's position, normal, colour and first UV in
+// the renderer's layout (fixed channels first, then the per-particle block);
+// -1 for what the layout lacks.
+struct ParticleQuadVertexPlaces
+{
+    int32_t position = -1;
+    int32_t normal = -1;
+    int32_t color = -1;
+    int32_t uv = -1;
+};
+ParticleQuadVertexPlaces GetParticleQuadVertexPlaces(const ParticleSystemRendererData& settings);
 
-// Writes ParticleQuadVertexCount(count) 24-byte vertices (position, colour
-// bytes, u v) for the first count particles, colour i from colors. A quad
-// spans the particle's size (its current size when currentSize, else its
-// start size) along right and up (unit vectors of the view), turned by its z
-// rotation (radians, counter-clockwise as the view sees it), corners in the
-// order (-, -), (+, -), (-, +), (+, +) with u v from (0, 0) to (1, 1).
-// simulationToWorld carries the particles' positions into world space.
-void BuildParticleQuads(void* output, const ParticleSystemParticles& particles, int32_t count, const uint32_t* colors, bool currentSize,
-                        const Matrix4x4f& simulationToWorld, const Vector3f& right, const Vector3f& up);
-
-// The colours particles are drawn with, into out (one per particle): their own colours tinted by the colour over lifetime while it
-// is enabled (the colour by speed has no tint yet), converted to linear
-// colour when asked. The particles' colours stay as they are.
-void ComputeParticleRenderColors(const ParticleSystemParticles& particles, const ParticleSystemModules& modules, uint32_t* out, bool linear);
-
-// Whether a size module writes the current sizes the quads are drawn with.
+// Whether a size module (or the noise's size amount) writes the current
+// sizes the quads are drawn with; without one they are the start sizes.
 bool ParticleSizesWrittenByModules(const ParticleSystemParticles& particles, const ParticleSystemModules& modules);
 
-// The matrix from the system's simulation space to world space.
-Matrix4x4f ParticleSimulationToWorld(const ParticleSystemState& state, bool worldSpace);
-
-// One view's geometry jobs for the visible particle renderers of the list.
-void PrepareParticleGeometryJobs(BaseRenderer** renderers, int32_t count, const RendererCallbackContext& context);
+// Four vertices of settings.m_VertexStride bytes for each of the first
+// particles.count particles; what the layout holds besides is zero.
+void WriteInterimViewFacingQuads(void* output, const ParticleGeometryView& view, const ParticleSystemRendererData& settings,
+                                 const ParticleSystemModules& modules, const ParticleSystemParticles& particles,
+                                 const ParticleGeometryScratch& scratch);

@@ -1,10 +1,36 @@
 #include "Runtime/Camera/CullingCameraInfo.h"
+#include <cmath>
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/ShadowCulling.h"
 #include "Runtime/Graphics/BaseRenderer.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Math/Quaternion.h"
+
+namespace
+{
+// The view's orientation from its world-to-view matrix: camera space looks
+// down -z, so the view's forward is minus its third row and its up the second.
+Quaternionf ViewRotationOf(const Matrix4x4f& worldToView)
+{
+    const Vector3f up(worldToView.Get(1, 0), worldToView.Get(1, 1), worldToView.Get(1, 2));
+    const Vector3f forward(-worldToView.Get(2, 0), -worldToView.Get(2, 1), -worldToView.Get(2, 2));
+    Quaternionf rotation = Quaternionf::identity;
+    if (!LookRotationToQuaternion(forward, up, rotation))
+        rotation = Quaternionf::identity;
+    return rotation;
+}
+
+// The view's width at its far plane: a perspective view's grows with the
+// distance, an orthographic one's is the same everywhere.
+float FarPlaneWidth(bool orthographic, float fieldOfView, float aspect, float orthographicSize, float farPlane)
+{
+    if (orthographic)
+        return 2.0f * orthographicSize * aspect;
+    return 2.0f * farPlane * std::tan(fieldOfView * 0.5f * 0.017453292f) * aspect;
+}
+} // namespace
 
 void FillCullingCameraInfo(CullingCameraInfo& info, const Camera& camera, const Matrix4x4f& matrix)
 {
@@ -24,6 +50,10 @@ void FillCullingCameraInfo(CullingCameraInfo& info, const Camera& camera, const 
     info.farPlane = camera.GetFar();
     info.orthographic = camera.GetOrthographic() ? 1 : 0;
     info.shadowView = 0;
+    info.worldToCamera = camera.GetWorldToCameraMatrix();
+    info.viewRotation = ViewRotationOf(matrix);
+    info.viewVelocity = camera.GetVelocity();
+    info.farPlaneWidth = FarPlaneWidth(info.orthographic != 0, info.cameraValues[0], info.cameraValues[1], info.cameraValues[2], info.farPlane);
 }
 
 void FillCullingCameraInfoFromShadowData(CullingCameraInfo& info, const ShadowCullData& data, const Matrix4x4f& matrix)
@@ -43,6 +73,9 @@ void FillCullingCameraInfoFromShadowData(CullingCameraInfo& info, const ShadowCu
     info.farPlane = data.shadowDistance;
     info.orthographic = data.isOrthographic ? 1 : 0;
     info.shadowView = 1;
+    info.worldToCamera = data.worldToCamera;
+    info.viewRotation = ViewRotationOf(matrix);
+    info.farPlaneWidth = FarPlaneWidth(info.orthographic != 0, info.cameraValues[0], info.cameraValues[1], info.cameraValues[2], info.farPlane);
 }
 
 void InvokeRendererTypeVisibleCallbacks(VisibleRendererList* lists, const CullingCameraInfo& info)

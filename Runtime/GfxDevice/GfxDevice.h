@@ -274,7 +274,9 @@ public:
     virtual void ScheduleGeometryJobs(JobFunc job, const GeometryJobInstruction* instructions, int32_t count);
     // One parallel-for job over the items of the user data, writing into one
     // vertex and one index chunk (a dynamic chunk at the running thread's
-    // current offset, a fixed buffer from 0); always 0.
+    // current offset, a fixed buffer from 0). Bit 0 of the result: the jobs
+    // are scheduled later on another thread, and a CPU fence inserted now
+    // passes once they are.
     virtual int32_t ScheduleDynamicVBOGeometryJobs(GeometryJobFence fence, JobForEachFunc itemJob, JobFunc combine,
                                                    GeometryJobFenceCallback fenceCallback, void* userData, uint32_t itemCount,
                                                    const GeometryBufferHandle& vertexChunk, const GeometryBufferHandle& indexChunk);

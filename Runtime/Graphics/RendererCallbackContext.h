@@ -5,6 +5,8 @@
 // it and the renderer types that read it.
 #include <cstdint>
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector3.h"
 
 struct RendererCallbackContext
 {
@@ -20,4 +22,13 @@ struct RendererCallbackContext
     uint8_t orthographic = 0;
     // Set for shadow-casting light views.
     uint8_t shadowView = 0;
+    // The camera's own world-to-camera matrix (in a shadow view, that of the
+    // camera the shadows are for).
+    Matrix4x4f worldToCamera = Matrix4x4f::identity;
+    // The view's orientation in world space: forward is its +z, up its +y.
+    Quaternionf viewRotation = Quaternionf::identity;
+    // World units per second; zero for shadow views.
+    Vector3f viewVelocity = Vector3f(0.0f, 0.0f, 0.0f);
+    // Width of the view at its far plane (orthographic: the view's width), world units.
+    float farPlaneWidth = 0.0f;
 };

@@ -1,13 +1,16 @@
-// Particles in the real player: scenes of the test's own (an orthographic
-// camera, particles at rest), played headless on Mesa's software rasteriser
-// on a fixed clock. A burst of 20 white particles with gravity modifier 1
-// falls under the physics manager's gravity: in frame 15 it is white where
-// the step rule puts it and the emitter's place shows the background; a
-// second system with a start delay of 1 s shows nothing. A white particle
-// coloured black to white over its lifetime and sized by the default ramp
-// is, half way through its life, a grey quad half its start size wide.
-// In a third scene a constant force pushes one burst and a speed limit
-// holds a launched one, each where the summed steps put it in frame 30.
+// Particles in the real player: scenes of the test's own (particles at
+// rest unless launched), played headless on Mesa's software rasteriser on a
+// fixed clock. Under an orthographic camera, a burst of 20 white particles
+// with gravity modifier 1 falls under the physics manager's gravity: in
+// frame 15 it is white where the step rule puts it and the emitter's place
+// shows the background; a second system with a start delay of 1 s shows
+// nothing. A white particle coloured black to white over its lifetime and
+// sized by the default ramp is, half way through its life, a grey quad half
+// its start size wide. In another scene a constant force pushes one burst
+// and a speed limit holds a launched one, each where the summed steps put it
+// in frame 30. One still particle of its own colour seen by a perspective
+// camera: its quad covers the projection of its size about its emitter, no
+// more.
 #include <gtest/gtest.h>
 #include <cmath>
 #include <string>
@@ -169,6 +172,42 @@ TEST_F(ParticlePixelTest, AForcePushesOneBurstAndASpeedLimitHoldsTheOtherByTheSt
         EXPECT_EQ(pixelAt(burst.centre - half - margin, burst.y), background);
         EXPECT_EQ(pixelAt(burst.centre + half + margin, burst.y), background);
         EXPECT_EQ(pixelAt(burst.start, burst.y), background) << "the burst has left its emitter";
+    }
+}
+
+TEST_F(ParticlePixelTest, OneStillParticleShowsItsColourOverItsProjectedQuadAndTheBackgroundJustOutside)
+{
+    // A perspective camera (60 degrees of height); one particle at rest, 2
+    // units wide, in (1, 0.5, 0.25), drawn with the game's particle shader.
+    constexpr float kStillX = 1.5f, kStillY = -1.0f, kStillSize = 2.0f;
+    ParticleBurstSource still{20, kStillX, kStillY};
+    still.count = 1;
+    still.startSize = kStillSize;
+    still.startColor[1] = 0.5f;
+    still.startColor[2] = 0.25f;
+    PNGPicture picture;
+    ASSERT_NO_FATAL_FAILURE(Shoot(kParticlePixelManagers,
+                                  ParticleSceneLevel(FlatParticleMaterial(11, "ParticleDefault", 1.0f, 1.0f, 1.0f) + "," + ParticleBurstSystem(still),
+                                                     R"("field of view": 60)"),
+                                  4, "0.02", picture, GameShaderSource("Sprites-Default.shader.json")));
+    // 10 units in front of the camera one unit spans 375 / tan(30 degrees) / 10 pixels.
+    const float pixelsPerUnit = 375.0f / std::tan(0.52359878f) / 10.0f;
+    const float centreX = 667.0f + kStillX * pixelsPerUnit, centreY = 375.0f + kStillY * pixelsPerUnit;
+    const float half = 0.5f * kStillSize * pixelsPerUnit;
+    auto pixelAt = [&](float dx, float dy) {
+        return PixelRGBFromBottom(picture, int(std::lround(centreX + dx)), int(std::lround(centreY + dy)));
+    };
+    const std::string colour = "255,128,64", background = kParticleSceneBackground;
+    EXPECT_EQ(pixelAt(0.0f, 0.0f), colour) << "the projected centre";
+    for (const float inside : {half - 3.0f, -(half - 3.0f)})
+    {
+        EXPECT_EQ(pixelAt(inside, 0.0f), colour);
+        EXPECT_EQ(pixelAt(0.0f, inside), colour);
+    }
+    for (const float outside : {half + 3.0f, -(half + 3.0f)})
+    {
+        EXPECT_EQ(pixelAt(outside, 0.0f), background);
+        EXPECT_EQ(pixelAt(0.0f, outside), background);
     }
 }
 } // namespace

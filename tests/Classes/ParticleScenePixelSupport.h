@@ -1,10 +1,10 @@
 #pragma once
-// The content sources of the particle scenes that the player tests shoot: an
-// orthographic camera 10 units back (half height 5 over 750 pixels, so 75
-// pixels a unit) clearing to (0.2, 0.4, 0.6), flat materials on the unlit
-// shader and a material of the vertices' colours, and world-space systems
-// that burst particles at rest; and the pixel of a screenshot at a point of
-// the world's z = 0 plane.
+// The content sources of the particle scenes that the player tests shoot: a
+// camera 10 units back clearing to (0.2, 0.4, 0.6), orthographic unless a
+// test gives other projection fields (half height 5 over 750 pixels, so 75
+// pixels a unit), flat materials on the unlit shader and a material of the
+// vertices' colours, and world-space systems that burst particles at rest;
+// and the pixel of a screenshot at a point of the world's z = 0 plane.
 #include <cmath>
 #include <string>
 #include <utility>
@@ -16,9 +16,10 @@ constexpr float kParticleScenePixelsPerUnit = 75.0f;
 inline const std::string kParticleSceneBackground = "51,102,153";
 
 // A system of objects id to id + 3 at (x, y), bursting `count` particles at
-// the start of its cycle after the start delay, at rest or at `startSpeed`
-// along the emitter's forward axis (turned to +x or not); `modules` are
-// further fields of the system, each followed by a comma.
+// the start of its cycle after the start delay, of the start colour's red,
+// green and blue, at rest or at `startSpeed` along the emitter's forward axis
+// (turned to +x or not); `modules` are further fields of the system, each
+// followed by a comma.
 struct ParticleBurstSource
 {
     ParticleBurstSource(int inId, float inX, float inY) : id(inId), x(inX), y(inY) {}
@@ -28,6 +29,7 @@ struct ParticleBurstSource
     int count = 20;
     float lifetime = 100.0f;
     float startSize = 0.4f;
+    float startColor[3] = {1.0f, 1.0f, 1.0f};
     float startDelay = 0.0f;
     float gravityModifier = 0.0f;
     float startSpeed = 0.0f;
@@ -52,7 +54,8 @@ inline std::string ParticleBurstSystem(const ParticleBurstSource& s)
         "startDelay": {"scalar": )" + std::to_string(s.startDelay) + R"(}, )" + s.modules + R"(
         "InitialModule": {"startLifetime": {"scalar": )" + std::to_string(s.lifetime) + R"(}, "startSpeed": {"scalar": )" + std::to_string(s.startSpeed) +
            R"(}, "startSize": {"scalar": )" + std::to_string(s.startSize) + R"(},
-            "gravityModifier": {"scalar": )" + std::to_string(s.gravityModifier) + R"(}, "startColor": {"minMaxState": 0, "maxColor": {"r": 1, "g": 1, "b": 1, "a": 1}}},
+            "gravityModifier": {"scalar": )" + std::to_string(s.gravityModifier) + R"(}, "startColor": {"minMaxState": 0, "maxColor": {"r": )" + std::to_string(s.startColor[0]) +
+           R"(, "g": )" + std::to_string(s.startColor[1]) + R"(, "b": )" + std::to_string(s.startColor[2]) + R"(, "a": 1}}},
         "EmissionModule": {"rateOverTime": {"scalar": 0}, "m_BurstCount": 1,
             "m_Bursts": [{"time": 0, "countCurve": {"scalar": )" + std::to_string(s.count) + R"(}, "cycleCount": 1, "repeatInterval": 0.01, "probability": 1}]},
         "ShapeModule": {"enabled": false}}},
@@ -83,24 +86,27 @@ inline std::string VertexColorParticleMaterial(int id)
     {"id": )" + std::to_string(id) + R"(, "class": "Material", "fields": {"m_Name": "VertexColours", "m_Shader": {"file": "globalgamemanagers.assets", "ref": 21}}})";
 }
 
-// The level: the camera (objects 1 to 3), then the given objects (each
-// starting with a newline, separated by commas).
-inline std::string ParticleSceneLevel(const std::string& objects)
+// The camera's projection fields unless a test gives others.
+inline const std::string kParticleSceneOrthographic = R"("orthographic": true, "orthographic size": 5)";
+
+// The level: the camera (objects 1 to 3) with the projection fields, then the
+// given objects (each starting with a newline, separated by commas).
+inline std::string ParticleSceneLevel(const std::string& objects, const std::string& projection = kParticleSceneOrthographic)
 {
     return R"([
     {"id": 1, "class": "GameObject", "fields": {"m_Name": "Main Camera", "m_IsActive": 1,
         "m_Component": [{"component": {"ref": 2}}, {"component": {"ref": 3}}]}},
     {"id": 2, "class": "Transform", "fields": {"m_GameObject": {"ref": 1}, "m_LocalPosition": {"x": 0, "y": 0, "z": -10}}},
     {"id": 3, "class": "Camera", "fields": {"m_GameObject": {"ref": 1}, "m_ClearFlags": 2,
-        "m_BackGroundColor": {"r": 0.2, "g": 0.4, "b": 0.6, "a": 1}, "near clip plane": 0.3, "far clip plane": 100,
-        "orthographic": true, "orthographic size": 5}},)" +
-           objects + "\n]";
+        "m_BackGroundColor": {"r": 0.2, "g": 0.4, "b": 0.6, "a": 1}, "near clip plane": 0.3, "far clip plane": 100, )" +
+           projection + "}}," + objects + "\n]";
 }
 
 // The sources of the whole scene: the global managers given (PlayerSettings
-// and BuildSettings of level0 included), no preloaded assets, the unlit and
-// the vertex colour shaders.
-inline std::vector<std::pair<std::string, std::string>> ParticleSceneSources(const std::string& managers, const std::string& level)
+// and BuildSettings of level0 included), no preloaded assets, the unlit (or
+// the given shader source in its place) and the vertex colour shaders.
+inline std::vector<std::pair<std::string, std::string>> ParticleSceneSources(const std::string& managers, const std::string& level,
+                                                                             const std::string& flatShader = std::string())
 {
     const char* const manifest = R"({
     "files": [
@@ -114,7 +120,7 @@ inline std::vector<std::pair<std::string, std::string>> ParticleSceneSources(con
             {"globalgamemanagers.json", managers},
             {"globalgamemanagers.assets.json", R"([{"id": 1, "class": "PreloadData", "fields": {"m_Assets": []}}])"},
             {"level0.json", level},
-            {"shaders/UnlitColor.shader.json", UnlitColorShaderSource("Test/UnlitColor")},
+            {"shaders/UnlitColor.shader.json", flatShader.empty() ? UnlitColorShaderSource("Test/UnlitColor") : flatShader},
             {"shaders/VertexColor.shader.json", kVertexColorShaderSource}};
 }
 
@@ -125,14 +131,16 @@ inline std::string ParticleScenePixel(const PNGPicture& picture, float x, float 
                               int(std::lround(375.0f + y * kParticleScenePixelsPerUnit)));
 }
 
-// Plays the scene of the managers and level for `frame` frames of fixed
+// Plays the scene of the managers and level (object 20 of the assets the
+// flat shader given, else the unlit one) for `frame` frames of fixed
 // `fixedDt` steps and reads the 1334 x 750 shot of the last.
 class ParticleScenePixelTest : public ContentScenePixelTest
 {
 protected:
-    void Shoot(const std::string& managers, const std::string& level, int frame, const std::string& fixedDt, PNGPicture& picture)
+    void Shoot(const std::string& managers, const std::string& level, int frame, const std::string& fixedDt, PNGPicture& picture,
+               const std::string& flatShader = std::string())
     {
-        const std::string data = BuildScene(ParticleSceneSources(managers, level));
+        const std::string data = BuildScene(ParticleSceneSources(managers, level, flatShader));
         ASSERT_NO_FATAL_FAILURE(Screenshot(data, picture, frame, fixedDt));
         ASSERT_EQ(picture.width, 1334u);
         ASSERT_EQ(picture.height, 750u);

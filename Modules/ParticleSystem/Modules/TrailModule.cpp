@@ -7,4 +7,7 @@ TrailModule::TrailModule(MemLabelId) : ParticleSystemModule(false)
 void TrailModule::Reset()
 {
     SetEnabled(false);
+    ribbonCount = 1;
+    attachRibbonsToTransform = false;
+    generateLightingData = false;
 }

@@ -17,6 +17,12 @@ public:
     bool sizeAffectsLifetime = false;
     bool dieWithParticles = true;
     bool worldSpace = false; // points kept in world space, not the system's
+    // What the geometry set-up reserves trail vertices by, until their
+    // stored form arrives.
+    int32_t ribbonCount = 1;
+    bool attachRibbonsToTransform = false;
+    // Lit trails carry normals and tangents (52-byte vertices instead of 24).
+    bool generateLightingData = false;
 
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer)

@@ -9,4 +9,8 @@ void UVModule::Reset()
     SetEnabled(false);
     tilesX = 1;
     tilesY = 1;
+    mode = 0;
+    uvChannelMask = -1;
+    flipU = flipV = 0.0f;
+    spriteCount = 0;
 }

@@ -14,6 +14,21 @@ public:
 
     int32_t tilesX;
     int32_t tilesY;
+    // Until their stored form arrives: 0 grid, 1 sprites; the UV channels
+    // the sheet animates (bit per channel); the share of particles flipped
+    // in u and v, which the renderer takes over; the sprites of sprite mode.
+    int32_t mode = 0;
+    int32_t uvChannelMask = -1;
+    float flipU = 0.0f;
+    float flipV = 0.0f;
+    int32_t spriteCount = 0;
+
+    // The sheet changes the particles' UVs: enabled, with more than one
+    // tile or in sprite mode.
+    bool IsTextureSheetActive() const { return GetEnabled() && (tilesX > 1 || tilesY > 1 || mode == 1); }
+    // The texture of the view's sprites (0 none): the sprite table arrives
+    // with the module's sprite mode.
+    void PrepareRenderData(uint32_t& spriteTexture) const { spriteTexture = 0; }
 
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer)

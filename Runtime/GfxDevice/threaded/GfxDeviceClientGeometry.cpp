@@ -106,7 +106,9 @@ int32_t GfxDeviceClient::ScheduleDynamicVBOGeometryJobs(GeometryJobFence fence, 
     writer.WriteCommand(kGfxCmd_ScheduleDynamicVBOGeometryJobs);
     writer.WriteBlockOf(block, 8);
     writer.Submit();
-    return 0;
+    // The jobs start when the render thread reaches the command: a CPU fence
+    // inserted after it tells the caller when they have been scheduled.
+    return 1;
 }
 
 void GfxDeviceClient::BeginDynamicBatching(int32_t drawValue0, int32_t drawValue1, uint32_t stride, void* userData, uint32_t vertexBudget,

@@ -5,6 +5,8 @@
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/GfxDevice/GeometryJob.h"
+#include "Runtime/GfxDevice/TemporaryGeometryBuffers.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Utilities/ThreadSharedObject.h"
 #include "tests/Runtime/GfxDevice/threaded/GfxClientTestSupport.h"
@@ -82,6 +84,32 @@ TEST(GfxClientGeometry, SharedDataIsReleasedOnTheRenderThreadAfterTheCommandsBef
     client.FinishRendering();
     EXPECT_EQ(gGeometryTestReleased.load(), 1);
     client.ReleaseSharedData(nullptr);
+    client.FinishRendering();
+}
+
+struct CountedGeometryItems
+{
+    GeometryJobItems header;
+    GeometryJobItem item;
+    std::atomic<int> written{0};
+};
+
+TEST(GfxClientGeometry, DynamicGeometryJobsAskForACpuFenceThatPassesOnceTheRenderThreadScheduledThem)
+{
+    GfxClientTestRun run;
+    ASSERT_TRUE(run.started);
+    GfxDeviceClient& client = *run.client;
+    CountedGeometryItems data;
+    data.header.items = &data.item;
+    const GeometryJobFence fence = GetGeometryJobTasks().CreateFence();
+    const int32_t result = client.ScheduleDynamicVBOGeometryJobs(
+        fence, [](void* userData, uint32_t) { ++static_cast<CountedGeometryItems*>(userData)->written; }, nullptr, nullptr, &data, 1,
+        GeometryBufferHandle(), GeometryBufferHandle());
+    EXPECT_EQ(result & 1, 1) << "the jobs start on the render thread";
+    client.WaitOnCPUFence(client.InsertCPUFence());
+    EXPECT_EQ(data.written.load(), 1) << "scheduled (and, this small, written) before the fence passed";
+    GeometryJobFence put = fence;
+    client.PutGeometryJobFence(put);
     client.FinishRendering();
 }
 } // namespace
