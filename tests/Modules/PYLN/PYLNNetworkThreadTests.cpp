@@ -156,7 +156,9 @@ protected:
         EXPECT_LE((ticks - 1 - early) * 9, uint64_t(window) + 1) << ticks << " ticks in " << window << " ms";
     }
 
+    // Records outlive the transport, which the fixture shuts down last.
     HostRecord m_Record;
+    HostRecord m_SecondRecord;
 };
 } // namespace
 
@@ -240,10 +242,11 @@ TEST_F(PYLNNetworkThreadTest, ARemovedHostIsReleasedByTheThreadAndTheWorker)
     EXPECT_EQ(table.GetLiveHostCount(), 0);
     EXPECT_TRUE(PYLNWaitUntil([&] { return !thread.IsAwake(); })) << "the thread goes idle with the last host";
 
-    HostRecord second;
-    const int32_t again = library.InsertHost(new LoopbackHost(library, second));
+    const int32_t again = library.InsertHost(new LoopbackHost(library, m_SecondRecord));
     EXPECT_EQ(again, 0) << "the freed slot is taken again";
     EXPECT_EQ(table.GetSlotsInUse(), 1);
+    PYLNManager::Cleanup();
+    EXPECT_TRUE(m_SecondRecord.destroyed.load()) << "shutting down destroys the hosts still present";
 }
 
 TEST_F(PYLNNetworkThreadTest, BroadcastPacketsGoOutEveryIntervalUntilStopped)
@@ -268,7 +271,8 @@ TEST_F(PYLNNetworkThreadTest, BroadcastPacketsGoOutEveryIntervalUntilStopped)
 
     int received = 0;
     const uint32_t start = PYLNGetTime();
-    ASSERT_TRUE(PYLNWaitUntil([&] {
+    // Not an ASSERT: the thread must let go of this test's state before it returns.
+    EXPECT_TRUE(PYLNWaitUntil([&] {
         uint8_t buffer[16];
         while (receiver.RecvFrom(buffer, sizeof(buffer), nullptr, nullptr) == int64_t(sizeof(packet)))
             ++received;
