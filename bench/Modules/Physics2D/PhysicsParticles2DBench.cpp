@@ -59,7 +59,7 @@ std::vector<ParticleCollisionBlock2D> MakeParticleBenchBlocks()
     return blocks;
 }
 
-Particles2DBenchWorld* MakeParticleBenchWorld()
+Particles2DBenchWorld* MakeParticles2DBenchWorld()
 {
     InitializeBaseObjectModule();
     if (!StartObjectModelClasses(&RegisterTestColliders2D))
@@ -91,7 +91,7 @@ Particles2DBenchWorld* MakeParticleBenchWorld()
 
 Particles2DBenchWorld* GetParticles2DBenchWorld()
 {
-    static Particles2DBenchWorld* world = MakeParticleBenchWorld();
+    static Particles2DBenchWorld* world = MakeParticles2DBenchWorld();
     return world;
 }
 
