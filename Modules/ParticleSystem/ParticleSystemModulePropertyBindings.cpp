@@ -160,6 +160,9 @@ enum class Range
     NonNegative,
     Unit,
     RightAngle,
+    Positive,        // at least 0.0001
+    PositiveBounded, // [0.0001, 100000]
+    OneToFour,
 };
 
 float ClampedTo(Range range, float value)
@@ -169,6 +172,9 @@ float ClampedTo(Range range, float value)
     case Range::NonNegative: return Clamped(value, 0.0f, kHuge);
     case Range::Unit: return Clamped(value, 0.0f, 1.0f);
     case Range::RightAngle: return Clamped(value, 0.0f, 90.0f);
+    case Range::Positive: return Clamped(value, 0.0001f, kHuge);
+    case Range::PositiveBounded: return Clamped(value, 0.0001f, 100000.0f);
+    case Range::OneToFour: return Clamped(value, 1.0f, 4.0f);
     default: return Clamped(value, -kHuge, kHuge);
     }
 }
@@ -183,19 +189,6 @@ template <auto Module, auto Field, Range R = Range::Any>
 constexpr Property ValueField(const char* name)
 {
     return Value(name, &ReadField<Module, Field>, &WriteField<Module, Field, R>);
-}
-
-// A float setting held to [Lo, Hi] when written.
-template <auto Module, auto Field, float Lo, float Hi>
-void WriteFieldIn(ParticleSystem& s, float value)
-{
-    ModuleOf<Module>(s).*Field = Clamped(value, Lo, Hi);
-}
-
-template <auto Module, auto Field, float Lo, float Hi>
-constexpr Property ValueIn(const char* name)
-{
-    return Value(name, &ReadField<Module, Field>, &WriteFieldIn<Module, Field, Lo, Hi>);
 }
 
 // A bool setting whose value type is float: written by the switch rule, read as 0 or 1.
@@ -391,7 +384,7 @@ constexpr Property kCollisionProperties[] = {
     ValueField<&M::collision, &CM::minKillSpeed, Range::NonNegative>("minKillSpeed"),
     ValueField<&M::collision, &CM::maxKillSpeed, Range::NonNegative>("maxKillSpeed"),
     FloatFlagField<&M::collision, &CM::collidesWithDynamic>("collidesWithDynamic"),
-    ValueIn<&M::collision, &CM::radiusScale, 0.0001f, kHuge>("radiusScale"),
+    ValueField<&M::collision, &CM::radiusScale, Range::Positive>("radiusScale"),
     ValueField<&M::collision, &CM::colliderForce, Range::NonNegative>("colliderForce"),
 };
 
@@ -624,13 +617,13 @@ constexpr Property kNoiseProperties[] = {
     CurveField<&M::noise, &NM::m_PositionAmount>("positionAmount", kRebuild),
     CurveField<&M::noise, &NM::m_RotationAmount>("rotationAmount", kRebuild),
     CurveField<&M::noise, &NM::m_SizeAmount>("sizeAmount", kRebuild),
-    ValueIn<&M::noise, &NM::m_Frequency, 0.0001f, 100000.0f>("frequency"),
+    ValueField<&M::noise, &NM::m_Frequency, Range::PositiveBounded>("frequency"),
     // Damping is on for any value but 0.
     Flag(
         "damping", [](ParticleSystem& s) { return s.GetModules().noise.m_Damping ? 1.0f : 0.0f; },
         [](ParticleSystem& s, float v) { s.GetModules().noise.m_Damping = v != 0.0f; }),
-    ValueIn<&M::noise, &NM::m_OctaveMultiplier, 0.0f, 1.0f>("octaveMultiplier"),
-    ValueIn<&M::noise, &NM::m_OctaveScale, 1.0f, 4.0f>("octaveScale"),
+    ValueField<&M::noise, &NM::m_OctaveMultiplier, Range::Unit>("octaveMultiplier"),
+    ValueField<&M::noise, &NM::m_OctaveScale, Range::OneToFour>("octaveScale"),
 };
 
 using RS = RotationBySpeedModule;
@@ -779,7 +772,7 @@ constexpr Property kUVProperties[] = {
     Enabled<&M::uv>(),
     CurveField<&M::uv, &UVModule::frameOverTime>("frameOverTime", kBelowOne),
     CurveField<&M::uv, &UVModule::startFrame>("startFrame", kBelowOne),
-    ValueIn<&M::uv, &UVModule::fps, 0.0001f, 100000.0f>("fps"),
+    ValueField<&M::uv, &UVModule::fps, Range::PositiveBounded>("fps"),
     AxisField<&M::uv, &UVModule::speedRange, 0, Range::NonNegative>("speedRange.x"),
     AxisField<&M::uv, &UVModule::speedRange, 1, Range::NonNegative>("speedRange.y"),
 };
