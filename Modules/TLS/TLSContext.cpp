@@ -474,19 +474,13 @@ TLSVerifyResult TLSContextProcessHandshake(TLSContext* context, TLSErrorState* s
     return VerificationOutcome(context);
 }
 
-size_t TLSContextRead(TLSContext* context, uint8_t* buffer, size_t length, TLSErrorState* state)
+namespace
 {
-    if (!TLSErrorStateUsable(state))
-        return 0;
-    if (buffer == nullptr)
-    {
-        TLSErrorStateRaise(state, kTLSInvalidArgument);
-        return 0;
-    }
-    if (length == 0 || !CheckReady(context, state))
-        return 0;
-    const int result = mbedtls_ssl_read(&context->ssl, buffer, length);
-    *state = context->readErrorState;
+// The caller sees what the read or write callback raised during the call,
+// then the library's own result (a callback's code wins).
+size_t FinishIO(TLSContext* context, int result, const TLSErrorState& callbackState, TLSErrorState* state)
+{
+    *state = callbackState;
     if (result >= 0)
         return static_cast<size_t>(result);
     if (result == MBEDTLS_ERR_SSL_PEER_CLOSE_NOTIFY)
@@ -499,29 +493,33 @@ size_t TLSContextRead(TLSContext* context, uint8_t* buffer, size_t length, TLSEr
     return 0;
 }
 
-size_t TLSContextWrite(TLSContext* context, const uint8_t* data, size_t length, TLSErrorState* state)
+bool CheckIO(TLSContext* context, const void* buffer, size_t length, TLSErrorState* state)
 {
     if (!TLSErrorStateUsable(state))
-        return 0;
-    if (data == nullptr)
+        return false;
+    if (buffer == nullptr)
     {
         TLSErrorStateRaise(state, kTLSInvalidArgument);
-        return 0;
+        return false;
     }
-    if (length == 0 || !CheckReady(context, state))
+    return length != 0 && CheckReady(context, state);
+}
+} // namespace
+
+size_t TLSContextRead(TLSContext* context, uint8_t* buffer, size_t length, TLSErrorState* state)
+{
+    if (!CheckIO(context, buffer, length, state))
+        return 0;
+    const int result = mbedtls_ssl_read(&context->ssl, buffer, length);
+    return FinishIO(context, result, context->readErrorState, state);
+}
+
+size_t TLSContextWrite(TLSContext* context, const uint8_t* data, size_t length, TLSErrorState* state)
+{
+    if (!CheckIO(context, data, length, state))
         return 0;
     const int result = mbedtls_ssl_write(&context->ssl, data, length);
-    *state = context->writeErrorState;
-    if (result >= 0)
-        return static_cast<size_t>(result);
-    if (result == MBEDTLS_ERR_SSL_PEER_CLOSE_NOTIFY)
-    {
-        context->closed = 1;
-        TLSErrorStateRaise(state, kTLSStreamClosed);
-    }
-    else
-        TLSErrorStateRaiseRaw(state, IsWantIO(result) ? kTLSWouldBlock : kTLSInternalError, result);
-    return 0;
+    return FinishIO(context, result, context->writeErrorState, state);
 }
 
 int32_t TLSContextNotifyClose(TLSContext* context, TLSErrorState* state)
