@@ -4,13 +4,13 @@
 #include <cstring>
 #include <new>
 #include <type_traits>
+#include "Modules/ParticleSystem/ParticleBillboardWriters.h"
 #include "Modules/ParticleSystem/ParticleGeometryBufferPool.h"
 #include "Modules/ParticleSystem/ParticleSystem.h"
 #include "Modules/ParticleSystem/ParticleSystemManager.h"
 #include "Modules/ParticleSystem/ParticleSystemModules.h"
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
 #include "Modules/ParticleSystem/ParticleSystemRenderer.h"
-#include "Modules/ParticleSystem/ParticleSystemRendererGeometry.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/GfxDevice/GeometryJob.h"
@@ -187,8 +187,7 @@ void InterimMeshWriter(const ParticleMeshTable&, const ParticleGeometryView&, co
 {
 }
 
-// Every billboard writer is the view-facing quad writer until the writers
-// of each alignment arrive; mesh particles write nothing yet.
+// The billboard rows take their writers; mesh particles write nothing yet.
 struct ParticleWriterTable
 {
     ParticleBillboardWriterFunction billboards[kParticleWriterCount] = {};
@@ -197,7 +196,7 @@ struct ParticleWriterTable
     ParticleWriterTable()
     {
         for (int w = kWriteVelocityAlignedBillboards3D; w <= kWriteVerticalBillboardsNoPivot; ++w)
-            billboards[w] = &WriteInterimViewFacingQuads;
+            billboards[w] = GetParticleBillboardWriter(static_cast<ParticleGeometryWriter>(w));
         for (int w = kWriteWorldAlignedMeshParticles; w <= kWriteViewAlignedMeshParticlesMulti; ++w)
             meshes[w] = &InterimMeshWriter;
     }
