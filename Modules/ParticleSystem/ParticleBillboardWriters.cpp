@@ -35,40 +35,40 @@ constexpr uint8_t kFlipPermutations[4][4] = {{0, 1, 2, 3}, {1, 0, 3, 2}, {3, 2, 
 constexpr uint32_t kFlipSeedX = 693089735u;
 constexpr uint32_t kFlipSeedY = 13945730u;
 
-float4 S(float s)
+inline float4 S(float s)
 {
     return math4::Splat(s);
 }
-Vec4x3 S3(const Vector3f& v)
+inline Vec4x3 S3(const Vector3f& v)
 {
     return {S(v.x), S(v.y), S(v.z)};
 }
-Vec4x3 operator+(const Vec4x3& a, const Vec4x3& b)
+inline Vec4x3 operator+(const Vec4x3& a, const Vec4x3& b)
 {
     return {a.x + b.x, a.y + b.y, a.z + b.z};
 }
-Vec4x3 operator-(const Vec4x3& a, const Vec4x3& b)
+inline Vec4x3 operator-(const Vec4x3& a, const Vec4x3& b)
 {
     return {a.x - b.x, a.y - b.y, a.z - b.z};
 }
-Vec4x3 operator*(const Vec4x3& a, float4 s)
+inline Vec4x3 operator*(const Vec4x3& a, float4 s)
 {
     return {a.x * s, a.y * s, a.z * s};
 }
-Vec4x3 operator*(float4 s, const Vec4x3& a)
+inline Vec4x3 operator*(float4 s, const Vec4x3& a)
 {
     return {a.x * s, a.y * s, a.z * s};
 }
-Vec4x3 Cross(const Vec4x3& a, const Vec4x3& b)
+inline Vec4x3 Cross(const Vec4x3& a, const Vec4x3& b)
 {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
-Vec4x3 Select(float4 mask, const Vec4x3& a, const Vec4x3& b)
+inline Vec4x3 Select(float4 mask, const Vec4x3& a, const Vec4x3& b)
 {
     return {math4::Select(mask, a.x, b.x), math4::Select(mask, a.y, b.y), math4::Select(mask, a.z, b.z)};
 }
 // m (3x3 part) times v.
-Vec4x3 Transform3(const Matrix4x4f& m, const Vec4x3& v)
+inline Vec4x3 Transform3(const Matrix4x4f& m, const Vec4x3& v)
 {
     return {S(m.Get(0, 0)) * v.x + S(m.Get(0, 1)) * v.y + S(m.Get(0, 2)) * v.z, S(m.Get(1, 0)) * v.x + S(m.Get(1, 1)) * v.y + S(m.Get(1, 2)) * v.z,
             S(m.Get(2, 0)) * v.x + S(m.Get(2, 1)) * v.y + S(m.Get(2, 2)) * v.z};
@@ -76,29 +76,29 @@ Vec4x3 Transform3(const Matrix4x4f& m, const Vec4x3& v)
 
 // The reciprocal square root where x > 1e-30 (estimate and two Newton
 // steps), else 0.
-float4 RsqrtOrZero(float4 x)
+inline float4 RsqrtOrZero(float4 x)
 {
     const float4 keep = math4::Less(S(1e-30f), x);
     return math4::Select(keep, math4::Rsqrt(math4::Max(x, S(1e-30f))), math4::Zero());
 }
 // The bare estimate scaled by 1.0019569 (its mean error), or 0.
-float4 RoughRsqrtOrZero(float4 x)
+inline float4 RoughRsqrtOrZero(float4 x)
 {
     const float4 keep = math4::Less(S(1e-30f), x);
     return math4::Select(keep, math4::RsqrtEstimate(math4::Max(x, S(1e-30f))) * S(1.0019569f), math4::Zero());
 }
-Vec4x3 UnitOrZero(const Vec4x3& v)
+inline Vec4x3 UnitOrZero(const Vec4x3& v)
 {
     return v * RsqrtOrZero(ShapeLaneMath::Dot(v, v));
 }
-Vec4x3 UnitOr(const Vec4x3& v, const Vector3f& fallback)
+inline Vec4x3 UnitOr(const Vec4x3& v, const Vector3f& fallback)
 {
     const float4 squared = ShapeLaneMath::Dot(v, v);
     return Select(math4::Less(S(1e-30f), squared), v * RsqrtOrZero(squared), S3(fallback));
 }
 
 // Cosine and sine of angles in radians by the fixed polynomial.
-void CosSin(float4 angle, float4& c, float4& s)
+inline void CosSin(float4 angle, float4& c, float4& s)
 {
     const float4 turns = angle * S(0.15915494f);
     c = ShapeLaneMath::CosTurns(turns);
@@ -106,7 +106,7 @@ void CosSin(float4 angle, float4& c, float4& s)
 }
 
 // Truncation, less one where it lies above the value.
-float4 Floor(float4 a)
+inline float4 Floor(float4 a)
 {
     const float4 t = math4::ConvertToFloat(math4::TruncateToInt32(a));
     return t - math4::Select(math4::Less(a, t), S(1.0f), math4::Zero());
@@ -122,7 +122,7 @@ float Lane(float4 a, int i)
 // The quad's axes from a frame and the lane rotations: turned about the
 // frame's third axis, or by Ry(-ty) Rx(-tx) Rz(-tz).
 template <bool k3D>
-void RotateFrame(const Vec4x3& k0, const Vec4x3& k1, const Vec4x3& k2, float4 tx, float4 ty, float4 tz, Vec4x3& x, Vec4x3& y, Vec4x3& z)
+inline void RotateFrame(const Vec4x3& k0, const Vec4x3& k1, const Vec4x3& k2, float4 tx, float4 ty, float4 tz, Vec4x3& x, Vec4x3& y, Vec4x3& z)
 {
     float4 cz, sz;
     CosSin(tz, cz, sz);
@@ -153,7 +153,7 @@ struct QuadCorners
 };
 
 // Corners from the quad's axes, centres, half sizes and pivot offsets.
-void FrameCorners(const Vec4x3& c, const Vec4x3& x, const Vec4x3& y, const Vec4x3& z, float4 hx, float4 hy, float4 px, float4 py, float4 pz,
+inline void FrameCorners(const Vec4x3& c, const Vec4x3& x, const Vec4x3& y, const Vec4x3& z, float4 hx, float4 hy, float4 px, float4 py, float4 pz,
                   QuadCorners& out)
 {
     const Vec4x3 zp = z * pz;
@@ -192,7 +192,7 @@ struct BillboardInputs
 };
 
 template <bool k3D>
-void GatherBillboardParticles(const BillboardInputs& in, uint32_t first, BillboardGroup& g)
+inline void GatherBillboardParticles(const BillboardInputs& in, uint32_t first, BillboardGroup& g)
 {
     const ParticleSystemParticles& p = *in.particles;
     const bool contiguous = !in.sort && first + 4 <= in.count;
@@ -391,7 +391,7 @@ struct LaneArrays
     }
 };
 
-void Put3(uint8_t* at, const LaneArrays& a, int l)
+inline void Put3(uint8_t* at, const LaneArrays& a, int l)
 {
     const float f[3] = {a.x[l], a.y[l], a.z[l]};
     std::memcpy(at, f, sizeof(f));
@@ -409,21 +409,40 @@ struct QuadOutput
     Matrix4x4f simulationToWorld;
 };
 
+// Four lanes of three values as four per-lane (x, y, z, 0) vectors.
+inline void PerLane(const Vec4x3& v, float4 (&out)[4])
+{
+    out[0] = v.x;
+    out[1] = v.y;
+    out[2] = v.z;
+    out[3] = math4::Zero();
+    math4::Transpose(out[0], out[1], out[2], out[3]);
+}
+
+// Three floats at at; with room behind them in the vertex one 16-byte store,
+// whose fourth float the vertex's next field overwrites.
+inline void Put3Wide(uint8_t* at, float4 v, bool room)
+{
+    if (room)
+        math4::Store(reinterpret_cast<float*>(at), v);
+    else
+        math4::Store3(at, v);
+}
+
 template <bool kFixed>
 uint8_t* WriteBillboardQuadVertices(const QuadOutput& o, const BillboardGroup& g, const Vec4x3& centre, const QuadCorners& q,
                                     const BillboardUVTables& t, uint8_t* out)
 {
-    const Vec4x3 u0 = UnitOrZero(q.o0);
-    const Vec4x3 u1 = UnitOrZero(q.o1);
-    const Vec4x3 bend0 = u0 * o.normalBend;
-    const Vec4x3 bend1 = u1 * o.normalBend;
-    LaneArrays corner[4], normal[4];
-    normal[0].Store(o.normalBase + bend0);
-    normal[1].Store(o.normalBase + bend1);
-    normal[2].Store(o.normalBase - bend0);
-    normal[3].Store(o.normalBase - bend1);
+    const Vec4x3 bend0 = UnitOrZero(q.o0) * o.normalBend;
+    const Vec4x3 bend1 = UnitOrZero(q.o1) * o.normalBend;
+    // [corner][lane]
+    float4 corner[4][4], normal[4][4];
+    PerLane(o.normalBase + bend0, normal[0]);
+    PerLane(o.normalBase + bend1, normal[1]);
+    PerLane(o.normalBase - bend0, normal[2]);
+    PerLane(o.normalBase - bend1, normal[3]);
     for (int c = 0; c < 4; ++c)
-        corner[c].Store(q.corner[c]);
+        PerLane(q.corner[c], corner[c]);
     if constexpr (kFixed)
     {
         for (int l = 0; l < 4; ++l)
@@ -432,9 +451,8 @@ uint8_t* WriteBillboardQuadVertices(const QuadOutput& o, const BillboardGroup& g
             for (int c = 0; c < 4; ++c)
             {
                 const int e = t.permutation[l][c];
-                const float vertex[8] = {corner[c].x[l], corner[c].y[l], corner[c].z[l], normal[c].x[l], normal[c].y[l], normal[c].z[l], 0.0f,
-                                         0.0f};
-                std::memcpy(out, vertex, 24);
+                math4::Store(reinterpret_cast<float*>(out), corner[c][l]);
+                math4::Store(reinterpret_cast<float*>(out + 12), normal[c][l]);
                 std::memcpy(out + 24, &color, 4);
                 const float uv[2] = {t.u[e][l], t.v[e][l]};
                 std::memcpy(out + 28, uv, 8);
@@ -445,7 +463,10 @@ uint8_t* WriteBillboardQuadVertices(const QuadOutput& o, const BillboardGroup& g
     }
     else
     {
-        const CustomVertexPlaces& at = o.places;
+        // Copies the output cannot alias: writes through the byte pointer
+        // would otherwise reload every place and table entry per vertex.
+        const CustomVertexPlaces at = o.places;
+        const uint32_t recordSize = o.recordSize;
         LaneArrays tangent, centres, velocity;
         if (at.tangent >= 0)
             tangent.Store(UnitOrZero(q.corner[1] - q.corner[0]));
@@ -460,27 +481,39 @@ uint8_t* WriteBillboardQuadVertices(const QuadOutput& o, const BillboardGroup& g
             const float4 squared = ShapeLaneMath::Dot(world, world);
             math4::Store(speed, squared * RsqrtOrZero(squared));
         }
-        const uint32_t stride = at.fixedBytes + o.recordSize;
+        const uint32_t stride = at.fixedBytes + recordSize;
+        const bool positionRoom = stride >= 16;
+        const bool normalRoom = at.normal >= 0 && static_cast<uint32_t>(at.normal) + 16 <= stride;
         for (int l = 0; l < 4; ++l)
         {
             const uint32_t p = g.index[l];
-            const uint8_t* record = o.records + static_cast<size_t>(p) * o.recordSize;
+            const uint8_t* record = o.records + static_cast<size_t>(p) * recordSize;
+            uint32_t color;
+            std::memcpy(&color, &o.colors[p], 4);
+            float uv[4][2], uv2[4][2];
             for (int c = 0; c < 4; ++c)
             {
-                Put3(out, corner[c], l);
+                const int e = t.permutation[l][c];
+                uv[c][0] = t.u[e][l];
+                uv[c][1] = t.v[e][l];
+                uv2[c][0] = t.u2[e][l];
+                uv2[c][1] = t.v2[e][l];
+            }
+            const float w[4] = {tangent.x[l], tangent.y[l], tangent.z[l], -1.0f};
+            for (int c = 0; c < 4; ++c)
+            {
+                Put3Wide(out, corner[c][l], positionRoom);
                 if (at.normal >= 0)
-                    Put3(out + at.normal, normal[c], l);
+                    Put3Wide(out + at.normal, normal[c][l], normalRoom);
                 if (at.tangent >= 0)
-                {
-                    const float w[4] = {tangent.x[l], tangent.y[l], tangent.z[l], -1.0f};
                     std::memcpy(out + at.tangent, w, sizeof(w));
-                }
                 if (at.color >= 0)
-                    std::memcpy(out + at.color, &o.colors[p], 4);
-                if (o.recordSize != 0)
+                    std::memcpy(out + at.color, &color, 4);
+                if (recordSize != 0)
                 {
-                    std::memcpy(out + at.fixedBytes, record, o.recordSize);
-                    const int e = t.permutation[l][c];
+                    // Word by word: records are a few words, too short for a memcpy call.
+                    for (uint32_t word = 0; word < recordSize; word += 4)
+                        std::memcpy(out + at.fixedBytes + word, record + word, 4);
                     if (at.center >= 0)
                         Put3(out + at.center, centres, l);
                     if (at.velocity >= 0)
@@ -488,15 +521,9 @@ uint8_t* WriteBillboardQuadVertices(const QuadOutput& o, const BillboardGroup& g
                     if (at.speed >= 0)
                         std::memcpy(out + at.speed, &speed[l], 4);
                     if (at.uv >= 0)
-                    {
-                        const float uv[2] = {t.u[e][l], t.v[e][l]};
-                        std::memcpy(out + at.uv, uv, 8);
-                    }
+                        std::memcpy(out + at.uv, uv[c], 8);
                     if (at.uv2 >= 0)
-                    {
-                        const float uv[2] = {t.u2[e][l], t.v2[e][l]};
-                        std::memcpy(out + at.uv2, uv, 8);
-                    }
+                        std::memcpy(out + at.uv2, uv2[c], 8);
                     if (at.vertexIndex >= 0)
                     {
                         const float j = static_cast<float>(c);
