@@ -13,6 +13,10 @@
 #include "Runtime/Graphics/LineTransformUpdate.h"
 #include "Runtime/Threads/ScopedHeapBlock.h"
 
+// The helpers in a named namespace of their own: batched units put this
+// file beside others.
+namespace ParticleBillboardWriterDetail
+{
 namespace
 {
 using math4::float4;
@@ -862,8 +866,9 @@ struct BillboardWriterTable
 // Constant-initialised, so the dispatch table may read it during start-up.
 constexpr BillboardWriterTable kBillboardWriters;
 } // namespace
+} // namespace ParticleBillboardWriterDetail
 
 ParticleBillboardWriterFunction GetParticleBillboardWriter(ParticleGeometryWriter writer)
 {
-    return writer < kParticleWriterCount ? kBillboardWriters.writers[writer] : nullptr;
+    return writer < kParticleWriterCount ? ParticleBillboardWriterDetail::kBillboardWriters.writers[writer] : nullptr;
 }

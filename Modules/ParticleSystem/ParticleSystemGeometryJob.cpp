@@ -11,6 +11,7 @@
 #include "Modules/ParticleSystem/ParticleSystemModules.h"
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
 #include "Modules/ParticleSystem/ParticleSystemRenderer.h"
+#include "Modules/ParticleSystem/ParticleTrailGeometry.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/GfxDevice/GeometryJob.h"
@@ -377,9 +378,8 @@ void GenerateTrailGeometryJob(void* batchData, uint32_t index)
     TrailGeometryJobBatch& batch = *static_cast<TrailGeometryJobBatch*>(batchData);
     const GeometryJobItem& item = batch.items[index];
     TrailGeometryJob& record = batch.records[index];
-    // Until the trail writers arrive the strip is all one point: nothing shows.
     if (item.vertexData)
-        std::memset(item.vertexData, 0, static_cast<size_t>(item.vertexCount) * item.vertexStride);
+        GenerateTrailGeometry(record, item.vertexData, item.vertexCount);
     ReleaseParticleBuffers(record.m_Particles);
     record.m_Particles = nullptr;
 }
@@ -492,7 +492,7 @@ void ScheduleParticleGeometryJobs(BaseRenderer** renderers, int32_t count, const
                 item.vertexStride = stride;
                 item.indexStride = 2;
                 TrailGeometryJob& trail = *new (&trails->records[trailJobs]) TrailGeometryJob();
-                trail.m_Particles = &system->GetParticles();
+                PrepareTrailGeometryJob(trail, system, &renderer, *record, shadowView);
                 trail.m_VertexCount = c;
                 trail.m_Stride = stride;
                 TakeJobReference(trail.m_Particles);
