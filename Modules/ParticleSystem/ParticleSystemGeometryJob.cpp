@@ -6,6 +6,7 @@
 #include <type_traits>
 #include "Modules/ParticleSystem/ParticleBillboardWriters.h"
 #include "Modules/ParticleSystem/ParticleGeometryBufferPool.h"
+#include "Modules/ParticleSystem/ParticleScopedTempArray.h"
 #include "Modules/ParticleSystem/ParticleSystem.h"
 #include "Modules/ParticleSystem/ParticleSystemManager.h"
 #include "Modules/ParticleSystem/ParticleSystemModules.h"
@@ -26,8 +27,6 @@
 namespace
 {
 const char kGeometryJobSourceFile[] = "Modules/ParticleSystem/ParticleSystemGeometryJob";
-// Temporary arrays below this many bytes live on the stack.
-constexpr size_t kStackArrayBytes = 2000;
 constexpr uint32_t kUnlitTrailStride = 24;
 constexpr uint32_t kLitTrailStride = 52;
 
@@ -59,33 +58,6 @@ struct ParticleInstanceJobEntry
     ParticleInstanceJobBlock* block;
     GeometryJobComputeBuffer* target;
     uint32_t bytes;
-};
-
-// A temporary array of count values: on the stack below kStackArrayBytes,
-// else from TempAlloc, freed on every way out of the scope.
-template <class T>
-class ScopedTempArray
-{
-public:
-    explicit ScopedTempArray(size_t count)
-    {
-        const size_t bytes = (sizeof(T) * count + 7) & ~size_t(7);
-        m_Data = bytes < kStackArrayBytes ? reinterpret_cast<T*>(m_Stack)
-                                          : static_cast<T*>(AllocateMemory(bytes, alignof(T), kMemTempAlloc, 0, kGeometryJobSourceFile, __LINE__));
-    }
-    ~ScopedTempArray()
-    {
-        if (m_Data && reinterpret_cast<uint8_t*>(m_Data) != m_Stack)
-            FreeMemory(m_Data, kMemTempAlloc);
-    }
-    ScopedTempArray(const ScopedTempArray&) = delete;
-    ScopedTempArray& operator=(const ScopedTempArray&) = delete;
-    T* Get() const { return m_Data; }
-    T& operator[](size_t i) const { return m_Data[i]; }
-
-private:
-    alignas(16) uint8_t m_Stack[kStackArrayBytes];
-    T* m_Data = nullptr;
 };
 
 size_t AlignUp(size_t value, size_t alignment)
@@ -405,9 +377,9 @@ void ScheduleParticleGeometryJobs(BaseRenderer** renderers, int32_t count, const
     GfxDevice& device = GetGfxDevice();
     ParticleSystemManager* manager = GetParticleSystemManagerPtr();
     const uint32_t n32 = static_cast<uint32_t>(count);
-    ScopedTempArray<ParticleRendererDrawData*> geometryDraws(n32 + 1);
-    ScopedTempArray<ParticleRendererDrawData*> trailDraws(n32);
-    ScopedTempArray<ParticleInstanceJobEntry> instanced(n32);
+    ParticleScopedTempArray<ParticleRendererDrawData*> geometryDraws(n32 + 1);
+    ParticleScopedTempArray<ParticleRendererDrawData*> trailDraws(n32);
+    ParticleScopedTempArray<ParticleInstanceJobEntry> instanced(n32);
     ParticleGeometryJobBatch* geometry = NewJobBatch<ParticleGeometryJobBatch, ParticleSystemGeometryJob>(n32 + 1);
     TrailGeometryJobBatch* trails = NewJobBatch<TrailGeometryJobBatch, TrailGeometryJob>(n32);
 
@@ -633,7 +605,7 @@ void ScheduleParticleGeometryJobs(BaseRenderer** renderers, int32_t count, const
 
     if (instancedJobs > 0)
     {
-        ScopedTempArray<GeometryJobMemoryInstruction> instructions(instancedJobs);
+        ParticleScopedTempArray<GeometryJobMemoryInstruction> instructions(instancedJobs);
         for (uint32_t j = 0; j < instancedJobs; ++j)
         {
             GeometryJobMemoryInstruction& instruction = *new (&instructions[j]) GeometryJobMemoryInstruction();

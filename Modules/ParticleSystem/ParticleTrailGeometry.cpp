@@ -1,4 +1,5 @@
 #include "Modules/ParticleSystem/ParticleTrailGeometry.h"
+#include "Modules/ParticleSystem/ParticleScopedTempArray.h"
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -11,7 +12,6 @@
 #include "Modules/ParticleSystem/ParticleSystemRendererGeometry.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Graphics/LineBuilder.h"
-#include "Runtime/Threads/ScopedHeapBlock.h"
 
 // The helpers in a named namespace of their own: batched units put this
 // file beside others.
@@ -22,30 +22,7 @@ namespace
 constexpr uint32_t kTrailWidthRandomSeed = static_cast<uint32_t>(-19123109);
 constexpr uint32_t kTrailColorRandomSeed = 0x6CF2AC20u;
 constexpr uint32_t kTrailLifetimeColorRandomSeed = 0x591BC05Cu;
-// Temporary arrays below this many bytes live on the stack.
-constexpr size_t kTrailStackBytes = 2000;
 constexpr ColorRGBA kWhite(255, 255, 255, 255);
-
-// count values of T: on the stack below kTrailStackBytes, else from
-// TempAlloc, freed on every way out of the scope.
-template <class T, size_t kStackCount = kTrailStackBytes / sizeof(T)>
-class TrailScratch
-{
-public:
-    explicit TrailScratch(size_t count)
-    {
-        if (count * sizeof(T) < kTrailStackBytes)
-            return;
-        m_Heap.Reset(AllocateMemory(count * sizeof(T), 16, kMemTempAlloc, 0, __FILE__, __LINE__), kMemTempAlloc);
-        m_Data = static_cast<T*>(m_Heap.Get());
-    }
-    T* Get() { return m_Data; }
-
-private:
-    alignas(16) T m_Stack[kStackCount];
-    T* m_Data = m_Stack;
-    ScopedHeapBlock m_Heap;
-};
 
 ColorRGBA FromBits(uint32_t u)
 {
@@ -173,7 +150,7 @@ Vector3f ParticlePosition(const ParticleSystemParticles& p, uint32_t i)
 void WriteRibbons(TrailStrip& strip, const TrailGeometryJob& record, const TrailModule& trails, const ParticleSystemParticles& particles,
                   uint32_t n, const ColorRGBA* colors, float h)
 {
-    TrailScratch<TrailSortEntry> entries(n);
+    ParticleScopedTempArray<TrailSortEntry> entries(n);
     const bool split = trails.splitSubEmitterRibbons && particles.usesRibbonSplitId && !particles.ribbonSplitId.empty();
     for (uint32_t i = 0; i < n; ++i)
         entries.Get()[i] = TrailSortEntry{i, particles.agePercent[i] / particles.invStartLifetime[i], split ? particles.ribbonSplitId[i] : 0u};
@@ -184,7 +161,7 @@ void WriteRibbons(TrailStrip& strip, const TrailGeometryJob& record, const Trail
     // The reservation counts the ribbons that have particles.
     const uint32_t ribbons = std::min(k, n);
     const bool attach = trails.attachRibbonsToTransform;
-    TrailScratch<Vector3f> points(n + 1);
+    ParticleScopedTempArray<Vector3f> points(n + 1);
     for (uint32_t r = 0; r < ribbons; ++r)
     {
         for (uint32_t start = r; start < n;)
@@ -227,7 +204,7 @@ void WriteParticleTrails(TrailStrip& strip, const TrailGeometryJob& record, cons
     const ParticleTrails& rings = particles.trails;
     const dynamic_array<uint64_t>& counts = rings.Counts();
     const uint64_t capacity = rings.GetPointsPerParticle();
-    TrailScratch<Vector3f> points(static_cast<size_t>(capacity) + 1);
+    ParticleScopedTempArray<Vector3f> points(static_cast<size_t>(capacity) + 1);
     for (uint32_t p = 0; p < n && p < counts.size() && p < rings.GetCapacity(); ++p)
     {
         const uint64_t t = std::min(counts[p], capacity);
@@ -343,7 +320,7 @@ void GenerateTrailGeometry(const TrailGeometryJob& record, void* output, uint32_
     const uint32_t n = particles.count > 0 ? static_cast<uint32_t>(particles.count) : 0u;
     if (n > 0)
     {
-        TrailScratch<ColorRGBA> colors((n + 3) & ~3u);
+        ParticleScopedTempArray<ColorRGBA> colors((n + 3) & ~3u);
         if (trails.inheritParticleColor)
             ParticleSystem::ComputeRenderColors(modules, particles, colors.Get(), false, 0);
         const Vector3f& s = record.m_EmitterScale;
