@@ -240,6 +240,9 @@ ParticleGeometryScratch::ParticleGeometryScratch(uint32_t particleCount, bool te
     m_Colors = reinterpret_cast<ColorRGBA*>(block);
     m_Frames = textureSheet ? reinterpret_cast<float*>(block + colors) : nullptr;
     m_SortEntries = sorted ? reinterpret_cast<ParticleSortEntry*>(block + colors + frames) : nullptr;
+    // Frame 0 until a frame pass writes them: never unwritten memory.
+    if (m_Frames)
+        std::memset(m_Frames, 0, frames);
 }
 
 ParticleGeometryScratch::~ParticleGeometryScratch()

@@ -89,7 +89,8 @@ protected:
     {
         const std::vector<uint8_t> bytes = WriteBytes(writer, frames, order);
         std::vector<FixedVertex> vertices(bytes.size() / sizeof(FixedVertex));
-        std::memcpy(vertices.data(), bytes.data(), vertices.size() * sizeof(FixedVertex));
+        if (!vertices.empty())
+            std::memcpy(vertices.data(), bytes.data(), vertices.size() * sizeof(FixedVertex));
         return vertices;
     }
     void SetViewAxes(const Vector3f& x, const Vector3f& y, const Vector3f& z, const Vector3f& position)
@@ -520,6 +521,19 @@ TEST_F(BillboardWriterTest, EveryGroupIsWholeAndSortedPaddingRepeatsTheLastSorte
         const int particle = q < 5 ? 4 - q : 0;
         EXPECT_NEAR(v[4 * q].position.x, 10.0f * particle - 1.0f, 1e-5f) << q;
         EXPECT_EQ(v[4 * q].color, 0xFF000000u | particle) << q;
+    }
+}
+TEST(ParticleGeometryScratchTest, FramesStartAtFrameZeroUntilAFramePassWritesThem)
+{
+    for (int round = 0; round < 2; ++round)
+    {
+        // The second block likely reuses the first one's memory.
+        ParticleGeometryScratch scratch(6, true, false);
+        for (int i = 0; i < 8; ++i)
+        {
+            EXPECT_EQ(scratch.m_Frames[i], 0.0f) << round << " " << i;
+            scratch.m_Frames[i] = 0.75f;
+        }
     }
 }
 } // namespace ParticleBillboardWritersTests
