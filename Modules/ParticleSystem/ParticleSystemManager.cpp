@@ -176,9 +176,9 @@ struct ParticleSystemDriver
         if (system.GetModules().sub.GetEnabled())
             system.GetModules().sub.GatherSubEmitters(*data);
         if (system.GetModules().collision.GetEnabled())
-            system.GetModules().collision.PrepareWorldQuery(system);
+            system.GetModules().collision.PrepareWorldQuery(system, *data);
         if (system.GetModules().trigger.GetEnabled())
-            system.GetModules().trigger.PrepareColliders();
+            system.GetModules().trigger.PrepareColliders(*data);
         if (system.GetModules().shape.GetEnabled())
             system.GetModules().shape.PrepareEmission(system, system.GetState().worldToLocal);
         return data;

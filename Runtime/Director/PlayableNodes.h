@@ -1,85 +1,82 @@
 #pragma once
-// Playable graph nodes as script handles see them: each node keeps its
-// current version and the managed type of the playable behind it. A handle
-// is {node, version}; destroying a node moves its version on, so handles made
-// before no longer match. Nodes live in a pool whose records are reused but
-// never freed while the director lives, so a stale handle still points at a
-// node record and is detected by its version, never read from freed memory.
-// Nodes are made, destroyed and checked on the main thread.
+// Versioned handles of the playable graph's objects: playables, playable
+// outputs and graphs. A handle is {node, version}; the node is a pooled record
+// that points at its object. When the object goes, its node's version moves on
+// by 2 and the target is cleared, which makes every handle made before fail at
+// once. Nodes go back to their pool for later objects but are never freed
+// while the director manager lives, so a stale handle still points at a node
+// record and is detected by its version, never read from freed memory.
+// Bit 0 of a handle's version belongs to the handle's owner and is never
+// compared.
 #include <cstdint>
 #include "Runtime/Core/ScriptingTypes.h"
-#include "Runtime/Scripting/ScriptingTypes_Kavex.h"
+#include "Runtime/Threads/AtomicNode.h"
 
-struct PlayableNode;
+class Playable;
+class PlayableOutput;
+class PlayableGraph;
 
-// An input of a playable: the playable that feeds it and its weight.
-struct PlayableInput
+// The link of its pool's lock-free stack, the version (bit 0 always clear)
+// and the object the node names (null while the node is free).
+struct PlayableNode : AtomicNode
 {
-    PlayableNode* playable;
-    float weight;
+    uint32_t m_Version;
+    void* m_Target;
 };
 
-enum PlayableKind : int32_t
-{
-    kPlayableKindAudio = 1
-};
-
-enum PlayablePlayState : int32_t
-{
-    kPlayablePlaying = 1,
-    kPlayableDelayed = 2
-};
-
-// The graph links are views held by whoever builds the graph.
-struct PlayableNode
-{
-    uint32_t m_Version = 0; // lowest bit always clear
-    ScriptingClassPtr m_ManagedType = nullptr;
-    bool m_Alive = false;
-    int32_t m_Kind = 0;
-    const PlayableInput* m_Inputs = nullptr;
-    uint32_t m_InputCount = 0;
-    PlayableNode* const* m_Outputs = nullptr;
-    uint32_t m_OutputCount = 0;
-    int32_t m_PlayState = 0;
-    bool m_DelayPending = false;
-};
-
-// Delayed while a delay is pending, else the stored state.
-inline int32_t GetPlayableState(const PlayableNode& node)
-{
-    return node.m_DelayPending ? kPlayableDelayed : node.m_PlayState;
-}
-
-// The value scripts hold; the lowest bit of the version is a flag of the
-// handle's owner that the validity test ignores.
-struct HPlayable
+template <class T>
+struct PlayableHandleOf
 {
     PlayableNode* m_Node;
     uint32_t m_Version;
+
+    // One pointer test and one integer compare.
+    bool IsValid() const { return m_Node != nullptr && m_Node->m_Version == (m_Version & ~1u); }
+    // The object while the handle is valid; null otherwise.
+    T* GetTarget() const { return IsValid() ? static_cast<T*>(m_Node->m_Target) : nullptr; }
+    bool IsNull() const { return m_Node == nullptr && m_Version == 0; }
 };
+
+using HPlayable = PlayableHandleOf<Playable>;
+using HPlayableOutput = PlayableHandleOf<PlayableOutput>;
+using HPlayableGraph = PlayableHandleOf<PlayableGraph>;
 static_assert(sizeof(HPlayable) == 16, "node pointer, then the 32-bit version");
 
-// The engine's null playable handle: all zero.
-inline constexpr HPlayable kNullPlayableHandle{nullptr, 0};
-inline bool IsNullPlayableHandle(const HPlayable& handle)
+// The handle of an object whose node is taken from its pool the first time
+// a handle is asked for.
+template <class T, class Acquire>
+inline PlayableHandleOf<T> GetLazyHandle(PlayableNode*& node, T* target, Acquire acquire)
 {
-    return handle.m_Node == nullptr && handle.m_Version == 0;
+    if (!node)
+    {
+        node = acquire();
+        node->m_Target = target;
+    }
+    return PlayableHandleOf<T>{node, node->m_Version};
 }
 
-// A node for a playable of the managed type (a class of the scripting
-// runtime) and the handle that names it.
-HPlayable CreatePlayableNode(ScriptingClassPtr managedType);
-// Handles of the node stop being valid; its record may serve a later node.
-void DestroyPlayableNode(const HPlayable& handle);
+// The null handles: no node, version 0. An output's source is the null
+// playable handle when it has none.
+inline constexpr HPlayable kNullPlayableHandle{nullptr, 0};
+inline constexpr HPlayableOutput kNullPlayableOutputHandle{nullptr, 0};
+inline constexpr HPlayableGraph kNullPlayableGraphHandle{nullptr, 0};
+
+inline bool IsNullPlayableHandle(const HPlayable& handle)
+{
+    return handle.IsNull();
+}
 
 // Both the node and the version, flag bit included, are equal.
-inline bool CompareHandleAndVersion(const HPlayable& a, const HPlayable& b)
+template <class T>
+inline bool CompareHandleAndVersion(const PlayableHandleOf<T>& a, const PlayableHandleOf<T>& b)
 {
     return a.m_Node == b.m_Node && a.m_Version == b.m_Version;
 }
 
-// The node is there and has the handle's version, its lowest bit cleared.
+// The playable behind a valid handle, unless it is being destroyed: from the
+// first step of a playable's destruction on, lookups treat it as gone.
+Playable* GetPlayableFromHandle(const HPlayable& handle);
+// The handle names a playable that is not being destroyed.
 bool PlayableHandleIsValid(const HPlayable& handle);
 // Valid, or the null handle; otherwise false with the invalid-playable
 // ArgumentException in *exception.

@@ -324,7 +324,7 @@ void SetPlayerPause(int32_t state, bool sendEvents)
     const bool paused = state != kPlayerRunning;
     if (IAudio* audio = GetIAudio())
         audio->SetApplicationPause(paused);
-    DirectorNotifyPlayerPaused(paused);
+    GetDirectorManager().OnApplicationPause(paused);
     if (TimeManager* time = GetTimeManagerPtr())
         time->MarkFixedNextDelta();
     ScreenManager* screen = GetScreenManagerPtr();

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 struct Type;
+class AnimatedPropertyEvaluator;
 class IAnimationBinding;
 
 class IKinoraAnimation
@@ -12,6 +13,8 @@ public:
     virtual ~IKinoraAnimation() = default;
     // The binding stays owned by the caller.
     virtual void RegisterAnimationBinding(const Type* type, int32_t bindingID, IAnimationBinding* binding) = 0;
+    // Frees the evaluator of a script playable's animated fields.
+    virtual void ReleaseAnimatedPropertyEvaluator(AnimatedPropertyEvaluator* /*evaluator*/) {}
 };
 
 IKinoraAnimation* GetKinoraAnimation();

@@ -2,8 +2,7 @@
 // The native bodies of QuarnEngine.Playables.PlayableHandle's internal calls;
 // the handle comes by address.
 #include "Runtime/Core/ScriptingTypes.h"
-
-struct HPlayable;
+#include "Runtime/Director/PlayableNodes.h"
 
 namespace PlayableHandleBindings
 {

@@ -14,8 +14,8 @@
 
 namespace
 {
-constexpr int32_t kSide = 1024;
-constexpr size_t kPixelBytes = size_t(kSide) * kSide * 4;
+constexpr int32_t kReadSide = 1024;
+constexpr size_t kPixelBytes = size_t(kReadSide) * kReadSide * 4;
 
 // The texture as a serialized file stores it.
 const dynamic_array<uint8_t>& StoredTexture()
@@ -24,7 +24,7 @@ const dynamic_array<uint8_t>& StoredTexture()
         dynamic_array<uint8_t> out(kMemDefault);
         Texture2D* texture = NewRegisteredObject<Texture2D>();
         texture->Reset();
-        texture->InitializeStorage(kSide, kSide, kTexFormatRGBA32, 0, 1, 1);
+        texture->InitializeStorage(kReadSide, kReadSide, kTexFormatRGBA32, 0, 1, 1);
         SharedTextureData& data = const_cast<SharedTextureData&>(*texture->GetPixelData());
         for (size_t i = 0; i < kPixelBytes; ++i)
             data.data[i] = uint8_t(i * 131 + (i >> 12));

@@ -1,6 +1,7 @@
 // The player's pause, focus, low-memory and quit notices over the object
 // model with the managers they consult.
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <vector>
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -20,6 +21,7 @@
 #include "managed/corlib/CorlibDelegates.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
 #include "tests/Platform/Kavex/KavexTestDomain.h"
+#include "tests/Runtime/Director/DirectorTestSupport.h"
 #include "tests/Runtime/Transform/TransformTestSupport.h"
 
 namespace
@@ -104,7 +106,12 @@ protected:
         TransformTest::SetUp();
         gPlayerMessages.clear();
         ResetPlayerStateForTests();
-        ResetDirectorForTests();
+        // A playing graph whose playable counts the director's pause notices.
+        m_Graph = std::make_unique<TestPlayableGraph>();
+        m_Listener = (*m_Graph)->CreatePlayable<RecordingPlayable>();
+        (*m_Graph)->CreateOutput<RecordingOutput>(kPlayableDataAny)->SetSourcePlayable(m_Listener);
+        (*m_Graph)->Play();
+        GetDirectorManager().DrainCommands();
         CreateScreenManager();
         Make("Listener")->GetGameObject().AddComponentInternal(NewRegisteredObject<PlayerListener>());
         Make("Asleep", nullptr, false)->GetGameObject().AddComponentInternal(NewRegisteredObject<PlayerListener>());
@@ -123,9 +130,13 @@ protected:
         SetPlayerQuitRefused(false);
         DestroyScreenManager();
         ResetPlayerStateForTests();
-        ResetDirectorForTests();
+        m_Graph.reset();
         TransformTest::TearDown();
     }
+    int DirectorNotices() const { return static_cast<int>(m_Listener->m_Pauses.size()); }
+
+    std::unique_ptr<TestPlayableGraph> m_Graph;
+    RecordingPlayable* m_Listener = nullptr;
 };
 
 TEST_F(PlayerTest, PauseChangesFollowTheirRules)
@@ -151,14 +162,14 @@ TEST_F(PlayerTest, PauseChangesFollowTheirRules)
     for (const Case& c : cases)
     {
         ResetPlayerStateForTests();
-        ResetDirectorForTests();
+        m_Listener->m_Pauses.clear();
         for (const Step& step : c.steps)
         {
             gPlayerMessages.clear();
             SetPlayerPause(step.state, true);
             EXPECT_EQ(GetPlayerPause(), step.expectedState) << c.name;
             EXPECT_EQ(gPlayerMessages, step.fired) << c.name;
-            EXPECT_EQ(GetDirectorPauseNoticeCount(), step.directorNotices) << c.name;
+            EXPECT_EQ(DirectorNotices(), step.directorNotices) << c.name;
         }
     }
 
@@ -169,7 +180,8 @@ TEST_F(PlayerTest, PauseChangesFollowTheirRules)
     EXPECT_EQ(GetScreenManager().GetCursorLockAllowedBits() & 2, 0);
     SetPlayerPause(kPlayerRunning, false);
     EXPECT_EQ(GetScreenManager().GetCursorLockAllowedBits() & 2, 2);
-    EXPECT_TRUE(IsDirectorPaused() == false);
+    EXPECT_FALSE(GetDirectorManager().IsApplicationPaused());
+    EXPECT_EQ(m_Listener->m_Pauses.back(), false);
 
     // Without build settings nothing happens.
     SetManagerAtIndex(kManagerBuildSettings, nullptr);

@@ -6,15 +6,16 @@
 // which it was reached.
 #include <cstdint>
 #include "Modules/Audio/Public/AudioFrameClient.h"
-#include "Runtime/Director/PlayableNodes.h"
+#include "Runtime/Director/Playable.h"
+#include "Runtime/Director/PlayableOutput.h"
 
 class KitChannelGroup;
 class KitSystem;
 
-struct AudioPlayable : PlayableNode
+class AudioPlayable : public Playable
 {
-    AudioPlayable() { m_Kind = kPlayableKindAudio; }
-    virtual ~AudioPlayable() = default;
+public:
+    AudioPlayable() : Playable(kPlayableDataAudio) {}
     // Frees what the playable holds in the kit besides its channel group.
     virtual void ReleaseResources(KitSystem*) {}
     KitChannelGroup* m_ChannelGroup = nullptr;
@@ -24,24 +25,30 @@ struct AudioPlayable : PlayableNode
 struct AudioPlayableWalkContext
 {
     KitSystem* system = nullptr;
-    PlayableNode* current = nullptr;
+    Playable* current = nullptr;
     // -1: continue through every input; otherwise through that input only.
     int32_t port = -1;
 };
 
 using AudioPlayableVisit = void (*)(AudioPlayable& playable, AudioPlayableWalkContext& context);
+// Keeps its own stack: a chain of any length is walked.
 void AudioPlayableWalk(AudioPlayableVisit preVisit, AudioPlayableVisit postVisit, AudioPlayableWalkContext context);
 
-// Registered with the audio manager through its list link, which lets it
-// release the output's playables when the audio system closes.
-struct AudioPlayableOutput : AudioFrameClient
+// The audio output of a playable graph. The audio manager's list link lets
+// the manager release the output's playables when the audio system closes.
+class AudioPlayableOutput : public PlayableOutput, public AudioFrameClient
 {
-    HPlayable source = kNullPlayableHandle;
+public:
+    explicit AudioPlayableOutput(PlayableGraph& graph) : PlayableOutput(graph, kPlayableDataAudio) {}
+    // The output mixes no audio of its own in the player loop.
+    void CollectProcessors(dynamic_array<PlayableOutputProcessorEntry>&) override {}
+    void OnTopologyChanged() override {}
+
     bool needsAudioSetup = false;
 };
 
 // The output's source while its handle is valid and the playable is not being destroyed; null otherwise.
-PlayableNode* GetAudioPlayableOutputSource(const AudioPlayableOutput& output);
+Playable* GetAudioPlayableOutputSource(const AudioPlayableOutput& output);
 // Releases the kit objects of every audio playable under the output and
 // marks the output as needing its audio set up again.
 void ReleaseAudioPlayableResources(AudioPlayableOutput& output, KitSystem* system);

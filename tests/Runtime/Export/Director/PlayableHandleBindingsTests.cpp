@@ -2,6 +2,7 @@
 // playable graph runtime call them.
 #include <cmath>
 #include "Runtime/Director/PlayableNodes.h"
+#include "tests/Runtime/Director/DirectorTestSupport.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
 #include "managed/CoreModule/CorePlayables.h"
 #include "tests/Runtime/Export/ExportTestSupport.h"
@@ -60,8 +61,9 @@ protected:
 
 TEST_F(PlayableApiTest, ValidityIgnoresTheFlagBitAndEqualityDoesNot)
 {
-    KavexClass* behaviourClass = CoreModuleClass("PlayableBehaviour", "QuarnEngine.Playables");
-    const HPlayable native = CreatePlayableNode(behaviourClass);
+    TestPlayableGraph graph;
+    ::Playable* playable = graph->CreatePlayable<::Playable>(kPlayableDataAny);
+    const HPlayable native = playable->GetHandle();
     const PlayableHandle handle = HandleOf(native);
     const PlayableHandle flagged{handle.m_Handle, handle.m_Version | 1u};
     EXPECT_TRUE(IsValid(handle));
@@ -81,14 +83,15 @@ TEST_F(PlayableApiTest, ValidityIgnoresTheFlagBitAndEqualityDoesNot)
     EXPECT_EQ(Unboxed<int32_t>(CallManaged(ManagedMethod(HandleClass(), "GetHashCode", 0), Boxed(handle))),
               static_cast<int32_t>(expectedHash));
 
-    // A destroyed node's record serves the next node under a new version.
-    DestroyPlayableNode(native);
+    // Invalid from the first step of the destruction; once deleted, the
+    // node's record serves the next playable under a new version.
+    graph->DestroyPlayable(native);
     EXPECT_FALSE(IsValid(handle));
-    const HPlayable again = CreatePlayableNode(behaviourClass);
+    graph->DeletePendingPlayables();
+    const HPlayable again = graph->CreatePlayable<::Playable>(kPlayableDataAny)->GetHandle();
     EXPECT_EQ(again.m_Node, native.m_Node);
     EXPECT_FALSE(IsValid(handle));
     EXPECT_TRUE(IsValid(HandleOf(again)));
-    DestroyPlayableNode(again);
 
     // The null handle is not valid, and reads no node.
     const PlayableHandle none = Unboxed<PlayableHandle>(CallManaged(ManagedMethod(HandleClass(), "get_Null", 0), nullptr));
@@ -100,12 +103,19 @@ TEST_F(PlayableApiTest, ValidityIgnoresTheFlagBitAndEqualityDoesNot)
 TEST_F(PlayableApiTest, ThePlayableTypeOrWhyThereIsNone)
 {
     KavexClass* behaviourClass = CoreModuleClass("PlayableBehaviour", "QuarnEngine.Playables");
-    const HPlayable native = CreatePlayableNode(behaviourClass);
+    TestPlayableGraph graph;
+    ::Playable* scripted = graph->CreatePlayable<::Playable>(kPlayableDataAny);
+    scripted->m_BehaviourObject.AcquireStrong(KavexObjectNew(behaviourClass));
+    const HPlayable native = scripted->GetHandle();
     const ManagedCallResult type = PlayableType(HandleOf(native));
     ASSERT_EQ(type.exception, "");
     EXPECT_EQ(KavexClassFromSystemType(type.value), behaviourClass);
+    // Without a behaviour object: the managed Playable class.
+    const ManagedCallResult plain = PlayableType(HandleOf(graph->CreatePlayable<::Playable>(kPlayableDataAny)->GetHandle()));
+    ASSERT_EQ(plain.exception, "");
+    EXPECT_EQ(KavexClassFromSystemType(plain.value), CoreModuleClass("Playable", "QuarnEngine.Playables"));
 
-    DestroyPlayableNode(native);
+    graph->DestroyPlayable(native);
     const ManagedCallResult stale = PlayableType(HandleOf(native));
     EXPECT_EQ(stale.exception, "ArgumentException");
     EXPECT_EQ(stale.message, "The Playable is invalid. It has either been Disposed or was never created.");

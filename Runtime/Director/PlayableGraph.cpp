@@ -1,0 +1,715 @@
+#include "Runtime/Director/PlayableGraph.h"
+#include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Containers/hash_set.h"
+#include "Runtime/Director/DirectorManager.h"
+#include "Runtime/Director/Playable.h"
+#include "Runtime/Director/PlayableOutput.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+namespace
+{
+const char* const kSourceFile = "Runtime/Director/Core/PlayableGraph";
+const char kRecursiveEvaluationMessage[] = "A PlayableGraph is being directly or indirectly evaluated recursively.";
+
+using PlayablePortPairSet = core::hash_set<PlayablePortPair, PlayablePortPairHash>;
+
+// Walks this deep keep their stack in the caller's frame.
+constexpr uint32_t kInlineTraversalDepth = 32;
+
+// The state a child inherits from a parent whose effective state is s.
+int32_t ChildState(int32_t parentState, const Playable& child)
+{
+    if (parentState == kPlayablePaused)
+        return child.m_Delay > 0.0 ? kPlayableDelayed : kPlayablePaused;
+    if (parentState == kPlayablePlaying)
+        return child.GetEffectivePlayState();
+    return parentState;
+}
+
+// The input a pass-through playable reached through port continues with.
+int32_t PassThroughInput(const Playable& playable, int32_t port)
+{
+    return port >= 0 && port < playable.GetInputCount() ? port : 0;
+}
+
+// The evaluating guard of one pass, released on every way out.
+class EvaluatingScope
+{
+public:
+    explicit EvaluatingScope(uint8_t& guard) : m_Guard(guard) { m_Guard = 1; }
+    ~EvaluatingScope() { m_Guard = 0; }
+    EvaluatingScope(const EvaluatingScope&) = delete;
+    EvaluatingScope& operator=(const EvaluatingScope&) = delete;
+
+private:
+    uint8_t& m_Guard;
+};
+
+// The process pass of one evaluation: every output's processors by phase,
+// each function called once with all the outputs that registered it.
+struct GraphProcessorEntry
+{
+    PlayableOutputProcessor function;
+    PlayableOutput* output;
+};
+
+void RunProcessorBuckets(dynamic_array<GraphProcessorEntry>* buckets)
+{
+    dynamic_array<PlayableOutput*> outputs(kMemTempAlloc);
+    for (uint32_t phase = 0; phase < kDirectorPhaseCount; ++phase)
+    {
+        dynamic_array<GraphProcessorEntry>& bucket = buckets[phase];
+        for (size_t i = 0; i < bucket.size(); ++i)
+        {
+            const PlayableOutputProcessor function = bucket[i].function;
+            if (!function)
+                continue;
+            outputs.clear();
+            for (size_t j = i; j < bucket.size(); ++j)
+            {
+                if (bucket[j].function != function)
+                    continue;
+                outputs.push_back(bucket[j].output);
+                bucket[j].function = nullptr;
+            }
+            function(outputs.data(), static_cast<uint32_t>(outputs.size()));
+        }
+    }
+}
+} // namespace
+
+// A node of the prepare walk whose inputs are being visited, with the state
+// its inputs inherit.
+struct PlayableTraversalFrame
+{
+    PlayableTraversalContext context;
+    double delay;
+    float speed;
+    float weight;
+    int32_t state;
+    int32_t nextInput; // -1 once no input is left to visit
+    bool onPath; // a pass-through node held in the walk's path set
+};
+
+PlayableGraph::PlayableGraph(const char* name)
+    : m_PendingDeletions(kMemDirector), m_Name(name ? name : "", kMemDirector)
+{
+}
+
+PlayableGraph::~PlayableGraph()
+{
+    if (m_FirstPlayable || m_FirstOutput || !m_PendingDeletions.empty())
+        DestroyAllPlayables();
+    m_ManagedReference.ReleaseAndClear();
+    if (m_HandleNode)
+        GetDirectorManager().ReleaseGraphNode(m_HandleNode);
+}
+
+void* PlayableGraph::AllocateRecord(size_t size)
+{
+    return AllocateMemory(size, 16, kMemDirector, 0, kSourceFile, __LINE__);
+}
+
+void PlayableGraph::FreeRecord(void* record)
+{
+    FreeMemory(record, kMemDirector);
+}
+
+void PlayableGraph::AddCreatedPlayable(Playable* playable)
+{
+    if (!playable->IsJobEligible())
+        ClearJobEligible();
+    AdoptPlayable(playable);
+}
+
+void PlayableGraph::AdoptPlayable(Playable* playable)
+{
+    playable->m_Graph = this;
+    LinkLast(m_FirstPlayable, m_LastPlayable, *playable);
+    ++m_PlayableCount;
+    MarkTopologyChanged();
+}
+
+void PlayableGraph::LinkOutput(PlayableOutput* output)
+{
+    LinkLast(m_FirstOutput, m_LastOutput, *output);
+    ++m_OutputCount;
+}
+
+template <class T>
+void PlayableGraph::LinkLast(T*& first, T*& last, T& node)
+{
+    node.m_PreviousInGraph = last;
+    node.m_NextInGraph = nullptr;
+    if (last)
+        last->m_NextInGraph = &node;
+    else
+        first = &node;
+    last = &node;
+}
+
+template <class T>
+void PlayableGraph::Unlink(T*& first, T*& last, T& node)
+{
+    if (node.m_PreviousInGraph)
+        node.m_PreviousInGraph->m_NextInGraph = node.m_NextInGraph;
+    else
+        first = node.m_NextInGraph;
+    if (node.m_NextInGraph)
+        node.m_NextInGraph->m_PreviousInGraph = node.m_PreviousInGraph;
+    else
+        last = node.m_PreviousInGraph;
+    node.m_PreviousInGraph = nullptr;
+    node.m_NextInGraph = nullptr;
+}
+
+Playable* PlayableGraph::GetNextPlayable(const Playable& playable)
+{
+    return playable.m_NextInGraph;
+}
+
+PlayableOutput* PlayableGraph::GetOutput(uint32_t index) const
+{
+    PlayableOutput* output = m_FirstOutput;
+    for (uint32_t i = 0; output && i < index; ++i)
+        output = output->m_NextInGraph;
+    return output;
+}
+
+void PlayableGraph::MarkForDeletion(Playable& playable)
+{
+    playable.DisconnectAllInputs();
+    playable.DisconnectAllOutputs();
+    playable.m_Flags |= kPlayableFlagDestroyed;
+    const bool wasEmpty = m_PendingDeletions.empty();
+    m_PendingDeletions.push_back(playable.GetHandle());
+    MarkTopologyChanged();
+    if (wasEmpty)
+        GetDirectorManager().PostCommand(kDirectorCommandDeletePending, GetHandle());
+}
+
+void PlayableGraph::DestroyPlayable(const HPlayable& handle)
+{
+    Playable* playable = handle.GetTarget();
+    if (playable && playable->m_Graph == this && !playable->IsDestroyed())
+        MarkForDeletion(*playable);
+}
+
+void PlayableGraph::DestroySubgraph(const HPlayable& handle)
+{
+    Playable* root = handle.GetTarget();
+    if (!root || root->m_Graph != this || root->IsDestroyed())
+        return;
+    // Depth first: each playable's inputs are destroyed before it. A playable
+    // met again through another branch is destroyed already and skipped.
+    struct Frame
+    {
+        Playable* playable;
+        int32_t nextInput;
+    };
+    dynamic_array<Frame> stack(kMemTempAlloc);
+    root->DisconnectAllOutputs();
+    stack.push_back(Frame{root, 0});
+    while (!stack.empty())
+    {
+        Frame& frame = stack.back();
+        Playable* const playable = frame.playable;
+        Playable* next = nullptr;
+        while (!next && frame.nextInput < playable->GetInputCount())
+        {
+            Playable* source = playable->GetInputPort(frame.nextInput++).source;
+            if (source && source->m_Graph == this && !source->IsDestroyed())
+                next = source;
+        }
+        if (next)
+        {
+            next->DisconnectAllOutputs();
+            stack.push_back(Frame{next, 0});
+            continue;
+        }
+        stack.pop_back();
+        if (!playable->IsDestroyed())
+            MarkForDeletion(*playable);
+    }
+    MarkTopologyChanged();
+}
+
+HPlayableGraph PlayableGraph::GetHandle()
+{
+    return GetLazyHandle(m_HandleNode, this, [] { return GetDirectorManager().AcquireGraphNode(); });
+}
+
+void PlayableGraph::SetTimeUpdateMode(uint32_t mode)
+{
+    if (mode == kPlayableGraphTimeManual)
+        Stop();
+    m_TimeUpdateMode = mode;
+}
+
+void PlayableGraph::SetPhase(uint32_t phase)
+{
+    if (IsPlaying() || phase == m_Phase || phase >= kDirectorPhaseCount)
+        return;
+    m_Phase = phase;
+}
+
+void PlayableGraph::Play()
+{
+    if (IsPlaying())
+        return;
+    RecomputeJobEligibility();
+    // A manual graph is marked playing but only Evaluate runs it.
+    if (m_TimeUpdateMode != kPlayableGraphTimeManual)
+        GetDirectorManager().PostCommand(kDirectorCommandPlay, GetHandle());
+    m_Flags |= kPlayableGraphPlaying;
+}
+
+void PlayableGraph::Stop()
+{
+    if (!IsPlaying())
+        return;
+    GetDirectorManager().PostCommand(kDirectorCommandStop, GetHandle());
+    m_Flags &= ~kPlayableGraphPlaying;
+}
+
+bool PlayableGraph::RecomputeJobEligibility()
+{
+    bool eligible = true;
+    for (Playable* playable = m_FirstPlayable; playable && eligible; playable = playable->m_NextInGraph)
+        eligible = playable->IsJobEligible();
+    const bool before = IsJobEligible();
+    if (eligible)
+        m_Flags |= kPlayableGraphJobEligible;
+    else
+        m_Flags &= ~kPlayableGraphJobEligible;
+    return before != eligible;
+}
+
+void PlayableGraph::ClearJobEligible()
+{
+    if (IsPlaying() && IsJobEligible())
+        GetDirectorManager().PostCommand(kDirectorCommandClearJobEligibility, GetHandle());
+    m_Flags &= ~kPlayableGraphJobEligible;
+}
+
+void PlayableGraph::RequestJobEligibilityRecompute()
+{
+    if (IsPlaying())
+        GetDirectorManager().PostCommand(kDirectorCommandRecomputeJobEligibility, GetHandle());
+}
+
+void PlayableGraph::MarkTopologyChanged()
+{
+    m_Flags |= kPlayableGraphProcessListsStale | kPlayableGraphTopologyChanged | kPlayableGraphCycleCheckNeeded;
+}
+
+void PlayableGraph::CheckCycles()
+{
+    if (!(m_Flags & kPlayableGraphCycleCheckNeeded))
+        return;
+    // Depth first over (playable, port) nodes: meeting a node on the current
+    // path is a cycle; a node explored before without one is not met again,
+    // so a sub-tree shared by two branches is walked once and is no cycle.
+    struct Frame
+    {
+        Playable* playable;
+        int32_t port;
+        int32_t nextInput;
+    };
+    dynamic_array<Frame> stack(kMemTempAlloc);
+    PlayablePortPairSet onPath(kMemTempAlloc);
+    PlayablePortPairSet explored(kMemTempAlloc);
+    bool found = false;
+    auto enter = [&](Playable* playable, int32_t port) {
+        const PlayablePortPair node{playable, port};
+        if (onPath.contains(node))
+        {
+            found = true;
+            return;
+        }
+        if (explored.contains(node))
+            return;
+        onPath.insert(node);
+        stack.push_back(Frame{playable, port, 0});
+    };
+    for (PlayableOutput* output = m_FirstOutput; output && !found; output = output->m_NextInGraph)
+    {
+        Playable* source = output->GetSourcePlayable();
+        if (!source)
+            continue;
+        enter(source, output->GetSourceOutputPort());
+        while (!stack.empty() && !found)
+        {
+            Frame& frame = stack.back();
+            Playable& playable = *frame.playable;
+            int32_t input = -1;
+            if (playable.GetTraversalMode() == kPlayableTraversalMix)
+            {
+                for (int32_t i = frame.nextInput; i < playable.GetInputCount() && input < 0; ++i)
+                {
+                    if (playable.GetInputPort(i).source)
+                        input = i;
+                }
+                frame.nextInput = input < 0 ? playable.GetInputCount() : input + 1;
+            }
+            else if (frame.nextInput == 0 && playable.GetInputCount() > 0)
+            {
+                const int32_t k = PassThroughInput(playable, frame.port);
+                if (playable.GetInputPort(k).source)
+                    input = k;
+                frame.nextInput = playable.GetInputCount();
+            }
+            if (input < 0)
+            {
+                const PlayablePortPair node{frame.playable, frame.port};
+                stack.pop_back();
+                onPath.erase(node);
+                explored.insert(node);
+                continue;
+            }
+            const PlayableInputPort& port = playable.GetInputPort(input);
+            enter(port.source, port.sourcePort);
+        }
+    }
+    if (found)
+        m_Flags |= kPlayableGraphHasCycle;
+    else
+        m_Flags &= ~kPlayableGraphHasCycle;
+    m_Flags &= ~kPlayableGraphCycleCheckNeeded;
+    if (found)
+        SubmitLogEntry(MakeLogEntry("A cycle has been detected in an unnamed PlayableGraph; cycles are not supported.",
+                                    kLogModeWarningWithFileLine, kSourceFile, __LINE__));
+}
+
+bool PlayableGraph::HasCycle()
+{
+    CheckCycles();
+    return (m_Flags & kPlayableGraphHasCycle) != 0;
+}
+
+void PlayableGraph::PreparePass(int32_t kind, uint64_t samplePosition, int32_t sampleRate, bool onWorker, double deltaTime)
+{
+    if (m_Evaluating)
+    {
+        SubmitLogEntry(MakeLogEntry(kRecursiveEvaluationMessage, kLogModeError, kSourceFile, __LINE__));
+        return;
+    }
+    const EvaluatingScope scope(m_Evaluating);
+    PlayableFrameInfo info{m_FrameID, deltaTime, samplePosition, sampleRate, nullptr, 1.0f, 1.0f, 0.0, 1.0f, kPlayablePlaying,
+                           1.0f, kPlayablePlaying, kind, onWorker ? 1 : 0, nullptr};
+    m_LastDeltaTime = deltaTime;
+    if (!m_FirstOutput)
+    {
+        SubmitLogEntry(MakeLogEntry("PlayableGraph being evaluated with no outputs. Playables will not be updated",
+                                    kLogModeWarningWithFileLine, kSourceFile, __LINE__));
+        return;
+    }
+    uint32_t index = 0;
+    for (PlayableOutput* output = m_FirstOutput; output; output = output->m_NextInGraph, ++index)
+    {
+        info.output = output;
+        PrepareOutput(*output, index, info);
+    }
+}
+
+void PlayableGraph::PrepareOutput(PlayableOutput& output, uint32_t index, PlayableFrameInfo& info)
+{
+    Playable* source = output.GetSourcePlayable();
+    output.OnPrepareFrame(info);
+    if (!source)
+        return;
+    // Every output's tree starts below a playing parent, whatever the tree
+    // of the output before left in the shared record.
+    info.parentState = kPlayablePlaying;
+    info.effectiveWeight = 1.0f;
+    info.weight = 1.0f;
+    info.effectiveParentDelay = 0.0;
+    info.effectiveParentSpeed = 1.0f;
+    info.effectiveState = ChildState(kPlayablePlaying, *source);
+    info.effectiveSpeed = static_cast<float>(source->m_Speed);
+
+    bool allEligible = true;
+    bool rootChanged = false;
+    PlayablePortPairSet path(kMemTempAlloc);
+    PlayableTraversalFrame inlineFrames[kInlineTraversalDepth];
+    dynamic_array<PlayableTraversalFrame> stack(kMemTempAlloc);
+    stack.assign_external(inlineFrames, 0, kInlineTraversalDepth);
+    // A node takes a frame of the walk only when it has inputs to visit: the
+    // leaves, most of a graph, are visited without one.
+    {
+        PlayableTraversalContext root{&info, source, nullptr, static_cast<int32_t>(index), info.deltaTime, 1.0f, false};
+        if (EnterNode(root, allEligible, path) && source->GetInputCount() > 0)
+            PushFrame(stack, root, path);
+        else
+            rootChanged = root.changed;
+    }
+    while (!stack.empty())
+    {
+        PlayableTraversalFrame& frame = stack.back();
+        Playable& playable = *frame.context.playable;
+        int32_t input = -1;
+        if (frame.nextInput >= 0)
+        {
+            const int32_t inputCount = playable.GetInputCount();
+            if (playable.GetTraversalMode() == kPlayableTraversalMix)
+            {
+                for (int32_t i = frame.nextInput; i < inputCount && input < 0; ++i)
+                {
+                    if (playable.GetInputPort(i).source)
+                        input = i;
+                }
+                frame.nextInput = input < 0 ? -1 : input + 1;
+            }
+            else
+            {
+                if (inputCount > 0)
+                {
+                    const int32_t k = PassThroughInput(playable, frame.context.port);
+                    if (playable.GetInputPort(k).source)
+                        input = k;
+                }
+                frame.nextInput = -1;
+            }
+        }
+        if (input < 0)
+        {
+            const bool changed = frame.context.changed;
+            if (frame.onPath)
+                path.erase(PlayablePortPair{&playable, frame.context.port});
+            stack.pop_back();
+            if (stack.empty())
+                rootChanged = changed;
+            else if (changed)
+                stack.back().context.changed = true;
+            continue;
+        }
+        const PlayableInputPort port = playable.GetInputPort(input);
+        Playable& child = *port.source;
+        info.effectiveWeight = port.weight * frame.weight;
+        info.weight = port.weight;
+        info.effectiveParentDelay = frame.delay;
+        info.parentState = frame.state;
+        info.effectiveParentSpeed = frame.speed;
+        info.effectiveState = ChildState(frame.state, child);
+        info.effectiveSpeed = static_cast<float>(child.m_Speed * frame.speed);
+        PlayableTraversalContext context{&info, &child, &playable, port.sourcePort, frame.context.deltaTime, port.weight, frame.context.changed};
+        if (EnterNode(context, allEligible, path) && child.GetInputCount() > 0)
+            PushFrame(stack, context, path); // may move the stack: frame is not used after this
+        else if (context.changed)
+            frame.context.changed = true;
+    }
+    // A worker never prepares a playable that is not job-eligible: the graph
+    // is prepared on the main thread from the next frame on.
+    if (!allEligible && info.onWorker)
+        ClearJobEligible();
+    if (rootChanged)
+    {
+        output.m_TopologyChanged = 1;
+        MarkTopologyChanged();
+    }
+}
+
+template <class PathSet>
+inline bool PlayableGraph::EnterNode(PlayableTraversalContext& context, bool& allEligible, const PathSet& path)
+{
+    Playable& playable = *context.playable;
+    const bool passThrough = playable.GetTraversalMode() == kPlayableTraversalPassThrough;
+    // A pass-through playable is walked again when met again, through the
+    // input of the port it is reached by: a loop of them ends here.
+    if (passThrough && path.contains(PlayablePortPair{&playable, context.port}))
+        return false;
+    const bool eligible = playable.IsJobEligible();
+    const bool eligibleBefore = allEligible;
+    allEligible = allEligible && eligible;
+    if (context.frameInfo->onWorker && (!eligible || !eligibleBefore))
+        return false;
+    return PrepareVisit(playable, context) || passThrough;
+}
+
+template <class Stack, class PathSet>
+inline void PlayableGraph::PushFrame(Stack& stack, const PlayableTraversalContext& context, PathSet& path)
+{
+    // The state the inputs inherit, as the visit left it.
+    const Playable& playable = *context.playable;
+    const PlayableFrameInfo& info = *context.frameInfo;
+    const bool passThrough = playable.GetTraversalMode() == kPlayableTraversalPassThrough;
+    PlayableTraversalFrame& frame = stack.emplace_back();
+    frame.context = context;
+    frame.delay = info.effectiveParentDelay + playable.m_Delay * info.effectiveSpeed;
+    frame.speed = info.effectiveSpeed;
+    frame.weight = info.effectiveWeight;
+    frame.state = info.effectiveState;
+    frame.nextInput = 0;
+    frame.onPath = passThrough;
+    if (passThrough)
+        path.insert(PlayablePortPair{&playable, context.port});
+}
+
+inline bool PlayableGraph::PrepareVisit(Playable& playable, PlayableTraversalContext& context)
+{
+    PlayableFrameInfo& info = *context.frameInfo;
+    const int64_t frameID = static_cast<int64_t>(info.frameID);
+    if (playable.m_LastVisitFrameID == frameID)
+        return false;
+    playable.m_LastVisitFrameID = frameID;
+    const int32_t kind = info.evaluationKind;
+    if (kind == kPlayableEvaluateGraphPlay || kind == kPlayableEvaluateGraphStop || kind == kPlayableEvaluateGraphDestroy)
+    {
+        NotifyPlayState(playable, info);
+        return true;
+    }
+    if (info.parentState == kPlayablePlaying && playable.m_Delay > 0.0)
+    {
+        playable.m_Delay -= context.deltaTime * info.effectiveParentSpeed;
+        if (playable.m_Delay > 0.0)
+        {
+            context.deltaTime = 0.0;
+        }
+        else
+        {
+            // The part of the frame after the delay ran out.
+            const double remainder = playable.m_Delay;
+            playable.m_PlayState = kPlayablePlaying;
+            playable.m_Delay = 0.0;
+            context.deltaTime = info.effectiveParentSpeed != 0.0f ? -remainder / info.effectiveParentSpeed : 0.0;
+        }
+        if (!(playable.m_Delay > 0.0))
+            info.effectiveState = info.parentState;
+    }
+    if (info.parentState == kPlayableDelayed || playable.m_Delay > 0.0)
+    {
+        NotifyPlayState(playable, info);
+    }
+    else if (info.effectiveState == kPlayablePlaying)
+    {
+        playable.AdvanceTime(context.deltaTime * info.effectiveSpeed);
+        NotifyPlayState(playable, info);
+        playable.PrepareFrame(context);
+    }
+    else
+    {
+        NotifyPlayState(playable, info);
+    }
+    if (playable.m_Flags & kPlayableFlagConnectionsChanged)
+    {
+        context.changed = true;
+        playable.m_Flags &= ~kPlayableFlagConnectionsChanged;
+    }
+    return true;
+}
+
+inline void PlayableGraph::NotifyPlayState(Playable& playable, const PlayableFrameInfo& info)
+{
+    const int32_t kind = info.evaluationKind;
+    if (kind == kPlayableEvaluateGraphPlay || kind == kPlayableEvaluateManual)
+        playable.SendGraphStart();
+    const int32_t effective = info.effectiveState;
+    const int32_t behaviour = (kind == kPlayableEvaluateGraphStop || kind == kPlayableEvaluateGraphDestroy) ? kPlayablePaused : effective;
+    if (effective != playable.m_LastEffectiveState || behaviour != playable.m_LastBehaviourState)
+    {
+        playable.m_LastEffectiveState = static_cast<int8_t>(effective);
+        playable.m_LastBehaviourState = static_cast<int8_t>(behaviour);
+        playable.OnPlayStateChanged(behaviour);
+    }
+    if (kind == kPlayableEvaluateGraphStop)
+        playable.SendGraphStop();
+}
+
+void PlayableGraph::Evaluate(uint64_t samplePosition, int32_t sampleRate, double deltaTime)
+{
+    if (m_Evaluating)
+    {
+        SubmitLogEntry(MakeLogEntry(kRecursiveEvaluationMessage, kLogModeError, kSourceFile, __LINE__));
+        return;
+    }
+    ++m_FrameID;
+    PreparePass(kPlayableEvaluateManual, samplePosition, sampleRate, false, deltaTime);
+    if (!HasCycle())
+    {
+        FlushOutputs();
+        // A processor that evaluates this graph again would never return.
+        const EvaluatingScope scope(m_Evaluating);
+        dynamic_array<GraphProcessorEntry> buckets[kDirectorPhaseCount] = {
+            dynamic_array<GraphProcessorEntry>(kMemTempAlloc), dynamic_array<GraphProcessorEntry>(kMemTempAlloc),
+            dynamic_array<GraphProcessorEntry>(kMemTempAlloc), dynamic_array<GraphProcessorEntry>(kMemTempAlloc),
+            dynamic_array<GraphProcessorEntry>(kMemTempAlloc), dynamic_array<GraphProcessorEntry>(kMemTempAlloc),
+            dynamic_array<GraphProcessorEntry>(kMemTempAlloc)};
+        dynamic_array<PlayableOutputProcessorEntry> entries(kMemTempAlloc);
+        for (PlayableOutput* output = m_FirstOutput; output; output = output->m_NextInGraph)
+        {
+            entries.clear();
+            output->CollectProcessors(entries);
+            for (const PlayableOutputProcessorEntry& entry : entries)
+            {
+                if (entry.phase < kDirectorPhaseCount && entry.function)
+                    buckets[entry.phase].push_back(GraphProcessorEntry{entry.function, output});
+            }
+        }
+        RunProcessorBuckets(buckets);
+    }
+    DeliverNotifications();
+    m_Flags &= ~kPlayableGraphDeferredEvaluation;
+    DeletePendingPlayables();
+    ++m_FrameID;
+}
+
+void PlayableGraph::FlushOutputs()
+{
+    for (PlayableOutput* output = m_FirstOutput; output; output = output->m_NextInGraph)
+        output->FlushTopologyChange();
+    m_Flags &= ~kPlayableGraphProcessListsStale;
+}
+
+void PlayableGraph::DeliverNotifications()
+{
+    if (!(m_Flags & kPlayableGraphPendingNotifications))
+        return;
+    // Cleared first: notifications pushed while delivering wait for the next delivery.
+    m_Flags &= ~kPlayableGraphPendingNotifications;
+    for (PlayableOutput* output = m_FirstOutput; output; output = output->m_NextInGraph)
+        output->DeliverNotifications();
+}
+
+void PlayableGraph::DeletePendingPlayables()
+{
+    for (PlayableOutput* output = m_FirstOutput; output; output = output->m_NextInGraph)
+        output->ValidateSource();
+    dynamic_array<HPlayable> pending(kMemDirector);
+    pending.swap(m_PendingDeletions);
+    for (const HPlayable& handle : pending)
+    {
+        Playable* playable = handle.GetTarget();
+        if (!playable)
+            continue;
+        playable->Cleanup();
+        Unlink(m_FirstPlayable, m_LastPlayable, *playable);
+        --m_PlayableCount;
+        void* memory = dynamic_cast<void*>(playable);
+        playable->~Playable();
+        FreeRecord(memory);
+    }
+}
+
+void PlayableGraph::DestroyAllPlayables()
+{
+    for (Playable* playable = m_FirstPlayable; playable; playable = playable->m_NextInGraph)
+    {
+        if (!playable->IsDestroyed())
+            MarkForDeletion(*playable);
+    }
+    DeletePendingPlayables();
+    DestroyAllOutputs();
+}
+
+void PlayableGraph::DestroyAllOutputs()
+{
+    while (PlayableOutput* output = m_FirstOutput)
+    {
+        output->DestroyOutput();
+        Unlink(m_FirstOutput, m_LastOutput, *output);
+        --m_OutputCount;
+        void* memory = dynamic_cast<void*>(output);
+        output->~PlayableOutput();
+        FreeRecord(memory);
+    }
+}
