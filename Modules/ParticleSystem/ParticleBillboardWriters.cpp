@@ -39,40 +39,40 @@ constexpr uint8_t kFlipPermutations[4][4] = {{0, 1, 2, 3}, {1, 0, 3, 2}, {3, 2, 
 constexpr uint32_t kFlipSeedX = 693089735u;
 constexpr uint32_t kFlipSeedY = 13945730u;
 
-inline float4 S(float s)
+inline __attribute__((always_inline)) float4 S(float s)
 {
     return math4::Splat(s);
 }
-inline Vec4x3 S3(const Vector3f& v)
+inline __attribute__((always_inline)) Vec4x3 S3(const Vector3f& v)
 {
     return {S(v.x), S(v.y), S(v.z)};
 }
-inline Vec4x3 operator+(const Vec4x3& a, const Vec4x3& b)
+inline __attribute__((always_inline)) Vec4x3 operator+(const Vec4x3& a, const Vec4x3& b)
 {
     return {a.x + b.x, a.y + b.y, a.z + b.z};
 }
-inline Vec4x3 operator-(const Vec4x3& a, const Vec4x3& b)
+inline __attribute__((always_inline)) Vec4x3 operator-(const Vec4x3& a, const Vec4x3& b)
 {
     return {a.x - b.x, a.y - b.y, a.z - b.z};
 }
-inline Vec4x3 operator*(const Vec4x3& a, float4 s)
+inline __attribute__((always_inline)) Vec4x3 operator*(const Vec4x3& a, float4 s)
 {
     return {a.x * s, a.y * s, a.z * s};
 }
-inline Vec4x3 operator*(float4 s, const Vec4x3& a)
+inline __attribute__((always_inline)) Vec4x3 operator*(float4 s, const Vec4x3& a)
 {
     return {a.x * s, a.y * s, a.z * s};
 }
-inline Vec4x3 Cross(const Vec4x3& a, const Vec4x3& b)
+inline __attribute__((always_inline)) Vec4x3 Cross(const Vec4x3& a, const Vec4x3& b)
 {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
-inline Vec4x3 Select(float4 mask, const Vec4x3& a, const Vec4x3& b)
+inline __attribute__((always_inline)) Vec4x3 Select(float4 mask, const Vec4x3& a, const Vec4x3& b)
 {
     return {math4::Select(mask, a.x, b.x), math4::Select(mask, a.y, b.y), math4::Select(mask, a.z, b.z)};
 }
 // m (3x3 part) times v.
-inline Vec4x3 Transform3(const Matrix4x4f& m, const Vec4x3& v)
+inline __attribute__((always_inline)) Vec4x3 Transform3(const Matrix4x4f& m, const Vec4x3& v)
 {
     return {S(m.Get(0, 0)) * v.x + S(m.Get(0, 1)) * v.y + S(m.Get(0, 2)) * v.z, S(m.Get(1, 0)) * v.x + S(m.Get(1, 1)) * v.y + S(m.Get(1, 2)) * v.z,
             S(m.Get(2, 0)) * v.x + S(m.Get(2, 1)) * v.y + S(m.Get(2, 2)) * v.z};
@@ -80,29 +80,29 @@ inline Vec4x3 Transform3(const Matrix4x4f& m, const Vec4x3& v)
 
 // The reciprocal square root where x > 1e-30 (estimate and two Newton
 // steps), else 0.
-inline float4 RsqrtOrZero(float4 x)
+inline __attribute__((always_inline)) float4 RsqrtOrZero(float4 x)
 {
     const float4 keep = math4::Less(S(1e-30f), x);
     return math4::Select(keep, math4::Rsqrt(math4::Max(x, S(1e-30f))), math4::Zero());
 }
 // The bare estimate scaled by 1.0019569 (its mean error), or 0.
-inline float4 RoughRsqrtOrZero(float4 x)
+inline __attribute__((always_inline)) float4 RoughRsqrtOrZero(float4 x)
 {
     const float4 keep = math4::Less(S(1e-30f), x);
     return math4::Select(keep, math4::RsqrtEstimate(math4::Max(x, S(1e-30f))) * S(1.0019569f), math4::Zero());
 }
-inline Vec4x3 UnitOrZero(const Vec4x3& v)
+inline __attribute__((always_inline)) Vec4x3 UnitOrZero(const Vec4x3& v)
 {
     return v * RsqrtOrZero(ShapeLaneMath::Dot(v, v));
 }
-inline Vec4x3 UnitOr(const Vec4x3& v, const Vector3f& fallback)
+inline __attribute__((always_inline)) Vec4x3 UnitOr(const Vec4x3& v, const Vector3f& fallback)
 {
     const float4 squared = ShapeLaneMath::Dot(v, v);
     return Select(math4::Less(S(1e-30f), squared), v * RsqrtOrZero(squared), S3(fallback));
 }
 
 // Cosine and sine of angles in radians by the fixed polynomial.
-inline void CosSin(float4 angle, float4& c, float4& s)
+inline __attribute__((always_inline)) void CosSin(float4 angle, float4& c, float4& s)
 {
     const float4 turns = angle * S(0.15915494f);
     c = ShapeLaneMath::CosTurns(turns);
@@ -110,7 +110,7 @@ inline void CosSin(float4 angle, float4& c, float4& s)
 }
 
 // Truncation, less one where it lies above the value.
-inline float4 Floor(float4 a)
+inline __attribute__((always_inline)) float4 Floor(float4 a)
 {
     const float4 t = math4::ConvertToFloat(math4::TruncateToInt32(a));
     return t - math4::Select(math4::Less(a, t), S(1.0f), math4::Zero());
@@ -126,7 +126,7 @@ float Lane(float4 a, int i)
 // The quad's axes from a frame and the lane rotations: turned about the
 // frame's third axis, or by Ry(-ty) Rx(-tx) Rz(-tz).
 template <bool k3D>
-inline void RotateFrame(const Vec4x3& k0, const Vec4x3& k1, const Vec4x3& k2, float4 tx, float4 ty, float4 tz, Vec4x3& x, Vec4x3& y, Vec4x3& z)
+inline __attribute__((always_inline)) void RotateFrame(const Vec4x3& k0, const Vec4x3& k1, const Vec4x3& k2, float4 tx, float4 ty, float4 tz, Vec4x3& x, Vec4x3& y, Vec4x3& z)
 {
     float4 cz, sz;
     CosSin(tz, cz, sz);
@@ -157,7 +157,7 @@ struct QuadCorners
 };
 
 // Corners from the quad's axes, centres, half sizes and pivot offsets.
-inline void FrameCorners(const Vec4x3& c, const Vec4x3& x, const Vec4x3& y, const Vec4x3& z, float4 hx, float4 hy, float4 px, float4 py, float4 pz,
+inline __attribute__((always_inline)) void FrameCorners(const Vec4x3& c, const Vec4x3& x, const Vec4x3& y, const Vec4x3& z, float4 hx, float4 hy, float4 px, float4 py, float4 pz,
                   QuadCorners& out)
 {
     const Vec4x3 zp = z * pz;
@@ -196,7 +196,7 @@ struct BillboardInputs
 };
 
 template <bool k3D>
-inline void GatherBillboardParticles(const BillboardInputs& in, uint32_t first, BillboardGroup& g)
+inline __attribute__((always_inline)) void GatherBillboardParticles(const BillboardInputs& in, uint32_t first, BillboardGroup& g)
 {
     const ParticleSystemParticles& p = *in.particles;
     const bool contiguous = !in.sort && first + 4 <= in.count;
@@ -206,7 +206,7 @@ inline void GatherBillboardParticles(const BillboardInputs& in, uint32_t first, 
         const uint32_t at = in.sort ? in.sort[first + i].index : first + i;
         g.index[i] = std::min(at, in.count - 1);
     }
-    auto load = [&](const float* a) {
+    auto load = [&](const float* a) __attribute__((always_inline)) {
         return contiguous ? math4::Load(a + first) : math4::Set(a[g.index[0]], a[g.index[1]], a[g.index[2]], a[g.index[3]]);
     };
     g.position = {load(p.position[0].data()), load(p.position[1].data()), load(p.position[2].data())};
@@ -395,7 +395,7 @@ struct LaneArrays
     }
 };
 
-inline void Put3(uint8_t* at, const LaneArrays& a, int l)
+inline __attribute__((always_inline)) void Put3(uint8_t* at, const LaneArrays& a, int l)
 {
     const float f[3] = {a.x[l], a.y[l], a.z[l]};
     std::memcpy(at, f, sizeof(f));
@@ -414,7 +414,7 @@ struct QuadOutput
 };
 
 // Four lanes of three values as four per-lane (x, y, z, 0) vectors.
-inline void PerLane(const Vec4x3& v, float4 (&out)[4])
+inline __attribute__((always_inline)) void PerLane(const Vec4x3& v, float4 (&out)[4])
 {
     out[0] = v.x;
     out[1] = v.y;
@@ -425,7 +425,7 @@ inline void PerLane(const Vec4x3& v, float4 (&out)[4])
 
 // Three floats at at; with room behind them in the vertex one 16-byte store,
 // whose fourth float the vertex's next field overwrites.
-inline void Put3Wide(uint8_t* at, float4 v, bool room)
+inline __attribute__((always_inline)) void Put3Wide(uint8_t* at, float4 v, bool room)
 {
     if (room)
         math4::Store(reinterpret_cast<float*>(at), v);
@@ -434,7 +434,7 @@ inline void Put3Wide(uint8_t* at, float4 v, bool room)
 }
 
 template <bool kFixed>
-uint8_t* WriteBillboardQuadVertices(const QuadOutput& o, const BillboardGroup& g, const Vec4x3& centre, const QuadCorners& q,
+inline __attribute__((always_inline)) uint8_t* WriteBillboardQuadVertices(const QuadOutput& o, const BillboardGroup& g, const Vec4x3& centre, const QuadCorners& q,
                                     const BillboardUVTables& t, uint8_t* out)
 {
     const Vec4x3 bend0 = UnitOrZero(q.o0) * o.normalBend;
