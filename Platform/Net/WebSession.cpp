@@ -6,6 +6,7 @@
 #include <cstring>
 #include <strings.h>
 #include <mutex>
+#include <thread>
 #include <curl/curl.h>
 #include "Platform/Net/NetSettings.h"
 #include "Runtime/Threads/Thread.h"
@@ -15,7 +16,11 @@ namespace Net
 class WebSession
 {
 public:
-    std::recursive_mutex mutex;
+    // Set once destroyed: no event reaches the events after that, and the
+    // destroyer waits while a callback is under way (callbacks run only on
+    // the queue's thread, so one flag each way suffices).
+    std::atomic<bool> detached{false};
+    std::atomic<bool> inCallback{false};
     WebSessionEvents* events = nullptr;
     CURL* easy = nullptr;
     curl_slist* headerList = nullptr;
@@ -37,6 +42,24 @@ using Net::WebSessionEvents;
 
 std::mutex gLimitsMutex;
 Net::WebSessionLimits gLimits;
+thread_local bool gOnWebQueue = false;
+
+// Runs call with the session's events unless the session was destroyed.
+template <class Call>
+bool WithEvents(WebSession& session, Call call)
+{
+    if (session.detached.load())
+        return false;
+    session.inCallback.store(true);
+    if (session.detached.load())
+    {
+        session.inCallback.store(false);
+        return false;
+    }
+    call(*session.events);
+    session.inCallback.store(false);
+    return true;
+}
 
 bool IsInformational(int status)
 {
@@ -54,27 +77,26 @@ size_t HeaderCallback(char* line, size_t size, size_t count, void* userData)
 {
     WebSession& session = *static_cast<WebSession*>(userData);
     const size_t length = size * count;
-    std::lock_guard<std::recursive_mutex> lock(session.mutex);
-    if (session.events == nullptr)
-        return length;
-    const int status = Net::ParseResponseStatusLine(line, length);
-    if (status >= 0)
-    {
-        session.status = status;
-        if (!IsInformational(status))
-            session.events->OnResponseStatus(status);
-        return length;
-    }
-    if (IsInformational(session.status))
-        return length;
-    if (length <= 2 && (length == 0 || line[0] == '\r' || line[0] == '\n'))
-    {
-        session.events->OnResponseComplete(EstimatedLength(session));
-        return length;
-    }
-    std::string name, value;
-    if (Net::ParseResponseHeaderLine(line, length, name, value))
-        session.events->OnResponseHeader(name.c_str(), value.c_str());
+    WithEvents(session, [&](WebSessionEvents& events) {
+        const int status = Net::ParseResponseStatusLine(line, length);
+        if (status >= 0)
+        {
+            session.status = status;
+            if (!IsInformational(status))
+                events.OnResponseStatus(status);
+            return;
+        }
+        if (IsInformational(session.status))
+            return;
+        if (length <= 2 && (length == 0 || line[0] == '\r' || line[0] == '\n'))
+        {
+            events.OnResponseComplete(EstimatedLength(session));
+            return;
+        }
+        std::string name, value;
+        if (Net::ParseResponseHeaderLine(line, length, name, value))
+            events.OnResponseHeader(name.c_str(), value.c_str());
+    });
     return length;
 }
 
@@ -82,10 +104,11 @@ size_t WriteCallback(char* data, size_t size, size_t count, void* userData)
 {
     WebSession& session = *static_cast<WebSession*>(userData);
     const size_t length = size * count;
-    std::lock_guard<std::recursive_mutex> lock(session.mutex);
-    if (session.events != nullptr && length > 0)
-        session.events->OnResponseData(reinterpret_cast<const uint8_t*>(data), static_cast<uint32_t>(length),
-                                       EstimatedLength(session));
+    if (length > 0)
+        WithEvents(session, [&](WebSessionEvents& events) {
+            events.OnResponseData(reinterpret_cast<const uint8_t*>(data), static_cast<uint32_t>(length),
+                                  EstimatedLength(session));
+        });
     return length;
 }
 
@@ -94,16 +117,20 @@ size_t ReadCallback(char* buffer, size_t size, size_t count, void* userData)
     WebSession& session = *static_cast<WebSession*>(userData);
     if (session.cancelled.load(std::memory_order_acquire))
         return CURL_READFUNC_ABORT;
-    std::lock_guard<std::recursive_mutex> lock(session.mutex);
-    if (session.events == nullptr)
-        return CURL_READFUNC_ABORT;
-    uint32_t chunk = static_cast<uint32_t>(std::min<size_t>(size * count, 1u << 20));
-    const uint8_t* bytes = session.events->GetUploadChunk(&chunk);
-    if (bytes == nullptr || chunk == 0)
-        return 0;
-    memcpy(buffer, bytes, chunk);
-    session.events->ConsumeUpload(chunk);
-    return chunk;
+    size_t result = CURL_READFUNC_ABORT;
+    WithEvents(session, [&](WebSessionEvents& events) {
+        uint32_t chunk = static_cast<uint32_t>(std::min<size_t>(size * count, 1u << 20));
+        const uint8_t* bytes = events.GetUploadChunk(&chunk);
+        if (bytes == nullptr || chunk == 0)
+        {
+            result = 0;
+            return;
+        }
+        memcpy(buffer, bytes, chunk);
+        events.ConsumeUpload(chunk);
+        result = chunk;
+    });
+    return result;
 }
 
 int ProgressCallback(void* userData, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
@@ -157,23 +184,23 @@ private:
 
     void Finish(WebSession& session, CURLcode result)
     {
-        std::lock_guard<std::recursive_mutex> lock(session.mutex);
-        if (session.events == nullptr)
-            return;
-        if (result != CURLE_OK)
-        {
-            long osErrno = 0;
-            long proxyError = 0;
-            curl_easy_getinfo(session.easy, CURLINFO_OS_ERRNO, &osErrno);
-            curl_easy_getinfo(session.easy, CURLINFO_PROXY_ERROR, &proxyError);
-            const bool cancelled = session.cancelled.load(std::memory_order_acquire);
-            session.events->OnError(cancelled ? 17 : Net::MapCurlError(result, osErrno, static_cast<int>(proxyError)));
-        }
-        session.events->OnComplete();
+        WithEvents(session, [&](WebSessionEvents& events) {
+            if (result != CURLE_OK)
+            {
+                long osErrno = 0;
+                long proxyError = 0;
+                curl_easy_getinfo(session.easy, CURLINFO_OS_ERRNO, &osErrno);
+                curl_easy_getinfo(session.easy, CURLINFO_PROXY_ERROR, &proxyError);
+                const bool cancelled = session.cancelled.load(std::memory_order_acquire);
+                events.OnError(cancelled ? 17 : Net::MapCurlError(result, osErrno, static_cast<int>(proxyError)));
+            }
+            events.OnComplete();
+        });
     }
 
     void Loop()
     {
+        gOnWebQueue = true;
         std::vector<WebSession*> toAdd, toDestroy;
         for (;;)
         {
@@ -311,11 +338,12 @@ void DestroyWebSession(WebSession* session)
 {
     if (session == nullptr)
         return;
-    {
-        std::lock_guard<std::recursive_mutex> lock(session->mutex);
-        session->events = nullptr;
-        session->cancelled.store(true, std::memory_order_release);
-    }
+    session->cancelled.store(true, std::memory_order_release);
+    session->detached.store(true);
+    // On the queue's own thread the running callback is the caller's.
+    if (!gOnWebQueue)
+        while (session->inCallback.load())
+            std::this_thread::yield();
     if (session->easy == nullptr)
     {
         curl_slist_free_all(session->headerList);
