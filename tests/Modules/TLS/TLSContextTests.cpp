@@ -330,3 +330,27 @@ TEST_F(TLSContextTest, ServerNameAndClientCertificateCallbacksChooseWhatIsPresen
     // (the default verification, with no name to check).
     EXPECT_EQ(m_ServerResult & ~kTLSVerifyNameMismatch, kTLSVerifyOk);
 }
+
+namespace
+{
+void CountTrace(void* userData, TLSContext*, const char* text, size_t textLength)
+{
+    int& lines = *static_cast<int*>(userData);
+    if (text != nullptr && textLength == strlen(text))
+        ++lines;
+}
+} // namespace
+
+TEST_F(TLSContextTest, ATraceCallbackReceivesTheLibrarysMessagesAndCannotBeRemoved)
+{
+    CreatePair();
+    int lines = 0;
+    TLSErrorState state = TLSErrorStateCreate();
+    TLSContextSetTraceCallback(m_Client, &CountTrace, &lines, &state);
+    ASSERT_EQ(state.code, kTLSOk);
+    TLSContextSetTraceCallback(m_Client, nullptr, nullptr, &state);
+    EXPECT_EQ(state.code, kTLSInvalidArgument);
+    Handshake();
+    EXPECT_EQ(m_ClientState.code, kTLSOk);
+    EXPECT_GT(lines, 0);
+}
