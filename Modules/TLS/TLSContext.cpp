@@ -232,6 +232,19 @@ size_t TLSKeyExportDer(TLSKeyRef keyRef, uint8_t* buffer, size_t capacity, TLSEr
     return length;
 }
 
+// A callback is set on a context once; it cannot be removed.
+bool CanSetCallback(TLSContext* context, bool callbackGiven, TLSErrorState* state)
+{
+    if (!TLSErrorStateUsable(state))
+        return false;
+    if (context == nullptr || !callbackGiven)
+    {
+        TLSErrorStateRaise(state, kTLSInvalidArgument);
+        return false;
+    }
+    return true;
+}
+
 TLSVerifyResult VerificationOutcome(TLSContext* context)
 {
     const uint32_t raw = mbedtls_ssl_get_verify_result(&context->ssl);
@@ -340,13 +353,8 @@ void TLSContextRequireClientCertificate(TLSContext* context, TLSCertificateListR
 void TLSContextSetCertificateCallback(TLSContext* context, TLSCertificateCallback callback, void* userData,
                                       TLSErrorState* state)
 {
-    if (!TLSErrorStateUsable(state))
+    if (!CanSetCallback(context, callback != nullptr, state))
         return;
-    if (context == nullptr || callback == nullptr)
-    {
-        TLSErrorStateRaise(state, kTLSInvalidArgument);
-        return;
-    }
     context->certificateCallback = callback;
     context->certificateUserData = userData;
     if (context->endpoint == MBEDTLS_SSL_IS_SERVER)
@@ -355,13 +363,8 @@ void TLSContextSetCertificateCallback(TLSContext* context, TLSCertificateCallbac
 
 void TLSContextSetTraceCallback(TLSContext* context, TLSTraceCallback callback, void* userData, TLSErrorState* state)
 {
-    if (!TLSErrorStateUsable(state))
+    if (!CanSetCallback(context, callback != nullptr, state))
         return;
-    if (context == nullptr || callback == nullptr)
-    {
-        TLSErrorStateRaise(state, kTLSInvalidArgument);
-        return;
-    }
     context->traceCallback = callback;
     context->traceUserData = userData;
     mbedtls_debug_set_threshold(4);
@@ -371,13 +374,8 @@ void TLSContextSetTraceCallback(TLSContext* context, TLSTraceCallback callback, 
 void TLSContextSetVerifyCallback(TLSContext* context, TLSContextVerifyCallback callback, void* userData,
                                  TLSErrorState* state)
 {
-    if (!TLSErrorStateUsable(state))
+    if (!CanSetCallback(context, callback != nullptr, state))
         return;
-    if (context == nullptr || callback == nullptr)
-    {
-        TLSErrorStateRaise(state, kTLSInvalidArgument);
-        return;
-    }
     context->verifyCallback = callback;
     context->verifyUserData = userData;
 }
