@@ -5,6 +5,7 @@
 #include <new>
 #include <type_traits>
 #include "Modules/ParticleSystem/ParticleGeometryBufferPool.h"
+#include "Modules/ParticleSystem/ParticleMeshParticles.h"
 #include "Modules/ParticleSystem/ParticleSystem.h"
 #include "Modules/ParticleSystem/ParticleSystemManager.h"
 #include "Modules/ParticleSystem/ParticleSystemModules.h"
@@ -182,13 +183,8 @@ bool MeshHasVertices(const ParticleSystemRendererData& settings)
     return mesh && mesh->GetVertexCount() > 0;
 }
 
-void InterimMeshWriter(const ParticleMeshTable&, const ParticleGeometryView&, const ParticleSystemParticles&, const ParticleGeometryScratch&,
-                       const ParticleSystemRendererData&, const ParticleSystemModules&, void*, void*)
-{
-}
-
 // Every billboard writer is the view-facing quad writer until the writers
-// of each alignment arrive; mesh particles write nothing yet.
+// of each alignment arrive.
 struct ParticleWriterTable
 {
     ParticleBillboardWriterFunction billboards[kParticleWriterCount] = {};
@@ -199,7 +195,7 @@ struct ParticleWriterTable
         for (int w = kWriteVelocityAlignedBillboards3D; w <= kWriteVerticalBillboardsNoPivot; ++w)
             billboards[w] = &WriteInterimViewFacingQuads;
         for (int w = kWriteWorldAlignedMeshParticles; w <= kWriteViewAlignedMeshParticlesMulti; ++w)
-            meshes[w] = &InterimMeshWriter;
+            meshes[w] = GetMeshParticleWriter(static_cast<ParticleGeometryWriter>(w));
     }
 };
 const ParticleWriterTable kParticleWriters;
@@ -303,20 +299,25 @@ void InitParticleGeometryJob(ParticleSystemGeometryJob& record, ParticleSystem* 
     record.m_MemLabel = particles.label;
 }
 
-void ReleaseParticleGeometryJob(ParticleSystemGeometryJob& record)
+void ReleaseParticleMeshTable(ParticleMeshTable& meshes)
 {
-    if (!record.m_Particles)
-        return;
-    for (int32_t m = 0; m < record.m_Meshes.m_MeshCount && m < 4; ++m)
+    for (int32_t m = 0; m < meshes.m_MeshCount && m < 4; ++m)
     {
-        ParticleMeshEntry& entry = record.m_Meshes.m_Entries[m];
+        ParticleMeshEntry& entry = meshes.m_Entries[m];
         if (entry.m_SharedData)
             entry.m_SharedData->Release();
         if (entry.m_AdditionalData)
             entry.m_AdditionalData->Release();
         entry.m_SharedData = entry.m_AdditionalData = nullptr;
     }
-    record.m_Meshes.m_MeshCount = 0;
+    meshes.m_MeshCount = 0;
+}
+
+void ReleaseParticleGeometryJob(ParticleSystemGeometryJob& record)
+{
+    if (!record.m_Particles)
+        return;
+    ReleaseParticleMeshTable(record.m_Meshes);
     // The system holds one reference of its own: the last holder frees the
     // particles and their modules, the system having been destroyed first.
     ReleaseParticleBuffers(record.m_Particles);
@@ -521,6 +522,7 @@ void ScheduleParticleGeometryJobs(BaseRenderer** renderers, int32_t count, const
             if (bytes == 0 || !draw.m_InstanceBuffer)
             {
                 // Nothing to write: the block goes at once.
+                ReleaseParticleMeshTable(record->m_Meshes);
                 instanceBlock->~ParticleInstanceJobBlock();
                 FreeMemory(instanceBlock, kMemTempJobAlloc);
                 continue;
@@ -533,6 +535,7 @@ void ScheduleParticleGeometryJobs(BaseRenderer** renderers, int32_t count, const
         if (meshMode && !ok)
         {
             // The record is not consumed: the next renderer takes it.
+            ReleaseParticleMeshTable(record->m_Meshes);
             LogThirtyTwoBitMesh(renderer.GetInstanceID());
             draw.m_Meshes.m_IndexCount = 0;
             continue;

@@ -3,6 +3,8 @@
 // the particle simulation; until then it keeps its tile counts.
 #include <cstdint>
 #include "Modules/ParticleSystem/Modules/ParticleSystemModule.h"
+#include "Runtime/Math/Vector4.h"
+#include "Runtime/Utilities/dynamic_array.h"
 
 class UVModule : public ParticleSystemModule
 {
@@ -22,6 +24,9 @@ public:
     float flipU = 0.0f;
     float flipV = 0.0f;
     int32_t spriteCount = 0;
+    // The sprites' UV rectangles (uMin, vMin, uMax, vMax), one per frame of
+    // sprite mode; a frame without one shows the whole texture.
+    dynamic_array<Vector4f> spriteRects;
 
     // The sheet changes the particles' UVs: enabled, with more than one
     // tile or in sprite mode.
