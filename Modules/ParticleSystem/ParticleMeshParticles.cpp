@@ -372,7 +372,8 @@ void WriteVertexLoop(const MeshReaders& r, const MeshParticleVertexSource& sourc
                      const TransformLanes& m, const SheetRemap& remap, uint8_t*& cursor)
 {
     const bool custom = settings.m_UseCustomVertexStreams;
-    const uint32_t uvCount = std::min<uint32_t>(settings.m_UVStreamCount, custom ? 4u : 8u);
+    // Custom streams: mesh channel k goes to stream UV + k wherever the list has it.
+    const uint32_t uvCount = custom ? 4u : std::min<uint32_t>(settings.m_UVStreamCount, 8u);
     uint8_t* record = custom && source.block ? source.block + size_t(source.particle) * source.recordSize : nullptr;
     uint8_t* uvTargets[4] = {};
     if (custom)
