@@ -230,18 +230,27 @@ MeshReaders ReadersOf(const ParticleMeshEntry& entry)
     return r;
 }
 
+// Three floats in and out without a round trip through memory, which
+// would stall every vertex on a narrow store read back wide.
 float4 Load3(const uint8_t* p)
 {
-    float v[4] = {0, 0, 0, 0};
-    std::memcpy(v, p, 12);
-    return math4::Load(v);
+#if defined(__SSE2__)
+    const __m128 xy = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(p)));
+    const __m128 z = _mm_load_ss(reinterpret_cast<const float*>(p + 8));
+    return {_mm_movelh_ps(xy, z)};
+#else
+    return math4::Load3(p);
+#endif
 }
 
 void Store3(uint8_t*& out, float4 v)
 {
-    float lanes[4];
-    math4::Store(lanes, v);
-    std::memcpy(out, lanes, 12);
+#if defined(__SSE2__)
+    _mm_storel_pi(reinterpret_cast<__m64*>(out), v.v);
+    _mm_store_ss(reinterpret_cast<float*>(out + 8), _mm_movehl_ps(v.v, v.v));
+#else
+    math4::Store3(out, v);
+#endif
     out += 12;
 }
 
@@ -267,7 +276,7 @@ float4 Apply(float4 c0, float4 c1, float4 c2, float4 v)
     return c0 * math4::SplatLane<0>(v) + c1 * math4::SplatLane<1>(v) + c2 * math4::SplatLane<2>(v);
 }
 
-uint32_t ColorProduct(ColorRGBA c, const uint8_t* m)
+inline uint32_t ColorProduct(ColorRGBA c, const uint8_t* m)
 {
     const uint32_t r = (uint32_t(c.r) * (uint32_t(m[0]) + 1)) >> 8;
     const uint32_t g = (uint32_t(c.g) * (uint32_t(m[1]) + 1)) >> 8;
@@ -367,10 +376,17 @@ void WriteParticleRecordValues(const MeshParticleVertexSource& source, const Par
 }
 
 // The vertex loop, one copy per combination of normal, tangent and colour targets.
-template <bool kNormal, bool kTangent, bool kColor>
+// Everything the loop reads is copied into locals first: the output is
+// written through byte pointers, which could alias anything left in memory.
+template <bool kNormal, bool kTangent, bool kColor, bool kSheet>
 void WriteVertexLoop(const MeshReaders& r, const MeshParticleVertexSource& source, const ParticleSystemRendererData& settings,
-                     const TransformLanes& m, const SheetRemap& remap, uint8_t*& cursor)
+                     const TransformLanes m, const SheetRemap& sheet, uint8_t*& cursor)
 {
+    const SheetRemap remap = sheet;
+    const ColorRGBA particleColor = source.color;
+    const uint32_t recordSize = source.recordSize;
+    const uint32_t vertexCount = r.vertexCount;
+    const float4 a0 = m.a0, a1 = m.a1, a2 = m.a2, t = m.t, n0 = m.n0, n1 = m.n1, n2 = m.n2;
     const bool custom = settings.m_UseCustomVertexStreams;
     // Custom streams: mesh channel k goes to stream UV + k wherever the list has it.
     const uint32_t uvCount = custom ? 4u : std::min<uint32_t>(settings.m_UVStreamCount, 8u);
@@ -383,28 +399,30 @@ void WriteVertexLoop(const MeshReaders& r, const MeshParticleVertexSource& sourc
     ChannelReader position = r.position, normal = r.normal, tangent = r.tangent, color = r.color;
     ChannelReader uv[8];
     std::copy(std::begin(r.uv), std::end(r.uv), uv);
+    // A mesh without colours multiplies every vertex by white.
+    const uint32_t constantColor = ColorProduct(particleColor, r.color.pointer);
     uint8_t* out = cursor;
-    for (uint32_t j = 0; j < r.vertexCount; ++j)
+    for (uint32_t j = 0; j < vertexCount; ++j)
     {
-        Store3(out, Apply(m.a0, m.a1, m.a2, Load3(position.pointer)) + m.t);
+        Store3(out, Apply(a0, a1, a2, Load3(position.pointer)) + t);
         position.pointer += position.stride;
         if constexpr (kNormal)
         {
-            Store3(out, Apply(m.n0, m.n1, m.n2, Load3(normal.pointer)));
+            Store3(out, Apply(n0, n1, n2, Load3(normal.pointer)));
             normal.pointer += normal.stride;
         }
         if constexpr (kTangent)
         {
             float w;
             std::memcpy(&w, tangent.pointer + 12, 4);
-            Store3(out, Apply(m.n0, m.n1, m.n2, Load3(tangent.pointer)));
+            Store3(out, Apply(n0, n1, n2, Load3(tangent.pointer)));
             std::memcpy(out, &w, 4);
             out += 4;
             tangent.pointer += tangent.stride;
         }
         if constexpr (kColor)
         {
-            const uint32_t c = ColorProduct(source.color, color.pointer);
+            const uint32_t c = color.stride == 0 ? constantColor : ColorProduct(particleColor, color.pointer);
             std::memcpy(out, &c, 4);
             out += 4;
             color.pointer += color.stride;
@@ -414,7 +432,7 @@ void WriteVertexLoop(const MeshReaders& r, const MeshParticleVertexSource& sourc
             float value[4] = {0, 0, 0, 0};
             std::memcpy(value, uv[k].pointer, 8);
             uv[k].pointer += uv[k].stride;
-            const bool remapped = remap.enabled && (remap.mask >> k & 1u) != 0 && k < 6;
+            const bool remapped = kSheet && remap.enabled && (remap.mask >> k & 1u) != 0 && k < 6;
             if (remapped)
             {
                 value[0] = remap.offset[k][0] + remap.extent[k][0] * value[0];
@@ -426,12 +444,19 @@ void WriteVertexLoop(const MeshReaders& r, const MeshParticleVertexSource& sourc
                     std::memcpy(uvTargets[k], value, 8);
                 continue;
             }
-            if (k == 1 && remapped)
+            if (k == 1)
             {
-                value[2] = remap.blend;
-                value[3] = remap.position;
+                if (remapped)
+                {
+                    value[2] = remap.blend;
+                    value[3] = remap.position;
+                }
+                StoreFloats(out, value, 4);
             }
-            StoreFloats(out, value, k == 1 ? 4 : 2);
+            else
+            {
+                StoreFloats(out, value, 2);
+            }
         }
         if (record)
         {
@@ -440,11 +465,28 @@ void WriteVertexLoop(const MeshReaders& r, const MeshParticleVertexSource& sourc
                 const float index = static_cast<float>(j);
                 std::memcpy(indexTarget, &index, 4);
             }
-            std::memcpy(out, record, source.recordSize);
-            out += source.recordSize;
+            std::memcpy(out, record, recordSize);
+            out += recordSize;
         }
     }
     cursor = out;
+}
+
+template <bool kSheet>
+void WriteVertexVariant(int variant, const MeshReaders& readers, const MeshParticleVertexSource& source, const ParticleSystemRendererData& settings,
+                        const TransformLanes& m, const SheetRemap& remap, uint8_t*& cursor)
+{
+    switch (variant)
+    {
+    case 0: WriteVertexLoop<false, false, false, kSheet>(readers, source, settings, m, remap, cursor); break;
+    case 1: WriteVertexLoop<true, false, false, kSheet>(readers, source, settings, m, remap, cursor); break;
+    case 2: WriteVertexLoop<false, true, false, kSheet>(readers, source, settings, m, remap, cursor); break;
+    case 3: WriteVertexLoop<true, true, false, kSheet>(readers, source, settings, m, remap, cursor); break;
+    case 4: WriteVertexLoop<false, false, true, kSheet>(readers, source, settings, m, remap, cursor); break;
+    case 5: WriteVertexLoop<true, false, true, kSheet>(readers, source, settings, m, remap, cursor); break;
+    case 6: WriteVertexLoop<false, true, true, kSheet>(readers, source, settings, m, remap, cursor); break;
+    default: WriteVertexLoop<true, true, true, kSheet>(readers, source, settings, m, remap, cursor); break;
+    }
 }
 
 void WriteVerticesWith(const ParticleMeshEntry& entry, const MeshParticleVertexSource& source, const ParticleSystemRendererData& settings,
@@ -458,17 +500,10 @@ void WriteVerticesWith(const ParticleMeshEntry& entry, const MeshParticleVertexS
     const TransformLanes m = LanesOf(transform);
     const int variant = (Target(source, kParticleVertexStreamNormal) ? 1 : 0) | (Target(source, kParticleVertexStreamTangent) ? 2 : 0) |
                         (Target(source, kParticleVertexStreamColor) ? 4 : 0);
-    switch (variant)
-    {
-    case 0: WriteVertexLoop<false, false, false>(readers, source, settings, m, remap, cursor); break;
-    case 1: WriteVertexLoop<true, false, false>(readers, source, settings, m, remap, cursor); break;
-    case 2: WriteVertexLoop<false, true, false>(readers, source, settings, m, remap, cursor); break;
-    case 3: WriteVertexLoop<true, true, false>(readers, source, settings, m, remap, cursor); break;
-    case 4: WriteVertexLoop<false, false, true>(readers, source, settings, m, remap, cursor); break;
-    case 5: WriteVertexLoop<true, false, true>(readers, source, settings, m, remap, cursor); break;
-    case 6: WriteVertexLoop<false, true, true>(readers, source, settings, m, remap, cursor); break;
-    default: WriteVertexLoop<true, true, true>(readers, source, settings, m, remap, cursor); break;
-    }
+    if (remap.enabled)
+        WriteVertexVariant<true>(variant, readers, source, settings, m, remap, cursor);
+    else
+        WriteVertexVariant<false>(variant, readers, source, settings, m, remap, cursor);
 }
 } // namespace
 
@@ -567,6 +602,41 @@ private:
 Vector3f Column(const Matrix4x4f& m, int c)
 {
     return Vector3f(m.Get(0, c), m.Get(1, c), m.Get(2, c));
+}
+
+// count source indices plus base in the output's size (16-bit keeps the low bits).
+template <class Source, class Output>
+void AppendIndices(const void* source, uint32_t count, uint32_t base, uint8_t* output)
+{
+    const uint8_t* in = static_cast<const uint8_t*>(source);
+    uint32_t k = 0;
+    if constexpr (sizeof(Source) == 4 && sizeof(Output) == 4)
+    {
+        const math4::uint4 offset = math4::SplatU32(base);
+        for (; k + 4 <= count; k += 4)
+        {
+            const math4::uint4 v = math4::LoadU32(reinterpret_cast<const uint32_t*>(in + size_t(k) * 4));
+            math4::StoreU32(reinterpret_cast<uint32_t*>(output + size_t(k) * 4), v + offset);
+        }
+    }
+#if defined(__SSE2__)
+    if constexpr (sizeof(Source) == 2 && sizeof(Output) == 2)
+    {
+        const __m128i offset = _mm_set1_epi16(static_cast<int16_t>(base));
+        for (; k + 8 <= count; k += 8)
+        {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + size_t(k) * 2));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(output + size_t(k) * 2), _mm_add_epi16(v, offset));
+        }
+    }
+#endif
+    for (; k < count; ++k)
+    {
+        Source value;
+        std::memcpy(&value, in + size_t(k) * sizeof(Source), sizeof(Source));
+        const Output written = static_cast<Output>(uint32_t(value) + base);
+        std::memcpy(output + size_t(k) * sizeof(Output), &written, sizeof(Output));
+    }
 }
 
 enum MeshAlignment
@@ -722,35 +792,17 @@ void WriteMeshParticles(const ParticleMeshTable& meshes, const ParticleGeometryV
             WriteMeshParticleVertices(entry, source, view, settings, t, particles, vertexCursor);
         if (indexBytes && entry.m_IndexData)
         {
-            const uint8_t* src = static_cast<const uint8_t*>(entry.m_IndexData);
-            const bool wideSource = entry.m_IndexFormat == 1;
-            auto read = [&](uint32_t k) {
-                if (wideSource)
-                {
-                    uint32_t v;
-                    std::memcpy(&v, src + size_t(k) * 4, 4);
-                    return v;
-                }
-                uint16_t v;
-                std::memcpy(&v, src + size_t(k) * 2, 2);
-                return uint32_t(v);
-            };
             const uint32_t b = static_cast<uint32_t>(base);
-            for (uint32_t k = 0; k + 2 < entry.m_IndexCount; k += 3)
-            {
-                for (uint32_t e = 0; e < 3; ++e)
-                {
-                    const uint32_t value = read(k + e) + b;
-                    const size_t at = size_t(indexCursor + k + e);
-                    if (wide)
-                        std::memcpy(indexBytes + at * 4, &value, 4);
-                    else
-                    {
-                        const uint16_t low = static_cast<uint16_t>(value);
-                        std::memcpy(indexBytes + at * 2, &low, 2);
-                    }
-                }
-            }
+            const uint32_t whole = entry.m_IndexCount / 3 * 3;
+            const bool wideSource = entry.m_IndexFormat == 1;
+            if (wideSource && wide)
+                AppendIndices<uint32_t, uint32_t>(entry.m_IndexData, whole, b, indexBytes + size_t(indexCursor) * 4);
+            else if (wideSource)
+                AppendIndices<uint32_t, uint16_t>(entry.m_IndexData, whole, b, indexBytes + size_t(indexCursor) * 2);
+            else if (wide)
+                AppendIndices<uint16_t, uint32_t>(entry.m_IndexData, whole, b, indexBytes + size_t(indexCursor) * 4);
+            else
+                AppendIndices<uint16_t, uint16_t>(entry.m_IndexData, whole, b, indexBytes + size_t(indexCursor) * 2);
         }
         indexCursor += entry.m_IndexCount;
         base += n;
