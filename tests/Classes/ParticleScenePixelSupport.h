@@ -38,6 +38,8 @@ struct ParticleBurstSource
     int material = 11;
     bool playOnAwake = true;
     std::string modules;
+    // Further fields of the renderer, each followed by a comma.
+    std::string rendererFields;
 };
 
 inline std::string ParticleBurstSystem(const ParticleBurstSource& s)
@@ -61,7 +63,7 @@ inline std::string ParticleBurstSystem(const ParticleBurstSource& s)
             "m_Bursts": [{"time": 0, "countCurve": {"scalar": )" + std::to_string(s.count) + R"(}, "cycleCount": 1, "repeatInterval": 0.01, "probability": 1}]},
         "ShapeModule": {"enabled": false}}},
     {"id": )" + renderer + R"(, "class": "ParticleSystemRenderer", "fields": {"m_GameObject": {"ref": )" + gameObject + R"(},
-        "m_Enabled": true, "m_Materials": [{"ref": )" + std::to_string(s.material) + R"(}]}})";
+        )" + s.rendererFields + R"("m_Enabled": true, "m_Materials": [{"ref": )" + std::to_string(s.material) + R"(}]}})";
 }
 
 // A material of the unlit shader (object 20 of the assets) in one colour.
