@@ -807,6 +807,13 @@ void WriteMeshParticles(const ParticleMeshTable& meshes, const ParticleGeometryV
         indexCursor += entry.m_IndexCount;
         base += n;
     }
+    // Stopped short of the reservation (draw order differs from the order it
+    // was counted in): the draw's remaining indices make empty triangles.
+    if (indexBytes && indexCursor < meshes.m_IndexCount)
+    {
+        const size_t size = wide ? 4 : 2;
+        std::memset(indexBytes + size_t(indexCursor) * size, 0, size_t(meshes.m_IndexCount - indexCursor) * size);
+    }
 }
 } // namespace
 

@@ -607,6 +607,10 @@ bool ParticleSystemRenderer::PrepareMeshParticleData(ParticleSystemRenderer& ren
         vertices += EntryVertexCount(entry);
         indices += entry.m_IndexCount;
     }
+    // Several meshes may need more vertices than the first one's count said:
+    // the output widens with them where the device can.
+    if (wideIndices && vertices >= 0xFFFFu)
+        meshes.m_OutputIndexFormat = 1;
     meshes.m_VertexCount = static_cast<uint32_t>(vertices);
     meshes.m_IndexCount = static_cast<uint32_t>(std::min<uint64_t>(indices, 0xFFFFFFFFull));
     if (taken < n && taken > 0)

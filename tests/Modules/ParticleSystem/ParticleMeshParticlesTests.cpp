@@ -522,7 +522,7 @@ TEST_F(MeshParticlesTest, SixteenBitOutputStopsBeforeTheVertexLimitAndIndicesAdv
     ReleaseParticleMeshTable(table);
 }
 
-TEST_F(MeshParticlesTest, SeveralMeshesStopAtTheFirstThatDoesNotFitAndAtTheReservedTotals)
+TEST_F(MeshParticlesTest, SeveralMeshesStopAtTheFirstThatDoesNotFitAndAtTheReservedTotalsWhoseRestDrawsNothing)
 {
     GetGraphicsCaps().has32BitIndexBuffer = false;
     Mesh* small = NewMesh(3);
@@ -547,9 +547,19 @@ TEST_F(MeshParticlesTest, SeveralMeshesStopAtTheFirstThatDoesNotFitAndAtTheReser
     std::vector<uint16_t> indices(table.m_IndexCount + 8, 0xCDCD);
     WriteWorldAlignedMeshParticlesMulti(table, ParticleGeometryView(), p, scratch, settings, system->GetModules(), vertices.data(),
                                         indices.data());
-    const size_t written = std::find(indices.begin(), indices.end(), 0xCDCD) - indices.begin();
-    EXPECT_EQ(written, 3u + 30u) << "the small mesh and one large one";
+    // The small mesh and one large one, then empty triangles to the reserved count.
+    EXPECT_EQ(indices[2], 2u);
+    EXPECT_EQ(indices[32], 3u + 29u);
+    EXPECT_EQ(std::vector<uint16_t>(indices.begin() + 33, indices.begin() + 60), std::vector<uint16_t>(27, 0));
+    EXPECT_EQ(indices[60], 0xCDCD);
     EXPECT_EQ(vertices[30003u * settings.m_VertexStride], 0xCD);
+    ReleaseParticleMeshTable(table);
+
+    // Where the device has 32-bit indices, the output widens for all of them.
+    GetGraphicsCaps().has32BitIndexBuffer = true;
+    ParticleSystemRenderer::PrepareMeshParticleData(*renderer, table, *system, ParticleGeometryView(), settings);
+    EXPECT_EQ(table.m_VertexCount, 90003u);
+    EXPECT_EQ(table.m_OutputIndexFormat, 1u) << "though the first mesh's count for every particle would fit 16 bits";
     ReleaseParticleMeshTable(table);
 }
 
