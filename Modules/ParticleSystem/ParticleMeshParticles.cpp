@@ -4,10 +4,10 @@
 #include <cmath>
 #include <cstring>
 #include "Modules/ParticleSystem/Modules/ShapeEmissionCache.h"
+#include "Modules/ParticleSystem/ParticleScopedTempArray.h"
 #include "Modules/ParticleSystem/ParticleSystemModules.h"
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
 #include "Modules/ParticleSystem/ParticleSystemRenderer.h"
-#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Math/Simd/Float4.h"
 
@@ -15,9 +15,6 @@ namespace
 {
 using math4::float4;
 
-const char kMeshParticlesSourceFile[] = "Modules/ParticleSystem/ParticleMeshParticles";
-// Per-particle stream blocks up to this size live on the stack.
-constexpr size_t kStackBlockBytes = 1984;
 constexpr float kTinySquare = 1e-30f;
 
 // cos(2 pi t) from the turn's distance to its nearest whole turn.
@@ -325,13 +322,19 @@ SheetRemap SheetRemapOf(const ParticleGeometryView& view, const ParticleGeometry
         if (sprites)
         {
             i = std::min(i, frames - 1);
-            Vector4f rect(0, 0, 1, 1);
-            if (i < modules.uv.spriteRects.size())
-                rect = modules.uv.spriteRects[i];
-            remap.offset[k][0] = rect.x;
-            remap.offset[k][1] = rect.y;
-            remap.extent[k][0] = rect.z - rect.x;
-            remap.extent[k][1] = rect.w - rect.y;
+            float rect[4] = {0, 0, 1, 1};
+            if (i < modules.uv.sprites.size())
+            {
+                const ParticleSpriteFrame& sprite = modules.uv.sprites[i];
+                rect[0] = sprite.uMin;
+                rect[1] = sprite.vMin;
+                rect[2] = sprite.uMax;
+                rect[3] = sprite.vMax;
+            }
+            remap.offset[k][0] = rect[0];
+            remap.offset[k][1] = rect[1];
+            remap.extent[k][0] = rect[2] - rect[0];
+            remap.extent[k][1] = rect[3] - rect[1];
         }
         else
         {
@@ -574,31 +577,6 @@ void WriteMeshParticleVerticesScalar(const ParticleMeshEntry& entry, const MeshP
 
 namespace
 {
-// The per-particle stream block of one writer call: on the stack when small.
-class ParticleStreamBlock
-{
-public:
-    ParticleStreamBlock(uint32_t count, uint32_t recordSize)
-    {
-        const size_t bytes = ((size_t(count) + 3) & ~size_t(3)) * std::max<uint32_t>(recordSize, 1u);
-        m_Data = bytes <= kStackBlockBytes
-                     ? m_Stack
-                     : static_cast<uint8_t*>(AllocateMemory(bytes, 16, kMemTempAlloc, 0, kMeshParticlesSourceFile, __LINE__));
-    }
-    ~ParticleStreamBlock()
-    {
-        if (m_Data != m_Stack)
-            FreeMemory(m_Data, kMemTempAlloc);
-    }
-    ParticleStreamBlock(const ParticleStreamBlock&) = delete;
-    ParticleStreamBlock& operator=(const ParticleStreamBlock&) = delete;
-    uint8_t* Get() const { return m_Data; }
-
-private:
-    alignas(16) uint8_t m_Stack[kStackBlockBytes];
-    uint8_t* m_Data = nullptr;
-};
-
 Vector3f Column(const Matrix4x4f& m, int c)
 {
     return Vector3f(m.Get(0, c), m.Get(1, c), m.Get(2, c));
@@ -672,7 +650,8 @@ void WriteMeshParticles(const ParticleMeshTable& meshes, const ParticleGeometryV
     in.negate3DRotation = (view.m_Flags & kGeometryFlagNegate3DRotation) != 0;
 
     const uint32_t recordSize = settings.m_UseCustomVertexStreams ? settings.m_BlockSize : 0u;
-    ParticleStreamBlock block(count, recordSize);
+    // The per-particle stream block: a record for each particle, the count rounded up to 4.
+    ParticleScopedTempArray<uint8_t> block(((size_t(count) + 3) & ~size_t(3)) * std::max<uint32_t>(recordSize, 1u));
     ParticleStreamTargets targets;
     WriteParticleVertexStreams(settings.m_ActiveVertexStreams, block.Get(), recordSize, particles.uses3DRotation, view, &meshes, particles,
                                scratch, targets, meshes.m_Instanced, 0);

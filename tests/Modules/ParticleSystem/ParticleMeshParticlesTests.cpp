@@ -478,7 +478,7 @@ TEST_F(MeshParticlesTest, TheSheetMovesMaskedChannelsIntoTheParticlesFrame)
     UVModule& uv = system->GetModules().uv;
     uv.mode = 1;
     for (int s = 0; s < 3; ++s)
-        uv.spriteRects.push_back(Vector4f(0.25f * float(s), 0.0f, 0.25f * float(s) + 0.25f, 1.0f));
+        uv.sprites.push_back(ParticleSpriteFrame{0.25f * float(s), 0.0f, 0.25f * float(s) + 0.25f, 1.0f, 0.0f, 0.0f, 1.0f, 1.0f});
     view.m_FrameCount = 3.0f;
     const float late = 0.9f;
     out = Write(*renderer, *system, view, ColorRGBA(255, 255, 255, 255), &late);
