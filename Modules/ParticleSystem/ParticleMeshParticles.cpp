@@ -796,76 +796,24 @@ void WriteMeshParticles(const ParticleMeshTable& meshes, const ParticleGeometryV
 }
 } // namespace
 
-void WriteVelocityAlignedMeshParticles(const ParticleMeshTable& meshes, const ParticleGeometryView& view, const ParticleSystemParticles& particles,
-                                       const ParticleGeometryScratch& scratch, const ParticleSystemRendererData& settings,
-                                       const ParticleSystemModules& modules, void* output, void* indices)
-{
-    WriteMeshParticles<kAlignVelocity, false>(meshes, view, particles, scratch, settings, modules, output, indices);
-}
-
-void WriteWorldAlignedMeshParticles(const ParticleMeshTable& meshes, const ParticleGeometryView& view, const ParticleSystemParticles& particles,
-                                    const ParticleGeometryScratch& scratch, const ParticleSystemRendererData& settings,
-                                    const ParticleSystemModules& modules, void* output, void* indices)
-{
-    WriteMeshParticles<kAlignWorld, false>(meshes, view, particles, scratch, settings, modules, output, indices);
-}
-
-void WriteLocalAlignedMeshParticles(const ParticleMeshTable& meshes, const ParticleGeometryView& view, const ParticleSystemParticles& particles,
-                                    const ParticleGeometryScratch& scratch, const ParticleSystemRendererData& settings,
-                                    const ParticleSystemModules& modules, void* output, void* indices)
-{
-    WriteMeshParticles<kAlignLocal, false>(meshes, view, particles, scratch, settings, modules, output, indices);
-}
-
-void WriteFacingMeshParticles(const ParticleMeshTable& meshes, const ParticleGeometryView& view, const ParticleSystemParticles& particles,
-                              const ParticleGeometryScratch& scratch, const ParticleSystemRendererData& settings, const ParticleSystemModules& modules,
-                              void* output, void* indices)
-{
-    WriteMeshParticles<kAlignFacing, false>(meshes, view, particles, scratch, settings, modules, output, indices);
-}
-
-void WriteViewAlignedMeshParticles(const ParticleMeshTable& meshes, const ParticleGeometryView& view, const ParticleSystemParticles& particles,
-                                   const ParticleGeometryScratch& scratch, const ParticleSystemRendererData& settings,
-                                   const ParticleSystemModules& modules, void* output, void* indices)
-{
-    WriteMeshParticles<kAlignView, false>(meshes, view, particles, scratch, settings, modules, output, indices);
-}
-
-void WriteVelocityAlignedMeshParticlesMulti(const ParticleMeshTable& meshes, const ParticleGeometryView& view,
-                                            const ParticleSystemParticles& particles, const ParticleGeometryScratch& scratch,
-                                            const ParticleSystemRendererData& settings, const ParticleSystemModules& modules, void* output,
-                                            void* indices)
-{
-    WriteMeshParticles<kAlignVelocity, true>(meshes, view, particles, scratch, settings, modules, output, indices);
-}
-
-void WriteWorldAlignedMeshParticlesMulti(const ParticleMeshTable& meshes, const ParticleGeometryView& view, const ParticleSystemParticles& particles,
-                                         const ParticleGeometryScratch& scratch, const ParticleSystemRendererData& settings,
-                                         const ParticleSystemModules& modules, void* output, void* indices)
-{
-    WriteMeshParticles<kAlignWorld, true>(meshes, view, particles, scratch, settings, modules, output, indices);
-}
-
-void WriteLocalAlignedMeshParticlesMulti(const ParticleMeshTable& meshes, const ParticleGeometryView& view, const ParticleSystemParticles& particles,
-                                         const ParticleGeometryScratch& scratch, const ParticleSystemRendererData& settings,
-                                         const ParticleSystemModules& modules, void* output, void* indices)
-{
-    WriteMeshParticles<kAlignLocal, true>(meshes, view, particles, scratch, settings, modules, output, indices);
-}
-
-void WriteFacingMeshParticlesMulti(const ParticleMeshTable& meshes, const ParticleGeometryView& view, const ParticleSystemParticles& particles,
-                                   const ParticleGeometryScratch& scratch, const ParticleSystemRendererData& settings,
-                                   const ParticleSystemModules& modules, void* output, void* indices)
-{
-    WriteMeshParticles<kAlignFacing, true>(meshes, view, particles, scratch, settings, modules, output, indices);
-}
-
-void WriteViewAlignedMeshParticlesMulti(const ParticleMeshTable& meshes, const ParticleGeometryView& view, const ParticleSystemParticles& particles,
-                                        const ParticleGeometryScratch& scratch, const ParticleSystemRendererData& settings,
-                                        const ParticleSystemModules& modules, void* output, void* indices)
-{
-    WriteMeshParticles<kAlignView, true>(meshes, view, particles, scratch, settings, modules, output, indices);
-}
+#define QUARN_MESH_PARTICLE_WRITER(name, alignment, multi)                                                                         \
+    void name(const ParticleMeshTable& meshes, const ParticleGeometryView& view, const ParticleSystemParticles& particles,               \
+              const ParticleGeometryScratch& scratch, const ParticleSystemRendererData& settings, const ParticleSystemModules& modules, \
+              void* output, void* indices)                                                                                              \
+    {                                                                                                                                   \
+        WriteMeshParticles<alignment, multi>(meshes, view, particles, scratch, settings, modules, output, indices);                   \
+    }
+QUARN_MESH_PARTICLE_WRITER(WriteVelocityAlignedMeshParticles, kAlignVelocity, false)
+QUARN_MESH_PARTICLE_WRITER(WriteWorldAlignedMeshParticles, kAlignWorld, false)
+QUARN_MESH_PARTICLE_WRITER(WriteLocalAlignedMeshParticles, kAlignLocal, false)
+QUARN_MESH_PARTICLE_WRITER(WriteFacingMeshParticles, kAlignFacing, false)
+QUARN_MESH_PARTICLE_WRITER(WriteViewAlignedMeshParticles, kAlignView, false)
+QUARN_MESH_PARTICLE_WRITER(WriteVelocityAlignedMeshParticlesMulti, kAlignVelocity, true)
+QUARN_MESH_PARTICLE_WRITER(WriteWorldAlignedMeshParticlesMulti, kAlignWorld, true)
+QUARN_MESH_PARTICLE_WRITER(WriteLocalAlignedMeshParticlesMulti, kAlignLocal, true)
+QUARN_MESH_PARTICLE_WRITER(WriteFacingMeshParticlesMulti, kAlignFacing, true)
+QUARN_MESH_PARTICLE_WRITER(WriteViewAlignedMeshParticlesMulti, kAlignView, true)
+#undef QUARN_MESH_PARTICLE_WRITER
 
 ParticleMeshWriterFunction GetMeshParticleWriter(ParticleGeometryWriter writer)
 {

@@ -88,6 +88,20 @@ MeshWriterBench& GetMeshWriterBench()
     return *bench;
 }
 
+// The output buffers of one run and the particles' colours.
+struct MeshWriterOutput
+{
+    explicit MeshWriterOutput(const MeshWriterBench& b)
+        : vertices(size_t(b.table.m_VertexCount) * kMeshBenchStride), indices(b.table.m_IndexCount), scratch(kMeshBenchParticles, false, false)
+    {
+        for (uint32_t i = 0; i < kMeshBenchParticles; ++i)
+            scratch.m_Colors[i] = ColorRGBA(255, 200, 100, 255);
+    }
+    std::vector<uint8_t> vertices;
+    std::vector<uint32_t> indices;
+    ParticleGeometryScratch scratch;
+};
+
 void BM_WriteViewAlignedMeshParticles(benchmark::State& state)
 {
     MeshWriterBench& b = GetMeshWriterBench();
@@ -96,11 +110,10 @@ void BM_WriteViewAlignedMeshParticles(benchmark::State& state)
         state.SkipWithError("the object model did not start");
         return;
     }
-    std::vector<uint8_t> vertices(size_t(b.table.m_VertexCount) * kMeshBenchStride);
-    std::vector<uint32_t> indices(b.table.m_IndexCount);
-    ParticleGeometryScratch scratch(kMeshBenchParticles, false, false);
-    for (uint32_t i = 0; i < kMeshBenchParticles; ++i)
-        scratch.m_Colors[i] = ColorRGBA(255, 200, 100, 255);
+    MeshWriterOutput out(b);
+    std::vector<uint8_t>& vertices = out.vertices;
+    std::vector<uint32_t>& indices = out.indices;
+    const ParticleGeometryScratch& scratch = out.scratch;
     for (auto _ : state)
     {
         WriteViewAlignedMeshParticles(b.table, b.view, b.particles, scratch, b.settings, b.modules, vertices.data(), indices.data());
@@ -120,11 +133,10 @@ void BM_WriteViewAlignedMeshParticlesScalarBaseline(benchmark::State& state)
         state.SkipWithError("the object model did not start");
         return;
     }
-    std::vector<uint8_t> vertices(size_t(b.table.m_VertexCount) * kMeshBenchStride);
-    std::vector<uint32_t> indices(b.table.m_IndexCount);
-    ParticleGeometryScratch scratch(kMeshBenchParticles, false, false);
-    for (uint32_t i = 0; i < kMeshBenchParticles; ++i)
-        scratch.m_Colors[i] = ColorRGBA(255, 200, 100, 255);
+    MeshWriterOutput out(b);
+    std::vector<uint8_t>& vertices = out.vertices;
+    std::vector<uint32_t>& indices = out.indices;
+    const ParticleGeometryScratch& scratch = out.scratch;
     MeshParticleTransformInputs in;
     for (int a = 0; a < 3; ++a)
         in.sizes[a] = b.particles.startSize[a].data();
