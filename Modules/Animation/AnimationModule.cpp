@@ -9,6 +9,7 @@
 #include "Modules/Animation/AnimationScriptMessages.h"
 #include "Modules/Animation/Animator.h"
 #include "Modules/Animation/GenericAnimationBindingCache.h"
+#include "Modules/Animation/HumanTrait.h"
 #include "Modules/Animation/KinoraAnimation.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -77,6 +78,7 @@ void AnimationModuleStartup()
         return;
     // Before any script cache is populated.
     RegisterAnimationScriptMessages();
+    HumanTrait::InitializeHumanTraitNames();
     CreateGenericAnimationBindingCache();
     SetSkinPoseHook(&Animator::SkinningHook);
     void* memory = AllocateMemory(sizeof(KinoraAnimation), 16, kMemAnimation, 0, kSourceFile, __LINE__);
@@ -104,6 +106,7 @@ void AnimationModuleShutdown()
         gKinoraAnimationObject = nullptr;
     }
     DestroyGenericAnimationBindingCache();
+    HumanTrait::CleanupHumanTraitNames();
     UnregisterAnimationScriptMessages();
 }
 
