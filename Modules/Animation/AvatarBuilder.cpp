@@ -11,6 +11,7 @@
 
 namespace
 {
+const char kAvatarBuilderSourceFile[] = "Modules/Animation/AvatarBuilder.cpp";
 constexpr float kLimitDegreesToRadians = 0.017453292f;
 constexpr int32_t kBodyPartCount = kinora::kAvatarBodyPartCount;
 constexpr int32_t kHandPartCount = kinora::kAvatarHandPartCount;
@@ -275,9 +276,11 @@ kinora::AvatarConstant* BuildAvatar(const Avatar* avatar, GameObject& root, Runt
     }
     if (humanoid && description.m_HumanBones.empty())
     {
-        Log(Format("Avatar '%s' is configured as a Humanoid but his HumanDescription is empty, reimport the asset or create a new one.",
-                   avatar->m_Name.c_str()),
-            kLogModeError, root.GetInstanceID(), __LINE__);
+        const core::string message = Format(
+            "Avatar '%s' is configured as a Humanoid but his HumanDescription is empty, reimport the asset or create a new one.", avatar->m_Name.c_str());
+        LogEntry entry = MakeLogEntry(message.c_str(), kLogModeError, kAvatarBuilderSourceFile, __LINE__);
+        entry.instanceID = root.GetInstanceID();
+        SubmitLogEntry(entry);
         return nullptr;
     }
     AvatarNameTable pathNames;
