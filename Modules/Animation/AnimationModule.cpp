@@ -12,6 +12,7 @@
 #include "Modules/Animation/HumanTrait.h"
 #include "Modules/Animation/KinoraAnimation.h"
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/BaseClasses/ComponentRequirement.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Graphics/Mesh/RendererSkin.h"
 #include "Runtime/Modules/ModuleFlag.h"
@@ -24,6 +25,11 @@ namespace
 const char kSourceFile[] = "Modules/Animation/AnimationModule";
 
 ModuleFlag gAnimationModuleFlag;
+// The constraint classes the constraint manager handles, each on its Transform.
+const ComponentRequirementPair kAnimationRequirements[] = {
+    {"PositionConstraint", "Transform"}, {"RotationConstraint", "Transform"}, {"ScaleConstraint", "Transform"},
+    {"ParentConstraint", "Transform"},   {"AimConstraint", "Transform"},      {"LookAtConstraint", "Transform"},
+};
 ModuleDescriptor gAnimationDescriptor;
 KinoraAnimation* gKinoraAnimationObject = nullptr;
 
@@ -68,7 +74,7 @@ SkinnedMeshAnimation gSkinnedMeshAnimation;
 
 const ModuleDescriptor* GetModuleDescriptor_Animation()
 {
-    gAnimationDescriptor = {nullptr, 0};
+    gAnimationDescriptor = {kAnimationRequirements, sizeof(kAnimationRequirements) / sizeof(kAnimationRequirements[0])};
     return &gAnimationDescriptor;
 }
 
