@@ -13,17 +13,6 @@ float3 Scale(const float3& v, float h, const float3& s)
     return float3{h * v.x * s.x, h * v.y * s.y, h * v.z * s.z, 0.0f};
 }
 
-float4 Multiply(const float4& a, const float4& b)
-{
-    return float4{a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
-                  a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
-}
-
-float3 Rotate(const float4& q, const float3& v)
-{
-    const float4 p = Multiply(Multiply(q, float4{v.x, v.y, v.z, 0.0f}), float4{-q.x, -q.y, -q.z, q.w});
-    return float3{p.x, p.y, p.z, 0.0f};
-}
 
 float3 Add(const float3& a, const float3& b)
 {
@@ -241,14 +230,14 @@ void EvaluateRootMotionPass(AnimatorRootMotionRecord& animator, AnimatorJobRecor
     const float4& q = animator.m_AvatarRotation;
     const float3& s = animator.m_AvatarScale;
     const float dt = motion.m_DeltaTime;
-    animator.m_DeltaPosition = Rotate(q, Scale(motion.m_DeltaT, h, s));
+    animator.m_DeltaPosition = kinora::QuaternionRotate(q, Scale(motion.m_DeltaT, h, s));
     animator.m_DeltaRotation = NormalizeOrIdentity(motion.m_DeltaQ);
     const float perSecond = dt != 0.0f ? 1.0f / dt : 0.0f;
-    animator.m_Velocity = Rotate(q, Scale(motion.m_DeltaT, h * perSecond, s));
-    animator.m_AngularVelocity = Rotate(q, AngularVelocity(motion.m_DeltaQ, dt));
-    animator.m_RootPosition = Add(animator.m_AvatarPosition, Rotate(q, Scale(motion.m_RootT, 1.0f, s)));
-    animator.m_RootRotation = NormalizeOrIdentity(Multiply(q, motion.m_RootQ));
-    animator.m_BodyPosition = Add(animator.m_AvatarPosition, Rotate(q, Scale(animator.m_BodyT, h, s)));
+    animator.m_Velocity = kinora::QuaternionRotate(q, Scale(motion.m_DeltaT, h * perSecond, s));
+    animator.m_AngularVelocity = kinora::QuaternionRotate(q, AngularVelocity(motion.m_DeltaQ, dt));
+    animator.m_RootPosition = Add(animator.m_AvatarPosition, kinora::QuaternionRotate(q, Scale(motion.m_RootT, 1.0f, s)));
+    animator.m_RootRotation = NormalizeOrIdentity(kinora::QuaternionMultiply(q, motion.m_RootQ));
+    animator.m_BodyPosition = Add(animator.m_AvatarPosition, kinora::QuaternionRotate(q, Scale(animator.m_BodyT, h, s)));
 }
 
 void EvaluateAnimationPass(AnimatorJobRecord& job)

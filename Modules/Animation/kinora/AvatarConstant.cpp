@@ -31,17 +31,6 @@ T* NewArray(RuntimeBaseAllocator& allocator, uint32_t count)
     return array;
 }
 
-float4 Multiply(const float4& a, const float4& b)
-{
-    return float4{a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
-                  a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
-}
-
-float3 Rotate(const float4& q, const float3& v)
-{
-    const float4 p = Multiply(Multiply(q, float4{v.x, v.y, v.z, 0.0f}), float4{-q.x, -q.y, -q.z, q.w});
-    return float3{p.x, p.y, p.z, 0.0f};
-}
 } // namespace
 
 Skeleton* NewSkeleton(uint32_t count, uint32_t axesCount, RuntimeBaseAllocator& allocator)
@@ -151,9 +140,9 @@ void SkeletonPoseComputeGlobal(const Skeleton& skeleton, const SkeletonPose& loc
         const xform& p = global.m_X[parent];
         xform& out = global.m_X[i];
         const float3 scaled{p.s.x * x.t.x, p.s.y * x.t.y, p.s.z * x.t.z, 0.0f};
-        const float3 moved = Rotate(p.q, scaled);
+        const float3 moved = QuaternionRotate(p.q, scaled);
         out.t = float3{p.t.x + moved.x, p.t.y + moved.y, p.t.z + moved.z, 0.0f};
-        out.q = Multiply(p.q, x.q);
+        out.q = QuaternionMultiply(p.q, x.q);
         out.s = float3{p.s.x * x.s.x, p.s.y * x.s.y, p.s.z * x.s.z, 0.0f};
     }
 }
