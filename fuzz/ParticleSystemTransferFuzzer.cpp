@@ -297,10 +297,10 @@ void CheckLimits(const ParticleSystem& system)
             custom.m_VectorComponentCount[stream] > 4)
             std::abort();
     const TrailModule& trail = modules.trails;
-    if ((trail.mode != 0 && trail.mode != 1) || !InRange(trail.m_Ratio, 0.0f, 1.0f) || !InRange(trail.m_Lifetime.GetScalar(), 0.0f, 1.0f) ||
-        !InRange(trail.m_Lifetime.GetMinScalar(), 0.0f, 1.0f) || !InRange(trail.m_MinVertexDistance, 0.0f, huge) || trail.m_TextureMode < 0 ||
-        trail.m_TextureMode > 3 || trail.ribbonCount < 1 || !InRange(trail.m_ShadowBias, 0.0f, huge) ||
-        !InRange(trail.m_WidthOverTrail.GetScalar(), 0.0f, huge) || !InRange(trail.m_WidthOverTrail.GetMinScalar(), 0.0f, huge))
+    if ((trail.mode != 0 && trail.mode != 1) || !InRange(trail.ratio, 0.0f, 1.0f) || !InRange(trail.lifetime.GetScalar(), 0.0f, 1.0f) ||
+        !InRange(trail.lifetime.GetMinScalar(), 0.0f, 1.0f) || !InRange(trail.m_MinVertexDistance, 0.0f, huge) || trail.textureMode < 0 ||
+        trail.textureMode > 3 || trail.ribbonCount < 1 || !InRange(trail.shadowBias, 0.0f, huge) ||
+        !InRange(trail.widthOverTrail.GetScalar(), 0.0f, huge) || !InRange(trail.widthOverTrail.GetMinScalar(), 0.0f, huge))
         std::abort();
     const UVModule& uv = modules.uv;
     if ((uv.mode != 0 && uv.mode != 1) || uv.timeMode < 0 || uv.timeMode > 2 || !InRange(uv.fps, 0.0001f, 100000.0f) ||
@@ -350,7 +350,7 @@ void RunRenderModules(ParticleSystem& system, int32_t meshCount)
             std::abort();
     ParticleRendererDrawData draw;
     uv.BuildSpriteFrames(draw);
-    if (uv.GetEnabled() && uv.mode == 1 && uv.spriteFrames.empty())
+    if (uv.GetEnabled() && uv.mode == 1 && uv.sprites.empty())
         std::abort();
 }
 

@@ -69,10 +69,14 @@ struct ParticleGeometryView
     uint32_t m_Flags = 0;
 };
 
-// One mesh of the table: its shared vertex data (and the mesh's second
-// shared reference), both counted references, and its instance count.
+// One mesh of the table: where its triangle indices come from (1: 32-bit),
+// its shared vertex data (and the mesh's second shared reference), both
+// counted references, and its instance count.
 struct ParticleMeshEntry
 {
+    uint32_t m_IndexFormat = 0;
+    uint32_t m_IndexCount = 0;
+    const void* m_IndexData = nullptr;
     SharedMeshData* m_SharedData = nullptr;
     SharedMeshData* m_AdditionalData = nullptr;
     uint32_t m_InstanceCount = 0;
@@ -157,10 +161,23 @@ struct ParticleSystemGeometryJob
 };
 
 // One renderer's trail job: it holds a reference on the particles and
-// writes vertexCount vertices of stride bytes.
+// writes vertexCount vertices of stride bytes as one strip.
 struct TrailGeometryJob
 {
+    MemLabelId m_MemLabel = kMemParticles;
     ParticleSystemParticles* m_Particles = nullptr;
+    ParticleSystemModules* m_Modules = nullptr;
+    // Trail points into view space: view x simulation, or the view alone
+    // when the points are taken to world first.
+    Matrix4x4f m_ToLineSpace = Matrix4x4f::identity;
+    // View to world, affine.
+    Matrix4x4f m_LineToWorld = Matrix4x4f::identity;
+    Matrix4x4f m_EmitterToWorld = Matrix4x4f::identity;
+    Vector3f m_EmitterScale = Vector3f(1, 1, 1);
+    bool m_MeshMode = false;
+    // Per-particle trails in world space of a system simulating locally:
+    // particle positions go to world through m_EmitterToWorld.
+    bool m_TransformPoints = false;
     uint32_t m_VertexCount = 0;
     uint32_t m_Stride = 0;
 };
@@ -227,6 +244,8 @@ void GenerateParticleInstanceDataJob(void* block);
 void FreeParticleGeometryJobArray(void* batch);
 // Prepares the view, picks the writer and runs it.
 void GenerateParticleGeometry(ParticleSystemGeometryJob& record, void* vertices, void* indices);
+// Drops the table's references on its meshes' shared data.
+void ReleaseParticleMeshTable(ParticleMeshTable& meshes);
 // Drops the record's references; the last one frees the particles and their modules.
 void ReleaseParticleGeometryJob(ParticleSystemGeometryJob& record);
 // Writes the six 16-bit indices of each of quadCount quads: 4k, 4k+1, 4k+2, 4k, 4k+2, 4k+3.

@@ -750,17 +750,17 @@ constexpr Property kSizeProperties[] = {
 using TM = TrailModule;
 constexpr Property kTrailProperties[] = {
     Enabled<&M::trails>(),
-    ValueField<&M::trails, &TM::m_Ratio, Range::Unit>("ratio"),
-    CurveField<&M::trails, &TM::m_Lifetime>("lifetime", kUnit),
-    CurveField<&M::trails, &TM::m_WidthOverTrail>("widthOverTrail", kNonNegative),
+    ValueField<&M::trails, &TM::ratio, Range::Unit>("ratio"),
+    CurveField<&M::trails, &TM::lifetime>("lifetime", kUnit),
+    CurveField<&M::trails, &TM::widthOverTrail>("widthOverTrail", kNonNegative),
     ValueField<&M::trails, &TM::m_MinVertexDistance, Range::NonNegative>("minVertexDistance"),
     FlagField<&M::trails, &TM::dieWithParticles>("dieWithParticles"),
-    FlagField<&M::trails, &TM::m_SizeAffectsWidth>("sizeAffectsWidth"),
+    FlagField<&M::trails, &TM::sizeAffectsWidth>("sizeAffectsWidth"),
     FlagField<&M::trails, &TM::sizeAffectsLifetime>("sizeAffectsLifetime"),
-    FlagField<&M::trails, &TM::m_InheritParticleColor>("inheritParticleColor"),
-    Colors("colorOverLifetime", &GradientOf<&M::trails, &TM::m_ColorOverLifetime>),
-    Colors("colorOverTrail", &GradientOf<&M::trails, &TM::m_ColorOverTrail>),
-    ValueField<&M::trails, &TM::m_ShadowBias, Range::NonNegative>("shadowBias"),
+    FlagField<&M::trails, &TM::inheritParticleColor>("inheritParticleColor"),
+    Colors("colorOverLifetime", &GradientOf<&M::trails, &TM::colorOverLifetime>),
+    Colors("colorOverTrail", &GradientOf<&M::trails, &TM::colorOverTrail>),
+    ValueField<&M::trails, &TM::shadowBias, Range::NonNegative>("shadowBias"),
 };
 
 constexpr Property kTriggerProperties[] = {

@@ -4,7 +4,8 @@
 // with gravity modifier 1 falls under the physics manager's gravity: in
 // frame 15 it is white where the step rule puts it and the emitter's place
 // shows the background; a second system with a start delay of 1 s shows
-// nothing. A white particle coloured black to white over its lifetime and
+// nothing; a still mesh particle of a cube shows the cube's square of its
+// size about its place. A white particle coloured black to white over its lifetime and
 // sized by the default ramp is, half way through its life, a grey quad half
 // its start size wide. In another scene a constant force pushes one burst
 // and a speed limit holds a launched one, each where the summed steps put it
@@ -34,8 +35,16 @@ const char* const kParticlePixelManagers = R"([
     {"id": 11, "class": "BuildSettings", "fields": {"scenes": ["Assets/Scenes/level0.quarn"], "m_GraphicsAPIs": [11, 8]}}
 ])";
 
+// A cube of side 1 about its centre (the built-in one's geometry).
+const char* const kCubeMesh = R"(
+    {"id": 50, "class": "Mesh", "fields": {"m_Name": "Cube"}, "mesh": {
+        "positions": [[-0.5, -0.5, -0.5], [0.5, -0.5, -0.5], [0.5, 0.5, -0.5], [-0.5, 0.5, -0.5], [-0.5, -0.5, 0.5], [0.5, -0.5, 0.5], [0.5, 0.5, 0.5], [-0.5, 0.5, 0.5]],
+        "subMeshes": [{"topology": "triangles", "indices": [0, 3, 2, 0, 2, 1, 4, 5, 6, 4, 6, 7, 0, 1, 5, 0, 5, 4, 3, 7, 6, 3, 6, 2, 0, 4, 7, 0, 7, 3, 1, 2, 6, 1, 6, 5]}]}})";
+// One still mesh particle of the cube, drawn from vertices the CPU wrote.
+constexpr float kCubeX = 0.0f, kCubeY = -2.5f, kCubeSize = 1.2f;
+
 // The white material and two bursts of 20 particles with gravity modifier 1,
-// the second after a start delay of 1 s.
+// the second after a start delay of 1 s; an orange cube particle.
 std::string ParticlePixelLevel()
 {
     ParticleBurstSource falling{20, kEmitterX, kEmitterY};
@@ -44,8 +53,14 @@ std::string ParticlePixelLevel()
     delayed.id = 30;
     delayed.x = kDelayedX;
     delayed.startDelay = 1.0f;
-    return ParticleSceneLevel(FlatParticleMaterial(11, "White", 1.0f, 1.0f, 1.0f) + "," + ParticleBurstSystem(falling) + "," +
-                              ParticleBurstSystem(delayed));
+    ParticleBurstSource cube{40, kCubeX, kCubeY};
+    cube.count = 1;
+    cube.startSize = kCubeSize;
+    cube.material = 13;
+    cube.rendererFields = R"("m_RenderMode": 4, "m_Mesh": {"ref": 50}, "m_EnableGPUInstancing": false, )";
+    return ParticleSceneLevel(FlatParticleMaterial(11, "White", 1.0f, 1.0f, 1.0f) + "," + FlatParticleMaterial(13, "Orange", 1.0f, 0.5f, 0.0f) +
+                              "," + kCubeMesh + "," + ParticleBurstSystem(falling) + "," + ParticleBurstSystem(delayed) + "," +
+                              ParticleBurstSystem(cube));
 }
 
 // How far a burst born at rest (at the end of its system's first step) has
@@ -72,7 +87,7 @@ class ParticlePixelTest : public ParticleScenePixelTest
 {
 };
 
-TEST_F(ParticlePixelTest, ABurstFallsByTheStepRuleUnderThePhysicsGravityAndADelayedOneShowsNothingYet)
+TEST_F(ParticlePixelTest, ABurstFallsByTheStepRuleUnderThePhysicsGravityADelayedOneShowsNothingYetAndACubeParticleShowsItsSquare)
 {
     PNGPicture picture;
     ASSERT_NO_FATAL_FAILURE(Shoot(kParticlePixelManagers, ParticlePixelLevel(), kShotFrame, "0.02", picture));
@@ -91,6 +106,17 @@ TEST_F(ParticlePixelTest, ABurstFallsByTheStepRuleUnderThePhysicsGravityAndADela
     EXPECT_EQ(pixelAt(kEmitterX, kEmitterY), background) << "the burst has left its emitter";
     EXPECT_EQ(pixelAt(kDelayedX, kEmitterY), background) << "the delayed system has not started";
     EXPECT_EQ(pixelAt(kDelayedX, centre), background);
+
+    // The cube particle: a square of its size about its place, no more.
+    const std::string orange = "255,128,0";
+    const float cubeHalf = 0.5f * kCubeSize;
+    EXPECT_EQ(pixelAt(kCubeX, kCubeY), orange);
+    for (const auto& [dx, dy] : {std::pair{1.0f, 0.0f}, std::pair{-1.0f, 0.0f}, std::pair{0.0f, 1.0f}, std::pair{0.0f, -1.0f}})
+    {
+        EXPECT_EQ(pixelAt(kCubeX + dx * (cubeHalf - margin), kCubeY + dy * (cubeHalf - margin)), orange) << dx << " " << dy << ": inside";
+        EXPECT_EQ(pixelAt(kCubeX + dx * (cubeHalf + margin), kCubeY + dy * (cubeHalf + margin)), background) << dx << " " << dy << ": outside";
+    }
+    EXPECT_EQ(pixelAt(kCubeX + cubeHalf - margin, kCubeY + cubeHalf - margin), orange) << "a corner";
 }
 
 TEST_F(ParticlePixelTest, HalfWayThroughItsLifeAParticleIsGreyAndHalfItsStartSize)
@@ -136,6 +162,7 @@ constexpr int kMovingShotFrame = 30;
 constexpr float kForce = 2.0f;
 constexpr float kPushedX = -6.0f, kPushedY = 2.0f;
 constexpr float kLimitedX = -6.0f, kLimitedY = -2.0f;
+constexpr float kStretchedX = 2.0f, kStretchedY = 0.0f;
 
 TEST_F(ParticlePixelTest, AForcePushesOneBurstAndASpeedLimitHoldsTheOtherByTheStepRule)
 {
@@ -145,8 +172,15 @@ TEST_F(ParticlePixelTest, AForcePushesOneBurstAndASpeedLimitHoldsTheOtherByTheSt
     limited.startSpeed = 4.0f;
     limited.forwardAlongX = true;
     limited.modules = R"("ClampVelocityModule": {"enabled": true, "magnitude": {"scalar": 1}, "dampen": 1}, )";
+    // A third burst stretched along its motion: launched at 2 units/s along
+    // +x, a quad from its centre back by |v| x velocity scale + length scale
+    // x size = 2 x 0.5 + 2 x 0.4.
+    ParticleBurstSource stretched{40, kStretchedX, kStretchedY};
+    stretched.startSpeed = 2.0f;
+    stretched.forwardAlongX = true;
+    stretched.rendererFields = R"("m_RenderMode": 1, "m_VelocityScale": 0.5, "m_LengthScale": 2, )";
     const std::string level = ParticleSceneLevel(FlatParticleMaterial(11, "White", 1.0f, 1.0f, 1.0f) + "," + ParticleBurstSystem(pushed) + "," +
-                                                 ParticleBurstSystem(limited));
+                                                 ParticleBurstSystem(limited) + "," + ParticleBurstSystem(stretched));
     PNGPicture picture;
     ASSERT_NO_FATAL_FAILURE(Shoot(kParticlePixelManagers, level, kMovingShotFrame, "0.02", picture));
     const std::string white = "255,255,255", background = kParticleSceneBackground;
@@ -173,6 +207,49 @@ TEST_F(ParticlePixelTest, AForcePushesOneBurstAndASpeedLimitHoldsTheOtherByTheSt
         EXPECT_EQ(pixelAt(burst.centre + half + margin, burst.y), background);
         EXPECT_EQ(pixelAt(burst.start, burst.y), background) << "the burst has left its emitter";
     }
+    // The stretched quad runs from the head (its centre) back to its tail,
+    // half its size wide, and nothing lies ahead of the head or behind the tail.
+    const float head = kStretchedX + 2.0f * kFrameSeconds * float(steps);
+    const float tail = head - (2.0f * 0.5f + 2.0f * kParticleSize);
+    SCOPED_TRACE("stretched head at " + std::to_string(head));
+    for (float x : {head - margin, 0.5f * (head + tail), tail + margin})
+    {
+        EXPECT_EQ(pixelAt(x, kStretchedY), white) << x;
+        EXPECT_EQ(pixelAt(x, kStretchedY + half - margin), white) << x;
+        EXPECT_EQ(pixelAt(x, kStretchedY + half + margin), background) << x;
+    }
+    EXPECT_EQ(pixelAt(head + margin, kStretchedY), background) << "ahead of the head";
+    EXPECT_EQ(pixelAt(tail - margin, kStretchedY), background) << "beyond its length";
+}
+
+TEST_F(ParticlePixelTest, AHorizontalBillboardSeenFromAboveIsTheSquareOfItsHalfDiagonals)
+{
+    // An orthographic camera 10 units above, looking down with world +z up
+    // the screen; one particle of size 2 lying in the x-z plane. Its corners
+    // lie a half size (1) from its centre on the diagonals: a square of side
+    // sqrt 2, not 2.
+    constexpr float kFlatX = 1.0f;
+    ParticleBurstSource flat{20, kFlatX, 0.0f};
+    flat.count = 1;
+    flat.startSize = 2.0f;
+    flat.rendererFields = R"("m_RenderMode": 2, )";
+    const std::string above = R"("m_LocalPosition": {"x": 0, "y": 10, "z": 0}, "m_LocalRotation": {"x": 0.70710678, "y": 0, "z": 0, "w": 0.70710678})";
+    PNGPicture picture;
+    ASSERT_NO_FATAL_FAILURE(Shoot(kParticlePixelManagers,
+                                  ParticleSceneLevel(FlatParticleMaterial(11, "White", 1.0f, 1.0f, 1.0f) + "," + ParticleBurstSystem(flat),
+                                                     kParticleSceneOrthographic, above),
+                                  4, "0.02", picture));
+    // Screen x is world x, screen up world z.
+    const std::string white = "255,255,255", background = kParticleSceneBackground;
+    auto pixelAt = [&](float x, float up) { return ParticleScenePixel(picture, x, up); };
+    const float half = 0.70710678f, margin = 2.0f / kParticleScenePixelsPerUnit;
+    EXPECT_EQ(pixelAt(kFlatX, 0.0f), white);
+    for (const auto& [dx, dy] : {std::pair{1.0f, 0.0f}, std::pair{-1.0f, 0.0f}, std::pair{0.0f, 1.0f}, std::pair{0.0f, -1.0f}})
+    {
+        EXPECT_EQ(pixelAt(kFlatX + dx * (half - margin), dy * (half - margin)), white) << dx << " " << dy << ": inside the edge";
+        EXPECT_EQ(pixelAt(kFlatX + dx * (half + margin), dy * (half + margin)), background) << dx << " " << dy << ": outside it";
+    }
+    EXPECT_EQ(pixelAt(kFlatX + half - margin, half - margin), white) << "a corner of the square";
 }
 
 TEST_F(ParticlePixelTest, OneStillParticleShowsItsColourOverItsProjectedQuadAndTheBackgroundJustOutside)

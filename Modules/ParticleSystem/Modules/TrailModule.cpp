@@ -17,7 +17,7 @@ void DropOldestTrailPoint(ParticleTrails& trails, size_t i)
 } // namespace
 
 TrailModule::TrailModule(MemLabelId label)
-    : ParticleSystemModule(false), m_Lifetime(label), m_ColorOverLifetime(label), m_WidthOverTrail(label), m_ColorOverTrail(label)
+    : ParticleSystemModule(false), lifetime(label), colorOverLifetime(label), widthOverTrail(label), colorOverTrail(label)
 {
     Reset();
 }
@@ -26,31 +26,31 @@ void TrailModule::Reset()
 {
     SetEnabled(false);
     mode = 0;
-    m_Ratio = 1.0f;
-    m_Lifetime.Reset(kMinMaxCurveScalar, 1.0f);
+    ratio = 1.0f;
+    lifetime.Reset(kMinMaxCurveScalar, 1.0f);
     m_MinVertexDistance = 0.2f;
-    m_TextureMode = 0;
+    textureMode = 0;
     ribbonCount = 1;
-    m_ShadowBias = 0.5f;
+    shadowBias = 0.5f;
     worldSpace = false;
     dieWithParticles = true;
-    m_SizeAffectsWidth = true;
+    sizeAffectsWidth = true;
     sizeAffectsLifetime = false;
-    m_InheritParticleColor = true;
+    inheritParticleColor = true;
     generateLightingData = false;
     splitSubEmitterRibbons = false;
     attachRibbonsToTransform = false;
-    m_ColorOverLifetime.Reset(kMinMaxGradientColor);
-    m_WidthOverTrail.Reset(kMinMaxCurveScalar, 1.0f);
-    m_ColorOverTrail.Reset(kMinMaxGradientColor);
+    colorOverLifetime.Reset(kMinMaxGradientColor);
+    widthOverTrail.Reset(kMinMaxCurveScalar, 1.0f);
+    colorOverTrail.Reset(kMinMaxGradientColor);
     m_NeedsReset = false;
-    m_Time = 0.0f;
+    trailTime = 0.0f;
 }
 
 float TrailModule::GetTrailLifetime(const ParticleSystemParticles& p, size_t i, const ParticleSystemParticles::Channel* sizes) const
 {
     const float t = p.agePercent[i] * 0.01f;
-    float f = EvaluateModuleCurve(m_Lifetime, t, RandomFromSeed(p.randomSeed[i], kTrailLifetimeRandomSeed));
+    float f = EvaluateModuleCurve(lifetime, t, RandomFromSeed(p.randomSeed[i], kTrailLifetimeRandomSeed));
     if (sizeAffectsLifetime)
     {
         float size = sizes[0][i];
@@ -83,7 +83,7 @@ void TrailModule::Update(const ParticleSystemReadOnlyState& settings, const Part
         EmptyRings(p, 0, trails.GetCapacity());
         m_NeedsReset = false;
     }
-    m_Time += step;
+    trailTime += step;
     end = std::min({end, static_cast<size_t>(std::max(p.count, 0)), static_cast<size_t>(trails.GetCapacity())});
     if (trails.GetPointsPerParticle() == 0)
         return;
@@ -100,12 +100,12 @@ void TrailModule::Update(const ParticleSystemReadOnlyState& settings, const Part
             while (trails.Counts()[i] > 0)
             {
                 const uint64_t next = trails.Counts()[i] == 1 ? 0 : 1;
-                if (!(m_Time > lifetime + trails.Logical(i, next).w))
+                if (!(trailTime > lifetime + trails.Logical(i, next).w))
                     break;
                 DropOldestTrailPoint(trails, i);
             }
         }
-        if (m_Ratio == 0.0f || RandomFromSeed(p.randomSeed[i], kTrailRatioRandomSeed) > m_Ratio || p.agePercent[i] >= 100.0f)
+        if (ratio == 0.0f || RandomFromSeed(p.randomSeed[i], kTrailRatioRandomSeed) > ratio || p.agePercent[i] >= 100.0f)
             continue;
         Vector3f position(p.position[0][i], p.position[1][i], p.position[2][i]);
         if (toWorld)
@@ -131,7 +131,7 @@ void TrailModule::Update(const ParticleSystemReadOnlyState& settings, const Part
         const uint64_t k = trails.GetPointsPerParticle();
         const uint64_t head = (trails.Heads()[i] + 1) % k;
         trails.Heads()[i] = head;
-        trails.At(i, head) = ParticleTrailPoint{position.x, position.y, position.z, m_Time};
+        trails.At(i, head) = ParticleTrailPoint{position.x, position.y, position.z, trailTime};
         ++trails.Counts()[i];
     }
 }

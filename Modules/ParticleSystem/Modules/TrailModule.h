@@ -33,30 +33,36 @@ public:
     // sizes is the size channel triple the system keeps current (size with
     // usesSize, else startSize); the largest axis counts with 3D sizes.
     float GetTrailLifetime(const ParticleSystemParticles& particles, size_t i, const ParticleSystemParticles::Channel* sizes) const;
+    // The same with the sizes the system keeps current.
+    float GetTrailLifetime(const ParticleSystemParticles& particles, uint32_t i) const
+    {
+        return GetTrailLifetime(particles, i, particles.usesSize ? particles.size : particles.startSize);
+    }
 
     // 0 a trail per particle, 1 ribbons.
     int32_t mode = 0;
-    float m_Ratio = 1.0f;
-    MinMaxCurve m_Lifetime;
+    float ratio = 1.0f;
+    MinMaxCurve lifetime;
     float m_MinVertexDistance = 0.2f;
-    int32_t m_TextureMode = 0;
+    int32_t textureMode = 0;
     int32_t ribbonCount = 1;
-    float m_ShadowBias = 0.5f;
+    float shadowBias = 0.5f;
     bool worldSpace = false; // points kept in world space, not the system's
     bool dieWithParticles = true;
-    bool m_SizeAffectsWidth = true;
+    bool sizeAffectsWidth = true;
     bool sizeAffectsLifetime = false;
-    bool m_InheritParticleColor = true;
+    bool inheritParticleColor = true;
     // Lit trails carry normals and tangents (52-byte vertices instead of 24).
     bool generateLightingData = false;
     bool splitSubEmitterRibbons = false;
     bool attachRibbonsToTransform = false;
-    MinMaxGradient m_ColorOverLifetime;
-    MinMaxCurve m_WidthOverTrail;
-    MinMaxGradient m_ColorOverTrail;
-    // Run time: the points recorded so far are to be discarded; the trail clock.
+    MinMaxGradient colorOverLifetime;
+    MinMaxCurve widthOverTrail;
+    MinMaxGradient colorOverTrail;
+    // Run time: the points recorded so far are to be discarded; the trail
+    // clock, which recorded positions age against (their fourth component).
     bool m_NeedsReset = false;
-    float m_Time = 0.0f;
+    float trailTime = 0.0f;
 
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer)
@@ -66,14 +72,14 @@ public:
         const bool heldWorldSpace = worldSpace;
         transfer.Transfer(mode, "mode");
         mode = mode > 0 ? 1 : 0;
-        TransferFloatClamped01(m_Ratio, transfer, "ratio");
-        TransferMinMaxCurveUnit(m_Lifetime, transfer, "lifetime");
+        TransferFloatClamped01(ratio, transfer, "ratio");
+        TransferMinMaxCurveUnit(lifetime, transfer, "lifetime");
         TransferFloatClamped(m_MinVertexDistance, transfer, "minVertexDistance", 0.0f, kInfinity);
-        TransferIntClamped(m_TextureMode, transfer, "textureMode", 0, 3);
+        TransferIntClamped(textureMode, transfer, "textureMode", 0, 3);
         TransferIntClamped(ribbonCount, transfer, "ribbonCount", 1, INT32_MAX);
-        TransferFloatClamped(m_ShadowBias, transfer, "shadowBias", 0.0f, kInfinity);
+        TransferFloatClamped(shadowBias, transfer, "shadowBias", 0.0f, kInfinity);
         transfer.Transfer(worldSpace, "worldSpace");
-        bool* const flags[] = {&dieWithParticles,      &m_SizeAffectsWidth,     &sizeAffectsLifetime,     &m_InheritParticleColor,
+        bool* const flags[] = {&dieWithParticles,      &sizeAffectsWidth,     &sizeAffectsLifetime,     &inheritParticleColor,
                                &generateLightingData, &splitSubEmitterRibbons, &attachRibbonsToTransform};
         static constexpr const char* kFlagNames[] = {"dieWithParticles",     "sizeAffectsWidth",       "sizeAffectsLifetime",
                                                      "inheritParticleColor", "generateLightingData",   "splitSubEmitterRibbons",
@@ -83,9 +89,9 @@ public:
             transfer.Transfer(*flags[f], kFlagNames[f]);
             transfer.Align();
         }
-        transfer.Transfer(m_ColorOverLifetime, "colorOverLifetime");
-        TransferMinMaxCurveNonNegative(m_WidthOverTrail, transfer, "widthOverTrail");
-        transfer.Transfer(m_ColorOverTrail, "colorOverTrail");
+        transfer.Transfer(colorOverLifetime, "colorOverLifetime");
+        TransferMinMaxCurveNonNegative(widthOverTrail, transfer, "widthOverTrail");
+        transfer.Transfer(colorOverTrail, "colorOverTrail");
         if (mode != heldMode || worldSpace != heldWorldSpace)
             m_NeedsReset = true;
     }

@@ -37,9 +37,9 @@ SheetKernelInput SheetInputOf(const UVModule& uv, int32_t meshCount)
 } // namespace
 
 UVModule::UVModule(MemLabelId label)
-    : ParticleSystemModule(false), frameOverTime(label), startFrame(label), sprites(label), spriteFrames(label)
+    : ParticleSystemModule(false), frameOverTime(label), startFrame(label), spriteList(label), sprites(label)
 {
-    sprites.resize(1);
+    spriteList.resize(1);
     Reset();
 }
 
@@ -61,7 +61,7 @@ void UVModule::Reset()
     rowMode = kUVRowRandom;
     flipU = flipV = 0.0f;
     // The list keeps its first entry (one null entry when it had none).
-    sprites.resize(1);
+    spriteList.resize(1);
 }
 
 void UVModule::CheckConsistency()
@@ -81,7 +81,7 @@ float UVModule::GetKernelMultiplier() const
 float UVModule::GetFrameCount() const
 {
     if (mode == 1)
-        return static_cast<float>(spriteFrames.size());
+        return static_cast<float>(sprites.size());
     return static_cast<float>(static_cast<int64_t>(tilesX) * static_cast<int64_t>(tilesY));
 }
 
@@ -124,13 +124,13 @@ void UVModule::BuildSpriteFrames(ParticleRendererDrawData& renderer)
     renderer.m_Reserved = 0;
     if (!GetEnabled() || mode != 1)
         return;
-    spriteFrames.resize_uninitialized(sprites.size());
+    sprites.resize_uninitialized(spriteList.size());
     size_t n = 0;
     const SpriteRenderData* firstRenderData = nullptr;
     const Texture2D* firstTexture = nullptr;
     float w0 = 0.0f;
     bool sameTexture = true;
-    for (const SheetSpriteData& entry : sprites)
+    for (const SheetSpriteData& entry : spriteList)
     {
         const Sprite* sprite = PPtr<Sprite>::FromInstanceID(entry.sprite.GetInstanceID()).Resolve();
         if (!sprite)
@@ -160,19 +160,19 @@ void UVModule::BuildSpriteFrames(ParticleRendererDrawData& renderer)
         const float W = static_cast<float>(texture->GetDataWidth());
         const float H = static_cast<float>(texture->GetDataHeight());
         const Vector2f& pivot = sprite->GetPivot();
-        spriteFrames[n++] = SheetSpriteFrame{{x / W, y / H}, {(x + w) / W, (y + h) / H}, {0.5f - pivot.x, 0.5f - pivot.y}, {w / w0, h / w0}};
+        sprites[n++] = ParticleSpriteFrame{x / W, y / H, (x + w) / W, (y + h) / H, 0.5f - pivot.x, 0.5f - pivot.y, w / w0, h / w0};
     }
     if (n > 0)
     {
-        spriteFrames.resize_uninitialized(n);
+        sprites.resize_uninitialized(n);
         // Sprites of several textures cannot share one draw: all show the first.
         if (n > 1 && !sameTexture)
-            std::fill(spriteFrames.begin() + 1, spriteFrames.end(), spriteFrames[0]);
+            std::fill(sprites.begin() + 1, sprites.end(), sprites[0]);
     }
     else
     {
-        spriteFrames.resize_uninitialized(1);
-        spriteFrames[0] = SheetSpriteFrame{{0.0f, 0.0f}, {0.0f, 0.0f}, {0.0f, 0.0f}, {1.0f, 1.0f}};
+        sprites.resize_uninitialized(1);
+        sprites[0] = ParticleSpriteFrame{0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f};
     }
     if (firstRenderData)
     {

@@ -15,14 +15,14 @@ class Object;
 struct ParticleSystemParticles;
 struct ParticleRendererDrawData;
 
-// One frame of sprite mode: its rectangle in its texture, the offset of its
-// pivot from the centre, and its size relative to the first usable sprite.
-struct SheetSpriteFrame
+// One sprite of sprite mode: its UV rectangle, its pivot offset in units of
+// the particle's size and the factors on the particle's width and height
+// (the sprite's size over the width of the first usable sprite).
+struct ParticleSpriteFrame
 {
-    float uvMin[2];
-    float uvMax[2];
-    float pivotOffset[2];
-    float sizeScale[2];
+    float uMin, vMin, uMax, vMax;
+    float pivotOffsetX, pivotOffsetY;
+    float widthFactor, heightFactor;
 };
 
 // One entry of the sprite list.
@@ -99,9 +99,9 @@ public:
     // renderer takes it over once.
     float flipU = 0.0f;
     float flipV = 0.0f;
-    dynamic_array<SheetSpriteData> sprites;
+    dynamic_array<SheetSpriteData> spriteList;
     // Rebuilt per render preparation in sprite mode; not stored.
-    dynamic_array<SheetSpriteFrame> spriteFrames;
+    dynamic_array<ParticleSpriteFrame> sprites;
 
     // The sheet changes the particles' UVs: enabled, with more than one
     // tile or in sprite mode.
@@ -139,7 +139,7 @@ public:
                 rowMode = randomRow ? kUVRowRandom : kUVRowCustom;
             }
         }
-        transfer.Transfer(sprites, "sprites");
+        transfer.Transfer(spriteList, "sprites");
         transfer.Align();
         transfer.Transfer(flipU, "flipU");
         transfer.Transfer(flipV, "flipV");

@@ -128,7 +128,7 @@ CurveWriteBenchList& GetCurveWriteBenchList()
         ParticleSystemModules& m = world.system->GetModules();
         const std::pair<const char*, MinMaxCurve*> targets[] = {
             {"SizeModule.curve.scalar", &m.size.m_Curve},          {"VelocityModule.x.scalar", &m.velocity.x},
-            {"NoiseModule.strength.scalar", &m.noise.m_Strength},  {"TrailModule.lifetime.scalar", &m.trails.m_Lifetime},
+            {"NoiseModule.strength.scalar", &m.noise.m_Strength},  {"TrailModule.lifetime.scalar", &m.trails.lifetime},
             {"ForceModule.x.scalar", &m.force.m_X},                {"CustomDataModule.vector0_0.scalar", &m.customData.m_Vectors[0][0]},
             {"RotationModule.curve.scalar", &m.rotation.m_Curve}, {"SizeBySpeedModule.curve.scalar", &m.sizeBySpeed.m_Curve},
         };

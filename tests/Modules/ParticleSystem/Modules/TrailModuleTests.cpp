@@ -28,25 +28,25 @@ TEST(TrailModule, TheStoredSettingsHoldTheirLimitsAndAChangedModeOrSpaceDiscards
         {"mode 5", [](TrailModule& t) { t.mode = 5; }, [](const TrailModule& t) { return t.mode == 1; }, true},
         {"mode -1", [](TrailModule& t) { t.mode = -1; }, [](const TrailModule& t) { return t.mode == 0; }, false},
         {"ribbon count 0", [](TrailModule& t) { t.ribbonCount = 0; }, [](const TrailModule& t) { return t.ribbonCount == 1; }, false},
-        {"texture mode 7", [](TrailModule& t) { t.m_TextureMode = 7; }, [](const TrailModule& t) { return t.m_TextureMode == 3; }, false},
-        {"ratio 2", [](TrailModule& t) { t.m_Ratio = 2.0f; }, [](const TrailModule& t) { return t.m_Ratio == 1.0f; }, false},
+        {"texture mode 7", [](TrailModule& t) { t.textureMode = 7; }, [](const TrailModule& t) { return t.textureMode == 3; }, false},
+        {"ratio 2", [](TrailModule& t) { t.ratio = 2.0f; }, [](const TrailModule& t) { return t.ratio == 1.0f; }, false},
         {"lifetime scalars 2",
          [](TrailModule& t) {
-             t.m_Lifetime.Reset(kMinMaxCurveTwoScalars, 2.0f);
+             t.lifetime.Reset(kMinMaxCurveTwoScalars, 2.0f);
          },
-         [](const TrailModule& t) { return t.m_Lifetime.GetScalar() == 1.0f && t.m_Lifetime.GetMinScalar() == 1.0f; }, false},
+         [](const TrailModule& t) { return t.lifetime.GetScalar() == 1.0f && t.lifetime.GetMinScalar() == 1.0f; }, false},
         {"width min scalar -1",
          [](TrailModule& t) {
-             t.m_WidthOverTrail.Reset(kMinMaxCurveTwoScalars, 2.0f);
-             t.m_WidthOverTrail.SetMinScalar(-1.0f);
+             t.widthOverTrail.Reset(kMinMaxCurveTwoScalars, 2.0f);
+             t.widthOverTrail.SetMinScalar(-1.0f);
          },
-         [](const TrailModule& t) { return t.m_WidthOverTrail.GetScalar() == 2.0f && t.m_WidthOverTrail.GetMinScalar() == 0.0f; }, false},
+         [](const TrailModule& t) { return t.widthOverTrail.GetScalar() == 2.0f && t.widthOverTrail.GetMinScalar() == 0.0f; }, false},
         {"distance and bias -1",
          [](TrailModule& t) {
              t.m_MinVertexDistance = -1.0f;
-             t.m_ShadowBias = -1.0f;
+             t.shadowBias = -1.0f;
          },
-         [](const TrailModule& t) { return t.m_MinVertexDistance == 0.0f && t.m_ShadowBias == 0.0f; }, false},
+         [](const TrailModule& t) { return t.m_MinVertexDistance == 0.0f && t.shadowBias == 0.0f; }, false},
         {"world space", [](TrailModule& t) { t.worldSpace = true; }, [](const TrailModule& t) { return t.worldSpace; }, true},
         {"flags", [](TrailModule& t) { t.dieWithParticles = false, t.sizeAffectsLifetime = true, t.attachRibbonsToTransform = true; },
          [](const TrailModule& t) { return !t.dieWithParticles && t.sizeAffectsLifetime && t.attachRibbonsToTransform; }, false},
@@ -65,10 +65,10 @@ TEST(TrailModule, TheStoredSettingsHoldTheirLimitsAndAChangedModeOrSpaceDiscards
         EXPECT_EQ(tolerant.m_NeedsReset, c.discards) << c.name << ", read tolerantly";
     }
     TrailModule trail(kMemTempAlloc);
-    trail.m_Time = 3.0f;
+    trail.trailTime = 3.0f;
     trail.m_NeedsReset = true;
     trail.Reset();
-    EXPECT_EQ(trail.m_Time, 0.0f);
+    EXPECT_EQ(trail.trailTime, 0.0f);
     EXPECT_FALSE(trail.m_NeedsReset);
     EXPECT_EQ(trail.m_MinVertexDistance, 0.2f);
     EXPECT_TRUE(trail.dieWithParticles);
@@ -109,8 +109,8 @@ TEST_F(TrailRecordingTest, TheTrailLifetimeIsTheCurveTimesSizeOverTheInverseLife
         particles.size[0][i] = 3.0f;
         particles.startSize[0][i] = 5.0f;
     }
-    Trail().m_Lifetime.Reset(kMinMaxCurveTwoScalars, 0.75f);
-    Trail().m_Lifetime.SetMinScalar(0.25f);
+    Trail().lifetime.Reset(kMinMaxCurveTwoScalars, 0.75f);
+    Trail().lifetime.SetMinScalar(0.25f);
     for (size_t i = 0; i < 3; ++i)
     {
         const float f = 0.25f + RandomFromSeed(particles.randomSeed[i], kLifetimeRandom) * 0.5f;
@@ -131,11 +131,11 @@ TEST_F(TrailRecordingTest, TheTrailLifetimeIsTheCurveTimesSizeOverTheInverseLife
 TEST_F(TrailRecordingTest, TheRatioPicksTheSameParticlesAndTheDistanceGatesNewPoints)
 {
     Start(200);
-    Trail().m_Ratio = 0.0f;
+    Trail().ratio = 0.0f;
     Record(0.1f, 1.0f);
     for (size_t i = 0; i < 200; ++i)
         ASSERT_EQ(Count(i), 0u) << "ratio 0 records nothing";
-    Trail().m_Ratio = 0.5f;
+    Trail().ratio = 0.5f;
     Record(0.1f, 1.0f);
     Record(0.1f, 1.0f);
     size_t recording = 0;
@@ -152,7 +152,7 @@ TEST_F(TrailRecordingTest, TheRatioPicksTheSameParticlesAndTheDistanceGatesNewPo
     // the particle is more than 0.2 away from it.
     particles.Resize(0);
     Start(1);
-    Trail().m_Ratio = 1.0f;
+    Trail().ratio = 1.0f;
     Trail().m_MinVertexDistance = 0.2f;
     Record(0.0f);
     for (int s = 0; s < 4; ++s)
@@ -180,7 +180,7 @@ TEST_F(TrailRecordingTest, APointLivesUntilTheNextIsOlderThanTheTrail)
     EXPECT_EQ(particles.trails.Logical(0, 3).w, 1.6f);
 
     // A lone point goes once it is older than the trail.
-    Trail().m_Ratio = 0.0f;
+    Trail().ratio = 0.0f;
     Record(5.0f);
     EXPECT_EQ(Count(0), 0u);
 }
@@ -189,7 +189,7 @@ TEST_F(TrailRecordingTest, AFullRingDoublesForAllUpToTheLimitThenDropsItsOldest)
 {
     Start(2);
     EXPECT_EQ(particles.trails.GetPointsPerParticle(), 4u);
-    Trail().m_Lifetime.Reset(kMinMaxCurveScalar, 1.0f);
+    Trail().lifetime.Reset(kMinMaxCurveScalar, 1.0f);
     for (int s = 0; s < 5; ++s)
         Record(0.0001f, 1.0f);
     EXPECT_EQ(particles.trails.GetPointsPerParticle(), 8u);
@@ -225,7 +225,7 @@ TEST_F(TrailRecordingTest, WorldSpacePointsOfALocalSystemGoThroughLocalToWorld)
 
     // A changed space discards every point at the next update.
     Trail().m_NeedsReset = true;
-    Trail().m_Ratio = 0.0f;
+    Trail().ratio = 0.0f;
     Record(0.0f);
     EXPECT_EQ(Count(0), 0u);
     EXPECT_FALSE(Trail().m_NeedsReset);
@@ -253,7 +253,7 @@ TEST_F(TrailRecordingTest, DisabledOrRibbonTrailsEmptyTheRingsAtTheNextPass)
 TEST_F(TrailRecordingTest, AParticleOutlivedByItsTrailStopsAndGoesWithItsLastPoint)
 {
     Trail().dieWithParticles = false;
-    Trail().m_Lifetime.Reset(kMinMaxCurveScalar, 0.5f); // half a second of the 1 s life
+    Trail().lifetime.Reset(kMinMaxCurveScalar, 0.5f); // half a second of the 1 s life
     Start(1);
     particles.velocity[0][0] = 1.0f;
     particles.agePercent[0] = 80.0f;

@@ -133,18 +133,18 @@ TEST(UVModule, OldDataTakesItsRowModeFromRandomRowAndTheResetKeepsTheFirstSprite
     }
 
     UVModule uv(kMemTempAlloc);
-    ASSERT_EQ(uv.sprites.size(), 1u);
-    EXPECT_TRUE(uv.sprites[0].sprite.IsNull());
+    ASSERT_EQ(uv.spriteList.size(), 1u);
+    EXPECT_TRUE(uv.spriteList[0].sprite.IsNull());
     EXPECT_EQ(uv.rowMode, kUVRowRandom);
     EXPECT_EQ(uv.uvChannelMask, -1);
     EXPECT_EQ(uv.frameOverTime.GetState(), kMinMaxCurveCurve);
     EXPECT_NEAR(uv.frameOverTime.Evaluate(0.5f, 0.0f), 0.49995f, 1e-6f);
     for (int32_t id : {11, 12, 13})
-        uv.sprites.push_back(SheetSpriteData{PPtr<Object>::FromInstanceID(id)});
-    uv.sprites.erase(uv.sprites.begin());
+        uv.spriteList.push_back(SheetSpriteData{PPtr<Object>::FromInstanceID(id)});
+    uv.spriteList.erase(uv.spriteList.begin());
     uv.Reset();
-    ASSERT_EQ(uv.sprites.size(), 1u);
-    EXPECT_EQ(uv.sprites[0].sprite.GetInstanceID(), 11);
+    ASSERT_EQ(uv.spriteList.size(), 1u);
+    EXPECT_EQ(uv.spriteList[0].sprite.GetInstanceID(), 11);
 
     // The consistency check brings the fixed row into the sheet.
     uv.tilesY = 4;
@@ -165,9 +165,9 @@ public:
 TEST(UVModule, TheSpriteListTransfersWithItsReferencesRemapped)
 {
     UVModule source(kMemTempAlloc);
-    source.sprites.clear();
+    source.spriteList.clear();
     for (int32_t id : {5, 0, 7})
-        source.sprites.push_back(SheetSpriteData{PPtr<Object>::FromInstanceID(id)});
+        source.spriteList.push_back(SheetSpriteData{PPtr<Object>::FromInstanceID(id)});
     const std::vector<std::string> names = ModuleTestSupport::StoredFieldNames(source);
     const std::vector<std::string> expected = {"enabled", "mode",    "timeMode",      "fps",     "frameOverTime", "startFrame", "speedRange",
                                                "tilesX",  "tilesY",  "animationType", "rowIndex", "cycles",       "uvChannelMask", "rowMode",
@@ -177,9 +177,9 @@ TEST(UVModule, TheSpriteListTransfersWithItsReferencesRemapped)
     PPtrRemapTransfer remap(0, true);
     remap.SetGenerateIDFunctor(&remapper);
     remap.TransferRoot(source, "UVModule");
-    ASSERT_EQ(source.sprites.size(), 3u);
-    EXPECT_EQ(source.sprites[0].sprite.GetInstanceID(), 105);
-    EXPECT_EQ(source.sprites[2].sprite.GetInstanceID(), 107);
+    ASSERT_EQ(source.spriteList.size(), 3u);
+    EXPECT_EQ(source.spriteList[0].sprite.GetInstanceID(), 105);
+    EXPECT_EQ(source.spriteList[2].sprite.GetInstanceID(), 107);
 }
 
 class SpriteFramesTest : public TextureDeviceTest
@@ -201,20 +201,20 @@ protected:
     }
     void SetSprites(std::initializer_list<const Object*> objects)
     {
-        uv.sprites.clear();
+        uv.spriteList.clear();
         for (const Object* object : objects)
-            uv.sprites.push_back(SheetSpriteData{PPtr<Object>::FromInstanceID(object ? object->GetInstanceID() : 0)});
+            uv.spriteList.push_back(SheetSpriteData{PPtr<Object>::FromInstanceID(object ? object->GetInstanceID() : 0)});
     }
     void ExpectFrame(size_t i, float u0, float v0, float u1, float v1, float sx, float sy)
     {
-        ASSERT_LT(i, uv.spriteFrames.size());
-        const SheetSpriteFrame& f = uv.spriteFrames[i];
-        EXPECT_FLOAT_EQ(f.uvMin[0], u0) << i;
-        EXPECT_FLOAT_EQ(f.uvMin[1], v0) << i;
-        EXPECT_FLOAT_EQ(f.uvMax[0], u1) << i;
-        EXPECT_FLOAT_EQ(f.uvMax[1], v1) << i;
-        EXPECT_FLOAT_EQ(f.sizeScale[0], sx) << i;
-        EXPECT_FLOAT_EQ(f.sizeScale[1], sy) << i;
+        ASSERT_LT(i, uv.sprites.size());
+        const ParticleSpriteFrame& f = uv.sprites[i];
+        EXPECT_FLOAT_EQ(f.uMin, u0) << i;
+        EXPECT_FLOAT_EQ(f.vMin, v0) << i;
+        EXPECT_FLOAT_EQ(f.uMax, u1) << i;
+        EXPECT_FLOAT_EQ(f.vMax, v1) << i;
+        EXPECT_FLOAT_EQ(f.widthFactor, sx) << i;
+        EXPECT_FLOAT_EQ(f.heightFactor, sy) << i;
     }
     UVModule uv{kMemTempAlloc};
     ParticleRendererDrawData draw;
@@ -232,12 +232,12 @@ TEST_F(SpriteFramesTest, SpritesOfOneTextureGiveTheirRectanglesAndOthersShowTheF
     SetSprites({a, b, c});
     draw.m_Reserved = 9;
     uv.BuildSpriteFrames(draw);
-    ASSERT_EQ(uv.spriteFrames.size(), 3u);
+    ASSERT_EQ(uv.sprites.size(), 3u);
     ExpectFrame(0, 0.0f, 0.0f, 0.25f, 0.5f, 1.0f, 1.0f);
     ExpectFrame(1, 0.25f, 0.0f, 0.5f, 0.5f, 1.0f, 1.0f);
     ExpectFrame(2, 0.5f, 0.0f, 1.0f, 0.5f, 2.0f, 1.0f);
-    EXPECT_FLOAT_EQ(uv.spriteFrames[0].pivotOffset[0], 0.25f);
-    EXPECT_FLOAT_EQ(uv.spriteFrames[0].pivotOffset[1], 0.0f);
+    EXPECT_FLOAT_EQ(uv.sprites[0].pivotOffsetX, 0.25f);
+    EXPECT_FLOAT_EQ(uv.sprites[0].pivotOffsetY, 0.0f);
     EXPECT_EQ(draw.m_SpriteTexture, sheet->GetTextureID());
     EXPECT_EQ(draw.m_Reserved, 0u);
     EXPECT_EQ(uv.GetFrameCount(), 3.0f);
@@ -246,26 +246,26 @@ TEST_F(SpriteFramesTest, SpritesOfOneTextureGiveTheirRectanglesAndOthersShowTheF
     Sprite* elsewhere = NewSprite(other, Rectf(0, 0, 32, 32));
     SetSprites({a, elsewhere, c});
     uv.BuildSpriteFrames(draw);
-    ASSERT_EQ(uv.spriteFrames.size(), 3u);
+    ASSERT_EQ(uv.sprites.size(), 3u);
     for (size_t i = 0; i < 3; ++i)
         ExpectFrame(i, 0.0f, 0.0f, 0.25f, 0.5f, 1.0f, 1.0f);
 
-    // Nulls and objects that are not sprites are skipped.
+    // Nulls and objects that are not spriteList are skipped.
     SetSprites({nullptr, sheet, b});
     uv.BuildSpriteFrames(draw);
-    ASSERT_EQ(uv.spriteFrames.size(), 1u);
+    ASSERT_EQ(uv.sprites.size(), 1u);
     ExpectFrame(0, 0.25f, 0.0f, 0.5f, 0.5f, 1.0f, 1.0f);
 
     // A texture without data counts as none, and no usable sprite gives the default entry.
     Texture2D* empty = NewRegisteredObject<Texture2D>();
     SetSprites({nullptr, NewSprite(empty, Rectf(0, 0, 4, 4))});
     uv.BuildSpriteFrames(draw);
-    ASSERT_EQ(uv.spriteFrames.size(), 1u);
+    ASSERT_EQ(uv.sprites.size(), 1u);
     ExpectFrame(0, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f);
     EXPECT_EQ(draw.m_SpriteTexture, empty->GetTextureID()) << "the first sprite's texture still keys the draw";
     SetSprites({nullptr, nullptr});
     uv.BuildSpriteFrames(draw);
-    ASSERT_EQ(uv.spriteFrames.size(), 1u);
+    ASSERT_EQ(uv.sprites.size(), 1u);
     EXPECT_EQ(draw.m_SpriteTexture, 0u);
 
     // Grid mode, or the module off, leaves the table and clears the key.
@@ -277,7 +277,7 @@ TEST_F(SpriteFramesTest, SpritesOfOneTextureGiveTheirRectanglesAndOthersShowTheF
         uv.SetEnabled(!disable);
         draw.m_SpriteTexture = 5;
         uv.BuildSpriteFrames(draw);
-        EXPECT_EQ(uv.spriteFrames.size(), 3u);
+        EXPECT_EQ(uv.sprites.size(), 3u);
         EXPECT_EQ(draw.m_SpriteTexture, 0u);
     }
 }
