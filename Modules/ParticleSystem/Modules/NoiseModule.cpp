@@ -84,11 +84,6 @@ inline void GradientComponents(const float* const (&rows)[4], float4& gx, float4
     Transpose(gx, gy, gz, unused);
 }
 
-void RecordNoiseKernel(NoiseModule& noise, NoiseKernelEntry entry, int32_t quality, size_t begin, size_t end, float dt)
-{
-    noise.m_LastKernel = NoiseKernelRecord{entry, quality, noise.m_Octaves, noise.m_SeparateAxes, begin, end, dt};
-}
-
 void ScaleSizesByNoise(const MinMaxCurve& amount, ParticleSystemParticles& p, bool sizesWritten, int32_t axes, size_t begin, size_t end)
 {
     RunModuleCurve(
@@ -155,16 +150,31 @@ void NoiseModule::Update(const ParticleSystemReadOnlyState& settings, ParticleSy
         m_ScrollOffset += dt * EvaluateModuleCurve(m_ScrollSpeed, t, 1.0f);
     }
     const bool octaves = m_Octaves >= 2;
+    const float steps[4] = {dt, dt, dt, dt};
+    using Entry = void (*)(const NoiseModule&, ParticleSystemParticles&, const ParticleSystemReadOnlyState&, size_t, size_t, const float*);
+    Entry entry = nullptr;
+    NoiseKernelEntry chosen = NoiseKernelEntry::None;
     switch (m_Quality)
     {
-    case 0: (octaves ? ApplyNoise1DOctaves : ApplyNoise1D)(*this, particles, settings, begin, end, dt); break;
-    case 1: (octaves ? ApplyNoise2DOctaves : ApplyNoise2D)(*this, particles, settings, begin, end, dt); break;
-    case 2: (octaves ? ApplyNoise3DOctaves : ApplyNoise3D)(*this, particles, settings, begin, end, dt); break;
+    case 0:
+        entry = octaves ? UpdateNoiseAxes<1, true> : UpdateNoiseAxes<1, false>;
+        chosen = octaves ? NoiseKernelEntry::Noise1DOctaves : NoiseKernelEntry::Noise1D;
+        break;
+    case 1:
+        entry = octaves ? UpdateNoiseAxes<2, true> : UpdateNoiseAxes<2, false>;
+        chosen = octaves ? NoiseKernelEntry::Noise2DOctaves : NoiseKernelEntry::Noise2D;
+        break;
+    case 2:
+        entry = octaves ? UpdateNoiseAxes<3, true> : UpdateNoiseAxes<3, false>;
+        chosen = octaves ? NoiseKernelEntry::Noise3DOctaves : NoiseKernelEntry::Noise3D;
+        break;
     default:
         SubmitLogEntry(MakeLogEntry("Unexpected number of dimensions passed to particle noise", kLogModeError,
                                     "Modules/ParticleSystem/Modules/NoiseModule.cpp", __LINE__));
-        break;
+        return;
     }
+    m_LastKernel = NoiseKernelRecord{chosen, m_Quality, m_Octaves, m_SeparateAxes, begin, end, dt};
+    entry(*this, particles, settings, begin, end, steps);
 }
 
 void NoiseModule::UpdateSize(ParticleSystemParticles& particles, bool sizesWritten, size_t begin, size_t end)
@@ -272,34 +282,4 @@ void NoiseDerivative3D(float4 x, float4 y, float4 z, float4 frequency, float4& d
     }
     dx = frequency * Lerp(Lerp(alongX[0], alongX[1], fv), Lerp(alongX[2], alongX[3], fv), fw);
     dy = frequency * Lerp(Lerp(alongY[0], alongY[1], fu), Lerp(alongY[2], alongY[3], fu), fw);
-}
-
-void ApplyNoise1D(NoiseModule& noise, ParticleSystemParticles&, const ParticleSystemReadOnlyState&, size_t begin, size_t end, float dt)
-{
-    RecordNoiseKernel(noise, NoiseKernelEntry::Noise1D, 0, begin, end, dt);
-}
-
-void ApplyNoise1DOctaves(NoiseModule& noise, ParticleSystemParticles&, const ParticleSystemReadOnlyState&, size_t begin, size_t end, float dt)
-{
-    RecordNoiseKernel(noise, NoiseKernelEntry::Noise1DOctaves, 0, begin, end, dt);
-}
-
-void ApplyNoise2D(NoiseModule& noise, ParticleSystemParticles&, const ParticleSystemReadOnlyState&, size_t begin, size_t end, float dt)
-{
-    RecordNoiseKernel(noise, NoiseKernelEntry::Noise2D, 1, begin, end, dt);
-}
-
-void ApplyNoise2DOctaves(NoiseModule& noise, ParticleSystemParticles&, const ParticleSystemReadOnlyState&, size_t begin, size_t end, float dt)
-{
-    RecordNoiseKernel(noise, NoiseKernelEntry::Noise2DOctaves, 1, begin, end, dt);
-}
-
-void ApplyNoise3D(NoiseModule& noise, ParticleSystemParticles&, const ParticleSystemReadOnlyState&, size_t begin, size_t end, float dt)
-{
-    RecordNoiseKernel(noise, NoiseKernelEntry::Noise3D, 2, begin, end, dt);
-}
-
-void ApplyNoise3DOctaves(NoiseModule& noise, ParticleSystemParticles&, const ParticleSystemReadOnlyState&, size_t begin, size_t end, float dt)
-{
-    RecordNoiseKernel(noise, NoiseKernelEntry::Noise3DOctaves, 2, begin, end, dt);
 }
