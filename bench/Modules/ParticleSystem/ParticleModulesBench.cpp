@@ -7,12 +7,24 @@
 // optimized curve per axis, against a loop calling AnimationCurve::Evaluate
 // for each particle and axis: the goal is at least four times the loop's
 // speed.
+//
+// The noise module's kernel over 10,000 particles, 3D noise with 4 octaves
+// and separate axes:
+// - the kernel's chunks run one after another on the calling thread, against
+//   the scalar reference kernel of the test tree in the same run: the goal is
+//   at least three times the reference's speed;
+// - the same chunks on two workers (the caller helps while it waits), against
+//   the inline run: the goal is at least 1.6 times its speed.
 #include <benchmark/benchmark.h>
 #include <cstdint>
+#include <random>
 #include <vector>
 #include "Modules/ParticleSystem/Modules/ColorModule.h"
 #include "Modules/ParticleSystem/Modules/SizeModule.h"
+#include "Modules/ParticleSystem/Modules/NoiseModuleKernels.h"
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
+#include "Runtime/Jobs/Jobs.h"
+#include "tests/Modules/ParticleSystem/Modules/NoiseReferenceKernels.h"
 
 namespace
 {
@@ -145,4 +157,90 @@ void BM_AnimationCurveLoopBaselineOf3DSizes(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kModuleBenchParticles));
 }
 BENCHMARK(BM_AnimationCurveLoopBaselineOf3DSizes);
+} // namespace
+
+namespace
+{
+constexpr size_t kNoiseBenchParticles = 10000;
+constexpr int kNoiseBenchWorkers = 2;
+const float kNoiseBenchSteps[4] = {0.02f, 0.02f, 0.02f, 0.02f};
+
+struct NoiseBenchSetup
+{
+    NoiseBenchSetup() : noise(kMemParticles), settings(kMemParticles), particles(kMemParticles)
+    {
+        noise.m_Quality = 2;
+        noise.m_Octaves = 4;
+        noise.m_SeparateAxes = true;
+        noise.m_ScrollOffset = 1.5f;
+        settings.randomSeed = 4711u;
+        particles.Resize(kNoiseBenchParticles);
+        particles.SetUsesAccumulatedNoise();
+        particles.SetUsesCurrentNoise();
+        std::mt19937 random(1710u);
+        std::uniform_real_distribution<float> coordinate(-50.0f, 50.0f), age(0.0f, 100.0f);
+        for (size_t i = 0; i < particles.GetCapacity(); ++i)
+        {
+            for (int k = 0; k < 3; ++k)
+            {
+                particles.position[k][i] = coordinate(random);
+                particles.animatedVelocity[k][i] = 0.0f;
+                particles.accumulatedNoise[k][i] = 0.0f;
+                particles.currentNoise[k][i] = 0.0f;
+            }
+            particles.rotation[2][i] = 0.0f;
+            particles.agePercent[i] = age(random);
+            particles.randomSeed[i] = uint32_t(random());
+        }
+    }
+    NoiseModule noise;
+    ParticleSystemReadOnlyState settings;
+    ParticleSystemParticles particles;
+};
+
+void RunChunksInline(const JobListEntry* jobs, uint32_t count)
+{
+    for (uint32_t k = 0; k < count; ++k)
+        jobs[k].function(jobs[k].userData);
+}
+
+void BM_Noise3DFourOctavesOfTenThousandInline(benchmark::State& state)
+{
+    NoiseBenchSetup setup;
+    SetNoiseJobListRunner(RunChunksInline);
+    for (auto _ : state)
+    {
+        UpdateNoiseAxes<3, true>(setup.noise, setup.particles, setup.settings, 0, kNoiseBenchParticles, kNoiseBenchSteps);
+        benchmark::DoNotOptimize(setup.particles.animatedVelocity[0][0]);
+    }
+    SetNoiseJobListRunner(nullptr);
+}
+BENCHMARK(BM_Noise3DFourOctavesOfTenThousandInline)->Unit(benchmark::kMicrosecond);
+
+void BM_Noise3DFourOctavesReferenceBaseline(benchmark::State& state)
+{
+    NoiseBenchSetup setup;
+    for (auto _ : state)
+    {
+        NoiseReference::Kernel(setup.noise, setup.particles, setup.settings.randomSeed, 0, kNoiseBenchParticles, kNoiseBenchSteps);
+        benchmark::DoNotOptimize(setup.particles.animatedVelocity[0][0]);
+    }
+}
+BENCHMARK(BM_Noise3DFourOctavesReferenceBaseline)->Unit(benchmark::kMicrosecond);
+
+void BM_Noise3DFourOctavesOfTenThousandOnTwoWorkers(benchmark::State& state)
+{
+    if (GetJobQueueThreadCount() != kNoiseBenchWorkers)
+    {
+        DestroyJobQueue();
+        CreateJobQueue("Job", "Worker", kNoiseBenchWorkers);
+    }
+    NoiseBenchSetup setup;
+    for (auto _ : state)
+    {
+        UpdateNoiseAxes<3, true>(setup.noise, setup.particles, setup.settings, 0, kNoiseBenchParticles, kNoiseBenchSteps);
+        benchmark::DoNotOptimize(setup.particles.animatedVelocity[0][0]);
+    }
+}
+BENCHMARK(BM_Noise3DFourOctavesOfTenThousandOnTwoWorkers)->Unit(benchmark::kMicrosecond)->UseRealTime();
 } // namespace

@@ -1,9 +1,8 @@
 #pragma once
 // A plain reference of the noise module's kernel, written from the rules: one
 // particle at a time, the octave sum, the curl, the offsets, the scroll, the
-// remap and the channels in scalar floats. The gradient-noise primitives are
-// the module's own (held against the noise's definition elsewhere), called
-// with the particle's value in every lane. The tests hold the twelve kernels
+// remap and the channels in scalar floats, down to the gradient-noise
+// derivatives. The tests hold the twelve kernels
 // against it; the benchmarks time them against it.
 #include <algorithm>
 #include <cmath>
@@ -11,6 +10,7 @@
 #include "Modules/ParticleSystem/Modules/NoiseModuleKernels.h"
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
 #include "Modules/ParticleSystem/ParticleSystemReadOnlyState.h"
+#include "Runtime/Math/PerlinPermutation.h"
 #include "tests/Modules/ParticleSystem/Modules/VelocityReferenceKernels.h"
 
 namespace NoiseReference
@@ -19,19 +19,90 @@ using VelocityReference::Evaluate;
 using VelocityReference::Own;
 using VelocityReference::Stream;
 
-// The primitive of D dimensions at one point: (d1, d2).
+inline int Hash(int i)
+{
+    return kPerlinPermutation[i & 255];
+}
+
+inline float Fade(float u)
+{
+    return u * u * u * (u * (u * 6.0f - 15.0f) + 10.0f);
+}
+
+inline float FadeSlope(float u)
+{
+    return 30.0f * u * u * (u * u - 2.0f * u + 1.0f);
+}
+
+inline float Mix(float a, float b, float t)
+{
+    return a + t * (b - a);
+}
+
+// The lattice cell of p (its floor within 2^24, modulo 256) and p's fraction in it.
+inline int Cell(float p, float& fraction)
+{
+    const float held = std::isnan(p) ? -16777216.0f : std::clamp(p, -16777216.0f, 16777216.0f);
+    const float floored = std::floor(held);
+    fraction = held - floored;
+    return int(int64_t(floored) & 255);
+}
+
+// The primitives, one point at a time: the derivatives of gradient noise
+// along the first two coordinates at c * f, times f and the dimension's
+// normalization.
 inline void Primitive(int D, const float c[3], float f, float& d1, float& d2)
 {
-    using math4::Splat;
-    math4::float4 a, b;
+    static const float s = 0.70710677f;
+    static const float g2[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {s, s}, {-s, s}, {s, -s}, {-s, -s}};
+    static const float g3[16][3] = {{1, 1, 0}, {-1, 1, 0}, {1, -1, 0}, {-1, -1, 0}, {1, 0, 1},  {-1, 0, 1},  {1, 0, -1}, {-1, 0, -1},
+                                    {0, 1, 1}, {0, -1, 1}, {0, 1, -1}, {0, -1, -1}, {1, 1, 0}, {-1, 1, 0}, {0, -1, 1}, {0, -1, -1}};
+    float u = 0.0f, v = 0.0f, w = 0.0f;
+    const int X = Cell(c[0] * f, u);
     if (D == 1)
-        NoiseDerivative1D(Splat(c[0]), Splat(f), a, b);
-    else if (D == 2)
-        NoiseDerivative2D(Splat(c[0]), Splat(c[1]), Splat(f), a, b);
-    else
-        NoiseDerivative3D(Splat(c[0]), Splat(c[1]), Splat(c[2]), Splat(f), a, b);
-    d1 = math4::GetLane<0>(a);
-    d2 = math4::GetLane<0>(b);
+    {
+        const float g0 = (Hash(X) & 1) ? -1.0f : 1.0f, g1 = (Hash(X + 1) & 1) ? -1.0f : 1.0f;
+        d1 = 2.0f * f * (g0 + Fade(u) * (g1 - g0) + FadeSlope(u) * (g1 * (u - 1.0f) - g0 * u));
+        d2 = 0.0f;
+        return;
+    }
+    const int Y = Cell(c[1] * f, v);
+    const int Z = D == 3 ? Cell(c[2] * f, w) : 0;
+    const int depth = D == 3 ? 2 : 1;
+    float gx[2][2][2], gy[2][2][2], k[2][2][2];
+    for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 2; ++j)
+            for (int l = 0; l < depth; ++l)
+            {
+                const int inner = Hash(Hash(X + i) + Y + j);
+                if (D == 2)
+                {
+                    const float* g = g2[inner & 7];
+                    gx[i][j][l] = g[0], gy[i][j][l] = g[1];
+                    k[i][j][l] = g[0] * (u - float(i)) + g[1] * (v - float(j));
+                }
+                else
+                {
+                    const float* g = g3[Hash(inner + Z + l) & 15];
+                    gx[i][j][l] = g[0], gy[i][j][l] = g[1];
+                    k[i][j][l] = g[0] * (u - float(i)) + g[1] * (v - float(j)) + g[2] * (w - float(l));
+                }
+            }
+    float alongX[2][2], alongY[2][2];
+    for (int l = 0; l < depth; ++l)
+        for (int o = 0; o < 2; ++o)
+        {
+            alongX[o][l] = Mix(gx[0][o][l], gx[1][o][l], Fade(u)) + FadeSlope(u) * (k[1][o][l] - k[0][o][l]);
+            alongY[o][l] = Mix(gy[o][0][l], gy[o][1][l], Fade(v)) + FadeSlope(v) * (k[o][1][l] - k[o][0][l]);
+        }
+    if (D == 2)
+    {
+        d1 = 1.4142135f * f * Mix(alongX[0][0], alongX[1][0], Fade(v));
+        d2 = 1.4142135f * f * Mix(alongY[0][0], alongY[1][0], Fade(u));
+        return;
+    }
+    d1 = f * Mix(Mix(alongX[0][0], alongX[1][0], Fade(v)), Mix(alongX[0][1], alongX[1][1], Fade(v)), Fade(w));
+    d2 = f * Mix(Mix(alongY[0][0], alongY[1][0], Fade(u)), Mix(alongY[0][1], alongY[1][1], Fade(u)), Fade(w));
 }
 
 inline void Octaves(int D, const float c[3], float f, int octaves, float s, float m, float& d1, float& d2)
