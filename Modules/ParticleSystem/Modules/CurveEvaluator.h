@@ -230,6 +230,19 @@ struct PreparedCurve
 // curves' own.
 math4::float4 EvaluateCurve4(const MinMaxCurve& curve, CurveEvaluator evaluator, math4::float4 t, math4::float4 r, MinMaxCurveCache* cache);
 
+// One curve by the evaluator its own mode picks, tested for each call (for
+// kernels whose curves are not parameters of their instances), mixing with
+// value k of the stream at the offset when that evaluator draws.
+inline math4::float4 EvaluateOwnCurve4(const MinMaxCurve& curve, math4::float4 t, math4::uint4 seeds, uint32_t offset, int value,
+                                       MinMaxCurveCache* cache)
+{
+    const CurveEvaluator evaluator = SelectCurveEvaluator(curve);
+    if (evaluator == kCurveConstant)
+        return math4::Splat(curve.GetScalar());
+    const math4::float4 r = CurveEvaluatorDrawsRandom(evaluator) ? ParticleRandomStream::Value(seeds, offset, value) : math4::Zero();
+    return EvaluateCurve4(curve, evaluator, t, r, cache);
+}
+
 // Three curves that share one evaluator (x, y and z of one quantity), with
 // the random offset of their use: member k takes value k of the stream.
 // Members that cannot be evaluated by E take their own evaluator. `caches`:

@@ -36,16 +36,6 @@ void RunNoiseJobsOnWorkers(const JobListEntry* jobs, uint32_t count)
 
 NoiseJobListRunner gNoiseJobListRunner = RunNoiseJobsOnWorkers;
 
-// One curve at the particles' age, by the evaluator its own mode picks.
-inline float4 EvaluateNoiseCurve(const MinMaxCurve& curve, float4 t, uint4 seeds, uint32_t offset, int value, MinMaxCurveCache* cache)
-{
-    const CurveEvaluator evaluator = SelectCurveEvaluator(curve);
-    if (evaluator == kCurveConstant)
-        return Splat(curve.GetScalar());
-    const float4 r = CurveEvaluatorDrawsRandom(evaluator) ? ParticleRandomStream::Value(seeds, offset, value) : Zero();
-    return EvaluateCurve4(curve, evaluator, t, r, cache);
-}
-
 inline float4 RemapComponent(const MinMaxCurve& curve, float4 n, float4 frequency, float4 invFrequency, MinMaxCurveCache* cache)
 {
     const float4 t = Min(Max(n * (Splat(0.5f) * invFrequency) * Splat(0.5f) + Splat(0.5f), Zero()), Splat(1.0f));
@@ -150,11 +140,11 @@ void NoiseJob(void* userData)
         const float4 age = NormalizedAge4(p, i);
         const uint4 seeds = ParticleSeeds4(p, i);
         float4 strength[3];
-        strength[0] = EvaluateNoiseCurve(*strengths[0], age, seeds, kNoiseStrengthRandomOffset, 0, &strengthCaches[0]);
+        strength[0] = EvaluateOwnCurve4(*strengths[0], age, seeds, kNoiseStrengthRandomOffset, 0, &strengthCaches[0]);
         if constexpr (SeparateAxes)
         {
-            strength[1] = EvaluateNoiseCurve(*strengths[1], age, seeds, kNoiseStrengthRandomOffset, 1, &strengthCaches[1]);
-            strength[2] = EvaluateNoiseCurve(*strengths[2], age, seeds, kNoiseStrengthRandomOffset, 2, &strengthCaches[2]);
+            strength[1] = EvaluateOwnCurve4(*strengths[1], age, seeds, kNoiseStrengthRandomOffset, 1, &strengthCaches[1]);
+            strength[2] = EvaluateOwnCurve4(*strengths[2], age, seeds, kNoiseStrengthRandomOffset, 2, &strengthCaches[2]);
         }
         else
             strength[1] = strength[2] = strength[0];
@@ -167,7 +157,7 @@ void NoiseJob(void* userData)
         for (int k = 0; k < 3; ++k)
             v[k] = damping * strength[k] * v[k];
 
-        const float4 amount = EvaluateNoiseCurve(module.m_PositionAmount, age, seeds, kNoisePositionRandomOffset, 0, &positionCache);
+        const float4 amount = EvaluateOwnCurve4(module.m_PositionAmount, age, seeds, kNoisePositionRandomOffset, 0, &positionCache);
         for (int k = 0; k < 3; ++k)
         {
             float* animated = p.animatedVelocity[k].data() + i;
@@ -176,7 +166,7 @@ void NoiseJob(void* userData)
         if (rotates)
         {
             const float4 turn =
-                EvaluateNoiseCurve(module.m_RotationAmount, age, seeds, kNoiseRotationRandomOffset, 0, &rotationCache) * rotationStep;
+                EvaluateOwnCurve4(module.m_RotationAmount, age, seeds, kNoiseRotationRandomOffset, 0, &rotationCache) * rotationStep;
             for (int k = p.uses3DRotation ? 0 : 2; k < 3; ++k)
             {
                 float* rotation = p.rotation[k].data() + i;
