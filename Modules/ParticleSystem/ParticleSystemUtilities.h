@@ -85,7 +85,24 @@ struct ForceFieldParameters
     int32_t cacheDepth = 0;
 };
 
-// The force fields the external-forces module reads.
+class Component;
+
+// What the external forces module asks of a force-field component: the
+// component (its game object, which may be null, and its enabled state) and
+// the parameter block it holds, which gathering may replace by a private
+// copy. A component implements it beside its Behaviour base.
+class ParticleForceFieldSource
+{
+public:
+    virtual const Component& GetForceFieldComponent() const = 0;
+    virtual ForceFieldParameters*& GetForceFieldParameters() = 0;
+
+protected:
+    ~ParticleForceFieldSource() = default;
+};
+
+// The force fields the external-forces module reads through the layer mask:
+// each entry a ParticleForceFieldSource*, in the order they registered.
 dynamic_array<void*>* GetForceFieldList();
 void CreateForceFieldList();
 void DestroyForceFieldList();
