@@ -137,7 +137,7 @@ void ApplyForceField(ParticleSystemParticles& p, size_t first, size_t end, const
 
     using C = ForceFieldParameters;
     const MinMaxCurve* curves = field.curves;
-    const bool direction =
+    const bool directs =
         curves[C::kDirectionX].GetScalar() != 0.0f || curves[C::kDirectionY].GetScalar() != 0.0f || curves[C::kDirectionZ].GetScalar() != 0.0f;
     const bool gravity = curves[C::kGravity].GetScalar() != 0.0f;
     const bool rotation = curves[C::kRotationSpeed].GetScalar() != 0.0f && curves[C::kRotationAttraction].GetScalar() != 0.0f;
@@ -147,6 +147,19 @@ void ApplyForceField(ParticleSystemParticles& p, size_t first, size_t end, const
     // The field's curves may be read by several systems' jobs at once: the
     // call searches their keys with caches of its own.
     MinMaxCurveCache caches[C::kCurveCount];
+    const OwnCurveLanes direction[3] = {OwnCurveLanes(curves[C::kDirectionX], &caches[C::kDirectionX]),
+                                        OwnCurveLanes(curves[C::kDirectionY], &caches[C::kDirectionY]),
+                                        OwnCurveLanes(curves[C::kDirectionZ], &caches[C::kDirectionZ])};
+    const OwnCurveLanes gravityCurve(curves[C::kGravity], &caches[C::kGravity]);
+    const OwnCurveLanes rotationSpeed(curves[C::kRotationSpeed], &caches[C::kRotationSpeed]);
+    const OwnCurveLanes rotationAttraction(curves[C::kRotationAttraction], &caches[C::kRotationAttraction]);
+    const OwnCurveLanes fieldSpeed(curves[C::kVectorFieldSpeed], &caches[C::kVectorFieldSpeed]);
+    const OwnCurveLanes fieldAttraction(curves[C::kVectorFieldAttraction], &caches[C::kVectorFieldAttraction]);
+    const OwnCurveLanes dragCurve(curves[C::kDrag], &caches[C::kDrag]);
+    const OwnCurveLanes multiplierCurve(multiplier, nullptr);
+    const float4 voxelCounts[3] = {Splat(float(field.cacheWidth)), Splat(float(field.cacheHeight)), Splat(float(field.cacheDepth))};
+    const float4 voxelLimits[3] = {Splat(float(field.cacheWidth - 1)), Splat(float(field.cacheHeight - 1)), Splat(float(field.cacheDepth - 1))};
+    const uint4 rowStride = SplatU32(uint32_t(field.cacheWidth)), sliceStride = SplatU32(uint32_t(field.cacheWidth * field.cacheHeight));
     const Affine4Lanes toField(simulationToField);
     const Matrix3Lanes toSimulation(fieldToSimulationMatrix);
     const float4 dt = Load(dtLanes);
@@ -186,16 +199,16 @@ void ApplyForceField(ParticleSystemParticles& p, size_t first, size_t end, const
         if (LaneMask(inside) == 0)
             continue;
 
-        const float4 m = EvaluateOwnCurve4(multiplier, NormalizedAge4(p, i), seeds, kMultiplierRandomOffset, 0, nullptr);
+        const float4 m = multiplierCurve.Evaluate(NormalizedAge4(p, i), seeds, kMultiplierRandomOffset, 0);
         const float4 t = Max(Zero(), Splat(rangeScale) * (Min(d, endV) * invEndV - Splat(startRatio)));
         float4 velocity[3];
         LoadVector(p.velocity, i, velocity);
 
-        if (direction)
+        if (directs)
         {
             float4 f[3], force[3];
             for (int k = 0; k < 3; ++k)
-                f[k] = EvaluateOwnCurve4(curves[C::kDirectionX + k], t, seeds, kDirectionRandomOffset, k, &caches[C::kDirectionX + k]);
+                f[k] = direction[k].Evaluate(t, seeds, kDirectionRandomOffset, k);
             toSimulation.Multiply(f, force);
             const float4 scale = m * dt;
             for (int k = 0; k < 3; ++k)
@@ -203,7 +216,7 @@ void ApplyForceField(ParticleSystemParticles& p, size_t first, size_t end, const
         }
         if (gravity)
         {
-            const float4 g = EvaluateOwnCurve4(curves[C::kGravity], t, seeds, kGravityRandomOffset, 0, &caches[C::kGravity]);
+            const float4 g = gravityCurve.Evaluate(t, seeds, kGravityRandomOffset, 0);
             float4 u[3] = {local[0], Shape == kForceFieldCylinder ? Zero() : local[1], local[2]};
             if (turns)
             {
@@ -222,9 +235,8 @@ void ApplyForceField(ParticleSystemParticles& p, size_t first, size_t end, const
         }
         if (rotation)
         {
-            const float4 s = EvaluateOwnCurve4(curves[C::kRotationSpeed], t, seeds, kRotationSpeedRandomOffset, 0, &caches[C::kRotationSpeed]);
-            const float4 k = EvaluateOwnCurve4(curves[C::kRotationAttraction], t, seeds, kRotationAttractionRandomOffset, 0,
-                                               &caches[C::kRotationAttraction]);
+            const float4 s = rotationSpeed.Evaluate(t, seeds, kRotationSpeedRandomOffset, 0);
+            const float4 k = rotationAttraction.Evaluate(t, seeds, kRotationAttractionRandomOffset, 0);
             float4 tangent[3] = {local[2], Zero(), -local[0]};
             if (turns)
             {
@@ -242,32 +254,32 @@ void ApplyForceField(ParticleSystemParticles& p, size_t first, size_t end, const
         }
         if (vectorField)
         {
-            alignas(16) float lx[4], ly[4], lz[4], vx[4], vy[4], vz[4];
-            Store(lx, local[0]);
-            Store(ly, local[1]);
-            Store(lz, local[2]);
-            const int32_t width = field.cacheWidth, height = field.cacheHeight, depth = field.cacheDepth;
-            for (int lane = 0; lane < 4; ++lane)
+            // Clamped in float first (not a number to 0), so that the
+            // conversion is defined for every position.
+            uint4 cell[3];
+            for (int a = 0; a < 3; ++a)
             {
-                const size_t index = size_t(ForceFieldVoxelIndex(lx[lane], invEnd, width)) +
-                                     size_t(ForceFieldVoxelIndex(ly[lane], invEnd, height)) * size_t(width) +
-                                     size_t(ForceFieldVoxelIndex(lz[lane], invEnd, depth)) * size_t(width) * size_t(height);
-                const Vector4f& voxel = field.texels[index];
-                vx[lane] = voxel.x, vy[lane] = voxel.y, vz[lane] = voxel.z;
+                const float4 scaled = (local[a] * Splat(0.5f) * invEndV + Splat(0.5f)) * voxelCounts[a];
+                cell[a] = TruncateToInt32(Min(Max(scaled, Zero()), voxelLimits[a]));
             }
-            const float4 v[3] = {Load(vx), Load(vy), Load(vz)};
+            alignas(16) uint32_t index[4];
+            StoreU32(index, cell[0] + cell[1] * rowStride + cell[2] * sliceStride);
+            float4 v[3], unused;
+            v[0] = Load(&field.texels[index[0]].x);
+            v[1] = Load(&field.texels[index[1]].x);
+            v[2] = Load(&field.texels[index[2]].x);
+            unused = Load(&field.texels[index[3]].x);
+            Transpose(v[0], v[1], v[2], unused);
             float4 target[3];
             toSimulation.Multiply(v, target);
-            const float4 speed =
-                EvaluateOwnCurve4(curves[C::kVectorFieldSpeed], t, seeds, kVectorFieldSpeedRandomOffset, 0, &caches[C::kVectorFieldSpeed]);
-            const float4 rate = m * EvaluateOwnCurve4(curves[C::kVectorFieldAttraction], t, seeds, kVectorFieldAttractionRandomOffset, 0,
-                                                      &caches[C::kVectorFieldAttraction]);
+            const float4 speed = fieldSpeed.Evaluate(t, seeds, kVectorFieldSpeedRandomOffset, 0);
+            const float4 rate = m * fieldAttraction.Evaluate(t, seeds, kVectorFieldAttractionRandomOffset, 0);
             for (int a = 0; a < 3; ++a)
                 velocity[a] = Select(inside, velocity[a] + (speed * target[a] - velocity[a]) * rate, velocity[a]);
         }
         if (drag)
         {
-            const float4 r = EvaluateOwnCurve4(curves[C::kDrag], t, seeds, kDragRandomOffset, 0, &caches[C::kDrag]);
+            const float4 r = dragCurve.Evaluate(t, seeds, kDragRandomOffset, 0);
             float4 animated[3], total[3];
             LoadVector(p.animatedVelocity, i, animated);
             for (int a = 0; a < 3; ++a)
@@ -334,10 +346,11 @@ void ApplyWindZoneDirectional(ParticleSystemParticles& p, size_t first, size_t e
         return;
     ReserveParticleGroups(p, first, end);
     const float4 strength = Load(strengthLanes);
+    const OwnCurveLanes multiplierCurve(multiplier, nullptr);
     const float4 dir[3] = {Splat(direction.x), Splat(direction.y), Splat(direction.z)};
     for (size_t i = first; i < end; i += 4)
     {
-        const float4 m = EvaluateOwnCurve4(multiplier, NormalizedAge4(p, i), ParticleSeeds4(p, i), kMultiplierRandomOffset, 0, nullptr);
+        const float4 m = multiplierCurve.Evaluate(NormalizedAge4(p, i), ParticleSeeds4(p, i), kMultiplierRandomOffset, 0);
         const float4 push = strength * m;
         for (int k = 0; k < 3; ++k)
         {
@@ -354,11 +367,12 @@ void ApplyWindZoneSpherical(ParticleSystemParticles& p, size_t first, size_t end
         return;
     ReserveParticleGroups(p, first, end);
     const float4 strength = Load(strengthLanes);
+    const OwnCurveLanes multiplierCurve(multiplier, nullptr);
     const float4 invRadius = Splat(1.0f / radius);
     const float4 c[3] = {Splat(centre.x), Splat(centre.y), Splat(centre.z)};
     for (size_t i = first; i < end; i += 4)
     {
-        const float4 m = EvaluateOwnCurve4(multiplier, NormalizedAge4(p, i), ParticleSeeds4(p, i), kMultiplierRandomOffset, 0, nullptr);
+        const float4 m = multiplierCurve.Evaluate(NormalizedAge4(p, i), ParticleSeeds4(p, i), kMultiplierRandomOffset, 0);
         float4 d[3];
         for (int k = 0; k < 3; ++k)
             d[k] = Load(p.position[k].data() + i) - c[k];

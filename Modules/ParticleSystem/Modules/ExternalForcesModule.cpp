@@ -1,5 +1,6 @@
 #include "Modules/ParticleSystem/Modules/ExternalForcesModule.h"
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <unordered_set>
 #include "Modules/ParticleSystem/Modules/ExternalForcesKernels.h"
@@ -47,7 +48,10 @@ void RefreshVectorFieldCache(ForceFieldParameters& block)
     const int64_t width = texture->GetDataWidth(), height = texture->GetDataHeight(), depth = texture->GetDepth();
     if (width <= 0 || height <= 0 || depth <= 0)
         return;
+    // The kernels index voxels in 32 bits.
     const int64_t count = width * height * depth;
+    if (count > int64_t(INT32_MAX))
+        return;
     dynamic_array<ColorRGBAf> pixels(kMemTempAlloc);
     pixels.resize_uninitialized(size_t(count));
     if (!texture->GetPixels(pixels.data(), 0))
@@ -163,11 +167,11 @@ void ExternalForcesModule::AddForceField(ParticleForceFieldSource& field, Partic
     held->refCount.fetch_add(1, std::memory_order_relaxed);
 }
 
-void ExternalForcesModule::Update(const ParticleSystemUpdateData& data, const ParticleSystemReadOnlyState& settings,
-                                  const ParticleSystemState& state, const AABB& bounds, ParticleSystemParticles& particles, size_t first,
-                                  size_t end, const float dt[4]) const
+void ExternalForcesModule::UpdateEntries(const dynamic_array<ParticleForceFieldEntry>& entries, const ParticleSystemReadOnlyState& settings,
+                                         const ParticleSystemState& state, const AABB& bounds, ParticleSystemParticles& particles,
+                                         size_t first, size_t end, const float dt[4]) const
 {
-    if (multiplierCurve.GetScalar() <= 0.0f || data.forceFields.empty() || first >= end)
+    if (multiplierCurve.GetScalar() <= 0.0f || entries.empty() || first >= end)
         return;
     const bool world = settings.moveWithTransform == kParticleSimulationWorld;
     Matrix4x4f worldToLocal, localToWorld;
@@ -181,7 +185,7 @@ void ExternalForcesModule::Update(const ParticleSystemUpdateData& data, const Pa
     Matrix3x3f worldToLocal3;
     worldToLocal3.FromMatrix4x4(worldToLocal);
 
-    for (const ParticleForceFieldEntry& entry : data.forceFields)
+    for (const ParticleForceFieldEntry& entry : entries)
     {
         const Vector3f position = Translation(entry.localToWorld);
         if (entry.kind == -1)

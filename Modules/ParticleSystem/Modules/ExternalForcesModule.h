@@ -46,7 +46,13 @@ public:
     // In each step's pass over [first, end): every gathered entry in order;
     // dt per lane. worldBounds: the system's particle box in world space.
     void Update(const ParticleSystemUpdateData& data, const ParticleSystemReadOnlyState& settings, const ParticleSystemState& state,
-                const AABB& worldBounds, ParticleSystemParticles& particles, size_t first, size_t end, const float dt[4]) const;
+                const AABB& worldBounds, ParticleSystemParticles& particles, size_t first, size_t end, const float dt[4]) const
+    {
+        UpdateEntries(data.forceFields, settings, state, worldBounds, particles, first, end, dt);
+    }
+    void UpdateEntries(const dynamic_array<ParticleForceFieldEntry>& entries, const ParticleSystemReadOnlyState& settings,
+                       const ParticleSystemState& state, const AABB& worldBounds, ParticleSystemParticles& particles, size_t first, size_t end,
+                       const float dt[4]) const;
     // Drops the references the entries of a job's list hold, then frees it.
     static void ReleaseForceFields(dynamic_array<ParticleForceFieldEntry>& fields);
 

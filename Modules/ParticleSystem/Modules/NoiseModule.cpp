@@ -29,6 +29,23 @@ constexpr DoubledPermutation MakeDoubledPermutation()
 
 alignas(64) constexpr DoubledPermutation kDoubled = MakeDoubledPermutation();
 
+// The same as words, which the hash chains index without widening.
+struct DoubledPermutationWords
+{
+    uint32_t values[512];
+};
+
+constexpr DoubledPermutationWords MakeDoubledPermutationWords()
+{
+    DoubledPermutationWords table{};
+    for (int i = 0; i < 512; ++i)
+        table.values[i] = kPerlinPermutation[i & 255];
+    return table;
+}
+
+alignas(64) constexpr DoubledPermutationWords kDoubledWords = MakeDoubledPermutationWords();
+
+
 // Coordinates are held within 2^24, where every float is a whole number
 // already, so that the cell's conversion to an integer is always defined
 // (a coordinate that is not a number takes the lower end).
@@ -44,9 +61,9 @@ inline float4 LatticeCells(float4 p, uint32_t (&cells)[4])
     return held - floored;
 }
 
-inline int32_t P(int32_t index)
+inline uint32_t P(uint32_t index)
 {
-    return kDoubled.values[index];
+    return kDoubledWords.values[index];
 }
 
 inline float4 Fade(float4 u)
@@ -192,8 +209,8 @@ void NoiseDerivative1D(float4 x, float4 frequency, float4& dx, float4& dy)
     alignas(16) float g0[4], g1[4];
     for (int lane = 0; lane < 4; ++lane)
     {
-        g0[lane] = 1.0f - 2.0f * float(P(int32_t(cells[lane])) & 1);
-        g1[lane] = 1.0f - 2.0f * float(P(int32_t(cells[lane]) + 1) & 1);
+        g0[lane] = 1.0f - 2.0f * float(P(cells[lane]) & 1);
+        g1[lane] = 1.0f - 2.0f * float(P(cells[lane] + 1) & 1);
     }
     const float4 G0 = Load(g0), G1 = Load(g1);
     const float4 far = G1 * (U - Splat(1.0f)) - G0 * U;
@@ -209,8 +226,8 @@ void NoiseDerivative2D(float4 x, float4 y, float4 frequency, float4& dx, float4&
     const float* rows[4][4]; // corner i + 2j, lane
     for (int lane = 0; lane < 4; ++lane)
     {
-        const int32_t X = int32_t(cellX[lane]), Y = int32_t(cellY[lane]);
-        const int32_t a = P(X) + Y, b = P(X + 1) + Y;
+        const uint32_t X = cellX[lane], Y = cellY[lane];
+        const uint32_t a = P(X) + Y, b = P(X + 1) + Y;
         rows[0][lane] = kGradient2D[P(a) & 7];
         rows[1][lane] = kGradient2D[P(b) & 7];
         rows[2][lane] = kGradient2D[P(a + 1) & 7];
@@ -244,9 +261,9 @@ void NoiseDerivative3D(float4 x, float4 y, float4 z, float4 frequency, float4& d
     const float* rows[8][4]; // corner i + 2j + 4k, lane
     for (int lane = 0; lane < 4; ++lane)
     {
-        const int32_t X = int32_t(cellX[lane]), Y = int32_t(cellY[lane]), Z = int32_t(cellZ[lane]);
-        const int32_t a = P(X) + Y, b = P(X + 1) + Y;
-        const int32_t aa = P(a) + Z, ba = P(b) + Z, ab = P(a + 1) + Z, bb = P(b + 1) + Z;
+        const uint32_t X = cellX[lane], Y = cellY[lane], Z = cellZ[lane];
+        const uint32_t a = P(X) + Y, b = P(X + 1) + Y;
+        const uint32_t aa = P(a) + Z, ba = P(b) + Z, ab = P(a + 1) + Z, bb = P(b + 1) + Z;
         rows[0][lane] = kGradient3D[P(aa) & 15];
         rows[1][lane] = kGradient3D[P(ba) & 15];
         rows[2][lane] = kGradient3D[P(ab) & 15];

@@ -39,7 +39,7 @@ NoiseJobListRunner gNoiseJobListRunner = RunNoiseJobsOnWorkers;
 inline float4 RemapComponent(const MinMaxCurve& curve, float4 n, float4 frequency, float4 invFrequency, MinMaxCurveCache* cache)
 {
     const float4 t = Min(Max(n * (Splat(0.5f) * invFrequency) * Splat(0.5f) + Splat(0.5f), Zero()), Splat(1.0f));
-    return EvaluateCurve4(curve, SelectCurveEvaluator(curve), t, Splat(1.0f), cache) * (Splat(2.0f) * frequency);
+    return OwnCurveLanes(curve, cache).EvaluateWithRandom(t, Splat(1.0f)) * (Splat(2.0f) * frequency);
 }
 } // namespace
 
@@ -133,18 +133,20 @@ void NoiseJob(void* userData)
     // The curves are read by several jobs at once: each job searches their
     // keys with caches of its own.
     MinMaxCurveCache strengthCaches[3], remapCaches[3], positionCache, rotationCache;
-    const MinMaxCurve* strengths[3] = {&module.m_Strength, &module.m_StrengthY, &module.m_StrengthZ};
+    const OwnCurveLanes strengths[3] = {OwnCurveLanes(module.m_Strength, &strengthCaches[0]), OwnCurveLanes(module.m_StrengthY, &strengthCaches[1]),
+                                        OwnCurveLanes(module.m_StrengthZ, &strengthCaches[2])};
+    const OwnCurveLanes positionAmount(module.m_PositionAmount, &positionCache), rotationAmount(module.m_RotationAmount, &rotationCache);
 
     for (size_t i = size_t(job.begin); i < job.end; i += 4)
     {
         const float4 age = NormalizedAge4(p, i);
         const uint4 seeds = ParticleSeeds4(p, i);
         float4 strength[3];
-        strength[0] = EvaluateOwnCurve4(*strengths[0], age, seeds, kNoiseStrengthRandomOffset, 0, &strengthCaches[0]);
+        strength[0] = strengths[0].Evaluate(age, seeds, kNoiseStrengthRandomOffset, 0);
         if constexpr (SeparateAxes)
         {
-            strength[1] = EvaluateOwnCurve4(*strengths[1], age, seeds, kNoiseStrengthRandomOffset, 1, &strengthCaches[1]);
-            strength[2] = EvaluateOwnCurve4(*strengths[2], age, seeds, kNoiseStrengthRandomOffset, 2, &strengthCaches[2]);
+            strength[1] = strengths[1].Evaluate(age, seeds, kNoiseStrengthRandomOffset, 1);
+            strength[2] = strengths[2].Evaluate(age, seeds, kNoiseStrengthRandomOffset, 2);
         }
         else
             strength[1] = strength[2] = strength[0];
@@ -157,7 +159,7 @@ void NoiseJob(void* userData)
         for (int k = 0; k < 3; ++k)
             v[k] = damping * strength[k] * v[k];
 
-        const float4 amount = EvaluateOwnCurve4(module.m_PositionAmount, age, seeds, kNoisePositionRandomOffset, 0, &positionCache);
+        const float4 amount = positionAmount.Evaluate(age, seeds, kNoisePositionRandomOffset, 0);
         for (int k = 0; k < 3; ++k)
         {
             float* animated = p.animatedVelocity[k].data() + i;
@@ -166,7 +168,7 @@ void NoiseJob(void* userData)
         if (rotates)
         {
             const float4 turn =
-                EvaluateOwnCurve4(module.m_RotationAmount, age, seeds, kNoiseRotationRandomOffset, 0, &rotationCache) * rotationStep;
+                rotationAmount.Evaluate(age, seeds, kNoiseRotationRandomOffset, 0) * rotationStep;
             for (int k = p.uses3DRotation ? 0 : 2; k < 3; ++k)
             {
                 float* rotation = p.rotation[k].data() + i;
