@@ -16,7 +16,8 @@
 // that of the emission module's node (0 its own, else 4 - n), bit 7 a second
 // version byte after it: bits 0 and 1 the stored version of the sub-emitter
 // module's node (0 its own, 1 version 1, else 2), bits 2 and 3 that of its
-// records (0 their own, else n). The object's data follows. The velocity
+// records (0 their own, else n), bit 4 the external forces module's node as
+// version 1 (else 2). The object's data follows. The velocity
 // module's step, whole-lifetime pass and bounds, the colour pass and the
 // closed-form turn then run on the emitted particles, and the sub-emitter
 // entries are gathered.
@@ -127,6 +128,7 @@ int16_t gEmissionVersions[4] = {};
 // The sub-emitter module's node and its records' node, 0 where the tree has none.
 uint64_t gSubModuleNodes[4] = {};
 uint64_t gSubRecordNodes[4] = {};
+uint64_t gExternalForcesNodes[4] = {};
 
 uint64_t FindRootField(const TypeTree& tree, const char* name)
 {
@@ -178,6 +180,7 @@ bool Start()
             std::abort();
         gSubModuleNodes[i] = FindRootField(tree, "SubModule");
         gSubRecordNodes[i] = FindNodeOfType(tree, gSubModuleNodes[i], "SubEmitterData");
+        gExternalForcesNodes[i] = FindRootField(tree, "ExternalForcesModule");
         if (i < 3 && gSubRecordNodes[i] == 0)
             std::abort();
         gInitialVersions[i] = tree.GetData()->m_Nodes[gInitialNodes[i]].m_Version;
@@ -226,6 +229,10 @@ void CheckLimits(const ParticleSystem& system)
         std::abort();
     const InheritVelocityModule& inherit = modules.inheritVelocity;
     if ((inherit.m_Mode != 0 && inherit.m_Mode != 1) || !InRange(inherit.m_Curve.GetScalar(), -100000.0f, 100000.0f))
+        std::abort();
+    const ExternalForcesModule& forces = modules.externalForces;
+    if (forces.influenceFilter < 0 || forces.influenceFilter > 2 || !(forces.multiplierCurve.GetScalar() >= 0.0f) ||
+        !(forces.multiplierCurve.GetMinScalar() >= 0.0f))
         std::abort();
     const NoiseModule& noise = modules.noise;
     if (!InRange(noise.m_Frequency, 0.0001f, 100000.0f) || noise.m_Octaves < 1 || noise.m_Octaves > 4 ||
@@ -298,6 +305,10 @@ void RunVelocityModules(ParticleSystem& system)
         modules.clampVelocity.Update(settings, state, particles, 0, count, 0.02f);
         modules.noise.Update(settings, particles, 0, count, 0.02f, true, state.t);
         modules.noise.UpdateSize(particles, false, 0, count);
+        ParticleSystemUpdateData data(system, settings, state, 0, 0.02f);
+        modules.externalForces.GatherForces(data);
+        const float dt[4] = {0.02f, 0.02f, 0.02f, 0.02f};
+        modules.externalForces.Update(data, settings, state, AABB(Vector3f(0, 0, 0), Vector3f(1, 1, 1)), particles, 0, count, dt);
         modules.force.UpdateProcedural(settings, state, particles);
     }
     settings.moveWithTransform = storedSpace;
@@ -325,6 +336,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         setVersion(gSubModuleNodes[treeIndex], 2);
     if (gSubRecordNodes[treeIndex] != 0)
         setVersion(gSubRecordNodes[treeIndex], 3);
+    if (gExternalForcesNodes[treeIndex] != 0)
+        setVersion(gExternalForcesNodes[treeIndex], 2);
     if ((data[0] & 0x80) != 0 && size >= 2)
     {
         const uint8_t versions = data[1];
@@ -342,6 +355,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 setVersion(gSubModuleNodes[treeIndex], int16_t((sub & 3) == 1 ? 1 : 2));
             if (gSubRecordNodes[treeIndex] != 0)
                 setVersion(gSubRecordNodes[treeIndex], int16_t(((sub >> 2) & 3) == 0 ? 3 : (sub >> 2) & 3));
+            if (gExternalForcesNodes[treeIndex] != 0)
+                setVersion(gExternalForcesNodes[treeIndex], int16_t((sub & 0x10) ? 1 : 2));
             header = 3;
         }
     }
