@@ -15,6 +15,7 @@
 #include "Modules/ParticleSystem/ParticleSystemUtilities.h"
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/GfxDevice/GraphicsFormat.h"
+#include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Graphics/Texture3D.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/Quaternion.h"
@@ -371,6 +372,47 @@ TEST_F(ExternalForcesTest, BlocksAreSharedByReferenceAndTheVoxelsReadOncePerText
     EXPECT_TRUE(field->block->texels.empty());
     EXPECT_EQ(field->block->cacheWidth, 0);
     EXPECT_EQ(field->block->cachedTextureInstanceID, empty->GetInstanceID()) << "not read again until the reference changes";
+}
+
+TEST_F(ExternalForcesTest, TwoSystemsJobsReadOneBlockOnWorkers)
+{
+    const bool ownQueue = GetJobQueue() == nullptr;
+    if (ownQueue)
+        CreateJobQueue("Main", "Particle worker", 2);
+    Manager().SetScheduler(nullptr);
+    clock.deltaTime = 0.05f;
+    TestForceField* field = AddField(0);
+    field->block->endRange = 100.0f;
+    for (MinMaxCurve& c : field->block->curves)
+        c.Reset(kMinMaxCurveScalar, 0.0f);
+    // A general-mode curve: each call searches its keys with caches of its own.
+    MinMaxCurve& gravity = field->block->curves[ForceFieldParameters::kGravity];
+    gravity.Reset(kMinMaxCurveCurve, 1.0f);
+    Keyframe keys[4] = {Keyframe(0.0f, 0.0f), Keyframe(0.3f, 1.0f), Keyframe(0.6f, -1.0f), Keyframe(1.0f, 2.0f)};
+    gravity.GetMaxCurve().curve.Assign(keys, keys + 4);
+    gravity.Rebuild();
+    field->block->curves[ForceFieldParameters::kDirectionX].Reset(kMinMaxCurveScalar, 1000.0f);
+    ParticleSystem* second = NewSystem();
+    for (ParticleSystem* s : {system, second})
+    {
+        s->GetModules().externalForces.SetEnabled(true);
+        s->GetModules().emission.GetEmissionData().rateOverTime.Reset(kMinMaxCurveScalar, 400.0f);
+        s->Play(true);
+    }
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        Manager().BeginUpdateAll();
+        EndFrame();
+    }
+    for (ParticleSystem* s : {system, second})
+    {
+        ASSERT_GT(s->GetParticleCount(), 0);
+        EXPECT_GT(s->GetParticles().velocity[0][0], 10.0f) << "gathered before the job and pushed along x";
+    }
+    EXPECT_EQ(field->block->refCount.load(), 1) << "every update's entries released";
+    Manager().SetScheduler(&scheduler);
+    if (ownQueue)
+        DestroyJobQueue();
 }
 
 // The version 1 form: a plain multiplier after the enabled flag.
