@@ -27,7 +27,7 @@ endif()
 #     Fonts, Sensors and TextureCodecs at 1.5, Localization at 2.5, Shell at 3.5,
 #     Audio at 3.6;
 #     none reaches the modules)
-#  2  VirtualFileSystem, File, BaseClasses, Serialize, Math, Jobs, Transform
+#  2  VirtualFileSystem, File, Network (sockets), BaseClasses, Serialize, Math, Jobs, Transform
 #  3  Platform/Kavex; then Scripting, ScriptingBackend, Kavex
 #  4  Input, Modules (the module interfaces)
 #  5  GfxDevice and PluginInterface; then Shaders, Graphics, Camera, 2D, Streaming, GI
@@ -39,7 +39,7 @@ endif()
 foreach(folder Allocator Containers Utilities Threads Core Bootstrap Profiler Tarnel)
     set(layer_Runtime/${folder} 1.0)
 endforeach()
-foreach(folder VirtualFileSystem File BaseClasses Serialize Math Jobs Transform)
+foreach(folder VirtualFileSystem File Network BaseClasses Serialize Math Jobs Transform)
     set(layer_Runtime/${folder} 2.0)
 endforeach()
 set(layer_Platform/Kavex 3.0)

@@ -16,21 +16,26 @@
 // that of the emission module's node (0 its own, else 4 - n), bit 7 a second
 // version byte after it: bits 0 and 1 the stored version of the sub-emitter
 // module's node (0 its own, 1 version 1, else 2), bits 2 and 3 that of its
-// records (0 their own, else n), bit 4 the external forces module's node as
-// version 1 (else 2). The object's data follows. The velocity
-// module's step, whole-lifetime pass and bounds, the colour pass and the
-// closed-form turn then run on the emitted particles, and the sub-emitter
-// entries are gathered.
+// records (0 their own, else n), bits 4 and 5 that of the collision
+// module's node (0 its own, else n), bit 6 the external forces module's
+// node as version 1 (else 2). The oldest layouts hold the first
+// layouts of the collision and sub-emitter modules (their own version 1).
+// The object's data follows. The velocity module's step, whole-lifetime pass
+// and bounds, the colour pass and the closed-form turn then run on the
+// emitted particles, the sub-emitter entries are gathered and the collision
+// and trigger modules prepare and take a step with what was read.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include "Modules/ParticleSystem/ParticleSystem.h"
 #include "Modules/ParticleSystem/ParticleSystemModules.h"
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
 #include "Modules/ParticleSystem/ParticleSystemReadOnlyState.h"
+#include "Modules/ParticleSystem/ParticleSystemStep.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Serialize/TransferFunctions/TypeTreeBuildTransfer.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
@@ -100,6 +105,8 @@ struct OldParticleSystemLayout
     int32_t randomSeed = 0;
     OldInitialLayout initial;
     OldEmissionLayout emission;
+    OldCollisionLayout collision;
+    OldSubModuleLayout sub;
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
@@ -113,6 +120,8 @@ struct OldParticleSystemLayout
         transfer.Transfer(randomSeed, "randomSeed");
         transfer.Transfer(initial, "InitialModule");
         transfer.Transfer(emission, "EmissionModule");
+        transfer.Transfer(collision, "CollisionModule");
+        transfer.Transfer(sub, "SubModule");
     }
 };
 
@@ -128,6 +137,9 @@ int16_t gEmissionVersions[4] = {};
 // The sub-emitter module's node and its records' node, 0 where the tree has none.
 uint64_t gSubModuleNodes[4] = {};
 uint64_t gSubRecordNodes[4] = {};
+uint64_t gCollisionNodes[4] = {};
+int16_t gSubModuleVersions[4] = {};
+int16_t gCollisionVersions[4] = {};
 uint64_t gExternalForcesNodes[4] = {};
 
 uint64_t FindRootField(const TypeTree& tree, const char* name)
@@ -181,8 +193,11 @@ bool Start()
         gSubModuleNodes[i] = FindRootField(tree, "SubModule");
         gSubRecordNodes[i] = FindNodeOfType(tree, gSubModuleNodes[i], "SubEmitterData");
         gExternalForcesNodes[i] = FindRootField(tree, "ExternalForcesModule");
-        if (i < 3 && gSubRecordNodes[i] == 0)
+        gCollisionNodes[i] = FindRootField(tree, "CollisionModule");
+        if ((i < 3 && gSubRecordNodes[i] == 0) || gSubModuleNodes[i] == 0 || gCollisionNodes[i] == 0)
             std::abort();
+        gSubModuleVersions[i] = tree.GetData()->m_Nodes[gSubModuleNodes[i]].m_Version;
+        gCollisionVersions[i] = tree.GetData()->m_Nodes[gCollisionNodes[i]].m_Version;
         gInitialVersions[i] = tree.GetData()->m_Nodes[gInitialNodes[i]].m_Version;
         gEmissionVersions[i] = tree.GetData()->m_Nodes[gEmissionNodes[i]].m_Version;
     }
@@ -257,11 +272,26 @@ void CheckLimits(const ParticleSystem& system)
     for (const SubEmitterData& entry : system.GetModules().sub.subEmitters)
         if (entry.type < 0 || entry.type > 4 || !InRange(entry.emitProbability, 0.0f, 1.0f))
             std::abort();
+    const CollisionModule& collision = modules.collision;
+    const float huge = std::numeric_limits<float>::infinity();
+    if (collision.type < 0 || collision.type > 1 || collision.collisionMode < 0 || collision.collisionMode > 1 || collision.quality < 0 ||
+        collision.quality > 2 || collision.maxCollisionShapes < 0 || !InRange(collision.colliderForce, 0.0f, huge) ||
+        !InRange(collision.minKillSpeed, 0.0f, huge) || !InRange(collision.maxKillSpeed, 0.0f, huge) ||
+        !InRange(collision.radiusScale, 0.0001f, huge) || !InRange(collision.voxelSize, 0.0001f, huge) ||
+        !InRange(collision.m_Dampen.GetScalar(), 0.0f, 1.0f) || !InRange(collision.m_Bounce.GetScalar(), 0.0f, 2.0f) ||
+        !InRange(collision.m_Bounce.GetMinScalar(), 0.0f, 2.0f) || !InRange(collision.m_EnergyLossOnCollision.GetScalar(), 0.0f, 1.0f))
+        std::abort();
+    const TriggerModule& trigger = modules.trigger;
+    for (const int32_t action : {trigger.inside, trigger.outside, trigger.enter, trigger.exit})
+        if (action < 0 || action > 2)
+            std::abort();
+    if (!InRange(trigger.radiusScale, 0.0001f, huge))
+        std::abort();
 }
 
 // The velocity module's passes over the particles read, their colours as
-// drawn and their turn in closed form, and the gathering of the
-// sub-emitters read.
+// drawn and their turn in closed form, the gathering of the sub-emitters
+// read and a step of the collision and trigger modules.
 void RunModules(ParticleSystem& system)
 {
     const ParticleSystemReadOnlyState& settings = system.GetReadOnlyState();
@@ -285,6 +315,20 @@ void RunModules(ParticleSystem& system)
         counted += count;
     if (size_t(counted) != data.subEmitters.size())
         std::abort();
+    // A step of the collision and trigger modules under the settings read
+    // (with whatever their references and the physics present resolve to).
+    CollisionModule& collision = modules.collision;
+    TriggerModule& trigger = modules.trigger;
+    collision.PrepareWorldQuery(system, data);
+    trigger.PrepareColliders(data);
+    if (data.collisionPlaneCount > uint64_t(CollisionModule::kMaximumPlanes) ||
+        data.triggerColliders.count3D + data.triggerColliders.count2D > ParticleTriggerColliders::kMaximum)
+        std::abort();
+    ParticleStepContext context{system.GetReadOnlyState(), state, modules, particles};
+    context.update = &data;
+    const float steps[4] = {0.02f, 0.02f, 0.02f, 0.02f};
+    collision.Update(context, 0, size_t(particles.count), steps);
+    trigger.Update(context, 0, size_t(particles.count), steps);
 }
 // A step of the modules that act on velocities and of the noise set-up,
 // the closed form and the displacement box, whatever the settings read.
@@ -332,8 +376,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     int16_t initialVersion = gInitialVersions[treeIndex];
     int16_t emissionVersion = gEmissionVersions[treeIndex];
     size_t header = 1;
-    if (gSubModuleNodes[treeIndex] != 0)
-        setVersion(gSubModuleNodes[treeIndex], 2);
+    setVersion(gSubModuleNodes[treeIndex], gSubModuleVersions[treeIndex]);
+    setVersion(gCollisionNodes[treeIndex], gCollisionVersions[treeIndex]);
     if (gSubRecordNodes[treeIndex] != 0)
         setVersion(gSubRecordNodes[treeIndex], 3);
     if (gExternalForcesNodes[treeIndex] != 0)
@@ -350,13 +394,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         header = 2;
         if ((versions & 0x80) != 0 && size >= 3)
         {
-            const uint8_t sub = data[2];
-            if (gSubModuleNodes[treeIndex] != 0)
-                setVersion(gSubModuleNodes[treeIndex], int16_t((sub & 3) == 1 ? 1 : 2));
+            const uint8_t modules = data[2];
+            if ((modules & 3) != 0)
+                setVersion(gSubModuleNodes[treeIndex], int16_t((modules & 3) == 1 ? 1 : 2));
             if (gSubRecordNodes[treeIndex] != 0)
-                setVersion(gSubRecordNodes[treeIndex], int16_t(((sub >> 2) & 3) == 0 ? 3 : (sub >> 2) & 3));
+                setVersion(gSubRecordNodes[treeIndex], int16_t(((modules >> 2) & 3) == 0 ? 3 : (modules >> 2) & 3));
+            if (((modules >> 4) & 3) != 0)
+                setVersion(gCollisionNodes[treeIndex], int16_t((modules >> 4) & 3));
             if (gExternalForcesNodes[treeIndex] != 0)
-                setVersion(gExternalForcesNodes[treeIndex], int16_t((sub & 0x10) ? 1 : 2));
+                setVersion(gExternalForcesNodes[treeIndex], int16_t((modules & 0x40) ? 1 : 2));
             header = 3;
         }
     }

@@ -19,7 +19,7 @@ Quaternionf NormalizedOrIdentity(const Quaternionf& q)
 
 // The live object of `instanceID` when it is a T, else null.
 template <class T>
-T* ResolveShapeSource(int32_t instanceID)
+T* LiveShapeSource(int32_t instanceID)
 {
     Object* object = instanceID != 0 ? Object::IDToPointer(instanceID) : nullptr;
     return object && object->Is<T>() ? static_cast<T*>(object) : nullptr;
@@ -46,14 +46,14 @@ Transform* ResolveShapeSourceTransform(const ShapeModule& shape)
     switch (shape.type)
     {
     case kShapeMeshRenderer:
-        return OwnTransformOf(ResolveShapeSource<MeshRenderer>(shape.m_MeshRenderer.instanceID));
+        return OwnTransformOf(LiveShapeSource<MeshRenderer>(shape.m_MeshRenderer.instanceID));
     case kShapeSkinnedMeshRenderer:
     {
-        SkinnedMeshRenderer* renderer = ResolveShapeSource<SkinnedMeshRenderer>(shape.m_SkinnedMeshRenderer.instanceID);
+        SkinnedMeshRenderer* renderer = LiveShapeSource<SkinnedMeshRenderer>(shape.m_SkinnedMeshRenderer.instanceID);
         return renderer ? renderer->GetSkin().GetActualRootBone() : nullptr;
     }
     case kShapeSpriteRenderer:
-        return OwnTransformOf(ResolveShapeSource<SpriteRenderer>(shape.m_SpriteRenderer.instanceID));
+        return OwnTransformOf(LiveShapeSource<SpriteRenderer>(shape.m_SpriteRenderer.instanceID));
     default:
         return nullptr;
     }

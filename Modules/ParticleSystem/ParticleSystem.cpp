@@ -315,6 +315,7 @@ void ParticleSystem::Play(bool allowPrewarm)
             m_ReadOnlyState->randomSeed = manager->NextRandomSeed();
         SeedParticleRandom(state.emissionState.random, m_ReadOnlyState->randomSeed);
         m_Modules->initial.ResetSeed(*m_ReadOnlyState);
+        m_Modules->collision.ResetSeed(*m_ReadOnlyState);
         m_Modules->shape.Reseed(m_ReadOnlyState->randomSeed);
         m_Modules->force.ResetSeed(*m_ReadOnlyState);
         m_Modules->noise.ResetScrollOffset();
@@ -424,9 +425,9 @@ void ParticleSystem::SimulateUpdate(uint32_t flags, float time)
     if (m_Modules->externalForces.GetEnabled())
         m_Modules->externalForces.GatherForces(data);
     if (m_Modules->collision.GetEnabled())
-        m_Modules->collision.PrepareWorldQuery(*this);
+        m_Modules->collision.PrepareWorldQuery(*this, data);
     if (m_Modules->trigger.GetEnabled())
-        m_Modules->trigger.PrepareColliders();
+        m_Modules->trigger.PrepareColliders(data);
     ParticleSystemManager* manager = ManagerOrNull();
     static const ParticleSystemTimeSource sDefaultTime;
     UpdateParticleSystem(data, 0, manager ? manager->GetTimeSource() : sDefaultTime);
@@ -532,6 +533,7 @@ void ParticleSystem::ResetOwnRandomSeeds()
     m_State->emissionState.timing = EmissionTiming();
     SeedParticleRandom(m_State->emissionState.random, m_ReadOnlyState->randomSeed);
     m_Modules->initial.ResetSeed(*m_ReadOnlyState);
+    m_Modules->collision.ResetSeed(*m_ReadOnlyState);
     m_Modules->shape.Reseed(m_ReadOnlyState->randomSeed);
     m_Modules->force.ResetSeed(*m_ReadOnlyState);
     m_Modules->noise.ResetScrollOffset();

@@ -178,9 +178,9 @@ struct ParticleSystemDriver
         if (system.GetModules().externalForces.GetEnabled())
             system.GetModules().externalForces.GatherForces(*data);
         if (system.GetModules().collision.GetEnabled())
-            system.GetModules().collision.PrepareWorldQuery(system);
+            system.GetModules().collision.PrepareWorldQuery(system, *data);
         if (system.GetModules().trigger.GetEnabled())
-            system.GetModules().trigger.PrepareColliders();
+            system.GetModules().trigger.PrepareColliders(*data);
         if (system.GetModules().shape.GetEnabled())
             system.GetModules().shape.PrepareEmission(system, system.GetState().worldToLocal);
         return data;
@@ -464,10 +464,15 @@ void ParticleSystemManager::SyncSharedFences()
             GetGfxDevice().WaitOnCPUFence(m_GeometryFence);
         m_GeometryFence = 0;
     }
+    // Completed through the device: a render thread began the jobs' buffer
+    // writes and must be the one to end them (from here its table entry
+    // would be taken with the write left open there). The jobs themselves
+    // are waited for through their held fences, which the render thread has
+    // handed over by the time its CPU fence above has passed.
     if (m_GeometryJobFence != kNoGeometryJobFence)
     {
         if (IsGfxDeviceCreated())
-            GetGeometryJobTasks().CompleteFence(GetGfxDevice(), m_GeometryJobFence);
+            GetGfxDevice().PutGeometryJobFence(m_GeometryJobFence);
         m_GeometryJobFence = kNoGeometryJobFence;
     }
     CompleteHeldFences(true);

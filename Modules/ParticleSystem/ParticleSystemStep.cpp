@@ -188,8 +188,19 @@ void ParticleModuleKernels::Run(ParticleModuleStage stage, ParticleStepContext& 
     case ParticleModuleStage::Force: m.force.Update(context.settings, context.state, context.particles, from, to, step); break;
     case ParticleModuleStage::ClampVelocity: m.clampVelocity.Update(context.settings, context.state, context.particles, from, to, step); break;
     case ParticleModuleStage::NoiseSize: m.noise.UpdateSize(context.particles, flag, from, to); break;
-    case ParticleModuleStage::Collision: context.modules.collision.Update(context, from, to, step); break;
-    case ParticleModuleStage::Trigger: context.modules.trigger.Update(context, from, to, step); break;
+    case ParticleModuleStage::Collision:
+    case ParticleModuleStage::Trigger:
+    case ParticleModuleStage::SubEmitters:
+    {
+        const float steps[4] = {step, step, step, step};
+        if (stage == ParticleModuleStage::Collision)
+            context.modules.collision.Update(context, from, to, steps);
+        else if (stage == ParticleModuleStage::Trigger)
+            context.modules.trigger.Update(context, from, to, steps);
+        else
+            context.modules.sub.Update(context, from, to, steps);
+        break;
+    }
     default: break;
     }
 }

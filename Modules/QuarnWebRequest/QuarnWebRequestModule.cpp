@@ -1,5 +1,7 @@
-// The QuarnWebRequest module's entry. Its start-up marks the web-request manager active and installs its hook once the
-// module's own code is in the build; until then only the flag moves.
+// The QuarnWebRequest module's entry. Its start-up initialises the web
+// request manager, so requests made from then on are tracked; its shutdown
+// aborts every request still running.
+#include "Modules/QuarnWebRequest/Public/QuarnWebRequestManager.h"
 #include "Runtime/Modules/ModuleFlag.h"
 #include "Runtime/Modules/ModuleList.h"
 #include "Runtime/Modules/ModuleRegistry.h"
@@ -18,10 +20,14 @@ const ModuleDescriptor* GetModuleDescriptor_QuarnWebRequest()
 
 void QuarnWebRequestModuleStartup()
 {
-    gQuarnWebRequestModuleFlag.BeginStartup();
+    if (!gQuarnWebRequestModuleFlag.BeginStartup())
+        return;
+    GetQuarnWebRequestManager().Initialize();
 }
 
 void QuarnWebRequestModuleShutdown()
 {
-    gQuarnWebRequestModuleFlag.BeginShutdown();
+    if (!gQuarnWebRequestModuleFlag.BeginShutdown())
+        return;
+    GetQuarnWebRequestManager().Shutdown();
 }

@@ -1,5 +1,12 @@
-// The XR module's entry. Its start-up creates the XR subsystem manager and registers the XR subsystem descriptors once the
-// module's own code is in the build; until then only the flag moves.
+// The XR module's entry. Its start-up makes the subsystem registry, registers
+// one prototype per subsystem kind and makes sure the module's services
+// exist; the registry then finds plug-ins just before each graphics device.
+#include "Modules/XR/PreInit/XRPreInit.h"
+#include "Modules/XR/Stats/XRStats.h"
+#include "Modules/XR/Subsystems/XRSubsystemKinds.h"
+#include "Modules/XR/Tracing/XRTrace.h"
+#include "Modules/XR/XRFrameCallbacks.h"
+#include "Modules/XR/XRSubsystemManager.h"
 #include "Runtime/Modules/ModuleFlag.h"
 #include "Runtime/Modules/ModuleList.h"
 #include "Runtime/Modules/ModuleRegistry.h"
@@ -16,9 +23,21 @@ const ModuleDescriptor* GetModuleDescriptor_XR()
     return &gXRDescriptor;
 }
 
+// InitializeXRModule: once per engine start (the flag clears at module clean-up).
 void XRModuleStartup()
 {
-    gXRModuleFlag.BeginStartup();
+    if (!gXRModuleFlag.BeginStartup())
+        return;
+    GetXRFrameCallbacks();
+    // The pre-init step must come before discovery on the before-graphics-device list.
+    GetXRPreInit();
+    XRPreInit::EnsureRegistered();
+    XRSubsystemManager& manager = GetXRSubsystemManager();
+    manager.RegisterEngineCallbacks();
+    if (manager.GetPrototypes().empty())
+        RegisterXRSubsystemPrototypes(manager);
+    GetXRTrace();
+    GetXRStats();
 }
 
 void XRModuleShutdown()

@@ -1,16 +1,31 @@
 #include "Platform/Absent/VRIntegrations.h"
+#include <cstring>
 
-const VRIntegrationClass* FindVRIntegrationClass(const char*)
+namespace
 {
-    return nullptr;
+const VRIntegrationClass* gTestClass = nullptr;
 }
 
-bool VRIntegrationRespondsTo(const VRIntegrationClass* integration, const char*)
+const VRIntegrationClass* FindVRIntegrationClass(const char* name)
 {
-    return integration != nullptr;
+    if (!name || !gTestClass || !gTestClass->name || std::strcmp(gTestClass->name, name) != 0)
+        return nullptr;
+    return gTestClass;
 }
 
-bool PerformVRIntegration(const VRIntegrationClass*, const char*, void*, void*)
+bool VRIntegrationRespondsTo(const VRIntegrationClass* integration, const char* selector)
 {
-    return false;
+    if (!integration)
+        return false;
+    return !integration->respondsTo || integration->respondsTo(selector);
+}
+
+bool PerformVRIntegration(const VRIntegrationClass* integration, const char* selector, void* first, void* second)
+{
+    return integration && integration->perform && integration->perform(selector, first, second);
+}
+
+void RegisterVRIntegrationClassForTests(const VRIntegrationClass* integration)
+{
+    gTestClass = integration;
 }

@@ -1,5 +1,6 @@
 #include "PlatformDependent/iPhonePlayer/VRPluginGlue.h"
 #include "Platform/Absent/VRIntegrations.h"
+#include "Runtime/Input/PlatformLayer.h"
 
 namespace
 {
@@ -15,6 +16,11 @@ bool Perform(const char* className, const char* selector, void* first, void* sec
 bool LoadPluginClassByName(const char* className)
 {
     return className && Perform(className, "loadPlugin", nullptr, nullptr);
+}
+
+bool PlatformLoadXRPlugin(const char* libraryName)
+{
+    return LoadPluginClassByName(libraryName);
 }
 
 bool LoadCardboardPlugin(void* entryPoints, const char* pluginName)

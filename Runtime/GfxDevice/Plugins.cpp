@@ -29,11 +29,6 @@ const dynamic_array<NativePluginRecord>* Records()
     return gPlugins.IsCreated() ? &gPlugins->records : nullptr;
 }
 
-bool IsPlainFileName(const char* name)
-{
-    return name && name[0] != '\0' && !strchr(name, '/') && !strstr(name, "..");
-}
-
 // The folder that holds the executable; empty when the system cannot say.
 core::string ExecutableFolder()
 {
@@ -63,6 +58,11 @@ void WarnCouldNotOpen(const char* name, const char* error)
     SubmitLogEntry(MakeLogEntry(message.c_str(), kLogModeWarningWithFileLine, kSourceFile, __LINE__));
 }
 } // namespace
+
+bool IsPlainFileName(const char* name)
+{
+    return name && name[0] != '\0' && !strchr(name, '/') && !strstr(name, "..");
+}
 
 void* LoadPluginLibrary(const char* fileName, bool logError)
 {

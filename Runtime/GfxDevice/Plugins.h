@@ -19,6 +19,9 @@ struct NativePluginRecord
 void* LoadPluginLibrary(const char* fileName, bool logError);
 // The address of the symbol in a library that LoadPluginLibrary opened; null when absent.
 void* FindPluginSymbol(void* library, const char* name);
+// A non-empty name with no "/" and no "..": the only library names taken from
+// outside files, so that they open nothing outside the folder they are looked up in.
+bool IsPlainFileName(const char* name);
 
 int32_t GetPluginCount();
 // With a graphics device: every record's render-event function with the

@@ -17,3 +17,7 @@ void GetGameControllerName(int index, char* buffer, size_t size);
 // Delivers the events the shell deferred to the frame (a player-loop system of
 // the early update).
 void DeliverIosPlatformEvents();
+// Loads an XR plug-in linked into the program by its library name (it
+// registers its providers as it loads); false when the program has none of
+// that name.
+bool PlatformLoadXRPlugin(const char* libraryName);

@@ -228,6 +228,7 @@ bool CleanupEngineGraphics()
 
 void CleanupEngine()
 {
+    GlobalCallbacks::Get().beforeEngineCleanup.Invoke();
     if (IsGfxDeviceCreated())
     {
         GetRealGfxDevice().SyncPendingJobs();

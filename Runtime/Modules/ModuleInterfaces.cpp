@@ -23,7 +23,7 @@ WindManager* gWindManager = nullptr;
 ParticlesModule* gParticlesModule = nullptr;
 PhysicsManager2D* gPhysicsManager2D = nullptr;
 PhysicsRaycast* gPhysicsRaycast = nullptr;
-void* gXRPreInit = nullptr;
+IXRPreInit* gXRPreInit = nullptr;
 IOcclusionCulling* gOcclusionCulling = nullptr;
 } // namespace
 
@@ -183,7 +183,8 @@ PhysicsManager2D* GetPhysicsManager2D() { return gPhysicsManager2D; }
 void SetPhysicsManager2D(PhysicsManager2D* manager) { gPhysicsManager2D = manager; }
 PhysicsRaycast* GetPhysicsRaycast() { return gPhysicsRaycast; }
 void SetPhysicsRaycast(PhysicsRaycast* raycast) { gPhysicsRaycast = raycast; }
-void SetXRPreInit(void* preInit) { gXRPreInit = preInit; }
+void SetXRPreInit(IXRPreInit* preInit) { gXRPreInit = preInit; }
+IXRPreInit* GetXRPreInitInterface() { return gXRPreInit; }
 
 void* GetPhysicsExtensionInterface() { return nullptr; }
 void* GetFocusChangeInterface() { return nullptr; }

@@ -446,7 +446,20 @@ void SetPhysicsManager2D(PhysicsManager2D* manager);
 // The physics raycast interface (Runtime/Modules/PhysicsRaycast.h).
 PhysicsRaycast* GetPhysicsRaycast();
 void SetPhysicsRaycast(PhysicsRaycast* raycast);
-void SetXRPreInit(void* preInit);
+// What XR plug-ins answer before the graphics device exists (the XR
+// module's pre-initialisation service; every query has a default).
+class IXRPreInit
+{
+public:
+    virtual ~IXRPreInit() = default;
+    virtual bool GetFlags(uint64_t* flags) = 0;
+    virtual bool GetAdapterId(uint64_t first, uint64_t second, uint64_t* id) = 0;
+    virtual bool GetFirstNameList(uint32_t capacity, uint32_t* count, char* buffer) = 0;
+    virtual bool GetSecondNameList(uint32_t capacity, uint32_t* count, char* buffer) = 0;
+};
+// The published pre-init interface (null clears it).
+void SetXRPreInit(IXRPreInit* preInit);
+IXRPreInit* GetXRPreInitInterface();
 
 void* GetPhysicsExtensionInterface();
 void* GetFocusChangeInterface();

@@ -5,10 +5,12 @@
 // 128-bit identifier. A table's layout is fixed by its identifier; a new
 // layout of the same service gets a new identifier.
 //
-// Design rule: the registry is handed only to code linked into the player.
-// Nothing here loads a library, and no boot option may name one to be loaded
-// and run (the XR pre-initialisation option "xrsdk-pre-init-library" is never
-// honoured): outside files never choose code to execute.
+// Design rule: nothing here loads a library. Where an outside file names a
+// native library (the boot option "xrsdk-pre-init-library", an XR plug-in
+// manifest's "libraryName"), only a bare file name is taken, no "/" and no
+// "..", and the library is opened only from the one folder it belongs in (the
+// Plugins folder beside the executable, the manifest's own folder), so
+// outside files never choose code from anywhere else.
 #include <cstdint>
 
 struct PluginInterfaceGUID

@@ -22,28 +22,65 @@ constexpr int64_t kPreloadDataLocalID = 1;
 
 CallbackArray<const SceneLoadTimeRecord&, const core::string&> gSceneLoadTimeCallbacks;
 
-const char* const kTimeSlicedClassNames[4] = {"Texture", "Mesh", "AudioClip", "AnimationClip"};
-// Assets of a level that are integrated in time slices rather than with its
-// objects. The level's own shaders go with them: its materials wake in the
-// time slices and bind their shader then, so a shader held back for the
-// scene's awake queue would leave them on the error shader.
-constexpr int kAssetClassCount = 7;
-const char* const kAssetClassNames[kAssetClassCount] = {"Shader", "Material", "Sprite", "Texture", "Mesh", "AudioClip", "AnimationClip"};
-
-bool DerivesFromAny(const Type* type, const Type* const* bases, int count)
+// The asset kinds the awake feed sorts by, found by name: AnimationClip
+// and AudioClip belong to modules above the loading code. The first four
+// are integrated in time slices as soon as they are read; Material and
+// Sprite are left to the time slices by scene loads. So is the level's
+// Shader: its materials wake in the time slices and bind their shader then,
+// so a shader held back for the scene's awake queue would leave them on the
+// error shader.
+enum AssetKind
 {
-    for (int i = 0; i < count; ++i)
+    kAssetKindAnimationClip,
+    kAssetKindTexture,
+    kAssetKindAudioClip,
+    kAssetKindMesh,
+    kAssetKindMaterial,
+    kAssetKindSprite,
+    kAssetKindShader,
+    kAssetKindCount,
+};
+constexpr int kTimeSlicedAssetKindCount = kAssetKindMesh + 1;
+const char* const kAssetKindNames[kAssetKindCount] = {"AnimationClip", "Texture", "AudioClip", "Mesh", "Material", "Sprite", "Shader"};
+
+// Looked up again whenever the types change; each thread keeps its own copy.
+struct AssetKindTypes
+{
+    uint32_t generation = 0;
+    const Type* types[kAssetKindCount] = {};
+};
+
+const AssetKindTypes& GetAssetKindTypes()
+{
+    thread_local AssetKindTypes cached;
+    const uint32_t generation = GetTypeGeneration();
+    if (cached.generation != generation)
     {
-        if (type && bases[i] && type->IsDerivedFrom(bases[i]))
+        for (int kind = 0; kind < kAssetKindCount; ++kind)
+            cached.types[kind] = FindTypeByNameGlobal(kAssetKindNames[kind], 0);
+        cached.generation = generation;
+    }
+    return cached;
+}
+
+// Whether the runtime type index is, or derives from, one of the kinds [first, last).
+bool IsOfAssetKind(uint32_t runtimeTypeIndex, int first, int last)
+{
+    const AssetKindTypes& kinds = GetAssetKindTypes();
+    for (int kind = first; kind < last; ++kind)
+    {
+        const Type* type = kinds.types[kind];
+        if (type && Type::IsDerivedFromRuntimeIndex(runtimeTypeIndex, type))
             return true;
     }
     return false;
 }
 
-void FindTypes(const char* const* names, const Type** out, int count)
+// Objects of the scene itself: its game objects, their components and the level managers.
+bool IsSceneOwnedType(const Type* type)
 {
-    for (int i = 0; i < count; ++i)
-        out[i] = FindTypeByNameGlobal(names[i], 0);
+    return type && (type->IsDerivedFrom(GameObject::GetClassType()) || type->IsDerivedFrom(Component::GetClassType()) ||
+                    type->IsDerivedFrom(LevelGameManager::GetClassType()));
 }
 
 // The preloaded assets the shared-assets file lists in its PreloadData.
@@ -137,18 +174,34 @@ void LoadSceneOperation::ReportTimings(float performMs, float integrationMs, flo
     gSceneLoadTimeCallbacks.Invoke(record, name);
 }
 
-void LoadSceneOperation::OnObjectLoadedForTimeSlice(Object* object, void* userData)
+bool IsTimeSlicedAssetType(const Type& type)
 {
-    LoadSceneOperation& operation = *static_cast<LoadSceneOperation*>(userData);
+    return IsOfAssetKind(type.GetRuntimeTypeIndex(), 0, kTimeSlicedAssetKindCount);
+}
+
+bool IsSceneTimeSlicedAssetType(const Type& type)
+{
+    return IsOfAssetKind(type.GetRuntimeTypeIndex(), kAssetKindMaterial, kAssetKindCount) || IsTimeSlicedAssetType(type);
+}
+
+bool QueueObjectAfterUpload(TimeSliceAwakeFromLoadQueue* queue, int32_t instanceID, const AsyncUploadHandle& handle)
+{
+    return queue->AddUpload(handle, instanceID);
+}
+
+void QueueLoadedObjectForAwake(Object* object, TimeSliceAwakeFromLoadQueue* queue)
+{
     const int32_t id = object->GetInstanceID();
     const AsyncUploadHandle upload = GetAsyncUploadHandle(object);
+    bool queued = false;
+    // An object whose upload still runs waits for it, whatever its kind.
     if (upload.HasUpload())
-        operation.m_TimeSliceQueue.AddUpload(upload, id);
-    else if (DerivesFromAny(object->GetType(), operation.m_TimeSlicedTypes, 4))
-        operation.m_TimeSliceQueue.AddInstanceID(id);
-    else
-        return;
-    GetPersistentManager().MarkScheduledForIntegration(id, kStreamMutexHeld);
+        queued = QueueObjectAfterUpload(queue, id, upload);
+    else if (IsOfAssetKind(object->GetRuntimeTypeIndex(), 0, kTimeSlicedAssetKindCount))
+        queued = queue->AddInstanceID(id);
+    // A dropped object stays for the sweep after the read.
+    if (queued)
+        GetPersistentManager().MarkScheduledForIntegration(id, kStreamMutexHeld);
 }
 
 void LoadSceneOperation::Perform()
@@ -159,10 +212,6 @@ void LoadSceneOperation::Perform()
     if (gi)
         gi->BeginSceneGILoad();
     PersistentManager& persistent = GetPersistentManager();
-    FindTypes(kTimeSlicedClassNames, m_TimeSlicedTypes, 4);
-    const Type* assetTypes[kAssetClassCount];
-    FindTypes(kAssetClassNames, assetTypes, kAssetClassCount);
-    const Type* const sceneTypes[3] = {GameObject::GetClassType(), Component::GetClassType(), LevelGameManager::GetClassType()};
 
     dynamic_array<int32_t> preload(kMemTempAlloc);
     CollectPreloadAssets(persistent, m_Scene->GetSharedAssetsPath(), preload);
@@ -183,15 +232,15 @@ void LoadSceneOperation::Perform()
         if (type && type->IsDerivedFrom(GlobalGameManager::GetClassType()))
             continue;
         loadList.push_back(listed[i]);
-        sceneOwned.push_back(DerivesFromAny(type, sceneTypes, 3) ? 0 : 1);
-        awakeQueued.push_back(DerivesFromAny(type, assetTypes, kAssetClassCount) ? 0 : 1);
+        sceneOwned.push_back(IsSceneOwnedType(type) ? 0 : 1);
+        awakeQueued.push_back(type && IsSceneTimeSlicedAssetType(*type) ? 0 : 1);
     }
 
     LoadProgress progress;
     progress.output = &m_Progress;
     progress.scale = kLoadedProgress;
     progress.total = static_cast<float>(preload.size() + loadList.size());
-    progress.AddCallback(&OnObjectLoadedForTimeSlice, this);
+    progress.AddCallback(&QueueLoadedObjectForAwakeCallback, &m_TimeSliceQueue);
     persistent.LoadObjectsThreaded(preload.data(), preload.size(), &progress, true);
 
     persistent.SetObjectMemLabel(m_LevelPath.c_str(), m_Scene->GetLabel());

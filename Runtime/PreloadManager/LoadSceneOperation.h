@@ -13,8 +13,31 @@
 #include "Runtime/PreloadManager/PreloadManagerOperation.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
 
+class Object;
 class RuntimeScene;
+struct AsyncUploadHandle;
 struct Type;
+
+// The loaded-asset feed of the load operations' time-sliced awake queues.
+// AnimationClip, Texture, AudioClip and Mesh, with the classes derived from
+// them, are integrated in time slices as soon as they are read.
+bool IsTimeSlicedAssetType(const Type& type);
+// Those, Material and Sprite (and the level's Shader), with their derived
+// classes: a scene load leaves them to the time slices rather than waking
+// them with the scene's objects.
+bool IsSceneTimeSlicedAssetType(const Type& type);
+// Loading thread, for every object the persistent manager produces: an
+// object whose upload still runs goes to the upload queue, one of the
+// time-sliced kinds to the instance-id queue, others stay pending. A queued
+// object is marked scheduled with the persistent manager.
+void QueueLoadedObjectForAwake(Object* object, TimeSliceAwakeFromLoadQueue* queue);
+// False when the entry was dropped.
+bool QueueObjectAfterUpload(TimeSliceAwakeFromLoadQueue* queue, int32_t instanceID, const AsyncUploadHandle& handle);
+// The form of a load-progress callback, the queue as its user data.
+inline void QueueLoadedObjectForAwakeCallback(Object* object, void* queue)
+{
+    QueueLoadedObjectForAwake(object, static_cast<TimeSliceAwakeFromLoadQueue*>(queue));
+}
 
 // What a completed scene load reports to the load-time listeners.
 struct SceneLoadTimeRecord
@@ -70,7 +93,6 @@ private:
         kIntegrationDone,
     };
 
-    static void OnObjectLoadedForTimeSlice(Object* object, void* userData);
     void CloseFiles();
     IntegrationStage NextStage(IntegrationStage stage) const;
     void RunIntegrationPiece(IntegrationStage stage);
@@ -87,8 +109,6 @@ private:
     bool m_AllowSceneActivation;
     bool m_HeldOnce;
     bool m_MustCompleteNextFrame;
-    // Classes whose objects go to the time slices as soon as they are read.
-    const Type* m_TimeSlicedTypes[4] = {};
     // The main-thread integration's progress.
     IntegrationStage m_IntegrationStage = kIntegrationStart;
     bool m_UnloadInterrupted = false;

@@ -1,4 +1,5 @@
 #include "Runtime/PreloadManager/PreloadManagerOperation.h"
+#include "Runtime/PreloadManager/LoadSceneOperation.h"
 #include "Runtime/Serialize/PersistentManager.h"
 
 namespace
@@ -53,6 +54,7 @@ void LoadOperation::Perform()
     progress.output = &m_Progress;
     progress.scale = kOperationLoadedProgress;
     progress.total = static_cast<float>(m_InstanceIDs.size());
+    progress.AddCallback(&QueueLoadedObjectForAwakeCallback, &m_TimeSliceQueue);
     GetPersistentManager().LoadObjectsThreaded(m_InstanceIDs.data(), m_InstanceIDs.size(), &progress, true);
     QueueLoadedObjectsForTimeSlices();
     m_InstanceIDs.clear_dealloc();

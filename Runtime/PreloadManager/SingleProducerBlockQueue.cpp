@@ -3,6 +3,8 @@
 #include <new>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/PreloadManager/TimeSliceAwakeFromLoadQueue.h"
+#include "Runtime/Utilities/Format.h"
+#include "Runtime/Utilities/LogAssert.h"
 
 namespace
 {
@@ -12,15 +14,40 @@ const char* const kSourceFile = "Runtime/PreloadManager/SingleProducerBlockQueue
 template <class T>
 typename SingleProducerBlockQueue<T>::Block* SingleProducerBlockQueue<T>::NewBlock(uint64_t capacity)
 {
-    void* memory = AllocateMemory(Block::ItemsOffset() + capacity * sizeof(T), kCacheLine, m_Label, 0, kSourceFile, __LINE__);
-    if (!memory)
+    const uint64_t live = m_LiveCapacity.load(std::memory_order_acquire);
+    const uint64_t room = live >= m_MaxCapacity ? 0 : m_MaxCapacity - live;
+    if (capacity > room)
+        capacity = room;
+    if (capacity == 0)
         return nullptr;
+    void* memory = AllocateMemory(Block::ItemsOffset() + capacity * sizeof(T), kCacheLine, m_Label,
+                                  kAllocateOptionReturnNullIfOutOfMemory, kSourceFile, __LINE__);
+    if (!memory)
+    {
+        if (!m_ReportedAllocationFailure)
+        {
+            m_ReportedAllocationFailure = true;
+            const core::string message =
+                Format("The %s could not allocate a block of %llu entries; entries are dropped until one can be allocated.", m_Name,
+                       static_cast<unsigned long long>(capacity));
+            SubmitLogEntry(MakeLogEntry(message.c_str(), kLogModeError, kSourceFile, __LINE__));
+        }
+        return nullptr;
+    }
+    m_LiveCapacity.fetch_add(capacity, std::memory_order_acq_rel);
     Block* block = new (memory) Block;
     block->written.store(0, std::memory_order_relaxed);
     block->read.store(0, std::memory_order_relaxed);
     block->next.store(nullptr, std::memory_order_relaxed);
     block->capacity = capacity;
     return block;
+}
+
+template <class T>
+void SingleProducerBlockQueue<T>::FreeBlock(Block* block)
+{
+    m_LiveCapacity.fetch_sub(block->capacity, std::memory_order_acq_rel);
+    FreeMemory(block, m_Label);
 }
 
 template <class T>
@@ -63,7 +90,7 @@ typename SingleProducerBlockQueue<T>::Block* SingleProducerBlockQueue<T>::ReadBl
         Block* next = m_Head->next.load(std::memory_order_acquire);
         if (!next)
             return m_Head;
-        FreeMemory(m_Head, m_Label);
+        FreeBlock(m_Head);
         m_Head = next;
     }
     return nullptr;
@@ -107,7 +134,7 @@ void SingleProducerBlockQueue<T>::Free()
     while (block)
     {
         Block* next = block->next.load(std::memory_order_acquire);
-        FreeMemory(block, m_Label);
+        FreeBlock(block);
         block = next;
     }
     m_First.store(nullptr, std::memory_order_release);

@@ -19,16 +19,20 @@ float TicksToMilliseconds(uint64_t ticks)
     return static_cast<float>(static_cast<double>(ticks) * GetTicksToNanosecondsRatio() / kNanosecondsPerMillisecond);
 }
 
-TimeSliceAwakeFromLoadQueue::TimeSliceAwakeFromLoadQueue() : m_Uploads(kMemSerialization), m_InstanceIDs(kMemSerialization) {}
-
-void TimeSliceAwakeFromLoadQueue::AddUpload(const AsyncUploadHandle& upload, int32_t instanceID)
+TimeSliceAwakeFromLoadQueue::TimeSliceAwakeFromLoadQueue(uint64_t maxCapacity)
+    : m_Uploads(kMemSerialization, maxCapacity, "time-sliced awake queue of uploads")
+    , m_InstanceIDs(kMemSerialization, maxCapacity, "time-sliced awake queue of instance ids")
 {
-    m_Uploads.Push(AsyncUploadRecord{upload, instanceID});
 }
 
-void TimeSliceAwakeFromLoadQueue::AddInstanceID(int32_t instanceID)
+bool TimeSliceAwakeFromLoadQueue::AddUpload(const AsyncUploadHandle& upload, int32_t instanceID)
 {
-    m_InstanceIDs.Push(instanceID);
+    return m_Uploads.Push(AsyncUploadRecord{upload, instanceID});
+}
+
+bool TimeSliceAwakeFromLoadQueue::AddInstanceID(int32_t instanceID)
+{
+    return m_InstanceIDs.Push(instanceID);
 }
 
 bool TimeSliceAwakeFromLoadQueue::IntegrateTimeSliced(int32_t budgetMs)

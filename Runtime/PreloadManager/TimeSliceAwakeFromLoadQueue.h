@@ -17,11 +17,13 @@ struct AsyncUploadRecord
 class TimeSliceAwakeFromLoadQueue
 {
 public:
-    TimeSliceAwakeFromLoadQueue();
+    // Each queue holds at most maxCapacity entries (its blocks start at 1024
+    // entries and double).
+    explicit TimeSliceAwakeFromLoadQueue(uint64_t maxCapacity = SingleProducerBlockQueue<int32_t>::kDefaultMaxCapacity);
 
-    // Producer.
-    void AddUpload(const AsyncUploadHandle& upload, int32_t instanceID);
-    void AddInstanceID(int32_t instanceID);
+    // Producer. False when the entry was dropped (the queue is full or out of memory).
+    bool AddUpload(const AsyncUploadHandle& upload, int32_t instanceID);
+    bool AddInstanceID(int32_t instanceID);
 
     // Consumer: integrates queued objects (removed from the persistent manager's
     // loading set, then awoken with mode 3) while the rounded milliseconds since

@@ -27,11 +27,13 @@ uint32_t ParticleCollisionVoxelCache::DirectionIndex(const VoxelCacheVector& dir
     const float ax = std::fabs(direction.x);
     const float ay = std::fabs(direction.y);
     const float az = std::fabs(direction.z);
+    // Only a strictly positive dominant component takes the even bucket: a
+    // zero direction, or -0 on the dominant axis, falls into the odd one.
     if (ax >= ay && ax >= az)
-        return direction.x < 0.0f ? 1 : 0;
+        return direction.x > 0.0f ? 0 : 1;
     if (ay >= az)
-        return direction.y < 0.0f ? 3 : 2;
-    return direction.z < 0.0f ? 5 : 4;
+        return direction.y > 0.0f ? 2 : 3;
+    return direction.z > 0.0f ? 4 : 5;
 }
 
 uint64_t ParticleCollisionVoxelCache::ComputeKey(const VoxelCacheVector& position, const VoxelCacheVector& direction, float cellSize)

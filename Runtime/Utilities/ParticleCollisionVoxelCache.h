@@ -36,7 +36,8 @@ public:
     // Key of a cell and direction: CityHash64 of the three i32 cell
     // coordinates (y cells four times as tall), xor the direction index.
     static uint64_t ComputeKey(const VoxelCacheVector& position, const VoxelCacheVector& direction, float cellSize);
-    // 0/1 for positive/negative x, 2/3 for y, 4/5 for z, by the largest absolute component.
+    // 0/1 for positive/other x, 2/3 for y, 4/5 for z, by the largest absolute
+    // component (x before y before z on ties); zero and -0 are not positive.
     static uint32_t DirectionIndex(const VoxelCacheVector& direction);
 
 private:

@@ -4,7 +4,10 @@
 // In frame 15 a burst moving at a constant 2 units a second along x sits where
 // the steps put it, a burst orbiting about a centre beside its emitter sits on
 // the computed circle, and a burst whose particles die spawns its death
-// sub-emitter's red particles where they died.
+// sub-emitter's red particles where they died. In frame 60 a burst dropped
+// onto a plane at y = 0 with bounce 0 rests on it, a burst inside a trigger
+// box that kills what is inside is gone, and a parent moving along x leaves
+// its red birth sub-emitter's particles along its path.
 #include <gtest/gtest.h>
 #include <cmath>
 #include <string>
@@ -88,5 +91,79 @@ TEST_F(ParticleModulePixelTest, VelocityMovesAndOrbitsBurstsAndADyingBurstSpawns
     EXPECT_EQ(pixelAt(kDeathX, kDeathY), red) << "the dead burst's place holds the sub-emitter's particles";
     EXPECT_EQ(pixelAt(kDeathX + half + margin, kDeathY), background);
     EXPECT_EQ(pixelAt(kChildX, kChildY), background) << "the sub-emitter plays only when its parent's particles die";
+}
+// Dropped under gravity onto the plane y = 0 (objects 60, 61), inside a
+// trigger box (70 to 72), and a parent (moving along x) of red birth
+// children (80 to 83, emitting 20 a second).
+constexpr int kLateShotFrame = 60;
+constexpr float kDropX = -5.0f, kDropY = 3.0f;
+constexpr float kBoxX = 3.0f, kBoxY = 2.0f;
+constexpr float kTrailX = -4.0f, kTrailY = -3.0f, kTrailSpeed = 3.0f;
+
+const char* const kGravityManagers = R"([
+    {"id": 1, "class": "PlayerSettings", "fields": {"m_ShowQuarnSplashScreen": false}},
+    {"id": 10, "class": "PhysicsManager", "fields": {"m_Gravity": {"x": 0, "y": -20, "z": 0}}},
+    {"id": 11, "class": "BuildSettings", "fields": {"scenes": ["Assets/Scenes/level0.quarn"], "m_GraphicsAPIs": [11, 8]}}
+])";
+
+std::string CollisionLevel()
+{
+    ParticleBurstSource dropped{20, kDropX, kDropY};
+    dropped.count = 10;
+    dropped.gravityModifier = 1.0f;
+    dropped.modules = R"("CollisionModule": {"enabled": true, "type": 0, "plane0": {"ref": 61}, "m_Bounce": {"scalar": 0}},)";
+    ParticleBurstSource boxed{30, kBoxX, kBoxY};
+    boxed.count = 10;
+    boxed.modules = R"("TriggerModule": {"enabled": true, "collisionShape0": {"ref": 72}, "inside": 1},)";
+    ParticleBurstSource parent{40, kTrailX, kTrailY};
+    parent.count = 1;
+    parent.modules = R"("VelocityModule": {"enabled": true, "x": {"scalar": 3}},
+        "SubModule": {"enabled": true, "subEmitters": [{"emitter": {"ref": 82}, "type": 0, "properties": 0, "emitProbability": 1}]},)";
+    ParticleBurstSource children{80, 7.0f, 4.0f};
+    children.count = 0;
+    children.rate = 20.0f;
+    children.material = 12;
+    children.playOnAwake = false;
+    const std::string objects = R"(
+    {"id": 60, "class": "GameObject", "fields": {"m_Name": "Floor", "m_IsActive": 1, "m_Component": [{"component": {"ref": 61}}]}},
+    {"id": 61, "class": "Transform", "fields": {"m_GameObject": {"ref": 60}}},
+    {"id": 70, "class": "GameObject", "fields": {"m_Name": "Box", "m_IsActive": 1, "m_Component": [{"component": {"ref": 71}}, {"component": {"ref": 72}}]}},
+    {"id": 71, "class": "Transform", "fields": {"m_GameObject": {"ref": 70}, "m_LocalPosition": {"x": )" +
+                                std::to_string(kBoxX) + R"(, "y": )" + std::to_string(kBoxY) + R"(, "z": 0}}},
+    {"id": 72, "class": "BoxCollider", "fields": {"m_GameObject": {"ref": 70}, "m_Enabled": true, "m_IsTrigger": true, "m_Size": {"x": 2, "y": 2, "z": 2}}})";
+    return ParticleSceneLevel(FlatParticleMaterial(11, "White", 1.0f, 1.0f, 1.0f) + "," + FlatParticleMaterial(12, "Red", 1.0f, 0.0f, 0.0f) + "," +
+                              objects + "," + ParticleBurstSystem(dropped) + "," + ParticleBurstSystem(boxed) + "," + ParticleBurstSystem(parent) +
+                              "," + ParticleBurstSystem(children));
+}
+
+TEST_F(ParticleModulePixelTest, ParticlesRestOnAPlaneATriggerBoxKillsWhatIsInsideAndAParentLeavesItsBirthChildrenBehind)
+{
+    PNGPicture picture;
+    ASSERT_NO_FATAL_FAILURE(Shoot(kGravityManagers, CollisionLevel(), kLateShotFrame, "0.02", picture));
+    const std::string white = "255,255,255", red = "255,0,0", background = kParticleSceneBackground;
+    auto pixelAt = [&](float x, float y) { return ParticleScenePixel(picture, x, y); };
+    const float half = 0.5f * kParticleSize, margin = 2.0f / kParticleScenePixelsPerUnit;
+
+    // The lowest white row of the dropped burst lies on the plane's line (row 375), within a pixel.
+    const int column = int(std::lround(667.0f + kDropX * kParticleScenePixelsPerUnit));
+    int lowest = -1;
+    for (int row = 0; row < 750 && lowest < 0; ++row)
+        if (PixelRGBFromBottom(picture, column, row) == white)
+            lowest = row;
+    EXPECT_NEAR(lowest, 375, 1) << "resting on y = 0, none below";
+    EXPECT_EQ(pixelAt(kDropX, 2.0f * half - margin), white);
+    EXPECT_EQ(pixelAt(kDropX, 2.0f * half + margin), background) << "one particle high: they rest, not sink or bounce";
+
+    for (const float dx : {-0.5f, 0.0f, 0.5f})
+        EXPECT_EQ(pixelAt(kBoxX + dx, kBoxY), background) << "nothing is left inside the box";
+
+    // The parent has moved 3 units a second since the start-up's first update.
+    const float front = kTrailX + kTrailSpeed * float(2 + kLateShotFrame) * kFrameSeconds;
+    SCOPED_TRACE("the parent at x " + std::to_string(front));
+    for (const float x : {kTrailX + 0.5f, 0.5f * (kTrailX + front), front - 1.0f})
+        EXPECT_EQ(pixelAt(x, kTrailY), red) << "along the path at x " << x;
+    EXPECT_EQ(pixelAt(front + half + margin, kTrailY), background) << "none ahead of the parent";
+    EXPECT_EQ(pixelAt(kTrailX - half - margin, kTrailY), background) << "none before its start";
+    EXPECT_EQ(pixelAt(kTrailX + 1.0f, kTrailY + half + margin), background) << "the children stay on its line";
 }
 } // namespace ParticleModulePixelTests

@@ -34,6 +34,7 @@ struct ParticleBurstSource
     float gravityModifier = 0.0f;
     float startSpeed = 0.0f;
     bool forwardAlongX = false;
+    float rate = 0.0f; // emitted each second beside the burst
     int material = 11;
     bool playOnAwake = true;
     std::string modules;
@@ -56,7 +57,7 @@ inline std::string ParticleBurstSystem(const ParticleBurstSource& s)
            R"(}, "startSize": {"scalar": )" + std::to_string(s.startSize) + R"(},
             "gravityModifier": {"scalar": )" + std::to_string(s.gravityModifier) + R"(}, "startColor": {"minMaxState": 0, "maxColor": {"r": )" + std::to_string(s.startColor[0]) +
            R"(, "g": )" + std::to_string(s.startColor[1]) + R"(, "b": )" + std::to_string(s.startColor[2]) + R"(, "a": 1}}},
-        "EmissionModule": {"rateOverTime": {"scalar": 0}, "m_BurstCount": 1,
+        "EmissionModule": {"rateOverTime": {"scalar": )" + std::to_string(s.rate) + R"(}, "m_BurstCount": 1,
             "m_Bursts": [{"time": 0, "countCurve": {"scalar": )" + std::to_string(s.count) + R"(}, "cycleCount": 1, "repeatInterval": 0.01, "probability": 1}]},
         "ShapeModule": {"enabled": false}}},
     {"id": )" + renderer + R"(, "class": "ParticleSystemRenderer", "fields": {"m_GameObject": {"ref": )" + gameObject + R"(},

@@ -251,6 +251,40 @@ void JSONRead::EnterElement(const JSONValue* array, size_t i, const char* typeNa
     m_TypeName = typeName;
 }
 
+JSONRead::NodeKind JSONRead::GetCurrentNodeKind() const
+{
+    const JSONValue& node = *m_Current;
+    if (node.IsBool())
+        return NodeKind::kBool;
+    if (node.IsInt())
+        return NodeKind::kInt32;
+    if (node.IsInt64() || node.IsUint64())
+        return NodeKind::kOtherInteger;
+    if (node.IsNumber())
+        return NodeKind::kDouble;
+    if (node.IsString())
+        return NodeKind::kString;
+    if (node.IsObject())
+        return NodeKind::kObject;
+    if (node.IsArray())
+        return NodeKind::kArray;
+    return NodeKind::kNull;
+}
+
+bool JSONRead::VisitMembers(MemberVisitor visit, void* userData)
+{
+    const JSONValue* object = m_Current;
+    if (!object->IsObject())
+        return false;
+    for (JSONValue::ConstMemberIterator member = object->MemberBegin(); member != object->MemberEnd(); ++member)
+    {
+        m_Current = &member->value;
+        visit(*this, member->name.GetString(), userData);
+    }
+    m_Current = object;
+    return true;
+}
+
 template <class T>
 void JSONRead::ReadNumbers(T* values, size_t count)
 {

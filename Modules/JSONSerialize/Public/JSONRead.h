@@ -235,6 +235,26 @@ public:
     // Makes element i of the array `array` current under typeName.
     void EnterElement(const JSONValue* array, size_t i, const char* typeName);
 
+    // The JSON type of the current node; an integer is kInt32 when it fits
+    // an i32, else kOtherInteger.
+    enum class NodeKind
+    {
+        kNull,
+        kBool,
+        kInt32,
+        kOtherInteger,
+        kDouble,
+        kString,
+        kObject,
+        kArray,
+    };
+    NodeKind GetCurrentNodeKind() const;
+    // Calls visit with each member of the current object current, in
+    // document order, and the member's name; false when the current node is
+    // no object. The current node is restored afterwards.
+    using MemberVisitor = void (*)(JSONRead& reader, const char* name, void* userData);
+    bool VisitMembers(MemberVisitor visit, void* userData);
+
 private:
     template <class T>
     void TransferTyped(T& data, const char* name, const char* typeName, uint32_t metaFlags, bool useOwnTypeName);

@@ -3,43 +3,27 @@
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
 #include "Modules/ParticleSystem/ParticleSystemReadOnlyState.h"
 #include "Modules/ParticleSystem/ParticleSystemStep.h"
+#include "Modules/ParticleSystem/Modules/ParticleSystemModule.h"
 #include "Runtime/Math/Matrix4x4.h"
-#include "Runtime/Modules/ParticlePhysics2D.h"
 
-void BuildParticleCollisionBlocks(const ParticleStepContext& context, size_t from, size_t to, float step, ParticleCollisionBlock2D* first,
-                                  size_t stride)
+Vector3f ParticleMotion(const ParticleSystemParticles& p, size_t i)
 {
-    const ParticleSystemParticles& p = context.particles;
-    const Matrix4x4f* toWorld = ParticleSimulationToWorld(context);
-    const ParticleSystemParticles::Channel& size = p.usesSize ? p.size[0] : p.startSize[0];
-    auto* bytes = reinterpret_cast<unsigned char*>(first);
-    for (size_t b = 0; b < ParticleBlockCount(from, to); ++b)
-    {
-        auto& block = *reinterpret_cast<ParticleCollisionBlock2D*>(bytes + b * stride);
-        for (int32_t lane = 0; lane < 4; ++lane)
-        {
-            const size_t slot = from + 4 * b + static_cast<size_t>(lane);
-            const size_t i = std::min(slot, to - 1);
-            const float s = p.usesSpeedModifier ? p.speedModifier[i] * step : step;
-            Vector3f current(p.position[0][i], p.position[1][i], p.position[2][i]);
-            Vector3f previous = current - Vector3f(p.velocity[0][i] + p.animatedVelocity[0][i], p.velocity[1][i] + p.animatedVelocity[1][i],
-                                                   p.velocity[2][i] + p.animatedVelocity[2][i]) *
-                                              s;
-            if (toWorld)
-            {
-                current = toWorld->MultiplyPoint3(current);
-                previous = toWorld->MultiplyPoint3(previous);
-            }
-            block.index[lane] = static_cast<int32_t>(slot < to ? slot : to);
-            block.previousX[lane] = previous.x;
-            block.previousY[lane] = previous.y;
-            block.previousZ[lane] = previous.z;
-            block.currentX[lane] = current.x;
-            block.currentY[lane] = current.y;
-            block.currentZ[lane] = current.z;
-            block.radius[lane] = size[i];
-        }
-    }
+    return Vector3f(p.velocity[0][i] + p.animatedVelocity[0][i], p.velocity[1][i] + p.animatedVelocity[1][i],
+                    p.velocity[2][i] + p.animatedVelocity[2][i]);
+}
+
+Vector3f ParticleScaledMotion(const ParticleSystemParticles& p, size_t i)
+{
+    const Vector3f v = ParticleMotion(p, i);
+    return p.usesSpeedModifier ? v * p.speedModifier[i] : v;
+}
+
+float ParticleCollisionSize(const ParticleSystemParticles& p, size_t i)
+{
+    const ParticleSystemParticles::Channel* size = p.usesSize ? p.size : p.startSize;
+    if (!p.uses3DSize)
+        return size[0][i];
+    return std::max(size[0][i], std::max(size[1][i], size[2][i]));
 }
 
 const Matrix4x4f* ParticleSimulationToWorld(const ParticleStepContext& context)
@@ -47,7 +31,26 @@ const Matrix4x4f* ParticleSimulationToWorld(const ParticleStepContext& context)
     return context.settings.moveWithTransform == kParticleSimulationWorld ? nullptr : &context.state.localToWorld;
 }
 
-const Matrix4x4f* ParticleWorldToSimulation(const ParticleStepContext& context)
+void ParticleLaneRows(ParticleLaneGroup& group, float* (&rows)[7])
 {
-    return context.settings.moveWithTransform == kParticleSimulationWorld ? nullptr : &context.state.worldToLocal;
+    float* const all[7] = {group.startX, group.startY, group.startZ, group.endX, group.endY, group.endZ, group.radius};
+    std::copy(all, all + 7, rows);
+}
+
+void ParticleLaneRows(ParticleCollisionBlock2D& block, float* (&rows)[7])
+{
+    float* const all[7] = {block.previousX, block.previousY, block.previousZ, block.currentX, block.currentY, block.currentZ, block.radius};
+    std::copy(all, all + 7, rows);
+}
+
+void WriteParticleLane(float* (&rows)[7], size_t lane, ParticleLaneValues values, const Matrix4x4f* toWorld)
+{
+    if (toWorld)
+    {
+        values.start = toWorld->MultiplyPoint3(values.start);
+        values.end = toWorld->MultiplyPoint3(values.end);
+    }
+    const float all[7] = {values.start.x, values.start.y, values.start.z, values.end.x, values.end.y, values.end.z, values.radius};
+    for (int row = 0; row < 7; ++row)
+        rows[row][lane] = all[row];
 }

@@ -18,7 +18,11 @@
 #include "Runtime/Serialize/TransferFunctionsFwd.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
+class Collider;
+class Component;
+class IPhysics2D;
 class ParticleSystem;
+class PhysicsRaycast;
 struct CollisionPlane;
 struct ParticleSystemReadOnlyState;
 
@@ -270,6 +274,30 @@ struct ParticleForceFieldEntry
     ForceFieldParameters* parameters = nullptr;
 };
 
+// The physics the collision module queries from the job and the scenes of
+// the system's game object, found on the main thread before it (null and -1
+// where not used).
+struct ParticleCollisionWorld
+{
+    PhysicsRaycast* raycast = nullptr;
+    int32_t sceneHandle3D = -1;
+    IPhysics2D* physics2D = nullptr;
+    int32_t sceneHandle2D = -1;
+};
+
+// The trigger module's colliders, found on the main thread before the job:
+// the first 3D or 2D collider on each shape's game object.
+struct ParticleTriggerColliders
+{
+    static constexpr uint32_t kMaximum = 6;
+    PhysicsRaycast* raycast = nullptr;
+    IPhysics2D* physics2D = nullptr;
+    Collider* colliders3D[kMaximum] = {};
+    uint32_t count3D = 0;
+    Component* colliders2D[kMaximum] = {};
+    uint32_t count2D = 0;
+};
+
 // One scheduled system's records for one frame; lives until its job has run.
 struct ParticleSystemUpdateData
 {
@@ -298,6 +326,8 @@ struct ParticleSystemUpdateData
     // (kMemTempJobAlloc) owned by the record.
     CollisionPlane* collisionPlanes = nullptr;
     uint64_t collisionPlaneCount = 0;
+    ParticleCollisionWorld collisionWorld;
+    ParticleTriggerColliders triggerColliders;
 
     // The first entry of a trigger type, with triggerEntryCounts[type] after it.
     const ParticleSubEmitterJobEntry* SubEmittersOfType(int32_t type) const;

@@ -74,22 +74,42 @@ bool CompareSubEmitterReferences(const SubEmitterData* a, const SubEmitterData* 
 using SubEmitterReferenceLess = bool (*)(const SubEmitterData*, const SubEmitterData*);
 void SortSubEmitterReferences(const SubEmitterData** first, const SubEmitterData** last, ptrdiff_t budget, SubEmitterReferenceLess less);
 
+struct ParticleStepContext;
+struct ParticleSubEmitterJobEntry;
+
 class SubModule : public ParticleSystemModule
 {
 public:
+    static constexpr int32_t kTypeCount = 5;
+
     explicit SubModule(MemLabelId label);
     void Reset();
 
     static const char* GetTypeString() { return "SubModule"; }
 
     void AddSubEmitter(const ParticleSystem& system, int32_t trigger, int32_t inheritFlags = 0, float probability = 1.0f);
-    int32_t GetSubEmitterCount() const { return static_cast<int32_t>(subEmitters.size()); }
-    // Appends the systems of the entries that have one, in entry order; the count appended.
+    // The size of the list, enabled or not; a list of one entry without a
+    // live system counts 0. Callers size the arrays of GetSubEmitterSystems with it.
+    int32_t GetSubEmitterCount() const;
+    // While enabled: the entries whose system exists and whose own game
+    // object is active, ordered by type and then by the system's instance
+    // id, the first of equal (type, system) entries only. Writes each one's
+    // system, properties and probability (either of the last two may be
+    // null) and the count of each type; returns how many it wrote. Main thread.
+    int32_t GetSubEmitterSystems(ParticleSystem** systems, int32_t* properties, float* probabilities, int32_t (&counts)[kTypeCount]) const;
+    // The same systems appended to out; the count appended.
     int32_t GetSubEmitterSystems(dynamic_array<ParticleSystem*>& out) const;
-    // One job entry per sub-emitter with a system, ordered by type and then
-    // by the system's instance id, the first of equal (system, type)
-    // entries only, with the count of each type.
+    // Before the system's job, on the main thread: the update record's
+    // entries in one block, a run per type in type order, each sub-emitter
+    // prepared; with birth entries the particles keep an emission carry for
+    // the first two.
     void GatherSubEmitters(ParticleSystemUpdateData& data) const;
+    // The sub-emitter never emits by its own schedule: its parent emits into
+    // it. Its arrays and shape are brought up to date and the entry filled.
+    static void PrepareSubEmitter(ParticleSubEmitterJobEntry& entry, ParticleSystem& emitter, int32_t properties, float probability);
+    // Birth emission of one step of [from, to) inside the parent's job (the
+    // lanes: each group of four's step times).
+    void Update(ParticleStepContext& context, size_t from, size_t to, const float (&stepTimes)[4]) const;
 
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer)
@@ -97,7 +117,36 @@ public:
         transfer.SetVersion(2);
         TransferEnabled(transfer);
         transfer.Transfer(subEmitters, "subEmitters");
+        if constexpr (IsTolerantReadTransfer<TransferFunction>::value)
+        {
+            if (transfer.IsVersionAtMost(1))
+                TransferSixReferences(transfer);
+        }
     }
 
     dynamic_array<SubEmitterData> subEmitters;
+
+private:
+    // Data of the first version held at most two systems per type, birth,
+    // collision and death, as six references; a list without any keeps one
+    // empty birth entry.
+    template <class TransferFunction>
+    void TransferSixReferences(TransferFunction& transfer)
+    {
+        static const char* const kNames[6] = {"subEmitterBirth",     "subEmitterBirth1", "subEmitterCollision",
+                                              "subEmitterCollision1", "subEmitterDeath",  "subEmitterDeath1"};
+        subEmitters.clear();
+        for (int32_t k = 0; k < 6; ++k)
+        {
+            PPtr<ParticleSystem> reference;
+            transfer.Transfer(reference, kNames[k]);
+            if (reference.IsNull())
+                continue;
+            SubEmitterData& entry = subEmitters.emplace_back();
+            entry.emitter = reference;
+            entry.type = k / 2;
+        }
+        if (subEmitters.empty())
+            subEmitters.emplace_back();
+    }
 };

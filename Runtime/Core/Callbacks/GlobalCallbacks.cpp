@@ -54,7 +54,7 @@ CHECK_LIST_INDEX(playerCleanup, 39);
 CHECK_LIST_INDEX(unfired40, 40);
 CHECK_LIST_INDEX(unfired41, 41);
 CHECK_LIST_INDEX(unfired42, 42);
-CHECK_LIST_INDEX(unfired43, 43);
+CHECK_LIST_INDEX(beforeEngineCleanup, 43);
 CHECK_LIST_INDEX(exitPlayMode, 44);
 CHECK_LIST_INDEX(beforeLoadFirstScene, 45);
 CHECK_LIST_INDEX(cameraPreRender, 46);

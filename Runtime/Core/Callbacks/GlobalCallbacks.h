@@ -107,7 +107,8 @@ struct GlobalCallbacks
     CallbackArray<> unfired40; // 40
     CallbackArray<> unfired41; // 41
     CallbackArray<> unfired42; // 42
-    CallbackArray<> unfired43; // 43
+    // The engine's clean-up begins: fired before anything else is torn down.
+    CallbackArray<> beforeEngineCleanup; // 43
     CallbackArray<> exitPlayMode; // 44
     // The player is about to load its first scene.
     CallbackArray<> beforeLoadFirstScene; // 45

@@ -21,16 +21,16 @@ constexpr int kParticleBenchWorkers = 4;
 
 void EmptyParticleBenchJob(void*) {}
 
-struct ParticleBenchWorld
+struct ParticleUpdateBenchWorld
 {
     bool ready = false;
     std::vector<ParticleSystem*> systems;
 };
 
-ParticleBenchWorld& GetParticleBenchWorld()
+ParticleUpdateBenchWorld& GetParticleUpdateBenchWorld()
 {
-    static ParticleBenchWorld world = [] {
-        ParticleBenchWorld made;
+    static ParticleUpdateBenchWorld world = [] {
+        ParticleUpdateBenchWorld made;
         if (GetJobQueueThreadCount() != kParticleBenchWorkers)
         {
             DestroyJobQueue();
@@ -57,7 +57,7 @@ ParticleBenchWorld& GetParticleBenchWorld()
 
 void BM_ParticleSystemsBeginAndEndUpdateAll(benchmark::State& state)
 {
-    ParticleBenchWorld& world = GetParticleBenchWorld();
+    ParticleUpdateBenchWorld& world = GetParticleUpdateBenchWorld();
     if (!world.ready)
     {
         state.SkipWithError("the particle world did not start");

@@ -27,7 +27,7 @@ constexpr int32_t kParticleBenchRows = 10;
 constexpr float kParticleBenchSpacing = 5.0f;
 constexpr float kParticleBenchStep = 0.02f;
 
-struct ParticleBenchWorld
+struct Particles2DBenchWorld
 {
     const PhysicsScene2D* scene = nullptr;
     std::vector<const r2Fixture*> fixtures;
@@ -59,7 +59,7 @@ std::vector<ParticleCollisionBlock2D> MakeParticleBenchBlocks()
     return blocks;
 }
 
-ParticleBenchWorld* MakeParticleBenchWorld()
+Particles2DBenchWorld* MakeParticles2DBenchWorld()
 {
     InitializeBaseObjectModule();
     if (!StartObjectModelClasses(&RegisterTestColliders2D))
@@ -67,7 +67,7 @@ ParticleBenchWorld* MakeParticleBenchWorld()
     CreatePhysicsManager2D();
     PhysicsManager2D& manager = *GetPhysicsManager2DPtr();
     manager.RegisterSystems();
-    static ParticleBenchWorld world;
+    static Particles2DBenchWorld world;
     for (int32_t row = 0; row < kParticleBenchRows; ++row)
     {
         for (int32_t column = 0; column < kParticleBenchColumns; ++column)
@@ -89,14 +89,14 @@ ParticleBenchWorld* MakeParticleBenchWorld()
     return &world;
 }
 
-ParticleBenchWorld* GetParticleBenchWorld()
+Particles2DBenchWorld* GetParticles2DBenchWorld()
 {
-    static ParticleBenchWorld* world = MakeParticleBenchWorld();
+    static Particles2DBenchWorld* world = MakeParticles2DBenchWorld();
     return world;
 }
 
 // Every particle swept against every fixture; the earliest impact counts.
-size_t SweepEveryParticleAgainstEveryCollider(const ParticleBenchWorld& world)
+size_t SweepEveryParticleAgainstEveryCollider(const Particles2DBenchWorld& world)
 {
     r2CircleShape circle;
     r2TOIInput input;
@@ -136,7 +136,7 @@ size_t SweepEveryParticleAgainstEveryCollider(const ParticleBenchWorld& world)
 
 void BM_ParticleBaselineSweepEveryColliderByTimeOfImpact(benchmark::State& state)
 {
-    ParticleBenchWorld* world = GetParticleBenchWorld();
+    Particles2DBenchWorld* world = GetParticles2DBenchWorld();
     if (!world)
     {
         state.SkipWithError("no 2D world");
@@ -155,7 +155,7 @@ BENCHMARK(BM_ParticleBaselineSweepEveryColliderByTimeOfImpact)->Unit(benchmark::
 
 void BM_ParticleFindParticleCollisions(benchmark::State& state)
 {
-    ParticleBenchWorld* world = GetParticleBenchWorld();
+    Particles2DBenchWorld* world = GetParticles2DBenchWorld();
     if (!world)
     {
         state.SkipWithError("no 2D world");

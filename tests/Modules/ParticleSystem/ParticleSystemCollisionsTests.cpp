@@ -229,7 +229,9 @@ TEST_F(ParticleSystemCollisionsTest, TheJobCastsItsGrantRoundedUpToFour)
     SetManagerAtIndex(kManagerQualitySettings, quality);
     Manager().BeginUpdateAll();
     EXPECT_EQ(system.GetRayBudget(), 7);
-    EXPECT_EQ(system.GetState().rayBudget, 8u);
+    // The step queried [0, 8) and spent the whole grant.
+    EXPECT_EQ(system.GetState().nextCollisionQuery, 8u);
+    EXPECT_EQ(system.GetState().rayBudget, 0u);
     EndFrame();
     SetManagerAtIndex(kManagerQualitySettings, nullptr);
 }
@@ -308,8 +310,9 @@ TEST_F(ParticleSystemCollisionsTest, ForcesReachPhysicsAtTheFrameUpdateAfterTheJ
     EXPECT_TRUE(flat.GetState().collisionForces.empty());
     EXPECT_EQ(gForces3D, (std::vector<std::string>{"1 to 5"}));
     EXPECT_TRUE(deep.GetState().collisionForces.empty());
-    // The hit moved the particle and turned it back up.
-    EXPECT_EQ(flat.GetParticles().position[1][0], 0.5f);
+    // The hit mirrored the particle (at 0.98 after the step) through the
+    // surface at 0.5 and turned it back up.
+    EXPECT_NEAR(flat.GetParticles().position[1][0], 0.02f, 1e-6f);
     EXPECT_GT(flat.GetParticles().velocity[1][0], 0.0f);
     EndFrame();
 }
@@ -339,14 +342,9 @@ TEST_F(ParticleSystemCollisionsTest, SystemsOnJobsQueryOneWorldAtOnce)
 {
     CreatePhysicsManager2D();
     GetPhysicsManager2DPtr()->RegisterSystems();
-    {
-        GameObject* floor = NewRegisteredObject<GameObject>();
-        floor->AddComponentInternal(NewRegisteredObject<Transform>());
-        floor->Activate();
-        TestBoxCollider2D* box = NewRegisteredObject<TestBoxCollider2D>();
-        box->size = Vector2f(100.0f, 1.0f);
-        floor->AddComponentInternal(box);
-    }
+    TestBoxCollider2D* box = NewRegisteredObject<TestBoxCollider2D>();
+    box->size = Vector2f(100.0f, 1.0f);
+    OnNewActiveObject(box);
     const bool ownQueue = GetJobQueue() == nullptr;
     if (ownQueue)
         CreateJobQueue("Main", "Particle worker", 3);

@@ -150,6 +150,18 @@ protected:
         return system;
     }
 
+    // A live game object with a transform, for colliders to be added to.
+    static GameObject* NewActiveObject()
+    {
+        GameObject* gameObject = NewRegisteredObject<GameObject>();
+        gameObject->AddComponentInternal(NewRegisteredObject<Transform>());
+        gameObject->Activate();
+        return gameObject;
+    }
+    // A live game object with a transform and then `component` (set up as
+    // it is to be awoken).
+    static void OnNewActiveObject(Component* component) { NewActiveObject()->AddComponentInternal(component); }
+
     static void AddSubEmitter(ParticleSystem& parent, ParticleSystem& sub)
     {
         parent.GetModules().sub.SetEnabled(true);

@@ -25,7 +25,7 @@ TEST(ModuleInterfaceSlots, SettersStoreAndGettersAnswer)
     SetPhysicsManager2D(FakeModule<PhysicsManager2D>(6));
     SetPhysicsRaycast(FakeModule<PhysicsRaycast>(7));
     SetUISystem(FakeModule<void>(8));
-    SetXRPreInit(FakeModule<void>(9));
+    SetXRPreInit(FakeModule<IXRPreInit>(9));
     EXPECT_EQ(GetPhysicsModule(), FakeModule<PhysicsModule>(1));
     EXPECT_EQ(GetTextRenderingModule(), FakeModule<TextRenderingModule>(2));
     EXPECT_EQ(GetCaptureScreenshot(), FakeModule<CaptureScreenshotImplementation>(3));
@@ -33,6 +33,7 @@ TEST(ModuleInterfaceSlots, SettersStoreAndGettersAnswer)
     EXPECT_EQ(GetParticlesModule(), FakeModule<ParticlesModule>(5));
     EXPECT_EQ(GetPhysicsManager2D(), FakeModule<PhysicsManager2D>(6));
     EXPECT_EQ(GetPhysicsRaycast(), FakeModule<PhysicsRaycast>(7));
+    EXPECT_EQ(GetXRPreInitInterface(), FakeModule<IXRPreInit>(9));
     ResetModuleInterfacesForTests();
     EXPECT_EQ(GetPhysicsModule(), nullptr);
     EXPECT_EQ(GetPhysicsRaycast(), nullptr);

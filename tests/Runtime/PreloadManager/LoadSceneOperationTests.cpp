@@ -7,6 +7,7 @@
 #include <vector>
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/BaseClasses/BuildSettings.h"
@@ -16,6 +17,7 @@
 #include "Runtime/Misc/Player.h"
 #include "Runtime/PreloadManager/LoadSceneOperation.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
+#include "Runtime/PreloadManager/SingleProducerBlockQueue.h"
 #include "Runtime/Transform/Transform.h"
 #include "tests/Runtime/PreloadManager/PreloadManagerTestSupport.h"
 #include "tests/Runtime/PreloadManager/SceneLoadTestSupport.h"
@@ -394,5 +396,101 @@ TEST_F(LoadSceneSlicingTest, ASingleLoadOfTenThousandObjectsKeepsEachStepWithinT
     // 6,672 probe calls of 50 us are 334 ms of work: at least 80 frames.
     EXPECT_GE(frames, 80);
     EXPECT_EQ(gSceneLoadLog, whole) << "the sliced load destroys and wakes in the whole load's order";
+}
+
+// The scene load under test, and what its time-slice queue held when the
+// level's read reached the probe (on the loading thread, nothing integrates then).
+LoadSceneOperation* gFeedOperation = nullptr;
+std::vector<int32_t> gFeedQueuedAtProbe;
+
+class FeedReadProbe : public NamedObject
+{
+public:
+    FeedReadProbe(MemLabelId label, ObjectCreationMode mode) : NamedObject(label, mode) {}
+    static Type sType;
+    static const Type* GetClassType() { return &sType; }
+    const Type* GetType() const override { return &sType; }
+    void AfterDataRead() override
+    {
+        NamedObject::AfterDataRead();
+        if (!gFeedOperation)
+            return;
+        SingleProducerBlockQueue<int32_t>& ids = gFeedOperation->GetTimeSliceQueue().GetInstanceIDQueue();
+        int32_t id = 0;
+        while (ids.Peek(id))
+        {
+            gFeedQueuedAtProbe.push_back(id);
+            ids.Pop();
+        }
+        for (const int32_t queued : gFeedQueuedAtProbe)
+            gFeedOperation->GetTimeSliceQueue().AddInstanceID(queued);
+    }
+};
+Type FeedReadProbe::sType;
+
+class LoadSceneFeedTest : public SceneLoadTest
+{
+protected:
+    void RegisterTestClasses() override
+    {
+        SceneLoadTest::RegisterTestClasses();
+        // Assets under the engine's class names of the feed's kinds: the
+        // level's meshes (taken at their read, as its textures) and its
+        // materials (left to the time slices by the scene's sort).
+        RegisterSceneLoadClass<SceneLoadAsset<2>>(NamedObject::GetClassType(), "Mesh", 5871);
+        RegisterSceneLoadClass<SceneLoadAsset<3>>(NamedObject::GetClassType(), "Material", 5872);
+        RegisterSceneLoadClass<FeedReadProbe>(NamedObject::GetClassType(), "FeedReadProbe", 5873);
+    }
+    void TearDown() override
+    {
+        gFeedOperation = nullptr;
+        gFeedQueuedAtProbe.clear();
+        SceneLoadTest::TearDown();
+    }
+    std::vector<std::pair<std::string, std::string>> ExtraLevels() const override
+    {
+        return {{"level5", R"([
+    {"id": 1, "class": "GameObject", "fields": {"m_Component": [{"component": {"ref": 2}}, {"component": {"ref": 3}}], "m_Name": "Planet", "m_IsActive": 1}},
+    {"id": 2, "class": "Transform", "fields": {"m_GameObject": {"ref": 1}}},
+    {"id": 3, "class": "SceneLoadProbe", "fields": {"m_GameObject": {"ref": 1}}},
+    {"id": 4, "class": "Texture", "fields": {"m_Name": "surface"}},
+    {"id": 5, "class": "Mesh", "fields": {"m_Name": "rock"}},
+    {"id": 6, "class": "Material", "fields": {"m_Name": "rocky"}},
+    {"id": 7, "class": "SceneLoadAsset", "fields": {"m_Name": "plain"}},
+    {"id": 8, "class": "FeedReadProbe", "fields": {"m_Name": "probe"}}
+])"}};
+    }
+};
+
+TEST_F(LoadSceneFeedTest, TheLevelsTexturesMeshesAndMaterialsWakeInTheTimeSlicesBeforeTheScene)
+{
+    RuntimeScene* scene = nullptr;
+    LoadSceneOperation* operation = StartLoad(5, kLoadSceneAdditive, &scene);
+    ASSERT_NE(operation, nullptr);
+    gFeedOperation = operation;
+    ASSERT_TRUE(StepUntilPerformed(*operation));
+    // The texture and the mesh were queued as they were read, before the
+    // sweep after the file; the material waits for that sweep.
+    std::vector<std::string> queued;
+    for (const int32_t id : gFeedQueuedAtProbe)
+    {
+        const Object* object = GetPersistentManager().FindLoadedObject(id);
+        queued.push_back(object ? object->GetName() : "?");
+    }
+    EXPECT_EQ(queued, (std::vector<std::string>{"surface", "rock"}));
+    EXPECT_EQ(CountLogged("awake "), 0u) << "nothing woken on the loading thread";
+    ASSERT_TRUE(RunFramesUntilDone(*operation));
+    GetPreloadManager().WaitForAllAsyncOperationsToComplete();
+    const int32_t sceneAwake = IndexOfLogged("before " + std::to_string(kLoadSceneAdditive));
+    ASSERT_GE(sceneAwake, 0);
+    for (const char* asset : {"awake surface 3", "awake rock 3", "awake rocky 3"})
+    {
+        const int32_t woke = IndexOfLogged(asset);
+        EXPECT_GE(woke, 0) << asset;
+        EXPECT_LT(woke, sceneAwake) << asset;
+    }
+    EXPECT_GT(IndexOfLogged("awake plain 3"), sceneAwake) << "an asset of no such kind wakes with the scene";
+    EXPECT_GT(IndexOfLogged("awake Planet 3"), sceneAwake);
+    operation->Release();
 }
 } // namespace

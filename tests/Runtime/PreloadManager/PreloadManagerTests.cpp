@@ -1,6 +1,7 @@
 // The preload manager's queue, loading thread and main-thread steps, driven by
 // recording operations.
 #include <gtest/gtest.h>
+#include <functional>
 #include <algorithm>
 #include <climits>
 #include <pthread.h>
@@ -39,10 +40,13 @@ protected:
     }
 
     // Queued; the test keeps one reference.
-    RecordingOperation* Queue(const char* name, int priority = 0)
+    // The set-up runs before the loading thread can see the operation.
+    RecordingOperation* Queue(const char* name, int priority = 0, const std::function<void(RecordingOperation&)>& setUp = nullptr)
     {
         RecordingOperation* operation = RecordingOperation::Create(name, m_Log);
         operation->SetPriority(priority);
+        if (setUp)
+            setUp(*operation);
         m_Operations.push_back(operation);
         GetPreloadManager().AddToQueue(operation);
         return operation;
@@ -154,8 +158,7 @@ TEST_F(PreloadManagerTest, AnOperationThatMustCompleteNextFrameTakesEverythingQu
 
 TEST_F(PreloadManagerTest, TheThreadWaitsAfterAnUnloadUntilItIsIntegrated)
 {
-    RecordingOperation* unload = Queue("unload");
-    unload->canPerformWhileObjectsLoading = false;
+    RecordingOperation* unload = Queue("unload", 0, [](RecordingOperation& operation) { operation.canPerformWhileObjectsLoading = false; });
     RecordingOperation* after = Queue("after");
     ASSERT_TRUE(StepUntilPerformed(*unload));
     ThreadSleep(0.03);
@@ -229,13 +232,14 @@ TEST_F(PreloadManagerTest, InLockstepEveryLoadTheThreadCanPerformCompletesInTheF
     PreloadManager::SetLockstep(true);
     for (const LockstepCase& row : cases)
     {
-        RecordingOperation* first = Queue(row.name);
-        RecordingOperation* next = Queue("next");
-        first->canPerformWhileObjectsLoading = !row.blocksThread;
-        first->allowSceneActivation = !row.refusesActivation;
         std::vector<int32_t> budgets;
-        first->onTimeSlice = [&budgets](int32_t budget) { budgets.push_back(budget); };
-        first->gateOpen = !row.slowPerform;
+        RecordingOperation* first = Queue(row.name, 0, [&row, &budgets](RecordingOperation& operation) {
+            operation.canPerformWhileObjectsLoading = !row.blocksThread;
+            operation.allowSceneActivation = !row.refusesActivation;
+            operation.onTimeSlice = [&budgets](int32_t budget) { budgets.push_back(budget); };
+            operation.gateOpen = !row.slowPerform;
+        });
+        RecordingOperation* next = Queue("next");
         std::thread opener([first] {
             ThreadSleep(0.05);
             first->gateOpen = true;

@@ -107,21 +107,6 @@ public:
 template <int Slot>
 Type SceneLoadLevelManager<Slot>::sType;
 
-// A named asset of the levels and the shared files, and a class named as the
-// engine's textures so that it takes the time-sliced road.
-template <int Kind>
-class SceneLoadAsset : public NamedObject
-{
-public:
-    SceneLoadAsset(MemLabelId label, ObjectCreationMode mode) : NamedObject(label, mode) {}
-    static Type sType;
-    static const Type* GetClassType() { return &sType; }
-    const Type* GetType() const override { return &sType; }
-    void AwakeFromLoad(int32_t mode) override { LogAwake(*this, mode); }
-};
-template <int Kind>
-Type SceneLoadAsset<Kind>::sType;
-
 // Global managers: one stored in a level (it must be left out), and the physics manager of slot 9.
 template <int Kind>
 class SceneLoadGlobalManager : public GlobalGameManager
@@ -135,14 +120,6 @@ public:
 };
 template <int Kind>
 Type SceneLoadGlobalManager<Kind>::sType;
-
-template <class T>
-void RegisterSceneLoadClass(const Type* base, const char* name, int32_t classID)
-{
-    TypeRegistrationDesc desc = MakeTypeRegistration(&T::sType, base, name, "", classID, sizeof(T), false);
-    desc.init.factory = &ProduceObjectOfClass<T>;
-    RegisterRuntimeType(desc);
-}
 
 void LogBeforeAwake(RuntimeScene*, AwakeFromLoadQueue&, int32_t mode)
 {
@@ -219,6 +196,8 @@ void SceneLoadTest::RegisterTestClasses()
     RegisterSceneLoadClass<SceneLoadLevelManager<21>>(level, "RenderSettings", 5842);
     RegisterSceneLoadClass<SceneLoadLevelManager<22>>(level, "LightmapSettings", 5843);
     RegisterSceneLoadClass<SceneLoadLevelManager<23>>(level, "NavMeshSettings", 5844);
+    // A named asset of the levels and the shared files, and a class named as
+    // the engine's textures so that it takes the time-sliced road.
     RegisterSceneLoadClass<SceneLoadAsset<0>>(NamedObject::GetClassType(), "SceneLoadAsset", 5845);
     RegisterSceneLoadClass<SceneLoadAsset<1>>(NamedObject::GetClassType(), "Texture", 5846);
     RegisterSceneLoadClass<SceneLoadGlobalManager<0>>(GlobalGameManager::GetClassType(), "SceneLoadGlobalManager", 5847);

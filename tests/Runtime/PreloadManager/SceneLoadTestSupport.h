@@ -7,6 +7,9 @@
 #include <string>
 #include <utility>
 #include <vector>
+#include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/BaseClasses/ObjectFactory.h"
+#include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/SceneManager/SceneManager.h"
 #include "tests/Support/ContentFolder.h"
 #include "tests/Support/ObjectModelTestSupport.h"
@@ -22,6 +25,29 @@ class LoadSceneOperation;
 extern std::vector<std::string> gSceneLoadLog;
 // Called by every probe as it wakes and as it is destroyed (null: nothing).
 extern void (*gSceneLoadProbeWork)();
+
+// A named asset of the test levels, one class per kind (each may be
+// registered under a class name of its own); logs "awake <name> <mode>".
+template <int Kind>
+class SceneLoadAsset : public NamedObject
+{
+public:
+    SceneLoadAsset(MemLabelId label, ObjectCreationMode mode) : NamedObject(label, mode) {}
+    static Type sType;
+    static const Type* GetClassType() { return &sType; }
+    const Type* GetType() const override { return &sType; }
+    void AwakeFromLoad(int32_t mode) override { gSceneLoadLog.push_back("awake " + std::string(GetName()) + " " + std::to_string(mode)); }
+};
+template <int Kind>
+Type SceneLoadAsset<Kind>::sType;
+
+template <class T>
+void RegisterSceneLoadClass(const Type* base, const char* name, int32_t classID)
+{
+    TypeRegistrationDesc desc = MakeTypeRegistration(&T::sType, base, name, "", classID, sizeof(T), false);
+    desc.init.factory = &ProduceObjectOfClass<T>;
+    RegisterRuntimeType(desc);
+}
 
 class SceneLoadTest : public ObjectModelTest
 {

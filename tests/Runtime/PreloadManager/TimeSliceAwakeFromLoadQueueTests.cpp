@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 #include <atomic>
 #include <thread>
+#include <vector>
 #include "Runtime/Graphics/AsyncUploadManager.h"
 #include "Runtime/PreloadManager/TimeSliceAwakeFromLoadQueue.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Threads/CurrentThread.h"
+#include "tests/Runtime/Allocator/FailingHeap.h"
+#include "tests/Support/LogCapture.h"
 
 namespace
 {
@@ -37,6 +40,59 @@ TEST(SingleProducerBlockQueue, BlocksDoubleFromOneThousandAndTwentyFourAndGoOnce
     ASSERT_TRUE(queue.Peek(value));
     EXPECT_EQ(value, 1024);
     EXPECT_EQ(queue.GetBlockCount(), 2u);
+}
+
+TEST(SingleProducerBlockQueue, EntriesBeyondTheMaximumAreDroppedUntilTheReaderFreesABlock)
+{
+    EXPECT_EQ(TimeSliceAwakeFromLoadQueue().GetInstanceIDQueue().GetMaxCapacity(), 4294967295u);
+    IDQueue queue(kMemTempAlloc, 1536);
+    for (int32_t i = 0; i < 1536; ++i)
+        ASSERT_TRUE(queue.Push(i));
+    ASSERT_EQ(queue.GetBlockCount(), 2u);
+    EXPECT_EQ(queue.GetBlockCapacity(1), 512u) << "the last block is cut to the maximum";
+    EXPECT_FALSE(queue.Push(1536));
+    EXPECT_EQ(queue.GetLiveCapacity(), 1536u);
+    int32_t value = 0;
+    for (int32_t i = 0; i < 1024; ++i)
+    {
+        ASSERT_TRUE(queue.Peek(value));
+        queue.Pop();
+    }
+    ASSERT_TRUE(queue.Peek(value)) << "reading on frees the first block";
+    EXPECT_EQ(value, 1024);
+    EXPECT_EQ(queue.GetLiveCapacity(), 512u);
+    EXPECT_TRUE(queue.Push(1537));
+    EXPECT_EQ(queue.GetBlockCapacity(1), 1024u);
+    std::vector<int32_t> rest;
+    while (queue.Peek(value))
+    {
+        rest.push_back(value);
+        queue.Pop();
+    }
+    ASSERT_EQ(rest.size(), 513u);
+    EXPECT_EQ(rest.back(), 1537) << "the dropped entry is gone, the later one came through";
+}
+
+TEST(SingleProducerBlockQueue, ABlockThatCannotBeAllocatedDropsEntriesWithOneErrorPerQueue)
+{
+    TimeSliceAwakeFromLoadQueue queue;
+    ScopedLogCapture log;
+    uint64_t refused = 0;
+    {
+        // Blocks of a mebibyte and more cannot be had.
+        FailingHeapScope heap(1 << 20);
+        for (int32_t i = 0; i < 300000; ++i)
+            refused += queue.AddInstanceID(i) ? 0 : 1;
+    }
+    EXPECT_EQ(refused, 300000u - (1024u << 8) + 1024u);
+    ASSERT_EQ(log.Count(), 1u);
+    EXPECT_EQ(log.Entry(0).message,
+              "The time-sliced awake queue of instance ids could not allocate a block of 262144 entries; entries are dropped until one can be allocated.");
+    EXPECT_TRUE(queue.AddInstanceID(300000)) << "the heap is back";
+    AsyncUploadCommand command;
+    EXPECT_TRUE(queue.AddUpload(AsyncUploadHandle{&command, 1}, 1));
+    EXPECT_EQ(log.Count(), 1u);
+    queue.Free();
 }
 
 TEST(SingleProducerBlockQueue, AMillionIdsFromAnotherThreadArriveCompleteAndInOrder)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <limits>
+#include "Runtime/Utilities/CityHash.h"
 #include "Runtime/Utilities/ParticleCollisionVoxelCache.h"
 
 namespace
@@ -50,9 +51,20 @@ TEST(ParticleCollisionVoxelCache, DirectionIndexFollowsTheDominantAxis)
     const Case cases[] = {
         {{1, 0, 0}, 0}, {{-1, 0, 0}, 1}, {{0.1f, 0.5f, 0.2f}, 2}, {{0, -2, 1}, 3},
         {{0, 0, 3}, 4}, {{0.1f, -0.1f, -3}, 5}, {{1, 1, 1}, 0}, {{0, 1, 1}, 2},
+        // Only a positive dominant component takes the even bucket.
+        {{0, 0, 0}, 1}, {{-0.0f, 0, 0}, 1}, {{-0.0f, -0.0f, -0.0f}, 1}, {{0, -0.0f, 0}, 1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.index, ParticleCollisionVoxelCache::DirectionIndex(c.direction)) << c.direction.x << " " << c.direction.y << " " << c.direction.z;
+}
+
+TEST(ParticleCollisionVoxelCache, KeysAreTheSameInEveryRun)
+{
+    // Cells (2, -2, 15) with y cells four times as tall; -y dominant: bucket 3.
+    const int32_t cells[3] = {2, -2, 15};
+    const uint64_t key = ParticleCollisionVoxelCache::ComputeKey({1.25f, -3.0f, 7.9f}, {0.0f, -1.0f, 0.2f}, 0.5f);
+    EXPECT_EQ(key, CityHash64(cells, sizeof(cells)) ^ 3u);
+    EXPECT_EQ(key, 0x7f36ecb45548bde8ull);
 }
 
 TEST(ParticleCollisionVoxelCache, ManyCellsAndDegenerateInputs)

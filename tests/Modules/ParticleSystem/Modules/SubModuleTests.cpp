@@ -5,9 +5,16 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cstring>
+#include <cmath>
 #include <random>
+#include <string>
 #include <vector>
+#include "Modules/ParticleSystem/ParticleScriptRecords.h"
+#include "Modules/ParticleSystem/ParticleSubEmitters.h"
+#include "Runtime/Allocator/BaseAllocator.h"
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Serialize/PPtrTransfer.h"
+#include "tests/Modules/ParticleSystem/ParticleOldLayouts.h"
 #include "tests/Modules/ParticleSystem/ParticleSystemTestSupport.h"
 #include "tests/Modules/ParticleSystem/ParticleTransferSupport.h"
 #include "tests/Support/LogCapture.h"
@@ -25,6 +32,14 @@ SubEmitterData Entry(int32_t emitter, int32_t type, int32_t properties = 0, floa
     entry.properties = properties;
     entry.emitProbability = probability;
     return entry;
+}
+
+// A line from (0, first) to (1, last).
+void SetTwoKeys(AnimationCurve& curve, float first, float last)
+{
+    Keyframe keys[2] = {Keyframe(0.0f, first), Keyframe(1.0f, last)};
+    keys[0].inSlope = keys[0].outSlope = keys[1].inSlope = keys[1].outSlope = last - first;
+    curve.Assign(keys, keys + 2);
 }
 
 // A record of an older layout: no "emitProbability".
@@ -50,6 +65,7 @@ struct ProbabilityLessModule
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
+        transfer.SetVersion(2);
         transfer.Transfer(enabled, "enabled");
         transfer.Align();
         transfer.Transfer(subEmitters, "subEmitters");
@@ -278,6 +294,41 @@ TEST_F(SubModuleTest, ACountThatTheBytesCannotHoldIsRefusedAsCorruptionByBothRea
     }
 }
 
+TEST_F(SubModuleTest, TheFirstLayoutsSixReferencesBecomeTheListOrOneEmptyBirthEntry)
+{
+    ParticleSystem* death = NewSystem();
+    ParticleSystem* birth = NewSystem();
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<int, ParticleSystem*>> set; // reference slot, system
+        std::vector<std::pair<int32_t, ParticleSystem*>> expected;
+    };
+    const Case cases[] = {
+        {"only the death reference", {{4, death}}, {{2, death}}},
+        {"none", {}, {{0, nullptr}}},
+        {"the second birth and the first death", {{1, birth}, {4, death}}, {{0, birth}, {2, death}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        OldSubModuleLayout old;
+        for (const auto& [slot, system] : c.set)
+            old.references[slot].instanceID = system->GetInstanceID();
+        SubModule read(kMemTempAlloc);
+        read.subEmitters.push_back(Entry(123, 3, 7, 0.5f));
+        ReadTolerant(old, 1, read, "SubModule");
+        ASSERT_EQ(read.subEmitters.size(), c.expected.size());
+        for (size_t k = 0; k < c.expected.size(); ++k)
+        {
+            EXPECT_EQ(read.subEmitters[k].type, c.expected[k].first) << k;
+            EXPECT_EQ(read.subEmitters[k].emitter.GetInstanceID(), c.expected[k].second ? c.expected[k].second->GetInstanceID() : 0) << k;
+            EXPECT_EQ(read.subEmitters[k].properties, 0);
+            EXPECT_EQ(read.subEmitters[k].emitProbability, 1.0f);
+        }
+    }
+}
+
 // Entries of the given (type, system) pairs on systems in ascending instance id order.
 class SubEmitterGatherTest : public ParticleWorldTest
 {
@@ -352,6 +403,335 @@ TEST(SortSubEmitterReferences, RandomListsRichInEqualKeysSortUnderAnyBudget)
         std::sort(references.begin(), references.end());
         std::sort(sorted.begin(), sorted.end());
         EXPECT_EQ(sorted, references) << "the same references";
+    }
+}
+TEST_F(SubEmitterGatherTest, TheCountTakesEveryEntryButALoneMissingOneAndOnlyLiveActiveSystemsGatherWhileEnabled)
+{
+    SubModule& sub = parent->GetModules().sub;
+    const int32_t missing = 987654;
+    sub.subEmitters.push_back(Entry(missing, 0));
+    EXPECT_EQ(sub.GetSubEmitterCount(), 0) << "a lone entry without a live system";
+    sub.subEmitters[0] = Entry(Id(0), 0);
+    EXPECT_EQ(sub.GetSubEmitterCount(), 1);
+
+    // System 1's own game object is inactive; system 3 sits below an inactive parent.
+    systems[1]->GetGameObject().SetSelfActive(false);
+    GameObject* inactiveParent = NewRegisteredObject<GameObject>();
+    inactiveParent->AddComponentInternal(NewRegisteredObject<Transform>());
+    systems[3]->GetGameObject().GetTransformPtr()->SetParent(inactiveParent->GetTransformPtr());
+    sub.subEmitters.clear();
+    for (const SubEmitterData& entry : {Entry(Id(2), 1), Entry(missing, 0), Entry(Id(1), 0), Entry(Id(0), 2, 4), Entry(Id(0), 0, 1),
+                                        Entry(Id(3), 3), Entry(Id(0), 0, 5)})
+        sub.subEmitters.push_back(entry);
+    EXPECT_EQ(sub.GetSubEmitterCount(), 7) << "the whole list, missing and inactive ones too";
+    ParticleSystem* out[7];
+    int32_t properties[7], counts[SubModule::kTypeCount];
+    float probabilities[7];
+    ASSERT_EQ(sub.GetSubEmitterSystems(out, properties, probabilities, counts), 4);
+    const ParticleSystem* expectedSystems[] = {systems[0], systems[2], systems[0], systems[3]};
+    const int32_t expectedProperties[] = {1, 0, 4, 0};
+    for (int k = 0; k < 4; ++k)
+    {
+        EXPECT_EQ(out[k], expectedSystems[k]) << k;
+        EXPECT_EQ(properties[k], expectedProperties[k]) << k;
+    }
+    const int32_t expectedCounts[] = {1, 1, 1, 1, 0};
+    for (int type = 0; type < SubModule::kTypeCount; ++type)
+        EXPECT_EQ(counts[type], expectedCounts[type]) << type;
+
+    sub.SetEnabled(false);
+    EXPECT_EQ(sub.GetSubEmitterCount(), 7);
+    counts[0] = 9;
+    EXPECT_EQ(sub.GetSubEmitterSystems(out, nullptr, nullptr, counts), 0);
+    EXPECT_EQ(counts[0], 0);
+    dynamic_array<ParticleSystem*> appended(kMemTempAlloc);
+    EXPECT_EQ(sub.GetSubEmitterSystems(appended), 0);
+}
+
+TEST_F(SubEmitterGatherTest, GatheringPreparesEachSystemIntoOneBlockOfRunsByTypeAndGivesTheFirstTwoBirthsACarry)
+{
+    SubModule& sub = parent->GetModules().sub;
+    for (int32_t type = 4; type >= 0; --type)
+        sub.subEmitters.push_back(Entry(Id(type % 4), type, type, 0.5f));
+    sub.subEmitters.push_back(Entry(Id(1), 0));
+    sub.subEmitters.push_back(Entry(Id(2), 0));
+    ParticleSystemParticles& particles = parent->GetParticles();
+    particles.Resize(3);
+    ParticleSystemUpdateData data(*parent, parent->GetReadOnlyState(), parent->GetState(), 0, 0.1f);
+    sub.GatherSubEmitters(data);
+    ASSERT_EQ(data.subEmitters.size(), 7u);
+    EXPECT_EQ(data.subEmitters.capacity(), 7u) << "one block of exactly the entries";
+    const int32_t counts[] = {3, 1, 1, 1, 1};
+    for (int32_t type = 0; type < 5; ++type)
+    {
+        EXPECT_EQ(data.triggerEntryCounts[type], counts[type]);
+        const ParticleSubEmitterJobEntry* run = data.SubEmittersOfType(type);
+        for (int32_t k = 0; k < counts[type]; ++k)
+        {
+            EXPECT_EQ(run[k].trigger, type);
+            EXPECT_EQ(run[k].data, nullptr);
+        }
+    }
+    EXPECT_EQ(data.subEmitters[3].system, systems[1]);
+    EXPECT_EQ(data.subEmitters[3].inheritFlags, 1);
+    EXPECT_EQ(data.subEmitters[3].probability, 0.5f);
+    for (int k = 0; k < 4; ++k)
+    {
+        const ParticleSystemState& state = systems[size_t(k)]->GetState();
+        EXPECT_TRUE(state.stopEmitting && state.invalidateProcedural && state.isSubEmitter) << k;
+    }
+    EXPECT_EQ(particles.numEmitAccumulators, 2) << "three births: a carry for the first two";
+    EXPECT_EQ(particles.emitAccumulator[1].size(), 3u);
+}
+
+TEST_F(SubEmitterGatherTest, TheGatheringsTemporariesLeaveTheStackOnlyForLongListsAndAreAlwaysFreed)
+{
+    for (ParticleSystem* system : systems)
+        system->GetGameObject().SetSelfActive(false);
+    std::vector<ParticleSystem*> children;
+    for (int k = 0; k < 300; ++k)
+        children.push_back(NewSystem());
+    BaseAllocator* temp = GetMemoryManager()->GetAllocator(kMemTempAlloc);
+    ASSERT_NE(temp, nullptr);
+    for (const size_t count : {size_t(10), size_t(300)})
+    {
+        SCOPED_TRACE(count);
+        SubModule& sub = parent->GetModules().sub;
+        sub.subEmitters.clear();
+        for (size_t k = 0; k < count; ++k)
+            sub.subEmitters.push_back(Entry(children[k]->GetInstanceID(), int32_t(k % 5)));
+        ParticleSystemUpdateData data(*parent, parent->GetReadOnlyState(), parent->GetState(), 0, 0.1f);
+        const int32_t before = temp->GetNumberOfAllocations();
+        GetMemoryManager()->CountAllocationsOfLabel(kMemTempAlloc);
+        sub.GatherSubEmitters(data);
+        const uint64_t allocated = GetMemoryManager()->GetCountedAllocations();
+        GetMemoryManager()->StopCountingAllocations();
+        EXPECT_EQ(data.subEmitters.size(), count);
+        EXPECT_EQ(temp->GetNumberOfAllocations(), before) << "all released";
+        // 300 pointers need 2400 bytes, their references 2400 more; ten stay on the stack.
+        EXPECT_EQ(allocated, count == 10 ? 0u : 2u);
+    }
+}
+
+// Births recorded as the sub-emitters were asked for them.
+struct RecordedBirth
+{
+    ParticleSystem* system;
+    uint64_t n;
+    float dtEmit, normStart, normEnd;
+    Rand random;
+};
+std::vector<RecordedBirth> gBirths;
+
+void RecordBirth(ParticleSystem& system, const ParticleSystemUpdateData*, const ParticleSubEmissionRequest& request, const ParticleSystemTimeSource&)
+{
+    gBirths.push_back(RecordedBirth{&system, request.n, request.dtEmit, request.normStart, request.normEnd, request.emissionState->random});
+}
+
+// A parent of one particle at rest (lifetime 4 s) whose birth sub-emitters
+// emit at a constant rate, stepped by hand.
+class BirthEmissionTest : public ParticleWorldTest
+{
+protected:
+    static constexpr uint32_t kSeed = 77u;
+    static constexpr uint32_t kDelaySeed = 884974490u;
+
+    void SetUp() override
+    {
+        ParticleWorldTest::SetUp();
+        SetParticleSubEmissionSink(&RecordBirth);
+        parent = NewSystem();
+        parent->GetReadOnlyState().moveWithTransform = kParticleSimulationWorld;
+        SeedParticleRandom(parent->GetState().emissionState.random, 1234u);
+        parent->GetModules().sub.SetEnabled(true);
+        ParticleSystemParticles& p = parent->GetParticles();
+        p.Resize(1);
+        for (int axis = 0; axis < 3; ++axis)
+            p.position[axis][0] = p.velocity[axis][0] = p.animatedVelocity[axis][0] = 0.0f;
+        p.invStartLifetime[0] = 0.25f;
+        p.randomSeed[0] = kSeed;
+        p.agePercent[0] = 50.0f;
+    }
+    void TearDown() override
+    {
+        SetParticleSubEmissionSink(nullptr);
+        gBirths.clear();
+        ParticleWorldTest::TearDown();
+    }
+    ParticleSystem* Child(float rate, bool looping = true, float length = 5.0f, float delay = 0.0f)
+    {
+        ParticleSystem* child = NewSystem();
+        ParticleSystemReadOnlyState& settings = child->GetReadOnlyState();
+        settings.looping = looping;
+        settings.lengthInSec = length;
+        settings.startDelay.Reset(kMinMaxCurveScalar, delay);
+        child->GetModules().emission.GetEmissionData().rateOverTime.Reset(kMinMaxCurveScalar, rate);
+        child->GetModules().shape.SetEnabled(false);
+        parent->GetModules().sub.AddSubEmitter(*child, kSubEmitterBirth);
+        return child;
+    }
+    // One step of dt over the parent's particles, then their ages move on by it.
+    void Step(float dt)
+    {
+        ParticleSystemUpdateData data(*parent, parent->GetReadOnlyState(), parent->GetState(), 0, dt);
+        parent->GetModules().sub.GatherSubEmitters(data);
+        ParticleStepContext context{parent->GetReadOnlyState(), parent->GetState(), parent->GetModules(), parent->GetParticles()};
+        context.update = &data;
+        context.time = &clock;
+        const float steps[4] = {dt, dt, dt, dt};
+        parent->GetModules().sub.Update(context, 0, size_t(parent->GetParticleCount()), steps);
+        ParticleSystemParticles& p = parent->GetParticles();
+        p.agePercent[0] += dt * 100.0f * p.invStartLifetime[0];
+    }
+    const RecordedBirth* BirthOf(const ParticleSystem* child) const
+    {
+        for (const RecordedBirth& birth : gBirths)
+            if (birth.system == child)
+                return &birth;
+        return nullptr;
+    }
+    ParticleSystem* parent = nullptr;
+};
+
+TEST_F(BirthEmissionTest, ParentsEmitOnlyAfterTheChildsDelayAndForItsDurationOverTheirStepsWindow)
+{
+    struct Case
+    {
+        const char* name;
+        float age;
+        float delay;
+        bool looping;
+        float prevSeconds, nowSeconds; // NaN: no birth
+    };
+    const float none = std::nanf("");
+    // Lifetime 4 s, steps of 0.1 s: a step is 2.5 percent of the life.
+    const Case cases[] = {
+        {"younger than the delay", 20.0f, 1.0f, true, none, none},
+        {"just past the delay", 30.0f, 1.0f, true, 0.1f, 0.2f},
+        {"inside a duration of 2", 74.0f, 1.0f, false, 1.86f, 1.96f},
+        {"2 s past the delay, duration 2", 75.0f, 1.0f, false, none, none},
+        {"2 s past the delay, looping", 75.0f, 1.0f, true, 1.9f, 2.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        parent->GetModules().sub.subEmitters.clear();
+        gBirths.clear();
+        ParticleSystem* child = Child(25.0f, c.looping, 2.0f, c.delay);
+        ParticleSystemParticles& p = parent->GetParticles();
+        p.agePercent[0] = c.age;
+        if (p.numEmitAccumulators > 0)
+            p.emitAccumulator[0][0] = 0.0f; // no carry from the case before
+        Step(0.1f);
+        const RecordedBirth* birth = BirthOf(child);
+        if (std::isnan(c.nowSeconds))
+        {
+            EXPECT_EQ(birth, nullptr);
+            continue;
+        }
+        ASSERT_NE(birth, nullptr);
+        EXPECT_NEAR(birth->dtEmit, c.nowSeconds - c.prevSeconds, 1e-5f);
+        EXPECT_NEAR(birth->normEnd, c.nowSeconds * 0.25f, 1e-6f) << "normalized time since the delay";
+        EXPECT_NEAR(birth->normStart, c.prevSeconds * 0.25f, 1e-6f);
+        EXPECT_EQ(birth->n, 2u) << "25 a second over 0.1 s";
+        // The generator starts from the parent's seed plus its emission
+        // generator's first word, and counting drew once.
+        Rand expected;
+        SeedParticleRandom(expected, kSeed + parent->GetState().emissionState.random.x);
+        expected.Get();
+        EXPECT_TRUE(birth->random.x == expected.x && birth->random.w == expected.w);
+    }
+}
+
+TEST_F(BirthEmissionTest, TheFirstTwoChildrenCarryTheirFractionInTheParticleTheThirdRebuildsItFromItsRates)
+{
+    ParticleSystem* children[3] = {Child(13.0f), Child(13.0f), Child(13.0f)};
+    std::sort(children, children + 3, [](ParticleSystem* a, ParticleSystem* b) { return a->GetInstanceID() < b->GetInstanceID(); });
+    // 2.05 s into the life, 1.3 particles a step: the first two carry 0.3,
+    // then 0.6; the third starts each step from frac(13 t): 0.65, then 0.95.
+    parent->GetParticles().agePercent[0] = 51.25f;
+    const uint64_t expected[2][3] = {{1, 1, 1}, {1, 1, 2}};
+    for (int step = 0; step < 2; ++step)
+    {
+        SCOPED_TRACE(step);
+        gBirths.clear();
+        Step(0.1f);
+        for (int k = 0; k < 3; ++k)
+        {
+            const RecordedBirth* birth = BirthOf(children[k]);
+            ASSERT_NE(birth, nullptr) << k;
+            EXPECT_EQ(birth->n, expected[step][k]) << k;
+        }
+        ParticleSystemParticles& p = parent->GetParticles();
+        ASSERT_EQ(p.numEmitAccumulators, 2);
+        EXPECT_NEAR(p.emitAccumulator[0][0], step == 0 ? 0.3f : 0.6f, 1e-4f);
+        EXPECT_NEAR(p.emitAccumulator[1][0], step == 0 ? 0.3f : 0.6f, 1e-4f);
+    }
+}
+
+TEST_F(BirthEmissionTest, TheChildsDelayIsItsCurveAtTimeZeroWithTheParentsOwnRandomValueInEveryState)
+{
+    const float r = RandomFromSeed(kSeed, kDelaySeed);
+    struct Case
+    {
+        const char* name;
+        void (*set)(MinMaxCurve&);
+        float delay; // expected, before r
+        float spread; // times r
+    };
+    const Case cases[] = {
+        {"constant", [](MinMaxCurve& c) { c.Reset(kMinMaxCurveScalar, 0.5f); }, 0.5f, 0.0f},
+        {"two constants",
+         [](MinMaxCurve& c) {
+             c.Reset(kMinMaxCurveTwoScalars, 0.6f);
+             c.SetMinScalar(0.2f);
+         },
+         0.2f, 0.4f},
+        {"curve",
+         [](MinMaxCurve& c) {
+             c.Reset(kMinMaxCurveCurve, 2.0f);
+             SetTwoKeys(c.GetMaxCurve().curve, 0.3f, 0.9f);
+             c.Rebuild();
+         },
+         0.6f, 0.0f},
+        {"two curves",
+         [](MinMaxCurve& c) {
+             c.Reset(kMinMaxCurveTwoCurves, 1.0f);
+             SetTwoKeys(c.GetMinCurve().curve, 0.1f, 0.2f);
+             SetTwoKeys(c.GetMaxCurve().curve, 0.5f, 0.1f);
+             c.Rebuild();
+         },
+         0.1f, 0.4f},
+        {"curve beyond the optimized form",
+         [](MinMaxCurve& c) {
+             c.Reset(kMinMaxCurveCurve, 1.0f);
+             std::vector<Keyframe> keys;
+             for (int k = 0; k <= 10; ++k)
+                 keys.push_back(Keyframe(0.1f * float(k), k % 2 ? 0.9f : 0.35f));
+             c.GetMaxCurve().curve.Assign(keys.data(), keys.data() + keys.size());
+             c.Rebuild();
+         },
+         0.35f, 0.0f},
+    };
+    ParticleSystem* child = Child(100.0f);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        c.set(child->GetReadOnlyState().startDelay);
+        if (std::string(c.name) == "curve")
+        {
+            EXPECT_TRUE(child->GetReadOnlyState().startDelay.IsOptimized());
+        }
+        if (std::string(c.name) == "curve beyond the optimized form")
+        {
+            EXPECT_FALSE(child->GetReadOnlyState().startDelay.IsOptimized());
+        }
+        gBirths.clear();
+        parent->GetParticles().agePercent[0] = 50.0f;
+        Step(0.1f);
+        const RecordedBirth* birth = BirthOf(child);
+        ASSERT_NE(birth, nullptr);
+        EXPECT_NEAR(birth->normEnd, 0.5f - 0.25f * (c.delay + c.spread * r), 1e-5f);
     }
 }
 } // namespace SubModuleTests

@@ -6,13 +6,14 @@
 #include <cstdarg>
 #include <limits>
 #include <strings.h>
-#include "Modules/QuarnWebRequest/Public/FileURLToLocalPath.h"
+#include "Modules/QuarnWebRequest/Public/VideoURLToLocalPath.h"
 #include "Modules/Video/Public/Base/VideoDataProvider.h"
 #include "Modules/Video/Public/Media/AVFoundation/AVFoundationVideoPlayback.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/Word.h"
 
 namespace
 {
@@ -31,7 +32,7 @@ bool StaysInsideData(const core::string& url)
 {
     constexpr size_t kFileSchemeLength = 7;
     const core::string text = strncasecmp(url.c_str(), "file://", kFileSchemeLength) == 0 ? url.substr(kFileSchemeLength) : url;
-    if (text.empty() || text[0] == '/' || text[0] == '~' || HasURLScheme(text.c_str()))
+    if (text.empty() || text[0] == '/' || text[0] == '~' || HasURLScheme(text))
         return false;
     size_t start = 0;
     while (start <= text.size())
@@ -104,7 +105,7 @@ bool AVFoundationMediaLoader::OpenWithURL(const core::string& url, MediaURLOrigi
         if (!target.IsHttpURL())
         {
             if (origin == MediaURLOrigin::kCode || StaysInsideData(corrected))
-                target = MediaURL::FileURLWithPath(FileURLToLocalPath(corrected).c_str());
+                target = MediaURL::FileURLWithPath(VideoURLToLocalPath(corrected).c_str());
             else
             {
                 LogWarning(Format("Video URL \"%s\" is not opened: data may name only files inside the Data folder.", corrected.c_str()));

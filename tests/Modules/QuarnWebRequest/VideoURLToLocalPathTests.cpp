@@ -1,11 +1,12 @@
 #include <gtest/gtest.h>
-#include "Modules/QuarnWebRequest/Public/FileURLToLocalPath.h"
+#include "Modules/QuarnWebRequest/Public/VideoURLToLocalPath.h"
+#include "Runtime/VirtualFileSystem/ResolvePathThroughVFS.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
 
 namespace
 {
 // The virtual file system completes relative paths; the test makes one when the program has none.
-class FileURLToLocalPathTest : public ::testing::Test
+class VideoURLToLocalPathTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -27,7 +28,7 @@ protected:
 };
 } // namespace
 
-TEST_F(FileURLToLocalPathTest, FileURLsLoseTheirPrefixInAnyCaseAndPathsResolveThroughTheFileSystem)
+TEST_F(VideoURLToLocalPathTest, FileURLsLoseTheirPrefixInAnyCaseAndPathsResolveThroughTheFileSystem)
 {
     const struct
     {
@@ -36,21 +37,23 @@ TEST_F(FileURLToLocalPathTest, FileURLsLoseTheirPrefixInAnyCaseAndPathsResolveTh
     } cases[] = {
         {"file:///data/intro.mp4", "/data/intro.mp4"},
         {"FiLe:///data/intro.mp4", "/data/intro.mp4"},
+        {"FILE:///data/intro.mp4", "/data/intro.mp4"},
         {"/data/intro.mp4", "/data/intro.mp4"},
         {"clips/intro.mp4", "/srv/game/clips/intro.mp4"},
         {"file://clips/intro.mp4", "/srv/game/clips/intro.mp4"},
         {"https://example.org/intro.mp4", "https://example.org/intro.mp4"},
         {"quarnvideo://x", "quarnvideo://x"},
+        {"RTSP://Host/Clip", "RTSP://Host/Clip"},
+        // Neither a file URL nor a scheme: the whole text is a path.
+        {"file:/x", "/srv/game/file:/x"},
+        {"a1://x", "/srv/game/a1://x"},
+        {"a+b://x", "/srv/game/a+b://x"},
+        {"a-b://x", "/srv/game/a-b://x"},
+        {"a.b://x", "/srv/game/a.b://x"},
+        {"", ResolvePathThroughVFS("")},
+        {"clips\\intro.mp4", "/srv/game/clips\\intro.mp4"},
+        {"file://C:\\clips\\intro.mp4", "/srv/game/C:\\clips\\intro.mp4"},
     };
     for (const auto& entry : cases)
-        EXPECT_EQ(FileURLToLocalPath(entry.url), entry.expected) << entry.url;
-}
-
-TEST_F(FileURLToLocalPathTest, OnlyLettersBeforeTheSeparatorMakeAScheme)
-{
-    EXPECT_TRUE(HasURLScheme("http://a"));
-    EXPECT_FALSE(HasURLScheme("://a"));
-    EXPECT_FALSE(HasURLScheme("h2t://a"));
-    EXPECT_FALSE(HasURLScheme("http:/a"));
-    EXPECT_FALSE(HasURLScheme(""));
+        EXPECT_EQ(VideoURLToLocalPath(entry.url), entry.expected) << entry.url;
 }

@@ -1,0 +1,89 @@
+#include "Modules/QuarnWebRequest/Public/DownloadHandler.h"
+#include <algorithm>
+#include <limits>
+#include "Modules/QuarnWebRequest/Public/WebRequestHeaders.h"
+#include "Modules/QuarnWebRequest/Public/WebRequestMemory.h"
+#include "Runtime/Threads/TimeTicks.h"
+#include "Runtime/Utilities/StringConversion.h"
+
+namespace
+{
+const char* const kDownloadHandlerSourceFile = "Modules/QuarnWebRequest/Public/DownloadHandler.cpp";
+constexpr double kMinimumRateWindowSeconds = 0.1;
+} // namespace
+
+DownloadHandler::DownloadHandler() : m_ContentType(kMemWebRequest) {}
+
+QuarnWebRequestError DownloadHandler::OnStart()
+{
+    m_StartTime = GetTimeSinceStartup();
+    return kWebErrorOK;
+}
+
+void DownloadHandler::OnAbort()
+{
+    m_Aborted.store(1, std::memory_order_release);
+}
+
+void DownloadHandler::OnReceiveHeaders(const HeaderHelper& headers)
+{
+    if (const core::string* type = headers.Find("Content-Type"))
+        m_ContentType = *type;
+    if (const core::string* length = headers.Find("Content-Length"))
+    {
+        m_ContentLength = StringToUInt64(*length);
+        m_ContentLengthKnown.store(1, std::memory_order_release);
+    }
+}
+
+double DownloadHandler::GetTimeLeft()
+{
+    const int64_t remaining = std::max<int64_t>(int64_t(int32_t(GetDataSize())) - int64_t(int32_t(GetReceivedBytes())), 0);
+    if (remaining == 0)
+        return 0.0;
+    const double received = double(GetReceivedBytes());
+    // Nothing received yet: no rate to go by.
+    if (received <= 0.0)
+        return std::numeric_limits<double>::infinity();
+    const double rate = received / std::max(GetTimeSinceStartup() - m_StartTime, kMinimumRateWindowSeconds);
+    return double(remaining) / rate;
+}
+
+DownloadHandlerBuffer* DownloadHandlerBuffer::Create(ScriptingObjectPtr managed)
+{
+    DownloadHandlerBuffer* handler = NewWebRequestObject<DownloadHandlerBuffer>(kDownloadHandlerSourceFile, __LINE__);
+    handler->AttachScriptingObject(managed);
+    return handler;
+}
+
+DownloadHandlerBuffer::DownloadHandlerBuffer() : m_Body(kMemWebRequest) {}
+
+uint64_t DownloadHandlerBuffer::OnReceiveData(const uint8_t* data, uint64_t length)
+{
+    if (length == 0)
+        return 0;
+    m_Body.insert(m_Body.end(), data, length);
+    m_SeenCapacity.store(m_Body.capacity(), std::memory_order_relaxed);
+    m_SeenSize.store(m_Body.size(), std::memory_order_relaxed);
+    AddReceivedBytes(length);
+    return length;
+}
+
+void DownloadHandlerBuffer::OnReceiveContentLength(uint64_t length)
+{
+    if (m_Body.capacity() >= length || length > kMaxReservedAhead)
+        return;
+    // A reservation that cannot be had leaves the body to grow as the bytes come.
+    if (m_Body.try_reserve(length))
+        m_SeenCapacity.store(m_Body.capacity(), std::memory_order_relaxed);
+}
+
+float DownloadHandlerBuffer::GetProgress()
+{
+    if (IsDone())
+        return 1.0f;
+    const uint64_t capacity = m_SeenCapacity.load(std::memory_order_relaxed);
+    if (capacity == 0)
+        return 0.0f;
+    return std::min(float(double(m_SeenSize.load(std::memory_order_relaxed)) / double(capacity)), 1.0f);
+}

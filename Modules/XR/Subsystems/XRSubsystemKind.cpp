@@ -1,0 +1,56 @@
+#include "Modules/XR/Subsystems/XRSubsystemKind.h"
+#include <cstring>
+#include "Modules/JSONSerialize/Public/JSONRead.h"
+
+namespace
+{
+const char* const kSourceFile = "Modules/XR/Subsystems/XRSubsystemKind";
+
+// The tables handed to plug-ins, kept reachable for the process.
+constexpr uint32_t kMaxKindTables = 32;
+void* gKindTables[kMaxKindTables] = {};
+uint32_t gKindTableCount = 0;
+
+void FillLifecycleOnly(void* table)
+{
+    static_cast<XRLifecycleOnlyInterface*>(table)->RegisterLifecycleProvider = &RegisterLifecycleProvider;
+}
+} // namespace
+
+void XRKindJsonObjectBase::Read(const char* manifestText, const char* descriptorClass)
+{
+    JSONRead reader(manifestText, 0);
+    JSONRead::MemberScope scope;
+    if (!reader.BeginMember(GetArrayName(), 0, descriptorClass, false, scope))
+        return;
+    size_t count = 0;
+    if (reader.GetArrayShape(count) == JSONRead::ArrayShape::kArray && count > 0)
+    {
+        const JSONValue* array = reader.GetCurrentNode();
+        CreateDescriptors(static_cast<uint32_t>(count));
+        for (size_t i = 0; i < count && i < GetDescriptorCount(); ++i)
+        {
+            reader.EnterElement(array, i, descriptorClass);
+            GetDescriptor(static_cast<uint32_t>(i))->ReadFields(reader);
+        }
+    }
+    reader.EndMember(scope);
+}
+
+void RegisterXRKindInterface(const PluginInterfaceGUID& guid, size_t size, void (*fill)(void* table))
+{
+    PluginInterfaceRegistry* registry = GetPluginInterfaces();
+    if (!registry->FindInterface || !registry->AddInterface || registry->FindInterface(&guid))
+        return;
+    void* table = AllocateMemory(size, alignof(void*), kMemVR, 0, kSourceFile, __LINE__);
+    std::memset(table, 0, size);
+    fill(table);
+    registry->AddInterface(&guid, table);
+    if (gKindTableCount < kMaxKindTables)
+        gKindTables[gKindTableCount++] = table;
+}
+
+void RegisterXRLifecycleOnlyInterface(const PluginInterfaceGUID& guid)
+{
+    RegisterXRKindInterface(guid, sizeof(XRLifecycleOnlyInterface), &FillLifecycleOnly);
+}

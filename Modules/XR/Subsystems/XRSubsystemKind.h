@@ -1,0 +1,122 @@
+#pragma once
+// The machinery every XR subsystem kind is built from: its descriptor class,
+// the JSON object that reads the kind's array out of a manifest, the running
+// instance and the interface table registered under the kind's GUID. A kind
+// is a traits struct:
+//
+//     struct XRPlaneKind
+//     {
+//         static constexpr const char* kArrayName = "planes";
+//         static constexpr const char* kDescriptorClass = "XRPlaneSubsystemDescriptor"; // the reader's type name
+//         static constexpr const char* kManagedClass = "QuarnEngine.Experimental.XR.XRPlaneSubsystem";
+//         static constexpr const char* kManagedDescriptorClass = "QuarnEngine.Experimental.XR.XRPlaneSubsystemDescriptor";
+//         static constexpr uint32_t kLegacyVRRoles = 0;
+//         struct Fields { void Read(JSONRead&) {} };   // the kind's own manifest keys
+//         static void RegisterInterface();             // the kind's table(s)
+//     };
+#include <cstdint>
+#include "Modules/XR/XRMemory.h"
+#include "Modules/XR/XRSubsystem.h"
+#include "Runtime/PluginInterface/PluginInterface.h"
+
+// Reads the array under `arrayName` of the manifest text into the object's
+// descriptors: absent or null gives none, another JSON type "Unexpected node type." and none.
+class XRKindJsonObjectBase : public XRJsonObject
+{
+public:
+    using XRJsonObject::XRJsonObject;
+    void Read(const char* manifestText, const char* descriptorClass);
+
+protected:
+    // count fresh descriptors of the kind, replacing none (called at most once).
+    virtual void CreateDescriptors(uint32_t count) = 0;
+};
+
+template <class Descriptor>
+class XRKindJsonObject : public XRKindJsonObjectBase
+{
+public:
+    using XRKindJsonObjectBase::XRKindJsonObjectBase;
+    ~XRKindJsonObject() override
+    {
+        for (uint32_t i = 0; i < m_Count; ++i)
+            m_Descriptors[i].~Descriptor();
+        FreeMemory(m_Descriptors, kMemVR);
+    }
+    uint32_t GetDescriptorCount() const override { return m_Count; }
+    XRSubsystemDescriptor* GetDescriptor(uint32_t index) override { return &m_Descriptors[index]; }
+
+protected:
+    void CreateDescriptors(uint32_t count) override
+    {
+        if (count == 0 || m_Descriptors)
+            return;
+        m_Descriptors = static_cast<Descriptor*>(AllocateMemory(sizeof(Descriptor) * count, alignof(Descriptor), kMemVR, 0, __FILE__, __LINE__));
+        for (uint32_t i = 0; i < count; ++i)
+            new (&m_Descriptors[i]) Descriptor();
+        m_Count = count;
+    }
+
+private:
+    Descriptor* m_Descriptors = nullptr;
+    uint32_t m_Count = 0;
+};
+
+template <class Kind>
+class XRKindSubsystem : public XRSubsystem
+{
+public:
+    int32_t Initialize() override { return BaseInitialize(); }
+    int32_t Start() override
+    {
+        if (IsRunning())
+            return kXRSuccess;
+        return BaseStart();
+    }
+    void Stop() override
+    {
+        if (IsRunning())
+            BaseStop();
+    }
+    void Shutdown() override { BaseShutdown(); }
+    const char* GetManagedClass() const override { return Kind::kManagedClass; }
+};
+
+template <class Kind>
+class XRKindDescriptor : public XRSubsystemDescriptor
+{
+public:
+    using Fields = typename Kind::Fields;
+
+    XRSubsystem* CreateInstance() const override { return XRNew<XRKindSubsystem<Kind>>(__FILE__, __LINE__); }
+    XRJsonObject* CreateJsonObject(const char* manifestText) const override
+    {
+        auto* object = XRNew<XRKindJsonObject<XRKindDescriptor>>(__FILE__, __LINE__, Kind::kArrayName);
+        object->Read(manifestText, Kind::kDescriptorClass);
+        return object;
+    }
+    const char* GetManagedClass() const override { return Kind::kManagedDescriptorClass; }
+    void RegisterProviderInterface() const override { Kind::RegisterInterface(); }
+    const char* GetJsonArrayName() const override { return Kind::kArrayName; }
+    uint32_t GetLegacyVRRoles() const override { return Kind::kLegacyVRRoles; }
+
+    const Fields& GetFields() const { return m_Fields; }
+
+protected:
+    void ReadKindFields(JSONRead& reader) override { m_Fields.Read(reader); }
+
+private:
+    Fields m_Fields;
+};
+
+// The table of a kind whose provider layout is not built yet: slot 0, RegisterLifecycleProvider.
+struct XRLifecycleOnlyInterface
+{
+    int32_t (*RegisterLifecycleProvider)(const char* pluginName, const char* id, const QuarnLifecycleProvider* provider);
+};
+
+// Registers a table of `size` bytes under the GUID unless one is registered
+// there: filled by fill, allocated under "VR" and kept for the process.
+void RegisterXRKindInterface(const PluginInterfaceGUID& guid, size_t size, void (*fill)(void* table));
+// RegisterXRKindInterface of an XRLifecycleOnlyInterface.
+void RegisterXRLifecycleOnlyInterface(const PluginInterfaceGUID& guid);

@@ -1,0 +1,5 @@
+#include "Modules/XR/Tracing/XRTrace.h"
+
+void GetXRTrace()
+{
+}

@@ -1,0 +1,219 @@
+// The transport's hot paths against their baselines, rows of one run:
+// - parsing 100 000 user packets of 5 messages each (plain, combined and a
+//   reliable block) through PYLNMessageParser. Goal: at most 3x a loop that
+//   only walks the same length fields, without any check.
+// - PYLNMessageQueue push and pop between a producer and a consumer thread.
+//   Goal: at least 70% of the items per second of a bounded lock-free ring of
+//   pointers on the same two threads. Where the two threads land varies from
+//   run to run: compare the rows of --benchmark_repetitions=10
+//   --benchmark_enable_random_interleaving=true.
+#include <benchmark/benchmark.h>
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <thread>
+#include <vector>
+#include "Modules/PYLN/PYLNMessageQueue.h"
+#include "Modules/PYLN/PYLNPacketFormat.h"
+
+// Named, so that its names stay apart from the other benchmarks of a batched unit.
+namespace PYLNBench
+{
+constexpr int kDistinctPackets = 1000;
+constexpr int kParsesPerIteration = 100000;
+constexpr uint32_t kBenchChannels = 4;
+
+struct BenchPacket
+{
+    std::vector<uint8_t> messages;
+};
+
+// Five messages: two plain (one with a two-byte length), a combined one,
+// and a reliable block holding two more.
+const std::vector<BenchPacket>& BenchPackets()
+{
+    static const std::vector<BenchPacket> packets = [] {
+        std::vector<BenchPacket> made(kDistinctPackets);
+        for (int i = 0; i < kDistinctPackets; ++i)
+        {
+            std::vector<uint8_t>& bytes = made[i].messages;
+            auto message = [&](std::vector<uint8_t>& into, uint8_t channel, uint32_t length, bool combined) {
+                uint8_t header[4];
+                const uint32_t size = PYLNPacketFormat::WriteMessageHeader(header, sizeof(header), channel, length, combined);
+                into.insert(into.end(), header, header + size);
+                for (uint32_t b = 0; b < length; ++b)
+                    into.push_back(uint8_t(b + i));
+            };
+            message(bytes, 0, 20 + uint32_t(i % 7), false);
+            message(bytes, 1, 130 + uint32_t(i % 11), false);
+            message(bytes, 2, 16, true);
+            std::vector<uint8_t> inner;
+            message(inner, 3, 24, false);
+            message(inner, 3, 8, true);
+            uint8_t header[5];
+            const uint32_t size = PYLNPacketFormat::WriteReliableBlockHeader(header, sizeof(header), uint16_t(i + 1), uint32_t(inner.size()));
+            bytes.insert(bytes.end(), header, header + size);
+            bytes.insert(bytes.end(), inner.begin(), inner.end());
+        }
+        return made;
+    }();
+    return packets;
+}
+
+class AllNewWindow : public IPYLNReliableIdWindow
+{
+public:
+    bool ReceiveBlockId(uint16_t) override { return true; }
+};
+
+void BM_PYLNParseUserPackets(benchmark::State& state)
+{
+    const std::vector<BenchPacket>& packets = BenchPackets();
+    AllNewWindow window;
+    uint64_t total = 0;
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kParsesPerIteration; ++i)
+        {
+            const std::vector<uint8_t>& bytes = packets[i % kDistinctPackets].messages;
+            PYLNMessageParser parser(bytes.data(), bytes.size(), kBenchChannels, &window);
+            PYLNMessageItem item;
+            while (parser.Next(item))
+                total += item.length + item.channelId;
+        }
+        benchmark::DoNotOptimize(total);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kParsesPerIteration);
+}
+BENCHMARK(BM_PYLNParseUserPackets)->Unit(benchmark::kMillisecond);
+
+// The baseline: the same walk over the same length fields, trusting them.
+void BM_PYLNWalkLengthFieldsBaseline(benchmark::State& state)
+{
+    const std::vector<BenchPacket>& packets = BenchPackets();
+    uint64_t total = 0;
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kParsesPerIteration; ++i)
+        {
+            const std::vector<uint8_t>& bytes = packets[i % kDistinctPackets].messages;
+            const uint8_t* at = bytes.data();
+            const uint8_t* end = at + bytes.size();
+            while (at < end)
+            {
+                if (*at == 0xFF)
+                {
+                    at += (at[1] & 0x80) ? 5 : 4;
+                    continue;
+                }
+                if (*at == 0xFE)
+                    ++at;
+                const uint8_t channel = at[0];
+                uint32_t length = at[1];
+                at += 2;
+                if (length & 0x80)
+                    length = ((length & 0x7F) << 8) | *at++;
+                total += length + channel;
+                at += length;
+            }
+        }
+        benchmark::DoNotOptimize(total);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kParsesPerIteration);
+}
+BENCHMARK(BM_PYLNWalkLengthFieldsBaseline)->Unit(benchmark::kMillisecond);
+
+constexpr uintptr_t kQueueItems = 1 << 20;
+
+// The baseline: a bounded single-producer single-consumer ring of pointers,
+// its two positions on cache lines of their own.
+class BoundedPointerRing
+{
+public:
+    bool Push(void* value)
+    {
+        const uint32_t head = m_Head.load(std::memory_order_relaxed);
+        if (head - m_Tail.load(std::memory_order_acquire) == kSize)
+            return false;
+        m_Slots[head & (kSize - 1)] = value;
+        m_Head.store(head + 1, std::memory_order_release);
+        return true;
+    }
+    bool Pop(void** value)
+    {
+        const uint32_t tail = m_Tail.load(std::memory_order_relaxed);
+        if (m_Head.load(std::memory_order_acquire) == tail)
+            return false;
+        *value = m_Slots[tail & (kSize - 1)];
+        m_Tail.store(tail + 1, std::memory_order_release);
+        return true;
+    }
+
+private:
+    static constexpr uint32_t kSize = 1024;
+    alignas(64) std::atomic<uint32_t> m_Head{0};
+    alignas(64) std::atomic<uint32_t> m_Tail{0};
+    alignas(64) void* m_Slots[kSize] = {};
+};
+
+template <class Queue>
+void RunTwoThreads(Queue& queue, benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        std::thread consumer([&] {
+            uintptr_t sum = 0;
+            for (uintptr_t received = 0; received < kQueueItems;)
+            {
+                void* value = nullptr;
+                if (queue.Pop(&value))
+                {
+                    sum += reinterpret_cast<uintptr_t>(value);
+                    ++received;
+                }
+            }
+            benchmark::DoNotOptimize(sum);
+        });
+        for (uintptr_t i = 1; i <= kQueueItems; ++i)
+        {
+            while (!queue.Push(reinterpret_cast<void*>(i)))
+            {
+            }
+        }
+        consumer.join();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kQueueItems));
+}
+
+// The transport's queue never refuses; it is bounded the same way here so
+// that both rows move the same items under the same back-pressure.
+class BoundedMessageQueue
+{
+public:
+    bool Push(void* value)
+    {
+        if (m_Queue.GetCount() >= 1024)
+            return false;
+        m_Queue.Push(value);
+        return true;
+    }
+    bool Pop(void** value) { return m_Queue.Pop(value); }
+
+private:
+    PYLNMessageQueue m_Queue{1024};
+};
+
+void BM_PYLNMessageQueueTwoThreads(benchmark::State& state)
+{
+    BoundedMessageQueue queue;
+    RunTwoThreads(queue, state);
+}
+BENCHMARK(BM_PYLNMessageQueueTwoThreads)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_PYLNPointerRingBaseline(benchmark::State& state)
+{
+    BoundedPointerRing ring;
+    RunTwoThreads(ring, state);
+}
+BENCHMARK(BM_PYLNPointerRingBaseline)->UseRealTime()->Unit(benchmark::kMillisecond);
+} // namespace PYLNBench
