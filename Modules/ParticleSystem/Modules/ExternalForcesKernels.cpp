@@ -58,6 +58,16 @@ struct FrameTurn
         for (int column = 0; column < 3; ++column)
             out[column] = r[0][column] * in[0] + r[1][column] * in[1] + r[2][column] * in[2];
     }
+    // A direction of the turned frame taken back (when the frame turns), into
+    // simulation space and normalized.
+    void ToSimulationUnit(bool turns, const float4 in[3], const Matrix3Lanes& toSimulation, float4 out[3]) const
+    {
+        float4 back[3] = {in[0], in[1], in[2]};
+        if (turns)
+            ApplyTransposed(in, back);
+        toSimulation.Multiply(back, out);
+        Normalize3(out);
+    }
 };
 
 FrameTurn MakeFrameTurn(float4 a, float4 b)
@@ -166,13 +176,13 @@ void ApplyForceField(ParticleSystemParticles& p, size_t first, size_t end, const
     const float4 endV = Splat(endRange), startV = Splat(startRange), invEndV = Splat(invEnd);
 
     ReserveParticleGroups(p, first, end);
+    FrameTurn turn{}; // each group's own when the frame turns
     for (size_t i = first; i < end; i += 4)
     {
         const uint4 seeds = ParticleSeeds4(p, i);
         float4 position[3], local[3];
         LoadVector(p.position, i, position);
         toField.Point(position, local);
-        FrameTurn turn;
         if (turns)
         {
             const float4 b = Splat(angleScaleX) * (ParticleRandomStream::First(seeds, kRotationXRandomOffset) - Splat(0.5f));
@@ -217,17 +227,9 @@ void ApplyForceField(ParticleSystemParticles& p, size_t first, size_t end, const
         if (gravity)
         {
             const float4 g = gravityCurve.Evaluate(t, seeds, kGravityRandomOffset, 0);
-            float4 u[3] = {local[0], Shape == kForceFieldCylinder ? Zero() : local[1], local[2]};
-            if (turns)
-            {
-                float4 back[3];
-                turn.ApplyTransposed(u, back);
-                for (int k = 0; k < 3; ++k)
-                    u[k] = back[k];
-            }
+            const float4 u[3] = {local[0], Shape == kForceFieldCylinder ? Zero() : local[1], local[2]};
             float4 w[3];
-            toSimulation.Multiply(u, w);
-            Normalize3(w);
+            turn.ToSimulationUnit(turns, u, toSimulation, w);
             const float4 sign = Select(Less(d, Splat(focusDistance)), Splat(-1.0f), Splat(1.0f));
             const float4 pull = m * g * sign;
             for (int k = 0; k < 3; ++k)
@@ -237,17 +239,9 @@ void ApplyForceField(ParticleSystemParticles& p, size_t first, size_t end, const
         {
             const float4 s = rotationSpeed.Evaluate(t, seeds, kRotationSpeedRandomOffset, 0);
             const float4 k = rotationAttraction.Evaluate(t, seeds, kRotationAttractionRandomOffset, 0);
-            float4 tangent[3] = {local[2], Zero(), -local[0]};
-            if (turns)
-            {
-                float4 back[3];
-                turn.ApplyTransposed(tangent, back);
-                for (int a = 0; a < 3; ++a)
-                    tangent[a] = back[a];
-            }
+            const float4 tangent[3] = {local[2], Zero(), -local[0]};
             float4 w[3];
-            toSimulation.Multiply(tangent, w);
-            Normalize3(w);
+            turn.ToSimulationUnit(turns, tangent, toSimulation, w);
             const float4 target = m * s, rate = m * k;
             for (int a = 0; a < 3; ++a)
                 velocity[a] = Select(inside, velocity[a] + (target * w[a] - velocity[a]) * rate, velocity[a]);

@@ -14,36 +14,25 @@ namespace
 {
 constexpr uint32_t kNoiseSizeRandomSeed = 946354863u;
 
+// The permutation stored twice, so that a hash plus an index up to 255 needs no wrap.
+template <class T>
 struct DoubledPermutation
 {
-    uint8_t values[512];
+    T values[512];
 };
 
-constexpr DoubledPermutation MakeDoubledPermutation()
+template <class T>
+constexpr DoubledPermutation<T> MakeDoubledPermutation()
 {
-    DoubledPermutation table{};
+    DoubledPermutation<T> table{};
     for (int i = 0; i < 512; ++i)
         table.values[i] = kPerlinPermutation[i & 255];
     return table;
 }
 
-alignas(64) constexpr DoubledPermutation kDoubled = MakeDoubledPermutation();
-
+alignas(64) constexpr DoubledPermutation<uint8_t> kDoubled = MakeDoubledPermutation<uint8_t>();
 // The same as words, which the hash chains index without widening.
-struct DoubledPermutationWords
-{
-    uint32_t values[512];
-};
-
-constexpr DoubledPermutationWords MakeDoubledPermutationWords()
-{
-    DoubledPermutationWords table{};
-    for (int i = 0; i < 512; ++i)
-        table.values[i] = kPerlinPermutation[i & 255];
-    return table;
-}
-
-alignas(64) constexpr DoubledPermutationWords kDoubledWords = MakeDoubledPermutationWords();
+alignas(64) constexpr DoubledPermutation<uint32_t> kDoubledWords = MakeDoubledPermutation<uint32_t>();
 
 
 // Coordinates are held within 2^24, where every float is a whole number
