@@ -554,7 +554,9 @@ TEST(NoiseKernelJobs, ChunksRunOnWorkersFromInsideAJobAndOneWorkerCannotDeadlock
         ASSERT_EQ(SelectCurveEvaluator(n.m_Strength), kCurveGeneral);
         ParticleSystemReadOnlyState settings(kMemTempAlloc);
         settings.randomSeed = 17u;
-        ParticleSystemParticles got(kMemTempAlloc), want(kMemTempAlloc);
+        // The buffers may grow on the worker that runs the splitter: they take
+        // the particles' own label, as a system's do, not the thread's scratch.
+        ParticleSystemParticles got(kMemParticles), want(kMemParticles);
         FillParticles(got, 2203, 5u, true);
         FillParticles(want, 2203, 5u, true);
         NestedNoise job{&n, &got, &settings, dt};
