@@ -1,0 +1,125 @@
+#include "Modules/PYLN/PYLNChannelReceiver.h"
+#include "Modules/PYLN/PYLNConfig.h"
+#include "Modules/PYLN/PYLNEvent.h"
+#include "Modules/PYLN/PYLNPacketFormat.h"
+#include "Modules/PYLN/PYLNReliability.h"
+
+namespace
+{
+uint32_t RingSize(uint8_t flags, uint8_t wanted, uint32_t windowSize)
+{
+    // Only the channels that use a ring get one of full size.
+    return (flags & wanted) == wanted ? windowSize : 1u;
+}
+} // namespace
+
+PYLNChannelReceiver::PYLNChannelReceiver(uint8_t channelId, uint8_t flags, uint32_t windowSize)
+    : m_ChannelId(channelId)
+    , m_Flags(flags)
+    , m_Order((flags & (kQosSequenced | kQosFragmented)) == kQosSequenced && (flags & kQosReliable) ? windowSize : 1u)
+    , m_Reassembly(RingSize(flags, kQosFragmented, windowSize), (flags & kQosSequenced) != 0, (flags & kQosReliable) != 0)
+{
+}
+
+PYLNChannelReceiver::Result PYLNChannelReceiver::Receive(const uint8_t* messages, const PYLNMessageItem& item, PYLNEvent* event,
+                                                         PYLNReceivedReliableWindow& reliable, IPYLNChannelSink& sink,
+                                                         IPYLNStateNoticeSink& notices)
+{
+    const uint8_t* at = messages + item.position;
+    uint32_t length = item.length;
+    auto consume = [&](uint32_t bytes) {
+        at += bytes;
+        length -= bytes;
+        event->m_DataPosition = uint16_t(event->m_DataPosition + bytes);
+        event->m_DataLength = uint16_t(length);
+    };
+    event->m_ChannelId = m_ChannelId;
+    event->m_Combined = item.combined ? 1 : 0;
+    event->m_DataLength = uint16_t(length);
+
+    Result result = Result::kHandled;
+    if (m_Flags & kQosAllCost)
+    {
+        if (length < 2)
+        {
+            sink.Drop(event);
+            return Result::kMalformed;
+        }
+        const PYLNReceivedReliableWindow::Result seen = reliable.Receive(PYLNPacketFormat::ReadU16BE(at));
+        consume(2);
+        if (seen != PYLNReceivedReliableWindow::Result::kNew)
+        {
+            sink.Drop(event);
+            return Result::kHandled;
+        }
+        result = Result::kNewReliableId;
+    }
+    if (m_Flags & kQosStateUpdate)
+    {
+        if (length < 1)
+        {
+            sink.Drop(event);
+            return Result::kMalformed;
+        }
+        const uint8_t sequence = at[0];
+        consume(1);
+        if (!PYLNSequence::IsNewer8(sequence, m_LastReceivedSequence))
+        {
+            sink.Drop(event);
+            return result;
+        }
+        m_LastReceivedSequence = sequence;
+        event->m_FragmentId = sequence;
+        PYLNEvent* displaced = m_LatestReceived.exchange(event, std::memory_order_acq_rel);
+        notices.PostStateNotice(displaced);
+        return result;
+    }
+    if (m_Flags & kQosFragmented)
+    {
+        const uint32_t headerSize = item.combined ? 1u : 3u;
+        if (length < headerSize)
+        {
+            sink.Drop(event);
+            return Result::kMalformed;
+        }
+        event->m_FragmentId = at[0];
+        event->m_FragmentIndex = item.combined ? 0 : at[1];
+        event->m_FragmentCount = item.combined ? 1 : at[2];
+        consume(headerSize);
+        m_Reassembly.Receive(event, sink);
+        return result;
+    }
+    if (m_Flags & kQosSequenced)
+    {
+        if (length < 1)
+        {
+            sink.Drop(event);
+            return Result::kMalformed;
+        }
+        const uint8_t sequence = at[0];
+        consume(1);
+        event->m_FragmentId = sequence;
+        if (m_Flags & kQosReliable)
+        {
+            m_Order.Receive(sequence, event, sink);
+            return result;
+        }
+        if (!PYLNSequence::IsNewer8(sequence, m_LastReceivedSequence))
+        {
+            sink.Drop(event);
+            return result;
+        }
+        m_LastReceivedSequence = sequence;
+    }
+    sink.Deliver(event);
+    return result;
+}
+
+void PYLNChannelReceiver::Reset(IPYLNChannelSink& sink)
+{
+    if (PYLNEvent* held = m_LatestReceived.exchange(nullptr, std::memory_order_acq_rel))
+        sink.Drop(held);
+    m_Order.Reset(sink);
+    m_Reassembly.Reset(sink);
+    m_LastReceivedSequence = 0;
+}

@@ -1,0 +1,62 @@
+#pragma once
+// The receive side of one channel of a connection, on the worker that owns
+// it: a message item from the packet parser has its channel header read and
+// goes through what its QoS type asks (duplicate filter of individually
+// acknowledged messages, newest state only, in-order or newest-only
+// sequencing, reassembly of fragments) before it reaches the sink.
+//
+// Channels in a shared order group are not handled here.
+#include <atomic>
+#include <cstdint>
+#include "Modules/PYLN/PYLNChannelWindows.h"
+
+class PYLNReceivedReliableWindow;
+struct PYLNMessageItem;
+
+// What a state-update channel tells the user: a notice that a newer state
+// waits in the channel's latest-state slot. displaced: the older state it
+// replaced (its buffer is released and its record may become the notice), or null.
+class IPYLNStateNoticeSink
+{
+public:
+    virtual void PostStateNotice(PYLNEvent* displaced) = 0;
+
+protected:
+    ~IPYLNStateNoticeSink() = default;
+};
+
+class PYLNChannelReceiver
+{
+public:
+    // flags: the QoS type's flags; windowSize: PYLNChannelWindowSize of the
+    // connection's AcksType.
+    PYLNChannelReceiver(uint8_t channelId, uint8_t flags, uint32_t windowSize);
+    PYLNChannelReceiver(const PYLNChannelReceiver&) = delete;
+    PYLNChannelReceiver& operator=(const PYLNChannelReceiver&) = delete;
+
+    enum class Result
+    {
+        kHandled, // delivered, held or dropped as its type asks
+        kNewReliableId, // an individually acknowledged id seen for the first time
+        kMalformed, // shorter than its channel header: dropped
+    };
+    // event: the message's record, holding the item's bytes (m_DataPosition
+    // and m_DataLength, relative to messages); it moves past the channel
+    // header. reliable: the connection's received reliable window.
+    Result Receive(const uint8_t* messages, const PYLNMessageItem& item, PYLNEvent* event, PYLNReceivedReliableWindow& reliable,
+                   IPYLNChannelSink& sink, IPYLNStateNoticeSink& notices);
+
+    // The newest received state, taken by the user side.
+    PYLNEvent* TakeLatestState() { return m_LatestReceived.exchange(nullptr, std::memory_order_acq_rel); }
+    uint8_t GetFlags() const { return m_Flags; }
+    // Hands every held message to the sink and starts afresh.
+    void Reset(IPYLNChannelSink& sink);
+
+private:
+    uint8_t m_ChannelId;
+    uint8_t m_Flags;
+    uint8_t m_LastReceivedSequence = 0;
+    std::atomic<PYLNEvent*> m_LatestReceived{nullptr};
+    PYLNOrderWindow m_Order;
+    PYLNReassembly m_Reassembly;
+};
