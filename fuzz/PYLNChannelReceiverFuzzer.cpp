@@ -2,7 +2,7 @@
 // connection's AcksType (0 to 4), the rest the bytes after the user header.
 // The connection has 11 channels, one of each QoS type; the parser walks the
 // messages through the connection's received reliable window and every item
-// goes to its channel. Nothing may be read outside the bytes, a message's
+// goes to its channel; combined messages are split into their sub-messages. Nothing may be read outside the bytes, a message's
 // data must lie inside them, and every message must leave exactly once:
 // delivered, dropped, or held until the channels are reset.
 #include <cstdarg>
@@ -32,7 +32,10 @@ const bool gChannelFuzzerStarted = [] {
 
 struct LeavingSink : IPYLNChannelSink, IPYLNStateNoticeSink
 {
-    LeavingSink(PYLNEvent* events, size_t count, size_t bytes) : first(events), left(new uint8_t[count]()), size(count), dataSize(bytes) {}
+    LeavingSink(PYLNEvent* events, size_t count, const uint8_t* bytes, size_t byteCount)
+        : first(events), left(new uint8_t[count]()), size(count), data(bytes), dataSize(byteCount)
+    {
+    }
 
     void Leave(PYLNEvent* message)
     {
@@ -43,7 +46,23 @@ struct LeavingSink : IPYLNChannelSink, IPYLNStateNoticeSink
             abort();
         left[index] = 1;
     }
-    void Deliver(PYLNEvent* message) override { Leave(message); }
+    void Deliver(PYLNEvent* message) override
+    {
+        Leave(message);
+        if (!message->m_Combined)
+            return;
+        // What the user side hands out of a combined message.
+        const uint8_t* at = data + message->m_DataPosition;
+        uint32_t position = 0, payload = 0, length = 0;
+        while (PYLNPacketFormat::ReadSubMessage(at, message->m_DataLength, &position, &payload, &length))
+        {
+            if (payload + length > message->m_DataLength)
+                abort();
+            volatile uint8_t sink = 0;
+            for (uint32_t i = 0; i < length; ++i)
+                sink = sink ^ at[payload + i];
+        }
+    }
     void DeliverFragments(PYLNEvent* const* fragments, uint32_t count) override
     {
         for (uint32_t i = 0; i < count; ++i)
@@ -59,6 +78,7 @@ struct LeavingSink : IPYLNChannelSink, IPYLNStateNoticeSink
     PYLNEvent* first;
     std::unique_ptr<uint8_t[]> left;
     size_t size;
+    const uint8_t* data;
     size_t dataSize;
 };
 } // namespace
@@ -76,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Every item takes at least 2 bytes.
     const size_t most = messages.Size() / 2 + 1;
     std::unique_ptr<PYLNEvent[]> events(new PYLNEvent[most]);
-    LeavingSink sink(events.get(), most, messages.Size());
+    LeavingSink sink(events.get(), most, messages.Data(), messages.Size());
     PYLNReceivedReliableWindow reliable(acksType);
     PYLNMessageParser parser(messages.Data(), messages.Size(), kQosTypeCount, &reliable);
     PYLNMessageItem item;

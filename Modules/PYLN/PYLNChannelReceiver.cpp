@@ -11,11 +11,57 @@ uint32_t RingSize(uint8_t flags, uint8_t wanted, uint32_t windowSize)
     // Only the channels that use a ring get one of full size.
     return (flags & wanted) == wanted ? windowSize : 1u;
 }
+
+// Counts each reliable message the group's order window lets go.
+struct GroupDelivery : IPYLNChannelSink
+{
+    GroupDelivery(IPYLNChannelSink& next, uint8_t& lastDelivered, uint16_t& lastSubSequence)
+        : m_Next(next), m_LastDelivered(lastDelivered), m_LastSubSequence(lastSubSequence)
+    {
+    }
+    void Deliver(PYLNEvent* message) override
+    {
+        ++m_LastDelivered;
+        m_LastSubSequence = 0;
+        m_Next.Deliver(message);
+    }
+    void DeliverFragments(PYLNEvent* const* fragments, uint32_t count) override { m_Next.DeliverFragments(fragments, count); }
+    void Drop(PYLNEvent* message) override { m_Next.Drop(message); }
+
+    IPYLNChannelSink& m_Next;
+    uint8_t& m_LastDelivered;
+    uint16_t& m_LastSubSequence;
+};
 } // namespace
 
-PYLNChannelReceiver::PYLNChannelReceiver(uint8_t channelId, uint8_t flags, uint32_t windowSize)
+void PYLNSharedOrderGroup::ReceiveReliable(uint8_t groupSequence, PYLNEvent* message, IPYLNChannelSink& sink)
+{
+    GroupDelivery delivery(sink, m_LastDelivered, m_LastSubSequence);
+    m_Order.Receive(groupSequence, message, delivery);
+}
+
+void PYLNSharedOrderGroup::ReceiveUnreliable(uint8_t groupSequence, uint16_t subSequence, PYLNEvent* message, IPYLNChannelSink& sink)
+{
+    if (groupSequence != m_LastDelivered || PYLNSequence::IsNewer16(m_LastSubSequence, subSequence))
+    {
+        sink.Drop(message);
+        return;
+    }
+    m_LastSubSequence = subSequence;
+    sink.Deliver(message);
+}
+
+void PYLNSharedOrderGroup::Reset(IPYLNChannelSink& sink)
+{
+    m_Order.Reset(sink);
+    m_LastDelivered = 0;
+    m_LastSubSequence = 0;
+}
+
+PYLNChannelReceiver::PYLNChannelReceiver(uint8_t channelId, uint8_t flags, uint32_t windowSize, PYLNSharedOrderGroup* group)
     : m_ChannelId(channelId)
     , m_Flags(flags)
+    , m_Group(group)
     , m_Order((flags & (kQosSequenced | kQosFragmented)) == kQosSequenced && (flags & kQosReliable) ? windowSize : 1u)
     , m_Reassembly(RingSize(flags, kQosFragmented, windowSize), (flags & kQosSequenced) != 0, (flags & kQosReliable) != 0)
 {
@@ -38,7 +84,7 @@ PYLNChannelReceiver::Result PYLNChannelReceiver::Receive(const uint8_t* messages
     event->m_DataLength = uint16_t(length);
 
     Result result = Result::kHandled;
-    if (m_Flags & kQosAllCost)
+    if ((m_Flags & kQosAllCost) || (m_Group && (m_Flags & kQosReliable)))
     {
         if (length < 2)
         {
@@ -53,6 +99,23 @@ PYLNChannelReceiver::Result PYLNChannelReceiver::Receive(const uint8_t* messages
             return Result::kHandled;
         }
         result = Result::kNewReliableId;
+    }
+    if (m_Group)
+    {
+        const uint32_t headerSize = (m_Flags & kQosReliable) ? 1u : 3u;
+        if (length < headerSize)
+        {
+            sink.Drop(event);
+            return Result::kMalformed;
+        }
+        const uint8_t groupSequence = at[0];
+        const uint16_t subSequence = headerSize == 3 ? PYLNPacketFormat::ReadU16BE(at + 1) : 0;
+        consume(headerSize);
+        if (headerSize == 1)
+            m_Group->ReceiveReliable(groupSequence, event, sink);
+        else
+            m_Group->ReceiveUnreliable(groupSequence, subSequence, event, sink);
+        return result;
     }
     if (m_Flags & kQosStateUpdate)
     {

@@ -4,8 +4,6 @@
 // goes through what its QoS type asks (duplicate filter of individually
 // acknowledged messages, newest state only, in-order or newest-only
 // sequencing, reassembly of fragments) before it reaches the sink.
-//
-// Channels in a shared order group are not handled here.
 #include <atomic>
 #include <cstdint>
 #include "Modules/PYLN/PYLNChannelWindows.h"
@@ -25,12 +23,34 @@ protected:
     ~IPYLNStateNoticeSink() = default;
 };
 
+// The receive side of a shared order group: its reliable members' messages
+// are delivered in group order, its unreliable members' only while they
+// belong to the newest delivered reliable message and do not go back.
+class PYLNSharedOrderGroup
+{
+public:
+    PYLNSharedOrderGroup() : m_Order(128) {}
+    PYLNSharedOrderGroup(const PYLNSharedOrderGroup&) = delete;
+    PYLNSharedOrderGroup& operator=(const PYLNSharedOrderGroup&) = delete;
+
+    void ReceiveReliable(uint8_t groupSequence, PYLNEvent* message, IPYLNChannelSink& sink);
+    void ReceiveUnreliable(uint8_t groupSequence, uint16_t subSequence, PYLNEvent* message, IPYLNChannelSink& sink);
+    uint8_t GetLastDelivered() const { return m_LastDelivered; }
+    void Reset(IPYLNChannelSink& sink);
+
+private:
+    PYLNOrderWindow m_Order;
+    uint8_t m_LastDelivered = 0;
+    uint16_t m_LastSubSequence = 0;
+};
+
 class PYLNChannelReceiver
 {
 public:
     // flags: the QoS type's flags; windowSize: PYLNChannelWindowSize of the
-    // connection's AcksType.
-    PYLNChannelReceiver(uint8_t channelId, uint8_t flags, uint32_t windowSize);
+    // connection's AcksType; group: the shared order group the channel
+    // belongs to (an Unreliable or Reliable channel), or null.
+    PYLNChannelReceiver(uint8_t channelId, uint8_t flags, uint32_t windowSize, PYLNSharedOrderGroup* group = nullptr);
     PYLNChannelReceiver(const PYLNChannelReceiver&) = delete;
     PYLNChannelReceiver& operator=(const PYLNChannelReceiver&) = delete;
 
@@ -49,13 +69,15 @@ public:
     // The newest received state, taken by the user side.
     PYLNEvent* TakeLatestState() { return m_LatestReceived.exchange(nullptr, std::memory_order_acq_rel); }
     uint8_t GetFlags() const { return m_Flags; }
-    // Hands every held message to the sink and starts afresh.
+    // Hands every held message to the sink and starts afresh (the group is
+    // reset by its owner).
     void Reset(IPYLNChannelSink& sink);
 
 private:
     uint8_t m_ChannelId;
     uint8_t m_Flags;
     uint8_t m_LastReceivedSequence = 0;
+    PYLNSharedOrderGroup* m_Group;
     std::atomic<PYLNEvent*> m_LatestReceived{nullptr};
     PYLNOrderWindow m_Order;
     PYLNReassembly m_Reassembly;

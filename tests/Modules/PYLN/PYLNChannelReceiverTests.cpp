@@ -134,3 +134,82 @@ TEST(PYLNChannelReceiver, MessagesShorterThanTheirChannelHeaderAreDropped)
     }
 }
 } // namespace
+
+namespace
+{
+TEST(PYLNChannelReceiver, SharedOrderGroupKeepsOneOrderAcrossItsChannels)
+{
+    // Channel 0 reliable, channel 1 unreliable, one group. Wire forms:
+    // reliable [u16 id][group sequence] payload, unreliable [group sequence][u16 sub] payload.
+    PYLNSharedOrderGroup group;
+    PYLNChannelReceiver reliableChannel(0, GetQosTypeInfo(uint8_t(QosType::Reliable)).flags, 34, &group);
+    PYLNChannelReceiver unreliableChannel(1, GetQosTypeInfo(uint8_t(QosType::Unreliable)).flags, 34, &group);
+    PYLNReceivedReliableWindow reliable(1);
+    Harness harness;
+    struct Arrival
+    {
+        bool reliable;
+        std::vector<uint8_t> header;
+        char payload;
+    };
+    const Arrival arrivals[] = {
+        {false, {0, 0, 1}, 'u'}, // before any reliable message: group sequence 0
+        {true, {0, 2, 2}, 'B'}, // waits for group sequence 1
+        {false, {1, 0, 1}, 'x'}, // belongs to a reliable message not delivered yet
+        {true, {0, 1, 1}, 'A'}, // lets A and B go
+        {true, {0, 1, 1}, 'A'}, // its reliable id again
+        {false, {2, 0, 2}, 'v'},
+        {false, {2, 0, 1}, 'w'}, // goes back
+        {false, {2, 0, 2}, 'y'}, // not older: taken
+    };
+    harness.events = std::vector<PYLNEvent>(std::size(arrivals));
+    for (const Arrival& arrival : arrivals)
+    {
+        std::vector<uint8_t> bytes = arrival.header;
+        bytes.push_back(uint8_t(arrival.payload));
+        harness.wires.push_back(bytes);
+    }
+    for (size_t i = 0; i < std::size(arrivals); ++i)
+    {
+        const PYLNMessageItem item = {0, uint32_t(harness.wires[i].size()), uint8_t(arrivals[i].reliable ? 0 : 1), false};
+        PYLNChannelReceiver& channel = arrivals[i].reliable ? reliableChannel : unreliableChannel;
+        channel.Receive(harness.wires[i].data(), item, &harness.events[i], reliable, harness, harness);
+    }
+    EXPECT_EQ(harness.delivered, (std::vector<std::string>{"u", "A", "B", "v", "y"}));
+    EXPECT_EQ(harness.dropped, 3);
+    EXPECT_EQ(group.GetLastDelivered(), 2);
+    group.Reset(harness);
+    EXPECT_EQ(group.GetLastDelivered(), 0);
+}
+} // namespace
+
+namespace
+{
+TEST(PYLNChannelReceiver, CombinedDataSplitsIntoItsSubMessages)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<uint8_t> data;
+        std::vector<std::string> payloads;
+    };
+    std::vector<uint8_t> longForm = {0x80, 0x81};
+    longForm.insert(longForm.end(), 129, 'L');
+    const Case cases[] = {
+        {"three", {1, 'a', 2, 'b', 'c', 1, 'd'}, {"a", "bc", "d"}},
+        {"empty sub-message", {0, 1, 'x'}, {"", "x"}},
+        {"two-byte length", longForm, {std::string(129, 'L')}},
+        {"length past the end", {1, 'a', 3, 'b'}, {"a"}},
+        {"length field cut", {1, 'a', 0x80}, {"a"}},
+        {"nothing", {}, {}},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<std::string> payloads;
+        uint32_t position = 0, at = 0, length = 0;
+        while (PYLNPacketFormat::ReadSubMessage(c.data.data(), uint32_t(c.data.size()), &position, &at, &length))
+            payloads.emplace_back(c.data.begin() + at, c.data.begin() + at + length);
+        EXPECT_EQ(payloads, c.payloads) << c.name;
+    }
+}
+} // namespace
