@@ -60,6 +60,7 @@ void PYLNSharedOrderGroup::Reset(IPYLNChannelSink& sink)
 
 PYLNChannelReceiver::PYLNChannelReceiver(uint8_t channelId, uint8_t flags, uint32_t windowSize, PYLNSharedOrderGroup* group)
     : m_ChannelId(channelId)
+    , m_Plain((flags & ~kQosReliable) == 0 && group == nullptr)
     , m_Flags(flags)
     , m_Group(group)
     , m_Order((flags & (kQosSequenced | kQosFragmented)) == kQosSequenced && (flags & kQosReliable) ? windowSize : 1u)
@@ -67,9 +68,9 @@ PYLNChannelReceiver::PYLNChannelReceiver(uint8_t channelId, uint8_t flags, uint3
 {
 }
 
-PYLNChannelReceiver::Result PYLNChannelReceiver::Receive(const uint8_t* messages, const PYLNMessageItem& item, PYLNEvent* event,
-                                                         PYLNReceivedReliableWindow& reliable, IPYLNChannelSink& sink,
-                                                         IPYLNStateNoticeSink& notices)
+PYLNChannelReceiver::Result PYLNChannelReceiver::ReceiveWithHeader(const uint8_t* messages, const PYLNMessageItem& item, PYLNEvent* event,
+                                                                   PYLNReceivedReliableWindow& reliable, IPYLNChannelSink& sink,
+                                                                   IPYLNStateNoticeSink& notices)
 {
     const uint8_t* at = messages + item.position;
     uint32_t length = item.length;

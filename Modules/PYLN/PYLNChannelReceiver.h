@@ -7,9 +7,10 @@
 #include <atomic>
 #include <cstdint>
 #include "Modules/PYLN/PYLNChannelWindows.h"
+#include "Modules/PYLN/PYLNEvent.h"
+#include "Modules/PYLN/PYLNPacketFormat.h"
 
 class PYLNReceivedReliableWindow;
-struct PYLNMessageItem;
 
 // What a state-update channel tells the user: a notice that a newer state
 // waits in the channel's latest-state slot. displaced: the older state it
@@ -64,7 +65,19 @@ public:
     // and m_DataLength, relative to messages); it moves past the channel
     // header. reliable: the connection's received reliable window.
     Result Receive(const uint8_t* messages, const PYLNMessageItem& item, PYLNEvent* event, PYLNReceivedReliableWindow& reliable,
-                   IPYLNChannelSink& sink, IPYLNStateNoticeSink& notices);
+                   IPYLNChannelSink& sink, IPYLNStateNoticeSink& notices)
+    {
+        // Plain and reliable channels outside groups read no channel header.
+        if (m_Plain)
+        {
+            event->m_ChannelId = m_ChannelId;
+            event->m_Combined = item.combined ? 1 : 0;
+            event->m_DataLength = uint16_t(item.length);
+            sink.Deliver(event);
+            return Result::kHandled;
+        }
+        return ReceiveWithHeader(messages, item, event, reliable, sink, notices);
+    }
 
     // The newest received state, taken by the user side.
     PYLNEvent* TakeLatestState() { return m_LatestReceived.exchange(nullptr, std::memory_order_acq_rel); }
@@ -74,7 +87,11 @@ public:
     void Reset(IPYLNChannelSink& sink);
 
 private:
+    Result ReceiveWithHeader(const uint8_t* messages, const PYLNMessageItem& item, PYLNEvent* event, PYLNReceivedReliableWindow& reliable,
+                             IPYLNChannelSink& sink, IPYLNStateNoticeSink& notices);
+
     uint8_t m_ChannelId;
+    bool m_Plain;
     uint8_t m_Flags;
     uint8_t m_LastReceivedSequence = 0;
     PYLNSharedOrderGroup* m_Group;
