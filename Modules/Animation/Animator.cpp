@@ -1,22 +1,19 @@
 #include "Modules/Animation/Animator.h"
-#include <xxhash.h>
+#include <algorithm>
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
+#include "Runtime/Utilities/Crc32.h"
 
 namespace
 {
-constexpr uint32_t kTriggerNameSeed = 0x9e3779b9u;
 Type gAnimatorType;
 } // namespace
 
-uint32_t Animator::NameHasher::operator()(const core::string& name) const
-{
-    return XXH32(name.c_str(), name.size(), kTriggerNameSeed);
-}
-
 Animator::Animator(MemLabelId label, ObjectCreationMode mode)
-    : Behaviour(label, mode), m_SetTriggers(kMemAnimation), m_TriggerSetCount(0)
+    : Behaviour(label, mode), m_Parameters(kMemAnimation), m_SetTriggers(kMemAnimation), m_TriggerSetCount(0), m_LastPlayedStateHash(0),
+      m_HasBoundPlayables(false), m_HasTransformHierarchy(true), m_HasSkeleton(false), m_SkeletonNameHashes(kMemAnimation),
+      m_AvatarName(kMemAnimation)
 {
 }
 
@@ -39,23 +36,182 @@ void Animator::RegisterClass(const char* moduleName)
     RegisterRuntimeType(desc);
 }
 
-void Animator::SetTrigger(const core::string& name)
+int32_t Animator::StringToHash(const char* text, uint64_t length)
 {
-    m_SetTriggers.insert(core::string(name.c_str(), name.size(), kMemAnimation));
+    if (!text)
+        return 0;
+    return int32_t(Crc32Finish(Crc32UpdateWithTable(Crc32Init(), text, size_t(length))));
+}
+
+void Animator::AddParameter(const core::string& name, int32_t type, float defaultFloat, int32_t defaultInt, bool defaultBool)
+{
+    Parameter parameter;
+    parameter.name.assign(name.c_str(), name.size());
+    parameter.nameHash = StringToHash(name);
+    parameter.type = type;
+    parameter.floatValue = parameter.defaultFloat = defaultFloat;
+    parameter.intValue = parameter.defaultInt = defaultInt;
+    parameter.boolValue = parameter.defaultBool = defaultBool;
+    m_Parameters.push_back(parameter);
+}
+
+void Animator::SetParameterControlledByCurve(int32_t id, bool controlled)
+{
+    if (Parameter* parameter = FindParameter(id))
+        parameter->controlledByCurve = controlled;
+}
+
+Animator::Parameter* Animator::FindParameter(int32_t id)
+{
+    for (Parameter& parameter : m_Parameters)
+    {
+        if (parameter.nameHash == id)
+            return &parameter;
+    }
+    return nullptr;
+}
+
+const Animator::Parameter* Animator::FindParameter(int32_t id) const
+{
+    return const_cast<Animator*>(this)->FindParameter(id);
+}
+
+AnimatorParameterStatus Animator::Writable(int32_t id, int32_t type, Parameter*& out)
+{
+    out = FindParameter(id);
+    if (!out)
+        return kAnimatorParameterNotFound;
+    if (out->type != type)
+        return kAnimatorParameterTypeMismatch;
+    if (out->controlledByCurve)
+        return kAnimatorParameterControlledByCurve;
+    return kAnimatorParameterSuccess;
+}
+
+template <class T>
+AnimatorParameterStatus Animator::SetValue(int32_t id, int32_t type, T Parameter::*field, T value)
+{
+    Parameter* parameter = nullptr;
+    const AnimatorParameterStatus status = Writable(id, type, parameter);
+    if (status == kAnimatorParameterSuccess)
+        parameter->*field = value;
+    return status;
+}
+
+template <class T>
+AnimatorParameterStatus Animator::GetValue(int32_t id, int32_t type, T Parameter::*field, T& value) const
+{
+    const Parameter* parameter = FindParameter(id);
+    if (!parameter)
+        return kAnimatorParameterNotFound;
+    if (parameter->type != type)
+        return kAnimatorParameterTypeMismatch;
+    value = parameter->*field;
+    return kAnimatorParameterSuccess;
+}
+
+AnimatorParameterStatus Animator::SetFloat(int32_t id, float value)
+{
+    return SetValue(id, kAnimatorParameterFloat, &Parameter::floatValue, value);
+}
+
+AnimatorParameterStatus Animator::GetFloat(int32_t id, float& value) const
+{
+    return GetValue(id, kAnimatorParameterFloat, &Parameter::floatValue, value);
+}
+
+AnimatorParameterStatus Animator::SetBool(int32_t id, bool value)
+{
+    return SetValue(id, kAnimatorParameterBool, &Parameter::boolValue, value);
+}
+
+AnimatorParameterStatus Animator::GetBool(int32_t id, bool& value) const
+{
+    // A trigger reads as whether it is set.
+    if (const Parameter* parameter = FindParameter(id); parameter && parameter->type == kAnimatorParameterTrigger)
+    {
+        value = IsTriggerSet(id);
+        return kAnimatorParameterSuccess;
+    }
+    return GetValue(id, kAnimatorParameterBool, &Parameter::boolValue, value);
+}
+
+AnimatorParameterStatus Animator::SetInteger(int32_t id, int32_t value)
+{
+    return SetValue(id, kAnimatorParameterInt, &Parameter::intValue, value);
+}
+
+AnimatorParameterStatus Animator::GetInteger(int32_t id, int32_t& value) const
+{
+    return GetValue(id, kAnimatorParameterInt, &Parameter::intValue, value);
+}
+
+AnimatorParameterStatus Animator::SetTrigger(int32_t id)
+{
+    if (const Parameter* parameter = FindParameter(id); parameter && parameter->type != kAnimatorParameterTrigger)
+        return kAnimatorParameterTypeMismatch;
+    if (!IsTriggerSet(id))
+        m_SetTriggers.push_back(id);
     ++m_TriggerSetCount;
+    return kAnimatorParameterSuccess;
 }
 
-void Animator::ResetTrigger(const core::string& name)
+AnimatorParameterStatus Animator::ResetTrigger(int32_t id)
 {
-    m_SetTriggers.erase(name);
+    if (const Parameter* parameter = FindParameter(id); parameter && parameter->type != kAnimatorParameterTrigger)
+        return kAnimatorParameterTypeMismatch;
+    int32_t* found = std::find(m_SetTriggers.begin(), m_SetTriggers.end(), id);
+    if (found != m_SetTriggers.end())
+        m_SetTriggers.erase(found);
+    return kAnimatorParameterSuccess;
 }
 
-bool Animator::IsTriggerSet(const core::string& name) const
+bool Animator::IsTriggerSet(int32_t id) const
 {
-    return m_SetTriggers.contains(name);
+    return std::find(m_SetTriggers.begin(), m_SetTriggers.end(), id) != m_SetTriggers.end();
 }
 
-// Set triggers are play state and are not stored.
+void Animator::GetAnimatorStateInfo(int32_t, int32_t, AnimatorStateInfo& out) const
+{
+    out = AnimatorStateInfo();
+}
+
+void Animator::GetAnimatorTransitionInfo(int32_t, AnimatorTransitionInfo& out) const
+{
+    out = AnimatorTransitionInfo();
+}
+
+bool Animator::IsInTransition(int32_t) const
+{
+    return false;
+}
+
+void Animator::Play(int32_t, int32_t stateNameHash, float)
+{
+    m_LastPlayedStateHash = stateNameHash;
+}
+
+void Animator::SetAvatarSkeleton(const core::string& avatarName, const uint32_t* nodeNameHashes, uint64_t count)
+{
+    m_AvatarName.assign(avatarName.c_str(), avatarName.size());
+    m_SkeletonNameHashes.clear();
+    m_SkeletonNameHashes.insert(m_SkeletonNameHashes.end(), nodeNameHashes, count);
+    m_HasSkeleton = true;
+}
+
+void Animator::ClearAvatarSkeleton()
+{
+    m_AvatarName.clear();
+    m_SkeletonNameHashes.clear_dealloc();
+    m_HasSkeleton = false;
+}
+
+bool Animator::SkinningHook(const SkinPoseJobInput&)
+{
+    return false;
+}
+
+// Parameters, set triggers and the avatar stand-in are play state and are not stored.
 template <class TransferFunction>
 void Animator::Transfer(TransferFunction& transfer)
 {

@@ -462,10 +462,15 @@ void ParticleSystemManager::SyncSharedFences()
             GetGfxDevice().WaitOnCPUFence(m_GeometryFence);
         m_GeometryFence = 0;
     }
+    // Completed through the device: a render thread began the jobs' buffer
+    // writes and must be the one to end them (from here its table entry
+    // would be taken with the write left open there). The jobs themselves
+    // are waited for through their held fences, which the render thread has
+    // handed over by the time its CPU fence above has passed.
     if (m_GeometryJobFence != kNoGeometryJobFence)
     {
         if (IsGfxDeviceCreated())
-            GetGeometryJobTasks().CompleteFence(GetGfxDevice(), m_GeometryJobFence);
+            GetGfxDevice().PutGeometryJobFence(m_GeometryJobFence);
         m_GeometryJobFence = kNoGeometryJobFence;
     }
     CompleteHeldFences(true);

@@ -131,12 +131,13 @@ void ParticleSystemPropertyBinding::CollectNames(dynamic_array<core::string>& na
 
 void RegisterParticleSystemAnimationBinding()
 {
-    RegisterClassAnimationBinding(gParticleSystemPropertyBinding, ParticleSystem::GetClassType(), kParticleSystemBindingKind,
+    RegisterClassAnimationBinding(&RegisterParticleSystemAnimationBinding, gParticleSystemPropertyBinding, ParticleSystem::GetClassType(), kParticleSystemBindingKind,
                                   kPropertyBindingSource, __LINE__, [](ParticleSystemPropertyBinding&) {});
 }
 
 void DestroyParticleSystemAnimationBinding()
 {
+    CancelAnimationModuleWait(&RegisterParticleSystemAnimationBinding);
     DeleteAnimationBinding(gParticleSystemPropertyBinding);
 }
 

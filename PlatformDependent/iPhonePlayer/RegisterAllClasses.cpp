@@ -2,6 +2,7 @@
 // unregistered Type record per class not in the build yet.
 #include "Runtime/Scripting/RegisterAllClasses.h"
 #include <cstring>
+#include "Modules/Animation/Animation.h"
 #include "Modules/Animation/AnimationClip.h"
 #include "Modules/Animation/Animator.h"
 #include "Modules/Animation/Motion.h"

@@ -382,6 +382,8 @@ void MemoryManager::InitializeMemory()
     else
         InstallDefaultAllocators();
     (void)HasCommandLineArgument("systemallocator");
+    // Read before the first heap block is freed, so no block waits in a cache.
+    SetHeapThreadCachesOn(!HasCommandLineArgument("noheapthreadcaches"));
     if (!m_ThreadTempAllocator)
         m_ThreadTempAllocator = NewInStaticRegion<TempAllocator>("ALLOC_TEMP_THREAD");
     SetTempAllocator(m_ThreadTempAllocator);

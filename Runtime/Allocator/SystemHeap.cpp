@@ -16,6 +16,9 @@ std::atomic<const SystemHeapFunctions*> gSystemHeap{&kDefaultHeap};
 const SystemHeapFunctions& GetDefaultSystemHeapFunctions() { return kDefaultHeap; }
 
 std::atomic<bool> gSystemHeapIsDefault{true};
+std::atomic<bool> gHeapThreadCachesOn{true};
+
+void SetHeapThreadCachesOn(bool on) { gHeapThreadCachesOn.store(on); }
 
 const SystemHeapFunctions* SetSystemHeapFunctions(const SystemHeapFunctions* functions)
 {

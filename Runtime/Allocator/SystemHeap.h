@@ -20,6 +20,14 @@ void ResetSystemHeapFunctions();
 extern std::atomic<bool> gSystemHeapIsDefault;
 inline bool IsDefaultSystemHeap() { return gSystemHeapIsDefault.load(std::memory_order_relaxed); }
 
+// Whether the heap allocators may keep freed blocks in thread caches: on,
+// unless the program starts with "-noheapthreadcaches". Under a sanitizer a
+// cached block is reused outside its quarantine, so a use after free of it
+// goes unseen; a sanitized hunt turns them off.
+extern std::atomic<bool> gHeapThreadCachesOn;
+inline bool HeapThreadCachesOn() { return gHeapThreadCachesOn.load(std::memory_order_relaxed); }
+void SetHeapThreadCachesOn(bool on);
+
 // The low-level allocator of QuarnDefaultAllocator: the (swappable) system heap.
 struct SystemLowLevelAllocator
 {
@@ -29,8 +37,9 @@ struct SystemLowLevelAllocator
     static void* AllocateZeroed(size_t count, size_t size);
 
     // Freed blocks may be kept in thread caches while the C library's heap is
-    // installed; a cached block always goes back to that heap.
+    // installed and the caches are on; a cached block always goes back to
+    // that heap.
     static constexpr bool kThreadCaches = true;
-    static bool CachesBlocks() { return IsDefaultSystemHeap(); }
+    static bool CachesBlocks() { return IsDefaultSystemHeap() && HeapThreadCachesOn(); }
     static void FreeCachedBlock(void* ptr);
 };

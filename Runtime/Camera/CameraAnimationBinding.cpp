@@ -41,7 +41,7 @@ void SetCameraFocalLength(Object& t, float v) { AsCamera(t).SetFocalLength(v); }
 
 void RegisterCameraAnimationBinding()
 {
-    RegisterClassAnimationBinding(gCameraBinding, Camera::GetClassType(), kCameraBindingKind, kCameraBindingSource, __LINE__,
+    RegisterClassAnimationBinding(&RegisterCameraAnimationBinding, gCameraBinding, Camera::GetClassType(), kCameraBindingKind, kCameraBindingSource, __LINE__,
                                   [](CameraPropertyTable& table) {
                                       table.AddProperty("field of view", GetMessageParameterType(kMessageParameterFloat), &GetCameraFieldOfView, &SetCameraFieldOfView, 0);
                                       table.AddProperty("m_FocalLength", GetMessageParameterType(kMessageParameterFloat), &GetCameraFocalLength, &SetCameraFocalLength, 0);
@@ -50,5 +50,6 @@ void RegisterCameraAnimationBinding()
 
 void UnregisterCameraAnimationBinding()
 {
+    CancelAnimationModuleWait(&RegisterCameraAnimationBinding);
     DeleteAnimationBinding(gCameraBinding);
 }

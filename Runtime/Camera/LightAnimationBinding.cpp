@@ -91,10 +91,11 @@ void FillLightProperties(LightPropertyTable& table)
 
 void RegisterLightAnimationBinding()
 {
-    RegisterClassAnimationBinding(gLightBinding, Light::GetClassType(), kLightBindingKind, kLightBindingSource, __LINE__, &FillLightProperties);
+    RegisterClassAnimationBinding(&RegisterLightAnimationBinding, gLightBinding, Light::GetClassType(), kLightBindingKind, kLightBindingSource, __LINE__, &FillLightProperties);
 }
 
 void UnregisterLightAnimationBinding()
 {
+    CancelAnimationModuleWait(&RegisterLightAnimationBinding);
     DeleteAnimationBinding(gLightBinding);
 }

@@ -17,6 +17,7 @@ void DeleteAnimationBinding(Binding*& binding)
 {
     if (!binding)
         return;
+    UnregisterAnimationBinding(binding);
     // The binding's own destructor: the binding interface has no virtual one.
     binding->Binding::~Binding();
     FreeMemory(binding, kMemAnimation);
@@ -31,15 +32,22 @@ inline bool AnimatedValueToBool(float value)
 
 // Makes the class's binding once, when the program has an animation module:
 // fill adds its properties, then the module gets it under the type and kind.
+// Without a module yet, registration (the class's registering function) runs
+// again once one starts.
 template <class Binding, class Fill>
-void RegisterClassAnimationBinding(Binding*& binding, const Type* type, int32_t kind, const char* file, int line, Fill fill)
+void RegisterClassAnimationBinding(void (*registration)(), Binding*& binding, const Type* type, int32_t kind, const char* file, int line,
+                                   Fill fill)
 {
-    IKinoraAnimation* animation = GetKinoraAnimation();
-    if (!animation || binding)
+    if (binding)
         return;
+    if (!GetKinoraAnimation())
+    {
+        RegisterWhenAnimationModuleStarts(registration);
+        return;
+    }
     binding = NewAnimationBinding<Binding>(file, line);
     if (!binding)
         return;
     fill(*binding);
-    animation->RegisterAnimationBinding(type, kind, binding);
+    RegisterAnimationBinding(type, kind, binding);
 }

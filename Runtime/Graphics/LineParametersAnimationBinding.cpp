@@ -30,9 +30,9 @@ void SetWidthMultiplier(Object& t, float v)
 }
 
 template <class LineKind>
-void RegisterWidthMultiplierBinding(LinePropertyTable*& binding, int32_t kind)
+void RegisterWidthMultiplierBinding(void (*registration)(), LinePropertyTable*& binding, int32_t kind)
 {
-    RegisterClassAnimationBinding(binding, LineKind::GetClassType(), kind, kLineBindingSource, __LINE__, [](LinePropertyTable& table) {
+    RegisterClassAnimationBinding(registration, binding, LineKind::GetClassType(), kind, kLineBindingSource, __LINE__, [](LinePropertyTable& table) {
         table.AddProperty("m_Parameters.widthMultiplier", GetMessageParameterType(kMessageParameterFloat), &GetWidthMultiplier<LineKind>, &SetWidthMultiplier<LineKind>, 0);
     });
 }
@@ -40,20 +40,22 @@ void RegisterWidthMultiplierBinding(LinePropertyTable*& binding, int32_t kind)
 
 void RegisterLineParametersAnimationBinding()
 {
-    RegisterWidthMultiplierBinding<LineRenderer>(gLineBinding, kLineBindingKind);
+    RegisterWidthMultiplierBinding<LineRenderer>(&RegisterLineParametersAnimationBinding, gLineBinding, kLineBindingKind);
 }
 
 void UnregisterLineParametersAnimationBinding()
 {
+    CancelAnimationModuleWait(&RegisterLineParametersAnimationBinding);
     DeleteAnimationBinding(gLineBinding);
 }
 
 void RegisterTrailRendererParametersAnimationBinding()
 {
-    RegisterWidthMultiplierBinding<TrailRenderer>(gTrailBinding, kTrailBindingKind);
+    RegisterWidthMultiplierBinding<TrailRenderer>(&RegisterTrailRendererParametersAnimationBinding, gTrailBinding, kTrailBindingKind);
 }
 
 void UnregisterTrailRendererParametersAnimationBinding()
 {
+    CancelAnimationModuleWait(&RegisterTrailRendererParametersAnimationBinding);
     DeleteAnimationBinding(gTrailBinding);
 }

@@ -294,11 +294,11 @@ int16_t AnimatedValueToSortingOrder(float value)
 void RegisterRendererAnimationBindings()
 {
     const Type* const type = Renderer::GetClassType();
-    RegisterClassAnimationBinding(gRendererSlotBinding, type, kRendererSlotBindingKind, kRendererBindingSource, __LINE__,
+    RegisterClassAnimationBinding(&RegisterRendererAnimationBindings, gRendererSlotBinding, type, kRendererSlotBindingKind, kRendererBindingSource, __LINE__,
                                   [](RendererSlotBinding&) {});
-    RegisterClassAnimationBinding(gRendererMaterialBinding, type, kRendererMaterialBindingKind, kRendererBindingSource, __LINE__,
+    RegisterClassAnimationBinding(&RegisterRendererAnimationBindings, gRendererMaterialBinding, type, kRendererMaterialBindingKind, kRendererBindingSource, __LINE__,
                                   [](RendererMaterialBinding&) {});
-    RegisterClassAnimationBinding(gRendererPropertyBinding, type, kRendererPropertyBindingKind, kRendererBindingSource, __LINE__,
+    RegisterClassAnimationBinding(&RegisterRendererAnimationBindings, gRendererPropertyBinding, type, kRendererPropertyBindingKind, kRendererBindingSource, __LINE__,
                                   [](RendererPropertyTable& table) {
                                       table.AddProperty("m_ReceiveShadows", GetMessageParameterType(kMessageParameterBool),
                                                         &GetRendererReceiveShadows, &SetRendererReceiveShadows, 0);
@@ -309,6 +309,7 @@ void RegisterRendererAnimationBindings()
 
 void UnregisterRendererAnimationBindings()
 {
+    CancelAnimationModuleWait(&RegisterRendererAnimationBindings);
     DeleteAnimationBinding(gRendererSlotBinding);
     DeleteAnimationBinding(gRendererMaterialBinding);
     DeleteAnimationBinding(gRendererPropertyBinding);

@@ -59,20 +59,26 @@ KavexBehaviourPropertyBinding* gBinding = nullptr;
 
 void RegisterKavexBehaviourAnimationBinding()
 {
-    IKinoraAnimation* animation = GetKinoraAnimation();
-    if (!animation || gBinding)
+    if (gBinding)
         return;
+    if (!GetKinoraAnimation())
+    {
+        RegisterWhenAnimationModuleStarts(&RegisterKavexBehaviourAnimationBinding);
+        return;
+    }
     void* memory = AllocateMemory(sizeof(KavexBehaviourPropertyBinding), kBindingAlignment, kMemAnimation, 0, kSourceFile, __LINE__);
     if (!memory)
         return;
     gBinding = new (memory) KavexBehaviourPropertyBinding();
-    animation->RegisterAnimationBinding(KavexBehaviour::GetClassType(), kKavexBehaviourAnimationBindingID, gBinding);
+    RegisterAnimationBinding(KavexBehaviour::GetClassType(), kKavexBehaviourAnimationBindingID, gBinding);
 }
 
 void ReleaseKavexBehaviourAnimationBinding()
 {
+    CancelAnimationModuleWait(&RegisterKavexBehaviourAnimationBinding);
     if (!gBinding)
         return;
+    UnregisterAnimationBinding(gBinding);
     gBinding->~KavexBehaviourPropertyBinding();
     FreeMemory(gBinding, kMemAnimation);
     gBinding = nullptr;

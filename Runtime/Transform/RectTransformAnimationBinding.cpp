@@ -107,9 +107,13 @@ void AddProperties(PropertyTable& table)
 
 void RegisterRectTransformAnimationBinding()
 {
-    IKinoraAnimation* animation = GetKinoraAnimation();
-    if (!animation || gBinding)
+    if (gBinding)
         return;
+    if (!GetKinoraAnimation())
+    {
+        RegisterWhenAnimationModuleStarts(&RegisterRectTransformAnimationBinding);
+        return;
+    }
     void* tableMemory = AllocateMemory(sizeof(PropertyTable), alignof(PropertyTable), kMemAnimation, 0, kSourceFile, __LINE__);
     void* bindingMemory = AllocateMemory(sizeof(RectTransformPropertyBinding), alignof(RectTransformPropertyBinding), kMemAnimation, 0,
                                          kSourceFile, __LINE__);
@@ -124,13 +128,15 @@ void RegisterRectTransformAnimationBinding()
     PropertyTable* table = new (tableMemory) PropertyTable();
     AddProperties(*table);
     gBinding = new (bindingMemory) RectTransformPropertyBinding(table);
-    animation->RegisterAnimationBinding(RectTransform::GetClassType(), kRectTransformAnimationBindingID, gBinding);
+    RegisterAnimationBinding(RectTransform::GetClassType(), kRectTransformAnimationBindingID, gBinding);
 }
 
 void ReleaseRectTransformAnimationBinding()
 {
+    CancelAnimationModuleWait(&RegisterRectTransformAnimationBinding);
     if (!gBinding)
         return;
+    UnregisterAnimationBinding(gBinding);
     PropertyTable* table = gBinding->GetTable();
     table->~PropertyTable();
     FreeMemory(table, kMemAnimation);

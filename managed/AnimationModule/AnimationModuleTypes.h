@@ -60,15 +60,91 @@ namespace Animations
 struct NotKeyableAttribute : System::Attribute {};
 } // namespace Animations
 
+// What the Animator knows of a layer's transition: 32 bytes, the full path hash first.
+struct AnimatorTransitionInfo
+{
+    int32_t m_FullPath;
+    int32_t m_UserName;
+    int32_t m_Name;
+    int32_t m_HasFixedDuration;
+    float m_Duration;
+    float m_NormalizedTime;
+    int32_t m_AnyState;
+    int32_t m_TransitionType;
+};
+
+// One parameter of an animator's controller.
+struct AnimatorControllerParameter : KavexObject
+{
+    KavexString* m_Name;
+    int32_t m_ParameterType;
+    float m_DefaultFloatValue;
+    int32_t m_DefaultIntValue;
+    bool m_DefaultBoolValue;
+
+    // The name empty, everything else zero.
+    void ctor();
+    KavexString* get_name() { return m_Name; }
+    int32_t get_nameHash();
+    int32_t get_type() { return m_ParameterType; }
+    float get_defaultFloat() { return m_DefaultFloatValue; }
+    int32_t get_defaultInt() { return m_DefaultIntValue; }
+    bool get_defaultBool() { return m_DefaultBoolValue; }
+    bool Equals(KavexObject* other);
+    int32_t GetHashCode();
+};
+
 // The state-machine player of an object, over the engine's internal calls.
 struct Animator : Behaviour
 {
-    // Whether a playable graph drives the animator; no graph is built yet,
-    // so it stays false unless a test sets it.
-    bool m_HasBoundPlayables;
-
     void SetTrigger(KavexString* name);
+    void SetTrigger(int32_t id);
     void ResetTrigger(KavexString* name);
-    bool get_hasBoundPlayables() { return m_HasBoundPlayables; }
+    void SetFloat(int32_t id, float value);
+    float GetFloat(int32_t id);
+    void SetBool(int32_t id, bool value);
+    bool GetBool(int32_t id);
+    void SetInteger(int32_t id, int32_t value);
+    int32_t GetInteger(int32_t id);
+    static int32_t StringToHash(KavexString* name);
+    void Play(int32_t stateNameHash, int32_t layer, float normalizedTime);
+    AnimatorStateInfo GetCurrentAnimatorStateInfo(int32_t layer);
+    AnimatorStateInfo GetNextAnimatorStateInfo(int32_t layer);
+    AnimatorTransitionInfo GetAnimatorTransitionInfo(int32_t layer);
+    bool IsInTransition(int32_t layer);
+    KavexArrayOf<AnimatorControllerParameter*>* get_parameters();
+    bool get_hasBoundPlayables();
 };
+
+// A legacy animation state as scripts hold it; the native state clears
+// m_Ptr when it goes.
+struct AnimationState : TrackedReference {};
+
+// The legacy animation component: its states by index, and an enumerator over them.
+struct Animation : Behaviour
+{
+    AnimationState* GetStateAtIndex(int32_t index);
+    int32_t GetStateCount();
+    KavexObject* GetEnumerator();
+};
+
+struct AnimationEnumerator : KavexObject
+{
+    Animation* m_Outer;
+    int32_t m_CurrentIndex;
+
+    bool MoveNext();
+    KavexObject* get_Current();
+    void Reset() { m_CurrentIndex = -1; }
+};
+
+// The base of a state machine's scripted behaviours: a scriptable object
+// whose state and state-machine messages do nothing until overridden.
+struct StateMachineBehaviour : ScriptableObject
+{
+    void ctor();
+};
+
+// Marks a state machine behaviour class whose one instance all animators share.
+struct SharedBetweenAnimatorsAttribute : System::Attribute {};
 } // namespace QuarnEngine

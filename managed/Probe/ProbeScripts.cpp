@@ -495,6 +495,18 @@ KX_CLASS(kProbeImage, "QuarnProbe", "ButtonClickProbe", ButtonClickProbe, Probe)
     KX_METHOD(Update)
 KX_END()
 
+// Prints "frame N" in each Update, N counting its Updates from 1: a driver
+// of the windowed player waits for these lines to know that the player has
+// begun frames after the input it sent.
+struct FrameProbe : Probe
+{
+    void Update() { WriteLine(("frame " + std::to_string(++m_Updates)).c_str()); }
+};
+
+KX_CLASS(kProbeImage, "QuarnProbe", "FrameProbe", FrameProbe, Probe)
+    KX_METHOD(Update)
+KX_END()
+
 // The pointer events and the drag events.
 struct DragEventProbe : PointerEventProbe
 {
@@ -814,6 +826,42 @@ struct ControlRectProbe : Probe
 
 KX_CLASS(kProbeImage, "QuarnProbe", "ControlRectProbe", ControlRectProbe, Probe)
     kx.Field("rootObject", &Self::rootObject);
+    KX_METHOD(Update)
+    KX_METHOD(OnApplicationQuit)
+KX_END()
+
+// The control lines again, "control PATH ...", in the second Update after
+// each change of the screen's size (the overlay canvas has laid its root out
+// at the new size by then): what a window resized from outside shows once
+// the player has taken the new size in. Nothing before the first change.
+struct ResizedControlRectProbe : ControlRectProbe
+{
+    int32_t m_ScreenWidth;
+    int32_t m_ScreenHeight;
+    int32_t m_UpdatesSinceResize;
+
+    void Update()
+    {
+        static const KavexInternalCallSite<int32_t()> width(&gKavexClassSlot<QuarnEngine::Screen>, "get_width", 0);
+        static const KavexInternalCallSite<int32_t()> height(&gKavexClassSlot<QuarnEngine::Screen>, "get_height", 0);
+        const int32_t screenWidth = width(), screenHeight = height();
+        if (m_ScreenWidth != 0 && (screenWidth != m_ScreenWidth || screenHeight != m_ScreenHeight))
+            m_UpdatesSinceResize = 1;
+        else if (m_UpdatesSinceResize > 0 && ++m_UpdatesSinceResize == 2)
+        {
+            PrintAll("control");
+            m_UpdatesSinceResize = 0;
+        }
+        m_ScreenWidth = screenWidth;
+        m_ScreenHeight = screenHeight;
+    }
+    void OnApplicationQuit() {}
+};
+
+KX_CLASS(kProbeImage, "QuarnProbe", "ResizedControlRectProbe", ResizedControlRectProbe, ControlRectProbe)
+    kx.Field("m_ScreenWidth", &Self::m_ScreenWidth, kKavexFieldPrivate);
+    kx.Field("m_ScreenHeight", &Self::m_ScreenHeight, kKavexFieldPrivate);
+    kx.Field("m_UpdatesSinceResize", &Self::m_UpdatesSinceResize, kKavexFieldPrivate);
     KX_METHOD(Update)
     KX_METHOD(OnApplicationQuit)
 KX_END()

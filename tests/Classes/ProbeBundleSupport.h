@@ -18,7 +18,7 @@ struct BundleProbe
     const char* sceneSource = "Plant.json";
     const char* objectName = "Probe";
     // The field that reads the scene's object of that id (30: the plant
-    // controller's object, the menu's scripts' object).
+    // controller's object, the menu's scripts' object); none when null.
     const char* referenceField = "controllerObject";
     int referenceId = 30;
 };
@@ -102,8 +102,11 @@ inline std::string BuildProbeBundle(const std::string& contentTool, const std::s
                                     R"(", "m_IsActive": 1}},
     {"id": )" + transform + R"(, "class": "Transform", "fields": {"m_GameObject": {"ref": )" + object + R"(}}},
     {"id": )" + behaviour + R"(, "class": "KavexBehaviour", "fields": {"m_GameObject": {"ref": )" + object + R"(}, "m_Enabled": 1,
-        "m_Script": {"file": "globalgamemanagers.assets", "ref": )" + script + R"(}, ")" + probe.referenceField + R"(": {"ref": )" +
-                                    std::to_string(probe.referenceId) + "}}}";
+        "m_Script": {"file": "globalgamemanagers.assets", "ref": )" + script + "}" +
+                                    (probe.referenceField ? std::string(", \"") + probe.referenceField + R"(": {"ref": )" +
+                                                                std::to_string(probe.referenceId) + "}"
+                                                          : std::string()) +
+                                    "}}";
         auto scene = scenes.begin();
         while (scene != scenes.end() && scene->first != probe.sceneSource)
             ++scene;
@@ -136,7 +139,7 @@ inline std::string BuildProbeBundle(const std::string& contentTool, const std::s
         SpawnPlayerChild(contentTool, {content.string(), data.string(), "--compression", "none"}, root + "/built");
     if (built.status != 0)
     {
-        error = "the content tool failed: " + built.output;
+        error = "the content tool failed: " + built.output + built.errors;
         return std::string();
     }
     return data.string();

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <chrono>
 #include <sstream>
-#include <thread>
 #include "tests/Classes/ContentScenePixelSupport.h"
 #include "tests/Classes/XTestSupport.h"
 #include "tests/Support/PlayerOutput.h"
@@ -29,7 +28,8 @@ const char* const kControlsManagers = R"([
     {"id": 1, "class": "PlayerSettings", "fields": {"m_ShowQuarnSplashScreen": false}},
     {"id": 6, "class": "KavexManager", "fields": {
         "m_Scripts": [{"file": "globalgamemanagers.assets", "ref": 40}, {"file": "globalgamemanagers.assets", "ref": 41},
-                      {"file": "globalgamemanagers.assets", "ref": 42}, {"file": "globalgamemanagers.assets", "ref": 43}],
+                      {"file": "globalgamemanagers.assets", "ref": 42}, {"file": "globalgamemanagers.assets", "ref": 43},
+                      {"file": "globalgamemanagers.assets", "ref": 44}],
         "m_AssemblyNames": ["QuarnEngine.dll", "QuarnEngine.CoreModule.dll", "QuarnEngine.IMGUIModule.dll",
                             "QuarnEngine.InputLegacyModule.dll", "QuarnEngine.TextRenderingModule.dll", "QuarnEngine.UIModule.dll",
                             "QuarnEngine.UI.dll", "QuarnProbe.dll"],
@@ -39,7 +39,7 @@ const char* const kControlsManagers = R"([
 ])";
 
 const char* const kControlsAssets = R"([
-    {"id": 1, "class": "PreloadData", "fields": {"m_Assets": [{"ref": 40}, {"ref": 41}, {"ref": 42}, {"ref": 43}]}},
+    {"id": 1, "class": "PreloadData", "fields": {"m_Assets": [{"ref": 40}, {"ref": 41}, {"ref": 42}, {"ref": 43}, {"ref": 44}]}},
     {"id": 40, "class": "KavexScript", "fields": {"m_Name": "EventSystem", "m_ClassName": "EventSystem",
         "m_Namespace": "QuarnEngine.UI", "m_AssemblyName": "QuarnEngine.UI.dll", "m_ExecutionOrder": 0}},
     {"id": 41, "class": "KavexScript", "fields": {"m_Name": "StandaloneInputModule", "m_ClassName": "StandaloneInputModule",
@@ -47,11 +47,14 @@ const char* const kControlsAssets = R"([
     {"id": 42, "class": "KavexScript", "fields": {"m_Name": "GraphicRaycaster", "m_ClassName": "GraphicRaycaster",
         "m_Namespace": "QuarnEngine.UI", "m_AssemblyName": "QuarnEngine.UI.dll", "m_ExecutionOrder": 0}},
     {"id": 43, "class": "KavexScript", "fields": {"m_Name": "ControlsProbe", "m_ClassName": "ControlsProbe",
-        "m_Namespace": "QuarnProbe", "m_AssemblyName": "QuarnProbe.dll", "m_ExecutionOrder": 0}}
+        "m_Namespace": "QuarnProbe", "m_AssemblyName": "QuarnProbe.dll", "m_ExecutionOrder": 0}},
+    {"id": 44, "class": "KavexScript", "fields": {"m_Name": "FrameProbe", "m_ClassName": "FrameProbe",
+        "m_Namespace": "QuarnProbe", "m_AssemblyName": "QuarnProbe.dll", "m_ExecutionOrder": 100}}
 ])";
 
 // A camera clearing to a dark grey, the event system, and the overlay canvas
-// (1334 x 750, the screen's pixels) with its raycaster and the probe.
+// (1334 x 750, the screen's pixels) with its raycaster, the probe and a probe
+// printing a line each frame after the other scripts ran.
 const char* const kControlsLevel = R"([
     {"id": 1, "class": "GameObject", "fields": {"m_Name": "Main Camera", "m_IsActive": 1,
         "m_Component": [{"component": {"ref": 2}}, {"component": {"ref": 3}}]}},
@@ -66,13 +69,16 @@ const char* const kControlsLevel = R"([
     {"id": 8, "class": "KavexBehaviour", "fields": {"m_GameObject": {"ref": 5}, "m_Enabled": 1,
         "m_Script": {"file": "globalgamemanagers.assets", "ref": 41}}},
     {"id": 10, "class": "GameObject", "fields": {"m_Name": "Canvas", "m_IsActive": 1,
-        "m_Component": [{"component": {"ref": 11}}, {"component": {"ref": 12}}, {"component": {"ref": 13}}, {"component": {"ref": 14}}]}},
+        "m_Component": [{"component": {"ref": 11}}, {"component": {"ref": 12}}, {"component": {"ref": 13}}, {"component": {"ref": 14}},
+                        {"component": {"ref": 15}}]}},
     {"id": 11, "class": "RectTransform", "fields": {"m_GameObject": {"ref": 10}, "m_Children": [], "m_SizeDelta": {"x": 1334, "y": 750}}},
     {"id": 12, "class": "Canvas", "fields": {"m_GameObject": {"ref": 10}, "m_Enabled": 1, "m_RenderMode": 0}},
     {"id": 13, "class": "KavexBehaviour", "fields": {"m_GameObject": {"ref": 10}, "m_Enabled": 1,
         "m_Script": {"file": "globalgamemanagers.assets", "ref": 42}}},
     {"id": 14, "class": "KavexBehaviour", "fields": {"m_GameObject": {"ref": 10}, "m_Enabled": 1,
-        "m_Script": {"file": "globalgamemanagers.assets", "ref": 43}}}
+        "m_Script": {"file": "globalgamemanagers.assets", "ref": 43}}},
+    {"id": 15, "class": "KavexBehaviour", "fields": {"m_GameObject": {"ref": 10}, "m_Enabled": 1,
+        "m_Script": {"file": "globalgamemanagers.assets", "ref": 44}}}
 ])";
 
 // A pixel rect, y up, as the probe prints it.
@@ -257,11 +263,13 @@ protected:
         return m_Session.StartPlayer(m_Player, {"--window", data}, m_Root + "/home", m_Output, m_Root + "/window.err", 1334, 750,
                                      [&] { return Output().find("rect button") != std::string::npos; }, kWindowWait);
     }
-    void Click(const PixelRect& rect) const
+    // Each step of the click, and each key typed, in frames of its own.
+    void Click(const PixelRect& rect)
     {
-        m_Session.X().Click(m_Session.GetWindow(), 750, float(rect.left + rect.right) / 2.0f, float(rect.bottom + rect.top) / 2.0f);
-        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        m_Session.X().Click(m_Session.GetWindow(), 750, float(rect.left + rect.right) / 2.0f, float(rect.bottom + rect.top) / 2.0f,
+                            [&] { WaitForFrames(); });
     }
+    void WaitForFrames() { m_Session.WaitForMore("probe Canvas: frame ", 2, kWindowWait); }
     std::string Output() const { return ReadWholeFile(m_Output); }
 
     static constexpr std::chrono::seconds kWindowWait{30};
@@ -299,7 +307,7 @@ TEST_F(UIControlsWindowTest, XTestClicksChooseTheThirdItemOnceAndTypingReachesTh
         EXPECT_TRUE(waitForLine("probe Canvas: value ")) << "no item was chosen";
         Click(field);
         EXPECT_TRUE(waitForLine("probe Canvas: focused field")) << "the field did not take the keyboard";
-        m_Session.X().Type("Quarn\n");
+        m_Session.X().Type("Quarn\n", [&] { WaitForFrames(); });
         WaitFor([&] { return m_Session.Ended() || Output().find("end-edit ") != std::string::npos; }, kWindowWait);
     }
     m_Session.CloseWindow(kWindowWait);

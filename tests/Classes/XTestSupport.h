@@ -10,6 +10,7 @@
 #include <cctype>
 #include <chrono>
 #include <csignal>
+#include <functional>
 #include <memory>
 #include <string>
 #include <sys/wait.h>
@@ -53,19 +54,31 @@ public:
         return found;
     }
 
-    // A left-button click at the window's pixel (x, y) from its bottom left.
-    void Click(Window window, int height, float x, float y) const { Drag(window, height, x, x, y, 0); }
+    // A left-button click at the window's pixel (x, y) from its bottom left;
+    // afterEach runs after the move there and after the press (see Drag).
+    void Click(Window window, int height, float x, float y, const std::function<void()>& afterEach) const
+    {
+        Drag(window, height, x, x, y, 0, afterEach);
+    }
 
-    // The left button pressed at the window's pixel (x0, y), moved in steps to
-    // (x1, y) and released there, as a hand drags the mouse.
-    void Drag(Window window, int height, float x0, float x1, float y, int steps) const
+    // The pointer moved to the window's pixel (x0, y), the left button pressed
+    // there, moved in steps to (x1, y) and released there, as a hand drags the
+    // mouse. After the first move, the press and each step, afterEach runs: it
+    // waits until the program has taken that in, so that however slow the
+    // program is it sees each of them in a frame of its own rather than the
+    // whole gesture in one.
+    void Drag(Window window, int height, float x0, float x1, float y, int steps, const std::function<void()>& afterEach) const
     {
         MoveTo(window, height, x0, y);
+        afterEach();
         XTestFakeButtonEvent(m_Display, 1, True, CurrentTime);
         XSync(m_Display, False);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        afterEach();
         for (int step = 1; step <= steps; ++step)
+        {
             MoveTo(window, height, x0 + (x1 - x0) * float(step) / float(steps), y);
+            afterEach();
+        }
         XTestFakeButtonEvent(m_Display, 1, False, CurrentTime);
         XSync(m_Display, False);
     }
@@ -91,8 +104,9 @@ public:
         XSync(m_Display, False);
     }
 
-    // Types the text's letters, digits and line feeds (Return) as key presses, shift held for capitals.
-    void Type(const std::string& text) const
+    // Types the text's letters, digits and line feeds (Return) as key presses,
+    // shift held for capitals; afterEach runs after each key (see Drag).
+    void Type(const std::string& text, const std::function<void()>& afterEach) const
     {
         const KeyCode shift = XKeysymToKeycode(m_Display, XK_Shift_L);
         for (const char c : text)
@@ -108,7 +122,7 @@ public:
             if (capital)
                 XTestFakeKeyEvent(m_Display, shift, False, CurrentTime);
             XSync(m_Display, False);
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            afterEach();
         }
     }
 
@@ -121,11 +135,19 @@ private:
         XTranslateCoordinates(m_Display, window, DefaultRootWindow(m_Display), int(x), height - 1 - int(y), &rootX, &rootY, &child);
         XTestFakeMotionEvent(m_Display, DefaultScreen(m_Display), rootX, rootY, CurrentTime);
         XSync(m_Display, False);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
 
     Display* m_Display;
 };
+
+// How often the word stands in the text.
+inline size_t CountOf(const std::string& text, const std::string& word)
+{
+    size_t count = 0;
+    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + word.size()))
+        ++count;
+    return count;
+}
 
 // Waits until the condition holds or the time is up; whether it held.
 template <class Condition>
@@ -187,6 +209,7 @@ public:
         for (std::string& variable : environment)
             envp.push_back(variable.data());
         envp.push_back(nullptr);
+        m_Output = output;
         m_Pid = StartPlayerChild(player, arguments, output, errors, envp.data());
         if (m_Pid <= 0)
             return false;
@@ -224,6 +247,15 @@ public:
         }
     }
 
+    // Waits until the player's output holds count more of the line than now
+    // (a frame probe's line: count frames begun after what was just sent);
+    // false when the player ended first or the time ran out.
+    bool WaitForMore(const std::string& line, size_t count, std::chrono::steady_clock::duration limit)
+    {
+        const size_t seen = CountOf(ReadWholeFile(m_Output), line);
+        return WaitFor([&] { return Ended() || CountOf(ReadWholeFile(m_Output), line) >= seen + count; }, limit) && !Ended();
+    }
+
     const XConnection& X() const { return *m_X; }
     Window GetWindow() const { return m_Window; }
     // The player's wait status once it ended; -1 before.
@@ -232,6 +264,7 @@ public:
 private:
     TestXServer m_Server;
     std::unique_ptr<XConnection> m_X;
+    std::string m_Output;
     pid_t m_Pid = 0;
     int m_Status = -1;
     Window m_Window = 0;

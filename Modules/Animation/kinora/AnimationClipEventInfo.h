@@ -19,6 +19,20 @@ struct AnimatorStateInfo
     int32_t m_Loop = 0;
 };
 
+// The transition a layer is in, as the controller fills it: 32 bytes.
+struct AnimatorTransitionInfo
+{
+    int32_t m_FullPath = 0;
+    int32_t m_UserName = 0;
+    int32_t m_Name = 0;
+    int32_t m_HasFixedDuration = 0;
+    float m_Duration = 0.0f;
+    float m_NormalizedTime = 0.0f;
+    int32_t m_AnyState = 0;
+    int32_t m_TransitionType = 0;
+};
+static_assert(sizeof(AnimatorTransitionInfo) == 32);
+
 struct AnimatorClipInfo
 {
     int32_t m_ClipInstanceID = 0;

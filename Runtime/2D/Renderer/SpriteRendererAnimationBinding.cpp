@@ -44,11 +44,12 @@ SpriteRendererAnimationBinding* gSpriteBinding = nullptr;
 
 void RegisterSpriteRendererAnimationBinding()
 {
-    RegisterClassAnimationBinding(gSpriteBinding, SpriteRenderer::GetClassType(), kSpriteBindingKind, kSpriteBindingSource, __LINE__,
+    RegisterClassAnimationBinding(&RegisterSpriteRendererAnimationBinding, gSpriteBinding, SpriteRenderer::GetClassType(), kSpriteBindingKind, kSpriteBindingSource, __LINE__,
                                   [](SpriteRendererAnimationBinding&) {});
 }
 
 void UnregisterSpriteRendererAnimationBinding()
 {
+    CancelAnimationModuleWait(&RegisterSpriteRendererAnimationBinding);
     DeleteAnimationBinding(gSpriteBinding);
 }

@@ -12,6 +12,7 @@
 #include "Runtime/Scripting/KavexManager.h"
 #include "Runtime/Transform/Transform.h"
 #include "tests/Modules/Animation/AnimationTestClasses.h"
+#include "tests/Modules/Animation/AnimationTestObjects.h"
 #include "tests/Platform/Kavex/KavexTestDomain.h"
 #include "tests/Support/KavexManagerTestSupport.h"
 #include "tests/Support/ObjectModelTestSupport.h"
@@ -48,16 +49,7 @@ protected:
     }
 
     // An active game object with a transform (under the parent when given).
-    static GameObject* MakeGameObject(Transform* parent = nullptr)
-    {
-        GameObject* gameObject = NewRegisteredObject<GameObject>();
-        Transform* transform = NewRegisteredObject<Transform>();
-        gameObject->AddComponentInternal(transform);
-        if (parent)
-            transform->SetParent(parent);
-        gameObject->SetSelfActive(true);
-        return gameObject;
-    }
+    static GameObject* MakeGameObject(Transform* parent = nullptr) { return NewActiveGameObject(parent); }
 
     static KavexBehaviour* AddScript(GameObject& gameObject, KavexScript* script)
     {

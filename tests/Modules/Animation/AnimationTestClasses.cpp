@@ -8,6 +8,7 @@ namespace AnimationTests
 {
 uint32_t EventReceiver::s_RestrictionFlags = 0;
 QuarnEngine::AnimationEvent* EventReceiver::s_LastEvent = nullptr;
+void (*EventReceiver::s_OnNoneHook)() = nullptr;
 
 namespace
 {
@@ -27,6 +28,8 @@ void EventReceiver::OnNone()
 {
     s_RestrictionFlags = GetMessageRestrictionFlags();
     gEventCalls.push_back("OnNone");
+    if (s_OnNoneHook)
+        s_OnNoneHook();
 }
 void EventReceiver::OnFloat(float value) { gEventCalls.push_back("OnFloat:" + std::to_string(value)); }
 void EventReceiver::OnInt(int32_t value) { gEventCalls.push_back("OnInt:" + std::to_string(value)); }

@@ -42,6 +42,8 @@ struct EventReceiver : QuarnEngine::KavexBehaviour
 {
     static uint32_t s_RestrictionFlags;
     static QuarnEngine::AnimationEvent* s_LastEvent;
+    // Run by OnNone after it records the call, when set.
+    static void (*s_OnNoneHook)();
     void OnNone();
     void OnFloat(float value);
     void OnInt(int32_t value);

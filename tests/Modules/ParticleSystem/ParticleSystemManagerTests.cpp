@@ -2,6 +2,9 @@
 // scheduler: the class hooks, scheduling in batches, sub-emitter order, the
 // waits, the shared fences and the stop actions at the frame's end.
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <string>
 #include <vector>
 #include "Modules/ParticleSystem/ParticleSystemClassHooks.h"
@@ -12,6 +15,8 @@
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/GfxDevice/GeometryJob.h"
+#include "Runtime/GfxDevice/TemporaryGeometryBuffers.h"
 #include "Runtime/Graphics/BaseRenderer.h"
 #include "Runtime/Graphics/RendererUpdateManager.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
@@ -22,6 +27,7 @@
 #include "Runtime/Serialize/TransferNameConversions.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "tests/Modules/ParticleSystem/ParticleSystemTestSupport.h"
+#include "tests/Runtime/GfxDevice/threaded/GfxClientTestSupport.h"
 #include "tests/Support/GfxDeviceTestFixture.h"
 #include "tests/Support/LogCapture.h"
 
@@ -256,6 +262,61 @@ TEST_F(ParticleSystemManagerTest, SharedFencesCompleteAndFreeEveryHolder)
     EXPECT_EQ(Manager().DrainFenceHolders(), 1) << "the clean-up frees without waiting";
     EXPECT_EQ(scheduler.completions, 2);
     EndFrame();
+}
+
+// A view's particle geometry as the renderer hands it to a threaded device:
+// one item of more bytes than the device writes in place, so it runs as a job.
+struct ViewGeometryItems
+{
+    GeometryJobItems header;
+    GeometryJobItem item;
+    std::atomic<int> written{0};
+};
+
+TEST_F(ParticleSystemManagerTest, OnAThreadedDeviceTheSharedFencesWaitForTheGeometryJobAndTheRenderThreadEndsItsWrite)
+{
+    ScopedNullGfxDevice scope;
+    GfxClientTestRun run;
+    ASSERT_TRUE(run.started);
+    GfxDeviceClient& client = *run.client;
+    // Made while the null device is current: its pending CPU fence is the null device's.
+    GeometryJobFence fence = GetGeometryJobTasks().CreateFence();
+    SetGfxDevice(&client);
+    constexpr uint32_t kVertices = 20000;
+    GfxBuffer* buffer = MakeClientTestBuffer(client, kVertices * 4);
+    client.UpdateBuffer(buffer, nullptr, 0);
+    GeometryBufferHandle chunk;
+    chunk.buffer = buffer;
+    chunk.fixed = true;
+    chunk.kind = kGeometryBufferVertex;
+    ViewGeometryItems data;
+    data.header.items = &data.item;
+    data.item.vertexCount = kVertices;
+    data.item.vertexStride = 4;
+    data.item.indexStride = 2;
+    const int32_t result = client.ScheduleDynamicVBOGeometryJobs(
+        fence,
+        [](void* userData, uint32_t) {
+            ViewGeometryItems& items = *static_cast<ViewGeometryItems*>(userData);
+            if (items.item.vertexData)
+                std::memset(items.item.vertexData, 1, size_t(items.item.vertexCount) * items.item.vertexStride);
+            ++items.written;
+        },
+        nullptr, [](const JobFence& jobs) { GetParticleSystemManager().AddRenderFence(jobs); }, &data, 1, chunk, GeometryBufferHandle());
+    ASSERT_EQ(result & 1, 1);
+    Manager().SetGeometryFence(client.InsertCPUFence());
+    Manager().HoldGeometryJobFence(fence);
+
+    // A script's call on a system before the frame's end, then the draw.
+    Manager().SyncSharedFences();
+    EXPECT_EQ(data.written.load(), 1) << "the job wrote before the buffers could change";
+    client.PutGeometryJobFence(fence);
+    client.DeleteBuffer(buffer);
+    SetGfxDevice(&scope.Device());
+    run.client.reset();
+    const std::vector<std::string> lines = GfxClientTestLines(run.real);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& line) { return line.rfind("EndBufferWrite", 0) == 0; }), 1)
+        << "the write the render thread began ends there, once";
 }
 
 TEST_F(ParticleSystemManagerTest, EndOfUpdateRunsOnlyWhenTimeMoved)

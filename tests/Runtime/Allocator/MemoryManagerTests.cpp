@@ -6,9 +6,11 @@
 #include <new>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include "Runtime/Allocator/BaseAllocator.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Allocator/SystemHeap.h"
+#include "Runtime/Utilities/CommandLine.h"
 #include "tests/Runtime/Allocator/FailingHeap.h"
 #include "tests/Runtime/Allocator/LogCapture.h"
 
@@ -335,4 +337,26 @@ TEST(MemoryManager, BootstrapServesBeforeActivationAndAfterCleanup)
     const uintptr_t earlyAddress = AddressOf(early);
     FreeMemory(early, kMemDefault);
     EXPECT_EQ(OwnerAt(earlyAddress), nullptr);
+}
+
+// The process-wide manager starts once per process: the child restarts it
+// with the argument and exits 0 when the heap caches are off there.
+namespace
+{
+[[noreturn]] void RestartWithoutHeapThreadCaches()
+{
+    MemoryManager* manager = GetMemoryManager();
+    manager->ThreadCleanup();
+    const char* arguments[] = {"quarn", "-noheapthreadcaches"};
+    SetupCommandLine(2, arguments);
+    manager->EnsureInitialized();
+    _exit(SystemLowLevelAllocator::CachesBlocks() ? 1 : 0);
+}
+} // namespace
+
+TEST(MemoryManagerDeathTest, TheNoHeapThreadCachesArgumentTurnsTheHeapsThreadCachesOff)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_TRUE(SystemLowLevelAllocator::CachesBlocks());
+    EXPECT_EXIT(RestartWithoutHeapThreadCaches(), ::testing::ExitedWithCode(0), "");
 }

@@ -16,7 +16,7 @@ public:
         int32_t kind;
         IAnimationBinding* binding;
     };
-    void RegisterAnimationBinding(const Type* type, int32_t kind, IAnimationBinding* binding) override
+    void RegisterCustomBinding(const Type* type, int32_t kind, IAnimationBinding* binding) override
     {
         registrations.push_back(Registration{type, kind, binding});
     }

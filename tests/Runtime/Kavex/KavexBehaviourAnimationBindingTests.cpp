@@ -19,7 +19,7 @@ namespace
 class AnimationModuleProbe : public IKinoraAnimation
 {
 public:
-    void RegisterAnimationBinding(const Type* type, int32_t bindingID, IAnimationBinding* binding) override
+    void RegisterCustomBinding(const Type* type, int32_t bindingID, IAnimationBinding* binding) override
     {
         types.push_back(type);
         ids.push_back(bindingID);

@@ -27,8 +27,8 @@ enum TestClass
 Type gTestTypes[kTestClassCount];
 
 const ComponentRequirementPair kPhysicsPairs[] = {
-    {"Rigidbody", "Transform"},      {"Collider", "Transform"},       {"Animation", "Transform"},
-    {"BoxCollider", "Transform"},    {"SphereCollider", "Transform"}, {"Animation", "Rigidbody"},
+    {"Rigidbody", "Transform"},      {"Collider", "Transform"},       {"UnbuiltComponent", "Transform"},
+    {"BoxCollider", "Transform"},    {"SphereCollider", "Transform"}, {"UnbuiltComponent", "Rigidbody"},
 };
 const ModuleDescriptor kPhysicsDescriptor = {kPhysicsPairs, sizeof(kPhysicsPairs) / sizeof(kPhysicsPairs[0])};
 
@@ -118,9 +118,9 @@ TEST_F(ComponentRequirementTest, MultipleAllowedOnlyForListedClassesThemselves)
 
 TEST_F(ComponentRequirementTest, PairsNamingUnregisteredClassesChangeNothing)
 {
-    // Animation is not built: neither of its pairs lands anywhere.
+    // UnbuiltComponent is no registered class: neither of its pairs lands anywhere.
     EXPECT_TRUE(GetRequiredComponents(Transform::GetClassType()).empty());
     EXPECT_EQ(GetRequiredComponents(T(kRigidbody)).size(), 1u);
-    EXPECT_EQ(FindTypeByNameGlobal("Animation"), nullptr);
+    EXPECT_EQ(FindTypeByNameGlobal("UnbuiltComponent"), nullptr);
 }
 } // namespace

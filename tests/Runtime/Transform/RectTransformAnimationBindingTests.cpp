@@ -20,7 +20,7 @@ public:
         int32_t bindingID;
         IAnimationBinding* binding;
     };
-    void RegisterAnimationBinding(const Type* type, int32_t bindingID, IAnimationBinding* binding) override
+    void RegisterCustomBinding(const Type* type, int32_t bindingID, IAnimationBinding* binding) override
     {
         registrations.push_back(Registration{type, bindingID, binding});
     }

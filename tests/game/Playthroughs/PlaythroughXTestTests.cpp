@@ -3,8 +3,8 @@
 // centres of the English button and then of Level 1 load the plant, and a
 // drag of the power slider's handle past its track raises the power to its end.
 #include <chrono>
+#include <cmath>
 #include <sys/wait.h>
-#include <thread>
 #include "tests/Classes/XServerSupport.h"
 #include "tests/Classes/XTestSupport.h"
 #include "tests/game/Playthroughs/PlaythroughControlSupport.h"
@@ -14,14 +14,6 @@ namespace
 using namespace std::chrono_literals;
 
 constexpr auto kWindowWait = 30s;
-
-size_t CountOf(const std::string& text, const std::string& word)
-{
-    size_t count = 0;
-    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + word.size()))
-        ++count;
-    return count;
-}
 
 // The windowed player on a screenless X server, driven through XTest.
 class PlaythroughWindowTest : public PlaythroughControlsTest
@@ -33,13 +25,22 @@ protected:
         PlaythroughControlsTest::TearDown();
     }
     void StartServer() { m_Session.StartServer(); }
-    // The English button's listener calls are counted too: object 100 of the menu is the button.
+    // The listener calls of the English button (object 100 of the menu) and
+    // of level 1's two intro panels' Resume buttons (objects 477 and 428 of
+    // the plant) are counted too, the menu's controls printed again after a
+    // resize, and both scenes print a line each frame.
     std::vector<BundleProbe> Probes() const override
     {
         std::vector<BundleProbe> probes = PlaythroughControlsTest::Probes();
+        for (const char* scene : {"Menu.json", "Plant.json"})
+            probes.push_back(BundleProbe{"FrameProbe", scene, "Frames", nullptr});
         probes.push_back(BundleProbe{"ButtonClickProbe", "Menu.json", "EnglishClicks", "button", 100});
+        probes.push_back(BundleProbe{"ButtonClickProbe", "Plant.json", "SecondIntroResumeClicks", "button", 477});
+        probes.push_back(BundleProbe{"ButtonClickProbe", "Plant.json", "MessageResumeClicks", "button", 428});
+        probes.push_back(BundleProbe{"ResizedControlRectProbe", "Menu.json", kResizedMenuControls, "rootObject", 10});
         return probes;
     }
+    static constexpr const char* kResizedMenuControls = "MenuResized";
 
     // The windowed player on the data home, left running while the test
     // clicks; true once its window shows the menu.
@@ -64,16 +65,50 @@ protected:
         m_Status = m_Session.WaitStatus();
     }
 
-    void Click(const ControlRect& control) const { m_X->Click(m_Window, 750, control.CentreX(), control.CentreY()); }
+    // Each step of the click in frames of its own.
+    void Click(const ControlRect& control) { m_X->Click(m_Window, 750, control.CentreX(), control.CentreY(), [&] { WaitForFrames(2); }); }
 
-    // Clicks the language button, then the level button; whether the plant loaded.
+    // Clicks the control and waits until the probe of the object prints that
+    // its button was clicked; whether it was.
+    bool ClickAndWait(const ControlRect& control, const char* probe)
+    {
+        const std::string clicked = std::string("probe ") + probe + ": clicked";
+        Click(control);
+        return WaitFor([&] { return Ended() || Printed(clicked.c_str()); }, kWindowWait) && Printed(clicked.c_str());
+    }
+
+    // Clicks the language button and, once its click has come through (the
+    // level buttons show from then on), the level button; whether the plant loaded.
     bool ClickIntoTheLevel(const ControlRect& language, const ControlRect& level)
     {
-        Click(language);
-        std::this_thread::sleep_for(500ms);
+        if (!ClickAndWait(language, "EnglishClicks"))
+            return false;
         Click(level);
-        return WaitFor([&] { return Ended() || Printed("Probe: observe "); }, kWindowWait);
+        return WaitFor([&] { return Ended() || Printed("Probe: observe "); }, kWindowWait) && Printed("Probe: observe ");
     }
+
+    // The control as the player last laid it out after a resize (no path before one).
+    ControlRect LastResizedLayoutOf(const std::string& path) const
+    {
+        const std::vector<ControlRect> controls = ControlsPrintedBy(ReadWholeFile(m_Output), kResizedMenuControls);
+        for (auto at = controls.rbegin(); at != controls.rend(); ++at)
+            if (at->path == path)
+                return *at;
+        return ControlRect();
+    }
+
+    // Whether the data home's preferences hold English as the chosen language.
+    bool StoresEnglish(const std::string& home) const
+    {
+        const std::string stored = ReadWholeFile(home + "/quarn3d/Preferences/" + kPreferenceFile);
+        return stored.find("\"" + std::string(Game::kLanguageKey) + "\": \"English\"") != std::string::npos;
+    }
+
+    // Waits until the player has printed count more frames, in the menu or
+    // the plant: from the second on they began after what was just sent, and
+    // the scenes' own scripts ran before each line; false when the player
+    // ended first or the time ran out.
+    bool WaitForFrames(size_t count) { return m_Session.WaitForMore("probe Frames: frame ", count, kWindowWait); }
 
     // What the frame observer printed so far.
     std::vector<PlaythroughFrame> Observed() const
@@ -114,7 +149,9 @@ TEST_F(PlaythroughWindowTest, WindowClicksThroughTheXServerOnEnglishAndLevelOneL
     if (menuReady)
     {
         loaded = ClickIntoTheLevel(*english, *level1);
-        std::this_thread::sleep_for(500ms);
+        // A few frames more, in which a second load would show.
+        if (loaded)
+            WaitForFrames(15);
     }
     CloseWindow();
     const std::string text = ReadWholeFile(m_Output);
@@ -151,22 +188,37 @@ TEST_F(PlaythroughWindowTest, WindowDragOfThePowerHandleThroughTheXServerRaisesT
     const std::string home = FreshDataHome();
     const bool menuReady = StartWindow(home);
     bool loaded = false, full = false;
+    const char* stuck = "no window";
     if (menuReady)
     {
         loaded = ClickIntoTheLevel(*english, *level1);
-        std::this_thread::sleep_for(1s);
-        // The two intro panels, one above the other, then the handle to past the track's end.
-        Click(*resume);
-        std::this_thread::sleep_for(500ms);
-        Click(*otherResume);
-        std::this_thread::sleep_for(500ms);
-        m_X->Drag(m_Window, 750, handle->CentreX(), track->x1 + 20.0f, handle->CentreY(), 5);
-        full = WaitFor(
-            [&] {
-                const std::vector<PlaythroughFrame> frames = Observed();
-                return Ended() || (!frames.empty() && frames.back().power == 1.0f);
-            },
-            kWindowWait);
+        // The level's set-up shows its two intro panels and stops the plant's
+        // clock (a frame observed at time scale 0); then each panel's Resume
+        // button, each click waited for, and the handle to past the track's end.
+        const bool introShown = loaded && WaitFor(
+                                              [&] {
+                                                  const std::vector<PlaythroughFrame> frames = Observed();
+                                                  return Ended() || (!frames.empty() && frames.back().scale == 0.0f);
+                                              },
+                                              kWindowWait);
+        if (!introShown)
+            stuck = loaded ? "the intro panels never stopped the plant's clock" : "the plant never loaded";
+        else if (!ClickAndWait(*resume, "SecondIntroResumeClicks"))
+            stuck = "the second intro panel's Resume never took the click";
+        else if (!ClickAndWait(*otherResume, "MessageResumeClicks"))
+            stuck = "the message panel's Resume never took the click";
+        else
+        {
+            // Each step of the drag is taken in by frames of its own.
+            m_X->Drag(m_Window, 750, handle->CentreX(), track->x1 + 20.0f, handle->CentreY(), 5, [&] { WaitForFrames(3); });
+            full = WaitFor(
+                [&] {
+                    const std::vector<PlaythroughFrame> frames = Observed();
+                    return Ended() || (!frames.empty() && frames.back().power == 1.0f);
+                },
+                kWindowWait);
+            stuck = "the drag never raised the power to its end";
+        }
     }
     const std::vector<PlaythroughFrame> frames = Observed();
     CloseWindow();
@@ -174,7 +226,7 @@ TEST_F(PlaythroughWindowTest, WindowDragOfThePowerHandleThroughTheXServerRaisesT
     ASSERT_TRUE(menuReady) << "no window with the menu\n" << text << ReadWholeFile(m_Errors);
     EXPECT_TRUE(loaded) << "the clicks never loaded the plant\n" << text;
     ASSERT_FALSE(frames.empty());
-    EXPECT_TRUE(full && frames.back().power == 1.0f) << "the drag left the power at " << frames.back().power;
+    EXPECT_TRUE(full && frames.back().power == 1.0f) << stuck << "; the power stood at " << frames.back().power << "\n" << text;
     EXPECT_TRUE(WIFEXITED(m_Status) && WEXITSTATUS(m_Status) == 0) << "status " << m_Status << "\n" << text << ReadWholeFile(m_Errors);
     const std::string stored = ReadWholeFile(home + "/quarn3d/Preferences/" + kPreferenceFile);
     EXPECT_EQ(StoredPreferenceInt(stored, Game::kCurrentLevelKey), 1) << "the preferences are on disk: " << stored;
@@ -199,20 +251,35 @@ TEST_F(PlaythroughWindowTest, WindowResizedThroughTheXServerLaysTheMenuOutAtItsN
 
     const std::string home = FreshDataHome();
     const bool menuReady = StartWindow(home);
+    bool laidOut = false, clicked = false;
     if (menuReady)
     {
-        // Nothing shows when the player has laid the menu out again, so the
-        // waits leave a sanitized player on a busy machine time for it.
+        // The player prints the menu's controls again once it has laid the
+        // menu out at the window's new size; the click goes there.
         m_X->Resize(m_Window, kWidth, kHeight);
-        std::this_thread::sleep_for(3s);
-        m_X->Click(m_Window, kHeight, english->CentreX(), english->CentreY());
-        std::this_thread::sleep_for(2s);
+        laidOut = WaitFor(
+            [&] {
+                const ControlRect shown = LastResizedLayoutOf(english->path);
+                return Ended() || (std::abs(shown.CentreX() - english->CentreX()) <= 1.0f && std::abs(shown.CentreY() - english->CentreY()) <= 1.0f);
+            },
+            kWindowWait);
+        if (laidOut && !Ended())
+        {
+            // The click's language choice is written to the preferences at once.
+            m_X->Click(m_Window, kHeight, english->CentreX(), english->CentreY(), [&] { WaitForFrames(2); });
+            clicked = WaitFor([&] { return Ended() || (Printed("probe EnglishClicks: clicked") && StoresEnglish(home)); }, kWindowWait);
+        }
     }
     CloseWindow();
     const std::string text = ReadWholeFile(m_Output);
     ASSERT_TRUE(menuReady) << "no window with the menu\n" << text << ReadWholeFile(m_Errors);
+    const ControlRect shown = LastResizedLayoutOf(english->path);
+    ASSERT_FALSE(shown.path.empty()) << "no layout after the resize\n" << text;
+    EXPECT_NEAR(shown.CentreX(), english->CentreX(), 1.0f) << text;
+    EXPECT_NEAR(shown.CentreY(), english->CentreY(), 1.0f) << text;
+    EXPECT_TRUE(laidOut);
+    EXPECT_TRUE(clicked && Printed("probe EnglishClicks: clicked")) << "the click never reached the English button\n" << text;
     EXPECT_TRUE(WIFEXITED(m_Status) && WEXITSTATUS(m_Status) == 0) << "status " << m_Status << "\n" << text << ReadWholeFile(m_Errors);
-    const std::string stored = ReadWholeFile(home + "/quarn3d/Preferences/" + kPreferenceFile);
-    EXPECT_NE(stored.find("\"" + std::string(Game::kLanguageKey) + "\": \"English\""), std::string::npos) << stored;
+    EXPECT_TRUE(StoresEnglish(home)) << ReadWholeFile(home + "/quarn3d/Preferences/" + kPreferenceFile);
 }
 } // namespace

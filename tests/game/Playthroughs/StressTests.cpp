@@ -3,8 +3,9 @@
 // keeps the machine's other cores busy. Every run must end by itself with
 // status 0, print no sanitizer report or heap-check message, and observe the
 // same frames as the first, unloaded run of its script; a failed run's
-// output is kept. Skipped without QUARN_STRESS_RUNS: it is run by hand,
-// never by ctest.
+// output is kept. QUARN_STRESS_ENGINE_ARGS gives engine arguments for every
+// run (words after the Data folder). Skipped without QUARN_STRESS_RUNS: it
+// is run by hand, never by ctest.
 #include <sys/wait.h>
 #include <algorithm>
 #include <cstdio>
@@ -93,6 +94,12 @@ protected:
         if (c.frames > 0)
             arguments.insert(arguments.end(), {"--frames", std::to_string(c.frames)});
         arguments.insert(arguments.end(), {"--input", c.script, m_Data});
+        if (const char* engine = std::getenv("QUARN_STRESS_ENGINE_ARGS"))
+        {
+            std::istringstream words(engine);
+            for (std::string word; words >> word;)
+                arguments.push_back(word);
+        }
         return arguments;
     }
 

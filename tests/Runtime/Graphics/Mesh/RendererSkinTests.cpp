@@ -41,7 +41,7 @@ void ExpectNear(const Matrix4x4f& actual, const Matrix4x4f& expected)
 class FakeKinora final : public IKinoraAnimation
 {
 public:
-    void RegisterAnimationBinding(const Type*, int32_t, IAnimationBinding*) override {}
+    void RegisterCustomBinding(const Type*, int32_t, IAnimationBinding*) override {}
 };
 
 // Maps bone k's hash to skeleton index 10 + k; the root hash to 7.

@@ -48,6 +48,7 @@ protected:
         UI::Selectable::s_SelectableCount = 0;
         UI::Selectable::s_IsDirty = false;
         AnimatorTriggerLog().clear();
+        AnimatorBoundPlayables().clear();
         ResetTimeManagerForTests();
         GraphicTest::TearDown();
     }
@@ -173,7 +174,7 @@ TEST_F(SelectableTest, SpriteSwapSetsTheOverrideSpriteAndTheAnimationResetsTheFi
     animated->set_transition(UI::kTransitionAnimation);
     animated->OnPointerEnter(Pointer());
     EXPECT_EQ(AnimatorTriggerLog(), std::vector<std::string>{}) << "no bound playables";
-    animator->m_HasBoundPlayables = true;
+    AnimatorBoundPlayables()[animator->m_CachedPtr] = true;
     animated->OnPointerExit(Pointer());
     EXPECT_EQ(AnimatorTriggerLog(), (std::vector<std::string>{"reset Normal", "reset Highlighted", "reset Pressed",
                                                                "reset Selected", "reset Disabled", "set Normal"}));

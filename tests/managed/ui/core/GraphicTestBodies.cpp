@@ -29,6 +29,7 @@ void TestSetTrigger(ScriptingObjectPtr, ScriptingStringPtr name)
 {
     AnimatorTriggerLog().push_back("set " + std::string(Scripting::ScriptingStringToCoreString(name).c_str()));
 }
+bool TestHasBoundPlayables(ScriptingObjectPtr self) { return AnswerFor(AnimatorBoundPlayables(), self, false); }
 int32_t TestRenderMode(ScriptingObjectPtr self) { return AnswerFor(CanvasRenderModes(), self, 0); }
 ScriptingObjectPtr TestWorldCamera(ScriptingObjectPtr self)
 {
@@ -57,6 +58,7 @@ void RegisterGraphicTestBodies(void*)
         {"QuarnEngine.CanvasGroup::get_interactable", reinterpret_cast<const void*>(&TestGroupInteractable)},
         {"QuarnEngine.Animator::ResetTriggerString", reinterpret_cast<const void*>(&TestResetTrigger)},
         {"QuarnEngine.Animator::SetTriggerString", reinterpret_cast<const void*>(&TestSetTrigger)},
+        {"QuarnEngine.Animator::get_hasBoundPlayables", reinterpret_cast<const void*>(&TestHasBoundPlayables)},
         {"QuarnEngine.Screen::get_width", reinterpret_cast<const void*>(&TestScreenWidth)},
         {"QuarnEngine.Screen::get_height", reinterpret_cast<const void*>(&TestScreenHeight)},
     };
@@ -76,6 +78,12 @@ std::vector<std::string>& AnimatorTriggerLog()
 {
     static std::vector<std::string> log;
     return log;
+}
+
+std::map<const void*, bool>& AnimatorBoundPlayables()
+{
+    static std::map<const void*, bool> answers;
+    return answers;
 }
 
 std::map<const void*, int32_t>& CanvasRenderModes()

@@ -41,6 +41,8 @@ std::map<const void*, int32_t>& RendererDepths();
 std::map<const void*, QuarnEngine::Texture*>& RendererTextures();
 // The animator triggers reset and set, as "reset T" and "set T".
 std::vector<std::string>& AnimatorTriggerLog();
+// The animators a test gives bound playables; the others have none.
+std::map<const void*, bool>& AnimatorBoundPlayables();
 // The engine's white texture in the tests: a wrapper of our own.
 ScriptingObjectPtr TestWhiteTexture();
 
