@@ -17,19 +17,10 @@
 #include "Modules/PYLN/PYLNReliability.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "fuzz/Support/ExactSizeBuffer.h"
+#include "fuzz/Support/SilentConsole.h"
 
 namespace
 {
-int SwallowChannelConsoleLine(int32_t, const char*, va_list)
-{
-    return 0;
-}
-
-const bool gChannelFuzzerStarted = [] {
-    SetConsolePrintHook(&SwallowChannelConsoleLine);
-    return true;
-}();
-
 struct LeavingSink : IPYLNChannelSink, IPYLNStateNoticeSink
 {
     LeavingSink(PYLNEvent* events, size_t count, const uint8_t* bytes, size_t byteCount)
@@ -85,7 +76,7 @@ struct LeavingSink : IPYLNChannelSink, IPYLNStateNoticeSink
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size < 1 || size > 0x7FFF || !gChannelFuzzerStarted)
+    if (size < 1 || size > 0x7FFF || !SilenceConsole())
         return 0;
     const uint8_t acksType = uint8_t(data[0] % 5);
     const ExactSizeBuffer messages(size - 1, data + 1);

@@ -9,23 +9,11 @@
 #include "Modules/PYLN/PYLNIntake.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "fuzz/Support/ExactSizeBuffer.h"
-
-namespace
-{
-int SwallowIntakeConsoleLine(int32_t, const char*, va_list)
-{
-    return 0;
-}
-
-const bool gIntakeFuzzerStarted = [] {
-    SetConsolePrintHook(&SwallowIntakeConsoleLine);
-    return true;
-}();
-} // namespace
+#include "fuzz/Support/SilentConsole.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size < 2 || !gIntakeFuzzerStarted)
+    if (size < 2 || !SilenceConsole())
         return 0;
     const uint16_t highest = uint16_t(data[0] << 8 | data[1]);
     const ExactSizeBuffer packet(size - 2, data + 2);

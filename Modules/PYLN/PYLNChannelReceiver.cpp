@@ -118,26 +118,6 @@ PYLNChannelReceiver::Result PYLNChannelReceiver::ReceiveWithHeader(const uint8_t
             m_Group->ReceiveUnreliable(groupSequence, subSequence, event, sink);
         return result;
     }
-    if (m_Flags & kQosStateUpdate)
-    {
-        if (length < 1)
-        {
-            sink.Drop(event);
-            return Result::kMalformed;
-        }
-        const uint8_t sequence = at[0];
-        consume(1);
-        if (!PYLNSequence::IsNewer8(sequence, m_LastReceivedSequence))
-        {
-            sink.Drop(event);
-            return result;
-        }
-        m_LastReceivedSequence = sequence;
-        event->m_FragmentId = sequence;
-        PYLNEvent* displaced = m_LatestReceived.exchange(event, std::memory_order_acq_rel);
-        notices.PostStateNotice(displaced);
-        return result;
-    }
     if (m_Flags & kQosFragmented)
     {
         const uint32_t headerSize = item.combined ? 1u : 3u;
@@ -153,7 +133,7 @@ PYLNChannelReceiver::Result PYLNChannelReceiver::ReceiveWithHeader(const uint8_t
         m_Reassembly.Receive(event, sink);
         return result;
     }
-    if (m_Flags & kQosSequenced)
+    if (m_Flags & (kQosStateUpdate | kQosSequenced))
     {
         if (length < 1)
         {
@@ -163,17 +143,24 @@ PYLNChannelReceiver::Result PYLNChannelReceiver::ReceiveWithHeader(const uint8_t
         const uint8_t sequence = at[0];
         consume(1);
         event->m_FragmentId = sequence;
-        if (m_Flags & kQosReliable)
+        if ((m_Flags & kQosSequenced) && (m_Flags & kQosReliable))
         {
             m_Order.Receive(sequence, event, sink);
             return result;
         }
+        // State updates and unreliable sequenced messages: the newest only.
         if (!PYLNSequence::IsNewer8(sequence, m_LastReceivedSequence))
         {
             sink.Drop(event);
             return result;
         }
         m_LastReceivedSequence = sequence;
+        if (m_Flags & kQosStateUpdate)
+        {
+            PYLNEvent* displaced = m_LatestReceived.exchange(event, std::memory_order_acq_rel);
+            notices.PostStateNotice(displaced);
+            return result;
+        }
     }
     sink.Deliver(event);
     return result;

@@ -1,7 +1,6 @@
 #include "Modules/PYLN/PYLNConnectionParts.h"
 #include <cstring>
 #include "Modules/PYLN/PYLNLog.h"
-#include "Runtime/Math/Random/Rand.h"
 
 namespace
 {
@@ -17,10 +16,7 @@ PYLNRandom::PYLNRandom()
     // An all-zero state would give zeros for ever.
     if ((seed[0] | seed[1] | seed[2] | seed[3]) == 0)
         seed[3] = 88675123u;
-    m_X = seed[0];
-    m_Y = seed[1];
-    m_Z = seed[2];
-    m_W = seed[3];
+    m_State = Rand{seed[0], seed[1], seed[2], seed[3]};
 }
 
 void PYLNReceivedPacketWindow::Start(uint16_t newest)

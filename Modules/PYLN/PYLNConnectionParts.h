@@ -4,27 +4,21 @@
 // 512-packet received window with its loss counters, and the send-rate
 // bucket with its adaptation to the peer's reports.
 #include <cstdint>
+#include "Runtime/Math/Random/Rand.h"
 
-// 128-bit xorshift generator: session ids and the random start of packet ids.
+// The transport's 128-bit xorshift generator (the engine's): session ids and
+// the random start of packet ids.
 class PYLNRandom
 {
 public:
     // Seeded from the engine's random-seed facility: differs between runs.
     PYLNRandom();
-    PYLNRandom(uint32_t x, uint32_t y, uint32_t z, uint32_t w) : m_X(x), m_Y(y), m_Z(z), m_W(w) {}
+    PYLNRandom(uint32_t x, uint32_t y, uint32_t z, uint32_t w) : m_State{x, y, z, w} {}
 
-    uint32_t Next()
-    {
-        const uint32_t t = m_X ^ (m_X << 11);
-        m_X = m_Y;
-        m_Y = m_Z;
-        m_Z = m_W;
-        m_W = m_W ^ (m_W >> 19) ^ t ^ (t >> 8);
-        return m_W;
-    }
+    uint32_t Next() { return m_State.Get(); }
 
 private:
-    uint32_t m_X, m_Y, m_Z, m_W;
+    Rand m_State;
 };
 
 // A value with its lowest bit set and its two low bytes swapped: never 0.
