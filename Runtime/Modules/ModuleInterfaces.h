@@ -342,6 +342,12 @@ public:
     virtual void EndEye(Camera& /*camera*/, int32_t /*eye*/) {}
     // Whether the device's eye textures are stored upside down for the blit.
     virtual bool FlipsEyeTextures() const { return false; }
+    // Device plug-ins: rebuild the eye textures at the next frame start, and
+    // whether the device has every XR subsystem kind of the mask.
+    virtual void RequestEyeTextureRebuild() {}
+    virtual bool HasXRKinds(uint32_t /*mask*/) const { return false; }
+    // Whether VR is requested on (what scripts read as XRSettings.enabled).
+    virtual bool GetEnabled() const { return false; }
 };
 
 void SetIAnalytics(IAnalytics* analytics);
