@@ -2,6 +2,7 @@
 // table and the requested device names.
 #include <gtest/gtest.h>
 #include <cstring>
+#include <vector>
 #include "Modules/VR/ScriptBindings/VRBindings.h"
 #include "Modules/VR/VRDeviceRegistry.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
@@ -19,7 +20,7 @@ VRDeviceDefinition MakeDefinition(const char* name, int32_t tag = 0)
     return definition;
 }
 
-dynamic_array<core::string> Names(std::initializer_list<const char*> names)
+dynamic_array<core::string> Names(const std::vector<const char*>& names)
 {
     dynamic_array<core::string> list;
     for (const char* name : names)
@@ -45,7 +46,7 @@ protected:
         SetVRBuildDevicesForTests(nullptr);
         ResetCommandLineForTests();
     }
-    void SetBuild(std::initializer_list<const char*> names)
+    void SetBuild(const std::vector<const char*>& names)
     {
         m_Build = Names(names);
         SetVRBuildDevicesForTests(&m_Build);
@@ -69,7 +70,7 @@ TEST_F(VRDeviceRegistryTest, RequestedNamesFollowTheBuildListAndTheVrmodeOption)
 {
     struct Case
     {
-        std::initializer_list<const char*> build;
+        std::vector<const char*> build;
         std::vector<const char*> arguments;
         std::vector<std::string> expected;
     };

@@ -405,3 +405,63 @@ TEST_F(VRModuleTest, UserPresenceReportsEachChangeAfterTheFirstAnswer)
     device.Shutdown();
     SetIAnalytics(nullptr);
 }
+
+namespace
+{
+struct FakeAudio : IAudio
+{
+    bool SetOutputDevice(const GUID* guid) override
+    {
+        calls.push_back(guid ? (guid->data[0] == 7 ? "known" : "unknown") : "default");
+        return !guid || guid->data[0] == 7;
+    }
+    bool IsAudioDisabled() override { return disabled; }
+    std::vector<std::string> calls;
+    bool disabled = false;
+};
+
+uint8_t gOutputId[16];
+const uint8_t* TestAudioOutputId()
+{
+    return gOutputId;
+}
+} // namespace
+
+TEST_F(VRModuleTest, AudioOutputFollowsTheDeviceFallsBackWithAWarningAndIsRestoredAtShutdown)
+{
+    SetBuild({"test"});
+    VRDeviceDefinition definition;
+    std::memset(&definition, 0, sizeof(definition));
+    std::strcpy(definition.name, "test");
+    definition.initialize = &TestInitialize;
+    definition.audioOutputId = &TestAudioOutputId;
+    RegisterVRDeviceDefinition(&definition);
+    FakeAudio audio;
+    SetIAudio(&audio);
+
+    std::memset(gOutputId, 0, sizeof(gOutputId));
+    gOutputId[0] = 9; // no driver has it
+    {
+        VRDevice device(FindVRDeviceDefinition("test"));
+        ScopedLogCapture capture;
+        ASSERT_TRUE(device.Initialize(false));
+        ASSERT_EQ(capture.Count(), 1u);
+        EXPECT_EQ(capture.Entry(0).message, "XR: Error setting active audio output driver.  Falling back to default.");
+        gOutputId[0] = 7;
+        device.ApplyAudioDrivers();
+        device.Shutdown();
+    }
+    EXPECT_EQ(audio.calls, (std::vector<std::string>{"unknown", "known", "default"}));
+
+    audio.calls.clear();
+    audio.disabled = true;
+    {
+        VRDevice device(FindVRDeviceDefinition("test"));
+        ASSERT_TRUE(device.Initialize(false));
+        device.ApplyAudioDrivers();
+        device.Shutdown();
+    }
+    // Disabled audio is never switched; shutdown still asks for the default driver.
+    EXPECT_EQ(audio.calls, std::vector<std::string>{"default"});
+    SetIAudio(nullptr);
+}
