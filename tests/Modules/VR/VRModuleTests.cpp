@@ -11,7 +11,11 @@
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/ObjectFactory.h"
+#include "Runtime/Input/InputManager.h"
 #include "tests/Support/LogCapture.h"
+#include "tests/Support/ObjectModelTestSupport.h"
 
 namespace
 {
@@ -464,4 +468,57 @@ TEST_F(VRModuleTest, AudioOutputFollowsTheDeviceFallsBackWithAWarningAndIsRestor
     // Disabled audio is never switched; shutdown still asks for the default driver.
     EXPECT_EQ(audio.calls, std::vector<std::string>{"default"});
     SetIAudio(nullptr);
+}
+
+namespace
+{
+bool TestWantsQuit()
+{
+    return true;
+}
+bool TestInitializeAskingToQuit(VRPluginDevice* device)
+{
+    device->wantsQuit = &TestWantsQuit;
+    return true;
+}
+
+class VRModuleQuitTest : public ObjectModelTest
+{
+protected:
+    void SetUp() override
+    {
+        ObjectModelTest::SetUp();
+        m_Input = NewRegisteredObject<InputManager>();
+        SetManagerAtIndex(kManagerInputManager, m_Input);
+        ClearVRDeviceDefinitions();
+    }
+    void TearDown() override
+    {
+        VRModule::Destroy();
+        SetIVRDevice(nullptr);
+        ClearVRDeviceDefinitions();
+        SetVRBuildDevicesForTests(nullptr);
+        SetManagerAtIndex(kManagerInputManager, nullptr);
+        ObjectModelTest::TearDown();
+    }
+    InputManager* m_Input = nullptr;
+};
+} // namespace
+
+TEST_F(VRModuleQuitTest, ADeviceAskingToQuitSetsTheQuitRequestInTheNextUpdate)
+{
+    dynamic_array<core::string> build;
+    build.push_back(core::string("test"));
+    SetVRBuildDevicesForTests(&build);
+    VRDeviceDefinition definition;
+    std::memset(&definition, 0, sizeof(definition));
+    std::strcpy(definition.name, "test");
+    definition.initialize = &TestInitializeAskingToQuit;
+    RegisterVRDeviceDefinition(&definition);
+    VRModule::Create();
+    VRModule::Get()->LoadDevice(build, true);
+    ASSERT_NE(GetLegacyVRDevice(), nullptr);
+    EXPECT_FALSE(m_Input->ShouldQuit());
+    VRModule::Get()->Update();
+    EXPECT_TRUE(m_Input->ShouldQuit());
 }
