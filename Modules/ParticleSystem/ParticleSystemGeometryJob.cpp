@@ -4,13 +4,15 @@
 #include <cstring>
 #include <new>
 #include <type_traits>
+#include "Modules/ParticleSystem/ParticleBillboardWriters.h"
 #include "Modules/ParticleSystem/ParticleGeometryBufferPool.h"
+#include "Modules/ParticleSystem/ParticleScopedTempArray.h"
 #include "Modules/ParticleSystem/ParticleSystem.h"
 #include "Modules/ParticleSystem/ParticleSystemManager.h"
 #include "Modules/ParticleSystem/ParticleSystemModules.h"
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
 #include "Modules/ParticleSystem/ParticleSystemRenderer.h"
-#include "Modules/ParticleSystem/ParticleSystemRendererGeometry.h"
+#include "Modules/ParticleSystem/ParticleTrailGeometry.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/GfxDevice/GeometryJob.h"
@@ -25,8 +27,6 @@
 namespace
 {
 const char kGeometryJobSourceFile[] = "Modules/ParticleSystem/ParticleSystemGeometryJob";
-// Temporary arrays below this many bytes live on the stack.
-constexpr size_t kStackArrayBytes = 2000;
 constexpr uint32_t kUnlitTrailStride = 24;
 constexpr uint32_t kLitTrailStride = 52;
 
@@ -58,33 +58,6 @@ struct ParticleInstanceJobEntry
     ParticleInstanceJobBlock* block;
     GeometryJobComputeBuffer* target;
     uint32_t bytes;
-};
-
-// A temporary array of count values: on the stack below kStackArrayBytes,
-// else from TempAlloc, freed on every way out of the scope.
-template <class T>
-class ScopedTempArray
-{
-public:
-    explicit ScopedTempArray(size_t count)
-    {
-        const size_t bytes = (sizeof(T) * count + 7) & ~size_t(7);
-        m_Data = bytes < kStackArrayBytes ? reinterpret_cast<T*>(m_Stack)
-                                          : static_cast<T*>(AllocateMemory(bytes, alignof(T), kMemTempAlloc, 0, kGeometryJobSourceFile, __LINE__));
-    }
-    ~ScopedTempArray()
-    {
-        if (m_Data && reinterpret_cast<uint8_t*>(m_Data) != m_Stack)
-            FreeMemory(m_Data, kMemTempAlloc);
-    }
-    ScopedTempArray(const ScopedTempArray&) = delete;
-    ScopedTempArray& operator=(const ScopedTempArray&) = delete;
-    T* Get() const { return m_Data; }
-    T& operator[](size_t i) const { return m_Data[i]; }
-
-private:
-    alignas(16) uint8_t m_Stack[kStackArrayBytes];
-    T* m_Data = nullptr;
 };
 
 size_t AlignUp(size_t value, size_t alignment)
@@ -187,8 +160,7 @@ void InterimMeshWriter(const ParticleMeshTable&, const ParticleGeometryView&, co
 {
 }
 
-// Every billboard writer is the view-facing quad writer until the writers
-// of each alignment arrive; mesh particles write nothing yet.
+// The billboard rows take their writers; mesh particles write nothing yet.
 struct ParticleWriterTable
 {
     ParticleBillboardWriterFunction billboards[kParticleWriterCount] = {};
@@ -197,7 +169,7 @@ struct ParticleWriterTable
     ParticleWriterTable()
     {
         for (int w = kWriteVelocityAlignedBillboards3D; w <= kWriteVerticalBillboardsNoPivot; ++w)
-            billboards[w] = &WriteInterimViewFacingQuads;
+            billboards[w] = GetParticleBillboardWriter(static_cast<ParticleGeometryWriter>(w));
         for (int w = kWriteWorldAlignedMeshParticles; w <= kWriteViewAlignedMeshParticlesMulti; ++w)
             meshes[w] = &InterimMeshWriter;
     }
@@ -268,6 +240,9 @@ ParticleGeometryScratch::ParticleGeometryScratch(uint32_t particleCount, bool te
     m_Colors = reinterpret_cast<ColorRGBA*>(block);
     m_Frames = textureSheet ? reinterpret_cast<float*>(block + colors) : nullptr;
     m_SortEntries = sorted ? reinterpret_cast<ParticleSortEntry*>(block + colors + frames) : nullptr;
+    // Frame 0 until a frame pass writes them: never unwritten memory.
+    if (m_Frames)
+        std::memset(m_Frames, 0, frames);
 }
 
 ParticleGeometryScratch::~ParticleGeometryScratch()
@@ -378,9 +353,8 @@ void GenerateTrailGeometryJob(void* batchData, uint32_t index)
     TrailGeometryJobBatch& batch = *static_cast<TrailGeometryJobBatch*>(batchData);
     const GeometryJobItem& item = batch.items[index];
     TrailGeometryJob& record = batch.records[index];
-    // Until the trail writers arrive the strip is all one point: nothing shows.
     if (item.vertexData)
-        std::memset(item.vertexData, 0, static_cast<size_t>(item.vertexCount) * item.vertexStride);
+        GenerateTrailGeometry(record, item.vertexData, item.vertexCount);
     ReleaseParticleBuffers(record.m_Particles);
     record.m_Particles = nullptr;
 }
@@ -406,9 +380,9 @@ void ScheduleParticleGeometryJobs(BaseRenderer** renderers, int32_t count, const
     GfxDevice& device = GetGfxDevice();
     ParticleSystemManager* manager = GetParticleSystemManagerPtr();
     const uint32_t n32 = static_cast<uint32_t>(count);
-    ScopedTempArray<ParticleRendererDrawData*> geometryDraws(n32 + 1);
-    ScopedTempArray<ParticleRendererDrawData*> trailDraws(n32);
-    ScopedTempArray<ParticleInstanceJobEntry> instanced(n32);
+    ParticleScopedTempArray<ParticleRendererDrawData*> geometryDraws(n32 + 1);
+    ParticleScopedTempArray<ParticleRendererDrawData*> trailDraws(n32);
+    ParticleScopedTempArray<ParticleInstanceJobEntry> instanced(n32);
     ParticleGeometryJobBatch* geometry = NewJobBatch<ParticleGeometryJobBatch, ParticleSystemGeometryJob>(n32 + 1);
     TrailGeometryJobBatch* trails = NewJobBatch<TrailGeometryJobBatch, TrailGeometryJob>(n32);
 
@@ -493,7 +467,7 @@ void ScheduleParticleGeometryJobs(BaseRenderer** renderers, int32_t count, const
                 item.vertexStride = stride;
                 item.indexStride = 2;
                 TrailGeometryJob& trail = *new (&trails->records[trailJobs]) TrailGeometryJob();
-                trail.m_Particles = &system->GetParticles();
+                PrepareTrailGeometryJob(trail, system, &renderer, *record, shadowView);
                 trail.m_VertexCount = c;
                 trail.m_Stride = stride;
                 TakeJobReference(trail.m_Particles);
@@ -634,7 +608,7 @@ void ScheduleParticleGeometryJobs(BaseRenderer** renderers, int32_t count, const
 
     if (instancedJobs > 0)
     {
-        ScopedTempArray<GeometryJobMemoryInstruction> instructions(instancedJobs);
+        ParticleScopedTempArray<GeometryJobMemoryInstruction> instructions(instancedJobs);
         for (uint32_t j = 0; j < instancedJobs; ++j)
         {
             GeometryJobMemoryInstruction& instruction = *new (&instructions[j]) GeometryJobMemoryInstruction();

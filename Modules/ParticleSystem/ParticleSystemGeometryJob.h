@@ -157,10 +157,23 @@ struct ParticleSystemGeometryJob
 };
 
 // One renderer's trail job: it holds a reference on the particles and
-// writes vertexCount vertices of stride bytes.
+// writes vertexCount vertices of stride bytes as one strip.
 struct TrailGeometryJob
 {
+    MemLabelId m_MemLabel = kMemParticles;
     ParticleSystemParticles* m_Particles = nullptr;
+    ParticleSystemModules* m_Modules = nullptr;
+    // Trail points into view space: view x simulation, or the view alone
+    // when the points are taken to world first.
+    Matrix4x4f m_ToLineSpace = Matrix4x4f::identity;
+    // View to world, affine.
+    Matrix4x4f m_LineToWorld = Matrix4x4f::identity;
+    Matrix4x4f m_EmitterToWorld = Matrix4x4f::identity;
+    Vector3f m_EmitterScale = Vector3f(1, 1, 1);
+    bool m_MeshMode = false;
+    // Per-particle trails in world space of a system simulating locally:
+    // particle positions go to world through m_EmitterToWorld.
+    bool m_TransformPoints = false;
     uint32_t m_VertexCount = 0;
     uint32_t m_Stride = 0;
 };

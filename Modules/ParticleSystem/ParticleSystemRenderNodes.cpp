@@ -389,6 +389,7 @@ void ParticleSystemRenderer::AddRenderNodesThreaded(PrepareBlock& block)
 void ParticleSystemRenderer::DrawBillboardParticles(const RenderNode* nodes, uint32_t nodeCount, const ParticleDrawItem* items, uint32_t count,
                                                     uint32_t channelMask, int32_t maskInteraction)
 {
+    InternParticleDrawNames(); // a node may come to the draw without its builder having run
     DrawParticleItems(nodes, nodeCount, items, count, channelMask, maskInteraction, [](GfxDevice&, const ParticleRendererDrawData& draw, DrawRangeList& ranges) {
         const uint32_t stride = std::max<uint32_t>(draw.m_VertexStride, 1u);
         uint64_t offset = draw.m_VertexOffset;
@@ -412,6 +413,7 @@ void ParticleSystemRenderer::DrawBillboardParticles(const RenderNode* nodes, uin
 void ParticleSystemRenderer::DrawMeshParticles(const RenderNode* nodes, uint32_t nodeCount, const ParticleDrawItem* items, uint32_t count,
                                                uint32_t channelMask, int32_t maskInteraction)
 {
+    InternParticleDrawNames(); // a node may come to the draw without its builder having run
     DrawParticleItems(nodes, nodeCount, items, count, channelMask, maskInteraction,
                       [channelMask](GfxDevice& device, const ParticleRendererDrawData& draw, DrawRangeList& ranges) {
                           if (draw.m_Meshes.m_Instanced)

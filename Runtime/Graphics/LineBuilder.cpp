@@ -254,6 +254,34 @@ void ComputeAlongLine(LineWork& work, const LineParameters& parameters, const fl
     }
 }
 
+// The two vertex layouts; the colour's bits ride in a float lane.
+inline uint8_t* StoreVertex(uint8_t* out, float4 position, float4 color, float4 laneThree, float u, float v)
+{
+    const float uv[2] = {u, v};
+    // Position and colour in one store.
+    Store(reinterpret_cast<float*>(out), Select(laneThree, color, position));
+    std::memcpy(out + 16, uv, sizeof(uv));
+    return out + kLineVertexStride;
+}
+inline uint8_t* StoreLitVertex(uint8_t* out, float4 position, const float (&normal)[3], const float (&tangent)[4], float4 color, float u, float v)
+{
+    const float uv[2] = {u, v};
+    Store3(out, position);
+    std::memcpy(out + 12, normal, sizeof(normal));
+    std::memcpy(out + 24, tangent, sizeof(tangent));
+    float colorBits[4];
+    Store(colorBits, color);
+    std::memcpy(out + 40, &colorBits[0], 4);
+    std::memcpy(out + 44, uv, sizeof(uv));
+    return out + kLineLitVertexStride;
+}
+inline float4 ColorLanes(ColorRGBA color)
+{
+    float packed;
+    std::memcpy(&packed, &color, sizeof(packed));
+    return Splat(packed);
+}
+
 // Writes vertices of one point: its centre in world space, the world
 // vectors of half a width along alignment-space x and y, its colour and u.
 template <bool kLit>
@@ -277,11 +305,7 @@ public:
         m_Centre = m_AxisX * Splat(x) + m_AxisY * Splat(y) + m_AxisZ * Splat(z) + m_Origin;
         m_HalfX = m_AxisX * Splat(halfWidth);
         m_HalfY = m_AxisY * Splat(halfWidth);
-        uint32_t bits;
-        std::memcpy(&bits, &color, sizeof(bits));
-        float packed;
-        std::memcpy(&packed, &bits, sizeof(packed));
-        m_Color = Splat(packed);
+        m_Color = ColorLanes(color);
         m_U = u;
         if constexpr (kLit)
         {
@@ -296,25 +320,10 @@ public:
 
     void Put(float4 position, float u, float v)
     {
-        const float uv[2] = {u, v};
-        if constexpr (!kLit)
-        {
-            // Position and colour in one store; the colour's bits ride in lane 3.
-            Store(reinterpret_cast<float*>(m_Out), Select(m_LaneThree, m_Color, position));
-            std::memcpy(m_Out + 16, uv, sizeof(uv));
-            m_Out += kLineVertexStride;
-        }
+        if constexpr (kLit)
+            m_Out = StoreLitVertex(m_Out, position, m_Normal, m_Tangent, m_Color, u, v);
         else
-        {
-            Store3(m_Out, position);
-            std::memcpy(m_Out + 12, m_Normal, sizeof(m_Normal));
-            std::memcpy(m_Out + 24, m_Tangent, sizeof(m_Tangent));
-            float color[4];
-            Store(color, m_Color);
-            std::memcpy(m_Out + 40, &color[0], 4);
-            std::memcpy(m_Out + 44, uv, sizeof(uv));
-            m_Out += kLineLitVertexStride;
-        }
+            m_Out = StoreVertex(m_Out, position, m_Color, m_LaneThree, u, v);
     }
     // The pair of a point without a rounded corner.
     void Pair(float sideX, float sideY)
@@ -480,3 +489,77 @@ void BuildLineGeometry(void* output, const LineParameters& parameters, const Mat
         WriteLineVertices<false>(output, work, parameters, inverseAlignment, pointCount, corners, caps, loop, shadowBias);
     FreeMemory(block, kMemTempAlloc);
 }
+
+namespace LineBuilder
+{
+Line::~Line()
+{
+    if (m_Block)
+        FreeMemory(m_Block, kMemTempAlloc);
+}
+
+void PreparePoints(Line& line, float& totalLength, const Matrix4x4f& toLineSpace, const Vector3f* points, int32_t count)
+{
+    totalLength = 0.0f;
+    line.count = 0;
+    line.loop = false;
+    if (!points || count < 2)
+        return;
+    const int32_t capacity = RoundUpToLanes(count) + 4;
+    // The builder's arrays, then the distances and the two edge vectors.
+    const size_t workBytes = (LineWork::BlockSize(capacity, 0) + 15) & ~size_t(15);
+    const size_t bytes = workBytes + size_t(capacity) * 5 * sizeof(float);
+    if (line.m_Block)
+        FreeMemory(line.m_Block, kMemTempAlloc);
+    line.m_Block = AllocateMemory(bytes, 16, kMemTempAlloc, 0, kLineBuilderSourceFile, __LINE__);
+    uint8_t* block = static_cast<uint8_t*>(line.m_Block);
+    LineWork work;
+    work.Carve(block, capacity, 0);
+    TransformPoints(work, toLineSpace, points, count, capacity, false);
+    ComputeSegments(work, count, false);
+    ComputePointSides(work, count);
+    float* distance = reinterpret_cast<float*>(block + workBytes);
+    float* sideX = distance + capacity;
+    float* sideY = sideX + capacity;
+    float* jointX = sideY + capacity;
+    float* jointY = jointX + capacity;
+    float total = 0.0f;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        distance[i] = i > 0 ? work.segmentLength[i - 1] : 0.0f;
+        total += distance[i];
+        // The builder's segment sides point to the v = 0 edge.
+        const int32_t arriving = i > 0 ? i : 1;
+        sideX[i] = -work.segmentSideX[arriving];
+        sideY[i] = -work.segmentSideY[arriving];
+        jointX[i] = work.sideX[i];
+        jointY[i] = work.sideY[i];
+    }
+    totalLength = count == 2 ? std::max(total, 1e-6f) : total;
+    line.count = count;
+    line.x = work.x;
+    line.y = work.y;
+    line.z = work.z;
+    line.distance = distance;
+    line.sideX = sideX;
+    line.sideY = sideY;
+    line.jointX = jointX;
+    line.jointY = jointY;
+}
+
+uint8_t* WriteVertex(uint8_t* cursor, const Matrix4x4f& m, const Vector3f& point, ColorRGBA color, float u, float v)
+{
+    const Vector3f p = m.MultiplyPoint3(point);
+    return StoreVertex(cursor, Set(p.x, p.y, p.z, 0.0f), ColorLanes(color), LaneThreeMask(), u, v);
+}
+
+uint8_t* WriteLitVertex(uint8_t* cursor, const Matrix4x4f& m, const Vector3f& point, ColorRGBA color, float u, float sideX, float sideY, float v)
+{
+    const Vector3f p = m.MultiplyPoint3(point);
+    const Vector3f axisZ = m.GetAxisZ();
+    const float normal[3] = {axisZ.x, axisZ.y, axisZ.z};
+    const Vector3f t = m.GetAxisX() * sideY - m.GetAxisY() * sideX;
+    const float tangent[4] = {t.x, t.y, t.z, 1.0f};
+    return StoreLitVertex(cursor, Set(p.x, p.y, p.z, 0.0f), normal, tangent, ColorLanes(color), u, v);
+}
+} // namespace LineBuilder

@@ -136,6 +136,7 @@ constexpr int kMovingShotFrame = 30;
 constexpr float kForce = 2.0f;
 constexpr float kPushedX = -6.0f, kPushedY = 2.0f;
 constexpr float kLimitedX = -6.0f, kLimitedY = -2.0f;
+constexpr float kStretchedX = 2.0f, kStretchedY = 0.0f;
 
 TEST_F(ParticlePixelTest, AForcePushesOneBurstAndASpeedLimitHoldsTheOtherByTheStepRule)
 {
@@ -145,8 +146,15 @@ TEST_F(ParticlePixelTest, AForcePushesOneBurstAndASpeedLimitHoldsTheOtherByTheSt
     limited.startSpeed = 4.0f;
     limited.forwardAlongX = true;
     limited.modules = R"("ClampVelocityModule": {"enabled": true, "magnitude": {"scalar": 1}, "dampen": 1}, )";
+    // A third burst stretched along its motion: launched at 2 units/s along
+    // +x, a quad from its centre back by |v| x velocity scale + length scale
+    // x size = 2 x 0.5 + 2 x 0.4.
+    ParticleBurstSource stretched{40, kStretchedX, kStretchedY};
+    stretched.startSpeed = 2.0f;
+    stretched.forwardAlongX = true;
+    stretched.rendererFields = R"("m_RenderMode": 1, "m_VelocityScale": 0.5, "m_LengthScale": 2, )";
     const std::string level = ParticleSceneLevel(FlatParticleMaterial(11, "White", 1.0f, 1.0f, 1.0f) + "," + ParticleBurstSystem(pushed) + "," +
-                                                 ParticleBurstSystem(limited));
+                                                 ParticleBurstSystem(limited) + "," + ParticleBurstSystem(stretched));
     PNGPicture picture;
     ASSERT_NO_FATAL_FAILURE(Shoot(kParticlePixelManagers, level, kMovingShotFrame, "0.02", picture));
     const std::string white = "255,255,255", background = kParticleSceneBackground;
@@ -173,6 +181,49 @@ TEST_F(ParticlePixelTest, AForcePushesOneBurstAndASpeedLimitHoldsTheOtherByTheSt
         EXPECT_EQ(pixelAt(burst.centre + half + margin, burst.y), background);
         EXPECT_EQ(pixelAt(burst.start, burst.y), background) << "the burst has left its emitter";
     }
+    // The stretched quad runs from the head (its centre) back to its tail,
+    // half its size wide, and nothing lies ahead of the head or behind the tail.
+    const float head = kStretchedX + 2.0f * kFrameSeconds * float(steps);
+    const float tail = head - (2.0f * 0.5f + 2.0f * kParticleSize);
+    SCOPED_TRACE("stretched head at " + std::to_string(head));
+    for (float x : {head - margin, 0.5f * (head + tail), tail + margin})
+    {
+        EXPECT_EQ(pixelAt(x, kStretchedY), white) << x;
+        EXPECT_EQ(pixelAt(x, kStretchedY + half - margin), white) << x;
+        EXPECT_EQ(pixelAt(x, kStretchedY + half + margin), background) << x;
+    }
+    EXPECT_EQ(pixelAt(head + margin, kStretchedY), background) << "ahead of the head";
+    EXPECT_EQ(pixelAt(tail - margin, kStretchedY), background) << "beyond its length";
+}
+
+TEST_F(ParticlePixelTest, AHorizontalBillboardSeenFromAboveIsTheSquareOfItsHalfDiagonals)
+{
+    // An orthographic camera 10 units above, looking down with world +z up
+    // the screen; one particle of size 2 lying in the x-z plane. Its corners
+    // lie a half size (1) from its centre on the diagonals: a square of side
+    // sqrt 2, not 2.
+    constexpr float kFlatX = 1.0f;
+    ParticleBurstSource flat{20, kFlatX, 0.0f};
+    flat.count = 1;
+    flat.startSize = 2.0f;
+    flat.rendererFields = R"("m_RenderMode": 2, )";
+    const std::string above = R"("m_LocalPosition": {"x": 0, "y": 10, "z": 0}, "m_LocalRotation": {"x": 0.70710678, "y": 0, "z": 0, "w": 0.70710678})";
+    PNGPicture picture;
+    ASSERT_NO_FATAL_FAILURE(Shoot(kParticlePixelManagers,
+                                  ParticleSceneLevel(FlatParticleMaterial(11, "White", 1.0f, 1.0f, 1.0f) + "," + ParticleBurstSystem(flat),
+                                                     kParticleSceneOrthographic, above),
+                                  4, "0.02", picture));
+    // Screen x is world x, screen up world z.
+    const std::string white = "255,255,255", background = kParticleSceneBackground;
+    auto pixelAt = [&](float x, float up) { return ParticleScenePixel(picture, x, up); };
+    const float half = 0.70710678f, margin = 2.0f / kParticleScenePixelsPerUnit;
+    EXPECT_EQ(pixelAt(kFlatX, 0.0f), white);
+    for (const auto& [dx, dy] : {std::pair{1.0f, 0.0f}, std::pair{-1.0f, 0.0f}, std::pair{0.0f, 1.0f}, std::pair{0.0f, -1.0f}})
+    {
+        EXPECT_EQ(pixelAt(kFlatX + dx * (half - margin), dy * (half - margin)), white) << dx << " " << dy << ": inside the edge";
+        EXPECT_EQ(pixelAt(kFlatX + dx * (half + margin), dy * (half + margin)), background) << dx << " " << dy << ": outside it";
+    }
+    EXPECT_EQ(pixelAt(kFlatX + half - margin, half - margin), white) << "a corner of the square";
 }
 
 TEST_F(ParticlePixelTest, OneStillParticleShowsItsColourOverItsProjectedQuadAndTheBackgroundJustOutside)

@@ -1,7 +1,7 @@
 #pragma once
 // The content sources of the particle scenes that the player tests shoot: a
-// camera 10 units back clearing to (0.2, 0.4, 0.6), orthographic unless a
-// test gives other projection fields (half height 5 over 750 pixels, so 75
+// camera 10 units back (unless a test places it) clearing to (0.2, 0.4, 0.6),
+// orthographic unless a test gives other projection fields (half height 5 over 750 pixels, so 75
 // pixels a unit), flat materials on the unlit shader and a material of the
 // vertices' colours, and world-space systems that burst particles at rest;
 // and the pixel of a screenshot at a point of the world's z = 0 plane.
@@ -38,6 +38,8 @@ struct ParticleBurstSource
     int material = 11;
     bool playOnAwake = true;
     std::string modules;
+    // Further fields of the renderer, each followed by a comma.
+    std::string rendererFields;
 };
 
 inline std::string ParticleBurstSystem(const ParticleBurstSource& s)
@@ -61,7 +63,7 @@ inline std::string ParticleBurstSystem(const ParticleBurstSource& s)
             "m_Bursts": [{"time": 0, "countCurve": {"scalar": )" + std::to_string(s.count) + R"(}, "cycleCount": 1, "repeatInterval": 0.01, "probability": 1}]},
         "ShapeModule": {"enabled": false}}},
     {"id": )" + renderer + R"(, "class": "ParticleSystemRenderer", "fields": {"m_GameObject": {"ref": )" + gameObject + R"(},
-        "m_Enabled": true, "m_Materials": [{"ref": )" + std::to_string(s.material) + R"(}]}})";
+        "m_Enabled": true, )" + s.rendererFields + R"("m_Materials": [{"ref": )" + std::to_string(s.material) + R"(}]}})";
 }
 
 // A material of the unlit shader (object 20 of the assets) in one colour.
@@ -90,14 +92,18 @@ inline std::string VertexColorParticleMaterial(int id)
 // The camera's projection fields unless a test gives others.
 inline const std::string kParticleSceneOrthographic = R"("orthographic": true, "orthographic size": 5)";
 
+// The camera's place unless a test gives another: 10 units back, looking along +z.
+inline const std::string kParticleSceneCameraPlace = R"("m_LocalPosition": {"x": 0, "y": 0, "z": -10})";
+
 // The level: the camera (objects 1 to 3) with the projection fields, then the
 // given objects (each starting with a newline, separated by commas).
-inline std::string ParticleSceneLevel(const std::string& objects, const std::string& projection = kParticleSceneOrthographic)
+inline std::string ParticleSceneLevel(const std::string& objects, const std::string& projection = kParticleSceneOrthographic,
+                                      const std::string& cameraPlace = kParticleSceneCameraPlace)
 {
     return R"([
     {"id": 1, "class": "GameObject", "fields": {"m_Name": "Main Camera", "m_IsActive": 1,
         "m_Component": [{"component": {"ref": 2}}, {"component": {"ref": 3}}]}},
-    {"id": 2, "class": "Transform", "fields": {"m_GameObject": {"ref": 1}, "m_LocalPosition": {"x": 0, "y": 0, "z": -10}}},
+    {"id": 2, "class": "Transform", "fields": {"m_GameObject": {"ref": 1}, )" + cameraPlace + R"(}},
     {"id": 3, "class": "Camera", "fields": {"m_GameObject": {"ref": 1}, "m_ClearFlags": 2,
         "m_BackGroundColor": {"r": 0.2, "g": 0.4, "b": 0.6, "a": 1}, "near clip plane": 0.3, "far clip plane": 100, )" +
            projection + "}}," + objects + "\n]";

@@ -1,6 +1,6 @@
 #include "Modules/ParticleSystem/Modules/UVModule.h"
 
-UVModule::UVModule(MemLabelId) : ParticleSystemModule(false), tilesX(1), tilesY(1)
+UVModule::UVModule(MemLabelId label) : ParticleSystemModule(false), tilesX(1), tilesY(1), sprites(label)
 {
 }
 
@@ -13,4 +13,5 @@ void UVModule::Reset()
     uvChannelMask = -1;
     flipU = flipV = 0.0f;
     spriteCount = 0;
+    sprites.clear();
 }

@@ -3,6 +3,16 @@
 // the particle simulation; until then it keeps its tile counts.
 #include <cstdint>
 #include "Modules/ParticleSystem/Modules/ParticleSystemModule.h"
+#include "Runtime/Utilities/dynamic_array.h"
+
+// One sprite of sprite mode: its UV rectangle, its pivot offset in units of
+// the particle's size and the factors on the particle's width and height.
+struct ParticleSpriteFrame
+{
+    float uMin, vMin, uMax, vMax;
+    float pivotOffsetX, pivotOffsetY;
+    float widthFactor, heightFactor;
+};
 
 class UVModule : public ParticleSystemModule
 {
@@ -22,6 +32,9 @@ public:
     float flipU = 0.0f;
     float flipV = 0.0f;
     int32_t spriteCount = 0;
+    // The sprite table of sprite mode, one frame a sprite, until the
+    // module's sprite list arrives.
+    dynamic_array<ParticleSpriteFrame> sprites;
 
     // The sheet changes the particles' UVs: enabled, with more than one
     // tile or in sprite mode.

@@ -116,6 +116,8 @@ TEST_F(AnimationBinderTest, GameObjectTransformAndSerializedAttributes)
         {MeshRenderer::GetClassType(), renderer, "m_Materials", kTargetNone, nullptr},
         {GameObject::GetClassType(), object, "m_NoSuchField", kTargetNone, nullptr},
     };
+    // Earlier tests of the process may have kept trees of these classes already.
+    const uint64_t treesBefore = GetAnimationBinder().GetKeptTypeTreeCount();
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.attribute);
@@ -133,7 +135,15 @@ TEST_F(AnimationBinderTest, GameObjectTransformAndSerializedAttributes)
             EXPECT_NE(pointer, nullptr);
         }
     }
-    EXPECT_EQ(GetAnimationBinder().GetKeptTypeTreeCount(), 2u) << "one tree per class";
+    const uint64_t treesAfter = GetAnimationBinder().GetKeptTypeTreeCount();
+    EXPECT_LE(treesAfter - treesBefore, 2u) << "at most one new tree per class that reads its stored fields";
+    for (const Case& c : cases)
+    {
+        void* pointer = nullptr;
+        uint32_t kind = 0;
+        GetAnimationBinder().BindBuiltinProperty(c.type, *c.target, c.attribute, pointer, kind);
+    }
+    EXPECT_EQ(GetAnimationBinder().GetKeptTypeTreeCount(), treesAfter) << "one tree per class";
 }
 
 TEST_F(AnimationBinderTest, BindingAHierarchyCollectsTheTopMostAnimatedTransforms)

@@ -276,6 +276,16 @@ protected:
         }
     }
 
+    // A view 10 units behind particles at z = 0: the default renderer's size
+    // limit (a depth's worth) stays clear of their sizes, where in the view's
+    // own plane it would collapse them.
+    static RendererCallbackContext InFrontOfTheView()
+    {
+        RendererCallbackContext context;
+        context.worldToCamera.SetTranslate(Vector3f(0.0f, 0.0f, -10.0f));
+        return context;
+    }
+
     // One view's preparation through the kind's callback.
     static void PrepareView(std::vector<BaseRenderer*> renderers, const RendererCallbackContext& context = RendererCallbackContext())
     {

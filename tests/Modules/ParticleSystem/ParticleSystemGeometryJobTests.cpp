@@ -283,7 +283,7 @@ TEST_F(ParticleGeometryJobTest, TheDrawAndTheNextUpdateWaitForAJobStillRunningOn
     LateJob late;
     gLateJob = &late;
     ParticleSystemRenderer* renderer = RendererWithParticles(600);
-    PrepareView({renderer});
+    PrepareView({renderer}, InFrontOfTheView());
     std::thread releaser([&late] {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         late.Release();

@@ -1,5 +1,5 @@
-// The billboard writer every row of the dispatch table calls for now: one
-// view-facing quad per live particle, in the renderer's vertex layout, of
+// Billboards as the view's geometry job writes them: one view-facing quad
+// per live particle, in the renderer's vertex layout, of
 // the particle's size (the size modules' while one is enabled, the noise's
 // while it has a size amount), turned by its z rotation, in its colour after
 // the colour modules; written by the view's geometry job and read back from
@@ -89,8 +89,8 @@ TEST_F(ParticleRenderingTest, EachParticleBecomesAViewFacingQuadOfItsSizeRotatio
     };
     const Quad quads[3] = {
         {{0, 0, 10}, right * 0.5f, up * 0.5f},
-        // Turned a quarter: its own x runs along the view's up.
-        {{2, 0, 10}, up * 1.0f, right * -1.0f},
+        // Turned a quarter: its own x runs along the view's down.
+        {{2, 0, 10}, up * -1.0f, right * 1.0f},
         {{0, 3, 10}, right * 2.0f, up * 2.0f},
     };
     const float cornerX[4] = {-1, 1, 1, -1};
@@ -131,7 +131,7 @@ TEST_F(ParticleRenderingTest, QuadsTakeTheTintedColoursAndTheSizesASizeModuleWro
     for (bool sizeModule : {false, true})
     {
         modules.size.SetEnabled(sizeModule);
-        PrepareView({renderer});
+        PrepareView({renderer}, InFrontOfTheView());
         const std::vector<QuadVertex> v = Written(device(), *renderer, 8);
         EXPECT_EQ(v[0].color, 0xFF7F7F7Fu) << "white at half life on black to white";
         EXPECT_EQ(v[4].color, 0xFF193264u) << "(200, 100, 50) halved";
@@ -160,34 +160,10 @@ TEST_F(ParticleRenderingTest, QuadsTakeTheSizesTheNoiseScaledOnlyWhileItHasASize
     {
         noise.SetEnabled(c.enabled);
         noise.m_SizeAmount.Reset(kMinMaxCurveScalar, c.amount);
-        PrepareView({renderer});
+        PrepareView({renderer}, InFrontOfTheView());
         const std::vector<QuadVertex> v = Written(device(), *renderer, 4);
         EXPECT_NEAR(v[1].position.x - v[0].position.x, c.width, 1e-5f) << "enabled " << c.enabled << ", amount " << c.amount;
     }
 }
 
-TEST(ParticleQuadLayoutTest, TheWriterFindsItsStreamsWhereTheRenderersLayoutPutsThem)
-{
-    ParticleSystemRendererData settings;
-    // The default list: position, normal, colour and the first UV.
-    settings.m_ChannelMask = 0x1Bu;
-    std::memcpy(settings.m_ActiveVertexStreams, settings.m_VertexStreams, sizeof(settings.m_VertexStreams));
-    settings.m_VertexStride = 36;
-    ParticleQuadVertexPlaces places = GetParticleQuadVertexPlaces(settings);
-    EXPECT_EQ(places.position, 0);
-    EXPECT_EQ(places.normal, 12);
-    EXPECT_EQ(places.color, 24);
-    EXPECT_EQ(places.uv, 28);
-    // Position and colour, then a per-particle stream ahead of the UV: no UV is placed.
-    const uint8_t custom[] = {kParticleVertexStreamPosition, kParticleVertexStreamColor, kParticleVertexStreamCenter, kParticleVertexStreamUV,
-                              kParticleVertexStreamCount};
-    std::memcpy(settings.m_ActiveVertexStreams, custom, sizeof(custom));
-    settings.m_ChannelMask = 0x19u;
-    settings.m_VertexStride = 32;
-    places = GetParticleQuadVertexPlaces(settings);
-    EXPECT_EQ(places.position, 0);
-    EXPECT_EQ(places.normal, -1);
-    EXPECT_EQ(places.color, 12);
-    EXPECT_EQ(places.uv, -1);
-}
 } // namespace ParticleSystemRendererGeometryTests

@@ -283,7 +283,11 @@ TEST_F(XRManagerTest, ALibraryIsOpenedOnlyFromTheManifestsFolderByAPlainName)
     WriteManifest("probe", R"({"name": "Probe", "libraryName": "XRProbePlugin", "displays": [{"id": "probe-display"}]})");
     WriteManifest("up", R"({"name": "Up", "libraryName": "../probe/XRProbePlugin", "displays": [{"id": "u"}]})");
     WriteManifest("sub", R"({"name": "Sub", "libraryName": "probe/XRProbePlugin", "displays": [{"id": "s"}]})");
-    Discover();
+    {
+        // The plug-in's entry looks the display kind's table up, so the tables go in before discovery.
+        ScopedConsoleCapture quiet;
+        Manager().InitializeSubsystems();
+    }
     ASSERT_EQ(Manager().GetNativeDescriptors().size(), 3u);
     ScopedConsoleCapture console;
     XRSubsystem* instance = Manager().CreateSubsystem(Native(0));

@@ -228,4 +228,54 @@ TEST_F(LineBuilderTest, CornersTurnTheOuterSideAndCapsFanAroundTheEnds)
         EXPECT_NEAR(angle, -1.5707963f + 0.3926991f * float(k), 1e-4f) << k;
     }
 }
+TEST(LineBuilderPiecesTest, PreparedPointsCarryDistancesSidesAndJointsAndVerticesTakeBothLayouts)
+{
+    // An L in line space after a shift by (1, 0, 0): along +x, then +y.
+    Matrix4x4f shift;
+    shift.SetTranslate(Vector3f(1, 0, 0));
+    const Vector3f points[3] = {{0, 0, 0}, {2, 0, 0}, {2, 3, 0}};
+    LineBuilder::Line line;
+    float total = 0.0f;
+    LineBuilder::PreparePoints(line, total, shift, points, 3);
+    ASSERT_EQ(line.count, 3);
+    EXPECT_FLOAT_EQ(total, 5.0f);
+    const float distances[3] = {0, 2, 3};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(line.distance[i], distances[i], 1e-5f) << i;
+    EXPECT_NEAR(line.x[0], 1.0f, 1e-6f);
+    // Sides of the arriving segments, towards the v = 1 edge: (0, -1) along
+    // +x, (1, 0) along +y; the first point takes the first segment's.
+    EXPECT_NEAR(line.sideY[0], -1.0f, 1e-5f);
+    EXPECT_NEAR(line.sideY[1], -1.0f, 1e-5f);
+    EXPECT_NEAR(line.sideX[2], 1.0f, 1e-5f);
+    // The corner's joint: the mean of both sides, towards the v = 0 edge.
+    EXPECT_NEAR(line.jointX[1], -0.70710678f, 1e-5f);
+    EXPECT_NEAR(line.jointY[1], 0.70710678f, 1e-5f);
+
+    // Two coincident points: a length of at least 1e-6 and finite sides.
+    LineBuilder::PreparePoints(line, total, Matrix4x4f::identity, points, 2);
+    const Vector3f same[2] = {{1, 1, 1}, {1, 1, 1}};
+    LineBuilder::PreparePoints(line, total, Matrix4x4f::identity, same, 2);
+    EXPECT_GE(total, 1e-6f);
+    EXPECT_TRUE(std::isfinite(line.sideX[0]) && std::isfinite(line.sideY[0]));
+
+    uint8_t bytes[52];
+    const ColorRGBA color(1, 2, 3, 4);
+    EXPECT_EQ(LineBuilder::WriteVertex(bytes, shift, Vector3f(0, 5, 0), color, 0.25f, 1.0f), bytes + 24);
+    float f[13];
+    std::memcpy(f, bytes, 24);
+    EXPECT_EQ(f[0], 1.0f);
+    EXPECT_EQ(f[1], 5.0f);
+    EXPECT_EQ(std::memcmp(bytes + 12, &color, 4), 0);
+    EXPECT_EQ(f[4], 0.25f);
+    EXPECT_EQ(f[5], 1.0f);
+    EXPECT_EQ(LineBuilder::WriteLitVertex(bytes, shift, Vector3f(0, 5, 0), color, 0.25f, 0.0f, 1.0f, 0.0f), bytes + 52);
+    std::memcpy(f, bytes, 52);
+    // Normal: the third column; tangent: first column x side y - second x side x, w 1.
+    EXPECT_EQ(f[5], 1.0f);
+    EXPECT_EQ(f[6], 1.0f);
+    EXPECT_EQ(f[9], 1.0f);
+    EXPECT_EQ(std::memcmp(bytes + 40, &color, 4), 0);
+    EXPECT_EQ(f[11], 0.25f);
+}
 } // namespace LineBuilderTests

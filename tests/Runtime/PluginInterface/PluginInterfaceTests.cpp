@@ -21,7 +21,8 @@ TEST(PluginInterfaceRegistry, StartUpRegistersTheEngineInterfaces)
     EXPECT_EQ(&GetPluginGraphicsInterface(), registry->FindInterface(&kPluginGraphicsInterfaceGUID));
     EXPECT_EQ(&GetPluginProfilerCallbacks(), registry->FindInterface(&kPluginProfilerCallbacksGUID));
     EXPECT_EQ(&GetPluginProfilerCallbacksV2(), registry->FindInterfaceByParts(kPluginProfilerCallbacksV2GUID.high, kPluginProfilerCallbacksV2GUID.low));
-    EXPECT_EQ(nullptr, registry->FindInterface(&kXRPreInitGUID));
+    // The XR pre-init table joins when a graphics device starts, so whether it is
+    // here depends on what ran before; the XR module's tests check it.
     EXPECT_EQ(nullptr, registry->FindInterface(nullptr));
 }
 
