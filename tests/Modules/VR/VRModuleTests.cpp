@@ -522,3 +522,13 @@ TEST_F(VRModuleQuitTest, ADeviceAskingToQuitSetsTheQuitRequestInTheNextUpdate)
     VRModule::Get()->Update();
     EXPECT_TRUE(m_Input->ShouldQuit());
 }
+
+TEST(VRDeviceNames, StereoModesAndLayoutsHaveLogNamesAndOthersAreUnknown)
+{
+    EXPECT_STREQ(GetStereoRenderingModeName(0), "multi-pass");
+    EXPECT_STREQ(GetStereoRenderingModeName(3), "multiview");
+    EXPECT_STREQ(GetStereoRenderingModeName(7), "unknown");
+    EXPECT_STREQ(GetEyeTextureLayoutName(2), "double wide");
+    EXPECT_STREQ(GetEyeTextureLayoutName(4), "texture array");
+    EXPECT_STREQ(GetEyeTextureLayoutName(3), "unknown");
+}
