@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 #include "Modules/VR/VRModule.h"
 #include "Runtime/Core/Callbacks/CallbackArray.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Plugins.h"
+#include "Runtime/PluginInterface/PluginInterface.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -531,4 +534,28 @@ TEST(VRDeviceNames, StereoModesAndLayoutsHaveLogNamesAndOthersAreUnknown)
     EXPECT_STREQ(GetEyeTextureLayoutName(2), "double wide");
     EXPECT_STREQ(GetEyeTextureLayoutName(4), "texture array");
     EXPECT_STREQ(GetEyeTextureLayoutName(3), "unknown");
+}
+
+TEST_F(VRModuleTest, ADevicePluginLibraryRegistersItsDefinitionAndItsDeviceLoads)
+{
+    SetBuild({"plugdevice"});
+    RegisterVRPluginInterface();
+    const std::filesystem::path library(QUARN_VR_TEST_DEVICE_PLUGIN);
+    SetPluginFolderForTests(library.parent_path().c_str());
+    void* handle = LoadPluginLibrary(library.filename().c_str(), true);
+    SetPluginFolderForTests(nullptr);
+    ASSERT_NE(handle, nullptr);
+    auto load = reinterpret_cast<int32_t (*)(PluginInterfaceRegistry*)>(FindPluginSymbol(handle, "QuarnVRTestPluginLoad"));
+    ASSERT_NE(load, nullptr);
+    ASSERT_EQ(load(GetPluginInterfaces()), 1);
+    const VRDeviceDefinition* definition = FindVRDeviceDefinition("PlugDevice");
+    ASSERT_NE(definition, nullptr);
+    EXPECT_EQ(ReadVRName(definition->secondName), core::string("PlugDevice"));
+
+    VRModule::Create();
+    VRModule::Get()->LoadDevice(List({"plugdevice"}), true);
+    VRDevice* device = GetLegacyVRDevice();
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->GetDeviceModel(), core::string("Plug Viewer"));
+    EXPECT_EQ(GetTargetFrameRate(), 90);
 }
