@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <link.h>
+#include "Classes/QuarnWebRequestDelegate.h"
 #include "Classes/RunLibraryFolder.h"
 #include "Classes/ShellSetup.h"
 #include "Platform/Audio/KitOutputSelection.h"
@@ -69,7 +70,11 @@ void IgnoreBrokenPipes()
 
 constexpr ProcessEntrySteps kSteps{
     .pushAutoreleasePool = &PushAutoreleasePool,
-    .shellInitialize = []() { ShellInitialize(); },
+    .shellInitialize =
+        []() {
+            ShellInitialize();
+            InstallWebRequestShellFunctions();
+        },
     .startEngineRuntime = &StartEngineRuntime,
     .registerManagedModules = &RegisterManagedModules,
     .logRegisteredModules = &LogRegisteredModules,

@@ -9,8 +9,10 @@
 #include "Modules/Animation/AnimationScriptMessages.h"
 #include "Modules/Animation/Animator.h"
 #include "Modules/Animation/GenericAnimationBindingCache.h"
+#include "Modules/Animation/HumanTrait.h"
 #include "Modules/Animation/KinoraAnimation.h"
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/BaseClasses/ComponentRequirement.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Graphics/Mesh/RendererSkin.h"
 #include "Runtime/Modules/ModuleFlag.h"
@@ -23,6 +25,11 @@ namespace
 const char kSourceFile[] = "Modules/Animation/AnimationModule";
 
 ModuleFlag gAnimationModuleFlag;
+// The constraint classes the constraint manager handles, each on its Transform.
+const ComponentRequirementPair kAnimationRequirements[] = {
+    {"PositionConstraint", "Transform"}, {"RotationConstraint", "Transform"}, {"ScaleConstraint", "Transform"},
+    {"ParentConstraint", "Transform"},   {"AimConstraint", "Transform"},      {"LookAtConstraint", "Transform"},
+};
 ModuleDescriptor gAnimationDescriptor;
 KinoraAnimation* gKinoraAnimationObject = nullptr;
 
@@ -67,7 +74,7 @@ SkinnedMeshAnimation gSkinnedMeshAnimation;
 
 const ModuleDescriptor* GetModuleDescriptor_Animation()
 {
-    gAnimationDescriptor = {nullptr, 0};
+    gAnimationDescriptor = {kAnimationRequirements, sizeof(kAnimationRequirements) / sizeof(kAnimationRequirements[0])};
     return &gAnimationDescriptor;
 }
 
@@ -77,6 +84,7 @@ void AnimationModuleStartup()
         return;
     // Before any script cache is populated.
     RegisterAnimationScriptMessages();
+    HumanTrait::InitializeHumanTraitNames();
     CreateGenericAnimationBindingCache();
     SetSkinPoseHook(&Animator::SkinningHook);
     void* memory = AllocateMemory(sizeof(KinoraAnimation), 16, kMemAnimation, 0, kSourceFile, __LINE__);
@@ -104,6 +112,7 @@ void AnimationModuleShutdown()
         gKinoraAnimationObject = nullptr;
     }
     DestroyGenericAnimationBindingCache();
+    HumanTrait::CleanupHumanTraitNames();
     UnregisterAnimationScriptMessages();
 }
 

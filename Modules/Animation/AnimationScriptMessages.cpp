@@ -12,6 +12,11 @@ ScriptingClassPtr AnimationClass(const char* name)
     return Scripting::GetClassFromName(Scripting::OpenAssembly(kAnimationModule), "QuarnEngine", name);
 }
 
+ScriptingClassPtr AnimatorControllerPlayableClass()
+{
+    return Scripting::GetClassFromName(Scripting::OpenAssembly(kAnimationModule), "QuarnEngine.Animations", "AnimatorControllerPlayable");
+}
+
 ScriptingClassPtr Int32Class()
 {
     return Scripting::GetClassFromName(Scripting::GetCorlibImage(), "System", "Int32");
@@ -33,7 +38,7 @@ ScriptingMethodPtr CheckStateMessage(ScriptingMethodPtr method, ScriptingClassPt
     if (!method)
         return nullptr;
     const ScriptingClassPtr expected[4] = {AnimationClass("Animator"), AnimationClass("AnimatorStateInfo"), Int32Class(),
-                                           AnimationClass("AnimatorControllerPlayable")};
+                                           AnimatorControllerPlayableClass()};
     const int32_t count = Scripting::GetMethodParamCount(method) == 4 ? 4 : 3;
     return KavexScriptCache::CheckParameters(method, klass, expected, count, host, manager) ? method : nullptr;
 }
@@ -45,7 +50,7 @@ ScriptingMethodPtr CheckStateMachineMessage(ScriptingMethodPtr method, Scripting
     method = FindBelowStateMachineBehaviour(method, klass);
     if (!method)
         return nullptr;
-    const ScriptingClassPtr expected[3] = {AnimationClass("Animator"), Int32Class(), AnimationClass("AnimatorControllerPlayable")};
+    const ScriptingClassPtr expected[3] = {AnimationClass("Animator"), Int32Class(), AnimatorControllerPlayableClass()};
     const int32_t count = Scripting::GetMethodParamCount(method) == 3 ? 3 : 2;
     return KavexScriptCache::CheckParameters(method, klass, expected, count, host, manager) ? method : nullptr;
 }

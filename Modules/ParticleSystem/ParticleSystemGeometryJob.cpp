@@ -6,6 +6,7 @@
 #include <type_traits>
 #include "Modules/ParticleSystem/ParticleBillboardWriters.h"
 #include "Modules/ParticleSystem/ParticleGeometryBufferPool.h"
+#include "Modules/ParticleSystem/ParticleMeshParticles.h"
 #include "Modules/ParticleSystem/ParticleScopedTempArray.h"
 #include "Modules/ParticleSystem/ParticleSystem.h"
 #include "Modules/ParticleSystem/ParticleSystemManager.h"
@@ -155,12 +156,7 @@ bool MeshHasVertices(const ParticleSystemRendererData& settings)
     return mesh && mesh->GetVertexCount() > 0;
 }
 
-void InterimMeshWriter(const ParticleMeshTable&, const ParticleGeometryView&, const ParticleSystemParticles&, const ParticleGeometryScratch&,
-                       const ParticleSystemRendererData&, const ParticleSystemModules&, void*, void*)
-{
-}
-
-// The billboard rows take their writers; mesh particles write nothing yet.
+// The billboard rows take the billboard writers, the mesh rows the mesh writers.
 struct ParticleWriterTable
 {
     ParticleBillboardWriterFunction billboards[kParticleWriterCount] = {};
@@ -171,7 +167,7 @@ struct ParticleWriterTable
         for (int w = kWriteVelocityAlignedBillboards3D; w <= kWriteVerticalBillboardsNoPivot; ++w)
             billboards[w] = GetParticleBillboardWriter(static_cast<ParticleGeometryWriter>(w));
         for (int w = kWriteWorldAlignedMeshParticles; w <= kWriteViewAlignedMeshParticlesMulti; ++w)
-            meshes[w] = &InterimMeshWriter;
+            meshes[w] = GetMeshParticleWriter(static_cast<ParticleGeometryWriter>(w));
     }
 };
 const ParticleWriterTable kParticleWriters;
@@ -278,20 +274,25 @@ void InitParticleGeometryJob(ParticleSystemGeometryJob& record, ParticleSystem* 
     record.m_MemLabel = particles.label;
 }
 
-void ReleaseParticleGeometryJob(ParticleSystemGeometryJob& record)
+void ReleaseParticleMeshTable(ParticleMeshTable& meshes)
 {
-    if (!record.m_Particles)
-        return;
-    for (int32_t m = 0; m < record.m_Meshes.m_MeshCount && m < 4; ++m)
+    for (int32_t m = 0; m < meshes.m_MeshCount && m < 4; ++m)
     {
-        ParticleMeshEntry& entry = record.m_Meshes.m_Entries[m];
+        ParticleMeshEntry& entry = meshes.m_Entries[m];
         if (entry.m_SharedData)
             entry.m_SharedData->Release();
         if (entry.m_AdditionalData)
             entry.m_AdditionalData->Release();
         entry.m_SharedData = entry.m_AdditionalData = nullptr;
     }
-    record.m_Meshes.m_MeshCount = 0;
+    meshes.m_MeshCount = 0;
+}
+
+void ReleaseParticleGeometryJob(ParticleSystemGeometryJob& record)
+{
+    if (!record.m_Particles)
+        return;
+    ReleaseParticleMeshTable(record.m_Meshes);
     // The system holds one reference of its own: the last holder frees the
     // particles and their modules, the system having been destroyed first.
     ReleaseParticleBuffers(record.m_Particles);
@@ -495,6 +496,7 @@ void ScheduleParticleGeometryJobs(BaseRenderer** renderers, int32_t count, const
             if (bytes == 0 || !draw.m_InstanceBuffer)
             {
                 // Nothing to write: the block goes at once.
+                ReleaseParticleMeshTable(record->m_Meshes);
                 instanceBlock->~ParticleInstanceJobBlock();
                 FreeMemory(instanceBlock, kMemTempJobAlloc);
                 continue;
@@ -507,6 +509,7 @@ void ScheduleParticleGeometryJobs(BaseRenderer** renderers, int32_t count, const
         if (meshMode && !ok)
         {
             // The record is not consumed: the next renderer takes it.
+            ReleaseParticleMeshTable(record->m_Meshes);
             LogThirtyTwoBitMesh(renderer.GetInstanceID());
             draw.m_Meshes.m_IndexCount = 0;
             continue;

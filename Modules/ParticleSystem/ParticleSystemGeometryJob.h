@@ -69,10 +69,14 @@ struct ParticleGeometryView
     uint32_t m_Flags = 0;
 };
 
-// One mesh of the table: its shared vertex data (and the mesh's second
-// shared reference), both counted references, and its instance count.
+// One mesh of the table: where its triangle indices come from (1: 32-bit),
+// its shared vertex data (and the mesh's second shared reference), both
+// counted references, and its instance count.
 struct ParticleMeshEntry
 {
+    uint32_t m_IndexFormat = 0;
+    uint32_t m_IndexCount = 0;
+    const void* m_IndexData = nullptr;
     SharedMeshData* m_SharedData = nullptr;
     SharedMeshData* m_AdditionalData = nullptr;
     uint32_t m_InstanceCount = 0;
@@ -240,6 +244,8 @@ void GenerateParticleInstanceDataJob(void* block);
 void FreeParticleGeometryJobArray(void* batch);
 // Prepares the view, picks the writer and runs it.
 void GenerateParticleGeometry(ParticleSystemGeometryJob& record, void* vertices, void* indices);
+// Drops the table's references on its meshes' shared data.
+void ReleaseParticleMeshTable(ParticleMeshTable& meshes);
 // Drops the record's references; the last one frees the particles and their modules.
 void ReleaseParticleGeometryJob(ParticleSystemGeometryJob& record);
 // Writes the six 16-bit indices of each of quadCount quads: 4k, 4k+1, 4k+2, 4k, 4k+2, 4k+3.

@@ -19,7 +19,12 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/InstancingProps.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "Modules/ParticleSystem/Modules/ShapeEmissionCache.h"
+#include "Modules/ParticleSystem/ParticleSystemModules.h"
 #include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
+#include "Runtime/Graphics/Mesh/SharedMeshData.h"
+#include "Runtime/Graphics/Mesh/StripToTriangles.h"
+#include "Runtime/Graphics/Mesh/SubMeshIndices.h"
 #include "Runtime/Graphics/LineTransformUpdate.h"
 #include "Runtime/Graphics/RenderNodeQueuePrepareContext.h"
 #include "Runtime/Graphics/RendererScene.h"
@@ -87,25 +92,36 @@ void StreamsFromLegacyMask(uint8_t* list, int32_t mask)
     std::fill(list + n, list + kParticleStreamListBytes, uint8_t(0));
 }
 
-void LogRendererWarning(const char* message, int32_t instanceID)
+void LogRendererMessage(const char* message, int32_t mode, int32_t instanceID)
 {
-    LogEntry entry = MakeLogEntry(message, kLogModeWarningWithFileLine, kRendererSourceFile, __LINE__);
+    LogEntry entry = MakeLogEntry(message, mode, kRendererSourceFile, __LINE__);
     entry.instanceID = instanceID;
     SubmitLogEntry(entry);
 }
 
+void LogRendererWarning(const char* message, int32_t instanceID)
+{
+    LogRendererMessage(message, kLogModeWarningWithFileLine, instanceID);
+}
+
 void ParticleRendererMeshDeleted(Object* receiver, int32_t, MessageData& data)
 {
-    ParticleSystemRenderer& renderer = *static_cast<ParticleSystemRenderer*>(receiver);
-    ParticleSystemRendererData& settings = renderer.GetData();
-    const Mesh* deleted = static_cast<const Mesh*>(data.GetPointer());
-    // The mesh still resolves while it is being destroyed: pack without it.
-    Mesh* kept[4] = {};
-    int32_t count = 0;
-    for (Mesh* mesh : settings.m_CachedMeshes)
-        if (mesh && mesh != deleted)
-            kept[count++] = mesh;
-    std::copy(std::begin(kept), std::end(kept), std::begin(settings.m_CachedMeshes));
+    static_cast<ParticleSystemRenderer*>(receiver)->OnMeshDestroyed(static_cast<const Mesh*>(data.GetPointer()));
+}
+
+// Vertex data the writers can read: kept on the CPU with float positions
+// (an empty mesh has nothing to read and passes).
+bool HasCPUVertexData(const Mesh& mesh)
+{
+    if (!mesh.GetIsReadable() && !mesh.GetKeepVertices())
+        return false;
+    const VertexData& vertices = mesh.GetVertexData();
+    return vertices.GetVertexCount() == 0 || ReadableMeshChannel(vertices, kShaderChannelPosition, kChannelFormatFloat32, 3).pointer;
+}
+
+uint32_t EntryVertexCount(const ParticleMeshEntry& entry)
+{
+    return entry.m_SharedData ? entry.m_SharedData->GetVertexCount() : 0;
 }
 } // namespace
 
@@ -288,23 +304,81 @@ void ParticleSystemRenderer::UnlinkMeshUsers()
 
 void ParticleSystemRenderer::UpdateCachedMesh()
 {
-    UnlinkMeshUsers();
     m_Data.m_MeshBoundsMin = Vector3f(kInfinity, kInfinity, kInfinity);
     m_Data.m_MeshBoundsMax = Vector3f(-kInfinity, -kInfinity, -kInfinity);
     int32_t count = 0;
-    for (const PPtr<Mesh>& reference : m_Mesh)
+    auto dropSlot = [this](int slot) {
+        if (m_MeshUsers[slot].IsInList())
+            m_MeshUsers[slot].RemoveFromList();
+        m_ConvertedIndices[slot].clear();
+    };
+    for (int slot = 0; slot < kMeshSlotCount; ++slot)
     {
-        Mesh* mesh = reference.Resolve();
+        m_Data.m_CachedMeshes[slot] = nullptr;
+        Mesh* mesh = m_Mesh[slot].Resolve();
         if (!mesh)
+        {
+            dropSlot(slot);
             continue;
+        }
+        if (!HasCPUVertexData(*mesh))
+        {
+            LogRendererMessage(Format("No mesh data available for mesh %s on particle system %s. Make sure Read/Write Enabled is set in the "
+                                      "importer to work on the particle system renderer",
+                                      mesh->GetName(), GetName())
+                                   .c_str(),
+                               kLogModeWarningWithFileLine, GetInstanceID());
+            m_Mesh[slot].SetInstanceID(0);
+            dropSlot(slot);
+            continue;
+        }
+        if (mesh->GetSubMeshCount() != 1)
+        {
+            LogRendererMessage("Particle system meshes will only work with exactly one (1) sub mesh", kLogModeError, GetInstanceID());
+            dropSlot(slot);
+            continue;
+        }
+        m_Data.m_CachedMeshes[count] = mesh;
+        dynamic_array<uint32_t>& converted = m_ConvertedIndices[count];
+        converted.clear();
+        const SubMesh& subMesh = mesh->GetSubMesh(0);
+        if (subMesh.topology == kMeshTopologyTriangleStrip)
+        {
+            // Converted from the indices as stored, 16- or 32-bit.
+            const SubMeshIndices strip(*mesh->GetSharedMeshData(), subMesh);
+            if (strip.indexSize == 4)
+            {
+                converted.resize_uninitialized(3 * CountStripTriangles(reinterpret_cast<const uint32_t*>(strip.data), strip.count));
+                StripToTriangleList(reinterpret_cast<const uint32_t*>(strip.data), strip.count, converted.data());
+            }
+            else
+            {
+                converted.resize_uninitialized(3 * CountStripTriangles(reinterpret_cast<const uint16_t*>(strip.data), strip.count));
+                StripToTriangleList(reinterpret_cast<const uint16_t*>(strip.data), strip.count, converted.data());
+            }
+        }
+        if (m_MeshUsers[slot].IsInList())
+            m_MeshUsers[slot].RemoveFromList();
+        // A mesh in two slots hears its deletion through the first link.
+        if (std::find(m_Data.m_CachedMeshes, m_Data.m_CachedMeshes + count, mesh) == m_Data.m_CachedMeshes + count)
+            mesh->AddObjectUser(m_MeshUsers[count]);
         const AABB& bounds = mesh->GetBounds();
         m_Data.m_MeshBoundsMin = Min(m_Data.m_MeshBoundsMin, bounds.GetMin());
         m_Data.m_MeshBoundsMax = Max(m_Data.m_MeshBoundsMax, bounds.GetMax());
-        mesh->AddObjectUser(m_MeshUsers[count]);
-        m_Data.m_CachedMeshes[count++] = mesh;
+        ++count;
     }
-    for (int32_t i = count; i < kMeshSlotCount; ++i)
-        m_Data.m_CachedMeshes[i] = nullptr;
+}
+
+void ParticleSystemRenderer::OnMeshDestroyed(const Mesh* mesh)
+{
+    for (int k = 0; k < kMeshSlotCount; ++k)
+    {
+        if (!mesh || m_Data.m_CachedMeshes[k] != mesh)
+            continue;
+        m_Data.m_CachedMeshes[k] = nullptr;
+        if (m_MeshUsers[k].IsInList())
+            m_MeshUsers[k].RemoveFromList();
+    }
 }
 
 uint32_t ParticleSystemRenderer::GetParticleMeshIndex(uint32_t meshCount, const ParticleSystemParticles& particles, uint32_t index)
@@ -467,20 +541,125 @@ void ParticleSystemRenderer::PushFenceHolder(const JobFence& fence)
         manager->PushFenceHolder(fence);
 }
 
-bool ParticleSystemRenderer::PrepareMeshParticleData(ParticleSystemRenderer&, ParticleMeshTable& meshes, ParticleSystem&,
-                                                     const ParticleGeometryView&, const ParticleSystemRendererData& settings)
+bool ParticleSystemRenderer::PrepareMeshParticleData(ParticleSystemRenderer& renderer, ParticleMeshTable& meshes, ParticleSystem& system,
+                                                     const ParticleGeometryView& view, ParticleSystemRendererData& settings)
 {
-    // Until the mesh table is filled per mesh, mesh mode reserves nothing and
-    // only learns whether its indices would need 32 bits.
+    int32_t k = 0;
+    while (k < kMeshSlotCount && settings.m_CachedMeshes[k] && settings.m_CachedMeshes[k]->GetSharedMeshData())
+        ++k;
+    meshes.m_MeshCount = k;
+    for (int32_t m = 0; m < k; ++m)
+    {
+        ParticleMeshEntry& entry = meshes.m_Entries[m];
+        entry = ParticleMeshEntry();
+        entry.m_SharedData = settings.m_CachedMeshes[m]->AcquireSharedMeshData();
+    }
+    meshes.m_OutputIndexFormat = 0;
     meshes.m_VertexCount = 0;
     meshes.m_IndexCount = 0;
-    meshes.m_OutputIndexFormat = 0;
+    const ParticleSystemParticles& particles = system.GetParticles();
     if (meshes.m_Instanced)
+    {
+        PrepareInstanceBuffer(renderer, meshes, particles, system.GetModules(), view, settings);
         return true;
-    const Mesh* mesh = settings.m_CachedMeshes[0];
-    if (mesh && mesh->Uses32BitIndices())
+    }
+
+    const bool wideIndices = GetGraphicsCaps().has32BitIndexBuffer;
+    const uint32_t n = particles.count > 0 ? static_cast<uint32_t>(particles.count) : 0u;
+    for (int32_t m = 0; m < k; ++m)
+    {
+        ParticleMeshEntry& entry = meshes.m_Entries[m];
+        const dynamic_array<uint32_t>& converted = renderer.GetConvertedIndices(m);
+        if (!converted.empty())
+        {
+            entry.m_IndexData = converted.data();
+            entry.m_IndexCount = static_cast<uint32_t>(converted.size());
+            entry.m_IndexFormat = 1;
+        }
+        else
+        {
+            const SharedMeshData& data = *entry.m_SharedData;
+            const SubMeshIndices indices(data, data.GetSubMeshes()[0]);
+            entry.m_IndexData = indices.data;
+            entry.m_IndexCount = indices.count;
+            entry.m_IndexFormat = indices.indexSize == 4 ? 1u : 0u;
+        }
+        if (meshes.m_OutputIndexFormat == 0)
+        {
+            meshes.m_OutputIndexFormat = entry.m_IndexFormat;
+            if (wideIndices && uint64_t(EntryVertexCount(entry)) * n >= 65536u)
+                meshes.m_OutputIndexFormat = 1;
+            if (!converted.empty())
+                meshes.m_OutputIndexFormat = 1;
+        }
+    }
+
+    // The particles that fit under the vertex limit, in buffer order.
+    const uint64_t limit = wideIndices ? 0xFFFFFFFFull : 0xFFFFull;
+    uint64_t vertices = 0;
+    uint64_t indices = 0;
+    uint32_t taken = 0;
+    for (; taken < n && k > 0; ++taken)
+    {
+        const ParticleMeshEntry& entry = meshes.m_Entries[k == 1 ? 0 : GetParticleMeshIndex(static_cast<uint32_t>(k), particles, taken)];
+        if (vertices + EntryVertexCount(entry) >= limit)
+            break;
+        vertices += EntryVertexCount(entry);
+        indices += entry.m_IndexCount;
+    }
+    // Several meshes may need more vertices than the first one's count said:
+    // the output widens with them where the device can.
+    if (wideIndices && vertices >= 0xFFFFu)
         meshes.m_OutputIndexFormat = 1;
-    return meshes.m_OutputIndexFormat != 1 || GetGraphicsCaps().has32BitIndexBuffer;
+    meshes.m_VertexCount = static_cast<uint32_t>(vertices);
+    meshes.m_IndexCount = static_cast<uint32_t>(std::min<uint64_t>(indices, 0xFFFFFFFFull));
+    if (taken < n && taken > 0)
+    {
+        const uint64_t estimate = std::max<uint64_t>(uint64_t(n) * EntryVertexCount(meshes.m_Entries[0]), limit + 1);
+        LogRendererMessage(Format("Mesh particle system has too many vertices - some particles will be ignored (%zu exceeds limit of %u)",
+                                  static_cast<size_t>(estimate), static_cast<unsigned>(limit))
+                               .c_str(),
+                           kLogModeWarningWithFileLine, 0);
+    }
+    return meshes.m_OutputIndexFormat != 1 || wideIndices;
+}
+
+void ParticleSystemRenderer::PrepareInstanceBuffer(ParticleSystemRenderer& renderer, ParticleMeshTable& meshes,
+                                                   const ParticleSystemParticles& particles, const ParticleSystemModules& modules,
+                                                   const ParticleGeometryView& view, ParticleSystemRendererData& settings)
+{
+    const uint32_t n = particles.count > 0 ? static_cast<uint32_t>(particles.count) : 0u;
+    const uint32_t k = static_cast<uint32_t>(std::max(meshes.m_MeshCount, 0));
+    for (uint32_t m = 0; m < k; ++m)
+        meshes.m_Entries[m].m_InstanceCount = 0;
+    if (k == 1)
+        meshes.m_Entries[0].m_InstanceCount = n;
+    else if (k > 1)
+        for (uint32_t p = 0; p < n; ++p)
+            ++meshes.m_Entries[GetParticleMeshIndex(k, particles, p)].m_InstanceCount;
+    uint32_t stride = 0;
+    uint32_t blockSize = 0;
+    ComputeParticleInstanceRecord(settings.m_ActiveVertexStreams, stride, blockSize, renderer.GetInstanceID());
+    const ComputeBuffer* buffer = stride > 0 ? renderer.PrepareInstanceBuffer(n, stride) : nullptr;
+    meshes.m_InstanceStride = buffer ? buffer->GetStride() : 0;
+    settings.m_BlockSize = static_cast<uint16_t>(blockSize);
+    meshes.m_UseMeshColors = k > 0 && meshes.m_Entries[0].m_SharedData->GetVertexData().HasChannel(kShaderChannelColor);
+    const uint32_t flags = view.m_Flags;
+    if (modules.uv.GetEnabled() && (flags & kGeometryFlagTextureSheet) != 0)
+    {
+        const float tilesX = static_cast<float>(std::max(flags & kGeometryFlagTilesXMask, 1u));
+        const float tilesY = static_cast<float>(std::max((flags & kGeometryFlagTilesYMask) >> kGeometryFlagTilesYShift, 1u));
+        const bool channel0 = settings.m_UVStreamCount >= 1 && ((flags & kGeometryFlagUVChannelMask) >> kGeometryFlagUVChannelShift & 1u) != 0;
+        meshes.m_ShiftData[0] = channel0 ? 1.0f : 0.0f;
+        meshes.m_ShiftData[1] = tilesX;
+        meshes.m_ShiftData[2] = 1.0f / tilesX;
+        meshes.m_ShiftData[3] = 1.0f / tilesY;
+    }
+    else
+    {
+        meshes.m_ShiftData[0] = 0.0f;
+        meshes.m_ShiftData[1] = meshes.m_ShiftData[2] = meshes.m_ShiftData[3] = 1.0f;
+    }
 }
 
 template <class TransferFunction>

@@ -106,9 +106,15 @@ public:
     void SetMeshInstanceID(int slot, int32_t instanceID);
     // Every slot that resolves counts, wherever it lies.
     int32_t GetMeshCount() const;
-    // Packs the resolving meshes and their bounds into the settings and
-    // listens for their deletion.
+    // Packs the usable meshes (readable, one sub-mesh) and their bounds into
+    // the settings, converts strip sub-meshes to triangle lists and listens
+    // for the meshes' deletion. A mesh without CPU data is dropped with a
+    // warning; one of several sub-meshes is kept but not used.
     void UpdateCachedMesh();
+    // A usable mesh is being deleted: its entry and its link go.
+    void OnMeshDestroyed(const Mesh* mesh);
+    // The triangle list of usable mesh k's strip; empty when it is no strip.
+    const dynamic_array<uint32_t>& GetConvertedIndices(int k) const { return m_ConvertedIndices[k]; }
     // A particle's mesh: its own index (clamped) when it carries one, else one
     // chosen from its random seed.
     static uint32_t GetParticleMeshIndex(uint32_t meshCount, const ParticleSystemParticles& particles, uint32_t index);
@@ -155,7 +161,12 @@ public:
     // The mesh table of mesh mode; false when the output needs 32-bit
     // indices the device lacks.
     static bool PrepareMeshParticleData(ParticleSystemRenderer& renderer, ParticleMeshTable& meshes, ParticleSystem& system,
-                                        const ParticleGeometryView& view, const ParticleSystemRendererData& settings);
+                                        const ParticleGeometryView& view, ParticleSystemRendererData& settings);
+    // The instanced half: instance counts per mesh, the record stride, the
+    // instance buffer, the per-particle block size and the sheet's UV shift.
+    static void PrepareInstanceBuffer(ParticleSystemRenderer& renderer, ParticleMeshTable& meshes, const ParticleSystemParticles& particles,
+                                      const ParticleSystemModules& modules, const ParticleGeometryView& view,
+                                      ParticleSystemRendererData& settings);
 
     int32_t AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeAddContext& context) override;
     // The node builders of renderer kind 7.

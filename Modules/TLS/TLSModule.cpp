@@ -1,17 +1,57 @@
 // The TLS module's entry: its start-up hands the scripting runtime the table
-// of TLS functions (empty until the TLS layer joins the build); shutdown only
-// clears the flag. Registered twice (ahead of the list and in it), it works once.
+// of TLS functions once; shutdown clears the flag and frees the module's
+// shared state. Registered twice (ahead of the list and in it), it works once.
+#include "Modules/TLS/TLS.h"
 #include "Runtime/Modules/ModuleFlag.h"
 #include "Runtime/Modules/ModuleList.h"
 #include "Runtime/Modules/ModuleRegistry.h"
-#include "Runtime/ScriptingBackend/Kavex/ScriptingTLS_Kavex.h"
 
 namespace
 {
 ModuleFlag gTLSModuleFlag;
-constinit const ScriptingTLSCallbacks kTLSCallbacks = {};
 ModuleDescriptor gTLSDescriptor;
+
+constinit const TLSInterface kTLSInterface = {
+    kTLSInvalidHandle,
+    {0, 2},
+    &TLSErrorStateCreate,
+    &TLSErrorStateRaise,
+    &TLSKeyGetRef,
+    &TLSKeyParseDer,
+    &TLSKeyParsePem,
+    &TLSKeyFree,
+    &TLSCertificateExportDer,
+    &TLSCertificateListGetRef,
+    &TLSCertificateListGetCertificate,
+    &TLSCertificateListCreate,
+    &TLSCertificateListAppend,
+    &TLSCertificateListAppendDer,
+    &TLSCertificateListAppendPem,
+    &TLSCertificateListFree,
+    &TLSVerifyDefaultCA,
+    &TLSVerifyExplicitCA,
+    &TLSContextCreateServer,
+    &TLSContextCreateClient,
+    &TLSContextRequireClientCertificate,
+    &TLSContextSetCertificateCallback,
+    &TLSContextSetTraceCallback,
+    &TLSContextSetVerifyCallback,
+    &TLSContextSetCipherSuites,
+    &TLSContextGetCipherSuite,
+    &TLSContextGetProtocol,
+    &TLSContextProcessHandshake,
+    &TLSContextRead,
+    &TLSContextWrite,
+    &TLSContextNotifyClose,
+    &TLSContextFree,
+    &TLSRandomGenerateBytes,
+};
 } // namespace
+
+const TLSInterface* GetTLSInterface()
+{
+    return &kTLSInterface;
+}
 
 const ModuleDescriptor* GetModuleDescriptor_TLS()
 {
@@ -23,10 +63,12 @@ void TLSModuleStartup()
 {
     if (!gTLSModuleFlag.BeginStartup())
         return;
-    Scripting::SetTLSCallbacks(&kTLSCallbacks);
+    Scripting::SetTLSInterface(GetTLSInterface());
 }
 
 void TLSModuleShutdown()
 {
-    gTLSModuleFlag.BeginShutdown();
+    if (!gTLSModuleFlag.BeginShutdown())
+        return;
+    TLSFreeSharedState();
 }

@@ -6,6 +6,7 @@
 #include "Modules/Animation/AnimationClip.h"
 #include "Modules/Animation/Animator.h"
 #include "Modules/Animation/Motion.h"
+#include "Modules/Animation/RuntimeAnimatorController.h"
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioListener.h"
 #include "Modules/Audio/Public/AudioManager.h"

@@ -1,6 +1,7 @@
 #pragma once
 // The managed classes of the animation module ("QuarnEngine.AnimationModule.dll").
 #include "managed/CoreModule/CoreModuleTypes.h"
+#include "managed/CoreModule/CorePlayables.h"
 
 namespace QuarnEngine
 {
@@ -56,6 +57,13 @@ struct AnimationEvent : KavexObject
 
 namespace Animations
 {
+// The controller playable as state machine behaviours receive it: the
+// handle of its graph node.
+struct AnimatorControllerPlayable
+{
+    QuarnEngine::Playables::PlayableHandle m_Handle;
+};
+
 // Marks a script field that animation curves may not drive.
 struct NotKeyableAttribute : System::Attribute {};
 } // namespace Animations

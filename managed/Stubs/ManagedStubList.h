@@ -184,7 +184,6 @@ QUARN_STUB_CLASS("QuarnEngine.AnimationModule.dll", "QuarnEngine.Animations", ""
 QUARN_STUB_CLASS("QuarnEngine.AnimationModule.dll", "QuarnEngine.Animations", "", "AnimationPlayableOutput")
 QUARN_STUB_CLASS("QuarnEngine.AnimationModule.dll", "QuarnEngine.Animations", "", "AnimationPosePlayable")
 QUARN_STUB_CLASS("QuarnEngine.AnimationModule.dll", "QuarnEngine.Animations", "", "AnimationRemoveScalePlayable")
-QUARN_STUB_CLASS("QuarnEngine.AnimationModule.dll", "QuarnEngine.Animations", "", "AnimatorControllerPlayable")
 QUARN_STUB_CLASS("QuarnEngine.AnimationModule.dll", "QuarnEngine", "", "AnimatorOverrideController")
 QUARN_STUB_CLASS("QuarnEngine.AnimationModule.dll", "QuarnEngine.Experimental.Animations", "", "AnimationHumanStream")
 QUARN_STUB_CLASS("QuarnEngine.AnimationModule.dll", "QuarnEngine.Experimental.Animations", "", "AnimationScriptPlayable")

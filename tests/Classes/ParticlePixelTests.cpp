@@ -4,7 +4,8 @@
 // with gravity modifier 1 falls under the physics manager's gravity: in
 // frame 15 it is white where the step rule puts it and the emitter's place
 // shows the background; a second system with a start delay of 1 s shows
-// nothing. A white particle coloured black to white over its lifetime and
+// nothing; a still mesh particle of a cube shows the cube's square of its
+// size about its place. A white particle coloured black to white over its lifetime and
 // sized by the default ramp is, half way through its life, a grey quad half
 // its start size wide. In another scene a constant force pushes one burst
 // and a speed limit holds a launched one, each where the summed steps put it
@@ -34,8 +35,16 @@ const char* const kParticlePixelManagers = R"([
     {"id": 11, "class": "BuildSettings", "fields": {"scenes": ["Assets/Scenes/level0.quarn"], "m_GraphicsAPIs": [11, 8]}}
 ])";
 
+// A cube of side 1 about its centre (the built-in one's geometry).
+const char* const kCubeMesh = R"(
+    {"id": 50, "class": "Mesh", "fields": {"m_Name": "Cube"}, "mesh": {
+        "positions": [[-0.5, -0.5, -0.5], [0.5, -0.5, -0.5], [0.5, 0.5, -0.5], [-0.5, 0.5, -0.5], [-0.5, -0.5, 0.5], [0.5, -0.5, 0.5], [0.5, 0.5, 0.5], [-0.5, 0.5, 0.5]],
+        "subMeshes": [{"topology": "triangles", "indices": [0, 3, 2, 0, 2, 1, 4, 5, 6, 4, 6, 7, 0, 1, 5, 0, 5, 4, 3, 7, 6, 3, 6, 2, 0, 4, 7, 0, 7, 3, 1, 2, 6, 1, 6, 5]}]}})";
+// One still mesh particle of the cube, drawn from vertices the CPU wrote.
+constexpr float kCubeX = 0.0f, kCubeY = -2.5f, kCubeSize = 1.2f;
+
 // The white material and two bursts of 20 particles with gravity modifier 1,
-// the second after a start delay of 1 s.
+// the second after a start delay of 1 s; an orange cube particle.
 std::string ParticlePixelLevel()
 {
     ParticleBurstSource falling{20, kEmitterX, kEmitterY};
@@ -44,8 +53,14 @@ std::string ParticlePixelLevel()
     delayed.id = 30;
     delayed.x = kDelayedX;
     delayed.startDelay = 1.0f;
-    return ParticleSceneLevel(FlatParticleMaterial(11, "White", 1.0f, 1.0f, 1.0f) + "," + ParticleBurstSystem(falling) + "," +
-                              ParticleBurstSystem(delayed));
+    ParticleBurstSource cube{40, kCubeX, kCubeY};
+    cube.count = 1;
+    cube.startSize = kCubeSize;
+    cube.material = 13;
+    cube.rendererFields = R"("m_RenderMode": 4, "m_Mesh": {"ref": 50}, "m_EnableGPUInstancing": false, )";
+    return ParticleSceneLevel(FlatParticleMaterial(11, "White", 1.0f, 1.0f, 1.0f) + "," + FlatParticleMaterial(13, "Orange", 1.0f, 0.5f, 0.0f) +
+                              "," + kCubeMesh + "," + ParticleBurstSystem(falling) + "," + ParticleBurstSystem(delayed) + "," +
+                              ParticleBurstSystem(cube));
 }
 
 // How far a burst born at rest (at the end of its system's first step) has
@@ -72,7 +87,7 @@ class ParticlePixelTest : public ParticleScenePixelTest
 {
 };
 
-TEST_F(ParticlePixelTest, ABurstFallsByTheStepRuleUnderThePhysicsGravityAndADelayedOneShowsNothingYet)
+TEST_F(ParticlePixelTest, ABurstFallsByTheStepRuleUnderThePhysicsGravityADelayedOneShowsNothingYetAndACubeParticleShowsItsSquare)
 {
     PNGPicture picture;
     ASSERT_NO_FATAL_FAILURE(Shoot(kParticlePixelManagers, ParticlePixelLevel(), kShotFrame, "0.02", picture));
@@ -91,6 +106,17 @@ TEST_F(ParticlePixelTest, ABurstFallsByTheStepRuleUnderThePhysicsGravityAndADela
     EXPECT_EQ(pixelAt(kEmitterX, kEmitterY), background) << "the burst has left its emitter";
     EXPECT_EQ(pixelAt(kDelayedX, kEmitterY), background) << "the delayed system has not started";
     EXPECT_EQ(pixelAt(kDelayedX, centre), background);
+
+    // The cube particle: a square of its size about its place, no more.
+    const std::string orange = "255,128,0";
+    const float cubeHalf = 0.5f * kCubeSize;
+    EXPECT_EQ(pixelAt(kCubeX, kCubeY), orange);
+    for (const auto& [dx, dy] : {std::pair{1.0f, 0.0f}, std::pair{-1.0f, 0.0f}, std::pair{0.0f, 1.0f}, std::pair{0.0f, -1.0f}})
+    {
+        EXPECT_EQ(pixelAt(kCubeX + dx * (cubeHalf - margin), kCubeY + dy * (cubeHalf - margin)), orange) << dx << " " << dy << ": inside";
+        EXPECT_EQ(pixelAt(kCubeX + dx * (cubeHalf + margin), kCubeY + dy * (cubeHalf + margin)), background) << dx << " " << dy << ": outside";
+    }
+    EXPECT_EQ(pixelAt(kCubeX + cubeHalf - margin, kCubeY + cubeHalf - margin), orange) << "a corner";
 }
 
 TEST_F(ParticlePixelTest, HalfWayThroughItsLifeAParticleIsGreyAndHalfItsStartSize)

@@ -47,4 +47,18 @@ struct alignas(16) xform
 };
 
 static_assert(sizeof(float3) == 16 && sizeof(float4) == 16 && sizeof(xform) == 48);
+
+// The Hamilton product of two quaternions {x, y, z, w}.
+inline float4 QuaternionMultiply(const float4& a, const float4& b)
+{
+    return float4{a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
+                  a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
+}
+
+// The vector turned by a unit quaternion.
+inline float3 QuaternionRotate(const float4& q, const float3& v)
+{
+    const float4 p = QuaternionMultiply(QuaternionMultiply(q, float4{v.x, v.y, v.z, 0.0f}), float4{-q.x, -q.y, -q.z, q.w});
+    return float3{p.x, p.y, p.z, 0.0f};
+}
 } // namespace kinora

@@ -79,11 +79,14 @@ int32_t ParticleSystemBindings::ParticleSystemRenderer_GetMeshes(ScriptingObject
     Scripting::CheckArgumentNotNull(meshes, "meshes");
     const size_t length = Scripting::GetScriptingArraySize(meshes);
     size_t written = 0;
-    for (int slot = 0; slot < ParticleSystemRenderer::kMeshSlotCount && written < length; ++slot)
+    // The usable meshes, in the order particles index them.
+    for (const Mesh* mesh : renderer.GetData().m_CachedMeshes)
     {
-        const int32_t instanceID = renderer.GetMeshInstanceID(slot);
-        if (instanceID == 0)
+        if (written >= length)
+            break;
+        if (!mesh)
             continue;
+        const int32_t instanceID = mesh->GetInstanceID();
         // Elements past the meshes written keep what they held.
         Scripting::SetScriptingArrayObjectElement(meshes, uint32_t(written), Scripting::ScriptingWrapperForInstanceID(instanceID));
         ++written;

@@ -2,18 +2,18 @@
 
 namespace
 {
-const ScriptingTLSCallbacks* gTLSCallbacks = nullptr;
+const TLSInterface* gTLSInterface = nullptr;
 }
 
 namespace Scripting
 {
-void SetTLSCallbacks(const ScriptingTLSCallbacks* callbacks)
+void SetTLSInterface(const TLSInterface* table)
 {
-    gTLSCallbacks = callbacks;
+    gTLSInterface = table;
 }
 
-const ScriptingTLSCallbacks* GetTLSCallbacks()
+const TLSInterface* GetTLSInterface()
 {
-    return gTLSCallbacks;
+    return gTLSInterface;
 }
 } // namespace Scripting

@@ -7,6 +7,7 @@
 #include "Modules/Animation/AnimationModuleRecords.h"
 #include "Modules/Animation/Animator.h"
 #include "Modules/Animation/GenericAnimationBindingCache.h"
+#include "Modules/Animation/HumanTrait.h"
 #include "Modules/Animation/KinoraAnimation.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
@@ -107,9 +108,13 @@ TEST_F(KinoraAnimationTest, StartingTwiceMakesOneObjectAndShuttingDownTakesTheSl
     EXPECT_NE(GetSkinnedMeshAnimation(), nullptr);
     EXPECT_EQ(GetSkinPoseHook(), &Animator::SkinningHook);
     ASSERT_NE(GetGenericAnimationBindingCache(), nullptr);
+    EXPECT_EQ(HumanTrait::GetMuscleNames().size(), 95u);
     AnimationModuleStartup();
     EXPECT_EQ(GetKinoraAnimation(), first);
+    EXPECT_EQ(HumanTrait::GetBoneNames().size(), 55u);
     AnimationModuleShutdown();
+    EXPECT_TRUE(HumanTrait::GetMuscleNames().empty());
+    EXPECT_TRUE(HumanTrait::GetBoneNames().empty());
     EXPECT_EQ(GetKinoraAnimation(), nullptr);
     EXPECT_EQ(GetSkinnedMeshAnimation(), nullptr);
     EXPECT_EQ(GetSkinPoseHook(), nullptr);

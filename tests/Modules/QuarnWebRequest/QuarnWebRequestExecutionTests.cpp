@@ -309,7 +309,7 @@ TEST_F(QuarnWebRequestExecutionTest, TheAsyncOperationCompletesOnTheMainThreadAn
     request->Release();
 }
 
-TEST_F(QuarnWebRequestExecutionTest, TheNetworkTransportRefusesUntilItCarriesRequests)
+TEST_F(QuarnWebRequestExecutionTest, WithoutTheShellsURLLayerTheNetworkTransportRefuses)
 {
     SetWebRequestTransportFactoryForTests(nullptr);
     QuarnWebRequest* request = MakeRequest("https://example.org/");

@@ -41,7 +41,7 @@ protected:
     static void Reset()
     {
         ResetModuleRegistryForTests();
-        Scripting::SetTLSCallbacks(nullptr);
+        Scripting::SetTLSInterface(nullptr);
         ResetMouseEventsHookForTests();
         gAfterRegistrationCalls = 0;
         gAfterRegistrationRegistry = nullptr;
@@ -108,22 +108,23 @@ TEST_F(ModuleRegistryTest, FlagsRunEachModulesWorkOnceAndIgnoreUnstartedShutdown
     EXPECT_FALSE(IsRuntimeModuleRunning());
     registry.initialize.Invoke();
     EXPECT_TRUE(IsRuntimeModuleRunning());
-    const ScriptingTLSCallbacks* table = Scripting::GetTLSCallbacks();
+    const TLSInterface* table = Scripting::GetTLSInterface();
     ASSERT_NE(table, nullptr);
-    EXPECT_EQ(table->m_Handshake, nullptr);
+    EXPECT_EQ(table->invalidHandle, 1u);
+    EXPECT_NE(table->TLSContextProcessHandshake, nullptr);
     EXPECT_EQ(GetMouseEventsHook(), &SendMouseEventsIfUsed);
 
     // TLS is registered twice and already started: nothing runs again.
-    Scripting::SetTLSCallbacks(nullptr);
+    Scripting::SetTLSInterface(nullptr);
     SetMouseEventsHook(nullptr);
     registry.initialize.Invoke();
-    EXPECT_EQ(Scripting::GetTLSCallbacks(), nullptr);
+    EXPECT_EQ(Scripting::GetTLSInterface(), nullptr);
     EXPECT_EQ(GetMouseEventsHook(), nullptr);
 
     registry.cleanup.Invoke();
     EXPECT_FALSE(IsRuntimeModuleRunning());
     registry.initialize.Invoke();
-    EXPECT_EQ(Scripting::GetTLSCallbacks(), table);
+    EXPECT_EQ(Scripting::GetTLSInterface(), table);
     EXPECT_EQ(GetMouseEventsHook(), &SendMouseEventsIfUsed);
     registry.cleanup.Invoke();
 }

@@ -23,6 +23,7 @@
 #include "tests/Support/KavexManagerTestSupport.h"
 #include "tests/Support/ManagedCallTestSupport.h"
 #include "tests/Support/ObjectModelTestSupport.h"
+#include "tests/Support/LogCapture.h"
 
 namespace ParticleSystemScriptTests
 {
@@ -229,7 +230,7 @@ TEST_F(ParticleSystemScriptTest, TheStartDelayIsHeldAtZeroOrMoreAndAModuleOfNoSy
     EXPECT_EQ(CallManaged(ManagedMethod(mainClass, "set_startDelayMultiplier", 1), stale, {&value}).exception, "NullReferenceException");
 }
 
-TEST_F(ParticleSystemScriptTest, TheRendererHandsItsFilledMeshSlotsIntoTheArray)
+TEST_F(ParticleSystemScriptTest, TheRendererHandsItsUsableMeshesIntoTheArray)
 {
     GameObject* gameObject = NewRegisteredObject<GameObject>();
     gameObject->AddComponentInternal(NewRegisteredObject<Transform>());
@@ -239,6 +240,14 @@ TEST_F(ParticleSystemScriptTest, TheRendererHandsItsFilledMeshSlotsIntoTheArray)
     Mesh* b = NewRegisteredObject<Mesh>();
     native->SetMeshInstanceID(1, a->GetInstanceID());
     native->SetMeshInstanceID(2, b->GetInstanceID());
+    // A mesh of two sub-meshes is not usable: it is not reported.
+    Mesh* split = NewRegisteredObject<Mesh>();
+    split->SetSubMeshCount(2);
+    {
+        ScopedLogCapture capture;
+        native->SetMeshInstanceID(3, split->GetInstanceID());
+        EXPECT_EQ(capture.Count(), 1u);
+    }
     auto* renderer = reinterpret_cast<QuarnEngine::ParticleSystemRenderer*>(Scripting::ScriptingWrapperFor(native));
     ASSERT_NE(renderer, nullptr);
     auto newArray = [](uintptr_t length) {

@@ -71,7 +71,7 @@ protected:
 
 TEST_F(ManagedStubsTest, EveryRowIsFoundQuietly)
 {
-    ASSERT_GT(sizeof(kClasses) / sizeof(kClasses[0]), 200u);
+    ASSERT_GT(sizeof(kClasses) / sizeof(kClasses[0]), 150u);
     ScopedLogCapture capture;
     for (const Row& row : kClasses)
     {

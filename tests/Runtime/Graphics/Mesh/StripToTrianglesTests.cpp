@@ -32,4 +32,21 @@ TEST(StripToTriangles, KeepsWindowsOfThreeDifferentIndicesWithTheStripsWinding)
         EXPECT_EQ(std::vector<uint32_t>(small.begin(), small.end()), c.triangles);
     }
 }
+
+TEST(StripToTriangles, CountsAndWritesListsFromSixteenAndThirtyTwoBitStrips)
+{
+    // Windows 1 and 2 are degenerate, window 3 is odd and swapped.
+    const uint16_t narrow[] = {0, 1, 2, 2, 3, 4};
+    const uint32_t wide[] = {0, 1, 2, 2, 3, 70000};
+    ASSERT_EQ(CountStripTriangles(narrow, 6), 2u);
+    ASSERT_EQ(CountStripTriangles(wide, 6), 2u);
+    uint32_t fromNarrow[6] = {}, fromWide[6] = {};
+    StripToTriangleList(narrow, 6, fromNarrow);
+    StripToTriangleList(wide, 6, fromWide);
+    EXPECT_EQ(std::vector<uint32_t>(fromNarrow, fromNarrow + 6), (std::vector<uint32_t>{0, 1, 2, 3, 2, 4}));
+    EXPECT_EQ(std::vector<uint32_t>(fromWide, fromWide + 6), (std::vector<uint32_t>{0, 1, 2, 3, 2, 70000}))
+        << "32-bit strips keep their full indices";
+    EXPECT_EQ(CountStripTriangles(narrow, 2), 0u);
+    EXPECT_EQ(CountStripTriangles(static_cast<const uint32_t*>(nullptr), 6), 0u);
+}
 } // namespace StripToTrianglesTests

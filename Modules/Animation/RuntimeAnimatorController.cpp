@@ -1,0 +1,88 @@
+#include "Modules/Animation/RuntimeAnimatorController.h"
+#include "Modules/Animation/Motion.h"
+#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
+
+namespace
+{
+Type gRuntimeAnimatorControllerType;
+} // namespace
+
+RuntimeAnimatorController::RuntimeAnimatorController(MemLabelId label, ObjectCreationMode mode)
+    : NamedObject(label, mode), m_Users(this, kMemDynamicArray), m_ClipLinks(this, kMemDynamicArray)
+{
+}
+
+RuntimeAnimatorController::~RuntimeAnimatorController()
+{
+    m_ClipLinks.Clear();
+    m_Users.Clear();
+}
+
+const Type* RuntimeAnimatorController::GetClassType()
+{
+    return &gRuntimeAnimatorControllerType;
+}
+
+const Type* RuntimeAnimatorController::GetType() const
+{
+    return &gRuntimeAnimatorControllerType;
+}
+
+void RuntimeAnimatorController::RegisterClass(const char* moduleName)
+{
+    // Abstract: no factory, no class set-up.
+    TypeRegistrationDesc desc = MakeTypeRegistration(&gRuntimeAnimatorControllerType, NamedObject::GetClassType(), "RuntimeAnimatorController", "",
+                                                     93, sizeof(RuntimeAnimatorController), true);
+    desc.init.moduleName = moduleName;
+    RegisterRuntimeType(desc);
+}
+
+void RuntimeAnimatorController::CleanupBeforeDelete()
+{
+    m_Users.NotifyAll(kOnDidModifyAnimatorController);
+    m_ClipLinks.Clear();
+    m_Users.Clear();
+    m_Listeners.NotifyAndDetachAll();
+}
+
+void RuntimeAnimatorController::VirtualTransfer(TypeTreeBuildTransfer& transfer)
+{
+    transfer.TransferRoot(*this, "Base");
+}
+
+void RuntimeAnimatorController::VirtualTransfer(SafeBinaryRead& transfer)
+{
+    transfer.TransferRoot(*this, "Base");
+}
+
+void RuntimeAnimatorController::RebuildClipLinks()
+{
+    dynamic_array<int32_t> ids = CollectClipIDs();
+    m_ClipLinks.Clear();
+    m_ClipLinks.Reserve(ids.size());
+    for (int32_t id : ids)
+    {
+        // The ids are clip ids: no type test is made.
+        if (Object* object = ResolvePPtrInstanceID(id))
+            UserList::LinkLists(static_cast<Motion*>(object)->GetUsers(), m_ClipLinks);
+    }
+}
+
+void RuntimeAnimatorController::NotifyUsers(const MessageIdentifier& message)
+{
+    m_Users.NotifyAll(message);
+}
+
+template <class TransferFunction>
+void RuntimeAnimatorController::Transfer(TransferFunction& transfer)
+{
+    NamedObject::Transfer(transfer);
+}
+
+template void RuntimeAnimatorController::Transfer(BinaryWriteTransfer&);
+template void RuntimeAnimatorController::Transfer(BinaryReadTransfer&);
+template void RuntimeAnimatorController::Transfer(PPtrRemapTransfer&);
+template void RuntimeAnimatorController::Transfer(TypeTreeBuildTransfer&);
+template void RuntimeAnimatorController::Transfer(SafeBinaryRead&);

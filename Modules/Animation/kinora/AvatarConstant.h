@@ -1,0 +1,110 @@
+#pragma once
+// The animation runtime's avatar records: skeletons, poses, humans, hands
+// and the avatar constant, made from a runtime allocator. Every constructor
+// and set-up step also appends itself to a call record, so the builders above
+// can be checked for what they asked of the runtime and in which order; the
+// set-up computations themselves (axes, reference poses, hand geometry) are
+// recorded only.
+#include <cstdint>
+#include "Modules/Animation/kinora/KinoraMath.h"
+#include "Runtime/Utilities/dynamic_array.h"
+
+class RuntimeBaseAllocator;
+
+namespace kinora
+{
+inline constexpr int32_t kAvatarBodyPartCount = 25;
+inline constexpr int32_t kAvatarHandPartCount = 15;
+inline constexpr int32_t kHumanTuningCount = 7;
+
+// Limits of a node's rotation axes, radians.
+struct Axes
+{
+    float3 m_Min;
+    float3 m_Max;
+};
+
+struct SkeletonNode
+{
+    int32_t m_ParentId = -1;
+    int32_t m_AxesId = -1;
+};
+
+struct Skeleton
+{
+    uint32_t m_Count = 0;
+    SkeletonNode* m_Node = nullptr;
+    uint32_t* m_ID = nullptr;
+    uint32_t m_AxesCount = 0;
+    Axes* m_AxesArray = nullptr;
+};
+
+struct SkeletonPose
+{
+    uint32_t m_Count = 0;
+    xform* m_X = nullptr;
+};
+
+struct Hand
+{
+    // Each finger part's node in the human skeleton; -1 when unmapped.
+    int32_t m_HandBoneIndex[kAvatarHandPartCount];
+};
+
+struct Human
+{
+    Skeleton* m_Skeleton = nullptr;
+    SkeletonPose* m_SkeletonPose = nullptr;
+    Hand* m_LeftHand = nullptr;
+    Hand* m_RightHand = nullptr;
+    // Each body part's node in the human skeleton; -1 when unmapped.
+    int32_t m_HumanBoneIndex[kAvatarBodyPartCount];
+    float m_Tuning[kHumanTuningCount] = {};
+    bool m_HasLeftHand = false;
+    bool m_HasRightHand = false;
+    bool m_HasTDoF = false;
+    float m_Scale = 1.0f;
+};
+
+struct AvatarConstant
+{
+    Skeleton* m_AvatarSkeleton = nullptr;
+    SkeletonPose* m_AvatarSkeletonPose = nullptr; // the reference pose
+    SkeletonPose* m_DefaultPose = nullptr;        // the scene pose
+    uint32_t m_SkeletonNameIDCount = 0;
+    uint32_t* m_SkeletonNameIDArray = nullptr;
+    Human* m_Human = nullptr;
+    Skeleton* m_RootMotionSkeleton = nullptr;
+    int32_t m_RootMotionBoneIndex = -1;
+    xform m_RootMotionBoneX;
+};
+
+// Null when the allocator gives nothing. Nodes start as roots without axes.
+Skeleton* NewSkeleton(uint32_t count, uint32_t axesCount, RuntimeBaseAllocator& allocator);
+// A pose of the skeleton's node count, every entry the identity.
+SkeletonPose* NewSkeletonPose(const Skeleton& skeleton, RuntimeBaseAllocator& allocator);
+void DeleteSkeletonPose(SkeletonPose* pose, RuntimeBaseAllocator& allocator);
+// Every part unmapped, no hands.
+Human* NewHuman(Skeleton* skeleton, SkeletonPose* pose, RuntimeBaseAllocator& allocator);
+Hand* NewHand(RuntimeBaseAllocator& allocator);
+// The human's axes and reference set-up from its skeleton pose.
+void SetupAxes(Human& human, const SkeletonPose& pose);
+void SetupHand(Hand& hand, const Skeleton& skeleton, const SkeletonPose& pose);
+AvatarConstant* NewAvatarConstant(Skeleton* skeleton, SkeletonPose* referencePose, SkeletonPose* scenePose, Human* human,
+                                  Skeleton* rootMotionSkeleton, int32_t rootMotionIndex, const xform& rootMotionX,
+                                  RuntimeBaseAllocator& allocator);
+// The first node with this id; -1 when none.
+int32_t FindSkeletonNode(const Skeleton& skeleton, uint32_t id);
+// Each node's pose composed with its ancestors'.
+void SkeletonPoseComputeGlobal(const Skeleton& skeleton, const SkeletonPose& local, SkeletonPose& global);
+
+// The record of calls: each entry names the call and its main count (the
+// node count of a skeleton or pose, 1 otherwise).
+struct RecordedCall
+{
+    const char* name;
+    uint32_t count;
+};
+const dynamic_array<RecordedCall>& GetRecordedAvatarCalls();
+void ClearRecordedAvatarCalls();
+} // namespace kinora

@@ -1,0 +1,67 @@
+#pragma once
+// HTTP and HTTPS transfers through libcurl. One multi handle runs every
+// transfer on one thread (the web operation queue, ".WebOperationQueue");
+// each session is one transfer whose events reach its WebSessionEvents on
+// that thread. Redirects are never followed here (the caller follows them);
+// only http and https are spoken; peers are verified against the CA bundle
+// setting (NetSettings.h).
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Net
+{
+class WebSessionEvents
+{
+public:
+    virtual ~WebSessionEvents() = default;
+    virtual void OnResponseStatus(int status) = 0;
+    virtual void OnResponseHeader(const char* name, const char* value) = 0;
+    // The header block of a final (not 1xx) response is complete.
+    virtual void OnResponseComplete(int64_t estimatedLength) = 0;
+    virtual void OnResponseData(const uint8_t* bytes, uint32_t length, int64_t estimatedLength) = 0;
+    // Up to *inOutSize bytes of the body; *inOutSize 0 ends it.
+    virtual const uint8_t* GetUploadChunk(uint32_t* inOutSize) = 0;
+    virtual void ConsumeUpload(uint32_t bytes) = 0;
+    // A web error code (MapCurlError).
+    virtual void OnError(int webError) = 0;
+    virtual void OnComplete() = 0;
+};
+
+using WebSessionHeaders = std::vector<std::pair<std::string, std::string>>;
+class WebSession;
+
+// The transfer is made but not started.
+WebSession* CreateWebSession(WebSessionEvents* events, const char* method, WebSessionHeaders headers,
+                             const char* url);
+// Queues the transfer on the web operation queue.
+void StartWebSessionTask(WebSession* session, bool hasBody);
+// Any thread, never blocks: the transfer ends as cancelled.
+void CancelWebSessionTask(WebSession* session);
+// Ends the transfer and frees it; no event reaches the session's events
+// once this returns (from the queue's own thread: once its callback returns).
+void DestroyWebSession(WebSession* session);
+
+// The web error of a failed transfer: curl's result, the OS error of the
+// last connection attempt and curl's proxy error code.
+int MapCurlError(int curlCode, long osErrno, int proxyError);
+
+// Limits of every new transfer: the connect timeout, and the low-speed
+// limit (bytes per second) that may last at most lowSpeedSeconds.
+struct WebSessionLimits
+{
+    long connectTimeoutSeconds = 30;
+    long lowSpeedLimit = 1;
+    long lowSpeedSeconds = 60;
+};
+WebSessionLimits GetWebSessionLimits();
+void SetWebSessionLimits(const WebSessionLimits& limits);
+
+// One raw response header line ("Name: value\r\n"): true with the name and
+// the value stripped of surrounding spaces and tabs; false for status lines,
+// blank lines and lines without a name.
+bool ParseResponseHeaderLine(const char* line, size_t length, std::string& name, std::string& value);
+// "HTTP/x[.y] NNN ...": the status, or -1.
+int ParseResponseStatusLine(const char* line, size_t length);
+} // namespace Net

@@ -1,0 +1,246 @@
+// The animator's evaluation passes over a recording graph: the single-output
+// shortcut, blending through temporary states, outputs evaluated on top of
+// the accumulated result, stale outputs, no outputs, root-motion results and
+// the passes of several animators on job threads.
+#include <gtest/gtest.h>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+#include "Modules/Animation/AnimatorGraphEvaluation.h"
+#include "Modules/Animation/kinora/memory/Allocator.h"
+#include "Runtime/Jobs/Jobs.h"
+
+namespace GraphEvaluationTests
+{
+// Writes fixed values (added to what the target holds when on top) and a
+// fixed motion, and records its calls.
+class RecordingPlayable final : public AnimationPlayable
+{
+public:
+    struct Write
+    {
+        uint32_t index;
+        float value;
+    };
+    RecordingPlayable(std::string name, std::vector<Write> writes, bool onTop = false) : m_Name(std::move(name)), m_Writes(std::move(writes)), m_OnTop(onTop) {}
+    void PrepareFrame() override { m_Log.push_back(m_Name + ".frame"); }
+    void PrepareData() override { m_Log.push_back(m_Name + ".data"); }
+    void PrepareBindings(const AnimatorBindingsConstant&) override { m_Log.push_back(m_Name + ".bindings"); }
+    void EvaluateRootMotion(const AnimatorBindingsConstant&, AnimatorEvaluationWorkspace&, kinora::AnimationNodeState& target) override
+    {
+        m_Log.push_back(m_Name + ".motion");
+        target.m_Motion = m_Motion;
+    }
+    void EvaluateAnimation(const AnimatorBindingsConstant&, AnimatorEvaluationWorkspace&, kinora::AnimationNodeState& target) override
+    {
+        m_Log.push_back(m_Name + ".values");
+        for (const Write& write : m_Writes)
+        {
+            target.m_Values[write.index] = (m_OnTop ? target.m_Values[write.index] : 0.0f) + write.value;
+            target.m_Masks[write.index] = 1;
+        }
+    }
+
+    std::string m_Name;
+    std::vector<Write> m_Writes;
+    bool m_OnTop;
+    kinora::MotionOutput m_Motion;
+    std::vector<std::string> m_Log;
+};
+
+// One animator: its bindings, graph nodes, job record and final state.
+struct AnimatorRig
+{
+    explicit AnimatorRig(const float* defaults = kDefaults)
+    {
+        m_Bindings.m_ValueCount = 3;
+        m_Bindings.m_DefaultValues = defaults;
+        m_Output = kinora::CreateAnimationNodeState(3, m_Allocator);
+        m_Job.m_Animator = &m_Animator;
+        m_Job.m_Workspace = &m_Workspace;
+        m_Job.m_Bindings = &m_Bindings;
+        m_Job.m_Output = m_Output;
+    }
+    ~AnimatorRig() { kinora::DestroyAnimationNodeState(m_Output, m_Allocator); }
+
+    RecordingPlayable& Output(float weight, int32_t mode, RecordingPlayable* playable)
+    {
+        m_Playables.emplace_back(playable);
+        auto node = std::make_unique<AnimationPlayableNode>();
+        node->m_Playable = playable;
+        node->m_Version = 4;
+        AnimationPlayableOutputEntry entry;
+        entry.m_Weight = weight;
+        entry.m_Mode = mode;
+        entry.m_Handle = AnimationPlayableHandle{node.get(), 5}; // bit 0 is a flag
+        m_Job.m_Outputs.push_back(entry);
+        m_Nodes.push_back(std::move(node));
+        return *playable;
+    }
+    // The value the Animator applies: the written one, else the default.
+    float Effective(uint32_t index) const { return m_Output->m_Masks[index] ? m_Output->m_Values[index] : m_Bindings.m_DefaultValues[index]; }
+
+    static constexpr float kDefaults[3] = {10.0f, 20.0f, 30.0f};
+    kinora::memory::HeapAllocator m_Allocator{kMemAnimation};
+    AnimatorBindingsConstant m_Bindings;
+    AnimatorEvaluationWorkspace m_Workspace;
+    AnimatorRootMotionRecord m_Animator;
+    AnimatorJobRecord m_Job;
+    kinora::AnimationNodeState* m_Output = nullptr;
+    std::vector<std::unique_ptr<RecordingPlayable>> m_Playables;
+    std::vector<std::unique_ptr<AnimationPlayableNode>> m_Nodes;
+};
+
+void ExpectNear3(const kinora::float3& v, float x, float y, float z, const char* what)
+{
+    EXPECT_NEAR(v.x, x, 1e-5f) << what;
+    EXPECT_NEAR(v.y, y, 1e-5f) << what;
+    EXPECT_NEAR(v.z, z, 1e-5f) << what;
+}
+} // namespace GraphEvaluationTests
+
+using GraphEvaluationTests::AnimatorRig;
+using GraphEvaluationTests::RecordingPlayable;
+
+TEST(AnimatorGraphEvaluation, OneFullOutputIsEvaluatedStraightInAndAnyOtherWeightIsBlended)
+{
+    AnimatorRig full;
+    RecordingPlayable& playable = full.Output(1.0f, 0, new RecordingPlayable("a", {{0, 2.0f}}));
+    EvaluateAnimationPass(full.m_Job);
+    EXPECT_EQ(full.m_Workspace.m_TemporaryStatesMade, 0u);
+    EXPECT_FLOAT_EQ(full.m_Output->m_Values[0], 2.0f);
+    EXPECT_FLOAT_EQ(full.m_Output->m_Values[1], 20.0f) << "defaults where nothing was written";
+    EXPECT_EQ(full.m_Output->m_Masks[1], 0);
+    EXPECT_EQ(playable.m_Log, (std::vector<std::string>{"a.data", "a.frame", "a.values"})) << "a never prepared playable is prepared first";
+
+    AnimatorRig partial;
+    partial.Output(0.999f, 0, new RecordingPlayable("a", {{0, 2.0f}}));
+    EvaluateAnimationPass(partial.m_Job);
+    EXPECT_EQ(partial.m_Workspace.m_TemporaryStatesMade, 2u);
+    EXPECT_FLOAT_EQ(partial.m_Output->m_Values[0], 0.999f * 2.0f);
+    EXPECT_EQ(partial.m_Output->m_Masks[1], 0);
+}
+
+TEST(AnimatorGraphEvaluation, AModeOneOutputIsEvaluatedOnTopOfTheAccumulatedResult)
+{
+    // First 0.5 x 2 = 1 accumulated; the second adds 4 to what its state holds
+    // (the accumulated 1 in mode 1, the first output's own 2 otherwise).
+    struct Case
+    {
+        int32_t mode;
+        float expected;
+    };
+    for (const Case& c : {Case{1, 1.0f + 0.5f * 5.0f}, Case{0, 1.0f + 0.5f * 6.0f}})
+    {
+        AnimatorRig rig;
+        rig.Output(0.5f, 0, new RecordingPlayable("a", {{0, 2.0f}}));
+        rig.Output(0.5f, c.mode, new RecordingPlayable("b", {{0, 4.0f}}, true));
+        EvaluateAnimationPass(rig.m_Job);
+        EXPECT_FLOAT_EQ(rig.m_Output->m_Values[0], c.expected) << c.mode;
+        EXPECT_EQ(rig.m_Workspace.m_DefaultValues, nullptr);
+    }
+}
+
+TEST(AnimatorGraphEvaluation, StaleOutputsAreSkippedAndNoOutputsLeaveTheDefaults)
+{
+    AnimatorRig rig;
+    RecordingPlayable& stale = rig.Output(0.5f, 0, new RecordingPlayable("a", {{0, 2.0f}}));
+    rig.Output(0.5f, 0, new RecordingPlayable("b", {{1, 8.0f}}));
+    rig.m_Nodes[0]->m_Version = 6; // the node was reused since the handle was made
+    EvaluateAnimationPass(rig.m_Job);
+    EXPECT_TRUE(stale.m_Log.empty());
+    EXPECT_FLOAT_EQ(rig.m_Output->m_Values[1], 4.0f);
+    EXPECT_EQ(rig.m_Output->m_Masks[0], 0);
+
+    AnimatorRig empty;
+    EvaluateAnimationPass(empty.m_Job);
+    EXPECT_EQ(empty.m_Workspace.m_TemporaryStatesMade, 2u);
+    for (uint32_t i = 0; i < 3; ++i)
+        EXPECT_FLOAT_EQ(empty.Effective(i), AnimatorRig::kDefaults[i]) << i;
+    EXPECT_FLOAT_EQ(empty.m_Output->m_Motion.m_DeltaQ.w, 1.0f);
+}
+
+TEST(AnimatorGraphEvaluation, RootMotionIsScaledByTheHumanThenTheAvatarAndAZeroRotationIsTheIdentity)
+{
+    struct Case
+    {
+        bool human;
+        float deltaX, deltaY, deltaZ; // q applied to h x dT x s
+    };
+    for (const Case& c : {Case{true, 6.0f, 4.0f, -2.0f}, Case{false, 3.0f, 2.0f, -1.0f}})
+    {
+        AnimatorRig rig;
+        rig.m_Bindings.m_RootMotionValueIndex = 0;
+        RecordingPlayable& playable = rig.Output(1.0f, 0, new RecordingPlayable("a", {}));
+        playable.m_NeedsBindingPreparation = true;
+        playable.m_PrepareFlags[2] = true;
+        playable.m_Motion.m_DeltaTime = 0.5f;
+        playable.m_Motion.m_DeltaT = kinora::float3{1.0f, 1.0f, 1.0f, 0.0f};
+        playable.m_Motion.m_DeltaQ = kinora::float4{0.0f, 0.0f, 0.0f, 0.0f};
+        playable.m_Motion.m_RootT = kinora::float3{1.0f, 0.0f, 0.0f, 0.0f};
+        AnimatorRootMotionRecord& animator = rig.m_Animator;
+        animator.m_IsHuman = c.human;
+        animator.m_HumanScale = 2.0f;
+        animator.m_AvatarScale = kinora::float3{1.0f, 2.0f, 3.0f, 0.0f};
+        animator.m_AvatarRotation = kinora::float4{0.0f, 0.70710677f, 0.0f, 0.70710677f}; // a quarter turn about y
+        animator.m_AvatarPosition = kinora::float3{10.0f, 0.0f, 0.0f, 0.0f};
+        animator.m_BodyT = kinora::float3{1.0f, 1.0f, 1.0f, 0.0f};
+        EvaluateRootMotionPass(animator, rig.m_Job);
+
+        EXPECT_EQ(playable.m_Log, (std::vector<std::string>{"a.bindings", "a.motion"}));
+        const float h = c.human ? 2.0f : 1.0f;
+        GraphEvaluationTests::ExpectNear3(animator.m_DeltaPosition, c.deltaX, c.deltaY, c.deltaZ, "delta position");
+        GraphEvaluationTests::ExpectNear3(animator.m_Velocity, 2.0f * c.deltaX, 2.0f * c.deltaY, 2.0f * c.deltaZ, "velocity");
+        EXPECT_FLOAT_EQ(animator.m_DeltaRotation.w, 1.0f) << "a zero-length rotation is the identity";
+        GraphEvaluationTests::ExpectNear3(animator.m_AngularVelocity, 0.0f, 0.0f, 0.0f, "angular velocity");
+        GraphEvaluationTests::ExpectNear3(animator.m_RootPosition, 10.0f, 0.0f, -h, "root position");
+        EXPECT_NEAR(animator.m_RootRotation.y, 0.70710677f, 1e-6f);
+        GraphEvaluationTests::ExpectNear3(animator.m_BodyPosition, 10.0f + c.deltaX, c.deltaY, c.deltaZ, "body position");
+    }
+}
+
+namespace GraphEvaluationTests
+{
+struct ParallelRigs
+{
+    std::vector<std::unique_ptr<AnimatorRig>> rigs;
+};
+
+void EvaluateOnJob(void* userData, uint32_t index)
+{
+    AnimatorRig& rig = *static_cast<ParallelRigs*>(userData)->rigs[index];
+    EvaluateRootMotionPass(rig.m_Animator, rig.m_Job);
+    EvaluateAnimationPass(rig.m_Job);
+}
+} // namespace GraphEvaluationTests
+
+TEST(AnimatorGraphEvaluation, SeveralAnimatorsEvaluateOnJobThreads)
+{
+    GraphEvaluationTests::ParallelRigs parallel;
+    for (uint32_t i = 0; i < 8; ++i)
+    {
+        auto rig = std::make_unique<AnimatorRig>();
+        rig->m_Bindings.m_RootMotionValueIndex = 2;
+        RecordingPlayable& a = rig->Output(0.25f, 0, new RecordingPlayable("a", {{0, float(i)}}));
+        a.m_Motion.m_DeltaTime = 0.1f;
+        a.m_Motion.m_DeltaT = kinora::float3{float(i), 0.0f, 0.0f, 0.0f};
+        rig->Output(0.75f, 1, new RecordingPlayable("b", {{1, 1.0f}}, true));
+        parallel.rigs.push_back(std::move(rig));
+    }
+    const bool ownQueue = GetJobQueue() == nullptr;
+    if (ownQueue)
+        CreateJobQueue("Main", "Animator evaluation worker", 3);
+    JobFence fence;
+    ScheduleJobForEach(fence, &GraphEvaluationTests::EvaluateOnJob, &parallel, uint32_t(parallel.rigs.size()), nullptr);
+    SyncFence(fence);
+    if (ownQueue)
+        DestroyJobQueue();
+    for (uint32_t i = 0; i < 8; ++i)
+    {
+        const AnimatorRig& rig = *parallel.rigs[i];
+        EXPECT_FLOAT_EQ(rig.m_Output->m_Values[0], 0.25f * float(i)) << i;
+        EXPECT_FLOAT_EQ(rig.m_Output->m_Values[1], 0.75f) << i;
+        EXPECT_NEAR(rig.m_Animator.m_DeltaPosition.x, 0.25f * float(i), 1e-5f) << i;
+    }
+}

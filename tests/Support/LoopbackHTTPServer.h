@@ -1,0 +1,53 @@
+#pragma once
+// A small HTTP/1.1 server of the test's own on 127.0.0.1 (a port the system
+// picks), plain or over the TLS module's server context. One request per
+// connection; the test's handler gives each answer. Nothing leaves loopback.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+struct LoopbackAnswer
+{
+    std::string bytes; // sent as they stand
+    bool holdOpen = false; // then keep the connection open until the server stops
+};
+
+class LoopbackHTTPServer
+{
+public:
+    using Handler = std::function<LoopbackAnswer(const std::string& request)>;
+    // With certificateDer and keyDer, the server speaks TLS.
+    explicit LoopbackHTTPServer(Handler handler, std::vector<uint8_t> certificateDer = {},
+                                std::vector<uint8_t> keyDer = {});
+    ~LoopbackHTTPServer();
+    LoopbackHTTPServer(const LoopbackHTTPServer&) = delete;
+    LoopbackHTTPServer& operator=(const LoopbackHTTPServer&) = delete;
+
+    int Port() const { return m_Port; }
+    // "http[s]://127.0.0.1:<port><path>".
+    std::string Url(const char* path) const;
+    // The requests received so far, head and body as sent.
+    std::vector<std::string> Requests();
+
+    // A whole response with a Content-Length and "Connection: close".
+    static std::string Response(int status, const char* reason, const std::string& body,
+                                const std::string& extraHeaders = "");
+
+private:
+    void Run();
+    void Serve(int fd);
+
+    Handler m_Handler;
+    std::vector<uint8_t> m_CertificateDer;
+    std::vector<uint8_t> m_KeyDer;
+    int m_ListenFd = -1;
+    int m_Port = 0;
+    std::atomic<bool> m_Stop{false};
+    std::mutex m_Mutex;
+    std::vector<std::string> m_Requests;
+    std::thread m_Thread;
+};
