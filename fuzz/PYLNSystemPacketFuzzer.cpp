@@ -10,21 +10,12 @@
 #include "Modules/PYLN/PYLNPacketFormat.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "fuzz/Support/ExactSizeBuffer.h"
+#include "fuzz/Support/SilentConsole.h"
 
 using namespace PYLNPacketFormat;
 
 namespace
 {
-int SwallowSystemPacketConsoleLine(int32_t, const char*, va_list)
-{
-    return 0;
-}
-
-const bool gSystemPacketFuzzerStarted = [] {
-    SetConsolePrintHook(&SwallowSystemPacketConsoleLine);
-    return true;
-}();
-
 // The built bytes after the type must be the read ones.
 void CheckRewritten(const uint8_t* read, const uint8_t* written, uint32_t writtenSize)
 {
@@ -35,7 +26,7 @@ void CheckRewritten(const uint8_t* read, const uint8_t* written, uint32_t writte
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (!gSystemPacketFuzzerStarted)
+    if (!SilenceConsole())
         return 0;
     const ExactSizeBuffer packet(size, data);
     const uint8_t* bytes = packet.Data();

@@ -11,19 +11,10 @@
 #include "Modules/PYLN/PYLNPacketFormat.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "fuzz/Support/ExactSizeBuffer.h"
+#include "fuzz/Support/SilentConsole.h"
 
 namespace
 {
-int SwallowUserPacketConsoleLine(int32_t, const char*, va_list)
-{
-    return 0;
-}
-
-const bool gUserPacketFuzzerStarted = [] {
-    SetConsolePrintHook(&SwallowUserPacketConsoleLine);
-    return true;
-}();
-
 class OddIdsSeenWindow : public IPYLNReliableIdWindow
 {
 public:
@@ -33,7 +24,7 @@ public:
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size < 2 || !gUserPacketFuzzerStarted)
+    if (size < 2 || !SilenceConsole())
         return 0;
     const uint32_t channelCount = data[0];
     const uint8_t acksType = uint8_t(data[1] % 5);

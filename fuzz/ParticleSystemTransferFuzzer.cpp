@@ -17,9 +17,10 @@
 // version byte after it: bits 0 and 1 the stored version of the sub-emitter
 // module's node (0 its own, 1 version 1, else 2), bits 2 and 3 that of its
 // records (0 their own, else n), bits 4 and 5 that of the collision
-// module's node (0 its own, else n), bit 6 that of the texture-sheet
-// module's node (0 its own, 1 version 1 with its old row switch), bit 7 the
-// mesh count the sheet is drawn with (0 or 3). The oldest layouts hold the first
+// module's node (0 its own, else n), bit 6 the external forces module's
+// node as version 1 (else 2), bit 7 the texture-sheet module's node as
+// version 1, with its old row switch (else its own). The sheet is drawn with
+// 3 meshes for inputs of odd length, else none. The oldest layouts hold the first
 // layouts of the collision and sub-emitter modules (their own version 1).
 // The object's data follows. The velocity module's step, whole-lifetime pass
 // and bounds, the colour pass and the closed-form turn then run on the
@@ -146,6 +147,7 @@ int16_t gSubModuleVersions[4] = {};
 int16_t gCollisionVersions[4] = {};
 uint64_t gUVNodes[4] = {};
 int16_t gUVVersions[4] = {};
+uint64_t gExternalForcesNodes[4] = {};
 
 uint64_t FindRootField(const TypeTree& tree, const char* name)
 {
@@ -197,6 +199,7 @@ bool Start()
             std::abort();
         gSubModuleNodes[i] = FindRootField(tree, "SubModule");
         gSubRecordNodes[i] = FindNodeOfType(tree, gSubModuleNodes[i], "SubEmitterData");
+        gExternalForcesNodes[i] = FindRootField(tree, "ExternalForcesModule");
         gCollisionNodes[i] = FindRootField(tree, "CollisionModule");
         if ((i < 3 && gSubRecordNodes[i] == 0) || gSubModuleNodes[i] == 0 || gCollisionNodes[i] == 0)
             std::abort();
@@ -252,6 +255,10 @@ void CheckLimits(const ParticleSystem& system)
         std::abort();
     const InheritVelocityModule& inherit = modules.inheritVelocity;
     if ((inherit.m_Mode != 0 && inherit.m_Mode != 1) || !InRange(inherit.m_Curve.GetScalar(), -100000.0f, 100000.0f))
+        std::abort();
+    const ExternalForcesModule& forces = modules.externalForces;
+    if (forces.influenceFilter < 0 || forces.influenceFilter > 2 || !(forces.multiplierCurve.GetScalar() >= 0.0f) ||
+        !(forces.multiplierCurve.GetMinScalar() >= 0.0f))
         std::abort();
     const NoiseModule& noise = modules.noise;
     if (!InRange(noise.m_Frequency, 0.0001f, 100000.0f) || noise.m_Octaves < 1 || noise.m_Octaves > 4 ||
@@ -414,6 +421,10 @@ void RunVelocityModules(ParticleSystem& system)
         modules.clampVelocity.Update(settings, state, particles, 0, count, 0.02f);
         modules.noise.Update(settings, particles, 0, count, 0.02f, true, state.t);
         modules.noise.UpdateSize(particles, false, 0, count);
+        ParticleSystemUpdateData data(system, settings, state, 0, 0.02f);
+        modules.externalForces.GatherForces(data);
+        const float dt[4] = {0.02f, 0.02f, 0.02f, 0.02f};
+        modules.externalForces.Update(data, settings, state, AABB(Vector3f(0, 0, 0), Vector3f(1, 1, 1)), particles, 0, count, dt);
         modules.force.UpdateProcedural(settings, state, particles);
     }
     settings.moveWithTransform = storedSpace;
@@ -441,9 +452,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     setVersion(gCollisionNodes[treeIndex], gCollisionVersions[treeIndex]);
     if (gUVNodes[treeIndex] != 0)
         setVersion(gUVNodes[treeIndex], gUVVersions[treeIndex]);
-    int32_t meshCount = 0;
+    const int32_t meshCount = (size & 1) != 0 ? 3 : 0;
     if (gSubRecordNodes[treeIndex] != 0)
         setVersion(gSubRecordNodes[treeIndex], 3);
+    if (gExternalForcesNodes[treeIndex] != 0)
+        setVersion(gExternalForcesNodes[treeIndex], 2);
     if ((data[0] & 0x80) != 0 && size >= 2)
     {
         const uint8_t versions = data[1];
@@ -463,9 +476,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 setVersion(gSubRecordNodes[treeIndex], int16_t(((modules >> 2) & 3) == 0 ? 3 : (modules >> 2) & 3));
             if (((modules >> 4) & 3) != 0)
                 setVersion(gCollisionNodes[treeIndex], int16_t((modules >> 4) & 3));
-            if ((modules & 0x40) != 0 && gUVNodes[treeIndex] != 0)
+            if (gExternalForcesNodes[treeIndex] != 0)
+                setVersion(gExternalForcesNodes[treeIndex], int16_t((modules & 0x40) ? 1 : 2));
+            if ((modules & 0x80) != 0 && gUVNodes[treeIndex] != 0)
                 setVersion(gUVNodes[treeIndex], 1);
-            meshCount = (modules & 0x80) != 0 ? 3 : 0;
             header = 3;
         }
     }

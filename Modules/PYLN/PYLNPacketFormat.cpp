@@ -118,6 +118,19 @@ bool ReadMessageLength(const uint8_t* data, size_t available, uint32_t* length, 
     return true;
 }
 
+bool ReadSubMessage(const uint8_t* data, uint32_t size, uint32_t* position, uint32_t* payloadPosition, uint32_t* payloadLength)
+{
+    if (*position >= size)
+        return false;
+    uint32_t length = 0, fieldSize = 0;
+    if (!ReadMessageLength(data + *position, size - *position, &length, &fieldSize) || length > size - *position - fieldSize)
+        return false;
+    *payloadPosition = *position + fieldSize;
+    *payloadLength = length;
+    *position = *payloadPosition + length;
+    return true;
+}
+
 bool ReadPeerSystemHeader(const uint8_t* data, size_t size, PeerSystemHeader& header)
 {
     if (size < kPeerSystemHeaderSize)

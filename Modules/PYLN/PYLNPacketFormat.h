@@ -90,6 +90,12 @@ uint32_t WriteMessageLength(uint8_t* out, size_t capacity, uint32_t length);
 // The length and the field's size; false when the field runs past the bytes available.
 bool ReadMessageLength(const uint8_t* data, size_t available, uint32_t* length, uint32_t* fieldSize);
 
+// The sub-messages of a combined message's data: [length][payload] after
+// another. From *position, the next one's payload (at *position after the
+// call, minus its length) and length; false when none is left or its length
+// is missing or runs past the end, which ends the message.
+bool ReadSubMessage(const uint8_t* data, uint32_t size, uint32_t* position, uint32_t* payloadPosition, uint32_t* payloadLength);
+
 // ---- System packets. Session ids and the relay network and source ids are
 // opaque tokens: their bytes travel as they lie in memory.
 // The first two bytes, big-endian: 0 for a system packet, else the

@@ -1,5 +1,6 @@
 #include "Modules/PYLN/PYLNTimer.h"
 #include <new>
+#include "Modules/PYLN/PYLNLog.h"
 #include "Modules/PYLN/PYLNTime.h"
 #include "Runtime/Allocator/MemoryManager.h"
 
@@ -49,6 +50,16 @@ bool PYLNTimer::Insert(uint32_t list, PYLNListNode* entry, uint32_t delay, uint3
         m_NextFiringTime = due;
     m_Armed = true;
     return true;
+}
+
+bool PYLNTimer::InsertEvent(uint32_t list, PYLNListNode* entry, uint32_t delay, uint32_t now)
+{
+    if (entry->IsInList())
+    {
+        PYLNLog(kPYLNLogError, kSourceFile, __LINE__, "Event has already in the list");
+        return false;
+    }
+    return Insert(list, entry, delay, now);
 }
 
 PYLNTimerSlot* PYLNTimer::Advance(uint32_t now)

@@ -34,6 +34,9 @@ public:
     // resolution step at least, the last slot at most); false for an entry
     // that is linked already, which stays where it is.
     bool Insert(uint32_t list, PYLNListNode* entry, uint32_t delay, uint32_t now);
+    // Insert for a message's or connection's send, acknowledgement and resend
+    // entries: one linked already logs the error "Event has already in the list".
+    bool InsertEvent(uint32_t list, PYLNListNode* entry, uint32_t delay, uint32_t now);
     // Moves the wheel on to now and gives the next due slot, or null when
     // nothing (more) is due; the caller repeats until null.
     PYLNTimerSlot* Advance(uint32_t now);

@@ -422,6 +422,8 @@ void ParticleSystem::SimulateUpdate(uint32_t flags, float time)
     UpdateParticleRigidbodyVelocitySource(*this, ParticleWorldPlaying());
     if (m_Modules->shape.GetEnabled())
         m_Modules->shape.PrepareEmission(*this, state.worldToLocal);
+    if (m_Modules->externalForces.GetEnabled())
+        m_Modules->externalForces.GatherForces(data);
     if (m_Modules->collision.GetEnabled())
         m_Modules->collision.PrepareWorldQuery(*this, data);
     if (m_Modules->trigger.GetEnabled())

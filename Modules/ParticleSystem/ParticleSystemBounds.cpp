@@ -196,9 +196,13 @@ void UpdateParticleSystemBounds(ParticleSystem& system)
 
 AABB ParticleSystemWorldBounds(const ParticleSystem& system)
 {
-    const ParticleSystemState& state = system.GetState();
+    return ParticleSystemWorldBounds(system.GetReadOnlyState(), system.GetState());
+}
+
+AABB ParticleSystemWorldBounds(const ParticleSystemReadOnlyState& settings, const ParticleSystemState& state)
+{
     const AABB box((state.boundsMin + state.boundsMax) * 0.5f, (state.boundsMax - state.boundsMin) * 0.5f);
-    if (system.GetReadOnlyState().moveWithTransform == kParticleSimulationWorld)
+    if (settings.moveWithTransform == kParticleSimulationWorld)
         return box;
     AABB world;
     TransformAABB(box, state.localToWorld, world);

@@ -12,3 +12,6 @@ struct AABB;
 // The state's box in world space: as it is for world simulation, else carried
 // by the simulation space's local-to-world matrix.
 AABB ParticleSystemWorldBounds(const ParticleSystem& system);
+struct ParticleSystemReadOnlyState;
+struct ParticleSystemState;
+AABB ParticleSystemWorldBounds(const ParticleSystemReadOnlyState& settings, const ParticleSystemState& state);

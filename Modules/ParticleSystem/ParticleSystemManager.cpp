@@ -179,6 +179,8 @@ struct ParticleSystemDriver
         }
         if (system.GetModules().sub.GetEnabled())
             system.GetModules().sub.GatherSubEmitters(*data);
+        if (system.GetModules().externalForces.GetEnabled())
+            system.GetModules().externalForces.GatherForces(*data);
         if (system.GetModules().collision.GetEnabled())
             system.GetModules().collision.PrepareWorldQuery(system, *data);
         if (system.GetModules().trigger.GetEnabled())

@@ -1,9 +1,11 @@
 #include "Modules/ParticleSystem/ParticleSystemStep.h"
 #include <algorithm>
 #include "Modules/ParticleSystem/ParticleSubEmitters.h"
+#include "Modules/ParticleSystem/ParticleSystemBounds.h"
 #include "Modules/ParticleSystem/ParticleSystemModules.h"
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
 #include "Modules/ParticleSystem/ParticleSystemReadOnlyState.h"
+#include "Runtime/Math/AABB.h"
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/Matrix4x4.h"
 
@@ -159,6 +161,14 @@ void ParticleModuleKernels::Run(ParticleModuleStage stage, ParticleStepContext& 
         }
         break;
     case ParticleModuleStage::ShapeFinishEmission: context.modules.shape.FinishEmission(); break;
+    case ParticleModuleStage::ExternalForces:
+        if (context.update)
+        {
+            const float steps[4] = {step, step, step, step};
+            m.externalForces.Update(*context.update, context.settings, context.state, ParticleSystemWorldBounds(context.settings, context.state),
+                                    context.particles, from, to, steps);
+        }
+        break;
     case ParticleModuleStage::Velocity:
     {
         const float steps[4] = {step, step, step, step};

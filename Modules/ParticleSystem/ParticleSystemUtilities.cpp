@@ -111,6 +111,11 @@ ForceFieldParameters* ForceFieldParameters::MakeUnique(ForceFieldParameters* blo
     copy->shape = block->shape;
     copy->startRange = block->startRange;
     copy->endRange = block->endRange;
+    copy->length = block->length;
+    copy->gravityFocus = block->gravityFocus;
+    copy->rotationRandomness = block->rotationRandomness;
+    copy->multiplyDragByParticleSize = block->multiplyDragByParticleSize;
+    copy->multiplyDragByParticleVelocity = block->multiplyDragByParticleVelocity;
     for (int i = 0; i < kCurveCount; ++i)
         copy->curves[i] = block->curves[i];
     copy->vectorFieldInstanceID = block->vectorFieldInstanceID;

@@ -8,6 +8,7 @@
 #include "Modules/ParticleSystem/MinMaxCurve.h"
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Utilities/dynamic_array.h"
@@ -26,10 +27,31 @@ bool GetSpaceConversionMatrices(bool simulationIsWorld, bool moduleIsWorld, cons
 bool GetSpaceConversionTransforms(bool simulationIsWorld, bool moduleIsWorld, const Matrix4x4f& localToWorld,
                                   const Matrix4x4f& worldToLocal, Matrix4x4f& toSimulation, Matrix4x4f& fromSimulation);
 
+enum ForceFieldShape : int32_t
+{
+    kForceFieldSphere = 0,
+    kForceFieldHemisphere = 1,
+    kForceFieldCylinder = 2,
+    kForceFieldBox = 3,
+};
+
 // A force field's settings, shared by reference count with the jobs that read it.
 struct ForceFieldParameters
 {
-    static constexpr int kCurveCount = 9;
+    // The curves, in this order, all over the normalized distance in the range.
+    enum Curve
+    {
+        kDirectionX,
+        kDirectionY,
+        kDirectionZ,
+        kGravity,
+        kRotationSpeed,
+        kRotationAttraction,
+        kDrag,
+        kVectorFieldSpeed,
+        kVectorFieldAttraction,
+        kCurveCount
+    };
 
     explicit ForceFieldParameters(MemLabelId label);
     ForceFieldParameters(const ForceFieldParameters&) = delete;
@@ -47,8 +69,15 @@ struct ForceFieldParameters
     int32_t shape = 0;
     float startRange = 0.0f;
     float endRange = 1.0f;
+    float length = 1.0f;       // the cylinder's height along local y
+    float gravityFocus = 0.0f; // the fraction of the range where gravity turns
+    Vector2f rotationRandomness = Vector2f(0.0f, 0.0f); // turns about local x and z, centred on 0
+    bool multiplyDragByParticleSize = true;
+    bool multiplyDragByParticleVelocity = true;
     MinMaxCurve curves[kCurveCount];
     int32_t vectorFieldInstanceID = 0;
+    // The voxels of the texture cachedTextureInstanceID names, x fastest, then
+    // y, then z (r, g, b the vector); empty, with a size of 0, when it has none.
     int32_t cachedTextureInstanceID = 0;
     dynamic_array<Vector4f> texels;
     int32_t cacheWidth = 0;
@@ -56,7 +85,24 @@ struct ForceFieldParameters
     int32_t cacheDepth = 0;
 };
 
-// The force fields the external-forces module reads.
+class Component;
+
+// What the external forces module asks of a force-field component: the
+// component (its game object, which may be null, and its enabled state) and
+// the parameter block it holds, which gathering may replace by a private
+// copy. A component implements it beside its Behaviour base.
+class ParticleForceFieldSource
+{
+public:
+    virtual const Component& GetForceFieldComponent() const = 0;
+    virtual ForceFieldParameters*& GetForceFieldParameters() = 0;
+
+protected:
+    ~ParticleForceFieldSource() = default;
+};
+
+// The force fields the external-forces module reads through the layer mask:
+// each entry a ParticleForceFieldSource*, in the order they registered.
 dynamic_array<void*>* GetForceFieldList();
 void CreateForceFieldList();
 void DestroyForceFieldList();

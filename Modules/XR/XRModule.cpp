@@ -8,6 +8,7 @@
 #include "Modules/XR/XRFrameCallbacks.h"
 #include "Modules/XR/XRSubsystemManager.h"
 #include "Runtime/Modules/ModuleFlag.h"
+#include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Modules/ModuleList.h"
 #include "Runtime/Modules/ModuleRegistry.h"
 
@@ -15,6 +16,27 @@ namespace
 {
 ModuleFlag gXRModuleFlag;
 ModuleDescriptor gXRDescriptor;
+
+// The XR services the VR module reaches through its Runtime/Modules slot.
+class XRForVR final : public IXRForVR
+{
+public:
+    uint32_t CreateLegacyVRSubsystems(const char* namePattern, uint32_t kindMask) override
+    {
+        return ::CreateLegacyVRSubsystems(namePattern, kindMask);
+    }
+    bool StartLegacyVRSubsystems() override { return ::StartLegacyVRSubsystems(); }
+    void StopLegacyVRSubsystems() override { ::StopLegacyVRSubsystems(); }
+    void DestroyLegacyVRSubsystems() override { ::DestroyLegacyVRSubsystems(); }
+    CallbackArray<>* GetFrameList(uint32_t index) override
+    {
+        XRFrameCallbacks& lists = GetXRFrameCallbacks();
+        CallbackArray<>* plain[] = {&lists.earlyUpdate, &lists.earlyUpdateLate, &lists.update, &lists.fixedUpdate,
+                                    &lists.frameStarted, &lists.frameComplete, &lists.postPresent};
+        return index < sizeof(plain) / sizeof(plain[0]) ? plain[index] : nullptr;
+    }
+};
+XRForVR gXRForVR;
 } // namespace
 
 const ModuleDescriptor* GetModuleDescriptor_XR()
@@ -38,6 +60,7 @@ void XRModuleStartup()
         RegisterXRSubsystemPrototypes(manager);
     GetXRTrace();
     GetXRStats();
+    SetXRForVR(&gXRForVR);
 }
 
 void XRModuleShutdown()

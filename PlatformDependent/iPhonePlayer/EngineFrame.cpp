@@ -109,7 +109,7 @@ void EngineOrientationChanged()
 
 int EngineGetTargetFrameRate()
 {
-    // A VR device's refresh rate would stand in for a missing target; there is none.
+    // A loaded VR device sets the target to its refresh rate (0 while inactive, read as the default).
     const int32_t target = GetPlayerServices().getTargetFrameRate();
     return target < 1 ? kDefaultTargetFrameRate : target;
 }

@@ -19,6 +19,7 @@
 #include "Modules/Physics2D/ScriptBindings/Physics2DBindings.h"
 #include "Modules/TextRendering/ScriptBindings/TextRenderingBindings.h"
 #include "Modules/UI/ScriptBindings/UIBindings.h"
+#include "Modules/VR/ScriptBindings/VRBindings.h"
 #include "Modules/ScreenCapture/ScriptBindings/ScreenCaptureBindings.h"
 #include "PlatformDependent/iPhonePlayer/CopyBufferBindings.h"
 #include "PlatformDependent/iPhonePlayer/ManagedExceptionRecord.h"

@@ -17,6 +17,9 @@ template <class T>
 class PPtr
 {
 public:
+    // A file ID and a path ID: stored counts the bytes left cannot hold are refused.
+    static constexpr uint64_t kMinimumSerializedSize = 12;
+
     PPtr() = default;
     PPtr(const T* object);
     static PPtr FromInstanceID(int32_t instanceID)

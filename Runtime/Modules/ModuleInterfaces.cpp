@@ -24,6 +24,7 @@ ParticlesModule* gParticlesModule = nullptr;
 PhysicsManager2D* gPhysicsManager2D = nullptr;
 PhysicsRaycast* gPhysicsRaycast = nullptr;
 IXRPreInit* gXRPreInit = nullptr;
+IXRForVR* gXRForVR = nullptr;
 IOcclusionCulling* gOcclusionCulling = nullptr;
 } // namespace
 
@@ -165,6 +166,7 @@ void ResetModuleInterfacesForTests()
     gPhysicsManager2D = nullptr;
     gPhysicsRaycast = nullptr;
     gXRPreInit = nullptr;
+    gXRForVR = nullptr;
     gOcclusionCulling = nullptr;
 }
 
@@ -185,6 +187,8 @@ PhysicsRaycast* GetPhysicsRaycast() { return gPhysicsRaycast; }
 void SetPhysicsRaycast(PhysicsRaycast* raycast) { gPhysicsRaycast = raycast; }
 void SetXRPreInit(IXRPreInit* preInit) { gXRPreInit = preInit; }
 IXRPreInit* GetXRPreInitInterface() { return gXRPreInit; }
+void SetXRForVR(IXRForVR* xr) { gXRForVR = xr; }
+IXRForVR* GetXRForVR() { return gXRForVR; }
 
 void* GetPhysicsExtensionInterface() { return nullptr; }
 void* GetFocusChangeInterface() { return nullptr; }

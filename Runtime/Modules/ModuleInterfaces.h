@@ -342,6 +342,12 @@ public:
     virtual void EndEye(Camera& /*camera*/, int32_t /*eye*/) {}
     // Whether the device's eye textures are stored upside down for the blit.
     virtual bool FlipsEyeTextures() const { return false; }
+    // Device plug-ins: rebuild the eye textures at the next frame start, and
+    // whether the device has every XR subsystem kind of the mask.
+    virtual void RequestEyeTextureRebuild() {}
+    virtual bool HasXRKinds(uint32_t /*mask*/) const { return false; }
+    // Whether VR is requested on (what scripts read as XRSettings.enabled).
+    virtual bool GetEnabled() const { return false; }
 };
 
 void SetIAnalytics(IAnalytics* analytics);
@@ -460,6 +466,26 @@ public:
 // The published pre-init interface (null clears it).
 void SetXRPreInit(IXRPreInit* preInit);
 IXRPreInit* GetXRPreInitInterface();
+
+// What the VR module uses of the XR module: the subsystems created for a
+// legacy VR device and the XR frame callback lists (0 to 6, without argument).
+template <class... Args>
+class CallbackArray;
+class IXRForVR
+{
+public:
+    virtual ~IXRForVR() = default;
+    // The bit set of kinds for which a subsystem whose id contains namePattern was created.
+    virtual uint32_t CreateLegacyVRSubsystems(const char* namePattern, uint32_t kindMask) = 0;
+    virtual bool StartLegacyVRSubsystems() = 0;
+    virtual void StopLegacyVRSubsystems() = 0;
+    virtual void DestroyLegacyVRSubsystems() = 0;
+    // Null for an index without a plain list.
+    virtual CallbackArray<>* GetFrameList(uint32_t index) = 0;
+};
+// Filled by the XR module's start-up (null clears it).
+void SetXRForVR(IXRForVR* xr);
+IXRForVR* GetXRForVR();
 
 void* GetPhysicsExtensionInterface();
 void* GetFocusChangeInterface();

@@ -975,6 +975,6 @@ QUARN_INTERNAL_CALL("QuarnEngine.UnhandledExceptionHandler", iOSNativeUnhandledE
 
 QUARN_INTERNAL_CALL("QuarnEngine.QuarnLogWriter", WriteStringToQuarnLogImpl, DebugBindings::WriteStringToQuarnLogImpl)
 
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.XR.XRSettings", get_enabled)
+QUARN_INTERNAL_CALL("QuarnEngine.XR.XRSettings", get_enabled, VRBindings::XRSettings_Get_Enabled)
 
 QUARN_INTERNAL_CALL("QuarnEngineInternal.Input.NativeInputSystem", set_hasDeviceDiscoveredCallback, NativeInputSystemBindings::set_hasDeviceDiscoveredCallback)

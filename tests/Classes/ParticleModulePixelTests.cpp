@@ -7,11 +7,15 @@
 // sub-emitter's red particles where they died. In frame 60 a burst dropped
 // onto a plane at y = 0 with bounce 0 rests on it, a burst inside a trigger
 // box that kills what is inside is gone, and a parent moving along x leaves
-// its red birth sub-emitter's particles along its path.
+// its red birth sub-emitter's particles along its path. In frame 15 too a
+// burst pushed by one-dimensional noise of a fixed seed sits where the
+// reference kernel's steps put it, and the linear burst, whose external
+// forces module is on with nothing to gather, is where it would be without.
 #include <gtest/gtest.h>
 #include <cmath>
 #include <string>
 #include "tests/Classes/ParticleScenePixelSupport.h"
+#include "tests/Modules/ParticleSystem/Modules/NoiseReferenceKernels.h"
 
 namespace ParticleModulePixelTests
 {
@@ -22,6 +26,8 @@ constexpr float kLinearX = -4.0f, kLinearY = 2.0f, kLinearSpeed = 2.0f;
 constexpr float kOrbitX = 3.0f, kOrbitY = 2.0f, kOrbitRate = 2.0f, kOrbitOffsetX = -1.0f;
 constexpr float kDeathX = 0.0f, kDeathY = -2.0f;
 constexpr float kChildX = 5.0f, kChildY = -4.0f;
+constexpr float kNoiseX = -4.0f, kNoiseY = -2.0f, kNoiseStrength = 3.0f;
+constexpr uint32_t kNoiseSeed = 1234;
 
 const char* const kManagers = R"([
     {"id": 1, "class": "PlayerSettings", "fields": {"m_ShowQuarnSplashScreen": false}},
@@ -34,7 +40,7 @@ const char* const kManagers = R"([
 std::string Level()
 {
     ParticleBurstSource linear{20, kLinearX, kLinearY};
-    linear.modules = R"("VelocityModule": {"enabled": true, "x": {"scalar": 2}},)";
+    linear.modules = R"("VelocityModule": {"enabled": true, "x": {"scalar": 2}}, "ExternalForcesModule": {"enabled": true},)";
     ParticleBurstSource orbit{30, kOrbitX, kOrbitY};
     orbit.modules = R"("VelocityModule": {"enabled": true, "orbitalZ": {"scalar": 2}, "orbitalOffsetX": {"scalar": -1}},)";
     ParticleBurstSource dying{40, kDeathX, kDeathY};
@@ -44,9 +50,12 @@ std::string Level()
     child.count = 10;
     child.material = 12;
     child.playOnAwake = false;
+    ParticleBurstSource noisy{90, kNoiseX, kNoiseY};
+    noisy.modules = R"("autoRandomSeed": false, "randomSeed": )" + std::to_string(kNoiseSeed) +
+                    R"(, "NoiseModule": {"enabled": true, "quality": 0, "strength": {"scalar": )" + std::to_string(kNoiseStrength) + R"(}},)";
     return ParticleSceneLevel(FlatParticleMaterial(11, "White", 1.0f, 1.0f, 1.0f) + "," + FlatParticleMaterial(12, "Red", 1.0f, 0.0f, 0.0f) + "," +
                               ParticleBurstSystem(linear) + "," + ParticleBurstSystem(orbit) + "," + ParticleBurstSystem(dying) + "," +
-                              ParticleBurstSystem(child));
+                              ParticleBurstSystem(child) + "," + ParticleBurstSystem(noisy));
 }
 
 class ParticleModulePixelTest : public ParticleScenePixelTest
@@ -91,6 +100,31 @@ TEST_F(ParticleModulePixelTest, VelocityMovesAndOrbitsBurstsAndADyingBurstSpawns
     EXPECT_EQ(pixelAt(kDeathX, kDeathY), red) << "the dead burst's place holds the sub-emitter's particles";
     EXPECT_EQ(pixelAt(kDeathX + half + margin, kDeathY), background);
     EXPECT_EQ(pixelAt(kChildX, kChildY), background) << "the sub-emitter plays only when its parent's particles die";
+
+    // The noise burst, stepped by the reference kernel from its emitter (all
+    // its particles share the place, so they share every push).
+    NoiseModule noise(kMemTempAlloc);
+    noise.m_Quality = 0;
+    noise.m_Strength.Reset(kMinMaxCurveScalar, kNoiseStrength);
+    float offsets[3];
+    NoiseReference::Offsets(kNoiseSeed, offsets);
+    float p[3] = {kNoiseX, kNoiseY, 0.0f};
+    for (int step = 0; step < 2 + kShotFrame; ++step)
+    {
+        float v[3];
+        NoiseReference::Vector(noise, 1, p[0] + offsets[0], p[1] + offsets[1], p[2] + offsets[2], v);
+        for (int k = 0; k < 3; ++k)
+            p[k] += (1.0f / 0.5f) * kNoiseStrength * v[k] * kFrameSeconds;
+    }
+    SCOPED_TRACE("noise burst at " + std::to_string(p[0]) + ", " + std::to_string(p[1]));
+    const float moved = std::hypot(p[0] - kNoiseX, p[1] - kNoiseY);
+    ASSERT_GT(moved, half + 2.0f * margin) << "the field moves the burst off its emitter";
+    for (const float side : {-1.0f, 1.0f})
+    {
+        EXPECT_EQ(pixelAt(p[0] + side * (half - 2.0f * margin), p[1]), white);
+        EXPECT_EQ(pixelAt(p[0], p[1] + side * (half - 2.0f * margin)), white);
+    }
+    EXPECT_EQ(pixelAt(kNoiseX, kNoiseY), background);
 }
 // Dropped under gravity onto the plane y = 0 (objects 60, 61), inside a
 // trigger box (70 to 72), and a parent (moving along x) of red birth

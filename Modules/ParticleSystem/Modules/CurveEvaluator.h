@@ -230,6 +230,64 @@ struct PreparedCurve
 // curves' own.
 math4::float4 EvaluateCurve4(const MinMaxCurve& curve, CurveEvaluator evaluator, math4::float4 t, math4::float4 r, MinMaxCurveCache* cache);
 
+// One curve by the evaluator its own mode picks, chosen and prepared once
+// before a kernel's loop (for kernels whose curves are not parameters of
+// their instances); each evaluation mixes with value k of the stream at the
+// offset when that evaluator draws.
+class OwnCurveLanes
+{
+public:
+    OwnCurveLanes(const MinMaxCurve& curve, MinMaxCurveCache* cache)
+        : m_Evaluator(SelectCurveEvaluator(curve)), m_Curve(&curve), m_Cache(cache), m_Scalar(math4::Splat(curve.GetScalar())),
+          m_MinScalar(math4::Splat(curve.GetMinScalar()))
+    {
+        if (m_Evaluator == kCurveOptimized || m_Evaluator == kCurveOptimizedTwoCurves)
+            m_Max = OptimizedCurveLanes(curve.FindMaxCurve()->polynomial);
+        if (m_Evaluator == kCurveOptimizedTwoCurves)
+            m_Min = OptimizedCurveLanes(curve.FindMinCurve()->polynomial);
+    }
+
+    CurveEvaluator GetEvaluator() const { return m_Evaluator; }
+
+    math4::float4 Evaluate(math4::float4 t, math4::uint4 seeds, uint32_t offset, int value) const
+    {
+        using namespace math4;
+        switch (m_Evaluator)
+        {
+        case kCurveConstant: return m_Scalar;
+        case kCurveTwoConstants: return m_MinScalar + (m_Scalar - m_MinScalar) * ParticleRandomStream::Value(seeds, offset, value);
+        case kCurveOptimized: return EvaluateOptimizedCurve(m_Max, t);
+        default: return EvaluateWithRandom(t, ParticleRandomStream::Value(seeds, offset, value));
+        }
+    }
+    // The same with the random value given.
+    math4::float4 EvaluateWithRandom(math4::float4 t, math4::float4 r) const
+    {
+        using namespace math4;
+        switch (m_Evaluator)
+        {
+        case kCurveConstant: return m_Scalar;
+        case kCurveTwoConstants: return m_MinScalar + (m_Scalar - m_MinScalar) * r;
+        case kCurveOptimized: return EvaluateOptimizedCurve(m_Max, t);
+        case kCurveOptimizedTwoCurves:
+        {
+            const float4 lo = EvaluateOptimizedCurve(m_Min, t);
+            return lo + (EvaluateOptimizedCurve(m_Max, t) - lo) * r;
+        }
+        default: return EvaluateGeneralCurve(*m_Curve, t, r, m_Cache);
+        }
+    }
+
+private:
+    CurveEvaluator m_Evaluator;
+    const MinMaxCurve* m_Curve;
+    MinMaxCurveCache* m_Cache;
+    math4::float4 m_Scalar;
+    math4::float4 m_MinScalar;
+    OptimizedCurveLanes m_Max;
+    OptimizedCurveLanes m_Min;
+};
+
 // Three curves that share one evaluator (x, y and z of one quantity), with
 // the random offset of their use: member k takes value k of the stream.
 // Members that cannot be evaluated by E take their own evaluator. `caches`:

@@ -14,20 +14,26 @@ namespace
 {
 constexpr uint32_t kNoiseSizeRandomSeed = 946354863u;
 
+// The permutation stored twice, so that a hash plus an index up to 255 needs no wrap.
+template <class T>
 struct DoubledPermutation
 {
-    uint8_t values[512];
+    T values[512];
 };
 
-constexpr DoubledPermutation MakeDoubledPermutation()
+template <class T>
+constexpr DoubledPermutation<T> MakeDoubledPermutation()
 {
-    DoubledPermutation table{};
+    DoubledPermutation<T> table{};
     for (int i = 0; i < 512; ++i)
         table.values[i] = kPerlinPermutation[i & 255];
     return table;
 }
 
-alignas(64) constexpr DoubledPermutation kDoubled = MakeDoubledPermutation();
+alignas(64) constexpr DoubledPermutation<uint8_t> kDoubled = MakeDoubledPermutation<uint8_t>();
+// The same as words, which the hash chains index without widening.
+alignas(64) constexpr DoubledPermutation<uint32_t> kDoubledWords = MakeDoubledPermutation<uint32_t>();
+
 
 // Coordinates are held within 2^24, where every float is a whole number
 // already, so that the cell's conversion to an integer is always defined
@@ -44,9 +50,9 @@ inline float4 LatticeCells(float4 p, uint32_t (&cells)[4])
     return held - floored;
 }
 
-inline int32_t P(int32_t index)
+inline uint32_t P(uint32_t index)
 {
-    return kDoubled.values[index];
+    return kDoubledWords.values[index];
 }
 
 inline float4 Fade(float4 u)
@@ -82,11 +88,6 @@ inline void GradientComponents(const float* const (&rows)[4], float4& gx, float4
     gz = Load(rows[2]);
     float4 unused = Load(rows[3]);
     Transpose(gx, gy, gz, unused);
-}
-
-void RecordNoiseKernel(NoiseModule& noise, NoiseKernelEntry entry, int32_t quality, size_t begin, size_t end, float dt)
-{
-    noise.m_LastKernel = NoiseKernelRecord{entry, quality, noise.m_Octaves, noise.m_SeparateAxes, begin, end, dt};
 }
 
 void ScaleSizesByNoise(const MinMaxCurve& amount, ParticleSystemParticles& p, bool sizesWritten, int32_t axes, size_t begin, size_t end)
@@ -155,16 +156,31 @@ void NoiseModule::Update(const ParticleSystemReadOnlyState& settings, ParticleSy
         m_ScrollOffset += dt * EvaluateModuleCurve(m_ScrollSpeed, t, 1.0f);
     }
     const bool octaves = m_Octaves >= 2;
+    const float steps[4] = {dt, dt, dt, dt};
+    using Entry = void (*)(const NoiseModule&, ParticleSystemParticles&, const ParticleSystemReadOnlyState&, size_t, size_t, const float*);
+    Entry entry = nullptr;
+    NoiseKernelEntry chosen = NoiseKernelEntry::None;
     switch (m_Quality)
     {
-    case 0: (octaves ? ApplyNoise1DOctaves : ApplyNoise1D)(*this, particles, settings, begin, end, dt); break;
-    case 1: (octaves ? ApplyNoise2DOctaves : ApplyNoise2D)(*this, particles, settings, begin, end, dt); break;
-    case 2: (octaves ? ApplyNoise3DOctaves : ApplyNoise3D)(*this, particles, settings, begin, end, dt); break;
+    case 0:
+        entry = octaves ? UpdateNoiseAxes<1, true> : UpdateNoiseAxes<1, false>;
+        chosen = octaves ? NoiseKernelEntry::Noise1DOctaves : NoiseKernelEntry::Noise1D;
+        break;
+    case 1:
+        entry = octaves ? UpdateNoiseAxes<2, true> : UpdateNoiseAxes<2, false>;
+        chosen = octaves ? NoiseKernelEntry::Noise2DOctaves : NoiseKernelEntry::Noise2D;
+        break;
+    case 2:
+        entry = octaves ? UpdateNoiseAxes<3, true> : UpdateNoiseAxes<3, false>;
+        chosen = octaves ? NoiseKernelEntry::Noise3DOctaves : NoiseKernelEntry::Noise3D;
+        break;
     default:
         SubmitLogEntry(MakeLogEntry("Unexpected number of dimensions passed to particle noise", kLogModeError,
                                     "Modules/ParticleSystem/Modules/NoiseModule.cpp", __LINE__));
-        break;
+        return;
     }
+    m_LastKernel = NoiseKernelRecord{chosen, m_Quality, m_Octaves, m_SeparateAxes, begin, end, dt};
+    entry(*this, particles, settings, begin, end, steps);
 }
 
 void NoiseModule::UpdateSize(ParticleSystemParticles& particles, bool sizesWritten, size_t begin, size_t end)
@@ -182,8 +198,8 @@ void NoiseDerivative1D(float4 x, float4 frequency, float4& dx, float4& dy)
     alignas(16) float g0[4], g1[4];
     for (int lane = 0; lane < 4; ++lane)
     {
-        g0[lane] = 1.0f - 2.0f * float(P(int32_t(cells[lane])) & 1);
-        g1[lane] = 1.0f - 2.0f * float(P(int32_t(cells[lane]) + 1) & 1);
+        g0[lane] = 1.0f - 2.0f * float(P(cells[lane]) & 1);
+        g1[lane] = 1.0f - 2.0f * float(P(cells[lane] + 1) & 1);
     }
     const float4 G0 = Load(g0), G1 = Load(g1);
     const float4 far = G1 * (U - Splat(1.0f)) - G0 * U;
@@ -199,8 +215,8 @@ void NoiseDerivative2D(float4 x, float4 y, float4 frequency, float4& dx, float4&
     const float* rows[4][4]; // corner i + 2j, lane
     for (int lane = 0; lane < 4; ++lane)
     {
-        const int32_t X = int32_t(cellX[lane]), Y = int32_t(cellY[lane]);
-        const int32_t a = P(X) + Y, b = P(X + 1) + Y;
+        const uint32_t X = cellX[lane], Y = cellY[lane];
+        const uint32_t a = P(X) + Y, b = P(X + 1) + Y;
         rows[0][lane] = kGradient2D[P(a) & 7];
         rows[1][lane] = kGradient2D[P(b) & 7];
         rows[2][lane] = kGradient2D[P(a + 1) & 7];
@@ -234,9 +250,9 @@ void NoiseDerivative3D(float4 x, float4 y, float4 z, float4 frequency, float4& d
     const float* rows[8][4]; // corner i + 2j + 4k, lane
     for (int lane = 0; lane < 4; ++lane)
     {
-        const int32_t X = int32_t(cellX[lane]), Y = int32_t(cellY[lane]), Z = int32_t(cellZ[lane]);
-        const int32_t a = P(X) + Y, b = P(X + 1) + Y;
-        const int32_t aa = P(a) + Z, ba = P(b) + Z, ab = P(a + 1) + Z, bb = P(b + 1) + Z;
+        const uint32_t X = cellX[lane], Y = cellY[lane], Z = cellZ[lane];
+        const uint32_t a = P(X) + Y, b = P(X + 1) + Y;
+        const uint32_t aa = P(a) + Z, ba = P(b) + Z, ab = P(a + 1) + Z, bb = P(b + 1) + Z;
         rows[0][lane] = kGradient3D[P(aa) & 15];
         rows[1][lane] = kGradient3D[P(ba) & 15];
         rows[2][lane] = kGradient3D[P(ab) & 15];
@@ -272,34 +288,4 @@ void NoiseDerivative3D(float4 x, float4 y, float4 z, float4 frequency, float4& d
     }
     dx = frequency * Lerp(Lerp(alongX[0], alongX[1], fv), Lerp(alongX[2], alongX[3], fv), fw);
     dy = frequency * Lerp(Lerp(alongY[0], alongY[1], fu), Lerp(alongY[2], alongY[3], fu), fw);
-}
-
-void ApplyNoise1D(NoiseModule& noise, ParticleSystemParticles&, const ParticleSystemReadOnlyState&, size_t begin, size_t end, float dt)
-{
-    RecordNoiseKernel(noise, NoiseKernelEntry::Noise1D, 0, begin, end, dt);
-}
-
-void ApplyNoise1DOctaves(NoiseModule& noise, ParticleSystemParticles&, const ParticleSystemReadOnlyState&, size_t begin, size_t end, float dt)
-{
-    RecordNoiseKernel(noise, NoiseKernelEntry::Noise1DOctaves, 0, begin, end, dt);
-}
-
-void ApplyNoise2D(NoiseModule& noise, ParticleSystemParticles&, const ParticleSystemReadOnlyState&, size_t begin, size_t end, float dt)
-{
-    RecordNoiseKernel(noise, NoiseKernelEntry::Noise2D, 1, begin, end, dt);
-}
-
-void ApplyNoise2DOctaves(NoiseModule& noise, ParticleSystemParticles&, const ParticleSystemReadOnlyState&, size_t begin, size_t end, float dt)
-{
-    RecordNoiseKernel(noise, NoiseKernelEntry::Noise2DOctaves, 1, begin, end, dt);
-}
-
-void ApplyNoise3D(NoiseModule& noise, ParticleSystemParticles&, const ParticleSystemReadOnlyState&, size_t begin, size_t end, float dt)
-{
-    RecordNoiseKernel(noise, NoiseKernelEntry::Noise3D, 2, begin, end, dt);
-}
-
-void ApplyNoise3DOctaves(NoiseModule& noise, ParticleSystemParticles&, const ParticleSystemReadOnlyState&, size_t begin, size_t end, float dt)
-{
-    RecordNoiseKernel(noise, NoiseKernelEntry::Noise3DOctaves, 2, begin, end, dt);
 }

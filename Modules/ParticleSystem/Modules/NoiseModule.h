@@ -10,8 +10,8 @@
 
 struct ParticleSystemParticles;
 
-// Which kernel entry a step chose and what it was handed; the kernels keep
-// it for whoever looks at the module after the step.
+// Which kernel entry a step chose and what it was handed, kept for whoever
+// looks at the module after the step.
 enum class NoiseKernelEntry : uint8_t
 {
     None,

@@ -258,12 +258,20 @@ struct ParticleSubEmitterJobEntry
     float probability = 1.0f;
 };
 
-// A force field the external-forces module gathered for one job: its kind
-// (-1 for none) and the shared record of the field it holds a reference on.
+struct ForceFieldParameters;
+
+// A wind zone or force field the external-forces module gathered for one job,
+// as it was at gathering: its matrix and kind (-1 a wind zone, 0 to 3 a force
+// field's shape); a zone's mode, strength of that moment and radius; a
+// field's parameter block, on which the entry holds one reference.
 struct ParticleForceFieldEntry
 {
+    Matrix4x4f localToWorld;
     int16_t kind = -1;
-    void* shared = nullptr;
+    uint16_t windMode = 0;
+    float windStrength = 0.0f;
+    float windRadius = 0.0f;
+    ForceFieldParameters* parameters = nullptr;
 };
 
 // The physics the collision module queries from the job and the scenes of
@@ -313,7 +321,7 @@ struct ParticleSystemUpdateData
     dynamic_array<uint8_t> scratch;
     // Gathered by the external-forces module before the job.
     dynamic_array<ParticleForceFieldEntry> forceFields;
-    float forceFieldTime = 0.0f; // engine seconds when they were gathered
+    float forceFieldTime = 0.0f; // seconds since the scene loaded, when they were gathered: the wind's clock
     // The collision module's planes in simulation space, job memory
     // (kMemTempJobAlloc) owned by the record.
     CollisionPlane* collisionPlanes = nullptr;

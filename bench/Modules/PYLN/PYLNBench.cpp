@@ -2,6 +2,9 @@
 // - parsing 100 000 user packets of 5 messages each (plain, combined and a
 //   reliable block) through PYLNMessageParser. Goal: at most 3x a loop that
 //   only walks the same length fields, without any check.
+// - delivering the same 100 000 packets through the channels (parser, each
+//   item's event record and its channel's receive side). Goal: at most 3x the
+//   same baseline.
 // - PYLNMessageQueue push and pop between a producer and a consumer thread.
 //   Goal: at least 70% of the items per second of a bounded lock-free ring of
 //   pointers on the same two threads. Where the two threads land varies from
@@ -11,10 +14,15 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <thread>
 #include <vector>
+#include "Modules/PYLN/PYLNChannelReceiver.h"
+#include "Modules/PYLN/PYLNConfig.h"
+#include "Modules/PYLN/PYLNEvent.h"
 #include "Modules/PYLN/PYLNMessageQueue.h"
 #include "Modules/PYLN/PYLNPacketFormat.h"
+#include "Modules/PYLN/PYLNReliability.h"
 
 // Named, so that its names stay apart from the other benchmarks of a batched unit.
 namespace PYLNBench
@@ -86,6 +94,48 @@ void BM_PYLNParseUserPackets(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * kParsesPerIteration);
 }
 BENCHMARK(BM_PYLNParseUserPackets)->Unit(benchmark::kMillisecond);
+
+struct CountingChannelSink : IPYLNChannelSink, IPYLNStateNoticeSink
+{
+    void Deliver(PYLNEvent* message) override { total += message->m_DataLength; }
+    void DeliverFragments(PYLNEvent* const*, uint32_t count) override { total += count; }
+    void Drop(PYLNEvent*) override { ++total; }
+    void PostStateNotice(PYLNEvent*) override { ++total; }
+    uint64_t total = 0;
+};
+
+void BM_PYLNDeliverUserPackets(benchmark::State& state)
+{
+    const std::vector<BenchPacket>& packets = BenchPackets();
+    AllNewWindow window;
+    PYLNReceivedReliableWindow reliable(1);
+    CountingChannelSink sink;
+    const uint8_t qos[kBenchChannels] = {uint8_t(QosType::Unreliable), uint8_t(QosType::Unreliable), uint8_t(QosType::Unreliable),
+                                         uint8_t(QosType::Reliable)};
+    std::vector<std::unique_ptr<PYLNChannelReceiver>> channels;
+    for (uint32_t c = 0; c < kBenchChannels; ++c)
+        channels.emplace_back(new PYLNChannelReceiver(uint8_t(c), GetQosTypeInfo(qos[c]).flags, PYLNChannelWindowSize(1)));
+    std::vector<PYLNEvent> events(8);
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kParsesPerIteration; ++i)
+        {
+            const std::vector<uint8_t>& bytes = packets[i % kDistinctPackets].messages;
+            PYLNMessageParser parser(bytes.data(), bytes.size(), kBenchChannels, &window);
+            PYLNMessageItem item;
+            uint32_t used = 0;
+            while (parser.Next(item))
+            {
+                PYLNEvent* event = &events[used++ & 7];
+                event->m_DataPosition = uint16_t(item.position);
+                channels[item.channelId]->Receive(bytes.data(), item, event, reliable, sink, sink);
+            }
+        }
+        benchmark::DoNotOptimize(sink.total);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kParsesPerIteration);
+}
+BENCHMARK(BM_PYLNDeliverUserPackets)->Unit(benchmark::kMillisecond);
 
 // The baseline: the same walk over the same length fields, trusting them.
 void BM_PYLNWalkLengthFieldsBaseline(benchmark::State& state)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <vector>
 #include "Modules/PYLN/PYLNTimer.h"
+#include "tests/Support/LogCapture.h"
 
 namespace
 {
@@ -62,6 +63,20 @@ TEST(PYLNTimer, DelayZeroFiresOneResolutionStepLater)
     PYLNTimer zeroResolution(0, 100, 5);
     EXPECT_EQ(zeroResolution.GetResolution(), 1u) << "a resolution of 0 is taken as 1";
     EXPECT_EQ(zeroResolution.GetSlotCount(), 101u);
+}
+
+TEST(PYLNTimer, AnEventLinkedTwiceIsRefusedWithItsErrorAndStaysWhereItWas)
+{
+    PYLNTimer timer(10, 1000, 0);
+    TimedEntry entry;
+    ASSERT_TRUE(timer.InsertEvent(kPYLNTimerSendUnmarked, &entry, 20, 0));
+    ScopedLogCapture log;
+    EXPECT_FALSE(timer.InsertEvent(kPYLNTimerDelayedMessages, &entry, 500, 0));
+    ASSERT_EQ(log.Count(), 1u);
+    EXPECT_EQ(log.Entry(0).message, "Event has already in the list");
+    EXPECT_EQ(log.Entry(0).mode, 0x1);
+    EXPECT_EQ(timer.GetNextFiringTime(), 20u);
+    EXPECT_EQ(AdvanceTo(timer, 20).lists, std::vector<uint32_t>({kPYLNTimerSendUnmarked}));
 }
 
 TEST(PYLNTimer, ADueSlotsListsRunInTheirFixedOrder)

@@ -162,7 +162,7 @@ TEST_F(ParticleUpdateDataTest, TheRecordFreesItsSubEmitterEntriesAndCollisionPla
     const uint64_t before = allocator->GetUsedBytes();
     {
         ParticleSystemUpdateData data(*system, system->GetReadOnlyState(), system->GetState(), 0, 0.02f);
-        EXPECT_TRUE(data.forceFields.empty()) << "nothing gathers force fields yet";
+        EXPECT_TRUE(data.forceFields.empty()) << "the record starts with no force fields";
         data.subEmitters.push_back(ParticleSubEmitterJobEntry{0, system, nullptr});
         data.collisionPlanes = static_cast<CollisionPlane*>(AllocateMemory(64, 16, kMemTempJobAlloc, 0, __FILE__, __LINE__));
         data.collisionPlaneCount = 1;

@@ -1,0 +1,455 @@
+#include "Modules/VR/VRDevice.h"
+#include <cmath>
+#include <cstring>
+#include <new>
+#include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Core/Callbacks/CallbackArray.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/Misc/PlayerLoop.h"
+#include "Runtime/Utilities/Format.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+namespace
+{
+constexpr const char* kVRDeviceSourceFile = "Modules/VR/VRDevice.cpp";
+
+void LogVR(const core::string& message, int32_t mode, int line)
+{
+    SubmitLogEntry(MakeLogEntry(message.c_str(), mode, kVRDeviceSourceFile, line));
+}
+
+uint64_t FloatBits(float value)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof(bits));
+    return bits;
+}
+
+VRDevice* CurrentVRDevice()
+{
+    return dynamic_cast<VRDevice*>(GetIVRDevice());
+}
+
+// The per-frame hooks reach the device again each time; the frame sequence itself comes later.
+void DeviceFixedUpdateHook()
+{
+    if (IsWorldPlayingThisFrame())
+        (void)CurrentVRDevice();
+}
+void DeviceUpdateHook() {}
+void BeginFrameHook() {}
+void EndFrameHook() {}
+void AfterPresentHook() {}
+
+struct FrameHook
+{
+    uint32_t list;
+    void (*function)();
+};
+constexpr FrameHook kFrameHooks[] = {
+    {3, &DeviceFixedUpdateHook}, {2, &DeviceUpdateHook}, {4, &BeginFrameHook}, {5, &EndFrameHook}, {6, &AfterPresentHook},
+};
+} // namespace
+
+bool& VREyeTextureBudget::AlwaysFails()
+{
+    static bool fails = false;
+    return fails;
+}
+
+bool VREyeTextureBudget::Create(int32_t width, int32_t height)
+{
+    const int32_t maximum = GetGraphicsCaps().maxTextureSize;
+    created = !AlwaysFails() && width <= maximum && height <= maximum;
+    return created;
+}
+
+const char* GetStereoRenderingModeName(int32_t mode)
+{
+    static const char* const kNames[] = {"multi-pass", "single-pass", "single-pass instancing", "multiview"};
+    return mode >= 0 && mode < 4 ? kNames[mode] : "unknown";
+}
+
+const char* GetEyeTextureLayoutName(int32_t layout)
+{
+    switch (layout)
+    {
+    case 0: return "frame buffer";
+    case 1: return "separate";
+    case 2: return "double wide";
+    case 4: return "texture array";
+    default: return "unknown";
+    }
+}
+
+void SendDeviceStatus(const char* member, const char* jsonValue)
+{
+    SendAnalyticsEvent("deviceStatus", Format("{\"%s\":%s}", member, jsonValue).c_str());
+}
+
+VRDevice::VRDevice(const VRDeviceDefinition* definition) : m_Definition(definition)
+{
+    std::memset(&m_Plugin, 0, sizeof(m_Plugin));
+}
+
+VRDevice::~VRDevice()
+{
+    DestroyEyeTextures();
+}
+
+void VRDevice::SendEvent(int32_t event, uint64_t argument) const
+{
+    if (m_Plugin.onEvent)
+        m_Plugin.onEvent(event, argument);
+}
+
+uint32_t VRDevice::FlushGraphics() const
+{
+    uint32_t fence = 0;
+    if (IsGfxDeviceCreated())
+    {
+        GfxDevice& device = GetGfxDevice();
+        fence = device.InsertCPUFence();
+        device.WaitOnCPUFence(fence);
+    }
+    SendEvent(kVRDeviceEventGraphicsDrained, 0);
+    return fence;
+}
+
+bool VRDevice::Initialize(bool enable)
+{
+    IXRForVR* xr = GetXRForVR();
+    const core::string name = GetDeviceName();
+    m_XRKinds = xr ? xr->CreateLegacyVRSubsystems(name.c_str(), m_Definition->xrKindMask) : 0;
+    if (m_Definition->initialize && !m_Definition->initialize(&m_Plugin))
+    {
+        if (xr)
+            xr->DestroyLegacyVRSubsystems();
+        return false;
+    }
+    SetRenderScale(1.0f + m_Plugin.renderScaleOffset);
+    SetEnabled(enable);
+    if (xr)
+    {
+        for (const FrameHook& hook : kFrameHooks)
+            if (CallbackArray<>* list = xr->GetFrameList(hook.list))
+                list->Register(hook.function);
+        m_HooksRegistered = true;
+    }
+    ApplyAudioDrivers();
+    return true;
+}
+
+void VRDevice::Shutdown()
+{
+    if (m_HooksRegistered)
+    {
+        if (IXRForVR* xr = GetXRForVR())
+            for (const FrameHook& hook : kFrameHooks)
+                if (CallbackArray<>* list = xr->GetFrameList(hook.list))
+                    list->Unregister(hook.function);
+        m_HooksRegistered = false;
+    }
+    SetEnabled(false);
+    if (IsGfxDeviceCreated())
+    {
+        if (m_Plugin.onRenderThreadEvent)
+            GetGfxDevice().SendVRDeviceEvent(kVRGfxEventShutdown, 0);
+        FlushGraphics();
+    }
+    DestroyEyeTextures();
+    if (IXRForVR* xr = GetXRForVR())
+        xr->DestroyLegacyVRSubsystems();
+    SendEvent(kVRDeviceEventShutdown, 0);
+    if (m_Definition->audioOutputId)
+        if (IAudio* audio = GetIAudio())
+            audio->SetOutputDevice(nullptr);
+    if (m_Definition->shutdown)
+        m_Definition->shutdown();
+}
+
+void VRDevice::StopIfActive()
+{
+    if (m_Active)
+        StopRendering();
+}
+
+void VRDevice::RequestOrientation(int32_t orientation) const
+{
+    ScreenManager* screen = GetScreenManagerPtr();
+    if (!screen)
+        return;
+    if (screen->GetRequestedOrientation() == orientation && screen->GetScreenOrientation() == orientation)
+        return;
+    screen->AskOrientation(orientation);
+}
+
+void VRDevice::SetEnabled(bool enable)
+{
+    if (enable == m_Enabled)
+        return;
+    m_Enabled = enable;
+    if (enable)
+    {
+        if (ScreenManager* screen = GetScreenManagerPtr())
+            m_SavedOrientation = screen->GetRequestedOrientation() != 0 ? screen->GetRequestedOrientation() : screen->GetScreenOrientation();
+        if (m_SavedOrientation != 3 && m_SavedOrientation != 4)
+            RequestOrientation(3);
+        StartRendering();
+    }
+    else
+    {
+        StopRendering();
+        RequestOrientation(m_SavedOrientation);
+    }
+}
+
+bool VRDevice::StartRendering()
+{
+    IXRForVR* xr = GetXRForVR();
+    if (xr && !xr->StartLegacyVRSubsystems())
+        return false;
+    UpdatePresence();
+    m_Plugin.frameIndex = 0;
+    if (!m_Enabled)
+        return true;
+    if (!m_DevicePresent)
+        return false;
+    if (m_Definition->createWindowContext && m_WindowContextMissing)
+        LogVR("If your machine has multiple graphics adapters, Quarn may have created a WindowContext on the wrong adapter. "
+              "If you experience a black screen when playing, please restart the Editor.",
+              kLogModeWarningWithFileLine, __LINE__);
+    SendEvent(kVRDeviceEventRenderingStarts, 0);
+    if (IsGfxDeviceCreated())
+        GetGfxDevice().SendVRDeviceEvent(kVRGfxEventRenderingStarts, 0);
+    const uint32_t fence = FlushGraphics();
+    SendEvent(kVRDeviceEventRenderingStarted, 0);
+    if (m_Plugin.refreshDeviceInfo)
+    {
+        const float aspect = m_Plugin.aspectRatio;
+        m_Plugin.refreshDeviceInfo(&m_Plugin, fence);
+        if (m_Plugin.aspectRatio != aspect)
+            SendDeviceStatus("vr_aspect_ratio", Format("%g", m_Plugin.aspectRatio).c_str());
+    }
+    const bool ok = CreateEyeTextures();
+    m_Active = true;
+    if (!ok)
+        StopRendering();
+    return ok;
+}
+
+void VRDevice::StopRendering()
+{
+    DestroyEyeTextures();
+    if (IsGfxDeviceCreated() && m_Active)
+    {
+        GetGfxDevice().SendVRDeviceEvent(kVRGfxEventRenderingStops, 0);
+        FlushGraphics();
+        SendEvent(kVRDeviceEventRenderingStopped, 0);
+    }
+    m_Active = false;
+    if (IXRForVR* xr = GetXRForVR())
+        xr->StopLegacyVRSubsystems();
+}
+
+bool VRDevice::CreateEyeTextures()
+{
+    // Multi-pass into separate textures until the stereo paths exist.
+    const int32_t mode = 0, layout = 1;
+    if (layout != m_EyeTextureLayout || mode != m_StereoRenderingMode)
+    {
+        LogVR(Format("Created eye textures with a \"%s\" layout.  The \"%s\" stereo mode will be used.\n", GetEyeTextureLayoutName(layout),
+                     GetStereoRenderingModeName(mode)),
+              kLogModeLog, __LINE__);
+        m_EyeTextureLayout = layout;
+        m_StereoRenderingMode = mode;
+    }
+    if (m_Plugin.eyeTextures.layouts == 0)
+        return true;
+    if (m_Plugin.eyeTextures.width == 0 || m_Plugin.eyeTextures.height == 0)
+    {
+        const ScreenManager* screen = GetScreenManagerPtr();
+        m_Plugin.eyeTextures.width = screen ? uint32_t(screen->GetWidth() / 2) : 0;
+        m_Plugin.eyeTextures.height = screen ? uint32_t(screen->GetHeight()) : 0;
+    }
+    if (!m_EyeTextures)
+        m_EyeTextures = new (AllocateMemory(sizeof(VREyeTextureBudget), alignof(VREyeTextureBudget), kMemVR, 0, kVRDeviceSourceFile, __LINE__))
+            VREyeTextureBudget();
+
+    const float width = float(m_Plugin.eyeTextures.width), height = float(m_Plugin.eyeTextures.height);
+    int32_t w = int32_t(2 * width * m_RenderScale), h = int32_t(height * m_RenderScale);
+    if (m_EyeTextures->Create(w, h))
+    {
+        FlushGraphics();
+        return true;
+    }
+    const int32_t maximum = GetGraphicsCaps().maxTextureSize;
+    const core::string failure = "Failure creating VR textures of size (%d, %d) for requested render scale %0.2f.";
+    if (maximum >= w && maximum >= h)
+    {
+        LogVR(Format(failure.c_str(), w, h, m_RenderScale), kLogModeError, __LINE__);
+        FlushGraphics();
+        return false;
+    }
+    for (;;)
+    {
+        if (!(m_RenderScale > 1.0f))
+        {
+            LogVR(Format(failure.c_str(), w, h, m_RenderScale), kLogModeError, __LINE__);
+            FlushGraphics();
+            return false;
+        }
+        LogVR(Format("Requested VR texture of dimensions (%d,%d) at render scale %0.2f exceeds max texture size %d on one or both "
+                     "dimensions. Reducing render scale to %0.2f and retrying...",
+                     w, h, m_RenderScale, maximum, m_RenderScale * 0.5f),
+              kLogModeError, __LINE__);
+        m_RenderScale *= 0.5f;
+        w = int32_t(2 * width * m_RenderScale);
+        h = int32_t(height * m_RenderScale);
+        m_EyeTextures->Release();
+        if (m_EyeTextures->Create(w, h))
+        {
+            FlushGraphics();
+            return true;
+        }
+    }
+}
+
+void VRDevice::DestroyEyeTextures()
+{
+    if (!m_EyeTextures)
+        return;
+    m_EyeTextures->Release();
+    FlushGraphics();
+    m_EyeTextures->~VREyeTextureBudget();
+    FreeMemory(m_EyeTextures, kMemVR);
+    m_EyeTextures = nullptr;
+}
+
+void VRDevice::SetRenderScale(float value)
+{
+    if (std::fabs(m_RenderScale - value) <= 1e-6f)
+        return;
+    m_RenderScale = value;
+    if (m_Active)
+    {
+        SendEvent(kVRDeviceEventRenderScale, FloatBits(value));
+        m_RebuildEyeTextures = true;
+    }
+}
+
+void VRDevice::SetRenderViewportScale(float value)
+{
+    if (!m_ViewportScaleChangeAllowed)
+    {
+        LogVR("Cannot change renderViewportScale while cameras are rendering!", kLogModeError, __LINE__);
+        return;
+    }
+    if (!m_ViewportScaleSupported)
+    {
+        LogVR("RenderViewportScale is not supported on this rendering path", kLogModeError, __LINE__);
+        return;
+    }
+    const float v = value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value);
+    if (std::fabs(m_RenderViewportScale - v) <= 1e-6f)
+        return;
+    m_RenderViewportScale = v;
+    SendEvent(kVRDeviceEventViewportScale, FloatBits(v));
+}
+
+void VRDevice::SetRenderViewportScaleSupported(bool supported)
+{
+    if (!supported && m_RenderViewportScale != 1.0f)
+    {
+        LogVR("RenderViewportScale is not supported on this rendering path", kLogModeError, __LINE__);
+        SetRenderViewportScale(1.0f);
+    }
+    m_ViewportScaleSupported = supported;
+}
+
+bool VRDevice::SetMirrorMode(int32_t mode)
+{
+    if (!m_DevicePresent || mode > 5 || m_Plugin.mirrorModeLocked)
+        return false;
+    m_Plugin.mirrorMode = mode;
+    return true;
+}
+
+void VRDevice::UpdatePresence()
+{
+    const int32_t previous = m_UserPresence;
+    m_DevicePresent = m_Definition->isPresent ? m_Definition->isPresent() : false;
+    m_UserPresence = m_Plugin.userPresence ? m_Plugin.userPresence() : -1;
+    if (previous != -1 && m_UserPresence != previous)
+        SendDeviceStatus("vr_user_presence", Format("%d", m_UserPresence).c_str());
+}
+
+void VRDevice::UpdateConnection()
+{
+    const bool wasPresent = m_DevicePresent;
+    if (m_Plugin.wantsRestart && m_Plugin.wantsRestart())
+    {
+        StopRendering();
+        StartRendering();
+    }
+    UpdatePresence();
+    if (wasPresent != m_DevicePresent)
+    {
+        if (!m_DevicePresent)
+            std::memset(m_Plugin.modelName, 0, sizeof(m_Plugin.modelName));
+        else if (m_Plugin.refreshDeviceInfo)
+            m_Plugin.refreshDeviceInfo(&m_Plugin, 0);
+    }
+    if (!m_DevicePresent)
+    {
+        if (m_Active)
+            StopRendering();
+        if (m_Enabled)
+            m_ReloadWhenPresent = true;
+    }
+    else if (m_ReloadWhenPresent)
+    {
+        m_ReloadWhenPresent = false;
+        // The module reloads the device by its own name.
+        m_ReloadRequested = true;
+    }
+}
+
+void VRDevice::ApplyAudioDrivers()
+{
+    IAudio* audio = GetIAudio();
+    if (!audio || audio->IsAudioDisabled())
+        return;
+    if (m_Definition->audioOutputId)
+    {
+        const uint8_t* id = m_Definition->audioOutputId();
+        GUID guid;
+        if (id)
+            std::memcpy(guid.data, id, sizeof(guid.data));
+        if (audio->SetOutputDevice(id ? &guid : nullptr))
+        {
+            if (id)
+                std::memcpy(m_AudioOutputId, id, sizeof(m_AudioOutputId));
+            else
+                std::memset(m_AudioOutputId, 0, sizeof(m_AudioOutputId));
+        }
+        else
+            LogVR("XR: Error setting active audio output driver.  Falling back to default.", kLogModeWarningWithFileLine, __LINE__);
+    }
+    // No recording driver exists here: the input id is only kept.
+    if (m_Definition->audioInputId)
+    {
+        const uint8_t* id = m_Definition->audioInputId();
+        if (id)
+            std::memcpy(m_AudioInputId, id, sizeof(m_AudioInputId));
+        else
+            std::memset(m_AudioInputId, 0, sizeof(m_AudioInputId));
+    }
+}
+
+bool VRDevice::PollDevice()
+{
+    return m_Plugin.wantsQuit && m_Plugin.wantsQuit();
+}

@@ -1,0 +1,561 @@
+// The VR device over a test definition and the VR module's device choice,
+// loading, unloading and requests.
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+#include "Modules/VR/VRModule.h"
+#include "Runtime/Core/Callbacks/CallbackArray.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Plugins.h"
+#include "Runtime/PluginInterface/PluginInterface.h"
+#include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/ObjectFactory.h"
+#include "Runtime/Input/InputManager.h"
+#include "tests/Support/LogCapture.h"
+#include "tests/Support/ObjectModelTestSupport.h"
+
+namespace
+{
+std::vector<std::string> gEvents;
+
+struct FakeXR : IXRForVR
+{
+    uint32_t CreateLegacyVRSubsystems(const char* namePattern, uint32_t kindMask) override
+    {
+        gEvents.push_back(std::string("xr create ") + namePattern);
+        return kindMask & 0x3;
+    }
+    bool StartLegacyVRSubsystems() override { return true; }
+    void StopLegacyVRSubsystems() override {}
+    void DestroyLegacyVRSubsystems() override { gEvents.push_back("xr destroy"); }
+    CallbackArray<>* GetFrameList(uint32_t index) override { return index < 7 ? &lists[index] : nullptr; }
+    CallbackArray<> lists[7];
+};
+
+// The test plug-in: initialise fills the record as set below.
+bool gInitializeResult = true;
+float gRefreshRate = 72.9f;
+uint8_t gCannotUnload = 0;
+uint32_t gLayouts = 0;
+int32_t gUserPresence = 1;
+bool gPresent = true;
+
+int32_t TestUserPresence()
+{
+    return gUserPresence;
+}
+void TestOnEvent(int32_t event, uint64_t)
+{
+    gEvents.push_back("event " + std::to_string(event));
+}
+bool TestInitialize(VRPluginDevice* device)
+{
+    if (!gInitializeResult)
+        return false;
+    std::strcpy(device->modelName, "Test HMD");
+    device->refreshRate = gRefreshRate;
+    device->cannotUnload = gCannotUnload;
+    device->eyeTextures.layouts = gLayouts;
+    device->eyeTextures.width = 0;
+    device->eyeTextures.height = 0;
+    device->onEvent = &TestOnEvent;
+    device->userPresence = &TestUserPresence;
+    return true;
+}
+bool TestPresent()
+{
+    return gPresent;
+}
+
+std::vector<std::string> gLoaded;
+void RecordLoaded(const char* name)
+{
+    gLoaded.emplace_back(name);
+}
+
+class VRModuleTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        gEvents.clear();
+        gLoaded.clear();
+        gInitializeResult = true;
+        gRefreshRate = 72.9f;
+        gCannotUnload = 0;
+        gLayouts = 0;
+        gUserPresence = 1;
+        gPresent = true;
+        ClearVRDeviceDefinitions();
+        SetXRForVR(&m_XR);
+        VRModule::SetDeviceLoadedRecorderForTests(&RecordLoaded);
+        SetTargetFrameRate(-1);
+    }
+    void TearDown() override
+    {
+        VRModule::Destroy();
+        SetIVRDevice(nullptr);
+        SetXRForVR(nullptr);
+        VRModule::SetDeviceLoadedRecorderForTests(nullptr);
+        ClearVRDeviceDefinitions();
+        SetVRBuildDevicesForTests(nullptr);
+        VREyeTextureBudget::AlwaysFails() = false;
+        SetTargetFrameRate(-1);
+    }
+    void SetBuild(std::initializer_list<const char*> names)
+    {
+        m_Build.clear();
+        for (const char* name : names)
+            m_Build.push_back(core::string(name));
+        SetVRBuildDevicesForTests(&m_Build);
+    }
+    void RegisterTestDefinition(const char* name = "test")
+    {
+        VRDeviceDefinition definition;
+        std::memset(&definition, 0, sizeof(definition));
+        std::strcpy(definition.name, name);
+        definition.xrKindMask = 0x7;
+        definition.initialize = &TestInitialize;
+        definition.isPresent = &TestPresent;
+        RegisterVRDeviceDefinition(&definition);
+    }
+    static dynamic_array<core::string> List(std::initializer_list<const char*> names)
+    {
+        dynamic_array<core::string> list;
+        for (const char* name : names)
+            list.push_back(core::string(name));
+        return list;
+    }
+    FakeXR m_XR;
+    dynamic_array<core::string> m_Build;
+};
+} // namespace
+
+TEST_F(VRModuleTest, EmptyBuildListRunsWithNoneAndNoDevice)
+{
+    SetBuild({});
+    VRModule::Create();
+    VRModule& module = *VRModule::Get();
+    module.CreateDeviceBeforeGraphics();
+    EXPECT_EQ(GetIVRDevice(), nullptr);
+    module.EnsureDeviceInitialized();
+    module.Update();
+    EXPECT_EQ(GetIVRDevice(), nullptr);
+    EXPECT_EQ(module.GetLoadedDeviceName(), core::string("None"));
+    EXPECT_TRUE(gLoaded.empty());
+}
+
+TEST_F(VRModuleTest, CardboardWithoutIntegrationExistsDuringGraphicsThenFallsBackToNone)
+{
+    SetBuild({"cardboard", "None"});
+    VRModule::Create();
+    VRModule& module = *VRModule::Get();
+    module.CreateDeviceBeforeGraphics();
+    VRDevice* device = GetLegacyVRDevice();
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->GetDeviceName(), core::string("cardboard"));
+    EXPECT_FALSE(module.IsDeviceInitialized());
+
+    module.EnsureDeviceInitialized();
+    module.Update();
+    EXPECT_EQ(GetIVRDevice(), nullptr);
+    EXPECT_EQ(module.GetLoadedDeviceName(), core::string("None"));
+    EXPECT_TRUE(gLoaded.empty());
+    // Two initialisations (the first device, then the reloaded one) failed, each destroying its subsystems.
+    EXPECT_EQ(std::count(gEvents.begin(), gEvents.end(), "xr destroy"), 4);
+}
+
+TEST_F(VRModuleTest, LoadingATestDeviceSetsTheFrameRateNotifiesOnceAndRestoresScales)
+{
+    SetBuild({"test"});
+    RegisterTestDefinition();
+    VRModule::Create();
+    VRModule& module = *VRModule::Get();
+    SetTargetFrameRate(45);
+    {
+        ScopedConsoleCapture console;
+        module.LoadDevice(List({"test"}), true);
+        EXPECT_NE(console.Text().find("[VRDevice] Successfully created device test.\n"), std::string::npos);
+    }
+    VRDevice* device = GetLegacyVRDevice();
+    ASSERT_NE(device, nullptr);
+    EXPECT_TRUE(device->IsActive());
+    EXPECT_EQ(GetTargetFrameRate(), 72);
+    module.Update();
+    module.Update();
+    EXPECT_EQ(gLoaded, std::vector<std::string>{"test"});
+
+    device->SetRenderScale(1.5f);
+    device->SetRenderViewportScale(0.5f);
+    module.UnloadDevice();
+    EXPECT_EQ(GetTargetFrameRate(), 45);
+    EXPECT_EQ(GetIVRDevice(), nullptr);
+
+    module.LoadDevice(List({"test"}), true);
+    ASSERT_NE(GetLegacyVRDevice(), nullptr);
+    EXPECT_FLOAT_EQ(GetLegacyVRDevice()->GetRenderScale(), 1.5f);
+    EXPECT_FLOAT_EQ(GetLegacyVRDevice()->GetRenderViewportScale(), 0.5f);
+    // Another spelling finds the definition but not the saved scales.
+    module.LoadDevice(List({"TEST"}), true);
+    ASSERT_NE(GetLegacyVRDevice(), nullptr);
+    EXPECT_FLOAT_EQ(GetLegacyVRDevice()->GetRenderScale(), 1.0f);
+    EXPECT_FLOAT_EQ(GetLegacyVRDevice()->GetRenderViewportScale(), 1.0f);
+}
+
+TEST_F(VRModuleTest, AlreadyLoadedWarningLogsAndLoadingGoesOn)
+{
+    SetBuild({"test"});
+    RegisterTestDefinition();
+    VRModule::Create();
+    VRModule& module = *VRModule::Get();
+    module.LoadDevice(List({"test"}), true);
+    ScopedLogCapture capture;
+    VRModule::RequestDeviceChange(List({"test"}), true, true);
+    // No graphics device runs here: the request is dropped, not deferred.
+    module.Update();
+    EXPECT_FALSE(module.IsLoadRequested());
+    VRModule::RequestDeviceChange(List({"test"}), true, true);
+    module.LoadDevice(List({"test"}), true);
+    std::vector<std::string> warnings;
+    for (size_t i = 0; i < capture.Count(); ++i)
+        if (capture.Entry(i).logType == LogType::Warning)
+            warnings.push_back(capture.Entry(i).message);
+    EXPECT_EQ(warnings, std::vector<std::string>{
+        "Invalid request to load VR Device test that is already loaded. This might cause the device to unload on some device configurations."});
+    EXPECT_NE(GetLegacyVRDevice(), nullptr);
+}
+
+TEST_F(VRModuleTest, DeviceThatCannotBeUnloadedRefusesChangeRequests)
+{
+    SetBuild({"test"});
+    RegisterTestDefinition();
+    gCannotUnload = 1;
+    VRModule::Create();
+    VRModule& module = *VRModule::Get();
+    module.LoadDevice(List({"test"}), true);
+    ScopedLogCapture capture;
+    VRModule::RequestDeviceChange(List({"other"}), true, false);
+    ASSERT_EQ(capture.Count(), 1u);
+    EXPECT_EQ(capture.Entry(0).message, "VRDevice test cannot be unloaded on this platform. Requested VRDevice other will not be loaded.");
+    EXPECT_FALSE(module.IsLoadRequested());
+    EXPECT_NE(GetLegacyVRDevice(), nullptr);
+}
+
+TEST_F(VRModuleTest, InitializeFailureDestroysSubsystemsAndSuccessHooksTheFrameLists)
+{
+    SetBuild({"test"});
+    RegisterTestDefinition();
+    const VRDeviceDefinition* definition = FindVRDeviceDefinition("test");
+    {
+        gInitializeResult = false;
+        VRDevice device(definition);
+        EXPECT_FALSE(device.Initialize(true));
+        EXPECT_EQ(gEvents, (std::vector<std::string>{"xr create test", "xr destroy"}));
+        for (int list : {2, 3, 4, 5, 6})
+            EXPECT_EQ(m_XR.lists[list].GetCount(), 0u) << list;
+    }
+    gInitializeResult = true;
+    VRDevice device(definition);
+    device.GetPluginRecord().renderScaleOffset = 0.0f;
+    ASSERT_TRUE(device.Initialize(false));
+    EXPECT_FLOAT_EQ(device.GetRenderScale(), 1.0f);
+    EXPECT_TRUE(device.HasXRKinds(0x3));
+    EXPECT_FALSE(device.HasXRKinds(0x4));
+    for (int list : {2, 3, 4, 5, 6})
+        EXPECT_EQ(m_XR.lists[list].GetCount(), 1u) << list;
+    device.Shutdown();
+    for (int list : {2, 3, 4, 5, 6})
+        EXPECT_EQ(m_XR.lists[list].GetCount(), 0u) << list;
+}
+
+TEST_F(VRModuleTest, EyeTexturesHalveTheRenderScaleUntilTheyFitOrFail)
+{
+    SetBuild({"test"});
+    RegisterTestDefinition();
+    gLayouts = 1;
+    CreateScreenManager();
+    GetScreenManager().SetResolution(800, 600);
+    const int32_t savedMaximum = GetGraphicsCaps().maxTextureSize;
+    GetGraphicsCaps().maxTextureSize = 800;
+    {
+        VRDevice device(FindVRDeviceDefinition("test"));
+        ASSERT_TRUE(device.Initialize(false));
+        // Half the screen width, the full height: 400 x 600 an eye.
+        EXPECT_EQ(device.GetPluginRecord().eyeTextures.width, 0u);
+        device.SetRenderScale(4.0f);
+        ScopedLogCapture capture;
+        device.SetEnabled(true);
+        EXPECT_EQ(device.GetPluginRecord().eyeTextures.width, 400u);
+        EXPECT_EQ(device.GetPluginRecord().eyeTextures.height, 600u);
+        std::vector<std::string> errors;
+        for (size_t i = 0; i < capture.Count(); ++i)
+            if (capture.Entry(i).logType == LogType::Error)
+                errors.push_back(capture.Entry(i).message);
+        ASSERT_EQ(errors.size(), 2u);
+        EXPECT_NE(errors[0].find("at render scale 4.00 exceeds max texture size 800 on one or both dimensions. Reducing render scale to 2.00"),
+                  std::string::npos);
+        EXPECT_NE(errors[1].find("at render scale 2.00 exceeds max texture size 800 on one or both dimensions. Reducing render scale to 1.00"),
+                  std::string::npos);
+        EXPECT_FLOAT_EQ(device.GetRenderScale(), 1.0f);
+        EXPECT_TRUE(device.IsActive());
+        device.Shutdown();
+    }
+    {
+        VREyeTextureBudget::AlwaysFails() = true;
+        VRDevice device(FindVRDeviceDefinition("test"));
+        ASSERT_TRUE(device.Initialize(false));
+        ScopedLogCapture capture;
+        device.SetEnabled(true);
+        bool failureLogged = false;
+        for (size_t i = 0; i < capture.Count(); ++i)
+            failureLogged |= capture.Entry(i).message == "Failure creating VR textures of size (800, 600) for requested render scale 1.00.";
+        EXPECT_TRUE(failureLogged);
+        EXPECT_FALSE(device.IsActive());
+        device.Shutdown();
+    }
+    GetGraphicsCaps().maxTextureSize = savedMaximum;
+    DestroyScreenManager();
+}
+
+TEST_F(VRModuleTest, EnablingInPortraitRequestsLandscapeAndDisablingRestoresIt)
+{
+    SetBuild({"test"});
+    RegisterTestDefinition();
+    CreateScreenManager();
+    ScreenManager& screen = GetScreenManager();
+    VRDevice device(FindVRDeviceDefinition("test"));
+    ASSERT_TRUE(device.Initialize(false));
+    screen.SetScreenOrientation(1);
+    screen.AskOrientation(1);
+    device.SetEnabled(true);
+    EXPECT_EQ(screen.GetRequestedOrientation(), 3);
+    device.SetEnabled(false);
+    EXPECT_EQ(screen.GetRequestedOrientation(), 1);
+
+    screen.AskOrientation(4);
+    screen.SetScreenOrientation(4);
+    device.SetEnabled(true);
+    EXPECT_EQ(screen.GetRequestedOrientation(), 4);
+    device.Shutdown();
+    DestroyScreenManager();
+}
+
+TEST_F(VRModuleTest, ScalesAndOperationsKeepTheirContracts)
+{
+    SetBuild({"test"});
+    RegisterTestDefinition();
+    VRDevice device(FindVRDeviceDefinition("test"));
+    EXPECT_TRUE(device.HasXRKinds(0));
+    EXPECT_EQ(device.GetMirrorMode(), 1);
+    EXPECT_FALSE(device.SetMirrorMode(5));
+    EXPECT_FLOAT_EQ(device.GetStereoSeparationValue(), 0.064f);
+    ASSERT_TRUE(device.Initialize(true));
+    EXPECT_FALSE(device.SetMirrorMode(6));
+    EXPECT_TRUE(device.SetMirrorMode(5));
+    EXPECT_EQ(device.GetMirrorMode(), 5);
+
+    struct Case
+    {
+        float value;
+        float stored;
+    };
+    for (const Case c : {Case{1.5f, 1.0f}, Case{-0.2f, 0.0f}, Case{0.25f, 0.25f}})
+    {
+        device.SetRenderViewportScale(c.value);
+        EXPECT_FLOAT_EQ(device.GetRenderViewportScale(), c.stored) << c.value;
+    }
+    ScopedLogCapture capture;
+    device.SetViewportScaleChangeAllowed(false);
+    device.SetRenderViewportScale(0.75f);
+    device.SetViewportScaleChangeAllowed(true);
+    device.SetRenderViewportScaleSupported(false);
+    device.SetRenderViewportScale(0.5f);
+    ASSERT_EQ(capture.Count(), 3u);
+    EXPECT_EQ(capture.Entry(0).message, "Cannot change renderViewportScale while cameras are rendering!");
+    EXPECT_EQ(capture.Entry(1).message, "RenderViewportScale is not supported on this rendering path");
+    EXPECT_EQ(capture.Entry(2).message, "RenderViewportScale is not supported on this rendering path");
+    EXPECT_FLOAT_EQ(device.GetRenderViewportScale(), 1.0f);
+
+    gEvents.clear();
+    device.SetRenderScale(1.0f + 5e-7f);
+    device.SetRenderScale(1.25f);
+    EXPECT_EQ(gEvents, std::vector<std::string>{"event 13"});
+    device.Shutdown();
+}
+
+TEST_F(VRModuleTest, UserPresenceReportsEachChangeAfterTheFirstAnswer)
+{
+    struct Analytics : IAnalytics
+    {
+        void SendEvent(const char* name, const char* parameters) override { events.push_back(std::string(name) + " " + parameters); }
+        std::vector<std::string> events;
+    } analytics;
+    SetIAnalytics(&analytics);
+    SetBuild({"test"});
+    RegisterTestDefinition();
+    VRDevice device(FindVRDeviceDefinition("test"));
+    ASSERT_TRUE(device.Initialize(false));
+    device.UpdatePresence();
+    EXPECT_TRUE(analytics.events.empty());
+    gUserPresence = 0;
+    device.UpdatePresence();
+    device.UpdatePresence();
+    gUserPresence = 1;
+    device.UpdatePresence();
+    EXPECT_EQ(analytics.events, (std::vector<std::string>{"deviceStatus {\"vr_user_presence\":0}", "deviceStatus {\"vr_user_presence\":1}"}));
+    device.Shutdown();
+    SetIAnalytics(nullptr);
+}
+
+namespace
+{
+struct FakeAudio : IAudio
+{
+    bool SetOutputDevice(const GUID* guid) override
+    {
+        calls.push_back(guid ? (guid->data[0] == 7 ? "known" : "unknown") : "default");
+        return !guid || guid->data[0] == 7;
+    }
+    bool IsAudioDisabled() override { return disabled; }
+    std::vector<std::string> calls;
+    bool disabled = false;
+};
+
+uint8_t gOutputId[16];
+const uint8_t* TestAudioOutputId()
+{
+    return gOutputId;
+}
+} // namespace
+
+TEST_F(VRModuleTest, AudioOutputFollowsTheDeviceFallsBackWithAWarningAndIsRestoredAtShutdown)
+{
+    SetBuild({"test"});
+    VRDeviceDefinition definition;
+    std::memset(&definition, 0, sizeof(definition));
+    std::strcpy(definition.name, "test");
+    definition.initialize = &TestInitialize;
+    definition.audioOutputId = &TestAudioOutputId;
+    RegisterVRDeviceDefinition(&definition);
+    FakeAudio audio;
+    SetIAudio(&audio);
+
+    std::memset(gOutputId, 0, sizeof(gOutputId));
+    gOutputId[0] = 9; // no driver has it
+    {
+        VRDevice device(FindVRDeviceDefinition("test"));
+        ScopedLogCapture capture;
+        ASSERT_TRUE(device.Initialize(false));
+        ASSERT_EQ(capture.Count(), 1u);
+        EXPECT_EQ(capture.Entry(0).message, "XR: Error setting active audio output driver.  Falling back to default.");
+        gOutputId[0] = 7;
+        device.ApplyAudioDrivers();
+        device.Shutdown();
+    }
+    EXPECT_EQ(audio.calls, (std::vector<std::string>{"unknown", "known", "default"}));
+
+    audio.calls.clear();
+    audio.disabled = true;
+    {
+        VRDevice device(FindVRDeviceDefinition("test"));
+        ASSERT_TRUE(device.Initialize(false));
+        device.ApplyAudioDrivers();
+        device.Shutdown();
+    }
+    // Disabled audio is never switched; shutdown still asks for the default driver.
+    EXPECT_EQ(audio.calls, std::vector<std::string>{"default"});
+    SetIAudio(nullptr);
+}
+
+namespace
+{
+bool TestWantsQuit()
+{
+    return true;
+}
+bool TestInitializeAskingToQuit(VRPluginDevice* device)
+{
+    device->wantsQuit = &TestWantsQuit;
+    return true;
+}
+
+class VRModuleQuitTest : public ObjectModelTest
+{
+protected:
+    void SetUp() override
+    {
+        ObjectModelTest::SetUp();
+        m_Input = NewRegisteredObject<InputManager>();
+        SetManagerAtIndex(kManagerInputManager, m_Input);
+        ClearVRDeviceDefinitions();
+    }
+    void TearDown() override
+    {
+        VRModule::Destroy();
+        SetIVRDevice(nullptr);
+        ClearVRDeviceDefinitions();
+        SetVRBuildDevicesForTests(nullptr);
+        SetManagerAtIndex(kManagerInputManager, nullptr);
+        ObjectModelTest::TearDown();
+    }
+    InputManager* m_Input = nullptr;
+};
+} // namespace
+
+TEST_F(VRModuleQuitTest, ADeviceAskingToQuitSetsTheQuitRequestInTheNextUpdate)
+{
+    dynamic_array<core::string> build;
+    build.push_back(core::string("test"));
+    SetVRBuildDevicesForTests(&build);
+    VRDeviceDefinition definition;
+    std::memset(&definition, 0, sizeof(definition));
+    std::strcpy(definition.name, "test");
+    definition.initialize = &TestInitializeAskingToQuit;
+    RegisterVRDeviceDefinition(&definition);
+    VRModule::Create();
+    VRModule::Get()->LoadDevice(build, true);
+    ASSERT_NE(GetLegacyVRDevice(), nullptr);
+    EXPECT_FALSE(m_Input->ShouldQuit());
+    VRModule::Get()->Update();
+    EXPECT_TRUE(m_Input->ShouldQuit());
+}
+
+TEST(VRDeviceNames, StereoModesAndLayoutsHaveLogNamesAndOthersAreUnknown)
+{
+    EXPECT_STREQ(GetStereoRenderingModeName(0), "multi-pass");
+    EXPECT_STREQ(GetStereoRenderingModeName(3), "multiview");
+    EXPECT_STREQ(GetStereoRenderingModeName(7), "unknown");
+    EXPECT_STREQ(GetEyeTextureLayoutName(2), "double wide");
+    EXPECT_STREQ(GetEyeTextureLayoutName(4), "texture array");
+    EXPECT_STREQ(GetEyeTextureLayoutName(3), "unknown");
+}
+
+TEST_F(VRModuleTest, ADevicePluginLibraryRegistersItsDefinitionAndItsDeviceLoads)
+{
+    SetBuild({"plugdevice"});
+    RegisterVRPluginInterface();
+    const std::filesystem::path library(QUARN_VR_TEST_DEVICE_PLUGIN);
+    SetPluginFolderForTests(library.parent_path().c_str());
+    void* handle = LoadPluginLibrary(library.filename().c_str(), true);
+    SetPluginFolderForTests(nullptr);
+    ASSERT_NE(handle, nullptr);
+    auto load = reinterpret_cast<int32_t (*)(PluginInterfaceRegistry*)>(FindPluginSymbol(handle, "QuarnVRTestPluginLoad"));
+    ASSERT_NE(load, nullptr);
+    ASSERT_EQ(load(GetPluginInterfaces()), 1);
+    const VRDeviceDefinition* definition = FindVRDeviceDefinition("PlugDevice");
+    ASSERT_NE(definition, nullptr);
+    EXPECT_EQ(ReadVRName(definition->secondName), core::string("PlugDevice"));
+
+    VRModule::Create();
+    VRModule::Get()->LoadDevice(List({"plugdevice"}), true);
+    VRDevice* device = GetLegacyVRDevice();
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->GetDeviceModel(), core::string("Plug Viewer"));
+    EXPECT_EQ(GetTargetFrameRate(), 90);
+}
