@@ -18,12 +18,16 @@
 // module's node (0 its own, 1 version 1, else 2), bits 2 and 3 that of its
 // records (0 their own, else n), bits 4 and 5 that of the collision
 // module's node (0 its own, else n), bit 6 the external forces module's
-// node as version 1 (else 2). The oldest layouts hold the first
+// node as version 1 (else 2), bit 7 the texture-sheet module's node as
+// version 1, with its old row switch (else its own). The sheet is drawn with
+// 3 meshes for inputs of odd length, else none. The oldest layouts hold the first
 // layouts of the collision and sub-emitter modules (their own version 1).
 // The object's data follows. The velocity module's step, whole-lifetime pass
 // and bounds, the colour pass and the closed-form turn then run on the
 // emitted particles, the sub-emitter entries are gathered and the collision
-// and trigger modules prepare and take a step with what was read.
+// and trigger modules prepare and take a step with what was read; the
+// custom data streams are written, the trails record over many steps of
+// moves large and small, and the sheet positions and sprite frames are made.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -35,6 +39,7 @@
 #include "Modules/ParticleSystem/ParticleSystemModules.h"
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
 #include "Modules/ParticleSystem/ParticleSystemReadOnlyState.h"
+#include "Modules/ParticleSystem/ParticleSystemGeometryJob.h"
 #include "Modules/ParticleSystem/ParticleSystemStep.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Serialize/TransferFunctions/TypeTreeBuildTransfer.h"
@@ -140,6 +145,8 @@ uint64_t gSubRecordNodes[4] = {};
 uint64_t gCollisionNodes[4] = {};
 int16_t gSubModuleVersions[4] = {};
 int16_t gCollisionVersions[4] = {};
+uint64_t gUVNodes[4] = {};
+int16_t gUVVersions[4] = {};
 uint64_t gExternalForcesNodes[4] = {};
 
 uint64_t FindRootField(const TypeTree& tree, const char* name)
@@ -200,6 +207,10 @@ bool Start()
         gCollisionVersions[i] = tree.GetData()->m_Nodes[gCollisionNodes[i]].m_Version;
         gInitialVersions[i] = tree.GetData()->m_Nodes[gInitialNodes[i]].m_Version;
         gEmissionVersions[i] = tree.GetData()->m_Nodes[gEmissionNodes[i]].m_Version;
+        gUVNodes[i] = FindRootField(tree, "UVModule");
+        if (i < 3 && gUVNodes[i] == 0)
+            std::abort();
+        gUVVersions[i] = gUVNodes[i] != 0 ? tree.GetData()->m_Nodes[gUVNodes[i]].m_Version : 0;
     }
     return true;
 }
@@ -286,6 +297,67 @@ void CheckLimits(const ParticleSystem& system)
         if (action < 0 || action > 2)
             std::abort();
     if (!InRange(trigger.radiusScale, 0.0001f, huge))
+        std::abort();
+    const CustomDataModule& custom = modules.customData;
+    for (int stream = 0; stream < 2; ++stream)
+        if (custom.modes[stream] < 0 || custom.modes[stream] > 2 || custom.m_VectorComponentCount[stream] < 1 ||
+            custom.m_VectorComponentCount[stream] > 4)
+            std::abort();
+    const TrailModule& trail = modules.trails;
+    if ((trail.mode != 0 && trail.mode != 1) || !InRange(trail.ratio, 0.0f, 1.0f) || !InRange(trail.lifetime.GetScalar(), 0.0f, 1.0f) ||
+        !InRange(trail.lifetime.GetMinScalar(), 0.0f, 1.0f) || !InRange(trail.m_MinVertexDistance, 0.0f, huge) || trail.textureMode < 0 ||
+        trail.textureMode > 3 || trail.ribbonCount < 1 || !InRange(trail.shadowBias, 0.0f, huge) ||
+        !InRange(trail.widthOverTrail.GetScalar(), 0.0f, huge) || !InRange(trail.widthOverTrail.GetMinScalar(), 0.0f, huge))
+        std::abort();
+    const UVModule& uv = modules.uv;
+    if ((uv.mode != 0 && uv.mode != 1) || uv.timeMode < 0 || uv.timeMode > 2 || !InRange(uv.fps, 0.0001f, 100000.0f) ||
+        !InRange(uv.cycles, 0.0001f, 100000.0f) || uv.tilesX < 1 || uv.tilesY < 1 || (uv.animationType != 0 && uv.animationType != 1) ||
+        uv.rowMode < 0 || uv.rowMode > 2 || !InRange(uv.speedRange.x, 0.0f, huge) || !InRange(uv.speedRange.y, 0.0f, huge))
+        std::abort();
+    for (const MinMaxCurve* sheet : {&uv.frameOverTime, &uv.startFrame})
+        if (!InRange(sheet->GetScalar(), 0.0f, 0.9999f) || !InRange(sheet->GetMinScalar(), 0.0f, 0.9999f))
+            std::abort();
+}
+
+// The custom data streams of the particles read, their trails over steps of
+// moves from none to huge (after discarding any recorded), and the sheet
+// positions and sprite frames the renderer would ask for.
+void RunRenderModules(ParticleSystem& system, int32_t meshCount)
+{
+    ParticleSystemModules& modules = system.GetModules();
+    ParticleSystemParticles& particles = system.GetParticles();
+    const size_t count = size_t(particles.count);
+    for (int stream = 0; stream < 2; ++stream)
+        if (modules.customData.modes[stream] != 0)
+            particles.SetUsesCustomData(stream);
+    modules.customData.Update(particles, 0, count);
+    particles.SetUsesTrails(true);
+    TrailModule& trail = modules.trails;
+    const float moves[] = {0.0f, 1e-7f, 0.5f, 1e30f, std::numeric_limits<float>::infinity()};
+    for (int step = 0; step < 48; ++step)
+    {
+        for (size_t i = 0; i < count; ++i)
+            particles.position[step % 3][i] += moves[step % 5];
+        trail.Update(system.GetReadOnlyState(), system.GetState(), particles, 0, count, step % 7 == 0 ? 0.0f : 0.25f);
+    }
+    const ParticleTrails& rings = particles.trails;
+    if (rings.GetPointsPerParticle() > TrailModule::kMaxPointsPerParticle)
+        std::abort();
+    for (size_t i = 0; i < count && i < rings.GetCapacity(); ++i)
+        if (const_cast<ParticleTrails&>(rings).Counts()[i] > rings.GetPointsPerParticle())
+            std::abort();
+    UVModule& uv = modules.uv;
+    uv.CheckConsistency();
+    if (uv.rowIndex < 0 || uv.rowIndex > uv.tilesY - 1)
+        std::abort();
+    float positions[12];
+    uv.Update(particles, positions, meshCount);
+    for (size_t i = 0; i < count; ++i)
+        if (!InRange(positions[i], 0.0f, 1.0f))
+            std::abort();
+    ParticleRendererDrawData draw;
+    uv.BuildSpriteFrames(draw);
+    if (uv.GetEnabled() && uv.mode == 1 && uv.sprites.empty())
         std::abort();
 }
 
@@ -378,6 +450,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     size_t header = 1;
     setVersion(gSubModuleNodes[treeIndex], gSubModuleVersions[treeIndex]);
     setVersion(gCollisionNodes[treeIndex], gCollisionVersions[treeIndex]);
+    if (gUVNodes[treeIndex] != 0)
+        setVersion(gUVNodes[treeIndex], gUVVersions[treeIndex]);
+    const int32_t meshCount = (size & 1) != 0 ? 3 : 0;
     if (gSubRecordNodes[treeIndex] != 0)
         setVersion(gSubRecordNodes[treeIndex], 3);
     if (gExternalForcesNodes[treeIndex] != 0)
@@ -403,6 +478,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 setVersion(gCollisionNodes[treeIndex], int16_t((modules >> 4) & 3));
             if (gExternalForcesNodes[treeIndex] != 0)
                 setVersion(gExternalForcesNodes[treeIndex], int16_t((modules & 0x40) ? 1 : 2));
+            if ((modules & 0x80) != 0 && gUVNodes[treeIndex] != 0)
+                setVersion(gUVNodes[treeIndex], 1);
             header = 3;
         }
     }
@@ -438,6 +515,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     RunModules(*system);
     RunVelocityModules(*system);
+    RunRenderModules(*system, meshCount);
     WriteFuzzedObjectBack(*system);
     DestroySingleObject(system);
     return 0;

@@ -38,6 +38,9 @@ public:
     // The gradients' modes (a gradient not made yet blends).
     Gradient::Mode MaxGradientMode() const { return MaxGradientOrDefault().GetMode(); }
     Gradient::Mode MinGradientMode() const { return MinGradientOrDefault().GetMode(); }
+    // The gradients for reading; the default gradient stands in for one not made yet.
+    const Gradient& MaxGradientOrDefault() const;
+    const Gradient& MinGradientOrDefault() const;
 
     // Modes 1 and 4 pack the max gradient into out[0]; mode 3 also the min into out[1].
     void BuildOptimized(PackedGradient out[2]) const;
@@ -65,9 +68,6 @@ private:
     }
     bool UsesMinGradient() const { return m_State == kMinMaxGradientTwoGradients; }
     Gradient* NewGradient() const;
-    // The default gradient stands in for one not made yet.
-    const Gradient& MaxGradientOrDefault() const;
-    const Gradient& MinGradientOrDefault() const;
 
     template <class TransferFunction>
     void TransferColor(TransferFunction& transfer, ColorRGBAf& color, const char* name);

@@ -147,7 +147,7 @@ void InitializeNewParticles(ParticleStepContext& context, const EmissionTiming& 
         ApplyStartSpeedAndInheritVelocity(context, i, i + 1, emitter.velocity, normTime, true, emitter.worldSpace);
         RunParticlePreSimulationPass(context, i, i + 1, partDt, false);
         if (modules.trails.GetEnabled() && modules.trails.mode == 0)
-            kernels.Run(ParticleModuleStage::Trails, context, i, i + 1, partDt, false);
+            kernels.Run(ParticleModuleStage::Trails, context, i, i + 1, 0.0f, false); // the birth point; the clock stays
         const float back = (stepsAfter + f) * emitterTime;
         const float move = p.usesSpeedModifier ? p.speedModifier[i] * partDt : partDt;
         p.position[0][i] += (p.velocity[0][i] + p.animatedVelocity[0][i]) * move - back * emitter.velocity.x;

@@ -115,15 +115,13 @@ void ParticleSystemRenderer::FillJobData(ParticleSystemRenderer& renderer, Parti
         high = -1.0f;
 
     SetFlag(flags, kGeometryFlagShadowCaster, shadowCaster);
-    uv.PrepareRenderData(renderer.m_DrawData.m_SpriteTexture);
-    renderer.m_DrawData.m_Reserved = 0;
     int32_t tilesX = 1;
     int32_t tilesY = 1;
     system.GetTextureSheetTiles(tilesX, tilesY);
     const uint32_t x = static_cast<uint32_t>(tilesX) & kGeometryFlagTilesXMask;
     const uint32_t y = static_cast<uint32_t>(tilesY) & 0x1FFu;
     flags = (flags & ~(kGeometryFlagTilesXMask | kGeometryFlagTilesYMask)) | x | (y << kGeometryFlagTilesYShift);
-    view.m_FrameCount = uv.mode == 1 ? static_cast<float>(uv.spriteCount) : static_cast<float>(x * y);
+    view.m_FrameCount = uv.mode == 1 ? uv.GetFrameCount() : static_cast<float>(x * y);
     const uint32_t channels = static_cast<uint32_t>(uv.uvChannelMask) & 0x3Fu;
     flags = (flags & ~kGeometryFlagUVChannelMask) | (channels << kGeometryFlagUVChannelShift);
     SetFlag(flags, kGeometryFlagTextureSheet, channels != 0 && uv.IsTextureSheetActive());
@@ -143,6 +141,7 @@ void ParticleSystemRenderer::PrepareView(const ParticleSystemModules& modules, P
         SortParticles(view, particles, settings.m_SortMode, scratch);
     ParticleSystem::ComputeRenderColors(modules, particles, scratch.m_Colors, (view.m_Flags & kGeometryFlagLinearColors) != 0,
                                         meshes.m_MeshCount);
+    modules.uv.Update(particles, scratch.m_Frames, static_cast<int32_t>(meshes.m_MeshCount));
 
     Vector3f axisA(-1.0f, 0.0f, 0.0f);
     Vector3f axisB(0.0f, 0.0f, 1.0f);

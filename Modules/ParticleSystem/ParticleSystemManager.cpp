@@ -171,8 +171,12 @@ struct ParticleSystemDriver
                                       __FILE__, __LINE__);
         auto* data = new (memory) ParticleSystemUpdateData(system, *system.m_ReadOnlyState, *system.m_State, flags, dt);
         UpdateParticleRigidbodyVelocitySource(system, GetParticleSystemManager().GetTimeSource().IsWorldPlaying());
-        if (const ParticleSystemRenderer* renderer = ParticleRendererOf(system))
+        if (ParticleSystemRenderer* renderer = ParticleRendererOf(system))
+        {
             data->renderMode = renderer->GetRenderMode();
+            // Resolving the sheet's sprites may load them: here, on the main thread.
+            system.GetModules().uv.BuildSpriteFrames(renderer->GetDrawData());
+        }
         if (system.GetModules().sub.GetEnabled())
             system.GetModules().sub.GatherSubEmitters(*data);
         if (system.GetModules().externalForces.GetEnabled())

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include "Modules/ParticleSystem/ParticleSystem.h"
+#include "Modules/ParticleSystem/ParticleSystemManager.h"
 #include "Modules/ParticleSystem/ParticleSystemModules.h"
 #include "Modules/ParticleSystem/ParticleSystemPropertyBinding.h"
 #include "Modules/ParticleSystem/ParticleSystemReadOnlyState.h"
@@ -109,6 +110,10 @@ constexpr CurveRebuild kAngle = &RebuildWith<&MinMaxCurve::ClampAndBuildAngle>;
 constexpr CurveRebuild kPositive = &RebuildWith<&MinMaxCurve::ClampAndBuildPositive>;
 constexpr CurveRebuild kLifetime = &RebuildWith<&MinMaxCurve::ClampAndBuildLifetime>;
 constexpr CurveRebuild kRate = &RebuildWith<&MinMaxCurve::ClampAndBuildRate>;
+constexpr CurveRebuild kNonNegative = &RebuildWith<&MinMaxCurve::ClampAndBuildNonNegative>;
+constexpr CurveRebuild kUnit = &RebuildWith<&MinMaxCurve::ClampAndBuildUnit>;
+constexpr CurveRebuild kBelowOne = &RebuildWith<&MinMaxCurve::ClampAndBuildBelowOne>;
+constexpr CurveRebuild kZeroToTwo = &RebuildWith<&MinMaxCurve::ClampAndBuildZeroToTwo>;
 
 template <auto Module, auto Field>
 constexpr Property CurveField(const char* name, CurveRebuild rebuild)
@@ -155,6 +160,9 @@ enum class Range
     NonNegative,
     Unit,
     RightAngle,
+    Positive,        // at least 0.0001
+    PositiveBounded, // [0.0001, 100000]
+    OneToFour,
 };
 
 float ClampedTo(Range range, float value)
@@ -164,6 +172,9 @@ float ClampedTo(Range range, float value)
     case Range::NonNegative: return Clamped(value, 0.0f, kHuge);
     case Range::Unit: return Clamped(value, 0.0f, 1.0f);
     case Range::RightAngle: return Clamped(value, 0.0f, 90.0f);
+    case Range::Positive: return Clamped(value, 0.0001f, kHuge);
+    case Range::PositiveBounded: return Clamped(value, 0.0001f, 100000.0f);
+    case Range::OneToFour: return Clamped(value, 1.0f, 4.0f);
     default: return Clamped(value, -kHuge, kHuge);
     }
 }
@@ -180,16 +191,29 @@ constexpr Property ValueField(const char* name)
     return Value(name, &ReadField<Module, Field>, &WriteField<Module, Field, R>);
 }
 
+// A bool setting whose value type is float: written by the switch rule, read as 0 or 1.
+template <auto Module, auto Field>
+constexpr Property FloatFlagField(const char* name)
+{
+    return Value(name, &GetFlag<Module, Field>, &SetFlag<Module, Field>);
+}
+
 template <auto Module, auto Field, int Axis>
 float GetAxis(ParticleSystem& s)
 {
     return (&(ModuleOf<Module>(s).*Field).x)[Axis];
 }
 
+// A vector with a range holds every component to it after a write to any one.
 template <auto Module, auto Field, int Axis, Range R>
 void SetAxis(ParticleSystem& s, float value)
 {
-    (&(ModuleOf<Module>(s).*Field).x)[Axis] = ClampedTo(R, value);
+    auto& vector = ModuleOf<Module>(s).*Field;
+    float* components = &vector.x;
+    components[Axis] = ClampedTo(R, value);
+    if constexpr (R != Range::Any)
+        for (size_t c = 0; c < sizeof(vector) / sizeof(float); ++c)
+            components[c] = ClampedTo(R, components[c]);
 }
 
 template <auto Module, auto Field, int Axis, Range R = Range::Any>
@@ -210,14 +234,27 @@ int32_t ToSetting(float value, int32_t lo, int32_t hi)
     return int32_t(Clamped(std::trunc(value), float(lo), float(hi)));
 }
 
+// Whether a module's writes also wait for the shared particle job fence:
+// the geometry jobs read the settings of the modules that do.
+enum class Fence : uint8_t
+{
+    System,
+    Shared,
+};
+
 // The module objects: one table of properties each.
 class ModulePropertyTable : public IParticleSystemModulePropertyBindings
 {
 public:
     // The first `unprefixed` names stand without the module's name (the main settings).
     template <size_t N>
-    constexpr ModulePropertyTable(const char* module, const Property (&properties)[N], size_t unprefixed = 0)
-        : m_Module(module), m_Properties(properties), m_Count(N), m_Unprefixed(unprefixed)
+    constexpr ModulePropertyTable(const char* module, const Property (&properties)[N], size_t unprefixed = 0, Fence fence = Fence::System)
+        : m_Module(module), m_Properties(properties), m_Count(N), m_Unprefixed(unprefixed), m_Fence(fence)
+    {
+    }
+    template <size_t N>
+    constexpr ModulePropertyTable(const char* module, const Property (&properties)[N], Fence fence)
+        : ModulePropertyTable(module, properties, 0, fence)
     {
     }
 
@@ -266,6 +303,10 @@ public:
         const Property* property = PropertyOf(index);
         if (!property)
             return;
+        // The system's own job is complete by now (the binding saw to it).
+        if (m_Fence == Fence::Shared)
+            if (ParticleSystemManager* manager = GetParticleSystemManagerPtr())
+                manager->SyncJobs(target, true);
         const int32_t component = index % kComponentsPerProperty;
         switch (property->kind)
         {
@@ -325,6 +366,7 @@ private:
     const Property* m_Properties;
     size_t m_Count;
     size_t m_Unprefixed;
+    Fence m_Fence;
 };
 
 using M = ParticleSystemModules;
@@ -333,9 +375,17 @@ constexpr Property kClampVelocityProperties[] = {
     Enabled<&M::clampVelocity>(), Curve("x"), Curve("y"), Curve("z"), Curve("magnitude"), Curve("drag"), Value("dampen"),
 };
 
+using CM = CollisionModule;
 constexpr Property kCollisionProperties[] = {
-    Enabled<&M::collision>(), Curve("m_Dampen"), Curve("m_Bounce"), Curve("m_EnergyLossOnCollision"), Value("minKillSpeed"),
-    Value("maxKillSpeed"),    Value("collidesWithDynamic"), Value("radiusScale"), Value("colliderForce"),
+    Enabled<&M::collision>(),
+    CurveField<&M::collision, &CM::m_Dampen>("m_Dampen", kUnit),
+    CurveField<&M::collision, &CM::m_Bounce>("m_Bounce", kZeroToTwo),
+    CurveField<&M::collision, &CM::m_EnergyLossOnCollision>("m_EnergyLossOnCollision", kUnit),
+    ValueField<&M::collision, &CM::minKillSpeed, Range::NonNegative>("minKillSpeed"),
+    ValueField<&M::collision, &CM::maxKillSpeed, Range::NonNegative>("maxKillSpeed"),
+    FloatFlagField<&M::collision, &CM::collidesWithDynamic>("collidesWithDynamic"),
+    ValueField<&M::collision, &CM::radiusScale, Range::Positive>("radiusScale"),
+    ValueField<&M::collision, &CM::colliderForce, Range::NonNegative>("colliderForce"),
 };
 
 constexpr Property kColorBySpeedProperties[] = {
@@ -344,12 +394,33 @@ constexpr Property kColorBySpeedProperties[] = {
 
 constexpr Property kColorProperties[] = {
     Enabled<&M::color>(),
-    Colors("gradient"),
+    Colors("gradient", &GradientOf<&M::color, &ColorModule::gradient>),
 };
 
+template <int Stream, int Component>
+MinMaxCurve* CustomVectorOf(ParticleSystem& s)
+{
+    return &s.GetModules().customData.m_Vectors[Stream][Component];
+}
+
+template <int Stream>
+MinMaxGradient* CustomColorOf(ParticleSystem& s)
+{
+    return &s.GetModules().customData.m_Colors[Stream];
+}
+
 constexpr Property kCustomDataProperties[] = {
-    Enabled<&M::customData>(), Curve("vector0_0"), Curve("vector0_1"), Curve("vector0_2"), Curve("vector0_3"), Curve("vector1_0"),
-    Curve("vector1_1"),        Curve("vector1_2"), Curve("vector1_3"), Colors("color0"),   Colors("color1"),
+    Enabled<&M::customData>(),
+    Curve("vector0_0", &CustomVectorOf<0, 0>, kRebuild),
+    Curve("vector0_1", &CustomVectorOf<0, 1>, kRebuild),
+    Curve("vector0_2", &CustomVectorOf<0, 2>, kRebuild),
+    Curve("vector0_3", &CustomVectorOf<0, 3>, kRebuild),
+    Curve("vector1_0", &CustomVectorOf<1, 0>, kRebuild),
+    Curve("vector1_1", &CustomVectorOf<1, 1>, kRebuild),
+    Curve("vector1_2", &CustomVectorOf<1, 2>, kRebuild),
+    Curve("vector1_3", &CustomVectorOf<1, 3>, kRebuild),
+    Colors("color0", &CustomColorOf<0>),
+    Colors("color1", &CustomColorOf<1>),
 };
 
 constexpr Property kExternalForcesProperties[] = {
@@ -473,7 +544,11 @@ constexpr Property kEmissionProperties[] = {
 };
 
 constexpr Property kForceProperties[] = {
-    Enabled<&M::force>(), Curve("x"), Curve("y"), Curve("z"), Flag("randomizePerFrame"),
+    Enabled<&M::force>(),
+    CurveField<&M::force, &ForceModule::m_X>("x", kRebuild),
+    CurveField<&M::force, &ForceModule::m_Y>("y", kRebuild),
+    CurveField<&M::force, &ForceModule::m_Z>("z", kRebuild),
+    FlagField<&M::force, &ForceModule::m_RandomizePerFrame>("randomizePerFrame"),
 };
 
 constexpr Property kInheritVelocityProperties[] = {
@@ -529,21 +604,43 @@ constexpr Property kLightsProperties[] = {
     Curve("intensityCurve"),
 };
 
+using NM = NoiseModule;
 constexpr Property kNoiseProperties[] = {
-    Enabled<&M::noise>(), Curve("strength"),       Curve("strengthY"),      Curve("strengthZ"),  Curve("scrollSpeed"),
-    Curve("remap"),       Curve("remapY"),         Curve("remapZ"),         Curve("positionAmount"), Curve("rotationAmount"),
-    Curve("sizeAmount"),  Value("frequency"),      Flag("damping"),         Value("octaveMultiplier"), Value("octaveScale"),
+    Enabled<&M::noise>(),
+    CurveField<&M::noise, &NM::m_Strength>("strength", kReal),
+    CurveField<&M::noise, &NM::m_StrengthY>("strengthY", kReal),
+    CurveField<&M::noise, &NM::m_StrengthZ>("strengthZ", kReal),
+    CurveField<&M::noise, &NM::m_ScrollSpeed>("scrollSpeed", kReal),
+    CurveField<&M::noise, &NM::m_Remap>("remap", kReal),
+    CurveField<&M::noise, &NM::m_RemapY>("remapY", kReal),
+    CurveField<&M::noise, &NM::m_RemapZ>("remapZ", kReal),
+    CurveField<&M::noise, &NM::m_PositionAmount>("positionAmount", kRebuild),
+    CurveField<&M::noise, &NM::m_RotationAmount>("rotationAmount", kRebuild),
+    CurveField<&M::noise, &NM::m_SizeAmount>("sizeAmount", kRebuild),
+    ValueField<&M::noise, &NM::m_Frequency, Range::PositiveBounded>("frequency"),
+    // Damping is on for any value but 0.
+    Flag(
+        "damping", [](ParticleSystem& s) { return s.GetModules().noise.m_Damping ? 1.0f : 0.0f; },
+        [](ParticleSystem& s, float v) { s.GetModules().noise.m_Damping = v != 0.0f; }),
+    ValueField<&M::noise, &NM::m_OctaveMultiplier, Range::Unit>("octaveMultiplier"),
+    ValueField<&M::noise, &NM::m_OctaveScale, Range::OneToFour>("octaveScale"),
 };
 
+using RS = RotationBySpeedModule;
 constexpr Property kRotationBySpeedProperties[] = {
-    Enabled<&M::rotationBySpeed>(), Curve("x"), Curve("y"), Curve("curve"), Value("range.x"), Value("range.y"),
+    Enabled<&M::rotationBySpeed>(),
+    CurveField<&M::rotationBySpeed, &RS::m_X>("x", kRebuild),
+    CurveField<&M::rotationBySpeed, &RS::m_Y>("y", kRebuild),
+    CurveField<&M::rotationBySpeed, &RS::m_Curve>("curve", kRebuild),
+    AxisField<&M::rotationBySpeed, &RS::m_Range, 0, Range::NonNegative>("range.x"),
+    AxisField<&M::rotationBySpeed, &RS::m_Range, 1, Range::NonNegative>("range.y"),
 };
 
 constexpr Property kRotationProperties[] = {
     Enabled<&M::rotation>(),
-    Curve("x"),
-    Curve("y"),
-    Curve("curve"),
+    CurveField<&M::rotation, &RotationModule::m_X>("x", kRebuild),
+    CurveField<&M::rotation, &RotationModule::m_Y>("y", kRebuild),
+    CurveField<&M::rotation, &RotationModule::m_Curve>("curve", kRebuild),
 };
 
 template <auto Parameter>
@@ -633,30 +730,37 @@ constexpr Property kShapeProperties[] = {
     ValueField<&M::shape, &S::m_TextureClipThreshold, Range::Unit>("m_TextureClipThreshold"),
 };
 
+using SS = SizeBySpeedModule;
 constexpr Property kSizeBySpeedProperties[] = {
-    Enabled<&M::sizeBySpeed>(), Curve("curve"), Curve("y"), Curve("z"), Value("range.x"), Value("range.y"),
+    Enabled<&M::sizeBySpeed>(),
+    CurveField<&M::sizeBySpeed, &SS::m_Curve>("curve", kRebuild),
+    CurveField<&M::sizeBySpeed, &SS::m_Y>("y", kRebuild),
+    CurveField<&M::sizeBySpeed, &SS::m_Z>("z", kRebuild),
+    AxisField<&M::sizeBySpeed, &SS::m_Range, 0, Range::NonNegative>("range.x"),
+    AxisField<&M::sizeBySpeed, &SS::m_Range, 1, Range::NonNegative>("range.y"),
 };
 
 constexpr Property kSizeProperties[] = {
     Enabled<&M::size>(),
-    Curve("curve"),
-    Curve("y"),
-    Curve("z"),
+    CurveField<&M::size, &SizeModule::m_Curve>("curve", kRebuild),
+    CurveField<&M::size, &SizeModule::m_Y>("y", kRebuild),
+    CurveField<&M::size, &SizeModule::m_Z>("z", kRebuild),
 };
 
+using TM = TrailModule;
 constexpr Property kTrailProperties[] = {
     Enabled<&M::trails>(),
-    Value("ratio"),
-    Curve("lifetime"),
-    Curve("widthOverTrail"),
-    Value("minVertexDistance"),
-    FlagField<&M::trails, &TrailModule::dieWithParticles>("dieWithParticles"),
-    Flag("sizeAffectsWidth"),
-    FlagField<&M::trails, &TrailModule::sizeAffectsLifetime>("sizeAffectsLifetime"),
-    Flag("inheritParticleColor"),
-    Colors("colorOverLifetime"),
-    Colors("colorOverTrail"),
-    Value("shadowBias"),
+    ValueField<&M::trails, &TM::ratio, Range::Unit>("ratio"),
+    CurveField<&M::trails, &TM::lifetime>("lifetime", kUnit),
+    CurveField<&M::trails, &TM::widthOverTrail>("widthOverTrail", kNonNegative),
+    ValueField<&M::trails, &TM::m_MinVertexDistance, Range::NonNegative>("minVertexDistance"),
+    FlagField<&M::trails, &TM::dieWithParticles>("dieWithParticles"),
+    FlagField<&M::trails, &TM::sizeAffectsWidth>("sizeAffectsWidth"),
+    FlagField<&M::trails, &TM::sizeAffectsLifetime>("sizeAffectsLifetime"),
+    FlagField<&M::trails, &TM::inheritParticleColor>("inheritParticleColor"),
+    Colors("colorOverLifetime", &GradientOf<&M::trails, &TM::colorOverLifetime>),
+    Colors("colorOverTrail", &GradientOf<&M::trails, &TM::colorOverTrail>),
+    ValueField<&M::trails, &TM::shadowBias, Range::NonNegative>("shadowBias"),
 };
 
 constexpr Property kTriggerProperties[] = {
@@ -665,7 +769,12 @@ constexpr Property kTriggerProperties[] = {
 };
 
 constexpr Property kUVProperties[] = {
-    Enabled<&M::uv>(), Curve("frameOverTime"), Curve("startFrame"), Value("fps"), Value("speedRange.x"), Value("speedRange.y"),
+    Enabled<&M::uv>(),
+    CurveField<&M::uv, &UVModule::frameOverTime>("frameOverTime", kBelowOne),
+    CurveField<&M::uv, &UVModule::startFrame>("startFrame", kBelowOne),
+    ValueField<&M::uv, &UVModule::fps, Range::PositiveBounded>("fps"),
+    AxisField<&M::uv, &UVModule::speedRange, 0, Range::NonNegative>("speedRange.x"),
+    AxisField<&M::uv, &UVModule::speedRange, 1, Range::NonNegative>("speedRange.y"),
 };
 
 using V = VelocityModule;
@@ -697,12 +806,12 @@ public:
 class ColorBySpeedModulePropertyBindings final : public ModulePropertyTable
 {
 public:
-    constexpr ColorBySpeedModulePropertyBindings() : ModulePropertyTable("ColorBySpeedModule", kColorBySpeedProperties) {}
+    constexpr ColorBySpeedModulePropertyBindings() : ModulePropertyTable("ColorBySpeedModule", kColorBySpeedProperties, Fence::Shared) {}
 };
 class ColorModulePropertyBindings final : public ModulePropertyTable
 {
 public:
-    constexpr ColorModulePropertyBindings() : ModulePropertyTable("ColorModule", kColorProperties) {}
+    constexpr ColorModulePropertyBindings() : ModulePropertyTable("ColorModule", kColorProperties, Fence::Shared) {}
 };
 class CustomDataModulePropertyBindings final : public ModulePropertyTable
 {
@@ -772,7 +881,7 @@ public:
 class TrailModulePropertyBindings final : public ModulePropertyTable
 {
 public:
-    constexpr TrailModulePropertyBindings() : ModulePropertyTable("TrailModule", kTrailProperties) {}
+    constexpr TrailModulePropertyBindings() : ModulePropertyTable("TrailModule", kTrailProperties, Fence::Shared) {}
 };
 class TriggerModulePropertyBindings final : public ModulePropertyTable
 {
@@ -782,7 +891,7 @@ public:
 class UVModulePropertyBindings final : public ModulePropertyTable
 {
 public:
-    constexpr UVModulePropertyBindings() : ModulePropertyTable("UVModule", kUVProperties) {}
+    constexpr UVModulePropertyBindings() : ModulePropertyTable("UVModule", kUVProperties, Fence::Shared) {}
 };
 class VelocityModulePropertyBindings final : public ModulePropertyTable
 {

@@ -188,6 +188,9 @@ void ParticleModuleKernels::Run(ParticleModuleStage stage, ParticleStepContext& 
     case ParticleModuleStage::Force: m.force.Update(context.settings, context.state, context.particles, from, to, step); break;
     case ParticleModuleStage::ClampVelocity: m.clampVelocity.Update(context.settings, context.state, context.particles, from, to, step); break;
     case ParticleModuleStage::NoiseSize: m.noise.UpdateSize(context.particles, flag, from, to); break;
+    case ParticleModuleStage::CustomData: m.customData.Update(context.particles, from, to); break;
+    case ParticleModuleStage::Trails: m.trails.Update(context.settings, context.state, context.particles, from, to, step); break;
+    case ParticleModuleStage::ResetTrails: TrailModule::EmptyRings(context.particles, from, to); break;
     case ParticleModuleStage::Collision:
     case ParticleModuleStage::Trigger:
     case ParticleModuleStage::SubEmitters:

@@ -273,6 +273,14 @@ void Gradient::EvaluateSIMDVariant(const float times[4], GradientColorLanes& out
     EvaluateLanes(*this, times, &FixedKind, out);
 }
 
+void Gradient::EvaluateSIMDByMode(const float times[4], GradientColorLanes& out) const
+{
+    if (m_Mode != kModeBlend)
+        EvaluateSIMDVariant(times, out);
+    else
+        EvaluateSIMD(times, out);
+}
+
 void Gradient::EvaluateColor32x4(const float times[4], ColorRGBA out[4]) const
 {
     GradientColorLanes lanes;

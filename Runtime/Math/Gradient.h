@@ -68,6 +68,8 @@ public:
     void EvaluateSIMD(const float times[4], GradientColorLanes& out) const;
     // Fixed mode: each lane takes the first key whose time is not below it.
     void EvaluateSIMDVariant(const float times[4], GradientColorLanes& out) const;
+    // EvaluateSIMDVariant in fixed mode, EvaluateSIMD in blend mode.
+    void EvaluateSIMDByMode(const float times[4], GradientColorLanes& out) const;
     // Each channel clamped to [0, 1], times 255, plus 0.5, truncated.
     void EvaluateColor32x4(const float times[4], ColorRGBA out[4]) const;
     void EvaluateColor32x4Variant(const float times[4], ColorRGBA out[4]) const;

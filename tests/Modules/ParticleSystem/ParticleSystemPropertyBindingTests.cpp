@@ -3,6 +3,7 @@
 // animation module.
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <string>
 #include "Modules/ParticleSystem/ParticleSystemPropertyBinding.h"
@@ -131,7 +132,7 @@ TEST_F(ParticlePropertyBindingTest, BoundPropertiesReadAndWriteTheSystemsSetting
     EXPECT_TRUE(system->GetModules().force.GetEnabled());
 
     // A setting the module does not hold yet reads 0 and takes nothing.
-    ASSERT_TRUE(Bind(*system, "NoiseModule.strength.scalar", curve));
+    ASSERT_TRUE(Bind(*system, "LightsModule.ratio", curve));
     binding->SetFloatValue(curve, 2.0f);
     EXPECT_EQ(binding->GetFloatValue(curve), 0.0f);
 
@@ -144,5 +145,84 @@ TEST_F(ParticlePropertyBindingTest, BoundPropertiesReadAndWriteTheSystemsSetting
     EXPECT_FALSE(Bind(*system, "VelocityModule.w.scalar", curve));
     EXPECT_EQ(binding->GetPPtrValue(curve), 0);
     EXPECT_TRUE(binding->GetPropertyPathName(GenericBinding{}).empty());
+}
+TEST_F(ParticlePropertyBindingTest, WritesFollowEachSettingsRuleAndTheRenderModulesWaitForTheSharedFence)
+{
+    ParticleSystem* system = NewSystem();
+    ParticleSystemModules& m = system->GetModules();
+    m.collision.m_Bounce.Reset(kMinMaxCurveTwoScalars, 1.0f);
+    m.collision.m_Bounce.SetMinScalar(-1.0f);
+    m.shape.boxThickness = Vector3f(-2.0f, 0.5f, 3.0f);
+    m.size.m_Curve.Reset(kMinMaxCurveCurve, 1.0f);
+    struct Case
+    {
+        const char* name;
+        float written;
+        std::function<bool()> held;
+        float read;
+    } cases[] = {
+        {"SizeModule.enabled", 0.0005f, [&] { return !m.size.GetEnabled(); }, 0.0f},
+        {"SizeModule.enabled", 0.002f, [&] { return m.size.GetEnabled(); }, 1.0f},
+        {"NoiseModule.damping", 0.0f, [&] { return !m.noise.m_Damping; }, 0.0f},
+        {"NoiseModule.damping", 0.0005f, [&] { return m.noise.m_Damping; }, 1.0f},
+        {"CollisionModule.m_Bounce.scalar", 3.0f,
+         [&] { return m.collision.m_Bounce.GetScalar() == 2.0f && m.collision.m_Bounce.GetMinScalar() == 0.0f; }, 2.0f},
+        {"ShapeModule.boxThickness.y", 5.0f,
+         [&] { return m.shape.boxThickness == Vector3f(0.0f, 1.0f, 1.0f); }, 1.0f},
+        {"EmissionModule.m_Bursts.Array.data[2].cycleCount", -3.0f,
+         [&] { return m.emission.GetEmissionData().bursts[2].cycleCount == 0; }, 0.0f},
+        {"EmissionModule.m_Bursts.Array.data[2].cycleCount", 2.9f,
+         [&] { return m.emission.GetEmissionData().bursts[2].cycleCount == 2; }, 2.0f},
+        {"EmissionModule.m_BurstCount", 12.7f, [&] { return m.emission.GetEmissionData().burstCount == 8; }, 8.0f},
+        {"EmissionModule.m_BurstCount", 0.5f, [&] { return m.emission.GetEmissionData().burstCount == 0; }, 0.0f},
+        {"UVModule.fps", 0.0f, [&] { return m.uv.fps == 0.0001f; }, 0.0001f},
+        {"UVModule.frameOverTime.minScalar", 2.0f, [&] { return m.uv.frameOverTime.GetMinScalar() == 0.9999f; }, 0.9999f},
+        {"UVModule.speedRange.y", -1.0f, [&] { return m.uv.speedRange.y == 0.0f; }, 0.0f},
+        {"ShapeModule.angle", 120.0f, [&] { return m.shape.angle == 90.0f; }, 90.0f},
+        {"ShapeModule.arc.value", -5.0f, [&] { return m.shape.arc.value == 0.0f; }, 0.0f},
+        {"TrailModule.ratio", 1.5f, [&] { return m.trails.ratio == 1.0f; }, 1.0f},
+        {"TrailModule.lifetime.scalar", 4.0f, [&] { return m.trails.lifetime.GetScalar() == 1.0f; }, 1.0f},
+        {"TrailModule.inheritParticleColor", 0.0f, [&] { return !m.trails.inheritParticleColor; }, 0.0f},
+        {"CollisionModule.collidesWithDynamic", 0.0005f, [&] { return !m.collision.collidesWithDynamic; }, 0.0f},
+        {"CollisionModule.radiusScale", 0.0f, [&] { return m.collision.radiusScale == 0.0001f; }, 0.0001f},
+        {"NoiseModule.octaveScale", 9.0f, [&] { return m.noise.m_OctaveScale == 4.0f; }, 4.0f},
+        {"CustomDataModule.vector1_2.minScalar", -7.5f, [&] { return m.customData.m_Vectors[1][2].GetMinScalar() == -7.5f; }, -7.5f},
+        {"CustomDataModule.color0.maxColor.b", 0.25f, [&] { return m.customData.m_Colors[0].maxColor.b == 0.25f; }, 0.25f},
+        {"ColorModule.gradient.maxColor.a", 0.5f, [&] { return m.color.gradient.maxColor.a == 0.5f; }, 0.5f},
+        {"RotationBySpeedModule.range.x", -4.0f, [&] { return m.rotationBySpeed.m_Range.x == 0.0f; }, 0.0f},
+    };
+    BoundCurveTarget curve;
+    for (const Case& c : cases)
+    {
+        ASSERT_TRUE(Bind(*system, c.name, curve)) << c.name;
+        binding->SetFloatValue(curve, c.written);
+        EXPECT_TRUE(c.held()) << c.name << " written " << c.written;
+        EXPECT_EQ(binding->GetFloatValue(curve), c.read) << c.name;
+    }
+
+    // A scalar write rebuilds the optimized form at once: the multiplier is folded into it.
+    ASSERT_TRUE(Bind(*system, "SizeModule.curve.scalar", curve));
+    binding->SetFloatValue(curve, 3.0f);
+    EXPECT_TRUE(m.size.m_Curve.IsOptimized());
+    EXPECT_NEAR(m.size.m_Curve.Evaluate(0.5f, 0.0f), 1.5f, 1e-5f);
+
+    // A name with a letter added binds to nothing and reads 0.
+    EXPECT_FALSE(Bind(*system, "SizeModule.curve.scalarx", curve));
+    EXPECT_EQ(AnimationModuleRecorder::ValueType(*binding, system, "SizeModule.curve.scalarx"), nullptr);
+    BoundCurveTarget misspelt;
+    misspelt.m_TargetObject = system;
+    misspelt.SetTargetIndex(ComputeAnimationPathHash("SizeModule.curve.scalarx"));
+    EXPECT_EQ(binding->GetFloatValue(misspelt), 0.0f);
+
+    // The colour, colour-by-speed, sheet and trail writes complete the shared fences.
+    for (const auto& [name, shared] : {std::pair{"ColorModule.gradient.maxColor.a", true}, std::pair{"ColorBySpeedModule.enabled", true},
+                                      std::pair{"UVModule.fps", true}, std::pair{"TrailModule.ratio", true},
+                                      std::pair{"SizeModule.curve.scalar", false}, std::pair{"CustomDataModule.enabled", false}})
+    {
+        Manager().PushFenceHolder(JobFence());
+        ASSERT_TRUE(Bind(*system, name, curve)) << name;
+        binding->SetFloatValue(curve, 1.0f);
+        EXPECT_EQ(Manager().DrainFenceHolders(), shared ? 0 : 1) << name;
+    }
 }
 } // namespace ParticleSystemPropertyBindingTests
