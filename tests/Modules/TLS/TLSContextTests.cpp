@@ -155,6 +155,8 @@ protected:
     TLSOwnedList m_Chain{m_Leaf.certificateDer};
     TLSOwnedKey m_Key{m_Leaf.keyDer};
     TLSContext* m_Client = nullptr;
+    // Outlives the client: the library still traces while the context is freed.
+    int m_TraceLines = 0;
     TLSContext* m_Server = nullptr;
     TLSErrorState m_ClientState{}, m_ServerState{};
     TLSVerifyResult m_ClientResult = 0, m_ServerResult = 0;
@@ -344,13 +346,12 @@ void CountTrace(void* userData, TLSContext*, const char* text, size_t textLength
 TEST_F(TLSContextTest, ATraceCallbackReceivesTheLibrarysMessagesAndCannotBeRemoved)
 {
     CreatePair();
-    int lines = 0;
     TLSErrorState state = TLSErrorStateCreate();
-    TLSContextSetTraceCallback(m_Client, &CountTrace, &lines, &state);
+    TLSContextSetTraceCallback(m_Client, &CountTrace, &m_TraceLines, &state);
     ASSERT_EQ(state.code, kTLSOk);
     TLSContextSetTraceCallback(m_Client, nullptr, nullptr, &state);
     EXPECT_EQ(state.code, kTLSInvalidArgument);
     Handshake();
     EXPECT_EQ(m_ClientState.code, kTLSOk);
-    EXPECT_GT(lines, 0);
+    EXPECT_GT(m_TraceLines, 0);
 }
