@@ -65,34 +65,34 @@ protected:
         RegisterRuntimeType(desc);
     }
 
-    struct StateSpec
+    struct PlayingState
     {
         AnimationClip* clip;
         float weight;
         int32_t layer = 0;
         int32_t blendMode = kBlendModeBlend;
     };
-    // A fresh component on a fresh object with one playing state per spec, sampled once.
-    Animation& Sample(std::initializer_list<StateSpec> specs, GameObject* object = nullptr, bool physics = false)
+    // A fresh component on a fresh object with one playing state per entry, sampled once.
+    Animation& Sample(std::initializer_list<PlayingState> entries, GameObject* object = nullptr, bool physics = false)
     {
         if (!object)
             object = MakeGameObject();
         Animation* animation = NewRegisteredObject<Animation>();
         object->AddComponentInternal(animation);
         dynamic_array<PPtr<AnimationClip>> clips(kMemTempAlloc);
-        for (const StateSpec& spec : specs)
-            clips.push_back(PPtr<AnimationClip>::FromInstanceID(spec.clip->GetInstanceID()));
+        for (const PlayingState& entry : entries)
+            clips.push_back(PPtr<AnimationClip>::FromInstanceID(entry.clip->GetInstanceID()));
         animation->SetClips(clips);
         animation->SetAnimatePhysics(physics);
         animation->BuildAnimationStates();
         int32_t i = 0;
-        for (const StateSpec& spec : specs)
+        for (const PlayingState& entry : entries)
         {
             AnimationState& state = *animation->GetStateAtIndex(i++);
             state.SetEnabled(true);
-            state.SetWeight(spec.weight);
-            state.SetLayer(spec.layer);
-            state.SetBlendMode(spec.blendMode);
+            state.SetWeight(entry.weight);
+            state.SetLayer(entry.layer);
+            state.SetBlendMode(entry.blendMode);
         }
         animation->UpdateAnimation(0.0);
         return *animation;
@@ -149,7 +149,7 @@ TEST_F(AnimationBlendTest, LayersTakeWeightFromTheTopAndTheWeightsSumToOne)
     struct Case
     {
         const char* name;
-        std::initializer_list<StateSpec> states;
+        std::initializer_list<PlayingState> states;
         float x;
     };
     const Case cases[] = {
