@@ -329,17 +329,20 @@ void QuarnWebRequestProto::StepPrepare(QuarnWebRequestProto& request)
 {
     if (IsWebError(request.GetError()))
         return;
+    // The headers sent are a copy: scripts may read the request's own while
+    // this job runs on a worker.
+    request.m_SentHeaders = request.m_RequestHeaders;
     if (UploadHandler* upload = request.m_UploadHandler)
     {
         upload->Rewind();
-        if (!request.m_RequestHeaders.Find("Content-Type"))
+        if (!request.m_SentHeaders.Find("Content-Type"))
         {
             const core::string& type = upload->GetContentType();
-            request.m_RequestHeaders.Set("Content-Type", type.empty() ? TextSpan("application/octet-stream") : TextSpan(type), true);
+            request.m_SentHeaders.Set("Content-Type", type.empty() ? TextSpan("application/octet-stream") : TextSpan(type), true);
         }
     }
     // Past the header rules, which keep scripts from setting it.
-    request.m_RequestHeaders.Set("X-Quarn-Version", GetQuarnVersionText(), true);
+    request.m_SentHeaders.Set("X-Quarn-Version", GetQuarnVersionText(), true);
     if (DownloadHandler* download = request.m_DownloadHandler)
     {
         const QuarnWebRequestError refused = download->OnStart();
@@ -389,7 +392,7 @@ void QuarnWebRequestProto::StepTransfer(QuarnWebRequestProto& request)
     info.method = uint32_t(request.m_Method);
     info.customMethod = request.m_CustomMethod;
     info.chunked = request.m_Chunked;
-    info.headers = &request.m_RequestHeaders;
+    info.headers = &request.m_SentHeaders;
     info.upload = sendsBody ? upload : nullptr;
     info.download = request.m_DownloadHandler;
     info.response = &response;

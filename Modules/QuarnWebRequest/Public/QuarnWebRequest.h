@@ -155,6 +155,8 @@ private:
     std::atomic<QuarnWebRequestTransport*> m_Transport{nullptr};
     RedirectHelper m_Redirect;
     HeaderHelper m_RequestHeaders;
+    // The request's headers with those the engine adds; written by the prepare step.
+    HeaderHelper m_SentHeaders;
     ResponseHelper m_Responses;
     DownloadHandler* m_DownloadHandler = nullptr;
     UploadHandler* m_UploadHandler = nullptr;

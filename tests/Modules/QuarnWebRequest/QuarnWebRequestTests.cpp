@@ -78,7 +78,10 @@ TEST_F(QuarnWebRequestObjectTest, SettersAfterBeginRefuseWithThirtyOneAndChangeN
     EXPECT_EQ(request->Begin(), kWebErrorAlreadySent);
     EXPECT_EQ(request->GetUrl(), "http://example.org/a");
     EXPECT_EQ(request->GetMethod(), kWebRequestMethodGet);
+    // Read while the prepare step may run on a worker: the engine's own
+    // headers go to the transport only.
     EXPECT_EQ(*request->GetRequestHeaders().Find("Accept"), "text/plain");
+    EXPECT_EQ(request->GetRequestHeaders().Find("X-Quarn-Version"), nullptr);
     EXPECT_EQ(request->GetUploadHandler(), nullptr);
     EXPECT_NE(request->GetDownloadHandler(), nullptr);
     EXPECT_EQ(request->GetRedirectLimit(), 32);
