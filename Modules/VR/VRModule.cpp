@@ -331,9 +331,9 @@ void VRModule::Update()
     {
         if (VRDevice* device = GetLegacyVRDevice())
         {
-            if (!device->IsActive())
+            if (!device->GetActive())
                 device->StartRendering();
-            if (device->IsActive())
+            if (device->GetActive())
                 m_EnableAfterLoad = false;
         }
     }

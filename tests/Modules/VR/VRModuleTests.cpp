@@ -9,6 +9,7 @@
 #include "Modules/VR/VRModule.h"
 #include "Runtime/Core/Callbacks/CallbackArray.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/RenderTextureDesc.h"
 #include "Runtime/GfxDevice/Plugins.h"
 #include "Runtime/PluginInterface/PluginInterface.h"
 #include "Runtime/Graphics/ScreenManager.h"
@@ -185,7 +186,7 @@ TEST_F(VRModuleTest, LoadingATestDeviceSetsTheFrameRateNotifiesOnceAndRestoresSc
     }
     VRDevice* device = GetLegacyVRDevice();
     ASSERT_NE(device, nullptr);
-    EXPECT_TRUE(device->IsActive());
+    EXPECT_TRUE(device->GetActive());
     EXPECT_EQ(GetTargetFrameRate(), 72);
     module.Update();
     module.Update();
@@ -303,7 +304,7 @@ TEST_F(VRModuleTest, EyeTexturesHalveTheRenderScaleUntilTheyFitOrFail)
         EXPECT_NE(errors[1].find("at render scale 2.00 exceeds max texture size 800 on one or both dimensions. Reducing render scale to 1.00"),
                   std::string::npos);
         EXPECT_FLOAT_EQ(device.GetRenderScale(), 1.0f);
-        EXPECT_TRUE(device.IsActive());
+        EXPECT_TRUE(device.GetActive());
         device.Shutdown();
     }
     {
@@ -316,7 +317,7 @@ TEST_F(VRModuleTest, EyeTexturesHalveTheRenderScaleUntilTheyFitOrFail)
         for (size_t i = 0; i < capture.Count(); ++i)
             failureLogged |= capture.Entry(i).message == "Failure creating VR textures of size (800, 600) for requested render scale 1.00.";
         EXPECT_TRUE(failureLogged);
-        EXPECT_FALSE(device.IsActive());
+        EXPECT_FALSE(device.GetActive());
         device.Shutdown();
     }
     GetGraphicsCaps().maxTextureSize = savedMaximum;
@@ -354,7 +355,7 @@ TEST_F(VRModuleTest, ScalesAndOperationsKeepTheirContracts)
     EXPECT_TRUE(device.HasXRKinds(0));
     EXPECT_EQ(device.GetMirrorMode(), 1);
     EXPECT_FALSE(device.SetMirrorMode(5));
-    EXPECT_FLOAT_EQ(device.GetStereoSeparationValue(), 0.064f);
+    EXPECT_FLOAT_EQ(device.GetStereoSeparation(), 0.064f);
     ASSERT_TRUE(device.Initialize(true));
     EXPECT_FALSE(device.SetMirrorMode(6));
     EXPECT_TRUE(device.SetMirrorMode(5));
@@ -387,6 +388,102 @@ TEST_F(VRModuleTest, ScalesAndOperationsKeepTheirContracts)
     device.SetRenderScale(1.25f);
     EXPECT_EQ(gEvents, std::vector<std::string>{"event 13"});
     device.Shutdown();
+}
+
+namespace
+{
+const void* gNativeTable = nullptr;
+void RecordRenderThreadEvent(int32_t event, uint64_t argument, const void* table)
+{
+    gEvents.push_back("render thread " + std::to_string(event) + " " + std::to_string(argument));
+    gNativeTable = table;
+}
+} // namespace
+
+// What engine code reads through the interface comes from the device's own
+// record and definition.
+TEST_F(VRModuleTest, TheDeviceAnswersItsSlotsFromItsRecordAndDefinition)
+{
+    struct Analytics : IAnalytics
+    {
+        void SendEvent(const char* name, const char* parameters) override { events.push_back(std::string(name) + " " + parameters); }
+        std::vector<std::string> events;
+    } analytics;
+    SetIAnalytics(&analytics);
+    VRDeviceDefinition definition;
+    std::memset(&definition, 0, sizeof(definition));
+    std::strcpy(definition.name, "test");
+    definition.initialize = &TestInitialize;
+    definition.isPresent = &TestPresent;
+    definition.capabilities[786 - 784] = true;
+    VRDevice device(&definition);
+    IVRDevice& vr = device;
+
+    int32_t value = -1;
+    EXPECT_FALSE(vr.GetActive());
+    EXPECT_TRUE(vr.GetDefinitionFlag786());
+    EXPECT_FALSE(vr.GetDefinitionFlag787());
+    EXPECT_EQ(vr.CallDefinitionEntry848(1, 2), 0u);
+    EXPECT_EQ(vr.CallPluginEntry440(), 2);
+    EXPECT_EQ(vr.CreateWindowContext(7), nullptr);
+    EXPECT_TRUE(vr.GetEyeTexturesWanted());
+    EXPECT_TRUE(vr.GetMirrorToGameView());
+    EXPECT_FALSE(vr.IsRenderingEye());
+
+    ASSERT_TRUE(device.Initialize(true));
+    ASSERT_TRUE(vr.GetActive());
+    VRPluginDevice& record = device.GetPluginRecord();
+    record.optionalValues[1] = {1, 42};
+    EXPECT_FALSE(vr.TryGetPluginValue1(&value));
+    EXPECT_EQ(value, 0);
+    EXPECT_TRUE(vr.TryGetPluginValue2(&value));
+    EXPECT_EQ(value, 42);
+
+    // Eye textures of 101 x 100 at render scale 1.5: sizes rounded half up.
+    record.eyeTextures.width = 101;
+    record.eyeTextures.height = 100;
+    vr.SetRenderScale(1.5f);
+    EXPECT_EQ(vr.GetEyeTextureWidth(), 152u);
+    EXPECT_EQ(vr.GetEyeTextureHeight(), 150u);
+    RenderTextureDesc desc;
+    ASSERT_TRUE(vr.GetEyeTextureDescriptor(desc));
+    const int32_t words[] = {desc.width, desc.height, desc.antiAliasing, desc.volumeDepth, desc.mipCount, desc.colorFormat,
+                             int32_t(desc.depthFormat), int32_t(desc.dimension), desc.shadowSamplingMode, desc.xrUsage, int32_t(desc.flags)};
+    EXPECT_EQ(std::vector<int32_t>(std::begin(words), std::end(words)), (std::vector<int32_t>{152, 150, 1, 1, -1, 8, 2, 2, 2, 0, 130}));
+
+    // Viewports: the double-wide adjustment, the default rectangle, the eye aspect.
+    const Rectf full(0.0f, 0.0f, 1.0f, 1.0f);
+    Rectf adjusted;
+    EXPECT_FALSE(vr.AdjustViewportForDoubleWide(1, 2, &full, &adjusted));
+    ASSERT_TRUE(vr.AdjustViewportForDoubleWide(1, 1, &full, &adjusted));
+    EXPECT_FLOAT_EQ(adjusted.x, 0.5f);
+    EXPECT_FLOAT_EQ(adjusted.width, 0.5f);
+    vr.SetRenderViewportScale(0.5f);
+    const Rectf viewport = vr.GetViewportRect(false);
+    EXPECT_FLOAT_EQ(viewport.width, 0.5f);
+    EXPECT_TRUE(vr.IsDefaultViewport());
+    EXPECT_FLOAT_EQ(vr.GetEyeAspectRatio(&full, 0, 0), 152.0f / 150.0f);
+    record.suppliesAspectRatio = 1;
+    record.aspectRatio = 1.25f;
+    EXPECT_FLOAT_EQ(vr.GetEyeAspectRatio(&full, 0, 0), 1.25f);
+
+    // Events: a camera notification, the mirror switch, a render-thread event with its native table.
+    gEvents.clear();
+    record.onRenderThreadEvent = &RecordRenderThreadEvent;
+    vr.NotifyCamera(nullptr, 9);
+    vr.SetMirrorToGameView(false);
+    vr.SetMirrorToGameView(false);
+    vr.HandleRenderThreadEvent(4, 77);
+    EXPECT_EQ(gEvents, (std::vector<std::string>{"event 7", "event 14", "render thread 4 77"}));
+    EXPECT_NE(gNativeTable, nullptr);
+    EXPECT_EQ(analytics.events, std::vector<std::string>{"deviceStatus {\"vr_device_mirror_mode\":false}"});
+
+    vr.SetProjectionZoom(0.5f);
+    EXPECT_FLOAT_EQ(vr.GetProjectionZoom(), 1.0f);
+    vr.SetOcclusionMaskScale(0.2f);
+    EXPECT_FLOAT_EQ(vr.GetOcclusionMaskScale(), 1.0f);
+    device.Shutdown();
+    SetIAnalytics(nullptr);
 }
 
 TEST_F(VRModuleTest, UserPresenceReportsEachChangeAfterTheFirstAnswer)
