@@ -12,6 +12,7 @@
 #include "Runtime/Graphics/SplashScreenSettings.h"
 #include "Runtime/BaseClasses/PPtrInline.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Utilities/Format.h"
@@ -616,6 +617,11 @@ bool VRDevice::IsSplashScreenWanted() const
         return true;
     const SplashScreenSettings* settings = GetPlayerSplashScreenSettings();
     return settings && settings->m_VirtualRealitySplashScreen.Resolve() != nullptr;
+}
+
+void VRDevice::CreateSplashScreen()
+{
+    PlayerLoadLevel(false);
 }
 
 bool VRDevice::PlaceSplashQuad(Texture* texture, Vector3f* position, Vector3f* size)

@@ -74,6 +74,8 @@ public:
     void SetOcclusionMeshEnabled(bool enabled) override { m_OcclusionMeshEnabled = enabled; }
     void HandleRenderThreadEvent(int32_t event, uint64_t argument) override;
     bool IsSplashScreenWanted() const override;
+    // Until the VR splash screen exists: the first scene loads at once.
+    void CreateSplashScreen() override;
     bool DeviceOwnsPause() const override { return m_Active && m_Plugin.ownsPause; }
     bool DeviceRequestsPause() const override { return m_Plugin.wantsPause && m_Plugin.wantsPause(); }
     bool PlaceSplashQuad(Texture* texture, Vector3f* position, Vector3f* size) override;

@@ -337,6 +337,8 @@ void VRModule::Update()
                 m_EnableAfterLoad = false;
         }
     }
+    if (IVRDevice* vr = GetIVRDevice())
+        vr->UpdateSplashScreen();
     if (GetIVRDevice() && m_DeviceLoadedNotificationPending)
     {
         InvokeDeviceLoaded(m_LoadedDeviceName);
