@@ -558,22 +558,23 @@ void VRDevice::SetOcclusionMaskScale(float value)
         m_Plugin.occlusionMaskScaleChanged(v);
 }
 
+uint32_t VRDevice::ScaledEyeSide(uint32_t side, bool height) const
+{
+    float value = float(side);
+    if (value == 0.0f)
+        if (const ScreenManager* screen = GetScreenManagerPtr())
+            value = float(height ? screen->GetHeight() : screen->GetWidth());
+    return uint32_t(std::floor(m_RenderScale * value + 0.5f));
+}
+
 uint32_t VRDevice::GetEyeTextureWidth() const
 {
-    float width = float(m_Plugin.eyeTextures.width);
-    if (width == 0.0f)
-        if (const ScreenManager* screen = GetScreenManagerPtr())
-            width = float(screen->GetWidth());
-    return uint32_t(std::floor(m_RenderScale * width + 0.5f));
+    return ScaledEyeSide(m_Plugin.eyeTextures.width, false);
 }
 
 uint32_t VRDevice::GetEyeTextureHeight() const
 {
-    float height = float(m_Plugin.eyeTextures.height);
-    if (height == 0.0f)
-        if (const ScreenManager* screen = GetScreenManagerPtr())
-            height = float(screen->GetHeight());
-    return uint32_t(std::floor(m_RenderScale * height + 0.5f));
+    return ScaledEyeSide(m_Plugin.eyeTextures.height, true);
 }
 
 namespace

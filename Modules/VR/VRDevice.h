@@ -165,6 +165,8 @@ private:
     // The definition's capability byte at the offset (784 to 792).
     bool DefinitionByte(int32_t offset) const { return m_Definition->capabilities[offset - 784]; }
     bool TryGetPluginValue(int32_t index, int32_t* out) const;
+    // An eye texture side at the render scale, rounded half up; 0 takes the screen's side.
+    uint32_t ScaledEyeSide(uint32_t side, bool height) const;
     // The eye viewport of a normalized rectangle for an eye, stereo mode and layout.
     Rectf GetEyeViewportRect(const Rectf& rect, int32_t eye, int32_t mode, int32_t layout) const;
 

@@ -392,6 +392,12 @@ TEST_F(VRModuleTest, ScalesAndOperationsKeepTheirContracts)
 
 namespace
 {
+struct RecordingAnalytics : IAnalytics
+{
+    void SendEvent(const char* name, const char* parameters) override { events.push_back(std::string(name) + " " + parameters); }
+    std::vector<std::string> events;
+};
+
 const void* gNativeTable = nullptr;
 void RecordRenderThreadEvent(int32_t event, uint64_t argument, const void* table)
 {
@@ -404,11 +410,7 @@ void RecordRenderThreadEvent(int32_t event, uint64_t argument, const void* table
 // record and definition.
 TEST_F(VRModuleTest, TheDeviceAnswersItsSlotsFromItsRecordAndDefinition)
 {
-    struct Analytics : IAnalytics
-    {
-        void SendEvent(const char* name, const char* parameters) override { events.push_back(std::string(name) + " " + parameters); }
-        std::vector<std::string> events;
-    } analytics;
+    RecordingAnalytics analytics;
     SetIAnalytics(&analytics);
     VRDeviceDefinition definition;
     std::memset(&definition, 0, sizeof(definition));
@@ -488,11 +490,7 @@ TEST_F(VRModuleTest, TheDeviceAnswersItsSlotsFromItsRecordAndDefinition)
 
 TEST_F(VRModuleTest, UserPresenceReportsEachChangeAfterTheFirstAnswer)
 {
-    struct Analytics : IAnalytics
-    {
-        void SendEvent(const char* name, const char* parameters) override { events.push_back(std::string(name) + " " + parameters); }
-        std::vector<std::string> events;
-    } analytics;
+    RecordingAnalytics analytics;
     SetIAnalytics(&analytics);
     SetBuild({"test"});
     RegisterTestDefinition();
