@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Core/Callbacks/CallbackArray.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -484,6 +485,63 @@ uint64_t VRDevice::CallDefinitionEntry848(uint64_t a, uint64_t b)
 uint64_t VRDevice::CallDefinitionEntry856(uint64_t a, uint64_t b)
 {
     return m_Definition->passThrough856 ? m_Definition->passThrough856(a, b) : 0;
+}
+
+// The tracked eye poses come with the device's input; without it each eye is
+// the camera's own view moved half the separation sideways.
+Matrix4x4f VRDevice::GetStereoViewMatrix(const Camera& camera, int32_t eye) const
+{
+    Matrix4x4f view = camera.GetWorldToCameraMatrix();
+    if (eye != 2)
+    {
+        float k = eye == 0 ? -0.5f : 0.5f;
+        if (m_Plugin.reverseEyeOffset)
+            k = -k;
+        view.Get(0, 3) -= camera.GetStereoSeparation() * k;
+    }
+    return view;
+}
+
+Matrix4x4f VRDevice::GetEyeProjection(const Camera& camera, int32_t eye, float nearOffset, float farOffset) const
+{
+    const float nearPlane = camera.GetNear() + nearOffset, farPlane = camera.GetFar() + farOffset;
+    Matrix4x4f projection;
+    if (m_Plugin.getProjection && m_Plugin.getProjection(eye, projection.m_Data, nearPlane, farPlane))
+        return projection;
+    const float fov = HasDeviceFieldOfView() ? GetFieldOfView() : camera.GetFov();
+    const int32_t mode = camera.GetStereoRenderingPath() != 0 ? GetStereoRenderingPath() : 0;
+    const float aspect = GetEyeAspectRatio(&camera.GetNormalizedViewportRect(), eye, mode);
+    const float t = std::tan(fov * 0.5f / 360.0f * 2.0f * 3.1415927f);
+    const float top = nearPlane * t, bottom = -top;
+    float right = aspect * nearPlane * t, left = -right;
+    const float convergence = camera.GetState().m_StereoConvergence;
+    if (eye != 2 && convergence != 0.0f)
+    {
+        // An off-axis frustum: both eyes converge at the camera's convergence distance.
+        const float k = eye == 1 ? 0.5f : -0.5f;
+        const float shift = nearPlane * (k * camera.GetStereoSeparation()) / convergence;
+        left -= shift;
+        right -= shift;
+    }
+    projection.SetFrustum(left, right, bottom, top, nearPlane, farPlane);
+    return projection;
+}
+
+Matrix4x4f VRDevice::ApplyProjectionZoom(const Matrix4x4f& projection) const
+{
+    if (std::fabs(m_ProjectionZoom - 1.0f) <= 1e-6f)
+        return projection;
+    FrustumExtents f = ExtractFrustumExtents(projection);
+    for (float* side : {&f.left, &f.right, &f.bottom, &f.top})
+        *side = std::tan(std::atan2(*side, f.zNear) / m_ProjectionZoom) * f.zNear;
+    Matrix4x4f zoomed;
+    zoomed.SetFrustum(f.left, f.right, f.bottom, f.top, f.zNear, f.zFar);
+    return zoomed;
+}
+
+Matrix4x4f VRDevice::GetStereoProjectionMatrix(const Camera& camera, int32_t eye) const
+{
+    return ApplyProjectionZoom(GetEyeProjection(camera, eye, 0.0f, 0.0f));
 }
 
 void VRDevice::NotifyCamera(Camera* /*camera*/, uint64_t value)

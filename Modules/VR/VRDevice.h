@@ -6,6 +6,7 @@
 #include "Modules/VR/VRDeviceRegistry.h"
 #include "Modules/VR/VRPluginDevice.h"
 #include "Runtime/Containers/CoreString.h"
+#include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
 
@@ -51,6 +52,8 @@ public:
     bool GetEyeTexturesWanted() const override { return m_EyeTexturesWanted; }
     bool GetPluginFlag164() const override { return m_Active && !DeviceRequestsPause() && m_Plugin.flag164; }
     bool GetPluginFlag165() const override { return m_Active && m_Plugin.flag165; }
+    Matrix4x4f GetStereoViewMatrix(const Camera& camera, int32_t eye) const override;
+    Matrix4x4f GetStereoProjectionMatrix(const Camera& camera, int32_t eye) const override;
     bool AdjustViewportForDoubleWide(int32_t eye, int32_t layout, const Rectf* in, Rectf* out) const override;
     bool IsPluginFlag176Clear() const override { return m_Active && m_Plugin.flag176 == 0; }
     bool HasDeviceFieldOfView() const override { return m_Active && m_Plugin.suppliesFieldOfView; }
@@ -165,6 +168,9 @@ private:
     // The definition's capability byte at the offset (784 to 792).
     bool DefinitionByte(int32_t offset) const { return m_Definition->capabilities[offset - 784]; }
     bool TryGetPluginValue(int32_t index, int32_t* out) const;
+    // An eye's projection with the clip planes moved by the offsets, before the zoom.
+    Matrix4x4f GetEyeProjection(const Camera& camera, int32_t eye, float nearOffset, float farOffset) const;
+    Matrix4x4f ApplyProjectionZoom(const Matrix4x4f& projection) const;
     // An eye texture side at the render scale, rounded half up; 0 takes the screen's side.
     uint32_t ScaledEyeSide(uint32_t side, bool height) const;
     // The eye viewport of a normalized rectangle for an eye, stereo mode and layout.

@@ -2,11 +2,13 @@
 // loading, unloading and requests.
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 #include "Modules/VR/VRModule.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Core/Callbacks/CallbackArray.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/RenderTextureDesc.h"
@@ -619,6 +621,59 @@ TEST_F(VRModuleQuitTest, ADeviceAskingToQuitSetsTheQuitRequestInTheNextUpdate)
     EXPECT_FALSE(m_Input->ShouldQuit());
     VRModule::Get()->Update();
     EXPECT_TRUE(m_Input->ShouldQuit());
+}
+
+namespace
+{
+bool TestProjection(int32_t eye, float* matrix, float, float)
+{
+    if (eye != 1)
+        return false;
+    for (int32_t i = 0; i < 16; ++i)
+        matrix[i] = float(i);
+    return true;
+}
+} // namespace
+
+// Without tracked eye poses: the camera's view moved half the separation per
+// eye, an off-axis frustum per eye, the plug-in's own projection where it
+// gives one, and the zoom narrowing the frustum.
+TEST_F(VRModuleQuitTest, StereoMatricesFollowTheCameraTheSeparationAndTheZoom)
+{
+    VRDeviceDefinition definition;
+    std::memset(&definition, 0, sizeof(definition));
+    std::strcpy(definition.name, "test");
+    VRDevice device(&definition);
+    VRPluginDevice& record = device.GetPluginRecord();
+    record.eyeTextures.width = 300;
+    record.eyeTextures.height = 100;
+    Camera* camera = NewRegisteredObject<Camera>();
+    const float separation = camera->GetStereoSeparation(), n = camera->GetNear(), f = camera->GetFar();
+    const float t = std::tan(camera->GetFov() * 0.5f * 3.1415927f / 180.0f);
+
+    const float centre = device.GetStereoViewMatrix(*camera, 2).Get(0, 3);
+    EXPECT_FLOAT_EQ(centre, camera->GetWorldToCameraMatrix().Get(0, 3));
+    EXPECT_FLOAT_EQ(device.GetStereoViewMatrix(*camera, 0).Get(0, 3), centre + separation * 0.5f);
+    EXPECT_FLOAT_EQ(device.GetStereoViewMatrix(*camera, 1).Get(0, 3), centre - separation * 0.5f);
+    record.reverseEyeOffset = 1;
+    EXPECT_FLOAT_EQ(device.GetStereoViewMatrix(*camera, 0).Get(0, 3), centre - separation * 0.5f);
+
+    // Side by side in one target: half of 300 over 100 gives the aspect 1.5.
+    FrustumExtents mono = ExtractFrustumExtents(device.GetStereoProjectionMatrix(*camera, 2));
+    EXPECT_NEAR(mono.top, n * t, 1e-5f);
+    EXPECT_NEAR(mono.right, 1.5f * n * t, 1e-5f);
+    EXPECT_NEAR(mono.zFar, f, f * 1e-3f) << "far, within the precision of the matrix";
+    const float shift = n * 0.5f * separation / camera->GetState().m_StereoConvergence;
+    FrustumExtents left = ExtractFrustumExtents(device.GetStereoProjectionMatrix(*camera, 0));
+    EXPECT_NEAR(left.left, -1.5f * n * t + shift, 1e-5f);
+    EXPECT_NEAR(left.right, 1.5f * n * t + shift, 1e-5f);
+
+    record.getProjection = &TestProjection;
+    EXPECT_FLOAT_EQ(device.GetStereoProjectionMatrix(*camera, 1).m_Data[5], 5.0f);
+    device.SetProjectionZoom(2.0f);
+    FrustumExtents zoomed = ExtractFrustumExtents(device.GetStereoProjectionMatrix(*camera, 2));
+    EXPECT_NEAR(zoomed.top, std::tan(std::atan(t) / 2.0f) * n, 1e-5f);
+    DestroySingleObject(camera);
 }
 
 TEST(VRDeviceNames, StereoModesAndLayoutsHaveLogNamesAndOthersAreUnknown)
