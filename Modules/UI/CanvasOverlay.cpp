@@ -216,7 +216,7 @@ void CanvasManager::SetUpOverlayDrawing(int32_t display)
 void CanvasManager::WarnOverlayInVR(Canvas& canvas)
 {
     IVRDevice* vr = GetIVRDevice();
-    if (!vr || !vr->IsActive() || m_OverlayInVRWarned)
+    if (!vr || !vr->GetActive() || m_OverlayInVRWarned)
         return;
     GameObject* gameObject = canvas.GetGameObjectPtr();
     const char* name = gameObject ? gameObject->GetName() : nullptr;

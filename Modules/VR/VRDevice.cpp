@@ -3,11 +3,19 @@
 #include <cstring>
 #include <new>
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Core/Callbacks/CallbackArray.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/RenderTextureDesc.h"
 #include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/Graphics/SplashScreen.h"
+#include "Runtime/Graphics/SplashScreenSettings.h"
+#include "Runtime/BaseClasses/PPtrInline.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerLoop.h"
+#include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -212,6 +220,7 @@ bool VRDevice::StartRendering()
     if (xr && !xr->StartLegacyVRSubsystems())
         return false;
     UpdatePresence();
+    m_MirrorToGameView = true;
     m_Plugin.frameIndex = 0;
     if (!m_Enabled)
         return true;
@@ -250,6 +259,7 @@ void VRDevice::StopRendering()
         SendEvent(kVRDeviceEventRenderingStopped, 0);
     }
     m_Active = false;
+    m_EyeTexturesWanted = true;
     if (IXRForVR* xr = GetXRForVR())
         xr->StopLegacyVRSubsystems();
 }
@@ -452,4 +462,361 @@ void VRDevice::ApplyAudioDrivers()
 bool VRDevice::PollDevice()
 {
     return m_Plugin.wantsQuit && m_Plugin.wantsQuit();
+}
+
+void* VRDevice::CreateWindowContext(uint64_t parameter)
+{
+    void* context = m_Definition->createWindowContext ? m_Definition->createWindowContext(parameter) : nullptr;
+    if (!context)
+        m_WindowContextMissing = true;
+    return context;
+}
+
+int32_t VRDevice::GetEyeDepthFormat() const
+{
+    return m_Active && m_EyeTextures ? int32_t(m_Plugin.eyeTextures.depthFormat) : 2;
+}
+
+uint64_t VRDevice::CallDefinitionEntry848(uint64_t a, uint64_t b)
+{
+    return m_Definition->passThrough848 ? m_Definition->passThrough848(a, b) : 0;
+}
+
+uint64_t VRDevice::CallDefinitionEntry856(uint64_t a, uint64_t b)
+{
+    return m_Definition->passThrough856 ? m_Definition->passThrough856(a, b) : 0;
+}
+
+// The tracked eye poses come with the device's input; without it each eye is
+// the camera's own view moved half the separation sideways.
+Matrix4x4f VRDevice::GetStereoViewMatrix(const Camera& camera, int32_t eye) const
+{
+    Matrix4x4f view = camera.GetWorldToCameraMatrix();
+    if (eye != 2)
+    {
+        float k = eye == 0 ? -0.5f : 0.5f;
+        if (m_Plugin.reverseEyeOffset)
+            k = -k;
+        view.Get(0, 3) -= camera.GetStereoSeparation() * k;
+    }
+    return view;
+}
+
+Matrix4x4f VRDevice::GetEyeProjection(const Camera& camera, int32_t eye, float nearOffset, float farOffset) const
+{
+    const float nearPlane = camera.GetNear() + nearOffset, farPlane = camera.GetFar() + farOffset;
+    Matrix4x4f projection;
+    if (m_Plugin.getProjection && m_Plugin.getProjection(eye, projection.m_Data, nearPlane, farPlane))
+        return projection;
+    const float fov = HasDeviceFieldOfView() ? GetFieldOfView() : camera.GetFov();
+    const int32_t mode = camera.GetStereoRenderingPath() != 0 ? GetStereoRenderingPath() : 0;
+    const float aspect = GetEyeAspectRatio(&camera.GetNormalizedViewportRect(), eye, mode);
+    const float t = std::tan(fov * 0.5f / 360.0f * 2.0f * 3.1415927f);
+    const float top = nearPlane * t, bottom = -top;
+    float right = aspect * nearPlane * t, left = -right;
+    const float convergence = camera.GetState().m_StereoConvergence;
+    if (eye != 2 && convergence != 0.0f)
+    {
+        // An off-axis frustum: both eyes converge at the camera's convergence distance.
+        const float k = eye == 1 ? 0.5f : -0.5f;
+        const float shift = nearPlane * (k * camera.GetStereoSeparation()) / convergence;
+        left -= shift;
+        right -= shift;
+    }
+    projection.SetFrustum(left, right, bottom, top, nearPlane, farPlane);
+    return projection;
+}
+
+Matrix4x4f VRDevice::ApplyProjectionZoom(const Matrix4x4f& projection) const
+{
+    if (std::fabs(m_ProjectionZoom - 1.0f) <= 1e-6f)
+        return projection;
+    FrustumExtents f = ExtractFrustumExtents(projection);
+    for (float* side : {&f.left, &f.right, &f.bottom, &f.top})
+        *side = std::tan(std::atan2(*side, f.zNear) / m_ProjectionZoom) * f.zNear;
+    Matrix4x4f zoomed;
+    zoomed.SetFrustum(f.left, f.right, f.bottom, f.top, f.zNear, f.zFar);
+    return zoomed;
+}
+
+Matrix4x4f VRDevice::GetStereoProjectionMatrix(const Camera& camera, int32_t eye) const
+{
+    return ApplyProjectionZoom(GetEyeProjection(camera, eye, 0.0f, 0.0f));
+}
+
+void VRDevice::NotifyCamera(Camera* /*camera*/, uint64_t value)
+{
+    if (m_Active)
+        SendEvent(kVRDeviceEventCameraNotification, value);
+}
+
+bool VRDevice::AdjustViewportForDoubleWide(int32_t eye, int32_t layout, const Rectf* in, Rectf* out) const
+{
+    if (layout != 1 || !in || !out)
+        return false;
+    *out = *in;
+    out->x = (in->x + float(eye)) * 0.5f;
+    out->width = in->width * 0.5f;
+    return true;
+}
+
+Rectf VRDevice::GetViewportRect(bool zeroOrigin) const
+{
+    if (m_Plugin.viewportRect)
+    {
+        const VRViewportRect r = m_Plugin.viewportRect(const_cast<VRDevice*>(this), zeroOrigin);
+        return zeroOrigin ? Rectf(0.0f, 0.0f, r.width, r.height) : Rectf(r.x, r.y, r.width, r.height);
+    }
+    return Rectf(0.0f, 0.0f, m_RenderViewportScale, m_RenderViewportScale);
+}
+
+float VRDevice::GetEffectiveViewportScale() const
+{
+    return m_Plugin.viewportRect ? GetViewportRect(false).width : m_RenderViewportScale;
+}
+
+bool VRDevice::IsDefaultViewport() const
+{
+    const Rectf r = GetViewportRect(true);
+    const float s = GetEffectiveViewportScale();
+    return std::fabs(r.x) <= 1e-6f && std::fabs(r.y) <= 1e-6f && std::fabs(r.width - s) <= 1e-6f && std::fabs(r.height - s) <= 1e-6f;
+}
+
+Rectf VRDevice::GetEyeViewportRect(const Rectf& rect, int32_t eye, int32_t mode, int32_t layout) const
+{
+    const Rectf v = GetViewportRect(false);
+    Rectf out(v.x + rect.x * v.width, v.y + rect.y * v.height, v.width * rect.width, v.height * rect.height);
+    if (layout == 2 || (!DefinitionByte(786) && m_Plugin.eyeTextures.layouts == 0))
+    {
+        const float s = mode == 1 ? 1.0f : 0.5f;
+        const float offset = mode == 1 ? 0.0f : float(eye) * 0.5f;
+        out.x = offset + s * out.x;
+        out.width = s * out.width;
+    }
+    return out;
+}
+
+float VRDevice::GetEyeAspectRatio(const Rectf* normalizedViewport, int32_t eye, int32_t mode) const
+{
+    if (m_Active && m_Plugin.suppliesAspectRatio)
+        return m_Plugin.aspectRatio;
+    const Rectf rect = normalizedViewport ? *normalizedViewport : Rectf(0.0f, 0.0f, 1.0f, 1.0f);
+    const Rectf eyeRect = GetEyeViewportRect(rect, eye, mode, m_EyeTextures ? m_EyeTextureLayout : 0);
+    const float denominator = eyeRect.height * float(GetEyeTextureHeight());
+    return denominator != 0.0f ? eyeRect.width * float(GetEyeTextureWidth()) / denominator : 1.0f;
+}
+
+void VRDevice::SetOcclusionMaskScale(float value)
+{
+    const float v = value < 1.0f ? 1.0f : value;
+    if (std::fabs(m_OcclusionMaskScale - v) <= 1e-6f)
+        return;
+    m_OcclusionMaskScale = v;
+    if (m_Active && m_Plugin.occlusionMaskScaleChanged)
+        m_Plugin.occlusionMaskScaleChanged(v);
+}
+
+uint32_t VRDevice::ScaledEyeSide(uint32_t side, bool height) const
+{
+    float value = float(side);
+    if (value == 0.0f)
+        if (const ScreenManager* screen = GetScreenManagerPtr())
+            value = float(height ? screen->GetHeight() : screen->GetWidth());
+    return uint32_t(std::floor(m_RenderScale * value + 0.5f));
+}
+
+uint32_t VRDevice::GetEyeTextureWidth() const
+{
+    return ScaledEyeSide(m_Plugin.eyeTextures.width, false);
+}
+
+uint32_t VRDevice::GetEyeTextureHeight() const
+{
+    return ScaledEyeSide(m_Plugin.eyeTextures.height, true);
+}
+
+namespace
+{
+void BeginNativeRenderingEntry()
+{
+    if (IsGfxDeviceCreated())
+        GetRealGfxDevice().BeforePluginRender();
+}
+
+void EndNativeRenderingEntry()
+{
+    if (IsGfxDeviceCreated())
+        GetRealGfxDevice().AfterPluginRender();
+}
+
+// What the plug-in gets with each render-thread event to bracket its own rendering.
+void (*const kNativeRenderingTable[2])() = {&BeginNativeRenderingEntry, &EndNativeRenderingEntry};
+} // namespace
+
+void VRDevice::BeginNativeRendering()
+{
+    BeginNativeRenderingEntry();
+}
+
+void VRDevice::EndNativeRendering()
+{
+    EndNativeRenderingEntry();
+}
+
+void VRDevice::HandleRenderThreadEvent(int32_t event, uint64_t argument)
+{
+    // No Metal device is built, so its native brackets never apply.
+    if (m_Plugin.onRenderThreadEvent)
+        m_Plugin.onRenderThreadEvent(event, argument, kNativeRenderingTable);
+}
+
+bool VRDevice::IsSplashScreenWanted() const
+{
+    if (IsSplashScreenEnabled())
+        return true;
+    const SplashScreenSettings* settings = GetPlayerSplashScreenSettings();
+    return settings && settings->m_VirtualRealitySplashScreen.Resolve() != nullptr;
+}
+
+void VRDevice::CreateSplashScreen()
+{
+    PlayerLoadLevel(false);
+}
+
+bool VRDevice::PlaceSplashQuad(Texture* texture, Vector3f* position, Vector3f* size)
+{
+    if (!m_Active || !m_Plugin.placeSplashQuad)
+        return false;
+    return m_Plugin.placeSplashQuad(texture, position ? &position->x : nullptr, size ? &size->x : nullptr);
+}
+
+void VRDevice::CallPluginEntry400()
+{
+    if (m_Active && m_Plugin.entry400)
+        m_Plugin.entry400();
+}
+
+void VRDevice::CallPluginEntry568()
+{
+    if (m_Active && m_Plugin.entry568)
+        m_Plugin.entry568();
+}
+
+void VRDevice::CallPluginEntry504(uint64_t value)
+{
+    if (m_Plugin.entry504)
+        m_Plugin.entry504(value);
+}
+
+void VRDevice::CallPluginEntry432()
+{
+    if (m_Plugin.entry432)
+        m_Plugin.entry432();
+}
+
+void VRDevice::CallPluginEntry448(uint64_t value)
+{
+    if (m_Plugin.entry448)
+        m_Plugin.entry448(value);
+}
+
+bool VRDevice::GetEyeTextureDescriptor(RenderTextureDesc& desc) const
+{
+    // The stand-in eye texture set keeps no descriptor of its own: the default one serves.
+    desc = RenderTextureDesc();
+    desc.width = int32_t(GetEyeTextureWidth());
+    desc.height = int32_t(GetEyeTextureHeight());
+    desc.antiAliasing = 1;
+    desc.volumeDepth = 1;
+    desc.mipCount = -1;
+    desc.colorFormat = 8;
+    desc.depthFormat = 2;
+    desc.dimension = 2;
+    desc.shadowSamplingMode = 2;
+    desc.xrUsage = 0;
+    desc.flags = 130;
+    return true;
+}
+
+void VRDevice::SetMirrorToGameView(bool value)
+{
+    if (value == m_MirrorToGameView)
+        return;
+    m_MirrorToGameView = value;
+    m_MirrorChanged = true;
+    if (m_Active)
+    {
+        SendEvent(kVRDeviceEventMirrorChanged, value ? 1 : 0);
+        SendDeviceStatus("vr_device_mirror_mode", value ? "true" : "false");
+    }
+}
+
+bool VRDevice::TryGetPluginValue(int32_t index, int32_t* out) const
+{
+    const VRPluginOptionalValue& pair = m_Plugin.optionalValues[index];
+    const bool valid = m_Active && pair.valid != 0;
+    if (out)
+        *out = valid ? pair.value : 0;
+    return valid;
+}
+
+// The boundary provider's five entries in the plug-in record.
+namespace
+{
+using BoundaryDimensions = bool (*)(Vector3f* out, int32_t selector);
+using BoundaryQuery = uint64_t (*)();
+using BoundarySet = void (*)(uint64_t value);
+using BoundaryGeometry = bool (*)(int32_t selector, VRBoundaryPoints* points);
+} // namespace
+
+bool VRDevice::GetBoundaryDimensions(Vector3f* out, int32_t selector) const
+{
+    if (out)
+        *out = Vector3f::zero;
+    const auto entry = reinterpret_cast<BoundaryDimensions>(m_Plugin.boundary[0]);
+    return entry && out && entry(out, selector);
+}
+
+Vector3f VRDevice::GetPlayAreaDimensions() const
+{
+    Vector3f size = Vector3f::zero;
+    GetBoundaryDimensions(&size, 0);
+    return size;
+}
+
+Vector3f VRDevice::GetTrackedAreaDimensions() const
+{
+    Vector3f size = Vector3f::zero;
+    GetBoundaryDimensions(&size, 1);
+    return size;
+}
+
+bool VRDevice::GetBoundaryGeometry(VRBoundaryPoints* points, int32_t selector) const
+{
+    const auto entry = reinterpret_cast<BoundaryGeometry>(m_Plugin.boundary[3]);
+    return entry && points && entry(selector, points);
+}
+
+uint64_t VRDevice::CallBoundaryEntry1()
+{
+    const auto entry = reinterpret_cast<BoundaryQuery>(m_Plugin.boundary[1]);
+    return entry ? entry() : 0;
+}
+
+void VRDevice::CallBoundaryEntry2(uint64_t value)
+{
+    if (const auto entry = reinterpret_cast<BoundarySet>(m_Plugin.boundary[2]))
+        entry(value);
+}
+
+uint64_t VRDevice::CallBoundaryEntry4()
+{
+    const auto entry = reinterpret_cast<BoundaryQuery>(m_Plugin.boundary[4]);
+    return entry ? entry() : 0;
+}
+
+int32_t VRDevice::GetStereoRenderingPath() const
+{
+    const PlayerSettings* settings = GetPlayerSettingsPtr();
+    return settings ? settings->m_StereoRenderingPath : 0;
 }

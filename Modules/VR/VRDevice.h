@@ -6,6 +6,8 @@
 #include "Modules/VR/VRDeviceRegistry.h"
 #include "Modules/VR/VRPluginDevice.h"
 #include "Runtime/Containers/CoreString.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Rect.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
 
 // Stands in for the eye texture set until it exists: textures of a size fit
@@ -28,33 +30,115 @@ public:
     VRDevice& operator=(const VRDevice&) = delete;
 
     bool Initialize(bool enable);
-    void Shutdown();
 
-    // IVRDevice.
-    void BeforeSceneLoad() override {}
-    bool IsActive() const override { return m_Active; }
-    float GetRenderScale() const override { return m_RenderScale; }
+    // IVRDevice slots. The frame sequence, the per-eye brackets and matrices,
+    // the pause arbitration, eye captures, tracking, compositor layers and the
+    // splash screen keep the interface's answers until they are built.
+    void Shutdown() override;
+    bool GetActive() const override { return m_Active; }
+    void* CreateWindowContext(uint64_t parameter) override;
+    bool GetDefinitionFlag787() const override { return DefinitionByte(787); }
+    bool GetDefinitionFlag788() const override { return DefinitionByte(788); }
+    bool GetDefinitionFlag789() const override { return DefinitionByte(789); }
+    bool GetDefinitionFlag785() const override { return DefinitionByte(785); }
+    int32_t GetEyeDepthFormat() const override;
+    bool GetDefinitionFlag786() const override { return DefinitionByte(786); }
+    void StopIfActive() override;
     void RequestEyeTextureRebuild() override { m_RebuildEyeTextures = true; }
+    bool GetDefinitionFlag790() const override { return DefinitionByte(790); }
+    uint64_t CallDefinitionEntry848(uint64_t a, uint64_t b) override;
+    uint64_t CallDefinitionEntry856(uint64_t a, uint64_t b) override;
+    void NotifyCamera(Camera* camera, uint64_t value) override;
+    bool GetEyeTexturesWanted() const override { return m_EyeTexturesWanted; }
+    bool GetPluginFlag164() const override { return m_Active && !DeviceRequestsPause() && m_Plugin.flag164; }
+    bool GetPluginFlag165() const override { return m_Active && m_Plugin.flag165; }
+    Matrix4x4f GetStereoViewMatrix(const Camera& camera, int32_t eye) const override;
+    Matrix4x4f GetStereoProjectionMatrix(const Camera& camera, int32_t eye) const override;
+    bool AdjustViewportForDoubleWide(int32_t eye, int32_t layout, const Rectf* in, Rectf* out) const override;
+    bool IsPluginFlag176Clear() const override { return m_Active && m_Plugin.flag176 == 0; }
+    bool HasDeviceFieldOfView() const override { return m_Active && m_Plugin.suppliesFieldOfView; }
+    float GetFieldOfView() const override { return m_Plugin.fieldOfView; }
+    float GetEyeAspectRatio(const Rectf* normalizedViewport, int32_t eye, int32_t mode) const override;
+    bool DeviceSuppliesSeparation() const override { return m_Active && m_Plugin.flag181; }
+    // The measured eye distance comes with the device's input; without it the standard one.
+    float GetStereoSeparation() const override { return 0.064f; }
+    float GetRenderViewportScale() const override { return m_RenderViewportScale; }
+    void SetRenderViewportScale(float value) override;
+    float GetEffectiveViewportScale() const override;
+    float GetOcclusionMaskScale() const override { return m_OcclusionMaskScale; }
+    void SetOcclusionMaskScale(float value) override;
+    void SetRenderViewportScaleSupported(bool supported) override;
+    bool GetRenderViewportScaleSupported() const override { return m_ViewportScaleSupported; }
+    uint32_t GetEyeTextureWidth() const override;
+    uint32_t GetEyeTextureHeight() const override;
+    bool IsSinglePassLayout() const override { return m_EyeTextures && (m_EyeTextureLayout & (2 | 4)) != 0; }
+    Rectf GetViewportRect(bool zeroOrigin) const override;
+    bool GetOcclusionMeshEnabled() const override { return m_OcclusionMeshEnabled; }
+    void SetOcclusionMeshEnabled(bool enabled) override { m_OcclusionMeshEnabled = enabled; }
+    void HandleRenderThreadEvent(int32_t event, uint64_t argument) override;
+    bool IsSplashScreenWanted() const override;
+    // Until the VR splash screen exists: the first scene loads at once.
+    void CreateSplashScreen() override;
+    bool DeviceOwnsPause() const override { return m_Active && m_Plugin.ownsPause; }
+    bool DeviceRequestsPause() const override { return m_Plugin.wantsPause && m_Plugin.wantsPause(); }
+    bool PlaceSplashQuad(Texture* texture, Vector3f* position, Vector3f* size) override;
+    void CallPluginEntry400() override;
+    void CallPluginEntry568() override;
+    core::string GetDeviceName() const override { return ReadVRName(m_Definition->name); }
+    core::string GetDeviceModel() const override { return ReadVRName(m_Plugin.modelName); }
+    int32_t GetStereoRenderingMode() const override { return m_StereoRenderingMode; }
+    float GetRefreshRate() const override { return m_Active ? m_Plugin.refreshRate : 0.0f; }
+    float GetAspectRatio() const override { return m_Plugin.aspectRatio; }
+    // The eye textures' descriptor; the device always has one.
+    bool GetEyeTextureDescriptor(RenderTextureDesc& desc) const override;
+    int32_t GetEyeTextureDimension() const override { return m_EyeTextures && (m_EyeTextureLayout & 4) != 0 ? 5 : 2; }
+    int32_t GetConfiguredEyeTextureDimension() const override { return GetEyeTextureDimension(); }
+    void SetProjectionZoom(float value) override { m_ProjectionZoom = value < 1.0f ? 1.0f : value; }
+    float GetProjectionZoom() const override { return m_ProjectionZoom; }
+    void CallPluginEntry504(uint64_t value) override;
+    Vector3f GetPlayAreaDimensions() const override;
+    Vector3f GetTrackedAreaDimensions() const override;
+    bool GetPlayAreaGeometry(VRBoundaryPoints* points) const override { return GetBoundaryGeometry(points, 0); }
+    bool GetTrackedAreaGeometry(VRBoundaryPoints* points) const override { return GetBoundaryGeometry(points, 1); }
+    float GetRenderScale() const override { return m_RenderScale; }
+    void SetRenderScale(float value) override;
+    bool IsRenderingEye() const override { return m_CurrentEye >= 0; }
+    bool IsDefaultViewport() const override;
+    bool GetMirrorToGameView() const override { return m_MirrorToGameView; }
+    void SetMirrorToGameView(bool value) override;
+    void SetMirrorMaterial(Material* material) override { m_MirrorMaterial = material; }
+    bool GetEyeDepthWanted() const override { return m_EyeDepthEnabled && (m_Plugin.eyeTextures.flags & (1u << 4)) != 0; }
+    bool CanCaptureEyeImage() const override { return m_Active && !DefinitionByte(792); }
+    void* GetNativeDevice() const override { return m_Plugin.nativeDevice; }
+    void* GetNativeDevice2() const override { return m_Plugin.nativeDevice2; }
     bool HasXRKinds(uint32_t mask) const override { return (mask & ~m_XRKinds) == 0; }
     bool GetEnabled() const override { return m_Enabled; }
+    void SetEnabled(bool enable) override;
+    bool GetPluginFlag185() const override { return m_Plugin.cannotUnload != 0; }
+    int32_t GetMirrorMode() const override { return m_DevicePresent ? m_Plugin.mirrorMode : 1; }
+    bool SetMirrorMode(int32_t mode) override;
+    bool GetDevicePresent() const override { return m_DevicePresent; }
+    int32_t GetUserPresence() const override { return m_UserPresence; }
+    void CallPluginEntry432() override;
+    void CallPluginEntry448(uint64_t value) override;
+    bool TryGetPluginValue1(int32_t* out) const override { return TryGetPluginValue(0, out); }
+    bool TryGetPluginValue2(int32_t* out) const override { return TryGetPluginValue(1, out); }
+    bool TryGetPluginValue3(int32_t* out) const override { return TryGetPluginValue(2, out); }
+    bool GetBoundaryDimensions(Vector3f* out, int32_t selector) const override;
+    bool GetBoundaryGeometry(VRBoundaryPoints* points, int32_t selector) const override;
+    uint64_t CallBoundaryEntry1() override;
+    void CallBoundaryEntry2(uint64_t value) override;
+    uint64_t CallBoundaryEntry4() override;
+    int32_t CallPluginEntry440() override { return m_Plugin.entry440 ? m_Plugin.entry440() : 2; }
+    int32_t GetStereoRenderingPath() const override;
+    void BeginNativeRendering() override;
+    void EndNativeRendering() override;
 
-    void StopIfActive();
-    void SetEnabled(bool enable);
+    // The engine's own operations after the slots.
+    void BeforeSceneLoad() override {}
+
     bool StartRendering();
     void StopRendering();
-    void SetRenderScale(float value);
-    float GetRenderViewportScale() const { return m_RenderViewportScale; }
-    void SetRenderViewportScale(float value);
-    void SetRenderViewportScaleSupported(bool supported);
-    float GetRefreshRate() const { return m_Active ? m_Plugin.refreshRate : 0.0f; }
-    core::string GetDeviceName() const { return ReadVRName(m_Definition->name); }
-    core::string GetDeviceModel() const { return ReadVRName(m_Plugin.modelName); }
-    bool GetPluginFlag185() const { return m_Plugin.cannotUnload != 0; }
-    int32_t GetMirrorMode() const { return m_DevicePresent ? m_Plugin.mirrorMode : 1; }
-    bool SetMirrorMode(int32_t mode);
-    float GetStereoSeparationValue() const { return 0.064f; }
-    bool GetDevicePresent() const { return m_DevicePresent; }
-    int32_t GetUserPresence() const { return m_UserPresence; }
     void UpdatePresence();
     void UpdateConnection();
     void ApplyAudioDrivers();
@@ -81,6 +165,16 @@ private:
     bool CreateEyeTextures();
     void DestroyEyeTextures();
     void RequestOrientation(int32_t orientation) const;
+    // The definition's capability byte at the offset (784 to 792).
+    bool DefinitionByte(int32_t offset) const { return m_Definition->capabilities[offset - 784]; }
+    bool TryGetPluginValue(int32_t index, int32_t* out) const;
+    // An eye's projection with the clip planes moved by the offsets, before the zoom.
+    Matrix4x4f GetEyeProjection(const Camera& camera, int32_t eye, float nearOffset, float farOffset) const;
+    Matrix4x4f ApplyProjectionZoom(const Matrix4x4f& projection) const;
+    // An eye texture side at the render scale, rounded half up; 0 takes the screen's side.
+    uint32_t ScaledEyeSide(uint32_t side, bool height) const;
+    // The eye viewport of a normalized rectangle for an eye, stereo mode and layout.
+    Rectf GetEyeViewportRect(const Rectf& rect, int32_t eye, int32_t mode, int32_t layout) const;
 
     const VRDeviceDefinition* m_Definition;
     VRPluginDevice m_Plugin;
@@ -92,17 +186,26 @@ private:
     bool m_ReloadWhenPresent = false;
     bool m_ReloadRequested = false;
     bool m_Active = false;
+    bool m_EyeTexturesWanted = true;
+    bool m_MirrorChanged = false;
+    bool m_MirrorToGameView = true;
     bool m_RebuildEyeTextures = false;
+    Material* m_MirrorMaterial = nullptr;
     bool m_WindowContextMissing = false;
     bool m_ViewportScaleChangeAllowed = true;
     bool m_ViewportScaleSupported = true;
+    bool m_OcclusionMeshEnabled = true;
+    bool m_EyeDepthEnabled = true;
     bool m_HooksRegistered = false;
     float m_RenderScale = 1.0f;
     float m_RenderViewportScale = 1.0f;
+    float m_OcclusionMaskScale = 1.0f;
+    int32_t m_CurrentEye = -1;
     int32_t m_EyeTextureLayout = 0;
     int32_t m_StereoRenderingMode = 0;
     uint8_t m_AudioOutputId[16] = {};
     uint8_t m_AudioInputId[16] = {};
+    float m_ProjectionZoom = 1.0f;
     uint32_t m_XRKinds = 0;
 };
 

@@ -331,12 +331,14 @@ void VRModule::Update()
     {
         if (VRDevice* device = GetLegacyVRDevice())
         {
-            if (!device->IsActive())
+            if (!device->GetActive())
                 device->StartRendering();
-            if (device->IsActive())
+            if (device->GetActive())
                 m_EnableAfterLoad = false;
         }
     }
+    if (IVRDevice* vr = GetIVRDevice())
+        vr->UpdateSplashScreen();
     if (GetIVRDevice() && m_DeviceLoadedNotificationPending)
     {
         InvokeDeviceLoaded(m_LoadedDeviceName);

@@ -439,7 +439,7 @@ void Camera::SetOrthographic(bool orthographic)
 bool Camera::GetStereoEnabled() const
 {
     const IVRDevice* device = GetIVRDevice();
-    if (!device || !device->IsActive() || m_State.m_TargetEye == 0)
+    if (!device || !device->GetActive() || m_State.m_TargetEye == 0)
         return false;
     if (IsWorldPlaying() || m_State.m_CameraType != kCameraTypeVR)
         return GetTargetTexture() == nullptr || m_StereoEyeRendering;
@@ -449,7 +449,7 @@ bool Camera::GetStereoEnabled() const
 bool Camera::IsFovControlledByVR() const
 {
     const IVRDevice* device = GetIVRDevice();
-    if (!device || !device->IsFovControlled() || !GetStereoEnabled())
+    if (!device || !device->HasDeviceFieldOfView() || !GetStereoEnabled())
         return false;
     return m_State.m_CameraType == kCameraTypeVR || (m_State.m_CameraType == kCameraTypeGame && IsWorldPlaying());
 }
@@ -458,7 +458,7 @@ float Camera::GetFov() const
 {
     if (!IsFovControlledByVR())
         return m_State.m_FieldOfView;
-    const float dictated = GetIVRDevice()->GetFov();
+    const float dictated = GetIVRDevice()->GetFieldOfView();
     if (dictated != m_State.m_FieldOfView)
     {
         m_State.m_PreVRFieldOfView = m_State.m_FieldOfView;

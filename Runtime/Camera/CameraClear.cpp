@@ -82,9 +82,9 @@ void ClearCameraTarget(uint32_t clearType, const ColorRGBAf& color, bool hasSkyb
         int32_t secondX = 0;
         if (stereoMode == kSinglePassSideBySide)
         {
-            int32_t eyeWidth = 0, eyeHeight = 0;
             const IVRDevice* vr = GetIVRDevice();
-            if (vr && vr->GetEyeTextureSize(eyeWidth, eyeHeight) && eyeWidth / 2 < width)
+            const int32_t eyeWidth = vr ? static_cast<int32_t>(vr->GetEyeTextureWidth()) : 0;
+            if (eyeWidth > 0 && eyeWidth / 2 < width)
                 width = eyeWidth / 2;
             secondX = width;
         }

@@ -87,9 +87,9 @@ void DepthPassTextureSize(const Camera& camera, int32_t& width, int32_t& height)
     width = -1;
     height = -1;
     const IVRDevice* vr = GetIVRDevice();
-    int32_t eyeWidth = 0, eyeHeight = 0;
-    if (!camera.GetStereoEnabled() || !vr || !vr->GetEyeTextureSize(eyeWidth, eyeHeight))
+    if (!camera.GetStereoEnabled() || !vr || vr->GetEyeTextureWidth() == 0)
         return;
+    const uint32_t eyeWidth = vr->GetEyeTextureWidth(), eyeHeight = vr->GetEyeTextureHeight();
     const Rectf& viewport = camera.GetNormalizedViewportRect();
     width = SaturatingFloatToInt32(std::floor(static_cast<float>(eyeWidth) * viewport.width + 0.5f));
     height = SaturatingFloatToInt32(std::floor(static_cast<float>(eyeHeight) * viewport.height + 0.5f));

@@ -257,11 +257,10 @@ Rectf Camera::GetRenderTargetSize() const
         width = color->width;
         height = color->height;
     }
-    else if (int32_t eyeWidth = 0, eyeHeight = 0;
-             GetStereoEnabled() && GetIVRDevice()->GetEyeTextureSize(eyeWidth, eyeHeight))
+    else if (GetStereoEnabled() && GetIVRDevice()->GetEyeTextureWidth() > 0)
     {
-        width = static_cast<float>(eyeWidth);
-        height = static_cast<float>(eyeHeight);
+        width = static_cast<float>(GetIVRDevice()->GetEyeTextureWidth());
+        height = static_cast<float>(GetIVRDevice()->GetEyeTextureHeight());
     }
     else if (color && color->textureID != 0)
     {
@@ -614,7 +613,7 @@ const Matrix4x4f& Camera::GetStereoViewMatrix(CameraEye eye) const
 {
     Matrix4x4f& slot = m_State.m_StereoViewMatrices[EyeIndex(eye)];
     if (m_State.m_StereoViewMode == 0 && GetStereoEnabled())
-        GetIVRDevice()->GetStereoViewMatrix(*this, EyeIndex(eye), slot);
+        slot = GetIVRDevice()->GetStereoViewMatrix(*this, EyeIndex(eye));
     return slot;
 }
 
@@ -622,7 +621,7 @@ const Matrix4x4f& Camera::GetStereoProjectionMatrix(CameraEye eye) const
 {
     Matrix4x4f& slot = m_State.m_StereoProjectionMatrices[EyeIndex(eye)];
     if (m_State.m_ImplicitStereoProjection && GetStereoEnabled())
-        GetIVRDevice()->GetStereoProjectionMatrix(*this, EyeIndex(eye), slot);
+        slot = GetIVRDevice()->GetStereoProjectionMatrix(*this, EyeIndex(eye));
     return slot;
 }
 
@@ -660,9 +659,8 @@ Matrix4x4f Camera::GetActiveNonJitteredProjection() const
 
 float Camera::GetStereoSeparation() const
 {
-    float separation = m_State.m_StereoSeparation;
-    if (m_State.m_StereoViewMode != 1 && GetStereoEnabled() && GetIVRDevice()->GetStereoSeparation(separation))
-        return separation;
+    if (m_State.m_StereoViewMode != 1 && GetStereoEnabled() && GetIVRDevice()->DeviceSuppliesSeparation())
+        return GetIVRDevice()->GetStereoSeparation();
     return m_State.m_StereoSeparation;
 }
 

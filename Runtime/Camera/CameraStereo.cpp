@@ -63,7 +63,7 @@ bool Camera::CanUseSinglePassStereo() const
     if (!m_State.m_ImplicitStereoProjection && !(m_EyeNonJitteredProjectionSet[0] && m_EyeNonJitteredProjectionSet[1]))
         return false;
     const IVRDevice* device = GetIVRDevice();
-    if (m_State.m_TargetEye != 3 && !(device && device->IsSinglePassStereo()))
+    if (m_State.m_TargetEye != 3 && !(device && device->IsSinglePassLayout()))
         return false;
     return !(device && device->VetoesSinglePassStereo(*this));
 }
@@ -71,9 +71,9 @@ bool Camera::CanUseSinglePassStereo() const
 int32_t Camera::GetStereoRenderingPath() const
 {
     const IVRDevice* device = GetIVRDevice();
-    if (!GetStereoEnabled() || !CanUseSinglePassStereo() || !device || !device->IsSinglePassStereo())
+    if (!GetStereoEnabled() || !CanUseSinglePassStereo() || !device || !device->IsSinglePassLayout())
         return 0;
-    const int32_t path = device->GetSinglePassStereoPath();
+    const int32_t path = device->GetStereoRenderingMode();
     return path >= 1 && path <= 3 ? path : 0;
 }
 
@@ -145,9 +145,9 @@ void Camera::BeginStereoRendering(GfxDevice& device, ShaderPassContext& context,
         device.SetStereoMatrix(eye, kStereoMatrixCameraToWorld, cameraToWorld);
 
         Rectf eyeRect;
-        int32_t width = 0, height = 0;
+        const uint32_t width = vr ? vr->GetEyeTextureWidth() : 0, height = vr ? vr->GetEyeTextureHeight() : 0;
         RectInt viewport = device.GetViewport();
-        if (vr && vr->GetEyeViewport(*this, eye, normalized, eyeRect) && vr->GetEyeTextureSize(width, height))
+        if (vr && vr->GetEyeViewport(*this, eye, normalized, eyeRect) && width > 0)
         {
             float scaledWidth = static_cast<float>(width);
             float scaledHeight = static_cast<float>(height);
@@ -191,7 +191,7 @@ void Camera::RenderStereoEyes(int32_t renderFlags, int32_t extraCullFlags, EyeRe
     const int32_t path = GetStereoRenderingPath();
     if (vr)
     {
-        m_State.m_Aspect = vr->GetEyeAspect(*this, savedViewport, (mask & 1) != 0 ? 0 : 1, path);
+        m_State.m_Aspect = vr->GetEyeAspectRatio(&savedViewport, (mask & 1) != 0 ? 0 : 1, path);
         MarkProjectionDirty();
     }
     m_State.m_ImplicitAspect = false;
@@ -232,18 +232,18 @@ void Camera::RenderStereoEyes(int32_t renderFlags, int32_t extraCullFlags, EyeRe
     ShaderPassContext fallback;
     ShaderPassContext* global = GetShaderPassContext();
     ShaderPassContext& context = global ? *global : fallback;
-    const bool singlePass = mask == 3 ? (path != 0 && shared) : (shared && path != 0 && vr && vr->IsSinglePassStereo());
+    const bool singlePass = mask == 3 ? (path != 0 && shared) : (shared && path != 0 && vr && vr->IsSinglePassLayout());
     if (singlePass)
     {
         const int32_t flags = renderFlags | kStereoPathRenderFlags[path - 1];
         device.SetStereoActiveEyeMask(mask);
-        vr->BeginEye(*this, 0, path);
+        vr->BeginEye(this, 0, path);
         SetWorldToCameraMatrix(GetStereoViewMatrix(kCameraEyeLeft));
         SetProjectionMatrix(GetStereoProjectionMatrix(kCameraEyeLeft));
         BeginStereoRendering(device, context, flags, false);
         render(*this, results[0], flags);
         EndStereoRendering(device, context, flags);
-        vr->EndEye(*this, 0);
+        vr->EndEye(this, 0);
     }
     else
     {
@@ -252,7 +252,7 @@ void Camera::RenderStereoEyes(int32_t renderFlags, int32_t extraCullFlags, EyeRe
             if ((mask & (1 << eye)) == 0)
                 continue;
             if (vr)
-                vr->BeginEye(*this, eye, 0);
+                vr->BeginEye(this, eye, 0);
             if (m_EyeNonJitteredProjectionSet[eye])
                 SetActiveNonJitteredEye(EyeOf(eye));
             SetWorldToCameraMatrix(GetStereoViewMatrix(EyeOf(eye)));
@@ -265,7 +265,7 @@ void Camera::RenderStereoEyes(int32_t renderFlags, int32_t extraCullFlags, EyeRe
             render(*this, eyeResults, renderFlags);
             EndStereoRendering(device, context, renderFlags);
             if (vr)
-                vr->EndEye(*this, eye);
+                vr->EndEye(this, eye);
             SetNormalizedViewportRect(savedViewport);
         }
     }

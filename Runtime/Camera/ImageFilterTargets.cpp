@@ -105,7 +105,7 @@ RenderTexture* GetImageFilterFinalTarget()
     case kCameraStackTargetVRTextureArray:
     {
         const IVRDevice* vr = GetIVRDevice();
-        return vr ? vr->GetEyeTexture(state->GetCurrentEye()) : nullptr;
+        return vr ? vr->GetEyeTextureForEye(state->GetCurrentEye()) : nullptr;
     }
     default:
         return ImageFilterCameraTargetTexture();

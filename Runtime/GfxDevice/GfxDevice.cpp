@@ -211,7 +211,7 @@ void GfxDevice::SetSinglePassStereo(int32_t mode)
 void GfxDevice::SendVRDeviceEvent(int32_t eventId, intptr_t data)
 {
     if (IVRDevice* vr = GetIVRDevice())
-        vr->SendDeviceEvent(eventId, data);
+        vr->HandleRenderThreadEvent(eventId, static_cast<uint64_t>(data));
 }
 
 void GfxDevice::SetInstancePropertiesShared(const ShaderPropertySheet* sheet)

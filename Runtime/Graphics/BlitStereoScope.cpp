@@ -33,7 +33,7 @@ BlitStereoScope::BlitStereoScope(GfxDevice& device, ShaderPassContext& context, 
     const int32_t sourceUsage = BlitStereoUsage(source);
     const int32_t destinationUsage = BlitStereoUsage(destination);
     const IVRDevice* vr = GetIVRDevice();
-    const bool useStereo = destinationUsage == 3 && vr && vr->GetSinglePassStereoPath() == 1;
+    const bool useStereo = destinationUsage == 3 && vr && vr->GetStereoRenderingMode() == 1;
     if (sourceUsage == 0 && destinationUsage == 0)
     {
         device.SetSinglePassStereo(0);

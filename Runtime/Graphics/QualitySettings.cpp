@@ -124,7 +124,7 @@ void RequestScreenResolutionAgain()
 void NotifyVRDevice()
 {
     if (IVRDevice* device = GetIVRDevice())
-        device->OnQualitySettingsChanged();
+        device->CheckAntiAliasingChange();
 }
 
 const QualitySettingsServices* gInstalledServices = nullptr;

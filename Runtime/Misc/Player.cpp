@@ -172,7 +172,12 @@ AsyncOperation* PlayerLoadFirstScene(bool async)
 {
     GetSceneManager().CreateAndActivateEmptyScene();
     GlobalCallbacks::Get().beforeLoadFirstScene.Invoke();
-    // A VR device that loads the first scene itself would take over here; there is none.
+    // A VR device that shows its own splash screen loads the first scene from there.
+    if (IVRDevice* vr = GetIVRDevice(); vr && vr->IsSplashScreenWanted())
+    {
+        vr->CreateSplashScreen();
+        return nullptr;
+    }
     return PlayerLoadLevel(async);
 }
 

@@ -1,5 +1,8 @@
 #include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Modules/GlobalIlluminationInterface.h"
+#include "Runtime/Containers/CoreString.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Rect.h"
 
 namespace
 {
@@ -143,6 +146,40 @@ void SetIVRDevice(IVRDevice* device)
 {
     gVRDevice = device;
 }
+
+namespace
+{
+template <class... Arguments>
+void IgnoreVRDeviceArguments(const Arguments&...)
+{
+}
+
+// The list's slot numbers run on without a gap from 2 to 133.
+constexpr int32_t kVRDeviceSlots[] = {
+#define QUARN_VR_DEVICE_SLOT(slot, Result, Name, Parameters, Arguments, Qualifier, Default) slot,
+    QUARN_VR_DEVICE_OPERATIONS(QUARN_VR_DEVICE_SLOT)
+#undef QUARN_VR_DEVICE_SLOT
+};
+
+constexpr bool VRDeviceSlotsRunOn()
+{
+    for (size_t i = 0; i < sizeof(kVRDeviceSlots) / sizeof(kVRDeviceSlots[0]); ++i)
+        if (kVRDeviceSlots[i] != static_cast<int32_t>(i) + 2)
+            return false;
+    return true;
+}
+static_assert(sizeof(kVRDeviceSlots) / sizeof(kVRDeviceSlots[0]) == 132, "two destructor slots and 132 operations");
+static_assert(VRDeviceSlotsRunOn(), "the VR device operations are listed in slot order");
+} // namespace
+
+#define QUARN_VR_DEVICE_DEFINE(slot, Result, Name, Parameters, Arguments, Qualifier, Default) \
+    Result IVRDevice::Name Parameters Qualifier                                               \
+    {                                                                                          \
+        IgnoreVRDeviceArguments Arguments;                                                     \
+        Default                                                                                \
+    }
+QUARN_VR_DEVICE_OPERATIONS(QUARN_VR_DEVICE_DEFINE)
+#undef QUARN_VR_DEVICE_DEFINE
 
 void ResetModuleInterfacesForTests()
 {

@@ -7,6 +7,7 @@
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Modules/VRDeviceOperations.h"
 #include "Runtime/Scripting/ScriptingTypes_Kavex.h"
 
 class Camera;
@@ -18,6 +19,18 @@ struct Matrix4x4f;
 struct Rectf;
 struct RenderTextureDesc;
 class RenderTexture;
+struct RenderSurfaceBase;
+class GameObject;
+class Texture;
+class Material;
+class StereoRenderTexture;
+class Image;
+struct XRCompositorLayerRegistration;
+struct XRCompositorLayerUpdate;
+namespace core
+{
+class string;
+}
 
 class IAnalytics
 {
@@ -271,43 +284,38 @@ public:
     virtual IPhysics2D& GetInterface() { return *this; }
 };
 
-// A VR device as scene loading sees it.
+// The VR device: the one object through which cameras, render loops, the
+// graphics device, the pause logic and the script bindings talk to a
+// head-mounted display. The slots come from Runtime/Modules/VRDeviceOperations.h
+// in its order; each has an answer of its own here (see that list), so an
+// implementation overrides the operations it serves.
+using VRBoundaryPoints = dynamic_array<Vector3f, alignof(Vector3f)>;
+
 class IVRDevice
 {
 public:
     virtual ~IVRDevice() = default;
+
+#define QUARN_VR_DEVICE_DECLARE(slot, Result, Name, Parameters, Arguments, Qualifier, Default) \
+    virtual Result Name Parameters Qualifier;
+    QUARN_VR_DEVICE_OPERATIONS(QUARN_VR_DEVICE_DECLARE)
+#undef QUARN_VR_DEVICE_DECLARE
+
+    // Operations of the engine's own that follow the slots.
     // On the loading thread, before a scene's objects are read.
     virtual void BeforeSceneLoad() = 0;
-    // An event the graphics device forwards (SendVRDeviceEvent); nothing by default.
-    virtual void SendDeviceEvent(int32_t /*eventId*/, intptr_t /*data*/) {}
-    // The quality level in force changed its anti-aliasing or vSync; nothing by default.
-    virtual void OnQualitySettingsChanged() {}
-    // What cameras ask of the device: whether it is active and renders
-    // stereo frames, and whether it dictates the field of view (its value).
-    virtual bool IsActive() const { return false; }
+    // Whether the device renders stereo frames for the cameras that target it.
     virtual bool ShouldRender() const { return false; }
-    virtual bool IsFovControlled() const { return false; }
-    virtual float GetFov() const { return 60.0f; }
     // Whether both eyes can render into one texture of the description.
     virtual bool SupportsSharedEyeTexture(const RenderTextureDesc& /*desc*/) const { return true; }
-    // A stereo camera's view and projection for an eye (0 left, 1 right);
-    // the matrix is left as it is by a device that has none.
-    virtual void GetStereoViewMatrix(const Camera& /*camera*/, int32_t /*eye*/, Matrix4x4f& /*matrix*/) const {}
-    virtual void GetStereoProjectionMatrix(const Camera& /*camera*/, int32_t /*eye*/, Matrix4x4f& /*matrix*/) const {}
-    // The eye separation and the size of an eye texture, when the device reports them.
-    virtual bool GetStereoSeparation(float& /*separation*/) const { return false; }
-    virtual bool GetEyeTextureSize(int32_t& /*width*/, int32_t& /*height*/) const { return false; }
     // Cameras that render for the device (a non-zero target eye) join and leave it.
     virtual void AddCamera(Camera& /*camera*/) {}
     virtual void RemoveCamera(Camera& /*camera*/) {}
-    // Camera stacks: the eye texture's description (size, dimension, slices,
-    // stereo usage) and layout, the eye texture of an eye, whether cameras
-    // may draw straight into it, whether a colour format needs its depth
+    // Camera stacks: the eye texture layout, whether cameras may draw
+    // straight into an eye texture, whether a colour format needs its depth
     // bound as a texture, the notice whether the stack renders forward, and
     // the hand-over of a stack's result.
-    virtual bool GetEyeTextureDesc(RenderTextureDesc& /*desc*/) const { return false; }
     virtual int32_t GetEyeTextureLayout() const { return 0; }
-    virtual RenderTexture* GetEyeTexture(int32_t /*eye*/) const { return nullptr; }
     virtual bool CanRenderToEyeTexture() const { return false; }
     virtual bool NeedsDepthBoundAsTexture(int32_t /*colorFormat*/) const { return false; }
     virtual void SetStackRendersForward(bool /*forward*/) {}
@@ -315,14 +323,10 @@ public:
     // Whether a clear of the current viewport covers its target, when the
     // device decides that itself (true, with the answer in covers).
     virtual bool DecidesClearCoverage(bool& /*covers*/) const { return false; }
-    // Stereo frames: whether both eyes draw in one pass and how (1 side by
-    // side, 2 instancing, 3 multiview), whether the device refuses that for a
+    // Stereo frames: whether the device refuses one pass for both eyes for a
     // camera, the view and projection that cover both eyes for one culling
     // (the eyes' separation widened by expand), an eye's part of the
-    // normalized viewport, the aspect of an eye, the render scale, and the
-    // calls around a stereo frame and each eye.
-    virtual bool IsSinglePassStereo() const { return false; }
-    virtual int32_t GetSinglePassStereoPath() const { return 0; }
+    // normalized viewport, and the call before a camera's stereo frame.
     virtual bool VetoesSinglePassStereo(const Camera& /*camera*/) const { return false; }
     virtual bool GetCombinedCullingMatrices(const Camera& /*camera*/, float /*expand*/, Matrix4x4f& /*view*/, Matrix4x4f& /*projection*/) const
     {
@@ -332,22 +336,9 @@ public:
     {
         return false;
     }
-    virtual float GetEyeAspect(const Camera& /*camera*/, const Rectf& /*viewport*/, int32_t /*eye*/, int32_t /*stereoPath*/) const
-    {
-        return 1.0f;
-    }
-    virtual float GetRenderScale() const { return 1.0f; }
     virtual void BeginStereoFrame(Camera& /*camera*/, bool /*singlePass*/) {}
-    virtual void BeginEye(Camera& /*camera*/, int32_t /*eye*/, int32_t /*stereoPath*/) {}
-    virtual void EndEye(Camera& /*camera*/, int32_t /*eye*/) {}
     // Whether the device's eye textures are stored upside down for the blit.
     virtual bool FlipsEyeTextures() const { return false; }
-    // Device plug-ins: rebuild the eye textures at the next frame start, and
-    // whether the device has every XR subsystem kind of the mask.
-    virtual void RequestEyeTextureRebuild() {}
-    virtual bool HasXRKinds(uint32_t /*mask*/) const { return false; }
-    // Whether VR is requested on (what scripts read as XRSettings.enabled).
-    virtual bool GetEnabled() const { return false; }
 };
 
 void SetIAnalytics(IAnalytics* analytics);

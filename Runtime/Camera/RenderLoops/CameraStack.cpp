@@ -333,7 +333,7 @@ void CameraStackRenderingState::BuildCameraTargetDesc()
     const IVRDevice* vr = GetIVRDevice();
     RenderTextureDesc eye;
     const bool vrSized = m_TargetType == kCameraStackTargetVRIntermediate || m_TargetType == kCameraStackTargetVRTextureArray;
-    if (vrSized && vr && vr->GetEyeTextureDesc(eye))
+    if (vrSized && vr && vr->GetEyeTextureDescriptor(eye))
     {
         desc.width = ScaleEyeSize(eye.width, m_Stack.target.viewport.width);
         desc.height = ScaleEyeSize(eye.height, m_Stack.target.viewport.height);
@@ -363,7 +363,7 @@ RenderTexture* CameraStackRenderingState::GetCameraTargetOfEye() const
 RenderTexture* CameraStackRenderingState::GetStereoTargetTexture(int32_t targetType, bool eyeAware) const
 {
     const IVRDevice* vr = GetIVRDevice();
-    RenderTexture* eyeTexture = vr ? vr->GetEyeTexture(m_CurrentEye) : nullptr;
+    RenderTexture* eyeTexture = vr ? vr->GetEyeTextureForEye(m_CurrentEye) : nullptr;
     switch (targetType)
     {
     case kCameraStackTargetVRTextureArray:
@@ -419,7 +419,7 @@ RenderTexture* CameraStackRenderingState::GetOrCreateCameraTarget()
     case kCameraStackTargetVREyeTexture:
     {
         const IVRDevice* vr = GetIVRDevice();
-        return vr ? vr->GetEyeTexture(m_CurrentEye) : nullptr;
+        return vr ? vr->GetEyeTextureForEye(m_CurrentEye) : nullptr;
     }
     default:
         break;
@@ -447,7 +447,7 @@ RenderTexture* CameraStackRenderingState::GetTemporaryBuiltinTexture(int32_t kin
     int32_t volumeDepth = 1;
     RenderTextureDesc eye;
     const IVRDevice* vr = GetIVRDevice();
-    if (m_TargetType == kCameraStackTargetVRIntermediate && vr && vr->GetEyeTextureDesc(eye))
+    if (m_TargetType == kCameraStackTargetVRIntermediate && vr && vr->GetEyeTextureDescriptor(eye))
     {
         if (width == -1)
             width = ScaleEyeSize(eye.width, m_Stack.target.viewport.width);

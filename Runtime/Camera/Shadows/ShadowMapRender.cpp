@@ -58,7 +58,7 @@ int32_t ShadowMapDepthBufferCode(const ShadowMapJobHeader& header, GfxDevice& de
     if (!KeepsShadowDepthPrecision(device.GetRenderer()))
         return kShadowDepthBuffer16;
     const IVRDevice* vr = GetIVRDevice();
-    return vr && vr->IsActive() ? kShadowDepthBuffer16 : header.depthBufferCode;
+    return vr && vr->GetActive() ? kShadowDepthBuffer16 : header.depthBufferCode;
 }
 
 bool UsesCascadedShadowMaps()

@@ -163,7 +163,7 @@ int32_t StereoUsageFromDevice(const GfxDevice& device)
     if (const IVRDevice* vr = GetIVRDevice())
     {
         RenderTextureDesc eye;
-        if (vr->GetEyeTextureDesc(eye))
+        if (vr->GetEyeTextureDescriptor(eye))
             return kStereoUsageEyeTexture;
     }
     return device.GetRenderFlags().singlePassStereoMode != 0 ? kStereoUsageSinglePass : kStereoUsageNone;

@@ -21,7 +21,7 @@ class ActiveFakeVRDevice : public IVRDevice
 {
 public:
     void BeforeSceneLoad() override {}
-    bool IsActive() const override { return true; }
+    bool GetActive() const override { return true; }
 };
 
 class CanvasOverlayTest : public CanvasScreenTest

@@ -2,13 +2,16 @@
 // loading, unloading and requests.
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 #include "Modules/VR/VRModule.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Core/Callbacks/CallbackArray.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/RenderTextureDesc.h"
 #include "Runtime/GfxDevice/Plugins.h"
 #include "Runtime/PluginInterface/PluginInterface.h"
 #include "Runtime/Graphics/ScreenManager.h"
@@ -185,7 +188,7 @@ TEST_F(VRModuleTest, LoadingATestDeviceSetsTheFrameRateNotifiesOnceAndRestoresSc
     }
     VRDevice* device = GetLegacyVRDevice();
     ASSERT_NE(device, nullptr);
-    EXPECT_TRUE(device->IsActive());
+    EXPECT_TRUE(device->GetActive());
     EXPECT_EQ(GetTargetFrameRate(), 72);
     module.Update();
     module.Update();
@@ -303,7 +306,7 @@ TEST_F(VRModuleTest, EyeTexturesHalveTheRenderScaleUntilTheyFitOrFail)
         EXPECT_NE(errors[1].find("at render scale 2.00 exceeds max texture size 800 on one or both dimensions. Reducing render scale to 1.00"),
                   std::string::npos);
         EXPECT_FLOAT_EQ(device.GetRenderScale(), 1.0f);
-        EXPECT_TRUE(device.IsActive());
+        EXPECT_TRUE(device.GetActive());
         device.Shutdown();
     }
     {
@@ -316,7 +319,7 @@ TEST_F(VRModuleTest, EyeTexturesHalveTheRenderScaleUntilTheyFitOrFail)
         for (size_t i = 0; i < capture.Count(); ++i)
             failureLogged |= capture.Entry(i).message == "Failure creating VR textures of size (800, 600) for requested render scale 1.00.";
         EXPECT_TRUE(failureLogged);
-        EXPECT_FALSE(device.IsActive());
+        EXPECT_FALSE(device.GetActive());
         device.Shutdown();
     }
     GetGraphicsCaps().maxTextureSize = savedMaximum;
@@ -354,7 +357,7 @@ TEST_F(VRModuleTest, ScalesAndOperationsKeepTheirContracts)
     EXPECT_TRUE(device.HasXRKinds(0));
     EXPECT_EQ(device.GetMirrorMode(), 1);
     EXPECT_FALSE(device.SetMirrorMode(5));
-    EXPECT_FLOAT_EQ(device.GetStereoSeparationValue(), 0.064f);
+    EXPECT_FLOAT_EQ(device.GetStereoSeparation(), 0.064f);
     ASSERT_TRUE(device.Initialize(true));
     EXPECT_FALSE(device.SetMirrorMode(6));
     EXPECT_TRUE(device.SetMirrorMode(5));
@@ -389,13 +392,107 @@ TEST_F(VRModuleTest, ScalesAndOperationsKeepTheirContracts)
     device.Shutdown();
 }
 
+namespace
+{
+struct RecordingAnalytics : IAnalytics
+{
+    void SendEvent(const char* name, const char* parameters) override { events.push_back(std::string(name) + " " + parameters); }
+    std::vector<std::string> events;
+};
+
+const void* gNativeTable = nullptr;
+void RecordRenderThreadEvent(int32_t event, uint64_t argument, const void* table)
+{
+    gEvents.push_back("render thread " + std::to_string(event) + " " + std::to_string(argument));
+    gNativeTable = table;
+}
+} // namespace
+
+// What engine code reads through the interface comes from the device's own
+// record and definition.
+TEST_F(VRModuleTest, TheDeviceAnswersItsSlotsFromItsRecordAndDefinition)
+{
+    RecordingAnalytics analytics;
+    SetIAnalytics(&analytics);
+    VRDeviceDefinition definition;
+    std::memset(&definition, 0, sizeof(definition));
+    std::strcpy(definition.name, "test");
+    definition.initialize = &TestInitialize;
+    definition.isPresent = &TestPresent;
+    definition.capabilities[786 - 784] = true;
+    VRDevice device(&definition);
+    IVRDevice& vr = device;
+
+    int32_t value = -1;
+    EXPECT_FALSE(vr.GetActive());
+    EXPECT_TRUE(vr.GetDefinitionFlag786());
+    EXPECT_FALSE(vr.GetDefinitionFlag787());
+    EXPECT_EQ(vr.CallDefinitionEntry848(1, 2), 0u);
+    EXPECT_EQ(vr.CallPluginEntry440(), 2);
+    EXPECT_EQ(vr.CreateWindowContext(7), nullptr);
+    EXPECT_TRUE(vr.GetEyeTexturesWanted());
+    EXPECT_TRUE(vr.GetMirrorToGameView());
+    EXPECT_FALSE(vr.IsRenderingEye());
+
+    ASSERT_TRUE(device.Initialize(true));
+    ASSERT_TRUE(vr.GetActive());
+    VRPluginDevice& record = device.GetPluginRecord();
+    record.optionalValues[1] = {1, 42};
+    EXPECT_FALSE(vr.TryGetPluginValue1(&value));
+    EXPECT_EQ(value, 0);
+    EXPECT_TRUE(vr.TryGetPluginValue2(&value));
+    EXPECT_EQ(value, 42);
+
+    // Eye textures of 101 x 100 at render scale 1.5: sizes rounded half up.
+    record.eyeTextures.width = 101;
+    record.eyeTextures.height = 100;
+    vr.SetRenderScale(1.5f);
+    EXPECT_EQ(vr.GetEyeTextureWidth(), 152u);
+    EXPECT_EQ(vr.GetEyeTextureHeight(), 150u);
+    RenderTextureDesc desc;
+    ASSERT_TRUE(vr.GetEyeTextureDescriptor(desc));
+    const int32_t words[] = {desc.width, desc.height, desc.antiAliasing, desc.volumeDepth, desc.mipCount, desc.colorFormat,
+                             int32_t(desc.depthFormat), int32_t(desc.dimension), desc.shadowSamplingMode, desc.xrUsage, int32_t(desc.flags)};
+    EXPECT_EQ(std::vector<int32_t>(std::begin(words), std::end(words)), (std::vector<int32_t>{152, 150, 1, 1, -1, 8, 2, 2, 2, 0, 130}));
+
+    // Viewports: the double-wide adjustment, the default rectangle, the eye aspect.
+    const Rectf full(0.0f, 0.0f, 1.0f, 1.0f);
+    Rectf adjusted;
+    EXPECT_FALSE(vr.AdjustViewportForDoubleWide(1, 2, &full, &adjusted));
+    ASSERT_TRUE(vr.AdjustViewportForDoubleWide(1, 1, &full, &adjusted));
+    EXPECT_FLOAT_EQ(adjusted.x, 0.5f);
+    EXPECT_FLOAT_EQ(adjusted.width, 0.5f);
+    vr.SetRenderViewportScale(0.5f);
+    const Rectf viewport = vr.GetViewportRect(false);
+    EXPECT_FLOAT_EQ(viewport.width, 0.5f);
+    EXPECT_TRUE(vr.IsDefaultViewport());
+    EXPECT_FLOAT_EQ(vr.GetEyeAspectRatio(&full, 0, 0), 152.0f / 150.0f);
+    record.suppliesAspectRatio = 1;
+    record.aspectRatio = 1.25f;
+    EXPECT_FLOAT_EQ(vr.GetEyeAspectRatio(&full, 0, 0), 1.25f);
+
+    // Events: a camera notification, the mirror switch, a render-thread event with its native table.
+    gEvents.clear();
+    record.onRenderThreadEvent = &RecordRenderThreadEvent;
+    vr.NotifyCamera(nullptr, 9);
+    vr.SetMirrorToGameView(false);
+    vr.SetMirrorToGameView(false);
+    vr.HandleRenderThreadEvent(4, 77);
+    EXPECT_EQ(gEvents, (std::vector<std::string>{"event 7", "event 14", "render thread 4 77"}));
+    EXPECT_NE(gNativeTable, nullptr);
+    EXPECT_EQ(analytics.events, std::vector<std::string>{"deviceStatus {\"vr_device_mirror_mode\":false}"});
+
+    vr.SetProjectionZoom(0.5f);
+    EXPECT_FLOAT_EQ(vr.GetProjectionZoom(), 1.0f);
+    vr.SetOcclusionMaskScale(0.2f);
+    EXPECT_FLOAT_EQ(vr.GetOcclusionMaskScale(), 1.0f);
+    device.Shutdown();
+    SetIAnalytics(nullptr);
+}
+
 TEST_F(VRModuleTest, UserPresenceReportsEachChangeAfterTheFirstAnswer)
 {
-    struct Analytics : IAnalytics
-    {
-        void SendEvent(const char* name, const char* parameters) override { events.push_back(std::string(name) + " " + parameters); }
-        std::vector<std::string> events;
-    } analytics;
+    RecordingAnalytics analytics;
     SetIAnalytics(&analytics);
     SetBuild({"test"});
     RegisterTestDefinition();
@@ -524,6 +621,59 @@ TEST_F(VRModuleQuitTest, ADeviceAskingToQuitSetsTheQuitRequestInTheNextUpdate)
     EXPECT_FALSE(m_Input->ShouldQuit());
     VRModule::Get()->Update();
     EXPECT_TRUE(m_Input->ShouldQuit());
+}
+
+namespace
+{
+bool TestProjection(int32_t eye, float* matrix, float, float)
+{
+    if (eye != 1)
+        return false;
+    for (int32_t i = 0; i < 16; ++i)
+        matrix[i] = float(i);
+    return true;
+}
+} // namespace
+
+// Without tracked eye poses: the camera's view moved half the separation per
+// eye, an off-axis frustum per eye, the plug-in's own projection where it
+// gives one, and the zoom narrowing the frustum.
+TEST_F(VRModuleQuitTest, StereoMatricesFollowTheCameraTheSeparationAndTheZoom)
+{
+    VRDeviceDefinition definition;
+    std::memset(&definition, 0, sizeof(definition));
+    std::strcpy(definition.name, "test");
+    VRDevice device(&definition);
+    VRPluginDevice& record = device.GetPluginRecord();
+    record.eyeTextures.width = 300;
+    record.eyeTextures.height = 100;
+    Camera* camera = NewRegisteredObject<Camera>();
+    const float separation = camera->GetStereoSeparation(), n = camera->GetNear(), f = camera->GetFar();
+    const float t = std::tan(camera->GetFov() * 0.5f * 3.1415927f / 180.0f);
+
+    const float centre = device.GetStereoViewMatrix(*camera, 2).Get(0, 3);
+    EXPECT_FLOAT_EQ(centre, camera->GetWorldToCameraMatrix().Get(0, 3));
+    EXPECT_FLOAT_EQ(device.GetStereoViewMatrix(*camera, 0).Get(0, 3), centre + separation * 0.5f);
+    EXPECT_FLOAT_EQ(device.GetStereoViewMatrix(*camera, 1).Get(0, 3), centre - separation * 0.5f);
+    record.reverseEyeOffset = 1;
+    EXPECT_FLOAT_EQ(device.GetStereoViewMatrix(*camera, 0).Get(0, 3), centre - separation * 0.5f);
+
+    // Side by side in one target: half of 300 over 100 gives the aspect 1.5.
+    FrustumExtents mono = ExtractFrustumExtents(device.GetStereoProjectionMatrix(*camera, 2));
+    EXPECT_NEAR(mono.top, n * t, 1e-5f);
+    EXPECT_NEAR(mono.right, 1.5f * n * t, 1e-5f);
+    EXPECT_NEAR(mono.zFar, f, f * 1e-3f) << "far, within the precision of the matrix";
+    const float shift = n * 0.5f * separation / camera->GetState().m_StereoConvergence;
+    FrustumExtents left = ExtractFrustumExtents(device.GetStereoProjectionMatrix(*camera, 0));
+    EXPECT_NEAR(left.left, -1.5f * n * t + shift, 1e-5f);
+    EXPECT_NEAR(left.right, 1.5f * n * t + shift, 1e-5f);
+
+    record.getProjection = &TestProjection;
+    EXPECT_FLOAT_EQ(device.GetStereoProjectionMatrix(*camera, 1).m_Data[5], 5.0f);
+    device.SetProjectionZoom(2.0f);
+    FrustumExtents zoomed = ExtractFrustumExtents(device.GetStereoProjectionMatrix(*camera, 2));
+    EXPECT_NEAR(zoomed.top, std::tan(std::atan(t) / 2.0f) * n, 1e-5f);
+    DestroySingleObject(camera);
 }
 
 TEST(VRDeviceNames, StereoModesAndLayoutsHaveLogNamesAndOthersAreUnknown)

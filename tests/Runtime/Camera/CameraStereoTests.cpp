@@ -19,8 +19,8 @@ struct StereoVRDevice : FakeVRDevice
     int32_t path = 2;
     Matrix4x4f combinedView = Matrix4x4f::identity;
 
-    bool IsSinglePassStereo() const override { return singlePass; }
-    int32_t GetSinglePassStereoPath() const override { return path; }
+    bool IsSinglePassLayout() const override { return singlePass; }
+    int32_t GetStereoRenderingMode() const override { return path; }
     bool VetoesSinglePassStereo(const Camera&) const override { return veto; }
     bool GetCombinedCullingMatrices(const Camera&, float, Matrix4x4f& view, Matrix4x4f& projection) const override
     {
@@ -28,12 +28,12 @@ struct StereoVRDevice : FakeVRDevice
         projection = projections[0];
         return combined;
     }
-    float GetEyeAspect(const Camera&, const Rectf&, int32_t, int32_t) const override { return 0.9f; }
-    void BeginEye(Camera&, int32_t eye, int32_t stereoPath) override
+    float GetEyeAspectRatio(const Rectf*, int32_t, int32_t) const override { return 0.9f; }
+    void BeginEye(Camera*, int32_t eye, int32_t stereoPath) override
     {
         gStereoCalls.push_back("begin " + std::to_string(eye) + " " + std::to_string(stereoPath));
     }
-    void EndEye(Camera&, int32_t eye) override { gStereoCalls.push_back("end " + std::to_string(eye)); }
+    void EndEye(Camera*, int32_t eye) override { gStereoCalls.push_back("end " + std::to_string(eye)); }
 };
 
 Matrix4x4f Translation(float x)

@@ -26,23 +26,16 @@ struct FakeVRDevice : IVRDevice
     std::vector<const Camera*> added, removed;
 
     void BeforeSceneLoad() override {}
-    bool IsActive() const override { return active; }
+    bool GetActive() const override { return active; }
     bool ShouldRender() const override { return renders; }
-    bool IsFovControlled() const override { return fovControlled; }
-    float GetFov() const override { return fov; }
-    void GetStereoViewMatrix(const Camera&, int32_t eye, Matrix4x4f& matrix) const override { matrix = views[eye]; }
-    void GetStereoProjectionMatrix(const Camera&, int32_t eye, Matrix4x4f& matrix) const override { matrix = projections[eye]; }
-    bool GetStereoSeparation(float& out) const override
-    {
-        out = separation;
-        return reportsSeparation;
-    }
-    bool GetEyeTextureSize(int32_t& width, int32_t& height) const override
-    {
-        width = eyeWidth;
-        height = eyeHeight;
-        return eyeWidth > 0;
-    }
+    bool HasDeviceFieldOfView() const override { return fovControlled; }
+    float GetFieldOfView() const override { return fov; }
+    Matrix4x4f GetStereoViewMatrix(const Camera&, int32_t eye) const override { return views[eye]; }
+    Matrix4x4f GetStereoProjectionMatrix(const Camera&, int32_t eye) const override { return projections[eye]; }
+    bool DeviceSuppliesSeparation() const override { return reportsSeparation; }
+    float GetStereoSeparation() const override { return separation; }
+    uint32_t GetEyeTextureWidth() const override { return static_cast<uint32_t>(eyeWidth); }
+    uint32_t GetEyeTextureHeight() const override { return static_cast<uint32_t>(eyeHeight); }
     void AddCamera(Camera& camera) override { added.push_back(&camera); }
     void RemoveCamera(Camera& camera) override { removed.push_back(&camera); }
 
@@ -57,13 +50,13 @@ struct FakeVRDevice : IVRDevice
     std::vector<RenderTextureDesc> submitted;
     bool decidesClear = false, clearCovers = false;
 
-    bool GetEyeTextureDesc(RenderTextureDesc& desc) const override
+    bool GetEyeTextureDescriptor(RenderTextureDesc& desc) const override
     {
         desc = eyeDesc;
         return describesEyeTexture;
     }
     int32_t GetEyeTextureLayout() const override { return eyeLayout; }
-    RenderTexture* GetEyeTexture(int32_t eye) const override { return eyeTextures[eye & 1]; }
+    RenderTexture* GetEyeTextureForEye(int32_t eye) const override { return eyeTextures[eye & 1]; }
     bool CanRenderToEyeTexture() const override { return rendersToEyeTexture; }
     bool NeedsDepthBoundAsTexture(int32_t) const override { return needsDepthAsTexture; }
     void SetStackRendersForward(bool forward) override { forwardNotices.push_back(forward); }

@@ -15,6 +15,7 @@
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Misc/Player.h"
+#include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/PreloadManager/LoadSceneOperation.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/PreloadManager/SingleProducerBlockQueue.h"
@@ -191,6 +192,28 @@ TEST_F(LoadSceneOperationTest, AReferenceResolvedDuringTheReadIsReadButWokenOnly
     EXPECT_LT(IndexOfLogged("before 1"), IndexOfLogged("awake Referrer 3"));
     EXPECT_EQ(log.Count(), 0u);
     operation->Release();
+}
+
+TEST_F(LoadSceneOperationTest, AVRDeviceThatWantsItsSplashScreenLoadsTheFirstSceneItself)
+{
+    struct SplashDevice : IVRDevice
+    {
+        void BeforeSceneLoad() override {}
+        bool IsSplashScreenWanted() const override { return true; }
+        void CreateSplashScreen() override { ++created; }
+        int32_t created = 0;
+    } device;
+    BuildSettings* build = NewRegisteredObject<BuildSettings>();
+    build->GetScenesForEditing().push_back(core::string("Assets/Scenes/level0.quarn"));
+    SetManagerAtIndex(kManagerBuildSettings, build);
+    SetIVRDevice(&device);
+    EXPECT_EQ(PlayerLoadFirstScene(true), nullptr);
+    SetIVRDevice(nullptr);
+    SetManagerAtIndex(kManagerBuildSettings, nullptr);
+    EXPECT_EQ(device.created, 1);
+    RuntimeScene* active = GetSceneManager().GetActiveScene();
+    ASSERT_NE(active, nullptr);
+    EXPECT_NE(active->GetName(), "level0") << "the splash screen loads it, not the player";
 }
 
 TEST_F(LoadSceneOperationTest, ThePlayersFirstSceneIsLevelZeroLoadedAtOnceAsTheFirstScene)
