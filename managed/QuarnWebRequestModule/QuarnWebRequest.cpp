@@ -183,7 +183,10 @@ std::string CharsetOf(const std::string& contentType)
     const size_t equals = contentType.find('=', parameter + sizeof(kCharsetParameter) - 1);
     if (equals == std::string::npos)
         return "";
+    // Cut at the next parameter before the quotes are trimmed, so that a
+    // quoted name followed by another parameter is read whole.
     std::string value = contentType.substr(equals + 1);
+    value = value.substr(0, value.find(';'));
     const auto trim = [&value](const char* set) {
         const size_t begin = value.find_first_not_of(set);
         const size_t end = value.find_last_not_of(set);
@@ -191,7 +194,7 @@ std::string CharsetOf(const std::string& contentType)
     };
     trim(" \t\r\n");
     trim("'\"");
-    return value.substr(0, value.find(';'));
+    return value;
 }
 
 struct DownloadHandlerMembers : DownloadHandler
