@@ -98,6 +98,31 @@ struct FormTranscoderMembers : FormTranscoder
     {
         return NewBytes(WebRequestText::Decode(BytesOf(input), char(escape), BytesOf(space)));
     }
+    static uint8_t Hex2Byte(ByteArray* input, int32_t offset)
+    {
+        if (!input || offset < 0 || uintptr_t(offset) + 2 > input->Length())
+            CorlibRaise("IndexOutOfRangeException", "Index was outside the bounds of the array.");
+        bool good = true;
+        const uint8_t high = HexValue((*input)[uintptr_t(offset)], good);
+        const uint8_t low = HexValue((*input)[uintptr_t(offset) + 1], good);
+        return good ? uint8_t((high << 4) | low) : uint8_t('?');
+    }
+    static ByteArray* Byte2Hex(uint8_t b, ByteArray* digits)
+    {
+        if (!digits || digits->Length() < 16)
+            CorlibRaise("IndexOutOfRangeException", "Index was outside the bounds of the array.");
+        return NewBytes(std::string{char((*digits)[b >> 4]), char((*digits)[b & 15])});
+    }
+    static bool ByteArrayContains(ByteArray* bytes, uint8_t b)
+    {
+        return bytes && memchr(bytes->Data(), b, bytes->Length()) != nullptr;
+    }
+    static bool ByteSubArrayEquals(ByteArray* bytes, int32_t offset, ByteArray* pattern)
+    {
+        if (!bytes || !pattern || offset < 0 || uintptr_t(offset) + pattern->Length() > bytes->Length())
+            return false;
+        return memcmp(bytes->Data() + offset, pattern->Data(), pattern->Length()) == 0;
+    }
 };
 } // namespace
 
@@ -248,4 +273,8 @@ KX_CLASS(kQuarnWebRequestModuleImage, "QuarnEngine.Networking", "FormTranscoder"
     kx.StaticMethod<&Self::URLDecode>("URLDecode");
     kx.StaticMethod<&FormTranscoderMembers::Encode>("Encode");
     kx.StaticMethod<&FormTranscoderMembers::Decode>("Decode");
+    kx.StaticMethod<&FormTranscoderMembers::Hex2Byte>("Hex2Byte");
+    kx.StaticMethod<&FormTranscoderMembers::Byte2Hex>("Byte2Hex");
+    kx.StaticMethod<&FormTranscoderMembers::ByteArrayContains>("ByteArrayContains");
+    kx.StaticMethod<&FormTranscoderMembers::ByteSubArrayEquals>("ByteSubArrayEquals");
 KX_END()

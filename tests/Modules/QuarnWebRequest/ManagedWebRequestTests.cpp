@@ -310,3 +310,69 @@ TEST_F(ManagedWebRequestTest, ReadingARunningRequestWhileItRedirectsAndFillsItsB
     request->Dispose();
 }
 } // namespace ManagedWebRequestTests
+
+namespace ManagedWebRequestTests
+{
+class WWWTest : public ManagedWebRequestTest
+{
+protected:
+    static KavexClass* WWWClass()
+    {
+        return KavexClassFromName(KavexFindImage("QuarnEngine.QuarnWebRequestWWWModule.dll"), "QuarnEngine", "WWW");
+    }
+    static KavexObject* NewWWW(const std::string& url)
+    {
+        KavexObject* www = KavexObjectNew(WWWClass());
+        const ManagedCallResult result = Call(WWWClass(), ".ctor", www, {Text(url.c_str())});
+        EXPECT_EQ(result.exception, "") << result.message;
+        return www;
+    }
+    static std::string Member(KavexObject* www, const char* name) { return Utf8(Call(WWWClass(), name, www).value); }
+};
+
+TEST_F(WWWTest, TheTextOfARunningRemoteRequestIsEmptyAndLoggedWhileAFileRequestIsAwaited)
+{
+    ASSERT_NE(WWWClass(), nullptr);
+    SetTestWebScript([](const TestWebAttempt&) { return WebHold(); });
+    KavexObject* remote = NewWWW("http://example.org/slow");
+    {
+        ScopedLogCapture log;
+        EXPECT_EQ(Member(remote, "get_text"), "");
+        EXPECT_EQ(log.CountContaining("WWW.text of a request to a remote URL was read before the request finished"), 1u);
+    }
+    EXPECT_TRUE(Unboxed<bool>(Call(WWWClass(), "get_keepWaiting", remote)));
+    EXPECT_EQ(Call(WWWClass(), "get_error", remote).value, nullptr);
+    Call(WWWClass(), "Dispose", remote);
+    EXPECT_FALSE(Unboxed<bool>(Call(WWWClass(), "get_keepWaiting", remote))) << "no request, nothing to wait for";
+
+    const std::string path = MakeFile("page.txt", "from a file");
+    KavexObject* local = NewWWW("FILE://" + path);
+    EXPECT_EQ(Member(local, "get_text"), "from a file");
+    EXPECT_TRUE(Unboxed<bool>(Call(WWWClass(), "get_isDone", local)));
+    EXPECT_EQ(Call(WWWClass(), "get_error", local).value, nullptr);
+    Call(WWWClass(), "Dispose", local);
+}
+
+TEST_F(WWWTest, AnHttpErrorIsItsStatusAndTextAndAPostOfBytesIsSentUnchunkedAsAForm)
+{
+    SetTestWebScript([](const TestWebAttempt&) { return WebAnswer(503, "busy"); });
+    KavexObject* www = KavexObjectNew(WWWClass());
+    auto* bytes = static_cast<Managed::ByteArray*>(KavexArrayNew(gKavexClassSlot<uint8_t>, 3));
+    memcpy(bytes->Data(), "a=1", 3);
+    ASSERT_EQ(Call(WWWClass(), ".ctor", www, {Text("http://example.org/p"), bytes}, 1).exception, "");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!Unboxed<bool>(Call(WWWClass(), "get_isDone", www)) && std::chrono::steady_clock::now() < deadline)
+    {
+        GetBackgroundJobQueue()->ExecuteMainThreadJobs();
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    EXPECT_EQ(Member(www, "get_error"), "503 Service Unavailable");
+    EXPECT_EQ(Member(www, "get_text"), "busy");
+    const std::vector<TestWebAttempt> attempts = TakeTestWebAttempts();
+    ASSERT_EQ(attempts.size(), 1u);
+    EXPECT_EQ(attempts[0].body, "a=1");
+    EXPECT_EQ(attempts[0].Header("Content-Type"), "application/x-www-form-urlencoded");
+    EXPECT_EQ(attempts[0].Header("Transfer-Encoding"), "");
+    Call(WWWClass(), "Dispose", www);
+}
+} // namespace ManagedWebRequestTests
