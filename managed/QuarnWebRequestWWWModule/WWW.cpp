@@ -4,14 +4,12 @@
 #include <chrono>
 #include <string>
 #include <thread>
-#include "managed/CoreModule/CoreModuleTypes.h"
-#include "managed/QuarnWebRequestModule/QuarnWebRequestModuleTypes.h"
+#include "managed/QuarnWebRequestWWWModule/WWWModuleTypes.h"
 #include "Platform/Kavex/KavexApi.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
 
 namespace
 {
-inline constexpr const char kWWWModuleImage[] = "QuarnEngine.QuarnWebRequestWWWModule.dll";
 const char kFileUrlPrefix[] = "file://";
 const char kUrlEncodedMediaType[] = "application/x-www-form-urlencoded";
 const char kTextNotReady[] =
@@ -38,10 +36,8 @@ bool StartsWithIgnoringCase(const std::string& text, const char* prefix)
     return true;
 }
 
-struct WWW : QuarnEngine::CustomYieldInstruction
+struct WWWMembers : QuarnEngine::WWW
 {
-    QuarnWebRequest* m_Request;
-
     void SetRequest(QuarnWebRequest* request) { KavexGCWriteBarrier(&m_Request, request); }
 
     void ctor(KavexString* url)
@@ -66,23 +62,6 @@ struct WWW : QuarnEngine::CustomYieldInstruction
         m_Request->Send();
     }
 
-    KavexString* get_url() { return m_Request ? m_Request->get_url() : nullptr; }
-    bool get_isDone() { return m_Request && m_Request->get_isDone(); }
-    bool get_keepWaiting() { return m_Request && !m_Request->get_isDone(); }
-
-    KavexString* get_error()
-    {
-        if (!get_isDone())
-            return nullptr;
-        if (m_Request->get_isNetworkError())
-            return m_Request->get_error();
-        const int64_t status = m_Request->get_responseCode();
-        if (status < 400)
-            return nullptr;
-        const std::string text = std::to_string(status) + " " + CorlibStringToUTF8(QuarnWebRequest::GetHTTPStatusString(status));
-        return CorlibStringFromUTF8(text);
-    }
-
     // Whether the request has finished, waiting for a file request's worker;
     // a remote request still running is refused with an error in the log.
     bool WaitUntilFinished()
@@ -100,32 +79,69 @@ struct WWW : QuarnEngine::CustomYieldInstruction
         QuarnEngine::DebugLogError(KavexStringNew(kTextNotReady));
         return false;
     }
-
-    KavexString* get_text()
-    {
-        if (!WaitUntilFinished() || m_Request->get_isNetworkError())
-            return KavexStringNew("");
-        QuarnEngine::Networking::DownloadHandler* download = m_Request->get_downloadHandler();
-        return download ? download->get_text() : KavexStringNew("");
-    }
-
-    void Dispose()
-    {
-        if (!m_Request)
-            return;
-        m_Request->Dispose();
-        SetRequest(nullptr);
-    }
 };
 } // namespace
+
+using QuarnEngine::WWW;
+
+WWW* WWW::New(KavexString* url)
+{
+    auto* www = static_cast<WWWMembers*>(KavexObjectNew(gKavexClassSlot<WWW>));
+    www->ctor(url);
+    return www;
+}
+
+KavexString* WWW::get_url()
+{
+    return m_Request ? m_Request->get_url() : nullptr;
+}
+
+bool WWW::get_isDone()
+{
+    return m_Request && m_Request->get_isDone();
+}
+
+bool WWW::get_keepWaiting()
+{
+    return m_Request && !m_Request->get_isDone();
+}
+
+KavexString* WWW::get_error()
+{
+    if (!get_isDone())
+        return nullptr;
+    if (m_Request->get_isNetworkError())
+        return m_Request->get_error();
+    const int64_t status = m_Request->get_responseCode();
+    if (status < 400)
+        return nullptr;
+    const std::string text = std::to_string(status) + " " + CorlibStringToUTF8(QuarnWebRequest::GetHTTPStatusString(status));
+    return CorlibStringFromUTF8(text);
+}
+
+KavexString* WWW::get_text()
+{
+    if (!static_cast<WWWMembers*>(this)->WaitUntilFinished() || m_Request->get_isNetworkError())
+        return KavexStringNew("");
+    QuarnEngine::Networking::DownloadHandler* download = m_Request->get_downloadHandler();
+    return download ? download->get_text() : KavexStringNew("");
+}
+
+void WWW::Dispose()
+{
+    if (!m_Request)
+        return;
+    m_Request->Dispose();
+    static_cast<WWWMembers*>(this)->SetRequest(nullptr);
+}
 
 KX_CLASS(kWWWModuleImage, "QuarnEngine", "WWW", WWW, QuarnEngine::CustomYieldInstruction)
     kx.Flags(kKavexClassPublic);
     kx.Implements<System::IDisposable>();
     kx.Field("_webRequest", &Self::m_Request, kKavexFieldPrivate);
-    kx.Method<&Self::ctor>(".ctor");
-    kx.Method<&Self::ctorForm>(".ctor");
-    kx.Method<&Self::ctorPostData>(".ctor");
+    kx.Method<&WWWMembers::ctor>(".ctor");
+    kx.Method<&WWWMembers::ctorForm>(".ctor");
+    kx.Method<&WWWMembers::ctorPostData>(".ctor");
     kx.Method<&Self::get_url>("get_url");
     kx.Method<&Self::get_isDone>("get_isDone");
     kx.Method<&Self::get_error>("get_error");
