@@ -250,6 +250,24 @@ TEST_F(ManagedWebRequestTest, PostSendsTheFormsBodyAndContentTypeAndAnEmptyFormS
     }
 }
 
+TEST_F(ManagedWebRequestTest, AnEmptyRawBodyIsRefusedAndABaseCertificateHandlerAcceptsNothing)
+{
+    KavexClass* rawClass = gKavexClassSlot<Managed::UploadHandlerRaw>;
+    KavexObject* raw = KavexObjectNew(rawClass);
+    auto* empty = static_cast<Managed::ByteArray*>(KavexArrayNew(gKavexClassSlot<uint8_t>, 0));
+    EXPECT_EQ(Call(rawClass, ".ctor", raw, {empty}).exception, "ArgumentException");
+    EXPECT_EQ(static_cast<Managed::UploadHandlerRaw*>(raw)->m_Ptr, nullptr);
+    EXPECT_EQ(Call(rawClass, ".ctor", raw, {nullptr}).exception, "") << "null sends no bytes";
+    EXPECT_EQ(static_cast<UploadHandler*>(static_cast<Managed::UploadHandlerRaw*>(raw)->m_Ptr)->GetRemaining(), 0u);
+    static_cast<Managed::UploadHandlerRaw*>(raw)->Dispose();
+
+    KavexClass* certificateClass = gKavexClassSlot<Managed::CertificateHandler>;
+    KavexObject* certificate = KavexObjectNew(certificateClass);
+    const ManagedCallResult validated = Call(certificateClass, "ValidateCertificateNative", certificate, {empty});
+    EXPECT_EQ(validated.exception, "");
+    EXPECT_FALSE(Unboxed<bool>(validated));
+}
+
 TEST_F(ManagedWebRequestTest, EachFormDrawsItsBoundaryFromTheEnginesRandomSequence)
 {
     Rand& random = *GetGlobalRandomState();
