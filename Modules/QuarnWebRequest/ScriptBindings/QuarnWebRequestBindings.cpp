@@ -10,7 +10,6 @@
 #include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "Runtime/Scripting/ScriptingObjectOfType.h"
 #include "Runtime/ScriptingBackend/Kavex/ScriptingNativeApi_Kavex.h"
-#include "artifacts/iOS/codegenerator/QuarnWebRequestScriptingClasses.h"
 
 namespace
 {
@@ -60,8 +59,8 @@ ScriptingObjectPtr QuarnWebRequestBindings::BeginWebRequest(ScriptingObjectPtr s
     {
         // The wrapper owns the binding's reference; the operation keeps the
         // wrapper alive until it completes.
-        const QuarnWebRequestScriptingClasses* classes = GetQuarnWebRequestScriptingClasses();
-        ScriptingClassPtr klass = classes ? classes->QuarnWebRequestAsyncOperation : nullptr;
+        ScriptingClassPtr klass = CommonScriptingClasses::GetClassOrError("QuarnEngine.QuarnWebRequestModule.dll", "QuarnEngine.Networking",
+                                                                          "QuarnWebRequestAsyncOperation");
         ScriptingObjectPtr wrapper = klass ? Scripting::NewObject(klass) : nullptr;
         if (!wrapper)
         {
