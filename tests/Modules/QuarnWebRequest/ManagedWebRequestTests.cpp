@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 #include "managed/QuarnWebRequestModule/QuarnWebRequestModuleTypes.h"
+#include "managed/QuarnWebRequestWWWModule/WWWModuleTypes.h"
 #include "Modules/QuarnWebRequest/Public/QuarnWebRequest.h"
 #include "Modules/QuarnWebRequest/Public/UploadHandler.h"
 #include "Runtime/Jobs/BackgroundJobQueue.h"
@@ -346,6 +347,15 @@ protected:
         return www;
     }
     static std::string Member(KavexObject* www, const char* name) { return Utf8(Call(WWWClass(), name, www).value); }
+    // Ends the request (its completion included) before the WWW lets it go.
+    void AbortFinishAndDispose(KavexObject* www)
+    {
+        Managed::QuarnWebRequest* request = static_cast<QuarnEngine::WWW*>(www)->m_Request;
+        ASSERT_NE(request, nullptr);
+        Native(request).Abort();
+        EXPECT_TRUE(Finish(Native(request)));
+        Call(WWWClass(), "Dispose", www);
+    }
 };
 
 TEST_F(WWWTest, TheTextOfARunningRemoteRequestIsEmptyAndLoggedWhileAFileRequestIsAwaited)
@@ -360,7 +370,7 @@ TEST_F(WWWTest, TheTextOfARunningRemoteRequestIsEmptyAndLoggedWhileAFileRequestI
     }
     EXPECT_TRUE(Unboxed<bool>(Call(WWWClass(), "get_keepWaiting", remote)));
     EXPECT_EQ(Call(WWWClass(), "get_error", remote).value, nullptr);
-    Call(WWWClass(), "Dispose", remote);
+    AbortFinishAndDispose(remote);
     EXPECT_FALSE(Unboxed<bool>(Call(WWWClass(), "get_keepWaiting", remote))) << "no request, nothing to wait for";
 
     const std::string path = MakeFile("page.txt", "from a file");
@@ -368,7 +378,7 @@ TEST_F(WWWTest, TheTextOfARunningRemoteRequestIsEmptyAndLoggedWhileAFileRequestI
     EXPECT_EQ(Member(local, "get_text"), "from a file");
     EXPECT_TRUE(Unboxed<bool>(Call(WWWClass(), "get_isDone", local)));
     EXPECT_EQ(Call(WWWClass(), "get_error", local).value, nullptr);
-    Call(WWWClass(), "Dispose", local);
+    AbortFinishAndDispose(local);
 }
 
 TEST_F(WWWTest, AnHttpErrorIsItsStatusAndTextAndAPostOfBytesIsSentUnchunkedAsAForm)
@@ -391,6 +401,6 @@ TEST_F(WWWTest, AnHttpErrorIsItsStatusAndTextAndAPostOfBytesIsSentUnchunkedAsAFo
     EXPECT_EQ(attempts[0].body, "a=1");
     EXPECT_EQ(attempts[0].Header("Content-Type"), "application/x-www-form-urlencoded");
     EXPECT_EQ(attempts[0].Header("Transfer-Encoding"), "");
-    Call(WWWClass(), "Dispose", www);
+    AbortFinishAndDispose(www);
 }
 } // namespace ManagedWebRequestTests
