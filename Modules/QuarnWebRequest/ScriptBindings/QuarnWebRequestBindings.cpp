@@ -59,17 +59,8 @@ ScriptingObjectPtr QuarnWebRequestBindings::BeginWebRequest(ScriptingObjectPtr s
     {
         // The wrapper owns the binding's reference; the operation keeps the
         // wrapper alive until it completes.
-        ScriptingClassPtr klass = CommonScriptingClasses::GetClassOrError("QuarnEngine.QuarnWebRequestModule.dll", "QuarnEngine.Networking",
-                                                                          "QuarnWebRequestAsyncOperation");
-        ScriptingObjectPtr wrapper = klass ? Scripting::NewObject(klass) : nullptr;
-        if (!wrapper)
-        {
-            operation->Release();
-            return nullptr;
-        }
-        *reinterpret_cast<void**>(reinterpret_cast<char*>(wrapper) + Scripting::kNativePtrOffset) = operation;
-        SetManagedWrapper(*operation, wrapper);
-        return wrapper;
+        return WrapAsyncOperation(operation, CommonScriptingClasses::GetClassOrError("QuarnEngine.QuarnWebRequestModule.dll",
+                                                                                     "QuarnEngine.Networking", "QuarnWebRequestAsyncOperation"));
     }
     operation->Release();
     if (result == kWebErrorAborted)
