@@ -212,6 +212,8 @@ void WebForm::AddField(KavexString* name, KavexString* value)
 
 void WebForm::AddField(KavexString* name, KavexString* value, System::Text::Encoding* encoding)
 {
+    if (!encoding)
+        KavexRaiseException(KavexGetArgumentNullException("e"));
     fieldNames->Add(name);
     fileNames->Add(nullptr);
     formData->Add(CorlibEncodingGetBytes(encoding, value));

@@ -237,6 +237,7 @@ TEST_F(ManagedWebRequestTest, PostSendsTheFormsBodyAndContentTypeAndAnEmptyFormS
             form->AddField(Text("name"), Text("a b&c"));
             int32_t minusFive = -5;
             EXPECT_EQ(Call(formClass, "AddField", form, {Text("n"), &minusFive}, 1).exception, "");
+            EXPECT_EQ(Call(formClass, "AddField", form, {Text("x"), Text("y"), nullptr}).exception, "ArgumentNullException");
         }
         auto* request = static_cast<Managed::QuarnWebRequest*>(Call(RequestClass(), "Post", nullptr, {Text("http://example.org/f"), form}).value);
         ASSERT_NE(request, nullptr);
