@@ -8,6 +8,7 @@
 #include "Classes/RunLibraryFolder.h"
 #include "Classes/ShellSetup.h"
 #include "Platform/Audio/KitOutputSelection.h"
+#include "Platform/Net/NetSettings.h"
 #include "Platform/Shell/Desktop/DesktopRun.h"
 #include "Platform/Shell/Desktop/DesktopWindow.h"
 #include "Platform/Shell/Headless/EventScript.h"
@@ -190,6 +191,9 @@ int QuarnPlayerMain(int argumentCount, char** arguments)
         std::fprintf(stderr, "%s\n", error);
         return kShellUsageExitCode;
     }
+
+    if (sOptions.caBundlePath)
+        Net::SetCABundlePath(sOptions.caBundlePath);
 
     if (!ChooseRunLibraryFolder(sOptions.libraryPath, sOptions.window, error, sizeof(error)))
     {

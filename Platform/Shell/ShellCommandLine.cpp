@@ -13,7 +13,7 @@ namespace
 {
 constexpr const char* kUsage =
     "usage: quarn-player [-h] [-v] [--window] [--frames N] [--fixed-dt S] [--seed S] [--input FILE] [--screenshot-at N PATH]... "
-    "[--library DIR] [--audio-out PATH] [DATA] [ENGINE-ARG...]\n";
+    "[--library DIR] [--audio-out PATH] [--ca-bundle FILE] [DATA] [ENGINE-ARG...]\n";
 
 constexpr const char* kOptions =
     "  -h, --help              prints this and exits\n"
@@ -26,6 +26,7 @@ constexpr const char* kOptions =
     "  --screenshot-at N PATH  writes the picture of frame N as an opaque PNG at PATH (may be repeated)\n"
     "  --library DIR           keeps the library folder (documents, preferences, caches) in DIR\n"
     "  --audio-out PATH        writes the headless mix to PATH as a 32-bit float WAV file\n"
+    "  --ca-bundle FILE        verifies HTTPS servers against the root certificates (PEM) in FILE (default: the system's)\n"
     "  DATA                    the Data folder or the folder holding it (default: Data beside the executable)\n"
     "  ENGINE-ARG...           everything after DATA goes to the engine\n";
 
@@ -98,6 +99,7 @@ bool ParseShellCommandLine(int argumentCount, const char* const* arguments, Shel
     out.screenshots.clear();
     out.libraryPath = nullptr;
     out.audioOutPath = nullptr;
+    out.caBundlePath = nullptr;
     out.data = nullptr;
     out.engineArguments.clear();
     out.engineArguments.push_back(arguments[0]);
@@ -126,7 +128,7 @@ bool ParseShellCommandLine(int argumentCount, const char* const* arguments, Shel
         }
         if (std::strcmp(option, "--frames") != 0 && std::strcmp(option, "--fixed-dt") != 0 && std::strcmp(option, "--seed") != 0 &&
             std::strcmp(option, "--input") != 0 && std::strcmp(option, "--screenshot-at") != 0 && std::strcmp(option, "--library") != 0 &&
-            std::strcmp(option, "--audio-out") != 0)
+            std::strcmp(option, "--audio-out") != 0 && std::strcmp(option, "--ca-bundle") != 0)
             return Error(error, errorSize, "unknown option %s", option);
         if (!value)
             return Error(error, errorSize, "%s needs a value", option);
@@ -161,6 +163,12 @@ bool ParseShellCommandLine(int argumentCount, const char* const* arguments, Shel
             if (!value[0] || (stat(value, &info) == 0 && !S_ISDIR(info.st_mode)))
                 return Error(error, errorSize, "--library: '%s' is not a folder", value);
             out.libraryPath = value;
+        }
+        else if (std::strcmp(option, "--ca-bundle") == 0)
+        {
+            if (access(value, R_OK) != 0 || IsFolder(value))
+                return Error(error, errorSize, "--ca-bundle: cannot read '%s'", value);
+            out.caBundlePath = value;
         }
         else if (std::strcmp(option, "--audio-out") == 0)
         {

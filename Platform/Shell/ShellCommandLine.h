@@ -1,7 +1,8 @@
 #pragma once
 // The player's command line:
 //   quarn-player [-h] [-v] [--window] [--frames N] [--fixed-dt S] [--seed S] [--input FILE]
-//                [--screenshot-at N PATH]... [--library DIR] [--audio-out PATH] [DATA] [ENGINE-ARG...]
+//                [--screenshot-at N PATH]... [--library DIR] [--audio-out PATH] [--ca-bundle FILE]
+//                [DATA] [ENGINE-ARG...]
 // Shell options come first; the first argument that is not one is DATA when it
 // does not start with '-', and everything after DATA (or from the first
 // engine argument on) is the engine's.
@@ -35,6 +36,8 @@ struct ShellOptions
     const char* libraryPath = nullptr;
     // Headless only: the mix is written there as a 32-bit float WAV file; null: not written.
     const char* audioOutPath = nullptr;
+    // The root certificates (PEM) that verify HTTPS servers; null: the system's bundle.
+    const char* caBundlePath = nullptr;
     // DATA as given; null when absent.
     const char* data = nullptr;
     // The program path, then the engine arguments; points into argv.

@@ -21,6 +21,7 @@
 #include "Modules/UI/ScriptBindings/UIBindings.h"
 #include "Modules/VR/ScriptBindings/VRBindings.h"
 #include "Modules/ScreenCapture/ScriptBindings/ScreenCaptureBindings.h"
+#include "Modules/QuarnWebRequest/ScriptBindings/QuarnWebRequestBindings.h"
 #include "PlatformDependent/iPhonePlayer/CopyBufferBindings.h"
 #include "PlatformDependent/iPhonePlayer/ManagedExceptionRecord.h"
 #include "PlatformDependent/iPhonePlayer/NotificationScripting.h"

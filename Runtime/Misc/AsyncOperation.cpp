@@ -1,7 +1,9 @@
 #include "Runtime/Scripting/AsyncOperation.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/Scripting/ScriptingObjectOfType.h"
 #include "artifacts/iOS/codegenerator/CoreScriptingClasses.h"
 
 namespace
@@ -92,4 +94,17 @@ void SetManagedWrapper(AsyncOperation& operation, ScriptingObjectPtr wrapper)
 void ReleaseManagedWrapper(AsyncOperation& operation)
 {
     operation.m_ManagedWrapper.ReleaseAndClear();
+}
+
+ScriptingObjectPtr WrapAsyncOperation(AsyncOperation* operation, ScriptingClassPtr klass)
+{
+    ScriptingObjectPtr wrapper = klass ? Scripting::NewObject(klass) : nullptr;
+    if (!wrapper)
+    {
+        operation->Release();
+        return nullptr;
+    }
+    *reinterpret_cast<void**>(reinterpret_cast<char*>(wrapper) + Scripting::kNativePtrOffset) = operation;
+    SetManagedWrapper(*operation, wrapper);
+    return wrapper;
 }

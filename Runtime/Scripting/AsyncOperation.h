@@ -8,6 +8,7 @@
 #include <cstdint>
 #include "Runtime/Utilities/ThreadSharedObject.h"
 #include "Runtime/Scripting/ScriptingGCHandle.h"
+#include "Runtime/Scripting/ScriptingTypes_Kavex.h"
 
 class Object;
 
@@ -56,3 +57,8 @@ void AbandonCompletionCallback(AsyncOperation& operation);
 // Holds the script-side object through a strong GC handle (none for null).
 void SetManagedWrapper(AsyncOperation& operation, ScriptingObjectPtr wrapper);
 void ReleaseManagedWrapper(AsyncOperation& operation);
+// A new object of the class (no constructor run) that owns the caller's
+// reference of the operation, its native pointer set and held by the
+// operation until it completes; without the class or the object the
+// reference is dropped and the answer is null.
+ScriptingObjectPtr WrapAsyncOperation(AsyncOperation* operation, ScriptingClassPtr klass);

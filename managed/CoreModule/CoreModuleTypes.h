@@ -47,6 +47,9 @@ struct WaitForRealSeconds : PollingYieldInstruction
     float m_WaitUntilTime; // -1 while not armed
 };
 
+// Random.Range (min, max exclusive) of the engine's shared random state.
+int32_t RandomRangeInt(int32_t min, int32_t max);
+
 // Time.realtimeSinceStartup.
 float TimeRealtimeSinceStartup();
 // Time.time: the scaled game time since the start.

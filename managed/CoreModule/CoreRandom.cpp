@@ -11,15 +11,17 @@ struct Random : KavexObject {};
 
 using namespace QuarnEngine;
 
+int32_t QuarnEngine::RandomRangeInt(int32_t min, int32_t max)
+{
+    static const KavexInternalCallSite<int32_t(int32_t, int32_t)> site(&gKavexClassSlot<Random>, "RandomRangeInt", 2);
+    return site(min, max);
+}
+
 namespace
 {
 struct RandomMembers : Random
 {
-    static int32_t RangeInt(int32_t min, int32_t max)
-    {
-        static const KavexInternalCallSite<int32_t(int32_t, int32_t)> site(&gKavexClassSlot<Random>, "RandomRangeInt", 2);
-        return site(min, max);
-    }
+    static int32_t RangeInt(int32_t min, int32_t max) { return RandomRangeInt(min, max); }
     static Vector3 get_insideUnitSphere()
     {
         static const KavexInternalCallSite<void(Vector3&)> site(&gKavexClassSlot<Random>, "get_insideUnitSphere_Injected", 1);

@@ -1,5 +1,6 @@
 #include "Modules/QuarnWebRequest/Public/DownloadHandler.h"
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include "Modules/QuarnWebRequest/Public/WebRequestHeaders.h"
 #include "Modules/QuarnWebRequest/Public/WebRequestMemory.h"
@@ -28,12 +29,29 @@ void DownloadHandler::OnAbort()
 void DownloadHandler::OnReceiveHeaders(const HeaderHelper& headers)
 {
     if (const core::string* type = headers.Find("Content-Type"))
+    {
+        Mutex::AutoLock lock(m_FeedMutex);
         m_ContentType = *type;
+    }
     if (const core::string* length = headers.Find("Content-Length"))
     {
         m_ContentLength = StringToUInt64(*length);
         m_ContentLengthKnown.store(1, std::memory_order_release);
     }
+}
+
+void DownloadHandler::CopyData(dynamic_array<uint8_t>& out)
+{
+    const uint64_t size = GetDataSize();
+    out.resize_uninitialized(size);
+    if (size)
+        memcpy(out.data(), GetData(), size);
+}
+
+core::string DownloadHandler::CopyContentType() const
+{
+    Mutex::AutoLock lock(m_FeedMutex);
+    return core::string(m_ContentType, kMemWebRequest);
 }
 
 double DownloadHandler::GetTimeLeft()
@@ -62,6 +80,7 @@ uint64_t DownloadHandlerBuffer::OnReceiveData(const uint8_t* data, uint64_t leng
 {
     if (length == 0)
         return 0;
+    Mutex::AutoLock lock(GetFeedMutex());
     m_Body.insert(m_Body.end(), data, length);
     m_SeenCapacity.store(m_Body.capacity(), std::memory_order_relaxed);
     m_SeenSize.store(m_Body.size(), std::memory_order_relaxed);
@@ -71,11 +90,20 @@ uint64_t DownloadHandlerBuffer::OnReceiveData(const uint8_t* data, uint64_t leng
 
 void DownloadHandlerBuffer::OnReceiveContentLength(uint64_t length)
 {
+    Mutex::AutoLock lock(GetFeedMutex());
     if (m_Body.capacity() >= length || length > kMaxReservedAhead)
         return;
     // A reservation that cannot be had leaves the body to grow as the bytes come.
     if (m_Body.try_reserve(length))
         m_SeenCapacity.store(m_Body.capacity(), std::memory_order_relaxed);
+}
+
+void DownloadHandlerBuffer::CopyData(dynamic_array<uint8_t>& out)
+{
+    Mutex::AutoLock lock(GetFeedMutex());
+    out.resize_uninitialized(m_Body.size());
+    if (!m_Body.empty())
+        memcpy(out.data(), m_Body.data(), m_Body.size());
 }
 
 float DownloadHandlerBuffer::GetProgress()

@@ -7,6 +7,7 @@
 #include "Modules/QuarnWebRequest/Public/QuarnWebRequestError.h"
 #include "Modules/QuarnWebRequest/Public/WebRequestHandler.h"
 #include "Runtime/Containers/CoreString.h"
+#include "Runtime/Threads/Mutex.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 class HeaderHelper;
@@ -38,7 +39,12 @@ public:
     // Seconds still to go at the rate so far.
     virtual double GetTimeLeft();
 
+    // A copy of the body so far; scripts read it while a transport may still
+    // feed the handler. Any thread.
+    virtual void CopyData(dynamic_array<uint8_t>& out);
     const core::string& GetContentType() const { return m_ContentType; }
+    // The content type, read under the handler's lock. Any thread.
+    core::string CopyContentType() const;
     uint64_t GetContentLength() const { return m_ContentLength; }
     bool IsContentLengthKnown() const { return m_ContentLengthKnown.load(std::memory_order_acquire) != 0; }
     bool IsAborted() const { return m_Aborted.load(std::memory_order_acquire) != 0; }
@@ -50,6 +56,8 @@ protected:
     DownloadHandler();
     void AddReceivedBytes(uint64_t count) { m_ReceivedBytes.fetch_add(count, std::memory_order_relaxed); }
     void MarkDone() { m_Done.store(true, std::memory_order_release); }
+    // Held while the transport changes what CopyData and CopyContentType read.
+    Mutex& GetFeedMutex() const { return m_FeedMutex; }
 
 private:
     std::atomic<bool> m_ResponseReceived{false};
@@ -60,6 +68,7 @@ private:
     uint64_t m_ContentLength = 0;
     double m_StartTime = 0.0;
     core::string m_ContentType;
+    mutable Mutex m_FeedMutex;
 };
 
 // Collects the whole body in memory.
@@ -85,6 +94,7 @@ public:
     // Size over capacity, which stands for the expected total once a length
     // was announced; 1 once complete. Any thread.
     float GetProgress() override;
+    void CopyData(dynamic_array<uint8_t>& out) override;
 
 private:
     dynamic_array<uint8_t> m_Body;

@@ -111,6 +111,12 @@ QuarnWebRequestError QuarnWebRequestProto::SetUrl(const core::string& url)
     return kWebErrorOK;
 }
 
+core::string QuarnWebRequestProto::CopyUrl() const
+{
+    Mutex::AutoLock lock(m_Mutex);
+    return core::string(m_Url, kMemWebRequest);
+}
+
 QuarnWebRequestError QuarnWebRequestProto::SetMethod(QuarnWebRequestMethod method)
 {
     if (!IsModifiable())

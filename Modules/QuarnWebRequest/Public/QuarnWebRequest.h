@@ -106,6 +106,8 @@ public:
     void SetError(QuarnWebRequestError error);
     QuarnWebRequestState GetState() const { return static_cast<QuarnWebRequestState>(m_State.load(std::memory_order_acquire)); }
     const core::string& GetUrl() const { return m_Url; }
+    // The URL, read under the request's lock: a redirect hop replaces it on a worker. Any thread.
+    core::string CopyUrl() const;
     QuarnWebRequestMethod GetMethod() const { return m_Method; }
     const core::string& GetCustomMethod() const { return m_CustomMethod; }
     int32_t GetRedirectLimit() const { return m_Redirect.limit; }
@@ -168,7 +170,7 @@ private:
     std::atomic<int32_t> m_State{kWebRequestCreated};
     // Top of the stack last; a null entry suspends the runner.
     dynamic_array<Step> m_Steps;
-    Mutex m_Mutex;
+    mutable Mutex m_Mutex;
     KavexDomain* m_ScriptingDomain = nullptr;
     QuarnWebRequestAsyncOperation* m_AsyncOperation = nullptr;
     JobFence m_JobFence;

@@ -15,16 +15,7 @@ namespace
 ScriptingObjectPtr WrapOperation(AsyncOperation* operation)
 {
     const CoreScriptingClasses* classes = GetCoreScriptingClasses();
-    ScriptingClassPtr klass = classes ? classes->AsyncOperation : nullptr;
-    ScriptingObjectPtr wrapper = klass ? Scripting::NewObject(klass) : nullptr;
-    if (!wrapper)
-    {
-        operation->Release();
-        return nullptr;
-    }
-    *reinterpret_cast<void**>(reinterpret_cast<char*>(wrapper) + Scripting::kNativePtrOffset) = operation;
-    SetManagedWrapper(*operation, wrapper);
-    return wrapper;
+    return WrapAsyncOperation(operation, classes ? classes->AsyncOperation : nullptr);
 }
 } // namespace
 

@@ -209,7 +209,7 @@ TEST_F(QuarnWebRequestExecutionTest, AGetRedirectWithoutADownloadHandlerWarns)
 
 TEST_F(QuarnWebRequestExecutionTest, AThrowingResolverIsLoggedAndTheRequestFails)
 {
-    SetTestWebScript([](const TestWebAttempt&) { return RedirectTo(301, "throw"); });
+    SetTestWebScript([](const TestWebAttempt&) { return RedirectTo(301, "http://[bad"); });
     ScopedLogCapture log;
     QuarnWebRequest* request = MakeRequest("http://example.org/");
     ASSERT_EQ(request->Begin(), kWebErrorOK);

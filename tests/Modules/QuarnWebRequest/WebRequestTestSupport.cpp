@@ -3,13 +3,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include "managed/corlib/CorlibTypes.h"
 #include "Modules/QuarnWebRequest/Public/QuarnWebRequestManager.h"
 #include "Modules/QuarnWebRequest/Public/TransportiPhone.h"
 #include "Modules/QuarnWebRequest/Public/UploadHandler.h"
 #include "Modules/QuarnWebRequest/Public/WebRequestHeaders.h"
 #include "Modules/QuarnWebRequest/Public/WebRequestMemory.h"
-#include "Platform/Kavex/KavexClassBuilder.h"
 #include "Runtime/Jobs/BackgroundJobQueue.h"
 #include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "Runtime/Threads/CurrentThread.h"
@@ -26,31 +24,6 @@ QuarnWebRequestTransport* MakeTestWebTransport(QuarnWebRequest&)
     return NewWebRequestObject<TestWebTransport>(__FILE__, __LINE__);
 }
 } // namespace
-
-// The managed side of redirect resolution: an absolute location as it is,
-// a path against the base URL's scheme and host; "throw" throws.
-namespace WebRequestTestManaged
-{
-struct WebRequestUtils : KavexObject
-{
-    static KavexString* RedirectTo(KavexString* base, KavexString* location)
-    {
-        const std::string target = Scripting::ScriptingStringToCoreString(location).c_str();
-        if (target == "throw")
-            KavexRaiseException(KavexExceptionFromNameMessage(KavexGetCorlib(), "System", "UriFormatException", "bad location"));
-        if (target.find("://") != std::string::npos || target.rfind("file:", 0) == 0)
-            return KavexStringNew(target.c_str());
-        const std::string from = Scripting::ScriptingStringToCoreString(base).c_str();
-        const size_t host = from.find("://");
-        const size_t path = host == std::string::npos ? std::string::npos : from.find('/', host + 3);
-        return KavexStringNew((from.substr(0, path) + target).c_str());
-    }
-};
-
-KX_CLASS("QuarnEngine.QuarnWebRequestModule.dll", "QuarnEngineInternal", "WebRequestUtils", WebRequestUtils, KavexObject)
-    KX_STATIC(RedirectTo)
-KX_END()
-} // namespace WebRequestTestManaged
 
 std::string TestWebAttempt::Header(const char* name) const
 {

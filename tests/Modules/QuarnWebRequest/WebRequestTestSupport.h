@@ -2,8 +2,7 @@
 // Requests of the web request tests: an asynchronous test transport that
 // answers each attempt from the test's script on a thread of its own (or
 // holds it until aborted), a download handler that counts what it is told,
-// files made in a temporary folder, and the managed redirect resolution
-// (WebRequestUtils.RedirectTo, "throw" as a location throws).
+// and files made in a temporary folder.
 #include <gtest/gtest.h>
 #include <atomic>
 #include <condition_variable>

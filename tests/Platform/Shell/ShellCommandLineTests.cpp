@@ -40,7 +40,7 @@ TEST_F(ShellCommandLineTest, OptionsThenDataThenTheEngineArgumentsAsGiven)
     ShellOptions options;
     std::string error;
     ASSERT_TRUE(Parse({"--frames", "5", "--fixed-dt", "0.02", "--seed", "4294967295", "--input", input.c_str(), "--screenshot-at", "3",
-                       "shot.png", "--screenshot-at", "0", "first.png", "--library", "kept", "--audio-out", "mix.wav", "/games/plant", "-batchmode", "--frames", "plain"},
+                       "shot.png", "--screenshot-at", "0", "first.png", "--library", "kept", "--audio-out", "mix.wav", "--ca-bundle", input.c_str(), "/games/plant", "-batchmode", "--frames", "plain"},
                       options, error))
         << error;
     EXPECT_EQ(options.frames, 5);
@@ -53,6 +53,7 @@ TEST_F(ShellCommandLineTest, OptionsThenDataThenTheEngineArgumentsAsGiven)
     EXPECT_STREQ(options.screenshots[1].path, "first.png");
     EXPECT_STREQ(options.libraryPath, "kept");
     EXPECT_STREQ(options.audioOutPath, "mix.wav");
+    EXPECT_EQ(std::string(options.caBundlePath), input);
     EXPECT_STREQ(options.data, "/games/plant");
     // The program path, then everything after DATA, nothing added.
     const std::vector<std::string> engine(options.engineArguments.begin(), options.engineArguments.end());
@@ -67,6 +68,7 @@ TEST_F(ShellCommandLineTest, OptionsThenDataThenTheEngineArgumentsAsGiven)
     EXPECT_FALSE(plain.window);
     EXPECT_EQ(plain.libraryPath, nullptr);
     EXPECT_EQ(plain.audioOutPath, nullptr);
+    EXPECT_EQ(plain.caBundlePath, nullptr);
     EXPECT_EQ(plain.data, nullptr);
     EXPECT_EQ(plain.engineArguments.size(), 3u);
     EXPECT_FALSE(plain.help);
@@ -91,7 +93,7 @@ TEST_F(ShellCommandLineTest, OptionsThenDataThenTheEngineArgumentsAsGiven)
     // The help names every option of the usage line.
     const std::string help = GetShellOptionsHelp();
     for (const char* option : {"-h, --help", "-v, --verbose", "--window", "--frames N", "--fixed-dt S", "--seed S", "--input FILE",
-                               "--screenshot-at N PATH", "--library DIR", "--audio-out PATH", "DATA", "ENGINE-ARG..."})
+                               "--screenshot-at N PATH", "--library DIR", "--audio-out PATH", "--ca-bundle FILE", "DATA", "ENGINE-ARG..."})
     {
         EXPECT_NE(help.find(option), std::string::npos) << option;
         const std::string word = std::string(option).substr(0, std::string(option).find_first_of(", "));
@@ -128,6 +130,9 @@ TEST_F(ShellCommandLineTest, EachBadOptionOrValueIsRefusedWithOneLine)
         {{"--library"}, "--library needs a value"},
         {{"--library", ""}, "--library: '' is not a folder"},
         {{"--library", input.c_str()}, nullptr},
+        {{"--ca-bundle"}, "--ca-bundle needs a value"},
+        {{"--ca-bundle", missing.c_str()}, nullptr},
+        {{"--ca-bundle", folder.c_str()}, nullptr},
         {{"--audio-out"}, "--audio-out needs a value"},
         {{"--audio-out", ""}, "--audio-out needs a file path"},
         {{"--window", "--audio-out", "mix.wav"}, "--audio-out writes the headless mix and cannot be used with --window"},
@@ -143,7 +148,7 @@ TEST_F(ShellCommandLineTest, EachBadOptionOrValueIsRefusedWithOneLine)
         else if (std::string(c.arguments[0]) == "--library")
             EXPECT_EQ(error, "--library: '" + input + "' is not a folder");
         else
-            EXPECT_EQ(error, std::string("--input: cannot read '") + c.arguments[1] + "'");
+            EXPECT_EQ(error, std::string(c.arguments[0]) + ": cannot read '" + c.arguments[1] + "'");
     }
 }
 

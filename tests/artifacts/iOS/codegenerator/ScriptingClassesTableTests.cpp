@@ -315,10 +315,11 @@ TEST_F(ScriptingClassesTableTest, QuietSlotsOfABuiltTableStaySilent)
 {
     ScopedLogCapture log;
     QuarnWebRequestScriptingClasses* const web = GetQuarnWebRequestScriptingClasses();
-    // The download-handler callbacks and the async operation are quiet rows.
+    // The download-handler callbacks and the async operation are quiet rows:
+    // the module has the operation's class, not the callbacks.
     EXPECT_EQ(web->DownloadHandler_GetProgress, nullptr);
     EXPECT_EQ(web->DownloadHandler_CompleteContent, nullptr);
-    EXPECT_EQ(web->QuarnWebRequestAsyncOperation, nullptr);
+    EXPECT_NE(web->QuarnWebRequestAsyncOperation, nullptr);
     EXPECT_EQ(log.CountContaining("DownloadHandler"), 0u);
     EXPECT_EQ(log.CountContaining("QuarnWebRequestAsyncOperation"), 0u);
 
