@@ -170,6 +170,17 @@ uint32_t PYLNWorkerSet::AssignConnection(int32_t hostId, PYLNListNode* membershi
     return chosen;
 }
 
+void PYLNWorkerSet::ReleaseConnection(uint32_t worker, PYLNListNode* membership)
+{
+    if (worker >= m_WorkerCount)
+        return;
+    Mutex::AutoLock lock(m_Manager.GetHostTable().GetMutex());
+    if (!membership->IsInList())
+        return;
+    membership->RemoveFromList();
+    m_Workers[worker]->m_ConnectionCount.fetch_sub(1, std::memory_order_relaxed);
+}
+
 void PYLNWorkerSet::HandReceivedPacket(uint32_t worker, PYLNPacket* packet)
 {
     if (worker >= m_WorkerCount)

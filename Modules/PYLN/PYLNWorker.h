@@ -80,6 +80,8 @@ public:
     // the connection: it joins that worker's list of the host's connections.
     // The worker's index.
     uint32_t AssignConnection(int32_t hostId, PYLNListNode* membership);
+    // The connection leaves the worker's list and count.
+    void ReleaseConnection(uint32_t worker, PYLNListNode* membership);
     // Queues a received packet on its connection's worker; kPYLNNoWorker drops it.
     void HandReceivedPacket(uint32_t worker, PYLNPacket* packet);
 
