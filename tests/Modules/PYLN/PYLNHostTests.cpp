@@ -1,0 +1,242 @@
+// Two hosts of one transport on 127.0.0.1, each on a port the system picks,
+// with nothing in between: they connect (the first ping back connects the
+// connecting side), exchange messages on every QoS type both ways, and
+// disconnect; refusals reach the connecting side with their reasons.
+#include <gtest/gtest.h>
+#include <set>
+#include <string>
+#include <vector>
+#include "Modules/PYLN/PYLNConfig.h"
+#include "Modules/PYLN/PYLNManager.h"
+#include "Modules/PYLN/PYLNNetLibraryManager.h"
+#include "Modules/PYLN/PYLNVirtualUserHost.h"
+#include "tests/Modules/PYLN/PYLNTestWait.h"
+#include "tests/Support/LogCapture.h"
+
+namespace
+{
+struct Received
+{
+    NetworkEventType type = NetworkEventType::NoEvent;
+    uint16_t connection = 0;
+    uint8_t channel = 0;
+    NetworkError error = NetworkError::Ok;
+    std::string data;
+};
+
+class PYLNHostTest : public ::testing::Test
+{
+protected:
+    void TearDown() override { PYLNManager::Cleanup(); }
+
+    PYLNNetLibraryManager& Start()
+    {
+        PYLNManager::InitializeClassWithConfig(nullptr);
+        return PYLNManager::GetInstance()->GetLibraryManager();
+    }
+    // One channel of each QoS type, channel id = type.
+    static ConnectionConfig EveryQosType()
+    {
+        ConnectionConfig config;
+        for (uint8_t qos = 0; qos < kQosTypeCount; ++qos)
+            config.AddChannel(qos);
+        config.m_ProtocolOptional.m_SendDelay = 0;
+        return config;
+    }
+    static PYLNVirtualUserHost* Add(PYLNNetLibraryManager& library, const ConnectionConfig& config, int32_t connections = 4, uint16_t port = 0)
+    {
+        HostTopology topology(config, connections);
+        PYLNVirtualUserHost* host = PYLNVirtualUserHost::Create(library, topology);
+        if (!host->Initialise("127.0.0.1", port))
+        {
+            PYLNVirtualUserHost::Delete(host);
+            return nullptr;
+        }
+        host->SetHostId(library.InsertHost(host->GetHost()));
+        return host;
+    }
+    // The next event within the wait, buffer of the given size.
+    static Received Next(PYLNVirtualUserHost& host, uint32_t bufferSize = 2000)
+    {
+        Received received;
+        std::vector<char> buffer(bufferSize);
+        PYLNWaitUntil([&] {
+            uint32_t size = 0;
+            received.error = NetworkError::Ok;
+            received.type = host.Receive(&received.connection, &received.channel, buffer.data(), bufferSize, &size, &received.error);
+            if (received.type == NetworkEventType::DataEvent && received.error == NetworkError::Ok)
+                received.data.assign(buffer.data(), size);
+            else if (received.type == NetworkEventType::DataEvent)
+                received.data.assign(size_t(size), '?');
+            return received.type != NetworkEventType::NoEvent;
+        });
+        return received;
+    }
+    // Connects a to b; the connection ids of both ends.
+    static std::pair<uint16_t, uint16_t> Connect(PYLNVirtualUserHost& a, PYLNVirtualUserHost& b)
+    {
+        NetworkError error = NetworkError::Ok;
+        const uint16_t id = a.Connect("127.0.0.1", b.GetHost()->GetPort(), 0, &error);
+        EXPECT_NE(id, 0);
+        EXPECT_EQ(error, NetworkError::Ok);
+        const Received up = Next(a);
+        EXPECT_EQ(up.type, NetworkEventType::ConnectEvent);
+        EXPECT_EQ(up.connection, id);
+        const Received accepted = Next(b);
+        EXPECT_EQ(accepted.type, NetworkEventType::ConnectEvent);
+        return {id, accepted.connection};
+    }
+    static void SendOnEveryChannel(PYLNVirtualUserHost& from, uint16_t connection, const std::string& prefix)
+    {
+        for (uint8_t channel = 0; channel < kQosTypeCount; ++channel)
+        {
+            const std::string text = prefix + std::to_string(channel);
+            NetworkError error = NetworkError::Ok;
+            EXPECT_TRUE(from.Send(connection, channel, text.data(), uint32_t(text.size()), &error)) << int(channel);
+            EXPECT_TRUE(from.RequestSendNow(connection, &error));
+        }
+    }
+    static std::set<std::string> ReceiveEveryChannel(PYLNVirtualUserHost& host, uint16_t connection)
+    {
+        std::set<std::string> texts;
+        for (uint8_t i = 0; i < kQosTypeCount; ++i)
+        {
+            const Received r = Next(host);
+            EXPECT_EQ(r.type, NetworkEventType::DataEvent);
+            EXPECT_EQ(r.connection, connection);
+            texts.insert(std::to_string(r.channel) + ":" + r.data);
+        }
+        return texts;
+    }
+    static std::set<std::string> Expected(const std::string& prefix)
+    {
+        std::set<std::string> texts;
+        for (uint8_t channel = 0; channel < kQosTypeCount; ++channel)
+            texts.insert(std::to_string(channel) + ":" + prefix + std::to_string(channel));
+        return texts;
+    }
+};
+
+TEST_F(PYLNHostTest, TwoHostsConnectExchangeOnEveryQosTypeAndDisconnect)
+{
+    PYLNNetLibraryManager& library = Start();
+    const ConnectionConfig config = EveryQosType();
+    PYLNVirtualUserHost* a = Add(library, config);
+    PYLNVirtualUserHost* b = Add(library, config);
+    ASSERT_TRUE(a && b);
+    const auto [atA, atB] = Connect(*a, *b);
+
+    SendOnEveryChannel(*a, atA, "a>b ");
+    EXPECT_EQ(ReceiveEveryChannel(*b, atB), Expected("a>b "));
+    SendOnEveryChannel(*b, atB, "b>a ");
+    EXPECT_EQ(ReceiveEveryChannel(*a, atA), Expected("b>a "));
+    NetworkError error = NetworkError::Ok;
+    EXPECT_LT(a->GetCurrentRtt(atA, &error), 1000u);
+    EXPECT_EQ(error, NetworkError::Ok);
+
+    const uint16_t session = a->GetConnection(atA).m_SessionId.load();
+    EXPECT_TRUE(a->Disconnect(atA, &error));
+    const Received down = Next(*a);
+    EXPECT_EQ(down.type, NetworkEventType::DisconnectEvent);
+    EXPECT_EQ(down.connection, atA);
+    EXPECT_EQ(down.error, NetworkError::Ok);
+    const Received peerDown = Next(*b);
+    EXPECT_EQ(peerDown.type, NetworkEventType::DisconnectEvent);
+    EXPECT_EQ(peerDown.connection, atB);
+    EXPECT_EQ(peerDown.error, NetworkError::Ok);
+    EXPECT_NE(a->GetConnection(atA).m_SessionId.load(), session);
+    EXPECT_NE(a->GetConnection(atA).m_SessionId.load(), 0);
+    EXPECT_EQ(a->GetConnection(atA).m_State.load(), uint32_t(kSlotFree));
+    EXPECT_FALSE(a->Send(atA, 0, "x", 1, &error));
+    EXPECT_EQ(error, NetworkError::WrongConnection);
+
+    // Disconnecting a connection that is still connecting is refused.
+    const uint16_t pending = a->Connect("127.0.0.1", 9, 0, &error);
+    ASSERT_NE(pending, 0);
+    EXPECT_FALSE(a->Disconnect(pending, &error));
+    EXPECT_EQ(error, NetworkError::WrongConnection);
+}
+
+TEST_F(PYLNHostTest, AFragmentedMessageArrivesWholeAndSequencedMessagesInOrder)
+{
+    PYLNNetLibraryManager& library = Start();
+    const ConnectionConfig config = EveryQosType();
+    PYLNVirtualUserHost* a = Add(library, config);
+    PYLNVirtualUserHost* b = Add(library, config);
+    ASSERT_TRUE(a && b);
+    const auto [atA, atB] = Connect(*a, *b);
+
+    std::string large(1200, ' ');
+    for (size_t i = 0; i < large.size(); ++i)
+        large[i] = char('a' + i % 26);
+    NetworkError error = NetworkError::Ok;
+    ASSERT_TRUE(a->Send(atA, uint8_t(QosType::ReliableFragmented), large.data(), uint32_t(large.size()), &error));
+    for (int i = 0; i < 100; ++i)
+    {
+        const std::string text = std::to_string(i);
+        ASSERT_TRUE(a->Send(atA, uint8_t(QosType::ReliableSequenced), text.data(), uint32_t(text.size()), &error)) << i;
+    }
+    a->RequestSendNow(atA, &error);
+
+    // A buffer one byte short gives the size needed; the same message follows.
+    const Received tooSmall = Next(*b, 1199);
+    EXPECT_EQ(tooSmall.type, NetworkEventType::DataEvent);
+    EXPECT_EQ(tooSmall.error, NetworkError::MessageTooLong);
+    EXPECT_EQ(tooSmall.data.size(), 1200u);
+    const Received whole = Next(*b);
+    EXPECT_EQ(whole.channel, uint8_t(QosType::ReliableFragmented));
+    EXPECT_EQ(whole.data, large);
+    for (int i = 0; i < 100; ++i)
+    {
+        const Received r = Next(*b);
+        ASSERT_EQ(r.type, NetworkEventType::DataEvent) << i;
+        EXPECT_EQ(r.channel, uint8_t(QosType::ReliableSequenced));
+        EXPECT_EQ(r.data, std::to_string(i));
+    }
+
+    ASSERT_TRUE(b->Disconnect(atB, &error));
+    EXPECT_EQ(Next(*b).type, NetworkEventType::DisconnectEvent);
+    const Received down = Next(*a);
+    EXPECT_EQ(down.type, NetworkEventType::DisconnectEvent);
+    EXPECT_EQ(down.error, NetworkError::Ok);
+    uint16_t connection = 0;
+    uint8_t channel = 0;
+    uint32_t size = 7;
+    char buffer[16];
+    EXPECT_EQ(a->Receive(&connection, &channel, buffer, sizeof(buffer), &size, &error), NetworkEventType::NoEvent);
+    EXPECT_EQ(size, 0u);
+}
+
+TEST_F(PYLNHostTest, RefusalsReachTheConnectingSideWithTheirReasons)
+{
+    PYLNNetLibraryManager& library = Start();
+    const ConnectionConfig config = EveryQosType();
+    PYLNVirtualUserHost* full = Add(library, config, 1);
+    PYLNVirtualUserHost* a = Add(library, config);
+    ConnectionConfig other = EveryQosType();
+    other.AddChannel(uint8_t(QosType::Unreliable));
+    PYLNVirtualUserHost* mismatched = Add(library, other);
+    ASSERT_TRUE(full && a && mismatched);
+    Connect(*a, *full);
+
+    NetworkError error = NetworkError::Ok;
+    const uint16_t second = a->Connect("127.0.0.1", full->GetHost()->GetPort(), 0, &error);
+    Received refused = Next(*a);
+    EXPECT_EQ(refused.type, NetworkEventType::DisconnectEvent);
+    EXPECT_EQ(refused.connection, second);
+    EXPECT_EQ(refused.error, NetworkError::NoResources);
+
+    const uint16_t third = mismatched->Connect("127.0.0.1", a->GetHost()->GetPort(), 0, &error);
+    refused = Next(*mismatched);
+    EXPECT_EQ(refused.type, NetworkEventType::DisconnectEvent);
+    EXPECT_EQ(refused.connection, third);
+    EXPECT_EQ(refused.error, NetworkError::CrcMismatch);
+
+    // A port that is taken leaves the host without a socket.
+    ScopedLogCapture log;
+    EXPECT_EQ(Add(library, config, 4, a->GetHost()->GetPort()), nullptr);
+    ASSERT_EQ(log.Count(), 1u);
+    EXPECT_EQ(log.Entry(0).message, "Cannot open socket on ip {127.0.0.1} and port {" + std::to_string(a->GetHost()->GetPort()) +
+                                        "}; check please your network, most probably port has been already occupied");
+}
+} // namespace
