@@ -6,6 +6,7 @@
 #include "Modules/PYLN/PYLNLog.h"
 #include "Modules/PYLN/PYLNMessageBus.h"
 #include "Modules/PYLN/PYLNNetLibraryManager.h"
+#include "Modules/PYLN/PYLNNetworkThread.h"
 #include "Modules/PYLN/PYLNPacketFormat.h"
 #include "Modules/PYLN/PYLNSendPlan.h"
 #include "Modules/PYLN/PYLNTime.h"
@@ -145,6 +146,8 @@ bool PYLNVirtualUserHost::PostRequest(PYLNConnection& connection)
     request->m_SessionId = connection.m_SessionId.load(std::memory_order_relaxed);
     request->m_ChannelId = kPYLNStateNoticeChannel;
     m_Manager.GetWorkerSet().PostEvent(connection.m_WorkerIndex.load(std::memory_order_acquire), request);
+    if (PYLNNetworkThread* thread = m_Manager.GetNetworkThread())
+        thread->Nudge();
     return true;
 }
 
