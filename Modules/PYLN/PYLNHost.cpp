@@ -1017,7 +1017,7 @@ bool PYLNHost::Intake(PYLNPacket* packet, uint32_t now)
 void PYLNHost::HandlePacket(PYLNWorker& worker, PYLNPacket* packet)
 {
     (void)worker;
-    const uint32_t now = PYLNGetTime();
+    const uint32_t now = packet->m_ReceiveTime;
     if (packet->m_Length < kPeerSystemHeaderSize && IsSystemPacket(packet->Data()))
         return;
     const uint16_t id = IsSystemPacket(packet->Data()) ? ReadU16BE(packet->Data() + 9) : ReadU16BE(packet->Data());
@@ -1032,13 +1032,12 @@ void PYLNHost::HandlePacket(PYLNWorker& worker, PYLNPacket* packet)
 
 void PYLNHost::HandleWorkerEvent(PYLNWorker& worker, PYLNEvent* event)
 {
-    (void)worker;
     if (event->m_ConnectionId == 0 || event->m_ConnectionId >= m_Owner.GetConnectionCount())
         return;
     PYLNConnection& connection = m_Owner.GetConnection(event->m_ConnectionId);
     if (event->m_SessionId != connection.m_SessionId.load(std::memory_order_acquire))
         return;
-    connection.HandleRequest(PYLNGetTime());
+    connection.HandleRequest(worker.GetNow());
 }
 
 void PYLNHost::HandleTimerEntry(PYLNWorker& worker, uint32_t list, PYLNListNode* entry, uint32_t now)

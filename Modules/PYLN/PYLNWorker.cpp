@@ -200,7 +200,10 @@ void PYLNWorkerSet::ProcessReceivedPackets()
 void PYLNWorkerSet::Tick(uint32_t now)
 {
     for (uint32_t i = 0; i < m_WorkerCount; ++i)
+    {
+        m_Workers[i]->m_Now = now;
         m_Workers[i]->ProcessEvents();
+    }
     for (uint32_t i = 0; i < m_WorkerCount; ++i)
         m_Workers[i]->AdvanceTimer(now);
 }

@@ -41,6 +41,8 @@ public:
     // Network thread: every queued event; every timer entry due by now.
     void ProcessEvents();
     void AdvanceTimer(uint32_t now);
+    // The time of the tick being run.
+    uint32_t GetNow() const { return m_Now; }
 
 private:
     friend class PYLNWorkerSet;

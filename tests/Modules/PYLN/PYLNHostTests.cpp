@@ -9,6 +9,9 @@
 #include "Modules/PYLN/PYLNConfig.h"
 #include "Modules/PYLN/PYLNManager.h"
 #include "Modules/PYLN/PYLNNetLibraryManager.h"
+#include "Modules/PYLN/PYLNPacketFormat.h"
+#include "Modules/PYLN/PYLNTime.h"
+#include "Modules/PYLN/PYLNWorker.h"
 #include "Modules/PYLN/PYLNVirtualUserHost.h"
 #include "tests/Modules/PYLN/PYLNTestWait.h"
 #include "tests/Support/LogCapture.h"
@@ -238,5 +241,92 @@ TEST_F(PYLNHostTest, RefusalsReachTheConnectingSideWithTheirReasons)
     ASSERT_EQ(log.Count(), 1u);
     EXPECT_EQ(log.Entry(0).message, "Cannot open socket on ip {127.0.0.1} and port {" + std::to_string(a->GetHost()->GetPort()) +
                                         "}; check please your network, most probably port has been already occupied");
+}
+} // namespace
+
+namespace
+{
+// The same hosts without a network thread: the test drains the sockets and
+// ticks the workers itself, on a clock it moves.
+class PYLNPumpedHostTest : public PYLNHostTest
+{
+protected:
+    PYLNNetLibraryManager& StartPumped()
+    {
+        GlobalConfig config;
+        config.m_ReactorModel = 2;
+        PYLNManager::InitializeClassWithConfig(&config);
+        m_Now = PYLNGetTime();
+        return PYLNManager::GetInstance()->GetLibraryManager();
+    }
+    // Moves the clock on in steps of 1 ms, draining the listed hosts' sockets
+    // and ticking the workers at each step.
+    void Pump(PYLNNetLibraryManager& library, std::initializer_list<PYLNVirtualUserHost*> hosts, uint32_t milliseconds)
+    {
+        for (uint32_t step = 0; step <= milliseconds; ++step, ++m_Now)
+        {
+            for (PYLNVirtualUserHost* host : hosts)
+                host->GetHost()->DrainSocket(m_Now);
+            library.GetWorkerSet().ProcessReceivedPackets();
+            library.GetWorkerSet().Tick(m_Now);
+        }
+    }
+    static Received Poll(PYLNVirtualUserHost& host)
+    {
+        Received received;
+        char buffer[64];
+        uint32_t size = 0;
+        received.type = host.Receive(&received.connection, &received.channel, buffer, sizeof(buffer), &size, &received.error);
+        return received;
+    }
+    uint32_t m_Now = 0;
+};
+
+TEST_F(PYLNPumpedHostTest, ASilentPeerTimesOutAndUnansweredAttemptsEnd)
+{
+    PYLNNetLibraryManager& library = StartPumped();
+    ConnectionConfig config = EveryQosType();
+    config.m_ProtocolOptional.m_MaxConnectionAttempt = 3;
+    PYLNVirtualUserHost* a = Add(library, config);
+    PYLNVirtualUserHost* b = Add(library, config);
+    ASSERT_TRUE(a && b);
+    NetworkError error = NetworkError::Ok;
+    const uint16_t id = a->Connect("127.0.0.1", b->GetHost()->GetPort(), 0, &error);
+    Pump(library, {a, b}, 5);
+    EXPECT_EQ(Poll(*a).type, NetworkEventType::ConnectEvent);
+    EXPECT_EQ(Poll(*b).type, NetworkEventType::ConnectEvent);
+
+    // b falls silent (it is going away): a's pings go unanswered until
+    // DisconnectTimeout passes.
+    ASSERT_TRUE(library.BeginHostRemoval(b->GetHost()->GetHostId()));
+    ScopedConsoleCapture console;
+    Pump(library, {a}, config.m_ProtocolRequired.m_DisconnectTimeout + config.m_ProtocolRequired.m_PingTimeout);
+    EXPECT_NE(console.Text().find("Log: connection {" + std::to_string(id) + "} has been disconnected by timeout; address {127.0.0.1:"),
+              std::string::npos)
+        << console.Text();
+    EXPECT_EQ(Poll(*a).type, NetworkEventType::NoEvent); // the closing is seen, the worker finishes it
+    Pump(library, {a}, 1);
+    Received down = Poll(*a);
+    EXPECT_EQ(down.type, NetworkEventType::DisconnectEvent);
+    EXPECT_EQ(down.connection, id);
+    EXPECT_EQ(down.error, NetworkError::Timeout);
+
+    // Nobody answers at a plain socket: three attempts, ConnectTimeout apart.
+    int32_t family = 0;
+    UdpSocket silent(CreateBoundUdpSocket("127.0.0.1", 0, &family));
+    const uint16_t again = a->Connect("127.0.0.1", GetSocketPort(silent.GetHandle()), 0, &error);
+    Pump(library, {a}, 3 * config.m_ProtocolRequired.m_ConnectTimeout + 1);
+    EXPECT_NE(console.Text().find("Log: cannot connect after {3} attempt address {127.0.0.1:"), std::string::npos);
+    EXPECT_EQ(Poll(*a).type, NetworkEventType::NoEvent);
+    Pump(library, {a}, 1);
+    down = Poll(*a);
+    EXPECT_EQ(down.type, NetworkEventType::DisconnectEvent);
+    EXPECT_EQ(down.connection, again);
+    EXPECT_EQ(down.error, NetworkError::Timeout);
+    int requests = 0;
+    uint8_t bytes[64];
+    for (int64_t size; (size = silent.RecvFrom(bytes, sizeof(bytes), nullptr, nullptr)) >= 0;)
+        requests += size == int64_t(PYLNPacketFormat::kConnectRequestSize) && bytes[2] == PYLNPacketFormat::kConnectRequest;
+    EXPECT_EQ(requests, 3);
 }
 } // namespace
