@@ -480,6 +480,10 @@ void PYLNConnection::HandleSystemPacket(PYLNPacket* packet, uint32_t now)
     PeerSystemHeader header;
     if (!ReadPeerSystemHeader(packet->Data(), packet->m_Length, header))
         return;
+    // A reserved slot takes only the request the intake reserved it for; the
+    // user side may be setting up a slot it reserved for a connect call.
+    if (state == kSlotReserved && header.type != kConnectRequest && header.type != kRelayConnectRequest)
+        return;
     if (m_RemoteSession != 0 && header.senderSessionId != m_RemoteSession)
     {
         ConsolePrintf("Warning: received system packet belongs to wrong session\n");
