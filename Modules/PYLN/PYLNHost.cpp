@@ -151,6 +151,9 @@ void PYLNConnection::ResetRecord(uint32_t now)
     m_Received->Reset();
     m_Revision = kRevisionNone;
     m_WorkerIndex.store(255, std::memory_order_relaxed);
+    m_RelayPath.Reset(m_Config.m_ProtocolOptional.m_MaxConnectionAttempt, kRelayPathDirect);
+    m_HeaderOffset = 0;
+    m_Send->SetHeaderSize(m_HeaderSize);
     for (uint8_t& sequence : m_GroupSequence)
         sequence = 0;
     for (uint16_t& sequence : m_GroupSubSequence)
@@ -171,6 +174,19 @@ uint32_t PYLNConnection::WriteOrderHeader(uint8_t channelId, uint8_t* out)
     out[0] = m_GroupSequence[group];
     WriteU16BE(out + 1, ++m_GroupSubSequence[group]);
     return 3;
+}
+
+void PYLNConnection::SetRelayPath(uint64_t networkId, uint64_t sourceId, uint16_t nodeId, uint16_t relaySlotId, const char* relayAddress,
+                                  uint16_t port)
+{
+    m_RelayPath.alternateLength = m_Host.GetFamily() == AF_INET6 ? Ipv4TextToIpv6Address(relayAddress, port, &m_RelayPath.alternate,
+                                                                                         sizeof(m_RelayPath.alternate))
+                                                                 : -1;
+    m_RelayPath.networkId = networkId;
+    m_RelayPath.sourceId = sourceId;
+    m_RelayPath.nodeId = nodeId;
+    m_RelayPath.secondRelayId = relaySlotId;
+    m_RelayPath.state.store(kRelayPathWaiting, std::memory_order_seq_cst);
 }
 
 void PYLNConnection::SetPeer(const void* address, uint32_t length)
@@ -239,9 +255,11 @@ void PYLNConnection::SendPacket(PYLNPacket* packet)
         header.ackBase = m_Received->GetBase();
         header.ackBits = field;
     }
-    WriteUserHeader(packet->Data(), m_HeaderSize, header, acks);
+    if (m_HeaderOffset)
+        WriteRelayPrefix(packet->Data(), m_HeaderOffset, m_RelayPath.firstRelayId, m_RelayPath.secondRelayId);
+    WriteUserHeader(packet->Data() + m_HeaderOffset, m_HeaderSize, header, acks);
     m_Bucket.Charge(kPacketBucketCost);
-    if (packet->m_Length > kUserHeaderSize && m_Host.SendTo(packet->Data(), packet->m_Length, m_Peer, m_PeerLength))
+    if (packet->m_Length > kUserHeaderSize + m_HeaderOffset && m_Host.SendTo(packet->Data(), packet->m_Length, m_Peer, m_PeerLength))
     {
         m_PacketsSent.fetch_add(1, std::memory_order_relaxed);
         m_BytesSent.fetch_add(packet->m_Length + m_Overhead, std::memory_order_relaxed);
@@ -477,6 +495,12 @@ void PYLNConnection::HandleSystemPacket(PYLNPacket* packet, uint32_t now)
     const uint32_t state = m_State.load(std::memory_order_acquire);
     if (PYLNSlotIn(state, kSlotIgnoresSystemPackets))
         return;
+    if (packet->m_Length > 2 && packet->Data()[2] == kRelayConnect)
+    {
+        if (state == kSlotConnecting)
+            ReceiveRelayAnswer(packet, now);
+        return;
+    }
     PeerSystemHeader header;
     if (!ReadPeerSystemHeader(packet->Data(), packet->m_Length, header))
         return;
@@ -512,8 +536,8 @@ void PYLNConnection::Accept(PYLNPacket* packet, uint32_t now)
     m_Revision = kRevisionCurrent;
     ConnectRequestPacket request;
     uint8_t reason = 0;
-    if (!ReadConnectRequest(packet->Data(), packet->m_Length, request) || request.relayed)
-        reason = kDisconnectVersionRefused; // relayed requests need a relay path, which this host has not
+    if (!ReadConnectRequest(packet->Data(), packet->m_Length, request))
+        reason = kDisconnectVersionRefused;
     else if (!IsAcceptedProtocolVersion(request.protocolVersion))
         reason = kDisconnectVersionRefused;
     else if (!IsAcceptedConfigCrc(request.configCrc, m_Config.GetConfigCrc()))
@@ -531,14 +555,83 @@ void PYLNConnection::Accept(PYLNPacket* packet, uint32_t now)
     SetPeer(packet->m_Address, packet->m_AddressLength);
     m_RemoteId = request.senderConnectionId;
     m_RemoteSession = request.senderSessionId;
+    if (request.relayed)
+    {
+        // Everything goes back through the relay the request came from, with its ids swapped.
+        m_RelayPath.firstRelayId = request.senderSecondRelayId;
+        m_RelayPath.secondRelayId = request.senderFirstRelayId;
+        m_RelayPath.networkId = request.relayNetworkId;
+        m_RelayPath.state.store(kRelayPathRelayed, std::memory_order_relaxed);
+    }
     SendPing(now);
     ArmTimer(m_PingTimer, kPYLNTimerPingsAndTimeouts, m_Config.m_ProtocolOptional.m_MinUpdateTimeout);
     m_State.store(kSlotAccepted, std::memory_order_seq_cst);
 }
 
+void PYLNConnection::RelayAttempt(uint32_t now)
+{
+    m_Now = now;
+    m_PingTimer.RemoveFromList();
+    const RuntimeConnectionConfig& defaults = m_Host.GetTopology().GetDefaultConfig();
+    if (m_RelayPath.attemptsLeft == 0 && m_RelayPath.alternateLength > 0 && !m_RelayPath.alternateUsed)
+    {
+        m_RelayPath.attemptsLeft = defaults.m_ProtocolOptional.m_MaxConnectionAttempt;
+        m_RelayPath.alternateUsed = true;
+        SetPeer(&m_RelayPath.alternate, uint32_t(m_RelayPath.alternateLength));
+    }
+    if (m_RelayPath.attemptsLeft == 0)
+    {
+        ConsolePrintf("Log: cannot connect to relay server after %d attempt to address {%s}\n", m_Config.m_ProtocolOptional.m_MaxConnectionAttempt,
+                      PeerText(m_Peer, m_PeerLength).c_str());
+        Fail(NetworkError::Timeout);
+        CloseReported();
+        return;
+    }
+    --m_RelayPath.attemptsLeft;
+    RelayConnectPacket request;
+    request.networkId = m_RelayPath.networkId;
+    request.sourceId = m_RelayPath.sourceId;
+    request.nodeId = m_RelayPath.nodeId;
+    request.connectionId = m_Id;
+    uint8_t bytes[kRelayConnectSize];
+    SendSystemPacket(bytes, WriteRelayConnect(bytes, sizeof(bytes), request));
+    ArmTimer(m_PingTimer, kPYLNTimerConnectAttempts, defaults.m_ProtocolRequired.m_RelayConnectInterval);
+}
+
+void PYLNConnection::ReceiveRelayAnswer(PYLNPacket* packet, uint32_t now)
+{
+    RelayConnectAnswerPacket answer;
+    if (!ReadRelayConnectAnswer(packet->Data(), packet->m_Length, answer))
+        return;
+    if (answer.errorCode != 0)
+    {
+        ConsolePrintf("Error: relay connection request for connection {%d} failed with error code {%d}\n", m_Id, answer.errorCode);
+        CloseReported();
+        return;
+    }
+    const uint32_t state = m_RelayPath.state.load(std::memory_order_relaxed);
+    if (state == kRelayPathRelayed)
+        return;
+    if (state != kRelayPathWaiting)
+    {
+        ConsolePrintf("Error: receive relay packet for connection {%d} which in the wrong state {%d}\n", m_Id, state);
+        return;
+    }
+    m_RelayPath.firstRelayId = answer.valueAt8;
+    if (m_RelayPath.secondRelayId == 0)
+        m_RelayPath.secondRelayId = answer.valueAt6;
+    m_RelayPath.state.store(kRelayPathRelayed, std::memory_order_relaxed);
+    Attempt(now);
+}
+
 void PYLNConnection::Attempt(uint32_t now)
 {
     m_Now = now;
+    if (m_RelayPath.state.load(std::memory_order_relaxed) == kRelayPathWaiting)
+    {
+        RelayAttempt(now);
+        return;
+    }
     m_PingTimer.RemoveFromList();
     if (m_AttemptsLeft == 0)
     {
@@ -654,6 +747,11 @@ void PYLNConnection::ReceiveDisconnect(PYLNPacket* packet)
 
 void PYLNConnection::EnterConnected(uint16_t packetId)
 {
+    if (IsRelayed())
+    {
+        m_HeaderOffset = kRelayPrefixSize;
+        m_Send->SetHeaderSize(m_HeaderSize + kRelayPrefixSize);
+    }
     m_PacketWindow.Start(packetId);
     m_State.store(kSlotConnected, std::memory_order_seq_cst);
     PostNotice();
@@ -811,6 +909,13 @@ void PYLNConnection::SendConnectRequest()
     request.senderConnectionId = m_Id;
     request.receiverConnectionId = m_RemoteId;
     request.configCrc = m_Config.GetConfigCrc();
+    if (IsRelayed())
+    {
+        request.relayed = true;
+        request.senderFirstRelayId = m_RelayPath.firstRelayId;
+        request.senderSecondRelayId = m_RelayPath.secondRelayId;
+        request.relayNetworkId = m_RelayPath.networkId;
+    }
     uint8_t bytes[kRelayConnectRequestSize];
     SendSystemPacket(bytes, WriteConnectRequest(bytes, sizeof(bytes), request));
 }
@@ -828,6 +933,14 @@ void PYLNConnection::SendDisconnect(uint8_t reason)
 
 void PYLNConnection::SendSystemPacket(const uint8_t* bytes, uint32_t length)
 {
+    uint8_t prefixed[kRelayPrefixSize + kRelayConnectRequestSize];
+    if (length && IsRelayed() && length <= kRelayConnectRequestSize)
+    {
+        WriteRelayPrefix(prefixed, kRelayPrefixSize, m_RelayPath.firstRelayId, m_RelayPath.secondRelayId);
+        memcpy(prefixed + kRelayPrefixSize, bytes, length);
+        bytes = prefixed;
+        length += kRelayPrefixSize;
+    }
     if (length && m_Host.SendTo(bytes, length, m_Peer, m_PeerLength))
     {
         m_PacketsSent.fetch_add(1, std::memory_order_relaxed);
@@ -843,11 +956,14 @@ void PYLNConnection::SendRefusal(PYLNHost& host, const PYLNPacket& request, uint
     DisconnectPacket refusal;
     refusal.receiverConnectionId = header.senderConnectionId;
     refusal.reason = reason;
-    uint8_t bytes[kDisconnectSize];
+    uint8_t bytes[kRelayPrefixSize + kDisconnectSize];
+    uint32_t prefix = 0;
+    if (header.type == kRelayConnectRequest && request.m_Length >= kRelayConnectRequestSize)
+        prefix = WriteRelayPrefix(bytes, sizeof(bytes), ReadU16BE(request.Data() + 21), ReadU16BE(request.Data() + 19));
     sockaddr_storage peer = {};
     const uint32_t length = request.m_AddressLength < sizeof(peer) ? request.m_AddressLength : uint32_t(sizeof(peer));
     memcpy(&peer, request.m_Address, length);
-    host.SendTo(bytes, WriteDisconnect(bytes, sizeof(bytes), refusal), peer, length);
+    host.SendTo(bytes, prefix + WriteDisconnect(bytes + prefix, sizeof(bytes) - prefix, refusal), peer, length);
 }
 
 // ---- PYLNHost
@@ -1012,8 +1128,17 @@ bool PYLNHost::Intake(PYLNPacket* packet, uint32_t now)
             workers.HandReceivedPacket(connection->m_WorkerIndex.load(std::memory_order_relaxed), packet);
             return true;
         }
+        case PYLNIntakeRoute::kRelayHostAnswer:
+            HandleRelayAnswer(*packet);
+            return false;
+        case PYLNIntakeRoute::kRelayDisconnect:
+            HandleRelayDisconnect(*packet);
+            return false;
+        case PYLNIntakeRoute::kRelayConnectionAnswer:
+            workers.HandReceivedPacket(m_Owner.GetConnection(decision.connectionId).m_WorkerIndex.load(std::memory_order_acquire), packet);
+            return true;
         default:
-            // Relay servers and broadcast discovery are not handled by this host.
+            // Broadcast discovery is not handled by this host.
             return false;
     }
 }
@@ -1022,9 +1147,11 @@ void PYLNHost::HandlePacket(PYLNWorker& worker, PYLNPacket* packet)
 {
     (void)worker;
     const uint32_t now = packet->m_ReceiveTime;
-    if (packet->m_Length < kPeerSystemHeaderSize && IsSystemPacket(packet->Data()))
+    const bool system = IsSystemPacket(packet->Data());
+    const bool relayAnswer = system && packet->m_Length == kRelayConnectAnswerSize && packet->Data()[2] == kRelayConnect;
+    if (system && !relayAnswer && packet->m_Length < kPeerSystemHeaderSize)
         return;
-    const uint16_t id = IsSystemPacket(packet->Data()) ? ReadU16BE(packet->Data() + 9) : ReadU16BE(packet->Data());
+    const uint16_t id = relayAnswer ? ReadU16BE(packet->Data() + 4) : system ? ReadU16BE(packet->Data() + 9) : ReadU16BE(packet->Data());
     if (id == 0 || id >= m_Owner.GetConnectionCount())
         return;
     PYLNConnection& connection = m_Owner.GetConnection(id);
@@ -1072,4 +1199,161 @@ void PYLNHost::DetachConnections(PYLNWorker& worker)
 void PYLNHost::Destroy()
 {
     PYLNVirtualUserHost::Delete(&m_Owner);
+}
+
+// ---- Relay server: the host's registration
+
+void PYLNRelayEndpoint::Reset(uint32_t attempts, uint32_t newState)
+{
+    networkId = sourceId = ~0ull;
+    nodeId = 0;
+    attemptsLeft = attempts;
+    firstRelayId = secondRelayId = 0;
+    alternateUsed = false;
+    alternateLength = -1;
+    state.store(newState, std::memory_order_seq_cst);
+}
+
+bool PYLNHost::ResolveRelay(const char* address, uint16_t port, sockaddr_storage& out, uint32_t& length, PYLNRelayEndpoint& endpoint) const
+{
+    const int32_t resolved = address && *address ? ResolveNumericAddress(address, port, &out, sizeof(out), m_Family) : -1;
+    if (resolved <= 0)
+    {
+        length = 0;
+        return false;
+    }
+    length = uint32_t(resolved);
+    // An IPv4 socket cannot send to the mapped form; only an IPv6 one has an alternate.
+    endpoint.alternateLength = m_Family == AF_INET6 && out.ss_family == AF_INET6
+                                   ? Ipv4TextToIpv6Address(address, port, &endpoint.alternate, sizeof(endpoint.alternate))
+                                   : -1;
+    return true;
+}
+
+NetworkError PYLNHost::ConnectAsNetworkHost(const char* address, uint16_t port, uint64_t networkId, uint64_t sourceId, uint16_t nodeId)
+{
+    const uint32_t state = m_Relay.state.load(std::memory_order_acquire);
+    if (state != kRelayHostNone)
+    {
+        PYLNLog(kPYLNLogWarning, kSourceFile, __LINE__, "Network host has been already existed state={%d}", state);
+        return NetworkError::NoResources;
+    }
+    const RuntimeConnectionConfig& defaults = m_Topology.GetDefaultConfig();
+    const uint32_t attempts = defaults.m_ProtocolOptional.m_MaxConnectionAttempt;
+    m_Relay.Reset(attempts, kRelayHostNone);
+    if (!ResolveRelay(address, port, m_RelayAddress, m_RelayAddressLength, m_Relay))
+        return NetworkError::WrongOperation;
+    m_Relay.networkId = networkId;
+    m_Relay.sourceId = sourceId;
+    m_Relay.nodeId = nodeId;
+    m_RelayLastSend = PYLNGetTime() - defaults.m_ProtocolRequired.m_RelayConnectInterval - 1;
+    m_Relay.attemptsLeft = attempts;
+    m_Relay.state.store(kRelayHostRegistering, std::memory_order_seq_cst);
+    return NetworkError::Ok;
+}
+
+NetworkEventType PYLNHost::TakeRelayEvent()
+{
+    uint32_t expected = kRelayHostRegistered;
+    if (m_Relay.state.compare_exchange_strong(expected, kRelayHostReported, std::memory_order_seq_cst))
+        return NetworkEventType::ConnectEvent;
+    if (expected == kRelayHostEnded)
+    {
+        m_Relay.Reset(m_Topology.GetDefaultConfig().m_ProtocolOptional.m_MaxConnectionAttempt, kRelayHostNone);
+        return NetworkEventType::DisconnectEvent;
+    }
+    return NetworkEventType::NoEvent;
+}
+
+void PYLNHost::RelayStep(uint32_t now)
+{
+    const uint32_t state = m_Relay.state.load(std::memory_order_acquire);
+    if (state == kRelayHostNone || state == kRelayHostEnded || m_Manager.GetSentPacketBus().IsFull())
+        return;
+    const RuntimeConnectionConfig& defaults = m_Topology.GetDefaultConfig();
+    uint8_t bytes[kRelayConnectSize];
+    if (state == kRelayHostRegistering)
+    {
+        if (now - m_RelayLastSend <= defaults.m_ProtocolRequired.m_RelayConnectInterval)
+            return;
+        if (m_Relay.attemptsLeft == 0 && m_Relay.alternateLength > 0 && !m_Relay.alternateUsed)
+        {
+            m_Relay.attemptsLeft = defaults.m_ProtocolOptional.m_MaxConnectionAttempt;
+            m_Relay.alternateUsed = true;
+            memcpy(&m_RelayAddress, &m_Relay.alternate, sizeof(m_RelayAddress));
+            m_RelayAddressLength = uint32_t(m_Relay.alternateLength);
+        }
+        if (m_Relay.attemptsLeft == 0)
+        {
+            m_Relay.state.store(kRelayHostEnded, std::memory_order_seq_cst);
+            ConsolePrintf("Warning: Cannot connect to relay server after {%d} attempt\n", defaults.m_ProtocolOptional.m_MaxConnectionAttempt);
+            return;
+        }
+        --m_Relay.attemptsLeft;
+        m_RelayLastSend = now;
+        RelayConnectPacket request;
+        request.networkId = m_Relay.networkId;
+        request.sourceId = m_Relay.sourceId;
+        request.nodeId = m_Relay.nodeId;
+        SendTo(bytes, WriteRelayConnect(bytes, sizeof(bytes), request), m_RelayAddress, m_RelayAddressLength);
+        return;
+    }
+    if (state == kRelayHostRegistered || state == kRelayHostReported)
+    {
+        if (now - m_RelayLastSend <= defaults.m_ProtocolRequired.m_RelayPingInterval)
+            return;
+        m_RelayLastSend = now;
+        SendTo(bytes, WriteRelayNodePacket(bytes, sizeof(bytes), kRelayPing, m_Relay.firstRelayId), m_RelayAddress, m_RelayAddressLength);
+        return;
+    }
+    if (state == kRelayHostLeaving)
+    {
+        if (m_Relay.firstRelayId)
+            SendTo(bytes, WriteRelayNodePacket(bytes, sizeof(bytes), kRelayDisconnect, m_Relay.firstRelayId), m_RelayAddress, m_RelayAddressLength);
+        m_Relay.state.store(kRelayHostEnded, std::memory_order_seq_cst);
+    }
+}
+
+void PYLNHost::HandleRelayAnswer(const PYLNPacket& packet)
+{
+    RelayConnectAnswerPacket answer;
+    if (m_Relay.state.load(std::memory_order_acquire) != kRelayHostRegistering || !ReadRelayConnectAnswer(packet.Data(), packet.m_Length, answer))
+        return;
+    if (answer.errorCode != 0)
+    {
+        ConsolePrintf("Error: host connection request failed with error code {%d}\n", answer.errorCode);
+        m_Relay.state.store(kRelayHostEnded, std::memory_order_seq_cst);
+        return;
+    }
+    if (answer.valueAt6 != answer.valueAt8)
+    {
+        ConsolePrintf("Error: host connection request failed host nodeid assignment\n");
+        m_Relay.state.store(kRelayHostEnded, std::memory_order_seq_cst);
+        return;
+    }
+    m_Relay.firstRelayId = answer.valueAt6;
+    m_Relay.state.store(kRelayHostRegistered, std::memory_order_seq_cst);
+}
+
+void PYLNHost::HandleRelayDisconnect(const PYLNPacket& packet)
+{
+    uint64_t networkId = 0;
+    if (!ReadRelayDisconnect(packet.Data(), packet.m_Length, &networkId))
+    {
+        ConsolePrintf("Log: malformed disconnection packet from relay come in\n");
+        return;
+    }
+    const uint32_t state = m_Relay.state.load(std::memory_order_acquire);
+    if (state != kRelayHostRegistered && state != kRelayHostReported)
+    {
+        ConsolePrintf("Log: host has been already disconnected\n");
+        return;
+    }
+    if (networkId != m_Relay.networkId)
+    {
+        ConsolePrintf("Log: disconnection packet for network {%llX} doesn't match host network {%llX}\n", (unsigned long long)networkId,
+                      (unsigned long long)m_Relay.networkId);
+        return;
+    }
+    m_Relay.state.store(kRelayHostEnded, std::memory_order_seq_cst);
 }

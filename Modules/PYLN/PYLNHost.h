@@ -54,6 +54,50 @@ enum PYLNRevision : uint32_t
     kRevisionNone = 3,
 };
 
+enum class NetworkEventType : int32_t
+{
+    DataEvent = 0,
+    ConnectEvent = 1,
+    DisconnectEvent = 2,
+    NoEvent = 3,
+    BroadcastEvent = 4,
+};
+
+// The states of a host's registration with a relay server.
+enum PYLNRelayHostState : uint32_t
+{
+    kRelayHostNone = 1,
+    kRelayHostLeaving = 2,
+    kRelayHostEnded = 3, // failed or left: reported as a disconnect
+    kRelayHostRegistering = 4,
+    kRelayHostRegistered = 8,
+    kRelayHostReported = 12,
+};
+// The states of a connection's path through a relay server.
+enum PYLNRelayPathState : uint32_t
+{
+    kRelayPathDirect = 1,
+    kRelayPathWaiting = 4,
+    kRelayPathRelayed = 12,
+};
+
+// What a host or a connection knows of its relay server.
+struct PYLNRelayEndpoint
+{
+    uint64_t networkId = ~0ull;
+    uint64_t sourceId = ~0ull;
+    uint16_t nodeId = 0;
+    std::atomic<uint32_t> state{kRelayHostNone};
+    uint32_t attemptsLeft = 0;
+    uint16_t firstRelayId = 0; // the host's: the node id the relay assigned
+    uint16_t secondRelayId = 0;
+    bool alternateUsed = false;
+    sockaddr_storage alternate = {}; // the relay's IPv4 address, IPv4-mapped
+    int32_t alternateLength = -1;
+
+    void Reset(uint32_t attempts, uint32_t state);
+};
+
 class PYLNConnection;
 
 // Drops a reference to a pooled packet or a reassembled message.
@@ -103,6 +147,12 @@ public:
     void ResetRecord(uint32_t now);
     void SetPeer(const void* address, uint32_t length);
     void SetUpBucket(uint32_t now);
+    // A connect call's own rate (bytes per second) and peak factor.
+    void SetBucketRate(uint32_t bytesPerSecond, float factor, uint32_t now) { m_Bucket.SetRate(bytesPerSecond, factor, now); }
+    // Before a connect to a network peer: the path is asked of the relay at
+    // the peer address first.
+    void SetRelayPath(uint64_t networkId, uint64_t sourceId, uint16_t nodeId, uint16_t relaySlotId, const char* relayAddress, uint16_t port);
+    uint32_t GetRelayPathState() const { return m_RelayPath.state.load(std::memory_order_acquire); }
 
     // ---- The worker.
     void HandleUserPacket(PYLNPacket* packet, uint32_t now);
@@ -139,6 +189,9 @@ private:
 
     void Accept(PYLNPacket* packet, uint32_t now);
     void Attempt(uint32_t now);
+    void RelayAttempt(uint32_t now);
+    void ReceiveRelayAnswer(PYLNPacket* packet, uint32_t now);
+    bool IsRelayed() const { return m_RelayPath.state.load(std::memory_order_relaxed) == kRelayPathRelayed; }
     void ReceivePing(PYLNPacket* packet, uint32_t now);
     void ReceiveDisconnect(PYLNPacket* packet);
     void SendPing(uint32_t now);
@@ -180,7 +233,9 @@ private:
     PYLNReceivedPacketWindow m_PacketWindow;
     uint32_t m_AttemptsLeft = 0;
     uint32_t m_Revision = kRevisionNone;
-    uint32_t m_HeaderSize;
+    uint32_t m_HeaderSize; // as received: a received packet never carries the relay prefix
+    uint32_t m_HeaderOffset = 0; // 4 when sent with the relay prefix
+    PYLNRelayEndpoint m_RelayPath;
     uint32_t m_Overhead = 28;
     uint32_t m_Now = 0;
     uint8_t m_NoticeChannel = 0;
@@ -229,8 +284,16 @@ public:
     void PostToUser(PYLNEvent* event);
     bool SendTo(const uint8_t* data, uint32_t length, const sockaddr_storage& peer, uint32_t peerLength);
 
+    // ---- The host's own registration with a relay server (user thread).
+    NetworkError ConnectAsNetworkHost(const char* address, uint16_t port, uint64_t networkId, uint64_t sourceId, uint16_t nodeId);
+    // ConnectEvent once registered, DisconnectEvent once it failed or ended.
+    NetworkEventType TakeRelayEvent();
+    uint32_t GetRelayState() const { return m_Relay.state.load(std::memory_order_acquire); }
+    uint16_t GetRelayNodeId() const { return m_Relay.firstRelayId; }
+
     // IPYLNHost.
     int32_t GetSocketHandle() const override { return m_Socket.GetHandle(); }
+    void RelayStep(uint32_t now) override;
     void DrainSocket(uint32_t now) override;
     void CloseSocket() override { m_Socket.Close(); }
     void HandleWorkerEvent(PYLNWorker& worker, PYLNEvent* event) override;
@@ -243,6 +306,11 @@ private:
     // Routes one datagram; false when the buffer was not handed on.
     bool Intake(PYLNPacket* packet, uint32_t now);
     PYLNConnection* TakeFreeSlot(uint32_t now);
+    void HandleRelayAnswer(const PYLNPacket& packet);
+    void HandleRelayDisconnect(const PYLNPacket& packet);
+    // The relay's address, and its IPv4-mapped alternate on an IPv6 socket.
+    bool ResolveRelay(const char* address, uint16_t port, sockaddr_storage& out, uint32_t& length, PYLNRelayEndpoint& endpoint) const;
+    friend class PYLNConnection;
 
     PYLNVirtualUserHost& m_Owner;
     PYLNNetLibraryManager& m_Manager;
@@ -251,5 +319,9 @@ private:
     int32_t m_Family = 0;
     Mutex m_RandomMutex;
     PYLNRandom m_Random;
+    PYLNRelayEndpoint m_Relay;
+    sockaddr_storage m_RelayAddress = {};
+    uint32_t m_RelayAddressLength = 0;
+    uint32_t m_RelayLastSend = 0;
     UdpSocket m_Socket;
 };

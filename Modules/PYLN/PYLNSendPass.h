@@ -108,6 +108,9 @@ public:
     // the counters start again.
     void Reset();
 
+    // The header the next packets start with (the relay prefix comes in
+    // front of the user header once a relayed connection is up).
+    void SetHeaderSize(uint32_t headerSize) { m_Settings.headerSize = headerSize; }
     // min(ResendTimeout, RTT x 1.14 + AckDelay x 1.5 + 2 x MinTimerTimeout).
     uint32_t ComputeResendDelay() const;
     uint8_t GetAcknowledgementCounter() const { return m_AckPending; }

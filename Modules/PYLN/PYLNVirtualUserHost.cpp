@@ -325,7 +325,7 @@ uint16_t PYLNVirtualUserHost::TakeSlot(uint16_t specialConnectionId, NetworkErro
     return 0;
 }
 
-uint16_t PYLNVirtualUserHost::Connect(const char* address, uint16_t port, uint16_t specialConnectionId, NetworkError* error)
+uint16_t PYLNVirtualUserHost::ReserveAndResolve(const char* address, uint16_t port, uint16_t specialConnectionId, NetworkError* error)
 {
     SetError(error, NetworkError::Ok);
     if (!address || !*address)
@@ -356,10 +356,45 @@ uint16_t PYLNVirtualUserHost::Connect(const char* address, uint16_t port, uint16
     connection.ResetRecord(now);
     connection.SetUpBucket(now);
     connection.SetPeer(&peer, uint32_t(length));
+    return id;
+}
+
+void PYLNVirtualUserHost::StartConnecting(PYLNConnection& connection)
+{
     connection.m_WorkerIndex.store(uint8_t(m_Manager.GetWorkerSet().AssignConnection(m_HostId, &connection.GetMembership())), std::memory_order_relaxed);
     connection.m_State.store(kSlotConnecting, std::memory_order_seq_cst);
     PostRequest(connection);
+}
+
+uint16_t PYLNVirtualUserHost::Connect(const char* address, uint16_t port, uint16_t specialConnectionId, NetworkError* error)
+{
+    const uint16_t id = ReserveAndResolve(address, port, specialConnectionId, error);
+    if (id)
+        StartConnecting(*m_Connections[id]);
     return id;
+}
+
+uint16_t PYLNVirtualUserHost::ConnectToNetworkPeer(const char* relayAddress, uint16_t port, uint16_t specialConnectionId, uint16_t relaySlotId,
+                                                   uint64_t networkId, uint64_t sourceId, uint16_t nodeId, uint32_t bytesPerSecond,
+                                                   float bucketFactor, NetworkError* error)
+{
+    const uint16_t id = ReserveAndResolve(relayAddress, port, specialConnectionId, error);
+    if (!id)
+        return 0;
+    PYLNConnection& connection = *m_Connections[id];
+    if (bytesPerSecond && bucketFactor != 0.0f)
+        connection.SetBucketRate(bytesPerSecond, bucketFactor, PYLNGetTime());
+    connection.SetRelayPath(networkId, sourceId, nodeId, relaySlotId, relayAddress, port);
+    StartConnecting(connection);
+    return id;
+}
+
+bool PYLNVirtualUserHost::ConnectAsNetworkHost(const char* address, uint16_t port, uint64_t networkId, uint64_t sourceId, uint16_t nodeId,
+                                               NetworkError* error)
+{
+    const NetworkError result = m_Host ? m_Host->ConnectAsNetworkHost(address, port, networkId, sourceId, nodeId) : NetworkError::WrongOperation;
+    SetError(error, result);
+    return result == NetworkError::Ok;
 }
 
 bool PYLNVirtualUserHost::Disconnect(uint16_t connectionId, NetworkError* error)

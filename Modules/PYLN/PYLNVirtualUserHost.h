@@ -12,15 +12,6 @@
 
 class HostTopology;
 
-enum class NetworkEventType : int32_t
-{
-    DataEvent = 0,
-    ConnectEvent = 1,
-    DisconnectEvent = 2,
-    NoEvent = 3,
-    BroadcastEvent = 4,
-};
-
 class PYLNVirtualUserHost
 {
 public:
@@ -48,6 +39,15 @@ public:
                              NetworkError* error);
     // The connection id, 0 on failure.
     uint16_t Connect(const char* address, uint16_t port, uint16_t specialConnectionId, NetworkError* error);
+    // Connect through a relay server at the address: the path to the peer
+    // (slot relaySlotId on the relay) is asked for first. A nonzero rate and
+    // factor set the connection's bucket up instead of the configuration.
+    uint16_t ConnectToNetworkPeer(const char* relayAddress, uint16_t port, uint16_t specialConnectionId, uint16_t relaySlotId,
+                                  uint64_t networkId, uint64_t sourceId, uint16_t nodeId, uint32_t bytesPerSecond, float bucketFactor,
+                                  NetworkError* error);
+    // The host's own registration with a relay server, and its events.
+    bool ConnectAsNetworkHost(const char* address, uint16_t port, uint64_t networkId, uint64_t sourceId, uint16_t nodeId, NetworkError* error);
+    NetworkEventType PopRelayEvent() { return m_Host ? m_Host->TakeRelayEvent() : NetworkEventType::NoEvent; }
     bool Disconnect(uint16_t connectionId, NetworkError* error);
     uint32_t GetCurrentRtt(uint16_t connectionId, NetworkError* error);
 
@@ -62,6 +62,10 @@ private:
     bool PostRequest(PYLNConnection& connection);
     PYLNConnection* ValidReported(uint16_t connectionId, NetworkError* error);
     uint16_t TakeSlot(uint16_t specialConnectionId, NetworkError* error);
+    // Reserves a slot and resolves the address into it; the slot id, 0 on failure.
+    uint16_t ReserveAndResolve(const char* address, uint16_t port, uint16_t specialConnectionId, NetworkError* error);
+    // Hands the reserved connection to its worker as connecting.
+    void StartConnecting(PYLNConnection& connection);
     // Hands out the current event (whole, or its next sub-message); false
     // when a combined message ran out and the next event must be popped.
     bool HandOut(uint16_t* connectionId, uint8_t* channelId, void* buffer, uint32_t bufferSize, uint32_t* receivedSize,
