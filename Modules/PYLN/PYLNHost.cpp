@@ -1248,6 +1248,7 @@ NetworkError PYLNHost::ConnectAsNetworkHost(const char* address, uint16_t port, 
     m_Relay.nodeId = nodeId;
     m_RelayLastSend = PYLNGetTime() - defaults.m_ProtocolRequired.m_RelayConnectInterval - 1;
     m_Relay.attemptsLeft = attempts;
+    m_RelayFirstPending = true; // the first request goes out on the next pass
     m_Relay.state.store(kRelayHostRegistering, std::memory_order_seq_cst);
     return NetworkError::Ok;
 }
@@ -1274,8 +1275,9 @@ void PYLNHost::RelayStep(uint32_t now)
     uint8_t bytes[kRelayConnectSize];
     if (state == kRelayHostRegistering)
     {
-        if (now - m_RelayLastSend <= defaults.m_ProtocolRequired.m_RelayConnectInterval)
+        if (!m_RelayFirstPending && int32_t(now - m_RelayLastSend) <= int32_t(defaults.m_ProtocolRequired.m_RelayConnectInterval))
             return;
+        m_RelayFirstPending = false;
         if (m_Relay.attemptsLeft == 0 && m_Relay.alternateLength > 0 && !m_Relay.alternateUsed)
         {
             m_Relay.attemptsLeft = defaults.m_ProtocolOptional.m_MaxConnectionAttempt;
@@ -1300,7 +1302,7 @@ void PYLNHost::RelayStep(uint32_t now)
     }
     if (state == kRelayHostRegistered || state == kRelayHostReported)
     {
-        if (now - m_RelayLastSend <= defaults.m_ProtocolRequired.m_RelayPingInterval)
+        if (int32_t(now - m_RelayLastSend) <= int32_t(defaults.m_ProtocolRequired.m_RelayPingInterval))
             return;
         m_RelayLastSend = now;
         SendTo(bytes, WriteRelayNodePacket(bytes, sizeof(bytes), kRelayPing, m_Relay.firstRelayId), m_RelayAddress, m_RelayAddressLength);

@@ -323,5 +323,6 @@ private:
     sockaddr_storage m_RelayAddress = {};
     uint32_t m_RelayAddressLength = 0;
     uint32_t m_RelayLastSend = 0;
+    bool m_RelayFirstPending = false;
     UdpSocket m_Socket;
 };

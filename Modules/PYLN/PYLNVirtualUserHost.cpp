@@ -122,12 +122,12 @@ void PYLNVirtualUserHost::SetHostId(int32_t hostId)
 
 PYLNEvent* PYLNVirtualUserHost::NewEvent()
 {
-    return m_Manager.GetWorkerSet().NewEvent(m_HostId, m_Host ? m_Host->GetGeneration() : 0);
+    return PYLNNewWorkerEvent(m_Manager, m_HostId, m_Host ? m_Host->GetGeneration() : 0);
 }
 
 void PYLNVirtualUserHost::FreeEvent(PYLNEvent* event)
 {
-    m_Manager.GetWorkerSet().FreeEvent(event);
+    PYLNFreeWorkerEvent(m_Manager, event);
 }
 
 void PYLNVirtualUserHost::ReleaseEvent(PYLNEvent* event)

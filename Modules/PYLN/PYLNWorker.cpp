@@ -116,9 +116,9 @@ PYLNWorkerSet::~PYLNWorkerSet()
     FreeMemory(m_Workers, kMemNetwork);
 }
 
-PYLNEvent* PYLNWorkerSet::NewEvent(int32_t hostId, uint8_t generation)
+PYLNEvent* PYLNNewWorkerEvent(PYLNNetLibraryManager& manager, int32_t hostId, uint8_t generation)
 {
-    void* memory = m_Manager.GetWorkerEventsAllocator().Allocate(kPYLNEventSize, 16);
+    void* memory = manager.GetWorkerEventsAllocator().Allocate(kPYLNEventSize, 16);
     if (!memory)
         return nullptr;
     PYLNEvent* event = new (memory) PYLNEvent();
@@ -128,10 +128,20 @@ PYLNEvent* PYLNWorkerSet::NewEvent(int32_t hostId, uint8_t generation)
     return event;
 }
 
-void PYLNWorkerSet::FreeEvent(PYLNEvent* event)
+void PYLNFreeWorkerEvent(PYLNNetLibraryManager& manager, PYLNEvent* event)
 {
     event->~PYLNEvent();
-    m_Manager.GetWorkerEventsAllocator().Deallocate(event);
+    manager.GetWorkerEventsAllocator().Deallocate(event);
+}
+
+PYLNEvent* PYLNWorkerSet::NewEvent(int32_t hostId, uint8_t generation)
+{
+    return PYLNNewWorkerEvent(m_Manager, hostId, generation);
+}
+
+void PYLNWorkerSet::FreeEvent(PYLNEvent* event)
+{
+    PYLNFreeWorkerEvent(m_Manager, event);
 }
 
 void PYLNWorkerSet::PostEvent(uint32_t worker, PYLNEvent* event)

@@ -17,6 +17,11 @@ struct PYLNPacket;
 
 constexpr uint32_t kPYLNNoWorker = 255;
 
+// An event of the "Worker events allocator" for the host and generation,
+// null when it has no room; and giving one back. They outlive the workers.
+PYLNEvent* PYLNNewWorkerEvent(PYLNNetLibraryManager& manager, int32_t hostId, uint8_t generation);
+void PYLNFreeWorkerEvent(PYLNNetLibraryManager& manager, PYLNEvent* event);
+
 class PYLNWorker
 {
 public:

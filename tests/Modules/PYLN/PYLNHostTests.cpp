@@ -3,6 +3,9 @@
 // connecting side), exchange messages on every QoS type both ways, and
 // disconnect; refusals reach the connecting side with their reasons.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <algorithm>
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -266,7 +269,10 @@ protected:
         for (uint32_t step = 0; step <= milliseconds; ++step, ++m_Now)
         {
             for (PYLNVirtualUserHost* host : hosts)
+            {
+                host->GetHost()->RelayStep(m_Now);
                 host->GetHost()->DrainSocket(m_Now);
+            }
             library.GetWorkerSet().ProcessReceivedPackets();
             library.GetWorkerSet().Tick(m_Now);
         }
@@ -328,5 +334,213 @@ TEST_F(PYLNPumpedHostTest, ASilentPeerTimesOutAndUnansweredAttemptsEnd)
     for (int64_t size; (size = silent.RecvFrom(bytes, sizeof(bytes), nullptr, nullptr)) >= 0;)
         requests += size == int64_t(PYLNPacketFormat::kConnectRequestSize) && bytes[2] == PYLNPacketFormat::kConnectRequest;
     EXPECT_EQ(requests, 3);
+}
+} // namespace
+
+namespace
+{
+using Bytes = std::vector<uint8_t>;
+
+// The test's relay server: a plain UDP socket on 127.0.0.1 that answers the
+// hosts' 10- and 11-byte packets and passes relayed packets on without their
+// prefix.
+struct LoopbackRelay
+{
+    LoopbackRelay() : socket(CreateBoundUdpSocket("127.0.0.1", 0, &family)) {}
+    uint16_t Port() const { return GetSocketPort(socket.GetHandle()); }
+    // Every datagram waiting, with its sender.
+    std::vector<std::pair<Bytes, sockaddr_storage>> Take()
+    {
+        std::vector<std::pair<Bytes, sockaddr_storage>> taken;
+        for (;;)
+        {
+            Bytes data(2000);
+            sockaddr_storage from = {};
+            uint32_t length = sizeof(from);
+            const int64_t size = socket.RecvFrom(data.data(), data.size(), reinterpret_cast<sockaddr*>(&from), &length);
+            if (size < 0)
+                return taken;
+            data.resize(size_t(size));
+            taken.emplace_back(data, from);
+        }
+    }
+    void SendTo(const Bytes& data, const sockaddr_storage& to)
+    {
+        socket.SendTo(data.data(), data.size(), reinterpret_cast<const sockaddr*>(&to), sizeof(sockaddr_in));
+    }
+    void SendTo(const Bytes& data, uint16_t port)
+    {
+        sockaddr_storage to = {};
+        ResolveNumericAddress("127.0.0.1", port, &to, sizeof(to), family);
+        SendTo(data, to);
+    }
+    static Bytes Answer(uint8_t error, uint16_t connection, uint16_t at6, uint16_t at8)
+    {
+        return {0, 0, PYLNPacketFormat::kRelayConnect, error, uint8_t(connection >> 8), uint8_t(connection), uint8_t(at6 >> 8), uint8_t(at6),
+                uint8_t(at8 >> 8), uint8_t(at8)};
+    }
+    int32_t family = 0;
+    UdpSocket socket;
+};
+
+uint16_t U16(const Bytes& data, size_t at)
+{
+    return uint16_t((data[at] << 8) | data[at + 1]);
+}
+
+TEST_F(PYLNPumpedHostTest, AHostRegistersWithItsRelayPingsAndHearsItsEnd)
+{
+    PYLNNetLibraryManager& library = StartPumped();
+    ConnectionConfig config = EveryQosType();
+    config.m_ProtocolOptional.m_MaxConnectionAttempt = 2;
+    PYLNVirtualUserHost* a = Add(library, config);
+    ASSERT_NE(a, nullptr);
+    LoopbackRelay relay;
+    NetworkError error = NetworkError::Ok;
+    ASSERT_TRUE(a->ConnectAsNetworkHost("127.0.0.1", relay.Port(), 0x1122334455667788ull, 7, 3, &error));
+    {
+        ScopedLogCapture log;
+        EXPECT_FALSE(a->ConnectAsNetworkHost("127.0.0.1", relay.Port(), 1, 1, 1, &error));
+        EXPECT_EQ(error, NetworkError::NoResources);
+        ASSERT_EQ(log.Count(), 1u);
+        EXPECT_EQ(log.Entry(0).message, "Network host has been already existed state={4}");
+    }
+
+    // The first pass registers at once.
+    Pump(library, {a}, 0);
+    auto taken = relay.Take();
+    ASSERT_EQ(taken.size(), 1u);
+    const Bytes& request = taken[0].first;
+    ASSERT_EQ(request.size(), size_t(PYLNPacketFormat::kRelayConnectSize));
+    EXPECT_EQ(request[2], PYLNPacketFormat::kRelayConnect);
+    EXPECT_EQ(U16(request, 23), 3); // node id
+    EXPECT_EQ(U16(request, 25), 0); // the host's own registration
+    relay.SendTo(LoopbackRelay::Answer(0, 0, 0x42, 0x42), taken[0].second);
+    Pump(library, {a}, 1);
+    EXPECT_EQ(a->PopRelayEvent(), NetworkEventType::ConnectEvent);
+    EXPECT_EQ(a->PopRelayEvent(), NetworkEventType::NoEvent);
+    EXPECT_EQ(a->GetHost()->GetRelayNodeId(), 0x42);
+
+    // Kept alive every RelayPingInterval with the assigned node id.
+    Pump(library, {a}, config.m_ProtocolRequired.m_RelayPingInterval + 1);
+    taken = relay.Take();
+    ASSERT_EQ(taken.size(), 1u);
+    EXPECT_EQ(taken[0].first, (Bytes{0, 0, PYLNPacketFormat::kRelayPing, 0, 0x42}));
+
+    // The relay ends it: one disconnect event, and the record starts again.
+    // (The network id travels in the host's own byte order.)
+    Bytes end = {0, 0, PYLNPacketFormat::kRelayDisconnect, 0, 0, 0, 0, 0, 0, 0, 0};
+    const uint64_t network = 0x1122334455667788ull;
+    memcpy(end.data() + 3, &network, sizeof(network));
+    relay.SendTo(end, taken[0].second);
+    Pump(library, {a}, 1);
+    EXPECT_EQ(a->PopRelayEvent(), NetworkEventType::DisconnectEvent);
+    EXPECT_EQ(a->PopRelayEvent(), NetworkEventType::NoEvent);
+
+    // Node ids that differ fail the registration.
+    ASSERT_TRUE(a->ConnectAsNetworkHost("127.0.0.1", relay.Port(), 5, 7, 3, &error));
+    Pump(library, {a}, 0);
+    taken = relay.Take();
+    ASSERT_EQ(taken.size(), 1u);
+    {
+        ScopedConsoleCapture console;
+        relay.SendTo(LoopbackRelay::Answer(0, 0, 0x42, 0x43), taken[0].second);
+        Pump(library, {a}, 1);
+        EXPECT_EQ(console.Text(), "Error: host connection request failed host nodeid assignment\n");
+    }
+    EXPECT_EQ(a->PopRelayEvent(), NetworkEventType::DisconnectEvent);
+    EXPECT_EQ(a->PopRelayEvent(), NetworkEventType::NoEvent);
+
+    // Unanswered: MaxConnectionAttempt requests RelayConnectInterval apart.
+    ASSERT_TRUE(a->ConnectAsNetworkHost("127.0.0.1", relay.Port(), 5, 7, 3, &error));
+    ScopedConsoleCapture console;
+    Pump(library, {a}, 3 * config.m_ProtocolRequired.m_RelayConnectInterval + 3);
+    EXPECT_EQ(relay.Take().size(), 2u);
+    EXPECT_EQ(console.Text(), "Warning: Cannot connect to relay server after {2} attempt\n");
+    EXPECT_EQ(a->PopRelayEvent(), NetworkEventType::DisconnectEvent);
+}
+
+TEST_F(PYLNPumpedHostTest, ARelayedConnectionCarriesThePrefixBothWays)
+{
+    PYLNNetLibraryManager& library = StartPumped();
+    ConnectionConfig config = EveryQosType();
+    config.m_ProtocolOptional.m_MaxConnectionAttempt = 2;
+    PYLNVirtualUserHost* a = Add(library, config);
+    PYLNVirtualUserHost* b = Add(library, config);
+    ASSERT_TRUE(a && b);
+    LoopbackRelay relay;
+    NetworkError error = NetworkError::Ok;
+    const uint16_t id = a->ConnectToNetworkPeer("127.0.0.1", relay.Port(), 0, 9, 0xABCD, 7, 3, 0, 0.0f, &error);
+    ASSERT_NE(id, 0);
+    Pump(library, {a, b}, 1);
+    auto taken = relay.Take();
+    ASSERT_EQ(taken.size(), 1u);
+    EXPECT_EQ(taken[0].first.size(), size_t(PYLNPacketFormat::kRelayConnectSize));
+    EXPECT_EQ(U16(taken[0].first, 25), id);
+    const sockaddr_storage fromA = taken[0].second;
+
+    // The path: a's packets now lead with (first relay id, second relay id).
+    relay.SendTo(LoopbackRelay::Answer(0, id, 0x55, 0x21), fromA);
+    Pump(library, {a, b}, 1);
+    taken = relay.Take();
+    ASSERT_EQ(taken.size(), 1u);
+    const Bytes& relayedRequest = taken[0].first;
+    ASSERT_EQ(relayedRequest.size(), 4u + PYLNPacketFormat::kRelayConnectRequestSize);
+    EXPECT_EQ(U16(relayedRequest, 0), 0x21);
+    EXPECT_EQ(U16(relayedRequest, 2), 9) << "the slot id given to the call stays the second relay id";
+    EXPECT_EQ(relayedRequest[4 + 2], PYLNPacketFormat::kRelayConnectRequest);
+    EXPECT_EQ(U16(relayedRequest, 4 + 19), 0x21);
+    EXPECT_EQ(U16(relayedRequest, 4 + 21), 9);
+    // An answer for a connection already relayed changes nothing.
+    relay.SendTo(LoopbackRelay::Answer(0, id, 0x77, 0x78), fromA);
+
+    // The relay passes everything on without the prefix; b answers with the ids swapped.
+    const uint16_t bPort = b->GetHost()->GetPort();
+    relay.SendTo(Bytes(relayedRequest.begin() + 4, relayedRequest.end()), bPort);
+    bool sawSwapped = false;
+    int events = 0;
+    Received up;
+    for (int round = 0; round < 50 && events < 2; ++round)
+    {
+        Pump(library, {a, b}, 1);
+        for (auto& [data, from] : relay.Take())
+        {
+            const bool fromB = reinterpret_cast<const sockaddr_in&>(from).sin_port != reinterpret_cast<const sockaddr_in&>(fromA).sin_port;
+            if (fromB)
+                sawSwapped |= U16(data, 0) == 9 && U16(data, 2) == 0x21;
+            if (fromB)
+                relay.SendTo(Bytes(data.begin() + 4, data.end()), fromA);
+            else
+                relay.SendTo(Bytes(data.begin() + 4, data.end()), bPort);
+        }
+        for (PYLNVirtualUserHost* host : {a, b})
+            if (Poll(*host).type == NetworkEventType::ConnectEvent)
+                ++events;
+    }
+    EXPECT_EQ(events, 2);
+    EXPECT_TRUE(sawSwapped);
+    EXPECT_EQ(a->GetConnection(id).GetRelayPathState(), uint32_t(kRelayPathRelayed));
+
+    // Unanswered path requests end after MaxConnectionAttempt, RelayConnectInterval apart.
+    const uint16_t unanswered = a->ConnectToNetworkPeer("127.0.0.1", relay.Port(), 0, 9, 0xABCD, 7, 3, 0, 0.0f, &error);
+    ASSERT_NE(unanswered, 0);
+    relay.Take();
+    ScopedConsoleCapture console;
+    Pump(library, {a}, 2 * config.m_ProtocolRequired.m_RelayConnectInterval + 2);
+    int requests = 0;
+    for (auto& [data, from] : relay.Take())
+        requests += data.size() == PYLNPacketFormat::kRelayConnectSize && U16(data, 25) == unanswered;
+    EXPECT_EQ(requests, 2);
+    EXPECT_NE(console.Text().find("Log: cannot connect to relay server after 2 attempt to address {127.0.0.1:"), std::string::npos);
+    // (The relayed connection, no longer passed on, has timed out meanwhile.)
+    Received down;
+    for (int i = 0; i < 10 && down.connection != unanswered; ++i)
+    {
+        Pump(library, {a}, 1);
+        down = Poll(*a);
+    }
+    EXPECT_EQ(down.type, NetworkEventType::DisconnectEvent);
+    EXPECT_EQ(down.connection, unanswered);
+    EXPECT_EQ(down.error, NetworkError::Timeout);
 }
 } // namespace
