@@ -135,6 +135,8 @@ public:
     int32_t GetQueuedCount() const { return m_Outgoing.GetCount(); }
     uint32_t GetHeaderSize() const { return m_HeaderSize; }
     uint32_t GetPacketsSent() const { return m_PacketsSent.load(std::memory_order_relaxed); }
+    // The peer's session id as learnt at connect (worker side; for tests and fuzzing).
+    uint16_t GetRemoteSessionForTest() const { return m_RemoteSession; }
 
     // ---- The user side's send counters of shared-order groups.
     bool IsInSharedOrderGroup(uint8_t channelId) const { return m_GroupOf[channelId] >= 0; }
