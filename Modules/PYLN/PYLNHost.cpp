@@ -406,6 +406,24 @@ private:
 };
 } // namespace
 
+bool PYLNConnection::RecordPacketId(uint16_t packetId, const char* duplicateText, const char* lossText)
+{
+    switch (m_PacketWindow.Receive(packetId))
+    {
+        case PYLNReceivedPacketWindow::Result::kDuplicate:
+            ConsolePrintf(duplicateText, m_Id);
+            return false;
+        case PYLNReceivedPacketWindow::Result::kEnormousLoss:
+            ConsolePrintf(lossText, m_Id);
+            Fail(NetworkError::BadMessage);
+            CloseReported();
+            return false;
+        case PYLNReceivedPacketWindow::Result::kAccepted:
+            break;
+    }
+    return true;
+}
+
 void PYLNConnection::HandleUserPacket(PYLNPacket* packet, uint32_t now)
 {
     m_Now = now;
@@ -425,19 +443,9 @@ void PYLNConnection::HandleUserPacket(PYLNPacket* packet, uint32_t now)
     {
         EnterConnected(header.packetId);
     }
-    switch (m_PacketWindow.Receive(header.packetId))
-    {
-        case PYLNReceivedPacketWindow::Result::kDuplicate:
-            ConsolePrintf("Log: Packet has been already received, connection {%d}\n", m_Id);
-            return;
-        case PYLNReceivedPacketWindow::Result::kEnormousLoss:
-            ConsolePrintf("Warning: lost enormous amount of packet, connection {%d} will be closed\n", m_Id);
-            Fail(NetworkError::BadMessage);
-            CloseReported();
-            return;
-        case PYLNReceivedPacketWindow::Result::kAccepted:
-            break;
-    }
+    if (!RecordPacketId(header.packetId, "Log: Packet has been already received, connection {%d}\n",
+                        "Warning: lost enormous amount of packet, connection {%d} will be closed\n"))
+        return;
     m_LastReceive = now;
     PYLNNetLibraryManager& manager = m_Host.GetManager();
     if (manager.GetReceivedMessagesBus().IsFull())
@@ -650,19 +658,9 @@ void PYLNConnection::ReceivePing(PYLNPacket* packet, uint32_t now)
 {
     PeerSystemHeader header;
     ReadPeerSystemHeader(packet->Data(), packet->m_Length, header);
-    switch (m_PacketWindow.Receive(header.packetId))
-    {
-        case PYLNReceivedPacketWindow::Result::kDuplicate:
-            ConsolePrintf("Warning: Packet has been already received, connection {%d}\n", m_Id);
-            return;
-        case PYLNReceivedPacketWindow::Result::kEnormousLoss:
-            ConsolePrintf("Warning: From ping lost enormous amount of packet, connection {%d} will be closed\n", m_Id);
-            Fail(NetworkError::BadMessage);
-            CloseReported();
-            return;
-        case PYLNReceivedPacketWindow::Result::kAccepted:
-            break;
-    }
+    if (!RecordPacketId(header.packetId, "Warning: Packet has been already received, connection {%d}\n",
+                        "Warning: From ping lost enormous amount of packet, connection {%d} will be closed\n"))
+        return;
     m_LastReceive = now;
     PingPacket ping;
     if (!ReadPing(packet->Data(), packet->m_Length, ping))

@@ -195,6 +195,9 @@ private:
     void ReceiveRelayAnswer(PYLNPacket* packet, uint32_t now);
     bool IsRelayed() const { return m_RelayPath.state.load(std::memory_order_relaxed) == kRelayPathRelayed; }
     void ReceivePing(PYLNPacket* packet, uint32_t now);
+    // Records a packet id in the received-packet window; false (with the
+    // text, and closing on an enormous loss) when the packet goes no further.
+    bool RecordPacketId(uint16_t packetId, const char* duplicateText, const char* lossText);
     void ReceiveDisconnect(PYLNPacket* packet);
     void SendPing(uint32_t now);
     void SendConnectRequest();
@@ -292,6 +295,10 @@ public:
     NetworkEventType TakeRelayEvent();
     uint32_t GetRelayState() const { return m_Relay.state.load(std::memory_order_acquire); }
     uint16_t GetRelayNodeId() const { return m_Relay.firstRelayId; }
+
+    // Routes one received datagram (its bytes, length and sender set) as the
+    // socket drain does; false when the buffer was not handed on.
+    bool HandleDatagram(PYLNPacket* packet, uint32_t now) { return Intake(packet, now); }
 
     // IPYLNHost.
     int32_t GetSocketHandle() const override { return m_Socket.GetHandle(); }

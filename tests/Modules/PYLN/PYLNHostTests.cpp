@@ -8,6 +8,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 #include "Modules/PYLN/PYLNConfig.h"
 #include "Modules/PYLN/PYLNManager.h"
@@ -92,6 +93,18 @@ protected:
         EXPECT_EQ(accepted.type, NetworkEventType::ConnectEvent);
         return {id, accepted.connection};
     }
+    // Two hosts with a channel of each QoS type, connected.
+    bool StartConnected(PYLNVirtualUserHost** a, PYLNVirtualUserHost** b)
+    {
+        PYLNNetLibraryManager& library = Start();
+        const ConnectionConfig config = EveryQosType();
+        *a = Add(library, config);
+        *b = Add(library, config);
+        if (!*a || !*b)
+            return false;
+        std::tie(m_AtA, m_AtB) = Connect(**a, **b);
+        return m_AtA != 0 && m_AtB != 0;
+    }
     static void SendOnEveryChannel(PYLNVirtualUserHost& from, uint16_t connection, const std::string& prefix)
     {
         for (uint8_t channel = 0; channel < kQosTypeCount; ++channel)
@@ -121,16 +134,16 @@ protected:
             texts.insert(std::to_string(channel) + ":" + prefix + std::to_string(channel));
         return texts;
     }
+    uint16_t m_AtA = 0;
+    uint16_t m_AtB = 0;
 };
 
 TEST_F(PYLNHostTest, TwoHostsConnectExchangeOnEveryQosTypeAndDisconnect)
 {
-    PYLNNetLibraryManager& library = Start();
-    const ConnectionConfig config = EveryQosType();
-    PYLNVirtualUserHost* a = Add(library, config);
-    PYLNVirtualUserHost* b = Add(library, config);
-    ASSERT_TRUE(a && b);
-    const auto [atA, atB] = Connect(*a, *b);
+    PYLNVirtualUserHost* a = nullptr;
+    PYLNVirtualUserHost* b = nullptr;
+    ASSERT_TRUE(StartConnected(&a, &b));
+    const uint16_t atA = m_AtA, atB = m_AtB;
 
     SendOnEveryChannel(*a, atA, "a>b ");
     EXPECT_EQ(ReceiveEveryChannel(*b, atB), Expected("a>b "));
@@ -165,12 +178,10 @@ TEST_F(PYLNHostTest, TwoHostsConnectExchangeOnEveryQosTypeAndDisconnect)
 
 TEST_F(PYLNHostTest, AFragmentedMessageArrivesWholeAndSequencedMessagesInOrder)
 {
-    PYLNNetLibraryManager& library = Start();
-    const ConnectionConfig config = EveryQosType();
-    PYLNVirtualUserHost* a = Add(library, config);
-    PYLNVirtualUserHost* b = Add(library, config);
-    ASSERT_TRUE(a && b);
-    const auto [atA, atB] = Connect(*a, *b);
+    PYLNVirtualUserHost* a = nullptr;
+    PYLNVirtualUserHost* b = nullptr;
+    ASSERT_TRUE(StartConnected(&a, &b));
+    const uint16_t atA = m_AtA, atB = m_AtB;
 
     std::string large(1200, ' ');
     for (size_t i = 0; i < large.size(); ++i)
