@@ -1,5 +1,6 @@
 #include "Modules/PYLN/PYLNHost.h"
 #include <cstring>
+#include <netinet/in.h>
 #include <new>
 #include "Modules/PYLN/PYLNConfig.h"
 #include "Modules/PYLN/PYLNEvent.h"
@@ -1135,8 +1136,9 @@ bool PYLNHost::Intake(PYLNPacket* packet, uint32_t now)
         case PYLNIntakeRoute::kRelayConnectionAnswer:
             workers.HandReceivedPacket(m_Owner.GetConnection(decision.connectionId).m_WorkerIndex.load(std::memory_order_acquire), packet);
             return true;
+        case PYLNIntakeRoute::kBroadcast:
+            return HandleBroadcast(packet);
         default:
-            // Broadcast discovery is not handled by this host.
             return false;
     }
 }
@@ -1197,6 +1199,43 @@ void PYLNHost::DetachConnections(PYLNWorker& worker)
 void PYLNHost::Destroy()
 {
     PYLNVirtualUserHost::Delete(&m_Owner);
+}
+
+// ---- Broadcast discovery
+
+void PYLNHost::SetBroadcastCredentials(uint32_t key, uint32_t version, uint32_t subversion)
+{
+    m_BroadcastKey.store(key, std::memory_order_relaxed);
+    m_BroadcastVersion.store(version, std::memory_order_relaxed);
+    m_BroadcastSubversion.store(subversion, std::memory_order_relaxed);
+}
+
+bool PYLNHost::HandleBroadcast(PYLNPacket* packet)
+{
+    BroadcastCredentials credentials;
+    credentials.key = m_BroadcastKey.load(std::memory_order_relaxed);
+    credentials.version = m_BroadcastVersion.load(std::memory_order_relaxed);
+    credentials.subversion = m_BroadcastSubversion.load(std::memory_order_relaxed);
+    if (CheckBroadcastCredentials(packet->Data(), packet->m_Length, credentials) != BroadcastCheck::kAccepted)
+        return false;
+    // The sender's address names its own host socket: the port it advertised.
+    sockaddr_storage& from = *reinterpret_cast<sockaddr_storage*>(packet->m_Address);
+    const uint16_t port = htons(ReadBroadcastPort(packet->Data()));
+    if (from.ss_family == AF_INET)
+        reinterpret_cast<sockaddr_in&>(from).sin_port = port;
+    else if (from.ss_family == AF_INET6)
+        reinterpret_cast<sockaddr_in6&>(from).sin6_port = port;
+    PYLNEvent* event = m_Owner.NewEvent();
+    if (!event)
+        return false;
+    event->m_ConnectionId = 0;
+    event->m_ChannelId = kPYLNStateNoticeChannel;
+    event->m_SessionId = 0;
+    event->m_Buffer = packet;
+    event->m_DataPosition = uint16_t(kBroadcastHeaderSize);
+    event->m_DataLength = uint16_t(packet->m_Length - kBroadcastHeaderSize);
+    PostToUser(event);
+    return true;
 }
 
 // ---- Relay server: the host's registration

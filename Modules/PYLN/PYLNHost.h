@@ -296,6 +296,9 @@ public:
     uint32_t GetRelayState() const { return m_Relay.state.load(std::memory_order_acquire); }
     uint16_t GetRelayNodeId() const { return m_Relay.firstRelayId; }
 
+    // The credentials broadcast discovery packets must carry (user thread).
+    void SetBroadcastCredentials(uint32_t key, uint32_t version, uint32_t subversion);
+
     // Routes one received datagram (its bytes, length and sender set) as the
     // socket drain does; false when the buffer was not handed on.
     bool HandleDatagram(PYLNPacket* packet, uint32_t now) { return Intake(packet, now); }
@@ -315,6 +318,8 @@ private:
     // Routes one datagram; false when the buffer was not handed on.
     bool Intake(PYLNPacket* packet, uint32_t now);
     PYLNConnection* TakeFreeSlot(uint32_t now);
+    // A discovery packet: an event for the user that holds the packet.
+    bool HandleBroadcast(PYLNPacket* packet);
     void HandleRelayAnswer(const PYLNPacket& packet);
     void HandleRelayDisconnect(const PYLNPacket& packet);
     // The relay's address, and its IPv4-mapped alternate on an IPv6 socket.
@@ -333,5 +338,8 @@ private:
     uint32_t m_RelayAddressLength = 0;
     uint32_t m_RelayLastSend = 0;
     bool m_RelayFirstPending = false;
+    std::atomic<uint32_t> m_BroadcastKey{0};
+    std::atomic<uint32_t> m_BroadcastVersion{0};
+    std::atomic<uint32_t> m_BroadcastSubversion{0};
     UdpSocket m_Socket;
 };

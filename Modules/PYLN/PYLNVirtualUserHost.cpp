@@ -487,6 +487,12 @@ NetworkEventType PYLNVirtualUserHost::Receive(uint16_t* connectionId, uint8_t* c
         return NetworkEventType::NoEvent;
     const uint8_t generation = m_Host->GetGeneration();
     NetworkEventType result = NetworkEventType::NoEvent;
+    if (m_Current && m_Current->m_ConnectionId == 0)
+    {
+        // A discovery packet stays current for one call only.
+        ReleaseEvent(m_Current);
+        m_Current = nullptr;
+    }
     if (m_Current)
     {
         if (m_Current->m_HostGeneration != generation ||
@@ -502,10 +508,15 @@ NetworkEventType PYLNVirtualUserHost::Receive(uint16_t* connectionId, uint8_t* c
     PYLNEvent* event = nullptr;
     while (m_Received.Pop(&event))
     {
-        if (event->m_HostGeneration != generation || event->m_ConnectionId == 0 || event->m_ConnectionId >= m_ConnectionCount)
+        if (event->m_HostGeneration != generation || event->m_ConnectionId >= m_ConnectionCount)
         {
             ReleaseEvent(event);
             continue;
+        }
+        if (event->m_ConnectionId == 0)
+        {
+            m_Current = event;
+            return NetworkEventType::BroadcastEvent;
         }
         PYLNConnection& connection = *m_Connections[event->m_ConnectionId];
         if (event->m_SessionId != connection.m_SessionId.load(std::memory_order_acquire))
@@ -562,4 +573,46 @@ NetworkEventType PYLNVirtualUserHost::Receive(uint16_t* connectionId, uint8_t* c
             return result;
     }
     return NetworkEventType::NoEvent;
+}
+
+void PYLNVirtualUserHost::SetBroadcastCredentials(uint32_t key, uint32_t version, uint32_t subversion)
+{
+    if (m_Host)
+        m_Host->SetBroadcastCredentials(key, version, subversion);
+}
+
+PYLNEvent* PYLNVirtualUserHost::CurrentBroadcast(NetworkError* error)
+{
+    if (m_Current && m_Current->m_ConnectionId == 0 && m_Current->m_Buffer)
+        return m_Current;
+    PYLNLog(kPYLNLogError, kSourceFile, __LINE__, "No diecovery message received");
+    SetError(error, NetworkError::WrongOperation);
+    return nullptr;
+}
+
+bool PYLNVirtualUserHost::GetBroadcastSender(char* host, uint32_t hostSize, int32_t* port, NetworkError* error)
+{
+    SetError(error, NetworkError::Ok);
+    const PYLNEvent* event = CurrentBroadcast(error);
+    if (!event)
+        return false;
+    const PYLNPacket& packet = *event->m_Buffer;
+    AddressToHostAndPort(reinterpret_cast<const sockaddr*>(packet.m_Address), packet.m_AddressLength, host, hostSize, port);
+    return true;
+}
+
+bool PYLNVirtualUserHost::GetBroadcastMessage(void* buffer, uint32_t bufferSize, uint32_t* receivedSize, NetworkError* error)
+{
+    SetError(error, NetworkError::Ok);
+    const PYLNEvent* event = CurrentBroadcast(error);
+    if (!event)
+        return false;
+    *receivedSize = event->m_DataLength;
+    if (bufferSize < event->m_DataLength)
+    {
+        SetError(error, NetworkError::MessageTooLong);
+        return false;
+    }
+    memcpy(buffer, event->m_Buffer->Data() + event->m_DataPosition, event->m_DataLength);
+    return true;
 }

@@ -49,6 +49,12 @@ public:
     bool ConnectAsNetworkHost(const char* address, uint16_t port, uint64_t networkId, uint64_t sourceId, uint16_t nodeId, NetworkError* error);
     NetworkEventType PopRelayEvent() { return m_Host ? m_Host->TakeRelayEvent() : NetworkEventType::NoEvent; }
     bool Disconnect(uint16_t connectionId, NetworkError* error);
+    // Broadcast discovery: the credentials packets must carry, and, while the
+    // current event is a discovery packet, its sender (address text and the
+    // port it advertised) and its user data.
+    void SetBroadcastCredentials(uint32_t key, uint32_t version, uint32_t subversion);
+    bool GetBroadcastSender(char* host, uint32_t hostSize, int32_t* port, NetworkError* error);
+    bool GetBroadcastMessage(void* buffer, uint32_t bufferSize, uint32_t* receivedSize, NetworkError* error);
     uint32_t GetCurrentRtt(uint16_t connectionId, NetworkError* error);
 
     // Worker side: an event for the user.
@@ -60,6 +66,8 @@ public:
 
 private:
     bool PostRequest(PYLNConnection& connection);
+    // The current event when it is a discovery packet; else the error.
+    PYLNEvent* CurrentBroadcast(NetworkError* error);
     PYLNConnection* ValidReported(uint16_t connectionId, NetworkError* error);
     uint16_t TakeSlot(uint16_t specialConnectionId, NetworkError* error);
     // Reserves a slot and resolves the address into it; the slot id, 0 on failure.

@@ -555,3 +555,53 @@ TEST_F(PYLNPumpedHostTest, ARelayedConnectionCarriesThePrefixBothWays)
     EXPECT_EQ(down.error, NetworkError::Timeout);
 }
 } // namespace
+
+namespace
+{
+TEST_F(PYLNPumpedHostTest, ADiscoveryPacketNamesItsSenderAndCarriesItsData)
+{
+    PYLNNetLibraryManager& library = StartPumped();
+    PYLNVirtualUserHost* a = Add(library, EveryQosType());
+    ASSERT_NE(a, nullptr);
+    a->SetBroadcastCredentials(77, 1, 2);
+    LoopbackRelay sender; // any plain socket
+    PYLNPacketFormat::BroadcastCredentials credentials;
+    credentials.key = 77;
+    credentials.version = 1;
+    credentials.subversion = 2;
+    Bytes packet(200);
+    packet.resize(PYLNPacketFormat::WriteBroadcastDiscovery(packet.data(), packet.size(), 4242, credentials,
+                                                            reinterpret_cast<const uint8_t*>("hello"), 5));
+    sender.SendTo(packet, a->GetHost()->GetPort());
+    credentials.key = 78;
+    Bytes stranger(200);
+    stranger.resize(PYLNPacketFormat::WriteBroadcastDiscovery(stranger.data(), stranger.size(), 4242, credentials, nullptr, 0));
+    ScopedConsoleCapture console;
+    sender.SendTo(stranger, a->GetHost()->GetPort());
+    Pump(library, {a}, 1);
+    EXPECT_EQ(console.Text(), "incoming broadcast packet has wrong credentials\n");
+
+    EXPECT_EQ(Poll(*a).type, NetworkEventType::BroadcastEvent);
+    char host[64] = {};
+    int32_t port = 0;
+    NetworkError error = NetworkError::Ok;
+    ASSERT_TRUE(a->GetBroadcastSender(host, sizeof(host), &port, &error));
+    EXPECT_STREQ(host, "127.0.0.1");
+    EXPECT_EQ(port, 4242) << "the port the sender advertised";
+    char data[8] = {};
+    uint32_t size = 0;
+    EXPECT_FALSE(a->GetBroadcastMessage(data, 4, &size, &error));
+    EXPECT_EQ(error, NetworkError::MessageTooLong);
+    EXPECT_EQ(size, 5u);
+    ASSERT_TRUE(a->GetBroadcastMessage(data, sizeof(data), &size, &error));
+    EXPECT_EQ(std::string(data, size), "hello");
+
+    // Once the next receive call has passed it, there is none.
+    EXPECT_EQ(Poll(*a).type, NetworkEventType::NoEvent);
+    ScopedLogCapture log;
+    EXPECT_FALSE(a->GetBroadcastSender(host, sizeof(host), &port, &error));
+    EXPECT_EQ(error, NetworkError::WrongOperation);
+    ASSERT_EQ(log.Count(), 1u);
+    EXPECT_EQ(log.Entry(0).message, "No diecovery message received");
+}
+} // namespace
