@@ -154,6 +154,10 @@ public:
     // Before a connect to a network peer: the path is asked of the relay at
     // the peer address first.
     void SetRelayPath(uint64_t networkId, uint64_t sourceId, uint16_t nodeId, uint16_t relaySlotId, const char* relayAddress, uint16_t port);
+    const sockaddr_storage& GetPeer() const { return m_Peer; }
+    uint32_t GetPeerLength() const { return m_PeerLength; }
+    uint64_t GetRelayNetworkId() const { return m_RelayPath.networkId; }
+    uint16_t GetRelaySlot() const { return m_RelayPath.secondRelayId; }
     uint32_t GetRelayPathState() const { return m_RelayPath.state.load(std::memory_order_acquire); }
 
     // ---- The worker.

@@ -1,5 +1,6 @@
 #include "Modules/PYLN/PYLNVirtualUserHost.h"
 #include <cstring>
+#include <netinet/in.h>
 #include <new>
 #include "Modules/PYLN/PYLNConfig.h"
 #include "Modules/PYLN/PYLNEvent.h"
@@ -372,6 +373,50 @@ uint16_t PYLNVirtualUserHost::Connect(const char* address, uint16_t port, uint16
     if (id)
         StartConnecting(*m_Connections[id]);
     return id;
+}
+
+uint16_t PYLNVirtualUserHost::ConnectSockAddr(const void* address, uint32_t length, uint16_t specialConnectionId, NetworkError* error)
+{
+    SetError(error, NetworkError::Ok);
+    // Linux's layout: the family is the first 16-bit field.
+    sa_family_t family = AF_UNSPEC;
+    if (address && length >= sizeof(sa_family_t))
+        memcpy(&family, address, sizeof(family));
+    const bool valid = (family == AF_INET && length >= sizeof(sockaddr_in)) || (family == AF_INET6 && length >= sizeof(sockaddr_in6));
+    if (!valid || length > sizeof(sockaddr_storage))
+    {
+        PYLNLog(kPYLNLogWarning, kSourceFile, __LINE__, "Invalid sockaddr object");
+        SetError(error, NetworkError::WrongOperation);
+        return 0;
+    }
+    if (!m_Connections || !m_Host->HasSocket())
+    {
+        SetError(error, NetworkError::WrongOperation);
+        return 0;
+    }
+    const uint16_t id = TakeSlot(specialConnectionId, error);
+    if (!id)
+        return 0;
+    PYLNConnection& connection = *m_Connections[id];
+    const uint32_t now = PYLNGetTime();
+    connection.ResetRecord(now);
+    connection.SetUpBucket(now);
+    connection.SetPeer(address, length);
+    StartConnecting(connection);
+    return id;
+}
+
+bool PYLNVirtualUserHost::GetConnectionInfo(uint16_t connectionId, char* host, uint32_t hostSize, int32_t* port, uint64_t* relayNetworkId,
+                                            uint16_t* relaySlot, NetworkError* error)
+{
+    SetError(error, NetworkError::Ok);
+    PYLNConnection* connection = ValidReported(connectionId, error);
+    if (!connection)
+        return false;
+    AddressToHostAndPort(reinterpret_cast<const sockaddr*>(&connection->GetPeer()), connection->GetPeerLength(), host, hostSize, port);
+    *relayNetworkId = connection->GetRelayNetworkId();
+    *relaySlot = connection->GetRelaySlot();
+    return true;
 }
 
 uint16_t PYLNVirtualUserHost::ConnectToNetworkPeer(const char* relayAddress, uint16_t port, uint16_t specialConnectionId, uint16_t relaySlotId,

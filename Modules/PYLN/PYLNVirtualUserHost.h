@@ -39,6 +39,12 @@ public:
                              NetworkError* error);
     // The connection id, 0 on failure.
     uint16_t Connect(const char* address, uint16_t port, uint16_t specialConnectionId, NetworkError* error);
+    // The peer as socket address bytes (IPv4 or IPv6).
+    uint16_t ConnectSockAddr(const void* address, uint32_t length, uint16_t specialConnectionId, NetworkError* error);
+    // A connected peer's address text and port, its relay network id and its
+    // slot on the relay server.
+    bool GetConnectionInfo(uint16_t connectionId, char* host, uint32_t hostSize, int32_t* port, uint64_t* relayNetworkId, uint16_t* relaySlot,
+                           NetworkError* error);
     // Connect through a relay server at the address: the path to the peer
     // (slot relaySlotId on the relay) is asked for first. A nonzero rate and
     // factor set the connection's bucket up instead of the configuration.

@@ -152,6 +152,14 @@ TEST_F(PYLNHostTest, TwoHostsConnectExchangeOnEveryQosTypeAndDisconnect)
     NetworkError error = NetworkError::Ok;
     EXPECT_LT(a->GetCurrentRtt(atA, &error), 1000u);
     EXPECT_EQ(error, NetworkError::Ok);
+    char host[64] = {};
+    int32_t port = 0;
+    uint64_t network = 0;
+    uint16_t slot = 1;
+    ASSERT_TRUE(a->GetConnectionInfo(atA, host, sizeof(host), &port, &network, &slot, &error));
+    EXPECT_STREQ(host, "127.0.0.1");
+    EXPECT_EQ(port, int32_t(b->GetHost()->GetPort()));
+    EXPECT_EQ(slot, 0) << "a direct connection has no relay slot";
 
     const uint16_t session = a->GetConnection(atA).m_SessionId.load();
     EXPECT_TRUE(a->Disconnect(atA, &error));
@@ -237,7 +245,11 @@ TEST_F(PYLNHostTest, RefusalsReachTheConnectingSideWithTheirReasons)
     Connect(*a, *full);
 
     NetworkError error = NetworkError::Ok;
-    const uint16_t second = a->Connect("127.0.0.1", full->GetHost()->GetPort(), 0, &error);
+    sockaddr_in fullAddress = {};
+    fullAddress.sin_family = AF_INET;
+    fullAddress.sin_port = htons(full->GetHost()->GetPort());
+    fullAddress.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const uint16_t second = a->ConnectSockAddr(&fullAddress, sizeof(fullAddress), 0, &error);
     Received refused = Next(*a);
     EXPECT_EQ(refused.type, NetworkEventType::DisconnectEvent);
     EXPECT_EQ(refused.connection, second);
