@@ -335,12 +335,7 @@ uint16_t PYLNVirtualUserHost::ReserveAndResolve(const char* address, uint16_t po
         SetError(error, NetworkError::WrongOperation);
         return 0;
     }
-    if (!m_Connections || !m_Host->HasSocket())
-    {
-        SetError(error, NetworkError::WrongOperation);
-        return 0;
-    }
-    const uint16_t id = TakeSlot(specialConnectionId, error);
+    const uint16_t id = TakeConnectSlot(specialConnectionId, error);
     if (id == 0)
         return 0;
     PYLNConnection& connection = *m_Connections[id];
@@ -353,11 +348,26 @@ uint16_t PYLNVirtualUserHost::ReserveAndResolve(const char* address, uint16_t po
         SetError(error, NetworkError::WrongOperation);
         return 0;
     }
+    PrepareConnection(connection, &peer, uint32_t(length));
+    return id;
+}
+
+uint16_t PYLNVirtualUserHost::TakeConnectSlot(uint16_t specialConnectionId, NetworkError* error)
+{
+    if (!m_Connections || !m_Host->HasSocket())
+    {
+        SetError(error, NetworkError::WrongOperation);
+        return 0;
+    }
+    return TakeSlot(specialConnectionId, error);
+}
+
+void PYLNVirtualUserHost::PrepareConnection(PYLNConnection& connection, const void* peer, uint32_t length)
+{
     const uint32_t now = PYLNGetTime();
     connection.ResetRecord(now);
     connection.SetUpBucket(now);
-    connection.SetPeer(&peer, uint32_t(length));
-    return id;
+    connection.SetPeer(peer, length);
 }
 
 void PYLNVirtualUserHost::StartConnecting(PYLNConnection& connection)
@@ -389,19 +399,11 @@ uint16_t PYLNVirtualUserHost::ConnectSockAddr(const void* address, uint32_t leng
         SetError(error, NetworkError::WrongOperation);
         return 0;
     }
-    if (!m_Connections || !m_Host->HasSocket())
-    {
-        SetError(error, NetworkError::WrongOperation);
-        return 0;
-    }
-    const uint16_t id = TakeSlot(specialConnectionId, error);
-    if (!id)
+    const uint16_t id = TakeConnectSlot(specialConnectionId, error);
+    if (id == 0)
         return 0;
     PYLNConnection& connection = *m_Connections[id];
-    const uint32_t now = PYLNGetTime();
-    connection.ResetRecord(now);
-    connection.SetUpBucket(now);
-    connection.SetPeer(address, length);
+    PrepareConnection(connection, address, length);
     StartConnecting(connection);
     return id;
 }

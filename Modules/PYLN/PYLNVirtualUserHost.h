@@ -78,6 +78,10 @@ private:
     uint16_t TakeSlot(uint16_t specialConnectionId, NetworkError* error);
     // Reserves a slot and resolves the address into it; the slot id, 0 on failure.
     uint16_t ReserveAndResolve(const char* address, uint16_t port, uint16_t specialConnectionId, NetworkError* error);
+    // A slot for a connect call, once the host has a socket; 0 on failure.
+    uint16_t TakeConnectSlot(uint16_t specialConnectionId, NetworkError* error);
+    // The reserved connection's record reset for the peer address.
+    void PrepareConnection(PYLNConnection& connection, const void* peer, uint32_t length);
     // Hands the reserved connection to its worker as connecting.
     void StartConnecting(PYLNConnection& connection);
     // Hands out the current event (whole, or its next sub-message); false
