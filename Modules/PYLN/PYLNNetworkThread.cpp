@@ -14,8 +14,12 @@ namespace
 constexpr int32_t kMaxPolledHosts = 256;
 } // namespace
 
-PYLNNetworkThread::PYLNNetworkThread(PYLNNetLibraryManager& manager) : m_Manager(manager)
+PYLNNetworkThread::PYLNNetworkThread(PYLNNetLibraryManager& manager)
+    : m_Manager(manager), m_WakeSocket(CreateBoundUdpSocket("127.0.0.1", 0, &m_WakeFamily))
 {
+    if (m_WakeSocket.GetHandle() >= 0)
+        m_WakeAddressLength = uint32_t(ResolveNumericAddress("127.0.0.1", GetSocketPort(m_WakeSocket.GetHandle()), &m_WakeAddress,
+                                                             sizeof(m_WakeAddress), m_WakeFamily));
     const GlobalConfig& config = manager.GetConfig();
     m_ReactorModel = config.m_ReactorModel > kPYLNReactorNoThread ? uint32_t(kPYLNReactorWaiting) : config.m_ReactorModel;
     m_AwakeTimeout = config.m_ThreadAwakeTimeout;
@@ -39,6 +43,14 @@ void PYLNNetworkThread::Wake()
     m_Running.store(true, std::memory_order_release);
     m_Manager.GetReceiveStatistics().Reset(PYLNGetTime());
     m_Semaphore.Signal();
+}
+
+void PYLNNetworkThread::Nudge()
+{
+    if (m_WakeSocket.GetHandle() < 0 || int32_t(m_WakeAddressLength) <= 0 || m_WakePending.exchange(true, std::memory_order_acq_rel))
+        return;
+    const uint8_t byte = 1;
+    m_WakeSocket.SendTo(&byte, 1, reinterpret_cast<const sockaddr*>(&m_WakeAddress), m_WakeAddressLength);
 }
 
 void PYLNNetworkThread::GoIdle()
@@ -129,9 +141,13 @@ void PYLNNetworkThread::DrainHost(int32_t hostId, uint32_t now)
 
 void PYLNNetworkThread::WaitingPass()
 {
-    int32_t handles[kMaxPolledHosts];
+    int32_t handles[kMaxPolledHosts + 1];
     int32_t hostIds[kMaxPolledHosts];
     const int32_t count = CollectSockets(handles, hostIds);
+    // The wake socket ends the wait early when the user side posted a request.
+    const int32_t polled = m_WakeSocket.GetHandle() >= 0 && count > 0 ? count + 1 : count;
+    if (polled > count)
+        handles[count] = m_WakeSocket.GetHandle();
     if (count == 0)
     {
         // Nothing to wait on: sleep out the awake timeout (never spin), then
@@ -149,8 +165,8 @@ void PYLNNetworkThread::WaitingPass()
     }
     // The next tick is due m_TimeLeft ms after the last one.
     int32_t wait = m_TimeLeft - int32_t(now - m_LastTickTime);
-    bool readable[kMaxPolledHosts];
-    const int32_t ready = WaitForReadableSockets(handles, readable, count, wait > 0 ? wait : 0);
+    bool readable[kMaxPolledHosts + 1];
+    const int32_t ready = WaitForReadableSockets(handles, readable, polled, wait > 0 ? wait : 0);
     if (ready > 0)
     {
         now = PYLNGetTime();
@@ -159,6 +175,16 @@ void PYLNNetworkThread::WaitingPass()
                 DrainHost(hostIds[i], now);
         m_Manager.GetWorkerSet().ProcessReceivedPackets();
         now = PYLNGetTime();
+        if (polled > count && readable[count])
+        {
+            uint8_t bytes[16];
+            m_WakePending.store(false, std::memory_order_release);
+            while (m_WakeSocket.RecvFrom(bytes, sizeof(bytes), nullptr, nullptr) > 0)
+            {
+            }
+            // The workers take the requests now; the ticks keep their pace.
+            m_Manager.GetWorkerSet().Tick(now);
+        }
         if (m_TimeLeft - int32_t(now - m_LastTickTime) >= 0)
             return;
     }

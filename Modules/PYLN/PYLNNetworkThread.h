@@ -7,6 +7,7 @@
 // sleeps on its semaphore.
 #include <atomic>
 #include <cstdint>
+#include <sys/socket.h>
 #include "Runtime/Network/Sockets.h"
 #include "Runtime/Threads/Semaphore.h"
 #include "Runtime/Threads/Thread.h"
@@ -52,6 +53,9 @@ public:
     bool Start();
     // Sets it running, resets the receive statistics and signals it.
     void Wake();
+    // The user side posted a worker request: a waiting pass ends at once
+    // and the workers take it (any thread).
+    void Nudge();
     // Idle again unless the transport has hosts.
     void GoIdle();
     // Wakes it, asks it to quit and joins it.
@@ -87,6 +91,11 @@ private:
     uint32_t m_BroadcastAddresses[kMaxBroadcastAddresses] = {};
     int32_t m_BroadcastAddressCount = 0;
     std::atomic<bool> m_Running{false};
+    int32_t m_WakeFamily = 0;
+    UdpSocket m_WakeSocket;
+    sockaddr_storage m_WakeAddress = {};
+    uint32_t m_WakeAddressLength = 0;
+    std::atomic<bool> m_WakePending{false};
     Thread m_Thread;
     Semaphore m_Semaphore;
     int32_t m_TimeLeft = 10000; // ms until the next tick

@@ -78,7 +78,7 @@ private:
     PYLNEvent* m_Slots[8 * kPYLNMaxAckBytes] = {};
 };
 
-class PYLNReceivedReliableWindow : public IPYLNReliableIdWindow
+class PYLNReceivedReliableWindow final : public IPYLNReliableIdWindow
 {
 public:
     explicit PYLNReceivedReliableWindow(uint8_t acksType);

@@ -116,9 +116,9 @@ PYLNWorkerSet::~PYLNWorkerSet()
     FreeMemory(m_Workers, kMemNetwork);
 }
 
-PYLNEvent* PYLNWorkerSet::NewEvent(int32_t hostId, uint8_t generation)
+PYLNEvent* PYLNNewWorkerEvent(PYLNNetLibraryManager& manager, int32_t hostId, uint8_t generation)
 {
-    void* memory = m_Manager.GetWorkerEventsAllocator().Allocate(kPYLNEventSize, 16);
+    void* memory = manager.GetWorkerEventsAllocator().Allocate(kPYLNEventSize, 16);
     if (!memory)
         return nullptr;
     PYLNEvent* event = new (memory) PYLNEvent();
@@ -128,10 +128,20 @@ PYLNEvent* PYLNWorkerSet::NewEvent(int32_t hostId, uint8_t generation)
     return event;
 }
 
-void PYLNWorkerSet::FreeEvent(PYLNEvent* event)
+void PYLNFreeWorkerEvent(PYLNNetLibraryManager& manager, PYLNEvent* event)
 {
     event->~PYLNEvent();
-    m_Manager.GetWorkerEventsAllocator().Deallocate(event);
+    manager.GetWorkerEventsAllocator().Deallocate(event);
+}
+
+PYLNEvent* PYLNWorkerSet::NewEvent(int32_t hostId, uint8_t generation)
+{
+    return PYLNNewWorkerEvent(m_Manager, hostId, generation);
+}
+
+void PYLNWorkerSet::FreeEvent(PYLNEvent* event)
+{
+    PYLNFreeWorkerEvent(m_Manager, event);
 }
 
 void PYLNWorkerSet::PostEvent(uint32_t worker, PYLNEvent* event)
@@ -170,6 +180,17 @@ uint32_t PYLNWorkerSet::AssignConnection(int32_t hostId, PYLNListNode* membershi
     return chosen;
 }
 
+void PYLNWorkerSet::ReleaseConnection(uint32_t worker, PYLNListNode* membership)
+{
+    if (worker >= m_WorkerCount)
+        return;
+    Mutex::AutoLock lock(m_Manager.GetHostTable().GetMutex());
+    if (!membership->IsInList())
+        return;
+    membership->RemoveFromList();
+    m_Workers[worker]->m_ConnectionCount.fetch_sub(1, std::memory_order_relaxed);
+}
+
 void PYLNWorkerSet::HandReceivedPacket(uint32_t worker, PYLNPacket* packet)
 {
     if (worker >= m_WorkerCount)
@@ -189,7 +210,10 @@ void PYLNWorkerSet::ProcessReceivedPackets()
 void PYLNWorkerSet::Tick(uint32_t now)
 {
     for (uint32_t i = 0; i < m_WorkerCount; ++i)
+    {
+        m_Workers[i]->m_Now = now;
         m_Workers[i]->ProcessEvents();
+    }
     for (uint32_t i = 0; i < m_WorkerCount; ++i)
         m_Workers[i]->AdvanceTimer(now);
 }

@@ -17,6 +17,11 @@ struct PYLNPacket;
 
 constexpr uint32_t kPYLNNoWorker = 255;
 
+// An event of the "Worker events allocator" for the host and generation,
+// null when it has no room; and giving one back. They outlive the workers.
+PYLNEvent* PYLNNewWorkerEvent(PYLNNetLibraryManager& manager, int32_t hostId, uint8_t generation);
+void PYLNFreeWorkerEvent(PYLNNetLibraryManager& manager, PYLNEvent* event);
+
 class PYLNWorker
 {
 public:
@@ -41,6 +46,8 @@ public:
     // Network thread: every queued event; every timer entry due by now.
     void ProcessEvents();
     void AdvanceTimer(uint32_t now);
+    // The time of the tick being run.
+    uint32_t GetNow() const { return m_Now; }
 
 private:
     friend class PYLNWorkerSet;
@@ -80,6 +87,8 @@ public:
     // the connection: it joins that worker's list of the host's connections.
     // The worker's index.
     uint32_t AssignConnection(int32_t hostId, PYLNListNode* membership);
+    // The connection leaves the worker's list and count.
+    void ReleaseConnection(uint32_t worker, PYLNListNode* membership);
     // Queues a received packet on its connection's worker; kPYLNNoWorker drops it.
     void HandReceivedPacket(uint32_t worker, PYLNPacket* packet);
 

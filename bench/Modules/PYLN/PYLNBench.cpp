@@ -5,6 +5,10 @@
 // - delivering the same 100 000 packets through the channels (parser, each
 //   item's event record and its channel's receive side). Goal: at most 3x the
 //   same baseline.
+// - two hosts of the transport on 127.0.0.1 exchanging 1 KiB unreliable
+//   messages (one host sends a batch, the other sends it back). Goal: at
+//   least 0.5x the messages per second of a raw sendto/recvfrom ping-pong of
+//   1 KiB datagrams between two loopback sockets.
 // - PYLNMessageQueue push and pop between a producer and a consumer thread.
 //   Goal: at least 70% of the items per second of a bounded lock-free ring of
 //   pointers on the same two threads. Where the two threads land varies from
@@ -21,8 +25,12 @@
 #include "Modules/PYLN/PYLNConfig.h"
 #include "Modules/PYLN/PYLNEvent.h"
 #include "Modules/PYLN/PYLNMessageQueue.h"
+#include "Modules/PYLN/PYLNManager.h"
 #include "Modules/PYLN/PYLNPacketFormat.h"
 #include "Modules/PYLN/PYLNReliability.h"
+#include "Modules/PYLN/PYLNTime.h"
+#include "Modules/PYLN/PYLNVirtualUserHost.h"
+#include "Runtime/Network/Sockets.h"
 
 // Named, so that its names stay apart from the other benchmarks of a batched unit.
 namespace PYLNBench
@@ -266,4 +274,143 @@ void BM_PYLNPointerRingBaseline(benchmark::State& state)
     RunTwoThreads(ring, state);
 }
 BENCHMARK(BM_PYLNPointerRingBaseline)->UseRealTime()->Unit(benchmark::kMillisecond);
+} // namespace PYLNBench
+
+namespace PYLNBench
+{
+constexpr uint32_t kExchangeMessageSize = 1024;
+constexpr int kExchangeBatch = 64;
+
+// Receives one data event, spinning; false when none came within a second.
+bool ReceiveOne(PYLNVirtualUserHost& host, uint16_t* connection, std::vector<char>& buffer)
+{
+    uint8_t channel = 0;
+    uint32_t size = 0;
+    NetworkError error = NetworkError::Ok;
+    const uint32_t start = PYLNGetTime();
+    while (PYLNGetTime() - start < 1000)
+    {
+        const NetworkEventType type = host.Receive(connection, &channel, buffer.data(), uint32_t(buffer.size()), &size, &error);
+        if (type == NetworkEventType::DataEvent)
+            return true;
+        if (type == NetworkEventType::NoEvent)
+            std::this_thread::yield();
+    }
+    return false;
+}
+
+PYLNVirtualUserHost* AddBenchHost(PYLNNetLibraryManager& library, const ConnectionConfig& config)
+{
+    HostTopology topology(config, 2);
+    PYLNVirtualUserHost* host = PYLNVirtualUserHost::Create(library, topology);
+    if (!host->Initialise("127.0.0.1", 0))
+    {
+        PYLNVirtualUserHost::Delete(host);
+        return nullptr;
+    }
+    host->SetHostId(library.InsertHost(host->GetHost()));
+    return host;
+}
+
+void BM_PYLNTwoHostsExchange(benchmark::State& state)
+{
+    PYLNManager::InitializeClassWithConfig(nullptr);
+    PYLNNetLibraryManager& library = PYLNManager::GetInstance()->GetLibraryManager();
+    ConnectionConfig config;
+    config.AddChannel(uint8_t(QosType::Unreliable));
+    config.m_ProtocolOptional.m_SendDelay = 0;
+    config.m_ProtocolOptional.m_InitialBandwidth = 0xFFFFFFF;
+    PYLNVirtualUserHost* a = AddBenchHost(library, config);
+    PYLNVirtualUserHost* b = AddBenchHost(library, config);
+    std::vector<char> buffer(2000, 'x');
+    NetworkError error = NetworkError::Ok;
+    uint16_t atA = a && b ? a->Connect("127.0.0.1", b->GetHost()->GetPort(), 0, &error) : 0;
+    uint16_t atB = 0;
+    uint8_t channel = 0;
+    uint32_t size = 0;
+    bool up = atA != 0;
+    for (int side = 0; up && side < 2; ++side)
+    {
+        PYLNVirtualUserHost& host = side == 0 ? *a : *b;
+        uint16_t id = 0;
+        const uint32_t start = PYLNGetTime();
+        NetworkEventType type = NetworkEventType::NoEvent;
+        while (type != NetworkEventType::ConnectEvent && PYLNGetTime() - start < 3000)
+            type = host.Receive(&id, &channel, buffer.data(), uint32_t(buffer.size()), &size, &error);
+        up = type == NetworkEventType::ConnectEvent;
+        if (side == 1)
+            atB = id;
+    }
+    if (!up)
+    {
+        state.SkipWithError("the hosts did not connect");
+        PYLNManager::Cleanup();
+        return;
+    }
+    int64_t messages = 0;
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kExchangeBatch; ++i)
+            a->Send(atA, 0, buffer.data(), kExchangeMessageSize, &error);
+        a->RequestSendNow(atA, &error);
+        int back = 0;
+        for (int i = 0; i < kExchangeBatch; ++i)
+        {
+            uint16_t from = 0;
+            if (!ReceiveOne(*b, &from, buffer))
+                break;
+            b->Send(atB, 0, buffer.data(), kExchangeMessageSize, &error);
+            ++back;
+        }
+        b->RequestSendNow(atB, &error);
+        for (int i = 0; i < back; ++i)
+        {
+            uint16_t from = 0;
+            if (!ReceiveOne(*a, &from, buffer))
+                break;
+            messages += 2;
+        }
+    }
+    state.SetItemsProcessed(messages);
+    PYLNManager::Cleanup();
+}
+BENCHMARK(BM_PYLNTwoHostsExchange)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The baseline: the same datagrams between two bound loopback sockets, one
+// sent and answered at a time.
+void BM_PYLNRawUdpPingPongBaseline(benchmark::State& state)
+{
+    int32_t family = 0;
+    UdpSocket first(CreateBoundUdpSocket("127.0.0.1", 0, &family));
+    UdpSocket second(CreateBoundUdpSocket("127.0.0.1", 0, &family));
+    sockaddr_storage toFirst = {}, toSecond = {};
+    const int32_t length = ResolveNumericAddress("127.0.0.1", GetSocketPort(first.GetHandle()), &toFirst, sizeof(toFirst), family);
+    ResolveNumericAddress("127.0.0.1", GetSocketPort(second.GetHandle()), &toSecond, sizeof(toSecond), family);
+    std::vector<uint8_t> data(kExchangeMessageSize, 'x');
+    std::vector<uint8_t> in(2000);
+    auto receive = [&](UdpSocket& socket) {
+        const int32_t handle = socket.GetHandle();
+        for (;;)
+        {
+            if (socket.RecvFrom(in.data(), in.size(), nullptr, nullptr) > 0)
+                return;
+            bool readable = false;
+            WaitForReadableSockets(&handle, &readable, 1, 1000);
+        }
+    };
+    int64_t messages = 0;
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kExchangeBatch; ++i)
+        {
+            first.SendTo(data.data(), data.size(), reinterpret_cast<const sockaddr*>(&toSecond), uint32_t(length));
+            receive(second);
+            second.SendTo(data.data(), data.size(), reinterpret_cast<const sockaddr*>(&toFirst), uint32_t(length));
+            receive(first);
+            messages += 2;
+        }
+    }
+    state.SetItemsProcessed(messages);
+}
+BENCHMARK(BM_PYLNRawUdpPingPongBaseline)->UseRealTime()->Unit(benchmark::kMillisecond);
 } // namespace PYLNBench
