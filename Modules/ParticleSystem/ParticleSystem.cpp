@@ -577,6 +577,8 @@ void ParticleSystem::ComputeRenderColors(const ParticleSystemModules& modules, c
     // The tint goes on the copy: the stored colours are the particles' own.
     if (modules.color.GetEnabled())
         modules.color.ApplyToColors(p, colors);
+    if (modules.colorBySpeed.GetEnabled())
+        modules.colorBySpeed.Update(p, colors);
     if (linear)
         ConvertParticleColorsToLinear(colors, count);
 }

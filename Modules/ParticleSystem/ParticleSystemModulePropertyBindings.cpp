@@ -389,7 +389,10 @@ constexpr Property kCollisionProperties[] = {
 };
 
 constexpr Property kColorBySpeedProperties[] = {
-    Enabled<&M::colorBySpeed>(), Colors("gradient"), Value("range.x"), Value("range.y"),
+    Enabled<&M::colorBySpeed>(),
+    Colors("gradient", &GradientOf<&M::colorBySpeed, &ColorBySpeedModule::gradient>),
+    AxisField<&M::colorBySpeed, &ColorBySpeedModule::range, 0, Range::NonNegative>("range.x"),
+    AxisField<&M::colorBySpeed, &ColorBySpeedModule::range, 1, Range::NonNegative>("range.y"),
 };
 
 constexpr Property kColorProperties[] = {
