@@ -91,6 +91,7 @@ void ParticleSystem::StartForEmission()
             SeedParticleRandom(state.emissionState.random, m_ReadOnlyState->randomSeed);
             m_Modules->initial.ResetSeed(*m_ReadOnlyState);
             m_Modules->force.ResetSeed(*m_ReadOnlyState);
+            m_Modules->lights.Seed(m_ReadOnlyState->randomSeed);
             m_Modules->noise.ResetScrollOffset();
             state.emissionState.timing = EmissionTiming();
         }

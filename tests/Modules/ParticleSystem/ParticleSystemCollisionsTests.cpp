@@ -320,7 +320,7 @@ TEST_F(ParticleSystemCollisionsTest, ForcesReachPhysicsAtTheFrameUpdateAfterTheJ
 TEST_F(ParticleSystemCollisionsTest, TheLightsGatheringIsRegisteredOnce)
 {
     ASSERT_FALSE(IsParticleLightsGatheringRegistered());
-    CallbackArray<BaseRenderer* const*, int32_t>& list = GlobalCallbacks::Get().gatherVisibleRendererLights;
+    auto& list = GlobalCallbacks::Get().gatherVisibleRendererLights;
     const uint32_t before = list.GetCount();
     for (int32_t i = 0; i < 2; ++i)
     {
