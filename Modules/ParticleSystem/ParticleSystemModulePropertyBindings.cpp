@@ -599,7 +599,13 @@ constexpr Property kInitialProperties[] = {
         "simulationSpeed", [](ParticleSystem& s) { return s.GetSimulationSpeed(); }, [](ParticleSystem& s, float v) { s.SetSimulationSpeed(v); }),
     Value(
         "startDelay", [](ParticleSystem& s) { return s.GetStartDelayMultiplier(); },
-        [](ParticleSystem& s, float v) { s.SetStartDelayMultiplier(v); }),
+        [](ParticleSystem& s, float v) {
+            // Stored as written (a delay below 0 runs as none), rebuilt, evaluated anew.
+            MinMaxCurve& delay = s.GetStartDelayCurve();
+            delay.SetScalar(v);
+            delay.Rebuild();
+            s.EvaluateStartDelay();
+        }),
     CurveField<&M::initial, &InitialModule::startLifetime>("startLifetime", kAtLeastLifetime),
     CurveField<&M::initial, &InitialModule::startSpeed>("startSpeed", kReal),
     CurveField<&M::initial, &InitialModule::startSize>("startSize", kPositive),

@@ -340,7 +340,7 @@ void LightsModule::AddVisibleLights(const ParticleLightCullingData& culling, Vis
         CalculateLightScreenRects(culling.camera, sphere, *record, rects, eyes);
         if (eyes == 0)
             continue;
-        record->Retain();
+        // The entry takes one reference on the record (the fill retains it).
         ++count;
         VisibleLight& entry = list.lights.emplace_back();
         FillLocalVisibleLight(culling.view, culling.camera, culling.shadow, *record, sphere, rects, culling.camera.stereo, true, 1.0f, entry);
