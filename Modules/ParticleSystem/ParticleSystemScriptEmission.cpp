@@ -141,6 +141,8 @@ void ParticleSystem::EmitParticle(const ParticleScriptRecord& particle)
         record.emitterVelocity = ScriptEmitterFrame(*this).velocity;
         for (size_t slot = first; slot < static_cast<size_t>(m_Particles->count); ++slot)
             WriteParticleRecords(*m_Particles, &record, 1, slot);
+        if (m_Modules->lights.GetEnabled())
+            GetParticleModuleKernels().Run(ParticleModuleStage::LightsStart, context, first, first + n, 0.0f, false);
     }
     // The new particle moves down over the alignment gap, so no slot between
     // the old count and it is left unwritten.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 #include "Modules/ParticleSystem/Modules/LightsModule.h"
 #include "Modules/ParticleSystem/ParticleSystemModules.h"
@@ -450,5 +451,58 @@ TEST_F(LightsModuleTest, TheOfferTakesUpToMaxLightsRecordsThatPassTheCullingTest
     point->SetIntensity(0.0005f);
     UseTemplate(point);
     EXPECT_TRUE(offer(kLightPoint).empty());
+}
+// The culling's results let go of their records on another thread while
+// the next updates recycle and rewrite them: a record is written only once
+// the reader's release is seen.
+TEST_F(LightsModuleTest, RecordsReleasedByTheCullingOnAnotherThreadAreRewrittenOnlyAfterTheRelease)
+{
+    UseTemplate(NewLight(kLightPoint));
+    Emit(8);
+    LightCullingCamera camera;
+    LightCullingView view;
+    SetupLightCullingView(camera, nullptr, view);
+    const ParticleLightCullingData culling{camera, view, nullptr, nullptr, 0};
+    for (size_t i = 0; i < 8; ++i)
+        particles.position[0][i] = 0.0f;
+    for (int round = 0; round < 4; ++round)
+    {
+        Update(0, 8);
+        VisibleLights offered;
+        int32_t count = 0;
+        lights().AddVisibleLights(culling, offered, count, kLightPoint);
+        ASSERT_EQ(count, 8);
+        float read = 0.0f;
+        std::thread results([&] {
+            for (const VisibleLight& entry : offered.lights)
+                read += entry.light->range;
+            offered.ReleaseLights();
+        });
+        for (int update = 0; update < 4; ++update)
+            Update(0, 8);
+        results.join();
+        EXPECT_EQ(read, 8.0f * 5.0f);
+    }
+}
+
+// The template Light is changed on the main thread while an update reads
+// its data: the change copies the data first, and the next template taken
+// carries it.
+TEST_F(LightsModuleTest, ChangingTheTemplateLightWhileAnUpdateReadsItCopiesItsDataFirst)
+{
+    Light* point = NewLight(kLightPoint);
+    UseTemplate(point);
+    Emit(16);
+    std::thread job([&] {
+        for (int update = 0; update < 8; ++update)
+            Update(0, 16);
+    });
+    for (int change = 0; change < 8; ++change)
+        point->SetRange(6.0f + float(change));
+    job.join();
+    EXPECT_EQ(Active()[0]->range, 5.0f) << "the job saw the data it took";
+    UseTemplate(point);
+    Update(0, 16);
+    EXPECT_EQ(Active()[0]->range, 13.0f);
 }
 } // namespace LightsModuleTests
