@@ -11,6 +11,7 @@
 #include "Modules/ParticleSystem/ParticleScriptRecords.h"
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
 #include "Modules/ParticleSystem/ParticleSystemUtilities.h"
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Serialize/TransferOptionFlags.h"
 #include "tests/Modules/ParticleSystem/Modules/ColorReferenceKernels.h"
 #include "tests/Modules/ParticleSystem/Modules/ModuleTestSupport.h"
@@ -266,6 +267,16 @@ TEST(ColorBySpeedModule, ThePassRoundsItsMultiplyWritesOnlyTheLastGroupAndKeepsT
         particles.p.color[i] = 0xC8FF64C8u; // (200, 100, 255, 200)
     std::vector<uint32_t> colors(particles.p.color.begin(), particles.p.color.end());
     colors.push_back(0x12345678u);
+    module.gradient.SetMode(kMinMaxGradientTwoGradients);
+    for (const MemLabelId label : {kMemTempAlloc, kMemParticles})
+    {
+        std::vector<uint32_t> scratch = colors;
+        GetMemoryManager()->CountAllocationsOfLabel(label);
+        module.Update(particles.p, scratch.data());
+        EXPECT_EQ(GetMemoryManager()->GetCountedAllocations(), 0u) << "the packed gradients live on the stack";
+        GetMemoryManager()->StopCountingAllocations();
+    }
+    module.gradient.SetMode(kMinMaxGradientColor);
     module.Update(particles.p, colors.data());
     // x = c * g + 128, (x + (x >> 8)) >> 8: 200 * 128 -> 100, 100 * 255 -> 100, 255 * 0 -> 0, 200 * 51 -> 40.
     for (size_t i = 0; i < 8; ++i)
