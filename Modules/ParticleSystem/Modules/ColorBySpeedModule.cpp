@@ -1,5 +1,6 @@
 #include "Modules/ParticleSystem/Modules/ColorBySpeedModule.h"
 #include <cmath>
+#include <utility>
 #include "Modules/ParticleSystem/Modules/ColorModule.h"
 #include "Modules/ParticleSystem/ParticleScriptRecords.h"
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
@@ -86,7 +87,9 @@ void ColorBySpeedModule::Update(const ParticleSystemParticles& p, uint32_t* colo
 {
     if (p.count <= 0)
         return;
-    const auto [scale, offset] = CalculateInverseLerpOffsetScale(range.x, range.y);
+    // Named values, not a structured binding: a lambda below captures them.
+    const std::pair<float, float> mapping = CalculateInverseLerpOffsetScale(range.x, range.y);
+    const float scale = mapping.first, offset = mapping.second;
     PackedGradient packed[2];
     switch (gradient.GetMode())
     {
@@ -100,14 +103,9 @@ void ColorBySpeedModule::Update(const ParticleSystemParticles& p, uint32_t* colo
     case kMinMaxGradientTwoGradients:
     {
         gradient.BuildOptimized(packed);
-        const bool maxFixed = gradient.MaxGradientMode() != Gradient::kModeBlend;
-        const bool minFixed = gradient.MinGradientMode() != Gradient::kModeBlend;
-        if (maxFixed)
-            minFixed ? UpdateColorBySpeedTwoGradients<true, true>(p, colors, scale, offset, packed)
-                     : UpdateColorBySpeedTwoGradients<true, false>(p, colors, scale, offset, packed);
-        else
-            minFixed ? UpdateColorBySpeedTwoGradients<false, true>(p, colors, scale, offset, packed)
-                     : UpdateColorBySpeedTwoGradients<false, false>(p, colors, scale, offset, packed);
+        WithTwoGradientModes(gradient, [&]<bool MaxFixed, bool MinFixed>() {
+            UpdateColorBySpeedTwoGradients<MaxFixed, MinFixed>(p, colors, scale, offset, packed);
+        });
         return;
     }
     default:

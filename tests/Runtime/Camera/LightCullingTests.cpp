@@ -28,7 +28,9 @@ struct CulledLights
 class LightCullingTest : public LightWorldTest
 {
 protected:
-    void RunCulling(CulledLights& out, uint32_t cameraMask = 0xffffffffu)
+    // With gather given, the particle lights it offers join the pass.
+    void RunCulling(CulledLights& out, uint32_t cameraMask = 0xffffffffu,
+                    void (*gather)(void*, const LightCullingView&, VisibleLights[2]) = nullptr, void* gatherData = nullptr)
     {
         Matrix4x4f projection;
         projection.SetPerspective(60.0f, 1.0f, 0.3f, 100.0f);
@@ -44,6 +46,8 @@ protected:
         request.camera.projectionNear = 0.3f;
         request.camera.projectionFar = 100.0f;
         request.shadow = &shadow;
+        request.gatherParticleLights = gather;
+        request.particleLightsUserData = gatherData;
         LightCullingTargets targets{&out.visible, &out.entries, &out.remap, &out.fullShadowFlags};
         JobFence culling, completion;
         StartLightCulling(request, targets, culling, completion);
@@ -397,27 +401,10 @@ TEST_F(LightCullingTest, ParticleLightsFollowTheScenesOwnOnScreenSpotAndPointLig
             lights.push_back(MakeLight(kLightPoint, Vector3f(0, 0, -101.5f)));
             lights.back()->GetSettingsForChange().range = 1.0f;
         }
-        Matrix4x4f projection;
-        projection.SetPerspective(60.0f, 1.0f, 0.3f, 100.0f);
-        Plane planes[6];
-        ExtractProjectionPlanes(projection, planes);
-        ShadowCullData shadow;
-        shadow.shadowDistance = 50.0f;
-        LightCullingRequest request;
-        request.cullingPlanes = planes;
-        request.cullingPlaneCount = 6;
-        request.camera.worldToClip[0] = projection;
-        request.shadow = &shadow;
-        request.gatherParticleLights = &OfferedParticleLights::Offer;
-        request.particleLightsUserData = &offered;
         CulledLights culled;
-        JobFence culling, completion;
-        StartLightCulling(request, LightCullingTargets{&culled.visible, &culled.entries, &culled.remap, &culled.fullShadowFlags}, culling,
-                          completion);
-        EXPECT_EQ(offered.calls, 1) << "on the calling thread, before the final step";
+        RunCulling(culled, 0xffffffffu, &OfferedParticleLights::Offer, &offered);
+        EXPECT_EQ(offered.calls, 1);
         EXPECT_TRUE(offered.sawView);
-        SyncFence(completion);
-        SyncFence(culling);
         const VisibleLights& v = culled.visible;
         std::vector<const SharedLightData*> expected;
         if (sceneLights)

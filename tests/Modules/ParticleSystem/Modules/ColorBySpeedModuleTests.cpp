@@ -121,33 +121,12 @@ TEST(ColorBySpeedModule, EachKernelEqualsThePlainReferenceAndTimesStayWithinFewU
 {
     std::mt19937 rng(175);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-    struct Kernel
-    {
-        const char* name;
-        uint16_t mode;
-        bool maxFixed, minFixed;
-    };
-    const Kernel kernels[] = {
-        {"one blend gradient", kMinMaxGradientGradient, false, false},
-        {"one fixed gradient", kMinMaxGradientGradient, true, false},
-        {"two blend gradients", kMinMaxGradientTwoGradients, false, false},
-        {"a blend minimum and a fixed maximum", kMinMaxGradientTwoGradients, true, false},
-        {"a fixed minimum and a blend maximum", kMinMaxGradientTwoGradients, false, true},
-        {"two fixed gradients", kMinMaxGradientTwoGradients, true, true},
-        {"the general kernel: a colour", kMinMaxGradientColor, false, false},
-        {"the general kernel: two colours", kMinMaxGradientTwoColors, false, false},
-        {"the general kernel: a random colour", kMinMaxGradientRandomColor, true, false},
-    };
-    for (const Kernel& k : kernels)
+    for (const ColorKernelCase& k : kColorKernelCases)
         for (int round = 0; round < 4; ++round)
         {
             ColorBySpeedModule module(kMemTempAlloc);
             MinMaxGradient& g = module.gradient;
-            g.SetMode(k.mode);
-            RandomGradient(rng, g.GetMaxGradient(), k.maxFixed);
-            RandomGradient(rng, g.GetMinGradient(), k.minFixed);
-            g.minColor = ColorRGBAf(unit(rng), unit(rng), unit(rng), unit(rng));
-            g.maxColor = ColorRGBAf(unit(rng), unit(rng), unit(rng), unit(rng));
+            RandomColorSetting(rng, k, g);
             module.range = Vector2f(2.0f * unit(rng), 3.0f * unit(rng));
             std::vector<float> speeds;
             for (int i = 0; i < 21; ++i)

@@ -144,33 +144,12 @@ TEST(ColorModule, EachKernelEqualsThePlainReferenceOverRandomAgesSeedsAndKeys)
 {
     std::mt19937 rng(166);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-    struct Kernel
-    {
-        const char* name;
-        uint16_t mode;
-        bool maxFixed, minFixed;
-    };
-    const Kernel kernels[] = {
-        {"one blend gradient", kMinMaxGradientGradient, false, false},
-        {"one fixed gradient", kMinMaxGradientGradient, true, false},
-        {"two blend gradients", kMinMaxGradientTwoGradients, false, false},
-        {"a fixed maximum and a blend minimum", kMinMaxGradientTwoGradients, true, false},
-        {"a blend maximum and a fixed minimum", kMinMaxGradientTwoGradients, false, true},
-        {"two fixed gradients", kMinMaxGradientTwoGradients, true, true},
-        {"the generic kernel: a colour", kMinMaxGradientColor, false, false},
-        {"the generic kernel: two colours", kMinMaxGradientTwoColors, false, false},
-        {"the generic kernel: a random colour", kMinMaxGradientRandomColor, true, false},
-    };
-    for (const Kernel& k : kernels)
+    for (const ColorKernelCase& k : kColorKernelCases)
         for (int round = 0; round < 8; ++round)
         {
             ColorModule module(kMemTempAlloc);
             MinMaxGradient& g = module.gradient;
-            g.SetMode(k.mode);
-            RandomGradient(rng, g.GetMaxGradient(), k.maxFixed);
-            RandomGradient(rng, g.GetMinGradient(), k.minFixed);
-            g.minColor = ColorRGBAf(unit(rng), unit(rng), unit(rng), unit(rng));
-            g.maxColor = ColorRGBAf(unit(rng), unit(rng), unit(rng), unit(rng));
+            RandomColorSetting(rng, k, g);
             // 23 particles: the last group is short.
             Particles particles(23);
             for (size_t i = 0; i < 23; ++i)

@@ -107,4 +107,34 @@ inline void RandomGradient(std::mt19937& rng, Gradient& g, bool fixed)
     g.SetAlphaKeys(alphas, na);
     g.SetMode(fixed ? Gradient::kModeFixed : Gradient::kModeBlend);
 }
+
+// The colour kernels, one per state and pair of gradient modes.
+struct ColorKernelCase
+{
+    const char* name;
+    uint16_t mode;
+    bool maxFixed, minFixed;
+};
+inline const ColorKernelCase kColorKernelCases[] = {
+    {"one blend gradient", kMinMaxGradientGradient, false, false},
+    {"one fixed gradient", kMinMaxGradientGradient, true, false},
+    {"two blend gradients", kMinMaxGradientTwoGradients, false, false},
+    {"a fixed maximum and a blend minimum", kMinMaxGradientTwoGradients, true, false},
+    {"a blend maximum and a fixed minimum", kMinMaxGradientTwoGradients, false, true},
+    {"two fixed gradients", kMinMaxGradientTwoGradients, true, true},
+    {"the generic kernel: a colour", kMinMaxGradientColor, false, false},
+    {"the generic kernel: two colours", kMinMaxGradientTwoColors, false, false},
+    {"the generic kernel: a random colour", kMinMaxGradientRandomColor, true, false},
+};
+
+// The kernel's state with random gradients in its modes and random colours.
+inline void RandomColorSetting(std::mt19937& rng, const ColorKernelCase& k, MinMaxGradient& g)
+{
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    g.SetMode(k.mode);
+    RandomGradient(rng, g.GetMaxGradient(), k.maxFixed);
+    RandomGradient(rng, g.GetMinGradient(), k.minFixed);
+    g.minColor = ColorRGBAf(unit(rng), unit(rng), unit(rng), unit(rng));
+    g.maxColor = ColorRGBAf(unit(rng), unit(rng), unit(rng), unit(rng));
+}
 } // namespace ColorReferenceKernels
