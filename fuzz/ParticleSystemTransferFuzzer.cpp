@@ -23,9 +23,11 @@
 // 3 meshes for inputs of odd length, else none. The oldest layouts hold the first
 // layouts of the collision and sub-emitter modules (their own version 1).
 // The object's data follows. The velocity module's step, whole-lifetime pass
-// and bounds, the colour pass and the closed-form turn then run on the
-// emitted particles, the sub-emitter entries are gathered and the collision
-// and trigger modules prepare and take a step with what was read; the
+// and bounds, the colour pass (by speed too, and one particle's tint by
+// speed) and the closed-form turn then run on the emitted particles, light
+// particles are chosen and the lights module updates (without a template),
+// the sub-emitter entries are gathered and the collision and trigger
+// modules prepare and take a step with what was read; the
 // custom data streams are written, the trails record over many steps of
 // moves large and small, and the sheet positions and sprite frames are made.
 #include <algorithm>
@@ -35,6 +37,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include "Modules/ParticleSystem/ParticleScriptRecords.h"
 #include "Modules/ParticleSystem/ParticleSystem.h"
 #include "Modules/ParticleSystem/ParticleSystemModules.h"
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
@@ -317,6 +320,15 @@ void CheckLimits(const ParticleSystem& system)
     for (const MinMaxCurve* sheet : {&uv.frameOverTime, &uv.startFrame})
         if (!InRange(sheet->GetScalar(), 0.0f, 0.9999f) || !InRange(sheet->GetMinScalar(), 0.0f, 0.9999f))
             std::abort();
+    const ColorBySpeedModule& colorBySpeed = modules.colorBySpeed;
+    if (!InRange(colorBySpeed.range.x, 0.0f, huge) || !InRange(colorBySpeed.range.y, 0.0f, huge))
+        std::abort();
+    const LightsModule& lights = modules.lights;
+    if (!InRange(lights.ratio, 0.0f, 1.0f) || lights.maxLights < 0)
+        std::abort();
+    for (const MinMaxCurve* curve : {&lights.rangeCurve, &lights.intensityCurve})
+        if (!(curve->GetScalar() >= 0.0f) || !(curve->GetMinScalar() >= 0.0f))
+            std::abort();
 }
 
 // The custom data streams of the particles read, their trails over steps of
@@ -378,6 +390,19 @@ void RunModules(ParticleSystem& system)
     ColorRGBA colors[4];
     system.ComputeRenderColors(colors, true);
     ParticleSystemModules& modules = system.GetModules();
+    // One particle's tint by speed, and the light choice and update with the
+    // settings read (no template is resolved: the records stay empty).
+    if (particles.count > 0)
+    {
+        ParticleScriptRecord record;
+        ReadParticleRecords(particles, &record, 1, 0);
+        uint32_t color = record.color;
+        modules.colorBySpeed.EvaluateSingleParticle(record, color);
+    }
+    modules.lights.SelectParticles(particles, 0, size_t(particles.count));
+    modules.lights.Update(settings, state, modules, particles, 0, size_t(particles.count), false);
+    if (modules.lights.GetActiveLights().size != 0)
+        std::abort();
     if (modules.rotation.GetEnabled())
         modules.rotation.IntegrateRotation(particles, modules.initial.randomizeRotationDirection);
     ParticleSystemUpdateData data(system, system.GetReadOnlyState(), state, 0, 0.02f);

@@ -78,6 +78,8 @@ public:
     void ClampAndBuildPositive() { ClampNonNegative(100000.0f); }
     void ClampAndBuildNonNegative() { ClampNonNegative(std::numeric_limits<float>::infinity()); }
     void ClampAndBuildLifetime() { ClampSigned(0.0001f, 100000.0f); }
+    // At least 0.0001, no upper limit.
+    void ClampAndBuildAtLeastLifetime() { ClampSigned(0.0001f, std::numeric_limits<float>::infinity()); }
     void ClampAndBuildRate() { ClampNonNegative(10000000.0f); }
     void ClampAndBuildBelowOne() { ClampNonNegative(0.9999f); }
     void ClampAndBuildUnit() { ClampNonNegative(1.0f); }

@@ -46,7 +46,7 @@ void ApplySubEmitterInheritance(InheritedParticleValues& record, int32_t flags, 
         if (modules.color.GetEnabled())
             modules.color.EvaluateSingleParticle(parent, color);
         if (modules.colorBySpeed.GetEnabled())
-            color = modules.colorBySpeed.EvaluateSingleParticle(color);
+            modules.colorBySpeed.EvaluateSingleParticle(parent, color);
         record.color = color;
     }
     if (flags & kSubEmitterInheritSize)

@@ -206,6 +206,7 @@ void ParticleSystem::CleanupBeforeDelete()
     {
         m_Modules->shape.FinishEmission();
         m_Modules->shape.UnlinkFromMesh();
+        m_Modules->lights.ReleaseLights();
     }
     if (m_JobFunction)
     {
@@ -318,6 +319,7 @@ void ParticleSystem::Play(bool allowPrewarm)
         m_Modules->collision.ResetSeed(*m_ReadOnlyState);
         m_Modules->shape.Reseed(m_ReadOnlyState->randomSeed);
         m_Modules->force.ResetSeed(*m_ReadOnlyState);
+        m_Modules->lights.Seed(m_ReadOnlyState->randomSeed);
         m_Modules->noise.ResetScrollOffset();
         UpdateParticleEmitterTransform(*this);
         // A prewarm fills a looping cycle; without a loop there is nothing to fill and the delay applies.
@@ -359,6 +361,7 @@ void ParticleSystem::Stop(int32_t behavior)
 void ParticleSystem::StopAndClear()
 {
     ClearParticles(*m_Particles, *m_State);
+    m_Modules->lights.RecycleLights();
     m_State->supportsProcedural = SupportsProcedural(*m_ReadOnlyState, *m_Modules) ? 1 : 0;
     if (m_State->stopEmitting)
         m_State->playState = 0;
@@ -424,6 +427,8 @@ void ParticleSystem::SimulateUpdate(uint32_t flags, float time)
         m_Modules->shape.PrepareEmission(*this, state.worldToLocal);
     if (m_Modules->externalForces.GetEnabled())
         m_Modules->externalForces.GatherForces(data);
+    if (m_Modules->lights.GetEnabled())
+        m_Modules->lights.UpdateTemplateLight();
     if (m_Modules->collision.GetEnabled())
         m_Modules->collision.PrepareWorldQuery(*this, data);
     if (m_Modules->trigger.GetEnabled())
@@ -536,6 +541,7 @@ void ParticleSystem::ResetOwnRandomSeeds()
     m_Modules->collision.ResetSeed(*m_ReadOnlyState);
     m_Modules->shape.Reseed(m_ReadOnlyState->randomSeed);
     m_Modules->force.ResetSeed(*m_ReadOnlyState);
+    m_Modules->lights.Seed(m_ReadOnlyState->randomSeed);
     m_Modules->noise.ResetScrollOffset();
 }
 
@@ -577,6 +583,8 @@ void ParticleSystem::ComputeRenderColors(const ParticleSystemModules& modules, c
     // The tint goes on the copy: the stored colours are the particles' own.
     if (modules.color.GetEnabled())
         modules.color.ApplyToColors(p, colors);
+    if (modules.colorBySpeed.GetEnabled())
+        modules.colorBySpeed.Update(p, colors);
     if (linear)
         ConvertParticleColorsToLinear(colors, count);
 }

@@ -70,16 +70,6 @@ size_t ParticleBitWords(size_t bits)
     return (bits + 31) / 32;
 }
 
-bool GetParticleBit(const ParticleSystemParticles::BitArray& bits, size_t i)
-{
-    return (bits[i / 32] >> (i % 32)) & 1u;
-}
-
-void SetParticleBit(ParticleSystemParticles::BitArray& bits, size_t i, bool on)
-{
-    const uint32_t mask = 1u << (i % 32);
-    bits[i / 32] = on ? (bits[i / 32] | mask) : (bits[i / 32] & ~mask);
-}
 
 // A new channel covers every slot, reserved to the buffers' capacity.
 template <class Array, class Value>
@@ -98,6 +88,17 @@ void CreateParticleVector(ParticleSystemParticles::Channel (&channels)[3], bool&
     uses = true;
 }
 } // namespace
+
+bool GetParticleBit(const ParticleSystemParticles::BitArray& bits, size_t i)
+{
+    return (bits[i / 32] >> (i % 32)) & 1u;
+}
+
+void SetParticleBit(ParticleSystemParticles::BitArray& bits, size_t i, bool on)
+{
+    const uint32_t mask = 1u << (i % 32);
+    bits[i / 32] = on ? (bits[i / 32] | mask) : (bits[i / 32] & ~mask);
+}
 
 void ParticleSystemParticles::Reserve(size_t capacity)
 {

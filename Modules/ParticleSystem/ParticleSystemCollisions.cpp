@@ -3,10 +3,12 @@
 #include "Modules/ParticleSystem/ParticleSystem.h"
 #include "Modules/ParticleSystem/ParticleSystemModules.h"
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
+#include "Modules/ParticleSystem/ParticleSystemRenderer.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectDestroy.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
+#include "Runtime/Camera/LightCulling.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/QualitySettings.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
@@ -23,9 +25,19 @@ bool IsDeactivating(const GameObject& gameObject)
     return (gameObject.GetActivationState() & kDeactivatingPhases) != 0;
 }
 
-// The lights module keeps no lights yet, so it has none to contribute.
-void GatherParticleLights(BaseRenderer* const*, int32_t)
+// Each visible particle system renderer's system with its lights module on
+// offers its records of the light type.
+void GatherParticleLights(const ParticleLightCullingData& culling, VisibleLights& list, int32_t& count, int32_t lightType)
 {
+    for (int32_t i = 0; i < culling.rendererCount; ++i)
+    {
+        const ParticleSystemRenderer* renderer = static_cast<const ParticleSystemRenderer*>(culling.renderers[i]);
+        const GameObject* gameObject = renderer ? renderer->GetGameObjectPtr() : nullptr;
+        ParticleSystem* system =
+            gameObject ? static_cast<ParticleSystem*>(gameObject->QueryComponentByType(ParticleSystem::GetClassType())) : nullptr;
+        if (system && system->GetModules().lights.GetEnabled())
+            system->GetModules().lights.AddVisibleLights(culling, list, count, lightType);
+    }
 }
 } // namespace
 
@@ -159,7 +171,7 @@ void HandOverCollisionForces(const dynamic_array<ParticleSystem*>& systems, Part
 
 void RegisterParticleLightsGathering()
 {
-    CallbackArray<BaseRenderer* const*, int32_t>& list = GlobalCallbacks::Get().gatherVisibleRendererLights;
+    auto& list = GlobalCallbacks::Get().gatherVisibleRendererLights;
     if (!list.IsRegistered(&GatherParticleLights))
         list.Register(&GatherParticleLights);
 }

@@ -181,6 +181,8 @@ struct ParticleSystemDriver
             system.GetModules().sub.GatherSubEmitters(*data);
         if (system.GetModules().externalForces.GetEnabled())
             system.GetModules().externalForces.GatherForces(*data);
+        if (system.GetModules().lights.GetEnabled())
+            system.GetModules().lights.UpdateTemplateLight();
         if (system.GetModules().collision.GetEnabled())
             system.GetModules().collision.PrepareWorldQuery(system, *data);
         if (system.GetModules().trigger.GetEnabled())
@@ -592,6 +594,7 @@ void ParticleSystemManager::EndUpdateAll()
             continue;
         }
         system.GetState().playState = 0;
+        system.GetModules().lights.RecycleLights();
         RemoveFromLive(system);
         if (ParticleSystemRenderer* renderer = ParticleRendererOf(system))
             renderer->SetVisible(false, &system);

@@ -40,7 +40,6 @@ struct Property
     ColorAccess color = nullptr;
 };
 
-constexpr int32_t kComponentsPerProperty = 8;
 const char* const kCurveSuffixes[] = {".scalar", ".minScalar"};
 const char* const kColorSuffixes[] = {".minColor.r", ".minColor.g", ".minColor.b", ".minColor.a",
                                       ".maxColor.r", ".maxColor.g", ".maxColor.b", ".maxColor.a"};
@@ -109,6 +108,7 @@ constexpr CurveRebuild kReal = &RebuildWith<&MinMaxCurve::ClampAndBuildReal>;
 constexpr CurveRebuild kAngle = &RebuildWith<&MinMaxCurve::ClampAndBuildAngle>;
 constexpr CurveRebuild kPositive = &RebuildWith<&MinMaxCurve::ClampAndBuildPositive>;
 constexpr CurveRebuild kLifetime = &RebuildWith<&MinMaxCurve::ClampAndBuildLifetime>;
+constexpr CurveRebuild kAtLeastLifetime = &RebuildWith<&MinMaxCurve::ClampAndBuildAtLeastLifetime>;
 constexpr CurveRebuild kRate = &RebuildWith<&MinMaxCurve::ClampAndBuildRate>;
 constexpr CurveRebuild kNonNegative = &RebuildWith<&MinMaxCurve::ClampAndBuildNonNegative>;
 constexpr CurveRebuild kUnit = &RebuildWith<&MinMaxCurve::ClampAndBuildUnit>;
@@ -271,12 +271,13 @@ public:
         ForEachName([&](const char* name, const Property&, int32_t) { names.push_back(core::string(name)); });
     }
 
+    // Reads do not wait for the system's job.
     float GetValue(ParticleSystem& target, int32_t index) const override
     {
-        const Property* property = PropertyOf(index);
+        int32_t component = 0;
+        const Property* property = PropertyOf(index, component);
         if (!property)
             return 0.0f;
-        const int32_t component = index % kComponentsPerProperty;
         switch (property->kind)
         {
         case Kind::Float:
@@ -300,14 +301,15 @@ public:
 
     void SetValue(ParticleSystem& target, int32_t index, float value) const override
     {
-        const Property* property = PropertyOf(index);
+        int32_t component = 0;
+        const Property* property = PropertyOf(index, component);
         if (!property)
             return;
-        // The system's own job is complete by now (the binding saw to it).
-        if (m_Fence == Fence::Shared)
-            if (ParticleSystemManager* manager = GetParticleSystemManagerPtr())
-                manager->SyncJobs(target, true);
-        const int32_t component = index % kComponentsPerProperty;
+        // Every write waits for the system's pending update job, which reads
+        // the settings (the main module's too); the modules the geometry
+        // jobs read wait for the shared fence as well.
+        if (ParticleSystemManager* manager = GetParticleSystemManagerPtr())
+            manager->SyncJobs(target, m_Fence == Fence::Shared);
         switch (property->kind)
         {
         case Kind::Float:
@@ -336,18 +338,30 @@ public:
     }
 
 private:
-    const Property* PropertyOf(int32_t index) const
+    // Indices run over every component of every property in order; one
+    // outside them (a negative one too) names nothing.
+    const Property* PropertyOf(int32_t index, int32_t& component) const
     {
-        const size_t p = size_t(index / kComponentsPerProperty);
-        if (index < 0 || p >= m_Count || index % kComponentsPerProperty >= ComponentCount(m_Properties[p].kind))
+        if (index < 0)
             return nullptr;
-        return &m_Properties[p];
+        for (size_t p = 0; p < m_Count; ++p)
+        {
+            const int32_t n = ComponentCount(m_Properties[p].kind);
+            if (index < n)
+            {
+                component = index;
+                return &m_Properties[p];
+            }
+            index -= n;
+        }
+        return nullptr;
     }
 
     template <class Each>
     void ForEachName(Each each) const
     {
         char name[160];
+        int32_t index = 0;
         for (size_t p = 0; p < m_Count; ++p)
         {
             const Property& property = m_Properties[p];
@@ -357,7 +371,7 @@ private:
             {
                 const char* suffix = property.kind == Kind::Curve ? kCurveSuffixes[c] : property.kind == Kind::Color ? kColorSuffixes[c] : "";
                 std::snprintf(name, sizeof(name), "%s%s%s%s", prefix, point, property.name, suffix);
-                each(name, property, int32_t(p) * kComponentsPerProperty + c);
+                each(name, property, index++);
             }
         }
     }
@@ -371,8 +385,15 @@ private:
 
 using M = ParticleSystemModules;
 
+using CVM = ClampVelocityModule;
 constexpr Property kClampVelocityProperties[] = {
-    Enabled<&M::clampVelocity>(), Curve("x"), Curve("y"), Curve("z"), Curve("magnitude"), Curve("drag"), Value("dampen"),
+    Enabled<&M::clampVelocity>(),
+    CurveField<&M::clampVelocity, &CVM::m_X>("x", kNonNegative),
+    CurveField<&M::clampVelocity, &CVM::m_Y>("y", kNonNegative),
+    CurveField<&M::clampVelocity, &CVM::m_Z>("z", kNonNegative),
+    CurveField<&M::clampVelocity, &CVM::m_Magnitude>("magnitude", kNonNegative),
+    ValueField<&M::clampVelocity, &CVM::m_Dampen, Range::Unit>("dampen"),
+    CurveField<&M::clampVelocity, &CVM::m_Drag>("drag", kPositive),
 };
 
 using CM = CollisionModule;
@@ -389,7 +410,10 @@ constexpr Property kCollisionProperties[] = {
 };
 
 constexpr Property kColorBySpeedProperties[] = {
-    Enabled<&M::colorBySpeed>(), Colors("gradient"), Value("range.x"), Value("range.y"),
+    Enabled<&M::colorBySpeed>(),
+    Colors("gradient", &GradientOf<&M::colorBySpeed, &ColorBySpeedModule::gradient>),
+    AxisField<&M::colorBySpeed, &ColorBySpeedModule::range, 0, Range::NonNegative>("range.x"),
+    AxisField<&M::colorBySpeed, &ColorBySpeedModule::range, 1, Range::NonNegative>("range.y"),
 };
 
 constexpr Property kColorProperties[] = {
@@ -576,10 +600,13 @@ constexpr Property kInitialProperties[] = {
     Value(
         "startDelay", [](ParticleSystem& s) { return s.GetStartDelayMultiplier(); },
         [](ParticleSystem& s, float v) {
-            s.GetStartDelayCurve().SetScalar(v);
-            s.RefreshStartDelay();
+            // Stored as written (a delay below 0 runs as none), rebuilt, evaluated anew.
+            MinMaxCurve& delay = s.GetStartDelayCurve();
+            delay.SetScalar(v);
+            delay.Rebuild();
+            s.EvaluateStartDelay();
         }),
-    CurveField<&M::initial, &InitialModule::startLifetime>("startLifetime", kLifetime),
+    CurveField<&M::initial, &InitialModule::startLifetime>("startLifetime", kAtLeastLifetime),
     CurveField<&M::initial, &InitialModule::startSpeed>("startSpeed", kReal),
     CurveField<&M::initial, &InitialModule::startSize>("startSize", kPositive),
     CurveField<&M::initial, &InitialModule::startSizeY>("startSizeY", kPositive),
@@ -587,21 +614,21 @@ constexpr Property kInitialProperties[] = {
     CurveField<&M::initial, &InitialModule::startRotationX>("startRotationX", kAngle),
     CurveField<&M::initial, &InitialModule::startRotationY>("startRotationY", kAngle),
     CurveField<&M::initial, &InitialModule::startRotation>("startRotation", kAngle),
-    CurveField<&M::initial, &InitialModule::gravityModifier>("gravityModifier", kReal),
     Colors("startColor", &GradientOf<&M::initial, &InitialModule::startColor>),
     Value("randomizeRotationDirection", &GetRandomizeRotationDirection, &SetRandomizeRotationDirection),
+    CurveField<&M::initial, &InitialModule::gravityModifier>("gravityModifier", kReal),
 };
 constexpr size_t kMainSettingCount = 3;
 
 constexpr Property kLightsProperties[] = {
     Enabled<&M::lights>(),
-    Value("ratio"),
-    Flag("randomDistribution"),
-    Flag("useParticleColor"),
+    ValueField<&M::lights, &LightsModule::ratio, Range::Unit>("ratio"),
+    FlagField<&M::lights, &LightsModule::randomDistribution>("randomDistribution"),
+    FlagField<&M::lights, &LightsModule::useParticleColor>("useParticleColor"),
     FlagField<&M::lights, &LightsModule::sizeAffectsRange>("sizeAffectsRange"),
-    Flag("alphaAffectsIntensity"),
-    Curve("rangeCurve"),
-    Curve("intensityCurve"),
+    FlagField<&M::lights, &LightsModule::alphaAffectsIntensity>("alphaAffectsIntensity"),
+    CurveField<&M::lights, &LightsModule::rangeCurve>("rangeCurve", kNonNegative),
+    CurveField<&M::lights, &LightsModule::intensityCurve>("intensityCurve", kNonNegative),
 };
 
 using NM = NoiseModule;
@@ -765,7 +792,7 @@ constexpr Property kTrailProperties[] = {
 
 constexpr Property kTriggerProperties[] = {
     Enabled<&M::trigger>(),
-    Value("radiusScale"),
+    ValueField<&M::trigger, &TriggerModule::radiusScale, Range::Positive>("radiusScale"),
 };
 
 constexpr Property kUVProperties[] = {

@@ -127,6 +127,10 @@ struct ParticleSystemParticles
     ParticleSystemModules* moduleBlock = nullptr;
 };
 
+// Bit i of a per-particle bit array (bit i % 32 of word i / 32).
+bool GetParticleBit(const ParticleSystemParticles::BitArray& bits, size_t i);
+void SetParticleBit(ParticleSystemParticles::BitArray& bits, size_t i, bool on);
+
 // Drops one reference; the last one destroys the buffers and the module block
 // they carry, both allocated under the buffers' label. Null does nothing.
 void ReleaseParticleBuffers(ParticleSystemParticles* particles);

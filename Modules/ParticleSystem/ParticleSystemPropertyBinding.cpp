@@ -16,16 +16,14 @@ uint32_t KeyBucket(int32_t key)
 const char kPropertyBindingSource[] = "Modules/ParticleSystem/ParticleSystemPropertyBinding";
 ParticleSystemPropertyBinding* gParticleSystemPropertyBinding = nullptr;
 
-// The animated system, its pending update completed first; null for another object.
+// The animated system; null for another object. The module objects wait for
+// its pending update before they write; reads do not wait.
 ParticleSystem* AnimatedSystem(const BoundCurveTarget& bind)
 {
     Object* target = bind.m_TargetObject;
     if (!target || !target->Is<ParticleSystem>())
         return nullptr;
-    ParticleSystem* system = static_cast<ParticleSystem*>(target);
-    if (system->IsUpdatePending())
-        GetParticleSystemManager().SyncJobs(*system, false);
-    return system;
+    return static_cast<ParticleSystem*>(target);
 }
 } // namespace
 

@@ -91,6 +91,7 @@ void ParticleSystem::StartForEmission()
             SeedParticleRandom(state.emissionState.random, m_ReadOnlyState->randomSeed);
             m_Modules->initial.ResetSeed(*m_ReadOnlyState);
             m_Modules->force.ResetSeed(*m_ReadOnlyState);
+            m_Modules->lights.Seed(m_ReadOnlyState->randomSeed);
             m_Modules->noise.ResetScrollOffset();
             state.emissionState.timing = EmissionTiming();
         }
@@ -140,6 +141,8 @@ void ParticleSystem::EmitParticle(const ParticleScriptRecord& particle)
         record.emitterVelocity = ScriptEmitterFrame(*this).velocity;
         for (size_t slot = first; slot < static_cast<size_t>(m_Particles->count); ++slot)
             WriteParticleRecords(*m_Particles, &record, 1, slot);
+        if (m_Modules->lights.GetEnabled())
+            GetParticleModuleKernels().Run(ParticleModuleStage::LightsStart, context, first, first + n, 0.0f, false);
     }
     // The new particle moves down over the alignment gap, so no slot between
     // the old count and it is left unwritten.

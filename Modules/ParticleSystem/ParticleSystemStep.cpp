@@ -5,6 +5,7 @@
 #include "Modules/ParticleSystem/ParticleSystemModules.h"
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
 #include "Modules/ParticleSystem/ParticleSystemReadOnlyState.h"
+#include "Modules/ParticleSystem/ParticleSystemRendererData.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -191,6 +192,12 @@ void ParticleModuleKernels::Run(ParticleModuleStage stage, ParticleStepContext& 
     case ParticleModuleStage::CustomData: m.customData.Update(context.particles, from, to); break;
     case ParticleModuleStage::Trails: m.trails.Update(context.settings, context.state, context.particles, from, to, step); break;
     case ParticleModuleStage::ResetTrails: TrailModule::EmptyRings(context.particles, from, to); break;
+    case ParticleModuleStage::Lights:
+        // Sizes per axis on mesh particles take the cube root of all three.
+        m.lights.Update(context.settings, context.state, context.modules, context.particles, from, to,
+                        context.update && context.update->renderMode == kParticleRenderModeMesh);
+        break;
+    case ParticleModuleStage::LightsStart: m.lights.SelectParticles(context.particles, from, to - from); break;
     case ParticleModuleStage::Collision:
     case ParticleModuleStage::Trigger:
     case ParticleModuleStage::SubEmitters:

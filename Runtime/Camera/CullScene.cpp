@@ -101,6 +101,25 @@ void CullLocalCasters(void* userData, size_t first, size_t end)
     CullLocalLightShadowCasters(static_cast<int32_t>(first), static_cast<int32_t>(end), *static_cast<CullResults*>(userData));
 }
 
+// The particle-lights list fired for spot, then point lights, with the
+// visible particle system renderers; each list's count is its size.
+void GetVisibleParticleLights(void* userData, const LightCullingView& view, VisibleLights out[2])
+{
+    CullResults& results = *static_cast<CullResults*>(userData);
+    CallbackArray<const ParticleLightCullingData&, VisibleLights&, int32_t&, int32_t>& list = GlobalCallbacks::Get().gatherVisibleRendererLights;
+    if (list.GetCount() == 0)
+        return;
+    const dynamic_array<BaseRenderer*>& renderers = results.visibleRenderersByType[kRendererParticleSystem].renderers;
+    const ParticleLightCullingData culling{results.lightCullingCamera, view, results.shadowRecord, renderers.data(),
+                                           static_cast<int32_t>(renderers.size())};
+    const int32_t types[2] = {kLightSpot, kLightPoint};
+    for (int32_t k = 0; k < 2; ++k)
+    {
+        int32_t count = 0;
+        list.Invoke(culling, out[k], count, types[k]);
+    }
+}
+
 void StartSceneLightCulling(CullResults& results, const JobFence& dependsOn)
 {
     const SceneCullingParameters& parameters = results.sceneCullParameters;
@@ -121,6 +140,8 @@ void StartSceneLightCulling(CullResults& results, const JobFence& dependsOn)
         request.localShadowEntriesAdded = &CullLocalCasters;
         request.shadowEntriesUserData = &results;
     }
+    request.gatherParticleLights = &GetVisibleParticleLights;
+    request.particleLightsUserData = &results;
     const LightCullingTargets targets{&results.visibleLights, &results.shadowCullingEntries, &results.lightIndexRemap,
                                       &results.localLightFullShadowFlags};
     StartLightCulling(request, targets, results.lightCullingFence, results.lightCullingCompletionFence);
@@ -154,8 +175,6 @@ void CullScene(CullResults& results, const JobFence& dependsOn)
     CullSceneNodeLists(results.sceneCullingFence, dependsOn, parameters, results.sceneCullingOutput);
     GatherVisibleRendererLists(results);
 
-    if (parameters.cullLights)
-        StartSceneLightCulling(results, dependsOn);
     if (parameters.cullReflectionProbes)
     {
         ReflectionProbeData& probes = GetReflectionProbes().GetProbeData();
@@ -168,6 +187,10 @@ void CullScene(CullResults& results, const JobFence& dependsOn)
     // The gathering reads the renderers' type bits, which "OnBecameVisible"
     // bookkeeping rewrites in the same word: it ends before the callbacks run.
     SyncFence(results.postCullingFence);
+    // Light culling offers the particle lights of the visible particle
+    // systems, so it starts once they are known.
+    if (parameters.cullLights)
+        StartSceneLightCulling(results, dependsOn);
     GlobalCallbacks::Get().afterRendererCulling.Invoke(results.sceneCullingOutput, results.rendererLists);
     SendOnWillRenderObject(results.onWillRenderObjectRenderers.data(), static_cast<uint32_t>(results.onWillRenderObjectRenderers.size()));
     GetRendererUpdateManager().UpdateRendererBoundingVolumes(GetRendererScene());

@@ -70,6 +70,8 @@ struct LightCullingData
     Rectf* rects;
     IndexList onscreen;
     IndexList fading;
+    // The offered particle lights of the spot and point groups.
+    VisibleLights particleLights[2];
     BlockRange blocks[kMaxBlockRanges];
     uint32_t blockOnscreen[kMaxBlockRanges];
     uint32_t blockFading[kMaxBlockRanges];
@@ -241,13 +243,35 @@ void AddLocalVisibleLights(LightCullingData& data)
     }
 }
 
-// The completion of a pass: local lights appended, their shadow entries, the gathered references dropped.
+// The particle lights after the scene's on-screen spot lights, then after
+// its on-screen point lights; their references move with them.
+void InsertParticleLights(VisibleLights& out, size_t firstLocal, VisibleLights particle[2])
+{
+    const int32_t groups[2] = {kVisibleSpotLights, kVisiblePointLights};
+    size_t at = firstLocal;
+    for (int32_t k = 0; k < 2; ++k)
+    {
+        const int32_t group = groups[k];
+        at += out.onscreenCount[group];
+        const size_t n = particle[k].lights.size();
+        if (n > 0)
+            out.lights.insert(out.lights.begin() + at, particle[k].lights.data(), n);
+        at += n;
+        out.onscreenCount[group] += n;
+        out.particleLightCount[k] = n;
+        particle[k].lights.clear();
+    }
+}
+
+// The completion of a pass: local lights appended, the particle lights
+// among them, the shadow entries, the gathered references dropped.
 void FinishLightCulling(void* userData)
 {
     LightCullingData& data = *static_cast<LightCullingData*>(userData);
     VisibleLights& out = *data.targets.visibleLights;
     const size_t firstLocal = out.lights.size();
     AddLocalVisibleLights(data);
+    InsertParticleLights(out, firstLocal, data.particleLights);
     if (data.cullShadowCasters && data.renderingPath != 0 && data.targets.shadowCullingEntries)
     {
         dynamic_array<ShadowCullingEntry>& entries = *data.targets.shadowCullingEntries;
@@ -304,6 +328,7 @@ void VisibleLights::CopyFrom(const VisibleLights& other)
     directionalCount = other.directionalCount;
     std::copy(std::begin(other.onscreenCount), std::end(other.onscreenCount), onscreenCount);
     std::copy(std::begin(other.offscreenCount), std::end(other.offscreenCount), offscreenCount);
+    std::copy(std::begin(other.particleLightCount), std::end(other.particleLightCount), particleLightCount);
     anyDirectionalShadows = other.anyDirectionalShadows;
     directionalMixedShadowmask = other.directionalMixedShadowmask;
     localMixedShadowmask = other.localMixedShadowmask;
@@ -549,6 +574,15 @@ void StartLightCulling(const LightCullingRequest& request, const LightCullingTar
     {
         out.hasMainLight = false;
         out.anyDirectionalShadows = 0;
+        if (request.gatherParticleLights)
+        {
+            // Nothing is scheduled: the particle lights go in here.
+            LightCullingView view;
+            SetupLightCullingView(request.camera, request.shadow, view);
+            VisibleLights particle[2];
+            request.gatherParticleLights(request.particleLightsUserData, view, particle);
+            InsertParticleLights(out, out.lights.size(), particle);
+        }
         return;
     }
     const int32_t eyeCount = request.camera.stereo ? 2 : 1;
@@ -589,6 +623,8 @@ void StartLightCulling(const LightCullingRequest& request, const LightCullingTar
         AssignShadowCullingEntries(out, *targets.shadowCullingEntries, out.lights.size() - out.directionalCount, out.lights.size());
     const size_t endDirectionalEntry = targets.shadowCullingEntries ? targets.shadowCullingEntries->size() : 0;
     SetupLightCullingView(data->camera, data->hasShadow ? &data->shadow : nullptr, data->view);
+    if (request.gatherParticleLights)
+        request.gatherParticleLights(request.particleLightsUserData, data->view, data->particleLights);
     // No light-culling extension or realtime GI runtime is registered in this build.
     auto cullDirectionalShadowCasters = [&]()
     {

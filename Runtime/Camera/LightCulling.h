@@ -16,6 +16,7 @@
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
+class BaseRenderer;
 struct ShadowCullData;
 
 // The local groups of the visible-light set, in their order.
@@ -73,6 +74,9 @@ struct VisibleLights
     uint8_t anyDirectionalShadows = 0;
     uint8_t directionalMixedShadowmask = 0;
     uint8_t localMixedShadowmask = 0;
+    // Of the on-screen spot and point lights, how many particle lights
+    // follow the scene's own (no shadow entry for them).
+    uint64_t particleLightCount[2] = {};
 
     // Copies everything and takes one more reference on every record's light.
     void CopyFrom(const VisibleLights& other);
@@ -103,6 +107,18 @@ struct LightCullingView
     uint32_t cullingMask = 0;
 };
 
+// What the particle lights of one culling pass are offered with: the
+// camera, its view, the shadow record (or null) and the visible particle
+// system renderers.
+struct ParticleLightCullingData
+{
+    const LightCullingCamera& camera;
+    const LightCullingView& view;
+    const ShadowCullData* shadow;
+    BaseRenderer* const* renderers;
+    int32_t rendererCount;
+};
+
 // What one pass of light culling reads and where it writes. The targets and
 // the camera data stay alive, and unread, until the completion fence is done.
 struct LightCullingRequest
@@ -122,6 +138,12 @@ struct LightCullingRequest
     void (*directionalShadowEntriesAdded)(void* userData, size_t first, size_t end) = nullptr;
     void (*localShadowEntriesAdded)(void* userData, size_t first, size_t end) = nullptr;
     void* shadowEntriesUserData = nullptr;
+    // On the calling thread once the scene's lights are gathered: the
+    // particle lights offered for the spot (out[0]) and point (out[1])
+    // groups, each entry with one reference; the final step places them
+    // after the scene's on-screen lights of their group.
+    void (*gatherParticleLights)(void* userData, const LightCullingView& view, VisibleLights out[2]) = nullptr;
+    void* particleLightsUserData = nullptr;
 };
 
 struct LightCullingTargets

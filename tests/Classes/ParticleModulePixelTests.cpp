@@ -10,7 +10,8 @@
 // its red birth sub-emitter's particles along its path. In frame 15 too a
 // burst pushed by one-dimensional noise of a fixed seed sits where the
 // reference kernel's steps put it, and the linear burst, whose external
-// forces module is on with nothing to gather, is where it would be without.
+// forces module is on with nothing to gather, is where it would be without;
+// and a burst coloured by its speed shows the colour of its gradient's middle.
 #include <gtest/gtest.h>
 #include <cmath>
 #include <string>
@@ -28,6 +29,8 @@ constexpr float kDeathX = 0.0f, kDeathY = -2.0f;
 constexpr float kChildX = 5.0f, kChildY = -4.0f;
 constexpr float kNoiseX = -4.0f, kNoiseY = -2.0f, kNoiseStrength = 3.0f;
 constexpr uint32_t kNoiseSeed = 1234;
+// Moving at s along x, coloured by speed over (0, 2 s) from black to white: half-way, 127.
+constexpr float kSpeedColorX = -7.0f, kSpeedColorY = -4.0f, kSpeedColorSpeed = 2.0f;
 
 const char* const kManagers = R"([
     {"id": 1, "class": "PlayerSettings", "fields": {"m_ShowQuarnSplashScreen": false}},
@@ -53,9 +56,17 @@ std::string Level()
     ParticleBurstSource noisy{90, kNoiseX, kNoiseY};
     noisy.modules = R"("autoRandomSeed": false, "randomSeed": )" + std::to_string(kNoiseSeed) +
                     R"(, "NoiseModule": {"enabled": true, "quality": 0, "strength": {"scalar": )" + std::to_string(kNoiseStrength) + R"(}},)";
+    ParticleBurstSource bySpeed{100, kSpeedColorX, kSpeedColorY};
+    bySpeed.startSpeed = kSpeedColorSpeed;
+    bySpeed.forwardAlongX = true;
+    bySpeed.material = 13;
+    bySpeed.modules = R"("ColorBySpeedModule": {"enabled": true, "range": {"x": 0, "y": )" + std::to_string(2.0f * kSpeedColorSpeed) +
+                      R"(}, "gradient": {"minMaxState": 1, "maxGradient": {"key0": {"r": 0, "g": 0, "b": 0, "a": 1}, "key1": {"r": 1, "g": 1, "b": 1, "a": 1},
+            "ctime0": 0, "ctime1": 65535, "atime0": 0, "atime1": 65535, "m_NumColorKeys": 2, "m_NumAlphaKeys": 2, "m_Mode": 0}}},)";
     return ParticleSceneLevel(FlatParticleMaterial(11, "White", 1.0f, 1.0f, 1.0f) + "," + FlatParticleMaterial(12, "Red", 1.0f, 0.0f, 0.0f) + "," +
-                              ParticleBurstSystem(linear) + "," + ParticleBurstSystem(orbit) + "," + ParticleBurstSystem(dying) + "," +
-                              ParticleBurstSystem(child) + "," + ParticleBurstSystem(noisy));
+                              VertexColorParticleMaterial(13) + "," + ParticleBurstSystem(linear) + "," + ParticleBurstSystem(orbit) + "," +
+                              ParticleBurstSystem(dying) + "," + ParticleBurstSystem(child) + "," + ParticleBurstSystem(noisy) + "," +
+                              ParticleBurstSystem(bySpeed));
 }
 
 class ParticleModulePixelTest : public ParticleScenePixelTest
@@ -125,6 +136,13 @@ TEST_F(ParticleModulePixelTest, VelocityMovesAndOrbitsBurstsAndADyingBurstSpawns
         EXPECT_EQ(pixelAt(p[0], p[1] + side * (half - 2.0f * margin)), white);
     }
     EXPECT_EQ(pixelAt(kNoiseX, kNoiseY), background);
+
+    // White particles tinted by their speed show 127 of 255 where their speed put them.
+    const float sx = kSpeedColorX + kSpeedColorSpeed * seconds;
+    SCOPED_TRACE("burst coloured by speed at x " + std::to_string(sx));
+    EXPECT_EQ(pixelAt(sx, kSpeedColorY), "127,127,127");
+    EXPECT_EQ(pixelAt(sx + half - margin, kSpeedColorY), "127,127,127");
+    EXPECT_EQ(pixelAt(sx + half + margin, kSpeedColorY), background);
 }
 // Dropped under gravity onto the plane y = 0 (objects 60, 61), inside a
 // trigger box (70 to 72), and a parent (moving along x) of red birth

@@ -150,7 +150,8 @@ std::string LevelSource(const LitScene& scene)
     level += R"(    {"id": 22, "class": "Light", "fields": {"m_GameObject": {"ref": 20}, "m_Type": 1, "m_Color": )" + Color(scene.sunColor) +
              R"(, "m_Intensity": )" + Number(scene.sunIntensity) + R"(, "m_Shadows": {"m_Type": 1}}},)" + "\n";
     level += GameObjectEntry(30, "Lamp", {31, 32}) + TransformEntry(31, 30, scene.pointPosition, Quaternionf::identity, 1.0f);
-    level += R"(    {"id": 32, "class": "Light", "fields": {"m_GameObject": {"ref": 30}, "m_Type": 2, "m_Color": )" + Color(scene.pointColor) +
+    level += R"(    {"id": 32, "class": "Light", "fields": {"m_GameObject": {"ref": 30}, "m_Enabled": )" + std::string(scene.pointEnabled ? "true" : "false") +
+             R"(, "m_Type": 2, "m_Color": )" + Color(scene.pointColor) +
              R"(, "m_Intensity": )" + Number(scene.pointIntensity) + R"(, "m_Range": )" + Number(scene.pointRange) +
              R"(, "m_Shadows": {"m_Type": 0}}},)" + "\n";
 

@@ -55,6 +55,8 @@ struct LitScene
     Vector3f pointColor{0.25f, 0.45f, 1.0f};
     float pointIntensity = 1.2f;
     float pointRange = 5.0f;
+    // A disabled lamp lights nothing itself (it may still serve as a template).
+    bool pointEnabled = true;
 
     float shadowDistance = 20.0f;
 };

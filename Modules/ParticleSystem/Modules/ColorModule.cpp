@@ -95,12 +95,7 @@ void ColorModule::ApplyToColors(const ParticleSystemParticles& p, uint32_t* colo
     case kMinMaxGradientTwoGradients:
     {
         gradient.BuildOptimized(packed);
-        const bool maxFixed = gradient.MaxGradientMode() != Gradient::kModeBlend;
-        const bool minFixed = gradient.MinGradientMode() != Gradient::kModeBlend;
-        if (maxFixed)
-            minFixed ? TintByTwoGradients<true, true>(p, colors, packed) : TintByTwoGradients<true, false>(p, colors, packed);
-        else
-            minFixed ? TintByTwoGradients<false, true>(p, colors, packed) : TintByTwoGradients<false, false>(p, colors, packed);
+        WithTwoGradientModes(gradient, [&]<bool MaxFixed, bool MinFixed>() { TintByTwoGradients<MaxFixed, MinFixed>(p, colors, packed); });
         return;
     }
     default:

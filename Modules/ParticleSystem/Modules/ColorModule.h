@@ -38,6 +38,19 @@ public:
     }
 };
 
+// Calls run.template operator()<MaxFixed, MinFixed>() with the two gradients'
+// modes, so that a kernel over two gradients is chosen once, not per particle.
+template <class Run>
+void WithTwoGradientModes(const MinMaxGradient& gradient, Run&& run)
+{
+    const bool maxFixed = gradient.MaxGradientMode() != Gradient::kModeBlend;
+    const bool minFixed = gradient.MinGradientMode() != Gradient::kModeBlend;
+    if (maxFixed)
+        minFixed ? run.template operator()<true, true>() : run.template operator()<true, false>();
+    else
+        minFixed ? run.template operator()<false, true>() : run.template operator()<false, false>();
+}
+
 // The two ways a tint G multiplies a colour C, channel by channel: the colour
 // pass's C * G / 255 rounded, and one particle's floor(C * (G + 1) / 256).
 uint32_t MultiplyParticleColor(uint32_t color, uint32_t tint);

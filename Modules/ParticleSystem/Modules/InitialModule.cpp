@@ -138,12 +138,6 @@ struct StartCurves
     StartCurve lifetime, size, sizeY, sizeZ, rotationX, rotationY, rotation;
 };
 
-void SetParticleBit(ParticleSystemParticles::BitArray& bits, size_t i, bool on)
-{
-    const uint32_t mask = 1u << (i % 32);
-    bits[i / 32] = on ? (bits[i / 32] | mask) : (bits[i / 32] & ~mask);
-}
-
 } // namespace
 
 void ResetNewbornParticleChannels(ParticleSystemParticles& p, size_t i, const Vector3f& emitterVelocity, const Vector3f& axis)

@@ -86,9 +86,9 @@ void TransferIntClampedNonNegative(int32_t& value, TransferFunction& transfer, c
 
 // A range of speeds (x, y): a component at 0 or below, or not a number, becomes 0.
 template <class TransferFunction>
-void TransferParticleSpeedRange(Vector2f& range, TransferFunction& transfer, const char* name)
+void TransferParticleSpeedRange(Vector2f& range, TransferFunction& transfer, const char* name, uint32_t metaFlags = 0)
 {
-    transfer.Transfer(range, name);
+    transfer.Transfer(range, name, metaFlags);
     range.x = ClampParticleSetting(range.x, 0.0f, std::numeric_limits<float>::infinity());
     range.y = ClampParticleSetting(range.y, 0.0f, std::numeric_limits<float>::infinity());
 }

@@ -22,11 +22,13 @@ class GenericSlowGarbageCollector;
 class KavexScriptCache;
 class RuntimeScene;
 struct CullingOutput;
+struct ParticleLightCullingData;
 struct RendererCallbackContext;
 struct RendererCullingList;
 struct SceneCullingParameters;
 struct ShadowCasterData;
 struct ShadowMapJobHeader;
+struct VisibleLights;
 
 struct GlobalCallbacks
 {
@@ -147,9 +149,12 @@ struct GlobalCallbacks
     // render to a cubemap), after the canvases updated: (camera). The canvas
     // manager hands it the canvases it shows.
     CallbackArray<Camera&> standaloneCameraRender;
-    // The lights of a view's visible renderers are gathered: (renderers,
-    // count). Particle systems with lights take part; nothing fires it yet.
-    CallbackArray<BaseRenderer* const*, int32_t> gatherVisibleRendererLights;
+    // A camera's light culling gathers the lights of its visible renderers,
+    // on the main thread, once for spot lights (type 0), then for point
+    // lights (type 2): (the culling's camera, view and visible particle
+    // system renderers, the list to append to, the running count, the light
+    // type). Particle systems with lights take part.
+    CallbackArray<const ParticleLightCullingData&, VisibleLights&, int32_t&, int32_t> gatherVisibleRendererLights;
 
     static GlobalCallbacks& Get();
     // The list at an index, for code that walks the table; null past the end.

@@ -7,6 +7,9 @@
 #include <vector>
 #include "Modules/ParticleSystem/ParticleScriptRecords.h"
 #include "Modules/ParticleSystem/ParticleSystemCollisions.h"
+#include "Modules/ParticleSystem/ParticleSystemRenderer.h"
+#include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/LightCulling.h"
 #include "Modules/Physics2D/PhysicsManager2D.h"
 #include "Runtime/BaseClasses/GameObjectDestroy.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -320,7 +323,7 @@ TEST_F(ParticleSystemCollisionsTest, ForcesReachPhysicsAtTheFrameUpdateAfterTheJ
 TEST_F(ParticleSystemCollisionsTest, TheLightsGatheringIsRegisteredOnce)
 {
     ASSERT_FALSE(IsParticleLightsGatheringRegistered());
-    CallbackArray<BaseRenderer* const*, int32_t>& list = GlobalCallbacks::Get().gatherVisibleRendererLights;
+    auto& list = GlobalCallbacks::Get().gatherVisibleRendererLights;
     const uint32_t before = list.GetCount();
     for (int32_t i = 0; i < 2; ++i)
     {
@@ -335,6 +338,50 @@ TEST_F(ParticleSystemCollisionsTest, TheLightsGatheringIsRegisteredOnce)
     }
     EXPECT_TRUE(IsParticleLightsGatheringRegistered());
     EXPECT_EQ(list.GetCount(), before + 1);
+    UnregisterParticleLightsGathering();
+}
+
+TEST_F(ParticleSystemCollisionsTest, TheGatheringOffersTheLightsOfTheVisibleLitSystemsOfTheType)
+{
+    GameObject* lamp = NewActiveObject();
+    Light* light = NewRegisteredObject<Light>();
+    lamp->AddComponentInternal(light);
+    light->SetLightType(kLightPoint);
+    ParticleSystemRenderer* renderers[2] = {};
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        ParticleSystem& system = *NewSystem();
+        renderers[i] = NewRegisteredObject<ParticleSystemRenderer>();
+        system.GetGameObject().AddComponentInternal(renderers[i]);
+        LightsModule& lights = system.GetModules().lights;
+        lights.SetEnabled(i == 0);
+        lights.ratio = 1.0f;
+        lights.light.instanceID = light->GetInstanceID();
+        system.Play(true);
+        ParticleScriptRecord white = Particle(0.0f, 0.0f, 0.0f);
+        white.color = 0xFFFFFFFFu;
+        system.EmitParticle(white);
+    }
+    clock.deltaTime = 0.02f;
+    Manager().BeginUpdateAll();
+    EndFrame();
+    ASSERT_TRUE(IsParticleLightsGatheringRegistered());
+    ParticleSystem* lit = static_cast<ParticleSystem*>(renderers[0]->GetGameObject().QueryComponentByType(ParticleSystem::GetClassType()));
+    ASSERT_EQ(lit->GetModules().lights.GetActiveLights().size, 1u) << "the particle a script emitted carries a light";
+    LightCullingCamera camera;
+    LightCullingView view;
+    SetupLightCullingView(camera, nullptr, view);
+    BaseRenderer* const visible[2] = {renderers[0], renderers[1]};
+    const ParticleLightCullingData culling{camera, view, nullptr, visible, 2};
+    for (const int32_t type : {kLightSpot, kLightPoint})
+    {
+        VisibleLights list;
+        int32_t count = 0;
+        GlobalCallbacks::Get().gatherVisibleRendererLights.Invoke(culling, list, count, type);
+        EXPECT_EQ(count, type == kLightPoint ? 1 : 0) << "the lit system's one record, as a point light";
+        EXPECT_EQ(list.lights.size(), size_t(count));
+        list.ReleaseLights();
+    }
     UnregisterParticleLightsGathering();
 }
 

@@ -131,10 +131,10 @@ TEST_F(ParticlePropertyBindingTest, BoundPropertiesReadAndWriteTheSystemsSetting
     binding->SetFloatValue(curve, 1.0f);
     EXPECT_TRUE(system->GetModules().force.GetEnabled());
 
-    // A setting the module does not hold yet reads 0 and takes nothing.
+    // The lights module's share of lit particles is held to [0, 1].
     ASSERT_TRUE(Bind(*system, "LightsModule.ratio", curve));
     binding->SetFloatValue(curve, 2.0f);
-    EXPECT_EQ(binding->GetFloatValue(curve), 0.0f);
+    EXPECT_EQ(binding->GetFloatValue(curve), 1.0f);
 
     // Unknown keys read 0 and write nothing.
     BoundCurveTarget unknown;

@@ -38,6 +38,8 @@ TEST_F(ParticleStepTest, BothPassesRunTheEnabledModulesInOrderWithSizesPerStepOn
                                                                                    &modules.size, &modules.sub})
             m->SetEnabled(true);
         modules.trigger.SetEnabled(c.trigger);
+        // Lights scaled by size would read the sizes in each step too.
+        modules.lights.sizeAffectsRange = false;
         particles.Resize(0);
         AddParticles(4, 0.0f);
         ParticleStepContext context = Context();

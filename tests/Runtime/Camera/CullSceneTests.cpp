@@ -13,6 +13,7 @@
 #include "Runtime/Camera/Culling/ExtractProjectionPlanes.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Threads/CurrentThread.h"
 #include "tests/Runtime/Camera/LightTestSupport.h"
 #include "tests/Runtime/Camera/RendererSceneTestSupport.h"
 
@@ -167,6 +168,57 @@ protected:
         ResetRenderManagerForTests();
     }
 };
+
+// What the particle-lights list saw, and one record it offers as a point light.
+struct ParticleLightsSeen
+{
+    std::vector<int32_t> types;
+    bool mainThread = true;
+    SharedLightData* record = nullptr;
+};
+ParticleLightsSeen* gParticleLightsSeen = nullptr;
+
+void OfferOneParticleLight(const ParticleLightCullingData& culling, VisibleLights& list, int32_t& count, int32_t type)
+{
+    ParticleLightsSeen& seen = *gParticleLightsSeen;
+    seen.types.push_back(type);
+    seen.mainThread = seen.mainThread && IsMainThread() && culling.rendererCount == 0;
+    if (type != kLightPoint)
+        return;
+    const Rectf rects[2] = {Rectf(0, 0, 1, 1), Rectf(0, 0, 0, 0)};
+    FillLocalVisibleLight(culling.view, culling.camera, culling.shadow, *seen.record, Vector4f(0, 0, 10, 1), rects, false, true, 1.0f,
+                          list.lights.emplace_back());
+    ++count;
+}
+
+TEST_F(CameraSceneCullingTest, TheParticleLightsListIsFiredForSpotThenPointLightsAndItsEntriesGoWithTheResults)
+{
+    Transform* transform = Make("Camera");
+    Camera* camera = NewRegisteredObject<Camera>();
+    transform->GetGameObject().AddComponentInternal(camera);
+    Light* ahead = MakeLight(kLightPoint, Vector3f(0, 0, 10));
+    ParticleLightsSeen seen;
+    seen.record = NewThreadShared<SharedLightData>(kMemTempAlloc, __FILE__, __LINE__);
+    seen.record->localToWorld.SetTranslate(Vector3f(0, 0, 10));
+    gParticleLightsSeen = &seen;
+    GlobalCallbacks::Get().gatherVisibleRendererLights.Register(&OfferOneParticleLight);
+    CullResults results;
+    camera->Cull(results);
+    results.SyncFences();
+    GlobalCallbacks::Get().gatherVisibleRendererLights.Unregister(&OfferOneParticleLight);
+    gParticleLightsSeen = nullptr;
+    EXPECT_EQ(seen.types, (std::vector<int32_t>{kLightSpot, kLightPoint}));
+    EXPECT_TRUE(seen.mainThread);
+    ASSERT_EQ(results.visibleLights.lights.size(), 2u);
+    EXPECT_EQ(results.visibleLights.lights[0].light, &ahead->GetSharedData());
+    EXPECT_EQ(results.visibleLights.lights[1].light, seen.record) << "after the scene's own point light";
+    EXPECT_EQ(results.visibleLights.onscreenCount[kVisiblePointLights], 2u);
+    EXPECT_EQ(results.visibleLights.particleLightCount[1], 1u);
+    EXPECT_EQ(seen.record->GetRefCount(), 2);
+    results.Cleanup();
+    EXPECT_EQ(seen.record->GetRefCount(), 1) << "released with the results";
+    seen.record->Release();
+}
 
 TEST_F(CameraSceneCullingTest, ACameraCullsTheLightsItSeesThroughTheScenePass)
 {

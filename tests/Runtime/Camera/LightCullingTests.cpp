@@ -28,7 +28,9 @@ struct CulledLights
 class LightCullingTest : public LightWorldTest
 {
 protected:
-    void RunCulling(CulledLights& out, uint32_t cameraMask = 0xffffffffu)
+    // With gather given, the particle lights it offers join the pass.
+    void RunCulling(CulledLights& out, uint32_t cameraMask = 0xffffffffu,
+                    void (*gather)(void*, const LightCullingView&, VisibleLights[2]) = nullptr, void* gatherData = nullptr)
     {
         Matrix4x4f projection;
         projection.SetPerspective(60.0f, 1.0f, 0.3f, 100.0f);
@@ -44,6 +46,8 @@ protected:
         request.camera.projectionNear = 0.3f;
         request.camera.projectionFar = 100.0f;
         request.shadow = &shadow;
+        request.gatherParticleLights = gather;
+        request.particleLightsUserData = gatherData;
         LightCullingTargets targets{&out.visible, &out.entries, &out.remap, &out.fullShadowFlags};
         JobFence culling, completion;
         StartLightCulling(request, targets, culling, completion);
@@ -338,6 +342,98 @@ TEST_F(LightCullingTest, ManyLightsAreCulledInBlocksInWalkOrder)
     for (size_t i = 0; i < expected.size(); ++i)
         EXPECT_EQ(culled.visible.lights[i].light, expected[i]) << i;
     EXPECT_EQ(culled.visible.onscreenCount[kVisiblePointLights], expected.size());
+}
+
+// The particle lights a test offers: lone records of their own, placed on the camera's axis.
+struct OfferedParticleLights
+{
+    std::vector<SharedLightData*> records[2];
+    int calls = 0;
+    bool sawView = false;
+    ~OfferedParticleLights()
+    {
+        for (auto& group : records)
+            for (SharedLightData* r : group)
+                r->Release();
+    }
+    SharedLightData* Add(int32_t group, int32_t type, float z)
+    {
+        SharedLightData* r = NewThreadShared<SharedLightData>(kMemTempAlloc, __FILE__, __LINE__);
+        r->type = type;
+        r->range = 1.0f;
+        r->shadows.type = 1;
+        r->localToWorld.SetTranslate(Vector3f(0, 0, z));
+        r->Precalc();
+        records[group].push_back(r);
+        return r;
+    }
+    static void Offer(void* userData, const LightCullingView& view, VisibleLights out[2])
+    {
+        OfferedParticleLights& self = *static_cast<OfferedParticleLights*>(userData);
+        ++self.calls;
+        self.sawView = view.farDistance > 0.0f;
+        LightCullingCamera camera;
+        const Rectf rects[2] = {Rectf(0, 0, 1, 1), Rectf(0, 0, 0, 0)};
+        for (int32_t k = 0; k < 2; ++k)
+            for (SharedLightData* r : self.records[k])
+            {
+                VisibleLight& entry = out[k].lights.emplace_back();
+                FillLocalVisibleLight(view, camera, nullptr, *r, Vector4f(r->GetPosition(), r->range), rects, false, true, 1.0f, entry);
+                entry.needsShadowCulling = 0;
+            }
+    }
+};
+
+TEST_F(LightCullingTest, ParticleLightsFollowTheScenesOwnOnScreenSpotAndPointLightsWithoutShadowEntries)
+{
+    for (bool sceneLights : {true, false})
+    {
+        OfferedParticleLights offered;
+        SharedLightData* particleSpot = offered.Add(0, kLightSpot, -5.0f);
+        SharedLightData* particlePoints[2] = {offered.Add(1, kLightPoint, -6.0f), offered.Add(1, kLightPoint, -7.0f)};
+        std::vector<Light*> lights;
+        if (sceneLights)
+        {
+            lights.push_back(MakeLight(kLightSpot, Vector3f(0, 0, -10)));
+            SetRotation(lights.back(), Vector3f(0, 180, 0));
+            lights.back()->GetSettingsForChange().shadows.type = 1;
+            lights.push_back(MakeLight(kLightPoint, Vector3f(3, 0, -20)));
+            lights.push_back(MakeLight(kLightPoint, Vector3f(0, 0, -101.5f)));
+            lights.back()->GetSettingsForChange().range = 1.0f;
+        }
+        CulledLights culled;
+        RunCulling(culled, 0xffffffffu, &OfferedParticleLights::Offer, &offered);
+        EXPECT_EQ(offered.calls, 1);
+        EXPECT_TRUE(offered.sawView);
+        const VisibleLights& v = culled.visible;
+        std::vector<const SharedLightData*> expected;
+        if (sceneLights)
+            expected = {&lights[0]->GetSharedData(), particleSpot, &lights[1]->GetSharedData(), particlePoints[0], particlePoints[1],
+                        &lights[2]->GetSharedData()};
+        else
+            expected = {particleSpot, particlePoints[0], particlePoints[1]};
+        ASSERT_EQ(v.lights.size(), expected.size()) << sceneLights;
+        for (size_t i = 0; i < expected.size(); ++i)
+            EXPECT_EQ(v.lights[i].light, expected[i]) << sceneLights << ", " << i;
+        EXPECT_EQ(v.onscreenCount[kVisibleSpotLights], sceneLights ? 2u : 1u);
+        EXPECT_EQ(v.onscreenCount[kVisiblePointLights], sceneLights ? 3u : 2u);
+        EXPECT_EQ(v.particleLightCount[0], 1u);
+        EXPECT_EQ(v.particleLightCount[1], 2u);
+        for (const VisibleLight& entry : v.lights)
+        {
+            const bool particle = entry.light == particleSpot || entry.light == particlePoints[0] || entry.light == particlePoints[1];
+            EXPECT_TRUE(!particle || entry.shadowCullingIndex == -1) << "a particle light has no shadow entry";
+        }
+        ASSERT_EQ(culled.entries.size(), sceneLights ? 1u : 0u);
+        if (sceneLights)
+        {
+            EXPECT_EQ(culled.entries[0].visibleLightIndex, 0);
+        }
+        EXPECT_EQ(particleSpot->GetRefCount(), 2) << "the visible set holds the offered reference";
+        culled.visible.ReleaseLights();
+        EXPECT_EQ(particleSpot->GetRefCount(), 1);
+        EndCase(lights);
+    }
 }
 
 TEST_F(LightCullingTest, NoLightSchedulesNothing)

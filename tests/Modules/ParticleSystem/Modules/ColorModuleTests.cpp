@@ -8,6 +8,7 @@
 #include "Modules/ParticleSystem/Modules/ColorModule.h"
 #include "Modules/ParticleSystem/ParticleScriptRecords.h"
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
+#include "tests/Modules/ParticleSystem/Modules/ColorReferenceKernels.h"
 #include "tests/Modules/ParticleSystem/Modules/ModuleTestSupport.h"
 #include "tests/Modules/ParticleSystem/ParticleTransferSupport.h"
 
@@ -15,16 +16,9 @@ namespace ColorModuleTests
 {
 using namespace ParticleTransferSupport;
 using namespace ModuleTestSupport;
+using namespace ColorReferenceKernels;
 
 constexpr uint32_t kColorRandom = 1494990940u;
-const ColorRGBAf kBlack(0.0f, 0.0f, 0.0f, 1.0f);
-const ColorRGBAf kWhite(1.0f, 1.0f, 1.0f, 1.0f);
-
-void SetTwoKeys(Gradient& g, const ColorRGBAf& from, const ColorRGBAf& to)
-{
-    const GradientColorKey keys[] = {{from, 0.0f}, {to, 1.0f}};
-    g.SetColorKeys(keys, 2);
-}
 
 // Particles of the given ages (percent), seeds and colours.
 struct Particles
@@ -146,125 +140,16 @@ TEST(ColorModule, TwoEqualGradientsGiveTheirColourAndARandomColourHoldsForALife)
     }
 }
 
-// The tint of one particle as the mode table says, from the packed
-// gradients searched entry by entry.
-uint32_t PackedReference(const PackedGradient& g, bool fixed, float t)
-{
-    if (fixed)
-    {
-        for (int i = 0; i < g.count; ++i)
-            if (g.times[i] > t)
-                return g.colors[i].GetUInt32();
-        return g.colors[g.count - 1].GetUInt32();
-    }
-    int j = g.count - 1;
-    for (int i = 1; i < g.count; ++i)
-        if (g.times[i] > t)
-        {
-            j = i;
-            break;
-        }
-    const float d = std::min(1.0f, std::max(0.0f, t - g.times[j - 1]));
-    const int32_t w = std::min(255, int32_t(d * g.invDeltas[j] * 255.0f));
-    const uint32_t a = g.colors[j - 1].GetUInt32(), b = g.colors[j].GetUInt32();
-    uint32_t out = 0;
-    for (int shift = 0; shift < 32; shift += 8)
-    {
-        const int32_t from = int32_t((a >> shift) & 0xFF), to = int32_t((b >> shift) & 0xFF);
-        out |= uint32_t(from + int32_t(std::floor(((to - from) * w + 128) / 256.0))) << shift;
-    }
-    return out;
-}
-
-uint32_t ReferenceTint(const MinMaxGradient& g, float t, float r)
-{
-    PackedGradient packed[2];
-    switch (g.GetMode())
-    {
-    case kMinMaxGradientColor: return ColorToBytes(g.maxColor).GetUInt32();
-    case kMinMaxGradientTwoColors:
-    {
-        const ColorRGBAf& a = g.minColor;
-        const ColorRGBAf& b = g.maxColor;
-        return ColorToBytes(ColorRGBAf(a.r + r * (b.r - a.r), a.g + r * (b.g - a.g), a.b + r * (b.b - a.b), a.a + r * (b.a - a.a)))
-            .GetUInt32();
-    }
-    case kMinMaxGradientGradient:
-        g.BuildOptimized(packed);
-        return PackedReference(packed[0], g.MaxGradientMode() != Gradient::kModeBlend, t);
-    case kMinMaxGradientTwoGradients:
-    {
-        g.BuildOptimized(packed);
-        const uint32_t hi = PackedReference(packed[0], g.MaxGradientMode() != Gradient::kModeBlend, t);
-        const uint32_t lo = PackedReference(packed[1], g.MinGradientMode() != Gradient::kModeBlend, t);
-        return MixColorBytes(lo, hi, int32_t(r * 255.0f));
-    }
-    default:
-    {
-        const float times[4] = {r, r, r, r};
-        ColorRGBA lanes[4];
-        const_cast<MinMaxGradient&>(g).GetMaxGradient().EvaluateColor32x4ByMode(times, lanes);
-        return lanes[0].GetUInt32();
-    }
-    }
-}
-
-// C * G / 255 rounded, channel by channel.
-uint32_t ReferenceMultiply(uint32_t c, uint32_t g)
-{
-    uint32_t out = 0;
-    for (int shift = 0; shift < 32; shift += 8)
-        out |= uint32_t(std::lround(double((c >> shift) & 0xFF) * double((g >> shift) & 0xFF) / 255.0)) << shift;
-    return out;
-}
-
-void RandomGradient(std::mt19937& rng, Gradient& g, bool fixed)
-{
-    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-    std::uniform_int_distribution<int> keyCount(1, 8);
-    GradientColorKey colors[8];
-    GradientAlphaKey alphas[8];
-    const int nc = keyCount(rng), na = keyCount(rng);
-    for (int i = 0; i < nc; ++i)
-        colors[i] = {ColorRGBAf(unit(rng), unit(rng), unit(rng), 1.0f), unit(rng)};
-    for (int i = 0; i < na; ++i)
-        alphas[i] = {unit(rng), unit(rng)};
-    g.SetColorKeys(colors, nc);
-    g.SetAlphaKeys(alphas, na);
-    g.SetMode(fixed ? Gradient::kModeFixed : Gradient::kModeBlend);
-}
-
 TEST(ColorModule, EachKernelEqualsThePlainReferenceOverRandomAgesSeedsAndKeys)
 {
     std::mt19937 rng(166);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-    struct Kernel
-    {
-        const char* name;
-        uint16_t mode;
-        bool maxFixed, minFixed;
-    };
-    const Kernel kernels[] = {
-        {"one blend gradient", kMinMaxGradientGradient, false, false},
-        {"one fixed gradient", kMinMaxGradientGradient, true, false},
-        {"two blend gradients", kMinMaxGradientTwoGradients, false, false},
-        {"a fixed maximum and a blend minimum", kMinMaxGradientTwoGradients, true, false},
-        {"a blend maximum and a fixed minimum", kMinMaxGradientTwoGradients, false, true},
-        {"two fixed gradients", kMinMaxGradientTwoGradients, true, true},
-        {"the generic kernel: a colour", kMinMaxGradientColor, false, false},
-        {"the generic kernel: two colours", kMinMaxGradientTwoColors, false, false},
-        {"the generic kernel: a random colour", kMinMaxGradientRandomColor, true, false},
-    };
-    for (const Kernel& k : kernels)
+    for (const ColorKernelCase& k : kColorKernelCases)
         for (int round = 0; round < 8; ++round)
         {
             ColorModule module(kMemTempAlloc);
             MinMaxGradient& g = module.gradient;
-            g.SetMode(k.mode);
-            RandomGradient(rng, g.GetMaxGradient(), k.maxFixed);
-            RandomGradient(rng, g.GetMinGradient(), k.minFixed);
-            g.minColor = ColorRGBAf(unit(rng), unit(rng), unit(rng), unit(rng));
-            g.maxColor = ColorRGBAf(unit(rng), unit(rng), unit(rng), unit(rng));
+            RandomColorSetting(rng, k, g);
             // 23 particles: the last group is short.
             Particles particles(23);
             for (size_t i = 0; i < 23; ++i)
