@@ -8,6 +8,7 @@
 #include "Modules/Animation/AnimationClip.h"
 #include "Modules/Animation/AnimationSetBinding.h"
 #include "Modules/Animation/AnimatorController.h"
+#include "Modules/Animation/Motion.h"
 #include "Modules/Animation/kinora/AnimationSet.h"
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -127,14 +128,20 @@ TEST_F(AnimatorControllerTest, TheClassIsRegisteredUnderItsIdOnTheControllerBase
     EXPECT_EQ(FindNotBuiltClassRecord("AnimatorController"), nullptr);
 
     // The older field names of the constant's records are accepted.
-    const std::pair<const char*, const char*> renamed[] = {{"ControllerConstant", "m_LayerArray"},
-                                                           {"ControllerConstant", "m_LayerCount"},
-                                                           {"LayerConstant", "m_StateMachineSynchronizedLayerIndex"},
-                                                           {"StateConstant", "m_PathID"},
-                                                           {"StateConstant", "m_SynchronizedLayerCount"},
-                                                           {"StateMachineConstant", "m_SynchronizedLayerCount"}};
-    for (const auto& [typeName, field] : renamed)
-        EXPECT_NE(TransferNameConversions::Find(GetTransferNameConversions(), typeName, field), nullptr) << typeName << "." << field;
+    const char* const renamed[][3] = {{"ControllerConstant", "m_HumanLayerArray", "m_LayerArray"},
+                                      {"ControllerConstant", "m_HumanLayerCount", "m_LayerCount"},
+                                      {"LayerConstant", "m_StateMachineMotionSetIndex", "m_StateMachineSynchronizedLayerIndex"},
+                                      {"StateConstant", "m_ID", "m_PathID"},
+                                      {"StateConstant", "m_MotionSetCount", "m_SynchronizedLayerCount"},
+                                      {"StateMachineConstant", "m_MotionSetCount", "m_SynchronizedLayerCount"}};
+    for (const auto& row : renamed)
+    {
+        const TransferNameConversions::NameSet* old = TransferNameConversions::Find(GetTransferNameConversions(), row[0], row[2]);
+        EXPECT_TRUE(TransferNameConversions::Contains(old, row[1])) << row[0] << "." << row[2];
+    }
+
+    // The motion base is abstract: creating it by type gives no object.
+    EXPECT_EQ(NewRegisteredObject<Motion>(), nullptr);
 
     AnimatorController* controller = NewRegisteredObject<AnimatorController>();
     EXPECT_EQ(controller->GetControllerConstant(true), nullptr);
