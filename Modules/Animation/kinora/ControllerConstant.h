@@ -17,6 +17,7 @@
 #include "Modules/Animation/kinora/AnimationSet.h"
 #include "Modules/Animation/kinora/KinoraMath.h"
 #include "Modules/Animation/kinora/OffsetPtr.h"
+#include "Modules/Animation/kinora/ValueArray.h"
 #include "Runtime/Math/Vector2.h"
 
 class RuntimeBaseAllocator;
@@ -347,29 +348,6 @@ struct StateMachineConstant
 
     static const char* GetTypeString() { return "StateMachineConstant"; }
     static constexpr uint64_t kMinimumSerializedSize = 20;
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer, RuntimeBaseAllocator* allocator);
-};
-
-// The default value of every parameter (the controller's values), at the
-// places the parameter table gives.
-struct ValueArray
-{
-    uint32_t m_PositionCount = 0;
-    OffsetPtr<float3> m_PositionValues;
-    uint32_t m_QuaternionCount = 0;
-    OffsetPtr<float4> m_QuaternionValues;
-    uint32_t m_ScaleCount = 0;
-    OffsetPtr<float3> m_ScaleValues;
-    uint32_t m_FloatCount = 0;
-    OffsetPtr<float> m_FloatValues;
-    uint32_t m_IntCount = 0;
-    OffsetPtr<int32_t> m_IntValues;
-    uint32_t m_BoolCount = 0;
-    OffsetPtr<bool> m_BoolValues;
-
-    static const char* GetTypeString() { return "ValueArray"; }
-    static constexpr uint64_t kMinimumSerializedSize = 24;
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer, RuntimeBaseAllocator* allocator);
 };
