@@ -207,30 +207,95 @@ uint32_t Common(uint32_t first, Counts... rest)
     return std::min({first, rest...});
 }
 
-// Positions and scales (quaternions with the hemisphere rule) by four lanes.
+typedef int32_t IntLanes __attribute__((vector_size(16)));
+
+// The dot product in every lane.
+inline Lanes DotLanes(Lanes a, Lanes b)
+{
+    const Lanes p = a * b;
+    const Lanes pairs = p + __builtin_shufflevector(p, p, 1, 0, 3, 2);
+    return pairs + __builtin_shufflevector(pairs, pairs, 2, 3, 0, 1);
+}
+
+// b with every lane negated where the dot product with a is negative.
+inline Lanes SameHemisphere(Lanes a, Lanes b)
+{
+    const IntLanes negative = DotLanes(a, b) < Splat(0.0f);
+    const IntLanes signBit = IntLanes{INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN};
+    return reinterpret_cast<Lanes>(reinterpret_cast<IntLanes>(b) ^ (negative & signBit));
+}
+
+// values[i] += w × input[i] (input null: += w), four at a time.
+inline void AddScaled(float* values, const float* input, uint32_t count, float w)
+{
+    const Lanes wide = Splat(w);
+    uint32_t i = 0;
+    for (; i + 4 <= count; i += 4)
+    {
+        Lanes sum;
+        std::memcpy(&sum, values + i, 16);
+        Lanes in = Splat(1.0f);
+        if (input)
+            std::memcpy(&in, input + i, 16);
+        sum += wide * in;
+        std::memcpy(values + i, &sum, 16);
+    }
+    for (; i < count; ++i)
+        values[i] += w * (input ? input[i] : 1.0f);
+}
+
+inline bool AllSet(const uint8_t* mask, uint32_t count)
+{
+    return count == 0 || std::memchr(mask, 0, count) == nullptr;
+}
+
+// A value's first contribution starts it and its weight from zero.
+template <class V>
+void StartFirstContributions(uint32_t count, const uint8_t* inputMask, V* accumulator, uint8_t* accumulatorMask, float* weight, float start)
+{
+    // After the first input every value has usually been started.
+    if (AllSet(accumulatorMask, count))
+        return;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        if (inputMask[i] && !accumulatorMask[i])
+        {
+            weight[i] = start;
+            accumulator[i] = V{};
+            accumulatorMask[i] = 1;
+        }
+    }
+}
+
+// Positions and scales (quaternions with the hemisphere rule) by four
+// lanes. With every input present, as is usual, the sums and the weights
+// are two loops without branches.
 template <class V, bool kQuaternion>
 void AccumulateVectors(uint32_t count, const V* input, const uint8_t* inputMask, V* accumulator, uint8_t* accumulatorMask, float* weight, float w)
 {
+    StartFirstContributions(count, inputMask, accumulator, accumulatorMask, weight, 0.0f);
     const Lanes wide = Splat(w);
-    for (uint32_t i = 0; i < count; ++i)
-    {
-        if (!inputMask[i])
-            continue;
-        if (!accumulatorMask[i])
-        {
-            weight[i] = 0.0f;
-            StoreLanes(accumulator[i], Splat(0.0f));
-            accumulatorMask[i] = 1;
-        }
-        weight[i] += w;
+    auto add = [&](uint32_t i) {
         const Lanes sum = LoadLanes(accumulator[i]);
         Lanes in = LoadLanes(input[i]);
         if constexpr (kQuaternion)
-        {
-            if (Dot(sum, in) < 0.0f)
-                in = -in;
-        }
+            in = SameHemisphere(sum, in);
         StoreLanes(accumulator[i], sum + wide * in);
+    };
+    if (AllSet(inputMask, count))
+    {
+        AddScaled(weight, nullptr, count, w);
+        for (uint32_t i = 0; i < count; ++i)
+            add(i);
+        return;
+    }
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        if (inputMask[i])
+        {
+            weight[i] += w;
+            add(i);
+        }
     }
 }
 
@@ -241,20 +306,21 @@ void AccumulateFloats(const ValueArray& input, const ValueArrayMask& inputMask, 
     const float* in = input.m_FloatValues.Get();
     const uint8_t* inMask = inputMask.m_FloatValues.Get();
     float* sum = accumulator.m_FloatValues.Get();
-    uint8_t* sumMask = accumulatorMask.m_FloatValues.Get();
     float* total = weight.m_FloatValues.Get();
+    StartFirstContributions(n, inMask, sum, accumulatorMask.m_FloatValues.Get(), total, 0.0f);
+    if (AllSet(inMask, n))
+    {
+        AddScaled(total, nullptr, n, w);
+        AddScaled(sum, in, n, w);
+        return;
+    }
     for (uint32_t i = 0; i < n; ++i)
     {
-        if (!inMask[i])
-            continue;
-        if (!sumMask[i])
+        if (inMask[i])
         {
-            total[i] = 0.0f;
-            sum[i] = 0.0f;
-            sumMask[i] = 1;
+            total[i] += w;
+            sum[i] += w * in[i];
         }
-        total[i] += w;
-        sum[i] += w * in[i];
     }
 }
 
@@ -559,18 +625,12 @@ void ValueArrayAccumulate(const ValueArray& input, const ValueArrayMask& inputMa
         weight.m_ScaleValues.Get(), w);
     AccumulateFloats(input, inputMask, accumulator, accumulatorMask, weight, w);
     const uint32_t ints = Common(input.m_IntCount, inputMask.m_IntCount, accumulator.m_IntCount, accumulatorMask.m_IntCount, weight.m_IntCount);
+    StartFirstContributions(ints, inputMask.m_IntValues.Get(), accumulator.m_IntValues.Get(), accumulatorMask.m_IntValues.Get(),
+                            weight.m_IntValues.Get(), -1.0f);
     for (uint32_t i = 0; i < ints; ++i)
     {
-        if (!inputMask.m_IntValues[i])
-            continue;
-        if (!accumulatorMask.m_IntValues[i])
-        {
-            weight.m_IntValues[i] = -1.0f;
-            accumulator.m_IntValues[i] = 0;
-            accumulatorMask.m_IntValues[i] = 1;
-        }
         // The heaviest input wins; on a tie the earlier one stays.
-        if (w > weight.m_IntValues[i])
+        if (inputMask.m_IntValues[i] && w > weight.m_IntValues[i])
         {
             weight.m_IntValues[i] = w;
             accumulator.m_IntValues[i] = input.m_IntValues[i];
