@@ -177,8 +177,10 @@ dynamic_array<int32_t> AnimatorController::CollectClipIDs() const
 {
     dynamic_array<int32_t> ids(kMemTempAlloc);
     ids.reserve(m_AnimationClips.size());
+    // A reference to an object of another class counts as no clip (0): the
+    // links and the binding take only clips, in their places.
     for (const PPtr<AnimationClip>& clip : m_AnimationClips)
-        ids.push_back(clip.GetInstanceID());
+        ids.push_back(clip.Resolve() ? clip.GetInstanceID() : 0);
     return ids;
 }
 

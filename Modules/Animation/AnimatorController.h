@@ -66,6 +66,8 @@ public:
     kinora::memory::ChainedAllocator& GetAllocator() { return m_Allocator; }
     // The root placed in GetAllocator and the size a read reserves for it.
     void SetControllerConstant(kinora::ControllerConstant* constant, uint32_t size);
+    // Drops the constant and releases the allocator's blocks.
+    void ClearControllerConstant() { ReleaseConstant(); }
     uint32_t GetControllerSize() const { return m_ControllerSize; }
     // The text of an id; an id already there keeps its first text.
     void AddString(uint32_t id, const core::string& text);

@@ -7,6 +7,7 @@
 #include "Modules/Animation/AnimationListenerList.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/BaseClasses/UserList.h"
 #include "Runtime/Containers/CoreString.h"
 #include "Runtime/Utilities/dynamic_array.h"
@@ -16,8 +17,6 @@ class KavexBehaviour;
 struct AnimationClipOverrides;
 struct AnimationSetBindings;
 struct StateMachineBehaviourVectorDescription;
-template <class T>
-class PPtr;
 namespace kinora
 {
 struct ControllerConstant;

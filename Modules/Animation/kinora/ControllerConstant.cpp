@@ -14,6 +14,10 @@ namespace
 // the bytes the data has left: the records of a constant take a few times
 // their stored bytes in memory, never more.
 constexpr uint64_t kReservePerStoredByte = 16;
+// A write that finds no root makes a default constant of a few records; a
+// stored size beyond one allocator block (a size kept from data that failed
+// to read, say) is not reserved for it.
+constexpr uint64_t kLargestWriteReserve = 4096;
 
 // Nodes of the math records are marked as such in type trees.
 template <class T>
@@ -324,13 +328,13 @@ void TransferControllerConstant(TransferFunction& transfer, ControllerConstant*&
         transfer.Transfer(size, "m_ControllerSize");
         if (!root)
         {
-            uint64_t reserve = size;
+            uint64_t reserve = std::min<uint64_t>(size, kLargestWriteReserve);
             if constexpr (kFastRead<TransferFunction> || kTolerantRead<TransferFunction>)
             {
                 CachedReader& reader = transfer.GetCachedReader();
                 const uint64_t end = reader.GetRangeEnd();
                 const uint64_t position = reader.GetPosition();
-                reserve = std::min<uint64_t>(reserve, kReservePerStoredByte * (end > position ? end - position : 0));
+                reserve = std::min<uint64_t>(size, kReservePerStoredByte * (end > position ? end - position : 0));
             }
             allocator.ReserveBlock(reserve);
             root = CreateRecord<ControllerConstant>(&allocator);

@@ -373,9 +373,10 @@ static_assert(sizeof(ControllerConstant) == 48);
 
 // The controller constant as its two stored fields "m_ControllerSize" and
 // "m_Controller". A read or write that finds no root creates one in the
-// allocator, after reserving a block of the stored size (at most 16 times
-// the bytes left in the data, so that a size no data supports does not
-// reserve memory) so that the whole constant lands in one block. Records
+// allocator, after reserving a block of the stored size (for a read at most
+// 16 times the bytes left in the data, for a write at most 4096 bytes, so
+// that a size no data supports reserves no memory) so that the whole
+// constant lands in one block. Records
 // missing from memory are created before they are written. Instances for
 // the type-tree build, both readers, the writer and the reference remap
 // (which visits nothing).
