@@ -2,10 +2,7 @@
 // example loads in the player with its constant and string table and reads
 // back equal; faulty members stop the build at their line.
 #include <gtest/gtest.h>
-#include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include "Modules/Animation/AnimationClip.h"
 #include "Modules/Animation/AnimatorController.h"
@@ -21,18 +18,6 @@ namespace ControllerContentTests
 {
 const char* const kManifest = R"({"files": [{"name": "globalgamemanagers", "globalManagers": true},
                                             {"name": "sharedassets0.assets", "source": "shared.json"}]})";
-
-std::string FormatControllerExample()
-{
-    std::ifstream in(std::filesystem::path(__FILE__).parent_path() / "../../../game/content/FORMAT.md");
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::string all = text.str();
-    const size_t section = all.find("## Animator controllers");
-    const size_t open = all.find("```json\n", section);
-    const size_t close = all.find("```", open + 8);
-    return section == std::string::npos || close == std::string::npos ? std::string() : all.substr(open + 8, close - open - 8);
-}
 
 uint32_t Hash(const std::string& text)
 {
@@ -63,15 +48,7 @@ protected:
             ADD_FAILURE() << m_Error.ToString();
             return nullptr;
         }
-        std::string error;
-        if (!m_Folder.InstallData(m_Result, error))
-        {
-            ADD_FAILURE() << error;
-            return nullptr;
-        }
-        m_Manager = std::make_unique<PathNamePersistentManager>(kMemManager);
-        SetPersistentManager(m_Manager.get());
-        Object* loaded = m_Manager->LoadObject(m_Manager->GetInstanceIDFromPathAndLocalID("sharedassets0.assets", pathID));
+        Object* loaded = InstallAndLoad(m_Folder, m_Result, "sharedassets0.assets", pathID, m_Manager);
         return loaded && loaded->Is<T>() ? static_cast<T*>(loaded) : nullptr;
     }
     std::unique_ptr<PathNamePersistentManager> m_Manager;
@@ -79,7 +56,7 @@ protected:
 
 TEST_F(ControllerContentTest, TheFormatsExampleLoadsWithItsConstantAndReadsBackEqual)
 {
-    const std::string example = FormatControllerExample();
+    const std::string example = FormatSectionExample("## Animator controllers");
     ASSERT_FALSE(example.empty());
     AnimatorController* controller = Load<AnimatorController>(example, 822);
     ASSERT_NE(controller, nullptr);
