@@ -346,6 +346,21 @@ void CompleteFloats(const ValueArray* defaults, const ValueArrayMask& mask, cons
     }
 }
 
+// A summed rotation topped up from its default (when given) below weight
+// 1, then normalised.
+void CompleteQuaternion(float4& value, const float4* fallback, float total)
+{
+    if (fallback && total < 1.0f)
+    {
+        Lanes toward = LoadLanes(*fallback);
+        const Lanes sum = LoadLanes(value);
+        if (Dot(sum, toward) < 0.0f)
+            toward = -toward;
+        StoreLanes(value, sum + Splat(1.0f - total) * toward);
+    }
+    value = QuaternionNormalize(value);
+}
+
 inline Lanes BlendLanes(Lanes below, Lanes layer, float w, bool additive)
 {
     if (additive)
@@ -659,19 +674,9 @@ void ValueArrayCompleteWithDefault(const ValueArray* defaults, const ValueArrayM
     const uint32_t withDefaults = defaults ? std::min(quaternions, defaults->m_QuaternionCount) : 0;
     for (uint32_t i = 0; i < quaternions; ++i)
     {
-        if (!mask.m_QuaternionValues[i])
-            continue;
-        float4& value = accumulator.m_QuaternionValues[i];
-        const float total = weight.m_QuaternionValues[i];
-        if (i < withDefaults && total < 1.0f)
-        {
-            Lanes fallback = LoadLanes(defaults->m_QuaternionValues[i]);
-            const Lanes sum = LoadLanes(value);
-            if (Dot(sum, fallback) < 0.0f)
-                fallback = -fallback;
-            StoreLanes(value, sum + Splat(1.0f - total) * fallback);
-        }
-        value = QuaternionNormalize(value);
+        if (mask.m_QuaternionValues[i])
+            CompleteQuaternion(accumulator.m_QuaternionValues[i], i < withDefaults ? &defaults->m_QuaternionValues[i] : nullptr,
+                               weight.m_QuaternionValues[i]);
     }
 }
 
@@ -802,5 +807,129 @@ void ValueArrayCopyByBindingFromSource(const ValueArrayConstant& sourceConstant,
         if (at >= 0 && uint32_t(at) < destinationConstant.m_Count)
             CopyBound(sourceConstant.m_ValueArray[i], source, destinationConstant.m_ValueArray[uint32_t(at)], destination);
     }
+}
+namespace
+{
+// The index when it names an element of an array of count elements.
+inline bool Names(int32_t index, uint32_t count)
+{
+    return index >= 0 && uint32_t(index) < count;
+}
+} // namespace
+
+void ValueArrayTransformCopy(const ValueArray& source, ValueArray& destination, const TransformIndices& index)
+{
+    if (Names(index.position, source.m_PositionCount) && Names(index.position, destination.m_PositionCount))
+        destination.m_PositionValues[index.position] = source.m_PositionValues[index.position];
+    if (Names(index.rotation, source.m_QuaternionCount) && Names(index.rotation, destination.m_QuaternionCount))
+        destination.m_QuaternionValues[index.rotation] = source.m_QuaternionValues[index.rotation];
+    if (Names(index.scale, source.m_ScaleCount) && Names(index.scale, destination.m_ScaleCount))
+        destination.m_ScaleValues[index.scale] = source.m_ScaleValues[index.scale];
+}
+
+void ValueArrayTransformMaskFill(ValueArrayMask& mask, const TransformIndices& index, uint8_t value)
+{
+    if (Names(index.position, mask.m_PositionCount))
+        mask.m_PositionValues[index.position] = value;
+    if (Names(index.rotation, mask.m_QuaternionCount))
+        mask.m_QuaternionValues[index.rotation] = value;
+    if (Names(index.scale, mask.m_ScaleCount))
+        mask.m_ScaleValues[index.scale] = value;
+}
+
+void ValueArrayTransformMaskCopy(const ValueArrayMask& source, ValueArrayMask& destination, const TransformIndices& index)
+{
+    if (Names(index.position, source.m_PositionCount) && Names(index.position, destination.m_PositionCount))
+        destination.m_PositionValues[index.position] = source.m_PositionValues[index.position];
+    if (Names(index.rotation, source.m_QuaternionCount) && Names(index.rotation, destination.m_QuaternionCount))
+        destination.m_QuaternionValues[index.rotation] = source.m_QuaternionValues[index.rotation];
+    if (Names(index.scale, source.m_ScaleCount) && Names(index.scale, destination.m_ScaleCount))
+        destination.m_ScaleValues[index.scale] = source.m_ScaleValues[index.scale];
+}
+
+void ValueArrayTransformAccumulate(const ValueArray& input, const ValueArrayMask& inputMask, ValueArray& accumulator, ValueArrayMask& accumulatorMask,
+                                   ValueArrayWeight& weight, const TransformIndices& index, float w)
+{
+    const int32_t p = index.position;
+    if (Names(p, Common(input.m_PositionCount, inputMask.m_PositionCount, accumulator.m_PositionCount, accumulatorMask.m_PositionCount,
+                        weight.m_PositionCount)))
+        AccumulateVectors<float3, false>(1, &input.m_PositionValues[p], &inputMask.m_PositionValues[p], &accumulator.m_PositionValues[p],
+                                         &accumulatorMask.m_PositionValues[p], &weight.m_PositionValues[p], w);
+    const int32_t r = index.rotation;
+    if (Names(r, Common(input.m_QuaternionCount, inputMask.m_QuaternionCount, accumulator.m_QuaternionCount, accumulatorMask.m_QuaternionCount,
+                        weight.m_QuaternionCount)))
+        AccumulateVectors<float4, true>(1, &input.m_QuaternionValues[r], &inputMask.m_QuaternionValues[r], &accumulator.m_QuaternionValues[r],
+                                        &accumulatorMask.m_QuaternionValues[r], &weight.m_QuaternionValues[r], w);
+    const int32_t c = index.scale;
+    if (Names(c, Common(input.m_ScaleCount, inputMask.m_ScaleCount, accumulator.m_ScaleCount, accumulatorMask.m_ScaleCount, weight.m_ScaleCount)))
+        AccumulateVectors<float3, false>(1, &input.m_ScaleValues[c], &inputMask.m_ScaleValues[c], &accumulator.m_ScaleValues[c],
+                                         &accumulatorMask.m_ScaleValues[c], &weight.m_ScaleValues[c], w);
+}
+
+void ValueArrayTransformCompleteWithDefault(const ValueArray* defaults, const ValueArrayMask& mask, const ValueArrayWeight& weight,
+                                            ValueArray& accumulator, const TransformIndices& index)
+{
+    const int32_t p = index.position;
+    if (defaults && Names(p, Common(accumulator.m_PositionCount, defaults->m_PositionCount, mask.m_PositionCount, weight.m_PositionCount)))
+        CompleteVectors(1, &defaults->m_PositionValues[p], &mask.m_PositionValues[p], &weight.m_PositionValues[p], &accumulator.m_PositionValues[p]);
+    const int32_t c = index.scale;
+    if (defaults && Names(c, Common(accumulator.m_ScaleCount, defaults->m_ScaleCount, mask.m_ScaleCount, weight.m_ScaleCount)))
+        CompleteVectors(1, &defaults->m_ScaleValues[c], &mask.m_ScaleValues[c], &weight.m_ScaleValues[c], &accumulator.m_ScaleValues[c]);
+    const int32_t r = index.rotation;
+    if (Names(r, Common(accumulator.m_QuaternionCount, mask.m_QuaternionCount, weight.m_QuaternionCount)) && mask.m_QuaternionValues[r])
+        CompleteQuaternion(accumulator.m_QuaternionValues[r], defaults && Names(r, defaults->m_QuaternionCount) ? &defaults->m_QuaternionValues[r] : nullptr,
+                           weight.m_QuaternionValues[r]);
+}
+
+void ValueArrayTransformBlendLayer(const ValueArray& base, const ValueArray& layer, const ValueArrayMask& layerMask, bool additive, ValueArray& output,
+                                   ValueArrayMask& outputMask, const TransformIndices& index, float w)
+{
+    const int32_t p = index.position;
+    if (Names(p, Common(output.m_PositionCount, base.m_PositionCount, layer.m_PositionCount, layerMask.m_PositionCount, outputMask.m_PositionCount)))
+        BlendVectors(1, &base.m_PositionValues[p], &layer.m_PositionValues[p], &layerMask.m_PositionValues[p], additive, &output.m_PositionValues[p],
+                     &outputMask.m_PositionValues[p], w);
+    const int32_t c = index.scale;
+    if (Names(c, Common(output.m_ScaleCount, base.m_ScaleCount, layer.m_ScaleCount, layerMask.m_ScaleCount, outputMask.m_ScaleCount)))
+        BlendVectors(1, &base.m_ScaleValues[c], &layer.m_ScaleValues[c], &layerMask.m_ScaleValues[c], additive, &output.m_ScaleValues[c],
+                     &outputMask.m_ScaleValues[c], w);
+    const int32_t r = index.rotation;
+    if (Names(r, Common(output.m_QuaternionCount, base.m_QuaternionCount, layer.m_QuaternionCount, layerMask.m_QuaternionCount,
+                        outputMask.m_QuaternionCount)) &&
+        layerMask.m_QuaternionValues[r])
+    {
+        const float4 below = outputMask.m_QuaternionValues[r] ? output.m_QuaternionValues[r] : base.m_QuaternionValues[r];
+        output.m_QuaternionValues[r] = BlendQuaternion(below, layer.m_QuaternionValues[r], w, additive);
+        outputMask.m_QuaternionValues[r] = 1;
+    }
+}
+
+void ValueArrayTransformSubtractReference(const xform& reference, const ValueArrayMask& mask, ValueArray& values, const TransformIndices& index)
+{
+    const int32_t p = index.position;
+    if (Names(p, Common(values.m_PositionCount, mask.m_PositionCount)) && mask.m_PositionValues[p])
+        StoreLanes(values.m_PositionValues[p], LoadLanes(values.m_PositionValues[p]) - LoadLanes(reference.t));
+    const int32_t r = index.rotation;
+    if (Names(r, Common(values.m_QuaternionCount, mask.m_QuaternionCount)) && mask.m_QuaternionValues[r])
+        values.m_QuaternionValues[r] = QuaternionNormalize(QuaternionMultiply(Conjugate(reference.q), values.m_QuaternionValues[r]));
+    const int32_t c = index.scale;
+    if (Names(c, Common(values.m_ScaleCount, mask.m_ScaleCount)) && mask.m_ScaleValues[c])
+        StoreLanes(values.m_ScaleValues[c], LoadLanes(values.m_ScaleValues[c]) - LoadLanes(reference.s));
+}
+
+void ValueArrayTransformAddDelta(const xform& a, const xform& b, const ValueArrayMask& mask, ValueArray& target, const TransformIndices& index, float w)
+{
+    const int32_t p = index.position;
+    if (Names(p, Common(target.m_PositionCount, mask.m_PositionCount)) && mask.m_PositionValues[p])
+        StoreLanes(target.m_PositionValues[p], LoadLanes(target.m_PositionValues[p]) + Splat(w) * (LoadLanes(a.t) - LoadLanes(b.t)));
+    const int32_t r = index.rotation;
+    if (Names(r, Common(target.m_QuaternionCount, mask.m_QuaternionCount)) && mask.m_QuaternionValues[r])
+    {
+        const float4 d = QuaternionMultiply(Conjugate(b.q), a.q);
+        const float4 scaled = QuaternionNormalize(float4{w * d.x, w * d.y, w * d.z, d.w});
+        target.m_QuaternionValues[r] = QuaternionNormalize(QuaternionMultiply(target.m_QuaternionValues[r], scaled));
+    }
+    const int32_t c = index.scale;
+    if (Names(c, Common(target.m_ScaleCount, mask.m_ScaleCount)) && mask.m_ScaleValues[c])
+        StoreLanes(target.m_ScaleValues[c], LoadLanes(target.m_ScaleValues[c]) + Splat(w) * (LoadLanes(a.s) - LoadLanes(b.s)));
 }
 } // namespace kinora

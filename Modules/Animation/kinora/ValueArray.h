@@ -126,6 +126,32 @@ void ValueArrayFloatBlendLayer(const ValueArray& base, const ValueArray& layer, 
 void ValueArrayFloatSubtractReference(const ValueArray& reference, const ValueArrayMask& mask, ValueArray& values);
 void ValueArrayFloatAddDelta(const ValueArray& a, const ValueArray& b, const ValueArrayMask& mask, ValueArray& target, float w);
 
+// One transform of a value array: its position, rotation and scale indices,
+// -1 for a component it lacks (skipped by every operation below). A
+// transform record outside a value array is an xform.
+struct TransformIndices
+{
+    int32_t position = -1;
+    int32_t rotation = -1;
+    int32_t scale = -1;
+};
+
+// The rules above applied to one transform's three components.
+void ValueArrayTransformCopy(const ValueArray& source, ValueArray& destination, const TransformIndices& index);
+// Clear with 0, set with 1.
+void ValueArrayTransformMaskFill(ValueArrayMask& mask, const TransformIndices& index, uint8_t value);
+void ValueArrayTransformMaskCopy(const ValueArrayMask& source, ValueArrayMask& destination, const TransformIndices& index);
+void ValueArrayTransformAccumulate(const ValueArray& input, const ValueArrayMask& inputMask, ValueArray& accumulator, ValueArrayMask& accumulatorMask,
+                                   ValueArrayWeight& weight, const TransformIndices& index, float w);
+void ValueArrayTransformCompleteWithDefault(const ValueArray* defaults, const ValueArrayMask& mask, const ValueArrayWeight& weight,
+                                            ValueArray& accumulator, const TransformIndices& index);
+void ValueArrayTransformBlendLayer(const ValueArray& base, const ValueArray& layer, const ValueArrayMask& layerMask, bool additive, ValueArray& output,
+                                   ValueArrayMask& outputMask, const TransformIndices& index, float w);
+// translation −= T, rotation = normalize(conj(R) ⊗ q), scale −= S.
+void ValueArrayTransformSubtractReference(const xform& reference, const ValueArrayMask& mask, ValueArray& values, const TransformIndices& index);
+// translation and scale += w (A − B); the rotation as ValueArrayAddDelta turns it.
+void ValueArrayTransformAddDelta(const xform& a, const xform& b, const ValueArrayMask& mask, ValueArray& target, const TransformIndices& index, float w);
+
 // Copies through a table of matching entries (-1 for none) between two
 // constants, for entries of the same type: indexed by destination entry,
 // or by source entry.

@@ -222,6 +222,36 @@ TEST(ValueArray, TheOperationsFollowTheirRules)
              EXPECT_EQ(b.values->m_FloatValues[0], 4.0f);
              EXPECT_EQ(b.values->m_FloatValues[1], 0.0f);
          }},
+        {"one transform's components, a missing one skipped",
+         [] {
+             Values input({kPositionType, kPositionType, kQuaternionType}), sum({kPositionType, kPositionType, kQuaternionType});
+             ValueArrayMaskFill(*sum.mask, 0);
+             input.values->m_PositionValues[0] = float3{1.0f, 0.0f, 0.0f, 0.0f};
+             input.values->m_PositionValues[1] = float3{2.0f, 0.0f, 0.0f, 0.0f};
+             const TransformIndices second{1, 0, -1};
+             ValueArrayTransformAccumulate(*input.values, *input.mask, *sum.values, *sum.mask, *sum.weight, second, 0.5f);
+             ValueArrayTransformCompleteWithDefault(nullptr, *sum.mask, *sum.weight, *sum.values, second);
+             EXPECT_FLOAT_EQ(sum.values->m_PositionValues[1].x, 1.0f);
+             EXPECT_EQ(sum.mask->m_PositionValues[0], 0) << "the other transform is untouched";
+             ExpectNear(sum.values->m_QuaternionValues[0], Q(0, 0, 0, 1));
+
+             xform reference;
+             reference.t = float3{1.0f, 0.0f, 0.0f, 0.0f};
+             reference.q = Q(0.6f, 0.0f, 0.0f, 0.8f);
+             xform pose;
+             pose.t = float3{2.0f, 0.0f, 0.0f, 0.0f};
+             pose.q = Q(0.0f, 0.6f, 0.0f, 0.8f);
+             Values target({kPositionType, kQuaternionType});
+             const TransformIndices only{0, 0, -1};
+             target.values->m_PositionValues[0] = reference.t;
+             target.values->m_QuaternionValues[0] = reference.q;
+             ValueArrayTransformAddDelta(pose, reference, *target.mask, *target.values, only, 1.0f);
+             EXPECT_FLOAT_EQ(target.values->m_PositionValues[0].x, 2.0f);
+             ExpectNear(target.values->m_QuaternionValues[0], pose.q);
+             ValueArrayTransformSubtractReference(pose, *target.mask, *target.values, only);
+             EXPECT_FLOAT_EQ(target.values->m_PositionValues[0].x, 0.0f);
+             ExpectNear(target.values->m_QuaternionValues[0], Q(0, 0, 0, 1));
+         }},
         {"binding copies move values between entries of the same type",
          [] {
              Values source({kFloatType, kIntType}), destination({kIntType, kFloatType, kFloatType});
