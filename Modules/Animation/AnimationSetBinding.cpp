@@ -424,7 +424,9 @@ AnimationSetBindings* CreateAnimationSetBindings(AnimationClip* const* clips, ui
     if (values)
     {
         uint32_t at = 0;
-        auto add = [&](uint32_t id, int32_t type, int32_t index) { values->m_ValueArray[at++] = kinora::ValueConstant{id, type, index}; };
+        auto add = [&](uint32_t id, int32_t type, int32_t index) {
+            values->m_ValueArray[at++] = kinora::ValueConstant{id, uint32_t(type), uint32_t(index)};
+        };
         for (uint32_t i = 0; i < floatList.size(); ++i)
             add(floatList[i].attribute, kSetValueFloat, int32_t(i));
         for (uint32_t i = 0; i < intList.size(); ++i)
@@ -446,7 +448,7 @@ AnimationSetBindings* CreateAnimationSetBindings(AnimationClip* const* clips, ui
                 add(binding.path, kSetValueNone, -1);
         }
         const int32_t gravity = kinora::FindValueIndex(*values, ComputeAnimationPathHash("GravityWeight"));
-        set->m_GravityWeightIndex = gravity >= 0 ? values->m_ValueArray[gravity].m_Index : -1;
+        set->m_GravityWeightIndex = gravity >= 0 ? int32_t(values->m_ValueArray[gravity].m_Index) : -1;
     }
 
     void* memory = allocator.Allocate(sizeof(AnimationSetBindings), 8);

@@ -1,5 +1,6 @@
 #include "Modules/Animation/RuntimeAnimatorController.h"
 #include "Modules/Animation/Motion.h"
+#include "Modules/Animation/StateMachineBehaviourPlayer.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
@@ -68,6 +69,39 @@ void RuntimeAnimatorController::RebuildClipLinks()
         if (Object* object = ResolvePPtrInstanceID(id))
             UserList::LinkLists(static_cast<Motion*>(object)->GetUsers(), m_ClipLinks);
     }
+}
+
+const kinora::ControllerConstant* RuntimeAnimatorController::GetControllerConstant(bool) const
+{
+    return nullptr;
+}
+
+AnimationSetBindings* RuntimeAnimatorController::GetAnimationSetBinding() const
+{
+    return nullptr;
+}
+
+const dynamic_array<PPtr<AnimationClip>>& RuntimeAnimatorController::GetAnimationClips() const
+{
+    static const dynamic_array<PPtr<AnimationClip>> kNone(kMemAnimation);
+    return kNone;
+}
+
+core::string RuntimeAnimatorController::StringFromID(uint32_t) const
+{
+    return core::string();
+}
+
+const dynamic_array<PPtr<KavexBehaviour>>& RuntimeAnimatorController::GetStateMachineBehaviours() const
+{
+    static const dynamic_array<PPtr<KavexBehaviour>> kNone(kMemAnimation);
+    return kNone;
+}
+
+const StateMachineBehaviourVectorDescription& RuntimeAnimatorController::GetStateMachineBehaviourVectorDescription() const
+{
+    static const StateMachineBehaviourVectorDescription kNone;
+    return kNone;
 }
 
 void RuntimeAnimatorController::NotifyUsers(const MessageIdentifier& message)

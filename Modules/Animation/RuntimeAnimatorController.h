@@ -7,8 +7,20 @@
 #include "Modules/Animation/AnimationListenerList.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/BaseClasses/UserList.h"
+#include "Runtime/Containers/CoreString.h"
 #include "Runtime/Utilities/dynamic_array.h"
+
+class AnimationClip;
+class KavexBehaviour;
+struct AnimationClipOverrides;
+struct AnimationSetBindings;
+struct StateMachineBehaviourVectorDescription;
+namespace kinora
+{
+struct ControllerConstant;
+}
 
 class RuntimeAnimatorController : public NamedObject
 {
@@ -29,6 +41,18 @@ public:
 
     // Null here; an override controller answers the controller it overrides.
     virtual RuntimeAnimatorController* GetOverriddenController() const { return nullptr; }
+
+    // What Animators and controller playables read of a controller. Here: no
+    // constant, no binding, no clips, no behaviours, no text.
+    virtual const kinora::ControllerConstant* GetControllerConstant(bool forceBuild) const;
+    virtual AnimationSetBindings* GetAnimationSetBinding() const;
+    virtual const dynamic_array<PPtr<AnimationClip>>& GetAnimationClips() const;
+    virtual core::string StringFromID(uint32_t id) const;
+    virtual const dynamic_array<PPtr<KavexBehaviour>>& GetStateMachineBehaviours() const;
+    virtual const StateMachineBehaviourVectorDescription& GetStateMachineBehaviourVectorDescription() const;
+    virtual bool HasMultiThreadedStateMachine() const { return true; }
+    // Null but for an override controller: its clip pairs.
+    virtual const AnimationClipOverrides* GetAnimationClipOverrides() const { return nullptr; }
     // Relinks the controller to exactly the live clips CollectClipIDs names,
     // once per mention.
     virtual void RebuildClipLinks();

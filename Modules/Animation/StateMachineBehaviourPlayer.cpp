@@ -54,7 +54,7 @@ bool StateMachineBehaviourPlayer::FireStateMessage(const AnimatorStateInfo& info
     arguments.AddObject(Scripting::ScriptingWrapperFor(m_Animator));
     arguments.AddStruct(&info);
     arguments.AddInt(layer);
-    return FireMessage(StateMachineBehaviourKey{info.m_FullPath, layer}, arguments, message, true);
+    return FireMessage(StateMachineBehaviourKey{uint32_t(info.m_FullPath), layer}, arguments, message, true);
 }
 
 bool StateMachineBehaviourPlayer::FireStateMachineMessage(int32_t pathHash, int32_t layer, int32_t message)
@@ -62,7 +62,7 @@ bool StateMachineBehaviourPlayer::FireStateMachineMessage(int32_t pathHash, int3
     ScriptingArguments arguments;
     arguments.AddObject(Scripting::ScriptingWrapperFor(m_Animator));
     arguments.AddInt(pathHash);
-    return FireMessage(StateMachineBehaviourKey{pathHash, layer}, arguments, message, false);
+    return FireMessage(StateMachineBehaviourKey{uint32_t(pathHash), layer}, arguments, message, false);
 }
 
 bool StateMachineBehaviourPlayer::FireMessage(const StateMachineBehaviourKey& key, const ScriptingArguments& arguments, int32_t message,

@@ -24,26 +24,45 @@ enum StateMachineMessage : int32_t
     kOnStateMachineExit = 64,
 };
 
+// A state (or sub-state machine) id on a layer. Keys order by the id as an
+// unsigned number, then by the layer as a signed one.
 struct StateMachineBehaviourKey
 {
-    int32_t m_ID = 0;
-    int32_t m_Layer = 0;
+    uint32_t m_ID = 0;
+    int32_t m_Layer = -1;
+
+    static const char* GetTypeString() { return "StateKey"; }
+    static constexpr uint64_t kMinimumSerializedSize = 8;
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer);
 };
+using StateKey = StateMachineBehaviourKey;
 
 struct StateMachineBehaviourRange
 {
     uint32_t m_Start = 0;
     uint32_t m_Count = 0;
+
+    static const char* GetTypeString() { return "StateRange"; }
+    static constexpr uint64_t kMinimumSerializedSize = 8;
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer);
 };
+using StateRange = StateMachineBehaviourRange;
 
 struct StateMachineBehaviourRangeEntry
 {
     StateMachineBehaviourKey m_Key;
     StateMachineBehaviourRange m_Range;
+
+    static const char* GetTypeString() { return "pair"; }
+    static constexpr uint64_t kMinimumSerializedSize = 16;
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer);
 };
 
-// For one layer: the ranges sorted by id, then layer, and the behaviour
-// list indices they cover.
+// For one layer: the ranges sorted by key, and the behaviour list indices
+// they cover. Stored sorted; reading keeps the stored order.
 struct StateMachineBehaviourVectorDescription
 {
     dynamic_array<StateMachineBehaviourRangeEntry> m_StateMachineBehaviourRanges{kMemAnimation};
@@ -51,6 +70,10 @@ struct StateMachineBehaviourVectorDescription
 
     // Null when the key has no range.
     const StateMachineBehaviourRange* FindRange(const StateMachineBehaviourKey& key) const;
+
+    static const char* GetTypeString() { return "StateMachineBehaviourVectorDescription"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer);
 };
 
 // The controller playable as scripts receive it: its graph node's handle.

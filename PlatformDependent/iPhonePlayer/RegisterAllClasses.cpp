@@ -5,6 +5,7 @@
 #include "Modules/Animation/Animation.h"
 #include "Modules/Animation/AnimationClip.h"
 #include "Modules/Animation/Animator.h"
+#include "Modules/Animation/AnimatorController.h"
 #include "Modules/Animation/Motion.h"
 #include "Modules/Animation/RuntimeAnimatorController.h"
 #include "Modules/Audio/Public/AudioClip.h"

@@ -1,5 +1,6 @@
 #include "tools/ContentBuilder/ContentBuilder.h"
 #include "Modules/Animation/AnimationClip.h"
+#include "Modules/Animation/AnimatorController.h"
 #include "Modules/Audio/Public/AudioClip.h"
 #include "Modules/Audio/Public/AudioSource.h"
 #include "Modules/Audio/Public/mixer/AudioMixer.h"
@@ -42,6 +43,7 @@
 #include "tools/ContentBuilder/ShaderAssetWriter.h"
 #include "tools/ContentBuilder/ShaderSource.h"
 #include "tools/ContentBuilder/MeshSource.h"
+#include "tools/ContentBuilder/ControllerSource.h"
 #include "tools/ContentBuilder/MixerSource.h"
 #include "tools/ContentBuilder/FontSource.h"
 #include "tools/ContentBuilder/SoundSource.h"
@@ -310,6 +312,8 @@ bool BuildObject(Object& object, const SourceObject& source, const std::string& 
         return false;
     if (source.sound && !BuildSoundSource(static_cast<AudioClip&>(object), *source.sound, contentFolder, fileName, file.name + ".resS",
                                           file.resource, error))
+        return false;
+    if (source.controller && !BuildControllerSource(static_cast<AnimatorController&>(object), *source.controller, fileName, resolver, error))
         return false;
     if (source.clip && !BuildClipSource(static_cast<AnimationClip&>(object), *source.clip, fileName, resolver, error))
         return false;

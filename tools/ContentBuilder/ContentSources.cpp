@@ -11,6 +11,7 @@
 #include "tools/ContentBuilder/ShaderSource.h"
 #include "tools/ContentBuilder/SourceTemplates.h"
 #include "tools/ContentBuilder/MeshSource.h"
+#include "tools/ContentBuilder/ControllerSource.h"
 #include "tools/ContentBuilder/MixerSource.h"
 #include "tools/ContentBuilder/FontSource.h"
 #include "tools/ContentBuilder/SoundSource.h"
@@ -178,6 +179,16 @@ bool ReadClipMember(const JsonValue& entry, const Type* type, const JsonValue* f
     return true;
 }
 
+// An AnimatorController's "controller" member, kept with the object just read.
+bool ReadControllerMember(const JsonValue& entry, const Type* type, const JsonValue* fields, SourceFile& file, ContentError& error)
+{
+    const JsonValue* controller = entry.Find("controller");
+    if (!ReadBuildingMember(controller, "controller", "AnimatorController", &IsControllerSourceField, type, fields, file.sourceName, error))
+        return false;
+    file.objects.back().controller = controller;
+    return true;
+}
+
 bool ReadObjects(SourceFile& file, std::map<int64_t, int32_t>& lines, ContentError& error)
 {
     const JsonValue& document = file.document;
@@ -187,7 +198,7 @@ bool ReadObjects(SourceFile& file, std::map<int64_t, int32_t>& lines, ContentErr
     {
         if (entry.kind != JsonValue::kObject)
             return Fail(error, file.sourceName, entry.line, std::string("an object entry is an object, not ") + JsonKindName(entry.kind));
-        if (!CheckMembers(entry, {"id", "class", "fields", "image", "images", "stream", "mipmaps", "mesh", "sprite", "font", "sound", "mixer", "clip"}, file.sourceName, "an object entry", error))
+        if (!CheckMembers(entry, {"id", "class", "fields", "image", "images", "stream", "mipmaps", "mesh", "sprite", "font", "sound", "mixer", "clip", "controller"}, file.sourceName, "an object entry", error))
             return false;
         const JsonValue* id = entry.Find("id");
         const JsonValue* className = entry.Find("class");
@@ -229,7 +240,7 @@ bool ReadObjects(SourceFile& file, std::map<int64_t, int32_t>& lines, ContentErr
         if (!mixer && std::string(type->GetName()) == "AudioMixer")
             return Fail(error, file.sourceName, entry.line, "an AudioMixer needs a \"mixer\" member: the player cannot make a mixer's constant");
         file.objects.push_back({pathID, type, fields, entry.line, nullptr, std::move(image), mesh, sprite, font, sound, mixer});
-        if (!ReadClipMember(entry, type, fields, file, error))
+        if (!ReadClipMember(entry, type, fields, file, error) || !ReadControllerMember(entry, type, fields, file, error))
             return false;
     }
     return true;

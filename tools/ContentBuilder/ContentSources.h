@@ -36,6 +36,8 @@ struct SourceObject
     const JsonValue* mixer = nullptr;
     // An animation clip's curves, events and settings from its "clip" member.
     const JsonValue* clip = nullptr;
+    // An animator controller's parameters, layers and states from its "controller" member.
+    const JsonValue* controller = nullptr;
 };
 
 struct SourceFile

@@ -21,7 +21,7 @@ ValueArrayConstant* CreateValueArrayConstant(uint32_t count, RuntimeBaseAllocato
     }
     std::memset(entries, 0, uint64_t(count) * sizeof(ValueConstant));
     constant->m_Count = count;
-    constant->m_ValueArray = static_cast<ValueConstant*>(entries);
+    constant->m_ValueArray.Set(static_cast<ValueConstant*>(entries));
     return constant;
 }
 
@@ -29,7 +29,7 @@ void DestroyValueArrayConstant(ValueArrayConstant* constant, RuntimeBaseAllocato
 {
     if (!constant)
         return;
-    allocator.Deallocate(constant->m_ValueArray);
+    allocator.Deallocate(constant->m_ValueArray.Get());
     allocator.Deallocate(constant);
 }
 
@@ -41,6 +41,11 @@ int32_t FindValueIndex(const ValueArrayConstant& constant, uint32_t id)
             return int32_t(i);
     }
     return -1;
+}
+
+int32_t FindValueIndex(const ValueArrayConstant* constant, uint32_t id)
+{
+    return constant ? FindValueIndex(*constant, id) : -1;
 }
 
 AnimationSet* CreateAnimationSet(uint32_t clipCount, RuntimeBaseAllocator& allocator)

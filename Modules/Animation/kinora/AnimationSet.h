@@ -4,6 +4,7 @@
 // table's numbering into the clip's own value array. Everything lives in the
 // allocator that created it.
 #include <cstdint>
+#include "Modules/Animation/kinora/OffsetPtr.h"
 
 class AnimationClip;
 class Object;
@@ -14,25 +15,39 @@ class PPtr;
 namespace kinora
 {
 // One value of the table: the target's identity (an attribute, or a path
-// for transforms), the value's kind and its index among the values of that kind.
+// for transforms, or a parameter name's hash), the value's kind and its
+// index among the values of that kind. A new entry names no kind (10).
 struct ValueConstant
 {
     uint32_t m_ID = 0;
-    int32_t m_Type = 0;
-    int32_t m_Index = -1;
+    uint32_t m_Type = 10;
+    uint32_t m_Index = 0;
+
+    static const char* GetTypeString() { return "ValueConstant"; }
+    static constexpr uint64_t kMinimumSerializedSize = 12;
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer);
 };
 
+// The entries live in the same allocator, behind a self-relative offset, so
+// that the table can sit inside a relocatable block.
 struct ValueArrayConstant
 {
     uint32_t m_Count = 0;
-    ValueConstant* m_ValueArray = nullptr;
+    OffsetPtr<ValueConstant> m_ValueArray;
+
+    static const char* GetTypeString() { return "ValueArrayConstant"; }
+    static constexpr uint64_t kMinimumSerializedSize = 4;
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer, RuntimeBaseAllocator* allocator);
 };
 
 // count zeroed entries; null when the allocator has no memory.
 ValueArrayConstant* CreateValueArrayConstant(uint32_t count, RuntimeBaseAllocator& allocator);
 void DestroyValueArrayConstant(ValueArrayConstant* constant, RuntimeBaseAllocator& allocator);
-// The index of the first entry with the id, -1 when none.
+// The index of the first entry with the id, -1 when none (or no table).
 int32_t FindValueIndex(const ValueArrayConstant& constant, uint32_t id);
+int32_t FindValueIndex(const ValueArrayConstant* constant, uint32_t id);
 
 // One clip of a set. Map entries are the offset of a target's first value
 // in the clip's value array, -1 where the clip does not animate it.

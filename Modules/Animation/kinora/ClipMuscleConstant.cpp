@@ -2,54 +2,13 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
-#include <type_traits>
-#include "Modules/Animation/kinora/TransferKinds.h"
+#include "Modules/Animation/kinora/BlobTransfer.h"
 #include "Modules/Animation/kinora/memory/Allocator.h"
-#include "Runtime/Serialize/SerializeTraits.h"
-#include "Runtime/Serialize/TransferFunctions/BinaryReadTransfer.h"
-#include "Runtime/Serialize/TransferFunctions/BinaryWriteTransfer.h"
-#include "Runtime/Serialize/TransferFunctions/BlobBuilderTransfer.h"
-#include "Runtime/Serialize/TransferFunctions/PPtrRemapTransfer.h"
-#include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
-#include "Runtime/Serialize/TransferFunctions/TypeTreeBuildTransfer.h"
 
 namespace kinora
 {
 namespace
 {
-template <class T>
-constexpr bool kRawElement = std::is_same_v<T, float> || std::is_same_v<T, int32_t> || std::is_same_v<T, uint32_t>;
-
-// A record whose arrays come from an allocator, as a field of the transfer.
-template <class Record>
-struct WithAllocator
-{
-    Record& record;
-    RuntimeBaseAllocator* allocator;
-
-    static const char* GetTypeString() { return Record::GetTypeString(); }
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        record.Transfer(transfer, allocator);
-    }
-};
-
-template <class TransferFunction, class Record>
-void TransferRecord(TransferFunction& transfer, Record& record, const char* name, RuntimeBaseAllocator* allocator)
-{
-    if constexpr (kBlob<TransferFunction>)
-    {
-        transfer.AlignCursor(alignof(Record));
-        record.Transfer(transfer, allocator);
-    }
-    else
-    {
-        WithAllocator<Record> field{record, allocator};
-        transfer.Transfer(field, name);
-    }
-}
-
 // A fixed-capacity array: in memory exactly `capacity` elements, stored as a
 // count and that many elements. Reads take at most `capacity` of the stored
 // elements and pass over the rest; elements past the stored count keep their
@@ -136,151 +95,6 @@ int32_t TransferStaticArray(TransferFunction& transfer, T* elements, uint32_t ca
     }
 }
 
-// Elements for an array read, zeroed, from the allocator; null for none or
-// when the allocator has no memory (the array then reads as empty).
-template <class T>
-T* AllocateElements(RuntimeBaseAllocator* allocator, uint32_t count)
-{
-    if (count == 0 || !allocator)
-        return nullptr;
-    void* memory = allocator->Allocate(uint64_t(count) * sizeof(T), alignof(T));
-    if (memory)
-        std::memset(memory, 0, uint64_t(count) * sizeof(T));
-    return static_cast<T*>(memory);
-}
-
-// A counted array behind an offset pointer, stored like a vector. A read
-// sets the count and points at new memory of the allocator (null for none);
-// a stored count whose elements cannot lie in the data left fails the read
-// before anything is allocated.
-template <class TransferFunction, class T>
-void TransferOffsetArray(TransferFunction& transfer, uint32_t& count, OffsetPtr<T>& data, const char* name, RuntimeBaseAllocator* allocator)
-{
-    if constexpr (kBlob<TransferFunction>)
-    {
-        T* const elements = data.Get();
-        uint32_t stored = elements ? count : 0;
-        transfer.Transfer(stored, "size");
-        transfer.AlignCursor(8);
-        OffsetPtrRecord record;
-        transfer.WriteOffsetPtr(stored != 0, &record, alignof(T));
-        if (stored != 0)
-        {
-            transfer.PushSection(uint64_t(stored) * sizeof(T), elements, alignof(T));
-            for (uint32_t i = 0; i < stored; ++i)
-                transfer.Transfer(elements[i], "data");
-            transfer.PopSection();
-        }
-        transfer.DeduplicateLast(record, alignof(T));
-    }
-    else if constexpr (kTypeTree<TransferFunction>)
-    {
-        transfer.BeginTransfer(name, "vector", &data, 0);
-        int32_t size = 0;
-        transfer.BeginArrayTransfer("Array", "Array", &size, 0);
-        T sample{};
-        transfer.Transfer(sample, "data");
-        transfer.EndArrayTransfer();
-        transfer.EndTransfer();
-    }
-    else if constexpr (kWrite<TransferFunction>)
-    {
-        T* const elements = data.Get();
-        int32_t stored = elements ? static_cast<int32_t>(count) : 0;
-        transfer.Transfer(stored, "size");
-        if constexpr (kRawElement<T>)
-            transfer.WriteDirect(elements, uint64_t(stored) * sizeof(T));
-        else
-            for (int32_t i = 0; i < stored; ++i)
-                transfer.Transfer(elements[i], "data");
-    }
-    else if constexpr (kFastRead<TransferFunction>)
-    {
-        int32_t stored = 0;
-        const bool fits = transfer.ReadCount(stored, MinimumSerializedSize<T>());
-        count = 0;
-        data.Set(nullptr);
-        if (!fits || stored == 0)
-            return;
-        T* const elements = AllocateElements<T>(allocator, static_cast<uint32_t>(stored));
-        if (!elements)
-        {
-            transfer.GetCachedReader().Skip(uint64_t(stored) * MinimumSerializedSize<T>());
-            return;
-        }
-        if constexpr (kRawElement<T>)
-            transfer.ReadDirect(elements, static_cast<int32_t>(uint64_t(stored) * sizeof(T)));
-        else
-            for (int32_t i = 0; i < stored; ++i)
-                transfer.Transfer(elements[i], "data");
-        count = static_cast<uint32_t>(stored);
-        data.Set(elements);
-    }
-    else if constexpr (kTolerantRead<TransferFunction>)
-    {
-        ConversionFunction conversion = nullptr;
-        const int32_t answer = transfer.BeginTransfer(name, "vector", &conversion, false);
-        if (answer == SafeBinaryRead::kNotFound)
-            return;
-        int32_t size = 0;
-        if (answer != SafeBinaryRead::kNeedConversion && transfer.BeginArrayTransfer("Array", "Array", size) != 0)
-        {
-            count = 0;
-            data.Set(nullptr);
-            T* const elements = transfer.OpenArrayCountFits(size) ? AllocateElements<T>(allocator, static_cast<uint32_t>(size)) : nullptr;
-            if (elements)
-            {
-                for (int32_t i = 0; i < size && !transfer.IsOutOfBounds(); ++i)
-                    transfer.Transfer(elements[i], "data");
-                count = static_cast<uint32_t>(size);
-                data.Set(elements);
-            }
-            transfer.EndArrayTransfer();
-        }
-        transfer.EndTransfer();
-    }
-}
-
-// "m_Clip": an offset pointer with the clip as its one child "data". Reads
-// and writes give a constant without a clip an empty one first.
-struct ClipPointerField
-{
-    OffsetPtr<Clip>& pointer;
-    RuntimeBaseAllocator* allocator;
-
-    static const char* GetTypeString() { return "OffsetPtr"; }
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        if constexpr (kTypeTree<TransferFunction>)
-        {
-            Clip sample;
-            TransferRecord(transfer, sample, "data", nullptr);
-        }
-        else
-        {
-            Clip* clip = pointer.Get();
-            if (!clip && allocator)
-            {
-                if (void* memory = allocator->Allocate(sizeof(Clip), alignof(Clip)))
-                {
-                    clip = new (memory) Clip();
-                    pointer.Set(clip);
-                }
-            }
-            if (clip)
-            {
-                TransferRecord(transfer, *clip, "data", allocator);
-                return;
-            }
-            // No memory for the clip: its stored form is read past (or an
-            // empty one written).
-            Clip scratch;
-            TransferRecord(transfer, scratch, "data", allocator);
-        }
-    }
-};
-
 template <class TransferFunction>
 void TransferClipPointer(TransferFunction& transfer, OffsetPtr<Clip>& pointer, RuntimeBaseAllocator* allocator)
 {
@@ -300,40 +114,12 @@ void TransferClipPointer(TransferFunction& transfer, OffsetPtr<Clip>& pointer, R
     }
     else
     {
-        ClipPointerField field{pointer, allocator};
-        transfer.Transfer(field, "m_Clip");
+        TransferOffsetPtr(transfer, pointer, "m_Clip", allocator);
     }
-}
-
-template <class TransferFunction>
-void SetVersion(TransferFunction& transfer, int32_t version)
-{
-    if constexpr (!kBlob<TransferFunction>)
-        transfer.SetVersion(version);
 }
 
 constexpr uint64_t kConstantBlockSize = sizeof(ClipMuscleConstant);
 } // namespace
-
-template <class TransferFunction>
-void float3::Transfer(TransferFunction& transfer)
-{
-    transfer.Transfer(x, "x");
-    transfer.Transfer(y, "y");
-    transfer.Transfer(z, "z");
-    // The fourth lane lives only in memory and in the block.
-    if constexpr (kBlob<TransferFunction>)
-        transfer.Transfer(w, "w");
-}
-
-template <class TransferFunction>
-void float4::Transfer(TransferFunction& transfer)
-{
-    transfer.Transfer(x, "x");
-    transfer.Transfer(y, "y");
-    transfer.Transfer(z, "z");
-    transfer.Transfer(w, "w");
-}
 
 template <class TransferFunction>
 void xform::Transfer(TransferFunction& transfer)
@@ -377,7 +163,7 @@ void HumanPose::UpgradeTDoFArray(HumanPose& pose, int32_t storedCount)
 template <class TransferFunction>
 void HumanPose::Transfer(TransferFunction& transfer)
 {
-    SetVersion(transfer, kVersion);
+    SetRecordVersion(transfer, kVersion);
     transfer.Transfer(m_RootX, "m_RootX");
     transfer.Transfer(m_LookAtPosition, "m_LookAtPosition", kMathValueFlag);
     transfer.Transfer(m_LookAtWeight, "m_LookAtWeight", kMathValueFlag);
@@ -440,7 +226,7 @@ ClipMuscleConstant::ClipMuscleConstant()
 template <class TransferFunction>
 void ClipMuscleConstant::Transfer(TransferFunction& transfer, RuntimeBaseAllocator* allocator)
 {
-    SetVersion(transfer, kVersion);
+    SetRecordVersion(transfer, kVersion);
     transfer.Transfer(m_DeltaPose, "m_DeltaPose");
     transfer.Transfer(m_StartX, "m_StartX");
     transfer.Transfer(m_StopX, "m_StopX");

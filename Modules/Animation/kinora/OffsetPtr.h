@@ -1,8 +1,10 @@
 #pragma once
 // A pointer stored as the signed distance from its own address to the data
 // (0 for null), so that a record holding it can be laid out in one block and
-// the block moved or copied as a whole. A lone copy of the pointer would
-// point elsewhere: it is not copyable.
+// the block moved or copied as a whole. A pointer made as a copy would point
+// elsewhere, so there is no copy constructor; assigning one pointer to
+// another aims the destination at the source's target (a record copied field
+// by field keeps its targets, a byte copy of a lone record does not).
 #include <cstdint>
 
 namespace kinora
@@ -13,7 +15,11 @@ class OffsetPtr
 public:
     OffsetPtr() = default;
     OffsetPtr(const OffsetPtr&) = delete;
-    OffsetPtr& operator=(const OffsetPtr&) = delete;
+    OffsetPtr& operator=(const OffsetPtr& other)
+    {
+        Set(other.Get());
+        return *this;
+    }
 
     T* Get() const
     {

@@ -77,7 +77,7 @@ TEST_F(AnimationSetBindingTest, PositionsTheClipsHoldAlikeStayConstants)
         ASSERT_EQ(animationSet.m_ClipCount, 2u);
         EXPECT_EQ(animationSet.m_ClipConstant[1].m_PositionMap[0], 0);
         EXPECT_EQ(animationSet.m_DynamicFullValuesConstant->m_Count, 1u);
-        EXPECT_EQ(animationSet.m_DynamicFullValuesConstant->m_ValueArray[0].m_Type, 6);
+        EXPECT_EQ(animationSet.m_DynamicFullValuesConstant->m_ValueArray[0].m_Type, 6u);
         EXPECT_EQ(animationSet.m_ClipConstant[1].m_NeededValueCount, c.constant ? 0 : 3);
         DestroyAnimationSetBindings(m_Bindings, m_Heap);
         m_Bindings = nullptr;
@@ -140,7 +140,7 @@ TEST_F(AnimationSetBindingTest, FloatBindingsOfScriptsOfOneClassAreOneTarget)
     const kinora::ValueArrayConstant& values = *set->animationSet->m_DynamicFullValuesConstant;
     ASSERT_GE(set->animationSet->m_GravityWeightIndex, 0);
     const int32_t gravityEntry = kinora::FindValueIndex(values, ComputeAnimationPathHash("GravityWeight"));
-    EXPECT_EQ(values.m_ValueArray[gravityEntry].m_Index, set->animationSet->m_GravityWeightIndex);
+    EXPECT_EQ(int32_t(values.m_ValueArray[gravityEntry].m_Index), set->animationSet->m_GravityWeightIndex);
     EXPECT_EQ(values.m_Count, 3u) << "the root curve is the Animator's own";
     EXPECT_EQ(clips[4].m_NeededValueCount, 2);
 }

@@ -99,7 +99,7 @@ public:
     void Attach(int32_t id, std::initializer_list<KavexBehaviour*> behaviours)
     {
         StateMachineBehaviourRangeEntry entry;
-        entry.m_Key = StateMachineBehaviourKey{id, 0};
+        entry.m_Key = StateMachineBehaviourKey{uint32_t(id), 0};
         entry.m_Range = StateMachineBehaviourRange{uint32_t(m_Description.m_StateMachineBehaviourIndices.size()), uint32_t(behaviours.size())};
         for (KavexBehaviour* behaviour : behaviours)
         {

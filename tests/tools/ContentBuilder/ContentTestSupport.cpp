@@ -1,5 +1,9 @@
 #include "tests/tools/ContentBuilder/ContentTestSupport.h"
+#include <gtest/gtest.h>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
@@ -272,6 +276,32 @@ void StopContentTestPlayer(std::unique_ptr<PathNamePersistentManager>& manager)
     DestroyFileSystem();
     CreateFileSystem();
     ResetFileSystemForTests();
+}
+
+std::string FormatSectionExample(const char* heading)
+{
+    std::ifstream in(std::filesystem::path(__FILE__).parent_path() / "../../../game/content/FORMAT.md");
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string all = text.str();
+    const size_t section = all.find(heading);
+    const size_t open = section == std::string::npos ? section : all.find("```json\n", section);
+    const size_t close = open == std::string::npos ? open : all.find("```", open + 8);
+    return close == std::string::npos ? std::string() : all.substr(open + 8, close - open - 8);
+}
+
+Object* InstallAndLoad(ContentFolder& folder, const ContentBuildResult& result, const char* fileName, int64_t pathID,
+                       std::unique_ptr<PathNamePersistentManager>& manager)
+{
+    std::string error;
+    if (!folder.InstallData(result, error))
+    {
+        ADD_FAILURE() << error;
+        return nullptr;
+    }
+    manager = std::make_unique<PathNamePersistentManager>(kMemManager);
+    SetPersistentManager(manager.get());
+    return manager->LoadObject(manager->GetInstanceIDFromPathAndLocalID(fileName, pathID));
 }
 
 std::vector<std::vector<uint8_t>> FindStoredObjects(const ContentBuildResult& result, const std::string& fileName, const std::string& className)

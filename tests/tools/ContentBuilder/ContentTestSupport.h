@@ -105,6 +105,14 @@ class PathNamePersistentManager;
 // manager goes, the engine shuts down and the file system starts afresh.
 void StopContentTestPlayer(std::unique_ptr<PathNamePersistentManager>& manager);
 
+// The first JSON example after the heading ("## Animator controllers") of
+// game/content/FORMAT.md; empty when there is none.
+std::string FormatSectionExample(const char* heading);
+// Installs a build's Data folder, starts a player's persistent manager on
+// it and loads one object; null (after a test failure) when that fails.
+Object* InstallAndLoad(ContentFolder& folder, const ContentBuildResult& result, const char* fileName, int64_t pathID,
+                       std::unique_ptr<PathNamePersistentManager>& manager);
+
 // The serialized-file layout as the writer lays it out (little-endian metadata).
 struct ParsedSerializedFile
 {

@@ -81,4 +81,35 @@ private:
     MemLabelId m_Label;
 };
 static_assert(sizeof(ChainedAllocator::Block) == ChainedAllocator::kBlockHeaderSize);
+
+// Consecutive aligned pieces of one block the caller owns, so that a record
+// and its arrays can share a single allocation. Pieces are not freed: the
+// owner releases the block as a whole.
+class InPlaceAllocator final : public RuntimeBaseAllocator
+{
+public:
+    InPlaceAllocator(void* block, size_t size) : m_Cursor(static_cast<uint8_t*>(block)), m_Begin(static_cast<uint8_t*>(block)), m_Size(size) {}
+
+    // Null, with the cursor left where it was, when the piece would pass the
+    // block's end. The alignment is a power of two.
+    void* Allocate(size_t size, size_t alignment) override
+    {
+        const uintptr_t mask = alignment > 1 ? alignment - 1 : 0;
+        const uintptr_t cursor = reinterpret_cast<uintptr_t>(m_Cursor);
+        const uintptr_t end = reinterpret_cast<uintptr_t>(m_Begin) + m_Size;
+        const uintptr_t piece = (cursor + mask) & ~mask;
+        if (piece < cursor || piece > end || size > end - piece)
+            return nullptr;
+        m_Cursor = reinterpret_cast<uint8_t*>(piece + size);
+        return reinterpret_cast<void*>(piece);
+    }
+    void Deallocate(void*) override {}
+
+    const uint8_t* GetCursor() const { return m_Cursor; }
+
+private:
+    uint8_t* m_Cursor;
+    uint8_t* m_Begin;
+    size_t m_Size;
+};
 } // namespace kinora::memory

@@ -135,3 +135,18 @@ TEST(KinoraChainedAllocator, BlocksCursorAndResetFollowTheChainRules)
         c.check(allocator);
     }
 }
+
+TEST(KinoraInPlaceAllocator, AnExactFillSucceedsAndOneByteMoreLeavesTheCursor)
+{
+    alignas(16) uint8_t block[64];
+    kinora::memory::InPlaceAllocator allocator(block, sizeof(block));
+    EXPECT_EQ(allocator.Allocate(3, 1), block);
+    EXPECT_EQ(allocator.Allocate(8, 16), block + 16) << "rounded up to the alignment";
+    const uint8_t* cursor = allocator.GetCursor();
+    EXPECT_EQ(allocator.Allocate(41, 1), nullptr);
+    EXPECT_EQ(allocator.GetCursor(), cursor);
+    EXPECT_EQ(allocator.Allocate(40, 1), block + 24);
+    EXPECT_EQ(allocator.GetCursor(), block + 64);
+    EXPECT_EQ(allocator.Allocate(0, 1), block + 64) << "an empty piece still fits at the end";
+    EXPECT_EQ(allocator.Allocate(1, 1), nullptr);
+}
