@@ -1,5 +1,6 @@
 #include "Runtime/Threads/TimeTicks.h"
 #include <atomic>
+#include <sys/time.h>
 #include "Runtime/Threads/Posix/OsCalls.h"
 
 namespace
@@ -19,6 +20,15 @@ double MonotonicTimeSinceStartup()
 uint64_t GetTimeTicks() { return GetOsCalls().monotonicNanoseconds(); }
 double GetTicksToNanosecondsRatio() { return kTicksToNanoseconds; }
 double TicksToSeconds(uint64_t ticks) { return static_cast<double>(ticks) * kTicksToNanoseconds * 1e-9; }
+
+int64_t GetSystemTimeTicks()
+{
+    // Ticks from the year 1 to 1970.
+    constexpr int64_t kEpochTicks = 621355968000000000LL;
+    timeval now{};
+    gettimeofday(&now, nullptr);
+    return static_cast<int64_t>(now.tv_sec) * 10000000LL + static_cast<int64_t>(now.tv_usec) * 10LL + kEpochTicks;
+}
 
 double GetUptimeSeconds() { return TicksToSeconds(GetTimeTicks()); }
 
