@@ -1,7 +1,7 @@
 #include "Runtime/Threads/TimeTicks.h"
 #include <atomic>
-#include <sys/time.h>
 #include "Runtime/Threads/Posix/OsCalls.h"
+#include "Runtime/Utilities/DateTime.h"
 
 namespace
 {
@@ -23,11 +23,7 @@ double TicksToSeconds(uint64_t ticks) { return static_cast<double>(ticks) * kTic
 
 int64_t GetSystemTimeTicks()
 {
-    // Ticks from the year 1 to 1970.
-    constexpr int64_t kEpochTicks = 621355968000000000LL;
-    timeval now{};
-    gettimeofday(&now, nullptr);
-    return static_cast<int64_t>(now.tv_sec) * 10000000LL + static_cast<int64_t>(now.tv_usec) * 10LL + kEpochTicks;
+    return static_cast<int64_t>(GetCurrentTicks());
 }
 
 double GetUptimeSeconds() { return TicksToSeconds(GetTimeTicks()); }

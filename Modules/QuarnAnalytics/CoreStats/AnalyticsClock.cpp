@@ -1,16 +1,15 @@
 #include "Modules/QuarnAnalytics/CoreStats/AnalyticsClock.h"
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Threads/TimeTicks.h"
+#include "Runtime/Utilities/DateTime.h"
 
 namespace
 {
-// Ticks from the year 1 to 1970, and ticks per millisecond.
-constexpr int64_t kEpochTicks = 621355968000000000LL;
 constexpr int64_t kTicksPerMs = 10000;
 
 uint64_t SystemWallMs()
 {
-    const int64_t ticks = GetSystemTimeTicks() - kEpochTicks;
+    const int64_t ticks = GetSystemTimeTicks() - static_cast<int64_t>(kTicksAtUnixEpoch);
     return ticks > 0 ? static_cast<uint64_t>(ticks / kTicksPerMs) : 0;
 }
 
