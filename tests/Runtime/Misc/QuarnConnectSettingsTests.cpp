@@ -2,6 +2,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -10,6 +12,7 @@
 #include "Runtime/Misc/QuarnConnectSettings.h"
 #include "Runtime/Serialize/TransferOptionFlags.h"
 #include "tests/Support/ObjectModelTestSupport.h"
+#include "tests/Support/SerializedFileWriter.h"
 #include "tests/Support/StoredObjectRoundTrip.h"
 
 namespace ConnectSettingsTests
@@ -286,6 +289,51 @@ TEST_F(QuarnConnectSettingsTest, TolerantReadSwapsIntFieldsOfTheOtherByteOrder)
     EXPECT_EQ(m_Settings->m_TestInitMode, 0x01020304);
     EXPECT_EQ(m_Settings->m_CrashReportingSettings.m_LogBufferSize, 0x40u);
     EXPECT_TRUE(m_Settings->m_CrashReportingSettings.m_Enabled);
+}
+
+// The tolerant-read fuzz seed of a stored record: the tree's format version,
+// the swap flag, the running tree and a record with every field set. With
+// QUARN_WRITE_SAFE_BINARY_READ_SEEDS set to a folder the seed is written
+// there; the committed one must still read back to the same record.
+TEST_F(QuarnConnectSettingsTest, TheFuzzSeedOfAStoredRecordReadsBackToIt)
+{
+    QuarnConnectSettings& s = *m_Settings;
+    s.m_Enabled = true;
+    s.m_EventUrl = "https://events";
+    s.m_TestInitMode = 2;
+    s.m_CrashReportingSettings.m_EventUrl = "https://crash";
+    s.m_CrashReportingSettings.m_LogBufferSize = 32;
+    s.m_AdsSettings.m_GameId = "game";
+    s.m_AnalyticsSettings.SetEnabled(true);
+    TypeTree tree(kMemTypeTree);
+    TypeTreeBuildTransfer builder(tree, 0);
+    s.VirtualTransfer(builder);
+    constexpr uint32_t kSeedVersion = 17;
+    std::vector<uint8_t> seed = {static_cast<uint8_t>(kSeedVersion), 0};
+    const std::vector<uint8_t> storedTree = WriteStoredTypeTree(tree, kSeedVersion, false);
+    const std::vector<uint8_t> record = ToVector(WriteStoredObject(s));
+    seed.insert(seed.end(), storedTree.begin(), storedTree.end());
+    seed.insert(seed.end(), record.begin(), record.end());
+    if (const char* folder = std::getenv("QUARN_WRITE_SAFE_BINARY_READ_SEEDS"))
+        std::ofstream(std::filesystem::path(folder) / "connect-settings", std::ios::binary)
+            .write(reinterpret_cast<const char*>(seed.data()), static_cast<std::streamsize>(seed.size()));
+    const std::filesystem::path committed =
+        std::filesystem::path(__FILE__).parent_path() / "../../../fuzz/seeds/SafeBinaryReadFuzzer/connect-settings";
+    if (!std::filesystem::exists(committed))
+        GTEST_SKIP() << "no source tree beside the test";
+    std::ifstream in(committed, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes, seed);
+    TypeTree stored(kMemTypeTree);
+    const uint8_t* cursor = bytes.data() + 2;
+    ASSERT_TRUE(stored.Read(cursor, bytes.data() + bytes.size(), bytes[0], false));
+    dynamic_array<uint8_t> data(kMemTempAlloc);
+    data.resize(static_cast<uint64_t>(bytes.data() + bytes.size() - cursor));
+    std::copy(cursor, bytes.data() + bytes.size(), data.begin());
+    QuarnConnectSettings* copy = NewRegisteredObject<QuarnConnectSettings>();
+    ReadStoredObjectTolerant(*copy, stored, data);
+    EXPECT_EQ(ToVector(WriteStoredObject(*copy)), record);
+    DestroySingleObject(copy);
 }
 
 TEST_F(QuarnConnectSettingsTest, AnalyticsAndPurchasingSwitchesFollowEachOther)
