@@ -44,12 +44,11 @@ core::string ContainerFilePath(const core::string& folder, const char* name)
 bool WriteContainerFile(const core::string& folder, const char* name, const char* data, uint64_t size)
 {
     const core::string path = ContainerFilePath(folder, name);
-    if (!CreateFileAtPath(path.c_str()))
-        return false;
-    SetFileAttributes(path.c_str(), kContainerFileAttributes, kContainerFileAttributes);
+    // Opening for writing creates a missing file (and fails on a folder).
     FileAccessor file;
     if (!file.Open(path.c_str(), kFileWrite))
         return false;
+    SetFileAttributes(path.c_str(), kContainerFileAttributes, kContainerFileAttributes);
     uint64_t written = 0;
     const bool ok = size == 0 || (file.Write(size, data, &written) && written == size);
     file.Close();
