@@ -1,5 +1,6 @@
 #include "Modules/QuarnAnalytics/RemoteSettings/ConfigValue.h"
 #include "Modules/JSONSerialize/Public/JSONRead.h"
+#include "Modules/QuarnAnalytics/RemoteSettings/PairArrayRead.h"
 
 namespace
 {
@@ -149,27 +150,9 @@ void ReadNamedLimitEventConfig(JSONRead& reader, NamedLimitEventConfig& map, con
         reader.EndMember(scope);
         return;
     }
-    size_t count = 0;
-    const JSONRead::ArrayShape shape = reader.GetArrayShape(count);
-    if (shape != JSONRead::ArrayShape::kOther)
-        map.clear();
-    if (shape == JSONRead::ArrayShape::kArray)
-    {
-        const JSONValue* array = reader.GetCurrentNode();
-        const MemLabelId label = map.get_allocator().GetLabel();
-        for (size_t i = 0; i < count; ++i)
-        {
-            reader.EnterElement(array, i, "pair");
-            // An element that is no object names no event.
-            if (reader.GetCurrentNodeKind() != JSONRead::NodeKind::kObject)
-                continue;
-            core::string name(label);
-            reader.TransferString(name, "first");
-            LimitEventConfig record;
-            ReadNested(reader, "second", "LimitEventConfig", [&] { ReadLimitEventConfig(reader, record); });
-            map.emplace(std::move(name), record);
-        }
-    }
+    ReadPairArrayIntoMap(reader, map, [&](LimitEventConfig& record) {
+        ReadNested(reader, "second", "LimitEventConfig", [&] { ReadLimitEventConfig(reader, record); });
+    });
     reader.EndMember(scope);
 }
 

@@ -1,6 +1,7 @@
 #include "Modules/QuarnAnalytics/RemoteSettings/PersistentValues.h"
 #include "Modules/JSONSerialize/Public/JSONRead.h"
 #include "Modules/JSONSerialize/Public/JSONWrite.h"
+#include "Modules/QuarnAnalytics/RemoteSettings/PairArrayRead.h"
 #include "Runtime/Containers/TriviallyRelocatable.h"
 
 namespace
@@ -29,33 +30,13 @@ struct IsTriviallyRelocatable<RegisteredEventEntry> : std::true_type
 namespace
 {
 
-// Null empties the map; an array gives one entry per element that is an
-// object (a repeated name: the earlier wins); anything else is logged and
-// changes nothing.
+// Read as the list form of the limit maps, with integer values.
 void ReadRegisteredEvents(JSONRead& reader, QuarnEngine::Analytics::RegisteredEvents& map)
 {
     JSONRead::MemberScope scope;
     if (!reader.BeginMember("registered_events", 0, "map", false, scope))
         return;
-    size_t count = 0;
-    const JSONRead::ArrayShape shape = reader.GetArrayShape(count);
-    if (shape != JSONRead::ArrayShape::kOther)
-        map.clear();
-    if (shape == JSONRead::ArrayShape::kArray)
-    {
-        const JSONValue* array = reader.GetCurrentNode();
-        for (size_t i = 0; i < count; ++i)
-        {
-            reader.EnterElement(array, i, "pair");
-            if (reader.GetCurrentNodeKind() != JSONRead::NodeKind::kObject)
-                continue;
-            core::string name(map.get_allocator().GetLabel());
-            int32_t value = 0;
-            reader.TransferString(name, "first");
-            reader.TransferInt32(value, "second");
-            map.emplace(std::move(name), value);
-        }
-    }
+    ReadPairArrayIntoMap(reader, map, [&](int32_t& value) { reader.TransferInt32(value, "second"); });
     reader.EndMember(scope);
 }
 } // namespace
