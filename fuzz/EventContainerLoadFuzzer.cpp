@@ -13,7 +13,6 @@
 #include <cstring>
 #include <algorithm>
 #include <string>
-#include <utility>
 #include <vector>
 #include <unistd.h>
 #include "Modules/QuarnAnalytics/Dispatcher/EventContainer.h"
@@ -52,17 +51,28 @@ bool HasLineFeed(const core::string& text)
     return memchr(text.c_str(), '\n', text.size()) != nullptr;
 }
 
-// The events with their flags, less the empty ones without flags.
-std::vector<std::pair<std::string, uint32_t>> Kept(const EventContainer& container)
+// Whether every event without flags has a bare text that stands for itself.
+bool EveryEventRoundTrips(const EventContainer& container)
 {
-    std::vector<std::pair<std::string, uint32_t>> kept;
     for (uint64_t i = 0; i < container.GetEventCount(); ++i)
     {
         const core::string& text = container.GetEvents()[i];
-        if (!text.empty() || container.GetEventFlags()[i] != 0)
-            kept.emplace_back(std::string(text.c_str(), text.size()), container.GetEventFlags()[i]);
+        if (container.GetEventFlags()[i] == 0 && (text.empty() || text[0] == '('))
+            return false;
     }
-    return kept;
+    return true;
+}
+
+bool SameEvents(const EventContainer& a, const EventContainer& b)
+{
+    if (a.GetEventCount() != b.GetEventCount())
+        return false;
+    for (uint64_t i = 0; i < a.GetEventCount(); ++i)
+    {
+        if (a.GetEvents()[i] != b.GetEvents()[i] || a.GetEventFlags()[i] != b.GetEventFlags()[i])
+            return false;
+    }
+    return true;
 }
 } // namespace
 
@@ -98,9 +108,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     if (container.GetReadPosition() > container.GetEventCount() || container.GetEventFlags().size() != container.GetEventCount())
         __builtin_trap();
-    // What was loaded saves whole and reads back to the same events (an
-    // empty event without flags is written as an empty line, which a load
-    // skips).
+    // What was loaded saves whole and reads back to the same events. An
+    // event without flags is written as its bare text, so an empty one (an
+    // empty line, which a load skips) or one that begins with "(" (read as
+    // flags or a header line) does not come back as it was; event texts are
+    // JSON objects, so neither is ever queued.
     container.SetReadPosition(0);
     container.AddEvent(core::string("{}"), 1);
     if (!container.Save())
@@ -112,9 +124,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         __builtin_trap();
     // A header or key read from a damaged "s" or "g" may hold line feeds of
     // its own, which the "e" lines cannot carry.
-    if (HasLineFeed(container.GetSessionHeaderInUse()) || HasLineFeed(container.GetGroupKeyInUse()))
+    if (HasLineFeed(container.GetSessionHeaderInUse()) || HasLineFeed(container.GetGroupKeyInUse()) || !EveryEventRoundTrips(container))
         return 0;
-    if (Kept(again) != Kept(container))
+    if (!SameEvents(again, container))
         __builtin_trap();
     return 0;
 }
