@@ -7,11 +7,15 @@
 // half exactly as a fresh reader does, whether it records its plan or replays it.
 // Stored names that classes spell as literals are asked by literal, as the
 // classes ask them, so that the replays that trust a literal's address run;
-// 4-byte values are read as classes read them.
+// 4-byte values are read as classes read them. The connect settings then read
+// the same tree and bytes as their manager does when it is loaded.
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include "Runtime/BaseClasses/ObjectFactory.h"
+#include "Runtime/Misc/ObjectModelStart.h"
+#include "Runtime/Misc/QuarnConnectSettings.h"
 #include "Runtime/Misc/RuntimeInitialize.h"
 #include "Runtime/Serialize/SerializationCaching/MemoryCacheReader.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
@@ -28,7 +32,9 @@ bool Start()
     RuntimeInitialize();
     SetConsolePrintHook(&SwallowConsoleLine);
     RegisterSafeBinaryReadConversions();
-    return true;
+    // The connect settings read the same bytes as their manager is loaded.
+    InitializeBaseObjectModule();
+    return StartObjectModelClasses();
 }
 
 // Bounds the work of deeply nested arrays of empty elements.
@@ -225,5 +231,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     int64_t position = 0;
     SafeBinaryRead::SkipStoredField(tree.Root(), skipper, position, swap);
     skipper.End();
+
+    QuarnConnectSettings* settings = NewRegisteredObject<QuarnConnectSettings>();
+    SafeBinaryRead settingsReader;
+    settingsReader.Init(tree.Root(), 0, static_cast<int64_t>(bytes.size()), swap ? static_cast<uint32_t>(kSwapEndianness) : 0u, kMemSerialization)
+        .InitRead(&source, 0, bytes.size());
+    settings->VirtualTransfer(settingsReader);
+    settingsReader.GetCachedReader().End();
+    DestroySingleObject(settings);
     return 0;
 }

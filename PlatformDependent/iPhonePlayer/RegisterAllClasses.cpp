@@ -75,6 +75,7 @@
 #include "Runtime/Kavex/KavexScript.h"
 #include "Runtime/Kavex/TextAsset.h"
 #include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Misc/QuarnConnectSettings.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Misc/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Scripting/DelayedCallManager.h"

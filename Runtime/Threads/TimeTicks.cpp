@@ -1,6 +1,7 @@
 #include "Runtime/Threads/TimeTicks.h"
 #include <atomic>
 #include "Runtime/Threads/Posix/OsCalls.h"
+#include "Runtime/Utilities/DateTime.h"
 
 namespace
 {
@@ -19,6 +20,11 @@ double MonotonicTimeSinceStartup()
 uint64_t GetTimeTicks() { return GetOsCalls().monotonicNanoseconds(); }
 double GetTicksToNanosecondsRatio() { return kTicksToNanoseconds; }
 double TicksToSeconds(uint64_t ticks) { return static_cast<double>(ticks) * kTicksToNanoseconds * 1e-9; }
+
+int64_t GetSystemTimeTicks()
+{
+    return static_cast<int64_t>(GetCurrentTicks());
+}
 
 double GetUptimeSeconds() { return TicksToSeconds(GetTimeTicks()); }
 

@@ -8,6 +8,9 @@ uint64_t GetTimeTicks();
 // Nanoseconds per tick (1 here: the ticks already are nanoseconds).
 double GetTicksToNanosecondsRatio();
 double TicksToSeconds(uint64_t ticks);
+// The wall clock as 100-nanosecond ticks since the start of the year 1 (the
+// system clock's microseconds; it moves when the system time is set).
+int64_t GetSystemTimeTicks();
 
 // Seconds on the monotonic clock (it does not run while the system is suspended).
 double GetUptimeSeconds();

@@ -3,7 +3,10 @@
 #include <ctime>
 #include "Runtime/Utilities/DateTime.h"
 #include "Runtime/Utilities/GUID.h"
+#include "Runtime/Threads/TimeTicks.h"
+#include "Runtime/Utilities/Hash128.h"
 #include "Runtime/Utilities/RandomBytes.h"
+#include "Runtime/Utilities/StringConversion.h"
 
 namespace
 {
@@ -35,6 +38,15 @@ TEST(Ticks, CurrentTicksFollowTheWallClock)
     EXPECT_EQ(DateTime().ticks, 0u);
 }
 
+TEST(Ticks, SystemTimeTicksAreTheWallClockSinceTheYearOne)
+{
+    const int64_t before = WallClockSeconds();
+    const int64_t ticks = GetSystemTimeTicks();
+    const int64_t after = WallClockSeconds();
+    EXPECT_GE(ticks, before * 10000000LL + 621355968000000000LL);
+    EXPECT_LT(ticks, (after + 1) * 10000000LL + 621355968000000000LL);
+}
+
 TEST(RandomBytes, FillsTheBuffer)
 {
     unsigned char a[64] = {};
@@ -56,5 +68,30 @@ TEST(CreateGUID, IsARandomVersion4Uuid)
     EXPECT_EQ(bytes[6] >> 4, 4);
     EXPECT_EQ(bytes[8] & 0xC0, 0x80);
     static_assert(sizeof(GUID) == 16);
+}
+
+TEST(GenerateUuid, IsARandomVersion4UuidInByteOrder)
+{
+    uint8_t first[16];
+    uint8_t second[16];
+    GenerateUuid(first);
+    GenerateUuid(second);
+    EXPECT_NE(memcmp(first, second, 16), 0);
+    EXPECT_EQ(first[6] >> 4, 4);
+    EXPECT_EQ(first[8] & 0xC0, 0x80);
+}
+
+// Three hex forms of sixteen bytes, each with its own order.
+TEST(UuidToHexString, WritesEachByteLowNibbleFirstUnlikeTheOtherHexForms)
+{
+    const uint8_t bytes[16] = {0x12, 0xAB, 0x00, 0xFF, 0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF, 0xF0, 0x0F, 0x5A, 0xA5};
+    EXPECT_STREQ(UuidToHexString(bytes).c_str(), "21ba00ff1032547698badcfe0ff0a55a");
+    Hash128 hash;
+    memcpy(hash.u64, bytes, 16);
+    EXPECT_STREQ(Hash128ToString(hash).c_str(), "12ab00ff0123456789abcdeff00f5aa5");
+    // The GUID form writes each word low nibble first: over words built
+    // from these bytes in big-endian order it differs from both.
+    const GUID guid(0x12AB00FFu, 0x01234567u, 0x89ABCDEFu, 0xF00F5AA5u);
+    EXPECT_STREQ(GUIDToString(guid).c_str(), "ff00ba2176543210fedcba985aa5f00f");
 }
 }

@@ -27,6 +27,7 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/PlayerInitEngine.h"
 #include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Misc/QuarnConnectSettings.h"
 #include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "Runtime/Scripting/KavexManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
@@ -391,6 +392,26 @@ TEST_F(PersistentManagerRoundTripTest, TheBuildsPhysics2DSettingsLoadWithTheDefa
     EXPECT_EQ(settings.m_JobOptions.m_NewContactsPerJob, 30);
     EXPECT_EQ(settings.m_LayerCollisionMatrix.size(), 32u);
     EXPECT_FALSE(settings.GetIgnoreLayerCollision(4, 9));
+}
+
+// The game ships with every connected service off and no endpoints.
+TEST_F(PersistentManagerRoundTripTest, TheBuildsConnectSettingsLoadWithEveryServiceOff)
+{
+    const char* data = getenv("QUARN_TEST_DATA");
+    if (!data)
+        GTEST_SKIP() << "run through ctest, which builds the Data folder first";
+    StartPlayer(data);
+    Object* object = m_Manager->LoadObject(IDOf("globalgamemanagers", kManagerQuarnConnectSettings + 1));
+    ASSERT_NE(object, nullptr);
+    ASSERT_EQ(object->GetType(), QuarnConnectSettings::GetClassType());
+    const QuarnConnectSettings& settings = *static_cast<QuarnConnectSettings*>(object);
+    EXPECT_FALSE(settings.m_Enabled);
+    EXPECT_TRUE(settings.m_EventOldUrl.empty());
+    EXPECT_TRUE(settings.m_EventUrl.empty());
+    EXPECT_TRUE(settings.m_ConfigUrl.empty());
+    EXPECT_TRUE(settings.m_CrashReportingSettings.m_EventUrl.empty());
+    for (const BaseConnectSettings* block : settings.GetBlocks())
+        EXPECT_FALSE(block->GetEnabled());
 }
 
 // The game runs without a splash screen (headless input would wait for it),
