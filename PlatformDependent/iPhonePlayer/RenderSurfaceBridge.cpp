@@ -1,5 +1,4 @@
 #include "PlatformDependent/iPhonePlayer/RenderSurfaceBridge.h"
-#include "Modules/ScreenCapture/ScreenCapture.h"
 #include "Runtime/GfxDevice/EngineServices.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -9,6 +8,7 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/Graphics/LowerResBlitTexture.h"
+#include "Runtime/Modules/ModuleInterfaces.h"
 #include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -167,13 +167,14 @@ void EngineDisplayDisconnected(RenderSurfaceBase* color, RenderSurfaceBase* dept
 
 bool EngineIsScreenshotPending()
 {
-    return IsScreenshotPending();
+    ICaptureScreenshot* capture = GetCaptureScreenshot();
+    return capture && capture->IsScreenshotRequested();
 }
 
 void EngineCaptureScreenshot()
 {
-    if (IScreenCapture* capture = GetScreenCaptureImplementation())
-        capture->CaptureFromBoundReadFramebuffer();
+    if (ICaptureScreenshot* capture = GetCaptureScreenshot())
+        capture->CaptureRequestedScreenshot();
 }
 
 bool EngineGLESHasExtension(const char* name)

@@ -16,6 +16,7 @@ class IMGUIModule;
 class IInput;
 struct Matrix4x4f;
 struct Rectf;
+struct ImageReference;
 struct RenderTextureDesc;
 class RenderTexture;
 
@@ -348,6 +349,13 @@ public:
     virtual bool HasXRKinds(uint32_t /*mask*/) const { return false; }
     // Whether VR is requested on (what scripts read as XRSettings.enabled).
     virtual bool GetEnabled() const { return false; }
+    // Screenshots: whether the device captures them itself (active, not
+    // paused), the set-up of an eye texture of width x height for the stereo
+    // capture mode, and the captured eye as width x height RGBA32 pixels into
+    // the image (rows bottom-up); false when it has no picture.
+    virtual bool CanCaptureScreenshot() const { return false; }
+    virtual void PrepareScreenshotCapture(int32_t /*width*/, int32_t /*height*/, int32_t /*stereoMode*/) {}
+    virtual bool ProduceScreenshotImage(ImageReference& /*rgba32*/) { return false; }
 };
 
 void SetIAnalytics(IAnalytics* analytics);
@@ -395,7 +403,6 @@ void ResetModuleInterfacesForTests();
 // null and their callers take the path for an absent module.
 class PhysicsModule;
 class TextRenderingModule;
-class CaptureScreenshotImplementation;
 class WindManager;
 class ParticlesModule;
 class PhysicsManager2D;
@@ -440,8 +447,19 @@ void SetPhysicsModule(PhysicsModule* module);
 TextRenderingModule* GetTextRenderingModule();
 void SetTextRenderingModule(TextRenderingModule* module);
 void SetUISystem(void* system);
-CaptureScreenshotImplementation* GetCaptureScreenshot();
-void SetCaptureScreenshot(CaptureScreenshotImplementation* capture);
+// The screen-capture module's screenshots as the frame loop and the
+// display surface's present step see them: whether a script asked for one,
+// and its capture from the frame just rendered (the bound read framebuffer).
+class ICaptureScreenshot
+{
+public:
+    virtual ~ICaptureScreenshot() = default;
+    virtual bool IsScreenshotRequested() = 0;
+    virtual void CaptureRequestedScreenshot() = 0;
+};
+// Null until the module starts, and again after its clean-up.
+ICaptureScreenshot* GetCaptureScreenshot();
+void SetCaptureScreenshot(ICaptureScreenshot* capture);
 WindManager* GetWindManager();
 // Returns the manager it stores.
 WindManager* SetWindManager(WindManager* manager);
