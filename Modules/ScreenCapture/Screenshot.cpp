@@ -4,14 +4,15 @@
 #include <limits>
 #include <new>
 #include "Modules/ImageConversion/ImageConversion.h"
-#include "Platform/Device/PlatformPaths.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/PPtrInline.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraState.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/File/ApplicationDataFolders.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/GfxThreadingMode.h"
 #include "Runtime/GfxDevice/Image.h"
 #include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/Graphics/ScreenManager.h"
@@ -20,6 +21,7 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Math/RectRounding.h"
+#include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerLoopSystems.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/CommandLine.h"
@@ -288,8 +290,11 @@ ImageReference ScreenshotImage::View() const
 
 bool MakeScreenshotPath(const core::string& fileName, core::string& path)
 {
-    const char* documents = PlatformDocumentsPath();
-    if (!documents || !IsContainedName(fileName))
+    if (!IsContainedName(fileName))
+        return false;
+    // The application's Documents folder, made when a fresh library lacks it.
+    const core::string documents = GetPersistentDataPathApplicationSpecific();
+    if (documents.empty())
         return false;
     // Relative to Documents whatever its form: leading separators join as one.
     size_t start = 0;
@@ -298,7 +303,7 @@ bool MakeScreenshotPath(const core::string& fileName, core::string& path)
     if (start == fileName.size())
         path = documents;
     else
-        path = AppendPathName(documents, TextSpan(fileName.c_str() + start, fileName.size() - start));
+        path = AppendPathName(TextSpan(documents.c_str(), documents.size()), TextSpan(fileName.c_str() + start, fileName.size() - start));
     return true;
 }
 
@@ -424,7 +429,14 @@ void CaptureScreenshotImplementation::CaptureRequestedScreenshot()
 
 void UpdateCaptureScreenshot()
 {
-    if (IsBatchmode() || !IsGfxDeviceCreated() || GetGfxDevice().GetRenderer() != kGfxRendererMetal)
+    // Only a frame that was drawn: a skipped one would read the last frame again.
+    if (IsBatchmode() || !IsPlayerRenderingThisFrame() || IsPlayerSkippingRenderingThisFrame() || !IsGfxDeviceCreated())
+        return;
+    // A render thread runs the present step away from the request: the
+    // frame's end takes it then, from the frame just rendered, as under Metal.
+    const GfxThreadingMode mode = GetGfxThreadingMode();
+    const bool renderThreadPresents = !IsGfxThreadingModeDirect(mode) && mode != kGfxThreadingModeNonThreaded;
+    if (GetGfxDevice().GetRenderer() != kGfxRendererMetal && !renderThreadPresents)
         return;
     if (ICaptureScreenshot* capture = GetCaptureScreenshot())
         capture->CaptureRequestedScreenshot();

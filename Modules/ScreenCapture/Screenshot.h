@@ -1,10 +1,11 @@
 #pragma once
 // Script-requested screenshots: at most one pending, captured at the end of
-// the frame it was asked in (under OpenGL ES by the display surface's present
-// step, under Metal by "PostLateUpdate/UpdateCaptureScreenshot"), plain or
-// rendered super-sized in tiles, and written as an 8-bit RGB PNG under the
-// application's Documents folder by one writer thread, which the next
-// capture and the module's clean-up join.
+// the frame it was asked in (by the display surface's present step where the
+// main thread presents, else by "PostLateUpdate/UpdateCaptureScreenshot"),
+// plain or rendered super-sized in tiles, and written as an 8-bit RGB PNG
+// under the application's Documents folder by one writer thread, which the
+// next capture and the module's clean-up join. Requests and captures are
+// made on the main thread.
 #include <cstdint>
 #include "Runtime/Containers/CoreString.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
@@ -20,7 +21,8 @@ constexpr int32_t kMaxScreenshotSuperSize = 16;
 // to store screen shot (%s)" and nothing is pending. The super-size is held
 // to 0..16 (below 1: 0).
 void CaptureScreenshot(const core::string& fileName, int32_t superSize, int32_t stereoMode);
-// Documents + "/" + name; false for a refused name or without a Documents folder.
+// Documents + "/" + name (Documents made when missing); false for a refused
+// name or without a Documents folder.
 bool MakeScreenshotPath(const core::string& fileName, core::string& path);
 // The pending request's path and super-size; false when none is pending.
 bool GetPendingScreenshot(core::string& path, int32_t& superSize);
@@ -78,8 +80,9 @@ public:
 void InitializeScreenCaptureModule();
 void CleanupScreenCaptureModule();
 
-// "PostLateUpdate/UpdateCaptureScreenshot": captures only on a Metal device
-// (type 16) of a player that renders; the OpenGL ES present step captures
+// "PostLateUpdate/UpdateCaptureScreenshot": captures only in a frame the
+// player draws, and only on a Metal device (type 16) or where a render thread runs the
+// present step (threading modes 2 to 4); the OpenGL ES present step captures
 // for every other device.
 void UpdateCaptureScreenshot();
 // Waits for the store in progress, if any.

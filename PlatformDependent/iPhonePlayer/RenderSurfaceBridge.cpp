@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/Graphics/LowerResBlitTexture.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
+#include "Runtime/Threads/CurrentThread.h"
 #include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -165,15 +166,17 @@ void EngineDisplayDisconnected(RenderSurfaceBase* color, RenderSurfaceBase* dept
     }
 }
 
+// Requests and the frame's rendering belong to the main thread: a present
+// step that a render thread runs leaves the capture to the frame's end.
 bool EngineIsScreenshotPending()
 {
-    ICaptureScreenshot* capture = GetCaptureScreenshot();
+    ICaptureScreenshot* capture = IsMainThread() ? GetCaptureScreenshot() : nullptr;
     return capture && capture->IsScreenshotRequested();
 }
 
 void EngineCaptureScreenshot()
 {
-    if (ICaptureScreenshot* capture = GetCaptureScreenshot())
+    if (ICaptureScreenshot* capture = IsMainThread() ? GetCaptureScreenshot() : nullptr)
         capture->CaptureRequestedScreenshot();
 }
 

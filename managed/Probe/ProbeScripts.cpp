@@ -16,6 +16,7 @@
 #include "game/SceneCalls.h"
 #include "game/TouchCalls.h"
 #include "game/SettingsMenu.h"
+#include "game/SmallBehaviours.h"
 #include "managed/CoreModule/CoreGetComponent.h"
 #include "managed/CoreModule/CoreMesh.h"
 #include "managed/CoreModule/CoreModuleTypes.h"
@@ -1053,5 +1054,43 @@ struct FrameAllocationProbe : ScrollViewProbe
 KX_CLASS(kProbeImage, "QuarnProbe", "FrameAllocationProbe", FrameAllocationProbe, ScrollViewProbe)
     kx.Field("m_AllocationsAtEnd", &Self::m_AllocationsAtEnd, kKavexFieldPrivate);
     KX_METHOD(Update)
+KX_END()
+
+// Beside the game's screenshot button on buttonObject: after the button's
+// first shot it asks the button for another, and on its third Update it asks
+// for a super-sized shot of its own ("SuperSize2.png", super-size 2), printing
+// "screenshot FRAME NAME" for each.
+struct ScreenshotProbe : Probe
+{
+    QuarnEngine::GameObject* buttonObject;
+
+    void Update()
+    {
+        if (++m_Updates != 3)
+            return;
+        static KavexClass* const capture =
+            KavexClassFromName(KavexFindImage("QuarnEngine.ScreenCaptureModule.dll"), "QuarnEngine", "ScreenCapture");
+        static const KavexInternalCallSite<void(KavexString*, int32_t, int32_t)> site(&capture, "CaptureScreenshot", 3);
+        site(KavexStringNew("SuperSize2.png"), 2, 1);
+        WriteLine(("screenshot " + std::to_string(m_Updates) + " SuperSize2.png").c_str());
+    }
+    void LateUpdate()
+    {
+        Game::ScreenshotButton* button = QuarnEngine::GetComponent<Game::ScreenshotButton>(buttonObject);
+        if (!button)
+        {
+            WriteLine("no screenshot button");
+            return;
+        }
+        if (m_Updates == 1)
+            button->requested = KavexBoolean::From(true);
+        WriteLine(("screenshot " + std::to_string(m_Updates) + " counter " + std::to_string(int(button->shotCounter))).c_str());
+    }
+};
+
+KX_CLASS(kProbeImage, "QuarnProbe", "ScreenshotProbe", ScreenshotProbe, Probe)
+    kx.Field("buttonObject", &Self::buttonObject);
+    KX_METHOD(Update)
+    KX_METHOD(LateUpdate)
 KX_END()
 } // namespace QuarnProbe

@@ -24,12 +24,14 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/GfxThreadingMode.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Image.h"
 #include "Runtime/GfxDevice/null/GfxDeviceNull.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureSettings.h"
+#include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerLoopSystems.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Modules/ModuleList.h"
@@ -144,8 +146,9 @@ protected:
     const std::string& Documents() const { return m_Environment.documents; }
 };
 
-TEST_F(ScreenshotTest, NamesStayInsideTheDocumentsFolder)
+TEST_F(ScreenshotTest, NamesStayInsideTheDocumentsFolderWhichIsMadeWhenMissing)
 {
+    std::filesystem::remove_all(Documents());
     const struct
     {
         core::string name;
@@ -174,6 +177,8 @@ TEST_F(ScreenshotTest, NamesStayInsideTheDocumentsFolder)
             EXPECT_EQ(std::string(path.c_str()), Documents() + c.relative);
         }
     }
+
+    EXPECT_TRUE(std::filesystem::is_directory(Documents())) << "a fresh library's Documents";
 
     // A refused name logs the store failure and leaves nothing pending.
     ScopedLogCapture capture;
@@ -352,21 +357,49 @@ TEST_F(ScreenshotTest, ASecondCaptureWaitsForTheStoreInProgress)
     EXPECT_EQ(gEncoderCalls.load(), 2);
 }
 
-TEST_F(ScreenshotTest, TheEndOfFrameSystemCapturesOnlyOnAMetalDevice)
+TEST_F(ScreenshotTest, TheEndOfFrameSystemCapturesADrawnFrameOnMetalOrWhereARenderThreadPresents)
 {
     ScreenCaptureModuleStartup();
+    const GfxThreadingMode savedMode = GetGfxThreadingMode();
+    SetGfxThreadingMode(kGfxThreadingModeDirect);
+    const bool savedRender = IsPlayerRenderingThisFrame(), savedSkip = IsPlayerSkippingRenderingThisFrame();
+    m_Environment.device.SetRendererForTests(kGfxRendererMetal);
     CaptureScreenshot("loop.png", 1, 1);
+    for (const auto& [render, skip] : {std::pair{false, false}, std::pair{true, true}})
+    {
+        SetPlayerRenderFlags(render, skip);
+        UpdateCaptureScreenshot();
+        EXPECT_TRUE(IsScreenshotRequestPending()) << "a frame not drawn " << render << skip;
+    }
+    SetPlayerRenderFlags(true, false);
     for (int32_t renderer : {kGfxRendererOpenGLES3x, kGfxRendererOpenGLES20, kGfxRendererNull})
     {
         m_Environment.device.SetRendererForTests(renderer);
         UpdateCaptureScreenshot();
         EXPECT_TRUE(IsScreenshotRequestPending()) << renderer;
     }
+    SetGfxThreadingMode(kGfxThreadingModeNonThreaded);
+    UpdateCaptureScreenshot();
+    EXPECT_TRUE(IsScreenshotRequestPending()) << "the main thread presents";
     m_Environment.device.SetRendererForTests(kGfxRendererMetal);
     UpdateCaptureScreenshot();
     WaitForScreenshotWriter();
     EXPECT_FALSE(IsScreenshotRequestPending());
     EXPECT_TRUE(std::filesystem::exists(Documents() + "/loop.png"));
+
+    // OpenGL ES presenting on a render thread: the present step there finds
+    // nothing pending, the frame's end captures.
+    m_Environment.device.SetRendererForTests(kGfxRendererOpenGLES3x);
+    SetGfxThreadingMode(kGfxThreadingModeThreaded);
+    CaptureScreenshot("threaded.png", 1, 1);
+    bool pendingOnRenderThread = true;
+    std::thread([&] { pendingOnRenderThread = EngineIsScreenshotPending(); }).join();
+    EXPECT_FALSE(pendingOnRenderThread);
+    UpdateCaptureScreenshot();
+    WaitForScreenshotWriter();
+    EXPECT_TRUE(std::filesystem::exists(Documents() + "/threaded.png"));
+    SetGfxThreadingMode(savedMode);
+    SetPlayerRenderFlags(savedRender, savedSkip);
     ScreenCaptureModuleShutdown();
 }
 
