@@ -23,6 +23,7 @@
 #include "Runtime/Math/RectRounding.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerLoopSystems.h"
+#include "Runtime/Threads/Semaphore.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/CommandLine.h"
 #include "Runtime/Utilities/Format.h"
@@ -58,8 +59,22 @@ struct TextureMipBiasBackup
     float mipMapBias;
 };
 
+// One thread stores one screenshot at a time: the main thread hands it a
+// request and, before the next, waits for it to be idle again. The
+// semaphores order the request's hand-over both ways.
+struct ScreenshotWriter
+{
+    Thread thread;
+    Semaphore work;
+    Semaphore idle;
+    ScreenshotStoreRequest* request = nullptr;
+    bool quit = false;
+    // Main thread only: a store was handed over and not yet waited for.
+    bool busy = false;
+};
+
 PendingScreenshot* gPendingScreenshot = nullptr;
-Thread* gScreenshotWriter = nullptr;
+ScreenshotWriter* gScreenshotWriter = nullptr;
 ScreenshotEncoder gEncoder = nullptr;
 
 PendingScreenshot& GetPending()
@@ -102,10 +117,35 @@ void FreeStoreRequest(ScreenshotStoreRequest* request)
     FreeMemory(request, kMemScreenCapture);
 }
 
-void* StoreScreenshotThread(void* userData)
+void* ScreenshotWriterMain(void* userData)
 {
-    StoreScreenshot(static_cast<ScreenshotStoreRequest*>(userData));
-    return nullptr;
+    ScreenshotWriter& writer = *static_cast<ScreenshotWriter*>(userData);
+    for (;;)
+    {
+        writer.work.WaitForSignal();
+        if (writer.quit)
+            return nullptr;
+        StoreScreenshot(writer.request);
+        writer.request = nullptr;
+        writer.idle.Signal();
+    }
+}
+
+// The writer, started on first use; null when no thread can be had.
+ScreenshotWriter* GetScreenshotWriter()
+{
+    if (gScreenshotWriter)
+        return gScreenshotWriter;
+    void* memory = AllocateMemory(sizeof(ScreenshotWriter), alignof(ScreenshotWriter), kMemThread, 0, kSourceFile, __LINE__);
+    ScreenshotWriter* writer = new (memory) ScreenshotWriter();
+    writer->thread.SetName("ScreenshotWriter");
+    if (!writer->thread.Run(&ScreenshotWriterMain, writer))
+    {
+        writer->~ScreenshotWriter();
+        FreeMemory(writer, kMemThread);
+        return nullptr;
+    }
+    return gScreenshotWriter = writer;
 }
 
 void CallHook(PlayerLoopSystemCallback hook)
@@ -261,7 +301,7 @@ ScreenshotImage::~ScreenshotImage()
         FreeMemory(pixels, kMemScreenCapture);
 }
 
-bool ScreenshotImage::Allocate(int64_t newWidth, int64_t newHeight)
+bool ScreenshotImage::Allocate(int64_t newWidth, int64_t newHeight, bool zeroed)
 {
     if (pixels)
         FreeMemory(pixels, kMemScreenCapture);
@@ -275,7 +315,8 @@ bool ScreenshotImage::Allocate(int64_t newWidth, int64_t newHeight)
     if (bytes > std::numeric_limits<size_t>::max())
         return false;
     pixels = static_cast<uint8_t*>(
-        AllocateMemoryZeroed(1, size_t(bytes), 16, kMemScreenCapture, kAllocateOptionReturnNullIfOutOfMemory, kSourceFile, __LINE__));
+        zeroed ? AllocateMemoryZeroed(1, size_t(bytes), 16, kMemScreenCapture, kAllocateOptionReturnNullIfOutOfMemory, kSourceFile, __LINE__)
+               : AllocateMemory(size_t(bytes), 16, kMemScreenCapture, kAllocateOptionReturnNullIfOutOfMemory, kSourceFile, __LINE__));
     if (!pixels)
         return false;
     width = int32_t(newWidth);
@@ -362,7 +403,8 @@ bool CaptureScreenshotImage(int32_t superSize, int32_t stereoMode, ScreenshotIma
     GfxDevice& device = GetGfxDevice();
     if (superSize >= 2)
         return RenderSuperSized(device, rect, superSize, image);
-    if (!image.Allocate(rect.width, rect.height))
+    // The read-back fills every pixel; a failed one is thrown away.
+    if (!image.Allocate(rect.width, rect.height, false))
         return false;
     ImageReference view = image.View();
     if (device.ReadPixels(view, rect.x, rect.y, rect.width, rect.height, 0, 0))
@@ -414,17 +456,16 @@ void CaptureScreenshotImplementation::CaptureRequestedScreenshot()
     }
 
     WaitForScreenshotWriter();
-    if (!gScreenshotWriter)
-    {
-        void* threadMemory = AllocateMemory(sizeof(Thread), alignof(Thread), kMemThread, 0, kSourceFile, __LINE__);
-        gScreenshotWriter = new (threadMemory) Thread();
-        gScreenshotWriter->SetName("ScreenshotWriter");
-    }
-    if (!gScreenshotWriter->Run(&StoreScreenshotThread, request))
+    ScreenshotWriter* writer = GetScreenshotWriter();
+    if (!writer)
     {
         LogStoreFailure(request->path.c_str());
         FreeStoreRequest(request);
+        return;
     }
+    writer->request = request;
+    writer->busy = true;
+    writer->work.Signal();
 }
 
 void UpdateCaptureScreenshot()
@@ -444,8 +485,11 @@ void UpdateCaptureScreenshot()
 
 void WaitForScreenshotWriter()
 {
-    if (gScreenshotWriter)
-        gScreenshotWriter->WaitForExit(false);
+    if (gScreenshotWriter && gScreenshotWriter->busy)
+    {
+        gScreenshotWriter->idle.WaitForSignal();
+        gScreenshotWriter->busy = false;
+    }
 }
 
 void ShutdownScreenshots()
@@ -453,7 +497,10 @@ void ShutdownScreenshots()
     WaitForScreenshotWriter();
     if (gScreenshotWriter)
     {
-        gScreenshotWriter->~Thread();
+        gScreenshotWriter->quit = true;
+        gScreenshotWriter->work.Signal();
+        gScreenshotWriter->thread.WaitForExit(false);
+        gScreenshotWriter->~ScreenshotWriter();
         FreeMemory(gScreenshotWriter, kMemThread);
         gScreenshotWriter = nullptr;
     }

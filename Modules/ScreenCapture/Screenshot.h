@@ -36,8 +36,9 @@ struct ScreenshotImage
     ScreenshotImage(const ScreenshotImage&) = delete;
     ScreenshotImage& operator=(const ScreenshotImage&) = delete;
 
-    // Zeroed pixels; false (and none) when the memory is refused.
-    bool Allocate(int64_t width, int64_t height);
+    // Zeroed pixels (unless the caller fills every one); false (and none)
+    // when the memory is refused.
+    bool Allocate(int64_t width, int64_t height, bool zeroed = true);
     ImageReference View() const;
 
     int32_t width = 0;
