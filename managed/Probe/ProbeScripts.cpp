@@ -16,7 +16,6 @@
 #include "game/SceneCalls.h"
 #include "game/TouchCalls.h"
 #include "game/SettingsMenu.h"
-#include "game/SmallBehaviours.h"
 #include "managed/CoreModule/CoreGetComponent.h"
 #include "managed/CoreModule/CoreMesh.h"
 #include "managed/CoreModule/CoreModuleTypes.h"
@@ -1056,13 +1055,13 @@ KX_CLASS(kProbeImage, "QuarnProbe", "FrameAllocationProbe", FrameAllocationProbe
     KX_METHOD(Update)
 KX_END()
 
-// Beside the game's screenshot button on buttonObject: after the button's
-// first shot it asks the button for another, and on its third Update it asks
-// for a super-sized shot of its own ("SuperSize2.png", super-size 2), printing
-// "screenshot FRAME NAME" for each.
+// Beside the game's screenshot button (the behaviour in button): after the
+// button's first shot it sets the button's "requested" again, and on its
+// third Update it asks for a super-sized shot of its own ("SuperSize2.png",
+// super-size 2), printing "screenshot UPDATES ..." lines.
 struct ScreenshotProbe : Probe
 {
-    QuarnEngine::GameObject* buttonObject;
+    QuarnEngine::KavexBehaviour* button;
 
     void Update()
     {
@@ -1076,20 +1075,22 @@ struct ScreenshotProbe : Probe
     }
     void LateUpdate()
     {
-        Game::ScreenshotButton* button = QuarnEngine::GetComponent<Game::ScreenshotButton>(buttonObject);
-        if (!button)
+        // The button's own field, found by name: the probe sees the game's
+        // scripts only through the runtime.
+        KavexField* requested = button ? KavexClassGetFieldFromName(KavexObjectGetClass(button), "requested") : nullptr;
+        if (!requested)
         {
             WriteLine("no screenshot button");
             return;
         }
         if (m_Updates == 1)
-            button->requested = KavexBoolean::From(true);
-        WriteLine(("screenshot " + std::to_string(m_Updates) + " counter " + std::to_string(int(button->shotCounter))).c_str());
+            *reinterpret_cast<KavexBoolean*>(reinterpret_cast<uint8_t*>(button) + KavexFieldGetOffset(requested)) = KavexBoolean::From(true);
+        WriteLine(("screenshot " + std::to_string(m_Updates) + " asked again").c_str());
     }
 };
 
 KX_CLASS(kProbeImage, "QuarnProbe", "ScreenshotProbe", ScreenshotProbe, Probe)
-    kx.Field("buttonObject", &Self::buttonObject);
+    kx.Field("button", &Self::button);
     KX_METHOD(Update)
     KX_METHOD(LateUpdate)
 KX_END()

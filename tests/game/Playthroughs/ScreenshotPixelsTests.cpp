@@ -87,7 +87,7 @@ const char* const kScreenshotLevel = R"([
     {"id": 42, "class": "KavexBehaviour", "fields": {"m_GameObject": {"ref": 40}, "m_Enabled": 1,
         "m_Script": {"file": "globalgamemanagers.assets", "ref": 40}, "requested": true}},
     {"id": 43, "class": "KavexBehaviour", "fields": {"m_GameObject": {"ref": 40}, "m_Enabled": 1,
-        "m_Script": {"file": "globalgamemanagers.assets", "ref": 41}, "buttonObject": {"ref": 40}}}
+        "m_Script": {"file": "globalgamemanagers.assets", "ref": 41}, "button": {"ref": 42}}}
 ])";
 
 struct PixelRect
