@@ -52,19 +52,21 @@ std::vector<uint8_t> ShotPicture(int components)
     return pixels;
 }
 
-// The library folder of the run: Documents inside a temporary folder.
-const std::string& ShotLibrary()
+// The library folder of the run: Documents inside a temporary folder,
+// removed at exit (its name kept where no destructor reaches it first).
+char gShotLibrary[64] = "";
+
+const char* ShotLibrary()
 {
-    static const std::string folder = [] {
-        char pattern[] = "/tmp/quarn-screenshot-bench-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        if (!made)
-            return std::string();
-        SetPlatformLibraryFolder(made);
-        std::atexit([] { std::filesystem::remove_all(ShotLibrary()); });
-        return std::string(made);
-    }();
-    return folder;
+    if (gShotLibrary[0])
+        return gShotLibrary;
+    char pattern[] = "/tmp/quarn-screenshot-bench-XXXXXX";
+    if (!mkdtemp(pattern))
+        return gShotLibrary;
+    std::strcpy(gShotLibrary, pattern);
+    SetPlatformLibraryFolder(gShotLibrary);
+    std::atexit([] { std::filesystem::remove_all(gShotLibrary); });
+    return gShotLibrary;
 }
 
 // The bench device with a 1920 x 1080 back buffer holding the picture,
@@ -143,7 +145,7 @@ bool KeepNothing(const ImageReference&, const char*)
 void BM_ScreenshotCaptureMainThread(benchmark::State& state)
 {
     ShotDeviceScope scope;
-    if (!scope.device || ShotLibrary().empty())
+    if (!scope.device || !ShotLibrary()[0])
     {
         state.SkipWithError("no OpenGL ES device or library folder");
         return;
@@ -193,13 +195,13 @@ BENCHMARK(BM_BareGLReadPixels)->Unit(benchmark::kMillisecond);
 
 void BM_ScreenshotStore(benchmark::State& state)
 {
-    if (ShotLibrary().empty())
+    if (!ShotLibrary()[0])
     {
         state.SkipWithError("no library folder");
         return;
     }
     const std::vector<uint8_t> picture = ShotPicture(4);
-    const std::string path = ShotLibrary() + "/store.png";
+    const std::string path = std::string(ShotLibrary()) + "/store.png";
     for (auto _ : state)
     {
         state.PauseTiming();
