@@ -113,11 +113,17 @@ public:
         device->RegisterFramebuffer(m_Color, nullptr, framebuffer, ShellGLContextGetCurrent());
         device->SetBackBuffer(m_Color, nullptr);
         device->SetBackBufferActive();
+        m_OwnsScreen = GetScreenManagerPtr() == nullptr;
+        if (m_OwnsScreen)
+            CreateScreenManager();
+        GetScreenManager().SetResolution(kShotWidth, kShotHeight);
     }
     ~ShotDeviceScope()
     {
         if (!device)
             return;
+        if (m_OwnsScreen)
+            DestroyScreenManager();
         device->DestroyRenderSurface(m_Color);
         const GLEntryPoints& gl = device->GetApi().gl;
         gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -127,10 +133,27 @@ public:
         SetRealGfxDevice(m_PreviousRealDevice);
     }
 
+    // False, the benchmark skipped, without a device.
+    bool Usable(benchmark::State& state) const
+    {
+        if (!device)
+            state.SkipWithError("no OpenGL ES device");
+        return device != nullptr;
+    }
+    // The back buffer bound for a bare read of tightly packed rows.
+    const GLEntryPoints& BindForBareRead() const
+    {
+        const GLEntryPoints& gl = device->GetApi().gl;
+        gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+        gl.glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        return gl;
+    }
+
     GfxDeviceGLES* device = nullptr;
     GLuint framebuffer = 0;
 
 private:
+    bool m_OwnsScreen = false;
     GfxDevice* m_PreviousDevice;
     GfxDevice* m_PreviousRealDevice;
     GLuint m_Renderbuffer = 0;
@@ -145,15 +168,8 @@ bool KeepNothing(const ImageReference&, const char*)
 void BM_ScreenshotCaptureMainThread(benchmark::State& state)
 {
     ShotDeviceScope scope;
-    if (!scope.device || !ShotLibrary()[0])
-    {
-        state.SkipWithError("no OpenGL ES device or library folder");
+    if (!scope.Usable(state) || !ShotLibrary()[0])
         return;
-    }
-    const bool ownsScreen = GetScreenManagerPtr() == nullptr;
-    if (ownsScreen)
-        CreateScreenManager();
-    GetScreenManager().SetResolution(kShotWidth, kShotHeight);
     SetScreenshotEncoderForTests(&KeepNothing);
     CaptureScreenshotImplementation capture;
     for (auto _ : state)
@@ -166,8 +182,6 @@ void BM_ScreenshotCaptureMainThread(benchmark::State& state)
     }
     ShutdownScreenshots();
     SetScreenshotEncoderForTests(nullptr);
-    if (ownsScreen)
-        DestroyScreenManager();
     state.SetBytesProcessed(int64_t(state.iterations()) * kShotWidth * kShotHeight * 4);
 }
 BENCHMARK(BM_ScreenshotCaptureMainThread)->Unit(benchmark::kMillisecond);
@@ -175,15 +189,10 @@ BENCHMARK(BM_ScreenshotCaptureMainThread)->Unit(benchmark::kMillisecond);
 void BM_BareGLReadPixels(benchmark::State& state)
 {
     ShotDeviceScope scope;
-    if (!scope.device)
-    {
-        state.SkipWithError("no OpenGL ES device");
+    if (!scope.Usable(state))
         return;
-    }
-    const GLEntryPoints& gl = scope.device->GetApi().gl;
+    const GLEntryPoints& gl = scope.BindForBareRead();
     std::vector<uint8_t> pixels(size_t(kShotWidth) * kShotHeight * 4);
-    gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, scope.framebuffer);
-    gl.glPixelStorei(GL_PACK_ALIGNMENT, 4);
     for (auto _ : state)
     {
         gl.glReadPixels(0, 0, kShotWidth, kShotHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
@@ -236,41 +245,28 @@ void BM_LibpngRowWriterOfTheFrame(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(rgb.size()));
 }
 BENCHMARK(BM_LibpngRowWriterOfTheFrame)->Unit(benchmark::kMillisecond);
+
 // Beside the goal's rows: the capture's read-back into the module's image
 // alone (no hand-off to the writer), and the bare read into memory the
 // process has not touched yet, as a capture's fresh image is.
 void BM_ScreenshotReadBackOnly(benchmark::State& state)
 {
     ShotDeviceScope scope;
-    if (!scope.device)
-    {
-        state.SkipWithError("no OpenGL ES device");
+    if (!scope.Usable(state))
         return;
-    }
-    const bool ownsScreen = GetScreenManagerPtr() == nullptr;
-    if (ownsScreen)
-        CreateScreenManager();
-    GetScreenManager().SetResolution(kShotWidth, kShotHeight);
     ScreenshotImage image;
     for (auto _ : state)
         if (!CaptureScreenshotImage(1, 1, image))
             state.SkipWithError("no read-back");
-    if (ownsScreen)
-        DestroyScreenManager();
 }
 BENCHMARK(BM_ScreenshotReadBackOnly)->Unit(benchmark::kMillisecond);
 
 void BM_BareGLReadPixelsIntoUntouchedMemory(benchmark::State& state)
 {
     ShotDeviceScope scope;
-    if (!scope.device)
-    {
-        state.SkipWithError("no OpenGL ES device");
+    if (!scope.Usable(state))
         return;
-    }
-    const GLEntryPoints& gl = scope.device->GetApi().gl;
-    gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, scope.framebuffer);
-    gl.glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    const GLEntryPoints& gl = scope.BindForBareRead();
     const size_t bytes = size_t(kShotWidth) * kShotHeight * 4;
     for (auto _ : state)
     {
