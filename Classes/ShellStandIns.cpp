@@ -55,7 +55,13 @@ void InitMainDisplayRendering()
         main->InitRendering();
 }
 
-void AllowMainDisplayScreenshot() {}
+void AllowMainDisplayScreenshot()
+{
+    // The main display's picture is what scripts' screenshots capture.
+    if (DisplayConnection* main = DisplayManager::Instance().GetMainDisplay())
+        if (QuarnDisplaySurfaceBase* surface = main->GetSurface())
+            surface->allowScreenshot = 1;
+}
 
 void PresentDisplays()
 {

@@ -25,6 +25,7 @@ void CreateDisplayWithWindowAndView(DisplayConnection* display, ShellWindow* win
 void UpdateDisplayListCacheInQuarn();
 // The main display's surface record and context.
 void InitMainDisplayRendering();
+// Marks the main display's surface as the one scripts' screenshots capture.
 void AllowMainDisplayScreenshot();
 // Presents every display's frame.
 void PresentDisplays();

@@ -1,50 +1,87 @@
 #include "Modules/ScreenCapture/Screenshot.h"
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <new>
-#include <vector>
 #include "Modules/ImageConversion/ImageConversion.h"
-#include "Platform/Device/PlatformPaths.h"
 #include "Runtime/Allocator/MemoryManager.h"
-#include "Runtime/Containers/CoreString.h"
+#include "Runtime/BaseClasses/PPtrInline.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraState.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/File/ApplicationDataFolders.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/GfxThreadingMode.h"
 #include "Runtime/GfxDevice/Image.h"
 #include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/Graphics/Texture.h"
+#include "Runtime/Graphics/TextureSettings.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Rect.h"
+#include "Runtime/Math/RectRounding.h"
+#include "Runtime/Misc/Player.h"
+#include "Runtime/Misc/PlayerLoopSystems.h"
+#include "Runtime/Threads/Semaphore.h"
 #include "Runtime/Threads/Thread.h"
+#include "Runtime/Utilities/CommandLine.h"
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
+#include "Runtime/Utilities/dynamic_array.h"
 
 namespace
 {
 const char kSourceFile[] = "Modules/ScreenCapture/Screenshot";
+constexpr int32_t kTextureDimension2D = 2;
+constexpr int32_t kCaptureDisplay = 0;
 
 struct PendingScreenshot
 {
     bool pending = false;
-    core::string path{kMemString};
+    core::string path{kMemScreenCapture};
     int32_t superSize = 0;
     int32_t stereoMode = 0;
 };
 
-// What the writer thread owns while it runs: an RGB image (three bytes a
-// pixel), its rows bottom-up as the device reads them back.
-struct ScreenshotJob
+struct CameraProjectionBackup
 {
-    core::string path{kMemString};
-    std::vector<uint8_t> rgb;
-    uint32_t width = 0;
-    uint32_t height = 0;
+    int32_t cameraInstanceID;
+    Rectf normalizedViewportRect;
+    Matrix4x4f projectionMatrix;
+    bool projectionWasImplicit;
+};
+
+struct TextureMipBiasBackup
+{
+    int32_t textureInstanceID;
+    float mipMapBias;
+};
+
+// One thread stores one screenshot at a time: the main thread hands it a
+// request and, before the next, waits for it to be idle again. The
+// semaphores order the request's hand-over both ways.
+struct ScreenshotWriter
+{
+    Thread thread;
+    Semaphore work;
+    Semaphore idle;
+    ScreenshotStoreRequest* request = nullptr;
+    bool quit = false;
+    // Main thread only: a store was handed over and not yet waited for.
+    bool busy = false;
 };
 
 PendingScreenshot* gPendingScreenshot = nullptr;
-Thread* gScreenshotWriter = nullptr;
-ScreenshotJob* gScreenshotJob = nullptr;
+ScreenshotWriter* gScreenshotWriter = nullptr;
+ScreenshotEncoder gEncoder = nullptr;
 
 PendingScreenshot& GetPending()
 {
     if (!gPendingScreenshot)
     {
-        void* memory = AllocateMemory(sizeof(PendingScreenshot), alignof(PendingScreenshot), kMemDefault, 0, kSourceFile, __LINE__);
+        void* memory = AllocateMemory(sizeof(PendingScreenshot), alignof(PendingScreenshot), kMemScreenCapture, 0, kSourceFile, __LINE__);
         gPendingScreenshot = new (memory) PendingScreenshot();
     }
     return *gPendingScreenshot;
@@ -56,83 +93,274 @@ void LogStoreFailure(const char* what)
     SubmitLogEntry(MakeLogEntry(message.c_str(), kLogModeError, kSourceFile, __LINE__));
 }
 
-// A name made only of plain components: not absolute, no "..".
-bool IsContainedName(const char* name)
+// No component may climb out of the folder, and the name must be whole: a
+// NUL would cut it short where the file system reads it.
+bool IsContainedName(const core::string& name)
 {
-    if (!name || !*name || name[0] == '/')
+    if (std::memchr(name.c_str(), '\0', name.size()) != nullptr)
         return false;
-    for (const char* part = name; *part;)
+    for (size_t start = 0; start <= name.size();)
     {
-        const char* end = strchr(part, '/');
-        const size_t length = end ? static_cast<size_t>(end - part) : strlen(part);
-        if (length == 2 && part[0] == '.' && part[1] == '.')
+        size_t end = name.find('/', start);
+        if (end == core::string::npos)
+            end = name.size();
+        if (end - start == 2 && name[start] == '.' && name[start + 1] == '.')
             return false;
-        if (!end)
-            break;
-        part = end + 1;
+        start = end + 1;
     }
     return true;
 }
 
-void* WriteScreenshot(void* userData)
+void FreeStoreRequest(ScreenshotStoreRequest* request)
 {
-    ScreenshotJob& job = *static_cast<ScreenshotJob*>(userData);
-    const ImageReference image(int32_t(job.width), int32_t(job.height), int32_t(job.width * 3), kTexFormatRGB24, job.rgb.data());
-    if (!EncodeImageToPNGFile(image, job.path.c_str()))
-        LogStoreFailure(job.path.c_str());
-    return nullptr;
+    request->~ScreenshotStoreRequest();
+    FreeMemory(request, kMemScreenCapture);
 }
 
-void FreeScreenshotJob()
+void* ScreenshotWriterMain(void* userData)
 {
-    if (!gScreenshotJob)
-        return;
-    gScreenshotJob->~ScreenshotJob();
-    FreeMemory(gScreenshotJob, kMemDefault);
-    gScreenshotJob = nullptr;
+    ScreenshotWriter& writer = *static_cast<ScreenshotWriter*>(userData);
+    for (;;)
+    {
+        writer.work.WaitForSignal();
+        if (writer.quit)
+            return nullptr;
+        StoreScreenshot(writer.request);
+        writer.request = nullptr;
+        writer.idle.Signal();
+    }
 }
 
-// The frame as an RGB image. The device keeps no pixels of its own here: the
-// back buffer reads as zeros at the screen's size, and a super-sized capture
-// is that many times larger.
-bool CaptureFrame(int32_t superSize, ScreenshotJob& job)
+// The writer, started on first use; null when no thread can be had.
+ScreenshotWriter* GetScreenshotWriter()
 {
-    const ScreenManager* screen = GetScreenManagerPtr();
-    if (!screen)
+    if (gScreenshotWriter)
+        return gScreenshotWriter;
+    void* memory = AllocateMemory(sizeof(ScreenshotWriter), alignof(ScreenshotWriter), kMemThread, 0, kSourceFile, __LINE__);
+    ScreenshotWriter* writer = new (memory) ScreenshotWriter();
+    writer->thread.SetName("ScreenshotWriter");
+    if (!writer->thread.Run(&ScreenshotWriterMain, writer))
+    {
+        writer->~ScreenshotWriter();
+        FreeMemory(writer, kMemThread);
+        return nullptr;
+    }
+    return gScreenshotWriter = writer;
+}
+
+void CallHook(PlayerLoopSystemCallback hook)
+{
+    if (hook)
+        hook();
+}
+
+// One frame of display 0 as the frame-rendering step draws it.
+void RenderDisplayForTile(GfxDevice& device)
+{
+    const PlayerLoopFrameHooks& hooks = GetPlayerLoopSystemTable().hooks;
+    CallHook(hooks.willRenderCanvases);
+    CallHook(hooks.willRenderCanvasesLate);
+    CallHook(hooks.emitGeometryFirst);
+    CallHook(hooks.emitGeometry);
+    GetRenderManager().RenderCameras(kCaptureDisplay);
+    if (hooks.perDisplay)
+        hooks.perDisplay(kCaptureDisplay);
+    const bool sRGB = device.GetSRGBWrite();
+    device.SetSRGBWrite(false);
+    if (hooks.perDisplayGUI)
+        hooks.perDisplayGUI(kCaptureDisplay);
+    device.SetSRGBWrite(sRGB);
+}
+
+void RestoreCameraProjection(Camera& camera, const CameraProjectionBackup& backup)
+{
+    camera.ResetProjectionMatrix();
+    if (!backup.projectionWasImplicit)
+        camera.SetProjectionMatrix(backup.projectionMatrix);
+}
+
+Camera* ResolveCamera(int32_t id)
+{
+    return PPtr<Camera>::FromInstanceID(id).Resolve();
+}
+
+// Tile pixel (c, r) lands at (c·S + tx, r·S + ty).
+void InterleaveTile(const ScreenshotImage& tile, int32_t superSize, int32_t tx, int32_t ty, ScreenshotImage& result)
+{
+    const size_t resultWidth = size_t(result.width);
+    for (int32_t r = 0; r < tile.height; ++r)
+    {
+        const uint8_t* from = tile.pixels + size_t(r) * size_t(tile.width) * 4;
+        uint8_t* to = result.pixels + ((size_t(r) * size_t(superSize) + size_t(ty)) * resultWidth + size_t(tx)) * 4;
+        for (int32_t c = 0; c < tile.width; ++c)
+            std::memcpy(to + size_t(c) * size_t(superSize) * 4, from + size_t(c) * 4, 4);
+    }
+}
+
+// superSize² renders of the frame, each camera's projection shifted by a
+// fraction of a pixel, interleaved into the result. Cameras, textures and the
+// anisotropic limits are as before afterwards; any of them destroyed on the
+// way is skipped.
+bool RenderSuperSized(GfxDevice& device, const RectInt& rect, int32_t superSize, ScreenshotImage& result)
+{
+    // Both images before anything is touched: a refusal leaves the scene as it was.
+    if (!result.Allocate(int64_t(rect.width) * superSize, int64_t(rect.height) * superSize))
         return false;
-    const int32_t scale = superSize < 2 ? 1 : superSize;
-    const int64_t width = static_cast<int64_t>(screen->GetWidth()) * scale;
-    const int64_t height = static_cast<int64_t>(screen->GetHeight()) * scale;
-    if (width <= 0 || height <= 0)
+    ScreenshotImage tile;
+    if (!tile.Allocate(rect.width, rect.height))
         return false;
-    job.width = static_cast<uint32_t>(width);
-    job.height = static_cast<uint32_t>(height);
-    job.rgb.assign(static_cast<size_t>(width * height * 3), 0);
+
+    dynamic_array<CameraProjectionBackup> cameras(kMemScreenCapture);
+    for (int32_t id : GetRenderManager().GetOnscreenCameras())
+        if (Camera* camera = ResolveCamera(id))
+            cameras.push_back({id, camera->GetNormalizedViewportRectForTarget(), camera->GetProjectionMatrix(),
+                               camera->GetProjectionMatrixMode() != kProjectionExplicit});
+
+    dynamic_array<Object*> found(kMemTempAlloc);
+    Object::FindObjectsOfType(Texture::GetClassType(), found);
+    int32_t savedMinAniso = 1, savedMaxAniso = 16;
+    TextureSettings::GetAnisoLimits(savedMinAniso, savedMaxAniso);
+    TextureSettings::SetAnisoLimits(16, 16);
+    dynamic_array<TextureMipBiasBackup> textures(kMemScreenCapture);
+    textures.reserve(found.size());
+    const float sharpen = -1.0f - std::log2(float(superSize));
+    for (Object* object : found)
+    {
+        Texture& texture = *static_cast<Texture*>(object);
+        textures.push_back({texture.GetInstanceID(), texture.GetMipMapBias()});
+        if (texture.GetStoredMipCount() > 1 && texture.GetTextureDimension() == kTextureDimension2D)
+            texture.SetMipMapBias(texture.GetMipMapBias() + sharpen);
+        texture.ApplySamplerSettings();
+    }
+
+    const bool beganFrame = !device.IsInsideFrame();
+    if (beganFrame)
+        device.BeginFrame();
+    for (int32_t ty = 0; ty < superSize; ++ty)
+    {
+        for (int32_t tx = 0; tx < superSize; ++tx)
+        {
+            for (const CameraProjectionBackup& backup : cameras)
+            {
+                Camera* camera = ResolveCamera(backup.cameraInstanceID);
+                if (!camera)
+                    continue;
+                RestoreCameraProjection(*camera, backup);
+                const Rectf viewport = camera->GetScreenViewportRect();
+                Matrix4x4f projection = camera->GetProjectionMatrix();
+                const float dx = (float(tx) / float(superSize) - 0.5f) / (viewport.width * 0.5f);
+                const float dy = (float(ty) / float(superSize) - 0.5f) / (viewport.height * 0.5f);
+                if (camera->GetOrthographic())
+                {
+                    projection[12] -= dx;
+                    projection[13] -= dy;
+                }
+                else
+                {
+                    projection[8] += dx;
+                    projection[9] += dy;
+                }
+                camera->SetProjectionMatrix(projection);
+            }
+            device.SetBackBufferActive();
+            RenderDisplayForTile(device);
+            device.SetBackBufferActive();
+            // A failed tile keeps what the tile held before (zeros at first).
+            ImageReference view = tile.View();
+            device.ReadPixels(view, rect.x, rect.y, rect.width, rect.height, 0, 0);
+            InterleaveTile(tile, superSize, tx, ty, result);
+        }
+    }
+    if (beganFrame)
+        device.EndFrame();
+
+    TextureSettings::SetAnisoLimits(savedMinAniso, savedMaxAniso);
+    for (const TextureMipBiasBackup& backup : textures)
+    {
+        Texture* texture = PPtr<Texture>::FromInstanceID(backup.textureInstanceID).Resolve();
+        if (!texture)
+            continue;
+        texture->SetMipMapBias(backup.mipMapBias);
+        texture->ApplySamplerSettings();
+    }
+    for (const CameraProjectionBackup& backup : cameras)
+    {
+        Camera* camera = ResolveCamera(backup.cameraInstanceID);
+        if (!camera)
+            continue;
+        camera->SetNormalizedViewportRect(backup.normalizedViewportRect);
+        RestoreCameraProjection(*camera, backup);
+    }
     return true;
 }
 } // namespace
 
-bool MakeScreenshotPath(const char* fileName, core::string& path)
+ScreenshotImage::~ScreenshotImage()
 {
-    const char* documents = PlatformDocumentsPath();
-    if (!documents || !IsContainedName(fileName))
+    if (pixels)
+        FreeMemory(pixels, kMemScreenCapture);
+}
+
+bool ScreenshotImage::Allocate(int64_t newWidth, int64_t newHeight, bool zeroed)
+{
+    if (pixels)
+        FreeMemory(pixels, kMemScreenCapture);
+    pixels = nullptr;
+    width = height = 0;
+    constexpr int64_t kLargestSide = std::numeric_limits<int32_t>::max();
+    if (newWidth <= 0 || newHeight <= 0 || newWidth > kLargestSide || newHeight > kLargestSide)
         return false;
-    path = AppendPathName(documents, fileName);
+    // Sides of 31 bits each: their product times 4 fits 64 bits.
+    const uint64_t bytes = uint64_t(newWidth) * uint64_t(newHeight) * 4;
+    if (bytes > std::numeric_limits<size_t>::max())
+        return false;
+    pixels = static_cast<uint8_t*>(
+        zeroed ? AllocateMemoryZeroed(1, size_t(bytes), 16, kMemScreenCapture, kAllocateOptionReturnNullIfOutOfMemory, kSourceFile, __LINE__)
+               : AllocateMemory(size_t(bytes), 16, kMemScreenCapture, kAllocateOptionReturnNullIfOutOfMemory, kSourceFile, __LINE__));
+    if (!pixels)
+        return false;
+    width = int32_t(newWidth);
+    height = int32_t(newHeight);
     return true;
 }
 
-void CaptureScreenshot(const char* fileName, int32_t superSize, int32_t stereoMode)
+ImageReference ScreenshotImage::View() const
 {
-    PendingScreenshot& pending = GetPending();
-    core::string path(kMemString);
+    return ImageReference(width, height, width * 4, kTexFormatRGBA32, pixels);
+}
+
+bool MakeScreenshotPath(const core::string& fileName, core::string& path)
+{
+    if (!IsContainedName(fileName))
+        return false;
+    // The application's Documents folder, made when a fresh library lacks it.
+    const core::string documents = GetPersistentDataPathApplicationSpecific();
+    if (documents.empty())
+        return false;
+    // Relative to Documents whatever its form: leading separators join as one.
+    size_t start = 0;
+    while (start < fileName.size() && fileName[start] == '/')
+        ++start;
+    if (start == fileName.size())
+        path = documents;
+    else
+        path = AppendPathName(TextSpan(documents.c_str(), documents.size()), TextSpan(fileName.c_str() + start, fileName.size() - start));
+    return true;
+}
+
+void CaptureScreenshot(const core::string& fileName, int32_t superSize, int32_t stereoMode)
+{
+    core::string path(kMemScreenCapture);
     if (!MakeScreenshotPath(fileName, path))
     {
-        LogStoreFailure(fileName ? fileName : "");
+        // The name as far as it reads, for the log line.
+        LogStoreFailure(fileName.c_str());
         return;
     }
+    PendingScreenshot& pending = GetPending();
     pending.pending = true;
     pending.path = path;
-    pending.superSize = superSize <= 0 ? 0 : (superSize >= kMaxScreenshotSuperSize ? kMaxScreenshotSuperSize : superSize);
+    pending.superSize = superSize < 1 ? 0 : (superSize > kMaxScreenshotSuperSize ? kMaxScreenshotSuperSize : superSize);
     pending.stereoMode = stereoMode;
 }
 
@@ -150,43 +378,123 @@ bool IsScreenshotRequestPending()
     return gPendingScreenshot && gPendingScreenshot->pending;
 }
 
-void WaitForScreenshotWriter()
+bool CaptureScreenshotImage(int32_t superSize, int32_t stereoMode, ScreenshotImage& image)
 {
-    if (gScreenshotWriter)
-        gScreenshotWriter->WaitForExit(false);
-    FreeScreenshotJob();
+    const ScreenManager* screen = GetScreenManagerPtr();
+    if (!screen)
+        return false;
+    const RectInt rect = RoundRectfToRectInt(Rectf(0.0f, 0.0f, float(screen->GetWidth()), float(screen->GetHeight())));
+    if (rect.width <= 0 || rect.height <= 0)
+        return false;
+
+    IVRDevice* vr = GetIVRDevice();
+    if (vr && vr->CanCaptureEyeImage())
+    {
+        // The eye image stays the device's; its pixels are copied into the
+        // screenshot's own at the screen's size (converted to RGBA32).
+        vr->BeginEyeImageCapture(rect.width, rect.height, stereoMode);
+        if (const Image* eye = vr->EndEyeImageCapture(); eye && eye->GetPixels() && eye->GetWidth() > 0 && eye->GetHeight() > 0)
+        {
+            if (!image.Allocate(rect.width, rect.height, false))
+                return false;
+            ImageReference view = image.View();
+            const bool sameSize = eye->GetWidth() == rect.width && eye->GetHeight() == rect.height;
+            view.BlitImage(*eye, sameSize ? kScaleNone : kScaleBilinear);
+            return true;
+        }
+    }
+
+    if (!IsGfxDeviceCreated())
+        return false;
+    GfxDevice& device = GetGfxDevice();
+    if (superSize >= 2)
+        return RenderSuperSized(device, rect, superSize, image);
+    // The read-back fills every pixel; a failed one is thrown away.
+    if (!image.Allocate(rect.width, rect.height, false))
+        return false;
+    ImageReference view = image.View();
+    if (device.ReadPixels(view, rect.x, rect.y, rect.width, rect.height, 0, 0))
+        return true;
+    image.Allocate(0, 0);
+    return false;
+}
+
+void StoreScreenshot(ScreenshotStoreRequest* request)
+{
+    ScreenshotImage& image = request->image;
+    // RGBA to RGB in place: each pixel moves down to a place already read.
+    const size_t count = size_t(image.width) * size_t(image.height);
+    uint8_t* pixels = image.pixels;
+    for (size_t i = 0; i < count; ++i)
+    {
+        pixels[i * 3 + 0] = pixels[i * 4 + 0];
+        pixels[i * 3 + 1] = pixels[i * 4 + 1];
+        pixels[i * 3 + 2] = pixels[i * 4 + 2];
+    }
+    const ImageReference rgb(image.width, image.height, image.width * 3, kTexFormatRGB24, pixels);
+    const ScreenshotEncoder encode = gEncoder ? gEncoder : &EncodeImageToPNGFile;
+    if (!pixels || !encode(rgb, request->path.c_str()))
+        LogStoreFailure(request->path.c_str());
+    FreeStoreRequest(request);
+}
+
+bool CaptureScreenshotImplementation::IsScreenshotRequested()
+{
+    return IsScreenshotRequestPending();
+}
+
+void CaptureScreenshotImplementation::CaptureRequestedScreenshot()
+{
+    if (!IsScreenshotRequestPending())
+        return;
+    // Taken before the capture: a request a render hook makes meanwhile is
+    // the next frame's.
+    PendingScreenshot& pending = *gPendingScreenshot;
+    pending.pending = false;
+    void* memory = AllocateMemory(sizeof(ScreenshotStoreRequest), alignof(ScreenshotStoreRequest), kMemScreenCapture, 0, kSourceFile, __LINE__);
+    ScreenshotStoreRequest* request = new (memory) ScreenshotStoreRequest();
+    request->path = pending.path;
+    if (!CaptureScreenshotImage(pending.superSize, pending.stereoMode, request->image))
+    {
+        SubmitLogEntry(MakeLogEntry("Failed to capture screen shot", kLogModeError, kSourceFile, __LINE__));
+        FreeStoreRequest(request);
+        return;
+    }
+
+    WaitForScreenshotWriter();
+    ScreenshotWriter* writer = GetScreenshotWriter();
+    if (!writer)
+    {
+        LogStoreFailure(request->path.c_str());
+        FreeStoreRequest(request);
+        return;
+    }
+    writer->request = request;
+    writer->busy = true;
+    writer->work.Signal();
 }
 
 void UpdateCaptureScreenshot()
 {
-    if (!IsScreenshotRequestPending())
+    // Only a frame that was drawn: a skipped one would read the last frame again.
+    if (IsBatchmode() || !IsPlayerRenderingThisFrame() || IsPlayerSkippingRenderingThisFrame() || !IsGfxDeviceCreated())
         return;
-    PendingScreenshot& pending = *gPendingScreenshot;
-    pending.pending = false;
-
-    void* memory = AllocateMemory(sizeof(ScreenshotJob), alignof(ScreenshotJob), kMemDefault, 0, kSourceFile, __LINE__);
-    ScreenshotJob* job = new (memory) ScreenshotJob();
-    if (!CaptureFrame(pending.superSize, *job))
-    {
-        SubmitLogEntry(MakeLogEntry("Failed to capture screen shot", kLogModeError, kSourceFile, __LINE__));
-        job->~ScreenshotJob();
-        FreeMemory(job, kMemDefault);
+    // A render thread runs the present step away from the request: the
+    // frame's end takes it then, from the frame just rendered, as under Metal.
+    const GfxThreadingMode mode = GetGfxThreadingMode();
+    const bool renderThreadPresents = !IsGfxThreadingModeDirect(mode) && mode != kGfxThreadingModeNonThreaded;
+    if (GetGfxDevice().GetRenderer() != kGfxRendererMetal && !renderThreadPresents)
         return;
-    }
-    job->path = pending.path;
+    if (ICaptureScreenshot* capture = GetCaptureScreenshot())
+        capture->CaptureRequestedScreenshot();
+}
 
-    WaitForScreenshotWriter();
-    if (!gScreenshotWriter)
+void WaitForScreenshotWriter()
+{
+    if (gScreenshotWriter && gScreenshotWriter->busy)
     {
-        void* threadMemory = AllocateMemory(sizeof(Thread), alignof(Thread), kMemThread, 0, kSourceFile, __LINE__);
-        gScreenshotWriter = new (threadMemory) Thread();
-        gScreenshotWriter->SetName("ScreenshotWriter");
-    }
-    gScreenshotJob = job;
-    if (!gScreenshotWriter->Run(&WriteScreenshot, job))
-    {
-        LogStoreFailure(job->path.c_str());
-        FreeScreenshotJob();
+        gScreenshotWriter->idle.WaitForSignal();
+        gScreenshotWriter->busy = false;
     }
 }
 
@@ -195,14 +503,22 @@ void ShutdownScreenshots()
     WaitForScreenshotWriter();
     if (gScreenshotWriter)
     {
-        gScreenshotWriter->~Thread();
+        gScreenshotWriter->quit = true;
+        gScreenshotWriter->work.Signal();
+        gScreenshotWriter->thread.WaitForExit(false);
+        gScreenshotWriter->~ScreenshotWriter();
         FreeMemory(gScreenshotWriter, kMemThread);
         gScreenshotWriter = nullptr;
     }
     if (gPendingScreenshot)
     {
         gPendingScreenshot->~PendingScreenshot();
-        FreeMemory(gPendingScreenshot, kMemDefault);
+        FreeMemory(gPendingScreenshot, kMemScreenCapture);
         gPendingScreenshot = nullptr;
     }
+}
+
+void SetScreenshotEncoderForTests(ScreenshotEncoder encoder)
+{
+    gEncoder = encoder;
 }

@@ -1,5 +1,4 @@
 #include "PlatformDependent/iPhonePlayer/RenderSurfaceBridge.h"
-#include "Modules/ScreenCapture/ScreenCapture.h"
 #include "Runtime/GfxDevice/EngineServices.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -9,6 +8,8 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/Graphics/LowerResBlitTexture.h"
+#include "Runtime/Modules/ModuleInterfaces.h"
+#include "Runtime/Threads/CurrentThread.h"
 #include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -165,15 +166,18 @@ void EngineDisplayDisconnected(RenderSurfaceBase* color, RenderSurfaceBase* dept
     }
 }
 
+// Requests and the frame's rendering belong to the main thread: a present
+// step that a render thread runs leaves the capture to the frame's end.
 bool EngineIsScreenshotPending()
 {
-    return IsScreenshotPending();
+    ICaptureScreenshot* capture = IsMainThread() ? GetCaptureScreenshot() : nullptr;
+    return capture && capture->IsScreenshotRequested();
 }
 
 void EngineCaptureScreenshot()
 {
-    if (IScreenCapture* capture = GetScreenCaptureImplementation())
-        capture->CaptureFromBoundReadFramebuffer();
+    if (ICaptureScreenshot* capture = IsMainThread() ? GetCaptureScreenshot() : nullptr)
+        capture->CaptureRequestedScreenshot();
 }
 
 bool EngineGLESHasExtension(const char* name)

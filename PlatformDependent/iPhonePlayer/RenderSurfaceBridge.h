@@ -29,7 +29,8 @@ void EngineCopyToSystemSurface(RenderSurfaceBase* source, RenderSurfaceBase* sys
 // into the default target again.
 void EngineDisplayDisconnected(RenderSurfaceBase* color, RenderSurfaceBase* depth);
 // The screen-capture module's request and its capture from the bound read
-// framebuffer; neither does anything while the module has published none.
+// framebuffer; neither does anything while the module has published none, or
+// off the main thread (a render thread's present leaves it to the frame's end).
 bool EngineIsScreenshotPending();
 void EngineCaptureScreenshot();
 

@@ -103,6 +103,9 @@ public:
     void SetFilterMode(int32_t mode);
     void SetWrapMode(int32_t mode);
     void SetAnisoLevel(int32_t level);
+    // Stored only: ApplySamplerSettings hands it to the device.
+    float GetMipMapBias() const { return m_TextureSettings.mipBias; }
+    void SetMipMapBias(float bias) { m_TextureSettings.mipBias = bias; }
     void SetLightmapFormat(int32_t format);
     void SetColorSpace(int32_t colorSpace);
     // Without re-applying the settings.

@@ -21,7 +21,7 @@ IVRDevice* gVRDevice = nullptr;
 PhysicsModule* gPhysicsModule = nullptr;
 TextRenderingModule* gTextRenderingModule = nullptr;
 void* gUISystem = nullptr;
-CaptureScreenshotImplementation* gCaptureScreenshot = nullptr;
+ICaptureScreenshot* gCaptureScreenshot = nullptr;
 WindManager* gWindManager = nullptr;
 ParticlesModule* gParticlesModule = nullptr;
 PhysicsManager2D* gPhysicsManager2D = nullptr;
@@ -212,8 +212,8 @@ void SetPhysicsModule(PhysicsModule* module) { gPhysicsModule = module; }
 TextRenderingModule* GetTextRenderingModule() { return gTextRenderingModule; }
 void SetTextRenderingModule(TextRenderingModule* module) { gTextRenderingModule = module; }
 void SetUISystem(void* system) { gUISystem = system; }
-CaptureScreenshotImplementation* GetCaptureScreenshot() { return gCaptureScreenshot; }
-void SetCaptureScreenshot(CaptureScreenshotImplementation* capture) { gCaptureScreenshot = capture; }
+ICaptureScreenshot* GetCaptureScreenshot() { return gCaptureScreenshot; }
+void SetCaptureScreenshot(ICaptureScreenshot* capture) { gCaptureScreenshot = capture; }
 WindManager* GetWindManager() { return gWindManager; }
 WindManager* SetWindManager(WindManager* manager) { return gWindManager = manager; }
 ParticlesModule* GetParticlesModule() { return gParticlesModule; }

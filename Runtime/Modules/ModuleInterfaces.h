@@ -386,7 +386,6 @@ void ResetModuleInterfacesForTests();
 // null and their callers take the path for an absent module.
 class PhysicsModule;
 class TextRenderingModule;
-class CaptureScreenshotImplementation;
 class WindManager;
 class ParticlesModule;
 class PhysicsManager2D;
@@ -431,8 +430,19 @@ void SetPhysicsModule(PhysicsModule* module);
 TextRenderingModule* GetTextRenderingModule();
 void SetTextRenderingModule(TextRenderingModule* module);
 void SetUISystem(void* system);
-CaptureScreenshotImplementation* GetCaptureScreenshot();
-void SetCaptureScreenshot(CaptureScreenshotImplementation* capture);
+// The screen-capture module's screenshots as the frame loop and the
+// display surface's present step see them: whether a script asked for one,
+// and its capture from the frame just rendered (the bound read framebuffer).
+class ICaptureScreenshot
+{
+public:
+    virtual ~ICaptureScreenshot() = default;
+    virtual bool IsScreenshotRequested() = 0;
+    virtual void CaptureRequestedScreenshot() = 0;
+};
+// Null until the module starts, and again after its clean-up.
+ICaptureScreenshot* GetCaptureScreenshot();
+void SetCaptureScreenshot(ICaptureScreenshot* capture);
 WindManager* GetWindManager();
 // Returns the manager it stores.
 WindManager* SetWindManager(WindManager* manager);

@@ -1054,4 +1054,44 @@ KX_CLASS(kProbeImage, "QuarnProbe", "FrameAllocationProbe", FrameAllocationProbe
     kx.Field("m_AllocationsAtEnd", &Self::m_AllocationsAtEnd, kKavexFieldPrivate);
     KX_METHOD(Update)
 KX_END()
+
+// Beside the game's screenshot button (the behaviour in button): after the
+// button's first shot it sets the button's "requested" again, and on its
+// third Update it asks for a super-sized shot of its own ("SuperSize2.png",
+// super-size 2), printing "screenshot UPDATES ..." lines.
+struct ScreenshotProbe : Probe
+{
+    QuarnEngine::KavexBehaviour* button;
+
+    void Update()
+    {
+        if (++m_Updates != 3)
+            return;
+        static KavexClass* const capture =
+            KavexClassFromName(KavexFindImage("QuarnEngine.ScreenCaptureModule.dll"), "QuarnEngine", "ScreenCapture");
+        static const KavexInternalCallSite<void(KavexString*, int32_t, int32_t)> site(&capture, "CaptureScreenshot", 3);
+        site(KavexStringNew("SuperSize2.png"), 2, 1);
+        WriteLine(("screenshot " + std::to_string(m_Updates) + " SuperSize2.png").c_str());
+    }
+    void LateUpdate()
+    {
+        // The button's own field, found by name: the probe sees the game's
+        // scripts only through the runtime.
+        KavexField* requested = button ? KavexClassGetFieldFromName(KavexObjectGetClass(button), "requested") : nullptr;
+        if (!requested)
+        {
+            WriteLine("no screenshot button");
+            return;
+        }
+        if (m_Updates == 1)
+            *reinterpret_cast<KavexBoolean*>(reinterpret_cast<uint8_t*>(button) + KavexFieldGetOffset(requested)) = KavexBoolean::From(true);
+        WriteLine(("screenshot " + std::to_string(m_Updates) + " asked again").c_str());
+    }
+};
+
+KX_CLASS(kProbeImage, "QuarnProbe", "ScreenshotProbe", ScreenshotProbe, Probe)
+    kx.Field("button", &Self::button);
+    KX_METHOD(Update)
+    KX_METHOD(LateUpdate)
+KX_END()
 } // namespace QuarnProbe

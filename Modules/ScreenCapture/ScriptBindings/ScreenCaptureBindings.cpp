@@ -4,7 +4,7 @@
 
 void ScreenCaptureBindings::CaptureScreenshot(ScriptingStringPtr filename, int32_t superSize, int32_t stereoMode)
 {
+    // A null name is the empty one: the Documents folder itself, whose store fails.
     ManagedStringArgument name(filename);
-    // A null name reaches the request as null, which refuses it.
-    ::CaptureScreenshot(name.ToCStringOrNull(), superSize, stereoMode);
+    ::CaptureScreenshot(name.ToCoreString(), superSize, stereoMode);
 }

@@ -24,6 +24,7 @@
 #include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/Misc/ObjectModelStart.h"
 #include "tests/Modules/ImageConversion/ImageFixtures.h"
+#include "bench/Modules/ImageConversion/LibpngRowWriter.h"
 
 namespace
 {
@@ -60,7 +61,7 @@ void NoFlush(png_structp)
 }
 
 // The raw write: no object with a destructor between setjmp and the calls.
-bool RawPNGWrite(const uint8_t* pixels, int components, int level, std::vector<uint8_t>* out)
+bool RawPNGWrite(const uint8_t* pixels, uint32_t width, uint32_t height, int components, int level, std::vector<uint8_t>* out)
 {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
@@ -71,11 +72,11 @@ bool RawPNGWrite(const uint8_t* pixels, int components, int level, std::vector<u
     }
     png_set_write_fn(png, out, &AppendToVector, &NoFlush);
     png_set_compression_level(png, level);
-    png_set_IHDR(png, info, kSide, kSide, 8, components == 4 ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+    png_set_IHDR(png, info, width, height, 8, components == 4 ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    for (uint32_t row = 0; row < kSide; ++row)
-        png_write_row(png, pixels + size_t(row) * kSide * components);
+    for (uint32_t row = 0; row < height; ++row)
+        png_write_row(png, pixels + size_t(row) * width * components);
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     return true;
@@ -265,7 +266,7 @@ void BM_LibpngWriteLevel1(benchmark::State& state)
     for (auto _ : state)
     {
         std::vector<uint8_t> png;
-        if (!RawPNGWrite(rgb.data(), 3, 1, &png))
+        if (!RawPNGWrite(rgb.data(), kSide, kSide, 3, 1, &png))
             state.SkipWithError("libpng failed");
         benchmark::DoNotOptimize(png.data());
     }
@@ -273,3 +274,8 @@ void BM_LibpngWriteLevel1(benchmark::State& state)
 }
 BENCHMARK(BM_LibpngWriteLevel1)->Unit(benchmark::kMillisecond);
 } // namespace
+
+bool WritePNGWithLibpngRows(const uint8_t* pixels, uint32_t width, uint32_t height, int components, int level, std::vector<uint8_t>* out)
+{
+    return RawPNGWrite(pixels, width, height, components, level, out);
+}

@@ -19,7 +19,7 @@ TEST(ModuleInterfaceSlots, SettersStoreAndGettersAnswer)
 {
     SetPhysicsModule(FakeModule<PhysicsModule>(1));
     SetTextRenderingModule(FakeModule<TextRenderingModule>(2));
-    SetCaptureScreenshot(FakeModule<CaptureScreenshotImplementation>(3));
+    SetCaptureScreenshot(FakeModule<ICaptureScreenshot>(3));
     EXPECT_EQ(SetWindManager(FakeModule<WindManager>(4)), FakeModule<WindManager>(4));
     SetParticlesModule(FakeModule<ParticlesModule>(5));
     SetPhysicsManager2D(FakeModule<PhysicsManager2D>(6));
@@ -28,7 +28,7 @@ TEST(ModuleInterfaceSlots, SettersStoreAndGettersAnswer)
     SetXRPreInit(FakeModule<IXRPreInit>(9));
     EXPECT_EQ(GetPhysicsModule(), FakeModule<PhysicsModule>(1));
     EXPECT_EQ(GetTextRenderingModule(), FakeModule<TextRenderingModule>(2));
-    EXPECT_EQ(GetCaptureScreenshot(), FakeModule<CaptureScreenshotImplementation>(3));
+    EXPECT_EQ(GetCaptureScreenshot(), FakeModule<ICaptureScreenshot>(3));
     EXPECT_EQ(GetWindManager(), FakeModule<WindManager>(4));
     EXPECT_EQ(GetParticlesModule(), FakeModule<ParticlesModule>(5));
     EXPECT_EQ(GetPhysicsManager2D(), FakeModule<PhysicsManager2D>(6));

@@ -19,7 +19,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/SerializedShader.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderPassContext.h"
-#include "bench/Runtime/GfxDevice/opengles/GLESBenchDevice.h"
+#include "bench/Support/GLESBenchDevice.h"
 #include "bench/Runtime/GfxDevice/opengles/GLESBenchMaterial.h"
 #include "bench/Runtime/GfxDevice/opengles/GLESBenchObjectModel.h"
 

@@ -6,7 +6,7 @@
 #include <GLES3/gl3.h>
 #include <vector>
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
-#include "bench/Runtime/GfxDevice/opengles/GLESBenchDevice.h"
+#include "bench/Support/GLESBenchDevice.h"
 
 namespace
 {

@@ -27,7 +27,7 @@
 #include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
-#include "bench/Runtime/GfxDevice/opengles/GLESBenchDevice.h"
+#include "bench/Support/GLESBenchDevice.h"
 #include "bench/Runtime/GfxDevice/opengles/GLESBenchObjectModel.h"
 
 namespace

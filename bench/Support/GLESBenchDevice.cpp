@@ -1,4 +1,4 @@
-#include "bench/Runtime/GfxDevice/opengles/GLESBenchDevice.h"
+#include "bench/Support/GLESBenchDevice.h"
 #include <cstdio>
 #include <cstdlib>
 #include "Platform/Shell/ShellGLContext.h"
