@@ -112,7 +112,11 @@ public:
 class SpeedTreeWindManagerTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { published = SetWindManager(&wind); }
+    void SetUp() override
+    {
+        published = GetWindManager();
+        SetWindManager(&wind);
+    }
     void TearDown() override { SetWindManager(published); }
     FixedWind wind;
     IWind* published = nullptr;
