@@ -7,9 +7,9 @@
 #include "Modules/Audio/Public/AudioClipLegacyData.h"
 #include "Modules/Audio/Public/AudioCustomFilter.h"
 #include "Modules/Audio/Public/AudioManager.h"
-#include "Modules/Audio/Public/AudioMoviePlaybacks.h"
 #include "Modules/Audio/Public/AudioSampleProvider.h"
 #include "Modules/Audio/Public/VideoAudioBridge.h"
+#include "Modules/Audio/Public/VideoTextureList.h"
 #include "Modules/Audio/Public/sound/SoundManager.h"
 #include "Platform/Audio/KitDSP.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -18,6 +18,7 @@
 #include "Runtime/Utilities/GUID.h"
 #include "Runtime/BaseClasses/ComponentRequirement.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerLoopSystems.h"
 #include "Runtime/Modules/ModuleFlag.h"
 #include "Runtime/Modules/ModuleList.h"
@@ -43,7 +44,7 @@ const char* const kAudioFixedUpdateSystem = "FixedUpdate/AudioFixedUpdate";
 const char* const kVideoTexturesSystem = "PostLateUpdate/UpdateVideoTextures";
 
 // The engine's view of the audio module: forwards to the audio manager, or
-// works on the objects passed; the movie walks notify the playback registry.
+// works on the objects passed; the five walks visit the video-texture list.
 class AudioModule final : public IAudio
 {
 public:
@@ -86,11 +87,11 @@ public:
         AudioManager* manager = GetAudioManagerPtr();
         return manager ? static_cast<uint32_t>(manager->GetDSPBufferLength()) : 0;
     }
-    void ResetMoviePlaybacks() override { NotifyAudioMoviePlaybacks(&AudioMoviePlayback::Reset); }
-    void UpdateMovieTextures() override { NotifyAudioMoviePlaybacks(&AudioMoviePlayback::UpdateTextures); }
-    void MoviePlaybacksSceneLoaded() override { NotifyAudioMoviePlaybacks(&AudioMoviePlayback::SceneLoaded); }
-    void PrepareVideoTexturesForSceneChange() override { NotifyAudioMoviePlaybacks(&AudioMoviePlayback::PrepareForSceneChange); }
-    void ShutdownVideoTextures() override { NotifyAudioMoviePlaybacks(&AudioMoviePlayback::Shutdown); }
+    void ShutdownVideoTextures() override { ShutdownVideoTextureEntries(); }
+    void UpdateVideoTextures() override { UpdateVideoTextureEntries(); }
+    void PrepareVideoTexturesForSceneChange() override { PrepareVideoTextureEntriesForSceneChange(); }
+    void ResetMoviePlaybacks() override { ResetVideoTextureEntries(); }
+    void MoviePlaybacksSceneLoaded() override { VideoTextureEntriesSceneLoaded(); }
     KitDSP* GetOrCreateCustomFilterDSP(AudioCustomFilter* filter) override { return filter ? filter->GetOrCreateDSP() : nullptr; }
     AudioCustomFilter* CreateCustomFilter(KavexBehaviour* script) override { return new AudioCustomFilter(script); }
     void DestroyCustomFilter(AudioCustomFilter* filter) override { delete filter; }
@@ -174,10 +175,11 @@ void AudioFixedUpdate()
         gAudioModule->FixedUpdate();
 }
 
-void UpdateVideoTextures()
+// Only in frames that are rendered, while the graphics device can render.
+void UpdateVideoTexturesSystem()
 {
-    if (gAudioModule && IsGfxDeviceCreated() && GetGfxDevice().IsValidState())
-        gAudioModule->UpdateMovieTextures();
+    if (gAudioModule && IsPlayerRenderingThisFrame() && IsGfxDeviceCreated() && GetGfxDevice().IsValidState())
+        gAudioModule->UpdateVideoTextures();
 }
 
 // The engine fills the player loop's table after the modules started.
@@ -185,7 +187,7 @@ void RegisterAudioSystems()
 {
     RegisterPlayerLoopSystem(kUpdateAudioSystem, &UpdateAudio);
     RegisterPlayerLoopSystem(kAudioFixedUpdateSystem, &AudioFixedUpdate);
-    RegisterPlayerLoopSystem(kVideoTexturesSystem, &UpdateVideoTextures);
+    RegisterPlayerLoopSystem(kVideoTexturesSystem, &UpdateVideoTexturesSystem);
 }
 } // namespace
 
@@ -218,7 +220,7 @@ void AudioModuleShutdown()
         RegisterPlayerLoopSystem(kUpdateAudioSystem, nullptr);
     if (FindPlayerLoopSystem(kAudioFixedUpdateSystem) == &AudioFixedUpdate)
         RegisterPlayerLoopSystem(kAudioFixedUpdateSystem, nullptr);
-    if (FindPlayerLoopSystem(kVideoTexturesSystem) == &UpdateVideoTextures)
+    if (FindPlayerLoopSystem(kVideoTexturesSystem) == &UpdateVideoTexturesSystem)
         RegisterPlayerLoopSystem(kVideoTexturesSystem, nullptr);
     if (GetIAudio() == gAudioModule)
         SetIAudio(nullptr);

@@ -4,8 +4,8 @@
 #include "Runtime/Graphics/SplashScreenDrawing.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Shaders/BuiltinResources.h"
-#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Graphics/SplashScreenSettings.h"
+#include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
@@ -33,7 +33,7 @@ void SetState(int32_t state)
     if (gState.state == state)
         return;
     gState.state = state;
-    GlobalCallbacks::Get().splashScreenStateChanged.Invoke(state);
+    SetSplashScreenState(state);
 }
 
 Shader* FindSplashShader(const char* name)
@@ -211,4 +211,5 @@ SplashScreenState& GetSplashScreenState()
 void ResetSplashScreenForTests()
 {
     gState = SplashScreenState();
+    ResetSplashScreenStateForTests();
 }

@@ -1,6 +1,7 @@
 #include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Modules/GlobalIlluminationInterface.h"
 #include "Runtime/Containers/CoreString.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Rect.h"
 
@@ -22,7 +23,8 @@ PhysicsModule* gPhysicsModule = nullptr;
 TextRenderingModule* gTextRenderingModule = nullptr;
 void* gUISystem = nullptr;
 ICaptureScreenshot* gCaptureScreenshot = nullptr;
-WindManager* gWindManager = nullptr;
+IWind* gWindManager = nullptr;
+int32_t gSplashScreenState = 0;
 ParticlesModule* gParticlesModule = nullptr;
 PhysicsManager2D* gPhysicsManager2D = nullptr;
 PhysicsRaycast* gPhysicsRaycast = nullptr;
@@ -199,6 +201,7 @@ void ResetModuleInterfacesForTests()
     gUISystem = nullptr;
     gCaptureScreenshot = nullptr;
     gWindManager = nullptr;
+    gSplashScreenState = 0;
     gParticlesModule = nullptr;
     gPhysicsManager2D = nullptr;
     gPhysicsRaycast = nullptr;
@@ -214,8 +217,8 @@ void SetTextRenderingModule(TextRenderingModule* module) { gTextRenderingModule 
 void SetUISystem(void* system) { gUISystem = system; }
 ICaptureScreenshot* GetCaptureScreenshot() { return gCaptureScreenshot; }
 void SetCaptureScreenshot(ICaptureScreenshot* capture) { gCaptureScreenshot = capture; }
-WindManager* GetWindManager() { return gWindManager; }
-WindManager* SetWindManager(WindManager* manager) { return gWindManager = manager; }
+IWind* GetWindManager() { return gWindManager; }
+IWind* SetWindManager(IWind* manager) { return gWindManager = manager; }
 ParticlesModule* GetParticlesModule() { return gParticlesModule; }
 void SetParticlesModule(ParticlesModule* module) { gParticlesModule = module; }
 PhysicsManager2D* GetPhysicsManager2D() { return gPhysicsManager2D; }
@@ -233,3 +236,13 @@ ITerrainManager* GetITerrainManager() { return nullptr; }
 void* GetPlayerLoopHookInterface() { return nullptr; }
 IOcclusionCulling* GetOcclusionCullingInterface() { return gOcclusionCulling; }
 void SetOcclusionCullingInterface(IOcclusionCulling* occlusion) { gOcclusionCulling = occlusion; }
+
+void SetSplashScreenState(int32_t state)
+{
+    if (gSplashScreenState == state)
+        return;
+    gSplashScreenState = state;
+    GlobalCallbacks::Get().splashScreenStateChanged.Invoke(state);
+}
+
+void ResetSplashScreenStateForTests() { gSplashScreenState = 0; }

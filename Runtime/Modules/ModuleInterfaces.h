@@ -52,8 +52,8 @@ public:
 
 // The audio module as the rest of the engine sees it: the player loop, the
 // player's pause, the director's DSP clock, script filters and the VR
-// device's start-up. The movie-playback walks notify the module's registry of
-// movie playbacks. Every operation does nothing (or answers "none") by default.
+// device's start-up. The video-texture walks visit the module's list of
+// video textures. Every operation does nothing (or answers "none") by default.
 class AudioClip;
 class AudioCustomFilter;
 class AudioSampleProvider;
@@ -72,13 +72,16 @@ public:
     virtual uint64_t GetDSPClock() { return 0; }
     virtual uint32_t GetOutputSampleRate() { return 0; }
     virtual uint32_t GetDSPBufferLength() { return 0; }
-    virtual void ResetMoviePlaybacks() {}
-    virtual void UpdateMovieTextures() {}
-    virtual void MoviePlaybacksSceneLoaded() {}
-    // A single-mode scene load is about to replace the loaded scenes.
-    virtual void PrepareVideoTexturesForSceneChange() {}
+    // The five walks over the video-texture list, in this slot order.
     // The player quits.
     virtual void ShutdownVideoTextures() {}
+    // Once per rendered frame.
+    virtual void UpdateVideoTextures() {}
+    // A single-mode scene load is about to replace the loaded scenes.
+    virtual void PrepareVideoTexturesForSceneChange() {}
+    // Nothing in the player calls the last two.
+    virtual void ResetMoviePlaybacks() {}
+    virtual void MoviePlaybacksSceneLoaded() {}
     virtual AudioClip* CreateClipForDownload(void* /*downloadHandler*/, const char* /*url*/, bool /*stream*/, bool /*compressed*/,
                                              int32_t /*audioType*/)
     {
@@ -386,7 +389,7 @@ void ResetModuleInterfacesForTests();
 // null and their callers take the path for an absent module.
 class PhysicsModule;
 class TextRenderingModule;
-class WindManager;
+class IWind;
 class ParticlesModule;
 class PhysicsManager2D;
 class PhysicsRaycast;
@@ -443,9 +446,11 @@ public:
 // Null until the module starts, and again after its clean-up.
 ICaptureScreenshot* GetCaptureScreenshot();
 void SetCaptureScreenshot(ICaptureScreenshot* capture);
-WindManager* GetWindManager();
+// The wind manager's interface (Runtime/Modules/WindZones.h); null before
+// the manager exists.
+IWind* GetWindManager();
 // Returns the manager it stores.
-WindManager* SetWindManager(WindManager* manager);
+IWind* SetWindManager(IWind* manager);
 ParticlesModule* GetParticlesModule();
 void SetParticlesModule(ParticlesModule* module);
 PhysicsManager2D* GetPhysicsManager2D();
@@ -490,8 +495,17 @@ IXRForVR* GetXRForVR();
 
 void* GetPhysicsExtensionInterface();
 void* GetFocusChangeInterface();
+// Nothing provides a terrain manager in this build: always null, and its
+// callers skip their terrain work.
 ITerrainManager* GetITerrainManager();
 void* GetPlayerLoopHookInterface();
 IOcclusionCulling* GetOcclusionCullingInterface();
 // No provider exists in this build; tests install fakes.
 void SetOcclusionCullingInterface(IOcclusionCulling* occlusion);
+
+// The splash screen's state: 1 when it begins, 2 when it starts fading out,
+// 3 when it is done. Each change, and only a change, fires the global
+// callbacks' splash-screen list with the new state.
+void SetSplashScreenState(int32_t state);
+// Back to 0 without firing the list (tests).
+void ResetSplashScreenStateForTests();

@@ -103,9 +103,9 @@ void ExternalForcesModule::GatherForces(ParticleSystemUpdateData& data) const
     const uint32_t mask = influenceMask.m_Bits;
     if (influenceFilter != kInfluenceList && mask != 0)
     {
-        for (size_t z = 0; wind && z < wind->GetWindZoneCount(); ++z)
+        static const WindZoneList kNoZones;
+        for (const WindZoneQueries& zone : wind ? wind->GetWindZones() : kNoZones)
         {
-            const WindZoneQueries& zone = wind->GetWindZone(z);
             if ((zone.GetLayerBit() & mask) == 0 || !zone.IsActiveAndEnabled())
                 continue;
             ParticleForceFieldEntry& entry = data.forceFields.emplace_back();

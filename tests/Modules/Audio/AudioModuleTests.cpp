@@ -1,14 +1,16 @@
 // The audio module's interface object: one per start-up, withdrawn at
 // shutdown; its operations reach the audio manager or the objects passed;
-// the video-texture hook walks the movie playbacks only while the graphics
-// device can render.
+// the video-texture hook walks the video textures only in rendered frames
+// while the graphics device can render.
 #include <functional>
+#include <string>
 #include <vector>
-#include "Modules/Audio/Public/AudioMoviePlaybacks.h"
 #include "Modules/Audio/Public/AudioSampleProvider.h"
+#include "Modules/Audio/Public/VideoTextureList.h"
 #include "Platform/Audio/KitDSP.h"
 #include "Platform/Audio/KitSystem.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerLoopSystems.h"
 #include "Runtime/Modules/ModuleFlag.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
@@ -19,14 +21,34 @@
 
 namespace AudioModuleTestSupport
 {
-struct RecordingPlayback : AudioMoviePlayback
+// Records every call, in order, into one log shared by all entries.
+struct RecordingVideoTexture : VideoTexture
 {
-    std::vector<const char*> calls;
-    void Reset() override { calls.push_back("Reset"); }
-    void UpdateTextures() override { calls.push_back("UpdateTextures"); }
-    void SceneLoaded() override { calls.push_back("SceneLoaded"); }
-    void PrepareForSceneChange() override { calls.push_back("PrepareForSceneChange"); }
-    void Shutdown() override { calls.push_back("Shutdown"); }
+    RecordingVideoTexture(std::vector<std::string>& sharedLog, const char* entryName) : log(sharedLog), name(entryName) {}
+    void Note(const char* call) { log.push_back(std::string(name) + "." + call); }
+    void Update() override
+    {
+        Note("Update");
+        updatedThisFrame = true;
+    }
+    void OnSceneChange() override { Note("OnSceneChange"); }
+    void OnPlayerShutdown() override { Note("OnPlayerShutdown"); }
+    void Reset() override { Note("Reset"); }
+    void SceneLoaded() override { Note("SceneLoaded"); }
+    void ReleaseDeviceCopy(bool forceUnloadAll) override { Note(forceUnloadAll ? "ReleaseDeviceCopy(true)" : "ReleaseDeviceCopy(false)"); }
+    void UploadDeviceCopy() override
+    {
+        Note("UploadDeviceCopy");
+        if (addOnUpload)
+        {
+            AddVideoTexture(addOnUpload);
+            addOnUpload = nullptr;
+        }
+    }
+    std::vector<std::string>& log;
+    const char* name;
+    // An entry the walk adds while it runs: the end is read again.
+    VideoTexture* addOnUpload = nullptr;
 };
 
 class AudioModuleTest : public AudioManagerTest
@@ -138,27 +160,65 @@ TEST_F(AudioModuleTest, WithoutAManagerAudioIsDisabledAndUnavailable)
     SetManagerAtIndex(kManagerAudioManager, m_Manager);
 }
 
-TEST_F(AudioModuleTest, TheVideoTextureHookWalksThePlaybacksOnlyWhileTheDeviceCanRender)
+TEST_F(AudioModuleTest, TheVideoTextureHookWalksOnlyInRenderedFramesWhileTheDeviceCanRender)
 {
     IAudio& audio = Started();
     GlobalCallbacks::Get().initializedEngineNoGraphics.Invoke();
-    RecordingPlayback playback;
-    RegisterAudioMoviePlayback(&playback);
+    std::vector<std::string> log;
+    RecordingVideoTexture first(log, "a");
+    first.updatesEnabled = true;
+    AddVideoTexture(&first);
     ScopedNullGfxDevice device;
     PlayerLoopSystemCallback hook = FindPlayerLoopSystem("PostLateUpdate/UpdateVideoTextures");
     ASSERT_NE(hook, nullptr);
     device.Device().SetValidState(false);
     hook();
     device.Device().SetValidState(true);
+    SetPlayerRenderFlags(false, false);
     hook();
+    SetPlayerRenderFlags(true, false);
+    EXPECT_TRUE(log.empty());
+    hook();
+    EXPECT_EQ(log, (std::vector<std::string>{"a.Update"}));
+    RemoveVideoTexture(&first);
+    audio.UpdateVideoTextures();
+    EXPECT_EQ(log.size(), 1u);
+}
+
+TEST_F(AudioModuleTest, TheFiveWalksVisitEveryEntryInListOrder)
+{
+    IAudio& audio = Started();
+    // An empty list: no walk does anything.
+    audio.ShutdownVideoTextures();
+    audio.UpdateVideoTextures();
+    audio.PrepareVideoTexturesForSceneChange();
     audio.ResetMoviePlaybacks();
     audio.MoviePlaybacksSceneLoaded();
-    audio.PrepareVideoTexturesForSceneChange();
+
+    std::vector<std::string> log;
+    RecordingVideoTexture a(log, "a"), b(log, "b"), late(log, "late");
+    a.updatesEnabled = true;
+    a.updatedThisFrame = true;
+    b.updatedThisFrame = true;
+    AddVideoTexture(&a);
+    AddVideoTexture(&b);
+    b.addOnUpload = &late;
     audio.ShutdownVideoTextures();
-    UnregisterAudioMoviePlayback(&playback);
-    audio.UpdateMovieTextures();
-    const std::vector<const char*> expected = {"UpdateTextures", "Reset", "SceneLoaded", "PrepareForSceneChange", "Shutdown"};
-    ASSERT_EQ(playback.calls.size(), expected.size());
-    for (size_t i = 0; i < expected.size(); ++i)
-        EXPECT_STREQ(playback.calls[i], expected[i]);
+    EXPECT_EQ(log, (std::vector<std::string>{"a.OnPlayerShutdown", "a.ReleaseDeviceCopy(false)", "a.UploadDeviceCopy",
+                                             "b.OnPlayerShutdown", "b.ReleaseDeviceCopy(false)", "b.UploadDeviceCopy",
+                                             "late.OnPlayerShutdown", "late.ReleaseDeviceCopy(false)", "late.UploadDeviceCopy"}));
+    RemoveVideoTexture(&late);
+    log.clear();
+    audio.UpdateVideoTextures();
+    EXPECT_EQ(log, (std::vector<std::string>{"a.Update"}));
+    EXPECT_TRUE(a.updatedThisFrame);
+    EXPECT_FALSE(b.updatedThisFrame);
+    log.clear();
+    audio.PrepareVideoTexturesForSceneChange();
+    audio.ResetMoviePlaybacks();
+    audio.MoviePlaybacksSceneLoaded();
+    EXPECT_EQ(log, (std::vector<std::string>{"a.OnSceneChange", "b.OnSceneChange", "a.Reset", "b.Reset", "a.SceneLoaded", "b.SceneLoaded"}));
+    RemoveVideoTexture(&a);
+    RemoveVideoTexture(&b);
+    EXPECT_TRUE(GetVideoTextureList().entries.empty());
 }

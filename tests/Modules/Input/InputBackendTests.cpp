@@ -224,6 +224,11 @@ TEST_F(InputBackendTest, UpdateReportsDiscoveriesThenHandsOverEveryRecord)
     EXPECT_EQ(GetInputMainThreadEvents().eventCount, 0);
     EXPECT_EQ(GetInputRingEventCount(), 0);
 
+    // Reported once: the next update that runs reports them no more.
+    log.calls.clear();
+    RunInputUpdate(kInputUpdateFrame);
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"should 1", "before 1", "update 1"}));
+
     // A refused update reports and hands over nothing.
     log.calls.clear();
     log.run = false;

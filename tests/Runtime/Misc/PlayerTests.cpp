@@ -17,6 +17,7 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Modules/ModuleInterfaces.h"
 #include "managed/CoreModule/CoreModuleTypes.h"
 #include "managed/corlib/CorlibDelegates.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
@@ -32,6 +33,13 @@ struct PlayerQuitRefuser : KavexObject
     static bool Refuse() { return false; }
 };
 struct PlayerQuitRequestHandler : System::MulticastDelegate {};
+
+// Counts the video-texture shutdown walks the player asks for.
+struct ShutdownCountingAudio : IAudio
+{
+    void ShutdownVideoTextures() override { ++shutdowns; }
+    int shutdowns = 0;
+};
 } // namespace
 
 KX_CLASS("PlayerTests.dll", "PlayerTests", "PlayerQuitRefuser", PlayerQuitRefuser, KavexObject)
@@ -220,9 +228,14 @@ TEST_F(PlayerTest, FocusLowMemoryAndQuitNotices)
 
     // A script that does not want to quit refuses a quit that is not
     // forced, after the message went out.
+    // The video textures shut down only when the quit goes ahead.
+    ShutdownCountingAudio audio;
+    IAudio* previousAudio = GetIAudio();
+    SetIAudio(&audio);
     SetPlayerQuitRefused(true);
     gPlayerMessages.clear();
     EXPECT_FALSE(NotifyPlayerQuit(false));
+    EXPECT_EQ(audio.shutdowns, 0);
     EXPECT_EQ(gPlayerMessages, std::vector<std::string>{"quit"});
     EXPECT_FALSE(IsPlayerQuitRequested());
     EXPECT_FALSE(IsPlayerStopRequested());
@@ -231,6 +244,8 @@ TEST_F(PlayerTest, FocusLowMemoryAndQuitNotices)
     // Forced: the message, both flags with exit code 0, the cursor reset.
     gPlayerMessages.clear();
     EXPECT_TRUE(NotifyPlayerQuit(true));
+    EXPECT_EQ(audio.shutdowns, 1);
+    SetIAudio(previousAudio);
     EXPECT_EQ(gPlayerMessages, std::vector<std::string>{"quit"});
     EXPECT_TRUE(IsPlayerQuitRequested());
     EXPECT_TRUE(IsPlayerStopRequested());

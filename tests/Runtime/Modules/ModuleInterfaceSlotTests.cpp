@@ -2,6 +2,8 @@
 // stay null; the rendering profiler markers are registered in order.
 #include <gtest/gtest.h>
 #include <cstring>
+#include <vector>
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Modules/RenderingProfilerMarkers.h"
 #include "Runtime/Profiler/ProfilerMarker.h"
@@ -20,7 +22,7 @@ TEST(ModuleInterfaceSlots, SettersStoreAndGettersAnswer)
     SetPhysicsModule(FakeModule<PhysicsModule>(1));
     SetTextRenderingModule(FakeModule<TextRenderingModule>(2));
     SetCaptureScreenshot(FakeModule<ICaptureScreenshot>(3));
-    EXPECT_EQ(SetWindManager(FakeModule<WindManager>(4)), FakeModule<WindManager>(4));
+    EXPECT_EQ(SetWindManager(FakeModule<IWind>(4)), FakeModule<IWind>(4));
     SetParticlesModule(FakeModule<ParticlesModule>(5));
     SetPhysicsManager2D(FakeModule<PhysicsManager2D>(6));
     SetPhysicsRaycast(FakeModule<PhysicsRaycast>(7));
@@ -29,7 +31,7 @@ TEST(ModuleInterfaceSlots, SettersStoreAndGettersAnswer)
     EXPECT_EQ(GetPhysicsModule(), FakeModule<PhysicsModule>(1));
     EXPECT_EQ(GetTextRenderingModule(), FakeModule<TextRenderingModule>(2));
     EXPECT_EQ(GetCaptureScreenshot(), FakeModule<ICaptureScreenshot>(3));
-    EXPECT_EQ(GetWindManager(), FakeModule<WindManager>(4));
+    EXPECT_EQ(GetWindManager(), FakeModule<IWind>(4));
     EXPECT_EQ(GetParticlesModule(), FakeModule<ParticlesModule>(5));
     EXPECT_EQ(GetPhysicsManager2D(), FakeModule<PhysicsManager2D>(6));
     EXPECT_EQ(GetPhysicsRaycast(), FakeModule<PhysicsRaycast>(7));
@@ -46,6 +48,24 @@ TEST(ModuleInterfaceSlots, NeverSetSlotsAnswerNull)
     EXPECT_EQ(GetITerrainManager(), nullptr);
     EXPECT_EQ(GetPlayerLoopHookInterface(), nullptr);
     EXPECT_EQ(GetOcclusionCullingInterface(), nullptr);
+}
+
+std::vector<int32_t> gSplashStates;
+void RecordSplashState(int32_t state)
+{
+    gSplashStates.push_back(state);
+}
+
+TEST(ModuleInterfaceSlots, SplashScreenStateFiresTheSplashListOnlyOnAChange)
+{
+    ResetSplashScreenStateForTests();
+    gSplashStates.clear();
+    GlobalCallbacks::Get().splashScreenStateChanged.Register(&RecordSplashState);
+    for (int32_t state : {1, 1, 2, 2, 3, 3})
+        SetSplashScreenState(state);
+    GlobalCallbacks::Get().splashScreenStateChanged.Unregister(&RecordSplashState);
+    EXPECT_EQ(gSplashStates, (std::vector<int32_t>{1, 2, 3}));
+    ResetSplashScreenStateForTests();
 }
 
 TEST(RenderingProfilerMarkers, BothSetsInRegistrationOrder)

@@ -1,6 +1,7 @@
 // Scene loads from built levels: the loading thread's reads, the time
 // slices and the main-thread step that replaces or joins the loaded scenes.
 #include <gtest/gtest.h>
+#include <memory>
 #include <algorithm>
 #include <atomic>
 #include <string>
@@ -47,6 +48,15 @@ int32_t IndexOfLogged(const std::string& entry)
     return it == gSceneLoadLog.end() ? -1 : static_cast<int32_t>(it - gSceneLoadLog.begin());
 }
 
+// An audio module that logs the video-texture walk a replacing load asks for.
+struct ScopedSceneChangeAudio : IAudio
+{
+    ScopedSceneChangeAudio() : previous(GetIAudio()) { SetIAudio(this); }
+    ~ScopedSceneChangeAudio() override { SetIAudio(previous); }
+    void PrepareVideoTexturesForSceneChange() override { gSceneLoadLog.push_back("prepare video textures"); }
+    IAudio* previous;
+};
+
 using LoadSceneOperationTest = SceneLoadTest;
 
 void LogBeforeFirstScene()
@@ -67,6 +77,7 @@ TEST_F(LoadSceneOperationTest, ASingleLoadReplacesTheScenesWakesItsObjectsAndCom
     gSceneLoadLog.clear();
     ScopedLogCapture log;
     ScopedConsoleCapture console;
+    ScopedSceneChangeAudio audio;
     RuntimeScene* scene = nullptr;
     LoadSceneOperation* operation = StartLoad(1, kLoadSceneSingle, &scene);
     ASSERT_NE(operation, nullptr);
@@ -134,6 +145,7 @@ TEST_F(LoadSceneOperationTest, ASingleLoadReplacesTheScenesWakesItsObjectsAndCom
     EXPECT_LT(IndexOfLogged("level 1"), IndexOfLogged("did load"));
     EXPECT_EQ(CountLogged("awake texture 3"), 1u) << "the texture went through the time slices";
     EXPECT_EQ(CountLogged("SceneLoadGlobalManager"), 0u);
+    EXPECT_EQ(CountLogged("prepare video textures"), 1u) << "once, before the replaced scenes unload";
     operation->Release();
 }
 
@@ -146,10 +158,12 @@ TEST_F(LoadSceneOperationTest, AnAdditiveLoadKeepsTheActiveSceneAndItsManagers)
     gSceneLoadLog.clear();
     ScopedLogCapture log;
     ScopedConsoleCapture console;
+    ScopedSceneChangeAudio audio;
     RuntimeScene* second = nullptr;
     LoadSceneOperation* operation = StartLoad(2, kLoadSceneAdditive, &second);
     EXPECT_EQ(scenes.GetSceneCount(), 2u);
     ASSERT_TRUE(RunFramesUntilDone(*operation));
+    EXPECT_EQ(CountLogged("prepare video textures"), 0u) << "an additive load replaces nothing";
     EXPECT_EQ(second->GetLoadState(), RuntimeScene::kLoaded);
     EXPECT_EQ(scenes.GetActiveScene(), first);
     EXPECT_EQ(GetManagerPtrFromIndex(kManagerRenderSettings), renderSettings) << "an additive load installs no managers";
@@ -232,7 +246,10 @@ TEST_F(LoadSceneOperationTest, ThePlayersFirstSceneIsLevelZeroLoadedAtOnceAsTheF
     callbacks.didResetTime.Register(&LogTimeReset);
     gSceneLoadLog.clear();
     ScopedConsoleCapture console;
+    std::unique_ptr<ScopedSceneChangeAudio> audio = std::make_unique<ScopedSceneChangeAudio>();
     EXPECT_EQ(PlayerLoadFirstScene(false), nullptr) << "a synchronous load hands back no operation";
+    audio.reset();
+    EXPECT_EQ(CountLogged("prepare video textures"), 1u);
     callbacks.beforeLoadFirstScene.Unregister(&LogBeforeFirstScene);
     callbacks.didResetTime.Unregister(&LogTimeReset);
     SetManagerAtIndex(kManagerTimeManager, nullptr);

@@ -109,6 +109,7 @@ TEST_F(CanvasNativeBodiesTest, ADestroyedObjectRaisesNullReferenceOnEveryClass)
     const Row rows[] = {
         {ManagedOf<KavexObject>(renderer), gKavexClassSlot<QuarnEngine::CanvasRenderer>, "get_absoluteDepth"},
         {ManagedOf<KavexObject>(group), gKavexClassSlot<QuarnEngine::CanvasGroup>, "get_alpha"},
+        {ManagedOf<KavexObject>(group), gKavexClassSlot<QuarnEngine::CanvasGroup>, "get_interactable"},
         {ManagedOf<KavexObject>(canvas), gKavexClassSlot<QuarnEngine::Canvas>, "get_sortingOrder"},
     };
     DestroyObjectChecked(&canvas->GetGameObject(), true);
@@ -118,6 +119,10 @@ TEST_F(CanvasNativeBodiesTest, ADestroyedObjectRaisesNullReferenceOnEveryClass)
         EXPECT_EQ(result.exception, "NullReferenceException") << row.getter;
         EXPECT_EQ(result.message, "") << row.getter;
     }
+    float alpha = 0.5f;
+    const ManagedCallResult set = CallManaged(FindKavexMethod(gKavexClassSlot<QuarnEngine::CanvasGroup>, "set_alpha"), rows[1].wrapper, {&alpha});
+    EXPECT_EQ(set.exception, "NullReferenceException");
+    EXPECT_EQ(set.message, "");
 }
 
 TEST_F(CanvasNativeBodiesTest, APixelPerfectOverlaySnapsToItsGridAndItsRectHoldsItsCorner)

@@ -61,6 +61,8 @@ struct TestWindZone : WindZoneQueries
     float GetWindMain() const override { return main; }
     float GetWindPulseMagnitude() const override { return pulse; }
     float GetWindPulseFrequency() const override { return frequency; }
+    float GetWindTurbulence() const override { return 0.0f; }
+    WindZoneNode node{this};
     bool active = true;
     uint32_t layer = 0;
     Matrix4x4f matrix = Matrix4x4f::identity;
@@ -68,12 +70,21 @@ struct TestWindZone : WindZoneQueries
     float radius = 1.0f, main = 1.0f, pulse = 0.0f, frequency = 1.0f;
 };
 
-class TestWind : public WindManager
+class TestWind : public IWind
 {
 public:
-    size_t GetWindZoneCount() const override { return zones.size(); }
-    const WindZoneQueries& GetWindZone(size_t index) const override { return *zones[index]; }
+    Vector4f ComputeWindForce(const AABB&) const override { return Vector4f(0.0f, 0.0f, 0.0f, 0.0f); }
+    Vector3f ComputeWindVector(const AABB&, int32_t) const override { return Vector3f::zero; }
+    const WindZoneList& GetWindZones() const override { return list; }
+    const WindZoneQueries* GetWindZoneForGameObject(const GameObject&) const override { return nullptr; }
+    void SetZones(std::vector<TestWindZone*> added)
+    {
+        zones = std::move(added);
+        for (TestWindZone* zone : zones)
+            list.push_back(zone->node);
+    }
     std::vector<TestWindZone*> zones;
+    WindZoneList list;
 };
 
 class ExternalForcesTest : public ParticleWorldTest
@@ -145,7 +156,7 @@ TEST_F(ExternalForcesTest, TheFiltersGatherZonesThenMaskFieldsThenListedFieldsEa
     zone0.layer = 0, zone0.radius = 0;
     zone3.layer = 3, zone3.radius = 1;
     zoneOff.layer = 0, zoneOff.radius = 2, zoneOff.active = false;
-    wind.zones = {&zone0, &zone3, &zoneOff};
+    wind.SetZones({&zone0, &zone3, &zoneOff});
     TestForceField* a = AddField(0);
     TestForceField* b = AddField(3);
     TestForceField* inactive = AddField(0, false);
