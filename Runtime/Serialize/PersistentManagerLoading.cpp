@@ -408,6 +408,21 @@ Object* PersistentManager::FindOrProduceObject(int32_t instanceID, uint32_t lock
     return entry ? entry->m_Object : nullptr;
 }
 
+namespace
+{
+// Once a load has handed over all it read, the loading set gives its buckets
+// back: what it holds between loads would otherwise depend on when the
+// tombstones of earlier loads made it double, not on what is loading.
+// Called with the loading set locked, iterating nothing.
+void ReleaseLoadingSetWhenEmpty(PersistentManager::Impl& impl)
+{
+    if (!impl.loading.empty() || impl.loading.bucket_count() <= 1)
+        return;
+    core::hash_map<int32_t, LoadingObjectEntry> none(impl.loading.get_memory_label());
+    impl.loading.swap(none);
+}
+} // namespace
+
 void PersistentManager::IntegrateAllObjects()
 {
     AwakeFromLoadQueue queue(kMemTempAlloc);
@@ -416,6 +431,7 @@ void PersistentManager::IntegrateAllObjects()
         for (const auto& item : m_Impl->loading)
             queue.Add(*item.second.m_Object);
         m_Impl->loading.clear();
+        ReleaseLoadingSetWhenEmpty(*m_Impl);
     }
     queue.RegisterAll();
     queue.AwakeAll();
@@ -440,6 +456,7 @@ void PersistentManager::IntegrateObjectsOfThisThread()
         }
         for (int32_t id : taken)
             m_Impl->loading.erase(m_Impl->loading.find(id));
+        ReleaseLoadingSetWhenEmpty(*m_Impl);
     }
     queue.RegisterAll();
     queue.AwakeAll();
@@ -628,6 +645,7 @@ void PersistentManager::ExtractToAwakeQueue(const int32_t* instanceIDs, uint64_t
         queue.Add(*it->second.m_Object);
         m_Impl->loading.erase(it);
     }
+    ReleaseLoadingSetWhenEmpty(*m_Impl);
 }
 
 void PersistentManager::ScheduleIntegration(dynamic_array<int32_t>& integrationQueue, uint32_t lockFlags)
