@@ -32,7 +32,7 @@ foreach(standin ${standins})
     file(CHMOD ${WORK}/fuzz/fuzz_${name} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
 endforeach()
 
-execute_process(COMMAND ${CMAKE_COMMAND} -E env QUARN_FUZZ_SECONDS=1 QUARN_FUZZ_JOBS=2 bash ${FUZZ_SCRIPT} ${WORK}
+execute_process(COMMAND ${CMAKE_COMMAND} -E env QUARN_FUZZ_CPU_SECONDS=2 QUARN_FUZZ_JOBS=2 bash ${FUZZ_SCRIPT} ${WORK}
     OUTPUT_VARIABLE output ERROR_VARIABLE errors RESULT_VARIABLE result)
 set(failures "")
 if(result EQUAL 0)

@@ -55,6 +55,21 @@ if(QUARN_SANITIZE OR CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
     add_compile_options($<$<C_COMPILER_ID:GNU>:-g1> $<$<C_COMPILER_ID:Clang>:-gline-tables-only>)
 endif()
 
+# The sanitized build's engine code (the area libraries and the content
+# builder, which share one precompiled header) at this optimisation level
+# (a list of flags; empty keeps the build type's -O0). At -O1 the engine
+# compiles in about two and a half times the CPU time of -O0, while a player
+# run under the sanitizers takes less than half of the CPU time (the job
+# workers' idle rounds and the renderer's per-frame work most of all), which
+# the player and content tests repay many times over. Tests stay at the build
+# type's level: their own code is cheap to run and costly to optimise.
+set(QUARN_SANITIZE_ENGINE_OPTIMIZATION "-O1" CACHE STRING "Optimisation flags of the engine's code in sanitized builds")
+function(quarn_sanitized_engine_optimization target)
+    if(QUARN_SANITIZE)
+        target_compile_options(${target} PRIVATE ${QUARN_SANITIZE_ENGINE_OPTIMIZATION})
+    endif()
+endfunction()
+
 function(quarn_apply_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -ffp-contract=off)
     if(QUARN_WERROR)
@@ -171,6 +186,7 @@ function(quarn_area_library name folder)
     endif()
     add_library(${name} STATIC ${sources})
     quarn_apply_warnings(${name})
+    quarn_sanitized_engine_optimization(${name})
     set(kind plain)
     if(QUARN_FUZZ AND name IN_LIST QUARN_FUZZED_LIBRARIES)
         # Coverage for the engine code the fuzz targets reach.
