@@ -237,7 +237,8 @@ TEST_F(PYLNNetworkThreadTest, ARemovedHostIsReleasedByTheThreadAndTheWorker)
     EXPECT_FALSE(membership.IsInList());
     EXPECT_EQ(library.GetWorkerSet().GetWorker(0).GetConnectionCount(), 0u);
     PYLNHostTable& table = library.GetHostTable();
-    EXPECT_EQ(table.GetState(0), uint32_t(kPYLNHostSlotFree));
+    // The slot is freed just after the host is destroyed, on the thread that released it.
+    EXPECT_TRUE(PYLNWaitUntil([&] { return table.GetState(0) == uint32_t(kPYLNHostSlotFree); }));
     EXPECT_EQ(table.GetGeneration(0), 1);
     EXPECT_EQ(table.GetLiveHostCount(), 0);
     EXPECT_TRUE(PYLNWaitUntil([&] { return !thread.IsAwake(); })) << "the thread goes idle with the last host";
