@@ -42,10 +42,3 @@ struct GcScoreData
     ScriptingStringPtr m_PlayerID;
     int32_t m_Rank;
 };
-
-// The two halves of a score's 64-bit value, and back.
-inline void SplitScoreValue(int64_t value, GcScoreData& data)
-{
-    data.m_ValueLow = static_cast<uint32_t>(static_cast<uint64_t>(value) & 0xffffffffu);
-    data.m_ValueHigh = static_cast<int32_t>(static_cast<uint64_t>(value) >> 32);
-}

@@ -67,3 +67,20 @@ size_t GetGameCenterQueuedCallbackCount()
     std::lock_guard<std::recursive_mutex> guard(queue.lock);
     return queue.records.size();
 }
+
+ScriptingClassPtr GetGameCenterRecordClass(GameCenterRecordClass record)
+{
+    const GameCenterScriptingClasses* classes = GetGameCenterScriptingClasses();
+    switch (record)
+    {
+    case GameCenterRecordClass::UserProfile:
+        return classes->GcUserProfileData;
+    case GameCenterRecordClass::AchievementDescription:
+        return classes->GcAchievementDescriptionData;
+    case GameCenterRecordClass::Achievement:
+        return classes->GcAchievementData;
+    case GameCenterRecordClass::Score:
+        return classes->GcScoreData;
+    }
+    return nullptr;
+}

@@ -4,6 +4,7 @@
 // completion through a queue that the player loop drains on the main thread,
 // one record per frame.
 #include <cstddef>
+#include "Runtime/Scripting/ScriptingTypes_Kavex.h"
 #include "Runtime/Scripting/ScriptingArguments.h"
 #include "Runtime/Scripting/ScriptingGCHandle.h"
 
@@ -34,3 +35,14 @@ void QueueGameCenterCallback(const char* methodName, const ScriptingGCHandle& ca
 // the main thread goes on, another thread that queues waits for it. Main thread.
 void ExecuteGameCenterCallbacks();
 size_t GetGameCenterQueuedCallbackCount();
+
+// The managed classes of the records handed to GameCenterPlatform, from the
+// module's class table (null when the managed module lacks one).
+enum class GameCenterRecordClass
+{
+    UserProfile,
+    AchievementDescription,
+    Achievement,
+    Score,
+};
+ScriptingClassPtr GetGameCenterRecordClass(GameCenterRecordClass record);

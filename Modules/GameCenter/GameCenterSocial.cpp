@@ -1,6 +1,5 @@
 #include "Modules/GameCenter/GameCenterSocial.h"
 #include <mutex>
-#include "artifacts/iOS/codegenerator/GameCenterScriptingClasses.h"
 #include "Modules/GameCenter/GameCenterRecords.h"
 #include "Modules/GameCenter/GameCenterResultQueue.h"
 #include "Modules/GameCenter/GameKitLoader.h"
@@ -133,7 +132,7 @@ void GcAchievementDescription::ShowAchievementsUI()
 
 void GcAchievement::LoadAchievements(ScriptingObjectPtr callback)
 {
-    DeliverEmptyArray("AchievementCallbackWrapper", callback, GetGameCenterScriptingClasses()->GcAchievementData,
+    DeliverEmptyArray("AchievementCallbackWrapper", callback, GetGameCenterRecordClass(GameCenterRecordClass::Achievement),
                       sizeof(GcAchievementData));
 }
 
@@ -168,7 +167,7 @@ void GcScore::ReportScore(int64_t, const core::string&, ScriptingObjectPtr callb
 
 void GcScore::LoadScores(const core::string&, ScriptingObjectPtr callback)
 {
-    DeliverEmptyArray("ScoreLoaderCallbackWrapper", callback, GetGameCenterScriptingClasses()->GcScoreData,
+    DeliverEmptyArray("ScoreLoaderCallbackWrapper", callback, GetGameCenterRecordClass(GameCenterRecordClass::Score),
                       sizeof(GcScoreData));
 }
 

@@ -3,6 +3,7 @@
 // operations where the framework is absent, through a recording scripting seam.
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
 #include <vector>
 #include "Modules/GameCenter/GameCenterResultQueue.h"
 #include "Modules/GameCenter/GameCenterSocial.h"
@@ -185,6 +186,30 @@ TEST_F(GameCenterQueueTest, ADeliveryThatQueuesOnTheMainThreadDoesNotBlock)
     ExecuteGameCenterCallbacks();
     EXPECT_EQ(invoker.deliveries.size(), 2u);
     EXPECT_EQ(invoker.deliveries[1].count, 1) << "a record without a handle carries only its own arguments";
+}
+
+void QueueNumbered(int32_t first, int32_t count)
+{
+    for (int32_t i = first; i < first + count; ++i)
+    {
+        ScriptingArguments arguments;
+        arguments.AddInt(i);
+        QueueGameCenterCallback("TriggerResetAchievementCallback", ScriptingGCHandle(), arguments);
+    }
+}
+
+TEST_F(GameCenterQueueTest, RecordsQueuedFromAnotherThreadDuringDeliveriesAllGoOutInTheirOrder)
+{
+    constexpr int32_t kCount = 40;
+    std::thread completions(&QueueNumbered, 0, kCount);
+    size_t guard = 0;
+    while (invoker.firstInts.size() < size_t(kCount) && ++guard < 1000000)
+        ExecuteGameCenterCallbacks();
+    completions.join();
+    std::vector<int32_t> expected;
+    for (int32_t i = 0; i < kCount; ++i)
+        expected.push_back(i);
+    EXPECT_EQ(invoker.firstInts, expected);
 }
 
 class CountingGameKit final : public GameKitProvider
