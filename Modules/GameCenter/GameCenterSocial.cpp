@@ -100,10 +100,11 @@ bool GcLocalUser::GetIsUnderage() const
 
 ScriptingObjectPtr GcLocalUser::GetUserImage()
 {
-    if (GetAuthenticated() && m_UserImage)
-        return m_UserImage;
-    m_UserImage = CreatePlaceholderUserImage();
-    return m_UserImage;
+    if (GetAuthenticated() && m_UserImageInstanceID != 0)
+        return Scripting::ScriptingWrapperForInstanceID(m_UserImageInstanceID);
+    Texture2D* placeholder = CreatePlaceholderUserImageTexture();
+    m_UserImageInstanceID = placeholder->GetInstanceID();
+    return Scripting::ScriptingWrapperFor(placeholder);
 }
 
 void GcLocalUser::LoadFriends(ScriptingObjectPtr callback)

@@ -34,7 +34,9 @@ public:
 private:
     GcLocalUser();
     bool m_GameCenterSupported = false;
-    ScriptingObjectPtr m_UserImage = nullptr;
+    // The photo or placeholder by instance id: native memory holds no
+    // managed reference, and a destroyed texture resolves to null.
+    int32_t m_UserImageInstanceID = 0;
 };
 
 // A code-made texture of 76 x 76 in TextureFormat 5, one image, no mips,
