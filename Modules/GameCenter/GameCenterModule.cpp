@@ -11,11 +11,6 @@ namespace
 {
 ModuleFlag gGameCenterModuleFlag;
 ModuleDescriptor gGameCenterDescriptor;
-
-void ExecuteGameCenterCallbacks()
-{
-    GameCenterDeliverQueuedResult();
-}
 } // namespace
 
 const ModuleDescriptor* GetModuleDescriptor_GameCenter()

@@ -1,24 +1,48 @@
 #pragma once
-// The finished Game Center requests whose results wait for the main thread:
-// each holds the prepared call of its script callback (target, method and
-// result data) and the handle that keeps the callback's target alive. A
-// request's completion queues its result from any thread; the player loop
-// delivers them one per call. No requests are made on this player, so the
-// queue stays empty unless a test fills it.
+// How the social module's results reach GameCenterPlatform's static methods:
+// intermediate data at once on the calling thread, each operation's final
+// completion through a queue that the player loop drains on the main thread,
+// one record per frame.
 #include <cstddef>
+#include "Runtime/Scripting/ScriptingTypes_Kavex.h"
+#include "Runtime/Scripting/ScriptingArguments.h"
 #include "Runtime/Scripting/ScriptingGCHandle.h"
-#include "Runtime/Scripting/ScriptingInvocation.h"
 
-struct GameCenterResult
+// One queued delivery: a static method of GameCenterPlatform by name (a
+// string literal), the strong handle on the operation's callback object (none
+// for deliveries without one) and the arguments, the callback object first.
+struct PendingGameCenterCallback
 {
-    ScriptingInvocation callback{ScriptingMethodPtr(nullptr)};
+    const char* methodName = nullptr;
     ScriptingGCHandle callbackHandle;
+    ScriptingArguments arguments;
 };
 
-// Any thread.
-void GameCenterQueueResult(const GameCenterResult& result);
-size_t GetGameCenterQueuedResultCount();
-// The oldest result, if any, taken off the queue, handed to its callback and
-// its handle released; the callback runs outside the queue's lock, so it may
-// queue further results. Main thread.
-void GameCenterDeliverQueuedResult();
+// Calls the named static method of GameCenterPlatform now, on the calling
+// thread, attached to the scripting runtime for the call; a managed exception
+// is logged and goes no further. Any thread.
+void InvokeGameCenterCallback(const char* methodName, const ScriptingArguments& arguments);
+// An argument block whose first argument is the handle's object, resolved
+// now (the cached object of a strong handle, else the handle's target);
+// queued callers add their own arguments after it.
+ScriptingArguments GameCenterCallbackArguments(const ScriptingGCHandle& callbackHandle);
+// Appends a record; the handle is the record's until it has been delivered
+// (none for deliveries without a callback object). Any thread.
+void QueueGameCenterCallback(const char* methodName, const ScriptingGCHandle& callbackHandle,
+                             const ScriptingArguments& arguments);
+// Delivers the oldest record, if any, then releases its handle. The queue's
+// lock is recursive and held during the delivery: a method that queues on
+// the main thread goes on, another thread that queues waits for it. Main thread.
+void ExecuteGameCenterCallbacks();
+size_t GetGameCenterQueuedCallbackCount();
+
+// The managed classes of the records handed to GameCenterPlatform, from the
+// module's class table (null when the managed module lacks one).
+enum class GameCenterRecordClass
+{
+    UserProfile,
+    AchievementDescription,
+    Achievement,
+    Score,
+};
+ScriptingClassPtr GetGameCenterRecordClass(GameCenterRecordClass record);

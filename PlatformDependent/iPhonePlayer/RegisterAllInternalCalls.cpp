@@ -8,6 +8,7 @@
 #include "Modules/Animation/ScriptBindings/AnimatorBindings.h"
 #include "Modules/Audio/Public/ScriptBindings/AudioSampleProviderBindings.h"
 #include "Modules/Audio/Public/ScriptBindings/AudioSourceBindings.h"
+#include "Modules/GameCenter/Public/GameCenterScriptingGlue.h"
 #include "Modules/IMGUI/ScriptBindings/EventBindings.h"
 #include "Modules/IMGUI/ScriptBindings/GUIStyleBindings.h"
 #include "Modules/IMGUI/ScriptBindings/GUIStyleDrawBindings.h"
