@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include "artifacts/iOS/codegenerator/ScriptingManagedProxies4.h"
 #include "managed/AndroidJNIModule/AndroidJNIModuleTypes.h"
 #include "Platform/Kavex/KavexApi.h"
 #include "Runtime/Containers/CoreString.h"
@@ -381,5 +382,20 @@ TEST_F(AndroidJNITest, TheChecksExceptionWinsOverTheCallsOwn)
     const Raised own = InvokeChecked("GetArrayLength");
     EXPECT_EQ(own.className, "ArgumentException");
     EXPECT_EQ(own.message, "the call's own");
+}
+TEST_F(AndroidJNITest, TheHelperClassEntriesAreFoundInTheModuleAndClearedAtShutdown)
+{
+    using Helper = Scripting::QuarnEngine::AndroidJNIHelperProxy;
+    using HelperBodies = Scripting::QuarnEngine::_AndroidJNIHelperProxy;
+    InitializeScriptingManagedProxies(GetScriptingManagedProxyRegistry());
+    EXPECT_EQ(Helper::s_Class, ModuleClass("AndroidJNIHelper"));
+    EXPECT_EQ(HelperBodies::s_Class, ModuleClass("_AndroidJNIHelper"));
+    EXPECT_NE(Helper::s_Class, nullptr);
+    EXPECT_NE(HelperBodies::s_Class, nullptr);
+    CleanupScriptingManagedProxies(GetScriptingManagedProxyRegistry());
+    EXPECT_EQ(Helper::s_Class, nullptr);
+    EXPECT_EQ(HelperBodies::s_Class, nullptr);
+    // Nothing called through them.
+    EXPECT_TRUE(TheFakeJNI().calls.empty());
 }
 } // namespace
