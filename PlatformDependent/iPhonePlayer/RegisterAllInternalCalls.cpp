@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <utility>
+#include "Modules/AndroidJNI/AndroidJNIDefaultBodies.h"
 #include "Modules/Animation/ScriptBindings/AnimationBindings.h"
 #include "Modules/Animation/ScriptBindings/AnimatorBindings.h"
 #include "Modules/Audio/Public/ScriptBindings/AudioSampleProviderBindings.h"

@@ -28,11 +28,11 @@
 namespace
 {
 // A managed method whose internal call is one of the list's stubs.
-struct AndroidJNI : KavexObject {};
+struct NetworkTransport : KavexObject {};
 } // namespace
 
-KX_CLASS("ScriptingStartTests.dll", "QuarnEngine", "AndroidJNI", AndroidJNI, KavexObject)
-    kx.StaticInternalCall<int32_t()>("ExceptionOccurred");
+KX_CLASS("ScriptingStartTests.dll", "QuarnEngine.Networking", "NetworkTransport", NetworkTransport, KavexObject)
+    kx.StaticInternalCall<int32_t()>("IsStartedInternal");
 KX_END()
 
 namespace
@@ -133,7 +133,8 @@ TEST_F(ScriptingStartTest, GoodMetadataStartsTheRootDomainFromTheManagedFolder)
     EXPECT_TRUE(ScriptingProfiler::IsInitialized());
 
     // A call that is not implemented yet raises the missing-method exception with its name.
-    ScriptingInvocation stubCall(Scripting::GetClassFromImage("ScriptingStartTests.dll", "QuarnEngine", "AndroidJNI"), "ExceptionOccurred");
+    ScriptingInvocation stubCall(Scripting::GetClassFromImage("ScriptingStartTests.dll", "QuarnEngine.Networking", "NetworkTransport"),
+                                 "IsStartedInternal");
     ASSERT_NE(stubCall.GetMethod(), nullptr);
     stubCall.logException = false;
     ScriptingExceptionPtr exception = nullptr;
@@ -141,7 +142,7 @@ TEST_F(ScriptingStartTest, GoodMetadataStartsTheRootDomainFromTheManagedFolder)
     ASSERT_NE(exception, nullptr);
     EXPECT_STREQ(Scripting::GetClassName(Scripting::GetObjectClass(exception)), "MissingMethodException");
     EXPECT_EQ(Scripting::ScriptingStringToCoreString(static_cast<const KavexException*>(exception)->m_Message),
-              core::string("QuarnEngine.AndroidJNI::ExceptionOccurred"));
+              core::string("QuarnEngine.Networking.NetworkTransport::IsStartedInternal"));
 
     // An implemented call is reached through its managed declaration, whose
     // parameter types are the managed classes rather than the engine's.
