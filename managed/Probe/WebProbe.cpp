@@ -3,7 +3,9 @@
 // through WWW and a file URL, prints its text and sends a GET to each URL
 // the file lists; once every request is done it prints each one's status,
 // error and body, and asks to quit.
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 #include "managed/CoreModule/CoreApplicationTypes.h"
 #include "managed/QuarnWebRequestModule/QuarnWebRequestModuleTypes.h"
@@ -20,8 +22,11 @@ struct Probe;
 namespace
 {
 constexpr char kWebProbeImage[] = "QuarnProbe.dll";
-// The frames the probe waits for its requests before it gives up.
+// The frames the probe waits for its requests before it gives up, each at
+// least kWebProbeFrameWait long: an empty scene runs thousands of frames a
+// second, and a TLS handshake on a loaded machine may take seconds.
 constexpr int32_t kWebProbeFrameLimit = 3000;
+constexpr std::chrono::milliseconds kWebProbeFrameWait{10};
 
 using QuarnEngine::Networking::QuarnWebRequest;
 
@@ -86,7 +91,10 @@ struct WebProbe : QuarnEngine::KavexBehaviour
         for (uintptr_t i = 0; i < m_Requests->Length(); ++i)
             done = done && (*m_Requests)[i]->get_isDone();
         if (!done && ++m_Updates < kWebProbeFrameLimit)
+        {
+            std::this_thread::sleep_for(kWebProbeFrameWait);
             return;
+        }
         for (uintptr_t i = 0; i < m_Requests->Length(); ++i)
         {
             QuarnWebRequest* request = (*m_Requests)[i];
