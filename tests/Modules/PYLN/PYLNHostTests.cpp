@@ -11,7 +11,9 @@
 #include <tuple>
 #include <vector>
 #include "Modules/PYLN/PYLNConfig.h"
+#include "Modules/PYLN/PYLNEvent.h"
 #include "Modules/PYLN/PYLNManager.h"
+#include "Modules/PYLN/PYLNMessageBus.h"
 #include "Modules/PYLN/PYLNNetLibraryManager.h"
 #include "Modules/PYLN/PYLNPacketFormat.h"
 #include "Modules/PYLN/PYLNTime.h"
@@ -277,10 +279,11 @@ namespace
 class PYLNPumpedHostTest : public PYLNHostTest
 {
 protected:
-    PYLNNetLibraryManager& StartPumped()
+    PYLNNetLibraryManager& StartPumped(ConnectionReadyForSendCallback readyForSend = nullptr)
     {
         GlobalConfig config;
         config.m_ReactorModel = 2;
+        config.m_ConnectionReadyForSendCallback = readyForSend;
         PYLNManager::InitializeClassWithConfig(&config);
         m_Now = PYLNGetTime();
         return PYLNManager::GetInstance()->GetLibraryManager();
@@ -615,5 +618,199 @@ TEST_F(PYLNPumpedHostTest, ADiscoveryPacketNamesItsSenderAndCarriesItsData)
     EXPECT_EQ(error, NetworkError::WrongOperation);
     ASSERT_EQ(log.Count(), 1u);
     EXPECT_EQ(log.Entry(0).message, "No diecovery message received");
+}
+} // namespace
+
+namespace
+{
+std::vector<std::pair<int32_t, int32_t>> gReadyForSend;
+void RecordReadyForSend(int32_t hostId, int32_t connectionId)
+{
+    gReadyForSend.emplace_back(hostId, connectionId);
+}
+
+// Two pumped hosts, connected; datagrams the test makes reach b's record as
+// if a had sent them.
+class PYLNCraftedPacketTest : public PYLNPumpedHostTest
+{
+protected:
+    void SetUp() override
+    {
+        gReadyForSend.clear();
+        m_Library = &StartPumped(&RecordReadyForSend);
+        m_A = Add(*m_Library, EveryQosType());
+        m_B = Add(*m_Library, EveryQosType());
+        ASSERT_TRUE(m_A && m_B);
+        NetworkError error = NetworkError::Ok;
+        m_AtA = m_A->Connect("127.0.0.1", m_B->GetHost()->GetPort(), 0, &error);
+        Pump(*m_Library, {m_A, m_B}, 5);
+        ASSERT_EQ(Poll(*m_A).type, NetworkEventType::ConnectEvent);
+        const Received accepted = Poll(*m_B);
+        ASSERT_EQ(accepted.type, NetworkEventType::ConnectEvent);
+        m_AtB = accepted.connection;
+    }
+    PYLNConnection& AtB() { return m_B->GetConnection(m_AtB); }
+    // The next ping a would send, packet id newest + step.
+    PYLNPacketFormat::PingPacket NextPing(uint16_t step = 1)
+    {
+        PYLNPacketFormat::PingPacket ping;
+        ping.packetId = uint16_t(AtB().GetNewestPacketIdForTest() + step);
+        ping.senderSessionId = AtB().GetRemoteSessionForTest();
+        ping.senderConnectionId = m_AtA;
+        ping.receiverConnectionId = m_AtB;
+        ping.clock = m_Now;
+        ping.receiverSessionId = AtB().m_SessionId.load();
+        return ping;
+    }
+    void Inject(const PYLNPacketFormat::PingPacket& ping)
+    {
+        uint8_t bytes[PYLNPacketFormat::kPingSize];
+        Inject(bytes, PYLNPacketFormat::WritePing(bytes, sizeof(bytes), ping));
+    }
+    void Inject(const uint8_t* bytes, uint32_t length)
+    {
+        PYLNPacket* packet = m_Library->GetReceivedMessagesBus().Take();
+        ASSERT_NE(packet, nullptr);
+        memcpy(packet->Data(), bytes, length);
+        packet->m_Length = uint16_t(length);
+        sockaddr_in from = {};
+        from.sin_family = AF_INET;
+        from.sin_port = htons(m_A->GetHost()->GetPort());
+        from.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        memcpy(packet->m_Address, &from, sizeof(from));
+        packet->m_AddressLength = sizeof(from);
+        if (!m_B->GetHost()->HandleDatagram(packet, m_Now))
+            PYLNMessageBus::Release(packet);
+        Pump(*m_Library, {}, 0);
+    }
+    Received AfterClosing()
+    {
+        EXPECT_EQ(Poll(*m_B).type, NetworkEventType::NoEvent); // the closing is seen, the worker finishes it
+        Pump(*m_Library, {}, 1);
+        return Poll(*m_B);
+    }
+    PYLNNetLibraryManager* m_Library = nullptr;
+    PYLNVirtualUserHost* m_A = nullptr;
+    PYLNVirtualUserHost* m_B = nullptr;
+};
+
+TEST_F(PYLNCraftedPacketTest, PingsFromThePeerUpdateWindowRttAndRate)
+{
+    ScopedConsoleCapture console;
+    const uint8_t unknown[] = {0, 0, 8, 0, 1, 0, 0, 0, 0, 0, 0};
+    uint8_t typed[sizeof(unknown)];
+    memcpy(typed, unknown, sizeof(typed));
+    PYLNPacketFormat::WriteU16BE(typed + 9, m_AtB);
+    PYLNPacketFormat::PingPacket session = NextPing();
+    memcpy(typed + 5, &session.senderSessionId, 2);
+    Inject(typed, sizeof(typed));
+    EXPECT_NE(console.Text().find("Warning: received unknown type of system request\n"), std::string::npos) << console.Text();
+
+    // Meant for another session of this end: the window takes it, RTT and state do not.
+    NetworkError error = NetworkError::Ok;
+    const uint32_t rtt = m_B->GetCurrentRtt(m_AtB, &error);
+    PYLNPacketFormat::PingPacket stale = NextPing();
+    stale.echo = m_Now - 50;
+    stale.receiverSessionId = uint16_t(stale.receiverSessionId + 1);
+    Inject(stale);
+    EXPECT_EQ(AtB().GetNewestPacketIdForTest(), stale.packetId);
+    EXPECT_EQ(m_B->GetCurrentRtt(m_AtB, &error), rtt);
+    EXPECT_EQ(AtB().m_State.load(), kSlotConnectedReported);
+    Inject(stale);
+    EXPECT_NE(console.Text().find("Warning: Packet has been already received, connection {" + std::to_string(m_AtB) + "}\n"), std::string::npos);
+
+    // Below the overflow threshold a rate too small to grow by an eighth doubles; the top holds.
+    AtB().GetBucketForTest().SetCurrentRateForTest(7);
+    PYLNPacketFormat::PingPacket ping = NextPing();
+    ping.echo = m_Now - 50;
+    Inject(ping);
+    EXPECT_EQ(AtB().GetBucketForTest().GetRate(), 14u);
+    EXPECT_GE(m_B->GetCurrentRtt(m_AtB, &error), 50u);
+    EXPECT_LE(m_B->GetCurrentRtt(m_AtB, &error), 52u);
+    const uint32_t top = AtB().GetBucketForTest().GetMaxRate();
+    AtB().GetBucketForTest().SetCurrentRateForTest(top);
+    Inject(NextPing());
+    EXPECT_EQ(AtB().GetBucketForTest().GetRate(), top);
+
+    // Shrinking to nothing closes the connection.
+    AtB().GetBucketForTest().SetCurrentRateForTest(1);
+    ping = NextPing();
+    ping.overflowDropRate = 100;
+    Inject(ping);
+    EXPECT_NE(console.Text().find("Warning: From ping, allowed bandwidth is zero; connection {" + std::to_string(m_AtB) + "} will be closed\n"),
+              std::string::npos);
+    const Received down = AfterClosing();
+    EXPECT_EQ(down.type, NetworkEventType::DisconnectEvent);
+    EXPECT_EQ(down.error, NetworkError::Timeout);
+}
+
+TEST_F(PYLNCraftedPacketTest, APingJumpingOverTheWindowClosesWithBadMessage)
+{
+    ScopedConsoleCapture console;
+    Inject(NextPing(600));
+    EXPECT_NE(console.Text().find("Warning: From ping lost enormous amount of packet, connection {" + std::to_string(m_AtB) + "} will be closed\n"),
+              std::string::npos)
+        << console.Text();
+    const Received down = AfterClosing();
+    EXPECT_EQ(down.type, NetworkEventType::DisconnectEvent);
+    EXPECT_EQ(down.connection, m_AtB);
+    EXPECT_EQ(down.error, NetworkError::BadMessage);
+}
+
+TEST_F(PYLNCraftedPacketTest, AnArmedConnectionIsCalledReadyForSendOnceAndSendsAreCounted)
+{
+    const int32_t hostId = m_B->GetHost()->GetHostId();
+    // More free places than the threshold: one call, and the threshold is spent.
+    AtB().ArmReadyForSend(10);
+    Inject(NextPing());
+    Inject(NextPing());
+    ASSERT_EQ(gReadyForSend.size(), 1u);
+    EXPECT_EQ(gReadyForSend[0], std::make_pair(hostId, int32_t(m_AtB)));
+    // Never more free places than the queue holds.
+    AtB().ArmReadyForSend(AtB().GetConfig().m_ProtocolOptional.m_MaxSentMessageQueueSize);
+    Inject(NextPing());
+    EXPECT_EQ(gReadyForSend.size(), 1u);
+
+    // A sent packet counts on the connection, its host and the transport, and checks again.
+    AtB().ArmReadyForSend(10);
+    const PYLNSendCounters& connection = AtB().GetSendCounters();
+    const uint32_t packets = connection.m_PacketsSent.load();
+    const uint32_t bytes = connection.m_BytesSent.load();
+    const uint32_t withOverhead = connection.m_BytesSentWithOverhead.load();
+    const uint32_t transportPackets = m_Library->GetSendCounters().m_PacketsSent.load();
+    const std::string text(100, 'x');
+    NetworkError error = NetworkError::Ok;
+    ASSERT_TRUE(m_B->Send(m_AtB, 0, text.data(), uint32_t(text.size()), &error));
+    ASSERT_TRUE(m_B->RequestSendNow(m_AtB, &error));
+    Pump(*m_Library, {}, 1);
+    EXPECT_EQ(gReadyForSend.size(), 2u);
+    EXPECT_EQ(connection.m_MessagesSent.load(), 1u);
+    EXPECT_EQ(connection.m_MessageBytesSent.load(), 100u);
+    const uint32_t sentPackets = connection.m_PacketsSent.load() - packets;
+    const uint32_t sentBytes = connection.m_BytesSent.load() - bytes;
+    EXPECT_GE(sentPackets, 1u);
+    EXPECT_GT(sentBytes, 100u);
+    EXPECT_EQ(connection.m_BytesSentWithOverhead.load() - withOverhead, sentBytes + 28u * sentPackets);
+    const PYLNSendCounters& host = m_B->GetHost()->GetSendCounters();
+    EXPECT_EQ(host.m_PacketsSent.load(), connection.m_PacketsSent.load()) << "b has no other connection";
+    EXPECT_EQ(host.m_MessageBytesSent.load(), 100u);
+    EXPECT_GE(m_Library->GetSendCounters().m_PacketsSent.load() - transportPackets, sentPackets);
+}
+
+TEST_F(PYLNPumpedHostTest, AnInitialBandwidthOf2To28IsLoweredWithAWarning)
+{
+    PYLNNetLibraryManager& library = StartPumped();
+    ConnectionConfig config = EveryQosType();
+    config.m_ProtocolOptional.m_InitialBandwidth = 1u << 28;
+    config.m_ProtocolOptional.m_BandwidthPeakFactor = 1.0f;
+    PYLNVirtualUserHost* a = Add(library, config);
+    PYLNVirtualUserHost* b = Add(library, config);
+    ASSERT_TRUE(a && b);
+    ScopedLogCapture log;
+    NetworkError error = NetworkError::Ok;
+    const uint16_t id = a->Connect("127.0.0.1", b->GetHost()->GetPort(), 0, &error);
+    ASSERT_NE(id, 0);
+    EXPECT_EQ(log.CountContaining("initial bandwidth is to high {268435456} and will be set to 0xFFFFFFF bytes per sec"), 1u);
+    EXPECT_EQ(a->GetConnection(id).GetBucketForTest().GetRate(), 0xFFFFFFFu);
 }
 } // namespace
