@@ -521,6 +521,31 @@ bool PYLNVirtualUserHost::HandOut(uint16_t* connectionId, uint8_t* channelId, vo
     return true;
 }
 
+PYLNEvent* PYLNVirtualUserHost::TakeLatestState(PYLNConnection& connection, uint8_t channelId)
+{
+    if (channelId >= connection.GetConfig().m_ChannelCount)
+        return nullptr;
+    PYLNEvent* event = connection.GetReceiver(channelId).TakeLatestState();
+    if (event)
+        event->m_DataPosition = uint16_t(event->m_DataPosition + connection.GetHeaderSize());
+    return event;
+}
+
+void PYLNVirtualUserHost::ReplaceWithNewerState()
+{
+    // A state kept for a buffer too small is stale once a newer one arrived.
+    PYLNConnection& connection = *m_Connections[m_Current->m_ConnectionId];
+    const uint8_t channelId = m_Current->m_ChannelId;
+    if (channelId >= connection.GetConfig().m_ChannelCount || !(GetQosTypeInfo(connection.GetConfig().m_ChannelQos[channelId]).flags & kQosStateUpdate))
+        return;
+    if (PYLNEvent* newer = TakeLatestState(connection, channelId))
+    {
+        ReleaseEvent(m_Current);
+        m_Current = newer;
+        m_CurrentPosition = 0;
+    }
+}
+
 NetworkEventType PYLNVirtualUserHost::Receive(uint16_t* connectionId, uint8_t* channelId, void* buffer, uint32_t bufferSize,
                                               uint32_t* receivedSize, NetworkError* error)
 {
@@ -549,8 +574,12 @@ NetworkEventType PYLNVirtualUserHost::Receive(uint16_t* connectionId, uint8_t* c
             m_Current = nullptr;
             m_CurrentPosition = 0;
         }
-        else if (HandOut(connectionId, channelId, buffer, bufferSize, receivedSize, error, &result))
-            return result;
+        else
+        {
+            ReplaceWithNewerState();
+            if (HandOut(connectionId, channelId, buffer, bufferSize, receivedSize, error, &result))
+                return result;
+        }
     }
     PYLNEvent* event = nullptr;
     while (m_Received.Pop(&event))
@@ -609,10 +638,9 @@ NetworkEventType PYLNVirtualUserHost::Receive(uint16_t* connectionId, uint8_t* c
             // A state notice: the newest state waits in the channel's slot.
             const uint8_t channel = event->m_ChannelId;
             ReleaseEvent(event);
-            event = channel < connection.GetConfig().m_ChannelCount ? connection.GetReceiver(channel).TakeLatestState() : nullptr;
+            event = TakeLatestState(connection, channel);
             if (!event)
                 continue;
-            event->m_DataPosition = uint16_t(event->m_DataPosition + connection.GetHeaderSize());
         }
         m_Current = event;
         m_CurrentPosition = 0;

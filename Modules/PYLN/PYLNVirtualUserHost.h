@@ -74,6 +74,9 @@ private:
     bool PostRequest(PYLNConnection& connection);
     // The current event when it is a discovery packet; else the error.
     PYLNEvent* CurrentBroadcast(NetworkError* error);
+    // The newest state of a state-update channel, positioned at its data.
+    static PYLNEvent* TakeLatestState(PYLNConnection& connection, uint8_t channelId);
+    void ReplaceWithNewerState();
     PYLNConnection* ValidReported(uint16_t connectionId, NetworkError* error);
     uint16_t TakeSlot(uint16_t specialConnectionId, NetworkError* error);
     // Reserves a slot and resolves the address into it; the slot id, 0 on failure.

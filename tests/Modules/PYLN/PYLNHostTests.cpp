@@ -813,4 +813,40 @@ TEST_F(PYLNPumpedHostTest, AnInitialBandwidthOf2To28IsLoweredWithAWarning)
     EXPECT_EQ(log.CountContaining("initial bandwidth is to high {268435456} and will be set to 0xFFFFFFF bytes per sec"), 1u);
     EXPECT_EQ(a->GetConnection(id).GetBucketForTest().GetRate(), 0xFFFFFFFu);
 }
+TEST_F(PYLNPumpedHostTest, ANewerStateReplacesTheOneKeptForATooSmallBuffer)
+{
+    PYLNNetLibraryManager& library = StartPumped();
+    PYLNVirtualUserHost* a = Add(library, EveryQosType());
+    PYLNVirtualUserHost* b = Add(library, EveryQosType());
+    ASSERT_TRUE(a && b);
+    NetworkError error = NetworkError::Ok;
+    const uint16_t id = a->Connect("127.0.0.1", b->GetHost()->GetPort(), 0, &error);
+    Pump(library, {a, b}, 5);
+    ASSERT_EQ(Poll(*a).type, NetworkEventType::ConnectEvent);
+    const Received accepted = Poll(*b);
+    ASSERT_EQ(accepted.type, NetworkEventType::ConnectEvent);
+    const uint8_t channel = uint8_t(QosType::StateUpdate);
+    const auto send = [&](const std::string& text) {
+        ASSERT_TRUE(b->Send(accepted.connection, channel, text.data(), uint32_t(text.size()), &error));
+        ASSERT_TRUE(b->RequestSendNow(accepted.connection, &error));
+        Pump(library, {a, b}, 2);
+    };
+    send("first state");
+    char small[4];
+    uint16_t connection = 0;
+    uint8_t from = 0;
+    uint32_t size = 0;
+    EXPECT_EQ(a->Receive(&connection, &from, small, sizeof(small), &size, &error), NetworkEventType::DataEvent);
+    EXPECT_EQ(error, NetworkError::MessageTooLong);
+    EXPECT_EQ(size, 11u);
+    send("second");
+    char large[64];
+    error = NetworkError::Ok;
+    EXPECT_EQ(a->Receive(&connection, &from, large, sizeof(large), &size, &error), NetworkEventType::DataEvent);
+    EXPECT_EQ(error, NetworkError::Ok);
+    EXPECT_EQ(std::string(large, size), "second");
+    EXPECT_EQ(connection, id);
+    EXPECT_EQ(from, channel);
+    EXPECT_EQ(a->Receive(&connection, &from, large, sizeof(large), &size, &error), NetworkEventType::NoEvent) << "its notice finds the slot empty";
+}
 } // namespace
