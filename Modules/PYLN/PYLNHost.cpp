@@ -391,7 +391,7 @@ void PYLNConnection::PostStateNotice(PYLNEvent* displaced)
             PYLNReleaseBuffer(m_Host.GetManager(), notice->m_Buffer);
         notice->m_Buffer = nullptr;
     }
-    else if (!(notice = m_Host.GetOwner().NewEvent()))
+    else if (!(notice = m_Host.GetOwner().NewReceivedEvent()))
         return;
     notice->m_DataLength = 0;
     notice->m_DataPosition = 0;
@@ -403,7 +403,8 @@ void PYLNConnection::PostStateNotice(PYLNEvent* displaced)
 
 void PYLNConnection::PostNotice()
 {
-    PYLNEvent* notice = m_Host.GetOwner().NewEvent();
+    // A full pool must not hide a connection coming up or going down.
+    PYLNEvent* notice = m_Host.GetOwner().NewReceivedEvent(true);
     if (!notice)
         return;
     notice->m_ChannelId = kPYLNStateNoticeChannel;
@@ -502,7 +503,7 @@ void PYLNConnection::HandleUserPacket(PYLNPacket* packet, uint32_t now)
     PYLNMessageItem item;
     while (parser.Next(item))
     {
-        PYLNEvent* event = m_Host.GetOwner().NewEvent();
+        PYLNEvent* event = m_Host.GetOwner().NewReceivedEvent();
         if (!event)
             break;
         packet->m_Bus->AddReference(packet);
@@ -1251,7 +1252,7 @@ bool PYLNHost::HandleBroadcast(PYLNPacket* packet)
         reinterpret_cast<sockaddr_in&>(from).sin_port = port;
     else if (from.ss_family == AF_INET6)
         reinterpret_cast<sockaddr_in6&>(from).sin6_port = port;
-    PYLNEvent* event = m_Owner.NewEvent();
+    PYLNEvent* event = m_Owner.NewReceivedEvent();
     if (!event)
         return false;
     event->m_ConnectionId = 0;

@@ -11,6 +11,7 @@
 #include "Modules/PYLN/PYLNNetworkError.h"
 
 class HostTopology;
+class PYLNEventPool;
 
 class PYLNVirtualUserHost
 {
@@ -65,7 +66,13 @@ public:
 
     // Worker side: an event for the user.
     void PostReceived(PYLNEvent* event) { m_Received.Push(event); }
+    // A worker request or other event outside the host's pools.
     PYLNEvent* NewEvent();
+    // From "ReceivedEventBus" (null when full, unless evenWhenFull) and "SentEventBus".
+    PYLNEvent* NewReceivedEvent(bool evenWhenFull = false);
+    PYLNEvent* NewSentEvent();
+    const PYLNEventPool& GetReceivedEvents() const { return *m_ReceivedEvents; }
+    const PYLNEventPool& GetSentEvents() const { return *m_SentEvents; }
     void FreeEvent(PYLNEvent* event);
     // An event's buffer and the event itself.
     void ReleaseEvent(PYLNEvent* event);
@@ -103,4 +110,6 @@ private:
     PYLNEvent* m_Current = nullptr;
     uint32_t m_CurrentPosition = 0; // within a combined message
     uint8_t* m_FragmentIds = nullptr; // per connection and channel
+    PYLNEventPool* m_ReceivedEvents = nullptr;
+    PYLNEventPool* m_SentEvents = nullptr;
 };

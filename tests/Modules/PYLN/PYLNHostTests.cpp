@@ -52,9 +52,12 @@ protected:
         config.m_ProtocolOptional.m_SendDelay = 0;
         return config;
     }
-    static PYLNVirtualUserHost* Add(PYLNNetLibraryManager& library, const ConnectionConfig& config, int32_t connections = 4, uint16_t port = 0)
+    static PYLNVirtualUserHost* Add(PYLNNetLibraryManager& library, const ConnectionConfig& config, int32_t connections = 4, uint16_t port = 0,
+                                    uint16_t receivedEvents = 1024, uint16_t sentEvents = 1024)
     {
         HostTopology topology(config, connections);
+        topology.m_ReceivedMessagePoolSize = receivedEvents;
+        topology.m_SentMessagePoolSize = sentEvents;
         PYLNVirtualUserHost* host = PYLNVirtualUserHost::Create(library, topology);
         if (!host->Initialise("127.0.0.1", port))
         {
@@ -848,5 +851,67 @@ TEST_F(PYLNPumpedHostTest, ANewerStateReplacesTheOneKeptForATooSmallBuffer)
     EXPECT_EQ(connection, id);
     EXPECT_EQ(from, channel);
     EXPECT_EQ(a->Receive(&connection, &from, large, sizeof(large), &size, &error), NetworkEventType::NoEvent) << "its notice finds the slot empty";
+}
+TEST_F(PYLNPumpedHostTest, TheHostsEventPoolsBoundWhatIsQueuedAndReceived)
+{
+    PYLNNetLibraryManager& library = StartPumped();
+    PYLNVirtualUserHost* a = Add(library, EveryQosType(), 4, 0, 1024, 3);
+    PYLNVirtualUserHost* b = Add(library, EveryQosType(), 4, 0, 3, 1024);
+    ASSERT_TRUE(a && b);
+    NetworkError error = NetworkError::Ok;
+    const uint16_t id = a->Connect("127.0.0.1", b->GetHost()->GetPort(), 0, &error);
+    Pump(library, {a, b}, 5);
+    ASSERT_EQ(Poll(*a).type, NetworkEventType::ConnectEvent);
+    ASSERT_EQ(Poll(*b).type, NetworkEventType::ConnectEvent);
+
+    // "SentEventBus" of 3: a fourth queued message, or a message of two
+    // fragments with one event left, is refused until the worker sends them.
+    const auto send = [&](uint8_t channel, uint32_t length) {
+        const std::string text(length, 'm');
+        error = NetworkError::Ok;
+        return a->Send(id, channel, text.data(), length, &error);
+    };
+    const uint8_t plain = uint8_t(QosType::Unreliable);
+    const uint8_t fragmented = uint8_t(QosType::UnreliableFragmented);
+    ASSERT_TRUE(send(plain, 10));
+    ASSERT_TRUE(send(fragmented, 10));
+    {
+        ScopedLogCapture log;
+        EXPECT_FALSE(send(fragmented, 900));
+        EXPECT_EQ(error, NetworkError::NoResources);
+        EXPECT_EQ(log.Count(), 0u);
+        ASSERT_TRUE(send(plain, 10));
+        EXPECT_FALSE(send(plain, 10));
+        EXPECT_EQ(error, NetworkError::NoResources);
+        EXPECT_EQ(log.CountContaining("no free events for message in the pool"), 1u);
+    }
+    EXPECT_EQ(a->GetSentEvents().GetInUseCount(), 3u);
+    ASSERT_TRUE(a->RequestSendNow(id, &error));
+    Pump(library, {a, b}, 2);
+    EXPECT_EQ(a->GetSentEvents().GetInUseCount(), 0u);
+
+    const auto drain = [&] {
+        int data = 0;
+        while (Poll(*b).type == NetworkEventType::DataEvent)
+            ++data;
+        return data;
+    };
+    EXPECT_EQ(drain(), 3);
+
+    // "ReceivedEventBus" of 3: of five messages in packets of their own, three find room.
+    for (int i = 0; i < 5; ++i)
+    {
+        ASSERT_TRUE(send(plain, 10));
+        ASSERT_TRUE(a->RequestSendNow(id, &error));
+        Pump(library, {a, b}, 2);
+    }
+    EXPECT_EQ(b->GetReceivedEvents().GetInUseCount(), 3u);
+    EXPECT_EQ(drain(), 3);
+    EXPECT_EQ(b->GetReceivedEvents().GetInUseCount(), 0u);
+    // With room again the next message arrives.
+    ASSERT_TRUE(send(plain, 10));
+    ASSERT_TRUE(a->RequestSendNow(id, &error));
+    Pump(library, {a, b}, 2);
+    EXPECT_EQ(Poll(*b).type, NetworkEventType::DataEvent);
 }
 } // namespace
