@@ -306,6 +306,17 @@ protected:
             library.GetWorkerSet().Tick(m_Now);
         }
     }
+    // Connects a to b through the pump; the connection ids at a and at b.
+    std::pair<uint16_t, uint16_t> ConnectPumped(PYLNNetLibraryManager& library, PYLNVirtualUserHost& a, PYLNVirtualUserHost& b)
+    {
+        NetworkError error = NetworkError::Ok;
+        const uint16_t id = a.Connect("127.0.0.1", b.GetHost()->GetPort(), 0, &error);
+        Pump(library, {&a, &b}, 5);
+        EXPECT_EQ(Poll(a).type, NetworkEventType::ConnectEvent);
+        const Received accepted = Poll(b);
+        EXPECT_EQ(accepted.type, NetworkEventType::ConnectEvent);
+        return {id, accepted.type == NetworkEventType::ConnectEvent ? accepted.connection : uint16_t(0)};
+    }
     static Received Poll(PYLNVirtualUserHost& host)
     {
         Received received;
@@ -644,13 +655,8 @@ protected:
         m_A = Add(*m_Library, EveryQosType());
         m_B = Add(*m_Library, EveryQosType());
         ASSERT_TRUE(m_A && m_B);
-        NetworkError error = NetworkError::Ok;
-        m_AtA = m_A->Connect("127.0.0.1", m_B->GetHost()->GetPort(), 0, &error);
-        Pump(*m_Library, {m_A, m_B}, 5);
-        ASSERT_EQ(Poll(*m_A).type, NetworkEventType::ConnectEvent);
-        const Received accepted = Poll(*m_B);
-        ASSERT_EQ(accepted.type, NetworkEventType::ConnectEvent);
-        m_AtB = accepted.connection;
+        std::tie(m_AtA, m_AtB) = ConnectPumped(*m_Library, *m_A, *m_B);
+        ASSERT_NE(m_AtB, 0);
     }
     PYLNConnection& AtB() { return m_B->GetConnection(m_AtB); }
     // The next ping a would send, packet id newest + step.
@@ -822,16 +828,13 @@ TEST_F(PYLNPumpedHostTest, ANewerStateReplacesTheOneKeptForATooSmallBuffer)
     PYLNVirtualUserHost* a = Add(library, EveryQosType());
     PYLNVirtualUserHost* b = Add(library, EveryQosType());
     ASSERT_TRUE(a && b);
+    const auto [id, atB] = ConnectPumped(library, *a, *b);
+    ASSERT_NE(atB, 0);
     NetworkError error = NetworkError::Ok;
-    const uint16_t id = a->Connect("127.0.0.1", b->GetHost()->GetPort(), 0, &error);
-    Pump(library, {a, b}, 5);
-    ASSERT_EQ(Poll(*a).type, NetworkEventType::ConnectEvent);
-    const Received accepted = Poll(*b);
-    ASSERT_EQ(accepted.type, NetworkEventType::ConnectEvent);
     const uint8_t channel = uint8_t(QosType::StateUpdate);
     const auto send = [&](const std::string& text) {
-        ASSERT_TRUE(b->Send(accepted.connection, channel, text.data(), uint32_t(text.size()), &error));
-        ASSERT_TRUE(b->RequestSendNow(accepted.connection, &error));
+        ASSERT_TRUE(b->Send(atB, channel, text.data(), uint32_t(text.size()), &error));
+        ASSERT_TRUE(b->RequestSendNow(atB, &error));
         Pump(library, {a, b}, 2);
     };
     send("first state");
@@ -858,11 +861,9 @@ TEST_F(PYLNPumpedHostTest, TheHostsEventPoolsBoundWhatIsQueuedAndReceived)
     PYLNVirtualUserHost* a = Add(library, EveryQosType(), 4, 0, 1024, 3);
     PYLNVirtualUserHost* b = Add(library, EveryQosType(), 4, 0, 3, 1024);
     ASSERT_TRUE(a && b);
+    const uint16_t id = ConnectPumped(library, *a, *b).first;
+    ASSERT_NE(id, 0);
     NetworkError error = NetworkError::Ok;
-    const uint16_t id = a->Connect("127.0.0.1", b->GetHost()->GetPort(), 0, &error);
-    Pump(library, {a, b}, 5);
-    ASSERT_EQ(Poll(*a).type, NetworkEventType::ConnectEvent);
-    ASSERT_EQ(Poll(*b).type, NetworkEventType::ConnectEvent);
 
     // "SentEventBus" of 3: a fourth queued message, or a message of two
     // fragments with one event left, is refused until the worker sends them.
