@@ -7,6 +7,7 @@
 #include "Modules/PYLN/PYLNList.h"
 
 struct PYLNPacket;
+class PYLNEventPool;
 
 enum PYLNEventKind : uint8_t
 {
@@ -34,6 +35,7 @@ struct PYLNEvent
     uint8_t m_ChannelId = 0; // kPYLNStateNoticeChannel marks a state notice
     uint8_t m_Origin = 0; // 1: the worker events allocator; 0: the virtual user host's pools
     uint8_t m_Kind = kPYLNEventRequest;
+    PYLNEventPool* m_Pool = nullptr; // the host pool it counts against, or none
 
     uint32_t GetHostId() const { return m_Links.m_HostId; }
 };

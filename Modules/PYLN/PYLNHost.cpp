@@ -139,6 +139,7 @@ void PYLNConnection::ResetRecord(uint32_t now)
 {
     m_AttemptsLeft = m_Config.m_ProtocolOptional.m_MaxConnectionAttempt;
     m_Rtt.store(0, std::memory_order_relaxed);
+    m_ReadyForSendThreshold.store(0, std::memory_order_relaxed);
     m_MinRtt = 0xFFFFFFFFu;
     m_PeerClock = m_PeerClockArrival = 0;
     m_ClockOffset = 0;
@@ -261,11 +262,37 @@ void PYLNConnection::SendPacket(PYLNPacket* packet)
     WriteUserHeader(packet->Data() + m_HeaderOffset, m_HeaderSize, header, acks);
     m_Bucket.Charge(kPacketBucketCost);
     if (packet->m_Length > kUserHeaderSize + m_HeaderOffset && m_Host.SendTo(packet->Data(), packet->m_Length, m_Peer, m_PeerLength))
-    {
-        m_PacketsSent.fetch_add(1, std::memory_order_relaxed);
-        m_BytesSent.fetch_add(packet->m_Length + m_Overhead, std::memory_order_relaxed);
-    }
+        CountPacket(packet->m_Length);
     PYLNMessageBus::Release(packet);
+    ReadyForSendCheck();
+}
+
+void PYLNConnection::CountPacket(uint32_t length)
+{
+    m_Counters.CountPacket(length, m_Overhead);
+    m_Host.m_Counters.CountPacket(length, m_Overhead);
+    m_Host.GetManager().GetSendCounters().CountPacket(length, m_Overhead);
+}
+
+void PYLNConnection::CountPlaced(bool whole, uint32_t bytes)
+{
+    m_Counters.CountPlaced(whole, bytes);
+    m_Host.m_Counters.CountPlaced(whole, bytes);
+    m_Host.GetManager().GetSendCounters().CountPlaced(whole, bytes);
+}
+
+void PYLNConnection::ReadyForSendCheck()
+{
+    uint32_t threshold = m_ReadyForSendThreshold.load(std::memory_order_acquire);
+    if (!threshold)
+        return;
+    const int32_t queued = m_Outgoing.GetCount();
+    const int32_t capacity = int32_t(m_Config.m_ProtocolOptional.m_MaxSentMessageQueueSize);
+    if (queued >= capacity || uint32_t(capacity - queued) <= threshold)
+        return;
+    // The user side may arm it again meanwhile: only the side that clears it calls.
+    if (m_ReadyForSendThreshold.compare_exchange_strong(threshold, 0, std::memory_order_acq_rel))
+        m_Host.GetManager().GetConfig().m_ConnectionReadyForSendCallback(m_Host.GetHostId(), int32_t(m_Id));
 }
 
 uint32_t PYLNConnection::GetSendTimerDueIn() const
@@ -364,7 +391,7 @@ void PYLNConnection::PostStateNotice(PYLNEvent* displaced)
             PYLNReleaseBuffer(m_Host.GetManager(), notice->m_Buffer);
         notice->m_Buffer = nullptr;
     }
-    else if (!(notice = m_Host.GetOwner().NewEvent()))
+    else if (!(notice = m_Host.GetOwner().NewReceivedEvent()))
         return;
     notice->m_DataLength = 0;
     notice->m_DataPosition = 0;
@@ -376,7 +403,8 @@ void PYLNConnection::PostStateNotice(PYLNEvent* displaced)
 
 void PYLNConnection::PostNotice()
 {
-    PYLNEvent* notice = m_Host.GetOwner().NewEvent();
+    // A full pool must not hide a connection coming up or going down.
+    PYLNEvent* notice = m_Host.GetOwner().NewReceivedEvent(true);
     if (!notice)
         return;
     notice->m_ChannelId = kPYLNStateNoticeChannel;
@@ -475,7 +503,7 @@ void PYLNConnection::HandleUserPacket(PYLNPacket* packet, uint32_t now)
     PYLNMessageItem item;
     while (parser.Next(item))
     {
-        PYLNEvent* event = m_Host.GetOwner().NewEvent();
+        PYLNEvent* event = m_Host.GetOwner().NewReceivedEvent();
         if (!event)
             break;
         packet->m_Bus->AddReference(packet);
@@ -533,6 +561,7 @@ void PYLNConnection::HandleSystemPacket(PYLNPacket* packet, uint32_t now)
             break;
         case kPing:
             ReceivePing(packet, now);
+            ReadyForSendCheck();
             break;
         default:
             ConsolePrintf("Warning: received unknown type of system request\n");
@@ -873,6 +902,7 @@ void PYLNConnection::HandleTimer(PYLNConnectionTimer* timer, uint32_t now)
     SendPing(now);
     ArmTimer(m_PingTimer, kPYLNTimerPingsAndTimeouts,
              state == kSlotAccepted ? m_Config.m_ProtocolRequired.m_ReducedPingTimeout : m_Config.m_ProtocolRequired.m_PingTimeout);
+    ReadyForSendCheck();
 }
 
 void PYLNConnection::HandleResendTimer(PYLNEvent* message, uint32_t now)
@@ -941,10 +971,7 @@ void PYLNConnection::SendSystemPacket(const uint8_t* bytes, uint32_t length)
         length += kRelayPrefixSize;
     }
     if (length && m_Host.SendTo(bytes, length, m_Peer, m_PeerLength))
-    {
-        m_PacketsSent.fetch_add(1, std::memory_order_relaxed);
-        m_BytesSent.fetch_add(length + m_Overhead, std::memory_order_relaxed);
-    }
+        CountPacket(length);
 }
 
 void PYLNConnection::SendRefusal(PYLNHost& host, const PYLNPacket& request, uint8_t reason)
@@ -1225,7 +1252,7 @@ bool PYLNHost::HandleBroadcast(PYLNPacket* packet)
         reinterpret_cast<sockaddr_in&>(from).sin_port = port;
     else if (from.ss_family == AF_INET6)
         reinterpret_cast<sockaddr_in6&>(from).sin6_port = port;
-    PYLNEvent* event = m_Owner.NewEvent();
+    PYLNEvent* event = m_Owner.NewReceivedEvent();
     if (!event)
         return false;
     event->m_ConnectionId = 0;

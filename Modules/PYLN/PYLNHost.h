@@ -15,6 +15,7 @@
 #include "Modules/PYLN/PYLNHostTable.h"
 #include "Modules/PYLN/PYLNList.h"
 #include "Modules/PYLN/PYLNMessageQueue.h"
+#include "Modules/PYLN/PYLNNetLibraryManager.h"
 #include "Modules/PYLN/PYLNNetworkError.h"
 #include "Modules/PYLN/PYLNReliability.h"
 #include "Modules/PYLN/PYLNSendPass.h"
@@ -124,6 +125,9 @@ public:
     std::atomic<uint8_t> m_WorkerIndex{255};
     std::atomic<uint8_t> m_LastError{0};
     std::atomic<uint32_t> m_Rtt{0};
+    // Nonzero: once the outgoing queue has more free places than this, it is
+    // cleared and the ready-for-send callback is raised (the user side arms it).
+    std::atomic<uint32_t> m_ReadyForSendThreshold{0};
     PYLNMessageQueue m_Outgoing{255};
     // The newest state the user queued, per channel (state-update channels).
     std::atomic<PYLNEvent*>* m_LatestSent = nullptr;
@@ -134,9 +138,15 @@ public:
     PYLNListNode& GetMembership() { return m_Membership; }
     int32_t GetQueuedCount() const { return m_Outgoing.GetCount(); }
     uint32_t GetHeaderSize() const { return m_HeaderSize; }
-    uint32_t GetPacketsSent() const { return m_PacketsSent.load(std::memory_order_relaxed); }
+    uint32_t GetPacketsSent() const { return m_Counters.m_PacketsSent.load(std::memory_order_relaxed); }
+    const PYLNSendCounters& GetSendCounters() const { return m_Counters; }
+    // The user side's request for a ready-for-send callback once the outgoing
+    // queue has more free places than the threshold (0: none).
+    void ArmReadyForSend(uint32_t threshold) { m_ReadyForSendThreshold.store(threshold, std::memory_order_release); }
     // The peer's session id as learnt at connect (worker side; for tests and fuzzing).
     uint16_t GetRemoteSessionForTest() const { return m_RemoteSession; }
+    uint16_t GetNewestPacketIdForTest() const { return m_PacketWindow.GetNewest(); }
+    PYLNSendRateBucket& GetBucketForTest() { return m_Bucket; }
 
     // ---- The user side's send counters of shared-order groups.
     bool IsInSharedOrderGroup(uint8_t channelId) const { return m_GroupOf[channelId] >= 0; }
@@ -187,6 +197,7 @@ private:
     void ArmResendTimer(PYLNEvent* message, uint32_t delay) override;
     void CancelResendTimer(PYLNEvent* message) override { message->m_Links.RemoveFromList(); }
     uint32_t GetRtt() const override { return m_Rtt.load(std::memory_order_relaxed); }
+    void CountPlaced(bool whole, uint32_t bytes) override;
     // IPYLNChannelSink and IPYLNStateNoticeSink.
     void Deliver(PYLNEvent* message) override;
     void DeliverFragments(PYLNEvent* const* fragments, uint32_t count) override;
@@ -258,9 +269,9 @@ private:
     dynamic_array<uint8_t> m_GroupSequence{kMemNetwork}; // user side
     dynamic_array<uint16_t> m_GroupSubSequence{kMemNetwork};
 
-    // Statistics.
-    std::atomic<uint32_t> m_PacketsSent{0};
-    std::atomic<uint32_t> m_BytesSent{0};
+    PYLNSendCounters m_Counters;
+    // A sent packet counts here, on the host and on the transport.
+    void CountPacket(uint32_t length);
 };
 
 class PYLNVirtualUserHost;
@@ -283,6 +294,7 @@ public:
     uint8_t GetGeneration() const;
     PYLNNetLibraryManager& GetManager() { return m_Manager; }
     PYLNVirtualUserHost& GetOwner() { return m_Owner; }
+    const PYLNSendCounters& GetSendCounters() const { return m_Counters; }
     const RuntimeHostTopology& GetTopology() const { return m_Topology; }
 
     // The host's random generator (packet-id starts), for either thread.
@@ -345,5 +357,6 @@ private:
     std::atomic<uint32_t> m_BroadcastKey{0};
     std::atomic<uint32_t> m_BroadcastVersion{0};
     std::atomic<uint32_t> m_BroadcastSubversion{0};
+    PYLNSendCounters m_Counters;
     UdpSocket m_Socket;
 };

@@ -31,6 +31,31 @@ struct PYLNReceiveStatistics
     void Reset(uint32_t now);
 };
 
+// What was sent, counted on the transport, on each host and on each
+// connection (read from any thread).
+struct PYLNSendCounters
+{
+    std::atomic<uint32_t> m_PacketsSent{0};
+    std::atomic<uint32_t> m_BytesSent{0};
+    std::atomic<uint32_t> m_BytesSentWithOverhead{0};
+    std::atomic<uint32_t> m_MessagesSent{0};
+    std::atomic<uint32_t> m_MessageBytesSent{0};
+
+    // overhead: the IP and UDP headers of the packet.
+    void CountPacket(uint32_t length, uint32_t overhead)
+    {
+        m_PacketsSent.fetch_add(1, std::memory_order_relaxed);
+        m_BytesSent.fetch_add(length, std::memory_order_relaxed);
+        m_BytesSentWithOverhead.fetch_add(length + overhead, std::memory_order_relaxed);
+    }
+    // A fragmented message counts once, with its last fragment.
+    void CountPlaced(bool whole, uint32_t bytes)
+    {
+        m_MessagesSent.fetch_add(whole ? 1 : 0, std::memory_order_relaxed);
+        m_MessageBytesSent.fetch_add(bytes, std::memory_order_relaxed);
+    }
+};
+
 class PYLNNetLibraryManager
 {
 public:
@@ -55,6 +80,7 @@ public:
     // Null with reactor model 2.
     PYLNNetworkThread* GetNetworkThread() { return m_ReactorModel == 2 ? nullptr : m_NetworkThread; }
     PYLNReceiveStatistics& GetReceiveStatistics() { return m_ReceiveStatistics; }
+    PYLNSendCounters& GetSendCounters() { return m_SendCounters; }
     const uint32_t* GetBroadcastAddresses() const { return m_BroadcastAddresses; }
     // The count listed at start (-1 when the interface list could not be read).
     int32_t GetBroadcastAddressCount() const { return m_BroadcastAddressCount; }
@@ -90,6 +116,7 @@ private:
     PYLNWorkerSet* m_WorkerSet = nullptr;
     PYLNHostTable* m_HostTable = nullptr;
     PYLNReceiveStatistics m_ReceiveStatistics;
+    PYLNSendCounters m_SendCounters;
     PYLNNetworkThread* m_NetworkThread = nullptr;
     uint32_t m_BroadcastAddresses[kMaxBroadcastAddresses] = {};
     int32_t m_BroadcastAddressCount = kMaxBroadcastAddresses;

@@ -215,6 +215,7 @@ PYLNSendPass::Fill PYLNSendPass::FillOne(Trigger trigger, uint32_t now)
         if (IsLastFragment(message))
             ++m_Statistics.messagesSent;
         m_Statistics.messageBytesSent += outgoing.length;
+        m_Link.CountPlaced(IsLastFragment(message), outgoing.length);
         m_Placed.push_back({m_Current, individually, m_Window && IsReliable(message.m_ChannelId)});
         m_Current = nullptr;
     }

@@ -53,6 +53,8 @@ public:
     virtual void CancelResendTimer(PYLNEvent* message) = 0;
 
     virtual uint32_t GetRtt() const = 0;
+    // A message (or fragment) placed in a packet; whole on its last fragment.
+    virtual void CountPlaced(bool /*whole*/, uint32_t /*bytes*/) {}
 
 protected:
     ~IPYLNSendLink() = default;

@@ -46,6 +46,8 @@ PYLNVirtualUserHost::PYLNVirtualUserHost(PYLNNetLibraryManager& manager, const H
     m_Topology = new (AllocateMemory(sizeof(RuntimeHostTopology), alignof(RuntimeHostTopology), kMemNetwork, 0, kSourceFile, __LINE__))
         RuntimeHostTopology(topology);
     m_ConnectionCount = m_Topology->m_ConnectionSlotCount;
+    m_ReceivedEvents = PYLNEventPool::Create("ReceivedEventBus", m_Topology->m_ReceivedMessagePoolSize);
+    m_SentEvents = PYLNEventPool::Create("SentEventBus", m_Topology->m_SentMessagePoolSize);
 }
 
 PYLNVirtualUserHost::~PYLNVirtualUserHost()
@@ -73,6 +75,8 @@ PYLNVirtualUserHost::~PYLNVirtualUserHost()
     }
     if (m_FragmentIds)
         FreeMemory(m_FragmentIds, kMemNetwork);
+    m_ReceivedEvents->Abandon();
+    m_SentEvents->Abandon();
     m_Topology->~RuntimeHostTopology();
     FreeMemory(m_Topology, kMemNetwork);
 }
@@ -124,6 +128,17 @@ void PYLNVirtualUserHost::SetHostId(int32_t hostId)
 PYLNEvent* PYLNVirtualUserHost::NewEvent()
 {
     return PYLNNewWorkerEvent(m_Manager, m_HostId, m_Host ? m_Host->GetGeneration() : 0);
+}
+
+PYLNEvent* PYLNVirtualUserHost::NewReceivedEvent(bool evenWhenFull)
+{
+    PYLNEvent* event = m_ReceivedEvents->Take(m_Manager, m_HostId, m_Host ? m_Host->GetGeneration() : 0);
+    return event || !evenWhenFull ? event : NewEvent();
+}
+
+PYLNEvent* PYLNVirtualUserHost::NewSentEvent()
+{
+    return m_SentEvents->Take(m_Manager, m_HostId, m_Host ? m_Host->GetGeneration() : 0);
 }
 
 void PYLNVirtualUserHost::FreeEvent(PYLNEvent* event)
@@ -211,10 +226,17 @@ bool PYLNVirtualUserHost::Send(uint16_t connectionId, uint8_t channelId, const v
     PYLNMessageBus& buffers = m_Manager.GetSentMessagesBus();
     const uint8_t* bytes = static_cast<const uint8_t*>(data);
     const uint32_t count = plan.fragmentCount;
+    if (m_SentEvents->GetFreeCount() < count)
+    {
+        if (count == 1)
+            PYLNLog(kPYLNLogWarning, kSourceFile, __LINE__, "no free events for message in the pool");
+        SetError(error, NetworkError::NoResources);
+        return false;
+    }
     PYLNEvent* events[128];
     for (uint32_t i = 0; i < count; ++i)
     {
-        PYLNEvent* event = NewEvent();
+        PYLNEvent* event = NewSentEvent();
         PYLNPacket* buffer = event ? buffers.Take() : nullptr;
         if (!buffer)
         {
@@ -224,7 +246,8 @@ bool PYLNVirtualUserHost::Send(uint16_t connectionId, uint8_t channelId, const v
                 FreeEvent(event);
             if (!event)
             {
-                PYLNLog(kPYLNLogWarning, kSourceFile, __LINE__, count > 1 ? "no free events for long message in the pool" : "no free events for message in the pool");
+                if (count == 1)
+                    PYLNLog(kPYLNLogWarning, kSourceFile, __LINE__, "No free outgoing events for connectionId {%d}, channelId {%d}", connectionId, channelId);
                 SetError(error, NetworkError::NoResources);
             }
             else if (count > 1)
@@ -277,7 +300,7 @@ bool PYLNVirtualUserHost::Send(uint16_t connectionId, uint8_t channelId, const v
             ReleaseEvent(displaced);
             return true;
         }
-        PYLNEvent* notice = NewEvent();
+        PYLNEvent* notice = NewSentEvent();
         if (!notice)
             return true; // the state waits in its slot for the next notice
         notice->m_ConnectionId = connectionId;
@@ -521,6 +544,31 @@ bool PYLNVirtualUserHost::HandOut(uint16_t* connectionId, uint8_t* channelId, vo
     return true;
 }
 
+PYLNEvent* PYLNVirtualUserHost::TakeLatestState(PYLNConnection& connection, uint8_t channelId)
+{
+    if (channelId >= connection.GetConfig().m_ChannelCount)
+        return nullptr;
+    PYLNEvent* event = connection.GetReceiver(channelId).TakeLatestState();
+    if (event)
+        event->m_DataPosition = uint16_t(event->m_DataPosition + connection.GetHeaderSize());
+    return event;
+}
+
+void PYLNVirtualUserHost::ReplaceWithNewerState()
+{
+    // A state kept for a buffer too small is stale once a newer one arrived.
+    PYLNConnection& connection = *m_Connections[m_Current->m_ConnectionId];
+    const uint8_t channelId = m_Current->m_ChannelId;
+    if (channelId >= connection.GetConfig().m_ChannelCount || !(GetQosTypeInfo(connection.GetConfig().m_ChannelQos[channelId]).flags & kQosStateUpdate))
+        return;
+    if (PYLNEvent* newer = TakeLatestState(connection, channelId))
+    {
+        ReleaseEvent(m_Current);
+        m_Current = newer;
+        m_CurrentPosition = 0;
+    }
+}
+
 NetworkEventType PYLNVirtualUserHost::Receive(uint16_t* connectionId, uint8_t* channelId, void* buffer, uint32_t bufferSize,
                                               uint32_t* receivedSize, NetworkError* error)
 {
@@ -549,8 +597,12 @@ NetworkEventType PYLNVirtualUserHost::Receive(uint16_t* connectionId, uint8_t* c
             m_Current = nullptr;
             m_CurrentPosition = 0;
         }
-        else if (HandOut(connectionId, channelId, buffer, bufferSize, receivedSize, error, &result))
-            return result;
+        else
+        {
+            ReplaceWithNewerState();
+            if (HandOut(connectionId, channelId, buffer, bufferSize, receivedSize, error, &result))
+                return result;
+        }
     }
     PYLNEvent* event = nullptr;
     while (m_Received.Pop(&event))
@@ -609,10 +661,9 @@ NetworkEventType PYLNVirtualUserHost::Receive(uint16_t* connectionId, uint8_t* c
             // A state notice: the newest state waits in the channel's slot.
             const uint8_t channel = event->m_ChannelId;
             ReleaseEvent(event);
-            event = channel < connection.GetConfig().m_ChannelCount ? connection.GetReceiver(channel).TakeLatestState() : nullptr;
+            event = TakeLatestState(connection, channel);
             if (!event)
                 continue;
-            event->m_DataPosition = uint16_t(event->m_DataPosition + connection.GetHeaderSize());
         }
         m_Current = event;
         m_CurrentPosition = 0;

@@ -11,6 +11,7 @@
 #include "Modules/PYLN/PYLNNetworkError.h"
 
 class HostTopology;
+class PYLNEventPool;
 
 class PYLNVirtualUserHost
 {
@@ -65,7 +66,13 @@ public:
 
     // Worker side: an event for the user.
     void PostReceived(PYLNEvent* event) { m_Received.Push(event); }
+    // A worker request or other event outside the host's pools.
     PYLNEvent* NewEvent();
+    // From "ReceivedEventBus" (null when full, unless evenWhenFull) and "SentEventBus".
+    PYLNEvent* NewReceivedEvent(bool evenWhenFull = false);
+    PYLNEvent* NewSentEvent();
+    const PYLNEventPool& GetReceivedEvents() const { return *m_ReceivedEvents; }
+    const PYLNEventPool& GetSentEvents() const { return *m_SentEvents; }
     void FreeEvent(PYLNEvent* event);
     // An event's buffer and the event itself.
     void ReleaseEvent(PYLNEvent* event);
@@ -74,6 +81,9 @@ private:
     bool PostRequest(PYLNConnection& connection);
     // The current event when it is a discovery packet; else the error.
     PYLNEvent* CurrentBroadcast(NetworkError* error);
+    // The newest state of a state-update channel, positioned at its data.
+    static PYLNEvent* TakeLatestState(PYLNConnection& connection, uint8_t channelId);
+    void ReplaceWithNewerState();
     PYLNConnection* ValidReported(uint16_t connectionId, NetworkError* error);
     uint16_t TakeSlot(uint16_t specialConnectionId, NetworkError* error);
     // Reserves a slot and resolves the address into it; the slot id, 0 on failure.
@@ -100,4 +110,6 @@ private:
     PYLNEvent* m_Current = nullptr;
     uint32_t m_CurrentPosition = 0; // within a combined message
     uint8_t* m_FragmentIds = nullptr; // per connection and channel
+    PYLNEventPool* m_ReceivedEvents = nullptr;
+    PYLNEventPool* m_SentEvents = nullptr;
 };

@@ -130,8 +130,60 @@ PYLNEvent* PYLNNewWorkerEvent(PYLNNetLibraryManager& manager, int32_t hostId, ui
 
 void PYLNFreeWorkerEvent(PYLNNetLibraryManager& manager, PYLNEvent* event)
 {
+    PYLNEventPool* pool = event->m_Pool;
     event->~PYLNEvent();
+    if (pool)
+        pool->Returned();
     manager.GetWorkerEventsAllocator().Deallocate(event);
+}
+
+PYLNEventPool* PYLNEventPool::Create(const char* name, uint32_t capacity)
+{
+    return new (AllocateMemory(sizeof(PYLNEventPool), alignof(PYLNEventPool), kMemNetwork, 0, kSourceFile, __LINE__)) PYLNEventPool(name, capacity);
+}
+
+void PYLNEventPool::Abandon()
+{
+    Unreference();
+}
+
+PYLNEvent* PYLNEventPool::Take(PYLNNetLibraryManager& manager, int32_t hostId, uint8_t generation)
+{
+    if (m_InUse.fetch_add(1, std::memory_order_acq_rel) >= m_Capacity)
+    {
+        m_InUse.fetch_sub(1, std::memory_order_acq_rel);
+        return nullptr;
+    }
+    PYLNEvent* event = PYLNNewWorkerEvent(manager, hostId, generation);
+    if (!event)
+    {
+        m_InUse.fetch_sub(1, std::memory_order_acq_rel);
+        return nullptr;
+    }
+    m_References.fetch_add(1, std::memory_order_relaxed);
+    event->m_Pool = this;
+    return event;
+}
+
+void PYLNEventPool::Returned()
+{
+    m_InUse.fetch_sub(1, std::memory_order_acq_rel);
+    Unreference();
+}
+
+uint32_t PYLNEventPool::GetFreeCount() const
+{
+    const uint32_t inUse = m_InUse.load(std::memory_order_acquire);
+    return inUse < m_Capacity ? m_Capacity - inUse : 0;
+}
+
+void PYLNEventPool::Unreference()
+{
+    if (m_References.fetch_sub(1, std::memory_order_acq_rel) == 1)
+    {
+        this->~PYLNEventPool();
+        FreeMemory(this, kMemNetwork);
+    }
 }
 
 PYLNEvent* PYLNWorkerSet::NewEvent(int32_t hostId, uint8_t generation)

@@ -22,6 +22,35 @@ constexpr uint32_t kPYLNNoWorker = 255;
 PYLNEvent* PYLNNewWorkerEvent(PYLNNetLibraryManager& manager, int32_t hostId, uint8_t generation);
 void PYLNFreeWorkerEvent(PYLNNetLibraryManager& manager, PYLNEvent* event);
 
+// A host's bounded pool of events ("ReceivedEventBus", "SentEventBus"): at
+// most its capacity in use at once, taken on one thread and given back on
+// either. It lives until its host has let go of it and every event taken
+// from it has come back, since events may outlive their host.
+class PYLNEventPool
+{
+public:
+    static PYLNEventPool* Create(const char* name, uint32_t capacity);
+    // The owner's reference.
+    void Abandon();
+    PYLNEvent* Take(PYLNNetLibraryManager& manager, int32_t hostId, uint8_t generation);
+    // Called by PYLNFreeWorkerEvent for an event of the pool.
+    void Returned();
+
+    uint32_t GetFreeCount() const;
+    uint32_t GetInUseCount() const { return m_InUse.load(std::memory_order_relaxed); }
+    uint32_t GetCapacity() const { return m_Capacity; }
+    const char* GetName() const { return m_Name; }
+
+private:
+    PYLNEventPool(const char* name, uint32_t capacity) : m_Name(name), m_Capacity(capacity) {}
+    void Unreference();
+
+    const char* m_Name;
+    uint32_t m_Capacity;
+    std::atomic<uint32_t> m_InUse{0};
+    std::atomic<uint32_t> m_References{1};
+};
+
 class PYLNWorker
 {
 public:

@@ -11,7 +11,9 @@
 #include <tuple>
 #include <vector>
 #include "Modules/PYLN/PYLNConfig.h"
+#include "Modules/PYLN/PYLNEvent.h"
 #include "Modules/PYLN/PYLNManager.h"
+#include "Modules/PYLN/PYLNMessageBus.h"
 #include "Modules/PYLN/PYLNNetLibraryManager.h"
 #include "Modules/PYLN/PYLNPacketFormat.h"
 #include "Modules/PYLN/PYLNTime.h"
@@ -50,9 +52,12 @@ protected:
         config.m_ProtocolOptional.m_SendDelay = 0;
         return config;
     }
-    static PYLNVirtualUserHost* Add(PYLNNetLibraryManager& library, const ConnectionConfig& config, int32_t connections = 4, uint16_t port = 0)
+    static PYLNVirtualUserHost* Add(PYLNNetLibraryManager& library, const ConnectionConfig& config, int32_t connections = 4, uint16_t port = 0,
+                                    uint16_t receivedEvents = 1024, uint16_t sentEvents = 1024)
     {
         HostTopology topology(config, connections);
+        topology.m_ReceivedMessagePoolSize = receivedEvents;
+        topology.m_SentMessagePoolSize = sentEvents;
         PYLNVirtualUserHost* host = PYLNVirtualUserHost::Create(library, topology);
         if (!host->Initialise("127.0.0.1", port))
         {
@@ -277,10 +282,11 @@ namespace
 class PYLNPumpedHostTest : public PYLNHostTest
 {
 protected:
-    PYLNNetLibraryManager& StartPumped()
+    PYLNNetLibraryManager& StartPumped(ConnectionReadyForSendCallback readyForSend = nullptr)
     {
         GlobalConfig config;
         config.m_ReactorModel = 2;
+        config.m_ConnectionReadyForSendCallback = readyForSend;
         PYLNManager::InitializeClassWithConfig(&config);
         m_Now = PYLNGetTime();
         return PYLNManager::GetInstance()->GetLibraryManager();
@@ -299,6 +305,17 @@ protected:
             library.GetWorkerSet().ProcessReceivedPackets();
             library.GetWorkerSet().Tick(m_Now);
         }
+    }
+    // Connects a to b through the pump; the connection ids at a and at b.
+    std::pair<uint16_t, uint16_t> ConnectPumped(PYLNNetLibraryManager& library, PYLNVirtualUserHost& a, PYLNVirtualUserHost& b)
+    {
+        NetworkError error = NetworkError::Ok;
+        const uint16_t id = a.Connect("127.0.0.1", b.GetHost()->GetPort(), 0, &error);
+        Pump(library, {&a, &b}, 5);
+        EXPECT_EQ(Poll(a).type, NetworkEventType::ConnectEvent);
+        const Received accepted = Poll(b);
+        EXPECT_EQ(accepted.type, NetworkEventType::ConnectEvent);
+        return {id, accepted.type == NetworkEventType::ConnectEvent ? accepted.connection : uint16_t(0)};
     }
     static Received Poll(PYLNVirtualUserHost& host)
     {
@@ -615,5 +632,287 @@ TEST_F(PYLNPumpedHostTest, ADiscoveryPacketNamesItsSenderAndCarriesItsData)
     EXPECT_EQ(error, NetworkError::WrongOperation);
     ASSERT_EQ(log.Count(), 1u);
     EXPECT_EQ(log.Entry(0).message, "No diecovery message received");
+}
+} // namespace
+
+namespace
+{
+std::vector<std::pair<int32_t, int32_t>> gReadyForSend;
+void RecordReadyForSend(int32_t hostId, int32_t connectionId)
+{
+    gReadyForSend.emplace_back(hostId, connectionId);
+}
+
+// Two pumped hosts, connected; datagrams the test makes reach b's record as
+// if a had sent them.
+class PYLNCraftedPacketTest : public PYLNPumpedHostTest
+{
+protected:
+    void SetUp() override
+    {
+        gReadyForSend.clear();
+        m_Library = &StartPumped(&RecordReadyForSend);
+        m_A = Add(*m_Library, EveryQosType());
+        m_B = Add(*m_Library, EveryQosType());
+        ASSERT_TRUE(m_A && m_B);
+        std::tie(m_AtA, m_AtB) = ConnectPumped(*m_Library, *m_A, *m_B);
+        ASSERT_NE(m_AtB, 0);
+    }
+    PYLNConnection& AtB() { return m_B->GetConnection(m_AtB); }
+    // The next ping a would send, packet id newest + step.
+    PYLNPacketFormat::PingPacket NextPing(uint16_t step = 1)
+    {
+        PYLNPacketFormat::PingPacket ping;
+        ping.packetId = uint16_t(AtB().GetNewestPacketIdForTest() + step);
+        ping.senderSessionId = AtB().GetRemoteSessionForTest();
+        ping.senderConnectionId = m_AtA;
+        ping.receiverConnectionId = m_AtB;
+        ping.clock = m_Now;
+        ping.receiverSessionId = AtB().m_SessionId.load();
+        return ping;
+    }
+    void Inject(const PYLNPacketFormat::PingPacket& ping)
+    {
+        uint8_t bytes[PYLNPacketFormat::kPingSize];
+        Inject(bytes, PYLNPacketFormat::WritePing(bytes, sizeof(bytes), ping));
+    }
+    void Inject(const uint8_t* bytes, uint32_t length)
+    {
+        PYLNPacket* packet = m_Library->GetReceivedMessagesBus().Take();
+        ASSERT_NE(packet, nullptr);
+        memcpy(packet->Data(), bytes, length);
+        packet->m_Length = uint16_t(length);
+        sockaddr_in from = {};
+        from.sin_family = AF_INET;
+        from.sin_port = htons(m_A->GetHost()->GetPort());
+        from.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        memcpy(packet->m_Address, &from, sizeof(from));
+        packet->m_AddressLength = sizeof(from);
+        if (!m_B->GetHost()->HandleDatagram(packet, m_Now))
+            PYLNMessageBus::Release(packet);
+        Pump(*m_Library, {}, 0);
+    }
+    Received AfterClosing()
+    {
+        EXPECT_EQ(Poll(*m_B).type, NetworkEventType::NoEvent); // the closing is seen, the worker finishes it
+        Pump(*m_Library, {}, 1);
+        return Poll(*m_B);
+    }
+    PYLNNetLibraryManager* m_Library = nullptr;
+    PYLNVirtualUserHost* m_A = nullptr;
+    PYLNVirtualUserHost* m_B = nullptr;
+};
+
+TEST_F(PYLNCraftedPacketTest, PingsFromThePeerUpdateWindowRttAndRate)
+{
+    ScopedConsoleCapture console;
+    const uint8_t unknown[] = {0, 0, 8, 0, 1, 0, 0, 0, 0, 0, 0};
+    uint8_t typed[sizeof(unknown)];
+    memcpy(typed, unknown, sizeof(typed));
+    PYLNPacketFormat::WriteU16BE(typed + 9, m_AtB);
+    PYLNPacketFormat::PingPacket session = NextPing();
+    memcpy(typed + 5, &session.senderSessionId, 2);
+    Inject(typed, sizeof(typed));
+    EXPECT_NE(console.Text().find("Warning: received unknown type of system request\n"), std::string::npos) << console.Text();
+
+    // Meant for another session of this end: the window takes it, RTT and state do not.
+    NetworkError error = NetworkError::Ok;
+    const uint32_t rtt = m_B->GetCurrentRtt(m_AtB, &error);
+    PYLNPacketFormat::PingPacket stale = NextPing();
+    stale.echo = m_Now - 50;
+    stale.receiverSessionId = uint16_t(stale.receiverSessionId + 1);
+    Inject(stale);
+    EXPECT_EQ(AtB().GetNewestPacketIdForTest(), stale.packetId);
+    EXPECT_EQ(m_B->GetCurrentRtt(m_AtB, &error), rtt);
+    EXPECT_EQ(AtB().m_State.load(), kSlotConnectedReported);
+    Inject(stale);
+    EXPECT_NE(console.Text().find("Warning: Packet has been already received, connection {" + std::to_string(m_AtB) + "}\n"), std::string::npos);
+
+    // Below the overflow threshold a rate too small to grow by an eighth doubles; the top holds.
+    AtB().GetBucketForTest().SetCurrentRateForTest(7);
+    PYLNPacketFormat::PingPacket ping = NextPing();
+    ping.echo = m_Now - 50;
+    Inject(ping);
+    EXPECT_EQ(AtB().GetBucketForTest().GetRate(), 14u);
+    EXPECT_GE(m_B->GetCurrentRtt(m_AtB, &error), 50u);
+    EXPECT_LE(m_B->GetCurrentRtt(m_AtB, &error), 52u);
+    const uint32_t top = AtB().GetBucketForTest().GetMaxRate();
+    AtB().GetBucketForTest().SetCurrentRateForTest(top);
+    Inject(NextPing());
+    EXPECT_EQ(AtB().GetBucketForTest().GetRate(), top);
+
+    // Shrinking to nothing closes the connection.
+    AtB().GetBucketForTest().SetCurrentRateForTest(1);
+    ping = NextPing();
+    ping.overflowDropRate = 100;
+    Inject(ping);
+    EXPECT_NE(console.Text().find("Warning: From ping, allowed bandwidth is zero; connection {" + std::to_string(m_AtB) + "} will be closed\n"),
+              std::string::npos);
+    const Received down = AfterClosing();
+    EXPECT_EQ(down.type, NetworkEventType::DisconnectEvent);
+    EXPECT_EQ(down.error, NetworkError::Timeout);
+}
+
+TEST_F(PYLNCraftedPacketTest, APingJumpingOverTheWindowClosesWithBadMessage)
+{
+    ScopedConsoleCapture console;
+    Inject(NextPing(600));
+    EXPECT_NE(console.Text().find("Warning: From ping lost enormous amount of packet, connection {" + std::to_string(m_AtB) + "} will be closed\n"),
+              std::string::npos)
+        << console.Text();
+    const Received down = AfterClosing();
+    EXPECT_EQ(down.type, NetworkEventType::DisconnectEvent);
+    EXPECT_EQ(down.connection, m_AtB);
+    EXPECT_EQ(down.error, NetworkError::BadMessage);
+}
+
+TEST_F(PYLNCraftedPacketTest, AnArmedConnectionIsCalledReadyForSendOnceAndSendsAreCounted)
+{
+    const int32_t hostId = m_B->GetHost()->GetHostId();
+    // More free places than the threshold: one call, and the threshold is spent.
+    AtB().ArmReadyForSend(10);
+    Inject(NextPing());
+    Inject(NextPing());
+    ASSERT_EQ(gReadyForSend.size(), 1u);
+    EXPECT_EQ(gReadyForSend[0], std::make_pair(hostId, int32_t(m_AtB)));
+    // Never more free places than the queue holds.
+    AtB().ArmReadyForSend(AtB().GetConfig().m_ProtocolOptional.m_MaxSentMessageQueueSize);
+    Inject(NextPing());
+    EXPECT_EQ(gReadyForSend.size(), 1u);
+
+    // A sent packet counts on the connection, its host and the transport, and checks again.
+    AtB().ArmReadyForSend(10);
+    const PYLNSendCounters& connection = AtB().GetSendCounters();
+    const uint32_t packets = connection.m_PacketsSent.load();
+    const uint32_t bytes = connection.m_BytesSent.load();
+    const uint32_t withOverhead = connection.m_BytesSentWithOverhead.load();
+    const uint32_t transportPackets = m_Library->GetSendCounters().m_PacketsSent.load();
+    const std::string text(100, 'x');
+    NetworkError error = NetworkError::Ok;
+    ASSERT_TRUE(m_B->Send(m_AtB, 0, text.data(), uint32_t(text.size()), &error));
+    ASSERT_TRUE(m_B->RequestSendNow(m_AtB, &error));
+    Pump(*m_Library, {}, 1);
+    EXPECT_EQ(gReadyForSend.size(), 2u);
+    EXPECT_EQ(connection.m_MessagesSent.load(), 1u);
+    EXPECT_EQ(connection.m_MessageBytesSent.load(), 100u);
+    const uint32_t sentPackets = connection.m_PacketsSent.load() - packets;
+    const uint32_t sentBytes = connection.m_BytesSent.load() - bytes;
+    EXPECT_GE(sentPackets, 1u);
+    EXPECT_GT(sentBytes, 100u);
+    EXPECT_EQ(connection.m_BytesSentWithOverhead.load() - withOverhead, sentBytes + 28u * sentPackets);
+    const PYLNSendCounters& host = m_B->GetHost()->GetSendCounters();
+    EXPECT_EQ(host.m_PacketsSent.load(), connection.m_PacketsSent.load()) << "b has no other connection";
+    EXPECT_EQ(host.m_MessageBytesSent.load(), 100u);
+    EXPECT_GE(m_Library->GetSendCounters().m_PacketsSent.load() - transportPackets, sentPackets);
+}
+
+TEST_F(PYLNPumpedHostTest, AnInitialBandwidthOf2To28IsLoweredWithAWarning)
+{
+    PYLNNetLibraryManager& library = StartPumped();
+    ConnectionConfig config = EveryQosType();
+    config.m_ProtocolOptional.m_InitialBandwidth = 1u << 28;
+    config.m_ProtocolOptional.m_BandwidthPeakFactor = 1.0f;
+    PYLNVirtualUserHost* a = Add(library, config);
+    PYLNVirtualUserHost* b = Add(library, config);
+    ASSERT_TRUE(a && b);
+    ScopedLogCapture log;
+    NetworkError error = NetworkError::Ok;
+    const uint16_t id = a->Connect("127.0.0.1", b->GetHost()->GetPort(), 0, &error);
+    ASSERT_NE(id, 0);
+    EXPECT_EQ(log.CountContaining("initial bandwidth is to high {268435456} and will be set to 0xFFFFFFF bytes per sec"), 1u);
+    EXPECT_EQ(a->GetConnection(id).GetBucketForTest().GetRate(), 0xFFFFFFFu);
+}
+TEST_F(PYLNPumpedHostTest, ANewerStateReplacesTheOneKeptForATooSmallBuffer)
+{
+    PYLNNetLibraryManager& library = StartPumped();
+    PYLNVirtualUserHost* a = Add(library, EveryQosType());
+    PYLNVirtualUserHost* b = Add(library, EveryQosType());
+    ASSERT_TRUE(a && b);
+    const auto [id, atB] = ConnectPumped(library, *a, *b);
+    ASSERT_NE(atB, 0);
+    NetworkError error = NetworkError::Ok;
+    const uint8_t channel = uint8_t(QosType::StateUpdate);
+    const auto send = [&](const std::string& text) {
+        ASSERT_TRUE(b->Send(atB, channel, text.data(), uint32_t(text.size()), &error));
+        ASSERT_TRUE(b->RequestSendNow(atB, &error));
+        Pump(library, {a, b}, 2);
+    };
+    send("first state");
+    char small[4];
+    uint16_t connection = 0;
+    uint8_t from = 0;
+    uint32_t size = 0;
+    EXPECT_EQ(a->Receive(&connection, &from, small, sizeof(small), &size, &error), NetworkEventType::DataEvent);
+    EXPECT_EQ(error, NetworkError::MessageTooLong);
+    EXPECT_EQ(size, 11u);
+    send("second");
+    char large[64];
+    error = NetworkError::Ok;
+    EXPECT_EQ(a->Receive(&connection, &from, large, sizeof(large), &size, &error), NetworkEventType::DataEvent);
+    EXPECT_EQ(error, NetworkError::Ok);
+    EXPECT_EQ(std::string(large, size), "second");
+    EXPECT_EQ(connection, id);
+    EXPECT_EQ(from, channel);
+    EXPECT_EQ(a->Receive(&connection, &from, large, sizeof(large), &size, &error), NetworkEventType::NoEvent) << "its notice finds the slot empty";
+}
+TEST_F(PYLNPumpedHostTest, TheHostsEventPoolsBoundWhatIsQueuedAndReceived)
+{
+    PYLNNetLibraryManager& library = StartPumped();
+    PYLNVirtualUserHost* a = Add(library, EveryQosType(), 4, 0, 1024, 3);
+    PYLNVirtualUserHost* b = Add(library, EveryQosType(), 4, 0, 3, 1024);
+    ASSERT_TRUE(a && b);
+    const uint16_t id = ConnectPumped(library, *a, *b).first;
+    ASSERT_NE(id, 0);
+    NetworkError error = NetworkError::Ok;
+
+    // "SentEventBus" of 3: a fourth queued message, or a message of two
+    // fragments with one event left, is refused until the worker sends them.
+    const auto send = [&](uint8_t channel, uint32_t length) {
+        const std::string text(length, 'm');
+        error = NetworkError::Ok;
+        return a->Send(id, channel, text.data(), length, &error);
+    };
+    const uint8_t plain = uint8_t(QosType::Unreliable);
+    const uint8_t fragmented = uint8_t(QosType::UnreliableFragmented);
+    ASSERT_TRUE(send(plain, 10));
+    ASSERT_TRUE(send(fragmented, 10));
+    {
+        ScopedLogCapture log;
+        EXPECT_FALSE(send(fragmented, 900));
+        EXPECT_EQ(error, NetworkError::NoResources);
+        EXPECT_EQ(log.Count(), 0u);
+        ASSERT_TRUE(send(plain, 10));
+        EXPECT_FALSE(send(plain, 10));
+        EXPECT_EQ(error, NetworkError::NoResources);
+        EXPECT_EQ(log.CountContaining("no free events for message in the pool"), 1u);
+    }
+    EXPECT_EQ(a->GetSentEvents().GetInUseCount(), 3u);
+    ASSERT_TRUE(a->RequestSendNow(id, &error));
+    Pump(library, {a, b}, 2);
+    EXPECT_EQ(a->GetSentEvents().GetInUseCount(), 0u);
+
+    const auto drain = [&] {
+        int data = 0;
+        while (Poll(*b).type == NetworkEventType::DataEvent)
+            ++data;
+        return data;
+    };
+    EXPECT_EQ(drain(), 3);
+
+    // "ReceivedEventBus" of 3: of five messages in packets of their own, three find room.
+    for (int i = 0; i < 5; ++i)
+    {
+        ASSERT_TRUE(send(plain, 10));
+        ASSERT_TRUE(a->RequestSendNow(id, &error));
+        Pump(library, {a, b}, 2);
+    }
+    EXPECT_EQ(b->GetReceivedEvents().GetInUseCount(), 3u);
+    EXPECT_EQ(drain(), 3);
+    EXPECT_EQ(b->GetReceivedEvents().GetInUseCount(), 0u);
+    // With room again the next message arrives.
+    ASSERT_TRUE(send(plain, 10));
+    ASSERT_TRUE(a->RequestSendNow(id, &error));
+    Pump(library, {a, b}, 2);
+    EXPECT_EQ(Poll(*b).type, NetworkEventType::DataEvent);
 }
 } // namespace
