@@ -1056,7 +1056,9 @@ void JobQueue::WaitWhileIdle()
         TookWake();
     }
     m_Sleepers.value.fetch_sub(1);
-    if (sleeps && m_Quit.load() == kRunning)
+    // Also when the last look found work: while this worker was still
+    // spinning, a releasing thread left the wake-ups to it.
+    if (m_Quit.load() == kRunning)
         PassWakeOn();
 }
 
