@@ -47,6 +47,19 @@ Skeleton* NewSkeleton(uint32_t count, uint32_t axesCount, RuntimeBaseAllocator& 
     return skeleton;
 }
 
+void DeleteSkeleton(Skeleton* skeleton, RuntimeBaseAllocator& allocator)
+{
+    if (!skeleton)
+        return;
+    if (skeleton->m_Node)
+        allocator.Deallocate(skeleton->m_Node);
+    if (skeleton->m_ID)
+        allocator.Deallocate(skeleton->m_ID);
+    if (skeleton->m_AxesArray)
+        allocator.Deallocate(skeleton->m_AxesArray);
+    allocator.Deallocate(skeleton);
+}
+
 SkeletonPose* NewSkeletonPose(const Skeleton& skeleton, RuntimeBaseAllocator& allocator)
 {
     Record("NewSkeletonPose", skeleton.m_Count);
@@ -123,28 +136,6 @@ int32_t FindSkeletonNode(const Skeleton& skeleton, uint32_t id)
         if (skeleton.m_ID[i] == id)
             return int32_t(i);
     return -1;
-}
-
-void SkeletonPoseComputeGlobal(const Skeleton& skeleton, const SkeletonPose& local, SkeletonPose& global)
-{
-    // Parents precede their children in every skeleton the builders make.
-    for (uint32_t i = 0; i < skeleton.m_Count && i < local.m_Count && i < global.m_Count; ++i)
-    {
-        const int32_t parent = skeleton.m_Node[i].m_ParentId;
-        const xform& x = local.m_X[i];
-        if (parent < 0 || uint32_t(parent) >= i)
-        {
-            global.m_X[i] = x;
-            continue;
-        }
-        const xform& p = global.m_X[parent];
-        xform& out = global.m_X[i];
-        const float3 scaled{p.s.x * x.t.x, p.s.y * x.t.y, p.s.z * x.t.z, 0.0f};
-        const float3 moved = QuaternionRotate(p.q, scaled);
-        out.t = float3{p.t.x + moved.x, p.t.y + moved.y, p.t.z + moved.z, 0.0f};
-        out.q = QuaternionMultiply(p.q, x.q);
-        out.s = float3{p.s.x * x.s.x, p.s.y * x.s.y, p.s.z * x.s.z, 0.0f};
-    }
 }
 
 const dynamic_array<RecordedCall>& GetRecordedAvatarCalls()

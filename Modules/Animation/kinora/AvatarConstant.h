@@ -17,11 +17,18 @@ inline constexpr int32_t kAvatarBodyPartCount = 25;
 inline constexpr int32_t kAvatarHandPartCount = 15;
 inline constexpr int32_t kHumanTuningCount = 7;
 
-// Limits of a node's rotation axes, radians.
+// A node's joint frame and rotation limits (radians). A minimum above zero
+// with a maximum below zero means the axis is unlimited. Only the sign bits
+// of m_Sgn's x, y and z are read.
 struct Axes
 {
-    float3 m_Min;
-    float3 m_Max;
+    float4 m_PreQ{0.0f, 0.0f, 0.0f, 1.0f};
+    float4 m_PostQ{0.0f, 0.0f, 0.0f, 1.0f};
+    float4 m_Sgn{1.0f, 1.0f, 1.0f, 1.0f};
+    float3 m_Min{1.0f, 1.0f, 1.0f, 1.0f};
+    float3 m_Max{-1.0f, -1.0f, -1.0f, -1.0f};
+    float m_Length = 1.0f;
+    int32_t m_Type = 3;
 };
 
 struct SkeletonNode
@@ -79,8 +86,11 @@ struct AvatarConstant
     xform m_RootMotionBoneX;
 };
 
-// Null when the allocator gives nothing. Nodes start as roots without axes.
+// Null when the allocator gives nothing. Nodes start as roots without axes,
+// identifiers at 0 and axes at their defaults.
 Skeleton* NewSkeleton(uint32_t count, uint32_t axesCount, RuntimeBaseAllocator& allocator);
+// Null is ignored.
+void DeleteSkeleton(Skeleton* skeleton, RuntimeBaseAllocator& allocator);
 // A pose of the skeleton's node count, every entry the identity.
 SkeletonPose* NewSkeletonPose(const Skeleton& skeleton, RuntimeBaseAllocator& allocator);
 void DeleteSkeletonPose(SkeletonPose* pose, RuntimeBaseAllocator& allocator);
@@ -95,7 +105,8 @@ AvatarConstant* NewAvatarConstant(Skeleton* skeleton, SkeletonPose* referencePos
                                   RuntimeBaseAllocator& allocator);
 // The first node with this id; -1 when none.
 int32_t FindSkeletonNode(const Skeleton& skeleton, uint32_t id);
-// Each node's pose composed with its ancestors'.
+// Each node's pose composed with its ancestors' (the pose math lives in
+// SkeletonPose.h).
 void SkeletonPoseComputeGlobal(const Skeleton& skeleton, const SkeletonPose& local, SkeletonPose& global);
 
 // The record of calls: each entry names the call and its main count (the
