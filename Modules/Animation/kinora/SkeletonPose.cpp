@@ -101,6 +101,19 @@ inline uint32_t Count3(const Skeleton& skeleton, uint32_t a, uint32_t b)
     return count < b ? count : b;
 }
 
+// parent ∘ child written straight into out (which may be child).
+inline __attribute__((always_inline)) void Compose(const xform& parent, const xform& child, xform& out)
+{
+    const V pq = Load(parent.q);
+    const V ps = Load(parent.s);
+    const V t = Load(parent.t) + QRotate(pq, ps * Load(child.t));
+    const V q = QMul(pq, Load(child.q));
+    const V s = ps * Load(child.s);
+    math4::Store(&out.t.x, t);
+    math4::Store(&out.q.x, q);
+    math4::Store(&out.s.x, s);
+}
+
 inline bool InPose(const SkeletonPose& pose, int32_t node) { return node >= 0 && uint32_t(node) < pose.m_Count; }
 } // namespace
 
@@ -177,12 +190,8 @@ void CopyPoseByNodeId(const Skeleton& fromSkeleton, const SkeletonPose& fromPose
 
 xform XFormMul(const xform& parent, const xform& child)
 {
-    const V pq = Load(parent.q);
-    const V ps = Load(parent.s);
     xform out;
-    out.t = Store3(Load(parent.t) + QRotate(pq, ps * Load(child.t)));
-    out.q = Store4(QMul(pq, Load(child.q)));
-    out.s = Store3(ps * Load(child.s));
+    Compose(parent, child, out);
     return out;
 }
 
@@ -204,7 +213,7 @@ void SkeletonPoseComputeGlobal(const Skeleton& skeleton, const SkeletonPose& loc
         return;
     global.m_X[0] = local.m_X[0];
     for (uint32_t i = 1; i < count; ++i)
-        global.m_X[i] = XFormMul(global.m_X[skeleton.m_Node[i].m_ParentId], local.m_X[i]);
+        Compose(global.m_X[skeleton.m_Node[i].m_ParentId], local.m_X[i], global.m_X[i]);
 }
 
 void SkeletonPoseComputeGlobalAffine(const Skeleton& skeleton, const SkeletonPoseAffine& local, SkeletonPoseAffine& global)
@@ -237,7 +246,7 @@ void SkeletonPoseComputeGlobalNode(const Skeleton& skeleton, const SkeletonPose&
     }
     if (node != stopNode)
         SkeletonPoseComputeGlobalNode(skeleton, local, global, parent, stopNode);
-    global.m_X[node] = XFormMul(global.m_X[parent], local.m_X[node]);
+    Compose(global.m_X[parent], local.m_X[node], global.m_X[node]);
 }
 
 void SkeletonPoseComputeLocal(const Skeleton& skeleton, const SkeletonPose& global, SkeletonPose& local)
