@@ -1,4 +1,5 @@
 #include "Modules/Animation/kinora/AvatarConstant.h"
+#include "Modules/Animation/kinora/Human.h"
 #include <new>
 #include "Runtime/Allocator/RuntimeBaseAllocator.h"
 
@@ -89,6 +90,7 @@ Human* NewHuman(Skeleton* skeleton, SkeletonPose* pose, RuntimeBaseAllocator& al
     human->m_SkeletonPose = pose;
     for (int32_t& index : human->m_HumanBoneIndex)
         index = -1;
+    SetDefaultHumanBoneMasses(*human);
     return human;
 }
 

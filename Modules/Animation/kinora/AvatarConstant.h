@@ -60,13 +60,19 @@ struct Hand
 
 struct Human
 {
+    // The reference body: centre of mass and body rotation, unit scale.
+    xform m_RootX;
     Skeleton* m_Skeleton = nullptr;
     SkeletonPose* m_SkeletonPose = nullptr;
     Hand* m_LeftHand = nullptr;
     Hand* m_RightHand = nullptr;
     // Each body part's node in the human skeleton; -1 when unmapped.
     int32_t m_HumanBoneIndex[kAvatarBodyPartCount];
-    float m_Tuning[kHumanTuningCount] = {};
+    // Each body part's share of the body's mass; the shares sum to 1.
+    float m_HumanBoneMass[kAvatarBodyPartCount] = {};
+    // Arm, forearm, upper leg and leg twist, arm and leg stretch, and one
+    // factor carried along.
+    float m_Tuning[kHumanTuningCount] = {0.5f, 0.5f, 0.5f, 0.5f, 0.05f, 0.05f, 0.0f};
     bool m_HasLeftHand = false;
     bool m_HasRightHand = false;
     bool m_HasTDoF = false;
@@ -94,7 +100,7 @@ void DeleteSkeleton(Skeleton* skeleton, RuntimeBaseAllocator& allocator);
 // A pose of the skeleton's node count, every entry the identity.
 SkeletonPose* NewSkeletonPose(const Skeleton& skeleton, RuntimeBaseAllocator& allocator);
 void DeleteSkeletonPose(SkeletonPose* pose, RuntimeBaseAllocator& allocator);
-// Every part unmapped, no hands.
+// Every part unmapped, no hands, the default masses, scale 1.
 Human* NewHuman(Skeleton* skeleton, SkeletonPose* pose, RuntimeBaseAllocator& allocator);
 Hand* NewHand(RuntimeBaseAllocator& allocator);
 // The human's axes and reference set-up from its skeleton pose.
