@@ -18,33 +18,19 @@ void Record(const char* name, uint32_t count)
     Calls().push_back(RecordedCall{name, count});
 }
 
-template <class T>
-T* NewArray(RuntimeBaseAllocator& allocator, uint32_t count)
-{
-    if (count == 0)
-        return nullptr;
-    void* memory = allocator.Allocate(sizeof(T) * count, alignof(T) < 16 ? 16 : alignof(T));
-    if (!memory)
-        return nullptr;
-    T* array = static_cast<T*>(memory);
-    for (uint32_t i = 0; i < count; ++i)
-        new (array + i) T();
-    return array;
-}
-
 } // namespace
 
 Skeleton* NewSkeleton(uint32_t count, uint32_t axesCount, RuntimeBaseAllocator& allocator)
 {
     Record("NewSkeleton", count);
-    Skeleton* skeleton = NewArray<Skeleton>(allocator, 1);
+    Skeleton* skeleton = NewRecordArray<Skeleton>(allocator, 1);
     if (!skeleton)
         return nullptr;
     skeleton->m_Count = count;
-    skeleton->m_Node = NewArray<SkeletonNode>(allocator, count);
-    skeleton->m_ID = NewArray<uint32_t>(allocator, count);
+    skeleton->m_Node = NewRecordArray<SkeletonNode>(allocator, count);
+    skeleton->m_ID = NewRecordArray<uint32_t>(allocator, count);
     skeleton->m_AxesCount = axesCount;
-    skeleton->m_AxesArray = NewArray<Axes>(allocator, axesCount);
+    skeleton->m_AxesArray = NewRecordArray<Axes>(allocator, axesCount);
     return skeleton;
 }
 
@@ -64,11 +50,11 @@ void DeleteSkeleton(Skeleton* skeleton, RuntimeBaseAllocator& allocator)
 SkeletonPose* NewSkeletonPose(const Skeleton& skeleton, RuntimeBaseAllocator& allocator)
 {
     Record("NewSkeletonPose", skeleton.m_Count);
-    SkeletonPose* pose = NewArray<SkeletonPose>(allocator, 1);
+    SkeletonPose* pose = NewRecordArray<SkeletonPose>(allocator, 1);
     if (!pose)
         return nullptr;
     pose->m_Count = skeleton.m_Count;
-    pose->m_X = NewArray<xform>(allocator, skeleton.m_Count);
+    pose->m_X = NewRecordArray<xform>(allocator, skeleton.m_Count);
     return pose;
 }
 
@@ -83,7 +69,7 @@ void DeleteSkeletonPose(SkeletonPose* pose, RuntimeBaseAllocator& allocator)
 Human* NewHuman(Skeleton* skeleton, SkeletonPose* pose, RuntimeBaseAllocator& allocator)
 {
     Record("NewHuman", skeleton ? skeleton->m_Count : 0);
-    Human* human = NewArray<Human>(allocator, 1);
+    Human* human = NewRecordArray<Human>(allocator, 1);
     if (!human)
         return nullptr;
     human->m_Skeleton = skeleton;
@@ -97,7 +83,7 @@ Human* NewHuman(Skeleton* skeleton, SkeletonPose* pose, RuntimeBaseAllocator& al
 Hand* NewHand(RuntimeBaseAllocator& allocator)
 {
     Record("NewHand", 1);
-    Hand* hand = NewArray<Hand>(allocator, 1);
+    Hand* hand = NewRecordArray<Hand>(allocator, 1);
     if (hand)
         for (int32_t& index : hand->m_HandBoneIndex)
             index = -1;
@@ -119,7 +105,7 @@ AvatarConstant* NewAvatarConstant(Skeleton* skeleton, SkeletonPose* referencePos
                                   RuntimeBaseAllocator& allocator)
 {
     Record("NewAvatarConstant", skeleton ? skeleton->m_Count : 0);
-    AvatarConstant* constant = NewArray<AvatarConstant>(allocator, 1);
+    AvatarConstant* constant = NewRecordArray<AvatarConstant>(allocator, 1);
     if (!constant)
         return nullptr;
     constant->m_AvatarSkeleton = skeleton;

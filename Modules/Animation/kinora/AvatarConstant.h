@@ -6,13 +6,29 @@
 // set-up computations themselves (axes, reference poses, hand geometry) are
 // recorded only.
 #include <cstdint>
+#include <new>
 #include "Modules/Animation/kinora/KinoraMath.h"
+#include "Runtime/Allocator/RuntimeBaseAllocator.h"
 #include "Runtime/Utilities/dynamic_array.h"
-
-class RuntimeBaseAllocator;
 
 namespace kinora
 {
+// count default-constructed records, at least 16-aligned; null for 0 or when
+// the allocator gives nothing.
+template <class T>
+T* NewRecordArray(RuntimeBaseAllocator& allocator, uint32_t count)
+{
+    if (count == 0)
+        return nullptr;
+    void* memory = allocator.Allocate(sizeof(T) * count, alignof(T) < 16 ? 16 : alignof(T));
+    if (!memory)
+        return nullptr;
+    T* array = static_cast<T*>(memory);
+    for (uint32_t i = 0; i < count; ++i)
+        new (array + i) T();
+    return array;
+}
+
 inline constexpr int32_t kAvatarBodyPartCount = 25;
 inline constexpr int32_t kAvatarHandPartCount = 15;
 inline constexpr int32_t kHumanTuningCount = 7;

@@ -53,20 +53,6 @@ inline V Normalize(V q)
     return q * (dot == 0.0f ? math4::RsqrtEstimate(splat) : math4::Rsqrt(splat));
 }
 
-template <class T>
-T* NewElements(RuntimeBaseAllocator& allocator, uint32_t count)
-{
-    if (count == 0)
-        return nullptr;
-    void* memory = allocator.Allocate(sizeof(T) * count, alignof(T) < 16 ? 16 : alignof(T));
-    if (!memory)
-        return nullptr;
-    T* array = static_cast<T*>(memory);
-    for (uint32_t i = 0; i < count; ++i)
-        new (array + i) T();
-    return array;
-}
-
 template <class Record>
 Record* NewRecordWithElements(uint32_t count, RuntimeBaseAllocator& allocator)
 {
@@ -76,7 +62,7 @@ Record* NewRecordWithElements(uint32_t count, RuntimeBaseAllocator& allocator)
     Record* record = new (memory) Record();
     record->m_Count = count;
     using Element = std::remove_pointer_t<decltype(record->m_X)>;
-    record->m_X = NewElements<Element>(allocator, count);
+    record->m_X = NewRecordArray<Element>(allocator, count);
     if (count != 0 && !record->m_X)
     {
         allocator.Deallocate(record);
