@@ -19,7 +19,7 @@ inline float WordFloat(const uint32_t* words, uint64_t at)
     return value;
 }
 
-inline uint32_t RoundUp4(uint32_t count) { return (count + 3u) & ~3u; }
+inline uint64_t RoundUp4(uint32_t count) { return (uint64_t(count) + 3u) & ~uint64_t(3); }
 
 void UpdateCache(const StreamedClip& part, float time, StreamedClipCache& cache)
 {
@@ -158,7 +158,13 @@ bool IsValidClip(const Clip& clip)
 bool IsValidClipMuscleConstant(const ClipMuscleConstant& constant)
 {
     const Clip* clip = constant.m_Clip.Get();
-    return !clip || IsValidClip(*clip);
+    if (!clip)
+        return true;
+    // The streamed curve count is stored bare; tying the three counts to the
+    // value deltas (stored one per value) keeps a cache and an output made
+    // from it within what the file holds.
+    const uint64_t values = uint64_t(clip->m_StreamedClip.curveCount) + clip->m_DenseClip.m_CurveCount + clip->m_ConstantClip.dataCount;
+    return values == constant.m_ValueArrayDeltaCount && IsValidClip(*clip);
 }
 
 StreamedClipCache* CreateStreamedClipCache(const Clip& clip, RuntimeBaseAllocator& allocator)

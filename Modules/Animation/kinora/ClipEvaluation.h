@@ -40,8 +40,9 @@ struct CurveOutput
 // below the curve count, the dense samples frame count × curve count, and
 // a dense part with curves has at least one frame.
 bool IsValidClip(const Clip& clip);
-// The same for the clip a muscle constant points to; a constant without one
-// is valid (it samples nothing).
+// The same for the clip a muscle constant points to, whose three curve
+// counts must also add up to its value delta count; a constant without a
+// clip is valid (it samples nothing).
 bool IsValidClipMuscleConstant(const ClipMuscleConstant& constant);
 
 // Null when the allocator has no memory. The constant count is that of the

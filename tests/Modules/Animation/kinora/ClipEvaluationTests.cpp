@@ -216,5 +216,14 @@ TEST_F(ClipFixture, IsValidClipRejectsTruncatedAndInflatedCounts)
         c.spoil(*spoilt);
         EXPECT_FALSE(IsValidClip(*spoilt)) << c.name;
     }
+    // A streamed curve count no key refers to still has to match the values
+    // the compiled clip stores deltas for.
+    Clip* counted = fresh();
+    const ClipMuscleConstant* constant = CreateClipMuscleConstant(*counted, allocator);
+    ASSERT_NE(nullptr, constant);
+    EXPECT_TRUE(IsValidClipMuscleConstant(*constant));
+    counted->m_StreamedClip.curveCount = 0xFFFFFFFFu;
+    EXPECT_TRUE(IsValidClip(*counted));
+    EXPECT_FALSE(IsValidClipMuscleConstant(*constant));
 }
 } // namespace
