@@ -2,14 +2,17 @@
 // constant) or as an animation event, through the binary reader or the
 // tolerant reader against the running layout; walks every array the counts
 // of the compiled clip let a user index, lays the clip out as its memory
-// block and writes what was read back.
+// block and writes what was read back. A compiled clip that passes the load
+// check is sampled at times taken from the input, forward and back.
 //
 // Byte 0: bit 0 the tolerant reader, bit 1 the other byte order, bit 2 an
 // animation event instead of a compiled clip; the data follows.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include "Modules/Animation/AnimationEvent.h"
+#include "Modules/Animation/kinora/ClipEvaluation.h"
 #include "Modules/Animation/kinora/ClipMuscleConstant.h"
 #include "Modules/Animation/kinora/memory/Allocator.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryReadConversions.h"
@@ -63,7 +66,33 @@ float Sum(const kinora::OffsetPtr<T>& data, uint32_t count)
     return sum;
 }
 
-void Walk(FuzzedCompiledClip& read)
+void Sample(const kinora::ClipMuscleConstant& constant, const uint8_t* data, size_t size)
+{
+    const kinora::Clip* clip = constant.m_Clip.Get();
+    if (!clip || !kinora::IsValidClipMuscleConstant(constant))
+        return;
+    kinora::memory::HeapAllocator heap{kMemAnimation};
+    kinora::StreamedClipCache* cache = kinora::CreateStreamedClipCache(*clip, heap);
+    kinora::CurveOutput* output = kinora::CreateCurveOutput(*clip, heap);
+    if (cache && output)
+    {
+        // The last bytes of the input as times: whatever they hold, NaN and
+        // infinities included.
+        const size_t times = size / 4 < 8 ? size / 4 : 8;
+        for (size_t i = 0; i < times; ++i)
+        {
+            float time;
+            std::memcpy(&time, data + size - 4 * (i + 1), sizeof(time));
+            kinora::SampleClipMuscleConstant(constant, time, *cache, *output);
+            for (uint32_t k = 0; k < output->m_Count; ++k)
+                gValueSink = gValueSink + output->m_Values[k];
+        }
+    }
+    kinora::DestroyCurveOutput(output, heap);
+    kinora::DestroyStreamedClipCache(cache, heap);
+}
+
+void Walk(FuzzedCompiledClip& read, const uint8_t* data, size_t size)
 {
     const kinora::ClipMuscleConstant& c = *read.constant;
     float sum = Sum(c.m_ValueArrayReferencePose, c.m_ValueArrayReferencePoseCount);
@@ -77,6 +106,7 @@ void Walk(FuzzedCompiledClip& read)
         sum += Sum(clip->m_ConstantClip.data, clip->m_ConstantClip.dataCount);
     }
     gValueSink = sum;
+    Sample(c, data, size);
     dynamic_array<uint8_t> blob(kMemTempAlloc);
     kinora::BuildClipMuscleConstantBlob(c, blob);
     WriteFuzzedRecordBack(read);
@@ -100,6 +130,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FuzzedCompiledClip read;
     ReadFuzzedBytes(gClipTree, tolerant, options, data + 1, size - 1, [&read](auto& reader) { reader.TransferRoot(read, "Base"); });
     if (read.constant)
-        Walk(read);
+        Walk(read, data, size);
     return 0;
 }

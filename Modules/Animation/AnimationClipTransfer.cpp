@@ -6,6 +6,7 @@
 #include <type_traits>
 #include "Modules/Animation/AnimationClip.h"
 #include "Modules/Animation/Animator.h"
+#include "Modules/Animation/kinora/ClipEvaluation.h"
 #include "Modules/Animation/kinora/ClipMuscleConstant.h"
 #include "Modules/Animation/kinora/TransferKinds.h"
 #include "Runtime/BaseClasses/TypeManager.h"
@@ -550,6 +551,23 @@ void AnimationClip::Transfer(TransferFunction& transfer)
         }
     }
     kinora::TransferMuscleClip(transfer, m_MuscleClip, "m_MuscleClip", m_MuscleClipSize, "m_MuscleClipSize", m_ClipAllocator);
+    if constexpr (TransferFunction::IsReading())
+    {
+        // The sampler follows the stored counts and curve indices: a compiled
+        // clip that does not hold together is dropped here and built anew
+        // from the curves when it is needed.
+        if (m_MuscleClip && !kinora::IsValidClipMuscleConstant(*m_MuscleClip))
+        {
+            const core::string message =
+                Format("The compiled curves of animation clip '%s' are damaged: they are dropped and built again from the clip's curves.", GetName());
+            LogEntry entry = MakeLogEntry(message.c_str(), kLogModeError, kSourceFile, __LINE__);
+            entry.instanceID = GetInstanceID();
+            SubmitLogEntry(entry);
+            m_MuscleClip = nullptr;
+            m_MuscleClipSize = 0;
+            m_ClipAllocator.Reset();
+        }
+    }
     transfer.Transfer(m_ClipBindingConstant, "m_ClipBindingConstant");
     transfer.Transfer(m_HasGenericRootTransform, "m_HasGenericRootTransform", kNotEditableFlag);
     transfer.Transfer(m_HasMotionFloatCurves, "m_HasMotionFloatCurves", kNotEditableFlag);

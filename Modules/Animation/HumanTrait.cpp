@@ -1,4 +1,5 @@
 #include "Modules/Animation/HumanTrait.h"
+#include "Modules/Animation/kinora/AnimatorAttributes.h"
 #include "Modules/Animation/kinora/HumanConstants.h"
 
 namespace HumanTrait
@@ -73,6 +74,7 @@ core::string MakeFingerMuscleName(int32_t index, bool left)
 void InitializeHumanTraitNames()
 {
     CleanupHumanTraitNames();
+    kinora::BuildHumanAttributeTable();
     Lists& lists = gLists;
     lists.muscles.reserve(kinora::kHumanBodyMuscleCount + 2 * kinora::kHumanHandMuscleCount);
     for (int32_t i = 0; i < kinora::kHumanBodyMuscleCount; ++i)
@@ -114,6 +116,7 @@ void InitializeHumanTraitNames()
 
 void CleanupHumanTraitNames()
 {
+    kinora::ReleaseHumanAttributeTable();
     Lists& lists = gLists;
     lists.muscles.clear_dealloc();
     lists.bones.clear_dealloc();

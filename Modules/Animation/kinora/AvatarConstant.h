@@ -6,22 +6,45 @@
 // set-up computations themselves (axes, reference poses, hand geometry) are
 // recorded only.
 #include <cstdint>
+#include <new>
 #include "Modules/Animation/kinora/KinoraMath.h"
+#include "Runtime/Allocator/RuntimeBaseAllocator.h"
 #include "Runtime/Utilities/dynamic_array.h"
-
-class RuntimeBaseAllocator;
 
 namespace kinora
 {
+// count default-constructed records, at least 16-aligned; null for 0 or when
+// the allocator gives nothing.
+template <class T>
+T* NewRecordArray(RuntimeBaseAllocator& allocator, uint32_t count)
+{
+    if (count == 0)
+        return nullptr;
+    void* memory = allocator.Allocate(sizeof(T) * count, alignof(T) < 16 ? 16 : alignof(T));
+    if (!memory)
+        return nullptr;
+    T* array = static_cast<T*>(memory);
+    for (uint32_t i = 0; i < count; ++i)
+        new (array + i) T();
+    return array;
+}
+
 inline constexpr int32_t kAvatarBodyPartCount = 25;
 inline constexpr int32_t kAvatarHandPartCount = 15;
 inline constexpr int32_t kHumanTuningCount = 7;
 
-// Limits of a node's rotation axes, radians.
+// A node's joint frame and rotation limits (radians). A minimum above zero
+// with a maximum below zero means the axis is unlimited. Only the sign bits
+// of m_Sgn's x, y and z are read.
 struct Axes
 {
-    float3 m_Min;
-    float3 m_Max;
+    float4 m_PreQ{0.0f, 0.0f, 0.0f, 1.0f};
+    float4 m_PostQ{0.0f, 0.0f, 0.0f, 1.0f};
+    float4 m_Sgn{1.0f, 1.0f, 1.0f, 1.0f};
+    float3 m_Min{1.0f, 1.0f, 1.0f, 1.0f};
+    float3 m_Max{-1.0f, -1.0f, -1.0f, -1.0f};
+    float m_Length = 1.0f;
+    int32_t m_Type = 3;
 };
 
 struct SkeletonNode
@@ -53,13 +76,19 @@ struct Hand
 
 struct Human
 {
+    // The reference body: centre of mass and body rotation, unit scale.
+    xform m_RootX;
     Skeleton* m_Skeleton = nullptr;
     SkeletonPose* m_SkeletonPose = nullptr;
     Hand* m_LeftHand = nullptr;
     Hand* m_RightHand = nullptr;
     // Each body part's node in the human skeleton; -1 when unmapped.
     int32_t m_HumanBoneIndex[kAvatarBodyPartCount];
-    float m_Tuning[kHumanTuningCount] = {};
+    // Each body part's share of the body's mass; the shares sum to 1.
+    float m_HumanBoneMass[kAvatarBodyPartCount] = {};
+    // Arm, forearm, upper leg and leg twist, arm and leg stretch, and one
+    // factor carried along.
+    float m_Tuning[kHumanTuningCount] = {0.5f, 0.5f, 0.5f, 0.5f, 0.05f, 0.05f, 0.0f};
     bool m_HasLeftHand = false;
     bool m_HasRightHand = false;
     bool m_HasTDoF = false;
@@ -79,12 +108,15 @@ struct AvatarConstant
     xform m_RootMotionBoneX;
 };
 
-// Null when the allocator gives nothing. Nodes start as roots without axes.
+// Null when the allocator gives nothing. Nodes start as roots without axes,
+// identifiers at 0 and axes at their defaults.
 Skeleton* NewSkeleton(uint32_t count, uint32_t axesCount, RuntimeBaseAllocator& allocator);
+// Null is ignored.
+void DeleteSkeleton(Skeleton* skeleton, RuntimeBaseAllocator& allocator);
 // A pose of the skeleton's node count, every entry the identity.
 SkeletonPose* NewSkeletonPose(const Skeleton& skeleton, RuntimeBaseAllocator& allocator);
 void DeleteSkeletonPose(SkeletonPose* pose, RuntimeBaseAllocator& allocator);
-// Every part unmapped, no hands.
+// Every part unmapped, no hands, the default masses, scale 1.
 Human* NewHuman(Skeleton* skeleton, SkeletonPose* pose, RuntimeBaseAllocator& allocator);
 Hand* NewHand(RuntimeBaseAllocator& allocator);
 // The human's axes and reference set-up from its skeleton pose.
@@ -95,7 +127,8 @@ AvatarConstant* NewAvatarConstant(Skeleton* skeleton, SkeletonPose* referencePos
                                   RuntimeBaseAllocator& allocator);
 // The first node with this id; -1 when none.
 int32_t FindSkeletonNode(const Skeleton& skeleton, uint32_t id);
-// Each node's pose composed with its ancestors'.
+// Each node's pose composed with its ancestors' (the pose math lives in
+// SkeletonPose.h).
 void SkeletonPoseComputeGlobal(const Skeleton& skeleton, const SkeletonPose& local, SkeletonPose& global);
 
 // The record of calls: each entry names the call and its main count (the

@@ -70,10 +70,12 @@ void CreateConstantClip(ConstantClip& part, uint32_t valueCount, RuntimeBaseAllo
 
 double ComputeDenseFrameCount(float start, float stop, float rate)
 {
+    // The true ceiling: adding the largest float below 1 and truncating, in
+    // floats, rounds an exact whole span up to the next one and so adds a
+    // frame past the range.
     const float span = std::ceil((stop - start) * rate);
     return std::max(double(span) + 1.0, 2.0);
 }
-
 void CreateDenseClip(DenseClip& part, uint32_t curveCount, float start, float stop, float rate, RuntimeBaseAllocator& allocator)
 {
     const double frames = ComputeDenseFrameCount(start, stop, rate);
@@ -163,8 +165,15 @@ void StreamedClipBuilder::AddQuaternionCurve(const AnimationCurveTpl<Quaternionf
 
 void StreamedClipBuilder::AddConstantKeys(uint32_t index, const float* times, const float* values, uint32_t count)
 {
+    // The first value holds from the lowest time on, so that the curve is
+    // defined before its first step. Values are copied as bits: a step curve
+    // may carry integers or references in them.
     for (uint32_t i = 0; i < count; ++i)
-        AddConstantKey(times[i], index, values[i]);
+    {
+        Key key{i == 0 ? -FLT_MAX : times[i], index, {0.0f, 0.0f, 0.0f, 0.0f}};
+        std::memcpy(&key.coefficients[3], &values[i], sizeof(float));
+        m_Keys.push_back(key);
+    }
 }
 
 bool StreamedClipBuilder::Write(StreamedClip& part, RuntimeBaseAllocator& allocator)

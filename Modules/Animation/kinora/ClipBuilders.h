@@ -48,7 +48,8 @@ public:
     void AddFloatCurve(const AnimationCurveTpl<float>& curve, uint32_t index);
     void AddVector3Curve(const AnimationCurveTpl<Vector3f>& curve, uint32_t index);
     void AddQuaternionCurve(const AnimationCurveTpl<Quaternionf>& curve, uint32_t index);
-    // Step keys: the value holds values[i] from times[i] on.
+    // Step keys: the value holds values[i] (its bits) from times[i] on, the
+    // first from the lowest time.
     void AddConstantKeys(uint32_t index, const float* times, const float* values, uint32_t count);
 
     // The sorted words into the part; false when the allocator has no memory

@@ -603,3 +603,31 @@ TEST_F(AnimationClipTransferTest, DamagedDataFailsTheClipWithAnError)
         EXPECT_TRUE(tolerant->GetPositionCurves().empty());
     }
 }
+
+TEST_F(AnimationClipTransferTest, AStoredCompiledClipThatDoesNotHoldTogetherIsDroppedWithAnError)
+{
+    AnimationClip* clip = NewClip();
+    clip->SetLegacy(false);
+    clip->AddPositionCurve(MakeCurve<Vector3f>({{0, V3(1, 2, 3)}, {1, V3(2, 3, 4)}}), core::string("Moved"));
+    clip->EnsureMuscleClip();
+    ASSERT_NE(nullptr, clip->GetMuscleClip());
+    const dynamic_array<uint8_t> good = WriteStoredObject(*clip);
+    {
+        AnimationClip* reread = NewClip();
+        BinaryReadTransfer reader(0, good.data(), good.size());
+        reread->VirtualTransfer(reader);
+        EXPECT_NE(nullptr, reread->GetMuscleClip());
+    }
+    // A curve count below the stored curve indices.
+    kinora::Clip* compiled = const_cast<kinora::Clip*>(clip->GetMuscleClip()->m_Clip.Get());
+    ASSERT_GT(compiled->m_StreamedClip.curveCount, 0u);
+    compiled->m_StreamedClip.curveCount = 1;
+    const dynamic_array<uint8_t> damaged = WriteStoredObject(*clip);
+    ScopedLogCapture capture;
+    AnimationClip* reread = NewClip();
+    BinaryReadTransfer reader(0, damaged.data(), damaged.size());
+    reread->VirtualTransfer(reader);
+    EXPECT_EQ(1u, capture.Count());
+    EXPECT_EQ(nullptr, reread->GetMuscleClip());
+    EXPECT_EQ(1u, reread->GetPositionCurves().size()) << "the curves stay to build from";
+}
