@@ -16,6 +16,8 @@
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Threads/CurrentThread.h"
+#include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -40,16 +42,51 @@ VRDevice* CurrentVRDevice()
     return dynamic_cast<VRDevice*>(GetIVRDevice());
 }
 
-// The per-frame hooks reach the device again each time; the frame sequence itself comes later.
+// The per-frame hooks find the current device each time: it may have been
+// replaced since they were registered.
 void DeviceFixedUpdateHook()
 {
     if (IsWorldPlayingThisFrame())
-        (void)CurrentVRDevice();
+        if (VRDevice* device = CurrentVRDevice())
+            device->FixedUpdate();
 }
-void DeviceUpdateHook() {}
-void BeginFrameHook() {}
-void EndFrameHook() {}
-void AfterPresentHook() {}
+void DeviceUpdateHook()
+{
+    if (VRDevice* device = CurrentVRDevice())
+        device->Update();
+}
+void BeginFrameHook()
+{
+    if (VRDevice* device = CurrentVRDevice())
+        device->BeginFrame();
+}
+void EndFrameHook()
+{
+    if (VRDevice* device = CurrentVRDevice())
+        device->EndFrame();
+}
+void AfterPresentHook()
+{
+    if (VRDevice* device = CurrentVRDevice())
+        device->AfterPresent();
+}
+
+void SendGfxVREvent(int32_t event, intptr_t data)
+{
+    if (IsGfxDeviceCreated())
+        GetGfxDevice().SendVRDeviceEvent(event, data);
+}
+
+// Colour (0, 0, 0, 0), depth 1 and stencil 0 on the current target.
+void ClearCurrentTarget()
+{
+    if (!IsGfxDeviceCreated())
+        return;
+    const ColorRGBAf black(0.0f, 0.0f, 0.0f, 0.0f);
+    GetGfxDevice().Clear(1 | 2 | 4, &black, 1.0f, 0);
+}
+
+void (*gPauseSleep)(double seconds) = &ThreadSleep;
 
 struct FrameHook
 {
@@ -542,6 +579,226 @@ Matrix4x4f VRDevice::ApplyProjectionZoom(const Matrix4x4f& projection) const
 Matrix4x4f VRDevice::GetStereoProjectionMatrix(const Camera& camera, int32_t eye) const
 {
     return ApplyProjectionZoom(GetEyeProjection(camera, eye, 0.0f, 0.0f));
+}
+
+void VRDevice::SetPauseSleepForTests(void (*sleep)(double seconds))
+{
+    gPauseSleep = sleep ? sleep : &ThreadSleep;
+}
+
+void VRDevice::Update()
+{
+    if (m_Active || m_Plugin.updateWhenInactive)
+        SendEvent(kVRDeviceEventUpdate, m_Plugin.frameIndex);
+    if (!m_Active)
+        return;
+    ApplyAudioDrivers();
+}
+
+void VRDevice::FixedUpdate()
+{
+    if (m_Active)
+        SendEvent(kVRDeviceEventFixedUpdate, 0);
+}
+
+void VRDevice::BeginFrame()
+{
+    if (!m_Active)
+        return;
+    if (IsGfxDeviceCreated())
+    {
+        GfxDevice& device = GetGfxDevice();
+        if (device.GetPresentTiming() == kGfxPresentTimingWaitForPresent)
+            device.FlushPresentIfTiming(kGfxPresentTimingWaitForPresent);
+    }
+    if (m_FirstFrame)
+    {
+        SendGfxVREvent(kVRGfxEventFirstFrame, 0);
+        m_FirstFrame = false;
+    }
+    if (m_MirrorChanged)
+    {
+        ClearCurrentTarget();
+        m_MirrorChanged = false;
+    }
+    if (m_Plugin.presentMode == 2)
+    {
+        if (m_PresentFence != 0 && IsGfxDeviceCreated())
+            GetGfxDevice().WaitOnCPUFence(m_PresentFence);
+        m_PresentFence = 0;
+        SendEvent(kVRDeviceEventGraphicsDrained, 0);
+    }
+    SendGfxVREvent(kVRGfxEventFrameBegin, m_Plugin.frameIndex);
+    SendEvent(kVRDeviceEventFrameBegin, m_Plugin.frameIndex);
+    if (m_RebuildEyeTextures)
+    {
+        if (m_EyeTexturesWanted)
+        {
+            DestroyEyeTextures();
+            if (!CreateEyeTextures())
+                StopRendering();
+        }
+        m_RebuildEyeTextures = false;
+    }
+    SendEvent(kVRDeviceEventFrameBeginDone, 0);
+}
+
+void VRDevice::EndFrame()
+{
+    if (!m_Active)
+        return;
+    GfxDevice* device = IsGfxDeviceCreated() ? &GetGfxDevice() : nullptr;
+    const bool switchSRGB = device && !device->GetSRGBWrite() && device->IsColorSpaceLinear();
+    if (switchSRGB)
+        device->SetSRGBWrite(true);
+    SendGfxVREvent(kVRGfxEventFrameSubmitted, m_Plugin.frameIndex);
+    if (m_Plugin.presentMode == 1)
+        FlushGraphics();
+    SendEvent(kVRDeviceEventFrameSubmitted, m_Plugin.frameIndex);
+    m_ViewportScaleChangeAllowed = true;
+    if (switchSRGB)
+        device->SetSRGBWrite(false);
+}
+
+void VRDevice::AfterPresent()
+{
+    if (!m_Active)
+        return;
+    SendGfxVREvent(kVRGfxEventAfterPresent, m_Plugin.frameIndex);
+    SendEvent(kVRDeviceEventAfterPresent, m_Plugin.frameIndex);
+    if (m_Plugin.presentMode == 2 && IsGfxDeviceCreated())
+        m_PresentFence = GetGfxDevice().InsertCPUFence();
+    ++m_Plugin.frameIndex;
+}
+
+void VRDevice::BeginEye(Camera* camera, int32_t eye, int32_t mode)
+{
+    if (!m_Active)
+        return;
+    if (m_ViewportScaleChangeAllowed)
+    {
+        const uint64_t scale = FloatBits(m_RenderViewportScale);
+        SendEvent(kVRDeviceEventViewportScale, scale);
+        SendEvent(kVRDeviceEventFirstEye, m_Plugin.frameIndex);
+        SendGfxVREvent(kVRGfxEventViewportScale, intptr_t(scale));
+        SendGfxVREvent(kVRGfxEventFirstEye, m_Plugin.frameIndex);
+        m_ViewportScaleChangeAllowed = false;
+    }
+    m_CurrentEye = eye;
+    m_CurrentEyeMode = mode;
+    if (IsGfxDeviceCreated())
+        GetGfxDevice().SetStereoActiveEye(eye);
+    (void)camera;
+}
+
+// The camera asks for the rectangle of the eye it renders, in the mode its
+// BeginEye gave.
+bool VRDevice::GetEyeViewport(const Camera& /*camera*/, int32_t eye, const Rectf& normalizedViewport, Rectf& out) const
+{
+    if (!m_Active)
+        return false;
+    out = GetEyeViewportRect(normalizedViewport, eye, m_CurrentEyeMode, m_EyeTextures ? m_EyeTextureLayout : 0);
+    return true;
+}
+
+void VRDevice::EndEye(Camera* /*camera*/, int32_t eye)
+{
+    if (!m_Active)
+        return;
+    m_CurrentEye = -1;
+    SendGfxVREvent(kVRGfxEventEyeEnd, eye);
+    if (IsGfxDeviceCreated())
+        GetGfxDevice().SetStereoActiveEye(0);
+}
+
+void VRDevice::GetStereoCullingMatrices(const Camera& camera, Matrix4x4f* view, Matrix4x4f* projection, float* separation) const
+{
+    Matrix4x4f cullView = GetStereoViewMatrix(camera, 2);
+    // The measured eye distance comes with the device's input.
+    const float eyeSeparation = camera.GetStereoSeparation();
+    if (separation)
+        *separation = eyeSeparation;
+    if (m_Plugin.getCullingMatrices && view && projection)
+    {
+        *view = cullView;
+        if (m_Plugin.getCullingMatrices(view->m_Data, projection->m_Data, eyeSeparation))
+            return;
+    }
+    // Far enough behind the eyes that one frustum covers both of them.
+    const float d = eyeSeparation * 0.5f / std::tan(camera.GetFov() * 0.5f * camera.GetAspect() / 360.0f * 2.0f * 3.1415927f);
+    Vector3f offset(d, d, d);
+    if (GameObject* object = camera.GetGameObjectPtr())
+        if (Transform* transform = object->GetTransformPtr())
+            if (Transform* parent = transform->GetParent())
+            {
+                const Vector3f scale = parent->GetWorldScaleLossy();
+                offset = Vector3f(d * scale.x, d * scale.y, d * scale.z);
+            }
+    for (int32_t row = 0; row < 3; ++row)
+        cullView.Get(row, 3) -= cullView.Get(row, 2) * (row == 0 ? offset.x : row == 1 ? offset.y : offset.z);
+    const float distance = std::sqrt(offset.x * offset.x + offset.y * offset.y + offset.z * offset.z);
+    if (view)
+        *view = cullView;
+    if (projection)
+        *projection = ApplyProjectionZoom(GetEyeProjection(camera, 2, distance, distance));
+}
+
+bool VRDevice::FilterPauseChange(int32_t current, int32_t requested)
+{
+    if (m_DevicePauseChanging)
+    {
+        m_DevicePauseRequest = requested;
+        return requested >= m_AppPauseRequest;
+    }
+    if (current == 1 && requested == 2)
+        return true;
+    if (m_Active && m_Plugin.ownsPause)
+        return false;
+    m_AppPauseRequest = requested;
+    return requested >= m_DevicePauseRequest;
+}
+
+void VRDevice::OnPauseChanged(bool pausedByFocus)
+{
+    if (!m_Active)
+        return;
+    if (!pausedByFocus && IsGfxDeviceCreated() && !GetGfxDevice().IsValidState())
+        LogVR("Could not recreate VR window because GfxDevice is in an invalid state (device lost)", kLogModeLog, __LINE__);
+    SendEvent(kVRDeviceEventPauseChanged, pausedByFocus ? 1 : 0);
+    SendGfxVREvent(kVRGfxEventPauseChanged, pausedByFocus ? 1 : 0);
+}
+
+void VRDevice::HandleDevicePauseRequest()
+{
+    if (!m_Plugin.wantsPause)
+        return;
+    const bool wants = DeviceRequestsPause();
+    const PlayerSettings* settings = GetPlayerSettingsPtr();
+    if (settings && settings->m_RunInBackground && !m_Plugin.handlesPauses)
+    {
+        if (wants && m_EyeTexturesWanted)
+        {
+            ClearCurrentTarget();
+            m_EyeTexturesWanted = false;
+            DestroyEyeTextures();
+        }
+        else if (!wants && !m_EyeTexturesWanted)
+        {
+            CreateEyeTextures();
+            m_EyeTexturesWanted = true;
+        }
+        return;
+    }
+    m_DevicePauseChanging = true;
+    SetPlayerPause(wants ? 1 : 0, true);
+    m_DevicePauseChanging = false;
+    if (wants)
+    {
+        if (m_Plugin.waitWhilePaused)
+            m_Plugin.waitWhilePaused();
+        else
+            gPauseSleep(0.1);
+    }
 }
 
 void VRDevice::NotifyCamera(Camera* /*camera*/, uint64_t value)

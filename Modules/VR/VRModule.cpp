@@ -309,6 +309,8 @@ void VRModule::UpdateDeviceQuitAndPause()
     if (device && device->PollDevice())
         if (InputManager* input = GetInputManagerPtr())
             input->RequestQuit(0);
+    if (device)
+        device->HandleDevicePauseRequest();
 }
 
 void VRModule::Update()

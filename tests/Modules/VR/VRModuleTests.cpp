@@ -709,3 +709,123 @@ TEST_F(VRModuleTest, ADevicePluginLibraryRegistersItsDefinitionAndItsDeviceLoads
     EXPECT_EQ(device->GetDeviceModel(), core::string("Plug Viewer"));
     EXPECT_EQ(GetTargetFrameRate(), 90);
 }
+
+// One frame over the frame lists and the eye brackets: the plug-in's events
+// in order, the first eye's pair once, and the frame index one further.
+TEST_F(VRModuleTest, OneFrameSendsTheDeviceEventsInOrderAndAdvancesTheFrameIndex)
+{
+    SetBuild({"test"});
+    RegisterTestDefinition();
+    VRModule::Create();
+    VRModule::Get()->LoadDevice(List({"test"}), true);
+    VRDevice* device = GetLegacyVRDevice();
+    ASSERT_NE(device, nullptr);
+    ASSERT_TRUE(device->GetActive());
+    gEvents.clear();
+    const uint32_t frame = device->GetPluginRecord().frameIndex;
+    m_XR.lists[2].Invoke();
+    device->FixedUpdate();
+    m_XR.lists[4].Invoke();
+    for (int32_t eye : {0, 1})
+    {
+        device->BeginEye(nullptr, eye, 0);
+        EXPECT_TRUE(device->IsRenderingEye());
+        device->EndEye(nullptr, eye);
+    }
+    EXPECT_FALSE(device->IsRenderingEye());
+    m_XR.lists[5].Invoke();
+    m_XR.lists[6].Invoke();
+    EXPECT_EQ(gEvents, (std::vector<std::string>{"event 0", "event 1", "event 3", "event 6", "event 4", "event 5", "event 8",
+                                                 "event 9"}));
+    EXPECT_EQ(device->GetPluginRecord().frameIndex, frame + 1);
+
+    // Inactive, only the update event remains, and only with byte 186.
+    device->SetEnabled(false);
+    ASSERT_FALSE(device->GetActive());
+    gEvents.clear();
+    for (int list : {2, 4, 5, 6})
+        m_XR.lists[list].Invoke();
+    device->FixedUpdate();
+    EXPECT_TRUE(gEvents.empty());
+    device->GetPluginRecord().updateWhenInactive = 1;
+    m_XR.lists[2].Invoke();
+    EXPECT_EQ(gEvents, std::vector<std::string>{"event 0"});
+}
+
+namespace
+{
+bool gDeviceWantsPause = false;
+bool TestWantsPause()
+{
+    return gDeviceWantsPause;
+}
+int gPauseSleeps = 0;
+void CountPauseSleep(double seconds)
+{
+    EXPECT_DOUBLE_EQ(seconds, 0.1);
+    ++gPauseSleeps;
+}
+} // namespace
+
+// Neither side lifts a pause the other holds; a focus pause over a pause
+// always passes; a device that owns the pause refuses the application.
+TEST_F(VRModuleTest, FilterPauseChangeArbitratesBetweenTheApplicationAndTheDevice)
+{
+    SetBuild({"test"});
+    RegisterTestDefinition();
+    VRModule::Create();
+    VRModule::Get()->LoadDevice(List({"test"}), true);
+    VRDevice* device = GetLegacyVRDevice();
+    ASSERT_NE(device, nullptr);
+    ASSERT_TRUE(device->GetActive());
+    EXPECT_TRUE(device->FilterPauseChange(0, 1));
+    EXPECT_TRUE(device->FilterPauseChange(1, 0));
+
+    // The device pauses the player itself (the request passes through the
+    // filter) and waits the fallback 0.1 s without a wait entry.
+    gDeviceWantsPause = true;
+    gPauseSleeps = 0;
+    device->GetPluginRecord().wantsPause = &TestWantsPause;
+    VRDevice::SetPauseSleepForTests(&CountPauseSleep);
+    device->HandleDevicePauseRequest();
+    VRDevice::SetPauseSleepForTests(nullptr);
+    EXPECT_EQ(gPauseSleeps, 1);
+    EXPECT_FALSE(device->FilterPauseChange(1, 0)) << "the device still holds its pause";
+    EXPECT_TRUE(device->FilterPauseChange(1, 2));
+
+    device->GetPluginRecord().ownsPause = 1;
+    EXPECT_TRUE(device->FilterPauseChange(1, 2)) << "a focus pause over a pause passes even when owned";
+    EXPECT_FALSE(device->FilterPauseChange(2, 1));
+    device->GetPluginRecord().wantsPause = nullptr;
+    gDeviceWantsPause = false;
+}
+
+TEST_F(VRModuleQuitTest, EyeViewportsSplitOneTargetSideBySideUnlessTheModeTakesTheWholeWidth)
+{
+    VRDeviceDefinition definition;
+    std::memset(&definition, 0, sizeof(definition));
+    std::strcpy(definition.name, "test");
+    VRDevice device(&definition);
+    Camera* camera = NewRegisteredObject<Camera>();
+    const Rectf full(0.0f, 0.0f, 1.0f, 1.0f);
+    Rectf out;
+    EXPECT_FALSE(device.GetEyeViewport(*camera, 1, full, out)) << "inactive";
+    definition.isPresent = &TestPresent;
+    device.SetEnabled(true);
+    ASSERT_TRUE(device.GetActive());
+    struct Case
+    {
+        int32_t eye, mode;
+        float x, width;
+    };
+    for (const Case& c : {Case{0, 0, 0.0f, 0.5f}, Case{1, 0, 0.5f, 0.5f}, Case{1, 1, 0.0f, 1.0f}})
+    {
+        device.BeginEye(camera, c.eye, c.mode);
+        ASSERT_TRUE(device.GetEyeViewport(*camera, c.eye, full, out));
+        EXPECT_FLOAT_EQ(out.x, c.x) << c.eye << " " << c.mode;
+        EXPECT_FLOAT_EQ(out.width, c.width) << c.eye << " " << c.mode;
+        device.EndEye(camera, c.eye);
+    }
+    device.SetEnabled(false);
+    DestroySingleObject(camera);
+}
