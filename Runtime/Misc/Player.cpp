@@ -242,7 +242,8 @@ void PlayerRenderFrame(bool present)
 
 void PlayerPresentFrame()
 {
-    // A VR device would be offered the present first; there is none.
+    if (IVRDevice* vr = GetIVRDevice(); vr && vr->TakePresent())
+        return;
     if (IsGfxDeviceCreated())
     {
         GfxDevice& device = GetGfxDevice();

@@ -339,6 +339,8 @@ public:
     virtual void BeginStereoFrame(Camera& /*camera*/, bool /*singlePass*/) {}
     // Whether the device's eye textures are stored upside down for the blit.
     virtual bool FlipsEyeTextures() const { return false; }
+    // Offered the player's present first: true when the device presented the frame itself.
+    virtual bool TakePresent() { return false; }
 };
 
 void SetIAnalytics(IAnalytics* analytics);

@@ -829,3 +829,43 @@ TEST_F(VRModuleQuitTest, EyeViewportsSplitOneTargetSideBySideUnlessTheModeTakesT
     device.SetEnabled(false);
     DestroySingleObject(camera);
 }
+
+namespace
+{
+bool TestCullingMatrices(float* view, float* projection, float separation)
+{
+    view[12] = separation;
+    projection[0] = 3.0f;
+    return true;
+}
+} // namespace
+
+// One frustum from behind the eyes covers both; the plug-in's culling
+// matrices win when it gives them.
+TEST_F(VRModuleQuitTest, CullingMatricesMoveTheCentreViewBackUnlessThePluginGivesThem)
+{
+    VRDeviceDefinition definition;
+    std::memset(&definition, 0, sizeof(definition));
+    std::strcpy(definition.name, "test");
+    VRDevice device(&definition);
+    device.GetPluginRecord().eyeTextures.width = 200;
+    device.GetPluginRecord().eyeTextures.height = 100;
+    Camera* camera = NewRegisteredObject<Camera>();
+    const float separation = camera->GetStereoSeparation();
+    const float d = separation * 0.5f / std::tan(camera->GetFov() * 0.5f * camera->GetAspect() * 3.1415927f / 180.0f);
+    Matrix4x4f view, projection;
+    float measured = 0.0f;
+    device.GetStereoCullingMatrices(*camera, &view, &projection, &measured);
+    EXPECT_FLOAT_EQ(measured, separation);
+    const Matrix4x4f centre = device.GetStereoViewMatrix(*camera, 2);
+    for (int32_t row = 0; row < 3; ++row)
+        EXPECT_NEAR(view.Get(row, 3), centre.Get(row, 3) - centre.Get(row, 2) * d, 1e-5f) << row;
+    const float distance = std::sqrt(3.0f) * d;
+    EXPECT_NEAR(ExtractFrustumExtents(projection).zNear, camera->GetNear() + distance, 1e-4f);
+
+    device.GetPluginRecord().getCullingMatrices = &TestCullingMatrices;
+    device.GetStereoCullingMatrices(*camera, &view, &projection, &measured);
+    EXPECT_FLOAT_EQ(view.m_Data[12], separation);
+    EXPECT_FLOAT_EQ(projection.m_Data[0], 3.0f);
+    DestroySingleObject(camera);
+}
