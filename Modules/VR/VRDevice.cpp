@@ -1,4 +1,5 @@
 #include "Modules/VR/VRDevice.h"
+#include "Modules/VR/VRModule.h"
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -39,7 +40,7 @@ uint64_t FloatBits(float value)
 
 VRDevice* CurrentVRDevice()
 {
-    return dynamic_cast<VRDevice*>(GetIVRDevice());
+    return GetLegacyVRDevice();
 }
 
 // The per-frame hooks find the current device each time: it may have been

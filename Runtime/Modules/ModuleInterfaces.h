@@ -475,6 +475,11 @@ public:
     virtual void DestroyLegacyVRSubsystems() = 0;
     // Null for an index without a plain list.
     virtual CallbackArray<>* GetFrameList(uint32_t index) = 0;
+    // The VR device shim: the device the legacy VR code owns (the registered
+    // one unless the shim wraps it), and the notice that the VR module
+    // destroyed a device (true when the shim was holding it).
+    virtual IVRDevice* GetLegacyVRDevice() { return GetIVRDevice(); }
+    virtual bool ForgetVRDevice(IVRDevice* /*device*/) { return false; }
 };
 // Filled by the XR module's start-up (null clears it).
 void SetXRForVR(IXRForVR* xr);
