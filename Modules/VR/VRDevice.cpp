@@ -8,15 +8,20 @@
 #include "Runtime/Core/Callbacks/CallbackArray.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/extensions/DeviceMVPMatricesState.h"
 #include "Runtime/GfxDevice/RenderTextureDesc.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Graphics/SplashScreen.h"
 #include "Runtime/Graphics/SplashScreenSettings.h"
 #include "Runtime/BaseClasses/PPtrInline.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/TextureBlit.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
+#include "Runtime/Shaders/ShaderImpl/ShaderPassContext.h"
 #include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/Format.h"
@@ -710,6 +715,77 @@ void VRDevice::EndEye(Camera* /*camera*/, int32_t eye)
     SendGfxVREvent(kVRGfxEventEyeEnd, eye);
     if (IsGfxDeviceCreated())
         GetGfxDevice().SetStereoActiveEye(0);
+}
+
+void VRDevice::DrawOcclusionTriangles(int32_t eye) const
+{
+    const float* vertices = nullptr;
+    const int32_t* indices = nullptr;
+    int32_t count = 0;
+    m_Plugin.getOcclusionMesh(eye, &vertices, &indices, &count);
+    if (count <= 0 || !vertices || !indices)
+        return;
+    Shader* shader = GetClearShader();
+    const RuntimeShader* form = shader ? shader->GetParsedForm() : nullptr;
+    if (!form || form->activeSubShader < 0 || form->activeSubShader >= form->GetSubShaderCount())
+        return;
+    const SubShader& subShader = form->GetSubShader(form->activeSubShader);
+    if (subShader.GetPassCount() == 0)
+        return;
+    GfxDevice& device = GetGfxDevice();
+    DeviceMVPMatricesState saved(device);
+    LoadFullScreenOrthoMatrix(device, -1.0f, 100.0f);
+    ShaderPassContext& context = GetBlitPassContext();
+    ShaderOwner owner;
+    owner.name = shader->GetName();
+    owner.instanceID = shader->GetInstanceID();
+    const uint32_t channels = subShader.GetPass(0)->Apply(0, shader->GetDefaultProperties(), context, &owner, nullptr, nullptr, nullptr);
+    // The scale grows the mesh about the centre of the eye.
+    const float scale = m_OcclusionMaskScale, shift = (scale - 1.0f) * 0.5f;
+    device.ImmediateBegin(kPrimitiveTriangles, channels == 0xFFFFFFFFu ? 0u : channels);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const float* v = vertices + 2 * indices[i];
+        device.ImmediateVertex(v[0] * scale - shift, v[1] * scale - shift, 0.0f);
+    }
+    device.ImmediateEnd();
+}
+
+void VRDevice::DrawOcclusionMesh(const Rectf* viewport)
+{
+    if (!m_Active || m_CurrentEye < 0 || !m_OcclusionMeshEnabled || !IsDefaultViewport() || !IsGfxDeviceCreated())
+        return;
+    if (m_Plugin.beforeOcclusionMesh)
+        m_Plugin.beforeOcclusionMesh(m_CurrentEye);
+    if (!m_Plugin.getOcclusionMesh)
+        return;
+    GfxDevice& device = GetGfxDevice();
+    Matrix4x4f ortho;
+    ortho.SetOrtho(0.0f, 1.0f, 0.0f, 1.0f, -1.0f, 100.0f);
+    const int32_t singlePass = device.GetStereoSupport().GetSinglePassStereoMode();
+    if (singlePass != 0)
+    {
+        device.PushStereoMatrices();
+        const int32_t savedMask = device.GetStereoActiveEyeMask();
+        for (int32_t eye = 0; eye < 2; ++eye)
+        {
+            device.SetStereoActiveEyeMask(eye == 0 ? 1 : 2);
+            Rectf rect;
+            if (AdjustViewportForDoubleWide(eye, singlePass, viewport, &rect))
+            {
+                const float width = float(device.GetCurrentTargetWidth()), height = float(device.GetCurrentTargetHeight());
+                device.SetViewport(RectInt(int32_t(rect.x * width), int32_t(rect.y * height), int32_t(rect.width * width),
+                                           int32_t(rect.height * height)));
+            }
+            device.SetStereoMatrix(eye, kStereoMatrixProjection, ortho);
+            device.SetStereoMatrix(eye, kStereoMatrixView, Matrix4x4f::identity);
+            DrawOcclusionTriangles(eye);
+        }
+        device.SetStereoActiveEyeMask(savedMask);
+        device.PopStereoMatrices();
+        return;
+    }
+    DrawOcclusionTriangles(m_CurrentEye);
 }
 
 void VRDevice::GetStereoCullingMatrices(const Camera& camera, Matrix4x4f* view, Matrix4x4f* projection, float* separation) const

@@ -51,6 +51,7 @@ public:
     void BeginFrame() override;
     void Update() override;
     void FixedUpdate() override;
+    void DrawOcclusionMesh(const Rectf* viewport) override;
     void EndFrame() override;
     void AfterPresent() override;
     void OnPauseChanged(bool pausedByFocus) override;
@@ -189,6 +190,8 @@ private:
     // An eye's projection with the clip planes moved by the offsets, before the zoom.
     Matrix4x4f GetEyeProjection(const Camera& camera, int32_t eye, float nearOffset, float farOffset) const;
     Matrix4x4f ApplyProjectionZoom(const Matrix4x4f& projection) const;
+    // One eye's occlusion mesh from the plug-in, emitted in immediate mode.
+    void DrawOcclusionTriangles(int32_t eye) const;
     // An eye texture side at the render scale, rounded half up; 0 takes the screen's side.
     uint32_t ScaledEyeSide(uint32_t side, bool height) const;
     // The eye viewport of a normalized rectangle for an eye, stereo mode and layout.

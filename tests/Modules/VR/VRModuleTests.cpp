@@ -20,6 +20,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/Input/InputManager.h"
+#include "tests/Support/GfxDeviceTestFixture.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/ObjectModelTestSupport.h"
 
@@ -868,4 +869,44 @@ TEST_F(VRModuleQuitTest, CullingMatricesMoveTheCentreViewBackUnlessThePluginGive
     EXPECT_FLOAT_EQ(view.m_Data[12], separation);
     EXPECT_FLOAT_EQ(projection.m_Data[0], 3.0f);
     DestroySingleObject(camera);
+}
+
+namespace
+{
+void RecordGfxEvent(int32_t event, uint64_t, const void* table)
+{
+    gEvents.push_back("gfx " + std::to_string(event) + (table ? "" : " without table"));
+}
+} // namespace
+
+// With a graphics device the device's own VR events reach the plug-in's
+// render-thread entry, with the native-rendering table, between the
+// plug-in's events; the first-frame mark sends event 10 once.
+TEST_F(VRModuleTest, GraphicsDeviceEventsInterleaveWithTheDeviceEventsOfAFrame)
+{
+    ScopedNullGfxDevice gfx;
+    SetBuild({"test"});
+    RegisterTestDefinition();
+    VRModule::Create();
+    VRModule::Get()->LoadDevice(List({"test"}), true);
+    VRDevice* device = GetLegacyVRDevice();
+    ASSERT_NE(device, nullptr);
+    ASSERT_TRUE(device->GetActive());
+    device->GetPluginRecord().onRenderThreadEvent = &RecordGfxEvent;
+    device->MarkFirstFrame();
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        gEvents.clear();
+        m_XR.lists[2].Invoke();
+        m_XR.lists[4].Invoke();
+        device->BeginEye(nullptr, 0, 0);
+        device->EndEye(nullptr, 0);
+        m_XR.lists[5].Invoke();
+        m_XR.lists[6].Invoke();
+        std::vector<std::string> expected = {"event 0", "gfx 0",   "event 3", "event 6", "event 4", "event 5", "gfx 7",
+                                             "gfx 8",   "gfx 1",   "gfx 2",   "event 8", "gfx 3",   "event 9"};
+        if (frame == 0)
+            expected.insert(expected.begin() + 1, "gfx 10");
+        EXPECT_EQ(gEvents, expected) << frame;
+    }
 }
