@@ -56,25 +56,11 @@ void DeviceFixedUpdateHook()
         if (VRDevice* device = CurrentVRDevice())
             device->FixedUpdate();
 }
-void DeviceUpdateHook()
+template <void (VRDevice::*Operation)()>
+void DeviceHook()
 {
     if (VRDevice* device = CurrentVRDevice())
-        device->Update();
-}
-void BeginFrameHook()
-{
-    if (VRDevice* device = CurrentVRDevice())
-        device->BeginFrame();
-}
-void EndFrameHook()
-{
-    if (VRDevice* device = CurrentVRDevice())
-        device->EndFrame();
-}
-void AfterPresentHook()
-{
-    if (VRDevice* device = CurrentVRDevice())
-        device->AfterPresent();
+        (device->*Operation)();
 }
 
 void SendGfxVREvent(int32_t event, intptr_t data)
@@ -100,7 +86,11 @@ struct FrameHook
     void (*function)();
 };
 constexpr FrameHook kFrameHooks[] = {
-    {3, &DeviceFixedUpdateHook}, {2, &DeviceUpdateHook}, {4, &BeginFrameHook}, {5, &EndFrameHook}, {6, &AfterPresentHook},
+    {3, &DeviceFixedUpdateHook},
+    {2, &DeviceHook<&VRDevice::Update>},
+    {4, &DeviceHook<&VRDevice::BeginFrame>},
+    {5, &DeviceHook<&VRDevice::EndFrame>},
+    {6, &DeviceHook<&VRDevice::AfterPresent>},
 };
 } // namespace
 

@@ -129,6 +129,16 @@ protected:
         definition.isPresent = &TestPresent;
         RegisterVRDeviceDefinition(&definition);
     }
+    // The test device loaded and enabled through the module; null when it is not active.
+    VRDevice* LoadActiveTestDevice()
+    {
+        SetBuild({"test"});
+        RegisterTestDefinition();
+        VRModule::Create();
+        VRModule::Get()->LoadDevice(List({"test"}), true);
+        VRDevice* device = GetLegacyVRDevice();
+        return device && device->GetActive() ? device : nullptr;
+    }
     static dynamic_array<core::string> List(std::initializer_list<const char*> names)
     {
         dynamic_array<core::string> list;
@@ -583,6 +593,15 @@ bool TestInitializeAskingToQuit(VRPluginDevice* device)
     return true;
 }
 
+// A definition with only its name, for a device made directly.
+VRDeviceDefinition NamedTestDefinition()
+{
+    VRDeviceDefinition definition;
+    std::memset(&definition, 0, sizeof(definition));
+    std::strcpy(definition.name, "test");
+    return definition;
+}
+
 class VRModuleQuitTest : public ObjectModelTest
 {
 protected:
@@ -641,9 +660,7 @@ bool TestProjection(int32_t eye, float* matrix, float, float)
 // gives one, and the zoom narrowing the frustum.
 TEST_F(VRModuleQuitTest, StereoMatricesFollowTheCameraTheSeparationAndTheZoom)
 {
-    VRDeviceDefinition definition;
-    std::memset(&definition, 0, sizeof(definition));
-    std::strcpy(definition.name, "test");
+    VRDeviceDefinition definition = NamedTestDefinition();
     VRDevice device(&definition);
     VRPluginDevice& record = device.GetPluginRecord();
     record.eyeTextures.width = 300;
@@ -715,13 +732,8 @@ TEST_F(VRModuleTest, ADevicePluginLibraryRegistersItsDefinitionAndItsDeviceLoads
 // in order, the first eye's pair once, and the frame index one further.
 TEST_F(VRModuleTest, OneFrameSendsTheDeviceEventsInOrderAndAdvancesTheFrameIndex)
 {
-    SetBuild({"test"});
-    RegisterTestDefinition();
-    VRModule::Create();
-    VRModule::Get()->LoadDevice(List({"test"}), true);
-    VRDevice* device = GetLegacyVRDevice();
+    VRDevice* device = LoadActiveTestDevice();
     ASSERT_NE(device, nullptr);
-    ASSERT_TRUE(device->GetActive());
     gEvents.clear();
     const uint32_t frame = device->GetPluginRecord().frameIndex;
     m_XR.lists[2].Invoke();
@@ -772,13 +784,8 @@ void CountPauseSleep(double seconds)
 // always passes; a device that owns the pause refuses the application.
 TEST_F(VRModuleTest, FilterPauseChangeArbitratesBetweenTheApplicationAndTheDevice)
 {
-    SetBuild({"test"});
-    RegisterTestDefinition();
-    VRModule::Create();
-    VRModule::Get()->LoadDevice(List({"test"}), true);
-    VRDevice* device = GetLegacyVRDevice();
+    VRDevice* device = LoadActiveTestDevice();
     ASSERT_NE(device, nullptr);
-    ASSERT_TRUE(device->GetActive());
     EXPECT_TRUE(device->FilterPauseChange(0, 1));
     EXPECT_TRUE(device->FilterPauseChange(1, 0));
 
@@ -803,9 +810,7 @@ TEST_F(VRModuleTest, FilterPauseChangeArbitratesBetweenTheApplicationAndTheDevic
 
 TEST_F(VRModuleQuitTest, EyeViewportsSplitOneTargetSideBySideUnlessTheModeTakesTheWholeWidth)
 {
-    VRDeviceDefinition definition;
-    std::memset(&definition, 0, sizeof(definition));
-    std::strcpy(definition.name, "test");
+    VRDeviceDefinition definition = NamedTestDefinition();
     VRDevice device(&definition);
     Camera* camera = NewRegisteredObject<Camera>();
     const Rectf full(0.0f, 0.0f, 1.0f, 1.0f);
@@ -845,9 +850,7 @@ bool TestCullingMatrices(float* view, float* projection, float separation)
 // matrices win when it gives them.
 TEST_F(VRModuleQuitTest, CullingMatricesMoveTheCentreViewBackUnlessThePluginGivesThem)
 {
-    VRDeviceDefinition definition;
-    std::memset(&definition, 0, sizeof(definition));
-    std::strcpy(definition.name, "test");
+    VRDeviceDefinition definition = NamedTestDefinition();
     VRDevice device(&definition);
     device.GetPluginRecord().eyeTextures.width = 200;
     device.GetPluginRecord().eyeTextures.height = 100;
@@ -885,13 +888,8 @@ void RecordGfxEvent(int32_t event, uint64_t, const void* table)
 TEST_F(VRModuleTest, GraphicsDeviceEventsInterleaveWithTheDeviceEventsOfAFrame)
 {
     ScopedNullGfxDevice gfx;
-    SetBuild({"test"});
-    RegisterTestDefinition();
-    VRModule::Create();
-    VRModule::Get()->LoadDevice(List({"test"}), true);
-    VRDevice* device = GetLegacyVRDevice();
+    VRDevice* device = LoadActiveTestDevice();
     ASSERT_NE(device, nullptr);
-    ASSERT_TRUE(device->GetActive());
     device->GetPluginRecord().onRenderThreadEvent = &RecordGfxEvent;
     device->MarkFirstFrame();
     for (int frame = 0; frame < 2; ++frame)
