@@ -908,3 +908,25 @@ TEST_F(VRModuleTest, GraphicsDeviceEventsInterleaveWithTheDeviceEventsOfAFrame)
         EXPECT_EQ(gEvents, expected) << frame;
     }
 }
+
+// Resuming from a pause (not a focus pause) on a lost graphics device logs
+// the plain entry and still tells the plug-in and the graphics device.
+TEST_F(VRModuleTest, ResumingOnALostGraphicsDeviceLogsAndStillSendsThePauseEvents)
+{
+    ScopedNullGfxDevice gfx;
+    VRDevice* device = LoadActiveTestDevice();
+    ASSERT_NE(device, nullptr);
+    device->GetPluginRecord().onRenderThreadEvent = &RecordGfxEvent;
+    gfx.Device().SetValidState(false);
+    gEvents.clear();
+    {
+        ScopedLogCapture capture;
+        device->OnPauseChanged(true);
+        EXPECT_EQ(capture.Count(), 0u) << "a focus pause logs nothing";
+        device->OnPauseChanged(false);
+        ASSERT_EQ(capture.CountContaining("Could not recreate VR window because GfxDevice is in an invalid state (device lost)"), 1u);
+        EXPECT_EQ(capture.Entries()[0].mode & (kLogModeError | kLogModeWarningWithFileLine), 0);
+    }
+    gfx.Device().SetValidState(true);
+    EXPECT_EQ(gEvents, (std::vector<std::string>{"event 17", "gfx 6", "event 17", "gfx 6"}));
+}
