@@ -1,4 +1,5 @@
 #include "Modules/VR/VRDevice.h"
+#include "Modules/VR/VRModule.h"
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -7,15 +8,22 @@
 #include "Runtime/Core/Callbacks/CallbackArray.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/extensions/DeviceMVPMatricesState.h"
 #include "Runtime/GfxDevice/RenderTextureDesc.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Graphics/SplashScreen.h"
 #include "Runtime/Graphics/SplashScreenSettings.h"
 #include "Runtime/BaseClasses/PPtrInline.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/TextureBlit.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
+#include "Runtime/Shaders/ShaderImpl/ShaderPassContext.h"
+#include "Runtime/Threads/CurrentThread.h"
+#include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -37,19 +45,40 @@ uint64_t FloatBits(float value)
 
 VRDevice* CurrentVRDevice()
 {
-    return dynamic_cast<VRDevice*>(GetIVRDevice());
+    return GetLegacyVRDevice();
 }
 
-// The per-frame hooks reach the device again each time; the frame sequence itself comes later.
+// The per-frame hooks find the current device each time: it may have been
+// replaced since they were registered.
 void DeviceFixedUpdateHook()
 {
     if (IsWorldPlayingThisFrame())
-        (void)CurrentVRDevice();
+        if (VRDevice* device = CurrentVRDevice())
+            device->FixedUpdate();
 }
-void DeviceUpdateHook() {}
-void BeginFrameHook() {}
-void EndFrameHook() {}
-void AfterPresentHook() {}
+template <void (VRDevice::*Operation)()>
+void DeviceHook()
+{
+    if (VRDevice* device = CurrentVRDevice())
+        (device->*Operation)();
+}
+
+void SendGfxVREvent(int32_t event, intptr_t data)
+{
+    if (IsGfxDeviceCreated())
+        GetGfxDevice().SendVRDeviceEvent(event, data);
+}
+
+// Colour (0, 0, 0, 0), depth 1 and stencil 0 on the current target.
+void ClearCurrentTarget()
+{
+    if (!IsGfxDeviceCreated())
+        return;
+    const ColorRGBAf black(0.0f, 0.0f, 0.0f, 0.0f);
+    GetGfxDevice().Clear(1 | 2 | 4, &black, 1.0f, 0);
+}
+
+void (*gPauseSleep)(double seconds) = &ThreadSleep;
 
 struct FrameHook
 {
@@ -57,7 +86,11 @@ struct FrameHook
     void (*function)();
 };
 constexpr FrameHook kFrameHooks[] = {
-    {3, &DeviceFixedUpdateHook}, {2, &DeviceUpdateHook}, {4, &BeginFrameHook}, {5, &EndFrameHook}, {6, &AfterPresentHook},
+    {3, &DeviceFixedUpdateHook},
+    {2, &DeviceHook<&VRDevice::Update>},
+    {4, &DeviceHook<&VRDevice::BeginFrame>},
+    {5, &DeviceHook<&VRDevice::EndFrame>},
+    {6, &DeviceHook<&VRDevice::AfterPresent>},
 };
 } // namespace
 
@@ -542,6 +575,297 @@ Matrix4x4f VRDevice::ApplyProjectionZoom(const Matrix4x4f& projection) const
 Matrix4x4f VRDevice::GetStereoProjectionMatrix(const Camera& camera, int32_t eye) const
 {
     return ApplyProjectionZoom(GetEyeProjection(camera, eye, 0.0f, 0.0f));
+}
+
+void VRDevice::SetPauseSleepForTests(void (*sleep)(double seconds))
+{
+    gPauseSleep = sleep ? sleep : &ThreadSleep;
+}
+
+void VRDevice::Update()
+{
+    if (m_Active || m_Plugin.updateWhenInactive)
+        SendEvent(kVRDeviceEventUpdate, m_Plugin.frameIndex);
+    if (!m_Active)
+        return;
+    ApplyAudioDrivers();
+}
+
+void VRDevice::FixedUpdate()
+{
+    if (m_Active)
+        SendEvent(kVRDeviceEventFixedUpdate, 0);
+}
+
+void VRDevice::BeginFrame()
+{
+    if (!m_Active)
+        return;
+    if (IsGfxDeviceCreated())
+    {
+        GfxDevice& device = GetGfxDevice();
+        if (device.GetPresentTiming() == kGfxPresentTimingWaitForPresent)
+            device.FlushPresentIfTiming(kGfxPresentTimingWaitForPresent);
+    }
+    if (m_FirstFrame)
+    {
+        SendGfxVREvent(kVRGfxEventFirstFrame, 0);
+        m_FirstFrame = false;
+    }
+    if (m_MirrorChanged)
+    {
+        ClearCurrentTarget();
+        m_MirrorChanged = false;
+    }
+    if (m_Plugin.presentMode == 2)
+    {
+        if (m_PresentFence != 0 && IsGfxDeviceCreated())
+            GetGfxDevice().WaitOnCPUFence(m_PresentFence);
+        m_PresentFence = 0;
+        SendEvent(kVRDeviceEventGraphicsDrained, 0);
+    }
+    SendGfxVREvent(kVRGfxEventFrameBegin, m_Plugin.frameIndex);
+    SendEvent(kVRDeviceEventFrameBegin, m_Plugin.frameIndex);
+    if (m_RebuildEyeTextures)
+    {
+        if (m_EyeTexturesWanted)
+        {
+            DestroyEyeTextures();
+            if (!CreateEyeTextures())
+                StopRendering();
+        }
+        m_RebuildEyeTextures = false;
+    }
+    SendEvent(kVRDeviceEventFrameBeginDone, 0);
+}
+
+void VRDevice::EndFrame()
+{
+    if (!m_Active)
+        return;
+    GfxDevice* device = IsGfxDeviceCreated() ? &GetGfxDevice() : nullptr;
+    const bool switchSRGB = device && !device->GetSRGBWrite() && device->IsColorSpaceLinear();
+    if (switchSRGB)
+        device->SetSRGBWrite(true);
+    SendGfxVREvent(kVRGfxEventFrameSubmitted, m_Plugin.frameIndex);
+    if (m_Plugin.presentMode == 1)
+        FlushGraphics();
+    SendEvent(kVRDeviceEventFrameSubmitted, m_Plugin.frameIndex);
+    m_ViewportScaleChangeAllowed = true;
+    if (switchSRGB)
+        device->SetSRGBWrite(false);
+}
+
+void VRDevice::AfterPresent()
+{
+    if (!m_Active)
+        return;
+    SendGfxVREvent(kVRGfxEventAfterPresent, m_Plugin.frameIndex);
+    SendEvent(kVRDeviceEventAfterPresent, m_Plugin.frameIndex);
+    if (m_Plugin.presentMode == 2 && IsGfxDeviceCreated())
+        m_PresentFence = GetGfxDevice().InsertCPUFence();
+    ++m_Plugin.frameIndex;
+}
+
+void VRDevice::BeginEye(Camera* camera, int32_t eye, int32_t mode)
+{
+    if (!m_Active)
+        return;
+    if (m_ViewportScaleChangeAllowed)
+    {
+        const uint64_t scale = FloatBits(m_RenderViewportScale);
+        SendEvent(kVRDeviceEventViewportScale, scale);
+        SendEvent(kVRDeviceEventFirstEye, m_Plugin.frameIndex);
+        SendGfxVREvent(kVRGfxEventViewportScale, intptr_t(scale));
+        SendGfxVREvent(kVRGfxEventFirstEye, m_Plugin.frameIndex);
+        m_ViewportScaleChangeAllowed = false;
+    }
+    m_CurrentEye = eye;
+    m_CurrentEyeMode = mode;
+    if (IsGfxDeviceCreated())
+        GetGfxDevice().SetStereoActiveEye(eye);
+    (void)camera;
+}
+
+// The camera asks for the rectangle of the eye it renders, in the mode its
+// BeginEye gave.
+bool VRDevice::GetEyeViewport(const Camera& /*camera*/, int32_t eye, const Rectf& normalizedViewport, Rectf& out) const
+{
+    if (!m_Active)
+        return false;
+    out = GetEyeViewportRect(normalizedViewport, eye, m_CurrentEyeMode, m_EyeTextures ? m_EyeTextureLayout : 0);
+    return true;
+}
+
+void VRDevice::EndEye(Camera* /*camera*/, int32_t eye)
+{
+    if (!m_Active)
+        return;
+    m_CurrentEye = -1;
+    SendGfxVREvent(kVRGfxEventEyeEnd, eye);
+    if (IsGfxDeviceCreated())
+        GetGfxDevice().SetStereoActiveEye(0);
+}
+
+void VRDevice::DrawOcclusionTriangles(int32_t eye) const
+{
+    const float* vertices = nullptr;
+    const int32_t* indices = nullptr;
+    int32_t count = 0;
+    m_Plugin.getOcclusionMesh(eye, &vertices, &indices, &count);
+    if (count <= 0 || !vertices || !indices)
+        return;
+    Shader* shader = GetClearShader();
+    const RuntimeShader* form = shader ? shader->GetParsedForm() : nullptr;
+    if (!form || form->activeSubShader < 0 || form->activeSubShader >= form->GetSubShaderCount())
+        return;
+    const SubShader& subShader = form->GetSubShader(form->activeSubShader);
+    if (subShader.GetPassCount() == 0)
+        return;
+    GfxDevice& device = GetGfxDevice();
+    DeviceMVPMatricesState saved(device);
+    LoadFullScreenOrthoMatrix(device, -1.0f, 100.0f);
+    ShaderPassContext& context = GetBlitPassContext();
+    ShaderOwner owner;
+    owner.name = shader->GetName();
+    owner.instanceID = shader->GetInstanceID();
+    const uint32_t channels = subShader.GetPass(0)->Apply(0, shader->GetDefaultProperties(), context, &owner, nullptr, nullptr, nullptr);
+    // The scale grows the mesh about the centre of the eye.
+    const float scale = m_OcclusionMaskScale, shift = (scale - 1.0f) * 0.5f;
+    device.ImmediateBegin(kPrimitiveTriangles, channels == 0xFFFFFFFFu ? 0u : channels);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const float* v = vertices + 2 * indices[i];
+        device.ImmediateVertex(v[0] * scale - shift, v[1] * scale - shift, 0.0f);
+    }
+    device.ImmediateEnd();
+}
+
+void VRDevice::DrawOcclusionMesh(const Rectf* viewport)
+{
+    if (!m_Active || m_CurrentEye < 0 || !m_OcclusionMeshEnabled || !IsDefaultViewport() || !IsGfxDeviceCreated())
+        return;
+    if (m_Plugin.beforeOcclusionMesh)
+        m_Plugin.beforeOcclusionMesh(m_CurrentEye);
+    if (!m_Plugin.getOcclusionMesh)
+        return;
+    GfxDevice& device = GetGfxDevice();
+    Matrix4x4f ortho;
+    ortho.SetOrtho(0.0f, 1.0f, 0.0f, 1.0f, -1.0f, 100.0f);
+    const int32_t singlePass = device.GetStereoSupport().GetSinglePassStereoMode();
+    if (singlePass != 0)
+    {
+        device.PushStereoMatrices();
+        const int32_t savedMask = device.GetStereoActiveEyeMask();
+        for (int32_t eye = 0; eye < 2; ++eye)
+        {
+            device.SetStereoActiveEyeMask(eye == 0 ? 1 : 2);
+            Rectf rect;
+            if (AdjustViewportForDoubleWide(eye, singlePass, viewport, &rect))
+            {
+                const float width = float(device.GetCurrentTargetWidth()), height = float(device.GetCurrentTargetHeight());
+                device.SetViewport(RectInt(int32_t(rect.x * width), int32_t(rect.y * height), int32_t(rect.width * width),
+                                           int32_t(rect.height * height)));
+            }
+            device.SetStereoMatrix(eye, kStereoMatrixProjection, ortho);
+            device.SetStereoMatrix(eye, kStereoMatrixView, Matrix4x4f::identity);
+            DrawOcclusionTriangles(eye);
+        }
+        device.SetStereoActiveEyeMask(savedMask);
+        device.PopStereoMatrices();
+        return;
+    }
+    DrawOcclusionTriangles(m_CurrentEye);
+}
+
+void VRDevice::GetStereoCullingMatrices(const Camera& camera, Matrix4x4f* view, Matrix4x4f* projection, float* separation) const
+{
+    Matrix4x4f cullView = GetStereoViewMatrix(camera, 2);
+    // The measured eye distance comes with the device's input.
+    const float eyeSeparation = camera.GetStereoSeparation();
+    if (separation)
+        *separation = eyeSeparation;
+    if (m_Plugin.getCullingMatrices && view && projection)
+    {
+        *view = cullView;
+        if (m_Plugin.getCullingMatrices(view->m_Data, projection->m_Data, eyeSeparation))
+            return;
+    }
+    // Far enough behind the eyes that one frustum covers both of them.
+    const float d = eyeSeparation * 0.5f / std::tan(camera.GetFov() * 0.5f * camera.GetAspect() / 360.0f * 2.0f * 3.1415927f);
+    Vector3f offset(d, d, d);
+    if (GameObject* object = camera.GetGameObjectPtr())
+        if (Transform* transform = object->GetTransformPtr())
+            if (Transform* parent = transform->GetParent())
+            {
+                const Vector3f scale = parent->GetWorldScaleLossy();
+                offset = Vector3f(d * scale.x, d * scale.y, d * scale.z);
+            }
+    for (int32_t row = 0; row < 3; ++row)
+        cullView.Get(row, 3) -= cullView.Get(row, 2) * (row == 0 ? offset.x : row == 1 ? offset.y : offset.z);
+    const float distance = std::sqrt(offset.x * offset.x + offset.y * offset.y + offset.z * offset.z);
+    if (view)
+        *view = cullView;
+    if (projection)
+        *projection = ApplyProjectionZoom(GetEyeProjection(camera, 2, distance, distance));
+}
+
+bool VRDevice::FilterPauseChange(int32_t current, int32_t requested)
+{
+    if (m_DevicePauseChanging)
+    {
+        m_DevicePauseRequest = requested;
+        return requested >= m_AppPauseRequest;
+    }
+    if (current == 1 && requested == 2)
+        return true;
+    if (m_Active && m_Plugin.ownsPause)
+        return false;
+    m_AppPauseRequest = requested;
+    return requested >= m_DevicePauseRequest;
+}
+
+void VRDevice::OnPauseChanged(bool pausedByFocus)
+{
+    if (!m_Active)
+        return;
+    if (!pausedByFocus && IsGfxDeviceCreated() && !GetGfxDevice().IsValidState())
+        LogVR("Could not recreate VR window because GfxDevice is in an invalid state (device lost)", kLogModeLog, __LINE__);
+    SendEvent(kVRDeviceEventPauseChanged, pausedByFocus ? 1 : 0);
+    SendGfxVREvent(kVRGfxEventPauseChanged, pausedByFocus ? 1 : 0);
+}
+
+void VRDevice::HandleDevicePauseRequest()
+{
+    if (!m_Plugin.wantsPause)
+        return;
+    const bool wants = DeviceRequestsPause();
+    const PlayerSettings* settings = GetPlayerSettingsPtr();
+    if (settings && settings->m_RunInBackground && !m_Plugin.handlesPauses)
+    {
+        if (wants && m_EyeTexturesWanted)
+        {
+            ClearCurrentTarget();
+            m_EyeTexturesWanted = false;
+            DestroyEyeTextures();
+        }
+        else if (!wants && !m_EyeTexturesWanted)
+        {
+            CreateEyeTextures();
+            m_EyeTexturesWanted = true;
+        }
+        return;
+    }
+    m_DevicePauseChanging = true;
+    SetPlayerPause(wants ? 1 : 0, true);
+    m_DevicePauseChanging = false;
+    if (wants)
+    {
+        if (m_Plugin.waitWhilePaused)
+            m_Plugin.waitWhilePaused();
+        else
+            gPauseSleep(0.1);
+    }
 }
 
 void VRDevice::NotifyCamera(Camera* /*camera*/, uint64_t value)

@@ -48,12 +48,22 @@ public:
     bool GetDefinitionFlag790() const override { return DefinitionByte(790); }
     uint64_t CallDefinitionEntry848(uint64_t a, uint64_t b) override;
     uint64_t CallDefinitionEntry856(uint64_t a, uint64_t b) override;
+    void BeginFrame() override;
+    void Update() override;
+    void FixedUpdate() override;
+    void DrawOcclusionMesh(const Rectf* viewport) override;
+    void EndFrame() override;
+    void AfterPresent() override;
+    void OnPauseChanged(bool pausedByFocus) override;
     void NotifyCamera(Camera* camera, uint64_t value) override;
+    void BeginEye(Camera* camera, int32_t eye, int32_t mode) override;
+    void EndEye(Camera* camera, int32_t eye) override;
     bool GetEyeTexturesWanted() const override { return m_EyeTexturesWanted; }
     bool GetPluginFlag164() const override { return m_Active && !DeviceRequestsPause() && m_Plugin.flag164; }
     bool GetPluginFlag165() const override { return m_Active && m_Plugin.flag165; }
     Matrix4x4f GetStereoViewMatrix(const Camera& camera, int32_t eye) const override;
     Matrix4x4f GetStereoProjectionMatrix(const Camera& camera, int32_t eye) const override;
+    void GetStereoCullingMatrices(const Camera& camera, Matrix4x4f* view, Matrix4x4f* projection, float* separation) const override;
     bool AdjustViewportForDoubleWide(int32_t eye, int32_t layout, const Rectf* in, Rectf* out) const override;
     bool IsPluginFlag176Clear() const override { return m_Active && m_Plugin.flag176 == 0; }
     bool HasDeviceFieldOfView() const override { return m_Active && m_Plugin.suppliesFieldOfView; }
@@ -79,6 +89,7 @@ public:
     bool IsSplashScreenWanted() const override;
     // Until the VR splash screen exists: the first scene loads at once.
     void CreateSplashScreen() override;
+    bool FilterPauseChange(int32_t current, int32_t requested) override;
     bool DeviceOwnsPause() const override { return m_Active && m_Plugin.ownsPause; }
     bool DeviceRequestsPause() const override { return m_Plugin.wantsPause && m_Plugin.wantsPause(); }
     bool PlaceSplashQuad(Texture* texture, Vector3f* position, Vector3f* size) override;
@@ -136,6 +147,7 @@ public:
 
     // The engine's own operations after the slots.
     void BeforeSceneLoad() override {}
+    bool GetEyeViewport(const Camera& camera, int32_t eye, const Rectf& normalizedViewport, Rectf& out) const override;
 
     bool StartRendering();
     void StopRendering();
@@ -144,6 +156,13 @@ public:
     void ApplyAudioDrivers();
     // True when the plug-in asks the application to quit.
     bool PollDevice();
+    // The plug-in's pause wish applied: eye textures released and remade when
+    // the application runs in the background, else the player paused.
+    void HandleDevicePauseRequest();
+    // The next frame start tells the graphics device it is the first one.
+    void MarkFirstFrame() { m_FirstFrame = true; }
+    // Tests: replaces the 0.1 s sleep of a device pause without a wait entry.
+    static void SetPauseSleepForTests(void (*sleep)(double seconds));
     // The frame sequence's markers: cleared at the first eye, set again at the frame end.
     void SetViewportScaleChangeAllowed(bool allowed) { m_ViewportScaleChangeAllowed = allowed; }
 
@@ -171,6 +190,8 @@ private:
     // An eye's projection with the clip planes moved by the offsets, before the zoom.
     Matrix4x4f GetEyeProjection(const Camera& camera, int32_t eye, float nearOffset, float farOffset) const;
     Matrix4x4f ApplyProjectionZoom(const Matrix4x4f& projection) const;
+    // One eye's occlusion mesh from the plug-in, emitted in immediate mode.
+    void DrawOcclusionTriangles(int32_t eye) const;
     // An eye texture side at the render scale, rounded half up; 0 takes the screen's side.
     uint32_t ScaledEyeSide(uint32_t side, bool height) const;
     // The eye viewport of a normalized rectangle for an eye, stereo mode and layout.
@@ -201,12 +222,20 @@ private:
     float m_RenderViewportScale = 1.0f;
     float m_OcclusionMaskScale = 1.0f;
     int32_t m_CurrentEye = -1;
+    int32_t m_CurrentEyeMode = 0;
     int32_t m_EyeTextureLayout = 0;
     int32_t m_StereoRenderingMode = 0;
     uint8_t m_AudioOutputId[16] = {};
     uint8_t m_AudioInputId[16] = {};
     float m_ProjectionZoom = 1.0f;
     uint32_t m_XRKinds = 0;
+    bool m_FirstFrame = false;
+    uint32_t m_PresentFence = 0;
+    // Pause arbitration: while the device changes the state itself, and the
+    // states each side asked for (neither lifts a pause the other holds).
+    bool m_DevicePauseChanging = false;
+    int32_t m_DevicePauseRequest = 0;
+    int32_t m_AppPauseRequest = 0;
 };
 
 // The log names of the stereo rendering modes and eye texture layouts ("unknown" for others).

@@ -55,7 +55,10 @@ VRDeviceDefinition MakeBuiltin(const char* name, const char* secondName)
 
 void DestroyDevice(VRDevice* device)
 {
-    SetIVRDevice(nullptr);
+    // Under the XR device shim the shim stays registered and drops the device.
+    IXRForVR* xr = GetXRForVR();
+    if (!xr || !xr->ForgetVRDevice(device))
+        SetIVRDevice(nullptr);
     device->~VRDevice();
     FreeMemory(device, kMemVR);
 }
@@ -109,7 +112,8 @@ void RegisterOnce(CallbackArray<Args...>& list, void (*function)(Args...))
 
 VRDevice* GetLegacyVRDevice()
 {
-    return dynamic_cast<VRDevice*>(GetIVRDevice());
+    IXRForVR* xr = GetXRForVR();
+    return dynamic_cast<VRDevice*>(xr ? xr->GetLegacyVRDevice() : GetIVRDevice());
 }
 
 void RegisterBuiltinVRDevices()
@@ -309,6 +313,8 @@ void VRModule::UpdateDeviceQuitAndPause()
     if (device && device->PollDevice())
         if (InputManager* input = GetInputManagerPtr())
             input->RequestQuit(0);
+    if (device)
+        device->HandleDevicePauseRequest();
 }
 
 void VRModule::Update()

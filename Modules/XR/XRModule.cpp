@@ -2,6 +2,7 @@
 // one prototype per subsystem kind and makes sure the module's services
 // exist; the registry then finds plug-ins just before each graphics device.
 #include "Modules/XR/PreInit/XRPreInit.h"
+#include "Modules/XR/Shim/VRDeviceShim.h"
 #include "Modules/XR/Stats/XRStats.h"
 #include "Modules/XR/Subsystems/XRSubsystemKinds.h"
 #include "Modules/XR/Tracing/XRTrace.h"
@@ -34,6 +35,15 @@ public:
         CallbackArray<>* plain[] = {&lists.earlyUpdate, &lists.earlyUpdateLate, &lists.update, &lists.fixedUpdate,
                                     &lists.frameStarted, &lists.frameComplete, &lists.postPresent};
         return index < sizeof(plain) / sizeof(plain[0]) ? plain[index] : nullptr;
+    }
+    IVRDevice* GetLegacyVRDevice() override { return GetLegacyVRDeviceFromShim(); }
+    bool ForgetVRDevice(IVRDevice* device) override
+    {
+        IVRDeviceShim& shim = GetIVRDeviceShim();
+        if (!shim.IsInstalled())
+            return false;
+        shim.ForgetWrappedDevice(device);
+        return true;
     }
 };
 XRForVR gXRForVR;

@@ -242,7 +242,8 @@ void PlayerRenderFrame(bool present)
 
 void PlayerPresentFrame()
 {
-    // A VR device would be offered the present first; there is none.
+    if (IVRDevice* vr = GetIVRDevice(); vr && vr->TakePresent())
+        return;
     if (IsGfxDeviceCreated())
     {
         GfxDevice& device = GetGfxDevice();
@@ -323,7 +324,10 @@ int32_t GetPlayerPause()
 
 void SetPlayerPause(int32_t state, bool sendEvents)
 {
-    // A VR device could refuse the change here; there is none.
+    // The VR device may hold a pause of its own that the application cannot lift.
+    IVRDevice* vr = GetIVRDevice();
+    if (vr && !vr->FilterPauseChange(gPlayer.pause, state))
+        return;
     if (state == gPlayer.pause || (state == kPlayerPausing && gPlayer.pause == kPlayerPaused) || !GetBuildSettingsPtr())
         return;
     const bool paused = state != kPlayerRunning;
@@ -338,6 +342,8 @@ void SetPlayerPause(int32_t state, bool sendEvents)
     if (screen)
         screen->AllowCursorLock(kCursorLockRunning, state == kPlayerRunning);
     gPlayer.pause = state;
+    if (vr && (state == kPlayerRunning || state == kPlayerPaused))
+        vr->OnPauseChanged(state == kPlayerPaused);
     if (state != kPlayerPausing && sendEvents)
         GlobalCallbacks::Get().playerPauseChanged.Invoke(state == kPlayerPaused);
 }

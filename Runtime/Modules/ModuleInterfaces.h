@@ -342,6 +342,8 @@ public:
     virtual void BeginStereoFrame(Camera& /*camera*/, bool /*singlePass*/) {}
     // Whether the device's eye textures are stored upside down for the blit.
     virtual bool FlipsEyeTextures() const { return false; }
+    // Offered the player's present first: true when the device presented the frame itself.
+    virtual bool TakePresent() { return false; }
 };
 
 void SetIAnalytics(IAnalytics* analytics);
@@ -488,6 +490,11 @@ public:
     virtual void DestroyLegacyVRSubsystems() = 0;
     // Null for an index without a plain list.
     virtual CallbackArray<>* GetFrameList(uint32_t index) = 0;
+    // The VR device shim: the device the legacy VR code owns (the registered
+    // one unless the shim wraps it), and the notice that the VR module
+    // destroyed a device (true when the shim was holding it).
+    virtual IVRDevice* GetLegacyVRDevice() { return GetIVRDevice(); }
+    virtual bool ForgetVRDevice(IVRDevice* /*device*/) { return false; }
 };
 // Filled by the XR module's start-up (null clears it).
 void SetXRForVR(IXRForVR* xr);

@@ -224,3 +224,11 @@ inline bool IsGfxCommandId(int32_t id) { return GetGfxCommandRecordedWhile(id) !
 // writeCommands is the serialize flag (a worker owns the device, or a display list
 // is recorded), hasWorkerThread the threaded flag.
 bool IsGfxCommandWritten(int32_t id, bool writeCommands, bool hasWorkerThread);
+
+// The payload of kGfxCmd_SendVRDeviceEvent: the data is pointer-wide.
+struct GfxVRDeviceEventBlock
+{
+    int32_t eventId;
+    int32_t padding;
+    int64_t data;
+};

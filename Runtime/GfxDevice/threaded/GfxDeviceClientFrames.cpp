@@ -479,10 +479,11 @@ void GfxDeviceClient::SendVRDeviceEvent(int32_t eventId, intptr_t data)
 {
     if (!Writes(kGfxCmd_SendVRDeviceEvent))
         return m_Real->SendVRDeviceEvent(eventId, data);
-    const int32_t block[2] = {eventId, static_cast<int32_t>(data)};
+    // The data may be a pointer (the native-rendering table): it travels whole.
+    const GfxVRDeviceEventBlock block = {eventId, 0, static_cast<int64_t>(data)};
     GfxCommandWriter writer = Writer();
     writer.WriteCommand(kGfxCmd_SendVRDeviceEvent);
-    std::memcpy(writer.WriteBlock(sizeof(block), 4), block, sizeof(block));
+    std::memcpy(writer.WriteBlock(sizeof(block), alignof(GfxVRDeviceEventBlock)), &block, sizeof(block));
     writer.Submit();
 }
 

@@ -169,9 +169,9 @@ bool GfxDeviceWorker::RunFrameCommand(GfxCommandReader& reader, int32_t id)
             return true;
         case kGfxCmd_SendVRDeviceEvent:
         {
-            int32_t block[2];
-            std::memcpy(block, reader.ReadBlock(sizeof(block), 4), sizeof(block));
-            m_Device.SendVRDeviceEvent(block[0], block[1]);
+            GfxVRDeviceEventBlock block;
+            std::memcpy(&block, reader.ReadBlock(sizeof(block), alignof(GfxVRDeviceEventBlock)), sizeof(block));
+            m_Device.SendVRDeviceEvent(block.eventId, static_cast<intptr_t>(block.data));
             return true;
         }
         case kGfxCmd_SetCommandBufferExecutionMode:

@@ -15,6 +15,7 @@
 #include "Runtime/Graphics/DrawUtil.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/GfxDevice/MeshDrawInfo.h"
+#include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Graphics/Mesh/MeshRenderNode.h"
 #include "Runtime/Shaders/ComputeBuffer.h"
 #include "Runtime/Shaders/Shader.h"
@@ -363,8 +364,15 @@ void ExecuteDrawCommand(RenderingCommandExecution& e)
     case kRenderingCommandDrawMeshInstancedIndirect:
         return DrawMeshInstancedIndirect(e);
     case kRenderingCommandDrawOcclusionMesh:
-        // No VR device of this build has an occlusion mesh to draw.
+    {
+        const DrawOcclusionMeshRecord r = e.Read<DrawOcclusionMeshRecord>();
+        if (IVRDevice* vr = GetIVRDevice(); vr && vr->GetActive())
+        {
+            const Rectf viewport(float(r.x), float(r.y), float(r.width), float(r.height));
+            vr->DrawOcclusionMesh(&viewport);
+        }
         return;
+    }
     default:
         return DrawProceduralKind(e);
     }

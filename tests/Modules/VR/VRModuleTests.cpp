@@ -20,6 +20,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/Input/InputManager.h"
+#include "tests/Support/GfxDeviceTestFixture.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/Support/ObjectModelTestSupport.h"
 
@@ -127,6 +128,16 @@ protected:
         definition.initialize = &TestInitialize;
         definition.isPresent = &TestPresent;
         RegisterVRDeviceDefinition(&definition);
+    }
+    // The test device loaded and enabled through the module; null when it is not active.
+    VRDevice* LoadActiveTestDevice()
+    {
+        SetBuild({"test"});
+        RegisterTestDefinition();
+        VRModule::Create();
+        VRModule::Get()->LoadDevice(List({"test"}), true);
+        VRDevice* device = GetLegacyVRDevice();
+        return device && device->GetActive() ? device : nullptr;
     }
     static dynamic_array<core::string> List(std::initializer_list<const char*> names)
     {
@@ -582,6 +593,15 @@ bool TestInitializeAskingToQuit(VRPluginDevice* device)
     return true;
 }
 
+// A definition with only its name, for a device made directly.
+VRDeviceDefinition NamedTestDefinition()
+{
+    VRDeviceDefinition definition;
+    std::memset(&definition, 0, sizeof(definition));
+    std::strcpy(definition.name, "test");
+    return definition;
+}
+
 class VRModuleQuitTest : public ObjectModelTest
 {
 protected:
@@ -640,9 +660,7 @@ bool TestProjection(int32_t eye, float* matrix, float, float)
 // gives one, and the zoom narrowing the frustum.
 TEST_F(VRModuleQuitTest, StereoMatricesFollowTheCameraTheSeparationAndTheZoom)
 {
-    VRDeviceDefinition definition;
-    std::memset(&definition, 0, sizeof(definition));
-    std::strcpy(definition.name, "test");
+    VRDeviceDefinition definition = NamedTestDefinition();
     VRDevice device(&definition);
     VRPluginDevice& record = device.GetPluginRecord();
     record.eyeTextures.width = 300;
@@ -708,4 +726,207 @@ TEST_F(VRModuleTest, ADevicePluginLibraryRegistersItsDefinitionAndItsDeviceLoads
     ASSERT_NE(device, nullptr);
     EXPECT_EQ(device->GetDeviceModel(), core::string("Plug Viewer"));
     EXPECT_EQ(GetTargetFrameRate(), 90);
+}
+
+// One frame over the frame lists and the eye brackets: the plug-in's events
+// in order, the first eye's pair once, and the frame index one further.
+TEST_F(VRModuleTest, OneFrameSendsTheDeviceEventsInOrderAndAdvancesTheFrameIndex)
+{
+    VRDevice* device = LoadActiveTestDevice();
+    ASSERT_NE(device, nullptr);
+    gEvents.clear();
+    const uint32_t frame = device->GetPluginRecord().frameIndex;
+    m_XR.lists[2].Invoke();
+    device->FixedUpdate();
+    m_XR.lists[4].Invoke();
+    for (int32_t eye : {0, 1})
+    {
+        device->BeginEye(nullptr, eye, 0);
+        EXPECT_TRUE(device->IsRenderingEye());
+        device->EndEye(nullptr, eye);
+    }
+    EXPECT_FALSE(device->IsRenderingEye());
+    m_XR.lists[5].Invoke();
+    m_XR.lists[6].Invoke();
+    EXPECT_EQ(gEvents, (std::vector<std::string>{"event 0", "event 1", "event 3", "event 6", "event 4", "event 5", "event 8",
+                                                 "event 9"}));
+    EXPECT_EQ(device->GetPluginRecord().frameIndex, frame + 1);
+
+    // Inactive, only the update event remains, and only with byte 186.
+    device->SetEnabled(false);
+    ASSERT_FALSE(device->GetActive());
+    gEvents.clear();
+    for (int list : {2, 4, 5, 6})
+        m_XR.lists[list].Invoke();
+    device->FixedUpdate();
+    EXPECT_TRUE(gEvents.empty());
+    device->GetPluginRecord().updateWhenInactive = 1;
+    m_XR.lists[2].Invoke();
+    EXPECT_EQ(gEvents, std::vector<std::string>{"event 0"});
+}
+
+namespace
+{
+bool gDeviceWantsPause = false;
+bool TestWantsPause()
+{
+    return gDeviceWantsPause;
+}
+int gPauseSleeps = 0;
+void CountPauseSleep(double seconds)
+{
+    EXPECT_DOUBLE_EQ(seconds, 0.1);
+    ++gPauseSleeps;
+}
+} // namespace
+
+// Neither side lifts a pause the other holds; a focus pause over a pause
+// always passes; a device that owns the pause refuses the application.
+TEST_F(VRModuleTest, FilterPauseChangeArbitratesBetweenTheApplicationAndTheDevice)
+{
+    VRDevice* device = LoadActiveTestDevice();
+    ASSERT_NE(device, nullptr);
+    EXPECT_TRUE(device->FilterPauseChange(0, 1));
+    EXPECT_TRUE(device->FilterPauseChange(1, 0));
+
+    // The device pauses the player itself (the request passes through the
+    // filter) and waits the fallback 0.1 s without a wait entry.
+    gDeviceWantsPause = true;
+    gPauseSleeps = 0;
+    device->GetPluginRecord().wantsPause = &TestWantsPause;
+    VRDevice::SetPauseSleepForTests(&CountPauseSleep);
+    device->HandleDevicePauseRequest();
+    VRDevice::SetPauseSleepForTests(nullptr);
+    EXPECT_EQ(gPauseSleeps, 1);
+    EXPECT_FALSE(device->FilterPauseChange(1, 0)) << "the device still holds its pause";
+    EXPECT_TRUE(device->FilterPauseChange(1, 2));
+
+    device->GetPluginRecord().ownsPause = 1;
+    EXPECT_TRUE(device->FilterPauseChange(1, 2)) << "a focus pause over a pause passes even when owned";
+    EXPECT_FALSE(device->FilterPauseChange(2, 1));
+    device->GetPluginRecord().wantsPause = nullptr;
+    gDeviceWantsPause = false;
+}
+
+TEST_F(VRModuleQuitTest, EyeViewportsSplitOneTargetSideBySideUnlessTheModeTakesTheWholeWidth)
+{
+    VRDeviceDefinition definition = NamedTestDefinition();
+    VRDevice device(&definition);
+    Camera* camera = NewRegisteredObject<Camera>();
+    const Rectf full(0.0f, 0.0f, 1.0f, 1.0f);
+    Rectf out;
+    EXPECT_FALSE(device.GetEyeViewport(*camera, 1, full, out)) << "inactive";
+    definition.isPresent = &TestPresent;
+    device.SetEnabled(true);
+    ASSERT_TRUE(device.GetActive());
+    struct Case
+    {
+        int32_t eye, mode;
+        float x, width;
+    };
+    for (const Case& c : {Case{0, 0, 0.0f, 0.5f}, Case{1, 0, 0.5f, 0.5f}, Case{1, 1, 0.0f, 1.0f}})
+    {
+        device.BeginEye(camera, c.eye, c.mode);
+        ASSERT_TRUE(device.GetEyeViewport(*camera, c.eye, full, out));
+        EXPECT_FLOAT_EQ(out.x, c.x) << c.eye << " " << c.mode;
+        EXPECT_FLOAT_EQ(out.width, c.width) << c.eye << " " << c.mode;
+        device.EndEye(camera, c.eye);
+    }
+    device.SetEnabled(false);
+    DestroySingleObject(camera);
+}
+
+namespace
+{
+bool TestCullingMatrices(float* view, float* projection, float separation)
+{
+    view[12] = separation;
+    projection[0] = 3.0f;
+    return true;
+}
+} // namespace
+
+// One frustum from behind the eyes covers both; the plug-in's culling
+// matrices win when it gives them.
+TEST_F(VRModuleQuitTest, CullingMatricesMoveTheCentreViewBackUnlessThePluginGivesThem)
+{
+    VRDeviceDefinition definition = NamedTestDefinition();
+    VRDevice device(&definition);
+    device.GetPluginRecord().eyeTextures.width = 200;
+    device.GetPluginRecord().eyeTextures.height = 100;
+    Camera* camera = NewRegisteredObject<Camera>();
+    const float separation = camera->GetStereoSeparation();
+    const float d = separation * 0.5f / std::tan(camera->GetFov() * 0.5f * camera->GetAspect() * 3.1415927f / 180.0f);
+    Matrix4x4f view, projection;
+    float measured = 0.0f;
+    device.GetStereoCullingMatrices(*camera, &view, &projection, &measured);
+    EXPECT_FLOAT_EQ(measured, separation);
+    const Matrix4x4f centre = device.GetStereoViewMatrix(*camera, 2);
+    for (int32_t row = 0; row < 3; ++row)
+        EXPECT_NEAR(view.Get(row, 3), centre.Get(row, 3) - centre.Get(row, 2) * d, 1e-5f) << row;
+    const float distance = std::sqrt(3.0f) * d;
+    EXPECT_NEAR(ExtractFrustumExtents(projection).zNear, camera->GetNear() + distance, 1e-4f);
+
+    device.GetPluginRecord().getCullingMatrices = &TestCullingMatrices;
+    device.GetStereoCullingMatrices(*camera, &view, &projection, &measured);
+    EXPECT_FLOAT_EQ(view.m_Data[12], separation);
+    EXPECT_FLOAT_EQ(projection.m_Data[0], 3.0f);
+    DestroySingleObject(camera);
+}
+
+namespace
+{
+void RecordGfxEvent(int32_t event, uint64_t, const void* table)
+{
+    gEvents.push_back("gfx " + std::to_string(event) + (table ? "" : " without table"));
+}
+} // namespace
+
+// With a graphics device the device's own VR events reach the plug-in's
+// render-thread entry, with the native-rendering table, between the
+// plug-in's events; the first-frame mark sends event 10 once.
+TEST_F(VRModuleTest, GraphicsDeviceEventsInterleaveWithTheDeviceEventsOfAFrame)
+{
+    ScopedNullGfxDevice gfx;
+    VRDevice* device = LoadActiveTestDevice();
+    ASSERT_NE(device, nullptr);
+    device->GetPluginRecord().onRenderThreadEvent = &RecordGfxEvent;
+    device->MarkFirstFrame();
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        gEvents.clear();
+        m_XR.lists[2].Invoke();
+        m_XR.lists[4].Invoke();
+        device->BeginEye(nullptr, 0, 0);
+        device->EndEye(nullptr, 0);
+        m_XR.lists[5].Invoke();
+        m_XR.lists[6].Invoke();
+        std::vector<std::string> expected = {"event 0", "gfx 0",   "event 3", "event 6", "event 4", "event 5", "gfx 7",
+                                             "gfx 8",   "gfx 1",   "gfx 2",   "event 8", "gfx 3",   "event 9"};
+        if (frame == 0)
+            expected.insert(expected.begin() + 1, "gfx 10");
+        EXPECT_EQ(gEvents, expected) << frame;
+    }
+}
+
+// Resuming from a pause (not a focus pause) on a lost graphics device logs
+// the plain entry and still tells the plug-in and the graphics device.
+TEST_F(VRModuleTest, ResumingOnALostGraphicsDeviceLogsAndStillSendsThePauseEvents)
+{
+    ScopedNullGfxDevice gfx;
+    VRDevice* device = LoadActiveTestDevice();
+    ASSERT_NE(device, nullptr);
+    device->GetPluginRecord().onRenderThreadEvent = &RecordGfxEvent;
+    gfx.Device().SetValidState(false);
+    gEvents.clear();
+    {
+        ScopedLogCapture capture;
+        device->OnPauseChanged(true);
+        EXPECT_EQ(capture.Count(), 0u) << "a focus pause logs nothing";
+        device->OnPauseChanged(false);
+        ASSERT_EQ(capture.CountContaining("Could not recreate VR window because GfxDevice is in an invalid state (device lost)"), 1u);
+        EXPECT_EQ(capture.Entries()[0].mode & (kLogModeError | kLogModeWarningWithFileLine), 0);
+    }
+    gfx.Device().SetValidState(true);
+    EXPECT_EQ(gEvents, (std::vector<std::string>{"event 17", "gfx 6", "event 17", "gfx 6"}));
 }

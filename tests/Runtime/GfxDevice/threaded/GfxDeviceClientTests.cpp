@@ -13,6 +13,7 @@
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Rect.h"
+#include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Threads/CurrentThread.h"
 #include "tests/Runtime/GfxDevice/threaded/GfxClientTestSupport.h"
 
@@ -366,5 +367,38 @@ TEST(GfxDeviceClient, OperationsWithoutACommandReachTheDeviceOnlyWhereItsContext
     EXPECT_TRUE(client.CaptureScreenshot(0, 0, 2, 2, pixels));
     run.client.reset();
     EXPECT_EQ(run.real.reached, (std::vector<std::string>{"SetBackBufferActive", "GetNativeTexturePointer", "CaptureScreenshot"}));
+}
+// The render thread's VR events arrive in order, on the worker, with
+// pointer-wide data: the native-rendering table lives above 4 GiB.
+struct RenderThreadEventRecorder : IVRDevice
+{
+    void BeforeSceneLoad() override {}
+    void HandleRenderThreadEvent(int32_t event, uint64_t argument) override
+    {
+        events.emplace_back(event, argument);
+        onWorker = onWorker && !IsMainThread();
+    }
+    std::vector<std::pair<int32_t, uint64_t>> events;
+    bool onWorker = true;
+};
+
+TEST(GfxDeviceClient, VREventsReachTheDeviceOnTheWorkerInOrderWithTheirWholeData)
+{
+    RenderThreadEventRecorder recorder;
+    SetIVRDevice(&recorder);
+    const uint64_t highPointer = 0x123456789ABCull;
+    {
+        GfxClientTestRun run;
+        ASSERT_TRUE(run.started);
+        ASSERT_TRUE(run.client->WritesCommand(kGfxCmd_SendVRDeviceEvent));
+        run.client->SendVRDeviceEvent(0, 7);
+        run.client->SendVRDeviceEvent(8, static_cast<intptr_t>(highPointer));
+        run.client->SendVRDeviceEvent(1, -1);
+        run.client->FinishRendering();
+    }
+    SetIVRDevice(nullptr);
+    const std::vector<std::pair<int32_t, uint64_t>> expected = {{0, 7}, {8, highPointer}, {1, ~0ull}};
+    EXPECT_EQ(recorder.events, expected);
+    EXPECT_TRUE(recorder.onWorker);
 }
 } // namespace
