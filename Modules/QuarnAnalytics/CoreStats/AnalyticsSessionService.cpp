@@ -10,7 +10,6 @@
 #include "Runtime/Utilities/CityHash.h"
 #include "Runtime/Utilities/RandomBytes.h"
 #include "Runtime/Utilities/StringConversion.h"
-#include "artifacts/iOS/codegenerator/QuarnAnalyticsScriptingClasses.h"
 
 namespace
 {
@@ -23,6 +22,7 @@ const int64_t kSessionTimeoutMs = 1800000;
 
 AnalyticsSessionService* gAnalyticsSessionService = nullptr;
 AnalyticsSessionHooks gHooks{};
+SessionStateManagedNotifier gManagedNotifier = nullptr;
 
 uint64_t SessionClockMs()
 {
@@ -178,15 +178,8 @@ void AnalyticsSessionService::ChangeState(AnalyticsSessionState state, SessionCh
 void AnalyticsSessionService::NotifyStateChanged(SessionChangeReason reason, bool sessionChanged)
 {
     GlobalCallbacks::Get().analyticsSessionStateChanged.Invoke(m_State, m_SessionId, m_Elapsed, m_SessionCount, reason);
-    const int64_t sessionId = static_cast<int64_t>(m_SessionId);
-    const int64_t elapsed = static_cast<int64_t>(m_Elapsed);
-    if (gHooks.managedStateChanged)
-    {
-        gHooks.managedStateChanged(m_State, sessionId, elapsed, sessionChanged);
-        return;
-    }
-    QuarnAnalyticsScriptingInvokers::AnalyticsSessionInfo_CallSessionStateChanged(ScriptingEnumValue{m_State}, sessionId, elapsed,
-                                                                                   sessionChanged);
+    if (gManagedNotifier)
+        gManagedNotifier(m_State, static_cast<int64_t>(m_SessionId), static_cast<int64_t>(m_Elapsed), sessionChanged);
 }
 
 void AnalyticsSessionService::OnPlayerPause(void* service, bool paused)
@@ -240,6 +233,16 @@ void DestroyAnalyticsSessionService()
 AnalyticsSessionService* GetAnalyticsSessionService()
 {
     return gAnalyticsSessionService;
+}
+
+void SetSessionStateManagedNotifier(SessionStateManagedNotifier notifier)
+{
+    gManagedNotifier = notifier;
+}
+
+SessionStateManagedNotifier GetSessionStateManagedNotifier()
+{
+    return gManagedNotifier;
 }
 
 void SetAnalyticsSessionHooksForTests(const AnalyticsSessionHooks* hooks)

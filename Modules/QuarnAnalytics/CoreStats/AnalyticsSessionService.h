@@ -80,13 +80,18 @@ AnalyticsSessionService* GetAnalyticsSessionService();
 // A random 63-bit id: CityHash64 of a new UUID with the top bit cleared.
 uint64_t GenerateSessionId();
 
+// The managed AnalyticsSessionInfo.CallSessionStateChanged (state, session
+// id, stored elapsed milliseconds, new-session flag). The module cannot reach
+// the generated class table; the player installs the call. Null: no managed call.
+using SessionStateManagedNotifier = void (*)(int32_t state, int64_t sessionId, int64_t elapsed, bool sessionChanged);
+void SetSessionStateManagedNotifier(SessionStateManagedNotifier notifier);
+SessionStateManagedNotifier GetSessionStateManagedNotifier();
+
 // Seams for tests; a null member uses the system's own.
 struct AnalyticsSessionHooks
 {
     void (*generateUuid)(uint8_t (&uuid)[16]);
     core::string (*readLegacyCloudUserId)();
     bool (*syncPreferences)();
-    // In place of the managed CallSessionStateChanged.
-    void (*managedStateChanged)(int32_t state, int64_t sessionId, int64_t elapsed, bool sessionChanged);
 };
 void SetAnalyticsSessionHooksForTests(const AnalyticsSessionHooks* hooks);

@@ -89,8 +89,10 @@ protected:
         gNative.clear();
         gManaged.clear();
         SetTimeSinceStartupSource(&FakeSeconds);
-        const AnalyticsSessionHooks hooks{&FakeUuid, &FakeLegacyUserId, &CountSync, &RecordManaged};
+        const AnalyticsSessionHooks hooks{&FakeUuid, &FakeLegacyUserId, &CountSync};
         SetAnalyticsSessionHooksForTests(&hooks);
+        m_PreviousNotifier = GetSessionStateManagedNotifier();
+        SetSessionStateManagedNotifier(&RecordManaged);
         GlobalCallbacks::Get().analyticsSessionStateChanged.Register(&RecordNative);
         CreateAnalyticsSessionService();
     }
@@ -99,6 +101,7 @@ protected:
         DestroyAnalyticsSessionService();
         GlobalCallbacks::Get().analyticsSessionStateChanged.Unregister(&RecordNative);
         SetAnalyticsSessionHooksForTests(nullptr);
+        SetSessionStateManagedNotifier(m_PreviousNotifier);
         SetTimeSinceStartupSource(nullptr);
     }
     static AnalyticsSessionService& Service() { return *GetAnalyticsSessionService(); }
@@ -117,6 +120,7 @@ protected:
     }
 
     ScopedPreferencesFolder m_Preferences;
+    SessionStateManagedNotifier m_PreviousNotifier = nullptr;
 };
 
 TEST_F(AnalyticsSessionServiceTest, CreateRegistersTheFiveHandlersOnceAndDestroyRemovesThem)

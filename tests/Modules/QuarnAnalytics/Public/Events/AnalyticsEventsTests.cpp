@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include "Modules/QuarnAnalytics/Public/Events/BaseAnalyticsEvent.h"
 #include "Modules/QuarnAnalytics/Public/Events/CommonHeader.h"
+#include "Modules/QuarnAnalytics/Public/Events/EventLimitEvents.h"
 
 using namespace QuarnEngine::Analytics;
 
@@ -130,5 +131,30 @@ TEST(CommonHeaderTest, OptionalMembersAppearOnlyWhenSetAndKeysKeepTheirOrder)
               "\"platform\":\"iPhonePlayer\",\"platformid\":8,\"clouduserid\":\"cu\",\"cloudprojectid\":\"cp\","
               "\"organizationid\":\"or\",\"localprojectid\":\"lp\",\"build_guid\":\"bg\",\"machineid\":\"mi\",\"deviceid\":\"di\","
               "\"hub_session_guid\":\"hs\",\"service_disabled\":true,\"session_tags\":[\"beta\"]}");
+}
+} // namespace
+
+namespace
+{
+TEST(EventLimitEventsTest, NamesVersionAndMembersInOrder)
+{
+    EventLimitReachedEvent reached(100, 1200, 3598800, "level_done", false);
+    reached.SetTimestamps(4, 0);
+    core::string out;
+    EXPECT_EQ(WriteEventJson(reached, out, EventLimitReachedEvent::kVersion, "analytics"), core::string("eventLimitReached"));
+    EXPECT_EQ(std::string(out.c_str()), "{\"type\":\"eventLimitReached\",\"ts\":4,\"limit\":100,\"time_remaining_in_msec\":1200,"
+                                        "\"limit_reached_in_msec\":3598800,\"name\":\"level_done\"}");
+    EventLimitReachedEvent customReached(5, 1, 3599999, "", true);
+    customReached.SetTimestamps(4, 0);
+    WriteEventJson(customReached, out, EventLimitReachedEvent::kVersion, "analytics");
+    EXPECT_EQ(std::string(out.c_str()), "{\"type\":\"customLimitReached\",\"ts\":4,\"limit\":5,\"time_remaining_in_msec\":1,"
+                                        "\"limit_reached_in_msec\":3599999}");
+
+    EventLimitResumedEvent resumed(3, "level_done", false);
+    resumed.SetTimestamps(4, 0);
+    WriteEventJson(resumed, out, EventLimitResumedEvent::kVersion, "analytics");
+    EXPECT_EQ(std::string(out.c_str()), "{\"type\":\"eventLimitResumed\",\"ts\":4,\"dropped_events\":3,\"name\":\"level_done\"}");
+    EventLimitResumedEvent customResumed(1, "", true);
+    EXPECT_EQ(customResumed.GetName(), core::string("customLimitResumed"));
 }
 } // namespace
