@@ -7,10 +7,13 @@
 
 namespace
 {
-// A missing method was reported by the table when the domain was set up; an
-// exception is logged by the invoker and does not stop the change.
+// Only through a table the domain has already built: building it here would
+// report every analytics class that no managed module of the build defines
+// yet. An exception is logged by the invoker and does not stop the change.
 void SendSessionStateChangedToScripts(int32_t state, int64_t sessionId, int64_t elapsed, bool sessionChanged)
 {
+    if (!gQuarnAnalyticsScriptingClasses)
+        return;
     QuarnAnalyticsScriptingInvokers::AnalyticsSessionInfo_CallSessionStateChanged(ScriptingEnumValue{state}, sessionId, elapsed,
                                                                                    sessionChanged);
 }
