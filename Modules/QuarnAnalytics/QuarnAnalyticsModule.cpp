@@ -1,7 +1,9 @@
 // The QuarnAnalytics module's entry. Its start-up first registers the
-// remote-settings reader of script fields (kind 13); the analytics session
-// and core statistics start after it once the module's own code is in the
-// build. Its shutdown removes the reader last.
+// remote-settings reader of script fields (kind 13), then creates the
+// analytics session service; the core statistics start after it once the
+// module's own code is in the build. Its shutdown destroys the session
+// service and removes the reader last.
+#include "Modules/QuarnAnalytics/CoreStats/AnalyticsSessionService.h"
 #include "Modules/QuarnAnalytics/RemoteSettingsRead.h"
 #include "Runtime/Modules/ModuleFlag.h"
 #include "Runtime/Modules/ModuleList.h"
@@ -24,11 +26,13 @@ void QuarnAnalyticsModuleStartup()
     if (!gQuarnAnalyticsModuleFlag.BeginStartup())
         return;
     RegisterRemoteSettingsRead();
+    CreateAnalyticsSessionService();
 }
 
 void QuarnAnalyticsModuleShutdown()
 {
     if (!gQuarnAnalyticsModuleFlag.BeginShutdown())
         return;
+    DestroyAnalyticsSessionService();
     UnregisterRemoteSettingsRead();
 }

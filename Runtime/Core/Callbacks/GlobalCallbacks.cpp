@@ -15,7 +15,7 @@ CHECK_LIST_INDEX(didLoadScene, 0);
 CHECK_LIST_INDEX(didResetTime, 1);
 CHECK_LIST_INDEX(unfired2, 2);
 CHECK_LIST_INDEX(sceneUnloaded, 3);
-CHECK_LIST_INDEX(spare4, 4);
+CHECK_LIST_INDEX(scriptingReset, 4);
 CHECK_LIST_INDEX(didUnloadScenesForSingleLoad, 5);
 CHECK_LIST_INDEX(preloadThreadPass, 6);
 CHECK_LIST_INDEX(sceneLoadedBeforeAwake, 7);

@@ -5,7 +5,7 @@
 // fires its list. The table is constant-initialised at program load, so
 // listeners may register at any time, and it is never destroyed.
 //
-// Lists named unfiredN, beforeDomainUnload and exitPlayMode take
+// Lists named unfiredN, scriptingReset, beforeDomainUnload and exitPlayMode take
 // registrations that nothing fires yet; spareN lists and the renderer types
 // of prepareRenderNodes other than 5, 6 and 7 are neither registered nor
 // fired. They keep the indices of the others fixed.
@@ -42,7 +42,8 @@ struct GlobalCallbacks
     CallbackArray<> unfired2; // 2
     // A scene is being unloaded: (scene).
     CallbackArray<RuntimeScene*> sceneUnloaded; // 3
-    CallbackArray<> spare4; // 4
+    // The engine drops its caches of managed-type data (nothing fires it here).
+    CallbackArray<> scriptingReset; // 4
     // The single-mode unload has destroyed the previous scenes' objects and dropped the scenes.
     CallbackArray<> didUnloadScenesForSingleLoad; // 5
     // Each pass of the preload thread.

@@ -225,7 +225,14 @@ TEST_F(PlaythroughControlsTapTest, PointerOnlyLevelOneIsCurrentWithTheLayoutEnds
     const std::string preferences = "/quarn3d/Preferences/" + std::string(kPreferenceFile);
     const std::string stored = ReadWholeFile(pointerHome + preferences);
     EXPECT_FALSE(stored.empty());
-    EXPECT_EQ(stored, ReadWholeFile(clickedHome + preferences));
+    // Every run begins its own analytics session, with an id of its own.
+    const auto withoutSessionId = [](std::string text) {
+        const size_t key = text.find("\"quarn.player_sessionid\"");
+        if (key != std::string::npos)
+            text.erase(key, text.find('\n', key) - key);
+        return text;
+    };
+    EXPECT_EQ(withoutSessionId(stored), withoutSessionId(ReadWholeFile(clickedHome + preferences)));
     EXPECT_EQ(pointer.storedHighest, 2) << "the tutorial is won";
     // The pointer's run holds the plant for most of its 900 frames; the menu stands 600 on its own.
     ExpectCleanRun(Play({"--seed", "1", "--frames", "600"}, FreshDataHome()));
