@@ -12,7 +12,7 @@ class CloudJobScheduler
 {
 public:
     CloudJobScheduler() = default;
-    ~CloudJobScheduler();
+    virtual ~CloudJobScheduler();
     CloudJobScheduler(const CloudJobScheduler&) = delete;
     CloudJobScheduler& operator=(const CloudJobScheduler&) = delete;
 
@@ -22,8 +22,8 @@ public:
     // holds before the queue goes.
     bool Stop();
     // Runs the job after every job scheduled before it; a job scheduled
-    // while stopped is dropped. Any thread.
-    bool Schedule(JobFunc function, void* userData);
+    // while stopped is dropped. Any thread. Tests run jobs inline instead.
+    virtual bool Schedule(JobFunc function, void* userData);
     bool IsStarted() const { return m_Started.load(std::memory_order_acquire); }
 
 private:
