@@ -417,7 +417,9 @@ void DataDispatcher::Gather()
             m_Request.stopReason = kStopEventBudget;
             break;
         }
-        if (m_Request.bodyFormat == 3)
+        // A single-event request ends after its event; one whose event was
+        // skipped as bad goes on to the next.
+        if (m_Request.bodyFormat == 3 && m_Request.eventCount != 0)
         {
             m_Request.stopReason = kStopSingleEventFormat;
             break;

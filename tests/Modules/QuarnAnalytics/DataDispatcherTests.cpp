@@ -176,6 +176,62 @@ TEST_F(DataDispatcherTest, BodyFormatsAndHeadersAreExact)
     }
 }
 
+TEST_F(DataDispatcherTest, GatheringFollowsBudgetsSessionsKeysAndSkipsBadEvents)
+{
+    const std::string big = "{\"x\":\"" + std::string(1500, 'x') + "\"}";
+    const std::string mid = "{\"x\":\"" + std::string(590, 'x') + "\"}";
+    struct Container
+    {
+        const char* header;
+        const char* key;
+        std::vector<std::string> events;
+    };
+    struct Case
+    {
+        const char* name;
+        uint32_t kilobytes;
+        uint32_t events;
+        std::vector<Container> containers;
+        // event_count of each request, in order.
+        std::vector<std::string> counts;
+        uint32_t badEvents;
+    };
+    const Case cases[] = {
+        {"first event over the budget goes alone", 1, 10, {{"{}", "", {big, "{\"s\":1}"}}}, {"1", "1"}, 0},
+        {"a later event that reaches the budget waits", 1, 10, {{"{}", "", {mid}}, {"{}", "", {mid}}}, {"1", "1"}, 0},
+        {"0 kilobytes has no byte limit", 0, 10, {{"{}", "", {big, big, big}}}, {"3"}, 0},
+        {"0 events means one", 0, 0, {{"{}", "", {"{\"a\":1}", "{\"b\":1}"}}}, {"1", "1"}, 0},
+        {"a new session ends the request", 0, 10, {{"{\"h\":1}", "", {"{}"}}, {"{\"h\":2}", "", {"{}"}}}, {"1", "1"}, 0},
+        {"a new group key ends the request", 0, 10, {{"{}", "2", {"{}"}}, {"{}", "", {"{}"}}}, {"1", "1"}, 0},
+        {"events that are not objects are skipped", 0, 10, {{"{}", "", {"{\"a\":1}", "oops", "[1]"}}}, {"1"}, 2},
+        {"own-URL events are checked too", 0, 10, {{"{}", "3|http://127.0.0.1:9/x", {"not json", "{\"a\":1}"}}}, {"1"}, 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SetTestWebScript([](const TestWebAttempt&) { return WebAnswer(200); });
+        m_Dispatcher.Shutdown();
+        TakeTestWebAttempts();
+        std::filesystem::remove_all(m_Archive);
+        std::filesystem::create_directories(m_Archive);
+        ASSERT_TRUE(m_Dispatcher.Initialize(m_Archive.c_str(), m_Buffer, sizeof(m_Buffer), &m_Scheduler));
+        m_Listener.answered = 0;
+        m_Config.defaultBodyFormat = 2;
+        m_Config.kilobytesPerRequest = c.kilobytes;
+        m_Config.eventsPerRequest = c.events;
+        for (const Container& container : c.containers)
+            Archive(container.events, container.header, container.key);
+        ASSERT_TRUE(Start());
+        ASSERT_TRUE(WaitForAnswers(static_cast<int>(c.counts.size())));
+        ASSERT_TRUE(WaitFor([&] { return ArchiveCount() == 0; }));
+        const std::vector<TestWebAttempt> attempts = TakeTestWebAttempts();
+        ASSERT_EQ(attempts.size(), c.counts.size());
+        for (size_t i = 0; i < attempts.size(); ++i)
+            EXPECT_EQ(attempts[i].Header("event_count"), c.counts[i]) << i;
+        EXPECT_EQ(m_Dispatcher.GetStatistics().badEvents, c.badEvents);
+    }
+}
+
 TEST_F(DataDispatcherTest, AnswersDeleteOrKeepTheData)
 {
     struct Case
@@ -251,6 +307,28 @@ TEST_F(DataDispatcherTest, RetryWaitsFollowTheIntervalsAndTheResentBodyIsTheSame
         EXPECT_EQ(attempts[1].Header("data_block_id"), attempts[0].Header("data_block_id"));
         EXPECT_EQ(attempts[1].body, attempts[0].body);
     }
+}
+
+TEST_F(DataDispatcherTest, BackToBackRequestsPauseAtTheLimit)
+{
+    SetTestWebScript([](const TestWebAttempt&) { return WebAnswer(200); });
+    m_Config.eventsPerRequest = 1;
+    m_Config.continuousRequestLimit = 2;
+    m_Config.continuousRequestPauseSeconds = 30;
+    Archive({"{\"a\":1}", "{\"a\":2}", "{\"a\":3}"});
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(WaitForAnswers(2));
+    ASSERT_TRUE(WaitFor([&] { return m_Dispatcher.GetDispatchState() == DataDispatcher::kDispatchWaiting; }));
+    EXPECT_EQ(m_Dispatcher.GetWaitLength(), 30u);
+    EXPECT_EQ(m_Dispatcher.GetStatistics().continuousLimitReached, 1u);
+    gNow = gNow.load() + 30;
+    m_Dispatcher.Tick();
+    ASSERT_TRUE(WaitForAnswers(3));
+    const std::vector<TestWebAttempt> attempts = TakeTestWebAttempts();
+    ASSERT_EQ(attempts.size(), 3u);
+    EXPECT_EQ(attempts[1].Header("continuous_request"), "2");
+    EXPECT_EQ(attempts[2].Header("continuous_request"), "1");
+    EXPECT_EQ(attempts[2].Header("data_retry_count"), "1");
 }
 
 TEST_F(DataDispatcherTest, ResetRetryScheduleRestartsAtTheFirstInterval)
