@@ -111,6 +111,17 @@ protected:
             count += entry.is_directory() ? 1 : 0;
         return count;
     }
+    // Shuts down (a waiting request may be sent once more then), empties the
+    // archive and the transport's log and initialises afresh.
+    void Restart()
+    {
+        m_Dispatcher.Shutdown();
+        TakeTestWebAttempts();
+        std::filesystem::remove_all(m_Archive);
+        std::filesystem::create_directories(m_Archive);
+        ASSERT_TRUE(m_Dispatcher.Initialize(m_Archive.c_str(), m_Buffer, sizeof(m_Buffer), &m_Scheduler));
+        m_Listener.answered = 0;
+    }
     bool Start() { return m_Dispatcher.Start(&m_Config, m_ExtraHeaders); }
 
     std::string m_Archive;
@@ -149,11 +160,7 @@ TEST_F(DataDispatcherTest, BodyFormatsAndHeadersAreExact)
     {
         SCOPED_TRACE(c.body);
         SetTestWebScript([](const TestWebAttempt&) { return WebAnswer(200); });
-        // A waiting request may be sent once more during shutdown.
-        m_Dispatcher.Shutdown();
-        TakeTestWebAttempts();
-        ASSERT_TRUE(m_Dispatcher.Initialize(m_Archive.c_str(), m_Buffer, sizeof(m_Buffer), &m_Scheduler));
-        m_Listener.answered = 0;
+        ASSERT_NO_FATAL_FAILURE(Restart());
         m_Config.defaultBodyFormat = c.defaultFormat;
         Archive({"{\"a\":1}", "{\"b\":2}"}, "{\"h\":1}", c.key);
         ASSERT_TRUE(Start());
@@ -210,12 +217,7 @@ TEST_F(DataDispatcherTest, GatheringFollowsBudgetsSessionsKeysAndSkipsBadEvents)
     {
         SCOPED_TRACE(c.name);
         SetTestWebScript([](const TestWebAttempt&) { return WebAnswer(200); });
-        m_Dispatcher.Shutdown();
-        TakeTestWebAttempts();
-        std::filesystem::remove_all(m_Archive);
-        std::filesystem::create_directories(m_Archive);
-        ASSERT_TRUE(m_Dispatcher.Initialize(m_Archive.c_str(), m_Buffer, sizeof(m_Buffer), &m_Scheduler));
-        m_Listener.answered = 0;
+        ASSERT_NO_FATAL_FAILURE(Restart());
         m_Config.defaultBodyFormat = 2;
         m_Config.kilobytesPerRequest = c.kilobytes;
         m_Config.eventsPerRequest = c.events;
@@ -248,11 +250,7 @@ TEST_F(DataDispatcherTest, AnswersDeleteOrKeepTheData)
         SCOPED_TRACE(c.answer.status);
         TestWebResponse answer = c.answer;
         SetTestWebScript([answer](const TestWebAttempt&) { return answer; });
-        m_Dispatcher.Shutdown();
-        std::filesystem::remove_all(m_Archive);
-        std::filesystem::create_directories(m_Archive);
-        ASSERT_TRUE(m_Dispatcher.Initialize(m_Archive.c_str(), m_Buffer, sizeof(m_Buffer), &m_Scheduler));
-        m_Listener.answered = 0;
+        ASSERT_NO_FATAL_FAILURE(Restart());
         Archive({"{\"a\":1}"});
         ASSERT_TRUE(Start());
         ASSERT_TRUE(WaitForAnswers(1));
@@ -278,13 +276,7 @@ TEST_F(DataDispatcherTest, RetryWaitsFollowTheIntervalsAndTheResentBodyIsTheSame
     {
         SCOPED_TRACE(c.waits.size());
         SetTestWebScript([](const TestWebAttempt&) { return WebAnswer(503); });
-        // A waiting request may be sent once more during shutdown.
-        m_Dispatcher.Shutdown();
-        TakeTestWebAttempts();
-        std::filesystem::remove_all(m_Archive);
-        std::filesystem::create_directories(m_Archive);
-        ASSERT_TRUE(m_Dispatcher.Initialize(m_Archive.c_str(), m_Buffer, sizeof(m_Buffer), &m_Scheduler));
-        m_Listener.answered = 0;
+        ASSERT_NO_FATAL_FAILURE(Restart());
         m_Config.retryIntervalsSeconds.clear();
         for (int32_t interval : c.intervals)
             m_Config.retryIntervalsSeconds.push_back(interval);
