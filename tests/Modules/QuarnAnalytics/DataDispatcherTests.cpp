@@ -374,8 +374,10 @@ TEST_F(DataDispatcherTest, ArchivePhaseOrderDuplicatesMarksAndBadFolders)
     { std::ofstream(m_Archive + "/" + marked + "/d"); }
     std::filesystem::create_directories(m_Archive + "/junk");
     ASSERT_TRUE(Start());
-    ASSERT_TRUE(WaitFor([&] { return m_Dispatcher.GetStatistics().containers >= 4 && m_Listener.answered.load() >= 2; }));
-    ASSERT_TRUE(WaitFor([&] { return m_Dispatcher.GetDispatchState() == DataDispatcher::kDispatchIdle; }));
+    // The statistics are the job thread's: read once its state says it is idle.
+    ASSERT_TRUE(WaitFor([&] {
+        return m_Listener.answered.load() >= 2 && m_Dispatcher.GetDispatchState() == DataDispatcher::kDispatchIdle;
+    }));
     const std::vector<TestWebAttempt> attempts = TakeTestWebAttempts();
     ASSERT_EQ(attempts.size(), 2u);
     EXPECT_NE(attempts[0].body.find("{\"n\":1}"), std::string::npos);

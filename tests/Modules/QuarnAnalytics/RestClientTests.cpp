@@ -107,7 +107,7 @@ TEST(WebRequestUploadHandler, ReadsInPiecesAndReportsProgress)
     empty->Release();
 }
 
-TEST(WebRequestDownloadHandler, ForwardsUntilDetachedWithProgress)
+TEST(WebRequestDownloadHandler, ForwardsOneEndUntilDetachedWithProgress)
 {
     CountingSink sink;
     WebRequestDownloadHandler* handler = WebRequestDownloadHandler::Create(&sink);
@@ -123,8 +123,9 @@ TEST(WebRequestDownloadHandler, ForwardsUntilDetachedWithProgress)
     EXPECT_FLOAT_EQ(handler->GetProgress(), 1.0f);
     EXPECT_EQ(sink.body, "abcdef");
     EXPECT_EQ(sink.done, 1);
+    // Only one end reaches the sink.
     handler->OnAbort();
-    EXPECT_EQ(sink.errors, 1);
+    EXPECT_EQ(sink.errors, 0);
 
     handler->Detach();
     EXPECT_EQ(handler->OnReceiveData(reinterpret_cast<const uint8_t*>("gh"), 2), 2u);
@@ -134,8 +135,15 @@ TEST(WebRequestDownloadHandler, ForwardsUntilDetachedWithProgress)
     EXPECT_EQ(sink.body, "abcdef");
     EXPECT_EQ(sink.contentLength, 8u);
     EXPECT_EQ(sink.done, 1);
-    EXPECT_EQ(sink.errors, 1);
+    EXPECT_EQ(sink.errors, 0);
     handler->Release();
+
+    CountingSink aborted;
+    WebRequestDownloadHandler* abortedHandler = WebRequestDownloadHandler::Create(&aborted);
+    abortedHandler->OnAbort();
+    abortedHandler->OnAbort();
+    EXPECT_EQ(aborted.errors, 1);
+    abortedHandler->Release();
 }
 
 TEST(RestDownloader, FlagsAndListener)

@@ -54,8 +54,9 @@ void WebRequestDownloadHandler::OnReceiveContentLength(uint64_t length)
 void WebRequestDownloadHandler::OnCompleteContent()
 {
     Mutex::AutoLock lock(m_ForwardMutex);
-    if (m_Detached)
+    if (m_Detached || m_Ended)
         return;
+    m_Ended = true;
     MarkDone();
     if (m_Sink)
         m_Sink->OnDone();
@@ -64,8 +65,9 @@ void WebRequestDownloadHandler::OnCompleteContent()
 void WebRequestDownloadHandler::OnAbort()
 {
     Mutex::AutoLock lock(m_ForwardMutex);
-    if (m_Detached)
+    if (m_Detached || m_Ended)
         return;
+    m_Ended = true;
     DownloadHandler::OnAbort();
     if (m_Sink)
         m_Sink->OnError();

@@ -73,6 +73,8 @@ protected:
 
 // Forwards the answer to a RestDownloader until it is detached; forwarding
 // and detaching share a lock, so no call reaches a sink once Detach returns.
+// The sink hears one end only: an abort reported both by the aborting thread
+// and by the request's last step reaches it once.
 class WebRequestDownloadHandler : public DownloadHandler
 {
 public:
@@ -98,6 +100,7 @@ private:
     RestDownloader* m_Sink = nullptr;
     std::atomic<uint64_t> m_ExpectedLength{0};
     bool m_Detached = false;
+    bool m_Ended = false;
 };
 
 class WebRequestRestClient : public RestClient<WebRequestRestHeaderMap>
