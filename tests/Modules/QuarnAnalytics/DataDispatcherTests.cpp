@@ -1,0 +1,426 @@
+#include <gtest/gtest.h>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+#include "Modules/JSONSerialize/Public/JSONWrite.h"
+#include "Modules/QuarnAnalytics/CoreStats/AnalyticsClock.h"
+#include "Modules/QuarnAnalytics/Dispatcher/CloudJobScheduler.h"
+#include "Modules/QuarnAnalytics/Dispatcher/DataDispatcher.h"
+#include "Runtime/Jobs/BackgroundJobQueue.h"
+#include "Runtime/Threads/TimeTicks.h"
+#include "Runtime/Utilities/Hash128.h"
+#include "Runtime/Utilities/SpookyHashV2.h"
+#include "Runtime/Utilities/StringConversion.h"
+#include "tests/Modules/QuarnWebRequest/WebRequestTestSupport.h"
+
+namespace DataDispatcherTests
+{
+using namespace QuarnEngine::Analytics;
+
+std::atomic<double> gNow{0.0};
+double FakeNow() { return gNow.load(); }
+constexpr uint64_t kWallMs = 1700000000000ull;
+std::atomic<uint64_t> gWallMs{kWallMs};
+uint64_t FakeWallMs() { return gWallMs.load(); }
+uint64_t FakeMonotonicMs() { return 0; }
+
+struct Listener : IDataDispatcherListener
+{
+    int OnDispatcherDrained() override { return drained.fetch_add(1) < 0 ? 1 : 0; }
+    void OnRequestSent(const core::string&, const core::string&, uint32_t) override { sent.fetch_add(1); }
+    void OnResponseReceived(const core::string&, const core::string&, uint32_t, uint32_t) override
+    {
+        answered.fetch_add(1);
+    }
+    void OnContainerReceived(const core::string&, const dynamic_array<core::string>&, dynamic_array<uint32_t>) override {}
+    std::atomic<int> drained{0};
+    std::atomic<int> sent{0};
+    std::atomic<int> answered{0};
+};
+
+class DataDispatcherTest : public WebRequestTest
+{
+protected:
+    void SetUp() override
+    {
+        WebRequestTest::SetUp();
+        gNow = 1000.0;
+        gWallMs = kWallMs;
+        m_PreviousClock = GetTimeSinceStartupSource();
+        SetTimeSinceStartupSource(&FakeNow);
+        SetAnalyticsClockSourcesForTests(&FakeWallMs, &FakeMonotonicMs);
+        m_Archive = m_Folder + "/archive";
+        std::filesystem::create_directories(m_Archive);
+        m_Config.format1URL = "http://collect.test/v1";
+        m_Config.otherFormatsURL = "http://collect.test/v2";
+        m_Config.eventsPerRequest = 100;
+        m_Config.kilobytesPerRequest = 0;
+        ASSERT_TRUE(m_Scheduler.Start());
+        m_Dispatcher.SetListener(&m_Listener);
+        ASSERT_TRUE(m_Dispatcher.Initialize(m_Archive.c_str(), m_Buffer, sizeof(m_Buffer), &m_Scheduler));
+    }
+    void TearDown() override
+    {
+        m_Dispatcher.Shutdown();
+        m_Scheduler.Stop();
+        SetTimeSinceStartupSource(m_PreviousClock);
+        SetAnalyticsClockSourcesForTests(nullptr, nullptr);
+        WebRequestTest::TearDown();
+    }
+    // A container folder in the archive with these events.
+    std::string Archive(const std::vector<std::string>& events, const char* header = "{\"h\":1}", const char* key = "")
+    {
+        EventContainer container;
+        container.SetRoot(m_Archive.c_str());
+        container.SetSessionHeader(header);
+        container.SetGroupKey(key);
+        for (const std::string& event : events)
+            container.AddEvent(event.c_str(), 0);
+        EXPECT_TRUE(container.Save());
+        return container.GetFolderName().c_str();
+    }
+    // Pumps main-thread jobs until the condition holds (at most 10 s).
+    template <class Condition>
+    bool WaitFor(Condition condition)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < deadline)
+        {
+            GetBackgroundJobQueue()->ExecuteMainThreadJobs();
+            if (condition())
+                return true;
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        return false;
+    }
+    bool WaitForAnswers(int count)
+    {
+        return WaitFor([&] {
+            return m_Listener.answered.load() >= count &&
+                   m_Dispatcher.GetDispatchState() != DataDispatcher::kDispatchSending;
+        });
+    }
+    size_t ArchiveCount() const
+    {
+        size_t count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(m_Archive))
+            count += entry.is_directory() ? 1 : 0;
+        return count;
+    }
+    // Shuts down (a waiting request may be sent once more then), empties the
+    // archive and the transport's log and initialises afresh.
+    void Restart()
+    {
+        m_Dispatcher.Shutdown();
+        TakeTestWebAttempts();
+        std::filesystem::remove_all(m_Archive);
+        std::filesystem::create_directories(m_Archive);
+        ASSERT_TRUE(m_Dispatcher.Initialize(m_Archive.c_str(), m_Buffer, sizeof(m_Buffer), &m_Scheduler));
+        m_Listener.answered = 0;
+    }
+    bool Start() { return m_Dispatcher.Start(&m_Config, m_ExtraHeaders); }
+
+    std::string m_Archive;
+    TimeSinceStartupSource m_PreviousClock = nullptr;
+    char m_Buffer[2048];
+    DispatchConfig m_Config;
+    dynamic_array<std::pair<core::string, core::string>> m_ExtraHeaders;
+    CloudJobScheduler m_Scheduler;
+    Listener m_Listener;
+    DataDispatcher m_Dispatcher;
+};
+
+std::string BlockId(const std::string& body)
+{
+    uint64_t a = 0;
+    uint64_t b = 0;
+    SpookyHash::Hash128(body.data(), body.size(), &a, &b);
+    return Hash128ToString(Hash128(a, b)).c_str();
+}
+
+TEST_F(DataDispatcherTest, BodyFormatsAndHeadersAreExact)
+{
+    struct Case
+    {
+        uint32_t defaultFormat;
+        const char* key;
+        const char* url;
+        const char* body;
+    };
+    const Case cases[] = {
+        {1, "", "http://collect.test/v1", "{\"header\":{\"h\":1},\"events\":{\"a\":1},{\"b\":2}}"},
+        {2, "", "http://collect.test/v2", "{\"common\":{\"h\":1}}\n{\"a\":1}\n{\"b\":2}\n"},
+        {1, "3|http://127.0.0.1:9/x", "http://127.0.0.1:9/x", "{\"a\":1}"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.body);
+        SetTestWebScript([](const TestWebAttempt&) { return WebAnswer(200); });
+        ASSERT_NO_FATAL_FAILURE(Restart());
+        m_Config.defaultBodyFormat = c.defaultFormat;
+        Archive({"{\"a\":1}", "{\"b\":2}"}, "{\"h\":1}", c.key);
+        ASSERT_TRUE(Start());
+        const int requests = c.key[0] == '3' ? 2 : 1;
+        ASSERT_TRUE(WaitForAnswers(requests));
+        const std::vector<TestWebAttempt> attempts = TakeTestWebAttempts();
+        ASSERT_EQ(attempts.size(), static_cast<size_t>(requests));
+        const TestWebAttempt& first = attempts[0];
+        EXPECT_EQ(first.url, c.url);
+        EXPECT_EQ(first.body, c.body);
+        EXPECT_EQ(first.Header("Accept"), "*/*");
+        EXPECT_EQ(first.Header("Content-Type"), "application/json");
+        EXPECT_EQ(first.Header("event_count"), requests == 2 ? "1" : "2");
+        EXPECT_EQ(first.Header("data_block_id"), BlockId(c.body));
+        EXPECT_EQ(first.Header("expired_session_dropped"), "0");
+        EXPECT_EQ(first.Header("data_retry_count"), "1");
+        EXPECT_EQ(first.Header("continuous_request"), "1");
+        EXPECT_EQ(first.Header("request_ts"), std::to_string(kWallMs));
+        EXPECT_TRUE(WaitFor([&] { return ArchiveCount() == 0; }));
+    }
+}
+
+TEST_F(DataDispatcherTest, GatheringFollowsBudgetsSessionsKeysAndSkipsBadEvents)
+{
+    const std::string big = "{\"x\":\"" + std::string(1500, 'x') + "\"}";
+    const std::string mid = "{\"x\":\"" + std::string(590, 'x') + "\"}";
+    struct Container
+    {
+        const char* header;
+        const char* key;
+        std::vector<std::string> events;
+    };
+    struct Case
+    {
+        const char* name;
+        uint32_t kilobytes;
+        uint32_t events;
+        std::vector<Container> containers;
+        // event_count of each request, in order.
+        std::vector<std::string> counts;
+        uint32_t badEvents;
+    };
+    const Case cases[] = {
+        {"first event over the budget goes alone", 1, 10, {{"{}", "", {big, "{\"s\":1}"}}}, {"1", "1"}, 0},
+        {"a later event that reaches the budget waits", 1, 10, {{"{}", "", {mid}}, {"{}", "", {mid}}}, {"1", "1"}, 0},
+        {"0 kilobytes has no byte limit", 0, 10, {{"{}", "", {big, big, big}}}, {"3"}, 0},
+        {"0 events means one", 0, 0, {{"{}", "", {"{\"a\":1}", "{\"b\":1}"}}}, {"1", "1"}, 0},
+        {"a new session ends the request", 0, 10, {{"{\"h\":1}", "", {"{}"}}, {"{\"h\":2}", "", {"{}"}}}, {"1", "1"}, 0},
+        {"a new group key ends the request", 0, 10, {{"{}", "2", {"{}"}}, {"{}", "", {"{}"}}}, {"1", "1"}, 0},
+        {"events that are not objects are skipped", 0, 10, {{"{}", "", {"{\"a\":1}", "oops", "[1]"}}}, {"1"}, 2},
+        {"own-URL events are checked too", 0, 10, {{"{}", "3|http://127.0.0.1:9/x", {"not json", "{\"a\":1}"}}}, {"1"}, 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SetTestWebScript([](const TestWebAttempt&) { return WebAnswer(200); });
+        ASSERT_NO_FATAL_FAILURE(Restart());
+        m_Config.defaultBodyFormat = 2;
+        m_Config.kilobytesPerRequest = c.kilobytes;
+        m_Config.eventsPerRequest = c.events;
+        for (const Container& container : c.containers)
+            Archive(container.events, container.header, container.key);
+        ASSERT_TRUE(Start());
+        ASSERT_TRUE(WaitForAnswers(static_cast<int>(c.counts.size())));
+        ASSERT_TRUE(WaitFor([&] { return ArchiveCount() == 0; }));
+        const std::vector<TestWebAttempt> attempts = TakeTestWebAttempts();
+        ASSERT_EQ(attempts.size(), c.counts.size());
+        for (size_t i = 0; i < attempts.size(); ++i)
+            EXPECT_EQ(attempts[i].Header("event_count"), c.counts[i]) << i;
+        EXPECT_EQ(m_Dispatcher.GetStatistics().badEvents, c.badEvents);
+    }
+}
+
+TEST_F(DataDispatcherTest, AnswersDeleteOrKeepTheData)
+{
+    struct Case
+    {
+        TestWebResponse answer;
+        bool deleted;
+    };
+    const Case cases[] = {
+        {WebAnswer(200), true},  {WebAnswer(404), true},  {WebAnswer(503), false},
+        {WebAnswer(408), false}, {WebAnswer(429), false}, {WebFailure(kWebErrorCannotConnectToHost), false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.answer.status);
+        TestWebResponse answer = c.answer;
+        SetTestWebScript([answer](const TestWebAttempt&) { return answer; });
+        ASSERT_NO_FATAL_FAILURE(Restart());
+        Archive({"{\"a\":1}"});
+        ASSERT_TRUE(Start());
+        ASSERT_TRUE(WaitForAnswers(1));
+        EXPECT_EQ(m_Dispatcher.GetDispatchState(),
+                  c.deleted ? DataDispatcher::kDispatchIdle : DataDispatcher::kDispatchWaiting);
+        EXPECT_EQ(ArchiveCount(), c.deleted ? 0u : 1u);
+    }
+}
+
+TEST_F(DataDispatcherTest, RetryWaitsFollowTheIntervalsAndTheResentBodyIsTheSame)
+{
+    struct Case
+    {
+        std::vector<int32_t> intervals;
+        std::vector<uint32_t> waits;
+    };
+    const Case cases[] = {
+        {{5, 10, 20}, {5, 10, 20, 20}},
+        {{0, 7}, {60, 7, 7}},
+        {{}, {60, 60}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.waits.size());
+        SetTestWebScript([](const TestWebAttempt&) { return WebAnswer(503); });
+        ASSERT_NO_FATAL_FAILURE(Restart());
+        m_Config.retryIntervalsSeconds.clear();
+        for (int32_t interval : c.intervals)
+            m_Config.retryIntervalsSeconds.push_back(interval);
+        Archive({"{\"a\":1}"});
+        ASSERT_TRUE(Start());
+        for (size_t i = 0; i < c.waits.size(); ++i)
+        {
+            ASSERT_TRUE(WaitForAnswers(static_cast<int>(i) + 1));
+            ASSERT_TRUE(WaitFor([&] { return m_Dispatcher.GetWaitLength() != 0; }));
+            EXPECT_EQ(m_Dispatcher.GetWaitLength(), c.waits[i]);
+            gNow = gNow.load() + c.waits[i] - 1;
+            m_Dispatcher.Tick();
+            EXPECT_EQ(m_Dispatcher.GetWaitLength(), c.waits[i]);
+            gNow = gNow.load() + 1;
+            m_Dispatcher.Tick();
+        }
+        const std::vector<TestWebAttempt> attempts = TakeTestWebAttempts();
+        ASSERT_GE(attempts.size(), c.waits.size());
+        EXPECT_EQ(attempts[1].Header("data_retry_count"), "2");
+        EXPECT_EQ(attempts[1].Header("data_block_id"), attempts[0].Header("data_block_id"));
+        EXPECT_EQ(attempts[1].body, attempts[0].body);
+    }
+}
+
+TEST_F(DataDispatcherTest, BackToBackRequestsPauseAtTheLimit)
+{
+    SetTestWebScript([](const TestWebAttempt&) { return WebAnswer(200); });
+    m_Config.eventsPerRequest = 1;
+    m_Config.continuousRequestLimit = 2;
+    m_Config.continuousRequestPauseSeconds = 30;
+    Archive({"{\"a\":1}", "{\"a\":2}", "{\"a\":3}"});
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(WaitForAnswers(2));
+    ASSERT_TRUE(WaitFor([&] { return m_Dispatcher.GetDispatchState() == DataDispatcher::kDispatchWaiting; }));
+    EXPECT_EQ(m_Dispatcher.GetWaitLength(), 30u);
+    EXPECT_EQ(m_Dispatcher.GetStatistics().continuousLimitReached, 1u);
+    gNow = gNow.load() + 30;
+    m_Dispatcher.Tick();
+    ASSERT_TRUE(WaitForAnswers(3));
+    const std::vector<TestWebAttempt> attempts = TakeTestWebAttempts();
+    ASSERT_EQ(attempts.size(), 3u);
+    EXPECT_EQ(attempts[1].Header("continuous_request"), "2");
+    EXPECT_EQ(attempts[2].Header("continuous_request"), "1");
+    EXPECT_EQ(attempts[2].Header("data_retry_count"), "1");
+}
+
+TEST_F(DataDispatcherTest, ResetRetryScheduleRestartsAtTheFirstInterval)
+{
+    SetTestWebScript([](const TestWebAttempt&) { return WebAnswer(503); });
+    m_Config.retryIntervalsSeconds.clear();
+    m_Config.retryIntervalsSeconds.push_back(5);
+    m_Config.retryIntervalsSeconds.push_back(10);
+    Archive({"{\"a\":1}"});
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(WaitForAnswers(1));
+    gNow = gNow.load() + 5;
+    m_Dispatcher.Tick();
+    ASSERT_TRUE(WaitForAnswers(2));
+    ASSERT_TRUE(WaitFor([&] { return m_Dispatcher.GetWaitLength() == 10; }));
+    m_Dispatcher.ResetRetrySchedule();
+    EXPECT_EQ(m_Dispatcher.GetWaitLength(), 5u);
+}
+
+TEST_F(DataDispatcherTest, ShutdownAbortsAHungRequestAfterTheIntervalAndAsksForDrainOnce)
+{
+    SetTestWebScript([](const TestWebAttempt&) { return WebHold(); });
+    Archive({"{\"a\":1}"});
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(WaitFor([&] { return m_Listener.sent.load() == 1; }));
+    std::atomic<bool> done{false};
+    std::thread shutdown([&] {
+        m_Dispatcher.Shutdown();
+        done = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(done.load());
+    gNow = gNow.load() + 2.5;
+    EXPECT_TRUE(WaitFor([&] { return done.load(); }));
+    shutdown.join();
+    EXPECT_EQ(m_Dispatcher.GetDispatchState(), DataDispatcher::kDispatchFinished);
+    EXPECT_EQ(m_Listener.drained.load(), 1);
+    EXPECT_EQ(ArchiveCount(), 1u);
+}
+
+TEST_F(DataDispatcherTest, ArchivePhaseOrderDuplicatesMarksAndBadFolders)
+{
+    SetTestWebScript([](const TestWebAttempt&) { return WebAnswer(200); });
+    m_Config.eventsPerRequest = 1;
+    const std::string first = Archive({"{\"n\":1}"});
+    const std::string second = Archive({"{\"n\":2}"});
+    // The same id again under another session hash.
+    const std::string twin = first.substr(0, first.find('.')) + ".0000abcd";
+    std::filesystem::copy(m_Archive + "/" + first, m_Archive + "/" + twin);
+    const std::string marked = Archive({"{\"n\":3}"});
+    { std::ofstream(m_Archive + "/" + marked + "/d"); }
+    std::filesystem::create_directories(m_Archive + "/junk");
+    ASSERT_TRUE(Start());
+    // The statistics are the job thread's: read once its state says it is idle.
+    ASSERT_TRUE(WaitFor([&] {
+        return m_Listener.answered.load() >= 2 && m_Dispatcher.GetDispatchState() == DataDispatcher::kDispatchIdle;
+    }));
+    const std::vector<TestWebAttempt> attempts = TakeTestWebAttempts();
+    ASSERT_EQ(attempts.size(), 2u);
+    EXPECT_NE(attempts[0].body.find("{\"n\":1}"), std::string::npos);
+    EXPECT_NE(attempts[1].body.find("{\"n\":2}"), std::string::npos);
+    const DataDispatcher::Statistics& stats = m_Dispatcher.GetStatistics();
+    EXPECT_EQ(stats.foundPastContainers, 4u);
+    EXPECT_EQ(stats.droppedContainers, 1u);
+    EXPECT_EQ(stats.badContainers, 1u);
+    // One of the twins stays for a later run.
+    EXPECT_EQ(ArchiveCount(), 1u);
+}
+
+TEST_F(DataDispatcherTest, ExpiredFolderIsDeletedAndReportedInTheNextRequest)
+{
+    SetTestWebScript([](const TestWebAttempt&) { return WebAnswer(200); });
+    m_Config.expiryAgeSeconds = 100;
+    Archive({"{\"old\":1}"});
+    gWallMs = kWallMs + 200 * 1000;
+    SetAnalyticsClockSourcesForTests(&FakeWallMs, &FakeMonotonicMs);
+    Archive({"{\"new\":1}"});
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(WaitForAnswers(1));
+    const std::vector<TestWebAttempt> attempts = TakeTestWebAttempts();
+    ASSERT_EQ(attempts.size(), 1u);
+    EXPECT_EQ(attempts[0].body.find("old"), std::string::npos);
+    EXPECT_EQ(attempts[0].Header("expired_session_dropped"), "1");
+    EXPECT_EQ(m_Dispatcher.GetStatistics().expiredContainers, 1u);
+    EXPECT_TRUE(WaitFor([&] { return ArchiveCount() == 0; }));
+}
+
+TEST_F(DataDispatcherTest, StatisticsWriteEveryKeyIncludingEmptyMaps)
+{
+    JSONWrite writer;
+    m_Dispatcher.WriteStats(writer);
+    core::string text;
+    writer.OutputToString(text);
+    EXPECT_STREQ(text.c_str(),
+                 "{\"found_past_containers\":0,\"received_recent_containers\":0,\"dispatched_bytes\":0,"
+                 "\"min_dispatched_bytes\":0,\"max_dispatched_bytes\":0,\"dispatched_events\":0,"
+                 "\"min_dispatched_events\":0,\"max_dispatched_events\":0,\"dispatched_containers\":0,"
+                 "\"dispatched_sessions\":0,\"max_retries\":0,\"sessions\":0,\"containers\":0,\"events\":0,"
+                 "\"bad_containers\":0,\"expired_containers\":0,\"bad_events\":0,\"dropped_bad_events\":0,"
+                 "\"dropped_containers\":0,\"max_continuous_request\":0,\"continuous_limit_reached\":0,"
+                 "\"response\":{},\"min_response_in_ms\":{},\"max_response_in_ms\":{},\"last_response\":0}");
+}
+} // namespace DataDispatcherTests
