@@ -828,7 +828,9 @@ TEST_F(PYLNPumpedHostTest, ANewerStateReplacesTheOneKeptForATooSmallBuffer)
     PYLNVirtualUserHost* a = Add(library, EveryQosType());
     PYLNVirtualUserHost* b = Add(library, EveryQosType());
     ASSERT_TRUE(a && b);
-    const auto [id, atB] = ConnectPumped(library, *a, *b);
+    const auto [id, connectedAtB] = ConnectPumped(library, *a, *b);
+    // A plain copy: lambdas may not capture structured bindings here.
+    const uint16_t atB = connectedAtB;
     ASSERT_NE(atB, 0);
     NetworkError error = NetworkError::Ok;
     const uint8_t channel = uint8_t(QosType::StateUpdate);
