@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include "Modules/ParticleSystem/Modules/CurveEvaluator.h"
+#include "Modules/ParticleSystem/Modules/ModuleCurveLoops.h"
 #include "Modules/ParticleSystem/ParticleSystem.h"
 #include "Modules/ParticleSystem/ParticleSystemModules.h"
 #include "Modules/ParticleSystem/ParticleSystemParticles.h"
@@ -36,11 +36,6 @@ ColorRGBA MultiplyColorBytes(ColorRGBA a, ColorRGBA b)
 {
     auto product = [](uint8_t x, uint8_t y) { return static_cast<uint8_t>((uint32_t(x) * (uint32_t(y) + 1)) >> 8); };
     return ColorRGBA(product(a.r, b.r), product(a.g, b.g), product(a.b, b.b), product(a.a, b.a));
-}
-
-float CurveAt(const MinMaxCurve& curve, float t, float r)
-{
-    return math4::GetLane<0>(EvaluateCurve4(curve, SelectCurveEvaluator(curve), math4::Splat(t), math4::Splat(r), nullptr));
 }
 
 // The strip's vertices, never past the reserved range.
@@ -115,7 +110,7 @@ void WriteTrailLine(TrailStrip& strip, const TrailGeometryJob& record, const Tra
         }
         const float t = std::clamp(s, 0.0f, 1.0f);
         const TrailParticleAttributes a = attributes(i);
-        const float w = 0.5f * CurveAt(trails.widthOverTrail, t, a.widthRandom) * a.width;
+        const float w = 0.5f * EvaluateModuleCurve(trails.widthOverTrail, t, a.widthRandom) * a.width;
         const ColorRGBA color = MultiplyColorBytes(FromBits(trails.colorOverTrail.EvaluateColor32(t, a.colorRandom)), a.color);
         const Vector3f p(line.x[i], line.y[i], line.z[i]);
         const int32_t next = std::min(i + 1, m - 1);
