@@ -81,7 +81,11 @@ TEST_F(HumanTraitTest, InitialisingTwiceKeepsOneCopyOfEachList)
 {
     HumanTrait::InitializeHumanTraitNames();
     EXPECT_EQ(HumanTrait::GetMuscleNames().size(), 95u);
+    EXPECT_EQ(HumanTrait::GetBoneNames().size(), 55u);
     EXPECT_EQ(HumanTrait::GetBoneOrder().size(), 55u);
+    EXPECT_EQ(HumanTrait::GetBoneOrderInverse().size(), 55u);
+    EXPECT_EQ(HumanTrait::GetBoneNamesInOrder().size(), 55u);
+    EXPECT_EQ(HumanTrait::GetBoneValues().size(), 55u);
 }
 
 TEST(AvatarNameTable, AHashAddedTwiceKeepsTheFirstPath)
