@@ -36,10 +36,10 @@ void RunNoiseJobsOnWorkers(const JobListEntry* jobs, uint32_t count)
 
 NoiseJobListRunner gNoiseJobListRunner = RunNoiseJobsOnWorkers;
 
-inline float4 RemapComponent(const MinMaxCurve& curve, float4 n, float4 frequency, float4 invFrequency, MinMaxCurveCache* cache)
+inline float4 RemapComponent(const OwnCurveLanes& curve, float4 n, float4 frequency, float4 invFrequency)
 {
     const float4 t = Min(Max(n * (Splat(0.5f) * invFrequency) * Splat(0.5f) + Splat(0.5f), Zero()), Splat(1.0f));
-    return OwnCurveLanes(curve, cache).EvaluateWithRandom(t, Splat(1.0f)) * (Splat(2.0f) * frequency);
+    return curve.EvaluateWithRandom(t, Splat(1.0f)) * (Splat(2.0f) * frequency);
 }
 } // namespace
 
@@ -87,7 +87,7 @@ template void SampleNoiseOctaves<3>(const float4*, float4, int32_t, float4, floa
 
 template <int D, bool MultipleOctaves, bool SeparateAxes>
 void SampleNoiseVector(const NoiseModule& module, const float4 position[3], float4 frequency, float4 invFrequency,
-                       MinMaxCurveCache* remapCaches, float4 out[3])
+                       const OwnCurveLanes remaps[3], float4 out[3])
 {
     const float4 X = position[0], Y = position[1], Z = position[2];
     const float4 shiftedX = X + Splat(kPotentialOffset);
@@ -108,10 +108,8 @@ void SampleNoiseVector(const NoiseModule& module, const float4 position[3], floa
     out[2] = d[1][0] - d[0][1];
     if (!module.m_RemapEnabled)
         return;
-    const MinMaxCurve* remaps[3] = {&module.m_Remap, SeparateAxes ? &module.m_RemapY : &module.m_Remap,
-                                    SeparateAxes ? &module.m_RemapZ : &module.m_Remap};
     for (int k = 0; k < 3; ++k)
-        out[k] = RemapComponent(*remaps[k], out[k], frequency, invFrequency, remapCaches + (SeparateAxes ? k : 0));
+        out[k] = RemapComponent(remaps[SeparateAxes ? k : 0], out[k], frequency, invFrequency);
 }
 
 template <int D, bool MultipleOctaves, bool SeparateAxes>
@@ -136,6 +134,8 @@ void NoiseJob(void* userData)
     const OwnCurveLanes strengths[3] = {OwnCurveLanes(module.m_Strength, &strengthCaches[0]), OwnCurveLanes(module.m_StrengthY, &strengthCaches[1]),
                                         OwnCurveLanes(module.m_StrengthZ, &strengthCaches[2])};
     const OwnCurveLanes positionAmount(module.m_PositionAmount, &positionCache), rotationAmount(module.m_RotationAmount, &rotationCache);
+    const OwnCurveLanes remaps[3] = {OwnCurveLanes(module.m_Remap, &remapCaches[0]), OwnCurveLanes(module.m_RemapY, &remapCaches[1]),
+                                     OwnCurveLanes(module.m_RemapZ, &remapCaches[2])};
 
     for (size_t i = size_t(job.begin); i < job.end; i += 4)
     {
@@ -155,7 +155,7 @@ void NoiseJob(void* userData)
         for (int k = 0; k < 3; ++k)
             position[k] = Load(p.position[k].data() + i) + offsets[k];
         float4 v[3];
-        SampleNoiseVector<D, MultipleOctaves, SeparateAxes>(module, position, frequency, invFrequency, remapCaches, v);
+        SampleNoiseVector<D, MultipleOctaves, SeparateAxes>(module, position, frequency, invFrequency, remaps, v);
         for (int k = 0; k < 3; ++k)
             v[k] = damping * strength[k] * v[k];
 
@@ -252,8 +252,8 @@ void UpdateNoiseAxes(const NoiseModule& module, ParticleSystemParticles& particl
 #define QUARN_NOISE_INSTANCES(D, MO)                                                                                                          \
     template void UpdateNoiseAxes<D, MO>(const NoiseModule&, ParticleSystemParticles&, const ParticleSystemReadOnlyState&, size_t, size_t, \
                                          const float*);                                                                                    \
-    template void SampleNoiseVector<D, MO, true>(const NoiseModule&, const float4[3], float4, float4, MinMaxCurveCache*, float4[3]);       \
-    template void SampleNoiseVector<D, MO, false>(const NoiseModule&, const float4[3], float4, float4, MinMaxCurveCache*, float4[3]);      \
+    template void SampleNoiseVector<D, MO, true>(const NoiseModule&, const float4[3], float4, float4, const OwnCurveLanes[3], float4[3]);  \
+    template void SampleNoiseVector<D, MO, false>(const NoiseModule&, const float4[3], float4, float4, const OwnCurveLanes[3], float4[3]); \
     template void NoiseJob<D, MO, true>(void*);                                                                                            \
     template void NoiseJob<D, MO, false>(void*);
 QUARN_NOISE_INSTANCES(1, false)

@@ -8,7 +8,7 @@
 #include "Runtime/Math/Simd/Float4.h"
 
 class NoiseModule;
-struct MinMaxCurveCache;
+class OwnCurveLanes;
 struct ParticleSystemParticles;
 struct ParticleSystemReadOnlyState;
 
@@ -49,10 +49,11 @@ struct alignas(16) NoiseJobData
 // The curl-noise vector of four particles at positions x, y, z (offsets
 // already added), with the scroll on the last coordinate the noise reads,
 // remapped when the module asks. invFrequency is 1 / f, f the bounded
-// frequency.
+// frequency. remaps: the module's remap curves x, y, z, prepared once; with
+// one curve for all axes only the first is read.
 template <int D, bool MultipleOctaves, bool SeparateAxes>
 void SampleNoiseVector(const NoiseModule& module, const math4::float4 position[3], math4::float4 frequency, math4::float4 invFrequency,
-                       MinMaxCurveCache* remapCaches, math4::float4 out[3]);
+                       const OwnCurveLanes remaps[3], math4::float4 out[3]);
 
 // The kernel of one chunk; the function a job runs.
 template <int D, bool MultipleOctaves, bool SeparateAxes>

@@ -40,8 +40,9 @@ void Sample(const NoiseModule& n, float x, float y, float z, float out[3])
     const float4 position[3] = {Splat(x), Splat(y), Splat(z)};
     const float f = NoiseReference::Frequency(n);
     MinMaxCurveCache caches[3];
+    const OwnCurveLanes remaps[3] = {OwnCurveLanes(n.m_Remap, &caches[0]), OwnCurveLanes(n.m_RemapY, &caches[1]), OwnCurveLanes(n.m_RemapZ, &caches[2])};
     float4 v[3];
-    SampleNoiseVector<D, MO, SA>(n, position, Splat(f), Splat(1.0f) / Splat(f), caches, v);
+    SampleNoiseVector<D, MO, SA>(n, position, Splat(f), Splat(1.0f) / Splat(f), remaps, v);
     for (int k = 0; k < 3; ++k)
         out[k] = Lane(v[k], 2);
 }
