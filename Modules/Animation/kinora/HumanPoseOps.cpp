@@ -22,7 +22,6 @@ inline float3 Add3(const float3& a, const float3& b) { return float3{a.x + b.x, 
 inline float3 Sub3(const float3& a, const float3& b) { return float3{a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w}; }
 inline float3 Scale3(const float3& a, float w) { return float3{a.x * w, a.y * w, a.z * w, a.w * w}; }
 inline float3 Lerp3(const float3& a, const float3& b, float w) { return Add3(a, Scale3(Sub3(b, a), w)); }
-inline float4 Conj(const float4& q) { return float4{-q.x, -q.y, -q.z, q.w}; }
 
 // Every xform of the pose that the operations treat alike: the root, then
 // the four goals; bit is its mask bit.
@@ -154,7 +153,7 @@ void HumanPoseSub(HumanPose& dst, const HumanPose& a, const HumanPose& b)
     ForEachX(dst, [&](xform& x, uint32_t, int32_t goal) {
         const xform& xa = MatchingX(a, goal);
         const xform& xb = MatchingX(b, goal);
-        const float4 conj = Conj(xb.q);
+        const float4 conj = QuaternionConjugate(xb.q);
         xform out;
         out.t = QuaternionRotate(conj, Sub3(xa.t, xb.t));
         out.q = QuaternionMultiply(conj, xa.q);

@@ -55,10 +55,16 @@ inline float4 QuaternionMultiply(const float4& a, const float4& b)
                   a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
 }
 
+// The conjugate: the inverse of a unit quaternion.
+inline float4 QuaternionConjugate(const float4& q)
+{
+    return float4{-q.x, -q.y, -q.z, q.w};
+}
+
 // The vector turned by a unit quaternion.
 inline float3 QuaternionRotate(const float4& q, const float3& v)
 {
-    const float4 p = QuaternionMultiply(QuaternionMultiply(q, float4{v.x, v.y, v.z, 0.0f}), float4{-q.x, -q.y, -q.z, q.w});
+    const float4 p = QuaternionMultiply(QuaternionMultiply(q, float4{v.x, v.y, v.z, 0.0f}), QuaternionConjugate(q));
     return float3{p.x, p.y, p.z, 0.0f};
 }
 } // namespace kinora

@@ -39,11 +39,6 @@ inline float Dot(Lanes a, Lanes b)
     return (p[0] + p[1]) + (p[2] + p[3]);
 }
 
-inline float4 Conjugate(const float4& q)
-{
-    return float4{-q.x, -q.y, -q.z, q.w};
-}
-
 uint64_t AlignUp(uint64_t value, uint64_t alignment)
 {
     return (value + alignment - 1) & ~(alignment - 1);
@@ -747,7 +742,7 @@ void ValueArraySubtractReference(const ValueArray& reference, const ValueArrayMa
     {
         if (mask.m_QuaternionValues[i])
             values.m_QuaternionValues[i] =
-                QuaternionNormalize(QuaternionMultiply(Conjugate(reference.m_QuaternionValues[i]), values.m_QuaternionValues[i]));
+                QuaternionNormalize(QuaternionMultiply(QuaternionConjugate(reference.m_QuaternionValues[i]), values.m_QuaternionValues[i]));
     }
     SubtractFloats(reference, mask, values);
 }
@@ -775,7 +770,7 @@ void ValueArrayAddDelta(const ValueArray& a, const ValueArray& b, const ValueArr
     {
         if (!mask.m_QuaternionValues[i])
             continue;
-        const float4 d = QuaternionMultiply(Conjugate(b.m_QuaternionValues[i]), a.m_QuaternionValues[i]);
+        const float4 d = QuaternionMultiply(QuaternionConjugate(b.m_QuaternionValues[i]), a.m_QuaternionValues[i]);
         const float4 scaled = QuaternionNormalize(float4{w * d.x, w * d.y, w * d.z, d.w});
         target.m_QuaternionValues[i] = QuaternionNormalize(QuaternionMultiply(target.m_QuaternionValues[i], scaled));
     }
@@ -910,7 +905,7 @@ void ValueArrayTransformSubtractReference(const xform& reference, const ValueArr
         StoreLanes(values.m_PositionValues[p], LoadLanes(values.m_PositionValues[p]) - LoadLanes(reference.t));
     const int32_t r = index.rotation;
     if (Names(r, Common(values.m_QuaternionCount, mask.m_QuaternionCount)) && mask.m_QuaternionValues[r])
-        values.m_QuaternionValues[r] = QuaternionNormalize(QuaternionMultiply(Conjugate(reference.q), values.m_QuaternionValues[r]));
+        values.m_QuaternionValues[r] = QuaternionNormalize(QuaternionMultiply(QuaternionConjugate(reference.q), values.m_QuaternionValues[r]));
     const int32_t c = index.scale;
     if (Names(c, Common(values.m_ScaleCount, mask.m_ScaleCount)) && mask.m_ScaleValues[c])
         StoreLanes(values.m_ScaleValues[c], LoadLanes(values.m_ScaleValues[c]) - LoadLanes(reference.s));
@@ -924,7 +919,7 @@ void ValueArrayTransformAddDelta(const xform& a, const xform& b, const ValueArra
     const int32_t r = index.rotation;
     if (Names(r, Common(target.m_QuaternionCount, mask.m_QuaternionCount)) && mask.m_QuaternionValues[r])
     {
-        const float4 d = QuaternionMultiply(Conjugate(b.q), a.q);
+        const float4 d = QuaternionMultiply(QuaternionConjugate(b.q), a.q);
         const float4 scaled = QuaternionNormalize(float4{w * d.x, w * d.y, w * d.z, d.w});
         target.m_QuaternionValues[r] = QuaternionNormalize(QuaternionMultiply(target.m_QuaternionValues[r], scaled));
     }
