@@ -4,6 +4,7 @@
 #include "Modules/TLS/TLS.h"
 #include "Modules/TLS/TLSTempBuffer.h"
 #include "Runtime/Utilities/Base64.h"
+#include "Runtime/Utilities/Word.h"
 
 TLSErrorState TLSErrorStateCreate()
 {
@@ -47,20 +48,6 @@ TLSVerifyResult ConvertVerifyFlags(uint32_t flags)
 
 namespace
 {
-// strstr bounded by length and by the first zero byte.
-const char* FindBounded(const char* text, size_t length, const char* needle)
-{
-    const size_t needleLength = strlen(needle);
-    const char* end = static_cast<const char*>(memchr(text, 0, length));
-    const size_t limit = end != nullptr ? static_cast<size_t>(end - text) : length;
-    if (limit < needleLength)
-        return nullptr;
-    for (size_t i = 0; i + needleLength <= limit; ++i)
-        if (memcmp(text + i, needle, needleLength) == 0)
-            return text + i;
-    return nullptr;
-}
-
 bool IsPemSpace(char c)
 {
     return c == ' ' || (c >= 9 && c <= 13);
@@ -70,8 +57,8 @@ bool IsPemSpace(char c)
 size_t PemToDer(uint8_t* out, size_t capacity, const char* pem, size_t length, TLSErrorState* state)
 {
     static const char kBegin[] = "-----BEGIN ";
-    const char* begin = FindBounded(pem, length, kBegin);
-    const char* end = FindBounded(pem, length, "\n-----END ");
+    const char* begin = StrStrN(pem, kBegin, length);
+    const char* end = StrStrN(pem, "\n-----END ", length);
     if (begin == nullptr || end == nullptr || end < begin)
     {
         TLSErrorStateRaise(state, kTLSInvalidFormat);
@@ -104,7 +91,7 @@ size_t TLSCertificateListAppendPem(TLSCertificateList* list, const char* pem, si
     const char* const textEnd = pem + length;
     while (cursor < textEnd)
     {
-        const char* block = FindBounded(cursor, static_cast<size_t>(textEnd - cursor), "-----BEGIN ");
+        const char* block = StrStrN(cursor, "-----BEGIN ", static_cast<size_t>(textEnd - cursor));
         if (block == nullptr)
             break;
         TLSErrorState blockState = TLSErrorStateCreate();

@@ -7,6 +7,7 @@
 #include "managed/QuarnWebRequestWWWModule/WWWModuleTypes.h"
 #include "Platform/Kavex/KavexApi.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
+#include "Runtime/Utilities/Word.h"
 
 namespace
 {
@@ -21,20 +22,6 @@ using QuarnEngine::Networking::DownloadHandlerBuffer;
 using QuarnEngine::Networking::QuarnWebRequest;
 using QuarnEngine::Networking::UploadHandlerRaw;
 using QuarnEngine::Networking::WebForm;
-
-bool StartsWithIgnoringCase(const std::string& text, const char* prefix)
-{
-    for (size_t i = 0; prefix[i]; ++i)
-    {
-        if (i >= text.size())
-            return false;
-        char c = text[i];
-        c = c >= 'A' && c <= 'Z' ? char(c + 32) : c;
-        if (c != prefix[i])
-            return false;
-    }
-    return true;
-}
 
 struct WWWMembers : QuarnEngine::WWW
 {
@@ -70,7 +57,7 @@ struct WWWMembers : QuarnEngine::WWW
             return false;
         if (m_Request->get_isDone())
             return true;
-        if (StartsWithIgnoringCase(CorlibStringToUTF8(m_Request->get_url()), kFileUrlPrefix))
+        if (BeginsWithCaseInsensitive(CorlibStringToUTF8(m_Request->get_url()).c_str(), kFileUrlPrefix))
         {
             while (!m_Request->get_isDone())
                 std::this_thread::sleep_for(kFilePollInterval);

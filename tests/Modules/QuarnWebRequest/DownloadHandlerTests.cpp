@@ -88,7 +88,7 @@ TEST(DownloadHandler, ResponseHeadersGiveTheTypeAndTheLengthUpToTheFirstOtherCha
     EXPECT_TRUE(handler.GetContentType().empty());
 }
 
-TEST(DownloadHandler, AbortAndStartAreNoted)
+TEST(DownloadHandler, StartSucceedsAndAnAbortIsNotedWithoutAnError)
 {
     DownloadHandlerBuffer handler;
     EXPECT_FALSE(handler.IsAborted());
