@@ -1,5 +1,6 @@
 #include "Modules/Terrain/TerrainPieces.h"
 #include <cstring>
+#include <iterator>
 #include "Modules/Terrain/SpeedTreeWindManager.h"
 #include "Modules/Terrain/TerrainMemory.h"
 #include "Runtime/GfxDevice/FastPropertyName.h"
@@ -37,29 +38,23 @@ const char* const kTerrainNames[] = {"_TerrainTreeLightDirections", "_TerrainTre
                                      "_TreeBillboardDistances"};
 const char* const kSplatMapNames[] = {"_Control", "_DstBlend"};
 
-template <size_t N>
-constexpr size_t CountOf(const char* const (&)[N])
-{
-    return N;
-}
-
 struct TerrainPropertyUnitTable
 {
     const char* const* texts;
     size_t count;
 };
 const TerrainPropertyUnitTable kTerrainPropertyTables[kTerrainPropertyUnitCount] = {
-    {kNodeRendererNames, CountOf(kNodeRendererNames)},
-    {kBatchedNodeRendererNames, CountOf(kBatchedNodeRendererNames)},
-    {kTreeRenderingNames, CountOf(kTreeRenderingNames)},
-    {kTerrainNames, CountOf(kTerrainNames)},
-    {kSplatMapNames, CountOf(kSplatMapNames)},
+    {kNodeRendererNames, std::size(kNodeRendererNames)},
+    {kBatchedNodeRendererNames, std::size(kBatchedNodeRendererNames)},
+    {kTreeRenderingNames, std::size(kTreeRenderingNames)},
+    {kTerrainNames, std::size(kTerrainNames)},
+    {kSplatMapNames, std::size(kSplatMapNames)},
 };
-FastPropertyName gNodeRendererProperties[CountOf(kNodeRendererNames)];
-FastPropertyName gBatchedNodeRendererProperties[CountOf(kBatchedNodeRendererNames)];
-FastPropertyName gTreeRenderingProperties[CountOf(kTreeRenderingNames)];
-FastPropertyName gTerrainProperties[CountOf(kTerrainNames)];
-FastPropertyName gSplatMapProperties[CountOf(kSplatMapNames)];
+FastPropertyName gNodeRendererProperties[std::size(kNodeRendererNames)];
+FastPropertyName gBatchedNodeRendererProperties[std::size(kBatchedNodeRendererNames)];
+FastPropertyName gTreeRenderingProperties[std::size(kTreeRenderingNames)];
+FastPropertyName gTerrainProperties[std::size(kTerrainNames)];
+FastPropertyName gSplatMapProperties[std::size(kSplatMapNames)];
 FastPropertyName* const kTerrainPropertySlots[kTerrainPropertyUnitCount] = {
     gNodeRendererProperties, gBatchedNodeRendererProperties, gTreeRenderingProperties, gTerrainProperties, gSplatMapProperties};
 

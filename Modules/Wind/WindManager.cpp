@@ -77,8 +77,7 @@ Vector4f WindManager::ComputeWindForce(const AABB& bounds) const
     const float t = CurrentGameTime();
     for (const WindZoneQueries& zone : m_Zones)
     {
-        const Vector4f force = ComputeZoneForce(zone, bounds, t);
-        sum = Vector4f(sum.x + force.x, sum.y + force.y, sum.z + force.z, sum.w + force.w);
+        sum = sum + ComputeZoneForce(zone, bounds, t);
     }
     return sum;
 }

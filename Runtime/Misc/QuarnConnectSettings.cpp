@@ -44,14 +44,12 @@ bool ReadWholeFile(const core::string& path, core::string& text)
 
 void BaseConnectSettings::SetEnabled(bool enabled)
 {
-    if (m_Enabled != enabled)
-        m_Enabled = enabled;
+    m_Enabled = enabled;
 }
 
 void BaseConnectSettings::ChangeEnabled(bool enabled)
 {
-    if (m_Enabled != enabled)
-        m_Enabled = enabled;
+    m_Enabled = enabled;
 }
 
 void CrashReportingSettings::Reset()
