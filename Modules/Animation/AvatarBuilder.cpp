@@ -2,6 +2,8 @@
 #include <cstring>
 #include "Modules/Animation/HumanTrait.h"
 #include "Modules/Animation/kinora/AvatarConstant.h"
+#include "Modules/Animation/kinora/Human.h"
+#include "Modules/Animation/kinora/SkeletonPose.h"
 #include "Runtime/Allocator/RuntimeBaseAllocator.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Transform/Transform.h"
@@ -217,10 +219,18 @@ kinora::Human* BuildHuman(const dynamic_array<NamedTransform>& transforms, const
             humanPose->m_X[i] = global->m_X[node];
     humanPose->m_X[0] = kinora::xform();
     kinora::DeleteSkeletonPose(global, allocator);
-    kinora::SetupAxes(*result, *humanPose);
+    // The human keeps the reference pose in local form: set it up from a
+    // copy of the global one.
+    kinora::SkeletonPose* humanGlobal = kinora::NewSkeletonPose(humanCount, allocator);
+    if (!humanGlobal)
+        return nullptr;
+    kinora::CopyPose(*humanPose, *humanGlobal);
+    kinora::HumanFoldMissingBoneMasses(*result);
+    kinora::InitHuman(*result, *humanGlobal);
     for (int32_t kind = 1; kind < 3; ++kind)
         if (hands[kind])
-            kinora::SetupHand(*hands[kind], *human, *humanPose);
+            kinora::SetupHand(*hands[kind], *human, *humanGlobal);
+    kinora::DeleteSkeletonPose(humanGlobal, allocator);
 
     for (uint64_t node = 0; node < count; ++node)
         for (int32_t kind = 0; kind < 3; ++kind)

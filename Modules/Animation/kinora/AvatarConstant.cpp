@@ -90,11 +90,6 @@ Hand* NewHand(RuntimeBaseAllocator& allocator)
     return hand;
 }
 
-void SetupAxes(Human&, const SkeletonPose& pose)
-{
-    Record("SetupAxes", pose.m_Count);
-}
-
 void SetupHand(Hand&, const Skeleton&, const SkeletonPose& pose)
 {
     Record("SetupHand", pose.m_Count);

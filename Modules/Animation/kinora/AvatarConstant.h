@@ -3,8 +3,7 @@
 // and the avatar constant, made from a runtime allocator. Every constructor
 // and set-up step also appends itself to a call record, so the builders above
 // can be checked for what they asked of the runtime and in which order; the
-// set-up computations themselves (axes, reference poses, hand geometry) are
-// recorded only.
+// hand set-up is recorded only.
 #include <cstdint>
 #include <new>
 #include "Modules/Animation/kinora/KinoraMath.h"
@@ -119,8 +118,6 @@ void DeleteSkeletonPose(SkeletonPose* pose, RuntimeBaseAllocator& allocator);
 // Every part unmapped, no hands, the default masses, scale 1.
 Human* NewHuman(Skeleton* skeleton, SkeletonPose* pose, RuntimeBaseAllocator& allocator);
 Hand* NewHand(RuntimeBaseAllocator& allocator);
-// The human's axes and reference set-up from its skeleton pose.
-void SetupAxes(Human& human, const SkeletonPose& pose);
 void SetupHand(Hand& hand, const Skeleton& skeleton, const SkeletonPose& pose);
 AvatarConstant* NewAvatarConstant(Skeleton* skeleton, SkeletonPose* referencePose, SkeletonPose* scenePose, Human* human,
                                   Skeleton* rootMotionSkeleton, int32_t rootMotionIndex, const xform& rootMotionX,

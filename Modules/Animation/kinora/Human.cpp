@@ -1,6 +1,7 @@
 #include "Modules/Animation/kinora/Human.h"
 #include <cmath>
 #include <initializer_list>
+#include "Modules/Animation/kinora/MuscleSpace.h"
 #include "Modules/Animation/kinora/SkeletonPose.h"
 
 namespace kinora
@@ -230,7 +231,18 @@ void InitHuman(Human& human, const SkeletonPose& referenceGlobalPose)
     human.m_RootX.t = c;
     human.m_RootX.q = r;
     human.m_Scale = c.y;
-    if (human.m_Skeleton && human.m_SkeletonPose)
+    if (!human.m_Skeleton)
+        return;
+    if (human.m_SkeletonPose)
         SkeletonPoseComputeLocal(*human.m_Skeleton, referenceGlobalPose, *human.m_SkeletonPose);
+    for (int32_t bone = 0; bone < kAvatarBodyPartCount; ++bone)
+    {
+        const int32_t node = human.m_HumanBoneIndex[bone];
+        if (node < 0 || uint32_t(node) >= referenceGlobalPose.m_Count)
+            continue;
+        float factor = 1.0f;
+        const int32_t child = HumanAxesChild(human, referenceGlobalPose, bone, factor);
+        SkeletonSetupAxes(*human.m_Skeleton, referenceGlobalPose, GetHumanBodyAxesDescription(), node, child, 1, factor);
+    }
 }
 } // namespace kinora

@@ -59,6 +59,8 @@ float4 HumanBodyRotation(const Human& human, const SkeletonPose& globalPose);
 int32_t HumanAxesChild(const Human& human, const SkeletonPose& globalPose, int32_t bone, float& factor);
 
 // The reference body from a global reference pose: root transform and
-// scale (the centre of mass's height), and the default pose in local form.
+// scale (the centre of mass's height), the default pose in local form and
+// every present bone's joint axes. The global pose must not be the human's
+// own default pose.
 void InitHuman(Human& human, const SkeletonPose& referenceGlobalPose);
 } // namespace kinora

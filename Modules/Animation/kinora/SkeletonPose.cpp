@@ -3,55 +3,13 @@
 #include <new>
 #include <type_traits>
 #include "Runtime/Allocator/RuntimeBaseAllocator.h"
-#include "Runtime/Math/Simd/Float4.h"
+#include "Modules/Animation/kinora/KinoraSimd.h"
 
 namespace kinora
 {
 namespace
 {
-using V = math4::float4;
-
-inline V Load(const float4& a) { return math4::Load(&a.x); }
-inline V Load(const float3& a) { return math4::Load(&a.x); }
-inline float4 Store4(V a) { float4 r; math4::Store(&r.x, a); return r; }
-inline float3 Store3(V a) { float3 r; math4::Store(&r.x, a); return r; }
-
-// Lanes x, y, z of a × b; lane w is 0.
-inline V Cross(V a, V b)
-{
-    return math4::Shuffle<1, 2, 0, 3>(a) * math4::Shuffle<2, 0, 1, 3>(b) - math4::Shuffle<2, 0, 1, 3>(a) * math4::Shuffle<1, 2, 0, 3>(b);
-}
-
-// The Hamilton product, lane by lane of a.
-inline V QMul(V a, V b)
-{
-    return math4::SplatLane<3>(a) * b + math4::SplatLane<0>(a) * (math4::Shuffle<3, 2, 1, 0>(b) * math4::Set(1.0f, -1.0f, 1.0f, -1.0f)) +
-           math4::SplatLane<1>(a) * (math4::Shuffle<2, 3, 0, 1>(b) * math4::SignPPNN()) +
-           math4::SplatLane<2>(a) * (math4::Shuffle<1, 0, 3, 2>(b) * math4::Set(-1.0f, 1.0f, 1.0f, -1.0f));
-}
-
-inline V QConj(V q) { return q * math4::Set(-1.0f, -1.0f, -1.0f, 1.0f); }
-
-// v + 2w(u × v) + 2u × (u × v), u = q.xyz; v's w lane is kept.
-inline V QRotate(V q, V v)
-{
-    const V t = Cross(q, v) * math4::Splat(2.0f);
-    return v + math4::SplatLane<3>(q) * t + Cross(q, t);
-}
-
-// 1 / s per lane, 0 where |s| < 1e-9.
-inline V SafeRcp(V s)
-{
-    return math4::Select(math4::Less(math4::Abs(s), math4::Splat(1e-9f)), math4::Zero(), math4::Rcp(s));
-}
-
-inline V Normalize(V q)
-{
-    const V d = q * q;
-    const float dot = math4::GetLane<0>(d) + math4::GetLane<1>(d) + math4::GetLane<2>(d) + math4::GetLane<3>(d);
-    const V splat = math4::Splat(dot);
-    return q * (dot == 0.0f ? math4::RsqrtEstimate(splat) : math4::Rsqrt(splat));
-}
+using namespace simd;
 
 template <class Record>
 Record* NewRecordWithElements(uint32_t count, RuntimeBaseAllocator& allocator)

@@ -1,5 +1,6 @@
 #include "Runtime/Math/Simd/QuaternionToEulerSimd.h"
 #include "Runtime/Math/EulerOrderTable.h"
+#include "Runtime/Math/Simd/Float4Approx.h"
 
 using namespace math4;
 
@@ -10,20 +11,6 @@ constexpr float kPi = 3.14159265358979323846f;
 // (2 x 0.499999)^2 with the margin of the four-lane products.
 constexpr float kLockSquare = 0.99999595f;
 constexpr float kTiny = 1e-30f;
-
-// atan(r) for |r| <= 1.
-float4 AtanPolynomial(float4 r)
-{
-    const float4 r2 = r * r;
-    float4 p = Splat(0.007862508f);
-    p = p * r2 + Splat(-0.037013143f);
-    p = p * r2 + Splat(0.08387136f);
-    p = p * r2 + Splat(-0.13487266f);
-    p = p * r2 + Splat(0.19881524f);
-    p = p * r2 + Splat(-0.3332646f);
-    p = p * r2 + Splat(0.99999946f);
-    return r * p;
-}
 
 float4 Sqrt(float4 a)
 {

@@ -159,11 +159,17 @@ TEST_F(AvatarBuilderTest, AHumanoidMapsEveryTransformOfABonesNameAndTakesTheLast
         EXPECT_NEAR(limits.m_Max.x, 0.7853982f, 1e-6f) << node;
     }
     EXPECT_FLOAT_EQ(human.m_SkeletonPose->m_X[0].t.y, 0.0f) << "node 0 is the identity";
-    EXPECT_FLOAT_EQ(human.m_SkeletonPose->m_X[3].t.y, 1.0f) << "the global reference pose";
+    // The human keeps the reference pose in local form: both Spines sit on the hips.
+    EXPECT_FLOAT_EQ(human.m_SkeletonPose->m_X[2].t.y, 1.0f);
+    EXPECT_FLOAT_EQ(human.m_SkeletonPose->m_X[3].t.y, 0.0f);
+    // The masses of the absent chest, upper chest, neck and shoulders fold into
+    // the spine; the scale is the height of the centre of mass of hips (its
+    // centre a third of the way up, the legs absent) and spine (a tenth).
+    EXPECT_NEAR(human.m_HumanBoneMass[7], 28.5f / 82.5f, 1e-6f);
+    EXPECT_NEAR(human.m_Scale, (12.0f / 3.0f + 28.5f * 0.1f) / 40.5f, 1e-5f);
     EXPECT_EQ(constant->m_RootMotionBoneIndex, -1);
     EXPECT_EQ(Calls(), (std::vector<std::string>{"NewSkeleton:6", "NewSkeletonPose:6", "NewSkeletonPose:6", "NewSkeleton:6", "NewSkeletonPose:6",
-                                                 "NewHuman:6", "NewHand:1", "NewSkeletonPose:6", "SetupAxes:6", "SetupHand:6",
-                                                 "NewAvatarConstant:6"}));
+                                                 "NewHuman:6", "NewHand:1", "NewSkeletonPose:6", "SetupHand:6", "NewAvatarConstant:6"}));
 }
 
 TEST_F(AvatarBuilderTest, AHumanoidWithAnEmptyDescriptionIsAnErrorAndNoConstant)

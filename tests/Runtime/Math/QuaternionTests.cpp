@@ -123,6 +123,41 @@ TEST(Quaternion, OrdersOutsideTheTableAreHandled)
     }
 }
 
+// Order 0 (q = qz · qy · qx) as the animation runtime's joint axes read it:
+// the lock test sits at a squared sine of 0.99999595, where x becomes 0.
+TEST(Quaternion, FourLaneEulerOfOrderZeroLocksAtItsThresholdAndRoundTrips)
+{
+    struct Row
+    {
+        float fromPole; // radians between the y angle and π/2
+        bool locked;
+    };
+    for (const Row& row : {Row{1e-3f, true}, Row{0.0f, true}, Row{4e-3f, false}, Row{0.1f, false}})
+        for (float sign : {1.0f, -1.0f})
+        {
+            const Vector3f angles(0.3f, sign * (kPi / 2 - row.fromPole), -0.5f);
+            const Quaternionf q = EulerToQuaternion(angles, kOrderXYZ);
+            float lanes[4];
+            math4::Store(lanes, QuaternionToEulerSIMD(math4::Set(q.x, q.y, q.z, q.w), kOrderXYZ));
+            SCOPED_TRACE(testing::Message() << "from the pole " << row.fromPole << " sign " << sign);
+            if (row.locked)
+                EXPECT_EQ(lanes[0], 0.0f);
+            else
+                EXPECT_NEAR(lanes[0], 0.3f, 2e-3f);
+            EXPECT_TRUE(SameRotation(EulerToQuaternion(Vector3f(lanes[0], lanes[1], lanes[2]), kOrderXYZ), q, 5e-4f));
+        }
+    for (float x = -3.0f; x <= 3.0f; x += 0.75f)
+        for (float y = -1.4f; y <= 1.4f; y += 0.35f)
+            for (float z = -3.0f; z <= 3.0f; z += 1.5f)
+            {
+                const Quaternionf q = EulerToQuaternion(Vector3f(x, y, z), kOrderXYZ);
+                float lanes[4];
+                math4::Store(lanes, QuaternionToEulerSIMD(math4::Set(q.x, q.y, q.z, q.w), kOrderXYZ));
+                EXPECT_TRUE(CompareApproximately(Vector3f(lanes[0], lanes[1], lanes[2]), Vector3f(x, y, z), 1e-4f * 3.0f))
+                    << x << " " << y << " " << z;
+            }
+}
+
 TEST(Quaternion, FourLaneEulerAgreesWithTheScalarForm)
 {
     TestRandom random(61);
