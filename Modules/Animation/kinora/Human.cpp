@@ -1,6 +1,7 @@
 #include "Modules/Animation/kinora/Human.h"
 #include <cmath>
 #include <initializer_list>
+#include "Modules/Animation/kinora/KinoraSimd.h"
 #include "Modules/Animation/kinora/MuscleSpace.h"
 #include "Modules/Animation/kinora/SkeletonPose.h"
 
@@ -40,29 +41,8 @@ P Position(const Human& human, const SkeletonPose& pose, int32_t bone)
 
 float4 QuaternionFromColumns(P x, P y, P z)
 {
-    const float trace = x.x + y.y + z.z;
-    float4 q;
-    if (trace > 0.0f)
-    {
-        const float s = std::sqrt(trace + 1.0f) * 2.0f;
-        q = float4{(y.z - z.y) / s, (z.x - x.z) / s, (x.y - y.x) / s, 0.25f * s};
-    }
-    else if (x.x > y.y && x.x > z.z)
-    {
-        const float s = std::sqrt(1.0f + x.x - y.y - z.z) * 2.0f;
-        q = float4{0.25f * s, (y.x + x.y) / s, (z.x + x.z) / s, (y.z - z.y) / s};
-    }
-    else if (y.y > z.z)
-    {
-        const float s = std::sqrt(1.0f + y.y - x.x - z.z) * 2.0f;
-        q = float4{(y.x + x.y) / s, 0.25f * s, (z.y + y.z) / s, (z.x - x.z) / s};
-    }
-    else
-    {
-        const float s = std::sqrt(1.0f + z.z - x.x - y.y) * 2.0f;
-        q = float4{(z.x + x.z) / s, (z.y + y.z) / s, 0.25f * s, (x.y - y.x) / s};
-    }
-    return q;
+    auto lanes = [](P p) { return math4::Set(p.x, p.y, p.z, 0.0f); };
+    return simd::Store4(simd::QuaternionFromColumns(lanes(x), lanes(y), lanes(z)));
 }
 
 float4 NormalizeQ(float4 q)

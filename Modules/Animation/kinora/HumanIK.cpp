@@ -273,18 +273,11 @@ void HumanLimbTwistHandover(const Human& human, SkeletonPose& localPose, Skeleto
                             float thresholdDegrees)
 {
     const Skeleton& skeleton = *human.m_Skeleton;
-    auto axesOf = [&](int32_t node) -> const Axes* {
-        const int32_t id = skeleton.m_Node[node].m_AxesId;
-        return id >= 0 && uint32_t(id) < skeleton.m_AxesCount ? &skeleton.m_AxesArray[id] : nullptr;
-    };
-    const Axes* middleAxes = axesOf(middle);
-    const Axes* endAxes = axesOf(end);
+    const Axes* middleAxes = SkeletonNodeAxes(skeleton, middle);
+    const Axes* endAxes = SkeletonNodeAxes(skeleton, end);
     if (iterations < 1 || !middleAxes || !endAxes)
         return;
-    const int32_t above = skeleton.m_Node[middle].m_ParentId;
-    if (above >= 0)
-        scratchPose.m_X[above].q = float4{0.0f, 0.0f, 0.0f, 1.0f};
-    SkeletonPoseComputeGlobalRotationNode(skeleton, localPose, scratchPose, end, middle);
+    SkeletonPoseComputeGlobalRotationBelow(skeleton, localPose, scratchPose, end, middle);
     const float4 middleRotation0 = localPose.m_X[middle].q;
     const float4 endComposed = scratchPose.m_X[end].q;
     const V endPre = Load(endAxes->m_PreQ), endPost = Load(endAxes->m_PostQ);

@@ -93,5 +93,32 @@ inline V ShortestRotation(V a, V b)
 
 // b with its sign flipped when its dot with a is negative.
 inline V AlignSign(V a, V b) { return Dot4(a, b) < 0.0f ? -b : b; }
+// The quaternion of the rotation with columns x, y, z (trace-based), not
+// normalised.
+inline V QuaternionFromColumns(V x, V y, V z)
+{
+    const float xx = math4::GetLane<0>(x), xy = math4::GetLane<1>(x), xz = math4::GetLane<2>(x);
+    const float yx = math4::GetLane<0>(y), yy = math4::GetLane<1>(y), yz = math4::GetLane<2>(y);
+    const float zx = math4::GetLane<0>(z), zy = math4::GetLane<1>(z), zz = math4::GetLane<2>(z);
+    const float trace = xx + yy + zz;
+    if (trace > 0.0f)
+    {
+        const float s = __builtin_sqrtf(trace + 1.0f) * 2.0f;
+        return math4::Set((yz - zy) / s, (zx - xz) / s, (xy - yx) / s, 0.25f * s);
+    }
+    if (xx > yy && xx > zz)
+    {
+        const float s = __builtin_sqrtf(1.0f + xx - yy - zz) * 2.0f;
+        return math4::Set(0.25f * s, (yx + xy) / s, (zx + xz) / s, (yz - zy) / s);
+    }
+    if (yy > zz)
+    {
+        const float s = __builtin_sqrtf(1.0f + yy - xx - zz) * 2.0f;
+        return math4::Set((yx + xy) / s, 0.25f * s, (zy + yz) / s, (zx - xz) / s);
+    }
+    const float s = __builtin_sqrtf(1.0f + zz - xx - yy) * 2.0f;
+    return math4::Set((zx + xz) / s, (zy + yz) / s, 0.25f * s, (xy - yx) / s);
+}
+
 } // namespace simd
 } // namespace kinora

@@ -31,14 +31,6 @@ const AxesDescription kBodyAxesDescription;
 
 inline bool Has(const Human& human, int32_t bone) { return human.m_HumanBoneIndex[bone] >= 0; }
 
-inline const Axes* NodeAxes(const Skeleton& skeleton, int32_t node)
-{
-    if (node < 0 || uint32_t(node) >= skeleton.m_Count)
-        return nullptr;
-    const int32_t id = skeleton.m_Node[node].m_AxesId;
-    return id >= 0 && uint32_t(id) < skeleton.m_AxesCount ? &skeleton.m_AxesArray[id] : nullptr;
-}
-
 inline float SignOf(float sign, float value) { return std::signbit(sign) ? -value : value; }
 
 // The limit step: an angle to its muscle value, and back.
@@ -64,32 +56,6 @@ inline float WrapAngle(float angle)
 }
 
 inline V Position(const SkeletonPose& pose, int32_t node) { return XYZ(Load(pose.m_X[node].t)); }
-
-// The quaternion of the rotation with columns x, y, z.
-V QuaternionFromColumns(V x, V y, V z)
-{
-    const float xx = math4::GetLane<0>(x), xy = math4::GetLane<1>(x), xz = math4::GetLane<2>(x);
-    const float yx = math4::GetLane<0>(y), yy = math4::GetLane<1>(y), yz = math4::GetLane<2>(y);
-    const float zx = math4::GetLane<0>(z), zy = math4::GetLane<1>(z), zz = math4::GetLane<2>(z);
-    const float trace = xx + yy + zz;
-    if (trace > 0.0f)
-    {
-        const float s = std::sqrt(trace + 1.0f) * 2.0f;
-        return math4::Set((yz - zy) / s, (zx - xz) / s, (xy - yx) / s, 0.25f * s);
-    }
-    if (xx > yy && xx > zz)
-    {
-        const float s = std::sqrt(1.0f + xx - yy - zz) * 2.0f;
-        return math4::Set(0.25f * s, (yx + xy) / s, (zx + xz) / s, (yz - zy) / s);
-    }
-    if (yy > zz)
-    {
-        const float s = std::sqrt(1.0f + yy - xx - zz) * 2.0f;
-        return math4::Set((yx + xy) / s, 0.25f * s, (zy + yz) / s, (zx - xz) / s);
-    }
-    const float s = std::sqrt(1.0f + zz - xx - yy) * 2.0f;
-    return math4::Set((zx + xz) / s, (zy + yz) / s, 0.25f * s, (xy - yx) / s);
-}
 
 // The nearest present ancestor of a human bone, stopping at the hips.
 int32_t PresentAncestor(const Human& human, int32_t bone)
@@ -124,12 +90,9 @@ void FixTwist(const Human& human, SkeletonPose& local, SkeletonPose& global, int
     const Skeleton& skeleton = *human.m_Skeleton;
     const int32_t p = human.m_HumanBoneIndex[parentBone];
     const int32_t c = human.m_HumanBoneIndex[childBone];
-    if (p < 0 || c < 0 || !NodeAxes(skeleton, p))
+    if (p < 0 || c < 0 || !SkeletonNodeAxes(skeleton, p))
         return;
-    const int32_t above = skeleton.m_Node[p].m_ParentId;
-    if (above >= 0)
-        global.m_X[above].q = float4{0.0f, 0.0f, 0.0f, 1.0f};
-    SkeletonPoseComputeGlobalRotationNode(skeleton, local, global, c, p);
+    SkeletonPoseComputeGlobalRotationBelow(skeleton, local, global, c, p);
     const float4 childRotation = global.m_X[c].q;
 
     const float4 old = local.m_X[p].q;
@@ -232,7 +195,7 @@ float4 AxesMusclesToQuaternion(const Axes& axes, const float4& muscles)
 float4 AxesRotationToMuscles(const Skeleton& skeleton, const SkeletonPose& localPose, int32_t node)
 {
     const float4& q = localPose.m_X[node].q;
-    if (const Axes* axes = NodeAxes(skeleton, node))
+    if (const Axes* axes = SkeletonNodeAxes(skeleton, node))
         return AxesQuaternionToMuscles(*axes, q);
     const float w = std::fabs(q.w) < 1e-6f ? 1e-6f : q.w;
     return float4{q.x / w, q.y / w, q.z / w, 1.0f};
@@ -240,7 +203,7 @@ float4 AxesRotationToMuscles(const Skeleton& skeleton, const SkeletonPose& local
 
 void AxesMusclesToRotation(const Skeleton& skeleton, SkeletonPose& localPose, const float4& muscles, int32_t node)
 {
-    if (const Axes* axes = NodeAxes(skeleton, node))
+    if (const Axes* axes = SkeletonNodeAxes(skeleton, node))
         localPose.m_X[node].q = AxesMusclesToQuaternion(*axes, muscles);
     else
         localPose.m_X[node].q = Store4(Normalize(math4::Set(muscles.x, muscles.y, muscles.z, 1.0f)));
@@ -249,7 +212,7 @@ void AxesMusclesToRotation(const Skeleton& skeleton, SkeletonPose& localPose, co
 float4 SkeletonSetupAxes(Skeleton& skeleton, const SkeletonPose& globalPose, const AxesDescription& description, int32_t node, int32_t child,
                          int32_t flag, float scale)
 {
-    if (!NodeAxes(skeleton, node))
+    if (!SkeletonNodeAxes(skeleton, node))
         return float4{0.0f, 0.0f, 0.0f, 1.0f};
     Axes& axes = skeleton.m_AxesArray[skeleton.m_Node[node].m_AxesId];
     const float4& lo = description.m_LimitMin;
@@ -385,7 +348,7 @@ void HumanPoseToSkeletonPose(const Human& human, const HumanPose& humanPose, con
         x = XFormMul(bodyX, x);
         const int32_t foot = g == 0 ? kLeftFoot : (g == 1 ? kRightFoot : -1);
         if (foot >= 0)
-            if (const Axes* axes = NodeAxes(skeleton, human.m_HumanBoneIndex[foot]))
+            if (const Axes* axes = SkeletonNodeAxes(skeleton, human.m_HumanBoneIndex[foot]))
                 x.t = Store3(Load(x.t) + QRotate(Load(x.q), Load(x.s) * math4::Set(-axes->m_Length, 0.0f, 0.0f, 0.0f)));
         scratch.m_GoalArray[g].m_X = x;
     }
@@ -439,7 +402,7 @@ float3 HumanComputeHintPosition(const Human& human, const SkeletonPose& globalPo
 
 float4 HumanJointFrameRotation(const Human& human, int32_t node, const float4& rotation)
 {
-    const Axes* axes = NodeAxes(*human.m_Skeleton, node);
+    const Axes* axes = SkeletonNodeAxes(*human.m_Skeleton, node);
     if (!axes)
         return rotation;
     return Store4(Normalize(QMul(Load(rotation), Load(axes->m_PostQ))));
@@ -447,7 +410,7 @@ float4 HumanJointFrameRotation(const Human& human, int32_t node, const float4& r
 
 float4 HumanJointFrameRotationInverse(const Human& human, int32_t node, const float4& rotation)
 {
-    const Axes* axes = NodeAxes(*human.m_Skeleton, node);
+    const Axes* axes = SkeletonNodeAxes(*human.m_Skeleton, node);
     if (!axes)
         return rotation;
     return Store4(Normalize(QMul(Load(rotation), QConj(Load(axes->m_PostQ)))));
@@ -455,7 +418,7 @@ float4 HumanJointFrameRotationInverse(const Human& human, int32_t node, const fl
 
 float4 AxesKeepBoneAxis(const Skeleton& skeleton, const float4& oldRotation, const float4& rotation, int32_t node)
 {
-    const Axes* axes = NodeAxes(skeleton, node);
+    const Axes* axes = SkeletonNodeAxes(skeleton, node);
     if (!axes)
         return rotation;
     const V post = Load(axes->m_PostQ);

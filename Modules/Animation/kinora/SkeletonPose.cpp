@@ -251,6 +251,22 @@ void SkeletonPoseComputeLocalRotationNode(const Skeleton& skeleton, const Skelet
     }
 }
 
+void SkeletonPoseComputeGlobalRotationBelow(const Skeleton& skeleton, const SkeletonPose& local, SkeletonPose& global, int32_t node, int32_t top)
+{
+    const int32_t above = skeleton.m_Node[top].m_ParentId;
+    if (above >= 0)
+        global.m_X[above].q = float4{0.0f, 0.0f, 0.0f, 1.0f};
+    SkeletonPoseComputeGlobalRotationNode(skeleton, local, global, node, top);
+}
+
+const Axes* SkeletonNodeAxes(const Skeleton& skeleton, int32_t node)
+{
+    if (node < 0 || uint32_t(node) >= skeleton.m_Count)
+        return nullptr;
+    const int32_t id = skeleton.m_Node[node].m_AxesId;
+    return id >= 0 && uint32_t(id) < skeleton.m_AxesCount ? &skeleton.m_AxesArray[id] : nullptr;
+}
+
 float4 SkeletonNodeGlobalRotationSigned(const Skeleton& skeleton, const SkeletonPose& pose, int32_t node)
 {
     V c = Load(pose.m_X[node].q);

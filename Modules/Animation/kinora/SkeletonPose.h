@@ -72,6 +72,11 @@ void SkeletonPoseComputeLocalNode(const Skeleton& skeleton, const SkeletonPose& 
 // The two node walks on rotations alone, normalised.
 void SkeletonPoseComputeGlobalRotationNode(const Skeleton& skeleton, const SkeletonPose& local, SkeletonPose& global, int32_t node, int32_t stopNode);
 void SkeletonPoseComputeLocalRotationNode(const Skeleton& skeleton, const SkeletonPose& global, SkeletonPose& local, int32_t node, int32_t stopNode);
+// The rotations from top down to node composed under an unturned parent of
+// top: the parent's global rotation is set to the identity first.
+void SkeletonPoseComputeGlobalRotationBelow(const Skeleton& skeleton, const SkeletonPose& local, SkeletonPose& global, int32_t node, int32_t top);
+// The node's axes record; null for a node without axes or out of range.
+const Axes* SkeletonNodeAxes(const Skeleton& skeleton, int32_t node);
 // The node's rotation composed with its ancestors' from a local pose, each
 // step corrected for the ancestor's negative scale components; not
 // renormalised.
