@@ -48,6 +48,22 @@ TEST(HumanIK, LookAtWeightZeroLeavesThePoseAndTheHeadTurnsToTheTarget)
         << "no body weight";
 }
 
+TEST(HumanIK, TheLookAtClampMovesOnlyTargetsOutsideItsCone)
+{
+    // The head looks along +x; a clamp of 0.5 keeps targets within 90° of it.
+    auto headAfter = [](float clamp, float degrees) {
+        HumanSkeleton rig;
+        HumanPose pose;
+        const float a = degrees * 0.017453292f;
+        pose.m_LookAtPosition = float3{std::cos(a), 1.7f, 0.08f + std::sin(a), 0.0f};
+        pose.m_LookAtWeight = float4{clamp, 0.0f, 1.0f, 0.0f};
+        HumanSolveIK(*rig.human, pose, *rig.local, *rig.global, *rig.scratch);
+        return rig.local->m_X[HumanSkeleton::Node(kHead)].q;
+    };
+    EXPECT_LT(RotationDifference(headAfter(0.0f, 60.0f), headAfter(0.5f, 60.0f)), 1e-6f);
+    EXPECT_GT(RotationDifference(headAfter(0.0f, 150.0f), headAfter(0.5f, 150.0f)), 0.1f);
+}
+
 TEST(HumanIK, AFootGoalBeyondReachStretchesAndStraightensTheLeg)
 {
     HumanSkeleton rig;
