@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -268,7 +269,14 @@ TEST_F(RestClientTest, PostSendsBodyHeadersAndReadsTheAnswer)
 
 TEST_F(RestClientTest, PostWithoutDataHasNoBodyAndGetReleasesThePrevious)
 {
-    SetTestWebScript([](const TestWebAttempt& attempt) { return WebAnswer(attempt.method == 0 ? 404 : 200); });
+    // The GET's answer waits until the test has seen the code the new request starts with.
+    std::atomic<bool> answerGet{false};
+    SetTestWebScript([&answerGet](const TestWebAttempt& attempt) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (attempt.method == 0 && !answerGet.load() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return WebAnswer(attempt.method == 0 ? 404 : 200);
+    });
     WebRequestRestClient client;
     client.SetURL("http://collect.test/x");
     ASSERT_TRUE(client.Post());
@@ -284,6 +292,7 @@ TEST_F(RestClientTest, PostWithoutDataHasNoBodyAndGetReleasesThePrevious)
     EXPECT_EQ(first->GetRefCount(), 1);
     first->Release();
     EXPECT_EQ(client.GetResponseCode(), 0u);
+    answerGet.store(true);
     ASSERT_TRUE(Finish(client));
     EXPECT_EQ(client.GetResponseCode(), 404u);
     const std::vector<TestWebAttempt> attempts = TakeTestWebAttempts();
