@@ -4,14 +4,11 @@
 // copy left behind.
 #include <gtest/gtest.h>
 #include <filesystem>
-#include "Classes/QuarnWebRequestDelegate.h"
-#include "Modules/QuarnWebRequest/Public/QuarnWebRequestManager.h"
-#include "Modules/QuarnWebRequest/Public/WebRequestMediaFetch.h"
-#include "Modules/QuarnWebRequest/Public/WebRequestShell.h"
-#include "Platform/Media/MediaRemoteFetch.h"
+#include <memory>
 #include "Platform/Net/NetSettings.h"
 #include "tests/Modules/Video/Public/Media/AVFoundation/MediaLoaderTestSupport.h"
 #include "tests/Support/LoopbackHTTPServer.h"
+#include "tests/Support/RemoteMediaFetch.h"
 #include "tests/Support/TLSTestCertificates.h"
 
 namespace AVFoundationMediaLoaderRemoteTests
@@ -22,13 +19,8 @@ protected:
     void SetUp() override
     {
         MediaLoaderTest::SetUp();
-        QuarnWebRequestManager& manager = GetQuarnWebRequestManager();
-        m_ManagerWasInitialized = manager.IsInitialized();
-        manager.Initialize();
-        InstallWebRequestShellFunctions();
-        SetMediaRemoteFetcher(&FetchURLToFile);
         std::filesystem::create_directory(m_Copies);
-        SetMediaTemporaryFolder(m_Copies);
+        m_Fetch = std::make_unique<ScopedRemoteMediaFetch>(m_Copies);
         const std::string source = Movie(TestMovie(), "source.mp4");
         const std::vector<uint8_t> bytes = ReadTestFile(source);
         m_Clip.assign(bytes.begin(), bytes.end());
@@ -37,11 +29,7 @@ protected:
     {
         if (m_Loader)
             m_Loader->Close();
-        SetMediaRemoteFetcher(nullptr);
-        SetMediaTemporaryFolder("");
-        SetWebRequestShellFunctions(nullptr);
-        if (!m_ManagerWasInitialized)
-            GetQuarnWebRequestManager().Shutdown();
+        m_Fetch.reset();
         MediaLoaderTest::TearDown();
     }
     size_t CopiesLeft() const
@@ -71,7 +59,7 @@ protected:
         m_Loader->SetErrorCallback(&RecordError, this);
     }
 
-    bool m_ManagerWasInitialized = false;
+    std::unique_ptr<ScopedRemoteMediaFetch> m_Fetch;
     const std::string m_Copies = m_Folder.File("copies");
     std::string m_Clip;
 };
