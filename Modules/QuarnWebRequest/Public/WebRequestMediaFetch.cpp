@@ -1,4 +1,6 @@
 #include "Modules/QuarnWebRequest/Public/WebRequestMediaFetch.h"
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -11,13 +13,16 @@ namespace
 {
 const char* const kMediaFetchSourceFile = "Modules/QuarnWebRequest/Public/WebRequestMediaFetch.cpp";
 constexpr auto kPollInterval = std::chrono::milliseconds(2);
+constexpr auto kAbortWait = std::chrono::seconds(10);
 
-// Writes the body into an open file as it arrives. A failed write keeps
-// nothing more and fails the request once the transfer ends.
+// Writes the body into a file it owns (closed with the handler, which the
+// request may outlive the fetch with). A failed write keeps nothing more and
+// fails the request once the transfer ends.
 class FileDownloadHandler final : public DownloadHandler
 {
 public:
     explicit FileDownloadHandler(std::FILE* file) : m_File(file) {}
+    ~FileDownloadHandler() override { std::fclose(m_File); }
 
     uint64_t OnReceiveData(const uint8_t* data, uint64_t length) override
     {
@@ -32,6 +37,7 @@ public:
         return length;
     }
     void OnReceiveContentLength(uint64_t) override {}
+    // Runs before the request is done, so a failed flush still fails it.
     void OnCompleteContent() override
     {
         if (std::fflush(m_File) != 0)
@@ -80,36 +86,34 @@ bool FetchURLToFile(const std::string& url, const std::string& path, const std::
     }
     FileDownloadHandler* download = NewWebRequestObject<FileDownloadHandler>(kMediaFetchSourceFile, __LINE__, file);
     QuarnWebRequest* request = QuarnWebRequest::Create();
-    bool ok = request->SetUrl(url.c_str()) == kWebErrorOK && request->SetDownloadHandler(download) == kWebErrorOK;
+    const bool ready = request->SetUrl(url.c_str()) == kWebErrorOK && request->SetDownloadHandler(download) == kWebErrorOK;
     download->Release();
-    if (ok)
+    if (!ready)
     {
-        const QuarnWebRequestError begun = request->Begin();
-        if (begun != kWebErrorOK)
-            request->SetError(begun);
-        bool aborted = false;
-        while (!request->IsDone())
-        {
-            if (!aborted && cancelled && cancelled())
-            {
-                request->Abort();
-                aborted = true;
-            }
-            std::this_thread::sleep_for(kPollInterval);
-        }
-        ok = request->GetState() == kWebRequestDone;
-        if (!ok)
-            error = ReasonOf(*request);
-    }
-    else
+        request->Release();
         error = "cannot request \"" + url + "\"";
-    // The transfer may hold the request (and so the handler) a moment
-    // longer; the handler never writes again once the request is done.
-    request->Release();
-    if (std::fclose(file) != 0 && ok)
-    {
-        error = GetWebErrorString(kWebErrorWriteError);
-        ok = false;
+        return false;
     }
+    const QuarnWebRequestError begun = request->Begin();
+    if (begun != kWebErrorOK)
+        request->SetError(begun);
+    // An aborted request normally ends at once; one whose steps no longer
+    // run (the engine going down) is left to end on its own.
+    auto abortedAt = std::chrono::steady_clock::time_point::max();
+    while (!request->IsDone() && std::chrono::steady_clock::now() - abortedAt < kAbortWait)
+    {
+        if (abortedAt == std::chrono::steady_clock::time_point::max() && cancelled && cancelled())
+        {
+            request->Abort();
+            abortedAt = std::chrono::steady_clock::now();
+        }
+        std::this_thread::sleep_for(kPollInterval);
+    }
+    const bool ok = request->GetState() == kWebRequestDone;
+    if (!ok)
+        error = request->IsDone() ? ReasonOf(*request) : GetWebErrorString(kWebErrorAborted);
+    // The transfer may hold the request, and with it the handler and its
+    // file, a moment longer; nothing is written once the request is done.
+    request->Release();
     return ok;
 }
