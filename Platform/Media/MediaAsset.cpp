@@ -1,5 +1,9 @@
 #include "Platform/Media/MediaAsset.h"
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+#include "Platform/Media/MediaRemoteFetch.h"
 
 namespace
 {
@@ -12,6 +16,8 @@ bool IsKnownKey(const std::string& key)
 MediaAsset::~MediaAsset()
 {
     CancelLoading();
+    if (!m_CopyPath.empty())
+        std::remove(m_CopyPath.c_str());
 }
 
 void MediaAsset::LoadValuesAsynchronously(const std::vector<std::string>& keys, Completion completion)
@@ -56,6 +62,9 @@ void MediaAsset::Load(const std::vector<std::string>& keys)
     std::string error;
     std::unique_ptr<MediaDemuxer> demuxer = OpenDemuxer(&error);
     std::lock_guard<std::mutex> lock(m_Lock);
+    // A fetch given up for a cancel is no verdict on the asset.
+    if (!demuxer && m_Cancelled)
+        return;
     m_Attempted = true;
     m_Opened = demuxer != nullptr;
     m_Error = error;
@@ -128,15 +137,75 @@ std::unique_ptr<MediaDemuxer> MediaAsset::OpenDemuxer(std::string* error)
             return nullptr;
         }
     }
+    else if (m_URL.IsHttpURL())
+    {
+        const std::string path = FetchLocalCopy(error);
+        if (path.empty())
+            return nullptr;
+        source = MediaFileByteSource::Open(path);
+        if (!source)
+        {
+            if (error)
+                *error = "cannot open the local copy of \"" + m_URL.GetAbsoluteString() + "\"";
+            return nullptr;
+        }
+    }
     else if (m_ResourceLoader.GetDelegate())
         source = m_ResourceLoader.CreateByteSource(m_URL);
     else
     {
-        // No network transport and no other reader exists: only the
-        // application's own schemes, served by a delegate, are read.
+        // No other reader exists: only the application's own schemes,
+        // served by a delegate, are read.
         if (error)
             *error = "no reader for \"" + scheme + "\" URLs";
         return nullptr;
     }
     return MediaDemuxer::Open(std::move(source), error);
+}
+
+std::string MediaAsset::GetLocalCopyPath() const
+{
+    std::lock_guard<std::mutex> lock(m_CopyLock);
+    return m_CopyPath;
+}
+
+std::string MediaAsset::FetchLocalCopy(std::string* error)
+{
+    std::lock_guard<std::mutex> lock(m_CopyLock);
+    if (!m_CopyPath.empty())
+        return m_CopyPath;
+    const MediaRemoteFetcher fetcher = GetMediaRemoteFetcher();
+    if (!fetcher)
+    {
+        if (error)
+            *error = "no reader for \"" + m_URL.GetScheme() + "\" URLs";
+        return std::string();
+    }
+    std::string path = GetMediaTemporaryFolder() + "/" + kMediaLocalCopyPrefix + "XXXXXX";
+    // mkstemp makes the file 0600, under a name no other process holds.
+    const int fd = mkstemp(path.data());
+    if (fd < 0)
+    {
+        if (error)
+            *error = "cannot make a local copy of \"" + m_URL.GetAbsoluteString() + "\" in \"" + GetMediaTemporaryFolder() + "\"";
+        return std::string();
+    }
+    close(fd);
+    std::string reason;
+    const bool fetched = fetcher(m_URL.GetAbsoluteString(), path,
+                                 [this] {
+                                     std::lock_guard<std::mutex> state(m_Lock);
+                                     return m_Cancelled;
+                                 },
+                                 reason);
+    if (!fetched)
+    {
+        // Nothing of a failed or partial download is ever read.
+        std::remove(path.c_str());
+        if (error)
+            *error = "cannot fetch \"" + m_URL.GetAbsoluteString() + "\": " + reason;
+        return std::string();
+    }
+    m_CopyPath = path;
+    return m_CopyPath;
 }

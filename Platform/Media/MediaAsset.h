@@ -1,9 +1,11 @@
 #pragma once
 // A media source named by a URL: a file URL (or a plain path) opens the
-// local file; a URL of any other scheme is read through the asset's
-// resource loader, whose delegate must serve it; nothing is fetched from a
-// network. Its facts ("tracks", "playable", "duration") load on a thread of
-// the asset's own, whose completion runs on that thread.
+// local file; an http or https URL is fetched whole into a local copy by the
+// installed remote fetcher (MediaRemoteFetch.h) on first use, and that copy
+// is read; a URL of any other scheme is read through the asset's resource
+// loader, whose delegate must serve it. Its facts ("tracks", "playable",
+// "duration") load on a thread of the asset's own, whose completion runs on
+// that thread.
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -53,10 +55,15 @@ public:
 
     // A demuxer of the asset's bytes of its own; null with the reason.
     std::unique_ptr<MediaDemuxer> OpenDemuxer(std::string* error);
+    // The local copy of an http or https asset once fetched; "" before, and
+    // for other assets.
+    std::string GetLocalCopyPath() const;
 
 private:
     ~MediaAsset() override;
     void Load(const std::vector<std::string>& keys);
+    // The local copy's path, fetched on the first call; "" with the reason.
+    std::string FetchLocalCopy(std::string* error);
 
     MediaURL m_URL;
     MediaResourceLoader m_ResourceLoader;
@@ -68,4 +75,7 @@ private:
     bool m_Attempted = false;
     bool m_Cancelled = false;
     std::string m_Error;
+    // Held across a fetch, so the copy is made once; never with m_Lock.
+    mutable std::mutex m_CopyLock;
+    std::string m_CopyPath;
 };

@@ -7,7 +7,9 @@
 #include "Classes/VideoPlayer.h"
 #include "tests/Support/GLESDeviceTestFixture.h"
 #include "tests/Support/LogCapture.h"
+#include "tests/Support/LoopbackHTTPServer.h"
 #include "tests/Support/MediaFixtures.h"
+#include "tests/Support/RemoteMediaFetch.h"
 
 namespace VideoPlayerTests
 {
@@ -145,10 +147,28 @@ TEST_F(VideoPlayerTest, FailedLoadsAndRemoteSourcesReportAndPlayNothing)
     ASSERT_TRUE(UpdateUntil([this] { return m_Delegate.errors == 1; }));
     EXPECT_NE(console.Text().find("[prepareAsset]Error: "), std::string::npos);
     EXPECT_FALSE(m_Player.PlayToTexture());
-    // No web transport exists here: a remote source fails as a load.
-    ASSERT_TRUE(m_Player.LoadVideo(MediaURL::WithString("https://example.com/movie.mp4")));
+    // Without a remote fetcher a remote source fails as a load.
+    ASSERT_TRUE(m_Player.LoadVideo(MediaURL::WithString("https://127.0.0.1:9/movie.mp4")));
     ASSERT_TRUE(UpdateUntil([this] { return m_Delegate.errors == 2; }));
     EXPECT_FALSE(m_Player.PlayToTexture());
     EXPECT_EQ(m_Delegate.ready, 0);
+}
+
+TEST_F(VideoPlayerTest, ARemoteSourcePlaysIntoAViewButNotIntoATexture)
+{
+    const std::vector<uint8_t> bytes = ReadTestFile(Movie().GetPath());
+    const std::string clip(bytes.begin(), bytes.end());
+    LoopbackHTTPServer server([clip](const std::string&) { return LoopbackAnswer{LoopbackHTTPServer::Response(200, "OK", clip)}; });
+    const ScopedRemoteMediaFetch fetch(m_Folder.Path());
+    ScopedConsoleCapture console;
+    ASSERT_TRUE(LoadReady(MediaURL::WithString(server.Url("/movie.mp4"))));
+    EXPECT_EQ(m_Player.VideoSize().width, 64.0);
+    EXPECT_FALSE(m_Player.PlayToTexture());
+    EXPECT_NE(console.Text().find("[prepareReader]Error: non-file url. no video to texture."), std::string::npos);
+    VideoPlayerView view;
+    ASSERT_TRUE(m_Player.PlayToView(&view));
+    EXPECT_EQ(view.GetPlayer(), m_Player.GetPlayer());
+    EXPECT_TRUE(m_Player.IsPlaying());
+    m_Player.UnloadPlayer();
 }
 } // namespace VideoPlayerTests

@@ -10,7 +10,9 @@
 #include "Modules/QuarnWebRequest/Public/QuarnWebRequestManager.h"
 #include "Modules/QuarnWebRequest/Public/TransportiPhone.h"
 #include "Modules/QuarnWebRequest/Public/UploadHandler.h"
+#include "Modules/QuarnWebRequest/Public/WebRequestMediaFetch.h"
 #include "Modules/QuarnWebRequest/Public/WebRequestMemory.h"
+#include "Platform/Media/MediaRemoteFetch.h"
 #include "Runtime/Modules/ModuleList.h"
 #include "Runtime/Utilities/QuarnVersion.h"
 #include "tests/Modules/QuarnWebRequest/WebRequestTestSupport.h"
@@ -356,12 +358,14 @@ TEST_F(QuarnWebRequestExecutionTest, TheModuleEntryStartsAndStopsTheManagerOnceE
     QuarnWebRequestModuleShutdown();
     QuarnWebRequestModuleStartup();
     EXPECT_TRUE(manager.IsInitialized());
+    EXPECT_EQ(GetMediaRemoteFetcher(), &FetchURLToFile) << "remote videos are fetched by web requests";
     manager.Shutdown();
     QuarnWebRequestModuleStartup();
     EXPECT_FALSE(manager.IsInitialized()) << "a second start-up does nothing";
     manager.Initialize();
     QuarnWebRequestModuleShutdown();
     EXPECT_FALSE(manager.IsInitialized());
+    EXPECT_EQ(GetMediaRemoteFetcher(), nullptr);
     manager.Initialize();
     QuarnWebRequestModuleShutdown();
     EXPECT_TRUE(manager.IsInitialized()) << "a second shutdown does nothing";

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include "Classes/QuarnWebRequestDelegate.h"
 #include "Modules/QuarnWebRequest/Public/DownloadHandler.h"
 #include "Modules/QuarnWebRequest/Public/QuarnWebRequest.h"
 #include "Modules/QuarnWebRequest/Public/TransportiPhone.h"
+#include "Modules/QuarnWebRequest/Public/WebRequestMediaFetch.h"
 #include "Modules/QuarnWebRequest/Public/WebRequestShell.h"
 #include "WebRequestTestSupport.h"
 #include "tests/Support/LoopbackHTTPServer.h"
@@ -110,4 +113,51 @@ TEST_F(TransportiPhoneTest, AServerCertificateIsOfferedOnlyToAHandlerAndOnlyWhen
     TransportiPhone transport;
     const uint8_t junk[] = {0x30, 0x01, 0x00};
     EXPECT_FALSE(transport.ValidateServerCertificate(junk, sizeof(junk)));
+}
+
+TEST_F(TransportiPhoneTest, FetchingToAFileWritesTheBodyOrTellsWhyNot)
+{
+    LoopbackHTTPServer server([](const std::string& request) {
+        if (request.rfind("GET /clip", 0) == 0)
+            return LoopbackAnswer{LoopbackHTTPServer::Response(200, "OK", "clip bytes")};
+        if (request.rfind("GET /held", 0) == 0)
+            return LoopbackAnswer{"", true};
+        return LoopbackAnswer{LoopbackHTTPServer::Response(404, "Not Found", "missing")};
+    });
+    std::string refused;
+    {
+        LoopbackHTTPServer closed([](const std::string&) { return LoopbackAnswer{}; });
+        refused = closed.Url("/clip");
+    }
+    const std::string file = m_Folder + "/copy";
+    const auto never = [] { return false; };
+    std::string error;
+    ASSERT_TRUE(FetchURLToFile(server.Url("/clip"), file, never, error)) << error;
+    std::ifstream written(file, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}), "clip bytes");
+
+    const struct
+    {
+        std::string url;
+        std::string path;
+        const char* reason;
+    } failures[] = {
+        {server.Url("/missing"), file, "HTTP/1.1 404 Not Found"},
+        {refused, file, "Cannot connect to destination host"},
+        {server.Url("/clip"), "/dev/full", "Unable to write data"},
+        {server.Url("/clip"), m_Folder, ""},
+    };
+    for (const auto& failure : failures)
+    {
+        error.clear();
+        EXPECT_FALSE(FetchURLToFile(failure.url, failure.path, never, error)) << failure.url;
+        if (failure.reason[0])
+            EXPECT_EQ(error, failure.reason) << failure.url;
+        else
+            EXPECT_EQ(error, "cannot write \"" + m_Folder + "\"");
+    }
+
+    int polls = 0;
+    EXPECT_FALSE(FetchURLToFile(server.Url("/held"), file, [&polls] { return ++polls > 5; }, error));
+    EXPECT_EQ(error, "Request aborted");
 }
