@@ -82,10 +82,17 @@ Kind KindOf(KavexClass* type)
 
 bool IsPrimitiveClass(KavexClass* type)
 {
-    if (!type)
-        return false;
-    const int32_t kind = KavexTypeGetKind(KavexClassGetType(type));
-    return (kind >= kKavexTypeBoolean && kind <= kKavexTypeR8) || kind == kKavexTypeIntPtr;
+    // The base library's primitive types.
+    KavexClass* const primitives[] = {
+        gKavexClassSlot<bool>,     gKavexClassSlot<char16_t>, gKavexClassSlot<int8_t>,  gKavexClassSlot<uint8_t>,
+        gKavexClassSlot<int16_t>,  gKavexClassSlot<uint16_t>, gKavexClassSlot<int32_t>, gKavexClassSlot<uint32_t>,
+        gKavexClassSlot<int64_t>,  gKavexClassSlot<uint64_t>, gKavexClassSlot<float>,   gKavexClassSlot<double>,
+        gKavexClassSlot<void*>,
+    };
+    for (KavexClass* primitive : primitives)
+        if (type && type == primitive)
+            return true;
+    return false;
 }
 
 bool IsArrayClass(KavexClass* type)
