@@ -67,6 +67,13 @@ KavexString* Managed(const char* text);
 // Byte is passed as a signed byte: scripts are told so each time.
 void WarnByteIsObsolete();
 
+// A new object of the class, its constructor not run.
+template <class T>
+T* NewObjectOf()
+{
+    return static_cast<T*>(KavexObjectNew(gKavexClassSlot<T>));
+}
+
 // An object array of the values (the wrapper's "no arguments" is an empty one).
 AndroidJNIArguments* NewArguments(std::initializer_list<KavexObject*> values);
 // A null arguments array stands for one null argument.

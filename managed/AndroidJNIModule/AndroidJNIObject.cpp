@@ -121,10 +121,17 @@ KavexObject* WithArgumentValues(AndroidJNIArguments* arguments, Call call)
     return result;
 }
 
-template <class T>
-T* NewObjectOf()
+
+// A new wrapper of the local handle, which is released afterwards in every case.
+template <class Wrapper>
+Wrapper* WrapLocal(void* localHandle)
 {
-    return static_cast<T*>(KavexObjectNew(gKavexClassSlot<T>));
+    Wrapper* wrapper = nullptr;
+    KavexObject* failure = Protected([&] { wrapper = Wrapper::NewAround(localHandle); });
+    AndroidJNIChecked::DeleteLocalRef(localHandle);
+    if (failure)
+        KavexRaiseException(failure);
+    return wrapper;
 }
 } // namespace
 
@@ -328,22 +335,12 @@ void* AndroidJNIObject::RawClassHandle()
 
 AndroidJNIObject* AndroidJNIObject::WrapLocalObject(void* localHandle)
 {
-    AndroidJNIObject* wrapper = nullptr;
-    KavexObject* failure = Protected([&] { wrapper = NewAround(localHandle); });
-    AndroidJNIChecked::DeleteLocalRef(localHandle);
-    if (failure)
-        KavexRaiseException(failure);
-    return wrapper;
+    return WrapLocal<AndroidJNIObject>(localHandle);
 }
 
 AndroidJNIClass* AndroidJNIObject::WrapLocalClass(void* localHandle)
 {
-    AndroidJNIClass* wrapper = nullptr;
-    KavexObject* failure = Protected([&] { wrapper = AndroidJNIClass::NewAround(localHandle); });
-    AndroidJNIChecked::DeleteLocalRef(localHandle);
-    if (failure)
-        KavexRaiseException(failure);
-    return wrapper;
+    return WrapLocal<AndroidJNIClass>(localHandle);
 }
 
 void AndroidJNIObject::LogDebug(KavexString* text)

@@ -119,11 +119,6 @@ KavexObject* InvokeVirtual(AndroidJNIProxy* proxy, KavexClass* argumentElement, 
     return result;
 }
 
-template <class T>
-T* NewObjectOf()
-{
-    return static_cast<T*>(KavexObjectNew(gKavexClassSlot<T>));
-}
 } // namespace
 
 // ---- AndroidJNIRunnable ----
