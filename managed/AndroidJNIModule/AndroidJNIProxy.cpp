@@ -386,9 +386,13 @@ void* _AndroidJNIHelper::InvokeProxyMethod(AndroidJNIProxy* proxy, void* methodN
                 KavexGCWriteBarrier(&(*javaArguments)[i], AndroidJNIObject::NewAround(element));
         }
         KavexString* methodName = AndroidJNI::GetStringChars(methodNameHandle);
-        auto* result = static_cast<AndroidJNIObject*>(proxy->InvokeJava(methodName, javaArguments));
-        if (!result)
+        KavexObject* invoked = proxy->InvokeJava(methodName, javaArguments);
+        if (!invoked)
             return;
+        // An override of Invoke answers a wrapper, as the proxy's own does.
+        if (!KavexClassIsSubclassOf(KavexObjectGetClass(invoked), gKavexClassSlot<AndroidJNIObject>, false))
+            CorlibRaise("InvalidCastException", "Specified cast is not valid.");
+        auto* result = static_cast<AndroidJNIObject*>(invoked);
         KavexObject* released = Protected([&] { answer = AndroidJNI::NewLocalRef(result->RawObjectHandle()); });
         result->Dispose();
         if (released)
