@@ -1,5 +1,5 @@
 // QuarnEngine.AndroidJNI, AndroidJNIChecked, jvalue and AndroidJNIException of
-// the Android bridge module, and the helper classes the engine looks up.
+// the Android bridge module.
 #include <string>
 #include "managed/AndroidJNIModule/AndroidJNIModuleTypes.h"
 #include "Platform/Kavex/KavexApi.h"
@@ -94,12 +94,8 @@ void MarkFromByteArrayObsolete(KavexObject* attribute)
                         KavexStringNew("AndroidJNI.FromByteArray is obsolete. Use AndroidJNI.FromSByteArray method instead"));
 }
 
-// The helper classes the engine's class table names; the signature, conversion
-// and proxy operations live on them.
-struct _AndroidJNIHelper : KavexObject {};
 // Method access "private": reached only through NewString and NewStringUTF.
 constexpr uint32_t kAndroidJNIPrivateMethod = 0x1;
-struct AndroidJNIHelper : KavexObject {};
 } // namespace
 
 KX_CLASS(QuarnEngine::kAndroidJNIModuleImage, "QuarnEngine", "jvalue", QuarnEngine::jvalue, System::ValueType)
@@ -295,12 +291,4 @@ KX_CLASS(QuarnEngine::kAndroidJNIModuleImage, "QuarnEngine", "AndroidJNIChecked"
     kx.StaticMethod<&Self::FromDoubleArray>("FromDoubleArray");
     kx.StaticMethod<&Self::GetArrayLength>("GetArrayLength");
     kx.StaticMethod<&Self::GetObjectArrayElement>("GetObjectArrayElement");
-KX_END()
-
-KX_CLASS(QuarnEngine::kAndroidJNIModuleImage, "QuarnEngine", "_AndroidJNIHelper", _AndroidJNIHelper, KavexObject)
-    kx.Flags(kKavexClassSealed | kKavexClassAbstract);
-KX_END()
-
-KX_CLASS(QuarnEngine::kAndroidJNIModuleImage, "QuarnEngine", "AndroidJNIHelper", AndroidJNIHelper, KavexObject)
-    kx.Flags(kKavexClassPublic | kKavexClassSealed | kKavexClassAbstract);
 KX_END()

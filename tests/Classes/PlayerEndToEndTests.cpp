@@ -423,6 +423,16 @@ TEST_F(PlayerEndToEndTest, AScriptReadsTheScriptedTouchesFrameByFrame)
     EXPECT_EQ(updates, expected) << run.output;
 }
 
+// With no Java virtual machine the Android bridge's calls complete with zero
+// handles and zero answers, and raise nothing.
+TEST_F(PlayerEndToEndTest, AnAndroidBridgeObjectHasAZeroHandleAndItsCallsAnswerZero)
+{
+    const EndToEndRun run = Spawn(m_Player, {"--frames", "100", OneProbeData("jni", "AndroidJNIProbe", "Bridge")});
+    EXPECT_EQ(run.status, 0) << DescribePlayerEnd(run) << "\n" << run.output;
+    EXPECT_EQ(ProbeLines(run.output), std::vector<std::string>{"probe Bridge: 0 0"}) << run.output;
+    EXPECT_EQ(run.output.find("Exception"), std::string::npos) << run.output;
+}
+
 // The pad probe prints the default axes each frame.
 TEST_F(PlayerEndToEndTest, AScriptedPadMovesTheDefaultAxes)
 {
