@@ -143,4 +143,9 @@ private:
     WebRequestRestHeaderMap m_ResponseHeaders;
     core::string m_ContentType;
 };
+
+// Tests: the web request every client makes (null goes back to
+// QuarnWebRequest::Create); one that was aborted before it began refuses to start.
+using RestWebRequestFactory = QuarnWebRequest* (*)();
+void SetRestWebRequestFactoryForTests(RestWebRequestFactory factory);
 } // namespace QuarnEngine::Analytics
