@@ -151,7 +151,7 @@ bool DataDispatcher::Initialize(const core::string& archiveFolder, char* readBuf
 }
 
 bool DataDispatcher::Start(const DispatchConfig* config,
-                           const dynamic_array<std::pair<core::string, core::string>>& extraHeaders)
+                           const WebRequestRestHeaderMap& extraHeaders)
 {
     const RunState state = GetRunState();
     if (state == kRunNone)
@@ -159,8 +159,8 @@ bool DataDispatcher::Start(const DispatchConfig* config,
     if (state == kRunRunning)
         return true;
     m_Config = config;
-    for (const auto& header : extraHeaders)
-        m_Client.SetRequestHeader(header.first, header.second);
+    for (const WebRequestHeader& header : extraHeaders.GetEntries())
+        m_Client.SetRequestHeader(header.name, header.value);
     m_RunState.store(kRunRunning, std::memory_order_release);
     ScheduleDispatch();
     return true;

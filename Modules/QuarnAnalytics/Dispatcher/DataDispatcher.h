@@ -117,7 +117,7 @@ public:
 
     bool Initialize(const core::string& archiveFolder, char* readBuffer, uint64_t readBufferSize,
                     CloudJobScheduler* scheduler);
-    bool Start(const DispatchConfig* config, const dynamic_array<std::pair<core::string, core::string>>& extraHeaders);
+    bool Start(const DispatchConfig* config, const WebRequestRestHeaderMap& extraHeaders);
     bool Stop();
     // Blocks until the last request has ended (a hung one is aborted after
     // the abort interval) and the listener has been asked once for its

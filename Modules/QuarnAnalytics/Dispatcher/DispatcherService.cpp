@@ -1,7 +1,9 @@
 #include "Modules/QuarnAnalytics/Dispatcher/DispatcherService.h"
+#include <chrono>
 #include <cstdio>
 #include <iterator>
 #include <new>
+#include <thread>
 #include <utility>
 #include "Modules/JSONSerialize/Public/JSONWrite.h"
 #include "Runtime/Allocator/MemoryManager.h"
@@ -129,6 +131,9 @@ bool DispatcherService::Shutdown()
     // The open container is closed, saved and handed to the dispatcher,
     // which delivers what it can before it finishes.
     m_Producer.Shutdown();
+    // The dispatcher finishes at the first job that finds it shut down and
+    // idle: the producer's last container must have reached it before then.
+    WaitForScheduledJobs();
     m_Dispatcher.Shutdown();
     m_Scheduler.Stop();
     FreeMemory(m_ReadBuffer, kMemCloudService);
@@ -137,7 +142,7 @@ bool DispatcherService::Shutdown()
     return true;
 }
 
-bool DispatcherService::StartDispatcher(const DispatchConfig& config, const HeaderList& extraHeaders)
+bool DispatcherService::StartDispatcher(const DispatchConfig& config, const WebRequestRestHeaderMap& extraHeaders)
 {
     if (!IsInitialized())
         return false;
@@ -153,6 +158,19 @@ bool DispatcherService::StartDispatcher(const DispatchConfig& config, const Head
     }
     m_Config = config;
     return m_Dispatcher.Start(&m_Config, extraHeaders);
+}
+
+void DispatcherService::WaitForScheduledJobs()
+{
+    std::atomic<bool> reached{false};
+    m_Scheduler.Schedule(&MarkReachedJob, &reached);
+    while (!reached.load(std::memory_order_acquire) && m_Scheduler.IsStarted())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+void DispatcherService::MarkReachedJob(void* reached)
+{
+    static_cast<std::atomic<bool>*>(reached)->store(true, std::memory_order_release);
 }
 
 void DispatcherService::ApplyConfigJob(void* data)
@@ -235,7 +253,7 @@ void DispatcherService::EndConfigDownload()
 }
 
 bool DispatcherService::DownloadConfig(const core::string& fileName, const core::string& url,
-                                       const HeaderList& headers, const core::string& body)
+                                       const WebRequestRestHeaderMap& headers, const core::string& body)
 {
     if (!IsInitialized())
         return false;
@@ -254,8 +272,8 @@ bool DispatcherService::DownloadConfig(const core::string& fileName, const core:
         DeleteCloudObject(downloader);
         return false;
     }
-    for (const auto& header : headers)
-        client.SetRequestHeader(header.first, header.second);
+    for (const WebRequestHeader& header : headers.GetEntries())
+        client.SetRequestHeader(header.name, header.value);
     downloader->SetBody(body);
     m_ConfigStartMs.store(ServiceMillisecondsSinceStartup(), std::memory_order_release);
     if (!body.empty())

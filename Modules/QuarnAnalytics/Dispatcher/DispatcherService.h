@@ -6,7 +6,6 @@
 // dispatcher's notifications are passed on to the listener.
 #include <atomic>
 #include <cstdint>
-#include <utility>
 #include "Modules/QuarnAnalytics/Dispatcher/CloudJobScheduler.h"
 #include "Modules/QuarnAnalytics/Dispatcher/DataDispatcher.h"
 #include "Modules/QuarnAnalytics/Dispatcher/DataProducer.h"
@@ -45,7 +44,6 @@ protected:
 class DispatcherService : public IRestDownloaderListener, public IDataDispatcherListener
 {
 public:
-    using HeaderList = dynamic_array<std::pair<core::string, core::string>>;
     using ConfigDownloader = WebFileDownloader<WebRequestRestClient, WebRequestRestHeaderMap>;
 
     // Folder flags of Initialize.
@@ -75,7 +73,7 @@ public:
 
     // Copies the configuration and starts the dispatcher with it; a
     // dispatcher already running takes the new copy on its job thread.
-    bool StartDispatcher(const DispatchConfig& config, const HeaderList& extraHeaders);
+    bool StartDispatcher(const DispatchConfig& config, const WebRequestRestHeaderMap& extraHeaders);
     bool StopDispatcher();
     void ResetRetrySchedule();
     // Main thread, once a frame: the producer's timer, then the dispatcher's.
@@ -92,7 +90,7 @@ public:
     // file; an earlier download still running is aborted and never reports.
     // The answer goes to "<file>.part" first and replaces the file only
     // when it is a whole 2xx answer, so a failure or a 304 keeps the file.
-    bool DownloadConfig(const core::string& fileName, const core::string& url, const HeaderList& headers,
+    bool DownloadConfig(const core::string& fileName, const core::string& url, const WebRequestRestHeaderMap& headers,
                         const core::string& body);
     // On the calling thread; the file is replaced.
     bool WriteFile(const core::string& fileName, const void* data, uint64_t length);
@@ -120,6 +118,9 @@ private:
     struct ReadJob;
     static void ReadFileJob(void* job);
     static void ApplyConfigJob(void* config);
+    static void MarkReachedJob(void* reached);
+    // Returns once every job scheduled so far has run.
+    void WaitForScheduledJobs();
     core::string PathOf(const core::string& fileName) const;
     bool BuildFolders(uint32_t folderFlags);
     // Aborts and destroys the configuration downloader, once its completion can no longer run.

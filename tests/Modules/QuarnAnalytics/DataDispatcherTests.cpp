@@ -128,7 +128,7 @@ protected:
     TimeSinceStartupSource m_PreviousClock = nullptr;
     char m_Buffer[2048];
     DispatchConfig m_Config;
-    dynamic_array<std::pair<core::string, core::string>> m_ExtraHeaders;
+    WebRequestRestHeaderMap m_ExtraHeaders;
     CloudJobScheduler m_Scheduler;
     Listener m_Listener;
     DataDispatcher m_Dispatcher;

@@ -92,6 +92,12 @@ void WebRequestDownloadHandler::Detach()
     m_Sink = nullptr;
 }
 
+bool WebRequestDownloadHandler::HasEnded()
+{
+    Mutex::AutoLock lock(m_ForwardMutex);
+    return m_Ended;
+}
+
 bool WebRequestDownloadHandler::IsDetached()
 {
     Mutex::AutoLock lock(m_ForwardMutex);
@@ -107,7 +113,10 @@ WebRequestRestClient::~WebRequestRestClient()
 
 WebRequestRestHeaderMap& WebRequestRestClient::GetResponseHeaders()
 {
-    if (m_ResponseHeaders.Empty() && IsDone())
+    // The sink's end is reported before the request calls itself done: the
+    // response is whole once the download handler has ended.
+    const bool ended = IsDone() || (m_DownloadHandler && m_DownloadHandler->HasEnded());
+    if (m_ResponseHeaders.Empty() && m_Request && ended)
     {
         if (const StatusHelper* response = m_Request->GetResponses().Last())
         {

@@ -94,6 +94,8 @@ public:
 
     void Detach();
     bool IsDetached();
+    // Completed or aborted.
+    bool HasEnded();
 
 private:
     Mutex m_ForwardMutex;
@@ -110,7 +112,8 @@ public:
     ~WebRequestRestClient() override;
 
     WebRequestRestHeaderMap& GetRequestHeaders() override { return m_RequestHeaders; }
-    // Filled from the first finished request it is asked for.
+    // Filled from the first finished request it is asked for (finished: done,
+    // or its download handler has ended).
     WebRequestRestHeaderMap& GetResponseHeaders() override;
     // Also keeps the value as the body's content type for "Content-Type".
     void SetRequestHeader(const core::string& name, const core::string& value) override;
