@@ -15,6 +15,7 @@
 #include "Runtime/Utilities/Hash128.h"
 #include "Runtime/Utilities/SpookyHashV2.h"
 #include "Runtime/Utilities/StringConversion.h"
+#include "tests/Modules/QuarnAnalytics/RefusingWebRequest.h"
 #include "tests/Modules/QuarnWebRequest/WebRequestTestSupport.h"
 
 namespace DataDispatcherTests
@@ -67,6 +68,7 @@ protected:
     {
         m_Dispatcher.Shutdown();
         m_Scheduler.Stop();
+        SetRestWebRequestFactoryForTests(nullptr);
         SetTimeSinceStartupSource(m_PreviousClock);
         SetAnalyticsClockSourcesForTests(nullptr, nullptr);
         WebRequestTest::TearDown();
@@ -240,16 +242,20 @@ TEST_F(DataDispatcherTest, AnswersDeleteOrKeepTheData)
     {
         TestWebResponse answer;
         bool deleted;
+        // The request fails to start: answered at once as a transport error.
+        bool refused = false;
     };
     const Case cases[] = {
         {WebAnswer(200), true},  {WebAnswer(404), true},  {WebAnswer(503), false},
         {WebAnswer(408), false}, {WebAnswer(429), false}, {WebFailure(kWebErrorCannotConnectToHost), false},
+        {WebAnswer(200), false, true},
     };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(c.answer.status);
+        SCOPED_TRACE(c.refused ? -1 : c.answer.status);
         TestWebResponse answer = c.answer;
         SetTestWebScript([answer](const TestWebAttempt&) { return answer; });
+        SetRestWebRequestFactoryForTests(c.refused ? &RefusingWebRequest : nullptr);
         ASSERT_NO_FATAL_FAILURE(Restart());
         Archive({"{\"a\":1}"});
         ASSERT_TRUE(Start());
@@ -257,6 +263,11 @@ TEST_F(DataDispatcherTest, AnswersDeleteOrKeepTheData)
         EXPECT_EQ(m_Dispatcher.GetDispatchState(),
                   c.deleted ? DataDispatcher::kDispatchIdle : DataDispatcher::kDispatchWaiting);
         EXPECT_EQ(ArchiveCount(), c.deleted ? 0u : 1u);
+        if (c.refused)
+        {
+            EXPECT_TRUE(TakeTestWebAttempts().empty());
+            EXPECT_EQ(m_Dispatcher.GetStatistics().lastResponse, 0u);
+        }
     }
 }
 

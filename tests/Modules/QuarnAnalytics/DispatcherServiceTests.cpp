@@ -9,13 +9,18 @@
 #include <thread>
 #include <utility>
 #include <vector>
+#include "Classes/QuarnWebRequestDelegate.h"
 #include "Modules/JSONSerialize/Public/JSONWrite.h"
 #include "Modules/QuarnAnalytics/Dispatcher/DispatchEventData.h"
 #include "Modules/QuarnAnalytics/Dispatcher/DispatcherService.h"
+#include "Modules/QuarnAnalytics/Dispatcher/EventContainer.h"
+#include "Modules/QuarnWebRequest/Public/WebRequestShell.h"
 #include "Platform/Device/PlatformPaths.h"
 #include "Runtime/Jobs/BackgroundJobQueue.h"
 #include "Runtime/Threads/CurrentThread.h"
+#include "tests/Modules/QuarnAnalytics/RefusingWebRequest.h"
 #include "tests/Modules/QuarnWebRequest/WebRequestTestSupport.h"
+#include "tests/Support/LoopbackHTTPServer.h"
 
 namespace DispatcherServiceTests
 {
@@ -83,14 +88,6 @@ struct ServiceListener : IDispatcherServiceListener
     std::atomic<int> answered{0};
     std::atomic<int> containerEvents{0};
 };
-
-// A request aborted before it began: Begin refuses it.
-QuarnWebRequest* RefusingWebRequest()
-{
-    QuarnWebRequest* request = QuarnWebRequest::Create();
-    request->Abort();
-    return request;
-}
 
 class DispatcherServiceTest : public WebRequestTest
 {
@@ -340,5 +337,76 @@ TEST_F(DispatcherServiceTest, StatisticsBeginWithTheConfigurationFiguresAndHoldE
     for (const char* key : {"\"queued_events\":0", "\"queued_event_names\":{}", "\"found_past_containers\":0",
                             "\"response\":{}", "\"last_response\":0}"})
         EXPECT_NE(json.find(key), std::string::npos) << key;
+}
+
+// Over libcurl and the shell's URL layer to a loopback server of the test's own.
+class DispatcherServiceDeliveryTest : public DispatcherServiceTest
+{
+protected:
+    void SetUp() override
+    {
+        DispatcherServiceTest::SetUp();
+        SetWebRequestTransportFactoryForTests(nullptr);
+        InstallWebRequestShellFunctions();
+    }
+    void TearDown() override
+    {
+        DispatcherServiceTest::TearDown();
+        SetWebRequestShellFunctions(nullptr);
+    }
+};
+
+TEST_F(DispatcherServiceDeliveryTest, ArchivedAndNewEventsArriveAndARetriedBodyIsResentUnchanged)
+{
+    const int answers[] = {200, 503, 200};
+    std::atomic<int> served{0};
+    LoopbackHTTPServer server([&](const std::string&) {
+        const int index = served.fetch_add(1);
+        const int status = index < 3 ? answers[index] : 200;
+        return LoopbackAnswer{LoopbackHTTPServer::Response(status, status == 200 ? "OK" : "Busy", "")};
+    });
+    // What an earlier run left in the archive.
+    const std::string archive = ServiceFile("ArchivedEvents");
+    std::filesystem::create_directories(archive);
+    for (const char* json : {"{\"old\":1}", "{\"old\":2}"})
+    {
+        EventContainer container;
+        container.SetRoot(core::string(archive.c_str()));
+        container.SetSessionHeader(core::string("{\"h\":1}"));
+        container.AddEvent(core::string(json), 0);
+        ASSERT_TRUE(container.Save());
+    }
+
+    ASSERT_TRUE(m_Service.Initialize(core::string("p1"), 0));
+    DispatchConfig config;
+    config.format1URL = server.Url("/collect").c_str();
+    config.eventsPerRequest = 100;
+    config.kilobytesPerRequest = 0;
+    config.retryIntervalsSeconds.push_back(1);
+    ASSERT_TRUE(m_Service.StartDispatcher(config, WebRequestRestHeaderMap()));
+    ASSERT_TRUE(WaitFor([&] { return m_Listener.answered.load() == 1; }));
+    ASSERT_TRUE(m_Service.StartProducer(core::string("{\"h\":1}"), 1, 0));
+    DispatchEventData* event = DispatchEventData::Create(core::string("custom"), core::string("{\"new\":1}"));
+    EXPECT_TRUE(m_Service.QueueEvent(event));
+    event->Release();
+    ASSERT_TRUE(WaitFor([&] {
+        m_Service.Tick();
+        return m_Listener.answered.load() == 3 && std::filesystem::is_empty(archive);
+    }));
+    ASSERT_TRUE(m_Service.Shutdown());
+
+    const std::vector<std::string> requests = server.Requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(LoopbackHTTPServer::BodyOf(requests[0]), "{\"header\":{\"h\":1},\"events\":{\"old\":1},{\"old\":2}}");
+    EXPECT_EQ(LoopbackHTTPServer::HeaderOf(requests[0], "event_count"), "2");
+    EXPECT_EQ(LoopbackHTTPServer::BodyOf(requests[1]), "{\"header\":{\"h\":1},\"events\":{\"new\":1}}");
+    EXPECT_EQ(LoopbackHTTPServer::BodyOf(requests[2]), LoopbackHTTPServer::BodyOf(requests[1]));
+    EXPECT_EQ(LoopbackHTTPServer::HeaderOf(requests[1], "data_retry_count"), "1");
+    EXPECT_EQ(LoopbackHTTPServer::HeaderOf(requests[2], "data_retry_count"), "2");
+    EXPECT_FALSE(LoopbackHTTPServer::HeaderOf(requests[1], "data_block_id").empty());
+    EXPECT_EQ(LoopbackHTTPServer::HeaderOf(requests[2], "data_block_id"),
+              LoopbackHTTPServer::HeaderOf(requests[1], "data_block_id"));
+    EXPECT_EQ(LoopbackHTTPServer::HeaderOf(requests[2], "Content-Type"), "application/json");
+    EXPECT_TRUE(std::filesystem::is_empty(archive));
 }
 } // namespace DispatcherServiceTests
