@@ -366,6 +366,17 @@ void DataDispatcher::RunDispatchJob()
     m_DispatchState.store(kDispatchFinished, std::memory_order_release);
 }
 
+const core::string& DataDispatcher::PrepareWithoutSending(EventContainer& container)
+{
+    m_ArchivePhase = kPhaseRecent;
+    m_Current = &container;
+    Gather();
+    BuildBody();
+    SetUpRequest();
+    m_Delivered.clear();
+    return m_Request.body;
+}
+
 uint32_t DataDispatcher::Prepare(uint32_t expired)
 {
     if (!m_Config)
@@ -571,6 +582,9 @@ void DataDispatcher::BuildBody()
     const core::string& events = m_Request.events;
     core::string& body = m_Request.body;
     body.clear();
+    // One allocation for the whole body: the member names and brackets are small.
+    body.reserve(header.size() + events.size() + m_Config->headerMemberName.size() +
+                 m_Config->commonMemberName.size() + m_Config->eventsMemberName.size() + 16);
     if (m_Request.bodyFormat == 1)
     {
         body += "{";

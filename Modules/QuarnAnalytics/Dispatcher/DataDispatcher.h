@@ -144,6 +144,10 @@ public:
     // Seconds of the abort interval of a hung request during shutdown.
     void SetShutdownAbortIntervalForTests(uint32_t seconds) { m_ShutdownAbortInterval = seconds; }
     WebRequestRestClient& GetClientForTests() { return m_Client; }
+    // Benchmarks: packs the container (started, not in use) as the next
+    // request, body and headers, without sending it; the container is
+    // emptied as a delivered one would be. The body.
+    const core::string& PrepareWithoutSending(EventContainer& container);
 
 private:
     struct Request
