@@ -22,11 +22,12 @@
 #include "Modules/QuarnAnalytics/CoreStats/AnalyticsClock.h"
 #include "Modules/QuarnAnalytics/Dispatcher/CloudJobScheduler.h"
 #include "Modules/QuarnAnalytics/Dispatcher/DataDispatcher.h"
-#include "Modules/QuarnWebRequest/Public/QuarnWebRequest.h"
 #include "Modules/QuarnWebRequest/Public/QuarnWebRequestManager.h"
 #include "Runtime/File/FileUtilities.h"
 #include "Runtime/Misc/RuntimeInitialize.h"
+#include "fuzz/Support/FuzzTempFiles.h"
 #include "fuzz/Support/SilentConsole.h"
+#include "tests/Modules/QuarnAnalytics/DispatchTestSupport.h"
 
 namespace
 {
@@ -63,29 +64,6 @@ public:
     std::vector<std::pair<JobFunc, void*>> jobs;
 };
 
-QuarnWebRequest* RefusingWebRequest()
-{
-    QuarnWebRequest* request = QuarnWebRequest::Create();
-    request->Abort();
-    return request;
-}
-
-std::string MakeRoot()
-{
-    char pattern[] = "/tmp/quarn-fuzz-dispatch-XXXXXX";
-    return mkdtemp(pattern) ? std::string(pattern) : std::string();
-}
-
-void PutFile(const std::string& path, const uint8_t* data, size_t size)
-{
-    FILE* file = fopen(path.c_str(), "wb");
-    if (!file)
-        return;
-    if (size > 0)
-        fwrite(data, 1, size, file);
-    fclose(file);
-}
-
 struct Reader
 {
     const uint8_t* at;
@@ -109,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         GetQuarnWebRequestManager().Initialize();
         SetRestWebRequestFactoryForTests(&RefusingWebRequest);
         SetAnalyticsClockSourcesForTests(&FixedWallMs, &FixedWallMs);
-        return MakeRoot();
+        return MakeFuzzTempFolder("quarn-fuzz-dispatch");
     }();
     if (sRoot.empty() || size < 4)
         return 0;
@@ -142,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (fileLength == kNoFile)
                 continue;
             const uint8_t* const bytes = input.at;
-            PutFile(path + "/" + file, bytes, input.Take(fileLength));
+            WriteFuzzFile(path + "/" + file, bytes, input.Take(fileLength));
         }
     }
     // The last folder takes the rest of the input as more events.
@@ -150,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         dynamic_array<core::string> names = ListArchive(core::string(archive.c_str()));
         if (!names.empty())
-            PutFile(archive + "/" + names.back().c_str() + "/e", input.at, static_cast<size_t>(input.end - input.at));
+            WriteFuzzFile(archive + "/" + names.back().c_str() + "/e", input.at, static_cast<size_t>(input.end - input.at));
     }
 
     QueuedScheduler scheduler;

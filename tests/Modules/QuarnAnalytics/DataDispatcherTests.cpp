@@ -15,7 +15,7 @@
 #include "Runtime/Utilities/Hash128.h"
 #include "Runtime/Utilities/SpookyHashV2.h"
 #include "Runtime/Utilities/StringConversion.h"
-#include "tests/Modules/QuarnAnalytics/RefusingWebRequest.h"
+#include "tests/Modules/QuarnAnalytics/DispatchTestSupport.h"
 #include "tests/Modules/QuarnWebRequest/WebRequestTestSupport.h"
 
 namespace DataDispatcherTests
@@ -84,20 +84,6 @@ protected:
             container.AddEvent(event.c_str(), 0);
         EXPECT_TRUE(container.Save());
         return container.GetFolderName().c_str();
-    }
-    // Pumps main-thread jobs until the condition holds (at most 10 s).
-    template <class Condition>
-    bool WaitFor(Condition condition)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < deadline)
-        {
-            GetBackgroundJobQueue()->ExecuteMainThreadJobs();
-            if (condition())
-                return true;
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-        return false;
     }
     bool WaitForAnswers(int count)
     {

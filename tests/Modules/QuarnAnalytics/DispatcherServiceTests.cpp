@@ -18,7 +18,7 @@
 #include "Platform/Device/PlatformPaths.h"
 #include "Runtime/Jobs/BackgroundJobQueue.h"
 #include "Runtime/Threads/CurrentThread.h"
-#include "tests/Modules/QuarnAnalytics/RefusingWebRequest.h"
+#include "tests/Modules/QuarnAnalytics/DispatchTestSupport.h"
 #include "tests/Modules/QuarnWebRequest/WebRequestTestSupport.h"
 #include "tests/Support/LoopbackHTTPServer.h"
 
@@ -110,19 +110,6 @@ protected:
         SetPlatformLibraryFolder(nullptr);
         ResetPlatformPathsForTests();
         WebRequestTest::TearDown();
-    }
-    template <class Condition>
-    bool WaitFor(Condition condition)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < deadline)
-        {
-            GetBackgroundJobQueue()->ExecuteMainThreadJobs();
-            if (condition())
-                return true;
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-        return false;
     }
     std::string ServiceFile(const char* name) const { return m_Base + "/Quarn/p1/Analytics/" + name; }
     static std::string Contents(const std::string& path)
