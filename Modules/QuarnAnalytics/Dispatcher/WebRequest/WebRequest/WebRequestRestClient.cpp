@@ -92,12 +92,6 @@ void WebRequestDownloadHandler::Detach()
     m_Sink = nullptr;
 }
 
-bool WebRequestDownloadHandler::HasEnded()
-{
-    Mutex::AutoLock lock(m_ForwardMutex);
-    return m_Ended;
-}
-
 bool WebRequestDownloadHandler::IsDetached()
 {
     Mutex::AutoLock lock(m_ForwardMutex);
@@ -113,10 +107,12 @@ WebRequestRestClient::~WebRequestRestClient()
 
 WebRequestRestHeaderMap& WebRequestRestClient::GetResponseHeaders()
 {
-    // The sink's end is reported before the request calls itself done: the
-    // response is whole once the download handler has ended.
-    const bool ended = IsDone() || (m_DownloadHandler && m_DownloadHandler->HasEnded());
-    if (m_ResponseHeaders.Empty() && m_Request && ended)
+    // The sink hears a completed answer before the request calls itself
+    // done: the response is whole once the download handler has completed.
+    // (An abort may come from another thread while a response is still
+    // being read, so it does not count.)
+    const bool finished = IsDone() || (m_DownloadHandler && m_DownloadHandler->IsDone());
+    if (m_ResponseHeaders.Empty() && m_Request && finished)
     {
         if (const StatusHelper* response = m_Request->GetResponses().Last())
         {

@@ -94,8 +94,6 @@ public:
 
     void Detach();
     bool IsDetached();
-    // Completed or aborted.
-    bool HasEnded();
 
 private:
     Mutex m_ForwardMutex;
@@ -113,7 +111,7 @@ public:
 
     WebRequestRestHeaderMap& GetRequestHeaders() override { return m_RequestHeaders; }
     // Filled from the first finished request it is asked for (finished: done,
-    // or its download handler has ended).
+    // or its download handler has completed).
     WebRequestRestHeaderMap& GetResponseHeaders() override;
     // Also keeps the value as the body's content type for "Content-Type".
     void SetRequestHeader(const core::string& name, const core::string& value) override;
