@@ -18,6 +18,7 @@
 #include "Modules/QuarnAnalytics/Dispatcher/EventContainer.h"
 #include "Runtime/File/FileUtilities.h"
 #include "Runtime/Misc/RuntimeInitialize.h"
+#include "fuzz/Support/FuzzTempFiles.h"
 #include "fuzz/Support/SilentConsole.h"
 
 namespace
@@ -25,26 +26,13 @@ namespace
 constexpr uint8_t kNoFile = 255;
 const char kFolder[] = "7.00000000";
 
-std::string MakeRoot()
-{
-    char pattern[] = "/tmp/quarn-fuzz-archive-XXXXXX";
-    return mkdtemp(pattern) ? std::string(pattern) : std::string();
-}
-
 void PutFile(const std::string& folder, const char* name, const uint8_t* data, size_t size, bool present)
 {
     const std::string path = folder + "/" + name;
-    if (!present)
-    {
+    if (present)
+        WriteFuzzFile(path, data, size);
+    else
         unlink(path.c_str());
-        return;
-    }
-    FILE* file = fopen(path.c_str(), "wb");
-    if (!file)
-        return;
-    if (size > 0)
-        fwrite(data, 1, size, file);
-    fclose(file);
 }
 bool HasLineFeed(const core::string& text)
 {
@@ -81,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const std::string sRoot = [] {
         RuntimeInitialize();
         SilenceConsole();
-        return MakeRoot();
+        return MakeFuzzTempFolder("quarn-fuzz-archive");
     }();
     if (sRoot.empty() || size < 5)
         return 0;

@@ -1,6 +1,7 @@
 #include "tests/Support/LoopbackHTTPServer.h"
 #include <cerrno>
 #include <cstring>
+#include <strings.h>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -122,6 +123,51 @@ std::string LoopbackHTTPServer::Response(int status, const char* reason, const s
 {
     return "HTTP/1.1 " + std::to_string(status) + " " + reason + "\r\nContent-Length: " + std::to_string(body.size()) +
            "\r\nConnection: close\r\n" + extraHeaders + "\r\n" + body;
+}
+
+std::string LoopbackHTTPServer::HeaderOf(const std::string& request, const char* name)
+{
+    const size_t headEnd = request.find("\r\n\r\n");
+    const std::string wanted = name;
+    size_t line = request.find("\r\n");
+    while (line != std::string::npos && line < headEnd)
+    {
+        const size_t start = line + 2;
+        line = request.find("\r\n", start);
+        const size_t colon = request.find(':', start);
+        if (colon == std::string::npos || colon > line || colon - start != wanted.size() ||
+            strncasecmp(request.c_str() + start, wanted.c_str(), wanted.size()) != 0)
+            continue;
+        size_t value = colon + 1;
+        while (value < line && request[value] == ' ')
+            ++value;
+        return request.substr(value, line - value);
+    }
+    return "";
+}
+
+std::string LoopbackHTTPServer::BodyOf(const std::string& request)
+{
+    const size_t headEnd = request.find("\r\n\r\n");
+    if (headEnd == std::string::npos)
+        return "";
+    const std::string raw = request.substr(headEnd + 4);
+    if (strcasecmp(HeaderOf(request, "Transfer-Encoding").c_str(), "chunked") != 0)
+        return raw;
+    std::string body;
+    size_t at = 0;
+    while (at < raw.size())
+    {
+        const size_t lineEnd = raw.find("\r\n", at);
+        if (lineEnd == std::string::npos)
+            break;
+        const size_t length = strtoull(raw.c_str() + at, nullptr, 16);
+        if (length == 0 || lineEnd + 2 + length > raw.size())
+            break;
+        body.append(raw, lineEnd + 2, length);
+        at = lineEnd + 2 + length + 2;
+    }
+    return body;
 }
 
 void LoopbackHTTPServer::Run()

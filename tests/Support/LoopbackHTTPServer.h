@@ -36,6 +36,10 @@ public:
     // A whole response with a Content-Length and "Connection: close".
     static std::string Response(int status, const char* reason, const std::string& body,
                                 const std::string& extraHeaders = "");
+    // The value of a request's header (the name compared case-insensitively), "" when absent.
+    static std::string HeaderOf(const std::string& request, const char* name);
+    // A request's body, its chunks joined when it came chunked.
+    static std::string BodyOf(const std::string& request);
 
 private:
     void Run();

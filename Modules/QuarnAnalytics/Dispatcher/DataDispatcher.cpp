@@ -151,7 +151,7 @@ bool DataDispatcher::Initialize(const core::string& archiveFolder, char* readBuf
 }
 
 bool DataDispatcher::Start(const DispatchConfig* config,
-                           const dynamic_array<std::pair<core::string, core::string>>& extraHeaders)
+                           const WebRequestRestHeaderMap& extraHeaders)
 {
     const RunState state = GetRunState();
     if (state == kRunNone)
@@ -159,8 +159,8 @@ bool DataDispatcher::Start(const DispatchConfig* config,
     if (state == kRunRunning)
         return true;
     m_Config = config;
-    for (const auto& header : extraHeaders)
-        m_Client.SetRequestHeader(header.first, header.second);
+    for (const WebRequestHeader& header : extraHeaders.GetEntries())
+        m_Client.SetRequestHeader(header.name, header.value);
     m_RunState.store(kRunRunning, std::memory_order_release);
     ScheduleDispatch();
     return true;
@@ -364,6 +364,17 @@ void DataDispatcher::RunDispatchJob()
         m_Client.Abort();
     }
     m_DispatchState.store(kDispatchFinished, std::memory_order_release);
+}
+
+const core::string& DataDispatcher::PrepareWithoutSending(EventContainer& container)
+{
+    m_ArchivePhase = kPhaseRecent;
+    m_Current = &container;
+    Gather();
+    BuildBody();
+    SetUpRequest();
+    m_Delivered.clear();
+    return m_Request.body;
 }
 
 uint32_t DataDispatcher::Prepare(uint32_t expired)
@@ -571,6 +582,9 @@ void DataDispatcher::BuildBody()
     const core::string& events = m_Request.events;
     core::string& body = m_Request.body;
     body.clear();
+    // One allocation for the whole body: the member names and brackets are small.
+    body.reserve(header.size() + events.size() + m_Config->headerMemberName.size() +
+                 m_Config->commonMemberName.size() + m_Config->eventsMemberName.size() + 16);
     if (m_Request.bodyFormat == 1)
     {
         body += "{";

@@ -117,7 +117,7 @@ public:
 
     bool Initialize(const core::string& archiveFolder, char* readBuffer, uint64_t readBufferSize,
                     CloudJobScheduler* scheduler);
-    bool Start(const DispatchConfig* config, const dynamic_array<std::pair<core::string, core::string>>& extraHeaders);
+    bool Start(const DispatchConfig* config, const WebRequestRestHeaderMap& extraHeaders);
     bool Stop();
     // Blocks until the last request has ended (a hung one is aborted after
     // the abort interval) and the listener has been asked once for its
@@ -144,6 +144,10 @@ public:
     // Seconds of the abort interval of a hung request during shutdown.
     void SetShutdownAbortIntervalForTests(uint32_t seconds) { m_ShutdownAbortInterval = seconds; }
     WebRequestRestClient& GetClientForTests() { return m_Client; }
+    // Benchmarks: packs the container (started, not in use) as the next
+    // request, body and headers, without sending it; the container is
+    // emptied as a delivered one would be. The body.
+    const core::string& PrepareWithoutSending(EventContainer& container);
 
 private:
     struct Request

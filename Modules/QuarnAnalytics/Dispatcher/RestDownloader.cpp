@@ -61,6 +61,7 @@ bool RestFileDownloader::SetFilePath(const core::string& path)
     CloseFile();
     m_FileCreated = false;
     m_OpenFailed = false;
+    m_WriteFailed = false;
     m_BytesWritten = 0;
     m_Path = path;
     const core::string parent = DeleteLastPathNameComponent(path);
@@ -89,7 +90,12 @@ uint64_t RestFileDownloader::Write(const void* data, uint64_t length)
     }
     uint64_t written = 0;
     if (length != 0 && !m_File.Write(length, data, &written))
+    {
+        m_WriteFailed = true;
         return 0;
+    }
+    if (written != length)
+        m_WriteFailed = true;
     m_BytesWritten += written;
     return written;
 }

@@ -67,6 +67,8 @@ public:
     const core::string& GetFilePath() const { return m_Path; }
     uint64_t GetExpectedLength() const { return m_ExpectedLength; }
     uint64_t GetBytesWritten() const { return m_BytesWritten; }
+    // The file could not be opened or took fewer bytes than it was given.
+    bool HasWriteFailed() const { return m_OpenFailed || m_WriteFailed; }
 
 private:
     void CloseFile();
@@ -74,6 +76,7 @@ private:
     bool m_FileCreated = false;
     bool m_FileOpened = false;
     bool m_OpenFailed = false;
+    bool m_WriteFailed = false;
     core::string m_Path;
     FileAccessor m_File;
     uint64_t m_ExpectedLength = 0;

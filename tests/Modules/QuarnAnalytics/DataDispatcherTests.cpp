@@ -15,6 +15,7 @@
 #include "Runtime/Utilities/Hash128.h"
 #include "Runtime/Utilities/SpookyHashV2.h"
 #include "Runtime/Utilities/StringConversion.h"
+#include "tests/Modules/QuarnAnalytics/DispatchTestSupport.h"
 #include "tests/Modules/QuarnWebRequest/WebRequestTestSupport.h"
 
 namespace DataDispatcherTests
@@ -67,6 +68,7 @@ protected:
     {
         m_Dispatcher.Shutdown();
         m_Scheduler.Stop();
+        SetRestWebRequestFactoryForTests(nullptr);
         SetTimeSinceStartupSource(m_PreviousClock);
         SetAnalyticsClockSourcesForTests(nullptr, nullptr);
         WebRequestTest::TearDown();
@@ -82,20 +84,6 @@ protected:
             container.AddEvent(event.c_str(), 0);
         EXPECT_TRUE(container.Save());
         return container.GetFolderName().c_str();
-    }
-    // Pumps main-thread jobs until the condition holds (at most 10 s).
-    template <class Condition>
-    bool WaitFor(Condition condition)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < deadline)
-        {
-            GetBackgroundJobQueue()->ExecuteMainThreadJobs();
-            if (condition())
-                return true;
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-        return false;
     }
     bool WaitForAnswers(int count)
     {
@@ -128,7 +116,7 @@ protected:
     TimeSinceStartupSource m_PreviousClock = nullptr;
     char m_Buffer[2048];
     DispatchConfig m_Config;
-    dynamic_array<std::pair<core::string, core::string>> m_ExtraHeaders;
+    WebRequestRestHeaderMap m_ExtraHeaders;
     CloudJobScheduler m_Scheduler;
     Listener m_Listener;
     DataDispatcher m_Dispatcher;
@@ -240,16 +228,20 @@ TEST_F(DataDispatcherTest, AnswersDeleteOrKeepTheData)
     {
         TestWebResponse answer;
         bool deleted;
+        // The request fails to start: answered at once as a transport error.
+        bool refused = false;
     };
     const Case cases[] = {
         {WebAnswer(200), true},  {WebAnswer(404), true},  {WebAnswer(503), false},
         {WebAnswer(408), false}, {WebAnswer(429), false}, {WebFailure(kWebErrorCannotConnectToHost), false},
+        {WebAnswer(200), false, true},
     };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(c.answer.status);
+        SCOPED_TRACE(c.refused ? -1 : c.answer.status);
         TestWebResponse answer = c.answer;
         SetTestWebScript([answer](const TestWebAttempt&) { return answer; });
+        SetRestWebRequestFactoryForTests(c.refused ? &RefusingWebRequest : nullptr);
         ASSERT_NO_FATAL_FAILURE(Restart());
         Archive({"{\"a\":1}"});
         ASSERT_TRUE(Start());
@@ -257,6 +249,11 @@ TEST_F(DataDispatcherTest, AnswersDeleteOrKeepTheData)
         EXPECT_EQ(m_Dispatcher.GetDispatchState(),
                   c.deleted ? DataDispatcher::kDispatchIdle : DataDispatcher::kDispatchWaiting);
         EXPECT_EQ(ArchiveCount(), c.deleted ? 0u : 1u);
+        if (c.refused)
+        {
+            EXPECT_TRUE(TakeTestWebAttempts().empty());
+            EXPECT_EQ(m_Dispatcher.GetStatistics().lastResponse, 0u);
+        }
     }
 }
 

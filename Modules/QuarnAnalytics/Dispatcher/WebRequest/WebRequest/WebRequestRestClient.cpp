@@ -1,4 +1,5 @@
 #include "Modules/QuarnAnalytics/Dispatcher/WebRequest/WebRequest/WebRequestRestClient.h"
+#include <atomic>
 #include "Modules/QuarnAnalytics/Dispatcher/RestDownloader.h"
 #include "Modules/QuarnAnalytics/Dispatcher/WebRequest/WebRequest/WebRequestUploadHandler.h"
 #include "Modules/QuarnWebRequest/Public/QuarnWebRequest.h"
@@ -9,6 +10,7 @@ namespace QuarnEngine::Analytics
 namespace
 {
 constexpr const char* kSourceFile = "Modules/QuarnAnalytics/Dispatcher/WebRequest/WebRequest/WebRequestRestClient";
+std::atomic<RestWebRequestFactory> gRequestFactoryForTests{nullptr};
 
 core::string UpperCase(const core::string& text)
 {
@@ -105,7 +107,12 @@ WebRequestRestClient::~WebRequestRestClient()
 
 WebRequestRestHeaderMap& WebRequestRestClient::GetResponseHeaders()
 {
-    if (m_ResponseHeaders.Empty() && IsDone())
+    // The sink hears a completed answer before the request calls itself
+    // done: the response is whole once the download handler has completed.
+    // (An abort may come from another thread while a response is still
+    // being read, so it does not count.)
+    const bool finished = IsDone() || (m_DownloadHandler && m_DownloadHandler->IsDone());
+    if (m_ResponseHeaders.Empty() && m_Request && finished)
     {
         if (const StatusHelper* response = m_Request->GetResponses().Last())
         {
@@ -157,7 +164,8 @@ bool WebRequestRestClient::CreateRequest(int32_t method)
 {
     Cleanup();
     m_ResponseCode = 0;
-    m_Request = QuarnWebRequest::Create();
+    const RestWebRequestFactory factory = gRequestFactoryForTests.load(std::memory_order_acquire);
+    m_Request = factory ? factory() : QuarnWebRequest::Create();
     if (!m_Request)
         return false;
     if (!m_Request->IsModifiable())
@@ -218,5 +226,10 @@ uint32_t WebRequestRestClient::GetResponseCode()
     const int64_t code = m_Request->GetResponseCode();
     m_ResponseCode = code > 0 && code <= UINT32_MAX ? static_cast<uint32_t>(code) : 0;
     return m_ResponseCode;
+}
+
+void SetRestWebRequestFactoryForTests(RestWebRequestFactory factory)
+{
+    gRequestFactoryForTests.store(factory, std::memory_order_release);
 }
 } // namespace QuarnEngine::Analytics

@@ -110,7 +110,8 @@ public:
     ~WebRequestRestClient() override;
 
     WebRequestRestHeaderMap& GetRequestHeaders() override { return m_RequestHeaders; }
-    // Filled from the first finished request it is asked for.
+    // Filled from the first finished request it is asked for (finished: done,
+    // or its download handler has completed).
     WebRequestRestHeaderMap& GetResponseHeaders() override;
     // Also keeps the value as the body's content type for "Content-Type".
     void SetRequestHeader(const core::string& name, const core::string& value) override;
@@ -143,4 +144,9 @@ private:
     WebRequestRestHeaderMap m_ResponseHeaders;
     core::string m_ContentType;
 };
+
+// Tests: the web request every client makes (null goes back to
+// QuarnWebRequest::Create); one that was aborted before it began refuses to start.
+using RestWebRequestFactory = QuarnWebRequest* (*)();
+void SetRestWebRequestFactoryForTests(RestWebRequestFactory factory);
 } // namespace QuarnEngine::Analytics
