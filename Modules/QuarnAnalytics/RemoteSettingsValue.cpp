@@ -71,10 +71,12 @@ void BuildRemoteSettingsMembers(const JSONValue& object, RemoteSettingsMembers& 
         return;
     for (JSONValue::ConstMemberIterator member = object.MemberBegin(); member != object.MemberEnd(); ++member)
     {
-        const core::string name(member->name.GetString(), member->name.GetStringLength(), kMemSerialization);
-        RemoteSettingsValue& value = out[name];
-        value = RemoteSettingsValue();
-        BuildRemoteSettingsValue(member->value, value);
+        const std::pair<RemoteSettingsMembers::iterator, bool> entry =
+            out.try_emplace(core::string(member->name.GetString(), member->name.GetStringLength(), kMemSerialization));
+        // A repeated name starts its entry over.
+        if (!entry.second)
+            entry.first->second = RemoteSettingsValue();
+        BuildRemoteSettingsValue(member->value, entry.first->second);
     }
 }
 
