@@ -38,8 +38,7 @@ RemoteSettingsStore* CreateRemoteSettingsStore()
 }
 
 RemoteSettingsStore::RemoteSettingsStore()
-    : m_SectionListeners(LabelledAllocator<std::pair<const core::string, RemoteSettingsSectionCallbacks>>(kMemCloudService)),
-      m_Values(LabelledAllocator<std::pair<const core::string, RemoteSettingsValue>>(kMemSerialization))
+    : m_SectionListeners(LabelledAllocator<std::pair<const core::string, RemoteSettingsSectionCallbacks>>(kMemCloudService))
 {
 }
 
@@ -134,7 +133,7 @@ void RemoteSettingsStore::Parse(const core::string& text, bool fromServer)
     // Read and converted before the lock: readers wait only for the swap
     // and the listeners.
     JSONRead reader(text.c_str(), 0);
-    RemoteSettingsMembers values{LabelledAllocator<std::pair<const core::string, RemoteSettingsValue>>(kMemSerialization)};
+    RemoteSettingsMembers values;
     const JSONValue* root = reader.GetCurrentNode();
     if (!reader.HasParseError() && root && root->IsObject())
         BuildRemoteSettingsMembers(*root, values);
