@@ -2,7 +2,9 @@
 // session change and the remote-settings events reach the managed statics
 // through the module's class table, with their values. The table's slots are
 // pointed at recording methods of a test class, as the managed module's own
-// methods would receive the calls.
+// methods would receive the calls. (Here rather than beside the player's
+// notification units: this program runs the test domain, theirs must start
+// without one.)
 #include <gtest/gtest.h>
 #include <vector>
 #include "Modules/QuarnAnalytics/CoreStats/AnalyticsSessionService.h"
