@@ -3,9 +3,10 @@
 // the member order of a filled event, the advertising form, the change
 // check, and the VR members under their conditions.
 #include <gtest/gtest.h>
-#include <rapidjson/document.h>
 #include <string>
 #include <vector>
+#include "Modules/JSONSerialize/Public/JSONDocument.h"
+#include "Modules/JSONSerialize/Public/JSONRead.h"
 #include "Modules/QuarnAnalytics/CoreStats/DeviceIdentity.h"
 #include "Modules/QuarnAnalytics/CoreStats/DeviceInfoSnapshot.h"
 #include "Modules/QuarnAnalytics/Public/Events/DeviceInfoEvent.h"
@@ -55,17 +56,28 @@ protected:
     const AnalyticsDeviceQueries* m_Previous = GetAnalyticsDeviceQueries();
 };
 
-rapidjson::Document DeviceInfoMessage(BaseAnalyticsEvent& event, uint32_t version = DeviceInfoEvent::kVersion)
+core::string DeviceInfoText(BaseAnalyticsEvent& event, uint32_t version)
 {
     core::string out;
     event.SetTimestamps(7, 0);
     WriteEventJson(event, out, version, "analytics");
-    rapidjson::Document document;
-    document.Parse(out.c_str());
-    return document;
+    return out;
 }
 
-std::vector<std::string> DeviceInfoKeys(const rapidjson::Value& object)
+// The event's text read back with the engine's reader.
+struct DeviceInfoMessage
+{
+    explicit DeviceInfoMessage(BaseAnalyticsEvent& event, uint32_t version = DeviceInfoEvent::kVersion)
+        : text(DeviceInfoText(event, version)), reader(text.c_str(), 0)
+    {
+    }
+    const JSONValue& operator[](const char* name) const { return (*reader.GetCurrentNode())[name]; }
+
+    core::string text;
+    JSONRead reader;
+};
+
+std::vector<std::string> DeviceInfoKeys(const JSONValue& object)
 {
     std::vector<std::string> keys;
     for (auto it = object.MemberBegin(); it != object.MemberEnd(); ++it)
@@ -114,8 +126,8 @@ TEST_F(DeviceInfoEventTest, HashIsXXH32OfTheConcatenatedIdentity)
 TEST_F(DeviceInfoEventTest, BuiltEventHoldsOnlyItsIdentityUntilFilled)
 {
     DeviceInfoEvent event;
-    rapidjson::Document built = DeviceInfoMessage(event);
-    const rapidjson::Value& msg = built["msg"];
+    const DeviceInfoMessage built(event);
+    const JSONValue& msg = built["msg"];
     EXPECT_EQ(std::string(built["type"].GetString()), "analytics.deviceInfo.v2");
     EXPECT_EQ(std::string(msg["os_ver"].GetString()), "Linux 6.1.0");
     EXPECT_EQ(std::string(msg["model"].GetString()), "");
@@ -126,8 +138,8 @@ TEST_F(DeviceInfoEventTest, BuiltEventHoldsOnlyItsIdentityUntilFilled)
     std::snprintf(caps.apiVersionString, sizeof(caps.apiVersionString), "OpenGL ES 3.2 Mesa 23.1");
     std::snprintf(caps.driverVersionString, sizeof(caps.driverVersionString), "Mesa 23.1");
     event.FillDetails();
-    rapidjson::Document filled = DeviceInfoMessage(event);
-    const rapidjson::Value& details = filled["msg"];
+    const DeviceInfoMessage filled(event);
+    const JSONValue& details = filled["msg"];
     const std::vector<std::string> expected = {
         "ts", "os_ver", "app_ver", "debug_build", "device_info_hash", "model", "device_name", "cpu", "cpu_count", "cpu_freq",
         "ram", "vram", "screen", "app_resolution", "dpi", "lang", "sensors", "flags", "app_name", "app_install_mode",
@@ -158,7 +170,7 @@ TEST_F(DeviceInfoEventTest, AdvertisingFormWritesOnlyTheIdentifierAndTracking)
 {
     DeviceInfoEvent event("ad-1234", true);
     event.FillDetails();
-    rapidjson::Document document = DeviceInfoMessage(event);
+    const DeviceInfoMessage document(event);
     EXPECT_EQ(DeviceInfoKeys(document["msg"]), (std::vector<std::string>{"ts", "adsid", "ads_tracking"}));
     EXPECT_EQ(std::string(document["msg"]["adsid"].GetString()), "ad-1234");
     EXPECT_TRUE(document["msg"]["ads_tracking"].GetBool());
@@ -204,15 +216,15 @@ TEST_F(DeviceInfoEventTest, ChangeCheckFillsOnlyWhenTheIdentityAndTheStoredHashD
 TEST_F(DeviceInfoEventTest, XRMembersFollowTheDeviceAndItsConditions)
 {
     XRDeviceInfoEvent none;
-    rapidjson::Document bare = DeviceInfoMessage(none);
+    const DeviceInfoMessage bare(none);
     EXPECT_EQ(std::string(bare["type"].GetString()), "analytics.xrDeviceInfo.v2");
     EXPECT_EQ(DeviceInfoKeys(bare["msg"]), std::vector<std::string>{"ts"}) << "no aspect ratio, mirror or stereo mode";
 
     DeviceInfoFakeVRDevice device;
     SetIVRDevice(&device);
     XRDeviceInfoEvent active;
-    rapidjson::Document full = DeviceInfoMessage(active);
-    const rapidjson::Value& msg = full["msg"];
+    const DeviceInfoMessage full(active);
+    const JSONValue& msg = full["msg"];
     EXPECT_EQ(DeviceInfoKeys(msg), (std::vector<std::string>{"ts", "xr_device_name", "xr_device_model", "vr_refresh_rate",
                                                     "vr_play_area_dimension", "vr_play_area_geometry", "vr_render_scale",
                                                     "vr_aspectratio", "vr_field_of_view", "vr_user_device_ipd",
@@ -224,7 +236,7 @@ TEST_F(DeviceInfoEventTest, XRMembersFollowTheDeviceAndItsConditions)
 
     device.active = false;
     XRDeviceInfoEvent inactive;
-    rapidjson::Document idle = DeviceInfoMessage(inactive);
+    const DeviceInfoMessage idle(inactive);
     EXPECT_EQ(DeviceInfoKeys(idle["msg"]), (std::vector<std::string>{"ts", "vr_play_area_dimension", "vr_play_area_geometry",
                                                             "vr_render_scale", "vr_aspectratio", "vr_field_of_view",
                                                             "vr_device_mirror_mode"}))
