@@ -1,6 +1,7 @@
 #include "Modules/QuarnAnalytics/RemoteSettingsValue.h"
 #include <algorithm>
 #include <cstring>
+#include <tuple>
 #include <new>
 #include "Modules/JSONSerialize/Public/JSONDocument.h"
 #include "Modules/JSONSerialize/Public/JSONRead.h"
@@ -155,8 +156,9 @@ void RemoteSettingsMembers::Build(const JSONValue& object)
         if (i + 1 < count && sameName(refs[i], refs[i + 1]))
             continue;
         const JSONValue::Member& member = *refs[i].member;
-        m_Entries.emplace_back(core::string(member.name.GetString(), member.name.GetStringLength(), kMemSerialization),
-                               RemoteSettingsValue());
+        m_Entries.emplace_back(std::piecewise_construct,
+                               std::forward_as_tuple(member.name.GetString(), member.name.GetStringLength(), kMemSerialization),
+                               std::forward_as_tuple());
         BuildRemoteSettingsValue(member.value, m_Entries.back().second);
     }
     FreeMemory(memory, kMemTempAlloc);
