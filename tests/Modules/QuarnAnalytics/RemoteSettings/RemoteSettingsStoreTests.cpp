@@ -285,8 +285,7 @@ TEST_F(RemoteSettingsListenerTest, ParsesOnAWorkerRaceNeitherReadsNorRegistratio
     });
     int calls = 0;
     int reads = 0;
-    while (!done)
-    {
+    const auto registerAndRead = [&] {
         RemoteSettings listener;
         listener.Init("prefs", &Count, &calls);
         listener.Register(m_Store);
@@ -297,8 +296,12 @@ TEST_F(RemoteSettingsListenerTest, ParsesOnAWorkerRaceNeitherReadsNorRegistratio
         }
         RunJobs();
         listener.Unregister();
-    }
+    };
+    while (!done)
+        registerAndRead();
     worker.join();
+    // The last text applied has the section.
+    registerAndRead();
     RunJobs();
     EXPECT_GT(reads, 0);
     EXPECT_EQ(m_Store->GetRefCount(), 1);
