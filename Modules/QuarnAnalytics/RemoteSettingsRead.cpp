@@ -1,4 +1,5 @@
 #include "Modules/QuarnAnalytics/RemoteSettingsRead.h"
+#include "Modules/QuarnAnalytics/RemoteSettings/RemoteSettings.h"
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -630,4 +631,15 @@ void ReadManagedObjectFromRemoteSettings(const RemoteSettingsMembers& members, S
     RemoteSettingsRead reader(members, options);
     // Its pending assignments are never resolved: no objects come with the settings.
     TransferScriptingObjectWithKind(reader, kTransferKindRemoteSettingsRead, object, klass, nullptr);
+}
+
+bool ReadManagedObjectFromRemoteSettings(const QuarnEngine::Analytics::RemoteSettings& listener, ScriptingObjectPtr object,
+                                         ScriptingClassPtr klass, uint32_t options)
+{
+    Mutex::AutoLock lock(GetRemoteSettingsLock());
+    const RemoteSettingsMembers* section = listener.GetSectionValues();
+    if (!section)
+        return false;
+    ReadManagedObjectFromRemoteSettings(*section, object, klass, options);
+    return true;
 }

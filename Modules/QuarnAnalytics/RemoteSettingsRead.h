@@ -10,6 +10,13 @@
 #include "Runtime/Scripting/ScriptingTypes_Kavex.h"
 
 class ManagedReferencesRegistry;
+namespace QuarnEngine
+{
+namespace Analytics
+{
+class RemoteSettings;
+}
+} // namespace QuarnEngine
 
 class RemoteSettingsRead
 {
@@ -99,3 +106,8 @@ void CreateRemoteSettingsReadTraits();
 // reference: such fields keep their values.
 void ReadManagedObjectFromRemoteSettings(const RemoteSettingsMembers& members, ScriptingObjectPtr object, ScriptingClassPtr klass,
                                          uint32_t options);
+// The same from the listener's section, looked up under the lock, so that a
+// parse on the cloud thread cannot replace the section while it is read.
+// False (nothing read) when the section is not an object.
+bool ReadManagedObjectFromRemoteSettings(const QuarnEngine::Analytics::RemoteSettings& listener, ScriptingObjectPtr object,
+                                         ScriptingClassPtr klass, uint32_t options);

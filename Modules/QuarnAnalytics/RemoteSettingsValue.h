@@ -3,7 +3,6 @@
 // analytics core receives, typed once when the tree is built. An object's
 // members are kept by name (byte order, names unique).
 #include <cstdint>
-#include <map>
 #include <vector>
 #include "Modules/JSONSerialize/Public/JSONTypes.h"
 #include "Runtime/Containers/CoreString.h"
@@ -11,13 +10,12 @@
 
 class Mutex;
 struct RemoteSettingsValue;
+class RemoteSettingsMembers;
 
 struct RemoteSettingsNameLess
 {
     bool operator()(const core::string& a, const core::string& b) const;
 };
-using RemoteSettingsMembers = std::map<core::string, RemoteSettingsValue, RemoteSettingsNameLess,
-                                       LabelledAllocator<std::pair<const core::string, RemoteSettingsValue>>>;
 using RemoteSettingsElements = std::vector<RemoteSettingsValue, LabelledAllocator<RemoteSettingsValue>>;
 
 enum RemoteSettingsTag : uint32_t
@@ -35,11 +33,47 @@ enum RemoteSettingsTag : uint32_t
     kRemoteSettingsObject = 9,
 };
 
+// An object's members in one array sorted by name, so that a whole object
+// costs one allocation and a lookup is a binary search. (Its operations are
+// out of line: the value type is not complete here.)
+class RemoteSettingsMembers
+{
+public:
+    using value_type = std::pair<core::string, RemoteSettingsValue>;
+    using Entries = std::vector<value_type, LabelledAllocator<value_type>>;
+    using const_iterator = Entries::const_iterator;
+    using iterator = Entries::iterator;
+
+    RemoteSettingsMembers();
+    RemoteSettingsMembers(const RemoteSettingsMembers& other);
+    RemoteSettingsMembers(RemoteSettingsMembers&& other) noexcept;
+    RemoteSettingsMembers& operator=(const RemoteSettingsMembers& other);
+    RemoteSettingsMembers& operator=(RemoteSettingsMembers&& other) noexcept;
+    ~RemoteSettingsMembers();
+
+    size_t size() const;
+    bool empty() const;
+    void clear();
+    void swap(RemoteSettingsMembers& other);
+    const_iterator begin() const;
+    const_iterator end() const;
+    const_iterator find(const core::string& name) const;
+
+    // Adds the object's members after those held; a name met again keeps
+    // the last value given for it.
+    void Build(const JSONValue& object);
+
+private:
+    Entries m_Entries;
+};
+
 struct RemoteSettingsValue
 {
     RemoteSettingsValue();
     RemoteSettingsValue(const RemoteSettingsValue& other);
+    RemoteSettingsValue(RemoteSettingsValue&& other) noexcept;
     RemoteSettingsValue& operator=(const RemoteSettingsValue& other);
+    RemoteSettingsValue& operator=(RemoteSettingsValue&& other) noexcept;
     ~RemoteSettingsValue();
 
     uint32_t tag = kRemoteSettingsNull;
@@ -54,8 +88,9 @@ struct RemoteSettingsValue
     } scalar;
     core::string text;
     RemoteSettingsElements elements;
-    // Held apart so that the value type stays complete where the map needs it.
+    // &object for an object (tag 9), else null.
     RemoteSettingsMembers* members = nullptr;
+    RemoteSettingsMembers object;
 };
 
 // The value of a parsed JSON value (objects and arrays with all they hold).

@@ -59,13 +59,13 @@ void CopyValue(JSONWrite& writer, const char* name, const JSONValue& value)
         writer.EndField(parent);
     }
 }
+} // namespace
 
-void WriteTextIfNotEmpty(JSONWrite& writer, core::string& text, const char* name)
+void WriteStringIfNotEmpty(JSONWrite& writer, core::string& text, const char* name)
 {
     if (!text.empty())
         writer.TransferString(text, name);
 }
-} // namespace
 
 void BaseAnalyticsEvent::Serialize(JSONWrite& writer)
 {
@@ -126,8 +126,8 @@ void TransactionEvent::Serialize(JSONWrite& writer)
     if (receipt.data.empty() && receipt.signature.empty())
         return;
     JSONValue* parent = writer.BeginField("receipt", 0);
-    WriteTextIfNotEmpty(writer, receipt.data, "data");
-    WriteTextIfNotEmpty(writer, receipt.signature, "signature");
+    WriteStringIfNotEmpty(writer, receipt.data, "data");
+    WriteStringIfNotEmpty(writer, receipt.signature, "signature");
     writer.EndField(parent);
 }
 

@@ -105,6 +105,9 @@ private:
     uint64_t m_ParamSize = 0;
 };
 
+// A string member written only when the text is not empty.
+void WriteStringIfNotEmpty(JSONWrite& writer, core::string& text, const char* name);
+
 // The event's JSON text (compact) into out; returns the type text. A null
 // prefix gives "<name>.v<version>".
 core::string WriteEventJson(BaseAnalyticsEvent& event, core::string& out, uint32_t version, const char* prefix);

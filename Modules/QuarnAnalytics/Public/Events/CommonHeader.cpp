@@ -6,15 +6,6 @@ namespace QuarnEngine
 {
 namespace Analytics
 {
-namespace
-{
-void WriteIfNotEmpty(JSONWrite& writer, core::string& text, const char* name)
-{
-    if (!text.empty())
-        writer.TransferString(text, name);
-}
-} // namespace
-
 uint32_t SessionTagHash::operator()(const core::string& tag) const
 {
     const uint64_t hash = CityHash64(tag.c_str(), tag.size());
@@ -33,14 +24,14 @@ void WriteCommonHeader(CommonHeader& header, JSONWrite& writer)
         writer.TransferBool(header.debugDevice, "debug_device");
     writer.TransferString(header.platform, "platform");
     writer.TransferUInt32(header.platformId, "platformid");
-    WriteIfNotEmpty(writer, header.cloudUserId, "clouduserid");
-    WriteIfNotEmpty(writer, header.cloudProjectId, "cloudprojectid");
-    WriteIfNotEmpty(writer, header.organizationId, "organizationid");
-    WriteIfNotEmpty(writer, header.localProjectId, "localprojectid");
-    WriteIfNotEmpty(writer, header.buildGuid, "build_guid");
-    WriteIfNotEmpty(writer, header.machineId, "machineid");
-    WriteIfNotEmpty(writer, header.deviceId, "deviceid");
-    WriteIfNotEmpty(writer, header.hubSessionGuid, "hub_session_guid");
+    WriteStringIfNotEmpty(writer, header.cloudUserId, "clouduserid");
+    WriteStringIfNotEmpty(writer, header.cloudProjectId, "cloudprojectid");
+    WriteStringIfNotEmpty(writer, header.organizationId, "organizationid");
+    WriteStringIfNotEmpty(writer, header.localProjectId, "localprojectid");
+    WriteStringIfNotEmpty(writer, header.buildGuid, "build_guid");
+    WriteStringIfNotEmpty(writer, header.machineId, "machineid");
+    WriteStringIfNotEmpty(writer, header.deviceId, "deviceid");
+    WriteStringIfNotEmpty(writer, header.hubSessionGuid, "hub_session_guid");
     if (header.serviceDisabled)
         writer.TransferBool(header.serviceDisabled, "service_disabled");
     if (header.sessionTags.empty())

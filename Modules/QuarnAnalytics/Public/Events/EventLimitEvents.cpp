@@ -20,8 +20,7 @@ void EventLimitReachedEvent::Serialize(JSONWrite& writer)
     writer.TransferUInt32(m_Limit, "limit");
     writer.TransferUInt64(m_ElapsedMs, "time_remaining_in_msec");
     writer.TransferUInt64(m_RemainingMs, "limit_reached_in_msec");
-    if (!m_EventName.empty())
-        writer.TransferString(m_EventName, "name");
+    WriteStringIfNotEmpty(writer, m_EventName, "name");
 }
 
 EventLimitResumedEvent::EventLimitResumedEvent(uint32_t droppedEvents, const char* eventName, bool custom)
@@ -35,8 +34,7 @@ void EventLimitResumedEvent::Serialize(JSONWrite& writer)
 {
     BaseAnalyticsEvent::Serialize(writer);
     writer.TransferUInt32(m_DroppedEvents, "dropped_events");
-    if (!m_EventName.empty())
-        writer.TransferString(m_EventName, "name");
+    WriteStringIfNotEmpty(writer, m_EventName, "name");
 }
 } // namespace Analytics
 } // namespace QuarnEngine
