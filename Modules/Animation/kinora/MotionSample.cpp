@@ -197,8 +197,7 @@ void BlendMotionSample(MotionSample& dst, const MotionSample& src, bool human, c
             lerp3(*d.parts[i].t, *s.parts[i].t);
             if (d.parts[i].s)
                 lerp3(*d.parts[i].s, *s.parts[i].s);
-            const V q = Load(*d.parts[i].q);
-            *d.parts[i].q = Store4(Normalize(q + (AlignSign(q, Load(*s.parts[i].q)) - q) * k));
+            *d.parts[i].q = Store4(NLerp(Load(*d.parts[i].q), Load(*s.parts[i].q), w));
         }
         if (d.weight)
             *d.weight += (*s.weight - *d.weight) * w;
