@@ -195,9 +195,9 @@ KavexObject* AndroidJNIProxy::InvokeWithValues(KavexString* methodName, AndroidJ
             KavexRaiseException(exception);
         answer = _AndroidJNIHelper::BoxToJava(result);
     });
-    const std::string call = DescribeCall(proxyClass, name, parameters);
     if (raised)
     {
+        const std::string call = DescribeCall(proxyClass, name, parameters);
         KavexClass* wrapperClass = gKavexClassSlot<System::Reflection::TargetInvocationException>;
         KavexException* cause = static_cast<KavexException*>(raised);
         if (KavexObjectGetClass(raised) == wrapperClass && cause->m_InnerException)
@@ -209,6 +209,7 @@ KavexObject* AndroidJNIProxy::InvokeWithValues(KavexString* methodName, AndroidJ
     }
     if (!method)
     {
+        const std::string call = DescribeCall(proxyClass, name, parameters);
         auto* missing = static_cast<KavexException*>(KavexObjectNew(gKavexClassSlot<System::Exception>));
         KavexGCWriteBarrier(&missing->m_Message, Managed(kMissingMethodPrefix + call));
         AndroidJNIReflection::ReportProxyException(RawProxyHandle(), missing, true);
