@@ -357,18 +357,7 @@ KavexArray* _AndroidJNIHelper::UnboxJavaArray(AndroidJNIObject* javaObject)
     {
         AndroidJNIObject* item = arrayUtility->CallStaticMethod<AndroidJNIObject*>(
             Text(kArrayElementMethod), NewArguments({javaObject, KavexValueBox(gKavexClassSlot<int32_t>, &i)}));
-        KavexObject* value = UnboxFromJava(item);
-        const bool fits = KavexClassIsValueType(element) ? value && KavexObjectGetClass(value) == element
-                                                         : !value || KavexClassIsSubclassOf(KavexObjectGetClass(value), element, true);
-        if (!fits)
-            CorlibRaise("InvalidCastException", "Specified cast is not valid.");
-        if (KavexClassIsValueType(element))
-        {
-            const size_t size = static_cast<size_t>(KavexClassGetArrayElementSize(element));
-            memcpy(static_cast<char*>(array->GetData()) + static_cast<size_t>(i) * size, KavexObjectUnbox(value), size);
-        }
-        else
-            KavexGCWriteBarrier(&static_cast<KavexArrayOf<KavexObject*>*>(array)->Data()[i], value);
+        StoreElement(array, element, static_cast<uintptr_t>(i), UnboxFromJava(item));
     }
     return array;
 }
