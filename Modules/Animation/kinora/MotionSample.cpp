@@ -71,14 +71,6 @@ void TakeLargerSpeeds(const Group& d, const Group& s)
         if (d.speeds[i] && *s.speeds[i] > *d.speeds[i])
             *d.speeds[i] = *s.speeds[i];
 }
-
-void ResetGroups(MotionSample& sample)
-{
-    const float gravity = sample.m_GravityWeight, horizontal = sample.m_HorizontalWeight;
-    sample = MotionSample();
-    sample.m_GravityWeight = gravity;
-    sample.m_HorizontalWeight = horizontal;
-}
 } // namespace
 
 bool HasLeftFootGoal(const HumanPoseMask& mask)
@@ -103,7 +95,10 @@ void InitMotionSample(MotionSample& sample)
 
 void ResetMotionSampleKeepWeights(MotionSample& sample)
 {
-    ResetGroups(sample);
+    const float gravity = sample.m_GravityWeight, horizontal = sample.m_HorizontalWeight;
+    sample = MotionSample();
+    sample.m_GravityWeight = gravity;
+    sample.m_HorizontalWeight = horizontal;
 }
 
 void ClearMotionSample(MotionSample& sample, bool human)
