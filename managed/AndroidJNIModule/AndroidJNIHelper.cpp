@@ -157,6 +157,21 @@ AndroidJNIArguments* OneNullWhenNull(AndroidJNIArguments* arguments)
     return arguments ? arguments : NewArguments({nullptr});
 }
 
+void StoreElement(KavexArray* array, KavexClass* elementClass, uintptr_t index, KavexObject* value)
+{
+    if (KavexClassIsValueType(elementClass))
+    {
+        if (!value || KavexObjectGetClass(value) != elementClass)
+            CorlibRaise("InvalidCastException", "Specified cast is not valid.");
+        const size_t size = static_cast<size_t>(KavexClassGetArrayElementSize(elementClass));
+        memcpy(static_cast<char*>(array->GetData()) + index * size, KavexObjectUnbox(value), size);
+        return;
+    }
+    if (value && !KavexClassIsSubclassOf(KavexObjectGetClass(value), elementClass, true))
+        CorlibRaise("InvalidCastException", "Specified cast is not valid.");
+    KavexGCWriteBarrier(&static_cast<KavexArrayOf<KavexObject*>*>(array)->Data()[index], value);
+}
+
 KavexObject* RunProtected(void (*body)(void* context), void* context)
 {
     void* bodyPointer = reinterpret_cast<void*>(body);
@@ -290,22 +305,6 @@ void* LookUpID(Reflected reflected, Plain plain)
     }
     AndroidJNIChecked::DeleteLocalRef(reflectedHandle);
     return id;
-}
-
-// Stores a converted element into a managed array of the class; a value of another type raises.
-void StoreElement(KavexArray* array, KavexClass* elementClass, uintptr_t index, KavexObject* value)
-{
-    if (KavexClassIsValueType(elementClass))
-    {
-        if (!value || KavexObjectGetClass(value) != elementClass)
-            CorlibRaise("InvalidCastException", "Specified cast is not valid.");
-        const size_t size = static_cast<size_t>(KavexClassGetArrayElementSize(elementClass));
-        memcpy(static_cast<char*>(array->GetData()) + index * size, KavexObjectUnbox(value), size);
-        return;
-    }
-    if (value && !KavexClassIsSubclassOf(KavexObjectGetClass(value), elementClass, true))
-        CorlibRaise("InvalidCastException", "Specified cast is not valid.");
-    KavexGCWriteBarrier(&static_cast<KavexArrayOf<KavexObject*>*>(array)->Data()[index], value);
 }
 
 // The element handles of a Java object array, read raw and released after use.

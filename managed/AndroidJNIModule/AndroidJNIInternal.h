@@ -78,6 +78,9 @@ T* NewObjectOf()
 AndroidJNIArguments* NewArguments(std::initializer_list<KavexObject*> values);
 // A null arguments array stands for one null argument.
 AndroidJNIArguments* OneNullWhenNull(AndroidJNIArguments* arguments);
+// Stores a converted element into a managed array of the class; a value of
+// another type raises the invalid cast.
+void StoreElement(KavexArray* array, KavexClass* elementClass, uintptr_t index, KavexObject* value);
 
 // Runs the body inside an invoke of the runtime: answers the managed
 // exception it raised (its handle freed), or null.

@@ -43,15 +43,10 @@ const PrimitiveName kPrimitiveNames[] = {
     {"double", &gKavexClassSlot<double>}, {"char", &gKavexClassSlot<char16_t>},
 };
 
-KavexString* Text(const char* text)
-{
-    return Managed(text);
-}
-
 // The object's primitive value, read with the value method of its boxing class.
 KavexObject* BoxedValueOf(AndroidJNIObject* javaObject, const BoxingClass& boxing)
 {
-    KavexString* method = Text(boxing.valueMethod);
+    KavexString* method = Managed(boxing.valueMethod);
     AndroidJNIArguments* none = NewArguments({});
     auto box = [](auto value) { return KavexValueBox(gKavexClassSlot<decltype(value)>, &value); };
     switch (boxing.kind)
@@ -195,9 +190,9 @@ KavexObject* AndroidJNIProxy::InvokeWithValues(KavexString* methodName, AndroidJ
             KavexRaiseException(exception);
         answer = _AndroidJNIHelper::BoxToJava(result);
     });
-    const std::string call = DescribeCall(proxyClass, name, parameters);
     if (raised)
     {
+        const std::string call = DescribeCall(proxyClass, name, parameters);
         KavexClass* wrapperClass = gKavexClassSlot<System::Reflection::TargetInvocationException>;
         KavexException* cause = static_cast<KavexException*>(raised);
         if (KavexObjectGetClass(raised) == wrapperClass && cause->m_InnerException)
@@ -209,6 +204,7 @@ KavexObject* AndroidJNIProxy::InvokeWithValues(KavexString* methodName, AndroidJ
     }
     if (!method)
     {
+        const std::string call = DescribeCall(proxyClass, name, parameters);
         auto* missing = static_cast<KavexException*>(KavexObjectNew(gKavexClassSlot<System::Exception>));
         KavexGCWriteBarrier(&missing->m_Message, Managed(kMissingMethodPrefix + call));
         AndroidJNIReflection::ReportProxyException(RawProxyHandle(), missing, true);
@@ -250,7 +246,7 @@ void AndroidJNIProxy::Finalize()
 
 void AndroidJNIRunnableProxy::ctor(AndroidJNIRunnable* runnable)
 {
-    AndroidJNIProxy::ctor(Text(kRunnableName));
+    AndroidJNIProxy::ctor(Managed(kRunnableName));
     KavexGCWriteBarrier(&mRunnable, runnable);
 }
 
@@ -267,11 +263,11 @@ AndroidJNIObject* _AndroidJNIHelper::BoxToJava(KavexObject* value)
         kind = kind == Kind::Byte ? Kind::SByte : kind;
         for (const BoxingClass& boxing : kBoxingClasses)
             if (boxing.kind == kind)
-                return AndroidJNIObject::New(Text(boxing.className), NewArguments({value}));
+                return AndroidJNIObject::New(Managed(boxing.className), NewArguments({value}));
         RaiseUnsupportedArgument(TypeName(type));
     }
     if (type == gKavexClassSlot<KavexString>)
-        return AndroidJNIObject::New(Text(kStringName), NewArguments({value}));
+        return AndroidJNIObject::New(Managed(kStringName), NewArguments({value}));
     if (KavexClassIsSubclassOf(type, gKavexClassSlot<AndroidJNIClass>, false))
         return AndroidJNIObject::NewAround(static_cast<AndroidJNIClass*>(value)->RawClassHandle());
     if (KavexClassIsSubclassOf(type, gKavexClassSlot<AndroidJNIObject>, false))
@@ -289,12 +285,12 @@ KavexObject* _AndroidJNIHelper::UnboxFromJava(AndroidJNIObject* javaObject)
 {
     if (!javaObject)
         return nullptr;
-    AndroidJNIObject* javaClass = javaObject->CallMethod<AndroidJNIObject*>(Text(kGetClassMethod), NewArguments({}));
+    AndroidJNIObject* javaClass = javaObject->CallMethod<AndroidJNIObject*>(Managed(kGetClassMethod), NewArguments({}));
     KavexObject* value = nullptr;
     KavexObject* failure = Protected([&] {
         if (!javaClass)
             RaiseNullReference();
-        const std::string name = Utf8(javaClass->CallMethod<KavexString*>(Text(kGetNameMethod), NewArguments({})));
+        const std::string name = Utf8(javaClass->CallMethod<KavexString*>(Managed(kGetNameMethod), NewArguments({})));
         for (const BoxingClass& boxing : kBoxingClasses)
         {
             if (name == boxing.className)
@@ -304,10 +300,10 @@ KavexObject* _AndroidJNIHelper::UnboxFromJava(AndroidJNIObject* javaObject)
             }
         }
         if (name == kStringName)
-            value = javaObject->CallMethod<KavexString*>(Text(kToStringMethod), NewArguments({}));
+            value = javaObject->CallMethod<KavexString*>(Managed(kToStringMethod), NewArguments({}));
         else if (name == kClassName)
             value = AndroidJNIClass::NewAround(javaObject->RawObjectHandle());
-        else if (javaClass->CallMethod<bool>(Text(kIsArrayMethod), NewArguments({})))
+        else if (javaClass->CallMethod<bool>(Managed(kIsArrayMethod), NewArguments({})))
             value = UnboxJavaArray(javaObject);
         else
             value = javaObject;
@@ -324,19 +320,19 @@ KavexArray* _AndroidJNIHelper::UnboxJavaArray(AndroidJNIObject* javaObject)
     if (!javaObject)
         return nullptr;
     // The temporary wrappers are left to the collector.
-    AndroidJNIClass* arrayUtility = AndroidJNIClass::New(Text(kArrayUtilityName));
+    AndroidJNIClass* arrayUtility = AndroidJNIClass::New(Managed(kArrayUtilityName));
     AndroidJNIArguments* none = NewArguments({});
-    AndroidJNIObject* javaClass = javaObject->CallMethod<AndroidJNIObject*>(Text(kGetClassMethod), none);
+    AndroidJNIObject* javaClass = javaObject->CallMethod<AndroidJNIObject*>(Managed(kGetClassMethod), none);
     if (!javaClass)
         RaiseNullReference();
-    AndroidJNIObject* component = javaClass->CallMethod<AndroidJNIObject*>(Text(kComponentTypeMethod), none);
+    AndroidJNIObject* component = javaClass->CallMethod<AndroidJNIObject*>(Managed(kComponentTypeMethod), none);
     if (!component)
         RaiseNullReference();
-    const std::string componentName = Utf8(component->CallMethod<KavexString*>(Text(kGetNameMethod), none));
-    const int32_t length = arrayUtility->CallStaticMethod<int32_t>(Text(kArrayLengthMethod), NewArguments({javaObject}));
+    const std::string componentName = Utf8(component->CallMethod<KavexString*>(Managed(kGetNameMethod), none));
+    const int32_t length = arrayUtility->CallStaticMethod<int32_t>(Managed(kArrayLengthMethod), NewArguments({javaObject}));
 
     KavexClass* element = nullptr;
-    if (component->CallMethod<bool>(Text(kIsPrimitiveMethod), none))
+    if (component->CallMethod<bool>(Managed(kIsPrimitiveMethod), none))
     {
         for (const PrimitiveName& primitive : kPrimitiveNames)
             if (componentName == primitive.javaName)
@@ -355,19 +351,8 @@ KavexArray* _AndroidJNIHelper::UnboxJavaArray(AndroidJNIObject* javaObject)
     for (int32_t i = 0; i < length; ++i)
     {
         AndroidJNIObject* item = arrayUtility->CallStaticMethod<AndroidJNIObject*>(
-            Text(kArrayElementMethod), NewArguments({javaObject, KavexValueBox(gKavexClassSlot<int32_t>, &i)}));
-        KavexObject* value = UnboxFromJava(item);
-        const bool fits = KavexClassIsValueType(element) ? value && KavexObjectGetClass(value) == element
-                                                         : !value || KavexClassIsSubclassOf(KavexObjectGetClass(value), element, true);
-        if (!fits)
-            CorlibRaise("InvalidCastException", "Specified cast is not valid.");
-        if (KavexClassIsValueType(element))
-        {
-            const size_t size = static_cast<size_t>(KavexClassGetArrayElementSize(element));
-            memcpy(static_cast<char*>(array->GetData()) + static_cast<size_t>(i) * size, KavexObjectUnbox(value), size);
-        }
-        else
-            KavexGCWriteBarrier(&static_cast<KavexArrayOf<KavexObject*>*>(array)->Data()[i], value);
+            Managed(kArrayElementMethod), NewArguments({javaObject, KavexValueBox(gKavexClassSlot<int32_t>, &i)}));
+        StoreElement(array, element, static_cast<uintptr_t>(i), UnboxFromJava(item));
     }
     return array;
 }

@@ -49,11 +49,6 @@ float Fourth(float oneMinusT)
     return math4::GetLane<0>(math4::Exp2Approx(math4::Log2Approx(math4::Splat(oneMinusT)) * math4::Splat(4.0f)));
 }
 
-inline V NLerp(V from, V to, float t)
-{
-    return Normalize(from + (AlignSign(from, to) - from) * math4::Splat(t));
-}
-
 // Turns a node's global rotation by r (on the left) and recomputes its local
 // rotation.
 void TurnGlobal(const Skeleton& skeleton, SkeletonPose& local, SkeletonPose& global, int32_t node, V r)
@@ -226,9 +221,7 @@ void HumanLimbSolve(const Skeleton& skeleton, int32_t top, int32_t middle, int32
 
     const V toEnd = Position(globalPose, end) - t;
     TurnGlobal(skeleton, localPose, globalPose, top, Normalize(ShortestRotation(toEnd, goal - t)));
-    const V q = Load(localPose.m_X[top].q);
-    const V back = AlignSign(q, topRotation0);
-    localPose.m_X[top].q = Store4(Normalize(q + (back - q) * math4::Splat(Fourth(1.0f - weight))));
+    localPose.m_X[top].q = Store4(NLerp(Load(localPose.m_X[top].q), topRotation0, Fourth(1.0f - weight)));
 }
 
 void HumanLimbHint(const Skeleton& skeleton, int32_t top, int32_t middle, int32_t end, const float3& hintPosition, SkeletonPose& localPose,
@@ -355,7 +348,7 @@ void HumanSolveIK(const Human& human, const HumanPose& humanPose, SkeletonPose& 
             continue;
         solver.Recompute(end, kHips);
         const V o = solver.FrameRotation(end);
-        const V q = Normalize(o + (AlignSign(o, Load(goal.m_X.q)) - o) * math4::Splat(Clamp01(goal.m_WeightR)));
+        const V q = NLerp(o, Load(goal.m_X.q), Clamp01(goal.m_WeightR));
         HumanSetEndRotation(human, HumanJointFrameRotationInverse(human, end, Store4(q)), int32_t(g), localPose, globalPose, scratchPose);
     }
 }

@@ -93,6 +93,8 @@ inline V ShortestRotation(V a, V b)
 
 // b with its sign flipped when its dot with a is negative.
 inline V AlignSign(V a, V b) { return Dot4(a, b) < 0.0f ? -b : b; }
+// from toward to (sign-aligned to from) by t, normalised.
+inline V NLerp(V from, V to, float t) { return Normalize(from + (AlignSign(from, to) - from) * math4::Splat(t)); }
 // The quaternion of the rotation with columns x, y, z (trace-based), not
 // normalised.
 inline V QuaternionFromColumns(V x, V y, V z)

@@ -71,14 +71,6 @@ void TakeLargerSpeeds(const Group& d, const Group& s)
         if (d.speeds[i] && *s.speeds[i] > *d.speeds[i])
             *d.speeds[i] = *s.speeds[i];
 }
-
-void ResetGroups(MotionSample& sample)
-{
-    const float gravity = sample.m_GravityWeight, horizontal = sample.m_HorizontalWeight;
-    sample = MotionSample();
-    sample.m_GravityWeight = gravity;
-    sample.m_HorizontalWeight = horizontal;
-}
 } // namespace
 
 bool HasLeftFootGoal(const HumanPoseMask& mask)
@@ -103,7 +95,10 @@ void InitMotionSample(MotionSample& sample)
 
 void ResetMotionSampleKeepWeights(MotionSample& sample)
 {
-    ResetGroups(sample);
+    const float gravity = sample.m_GravityWeight, horizontal = sample.m_HorizontalWeight;
+    sample = MotionSample();
+    sample.m_GravityWeight = gravity;
+    sample.m_HorizontalWeight = horizontal;
 }
 
 void ClearMotionSample(MotionSample& sample, bool human)
@@ -197,8 +192,7 @@ void BlendMotionSample(MotionSample& dst, const MotionSample& src, bool human, c
             lerp3(*d.parts[i].t, *s.parts[i].t);
             if (d.parts[i].s)
                 lerp3(*d.parts[i].s, *s.parts[i].s);
-            const V q = Load(*d.parts[i].q);
-            *d.parts[i].q = Store4(Normalize(q + (AlignSign(q, Load(*s.parts[i].q)) - q) * k));
+            *d.parts[i].q = Store4(NLerp(Load(*d.parts[i].q), Load(*s.parts[i].q), w));
         }
         if (d.weight)
             *d.weight += (*s.weight - *d.weight) * w;

@@ -127,3 +127,16 @@ TEST_F(MediaRemoteFetchTest, ReleasingAnAssetWhileItFetchesCancelsTheFetch)
     EXPECT_FALSE(completed.load()) << "no completion after a cancel";
     EXPECT_EQ(CopiesLeft(), 0u);
 }
+
+TEST_F(MediaRemoteFetchTest, AMissingCopiesFolderFailsBeforeAnyFetch)
+{
+    const std::string missing = m_Copies + "/absent";
+    SetMediaTemporaryFolder(missing);
+    MediaRef<MediaAsset> asset = MediaRef<MediaAsset>::Adopt(new MediaAsset(MediaURL::WithString("http://127.0.0.1:9/a.mp4")));
+    std::string error;
+    EXPECT_EQ(asset->OpenDemuxer(&error), nullptr);
+    EXPECT_EQ(error, "cannot make a local copy of \"http://127.0.0.1:9/a.mp4\" in \"" + missing + "\"");
+    EXPECT_EQ(m_Fake.calls.load(), 0);
+    EXPECT_EQ(asset->GetLocalCopyPath(), "");
+    EXPECT_FALSE(std::filesystem::exists(missing));
+}
