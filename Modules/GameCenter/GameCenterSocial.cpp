@@ -362,13 +362,15 @@ ScriptingObjectPtr BoxUInt32(uint32_t value)
     return boxed;
 }
 
-void InvokeOnLeaderboard(ScriptingObjectPtr leaderboard, const char* methodName, const ScriptingArguments& arguments)
+// Boxed value arguments are unboxed for the method when convertArguments is set.
+void InvokeOnLeaderboard(ScriptingObjectPtr leaderboard, const char* methodName, const ScriptingArguments& arguments,
+                         bool convertArguments = false)
 {
     if (!leaderboard)
         return;
     ScriptingInvocation invocation(leaderboard, methodName);
     invocation.Arguments() = arguments;
-    invocation.InvokeChecked();
+    invocation.InvokeChecked(nullptr, convertArguments ? kScriptingInvokeConvertArguments : 0);
 }
 } // namespace
 
@@ -443,7 +445,7 @@ void LoadLeaderboardScores(const std::shared_ptr<GameKitLeaderboard>& leaderboar
         }
         ScriptingArguments maxRange;
         maxRange.AddObject(BoxUInt32(result.maxRange));
-        InvokeOnLeaderboard(managed, "SetMaxRange", maxRange);
+        InvokeOnLeaderboard(managed, "SetMaxRange", maxRange, true);
         ScriptingArguments title;
         title.AddString(Scripting::NewString(result.title.value_or("").c_str()));
         InvokeOnLeaderboard(managed, "SetTitle", title);
@@ -533,8 +535,15 @@ void SetGameCenterFocusHandlerForTests(void (*handler)(bool))
 
 // ---- The local user ----
 
-GcLocalUser::GcLocalUser() : m_GameCenterSupported(GetGKLocalPlayerClass() != nullptr)
+GcLocalUser::GcLocalUser()
 {
+    // Loads the framework on first use.
+    IsGameCenterSupported();
+}
+
+bool GcLocalUser::IsGameCenterSupported() const
+{
+    return GetGKLocalPlayerClass() != nullptr;
 }
 
 GcLocalUser& GcLocalUser::GetInstance()
@@ -546,7 +555,7 @@ GcLocalUser& GcLocalUser::GetInstance()
 void GcLocalUser::Authenticate()
 {
     ScriptingArguments arguments;
-    if (!m_GameCenterSupported)
+    if (!IsGameCenterSupported())
     {
         arguments.AddInt(0);
         arguments.AddString(kGameCenterNotSupported);
@@ -565,22 +574,22 @@ void GcLocalUser::Authenticate()
 
 bool GcLocalUser::GetAuthenticated() const
 {
-    return m_GameCenterSupported && Kit().IsLocalPlayerAuthenticated();
+    return IsGameCenterSupported() && Kit().IsLocalPlayerAuthenticated();
 }
 
 core::string GcLocalUser::GetUserName() const
 {
-    return m_GameCenterSupported ? core::string(Kit().GetLocalPlayerAlias().value_or("").c_str()) : core::string();
+    return IsGameCenterSupported() ? core::string(Kit().GetLocalPlayerAlias().value_or("").c_str()) : core::string();
 }
 
 core::string GcLocalUser::GetUserID() const
 {
-    return m_GameCenterSupported ? core::string(Kit().GetLocalPlayerID().value_or("").c_str()) : core::string();
+    return IsGameCenterSupported() ? core::string(Kit().GetLocalPlayerID().value_or("").c_str()) : core::string();
 }
 
 bool GcLocalUser::GetIsUnderage() const
 {
-    return m_GameCenterSupported && Kit().IsLocalPlayerUnderage();
+    return IsGameCenterSupported() && Kit().IsLocalPlayerUnderage();
 }
 
 void GcLocalUser::SetUserImage(Texture2D* image)
@@ -604,7 +613,7 @@ ScriptingObjectPtr GcLocalUser::GetUserImage()
 void GcLocalUser::LoadFriends(ScriptingObjectPtr callback)
 {
     const ScriptingGCHandle handle = HoldCallback(callback);
-    if (!m_GameCenterSupported)
+    if (!IsGameCenterSupported())
     {
         QueueResult("TriggerFriendsCallbackWrapper", handle, 0);
         return;
@@ -623,7 +632,7 @@ void GcLocalUser::LoadUsers(ScriptingArrayPtr userIDs, ScriptingObjectPtr callba
     auto complete = [handle] { QueueCallbackOnly("TriggerUsersCallbackWrapper", handle); };
     const std::vector<std::string> ids = ManagedStringArrayToStrings(userIDs);
     // Without the framework the lists stay as they were, as after a failed lookup.
-    if (!m_GameCenterSupported || !GetGKPlayerClass() || ids.empty())
+    if (!IsGameCenterSupported() || !GetGKPlayerClass() || ids.empty())
     {
         complete();
         return;

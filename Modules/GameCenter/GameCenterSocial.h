@@ -26,7 +26,8 @@ public:
     // Created on first use, never destroyed.
     static GcLocalUser& GetInstance();
 
-    bool IsGameCenterSupported() const { return m_GameCenterSupported; }
+    // Whether the framework's local player class was found (one attempt per process).
+    bool IsGameCenterSupported() const;
     // Delivers "AuthenticateCallbackWrapper": at once when unsupported or
     // already signed in.
     void Authenticate();
@@ -43,7 +44,6 @@ public:
 
 private:
     GcLocalUser();
-    bool m_GameCenterSupported = false;
     // The photo or placeholder by instance id: native memory holds no
     // managed reference, and a destroyed texture resolves to null.
     std::atomic<int32_t> m_UserImageInstanceID{0};
