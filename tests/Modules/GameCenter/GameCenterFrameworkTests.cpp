@@ -19,6 +19,7 @@
 #include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingInvoker.h"
+#include "Runtime/ScriptingBackend/Kavex/ScriptingNativeApi_Kavex.h"
 #include "tests/Modules/GameCenter/FakeGameKit.h"
 #include "tests/Platform/Kavex/KavexTestDomain.h"
 #include "tests/Support/ObjectModelTestSupport.h"
@@ -38,6 +39,7 @@ struct Call
     std::vector<std::string> texts; // "<null>" for a null string
     std::string playerID;           // of a profile record
     int32_t isFriend = -1;
+    std::vector<uint32_t> scoreHalves; // low and high of each score record of an array
     bool mainThread = true;
 };
 
@@ -71,6 +73,15 @@ public:
                     const auto* record = static_cast<const GcUserProfileData*>(argument);
                     call.playerID = Scripting::ScriptingStringToCoreString(record->playerID).c_str();
                     call.isFriend = record->isFriend;
+                }
+                break;
+            case ScriptingArguments::kArray:
+                if (call.name == "ScoreLoaderCallbackWrapper" && argument)
+                {
+                    const auto* scores = Scripting::GetScriptingArrayStart<GcScoreData>(static_cast<ScriptingArrayPtr>(argument));
+                    for (size_t k = 0; k < Scripting::GetScriptingArraySize(static_cast<ScriptingArrayPtr>(argument)); ++k)
+                        call.scoreHalves.insert(call.scoreHalves.end(),
+                                                {scores[k].m_ValueLow, static_cast<uint32_t>(scores[k].m_ValueHigh)});
                 }
                 break;
             default:
@@ -485,7 +496,9 @@ TEST_F(GameCenterFrameworkTest, ScoresTravelAsTwoHalvesAndTheTopScoreAsksScopeTw
     const std::vector<GameKitScore> scores = {score};
     std::thread completion([&] { kit.Take(kit.scoreLoads, 0)(&scores, GameKitLeaderboardResult{}, nullptr); });
     completion.join();
-    EXPECT_EQ(recorder.Named("ScoreLoaderCallbackWrapper").size(), 1u) << "delivered now";
+    const std::vector<Call> loaded = recorder.Named("ScoreLoaderCallbackWrapper");
+    ASSERT_EQ(loaded.size(), 1u) << "delivered now";
+    EXPECT_EQ(loaded[0].scoreHalves, (std::vector<uint32_t>{5, 256})) << "2^40 + 5 as low 5, high 256";
     kit.Take(kit.reports, 0)(nullptr);
     Drain();
     EXPECT_EQ(recorder.live, 0);
