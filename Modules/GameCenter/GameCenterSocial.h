@@ -3,8 +3,9 @@
 // achievements, scores and leaderboards, over the run-time loaded framework.
 // Results go to GameCenterPlatform's static methods (GameCenterResultQueue.h).
 // Where the framework or one of its classes is missing, every operation given
-// a callback object answers its failure through the queue at once and keeps
-// no handle, so no callback is held for ever.
+// a callback object answers its failure at once (queued, or delivered now
+// where its results are delivered now) and keeps no handle, so no callback is
+// held for ever.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
