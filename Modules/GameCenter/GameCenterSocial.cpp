@@ -468,14 +468,20 @@ void StartRequest(const std::shared_ptr<GcLeaderboardRequest>& request, const Ga
     LoadLeaderboardScores(leaderboard, request->query, request->callback, request);
 }
 
+// A second show while a view is up replaces the instance's view; the view
+// that finishes is the one dismissed, and the instance is cleared when it
+// still holds that view.
 void ShowGameCenterView(std::shared_ptr<GameKitViewController>& instance, const GameKitViewOptions& options)
 {
     std::shared_ptr<GameKitViewController>* slot = &instance;
-    std::shared_ptr<GameKitViewController> view = Kit().NewGameCenterViewController(options, [slot] {
+    auto self = std::make_shared<std::weak_ptr<GameKitViewController>>();
+    std::shared_ptr<GameKitViewController> view = Kit().NewGameCenterViewController(options, [slot, self] {
         std::shared_ptr<GameKitViewController> finished;
         {
             std::lock_guard<std::mutex> guard(gGameCenterStateLock);
-            finished.swap(*slot);
+            finished = self->lock();
+            if (finished && *slot == finished)
+                slot->reset();
         }
         if (finished)
             Kit().DismissViewController(finished.get());
@@ -485,6 +491,7 @@ void ShowGameCenterView(std::shared_ptr<GameKitViewController>& instance, const 
         return;
     {
         std::lock_guard<std::mutex> guard(gGameCenterStateLock);
+        *self = view;
         instance = view;
     }
     Kit().PresentViewController(view.get());

@@ -105,6 +105,8 @@ public:
         auto view = std::make_shared<GameKitViewController>();
         view->options = options;
         view->finished = std::move(finished);
+        // The framework keeps a presented view alive until it is dismissed.
+        views.push_back(view);
         return view;
     }
     void PresentViewController(GameKitViewController* view) override { presented.push_back(view); }
@@ -141,6 +143,7 @@ public:
     std::vector<std::shared_ptr<GameKitLeaderboard>> leaderboards;
     std::vector<GameKitLeaderboardQuery> queries;
     std::vector<GameKitScoresCompletion> scoreLoads;
+    std::vector<std::shared_ptr<GameKitViewController>> views;
     std::vector<GameKitViewController*> presented;
     std::vector<GameKitViewController*> dismissed;
 

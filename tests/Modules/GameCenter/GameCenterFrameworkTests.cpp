@@ -577,7 +577,10 @@ TEST_F(GameCenterFrameworkTest, ViewsOpenWithTheirStateAndFinishingDismissesAndG
     achievements->finished();
     EXPECT_EQ(kit.dismissed, (std::vector<GameKitViewController*>{achievements}));
     EXPECT_EQ(gFocusChanges->back(), true);
+    // The leaderboards view shown second replaced the first; each dismisses itself.
+    kit.presented[1]->finished();
     kit.presented[2]->finished();
+    EXPECT_EQ(kit.dismissed, (std::vector<GameKitViewController*>{achievements, kit.presented[1], kit.presented[2]}));
 }
 
 TEST_F(GameCenterFrameworkTest, APhotoThatFailsWithoutAnImageBecomesThePlaceholder)
