@@ -2,6 +2,7 @@
 #include <deque>
 #include <mutex>
 #include "artifacts/iOS/codegenerator/GameCenterScriptingClasses.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingThreadAttachScope.h"
 
@@ -37,6 +38,16 @@ ScriptingArguments GameCenterCallbackArguments(const ScriptingGCHandle& callback
     return arguments;
 }
 
+namespace
+{
+void AppendRecord(PendingGameCenterCallback&& record)
+{
+    GameCenterCallbackQueue& queue = GetGameCenterCallbackQueue();
+    std::lock_guard<std::recursive_mutex> guard(queue.lock);
+    queue.records.push_back(std::move(record));
+}
+} // namespace
+
 void QueueGameCenterCallback(const char* methodName, const ScriptingGCHandle& callbackHandle,
                              const ScriptingArguments& arguments)
 {
@@ -44,9 +55,18 @@ void QueueGameCenterCallback(const char* methodName, const ScriptingGCHandle& ca
     record.methodName = methodName;
     record.callbackHandle = callbackHandle;
     record.arguments = arguments;
-    GameCenterCallbackQueue& queue = GetGameCenterCallbackQueue();
-    std::lock_guard<std::recursive_mutex> guard(queue.lock);
-    queue.records.push_back(record);
+    AppendRecord(std::move(record));
+}
+
+void QueueGameCenterTextCallback(const char* methodName, const ScriptingArguments& arguments, const char* utf8)
+{
+    PendingGameCenterCallback record;
+    record.methodName = methodName;
+    record.arguments = arguments;
+    record.hasTextArgument = true;
+    if (utf8)
+        record.textArgument = core::string(utf8);
+    AppendRecord(std::move(record));
 }
 
 void ExecuteGameCenterCallbacks()
@@ -56,6 +76,9 @@ void ExecuteGameCenterCallbacks()
     if (queue.records.empty())
         return;
     PendingGameCenterCallback record = queue.records.front();
+    if (record.hasTextArgument)
+        record.arguments.AddString(record.textArgument ? Scripting::NewString(record.textArgument->c_str())
+                                                       : ScriptingStringPtr(nullptr));
     InvokeGameCenterCallback(record.methodName, record.arguments);
     record.callbackHandle.ReleaseAndClear();
     queue.records.pop_front();

@@ -4,6 +4,8 @@
 // completion through a queue that the player loop drains on the main thread,
 // one record per frame.
 #include <cstddef>
+#include <optional>
+#include "Runtime/Containers/CoreString.h"
 #include "Runtime/Scripting/ScriptingTypes_Kavex.h"
 #include "Runtime/Scripting/ScriptingArguments.h"
 #include "Runtime/Scripting/ScriptingGCHandle.h"
@@ -11,11 +13,16 @@
 // One queued delivery: a static method of GameCenterPlatform by name (a
 // string literal), the strong handle on the operation's callback object (none
 // for deliveries without one) and the arguments, the callback object first.
+// A text argument waits as UTF-8 and becomes a managed string at delivery
+// (null when it has no value): the queue lives in memory that the collector
+// does not see.
 struct PendingGameCenterCallback
 {
     const char* methodName = nullptr;
     ScriptingGCHandle callbackHandle;
     ScriptingArguments arguments;
+    bool hasTextArgument = false;
+    std::optional<core::string> textArgument;
 };
 
 // Calls the named static method of GameCenterPlatform now, on the calling
@@ -30,6 +37,8 @@ ScriptingArguments GameCenterCallbackArguments(const ScriptingGCHandle& callback
 // (none for deliveries without a callback object). Any thread.
 void QueueGameCenterCallback(const char* methodName, const ScriptingGCHandle& callbackHandle,
                              const ScriptingArguments& arguments);
+// A record without a handle whose last argument is the text (null: a null string).
+void QueueGameCenterTextCallback(const char* methodName, const ScriptingArguments& arguments, const char* utf8);
 // Delivers the oldest record, if any, then releases its handle. The queue's
 // lock is recursive and held during the delivery: a method that queues on
 // the main thread goes on, another thread that queues waits for it. Main thread.

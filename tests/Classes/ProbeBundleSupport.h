@@ -21,6 +21,8 @@ struct BundleProbe
     // controller's object, the menu's scripts' object); none when null.
     const char* referenceField = "controllerObject";
     int referenceId = 30;
+    // A managed module the probe's script uses that the game does not list; none when null.
+    const char* moduleAssembly = nullptr;
 };
 
 struct ProbeBundleOptions
@@ -116,9 +118,19 @@ inline std::string BuildProbeBundle(const std::string& contentTool, const std::s
         if (edited)
             scene->second.insert(scene->second.rfind(']'), objects);
     }
+    std::string assemblyNames = ", \"QuarnProbe.dll\"";
+    std::string assemblyTypes = ", 2";
+    for (const BundleProbe& probe : options.probes)
+    {
+        if (probe.moduleAssembly && assemblyNames.find(probe.moduleAssembly) == std::string::npos)
+        {
+            assemblyNames += std::string(", \"") + probe.moduleAssembly + "\"";
+            assemblyTypes += ", 2";
+        }
+    }
     edited = edited && InsertBeforeClosingBracket(managers, "\"m_Scripts\": [", scriptRefs) &&
-             InsertBeforeClosingBracket(managers, "\"m_AssemblyNames\": [", ", \"QuarnProbe.dll\"") &&
-             InsertBeforeClosingBracket(managers, "\"m_AssemblyTypes\": [", ", 2") &&
+             InsertBeforeClosingBracket(managers, "\"m_AssemblyNames\": [", assemblyNames) &&
+             InsertBeforeClosingBracket(managers, "\"m_AssemblyTypes\": [", assemblyTypes) &&
              InsertBeforeClosingBracket(assets, "\"m_Assets\": [", assetRefs) && assets.rfind(']') != std::string::npos;
     if (options.levelSceneFirst)
         edited = edited && SwapProbeBundleTexts(manifest, "\"Menu.json\"", "\"Plant.json\"") &&

@@ -186,8 +186,14 @@ protected:
             std::filesystem::remove_all(m_Root);
     }
 
-    // The probes the bundle's scenes carry: the frame observer beside the plant controller.
-    virtual std::vector<BundleProbe> Probes() const { return {BundleProbe{"PlaythroughProbe"}}; }
+    // The probes the bundle's scenes carry: the frame observer beside the plant
+    // controller, and the social platform's sign-in, printed once per plant scene.
+    virtual std::vector<BundleProbe> Probes() const
+    {
+        const BundleProbe signIn{"GameCenterProbe", "Plant.json", kGameCenterProbe, nullptr, 0, "QuarnEngine.GameCenterModule.dll"};
+        return {BundleProbe{"PlaythroughProbe"}, signIn};
+    }
+    static constexpr const char* kGameCenterProbe = "GameCenter";
     // Every run also checks, once a second and at each screenshot, that the
     // texts the menu's and the plant's canvases lay out never overlap; a test
     // that measures the scenes' own cost leaves the check out.

@@ -193,6 +193,10 @@ TEST_F(PlaythroughTest, Level1IsWonAtTheFirstOverloadAndEndsInTheMeltdownAtTheSa
     ExpectOverloadLightAndMeltdown(run, 300, 800);
     EXPECT_EQ(run.storedLevel, 2);
     EXPECT_EQ(run.storedHighest, 2);
+    // Without the social framework a sign-in fails at once, and nothing else of it shows.
+    EXPECT_EQ(ProbeLines(run.child.output, kGameCenterProbe, "authenticate"),
+              (std::vector<std::string>{"false GameCenter is not supported"}))
+        << run.child.output;
 
     // The plant scene, the overload and everything observed come at the same
     // frames again; this time the mix is written, and heard.
