@@ -4,22 +4,12 @@
 // and reports them to the plug-in through its events.
 #include <cstdint>
 #include "Modules/VR/VRDeviceRegistry.h"
+#include "Modules/VR/VREyeTextureManager.h"
 #include "Modules/VR/VRPluginDevice.h"
 #include "Runtime/Containers/CoreString.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
-
-// Stands in for the eye texture set until it exists: textures of a size fit
-// when both sides are within the graphics caps' maximum texture size.
-struct VREyeTextureBudget
-{
-    // Tests: creation fails whatever the size.
-    static bool& AlwaysFails();
-    bool Create(int32_t width, int32_t height);
-    void Release() { created = false; }
-    bool created = false;
-};
 
 class VRDevice final : public IVRDevice
 {
@@ -81,7 +71,7 @@ public:
     bool GetRenderViewportScaleSupported() const override { return m_ViewportScaleSupported; }
     uint32_t GetEyeTextureWidth() const override;
     uint32_t GetEyeTextureHeight() const override;
-    bool IsSinglePassLayout() const override { return m_EyeTextures && (m_EyeTextureLayout & (2 | 4)) != 0; }
+    bool IsSinglePassLayout() const override { return m_EyeTextures && (m_EyeTextures->GetRequestedMode() & (2 | 4)) != 0; }
     Rectf GetViewportRect(bool zeroOrigin) const override;
     bool GetOcclusionMeshEnabled() const override { return m_OcclusionMeshEnabled; }
     void SetOcclusionMeshEnabled(bool enabled) override { m_OcclusionMeshEnabled = enabled; }
@@ -102,8 +92,19 @@ public:
     float GetAspectRatio() const override { return m_Plugin.aspectRatio; }
     // The eye textures' descriptor; the device always has one.
     bool GetEyeTextureDescriptor(RenderTextureDesc& desc) const override;
-    int32_t GetEyeTextureDimension() const override { return m_EyeTextures && (m_EyeTextureLayout & 4) != 0 ? 5 : 2; }
-    int32_t GetConfiguredEyeTextureDimension() const override { return GetEyeTextureDimension(); }
+    RenderTexture* GetEyeTexture(int32_t index) const override { return m_EyeTextures ? m_EyeTextures->GetCurrentEyeTexture(index) : nullptr; }
+    RenderTexture* GetEyeTextureForEye(int32_t eye) const override { return m_EyeTextures ? m_EyeTextures->GetCurrentEyeTexture(eye) : nullptr; }
+    int32_t GetEyeTextureDimension() const override
+    {
+        return m_EyeTextures && (m_EyeTextures->GetCurrentStereoMode() & kVRStereoTextureArray) != 0 ? 5 : 2;
+    }
+    int32_t GetConfiguredEyeTextureDimension() const override
+    {
+        return m_EyeTextures && (m_EyeTextures->GetRequestedMode() & kVRStereoTextureArray) != 0 ? 5 : 2;
+    }
+    void CheckAntiAliasingChange() override;
+    void ResolveStereoTargets(const StereoRenderTexture& targets, bool color) override;
+    uint64_t CreateEyeSurfaceResource(uint64_t a, RenderSurfaceBase* surface, bool* outFlag, uint64_t b) override;
     void SetProjectionZoom(float value) override { m_ProjectionZoom = value < 1.0f ? 1.0f : value; }
     float GetProjectionZoom() const override { return m_ProjectionZoom; }
     void CallPluginEntry504(uint64_t value) override;
@@ -168,6 +169,7 @@ public:
 
     VRPluginDevice& GetPluginRecord() { return m_Plugin; }
     const VRDeviceDefinition& GetDefinition() const { return *m_Definition; }
+    const VREyeTextureManager* GetEyeTextureManager() const { return m_EyeTextures; }
     const uint8_t* GetAudioInputId() const { return m_AudioInputId; }
     // Set when the device came back after vanishing while enabled: the module
     // reloads it by name (and clears the flag).
@@ -199,7 +201,7 @@ private:
 
     const VRDeviceDefinition* m_Definition;
     VRPluginDevice m_Plugin;
-    VREyeTextureBudget* m_EyeTextures = nullptr;
+    VREyeTextureManager* m_EyeTextures = nullptr;
     int32_t m_SavedOrientation = 0;
     bool m_Enabled = false;
     bool m_DevicePresent = false;

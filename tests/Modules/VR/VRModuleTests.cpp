@@ -109,7 +109,6 @@ protected:
         VRModule::SetDeviceLoadedRecorderForTests(nullptr);
         ClearVRDeviceDefinitions();
         SetVRBuildDevicesForTests(nullptr);
-        VREyeTextureBudget::AlwaysFails() = false;
         SetTargetFrameRate(-1);
     }
     void SetBuild(std::initializer_list<const char*> names)
@@ -288,7 +287,27 @@ TEST_F(VRModuleTest, InitializeFailureDestroysSubsystemsAndSuccessHooksTheFrameL
         EXPECT_EQ(m_XR.lists[list].GetCount(), 0u) << list;
 }
 
-TEST_F(VRModuleTest, EyeTexturesHalveTheRenderScaleUntilTheyFitOrFail)
+namespace
+{
+// Eye textures are render textures: the object model and the null graphics device.
+class VRModuleEyeTextureTest : public VRModuleTest
+{
+protected:
+    void SetUp() override
+    {
+        VRModuleTest::SetUp();
+        StartObjectModelForTests(nullptr);
+    }
+    void TearDown() override
+    {
+        VRModuleTest::TearDown();
+        StopObjectModelForTests();
+    }
+    ScopedNullGfxDevice m_Gfx;
+};
+} // namespace
+
+TEST_F(VRModuleEyeTextureTest, EyeTexturesHalveTheRenderScaleUntilTheyFitOrFail)
 {
     SetBuild({"test"});
     RegisterTestDefinition();
@@ -321,7 +340,8 @@ TEST_F(VRModuleTest, EyeTexturesHalveTheRenderScaleUntilTheyFitOrFail)
         device.Shutdown();
     }
     {
-        VREyeTextureBudget::AlwaysFails() = true;
+        // The size fits, the surfaces cannot be made.
+        m_Gfx.Device().FailNthCreation(GfxNullObjectKind::kSurface, 1);
         VRDevice device(FindVRDeviceDefinition("test"));
         ASSERT_TRUE(device.Initialize(false));
         ScopedLogCapture capture;
