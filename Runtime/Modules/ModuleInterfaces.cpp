@@ -17,7 +17,7 @@ IPhysics2D* gPhysics2D = nullptr;
 IInput* gInput = nullptr;
 IMGUIModule* gIMGUIModule = nullptr;
 void* gLowLevelNetworkingManager = nullptr;
-void* gXRDisplayDescriptor = nullptr;
+IVRDeviceInitialization* gXRDisplayDescriptor = nullptr;
 IVRDevice* gVRDevice = nullptr;
 PhysicsModule* gPhysicsModule = nullptr;
 TextRenderingModule* gTextRenderingModule = nullptr;
@@ -124,9 +124,14 @@ void SetLowLevelNetworkingManager(void* manager)
     gLowLevelNetworkingManager = manager;
 }
 
-void SetXRDisplayDescriptor(void* descriptor)
+void SetXRDisplayDescriptor(IVRDeviceInitialization* initialization)
 {
-    gXRDisplayDescriptor = descriptor;
+    gXRDisplayDescriptor = initialization;
+}
+
+IVRDeviceInitialization* GetXRDisplayDescriptor()
+{
+    return gXRDisplayDescriptor;
 }
 
 IMGUIModule* GetIMGUIModule()
