@@ -95,9 +95,16 @@ void ClearLegacyCallbacks()
     shim.ResetCallback(kReleaseEyeSurfaceEntry);
 }
 
-void* NativeTextureOf(RenderSurfaceBase* surface)
+void* NativeTextureOf(TextureID id)
 {
-    return surface && surface->textureID != 0 && IsGfxDeviceCreated() ? GetGfxDevice().GetNativeTexturePointer(surface->textureID) : nullptr;
+    return id != 0 && IsGfxDeviceCreated() ? GetGfxDevice().GetNativeTexturePointer(id) : nullptr;
+}
+
+// The depth buffer's own texture: the secondary id where depth has one, the
+// texture itself for a depth texture, else the colour texture.
+TextureID DepthTextureOf(const RenderTexture& texture)
+{
+    return texture.DepthUsesSecondaryID() ? texture.GetSecondaryTextureID() : texture.GetTextureID();
 }
 } // namespace
 
@@ -323,13 +330,12 @@ void XRTextureManager::ProcessRequests()
     for (uint32_t id : created)
     {
         Entry& entry = m_Textures.find(id)->second;
+        if (!entry.texture->IsCreated())
+            continue;
         if (entry.desc.colorFormat != kXRColorFormatNone && entry.desc.nativeColor == 0)
-            entry.desc.nativeColor = uint64_t(uintptr_t(NativeTextureOf(entry.texture->GetColorSurface())));
+            entry.desc.nativeColor = uint64_t(uintptr_t(NativeTextureOf(entry.texture->GetTextureID())));
         if (entry.desc.depthFormat != kXRDepthFormatNone && entry.desc.nativeDepth == 0)
-        {
-            void* depth = NativeTextureOf(entry.texture->GetDepthSurface());
-            entry.desc.nativeDepth = uint64_t(uintptr_t(depth ? depth : NativeTextureOf(entry.texture->GetColorSurface())));
-        }
+            entry.desc.nativeDepth = uint64_t(uintptr_t(NativeTextureOf(DepthTextureOf(*entry.texture))));
     }
 
     uint32_t id = 0;
@@ -371,5 +377,7 @@ void XRTextureManager::DestroyAll()
         ProcessRequests();
     }
     drainGraphics();
+    if (m_Registered)
+        Unregister();
     ClearLegacyCallbacks();
 }
