@@ -143,6 +143,8 @@ TEST_F(XRDisplayTest, InterfaceEntriesRefuseNullsAndNullFunctionsKeepTheEarlierO
     XRTextureDesc desc = {};
     uint32_t id = 0;
     EXPECT_EQ(table.CreateTexture(m_Display->GetHandle(), &desc, nullptr), 2);
+    desc.colorFormat = 5;
+    EXPECT_EQ(table.CreateTexture(m_Display->GetHandle(), &desc, &id), 2) << "a colour format outside the table";
     EXPECT_EQ(table.QueryTextureDesc(m_Display->GetHandle(), 1, nullptr), 2);
     EXPECT_EQ(table.DestroyTexture(nullptr, 1), 2);
     EXPECT_EQ(table.DestroyTexture(m_Display->GetHandle(), 0), 1);

@@ -73,7 +73,7 @@ int32_t RegisterDisplayFrameProvider(QuarnSubsystemHandle handle, const QuarnXRD
 
 int32_t CreateTexture(QuarnSubsystemHandle handle, const XRTextureDesc* desc, uint32_t* outId)
 {
-    if (!handle || !desc || !outId)
+    if (!handle || !desc || !outId || desc->colorFormat > kXRColorFormatNone || desc->depthFormat > kXRDepthFormatNone)
         return kXRInvalidArguments;
     // A request that does not fit the queue is refused; nothing is written.
     return DisplayOf(handle)->GetTextureManager().RequestCreateTexture(*desc, outId) ? kXRSuccess : kXRFailure;
