@@ -14,6 +14,11 @@
 #include "Runtime/Core/ActiveColorSpace.h"
 #include "Runtime/Graphics/GraphicsSettings.h"
 #include "Runtime/Graphics/StereoRenderTexture.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RenderLoops/CameraStack.h"
+#include "Runtime/GfxDevice/Image.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Profiler/ProfilerCategories.h"
 #include "Runtime/Profiler/ProfilerMarker.h"
 #include "Runtime/GfxDevice/extensions/DeviceMVPMatricesState.h"
@@ -1122,6 +1127,102 @@ bool VRDevice::GetEyeTextureDescriptor(RenderTextureDesc& desc) const
     desc.xrUsage = 0;
     desc.flags = 130;
     return true;
+}
+
+bool VRDevice::ComputeMirrorRects(Rectf& left, Rectf& right) const
+{
+    if (!m_Plugin.eyeRectsValid)
+        return false;
+    const Rectf v = GetViewportRect(false);
+    auto place = [&v](const float* r) { return Rectf(v.x + v.width * r[0], v.y + v.height * r[1], v.width * r[2], v.height * r[3]); };
+    left = place(m_Plugin.leftEyeRect);
+    right = place(m_Plugin.rightEyeRect);
+    if (m_EyeTextureLayout == 2)
+    {
+        left.x *= 0.5f;
+        left.width *= 0.5f;
+        right.width *= 0.5f;
+        right.x = right.x * 0.5f + 0.5f;
+    }
+    return true;
+}
+
+void VRDevice::GetMirrorRects(bool deviceRects, Rectf& left, Rectf& right) const
+{
+    if (deviceRects && ComputeMirrorRects(left, right))
+        return;
+    const Rectf whole(0.0f, 0.0f, 1.0f, 1.0f);
+    left = GetEyeViewportRect(whole, 0, 0, m_EyeTextureLayout);
+    right = GetEyeViewportRect(whole, 1, 0, m_EyeTextureLayout);
+}
+
+void VRDevice::MirrorToGameView()
+{
+    if (const CameraStackRenderingState* stack = GetRenderManager().GetCurrentCameraState(); stack && !stack->IsCurrentCameraLast())
+        return;
+    if (!m_MirrorToGameView || m_Plugin.mirrorMode == 0 || !m_EyeTextures)
+        return;
+    static ProfilerMarker sMirrorMarker(kProfilerCategoryVR, "XR.MirrorToGameView");
+    GfxMarkerScope scope(sMirrorMarker);
+    Rectf left, right;
+    GetMirrorRects(m_Plugin.mirrorMode != 4, left, right);
+    // The mirror material's own copy comes with the mirror view's modes; the plain copy serves both.
+    m_EyeTextures->RenderMirrorView(m_Plugin.mirrorMode, m_Plugin.fitWholeEye != 0, left, right, nullptr);
+}
+
+void VRDevice::OnCameraRendered(Camera* camera)
+{
+    if (!m_Active || !camera)
+        return;
+    const CameraStackRenderingState* state = GetRenderManager().GetCurrentCameraState();
+    if (state && state->GetTargetType() == kCameraStackTargetVREyeTexture)
+        CheckAntiAliasingChange();
+}
+
+void VRDevice::BeginEyeImageCapture(int32_t width, int32_t height, int32_t mode)
+{
+    if (!m_EyeTextures)
+        return;
+    if (RenderTexture* previous = static_cast<RenderTexture*>(Object::IDToPointer(m_CaptureTexture)))
+        DestroySingleObject(previous);
+    RenderTexture* capture = NewRenderTextureObject(4, kMemBaseObject);
+    capture->SetRenderTextureDesc(m_EyeTextures->GetEyeTextureDesc(width, height));
+    m_CaptureTexture = capture->GetInstanceID();
+    m_CaptureMode = mode;
+}
+
+Image* VRDevice::EndEyeImageCapture()
+{
+    RenderTexture* capture = static_cast<RenderTexture*>(Object::IDToPointer(m_CaptureTexture));
+    m_CaptureTexture = 0;
+    if (!capture)
+        return nullptr;
+    RenderTexture* previous = RenderTexture::GetActiveTargetOwner(0);
+    Image* image = nullptr;
+    if (m_EyeTextures && RenderTexture::CreateIfNeeded(capture))
+    {
+        Rectf left, right;
+        GetMirrorRects(true, left, right);
+        m_EyeTextures->RenderMirrorView(m_CaptureMode, false, left, right, capture);
+        const RenderTextureDesc& desc = capture->GetRenderTextureDesc();
+        Texture2D* pixels = NewTexture2DObject(4, kMemBaseObject);
+        if (pixels->InitializeStorage(desc.width, desc.height, kTexFormatRGBA32, 0, 1, 1))
+        {
+            RenderTexture::SetActive(capture, 0, -1, 0, 0);
+            pixels->ReadPixels(0, 0, 0, desc.width, desc.height, 0, 0, 0);
+            image = new (AllocateMemory(sizeof(Image), alignof(Image), kMemVR, 0, kVRDeviceSourceFile, __LINE__))
+                Image(desc.width, desc.height, kTexFormatRGBA32);
+            dynamic_array<ColorRGBA> colors(size_t(desc.width) * size_t(desc.height), kMemTempAlloc);
+            if (pixels->GetPixels32(0, colors.data(), colors.size()))
+                for (int32_t y = 0; y < desc.height; ++y)
+                    std::memcpy(image->GetPixels() + size_t(y) * size_t(image->GetRowBytes()), colors.data() + size_t(y) * size_t(desc.width),
+                                size_t(desc.width) * sizeof(ColorRGBA));
+        }
+        DestroySingleObject(pixels);
+    }
+    RenderTexture::SetActive(previous == capture ? nullptr : previous, 0, -1, 0, 0);
+    DestroySingleObject(capture);
+    return image;
 }
 
 void VRDevice::CheckAntiAliasingChange()

@@ -121,6 +121,10 @@ public:
     void SetMirrorMaterial(Material* material) override { m_MirrorMaterial = material; }
     bool GetEyeDepthWanted() const override { return m_EyeDepthEnabled && (m_Plugin.eyeTextures.flags & (1u << 4)) != 0; }
     bool CanCaptureEyeImage() const override { return m_Active && !DefinitionByte(792); }
+    void BeginEyeImageCapture(int32_t width, int32_t height, int32_t mode) override;
+    Image* EndEyeImageCapture() override;
+    void MirrorToGameView() override;
+    void OnCameraRendered(Camera* camera) override;
     void* GetNativeDevice() const override { return m_Plugin.nativeDevice; }
     void* GetNativeDevice2() const override { return m_Plugin.nativeDevice2; }
     bool HasXRKinds(uint32_t mask) const override { return (mask & ~m_XRKinds) == 0; }
@@ -194,6 +198,10 @@ private:
     Matrix4x4f ApplyProjectionZoom(const Matrix4x4f& projection) const;
     // One eye's occlusion mesh from the plug-in, emitted in immediate mode.
     void DrawOcclusionTriangles(int32_t eye) const;
+    // The eye rectangles of the mirror from the plug-in's record; false unless it gives them.
+    bool ComputeMirrorRects(Rectf& left, Rectf& right) const;
+    // ComputeMirrorRects when asked and given, else each eye's viewport of the whole target.
+    void GetMirrorRects(bool deviceRects, Rectf& left, Rectf& right) const;
     // An eye texture side at the render scale, rounded half up; 0 takes the screen's side.
     uint32_t ScaledEyeSide(uint32_t side, bool height) const;
     // The eye viewport of a normalized rectangle for an eye, stereo mode and layout.
@@ -214,6 +222,8 @@ private:
     bool m_MirrorToGameView = true;
     bool m_RebuildEyeTextures = false;
     Material* m_MirrorMaterial = nullptr;
+    int32_t m_CaptureTexture = 0;
+    int32_t m_CaptureMode = 0;
     bool m_WindowContextMissing = false;
     bool m_ViewportScaleChangeAllowed = true;
     bool m_ViewportScaleSupported = true;

@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/RenderTextureFormat.h"
 #include "Runtime/Graphics/RenderClear.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Graphics/ScriptableRenderLoop/ScriptableRenderPipeline.h"
 #include "Runtime/Graphics/TextureBlit.h"
 #include "Runtime/Math/Color.h"
@@ -69,19 +70,19 @@ SetLayout LayoutOf(int32_t mode)
     return layout;
 }
 
-// The source region drawn into the destination region of the destination (its slice).
-void BlitRegion(RenderTexture* source, const Rectf& sourceRect, int32_t sourceSlice, bool arraySource, RenderTexture* destination,
-                const Rectf& destinationRect, int32_t destinationSlice)
+// Native graphics plug-ins hear of a set being handed on (event kind 32).
+void NotifyPluginsOfSet(const VREyeTextureSet& set, uint32_t mirrorFlag)
 {
-    if (!source || !destination)
+    if (GetPluginEventCallbackCount() == 0)
         return;
-    RenderTexture::SetActive(destination, 0, -1, destinationSlice, 0);
-    const RenderTextureDesc& desc = destination->GetRenderTextureDesc();
-    GetGfxDevice().SetViewport(RectInt(int32_t(destinationRect.x * float(desc.width)), int32_t(destinationRect.y * float(desc.height)),
-                                       int32_t(destinationRect.width * float(desc.width)),
-                                       int32_t(destinationRect.height * float(desc.height))));
-    BlitTexture(GetBlitPassContext(), source, destination, arraySource ? sourceSlice : -1, destinationSlice,
-                Vector2f(sourceRect.width, sourceRect.height), Vector2f(sourceRect.x, sourceRect.y), kBlitBindSource | kBlitKeepViewport);
+    uint8_t record[28] = {};
+    const RenderTexture* texture = set.textures[set.mode == kVRStereoMultiPass ? 1 : 0];
+    const uint32_t id = texture ? uint32_t(texture->GetTextureID()) : 0;
+    const uint32_t mode = uint32_t(set.mode);
+    std::memcpy(record, &id, sizeof(id));
+    std::memcpy(record + 20, &mode, sizeof(mode));
+    std::memcpy(record + 24, &mirrorFlag, sizeof(mirrorFlag));
+    InvokePluginEventIssue(kPluginEventEyeTexturesSubmitted, uint64_t(uintptr_t(record)));
 }
 
 void DestroyTexture(RenderTexture*& texture)
@@ -91,6 +92,54 @@ void DestroyTexture(RenderTexture*& texture)
     texture = nullptr;
 }
 } // namespace
+
+void BlitEyeRegion(RenderTexture* source, const Rectf& sourceRect, int32_t sourceSlice, bool arraySource, RenderTexture* destination,
+                   const Rectf& destinationRect, int32_t destinationSlice)
+{
+    if (!source || !IsGfxDeviceCreated())
+        return;
+    RenderTexture::SetActive(destination, 0, -1, destinationSlice, 0);
+    int32_t width = 0, height = 0;
+    if (destination)
+    {
+        width = destination->GetRenderTextureDesc().width;
+        height = destination->GetRenderTextureDesc().height;
+    }
+    else if (const ScreenManager* screen = GetScreenManagerPtr())
+    {
+        width = screen->GetWidth();
+        height = screen->GetHeight();
+    }
+    GetGfxDevice().SetViewport(RectInt(int32_t(destinationRect.x * float(width)), int32_t(destinationRect.y * float(height)),
+                                       int32_t(destinationRect.width * float(width)), int32_t(destinationRect.height * float(height))));
+    BlitTexture(GetBlitPassContext(), source, destination, arraySource ? sourceSlice : -1, destinationSlice,
+                Vector2f(sourceRect.width, sourceRect.height), Vector2f(sourceRect.x, sourceRect.y), kBlitBindSource | kBlitKeepViewport);
+}
+
+void ComputeFitRects(const Vector2f& sourceSize, const Rectf& sourceRect, const Vector2f& destinationSize, const Rectf& destinationRect,
+                     int32_t mode, Rectf& sourceOut, Rectf& destinationOut)
+{
+    const float sourceAspect = (sourceSize.x * sourceRect.width) / (sourceSize.y * sourceRect.height);
+    const float destinationAspect = (destinationSize.x * destinationRect.width) / (destinationSize.y * destinationRect.height);
+    const float r = sourceAspect / destinationAspect;
+    Vector2f source(sourceRect.width, sourceRect.height), destination(destinationRect.width, destinationRect.height);
+    if (r > 1.0f)
+    {
+        if (mode == 1)
+            destination.y /= r;
+        else
+            source.x /= r;
+    }
+    else if (mode == 1)
+        destination.x *= r;
+    else
+        source.y *= r;
+    auto centred = [](const Rectf& around, const Vector2f& size) {
+        return Rectf(around.x + around.width * 0.5f - size.x * 0.5f, around.y + around.height * 0.5f - size.y * 0.5f, size.x, size.y);
+    };
+    sourceOut = centred(sourceRect, source);
+    destinationOut = centred(destinationRect, destination);
+}
 
 VREyeTextureManager::VREyeTextureManager() = default;
 
@@ -285,16 +334,7 @@ void VREyeTextureManager::CopyToDeviceTextures(bool copyDepth)
     if (!m_CurrentDeviceSet)
         return;
     const VREyeTextureSet& deviceSet = *m_CurrentDeviceSet;
-    if (GetPluginEventCallbackCount() != 0)
-    {
-        uint8_t record[28] = {};
-        const RenderTexture* texture = deviceSet.textures[deviceSet.mode == kVRStereoMultiPass ? 1 : 0];
-        const uint32_t id = texture ? uint32_t(texture->GetTextureID()) : 0;
-        const uint32_t mode = uint32_t(deviceSet.mode);
-        std::memcpy(record, &id, sizeof(id));
-        std::memcpy(record + 20, &mode, sizeof(mode));
-        InvokePluginEventIssue(kPluginEventEyeTexturesSubmitted, uint64_t(uintptr_t(record)));
-    }
+    NotifyPluginsOfSet(deviceSet, 0);
     if (deviceSet.mode == 0 || !m_UseIntermediate)
         return;
     RenderTexture* active = RenderTexture::GetActiveTargetOwner(0);
@@ -304,7 +344,7 @@ void VREyeTextureManager::CopyToDeviceTextures(bool copyDepth)
     {
         const EyeRegion& source = from.eyes[eye];
         const EyeRegion& destination = to.eyes[eye];
-        BlitRegion(m_IntermediateSet.textures[source.texture], source.rect, source.slice, from.array, deviceSet.textures[destination.texture],
+        BlitEyeRegion(m_IntermediateSet.textures[source.texture], source.rect, source.slice, from.array, deviceSet.textures[destination.texture],
                    destination.rect, destination.slice);
         // Depth follows the colour only where the device asked for it; the
         // depth blit routine is the device's own (not built on this platform).
@@ -331,13 +371,13 @@ void VREyeTextureManager::CopyIntoEyeTextures(RenderTexture* left, RenderTexture
     RenderTexture* first = m_CurrentRenderSet->textures[0];
     if (left->GetTextureDimension() == 5)
     {
-        BlitRegion(left, whole, 0, true, first, whole, 0);
-        BlitRegion(left, whole, 1, true, first, whole, 1);
+        BlitEyeRegion(left, whole, 0, true, first, whole, 0);
+        BlitEyeRegion(left, whole, 1, true, first, whole, 1);
         return;
     }
-    BlitRegion(left, whole, 0, false, first, whole, 0);
+    BlitEyeRegion(left, whole, 0, false, first, whole, 0);
     if (right && right != left)
-        BlitRegion(right, whole, 0, false, m_CurrentRenderSet->ForEye(1, m_CurrentRenderSet->mode), whole, 0);
+        BlitEyeRegion(right, whole, 0, false, m_CurrentRenderSet->ForEye(1, m_CurrentRenderSet->mode), whole, 0);
 }
 
 void VREyeTextureManager::ClearAllEyeTextures(uint32_t clearFlags)
@@ -435,4 +475,39 @@ bool VREyeTextureManager::FindAttachedNativeTexture(const RenderSurfaceBase* rec
                 return true;
             }
     return false;
+}
+
+void VREyeTextureManager::RenderMirrorView(int32_t mirrorMode, bool fitWholeEye, const Rectf& leftViewport, const Rectf& rightViewport,
+                                           RenderTexture* destination) const
+{
+    const VREyeTextureSet* set = m_CurrentRenderSet;
+    if (!set || set->mode == 0)
+        return;
+    Vector2f destinationSize(0.0f, 0.0f);
+    if (destination)
+        destinationSize = Vector2f(float(destination->GetRenderTextureDesc().width), float(destination->GetRenderTextureDesc().height));
+    else if (const ScreenManager* screen = GetScreenManagerPtr())
+        destinationSize = Vector2f(float(screen->GetWidth()), float(screen->GetHeight()));
+    if (destinationSize.x <= 0.0f || destinationSize.y <= 0.0f)
+        return;
+    const bool doubleWide = set->mode == kVRStereoDoubleWide, array = set->mode == kVRStereoTextureArray;
+    const Vector2f sourceSize(float(m_Settings.width) * (doubleWide ? 2.0f : 1.0f), float(m_Settings.height));
+    NotifyPluginsOfSet(*set, mirrorMode == 2 ? 1u : 0u);
+    RenderTexture* left = set->textures[0];
+    RenderTexture* right = array || doubleWide ? set->textures[0] : set->textures[1];
+    auto blitEye = [&](RenderTexture* texture, const Rectf& viewport, int32_t slice, const Rectf& target) {
+        Rectf from, to;
+        ComputeFitRects(sourceSize, viewport, destinationSize, target, fitWholeEye ? 1 : 0, from, to);
+        BlitEyeRegion(texture, from, slice, array, destination, to, 0);
+    };
+    // The lens distortion of mode 5 is the mirror view's own; here it shows both eyes.
+    if (mirrorMode == 3 || mirrorMode == 4 || mirrorMode == 5)
+    {
+        blitEye(left, leftViewport, 0, Rectf(0.0f, 0.0f, 0.5f, 1.0f));
+        blitEye(right, rightViewport, doubleWide ? 0 : 1, Rectf(0.5f, 0.0f, 0.5f, 1.0f));
+    }
+    else if (mirrorMode == 1)
+        blitEye(left, leftViewport, 0, Rectf(0.0f, 0.0f, 1.0f, 1.0f));
+    else
+        blitEye(right, rightViewport, array ? 1 : 0, Rectf(0.0f, 0.0f, 1.0f, 1.0f));
 }

@@ -14,6 +14,18 @@
 
 class RenderTexture;
 struct RenderSurfaceBase;
+struct Rectf;
+struct Vector2f;
+
+// The source region (normalised, a slice of an array source) drawn into the
+// destination region of the destination (null: the screen) with the built-in blit.
+void BlitEyeRegion(RenderTexture* source, const Rectf& sourceRect, int32_t sourceSlice, bool arraySource, RenderTexture* destination,
+                   const Rectf& destinationRect, int32_t destinationSlice);
+// A source and a destination rectangle (normalised) of equal aspect in
+// texels, centred where they were: mode 1 shrinks the destination, any other
+// mode crops the source.
+void ComputeFitRects(const Vector2f& sourceSize, const Rectf& sourceRect, const Vector2f& destinationSize, const Rectf& destinationRect,
+                     int32_t mode, Rectf& sourceOut, Rectf& destinationOut);
 
 // Stereo modes, also used as masks: one texture per eye, one twice as wide
 // (left eye on the left), one two-slice array (slice 0 left).
@@ -76,6 +88,11 @@ public:
     void ResolveIntoEyeTextures(RenderTexture* left, RenderTexture* right);
     void CopyIntoEyeTextures(RenderTexture* left, RenderTexture* right);
     void ClearAllEyeTextures(uint32_t clearFlags);
+    // The current set's eyes into the destination (null: the screen): mode 1
+    // the left eye, 3, 4 and 5 both side by side, others the right eye; each
+    // eye's viewport fitted to its target, whole when fitWholeEye is set.
+    void RenderMirrorView(int32_t mirrorMode, bool fitWholeEye, const Rectf& leftViewport, const Rectf& rightViewport,
+                          RenderTexture* destination) const;
 
     // A non-positive width or height takes the scaled size (twice the eye width).
     RenderTextureDesc GetEyeTextureDesc(int32_t width = 0, int32_t height = 0) const;
