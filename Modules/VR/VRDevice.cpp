@@ -160,6 +160,7 @@ VRDevice::VRDevice(const VRDeviceDefinition* definition) : m_Definition(definiti
 
 VRDevice::~VRDevice()
 {
+    ReleaseCaptureImage();
     DestroyEyeTextures();
 }
 
@@ -307,6 +308,9 @@ bool VRDevice::StartRendering()
 
 void VRDevice::StopRendering()
 {
+    if (RenderTexture* capture = static_cast<RenderTexture*>(Object::IDToPointer(m_CaptureTexture)))
+        DestroySingleObject(capture);
+    m_CaptureTexture = 0;
     DestroyEyeTextures();
     if (IsGfxDeviceCreated() && m_Active)
     {
@@ -1198,6 +1202,7 @@ Image* VRDevice::EndEyeImageCapture()
     if (!capture)
         return nullptr;
     RenderTexture* previous = RenderTexture::GetActiveTargetOwner(0);
+    ReleaseCaptureImage();
     Image* image = nullptr;
     if (m_EyeTextures && RenderTexture::CreateIfNeeded(capture))
     {
@@ -1222,7 +1227,17 @@ Image* VRDevice::EndEyeImageCapture()
     }
     RenderTexture::SetActive(previous == capture ? nullptr : previous, 0, -1, 0, 0);
     DestroySingleObject(capture);
+    m_CaptureImage = image;
     return image;
+}
+
+void VRDevice::ReleaseCaptureImage()
+{
+    if (!m_CaptureImage)
+        return;
+    m_CaptureImage->~Image();
+    FreeMemory(m_CaptureImage, kMemVR);
+    m_CaptureImage = nullptr;
 }
 
 void VRDevice::CheckAntiAliasingChange()

@@ -122,6 +122,7 @@ public:
     bool GetEyeDepthWanted() const override { return m_EyeDepthEnabled && (m_Plugin.eyeTextures.flags & (1u << 4)) != 0; }
     bool CanCaptureEyeImage() const override { return m_Active && !DefinitionByte(792); }
     void BeginEyeImageCapture(int32_t width, int32_t height, int32_t mode) override;
+    // The image stays the device's until the next capture or the device's end.
     Image* EndEyeImageCapture() override;
     void MirrorToGameView() override;
     void OnCameraRendered(Camera* camera) override;
@@ -202,6 +203,7 @@ private:
     bool ComputeMirrorRects(Rectf& left, Rectf& right) const;
     // ComputeMirrorRects when asked and given, else each eye's viewport of the whole target.
     void GetMirrorRects(bool deviceRects, Rectf& left, Rectf& right) const;
+    void ReleaseCaptureImage();
     // An eye texture side at the render scale, rounded half up; 0 takes the screen's side.
     uint32_t ScaledEyeSide(uint32_t side, bool height) const;
     // The eye viewport of a normalized rectangle for an eye, stereo mode and layout.
@@ -224,6 +226,7 @@ private:
     Material* m_MirrorMaterial = nullptr;
     int32_t m_CaptureTexture = 0;
     int32_t m_CaptureMode = 0;
+    Image* m_CaptureImage = nullptr;
     bool m_WindowContextMissing = false;
     bool m_ViewportScaleChangeAllowed = true;
     bool m_ViewportScaleSupported = true;

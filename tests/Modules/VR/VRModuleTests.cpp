@@ -982,8 +982,6 @@ TEST_F(VRModuleEyeTextureTest, TheMirrorShowsBothEyesSideBySideAndAnEyeCaptureHa
     EXPECT_EQ(image->GetHeight(), 8);
     // The eye textures are cleared to transparent black.
     EXPECT_EQ(image->GetPixels()[0] | image->GetPixels()[3], 0);
-    image->~Image();
-    FreeMemory(image, kMemVR);
     EXPECT_EQ(device->EndEyeImageCapture(), nullptr) << "one image per capture";
     DestroyScreenManager();
 }
