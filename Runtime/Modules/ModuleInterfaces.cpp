@@ -5,6 +5,8 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Rect.h"
 
+static_assert(alignof(core::string) == alignof(void*), "VRDeviceNameList is the default list of strings");
+
 namespace
 {
 IAnalytics* gAnalytics = nullptr;

@@ -375,6 +375,10 @@ void SetIMGUIModule(IMGUIModule* module);
 IInput* GetIInput();
 void SetIInput(IInput* input);
 
+// A list of device names; spelled with its alignment so that this header
+// needs no string header (ModuleInterfaces.cpp checks it matches).
+using VRDeviceNameList = dynamic_array<core::string, alignof(void*)>;
+
 // The legacy VR device initialisation that an XR display descriptor answers:
 // loading a device by name, the supported device names, enabling.
 class IVRDeviceInitialization
@@ -382,7 +386,7 @@ class IVRDeviceInitialization
 public:
     virtual ~IVRDeviceInitialization() = default;
     virtual void LoadDeviceByName(const char* name) = 0;
-    virtual void GetSupportedDevices(dynamic_array<core::string>& devices) = 0;
+    virtual void GetSupportedDevices(VRDeviceNameList& devices) = 0;
     virtual void SetEnabled(bool enabled) = 0;
 };
 

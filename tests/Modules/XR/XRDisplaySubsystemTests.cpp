@@ -369,7 +369,7 @@ TEST_F(XRDisplayTest, TheAdoptedDescriptorAnswersTheLegacyInitialisation)
     ASSERT_EQ(capture.Count(), 2u);
     EXPECT_EQ(capture.Entry(0).message, "Use SubsystemManager to load XR devices.");
     EXPECT_EQ(capture.Entry(1).message, "XRSettings.enabled is deprecated: Use XRDisplaySubsystem.Start() and XRDisplaySubsystem.Stop().");
-    dynamic_array<core::string> devices;
+    VRDeviceNameList devices;
     devices.push_back(core::string("stale"));
     initialization->GetSupportedDevices(devices);
     EXPECT_TRUE(devices.empty()) << "no native descriptors";

@@ -184,7 +184,7 @@ void XRDisplaySubsystemDescriptor::LoadDeviceByName(const char* /*name*/)
     SubmitLogEntry(MakeLogEntry("Use SubsystemManager to load XR devices.", kLogModeWarningWithFileLine, kSourceFile, __LINE__));
 }
 
-void XRDisplaySubsystemDescriptor::GetSupportedDevices(dynamic_array<core::string>& devices)
+void XRDisplaySubsystemDescriptor::GetSupportedDevices(VRDeviceNameList& devices)
 {
     devices.clear();
     for (const XRSubsystemDescriptor* descriptor : GetXRSubsystemManager().GetNativeDescriptors())

@@ -276,6 +276,6 @@ public:
     void OnReleased() override;
 
     void LoadDeviceByName(const char* name) override;
-    void GetSupportedDevices(dynamic_array<core::string>& devices) override;
+    void GetSupportedDevices(VRDeviceNameList& devices) override;
     void SetEnabled(bool enabled) override;
 };
