@@ -373,7 +373,11 @@ TEST_F(XRDisplayTest, TheAdoptedDescriptorAnswersTheLegacyInitialisation)
     devices.push_back(core::string("stale"));
     initialization->GetSupportedDevices(devices);
     EXPECT_TRUE(devices.empty()) << "no native descriptors";
+    XRDisplaySubsystemDescriptor later;
+    later.OnAdopted();
     m_Descriptor.OnReleased();
+    EXPECT_EQ(GetXRDisplayDescriptor(), static_cast<IVRDeviceInitialization*>(&later)) << "the last adopted stays";
+    later.OnReleased();
     EXPECT_EQ(GetXRDisplayDescriptor(), nullptr);
 }
 } // namespace XRTests

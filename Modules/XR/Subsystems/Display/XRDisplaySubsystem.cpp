@@ -176,7 +176,9 @@ void XRDisplaySubsystemDescriptor::OnAdopted()
 
 void XRDisplaySubsystemDescriptor::OnReleased()
 {
-    SetXRDisplayDescriptor(nullptr);
+    // A later adopted descriptor stays published.
+    if (GetXRDisplayDescriptor() == this)
+        SetXRDisplayDescriptor(nullptr);
 }
 
 void XRDisplaySubsystemDescriptor::LoadDeviceByName(const char* /*name*/)
