@@ -2,6 +2,7 @@
 // the order of the provider calls over frames driven list by list, the frame
 // hints and their changed mask, errors, focus, pause and the layout clamps.
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 #include "Modules/XR/Subsystems/Display/XRDisplaySubsystem.h"
@@ -28,15 +29,19 @@ struct ProviderScript
     std::vector<bool> onMainThread;
 };
 ProviderScript gScript;
+// The graphics-thread calls of one frame may run beside the main-thread calls of the next.
+std::mutex gProviderMutex;
 
 void Note(const char* call)
 {
+    const std::lock_guard<std::mutex> lock(gProviderMutex);
     gLog.push_back(call);
     gScript.onMainThread.push_back(IsMainThread());
 }
 
 int32_t UpdateState(QuarnSubsystemHandle, void*, XRDisplayState* state)
 {
+    const std::lock_guard<std::mutex> lock(gProviderMutex);
     gLog.push_back("update state");
     if (gScript.updateResult == 0)
         state->focusLost = gScript.focusLost;
@@ -44,6 +49,7 @@ int32_t UpdateState(QuarnSubsystemHandle, void*, XRDisplayState* state)
 }
 int32_t ReportAge(QuarnSubsystemHandle, void*, const XRFrameLayout*, float, float)
 {
+    const std::lock_guard<std::mutex> lock(gProviderMutex);
     gLog.push_back("age");
     return 0;
 }
@@ -62,6 +68,7 @@ int32_t Submit(QuarnSubsystemHandle, void*)
 int32_t Fill(QuarnSubsystemHandle, void*, const XRFrameHints* hints, XRFrameLayout* layout)
 {
     Note("fill");
+    const std::lock_guard<std::mutex> lock(gProviderMutex);
     gScript.changedMasks.push_back(hints->changedMask);
     layout->renderPassCount = 1;
     return gScript.fillResult;
