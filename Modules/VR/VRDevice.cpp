@@ -8,6 +8,19 @@
 #include "Runtime/Core/Callbacks/CallbackArray.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsHelper.h"
+#include "Runtime/GfxDevice/QualitySettings.h"
+#include "Runtime/GfxDevice/RenderSurface.h"
+#include "Runtime/Core/ActiveColorSpace.h"
+#include "Runtime/Graphics/GraphicsSettings.h"
+#include "Runtime/Graphics/StereoRenderTexture.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RenderLoops/CameraStack.h"
+#include "Runtime/GfxDevice/Image.h"
+#include "Runtime/GfxDevice/TextureFormat.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Profiler/ProfilerCategories.h"
+#include "Runtime/Profiler/ProfilerMarker.h"
 #include "Runtime/GfxDevice/extensions/DeviceMVPMatricesState.h"
 #include "Runtime/GfxDevice/RenderTextureDesc.h"
 #include "Runtime/Graphics/ScreenManager.h"
@@ -80,6 +93,29 @@ void ClearCurrentTarget()
 
 void (*gPauseSleep)(double seconds) = &ThreadSleep;
 
+// A profiler marker that the graphics device brackets as well.
+class GfxMarkerScope
+{
+public:
+    explicit GfxMarkerScope(const ProfilerMarker& marker) : m_Marker(marker)
+    {
+        ProfilerBegin(m_Marker);
+        if (IsGfxDeviceCreated())
+            GetGfxDevice().BeginProfileEvent(&m_Marker);
+    }
+    ~GfxMarkerScope()
+    {
+        if (IsGfxDeviceCreated())
+            GetGfxDevice().EndProfileEvent(&m_Marker);
+        ProfilerEnd(m_Marker);
+    }
+    GfxMarkerScope(const GfxMarkerScope&) = delete;
+    GfxMarkerScope& operator=(const GfxMarkerScope&) = delete;
+
+private:
+    const ProfilerMarker& m_Marker;
+};
+
 struct FrameHook
 {
     uint32_t list;
@@ -93,19 +129,6 @@ constexpr FrameHook kFrameHooks[] = {
     {6, &DeviceHook<&VRDevice::AfterPresent>},
 };
 } // namespace
-
-bool& VREyeTextureBudget::AlwaysFails()
-{
-    static bool fails = false;
-    return fails;
-}
-
-bool VREyeTextureBudget::Create(int32_t width, int32_t height)
-{
-    const int32_t maximum = GetGraphicsCaps().maxTextureSize;
-    created = !AlwaysFails() && width <= maximum && height <= maximum;
-    return created;
-}
 
 const char* GetStereoRenderingModeName(int32_t mode)
 {
@@ -137,6 +160,7 @@ VRDevice::VRDevice(const VRDeviceDefinition* definition) : m_Definition(definiti
 
 VRDevice::~VRDevice()
 {
+    ReleaseCaptureImage();
     DestroyEyeTextures();
 }
 
@@ -284,6 +308,9 @@ bool VRDevice::StartRendering()
 
 void VRDevice::StopRendering()
 {
+    if (RenderTexture* capture = static_cast<RenderTexture*>(Object::IDToPointer(m_CaptureTexture)))
+        DestroySingleObject(capture);
+    m_CaptureTexture = 0;
     DestroyEyeTextures();
     if (IsGfxDeviceCreated() && m_Active)
     {
@@ -299,8 +326,27 @@ void VRDevice::StopRendering()
 
 bool VRDevice::CreateEyeTextures()
 {
-    // Multi-pass into separate textures until the stereo paths exist.
-    const int32_t mode = 0, layout = 1;
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    bool msaaCapable = caps.hasMultiSample;
+    const int32_t path = GetStereoRenderingPath();
+    const int32_t mode = path == 1 || path == 2 ? GraphicsHelper::GetSupportedStereoMode(path) : 0;
+    int32_t layout = 0;
+    switch (mode)
+    {
+    case 0: layout = 1; break;
+    case 1: layout = 2; break;
+    case 2: layout = 4; break;
+    case 3:
+        if ((m_Plugin.eyeTextures.flags & (1u << 1)) != 0)
+        {
+            layout = 4;
+            msaaCapable = caps.msaaTextureArrays;
+        }
+        else
+            layout = 1;
+        break;
+    default: break;
+    }
     if (layout != m_EyeTextureLayout || mode != m_StereoRenderingMode)
     {
         LogVR(Format("Created eye textures with a \"%s\" layout.  The \"%s\" stereo mode will be used.\n", GetEyeTextureLayoutName(layout),
@@ -308,6 +354,16 @@ bool VRDevice::CreateEyeTextures()
               kLogModeLog, __LINE__);
         m_EyeTextureLayout = layout;
         m_StereoRenderingMode = mode;
+    }
+    const bool linear = GetActiveColorSpace() == 1;
+    int32_t samples = 1;
+    if (const QualitySettings* quality = GetQualitySettings())
+    {
+        const GraphicsSettings* graphics = GetGraphicsSettings();
+        const int32_t renderingPath = graphics ? graphics->GetTierSettings(caps.activeTier).renderingPath : 0;
+        const int32_t antiAliasing = quality->GetCurrent().antiAliasing;
+        if (antiAliasing >= 1 && renderingPath != 2 && renderingPath != 3 && msaaCapable)
+            samples = antiAliasing;
     }
     if (m_Plugin.eyeTextures.layouts == 0)
         return true;
@@ -318,17 +374,20 @@ bool VRDevice::CreateEyeTextures()
         m_Plugin.eyeTextures.height = screen ? uint32_t(screen->GetHeight()) : 0;
     }
     if (!m_EyeTextures)
-        m_EyeTextures = new (AllocateMemory(sizeof(VREyeTextureBudget), alignof(VREyeTextureBudget), kMemVR, 0, kVRDeviceSourceFile, __LINE__))
-            VREyeTextureBudget();
+        m_EyeTextures = new (AllocateMemory(sizeof(VREyeTextureManager), alignof(VREyeTextureManager), kMemVR, 0, kVRDeviceSourceFile, __LINE__))
+            VREyeTextureManager();
+    m_EyeTextures->SetRenderingOptions(layout, linear, samples);
+    m_EyeTextures->SetTextureSettings(m_Plugin.eyeTextures);
 
-    const float width = float(m_Plugin.eyeTextures.width), height = float(m_Plugin.eyeTextures.height);
-    int32_t w = int32_t(2 * width * m_RenderScale), h = int32_t(height * m_RenderScale);
-    if (m_EyeTextures->Create(w, h))
+    const bool deviceDepth = GetEyeDepthWanted(), shareDepth = (m_Plugin.eyeTextures.flags & (1u << 5)) != 0;
+    if (m_EyeTextures->CreateEyeTextures(deviceDepth, shareDepth, m_RenderScale))
     {
         FlushGraphics();
         return true;
     }
-    const int32_t maximum = GetGraphicsCaps().maxTextureSize;
+    const float width = float(m_Plugin.eyeTextures.width), height = float(m_Plugin.eyeTextures.height);
+    int32_t w = int32_t(2 * width * m_RenderScale), h = int32_t(height * m_RenderScale);
+    const int32_t maximum = caps.maxTextureSize;
     const core::string failure = "Failure creating VR textures of size (%d, %d) for requested render scale %0.2f.";
     if (maximum >= w && maximum >= h)
     {
@@ -351,8 +410,8 @@ bool VRDevice::CreateEyeTextures()
         m_RenderScale *= 0.5f;
         w = int32_t(2 * width * m_RenderScale);
         h = int32_t(height * m_RenderScale);
-        m_EyeTextures->Release();
-        if (m_EyeTextures->Create(w, h))
+        m_EyeTextures->DestroyEyeTextures();
+        if (m_EyeTextures->CreateEyeTextures(deviceDepth, shareDepth, m_RenderScale))
         {
             FlushGraphics();
             return true;
@@ -364,9 +423,9 @@ void VRDevice::DestroyEyeTextures()
 {
     if (!m_EyeTextures)
         return;
-    m_EyeTextures->Release();
+    m_EyeTextures->DestroyEyeTextures();
     FlushGraphics();
-    m_EyeTextures->~VREyeTextureBudget();
+    m_EyeTextures->~VREyeTextureManager();
     FreeMemory(m_EyeTextures, kMemVR);
     m_EyeTextures = nullptr;
 }
@@ -507,7 +566,7 @@ void* VRDevice::CreateWindowContext(uint64_t parameter)
 
 int32_t VRDevice::GetEyeDepthFormat() const
 {
-    return m_Active && m_EyeTextures ? int32_t(m_Plugin.eyeTextures.depthFormat) : 2;
+    return m_Active && m_EyeTextures ? int32_t(m_EyeTextures->GetDepthBufferFormat()) : 2;
 }
 
 uint64_t VRDevice::CallDefinitionEntry848(uint64_t a, uint64_t b)
@@ -636,6 +695,8 @@ void VRDevice::BeginFrame()
         }
         m_RebuildEyeTextures = false;
     }
+    if (m_EyeTextures)
+        m_EyeTextures->SelectFrame(m_Plugin.frameIndex);
     SendEvent(kVRDeviceEventFrameBeginDone, 0);
 }
 
@@ -647,6 +708,12 @@ void VRDevice::EndFrame()
     const bool switchSRGB = device && !device->GetSRGBWrite() && device->IsColorSpaceLinear();
     if (switchSRGB)
         device->SetSRGBWrite(true);
+    if (m_EyeTextures)
+    {
+        static ProfilerMarker sBlitMarker(kProfilerCategoryVR, "XR.Blit");
+        GfxMarkerScope scope(sBlitMarker);
+        m_EyeTextures->CopyToDeviceTextures(GetEyeDepthWanted());
+    }
     SendGfxVREvent(kVRGfxEventFrameSubmitted, m_Plugin.frameIndex);
     if (m_Plugin.presentMode == 1)
         FlushGraphics();
@@ -1046,7 +1113,11 @@ void VRDevice::CallPluginEntry448(uint64_t value)
 
 bool VRDevice::GetEyeTextureDescriptor(RenderTextureDesc& desc) const
 {
-    // The stand-in eye texture set keeps no descriptor of its own: the default one serves.
+    if (m_EyeTextures)
+    {
+        desc = m_EyeTextures->GetRenderTextureDesc();
+        return true;
+    }
     desc = RenderTextureDesc();
     desc.width = int32_t(GetEyeTextureWidth());
     desc.height = int32_t(GetEyeTextureHeight());
@@ -1060,6 +1131,151 @@ bool VRDevice::GetEyeTextureDescriptor(RenderTextureDesc& desc) const
     desc.xrUsage = 0;
     desc.flags = 130;
     return true;
+}
+
+bool VRDevice::ComputeMirrorRects(Rectf& left, Rectf& right) const
+{
+    if (!m_Plugin.eyeRectsValid)
+        return false;
+    const Rectf v = GetViewportRect(false);
+    auto place = [&v](const float* r) { return Rectf(v.x + v.width * r[0], v.y + v.height * r[1], v.width * r[2], v.height * r[3]); };
+    left = place(m_Plugin.leftEyeRect);
+    right = place(m_Plugin.rightEyeRect);
+    if (m_EyeTextureLayout == 2)
+    {
+        left.x *= 0.5f;
+        left.width *= 0.5f;
+        right.width *= 0.5f;
+        right.x = right.x * 0.5f + 0.5f;
+    }
+    return true;
+}
+
+void VRDevice::GetMirrorRects(bool deviceRects, Rectf& left, Rectf& right) const
+{
+    if (deviceRects && ComputeMirrorRects(left, right))
+        return;
+    const Rectf whole(0.0f, 0.0f, 1.0f, 1.0f);
+    left = GetEyeViewportRect(whole, 0, 0, m_EyeTextureLayout);
+    right = GetEyeViewportRect(whole, 1, 0, m_EyeTextureLayout);
+}
+
+void VRDevice::MirrorToGameView()
+{
+    if (const CameraStackRenderingState* stack = GetRenderManager().GetCurrentCameraState(); stack && !stack->IsCurrentCameraLast())
+        return;
+    if (!m_MirrorToGameView || m_Plugin.mirrorMode == 0 || !m_EyeTextures)
+        return;
+    static ProfilerMarker sMirrorMarker(kProfilerCategoryVR, "XR.MirrorToGameView");
+    GfxMarkerScope scope(sMirrorMarker);
+    Rectf left, right;
+    GetMirrorRects(m_Plugin.mirrorMode != 4, left, right);
+    // The mirror material's own copy comes with the mirror view's modes; the plain copy serves both.
+    m_EyeTextures->RenderMirrorView(m_Plugin.mirrorMode, m_Plugin.fitWholeEye != 0, left, right, nullptr);
+}
+
+void VRDevice::OnCameraRendered(Camera* camera)
+{
+    if (!m_Active || !camera)
+        return;
+    const CameraStackRenderingState* state = GetRenderManager().GetCurrentCameraState();
+    if (state && state->GetTargetType() == kCameraStackTargetVREyeTexture)
+        CheckAntiAliasingChange();
+}
+
+void VRDevice::BeginEyeImageCapture(int32_t width, int32_t height, int32_t mode)
+{
+    if (!m_EyeTextures)
+        return;
+    if (RenderTexture* previous = static_cast<RenderTexture*>(Object::IDToPointer(m_CaptureTexture)))
+        DestroySingleObject(previous);
+    RenderTexture* capture = NewRenderTextureObject(4, kMemBaseObject);
+    capture->SetRenderTextureDesc(m_EyeTextures->GetEyeTextureDesc(width, height));
+    m_CaptureTexture = capture->GetInstanceID();
+    m_CaptureMode = mode;
+}
+
+Image* VRDevice::EndEyeImageCapture()
+{
+    RenderTexture* capture = static_cast<RenderTexture*>(Object::IDToPointer(m_CaptureTexture));
+    m_CaptureTexture = 0;
+    if (!capture)
+        return nullptr;
+    RenderTexture* previous = RenderTexture::GetActiveTargetOwner(0);
+    ReleaseCaptureImage();
+    Image* image = nullptr;
+    if (m_EyeTextures && RenderTexture::CreateIfNeeded(capture))
+    {
+        Rectf left, right;
+        GetMirrorRects(true, left, right);
+        m_EyeTextures->RenderMirrorView(m_CaptureMode, false, left, right, capture);
+        const RenderTextureDesc& desc = capture->GetRenderTextureDesc();
+        Texture2D* pixels = NewTexture2DObject(4, kMemBaseObject);
+        if (pixels->InitializeStorage(desc.width, desc.height, kTexFormatRGBA32, 0, 1, 1))
+        {
+            RenderTexture::SetActive(capture, 0, -1, 0, 0);
+            pixels->ReadPixels(0, 0, 0, desc.width, desc.height, 0, 0, 0);
+            image = new (AllocateMemory(sizeof(Image), alignof(Image), kMemVR, 0, kVRDeviceSourceFile, __LINE__))
+                Image(desc.width, desc.height, kTexFormatRGBA32);
+            dynamic_array<ColorRGBA> colors(size_t(desc.width) * size_t(desc.height), kMemTempAlloc);
+            if (pixels->GetPixels32(0, colors.data(), colors.size()))
+                for (int32_t y = 0; y < desc.height; ++y)
+                    std::memcpy(image->GetPixels() + size_t(y) * size_t(image->GetRowBytes()), colors.data() + size_t(y) * size_t(desc.width),
+                                size_t(desc.width) * sizeof(ColorRGBA));
+        }
+        DestroySingleObject(pixels);
+    }
+    RenderTexture::SetActive(previous == capture ? nullptr : previous, 0, -1, 0, 0);
+    DestroySingleObject(capture);
+    m_CaptureImage = image;
+    return image;
+}
+
+void VRDevice::ReleaseCaptureImage()
+{
+    if (!m_CaptureImage)
+        return;
+    m_CaptureImage->~Image();
+    FreeMemory(m_CaptureImage, kMemVR);
+    m_CaptureImage = nullptr;
+}
+
+void VRDevice::CheckAntiAliasingChange()
+{
+    if (!m_EyeTextures)
+        return;
+    const QualitySettings* quality = GetQualitySettings();
+    const int32_t antiAliasing = quality ? quality->GetCurrent().antiAliasing : 1;
+    if ((antiAliasing < 2 ? 1 : antiAliasing) != m_EyeTextures->GetAntiAliasing())
+        m_RebuildEyeTextures = true;
+}
+
+void VRDevice::ResolveStereoTargets(const StereoRenderTexture& targets, bool color)
+{
+    if (!m_EyeTextures || !color)
+        return;
+    m_EyeTextures->ResolveIntoEyeTextures(targets.GetEyeTexture(0), targets.GetEyeTexture(1));
+}
+
+uint64_t VRDevice::CreateEyeSurfaceResource(uint64_t a, RenderSurfaceBase* surface, bool* outFlag, uint64_t b)
+{
+    int32_t eye = 0, setIndex = 0;
+    bool noDirect = false;
+    if (!m_Plugin.createEyeSurfaceResource || !m_EyeTextures || !surface ||
+        !m_EyeTextures->AttachNativeTexture(surface, &eye, &setIndex, &noDirect))
+        return 0;
+    if (outFlag)
+        *outFlag = !noDirect;
+    // width, height, sample count, format byte, kind: 1 a surface with flag
+    // bit 2, else 2 a colour surface, else 0 depth.
+    struct
+    {
+        uint32_t width, height, samples;
+        uint8_t format, kind;
+    } descriptor = {surface->width, surface->height, surface->samples, uint8_t(m_Plugin.eyeTextures.colorFormat),
+                    uint8_t((surface->flags & 4) != 0 ? 1 : (surface->colorSurface ? 2 : 0))};
+    const VREyeTextureSet& set = m_EyeTextures->GetDeviceSets()[size_t(setIndex)];
+    return m_Plugin.createEyeSurfaceResource(uint32_t(eye), uint32_t(setIndex), a, const_cast<VREyeTextureSet*>(&set), &descriptor, b);
 }
 
 void VRDevice::SetMirrorToGameView(bool value)

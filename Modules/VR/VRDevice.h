@@ -4,22 +4,12 @@
 // and reports them to the plug-in through its events.
 #include <cstdint>
 #include "Modules/VR/VRDeviceRegistry.h"
+#include "Modules/VR/VREyeTextureManager.h"
 #include "Modules/VR/VRPluginDevice.h"
 #include "Runtime/Containers/CoreString.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
-
-// Stands in for the eye texture set until it exists: textures of a size fit
-// when both sides are within the graphics caps' maximum texture size.
-struct VREyeTextureBudget
-{
-    // Tests: creation fails whatever the size.
-    static bool& AlwaysFails();
-    bool Create(int32_t width, int32_t height);
-    void Release() { created = false; }
-    bool created = false;
-};
 
 class VRDevice final : public IVRDevice
 {
@@ -81,7 +71,7 @@ public:
     bool GetRenderViewportScaleSupported() const override { return m_ViewportScaleSupported; }
     uint32_t GetEyeTextureWidth() const override;
     uint32_t GetEyeTextureHeight() const override;
-    bool IsSinglePassLayout() const override { return m_EyeTextures && (m_EyeTextureLayout & (2 | 4)) != 0; }
+    bool IsSinglePassLayout() const override { return m_EyeTextures && (m_EyeTextures->GetRequestedMode() & (2 | 4)) != 0; }
     Rectf GetViewportRect(bool zeroOrigin) const override;
     bool GetOcclusionMeshEnabled() const override { return m_OcclusionMeshEnabled; }
     void SetOcclusionMeshEnabled(bool enabled) override { m_OcclusionMeshEnabled = enabled; }
@@ -102,8 +92,19 @@ public:
     float GetAspectRatio() const override { return m_Plugin.aspectRatio; }
     // The eye textures' descriptor; the device always has one.
     bool GetEyeTextureDescriptor(RenderTextureDesc& desc) const override;
-    int32_t GetEyeTextureDimension() const override { return m_EyeTextures && (m_EyeTextureLayout & 4) != 0 ? 5 : 2; }
-    int32_t GetConfiguredEyeTextureDimension() const override { return GetEyeTextureDimension(); }
+    RenderTexture* GetEyeTexture(int32_t index) const override { return m_EyeTextures ? m_EyeTextures->GetCurrentEyeTexture(index) : nullptr; }
+    RenderTexture* GetEyeTextureForEye(int32_t eye) const override { return m_EyeTextures ? m_EyeTextures->GetCurrentEyeTexture(eye) : nullptr; }
+    int32_t GetEyeTextureDimension() const override
+    {
+        return m_EyeTextures && (m_EyeTextures->GetCurrentStereoMode() & kVRStereoTextureArray) != 0 ? 5 : 2;
+    }
+    int32_t GetConfiguredEyeTextureDimension() const override
+    {
+        return m_EyeTextures && (m_EyeTextures->GetRequestedMode() & kVRStereoTextureArray) != 0 ? 5 : 2;
+    }
+    void CheckAntiAliasingChange() override;
+    void ResolveStereoTargets(const StereoRenderTexture& targets, bool color) override;
+    uint64_t CreateEyeSurfaceResource(uint64_t a, RenderSurfaceBase* surface, bool* outFlag, uint64_t b) override;
     void SetProjectionZoom(float value) override { m_ProjectionZoom = value < 1.0f ? 1.0f : value; }
     float GetProjectionZoom() const override { return m_ProjectionZoom; }
     void CallPluginEntry504(uint64_t value) override;
@@ -120,6 +121,11 @@ public:
     void SetMirrorMaterial(Material* material) override { m_MirrorMaterial = material; }
     bool GetEyeDepthWanted() const override { return m_EyeDepthEnabled && (m_Plugin.eyeTextures.flags & (1u << 4)) != 0; }
     bool CanCaptureEyeImage() const override { return m_Active && !DefinitionByte(792); }
+    void BeginEyeImageCapture(int32_t width, int32_t height, int32_t mode) override;
+    // The image stays the device's until the next capture or the device's end.
+    Image* EndEyeImageCapture() override;
+    void MirrorToGameView() override;
+    void OnCameraRendered(Camera* camera) override;
     void* GetNativeDevice() const override { return m_Plugin.nativeDevice; }
     void* GetNativeDevice2() const override { return m_Plugin.nativeDevice2; }
     bool HasXRKinds(uint32_t mask) const override { return (mask & ~m_XRKinds) == 0; }
@@ -168,6 +174,7 @@ public:
 
     VRPluginDevice& GetPluginRecord() { return m_Plugin; }
     const VRDeviceDefinition& GetDefinition() const { return *m_Definition; }
+    const VREyeTextureManager* GetEyeTextureManager() const { return m_EyeTextures; }
     const uint8_t* GetAudioInputId() const { return m_AudioInputId; }
     // Set when the device came back after vanishing while enabled: the module
     // reloads it by name (and clears the flag).
@@ -192,6 +199,11 @@ private:
     Matrix4x4f ApplyProjectionZoom(const Matrix4x4f& projection) const;
     // One eye's occlusion mesh from the plug-in, emitted in immediate mode.
     void DrawOcclusionTriangles(int32_t eye) const;
+    // The eye rectangles of the mirror from the plug-in's record; false unless it gives them.
+    bool ComputeMirrorRects(Rectf& left, Rectf& right) const;
+    // ComputeMirrorRects when asked and given, else each eye's viewport of the whole target.
+    void GetMirrorRects(bool deviceRects, Rectf& left, Rectf& right) const;
+    void ReleaseCaptureImage();
     // An eye texture side at the render scale, rounded half up; 0 takes the screen's side.
     uint32_t ScaledEyeSide(uint32_t side, bool height) const;
     // The eye viewport of a normalized rectangle for an eye, stereo mode and layout.
@@ -199,7 +211,7 @@ private:
 
     const VRDeviceDefinition* m_Definition;
     VRPluginDevice m_Plugin;
-    VREyeTextureBudget* m_EyeTextures = nullptr;
+    VREyeTextureManager* m_EyeTextures = nullptr;
     int32_t m_SavedOrientation = 0;
     bool m_Enabled = false;
     bool m_DevicePresent = false;
@@ -212,6 +224,9 @@ private:
     bool m_MirrorToGameView = true;
     bool m_RebuildEyeTextures = false;
     Material* m_MirrorMaterial = nullptr;
+    int32_t m_CaptureTexture = 0;
+    int32_t m_CaptureMode = 0;
+    Image* m_CaptureImage = nullptr;
     bool m_WindowContextMissing = false;
     bool m_ViewportScaleChangeAllowed = true;
     bool m_ViewportScaleSupported = true;

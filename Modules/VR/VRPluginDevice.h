@@ -90,7 +90,9 @@ struct VRPluginDevice
     int32_t distortionRows;
     int32_t mirrorMode;              // 0 no mirror copy, 4 copy without eye rectangles, up to 5
     uint8_t mirrorModeLocked;
-    uint8_t reserved157[7];
+    uint8_t reserved157[3];
+    uint8_t fitWholeEye;             // the mirror letterboxes an eye instead of cropping it
+    uint8_t reserved161[3];
     uint8_t flag164;
     uint8_t flag165;
     uint8_t reserved166[2];

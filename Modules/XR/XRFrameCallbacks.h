@@ -10,7 +10,7 @@
 //   5     right after the scripts' end-of-frame calls, on rendered frames
 //   6     after the present ("PostLateUpdate/PlayerSendFramePostPresent"), on rendered frames
 //   7     the player's pause changes: (paused)
-//   8     not fired here
+//   8     the display's focus changes: (focus lost)
 //   9     WaitForGraphicsFence
 #include <cstdint>
 #include "Runtime/Core/Callbacks/CallbackArray.h"
@@ -33,7 +33,7 @@ public:
     CallbackArray<> frameComplete;      // 5
     CallbackArray<> postPresent;        // 6
     CallbackArray<bool> pauseChanged;   // 7
-    CallbackArray<> spare8;             // 8
+    CallbackArray<bool> focusChanged;   // 8: (focus lost)
     CallbackArray<> graphicsFencePassed; // 9
 
     // A new CPU fence of the graphics device becomes the pending one.

@@ -62,6 +62,24 @@ void NotifyXRScriptsWithObject(const char* className, const char* methodName, vo
     invocation.Invoke();
 }
 
+void NotifyXRScriptsWithBool(const char* nameSpace, const char* className, const char* methodName, bool value)
+{
+    if (gRecorder)
+    {
+        // The value travels as the native pointer: null for false.
+        gRecorder(className, methodName, value ? reinterpret_cast<void*>(uintptr_t{1}) : nullptr, nameSpace);
+        return;
+    }
+    if (!GetScriptingManager())
+        return;
+    ScriptingMethodPtr method = CommonScriptingClasses::GetMethod(kXRManagedAssembly, nameSpace, className, methodName);
+    if (!method)
+        return;
+    ScriptingInvocation invocation(method);
+    invocation.Arguments().AddBoolean(value);
+    invocation.Invoke();
+}
+
 void SetXRScriptNotificationRecorderForTests(XRScriptNotificationRecorder recorder)
 {
     gRecorder = recorder;

@@ -12,6 +12,9 @@ void NotifyXRScripts(const char* className, const char* methodName);
 // managed class, "Namespace.Class"); nothing when that class is absent.
 void NotifyXRScriptsWithObject(const char* className, const char* methodName, void* native, const char* managedClass);
 
+// A static method taking one bool of a class of the given namespace.
+void NotifyXRScriptsWithBool(const char* nameSpace, const char* className, const char* methodName, bool value);
+
 // Tests: every call is handed to the recorder (whether or not scripting is up) instead.
 using XRScriptNotificationRecorder = void (*)(const char* className, const char* methodName, void* native, const char* managedClass);
 void SetXRScriptNotificationRecorderForTests(XRScriptNotificationRecorder recorder);

@@ -2,6 +2,8 @@
 #include <cmath>
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraRenderSetup.h"
+#include "Runtime/Camera/RenderLoops/CameraStack.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/Skybox.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
@@ -139,8 +141,13 @@ void Camera::RenderSkybox(ShaderPassContext& context)
 void Camera::CopyTargetIntoIntermediate()
 {
     RenderTexture* intermediate = m_CurrentTargetTexture;
-    // No VR device of this platform hands out eye textures: the target is the target texture.
+    // A stereo camera copies the VR device's eye texture of the eye being rendered.
     RenderTexture* target = GetTargetTexture();
+    if (const IVRDevice* vr = GetIVRDevice(); vr && GetStereoEnabled())
+    {
+        const CameraStackRenderingState* state = GetRenderManager().GetCurrentCameraState();
+        target = vr->GetEyeTextureForEye(state ? state->GetCurrentEye() : 0);
+    }
     if (!intermediate || intermediate == target)
         return;
     const RectInt rect = GetScreenViewportRectInt();

@@ -39,6 +39,8 @@ constexpr int32_t kSetupMatrixCameraInvProjection = 17;
 constexpr uint32_t kCameraStereoTextureNone = 0;
 constexpr uint32_t kCameraStereoTextureMultiPass = 1;
 constexpr uint32_t kCameraStereoTextureSinglePass = 2;
+// The VR device's eye texture layout decides.
+constexpr uint32_t kCameraStereoTextureDeviceLayout = 3;
 
 FastPropertyName gReflectionMatrixName;
 CameraEventListener gCameraEventListener = nullptr;
@@ -176,9 +178,12 @@ void Camera::SetStereoTextureMode()
     uint32_t mode = kCameraStereoTextureNone;
     if (GetStereoEnabled())
     {
-        // No VR device here asks for a stereo layout of its own.
+        const IVRDevice* vr = GetIVRDevice();
         const bool singlePass = IsGfxDeviceCreated() && GetGfxDevice().GetStereoSupport().GetSinglePassStereoMode() != 0;
-        mode = singlePass ? kCameraStereoTextureSinglePass : kCameraStereoTextureMultiPass;
+        if (vr && vr->IsSinglePassLayout())
+            mode = kCameraStereoTextureDeviceLayout;
+        else
+            mode = singlePass ? kCameraStereoTextureSinglePass : kCameraStereoTextureMultiPass;
     }
     m_StereoTextureMode = mode;
 }
@@ -312,8 +317,11 @@ bool Camera::SetupRenderTarget()
     if (!m_ExplicitTargetBuffers && !m_CurrentTargetTexture)
         m_CurrentTargetTexture = s.m_TargetColorTextures[0];
 
-    // No VR device of this platform renders instanced or multiview eyes: slice 0.
-    RenderTexture::SetActiveMRT(colorCount, colors, depth, m_CurrentTargetTexture, 0, -1, 0, 0);
+    // Instanced and multiview eyes render into every slice of the eye texture.
+    const IVRDevice* vr = GetIVRDevice();
+    const int32_t stereoPath = vr ? vr->GetStereoRenderingMode() : 0;
+    const int32_t slice = m_CurrentTargetTexture && (stereoPath == 2 || stereoPath == 3) ? -1 : 0;
+    RenderTexture::SetActiveMRT(colorCount, colors, depth, m_CurrentTargetTexture, 0, -1, slice, 0);
     return colors[0] && colors[0]->backBuffer;
 }
 

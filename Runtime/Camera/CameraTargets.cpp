@@ -5,6 +5,8 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/RenderTextureDesc.h"
+#include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -120,6 +122,8 @@ int32_t Camera::GetCameraTargetColorFormat(bool hdr, bool gles2Exception, bool l
                 return static_cast<int32_t>(format);
         }
     }
-    // No VR device of this platform hands out eye textures of its own format.
+    RenderTextureDesc eye;
+    if (const IVRDevice* vr = GetIVRDevice(); vr && vr->GetEyeTextureDescriptor(eye))
+        return eye.colorFormat;
     return static_cast<int32_t>(caps.GetDefaultFormat(kDefaultFormatLDR));
 }

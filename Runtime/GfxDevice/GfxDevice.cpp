@@ -377,6 +377,12 @@ void GfxDevice::InsertCustomMarkerRecord(GfxMarkerCallback callback, const void*
         callback(kCustomMarkerRecordEvent, const_cast<void*>(record));
 }
 
+void GfxDevice::InsertCallbackWithData(GfxMarkerCallback callback, int32_t eventId, void* data, size_t /*size*/)
+{
+    if (callback)
+        callback(eventId, data);
+}
+
 void GfxDevice::IssuePluginCustomTextureUpdate(GfxTextureUpdateCallback /*callback*/, const void* /*params*/)
 {
     LogGfxDeviceError("IssuePluginCustomTextureUpdate is not supported by this GfxDevice", __LINE__);

@@ -466,6 +466,10 @@ public:
     virtual void InsertCustomMarkerCallback(GfxPluginEventFunction callback, uint64_t value);
     // The 32-byte record is passed as the data of event 6.
     virtual void InsertCustomMarkerRecord(GfxMarkerCallback callback, const void* record);
+    // The callback with (event id, data) in command order. A non-zero size
+    // copies that many bytes of data along (a threaded device hands the copy);
+    // size 0 passes the pointer itself, which must stay valid until it runs.
+    virtual void InsertCallbackWithData(GfxMarkerCallback callback, int32_t eventId, void* data, size_t size);
     virtual void IssuePluginCustomTextureUpdate(GfxTextureUpdateCallback callback, const void* params);
     virtual void InvokePluginEventCallbacks(const void* eventData);
     virtual void InsertCustomBlitCallback(GfxBlitCallback callback, void* userData);

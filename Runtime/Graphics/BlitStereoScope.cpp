@@ -51,7 +51,9 @@ BlitStereoScope::BlitStereoScope(GfxDevice& device, ShaderPassContext& context, 
     {
         device.SetSinglePassStereo(0);
     }
-    // No VR device here owns eye textures, so the projection flip stays as set.
+    // The device's own eye textures are drawn into unflipped.
+    if (m_StereoMode != 0 && vr && destination && (destination == vr->GetEyeTextureForEye(0) || destination == vr->GetEyeTextureForEye(1)))
+        device.SetInvertProjectionMatrix(false);
 
     LoadFullScreenOrthoMatrix(device, kBlitNear, kBlitFar);
     if (m_StereoMode != 0)

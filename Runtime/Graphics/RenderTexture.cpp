@@ -147,6 +147,14 @@ void RenderTexture::Reset()
     m_TextureSettings.wrapU = m_TextureSettings.wrapV = m_TextureSettings.wrapW = kTexWrapClamp;
 }
 
+RenderTexture* NewRenderTextureObject(int32_t awakeMode, MemLabelId label)
+{
+    RenderTexture* texture = NewRegisteredObject<RenderTexture>(label);
+    texture->Reset();
+    texture->AwakeFromLoad(awakeMode);
+    return texture;
+}
+
 void RenderTexture::AwakeFromLoad(int32_t mode)
 {
     Texture::AwakeFromLoad(mode);

@@ -208,3 +208,6 @@ void GrabPixelsIntoSurface(RenderSurfaceBase* color, RenderSurfaceBase* depth, i
                            const RenderTexture* owner = nullptr);
 // DepthAuto and ShadowAuto where the device has native depth textures or shadow maps.
 bool IsNativeDepthFormat(int32_t format, const GraphicsCaps& caps);
+// A new registered render texture under the label: given a runtime id, reset
+// and awoken with the mode, its descriptor still open for setting.
+RenderTexture* NewRenderTextureObject(int32_t awakeMode, MemLabelId label);

@@ -251,10 +251,21 @@ bool UpdateBlitFlip(const Texture* source, RenderTexture* destination)
 void SetBlitPassProperties(ShaderPropertySheet& sheet, const Texture* source, uint32_t flags, const Vector2f& scale, const Vector2f& offset,
                            int32_t eye)
 {
-    // An active VR device's eye viewport would narrow this; without one the
-    // whole texture is each eye's.
-    const Vector4f eyeST(1.0f, 1.0f, 0.0f, 0.0f);
-    (void)eye;
+    // An active VR device narrows each eye to its viewport (its half of a
+    // double-wide target); without one the whole texture is each eye's.
+    Vector4f eyeST(1.0f, 1.0f, 0.0f, 0.0f);
+    if (const IVRDevice* vr = GetIVRDevice(); vr && vr->GetActive() && IsGfxDeviceCreated())
+    {
+        GfxDevice& device = GetGfxDevice();
+        const int32_t mode = device.GetRenderFlags().singlePassStereoMode;
+        const Rectf viewport = vr->GetViewportRect(false);
+        Rectf adjusted = viewport;
+        if (!vr->AdjustViewportForDoubleWide(eye, mode, &viewport, &adjusted))
+            adjusted = viewport;
+        eyeST = Vector4f(adjusted.width, adjusted.height, adjusted.x, adjusted.y);
+        if (mode == 1)
+            device.SetStereoActiveEye(eye == 0 ? 1 : 2);
+    }
     const BlitPropertyNames& names = BlitNames();
     if (flags & kBlitBindSource)
     {

@@ -5,6 +5,8 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Rect.h"
 
+static_assert(alignof(core::string) == alignof(void*), "VRDeviceNameList is the default list of strings");
+
 namespace
 {
 IAnalytics* gAnalytics = nullptr;
@@ -17,7 +19,7 @@ IPhysics2D* gPhysics2D = nullptr;
 IInput* gInput = nullptr;
 IMGUIModule* gIMGUIModule = nullptr;
 void* gLowLevelNetworkingManager = nullptr;
-void* gXRDisplayDescriptor = nullptr;
+IVRDeviceInitialization* gXRDisplayDescriptor = nullptr;
 IVRDevice* gVRDevice = nullptr;
 PhysicsModule* gPhysicsModule = nullptr;
 TextRenderingModule* gTextRenderingModule = nullptr;
@@ -124,9 +126,14 @@ void SetLowLevelNetworkingManager(void* manager)
     gLowLevelNetworkingManager = manager;
 }
 
-void SetXRDisplayDescriptor(void* descriptor)
+void SetXRDisplayDescriptor(IVRDeviceInitialization* initialization)
 {
-    gXRDisplayDescriptor = descriptor;
+    gXRDisplayDescriptor = initialization;
+}
+
+IVRDeviceInitialization* GetXRDisplayDescriptor()
+{
+    return gXRDisplayDescriptor;
 }
 
 IMGUIModule* GetIMGUIModule()

@@ -375,9 +375,26 @@ void SetIMGUIModule(IMGUIModule* module);
 IInput* GetIInput();
 void SetIInput(IInput* input);
 
-// Write-only slots: stored, read by nothing yet.
+// A list of device names; spelled with its alignment so that this header
+// needs no string header (ModuleInterfaces.cpp checks it matches).
+using VRDeviceNameList = dynamic_array<core::string, alignof(void*)>;
+
+// The legacy VR device initialisation that an XR display descriptor answers:
+// loading a device by name, the supported device names, enabling.
+class IVRDeviceInitialization
+{
+public:
+    virtual ~IVRDeviceInitialization() = default;
+    virtual void LoadDeviceByName(const char* name) = 0;
+    virtual void GetSupportedDevices(VRDeviceNameList& devices) = 0;
+    virtual void SetEnabled(bool enabled) = 0;
+};
+
+// Write-only slot: stored, read by nothing yet.
 void SetLowLevelNetworkingManager(void* manager);
-void SetXRDisplayDescriptor(void* descriptor);
+// The last adopted display descriptor's initialisation (null when released).
+void SetXRDisplayDescriptor(IVRDeviceInitialization* initialization);
+IVRDeviceInitialization* GetXRDisplayDescriptor();
 
 IVRDevice* GetIVRDevice();
 void SetIVRDevice(IVRDevice* device);

@@ -3,6 +3,7 @@
 // shader, each pixel's world position rebuilt from the camera depth texture
 // and a far-plane ray, its cascade picked and its shadow map sample taken.
 // Receivers then read the mask at their screen position.
+#include <cmath>
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/BaseClasses/PPtrInline.h"
 #include "Runtime/Camera/Camera.h"
@@ -18,6 +19,7 @@
 #include "Runtime/Shaders/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderClear.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Profiler/ProfilerMarker.h"
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -179,9 +181,23 @@ RenderTexture* RenderScreenSpaceShadows(Camera& camera, const SharedLightData& l
     keywords.Enable(kShadowKeywordDepth);
     SetSplitSpheresKeyword(keywords, spheres);
 
-    // Stereo eyes are never rendered here (no VR device): the mask is the camera's size.
-    const uint32_t flags = camera.GetAllowDynamicResolution() ? kTempBufferDynamicScale : 0u;
-    RenderTexture* mask = pool->GetTempBuffer(-1, -1, 1, 0, kMaskColorFormat, flags, 1, 0);
+    // Both eyes: the eye texture's size for the camera's viewport (both slices
+    // of an array eye texture); otherwise the camera's own size.
+    uint32_t flags = camera.GetAllowDynamicResolution() ? kTempBufferDynamicScale : 0u;
+    int32_t width = -1, height = -1, slices = 1;
+    RenderTextureDesc eye;
+    if (const IVRDevice* vr = GetIVRDevice(); vr && camera.GetStereoEnabled() && vr->GetEyeTextureDescriptor(eye))
+    {
+        const Rectf& viewport = camera.GetNormalizedViewportRect();
+        width = int32_t(std::floor(float(eye.width) * viewport.width + 0.5f));
+        height = int32_t(std::floor(float(eye.height) * viewport.height + 0.5f));
+        if (eye.dimension == 5)
+        {
+            slices = 2;
+            flags |= kTempBufferArray;
+        }
+    }
+    RenderTexture* mask = pool->GetTempBuffer(width, height, slices, 0, kMaskColorFormat, flags, 1, 0);
     if (!mask)
     {
         ReleaseShadowMapUnlessStereo(camera, shadowMap);

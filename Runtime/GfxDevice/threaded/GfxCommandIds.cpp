@@ -202,7 +202,8 @@ constexpr CommandGating kCommandGating[] = {
     {kGfxCmd_WaitOnGPUFence, kGfxRecordSerializing},
     {kGfxCmd_StoreOpaquePointer, kGfxRecordSerializing},
     {kGfxCmd_SetBackBufferActive, kGfxRecordSerializing},
-    {kGfxCmd_ReleaseAsyncCommandArg, kGfxRecordEither},};
+    {kGfxCmd_ReleaseAsyncCommandArg, kGfxRecordEither},
+    {kGfxCmd_InsertCallbackWithData, kGfxRecordSerializing},};
 
 constexpr int32_t kCommandSlots = kGfxCommandIdLast - kGfxCommandIdFirst + 1;
 

@@ -200,10 +200,11 @@ enum GfxCommandId : int32_t
     // The back buffer becomes the real device's target (its own activation).
     kGfxCmd_SetBackBufferActive = 10215,
     // The caller's reference on an asynchronous command's argument, dropped in stream order.
-    kGfxCmd_ReleaseAsyncCommandArg = 10216,};
+    kGfxCmd_ReleaseAsyncCommandArg = 10216,
+    kGfxCmd_InsertCallbackWithData = 10217,};
 
 constexpr int32_t kGfxCommandIdFirst = kGfxCmd_InvalidateState;
-constexpr int32_t kGfxCommandIdLast = kGfxCmd_ReleaseAsyncCommandArg;
+constexpr int32_t kGfxCommandIdLast = kGfxCmd_InsertCallbackWithData;
 
 // When a client operation writes its command.
 enum GfxRecordedWhile : int32_t

@@ -193,6 +193,7 @@ public:
     void* GetNativeDeviceHandle() override;
     void InsertCustomMarkerCallback(GfxPluginEventFunction callback, uint64_t value) override;
     void InsertCustomMarkerRecord(GfxMarkerCallback callback, const void* record) override;
+    void InsertCallbackWithData(GfxMarkerCallback callback, int32_t eventId, void* data, size_t size) override;
     void IssuePluginCustomTextureUpdate(GfxTextureUpdateCallback callback, const void* params) override;
     void InvokePluginEventCallbacks(const void* eventData) override;
     void InsertCustomBlitCallback(GfxBlitCallback callback, void* userData) override;

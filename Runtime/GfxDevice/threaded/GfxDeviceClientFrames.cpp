@@ -412,6 +412,22 @@ void GfxDeviceClient::InsertCustomMarkerRecord(GfxMarkerCallback callback, const
     writer.Submit();
 }
 
+void GfxDeviceClient::InsertCallbackWithData(GfxMarkerCallback callback, int32_t eventId, void* data, size_t size)
+{
+    if (!Writes(kGfxCmd_InsertCallbackWithData))
+        return m_Real->InsertCallbackWithData(callback, eventId, data, size);
+    GfxCommandWriter writer = Writer();
+    writer.WriteCommand(kGfxCmd_InsertCallbackWithData);
+    writer.WritePointer(reinterpret_cast<const void*>(callback));
+    writer.WriteValue<int32_t>(eventId);
+    writer.WriteValue<uint64_t>(size);
+    if (size > 0)
+        std::memcpy(writer.WriteBlock(uint32_t(size), 8), data, size);
+    else
+        writer.WritePointer(data);
+    writer.Submit();
+}
+
 void GfxDeviceClient::IssuePluginCustomTextureUpdate(GfxTextureUpdateCallback callback, const void* params)
 {
     if (!Writes(kGfxCmd_IssuePluginCustomTextureUpdate))

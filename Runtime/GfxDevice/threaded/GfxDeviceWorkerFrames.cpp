@@ -147,6 +147,15 @@ bool GfxDeviceWorker::RunFrameCommand(GfxCommandReader& reader, int32_t id)
             m_Device.InsertCustomMarkerCallback(callback, value);
             return true;
         }
+        case kGfxCmd_InsertCallbackWithData:
+        {
+            auto callback = reinterpret_cast<GfxMarkerCallback>(reader.ReadValue<uint64_t>());
+            const int32_t eventId = reader.ReadValue<int32_t>();
+            const uint64_t size = reader.ReadValue<uint64_t>();
+            void* data = size > 0 ? const_cast<void*>(reader.ReadBlock(uint32_t(size), 8)) : reader.ReadPointer<void>();
+            m_Device.InsertCallbackWithData(callback, eventId, data, size_t(size));
+            return true;
+        }
         case kGfxCmd_InsertCustomBlitCallback:
         {
             auto callback = reinterpret_cast<GfxBlitCallback>(reader.ReadValue<uint64_t>());

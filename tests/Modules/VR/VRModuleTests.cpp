@@ -11,6 +11,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Core/Callbacks/CallbackArray.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Image.h"
 #include "Runtime/GfxDevice/RenderTextureDesc.h"
 #include "Runtime/GfxDevice/Plugins.h"
 #include "Runtime/PluginInterface/PluginInterface.h"
@@ -109,7 +110,6 @@ protected:
         VRModule::SetDeviceLoadedRecorderForTests(nullptr);
         ClearVRDeviceDefinitions();
         SetVRBuildDevicesForTests(nullptr);
-        VREyeTextureBudget::AlwaysFails() = false;
         SetTargetFrameRate(-1);
     }
     void SetBuild(std::initializer_list<const char*> names)
@@ -288,7 +288,27 @@ TEST_F(VRModuleTest, InitializeFailureDestroysSubsystemsAndSuccessHooksTheFrameL
         EXPECT_EQ(m_XR.lists[list].GetCount(), 0u) << list;
 }
 
-TEST_F(VRModuleTest, EyeTexturesHalveTheRenderScaleUntilTheyFitOrFail)
+namespace
+{
+// Eye textures are render textures: the object model and the null graphics device.
+class VRModuleEyeTextureTest : public VRModuleTest
+{
+protected:
+    void SetUp() override
+    {
+        VRModuleTest::SetUp();
+        StartObjectModelForTests(nullptr);
+    }
+    void TearDown() override
+    {
+        VRModuleTest::TearDown();
+        StopObjectModelForTests();
+    }
+    ScopedNullGfxDevice m_Gfx;
+};
+} // namespace
+
+TEST_F(VRModuleEyeTextureTest, EyeTexturesHalveTheRenderScaleUntilTheyFitOrFail)
 {
     SetBuild({"test"});
     RegisterTestDefinition();
@@ -321,7 +341,8 @@ TEST_F(VRModuleTest, EyeTexturesHalveTheRenderScaleUntilTheyFitOrFail)
         device.Shutdown();
     }
     {
-        VREyeTextureBudget::AlwaysFails() = true;
+        // The size fits, the surfaces cannot be made.
+        m_Gfx.Device().FailNthCreation(GfxNullObjectKind::kSurface, 1);
         VRDevice device(FindVRDeviceDefinition("test"));
         ASSERT_TRUE(device.Initialize(false));
         ScopedLogCapture capture;
@@ -929,4 +950,66 @@ TEST_F(VRModuleTest, ResumingOnALostGraphicsDeviceLogsAndStillSendsThePauseEvent
     }
     gfx.Device().SetValidState(true);
     EXPECT_EQ(gEvents, (std::vector<std::string>{"event 17", "gfx 6", "event 17", "gfx 6"}));
+}
+
+TEST_F(VRModuleEyeTextureTest, TheMirrorShowsBothEyesSideBySideAndAnEyeCaptureHasTheAskedSize)
+{
+    gLayouts = 1;
+    CreateScreenManager();
+    GetScreenManager().SetResolution(800, 600);
+    VRDevice* device = LoadActiveTestDevice();
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->EndEyeImageCapture(), nullptr) << "no capture begun";
+    device->BeginFrame();
+    ASSERT_NE(device->GetEyeTextureForEye(1), nullptr);
+
+    device->GetPluginRecord().mirrorMode = 3;
+    m_Gfx.Device().SetLogging(true);
+    ScopedLogCapture capture;
+    device->MirrorToGameView();
+    std::vector<std::string> viewports;
+    for (const auto& call : m_Gfx.Device().GetLoggedCalls())
+        if (call.line.find("SetViewport") == 0)
+            viewports.emplace_back(call.line.c_str());
+    // Each eye's blit: the back buffer made active (the whole screen), then the eye's half.
+    EXPECT_EQ(viewports, (std::vector<std::string>{"SetViewport 0 0 800 600", "SetViewport 0 0 400 600", "SetViewport 0 0 800 600",
+                                                   "SetViewport 400 0 400 600"}));
+
+    device->BeginEyeImageCapture(16, 8, 1);
+    Image* image = device->EndEyeImageCapture();
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->GetWidth(), 16);
+    EXPECT_EQ(image->GetHeight(), 8);
+    // The eye textures are cleared to transparent black.
+    EXPECT_EQ(image->GetPixels()[0] | image->GetPixels()[3], 0);
+    EXPECT_EQ(device->EndEyeImageCapture(), nullptr) << "one image per capture";
+    DestroyScreenManager();
+}
+
+TEST(VRMirrorRects, FittingCropsTheSourceOrShrinksTheDestinationAboutTheCentres)
+{
+    struct Case
+    {
+        Vector2f sourceSize;
+        int32_t mode;
+        Rectf source, destination;
+    };
+    const Case cases[] = {
+        {Vector2f(200, 100), 0, Rectf(0.25f, 0, 0.5f, 1), Rectf(0, 0, 1, 1)},
+        {Vector2f(200, 100), 1, Rectf(0, 0, 1, 1), Rectf(0, 0.25f, 1, 0.5f)},
+        {Vector2f(100, 200), 0, Rectf(0, 0.25f, 1, 0.5f), Rectf(0, 0, 1, 1)},
+        {Vector2f(100, 200), 1, Rectf(0, 0, 1, 1), Rectf(0.25f, 0, 0.5f, 1)},
+    };
+    for (const Case& c : cases)
+    {
+        Rectf source, destination;
+        ComputeFitRects(c.sourceSize, Rectf(0, 0, 1, 1), Vector2f(100, 100), Rectf(0, 0, 1, 1), c.mode, source, destination);
+        for (const auto& [got, want] : {std::pair{source, c.source}, std::pair{destination, c.destination}})
+        {
+            EXPECT_FLOAT_EQ(got.x, want.x) << c.sourceSize.x << " mode " << c.mode;
+            EXPECT_FLOAT_EQ(got.y, want.y) << c.sourceSize.x << " mode " << c.mode;
+            EXPECT_FLOAT_EQ(got.width, want.width) << c.sourceSize.x << " mode " << c.mode;
+            EXPECT_FLOAT_EQ(got.height, want.height) << c.sourceSize.x << " mode " << c.mode;
+        }
+    }
 }

@@ -401,4 +401,33 @@ TEST(GfxDeviceClient, VREventsReachTheDeviceOnTheWorkerInOrderWithTheirWholeData
     EXPECT_EQ(recorder.events, expected);
     EXPECT_TRUE(recorder.onWorker);
 }
+
+// Callbacks with data: a sized record is copied when the call is issued, a
+// zero size hands the pointer itself; both run on the worker in order.
+std::vector<std::pair<int32_t, int32_t>> gCallbackData;
+bool gCallbacksOnWorker = true;
+void RecordCallbackData(int32_t eventId, void* data)
+{
+    gCallbackData.emplace_back(eventId, *static_cast<const int32_t*>(data));
+    gCallbacksOnWorker = gCallbacksOnWorker && !IsMainThread();
+}
+
+TEST(GfxDeviceClient, CallbacksWithDataCopySizedRecordsAndPassUnsizedPointers)
+{
+    gCallbackData.clear();
+    gCallbacksOnWorker = true;
+    int32_t copied = 5, referenced = 6;
+    {
+        GfxClientTestRun run;
+        ASSERT_TRUE(run.started);
+        ASSERT_TRUE(run.client->WritesCommand(kGfxCmd_InsertCallbackWithData));
+        run.client->InsertCallbackWithData(&RecordCallbackData, 1, &copied, sizeof(copied));
+        run.client->InsertCallbackWithData(&RecordCallbackData, 2, &referenced, 0);
+        copied = 50;
+        run.client->FinishRendering();
+        referenced = 60;
+    }
+    EXPECT_EQ(gCallbackData, (std::vector<std::pair<int32_t, int32_t>>{{1, 5}, {2, 6}}));
+    EXPECT_TRUE(gCallbacksOnWorker);
+}
 } // namespace
