@@ -297,6 +297,43 @@ struct NetworkTransportMembers : NetworkTransport
 };
 } // namespace
 
+void NetworkTransport::Init()
+{
+    NetworkTransportMembers::Init();
+}
+
+void NetworkTransport::Shutdown()
+{
+    NetworkTransportMembers::Shutdown();
+}
+
+int32_t NetworkTransport::AddHost(HostTopology* topology, int32_t port, KavexString* ip)
+{
+    return NetworkTransportMembers::AddHost(topology, port, ip);
+}
+
+int32_t NetworkTransport::Connect(int32_t hostId, KavexString* address, int32_t port, int32_t exceptionConnectionId, uint8_t& error)
+{
+    return QUARN_PYLN_TRANSPORT("Connect", 5, int32_t(int32_t, KavexString*, int32_t, int32_t, uint8_t&), hostId, address, port,
+                                exceptionConnectionId, error);
+}
+
+bool NetworkTransport::Disconnect(int32_t hostId, int32_t connectionId, uint8_t& error)
+{
+    return QUARN_PYLN_TRANSPORT("Disconnect", 3, bool(int32_t, int32_t, uint8_t&), hostId, connectionId, error);
+}
+
+bool NetworkTransport::Send(int32_t hostId, int32_t connectionId, int32_t channelId, ByteArray* buffer, int32_t size, uint8_t& error)
+{
+    return NetworkTransportMembers::Send(hostId, connectionId, channelId, buffer, size, error);
+}
+
+int32_t NetworkTransport::Receive(int32_t& hostId, int32_t& connectionId, int32_t& channelId, ByteArray* buffer, int32_t bufferSize,
+                                  int32_t& receivedSize, uint8_t& error)
+{
+    return NetworkTransportMembers::Receive(hostId, connectionId, channelId, buffer, bufferSize, receivedSize, error);
+}
+
 #undef QUARN_PYLN_TRANSPORT
 
 KX_CLASS(kPYLNModuleImage, "QuarnEngine.Networking", "NetworkEventType", NetworkEventType, System::Enum)

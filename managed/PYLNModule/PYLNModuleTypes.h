@@ -156,8 +156,18 @@ struct ConnectionSimulatorConfigInternal : KavexObject
     void Dispose();
 };
 
+// What script code calls of NetworkTransport from C++ (errors and outputs
+// as the transport writes them).
 struct NetworkTransport : KavexObject
 {
+    static void Init();
+    static void Shutdown();
+    static int32_t AddHost(HostTopology* topology, int32_t port, KavexString* ip);
+    static int32_t Connect(int32_t hostId, KavexString* address, int32_t port, int32_t exceptionConnectionId, uint8_t& error);
+    static bool Disconnect(int32_t hostId, int32_t connectionId, uint8_t& error);
+    static bool Send(int32_t hostId, int32_t connectionId, int32_t channelId, ByteArray* buffer, int32_t size, uint8_t& error);
+    static int32_t Receive(int32_t& hostId, int32_t& connectionId, int32_t& channelId, ByteArray* buffer, int32_t bufferSize,
+                           int32_t& receivedSize, uint8_t& error);
 };
 
 // The application platform the module's checks read; tests set their own
