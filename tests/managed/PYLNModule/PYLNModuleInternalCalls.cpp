@@ -1,17 +1,14 @@
-// The internal calls the transport module's tests reach, registered before
-// any test starts the domain.
+// The engine's internal calls, registered before any test starts the domain
+// as the runtime's start-up does.
+#include "Runtime/Scripting/RegisterAllInternalCalls.h"
 #include "Runtime/Utilities/StaticInitCleanup.h"
-#include "tests/Support/InternalCallRows.h"
 
 namespace
 {
 void RegisterPYLNModuleInternalCalls(void*)
 {
-    static const char* const kClasses[] = {"QuarnEngine.Networking.", "QuarnEngine.Application::", "QuarnEngine.Debug", "QuarnEngine.SystemInfo::",
-                                           "QuarnEngine.JsonUtility::"};
-    RegisterInternalCallRowsWithPrefixes(kClasses);
+    RegisterAllInternalCalls();
 }
-void KeepPYLNModuleInternalCalls(void*) {}
 } // namespace
 
-static StaticInitCleanupEntry gPYLNModuleInternalCallsStaticInit(&RegisterPYLNModuleInternalCalls, &KeepPYLNModuleInternalCalls, 10);
+static StaticInitCleanupEntry gPYLNModuleInternalCallsStaticInit(&RegisterPYLNModuleInternalCalls, nullptr, 10);
