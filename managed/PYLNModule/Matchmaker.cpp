@@ -88,17 +88,6 @@ const char* Word(bool value)
     return value ? "True" : "False";
 }
 
-// The operations, by their reply record and how it reaches the script.
-enum MatchOperation : int32_t
-{
-    kOperationCreate,
-    kOperationJoin,
-    kOperationDestroy,
-    kOperationDrop,
-    kOperationList,
-    kOperationListing,
-};
-
 KavexClass* ReplyClass(int32_t operation)
 {
     switch (operation)
@@ -120,13 +109,6 @@ KavexMethod* FindMethod(KavexClass* klass, const char* name, int32_t parameterCo
             return method;
     }
     return nullptr;
-}
-
-void InvokeCallback(System::MulticastDelegate* callback, bool success, KavexString* info, KavexObject* data, bool hasData)
-{
-    void* arguments[] = {&success, info, data};
-    CorlibDelegateInvoke(callback, arguments);
-    (void)hasData;
 }
 
 MatchConnectionInfo* ConnectionInfoFrom(MatchCreateResponse* reply)
@@ -179,24 +161,13 @@ ListOf<MatchSummary*>* SummariesFrom(MatchListResponse* reply)
 // the script hears of the outcome.
 void HandleReply(int32_t operation, MatchmakerResponse* reply, System::MulticastDelegate* callback)
 {
-    switch (operation)
+    if ((operation == kOperationCreate || operation == kOperationJoin) && reply->success)
     {
-        case kOperationCreate:
-        case kOperationJoin:
-        {
-            auto* created = static_cast<MatchCreateResponse*>(reply);
-            if (reply->success)
-                MatchmakerIdentity::StoreNetworkAccessToken(created->networkId, MatchAccessToken::New(created->accessTokenString));
-            InvokeCallback(callback, reply->success, reply->extendedInfo, ConnectionInfoFrom(created), true);
-            return;
-        }
-        case kOperationList:
-            InvokeCallback(callback, reply->success, reply->extendedInfo, SummariesFrom(static_cast<MatchListResponse*>(reply)), true);
-            return;
-        default:
-            InvokeCallback(callback, reply->success, reply->extendedInfo, nullptr, false);
-            return;
+        auto* created = static_cast<MatchCreateResponse*>(reply);
+        MatchmakerIdentity::StoreNetworkAccessToken(created->networkId, MatchAccessToken::New(created->accessTokenString));
     }
+    void* arguments[] = {&reply->success, reply->extendedInfo, MatchmakerReplyResult(operation, reply)};
+    CorlibDelegateInvoke(callback, arguments);
 }
 
 // The reply coroutine: sends, waits for the answer, reads it and calls the
@@ -223,27 +194,15 @@ struct MatchmakerReplyRoutine : KavexObject
             return true;
         m_Step = 2;
         Store(&m_Current, static_cast<KavexObject*>(nullptr));
-        auto* reply = static_cast<MatchmakerResponse*>(KavexObjectNew(ReplyClass(m_Operation)));
-        KavexObject* constructed = nullptr;
-        KavexRuntimeObjectInit(reply, &constructed);
-        if (constructed)
-            KavexRaiseException(constructed);
         KavexString* body = m_Request->m_DownloadHandler ? m_Request->m_DownloadHandler->get_text() : nullptr;
+        MatchmakerResponse* reply = nullptr;
         if (!m_Request->get_isNetworkError() && !m_Request->get_isHttpError())
-        {
-            void* arguments[] = {body, reply};
-            KavexObject* exception = nullptr;
-            KavexRuntimeInvoke(FindMethod(gKavexClassSlot<QuarnEngine::JsonUtility>, "FromJsonOverwrite", 2), nullptr, arguments, &exception);
-            if (exception && !KavexClassIsSubclassOf(KavexObjectGetClass(exception), gKavexClassSlot<System::ArgumentException>, false))
-                KavexRaiseException(exception);
-            if (exception)
-            {
-                KavexString* message = static_cast<KavexException*>(exception)->m_Message;
-                reply->SetFailure(("Failed to read the matchmaker reply: " + Utf8(message)).c_str());
-            }
-        }
+            reply = MatchmakerReadReply(m_Operation, body);
         else
+        {
+            reply = MatchmakerReadReply(m_Operation, nullptr);
             reply->SetFailure(("Request error:[" + Utf8(m_Request->get_error()) + "] Raw response:[" + Utf8(body) + "]").c_str());
+        }
         m_Request->Dispose();
         HandleReply(m_Operation, reply, m_Callback);
         return false;
@@ -529,6 +488,36 @@ void MatchmakerResponse::SetFailure(const char* text)
 {
     success = false;
     KavexGCWriteBarrier(&extendedInfo, CorlibStringFromUTF8(Utf8(extendedInfo) + text));
+}
+
+MatchmakerResponse* MatchmakerReadReply(int32_t operation, KavexString* body)
+{
+    auto* reply = static_cast<MatchmakerResponse*>(KavexObjectNew(ReplyClass(operation)));
+    KavexObject* constructed = nullptr;
+    KavexRuntimeObjectInit(reply, &constructed);
+    if (constructed)
+        KavexRaiseException(constructed);
+    if (!body)
+        return reply;
+    void* arguments[] = {body, reply};
+    KavexObject* exception = nullptr;
+    KavexRuntimeInvoke(FindMethod(gKavexClassSlot<QuarnEngine::JsonUtility>, "FromJsonOverwrite", 2), nullptr, arguments, &exception);
+    if (exception && !KavexClassIsSubclassOf(KavexObjectGetClass(exception), gKavexClassSlot<System::ArgumentException>, false))
+        KavexRaiseException(exception);
+    if (exception)
+        reply->SetFailure(("Failed to read the matchmaker reply: " + Utf8(static_cast<KavexException*>(exception)->m_Message)).c_str());
+    return reply;
+}
+
+KavexObject* MatchmakerReplyResult(int32_t operation, MatchmakerResponse* reply)
+{
+    switch (operation)
+    {
+        case kOperationCreate:
+        case kOperationJoin: return ConnectionInfoFrom(static_cast<MatchCreateResponse*>(reply));
+        case kOperationList: return SummariesFrom(static_cast<MatchListResponse*>(reply));
+        default: return nullptr;
+    }
 }
 
 void MatchmakerSetCoroutineStarterForTests(MatchmakerCoroutineStarter starter)

@@ -174,6 +174,23 @@ struct MatchmakerClient : QuarnEngine::KavexBehaviour
     KavexString* m_BaseUri;
 };
 
+// The operations, each with its reply record.
+enum MatchOperation : int32_t
+{
+    kOperationCreate,
+    kOperationJoin,
+    kOperationDestroy,
+    kOperationDrop,
+    kOperationList,
+    kOperationListing,
+};
+// The operation's reply record, filled from the JSON text (null: left as
+// constructed); a text the JSON reader refuses marks it failed.
+MatchmakerResponse* MatchmakerReadReply(int32_t operation, KavexString* body);
+// What the callback gets besides success and text: the connection of a
+// create or join, the summaries of a list, else null.
+KavexObject* MatchmakerReplyResult(int32_t operation, MatchmakerResponse* reply);
+
 // The coroutine starter of the client (tests run the routines themselves);
 // null restores the behaviour's StartCoroutine.
 using MatchmakerCoroutineStarter = KavexObject* (*)(MatchmakerClient* client, KavexObject* routine);
