@@ -143,13 +143,27 @@ void SetError(NetworkError* error, NetworkError value)
     if (error)
         *error = value;
 }
-
-// The ids scripts pass are 32-bit; the hosts' are narrower.
-bool FitsConnectionId(int32_t id)
-{
-    return id >= 0 && id <= 0xFFFF;
-}
 } // namespace
+
+PYLNVirtualUserHost* PYLNNetLibraryManager::CheckHost(int32_t hostId, NetworkError* error)
+{
+    PYLNVirtualUserHost* host = CheckHost(hostId);
+    if (!host)
+        SetError(error, NetworkError::WrongHost);
+    return host;
+}
+
+PYLNVirtualUserHost* PYLNNetLibraryManager::CheckConnection(int32_t hostId, int32_t connectionId, NetworkError* error)
+{
+    PYLNVirtualUserHost* host = CheckHost(hostId, error);
+    // The hosts' connection ids are 16-bit: a wider id would wrap onto another.
+    if (host && (connectionId < 0 || connectionId > 0xFFFF))
+    {
+        SetError(error, NetworkError::WrongConnection);
+        return nullptr;
+    }
+    return host;
+}
 
 PYLNVirtualUserHost* PYLNNetLibraryManager::CheckHost(int32_t hostId)
 {
@@ -258,12 +272,9 @@ bool PYLNNetLibraryManager::RemoveHost(int32_t hostId)
 
 int32_t PYLNNetLibraryManager::Connect(int32_t hostId, const char* address, int32_t port, int32_t specialConnectionId, NetworkError* error)
 {
-    PYLNVirtualUserHost* host = CheckHost(hostId);
+    PYLNVirtualUserHost* host = CheckHost(hostId, error);
     if (!host)
-    {
-        SetError(error, NetworkError::WrongHost);
         return 0;
-    }
     return host->Connect(address, uint16_t(port), uint16_t(specialConnectionId), error);
 }
 
@@ -276,29 +287,18 @@ int32_t PYLNNetLibraryManager::ConnectWithSimulator(int32_t, const char*, int32_
 int32_t PYLNNetLibraryManager::ConnectSockAddr(int32_t hostId, const void* address, int32_t length, int32_t specialConnectionId,
                                                NetworkError* error)
 {
-    PYLNVirtualUserHost* host = CheckHost(hostId);
+    PYLNVirtualUserHost* host = CheckHost(hostId, error);
     if (!host)
-    {
-        SetError(error, NetworkError::WrongHost);
         return 0;
-    }
     // The host checks the family and the length against the record's kind.
     return host->ConnectSockAddr(address, length < 0 ? 0u : uint32_t(length), uint16_t(specialConnectionId), error);
 }
 
 bool PYLNNetLibraryManager::Disconnect(int32_t hostId, int32_t connectionId, NetworkError* error)
 {
-    PYLNVirtualUserHost* host = CheckHost(hostId);
+    PYLNVirtualUserHost* host = CheckConnection(hostId, connectionId, error);
     if (!host)
-    {
-        SetError(error, NetworkError::WrongHost);
         return false;
-    }
-    if (!FitsConnectionId(connectionId))
-    {
-        SetError(error, NetworkError::WrongConnection);
-        return false;
-    }
     return host->Disconnect(uint16_t(connectionId), error);
 }
 
@@ -316,18 +316,10 @@ bool PYLNNetLibraryManager::Send(int32_t hostId, int32_t connectionId, int32_t c
         SetError(error, NetworkError::BadMessage);
         return false;
     }
-    PYLNVirtualUserHost* host = CheckHost(hostId);
+    PYLNVirtualUserHost* host = CheckConnection(hostId, connectionId, error);
     if (!host)
-    {
-        SetError(error, NetworkError::WrongHost);
         return false;
-    }
-    // A wider id would wrap onto another connection or channel.
-    if (!FitsConnectionId(connectionId))
-    {
-        SetError(error, NetworkError::WrongConnection);
-        return false;
-    }
+    // A wider id would wrap onto another channel.
     if (channelId < 0 || channelId > 0xFF)
     {
         SetError(error, NetworkError::WrongChannel);
@@ -375,12 +367,9 @@ NetworkEventType PYLNNetLibraryManager::PopData(int32_t* hostId, int32_t* connec
 NetworkEventType PYLNNetLibraryManager::PopDataFromHost(int32_t hostId, int32_t* connectionId, int32_t* channelId, void* buffer,
                                                         int32_t bufferSize, int32_t* receivedSize, NetworkError* error)
 {
-    PYLNVirtualUserHost* host = CheckHost(hostId);
+    PYLNVirtualUserHost* host = CheckHost(hostId, error);
     if (!host)
-    {
-        SetError(error, NetworkError::WrongHost);
         return NetworkEventType::NoEvent;
-    }
     uint16_t connection = 0;
     uint8_t channel = 0;
     uint32_t received = 0;
@@ -397,17 +386,9 @@ NetworkEventType PYLNNetLibraryManager::PopDataFromHost(int32_t hostId, int32_t*
 
 int32_t PYLNNetLibraryManager::GetCurrentRTT(int32_t hostId, int32_t connectionId, NetworkError* error)
 {
-    PYLNVirtualUserHost* host = CheckHost(hostId);
+    PYLNVirtualUserHost* host = CheckConnection(hostId, connectionId, error);
     if (!host)
-    {
-        SetError(error, NetworkError::WrongHost);
         return 0;
-    }
-    if (!FitsConnectionId(connectionId))
-    {
-        SetError(error, NetworkError::WrongConnection);
-        return 0;
-    }
     return int32_t(host->GetCurrentRtt(uint16_t(connectionId), error));
 }
 
@@ -419,17 +400,9 @@ void PYLNNetLibraryManager::GetConnectionInfo(int32_t hostId, int32_t connection
         SetError(error, NetworkError::WrongOperation);
         return;
     }
-    PYLNVirtualUserHost* user = CheckHost(hostId);
+    PYLNVirtualUserHost* user = CheckConnection(hostId, connectionId, error);
     if (!user)
-    {
-        SetError(error, NetworkError::WrongHost);
         return;
-    }
-    if (!FitsConnectionId(connectionId))
-    {
-        SetError(error, NetworkError::WrongConnection);
-        return;
-    }
     user->GetConnectionInfo(uint16_t(connectionId), host, hostSize, port, networkId, nodeId, error);
 }
 
@@ -447,12 +420,9 @@ bool PYLNNetLibraryManager::StartBroadcastDiscovery(int32_t hostId, int32_t port
         SetError(error, NetworkError::WrongOperation);
         return false;
     }
-    PYLNVirtualUserHost* host = CheckHost(hostId);
+    PYLNVirtualUserHost* host = CheckHost(hostId, error);
     if (!host)
-    {
-        SetError(error, NetworkError::WrongHost);
         return false;
-    }
     m_BroadcastAddressCount = ::GetBroadcastAddresses(m_BroadcastAddresses);
     if (m_BroadcastAddressCount <= 0)
     {
@@ -531,36 +501,27 @@ void PYLNNetLibraryManager::StopBroadcastDiscovery()
 
 void PYLNNetLibraryManager::SetBroadcastCredentials(int32_t hostId, int32_t key, int32_t version, int32_t subversion, NetworkError* error)
 {
-    PYLNVirtualUserHost* host = CheckHost(hostId);
+    PYLNVirtualUserHost* host = CheckHost(hostId, error);
     if (!host)
-    {
-        SetError(error, NetworkError::WrongHost);
         return;
-    }
     SetError(error, NetworkError::Ok);
     host->SetBroadcastCredentials(uint32_t(key), uint32_t(version), uint32_t(subversion));
 }
 
 void PYLNNetLibraryManager::GetBroadcastConnectionInfo(int32_t hostId, char* host, uint32_t hostSize, int32_t* port, NetworkError* error)
 {
-    PYLNVirtualUserHost* user = CheckHost(hostId);
+    PYLNVirtualUserHost* user = CheckHost(hostId, error);
     if (!user)
-    {
-        SetError(error, NetworkError::WrongHost);
         return;
-    }
     user->GetBroadcastSender(host, hostSize, port, error);
 }
 
 void PYLNNetLibraryManager::GetBroadcastConnectionMessage(int32_t hostId, void* buffer, int32_t bufferSize, int32_t* receivedSize,
                                                           NetworkError* error)
 {
-    PYLNVirtualUserHost* host = CheckHost(hostId);
+    PYLNVirtualUserHost* host = CheckHost(hostId, error);
     if (!host)
-    {
-        SetError(error, NetworkError::WrongHost);
         return;
-    }
     uint32_t received = 0;
     host->GetBroadcastMessage(buffer, bufferSize < 0 ? 0u : uint32_t(uint16_t(bufferSize)), &received, error);
     *receivedSize = int32_t(received);
@@ -581,12 +542,9 @@ void PYLNNetLibraryManager::ConnectAsNetworkHost(int32_t hostId, const char* add
 
 NetworkEventType PYLNNetLibraryManager::PopRelayHostData(int32_t hostId, NetworkError* error)
 {
-    PYLNVirtualUserHost* host = CheckHost(hostId);
+    PYLNVirtualUserHost* host = CheckHost(hostId, error);
     if (!host)
-    {
-        SetError(error, NetworkError::WrongHost);
         return NetworkEventType::DisconnectEvent;
-    }
     SetError(error, NetworkError::Ok);
     return host->PopRelayEvent();
 }
@@ -595,12 +553,9 @@ int32_t PYLNNetLibraryManager::ConnectToNetworkPeer(int32_t hostId, const char* 
                                                     int32_t relaySlotId, uint64_t networkId, uint64_t sourceId, uint16_t nodeId,
                                                     int32_t bytesPerSecond, float bucketFactor, NetworkError* error)
 {
-    PYLNVirtualUserHost* host = CheckHost(hostId);
+    PYLNVirtualUserHost* host = CheckHost(hostId, error);
     if (!host)
-    {
-        SetError(error, NetworkError::WrongHost);
         return 0;
-    }
     return host->ConnectToNetworkPeer(address, uint16_t(port), uint16_t(specialConnectionId), uint16_t(relaySlotId), networkId, sourceId, nodeId,
                                       uint32_t(bytesPerSecond), bucketFactor, error);
 }

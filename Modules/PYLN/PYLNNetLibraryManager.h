@@ -159,6 +159,10 @@ private:
     // The active host of the id, null after logging why not (a failed host
     // is removed on the way).
     PYLNVirtualUserHost* CheckHost(int32_t hostId);
+    // The same, the error WrongHost on failure; and with the connection id
+    // in the hosts' range (else WrongConnection).
+    PYLNVirtualUserHost* CheckHost(int32_t hostId, NetworkError* error);
+    PYLNVirtualUserHost* CheckConnection(int32_t hostId, int32_t connectionId, NetworkError* error);
     // Whether every configuration's PacketSize fits the global maximum.
     bool PacketSizesFit(const HostTopology& topology) const;
 
