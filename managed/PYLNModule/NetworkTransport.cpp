@@ -136,6 +136,8 @@ struct NetworkTransportMembers : NetworkTransport
             QUARN_PYLN_TRANSPORT("SetConnectionReadyForSendCallback", 1, void(System::ActionInt32Int32*), config->m_ConnectionReadyForSend);
         GlobalConfigInternal* owner = GlobalConfigInternal::New(config);
         QUARN_PYLN_TRANSPORT("InitializeClassWithConfig", 1, void(GlobalConfigInternal*), owner);
+        // The transport copied the settings: the record goes at once.
+        owner->Dispose();
     }
     static void Shutdown() { QUARN_PYLN_TRANSPORT("Cleanup", 0, void()); }
     static bool get_IsStarted() { return QUARN_PYLN_TRANSPORT("IsStartedInternal", 0, bool()); }
@@ -146,8 +148,11 @@ struct NetworkTransportMembers : NetworkTransport
             PYLNRaiseArgumentNull("topology");
         ValidateTopologyPacketSizes(topology);
         HostTopologyInternal* owner = HostTopologyInternal::New(topology);
-        return QUARN_PYLN_TRANSPORT("AddHostInternal", 5, int32_t(HostTopologyInternal*, KavexString*, int32_t, int32_t, int32_t), owner, ip, port,
-                                    minTimeout, maxTimeout);
+        const int32_t hostId = QUARN_PYLN_TRANSPORT("AddHostInternal", 5, int32_t(HostTopologyInternal*, KavexString*, int32_t, int32_t, int32_t),
+                                                    owner, ip, port, minTimeout, maxTimeout);
+        // The host keeps its own working copy of the topology.
+        owner->Dispose();
+        return hostId;
     }
     static int32_t AddSimulatedHost(HostTopology* topology, int32_t minTimeout, int32_t maxTimeout, int32_t port)
     {
@@ -165,16 +170,20 @@ struct NetworkTransportMembers : NetworkTransport
             PYLNRaiseArgumentNull("topology");
         ValidateTopologyPacketSizes(topology);
         HostTopologyInternal* owner = HostTopologyInternal::New(topology);
-        return QUARN_PYLN_TRANSPORT("AddWsHostInternal", 3, int32_t(HostTopologyInternal*, KavexString*, int32_t), owner, ip, port);
+        const int32_t hostId = QUARN_PYLN_TRANSPORT("AddWsHostInternal", 3, int32_t(HostTopologyInternal*, KavexString*, int32_t), owner, ip, port);
+        owner->Dispose();
+        return hostId;
     }
 
     static int32_t ConnectWithSimulator(int32_t hostId, KavexString* address, int32_t port, int32_t exceptionConnectionId, Error error,
                                         ConnectionSimulatorConfig* conf)
     {
         ConnectionSimulatorConfigInternal* owner = ConnectionSimulatorConfigInternal::New(conf);
-        return QUARN_PYLN_TRANSPORT("ConnectWithSimulatorInternal", 6,
-                                    int32_t(int32_t, KavexString*, int32_t, int32_t, uint8_t&, ConnectionSimulatorConfigInternal*), hostId, address,
-                                    port, exceptionConnectionId, error, owner);
+        const int32_t connectionId =
+            QUARN_PYLN_TRANSPORT("ConnectWithSimulatorInternal", 6, int32_t(int32_t, KavexString*, int32_t, int32_t, uint8_t&, ConnectionSimulatorConfigInternal*),
+                                 hostId, address, port, exceptionConnectionId, error, owner);
+        owner->Dispose();
+        return connectionId;
     }
 
     static int32_t ConnectEndPoint(int32_t hostId, System::Net::EndPoint* endPoint, int32_t exceptionConnectionId, Error error)

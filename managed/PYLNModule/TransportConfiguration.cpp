@@ -335,11 +335,15 @@ struct HostTopologyInternalMembers : HostTopologyInternal
         using Self = HostTopologyInternal;
         ConnectionConfigInternal* defaults = ConnectionConfigInternal::New(topology->m_DefConfig);
         m_Ptr = QUARN_PYLN_RESULT(Self, "InternalCreate", 2, void*(ConnectionConfigInternal*, int32_t), defaults, topology->m_MaxDefConnections);
+        // The topology keeps copies: the configurations' records go at once
+        // rather than waiting for the collector.
+        defaults->Dispose();
         const int32_t specials = topology->m_SpecialConnections->get_Count();
         for (int32_t i = 1; i <= specials; ++i)
         {
             ConnectionConfigInternal* special = ConnectionConfigInternal::New(topology->GetSpecialConnectionConfig(i));
             QUARN_PYLN_RESULT(Self, "AddSpecialConnectionConfig", 1, uint16_t(Self*, ConnectionConfigInternal*), this, special);
+            special->Dispose();
         }
         QUARN_PYLN_CALL(Self, "set_ReceivedMessagePoolSize", 1, void(Self*, uint16_t), this, topology->m_ReceivedMessagePoolSize);
         QUARN_PYLN_CALL(Self, "set_SentMessagePoolSize", 1, void(Self*, uint16_t), this, topology->m_SentMessagePoolSize);

@@ -15,6 +15,7 @@
 #include "Modules/PYLN/PYLNHostTable.h"
 #include "Modules/PYLN/PYLNManager.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
+#include "Runtime/Scripting/ScriptingApi_Kavex.h"
 #include "tests/Modules/PYLN/PYLNTestWait.h"
 #include "tests/managed/PYLNModule/PYLNModuleTestSupport.h"
 
@@ -86,6 +87,9 @@ protected:
     void TearDown() override
     {
         PYLNManager::Cleanup();
+        // The owners the operations built are freed by their finalizers.
+        Scripting::GarbageCollect(Scripting::GetMaxGCGeneration());
+        Scripting::RunPendingFinalizers();
         PYLNModuleTest::TearDown();
     }
     static void Start() { ASSERT_EQ(Call<NetworkTransport>("Init", nullptr, {}).exception, ""); }

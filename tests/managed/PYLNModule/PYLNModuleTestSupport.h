@@ -15,14 +15,31 @@ namespace PYLNModuleTests
 {
 namespace Managed = QuarnEngine::Networking;
 
-// A script's call of the member with that many parameters (the nth of them).
+// A script's call of the member with that many parameters (the nth of
+// them); the transport's calls take up to eleven arguments.
 inline ManagedCallResult Call(KavexClass* klass, const char* name, void* target, std::initializer_list<void*> arguments = {}, int32_t nth = 0)
 {
     void* iterator = nullptr;
     while (KavexMethod* method = KavexClassGetMethods(klass, &iterator))
     {
-        if (strcmp(KavexMethodGetName(method), name) == 0 && KavexMethodGetParamCount(method) == int32_t(arguments.size()) && nth-- == 0)
-            return CallManaged(method, target, arguments);
+        if (strcmp(KavexMethodGetName(method), name) != 0 || KavexMethodGetParamCount(method) != int32_t(arguments.size()) || nth-- != 0)
+            continue;
+        void* values[12] = {};
+        size_t count = 0;
+        for (void* argument : arguments)
+            values[count++ % 12] = argument;
+        EXPECT_LE(count, 12u);
+        ManagedCallResult result;
+        KavexObject* exception = nullptr;
+        result.value = KavexRuntimeInvoke(method, target, values, &exception);
+        if (exception)
+        {
+            result.exception = KavexClassGetName(KavexObjectGetClass(exception));
+            const KavexString* message = static_cast<const KavexException*>(exception)->m_Message;
+            if (message)
+                result.message = CorlibStringToUTF8(message);
+        }
+        return result;
     }
     ADD_FAILURE() << "no method " << name;
     return {};
