@@ -17,20 +17,11 @@
 #include "Modules/PYLN/PYLNHostTable.h"
 #include "Modules/PYLN/PYLNManager.h"
 #include "Modules/PYLN/PYLNNetLibraryManager.h"
-#include "tests/Classes/PlayerRunSupport.h"
+#include "tests/Classes/ProbePlayerSupport.h"
 
 namespace
 {
 namespace fs = std::filesystem;
-
-const char* const kTransportManifest = R"({
-    "files": [
-        {"name": "globalgamemanagers", "source": "globalgamemanagers.json", "globalManagers": true},
-        {"name": "globalgamemanagers.assets", "source": "globalgamemanagers.assets.json"},
-        {"name": "level0", "source": "level0.json"},
-        {"name": "sharedassets0.assets"}
-    ]
-})";
 
 const char* const kTransportManagers = R"([
     {"id": 1, "class": "PlayerSettings", "fields": {"m_ShowQuarnSplashScreen": false}},
@@ -58,48 +49,20 @@ const char* const kTransportLevel = R"([
     {"id": 4, "class": "LightmapSettings", "fields": {"m_GISettings": {"m_EnableBakedLightmaps": false, "m_EnableRealtimeLightmaps": false}}}
 ])";
 
-class TransportPlayerTest : public ::testing::Test
+class TransportPlayerTest : public ProbePlayerTest
 {
 protected:
-    void SetUp() override
-    {
-        const char* player = std::getenv("QUARN_PLAYER");
-        if (!player)
-            GTEST_SKIP() << "QUARN_PLAYER names the built player";
-        m_Player = player;
-        char pattern[] = "/tmp/quarn-transport-player-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_Root = pattern;
-    }
+    TransportPlayerTest() : ProbePlayerTest("transport") {}
     void TearDown() override
     {
         PYLNManager::Cleanup();
-        if (!m_Root.empty())
-            fs::remove_all(m_Root);
+        ProbePlayerTest::TearDown();
     }
-
-    std::string BuildData()
-    {
-        const fs::path content = fs::path(m_Root) / "content";
-        fs::create_directories(content);
-        std::ofstream(content / "manifest.json") << kTransportManifest;
-        std::ofstream(content / "globalgamemanagers.json") << kTransportManagers;
-        std::ofstream(content / "globalgamemanagers.assets.json") << kTransportAssets;
-        std::ofstream(content / "level0.json") << kTransportLevel;
-        const fs::path data = fs::path(m_Root) / "bundle" / "Data";
-        const std::string tool = (fs::path(m_Player).parent_path() / "quarn-content").string();
-        const PlayerChildRun built = SpawnPlayerChild(tool, {content.string(), data.string(), "--compression", "none"}, m_Root + "/built");
-        EXPECT_EQ(built.status, 0) << built.output << built.errors;
-        return data.string();
-    }
-
-    std::string m_Player;
-    std::string m_Root;
 };
 
 TEST_F(TransportPlayerTest, AProbeInThePlayerExchangesReliableAndUnreliableMessagesWithTheTestsHost)
 {
-    const std::string data = BuildData();
+    const std::string data = BuildData(kTransportManagers, kTransportAssets, kTransportLevel);
     ASSERT_FALSE(data.empty());
 
     // The test's host: the probe's configuration (the managed defaults, which
