@@ -408,6 +408,69 @@ struct ResponseMembers : MatchmakerResponse
 {
     void ctor() {}
 };
+
+// The text form of a record for logs: "[Type]-field:value,...", the fields
+// of its bases first; secrets show only whether they are set, lists and
+// maps only their counts.
+struct RecordText : KavexObject
+{
+    static void AppendFields(std::string& text, KavexObject* record, KavexClass* klass)
+    {
+        if (!klass || klass == gKavexClassSlot<KavexObject>)
+            return;
+        AppendFields(text, record, KavexClassGetParent(klass));
+        void* iterator = nullptr;
+        while (KavexField* field = KavexClassGetFields(klass, &iterator))
+        {
+            if (KavexFieldGetFlags(field) & kKavexFieldStatic)
+                continue;
+            const std::string name = KavexFieldGetName(field);
+            const char* value = reinterpret_cast<const char*>(record) + KavexFieldGetOffset(field);
+            if (text.back() != '-')
+                text += ",";
+            text += name + ":" + ValueText(name, KavexTypeGetKind(KavexFieldGetType(field)), value);
+        }
+    }
+    static std::string ValueText(const std::string& name, int32_t kind, const char* value)
+    {
+        const auto read = [value](auto sample) {
+            decltype(sample) result;
+            memcpy(&result, value, sizeof(result));
+            return result;
+        };
+        switch (kind)
+        {
+            case kKavexTypeBoolean: return read(bool()) ? "True" : "False";
+            case kKavexTypeU2: return std::to_string(read(uint16_t()));
+            case kKavexTypeI4: return std::to_string(read(int32_t()));
+            case kKavexTypeU4: return std::to_string(read(uint32_t()));
+            case kKavexTypeU8: return std::to_string(read(uint64_t()));
+            default: break;
+        }
+        KavexObject* object = read(static_cast<KavexObject*>(nullptr));
+        const bool secret = name.find("password") != std::string::npos || name.find("accessToken") != std::string::npos;
+        if (kind == kKavexTypeString)
+        {
+            if (secret)
+                return object && static_cast<KavexString*>(object)->m_Length > 0 ? "set" : "empty";
+            return object ? Utf8(static_cast<KavexString*>(object)) : "null";
+        }
+        if (!object)
+            return "null";
+        const std::string type = KavexClassGetName(KavexObjectGetClass(object));
+        if (type == "List`1")
+            return "[" + std::to_string(static_cast<ListOf<KavexObject*>*>(object)->m_Size) + "]";
+        if (type == "Dictionary`2")
+            return "{" + std::to_string(static_cast<System::Collections::Generic::Dictionary<KavexObject*, KavexObject*>*>(object)->m_Count) + "}";
+        return secret ? "set" : type;
+    }
+    KavexString* ToString()
+    {
+        std::string text = std::string("[") + KavexClassGetName(KavexObjectGetClass(this)) + "]-";
+        AppendFields(text, this, KavexObjectGetClass(this));
+        return CorlibStringFromUTF8(text);
+    }
+};
 struct ListResponseMembers : MatchListResponse
 {
     void ctor() { Store(&matches, NewObject<ListOf<MatchListEntry*>>()); }
@@ -558,6 +621,7 @@ KX_END()
 
 KX_CLASS(kPYLNModuleImage, "QuarnEngine.Networking", "MatchmakerRequest", MatchmakerRequest, KavexObject)
     kx.Flags(kKavexClassPublic | kKavexClassAbstract);
+    kx.Method<&RecordText::ToString>("ToString", kKavexMethodPublic | kKavexMethodVirtual);
     QUARN_MATCH_FIELD(sourceId)
     QUARN_MATCH_FIELD(projectId)
     QUARN_MATCH_FIELD(accessTokenString)
@@ -610,6 +674,7 @@ KX_END()
 
 KX_CLASS(kPYLNModuleImage, "QuarnEngine.Networking", "MatchmakerResponse", MatchmakerResponse, KavexObject)
     kx.Flags(kKavexClassPublic | kKavexClassAbstract | kKavexClassSerializable);
+    kx.Method<&RecordText::ToString>("ToString", kKavexMethodPublic | kKavexMethodVirtual);
     QUARN_MATCH_FIELD(success)
     QUARN_MATCH_FIELD(extendedInfo)
 KX_END()
@@ -639,6 +704,7 @@ KX_CLASS(kPYLNModuleImage, "QuarnEngine.Networking", "MatchDropConnectionRespons
 KX_END()
 KX_CLASS(kPYLNModuleImage, "QuarnEngine.Networking", "MatchDirectAddress", MatchDirectAddress, KavexObject)
     kx.Flags(kKavexClassPublic | kKavexClassSerializable);
+    kx.Method<&RecordText::ToString>("ToString", kKavexMethodPublic | kKavexMethodVirtual);
     QUARN_MATCH_FIELD(nodeId)
     QUARN_MATCH_FIELD(publicAddress)
     QUARN_MATCH_FIELD(privateAddress)
@@ -646,6 +712,7 @@ KX_CLASS(kPYLNModuleImage, "QuarnEngine.Networking", "MatchDirectAddress", Match
 KX_END()
 KX_CLASS(kPYLNModuleImage, "QuarnEngine.Networking", "MatchListEntry", MatchListEntry, KavexObject)
     kx.Flags(kKavexClassPublic | kKavexClassSerializable);
+    kx.Method<&RecordText::ToString>("ToString", kKavexMethodPublic | kKavexMethodVirtual);
     QUARN_MATCH_FIELD(networkId)
     QUARN_MATCH_FIELD(name)
     QUARN_MATCH_FIELD(averageEloScore)
@@ -665,6 +732,7 @@ KX_END()
 
 KX_CLASS(kPYLNModuleImage, "QuarnEngine.Networking", "MatchConnectionInfo", MatchConnectionInfo, KavexObject)
     kx.Flags(kKavexClassPublic);
+    kx.Method<&RecordText::ToString>("ToString", kKavexMethodPublic | kKavexMethodVirtual);
     QUARN_MATCH_FIELD(address)
     QUARN_MATCH_FIELD(port)
     QUARN_MATCH_FIELD(domain)
@@ -675,6 +743,7 @@ KX_CLASS(kPYLNModuleImage, "QuarnEngine.Networking", "MatchConnectionInfo", Matc
 KX_END()
 KX_CLASS(kPYLNModuleImage, "QuarnEngine.Networking", "MatchDirectAddressSummary", MatchDirectAddressSummary, KavexObject)
     kx.Flags(kKavexClassPublic);
+    kx.Method<&RecordText::ToString>("ToString", kKavexMethodPublic | kKavexMethodVirtual);
     QUARN_MATCH_FIELD(nodeId)
     QUARN_MATCH_FIELD(publicAddress)
     QUARN_MATCH_FIELD(privateAddress)
@@ -682,6 +751,7 @@ KX_CLASS(kPYLNModuleImage, "QuarnEngine.Networking", "MatchDirectAddressSummary"
 KX_END()
 KX_CLASS(kPYLNModuleImage, "QuarnEngine.Networking", "MatchSummary", MatchSummary, KavexObject)
     kx.Flags(kKavexClassPublic);
+    kx.Method<&RecordText::ToString>("ToString", kKavexMethodPublic | kKavexMethodVirtual);
     QUARN_MATCH_FIELD(networkId)
     QUARN_MATCH_FIELD(hostNodeId)
     QUARN_MATCH_FIELD(name)

@@ -379,5 +379,24 @@ TEST_F(MatchmakerTest, TokensAreSixtyFourBytesWhateverTheirText)
     EXPECT_EQ(CorlibStringToUTF8(Managed::MatchAccessToken::New(nullptr)->GetByteString()), Base64Of(0));
     EXPECT_EQ(CorlibStringToUTF8(Managed::MatchAccessToken::New(CorlibStringFromUTF8(Base64Of(5)))->GetByteString()), Base64Of(5));
 }
+
+TEST_F(MatchmakerTest, RecordTextsShowSecretsOnlyAsSetAndCollectionsByCount)
+{
+    auto* request = static_cast<Managed::MatchCreateRequest*>(KavexObjectNew(gKavexClassSlot<Managed::MatchCreateRequest>));
+    request->sourceId = 9;
+    request->size = 4;
+    KavexGCWriteBarrier(&request->name, KavexStringNew("room"));
+    KavexGCWriteBarrier(&request->password, KavexStringNew("hunter2"));
+    const std::string text = TextOfManaged(Call<Managed::MatchmakerRequest>("ToString", request));
+    EXPECT_EQ(text.rfind("[MatchCreateRequest]-sourceId:9,", 0), 0u) << text;
+    EXPECT_NE(text.find("name:room,size:4,"), std::string::npos) << text;
+    EXPECT_NE(text.find("password:set"), std::string::npos) << text;
+    EXPECT_EQ(text.find("hunter2"), std::string::npos) << text;
+    EXPECT_NE(text.find("accessTokenString:empty"), std::string::npos) << text;
+
+    Managed::MatchmakerResponse* reply = Managed::MatchmakerReadReply(Managed::kOperationList, KavexStringNew(R"({"success":true,"matches":[{},{}]})"));
+    const std::string list = TextOfManaged(Call<Managed::MatchmakerResponse>("ToString", reply));
+    EXPECT_EQ(list, "[MatchListResponse]-success:True,extendedInfo:null,matches:[2]");
+}
 } // namespace
 } // namespace PYLNModuleTests
