@@ -55,15 +55,6 @@ enum PYLNRevision : uint32_t
     kRevisionNone = 3,
 };
 
-enum class NetworkEventType : int32_t
-{
-    DataEvent = 0,
-    ConnectEvent = 1,
-    DisconnectEvent = 2,
-    NoEvent = 3,
-    BroadcastEvent = 4,
-};
-
 // The states of a host's registration with a relay server.
 enum PYLNRelayHostState : uint32_t
 {

@@ -1,5 +1,6 @@
 #pragma once
-// The one-byte error every transport operation reports.
+// The one-byte error every transport operation reports, and the kinds of
+// event the receive operations give.
 #include <cstdint>
 
 enum class NetworkError : uint8_t
@@ -15,4 +16,13 @@ enum class NetworkError : uint8_t
     WrongOperation = 8,
     VersionMismatch = 9,
     CrcMismatch = 10,
+};
+
+enum class NetworkEventType : int32_t
+{
+    DataEvent = 0,
+    ConnectEvent = 1,
+    DisconnectEvent = 2,
+    NoEvent = 3,
+    BroadcastEvent = 4,
 };

@@ -19,6 +19,7 @@
 #include "Modules/ParticleSystem/ScriptBindings/ParticleSystemBindings.h"
 #include "Modules/Physics/ScriptBindings/PhysicsBindings.h"
 #include "Modules/Physics2D/ScriptBindings/Physics2DBindings.h"
+#include "Modules/PYLN/ScriptBindings/PYLNBindings.h"
 #include "Modules/TextRendering/ScriptBindings/TextRenderingBindings.h"
 #include "Modules/UI/ScriptBindings/UIBindings.h"
 #include "Modules/VR/ScriptBindings/VRBindings.h"

@@ -88,3 +88,22 @@ size_t Base64Decode(const char* text, size_t length, void* out, size_t outSize)
     Walk(bytes, length, static_cast<unsigned char*>(out), written);
     return written;
 }
+
+size_t Base64Encode(const void* data, size_t size, char* out)
+{
+    static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const size_t length = (size + 2) / 3 * 4;
+    if (!out)
+        return length;
+    const unsigned char* bytes = static_cast<const unsigned char*>(data);
+    for (size_t i = 0, o = 0; i < size; i += 3, o += 4)
+    {
+        const size_t left = size - i;
+        const uint32_t group = uint32_t(bytes[i]) << 16 | (left > 1 ? uint32_t(bytes[i + 1]) << 8 : 0u) | (left > 2 ? bytes[i + 2] : 0u);
+        out[o] = kAlphabet[group >> 18 & 63];
+        out[o + 1] = kAlphabet[group >> 12 & 63];
+        out[o + 2] = left > 1 ? kAlphabet[group >> 6 & 63] : '=';
+        out[o + 3] = left > 2 ? kAlphabet[group & 63] : '=';
+    }
+    return length;
+}

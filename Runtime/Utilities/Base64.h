@@ -10,3 +10,8 @@
 // - otherwise decodes and returns the number of bytes written.
 // A group of k significant characters gives k - 1 bytes.
 size_t Base64Decode(const char* text, size_t length, void* out, size_t outSize);
+
+// Standard Base64 with "=" padding: writes 4 characters per started group of
+// 3 bytes (no terminator) and returns their number, (size + 2) / 3 * 4; with
+// out null, only the number.
+size_t Base64Encode(const void* data, size_t size, char* out);

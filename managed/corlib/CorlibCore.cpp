@@ -1,5 +1,6 @@
 // Object, value types, primitives, strings, arrays, types and delegates.
 #include "managed/corlib/CorlibTypes.h"
+#include "managed/corlib/CorlibCollections.h"
 #include "managed/corlib/CorlibDelegates.h"
 #include "managed/corlib/CorlibReflection.h"
 #include "managed/corlib/CorlibText.h"
@@ -21,6 +22,9 @@ struct StringMembers : KavexString
 {
     int32_t get_Length() { return m_Length; }
     static bool IsNullOrEmpty(KavexString* text) { return !text || text->m_Length == 0; }
+    // The text's hash with a fixed seed: the same in every run, so that
+    // values derived from it can travel.
+    int32_t GetHashCode() { return int32_t(System::Collections::Generic::DictionaryStringHash(this)); }
 };
 } // namespace
 
@@ -64,6 +68,7 @@ KX_CLASS(kCorlibImage, "System", "String", KavexString, KavexObject)
     KX_FIELD(m_Length)
     kx.Method<&StringMembers::get_Length>("get_Length");
     kx.StaticMethod<&StringMembers::IsNullOrEmpty>("IsNullOrEmpty");
+    kx.Method<&StringMembers::GetHashCode>("GetHashCode", kKavexMethodPublic | kKavexMethodVirtual);
     kx.StaticMethod<&CorlibStringFormat>("Format");
 KX_END()
 

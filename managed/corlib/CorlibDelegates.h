@@ -44,3 +44,19 @@ struct AppDomain : KavexObject
 
 // Hands the exception to the current domain's unhandled-exception handlers.
 void CorlibRaiseUnhandledException(KavexObject* exception, bool isTerminating);
+
+namespace System
+{
+// System.Action`1 and `2 closed over the types the engine's callbacks take.
+template <class... A>
+struct ActionOf : MulticastDelegate
+{
+    void Invoke(A... arguments)
+    {
+        void* values[] = {&arguments...};
+        CorlibDelegateInvoke(this, values);
+    }
+};
+using ActionInt32 = ActionOf<int32_t>;
+using ActionInt32Int32 = ActionOf<int32_t, int32_t>;
+} // namespace System

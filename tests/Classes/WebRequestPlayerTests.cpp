@@ -8,22 +8,13 @@
 #include <fstream>
 #include <string>
 #include <vector>
-#include "tests/Classes/PlayerRunSupport.h"
+#include "tests/Classes/ProbePlayerSupport.h"
 #include "tests/Support/LoopbackHTTPServer.h"
 #include "tests/Support/TLSTestCertificates.h"
 
 namespace
 {
 namespace fs = std::filesystem;
-
-const char* const kWebManifest = R"({
-    "files": [
-        {"name": "globalgamemanagers", "source": "globalgamemanagers.json", "globalManagers": true},
-        {"name": "globalgamemanagers.assets", "source": "globalgamemanagers.assets.json"},
-        {"name": "level0", "source": "level0.json"},
-        {"name": "sharedassets0.assets"}
-    ]
-})";
 
 // The web request modules are listed as a game that uses them lists them.
 const char* const kWebManagers = R"([
@@ -52,42 +43,10 @@ const char* const kWebLevel = R"([
     {"id": 4, "class": "LightmapSettings", "fields": {"m_GISettings": {"m_EnableBakedLightmaps": false, "m_EnableRealtimeLightmaps": false}}}
 ])";
 
-class WebRequestPlayerTest : public ::testing::Test
+class WebRequestPlayerTest : public ProbePlayerTest
 {
 protected:
-    void SetUp() override
-    {
-        const char* player = std::getenv("QUARN_PLAYER");
-        if (!player)
-            GTEST_SKIP() << "QUARN_PLAYER names the built player";
-        m_Player = player;
-        char pattern[] = "/tmp/quarn-web-player-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_Root = pattern;
-    }
-    void TearDown() override
-    {
-        if (!m_Root.empty())
-            fs::remove_all(m_Root);
-    }
-
-    std::string BuildData()
-    {
-        const fs::path content = fs::path(m_Root) / "content";
-        fs::create_directories(content);
-        std::ofstream(content / "manifest.json") << kWebManifest;
-        std::ofstream(content / "globalgamemanagers.json") << kWebManagers;
-        std::ofstream(content / "globalgamemanagers.assets.json") << kWebAssets;
-        std::ofstream(content / "level0.json") << kWebLevel;
-        const fs::path data = fs::path(m_Root) / "bundle" / "Data";
-        const std::string tool = (fs::path(m_Player).parent_path() / "quarn-content").string();
-        const PlayerChildRun built = SpawnPlayerChild(tool, {content.string(), data.string(), "--compression", "none"}, m_Root + "/built");
-        EXPECT_EQ(built.status, 0) << built.output << built.errors;
-        return data.string();
-    }
-
-    std::string m_Player;
-    std::string m_Root;
+    WebRequestPlayerTest() : ProbePlayerTest("web") {}
 };
 
 TEST_F(WebRequestPlayerTest, AProbeReadsAFileAndGetsFromAPlainAndATLSServerOnLoopback)
@@ -100,7 +59,7 @@ TEST_F(WebRequestPlayerTest, AProbeReadsAFileAndGetsFromAPlainAndATLSServerOnLoo
     LoopbackHTTPServer plain(answer("hello over http"));
     LoopbackHTTPServer secure(answer("hello over https"), leaf.certificateDer, leaf.keyDer);
 
-    const std::string data = BuildData();
+    const std::string data = BuildData(kWebManagers, kWebAssets, kWebLevel);
     ASSERT_FALSE(data.empty());
     const fs::path library = fs::path(m_Root) / "library";
     fs::create_directories(library / "Documents");

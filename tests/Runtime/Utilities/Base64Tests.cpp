@@ -83,4 +83,26 @@ TEST(Base64, ReadsOnlyTheGivenLength)
     // Embedded NUL characters are skipped, not the end.
     EXPECT_EQ(3u, Base64Decode("TW\0Fu", 5, nullptr, 0));
 }
+
+TEST(Base64, EncodesWithPaddingAndDecodesBack)
+{
+    struct Case
+    {
+        const char* bytes;
+        size_t size;
+        const char* text;
+    };
+    for (const Case& c : {Case{"", 0, ""}, Case{"M", 1, "TQ=="}, Case{"Ma", 2, "TWE="}, Case{"Man", 3, "TWFu"}, Case{"\xff\x00\xfe\x01", 4, "/wD+AQ=="}})
+    {
+        SCOPED_TRACE(c.text);
+        const size_t size = c.size;
+        char out[16] = {};
+        ASSERT_EQ(Base64Encode(c.bytes, size, nullptr), strlen(c.text));
+        ASSERT_EQ(Base64Encode(c.bytes, size, out), strlen(c.text));
+        EXPECT_EQ(std::string(out, strlen(c.text)), c.text);
+        unsigned char back[16] = {};
+        EXPECT_EQ(Base64Decode(out, strlen(c.text), back, sizeof(back)), size);
+        EXPECT_EQ(0, memcmp(back, c.bytes, size));
+    }
+}
 }
