@@ -405,16 +405,19 @@ TEST(GfxDeviceClient, VREventsReachTheDeviceOnTheWorkerInOrderWithTheirWholeData
 // Callbacks with data: a sized record is copied when the call is issued, a
 // zero size hands the pointer itself; both run on the worker in order.
 std::vector<std::pair<int32_t, int32_t>> gCallbackData;
+std::vector<const void*> gCallbackPointers;
 bool gCallbacksOnWorker = true;
 void RecordCallbackData(int32_t eventId, void* data)
 {
     gCallbackData.emplace_back(eventId, *static_cast<const int32_t*>(data));
+    gCallbackPointers.push_back(data);
     gCallbacksOnWorker = gCallbacksOnWorker && !IsMainThread();
 }
 
 TEST(GfxDeviceClient, CallbacksWithDataCopySizedRecordsAndPassUnsizedPointers)
 {
     gCallbackData.clear();
+    gCallbackPointers.clear();
     gCallbacksOnWorker = true;
     int32_t copied = 5, referenced = 6;
     {
@@ -428,6 +431,10 @@ TEST(GfxDeviceClient, CallbacksWithDataCopySizedRecordsAndPassUnsizedPointers)
         referenced = 60;
     }
     EXPECT_EQ(gCallbackData, (std::vector<std::pair<int32_t, int32_t>>{{1, 5}, {2, 6}}));
+    // The sized record reaches the callback as a copy, the unsized one as the caller's own pointer.
+    ASSERT_EQ(gCallbackPointers.size(), 2u);
+    EXPECT_NE(gCallbackPointers[0], static_cast<const void*>(&copied));
+    EXPECT_EQ(gCallbackPointers[1], static_cast<const void*>(&referenced));
     EXPECT_TRUE(gCallbacksOnWorker);
 }
 } // namespace
