@@ -493,8 +493,8 @@ void VREyeTextureManager::RenderMirrorView(int32_t mirrorMode, bool fitWholeEye,
     const bool doubleWide = set->mode == kVRStereoDoubleWide, array = set->mode == kVRStereoTextureArray;
     const Vector2f sourceSize(float(m_Settings.width) * (doubleWide ? 2.0f : 1.0f), float(m_Settings.height));
     NotifyPluginsOfSet(*set, mirrorMode == 2 ? 1u : 0u);
-    RenderTexture* left = set->textures[0];
-    RenderTexture* right = array || doubleWide ? set->textures[0] : set->textures[1];
+    RenderTexture* left = set->ForEye(0, set->mode);
+    RenderTexture* right = set->ForEye(1, set->mode);
     auto blitEye = [&](RenderTexture* texture, const Rectf& viewport, int32_t slice, const Rectf& target) {
         Rectf from, to;
         ComputeFitRects(sourceSize, viewport, destinationSize, target, fitWholeEye ? 1 : 0, from, to);
