@@ -1,11 +1,12 @@
 // The eye texture manager over the null graphics device: the modes it
 // resolves, the sets it creates and names, the frame it selects, its depth
-// formats and descriptions.
+// formats and descriptions, the native surfaces it attaches.
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
 #include "Modules/VR/VREyeTextureManager.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "tests/Support/GfxDeviceTestFixture.h"
 #include "tests/Support/LogCapture.h"
@@ -197,4 +198,49 @@ TEST_F(VREyeTextureManagerTest, DescriptionsCarryTheScaledSizeTheModeAndTheFlagW
         EXPECT_EQ(manager.GetEyeTextureDesc(10, 20).height, 20);
         EXPECT_EQ(manager.GetAntiAliasing(), 1);
     }
+}
+
+TEST_F(VREyeTextureManagerTest, NativeSurfacesAttachToTheDeviceTextureOfTheirIdAndOthersAreRefused)
+{
+    VREyeTextureManager manager;
+    manager.SetRenderingOptions(1, false, 1);
+    manager.SetTextureSettings(Settings(1, 2, kVREyeTextureNoDirectRendering));
+    ASSERT_TRUE(manager.CreateEyeTextures(false, false, 1.0f));
+    ASSERT_TRUE(manager.UsesIntermediate());
+    const RenderTexture* deviceRight = manager.GetDeviceSets()[1].textures[1];
+    const RenderTexture* intermediate = manager.GetIntermediateSet().textures[0];
+    ASSERT_NE(deviceRight, nullptr);
+    ASSERT_NE(intermediate, nullptr);
+    ASSERT_NE(intermediate->GetTextureID(), deviceRight->GetTextureID());
+
+    int32_t eye = -1, setIndex = -1;
+    bool noDirect = false;
+    // No record, and a surface of the intermediate texture (no device set's): refused, nothing written.
+    RenderSurfaceBase stranger;
+    stranger.textureID = intermediate->GetTextureID();
+    EXPECT_FALSE(manager.AttachNativeTexture(nullptr, &eye, &setIndex, &noDirect));
+    EXPECT_FALSE(manager.AttachNativeTexture(&stranger, &eye, &setIndex, &noDirect));
+    EXPECT_FALSE(manager.FindAttachedNativeTexture(nullptr, &eye, &setIndex));
+    EXPECT_FALSE(manager.FindAttachedNativeTexture(&stranger, &eye, &setIndex));
+    EXPECT_EQ(eye, -1);
+    EXPECT_EQ(setIndex, -1);
+    EXPECT_FALSE(noDirect);
+
+    // A colour and a depth surface of set 1's right eye, kept by kind.
+    RenderSurfaceBase color, depth;
+    color.textureID = depth.textureID = deviceRight->GetTextureID();
+    depth.colorSurface = false;
+    ASSERT_TRUE(manager.AttachNativeTexture(&color, &eye, &setIndex, &noDirect));
+    EXPECT_EQ(eye, 1);
+    EXPECT_EQ(setIndex, 1);
+    EXPECT_TRUE(noDirect);
+    ASSERT_TRUE(manager.AttachNativeTexture(&depth, &eye, &setIndex, &noDirect));
+    EXPECT_EQ(manager.GetDeviceSets()[1].nativeColor[1], &color);
+    EXPECT_EQ(manager.GetDeviceSets()[1].nativeDepth[1], &depth);
+    EXPECT_EQ(manager.GetDeviceSets()[0].nativeColor[1], nullptr);
+
+    eye = setIndex = -1;
+    ASSERT_TRUE(manager.FindAttachedNativeTexture(&depth, &eye, &setIndex));
+    EXPECT_EQ(eye, 1);
+    EXPECT_EQ(setIndex, 1);
 }
