@@ -308,9 +308,7 @@ bool VRDevice::StartRendering()
 
 void VRDevice::StopRendering()
 {
-    if (RenderTexture* capture = static_cast<RenderTexture*>(Object::IDToPointer(m_CaptureTexture)))
-        DestroySingleObject(capture);
-    m_CaptureTexture = 0;
+    DestroyCaptureTexture();
     DestroyEyeTextures();
     if (IsGfxDeviceCreated() && m_Active)
     {
@@ -1187,8 +1185,7 @@ void VRDevice::BeginEyeImageCapture(int32_t width, int32_t height, int32_t mode)
 {
     if (!m_EyeTextures)
         return;
-    if (RenderTexture* previous = static_cast<RenderTexture*>(Object::IDToPointer(m_CaptureTexture)))
-        DestroySingleObject(previous);
+    DestroyCaptureTexture();
     RenderTexture* capture = NewRenderTextureObject(4, kMemBaseObject);
     capture->SetRenderTextureDesc(m_EyeTextures->GetEyeTextureDesc(width, height));
     m_CaptureTexture = capture->GetInstanceID();
@@ -1229,6 +1226,13 @@ Image* VRDevice::EndEyeImageCapture()
     DestroySingleObject(capture);
     m_CaptureImage = image;
     return image;
+}
+
+void VRDevice::DestroyCaptureTexture()
+{
+    if (RenderTexture* capture = static_cast<RenderTexture*>(Object::IDToPointer(m_CaptureTexture)))
+        DestroySingleObject(capture);
+    m_CaptureTexture = 0;
 }
 
 void VRDevice::ReleaseCaptureImage()

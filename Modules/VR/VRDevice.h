@@ -203,6 +203,8 @@ private:
     bool ComputeMirrorRects(Rectf& left, Rectf& right) const;
     // ComputeMirrorRects when asked and given, else each eye's viewport of the whole target.
     void GetMirrorRects(bool deviceRects, Rectf& left, Rectf& right) const;
+    // The render texture of a capture begun and not ended, if any.
+    void DestroyCaptureTexture();
     void ReleaseCaptureImage();
     // An eye texture side at the render scale, rounded half up; 0 takes the screen's side.
     uint32_t ScaledEyeSide(uint32_t side, bool height) const;
