@@ -12,6 +12,7 @@
 #include "Runtime/Core/Callbacks/CallbackArray.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Image.h"
+#include "Runtime/GfxDevice/RenderSurface.h"
 #include "Runtime/GfxDevice/RenderTextureDesc.h"
 #include "Runtime/GfxDevice/Plugins.h"
 #include "Runtime/PluginInterface/PluginInterface.h"
@@ -48,6 +49,7 @@ bool gInitializeResult = true;
 float gRefreshRate = 72.9f;
 uint8_t gCannotUnload = 0;
 uint32_t gLayouts = 0;
+uint32_t gSupportedModes = 0;
 int32_t gUserPresence = 1;
 bool gPresent = true;
 
@@ -67,6 +69,7 @@ bool TestInitialize(VRPluginDevice* device)
     device->refreshRate = gRefreshRate;
     device->cannotUnload = gCannotUnload;
     device->eyeTextures.layouts = gLayouts;
+    device->eyeTextures.supportedModes = gSupportedModes;
     device->eyeTextures.width = 0;
     device->eyeTextures.height = 0;
     device->onEvent = &TestOnEvent;
@@ -95,6 +98,7 @@ protected:
         gRefreshRate = 72.9f;
         gCannotUnload = 0;
         gLayouts = 0;
+        gSupportedModes = 0;
         gUserPresence = 1;
         gPresent = true;
         ClearVRDeviceDefinitions();
@@ -983,6 +987,74 @@ TEST_F(VRModuleEyeTextureTest, TheMirrorShowsBothEyesSideBySideAndAnEyeCaptureHa
     // The eye textures are cleared to transparent black.
     EXPECT_EQ(image->GetPixels()[0] | image->GetPixels()[3], 0);
     EXPECT_EQ(device->EndEyeImageCapture(), nullptr) << "one image per capture";
+    DestroyScreenManager();
+}
+
+namespace
+{
+struct EyeSurfaceCall
+{
+    uint32_t eye, set;
+    uint64_t a, b;
+    const void* textures;
+    uint32_t width;
+    uint8_t kind;
+};
+std::vector<EyeSurfaceCall> gEyeSurfaceCalls;
+uint64_t RecordEyeSurfaceResource(uint32_t eye, uint32_t set, uint64_t a, void* textures, const void* descriptor, uint64_t b)
+{
+    struct Descriptor
+    {
+        uint32_t width, height, samples;
+        uint8_t format, kind;
+    };
+    const Descriptor& d = *static_cast<const Descriptor*>(descriptor);
+    gEyeSurfaceCalls.push_back({eye, set, a, b, textures, d.width, d.kind});
+    return 77;
+}
+} // namespace
+
+TEST_F(VRModuleEyeTextureTest, EyeSurfaceResourcesNeedTheCallbackAndASurfaceOfADeviceEyeTexture)
+{
+    // Per-eye device textures, rendered into directly.
+    gLayouts = 1;
+    gSupportedModes = 1;
+    CreateScreenManager();
+    GetScreenManager().SetResolution(800, 600);
+    VRDevice* device = LoadActiveTestDevice();
+    ASSERT_NE(device, nullptr);
+    const VREyeTextureManager* manager = device->GetEyeTextureManager();
+    ASSERT_NE(manager, nullptr);
+    ASSERT_EQ(manager->GetDeviceSets().size(), 1u);
+    const RenderTexture* right = manager->GetDeviceSets()[0].textures[1];
+    ASSERT_NE(right, nullptr);
+    RenderSurfaceBase surface;
+    surface.textureID = right->GetTextureID();
+    surface.width = 64;
+    gEyeSurfaceCalls.clear();
+    bool direct = false;
+
+    device->GetPluginRecord().createEyeSurfaceResource = nullptr;
+    EXPECT_EQ(device->CreateEyeSurfaceResource(3, &surface, &direct, 4), 0u) << "no callback";
+    device->GetPluginRecord().createEyeSurfaceResource = &RecordEyeSurfaceResource;
+    EXPECT_EQ(device->CreateEyeSurfaceResource(3, nullptr, &direct, 4), 0u) << "no surface";
+    EXPECT_TRUE(gEyeSurfaceCalls.empty());
+    EXPECT_FALSE(direct);
+    EXPECT_EQ(manager->GetDeviceSets()[0].nativeColor[1], nullptr);
+
+    EXPECT_EQ(device->CreateEyeSurfaceResource(3, &surface, &direct, 4), 77u);
+    EXPECT_TRUE(direct);
+    EXPECT_EQ(manager->GetDeviceSets()[0].nativeColor[1], &surface);
+    ASSERT_EQ(gEyeSurfaceCalls.size(), 1u);
+    const EyeSurfaceCall& call = gEyeSurfaceCalls[0];
+    EXPECT_EQ(call.eye, 1u);
+    EXPECT_EQ(call.set, 0u);
+    EXPECT_EQ(call.a, 3u);
+    EXPECT_EQ(call.b, 4u);
+    EXPECT_EQ(call.textures, static_cast<const void*>(&manager->GetDeviceSets()[0]));
+    EXPECT_EQ(call.width, 64u);
+    EXPECT_EQ(call.kind, 2) << "a colour surface";
+    device->GetPluginRecord().createEyeSurfaceResource = nullptr;
     DestroyScreenManager();
 }
 
