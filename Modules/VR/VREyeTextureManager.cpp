@@ -301,6 +301,8 @@ bool VREyeTextureManager::DestroyEyeTextures()
     for (VREyeTextureSet& set : m_DeviceSets)
         destroySet(set);
     m_CurrentRenderSet = m_CurrentDeviceSet = nullptr;
+    // The next creation decides anew whether the cameras render into an intermediate set.
+    m_UseIntermediate = false;
     return destroyed;
 }
 

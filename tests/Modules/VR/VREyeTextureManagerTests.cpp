@@ -142,6 +142,13 @@ TEST_F(VREyeTextureManagerTest, FramesSelectTheDeviceSetByIndexAndTheIntermediat
         targetedDevice |= call.line.find("SetViewport 0 0 128 32") == 0 || call.line.find("SetViewport 128 0 128 32") == 0;
     EXPECT_TRUE(targetedDevice);
     EXPECT_EQ(RenderTexture::GetActiveTargetOwner(0), previous);
+
+    // Back at scale 1 the device set is rendered into directly again.
+    scaled.DestroyEyeTextures();
+    ASSERT_TRUE(scaled.CreateEyeTextures(false, false, 1.0f));
+    EXPECT_FALSE(scaled.UsesIntermediate());
+    scaled.SelectFrame(3);
+    EXPECT_EQ(scaled.GetCurrentEyeTexture(0), scaled.GetDeviceSets()[1].textures[0]);
 }
 
 TEST_F(VREyeTextureManagerTest, DepthKeysMapToDepthBitsAndAnUnknownKeyLogsOncePerTexture)
