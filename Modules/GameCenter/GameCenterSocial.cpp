@@ -122,6 +122,14 @@ void InvokeWithArray(const char* methodName, ScriptingObjectPtr callback, Script
     InvokeGameCenterCallback(methodName, arguments);
 }
 
+// Delivers (the held callback, array) now, then lets the callback go.
+void InvokeWithArrayAndRelease(const char* methodName, const ScriptingGCHandle& callback, ScriptingArrayPtr array)
+{
+    InvokeWithArray(methodName, callback.Resolve(), array);
+    ScriptingGCHandle held = callback;
+    held.ReleaseAndClear();
+}
+
 ScriptingArrayPtr NewRecordArray(GameCenterRecordClass record, int32_t elementSize, size_t length)
 {
     return Scripting::NewScriptingArray(GetGameCenterRecordClass(record), elementSize, static_cast<uint32_t>(length));
@@ -415,21 +423,16 @@ void LoadLeaderboardScores(const std::shared_ptr<GameKitLeaderboard>& leaderboar
         {
             LogMessage(Format("Failed to load scores %s\n", error->localizedDescription.c_str()));
             if (request)
-                QueueResult("LeaderboardCallbackWrapper", callback, 0);
-            else
             {
-                InvokeWithArray("ScoreLoaderCallbackWrapper", callback.Resolve(), NewScoreArray(scores, false));
-                ScriptingGCHandle held = callback;
-                held.ReleaseAndClear();
+                QueueResult("LeaderboardCallbackWrapper", callback, 0);
+                return;
             }
-            return;
         }
-        ScriptingArrayPtr array = NewScoreArray(scores, true);
+        // After an error the plain callback gets the records unfilled.
+        ScriptingArrayPtr array = NewScoreArray(scores, !error);
         if (!request)
         {
-            InvokeWithArray("ScoreLoaderCallbackWrapper", callback.Resolve(), array);
-            ScriptingGCHandle held = callback;
-            held.ReleaseAndClear();
+            InvokeWithArrayAndRelease("ScoreLoaderCallbackWrapper", callback, array);
             return;
         }
         ScriptingObjectPtr managed = request->scriptingLeaderboard.Resolve();
@@ -751,9 +754,7 @@ void GcAchievement::LoadAchievements(ScriptingObjectPtr callback)
                 element.m_LastReportedDate = WholeSeconds(achievement.lastReportedDate);
             }
         }
-        InvokeWithArray("AchievementCallbackWrapper", handle.Resolve(), array);
-        ScriptingGCHandle held = handle;
-        held.ReleaseAndClear();
+        InvokeWithArrayAndRelease("AchievementCallbackWrapper", handle, array);
     });
 }
 

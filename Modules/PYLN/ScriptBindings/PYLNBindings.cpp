@@ -84,6 +84,12 @@ ByteArgument Bytes(ScriptingArrayPtr array)
     return bytes;
 }
 
+// The size the script gave for its buffer, never more than the array holds.
+int32_t Capacity(const ByteArgument& bytes, int32_t bufferSize)
+{
+    return bufferSize < 0 ? 0 : (uint32_t(bufferSize) > bytes.length ? int32_t(bytes.length) : bufferSize);
+}
+
 // The error byte as the script passed it, written back when the call ends.
 class ErrorArgument
 {
@@ -380,8 +386,7 @@ int32_t NetworkTransportBindings::PopData(int32_t& hostId, int32_t& connectionId
     PYLNNetLibraryManager& library = Library();
     ErrorArgument result(error);
     const ByteArgument bytes = Bytes(buffer);
-    const int32_t capacity = bufferSize < 0 ? 0 : (uint32_t(bufferSize) > bytes.length ? int32_t(bytes.length) : bufferSize);
-    return int32_t(library.PopData(&hostId, &connectionId, &channelId, bytes.data, capacity, &receivedSize, result.Get()));
+    return int32_t(library.PopData(&hostId, &connectionId, &channelId, bytes.data, Capacity(bytes, bufferSize), &receivedSize, result.Get()));
 }
 
 int32_t NetworkTransportBindings::PopDataFromHost(int32_t hostId, int32_t& connectionId, int32_t& channelId, ScriptingArrayPtr buffer,
@@ -390,8 +395,7 @@ int32_t NetworkTransportBindings::PopDataFromHost(int32_t hostId, int32_t& conne
     PYLNNetLibraryManager& library = Library();
     ErrorArgument result(error);
     const ByteArgument bytes = Bytes(buffer);
-    const int32_t capacity = bufferSize < 0 ? 0 : (uint32_t(bufferSize) > bytes.length ? int32_t(bytes.length) : bufferSize);
-    return int32_t(library.PopDataFromHost(hostId, &connectionId, &channelId, bytes.data, capacity, &receivedSize, result.Get()));
+    return int32_t(library.PopDataFromHost(hostId, &connectionId, &channelId, bytes.data, Capacity(bytes, bufferSize), &receivedSize, result.Get()));
 }
 
 int32_t NetworkTransportBindings::GetCurrentRTT(int32_t hostId, int32_t connectionId, uint8_t& error)
@@ -482,8 +486,7 @@ void NetworkTransportBindings::GetBroadcastConnectionMessageInternal(int32_t hos
     PYLNNetLibraryManager& library = Library();
     ErrorArgument result(error);
     const ByteArgument bytes = Bytes(buffer);
-    const int32_t capacity = bufferSize < 0 ? 0 : (uint32_t(bufferSize) > bytes.length ? int32_t(bytes.length) : bufferSize);
-    library.GetBroadcastConnectionMessage(hostId, bytes.data, capacity, &receivedSize, result.Get());
+    library.GetBroadcastConnectionMessage(hostId, bytes.data, Capacity(bytes, bufferSize), &receivedSize, result.Get());
 }
 
 void NetworkTransportBindings::SetMulticastLock(bool enabled)

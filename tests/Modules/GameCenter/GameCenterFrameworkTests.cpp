@@ -504,6 +504,23 @@ TEST_F(GameCenterFrameworkTest, ScoresTravelAsTwoHalvesAndTheTopScoreAsksScopeTw
     EXPECT_EQ(recorder.live, 0);
 }
 
+TEST_F(GameCenterFrameworkTest, AFailedTopScoreLoadDeliversItsRecordsUnfilledNowAndLetsTheCallbackGo)
+{
+    GameCenterScriptingGlue::InternalLoadScores(Scripting::NewString("board"), callback);
+    ASSERT_EQ(kit.scoreLoads.size(), 1u);
+    GameKitScore score;
+    score.value = 7;
+    const std::vector<GameKitScore> scores = {score};
+    const GameKitError error{"offline"};
+    std::thread completion([&] { kit.Take(kit.scoreLoads, 0)(&scores, GameKitLeaderboardResult{}, &error); });
+    completion.join();
+    const std::vector<Call> loaded = recorder.Named("ScoreLoaderCallbackWrapper");
+    ASSERT_EQ(loaded.size(), 1u) << "delivered now";
+    EXPECT_EQ(loaded[0].first, callback);
+    EXPECT_EQ(loaded[0].scoreHalves, (std::vector<uint32_t>{0, 0})) << "one record, its value not written";
+    EXPECT_EQ(recorder.live, 0);
+}
+
 TEST_F(GameCenterFrameworkTest, ALeaderboardRequestDeliversToItsLoaderAndLivesUntilItsLoadHasRun)
 {
     const ScriptingObjectPtr loader = NewManaged("GcLeaderboard");

@@ -200,6 +200,28 @@ TEST_F(PYLNNetLibraryManagerTest, SendChecksTheSizeBeforeTheHost)
     NetworkError error = NetworkError::Ok;
     EXPECT_FALSE(library.Send(7, 1, 0, data.data(), 10, &error));
     EXPECT_EQ(error, NetworkError::WrongHost);
+    EXPECT_FALSE(library.Send(7, 1, 0, data.data(), 65528, &error));
+    EXPECT_EQ(error, NetworkError::MessageTooLong) << "the size is checked before the host";
+}
+
+TEST_F(PYLNNetLibraryManagerTest, SendRefusesConnectionAndChannelIdsWiderThanTheHostsIds)
+{
+    PYLNNetLibraryManager& library = Start();
+    ASSERT_EQ(Add(library), 0);
+    const uint8_t data[4] = {1, 2, 3, 4};
+    NetworkError error = NetworkError::Ok;
+    EXPECT_FALSE(library.Send(0, 0x10000, 0, data, 4, &error));
+    EXPECT_EQ(error, NetworkError::WrongConnection);
+    error = NetworkError::Ok;
+    EXPECT_FALSE(library.Send(0, -1, 0, data, 4, &error));
+    EXPECT_EQ(error, NetworkError::WrongConnection);
+    // Channel 256 would wrap onto channel 0 of the unconnected connection 1.
+    EXPECT_FALSE(library.Send(0, 1, 256, data, 4, &error));
+    EXPECT_EQ(error, NetworkError::WrongChannel);
+    EXPECT_FALSE(library.Send(0, 1, -1, data, 4, &error));
+    EXPECT_EQ(error, NetworkError::WrongChannel);
+    EXPECT_FALSE(library.Disconnect(0, 0x10001, &error));
+    EXPECT_EQ(error, NetworkError::WrongConnection);
 }
 
 TEST_F(PYLNNetLibraryManagerTest, PopDataTakesTheHostsInTurnAndCarriesTheMessage)
