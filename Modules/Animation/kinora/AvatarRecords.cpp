@@ -76,4 +76,114 @@ void DestroyAvatarWorkspace(AvatarWorkspace* workspace, RuntimeBaseAllocator& al
     DeleteSkeletonPose(workspace->m_HumanScratchPose, allocator);
     DeleteRecord(workspace, allocator);
 }
+AvatarOutput* CreateAvatarOutput(const AvatarConstant& constant, bool skeletonOnly, RuntimeBaseAllocator& allocator)
+{
+    AvatarOutput* output = NewRecordArray<AvatarOutput>(allocator, 1);
+    if (!output)
+        return nullptr;
+    const bool human = AvatarIsHuman(constant);
+    const uint32_t nodes = constant.m_AvatarSkeleton ? constant.m_AvatarSkeleton->m_Count : 0;
+    bool complete = true;
+    if (nodes && (human || !skeletonOnly))
+        complete = (output->m_SkeletonPose = NewSkeletonPose(nodes, allocator)) != nullptr;
+    if (nodes && !skeletonOnly)
+        complete = complete && (output->m_SkeletonPoseAffine = NewSkeletonPoseAffine(nodes, allocator)) != nullptr;
+    if (human)
+        for (HumanPose** pose : {&output->m_HumanPoseBase, &output->m_HumanPose, &output->m_HumanPoseIK})
+            complete = complete && (*pose = NewRecordArray<HumanPose>(allocator, 1)) != nullptr;
+    if (!complete)
+    {
+        DestroyAvatarOutput(output, allocator);
+        return nullptr;
+    }
+    return output;
+}
+
+bool CreateAvatarOutputValues(AvatarOutput& output, const ValueArrayConstant& constant, RuntimeBaseAllocator& allocator)
+{
+    output.m_Values = CreateValueArray(constant, allocator);
+    output.m_ValuesMask = CreateValueArrayMask(constant, allocator);
+    output.m_MotionSample = NewRecordArray<MotionSample>(allocator, 1);
+    if (output.m_Values && output.m_ValuesMask && output.m_MotionSample)
+        return true;
+    DestroyAvatarOutputValues(output, allocator);
+    return false;
+}
+
+void DestroyAvatarOutputValues(AvatarOutput& output, RuntimeBaseAllocator& allocator)
+{
+    if (output.m_Values)
+        DestroyValueArray(output.m_Values, allocator);
+    if (output.m_ValuesMask)
+        DestroyValueArrayMask(output.m_ValuesMask, allocator);
+    DeleteRecord(output.m_MotionSample, allocator);
+    output.m_Values = nullptr;
+    output.m_ValuesMask = nullptr;
+    output.m_MotionSample = nullptr;
+}
+
+void DestroyAvatarOutput(AvatarOutput* output, RuntimeBaseAllocator& allocator)
+{
+    if (!output)
+        return;
+    DestroyAvatarOutputValues(*output, allocator);
+    DeleteSkeletonPose(output->m_SkeletonPose, allocator);
+    DeleteSkeletonPoseAffine(output->m_SkeletonPoseAffine, allocator);
+    for (HumanPose* pose : {output->m_HumanPoseBase, output->m_HumanPose, output->m_HumanPoseIK})
+        DeleteRecord(pose, allocator);
+    DeleteRecord(output, allocator);
+}
+
+namespace
+{
+template <class T>
+bool CloneRecord(const T* from, T*& to, RuntimeBaseAllocator& allocator)
+{
+    if (!from)
+        return true;
+    to = NewRecordArray<T>(allocator, 1);
+    if (to)
+        *to = *from;
+    return to != nullptr;
+}
+
+bool ClonePose(const SkeletonPose* from, SkeletonPose*& to, RuntimeBaseAllocator& allocator)
+{
+    if (!from)
+        return true;
+    to = NewSkeletonPose(from->m_Count, allocator);
+    if (to)
+        CopyPose(*from, *to);
+    return to != nullptr;
+}
+} // namespace
+
+AvatarOutput* CloneAvatarOutput(const AvatarOutput& output, RuntimeBaseAllocator& allocator)
+{
+    AvatarOutput* copy = NewRecordArray<AvatarOutput>(allocator, 1);
+    if (!copy)
+        return nullptr;
+    bool complete = true;
+    if (output.m_Values)
+        complete = (copy->m_Values = CloneValueArray(*output.m_Values, allocator)) != nullptr;
+    if (output.m_ValuesMask)
+        complete = complete && (copy->m_ValuesMask = CloneValueArrayMask(*output.m_ValuesMask, allocator)) != nullptr;
+    complete = complete && ClonePose(output.m_SkeletonPose, copy->m_SkeletonPose, allocator);
+    if (output.m_SkeletonPoseAffine && complete)
+    {
+        copy->m_SkeletonPoseAffine = NewSkeletonPoseAffine(output.m_SkeletonPoseAffine->m_Count, allocator);
+        complete = copy->m_SkeletonPoseAffine != nullptr;
+        for (uint32_t i = 0; complete && i < output.m_SkeletonPoseAffine->m_Count; ++i)
+            copy->m_SkeletonPoseAffine->m_X[i] = output.m_SkeletonPoseAffine->m_X[i];
+    }
+    complete = complete && CloneRecord(output.m_MotionSample, copy->m_MotionSample, allocator) &&
+               CloneRecord(output.m_HumanPoseBase, copy->m_HumanPoseBase, allocator) &&
+               CloneRecord(output.m_HumanPose, copy->m_HumanPose, allocator) && CloneRecord(output.m_HumanPoseIK, copy->m_HumanPoseIK, allocator);
+    if (!complete)
+    {
+        DestroyAvatarOutput(copy, allocator);
+        return nullptr;
+    }
+    return copy;
+}
 } // namespace kinora

@@ -1,9 +1,14 @@
 #pragma once
 // The per-animator avatar records: the input of a frame, the memory kept
-// from frame to frame and the workspace of the human passes. Each is created
-// from the runtime allocator and released through the same one.
+// from frame to frame, the workspace of the human passes and the output the
+// evaluation writes. Each is created from the runtime allocator and released
+// through the same one.
 #include <cstdint>
 #include "Modules/Animation/kinora/AvatarConstant.h"
+#include "Modules/Animation/kinora/HumanPose.h"
+#include "Modules/Animation/kinora/MotionSample.h"
+#include "Modules/Animation/kinora/SkeletonPose.h"
+#include "Modules/Animation/kinora/ValueArray.h"
 
 class RuntimeBaseAllocator;
 
@@ -56,6 +61,22 @@ struct AvatarWorkspace
     bool m_Reserved = false;
 };
 
+// What an animator's evaluation produces: the evaluated values and their
+// mask, the avatar skeleton pose (local, and as affine transforms), the root
+// motion, and for a humanoid three human poses: the one retargeted, the
+// evaluated one and the one the IK callbacks set.
+struct AvatarOutput
+{
+    ValueArray* m_Values = nullptr;
+    ValueArrayMask* m_ValuesMask = nullptr;
+    SkeletonPose* m_SkeletonPose = nullptr;
+    SkeletonPoseAffine* m_SkeletonPoseAffine = nullptr;
+    MotionSample* m_MotionSample = nullptr;
+    HumanPose* m_HumanPoseBase = nullptr;
+    HumanPose* m_HumanPose = nullptr;
+    HumanPose* m_HumanPoseIK = nullptr;
+};
+
 // Null when the allocator gives nothing; Destroy ignores null.
 AvatarInput* CreateAvatarInput(RuntimeBaseAllocator& allocator);
 void DestroyAvatarInput(AvatarInput* input, RuntimeBaseAllocator& allocator);
@@ -67,6 +88,20 @@ void DestroyAvatarMemory(AvatarMemory* memory, RuntimeBaseAllocator& allocator);
 // with a non-empty skeleton.
 AvatarWorkspace* CreateAvatarWorkspace(const AvatarConstant& constant, RuntimeBaseAllocator& allocator);
 void DestroyAvatarWorkspace(AvatarWorkspace* workspace, RuntimeBaseAllocator& allocator);
+// skeletonOnly: only the skeleton pose, and only for a humanoid; else the
+// skeleton pose and the affine pose whenever the avatar skeleton has nodes.
+// A humanoid gets its three human poses either way. No values yet.
+AvatarOutput* CreateAvatarOutput(const AvatarConstant& constant, bool skeletonOnly, RuntimeBaseAllocator& allocator);
+// The values, mask and motion sample, for the value layout; false when the
+// allocator gives nothing.
+bool CreateAvatarOutputValues(AvatarOutput& output, const ValueArrayConstant& constant, RuntimeBaseAllocator& allocator);
+void DestroyAvatarOutputValues(AvatarOutput& output, RuntimeBaseAllocator& allocator);
+// Releases the values too.
+void DestroyAvatarOutput(AvatarOutput* output, RuntimeBaseAllocator& allocator);
+// A deep copy of every part the output has; null when the allocator gives
+// nothing.
+AvatarOutput* CloneAvatarOutput(const AvatarOutput& output, RuntimeBaseAllocator& allocator);
+
 // The constant has a human with a non-empty skeleton.
 bool AvatarIsHuman(const AvatarConstant& constant);
 } // namespace kinora

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include "Modules/Animation/kinora/AvatarRecords.h"
+#include "Modules/Animation/kinora/ControllerConstant.h"
 #include "Modules/Animation/kinora/SkeletonPose.h"
 #include "Runtime/Allocator/RuntimeBaseAllocator.h"
 
@@ -13,7 +14,7 @@ using namespace kinora;
 namespace
 {
 // Counts what is still allocated.
-class CountingAllocator final : public RuntimeBaseAllocator
+class LiveCountingAllocator final : public RuntimeBaseAllocator
 {
 public:
     void* Allocate(size_t size, size_t alignment) override
@@ -49,7 +50,7 @@ Skeleton* Chain(std::initializer_list<uint32_t> ids, uint32_t axesCount, Runtime
 
 TEST(AvatarRecordsTest, AnAnimatorWithoutAvatarGetsAnEmptyConstantAndWorkspace)
 {
-    CountingAllocator allocator;
+    LiveCountingAllocator allocator;
     AvatarConstant* constant = NewAvatarConstant(nullptr, nullptr, nullptr, nullptr, nullptr, -1, xform(), allocator);
     ASSERT_NE(constant, nullptr);
     EXPECT_EQ(constant->m_AvatarSkeleton, nullptr);
@@ -62,13 +63,22 @@ TEST(AvatarRecordsTest, AnAnimatorWithoutAvatarGetsAnEmptyConstantAndWorkspace)
     ASSERT_NE(workspace, nullptr);
     EXPECT_EQ(workspace->m_HumanLocalPose, nullptr);
     DestroyAvatarWorkspace(workspace, allocator);
+    for (bool skeletonOnly : {false, true})
+    {
+        AvatarOutput* output = CreateAvatarOutput(*constant, skeletonOnly, allocator);
+        ASSERT_NE(output, nullptr);
+        EXPECT_EQ(output->m_SkeletonPose, nullptr);
+        EXPECT_EQ(output->m_SkeletonPoseAffine, nullptr);
+        EXPECT_EQ(output->m_HumanPose, nullptr);
+        DestroyAvatarOutput(output, allocator);
+    }
     DestroyAvatarConstant(constant, allocator);
     EXPECT_EQ(allocator.m_Live, 0);
 }
 
 TEST(AvatarRecordsTest, AHumanBoneTheAvatarLacksMapsToMinusOneAndEverythingIsReleased)
 {
-    CountingAllocator allocator;
+    LiveCountingAllocator allocator;
     Skeleton* avatarSkeleton = Chain({1, 2, 3, 4}, 0, allocator);
     Skeleton* humanSkeleton = Chain({1, 3, 9}, 3, allocator);
     Human* human = NewHuman(humanSkeleton, NewSkeletonPose(*humanSkeleton, allocator), allocator);
@@ -89,13 +99,42 @@ TEST(AvatarRecordsTest, AHumanBoneTheAvatarLacksMapsToMinusOneAndEverythingIsRel
     ASSERT_NE(workspace->m_HumanScratchPose, nullptr);
     EXPECT_EQ(workspace->m_HumanLocalPose->m_Count, 3u);
     DestroyAvatarWorkspace(workspace, allocator);
+
+    // A humanoid's output: the skeleton pose (only it with the skeleton-only
+    // flag) and three human poses; a clone copies every part.
+    AvatarOutput* skeletonOnly = CreateAvatarOutput(*constant, true, allocator);
+    ASSERT_NE(skeletonOnly->m_SkeletonPose, nullptr);
+    EXPECT_EQ(skeletonOnly->m_SkeletonPoseAffine, nullptr);
+    ASSERT_NE(skeletonOnly->m_HumanPoseIK, nullptr);
+    DestroyAvatarOutput(skeletonOnly, allocator);
+    AvatarOutput* output = CreateAvatarOutput(*constant, false, allocator);
+    ASSERT_NE(output->m_SkeletonPoseAffine, nullptr);
+    ValueArrayConstant* layout = CreateUniformValueArrayConstant(kFloatType, 2, allocator);
+    ASSERT_TRUE(CreateAvatarOutputValues(*output, *layout, allocator));
+    output->m_Values->m_FloatValues[1] = 3.0f;
+    output->m_ValuesMask->m_FloatValues[1] = 1;
+    output->m_SkeletonPose->m_X[3].t.y = 2.0f;
+    output->m_HumanPose->m_DoFArray[4] = 0.5f;
+    output->m_MotionSample->m_DeltaTime = 0.25f;
+    AvatarOutput* copy = CloneAvatarOutput(*output, allocator);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy->m_Values, output->m_Values);
+    EXPECT_EQ(copy->m_Values->m_FloatValues[1], 3.0f);
+    EXPECT_EQ(copy->m_ValuesMask->m_FloatValues[1], 1);
+    EXPECT_EQ(copy->m_SkeletonPose->m_X[3].t.y, 2.0f);
+    EXPECT_EQ(copy->m_HumanPose->m_DoFArray[4], 0.5f);
+    EXPECT_EQ(copy->m_MotionSample->m_DeltaTime, 0.25f);
+    ASSERT_NE(copy->m_SkeletonPoseAffine, nullptr);
+    DestroyAvatarOutput(copy, allocator);
+    DestroyAvatarOutput(output, allocator);
+    DestroyValueArrayConstant(layout, allocator);
     DestroyAvatarConstant(constant, allocator);
     EXPECT_EQ(allocator.m_Live, 0);
 }
 
 TEST(AvatarRecordsTest, AGenericRootMotionChainMapsToTheAvatarSkeleton)
 {
-    CountingAllocator allocator;
+    LiveCountingAllocator allocator;
     Skeleton* avatarSkeleton = Chain({1, 2, 3}, 0, allocator);
     Skeleton* chain = Chain({1, 3}, 0, allocator);
     AvatarConstant* constant = NewAvatarConstant(avatarSkeleton, nullptr, nullptr, nullptr, chain, 2, xform(), allocator);
@@ -109,7 +148,7 @@ TEST(AvatarRecordsTest, AGenericRootMotionChainMapsToTheAvatarSkeleton)
 
 TEST(AvatarRecordsTest, PerAnimatorRecordsStartAtTheirDefaultsAndACopiedMemoryRestoresEveryField)
 {
-    CountingAllocator allocator;
+    LiveCountingAllocator allocator;
     AvatarInput* input = CreateAvatarInput(allocator);
     EXPECT_EQ(input->m_DeltaTime, 0.0f);
     EXPECT_EQ(input->m_TargetIndex, -1);
@@ -139,7 +178,7 @@ TEST(AvatarRecordsTest, PerAnimatorRecordsStartAtTheirDefaultsAndACopiedMemoryRe
 
 TEST(AvatarRecordsTest, SetupHandSetsTheAxesOfEveryPresentPhalanxFromTheFingerTable)
 {
-    CountingAllocator allocator;
+    LiveCountingAllocator allocator;
     // Root, then the index finger's three phalanxes along +x; the thumb is
     // absent.
     Skeleton* skeleton = Chain({1, 2, 3, 4}, 4, allocator);
