@@ -8,6 +8,7 @@
 #include "Modules/Animation/kinora/ControllerConstant.h"
 #include "Modules/Animation/kinora/SkeletonPose.h"
 #include "Runtime/Allocator/RuntimeBaseAllocator.h"
+#include "Runtime/Serialize/TransferNameConversions.h"
 
 using namespace kinora;
 
@@ -223,4 +224,14 @@ TEST(AvatarRecordsTest, FingerNamesFollowTheAttributeNaming)
     EXPECT_EQ(FingerName(5), nullptr);
     EXPECT_EQ(PhalanxName(-1), nullptr);
     EXPECT_EQ(FingerDoFName(4), nullptr);
+}
+
+TEST(AvatarRecordsTest, TheAvatarConstantsOldFieldNamesRegisterWithTheControllers)
+{
+    RegisterAnimatorNameConversions();
+    const TransferNameConversions* registry = GetTransferNameConversions();
+    EXPECT_TRUE(TransferNameConversions::Contains(TransferNameConversions::Find(registry, "AvatarConstant", "m_AvatarSkeleton"), "m_Skeleton"));
+    EXPECT_TRUE(
+        TransferNameConversions::Contains(TransferNameConversions::Find(registry, "AvatarConstant", "m_AvatarSkeletonPose"), "m_SkeletonPose"));
+    EXPECT_TRUE(TransferNameConversions::Contains(TransferNameConversions::Find(registry, "StateConstant", "m_PathID"), "m_ID"));
 }
