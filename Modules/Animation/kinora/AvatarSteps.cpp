@@ -12,8 +12,6 @@ using namespace simd;
 
 namespace
 {
-constexpr float kPi = 3.14159265f;
-
 bool Humanoid(const AvatarConstant& constant)
 {
     return AvatarIsHuman(constant);
@@ -25,17 +23,6 @@ xform DeltaX(const MotionSample& sample)
     d.t = sample.m_DeltaX.t;
     d.q = sample.m_DeltaX.q;
     return d;
-}
-
-float3 Angles(const float4& q)
-{
-    const float w = std::fabs(q.w) < 1e-6f ? 1e-6f : q.w;
-    return float3{2.0f * std::atan(q.x / w), 2.0f * std::atan(q.y / w), 2.0f * std::atan(q.z / w), 0.0f};
-}
-
-float Wrapped(float x)
-{
-    return std::copysign(std::fmod(std::fabs(x) + kPi, 2.0f * kPi) - kPi, x);
 }
 
 void ClearIKWeights(HumanPose& pose)
@@ -162,7 +149,7 @@ void StabilizeFoot(bool left, const AvatarConstant& constant, const AvatarInput&
     const xform& w = workspace.m_PredictedAvatarX;
     const MotionSample& sample = *output.m_MotionSample;
     const float dt = input.m_DeltaTime;
-    const V turn = Load(Angles(Store4(QMul(QConj(Load(a.q)), Load(w.q)))));
+    const V turn = Load(RotationAngles(Store4(QMul(QConj(Load(a.q)), Load(w.q)))));
     goal.m_WeightT = goal.m_WeightR = 1.0f;
     if (input.m_BlendFeet && !memory.m_FirstFrame && dt != 0.0f)
     {
@@ -178,7 +165,7 @@ void StabilizeFoot(bool left, const AvatarConstant& constant, const AvatarInput&
             d = d * math4::Splat(std::min(limit, v) / v);
         }
         V rotation = QMul(inverseF, Load(g.q));
-        float3 b = Angles(Store4(rotation));
+        float3 b = RotationAngles(Store4(rotation));
         if (const float angle = Length3(Load(b)); angle > 0.0f)
         {
             const float omega = Length3(turn) / dt + (left ? sample.m_LeftFootAngularSpeed : sample.m_RightFootAngularSpeed);
@@ -189,7 +176,7 @@ void StabilizeFoot(bool left, const AvatarConstant& constant, const AvatarInput&
             b = Store3(Load(b) * math4::Splat(std::min(limit, u) / u));
             float halves[3] = {b.x, b.y, b.z};
             for (float& h : halves)
-                h = std::tan(std::clamp(0.5f * Wrapped(h), -1.5707954f, 1.5707954f));
+                h = std::tan(std::clamp(0.5f * WrapAngle(h), -1.5707954f, 1.5707954f));
             rotation = Normalize(math4::Set(halves[0], halves[1], halves[2], 1.0f));
         }
         f.t = Store3(Load(f.t) + QRotate(Load(f.q), Load(f.s) * d));

@@ -13,8 +13,6 @@ using namespace simd;
 
 namespace
 {
-constexpr float kPi = 3.14159265f;
-
 // The values a slot reads, with bounds: an index outside [0, count) is an
 // absent curve.
 struct SlotReader
@@ -86,12 +84,6 @@ bool AnyBound(const ClipMuscleConstant& constant, int32_t first, int32_t last)
         if (constant.m_IndexArray[slot] >= 0)
             return true;
     return false;
-}
-
-// w, or 1e-6 when it is nearly zero, so that x / w' stays finite.
-float SafeW(float w)
-{
-    return std::fabs(w) < 1e-6f ? 1e-6f : w;
 }
 } // namespace
 
@@ -206,8 +198,7 @@ float4 YawOf(const float4& q)
 
 float4 OrientationOffsetQ(float degrees)
 {
-    float a = degrees * 0.0174532924f;
-    a = std::copysign(std::fmod(std::fabs(a) + kPi, 2.0f * kPi) - kPi, a);
+    const float a = WrapAngle(degrees * 0.0174532924f);
     const float half = std::clamp(a * 0.5f, -1.57079542f, 1.57079542f);
     return float4{0.0f, std::sin(half), 0.0f, std::cos(half)};
 }

@@ -10,11 +10,6 @@ using namespace simd;
 
 namespace
 {
-float SafeW(float w)
-{
-    return std::fabs(w) < 1e-6f ? 1e-6f : w;
-}
-
 // parent ∘ child with unit scales (what rigid cycle and offset transforms
 // compose as).
 xform Rigid(const xform& parent, const xform& child)
@@ -57,12 +52,6 @@ xform BodyRelative(const xform& motion, const xform& raw)
     out.t = Store3(QRotate(inverse, Load(raw.t) - Load(motion.t)));
     out.q = Store4(QMul(inverse, Load(raw.q)));
     return out;
-}
-
-float3 Angles(const float4& q)
-{
-    const float w = SafeW(q.w);
-    return float3{2.0f * std::atan(q.x / w), 2.0f * std::atan(q.y / w), 2.0f * std::atan(q.z / w), 0.0f};
 }
 
 const V kMirrorT = math4::Set(-1.0f, 1.0f, 1.0f, 0.0f);
@@ -325,7 +314,7 @@ void EvaluateClipRootMotion(const ClipMuscleConstant& constant, const ClipSample
         delta.q = Store4(QMul(inverse, QMul(dQ, Load(c.q))));
         delta.s = Store3(S * Load(c.s) * r);
         *speeds[side] = Length3(Load(delta.t)) / motion.m_DeltaTime;
-        *angularSpeeds[side] = Length3(Load(Angles(delta.q))) / motion.m_DeltaTime;
+        *angularSpeeds[side] = Length3(Load(RotationAngles(delta.q))) / motion.m_DeltaTime;
     }
 }
 } // namespace kinora

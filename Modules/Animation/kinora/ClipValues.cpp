@@ -66,6 +66,32 @@ bool Writes(const ValueArrayMask* filter, const uint8_t* filterValues, uint32_t 
     return !filter || filterValues[i];
 }
 
+// Positions or scales: three curves each.
+void VectorsToValues(const float3* defaults, const float* samples, uint32_t count, const int16_t* map, uint32_t valueCount, float3* output,
+                     uint8_t* mask, uint8_t defaultMask, const uint8_t* filter)
+{
+    for (uint32_t i = 0; i < valueCount; ++i)
+    {
+        if (filter && !filter[i])
+            continue;
+        const bool animated = Fits(map[i], 3, count);
+        output[i] = animated ? Read3(samples, map[i]) : defaults[i];
+        mask[i] = animated ? 1 : defaultMask;
+    }
+}
+
+void VectorsStartStop(const int16_t* map, const uint8_t* mask, uint32_t valueCount, const float* starts, const float* stops, const float* references,
+                      uint32_t count, float3* start, float3* stop, float3* reference)
+{
+    for (uint32_t i = 0; i < valueCount; ++i)
+        if (mask[i] && Fits(map[i], 3, count))
+        {
+            start[i] = Read3(starts, map[i]);
+            stop[i] = Read3(stops, map[i]);
+            reference[i] = Read3(references, map[i]);
+        }
+}
+
 void FloatsToValues(const ValueArray& defaults, const float* samples, uint32_t count, const AnimationSetClip& binding, ValueArray& output,
                     ValueArrayMask& mask, uint8_t defaultMask, const ValueArrayMask* filter)
 {
@@ -123,15 +149,8 @@ void ClipSamplesToValues(const ValueArray& defaults, const float* samples, uint3
                          const ValueArrayMask* writeFilter)
 {
     const uint32_t count = samples ? sampleCount : 0;
-    for (uint32_t i = 0; i < output.m_PositionCount; ++i)
-    {
-        if (!Writes(writeFilter, writeFilter ? writeFilter->m_PositionValues.Get() : nullptr, i))
-            continue;
-        const int32_t index = binding.m_PositionMap[i];
-        const bool animated = Fits(index, 3, count);
-        output.m_PositionValues[i] = animated ? Read3(samples, index) : defaults.m_PositionValues[i];
-        mask.m_PositionValues[i] = animated ? 1 : defaultMask;
-    }
+    VectorsToValues(defaults.m_PositionValues.Get(), samples, count, binding.m_PositionMap, output.m_PositionCount, output.m_PositionValues.Get(),
+                    mask.m_PositionValues.Get(), defaultMask, writeFilter ? writeFilter->m_PositionValues.Get() : nullptr);
     for (uint32_t i = 0; i < output.m_QuaternionCount; ++i)
     {
         if (!Writes(writeFilter, writeFilter ? writeFilter->m_QuaternionValues.Get() : nullptr, i))
@@ -141,15 +160,8 @@ void ClipSamplesToValues(const ValueArray& defaults, const float* samples, uint3
         output.m_QuaternionValues[i] = animated ? q : defaults.m_QuaternionValues[i];
         mask.m_QuaternionValues[i] = animated ? 1 : defaultMask;
     }
-    for (uint32_t i = 0; i < output.m_ScaleCount; ++i)
-    {
-        if (!Writes(writeFilter, writeFilter ? writeFilter->m_ScaleValues.Get() : nullptr, i))
-            continue;
-        const int32_t index = binding.m_ScaleMap[i];
-        const bool animated = Fits(index, 3, count);
-        output.m_ScaleValues[i] = animated ? Read3(samples, index) : defaults.m_ScaleValues[i];
-        mask.m_ScaleValues[i] = animated ? 1 : defaultMask;
-    }
+    VectorsToValues(defaults.m_ScaleValues.Get(), samples, count, binding.m_ScaleMap, output.m_ScaleCount, output.m_ScaleValues.Get(),
+                    mask.m_ScaleValues.Get(), defaultMask, writeFilter ? writeFilter->m_ScaleValues.Get() : nullptr);
     FloatsToValues(defaults, samples, count, binding, output, mask, defaultMask, writeFilter);
     for (uint32_t i = 0; i < output.m_IntCount; ++i)
     {
@@ -180,13 +192,8 @@ void ClipStartStopValues(const ClipMuscleConstant& constant, const AnimationSetC
     dynamic_array<float> starts(kMemTempAlloc), stops(kMemTempAlloc);
     SplitDeltas(deltas, count, starts, stops);
     const float* references = hasReference ? pose : starts.data();
-    for (uint32_t i = 0; i < start.m_PositionCount; ++i)
-        if (const int32_t index = binding.m_PositionMap[i]; mask.m_PositionValues[i] && Fits(index, 3, count))
-        {
-            start.m_PositionValues[i] = Read3(starts.data(), index);
-            stop.m_PositionValues[i] = Read3(stops.data(), index);
-            reference.m_PositionValues[i] = Read3(references, index);
-        }
+    VectorsStartStop(binding.m_PositionMap, mask.m_PositionValues.Get(), start.m_PositionCount, starts.data(), stops.data(), references, count,
+                     start.m_PositionValues.Get(), stop.m_PositionValues.Get(), reference.m_PositionValues.Get());
     for (uint32_t i = 0; i < start.m_QuaternionCount; ++i)
     {
         float4 a, b, r;
@@ -198,13 +205,8 @@ void ClipStartStopValues(const ClipMuscleConstant& constant, const AnimationSetC
             reference.m_QuaternionValues[i] = r;
         }
     }
-    for (uint32_t i = 0; i < start.m_ScaleCount; ++i)
-        if (const int32_t index = binding.m_ScaleMap[i]; mask.m_ScaleValues[i] && Fits(index, 3, count))
-        {
-            start.m_ScaleValues[i] = Read3(starts.data(), index);
-            stop.m_ScaleValues[i] = Read3(stops.data(), index);
-            reference.m_ScaleValues[i] = Read3(references, index);
-        }
+    VectorsStartStop(binding.m_ScaleMap, mask.m_ScaleValues.Get(), start.m_ScaleCount, starts.data(), stops.data(), references, count,
+                     start.m_ScaleValues.Get(), stop.m_ScaleValues.Get(), reference.m_ScaleValues.Get());
     for (uint32_t i = 0; i < start.m_FloatCount; ++i)
         if (const int32_t index = binding.m_FloatMap[i]; mask.m_FloatValues[i] && Fits(index, 1, count))
         {
