@@ -522,8 +522,8 @@ void WriteAvatarTransforms(const AnimatorAvatarBindings& table, const kinora::Sk
     for (uint64_t node = firstNode; node < count; ++node)
         if (Transform* transform = table.m_Transforms[node])
         {
-            WritePosition(*transform, ToVector3(pose.m_X[node].t), extraSystems);
-            WriteRotation(*transform, ToUnitQuaternion(pose.m_X[node].q), extraSystems);
+            transform->SetLocalPositionWithSystems(ToVector3(pose.m_X[node].t), extraSystems);
+            transform->SetLocalRotationWithSystems(ToUnitQuaternion(pose.m_X[node].q), extraSystems);
         }
 }
 
@@ -545,6 +545,8 @@ bool WriteRootTransform(const AnimatorGenericBindings& table, const kinora::Valu
 
 void WriteTransformBindings(const AnimatorGenericBindings& table, const kinora::ValueArray& values, const Transform* root, uint64_t extraSystems)
 {
+    // The transform's own writers compare with the stored value and mark
+    // only a real change.
     uint32_t positions = 0, rotations = 0, scales = 0;
     for (uint32_t i = 0; i < table.m_TransformBindingCount; ++i)
     {
@@ -555,17 +557,17 @@ void WriteTransformBindings(const AnimatorGenericBindings& table, const kinora::
         {
             case kTargetTransformPosition:
                 if (write && positions < values.m_PositionCount)
-                    WritePosition(*target, ToVector3(values.m_PositionValues[positions]), extraSystems);
+                    target->SetLocalPositionWithSystems(ToVector3(values.m_PositionValues[positions]), extraSystems);
                 ++positions;
                 break;
             case kTargetTransformScale:
                 if (write && scales < values.m_ScaleCount)
-                    WriteScale(*target, ToVector3(values.m_ScaleValues[scales]), extraSystems);
+                    target->SetLocalScaleWithSystems(ToVector3(values.m_ScaleValues[scales]), extraSystems);
                 ++scales;
                 break;
             default:
                 if (write && rotations < values.m_QuaternionCount)
-                    WriteRotation(*target, ToUnitQuaternion(values.m_QuaternionValues[rotations]), extraSystems);
+                    target->SetLocalRotationWithSystems(ToUnitQuaternion(values.m_QuaternionValues[rotations]), extraSystems);
                 ++rotations;
                 break;
         }
