@@ -1,4 +1,5 @@
 #include "Modules/Animation/kinora/AvatarRecords.h"
+#include "Modules/Animation/kinora/HumanPoseOps.h"
 #include "Modules/Animation/kinora/SkeletonPose.h"
 #include "Runtime/Allocator/RuntimeBaseAllocator.h"
 
@@ -185,5 +186,87 @@ AvatarOutput* CloneAvatarOutput(const AvatarOutput& output, RuntimeBaseAllocator
         return nullptr;
     }
     return copy;
+}
+AnimationNodeOutput* CreateAnimationNodeOutput(const ValueArrayConstant& constant, bool human, bool excludeSecondPose,
+                                               RuntimeBaseAllocator& allocator)
+{
+    AnimationNodeOutput* output = NewRecordArray<AnimationNodeOutput>(allocator, 1);
+    if (!output)
+        return nullptr;
+    output->m_Values = CreateValueArray(constant, allocator);
+    output->m_ValuesMask = CreateValueArrayMask(constant, allocator);
+    bool complete = output->m_Values && output->m_ValuesMask;
+    if (human)
+        complete = complete && (output->m_HumanPose = NewRecordArray<HumanPose>(allocator, 1)) != nullptr;
+    if (human && !excludeSecondPose)
+        complete = complete && (output->m_SecondHumanPose = NewRecordArray<HumanPose>(allocator, 1)) != nullptr;
+    if (!complete)
+    {
+        DestroyAnimationNodeOutput(output, allocator);
+        return nullptr;
+    }
+    return output;
+}
+
+void DestroyAnimationNodeOutput(AnimationNodeOutput* output, RuntimeBaseAllocator& allocator)
+{
+    if (!output)
+        return;
+    if (output->m_Values)
+        DestroyValueArray(output->m_Values, allocator);
+    if (output->m_ValuesMask)
+        DestroyValueArrayMask(output->m_ValuesMask, allocator);
+    DeleteRecord(output->m_HumanPose, allocator);
+    DeleteRecord(output->m_SecondHumanPose, allocator);
+    DeleteRecord(output, allocator);
+}
+
+void CopyAnimationNodeMotion(AnimationNodeOutput& dst, const AnimationNodeOutput& src, bool human, const HumanPoseMask& mask)
+{
+    CopyMotionSample(dst.m_MotionSample, src.m_MotionSample, human, mask);
+}
+
+void CopyAnimationNodeHumanPoses(AnimationNodeOutput& dst, const AnimationNodeOutput& src, const HumanPoseMask& mask)
+{
+    if (dst.m_HumanPose && src.m_HumanPose)
+        HumanPoseCopyMasked(*dst.m_HumanPose, *src.m_HumanPose, mask);
+    if (dst.m_SecondHumanPose && src.m_SecondHumanPose)
+        HumanPoseCopyMasked(*dst.m_SecondHumanPose, *src.m_SecondHumanPose, mask);
+}
+
+void CopyAnimationNodeOutput(AnimationNodeOutput& dst, const AnimationNodeOutput& src, bool human, const HumanPoseMask& mask, bool humanPoses)
+{
+    if (dst.m_Values && src.m_Values)
+        ValueArrayCopy(*src.m_Values, *dst.m_Values);
+    if (dst.m_ValuesMask && src.m_ValuesMask)
+        ValueArrayMaskCopy(*src.m_ValuesMask, *dst.m_ValuesMask);
+    CopyAnimationNodeMotion(dst, src, human, mask);
+    if (humanPoses)
+        CopyAnimationNodeHumanPoses(dst, src, mask);
+}
+
+void ResetAnimationNodeMotion(AnimationNodeOutput& output)
+{
+    InitMotionSample(output.m_MotionSample);
+    output.m_HasMotion = false;
+}
+
+void ResetAnimationNodeHumanPoses(AnimationNodeOutput& output)
+{
+    for (HumanPose* pose : {output.m_HumanPose, output.m_SecondHumanPose})
+        if (pose)
+            HumanPoseReset(*pose);
+    output.m_Reserved = 0;
+}
+
+void ResetHandPose(HandPose& pose)
+{
+    pose = HandPose();
+}
+
+void CopyHandPoseDoF(HandPose& dst, const HandPose& src)
+{
+    for (uint32_t i = 0; i < HandPose::kDoFCount; ++i)
+        dst.m_DoFArray[i] = src.m_DoFArray[i];
 }
 } // namespace kinora

@@ -102,6 +102,35 @@ void DestroyAvatarOutput(AvatarOutput* output, RuntimeBaseAllocator& allocator);
 // nothing.
 AvatarOutput* CloneAvatarOutput(const AvatarOutput& output, RuntimeBaseAllocator& allocator);
 
+// What one playable node produces: values and their mask, root motion, and
+// for humanoids its human pose (and a second one unless excluded).
+struct AnimationNodeOutput
+{
+    ValueArray* m_Values = nullptr;
+    ValueArrayMask* m_ValuesMask = nullptr;
+    MotionSample m_MotionSample;
+    bool m_HasMotion = false;
+    HumanPose* m_HumanPose = nullptr;
+    HumanPose* m_SecondHumanPose = nullptr;
+    int32_t m_Reserved = 0;
+};
+
+AnimationNodeOutput* CreateAnimationNodeOutput(const ValueArrayConstant& constant, bool human, bool excludeSecondPose,
+                                               RuntimeBaseAllocator& allocator);
+void DestroyAnimationNodeOutput(AnimationNodeOutput* output, RuntimeBaseAllocator& allocator);
+void CopyAnimationNodeMotion(AnimationNodeOutput& dst, const AnimationNodeOutput& src, bool human, const HumanPoseMask& mask);
+// The second pose only where both have one.
+void CopyAnimationNodeHumanPoses(AnimationNodeOutput& dst, const AnimationNodeOutput& src, const HumanPoseMask& mask);
+void CopyAnimationNodeOutput(AnimationNodeOutput& dst, const AnimationNodeOutput& src, bool human, const HumanPoseMask& mask, bool humanPoses);
+// The motion sample as new and the flag cleared.
+void ResetAnimationNodeMotion(AnimationNodeOutput& output);
+// The human poses reset and the last field cleared.
+void ResetAnimationNodeHumanPoses(AnimationNodeOutput& output);
+
+// The grab transform identity, every degree of freedom and the rest zero.
+void ResetHandPose(HandPose& pose);
+void CopyHandPoseDoF(HandPose& dst, const HandPose& src);
+
 // The constant has a human with a non-empty skeleton.
 bool AvatarIsHuman(const AvatarConstant& constant);
 } // namespace kinora

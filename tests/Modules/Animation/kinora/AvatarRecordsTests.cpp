@@ -6,6 +6,7 @@
 #include <cstring>
 #include "Modules/Animation/kinora/AvatarRecords.h"
 #include "Modules/Animation/kinora/ControllerConstant.h"
+#include "Modules/Animation/kinora/HumanPoseOps.h"
 #include "Modules/Animation/kinora/SkeletonPose.h"
 #include "Runtime/Allocator/RuntimeBaseAllocator.h"
 #include "Runtime/Serialize/TransferNameConversions.h"
@@ -234,4 +235,43 @@ TEST(AvatarRecordsTest, TheAvatarConstantsOldFieldNamesRegisterWithTheController
     EXPECT_TRUE(
         TransferNameConversions::Contains(TransferNameConversions::Find(registry, "AvatarConstant", "m_AvatarSkeletonPose"), "m_SkeletonPose"));
     EXPECT_TRUE(TransferNameConversions::Contains(TransferNameConversions::Find(registry, "StateConstant", "m_PathID"), "m_ID"));
+}
+
+TEST(AvatarRecordsTest, ANodeOutputHasTheHumanPosesAskedForAndCopiesUnderTheMask)
+{
+    LiveCountingAllocator allocator;
+    ValueArrayConstant* layout = CreateUniformValueArrayConstant(kFloatType, 1, allocator);
+    AnimationNodeOutput* generic = CreateAnimationNodeOutput(*layout, false, false, allocator);
+    EXPECT_EQ(generic->m_HumanPose, nullptr);
+    AnimationNodeOutput* single = CreateAnimationNodeOutput(*layout, true, true, allocator);
+    ASSERT_NE(single->m_HumanPose, nullptr);
+    EXPECT_EQ(single->m_SecondHumanPose, nullptr) << "excluded";
+    AnimationNodeOutput* both = CreateAnimationNodeOutput(*layout, true, false, allocator);
+    ASSERT_NE(both->m_SecondHumanPose, nullptr);
+    both->m_Values->m_FloatValues[0] = 5.0f;
+    both->m_HumanPose->m_DoFArray[0] = 0.5f;
+    both->m_MotionSample.m_DeltaTime = 0.1f;
+    both->m_HasMotion = true;
+    CopyAnimationNodeOutput(*single, *both, true, kFullHumanPoseMask, true);
+    EXPECT_EQ(single->m_Values->m_FloatValues[0], 5.0f);
+    EXPECT_EQ(single->m_HumanPose->m_DoFArray[0], 0.5f);
+    ResetAnimationNodeMotion(*both);
+    EXPECT_EQ(both->m_MotionSample.m_DeltaTime, 0.0f);
+    EXPECT_FALSE(both->m_HasMotion);
+    ResetAnimationNodeHumanPoses(*both);
+    EXPECT_EQ(both->m_HumanPose->m_DoFArray[0], 0.0f);
+    HandPose hand;
+    hand.m_DoFArray[3] = 1.0f;
+    hand.m_Grab = 2.0f;
+    HandPose copy;
+    CopyHandPoseDoF(copy, hand);
+    EXPECT_EQ(copy.m_DoFArray[3], 1.0f);
+    EXPECT_EQ(copy.m_Grab, 0.0f) << "degrees of freedom only";
+    ResetHandPose(hand);
+    EXPECT_EQ(hand.m_DoFArray[3], 0.0f);
+    EXPECT_EQ(hand.m_GrabX.q.w, 1.0f);
+    for (AnimationNodeOutput* output : {generic, single, both})
+        DestroyAnimationNodeOutput(output, allocator);
+    DestroyValueArrayConstant(layout, allocator);
+    EXPECT_EQ(allocator.m_Live, 0);
 }
