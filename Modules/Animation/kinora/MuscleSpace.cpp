@@ -16,7 +16,6 @@ namespace
 {
 using namespace simd;
 
-constexpr float kPi = 3.1415927f;
 constexpr float kHalfAngleLimit = 1.5707954f;
 constexpr float kDegreesToRadians = 0.017453292f;
 
