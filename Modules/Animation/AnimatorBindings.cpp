@@ -57,15 +57,7 @@ void ListHierarchy(Transform& root, const kinora::AvatarConstant& constant, bool
 template <class T>
 T* NewArray(uint64_t count, RuntimeBaseAllocator& allocator)
 {
-    if (count == 0)
-        return nullptr;
-    void* memory = allocator.Allocate(sizeof(T) * count, alignof(T) < 16 ? 16 : alignof(T));
-    if (!memory)
-        return nullptr;
-    T* array = static_cast<T*>(memory);
-    for (uint64_t i = 0; i < count; ++i)
-        new (array + i) T();
-    return array;
+    return count <= UINT32_MAX ? kinora::NewRecordArray<T>(allocator, uint32_t(count)) : nullptr;
 }
 
 void Free(void* pointer, RuntimeBaseAllocator& allocator)

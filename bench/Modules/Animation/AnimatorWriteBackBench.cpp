@@ -100,7 +100,9 @@ float NextWriteBackTime(float& time)
     return time;
 }
 
-void BM_AnimatorClipValuesWriteBack60(benchmark::State& state)
+// Runs one frame's work per iteration at a time that moves on.
+template <class Frame>
+void RunWriteBackFrames(benchmark::State& state, Frame frame)
 {
     WriteBackBenchData& data = GetWriteBackBenchData();
     if (!data.started)
@@ -112,31 +114,28 @@ void BM_AnimatorClipValuesWriteBack60(benchmark::State& state)
     for (auto _ : state)
     {
         kinora::SampleClip(*data.clip, NextWriteBackTime(time), *data.cache, *data.samples);
+        frame(data);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kWriteBackNodeCount);
+}
+
+void BM_AnimatorClipValuesWriteBack60(benchmark::State& state)
+{
+    RunWriteBackFrames(state, [](WriteBackBenchData& data) {
         kinora::ClipSamplesToValues(*data.table->m_DefaultValues, data.samples->m_Values, data.samples->m_Count, data.clipBinding,
                                     kinora::ClipObjectReferences{}, *data.values, *data.mask, 0);
         WriteTransformBindings(*data.table, *data.values, nullptr, 0);
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()) * kWriteBackNodeCount);
+    });
 }
 BENCHMARK(BM_AnimatorClipValuesWriteBack60);
 
 void BM_AnimatorWriteBackBaselineDirect60(benchmark::State& state)
 {
-    WriteBackBenchData& data = GetWriteBackBenchData();
-    if (!data.started)
-    {
-        state.SkipWithError("the object model or the bindings did not start");
-        return;
-    }
-    float time = 0.0f;
-    for (auto _ : state)
-    {
-        kinora::SampleClip(*data.clip, NextWriteBackTime(time), *data.cache, *data.samples);
+    RunWriteBackFrames(state, [](WriteBackBenchData& data) {
         const float* s = data.samples->m_Values;
         for (uint32_t n = 0; n < kWriteBackNodeCount; ++n)
             data.transforms[n]->SetLocalPositionWithSystems(Vector3f(s[3 * n], s[3 * n + 1], s[3 * n + 2]), 0);
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()) * kWriteBackNodeCount);
+    });
 }
 BENCHMARK(BM_AnimatorWriteBackBaselineDirect60);
 } // namespace
