@@ -196,3 +196,42 @@ TEST(ClipRootMotionTest, RepeatingAMillionTimesIsExactAndHugeCycleCountsAreClamp
     EXPECT_EQ(CarryCycles(x, start, stop, std::nanf(""), 1.0f).t.z, 0.0f);
     EXPECT_GT(CarryCycles(x, start, stop, 1e30f, 1.0f).t.z, 1e9f) << "clamped to the int range, computed in 31 steps";
 }
+
+TEST(ClipRootMotionTest, AMirroredHumanClipFlipsTheDeltaAndSwapsTheFeetUnlessTheStateMirrorsToo)
+{
+    // Root curves walking and turning, a left foot goal at x -0.1.
+    const auto curves = [](uint32_t curve, float t) {
+        const float values[] = {0.5f * t, 0, t, 0, std::sin(0.25f * t), 0, std::cos(0.25f * t), -0.1f};
+        return values[curve];
+    };
+    kinora_test::DenseClipRig rig(8, curves);
+    rig.Bind(kRootSlot, 0, 7);
+    rig.Bind(kGoalSlot, 7);
+    InitClipMuscleValues(*rig.constant, true);
+    std::vector<float> previous(8), current(8);
+    for (uint32_t i = 0; i < 8; ++i)
+    {
+        previous[i] = curves(i, 1.0f);
+        current[i] = curves(i, 1.2f);
+    }
+    const auto evaluate = [&](bool clipMirror, bool stateMirror) {
+        rig.constant->m_Mirror = clipMirror;
+        ClipSampleParams params = Params(0.5f, 0.6f);
+        params.m_Mirror = stateMirror;
+        MotionSample motion;
+        ClipRootState root;
+        EvaluateClipRootMotion(*rig.constant, params, previous.data(), current.data(), nullptr, motion, root, true, 0);
+        return motion;
+    };
+    const MotionSample plain = evaluate(false, false);
+    const MotionSample mirrored = evaluate(true, false);
+    const MotionSample both = evaluate(true, true);
+    EXPECT_NEAR(mirrored.m_DeltaX.t.x, -plain.m_DeltaX.t.x, 1e-6f);
+    EXPECT_NEAR(mirrored.m_DeltaX.t.z, plain.m_DeltaX.t.z, 1e-6f);
+    EXPECT_NEAR(mirrored.m_DeltaX.q.y, -plain.m_DeltaX.q.y, 1e-6f);
+    EXPECT_GT(std::fabs(plain.m_DeltaX.q.y), 1e-3f);
+    EXPECT_NEAR(plain.m_LeftFootX.t.x, -0.1f, 0.05f) << "the left foot in root-motion space";
+    EXPECT_NEAR(mirrored.m_RightFootX.t.x, -plain.m_LeftFootX.t.x, 1e-5f) << "the feet swap sides";
+    EXPECT_EQ(both.m_DeltaX.t.x, plain.m_DeltaX.t.x) << "both mirrored: no mirroring";
+    EXPECT_EQ(both.m_LeftFootX.t.x, plain.m_LeftFootX.t.x);
+}
