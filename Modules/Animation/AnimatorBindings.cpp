@@ -6,6 +6,7 @@
 #include "Modules/Animation/AvatarBuilder.h"
 #include "Modules/Animation/GenericAnimationBindingCache.h"
 #include "Modules/Animation/kinora/AnimationSet.h"
+#include "Modules/Animation/kinora/AvatarSteps.h"
 #include "Modules/Animation/kinora/AvatarRecords.h"
 #include "Modules/Animation/kinora/SkeletonPose.h"
 #include "Runtime/Allocator/RuntimeBaseAllocator.h"
@@ -269,11 +270,56 @@ void DestroyAvatarBindings(AnimatorAvatarBindings* table, RuntimeBaseAllocator& 
     allocator.Deallocate(table);
 }
 
-AnimatorGenericBindings* BuildGenericBindings(const AnimationSetBindings& set, Transform& root, const kinora::AvatarConstant& constant, bool trim,
-                                              RuntimeBaseAllocator& allocator)
+namespace
+{
+// The default pose's value of a binding kind for the node, as floats; false
+// without such a node.
+bool DefaultPoseValue(const kinora::AvatarConstant& constant, int32_t node, uint32_t kind, float* out)
+{
+    if (node < 0 || !constant.m_DefaultPose || uint32_t(node) >= constant.m_DefaultPose->m_Count)
+        return false;
+    const kinora::xform& x = constant.m_DefaultPose->m_X[node];
+    const float* source = kind == kTargetTransformPosition ? &x.t.x : kind == kTargetTransformScale ? &x.s.x : &x.q.x;
+    if (kind == kTargetTransformEuler)
+    {
+        const Vector3f e = QuaternionToEuler(Quaternionf(x.q.x, x.q.y, x.q.z, x.q.w), kOrderZXY);
+        out[0] = e.x * 57.295776f, out[1] = e.y * 57.295776f, out[2] = e.z * 57.295776f;
+        return true;
+    }
+    for (uint32_t k = 0; k < FloatsOfKind(kind); ++k)
+        out[k] = source[k];
+    return true;
+}
+
+int32_t SkeletonNodeOf(const kinora::AvatarConstant& constant, uint32_t path)
+{
+    return constant.m_AvatarSkeleton ? kinora::FindSkeletonNode(*constant.m_AvatarSkeleton, path) : -1;
+}
+
+// The takes-scale flag of every node: named by a scale binding or below a
+// node that takes scale, human bones never.
+void ComputeTakesScale(const AnimationSetBindings& set, uint32_t kept, const kinora::AvatarConstant& constant, dynamic_array<uint8_t>& flags)
+{
+    const kinora::Skeleton* skeleton = constant.m_AvatarSkeleton;
+    flags.resize_filled(skeleton ? skeleton->m_Count : 0, 0);
+    for (uint32_t i = 0; i < kept; ++i)
+        if (const int32_t node = SkeletonNodeOf(constant, set.transformBindings[i].path);
+            node >= 0 && set.transformBindings[i].attribute == kTargetTransformScale)
+            flags[uint64_t(node)] = 1;
+    const bool human = kinora::AvatarIsHuman(constant);
+    for (uint64_t node = 0; node < flags.size(); ++node)
+    {
+        const int32_t parent = skeleton->m_Node[node].m_ParentId;
+        const bool humanBone = human && node < constant.m_HumanSkeletonReverseIndexCount && constant.m_HumanSkeletonReverseIndexArray[node] != -1;
+        flags[node] = uint8_t((flags[node] || (parent >= 0 && flags[uint64_t(parent)])) && !humanBone);
+    }
+}
+
+AnimatorGenericBindings* BuildGeneric(const AnimationSetBindings& set, Transform& root, const kinora::AvatarConstant& constant,
+                                      const AnimatorAvatarBindings* optimized, bool trim, RuntimeBaseAllocator& allocator)
 {
     dynamic_array<Listed> listing(kMemTempAlloc);
-    ListHierarchy(root, constant, false, listing);
+    ListHierarchy(root, constant, optimized != nullptr, listing);
     const uint32_t total = set.transformBindingCount;
     const uint32_t fixed = std::min(uint32_t(std::max(set.m_TransformEvaluateCount, 0)), total);
     dynamic_array<const Listed*> found(kMemTempAlloc);
@@ -296,10 +342,13 @@ AnimatorGenericBindings* BuildGenericBindings(const AnimationSetBindings& set, T
         {
             const uint32_t kind = set.transformBindings[i].attribute;
             const uint32_t floats = FloatsOfKind(kind);
-            if (found[i] && haveDefaults)
-            {
-                float current[4];
+            float current[4];
+            const bool compared = optimized ? DefaultPoseValue(constant, SkeletonNodeOf(constant, set.transformBindings[i].path), kind, current)
+                                            : found[i] != nullptr;
+            if (compared && !optimized)
                 CurrentValue(*found[i]->transform, kind, current);
+            if (compared && haveDefaults)
+            {
                 for (uint32_t k = 0; k < floats; ++k)
                     if (std::fabs(current[k] - set.m_ConstantValues[cursor + k]) > 1e-5f)
                         kept = i + 1;
@@ -313,11 +362,17 @@ AnimatorGenericBindings* BuildGenericBindings(const AnimationSetBindings& set, T
     AnimatorGenericBindings* table = NewArray<AnimatorGenericBindings>(1, allocator);
     if (!table)
         return nullptr;
-    table->m_TransformBindingCount = kept;
+    // The optimized hierarchy keeps no transform records: its nodes are
+    // written through the avatar's skeleton pose.
+    const uint32_t records = optimized ? 0 : kept;
+    table->m_TransformBindingCount = records;
     table->m_FloatBindingCount = set.floatBindingCount;
     table->m_IntBindingCount = set.intBindingCount;
     table->m_ObjectBindingCount = set.pptrBindingCount;
-    table->m_TransformBindings = NewArray<BoundCurveTarget>(kept, allocator);
+    table->m_TransformBindings = NewArray<BoundCurveTarget>(records, allocator);
+    if (optimized)
+        table->m_TakesScaleCount = optimized->m_ExposedCount;
+    table->m_TakesScale = NewArray<uint8_t>(table->m_TakesScaleCount, allocator);
     table->m_FloatBindings = NewArray<BoundCurveTarget>(set.floatBindingCount, allocator);
     table->m_IntBindings = NewArray<BoundCurveTarget>(set.intBindingCount, allocator);
     table->m_ObjectBindings = NewArray<BoundCurveTarget>(set.pptrBindingCount, allocator);
@@ -334,7 +389,7 @@ AnimatorGenericBindings* BuildGenericBindings(const AnimationSetBindings& set, T
         table->m_ValueConstant = kinora::CopyValueArrayConstant(*layout, valueCount, allocator);
         table->m_DefaultValues = table->m_ValueConstant ? kinora::CreateValueArray(*table->m_ValueConstant, allocator) : nullptr;
     }
-    if ((kept && !table->m_TransformBindings) || (set.floatBindingCount && !table->m_FloatBindings) ||
+    if ((records && !table->m_TransformBindings) || (table->m_TakesScaleCount && !table->m_TakesScale) || (set.floatBindingCount && !table->m_FloatBindings) ||
         (set.intBindingCount && !table->m_IntBindings) || (set.pptrBindingCount && !table->m_ObjectBindings) ||
         (table->m_SkeletonIndexCount && !table->m_SkeletonIndices) || (layout && !table->m_DefaultValues))
     {
@@ -347,35 +402,58 @@ AnimatorGenericBindings* BuildGenericBindings(const AnimationSetBindings& set, T
     for (uint32_t i = 0; i < kept; ++i)
     {
         const uint32_t kind = set.transformBindings[i].attribute;
-        BoundCurveTarget& record = table->m_TransformBindings[i];
-        record.m_TargetKind = kind;
+        BoundCurveTarget* record = optimized ? nullptr : &table->m_TransformBindings[i];
+        if (record)
+            record->m_TargetKind = kind;
         const Listed* entry = found[i];
         const bool isRoot = entry && entry->transform == &root;
+        const int32_t node = optimized ? SkeletonNodeOf(constant, set.transformBindings[i].path) : (entry ? entry->node : -1);
         // Human bones follow the muscles, not transform curves.
-        if (entry && human && !isRoot && entry->node >= 0 && uint32_t(entry->node) < constant.m_HumanSkeletonReverseIndexCount &&
-            constant.m_HumanSkeletonReverseIndexArray[entry->node] != -1)
-            entry = nullptr;
+        const bool humanBone = human && !isRoot && node >= 0 && uint32_t(node) < constant.m_HumanSkeletonReverseIndexCount &&
+                               constant.m_HumanSkeletonReverseIndexArray[node] != -1;
         const int32_t column = kind == kTargetTransformPosition ? 0 : (kind == kTargetTransformScale ? 2 : 1);
         const int32_t index = counters[column]++;
-        if (!entry)
-            continue;
-        record.m_TargetObject = entry->transform;
-        record.m_TargetInstanceID = entry->transform->GetInstanceID();
         if (isRoot)
             (column == 0 ? table->m_RootPositionIndex : column == 1 ? table->m_RootRotationIndex : table->m_RootScaleIndex) = index;
-        if (entry->node >= 0 && uint32_t(entry->node) < table->m_SkeletonIndexCount)
+        if (humanBone || (!optimized && !entry))
+            continue;
+        if (node >= 0 && uint32_t(node) < table->m_SkeletonIndexCount)
         {
-            kinora::TransformIndices& indices = table->m_SkeletonIndices[entry->node];
+            kinora::TransformIndices& indices = table->m_SkeletonIndices[node];
             (column == 0 ? indices.position : column == 1 ? indices.rotation : indices.scale) = index;
         }
-        Watch(entry->transform, &OnGenericTargetEvent, table);
+        if (record)
+        {
+            record->m_TargetObject = entry->transform;
+            record->m_TargetInstanceID = entry->transform->GetInstanceID();
+            Watch(entry->transform, &OnGenericTargetEvent, table);
+        }
+    }
+    if (optimized)
+    {
+        dynamic_array<uint8_t> takesScale(kMemTempAlloc);
+        ComputeTakesScale(set, kept, constant, takesScale);
+        for (uint32_t i = 0; i < table->m_TakesScaleCount; ++i)
+        {
+            const int32_t node = optimized->m_Exposed[i].m_Node;
+            table->m_TakesScale[i] = node >= 0 && uint64_t(node) < takesScale.size() ? takesScale[uint64_t(node)] : 0;
+        }
     }
 
     GenericAnimationBindingCache* cache = GetGenericAnimationBindingCache();
     auto bind = [&](const GenericBinding* bindings, uint32_t count, BoundCurveTarget* records, bool objects) {
         for (uint32_t i = 0; i < count; ++i)
         {
-            const Listed* entry = FindListed(listing, bindings[i].path);
+            const Listed* entry = nullptr;
+            if (!optimized)
+                entry = FindListed(listing, bindings[i].path);
+            else if (const int32_t node = SkeletonNodeOf(constant, bindings[i].path); node >= 0)
+                for (const Listed& listed : listing)
+                    if (listed.node == node)
+                    {
+                        entry = &listed;
+                        break;
+                    }
             if (!entry || !cache)
                 continue;
             if (objects)
@@ -392,8 +470,10 @@ AnimatorGenericBindings* BuildGenericBindings(const AnimationSetBindings& set, T
     // The values the evaluation starts from: what the targets hold now.
     if (kinora::ValueArray* defaults = table->m_DefaultValues)
     {
+        if (optimized && constant.m_AvatarSkeleton && constant.m_DefaultPose && table->m_SkeletonIndices)
+            kinora::SkeletonPoseToValues(*constant.m_AvatarSkeleton, *constant.m_DefaultPose, table->m_SkeletonIndices, *defaults);
         int32_t at[3] = {0, 0, 0};
-        for (uint32_t i = 0; i < kept; ++i)
+        for (uint32_t i = 0; i < records; ++i)
         {
             const BoundCurveTarget& record = table->m_TransformBindings[i];
             const uint32_t kind = record.m_TargetKind;
@@ -421,6 +501,19 @@ AnimatorGenericBindings* BuildGenericBindings(const AnimationSetBindings& set, T
     }
     return table;
 }
+} // namespace
+
+AnimatorGenericBindings* BuildGenericBindings(const AnimationSetBindings& set, Transform& root, const kinora::AvatarConstant& constant, bool trim,
+                                              RuntimeBaseAllocator& allocator)
+{
+    return BuildGeneric(set, root, constant, nullptr, trim, allocator);
+}
+
+AnimatorGenericBindings* BuildOptimizedGenericBindings(const AnimationSetBindings& set, Transform& root, const kinora::AvatarConstant& constant,
+                                                       const AnimatorAvatarBindings& avatarBindings, bool trim, RuntimeBaseAllocator& allocator)
+{
+    return BuildGeneric(set, root, constant, &avatarBindings, trim, allocator);
+}
 
 void DestroyGenericBindings(AnimatorGenericBindings* table, RuntimeBaseAllocator& allocator)
 {
@@ -436,6 +529,7 @@ void DestroyGenericBindings(AnimatorGenericBindings* table, RuntimeBaseAllocator
     if (table->m_ValueConstant)
         kinora::DestroyValueArrayConstant(table->m_ValueConstant, allocator);
     Free(table->m_SkeletonIndices, allocator);
+    Free(table->m_TakesScale, allocator);
     allocator.Deallocate(table);
 }
 

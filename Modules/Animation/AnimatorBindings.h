@@ -40,6 +40,10 @@ struct AnimatorAvatarBindings
 
 struct AnimatorGenericBindings
 {
+    // Optimized hierarchy: per exposed transform of the avatar table,
+    // whether it takes animated scale.
+    uint32_t m_TakesScaleCount = 0;
+    uint8_t* m_TakesScale = nullptr;
     // Transform bindings: the target transform in m_TargetObject, the kind
     // (1 position, 2 rotation, 3 scale, 4 Euler rotation) in m_TargetKind.
     uint32_t m_TransformBindingCount = 0;
@@ -78,6 +82,12 @@ void DestroyAvatarBindings(AnimatorAvatarBindings* table, RuntimeBaseAllocator& 
 // part whose transforms all sit at the set's defaults are dropped.
 AnimatorGenericBindings* BuildGenericBindings(const AnimationSetBindings& set, Transform& root, const kinora::AvatarConstant& constant, bool trim,
                                               RuntimeBaseAllocator& allocator);
+// Optimized hierarchy: no transform records (the avatar's skeleton pose
+// carries them), descriptors bound on the exposed transform of their node,
+// trimming and defaults from the avatar's default pose, and the exposed
+// transforms' takes-scale flags.
+AnimatorGenericBindings* BuildOptimizedGenericBindings(const AnimationSetBindings& set, Transform& root, const kinora::AvatarConstant& constant,
+                                                       const AnimatorAvatarBindings& avatarBindings, bool trim, RuntimeBaseAllocator& allocator);
 void DestroyGenericBindings(AnimatorGenericBindings* table, RuntimeBaseAllocator& allocator);
 
 // Position and rotation of every bound node from firstNode on.

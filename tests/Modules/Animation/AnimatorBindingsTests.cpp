@@ -3,6 +3,7 @@
 // table's root indices and trimming, and writing sampled clip values back
 // into transforms.
 #include <gtest/gtest.h>
+#include <cstring>
 #include "Modules/Animation/AnimationSetBinding.h"
 #include "Modules/Animation/AnimatorBindings.h"
 #include "Modules/Animation/AvatarBuilder.h"
@@ -241,4 +242,45 @@ TEST_F(AnimatorBindingsTest, AClipSampledIntoTheValuesMovesAndScalesAThreeTransf
     kinora::DestroyCurveOutput(samples, m_Heap);
     kinora::DestroyStreamedClipCache(cache, m_Heap);
     DestroyGenericBindings(table, m_Heap);
+}
+
+TEST_F(AnimatorBindingsTest, AnOptimizedHierarchyKeepsNoTransformRecordsAndTakesDefaultsAndScaleFromTheAvatar)
+{
+    // Only the root and its exposed child A exist; the skeleton also has
+    // A/B below A, whose default scale is 2.
+    GameObject* root = Node("Root");
+    GameObject* a = Node("A", root);
+    const uint32_t ids[] = {0, PathHash({"A"}), PathHash({"A", "B"})};
+    kinora::Skeleton* skeleton = Chain({ids[0], ids[1], ids[2]});
+    kinora::SkeletonPose* defaults = kinora::NewSkeletonPose(*skeleton, m_Allocator);
+    defaults->m_X[2].s = kinora::float3{2, 2, 2, 0};
+    kinora::AvatarConstant* constant =
+        kinora::NewAvatarConstant(skeleton, kinora::NewSkeletonPose(*skeleton, m_Allocator), defaults, nullptr, nullptr, -1, kinora::xform(), m_Allocator);
+    constant->m_SkeletonNameIDCount = 3;
+    constant->m_SkeletonNameIDArray = static_cast<uint32_t*>(m_Allocator.Allocate(sizeof(ids), 16));
+    std::memcpy(constant->m_SkeletonNameIDArray, ids, sizeof(ids));
+
+    AnimatorAvatarBindings* avatar = BuildOptimizedAvatarBindings(*root->GetTransformPtr(), *constant, m_Heap);
+    ASSERT_EQ(avatar->m_ExposedCount, 1u);
+    EXPECT_EQ(avatar->m_Exposed[0].m_Transform, a->GetTransformPtr());
+    EXPECT_EQ(avatar->m_Exposed[0].m_Node, 1);
+    EXPECT_EQ(avatar->m_NodeCount, 0u);
+
+    Set set({{ids[2], 3}, {0, 1}, {ids[1], 1}}, 3);
+    AnimatorGenericBindings* table = BuildOptimizedGenericBindings(set.set, *root->GetTransformPtr(), *constant, *avatar, false, m_Heap);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->m_TransformBindingCount, 0u);
+    EXPECT_EQ(table->m_RootPositionIndex, 0) << "the root's binding still sets its index";
+    EXPECT_EQ(table->m_SkeletonIndices[2].scale, 0);
+    EXPECT_EQ(table->m_SkeletonIndices[1].position, 1);
+    EXPECT_EQ(table->m_DefaultValues->m_ScaleValues[0].x, 2.0f) << "from the avatar's default pose";
+    ASSERT_EQ(table->m_TakesScaleCount, 1u);
+    EXPECT_EQ(table->m_TakesScale[0], 0) << "A itself has no scale binding; only its child B has";
+    DestroyGenericBindings(table, m_Heap);
+
+    Set scaled({{ids[1], 3}}, 1);
+    table = BuildOptimizedGenericBindings(scaled.set, *root->GetTransformPtr(), *constant, *avatar, false, m_Heap);
+    EXPECT_EQ(table->m_TakesScale[0], 1);
+    DestroyGenericBindings(table, m_Heap);
+    DestroyAvatarBindings(avatar, m_Heap);
 }
