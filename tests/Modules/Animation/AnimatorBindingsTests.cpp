@@ -13,7 +13,10 @@
 #include "Modules/Animation/kinora/ControllerConstant.h"
 #include "Modules/Animation/kinora/SkeletonPose.h"
 #include "Modules/Animation/kinora/memory/Allocator.h"
+#include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
 #include "Runtime/BaseClasses/GameObjectDestroy.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/Crc32.h"
@@ -31,9 +34,52 @@ uint32_t PathHash(std::initializer_list<const char*> names)
     return Crc32Finish(running);
 }
 
+// A component of two animated fields that counts its wake-ups after
+// animation writes.
+class WriteBackProbe final : public Behaviour
+{
+public:
+    WriteBackProbe(MemLabelId label, ObjectCreationMode mode) : Behaviour(label, mode) {}
+    static const Type* GetClassType();
+    const Type* GetType() const override;
+    DECLARE_OBJECT_TRANSFER();
+    void AwakeFromLoad(int32_t mode) override
+    {
+        Behaviour::AwakeFromLoad(mode);
+        if (mode == 16)
+            ++m_AnimationWakeUps;
+    }
+    float m_A = 0.0f;
+    float m_B = 0.0f;
+    int32_t m_AnimationWakeUps = 0;
+
+protected:
+    void AddToManager() override {}
+    void RemoveFromManager() override {}
+};
+
+Type gWriteBackProbeType;
+const Type* WriteBackProbe::GetClassType() { return &gWriteBackProbeType; }
+const Type* WriteBackProbe::GetType() const { return &gWriteBackProbeType; }
+template <class TransferFunction>
+void WriteBackProbe::Transfer(TransferFunction& transfer)
+{
+    Behaviour::Transfer(transfer);
+    transfer.Transfer(m_A, "m_A");
+    transfer.Transfer(m_B, "m_B");
+}
+IMPLEMENT_OBJECT_TRANSFER(WriteBackProbe)
+
 class AnimatorBindingsTest : public ObjectModelTest
 {
 protected:
+    void RegisterTestClasses() override
+    {
+        TypeRegistrationDesc desc =
+            MakeTypeRegistration(&gWriteBackProbeType, Behaviour::GetClassType(), "WriteBackProbe", "", 5796, sizeof(WriteBackProbe), false, true);
+        desc.init.factory = &ProduceObjectOfClass<WriteBackProbe>;
+        RegisterRuntimeType(desc);
+    }
     static GameObject* Node(const char* name, GameObject* parent = nullptr)
     {
         GameObject* object = NewActiveGameObject(parent ? parent->GetTransformPtr() : nullptr);
@@ -283,4 +329,41 @@ TEST_F(AnimatorBindingsTest, AnOptimizedHierarchyKeepsNoTransformRecordsAndTakes
     EXPECT_EQ(table->m_TakesScale[0], 1);
     DestroyGenericBindings(table, m_Heap);
     DestroyAvatarBindings(avatar, m_Heap);
+}
+
+TEST_F(AnimatorBindingsTest, ChangedPropertiesWakeTheirComponentOncePerRunAndUnchangedOnesNotAtAll)
+{
+    WriteBackProbe* first = NewRegisteredObject<WriteBackProbe>();
+    WriteBackProbe* second = NewRegisteredObject<WriteBackProbe>();
+    BoundCurveTarget records[3];
+    const struct
+    {
+        WriteBackProbe* probe;
+        float* field;
+    } targets[3] = {{first, &first->m_A}, {first, &first->m_B}, {second, &second->m_A}};
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        records[i].m_TargetKind = kTargetFloat;
+        records[i].m_TargetPtr = targets[i].field;
+        records[i].m_TargetObject = targets[i].probe;
+    }
+    AnimatorGenericBindings table;
+    table.m_FloatBindingCount = 3;
+    table.m_FloatBindings = records;
+    kinora::ValueArrayConstant* layout = kinora::CreateUniformValueArrayConstant(kinora::kFloatType, 3, m_Heap);
+    kinora::ValueArray* values = kinora::CreateValueArray(*layout, m_Heap);
+    for (uint32_t i = 0; i < 3; ++i)
+        values->m_FloatValues[i] = float(i + 1);
+    WriteFloatBindings(table, *values);
+    EXPECT_EQ(first->m_B, 2.0f);
+    EXPECT_EQ(second->m_A, 3.0f);
+    EXPECT_EQ(first->m_AnimationWakeUps, 1) << "two changes in one run";
+    EXPECT_EQ(second->m_AnimationWakeUps, 1);
+    WriteFloatBindings(table, *values);
+    EXPECT_EQ(first->m_AnimationWakeUps, 1) << "nothing changed";
+    EXPECT_EQ(second->m_AnimationWakeUps, 1);
+    kinora::DestroyValueArray(values, m_Heap);
+    kinora::DestroyValueArrayConstant(layout, m_Heap);
+    table.m_FloatBindingCount = 0;
+    table.m_FloatBindings = nullptr;
 }
