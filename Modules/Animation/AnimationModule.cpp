@@ -11,6 +11,7 @@
 #include "Modules/Animation/GenericAnimationBindingCache.h"
 #include "Modules/Animation/HumanTrait.h"
 #include "Modules/Animation/KinoraAnimation.h"
+#include "Modules/Animation/kinora/ControllerConstant.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/ComponentRequirement.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -85,6 +86,7 @@ void AnimationModuleStartup()
     // Before any script cache is populated.
     RegisterAnimationScriptMessages();
     HumanTrait::InitializeHumanTraitNames();
+    kinora::RegisterAnimatorNameConversions();
     CreateGenericAnimationBindingCache();
     SetSkinPoseHook(&Animator::SkinningHook);
     void* memory = AllocateMemory(sizeof(KinoraAnimation), 16, kMemAnimation, 0, kSourceFile, __LINE__);

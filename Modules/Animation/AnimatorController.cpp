@@ -33,7 +33,7 @@ void HandleDidDeleteMotion(Object* receiver, int32_t, MessageData& data)
 
 void InitializeAnimatorControllerClass()
 {
-    kinora::RegisterControllerConstantNameConversions();
+    kinora::RegisterAnimatorNameConversions();
     MessageHandler& handler = GetMessageHandler();
     handler.RegisterMessageCallback(&gAnimatorControllerType, kOnDidModifyMotion, &HandleDidModifyMotion, nullptr);
     handler.RegisterMessageCallback(&gAnimatorControllerType, kOnDidDeleteMotion, &HandleDidDeleteMotion, AnimationClip::GetClassType());

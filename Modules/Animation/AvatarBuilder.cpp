@@ -229,7 +229,7 @@ kinora::Human* BuildHuman(const dynamic_array<NamedTransform>& transforms, const
     kinora::InitHuman(*result, *humanGlobal);
     for (int32_t kind = 1; kind < 3; ++kind)
         if (hands[kind])
-            kinora::SetupHand(*hands[kind], *human, *humanGlobal);
+            kinora::SetupHand(*hands[kind], *human, *humanGlobal, kind == 1 ? 1 : 0);
     kinora::DeleteSkeletonPose(humanGlobal, allocator);
 
     for (uint64_t node = 0; node < count; ++node)

@@ -1,4 +1,5 @@
 #include "Modules/Animation/AvatarPlayback.h"
+#include "Modules/Animation/kinora/AvatarRecords.h"
 #include "Modules/Animation/kinora/ControllerMemory.h"
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -47,7 +48,7 @@ int32_t AvatarPlayback::Next(int32_t index) const
 
 void AvatarPlayback::FreeFrame(AvatarFrame& frame)
 {
-    m_Allocator.Deallocate(frame.m_AvatarOutput);
+    kinora::DestroyAvatarOutput(frame.m_AvatarOutput, m_Allocator);
     m_Allocator.Deallocate(frame.m_ControllerMemory);
     frame = AvatarFrame();
 }

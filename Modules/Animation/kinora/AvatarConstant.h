@@ -2,8 +2,7 @@
 // The animation runtime's avatar records: skeletons, poses, humans, hands
 // and the avatar constant, made from a runtime allocator. Every constructor
 // and set-up step also appends itself to a call record, so the builders above
-// can be checked for what they asked of the runtime and in which order; the
-// hand set-up is recorded only.
+// can be checked for what they asked of the runtime and in which order.
 #include <cstdint>
 #include <new>
 #include "Modules/Animation/kinora/KinoraMath.h"
@@ -94,6 +93,8 @@ struct Human
     float m_Scale = 1.0f;
 };
 
+// The rig. Every pointer is owned by the constant and released with it
+// (DestroyAvatarConstant), through the allocator it was made from.
 struct AvatarConstant
 {
     Skeleton* m_AvatarSkeleton = nullptr;
@@ -102,9 +103,20 @@ struct AvatarConstant
     uint32_t m_SkeletonNameIDCount = 0;
     uint32_t* m_SkeletonNameIDArray = nullptr;
     Human* m_Human = nullptr;
-    Skeleton* m_RootMotionSkeleton = nullptr;
+    // Per human skeleton node, its avatar skeleton node (-1 none).
+    uint32_t m_HumanSkeletonIndexCount = 0;
+    int32_t* m_HumanSkeletonIndexArray = nullptr;
+    // Per avatar skeleton node, its human skeleton node (-1 none).
+    uint32_t m_HumanSkeletonReverseIndexCount = 0;
+    int32_t* m_HumanSkeletonReverseIndexArray = nullptr;
     int32_t m_RootMotionBoneIndex = -1;
     xform m_RootMotionBoneX;
+    // The chain from the root to the root motion bone.
+    Skeleton* m_RootMotionSkeleton = nullptr;
+    SkeletonPose* m_RootMotionSkeletonPose = nullptr;
+    // Per root motion chain node, its avatar skeleton node.
+    uint32_t m_RootMotionSkeletonIndexCount = 0;
+    int32_t* m_RootMotionSkeletonIndexArray = nullptr;
 };
 
 // Null when the allocator gives nothing. Nodes start as roots without axes,
@@ -117,11 +129,32 @@ SkeletonPose* NewSkeletonPose(const Skeleton& skeleton, RuntimeBaseAllocator& al
 void DeleteSkeletonPose(SkeletonPose* pose, RuntimeBaseAllocator& allocator);
 // Every part unmapped, no hands, the default masses, scale 1.
 Human* NewHuman(Skeleton* skeleton, SkeletonPose* pose, RuntimeBaseAllocator& allocator);
+// Frees the human's skeleton, pose and hands, then the record.
+void DeleteHuman(Human* human, RuntimeBaseAllocator& allocator);
+// Every finger part unmapped.
 Hand* NewHand(RuntimeBaseAllocator& allocator);
-void SetupHand(Hand& hand, const Skeleton& skeleton, const SkeletonPose& pose);
+void DeleteHand(Hand* hand, RuntimeBaseAllocator& allocator);
+// Sets up the joint frame of every phalanx the hand maps, from the human
+// skeleton's global reference pose.
+// Flag 0 sets up the mirrored (right) side.
+void SetupHand(Hand& hand, Skeleton& skeleton, const SkeletonPose& globalPose, int32_t flag);
+// Takes ownership of everything passed. With a human (and a skeleton) the
+// maps between the human and the avatar skeleton are built; without a human
+// but with a root motion chain, the chain's map. A null skeleton gives the
+// empty constant of an animator without avatar. Null when the allocator
+// gives nothing.
 AvatarConstant* NewAvatarConstant(Skeleton* skeleton, SkeletonPose* referencePose, SkeletonPose* scenePose, Human* human,
                                   Skeleton* rootMotionSkeleton, int32_t rootMotionIndex, const xform& rootMotionX,
                                   RuntimeBaseAllocator& allocator);
+// Null is ignored.
+void DestroyAvatarConstant(AvatarConstant* constant, RuntimeBaseAllocator& allocator);
+
+// The naming of the hands' parts in the humanoid attribute names: fingers
+// 0-4, phalanxes 0-2 and the four stored degrees of freedom per finger;
+// null outside the range.
+const char* FingerName(int32_t finger);
+const char* PhalanxName(int32_t phalanx);
+const char* FingerDoFName(int32_t dof);
 // The first node with this id; -1 when none.
 int32_t FindSkeletonNode(const Skeleton& skeleton, uint32_t id);
 // Each node's pose composed with its ancestors' (the pose math lives in

@@ -357,8 +357,10 @@ template void TransferControllerConstant(BinaryReadTransfer&, ControllerConstant
 template void TransferControllerConstant(BinaryWriteTransfer&, ControllerConstant*&, uint32_t&, memory::ChainedAllocator&);
 template void TransferControllerConstant(PPtrRemapTransfer&, ControllerConstant*&, uint32_t&, memory::ChainedAllocator&);
 
-void RegisterControllerConstantNameConversions()
+void RegisterAnimatorNameConversions()
 {
+    RegisterAllowNameConversion("AvatarConstant", "m_Skeleton", "m_AvatarSkeleton");
+    RegisterAllowNameConversion("AvatarConstant", "m_SkeletonPose", "m_AvatarSkeletonPose");
     RegisterAllowNameConversion("ControllerConstant", "m_HumanLayerCount", "m_LayerCount");
     RegisterAllowNameConversion("ControllerConstant", "m_HumanLayerArray", "m_LayerArray");
     RegisterAllowNameConversion("LayerConstant", "m_StateMachineMotionSetIndex", "m_StateMachineSynchronizedLayerIndex");

@@ -383,8 +383,9 @@ static_assert(sizeof(ControllerConstant) == 48);
 template <class TransferFunction>
 void TransferControllerConstant(TransferFunction& transfer, ControllerConstant*& root, uint32_t& size, memory::ChainedAllocator& allocator);
 
-// Registers the older field names of the records with the transfer system.
-void RegisterControllerConstantNameConversions();
+// Registers the older field names of the controller records and of the
+// avatar constant with the transfer system.
+void RegisterAnimatorNameConversions();
 
 // The record at position i of a pointer array, null past its end.
 template <class T>

@@ -55,10 +55,4 @@ ControllerMemory* CloneValueSet(const ControllerMemory& memory, RuntimeBaseAlloc
         std::memcpy(copy->m_Values.Get(), memory.m_Values.Get(), sizeof(float) * memory.m_ValueCount);
     return copy;
 }
-
-AvatarOutput* CloneAvatarOutput(const AvatarOutput& output, RuntimeBaseAllocator& allocator)
-{
-    void* memory = allocator.Allocate(sizeof(AvatarOutput), alignof(AvatarOutput));
-    return memory ? new (memory) AvatarOutput(output) : nullptr;
-}
 } // namespace kinora

@@ -1,7 +1,7 @@
 #pragma once
 // The animation runtime's per-animator controller memory (each state
 // machine's current state and its resynchronisation flag, then the
-// controller's values) and the avatar output the evaluation writes. The
+// controller's values). The
 // controller memory lives in one relocatable block: its arrays are reached
 // through self-relative offsets, so a block copy is a working copy.
 #include <cstddef>
@@ -37,16 +37,4 @@ ControllerMemory* CreateControllerMemory(uint32_t stateMachineCount, uint32_t va
 // allocator gives nothing.
 ControllerMemory* CloneValueSet(const ControllerMemory& memory, RuntimeBaseAllocator& allocator, size_t& size);
 
-// What an animator's evaluation hands its avatar: the root and the body
-// transforms and the evaluated values.
-struct AvatarOutput
-{
-    static constexpr uint32_t kValueCount = 8;
-    xform m_RootX;
-    xform m_BodyX;
-    float m_Values[kValueCount] = {};
-};
-
-// A copy made from the allocator; null when it gives nothing.
-AvatarOutput* CloneAvatarOutput(const AvatarOutput& output, RuntimeBaseAllocator& allocator);
 } // namespace kinora

@@ -122,5 +122,27 @@ inline V QuaternionFromColumns(V x, V y, V z)
     return math4::Set((zx + xz) / s, (zy + yz) / s, 0.25f * s, (xy - yx) / s);
 }
 
+// w, or 1e-6 when it is nearly zero, so that x / w' stays finite.
+inline float SafeW(float w)
+{
+    return __builtin_fabsf(w) < 1e-6f ? 1e-6f : w;
+}
+
+// The rotation's angles about x, y and z from its (x, y, z) / w form.
+inline float3 RotationAngles(const float4& q)
+{
+    const float w = SafeW(q.w);
+    return float3{2.0f * __builtin_atanf(q.x / w), 2.0f * __builtin_atanf(q.y / w), 2.0f * __builtin_atanf(q.z / w), 0.0f};
+}
+
+// An angle in radians brought into (-pi, pi] keeping its sign, by a
+// truncating modulo.
+inline float WrapAngle(float angle)
+{
+    constexpr float kPi = 3.14159265f;
+    const float a = __builtin_fabsf(angle) + kPi;
+    const float wrapped = a - 2.0f * kPi * __builtin_truncf(a / (2.0f * kPi)) - kPi;
+    return angle < 0.0f ? -wrapped : wrapped;
+}
 } // namespace simd
 } // namespace kinora

@@ -16,8 +16,6 @@ namespace
 {
 using namespace simd;
 
-constexpr float kPi = 3.1415927f;
-constexpr float kTwoPi = 6.2831855f;
 constexpr float kHalfAngleLimit = 1.5707954f;
 constexpr float kDegreesToRadians = 0.017453292f;
 
@@ -45,14 +43,6 @@ inline float MuscleToAngle(float muscle, float min, float max)
     if (muscle < 0.0f)
         return min < 0.0f ? muscle * -min : (min > 0.0f ? muscle : 0.0f);
     return max > 0.0f ? muscle * max : (max < 0.0f ? muscle : 0.0f);
-}
-
-// θ into (-π, π] keeping its sign, by a truncating modulo.
-inline float WrapAngle(float angle)
-{
-    const float a = std::fabs(angle) + kPi;
-    const float wrapped = a - kTwoPi * std::trunc(a / kTwoPi) - kPi;
-    return angle < 0.0f ? -wrapped : wrapped;
 }
 
 inline V Position(const SkeletonPose& pose, int32_t node) { return XYZ(Load(pose.m_X[node].t)); }

@@ -508,6 +508,35 @@ ValueArrayMask* CreateValueArrayMask(const ValueArrayConstant& constant, Runtime
     return CreateFive<ValueArrayMask, uint8_t>(CountTypes(constant), allocator, false);
 }
 
+ValueArray* CloneValueArray(const ValueArray& values, RuntimeBaseAllocator& allocator)
+{
+    TypeCounts counts;
+    counts.positions = values.m_PositionCount;
+    counts.quaternions = values.m_QuaternionCount;
+    counts.scales = values.m_ScaleCount;
+    counts.floats = values.m_FloatCount;
+    counts.ints = values.m_IntCount;
+    counts.bools = values.m_BoolCount;
+    ValueArray* copy = CreateValues(counts, allocator);
+    if (copy)
+        ValueArrayCopy(values, *copy);
+    return copy;
+}
+
+ValueArrayMask* CloneValueArrayMask(const ValueArrayMask& mask, RuntimeBaseAllocator& allocator)
+{
+    TypeCounts counts;
+    counts.positions = mask.m_PositionCount;
+    counts.quaternions = mask.m_QuaternionCount;
+    counts.scales = mask.m_ScaleCount;
+    counts.floats = mask.m_FloatCount;
+    counts.ints = mask.m_IntCount;
+    ValueArrayMask* copy = CreateFive<ValueArrayMask, uint8_t>(counts, allocator, false);
+    if (copy)
+        ValueArrayMaskCopy(mask, *copy);
+    return copy;
+}
+
 void DestroyValueArrayMask(ValueArrayMask* mask, RuntimeBaseAllocator& allocator)
 {
     allocator.Deallocate(mask);

@@ -77,6 +77,9 @@ ValueArray* CreateFloatValueArray(const ValueArrayConstant& constant, RuntimeBas
 void DestroyValueArray(ValueArray* values, RuntimeBaseAllocator& allocator);
 ValueArrayMask* CreateValueArrayMask(const ValueArrayConstant& constant, RuntimeBaseAllocator& allocator);
 void DestroyValueArrayMask(ValueArrayMask* mask, RuntimeBaseAllocator& allocator);
+// Copies of the same shape and content, in one block each.
+ValueArray* CloneValueArray(const ValueArray& values, RuntimeBaseAllocator& allocator);
+ValueArrayMask* CloneValueArrayMask(const ValueArrayMask& mask, RuntimeBaseAllocator& allocator);
 ValueArrayWeight* CreateValueArrayWeight(const ValueArrayConstant& constant, RuntimeBaseAllocator& allocator);
 void DestroyValueArrayWeight(ValueArrayWeight* weight, RuntimeBaseAllocator& allocator);
 // count entries {0, type, position}.

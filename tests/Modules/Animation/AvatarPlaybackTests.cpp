@@ -2,6 +2,7 @@
 // copies it hands out and recording without a set-up.
 #include <gtest/gtest.h>
 #include "Modules/Animation/AvatarPlayback.h"
+#include "Modules/Animation/kinora/AvatarRecords.h"
 #include "Modules/Animation/kinora/ControllerMemory.h"
 #include "tests/Support/LogCapture.h"
 
@@ -10,8 +11,16 @@ namespace
 class AvatarPlaybackTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { m_Memory = kinora::CreateControllerMemory(2, 1, m_Allocator); }
-    void TearDown() override { m_Allocator.Deallocate(m_Memory); }
+    void SetUp() override
+    {
+        m_Memory = kinora::CreateControllerMemory(2, 1, m_Allocator);
+        m_Layout = kinora::CreateUniformValueArrayConstant(kinora::kFloatType, 1, m_Allocator);
+    }
+    void TearDown() override
+    {
+        m_Allocator.Deallocate(m_Memory);
+        kinora::DestroyValueArrayConstant(m_Layout, m_Allocator);
+    }
 
     // Record n is an output whose first value is n, at dt 0.5 after the previous.
     void Record(AvatarPlayback& playback, int32_t first, int32_t last)
@@ -19,14 +28,17 @@ protected:
         for (int32_t n = first; n <= last; ++n)
         {
             kinora::AvatarOutput output;
-            output.m_Values[0] = float(n);
+            ASSERT_TRUE(kinora::CreateAvatarOutputValues(output, *m_Layout, m_Allocator));
+            output.m_Values->m_FloatValues[0] = float(n);
             m_Memory->m_Values[0] = float(n);
             playback.RecordFrame(output, m_Memory, 0.5f);
+            kinora::DestroyAvatarOutputValues(output, m_Allocator);
         }
     }
 
     kinora::memory::HeapAllocator m_Allocator{kMemAnimation};
     kinora::ControllerMemory* m_Memory = nullptr;
+    kinora::ValueArrayConstant* m_Layout = nullptr;
 };
 } // namespace
 
@@ -37,12 +49,12 @@ TEST_F(AvatarPlaybackTest, ARingOfThreeRecordedFiveTimesKeepsTheLastThree)
     Record(playback, 1, 5);
     ASSERT_EQ(playback.GetFrames().size(), 3u);
     const auto& frames = playback.GetFrames();
-    EXPECT_FLOAT_EQ(frames[uint64_t(playback.GetStartIndex())].m_AvatarOutput->m_Values[0], 3.0f);
-    EXPECT_FLOAT_EQ(frames[uint64_t(playback.GetStopIndex())].m_AvatarOutput->m_Values[0], 5.0f);
+    EXPECT_FLOAT_EQ(frames[uint64_t(playback.GetStartIndex())].m_AvatarOutput->m_Values->m_FloatValues[0], 3.0f);
+    EXPECT_FLOAT_EQ(frames[uint64_t(playback.GetStopIndex())].m_AvatarOutput->m_Values->m_FloatValues[0], 5.0f);
     EXPECT_FLOAT_EQ(playback.GetStopTime(), 2.0f) << "record 5 at 4 x 0.5";
     EXPECT_FLOAT_EQ(playback.GetCursorTime(), 2.0f);
     for (const AvatarFrame& frame : frames)
-        EXPECT_FLOAT_EQ(frame.m_ControllerMemory->m_Values[0], frame.m_AvatarOutput->m_Values[0]) << "deep copies";
+        EXPECT_FLOAT_EQ(frame.m_ControllerMemory->m_Values[0], frame.m_AvatarOutput->m_Values->m_FloatValues[0]) << "deep copies";
 }
 
 TEST_F(AvatarPlaybackTest, PlayingPicksTheFrameAtOrBeforeTheTimeAndMarksItsMemoryForResync)
@@ -63,7 +75,7 @@ TEST_F(AvatarPlaybackTest, PlayingPicksTheFrameAtOrBeforeTheTimeAndMarksItsMemor
         EXPECT_FLOAT_EQ(playback.PlayFrame(c.time, output, memory), c.frameTime) << c.time;
         ASSERT_NE(output, nullptr);
         ASSERT_NE(memory, nullptr);
-        EXPECT_FLOAT_EQ(output->m_Values[0], c.record) << c.time;
+        EXPECT_FLOAT_EQ(output->m_Values->m_FloatValues[0], c.record) << c.time;
         EXPECT_FLOAT_EQ(playback.GetCursorTime(), c.frameTime);
         for (uint32_t i = 0; i < memory->m_StateMachineCount; ++i)
             EXPECT_EQ(memory->m_StateMachineMemory[i].m_NeedsResync, 1) << i;

@@ -419,7 +419,7 @@ auto NodeWithClip(uint32_t clip)
 
 TEST(ControllerConstantTransfer, OlderDataIsConvertedByTheTolerantReader)
 {
-    RegisterControllerConstantNameConversions();
+    RegisterAnimatorNameConversions();
     auto cycleOffset = [](StoredTreeBuilder& tree, StoredBytes& bytes) {
         tree.Leaf("m_CycleOffset", "float", 4);
         bytes.Put(0.5f);

@@ -1,0 +1,250 @@
+#include "Modules/Animation/kinora/ClipValues.h"
+#include <cmath>
+#include <cstring>
+#include "Modules/Animation/kinora/ClipMuscle.h"
+#include "Runtime/Math/Quaternion.h"
+
+namespace kinora
+{
+namespace
+{
+constexpr float kDegreesToRadians = 0.0174532924f;
+
+// A curve index that fits width values in count.
+bool Fits(int32_t index, uint32_t width, uint32_t count)
+{
+    return index >= 0 && uint64_t(index) + width <= count;
+}
+
+float3 Read3(const float* s, int32_t i)
+{
+    return float3{s[i], s[i + 1], s[i + 2], 0.0f};
+}
+
+float4 UnitOrIdentity(const float4& q)
+{
+    const float dot = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
+    if (!(dot > 1e-30f))
+        return float4{0.0f, 0.0f, 0.0f, 1.0f};
+    const float inverse = 1.0f / std::sqrt(dot);
+    return float4{q.x * inverse, q.y * inverse, q.z * inverse, q.w * inverse};
+}
+
+// The rotation value i from its quaternion or Euler curves; false when the
+// clip animates neither.
+bool ReadRotation(const float* s, uint32_t count, const AnimationSetClip& binding, uint32_t i, bool normalize, float4& out)
+{
+    if (const int32_t q = binding.m_RotationMap[i]; Fits(q, 4, count))
+    {
+        const float4 raw{s[q], s[q + 1], s[q + 2], s[q + 3]};
+        out = normalize ? UnitOrIdentity(raw) : raw;
+        return true;
+    }
+    if (const int32_t e = binding.m_EulerMap[i]; Fits(e, 3, count))
+    {
+        out = EulerDegreesToQuaternion(Read3(s, e), binding.m_EulerOrderMap ? binding.m_EulerOrderMap[i] : 0);
+        return true;
+    }
+    return false;
+}
+
+// The start and stop values of the deltas as two flat arrays, so that the
+// readers of sampled values serve them too.
+void SplitDeltas(const ValueDelta* deltas, uint32_t count, dynamic_array<float>& starts, dynamic_array<float>& stops)
+{
+    starts.resize_uninitialized(count);
+    stops.resize_uninitialized(count);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        starts[i] = deltas[i].m_Start;
+        stops[i] = deltas[i].m_Stop;
+    }
+}
+
+bool Writes(const ValueArrayMask* filter, const uint8_t* filterValues, uint32_t i)
+{
+    return !filter || filterValues[i];
+}
+
+// Positions or scales: three curves each.
+void VectorsToValues(const float3* defaults, const float* samples, uint32_t count, const int16_t* map, uint32_t valueCount, float3* output,
+                     uint8_t* mask, uint8_t defaultMask, const uint8_t* filter)
+{
+    for (uint32_t i = 0; i < valueCount; ++i)
+    {
+        if (filter && !filter[i])
+            continue;
+        const bool animated = Fits(map[i], 3, count);
+        output[i] = animated ? Read3(samples, map[i]) : defaults[i];
+        mask[i] = animated ? 1 : defaultMask;
+    }
+}
+
+void VectorsStartStop(const int16_t* map, const uint8_t* mask, uint32_t valueCount, const float* starts, const float* stops, const float* references,
+                      uint32_t count, float3* start, float3* stop, float3* reference)
+{
+    for (uint32_t i = 0; i < valueCount; ++i)
+        if (mask[i] && Fits(map[i], 3, count))
+        {
+            start[i] = Read3(starts, map[i]);
+            stop[i] = Read3(stops, map[i]);
+            reference[i] = Read3(references, map[i]);
+        }
+}
+
+void FloatsToValues(const ValueArray& defaults, const float* samples, uint32_t count, const AnimationSetClip& binding, ValueArray& output,
+                    ValueArrayMask& mask, uint8_t defaultMask, const ValueArrayMask* filter)
+{
+    for (uint32_t i = 0; i < output.m_FloatCount; ++i)
+    {
+        if (!Writes(filter, filter ? filter->m_FloatValues.Get() : nullptr, i))
+            continue;
+        const int32_t index = binding.m_FloatMap[i];
+        const bool animated = Fits(index, 1, count);
+        output.m_FloatValues[i] = animated ? samples[index] : defaults.m_FloatValues[i];
+        mask.m_FloatValues[i] = animated ? 1 : defaultMask;
+    }
+}
+
+// The object-reference table's entry selected by a sample; false for a
+// sample that selects none.
+bool ObjectReference(const ClipObjectReferences& references, float sample, int32_t& out)
+{
+    if (!(sample >= 0.0f) || !(sample < float(references.m_Count)) || !references.m_Entries)
+        return false;
+    const uint32_t entry = uint32_t(sample);
+    if (entry >= references.m_Count)
+        return false;
+    std::memcpy(&out, static_cast<const uint8_t*>(references.m_Entries) + uint64_t(entry) * references.m_EntrySize, sizeof(int32_t));
+    return true;
+}
+
+// An int sample truncated toward zero; one outside the int range is taken
+// as not animated rather than converted.
+bool Truncated(float sample, int32_t& out)
+{
+    if (!(sample > -2147483648.0f && sample < 2147483648.0f))
+        return false;
+    out = int32_t(sample);
+    return true;
+}
+} // namespace
+
+void InitClipTransformSamples(ClipTransformSamples& samples)
+{
+    samples.m_PreviousX = samples.m_CurrentX = samples.m_StopX = samples.m_StartX = xform();
+}
+
+float4 EulerDegreesToQuaternion(const float3& degrees, int32_t order)
+{
+    if (order < 0 || order >= kRotationOrderCount)
+        return float4{0.0f, 0.0f, 0.0f, 1.0f};
+    const Quaternionf q = EulerToQuaternion(Vector3f(degrees.x * kDegreesToRadians, degrees.y * kDegreesToRadians, degrees.z * kDegreesToRadians),
+                                            RotationOrder(order));
+    return float4{q.x, q.y, q.z, q.w};
+}
+
+void ClipSamplesToValues(const ValueArray& defaults, const float* samples, uint32_t sampleCount, const AnimationSetClip& binding,
+                         const ClipObjectReferences& references, ValueArray& output, ValueArrayMask& mask, uint8_t defaultMask,
+                         const ValueArrayMask* writeFilter)
+{
+    const uint32_t count = samples ? sampleCount : 0;
+    VectorsToValues(defaults.m_PositionValues.Get(), samples, count, binding.m_PositionMap, output.m_PositionCount, output.m_PositionValues.Get(),
+                    mask.m_PositionValues.Get(), defaultMask, writeFilter ? writeFilter->m_PositionValues.Get() : nullptr);
+    for (uint32_t i = 0; i < output.m_QuaternionCount; ++i)
+    {
+        if (!Writes(writeFilter, writeFilter ? writeFilter->m_QuaternionValues.Get() : nullptr, i))
+            continue;
+        float4 q;
+        const bool animated = ReadRotation(samples, count, binding, i, true, q);
+        output.m_QuaternionValues[i] = animated ? q : defaults.m_QuaternionValues[i];
+        mask.m_QuaternionValues[i] = animated ? 1 : defaultMask;
+    }
+    VectorsToValues(defaults.m_ScaleValues.Get(), samples, count, binding.m_ScaleMap, output.m_ScaleCount, output.m_ScaleValues.Get(),
+                    mask.m_ScaleValues.Get(), defaultMask, writeFilter ? writeFilter->m_ScaleValues.Get() : nullptr);
+    FloatsToValues(defaults, samples, count, binding, output, mask, defaultMask, writeFilter);
+    for (uint32_t i = 0; i < output.m_IntCount; ++i)
+    {
+        const int32_t index = binding.m_DiscreteMap[i];
+        int32_t value = 0;
+        bool animated = Fits(index, 1, count);
+        if (animated)
+            animated = binding.m_DiscreteIsPPtrMap && binding.m_DiscreteIsPPtrMap[i] ? ObjectReference(references, samples[index], value)
+                                                                                     : Truncated(samples[index], value);
+        output.m_IntValues[i] = animated ? value : defaults.m_IntValues[i];
+        mask.m_IntValues[i] = animated ? 1 : defaultMask;
+    }
+}
+
+void ClipSamplesToFloatValues(const ValueArray& defaults, const float* samples, uint32_t sampleCount, const AnimationSetClip& binding,
+                              ValueArray& output, ValueArrayMask& mask, uint8_t defaultMask)
+{
+    FloatsToValues(defaults, samples, samples ? sampleCount : 0, binding, output, mask, defaultMask, nullptr);
+}
+
+void ClipStartStopValues(const ClipMuscleConstant& constant, const AnimationSetClip& binding, const ValueArrayMask& mask, ValueArray& start,
+                         ValueArray& stop, ValueArray& reference)
+{
+    const ValueDelta* deltas = constant.m_ValueArrayDelta.Get();
+    const uint32_t count = deltas ? constant.m_ValueArrayDeltaCount : 0;
+    const float* pose = constant.m_ValueArrayReferencePose.Get();
+    const bool hasReference = pose && constant.m_ValueArrayReferencePoseCount >= count;
+    dynamic_array<float> starts(kMemTempAlloc), stops(kMemTempAlloc);
+    SplitDeltas(deltas, count, starts, stops);
+    const float* references = hasReference ? pose : starts.data();
+    VectorsStartStop(binding.m_PositionMap, mask.m_PositionValues.Get(), start.m_PositionCount, starts.data(), stops.data(), references, count,
+                     start.m_PositionValues.Get(), stop.m_PositionValues.Get(), reference.m_PositionValues.Get());
+    for (uint32_t i = 0; i < start.m_QuaternionCount; ++i)
+    {
+        float4 a, b, r;
+        if (mask.m_QuaternionValues[i] && ReadRotation(starts.data(), count, binding, i, false, a) &&
+            ReadRotation(stops.data(), count, binding, i, false, b) && ReadRotation(references, count, binding, i, false, r))
+        {
+            start.m_QuaternionValues[i] = a;
+            stop.m_QuaternionValues[i] = b;
+            reference.m_QuaternionValues[i] = r;
+        }
+    }
+    VectorsStartStop(binding.m_ScaleMap, mask.m_ScaleValues.Get(), start.m_ScaleCount, starts.data(), stops.data(), references, count,
+                     start.m_ScaleValues.Get(), stop.m_ScaleValues.Get(), reference.m_ScaleValues.Get());
+    for (uint32_t i = 0; i < start.m_FloatCount; ++i)
+        if (const int32_t index = binding.m_FloatMap[i]; mask.m_FloatValues[i] && Fits(index, 1, count))
+        {
+            start.m_FloatValues[i] = starts[index];
+            stop.m_FloatValues[i] = stops[index];
+            reference.m_FloatValues[i] = references[index];
+        }
+}
+
+void ClipSamplesToTransformSamples(int32_t positionIndex, int32_t rotationIndex, const ClipMuscleConstant& constant, const float* previous,
+                                   const float* current, const AnimationSetClip& binding, ClipTransformSamples& out)
+{
+    InitClipTransformSamples(out);
+    const uint32_t count = GetClipCurveCount(constant);
+    const ValueDelta* deltas = constant.m_ValueArrayDelta.Get();
+    const uint32_t deltaCount = deltas ? constant.m_ValueArrayDeltaCount : 0;
+    const int32_t position = positionIndex >= 0 ? binding.m_PositionMap[positionIndex] : -1;
+    out.m_HasPosition = Fits(position, 3, count) && Fits(position, 3, deltaCount);
+    if (out.m_HasPosition)
+    {
+        out.m_PreviousX.t = Read3(previous, position);
+        out.m_CurrentX.t = Read3(current, position);
+        out.m_StartX.t = float3{deltas[position].m_Start, deltas[position + 1].m_Start, deltas[position + 2].m_Start, 0.0f};
+        out.m_StopX.t = float3{deltas[position].m_Stop, deltas[position + 1].m_Stop, deltas[position + 2].m_Stop, 0.0f};
+    }
+    if (rotationIndex < 0)
+        return;
+    float4 q;
+    out.m_HasRotation = ReadRotation(previous, count, binding, uint32_t(rotationIndex), true, q);
+    if (!out.m_HasRotation)
+        return;
+    out.m_PreviousX.q = q;
+    ReadRotation(current, count, binding, uint32_t(rotationIndex), true, out.m_CurrentX.q);
+    dynamic_array<float> starts(kMemTempAlloc), stops(kMemTempAlloc);
+    SplitDeltas(deltas, deltaCount, starts, stops);
+    if (ReadRotation(starts.data(), deltaCount, binding, uint32_t(rotationIndex), true, q))
+        out.m_StartX.q = q;
+    if (ReadRotation(stops.data(), deltaCount, binding, uint32_t(rotationIndex), true, q))
+        out.m_StopX.q = q;
+}
+} // namespace kinora

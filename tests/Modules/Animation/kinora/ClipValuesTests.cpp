@@ -1,0 +1,176 @@
+// Sampled clip curves into the value layout: rotations from quaternion and
+// Euler curves, ints and object references, defaults with the caller's mask
+// value, and the clip's start, stop and reference values.
+#include <gtest/gtest.h>
+#include <cmath>
+#include <limits>
+#include "Modules/Animation/kinora/ClipValues.h"
+#include "Modules/Animation/kinora/ControllerConstant.h"
+#include "Modules/Animation/kinora/memory/Allocator.h"
+#include "tests/Modules/Animation/kinora/DenseClipFixture.h"
+
+using namespace kinora;
+
+namespace
+{
+// One position, three rotations, one scale, two floats and five ints, with
+// per-value curve maps the test fills.
+struct Layout
+{
+    memory::HeapAllocator heap{kMemAnimation};
+    ValueArrayConstant* constant = nullptr;
+    ValueArray* defaults = nullptr;
+    ValueArray* values = nullptr;
+    ValueArrayMask* mask = nullptr;
+    int16_t position[1] = {-1}, rotation[3] = {-1, -1, -1}, euler[3] = {-1, -1, -1}, order[3] = {0, 0, 0}, scale[1] = {-1}, floats[2] = {-1, -1},
+            ints[5] = {-1, -1, -1, -1, -1}, isObject[5] = {0, 0, 0, 0, 0};
+    AnimationSetClip binding;
+
+    Layout()
+    {
+        const uint32_t types[] = {kPositionType, kQuaternionType, kQuaternionType, kQuaternionType, kScaleType, kFloatType, kFloatType,
+                                  kIntType, kIntType, kIntType, kIntType, kIntType};
+        constant = CreateValueArrayConstant(12, heap);
+        uint32_t perType[16] = {};
+        for (uint32_t i = 0; i < 12; ++i)
+            constant->m_ValueArray[i] = ValueConstant{i, types[i], perType[types[i]]++};
+        defaults = CreateValueArray(*constant, heap);
+        values = CreateValueArray(*constant, heap);
+        mask = CreateValueArrayMask(*constant, heap);
+        defaults->m_FloatValues[0] = 4.0f;
+        defaults->m_IntValues[2] = 77;
+        defaults->m_ScaleValues[0] = float3{2, 2, 2, 0};
+        binding.m_PositionMap = position;
+        binding.m_RotationMap = rotation;
+        binding.m_EulerMap = euler;
+        binding.m_EulerOrderMap = order;
+        binding.m_ScaleMap = scale;
+        binding.m_FloatMap = floats;
+        binding.m_DiscreteMap = ints;
+        binding.m_DiscreteIsPPtrMap = isObject;
+    }
+    ~Layout()
+    {
+        DestroyValueArray(defaults, heap);
+        DestroyValueArray(values, heap);
+        DestroyValueArrayMask(mask, heap);
+        DestroyValueArrayConstant(constant, heap);
+    }
+};
+
+void ExpectQuaternion(const float4& q, float x, float y, float z, float w, const char* what)
+{
+    EXPECT_NEAR(q.x, x, 1e-6f) << what;
+    EXPECT_NEAR(q.y, y, 1e-6f) << what;
+    EXPECT_NEAR(q.z, z, 1e-6f) << what;
+    EXPECT_NEAR(q.w, w, 1e-6f) << what;
+}
+} // namespace
+
+TEST(ClipValuesTest, SamplesBecomeRotationsIntsAndObjectReferencesAndTheRestKeepsItsDefaults)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    // 0-2 position, 3-6 a zero quaternion, 7-9 Euler (90, 0, 0), 10 float,
+    // 11 int -1.7, 12-15 object samples 2, -1, NaN and 7, 16 int 3e9.
+    const float samples[] = {1, 2, 3, 0, 0, 0, 0, 90, 0, 0, 0.5f, -1.7f, 2.0f, -1.0f, nan, 7.0f, 3e9f};
+    const int32_t table[] = {100, 101, 102};
+    const ClipObjectReferences references{table, 3, sizeof(int32_t)};
+    for (uint8_t defaultMask : {uint8_t(0), uint8_t(1)})
+    {
+        Layout layout;
+        layout.position[0] = 0;
+        layout.rotation[0] = 3;
+        layout.euler[1] = 7;
+        layout.floats[1] = 10;
+        layout.ints[0] = 11;
+        for (int32_t i = 1; i < 5; ++i)
+        {
+            layout.ints[i] = int16_t(11 + i);
+            layout.isObject[i] = 1;
+        }
+        ClipSamplesToValues(*layout.defaults, samples, 17, layout.binding, references, *layout.values, *layout.mask, defaultMask);
+        const ValueArray& v = *layout.values;
+        const ValueArrayMask& m = *layout.mask;
+        EXPECT_EQ(v.m_PositionValues[0].z, 3.0f);
+        EXPECT_EQ(m.m_PositionValues[0], 1);
+        ExpectQuaternion(v.m_QuaternionValues[0], 0, 0, 0, 1, "a zero quaternion is the identity");
+        ExpectQuaternion(v.m_QuaternionValues[1], std::sin(0.7853982f), 0, 0, std::cos(0.7853982f), "Euler (90, 0, 0)");
+        EXPECT_EQ(m.m_QuaternionValues[1], 1);
+        ExpectQuaternion(v.m_QuaternionValues[2], 0, 0, 0, 1, "not animated");
+        EXPECT_EQ(m.m_QuaternionValues[2], defaultMask);
+        EXPECT_EQ(v.m_ScaleValues[0].x, 2.0f);
+        EXPECT_EQ(m.m_ScaleValues[0], defaultMask);
+        EXPECT_EQ(v.m_FloatValues[0], 4.0f);
+        EXPECT_EQ(m.m_FloatValues[0], defaultMask);
+        EXPECT_EQ(v.m_FloatValues[1], 0.5f);
+        EXPECT_EQ(v.m_IntValues[0], -1) << "truncated toward zero";
+        EXPECT_EQ(m.m_IntValues[0], 1);
+        EXPECT_EQ(v.m_IntValues[1], 102) << "the third entry";
+        EXPECT_EQ(m.m_IntValues[1], 1);
+        for (int32_t i = 2; i < 5; ++i)
+        {
+            EXPECT_EQ(v.m_IntValues[i], layout.defaults->m_IntValues[i]) << "a sample selecting no entry, " << i;
+            EXPECT_EQ(m.m_IntValues[i], defaultMask) << i;
+        }
+    }
+}
+
+TEST(ClipValuesTest, CurveIndicesPastTheSamplesAndIntsPastTheIntRangeCountAsNotAnimated)
+{
+    Layout layout;
+    const float samples[] = {0, 0, 3e9f};
+    layout.position[0] = 1; // would need samples 1-3
+    layout.ints[0] = 2;
+    ClipSamplesToValues(*layout.defaults, samples, 3, layout.binding, ClipObjectReferences{}, *layout.values, *layout.mask, 0);
+    EXPECT_EQ(layout.mask->m_PositionValues[0], 0);
+    EXPECT_EQ(layout.mask->m_IntValues[0], 0);
+    EXPECT_EQ(layout.values->m_IntValues[0], 0);
+}
+
+TEST(ClipValuesTest, EulerOrdersFollowTheSignTable)
+{
+    const float t[6][4] = {{1, 1, 1, 1}, {1, 1, 1, 1}, {1, -1, 1, 1}, {1, 1, 1, 1}, {1, -1, 1, 1}, {1, -1, 1, 1}};
+    const float u[6][4] = {{-1, 1, -1, 1}, {1, 1, -1, -1}, {-1, 1, 1, 1}, {-1, 1, 1, -1}, {1, 1, -1, 1}, {1, 1, 1, -1}};
+    const float3 degrees{30, 40, 50, 0};
+    const float h = 0.5f * 0.0174532924f;
+    const float sx = std::sin(degrees.x * h), cx = std::cos(degrees.x * h), sy = std::sin(degrees.y * h), cy = std::cos(degrees.y * h),
+                sz = std::sin(degrees.z * h), cz = std::cos(degrees.z * h);
+    for (int32_t order = 0; order < 6; ++order)
+    {
+        const float4 q = EulerDegreesToQuaternion(degrees, order);
+        const float* a = t[order];
+        const float* b = u[order];
+        EXPECT_NEAR(q.x, a[0] * sx * cy * cz + b[0] * cx * sy * sz, 1e-6f) << order;
+        EXPECT_NEAR(q.y, a[1] * sx * cy * sz + b[1] * cx * sy * cz, 1e-6f) << order;
+        EXPECT_NEAR(q.z, a[2] * cx * cy * sz + b[2] * sx * sy * cz, 1e-6f) << order;
+        EXPECT_NEAR(q.w, a[3] * cx * cy * cz + b[3] * sx * sy * sz, 1e-6f) << order;
+    }
+    ExpectQuaternion(EulerDegreesToQuaternion(degrees, 6), 0, 0, 0, 1, "no such order");
+}
+
+TEST(ClipValuesTest, StartStopValuesFallBackToTheStartForTheReference)
+{
+    kinora_test::DenseClipRig clip(3, [](uint32_t curve, float t) { return float(curve) + t; });
+    for (uint32_t i = 0; i < 3; ++i)
+        clip.constant->m_ValueArrayDelta[i] = ValueDelta{float(i), float(i) + 2.0f};
+    Layout layout;
+    layout.position[0] = 0;
+    layout.floats[0] = 2;
+    ValueArrayMaskFill(*layout.mask, 1);
+    ValueArray* start = CreateValueArray(*layout.constant, layout.heap);
+    ValueArray* stop = CreateValueArray(*layout.constant, layout.heap);
+    ValueArray* reference = CreateValueArray(*layout.constant, layout.heap);
+    ClipStartStopValues(*clip.constant, layout.binding, *layout.mask, *start, *stop, *reference);
+    EXPECT_EQ(start->m_PositionValues[0].y, 1.0f);
+    EXPECT_EQ(stop->m_PositionValues[0].y, 3.0f);
+    EXPECT_EQ(reference->m_PositionValues[0].y, 1.0f);
+    EXPECT_EQ(stop->m_FloatValues[0], 4.0f);
+    EXPECT_EQ(stop->m_FloatValues[1], 0.0f) << "not animated: not written";
+    float pose[3] = {7, 8, 9};
+    clip.constant->m_ValueArrayReferencePose.Set(pose);
+    clip.constant->m_ValueArrayReferencePoseCount = 3;
+    ClipStartStopValues(*clip.constant, layout.binding, *layout.mask, *start, *stop, *reference);
+    EXPECT_EQ(reference->m_FloatValues[0], 9.0f);
+    for (ValueArray* array : {start, stop, reference})
+        DestroyValueArray(array, layout.heap);
+}
