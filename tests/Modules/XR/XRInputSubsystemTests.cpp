@@ -67,6 +67,8 @@ protected:
     void SetUp() override
     {
         gInputLog.clear();
+        // Other suites may leave a registry whose frame lists were reset.
+        XRInputDeviceRegistry::Destroy();
         m_Json = m_Prototype.CreateJsonObject(R"({"inputs": [{"id": "in"}, {"id": "strict", "disablesLegacyInput": true}]})");
         for (uint32_t i = 0; i < 2; ++i)
             static_cast<XRSubsystemDescriptor*>(m_Json->GetDescriptor(i))->SetLifecycleProvider({nullptr, &Ok, &Ok, &Nothing, &Nothing});
@@ -281,6 +283,7 @@ TEST(XRInputDeviceRegistry, SlotsAreReusedAndUpdatesRunOnTheirLists)
         int32_t QueryDeviceStateAtTime(XRInputDeviceId, int64_t) override { return 0; }
         std::vector<uint32_t> kinds;
     } subsystems[4];
+    XRInputDeviceRegistry::Destroy();
     XRInputDeviceRegistry& registry = XRInputDeviceRegistry::Get();
     EXPECT_EQ(registry.RegisterSubsystem(nullptr), 0xFFFFFFFFu);
     EXPECT_EQ(registry.RegisterSubsystem(&subsystems[0]), 0u);
