@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include "Modules/XR/Subsystems/Input/XRInputListeners.h"
 #include "Modules/XR/Subsystems/Input/XRInputSubsystem.h"
 #include "Modules/XR/XRFrameCallbacks.h"
 #include "Runtime/PluginInterface/PluginInterface.h"
@@ -313,4 +314,54 @@ TEST(XRInputDeviceRegistry, SlotsAreReusedAndUpdatesRunOnTheirLists)
     XRInputDeviceRegistry::Destroy();
     lists.update.Invoke(); // unsubscribed with the registry
     EXPECT_EQ(subsystems[0].kinds.size(), 2u);
+}
+
+namespace
+{
+std::vector<std::pair<XRInputDeviceId, bool>> gDelivered;
+void RecordDelivery(XRInputDeviceId id, bool connected)
+{
+    gDelivered.emplace_back(id, connected);
+}
+} // namespace
+
+TEST_F(XRInputTest, ConnectionEventsReachScriptsOnTheNextFrameUpdateConnectFirst)
+{
+    gDelivered.clear();
+    XRInputDevices devices;
+    input->RegisterInputProvider(&kProvider);
+    input->ReportDeviceConnected(3);
+    input->ReportDeviceDisconnected(3);
+    XRInputDeviceRegistry::Get().Update(kXRInputUpdateBeforeRender);
+    XRInputDevices::SetRecorderForTests(&RecordDelivery);
+    FrameUpdate(); // the subsystems apply the reports, then the listeners deliver
+    EXPECT_TRUE(devices.GetPending().empty());
+    XRInputDevices::SetRecorderForTests(nullptr);
+    const XRInputDeviceId id = MakeXRInputDeviceId(static_cast<uint32_t>(input->GetRegistryIndex()), 3);
+    EXPECT_EQ(gDelivered, (std::vector<std::pair<XRInputDeviceId, bool>>{{id, true}, {id, false}}));
+
+    // Without scripting (no managed class) the events are dropped, not kept for later.
+    input->ReportDeviceConnected(4);
+    FrameUpdate();
+    FrameUpdate();
+    EXPECT_TRUE(devices.GetPending().empty());
+}
+
+TEST_F(XRInputTest, DisconnectedDevicesKeepTheirDefinitionUntilTheyReturn)
+{
+    XRDisconnectedDeviceInfo info;
+    input->RegisterInputProvider(&kProvider);
+    input->ReportDeviceConnected(6);
+    FrameUpdate();
+    const XRInputDeviceId id = input->FindDevice(6)->GetId();
+    EXPECT_EQ(info.Find(id), nullptr);
+    input->ReportDeviceDisconnected(6);
+    FrameUpdate();
+    ASSERT_NE(info.Find(id), nullptr);
+    EXPECT_STREQ(info.Find(id)->name.c_str(), "device 6");
+    EXPECT_EQ(info.Find(id)->features.size(), 1u);
+    input->ReportDeviceConnected(6);
+    FrameUpdate();
+    EXPECT_EQ(info.Find(id), nullptr);
+    EXPECT_TRUE(info.GetDefinitions().empty());
 }

@@ -56,6 +56,11 @@ void XRInputDeviceRegistry::Destroy()
 
 XRInputDeviceRegistry::XRInputDeviceRegistry()
 {
+    RegisterCallbacks();
+}
+
+void XRInputDeviceRegistry::RegisterCallbacks()
+{
     XRFrameCallbacks& lists = GetXRFrameCallbacks();
     if (!lists.update.IsRegistered(&UpdateFrame))
         lists.update.Register(&UpdateFrame);

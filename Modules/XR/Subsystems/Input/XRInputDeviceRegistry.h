@@ -53,6 +53,8 @@ public:
     // Destroys the registry (engine shutdown, tests); the listeners must be gone first.
     static void Destroy();
     static bool Exists();
+    // The frame and engine callbacks, each unless already registered (done at creation).
+    void RegisterCallbacks();
     // Through Get and Destroy only (public for XRNew).
     XRInputDeviceRegistry();
     ~XRInputDeviceRegistry();
