@@ -1,4 +1,5 @@
 #include "Modules/XR/Subsystems/Input/XRInputListeners.h"
+#include "Modules/XR/Subsystems/Input/XRInputTracking.h"
 #include "Modules/XR/XRMemory.h"
 #include "Modules/XR/XRScriptNotifications.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
@@ -124,6 +125,9 @@ void StartXRInputListeners()
         gDisconnectedInfo = XRNew<XRDisconnectedDeviceInfo>(__FILE__, __LINE__);
     if (!gInputDevices)
         gInputDevices = XRNew<XRInputDevices>(__FILE__, __LINE__);
+    // The newer-input bridge and the joystick mapping take their places here once built.
+    XRInputTracking::Get();
+    RegisterXRInputTrackingCallbacks();
     GlobalCallbacks& callbacks = GlobalCallbacks::Get();
     if (!callbacks.unfired2.IsRegistered(&XRInputDevices::RequestLookUp))
         callbacks.unfired2.Register(&XRInputDevices::RequestLookUp);
@@ -134,6 +138,8 @@ void StartXRInputListeners()
 
 void DestroyXRInputListeners()
 {
+    XRInputTracking::Destroy();
+    UnregisterXRInputTrackingCallbacks();
     XRDelete(gInputDevices);
     gInputDevices = nullptr;
     XRDelete(gDisconnectedInfo);
