@@ -73,27 +73,6 @@ int32_t WriteInputRecord(XRInputDeviceState* state, uint32_t featureIndex, const
     return kXRSuccess;
 }
 
-// The payload of a feature of the given type, or null.
-const uint8_t* ReadableInputSlot(const XRInputDevice& device, uint32_t featureIndex, uint32_t type)
-{
-    if (featureIndex >= device.definition.features.size() || device.definition.features[featureIndex].type != type)
-        return nullptr;
-    const XRInputDeviceState& state = device.state;
-    if (featureIndex >= state.featureCount || !state.buffer)
-        return nullptr;
-    // The definition cannot change after layout, so the slot holds the type's payload.
-    return state.buffer + state.featureOffsets[featureIndex];
-}
-
-template <class T>
-bool ReadInputValue(const XRInputDevice& device, uint32_t featureIndex, uint32_t type, T& out)
-{
-    const uint8_t* slot = ReadableInputSlot(device, featureIndex, type);
-    if (!slot)
-        return false;
-    std::memcpy(&out, slot, sizeof(T));
-    return true;
-}
 } // namespace
 
 uint32_t GetXRInputUsageId(const char* name)
@@ -330,48 +309,3 @@ uint32_t GetFeatureType(const XRInputDevice& device, uint32_t featureIndex)
     return featureIndex < device.definition.features.size() ? device.definition.features[featureIndex].type : kXRFeatureTypeNotSet;
 }
 
-bool TryGetBinary(const XRInputDevice& device, uint32_t featureIndex, bool& out)
-{
-    const uint8_t* slot = ReadableInputSlot(device, featureIndex, kXRFeatureBinary);
-    if (!slot)
-        return false;
-    out = *slot != 0;
-    return true;
-}
-
-bool TryGetDiscrete(const XRInputDevice& device, uint32_t featureIndex, uint32_t& out)
-{
-    return ReadInputValue(device, featureIndex, kXRFeatureDiscrete, out);
-}
-
-bool TryGetAxis1D(const XRInputDevice& device, uint32_t featureIndex, float& out)
-{
-    return ReadInputValue(device, featureIndex, kXRFeatureAxis1D, out);
-}
-
-bool TryGetAxis2D(const XRInputDevice& device, uint32_t featureIndex, Vector2f& out)
-{
-    float value[2];
-    if (!ReadInputValue(device, featureIndex, kXRFeatureAxis2D, value))
-        return false;
-    out = Vector2f(value[0], value[1]);
-    return true;
-}
-
-bool TryGetAxis3D(const XRInputDevice& device, uint32_t featureIndex, Vector3f& out)
-{
-    float value[3];
-    if (!ReadInputValue(device, featureIndex, kXRFeatureAxis3D, value))
-        return false;
-    out = Vector3f(value[0], value[1], value[2]);
-    return true;
-}
-
-bool TryGetRotation(const XRInputDevice& device, uint32_t featureIndex, Quaternionf& out)
-{
-    float value[4];
-    if (!ReadInputValue(device, featureIndex, kXRFeatureRotation, value))
-        return false;
-    out = Quaternionf(value[0], value[1], value[2], value[3]);
-    return true;
-}

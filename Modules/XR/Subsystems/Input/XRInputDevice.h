@@ -5,6 +5,7 @@
 // fills on every input update and the state-at-time buffer it fills on request.
 // Every other part of the XR input layer reads devices only through this.
 #include <cstdint>
+#include <cstring>
 #include "Modules/XR/XRSubsystem.h"
 #include "Runtime/Containers/CoreString.h"
 #include "Runtime/Containers/TriviallyRelocatable.h"
@@ -204,10 +205,60 @@ inline int32_t GetFeatureIndexByUsage(const XRInputDevice& device, const char* u
 uint32_t GetFeatureType(const XRInputDevice& device, uint32_t featureIndex);
 
 // Reads of the current state: false outside the definition or the state, for
-// a feature of another type, or without a buffer.
-bool TryGetBinary(const XRInputDevice& device, uint32_t featureIndex, bool& out);
-bool TryGetDiscrete(const XRInputDevice& device, uint32_t featureIndex, uint32_t& out);
-bool TryGetAxis1D(const XRInputDevice& device, uint32_t featureIndex, float& out);
-bool TryGetAxis2D(const XRInputDevice& device, uint32_t featureIndex, Vector2f& out);
-bool TryGetAxis3D(const XRInputDevice& device, uint32_t featureIndex, Vector3f& out);
-bool TryGetRotation(const XRInputDevice& device, uint32_t featureIndex, Quaternionf& out);
+// a feature of another type, or without a buffer. Inline: readers run for
+// every device and feature twice a frame.
+namespace XRInputRead
+{
+inline const uint8_t* Slot(const XRInputDevice& device, uint32_t featureIndex, uint32_t type)
+{
+    if (featureIndex >= device.definition.features.size() || device.definition.features[featureIndex].type != type)
+        return nullptr;
+    const XRInputDeviceState& state = device.state;
+    if (featureIndex >= state.featureCount || !state.buffer)
+        return nullptr;
+    // The layout never changes after the device is built, so the slot holds the type's payload.
+    return state.buffer + state.featureOffsets[featureIndex];
+}
+template <class T>
+inline bool Value(const XRInputDevice& device, uint32_t featureIndex, uint32_t type, T& out)
+{
+    const uint8_t* slot = Slot(device, featureIndex, type);
+    if (!slot)
+        return false;
+    std::memcpy(static_cast<void*>(&out), slot, sizeof(T));
+    return true;
+}
+} // namespace XRInputRead
+
+inline bool TryGetBinary(const XRInputDevice& device, uint32_t featureIndex, bool& out)
+{
+    const uint8_t* slot = XRInputRead::Slot(device, featureIndex, kXRFeatureBinary);
+    if (!slot)
+        return false;
+    out = *slot != 0;
+    return true;
+}
+inline bool TryGetDiscrete(const XRInputDevice& device, uint32_t featureIndex, uint32_t& out)
+{
+    return XRInputRead::Value(device, featureIndex, kXRFeatureDiscrete, out);
+}
+inline bool TryGetAxis1D(const XRInputDevice& device, uint32_t featureIndex, float& out)
+{
+    return XRInputRead::Value(device, featureIndex, kXRFeatureAxis1D, out);
+}
+// Vector2f, Vector3f and Quaternionf are plain float records, copied as the slot's floats.
+inline bool TryGetAxis2D(const XRInputDevice& device, uint32_t featureIndex, Vector2f& out)
+{
+    static_assert(sizeof(Vector2f) == 8);
+    return XRInputRead::Value(device, featureIndex, kXRFeatureAxis2D, out);
+}
+inline bool TryGetAxis3D(const XRInputDevice& device, uint32_t featureIndex, Vector3f& out)
+{
+    static_assert(sizeof(Vector3f) == 12);
+    return XRInputRead::Value(device, featureIndex, kXRFeatureAxis3D, out);
+}
+inline bool TryGetRotation(const XRInputDevice& device, uint32_t featureIndex, Quaternionf& out)
+{
+    static_assert(sizeof(Quaternionf) == 16);
+    return XRInputRead::Value(device, featureIndex, kXRFeatureRotation, out);
+}
