@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/Graphics/StereoRenderTexture.h"
 #include "Runtime/Graphics/TextureBlit.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Transform/Transform.h"
@@ -306,6 +307,26 @@ void AnswerMirrorToGameView(void* display)
     BlitTexture(GetBlitPassContext(), source, nullptr, array ? 0 : -1, 0, Vector2f(crop.width, crop.height), Vector2f(crop.x, crop.y),
                 kBlitBindSource | kBlitKeepViewport);
 }
+// Colour only: the depth copy needs the camera's depth blit, which this platform does not have.
+void AnswerResolveStereoTargets(void* display, const StereoRenderTexture& targets, bool copyColor)
+{
+    const XRDisplaySubsystem& d = BridgeDisplay(display);
+    RenderTexture* left = targets.GetEyeTexture(0);
+    RenderTexture* right = targets.GetEyeTexture(1);
+    if (!copyColor || !left)
+        return;
+    if (RenderTexture* destination = BridgeEyeTexture(d, 0))
+    {
+        RenderTexture::SetActive(left, 0, -1, 0, 0);
+        left->ResolveAAInto(destination);
+    }
+    if (right && right != left)
+        if (RenderTexture* destination = BridgeEyeTexture(d, 1))
+        {
+            RenderTexture::SetActive(right, 0, -1, 0, 0);
+            right->ResolveAAInto(destination);
+        }
+}
 float AnswerRenderViewportScale(void*)
 {
     return GetXRRenderViewportScale();
@@ -374,6 +395,7 @@ const BridgeEntry kBridgeEntries[] = {
     QUARN_BRIDGE_ENTRY(59, AnswerNodeLocalPosition),
     QUARN_BRIDGE_ENTRY(60, AnswerNodeLocalRotation),
     QUARN_BRIDGE_ENTRY(79, AnswerMirrorToGameView),
+    QUARN_BRIDGE_ENTRY(100, AnswerResolveStereoTargets),
     QUARN_BRIDGE_ENTRY(44, AnswerRenderViewportScale),
     QUARN_BRIDGE_ENTRY(45, AnswerSetRenderViewportScale),
     QUARN_BRIDGE_ENTRY(90, AnswerRenderScale),
