@@ -89,6 +89,10 @@ TEST_F(VRDeviceToXRDisplayTest, BeforeTheFirstFrameEveryTextureAnswerIsEmpty)
     EXPECT_EQ(desc.width, 256);
     EXPECT_EQ(desc.height, 256);
     EXPECT_EQ(desc.colorFormat, 8);
+    EXPECT_EQ(desc.antiAliasing, 1);
+    EXPECT_EQ(desc.mipCount, -1);
+    EXPECT_EQ(desc.depthFormat, 2u);
+    EXPECT_EQ(desc.dimension, 2u);
     EXPECT_EQ(desc.flags, 130u);
     int32_t value = 5;
     EXPECT_FALSE(device->TryGetPluginValue2(&value)); // statistics missing

@@ -205,19 +205,9 @@ bool AnswerEyeTextureDescriptor(void* display, RenderTextureDesc& desc)
         desc = texture->GetRenderTextureDesc();
         return true;
     }
+    // The description's defaults (256 x 256, one sample, format 8, 2D) with flags 130.
     desc = RenderTextureDesc();
-    desc.width = 256;
-    desc.height = 256;
-    desc.antiAliasing = 1;
-    desc.volumeDepth = 1;
-    desc.mipCount = -1;
-    desc.colorFormat = 8;
-    desc.depthFormat = 2;
-    desc.dimension = 2;
-    desc.shadowSamplingMode = 2;
-    desc.xrUsage = 0;
     desc.flags = 130;
-    desc.memoryless = 0;
     return true;
 }
 bool AnswerEyeDepthWanted(void* display)

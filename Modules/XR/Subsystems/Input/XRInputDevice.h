@@ -66,6 +66,24 @@ constexpr uint32_t kXRMaxCustomFeatureSize = 128;
 // The usage id of a usage name: XXH32 of its bytes. Usages compare by id only.
 uint32_t GetXRInputUsageId(const char* name);
 
+// Strings and arrays hold no pointer into themselves, and a definition's
+// vtable pointer stays valid wherever it is moved: arrays may move these bytewise.
+struct XRInputFeatureUsage;
+struct XRInputFeature;
+class QuarnXRInputDeviceDefinition;
+template <>
+struct IsTriviallyRelocatable<XRInputFeatureUsage> : std::true_type
+{
+};
+template <>
+struct IsTriviallyRelocatable<XRInputFeature> : std::true_type
+{
+};
+template <>
+struct IsTriviallyRelocatable<QuarnXRInputDeviceDefinition> : std::true_type
+{
+};
+
 struct XRInputFeatureUsage
 {
     core::string name;
@@ -80,15 +98,6 @@ struct XRInputFeature
     uint32_t customSize = 0xFFFFFFFFu; // set only by AddCustomFeature
 };
 
-// Strings and arrays hold no pointer into themselves.
-template <>
-struct IsTriviallyRelocatable<XRInputFeatureUsage> : std::true_type
-{
-};
-template <>
-struct IsTriviallyRelocatable<XRInputFeature> : std::true_type
-{
-};
 
 // What the provider fills in DescribeDevice. The operations are the table
 // entries plug-ins call, so the slot order is fixed; there is no destructor slot.
@@ -137,10 +146,6 @@ public:
     dynamic_array<XRInputFeature> features;
 };
 
-template <>
-struct IsTriviallyRelocatable<QuarnXRInputDeviceDefinition> : std::true_type
-{
-};
 
 // One value buffer laid out from a definition. The slot of feature i runs
 // from featureOffsets[i] to the next offset (the last to bufferSize).

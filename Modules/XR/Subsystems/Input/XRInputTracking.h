@@ -37,6 +37,13 @@ enum XRInputTrackingStateBits : uint32_t
     kXRTrackingStateAll = 63,
 };
 
+struct XRInputTrackingNode;
+// A string, plain values and a device pointer: moved bytewise by its array.
+template <>
+struct IsTriviallyRelocatable<XRInputTrackingNode> : std::true_type
+{
+};
+
 struct XRInputTrackingNode
 {
     enum Feature
@@ -57,10 +64,6 @@ struct XRInputTrackingNode
     XRInputDevice* device = nullptr;
     int32_t features[kFeatureCount] = {-1, -1, -1, -1, -1, -1, -1, -1};
     uint8_t tracked = 0;
-};
-template <>
-struct IsTriviallyRelocatable<XRInputTrackingNode> : std::true_type
-{
 };
 
 struct XRInputTrackingEvent
