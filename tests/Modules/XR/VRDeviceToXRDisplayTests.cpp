@@ -183,3 +183,15 @@ TEST_F(VRDeviceToXRDisplayTest, ShutdownRestoresTheForwardingDefaults)
     EXPECT_FALSE(GetIVRDeviceShim().IsInstalled());
 }
 } // namespace XRTests
+
+namespace XRTests
+{
+TEST_F(VRDeviceToXRDisplayTest, ADisplayDestroyedWithoutShutdownLeavesNoAnswers)
+{
+    auto* second = static_cast<XRDisplaySubsystem*>(m_Descriptor.CreateInstance());
+    second->SetDescriptor(&m_Descriptor);
+    ASSERT_EQ(second->Initialize(), 0); // the shim now answers from the second display
+    XRDelete(second);
+    EXPECT_FALSE(GetIVRDeviceShim().IsInstalled());
+}
+} // namespace XRTests

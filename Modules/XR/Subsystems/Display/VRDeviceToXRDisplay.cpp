@@ -16,6 +16,8 @@
 namespace
 {
 int32_t gCurrentEye = -1;
+// The display whose answers the shim holds, null when none.
+XRDisplaySubsystem* gBridgedDisplay = nullptr;
 
 XRDisplaySubsystem& BridgeDisplay(void* userData)
 {
@@ -418,6 +420,7 @@ void Register(XRDisplaySubsystem& display)
     IVRDeviceShim& shim = GetIVRDeviceShim();
     for (const BridgeEntry& entry : kBridgeEntries)
         shim.SetCallback(VRDeviceShimEntryForSlot(entry.slot), VRDeviceCallback{entry.function, &display});
+    gBridgedDisplay = &display;
     display.UpdateFrameHints();
 }
 
@@ -425,9 +428,13 @@ void Unregister(XRDisplaySubsystem& display)
 {
     XRFrameCallbacks& lists = GetXRFrameCallbacks();
     lists.frameStarted.Unregister(&BridgeDisplayStep<&XRDisplaySubsystem::UpdateFrameHints>, &display);
+    // Another display registered since keeps its answers.
+    if (gBridgedDisplay != &display)
+        return;
     IVRDeviceShim& shim = GetIVRDeviceShim();
     for (const BridgeEntry& entry : kBridgeEntries)
         shim.ResetCallback(VRDeviceShimEntryForSlot(entry.slot));
+    gBridgedDisplay = nullptr;
     gCurrentEye = -1;
 }
 

@@ -14,7 +14,7 @@ namespace VRDeviceToXRDisplay
 {
 // The frame hints update on list 4, the callbacks, then one hints update.
 void Register(XRDisplaySubsystem& display);
-// The list 4 entry and every callback back to its default.
+// The list 4 entry, and every callback back to its default when they are this display's.
 void Unregister(XRDisplaySubsystem& display);
 
 // The eye being rendered, -1 outside BeginEye/EndEye.

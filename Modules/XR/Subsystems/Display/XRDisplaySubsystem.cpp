@@ -231,7 +231,8 @@ XRDisplaySubsystem::~XRDisplaySubsystem()
     XRFrameCallbacks& lists = GetXRFrameCallbacks();
     if (m_PauseHandlerRegistered)
         lists.pauseChanged.Unregister(&OnPauseChanged, this);
-    lists.frameStarted.Unregister(&DisplayStep<&XRDisplaySubsystem::UpdateFrameHints>, this);
+    // A display destroyed without Shutdown leaves no answers behind.
+    VRDeviceToXRDisplay::Unregister(*this);
     UnregisterFrameCallbacks();
 }
 
