@@ -1,10 +1,12 @@
 // A display provider's frame layouts on arbitrary bytes: the bytes fill the
 // 1380-byte layout that FillNextFrame hands back (zero beyond the input), and
 // the display reads it through its clamps: the pass and eye-view counts, the
-// culling views of every pass's index and the frame shape.
+// culling views of every pass's index and the frame shape; then the legacy
+// VR answers of the bridge read the same layout.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include "Modules/XR/Subsystems/Display/VRDeviceToXRDisplay.h"
 #include "Modules/XR/Subsystems/Display/XRDisplaySubsystem.h"
 #include "Modules/XR/XRFrameCallbacks.h"
 #include "fuzz/Support/SilentConsole.h"
@@ -50,6 +52,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         views += uint32_t(culling.legacyValue & 1);
     }
     const uint32_t shape = display.GetFrameShape();
+    // The legacy VR answers the bridge gives from the same layout.
+    if (IVRDevice* device = GetIVRDevice())
+    {
+        views += uint32_t(device->GetStereoRenderingPath()) + uint32_t(device->IsSinglePassLayout()) + uint32_t(device->AlwaysFalseB());
+        for (int32_t eye = -1; eye <= 4; ++eye)
+        {
+            int32_t pass = 0;
+            views += uint32_t(VRDeviceToXRDisplay::SelectEyeView(display, eye, pass).textureArraySlice & 1);
+            device->BeginEye(nullptr, eye, 0);
+            views += uint32_t(device->IsDefaultViewport()) + uint32_t(device->GetEyeTexture(eye) != nullptr);
+            device->EndEye(nullptr, eye);
+        }
+        for (int32_t node = 0; node < 4; ++node)
+            views += uint32_t(device->GetNodeLocalPosition(node).x > 0.0f) + uint32_t(device->GetNodeLocalRotation(node).w > 0.0f);
+    }
     display.Shutdown();
     return int(views + shape) < 0;
 }

@@ -4,6 +4,7 @@
 #include "Modules/XR/PreInit/XRPreInit.h"
 #include "Modules/XR/Shim/VRDeviceShim.h"
 #include "Modules/XR/Stats/XRStats.h"
+#include "Modules/XR/Subsystems/Input/XRInputListeners.h"
 #include "Modules/XR/Subsystems/XRSubsystemKinds.h"
 #include "Modules/XR/Tracing/XRTrace.h"
 #include "Modules/XR/XRFrameCallbacks.h"
@@ -70,6 +71,7 @@ void XRModuleStartup()
         RegisterXRSubsystemPrototypes(manager);
     GetXRTrace();
     GetXRStats();
+    StartXRInputListeners();
     SetXRForVR(&gXRForVR);
 }
 

@@ -202,10 +202,11 @@ TEST_F(XRDisplayTest, TheChangedMaskIsZeroOnUnchangedFramesAndNamesEachChange)
     RunFrame();
     RunFrame();
     // A frame's hints reach the next frame's fill (the swap comes first). The
-    // fills of the start and of frame 1 see no hints yet, frame 2's the first
-    // values, frame 3's an unchanged frame.
+    // legacy bridge runs one hints update at Initialize, so the start's fill
+    // sees the first values; frames 1 and 2 are unchanged.
     ASSERT_EQ(gScript.changedMasks.size(), 7u);
-    EXPECT_EQ(gScript.changedMasks[2], uint64_t(kXRHintViewportChanged | kXRHintScaleChanged));
+    EXPECT_EQ(gScript.changedMasks[0], uint64_t(kXRHintViewportChanged | kXRHintScaleChanged));
+    EXPECT_EQ(gScript.changedMasks[1], 0u);
     EXPECT_EQ(gScript.changedMasks[3], 0u);
     EXPECT_EQ(gScript.changedMasks[4], uint64_t(kXRHintViewportChanged));
     EXPECT_EQ(gScript.changedMasks[5], uint64_t(kXRHintScaleChanged));

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <thread>
 #include "Modules/XR/PreInit/XRPreInit.h"
+#include "Modules/XR/Subsystems/Input/XRInputListeners.h"
 #include "Modules/XR/XRFrameCallbacks.h"
 #include "Runtime/Bootstrap/BootConfigData.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
@@ -141,10 +142,13 @@ TEST(XRModuleStartup, PreInitRegistrationPrecedesDiscoveryBeforeTheGraphicsDevic
     const CallbackArray<>& list = GlobalCallbacks::Get().initializedGfxDevice;
     ASSERT_EQ(list.GetCount(), 2u);
     EXPECT_EQ(list.GetEntry(0).function, reinterpret_cast<CallbackArrayBase::AnyFunction>(&XRPreInit::RegisterInterface));
-    EXPECT_EQ(GlobalCallbacks::Get().beforeEngineCleanup.GetCount(), 1u);
+    // The manager's clean-up, the input registry's listener reset, the input listeners' clean-up.
+    EXPECT_EQ(GlobalCallbacks::Get().beforeEngineCleanup.GetCount(), 3u);
     EXPECT_EQ(GetXRSubsystemManager().GetPrototypes().size(), 12u) << "one start-up, once";
     XRModuleShutdown();
     DestroyXRSubsystemManager();
+    DestroyXRInputListeners();
+    XRInputDeviceRegistry::Destroy();
     GlobalCallbacks::ResetForTests();
     XRFrameCallbacks::InstallFrameFunctions();
 }

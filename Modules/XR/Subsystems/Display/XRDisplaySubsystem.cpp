@@ -1,6 +1,7 @@
 #include "Modules/XR/Subsystems/Display/XRDisplaySubsystem.h"
 #include <cmath>
 #include <cstring>
+#include "Modules/XR/Subsystems/Display/VRDeviceToXRDisplay.h"
 #include "Modules/XR/Subsystems/XRSubsystemKinds.h"
 #include "Modules/XR/XRFrameCallbacks.h"
 #include "Modules/XR/XRScriptNotifications.h"
@@ -230,7 +231,8 @@ XRDisplaySubsystem::~XRDisplaySubsystem()
     XRFrameCallbacks& lists = GetXRFrameCallbacks();
     if (m_PauseHandlerRegistered)
         lists.pauseChanged.Unregister(&OnPauseChanged, this);
-    lists.frameStarted.Unregister(&DisplayStep<&XRDisplaySubsystem::UpdateFrameHints>, this);
+    // A display destroyed without Shutdown leaves no answers behind.
+    VRDeviceToXRDisplay::Unregister(*this);
     UnregisterFrameCallbacks();
 }
 
@@ -270,9 +272,8 @@ int32_t XRDisplaySubsystem::Initialize()
         lists.pauseChanged.Register(&OnPauseChanged, this);
         m_PauseHandlerRegistered = true;
     }
-    // The legacy VR bridge's frame hints update, first on list 4.
-    if (!lists.frameStarted.IsRegistered(&DisplayStep<&XRDisplaySubsystem::UpdateFrameHints>, this))
-        lists.frameStarted.Register(&DisplayStep<&XRDisplaySubsystem::UpdateFrameHints>, this);
+    // The legacy VR bridge: its frame hints update comes first on list 4.
+    VRDeviceToXRDisplay::Register(*this);
     return kXRSuccess;
 }
 
@@ -330,8 +331,7 @@ void XRDisplaySubsystem::Shutdown()
     if (IsRunning())
         Stop();
     XRFrameCallbacks& lists = GetXRFrameCallbacks();
-    // The legacy VR bridge lets go of the display.
-    lists.frameStarted.Unregister(&DisplayStep<&XRDisplaySubsystem::UpdateFrameHints>, this);
+    VRDeviceToXRDisplay::Unregister(*this);
     lists.InsertGraphicsFence();
     lists.WaitForGraphicsFence();
     BaseShutdown();

@@ -1,0 +1,197 @@
+// The legacy VR device interface answered from a display's frame layout:
+// the answers before the first frame, eye-view selection, single-pass and
+// culling rules, the eye bracket, the mirror crop, and Unregister.
+#include <gtest/gtest.h>
+#include <cstring>
+#include "Modules/XR/Shim/VRDeviceShim.h"
+#include "Modules/XR/Subsystems/Display/VRDeviceToXRDisplay.h"
+#include "Modules/XR/Subsystems/Display/XRDisplaySubsystem.h"
+#include "Modules/XR/Subsystems/Input/XRInputTracking.h"
+#include "Modules/XR/XRFrameCallbacks.h"
+#include "Runtime/GfxDevice/RenderTextureDesc.h"
+#include "tests/Modules/XR/XRTestSupport.h"
+
+namespace XRTests
+{
+namespace
+{
+XRFrameLayout gBridgeLayout;
+
+int32_t FillBridgeLayout(QuarnSubsystemHandle, void*, const XRFrameHints*, XRFrameLayout* layout)
+{
+    *layout = gBridgeLayout;
+    return 0;
+}
+
+class VRDeviceToXRDisplayTest : public XRManagerTest
+{
+protected:
+    void SetUp() override
+    {
+        XRManagerTest::SetUp();
+        std::memset(static_cast<void*>(&gBridgeLayout), 0, sizeof(gBridgeLayout));
+        m_Descriptor.SetLifecycleProvider(kLoggedProvider);
+        m_Display = static_cast<XRDisplaySubsystem*>(m_Descriptor.CreateInstance());
+        m_Display->SetDescriptor(&m_Descriptor);
+        m_Display->SetFrameProvider({nullptr, nullptr, nullptr, &FillBridgeLayout, nullptr});
+        ASSERT_EQ(m_Display->Initialize(), 0);
+    }
+    void TearDown() override
+    {
+        m_Display->Shutdown();
+        XRDelete(m_Display);
+        GetIVRDeviceShim().UninstallForTests();
+        XRManagerTest::TearDown();
+    }
+    // Starts the display and brings the layout into the current block.
+    void Present()
+    {
+        ASSERT_EQ(m_Display->Start(), 0);
+        XRFrameCallbacks& lists = GetXRFrameCallbacks();
+        for (int frame = 0; frame < 2; ++frame)
+        {
+            lists.WaitForGraphicsFence();
+            lists.postPresent.Invoke();
+        }
+        lists.WaitForGraphicsFence();
+    }
+    static void TwoEyeViews(int32_t pass)
+    {
+        gBridgeLayout.renderPasses[pass].eyeViewCount = 2;
+        for (int32_t eye = 0; eye < 2; ++eye)
+        {
+            gBridgeLayout.renderPasses[pass].eyes[eye].viewport = Rectf(0.5f * static_cast<float>(eye), 0, 0.5f, 1);
+            gBridgeLayout.renderPasses[pass].eyes[eye].position = Vector3f(eye ? 0.032f : -0.032f, 0, 0);
+            gBridgeLayout.renderPasses[pass].eyes[eye].rotation = Quaternionf(0, 0, 0, 1);
+        }
+    }
+
+    XRDisplaySubsystemDescriptor m_Descriptor;
+    XRDisplaySubsystem* m_Display = nullptr;
+};
+} // namespace
+
+TEST_F(VRDeviceToXRDisplayTest, BeforeTheFirstFrameEveryTextureAnswerIsEmpty)
+{
+    IVRDevice* device = GetIVRDevice();
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->GetEyeTexture(0), nullptr);
+    EXPECT_EQ(device->GetEyeTextureForEye(1), nullptr);
+    EXPECT_FALSE(device->GetEyeTexturesWanted());
+    EXPECT_EQ(device->GetEyeTextureWidth(), 0u);
+    EXPECT_EQ(device->GetEyeTextureHeight(), 0u);
+    EXPECT_EQ(device->GetEyeTextureDimension(), 0);
+    EXPECT_EQ(device->GetEyeAspectRatio(nullptr, 0, 0), 0.0f);
+    EXPECT_FALSE(device->GetEyeDepthWanted());
+    RenderTextureDesc desc;
+    desc.width = 7;
+    ASSERT_TRUE(device->GetEyeTextureDescriptor(desc));
+    EXPECT_EQ(desc.width, 256);
+    EXPECT_EQ(desc.height, 256);
+    EXPECT_EQ(desc.colorFormat, 8);
+    EXPECT_EQ(desc.antiAliasing, 1);
+    EXPECT_EQ(desc.mipCount, -1);
+    EXPECT_EQ(desc.depthFormat, 2u);
+    EXPECT_EQ(desc.dimension, 2u);
+    EXPECT_EQ(desc.flags, 130u);
+    int32_t value = 5;
+    EXPECT_FALSE(device->TryGetPluginValue2(&value)); // statistics missing
+    EXPECT_EQ(value, 0);
+    EXPECT_TRUE(device->GetEnabled());
+    EXPECT_TRUE(device->DeviceOwnsPause());
+    EXPECT_FALSE(device->GetActive());
+}
+
+TEST_F(VRDeviceToXRDisplayTest, OnePassOfTwoViewsIsASinglePassLayout)
+{
+    gBridgeLayout.renderPassCount = 1;
+    TwoEyeViews(0);
+    Present();
+    IVRDevice* device = GetIVRDevice();
+    int32_t pass = -1;
+    const XREyeViewDesc& right = VRDeviceToXRDisplay::SelectEyeView(*m_Display, 1, pass);
+    EXPECT_EQ(pass, 0);
+    EXPECT_EQ(&right, &m_Display->GetCurrentLayout().renderPasses[0].eyes[1]);
+    EXPECT_EQ(device->GetStereoRenderingPath(), 1);
+    EXPECT_TRUE(device->IsSinglePassLayout());
+    EXPECT_FLOAT_EQ(device->GetNodeLocalPosition(kXRNodeRightEye).x, 0.032f);
+    EXPECT_FLOAT_EQ(device->GetNodeLocalPosition(kXRNodeCenterEye).x, 0.0f);
+    EXPECT_EQ(device->GetNodeLocalRotation(kXRNodeCenterEye).w, 1.0f);
+    EXPECT_TRUE(device->GetActive());
+    m_Display->Stop();
+
+    gBridgeLayout.renderPasses[0].eyes[1].textureArraySlice = 1;
+    Present();
+    EXPECT_EQ(device->GetStereoRenderingPath(), 2);
+}
+
+TEST_F(VRDeviceToXRDisplayTest, TwoPassesAreOnePerEyeAndShareCullingOrNot)
+{
+    gBridgeLayout.renderPassCount = 2;
+    gBridgeLayout.renderPasses[0].eyeViewCount = 1;
+    gBridgeLayout.renderPasses[1].eyeViewCount = 1;
+    gBridgeLayout.renderPasses[1].eyes[0].viewport = Rectf(0.25f, 0, 0.5f, 1);
+    Present();
+    IVRDevice* device = GetIVRDevice();
+    int32_t pass = -1;
+    VRDeviceToXRDisplay::SelectEyeView(*m_Display, 1, pass);
+    EXPECT_EQ(pass, 1);
+    EXPECT_TRUE(device->IsSinglePassLayout()); // both name culling view 0
+    EXPECT_FALSE(device->AlwaysFalseB());
+    EXPECT_EQ(device->GetStereoRenderingPath(), 0);
+    m_Display->Stop();
+
+    gBridgeLayout.renderPasses[1].cullingViewIndex = 1;
+    Present();
+    EXPECT_FALSE(device->IsSinglePassLayout());
+    EXPECT_TRUE(device->AlwaysFalseB());
+
+    // The eye bracket: a zero-size viewport is the whole target.
+    EXPECT_FALSE(device->IsRenderingEye());
+    EXPECT_FALSE(device->IsDefaultViewport());
+    device->BeginEye(nullptr, 0, 0);
+    EXPECT_TRUE(device->IsRenderingEye());
+    EXPECT_TRUE(device->IsDefaultViewport());
+    device->EndEye(nullptr, 0);
+    device->BeginEye(nullptr, 1, 0);
+    EXPECT_FALSE(device->IsDefaultViewport());
+    device->EndEye(nullptr, 1);
+    EXPECT_FALSE(device->IsDefaultViewport());
+    EXPECT_EQ(VRDeviceToXRDisplay::GetCurrentEye(), -1);
+}
+
+TEST(VRDeviceToXRDisplay, ViewportsAndTheMirrorCrop)
+{
+    const Rectf whole = VRDeviceToXRDisplay::EffectiveViewport(Rectf(0.2f, 0.2f, 0.00001f, 0.5f));
+    EXPECT_EQ(whole.width, 1.0f);
+    EXPECT_EQ(whole.x, 0.0f);
+    // A 1000 x 1000 eye on a screen twice as wide: half the height, centred.
+    const Rectf wide = VRDeviceToXRDisplay::ComputeMirrorCrop(1000, 1000, Rectf(0, 0, 1, 1), 2000, 1000);
+    EXPECT_FLOAT_EQ(wide.height, 0.5f);
+    EXPECT_FLOAT_EQ(wide.y, 0.25f);
+    EXPECT_FLOAT_EQ(wide.width, 1.0f);
+    // A tall screen crops the width instead.
+    const Rectf tall = VRDeviceToXRDisplay::ComputeMirrorCrop(1000, 1000, Rectf(0, 0, 0.5f, 1), 250, 1000);
+    EXPECT_FLOAT_EQ(tall.width, 0.25f);
+    EXPECT_FLOAT_EQ(tall.x, 0.125f);
+}
+
+TEST_F(VRDeviceToXRDisplayTest, ShutdownRestoresTheForwardingDefaults)
+{
+    EXPECT_TRUE(GetIVRDeviceShim().IsInstalled());
+    m_Display->Shutdown();
+    EXPECT_FALSE(GetIVRDeviceShim().IsInstalled());
+}
+} // namespace XRTests
+
+namespace XRTests
+{
+TEST_F(VRDeviceToXRDisplayTest, ADisplayDestroyedWithoutShutdownLeavesNoAnswers)
+{
+    auto* second = static_cast<XRDisplaySubsystem*>(m_Descriptor.CreateInstance());
+    second->SetDescriptor(&m_Descriptor);
+    ASSERT_EQ(second->Initialize(), 0); // the shim now answers from the second display
+    XRDelete(second);
+    EXPECT_FALSE(GetIVRDeviceShim().IsInstalled());
+}
+} // namespace XRTests
