@@ -1,0 +1,163 @@
+#pragma once
+// The analytics core service's shared part: the service's state word and
+// its transitions, the hourly limits of every event name, and the road of
+// every event into the dispatcher service (or, before the configuration is
+// applied, into the pending list). The derived AnalyticsCoreStats and
+// QuarnAnalytics (QuarnAnalytics.h) add the enabled services, the
+// persisted values and the "analytics" section.
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <vector>
+#include "Modules/QuarnAnalytics/ContinuousEvent/Manager.h"
+#include "Modules/QuarnAnalytics/Dispatcher/DataDispatcher.h"
+#include "Modules/QuarnAnalytics/Dispatcher/DispatcherService.h"
+#include "Modules/QuarnAnalytics/Public/Events/BaseAnalyticsEvent.h"
+#include "Modules/QuarnAnalytics/Public/Events/CommonHeader.h"
+#include "Modules/QuarnAnalytics/RemoteSettings/ConfigValue.h"
+#include "Runtime/Containers/CoreString.h"
+
+class DispatchEventData;
+
+namespace QuarnEngine
+{
+namespace Analytics
+{
+enum AnalyticsServiceState : int32_t
+{
+    kNotStarted = 0,
+    kPrepared = 1,
+    kAwaitingConfig = 2,
+    kRunning = 3,
+    kPaused = 4,
+    kStopped = 5,
+};
+
+enum SubmitResult : uint32_t
+{
+    kResultOk = 0,
+    kResultUnavailable = 1,
+    kResultDisabled = 2,
+    kResultTooManyParameters = 3,
+    kResultTooLarge = 4,
+    kResultRateLimited = 5,
+    kResultInvalidArgument = 6,
+};
+
+// One hourly window of one event name. The window counts time since
+// start-up, so nothing of it outlives the run.
+struct LimitState
+{
+    uint32_t count = 0;
+    uint32_t dropped = 0;
+    uint64_t windowStart = 0;
+};
+
+using LimitStates =
+    std::map<core::string, LimitState, std::less<core::string>, LabelledAllocator<std::pair<const core::string, LimitState>>>;
+
+// The state entered when `requested` is asked in `current`; -1 refused.
+// enabled: the last "enabled" of the "connect" section; applied: the
+// configuration is applied; newSession: the session id changed.
+int32_t CanChangeState(int32_t current, int32_t requested, bool enabled, bool applied, bool newSession);
+
+// "<prefix>.<name>.v<version>"; an empty prefix gives the service's "analytics".
+core::string FormatEventName(const core::string& name, uint32_t version, const char* prefix);
+// "a.b.v3": prefix a, name b, version 3. Fewer than two parts: name is the
+// text and the others stay. A third part counts its digits once every "v"
+// is gone (none: 0); further parts are ignored.
+void ParseEventName(const core::string& text, core::string& prefix, core::string& name, uint32_t& version);
+
+class BaseQuarnAnalytics : protected IDispatcherServiceListener
+{
+public:
+    static constexpr uint32_t kDefaultEventsPerHour = 10000;
+    static constexpr uint32_t kDefaultMaxParameters = 1000;
+
+    BaseQuarnAnalytics();
+    ~BaseQuarnAnalytics() override;
+    BaseQuarnAnalytics(const BaseQuarnAnalytics&) = delete;
+    BaseQuarnAnalytics& operator=(const BaseQuarnAnalytics&) = delete;
+
+    // The basic road: limit check (unless skipped), timestamps, JSON text,
+    // hand-over. 1 queued (producer or pending list), 0 refused.
+    virtual uint32_t SendEvent(BaseAnalyticsEvent& event, const char* prefix, uint32_t version, bool deliverNow,
+                               bool skipLimit);
+    // SendEvent with the service's prefix and version.
+    virtual uint32_t QueueEvent(BaseAnalyticsEvent& event, bool deliverNow);
+    virtual bool IsAnyServiceEnabled() const = 0;
+
+    // The registered limit of the formatted name (created when missing, with
+    // createMissing), replaced by the "connect" section's entry of that name.
+    uint32_t CheckEventLimit(const core::string& name, uint32_t version, const char* prefix, bool createMissing);
+    // True while the window lets one more event through; sends the limit
+    // events when a window fills and when the next one opens.
+    bool CheckRateWindow(uint32_t limitPerHour, LimitState& state, const core::string& name, bool custom);
+    // After the caller's enabled check.
+    SubmitResult RegisterLimits(const core::string& name, uint32_t maxPerHour, uint32_t maxParameters,
+                                const core::string& vendorKey, uint32_t version, const char* prefix);
+    void SetEventLimitEnabled(const core::string& formattedName, bool enabled);
+    bool IsEventEnabledByConfig(const core::string& name) const;
+
+    // Takes the record's one reference in every case.
+    uint32_t QueueDispatchEventData(DispatchEventData* record, bool deliverNow);
+
+    AnalyticsServiceState GetState() const { return static_cast<AnalyticsServiceState>(m_State.load(std::memory_order_acquire)); }
+    bool RequestStateChange(AnalyticsServiceState requested);
+    const char* GetEventPrefix() const { return m_EventPrefix; }
+    uint32_t GetEventVersion() const { return m_EventVersion; }
+    bool IsServiceEnabledFlag() const { return m_Enabled.load(std::memory_order_acquire); }
+    size_t GetPendingCount();
+
+    DispatcherService& GetDispatcherService() { return m_DispatcherService; }
+    ConfigValue& GetConnectConfig() { return m_ConnectConfig; }
+    CommonHeader& GetCommonHeader() { return m_CommonHeader; }
+    ContinuousEvent::Manager& GetContinuousEventManager() { return m_Manager; }
+    const NamedLimitEventConfig& GetRegisteredLimits() const { return m_RegisteredLimits; }
+
+protected:
+    // IDispatcherServiceListener: the configuration cycle is not in the
+    // build yet; the drained dispatcher still gets its statistics event.
+    void OnConfigDownloaded(const core::string&, const core::string&, bool, uint32_t) override {}
+    void OnFileRead(const core::string&, const core::string&, bool) override {}
+    int OnDispatcherDrained() override { return 0; }
+    void OnRequestSent(const core::string&, const core::string&, uint32_t) override {}
+    void OnResponseReceived(const core::string&, const core::string&, uint32_t, uint32_t) override {}
+    void OnContainerReceived(const core::string&, const dynamic_array<core::string>&, dynamic_array<uint32_t>) override
+    {
+    }
+
+    // State handlers: each sets the state word itself.
+    virtual void OnPrepare() { SetState(kPrepared); }
+    virtual void OnAwaitConfig() { SetState(kAwaitingConfig); }
+    virtual void OnRun();
+    virtual void OnPause() { SetState(kPaused); }
+    virtual void OnStop() { SetState(kStopped); }
+
+    void SetState(AnalyticsServiceState state);
+    // The pending records to the producer; the list empties.
+    void FlushPendingEvents();
+    // Releases every pending record.
+    void DiscardPendingEvents();
+    void SetEnabledFlag(bool enabled) { m_Enabled.store(enabled, std::memory_order_release); }
+
+    std::atomic<int32_t> m_State{kNotStarted};
+    uint32_t m_EventVersion = 1;
+    const char* m_EventPrefix = "analytics";
+    std::atomic<bool> m_Applied{false};
+    std::atomic<bool> m_Enabled{true};
+    std::atomic<bool> m_Busy{false};
+    bool m_NewSession = false;
+    DispatchConfig m_DispatchConfig;
+    DispatcherService m_DispatcherService;
+    std::mutex m_PendingMutex;
+    CommonHeader m_CommonHeader;
+    ConfigValue m_ConnectConfig;
+    ContinuousEvent::Manager m_Manager;
+    NamedLimitEventConfig m_RegisteredLimits;
+    LimitStates m_LimitStates;
+    std::vector<DispatchEventData*> m_Pending;
+};
+} // namespace Analytics
+} // namespace QuarnEngine

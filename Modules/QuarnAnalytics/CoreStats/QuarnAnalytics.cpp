@@ -1,0 +1,240 @@
+#include "Modules/QuarnAnalytics/CoreStats/QuarnAnalytics.h"
+#include <new>
+#include "Modules/JSONSerialize/Public/JSONDocument.h"
+#include "Modules/JSONSerialize/Public/JSONRead.h"
+#include "Modules/JSONSerialize/Public/JSONWrite.h"
+#include "Modules/QuarnAnalytics/CoreStats/AnalyticsSessionService.h"
+#include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Misc/QuarnConnectSettings.h"
+
+namespace QuarnEngine
+{
+namespace Analytics
+{
+namespace
+{
+QuarnAnalytics* gQuarnAnalytics = nullptr;
+
+// The members of a JSON object text into the writer's current node; other
+// text (null, empty, malformed, no object) adds nothing.
+void CopyParameterText(const char* parameters, JSONWrite& writer)
+{
+    if (parameters == nullptr || parameters[0] == '\0')
+        return;
+    JSONRead reader(parameters, 0);
+    const JSONValue* root = reader.HasParseError() ? nullptr : reader.GetCurrentNode();
+    if (root == nullptr || !root->IsObject())
+        return;
+    for (auto it = root->MemberBegin(); it != root->MemberEnd(); ++it)
+        CopyJSONValue(writer, it->name.GetString(), it->value);
+}
+} // namespace
+
+AnalyticsCoreStats::AnalyticsCoreStats()
+{
+    m_EventPrefix = "analytics";
+    m_EventVersion = 1;
+    m_DeviceStatsAllowed = true;
+    UpdateDeviceStatsService();
+}
+
+AnalyticsCoreStats::~AnalyticsCoreStats() = default;
+
+uint32_t AnalyticsCoreStats::QueueEvent(BaseAnalyticsEvent& event, bool deliverNow)
+{
+    if (!IsAnyServiceEnabled() || !IsServiceEnabledFlag())
+        return 0;
+    return BaseQuarnAnalytics::QueueEvent(event, deliverNow);
+}
+
+void AnalyticsCoreStats::SetServiceEnabled(const core::string& name, bool enabled)
+{
+    if (enabled)
+        m_EnabledServices.insert(name);
+    else
+        m_EnabledServices.erase(name);
+}
+
+void AnalyticsCoreStats::UpdateDeviceStatsService()
+{
+    QuarnConnectSettings* settings = GetConnectSettingsPtr();
+    SetServiceEnabled("deviceStats",
+                      m_DeviceStatsAllowed && IsServiceEnabledFlag() && settings != nullptr && settings->m_Enabled);
+}
+
+uint32_t AnalyticsCoreStats::SendEventWithParams(const core::string& name, JSONWrite& parameters, uint32_t version,
+                                                 const core::string& prefix)
+{
+    if (!IsAnyServiceEnabled() || !IsServiceEnabledFlag())
+        return 0;
+    BaseAnalyticsEventWithParam event(parameters);
+    event.SetName(name.c_str());
+    return SendEvent(event, prefix.empty() ? m_EventPrefix : prefix.c_str(), version, false, false);
+}
+
+uint32_t AnalyticsCoreStats::SendEventWithParams(const core::string& name, const char* parameters, uint32_t version,
+                                                 const core::string& prefix)
+{
+    JSONWrite writer;
+    CopyParameterText(parameters, writer);
+    return SendEventWithParams(name, writer, version, prefix);
+}
+
+uint32_t AnalyticsCoreStats::SendEventWithParamsV1(const core::string& name, const char* parameters)
+{
+    return SendEventWithParams(name, parameters, 1, core::string());
+}
+
+void AnalyticsCoreStats::SendApiUsage(const core::string& apiName)
+{
+    JSONWrite writer;
+    core::string api = apiName;
+    writer.TransferString(api, "api_name");
+    SendEventWithParams(core::string("apiUsage"), writer, 1, core::string());
+}
+
+SubmitResult AnalyticsCoreStats::RegisterEventLimitsResult(const core::string& name, uint32_t maxPerHour,
+                                                           uint32_t maxParameters, const core::string& vendorKey,
+                                                           uint32_t version, const core::string& prefix)
+{
+    if (!IsAnyServiceEnabled() || !IsServiceEnabledFlag())
+        return kResultDisabled;
+    return RegisterLimits(name, maxPerHour, maxParameters, vendorKey, version, prefix.c_str());
+}
+
+bool AnalyticsCoreStats::RegisterEventLimits(const core::string& name, uint32_t maxPerHour, uint32_t maxParameters,
+                                             const core::string& vendorKey, uint32_t version,
+                                             const core::string& prefix)
+{
+    return RegisterEventLimitsResult(name, maxPerHour, maxParameters, vendorKey, version, prefix) == kResultOk;
+}
+
+QuarnAnalytics::QuarnAnalytics()
+{
+    m_EventPrefix = "analytics";
+    m_Constructed = true;
+    UpdateAnalyticsService();
+    SetIAnalytics(this);
+}
+
+QuarnAnalytics::~QuarnAnalytics()
+{
+    SetIAnalytics(nullptr);
+}
+
+void QuarnAnalytics::UpdateAnalyticsService()
+{
+    QuarnConnectSettings* settings = GetConnectSettingsPtr();
+    SetServiceEnabled("analytics", m_Constructed && m_AnalyticsConfig.enabled && settings != nullptr &&
+                                       settings->GetAnalyticsSettings().GetEnabled());
+}
+
+SubmitResult QuarnAnalytics::CheckAnalyticsEnabled() const
+{
+    QuarnConnectSettings* settings = GetConnectSettingsPtr();
+    if (settings == nullptr || !settings->GetAnalyticsSettings().GetEnabled())
+        return kResultUnavailable;
+    if (!m_AnalyticsConfig.enabled)
+        return kResultDisabled;
+    return kResultOk;
+}
+
+void QuarnAnalytics::ReadAnalyticsSection(JSONRead& reader)
+{
+    ReadAnalyticsConfigValue(reader, m_AnalyticsConfig, "analytics");
+}
+
+SubmitResult QuarnAnalytics::SendCustomEventName(const core::string& name)
+{
+    SubmitResult result = CheckAnalyticsEnabled();
+    if (result != kResultOk)
+        return result;
+    UserCustomEvent event(name.c_str());
+    return SubmitCustomEvent(event);
+}
+
+SubmitResult QuarnAnalytics::SendCustomEvent(UserCustomEvent* event)
+{
+    if (event == nullptr)
+        return kResultInvalidArgument;
+    return SubmitCustomEvent(*event);
+}
+
+SubmitResult QuarnAnalytics::SubmitCustomEvent(UserCustomEvent& event)
+{
+    SubmitResult result = CheckAnalyticsEnabled();
+    if (result == kResultOk)
+        result = CheckCustomEventLimit(event);
+    if (result != kResultOk)
+        return result;
+    SendEvent(event, m_EventPrefix, m_EventVersion, false, true);
+    return kResultOk;
+}
+
+SubmitResult QuarnAnalytics::CheckCustomEventLimit(UserCustomEvent& event)
+{
+    const AnalyticsEventsConfig& events = m_AnalyticsConfig.events;
+    auto own = events.customLimits.find(event.GetCustomName());
+    const bool hasOwn = own != events.customLimits.end();
+    const LimitEventConfig limit = hasOwn ? own->second : events.customEvent;
+    LimitState& state = hasOwn ? m_CustomLimitStates[event.GetCustomName()] : m_SharedCustomLimitState;
+    if (!limit.enabled)
+        return kResultDisabled;
+    if (event.GetCustomNameLength() > limit.limits)
+        return kResultTooLarge;
+    if (event.GetParamCount() > limit.maxNumOfItems)
+        return kResultTooManyParameters;
+    if (event.GetParamSize() > limit.maxTotalItemsSize)
+        return kResultTooLarge;
+    const core::string name = hasOwn ? event.GetCustomName() : core::string();
+    if (!CheckRateWindow(limit.maxEventPerHour, state, name, true))
+        return kResultRateLimited;
+    return kResultOk;
+}
+
+SubmitResult QuarnAnalytics::Transaction(const core::string& productId, double amount, const core::string& currency,
+                                         const core::string& receiptData, const core::string& signature,
+                                         bool iapService)
+{
+    SubmitResult result = CheckAnalyticsEnabled();
+    if (result != kResultOk)
+        return result;
+    if (productId.empty() || currency.empty())
+        return kResultInvalidArgument;
+    TransactionEvent event;
+    event.productId = productId;
+    event.amount = amount;
+    event.currency = currency;
+    event.transactionId = GenerateSessionId();
+    event.iapService = iapService ? 1 : 0;
+    event.receipt.data = receiptData;
+    event.receipt.signature = signature;
+    SendEvent(event, m_EventPrefix, m_EventVersion, false, false);
+    return kResultOk;
+}
+
+void CreateQuarnAnalytics()
+{
+    if (gQuarnAnalytics != nullptr)
+        return;
+    void* memory = AllocateMemory(sizeof(QuarnAnalytics), alignof(QuarnAnalytics), kMemDefault, 0,
+                                  "Modules/QuarnAnalytics/CoreStats/QuarnAnalytics", __LINE__);
+    gQuarnAnalytics = new (memory) QuarnAnalytics();
+}
+
+void DestroyQuarnAnalytics()
+{
+    if (gQuarnAnalytics == nullptr)
+        return;
+    QuarnAnalytics* service = gQuarnAnalytics;
+    gQuarnAnalytics = nullptr;
+    service->~QuarnAnalytics();
+    FreeMemory(service, kMemDefault);
+}
+
+QuarnAnalytics* GetQuarnAnalytics()
+{
+    return gQuarnAnalytics;
+}
+} // namespace Analytics
+} // namespace QuarnEngine

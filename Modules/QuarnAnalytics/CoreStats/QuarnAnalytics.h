@@ -1,0 +1,89 @@
+#pragma once
+// The analytics core service the engine creates: AnalyticsCoreStats adds
+// the set of enabled services and the interface other modules call;
+// QuarnAnalytics adds the "analytics" section of the remote configuration
+// with the custom events' limits, and the operations scripts call.
+#include <set>
+#include "Modules/QuarnAnalytics/CoreStats/BaseQuarnAnalytics.h"
+#include "Runtime/Modules/ModuleInterfaces.h"
+
+class JSONRead;
+class JSONWrite;
+
+namespace QuarnEngine
+{
+namespace Analytics
+{
+class UserCustomEvent;
+
+class AnalyticsCoreStats : public BaseQuarnAnalytics, public IAnalytics
+{
+public:
+    AnalyticsCoreStats();
+    ~AnalyticsCoreStats() override;
+
+    uint32_t QueueEvent(BaseAnalyticsEvent& event, bool deliverNow) override;
+    bool IsAnyServiceEnabled() const override { return !m_EnabledServices.empty(); }
+
+    // IAnalytics. Parameters as the JSON text of one object.
+    void SendApiUsage(const core::string& apiName) override;
+    uint32_t SendEventWithParams(const core::string& name, const char* parameters, uint32_t version,
+                                 const core::string& prefix) override;
+    uint32_t SendEventWithParamsV1(const core::string& name, const char* parameters) override;
+    bool RegisterEventLimits(const core::string& name, uint32_t maxPerHour, uint32_t maxParameters,
+                             const core::string& vendorKey, uint32_t version, const core::string& prefix) override;
+
+    // The writer-based forms: the writer's current node holds the parameters.
+    uint32_t SendEventWithParams(const core::string& name, JSONWrite& parameters, uint32_t version,
+                                 const core::string& prefix);
+    SubmitResult RegisterEventLimitsResult(const core::string& name, uint32_t maxPerHour, uint32_t maxParameters,
+                                           const core::string& vendorKey, uint32_t version, const core::string& prefix);
+
+    // Adding a present name and removing an absent one change nothing.
+    void SetServiceEnabled(const core::string& name, bool enabled);
+    bool IsServiceEnabled(const core::string& name) const { return m_EnabledServices.count(name) != 0; }
+    size_t GetEnabledServiceCount() const { return m_EnabledServices.size(); }
+    // "deviceStats": allowed, the remote "enabled" and the project's connect switch.
+    void UpdateDeviceStatsService();
+
+protected:
+    bool m_DeviceStatsAllowed = true;
+    std::set<core::string> m_EnabledServices;
+};
+
+class QuarnAnalytics : public AnalyticsCoreStats
+{
+public:
+    QuarnAnalytics();
+    ~QuarnAnalytics() override;
+
+    // 1 without connect settings or with analytics switched off in them, 2
+    // with the "analytics" section's "enabled" false, else 0.
+    SubmitResult CheckAnalyticsEnabled() const;
+    SubmitResult SendCustomEventName(const core::string& name);
+    SubmitResult SendCustomEvent(UserCustomEvent* event);
+    SubmitResult Transaction(const core::string& productId, double amount, const core::string& currency,
+                             const core::string& receiptData, const core::string& signature, bool iapService);
+    // "analytics": constructed, the section's "enabled" and the project's analytics switch.
+    void UpdateAnalyticsService();
+
+    // The "analytics" section's listener; the service entry follows at the next preparation.
+    void ReadAnalyticsSection(JSONRead& reader);
+    AnalyticsConfigValue& GetAnalyticsConfig() { return m_AnalyticsConfig; }
+
+private:
+    SubmitResult SubmitCustomEvent(UserCustomEvent& event);
+    SubmitResult CheckCustomEventLimit(UserCustomEvent& event);
+
+    bool m_Constructed = false;
+    AnalyticsConfigValue m_AnalyticsConfig;
+    LimitStates m_CustomLimitStates;
+    LimitState m_SharedCustomLimitState;
+};
+
+// The singleton: created once by the module's start-up, destroyed at its clean-up.
+void CreateQuarnAnalytics();
+void DestroyQuarnAnalytics();
+QuarnAnalytics* GetQuarnAnalytics();
+} // namespace Analytics
+} // namespace QuarnEngine
