@@ -1,10 +1,18 @@
 #include "Modules/QuarnAnalytics/CoreStats/BaseQuarnAnalytics.h"
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include "Modules/QuarnAnalytics/CoreStats/AnalyticsClock.h"
+#include "Modules/QuarnAnalytics/CoreStats/AnalyticsSessionService.h"
 #include "Modules/QuarnAnalytics/Dispatcher/DispatchEventData.h"
 #include "Modules/QuarnAnalytics/Public/Events/EventLimitEvents.h"
+#include "Runtime/BaseClasses/BuildSettings.h"
+#include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Misc/QuarnConnectSettings.h"
 #include "Runtime/Threads/TimeTicks.h"
+#include "Runtime/Utilities/CommandLine.h"
+#include "Runtime/Utilities/QuarnVersion.h"
+#include "Runtime/Utilities/RandomBytes.h"
 
 namespace QuarnEngine
 {
@@ -119,6 +127,39 @@ void ParseEventName(const core::string& text, core::string& prefix, core::string
         }
     }
     version = static_cast<uint32_t>(value);
+}
+
+int32_t GetLocalTimeOffsetMs()
+{
+    const time_t now = std::time(nullptr);
+    struct tm local = {};
+    struct tm utc = {};
+    localtime_r(&now, &local);
+    gmtime_r(&now, &utc);
+    local.tm_isdst = -1;
+    utc.tm_isdst = -1;
+    // Both read back as local time: the difference is the zone's offset.
+    const time_t asLocal = std::mktime(&local);
+    const time_t utcAsLocal = std::mktime(&utc);
+    return static_cast<int32_t>((utcAsLocal - asLocal) * 1000);
+}
+
+bool IsAcceptedServiceUrl(const core::string& url)
+{
+    const char* text = url.c_str();
+    if (std::strncmp(text, "https://", 8) == 0)
+        return text[8] != '\0';
+    if (std::strncmp(text, "http://", 7) != 0)
+        return false;
+    const char* host = text + 7;
+    for (const char* loopback : {"127.0.0.1", "[::1]", "localhost"})
+    {
+        const size_t length = std::strlen(loopback);
+        if (std::strncmp(host, loopback, length) == 0 &&
+            (host[length] == '\0' || host[length] == ':' || host[length] == '/'))
+            return true;
+    }
+    return false;
 }
 
 BaseQuarnAnalytics::BaseQuarnAnalytics() : m_Manager(this)
@@ -283,10 +324,199 @@ void BaseQuarnAnalytics::SetState(AnalyticsServiceState state)
     }
 }
 
+bool BaseQuarnAnalytics::ConfigureFromSettings()
+{
+    QuarnConnectSettings* settings = GetConnectSettingsPtr();
+    if (settings == nullptr || settings->m_ConfigUrl.empty() || settings->m_EventUrl.empty())
+        return false;
+    const core::string& oldEventUrl = settings->m_EventOldUrl.empty() ? settings->m_EventUrl : settings->m_EventOldUrl;
+    if (!IsAcceptedServiceUrl(settings->m_ConfigUrl) || !IsAcceptedServiceUrl(settings->m_EventUrl) ||
+        !IsAcceptedServiceUrl(oldEventUrl))
+        return false;
+    if (!settings->m_TestMode && !IsInteractiveSession())
+        return false;
+    uint32_t folderFlags = 0;
+    if (settings->m_TestMode && settings->m_TestInitMode >= 0 && settings->m_TestInitMode <= 2)
+        folderFlags = static_cast<uint32_t>(settings->m_TestInitMode);
+    m_ConfigUrl = settings->m_ConfigUrl;
+    m_OldEventUrl = oldEventUrl;
+    m_EventUrl = settings->m_EventUrl;
+
+    PlayerSettings* player = GetPlayerSettingsPtr();
+    m_ConfiguredProjectId = player != nullptr ? player->GetCloudProjectId() : core::string();
+    uint8_t guid[16] = {};
+    if (player != nullptr)
+        std::memcpy(guid, player->m_ProductGUID.data, sizeof(guid));
+    m_ProductGuidText = UuidToHexString(guid);
+    m_ProjectId = m_ConfiguredProjectId;
+    m_AppId = m_ProjectId.empty() ? core::string("local.") + m_ProductGuidText : m_ProjectId;
+    m_FolderFlags = folderFlags;
+    RequestStateChange(kPrepared);
+    return true;
+}
+
+void BaseQuarnAnalytics::OnSessionStateChangedCallback(void* service, int32_t sessionState, uint64_t sessionId,
+                                                       uint64_t elapsedMs, uint64_t sessionCount, int32_t reason)
+{
+    static_cast<BaseQuarnAnalytics*>(service)->OnSessionStateChanged(sessionState, sessionId, elapsedMs, sessionCount,
+                                                                     reason);
+}
+
+void BaseQuarnAnalytics::OnSessionStateChanged(int32_t sessionState, uint64_t sessionId, uint64_t /*elapsedMs*/,
+                                               uint64_t sessionCount, int32_t reason)
+{
+    if (sessionState == kSessionPaused)
+    {
+        RequestStateChange(kPaused);
+        return;
+    }
+    if (sessionState == kSessionStopped)
+    {
+        if (reason == kSessionReasonExitPlayMode)
+            RequestStateChange(kPaused);
+        else
+            StopService();
+        return;
+    }
+    m_NewSession = sessionId != m_CommonHeader.sessionId;
+    m_CommonHeader.sessionId = sessionId;
+    m_CommonHeader.sessionCount = sessionCount;
+    const AnalyticsServiceState state = GetState();
+    if (state != kNotStarted && state != kStopped)
+    {
+        PlayerSettings* player = GetPlayerSettingsPtr();
+        const core::string projectId = player != nullptr ? player->GetCloudProjectId() : core::string();
+        if (projectId != m_ConfiguredProjectId)
+        {
+            StopService();
+            if (!ConfigureFromSettings())
+                return;
+        }
+    }
+    else if (!ConfigureFromSettings())
+    {
+        return;
+    }
+    RequestStateChange(kRunning);
+}
+
+void BaseQuarnAnalytics::OnPrepare()
+{
+    SetState(kPrepared);
+    m_Applied.store(false, std::memory_order_release);
+    m_CommonHeader.appId = m_AppId;
+    m_CommonHeader.sdkVersion = core::string("q") + GetQuarnVersionText();
+    m_CommonHeader.platform = "iPhonePlayer";
+    m_CommonHeader.platformId = 8;
+    m_CommonHeader.localProjectId = m_ProductGuidText;
+    const BuildSettings* build = GetBuildSettingsPtr();
+    m_CommonHeader.debugDevice = build != nullptr && build->IsDebugBuild();
+    m_CommonHeader.userId = AnalyticsSessionService::GetCloudUserId();
+    m_CommonHeader.serviceDisabled = !IsAnyServiceEnabled();
+    if (!m_DispatcherService.IsInitialized())
+        m_DispatcherService.SetServiceType(1);
+    m_DispatcherService.Initialize(m_AppId, m_FolderFlags);
+    m_DispatcherService.SetListener(this);
+    m_Manager.MarkStarted();
+}
+
 void BaseQuarnAnalytics::OnRun()
 {
     SetState(kRunning);
+    m_TickBase = GetTimeSinceStartup();
+    m_Manager.ResetAll();
     FlushPendingEvents();
+}
+
+void BaseQuarnAnalytics::OnPause()
+{
+    if (m_Applied.load(std::memory_order_acquire))
+        SendNamedEvent("appPause");
+    m_Manager.FlushAll();
+    FinishRunningStretch();
+    SetState(kPaused);
+    m_DispatcherService.FlushEventQueue();
+    m_DispatcherService.PauseProducer();
+}
+
+void BaseQuarnAnalytics::OnStop()
+{
+    if (GetState() == kRunning)
+        FinishRunningStretch();
+    SendNamedEvent("appStop");
+    m_DispatcherService.FlushEventQueue();
+    SetState(kStopped);
+    m_DispatcherService.StopProducer();
+    m_DispatcherService.StopDispatcher();
+}
+
+bool BaseQuarnAnalytics::StopService()
+{
+    if (GetState() == kNotStarted || !m_DispatcherService.IsInitialized() || m_Busy.load(std::memory_order_acquire))
+        return false;
+    RequestStateChange(kStopped);
+    m_Manager.Clear();
+    m_DispatcherService.Shutdown();
+    return true;
+}
+
+void BaseQuarnAnalytics::FinishRunningStretch()
+{
+    if (m_Applied.load(std::memory_order_acquire))
+        SendAppRunning();
+}
+
+void BaseQuarnAnalytics::SendAppRunning()
+{
+    BaseAnalyticsEventWithParam event("appRunning", 0);
+    AnalyticsSessionService* session = GetAnalyticsSessionService();
+    event.AddParam("duration", static_cast<int64_t>(session != nullptr ? session->GetSessionElapsedTime() / 1000 : 0));
+    event.AddParam("local_time_offset", GetLocalTimeOffsetMs());
+    QueueEvent(event, false);
+}
+
+void BaseQuarnAnalytics::SendNamedEvent(const char* name)
+{
+    BaseAnalyticsEvent event(name, kDispatchEventCloseContainer);
+    QueueEvent(event, true);
+}
+
+void BaseQuarnAnalytics::ApplyAnalyticsConfig()
+{
+    SetEnabledFlag(m_ConnectConfig.enabled);
+    if (!m_ConnectConfig.enabled)
+        DiscardPendingEvents();
+    if (m_ConnectConfig.protocolVersion >= 0)
+        m_EventVersion = static_cast<uint32_t>(m_ConnectConfig.protocolVersion);
+    m_IntervalIndex = 0;
+    const dynamic_array<int32_t>& intervals = m_ConnectConfig.appRunningTimeoutInSec;
+    m_Interval = intervals.empty() ? 3600 : static_cast<uint32_t>(intervals[0]);
+    m_Applied.store(true, std::memory_order_release);
+    if (GetState() == kAwaitingConfig)
+        RequestStateChange(kRunning);
+}
+
+void BaseQuarnAnalytics::UpdateRunningTime(double now)
+{
+    if (m_LastMark == 0)
+    {
+        m_LastMark = static_cast<uint32_t>(now);
+        m_TickBase = now;
+        return;
+    }
+    const uint32_t elapsed = static_cast<uint32_t>(now - m_LastMark);
+    if (elapsed >= m_Interval)
+    {
+        const dynamic_array<int32_t>& intervals = m_ConnectConfig.appRunningTimeoutInSec;
+        if (m_IntervalIndex + 1 < intervals.size())
+            m_Interval = static_cast<uint32_t>(intervals[++m_IntervalIndex]);
+        else
+            m_Interval = m_IntervalIndex < intervals.size() ? static_cast<uint32_t>(intervals[m_IntervalIndex]) : 3600;
+        m_LastMark = static_cast<uint32_t>(now);
+        SendAppRunning();
+    }
+    m_Manager.Update(static_cast<float>(now - m_TickBase));
+    m_TickBase = now;
 }
 
 void BaseQuarnAnalytics::FlushPendingEvents()

@@ -69,6 +69,13 @@ core::string FormatEventName(const core::string& name, uint32_t version, const c
 // is gone (none: 0); further parts are ignored.
 void ParseEventName(const core::string& text, core::string& prefix, core::string& name, uint32_t& version);
 
+// Local time minus UTC is the negation: (UTC as local - local) in ms, so a
+// zone one hour east of UTC without daylight saving gives -3600000.
+int32_t GetLocalTimeOffsetMs();
+// A configured service URL: https anywhere, http only to the loopback host
+// (127.0.0.1, ::1 or localhost).
+bool IsAcceptedServiceUrl(const core::string& url);
+
 class BaseQuarnAnalytics : protected IDispatcherServiceListener
 {
 public:
@@ -100,6 +107,36 @@ public:
     void SetEventLimitEnabled(const core::string& formattedName, bool enabled);
     bool IsEventEnabledByConfig(const core::string& name) const;
 
+    // Copies the project's connect settings and identity and asks for
+    // kPrepared; false (state kept) without connect settings, with an empty
+    // or refused URL, or outside test mode in a non-interactive session.
+    bool ConfigureFromSettings();
+    // The session service's notice (states and reasons of the session service).
+    void OnSessionStateChanged(int32_t sessionState, uint64_t sessionId, uint64_t elapsedMs, uint64_t sessionCount,
+                               int32_t reason);
+    static void OnSessionStateChangedCallback(void* service, int32_t sessionState, uint64_t sessionId,
+                                              uint64_t elapsedMs, uint64_t sessionCount, int32_t reason);
+    // False before the first start, without an initialized dispatcher
+    // service, or while a transition runs.
+    virtual bool StopService();
+    // The per-frame running-time schedule: "appRunning" after each interval
+    // of "app_running_timeout_in_sec" (the last one repeats; none: 3600 s).
+    void UpdateRunningTime(double now);
+
+    // The configuration's main-thread step: the enabled flag (false drops
+    // the pending events), the event version, the running schedule; then
+    // kRunning (or kPaused) when the service awaits its configuration.
+    void ApplyAnalyticsConfig();
+
+    const core::string& GetAppId() const { return m_AppId; }
+    const core::string& GetProjectId() const { return m_ProjectId; }
+    const core::string& GetProductGuidText() const { return m_ProductGuidText; }
+    const core::string& GetConfigUrl() const { return m_ConfigUrl; }
+    const core::string& GetOldEventUrl() const { return m_OldEventUrl; }
+    const core::string& GetEventUrl() const { return m_EventUrl; }
+    uint32_t GetFolderFlags() const { return m_FolderFlags; }
+    uint32_t GetRunningInterval() const { return m_Interval; }
+
     // Takes the record's one reference in every case.
     uint32_t QueueDispatchEventData(DispatchEventData* record, bool deliverNow);
 
@@ -129,11 +166,17 @@ protected:
     }
 
     // State handlers: each sets the state word itself.
-    virtual void OnPrepare() { SetState(kPrepared); }
+    virtual void OnPrepare();
     virtual void OnAwaitConfig() { SetState(kAwaitingConfig); }
     virtual void OnRun();
-    virtual void OnPause() { SetState(kPaused); }
-    virtual void OnStop() { SetState(kStopped); }
+    virtual void OnPause();
+    virtual void OnStop();
+    // "appRunning" when the configuration is applied.
+    virtual void FinishRunningStretch();
+    // "appRunning" with "duration" and "local_time_offset".
+    virtual void SendAppRunning();
+    // A plain event of that name (flags 1), delivered at once.
+    void SendNamedEvent(const char* name);
 
     void SetState(AnalyticsServiceState state);
     // The pending records to the producer; the list empties.
@@ -149,6 +192,20 @@ protected:
     std::atomic<bool> m_Enabled{true};
     std::atomic<bool> m_Busy{false};
     bool m_NewSession = false;
+    bool m_ScheduleFlag = false;
+    bool m_StartupFlag = true;
+    core::string m_AppId;
+    core::string m_ProjectId;
+    core::string m_ProductGuidText;
+    core::string m_ConfiguredProjectId;
+    core::string m_ConfigUrl;
+    core::string m_OldEventUrl;
+    core::string m_EventUrl;
+    uint32_t m_FolderFlags = 0;
+    uint32_t m_LastMark = 0;
+    uint32_t m_IntervalIndex = 0;
+    double m_TickBase = 0.0;
+    uint32_t m_Interval = 3600;
     DispatchConfig m_DispatchConfig;
     DispatcherService m_DispatcherService;
     std::mutex m_PendingMutex;

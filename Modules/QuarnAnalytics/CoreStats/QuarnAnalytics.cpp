@@ -38,7 +38,11 @@ AnalyticsCoreStats::AnalyticsCoreStats()
     UpdateDeviceStatsService();
 }
 
-AnalyticsCoreStats::~AnalyticsCoreStats() = default;
+AnalyticsCoreStats::~AnalyticsCoreStats()
+{
+    // A running service still reports its last stretch and its stop.
+    StopService();
+}
 
 uint32_t AnalyticsCoreStats::QueueEvent(BaseAnalyticsEvent& event, bool deliverNow)
 {

@@ -4,75 +4,14 @@
 #include "Modules/JSONSerialize/Public/JSONRead.h"
 #include "Modules/QuarnAnalytics/CoreStats/QuarnAnalytics.h"
 #include "Modules/QuarnAnalytics/Dispatcher/DispatchEventData.h"
-#include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/BaseClasses/ObjectFactory.h"
-#include "Runtime/Misc/QuarnConnectSettings.h"
-#include "Runtime/Threads/TimeTicks.h"
-#include "tests/Support/ObjectModelTestSupport.h"
+#include "tests/Modules/QuarnAnalytics/CoreStats/CoreServiceTestSupport.h"
 
 namespace EventSubmissionTests
 {
 using namespace QuarnEngine::Analytics;
 
-double gNow = 10.0;
-double FakeNow() { return gNow; }
-
-// The pending list is where events wait while no dispatcher service runs.
-struct TestAnalytics : QuarnAnalytics
-{
-    std::vector<std::string> PendingTypes()
-    {
-        std::vector<std::string> types;
-        for (DispatchEventData* record : m_Pending)
-            types.push_back(record->GetType().c_str());
-        return types;
-    }
-    std::string PendingJSON(size_t index) { return m_Pending[index]->GetJSON().c_str(); }
-    uint32_t PendingKind(size_t index) { return m_Pending[index]->GetKind(); }
-    void ApplyConnectForTests(const char* text)
-    {
-        JSONRead reader(text, 0);
-        ReadConfigValue(reader, m_ConnectConfig, "connect");
-    }
-    void SetVersion(uint32_t version) { m_EventVersion = version; }
-    void SetEnabled(bool enabled) { SetEnabledFlag(enabled); }
-};
-
-class EventSubmissionTest : public ObjectModelTest
-{
-protected:
-    void SetUp() override
-    {
-        ObjectModelTest::SetUp();
-        m_PreviousClock = GetTimeSinceStartupSource();
-        gNow = 10.0;
-        SetTimeSinceStartupSource(&FakeNow);
-        m_Settings = NewRegisteredObject<QuarnConnectSettings>();
-        m_Settings->m_Enabled = true;
-        m_Settings->GetAnalyticsSettings().SetEnabled(true);
-        SetManagerAtIndex(kManagerQuarnConnectSettings, m_Settings);
-        m_Service = new TestAnalytics();
-    }
-    void TearDown() override
-    {
-        delete m_Service;
-        SetManagerAtIndex(kManagerQuarnConnectSettings, nullptr);
-        if (m_Settings != nullptr)
-            DestroySingleObject(m_Settings);
-        SetTimeSinceStartupSource(m_PreviousClock);
-        ObjectModelTest::TearDown();
-    }
-    void DropConnectSettings()
-    {
-        SetManagerAtIndex(kManagerQuarnConnectSettings, nullptr);
-        DestroySingleObject(m_Settings);
-        m_Settings = nullptr;
-    }
-
-    TimeSinceStartupSource m_PreviousClock = nullptr;
-    QuarnConnectSettings* m_Settings = nullptr;
-    TestAnalytics* m_Service = nullptr;
-};
+using namespace CoreServiceTestSupport;
+using EventSubmissionTest = CoreServiceTest;
 
 TEST_F(EventSubmissionTest, HourlyLimitRefusesThenReportsReachedOnceAndResumedWithTheDroppedCount)
 {
@@ -86,7 +25,7 @@ TEST_F(EventSubmissionTest, HourlyLimitRefusesThenReportsReachedOnceAndResumedWi
     EXPECT_EQ(m_Service->SendEvent(event, "", 1, false, false), 0u); // the 10002nd: silent
     EXPECT_EQ(m_Service->PendingTypes().size(), 1u);
 
-    gNow += 3600.0;
+    CoreServiceTest::gNow += 3600.0;
     EXPECT_EQ(m_Service->SendEvent(event, "", 1, false, false), 1u);
     ASSERT_EQ(m_Service->PendingTypes(), std::vector<std::string>({"analytics.eventLimitReached.v1",
                                                                    "analytics.eventLimitResumed.v1",
@@ -236,7 +175,7 @@ TEST_F(EventSubmissionTest, TransactionNeedsProductAndCurrencyAndCarriesANewId)
 
 TEST_F(EventSubmissionTest, SubmissionStampsKindAndTimesAndDropsWhileDisabled)
 {
-    gNow = 2.5;
+    CoreServiceTest::gNow = 2.5;
     BaseAnalyticsEvent flat("flat", 0);
     ASSERT_EQ(m_Service->SendEvent(flat, "", 0, false, false), 1u);
     BaseAnalyticsEvent wrapped("wrapped", 0);

@@ -1,0 +1,95 @@
+#pragma once
+// A core service over test connect settings (switches on), a fake start-up
+// clock and a library folder of its own; its pending list is open to tests.
+#include <gtest/gtest.h>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+#include "Modules/JSONSerialize/Public/JSONRead.h"
+#include "Modules/QuarnAnalytics/CoreStats/QuarnAnalytics.h"
+#include "Modules/QuarnAnalytics/Dispatcher/DispatchEventData.h"
+#include "Platform/Device/PlatformPaths.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/ObjectFactory.h"
+#include "Runtime/Misc/QuarnConnectSettings.h"
+#include "Runtime/Threads/TimeTicks.h"
+#include "tests/Support/ObjectModelTestSupport.h"
+
+namespace CoreServiceTestSupport
+{
+using namespace QuarnEngine::Analytics;
+
+
+// The pending list is where events wait while no dispatcher service runs.
+struct TestAnalytics : QuarnAnalytics
+{
+    std::vector<std::string> PendingTypes()
+    {
+        std::vector<std::string> types;
+        for (DispatchEventData* record : m_Pending)
+            types.push_back(record->GetType().c_str());
+        return types;
+    }
+    std::string PendingJSON(size_t index) { return m_Pending[index]->GetJSON().c_str(); }
+    uint32_t PendingKind(size_t index) { return m_Pending[index]->GetKind(); }
+    void ApplyConnectForTests(const char* text)
+    {
+        JSONRead reader(text, 0);
+        ReadConfigValue(reader, m_ConnectConfig, "connect");
+    }
+    void SetVersion(uint32_t version) { m_EventVersion = version; }
+    void SetAppliedForTests(bool applied) { m_Applied.store(applied); }
+    void SetEnabled(bool enabled) { SetEnabledFlag(enabled); }
+};
+
+class CoreServiceTest : public ObjectModelTest
+{
+public:
+    static inline double gNow = 10.0;
+    static double FakeNow() { return gNow; }
+
+protected:
+    void SetUp() override
+    {
+        ObjectModelTest::SetUp();
+        char pattern[] = "/tmp/quarn-coreservice-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_Folder = pattern;
+        SetPlatformLibraryFolder(m_Folder.c_str());
+        ResetPlatformPathsForTests();
+        m_PreviousClock = GetTimeSinceStartupSource();
+        gNow = 10.0;
+        SetTimeSinceStartupSource(&FakeNow);
+        m_Settings = NewRegisteredObject<QuarnConnectSettings>();
+        m_Settings->m_Enabled = true;
+        m_Settings->GetAnalyticsSettings().SetEnabled(true);
+        SetManagerAtIndex(kManagerQuarnConnectSettings, m_Settings);
+        m_Service = new TestAnalytics();
+    }
+    void TearDown() override
+    {
+        delete m_Service;
+        SetManagerAtIndex(kManagerQuarnConnectSettings, nullptr);
+        if (m_Settings != nullptr)
+            DestroySingleObject(m_Settings);
+        SetTimeSinceStartupSource(m_PreviousClock);
+        SetPlatformLibraryFolder(nullptr);
+        ResetPlatformPathsForTests();
+        std::filesystem::remove_all(m_Folder);
+        ObjectModelTest::TearDown();
+    }
+    void DropConnectSettings()
+    {
+        SetManagerAtIndex(kManagerQuarnConnectSettings, nullptr);
+        DestroySingleObject(m_Settings);
+        m_Settings = nullptr;
+    }
+
+    std::string m_Folder;
+    TimeSinceStartupSource m_PreviousClock = nullptr;
+    QuarnConnectSettings* m_Settings = nullptr;
+    TestAnalytics* m_Service = nullptr;
+};
+
+} // namespace CoreServiceTestSupport

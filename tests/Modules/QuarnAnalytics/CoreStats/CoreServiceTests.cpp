@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <vector>
+#include "Modules/QuarnAnalytics/CoreStats/AnalyticsSessionService.h"
+#include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Utilities/CommandLine.h"
+#include "tests/Modules/QuarnAnalytics/CoreStats/CoreServiceTestSupport.h"
+
+namespace CoreServiceTests
+{
+using namespace CoreServiceTestSupport;
+
+TEST_F(CoreServiceTest, ConfigureFromSettingsRefusesIncompleteOrUnsafeSettingsAndKeepsTheState)
+{
+    struct Case
+    {
+        const char* configUrl;
+        const char* eventUrl;
+        bool testMode;
+        int32_t initMode;
+        bool accepted;
+        uint32_t folderFlags;
+    };
+    const Case cases[] = {
+        {"", "https://e.example/ev", true, 0, false, 0},
+        {"https://c.example/cfg", "", true, 0, false, 0},
+        {"http://c.example/cfg", "https://e.example/ev", true, 0, false, 0},
+        {"http://127.0.0.1.evil/cfg", "https://e.example/ev", true, 0, false, 0},
+        {"https://c.example/cfg", "https://e.example/ev", false, 0, false, 0}, // batch mode: not interactive
+        {"http://127.0.0.1:8080/cfg", "http://localhost/ev", true, 0, true, 0},
+        {"https://c.example/cfg", "http://[::1]:9/ev", true, 1, true, 1},
+        {"https://c.example/cfg", "https://e.example/ev", true, 2, true, 2},
+        {"https://c.example/cfg", "https://e.example/ev", true, 7, true, 0},
+    };
+    const bool batchmode = IsBatchmode();
+    SetBatchmode(true);
+    for (const Case& c : cases)
+    {
+        delete m_Service;
+        m_Service = new TestAnalytics();
+        m_Settings->m_ConfigUrl = c.configUrl;
+        m_Settings->m_EventUrl = c.eventUrl;
+        m_Settings->m_TestMode = c.testMode;
+        m_Settings->m_TestInitMode = c.initMode;
+        EXPECT_EQ(m_Service->ConfigureFromSettings(), c.accepted) << c.configUrl << " " << c.eventUrl;
+        EXPECT_EQ(m_Service->GetState(), c.accepted ? kPrepared : kNotStarted) << c.configUrl;
+        EXPECT_EQ(m_Service->GetFolderFlags(), c.folderFlags) << c.initMode;
+    }
+    SetBatchmode(batchmode);
+    EXPECT_EQ(m_Service->GetOldEventUrl(), core::string("https://e.example/ev"));
+    DropConnectSettings();
+    delete m_Service;
+    m_Service = new TestAnalytics();
+    EXPECT_FALSE(m_Service->ConfigureFromSettings());
+}
+
+TEST_F(CoreServiceTest, AnEmptyCloudProjectIdGivesALocalAppIdFromTheProductGuid)
+{
+    PlayerSettings* player = NewRegisteredObject<PlayerSettings>();
+    player->m_ProductGUID = GUID(0x11111111u, 0x22222222u, 0x33333333u, 0x44444444u);
+    SetManagerAtIndex(kManagerPlayerSettings, player);
+    m_Settings->m_ConfigUrl = "https://c.example/cfg";
+    m_Settings->m_EventUrl = "https://e.example/ev";
+    m_Settings->m_TestMode = true;
+    ASSERT_TRUE(m_Service->ConfigureFromSettings());
+    const std::string appId = m_Service->GetAppId().c_str();
+    EXPECT_EQ(appId, std::string("local.") + m_Service->GetProductGuidText().c_str());
+    EXPECT_EQ(m_Service->GetProductGuidText().size(), 32u);
+    EXPECT_EQ(m_Service->GetProductGuidText(), core::string("11111111222222223333333344444444"));
+    EXPECT_EQ(m_Service->GetCommonHeader().appId, m_Service->GetAppId());
+    EXPECT_EQ(m_Service->GetCommonHeader().platformId, 8u);
+    delete m_Service;
+    m_Service = nullptr;
+    SetManagerAtIndex(kManagerPlayerSettings, nullptr);
+    DestroySingleObject(player);
+    m_Service = new TestAnalytics();
+}
+
+TEST_F(CoreServiceTest, AppliedConfigurationSetsVersionScheduleAndEnabledState)
+{
+    m_Settings->m_ConfigUrl = "https://c.example/cfg";
+    m_Settings->m_EventUrl = "https://e.example/ev";
+    m_Settings->m_TestMode = true;
+    ASSERT_TRUE(m_Service->ConfigureFromSettings());
+    ASSERT_TRUE(m_Service->RequestStateChange(kRunning));
+    EXPECT_EQ(m_Service->GetState(), kAwaitingConfig);
+    BaseAnalyticsEvent waiting("waiting", 0);
+    ASSERT_EQ(m_Service->QueueEvent(waiting, false), 1u);
+    EXPECT_EQ(m_Service->GetPendingCount(), 1u);
+
+    m_Service->ApplyConnectForTests(R"({"connect":{"enabled":false,"protocol_version":0}})");
+    m_Service->ApplyAnalyticsConfig();
+    EXPECT_EQ(m_Service->GetState(), kPaused);
+    EXPECT_EQ(m_Service->GetPendingCount(), 0u);
+    EXPECT_EQ(m_Service->GetEventVersion(), 0u);
+    BaseAnalyticsEvent dropped("dropped", 0);
+    EXPECT_EQ(m_Service->QueueEvent(dropped, false), 0u);
+}
+
+TEST_F(CoreServiceTest, StoppedForExitPlayModePausesAndOtherStopsStop)
+{
+    m_Settings->m_ConfigUrl = "https://c.example/cfg";
+    m_Settings->m_EventUrl = "https://e.example/ev";
+    m_Settings->m_TestMode = true;
+    m_Service->OnSessionStateChanged(kSessionStarted, 42, 0, 1, kSessionReasonSceneLoaded);
+    ASSERT_EQ(m_Service->GetState(), kAwaitingConfig);
+    EXPECT_EQ(m_Service->GetCommonHeader().sessionId, 42u);
+    m_Service->ApplyAnalyticsConfig();
+    ASSERT_EQ(m_Service->GetState(), kRunning);
+    // A resume while running is refused by the transition table.
+    EXPECT_FALSE(m_Service->RequestStateChange(kRunning));
+    m_Service->OnSessionStateChanged(kSessionStopped, 42, 0, 1, kSessionReasonExitPlayMode);
+    EXPECT_EQ(m_Service->GetState(), kPaused);
+    m_Service->OnSessionStateChanged(kSessionResumed, 42, 0, 1, kSessionReasonResumed);
+    EXPECT_EQ(m_Service->GetState(), kRunning);
+    m_Service->OnSessionStateChanged(kSessionStopped, 42, 0, 1, kSessionReasonQuit);
+    EXPECT_EQ(m_Service->GetState(), kStopped);
+}
+
+TEST_F(CoreServiceTest, AppRunningFollowsTheConfiguredIntervalsThenTheHourly)
+{
+    struct Case
+    {
+        const char* connect;
+        std::vector<double> sentAt;
+    };
+    const Case cases[] = {
+        {R"({"connect":{"app_running_timeout_in_sec":[60,300]}})", {61.0, 361.0, 661.0}},
+        {nullptr, {3601.0}}, // no intervals at all
+    };
+    for (const Case& c : cases)
+    {
+        delete m_Service;
+        m_Service = new TestAnalytics();
+        if (c.connect != nullptr)
+            m_Service->ApplyConnectForTests(c.connect);
+        else
+            m_Service->GetConnectConfig().appRunningTimeoutInSec.clear();
+        m_Service->ApplyAnalyticsConfig();
+        std::vector<double> sent;
+        size_t seen = 0;
+        for (double t = 1.0; t <= 700.0 || (c.sentAt.size() == 1 && t <= 3700.0); t += 1.0)
+        {
+            m_Service->UpdateRunningTime(t);
+            if (m_Service->GetPendingCount() != seen)
+            {
+                seen = m_Service->GetPendingCount();
+                sent.push_back(t);
+            }
+        }
+        EXPECT_EQ(sent, c.sentAt) << (c.connect != nullptr ? c.connect : "none");
+        ASSERT_FALSE(m_Service->PendingTypes().empty());
+        EXPECT_EQ(m_Service->PendingTypes().front(), "analytics.appRunning.v1");
+        EXPECT_NE(m_Service->PendingJSON(0).find("\"duration\":"), std::string::npos);
+    }
+}
+
+TEST(LocalTimeOffset, AZoneOneHourEastWithoutDaylightSavingGivesMinusOneHour)
+{
+    const char* previous = std::getenv("TZ");
+    const std::string saved = previous != nullptr ? previous : "";
+    setenv("TZ", "UTC-1", 1);
+    tzset();
+    EXPECT_EQ(QuarnEngine::Analytics::GetLocalTimeOffsetMs(), -3600000);
+    setenv("TZ", "UTC", 1);
+    tzset();
+    EXPECT_EQ(QuarnEngine::Analytics::GetLocalTimeOffsetMs(), 0);
+    if (previous != nullptr)
+        setenv("TZ", saved.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
+}
+} // namespace CoreServiceTests
