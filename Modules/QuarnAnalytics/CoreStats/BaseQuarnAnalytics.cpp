@@ -7,6 +7,7 @@
 #include "Modules/QuarnAnalytics/Dispatcher/DispatchEventData.h"
 #include "Modules/QuarnAnalytics/Public/Events/EventLimitEvents.h"
 #include "Runtime/BaseClasses/BuildSettings.h"
+#include "Runtime/File/ApplicationDataFolders.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/QuarnConnectSettings.h"
 #include "Runtime/Threads/TimeTicks.h"
@@ -413,6 +414,7 @@ void BaseQuarnAnalytics::OnPrepare()
     m_CommonHeader.debugDevice = build != nullptr && build->IsDebugBuild();
     m_CommonHeader.userId = AnalyticsSessionService::GetCloudUserId();
     m_CommonHeader.serviceDisabled = !IsAnyServiceEnabled();
+    m_FileStorage = !GetPersistentDataPathApplicationSpecific().empty();
     if (!m_DispatcherService.IsInitialized())
         m_DispatcherService.SetServiceType(1);
     m_DispatcherService.Initialize(m_AppId, m_FolderFlags);
@@ -423,6 +425,11 @@ void BaseQuarnAnalytics::OnPrepare()
 void BaseQuarnAnalytics::OnRun()
 {
     SetState(kRunning);
+    if (m_NewSession)
+        m_DispatcherService.ResetRetrySchedule();
+    SetDispatcherCommonHeader();
+    SetDispatcherConfig();
+    SendSessionEvents();
     m_TickBase = GetTimeSinceStartup();
     m_Manager.ResetAll();
     FlushPendingEvents();
@@ -473,6 +480,48 @@ void BaseQuarnAnalytics::SendAppRunning()
     event.AddParam("duration", static_cast<int64_t>(session != nullptr ? session->GetSessionElapsedTime() / 1000 : 0));
     event.AddParam("local_time_offset", GetLocalTimeOffsetMs());
     QueueEvent(event, false);
+}
+
+void BaseQuarnAnalytics::SetDispatcherCommonHeader()
+{
+    core::string header;
+    CommonHeaderToJson(m_CommonHeader, header);
+    m_DispatcherService.SetSessionHeader(header);
+    const GroupingConfig& grouping = m_ConnectConfig.session.grouping;
+    m_DispatcherService.StartProducer(header, static_cast<int32_t>(grouping.maxNumInQueue), grouping.maxTimeoutInSec);
+}
+
+void BaseQuarnAnalytics::SetDispatcherConfig()
+{
+    WebRequestRestHeaderMap headers;
+    const BuildSettings* build = GetBuildSettingsPtr();
+    if (build != nullptr && build->IsDebugBuild())
+        headers.Set(core::string("debug_device"), core::string("true"), true);
+    const ConfigValue& config = m_ConnectConfig;
+    const GroupingConfig& grouping = config.session.grouping;
+    m_DispatchConfig.format1URL = config.eventsEndPoint.empty() ? m_OldEventUrl : config.eventsEndPoint;
+    m_DispatchConfig.otherFormatsURL = config.eventsNewEndPoint.empty() ? m_EventUrl : config.eventsNewEndPoint;
+    m_DispatchConfig.defaultBodyFormat = 1;
+    m_DispatchConfig.kilobytesPerRequest = grouping.maxKBytesInGroup;
+    m_DispatchConfig.eventsPerRequest = grouping.maxNumInGroup;
+    m_DispatchConfig.retryIntervalsSeconds.clear();
+    for (const int32_t seconds : config.session.dispatchRetryInSec)
+        m_DispatchConfig.retryIntervalsSeconds.push_back(seconds);
+    m_DispatchConfig.expiryAgeSeconds = grouping.archivedSessionExpiryTimeInSec;
+    m_DispatchConfig.continuousRequestLimit = grouping.maxContinuousRequest;
+    m_DispatchConfig.continuousRequestPauseSeconds = grouping.maxContinuousRequestTimeoutInSec;
+    m_DispatcherService.StartDispatcher(m_DispatchConfig, headers);
+}
+
+void BaseQuarnAnalytics::SendVersionEvent(const char* name, const core::string& engineVersion,
+                                          const core::string& appVersion)
+{
+    BaseAnalyticsEventWithParam event(name, kDispatchEventCloseContainer);
+    if (!engineVersion.empty())
+        event.AddParam("quarn_ver", engineVersion);
+    if (!appVersion.empty())
+        event.AddParam("app_ver", appVersion);
+    QueueCoreEvent(event);
 }
 
 void BaseQuarnAnalytics::SendNamedEvent(const char* name)

@@ -171,12 +171,23 @@ protected:
     virtual void OnRun();
     virtual void OnPause();
     virtual void OnStop();
+    // The session's lifecycle and device events of OnRun (none here).
+    virtual void SendSessionEvents() {}
+    virtual bool ReportsAppVersionChanges() const { return false; }
     // "appRunning" when the configuration is applied.
     virtual void FinishRunningStretch();
     // "appRunning" with "duration" and "local_time_offset".
     virtual void SendAppRunning();
     // A plain event of that name (flags 1), delivered at once.
     void SendNamedEvent(const char* name);
+    // An event of that name (flags 1) with "quarn_ver" and "app_ver" where not empty.
+    void SendVersionEvent(const char* name, const core::string& engineVersion, const core::string& appVersion);
+    // QueueEvent with deliver-now.
+    uint32_t QueueCoreEvent(BaseAnalyticsEvent& event) { return QueueEvent(event, true); }
+    // The header as the producer's session header; starts the producer.
+    void SetDispatcherCommonHeader();
+    // The "connect" section's URLs and limits into the dispatcher; starts it.
+    void SetDispatcherConfig();
 
     void SetState(AnalyticsServiceState state);
     // The pending records to the producer; the list empties.
@@ -194,6 +205,7 @@ protected:
     bool m_NewSession = false;
     bool m_ScheduleFlag = false;
     bool m_StartupFlag = true;
+    bool m_FileStorage = false;
     core::string m_AppId;
     core::string m_ProjectId;
     core::string m_ProductGuidText;

@@ -4,6 +4,10 @@
 #include "Modules/JSONSerialize/Public/JSONRead.h"
 #include "Modules/JSONSerialize/Public/JSONWrite.h"
 #include "Modules/QuarnAnalytics/CoreStats/AnalyticsSessionService.h"
+#include "Modules/QuarnAnalytics/CoreStats/DeviceIdentity.h"
+#include "Modules/QuarnAnalytics/Public/Events/DeviceInfoEvent.h"
+#include "Runtime/Misc/PlayerPrefs.h"
+#include "Runtime/Utilities/QuarnVersion.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Misc/QuarnConnectSettings.h"
 
@@ -64,6 +68,103 @@ void AnalyticsCoreStats::UpdateDeviceStatsService()
     QuarnConnectSettings* settings = GetConnectSettingsPtr();
     SetServiceEnabled("deviceStats",
                       m_DeviceStatsAllowed && IsServiceEnabledFlag() && settings != nullptr && settings->m_Enabled);
+}
+
+namespace
+{
+constexpr const char* kValuesFile = "values";
+constexpr const char* kValuesPreference = "quarn.analytics_values";
+} // namespace
+
+void AnalyticsCoreStats::SaveAnalyticsValues()
+{
+    const core::string text = PersistentValuesToText(m_Values);
+    if (m_FileStorage)
+        m_DispatcherService.WriteFile(core::string(kValuesFile), text.c_str(), text.size());
+    else
+        PlayerPrefs::SetString(kValuesPreference, text);
+}
+
+void AnalyticsCoreStats::LoadAnalyticsValues()
+{
+    core::string text;
+    if (m_FileStorage)
+    {
+        if (!m_DispatcherService.ReadFile(core::string(kValuesFile), text))
+            return;
+    }
+    else
+    {
+        text = PlayerPrefs::GetString(kValuesPreference, core::string());
+    }
+    ReadPersistentValuesFromText(m_Values, text);
+}
+
+uint64_t AnalyticsCoreStats::GetPreviousSessionId() const
+{
+    AnalyticsSessionService* session = GetAnalyticsSessionService();
+    return session != nullptr ? session->GetPreviousSessionId() : 0;
+}
+
+void AnalyticsCoreStats::SendSessionEvents()
+{
+    if (!m_ValuesLoaded)
+    {
+        m_ValuesLoaded = true;
+        LoadAnalyticsValues();
+    }
+    const bool installed = m_Values.appInstalled;
+    if (m_NewSession)
+    {
+        BaseAnalyticsEventWithParam start("appStart", kDispatchEventCloseContainer);
+        start.AddParam("previous_sessionid", GetPreviousSessionId());
+        QueueCoreEvent(start);
+        if (!installed)
+        {
+            SendVersionEvent("appInstall", core::string(GetQuarnVersionText()), GetApplicationVersionText());
+            m_Values.appInstalled = true;
+        }
+    }
+    else
+    {
+        SendNamedEvent("appResume");
+    }
+    CheckDeviceInfoChanges(installed);
+    SaveAnalyticsValues();
+}
+
+void AnalyticsCoreStats::CheckDeviceInfoChanges(bool installed)
+{
+    DeviceInfoEvent device;
+    const uint32_t hash = CheckDeviceInfoChanged(m_DeviceSnapshot, device, m_Values.appInfoHash, ReportsAppVersionChanges());
+    if (hash == m_Values.appInfoHash)
+        return;
+    m_Values.appInfoHash = hash;
+    const core::string engineVersion(GetQuarnVersionText());
+    const core::string appVersion = GetApplicationVersionText();
+    bool updateSent = false;
+    if (installed)
+    {
+        const bool engineChanged = engineVersion != m_Values.engineVersion;
+        const bool appChanged = appVersion != m_Values.appVersion && ReportsAppVersionChanges();
+        if (engineChanged || appChanged)
+        {
+            SendVersionEvent("appUpdate", engineChanged ? engineVersion : core::string(),
+                             appChanged ? appVersion : core::string());
+            updateSent = true;
+        }
+    }
+    QueueCoreEvent(device);
+    if (!installed || updateSent)
+    {
+        m_Values.engineVersion = engineVersion;
+        m_Values.appVersion = appVersion;
+    }
+    if (!device.GetEnabledVRDevices().empty())
+    {
+        XRDeviceInfoEvent xr;
+        QueueCoreEvent(xr);
+    }
 }
 
 uint32_t AnalyticsCoreStats::SendEventWithParams(const core::string& name, JSONWrite& parameters, uint32_t version,

@@ -5,6 +5,8 @@
 // with the custom events' limits, and the operations scripts call.
 #include <set>
 #include "Modules/QuarnAnalytics/CoreStats/BaseQuarnAnalytics.h"
+#include "Modules/QuarnAnalytics/CoreStats/DeviceInfoSnapshot.h"
+#include "Modules/QuarnAnalytics/RemoteSettings/PersistentValues.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
 
 class JSONRead;
@@ -46,8 +48,28 @@ public:
     // "deviceStats": allowed, the remote "enabled" and the project's connect switch.
     void UpdateDeviceStatsService();
 
+    // The values as JSON: the file "values" in the service folder when the
+    // application has a persistent data folder, else the preference
+    // "quarn.analytics_values".
+    void SaveAnalyticsValues();
+    void LoadAnalyticsValues();
+    PersistentValues& GetPersistentValues() { return m_Values; }
+    // The session service's previous session id; 0 without a session service.
+    uint64_t GetPreviousSessionId() const;
+    // "appUpdate" on a changed engine or application, "deviceInfo" on a
+    // changed device, "xrDeviceInfo" with a VR device.
+    void CheckDeviceInfoChanges(bool installed);
+
 protected:
+    // "appStart" (and "appInstall" on the installation's first run) for a
+    // new session, else "appResume"; then the device check and the values.
+    void SendSessionEvents() override;
+    bool ReportsAppVersionChanges() const override { return true; }
+
     bool m_DeviceStatsAllowed = true;
+    bool m_ValuesLoaded = false;
+    PersistentValues m_Values;
+    DeviceInfoSnapshot m_DeviceSnapshot;
     std::set<core::string> m_EnabledServices;
 };
 

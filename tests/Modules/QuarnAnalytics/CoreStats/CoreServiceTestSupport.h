@@ -40,6 +40,24 @@ struct TestAnalytics : QuarnAnalytics
     }
     void SetVersion(uint32_t version) { m_EventVersion = version; }
     void SetAppliedForTests(bool applied) { m_Applied.store(applied); }
+    // Every event the service queues, by name, with its JSON text. Without
+    // forwarding nothing reaches the producer, so nothing is uploaded.
+    uint32_t QueueEvent(BaseAnalyticsEvent& event, bool deliverNow) override
+    {
+        core::string json;
+        WriteEventJson(event, json, 1, "analytics");
+        queued.push_back(std::string(event.GetName().c_str()) + " " + json.c_str());
+        return forward ? QuarnAnalytics::QueueEvent(event, deliverNow) : 1;
+    }
+    bool forward = true;
+    std::vector<std::string> QueuedNames() const
+    {
+        std::vector<std::string> names;
+        for (const std::string& entry : queued)
+            names.push_back(entry.substr(0, entry.find(' ')));
+        return names;
+    }
+    std::vector<std::string> queued;
     void SetEnabled(bool enabled) { SetEnabledFlag(enabled); }
 };
 
@@ -90,6 +108,23 @@ protected:
     TimeSinceStartupSource m_PreviousClock = nullptr;
     QuarnConnectSettings* m_Settings = nullptr;
     TestAnalytics* m_Service = nullptr;
+
+    // Connect settings in test mode with loopback URLs.
+    void UseTestModeSettings()
+    {
+        m_Settings->m_ConfigUrl = "http://127.0.0.1:9/config";
+        m_Settings->m_EventUrl = "http://127.0.0.1:9/events";
+        m_Settings->m_TestMode = true;
+    }
+    // A fresh recording service through a started session and an applied configuration.
+    void StartRunningService(uint64_t sessionId)
+    {
+        delete m_Service;
+        m_Service = new TestAnalytics();
+        m_Service->forward = false;
+        m_Service->OnSessionStateChanged(1, sessionId, 0, 1, 5);
+        m_Service->ApplyAnalyticsConfig();
+    }
 };
 
 } // namespace CoreServiceTestSupport

@@ -4,9 +4,11 @@
 #include <string>
 #include <vector>
 #include "Modules/QuarnAnalytics/CoreStats/AnalyticsSessionService.h"
+#include "Runtime/Misc/PlayerPrefs.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Utilities/CommandLine.h"
 #include "tests/Modules/QuarnAnalytics/CoreStats/CoreServiceTestSupport.h"
+#include "tests/PlatformDependent/iPhonePlayer/ScopedPreferencesFolder.h"
 
 namespace CoreServiceTests
 {
@@ -80,9 +82,7 @@ TEST_F(CoreServiceTest, AnEmptyCloudProjectIdGivesALocalAppIdFromTheProductGuid)
 
 TEST_F(CoreServiceTest, AppliedConfigurationSetsVersionScheduleAndEnabledState)
 {
-    m_Settings->m_ConfigUrl = "https://c.example/cfg";
-    m_Settings->m_EventUrl = "https://e.example/ev";
-    m_Settings->m_TestMode = true;
+    UseTestModeSettings();
     ASSERT_TRUE(m_Service->ConfigureFromSettings());
     ASSERT_TRUE(m_Service->RequestStateChange(kRunning));
     EXPECT_EQ(m_Service->GetState(), kAwaitingConfig);
@@ -101,13 +101,9 @@ TEST_F(CoreServiceTest, AppliedConfigurationSetsVersionScheduleAndEnabledState)
 
 TEST_F(CoreServiceTest, StoppedForExitPlayModePausesAndOtherStopsStop)
 {
-    m_Settings->m_ConfigUrl = "https://c.example/cfg";
-    m_Settings->m_EventUrl = "https://e.example/ev";
-    m_Settings->m_TestMode = true;
-    m_Service->OnSessionStateChanged(kSessionStarted, 42, 0, 1, kSessionReasonSceneLoaded);
-    ASSERT_EQ(m_Service->GetState(), kAwaitingConfig);
+    UseTestModeSettings();
+    StartRunningService(42);
     EXPECT_EQ(m_Service->GetCommonHeader().sessionId, 42u);
-    m_Service->ApplyAnalyticsConfig();
     ASSERT_EQ(m_Service->GetState(), kRunning);
     // A resume while running is refused by the transition table.
     EXPECT_FALSE(m_Service->RequestStateChange(kRunning));
@@ -172,5 +168,60 @@ TEST(LocalTimeOffset, AZoneOneHourEastWithoutDaylightSavingGivesMinusOneHour)
     else
         unsetenv("TZ");
     tzset();
+}
+} // namespace CoreServiceTests
+
+namespace CoreServiceTests
+{
+TEST_F(CoreServiceTest, LifecycleEventsFollowInstallationSessionAndEngineVersion)
+{
+    UseTestModeSettings();
+    StartRunningService(7);
+    ASSERT_EQ(m_Service->GetState(), kRunning);
+    EXPECT_EQ(m_Service->QueuedNames(), std::vector<std::string>({"appStart", "appInstall", "deviceInfo"}));
+    EXPECT_NE(m_Service->queued[0].find("\"previous_sessionid\":"), std::string::npos);
+    EXPECT_NE(m_Service->queued[1].find("\"quarn_ver\":"), std::string::npos);
+    EXPECT_NE(m_Service->queued[1].find("\"app_ver\":"), std::string::npos);
+    EXPECT_TRUE(m_Service->GetPersistentValues().appInstalled);
+    const std::string valuesPath = std::string(m_Service->GetDispatcherService().GetServiceFolder().c_str()) + "/values";
+    EXPECT_TRUE(std::filesystem::exists(valuesPath));
+
+    // Same device and versions: only the session start.
+    StartRunningService(8);
+    EXPECT_EQ(m_Service->QueuedNames(), std::vector<std::string>({"appStart"}));
+
+    // An engine update: the stored engine version and hash belong to the old engine.
+    PersistentValues& values = m_Service->GetPersistentValues();
+    values.engineVersion = "0.0.1";
+    values.appInfoHash ^= 1;
+    m_Service->SaveAnalyticsValues();
+    StartRunningService(9);
+    const std::vector<std::string> names = m_Service->QueuedNames();
+    ASSERT_EQ(names, std::vector<std::string>({"appStart", "appUpdate", "deviceInfo"}));
+    EXPECT_NE(m_Service->queued[1].find("\"quarn_ver\":"), std::string::npos);
+    EXPECT_EQ(m_Service->queued[1].find("\"app_ver\":"), std::string::npos);
+
+    // Pause and stop.
+    m_Service->queued.clear();
+    m_Service->OnSessionStateChanged(kSessionPaused, 9, 0, 1, kSessionReasonPaused);
+    EXPECT_EQ(m_Service->GetState(), kPaused);
+    m_Service->OnSessionStateChanged(kSessionResumed, 9, 0, 1, kSessionReasonResumed);
+    m_Service->OnSessionStateChanged(kSessionStopped, 9, 0, 1, kSessionReasonQuit);
+    EXPECT_EQ(m_Service->QueuedNames(),
+              std::vector<std::string>({"appPause", "appRunning", "appResume", "appRunning", "appStop"}));
+    EXPECT_EQ(m_Service->GetState(), kStopped);
+}
+
+TEST_F(CoreServiceTest, PersistedValuesUseThePreferenceWithoutFileStorage)
+{
+    ScopedPreferencesFolder preferences;
+    // No configuration ran, so the file-storage flag is off.
+    m_Service->GetPersistentValues().configEtag = "etag-1";
+    m_Service->SaveAnalyticsValues();
+    EXPECT_NE(std::string(PlayerPrefs::GetString("quarn.analytics_values", core::string()).c_str()).find("etag-1"),
+              std::string::npos);
+    m_Service->GetPersistentValues().configEtag = "";
+    m_Service->LoadAnalyticsValues();
+    EXPECT_EQ(m_Service->GetPersistentValues().configEtag, core::string("etag-1"));
 }
 } // namespace CoreServiceTests
