@@ -1,4 +1,5 @@
 #include "Modules/QuarnAnalytics/CoreStats/BaseQuarnAnalytics.h"
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -6,7 +7,9 @@
 #include "Modules/QuarnAnalytics/CoreStats/AnalyticsSessionService.h"
 #include "Modules/QuarnAnalytics/Dispatcher/DispatchEventData.h"
 #include "Modules/QuarnAnalytics/Public/Events/EventLimitEvents.h"
+#include "Modules/JSONSerialize/Public/JSONWrite.h"
 #include "Runtime/BaseClasses/BuildSettings.h"
+#include "Runtime/Jobs/BackgroundJobQueue.h"
 #include "Runtime/File/ApplicationDataFolders.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/QuarnConnectSettings.h"
@@ -163,13 +166,193 @@ bool IsAcceptedServiceUrl(const core::string& url)
     return false;
 }
 
-BaseQuarnAnalytics::BaseQuarnAnalytics() : m_Manager(this)
+namespace
 {
+// The services alive now, so that a main-thread job of a destroyed one is skipped.
+std::mutex gLiveServicesMutex;
+std::vector<const BaseQuarnAnalytics*> gLiveServices;
+
+bool IsLiveAnalyticsService(const BaseQuarnAnalytics* service)
+{
+    std::lock_guard<std::mutex> lock(gLiveServicesMutex);
+    return std::find(gLiveServices.begin(), gLiveServices.end(), service) != gLiveServices.end();
+}
+} // namespace
+
+BaseQuarnAnalytics::BaseQuarnAnalytics() : m_Store(CreateRemoteSettingsStore()), m_Manager(this)
+{
+    std::lock_guard<std::mutex> lock(gLiveServicesMutex);
+    gLiveServices.push_back(this);
 }
 
 BaseQuarnAnalytics::~BaseQuarnAnalytics()
 {
+    {
+        std::lock_guard<std::mutex> lock(gLiveServicesMutex);
+        gLiveServices.erase(std::find(gLiveServices.begin(), gLiveServices.end(), this));
+    }
+    // The derived parts are gone: the dispatcher's last notices must not reach them.
+    m_DispatcherService.SetListener(nullptr);
+    m_DispatcherService.Shutdown();
+    m_Store->UnregisterSectionListener(core::string("connect"), &ConnectSectionListener, this);
     DiscardPendingEvents();
+    m_Store->Release();
+}
+
+namespace
+{
+struct MainThreadJob
+{
+    BaseQuarnAnalytics* service;
+    void (*job)(BaseQuarnAnalytics&);
+};
+
+// A job whose service is gone by the time it runs does nothing.
+void RunMainThreadJob(void* data)
+{
+    MainThreadJob* job = static_cast<MainThreadJob*>(data);
+    if (IsLiveAnalyticsService(job->service))
+        job->job(*job->service);
+    delete job;
+}
+} // namespace
+
+void BaseQuarnAnalytics::ScheduleMainThread(void (*job)(BaseQuarnAnalytics&))
+{
+    BackgroundJobQueue* queue = GetBackgroundJobQueue();
+    if (queue == nullptr)
+        return;
+    queue->ScheduleMainThreadJob(&RunMainThreadJob, new MainThreadJob{this, job});
+}
+
+void BaseQuarnAnalytics::ConnectSectionListener(void* service, const core::string& /*section*/, JSONRead& reader,
+                                                bool /*fromServer*/, bool present)
+{
+    if (present)
+        static_cast<BaseQuarnAnalytics*>(service)->ApplyConnectSection(reader);
+}
+
+void BaseQuarnAnalytics::ApplyConnectSection(JSONRead& reader)
+{
+    ReadConfigValue(reader, m_CloudConnectConfig, "connect");
+    std::lock_guard<std::mutex> lock(m_HandOverMutex);
+    m_HandedOverConnect = m_CloudConnectConfig;
+    m_HasHandedOverConnect = true;
+}
+
+void BaseQuarnAnalytics::OnAwaitConfig()
+{
+    const AnalyticsServiceState previous = GetState();
+    SetState(kAwaitingConfig);
+    if (previous == kPaused && !m_Applied.load(std::memory_order_acquire))
+        return; // a configuration cycle is already under way
+    m_Applied.store(false, std::memory_order_release);
+    m_JobScheduled.store(false, std::memory_order_release);
+    m_FromServer.store(false, std::memory_order_release);
+    m_LastStatus.store(-1, std::memory_order_release);
+    m_Store->ClearHash();
+    m_DispatcherService.ReadFileAsync(core::string("config"));
+}
+
+void BaseQuarnAnalytics::OnFileRead(const core::string& /*fileName*/, const core::string& content, bool result)
+{
+    if (GetState() == kStopped)
+        return;
+    m_Store->ApplyConfiguration(content, m_FromServer.load(std::memory_order_acquire), result,
+                                m_LastStatus.load(std::memory_order_acquire));
+    if (!m_JobScheduled.exchange(true, std::memory_order_acq_rel))
+        ScheduleMainThread([](BaseQuarnAnalytics& service) { service.StartConfigRequest(); });
+    else if (!m_Applied.load(std::memory_order_acquire))
+        ScheduleMainThread([](BaseQuarnAnalytics& service) { service.TakeHandedOverConfig(); });
+}
+
+void BaseQuarnAnalytics::WriteConfigRequestLine(core::string& out)
+{
+    JSONWrite writer;
+    JSONValue* parent = writer.BeginField("common", 0);
+    WriteCommonHeader(m_CommonHeader, writer);
+    uint64_t sinceStart = static_cast<uint64_t>(GetTimeSinceStartup() * 1000000.0);
+    if (sinceStart != 0)
+        writer.TransferUInt64(sinceStart, "t_since_start");
+    writer.EndField(parent);
+    writer.OutputToString(out);
+}
+
+void BaseQuarnAnalytics::StartConfigRequest()
+{
+    if (!m_StartupFlag && m_RequestBody.empty())
+        return;
+    m_Store->RunBeforeFetch();
+    core::string line;
+    WriteConfigRequestLine(line);
+    m_RequestBody = line + "\n";
+    PostConfigRequest();
+}
+
+void BaseQuarnAnalytics::PostConfigRequest()
+{
+    const core::string& url = m_ConnectConfig.configEndPoint.empty() ? m_ConfigUrl : m_ConnectConfig.configEndPoint;
+    WebRequestRestHeaderMap headers;
+    headers.Set(core::string("Accept"), core::string("*/*"), true);
+    headers.Set(core::string("Content-Type"), core::string("application/json"), true);
+    m_FromServer.store(false, std::memory_order_release);
+    m_LastStatus.store(-1, std::memory_order_release);
+    m_DispatcherService.DownloadConfig(core::string("config"), url, headers, m_RequestBody);
+}
+
+void BaseQuarnAnalytics::OnConfigDownloaded(const core::string& /*fileName*/, const core::string& eTag, bool /*changed*/,
+                                            uint32_t status)
+{
+    if (GetState() == kStopped)
+        return;
+    if (!eTag.empty())
+    {
+        std::lock_guard<std::mutex> lock(m_HandOverMutex);
+        m_HandedOverEtag = eTag;
+    }
+    m_FromServer.store(status != 0, std::memory_order_release);
+    m_LastStatus.store(static_cast<int32_t>(status), std::memory_order_release);
+    m_DispatcherService.ReadFileAsync(core::string("config"));
+}
+
+void BaseQuarnAnalytics::TakeHandedOverConfig()
+{
+    TakeHandedOverRecords();
+    ApplyAnalyticsConfig();
+}
+
+void BaseQuarnAnalytics::TakeHandedOverRecords()
+{
+    core::string eTag;
+    {
+        std::lock_guard<std::mutex> lock(m_HandOverMutex);
+        if (m_HasHandedOverConnect)
+        {
+            m_ConnectConfig = m_HandedOverConnect;
+            m_HasHandedOverConnect = false;
+            m_Manager.ApplyEventsConfig(m_ConnectConfig.events);
+        }
+        eTag.swap(m_HandedOverEtag);
+    }
+    if (!eTag.empty())
+        StoreConfigEtag(eTag);
+}
+
+void BaseQuarnAnalytics::AnalyticsUpdate()
+{
+    m_DispatcherService.Tick();
+    if (m_ScheduleFlag && GetState() == kRunning)
+        UpdateRunningTime(GetTimeSinceStartup());
+}
+
+int BaseQuarnAnalytics::OnDispatcherDrained()
+{
+    JSONWrite stats;
+    m_DispatcherService.WriteStats(stats);
+    BaseAnalyticsEventWithParam event(stats);
+    event.SetName("dispatcherStats");
+    event.SetDispatchFlags(kDispatchEventCloseContainer | kDispatchEventForce);
+    return static_cast<int>(QueueEvent(event, true));
 }
 
 uint32_t BaseQuarnAnalytics::SendEvent(BaseAnalyticsEvent& event, const char* prefix, uint32_t version, bool deliverNow,
@@ -416,7 +599,10 @@ void BaseQuarnAnalytics::OnPrepare()
     m_CommonHeader.serviceDisabled = !IsAnyServiceEnabled();
     m_FileStorage = !GetPersistentDataPathApplicationSpecific().empty();
     if (!m_DispatcherService.IsInitialized())
+    {
         m_DispatcherService.SetServiceType(1);
+        m_Store->RegisterSectionListener(core::string("connect"), &ConnectSectionListener, this);
+    }
     m_DispatcherService.Initialize(m_AppId, m_FolderFlags);
     m_DispatcherService.SetListener(this);
     m_Manager.MarkStarted();
@@ -462,6 +648,7 @@ bool BaseQuarnAnalytics::StopService()
     if (GetState() == kNotStarted || !m_DispatcherService.IsInitialized() || m_Busy.load(std::memory_order_acquire))
         return false;
     RequestStateChange(kStopped);
+    m_Store->UnregisterSectionListener(core::string("connect"), &ConnectSectionListener, this);
     m_Manager.Clear();
     m_DispatcherService.Shutdown();
     return true;

@@ -16,6 +16,7 @@
 #include "Modules/QuarnAnalytics/Public/Events/BaseAnalyticsEvent.h"
 #include "Modules/QuarnAnalytics/Public/Events/CommonHeader.h"
 #include "Modules/QuarnAnalytics/RemoteSettings/ConfigValue.h"
+#include "Modules/QuarnAnalytics/RemoteSettings/RemoteSettingsStore.h"
 #include "Runtime/Containers/CoreString.h"
 
 class DispatchEventData;
@@ -119,6 +120,11 @@ public:
     // False before the first start, without an initialized dispatcher
     // service, or while a transition runs.
     virtual bool StopService();
+    // The session notices, the per-frame update and the sections' listeners.
+    virtual void RegisterCallbacks() {}
+    virtual void UnregisterCallbacks() {}
+    // "EarlyUpdate/AnalyticsCoreStatsUpdate": the dispatcher's tick, then the running time.
+    void AnalyticsUpdate();
     // The per-frame running-time schedule: "appRunning" after each interval
     // of "app_running_timeout_in_sec" (the last one repeats; none: 3600 s).
     void UpdateRunningTime(double now);
@@ -154,20 +160,42 @@ public:
     const NamedLimitEventConfig& GetRegisteredLimits() const { return m_RegisteredLimits; }
 
 protected:
-    // IDispatcherServiceListener: the configuration cycle is not in the
-    // build yet; the drained dispatcher still gets its statistics event.
-    void OnConfigDownloaded(const core::string&, const core::string&, bool, uint32_t) override {}
-    void OnFileRead(const core::string&, const core::string&, bool) override {}
-    int OnDispatcherDrained() override { return 0; }
+    // The configuration cycle. On the cloud job thread: the cached file
+    // into the store, whose "connect" listener reads into a record of the
+    // cloud thread's own; a copy is handed over to the main thread.
+    void OnFileRead(const core::string& fileName, const core::string& content, bool result) override;
+    // On the completion thread: the new ETag is handed over; the file is read again.
+    void OnConfigDownloaded(const core::string& fileName, const core::string& eTag, bool changed,
+                            uint32_t status) override;
+    // "dispatcherStats" (flags 5) while the dispatcher shuts down; 1 when the producer took it.
+    int OnDispatcherDrained() override;
     void OnRequestSent(const core::string&, const core::string&, uint32_t) override {}
     void OnResponseReceived(const core::string&, const core::string&, uint32_t, uint32_t) override {}
     void OnContainerReceived(const core::string&, const dynamic_array<core::string>&, dynamic_array<uint32_t>) override
     {
     }
 
+    // Main thread: the request body and its post, unless the start-up flag
+    // is off and no earlier body exists.
+    void StartConfigRequest();
+    virtual void PostConfigRequest();
+    // Main thread: the handed-over records replace the current ones, then ApplyAnalyticsConfig.
+    void TakeHandedOverConfig();
+    virtual void TakeHandedOverRecords();
+    // The common line of the request: {"common":{<header>,"t_since_start":...}}.
+    void WriteConfigRequestLine(core::string& out);
+    // Main-thread jobs; tests run them at once.
+    virtual void ScheduleMainThread(void (*job)(BaseQuarnAnalytics&));
+    // The "connect" section over the cloud thread's record (cloud job thread).
+    virtual void ApplyConnectSection(JSONRead& reader);
+    static void ConnectSectionListener(void* service, const core::string& section, JSONRead& reader, bool fromServer,
+                                       bool present);
+    // A new ETag for the persisted values (main thread).
+    virtual void StoreConfigEtag(const core::string& eTag) { (void)eTag; }
+
     // State handlers: each sets the state word itself.
     virtual void OnPrepare();
-    virtual void OnAwaitConfig() { SetState(kAwaitingConfig); }
+    virtual void OnAwaitConfig();
     virtual void OnRun();
     virtual void OnPause();
     virtual void OnStop();
@@ -200,6 +228,9 @@ protected:
     uint32_t m_EventVersion = 1;
     const char* m_EventPrefix = "analytics";
     std::atomic<bool> m_Applied{false};
+    std::atomic<bool> m_JobScheduled{false};
+    std::atomic<bool> m_FromServer{false};
+    std::atomic<int32_t> m_LastStatus{-1};
     std::atomic<bool> m_Enabled{true};
     std::atomic<bool> m_Busy{false};
     bool m_NewSession = false;
@@ -223,6 +254,15 @@ protected:
     std::mutex m_PendingMutex;
     CommonHeader m_CommonHeader;
     ConfigValue m_ConnectConfig;
+    RemoteSettingsStore* m_Store = nullptr;
+    core::string m_RequestBody;
+    // Cloud job thread only: the "connect" section as read so far.
+    ConfigValue m_CloudConnectConfig;
+    // Handed from the cloud and completion threads to the main thread.
+    std::mutex m_HandOverMutex;
+    bool m_HasHandedOverConnect = false;
+    ConfigValue m_HandedOverConnect;
+    core::string m_HandedOverEtag;
     ContinuousEvent::Manager m_Manager;
     NamedLimitEventConfig m_RegisteredLimits;
     LimitStates m_LimitStates;

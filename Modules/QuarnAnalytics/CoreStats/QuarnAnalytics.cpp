@@ -6,7 +6,11 @@
 #include "Modules/QuarnAnalytics/CoreStats/AnalyticsSessionService.h"
 #include "Modules/QuarnAnalytics/CoreStats/DeviceIdentity.h"
 #include "Modules/QuarnAnalytics/Public/Events/DeviceInfoEvent.h"
+#include "Runtime/BaseClasses/BuildSettings.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Misc/PlayerLoopSystems.h"
 #include "Runtime/Misc/PlayerPrefs.h"
+#include "Runtime/Utilities/RandomBytes.h"
 #include "Runtime/Utilities/QuarnVersion.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Misc/QuarnConnectSettings.h"
@@ -44,8 +48,75 @@ AnalyticsCoreStats::AnalyticsCoreStats()
 
 AnalyticsCoreStats::~AnalyticsCoreStats()
 {
+    UnregisterCallbacks();
     // A running service still reports its last stretch and its stop.
     StopService();
+    m_DispatcherService.Shutdown();
+}
+
+namespace
+{
+constexpr const char* kUpdateSystem = "EarlyUpdate/AnalyticsCoreStatsUpdate";
+
+void AnalyticsUpdateSystem()
+{
+    if (QuarnAnalytics* service = GetQuarnAnalytics())
+        service->AnalyticsUpdate();
+}
+} // namespace
+
+void AnalyticsCoreStats::RegisterCallbacks()
+{
+    if (m_CallbacksRegistered)
+        return;
+    m_CallbacksRegistered = true;
+    GlobalCallbacks::Get().analyticsSessionStateChanged.Register(&OnSessionStateChangedCallback, this);
+    RegisterPlayerLoopSystem(kUpdateSystem, &AnalyticsUpdateSystem);
+}
+
+void AnalyticsCoreStats::UnregisterCallbacks()
+{
+    if (!m_CallbacksRegistered)
+        return;
+    m_CallbacksRegistered = false;
+    GlobalCallbacks::Get().analyticsSessionStateChanged.Unregister(&OnSessionStateChangedCallback, this);
+    RegisterPlayerLoopSystem(kUpdateSystem, nullptr);
+}
+
+void AnalyticsCoreStats::OnPrepare()
+{
+    UpdateDeviceStatsService();
+    m_CommonHeader.deviceId = m_TrackingLimited ? core::string("unknown") : GetVendorIdentifierText();
+    const BuildSettings* build = GetBuildSettingsPtr();
+    if (build != nullptr)
+    {
+        uint8_t guid[16];
+        std::memcpy(guid, build->GetBuildGUID().data, sizeof(guid));
+        m_CommonHeader.buildGuid = UuidToHexString(guid);
+    }
+    else
+    {
+        m_CommonHeader.buildGuid.clear();
+    }
+    BaseQuarnAnalytics::OnPrepare();
+}
+
+void AnalyticsCoreStats::TakeHandedOverRecords()
+{
+    BaseQuarnAnalytics::TakeHandedOverRecords();
+    const bool wasLimited = m_TrackingLimited;
+    m_TrackingLimited = m_ConnectConfig.limitUserTracking;
+    UpdateTrackingLimit(wasLimited);
+}
+
+void AnalyticsCoreStats::UpdateTrackingLimit(bool wasLimited)
+{
+    if (m_TrackingLimited == wasLimited || !m_DispatcherService.IsInitialized())
+        return;
+    m_CommonHeader.deviceId = m_TrackingLimited ? core::string("unknown") : GetVendorIdentifierText();
+    core::string header;
+    CommonHeaderToJson(m_CommonHeader, header);
+    m_DispatcherService.SetSessionHeader(header);
 }
 
 uint32_t AnalyticsCoreStats::QueueEvent(BaseAnalyticsEvent& event, bool deliverNow)
@@ -224,7 +295,62 @@ QuarnAnalytics::QuarnAnalytics()
 
 QuarnAnalytics::~QuarnAnalytics()
 {
+    UnregisterCallbacks();
     SetIAnalytics(nullptr);
+}
+
+void QuarnAnalytics::RegisterCallbacks()
+{
+    AnalyticsCoreStats::RegisterCallbacks();
+    if (m_AnalyticsCallbacksRegistered)
+        return;
+    m_AnalyticsCallbacksRegistered = true;
+    m_Store->AddRef();
+    m_StoreReference = m_Store;
+    m_ScheduleFlag = true;
+    m_Store->RegisterSectionListener(core::string("analytics"), &AnalyticsSectionListener, this);
+}
+
+void QuarnAnalytics::UnregisterCallbacks()
+{
+    if (m_AnalyticsCallbacksRegistered)
+    {
+        m_AnalyticsCallbacksRegistered = false;
+        m_StoreReference->UnregisterSectionListener(core::string("analytics"), &AnalyticsSectionListener, this);
+        m_StoreReference->Release();
+        m_StoreReference = nullptr;
+    }
+    AnalyticsCoreStats::UnregisterCallbacks();
+}
+
+void QuarnAnalytics::AnalyticsSectionListener(void* service, const core::string& /*section*/, JSONRead& reader,
+                                              bool /*fromServer*/, bool present)
+{
+    if (!present)
+        return;
+    QuarnAnalytics& self = *static_cast<QuarnAnalytics*>(service);
+    ReadAnalyticsConfigValue(reader, self.m_CloudAnalyticsConfig, "analytics");
+    std::lock_guard<std::mutex> lock(self.m_HandOverMutex);
+    self.m_HandedOverAnalytics = self.m_CloudAnalyticsConfig;
+    self.m_HasHandedOverAnalytics = true;
+}
+
+void QuarnAnalytics::TakeHandedOverRecords()
+{
+    AnalyticsCoreStats::TakeHandedOverRecords();
+    std::lock_guard<std::mutex> lock(m_HandOverMutex);
+    if (!m_HasHandedOverAnalytics)
+        return;
+    m_AnalyticsConfig = m_HandedOverAnalytics;
+    m_HasHandedOverAnalytics = false;
+}
+
+void QuarnAnalytics::OnPrepare()
+{
+    QuarnConnectSettings* settings = GetConnectSettingsPtr();
+    m_StartupFlag = settings != nullptr && settings->GetAnalyticsSettings().m_InitializeOnStartup;
+    UpdateAnalyticsService();
+    AnalyticsCoreStats::OnPrepare();
 }
 
 void QuarnAnalytics::UpdateAnalyticsService()
@@ -325,6 +451,7 @@ void CreateQuarnAnalytics()
     void* memory = AllocateMemory(sizeof(QuarnAnalytics), alignof(QuarnAnalytics), kMemDefault, 0,
                                   "Modules/QuarnAnalytics/CoreStats/QuarnAnalytics", __LINE__);
     gQuarnAnalytics = new (memory) QuarnAnalytics();
+    gQuarnAnalytics->RegisterCallbacks();
 }
 
 void DestroyQuarnAnalytics()
@@ -332,6 +459,7 @@ void DestroyQuarnAnalytics()
     if (gQuarnAnalytics == nullptr)
         return;
     QuarnAnalytics* service = gQuarnAnalytics;
+    service->UnregisterCallbacks();
     gQuarnAnalytics = nullptr;
     service->~QuarnAnalytics();
     FreeMemory(service, kMemDefault);

@@ -60,13 +60,24 @@ public:
     // changed device, "xrDeviceInfo" with a VR device.
     void CheckDeviceInfoChanges(bool installed);
 
+    bool IsTrackingLimited() const { return m_TrackingLimited; }
+    void RegisterCallbacks() override;
+    void UnregisterCallbacks() override;
+
 protected:
+    void OnPrepare() override;
+    void TakeHandedOverRecords() override;
+    void StoreConfigEtag(const core::string& eTag) override { m_Values.configEtag = eTag; }
+    // A changed tracking limit renews the header's "deviceid" and the producer's header.
+    void UpdateTrackingLimit(bool wasLimited);
     // "appStart" (and "appInstall" on the installation's first run) for a
     // new session, else "appResume"; then the device check and the values.
     void SendSessionEvents() override;
     bool ReportsAppVersionChanges() const override { return true; }
 
     bool m_DeviceStatsAllowed = true;
+    bool m_CallbacksRegistered = false;
+    bool m_TrackingLimited = false;
     bool m_ValuesLoaded = false;
     PersistentValues m_Values;
     DeviceInfoSnapshot m_DeviceSnapshot;
@@ -92,13 +103,28 @@ public:
     // The "analytics" section's listener; the service entry follows at the next preparation.
     void ReadAnalyticsSection(JSONRead& reader);
     AnalyticsConfigValue& GetAnalyticsConfig() { return m_AnalyticsConfig; }
+    void RegisterCallbacks() override;
+    void UnregisterCallbacks() override;
+
+protected:
+    void OnPrepare() override;
+    void TakeHandedOverRecords() override;
 
 private:
+    static void AnalyticsSectionListener(void* service, const core::string& section, JSONRead& reader,
+                                         bool fromServer, bool present);
+
     SubmitResult SubmitCustomEvent(UserCustomEvent& event);
     SubmitResult CheckCustomEventLimit(UserCustomEvent& event);
 
     bool m_Constructed = false;
+    bool m_AnalyticsCallbacksRegistered = false;
+    RemoteSettingsStore* m_StoreReference = nullptr;
     AnalyticsConfigValue m_AnalyticsConfig;
+    // Cloud job thread only, then handed over like the "connect" record.
+    AnalyticsConfigValue m_CloudAnalyticsConfig;
+    bool m_HasHandedOverAnalytics = false;
+    AnalyticsConfigValue m_HandedOverAnalytics;
     LimitStates m_CustomLimitStates;
     LimitState m_SharedCustomLimitState;
 };

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <vector>
 #include "Modules/JSONSerialize/Public/JSONRead.h"
@@ -47,9 +48,34 @@ struct TestAnalytics : QuarnAnalytics
         core::string json;
         WriteEventJson(event, json, 1, "analytics");
         queued.push_back(std::string(event.GetName().c_str()) + " " + json.c_str());
-        return forward ? QuarnAnalytics::QueueEvent(event, deliverNow) : 1;
+        return forward ? QuarnAnalytics::QueueEvent(event, deliverNow) : 0;
     }
     bool forward = true;
+
+    // Main-thread jobs wait here until the test runs them.
+    void ScheduleMainThread(void (*job)(BaseQuarnAnalytics&)) override
+    {
+        std::lock_guard<std::mutex> lock(jobsMutex);
+        jobs.push_back(job);
+    }
+    size_t JobCount()
+    {
+        std::lock_guard<std::mutex> lock(jobsMutex);
+        return jobs.size();
+    }
+    void RunJobs()
+    {
+        std::vector<void (*)(BaseQuarnAnalytics&)> taken;
+        {
+            std::lock_guard<std::mutex> lock(jobsMutex);
+            taken.swap(jobs);
+        }
+        for (auto job : taken)
+            job(*this);
+    }
+    std::string RequestBody() const { return m_RequestBody.c_str(); }
+    std::mutex jobsMutex;
+    std::vector<void (*)(BaseQuarnAnalytics&)> jobs;
     std::vector<std::string> QueuedNames() const
     {
         std::vector<std::string> names;

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
+#include <thread>
 #include <string>
 #include <vector>
 #include "Modules/QuarnAnalytics/CoreStats/AnalyticsSessionService.h"
@@ -208,7 +211,8 @@ TEST_F(CoreServiceTest, LifecycleEventsFollowInstallationSessionAndEngineVersion
     m_Service->OnSessionStateChanged(kSessionResumed, 9, 0, 1, kSessionReasonResumed);
     m_Service->OnSessionStateChanged(kSessionStopped, 9, 0, 1, kSessionReasonQuit);
     EXPECT_EQ(m_Service->QueuedNames(),
-              std::vector<std::string>({"appPause", "appRunning", "appResume", "appRunning", "appStop"}));
+              std::vector<std::string>(
+                  {"appPause", "appRunning", "appResume", "appRunning", "appStop", "dispatcherStats"}));
     EXPECT_EQ(m_Service->GetState(), kStopped);
 }
 
@@ -223,5 +227,61 @@ TEST_F(CoreServiceTest, PersistedValuesUseThePreferenceWithoutFileStorage)
     m_Service->GetPersistentValues().configEtag = "";
     m_Service->LoadAnalyticsValues();
     EXPECT_EQ(m_Service->GetPersistentValues().configEtag, core::string("etag-1"));
+}
+} // namespace CoreServiceTests
+
+namespace CoreServiceTests
+{
+// Waits for the cloud job thread to hand the service a main-thread job.
+bool WaitForJob(TestAnalytics& service)
+{
+    for (int i = 0; i < 500 && service.JobCount() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return service.JobCount() != 0;
+}
+
+TEST_F(CoreServiceTest, ConfigurationCycleReadsTheCacheRequestsAndAppliesTheConnectSection)
+{
+    UseTestModeSettings();
+    m_Service->forward = false;
+    m_Service->RegisterCallbacks(); // the "analytics" section's listener
+    m_Service->OnSessionStateChanged(kSessionStarted, 5, 0, 1, kSessionReasonSceneLoaded);
+    ASSERT_EQ(m_Service->GetState(), kAwaitingConfig);
+    ASSERT_TRUE(WaitForJob(*m_Service)); // the cached file was read (there is none yet)
+    const std::string folder = m_Service->GetDispatcherService().GetServiceFolder().c_str();
+    {
+        std::ofstream config(folder + "/config");
+        config << R"({"connect":{"protocol_version":0,"limit_user_tracking":true,)"
+                  R"("events":{"limits":{"analytics.x.v0":{"enabled":false}}}},)"
+                  R"("analytics":{"events":{"custom_event":{"max_num_of_items":2}}}})";
+    }
+    // The request: one line of the common header. Its post to the loopback
+    // port fails, which reads the cached file again and applies it.
+    m_Service->RunJobs();
+    const std::string body = m_Service->RequestBody();
+    ASSERT_FALSE(body.empty());
+    EXPECT_EQ(body.rfind("{\"common\":{\"appid\":", 0), 0u) << body;
+    EXPECT_EQ(body.find('\n'), body.size() - 1);
+    EXPECT_NE(body.find("\"t_since_start\":"), std::string::npos);
+    ASSERT_TRUE(WaitForJob(*m_Service));
+    m_Service->RunJobs();
+    EXPECT_EQ(m_Service->GetState(), kRunning);
+    EXPECT_EQ(m_Service->GetEventVersion(), 0u);
+    EXPECT_TRUE(m_Service->IsTrackingLimited());
+    EXPECT_EQ(m_Service->GetCommonHeader().deviceId, core::string("unknown"));
+    EXPECT_FALSE(m_Service->IsEventEnabledByConfig(core::string("analytics.x.v0")));
+    EXPECT_EQ(m_Service->GetAnalyticsConfig().events.customEvent.maxNumOfItems, 2u);
+}
+
+TEST_F(CoreServiceTest, WithoutStartUpInitialisationNoRequestIsMadeAndTheServiceWaits)
+{
+    UseTestModeSettings();
+    m_Settings->GetAnalyticsSettings().m_InitializeOnStartup = false;
+    m_Service->OnSessionStateChanged(kSessionStarted, 5, 0, 1, kSessionReasonSceneLoaded);
+    ASSERT_TRUE(WaitForJob(*m_Service));
+    m_Service->RunJobs();
+    EXPECT_TRUE(m_Service->RequestBody().empty());
+    EXPECT_EQ(m_Service->GetState(), kAwaitingConfig);
+    EXPECT_EQ(m_Service->JobCount(), 0u);
 }
 } // namespace CoreServiceTests
