@@ -409,14 +409,16 @@ uint32_t BaseQuarnAnalytics::CheckEventLimit(const core::string& name, uint32_t 
     auto overriding = connectLimits.find(formatted);
     if (overriding != connectLimits.end())
         entry = &overriding->second;
-    // Copied: the rate check may send limit events, which reach this table again.
-    const LimitEventConfig limit = *entry;
-    LimitState& state = m_LimitStates[formatted];
-    if (!limit.enabled)
+    // Taken out first: the rate check may send limit events, which add entries to this table.
+    const bool enabled = entry->enabled;
+    const uint32_t nameLimit = entry->limits;
+    const uint32_t perHour = entry->maxEventPerHour;
+    if (!enabled)
         return kResultDisabled;
-    if (formatted.size() > limit.limits)
+    if (formatted.size() > nameLimit)
         return kResultTooLarge;
-    return CheckRateWindow(limit.maxEventPerHour, state, formatted, false) ? kResultOk : kResultRateLimited;
+    LimitState& state = m_LimitStates[formatted];
+    return CheckRateWindow(perHour, state, formatted, false) ? kResultOk : kResultRateLimited;
 }
 
 bool BaseQuarnAnalytics::CheckRateWindow(uint32_t limitPerHour, LimitState& state, const core::string& name, bool custom)

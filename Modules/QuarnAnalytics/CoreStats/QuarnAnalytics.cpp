@@ -407,7 +407,7 @@ SubmitResult QuarnAnalytics::CheckCustomEventLimit(UserCustomEvent& event)
     const AnalyticsEventsConfig& events = m_AnalyticsConfig.events;
     auto own = events.customLimits.find(event.GetCustomName());
     const bool hasOwn = own != events.customLimits.end();
-    const LimitEventConfig limit = hasOwn ? own->second : events.customEvent;
+    const LimitEventConfig& limit = hasOwn ? own->second : events.customEvent;
     LimitState& state = hasOwn ? m_CustomLimitStates[event.GetCustomName()] : m_SharedCustomLimitState;
     if (!limit.enabled)
         return kResultDisabled;
