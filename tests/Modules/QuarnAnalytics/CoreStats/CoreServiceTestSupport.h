@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <cstdlib>
 #include <filesystem>
+#include <chrono>
 #include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 #include "Modules/JSONSerialize/Public/JSONRead.h"
@@ -141,6 +143,17 @@ protected:
         m_Settings->m_ConfigUrl = "http://127.0.0.1:9/config";
         m_Settings->m_EventUrl = "http://127.0.0.1:9/events";
         m_Settings->m_TestMode = true;
+    }
+    // The fixture's service through a started session and its first configuration cycle.
+    void StartRunningServiceKeeping()
+    {
+        m_Service->OnSessionStateChanged(1, 3, 0, 1, 5);
+        for (int i = 0; i < 500 && m_Service->GetState() != kRunning; ++i)
+        {
+            m_Service->RunJobs();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_EQ(m_Service->GetState(), kRunning);
     }
     // A fresh recording service through a started session and an applied configuration.
     void StartRunningService(uint64_t sessionId)

@@ -285,3 +285,31 @@ TEST_F(CoreServiceTest, WithoutStartUpInitialisationNoRequestIsMadeAndTheService
     EXPECT_EQ(m_Service->JobCount(), 0u);
 }
 } // namespace CoreServiceTests
+
+namespace CoreServiceTests
+{
+// The cloud worker reads changing documents into its records while the main
+// thread takes the handed-over copies (run under ThreadSanitizer).
+TEST_F(CoreServiceTest, SectionsReadOnTheWorkerReachTheMainThreadOnlyThroughTheHandOver)
+{
+    UseTestModeSettings();
+    m_Service->forward = false;
+    m_Service->RegisterCallbacks();
+    StartRunningServiceKeeping();
+    const std::string folder = m_Service->GetDispatcherService().GetServiceFolder().c_str();
+    for (int round = 1; round <= 12; ++round)
+    {
+        {
+            std::ofstream config(folder + "/config");
+            config << "{\"connect\":{\"protocol_version\":" << round << "},\"analytics\":{\"events\":{\"custom_event\":"
+                   << "{\"max_num_of_items\":" << round << "}}}}";
+        }
+        m_Service->SetAppliedForTests(false);
+        ASSERT_TRUE(m_Service->GetDispatcherService().ReadFileAsync(core::string("config")));
+        ASSERT_TRUE(WaitForJob(*m_Service)) << round;
+        m_Service->RunJobs();
+        EXPECT_EQ(m_Service->GetEventVersion(), static_cast<uint32_t>(round));
+        EXPECT_EQ(m_Service->GetAnalyticsConfig().events.customEvent.maxNumOfItems, static_cast<uint32_t>(round));
+    }
+}
+} // namespace CoreServiceTests
