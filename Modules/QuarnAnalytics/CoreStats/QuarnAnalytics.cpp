@@ -43,6 +43,7 @@ AnalyticsCoreStats::AnalyticsCoreStats()
     m_EventPrefix = "analytics";
     m_EventVersion = 1;
     m_DeviceStatsAllowed = true;
+    m_PrefsListener.Init("prefs", &RaiseRemoteSettingsUpdated, nullptr);
     UpdateDeviceStatsService();
 }
 
@@ -71,6 +72,7 @@ void AnalyticsCoreStats::RegisterCallbacks()
         return;
     m_CallbacksRegistered = true;
     GlobalCallbacks::Get().analyticsSessionStateChanged.Register(&OnSessionStateChangedCallback, this);
+    m_PrefsListener.Register(m_Store);
     RegisterPlayerLoopSystem(kUpdateSystem, &AnalyticsUpdateSystem);
 }
 
@@ -80,6 +82,7 @@ void AnalyticsCoreStats::UnregisterCallbacks()
         return;
     m_CallbacksRegistered = false;
     GlobalCallbacks::Get().analyticsSessionStateChanged.Unregister(&OnSessionStateChangedCallback, this);
+    m_PrefsListener.Unregister();
     RegisterPlayerLoopSystem(kUpdateSystem, nullptr);
 }
 

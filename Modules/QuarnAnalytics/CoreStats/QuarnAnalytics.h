@@ -7,6 +7,7 @@
 #include "Modules/QuarnAnalytics/CoreStats/BaseQuarnAnalytics.h"
 #include "Modules/QuarnAnalytics/CoreStats/DeviceInfoSnapshot.h"
 #include "Modules/QuarnAnalytics/RemoteSettings/PersistentValues.h"
+#include "Modules/QuarnAnalytics/RemoteSettings/RemoteSettings.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
 
 class JSONRead;
@@ -61,6 +62,8 @@ public:
     void CheckDeviceInfoChanges(bool installed);
 
     bool IsTrackingLimited() const { return m_TrackingLimited; }
+    // The global "prefs" listener, registered with the callbacks.
+    RemoteSettings& GetPrefsListener() { return m_PrefsListener; }
     void RegisterCallbacks() override;
     void UnregisterCallbacks() override;
 
@@ -81,6 +84,7 @@ protected:
     bool m_ValuesLoaded = false;
     PersistentValues m_Values;
     DeviceInfoSnapshot m_DeviceSnapshot;
+    RemoteSettings m_PrefsListener;
     std::set<core::string> m_EnabledServices;
 };
 

@@ -244,7 +244,8 @@ TEST_F(CoreServiceTest, ConfigurationCycleReadsTheCacheRequestsAndAppliesTheConn
 {
     UseTestModeSettings();
     m_Service->forward = false;
-    m_Service->RegisterCallbacks(); // the "analytics" section's listener
+    m_Service->RegisterCallbacks(); // the "analytics" and "prefs" listeners
+    EXPECT_NE(m_Service->GetPrefsListener().GetStore(), nullptr);
     m_Service->OnSessionStateChanged(kSessionStarted, 5, 0, 1, kSessionReasonSceneLoaded);
     ASSERT_EQ(m_Service->GetState(), kAwaitingConfig);
     ASSERT_TRUE(WaitForJob(*m_Service)); // the cached file was read (there is none yet)
@@ -271,6 +272,8 @@ TEST_F(CoreServiceTest, ConfigurationCycleReadsTheCacheRequestsAndAppliesTheConn
     EXPECT_EQ(m_Service->GetCommonHeader().deviceId, core::string("unknown"));
     EXPECT_FALSE(m_Service->IsEventEnabledByConfig(core::string("analytics.x.v0")));
     EXPECT_EQ(m_Service->GetAnalyticsConfig().events.customEvent.maxNumOfItems, 2u);
+    m_Service->UnregisterCallbacks();
+    EXPECT_EQ(m_Service->GetPrefsListener().GetStore(), nullptr);
 }
 
 TEST_F(CoreServiceTest, WithoutStartUpInitialisationNoRequestIsMadeAndTheServiceWaits)
