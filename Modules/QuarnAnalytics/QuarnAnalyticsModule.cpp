@@ -1,9 +1,9 @@
 // The QuarnAnalytics module's entry. Its start-up first registers the
 // remote-settings reader of script fields (kind 13), then creates the
-// analytics session service; the core statistics start after it once the
-// module's own code is in the build. Its shutdown destroys the session
-// service and removes the reader last.
+// analytics session service, then the analytics core service. Its shutdown
+// undoes them in reverse: the core service, the session service, the reader.
 #include "Modules/QuarnAnalytics/CoreStats/AnalyticsSessionService.h"
+#include "Modules/QuarnAnalytics/CoreStats/QuarnAnalytics.h"
 #include "Modules/QuarnAnalytics/RemoteSettingsRead.h"
 #include "Runtime/Modules/ModuleFlag.h"
 #include "Runtime/Modules/ModuleList.h"
@@ -27,12 +27,14 @@ void QuarnAnalyticsModuleStartup()
         return;
     RegisterRemoteSettingsRead();
     CreateAnalyticsSessionService();
+    QuarnEngine::Analytics::CreateQuarnAnalytics();
 }
 
 void QuarnAnalyticsModuleShutdown()
 {
     if (!gQuarnAnalyticsModuleFlag.BeginShutdown())
         return;
+    QuarnEngine::Analytics::DestroyQuarnAnalytics();
     DestroyAnalyticsSessionService();
     UnregisterRemoteSettingsRead();
 }

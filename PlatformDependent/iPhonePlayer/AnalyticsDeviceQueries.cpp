@@ -7,6 +7,7 @@
 #include "Platform/Device/DeviceInfo.h"
 #include "PlatformDependent/iPhonePlayer/ApplicationInfo.h"
 #include "PlatformDependent/iPhonePlayer/DeviceFacts.h"
+#include "PlatformDependent/iPhonePlayer/DeviceSettings.h"
 #include "PlatformDependent/iPhonePlayer/SystemInfo.h"
 #include "PlatformDependent/iPhonePlayer/SystemLanguage.h"
 #include "PlatformDependent/iPhonePlayer/TouchInput.h"
@@ -41,6 +42,7 @@ const AnalyticsDeviceQueries kPlatformDeviceQueries = {
         const char* model = GetDeviceModel();
         return model && std::strncmp(model, "iPhone", 6) == 0;
     },
+    [] { return DeviceQueryText(QueryVendorIdentifierCached()); },
 };
 
 void InstallDeviceQueries(void*)

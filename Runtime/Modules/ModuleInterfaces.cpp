@@ -43,7 +43,7 @@ void SetIAnalytics(IAnalytics* analytics)
 void SendAnalyticsEvent(const char* eventName, const char* parameters)
 {
     if (gAnalytics)
-        gAnalytics->SendEvent(eventName, parameters);
+        gAnalytics->SendEventWithParamsV1(core::string(eventName), parameters);
 }
 
 IAnimationStateNetworkProvider* GetIAnimationStateNetworkProvider()

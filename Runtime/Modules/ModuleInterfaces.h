@@ -32,11 +32,27 @@ namespace core
 class string;
 }
 
+// The analytics service as other engine modules see it. Parameters travel
+// as the JSON text of one object (null, empty or "{}": none), since this
+// layer knows no JSON writer. Answers: 1 queued, 0 refused; true when the
+// limits were registered. Every operation does nothing by default.
 class IAnalytics
 {
 public:
     virtual ~IAnalytics() = default;
-    virtual void SendEvent(const char* eventName, const char* parameters) = 0;
+    virtual void SendApiUsage(const core::string& /*apiName*/) {}
+    virtual uint32_t SendEventWithParams(const core::string& /*name*/, const char* /*parameters*/,
+                                         uint32_t /*version*/, const core::string& /*prefix*/)
+    {
+        return 0;
+    }
+    virtual uint32_t SendEventWithParamsV1(const core::string& /*name*/, const char* /*parameters*/) { return 0; }
+    virtual bool RegisterEventLimits(const core::string& /*name*/, uint32_t /*maxPerHour*/, uint32_t /*maxParameters*/,
+                                     const core::string& /*vendorKey*/, uint32_t /*version*/,
+                                     const core::string& /*prefix*/)
+    {
+        return false;
+    }
 };
 
 // What scene loading asks of a physics module: a physics scene of its own for
@@ -347,7 +363,8 @@ public:
 };
 
 void SetIAnalytics(IAnalytics* analytics);
-// Forwards to the analytics interface; nothing when the slot is empty.
+// Forwards to the analytics interface's SendEventWithParamsV1; nothing when
+// the slot is empty.
 void SendAnalyticsEvent(const char* eventName, const char* parameters);
 
 IAnimationStateNetworkProvider* GetIAnimationStateNetworkProvider();

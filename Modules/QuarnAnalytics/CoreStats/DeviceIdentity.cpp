@@ -120,5 +120,10 @@ bool IsIPhoneModel()
 {
     return AskDevice(&AnalyticsDeviceQueries::iPhoneModel, false);
 }
+
+core::string GetVendorIdentifierText()
+{
+    return AskDeviceText(&AnalyticsDeviceQueries::vendorIdentifier);
+}
 } // namespace Analytics
 } // namespace QuarnEngine

@@ -33,6 +33,8 @@ struct AnalyticsDeviceQueries
     bool (*multiTouchEnabled)();
     bool (*touchPressureSupported)();
     bool (*iPhoneModel)();
+    // The vendor identifier (the header's "deviceid").
+    core::string (*vendorIdentifier)();
 };
 
 // Null restores the neutral answers.
@@ -58,5 +60,6 @@ bool IsGyroAvailable();
 bool IsMultiTouchEnabled();
 bool IsTouchPressureSupported();
 bool IsIPhoneModel();
+core::string GetVendorIdentifierText();
 } // namespace Analytics
 } // namespace QuarnEngine

@@ -173,3 +173,18 @@ void ReadConfigValue(JSONRead& reader, ConfigValue& value, const char* memberNam
         ReadNested(reader, "events", "EventsConfig", [&] { ReadNamedLimitEventConfig(reader, value.events.limits, "limits"); });
     });
 }
+
+void ReadAnalyticsConfigValue(JSONRead& reader, AnalyticsConfigValue& value, const char* memberName)
+{
+    if (reader.GetCurrentNodeKind() != JSONRead::NodeKind::kObject)
+        return;
+    ReadNested(reader, memberName, "ConfigValue", [&] {
+        reader.TransferBool(value.enabled, "enabled");
+        ReadNested(reader, "events", "EventsConfig", [&] {
+            ReadNested(reader, "custom_event", "LimitEventConfig",
+                       [&] { ReadLimitEventConfig(reader, value.events.customEvent); });
+            ReadNamedLimitEventConfig(reader, value.events.customLimits, "custom_limits");
+            ReadNamedLimitEventConfig(reader, value.events.limits, "limits");
+        });
+    });
+}

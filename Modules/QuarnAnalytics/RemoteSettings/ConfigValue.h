@@ -78,9 +78,26 @@ struct ConfigValue
     EventsConfig events;
 };
 
+// The "analytics" section: {"enabled", "events": {"custom_event" (the
+// limits of custom events without an entry of their own), "custom_limits",
+// "limits"}}.
+struct AnalyticsEventsConfig
+{
+    LimitEventConfig customEvent;
+    NamedLimitEventConfig customLimits;
+    NamedLimitEventConfig limits;
+};
+
+struct AnalyticsConfigValue
+{
+    bool enabled = true;
+    AnalyticsEventsConfig events;
+};
+
 // Reads the member of that name of the reader's current object over value;
 // nothing changes when the current node is no object or has no such member.
 void ReadConfigValue(JSONRead& reader, ConfigValue& value, const char* memberName);
+void ReadAnalyticsConfigValue(JSONRead& reader, AnalyticsConfigValue& value, const char* memberName);
 // The member as a map: null empties it; an object gives one entry per member
 // (a repeated name: the later wins); an array of {"first": name, "second":
 // limits} one per element that is an object (a repeated name: the earlier

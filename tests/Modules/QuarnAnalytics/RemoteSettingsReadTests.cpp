@@ -1,4 +1,6 @@
 // The remote-settings value tree and the kind-13 reader of script fields.
+#include "Modules/QuarnAnalytics/CoreStats/AnalyticsSessionService.h"
+#include "Modules/QuarnAnalytics/CoreStats/QuarnAnalytics.h"
 #include "Modules/QuarnAnalytics/RemoteSettingsRead.h"
 #include "Runtime/Kavex/SerializationBackend_DirectMemoryAccess/SerializationCache.h"
 #include "Runtime/Math/AnimationCurve.h"
@@ -62,6 +64,9 @@ TEST_F(RemoteSettingsReadTest, ModulesRegisterTheirKindsAndAllTablesHoldTheSameR
 {
     JSONSerializeModuleStartup();
     QuarnAnalyticsModuleStartup();
+    // The session service, then the core service that follows it.
+    EXPECT_NE(GetAnalyticsSessionService(), nullptr);
+    EXPECT_NE(QuarnEngine::Analytics::GetQuarnAnalytics(), nullptr);
     DestroyTransferFunctionScriptingTraits(TransferFunctionScriptingTraitsCache::Set(kTransferKindRemoteSettingsRead, nullptr));
     GlobalCallbacks::Get().scriptingManagerReady.Invoke();
     ClassSerializationCommands* record = SerializationCache::BuildClassCommands(Class("RSFields"));
@@ -86,6 +91,8 @@ TEST_F(RemoteSettingsReadTest, ModulesRegisterTheirKindsAndAllTablesHoldTheSameR
     }
 
     QuarnAnalyticsModuleShutdown();
+    EXPECT_EQ(QuarnEngine::Analytics::GetQuarnAnalytics(), nullptr);
+    EXPECT_EQ(GetAnalyticsSessionService(), nullptr);
     JSONSerializeModuleShutdown();
     record = SerializationCache::BuildClassCommands(Class("RSFields"));
     EXPECT_EQ(record->FindList(kTransferKindRemoteSettingsRead), nullptr);

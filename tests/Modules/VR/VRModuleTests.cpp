@@ -432,7 +432,11 @@ namespace
 {
 struct RecordingAnalytics : IAnalytics
 {
-    void SendEvent(const char* name, const char* parameters) override { events.push_back(std::string(name) + " " + parameters); }
+    uint32_t SendEventWithParamsV1(const core::string& name, const char* parameters) override
+    {
+        events.push_back(std::string(name.c_str()) + " " + parameters);
+        return 1;
+    }
     std::vector<std::string> events;
 };
 

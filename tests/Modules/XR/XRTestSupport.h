@@ -24,9 +24,10 @@ inline bool gPluginLoadSucceeds = true;
 
 struct RecordingAnalytics : IAnalytics
 {
-    void SendEvent(const char* eventName, const char* parameters) override
+    uint32_t SendEventWithParamsV1(const core::string& eventName, const char* parameters) override
     {
-        gLog.push_back(std::string("event ") + eventName + " " + parameters);
+        gLog.push_back(std::string("event ") + eventName.c_str() + " " + parameters);
+        return 1;
     }
 };
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include "Runtime/Modules/ModuleInterfaces.h"
+#include "Runtime/Containers/CoreString.h"
 #include "Runtime/Input/SendMouseEvents.h"
 #include "Runtime/BaseClasses/ComponentRequirement.h"
 #include "Runtime/Modules/ModuleList.h"
@@ -166,7 +167,11 @@ TEST_F(ModuleRegistryTest, DescriptorsCarryTheirModulesPairsWithDuplicatesKept)
 class RecordingAnalytics : public IAnalytics
 {
 public:
-    void SendEvent(const char* eventName, const char* parameters) override { sent += std::string(eventName) + "|" + parameters; }
+    uint32_t SendEventWithParamsV1(const core::string& eventName, const char* parameters) override
+    {
+        sent += std::string(eventName.c_str()) + "|" + parameters;
+        return 1;
+    }
     std::string sent;
 };
 

@@ -8,8 +8,6 @@ namespace Analytics
 {
 namespace
 {
-// A copy of a value as a new field of the writer's current node, built
-// through the writer so that it lives in the writer's own document.
 void CopyValue(JSONWrite& writer, const char* name, const JSONValue& value)
 {
     if (value.IsObject())
@@ -60,6 +58,11 @@ void CopyValue(JSONWrite& writer, const char* name, const JSONValue& value)
     }
 }
 } // namespace
+
+void CopyJSONValue(JSONWrite& writer, const char* name, const JSONValue& value)
+{
+    CopyValue(writer, name, value);
+}
 
 void WriteStringIfNotEmpty(JSONWrite& writer, core::string& text, const char* name)
 {

@@ -105,6 +105,10 @@ private:
     uint64_t m_ParamSize = 0;
 };
 
+// A copy of a value as a new field of the writer's current node, built
+// through the writer so that it lives in the writer's own document.
+void CopyJSONValue(JSONWrite& writer, const char* name, const JSONValue& value);
+
 // A string member written only when the text is not empty.
 void WriteStringIfNotEmpty(JSONWrite& writer, core::string& text, const char* name);
 

@@ -35,6 +35,7 @@ const AnalyticsDeviceQueries kDeviceInfoFakeDevice = {
     [] { return true; },
     [] { return false; },
     [] { return false; },
+    [] { return core::string("E621E1F8-C36C-495A-93FC-0C247A3E6E5F"); },
 };
 
 class DeviceInfoEventTest : public ::testing::Test
