@@ -1,4 +1,5 @@
 // The network buffer and the message writer and reader over it.
+#include "tests/Support/LogCapture.h"
 #include "tests/managed/networking/NetworkingTestSupport.h"
 
 using namespace NetworkingTests;
@@ -145,8 +146,17 @@ TEST_F(MessageWriterTest, StringsAndBlocksKeepTheirLimits)
     EXPECT_NE(raised.message.find("32768"), std::string::npos) << raised.message;
     EXPECT_EQ(writer->get_Position(), 0u);
 
-    writer->WriteSizedBytes(Bytes(65536), 65536);
-    EXPECT_EQ(writer->get_Position(), 0u);
+    {
+        ScopedLogCapture capture;
+        writer->WriteSizedBytes(Bytes(65536), 65536);
+        EXPECT_EQ(writer->get_Position(), 0u);
+        ASSERT_EQ(capture.Count(), 1u);
+        EXPECT_NE(capture.Entry(0).message.find("65536"), std::string::npos) << capture.Entry(0).message;
+        // Above the error level the refusal is silent.
+        Net::LogFilter::set_currentLogLevel(5);
+        writer->WriteSizedBytes(Bytes(65536), 65536);
+        EXPECT_EQ(capture.Count(), 1u);
+    }
     writer->WriteSizedBytes(Bytes(65535), 65535);
     EXPECT_EQ(writer->get_Position(), 65537u);
 
