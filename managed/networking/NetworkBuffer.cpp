@@ -91,11 +91,9 @@ KavexString* NetworkBuffer::ToString()
     return CorlibStringFromUTF8(Describe());
 }
 
-uint8_t NetworkBuffer::TakeByte()
+void NetworkBuffer::RaiseReadPastEnd() const
 {
-    if (m_Cursor >= uint32_t(get_Capacity()))
-        RaiseOutOfRange("NetworkReader:ReadByte out of range:" + Describe());
-    return (*m_Bytes)[m_Cursor++];
+    RaiseOutOfRange("NetworkReader:ReadByte out of range:" + Describe());
 }
 
 void NetworkBuffer::TakeBytes(ByteArray* destination, uint32_t count)
@@ -123,32 +121,6 @@ void NetworkBuffer::EnsureRoom(uint32_t need)
     if (length)
         memcpy(grown->Data(), m_Bytes->Data(), length);
     Store(&m_Bytes, grown);
-}
-
-void NetworkBuffer::PutByte(uint8_t value)
-{
-    EnsureRoom(m_Cursor + 1);
-    (*m_Bytes)[m_Cursor++] = value;
-}
-
-void NetworkBuffer::PutBytes2(uint8_t b0, uint8_t b1)
-{
-    EnsureRoom(m_Cursor + 2);
-    uint8_t* at = m_Bytes->Data() + m_Cursor;
-    at[0] = b0;
-    at[1] = b1;
-    m_Cursor += 2;
-}
-
-void NetworkBuffer::PutBytes4(uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3)
-{
-    EnsureRoom(m_Cursor + 4);
-    uint8_t* at = m_Bytes->Data() + m_Cursor;
-    at[0] = b0;
-    at[1] = b1;
-    at[2] = b2;
-    at[3] = b3;
-    m_Cursor += 4;
 }
 
 void NetworkBuffer::PutBytes8(uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3, uint8_t b4, uint8_t b5, uint8_t b6, uint8_t b7)

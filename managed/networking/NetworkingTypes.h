@@ -70,13 +70,34 @@ struct NetworkBuffer : KavexObject
     uint32_t get_CurrentPosition() const { return m_Cursor; }
     int32_t get_Capacity() const;
 
-    uint8_t TakeByte();
+    uint8_t TakeByte()
+    {
+        if (m_Bytes && m_Cursor < m_Bytes->Length())
+            return m_Bytes->Data()[m_Cursor++];
+        RaiseReadPastEnd();
+    }
     void TakeBytes(ByteArray* destination, uint32_t count);
     ByteSegment ContentView() const { return {m_Bytes, 0, int32_t(m_Cursor)}; }
 
-    void PutByte(uint8_t value);
-    void PutBytes2(uint8_t b0, uint8_t b1);
-    void PutBytes4(uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3);
+    void PutByte(uint8_t value)
+    {
+        uint8_t* at = Room(1);
+        at[0] = value;
+    }
+    void PutBytes2(uint8_t b0, uint8_t b1)
+    {
+        uint8_t* at = Room(2);
+        at[0] = b0;
+        at[1] = b1;
+    }
+    void PutBytes4(uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3)
+    {
+        uint8_t* at = Room(4);
+        at[0] = b0;
+        at[1] = b1;
+        at[2] = b2;
+        at[3] = b3;
+    }
     void PutBytes8(uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3, uint8_t b4, uint8_t b5, uint8_t b6, uint8_t b7);
     void PutArray(ByteArray* source, uint16_t count);
     void PutArrayAt(ByteArray* source, uint16_t targetOffset, uint16_t count);
@@ -89,6 +110,17 @@ struct NetworkBuffer : KavexObject
 
     // Makes room so that `need` bytes fit with one byte to spare.
     void EnsureRoom(uint32_t need);
+    // Room for count more bytes: where they go; the position moves past them.
+    uint8_t* Room(uint32_t count)
+    {
+        const uint32_t need = m_Cursor + count;
+        if (!m_Bytes || need >= m_Bytes->Length())
+            EnsureRoom(need);
+        uint8_t* at = m_Bytes->Data() + m_Cursor;
+        m_Cursor = need;
+        return at;
+    }
+    [[noreturn]] void RaiseReadPastEnd() const;
 };
 
 struct MessageWriter;

@@ -1,0 +1,65 @@
+// Arbitrary bytes read as a message: the first byte counts the reads, the
+// next bytes pick them (byte, u16, packed number, text, sized block, raw
+// block with a signed count), the rest is the message. Every read either
+// returns a value from inside the bytes or raises; none reads past them.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include "fuzz/Support/FuzzObjectModel.h"
+#include "managed/networking/NetworkingTypes.h"
+#include "Platform/Kavex/KavexApi.h"
+#include "Runtime/Scripting/RegisterAllInternalCalls.h"
+#include "tests/Platform/Kavex/KavexTestDomain.h"
+
+namespace
+{
+namespace Net = QuarnEngine::Networking;
+
+KavexMethod* ReaderMethod(const char* name)
+{
+    void* iterator = nullptr;
+    while (KavexMethod* method = KavexClassGetMethods(gKavexClassSlot<Net::MessageReader>, &iterator))
+    {
+        if (strcmp(KavexMethodGetName(method), name) == 0)
+            return method;
+    }
+    return nullptr;
+}
+
+bool Start()
+{
+    if (!StartFuzzObjectModel())
+        return false;
+    RegisterAllInternalCalls();
+    return EnsureKavexTestDomain() != nullptr;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const bool started = Start();
+    if (!started || size == 0)
+        return 0;
+    static KavexMethod* const reads[] = {ReaderMethod("ReadU8"), ReaderMethod("ReadU16"), ReaderMethod("ReadVarUInt32"),
+                                         ReaderMethod("ReadText"), ReaderMethod("ReadSizedBytes"), ReaderMethod("ReadRawBytes")};
+    const size_t script = std::min<size_t>(data[0] % 33, size - 1);
+    const uint8_t* ops = data + 1;
+    const size_t payload = size - 1 - script;
+    auto* bytes = static_cast<Net::ByteArray*>(KavexArrayNew(gKavexClassSlot<uint8_t>, payload));
+    if (payload)
+        memcpy(bytes->Data(), ops + script, payload);
+    Net::MessageReader* reader = Net::MessageReader::New(bytes);
+    for (size_t i = 0; i < script; ++i)
+    {
+        const uint8_t op = ops[i] % 6;
+        int32_t count = int32_t(int8_t(ops[i])) * 64;
+        void* arguments[1] = {&count};
+        KavexObject* exception = nullptr;
+        KavexRuntimeInvoke(reads[op], reader, arguments, &exception);
+        if (reader->get_Position() > payload)
+            __builtin_trap();
+        if (exception)
+            break;
+    }
+    return 0;
+}
