@@ -1,12 +1,13 @@
 // Arbitrary bytes read as a message: the first byte counts the reads, the
 // next bytes pick them (byte, u16, packed number, text, sized block, raw
-// block with a signed count), the rest is the message. Every read either
+// block with a signed count, a fragment into a channel queue's collection),
+// the rest is the message. Every read either
 // returns a value from inside the bytes or raises; none reads past them.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include "fuzz/Support/FuzzObjectModel.h"
-#include "managed/networking/NetworkingTypes.h"
+#include "managed/networking/ChannelQueue.h"
 #include "Platform/Kavex/KavexApi.h"
 #include "Runtime/Scripting/RegisterAllInternalCalls.h"
 #include "tests/Platform/Kavex/KavexTestDomain.h"
@@ -19,6 +20,17 @@ KavexMethod* ReaderMethod(const char* name)
 {
     void* iterator = nullptr;
     while (KavexMethod* method = KavexClassGetMethods(gKavexClassSlot<Net::MessageReader>, &iterator))
+    {
+        if (strcmp(KavexMethodGetName(method), name) == 0)
+            return method;
+    }
+    return nullptr;
+}
+
+KavexMethod* QueueMethod(const char* name)
+{
+    void* iterator = nullptr;
+    while (KavexMethod* method = KavexClassGetMethods(gKavexClassSlot<Net::ChannelQueue>, &iterator))
     {
         if (strcmp(KavexMethodGetName(method), name) == 0)
             return method;
@@ -40,6 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const bool started = Start();
     if (!started || size == 0)
         return 0;
+    static KavexMethod* const fragment = QueueMethod("HandleFragment");
     static KavexMethod* const reads[] = {ReaderMethod("ReadU8"), ReaderMethod("ReadU16"), ReaderMethod("ReadVarUInt32"),
                                          ReaderMethod("ReadText"), ReaderMethod("ReadSizedBytes"), ReaderMethod("ReadRawBytes")};
     const size_t script = std::min<size_t>(data[0] % 33, size - 1);
@@ -49,17 +62,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (payload)
         memcpy(bytes->Data(), ops + script, payload);
     Net::MessageReader* reader = Net::MessageReader::New(bytes);
+    Net::ChannelQueue* queue = Net::ChannelQueue::New(Net::PeerConnection::New(-1, -1), 1500, 0, true, true);
     for (size_t i = 0; i < script; ++i)
     {
-        const uint8_t op = ops[i] % 6;
+        const uint8_t op = ops[i] % 7;
         int32_t count = int32_t(int8_t(ops[i])) * 64;
         void* arguments[1] = {&count};
+        if (op == 6)
+            arguments[0] = reader;
         KavexObject* exception = nullptr;
-        KavexRuntimeInvoke(reads[op], reader, arguments, &exception);
+        KavexRuntimeInvoke(op == 6 ? fragment : reads[op], op == 6 ? static_cast<void*>(queue) : reader, arguments, &exception);
         if (reader->get_Position() > payload)
             __builtin_trap();
         if (exception)
             break;
     }
+    if (queue->m_FragmentBuffer->get_CurrentPosition() > payload)
+        __builtin_trap();
+    queue->Dispose();
     return 0;
 }
