@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include "fuzz/Support/FuzzObjectModel.h"
-#include "managed/networking/ChannelQueue.h"
+#include "managed/networking/PeerConnection.h"
 #include "Platform/Kavex/KavexApi.h"
 #include "Runtime/Scripting/RegisterAllInternalCalls.h"
 #include "tests/Platform/Kavex/KavexTestDomain.h"
@@ -16,21 +16,12 @@ namespace
 {
 namespace Net = QuarnEngine::Networking;
 
-KavexMethod* ReaderMethod(const char* name)
+// The class's method of that name.
+template <class T>
+KavexMethod* MethodOf(const char* name)
 {
     void* iterator = nullptr;
-    while (KavexMethod* method = KavexClassGetMethods(gKavexClassSlot<Net::MessageReader>, &iterator))
-    {
-        if (strcmp(KavexMethodGetName(method), name) == 0)
-            return method;
-    }
-    return nullptr;
-}
-
-KavexMethod* QueueMethod(const char* name)
-{
-    void* iterator = nullptr;
-    while (KavexMethod* method = KavexClassGetMethods(gKavexClassSlot<Net::ChannelQueue>, &iterator))
+    while (KavexMethod* method = KavexClassGetMethods(gKavexClassSlot<T>, &iterator))
     {
         if (strcmp(KavexMethodGetName(method), name) == 0)
             return method;
@@ -52,9 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const bool started = Start();
     if (!started || size == 0)
         return 0;
-    static KavexMethod* const fragment = QueueMethod("HandleFragment");
-    static KavexMethod* const reads[] = {ReaderMethod("ReadU8"), ReaderMethod("ReadU16"), ReaderMethod("ReadVarUInt32"),
-                                         ReaderMethod("ReadText"), ReaderMethod("ReadSizedBytes"), ReaderMethod("ReadRawBytes")};
+    static KavexMethod* const fragment = MethodOf<Net::ChannelQueue>("HandleFragment");
+    using Reader = Net::MessageReader;
+    static KavexMethod* const reads[] = {MethodOf<Reader>("ReadU8"),   MethodOf<Reader>("ReadU16"),        MethodOf<Reader>("ReadVarUInt32"),
+                                         MethodOf<Reader>("ReadText"), MethodOf<Reader>("ReadSizedBytes"), MethodOf<Reader>("ReadRawBytes")};
     const size_t script = std::min<size_t>(data[0] % 33, size - 1);
     const uint8_t* ops = data + 1;
     const size_t payload = size - 1 - script;

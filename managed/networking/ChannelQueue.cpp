@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 #include "managed/CoreModule/CoreModuleTypes.h"
-#include "managed/networking/ChannelQueue.h"
+#include "managed/networking/PeerConnection.h"
 #include "managed/networking/TransportLayer.h"
 #include "Platform/Kavex/KavexApi.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
@@ -88,22 +88,6 @@ void NetworkManager::set_transport(TransportLayer* layer)
 TransportLayer* NetworkManager::CreateDefaultTransport()
 {
     return DefaultTransportLayer::New();
-}
-
-// ---- PeerConnection (what the queue uses of it)
-
-PeerConnection* PeerConnection::New(int32_t hostId, int32_t connectionId)
-{
-    auto* connection = static_cast<PeerConnection*>(KavexObjectNew(gKavexClassSlot<PeerConnection>));
-    connection->m_HostId = hostId;
-    connection->m_ConnectionId = connectionId;
-    return connection;
-}
-
-bool PeerConnection::PassToTransport(ByteArray* bytes, int32_t count, int32_t channelId, uint8_t& error)
-{
-    TransportLayer* layer = NetworkManager::transport();
-    return layer->Operations().Send(layer, m_HostId, m_ConnectionId, channelId, bytes, count, error);
 }
 
 // ---- ChannelQueue
@@ -441,11 +425,6 @@ struct ChannelQueueMembers : ChannelQueue
 KX_CLASS(kNetworkingImage, "QuarnEngine.Networking", "NetworkManager", NetworkManager, KavexObject)
     KX_STATIC(transport)
     KX_STATIC(set_transport)
-KX_END()
-
-KX_CLASS(kNetworkingImage, "QuarnEngine.Networking", "PeerConnection", PeerConnection, KavexObject)
-    kx.Field("m_HostId", &Self::m_HostId);
-    kx.Field("m_ConnectionId", &Self::m_ConnectionId);
 KX_END()
 
 KX_CLASS(kNetworkingImage, "QuarnEngine.Networking", "ChannelQueue", ChannelQueue, KavexObject)

@@ -1,13 +1,13 @@
 #pragma once
-// The per-channel send queue of a connection, the connection's seed (what
-// the queue needs of it: its ids and its hand-off to the transport) and the
-// network manager's seed holding the active transport.
+// The per-channel send queue of a connection, and the network manager's
+// seed holding the active transport.
 #include <cstdint>
 #include "managed/networking/NetworkingTypes.h"
 
 namespace QuarnEngine::Networking
 {
 struct TransportLayer;
+struct PeerConnection;
 
 // Holds the active transport; the default layer is made on first use.
 struct NetworkManager : KavexObject
@@ -17,16 +17,6 @@ struct NetworkManager : KavexObject
     static TransportLayer* CreateDefaultTransport();
     // Scene loads are polled here once that part of the manager exists.
     static void PollSceneLoad() {}
-};
-
-struct PeerConnection : KavexObject
-{
-    int32_t m_HostId;
-    int32_t m_ConnectionId;
-
-    static PeerConnection* New(int32_t hostId, int32_t connectionId);
-    // The active transport's send of the packet on this connection.
-    bool PassToTransport(ByteArray* bytes, int32_t count, int32_t channelId, uint8_t& error);
 };
 
 struct ChannelQueueState;

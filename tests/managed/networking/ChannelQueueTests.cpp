@@ -1,7 +1,6 @@
 // The channel send queue over a recording transport that can refuse sends.
 #include <vector>
-#include "managed/networking/ChannelQueue.h"
-#include "managed/networking/TransportLayer.h"
+#include "managed/networking/PeerConnection.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/managed/networking/NetworkingTestSupport.h"
 
@@ -9,28 +8,9 @@ using namespace NetworkingTests;
 
 namespace
 {
-struct SentPacket
-{
-    int32_t channel;
-    std::vector<uint8_t> bytes;
-};
-std::vector<SentPacket> gSent;
-uint8_t gSendError = 0;
+std::vector<SentPacket>& gSent = RecordingTransport::sent;
+uint8_t& gSendError = RecordingTransport::sendError;
 float gNow = 0.0f;
-
-Net::TransportLayerOperations RecordingOperations()
-{
-    Net::TransportLayerOperations operations{};
-    operations.Send = [](Net::TransportLayer*, int32_t, int32_t, int32_t channel, Net::ByteArray* buffer, int32_t size, uint8_t& error) {
-        error = gSendError;
-        if (gSendError)
-            return false;
-        gSent.push_back({channel, std::vector<uint8_t>(buffer->Data(), buffer->Data() + size)});
-        return true;
-    };
-    return operations;
-}
-const Net::TransportLayerOperations kRecording = RecordingOperations();
 
 class ChannelQueueTest : public NetworkingTest
 {
@@ -38,20 +18,16 @@ protected:
     void SetUp() override
     {
         NetworkingTest::SetUp();
-        gSent.clear();
-        gSendError = 0;
+        RecordingTransport::Install();
         gNow = 0.0f;
         Net::ChannelQueue::SetRealtimeForTests([] { return gNow; });
-        auto* layer = static_cast<Net::TransportLayer*>(KavexObjectNew(gKavexClassSlot<Net::DefaultTransportLayer>));
-        layer->m_Operations = &kRecording;
-        Net::NetworkManager::set_transport(layer);
         m_Connection = Net::PeerConnection::New(0, 1);
     }
     void TearDown() override
     {
         for (Net::ChannelQueue* queue : m_Queues)
             queue->Dispose();
-        Net::NetworkManager::set_transport(nullptr);
+        RecordingTransport::Remove();
         Net::ChannelQueue::SetRealtimeForTests(nullptr);
         NetworkingTest::TearDown();
     }

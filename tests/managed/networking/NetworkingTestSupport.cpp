@@ -1,4 +1,6 @@
 #include "tests/managed/networking/NetworkingTestSupport.h"
+#include "managed/networking/ChannelQueue.h"
+#include "managed/networking/TransportLayer.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
 #include "Runtime/Scripting/RegisterAllInternalCalls.h"
 #include "Runtime/Utilities/StaticInitCleanup.h"
@@ -19,6 +21,47 @@ KX_END()
 
 namespace NetworkingTests
 {
+std::vector<SentPacket> RecordingTransport::sent;
+uint8_t RecordingTransport::sendError = 0;
+int32_t RecordingTransport::disconnects = 0;
+
+namespace
+{
+Net::TransportLayerOperations RecordingOperations()
+{
+    Net::TransportLayerOperations operations{};
+    operations.Send = [](Net::TransportLayer*, int32_t, int32_t, int32_t channel, Net::ByteArray* buffer, int32_t size, uint8_t& error) {
+        error = RecordingTransport::sendError;
+        if (error)
+            return false;
+        RecordingTransport::sent.push_back({channel, std::vector<uint8_t>(buffer->Data(), buffer->Data() + size)});
+        return true;
+    };
+    operations.Disconnect = [](Net::TransportLayer*, int32_t, int32_t, uint8_t& error) {
+        ++RecordingTransport::disconnects;
+        error = 0;
+        return true;
+    };
+    return operations;
+}
+const Net::TransportLayerOperations kRecording = RecordingOperations();
+} // namespace
+
+void RecordingTransport::Install()
+{
+    sent.clear();
+    sendError = 0;
+    disconnects = 0;
+    auto* layer = static_cast<Net::TransportLayer*>(KavexObjectNew(gKavexClassSlot<Net::DefaultTransportLayer>));
+    layer->m_Operations = &kRecording;
+    Net::NetworkManager::set_transport(layer);
+}
+
+void RecordingTransport::Remove()
+{
+    Net::NetworkManager::set_transport(nullptr);
+}
+
 Raised RunManaged(const std::function<void()>& body)
 {
     void* iterator = nullptr;

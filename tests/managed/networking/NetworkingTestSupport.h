@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 #include "managed/corlib/CorlibEncoding.h"
 #include "managed/networking/NetworkingTypes.h"
 #include "Platform/Kavex/KavexApi.h"
@@ -30,6 +31,22 @@ inline Net::ByteArray* Bytes(size_t length, uint8_t fill = 0)
         memset(array->Data(), fill, length);
     return array;
 }
+
+// A transport that records what is sent and refuses sends with the error set.
+struct SentPacket
+{
+    int32_t channel;
+    std::vector<uint8_t> bytes;
+};
+struct RecordingTransport
+{
+    static std::vector<SentPacket> sent;
+    static uint8_t sendError;
+    static int32_t disconnects;
+    // Makes it the active transport, cleared.
+    static void Install();
+    static void Remove();
+};
 
 class NetworkingTest : public ::testing::Test
 {
