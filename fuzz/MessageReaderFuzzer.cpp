@@ -16,19 +16,6 @@ namespace
 {
 namespace Net = QuarnEngine::Networking;
 
-// The class's method of that name.
-template <class T>
-KavexMethod* MethodOf(const char* name)
-{
-    void* iterator = nullptr;
-    while (KavexMethod* method = KavexClassGetMethods(gKavexClassSlot<T>, &iterator))
-    {
-        if (strcmp(KavexMethodGetName(method), name) == 0)
-            return method;
-    }
-    return nullptr;
-}
-
 bool Start()
 {
     if (!StartFuzzObjectModel())
@@ -43,10 +30,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const bool started = Start();
     if (!started || size == 0)
         return 0;
-    static KavexMethod* const fragment = MethodOf<Net::ChannelQueue>("HandleFragment");
-    using Reader = Net::MessageReader;
-    static KavexMethod* const reads[] = {MethodOf<Reader>("ReadU8"),   MethodOf<Reader>("ReadU16"),        MethodOf<Reader>("ReadVarUInt32"),
-                                         MethodOf<Reader>("ReadText"), MethodOf<Reader>("ReadSizedBytes"), MethodOf<Reader>("ReadRawBytes")};
+    static KavexMethod* const fragment = FindKavexMethod(gKavexClassSlot<Net::ChannelQueue>, "HandleFragment");
+    KavexClass* readerClass = gKavexClassSlot<Net::MessageReader>;
+    static KavexMethod* const reads[] = {FindKavexMethod(readerClass, "ReadU8"),   FindKavexMethod(readerClass, "ReadU16"),
+                                         FindKavexMethod(readerClass, "ReadVarUInt32"), FindKavexMethod(readerClass, "ReadText"),
+                                         FindKavexMethod(readerClass, "ReadSizedBytes"), FindKavexMethod(readerClass, "ReadRawBytes")};
     const size_t script = std::min<size_t>(data[0] % 33, size - 1);
     const uint8_t* ops = data + 1;
     const size_t payload = size - 1 - script;

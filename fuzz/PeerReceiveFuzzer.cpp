@@ -49,12 +49,7 @@ bool Start()
     gConnectionHandle = KavexGCHandleNew(gConnection, false);
     void* iterator = nullptr;
     KavexMethod* method = KavexClassGetMethods(gKavexClassSlot<FuzzHandlers>, &iterator);
-    iterator = nullptr;
-    while (KavexMethod* candidate = KavexClassGetMethods(gKavexClassSlot<Net::PeerConnection>, &iterator))
-    {
-        if (strcmp(KavexMethodGetName(candidate), "TransportReceive") == 0)
-            gReceive = candidate;
-    }
+    gReceive = FindKavexMethod(gKavexClassSlot<Net::PeerConnection>, "TransportReceive");
     auto* handler = static_cast<Net::MessageHandler*>(CorlibDelegateCreate(gKavexClassSlot<Net::MessageHandler>, nullptr, method));
     for (int16_t type = 32; type < 48; ++type)
         gConnection->m_HandlerTable->SetHandler(type, handler);
