@@ -130,7 +130,7 @@ struct Queue : ChannelQueue
         if (packet.position)
             memcpy(m_SendArray->Data(), packet.buffer.data(), size_t(packet.position));
         uint8_t error = 0;
-        const bool sent = m_Connection->PassToTransport(m_SendArray, uint16_t(packet.position), m_ChannelId, error);
+        const bool sent = m_Connection && m_Connection->PassToTransport(m_SendArray, uint16_t(packet.position), m_ChannelId, error);
         if (sent && error == 0)
         {
             packet.position = 0;
@@ -305,7 +305,9 @@ bool ChannelQueue::SendRawBytes(ByteArray* bytes, int32_t count)
     Queue* self = AsQueue(this);
     if (count > m_MaxPacketSize)
     {
-        if (m_AllowFragmentation)
+        // A fragment carries its own header and length: packets too small
+        // for one cannot fragment at all.
+        if (m_AllowFragmentation && m_MaxPacketSize > kFragmentHeadroom)
         {
             self->SendFragmentBytes(bytes, count);
             return true;

@@ -164,6 +164,8 @@ void PeerConnection::Initialize(KavexString* address, int32_t hostId, int32_t co
     Store(&m_Address, address);
     m_HostId = hostId;
     m_ConnectionId = connectionId;
+    if (!topology || !topology->m_DefConfig)
+        PYLNRaiseArgumentNull("topology");
     ConnectionConfig* config = topology->m_DefConfig;
     if (config->m_UsePlatformSpecificProtocols && PYLNModulePlatform() != kPlatformWithSpecificProtocols)
         PYLNRaiseOutOfRange("Platform specific protocols are not supported on this platform");

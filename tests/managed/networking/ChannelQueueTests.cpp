@@ -146,6 +146,10 @@ TEST_F(ChannelQueueTest, NoDelaySendsAtOnceAndOptionsKeepTheirLimits)
     EXPECT_TRUE(queue->SetOption(1, 511));
     EXPECT_FALSE(Queue(false, false)->SetOption(1, 511));
     EXPECT_TRUE(Queue(false, false)->SetOption(2, 1));
+    // A packet size too small for a fragment refuses large messages.
+    Net::ChannelQueue* tiny = Queue(true, true);
+    EXPECT_TRUE(tiny->SetOption(3, 20));
+    EXPECT_FALSE(tiny->SendRawBytes(Bytes(40), 40));
     EXPECT_FALSE(queue->SetOption(9, 1));
 }
 } // namespace

@@ -170,6 +170,8 @@ TEST_F(PeerConnectionTest, FragmentedChannelsGetRoomForAWholeMessage)
     EXPECT_FALSE((*m_Connection->m_Channels)[1]->m_IsReliable);
     EXPECT_EQ((*m_Connection->m_Channels)[2]->m_MaxPacketSize, 64000 - Net::ChannelQueue::kPacketHeadroom);
     EXPECT_TRUE(m_Connection->SetChannelSetting(0, 3, 800));
+    const Raised raised = RunManaged([&] { Net::PeerConnection::New()->Initialize(nullptr, 0, 1, nullptr); });
+    EXPECT_EQ(raised.exception, "ArgumentNullException");
     EXPECT_FALSE(m_Connection->SetChannelSetting(3, 3, 800));
 }
 
