@@ -1,0 +1,242 @@
+#pragma once
+// The high-level networking package ("QuarnEngine.Networking.dll"): the log
+// filter every class guards its logs with, the growable buffer under the
+// message writer and reader, the base of the message records, and the small
+// identifiers that name assets and networked objects on both sides.
+#include <cstdint>
+#include <string>
+#include "Platform/Kavex/KavexObject.h"
+
+inline constexpr const char kNetworkingImage[] = "QuarnEngine.Networking.dll";
+
+namespace QuarnEngine::Networking
+{
+using ByteArray = KavexArrayOf<uint8_t>;
+
+// The package-wide log level: 0 developer, 1 debug, 2 info, 3 warning,
+// 4 error, 5 fatal; 6 or more silences everything.
+struct LogFilter : KavexObject
+{
+    static int32_t currentLogLevel;
+
+    static int32_t get_currentLogLevel() { return currentLogLevel; }
+    static void set_currentLogLevel(int32_t level) { currentLogLevel = level; }
+    static bool get_IsDeveloperEnabled() { return currentLogLevel < 1; }
+    static bool get_IsDebugEnabled() { return currentLogLevel < 2; }
+    static bool get_IsInfoEnabled() { return currentLogLevel < 3; }
+    static bool get_IsWarningEnabled() { return currentLogLevel < 4; }
+    static bool get_IsErrorEnabled() { return currentLogLevel < 5; }
+    static bool get_IsFatalEnabled() { return currentLogLevel < 6; }
+};
+
+// The package's guarded logs: developer, debug and info lines go to the
+// plain log, warnings and errors to theirs, each only when its level passes.
+void NetworkLogDeveloper(const std::string& text);
+void NetworkLogDebug(const std::string& text);
+void NetworkLogInfo(const std::string& text);
+void NetworkLogWarning(const std::string& text);
+void NetworkLogError(const std::string& text);
+
+// Display texts of the message types for logs and statistics.
+struct MessageTypeNames : KavexObject
+{
+    static constexpr int32_t kCount = 48;
+    static KavexString* TypeLabel(int16_t type);
+};
+
+// A byte range of an array, without copying.
+struct ByteSegment
+{
+    ByteArray* array;
+    int32_t offset;
+    int32_t count;
+};
+
+// The growable byte array with one read/write position under the message
+// writer and reader. A writer's content is the bytes before the position.
+struct NetworkBuffer : KavexObject
+{
+    ByteArray* m_Bytes;
+    uint32_t m_Cursor;
+
+    static constexpr int32_t kInitialSize = 64;
+    // Past this size every further growth step logs a warning.
+    static constexpr uint32_t kLargeSize = 0x8000000;
+
+    static NetworkBuffer* New();
+    // Reads or writes the caller's array in place.
+    static NetworkBuffer* New(ByteArray* bytes);
+
+    uint32_t get_CurrentPosition() const { return m_Cursor; }
+    int32_t get_Capacity() const;
+
+    uint8_t TakeByte()
+    {
+        if (m_Bytes && m_Cursor < m_Bytes->Length())
+            return m_Bytes->Data()[m_Cursor++];
+        RaiseReadPastEnd();
+    }
+    void TakeBytes(ByteArray* destination, uint32_t count);
+    ByteSegment ContentView() const { return {m_Bytes, 0, int32_t(m_Cursor)}; }
+
+    void PutByte(uint8_t value)
+    {
+        uint8_t* at = Room(1);
+        at[0] = value;
+    }
+    void PutBytes2(uint8_t b0, uint8_t b1)
+    {
+        uint8_t* at = Room(2);
+        at[0] = b0;
+        at[1] = b1;
+    }
+    void PutBytes4(uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3)
+    {
+        uint8_t* at = Room(4);
+        at[0] = b0;
+        at[1] = b1;
+        at[2] = b2;
+        at[3] = b3;
+    }
+    void PutBytes8(uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3, uint8_t b4, uint8_t b5, uint8_t b6, uint8_t b7);
+    void PutArray(ByteArray* source, uint16_t count);
+    void PutArrayAt(ByteArray* source, uint16_t targetOffset, uint16_t count);
+    // The payload size (position - 4) into bytes 0-1 of the message header.
+    void StoreMessageSize();
+    void Rewind() { m_Cursor = 0; }
+    void UseArray(ByteArray* bytes);
+    KavexString* ToString();
+    std::string Describe() const;
+
+    // Makes room so that `need` bytes fit with one byte to spare.
+    void EnsureRoom(uint32_t need);
+    // Room for count more bytes: where they go; the position moves past them.
+    uint8_t* Room(uint32_t count)
+    {
+        const uint32_t need = m_Cursor + count;
+        if (!m_Bytes || need >= m_Bytes->Length())
+            EnsureRoom(need);
+        uint8_t* at = m_Bytes->Data() + m_Cursor;
+        m_Cursor = need;
+        return at;
+    }
+    [[noreturn]] void RaiseReadPastEnd() const;
+};
+
+struct MessageWriter;
+struct MessageReader;
+
+// The base of every message record written to and read from the wire.
+struct NetworkMessageBase : KavexObject
+{
+    // Calls the record's own virtual ReadFrom / WriteTo through the runtime.
+    void ReadFrom(MessageReader* reader);
+    void WriteTo(MessageWriter* writer);
+};
+
+// Writes messages: BeginMessage, the body, EndMessage. Numbers low byte first.
+struct MessageWriter : KavexObject
+{
+    NetworkBuffer* m_Buffer;
+
+    static constexpr int32_t kMaxStringBytes = 32767;
+    static constexpr int32_t kMaxBlockBytes = 65535;
+
+    static MessageWriter* New();
+    static MessageWriter* New(ByteArray* bytes);
+
+    uint32_t get_Position() const { return m_Buffer->m_Cursor; }
+    void Rewind() { m_Buffer->Rewind(); }
+    ByteArray* CopyBytes();
+    ByteSegment Segment() const { return m_Buffer->ContentView(); }
+    ByteArray* get_BackingArray() const { return m_Buffer->m_Bytes; }
+
+    void BeginMessage(int16_t type);
+    void EndMessage() { m_Buffer->StoreMessageSize(); }
+
+    void WriteU8(uint8_t value) { m_Buffer->PutByte(value); }
+    void WriteBool(bool value) { m_Buffer->PutByte(value ? 1 : 0); }
+    void WriteU16(uint16_t value);
+    void WriteI16(int16_t value) { WriteU16(uint16_t(value)); }
+    void WriteU32(uint32_t value);
+    void WriteI32(int32_t value) { WriteU32(uint32_t(value)); }
+    void WriteFloat(float value);
+    void WriteVarUInt32(uint32_t value);
+    // A null string writes u16 0; more than 32767 UTF-8 bytes raise.
+    void WriteString(KavexString* text);
+    void WriteBytes(ByteArray* bytes, int32_t count);
+    // u16 count then the bytes; 65536 or more bytes are refused with an error.
+    void WriteSizedBytes(ByteArray* bytes, int32_t count);
+    void WriteWholeArray(ByteArray* bytes);
+    void WriteMessage(NetworkMessageBase* message) { message->WriteTo(this); }
+};
+
+// Reads a message's fields in the order they were written; reading past the
+// end raises an index-out-of-range error naming the buffer.
+struct MessageReader : KavexObject
+{
+    NetworkBuffer* m_Buffer;
+
+    static constexpr int32_t kMaxStringBytes = 32767;
+
+    static MessageReader* New();
+    static MessageReader* New(ByteArray* bytes);
+
+    uint32_t get_Position() const { return m_Buffer->m_Cursor; }
+    int32_t get_Length() const { return m_Buffer->get_Capacity(); }
+    void Rewind() { m_Buffer->Rewind(); }
+    void ResetTo(ByteArray* bytes) { m_Buffer->UseArray(bytes); }
+
+    uint8_t ReadU8() { return m_Buffer->TakeByte(); }
+    bool ReadBool() { return m_Buffer->TakeByte() == 1; }
+    uint16_t ReadU16();
+    int16_t ReadI16() { return int16_t(ReadU16()); }
+    uint32_t ReadU32();
+    int32_t ReadI32() { return int32_t(ReadU32()); }
+    float ReadFloat();
+    uint32_t ReadVarUInt32();
+    KavexString* ReadText();
+    ByteArray* ReadRawBytes(int32_t count);
+    ByteArray* ReadSizedBytes();
+    void ReadMessage(NetworkMessageBase* message) { message->ReadFrom(this); }
+};
+
+// Bit reinterpretation of integers as floating-point numbers.
+struct FloatBits : KavexObject
+{
+    static float UIntToFloat(uint32_t bits);
+    static double ULongToDouble(uint64_t bits);
+};
+
+// The 16-byte identifier of a spawnable asset; all zero means none.
+struct AssetHash
+{
+    uint8_t bytes[16];
+
+    void Reset();
+    bool IsValid() const;
+    static int32_t HexDigitValue(char16_t character);
+    static AssetHash Parse(KavexString* text);
+    static AssetHash Parse(const std::string& text);
+    std::string Text() const;
+    bool operator==(const AssetHash& other) const;
+};
+
+// The 32-bit id the server gives every networked object.
+struct NetworkObjectId
+{
+    uint32_t m_Value;
+
+    static const NetworkObjectId Invalid;
+    static const NetworkObjectId Zero;
+
+    uint32_t Value() const { return m_Value; }
+    bool IsEmpty() const { return m_Value == 0; }
+    int32_t GetHashCode() const { return int32_t(m_Value); }
+    // True only for a boxed NetworkObjectId of the same value.
+    bool EqualsObject(KavexObject* other) const;
+    std::string Text() const { return std::to_string(m_Value); }
+    bool operator==(NetworkObjectId other) const { return m_Value == other.m_Value; }
+    bool operator!=(NetworkObjectId other) const { return m_Value != other.m_Value; }
+};
+} // namespace QuarnEngine::Networking

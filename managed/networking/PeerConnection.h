@@ -1,0 +1,126 @@
+#pragma once
+// One transport connection to a peer: its channel queues, its handler table,
+// its players, framing of sends and the receive loop that dispatches each
+// message to its handler.
+#include <cstdint>
+#include "managed/corlib/CorlibCollections.h"
+#include "managed/corlib/CorlibDelegates.h"
+#include "managed/networking/ChannelQueue.h"
+
+namespace QuarnEngine::Networking
+{
+struct HostTopology;
+struct PeerConnection;
+
+// One received message: its type, connection, a reader after the header and
+// the channel it came on.
+struct ReceivedMessage : KavexObject
+{
+    int16_t msgType;
+    PeerConnection* conn;
+    MessageReader* reader;
+    int32_t channelId;
+
+    void ReadInto(NetworkMessageBase* record) { record->ReadFrom(reader); }
+};
+
+struct MessageHandler : System::MulticastDelegate
+{
+    void Invoke(ReceivedMessage* message)
+    {
+        void* values[] = {message};
+        CorlibDelegateInvoke(this, values);
+    }
+};
+
+struct MessageHandlerEntry : KavexObject
+{
+    int16_t m_Type;
+    MessageHandler* m_Handler;
+};
+
+// The handlers by message type; types below 32 belong to the package.
+struct MessageHandlerTable : KavexObject
+{
+    System::Collections::Generic::List<MessageHandlerEntry*>* m_Handlers;
+
+    static constexpr int16_t kFirstUserType = 32;
+
+    static MessageHandlerTable* New();
+    void SetHandler(int16_t type, MessageHandler* handler);
+    void AddHandlerIfAbsent(int16_t type, MessageHandler* handler);
+    void RemoveHandler(int16_t type);
+    MessageHandler* FindHandler(int16_t type);
+    bool Contains(int16_t type) { return Find(type) >= 0; }
+    int32_t Find(int16_t type);
+};
+
+// One player of a connection; id -1 marks an empty entry.
+struct PlayerSlot : KavexObject
+{
+    int16_t m_PlayerControllerId;
+    KavexObject* m_Identity;
+    KavexObject* m_GameObject;
+
+    static PlayerSlot* New(int16_t id = -1);
+    bool IsValid() const { return m_PlayerControllerId != -1; }
+};
+
+struct PeerConnection : KavexObject
+{
+    KavexArrayOf<ChannelQueue*>* m_Channels;
+    System::Collections::Generic::List<PlayerSlot*>* m_PlayerHandles;
+    ReceivedMessage* m_ReceiveMessage;
+    MessageWriter* m_Writer;
+    MessageHandlerTable* m_HandlerTable;
+    ReceivedMessage* m_DispatchMessage;
+    int32_t m_LastError;
+    int32_t m_HostId;
+    int32_t m_ConnectionId;
+    bool m_IsReady;
+    KavexString* m_Address;
+    float m_LastMessageTime;
+    bool m_Disposed;
+
+    static PeerConnection* New();
+    static PeerConnection* New(int32_t hostId, int32_t connectionId);
+
+    void Initialize(KavexString* address, int32_t hostId, int32_t connectionId, HostTopology* topology);
+    void Disconnect();
+    void Dispose();
+    bool IsConnected() const { return m_HostId != -1; }
+
+    void UseHandlerTable(MessageHandlerTable* table);
+    bool HasHandlerFor(int16_t type);
+    bool DispatchToHandler(int16_t type, MessageReader* reader, int32_t channelId);
+    void HandleFragment(MessageReader* reader, int32_t channelId);
+    static void OnFragment(ReceivedMessage* message);
+
+    void SetPlayerHandle(PlayerSlot* slot);
+    void RemovePlayerHandle(int16_t id);
+    bool GetPlayerHandle(int16_t id, PlayerSlot*& slot);
+
+    bool SetChannelSetting(int32_t channelId, int32_t option, int32_t value);
+    void FlushAllChannels();
+    void SetFlushDelay(float seconds);
+    static bool IsSequencedQoS(int32_t qos) { return qos == 2 || qos == 5; }
+    static bool IsReliableQoS(int32_t qos) { return qos == 3 || qos == 4 || qos == 5 || qos == 7; }
+
+    bool Send(int16_t type, NetworkMessageBase* message) { return SendRecordOnChannel(type, message, 0); }
+    bool SendRecordUnreliable(int16_t type, NetworkMessageBase* message) { return SendRecordOnChannel(type, message, 1); }
+    bool SendRecordOnChannel(int16_t type, NetworkMessageBase* message, int32_t channelId);
+    bool SendRawBytes(ByteArray* bytes, int32_t count, int32_t channelId);
+    bool SendWriterContent(MessageWriter* writer, int32_t channelId);
+    bool CheckChannel(int32_t channelId);
+    // The active transport's send of the packet on this connection.
+    bool PassToTransport(ByteArray* bytes, int32_t count, int32_t channelId, uint8_t& error);
+
+    void TransportReceive(ByteArray* bytes, int32_t count, int32_t channelId);
+    void DispatchFromReader(MessageReader* reader, int32_t receivedSize, int32_t channelId);
+
+    int32_t ChannelCount() const { return m_Channels ? int32_t(m_Channels->Length()) : 0; }
+};
+
+// Engine time for the message time; tests set their own clock (null restores).
+void PeerConnectionSetTimeForTests(float (*clock)());
+} // namespace QuarnEngine::Networking

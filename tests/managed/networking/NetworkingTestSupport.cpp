@@ -1,0 +1,94 @@
+#include "tests/managed/networking/NetworkingTestSupport.h"
+#include "managed/networking/ChannelQueue.h"
+#include "managed/networking/TransportLayer.h"
+#include "Platform/Kavex/KavexClassBuilder.h"
+#include "Runtime/Scripting/RegisterAllInternalCalls.h"
+#include "Runtime/Utilities/StaticInitCleanup.h"
+
+namespace
+{
+// Runs a test's body as a managed static method, so that what it raises is
+// caught by the runtime's invoke as for a script's call.
+struct ManagedRunner : KavexObject
+{
+    static void Run(void* body) { (*static_cast<const std::function<void()>*>(body))(); }
+};
+} // namespace
+
+KX_CLASS("QuarnNetworkingTests.dll", "NetworkingTests", "ManagedRunner", ManagedRunner, KavexObject)
+    KX_STATIC(Run)
+KX_END()
+
+namespace NetworkingTests
+{
+std::vector<SentPacket> RecordingTransport::sent;
+uint8_t RecordingTransport::sendError = 0;
+int32_t RecordingTransport::disconnects = 0;
+
+namespace
+{
+Net::TransportLayerOperations RecordingOperations()
+{
+    Net::TransportLayerOperations operations{};
+    operations.Send = [](Net::TransportLayer*, int32_t, int32_t, int32_t channel, Net::ByteArray* buffer, int32_t size, uint8_t& error) {
+        error = RecordingTransport::sendError;
+        if (error)
+            return false;
+        RecordingTransport::sent.push_back({channel, std::vector<uint8_t>(buffer->Data(), buffer->Data() + size)});
+        return true;
+    };
+    operations.Disconnect = [](Net::TransportLayer*, int32_t, int32_t, uint8_t& error) {
+        ++RecordingTransport::disconnects;
+        error = 0;
+        return true;
+    };
+    return operations;
+}
+const Net::TransportLayerOperations kRecording = RecordingOperations();
+} // namespace
+
+void RecordingTransport::Install()
+{
+    sent.clear();
+    sendError = 0;
+    disconnects = 0;
+    auto* layer = static_cast<Net::TransportLayer*>(KavexObjectNew(gKavexClassSlot<Net::DefaultTransportLayer>));
+    layer->m_Operations = &kRecording;
+    Net::NetworkManager::set_transport(layer);
+}
+
+void RecordingTransport::Remove()
+{
+    Net::NetworkManager::set_transport(nullptr);
+}
+
+Raised RunManaged(const std::function<void()>& body)
+{
+    void* iterator = nullptr;
+    KavexMethod* run = KavexClassGetMethods(gKavexClassSlot<ManagedRunner>, &iterator);
+    const void* target = &body;
+    void* arguments[1] = {&target};
+    KavexObject* exception = nullptr;
+    KavexRuntimeInvoke(run, nullptr, arguments, &exception);
+    Raised raised;
+    if (exception)
+    {
+        raised.exception = KavexClassGetName(KavexObjectGetClass(exception));
+        if (const KavexString* message = static_cast<const KavexException*>(exception)->m_Message)
+            raised.message = CorlibStringToUTF8(message);
+    }
+    return raised;
+}
+} // namespace NetworkingTests
+
+namespace
+{
+// The engine's internal calls (the debug log among them), registered before
+// any test starts the domain, as the runtime's start-up does.
+void RegisterNetworkingInternalCalls(void*)
+{
+    RegisterAllInternalCalls();
+}
+} // namespace
+
+static StaticInitCleanupEntry gNetworkingInternalCallsStaticInit(&RegisterNetworkingInternalCalls, nullptr, 10);

@@ -1,0 +1,61 @@
+#pragma once
+// Calls of the networking package as scripts make them, inside the test
+// domain, so raised errors come back as exception names and messages.
+#include <gtest/gtest.h>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+#include "managed/corlib/CorlibEncoding.h"
+#include "managed/networking/NetworkingTypes.h"
+#include "Platform/Kavex/KavexApi.h"
+#include "tests/Platform/Kavex/KavexTestDomain.h"
+
+namespace NetworkingTests
+{
+namespace Net = QuarnEngine::Networking;
+
+// The exception's class name and message ("" when none), after running the
+// body under the runtime's invoke, as a script's call would.
+struct Raised
+{
+    std::string exception;
+    std::string message;
+};
+Raised RunManaged(const std::function<void()>& body);
+
+inline Net::ByteArray* Bytes(size_t length, uint8_t fill = 0)
+{
+    auto* array = static_cast<Net::ByteArray*>(KavexArrayNew(gKavexClassSlot<uint8_t>, length));
+    if (length)
+        memset(array->Data(), fill, length);
+    return array;
+}
+
+// A transport that records what is sent and refuses sends with the error set.
+struct SentPacket
+{
+    int32_t channel;
+    std::vector<uint8_t> bytes;
+};
+struct RecordingTransport
+{
+    static std::vector<SentPacket> sent;
+    static uint8_t sendError;
+    static int32_t disconnects;
+    // Makes it the active transport, cleared.
+    static void Install();
+    static void Remove();
+};
+
+class NetworkingTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(EnsureKavexTestDomain(), nullptr);
+        Net::LogFilter::set_currentLogLevel(2);
+    }
+    void TearDown() override { Net::LogFilter::set_currentLogLevel(2); }
+};
+} // namespace NetworkingTests
