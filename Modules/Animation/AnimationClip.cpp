@@ -4,12 +4,14 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include "Modules/Animation/AnimationSetBinding.h"
 #include "Modules/Animation/Animator.h"
 #include "Modules/Animation/GenericAnimationBindingCache.h"
 #include "Modules/Animation/KinoraClipBuilder.h"
 #include "Modules/Animation/kinora/AnimationClipEventInfo.h"
 #include "Modules/Animation/kinora/AnimatorAttributes.h"
 #include "Modules/Animation/kinora/ClipMuscleConstant.h"
+#include "Modules/Animation/kinora/ClipValues.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
@@ -429,17 +431,25 @@ void AnimationClip::ApplyClipSettings(const AnimationClipSettings& settings, boo
     constant.m_KeepOriginalPositionXZ = settings.m_KeepOriginalPositionXZ;
     constant.m_HeightFromFeet = settings.m_HeightFromFeet;
     constant.m_Mirror = settings.m_Mirror;
-    // The start and stop values, the average speeds and the reference pose
-    // are sampled from the compiled curves by the animation runtime's
-    // sampler; until it is in the build they keep the values the builder
-    // gave them. The reference clip is compiled already so that it can be
-    // sampled then.
+    // The start and stop values and the average speeds keep the values the
+    // builder gave them for now.
     (void)humanoid;
     if (!settings.m_HasReferencePose)
         return;
     AnimationClip* reference = settings.m_ReferencePoseClip.Resolve();
-    if (reference && reference != this)
-        reference->EnsureMuscleClip();
+    if (!reference)
+        return;
+    // A clip that names itself is installed already, so this ends; so does
+    // a pair of clips that name each other.
+    reference->EnsureMuscleClip();
+    RuntimeHeapAllocator bindingAllocator(kMemAnimation);
+    AnimationClip* const clips[2] = {this, reference};
+    AnimationSetBindings* bindings = CreateAnimationSetBindings(clips, 2, bindingAllocator);
+    if (!bindings)
+        return;
+    if (const kinora::ClipMuscleConstant* referenceClip = reference->GetMuscleClipIfBuilt(); referenceClip && bindings->animationSet)
+        kinora::SampleReferencePose(constant, *referenceClip, *bindings->animationSet, m_ClipAllocator, settings.m_ReferencePoseTime);
+    DestroyAnimationSetBindings(bindings, bindingAllocator);
 }
 
 std::pair<float, float> AnimationClip::GetTimeRange()

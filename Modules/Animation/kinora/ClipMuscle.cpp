@@ -203,45 +203,6 @@ float4 OrientationOffsetQ(float degrees)
     return float4{0.0f, std::sin(half), 0.0f, std::cos(half)};
 }
 
-namespace
-{
-// A curve output and a cache for the constant's clip, released with the
-// sampler; Sample gives null when the clip has nothing to sample.
-class ClipSampler
-{
-public:
-    explicit ClipSampler(const ClipMuscleConstant& constant) : m_Constant(constant)
-    {
-        if (const Clip* clip = constant.m_Clip.Get(); clip && GetClipCurveCount(constant) != 0)
-        {
-            m_Cache = CreateStreamedClipCache(*clip, m_Allocator);
-            m_Output = CreateCurveOutput(*clip, m_Allocator);
-        }
-    }
-    ~ClipSampler()
-    {
-        DestroyCurveOutput(m_Output, m_Allocator);
-        DestroyStreamedClipCache(m_Cache, m_Allocator);
-    }
-    ClipSampler(const ClipSampler&) = delete;
-    ClipSampler& operator=(const ClipSampler&) = delete;
-
-    const float* Sample(float time)
-    {
-        if (!m_Cache || !m_Output)
-            return nullptr;
-        SampleClipMuscleConstant(m_Constant, time, *m_Cache, *m_Output);
-        return m_Output->m_Values;
-    }
-
-private:
-    const ClipMuscleConstant& m_Constant;
-    RuntimeHeapAllocator m_Allocator{kMemTempAlloc};
-    StreamedClipCache* m_Cache = nullptr;
-    CurveOutput* m_Output = nullptr;
-};
-} // namespace
-
 void InitClipMuscleValues(ClipMuscleConstant& constant, bool human)
 {
     ClipSampler start(constant), stop(constant);

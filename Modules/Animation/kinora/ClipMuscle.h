@@ -10,7 +10,9 @@
 // and 117-136 the left and right fingers, 137-199 the translation channels.
 // A slot whose curve index lies outside the clip's curves reads as absent.
 #include <cstdint>
+#include "Modules/Animation/kinora/ClipEvaluation.h"
 #include "Modules/Animation/kinora/ClipMuscleConstant.h"
+#include "Runtime/Allocator/RuntimeBaseAllocator.h"
 
 namespace kinora
 {
@@ -92,4 +94,42 @@ void InitClipMuscleValues(ClipMuscleConstant& constant, bool human);
 // The average root velocity (in the root's frame) and turning speed over
 // steps + 1 samples; both 0 for no steps or a clip without length.
 void InitClipAverageSpeed(ClipMuscleConstant& constant, int32_t steps);
+
+// A curve output and a cache for the constant's clip, released with the
+// sampler; Sample gives null when the clip has nothing to sample.
+class ClipSampler
+{
+public:
+    explicit ClipSampler(const ClipMuscleConstant& constant) : m_Constant(constant)
+    {
+        if (const Clip* clip = constant.m_Clip.Get(); clip && GetClipCurveCount(constant) != 0)
+        {
+            m_Cache = CreateStreamedClipCache(*clip, m_Allocator);
+            m_Output = CreateCurveOutput(*clip, m_Allocator);
+        }
+    }
+    ~ClipSampler()
+    {
+        DestroyCurveOutput(m_Output, m_Allocator);
+        DestroyStreamedClipCache(m_Cache, m_Allocator);
+    }
+    ClipSampler(const ClipSampler&) = delete;
+    ClipSampler& operator=(const ClipSampler&) = delete;
+
+    const float* Sample(float time)
+    {
+        if (!m_Cache || !m_Output)
+            return nullptr;
+        SampleClipMuscleConstant(m_Constant, time, *m_Cache, *m_Output);
+        return m_Output->m_Values;
+    }
+    // The values Sample gives.
+    uint32_t Count() const { return m_Output ? m_Output->m_Count : 0; }
+
+private:
+    const ClipMuscleConstant& m_Constant;
+    RuntimeHeapAllocator m_Allocator{kMemTempAlloc};
+    StreamedClipCache* m_Cache = nullptr;
+    CurveOutput* m_Output = nullptr;
+};
 } // namespace kinora

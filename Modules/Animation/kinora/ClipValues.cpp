@@ -247,4 +247,90 @@ void ClipSamplesToTransformSamples(int32_t positionIndex, int32_t rotationIndex,
     if (ReadRotation(stops.data(), deltaCount, binding, uint32_t(rotationIndex), true, q))
         out.m_StopX.q = q;
 }
+namespace
+{
+// Copies width values of each slot that both clips animate.
+void CopyReferenceSlots(const int16_t* targetMap, const int16_t* referenceMap, uint32_t slots, uint32_t width, const float* out, uint32_t outCount,
+                        float* pose, uint32_t poseCount)
+{
+    if (!targetMap || !referenceMap)
+        return;
+    for (uint32_t i = 0; i < slots; ++i)
+        if (Fits(targetMap[i], width, poseCount) && Fits(referenceMap[i], width, outCount))
+            std::memcpy(pose + targetMap[i], out + referenceMap[i], width * sizeof(float));
+}
+
+int16_t MapEntry(const int16_t* map, uint32_t i)
+{
+    return map ? map[i] : int16_t(-1);
+}
+} // namespace
+
+void SampleReferencePose(ClipMuscleConstant& target, const ClipMuscleConstant& reference, const AnimationSet& set, RuntimeBaseAllocator& allocator,
+                         float time)
+{
+    if (set.m_ClipCount < 2 || !set.m_ClipConstant || !set.m_DynamicFullValuesConstant)
+        return;
+    const uint32_t n = target.m_ValueArrayDeltaCount;
+    target.m_ValueArrayReferencePoseCount = n;
+    target.m_ValueArrayReferencePose.Set(nullptr);
+    if (n == 0)
+        return;
+    float* pose = static_cast<float*>(allocator.Allocate(n * sizeof(float), alignof(float)));
+    if (!pose)
+    {
+        target.m_ValueArrayReferencePoseCount = 0;
+        return;
+    }
+    std::memset(pose, 0, n * sizeof(float));
+    target.m_ValueArrayReferencePose.Set(pose);
+
+    ClipSampler sampler(reference);
+    const float* out = sampler.Sample(time);
+    const uint32_t outCount = out ? sampler.Count() : 0;
+    if (!out)
+        return;
+    RuntimeHeapAllocator temporary(kMemTempAlloc);
+    ValueArray* counts = CreateValueArray(*set.m_DynamicFullValuesConstant, temporary);
+    if (!counts)
+        return;
+    const AnimationSetClip& T = set.m_ClipConstant[0];
+    const AnimationSetClip& R = set.m_ClipConstant[1];
+    CopyReferenceSlots(T.m_PositionMap, R.m_PositionMap, counts->m_PositionCount, 3, out, outCount, pose, n);
+    for (uint32_t i = 0; i < counts->m_QuaternionCount; ++i)
+    {
+        const int16_t tq = MapEntry(T.m_RotationMap, i), te = MapEntry(T.m_EulerMap, i);
+        const int16_t rq = MapEntry(R.m_RotationMap, i), re = MapEntry(R.m_EulerMap, i);
+        if ((tq != -1 && te != -1) || (rq != -1 && re != -1))
+            continue;
+        if (Fits(tq, 4, n) && Fits(rq, 4, outCount))
+            std::memcpy(pose + tq, out + rq, 4 * sizeof(float));
+        else if (Fits(te, 3, n) && Fits(re, 3, outCount))
+            std::memcpy(pose + te, out + re, 3 * sizeof(float));
+        else if (Fits(te, 3, n) && Fits(rq, 4, outCount))
+        {
+            const int16_t order = T.m_EulerOrderMap ? T.m_EulerOrderMap[i] : 0;
+            if (order < 0 || order >= kRotationOrderCount)
+                continue;
+            const Vector3f e = QuaternionToEuler(Quaternionf(out[rq], out[rq + 1], out[rq + 2], out[rq + 3]), RotationOrder(order));
+            pose[te] = e.x / kDegreesToRadians;
+            pose[te + 1] = e.y / kDegreesToRadians;
+            pose[te + 2] = e.z / kDegreesToRadians;
+        }
+        else if (Fits(tq, 4, n) && Fits(re, 3, outCount))
+        {
+            const float4 q = EulerDegreesToQuaternion(Read3(out, re), R.m_EulerOrderMap ? R.m_EulerOrderMap[i] : 0);
+            std::memcpy(pose + tq, &q, 4 * sizeof(float));
+        }
+    }
+    CopyReferenceSlots(T.m_ScaleMap, R.m_ScaleMap, counts->m_ScaleCount, 3, out, outCount, pose, n);
+    CopyReferenceSlots(T.m_FloatMap, R.m_FloatMap, counts->m_FloatCount, 1, out, outCount, pose, n);
+    for (int32_t j = 0; j < int32_t(ClipMuscleConstant::kIndexCount); ++j)
+    {
+        const int32_t t = target.m_IndexArray[j], r = reference.m_IndexArray[j];
+        if (Fits(t, 1, n) && Fits(r, 1, outCount))
+            pose[t] = out[r];
+    }
+    DestroyValueArray(counts, temporary);
+}
 } // namespace kinora

@@ -64,4 +64,12 @@ void ClipStartStopValues(const ClipMuscleConstant& constant, const AnimationSetC
 // layout.
 void ClipSamplesToTransformSamples(int32_t positionIndex, int32_t rotationIndex, const ClipMuscleConstant& constant, const float* previous,
                                    const float* current, const AnimationSetClip& binding, ClipTransformSamples& out);
+// Samples reference's clip at time and stores, per curve of target, the
+// value of the reference curve bound to the same slot of set (built for
+// [target's clip, reference's clip]) in m_ValueArrayReferencePose, from
+// allocator; curves without a counterpart, and rotations that either clip
+// animates both as a quaternion and as Euler angles, keep 0. Euler values
+// are degrees, as on the clips' curves.
+void SampleReferencePose(ClipMuscleConstant& target, const ClipMuscleConstant& reference, const AnimationSet& set, RuntimeBaseAllocator& allocator,
+                         float time);
 } // namespace kinora

@@ -2,10 +2,12 @@
 // compiled clip, telling users and listeners, and firing its events for an
 // Animator's time window.
 #include <gtest/gtest.h>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 #include "Modules/Animation/AnimationClip.h"
+#include "Modules/Animation/AnimationSetBinding.h"
 #include "Modules/Animation/Animator.h"
 #include "Modules/Animation/kinora/AnimationClipEventInfo.h"
 #include "Modules/Animation/kinora/AnimationListener.h"
@@ -16,6 +18,7 @@
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Serialize/TransferNameConversions.h"
+#include "Runtime/Utilities/Crc32.h"
 #include "tests/Modules/Animation/AnimationCurveFixtures.h"
 #include "tests/Modules/Animation/AnimationScriptTestFixture.h"
 
@@ -317,4 +320,90 @@ TEST_F(AnimationClipTest, EventsFireForTheWindowsTheAnimatorPasses)
     gEventCalls.clear();
     clip->FireEventsInWindow(window, *object->GetTransformPtr());
     EXPECT_LE(gEventCalls.size(), 2u * 4096u);
+}
+
+namespace
+{
+// The first curve of a clip's binding with this path and attribute class.
+int32_t CurveIndexOf(const AnimationClip& clip, const char* path, bool transform)
+{
+    const uint32_t hash = Crc32Finish(Crc32UpdateWithTable(Crc32Init(), path, std::strlen(path)));
+    int32_t index = 0;
+    for (const GenericBinding& binding : clip.GetBindingConstant().genericBindings)
+    {
+        if (binding.path == hash && IsTransformBinding(binding) == transform)
+            return index;
+        index += IsTransformBinding(binding) ? GetTransformBindingComponentCount(binding.attribute) : 1;
+    }
+    return -1;
+}
+
+std::vector<float> ReferencePoseOf(const AnimationClip& clip)
+{
+    const kinora::ClipMuscleConstant* c = clip.GetMuscleClip();
+    if (!c || c->m_ValueArrayReferencePose.IsNull())
+        return {};
+    return std::vector<float>(c->m_ValueArrayReferencePose.Get(), c->m_ValueArrayReferencePose.Get() + c->m_ValueArrayReferencePoseCount);
+}
+
+AnimationClip* ArmClip(float scale)
+{
+    AnimationClip* clip = NewClip();
+    clip->AddPositionCurve(MakeCurve<Vector3f>({{0, V3(0, 0, 0)}, {1, V3(2 * scale, 4 * scale, 6 * scale)}}), "Arm");
+    return clip;
+}
+
+void ReferTo(AnimationClip& clip, const AnimationClip* reference, float time)
+{
+    clip.GetAnimationClipSettings().m_HasReferencePose = true;
+    clip.GetAnimationClipSettings().m_ReferencePoseClip = PPtr<AnimationClip>(reference);
+    clip.GetAnimationClipSettings().m_ReferencePoseTime = time;
+}
+} // namespace
+
+TEST_F(AnimationClipTest, TheAdditiveReferencePoseHoldsTheReferenceClipsValuesForTheCurvesBothAnimate)
+{
+    AnimationClip* reference = ArmClip(1.0f);
+    reference->AddFloatCurve(MakeCurve<float>({{0, 0.0f}, {1, 10.0f}}), "", Animator::GetClassType(), "MotionT.x", PPtr<KavexScript>());
+    AnimationClip* clip = ArmClip(0.5f);
+    clip->AddPositionCurve(MakeCurve<Vector3f>({{0, V3(0, 0, 0)}, {1, V3(1, 1, 1)}}), "Leg");
+    clip->AddFloatCurve(MakeRamp(2, 0.0f, 1.0f), "", Animator::GetClassType(), "MotionT.x", PPtr<KavexScript>());
+    ReferTo(*clip, reference, 0.5f);
+    clip->BuildMuscleClip();
+
+    EXPECT_TRUE(reference->HasBuiltMuscleClip()) << "the reference is built to be sampled";
+    const std::vector<float> pose = ReferencePoseOf(*clip);
+    ASSERT_EQ(pose.size(), clip->GetMuscleClip()->m_ValueArrayDeltaCount);
+    const int32_t arm = CurveIndexOf(*clip, "Arm", true), leg = CurveIndexOf(*clip, "Leg", true), motion = clip->GetMuscleClip()->m_IndexArray[0];
+    ASSERT_TRUE(arm >= 0 && leg >= 0 && motion >= 0);
+    for (int c = 0; c < 3; ++c)
+    {
+        EXPECT_NEAR(pose[arm + c], 1.0f + 1.0f * c, 1e-3f) << "the reference's arm at its time 0.5, component " << c;
+        EXPECT_EQ(pose[leg + c], 0.0f) << "the reference has no leg";
+    }
+    EXPECT_NEAR(pose[motion], 5.0f, 1e-3f);
+
+    AnimationClip* plain = ArmClip(1.0f);
+    plain->GetAnimationClipSettings().m_ReferencePoseClip = PPtr<AnimationClip>(reference);
+    plain->BuildMuscleClip();
+    EXPECT_EQ(plain->GetMuscleClip()->m_ValueArrayReferencePoseCount, 0u) << "without the flag the reference is not read";
+    EXPECT_TRUE(ReferencePoseOf(*plain).empty());
+
+    AnimationClip* self = ArmClip(1.0f);
+    ReferTo(*self, self, 0.25f);
+    self->BuildMuscleClip();
+    const std::vector<float> own = ReferencePoseOf(*self);
+    ASSERT_EQ(own.size(), 3u);
+    EXPECT_NEAR(own[2], 6.0f * (3 * 0.0625f - 2 * 0.015625f), 1e-3f) << "its own flat-ended curve at 0.25";
+
+    AnimationClip* a = ArmClip(1.0f);
+    AnimationClip* b = ArmClip(2.0f);
+    ReferTo(*a, b, 1.0f);
+    ReferTo(*b, a, 1.0f);
+    a->BuildMuscleClip();
+    const std::vector<float> fromB = ReferencePoseOf(*a), fromA = ReferencePoseOf(*b);
+    ASSERT_EQ(fromB.size(), 3u);
+    ASSERT_EQ(fromA.size(), 3u);
+    EXPECT_NEAR(fromB[2], 12.0f, 1e-3f);
+    EXPECT_NEAR(fromA[2], 6.0f, 1e-3f) << "building one built the other, which sampled the first";
 }
