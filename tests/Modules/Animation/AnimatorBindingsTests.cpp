@@ -15,7 +15,10 @@
 #include "Modules/Animation/kinora/memory/Allocator.h"
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
 #include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
 #include "Runtime/BaseClasses/GameObjectDestroy.h"
 #include "Runtime/Transform/Transform.h"
@@ -366,4 +369,39 @@ TEST_F(AnimatorBindingsTest, ChangedPropertiesWakeTheirComponentOncePerRunAndUnc
     kinora::DestroyValueArrayConstant(layout, m_Heap);
     table.m_FloatBindingCount = 0;
     table.m_FloatBindings = nullptr;
+}
+
+TEST_F(AnimatorBindingsTest, AnExposedSkinnedMeshBindsTheSkeletonNodeItsMeshNamesAsRootBone)
+{
+    // Skin is no skeleton node, but its mesh's root bone is A/B; A's mesh
+    // names a bone the skeleton lacks, so A keeps its own node.
+    GameObject* root = Node("Root");
+    GameObject* a = Node("A", root);
+    GameObject* skin = Node("Skin", root);
+    const uint32_t ids[] = {0, PathHash({"A"}), PathHash({"A", "B"})};
+    kinora::Skeleton* skeleton = Chain({ids[0], ids[1], ids[2]});
+    kinora::AvatarConstant* constant = kinora::NewAvatarConstant(skeleton, kinora::NewSkeletonPose(*skeleton, m_Allocator),
+                                                                 kinora::NewSkeletonPose(*skeleton, m_Allocator), nullptr, nullptr, -1,
+                                                                 kinora::xform(), m_Allocator);
+    constant->m_SkeletonNameIDCount = 3;
+    constant->m_SkeletonNameIDArray = static_cast<uint32_t*>(m_Allocator.Allocate(sizeof(ids), 16));
+    std::memcpy(constant->m_SkeletonNameIDArray, ids, sizeof(ids));
+    auto skinned = [](GameObject* object, uint32_t rootBone) {
+        Mesh* mesh = NewRegisteredObject<Mesh>();
+        mesh->SetRootBoneNameHash(rootBone);
+        SkinnedMeshRenderer* renderer = NewRegisteredObject<SkinnedMeshRenderer>();
+        object->AddComponentInternal(renderer);
+        renderer->GetSkin().SetMesh(mesh);
+    };
+    skinned(a, PathHash({"Elsewhere"}));
+    skinned(skin, ids[2]);
+
+    AnimatorAvatarBindings* avatar = BuildOptimizedAvatarBindings(*root->GetTransformPtr(), *constant, m_Heap);
+    ASSERT_NE(avatar, nullptr);
+    ASSERT_EQ(avatar->m_ExposedCount, 2u);
+    EXPECT_EQ(avatar->m_Exposed[0].m_Transform, a->GetTransformPtr());
+    EXPECT_EQ(avatar->m_Exposed[0].m_Node, 1);
+    EXPECT_EQ(avatar->m_Exposed[1].m_Transform, skin->GetTransformPtr());
+    EXPECT_EQ(avatar->m_Exposed[1].m_Node, 2);
+    DestroyAvatarBindings(avatar, m_Heap);
 }
