@@ -174,3 +174,50 @@ TEST(ClipValuesTest, StartStopValuesFallBackToTheStartForTheReference)
     for (ValueArray* array : {start, stop, reference})
         DestroyValueArray(array, layout.heap);
 }
+
+TEST(ClipValuesTest, TheReferencePoseConvertsRotationsBetweenQuaternionAndEulerCurvesAndSkipsSlotsWithBoth)
+{
+    // Reference curves: 0-3 a 60° turn about x, 4-6 Euler degrees (0, 90,
+    // 0), 7 a named slot's value.
+    const float s30 = 0.5f, c30 = std::sqrt(3.0f) / 2.0f;
+    const float referenceValues[8] = {s30, 0, 0, c30, 0, 90, 0, 3};
+    kinora_test::DenseClipRig reference(8, [&](uint32_t curve, float) { return referenceValues[curve]; });
+    reference.Bind(50, 7);
+    // Target curves: 0-2 Euler for slot 0, 3-6 a quaternion for slot 1,
+    // 7-10 and 11-13 a quaternion and Euler for slot 2, 14 the named slot.
+    kinora_test::DenseClipRig target(15, [](uint32_t, float) { return 1.0f; });
+    target.Bind(50, 14);
+    Layout t, r;
+    t.euler[0] = 0;
+    t.rotation[1] = 3;
+    t.rotation[2] = 7;
+    t.euler[2] = 11;
+    r.rotation[0] = 0;
+    r.euler[1] = 4;
+    r.rotation[2] = 0;
+    AnimationSetClip clips[2] = {t.binding, r.binding};
+    AnimationSet set;
+    set.m_ClipCount = 2;
+    set.m_ClipConstant = clips;
+    set.m_DynamicFullValuesConstant = t.constant;
+
+    SampleReferencePose(*target.constant, *reference.constant, set, target.allocator, 0.5f);
+    ASSERT_EQ(target.constant->m_ValueArrayReferencePoseCount, 15u);
+    const float* pose = target.constant->m_ValueArrayReferencePose.Get();
+    ASSERT_NE(pose, nullptr);
+    EXPECT_NEAR(pose[0], 60.0f, 1e-3f) << "degrees, as the Euler curves hold";
+    EXPECT_NEAR(pose[1], 0.0f, 1e-4f);
+    EXPECT_NEAR(pose[2], 0.0f, 1e-4f);
+    const float h = std::sqrt(0.5f);
+    const float expected[4] = {0, h, 0, h};
+    for (int c = 0; c < 4; ++c)
+        EXPECT_NEAR(pose[3 + c], expected[c], 1e-5f) << "component " << c;
+    for (int k = 7; k < 14; ++k)
+        EXPECT_EQ(pose[k], 0.0f) << "slot 2 has both forms in the target; curve " << k;
+    EXPECT_EQ(pose[14], 3.0f) << "the named slot";
+
+    target.constant->m_ValueArrayDeltaCount = 0;
+    SampleReferencePose(*target.constant, *reference.constant, set, target.allocator, 0.5f);
+    EXPECT_EQ(target.constant->m_ValueArrayReferencePoseCount, 0u);
+    EXPECT_TRUE(target.constant->m_ValueArrayReferencePose.IsNull()) << "no curves, no array";
+}
