@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 #include "Modules/QuarnAnalytics/CoreStats/AnalyticsSessionService.h"
+#include "Runtime/BaseClasses/BuildSettings.h"
 #include "Runtime/Misc/PlayerPrefs.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Utilities/CommandLine.h"
@@ -177,7 +178,7 @@ TEST(LocalTimeOffset, AZoneOneHourEastWithoutDaylightSavingGivesMinusOneHour)
 
 namespace CoreServiceTests
 {
-TEST_F(CoreServiceTest, LifecycleEventsFollowInstallationSessionAndEngineVersion)
+TEST_F(CoreServiceTest, LifecycleEventsFollowInstallationSessionEngineAndApplicationVersion)
 {
     UseTestModeSettings();
     StartRunningService(7);
@@ -205,12 +206,24 @@ TEST_F(CoreServiceTest, LifecycleEventsFollowInstallationSessionAndEngineVersion
     EXPECT_NE(m_Service->queued[1].find("\"quarn_ver\":"), std::string::npos);
     EXPECT_EQ(m_Service->queued[1].find("\"app_ver\":"), std::string::npos);
 
+    // An application update: only the application's version is reported.
+    m_Service->GetPersistentValues().appVersion = "0.0.1";
+    m_Service->GetPersistentValues().appInfoHash ^= 1;
+    m_Service->SaveAnalyticsValues();
+    StartRunningService(10);
+    ASSERT_EQ(m_Service->QueuedNames(), std::vector<std::string>({"appStart", "appUpdate", "deviceInfo"}));
+    EXPECT_EQ(m_Service->queued[1].find("\"quarn_ver\":"), std::string::npos) << m_Service->queued[1];
+    EXPECT_NE(m_Service->queued[1].find("\"app_ver\":"), std::string::npos) << m_Service->queued[1];
+    EXPECT_NE(m_Service->GetPersistentValues().appVersion, core::string("0.0.1"));
+    StartRunningService(11);
+    EXPECT_EQ(m_Service->QueuedNames(), std::vector<std::string>({"appStart"}));
+
     // Pause and stop.
     m_Service->queued.clear();
-    m_Service->OnSessionStateChanged(kSessionPaused, 9, 0, 1, kSessionReasonPaused);
+    m_Service->OnSessionStateChanged(kSessionPaused, 11, 0, 1, kSessionReasonPaused);
     EXPECT_EQ(m_Service->GetState(), kPaused);
-    m_Service->OnSessionStateChanged(kSessionResumed, 9, 0, 1, kSessionReasonResumed);
-    m_Service->OnSessionStateChanged(kSessionStopped, 9, 0, 1, kSessionReasonQuit);
+    m_Service->OnSessionStateChanged(kSessionResumed, 11, 0, 1, kSessionReasonResumed);
+    m_Service->OnSessionStateChanged(kSessionStopped, 11, 0, 1, kSessionReasonQuit);
     EXPECT_EQ(m_Service->QueuedNames(),
               std::vector<std::string>(
                   {"appPause", "appRunning", "appResume", "appRunning", "appStop", "dispatcherStats"}));
@@ -298,6 +311,30 @@ TEST_F(CoreServiceTest, AdvertisingIdPrecedesTheSessionEventsUnlessTrackingIsLim
         EXPECT_EQ(service->queued[0].find("adsid") != std::string::npos, !limited) << service->queued[0];
     }
     ResetAdvertisingIdentifierSource();
+}
+
+TEST_F(CoreServiceTest, XrDeviceInfoFollowsDeviceInfoOnlyWithAnEnabledVRDevice)
+{
+    UseTestModeSettings();
+    BuildSettings* build = NewRegisteredObject<BuildSettings>();
+    SetManagerAtIndex(kManagerBuildSettings, build);
+    StartRunningService(21);
+    EXPECT_EQ(m_Service->QueuedNames(), std::vector<std::string>({"appStart", "appInstall", "deviceInfo"}));
+
+    // The list is the build's own (a non-const member), read when "deviceInfo" is filled.
+    const_cast<dynamic_array<core::string>&>(build->GetEnabledVRDevices()).push_back(core::string("Oculus"));
+    m_Service->GetPersistentValues().appInfoHash ^= 1;
+    m_Service->SaveAnalyticsValues();
+    StartRunningService(22);
+    ASSERT_EQ(m_Service->QueuedNames(), std::vector<std::string>({"appStart", "deviceInfo", "xrDeviceInfo"}));
+    EXPECT_NE(m_Service->queued[1].find(R"("vr_devices":["Oculus"])"), std::string::npos) << m_Service->queued[1];
+    EXPECT_NE(m_Service->queued[2].find("analytics.xrDeviceInfo.v"), std::string::npos) << m_Service->queued[2];
+
+    delete m_Service;
+    m_Service = nullptr;
+    SetManagerAtIndex(kManagerBuildSettings, nullptr);
+    DestroySingleObject(build);
+    m_Service = new TestAnalytics();
 }
 
 TEST_F(CoreServiceTest, PersistedValuesUseThePreferenceWithoutFileStorage)
