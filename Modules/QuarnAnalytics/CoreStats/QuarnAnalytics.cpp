@@ -14,6 +14,7 @@
 #include "Runtime/Utilities/QuarnVersion.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Misc/QuarnConnectSettings.h"
+#include "Runtime/Utilities/CommandLine.h"
 
 namespace QuarnEngine
 {
@@ -102,6 +103,31 @@ void AnalyticsCoreStats::OnPrepare()
         m_CommonHeader.buildGuid.clear();
     }
     BaseQuarnAnalytics::OnPrepare();
+}
+
+void AnalyticsCoreStats::OnRun()
+{
+    if (!m_TrackingLimited)
+        RequestAdsIdIfNeeded();
+    BaseQuarnAnalytics::OnRun();
+}
+
+void AnalyticsCoreStats::RequestAdsIdIfNeeded()
+{
+    QuarnConnectSettings* settings = GetConnectSettingsPtr();
+    if (settings == nullptr || !settings->GetAdsSettings().GetEnabled() || !IsInteractiveSession() || !m_NewSession)
+        return;
+    // The answer may come at once, on this thread; it only queues an event.
+    GetAdvertisingIdCache().Request(this);
+}
+
+void AnalyticsCoreStats::OnAdsIdReceived(const core::string& advertisingId, bool trackingEnabled,
+                                         const core::string& errorText)
+{
+    if (!errorText.empty() || advertisingId.empty())
+        return;
+    DeviceInfoEvent event(advertisingId.c_str(), trackingEnabled);
+    QueueEvent(event, false);
 }
 
 void AnalyticsCoreStats::TakeHandedOverRecords()

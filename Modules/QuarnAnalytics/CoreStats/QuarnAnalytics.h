@@ -8,6 +8,7 @@
 #include "Modules/QuarnAnalytics/CoreStats/DeviceInfoSnapshot.h"
 #include "Modules/QuarnAnalytics/RemoteSettings/PersistentValues.h"
 #include "Modules/QuarnAnalytics/RemoteSettings/RemoteSettings.h"
+#include "Runtime/Misc/AdvertisingIdCache.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
 
 class JSONRead;
@@ -19,7 +20,25 @@ namespace Analytics
 {
 class UserCustomEvent;
 
-class AnalyticsCoreStats : public BaseQuarnAnalytics, public IAnalytics
+// The advertising-id answer under the service's own name.
+class IAdsIdListener : public AdvertisingIdListener
+{
+public:
+    virtual void OnAdsIdReceived(const core::string& advertisingId, bool trackingEnabled,
+                                 const core::string& errorText) = 0;
+
+protected:
+    ~IAdsIdListener() override = default;
+
+private:
+    void OnAdvertisingIdReceived(const core::string& identifier, bool trackingEnabled,
+                                 const core::string& errorText) final
+    {
+        OnAdsIdReceived(identifier, trackingEnabled, errorText);
+    }
+};
+
+class AnalyticsCoreStats : public BaseQuarnAnalytics, private IAdsIdListener, public IAnalytics
 {
 public:
     AnalyticsCoreStats();
@@ -69,6 +88,14 @@ public:
 
 protected:
     void OnPrepare() override;
+    // Asks for the advertising id first, unless tracking is limited.
+    void OnRun() override;
+    // With the project's ads switch on, in an interactive session, for a new
+    // session: the platform's advertising id, answered through OnAdsIdReceived.
+    void RequestAdsIdIfNeeded();
+    // A known id (no error) goes out as the advertising form of "deviceInfo".
+    void OnAdsIdReceived(const core::string& advertisingId, bool trackingEnabled,
+                         const core::string& errorText) override;
     void TakeHandedOverRecords() override;
     void StoreConfigEtag(const core::string& eTag) override { m_Values.configEtag = eTag; }
     // A changed tracking limit renews the header's "deviceid" and the producer's header.

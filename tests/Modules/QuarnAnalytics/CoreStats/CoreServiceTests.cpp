@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 #include "Modules/QuarnAnalytics/CoreStats/AnalyticsSessionService.h"
+#include "Runtime/BaseClasses/BuildSettings.h"
 #include "Runtime/Misc/PlayerPrefs.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Utilities/CommandLine.h"
+#include "PlatformDependent/iPhonePlayer/AdvertisingIdentifier.h"
 #include "tests/Modules/QuarnAnalytics/CoreStats/CoreServiceTestSupport.h"
 #include "tests/PlatformDependent/iPhonePlayer/ScopedPreferencesFolder.h"
 
@@ -176,7 +178,7 @@ TEST(LocalTimeOffset, AZoneOneHourEastWithoutDaylightSavingGivesMinusOneHour)
 
 namespace CoreServiceTests
 {
-TEST_F(CoreServiceTest, LifecycleEventsFollowInstallationSessionAndEngineVersion)
+TEST_F(CoreServiceTest, LifecycleEventsFollowInstallationSessionEngineAndApplicationVersion)
 {
     UseTestModeSettings();
     StartRunningService(7);
@@ -204,16 +206,135 @@ TEST_F(CoreServiceTest, LifecycleEventsFollowInstallationSessionAndEngineVersion
     EXPECT_NE(m_Service->queued[1].find("\"quarn_ver\":"), std::string::npos);
     EXPECT_EQ(m_Service->queued[1].find("\"app_ver\":"), std::string::npos);
 
+    // An application update: only the application's version is reported.
+    m_Service->GetPersistentValues().appVersion = "0.0.1";
+    m_Service->GetPersistentValues().appInfoHash ^= 1;
+    m_Service->SaveAnalyticsValues();
+    StartRunningService(10);
+    ASSERT_EQ(m_Service->QueuedNames(), std::vector<std::string>({"appStart", "appUpdate", "deviceInfo"}));
+    EXPECT_EQ(m_Service->queued[1].find("\"quarn_ver\":"), std::string::npos) << m_Service->queued[1];
+    EXPECT_NE(m_Service->queued[1].find("\"app_ver\":"), std::string::npos) << m_Service->queued[1];
+    EXPECT_NE(m_Service->GetPersistentValues().appVersion, core::string("0.0.1"));
+    StartRunningService(11);
+    EXPECT_EQ(m_Service->QueuedNames(), std::vector<std::string>({"appStart"}));
+
     // Pause and stop.
     m_Service->queued.clear();
-    m_Service->OnSessionStateChanged(kSessionPaused, 9, 0, 1, kSessionReasonPaused);
+    m_Service->OnSessionStateChanged(kSessionPaused, 11, 0, 1, kSessionReasonPaused);
     EXPECT_EQ(m_Service->GetState(), kPaused);
-    m_Service->OnSessionStateChanged(kSessionResumed, 9, 0, 1, kSessionReasonResumed);
-    m_Service->OnSessionStateChanged(kSessionStopped, 9, 0, 1, kSessionReasonQuit);
+    m_Service->OnSessionStateChanged(kSessionResumed, 11, 0, 1, kSessionReasonResumed);
+    m_Service->OnSessionStateChanged(kSessionStopped, 11, 0, 1, kSessionReasonQuit);
     EXPECT_EQ(m_Service->QueuedNames(),
               std::vector<std::string>(
                   {"appPause", "appRunning", "appResume", "appRunning", "appStop", "dispatcherStats"}));
     EXPECT_EQ(m_Service->GetState(), kStopped);
+}
+
+void KnownAdvertisingId(const char** identifier, bool* trackingEnabled)
+{
+    *identifier = "ad-42";
+    *trackingEnabled = true;
+}
+
+// A recording service whose tracking limit and session flag tests set.
+struct AdsIdAnalytics : TestAnalytics
+{
+    void SetTrackingLimited(bool limited) { m_TrackingLimited = limited; }
+    void AskAsNewSession(bool newSession)
+    {
+        m_NewSession = newSession;
+        RequestAdsIdIfNeeded();
+    }
+};
+
+TEST_F(CoreServiceTest, AdvertisingIdIsAskedOnlyForANewInteractiveSessionWithAdsOn)
+{
+    struct Case
+    {
+        const char* what;
+        bool source, adsEnabled, batchmode, newSession;
+        bool sent;
+    };
+    const Case cases[] = {
+        {"no advertising id on this platform", false, true, false, true, false},
+        {"an id from the source", true, true, false, true, true},
+        {"ads switched off", true, false, false, true, false},
+        {"batch mode", true, true, true, true, false},
+        {"no new session", true, true, false, false, false},
+    };
+    const bool batchmode = IsBatchmode();
+    AdsIdAnalytics service;
+    service.forward = false;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        if (c.source)
+            SetAdvertisingIdentifierSource(&KnownAdvertisingId);
+        else
+            ResetAdvertisingIdentifierSource();
+        m_Settings->GetAdsSettings().SetEnabledRaw(c.adsEnabled);
+        SetBatchmode(c.batchmode);
+        service.queued.clear();
+        service.AskAsNewSession(c.newSession);
+        ASSERT_EQ(service.queued.size(), c.sent ? 1u : 0u);
+        if (c.sent)
+        {
+            EXPECT_NE(service.queued[0].find(R"("msg":{"ts":0,"adsid":"ad-42","ads_tracking":true})"),
+                      std::string::npos)
+                << service.queued[0];
+        }
+    }
+    SetBatchmode(batchmode);
+    ResetAdvertisingIdentifierSource();
+}
+
+TEST_F(CoreServiceTest, AdvertisingIdPrecedesTheSessionEventsUnlessTrackingIsLimited)
+{
+    UseTestModeSettings();
+    m_Settings->GetAdsSettings().SetEnabledRaw(true);
+    SetAdvertisingIdentifierSource(&KnownAdvertisingId);
+    for (const bool limited : {false, true})
+    {
+        SCOPED_TRACE(limited ? "tracking limited" : "tracking allowed");
+        delete m_Service;
+        AdsIdAnalytics* service = new AdsIdAnalytics();
+        m_Service = service;
+        service->forward = false;
+        service->SetTrackingLimited(limited);
+        service->OnSessionStateChanged(kSessionStarted, 11, 0, 1, kSessionReasonSceneLoaded);
+        service->ApplyAnalyticsConfig();
+        // The second run finds the first one's installation and device.
+        const std::vector<std::string> expected =
+            limited ? std::vector<std::string>({"appStart"})
+                    : std::vector<std::string>({"deviceInfo", "appStart", "appInstall", "deviceInfo"});
+        EXPECT_EQ(service->QueuedNames(), expected);
+        EXPECT_EQ(service->queued[0].find("adsid") != std::string::npos, !limited) << service->queued[0];
+    }
+    ResetAdvertisingIdentifierSource();
+}
+
+TEST_F(CoreServiceTest, XrDeviceInfoFollowsDeviceInfoOnlyWithAnEnabledVRDevice)
+{
+    UseTestModeSettings();
+    BuildSettings* build = NewRegisteredObject<BuildSettings>();
+    SetManagerAtIndex(kManagerBuildSettings, build);
+    StartRunningService(21);
+    EXPECT_EQ(m_Service->QueuedNames(), std::vector<std::string>({"appStart", "appInstall", "deviceInfo"}));
+
+    // The list is the build's own (a non-const member), read when "deviceInfo" is filled.
+    const_cast<dynamic_array<core::string>&>(build->GetEnabledVRDevices()).push_back(core::string("Oculus"));
+    m_Service->GetPersistentValues().appInfoHash ^= 1;
+    m_Service->SaveAnalyticsValues();
+    StartRunningService(22);
+    ASSERT_EQ(m_Service->QueuedNames(), std::vector<std::string>({"appStart", "deviceInfo", "xrDeviceInfo"}));
+    EXPECT_NE(m_Service->queued[1].find(R"("vr_devices":["Oculus"])"), std::string::npos) << m_Service->queued[1];
+    EXPECT_NE(m_Service->queued[2].find("analytics.xrDeviceInfo.v"), std::string::npos) << m_Service->queued[2];
+
+    delete m_Service;
+    m_Service = nullptr;
+    SetManagerAtIndex(kManagerBuildSettings, nullptr);
+    DestroySingleObject(build);
+    m_Service = new TestAnalytics();
 }
 
 TEST_F(CoreServiceTest, PersistedValuesUseThePreferenceWithoutFileStorage)
