@@ -10,6 +10,7 @@
 #include "Modules/Animation/KinoraClipBuilder.h"
 #include "Modules/Animation/kinora/AnimationClipEventInfo.h"
 #include "Modules/Animation/kinora/AnimatorAttributes.h"
+#include "Modules/Animation/kinora/ClipMuscle.h"
 #include "Modules/Animation/kinora/ClipMuscleConstant.h"
 #include "Modules/Animation/kinora/ClipValues.h"
 #include "Runtime/Allocator/MemoryManager.h"
@@ -431,9 +432,8 @@ void AnimationClip::ApplyClipSettings(const AnimationClipSettings& settings, boo
     constant.m_KeepOriginalPositionXZ = settings.m_KeepOriginalPositionXZ;
     constant.m_HeightFromFeet = settings.m_HeightFromFeet;
     constant.m_Mirror = settings.m_Mirror;
-    // The start and stop values and the average speeds keep the values the
-    // builder gave them for now.
-    (void)humanoid;
+    kinora::InitClipMuscleValues(constant, humanoid);
+    kinora::InitClipAverageSpeed(constant, 20);
     if (!settings.m_HasReferencePose)
         return;
     AnimationClip* reference = settings.m_ReferencePoseClip.Resolve();

@@ -407,3 +407,19 @@ TEST_F(AnimationClipTest, TheAdditiveReferencePoseHoldsTheReferenceClipsValuesFo
     EXPECT_NEAR(fromB[2], 12.0f, 1e-3f);
     EXPECT_NEAR(fromA[2], 6.0f, 1e-3f) << "building one built the other, which sampled the first";
 }
+
+TEST_F(AnimationClipTest, BuildingTheCompiledClipFillsItsStartAndStopValues)
+{
+    AnimationClip* clip = ArmClip(1.0f);
+    clip->BuildMuscleClip();
+    const kinora::ClipMuscleConstant* c = clip->GetMuscleClip();
+    ASSERT_NE(c, nullptr);
+    const int32_t arm = CurveIndexOf(*clip, "Arm", true);
+    ASSERT_GE(arm, 0);
+    ASSERT_GT(c->m_ValueArrayDeltaCount, uint32_t(arm + 2));
+    for (int component = 0; component < 3; ++component)
+    {
+        EXPECT_NEAR(c->m_ValueArrayDelta[arm + component].m_Start, 0.0f, 1e-4f) << component;
+        EXPECT_NEAR(c->m_ValueArrayDelta[arm + component].m_Stop, 2.0f * (component + 1), 1e-3f) << component;
+    }
+}
