@@ -1,5 +1,6 @@
 // QuarnEngine.Networking.PeerConnection with its handler table, received
 // message and player slots.
+#include <algorithm>
 #include <string>
 #include "managed/CoreModule/CoreModuleTypes.h"
 #include "managed/PYLNModule/PYLNArguments.h"
@@ -40,6 +41,21 @@ constexpr int32_t kHeaderSize = 4;
 bool IsFragmentedQoS(int32_t qos)
 {
     return qos == 1 || qos == 4;
+}
+
+// Received and sent messages are logged up to this byte of the payload.
+constexpr int32_t kLoggedBytesEnd = 152;
+
+std::string HexBytes(const uint8_t* bytes, int32_t begin, int32_t end)
+{
+    static const char kDigits[] = "0123456789ABCDEF";
+    std::string text;
+    for (int32_t i = begin; i < end; ++i)
+    {
+        text += kDigits[bytes[i] >> 4];
+        text += kDigits[bytes[i] & 15];
+    }
+    return text;
 }
 
 void Fill(ReceivedMessage* message, int16_t type, PeerConnection* connection, MessageReader* reader, int32_t channelId)
@@ -134,6 +150,33 @@ PlayerSlot* PlayerSlot::New(int16_t id)
     return slot;
 }
 
+// ---- MessageTypeStats
+
+MessageTypeStats* MessageTypeStats::New()
+{
+    return NewObject<MessageTypeStats>();
+}
+
+MessageTypeStats* MessageTypeStats::New(const MessageTypeStats* other)
+{
+    auto* stats = NewObject<MessageTypeStats>();
+    stats->m_MessageType = other->m_MessageType;
+    stats->m_Count = other->m_Count;
+    stats->m_ByteCount = other->m_ByteCount;
+    return stats;
+}
+
+std::string MessageTypeStats::Describe() const
+{
+    return CorlibStringToUTF8(MessageTypeNames::TypeLabel(m_MessageType)) + ": count=" + std::to_string(m_Count) +
+           " bytes=" + std::to_string(m_ByteCount);
+}
+
+KavexString* MessageTypeStats::ToString()
+{
+    return CorlibStringFromUTF8(Describe());
+}
+
 // ---- PeerConnection
 
 PeerConnection* PeerConnection::New()
@@ -147,6 +190,8 @@ PeerConnection* PeerConnection::New()
     Store(&connection->m_Writer, MessageWriter::New());
     Store(&connection->m_HandlerTable, MessageHandlerTable::New());
     Store(&connection->m_Address, KavexStringNew(""));
+    Store(&connection->m_VisibleObjects, NewObject<System::Collections::Generic::Dictionary<KavexObject*, int32_t>>());
+    Store(&connection->m_MessageTypeStats, NewObject<MessageTypeStatsMap>());
     return connection;
 }
 
@@ -224,6 +269,15 @@ bool PeerConnection::DispatchToHandler(int16_t type, MessageReader* reader, int3
     }
     NetworkLogError("PeerConnection: no handler for message type " + std::to_string(type));
     return false;
+}
+
+bool PeerConnection::DispatchToHandler(ReceivedMessage* message)
+{
+    MessageHandler* handler = m_HandlerTable->FindHandler(message->msgType);
+    if (!handler)
+        return false;
+    handler->Invoke(message);
+    return true;
 }
 
 void PeerConnection::OnFragment(ReceivedMessage* message)
@@ -306,6 +360,8 @@ bool PeerConnection::SendRecordOnChannel(int16_t type, NetworkMessageBase* messa
 
 bool PeerConnection::SendRawBytes(ByteArray* bytes, int32_t count, int32_t channelId)
 {
+    if (m_LogNetworkMessages)
+        LogSend(bytes, count);
     if (!CheckChannel(channelId))
         return false;
     return (*m_Channels)[uintptr_t(channelId)]->SendRawBytes(bytes, count);
@@ -369,6 +425,10 @@ void PeerConnection::DispatchFromReader(MessageReader* reader, int32_t receivedS
             return;
         }
         MessageReader* payload = MessageReader::New(reader->ReadRawBytes(size));
+        if (m_LogNetworkMessages)
+            QuarnEngine::DebugLog(CorlibStringFromUTF8(
+                "ConnectionRecv con:" + std::to_string(m_ConnectionId) + " bytes:" + std::to_string(size) + " msgId:" +
+                std::to_string(type) + " " + HexBytes(payload->m_Buffer->m_Bytes->Data(), 0, std::min<int32_t>(size, kLoggedBytesEnd))));
         MessageHandler* handler = m_HandlerTable->FindHandler(type);
         if (!handler)
         {
@@ -379,6 +439,60 @@ void PeerConnection::DispatchFromReader(MessageReader* reader, int32_t receivedS
         handler->Invoke(m_ReceiveMessage);
         m_LastMessageTime = gTime();
     }
+}
+
+void PeerConnection::LogSend(ByteArray* bytes, int32_t count)
+{
+    // The framing is read back from the bytes themselves; nothing past the
+    // count or the array is read, whatever the header claims.
+    const int32_t available = bytes ? std::min<int32_t>(count, int32_t(bytes->Length())) : 0;
+    if (available < kHeaderSize)
+    {
+        QuarnEngine::DebugLog(CorlibStringFromUTF8("ConnectionSend con:" + std::to_string(m_ConnectionId) + " bytes:" +
+                                                   std::to_string(count) + " (no message header)"));
+        return;
+    }
+    const uint8_t* data = bytes->Data();
+    const int32_t size = data[0] | (data[1] << 8);
+    const int32_t type = data[2] | (data[3] << 8);
+    const int32_t end = std::min({kHeaderSize + size, kLoggedBytesEnd, available});
+    QuarnEngine::DebugLog(CorlibStringFromUTF8("ConnectionSend con:" + std::to_string(m_ConnectionId) + " bytes:" + std::to_string(size) +
+                                               " msgId:" + std::to_string(type) + " " + HexBytes(data, kHeaderSize, end)));
+}
+
+void PeerConnection::GetSentStats(int32_t& messages, int32_t& bufferedMessages, int32_t& bytes, int32_t& lastBufferedPerSecond)
+{
+    messages = bufferedMessages = bytes = lastBufferedPerSecond = 0;
+    for (int32_t i = 0; i < ChannelCount(); ++i)
+    {
+        const ChannelQueue* channel = (*m_Channels)[uintptr_t(i)];
+        messages += channel->m_MessagesSent;
+        bufferedMessages += channel->m_BufferedMessagesSent;
+        bytes += channel->m_BytesSent;
+        lastBufferedPerSecond += channel->m_BufferedLastSecond;
+    }
+}
+
+void PeerConnection::GetReceivedStats(int32_t& messages, int32_t& bytes)
+{
+    messages = bytes = 0;
+    for (int32_t i = 0; i < ChannelCount(); ++i)
+    {
+        const ChannelQueue* channel = (*m_Channels)[uintptr_t(i)];
+        messages += channel->m_MessagesReceived;
+        bytes += channel->m_BytesReceived;
+    }
+}
+
+std::string PeerConnection::Describe() const
+{
+    return "hostId: " + std::to_string(m_HostId) + " connectionId: " + std::to_string(m_ConnectionId) +
+           " isReady: " + (m_IsReady ? "True" : "False") + " channel count: " + std::to_string(ChannelCount());
+}
+
+KavexString* PeerConnection::ToString()
+{
+    return CorlibStringFromUTF8(Describe());
 }
 
 // ---- registration
@@ -404,6 +518,25 @@ KX_END()
 KX_CLASS(kCorlibImage, "System.Collections.Generic", "List`1", List<PlayerSlot*>, KavexObject)
     System::Collections::Generic::DescribeList(kx);
     kx.InflatedFrom<System::Collections::Generic::ListOpenDefinition>();
+KX_END()
+
+KX_CLASS(kCorlibImage, "System.Collections.Generic", "Dictionary`2", MessageTypeStatsMap, KavexObject)
+    kx.Flags(kKavexClassPublic);
+    kx.Field("m_Keys", &Self::m_Keys, kKavexFieldPrivate);
+    kx.Field("m_Values", &Self::m_Values, kKavexFieldPrivate);
+    kx.Field("m_Count", &Self::m_Count, kKavexFieldPrivate);
+    kx.Field("m_Version", &Self::m_Version, kKavexFieldPrivate);
+    kx.Field("m_Buckets", &Self::m_Buckets, kKavexFieldPrivate);
+    kx.InflatedFrom<System::Collections::Generic::Dictionary<System::Collections::Generic::GenericParameter*,
+                                                         System::Collections::Generic::GenericParameter*>>();
+KX_END()
+
+KX_CLASS(kNetworkingImage, "QuarnEngine.Networking", "MessageTypeStats", MessageTypeStats, KavexObject)
+    kx.Flags(kKavexClassPublic);
+    kx.Field("m_MessageType", &Self::m_MessageType, kKavexFieldPrivate);
+    kx.Field("m_Count", &Self::m_Count, kKavexFieldPrivate);
+    kx.Field("m_ByteCount", &Self::m_ByteCount, kKavexFieldPrivate);
+    kx.Method<&Self::ToString>("ToString", kKavexMethodPublic | kKavexMethodVirtual);
 KX_END()
 
 KX_CLASS(kNetworkingImage, "QuarnEngine.Networking", "ReceivedMessage", ReceivedMessage, KavexObject)
@@ -447,6 +580,11 @@ KX_CLASS(kNetworkingImage, "QuarnEngine.Networking", "PeerConnection", PeerConne
     kx.Field("isReady", &Self::m_IsReady);
     kx.Field("address", &Self::m_Address);
     kx.Field("lastMessageTime", &Self::m_LastMessageTime);
+    kx.Field("m_VisibleObjects", &Self::m_VisibleObjects, kKavexFieldPrivate);
+    kx.Field("m_OwnedObjects", &Self::m_OwnedObjects, kKavexFieldPrivate);
+    kx.Field("logNetworkMessages", &Self::m_LogNetworkMessages);
+    kx.Field("m_MessageTypeStats", &Self::m_MessageTypeStats, kKavexFieldPrivate);
+    kx.Method<&Self::ToString>("ToString", kKavexMethodPublic | kKavexMethodVirtual);
     KX_METHOD(TransportReceive)
     kx.Method<&PeerConnectionMembers::TransportRecieve>("TransportRecieve");
     kx.MethodAttribute<System::ObsoleteAttribute>(&MarkTransportRecieveObsolete);
