@@ -8,6 +8,8 @@
 #include "managed/corlib/CorlibEncoding.h"
 #include "managed/corlib/CorlibListDescription.h"
 #include "managed/corlib/CorlibTypes.h"
+#include "managed/CoreModule/CoreGetComponent.h"
+#include "managed/networking/NetworkIdentity.h"
 #include "managed/networking/PeerConnection.h"
 #include "managed/networking/TransportLayer.h"
 #include "Platform/Kavex/KavexApi.h"
@@ -66,6 +68,11 @@ void Fill(ReceivedMessage* message, int16_t type, PeerConnection* connection, Me
     message->channelId = channelId;
 }
 } // namespace
+
+float QuarnEngine::Networking::NetworkTime()
+{
+    return gTime();
+}
 
 void QuarnEngine::Networking::PeerConnectionSetTimeForTests(float (*clock)())
 {
@@ -234,6 +241,7 @@ void PeerConnection::Disconnect()
     uint8_t error = 0;
     TransportLayer* layer = NetworkManager::transport();
     layer->Operations().Disconnect(layer, m_HostId, m_ConnectionId, error);
+    StopObservingAll();
 }
 
 void PeerConnection::Dispose()
@@ -244,6 +252,19 @@ void PeerConnection::Dispose()
             (*m_Channels)[i]->Dispose();
     }
     Store<KavexArrayOf<ChannelQueue*>>(&m_Channels, nullptr);
+    if (m_OwnedObjects)
+    {
+        // The objects this peer had authority over lose their owner.
+        for (int32_t i = 0; i < m_OwnedObjects->get_Count(); ++i)
+        {
+            KavexObject* gameObject = ServerCore().findObjectById(uint32_t((*m_OwnedObjects->m_Keys)[uintptr_t(i)]));
+            if (!NetworkObjectAlive(gameObject))
+                continue;
+            if (NetworkIdentity* owned = QuarnEngine::GetComponent<NetworkIdentity>(static_cast<QuarnEngine::GameObject*>(gameObject)))
+                owned->ClearAuthorityOwner();
+        }
+    }
+    Store<System::Collections::Generic::Dictionary<int32_t, int32_t>>(&m_OwnedObjects, nullptr);
     m_Disposed = true;
 }
 
@@ -482,6 +503,39 @@ void PeerConnection::GetReceivedStats(int32_t& messages, int32_t& bytes)
         messages += channel->m_MessagesReceived;
         bytes += channel->m_BytesReceived;
     }
+}
+
+void PeerConnection::AddVisibleObject(NetworkIdentity* identity)
+{
+    m_VisibleObjects->set_Item(identity, 0);
+    ServerCore().showForConnection(identity, this);
+}
+
+void PeerConnection::RemoveVisibleObject(NetworkIdentity* identity, bool isDestroyed)
+{
+    m_VisibleObjects->Remove(identity);
+    if (!isDestroyed)
+        ServerCore().hideForConnection(identity, this);
+}
+
+void PeerConnection::StopObservingAll()
+{
+    for (int32_t i = 0; i < m_VisibleObjects->get_Count(); ++i)
+        static_cast<NetworkIdentity*>((*m_VisibleObjects->m_Keys)[uintptr_t(i)])->RemoveObserverInternal(this);
+    m_VisibleObjects->Clear();
+}
+
+void PeerConnection::AddOwned(NetworkIdentity* identity)
+{
+    if (!m_OwnedObjects)
+        Store(&m_OwnedObjects, NewObject<System::Collections::Generic::Dictionary<int32_t, int32_t>>());
+    m_OwnedObjects->set_Item(int32_t(identity->m_ObjectId.Value()), 0);
+}
+
+void PeerConnection::RemoveOwned(NetworkIdentity* identity)
+{
+    if (m_OwnedObjects)
+        m_OwnedObjects->Remove(int32_t(identity->m_ObjectId.Value()));
 }
 
 std::string PeerConnection::Describe() const

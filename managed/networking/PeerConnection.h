@@ -154,9 +154,18 @@ struct PeerConnection : KavexObject
     // The framed message at the start of the bytes, in hexadecimal.
     void LogSend(ByteArray* bytes, int32_t count);
 
+    // Visibility and ownership (server side).
+    void AddVisibleObject(NetworkIdentity* identity);
+    void RemoveVisibleObject(NetworkIdentity* identity, bool isDestroyed);
+    void StopObservingAll();
+    void AddOwned(NetworkIdentity* identity);
+    void RemoveOwned(NetworkIdentity* identity);
+
     int32_t ChannelCount() const { return m_Channels ? int32_t(m_Channels->Length()) : 0; }
 };
 
+// The engine time of the message times (a test's clock when set).
+float NetworkTime();
 // Engine time for the message time; tests set their own clock (null restores).
 void PeerConnectionSetTimeForTests(float (*clock)());
 } // namespace QuarnEngine::Networking
