@@ -640,6 +640,7 @@ KX_CLASS(kNetworkingImage, "QuarnEngine.Networking", "PeerConnection", PeerConne
     kx.Field("m_MessageTypeStats", &Self::m_MessageTypeStats, kKavexFieldPrivate);
     kx.Method<&Self::ToString>("ToString", kKavexMethodPublic | kKavexMethodVirtual);
     KX_METHOD(TransportReceive)
+    KX_STATIC(OnFragment)
     kx.Method<&PeerConnectionMembers::TransportRecieve>("TransportRecieve");
     kx.MethodAttribute<System::ObsoleteAttribute>(&MarkTransportRecieveObsolete);
     KX_METHOD(Disconnect)
