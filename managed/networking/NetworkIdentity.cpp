@@ -52,17 +52,24 @@ void LogBehaviourException(KavexObject* exception)
     QuarnEngine::DebugLogError(CorlibStringFromUTF8("Exception in a networked behaviour: " + message + " " + trace));
 }
 
+// Calls the operation on the behaviour; what it throws is logged. The answer,
+// or null when it threw.
+KavexObject* CallLogged(NetworkedBehaviour* behaviour, BehaviourOperation operation, void** arguments = nullptr)
+{
+    KavexObject* exception = nullptr;
+    KavexObject* answer = CallBehaviour(behaviour, operation, arguments, &exception);
+    if (!exception)
+        return answer;
+    LogBehaviourException(exception);
+    return nullptr;
+}
+
 // Calls the operation on every behaviour in component order; what one throws
 // is logged and the rest still run.
 void FanOut(BehaviourArray* behaviours, BehaviourOperation operation, void** arguments = nullptr)
 {
     for (uintptr_t i = 0; i < behaviours->Length(); ++i)
-    {
-        KavexObject* exception = nullptr;
-        CallBehaviour((*behaviours)[i], operation, arguments, &exception);
-        if (exception)
-            LogBehaviourException(exception);
-    }
+        CallLogged((*behaviours)[i], operation, arguments);
 }
 
 bool InSet(ConnectionSet* set, PeerConnection* connection)
@@ -146,18 +153,9 @@ void NetworkIdentity::MakeLocalPlayerObject(int16_t playerId)
     BehaviourArray* behaviours = Behaviours();
     for (uintptr_t i = 0; i < behaviours->Length(); ++i)
     {
-        NetworkedBehaviour* behaviour = (*behaviours)[i];
-        KavexObject* exception = nullptr;
-        CallBehaviour(behaviour, BehaviourOperation::OnBecameLocalPlayer, nullptr, &exception);
-        if (exception)
-            LogBehaviourException(exception);
+        CallLogged((*behaviours)[i], BehaviourOperation::OnBecameLocalPlayer);
         if (m_OwnerAuthority && !hadControl)
-        {
-            exception = nullptr;
-            CallBehaviour(behaviour, BehaviourOperation::OnAuthorityGained, nullptr, &exception);
-            if (exception)
-                LogBehaviourException(exception);
-        }
+            CallLogged((*behaviours)[i], BehaviourOperation::OnAuthorityGained);
     }
 }
 
@@ -376,13 +374,8 @@ void NetworkIdentity::StartOnClient()
                         (m_OwnerAuthority ? "True" : "False"));
     for (uintptr_t i = 0; i < behaviours->Length(); ++i)
     {
-        for (BehaviourOperation operation : {BehaviourOperation::BeforeClientStart, BehaviourOperation::OnClientSideStart})
-        {
-            KavexObject* exception = nullptr;
-            CallBehaviour((*behaviours)[i], operation, nullptr, &exception);
-            if (exception)
-                LogBehaviourException(exception);
-        }
+        CallLogged((*behaviours)[i], BehaviourOperation::BeforeClientStart);
+        CallLogged((*behaviours)[i], BehaviourOperation::OnClientSideStart);
     }
 }
 
@@ -408,14 +401,8 @@ bool NetworkIdentity::CanObserve(PeerConnection* connection)
     for (uintptr_t i = 0; i < behaviours->Length(); ++i)
     {
         void* arguments[] = {connection};
-        KavexObject* exception = nullptr;
-        KavexObject* answer = CallBehaviour((*behaviours)[i], BehaviourOperation::AcceptsObserver, arguments, &exception);
-        if (exception)
-        {
-            // A behaviour that throws counts as accepting.
-            LogBehaviourException(exception);
-            continue;
-        }
+        // A behaviour that throws counts as accepting.
+        KavexObject* answer = CallLogged((*behaviours)[i], BehaviourOperation::AcceptsObserver, arguments);
         if (answer && !*static_cast<bool*>(KavexObjectUnbox(answer)))
             return false;
     }

@@ -295,22 +295,17 @@ struct MarkerMembers : KavexObject
 };
 } // namespace
 
-KX_CLASS(kNetworkingImage, "QuarnEngine.Networking", "ServerSideAttribute", ServerSideAttribute, System::Attribute)
-    kx.Flags(kKavexClassPublic | kKavexClassSealed);
-    kx.Method<&MarkerMembers::ctor>(".ctor");
-KX_END()
-KX_CLASS(kNetworkingImage, "QuarnEngine.Networking", "ClientSideAttribute", ClientSideAttribute, System::Attribute)
-    kx.Flags(kKavexClassPublic | kKavexClassSealed);
-    kx.Method<&MarkerMembers::ctor>(".ctor");
-KX_END()
-KX_CLASS(kNetworkingImage, "QuarnEngine.Networking", "ServerSideCallbackAttribute", ServerSideCallbackAttribute, System::Attribute)
-    kx.Flags(kKavexClassPublic | kKavexClassSealed);
-    kx.Method<&MarkerMembers::ctor>(".ctor");
-KX_END()
-KX_CLASS(kNetworkingImage, "QuarnEngine.Networking", "ClientSideCallbackAttribute", ClientSideCallbackAttribute, System::Attribute)
-    kx.Flags(kKavexClassPublic | kKavexClassSealed);
-    kx.Method<&MarkerMembers::ctor>(".ctor");
-KX_END()
+// A marker attribute: no fields, a parameterless constructor.
+#define NETWORK_MARKER_ATTRIBUTE(Name)                                                      \
+    KX_CLASS(kNetworkingImage, "QuarnEngine.Networking", #Name, Name, System::Attribute)    \
+        kx.Flags(kKavexClassPublic | kKavexClassSealed);                                    \
+        kx.Method<&MarkerMembers::ctor>(".ctor");                                           \
+    KX_END()
+
+NETWORK_MARKER_ATTRIBUTE(ServerSideAttribute)
+NETWORK_MARKER_ATTRIBUTE(ClientSideAttribute)
+NETWORK_MARKER_ATTRIBUTE(ServerSideCallbackAttribute)
+NETWORK_MARKER_ATTRIBUTE(ClientSideCallbackAttribute)
 
 KX_CLASS(kNetworkingImage, "QuarnEngine.Networking", "FloatBits", FloatBits, KavexObject)
     kx.Method<&FloatBitsMembers::ctor>(".ctor");

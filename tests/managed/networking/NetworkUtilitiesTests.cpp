@@ -102,5 +102,9 @@ TEST_F(NetworkIdentifiersTest, CompatTextsNameTheDelegatesMethodAndTheSocketErro
         KavexObjectNew(gKavexClassSlot<System::Net::Sockets::SocketException>));
     refused->m_ErrorCode = 10061;
     EXPECT_EQ(CorlibStringToUTF8(Net::NetworkCompat::GetErrorCodeText(refused)), "10061");
+
+    const KavexImage* image = KavexFindImage(kNetworkingImage);
+    for (const char* marker : {"ServerSideAttribute", "ClientSideAttribute", "ServerSideCallbackAttribute", "ClientSideCallbackAttribute"})
+        EXPECT_NE(KavexClassFromName(image, "QuarnEngine.Networking", marker), nullptr) << marker;
 }
 } // namespace
