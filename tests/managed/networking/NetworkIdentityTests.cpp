@@ -37,6 +37,16 @@ TEST_F(NetworkIdentityTest, ReservedIdsKeepTheCounterAboveThem)
     EXPECT_TRUE(identity->get_onServer());
     identity->AssignObjectId(Net::NetworkObjectId::Zero);
     EXPECT_FALSE(identity->m_OnServer);
+
+    // A valid hash stays; the same one again is silent, another is refused with a warning.
+    const Net::AssetHash hash = Net::AssetHash::Parse(std::string("0f"));
+    identity->AssignAssetHash(hash);
+    ScopedLogCapture capture;
+    identity->AssignAssetHash(hash);
+    EXPECT_EQ(capture.Count(), 0u);
+    identity->AssignAssetHash(Net::AssetHash::Parse(std::string("1f")));
+    EXPECT_EQ(capture.Count(), 1u);
+    EXPECT_TRUE(identity->m_AssetHash == hash);
 }
 
 TEST_F(NetworkIdentityTest, ServerStartRunsEveryBehaviourEvenWhenOneThrows)
