@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
 #include "Platform/Shell/ShellLog.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -29,6 +30,11 @@ public:
             m_Home = pattern;
             setenv("XDG_DATA_HOME", (m_Home + "/data").c_str(), 1);
             setenv("XDG_CACHE_HOME", (m_Home + "/cache").c_str(), 1);
+            // testing::TempDir() is this run's own too: test programs of
+            // other checkouts may run beside this one and use the same names.
+            const std::string temporary = m_Home + "/tmp";
+            if (mkdir(temporary.c_str(), 0700) == 0)
+                setenv("TEST_TMPDIR", temporary.c_str(), 1);
         }
         SetShellLogSinkForTests(&DiscardSystemLog);
         // Tests draw on the OpenGL ES factory's device whatever API the
