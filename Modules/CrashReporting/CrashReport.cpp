@@ -153,6 +153,15 @@ void CrashReport::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_Metadata, "user_metadata");
 }
 
+// The records are written with the JSON writer only.
+template void CrashManagedExceptionInfo::Transfer<JSONWrite>(JSONWrite&);
+template void CrashFrameInfo::Transfer<JSONWrite>(JSONWrite&);
+template void CrashThreadInfo::Transfer<JSONWrite>(JSONWrite&);
+template void NativeCrashInfo::Transfer<JSONWrite>(JSONWrite&);
+template void CrashLogMessage::Transfer<JSONWrite>(JSONWrite&);
+template void CrashMetadataEntry::Transfer<JSONWrite>(JSONWrite&);
+template void CrashReport::Transfer<JSONWrite>(JSONWrite&);
+
 CrashReport* CreateCrashReport()
 {
     void* memory = AllocateMemory(sizeof(CrashReport), alignof(CrashReport), kMemCrashReporter, 0, kCrashReportSource, __LINE__);
