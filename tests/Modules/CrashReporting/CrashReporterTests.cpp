@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,6 +27,8 @@
 
 namespace
 {
+// Written by the console hook on whichever thread logs.
+std::mutex gCrashConsoleMutex;
 std::string gCrashConsole;
 CrashReport* gPendingNativeCrash = nullptr;
 int gPendingLoads = 0;
@@ -34,6 +37,7 @@ int RecordCrashConsole(int32_t, const char* format, va_list args)
 {
     char text[1024];
     vsnprintf(text, sizeof(text), format, args);
+    std::lock_guard<std::mutex> lock(gCrashConsoleMutex);
     gCrashConsole += text;
     return 0;
 }
