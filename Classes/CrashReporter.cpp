@@ -25,9 +25,10 @@ const char* gCrashCallbackReportPath = nullptr;
 std::terminate_handler gPreviousTerminateHandler = nullptr;
 constexpr int kUncaughtExceptionFrames = 64;
 
-void WriteLogSlot(CrashRecordWriter& writer, const CrashLogMessage& slot)
+void WriteLogSlot(CrashRecordWriter& writer, const CrashLogSlot& slot)
 {
-    WriteLogEntryRecord(writer, slot.message.c_str(), slot.message.size(), slot.ts, slot.frame, slot.type);
+    const size_t size = slot.size < kCrashLogMessageMaxBytes ? slot.size : kCrashLogMessageMaxBytes;
+    WriteLogEntryRecord(writer, slot.message, size, slot.ts, slot.frame, slot.type);
 }
 
 // Saves the pending report under a time-stamped name and as the copy that

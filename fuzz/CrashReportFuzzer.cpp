@@ -1,8 +1,10 @@
 // The crash report reader on arbitrary bytes: it reads or fails with a
-// reason, and a report it reads turns into the module's record.
+// reason, and a report it reads turns into the module's record, whose
+// document is one JSON object with its native crash block.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <rapidjson/document.h>
 #include "Modules/CrashReporting/CrashReport.h"
 #include "Platform/CrashReporter/CrashReportReader.h"
 #include "PlatformDependent/iPhonePlayer/PendingCrashReport.h"
@@ -20,6 +22,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CrashReport record;
     FillCrashReport(report, record);
     if (!record.HasNativeCrash() || record.GetNativeCrash().threads.size() > kCrashReportMaxThreads)
+        abort();
+    const core::string text = record.ToJSON();
+    rapidjson::Document document;
+    document.Parse(text.c_str(), text.size());
+    if (document.HasParseError() || !document.IsObject() || !document.HasMember("native_crash") ||
+        document["native_crash"]["threads"].Size() != record.GetNativeCrash().threads.size())
         abort();
     return 0;
 }

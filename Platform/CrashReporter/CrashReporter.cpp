@@ -135,7 +135,13 @@ void WriteLiveReport(int signal, const siginfo_t* info, const void* userContext)
     MakeFolders(folder);
     const int fd = open(gLiveReportPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kPrivateFileMode);
     if (fd < 0)
+    {
+        // Nothing that logs is safe here: one write of a fixed text.
+        static constexpr char kOpenFailed[] = "CrashReporter: could not open the live report file\n";
+        const ssize_t ignored = write(STDERR_FILENO, kOpenFailed, sizeof(kOpenFailed) - 1);
+        (void)ignored;
         return;
+    }
     {
         CrashRecordWriter writer(fd);
         const uint64_t address = info ? reinterpret_cast<uint64_t>(info->si_addr) : 0;

@@ -6,11 +6,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include "Modules/CrashReporting/CrashReport.h"
+#include "Modules/CrashReporting/CrashReporter.h"
 #include "Platform/CrashReporter/CrashReportReader.h"
 #include "Platform/CrashReporter/CrashReporter.h"
 #include "Platform/Device/PlatformPaths.h"
+#include "PlatformDependent/iPhonePlayer/ApplicationInfo.h"
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/StaticInitCleanup.h"
 
 namespace
 {
@@ -129,3 +132,21 @@ CrashReport* LoadPendingCrashReport()
         ConsolePrintf("CrashReporter: Failed to delete pending crash report after sending it: %s - Error: %s\n", path.c_str(), strerror(errno));
     return report;
 }
+
+namespace
+{
+// The crash-reporting module reads the previous run's report through this table.
+const CrashReportPlatform kCrashReportPlatform = {&LoadPendingCrashReport, &GetApplicationBuildVersion};
+
+void InstallCrashReportPlatform(void*)
+{
+    SetCrashReportPlatform(&kCrashReportPlatform);
+}
+
+void RemoveCrashReportPlatform(void*)
+{
+    SetCrashReportPlatform(nullptr);
+}
+} // namespace
+
+static StaticInitCleanupEntry gCrashReportPlatformStaticInit(&InstallCrashReportPlatform, &RemoveCrashReportPlatform, 0);

@@ -101,6 +101,7 @@ KX_CLASS(kProbeImage, "QuarnProbe", "Probe", Probe, QuarnEngine::KavexBehaviour)
     kx.InternalCall<void(KavexString*)>("WriteMemoryStatistics");
     kx.StaticInternalCall<void()>("CollectGarbage");
     kx.StaticInternalCall<void()>("Quit");
+    kx.StaticInternalCall<void()>("CrashWithSegmentationFault");
     KX_METHOD(Awake)
     KX_METHOD(Start)
     KX_METHOD(Update)

@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <exception>
 #include <fcntl.h>
 #include <filesystem>
@@ -153,8 +154,10 @@ TEST_F(CrashShellTest, AChildsTrapIsSavedAtTheNextStartAndLoadedOnce)
         {
             InstallCrashReporter();
             CrashReporter::Create();
+            // The ring as an active reporter fills it from the log.
             for (const char* line : {"first line", "second line", "third line"})
-                SubmitLogEntry(MakeLogEntry(line, kLogModeLog, "CrashReporterTests", __LINE__));
+                CrashReporter::Get()->AddLogMessage(line, static_cast<uint64_t>(time(nullptr)) * 1000u, 0,
+                                                    static_cast<int16_t>(LogType::Log));
             CrashReporter::Get()->SetUserMetadata("zone", "b");
             CrashReporter::Get()->SetUserMetadata("level", "3");
             SetManagedExceptionInfo("InvalidOperationException", "boom", "at Plant.Update()");

@@ -2,7 +2,8 @@
 // end-to-end tests: a line on the console naming the script's game object,
 // a line of the memory manager's statistics (per allocator and per memory
 // label) with the main thread's clocks,
-// a full managed collection, and a quit request as scripts make one.
+// a full managed collection, a quit request as scripts make one, and a
+// segmentation fault for the crash-reporting tests.
 #include <ctime>
 #include <string>
 #include "Runtime/Allocator/BaseAllocator.h"
@@ -79,12 +80,21 @@ void ProbeQuit()
         input->RequestQuit(0);
 }
 
+// Ends the process as a faulty native call would: a write through a null
+// pointer, read from a volatile so that the compiler keeps it a real store.
+volatile uintptr_t gProbeNowhere = 0;
+void ProbeCrashWithSegmentationFault()
+{
+    *reinterpret_cast<volatile int*>(gProbeNowhere) = 1;
+}
+
 void RegisterProbeInternalCalls(void*)
 {
     RegisterInternalCall("QuarnProbe.Probe::WriteLine", reinterpret_cast<const void*>(&ProbeWriteLine));
     RegisterInternalCall("QuarnProbe.Probe::Quit", reinterpret_cast<const void*>(&ProbeQuit));
     RegisterInternalCall("QuarnProbe.Probe::WriteMemoryStatistics", reinterpret_cast<const void*>(&ProbeWriteMemoryStatistics));
     RegisterInternalCall("QuarnProbe.Probe::CollectGarbage", reinterpret_cast<const void*>(&ProbeCollectGarbage));
+    RegisterInternalCall("QuarnProbe.Probe::CrashWithSegmentationFault", reinterpret_cast<const void*>(&ProbeCrashWithSegmentationFault));
 }
 } // namespace
 

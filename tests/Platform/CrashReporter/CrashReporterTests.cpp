@@ -92,6 +92,29 @@ TEST(CrashReporterPackage, AFatalSignalWritesTheLiveReportAndRunsTheCallback)
     unsetenv("QUARN_CRASH_PACKAGE_TEST_ROOT");
 }
 
+// The crash handler cannot log; without a place for the report it says so
+// with one write to standard error, and the signal still ends the process.
+TEST(CrashReporterPackage, AnUnwritableReportFolderIsToldOnStandardErrorAndTheSignalStillKills)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string root = CrashPackageTestRoot();
+    ASSERT_FALSE(root.empty());
+    std::filesystem::create_directories(root + "/caches");
+    // A file where the report's folder would go.
+    { const int fd = open((root + "/caches/CrashReporter").c_str(), O_WRONLY | O_CREAT, 0600); close(fd); }
+    EXPECT_EXIT(
+        {
+            ConfigureCrashReporter((root + "/caches").c_str(), "com.example.game");
+            core::string error;
+            if (!EnableCrashReporter(error))
+                _exit(3);
+            raise(SIGSEGV);
+        },
+        testing::KilledBySignal(SIGSEGV), "CrashReporter: could not open the live report file\n");
+    std::filesystem::remove_all(root);
+    unsetenv("QUARN_CRASH_PACKAGE_TEST_ROOT");
+}
+
 TEST(CrashReporterPackage, FoldersAndAtomicFilesArePrivate)
 {
     const std::string root = CrashPackageTestRoot();

@@ -175,6 +175,8 @@ TEST_F(PlaythroughTest, Level1IsWonAtTheFirstOverloadAndEndsInTheMeltdownAtTheSa
     const PlaythroughRun run = Play(PlaythroughArguments(Script("level1.txt")), FreshDataHome());
     ExpectCleanRun(run);
     ASSERT_FALSE(run.frames.empty()) << run.child.output;
+    // The game ships with crash reporting off and no endpoint: nothing is posted.
+    EXPECT_EQ(run.child.output.find("Uploading Crash Report"), std::string::npos) << run.child.output;
     // The level select's click at frame 12 loads the plant scene in the background.
     EXPECT_GE(run.frames.front().frame, 13);
     EXPECT_LE(run.frames.front().frame, 20);
