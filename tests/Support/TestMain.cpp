@@ -24,10 +24,18 @@ class RuntimeEnvironment : public ::testing::Environment
 public:
     void SetUp() override
     {
-        char pattern[] = "/tmp/quarn-test-home-XXXXXX";
-        if (mkdtemp(pattern))
+        // A death test's child (a new process of this program) works in its
+        // parent's folders: it dies before it could remove folders of its own.
+        if (const char* inherited = getenv("QUARN_TEST_HOME"))
+        {
+            setenv("XDG_DATA_HOME", (std::string(inherited) + "/data").c_str(), 1);
+            setenv("XDG_CACHE_HOME", (std::string(inherited) + "/cache").c_str(), 1);
+            setenv("TEST_TMPDIR", (std::string(inherited) + "/tmp").c_str(), 1);
+        }
+        else if (char pattern[] = "/tmp/quarn-test-home-XXXXXX"; mkdtemp(pattern))
         {
             m_Home = pattern;
+            setenv("QUARN_TEST_HOME", m_Home.c_str(), 1);
             setenv("XDG_DATA_HOME", (m_Home + "/data").c_str(), 1);
             setenv("XDG_CACHE_HOME", (m_Home + "/cache").c_str(), 1);
             // testing::TempDir() is this run's own too: test programs of
