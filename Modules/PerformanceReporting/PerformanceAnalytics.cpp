@@ -219,6 +219,7 @@ void PerformanceAnalytics::Start()
     if (m_Store == nullptr && service != nullptr && service->GetRemoteSettingsStore() != nullptr)
     {
         m_Store = service->GetRemoteSettingsStore();
+        m_StoreOwner = service;
         m_Store->AddRef();
         m_Store->RegisterSectionListener(core::string(kServiceName), &ConfigChangedCallback, this);
     }
@@ -258,6 +259,7 @@ void PerformanceAnalytics::Stop()
         m_Store->UnregisterSectionListener(core::string(kServiceName), &ConfigChangedCallback, this);
         m_Store->Release();
         m_Store = nullptr;
+        m_StoreOwner = nullptr;
     }
 }
 
@@ -265,7 +267,8 @@ void PerformanceAnalytics::OnConfigChanged(JSONRead& reader, bool present)
 {
     // The store's thread, after the "connect" listener read this document:
     // the flags come from the record it read, not from the main thread's.
-    if (QuarnAnalytics* service = GetQuarnAnalytics())
+    // The store's owner was set before this listener was registered.
+    if (QuarnAnalytics* service = m_StoreOwner)
     {
         m_SceneLoadTimeEnabled.store(service->IsEventEnabledByCloudConfig(core::string(kSceneLoadingEvent)),
                                      std::memory_order_release);

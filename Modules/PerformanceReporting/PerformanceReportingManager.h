@@ -24,6 +24,7 @@ namespace QuarnEngine
 {
 namespace Analytics
 {
+class QuarnAnalytics;
 class RemoteSettingsStore;
 
 class PerformanceAnalytics
@@ -71,6 +72,8 @@ private:
     std::atomic<bool> m_RenderingInfoEnabled{false};
     std::atomic<bool> m_ConfigEnabled{true};
     RemoteSettingsStore* m_Store = nullptr;
+    // The analytics service whose store m_Store is.
+    QuarnAnalytics* m_StoreOwner = nullptr;
     FrameStatistics m_FrameStatistics;
     int32_t m_LastTargetFrameRate = -1;
     double m_LastSampleTime = 0.0;
