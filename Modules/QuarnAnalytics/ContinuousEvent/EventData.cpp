@@ -38,6 +38,7 @@ struct Traits<float>
     static float Sentinel() { return -3.4028235e38f; }
     static float Read(const core::string& text) { return SimpleStringToFloat(text.c_str()); }
     static core::string Key(float bound) { return Format("%6.6f", static_cast<double>(bound)); }
+    static float FromStatistic(float value) { return value; }
     static void Write(JSONWrite& writer, float value, const char* name)
     {
         double wide = value;
@@ -53,6 +54,7 @@ struct Traits<double>
     static double Sentinel() { return -1.7976931348623157e308; }
     static double Read(const core::string& text) { return SimpleStringToFloat(text.c_str()); }
     static core::string Key(double bound) { return Format("%6.6f", bound); }
+    static double FromStatistic(double value) { return value; }
     static void Write(JSONWrite& writer, double value, const char* name) { writer.TransferDouble(value, name); }
 };
 
@@ -77,6 +79,7 @@ struct Traits<int>
     static int Sentinel() { return -2147483647; }
     static int Read(const core::string& text) { return StringToInt(text); }
     static core::string Key(int bound) { return Format("%d", bound); }
+    static int FromStatistic(double value) { return Saturate<int32_t>(value); }
     static void Write(JSONWrite& writer, double value, const char* name)
     {
         int32_t number = Saturate<int32_t>(value);
@@ -92,6 +95,7 @@ struct Traits<unsigned long long>
     static unsigned long long Sentinel() { return 0; }
     static unsigned long long Read(const core::string& text) { return StringToUInt64(text); }
     static core::string Key(unsigned long long bound) { return Format("%llu", bound); }
+    static unsigned long long FromStatistic(double value) { return Saturate<uint64_t>(value); }
     static void Write(JSONWrite& writer, double value, const char* name)
     {
         uint64_t number = Saturate<uint64_t>(value);
@@ -107,6 +111,7 @@ struct Traits<long long>
     static long long Sentinel() { return -9223372036854775807LL; }
     static long long Read(const core::string& text) { return StringToSInt64(text); }
     static core::string Key(long long bound) { return Format("%lld", bound); }
+    static long long FromStatistic(double value) { return Saturate<int64_t>(value); }
     static void Write(JSONWrite& writer, double value, const char* name)
     {
         int64_t number = Saturate<int64_t>(value);
@@ -209,7 +214,9 @@ void EventDataT<T>::AddSample(T value)
     const size_t size = m_Histogram.bounds.size();
     if (size == 0)
         return;
-    const T v = static_cast<T>(x);
+    // Back to T; the largest 64-bit values round up to 2^64 (or 2^63) as
+    // doubles, which no plain conversion brings back.
+    const T v = Traits<T>::FromStatistic(x);
     size_t bucket = size - 1;
     for (size_t i = 0; i + 1 < size; ++i)
     {
@@ -220,6 +227,12 @@ void EventDataT<T>::AddSample(T value)
         }
     }
     m_Histogram.counts[bucket] += 1;
+}
+
+template <class T>
+void EventDataT<T>::AddMarkerSample(double nanoseconds)
+{
+    AddSample(Traits<T>::FromStatistic(static_cast<Statistic>(nanoseconds)));
 }
 
 template <class T>
@@ -262,7 +275,7 @@ void EventDataT<T>::WriteParams(BaseAnalyticsEventWithParam& event)
     Traits<T>::Write(writer, m_Mean, "mean");
     Traits<T>::Write(writer, m_M2, "variance");
     writer.TransferInt32(m_Count, "count");
-    uint64_t elapsedMs = static_cast<uint64_t>(m_PeriodTimer * 1000.0f);
+    uint64_t elapsedMs = Saturate<uint64_t>(static_cast<double>(m_PeriodTimer * 1000.0f));
     writer.TransferUInt64(elapsedMs, "elapsed_time_ms");
     if (m_Collector != nullptr)
         writer.TransferUInt64(m_CollectorTimeNs, "collector_perf_ns");

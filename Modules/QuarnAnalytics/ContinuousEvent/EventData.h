@@ -101,7 +101,7 @@ public:
     void Emit(IEventDataDispatcher& dispatcher) override;
     void WriteParams(BaseAnalyticsEventWithParam& event) override;
     void Configure(const core::string& eventName, bool enabled, const EventDataConfig& config) override;
-    void AddMarkerSample(double nanoseconds) override { AddSample(static_cast<T>(nanoseconds)); }
+    void AddMarkerSample(double nanoseconds) override;
 
     void AddSample(T value);
     // None (count 0 or no values): no histogram.

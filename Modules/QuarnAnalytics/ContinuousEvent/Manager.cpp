@@ -241,7 +241,11 @@ void Manager::OnMarkerEvent(const ProfilerMarker*, uint16_t eventKind, uint16_t,
         return;
     Manager* manager = record->manager;
     Mutex::AutoLock lock(manager->m_MarkerMutex);
-    const uint64_t elapsed = GetTimeTicks() - record->beginTicks.load(std::memory_order_relaxed);
+    // One begin time serves every thread of the marker: another thread's
+    // later begin may stand there, which must not wrap into a huge time.
+    const uint64_t now = GetTimeTicks();
+    const uint64_t begin = record->beginTicks.load(std::memory_order_relaxed);
+    const uint64_t elapsed = now > begin ? now - begin : 0;
     record->accumulatedNs += static_cast<double>(static_cast<uint64_t>(
         static_cast<double>(elapsed) * GetTicksToNanosecondsRatio() + 0.5));
     manager->m_PendingMarkerSamples.push_back(record);

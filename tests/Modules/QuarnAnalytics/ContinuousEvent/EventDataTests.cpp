@@ -147,8 +147,10 @@ TEST(ContinuousEventDataTest, IntegerHistogramsUseTheNegatedMaximumAsSentinelAnd
     unsignedData.Configure(core::string("e"), true, Config(0.0f, 1.0f, "10"));
     unsignedData.AddSample(0);
     unsignedData.AddSample(3);
+    // The largest value rounds up to 2^64 as a double: it still lands in the top bucket.
+    unsignedData.AddSample(18446744073709551615ull);
     EXPECT_EQ(unsignedData.GetHistogram().counts[0], 1);
-    EXPECT_EQ(unsignedData.GetHistogram().counts[1], 1);
+    EXPECT_EQ(unsignedData.GetHistogram().counts[1], 2);
 }
 
 TEST(ContinuousEventDataTest, ThresholdTextsDropEmptyPiecesAndReadBlankOnesAsZero)
