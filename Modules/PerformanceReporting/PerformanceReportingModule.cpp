@@ -1,5 +1,6 @@
-// The PerformanceReporting module's entry. Its start-up creates the performance-reporting manager once the
-// module's own code is in the build; until then only the flag moves.
+// The PerformanceReporting module's entry: its start-up creates the
+// performance-reporting manager, its clean-up destroys it.
+#include "Modules/PerformanceReporting/PerformanceReportingManager.h"
 #include "Runtime/Modules/ModuleFlag.h"
 #include "Runtime/Modules/ModuleList.h"
 #include "Runtime/Modules/ModuleRegistry.h"
@@ -19,9 +20,11 @@ const ModuleDescriptor* GetModuleDescriptor_PerformanceReporting()
 void PerformanceReportingModuleStartup()
 {
     gPerformanceReportingModuleFlag.BeginStartup();
+    QuarnEngine::Analytics::PerformanceReportingManager::Create();
 }
 
 void PerformanceReportingModuleShutdown()
 {
     gPerformanceReportingModuleFlag.BeginShutdown();
+    QuarnEngine::Analytics::PerformanceReportingManager::Destroy();
 }

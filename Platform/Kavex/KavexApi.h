@@ -151,6 +151,9 @@ bool KavexGCCollectStep();
 uint64_t KavexGCGetCollectionCount();
 // Bytes the collector has handed out since start (benchmarks: allocation per operation).
 uint64_t KavexGCGetTotalAllocatedBytes();
+// The collector's heap: its whole size, and what of it is not free (0 before start).
+uint64_t KavexGCGetHeapSize();
+uint64_t KavexGCGetUsedHeapSize();
 // Managed allocations the calling thread has requested since it started (all
 // three allocation entry points): a steady path leaves it unchanged.
 uint64_t KavexGCGetThreadAllocationCount();

@@ -257,6 +257,20 @@ uint64_t KavexGCGetTotalAllocatedBytes()
     return gStarted ? uint64_t(GC_get_total_bytes()) : 0;
 }
 
+uint64_t KavexGCGetHeapSize()
+{
+    return gStarted ? uint64_t(GC_get_heap_size()) : 0;
+}
+
+uint64_t KavexGCGetUsedHeapSize()
+{
+    if (!gStarted)
+        return 0;
+    const size_t heap = GC_get_heap_size();
+    const size_t free = GC_get_free_bytes();
+    return free < heap ? uint64_t(heap - free) : 0;
+}
+
 void KavexGCWriteBarrier(void* destination, KavexObject* value)
 {
     // Nothing moves and the collector is not incremental: the store is all.

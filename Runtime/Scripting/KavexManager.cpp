@@ -142,6 +142,7 @@ void KavexManager::AwakeFromLoad(int32_t mode)
 {
     ScriptingManager::AwakeFromLoad(mode);
     OpenAssemblies();
+    GlobalCallbacks::Get().scriptAssembliesLoaded.Invoke();
     // The core table's first use: built here, rebuilt with the others below.
     CoreScriptingInvokers::QuarnSynchronizationContext_InitializeSynchronizationContext();
     if (ScriptingMethodPtr catcher = Scripting::GetMethodFromImage("QuarnEngine.dll", "QuarnEngine", "UnhandledExceptionHandler",

@@ -412,6 +412,8 @@ ScriptingImagePtr OpenAssembly(const char* name) { return KavexDomainAssemblyOpe
 ScriptingThreadPtr ThreadAttach(ScriptingDomainPtr domain) { return KavexThreadAttach(domain); }
 bool IsThreadAttached() { return KavexThreadCurrent() != nullptr; }
 int32_t GetMaxGCGeneration() { return KavexGCMaxGeneration(); }
+int64_t GetGCUsedSize() { return static_cast<int64_t>(KavexGCGetUsedHeapSize()); }
+int64_t GetGCHeapSize() { return static_cast<int64_t>(KavexGCGetHeapSize()); }
 void GarbageCollect(int32_t generation) { KavexGCCollect(generation); }
 bool IsIncrementalGC() { return KavexGCIsIncremental(); }
 

@@ -210,6 +210,9 @@ ScriptingImagePtr OpenAssembly(const char* name);
 ScriptingThreadPtr ThreadAttach(ScriptingDomainPtr domain);
 bool IsThreadAttached();
 int32_t GetMaxGCGeneration();
+// Bytes of the collected heap in use / the heap's whole size.
+int64_t GetGCUsedSize();
+int64_t GetGCHeapSize();
 void GarbageCollect(int32_t generation);
 bool GarbageCollectIncremental(int64_t nanoseconds);
 bool IsIncrementalGC();

@@ -396,7 +396,11 @@ uint32_t BaseQuarnAnalytics::QueueDispatchEventData(DispatchEventData* record, b
 uint32_t BaseQuarnAnalytics::CheckEventLimit(const core::string& name, uint32_t version, const char* prefix,
                                              bool createMissing)
 {
-    const core::string formatted = FormatEventName(name, version, prefix);
+    return CheckFormattedEventLimit(FormatEventName(name, version, prefix), createMissing);
+}
+
+uint32_t BaseQuarnAnalytics::CheckFormattedEventLimit(const core::string& formatted, bool createMissing)
+{
     auto registered = m_RegisteredLimits.find(formatted);
     if (registered == m_RegisteredLimits.end())
     {
@@ -475,11 +479,23 @@ void BaseQuarnAnalytics::SetEventLimitEnabled(const core::string& formattedName,
     entry.maxNumOfItems = kMaxRegisteredParameters;
 }
 
-bool BaseQuarnAnalytics::IsEventEnabledByConfig(const core::string& name) const
+namespace
 {
-    const NamedLimitEventConfig& limits = m_ConnectConfig.events.limits;
+bool IsEnabledIn(const NamedLimitEventConfig& limits, const core::string& name)
+{
     auto it = limits.find(name);
     return it != limits.end() && it->second.enabled;
+}
+} // namespace
+
+bool BaseQuarnAnalytics::IsEventEnabledByConfig(const core::string& name) const
+{
+    return IsEnabledIn(m_ConnectConfig.events.limits, name);
+}
+
+bool BaseQuarnAnalytics::IsEventEnabledByCloudConfig(const core::string& name) const
+{
+    return IsEnabledIn(m_CloudConnectConfig.events.limits, name);
 }
 
 bool BaseQuarnAnalytics::RequestStateChange(AnalyticsServiceState requested)

@@ -99,6 +99,8 @@ public:
     // The registered limit of the formatted name (created when missing, with
     // createMissing), replaced by the "connect" section's entry of that name.
     uint32_t CheckEventLimit(const core::string& name, uint32_t version, const char* prefix, bool createMissing);
+    // The same for a name already in its wire form ("perf.framDeltaTimeMS.v1").
+    uint32_t CheckFormattedEventLimit(const core::string& formatted, bool createMissing);
     // True while the window lets one more event through; sends the limit
     // events when a window fills and when the next one opens.
     bool CheckRateWindow(uint32_t limitPerHour, LimitState& state, const core::string& name, bool custom);
@@ -107,6 +109,10 @@ public:
                                 const core::string& vendorKey, uint32_t version, const char* prefix);
     void SetEventLimitEnabled(const core::string& formattedName, bool enabled);
     bool IsEventEnabledByConfig(const core::string& name) const;
+    // The same over the "connect" record the cloud job thread is reading:
+    // for section listeners of the remote settings store, which run there
+    // after the "connect" listener and before the main thread takes the copy.
+    bool IsEventEnabledByCloudConfig(const core::string& name) const;
 
     // Copies the project's connect settings and identity and asks for
     // kPrepared; false (state kept) without connect settings, with an empty
@@ -157,6 +163,8 @@ public:
     ConfigValue& GetConnectConfig() { return m_ConnectConfig; }
     CommonHeader& GetCommonHeader() { return m_CommonHeader; }
     ContinuousEvent::Manager& GetContinuousEventManager() { return m_Manager; }
+    // The shared remote settings store; callers that keep it take a reference.
+    RemoteSettingsStore* GetRemoteSettingsStore() const { return m_Store; }
     const NamedLimitEventConfig& GetRegisteredLimits() const { return m_RegisteredLimits; }
 
 protected:

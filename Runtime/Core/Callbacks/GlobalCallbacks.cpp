@@ -28,7 +28,7 @@ CHECK_LIST_INDEX(collectUsedObjectsForUnload, 13);
 CHECK_LIST_INDEX(scriptMethodsPopulated, 14);
 CHECK_LIST_INDEX(postLoadScene, 15);
 CHECK_LIST_INDEX(unfired16, 16);
-CHECK_LIST_INDEX(spare17, 17);
+CHECK_LIST_INDEX(scriptAssembliesLoaded, 17);
 CHECK_LIST_INDEX(initializedEngineNoGraphics, 18);
 CHECK_LIST_INDEX(initializedGfxDevice, 19);
 CHECK_LIST_INDEX(initializedEngineGraphics, 20);

@@ -67,10 +67,11 @@ struct GlobalCallbacks
     // The tidy-up after a scene's objects are awake.
     CallbackArray<> postLoadScene; // 15
     CallbackArray<> unfired16; // 16
-    CallbackArray<> spare17; // 17
+    // The scripting manager has opened the script assemblies.
+    CallbackArray<> scriptAssembliesLoaded; // 17
     // The engine has started without graphics.
     CallbackArray<> initializedEngineNoGraphics; // 18
-    // The graphics device has been created.
+    // Graphics start-up is about to create the device.
     CallbackArray<> initializedGfxDevice; // 19
     // The graphics start has finished.
     CallbackArray<> initializedEngineGraphics; // 20
