@@ -8,7 +8,6 @@
 using namespace QuarnEngine;
 using namespace QuarnEngine::XR;
 using QuarnEngine::Events::QuarnActionOf;
-using System::Collections::Generic::GenericParameter;
 
 namespace QuarnEngine::XR
 {
@@ -134,20 +133,14 @@ KX_CLASS(kXRModuleImage, "QuarnEngine.XR", "XRNodeState", XRNodeState, System::V
     kx.Method<&XRNodeStateMembers::get_uniqueID>("get_uniqueID");
     kx.Method<&XRNodeStateMembers::get_tracked>("get_tracked");
 KX_END()
-KX_CLASS(kCoreModuleImage, "QuarnEngine.Events", "QuarnAction`1", NodeStateAction, System::MulticastDelegate)
-    QuarnEngine::Events::DescribeAction<XRNodeState>(kx);
-    kx.InflatedFrom<QuarnActionOf<GenericParameter*>>();
-KX_END()
+QUARN_XR_ACTION_OF(XRNodeState)
 
 KX_CLASS(kXRModuleImage, "QuarnEngine.XR", "InputDevice", InputDevice, System::ValueType)
     kx.Flags(kValueTypeFlags);
     kx.Field("m_DeviceId", &Self::m_DeviceId, kKavexFieldPrivate);
     kx.Method<&InputDeviceMembers::get_deviceId>("get_deviceId");
 KX_END()
-KX_CLASS(kCoreModuleImage, "QuarnEngine.Events", "QuarnAction`1", DeviceAction, System::MulticastDelegate)
-    QuarnEngine::Events::DescribeAction<InputDevice>(kx);
-    kx.InflatedFrom<QuarnActionOf<GenericParameter*>>();
-KX_END()
+QUARN_XR_ACTION_OF(InputDevice)
 
 KX_CLASS(kXRModuleImage, "QuarnEngine.XR", "InputTracking", InputTracking, KavexObject)
     kx.Flags(kKavexClassPublic | kKavexClassSealed);

@@ -9,6 +9,15 @@
 #include "managed/corlib/CorlibCollections.h"
 #include "managed/corlib/CorlibDelegates.h"
 
+// The action that takes one value of the type, closed in the core module's
+// image beside the engine's other actions. Used once per type, at file scope.
+#define QUARN_XR_ACTION_OF(Type)                                                                                 \
+    KX_CLASS(kCoreModuleImage, "QuarnEngine.Events", "QuarnAction`1", QuarnEngine::Events::QuarnActionOf<Type>,   \
+             System::MulticastDelegate)                                                                          \
+        QuarnEngine::Events::DescribeAction<Type>(kx);                                                           \
+        kx.InflatedFrom<QuarnEngine::Events::QuarnActionOf<System::Collections::Generic::GenericParameter*>>(); \
+    KX_END()
+
 namespace QuarnEngine
 {
 inline constexpr const char kXRModuleImage[] = "QuarnEngine.XRModule.dll";

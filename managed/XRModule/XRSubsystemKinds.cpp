@@ -8,7 +8,6 @@
 using namespace QuarnEngine;
 using namespace QuarnEngine::Experimental::XR;
 using QuarnEngine::Events::QuarnActionOf;
-using System::Collections::Generic::GenericParameter;
 
 namespace QuarnEngine::Experimental::XR
 {
@@ -217,10 +216,7 @@ constexpr uint32_t kValueTypeFlags = kKavexClassPublic | kKavexClassSealed;
     KX_CLASS(kXRModuleImage, "QuarnEngine.Experimental.XR", #Name, Name, System::ValueType)                   \
         kx.Flags(kValueTypeFlags);                                                                              \
     KX_END()                                                                                                    \
-    KX_CLASS(kCoreModuleImage, "QuarnEngine.Events", "QuarnAction`1", QuarnActionOf<Name>, System::MulticastDelegate) \
-        QuarnEngine::Events::DescribeAction<Name>(kx);                                                          \
-        kx.InflatedFrom<QuarnActionOf<GenericParameter*>>();                                                    \
-    KX_END()
+    QUARN_XR_ACTION_OF(Name)
 
 #define XR_VALUE(Name)                                                                        \
     KX_CLASS(kXRModuleImage, "QuarnEngine.Experimental.XR", #Name, Name, System::ValueType) \
@@ -270,10 +266,7 @@ XR_EVENT_ARGS(ManipulationEventArgs)
 XR_EVENT_ARGS(NavigationEventArgs)
 XR_EVENT_ARGS(RecognitionEventArgs)
 XR_EVENT_ARGS(TappedEventArgs)
-KX_CLASS(kCoreModuleImage, "QuarnEngine.Events", "QuarnAction`1", QuarnActionOf<MeshGenerationResult>, System::MulticastDelegate)
-    QuarnEngine::Events::DescribeAction<MeshGenerationResult>(kx);
-    kx.InflatedFrom<QuarnActionOf<GenericParameter*>>();
-KX_END()
+QUARN_XR_ACTION_OF(MeshGenerationResult)
 
 XR_KIND("QuarnEngine.Experimental.XR", XRCameraSubsystem)
     kx.Field("m_FrameReceived", &Self::m_FrameReceived, kKavexFieldPrivate);

@@ -16,6 +16,7 @@
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Utilities/StaticInitCleanup.h"
 #include "tests/Platform/Kavex/KavexTestDomain.h"
+#include "tests/Support/ManagedCallTestSupport.h"
 #include "tests/Support/KavexManagerTestSupport.h"
 #include "tests/Support/ObjectModelTestSupport.h"
 
@@ -117,22 +118,17 @@ protected:
 
     // The class name of what the static or instance method raised, "" when nothing.
     static std::string Call(KavexClass* klass, const char* name, std::initializer_list<void*> arguments, void* target = nullptr,
-                            KavexObject** result = nullptr, KavexObject** raised = nullptr)
+                            KavexObject** result = nullptr, std::string* message = nullptr)
     {
         KavexMethod* method = FindKavexMethod(klass, name);
         if (!method)
             return "no method";
-        void* values[8] = {};
-        size_t n = 0;
-        for (void* argument : arguments)
-            values[n++] = argument;
-        KavexObject* exception = nullptr;
-        KavexObject* returned = KavexRuntimeInvoke(method, target, values, &exception);
+        const ManagedCallResult call = CallManaged(method, target, arguments);
         if (result)
-            *result = returned;
-        if (raised)
-            *raised = exception;
-        return exception ? KavexClassGetName(KavexObjectGetClass(exception)) : "";
+            *result = call.value;
+        if (message)
+            *message = call.message;
+        return call.exception;
     }
 
     template <class Action>
@@ -221,13 +217,9 @@ TEST_F(XRModuleScriptTest, ClearingRaisesInvalidCastForAListedObjectThatIsNoSubs
 TEST_F(XRModuleScriptTest, SetHandleOnADetachedReceiverRaisesArgumentNullNamingTheReceiver)
 {
     IntegratedSubsystem* detached = NewInstance();
-    KavexObject* raised = nullptr;
-    EXPECT_EQ(Call(Registry("IntegratedSubsystem"), "SetHandle", {detached}, detached, nullptr, &raised), "ArgumentNullException");
-    ASSERT_NE(raised, nullptr);
-    const KavexString* message = static_cast<KavexException*>(raised)->m_Message;
-    ASSERT_NE(message, nullptr);
-    const std::u16string text(KavexStringGetChars(message), size_t(KavexStringGetLength(message)));
-    EXPECT_NE(text.find(u"_quarn_self"), std::u16string::npos);
+    std::string message;
+    EXPECT_EQ(Call(Registry("IntegratedSubsystem"), "SetHandle", {detached}, detached, nullptr, &message), "ArgumentNullException");
+    EXPECT_NE(message.find("_quarn_self"), std::string::npos) << message;
 }
 
 TEST_F(XRModuleScriptTest, ReloadEventsReachAttachedHandlersOnly)
