@@ -26,6 +26,8 @@ public:
     // splash screen keep the interface's answers until they are built.
     void Shutdown() override;
     bool GetActive() const override { return m_Active; }
+    // Cameras that target the device render their eyes while it renders.
+    bool ShouldRender() const override { return m_Active; }
     void* CreateWindowContext(uint64_t parameter) override;
     bool GetDefinitionFlag787() const override { return DefinitionByte(787); }
     bool GetDefinitionFlag788() const override { return DefinitionByte(788); }

@@ -387,6 +387,9 @@ void VRModuleStartup()
     if (!gVRModuleFlag.BeginStartup())
         return;
     VRModule::Create();
+    // Published at start-up: a pre-initialisation library registers its
+    // device through it before the module picks one.
+    RegisterVRPluginInterface();
 }
 
 void VRModuleShutdown()

@@ -512,4 +512,10 @@ void DestroyLegacyVRSubsystems()
     GetXRSubsystemManager().DestroyLegacyVRSubsystems();
 }
 
+void ReportSingleSubsystemInfo(const char* id)
+{
+    const XRAnalyticsMember member = {"id", id ? id : ""};
+    SendXRAnalyticsEvent("xrSubsystemInfo", &member, 1);
+}
+
 static StaticInitCleanupEntry gXRSubsystemManagerStaticInit(&CreateManagerAtStartup, &DestroyManagerAtCleanup, 0);

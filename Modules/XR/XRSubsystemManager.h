@@ -87,3 +87,6 @@ uint32_t CreateLegacyVRSubsystems(const char* namePattern, uint32_t roleMask);
 bool StartLegacyVRSubsystems();
 void StopLegacyVRSubsystems();
 void DestroyLegacyVRSubsystems();
+
+// Scripts' report of one descriptor: "xrSubsystemInfo" with "id" only.
+void ReportSingleSubsystemInfo(const char* id);

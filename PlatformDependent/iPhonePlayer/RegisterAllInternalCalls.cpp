@@ -23,6 +23,7 @@
 #include "Modules/TextRendering/ScriptBindings/TextRenderingBindings.h"
 #include "Modules/UI/ScriptBindings/UIBindings.h"
 #include "Modules/VR/ScriptBindings/VRBindings.h"
+#include "Modules/XR/ScriptBindings/XRBindings.h"
 #include "Modules/ScreenCapture/ScriptBindings/ScreenCaptureBindings.h"
 #include "Modules/QuarnWebRequest/ScriptBindings/QuarnWebRequestBindings.h"
 #include "PlatformDependent/iPhonePlayer/CopyBufferBindings.h"

@@ -258,6 +258,12 @@ void RenderManager::ApplyPendingChanges()
     }
 }
 
+void RenderManager::SetCurrentEye(int32_t eye)
+{
+    if (m_CurrentCameraState)
+        m_CurrentCameraState->SetCurrentEye(eye);
+}
+
 void RenderManager::RenderCameraList(const CameraIDList& cameras, bool onscreen, int32_t displayIndex)
 {
     if (IsScriptableRenderPipelineActive())

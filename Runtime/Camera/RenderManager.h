@@ -61,6 +61,8 @@ public:
     void SetCurrentCamera(Camera* camera, CameraStackRenderingState* state = nullptr);
     Camera* GetCurrentCamera() const;
     CameraStackRenderingState* GetCurrentCameraState() const { return m_CurrentCameraState; }
+    // The eye a stereo device renders now: the current stack's eye-aware targets follow it.
+    void SetCurrentEye(int32_t eye);
 
     // The on-screen then the off-screen cameras; null for one that does not resolve.
     uint64_t GetAllCamerasCount() const { return m_OnscreenCameras.size() + m_OffscreenCameras.size(); }

@@ -440,7 +440,7 @@ QUARN_INTERNAL_CALL("QuarnEngine.Input", set_compositionCursorPos_Injected, Inpu
 QUARN_INTERNAL_CALL("QuarnEngine.Input", set_imeCompositionMode, InputBindings::set_imeCompositionMode)
 QUARN_INTERNAL_CALL("QuarnEngine.Input", get_imeCompositionMode, InputBindings::get_imeCompositionMode)
 
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.IntegratedSubsystem", SetHandle)
+QUARN_INTERNAL_CALL("QuarnEngine.IntegratedSubsystem", SetHandle, XRBindings::IntegratedSubsystem_SetHandle)
 
 QUARN_INTERNAL_CALL("QuarnEngine.iOS.NotificationHelper", DestroyLocal, NotificationScripting::DestroyLocal)
 QUARN_INTERNAL_CALL("QuarnEngine.iOS.NotificationHelper", DestroyRemote, NotificationScripting::DestroyRemote)
@@ -864,8 +864,8 @@ QUARN_INTERNAL_CALL("QuarnEngine.Sprite", get_vertices, SpriteScriptBindings::ge
 QUARN_INTERNAL_CALL("QuarnEngine.SpriteRenderer", get_color_Injected, SpriteScriptBindings::SpriteRenderer_get_color_Injected)
 QUARN_INTERNAL_CALL("QuarnEngine.SpriteRenderer", set_color_Injected, SpriteScriptBindings::SpriteRenderer_set_color_Injected)
 
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.SubsystemManager", ReportSingleSubsystemAnalytics)
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.SubsystemManager", StaticConstructScriptingClassMap)
+QUARN_INTERNAL_CALL("QuarnEngine.SubsystemManager", ReportSingleSubsystemAnalytics, XRBindings::SubsystemManager_ReportSingleSubsystemAnalytics)
+QUARN_INTERNAL_CALL("QuarnEngine.SubsystemManager", StaticConstructScriptingClassMap, XRBindings::SubsystemManager_StaticConstructScriptingClassMap)
 
 QUARN_INTERNAL_CALL("QuarnEngine.SystemInfo", IsFormatSupported, SystemInfoBindings::IsFormatSupported)
 QUARN_INTERNAL_CALL("QuarnEngine.SystemInfo", SupportsTextureFormatNative, SystemInfoBindings::SupportsTextureFormatNative)

@@ -507,6 +507,12 @@ void CameraStackRenderingState::SubmitToVRDevice()
     if (m_TargetType == kCameraStackTargetVRTextureArray)
         desc.dimension = kTexDim2DArray;
     vr->SubmitCameraStack(desc, GetCurrentCamera(), nullptr);
+    // The stack's last camera is done: its eye images reach the device's eye
+    // textures (from the stack's own targets when it drew into those), and the
+    // screen shows the left eye.
+    if (m_TargetType == kCameraStackTargetVRIntermediate && !m_CameraTarget.IsEmpty())
+        vr->ResolveStereoTargets(m_CameraTarget, true);
+    vr->MirrorToGameView();
 }
 
 bool CameraStackRenderingState::IsFirstCameraClearing() const

@@ -8,8 +8,16 @@
 #include "Modules/XR/Subsystems/Display/XRDisplaySubsystem.h"
 #include "Modules/XR/Subsystems/Input/XRInputTracking.h"
 #include "Modules/XR/XRFrameCallbacks.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ObjectFactory.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderLoops/CameraStack.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/RenderTextureDesc.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Transform/Transform.h"
 #include "tests/Modules/XR/XRTestSupport.h"
+#include "tests/Support/ObjectModelTestSupport.h"
 
 namespace XRTests
 {
@@ -193,5 +201,121 @@ TEST_F(VRDeviceToXRDisplayTest, ADisplayDestroyedWithoutShutdownLeavesNoAnswers)
     ASSERT_EQ(second->Initialize(), 0); // the shim now answers from the second display
     XRDelete(second);
     EXPECT_FALSE(GetIVRDeviceShim().IsInstalled());
+}
+} // namespace XRTests
+
+namespace XRTests
+{
+namespace
+{
+// A camera of the object model below a moved and turned parent.
+class VRDeviceToXRDisplayCameraTest : public VRDeviceToXRDisplayTest
+{
+protected:
+    void SetUp() override
+    {
+        StartObjectModelForTests();
+        VRDeviceToXRDisplayTest::SetUp();
+        m_Parent = NewRegisteredObject<Transform>();
+        NewRegisteredObject<GameObject>()->AddComponentInternal(m_Parent);
+        m_Parent->SetLocalPosition(Vector3f(1.0f, 2.0f, 3.0f));
+        m_Parent->SetLocalRotation(Quaternionf(0.0f, 0.70710677f, 0.0f, 0.70710677f)); // a quarter turn about y
+        GameObject* object = NewRegisteredObject<GameObject>();
+        Transform* transform = NewRegisteredObject<Transform>();
+        object->AddComponentInternal(transform);
+        m_Camera = NewRegisteredObject<Camera>();
+        object->AddComponentInternal(m_Camera);
+        transform->SetParent(m_Parent, Transform::kLocalPositionStays);
+        m_Camera->SetNear(0.5f);
+        m_Camera->SetFar(100.0f);
+    }
+    void TearDown() override
+    {
+        VRDeviceToXRDisplayTest::TearDown();
+        StopObjectModelForTests();
+    }
+    // Two passes of one eye each, eye 1 in the right half with culling view 1.
+    static void TwoPasses()
+    {
+        gBridgeLayout.renderPassCount = 2;
+        for (int32_t pass = 0; pass < 2; ++pass)
+        {
+            XREyeViewDesc& eye = gBridgeLayout.renderPasses[pass].eyes[0];
+            gBridgeLayout.renderPasses[pass].eyeViewCount = 1;
+            gBridgeLayout.renderPasses[pass].cullingViewIndex = pass;
+            eye.position = Vector3f(pass ? 0.032f : -0.032f, 0.0f, 0.0f);
+            eye.rotation = Quaternionf(0, 0, 0, 1);
+            eye.projection.kind = XRProjection::kHalfAngles;
+            eye.projection.tangents = {-1.0f, 1.0f, 0.5f, -0.5f};
+            eye.viewport = pass ? Rectf(0.5f, 0.0f, 0.5f, 1.0f) : Rectf(0.0f, 0.0f, 1.0f, 1.0f);
+            gBridgeLayout.cullingViews[pass].position = Vector3f(0.0f, 0.0f, pass ? 0.0f : -1.0f);
+            gBridgeLayout.cullingViews[pass].rotation = Quaternionf(0, 0, 0, 1);
+        }
+    }
+    // The view matrix takes the pose, placed under the parent, to the
+    // camera's space: the pose's own axes, its forward negated.
+    void ExpectViewOf(const Matrix4x4f& view, const Vector3f& localPosition) const
+    {
+        Matrix4x4f parent, pose;
+        parent.SetTR(m_Parent->GetLocalPosition(), m_Parent->GetLocalRotation());
+        pose.SetTR(localPosition, Quaternionf(0, 0, 0, 1));
+        MultiplyMatrices4x4(parent, pose);
+        for (const Vector3f& axis : {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(0, 0, 1)})
+        {
+            const Vector3f seen = view.MultiplyPoint3(parent.MultiplyPoint3(axis));
+            EXPECT_NEAR(seen.x, axis.x, 1e-5f);
+            EXPECT_NEAR(seen.y, axis.y, 1e-5f);
+            EXPECT_NEAR(seen.z, -axis.z, 1e-5f);
+        }
+    }
+
+    Transform* m_Parent = nullptr;
+    Camera* m_Camera = nullptr;
+};
+} // namespace
+
+TEST_F(VRDeviceToXRDisplayCameraTest, EyeMatricesComeFromTheLayoutUnderTheCamerasParents)
+{
+    TwoPasses();
+    Present();
+    IVRDevice* device = GetIVRDevice();
+    ExpectViewOf(device->GetStereoViewMatrix(*m_Camera, 0), Vector3f(-0.032f, 0.0f, 0.0f));
+    ExpectViewOf(device->GetStereoViewMatrix(*m_Camera, 1), Vector3f(0.032f, 0.0f, 0.0f));
+
+    // Half-angle tangents at the camera's clip planes.
+    const Matrix4x4f projection = device->GetStereoProjectionMatrix(*m_Camera, 1);
+    EXPECT_FLOAT_EQ(projection.Get(0, 0), 1.0f);
+    EXPECT_FLOAT_EQ(projection.Get(1, 1), 2.0f);
+    EXPECT_FLOAT_EQ(projection.Get(2, 2), -100.5f / 99.5f);
+    EXPECT_FLOAT_EQ(projection.Get(2, 3), -100.0f / 99.5f);
+    EXPECT_FLOAT_EQ(projection.Get(3, 2), -1.0f);
+
+    // Culling: pass 0's culling view, under the parents as well.
+    Matrix4x4f view, culling;
+    float value = -1.0f;
+    device->GetStereoCullingMatrices(*m_Camera, &view, &culling, &value);
+    ExpectViewOf(view, Vector3f(0.0f, 0.0f, -1.0f));
+}
+
+TEST_F(VRDeviceToXRDisplayCameraTest, BeginEyeSetsThePartialViewportAndRecordsTheEye)
+{
+    TwoPasses();
+    Present();
+    IVRDevice* device = GetIVRDevice();
+    CameraStackRenderingState state;
+    state.SetupForSingleCamera(*m_Camera);
+    ASSERT_EQ(GetRenderManager().GetCurrentCameraState(), &state);
+    const Rectf before = m_Camera->GetNormalizedViewportRect();
+
+    device->BeginEye(m_Camera, 0, 0); // the whole target: the camera's rect stays
+    EXPECT_EQ(m_Camera->GetNormalizedViewportRect(), before);
+    EXPECT_EQ(state.GetCurrentEye(), 0);
+    device->EndEye(m_Camera, 0);
+
+    device->BeginEye(m_Camera, 1, 0);
+    EXPECT_EQ(m_Camera->GetNormalizedViewportRect(), Rectf(0.5f, 0.0f, 0.5f, 1.0f));
+    EXPECT_EQ(state.GetCurrentEye(), 1);
+    EXPECT_FALSE(device->IsDefaultViewport());
+    device->EndEye(m_Camera, 1);
 }
 } // namespace XRTests

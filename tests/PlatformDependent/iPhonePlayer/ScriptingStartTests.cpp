@@ -28,11 +28,11 @@
 namespace
 {
 // A managed method whose internal call is one of the list's stubs.
-struct SubsystemManager : KavexObject {};
+struct RemoteConfigSettings : KavexObject {};
 } // namespace
 
-KX_CLASS("ScriptingStartTests.dll", "QuarnEngine", "SubsystemManager", SubsystemManager, KavexObject)
-    kx.StaticInternalCall<int32_t()>("ReportSingleSubsystemAnalytics");
+KX_CLASS("ScriptingStartTests.dll", "QuarnEngine", "RemoteConfigSettings", RemoteConfigSettings, KavexObject)
+    kx.StaticInternalCall<int32_t()>("Internal_Destroy");
 KX_END()
 
 namespace
@@ -133,8 +133,8 @@ TEST_F(ScriptingStartTest, GoodMetadataStartsTheRootDomainFromTheManagedFolder)
     EXPECT_TRUE(ScriptingProfiler::IsInitialized());
 
     // A call that is not implemented yet raises the missing-method exception with its name.
-    ScriptingInvocation stubCall(Scripting::GetClassFromImage("ScriptingStartTests.dll", "QuarnEngine", "SubsystemManager"),
-                                 "ReportSingleSubsystemAnalytics");
+    ScriptingInvocation stubCall(Scripting::GetClassFromImage("ScriptingStartTests.dll", "QuarnEngine", "RemoteConfigSettings"),
+                                 "Internal_Destroy");
     ASSERT_NE(stubCall.GetMethod(), nullptr);
     stubCall.logException = false;
     ScriptingExceptionPtr exception = nullptr;
@@ -142,7 +142,7 @@ TEST_F(ScriptingStartTest, GoodMetadataStartsTheRootDomainFromTheManagedFolder)
     ASSERT_NE(exception, nullptr);
     EXPECT_STREQ(Scripting::GetClassName(Scripting::GetObjectClass(exception)), "MissingMethodException");
     EXPECT_EQ(Scripting::ScriptingStringToCoreString(static_cast<const KavexException*>(exception)->m_Message),
-              core::string("QuarnEngine.SubsystemManager::ReportSingleSubsystemAnalytics"));
+              core::string("QuarnEngine.RemoteConfigSettings::Internal_Destroy"));
 
     // An implemented call is reached through its managed declaration, whose
     // parameter types are the managed classes rather than the engine's.

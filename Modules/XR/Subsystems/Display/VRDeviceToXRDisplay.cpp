@@ -5,6 +5,7 @@
 #include "Modules/XR/Subsystems/Input/XRInputTracking.h"
 #include "Modules/XR/XRFrameCallbacks.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/ScreenManager.h"
@@ -116,6 +117,7 @@ void AnswerBeginEye(void* display, Camera* camera, int32_t eye, int32_t /*mode*/
     gCurrentEye = eye;
     if (IsGfxDeviceCreated())
         GetGfxDevice().SetStereoActiveEye(eye);
+    GetRenderManager().SetCurrentEye(eye);
     int32_t pass = 0;
     const Rectf viewport = VRDeviceToXRDisplay::EffectiveViewport(VRDeviceToXRDisplay::SelectEyeView(BridgeDisplay(display), eye, pass).viewport);
     if (camera && !BridgeViewportIsWhole(viewport, 1e-6f))
@@ -202,9 +204,14 @@ float AnswerEyeAspectRatio(void* display, const Rectf*, int32_t, int32_t)
 }
 bool AnswerEyeTextureDescriptor(void* display, RenderTextureDesc& desc)
 {
-    if (const RenderTexture* texture = BridgePassTexture(BridgeDisplay(display), 0))
+    const XRDisplaySubsystem& d = BridgeDisplay(display);
+    if (const RenderTexture* texture = BridgePassTexture(d, 0))
     {
         desc = texture->GetRenderTextureDesc();
+        // How the frame's eyes share textures, for the cameras' own eye
+        // targets: one texture per eye when each eye has a pass of its own,
+        // one shared texture when one pass draws both.
+        desc.xrUsage = AnswerStereoRenderingPath(display) != 0 ? 2 : (d.GetRenderPassCount() > 1 ? 1 : 0);
         return true;
     }
     // The description's defaults (256 x 256, one sample, format 8, 2D) with flags 130.

@@ -287,7 +287,8 @@ TEST_F(ScriptingClassesTableTest, NestedGenericAndInheritedEntriesResolve)
     XRScriptingClasses* const xr = GetXRScriptingClasses();
     ASSERT_NE(xr->IntegratedSubsystem_1, nullptr);
     EXPECT_STREQ(Scripting::GetClassName(xr->IntegratedSubsystem_1), "IntegratedSubsystem`1");
-    EXPECT_EQ(xr->IntegratedSubsystem, nullptr);
+    ASSERT_NE(xr->IntegratedSubsystem, nullptr);
+    EXPECT_STREQ(Scripting::GetClassName(xr->IntegratedSubsystem), "IntegratedSubsystem");
 }
 
 TEST_F(ScriptingClassesTableTest, ReportedRowKindsLogOnceAndQuietOnesNever)

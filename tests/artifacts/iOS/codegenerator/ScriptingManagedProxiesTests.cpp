@@ -182,9 +182,9 @@ TEST_F(ScriptingManagedProxiesTest, InitializeResolvesFoundTypesAndLeavesMissing
     EXPECT_EQ(TerrainData::s_ArrayHandle.m_Handle, ScriptingGCHandle::kNoHandle);
     // Nested types looked up by simple name in the empty namespace find nothing.
     EXPECT_EQ(Scripting::QuarnEngine::RemoteConfigSettingsHelper::TagProxy::s_Class, nullptr);
-    // The generic definition is found by its arity name.
+    // The generic definition is found by its arity name, beside the plain class.
     EXPECT_NE(Scripting::QuarnEngine::IntegratedSubsystem_1Proxy::s_Class, nullptr);
-    EXPECT_EQ(Scripting::QuarnEngine::IntegratedSubsystemProxy::s_Class, nullptr);
+    EXPECT_NE(Scripting::QuarnEngine::IntegratedSubsystemProxy::s_Class, nullptr);
 }
 
 TEST_F(ScriptingManagedProxiesTest, CleanupReleasesEveryHandleAndKeepsFieldNames)
