@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include "Modules/Animation/kinora/AvatarConstant.h"
 #include "Runtime/Allocator/RuntimeBaseAllocator.h"
 
 namespace kinora
@@ -11,25 +12,6 @@ namespace
 constexpr size_t Align(size_t size, size_t alignment)
 {
     return (size + alignment - 1) & ~(alignment - 1);
-}
-
-template <class T>
-T* NewRecord(RuntimeBaseAllocator& allocator)
-{
-    void* memory = allocator.Allocate(sizeof(T), alignof(T));
-    return memory ? new (memory) T() : nullptr;
-}
-
-template <class T>
-T* NewArray(RuntimeBaseAllocator& allocator, uint32_t count)
-{
-    if (count == 0)
-        return nullptr;
-    T* elements = static_cast<T*>(allocator.Allocate(sizeof(T) * count, alignof(T)));
-    if (elements)
-        for (uint32_t i = 0; i < count; ++i)
-            new (elements + i) T();
-    return elements;
 }
 
 void Free(RuntimeBaseAllocator& allocator, void* memory)
@@ -61,11 +43,11 @@ struct MemoryLayout
 
 ControllerPlayback* CreateControllerPlayback(const ControllerConstant& constant, RuntimeBaseAllocator& allocator)
 {
-    ControllerPlayback* playback = NewRecord<ControllerPlayback>(allocator);
+    ControllerPlayback* playback = NewRecordArray<ControllerPlayback>(allocator, 1);
     if (!playback)
         return nullptr;
     playback->m_LayerCount = constant.m_LayerCount;
-    playback->m_GotoStateInfos = NewArray<GotoStateInfo>(allocator, constant.m_LayerCount);
+    playback->m_GotoStateInfos = NewRecordArray<GotoStateInfo>(allocator, constant.m_LayerCount);
     return playback;
 }
 
@@ -153,12 +135,12 @@ StateMachineWorkspace* CreateStateMachineWorkspace(const StateMachineConstant& c
                 leaves = std::max(leaves, BlendTreeLeafCount(*tree));
                 nodes = std::max(nodes, tree->m_NodeCount);
             }
-    StateMachineWorkspace* workspace = NewRecord<StateMachineWorkspace>(allocator);
+    StateMachineWorkspace* workspace = NewRecordArray<StateMachineWorkspace>(allocator, 1);
     if (!workspace)
         return nullptr;
     workspace->m_LeafCapacity = leaves;
     workspace->m_MotionSetCount = constant.m_SynchronizedLayerCount;
-    workspace->m_BlendTrees = NewArray<MotionSetBlendTree>(allocator, constant.m_SynchronizedLayerCount);
+    workspace->m_BlendTrees = NewRecordArray<MotionSetBlendTree>(allocator, constant.m_SynchronizedLayerCount);
     for (uint32_t m = 0; m < workspace->m_MotionSetCount && workspace->m_BlendTrees; ++m)
     {
         workspace->m_BlendTrees[m].m_Output = CreateBlendTreeOutput(leaves, allocator);
@@ -182,18 +164,18 @@ void DestroyStateMachineWorkspace(StateMachineWorkspace* workspace, RuntimeBaseA
 
 StateMachineOutput* CreateStateMachineOutput(RuntimeBaseAllocator& allocator)
 {
-    return NewRecord<StateMachineOutput>(allocator);
+    return NewRecordArray<StateMachineOutput>(allocator, 1);
 }
 
 ControllerWorkspace* CreateControllerWorkspace(const ControllerConstant& constant, RuntimeBaseAllocator& allocator)
 {
-    ControllerWorkspace* workspace = NewRecord<ControllerWorkspace>(allocator);
+    ControllerWorkspace* workspace = NewRecordArray<ControllerWorkspace>(allocator, 1);
     if (!workspace)
         return nullptr;
     const uint32_t count = constant.m_StateMachineCount;
     workspace->m_StateMachineCount = count;
-    workspace->m_StateMachineWorkspaces = NewArray<StateMachineWorkspace*>(allocator, count);
-    workspace->m_StateMachineOutputs = NewArray<StateMachineOutput*>(allocator, count);
+    workspace->m_StateMachineWorkspaces = NewRecordArray<StateMachineWorkspace*>(allocator, count);
+    workspace->m_StateMachineOutputs = NewRecordArray<StateMachineOutput*>(allocator, count);
     uint32_t motionSets = 0;
     for (uint32_t i = 0; i < count && workspace->m_StateMachineWorkspaces && workspace->m_StateMachineOutputs; ++i)
     {
@@ -212,9 +194,9 @@ ControllerWorkspace* CreateControllerWorkspace(const ControllerConstant& constan
                 flags = std::max(flags, entry.m_Index + 1);
         }
     workspace->m_ConsumedTriggerCount = flags;
-    workspace->m_ConsumedTriggers = NewArray<uint8_t>(allocator, flags);
+    workspace->m_ConsumedTriggers = NewRecordArray<uint8_t>(allocator, flags);
     workspace->m_MotionSetTimingWeightCount = motionSets;
-    workspace->m_MotionSetTimingWeights = NewArray<float>(allocator, motionSets);
+    workspace->m_MotionSetTimingWeights = NewRecordArray<float>(allocator, motionSets);
     for (uint32_t i = 0; i < count && workspace->m_StateMachineWorkspaces; ++i)
         if (StateMachineWorkspace* machine = workspace->m_StateMachineWorkspaces[i])
         {
