@@ -42,7 +42,10 @@ struct Evaluation
     float lastOvershoot = 0.0f;
 
     const StateConstant& State(uint32_t index) const { return *constant.m_StateConstantArray[index]; }
-    StateMachineMixer* Mixer(uint32_t motionSet) const { return output.m_Mixers ? output.m_Mixers[motionSet] : nullptr; }
+    StateMachineMixer* Mixer(uint32_t motionSet) const
+    {
+        return output.m_Mixers && motionSet < memory.m_MotionSetCount ? output.m_Mixers[motionSet] : nullptr;
+    }
     uint32_t MotionSetCount() const { return memory.m_MotionSetCount; }
     bool PlayerInvalid() const { return BehaviourPlayerInvalid(input); }
 
