@@ -1,5 +1,7 @@
 #include "Modules/Animation/Animator.h"
 #include <algorithm>
+#include "Modules/Animation/Director/AnimationPlayable.h"
+#include "Modules/Animation/Director/AnimationPlayableOutput.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
@@ -189,6 +191,43 @@ bool Animator::IsInTransition(int32_t) const
 void Animator::Play(int32_t, int32_t stateNameHash, float)
 {
     m_LastPlayedStateHash = stateNameHash;
+}
+
+void Animator::AddBoundOutput(AnimationPlayableOutput& output)
+{
+    RemoveBoundOutput(output);
+    m_BoundOutputs.push_back(&output);
+    m_BoundOutputsNeedRebind = true;
+}
+
+void Animator::RemoveBoundOutput(AnimationPlayableOutput& output)
+{
+    auto it = std::find(m_BoundOutputs.begin(), m_BoundOutputs.end(), &output);
+    if (it != m_BoundOutputs.end())
+    {
+        m_BoundOutputs.erase(it);
+        m_BoundOutputsNeedRebind = true;
+    }
+}
+
+void Animator::RefreshBoundOutput(AnimationPlayableOutput& output)
+{
+    const AnimationPlayable* root = output.GetResolvedSource();
+    if (root && AnimationPlayable::SubtreeHasInputsChanged(*root))
+        m_BoundOutputsNeedRebind = true;
+}
+
+void Animator::CleanupBeforeDelete()
+{
+    // Each release detaches the output, which takes it off the list.
+    while (!m_BoundOutputs.empty())
+    {
+        AnimationPlayableOutput* output = m_BoundOutputs.back();
+        output->ReleaseReferencesTo(this);
+        if (!m_BoundOutputs.empty() && m_BoundOutputs.back() == output)
+            m_BoundOutputs.pop_back();
+    }
+    Behaviour::CleanupBeforeDelete();
 }
 
 void Animator::SetAvatarSkeleton(const core::string& avatarName, const uint32_t* nodeNameHashes, uint64_t count)

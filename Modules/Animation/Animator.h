@@ -54,6 +54,8 @@ struct IsTriviallyRelocatable<AnimatorParameter> : std::true_type
 {
 };
 
+class AnimationPlayableOutput;
+
 class Animator : public Behaviour
 {
 public:
@@ -101,6 +103,21 @@ public:
     bool HasBoundPlayables() const { return m_HasBoundPlayables; }
     void SetHasBoundPlayables(bool bound) { m_HasBoundPlayables = bound; }
 
+    // 1: the Animator updates with physics.
+    int32_t GetUpdateMode() const { return m_UpdateMode; }
+    void SetUpdateMode(int32_t mode) { m_UpdateMode = mode; }
+    // The animation outputs that target this Animator, in attach order.
+    void AddBoundOutput(AnimationPlayableOutput& output);
+    void RemoveBoundOutput(AnimationPlayableOutput& output);
+    const dynamic_array<AnimationPlayableOutput*>& GetBoundOutputs() const { return m_BoundOutputs; }
+    // An output's tree changed: its bindings are redone when a node of the
+    // new subtree had its inputs connected since its last snapshot.
+    void RefreshBoundOutput(AnimationPlayableOutput& output);
+    bool GetBoundOutputsNeedRebind() const { return m_BoundOutputsNeedRebind; }
+    void ClearBoundOutputsNeedRebind() { m_BoundOutputsNeedRebind = false; }
+    // The outputs that target it let go of it.
+    void CleanupBeforeDelete() override;
+
     // The avatar: an animator with a transform hierarchy animates its bone
     // transforms; an optimized one only has its skeleton.
     bool HasTransformHierarchy() const { return m_HasTransformHierarchy; }
@@ -145,4 +162,7 @@ private:
     dynamic_array<uint32_t> m_SkeletonNameHashes;
     core::string m_AvatarName;
     JobFence m_PendingJobFence;
+    int32_t m_UpdateMode = 0;
+    dynamic_array<AnimationPlayableOutput*> m_BoundOutputs{kMemAnimation};
+    bool m_BoundOutputsNeedRebind = false;
 };

@@ -41,11 +41,11 @@ float3 AngularVelocity(const float4& deltaQ, float dt)
     return float3{q.x * factor, q.y * factor, q.z * factor, 0.0f};
 }
 
-// Root motion pass.
+// Root motion pass: a root whose controller needs a pose snapshot takes it first.
 void PrepareRootMotion(AnimationPlayable& playable, const AnimatorBindingsConstant& bindings)
 {
-    if (playable.m_NeedsBindingPreparation)
-        playable.PrepareBindings(bindings);
+    if (playable.m_SnapshotNeeded)
+        playable.SnapshotPass(bindings, nullptr);
 }
 
 void BeginRootMotion(const AnimatorBindingsConstant& bindings, AnimatorEvaluationWorkspace& workspace, AnimationNodeState& target)
@@ -116,17 +116,17 @@ void ResetFinalState(AnimationNodeState& state)
 }
 } // namespace
 
-void PrepareAnimationPlayableSubtree(AnimationPlayable& playable, const AnimatorBindingsConstant& bindings)
+void BindAnimationPlayableSubtree(AnimationPlayable& playable, const AnimatorBindingsConstant& bindings)
 {
-    if (playable.m_PrepareFlags[0] || !playable.m_PrepareFlags[2])
+    if (playable.m_NeedsReallocation || !playable.m_Allocated)
     {
-        playable.PrepareData();
-        playable.PrepareFrame();
+        playable.UnbindBuffers();
+        playable.BindBuffers(bindings);
     }
-    for (AnimationPlayable* input : playable.m_Inputs)
-        if (input)
-            PrepareAnimationPlayableSubtree(*input, bindings);
-    playable.m_PrepareFlags[1] = false;
+    for (int32_t i = 0; i < playable.GetInputCount(); ++i)
+        if (AnimationPlayable* input = AnimationPlayable::GetAnimationInput(&playable, i))
+            BindAnimationPlayableSubtree(*input, bindings);
+    playable.m_SubtreeNeedsReallocation = 0;
 }
 
 void EvaluatePlayableGraphForAnimator(AnimatorJobRecord& job, const AnimatorBindingsConstant& bindings, AnimatorEvaluationWorkspace& workspace,
@@ -151,12 +151,13 @@ void EvaluatePlayableGraphForAnimator(AnimatorJobRecord& job, const AnimatorBind
     bool first = true;
     for (const AnimationPlayableOutputEntry& output : job.m_Outputs)
     {
-        if (!output.m_Handle.IsValid() || !output.m_Handle.m_Node->m_Playable)
+        Playable* root = GetPlayableFromHandle(output.m_Handle);
+        if (!root || root->GetDataType() != kPlayableDataAnimation)
             continue;
-        AnimationPlayable& playable = *output.m_Handle.m_Node->m_Playable;
+        AnimationPlayable& playable = *static_cast<AnimationPlayable*>(root);
         workspace.m_OutputMode = output.m_Mode;
-        if (playable.m_PrepareFlags[0] || !playable.m_PrepareFlags[2] || playable.m_PrepareFlags[1])
-            PrepareAnimationPlayableSubtree(playable, bindings);
+        if (playable.m_NeedsReallocation || playable.m_SubtreeNeedsReallocation || !playable.m_Allocated)
+            BindAnimationPlayableSubtree(playable, bindings);
         if (callbacks.prepare)
             callbacks.prepare(playable, bindings);
         AnimationNodeState& target = single ? finalTarget : *evaluation;
@@ -219,7 +220,7 @@ void EvaluateRootMotionPass(AnimatorRootMotionRecord& animator, AnimatorJobRecor
     PrepareAnimatorEvaluation(nullptr, bindings, nullptr, nullptr, workspace, humanoid, true);
     ResetFinalState(output);
     const AnimatorPassCallbacks callbacks{&PrepareRootMotion, &BeginRootMotion, &BlendRootMotion, &EndRootMotion,
-                                          &AnimationPlayable::EvaluateRootMotion};
+                                          &AnimationPlayable::EvaluateRootMotionPass};
     EvaluatePlayableGraphForAnimator(job, bindings, workspace, output, callbacks);
     if (!workspace.m_RootMotion)
         return;
@@ -250,7 +251,7 @@ void EvaluateAnimationPass(AnimatorJobRecord& job)
     const bool humanoid = bindings.m_IsHuman || (job.m_Animator && job.m_Animator->m_IsHuman);
     PrepareAnimatorEvaluation(nullptr, bindings, nullptr, nullptr, workspace, humanoid, false);
     ResetFinalState(output);
-    const AnimatorPassCallbacks callbacks{nullptr, &BeginAnimation, &BlendAnimation, &EndAnimation, &AnimationPlayable::EvaluateAnimation};
+    const AnimatorPassCallbacks callbacks{nullptr, &BeginAnimation, &BlendAnimation, &EndAnimation, &AnimationPlayable::EvaluatePosePass};
     EvaluatePlayableGraphForAnimator(job, bindings, workspace, output, callbacks);
     if (humanoid && job.m_Animator)
     {

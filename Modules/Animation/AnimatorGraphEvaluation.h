@@ -2,29 +2,12 @@
 // The two evaluation passes an Animator's batch update runs per animator on
 // job threads: a root-motion pass and an animation pass, both walking the
 // animation outputs of its playable graph, evaluating each output's playable
-// tree and blending the outputs by weight. The playable and graph records
-// here are the small part of the graph the passes read.
+// tree and blending the outputs by weight. Before its pass each output's
+// subtree binds the buffers of the nodes that need it.
 #include <cstdint>
+#include "Modules/Animation/Director/AnimationPlayable.h"
 #include "Modules/Animation/kinora/AnimationNodeState.h"
 #include "Runtime/Utilities/dynamic_array.h"
-
-class AnimationPlayable;
-struct AnimatorEvaluationWorkspace;
-
-// A graph node and the version it was handed out with; bit 0 of the handle's
-// version is a flag the validity test ignores.
-struct AnimationPlayableNode
-{
-    AnimationPlayable* m_Playable = nullptr;
-    uint32_t m_Version = 0;
-};
-
-struct AnimationPlayableHandle
-{
-    AnimationPlayableNode* m_Node = nullptr;
-    uint32_t m_Version = 0;
-    bool IsValid() const { return m_Node && m_Node->m_Version == (m_Version & ~1u); }
-};
 
 // What the passes read of an animator's bound values.
 struct AnimatorBindingsConstant
@@ -36,32 +19,11 @@ struct AnimatorBindingsConstant
     bool m_IsHuman = false;
 };
 
-// An animation playable of the graph.
-class AnimationPlayable
-{
-public:
-    virtual ~AnimationPlayable() = default;
-    // The two preparation steps of a subtree; the later one runs first.
-    virtual void PrepareFrame() {}
-    virtual void PrepareData() {}
-    // Called with the bindings before a root-motion walk when flagged.
-    virtual void PrepareBindings(const AnimatorBindingsConstant&) {}
-    virtual void EvaluateRootMotion(const AnimatorBindingsConstant& bindings, AnimatorEvaluationWorkspace& workspace,
-                                    kinora::AnimationNodeState& target) = 0;
-    virtual void EvaluateAnimation(const AnimatorBindingsConstant& bindings, AnimatorEvaluationWorkspace& workspace,
-                                   kinora::AnimationNodeState& target) = 0;
-
-    dynamic_array<AnimationPlayable*> m_Inputs{kMemAnimation};
-    // Preparation flags: set when the subtree must be prepared, set while its
-    // data changed since the last preparation, clear when it was never prepared.
-    bool m_PrepareFlags[3] = {false, false, false};
-    bool m_NeedsBindingPreparation = false;
-};
-
 struct AnimationPlayableOutputEntry
 {
     float m_Weight = 1.0f;
-    AnimationPlayableHandle m_Handle;
+    // The output's resolved animation node; skipped once the handle is stale.
+    HPlayable m_Handle = kNullPlayableHandle;
     int32_t m_Mode = 0;
 };
 
@@ -133,7 +95,9 @@ struct AnimatorPassCallbacks
 
 void EvaluatePlayableGraphForAnimator(AnimatorJobRecord& job, const AnimatorBindingsConstant& bindings, AnimatorEvaluationWorkspace& workspace,
                                       kinora::AnimationNodeState& finalTarget, const AnimatorPassCallbacks& callbacks);
-void PrepareAnimationPlayableSubtree(AnimationPlayable& playable, const AnimatorBindingsConstant& bindings);
+// Unbinds and binds again every node of the subtree that needs reallocation
+// or was never bound, clearing the subtree marks on the way.
+void BindAnimationPlayableSubtree(AnimationPlayable& playable, const AnimatorBindingsConstant& bindings);
 void PrepareAnimatorEvaluation(const void* animatorMemory, const AnimatorBindingsConstant& bindings, const void* data, const void* value,
                                AnimatorEvaluationWorkspace& workspace, bool hasHumanoid, bool rootMotion);
 void EvaluateRootMotionPass(AnimatorRootMotionRecord& animator, AnimatorJobRecord& job);

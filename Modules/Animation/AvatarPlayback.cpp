@@ -105,7 +105,7 @@ float AvatarPlayback::PlayFrame(float time, kinora::AvatarOutput*& output, kinor
     memory = frame.m_ControllerMemory;
     if (memory)
         for (uint32_t i = 0; i < memory->m_StateMachineCount; ++i)
-            memory->m_StateMachineMemory[i].m_NeedsResync = 1;
+            memory->m_StateMachineMemory[i]->m_RebindMotions = true;
     return frame.m_Time;
 }
 

@@ -34,6 +34,7 @@ public:
     bool IsNull() const { return m_Offset == 0; }
     int64_t GetOffset() const { return m_Offset; }
     T* operator->() const { return Get(); }
+    T& operator*() const { return *Get(); }
     T& operator[](uint64_t index) const { return Get()[index]; }
 
 private:

@@ -96,31 +96,45 @@ void PlaceArray(uint8_t* block, uint64_t at, uint32_t count, uint32_t& countFiel
     pointer.Set(count != 0 ? reinterpret_cast<T*>(block + at) : nullptr);
 }
 
-ValueArray* CreateValues(const TypeCounts& counts, RuntimeBaseAllocator& allocator)
+struct ValuesLayout
 {
-    BlockLayout<ValueArray> layout(sizeof(ValueArray));
-    const uint64_t positions = layout.Add(counts.positions, sizeof(float3), 16);
-    const uint64_t quaternions = layout.Add(counts.quaternions, sizeof(float4), 16);
-    const uint64_t scales = layout.Add(counts.scales, sizeof(float3), 16);
-    const uint64_t floats = layout.Add(counts.floats, 4, 4);
-    const uint64_t ints = layout.Add(counts.ints, 4, 4);
-    const uint64_t bools = layout.Add(counts.bools, 1, 1);
-    uint8_t* block = static_cast<uint8_t*>(allocator.Allocate(layout.Size(), 64));
-    if (!block)
-        return nullptr;
-    std::memset(block, 0, layout.Size());
+    explicit ValuesLayout(const TypeCounts& counts)
+        : layout(sizeof(ValueArray)),
+          positions(layout.Add(counts.positions, sizeof(float3), 16)),
+          quaternions(layout.Add(counts.quaternions, sizeof(float4), 16)),
+          scales(layout.Add(counts.scales, sizeof(float3), 16)),
+          floats(layout.Add(counts.floats, 4, 4)),
+          ints(layout.Add(counts.ints, 4, 4)),
+          bools(layout.Add(counts.bools, 1, 1))
+    {
+    }
+    BlockLayout<ValueArray> layout;
+    uint64_t positions, quaternions, scales, floats, ints, bools;
+};
+
+ValueArray* PlaceValues(const TypeCounts& counts, void* memory)
+{
+    const ValuesLayout at(counts);
+    uint8_t* block = static_cast<uint8_t*>(memory);
+    std::memset(block, 0, at.layout.Size());
     ValueArray* values = new (block) ValueArray();
-    PlaceArray(block, positions, counts.positions, values->m_PositionCount, values->m_PositionValues);
-    PlaceArray(block, quaternions, counts.quaternions, values->m_QuaternionCount, values->m_QuaternionValues);
-    PlaceArray(block, scales, counts.scales, values->m_ScaleCount, values->m_ScaleValues);
-    PlaceArray(block, floats, counts.floats, values->m_FloatCount, values->m_FloatValues);
-    PlaceArray(block, ints, counts.ints, values->m_IntCount, values->m_IntValues);
-    PlaceArray(block, bools, counts.bools, values->m_BoolCount, values->m_BoolValues);
+    PlaceArray(block, at.positions, counts.positions, values->m_PositionCount, values->m_PositionValues);
+    PlaceArray(block, at.quaternions, counts.quaternions, values->m_QuaternionCount, values->m_QuaternionValues);
+    PlaceArray(block, at.scales, counts.scales, values->m_ScaleCount, values->m_ScaleValues);
+    PlaceArray(block, at.floats, counts.floats, values->m_FloatCount, values->m_FloatValues);
+    PlaceArray(block, at.ints, counts.ints, values->m_IntCount, values->m_IntValues);
+    PlaceArray(block, at.bools, counts.bools, values->m_BoolCount, values->m_BoolValues);
     for (uint32_t i = 0; i < counts.quaternions; ++i)
         values->m_QuaternionValues[i] = float4{0.0f, 0.0f, 0.0f, 1.0f};
     for (uint32_t i = 0; i < counts.scales; ++i)
         values->m_ScaleValues[i] = float3{1.0f, 1.0f, 1.0f, 0.0f};
     return values;
+}
+
+ValueArray* CreateValues(const TypeCounts& counts, RuntimeBaseAllocator& allocator)
+{
+    void* block = allocator.Allocate(ValuesLayout(counts).layout.Size(), 64);
+    return block ? PlaceValues(counts, block) : nullptr;
 }
 
 // A mask's or weight's five arrays of one element type in one block.
@@ -489,6 +503,16 @@ float4 QuaternionNormalize(const float4& q)
 ValueArray* CreateValueArray(const ValueArrayConstant& constant, RuntimeBaseAllocator& allocator)
 {
     return CreateValues(CountTypes(constant), allocator);
+}
+
+uint64_t GetValueArrayBlockSize(const ValueArrayConstant& constant)
+{
+    return ValuesLayout(CountTypes(constant)).layout.Size();
+}
+
+ValueArray* PlaceValueArray(const ValueArrayConstant& constant, void* block)
+{
+    return PlaceValues(CountTypes(constant), block);
 }
 
 ValueArray* CreateFloatValueArray(const ValueArrayConstant& constant, RuntimeBaseAllocator& allocator)

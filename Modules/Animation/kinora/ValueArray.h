@@ -72,6 +72,10 @@ struct ValueArrayWeight
 // gives nothing. Values start at positions 0, quaternions (0, 0, 0, 1),
 // scales (1, 1, 1, 0), floats, ints and bools 0; masks and weights 0.
 ValueArray* CreateValueArray(const ValueArrayConstant& constant, RuntimeBaseAllocator& allocator);
+// The same record laid out in caller memory (64-aligned, of the block size)
+// that holds more records beside it.
+uint64_t GetValueArrayBlockSize(const ValueArrayConstant& constant);
+ValueArray* PlaceValueArray(const ValueArrayConstant& constant, void* block);
 // Only the float array, one entry per float value of the constant.
 ValueArray* CreateFloatValueArray(const ValueArrayConstant& constant, RuntimeBaseAllocator& allocator);
 void DestroyValueArray(ValueArray* values, RuntimeBaseAllocator& allocator);

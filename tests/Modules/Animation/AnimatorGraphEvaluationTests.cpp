@@ -1,8 +1,10 @@
-// The animator's evaluation passes over a recording graph: the single-output
-// shortcut, blending through temporary states, outputs evaluated on top of
-// the accumulated result, stale outputs, no outputs, root-motion results and
-// the passes of several animators on job threads.
+// The animator's evaluation passes over animation playables of a real graph:
+// the single-output shortcut, blending through temporary states, outputs
+// evaluated on top of the accumulated result, stale outputs, no outputs,
+// buffer binding, root-motion results and the passes of several animators on
+// job threads.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -10,12 +12,13 @@
 #include "Modules/Animation/AnimatorGraphEvaluation.h"
 #include "Modules/Animation/kinora/memory/Allocator.h"
 #include "Runtime/Jobs/Jobs.h"
+#include "tests/Runtime/Director/DirectorTestSupport.h"
 
 namespace GraphEvaluationTests
 {
 // Writes fixed values (added to what the target holds when on top) and a
 // fixed motion, and records its calls.
-class RecordingPlayable final : public AnimationPlayable
+class WritingPlayable final : public AnimationPlayable
 {
 public:
     struct Write
@@ -23,18 +26,32 @@ public:
         uint32_t index;
         float value;
     };
-    RecordingPlayable(std::string name, std::vector<Write> writes, bool onTop = false) : m_Name(std::move(name)), m_Writes(std::move(writes)), m_OnTop(onTop) {}
-    void PrepareFrame() override { m_Log.push_back(m_Name + ".frame"); }
-    void PrepareData() override { m_Log.push_back(m_Name + ".data"); }
-    void PrepareBindings(const AnimatorBindingsConstant&) override { m_Log.push_back(m_Name + ".bindings"); }
-    void EvaluateRootMotion(const AnimatorBindingsConstant&, AnimatorEvaluationWorkspace&, kinora::AnimationNodeState& target) override
+    WritingPlayable(std::string name, std::vector<Write> writes, bool onTop = false) : m_Name(std::move(name)), m_Writes(std::move(writes)), m_OnTop(onTop) {}
+    void BindBuffers(const AnimatorBindingsConstant& constant) override
+    {
+        m_Log.push_back(m_Name + ".bind");
+        AnimationPlayable::BindBuffers(constant);
+    }
+    void UnbindBuffers() override
+    {
+        m_Log.push_back(m_Name + ".unbind");
+        AnimationPlayable::UnbindBuffers();
+    }
+    void SnapshotPass(const AnimatorBindingsConstant& constant, void* buffer) override
+    {
+        m_Log.push_back(m_Name + ".snapshot");
+        AnimationPlayable::SnapshotPass(constant, buffer);
+    }
+    void EvaluateRootMotionPass(const AnimatorBindingsConstant& constant, AnimatorEvaluationWorkspace& input, kinora::AnimationNodeState& target) override
     {
         m_Log.push_back(m_Name + ".motion");
         target.m_Motion = m_Motion;
+        AnimationPlayable::EvaluateRootMotionPass(constant, input, target);
     }
-    void EvaluateAnimation(const AnimatorBindingsConstant&, AnimatorEvaluationWorkspace&, kinora::AnimationNodeState& target) override
+    void EvaluatePosePass(const AnimatorBindingsConstant& constant, AnimatorEvaluationWorkspace& input, kinora::AnimationNodeState& target) override
     {
         m_Log.push_back(m_Name + ".values");
+        AnimationPlayable::EvaluatePosePass(constant, input, target);
         for (const Write& write : m_Writes)
         {
             target.m_Values[write.index] = (m_OnTop ? target.m_Values[write.index] : 0.0f) + write.value;
@@ -64,18 +81,15 @@ struct AnimatorRig
     }
     ~AnimatorRig() { kinora::DestroyAnimationNodeState(m_Output, m_Allocator); }
 
-    RecordingPlayable& Output(float weight, int32_t mode, RecordingPlayable* playable)
+    WritingPlayable& Output(float weight, int32_t mode, const char* name, std::vector<WritingPlayable::Write> writes, bool onTop = false)
     {
-        m_Playables.emplace_back(playable);
-        auto node = std::make_unique<AnimationPlayableNode>();
-        node->m_Playable = playable;
-        node->m_Version = 4;
+        WritingPlayable* playable = m_Graph->CreatePlayable<WritingPlayable>(name, std::move(writes), onTop);
         AnimationPlayableOutputEntry entry;
         entry.m_Weight = weight;
         entry.m_Mode = mode;
-        entry.m_Handle = AnimationPlayableHandle{node.get(), 5}; // bit 0 is a flag
+        entry.m_Handle = playable->GetHandle();
+        entry.m_Handle.m_Version |= 1; // bit 0 is the owner's flag
         m_Job.m_Outputs.push_back(entry);
-        m_Nodes.push_back(std::move(node));
         return *playable;
     }
     // The value the Animator applies: the written one, else the default.
@@ -88,8 +102,7 @@ struct AnimatorRig
     AnimatorRootMotionRecord m_Animator;
     AnimatorJobRecord m_Job;
     kinora::AnimationNodeState* m_Output = nullptr;
-    std::vector<std::unique_ptr<RecordingPlayable>> m_Playables;
-    std::vector<std::unique_ptr<AnimationPlayableNode>> m_Nodes;
+    TestPlayableGraph m_Graph;
 };
 
 void ExpectNear3(const kinora::float3& v, float x, float y, float z, const char* what)
@@ -101,21 +114,21 @@ void ExpectNear3(const kinora::float3& v, float x, float y, float z, const char*
 } // namespace GraphEvaluationTests
 
 using GraphEvaluationTests::AnimatorRig;
-using GraphEvaluationTests::RecordingPlayable;
+using GraphEvaluationTests::WritingPlayable;
 
 TEST(AnimatorGraphEvaluation, OneFullOutputIsEvaluatedStraightInAndAnyOtherWeightIsBlended)
 {
     AnimatorRig full;
-    RecordingPlayable& playable = full.Output(1.0f, 0, new RecordingPlayable("a", {{0, 2.0f}}));
+    WritingPlayable& playable = full.Output(1.0f, 0, "a", {{0, 2.0f}});
     EvaluateAnimationPass(full.m_Job);
     EXPECT_EQ(full.m_Workspace.m_TemporaryStatesMade, 0u);
     EXPECT_FLOAT_EQ(full.m_Output->m_Values[0], 2.0f);
     EXPECT_FLOAT_EQ(full.m_Output->m_Values[1], 20.0f) << "defaults where nothing was written";
     EXPECT_EQ(full.m_Output->m_Masks[1], 0);
-    EXPECT_EQ(playable.m_Log, (std::vector<std::string>{"a.data", "a.frame", "a.values"})) << "a never prepared playable is prepared first";
+    EXPECT_EQ(playable.m_Log, (std::vector<std::string>{"a.unbind", "a.bind", "a.values"})) << "a never prepared playable is prepared first";
 
     AnimatorRig partial;
-    partial.Output(0.999f, 0, new RecordingPlayable("a", {{0, 2.0f}}));
+    partial.Output(0.999f, 0, "a", {{0, 2.0f}});
     EvaluateAnimationPass(partial.m_Job);
     EXPECT_EQ(partial.m_Workspace.m_TemporaryStatesMade, 2u);
     EXPECT_FLOAT_EQ(partial.m_Output->m_Values[0], 0.999f * 2.0f);
@@ -134,8 +147,8 @@ TEST(AnimatorGraphEvaluation, AModeOneOutputIsEvaluatedOnTopOfTheAccumulatedResu
     for (const Case& c : {Case{1, 1.0f + 0.5f * 5.0f}, Case{0, 1.0f + 0.5f * 6.0f}})
     {
         AnimatorRig rig;
-        rig.Output(0.5f, 0, new RecordingPlayable("a", {{0, 2.0f}}));
-        rig.Output(0.5f, c.mode, new RecordingPlayable("b", {{0, 4.0f}}, true));
+        rig.Output(0.5f, 0, "a", {{0, 2.0f}});
+        rig.Output(0.5f, c.mode, "b", {{0, 4.0f}}, true);
         EvaluateAnimationPass(rig.m_Job);
         EXPECT_FLOAT_EQ(rig.m_Output->m_Values[0], c.expected) << c.mode;
         EXPECT_EQ(rig.m_Workspace.m_DefaultValues, nullptr);
@@ -145,11 +158,11 @@ TEST(AnimatorGraphEvaluation, AModeOneOutputIsEvaluatedOnTopOfTheAccumulatedResu
 TEST(AnimatorGraphEvaluation, StaleOutputsAreSkippedAndNoOutputsLeaveTheDefaults)
 {
     AnimatorRig rig;
-    RecordingPlayable& stale = rig.Output(0.5f, 0, new RecordingPlayable("a", {{0, 2.0f}}));
-    rig.Output(0.5f, 0, new RecordingPlayable("b", {{1, 8.0f}}));
-    rig.m_Nodes[0]->m_Version = 6; // the node was reused since the handle was made
+    WritingPlayable& stale = rig.Output(0.5f, 0, "a", {{0, 2.0f}});
+    rig.Output(0.5f, 0, "b", {{1, 8.0f}});
+    rig.m_Graph->DestroyPlayable(stale.GetHandle()); // the handle went stale
     EvaluateAnimationPass(rig.m_Job);
-    EXPECT_TRUE(stale.m_Log.empty());
+    EXPECT_EQ(std::count(stale.m_Log.begin(), stale.m_Log.end(), "a.values"), 0);
     EXPECT_FLOAT_EQ(rig.m_Output->m_Values[1], 4.0f);
     EXPECT_EQ(rig.m_Output->m_Masks[0], 0);
 
@@ -159,6 +172,29 @@ TEST(AnimatorGraphEvaluation, StaleOutputsAreSkippedAndNoOutputsLeaveTheDefaults
     for (uint32_t i = 0; i < 3; ++i)
         EXPECT_FLOAT_EQ(empty.Effective(i), AnimatorRig::kDefaults[i]) << i;
     EXPECT_FLOAT_EQ(empty.m_Output->m_Motion.m_DeltaQ.w, 1.0f);
+}
+
+TEST(AnimatorGraphEvaluation, OnlyNodesMarkedForReallocationAreBoundAgainAndInputsOfOtherTypesAreLookedThrough)
+{
+    AnimatorRig rig;
+    WritingPlayable& root = rig.Output(1.0f, 0, "root", {});
+    WritingPlayable* leaf = rig.m_Graph->CreatePlayable<WritingPlayable>("leaf", std::vector<WritingPlayable::Write>{{1, 5.0f}});
+    RecordingPlayable* any = rig.m_Graph->CreatePlayable<RecordingPlayable>("any", nullptr, kPlayableDataAny);
+    ASSERT_TRUE(Playable::Connect(leaf, 0, any, -1));
+    ASSERT_TRUE(Playable::Connect(any, 0, &root, -1));
+    EvaluateAnimationPass(rig.m_Job);
+    EXPECT_FLOAT_EQ(rig.m_Output->m_Values[1], 5.0f);
+    EXPECT_EQ(leaf->m_Log, (std::vector<std::string>{"leaf.unbind", "leaf.bind", "leaf.values"}));
+
+    root.m_Log.clear();
+    leaf->m_Log.clear();
+    AnimationPlayable::MarkNeedsReallocation(*leaf);
+    EXPECT_EQ(root.m_SubtreeNeedsReallocation, 1) << "the data-type-3 playable has one output";
+    EvaluateAnimationPass(rig.m_Job);
+    EXPECT_EQ(root.m_Log, (std::vector<std::string>{"root.values"}));
+    EXPECT_EQ(leaf->m_Log, (std::vector<std::string>{"leaf.unbind", "leaf.bind", "leaf.values"}));
+    EXPECT_EQ(root.m_SubtreeNeedsReallocation, 0);
+    EXPECT_EQ(leaf->m_NeedsReallocation, 0);
 }
 
 TEST(AnimatorGraphEvaluation, RootMotionIsScaledByTheHumanThenTheAvatarAndAZeroRotationIsTheIdentity)
@@ -172,9 +208,9 @@ TEST(AnimatorGraphEvaluation, RootMotionIsScaledByTheHumanThenTheAvatarAndAZeroR
     {
         AnimatorRig rig;
         rig.m_Bindings.m_RootMotionValueIndex = 0;
-        RecordingPlayable& playable = rig.Output(1.0f, 0, new RecordingPlayable("a", {}));
-        playable.m_NeedsBindingPreparation = true;
-        playable.m_PrepareFlags[2] = true;
+        WritingPlayable& playable = rig.Output(1.0f, 0, "a", {});
+        playable.m_SnapshotNeeded = 1;
+        playable.m_Allocated = 1;
         playable.m_Motion.m_DeltaTime = 0.5f;
         playable.m_Motion.m_DeltaT = kinora::float3{1.0f, 1.0f, 1.0f, 0.0f};
         playable.m_Motion.m_DeltaQ = kinora::float4{0.0f, 0.0f, 0.0f, 0.0f};
@@ -188,7 +224,7 @@ TEST(AnimatorGraphEvaluation, RootMotionIsScaledByTheHumanThenTheAvatarAndAZeroR
         animator.m_BodyT = kinora::float3{1.0f, 1.0f, 1.0f, 0.0f};
         EvaluateRootMotionPass(animator, rig.m_Job);
 
-        EXPECT_EQ(playable.m_Log, (std::vector<std::string>{"a.bindings", "a.motion"}));
+        EXPECT_EQ(playable.m_Log, (std::vector<std::string>{"a.snapshot", "a.motion"}));
         const float h = c.human ? 2.0f : 1.0f;
         GraphEvaluationTests::ExpectNear3(animator.m_DeltaPosition, c.deltaX, c.deltaY, c.deltaZ, "delta position");
         GraphEvaluationTests::ExpectNear3(animator.m_Velocity, 2.0f * c.deltaX, 2.0f * c.deltaY, 2.0f * c.deltaZ, "velocity");
@@ -222,10 +258,10 @@ TEST(AnimatorGraphEvaluation, SeveralAnimatorsEvaluateOnJobThreads)
     {
         auto rig = std::make_unique<AnimatorRig>();
         rig->m_Bindings.m_RootMotionValueIndex = 2;
-        RecordingPlayable& a = rig->Output(0.25f, 0, new RecordingPlayable("a", {{0, float(i)}}));
+        WritingPlayable& a = rig->Output(0.25f, 0, "a", {{0, float(i)}});
         a.m_Motion.m_DeltaTime = 0.1f;
         a.m_Motion.m_DeltaT = kinora::float3{float(i), 0.0f, 0.0f, 0.0f};
-        rig->Output(0.75f, 1, new RecordingPlayable("b", {{1, 1.0f}}, true));
+        rig->Output(0.75f, 1, "b", {{1, 1.0f}}, true);
         parallel.rigs.push_back(std::move(rig));
     }
     const bool ownQueue = GetJobQueue() == nullptr;

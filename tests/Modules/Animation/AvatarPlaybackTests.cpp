@@ -4,6 +4,7 @@
 #include "Modules/Animation/AvatarPlayback.h"
 #include "Modules/Animation/kinora/AvatarRecords.h"
 #include "Modules/Animation/kinora/ControllerMemory.h"
+#include "tests/Modules/Animation/kinora/ControllerConstantFixture.h"
 #include "tests/Support/LogCapture.h"
 
 namespace
@@ -13,12 +14,12 @@ class AvatarPlaybackTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_Memory = kinora::CreateControllerMemory(2, 1, m_Allocator);
+        m_Memory = kinora::CreateControllerMemory(*ControllerFixture::MakeConstant(m_Records), m_Allocator);
         m_Layout = kinora::CreateUniformValueArrayConstant(kinora::kFloatType, 1, m_Allocator);
     }
     void TearDown() override
     {
-        m_Allocator.Deallocate(m_Memory);
+        kinora::DestroyControllerMemory(m_Memory, m_Allocator);
         kinora::DestroyValueArrayConstant(m_Layout, m_Allocator);
     }
 
@@ -30,13 +31,14 @@ protected:
             kinora::AvatarOutput output;
             ASSERT_TRUE(kinora::CreateAvatarOutputValues(output, *m_Layout, m_Allocator));
             output.m_Values->m_FloatValues[0] = float(n);
-            m_Memory->m_Values[0] = float(n);
+            m_Memory->m_Values->m_FloatValues[0] = float(n);
             playback.RecordFrame(output, m_Memory, 0.5f);
             kinora::DestroyAvatarOutputValues(output, m_Allocator);
         }
     }
 
     kinora::memory::HeapAllocator m_Allocator{kMemAnimation};
+    kinora::memory::ChainedAllocator m_Records{4096, kMemAnimation};
     kinora::ControllerMemory* m_Memory = nullptr;
     kinora::ValueArrayConstant* m_Layout = nullptr;
 };
@@ -54,7 +56,7 @@ TEST_F(AvatarPlaybackTest, ARingOfThreeRecordedFiveTimesKeepsTheLastThree)
     EXPECT_FLOAT_EQ(playback.GetStopTime(), 2.0f) << "record 5 at 4 x 0.5";
     EXPECT_FLOAT_EQ(playback.GetCursorTime(), 2.0f);
     for (const AvatarFrame& frame : frames)
-        EXPECT_FLOAT_EQ(frame.m_ControllerMemory->m_Values[0], frame.m_AvatarOutput->m_Values->m_FloatValues[0]) << "deep copies";
+        EXPECT_FLOAT_EQ(frame.m_ControllerMemory->m_Values->m_FloatValues[0], frame.m_AvatarOutput->m_Values->m_FloatValues[0]) << "deep copies";
 }
 
 TEST_F(AvatarPlaybackTest, PlayingPicksTheFrameAtOrBeforeTheTimeAndMarksItsMemoryForResync)
@@ -77,8 +79,8 @@ TEST_F(AvatarPlaybackTest, PlayingPicksTheFrameAtOrBeforeTheTimeAndMarksItsMemor
         ASSERT_NE(memory, nullptr);
         EXPECT_FLOAT_EQ(output->m_Values->m_FloatValues[0], c.record) << c.time;
         EXPECT_FLOAT_EQ(playback.GetCursorTime(), c.frameTime);
-        for (uint32_t i = 0; i < memory->m_StateMachineCount; ++i)
-            EXPECT_EQ(memory->m_StateMachineMemory[i].m_NeedsResync, 1) << i;
+        ASSERT_EQ(memory->m_StateMachineCount, 1u);
+        EXPECT_TRUE(memory->m_StateMachineMemory[0]->m_RebindMotions);
     }
 }
 

@@ -1,0 +1,81 @@
+#pragma once
+// The base of every playable that produces animation. An Animator that is
+// the target of an animation output evaluates the subtree below that output
+// once per frame in two passes, root motion first and then the pose, after
+// every node of the subtree has bound its per-node buffers for the
+// Animator's current bindings; further passes gather what the subtree uses
+// (clips, event ranges, controllers, clip nodes).
+//
+// Animation nodes reach their inputs through GetAnimationInput, which looks
+// through playables of other data types: the animation node reached through
+// output port k of such a playable is the one at its input k.
+#include <cstdint>
+#include "Modules/Animation/kinora/AnimationClipEventInfo.h"
+#include "Modules/Animation/kinora/AnimationNodeState.h"
+#include "Modules/Animation/kinora/memory/Allocator.h"
+#include "Runtime/BaseClasses/UserList.h"
+#include "Runtime/Director/Playable.h"
+#include "Runtime/Utilities/dynamic_array.h"
+
+class AnimationClip;
+struct AnimatorBindingsConstant;
+struct AnimatorEvaluationWorkspace;
+
+class AnimationPlayable : public Playable
+{
+public:
+    AnimationPlayable();
+    ~AnimationPlayable() override;
+
+    // Frees the node's buffers before the base clean-up.
+    void Cleanup() override;
+    // The base connection, then the inputs-changed mark.
+    bool SetInputConnection(Playable* source, int32_t inputPort, int32_t sourceOutputPort) override;
+
+    // The two evaluation passes; the base passes the same arguments on to
+    // every reachable input.
+    virtual void EvaluateRootMotionPass(const AnimatorBindingsConstant& constant, AnimatorEvaluationWorkspace& input,
+                                        kinora::AnimationNodeState& output);
+    virtual void EvaluatePosePass(const AnimatorBindingsConstant& constant, AnimatorEvaluationWorkspace& input, kinora::AnimationNodeState& output);
+    // The gathering passes; the base recurses.
+    virtual void GatherClips(dynamic_array<AnimationClip*>& clips);
+    // Clears the inputs-changed mark, then recurses with the same arguments.
+    virtual void SnapshotPass(const AnimatorBindingsConstant& constant, void* buffer);
+    // The base recurses with the weight multiplied by each input's weight.
+    virtual void GatherEventRanges(dynamic_array<AnimationClipEventInfo>& ranges, float weight);
+    virtual void GatherControllers(dynamic_array<AnimationPlayable*>& controllers);
+    virtual void GatherClipNodes(dynamic_array<AnimationPlayable*>& clipNodes);
+    // Links the node into the user list of every controller asset below.
+    virtual void LinkControllerUsers(UserListNode& node);
+    // Allocates the node's buffers for the constant: the base marks the node
+    // allocated and no longer in need of reallocation.
+    virtual void BindBuffers(const AnimatorBindingsConstant& constant);
+    // Frees them: the base clears the allocated mark.
+    virtual void UnbindBuffers();
+    virtual void SetLastEventWeight(float weight);
+
+    // The animation node at input i, looking through playables of other data
+    // types; null past the input count or where nothing is connected.
+    static AnimationPlayable* GetAnimationInput(const Playable* node, int32_t index);
+    // From node along single outputs, the top-most node of that data type on
+    // the chain; null for a null node.
+    static Playable* FindTopAnimationNode(Playable* node, uint32_t dataType);
+    // Marks node for reallocation and its top-most animation ancestor for a
+    // walk of its subtree.
+    static void MarkNeedsReallocation(AnimationPlayable& node);
+    // The graph's connect, leaving both nodes' inputs-changed marks clear:
+    // connections a controller makes inside its own sub-graph need no rebind.
+    static bool ConnectInternal(Playable* source, Playable* destination, int32_t sourcePort, int32_t destinationPort);
+    // True when a node of the subtree has its inputs-changed mark.
+    static bool SubtreeHasInputsChanged(const AnimationPlayable& node);
+
+    // Every per-node buffer of this node comes from here.
+    kinora::memory::HeapAllocator m_NodeAllocator{kMemAnimation};
+    uint8_t m_InputsChanged = 0;
+    // Set by a controller whose state machines need a pose snapshot.
+    uint8_t m_SnapshotNeeded = 0;
+    uint8_t m_NeedsReallocation = 0;
+    uint8_t m_SubtreeNeedsReallocation = 0;
+    uint8_t m_Allocated = 0;
+};
+
