@@ -82,13 +82,14 @@ public:
     const char* GetManagedClass() const override { return Kind::kManagedClass; }
 };
 
-template <class Kind>
+// Instance: the kind's running class, an XRSubsystem constructible without arguments.
+template <class Kind, class Instance = XRKindSubsystem<Kind>>
 class XRKindDescriptor : public XRSubsystemDescriptor
 {
 public:
     using Fields = typename Kind::Fields;
 
-    XRSubsystem* CreateInstance() const override { return XRNew<XRKindSubsystem<Kind>>(__FILE__, __LINE__); }
+    XRSubsystem* CreateInstance() const override { return XRNew<Instance>(__FILE__, __LINE__); }
     XRJsonObject* CreateJsonObject(const char* manifestText) const override
     {
         auto* object = XRNew<XRKindJsonObject<XRKindDescriptor>>(__FILE__, __LINE__, Kind::kArrayName);
@@ -120,3 +121,20 @@ struct XRLifecycleOnlyInterface
 void RegisterXRKindInterface(const PluginInterfaceGUID& guid, size_t size, void (*fill)(void* table));
 // RegisterXRKindInterface of an XRLifecycleOnlyInterface.
 void RegisterXRLifecycleOnlyInterface(const PluginInterfaceGUID& guid);
+
+// A kind's per-frame job record, under "TempJobAlloc", and its release.
+template <class T, class... Args>
+T* XRNewJobRecord(Args&&... args)
+{
+    void* memory = AllocateMemory(sizeof(T), alignof(T), kMemTempJobAlloc, 0, __FILE__, __LINE__);
+    return new (memory) T(std::forward<Args>(args)...);
+}
+
+template <class T>
+void XRDeleteJobRecord(T* record)
+{
+    if (!record)
+        return;
+    record->~T();
+    FreeMemory(record, kMemTempJobAlloc);
+}

@@ -1,10 +1,169 @@
 #include "Modules/XR/Subsystems/Depth/XRDepthSubsystem.h"
+#include <cstring>
+#include "Modules/XR/Subsystems/XRKindEvents.h"
 #include "Modules/XR/Subsystems/XRSubsystemKinds.h"
+#include "Modules/XR/XRFrameCallbacks.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Jobs/Jobs.h"
 #include "Runtime/PluginInterface/PluginInterfaceGUIDs.h"
+
+namespace
+{
+int32_t PointCloudDefault(QuarnSubsystemHandle, void*, XRPointCloudData)
+{
+    return kXRFailure;
+}
+constexpr QuarnXRDepthProvider kDepthDefaults{nullptr, &PointCloudDefault};
+
+int32_t RegisterDepthProviderSlot(QuarnSubsystemHandle handle, const QuarnXRDepthProvider* provider)
+{
+    if (!handle)
+        return kXRInvalidArguments;
+    return static_cast<XRDepthSubsystem*>(handle)->RegisterDepthProvider(provider);
+}
+
+int32_t SetPointCount(XRPointCloudData data, uint64_t count)
+{
+    // Counts past 32 bits would overflow the arrays' byte sizes.
+    if (!data || count > UINT32_MAX)
+        return kXRInvalidArguments;
+    auto& job = *static_cast<XRDepthSubsystem::Job*>(data);
+    job.positions.resize_zeroed(static_cast<size_t>(count));
+    job.confidences.resize_zeroed(static_cast<size_t>(count));
+    std::memset(job.positions.data(), 0, job.positions.size() * sizeof(Vector3f));
+    std::memset(job.confidences.data(), 0, job.confidences.size() * sizeof(float));
+    return kXRSuccess;
+}
+
+Vector3f* GetPointPositions(XRPointCloudData data)
+{
+    return data ? static_cast<XRDepthSubsystem::Job*>(data)->positions.data() : nullptr;
+}
+
+float* GetPointConfidences(XRPointCloudData data)
+{
+    return data ? static_cast<XRDepthSubsystem::Job*>(data)->confidences.data() : nullptr;
+}
+
+void FillDepthInterface(void* memory)
+{
+    IQuarnXRDepth& table = *static_cast<IQuarnXRDepth*>(memory);
+    table.RegisterLifecycleProvider = &RegisterLifecycleProvider;
+    table.RegisterDepthProvider = &RegisterDepthProviderSlot;
+    table.SetPointCount = &SetPointCount;
+    table.GetPointPositions = &GetPointPositions;
+    table.GetPointConfidences = &GetPointConfidences;
+}
+
+void RunDepthJob(void* record)
+{
+    auto& job = *static_cast<XRDepthSubsystem::Job*>(record);
+    job.result = job.provider->GetPointCloud(job.instance->GetHandle(), job.provider->userData, &job);
+}
+
+void ScheduleDepthUpdate(void* instance)
+{
+    static_cast<XRDepthSubsystem*>(instance)->ScheduleUpdate();
+}
+
+void CompleteDepthUpdate(void* instance)
+{
+    static_cast<XRDepthSubsystem*>(instance)->CompleteUpdate();
+}
+} // namespace
+
+XRDepthSubsystem::XRDepthSubsystem() : m_Provider(kDepthDefaults), m_Positions(kMemVR), m_Confidences(kMemVR)
+{
+}
+
+XRDepthSubsystem::~XRDepthSubsystem()
+{
+    CancelPending();
+}
+
+int32_t XRDepthSubsystem::Start()
+{
+    if (IsRunning())
+        return kXRSuccess;
+    const int32_t result = BaseStart();
+    if (result == kXRSuccess)
+    {
+        GetXRFrameCallbacks().earlyUpdateLate.Register(&ScheduleDepthUpdate, this);
+        GetXRFrameCallbacks().update.Register(&CompleteDepthUpdate, this);
+    }
+    return result;
+}
+
+void XRDepthSubsystem::Stop()
+{
+    if (!IsRunning())
+        return;
+    GetXRFrameCallbacks().earlyUpdateLate.Unregister(&ScheduleDepthUpdate, this);
+    GetXRFrameCallbacks().update.Unregister(&CompleteDepthUpdate, this);
+    CancelPending();
+    BaseStop();
+}
+
+void XRDepthSubsystem::Shutdown()
+{
+    BaseShutdown();
+    m_Positions.clear_dealloc();
+    m_Confidences.clear_dealloc();
+}
+
+int32_t XRDepthSubsystem::RegisterDepthProvider(const QuarnXRDepthProvider* provider)
+{
+    if (!provider)
+        return kXRInvalidArguments;
+    if (!provider->GetPointCloud)
+    {
+        m_Provider = kDepthDefaults;
+        return kXRInvalidArguments;
+    }
+    m_Provider = *provider;
+    return kXRSuccess;
+}
+
+void XRDepthSubsystem::ScheduleUpdate()
+{
+    // A job still pending (list 2 did not run) is settled first: one record at a time.
+    CancelPending();
+    m_Pending = XRNewJobRecord<Job>(Job{this, dynamic_array<Vector3f>(kMemTempJobAlloc), dynamic_array<float>(kMemTempJobAlloc), &m_Provider, kXRFailure});
+    ScheduleJob(m_Fence, &RunDepthJob, m_Pending);
+}
+
+void XRDepthSubsystem::CompleteUpdate()
+{
+    if (!m_Pending)
+        return;
+    if (m_Fence.NamesGroup())
+        SyncFence(m_Fence);
+    Job* job = m_Pending;
+    m_Pending = nullptr;
+    if (job->result == kXRSuccess)
+    {
+        TimeManager* time = GetTimeManagerPtr();
+        m_LastFrameCount = time ? time->GetFrameCount() : 0;
+        m_Positions = job->positions;
+        m_Confidences = job->confidences;
+    }
+    const bool published = job->result == kXRSuccess;
+    XRDeleteJobRecord(job);
+    if (published)
+        RaiseXRKindEvent(*this, "InvokePointCloudUpdatedEvent");
+}
+
+void XRDepthSubsystem::CancelPending()
+{
+    if (m_Fence.NamesGroup())
+        SyncFence(m_Fence);
+    XRDeleteJobRecord(m_Pending);
+    m_Pending = nullptr;
+}
 
 void XRDepthKind::RegisterInterface()
 {
-    RegisterXRLifecycleOnlyInterface(kXRDepthSubsystemGUID);
+    RegisterXRKindInterface(kXRDepthSubsystemGUID, sizeof(IQuarnXRDepth), &FillDepthInterface);
 }
 
 XRSubsystemDescriptor* CreateXRDepthPrototype()
