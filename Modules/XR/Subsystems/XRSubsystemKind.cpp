@@ -1,6 +1,7 @@
 #include "Modules/XR/Subsystems/XRSubsystemKind.h"
 #include <cstring>
 #include "Modules/JSONSerialize/Public/JSONRead.h"
+#include "Modules/XR/XRFrameCallbacks.h"
 
 namespace
 {
@@ -53,4 +54,19 @@ void RegisterXRKindInterface(const PluginInterfaceGUID& guid, size_t size, void 
 void RegisterXRLifecycleOnlyInterface(const PluginInterfaceGUID& guid)
 {
     RegisterXRKindInterface(guid, sizeof(XRLifecycleOnlyInterface), &FillLifecycleOnly);
+}
+
+void SetXRFrameJobCallbacks(bool add, void (*schedule)(void*), void (*complete)(void*), void* instance)
+{
+    XRFrameCallbacks& lists = GetXRFrameCallbacks();
+    if (add)
+    {
+        lists.earlyUpdateLate.Register(schedule, instance);
+        lists.update.Register(complete, instance);
+    }
+    else
+    {
+        lists.earlyUpdateLate.Unregister(schedule, instance);
+        lists.update.Unregister(complete, instance);
+    }
 }

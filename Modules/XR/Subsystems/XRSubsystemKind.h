@@ -17,6 +17,7 @@
 #include <cstdint>
 #include "Modules/XR/XRMemory.h"
 #include "Modules/XR/XRSubsystem.h"
+#include "Runtime/Jobs/Jobs.h"
 #include "Runtime/PluginInterface/PluginInterface.h"
 
 // Reads the array under `arrayName` of the manifest text into the object's
@@ -138,3 +139,44 @@ void XRDeleteJobRecord(T* record)
     record->~T();
     FreeMemory(record, kMemTempJobAlloc);
 }
+
+// The one job a kind runs per frame: scheduled in XR frame callback list 1,
+// waited for and applied in list 2. At most one record is pending; a record
+// still pending when the next is scheduled is waited for and dropped.
+template <class Job>
+class XRFrameJob
+{
+public:
+    XRFrameJob() = default;
+    XRFrameJob(const XRFrameJob&) = delete;
+    XRFrameJob& operator=(const XRFrameJob&) = delete;
+    ~XRFrameJob() { Cancel(); }
+
+    void Schedule(Job* job, void (*run)(void* job))
+    {
+        Cancel();
+        m_Pending = job;
+        ScheduleJob(m_Fence, run, job);
+    }
+    // The finished record, now the caller's (XRDeleteJobRecord); null when none is pending.
+    Job* Take()
+    {
+        if (!m_Pending)
+            return nullptr;
+        if (m_Fence.NamesGroup())
+            SyncFence(m_Fence);
+        Job* job = m_Pending;
+        m_Pending = nullptr;
+        return job;
+    }
+    // Waits for a pending record and frees it.
+    void Cancel() { XRDeleteJobRecord(Take()); }
+    bool IsPending() const { return m_Pending != nullptr; }
+
+private:
+    JobFence m_Fence;
+    Job* m_Pending = nullptr;
+};
+
+// Adds (or removes) a kind's job scheduler to list 1 and its completion to list 2.
+void SetXRFrameJobCallbacks(bool add, void (*schedule)(void* instance), void (*complete)(void* instance), void* instance);

@@ -2,9 +2,7 @@
 #include <cstring>
 #include "Modules/XR/Subsystems/XRKindEvents.h"
 #include "Modules/XR/Subsystems/XRSubsystemKinds.h"
-#include "Modules/XR/XRFrameCallbacks.h"
 #include "Runtime/Input/TimeManager.h"
-#include "Runtime/Jobs/Jobs.h"
 #include "Runtime/PluginInterface/PluginInterfaceGUIDs.h"
 
 namespace
@@ -76,10 +74,7 @@ XRDepthSubsystem::XRDepthSubsystem() : m_Provider(kDepthDefaults), m_Positions(k
 {
 }
 
-XRDepthSubsystem::~XRDepthSubsystem()
-{
-    CancelPending();
-}
+XRDepthSubsystem::~XRDepthSubsystem() = default;
 
 int32_t XRDepthSubsystem::Start()
 {
@@ -87,10 +82,7 @@ int32_t XRDepthSubsystem::Start()
         return kXRSuccess;
     const int32_t result = BaseStart();
     if (result == kXRSuccess)
-    {
-        GetXRFrameCallbacks().earlyUpdateLate.Register(&ScheduleDepthUpdate, this);
-        GetXRFrameCallbacks().update.Register(&CompleteDepthUpdate, this);
-    }
+        SetXRFrameJobCallbacks(true, &ScheduleDepthUpdate, &CompleteDepthUpdate, this);
     return result;
 }
 
@@ -98,9 +90,8 @@ void XRDepthSubsystem::Stop()
 {
     if (!IsRunning())
         return;
-    GetXRFrameCallbacks().earlyUpdateLate.Unregister(&ScheduleDepthUpdate, this);
-    GetXRFrameCallbacks().update.Unregister(&CompleteDepthUpdate, this);
-    CancelPending();
+    SetXRFrameJobCallbacks(false, &ScheduleDepthUpdate, &CompleteDepthUpdate, this);
+    m_Job.Cancel();
     BaseStop();
 }
 
@@ -126,20 +117,15 @@ int32_t XRDepthSubsystem::RegisterDepthProvider(const QuarnXRDepthProvider* prov
 
 void XRDepthSubsystem::ScheduleUpdate()
 {
-    // A job still pending (list 2 did not run) is settled first: one record at a time.
-    CancelPending();
-    m_Pending = XRNewJobRecord<Job>(Job{this, dynamic_array<Vector3f>(kMemTempJobAlloc), dynamic_array<float>(kMemTempJobAlloc), &m_Provider, kXRFailure});
-    ScheduleJob(m_Fence, &RunDepthJob, m_Pending);
+    m_Job.Schedule(XRNewJobRecord<Job>(Job{this, dynamic_array<Vector3f>(kMemTempJobAlloc), dynamic_array<float>(kMemTempJobAlloc), &m_Provider, kXRFailure}),
+                   &RunDepthJob);
 }
 
 void XRDepthSubsystem::CompleteUpdate()
 {
-    if (!m_Pending)
+    Job* job = m_Job.Take();
+    if (!job)
         return;
-    if (m_Fence.NamesGroup())
-        SyncFence(m_Fence);
-    Job* job = m_Pending;
-    m_Pending = nullptr;
     if (job->result == kXRSuccess)
     {
         TimeManager* time = GetTimeManagerPtr();
@@ -151,14 +137,6 @@ void XRDepthSubsystem::CompleteUpdate()
     XRDeleteJobRecord(job);
     if (published)
         RaiseXRKindEvent(*this, "InvokePointCloudUpdatedEvent");
-}
-
-void XRDepthSubsystem::CancelPending()
-{
-    if (m_Fence.NamesGroup())
-        SyncFence(m_Fence);
-    XRDeleteJobRecord(m_Pending);
-    m_Pending = nullptr;
 }
 
 void XRDepthKind::RegisterInterface()

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include "Modules/JSONSerialize/Public/JSONRead.h"
 #include "Modules/XR/Subsystems/XRSubsystemKind.h"
-#include "Runtime/Jobs/JobTypes.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
@@ -80,15 +79,11 @@ public:
     int32_t GetLastFrameCount() const { return m_LastFrameCount; }
     const dynamic_array<Vector3f>& GetPositions() const { return m_Positions; }
     const dynamic_array<float>& GetConfidences() const { return m_Confidences; }
-    bool HasPendingJob() const { return m_Pending != nullptr; }
+    bool HasPendingJob() const { return m_Job.IsPending(); }
 
 private:
-    // Waits for the pending job and frees its record.
-    void CancelPending();
-
     QuarnXRDepthProvider m_Provider;
-    Job* m_Pending = nullptr;
-    JobFence m_Fence;
+    XRFrameJob<Job> m_Job;
     int32_t m_LastFrameCount = 0;
     dynamic_array<Vector3f> m_Positions;
     dynamic_array<float> m_Confidences;

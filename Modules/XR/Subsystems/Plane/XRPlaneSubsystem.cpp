@@ -3,10 +3,8 @@
 #include <cstring>
 #include "Modules/XR/Subsystems/XRKindEvents.h"
 #include "Modules/XR/Subsystems/XRSubsystemKinds.h"
-#include "Modules/XR/XRFrameCallbacks.h"
 #include "Runtime/Containers/hash_set.h"
 #include "Runtime/Input/TimeManager.h"
-#include "Runtime/Jobs/Jobs.h"
 #include "Runtime/PluginInterface/PluginInterfaceGUIDs.h"
 
 namespace
@@ -112,7 +110,7 @@ XRPlaneSubsystem::XRPlaneSubsystem() : m_Provider(kPlaneDefaults), m_Planes(kMem
 
 XRPlaneSubsystem::~XRPlaneSubsystem()
 {
-    CancelPending();
+    m_Job.Cancel();
     // A destroyed instance leaves the registry; its index stays taken.
     GetPlaneRegistry().instances.erase(m_SubsystemIndex);
 }
@@ -130,10 +128,7 @@ int32_t XRPlaneSubsystem::Start()
         return kXRSuccess;
     const int32_t result = BaseStart();
     if (result == kXRSuccess)
-    {
-        GetXRFrameCallbacks().earlyUpdateLate.Register(&SchedulePlaneUpdate, this);
-        GetXRFrameCallbacks().update.Register(&CompletePlaneUpdate, this);
-    }
+        SetXRFrameJobCallbacks(true, &SchedulePlaneUpdate, &CompletePlaneUpdate, this);
     return result;
 }
 
@@ -141,9 +136,8 @@ void XRPlaneSubsystem::Stop()
 {
     if (!IsRunning())
         return;
-    GetXRFrameCallbacks().earlyUpdateLate.Unregister(&SchedulePlaneUpdate, this);
-    GetXRFrameCallbacks().update.Unregister(&CompletePlaneUpdate, this);
-    CancelPending();
+    SetXRFrameJobCallbacks(false, &SchedulePlaneUpdate, &CompletePlaneUpdate, this);
+    m_Job.Cancel();
     BaseStop();
 }
 
@@ -169,22 +163,18 @@ int32_t XRPlaneSubsystem::RegisterPlaneProvider(const QuarnXRPlaneProvider* prov
 
 void XRPlaneSubsystem::ScheduleUpdate()
 {
-    CancelPending();
-    m_Pending = XRNewJobRecord<Job>();
-    m_Pending->instance = this;
-    m_Pending->provider = &m_Provider;
-    m_Pending->result = kXRFailure;
-    ScheduleJob(m_Fence, &RunPlaneJob, m_Pending);
+    Job* job = XRNewJobRecord<Job>();
+    job->instance = this;
+    job->provider = &m_Provider;
+    job->result = kXRFailure;
+    m_Job.Schedule(job, &RunPlaneJob);
 }
 
 void XRPlaneSubsystem::CompleteUpdate()
 {
-    if (!m_Pending)
+    Job* job = m_Job.Take();
+    if (!job)
         return;
-    if (m_Fence.NamesGroup())
-        SyncFence(m_Fence);
-    Job* job = m_Pending;
-    m_Pending = nullptr;
     if (job->result == kXRSuccess)
     {
         TimeManager* time = GetTimeManagerPtr();
@@ -297,14 +287,6 @@ const dynamic_array<Vector3f>* XRPlaneSubsystem::FindBoundary(const XRTrackableI
 {
     auto found = m_Boundaries.find(id);
     return found == m_Boundaries.end() ? nullptr : &found->second;
-}
-
-void XRPlaneSubsystem::CancelPending()
-{
-    if (m_Fence.NamesGroup())
-        SyncFence(m_Fence);
-    XRDeleteJobRecord(m_Pending);
-    m_Pending = nullptr;
 }
 
 void XRPlaneKind::RegisterInterface()

@@ -8,7 +8,6 @@
 #include "Modules/XR/Subsystems/XRSubsystemKind.h"
 #include "Modules/XR/Subsystems/XRTrackableId.h"
 #include "Runtime/Containers/hash_map.h"
-#include "Runtime/Jobs/JobTypes.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
@@ -140,17 +139,15 @@ public:
     // Null when the plane has no boundary.
     const dynamic_array<Vector3f>* FindBoundary(const XRTrackableId& id) const;
     size_t GetPlaneCount() const { return m_Planes.size(); }
-    bool HasPendingJob() const { return m_Pending != nullptr; }
+    bool HasPendingJob() const { return m_Job.IsPending(); }
 
 private:
-    void CancelPending();
     void Fill(BoundedPlane& plane, const XRPlaneData& data, const XRPlaneReport& report);
 
     QuarnXRPlaneProvider m_Provider;
     core::hash_map<XRTrackableId, BoundedPlane, XRTrackableIdHash> m_Planes;
     XRPlaneBoundaryMap m_Boundaries;
-    JobFence m_Fence;
-    Job* m_Pending = nullptr;
+    XRFrameJob<Job> m_Job;
     int32_t m_SubsystemIndex;
     int32_t m_LastUpdateFrame = 0;
 };
