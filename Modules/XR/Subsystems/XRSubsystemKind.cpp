@@ -11,11 +11,6 @@ const char* const kSourceFile = "Modules/XR/Subsystems/XRSubsystemKind";
 constexpr uint32_t kMaxKindTables = 32;
 void* gKindTables[kMaxKindTables] = {};
 uint32_t gKindTableCount = 0;
-
-void FillLifecycleOnly(void* table)
-{
-    static_cast<XRLifecycleOnlyInterface*>(table)->RegisterLifecycleProvider = &RegisterLifecycleProvider;
-}
 } // namespace
 
 void XRKindJsonObjectBase::Read(const char* manifestText, const char* descriptorClass)
@@ -49,11 +44,6 @@ void RegisterXRKindInterface(const PluginInterfaceGUID& guid, size_t size, void 
     registry->AddInterface(&guid, table);
     if (gKindTableCount < kMaxKindTables)
         gKindTables[gKindTableCount++] = table;
-}
-
-void RegisterXRLifecycleOnlyInterface(const PluginInterfaceGUID& guid)
-{
-    RegisterXRKindInterface(guid, sizeof(XRLifecycleOnlyInterface), &FillLifecycleOnly);
 }
 
 void SetXRFrameJobCallbacks(bool add, void (*schedule)(void*), void (*complete)(void*), void* instance)

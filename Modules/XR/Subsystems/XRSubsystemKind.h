@@ -14,6 +14,10 @@
 //         struct Fields { void Read(JSONRead&) {} };   // the kind's own manifest keys
 //         static void RegisterInterface();             // the kind's table(s)
 //     };
+//
+// A kind with state of its own derives its instance class from
+// XRKindSubsystem<Kind> and names it as the descriptor's second argument:
+// XRKindDescriptor<XRPlaneKind, XRPlaneSubsystem>.
 #include <cstdint>
 #include "Modules/XR/XRMemory.h"
 #include "Modules/XR/XRSubsystem.h"
@@ -111,17 +115,9 @@ private:
     Fields m_Fields;
 };
 
-// The table of a kind whose provider layout is not built yet: slot 0, RegisterLifecycleProvider.
-struct XRLifecycleOnlyInterface
-{
-    int32_t (*RegisterLifecycleProvider)(const char* pluginName, const char* id, const QuarnLifecycleProvider* provider);
-};
-
 // Registers a table of `size` bytes under the GUID unless one is registered
 // there: filled by fill, allocated under "VR" and kept for the process.
 void RegisterXRKindInterface(const PluginInterfaceGUID& guid, size_t size, void (*fill)(void* table));
-// RegisterXRKindInterface of an XRLifecycleOnlyInterface.
-void RegisterXRLifecycleOnlyInterface(const PluginInterfaceGUID& guid);
 
 // A kind's per-frame job record, under "TempJobAlloc", and its release.
 template <class T, class... Args>
