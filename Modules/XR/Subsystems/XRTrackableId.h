@@ -4,7 +4,6 @@
 // every id-keyed map of the kinds is.
 #include <cstdint>
 #include <cstring>
-#include <xxhash.h>
 
 struct XRTrackableId
 {
@@ -19,5 +18,5 @@ constexpr uint32_t kXRTrackableIdSeed = 0x8F37154B;
 
 struct XRTrackableIdHash
 {
-    uint32_t operator()(const XRTrackableId& id) const { return XXH32(&id, sizeof(id), kXRTrackableIdSeed); }
+    uint32_t operator()(const XRTrackableId& id) const;
 };
