@@ -6,6 +6,7 @@
 #include "Runtime/PluginInterface/PluginInterfaceGUIDs.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "tests/Modules/XR/XRKindTestSupport.h"
+#include "tests/Modules/XR/XRTestSupport.h"
 #include "tests/Support/LogCapture.h"
 
 namespace XRTests
@@ -116,6 +117,35 @@ TEST(XRTrace, MessagesReachTheHookAtTheirLevelAfterThePrefixCutTo1023Characters)
     EXPECT_EQ(gHooked[1].second, "[XR] plain text without directives");
     EXPECT_EQ(gHooked[2].first, 3);
     EXPECT_EQ(gHooked[2].second, "[XR] value 42");
+}
+} // namespace
+} // namespace XRTests
+
+// ---- A plug-in through the legacy VR path ----
+
+namespace XRTests
+{
+namespace
+{
+TEST_F(XRManagerTest, AnExamplePluginStartedForLegacyVRTracesAndPrintsItsState)
+{
+    std::filesystem::create_directories(m_Root + "/testxr");
+    std::filesystem::copy_file(QUARN_XR_EXAMPLE_PLUGIN, m_Root + "/testxr/libXRExamplePlugin.so");
+    WriteManifest("testxr", R"({"name": "TestXR", "libraryName": "XRExamplePlugin",
+        "examples": [{"id": "testxr-example", "overrideLegacyVR": true}]})");
+    {
+        ScopedConsoleCapture quiet;
+        Manager().InitializeSubsystems();
+    }
+    GetXRTrace();
+    ScopedConsoleCapture console;
+    ASSERT_EQ(Manager().CreateLegacyVRSubsystems("testxr", 3), 1u) << console.Text();
+    ASSERT_EQ(Manager().GetLegacyVRInstances().size(), 1u);
+    EXPECT_TRUE(Manager().StartLegacyVRSubsystems());
+    EXPECT_NE(console.Text().find("[XR] testxr-example started"), std::string::npos) << console.Text();
+    EXPECT_NE(console.Text().find("[testxr] name: TestXR\ntheBool:0\ntheFloat:0.000000\ntheString:(null)\ntheDouble:0.000000\n\n"), std::string::npos)
+        << console.Text();
+    Manager().DestroyLegacyVRSubsystems();
 }
 } // namespace
 } // namespace XRTests
