@@ -11,6 +11,16 @@ const char* const kSourceFile = "Modules/XR/Subsystems/XRSubsystemKind";
 constexpr uint32_t kMaxKindTables = 32;
 void* gKindTables[kMaxKindTables] = {};
 uint32_t gKindTableCount = 0;
+
+void ScheduleFrameJob(void* owner)
+{
+    static_cast<XRFrameJobOwner*>(owner)->ScheduleUpdate();
+}
+
+void CompleteFrameJob(void* owner)
+{
+    static_cast<XRFrameJobOwner*>(owner)->CompleteUpdate();
+}
 } // namespace
 
 void XRKindJsonObjectBase::Read(const char* manifestText, const char* descriptorClass)
@@ -46,17 +56,17 @@ void RegisterXRKindInterface(const PluginInterfaceGUID& guid, size_t size, void 
         gKindTables[gKindTableCount++] = table;
 }
 
-void SetXRFrameJobCallbacks(bool add, void (*schedule)(void*), void (*complete)(void*), void* instance)
+void SetXRFrameJobCallbacks(bool add, XRFrameJobOwner& owner)
 {
     XRFrameCallbacks& lists = GetXRFrameCallbacks();
     if (add)
     {
-        lists.earlyUpdateLate.Register(schedule, instance);
-        lists.update.Register(complete, instance);
+        lists.earlyUpdateLate.Register(&ScheduleFrameJob, &owner);
+        lists.update.Register(&CompleteFrameJob, &owner);
     }
     else
     {
-        lists.earlyUpdateLate.Unregister(schedule, instance);
-        lists.update.Unregister(complete, instance);
+        lists.earlyUpdateLate.Unregister(&ScheduleFrameJob, &owner);
+        lists.update.Unregister(&CompleteFrameJob, &owner);
     }
 }

@@ -174,5 +174,51 @@ private:
     Job* m_Pending = nullptr;
 };
 
-// Adds (or removes) a kind's job scheduler to list 1 and its completion to list 2.
-void SetXRFrameJobCallbacks(bool add, void (*schedule)(void* instance), void (*complete)(void* instance), void* instance);
+// What a kind with one job per frame schedules in list 1 and completes in list 2.
+class XRFrameJobOwner
+{
+public:
+    virtual void ScheduleUpdate() = 0;
+    virtual void CompleteUpdate() = 0;
+
+protected:
+    ~XRFrameJobOwner() = default;
+};
+
+// Adds (or removes) the owner's ScheduleUpdate to list 1 and CompleteUpdate to
+// list 2. The lists hold functions of this library only, so an entry added
+// from one module is found when another removes it.
+void SetXRFrameJobCallbacks(bool add, XRFrameJobOwner& owner);
+
+// A kind whose instance runs one job per frame: Start adds the owner's
+// callbacks; Stop removes both, waits for and drops a pending job, then runs
+// the base Stop. Derived's destructor calls CancelJob (the job reads
+// Derived's provider copy).
+template <class Kind, class Job>
+class XRFrameJobSubsystem : public XRKindSubsystem<Kind>, public XRFrameJobOwner
+{
+public:
+    int32_t Start() override
+    {
+        if (this->IsRunning())
+            return kXRSuccess;
+        const int32_t result = this->BaseStart();
+        if (result == kXRSuccess)
+            SetXRFrameJobCallbacks(true, *this);
+        return result;
+    }
+    void Stop() override
+    {
+        if (!this->IsRunning())
+            return;
+        SetXRFrameJobCallbacks(false, *this);
+        m_Job.Cancel();
+        this->BaseStop();
+    }
+    bool HasPendingJob() const { return m_Job.IsPending(); }
+
+protected:
+    void CancelJob() { m_Job.Cancel(); }
+
+    XRFrameJob<Job> m_Job;
+};

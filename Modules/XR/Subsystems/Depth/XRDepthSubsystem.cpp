@@ -25,7 +25,7 @@ int32_t SetPointCount(XRPointCloudData data, uint64_t count)
     // Counts past 32 bits would overflow the arrays' byte sizes.
     if (!data || count > UINT32_MAX)
         return kXRInvalidArguments;
-    auto& job = *static_cast<XRDepthSubsystem::Job*>(data);
+    auto& job = *static_cast<XRDepthJob*>(data);
     job.positions.resize_zeroed(static_cast<size_t>(count));
     job.confidences.resize_zeroed(static_cast<size_t>(count));
     std::memset(job.positions.data(), 0, job.positions.size() * sizeof(Vector3f));
@@ -35,12 +35,12 @@ int32_t SetPointCount(XRPointCloudData data, uint64_t count)
 
 Vector3f* GetPointPositions(XRPointCloudData data)
 {
-    return data ? static_cast<XRDepthSubsystem::Job*>(data)->positions.data() : nullptr;
+    return data ? static_cast<XRDepthJob*>(data)->positions.data() : nullptr;
 }
 
 float* GetPointConfidences(XRPointCloudData data)
 {
-    return data ? static_cast<XRDepthSubsystem::Job*>(data)->confidences.data() : nullptr;
+    return data ? static_cast<XRDepthJob*>(data)->confidences.data() : nullptr;
 }
 
 void FillDepthInterface(void* memory)
@@ -55,44 +55,19 @@ void FillDepthInterface(void* memory)
 
 void RunDepthJob(void* record)
 {
-    auto& job = *static_cast<XRDepthSubsystem::Job*>(record);
+    auto& job = *static_cast<XRDepthJob*>(record);
     job.result = job.provider->GetPointCloud(job.instance->GetHandle(), job.provider->userData, &job);
 }
 
-void ScheduleDepthUpdate(void* instance)
-{
-    static_cast<XRDepthSubsystem*>(instance)->ScheduleUpdate();
-}
-
-void CompleteDepthUpdate(void* instance)
-{
-    static_cast<XRDepthSubsystem*>(instance)->CompleteUpdate();
-}
 } // namespace
 
 XRDepthSubsystem::XRDepthSubsystem() : m_Provider(kDepthDefaults), m_Positions(kMemVR), m_Confidences(kMemVR)
 {
 }
 
-XRDepthSubsystem::~XRDepthSubsystem() = default;
-
-int32_t XRDepthSubsystem::Start()
+XRDepthSubsystem::~XRDepthSubsystem()
 {
-    if (IsRunning())
-        return kXRSuccess;
-    const int32_t result = BaseStart();
-    if (result == kXRSuccess)
-        SetXRFrameJobCallbacks(true, &ScheduleDepthUpdate, &CompleteDepthUpdate, this);
-    return result;
-}
-
-void XRDepthSubsystem::Stop()
-{
-    if (!IsRunning())
-        return;
-    SetXRFrameJobCallbacks(false, &ScheduleDepthUpdate, &CompleteDepthUpdate, this);
-    m_Job.Cancel();
-    BaseStop();
+    CancelJob();
 }
 
 void XRDepthSubsystem::Shutdown()
@@ -117,13 +92,13 @@ int32_t XRDepthSubsystem::RegisterDepthProvider(const QuarnXRDepthProvider* prov
 
 void XRDepthSubsystem::ScheduleUpdate()
 {
-    m_Job.Schedule(XRNewJobRecord<Job>(Job{this, dynamic_array<Vector3f>(kMemTempJobAlloc), dynamic_array<float>(kMemTempJobAlloc), &m_Provider, kXRFailure}),
+    m_Job.Schedule(XRNewJobRecord<XRDepthJob>(XRDepthJob{this, dynamic_array<Vector3f>(kMemTempJobAlloc), dynamic_array<float>(kMemTempJobAlloc), &m_Provider, kXRFailure}),
                    &RunDepthJob);
 }
 
 void XRDepthSubsystem::CompleteUpdate()
 {
-    Job* job = m_Job.Take();
+    XRDepthJob* job = m_Job.Take();
     if (!job)
         return;
     if (job->result == kXRSuccess)

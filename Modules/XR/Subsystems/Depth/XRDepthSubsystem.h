@@ -49,41 +49,39 @@ struct XRDepthKind
     static void RegisterInterface();
 };
 
-class XRDepthSubsystem final : public XRKindSubsystem<XRDepthKind>
+class XRDepthSubsystem;
+
+// One query's record; the provider's XRPointCloudData points at it.
+struct XRDepthJob
+{
+    XRDepthSubsystem* instance;
+    dynamic_array<Vector3f> positions;
+    dynamic_array<float> confidences;
+    const QuarnXRDepthProvider* provider;
+    int32_t result;
+};
+
+class XRDepthSubsystem final : public XRFrameJobSubsystem<XRDepthKind, XRDepthJob>
 {
 public:
-    // One query's record; the provider's XRPointCloudData points at it.
-    struct Job
-    {
-        XRDepthSubsystem* instance;
-        dynamic_array<Vector3f> positions;
-        dynamic_array<float> confidences;
-        const QuarnXRDepthProvider* provider;
-        int32_t result;
-    };
-
     XRDepthSubsystem();
     ~XRDepthSubsystem() override;
 
-    int32_t Start() override;
-    void Stop() override;
     void Shutdown() override;
 
     int32_t RegisterDepthProvider(const QuarnXRDepthProvider* provider);
     // List 1: a job that runs the provider's query.
-    void ScheduleUpdate();
+    void ScheduleUpdate() override;
     // List 2: waits for the job; a successful query is published and raises the event.
-    void CompleteUpdate();
+    void CompleteUpdate() override;
 
     const QuarnXRDepthProvider& GetProvider() const { return m_Provider; }
     int32_t GetLastFrameCount() const { return m_LastFrameCount; }
     const dynamic_array<Vector3f>& GetPositions() const { return m_Positions; }
     const dynamic_array<float>& GetConfidences() const { return m_Confidences; }
-    bool HasPendingJob() const { return m_Job.IsPending(); }
 
 private:
     QuarnXRDepthProvider m_Provider;
-    XRFrameJob<Job> m_Job;
     int32_t m_LastFrameCount = 0;
     dynamic_array<Vector3f> m_Positions;
     dynamic_array<float> m_Confidences;

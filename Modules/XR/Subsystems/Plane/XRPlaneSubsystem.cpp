@@ -68,18 +68,8 @@ void FillPlaneInterface(void* memory)
 
 void RunPlaneJob(void* record)
 {
-    auto& job = *static_cast<XRPlaneSubsystem::Job*>(record);
+    auto& job = *static_cast<XRPlaneJob*>(record);
     job.result = job.provider->UpdatePlanes(job.instance->GetHandle(), job.provider->userData, &job.report);
-}
-
-void SchedulePlaneUpdate(void* instance)
-{
-    static_cast<XRPlaneSubsystem*>(instance)->ScheduleUpdate();
-}
-
-void CompletePlaneUpdate(void* instance)
-{
-    static_cast<XRPlaneSubsystem*>(instance)->CompleteUpdate();
 }
 
 // The vector turned by the unit quaternion.
@@ -110,7 +100,7 @@ XRPlaneSubsystem::XRPlaneSubsystem() : m_Provider(kPlaneDefaults), m_Planes(kMem
 
 XRPlaneSubsystem::~XRPlaneSubsystem()
 {
-    m_Job.Cancel();
+    CancelJob();
     // A destroyed instance leaves the registry; its index stays taken.
     GetPlaneRegistry().instances.erase(m_SubsystemIndex);
 }
@@ -120,25 +110,6 @@ XRPlaneSubsystem* FindXRPlaneSubsystem(int32_t index)
     PlaneRegistry& registry = GetPlaneRegistry();
     auto found = registry.instances.find(index);
     return found == registry.instances.end() ? nullptr : found->second;
-}
-
-int32_t XRPlaneSubsystem::Start()
-{
-    if (IsRunning())
-        return kXRSuccess;
-    const int32_t result = BaseStart();
-    if (result == kXRSuccess)
-        SetXRFrameJobCallbacks(true, &SchedulePlaneUpdate, &CompletePlaneUpdate, this);
-    return result;
-}
-
-void XRPlaneSubsystem::Stop()
-{
-    if (!IsRunning())
-        return;
-    SetXRFrameJobCallbacks(false, &SchedulePlaneUpdate, &CompletePlaneUpdate, this);
-    m_Job.Cancel();
-    BaseStop();
 }
 
 void XRPlaneSubsystem::Shutdown()
@@ -163,7 +134,7 @@ int32_t XRPlaneSubsystem::RegisterPlaneProvider(const QuarnXRPlaneProvider* prov
 
 void XRPlaneSubsystem::ScheduleUpdate()
 {
-    Job* job = XRNewJobRecord<Job>();
+    XRPlaneJob* job = XRNewJobRecord<XRPlaneJob>();
     job->instance = this;
     job->provider = &m_Provider;
     job->result = kXRFailure;
@@ -172,7 +143,7 @@ void XRPlaneSubsystem::ScheduleUpdate()
 
 void XRPlaneSubsystem::CompleteUpdate()
 {
-    Job* job = m_Job.Take();
+    XRPlaneJob* job = m_Job.Take();
     if (!job)
         return;
     if (job->result == kXRSuccess)

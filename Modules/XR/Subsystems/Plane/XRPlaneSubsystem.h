@@ -103,31 +103,31 @@ struct XRPlaneKind
     static void RegisterInterface();
 };
 
-class XRPlaneSubsystem final : public XRKindSubsystem<XRPlaneKind>
+class XRPlaneSubsystem;
+
+struct XRPlaneJob
+{
+    XRPlaneSubsystem* instance;
+    XRPlaneReport report;
+    const QuarnXRPlaneProvider* provider;
+    int32_t result;
+};
+
+class XRPlaneSubsystem final : public XRFrameJobSubsystem<XRPlaneKind, XRPlaneJob>
 {
 public:
-    struct Job
-    {
-        XRPlaneSubsystem* instance;
-        XRPlaneReport report;
-        const QuarnXRPlaneProvider* provider;
-        int32_t result;
-    };
-
     // Takes the next subsystem index.
     XRPlaneSubsystem();
     ~XRPlaneSubsystem() override;
 
-    int32_t Start() override;
-    void Stop() override;
     // Forgets the known planes (without events) and their boundaries.
     void Shutdown() override;
 
     int32_t RegisterPlaneProvider(const QuarnXRPlaneProvider* provider);
     // List 1: a job that runs the provider's query.
-    void ScheduleUpdate();
+    void ScheduleUpdate() override;
     // List 2: waits for the job and applies a successful report.
-    void CompleteUpdate();
+    void CompleteUpdate() override;
     // A successful report against the known planes: the events and the map and boundary updates.
     void ApplyReport(const XRPlaneReport& report);
 
@@ -139,7 +139,6 @@ public:
     // Null when the plane has no boundary.
     const dynamic_array<Vector3f>* FindBoundary(const XRTrackableId& id) const;
     size_t GetPlaneCount() const { return m_Planes.size(); }
-    bool HasPendingJob() const { return m_Job.IsPending(); }
 
 private:
     void Fill(BoundedPlane& plane, const XRPlaneData& data, const XRPlaneReport& report);
@@ -147,7 +146,6 @@ private:
     QuarnXRPlaneProvider m_Provider;
     core::hash_map<XRTrackableId, BoundedPlane, XRTrackableIdHash> m_Planes;
     XRPlaneBoundaryMap m_Boundaries;
-    XRFrameJob<Job> m_Job;
     int32_t m_SubsystemIndex;
     int32_t m_LastUpdateFrame = 0;
 };

@@ -45,18 +45,8 @@ void FillReferencePointInterface(void* memory)
 
 void RunReferencePointJob(void* record)
 {
-    auto& job = *static_cast<XRReferencePointSubsystem::Job*>(record);
+    auto& job = *static_cast<XRReferencePointJob*>(record);
     job.result = job.provider->GetAllReferencePoints(job.instance->GetHandle(), job.provider->userData, &job.points);
-}
-
-void ScheduleReferencePointUpdate(void* instance)
-{
-    static_cast<XRReferencePointSubsystem*>(instance)->ScheduleUpdate();
-}
-
-void CompleteReferencePointUpdate(void* instance)
-{
-    static_cast<XRReferencePointSubsystem*>(instance)->CompleteUpdate();
 }
 
 constexpr float kPointChangeEpsilon = 1e-12f;
@@ -77,25 +67,9 @@ XRReferencePointSubsystem::XRReferencePointSubsystem() : m_Provider(kPointDefaul
 {
 }
 
-XRReferencePointSubsystem::~XRReferencePointSubsystem() = default;
-
-int32_t XRReferencePointSubsystem::Start()
+XRReferencePointSubsystem::~XRReferencePointSubsystem()
 {
-    if (IsRunning())
-        return kXRSuccess;
-    const int32_t result = BaseStart();
-    if (result == kXRSuccess)
-        SetXRFrameJobCallbacks(true, &ScheduleReferencePointUpdate, &CompleteReferencePointUpdate, this);
-    return result;
-}
-
-void XRReferencePointSubsystem::Stop()
-{
-    if (!IsRunning())
-        return;
-    SetXRFrameJobCallbacks(false, &ScheduleReferencePointUpdate, &CompleteReferencePointUpdate, this);
-    m_Job.Cancel();
-    BaseStop();
+    CancelJob();
 }
 
 void XRReferencePointSubsystem::Shutdown()
@@ -113,12 +87,12 @@ int32_t XRReferencePointSubsystem::RegisterReferencePointProvider(const QuarnXRR
 
 void XRReferencePointSubsystem::ScheduleUpdate()
 {
-    m_Job.Schedule(XRNewJobRecord<Job>(Job{this, &m_Provider, XRReferencePointArray(kMemTempJobAlloc), kXRFailure}), &RunReferencePointJob);
+    m_Job.Schedule(XRNewJobRecord<XRReferencePointJob>(XRReferencePointJob{this, &m_Provider, XRReferencePointArray(kMemTempJobAlloc), kXRFailure}), &RunReferencePointJob);
 }
 
 void XRReferencePointSubsystem::CompleteUpdate()
 {
-    Job* job = m_Job.Take();
+    XRReferencePointJob* job = m_Job.Take();
     if (!job)
         return;
     if (job->result == kXRSuccess)

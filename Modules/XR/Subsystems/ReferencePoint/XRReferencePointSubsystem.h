@@ -81,41 +81,39 @@ struct XRReferencePointKind
     static void RegisterInterface();
 };
 
-class XRReferencePointSubsystem final : public XRKindSubsystem<XRReferencePointKind>
+class XRReferencePointSubsystem;
+
+struct XRReferencePointJob
+{
+    XRReferencePointSubsystem* instance;
+    const QuarnXRReferencePointProvider* provider;
+    XRReferencePointArray points;
+    int32_t result;
+};
+
+class XRReferencePointSubsystem final : public XRFrameJobSubsystem<XRReferencePointKind, XRReferencePointJob>
 {
 public:
-    struct Job
-    {
-        XRReferencePointSubsystem* instance;
-        const QuarnXRReferencePointProvider* provider;
-        XRReferencePointArray points;
-        int32_t result;
-    };
-
     XRReferencePointSubsystem();
     ~XRReferencePointSubsystem() override;
 
-    int32_t Start() override;
-    void Stop() override;
     // Forgets the known points without events.
     void Shutdown() override;
 
     int32_t RegisterReferencePointProvider(const QuarnXRReferencePointProvider* provider);
-    void ScheduleUpdate();
-    void CompleteUpdate();
+    void ScheduleUpdate() override;
+    void CompleteUpdate() override;
     void ApplyReport(const XRReferencePointArray& points);
 
     const QuarnXRReferencePointProvider& GetProvider() const { return m_Provider; }
     const ReferencePoint* FindPoint(const XRTrackableId& id) const;
     size_t GetPointCount() const { return m_Points.size(); }
     int32_t GetLastUpdateFrame() const { return m_LastUpdateFrame; }
-    bool HasPendingJob() const { return m_Job.IsPending(); }
 
 private:
     QuarnXRReferencePointProvider m_Provider;
     core::hash_map<XRTrackableId, ReferencePoint, XRTrackableIdHash> m_Points;
     int32_t m_LastUpdateFrame = 0;
-    XRFrameJob<Job> m_Job;
 };
 
 using XRReferencePointSubsystemDescriptor = XRKindDescriptor<XRReferencePointKind, XRReferencePointSubsystem>;
