@@ -22,6 +22,7 @@
 #include "Modules/XR/XRMemory.h"
 #include "Modules/XR/XRSubsystem.h"
 #include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Utilities/dynamic_array.h"
 #include "Runtime/PluginInterface/PluginInterface.h"
 
 // Reads the array under `arrayName` of the manifest text into the object's
@@ -118,6 +119,16 @@ private:
 // Registers a table of `size` bytes under the GUID unless one is registered
 // there: filled by fill, allocated under "VR" and kept for the process.
 void RegisterXRKindInterface(const PluginInterfaceGUID& guid, size_t size, void (*fill)(void* table));
+
+// The plug-in slots' resize: the array becomes count zeroed elements (the
+// capacity grows to exactly count when exact and short); its first element.
+template <class T>
+T* XRResizeZeroed(dynamic_array<T>& array, size_t count, bool exact)
+{
+    array.clear();
+    array.resize_zeroed(count, exact);
+    return array.data();
+}
 
 // A kind's per-frame job record, under "TempJobAlloc", and its release.
 template <class T, class... Args>

@@ -26,10 +26,8 @@ int32_t SetPointCount(XRPointCloudData data, uint64_t count)
     if (!data || count > UINT32_MAX)
         return kXRInvalidArguments;
     auto& job = *static_cast<XRDepthJob*>(data);
-    job.positions.resize_zeroed(static_cast<size_t>(count));
-    job.confidences.resize_zeroed(static_cast<size_t>(count));
-    std::memset(job.positions.data(), 0, job.positions.size() * sizeof(Vector3f));
-    std::memset(job.confidences.data(), 0, job.confidences.size() * sizeof(float));
+    XRResizeZeroed(job.positions, static_cast<size_t>(count), false);
+    XRResizeZeroed(job.confidences, static_cast<size_t>(count), false);
     return kXRSuccess;
 }
 

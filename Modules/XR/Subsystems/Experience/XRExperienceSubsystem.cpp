@@ -99,9 +99,7 @@ int32_t XRExperienceSubsystem::AllocateBoundary(QuarnSubsystemHandle boundary, u
 {
     if (!out || *out || boundary != GetHandle())
         return kXRInvalidArguments;
-    m_Boundary.resize_zeroed(count, true);
-    std::memset(m_Boundary.data(), 0, sizeof(Vector3f) * count);
-    *out = m_Boundary.data();
+    *out = XRResizeZeroed(m_Boundary, count, true);
     return kXRSuccess;
 }
 

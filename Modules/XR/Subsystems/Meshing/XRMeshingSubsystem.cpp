@@ -33,9 +33,7 @@ XRMeshInfo* AllocateMeshInfos(XRMeshInfoArray* infos, uint32_t count)
 {
     if (!infos)
         return nullptr;
-    infos->resize_zeroed(count, true);
-    std::memset(infos->data(), 0, sizeof(XRMeshInfo) * count);
-    return infos->data();
+    return XRResizeZeroed(*infos, count, true);
 }
 
 XRMeshDescription* AllocateMesh(QuarnXRMeshDataAllocator* allocator, uint64_t vertexCount, uint64_t indexCount, int32_t indexFormat, uint32_t attributes,

@@ -39,9 +39,7 @@ XRPlaneData* AllocatePlanes(XRPlaneReport* report, uint32_t count)
 {
     if (!report)
         return nullptr;
-    report->planes.resize_zeroed(count, true);
-    std::memset(report->planes.data(), 0, sizeof(XRPlaneData) * count);
-    return report->planes.data();
+    return XRResizeZeroed(report->planes, count, true);
 }
 
 Vector3f* AllocateBoundaryPoints(XRPlaneReport* report, const XRTrackableId* id, uint32_t count)
@@ -51,10 +49,7 @@ Vector3f* AllocateBoundaryPoints(XRPlaneReport* report, const XRTrackableId* id,
     auto found = report->boundaries.insert(*id, dynamic_array<Vector3f>(kMemTempJobAlloc)).first;
     if (found == report->boundaries.end())
         return nullptr;
-    dynamic_array<Vector3f>& points = found->second;
-    points.resize_zeroed(count);
-    std::memset(points.data(), 0, sizeof(Vector3f) * count);
-    return points.data();
+    return XRResizeZeroed(found->second, count, false);
 }
 
 void FillPlaneInterface(void* memory)

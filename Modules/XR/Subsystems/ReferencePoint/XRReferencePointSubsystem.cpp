@@ -30,9 +30,7 @@ XRReferencePointData* AllocateReferencePoints(XRReferencePointArray* points, uin
 {
     if (!points)
         return nullptr;
-    points->resize_zeroed(count, true);
-    std::memset(points->data(), 0, sizeof(XRReferencePointData) * count);
-    return points->data();
+    return XRResizeZeroed(*points, count, true);
 }
 
 void FillReferencePointInterface(void* memory)
