@@ -45,9 +45,9 @@ struct KindBytes
 KindBytes gBytes{nullptr, 0};
 
 // Counts stay small enough for the memory cap; counts the engine refuses pass unchanged.
-uint64_t FuzzCount(uint64_t raw, uint64_t limit)
+uint64_t FuzzCount(uint64_t raw, uint64_t refusedAbove, uint64_t limit)
 {
-    return raw > UINT32_MAX ? raw : raw % limit;
+    return raw > refusedAbove ? raw : raw % limit;
 }
 
 int32_t FuzzOk(void*, void*)
@@ -60,7 +60,7 @@ const QuarnLifecycleProvider kFuzzLifecycle{nullptr, &FuzzOk, &FuzzOk, &FuzzNoth
 int32_t FuzzPointCloud(QuarnSubsystemHandle, void*, XRPointCloudData data)
 {
     const auto* table = static_cast<const IQuarnXRDepth*>(GetPluginInterfaces()->FindInterface(&kXRDepthSubsystemGUID));
-    const uint64_t count = FuzzCount(gBytes.Wide(), 512);
+    const uint64_t count = FuzzCount(gBytes.Wide(), UINT32_MAX, 512);
     if (table->SetPointCount(data, count) != 0)
         return 1;
     gBytes.Copy(table->GetPointPositions(data), count * sizeof(Vector3f));
@@ -135,12 +135,12 @@ void FuzzMeshes(const IQuarnXRMeshing& table)
     QuarnXRMeshDataAllocator allocator(kMemVR, gBytes.Byte() & 15);
     for (int mesh = 0; mesh < 3; ++mesh)
     {
-        const uint64_t vertices = FuzzCount(gBytes.Wide(), 4096);
-        const uint64_t indices = FuzzCount(gBytes.Wide(), 4096);
+        const uint64_t vertices = FuzzCount(gBytes.Wide(), kXRMeshMaxCount, 4096);
+        const uint64_t indices = FuzzCount(gBytes.Wide(), kXRMeshMaxCount, 4096);
         const int32_t format = static_cast<int32_t>(gBytes.Byte() % 4);
         XRMeshDescription* description = table.AllocateMesh(&allocator, vertices, indices, format, gBytes.Byte(), 0);
-        if (!description)
-            continue;
+        if (!description || !description->positions)
+            continue; // no buffer for an empty mesh
         // The provider writes every array it was given, to its last byte.
         std::memset(description->positions, 1, 12 * vertices);
         if (description->colors)
