@@ -264,6 +264,11 @@ TEST(XRDepthRegistration, ANullCloudFunctionRestoresTheDefaultAndNullDataIsRefus
     EXPECT_EQ(instance->GetProvider().userData, nullptr);
     EXPECT_EQ(instance->GetProvider().GetPointCloud(instance, nullptr, nullptr), 1);
     EXPECT_EQ(table.SetPointCount(nullptr, 3), 2);
+    XRDepthJob job{instance, dynamic_array<Vector3f>(kMemTempJobAlloc), dynamic_array<float>(kMemTempJobAlloc), &instance->GetProvider(), 1};
+    EXPECT_EQ(table.SetPointCount(&job, uint64_t{UINT32_MAX} + 1), 2) << "a count whose byte size would overflow";
+    EXPECT_TRUE(job.positions.empty());
+    EXPECT_EQ(table.SetPointCount(&job, 2), 0);
+    EXPECT_EQ(job.confidences.size(), 2u);
     EXPECT_EQ(table.GetPointPositions(nullptr), nullptr);
     EXPECT_EQ(table.GetPointConfidences(nullptr), nullptr);
     XRDelete(instance);
