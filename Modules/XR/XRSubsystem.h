@@ -141,6 +141,7 @@ public:
     void SetDescriptor(XRSubsystemDescriptor* descriptor) { m_Descriptor = descriptor; }
     // A record allocated under "VR", freed with the instance.
     void AddOwnedRecord(void* record);
+    size_t GetOwnedRecordCount() const { return m_OwnedRecords.size(); }
     void SetManagedWrapper(ScriptingObjectPtr object, bool weak);
     // The cached object of a strong handle, else the weak handle's target; null when none.
     ScriptingObjectPtr GetManagedWrapper() const;

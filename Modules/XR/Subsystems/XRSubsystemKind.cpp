@@ -1,6 +1,7 @@
 #include "Modules/XR/Subsystems/XRSubsystemKind.h"
 #include <cstring>
 #include "Modules/JSONSerialize/Public/JSONRead.h"
+#include "Modules/XR/XRFrameCallbacks.h"
 
 namespace
 {
@@ -11,9 +12,14 @@ constexpr uint32_t kMaxKindTables = 32;
 void* gKindTables[kMaxKindTables] = {};
 uint32_t gKindTableCount = 0;
 
-void FillLifecycleOnly(void* table)
+void ScheduleFrameJob(void* owner)
 {
-    static_cast<XRLifecycleOnlyInterface*>(table)->RegisterLifecycleProvider = &RegisterLifecycleProvider;
+    static_cast<XRFrameJobOwner*>(owner)->ScheduleUpdate();
+}
+
+void CompleteFrameJob(void* owner)
+{
+    static_cast<XRFrameJobOwner*>(owner)->CompleteUpdate();
 }
 } // namespace
 
@@ -50,7 +56,17 @@ void RegisterXRKindInterface(const PluginInterfaceGUID& guid, size_t size, void 
         gKindTables[gKindTableCount++] = table;
 }
 
-void RegisterXRLifecycleOnlyInterface(const PluginInterfaceGUID& guid)
+void SetXRFrameJobCallbacks(bool add, XRFrameJobOwner& owner)
 {
-    RegisterXRKindInterface(guid, sizeof(XRLifecycleOnlyInterface), &FillLifecycleOnly);
+    XRFrameCallbacks& lists = GetXRFrameCallbacks();
+    if (add)
+    {
+        lists.earlyUpdateLate.Register(&ScheduleFrameJob, &owner);
+        lists.update.Register(&CompleteFrameJob, &owner);
+    }
+    else
+    {
+        lists.earlyUpdateLate.Unregister(&ScheduleFrameJob, &owner);
+        lists.update.Unregister(&CompleteFrameJob, &owner);
+    }
 }

@@ -14,9 +14,15 @@
 //         struct Fields { void Read(JSONRead&) {} };   // the kind's own manifest keys
 //         static void RegisterInterface();             // the kind's table(s)
 //     };
+//
+// A kind with state of its own derives its instance class from
+// XRKindSubsystem<Kind> and names it as the descriptor's second argument:
+// XRKindDescriptor<XRPlaneKind, XRPlaneSubsystem>.
 #include <cstdint>
 #include "Modules/XR/XRMemory.h"
 #include "Modules/XR/XRSubsystem.h"
+#include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Utilities/dynamic_array.h"
 #include "Runtime/PluginInterface/PluginInterface.h"
 
 // Reads the array under `arrayName` of the manifest text into the object's
@@ -82,13 +88,14 @@ public:
     const char* GetManagedClass() const override { return Kind::kManagedClass; }
 };
 
-template <class Kind>
+// Instance: the kind's running class, an XRSubsystem constructible without arguments.
+template <class Kind, class Instance = XRKindSubsystem<Kind>>
 class XRKindDescriptor : public XRSubsystemDescriptor
 {
 public:
     using Fields = typename Kind::Fields;
 
-    XRSubsystem* CreateInstance() const override { return XRNew<XRKindSubsystem<Kind>>(__FILE__, __LINE__); }
+    XRSubsystem* CreateInstance() const override { return XRNew<Instance>(__FILE__, __LINE__); }
     XRJsonObject* CreateJsonObject(const char* manifestText) const override
     {
         auto* object = XRNew<XRKindJsonObject<XRKindDescriptor>>(__FILE__, __LINE__, Kind::kArrayName);
@@ -109,14 +116,120 @@ private:
     Fields m_Fields;
 };
 
-// The table of a kind whose provider layout is not built yet: slot 0, RegisterLifecycleProvider.
-struct XRLifecycleOnlyInterface
-{
-    int32_t (*RegisterLifecycleProvider)(const char* pluginName, const char* id, const QuarnLifecycleProvider* provider);
-};
-
 // Registers a table of `size` bytes under the GUID unless one is registered
 // there: filled by fill, allocated under "VR" and kept for the process.
 void RegisterXRKindInterface(const PluginInterfaceGUID& guid, size_t size, void (*fill)(void* table));
-// RegisterXRKindInterface of an XRLifecycleOnlyInterface.
-void RegisterXRLifecycleOnlyInterface(const PluginInterfaceGUID& guid);
+
+// The plug-in slots' resize: the array becomes count zeroed elements (the
+// capacity grows to exactly count when exact and short); its first element.
+template <class T>
+T* XRResizeZeroed(dynamic_array<T>& array, size_t count, bool exact)
+{
+    array.clear();
+    array.resize_zeroed(count, exact);
+    return array.data();
+}
+
+// A kind's per-frame job record, under "TempJobAlloc", and its release.
+template <class T, class... Args>
+T* XRNewJobRecord(Args&&... args)
+{
+    void* memory = AllocateMemory(sizeof(T), alignof(T), kMemTempJobAlloc, 0, __FILE__, __LINE__);
+    return new (memory) T(std::forward<Args>(args)...);
+}
+
+template <class T>
+void XRDeleteJobRecord(T* record)
+{
+    if (!record)
+        return;
+    record->~T();
+    FreeMemory(record, kMemTempJobAlloc);
+}
+
+// The one job a kind runs per frame: scheduled in XR frame callback list 1,
+// waited for and applied in list 2. At most one record is pending; a record
+// still pending when the next is scheduled is waited for and dropped.
+template <class Job>
+class XRFrameJob
+{
+public:
+    XRFrameJob() = default;
+    XRFrameJob(const XRFrameJob&) = delete;
+    XRFrameJob& operator=(const XRFrameJob&) = delete;
+    ~XRFrameJob() { Cancel(); }
+
+    void Schedule(Job* job, void (*run)(void* job))
+    {
+        Cancel();
+        m_Pending = job;
+        ScheduleJob(m_Fence, run, job);
+    }
+    // The finished record, now the caller's (XRDeleteJobRecord); null when none is pending.
+    Job* Take()
+    {
+        if (!m_Pending)
+            return nullptr;
+        if (m_Fence.NamesGroup())
+            SyncFence(m_Fence);
+        Job* job = m_Pending;
+        m_Pending = nullptr;
+        return job;
+    }
+    // Waits for a pending record and frees it.
+    void Cancel() { XRDeleteJobRecord(Take()); }
+    bool IsPending() const { return m_Pending != nullptr; }
+
+private:
+    JobFence m_Fence;
+    Job* m_Pending = nullptr;
+};
+
+// What a kind with one job per frame schedules in list 1 and completes in list 2.
+class XRFrameJobOwner
+{
+public:
+    virtual void ScheduleUpdate() = 0;
+    virtual void CompleteUpdate() = 0;
+
+protected:
+    ~XRFrameJobOwner() = default;
+};
+
+// Adds (or removes) the owner's ScheduleUpdate to list 1 and CompleteUpdate to
+// list 2. The lists hold functions of this library only, so an entry added
+// from one module is found when another removes it.
+void SetXRFrameJobCallbacks(bool add, XRFrameJobOwner& owner);
+
+// A kind whose instance runs one job per frame: Start adds the owner's
+// callbacks; Stop removes both, waits for and drops a pending job, then runs
+// the base Stop. Derived's destructor calls CancelJob (the job reads
+// Derived's provider copy).
+template <class Kind, class Job>
+class XRFrameJobSubsystem : public XRKindSubsystem<Kind>, public XRFrameJobOwner
+{
+public:
+    int32_t Start() override
+    {
+        if (this->IsRunning())
+            return kXRSuccess;
+        const int32_t result = this->BaseStart();
+        if (result == kXRSuccess)
+            SetXRFrameJobCallbacks(true, *this);
+        return result;
+    }
+    void Stop() override
+    {
+        if (!this->IsRunning())
+            return;
+        SetXRFrameJobCallbacks(false, *this);
+        m_Job.Cancel();
+        this->BaseStop();
+    }
+    bool HasPendingJob() const { return m_Job.IsPending(); }
+
+protected:
+    void CancelJob() { m_Job.Cancel(); }
+
+    XRFrameJob<Job> m_Job;
+};

@@ -7,6 +7,7 @@
 #include "Modules/XR/Subsystems/Gesture/XRGestureSubsystem.h"
 #include "Modules/XR/Subsystems/Input/XRInputSubsystem.h"
 #include "Modules/XR/Subsystems/Meshing/XRMeshingSubsystem.h"
+#include "Modules/XR/Subsystems/Plane/XRPlaneSubsystem.h"
 #include "Modules/XR/Subsystems/XRProviderRules.h"
 #include "Modules/XR/XRProjection.h"
 #include "Runtime/PluginInterface/PluginInterfaceGUIDs.h"
@@ -109,7 +110,7 @@ TEST(XRKindPrototypes, TheTwelveKindsInOrderWithTheirArraysRolesAndTables)
     EXPECT_STREQ(manager.GetPrototypes()[5]->GetManagedClass(), "QuarnEngine.Experimental.XR.XRMeshSubsystemDescriptor");
 
     PluginInterfaceRegistry* registry = GetPluginInterfaces();
-    auto* plane = static_cast<XRLifecycleOnlyInterface*>(registry->FindInterface(&kXRPlaneSubsystemGUID));
+    auto* plane = static_cast<IQuarnXRPlane*>(registry->FindInterface(&kXRPlaneSubsystemGUID));
     ASSERT_NE(plane, nullptr);
     EXPECT_EQ(plane->RegisterLifecycleProvider, &RegisterLifecycleProvider);
     void* const* meshing = static_cast<void* const*>(registry->FindInterface(&kXRMeshingSubsystemGUID));

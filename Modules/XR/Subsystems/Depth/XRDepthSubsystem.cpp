@@ -1,10 +1,120 @@
 #include "Modules/XR/Subsystems/Depth/XRDepthSubsystem.h"
+#include <cstring>
+#include "Modules/XR/Subsystems/XRKindEvents.h"
 #include "Modules/XR/Subsystems/XRSubsystemKinds.h"
+#include "Runtime/Input/TimeManager.h"
 #include "Runtime/PluginInterface/PluginInterfaceGUIDs.h"
+
+namespace
+{
+int32_t PointCloudDefault(QuarnSubsystemHandle, void*, XRPointCloudData)
+{
+    return kXRFailure;
+}
+constexpr QuarnXRDepthProvider kDepthDefaults{nullptr, &PointCloudDefault};
+
+int32_t RegisterDepthProviderSlot(QuarnSubsystemHandle handle, const QuarnXRDepthProvider* provider)
+{
+    if (!handle)
+        return kXRInvalidArguments;
+    return static_cast<XRDepthSubsystem*>(handle)->RegisterDepthProvider(provider);
+}
+
+int32_t SetPointCount(XRPointCloudData data, uint64_t count)
+{
+    // Counts past 32 bits would overflow the arrays' byte sizes.
+    if (!data || count > UINT32_MAX)
+        return kXRInvalidArguments;
+    auto& job = *static_cast<XRDepthJob*>(data);
+    XRResizeZeroed(job.positions, static_cast<size_t>(count), false);
+    XRResizeZeroed(job.confidences, static_cast<size_t>(count), false);
+    return kXRSuccess;
+}
+
+Vector3f* GetPointPositions(XRPointCloudData data)
+{
+    return data ? static_cast<XRDepthJob*>(data)->positions.data() : nullptr;
+}
+
+float* GetPointConfidences(XRPointCloudData data)
+{
+    return data ? static_cast<XRDepthJob*>(data)->confidences.data() : nullptr;
+}
+
+void FillDepthInterface(void* memory)
+{
+    IQuarnXRDepth& table = *static_cast<IQuarnXRDepth*>(memory);
+    table.RegisterLifecycleProvider = &RegisterLifecycleProvider;
+    table.RegisterDepthProvider = &RegisterDepthProviderSlot;
+    table.SetPointCount = &SetPointCount;
+    table.GetPointPositions = &GetPointPositions;
+    table.GetPointConfidences = &GetPointConfidences;
+}
+
+void RunDepthJob(void* record)
+{
+    auto& job = *static_cast<XRDepthJob*>(record);
+    job.result = job.provider->GetPointCloud(job.instance->GetHandle(), job.provider->userData, &job);
+}
+
+} // namespace
+
+XRDepthSubsystem::XRDepthSubsystem() : m_Provider(kDepthDefaults), m_Positions(kMemVR), m_Confidences(kMemVR)
+{
+}
+
+XRDepthSubsystem::~XRDepthSubsystem()
+{
+    CancelJob();
+}
+
+void XRDepthSubsystem::Shutdown()
+{
+    BaseShutdown();
+    m_Positions.clear_dealloc();
+    m_Confidences.clear_dealloc();
+}
+
+int32_t XRDepthSubsystem::RegisterDepthProvider(const QuarnXRDepthProvider* provider)
+{
+    if (!provider)
+        return kXRInvalidArguments;
+    if (!provider->GetPointCloud)
+    {
+        m_Provider = kDepthDefaults;
+        return kXRInvalidArguments;
+    }
+    m_Provider = *provider;
+    return kXRSuccess;
+}
+
+void XRDepthSubsystem::ScheduleUpdate()
+{
+    m_Job.Schedule(XRNewJobRecord<XRDepthJob>(XRDepthJob{this, dynamic_array<Vector3f>(kMemTempJobAlloc), dynamic_array<float>(kMemTempJobAlloc), &m_Provider, kXRFailure}),
+                   &RunDepthJob);
+}
+
+void XRDepthSubsystem::CompleteUpdate()
+{
+    XRDepthJob* job = m_Job.Take();
+    if (!job)
+        return;
+    if (job->result == kXRSuccess)
+    {
+        TimeManager* time = GetTimeManagerPtr();
+        m_LastFrameCount = time ? time->GetFrameCount() : 0;
+        m_Positions = job->positions;
+        m_Confidences = job->confidences;
+    }
+    const bool published = job->result == kXRSuccess;
+    XRDeleteJobRecord(job);
+    if (published)
+        RaiseXRKindEvent(*this, "InvokePointCloudUpdatedEvent");
+}
 
 void XRDepthKind::RegisterInterface()
 {
-    RegisterXRLifecycleOnlyInterface(kXRDepthSubsystemGUID);
+    RegisterXRKindInterface(kXRDepthSubsystemGUID, sizeof(IQuarnXRDepth), &FillDepthInterface);
 }
 
 XRSubsystemDescriptor* CreateXRDepthPrototype()

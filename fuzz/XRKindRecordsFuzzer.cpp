@@ -1,0 +1,195 @@
+// Provider-filled records of the XR kinds from arbitrary bytes, through the
+// kinds' completions: two plane reports (records, boundaries of any count and
+// ids that repeat), two reference point reports, a depth cloud of any count
+// through the point-cloud job, a camera frame with any texture count and
+// descriptions, and AllocateMesh with any counts, format and attributes.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include "Modules/XR/Subsystems/Camera/XRCameraSubsystem.h"
+#include "Modules/XR/Subsystems/Depth/XRDepthSubsystem.h"
+#include "Modules/XR/Subsystems/Meshing/XRMeshingSubsystem.h"
+#include "Modules/XR/Subsystems/Plane/XRPlaneSubsystem.h"
+#include "Modules/XR/Subsystems/ReferencePoint/XRReferencePointSubsystem.h"
+#include "Modules/XR/XRFrameCallbacks.h"
+#include "Runtime/PluginInterface/PluginInterfaceGUIDs.h"
+#include "fuzz/Support/FuzzObjectModel.h"
+#include "fuzz/Support/FuzzTextureDevice.h"
+
+namespace
+{
+struct KindBytes
+{
+    const uint8_t* data;
+    size_t size;
+    size_t at = 0;
+    void Copy(void* out, size_t count)
+    {
+        uint8_t* bytes = static_cast<uint8_t*>(out);
+        for (size_t i = 0; i < count; ++i)
+            bytes[i] = at < size ? data[at++] : 0;
+    }
+    uint8_t Byte()
+    {
+        uint8_t value;
+        Copy(&value, 1);
+        return value;
+    }
+    uint64_t Wide()
+    {
+        uint64_t value;
+        Copy(&value, sizeof(value));
+        return value;
+    }
+};
+KindBytes gBytes{nullptr, 0};
+
+// Counts stay small enough for the memory cap; counts the engine refuses pass unchanged.
+uint64_t FuzzCount(uint64_t raw, uint64_t refusedAbove, uint64_t limit)
+{
+    return raw > refusedAbove ? raw : raw % limit;
+}
+
+int32_t FuzzOk(void*, void*)
+{
+    return 0;
+}
+void FuzzNothing(void*, void*) {}
+const QuarnLifecycleProvider kFuzzLifecycle{nullptr, &FuzzOk, &FuzzOk, &FuzzNothing, &FuzzNothing};
+
+int32_t FuzzPointCloud(QuarnSubsystemHandle, void*, XRPointCloudData data)
+{
+    const auto* table = static_cast<const IQuarnXRDepth*>(GetPluginInterfaces()->FindInterface(&kXRDepthSubsystemGUID));
+    const uint64_t count = FuzzCount(gBytes.Wide(), UINT32_MAX, 512);
+    if (table->SetPointCount(data, count) != 0)
+        return 1;
+    gBytes.Copy(table->GetPointPositions(data), count * sizeof(Vector3f));
+    gBytes.Copy(table->GetPointConfidences(data), count * sizeof(float));
+    return gBytes.Byte() & 1;
+}
+
+int32_t FuzzCameraFrame(QuarnSubsystemHandle, void*, const XRCameraParams*, XRCameraFrame* frame)
+{
+    gBytes.Copy(frame, sizeof(*frame));
+    for (XRCameraTextureDesc& texture : frame->textures)
+    {
+        texture.width %= 64; // the device's textures are native: sizes only need to stay plausible
+        texture.height %= 64;
+    }
+    return 0;
+}
+int32_t FuzzCameraThird(QuarnSubsystemHandle, void*)
+{
+    return 0;
+}
+
+template <class Descriptor>
+auto* MakeInstance(Descriptor& descriptor)
+{
+    descriptor.RegisterProviderInterface();
+    descriptor.SetLifecycleProvider(kFuzzLifecycle);
+    auto* instance = descriptor.CreateInstance();
+    instance->SetDescriptor(&descriptor);
+    return instance;
+}
+
+void FuzzPlanes(const IQuarnXRPlane& table, XRPlaneSubsystem& planes)
+{
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        XRPlaneReport report;
+        const uint32_t count = gBytes.Byte() % 24;
+        XRPlaneData* records = table.AllocatePlanes(&report, count);
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            gBytes.Copy(&records[i], sizeof(XRPlaneData));
+            records[i].id.first %= 8; // ids repeat and come back
+            if (gBytes.Byte() & 1)
+            {
+                const uint32_t points = gBytes.Byte() % 8;
+                gBytes.Copy(table.AllocateBoundaryPoints(&report, &records[i].id, points), points * sizeof(Vector3f));
+            }
+        }
+        planes.ApplyReport(report);
+    }
+}
+
+void FuzzPoints(const IQuarnXRReferencePoint& table, XRReferencePointSubsystem& points)
+{
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        XRReferencePointArray report(kMemTempJobAlloc);
+        const uint32_t count = gBytes.Byte() % 24;
+        XRReferencePointData* records = table.AllocateReferencePoints(&report, count);
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            gBytes.Copy(&records[i], sizeof(XRReferencePointData));
+            records[i].id.first %= 8;
+        }
+        points.ApplyReport(report);
+    }
+}
+
+void FuzzMeshes(const IQuarnXRMeshing& table)
+{
+    QuarnXRMeshDataAllocator allocator(kMemVR, gBytes.Byte() & 15);
+    for (int mesh = 0; mesh < 3; ++mesh)
+    {
+        const uint64_t vertices = FuzzCount(gBytes.Wide(), kXRMeshMaxCount, 4096);
+        const uint64_t indices = FuzzCount(gBytes.Wide(), kXRMeshMaxCount, 4096);
+        const int32_t format = static_cast<int32_t>(gBytes.Byte() % 4);
+        XRMeshDescription* description = table.AllocateMesh(&allocator, vertices, indices, format, gBytes.Byte(), 0);
+        if (!description || !description->positions)
+            continue; // no buffer for an empty mesh
+        // The provider writes every array it was given, to its last byte.
+        std::memset(description->positions, 1, 12 * vertices);
+        if (description->colors)
+            std::memset(description->colors, 2, 4 * vertices);
+        if (description->indices)
+            std::memset(description->indices, 3, (format == 0 ? 2 : 4) * indices);
+    }
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static char folder[] = "/tmp/quarn-fuzz-xr-kinds-XXXXXX";
+    static const bool started = StartFuzzObjectModel() && StartFuzzTextureDevice(folder);
+    if (!started)
+        return 0;
+    gBytes = KindBytes{data, size};
+
+    XRPlaneSubsystemDescriptor planeDescriptor;
+    auto* planes = static_cast<XRPlaneSubsystem*>(MakeInstance(planeDescriptor));
+    FuzzPlanes(*static_cast<const IQuarnXRPlane*>(GetPluginInterfaces()->FindInterface(&kXRPlaneSubsystemGUID)), *planes);
+    XRDelete(planes);
+
+    XRReferencePointSubsystemDescriptor pointDescriptor;
+    auto* points = static_cast<XRReferencePointSubsystem*>(MakeInstance(pointDescriptor));
+    FuzzPoints(*static_cast<const IQuarnXRReferencePoint*>(GetPluginInterfaces()->FindInterface(&kXRReferencePointSubsystemGUID)), *points);
+    XRDelete(points);
+
+    XRDepthSubsystemDescriptor depthDescriptor;
+    auto* depth = static_cast<XRDepthSubsystem*>(MakeInstance(depthDescriptor));
+    const QuarnXRDepthProvider depthProvider{nullptr, &FuzzPointCloud};
+    depth->RegisterDepthProvider(&depthProvider);
+    depth->Start();
+    depth->ScheduleUpdate();
+    depth->CompleteUpdate();
+    depth->Shutdown();
+    XRDelete(depth);
+
+    XRCameraSubsystemDescriptor cameraDescriptor;
+    auto* camera = static_cast<XRCameraSubsystem*>(MakeInstance(cameraDescriptor));
+    const QuarnXRCameraProvider cameraProvider{nullptr, &FuzzCameraFrame, nullptr, &FuzzCameraThird};
+    camera->RegisterCameraProvider(&cameraProvider);
+    camera->UpdateFrame();
+    camera->UpdateFrame();
+    camera->Shutdown();
+    XRDelete(camera);
+
+    MeshSubsystemDescriptor meshDescriptor;
+    meshDescriptor.RegisterProviderInterface();
+    FuzzMeshes(*static_cast<const IQuarnXRMeshing*>(GetPluginInterfaces()->FindInterface(&kXRMeshingSubsystemGUID)));
+    return 0;
+}
