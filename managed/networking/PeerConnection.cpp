@@ -7,6 +7,7 @@
 #include "managed/corlib/CorlibEncoding.h"
 #include "managed/corlib/CorlibListDescription.h"
 #include "managed/corlib/CorlibTypes.h"
+#include "managed/networking/ClientObjectScene.h"
 #include "managed/networking/PeerConnection.h"
 #include "managed/networking/TransportLayer.h"
 #include "Platform/Kavex/KavexApi.h"
@@ -40,6 +41,22 @@ constexpr int32_t kHeaderSize = 4;
 bool IsFragmentedQoS(int32_t qos)
 {
     return qos == 1 || qos == 4;
+}
+
+// The subclass's own operation of the base method's name.
+KavexObject* CallOverride(PeerConnection* self, const char* name, int32_t parameterCount, void** arguments)
+{
+    KavexMethod* base = QuarnEngine::CoreFindDeclaredMethod(gKavexClassSlot<PeerConnection>, name, parameterCount);
+    KavexObject* exception = nullptr;
+    KavexObject* result = KavexRuntimeInvoke(KavexObjectGetVirtualMethod(self, base), self, arguments, &exception);
+    if (exception)
+        KavexRaiseException(exception);
+    return result;
+}
+
+bool OverrideAnswer(KavexObject* boxed)
+{
+    return boxed && *static_cast<const bool*>(KavexObjectUnbox(boxed));
 }
 
 void Fill(ReceivedMessage* message, int16_t type, PeerConnection* connection, MessageReader* reader, int32_t channelId)
@@ -125,6 +142,19 @@ MessageHandler* MessageHandlerTable::FindHandler(int16_t type)
     return index >= 0 ? m_Handlers->get_Item(index)->m_Handler : nullptr;
 }
 
+bool MessageHandler::InvokeLogged(ReceivedMessage* message)
+{
+    static KavexMethod* const invoke = QuarnEngine::CoreFindDeclaredMethod(gKavexClassSlot<MessageHandler>, "Invoke", 1);
+    void* arguments[] = {message};
+    KavexObject* exception = nullptr;
+    KavexRuntimeInvoke(invoke, this, arguments, &exception);
+    if (!exception)
+        return true;
+    NetworkLogError("The handler of message type " + std::to_string(message->msgType) + " raised an exception");
+    QuarnEngine::DebugLogException(static_cast<KavexException*>(exception));
+    return false;
+}
+
 // ---- PlayerSlot
 
 PlayerSlot* PlayerSlot::New(int16_t id)
@@ -139,6 +169,12 @@ PlayerSlot* PlayerSlot::New(int16_t id)
 PeerConnection* PeerConnection::New()
 {
     auto* connection = NewObject<PeerConnection>();
+    Construct(connection);
+    return connection;
+}
+
+void PeerConnection::Construct(PeerConnection* connection)
+{
     connection->m_HostId = -1;
     connection->m_ConnectionId = -1;
     Store(&connection->m_PlayerHandles, NewObject<List<PlayerSlot*>>());
@@ -147,7 +183,6 @@ PeerConnection* PeerConnection::New()
     Store(&connection->m_Writer, MessageWriter::New());
     Store(&connection->m_HandlerTable, MessageHandlerTable::New());
     Store(&connection->m_Address, KavexStringNew(""));
-    return connection;
 }
 
 PeerConnection* PeerConnection::New(int32_t hostId, int32_t connectionId)
@@ -184,6 +219,7 @@ void PeerConnection::Disconnect()
 {
     Store(&m_Address, KavexStringNew(""));
     m_IsReady = false;
+    ClientObjectScene::ForgetReadyConnection(this);
     if (m_HostId == -1)
         return;
     uint8_t error = 0;
@@ -296,7 +332,44 @@ void PeerConnection::SetFlushDelay(float seconds)
         (*m_Channels)[uintptr_t(i)]->m_MaxDelay = seconds;
 }
 
+bool PeerConnection::IsPlainConnection() const
+{
+    return KavexObjectGetClass(this) == gKavexClassSlot<PeerConnection>;
+}
+
 bool PeerConnection::SendRecordOnChannel(int16_t type, NetworkMessageBase* message, int32_t channelId)
+{
+    if (IsPlainConnection())
+        return OwnSendRecordOnChannel(type, message, channelId);
+    void* arguments[] = {&type, message, &channelId};
+    return OverrideAnswer(CallOverride(this, "SendRecordOnChannel", 3, arguments));
+}
+
+bool PeerConnection::SendRawBytes(ByteArray* bytes, int32_t count, int32_t channelId)
+{
+    if (IsPlainConnection())
+        return OwnSendRawBytes(bytes, count, channelId);
+    void* arguments[] = {bytes, &count, &channelId};
+    return OverrideAnswer(CallOverride(this, "SendRawBytes", 3, arguments));
+}
+
+bool PeerConnection::SendWriterContent(MessageWriter* writer, int32_t channelId)
+{
+    if (IsPlainConnection())
+        return OwnSendWriterContent(writer, channelId);
+    void* arguments[] = {writer, &channelId};
+    return OverrideAnswer(CallOverride(this, "SendWriterContent", 2, arguments));
+}
+
+void PeerConnection::TransportReceive(ByteArray* bytes, int32_t count, int32_t channelId)
+{
+    if (IsPlainConnection())
+        return OwnTransportReceive(bytes, count, channelId);
+    void* arguments[] = {bytes, &count, &channelId};
+    CallOverride(this, "TransportReceive", 3, arguments);
+}
+
+bool PeerConnection::OwnSendRecordOnChannel(int16_t type, NetworkMessageBase* message, int32_t channelId)
 {
     m_Writer->BeginMessage(type);
     message->WriteTo(m_Writer);
@@ -304,14 +377,14 @@ bool PeerConnection::SendRecordOnChannel(int16_t type, NetworkMessageBase* messa
     return SendWriterContent(m_Writer, channelId);
 }
 
-bool PeerConnection::SendRawBytes(ByteArray* bytes, int32_t count, int32_t channelId)
+bool PeerConnection::OwnSendRawBytes(ByteArray* bytes, int32_t count, int32_t channelId)
 {
     if (!CheckChannel(channelId))
         return false;
     return (*m_Channels)[uintptr_t(channelId)]->SendRawBytes(bytes, count);
 }
 
-bool PeerConnection::SendWriterContent(MessageWriter* writer, int32_t channelId)
+bool PeerConnection::OwnSendWriterContent(MessageWriter* writer, int32_t channelId)
 {
     return SendRawBytes(writer->get_BackingArray(), int32_t(writer->get_Position()), channelId);
 }
@@ -336,7 +409,7 @@ bool PeerConnection::PassToTransport(ByteArray* bytes, int32_t count, int32_t ch
     return layer->Operations().Send(layer, m_HostId, m_ConnectionId, channelId, bytes, count, error);
 }
 
-void PeerConnection::TransportReceive(ByteArray* bytes, int32_t count, int32_t channelId)
+void PeerConnection::OwnTransportReceive(ByteArray* bytes, int32_t count, int32_t channelId)
 {
     DispatchFromReader(MessageReader::New(bytes), count, channelId);
 }
@@ -376,7 +449,7 @@ void PeerConnection::DispatchFromReader(MessageReader* reader, int32_t receivedS
             return;
         }
         Fill(m_ReceiveMessage, type, this, payload, channelId);
-        handler->Invoke(m_ReceiveMessage);
+        handler->InvokeLogged(m_ReceiveMessage);
         m_LastMessageTime = gTime();
     }
 }
@@ -447,7 +520,10 @@ KX_CLASS(kNetworkingImage, "QuarnEngine.Networking", "PeerConnection", PeerConne
     kx.Field("isReady", &Self::m_IsReady);
     kx.Field("address", &Self::m_Address);
     kx.Field("lastMessageTime", &Self::m_LastMessageTime);
-    KX_METHOD(TransportReceive)
+    kx.Method<&Self::OwnSendRecordOnChannel>("SendRecordOnChannel", kKavexMethodPublic | kKavexMethodVirtual);
+    kx.Method<&Self::OwnSendRawBytes>("SendRawBytes", kKavexMethodPublic | kKavexMethodVirtual);
+    kx.Method<&Self::OwnSendWriterContent>("SendWriterContent", kKavexMethodPublic | kKavexMethodVirtual);
+    kx.Method<&Self::OwnTransportReceive>("TransportReceive", kKavexMethodPublic | kKavexMethodVirtual);
     kx.Method<&PeerConnectionMembers::TransportRecieve>("TransportRecieve");
     kx.MethodAttribute<System::ObsoleteAttribute>(&MarkTransportRecieveObsolete);
     KX_METHOD(Disconnect)

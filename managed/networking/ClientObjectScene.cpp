@@ -1,0 +1,32 @@
+// QuarnEngine.Networking.ClientObjectScene and NetworkClientCore, as far as
+// the server side and the connections need them.
+#include "managed/networking/ClientObjectScene.h"
+#include "managed/networking/PeerConnection.h"
+#include "Platform/Kavex/KavexApi.h"
+#include "Platform/Kavex/KavexClassBuilder.h"
+
+using namespace QuarnEngine::Networking;
+
+PeerConnection* ClientObjectScene::s_ReadyConnection;
+QuarnEngine::GameObject* (*ClientObjectScene::s_FindLocalObject)(NetworkObjectId);
+
+void ClientObjectScene::SetReadyConnection(PeerConnection* connection)
+{
+    KavexGCWriteBarrier(&s_ReadyConnection, connection);
+}
+
+void ClientObjectScene::ForgetReadyConnection(PeerConnection* connection)
+{
+    if (connection && s_ReadyConnection == connection)
+        SetReadyConnection(nullptr);
+}
+
+KX_CLASS(kNetworkingImage, "QuarnEngine.Networking", "ClientObjectScene", ClientObjectScene, KavexObject)
+    kx.StaticField("s_ReadyConnection", &ClientObjectScene::s_ReadyConnection, kKavexFieldPrivate);
+    KX_STATIC(ReadyConnection)
+    KX_STATIC(ForgetReadyConnection)
+KX_END()
+
+KX_CLASS(kNetworkingImage, "QuarnEngine.Networking", "NetworkClientCore", NetworkClientCore, KavexObject)
+    KX_STATIC(PollAllClients)
+KX_END()
