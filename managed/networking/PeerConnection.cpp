@@ -120,9 +120,10 @@ void MessageHandlerTable::AddHandlerIfAbsent(int16_t type, MessageHandler* handl
         NetworkLogError("AddHandlerIfAbsent: no handler for message type " + std::to_string(type));
         return;
     }
+    NetworkLogDebug("AddHandlerIfAbsent: message type " + std::to_string(type) + " handled by " +
+                    KavexMethodGetName(CorlibDelegateGetMethod(handler)));
     if (Find(type) >= 0)
         return;
-    NetworkLogDebug("AddHandlerIfAbsent: message type " + std::to_string(type));
     auto* entry = NewObject<MessageHandlerEntry>();
     entry->m_Type = type;
     Store(&entry->m_Handler, handler);
