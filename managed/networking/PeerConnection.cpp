@@ -505,6 +505,7 @@ KX_CLASS(kNetworkingImage, "QuarnEngine.Networking", "PlayerSlot", PlayerSlot, K
     kx.Field("m_PlayerControllerId", &Self::m_PlayerControllerId);
     kx.Field("m_Identity", &Self::m_Identity);
     kx.Field("m_GameObject", &Self::m_GameObject);
+    kx.Method<&Self::ToString>("ToString", kKavexMethodPublic | kKavexMethodVirtual);
 KX_END()
 
 KX_CLASS(kNetworkingImage, "QuarnEngine.Networking", "PeerConnection", PeerConnection, KavexObject)

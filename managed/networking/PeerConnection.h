@@ -67,7 +67,13 @@ struct PlayerSlot : KavexObject
     KavexObject* m_GameObject;
 
     static PlayerSlot* New(int16_t id = -1);
+    // The player object with its identity, looked up now.
+    static PlayerSlot* New(GameObject* gameObject, int16_t id);
     bool IsValid() const { return m_PlayerControllerId != -1; }
+    // The controller id, the identity's instance id and the object's name;
+    // "null" for what is missing.
+    std::string Describe() const;
+    KavexString* ToString();
 };
 
 struct PeerConnection : KavexObject

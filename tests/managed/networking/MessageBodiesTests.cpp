@@ -243,4 +243,49 @@ TEST_F(MessageBodiesTest, ShortOrOverclaimingBodiesRaise)
     }
     EXPECT_EQ(RunManaged([] { ReadBack<Net::SpawnAssetBody>({1, 2, 3}); }).exception, "IndexOutOfRangeException");
 }
+TEST_F(MessageBodiesTest, HandlersReadOnlyTheirMessageAndARaisingOneDoesNotStopTheRest)
+{
+    RecordingTransport::Install();
+    Net::PeerConnectionSetTimeForTests([] { return 1.0f; });
+    Net::PeerConnection* connection = Net::PeerConnection::New();
+    std::vector<std::string> seen;
+    // A spawn body cut short after its payload: the handler must not take
+    // the next message's bytes as the rotation.
+    connection->m_HandlerTable->SetHandler(40, HandlerCalling([&](Net::ReceivedMessage* message) {
+        auto* body = Net::NewBody<Net::SpawnAssetBody>();
+        body->rotation = QuarnEngine::Quaternion(0, 0, 0, 1);
+        message->ReadInto(body);
+        seen.push_back("spawn w=" + std::to_string(int(body->rotation.w)));
+    }));
+    // Reads past its one byte: raises inside the handler.
+    connection->m_HandlerTable->SetHandler(41, HandlerCalling([&](Net::ReceivedMessage* message) {
+        message->reader->ReadU8();
+        seen.push_back("short");
+        message->reader->ReadU32();
+        seen.push_back("not reached");
+    }));
+    connection->m_HandlerTable->SetHandler(42, HandlerCalling([&](Net::ReceivedMessage* message) {
+        seen.push_back("next " + std::to_string(message->reader->ReadU8()));
+    }));
+    auto* spawn = Net::NewBody<Net::SpawnAssetBody>();
+    std::vector<uint8_t> datagram = Framed(40, [&](Net::MessageWriter* w) {
+        w->WriteInstanceId(spawn->objectId);
+        w->WriteAssetHash(spawn->assetId);
+        w->WriteVector3(spawn->position);
+        w->WriteWholeArray(nullptr);
+    });
+    for (const auto& more : {Framed(41, [](Net::MessageWriter* w) { w->WriteU8(1); }), Framed(42, [](Net::MessageWriter* w) { w->WriteU8(5); }),
+                             Framed(42, [](Net::MessageWriter* w) {
+                                 for (int i = 0; i < 16; ++i)
+                                     w->WriteU8(9);
+                             })})
+        datagram.insert(datagram.end(), more.begin(), more.end());
+    ScopedLogCapture capture;
+    connection->TransportReceive(ArrayOf(datagram, 100), int32_t(datagram.size()), 0);
+    EXPECT_EQ(seen, (std::vector<std::string>{"spawn w=1", "short", "next 5", "next 9"}));
+    EXPECT_GE(capture.Count(), 1u);
+    connection->Dispose();
+    Net::PeerConnectionSetTimeForTests(nullptr);
+    RecordingTransport::Remove();
+}
 } // namespace
