@@ -10,6 +10,7 @@
 #include "managed/networking/ClientObjectScene.h"
 #include "managed/networking/PeerConnection.h"
 #include "managed/networking/TransportLayer.h"
+#include "managed/networking/VirtualDispatch.h"
 #include "Platform/Kavex/KavexApi.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
 
@@ -41,22 +42,6 @@ constexpr int32_t kHeaderSize = 4;
 bool IsFragmentedQoS(int32_t qos)
 {
     return qos == 1 || qos == 4;
-}
-
-// The subclass's own operation of the base method's name.
-KavexObject* CallOverride(PeerConnection* self, const char* name, int32_t parameterCount, void** arguments)
-{
-    KavexMethod* base = QuarnEngine::CoreFindDeclaredMethod(gKavexClassSlot<PeerConnection>, name, parameterCount);
-    KavexObject* exception = nullptr;
-    KavexObject* result = KavexRuntimeInvoke(KavexObjectGetVirtualMethod(self, base), self, arguments, &exception);
-    if (exception)
-        KavexRaiseException(exception);
-    return result;
-}
-
-bool OverrideAnswer(KavexObject* boxed)
-{
-    return boxed && *static_cast<const bool*>(KavexObjectUnbox(boxed));
 }
 
 void Fill(ReceivedMessage* message, int16_t type, PeerConnection* connection, MessageReader* reader, int32_t channelId)
@@ -343,7 +328,7 @@ bool PeerConnection::SendRecordOnChannel(int16_t type, NetworkMessageBase* messa
     if (IsPlainConnection())
         return OwnSendRecordOnChannel(type, message, channelId);
     void* arguments[] = {&type, message, &channelId};
-    return OverrideAnswer(CallOverride(this, "SendRecordOnChannel", 3, arguments));
+    return OverrideAnswer(CallOverride(this, gKavexClassSlot<PeerConnection>, "SendRecordOnChannel", 3, arguments));
 }
 
 bool PeerConnection::SendRawBytes(ByteArray* bytes, int32_t count, int32_t channelId)
@@ -351,7 +336,7 @@ bool PeerConnection::SendRawBytes(ByteArray* bytes, int32_t count, int32_t chann
     if (IsPlainConnection())
         return OwnSendRawBytes(bytes, count, channelId);
     void* arguments[] = {bytes, &count, &channelId};
-    return OverrideAnswer(CallOverride(this, "SendRawBytes", 3, arguments));
+    return OverrideAnswer(CallOverride(this, gKavexClassSlot<PeerConnection>, "SendRawBytes", 3, arguments));
 }
 
 bool PeerConnection::SendWriterContent(MessageWriter* writer, int32_t channelId)
@@ -359,7 +344,7 @@ bool PeerConnection::SendWriterContent(MessageWriter* writer, int32_t channelId)
     if (IsPlainConnection())
         return OwnSendWriterContent(writer, channelId);
     void* arguments[] = {writer, &channelId};
-    return OverrideAnswer(CallOverride(this, "SendWriterContent", 2, arguments));
+    return OverrideAnswer(CallOverride(this, gKavexClassSlot<PeerConnection>, "SendWriterContent", 2, arguments));
 }
 
 void PeerConnection::TransportReceive(ByteArray* bytes, int32_t count, int32_t channelId)
@@ -367,7 +352,7 @@ void PeerConnection::TransportReceive(ByteArray* bytes, int32_t count, int32_t c
     if (IsPlainConnection())
         return OwnTransportReceive(bytes, count, channelId);
     void* arguments[] = {bytes, &count, &channelId};
-    CallOverride(this, "TransportReceive", 3, arguments);
+    CallOverride(this, gKavexClassSlot<PeerConnection>, "TransportReceive", 3, arguments);
 }
 
 bool PeerConnection::OwnSendRecordOnChannel(int16_t type, NetworkMessageBase* message, int32_t channelId)
