@@ -1,6 +1,7 @@
 // QuarnEngine.Networking.ClientObjectScene and NetworkClientCore, as far as
 // the server side and the connections need them.
 #include "managed/networking/ClientObjectScene.h"
+#include "managed/networking/ObjectRegistry.h"
 #include "managed/networking/PeerConnection.h"
 #include "Platform/Kavex/KavexApi.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
@@ -8,7 +9,19 @@
 using namespace QuarnEngine::Networking;
 
 PeerConnection* ClientObjectScene::s_ReadyConnection;
-QuarnEngine::GameObject* (*ClientObjectScene::s_FindLocalObject)(NetworkObjectId);
+ObjectRegistry* ClientObjectScene::s_Objects;
+
+ObjectRegistry* ClientObjectScene::Objects()
+{
+    if (!s_Objects)
+        KavexGCWriteBarrier(&s_Objects, ObjectRegistry::New());
+    return s_Objects;
+}
+
+QuarnEngine::GameObject* ClientObjectScene::FindLocalObject(NetworkObjectId id)
+{
+    return Objects()->FindObject(id);
+}
 
 void ClientObjectScene::SetReadyConnection(PeerConnection* connection)
 {
@@ -23,6 +36,7 @@ void ClientObjectScene::ForgetReadyConnection(PeerConnection* connection)
 
 KX_CLASS(kNetworkingImage, "QuarnEngine.Networking", "ClientObjectScene", ClientObjectScene, KavexObject)
     kx.StaticField("s_ReadyConnection", &ClientObjectScene::s_ReadyConnection, kKavexFieldPrivate);
+    kx.StaticField("s_Objects", &ClientObjectScene::s_Objects, kKavexFieldPrivate);
     KX_STATIC(ReadyConnection)
     KX_STATIC(ForgetReadyConnection)
 KX_END()

@@ -7,18 +7,20 @@
 namespace QuarnEngine::Networking
 {
 struct PeerConnection;
+struct ObjectRegistry;
 
 struct ClientObjectScene : KavexObject
 {
     static PeerConnection* s_ReadyConnection;
-    // The client's object table; none until a client runs.
-    static GameObject* (*s_FindLocalObject)(NetworkObjectId id);
+    // The client's spawned objects, made on first use.
+    static ObjectRegistry* s_Objects;
 
     static PeerConnection* ReadyConnection() { return s_ReadyConnection; }
     static void SetReadyConnection(PeerConnection* connection);
     // A connection that closes is no longer the ready one.
     static void ForgetReadyConnection(PeerConnection* connection);
-    static GameObject* FindLocalObject(NetworkObjectId id) { return s_FindLocalObject ? s_FindLocalObject(id) : nullptr; }
+    static ObjectRegistry* Objects();
+    static GameObject* FindLocalObject(NetworkObjectId id);
 };
 
 // The clients' per-frame work; no client runs yet, so there is none.

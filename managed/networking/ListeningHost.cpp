@@ -173,6 +173,18 @@ void ListeningHost::OwnDataReceived(PeerConnection* connection, int32_t received
 
 // ---- listening
 
+bool ListeningHost::SetConnectionClass(KavexClass* connectionClass)
+{
+    if (!connectionClass ||
+        (connectionClass != gKavexClassSlot<PeerConnection> && !KavexClassIsSubclassOf(connectionClass, gKavexClassSlot<PeerConnection>, false)))
+    {
+        NetworkLogError("ListeningHost: the connection class must be PeerConnection or a subclass of it");
+        return false;
+    }
+    m_ConnectionClass = connectionClass;
+    return true;
+}
+
 bool ListeningHost::Configure(ConnectionConfig* config, int32_t maxConnections)
 {
     Store(&m_HostTopology, HostTopology::New(config, maxConnections));

@@ -50,6 +50,9 @@ struct ListeningHost : KavexObject
     void OwnDisconnected(PeerConnection* connection);
     void OwnDataReceived(PeerConnection* connection, int32_t receivedSize, int32_t channelId);
 
+    // Refuses, with an error, a class that is not PeerConnection or a subclass.
+    bool SetConnectionClass(KavexClass* connectionClass);
+
     bool Configure(ConnectionConfig* config, int32_t maxConnections);
     bool ConfigureTopology(HostTopology* topology);
     bool Listen(int32_t port) { return ListenWithTopology(port, m_HostTopology); }

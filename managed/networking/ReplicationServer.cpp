@@ -7,6 +7,7 @@
 #include "managed/corlib/CorlibTypes.h"
 #include "managed/networking/InProcessClient.h"
 #include "managed/networking/LocalClientConnection.h"
+#include "managed/networking/ObjectRegistry.h"
 #include "managed/networking/ReplicationServer.h"
 #include "Platform/Kavex/KavexApi.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
@@ -16,7 +17,6 @@ using System::Collections::Generic::List;
 
 bool ReplicationServer::s_Active;
 ReplicationServer* ReplicationServer::s_Instance;
-QuarnEngine::GameObject* (*ReplicationServer::s_FindObject)(NetworkObjectId);
 
 namespace
 {
@@ -41,6 +41,7 @@ ReplicationServer* ReplicationServer::Instance()
         auto* server = static_cast<ReplicationServer*>(KavexObjectNew(gKavexClassSlot<ReplicationServer>));
         KavexGCWriteBarrier(&server->m_Handlers, MessageHandlerTable::New());
         KavexGCWriteBarrier(&server->m_LocalConnections, static_cast<List<PeerConnection*>*>(KavexObjectNew(gKavexClassSlot<List<PeerConnection*>>)));
+        KavexGCWriteBarrier(&server->m_Objects, ObjectRegistry::New());
         KavexGCWriteBarrier(&s_Instance, server);
     }
     return s_Instance;
@@ -50,6 +51,11 @@ void ReplicationServer::Reset()
 {
     KavexGCWriteBarrier(&s_Instance, static_cast<ReplicationServer*>(nullptr));
     s_Active = false;
+}
+
+QuarnEngine::GameObject* ReplicationServer::FindObject(NetworkObjectId id)
+{
+    return s_Instance ? s_Instance->m_Objects->FindObject(id) : nullptr;
 }
 
 int32_t ReplicationServer::AttachLocalClient(InProcessClient* client)
@@ -103,6 +109,7 @@ bool ReplicationServer::DeliverLocalMessage(PeerConnection* from, int16_t type, 
 KX_CLASS(kNetworkingImage, "QuarnEngine.Networking", "ReplicationServer", ReplicationServer, KavexObject)
     kx.Field("m_Handlers", &Self::m_Handlers, kKavexFieldPrivate);
     kx.Field("m_LocalConnections", &Self::m_LocalConnections, kKavexFieldPrivate);
+    kx.Field("m_Objects", &Self::m_Objects, kKavexFieldPrivate);
     kx.StaticField("s_Active", &ReplicationServer::s_Active, kKavexFieldPrivate);
     kx.StaticField("s_Instance", &ReplicationServer::s_Instance, kKavexFieldPrivate);
     KX_STATIC(get_Active)

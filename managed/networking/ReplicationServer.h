@@ -12,6 +12,7 @@ struct PeerConnection;
 struct MessageHandlerTable;
 struct InProcessClient;
 struct LocalClientConnection;
+struct ObjectRegistry;
 
 struct ReplicationServer : KavexObject
 {
@@ -19,17 +20,18 @@ struct ReplicationServer : KavexObject
     MessageHandlerTable* m_Handlers;
     // At most one: the connection to the host's own in-process client.
     System::Collections::Generic::List<PeerConnection*>* m_LocalConnections;
+    // The server's spawned objects.
+    ObjectRegistry* m_Objects;
 
     static bool s_Active;
     static ReplicationServer* s_Instance;
-    // The server's object table; none until the server core fills it.
-    static GameObject* (*s_FindObject)(NetworkObjectId id);
 
     static bool get_Active() { return s_Active; }
     static ReplicationServer* Instance();
     // Drops the instance; no server is active after.
     static void Reset();
-    static GameObject* FindObject(NetworkObjectId id) { return s_FindObject ? s_FindObject(id) : nullptr; }
+    // A spawned object of the server, or null (also when there is no server).
+    static GameObject* FindObject(NetworkObjectId id);
 
     // The connection of the in-process client at id 0; -1 (and an error that
     // is always logged) when one exists already.

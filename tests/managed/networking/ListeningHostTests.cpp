@@ -207,6 +207,9 @@ TEST_F(ListeningHostTest, ConnectIdsTheTopologyCannotHaveAreRefusedAndATakenSlot
     EXPECT_EQ(capture.Count(), 3u);
     EXPECT_NE(capture.Entry(0).message.find("1000000"), std::string::npos);
 
+    // Connections are made of the class set; another class is refused.
+    EXPECT_FALSE(m_Host->SetConnectionClass(gKavexClassSlot<Net::MessageWriter>));
+    EXPECT_TRUE(m_Host->SetConnectionClass(gKavexClassSlot<Net::PeerConnection>));
     Run({{1, 3, 0, {}}});
     Net::PeerConnection* first = m_Host->ConnectionAt(3);
     Run({{1, 3, 0, {}}});

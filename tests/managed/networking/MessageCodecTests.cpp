@@ -4,10 +4,9 @@
 #include "managed/networking/ClientObjectScene.h"
 #include "managed/networking/ReplicationServer.h"
 #include "tests/Support/LogCapture.h"
-#include "tests/managed/networking/NetworkingTestSupport.h"
+#include "tests/managed/networking/IdentityTestSupport.h"
 
 using namespace NetworkingTests;
-using ManagedGameObject = QuarnEngine::GameObject;
 
 namespace
 {
@@ -210,30 +209,28 @@ TEST_F(MessageCodecTest, ReaderEdgesAndTheTextScratch)
     EXPECT_NE(tooLong.message.find("32768"), std::string::npos) << tooLong.message;
 }
 
-ManagedGameObject* gServerObject;
-ManagedGameObject* gClientObject;
-
 TEST_F(MessageCodecTest, ObjectReferencesAskTheServerWhileItRunsElseTheClient)
 {
-    gServerObject = reinterpret_cast<ManagedGameObject*>(Bytes(1));
-    gClientObject = reinterpret_cast<ManagedGameObject*>(Bytes(2));
-    Net::ReplicationServer::s_FindObject = [](Net::NetworkObjectId id) -> ManagedGameObject* { return id.Value() == 7 ? gServerObject : nullptr; };
-    Net::ClientObjectScene::s_FindLocalObject = [](Net::NetworkObjectId id) -> ManagedGameObject* { return id.Value() == 7 ? gClientObject : nullptr; };
+    FakeIdentities fakes;
+    Net::ReplicationServer::Reset();
+    ManagedGameObject* onServer = fakes.Object(1);
+    ManagedGameObject* onClient = fakes.Object(2);
+    Net::ReplicationServer::Instance()->m_Objects->SetObject({7}, onServer, false, true);
+    Net::ClientObjectScene::Objects()->SetObject({7}, onClient, true, false);
     Net::LogFilter::set_currentLogLevel(1);
     {
         ScopedLogCapture capture;
         EXPECT_EQ(Over({0})->ReadGameObjectRef(), nullptr);
         EXPECT_EQ(capture.Count(), 0u);
-        EXPECT_EQ(Over({7})->ReadGameObjectRef(), gClientObject);
+        EXPECT_EQ(Over({7})->ReadGameObjectRef(), onClient);
         Net::ReplicationServer::s_Active = true;
-        EXPECT_EQ(Over({7})->ReadGameObjectRef(), gServerObject);
+        EXPECT_EQ(Over({7})->ReadGameObjectRef(), onServer);
         EXPECT_EQ(capture.Count(), 0u);
         EXPECT_EQ(Over({8})->ReadGameObjectRef(), nullptr);
         ASSERT_EQ(capture.Count(), 1u);
         EXPECT_NE(capture.Entry(0).message.find("8"), std::string::npos);
     }
-    Net::ReplicationServer::s_Active = false;
-    Net::ReplicationServer::s_FindObject = nullptr;
-    Net::ClientObjectScene::s_FindLocalObject = nullptr;
+    Net::ReplicationServer::Reset();
+    Net::ClientObjectScene::Objects()->ClearObjects();
 }
 } // namespace

@@ -1,107 +1,44 @@
 // The object registry over a stand-in identity: the instance table, the
 // prefab and spawn-handler tables and the client's tear-down.
-#include <map>
-#include "managed/networking/ObjectRegistry.h"
+#include <memory>
 #include "Platform/Kavex/KavexClassBuilder.h"
 #include "tests/Support/LogCapture.h"
-#include "tests/managed/networking/NetworkingTestSupport.h"
+#include "tests/managed/networking/IdentityTestSupport.h"
 
 using namespace NetworkingTests;
-using ManagedGameObject = QuarnEngine::GameObject;
 
 namespace
 {
-struct FakeIdentity : KavexObject
-{
-    Net::AssetHash hash;
-    Net::SceneObjectId scene;
-    bool onClient, onServer, reset, destroyed;
-    ManagedGameObject* owner;
-    int32_t childIdentities;
-};
-} // namespace
-
-KX_CLASS("QuarnNetworkingTests.dll", "NetworkingTests", "FakeIdentity", FakeIdentity, KavexObject)
-    KX_FIELD(owner)
-KX_END()
-
-namespace
-{
-std::map<ManagedGameObject*, FakeIdentity*> gIdentities;
-std::vector<std::string> gEngine;
-
-FakeIdentity* AsFake(KavexObject* identity)
-{
-    return static_cast<FakeIdentity*>(identity);
-}
-
 class ObjectRegistryTest : public NetworkingTest
 {
 protected:
     void SetUp() override
     {
         NetworkingTest::SetUp();
-        m_SavedAccess = Net::NetworkIdentityAccess();
-        m_SavedCalls = Net::ObjectRegistryEngineCalls();
-        Net::IdentityAccess& access = Net::NetworkIdentityAccess();
-        access.identityOf = [](ManagedGameObject* gameObject) -> KavexObject* {
-            auto found = gIdentities.find(gameObject);
-            return found == gIdentities.end() ? nullptr : found->second;
-        };
-        access.identityCountInChildren = [](ManagedGameObject* gameObject) -> int32_t { return 1 + gIdentities[gameObject]->childIdentities; };
-        access.isAlive = [](KavexObject* identity) { return identity && !AsFake(identity)->destroyed; };
-        access.gameObjectOf = [](KavexObject* identity) { return AsFake(identity)->owner; };
-        access.assetHash = [](KavexObject* identity) { return AsFake(identity)->hash; };
-        access.setDynamicAssetHash = [](KavexObject* identity, const Net::AssetHash& hash) { AsFake(identity)->hash = hash; };
-        access.sceneObjectId = [](KavexObject* identity) { return AsFake(identity)->scene; };
-        access.mergeSideFlags = [](KavexObject* identity, bool client, bool server) {
-            AsFake(identity)->onClient |= client;
-            AsFake(identity)->onServer |= server;
-        };
-        access.markForReset = [](KavexObject* identity) { AsFake(identity)->reset = true; };
-        Net::ObjectRegistryEngineCalls().destroy = [](ManagedGameObject* gameObject) { gEngine.push_back("destroy " + Name(gameObject)); };
-        Net::ObjectRegistryEngineCalls().name = [](ManagedGameObject* gameObject) { return Name(gameObject); };
-        Net::ObjectRegistryEngineCalls().deactivate = [](ManagedGameObject* gameObject) { gEngine.push_back("deactivate " + Name(gameObject)); };
-        gEngine.clear();
-        gIdentities.clear();
+        m_Fakes = std::make_unique<FakeIdentities>();
         Net::ObjectRegistry::ClearSpawnTables();
     }
     void TearDown() override
     {
         Net::ObjectRegistry::ClearSpawnTables();
-        Net::NetworkIdentityAccess() = m_SavedAccess;
-        Net::ObjectRegistryEngineCalls() = m_SavedCalls;
-        gIdentities.clear();
+        m_Fakes.reset();
         NetworkingTest::TearDown();
     }
-    static std::string Name(ManagedGameObject* gameObject)
-    {
-        return std::to_string((*reinterpret_cast<Net::ByteArray*>(gameObject))[0]);
-    }
-    // A game object (a stand-in array whose first byte names it) with an identity.
-    static ManagedGameObject* Object(uint8_t name, uint8_t hashByte = 0, uint32_t scene = 0)
-    {
-        auto* gameObject = reinterpret_cast<ManagedGameObject*>(Bytes(1, name));
-        auto* identity = static_cast<FakeIdentity*>(KavexObjectNew(gKavexClassSlot<FakeIdentity>));
-        identity->owner = gameObject;
-        identity->hash.bytes[0] = hashByte;
-        identity->scene = {scene};
-        gIdentities[gameObject] = identity;
-        return gameObject;
-    }
+    ManagedGameObject* Object(uint8_t name, uint8_t hashByte = 0, uint32_t scene = 0) { return m_Fakes->Object(name, hashByte, scene); }
+    FakeIdentity* IdentityOf(ManagedGameObject* gameObject) { return m_Fakes->IdentityOf(gameObject); }
+    static std::string Name(ManagedGameObject* gameObject) { return FakeIdentities::Name(gameObject); }
     static Net::AssetHash Hash(uint8_t first)
     {
         Net::AssetHash hash{};
         hash.bytes[0] = first;
         return hash;
     }
-    Net::IdentityAccess m_SavedAccess;
-    Net::RegistryEngineCalls m_SavedCalls;
+    std::unique_ptr<FakeIdentities> m_Fakes;
 };
 
 struct UnspawnRecorder : KavexObject
 {
-    static void Unspawn(ManagedGameObject* gameObject) { gEngine.push_back("unspawn " + std::to_string((*reinterpret_cast<Net::ByteArray*>(gameObject))[0])); }
+    static void Unspawn(ManagedGameObject* gameObject) { gEngineCalls.push_back("unspawn " + FakeIdentities::Name(gameObject)); }
     static ManagedGameObject* Spawn(QuarnEngine::Vector3, Net::AssetHash) { return nullptr; }
 };
 } // namespace
@@ -137,13 +74,13 @@ TEST_F(ObjectRegistryTest, InstanceTableKeepsIdsAndMergesFlags)
     ManagedGameObject* a = Object(10);
     registry->SetObject({2}, a, false, true);
     registry->SetObject({2}, a, true, false);
-    EXPECT_TRUE(gIdentities[a]->onServer);
-    EXPECT_TRUE(gIdentities[a]->onClient);
+    EXPECT_TRUE(IdentityOf(a)->onServer);
+    EXPECT_TRUE(IdentityOf(a)->onClient);
     EXPECT_EQ(registry->FindObject({2}), a);
     // A destroyed identity is as good as absent.
-    gIdentities[a]->destroyed = true;
+    IdentityOf(a)->destroyed = true;
     EXPECT_EQ(registry->FindObject({2}), nullptr);
-    gIdentities[a]->destroyed = false;
+    IdentityOf(a)->destroyed = false;
 
     // An object without an identity leaves a null entry and raises.
     auto* bare = reinterpret_cast<ManagedGameObject*>(Bytes(1, 3));
@@ -157,7 +94,7 @@ TEST_F(ObjectRegistryTest, InstanceTableKeepsIdsAndMergesFlags)
     EXPECT_EQ(registry->FindObject({4}), b);
     EXPECT_TRUE(registry->RemoveAndDestroy({4}));
     EXPECT_FALSE(registry->RemoveAndDestroy({4}));
-    EXPECT_EQ(gEngine, (std::vector<std::string>{"destroy 11"}));
+    EXPECT_EQ(gEngineCalls, (std::vector<std::string>{"destroy 11"}));
     EXPECT_EQ(registry->Count(), 2);
 }
 
@@ -175,7 +112,7 @@ TEST_F(ObjectRegistryTest, PrefabAndHandlerTables)
 
     // A child identity: registered, with a warning.
     ManagedGameObject* nested = Object(21, 8);
-    gIdentities[nested]->childIdentities = 1;
+    IdentityOf(nested)->childIdentities = 1;
     Net::ObjectRegistry::AddPrefab(nested);
     EXPECT_TRUE(Net::ObjectRegistry::TryGetPrefab(Hash(8), found));
     EXPECT_EQ(capture.Count(), 1u);
@@ -186,7 +123,7 @@ TEST_F(ObjectRegistryTest, PrefabAndHandlerTables)
     EXPECT_FALSE(Net::ObjectRegistry::TryGetPrefab(Hash(0), found));
 
     Net::ObjectRegistry::AddPrefabWithHash(unhashed, Hash(9));
-    EXPECT_EQ(gIdentities[unhashed]->hash.bytes[0], 9);
+    EXPECT_EQ(IdentityOf(unhashed)->hash.bytes[0], 9);
     EXPECT_TRUE(Net::ObjectRegistry::TryGetPrefab(Hash(9), found));
 
     // Null handlers and a zero hash store nothing; each logs an error.
@@ -205,7 +142,7 @@ TEST_F(ObjectRegistryTest, PrefabAndHandlerTables)
     EXPECT_TRUE(Net::ObjectRegistry::TryGetSpawnHandler(Hash(7), handler));
     EXPECT_EQ(handler, spawn);
     EXPECT_TRUE(Net::ObjectRegistry::InvokeUnspawnHandler(Hash(7), prefab));
-    EXPECT_EQ(gEngine, (std::vector<std::string>{"unspawn 20"}));
+    EXPECT_EQ(gEngineCalls, (std::vector<std::string>{"unspawn 20"}));
     // Removing the prefab's handlers keeps the prefab.
     Net::ObjectRegistry::RemovePrefabHandlers(prefab);
     EXPECT_FALSE(Net::ObjectRegistry::TryGetSpawnHandler(Hash(7), handler));
@@ -229,23 +166,19 @@ TEST_F(ObjectRegistryTest, DestroyAllDestroysDeactivatesOrLeavesToTheApplication
     };
     const Case cases[] = {{1, 0, 0, "destroy 1", false}, {2, 0, 40, "deactivate 2", true}, {3, 3, 0, "unspawn 3", false}, {4, 3, 41, "unspawn 4", false}};
     std::vector<std::string> expected;
+    std::map<uint8_t, ManagedGameObject*> objects;
     for (const Case& c : cases)
     {
-        registry->SetObject({c.name}, Object(c.name, c.hash, c.scene), true, false);
+        objects[c.name] = Object(c.name, c.hash, c.scene);
+        registry->SetObject({c.name}, objects[c.name], true, false);
         expected.push_back(c.expected);
     }
     registry->SetObject({9}, nullptr, true, false);
     registry->DestroyAll();
-    EXPECT_EQ(gEngine, expected);
+    EXPECT_EQ(gEngineCalls, expected);
     for (const Case& c : cases)
     {
-        for (const auto& [object, identity] : gIdentities)
-        {
-            if (Name(object) == std::to_string(c.name))
-            {
-                EXPECT_EQ(identity->reset, c.reset) << int(c.name);
-            }
-        }
+        EXPECT_EQ(IdentityOf(objects[c.name])->reset, c.reset) << int(c.name);
     }
     EXPECT_EQ(registry->Count(), 0);
 }
