@@ -581,6 +581,7 @@ GameObject* MessageReader::ReadGameObjectRef()
 }
 
 ByteArray* MessageReader::s_TextScratch;
+KavexObject* MessageReader::s_TextEncoding;
 
 KavexString* MessageReader::ReadText()
 {
@@ -599,7 +600,9 @@ KavexString* MessageReader::ReadText()
         Store(&s_TextScratch, NewBytes(length));
     }
     m_Buffer->TakeBytes(s_TextScratch, count);
-    return CorlibEncodingGetString(CorlibEncodingUTF8(), s_TextScratch->Data(), count);
+    if (!s_TextEncoding)
+        Store(&s_TextEncoding, static_cast<KavexObject*>(CorlibEncodingUTF8()));
+    return CorlibEncodingGetString(static_cast<System::Text::Encoding*>(s_TextEncoding), s_TextScratch->Data(), count);
 }
 
 ByteArray* MessageReader::ReadRawBytes(int32_t count)
@@ -676,6 +679,8 @@ KX_END()
 
 KX_CLASS(kNetworkingImage, "QuarnEngine.Networking", "MessageReader", MessageReader, KavexObject)
     kx.Field("m_Buffer", &Self::m_Buffer, kKavexFieldPrivate);
+    kx.StaticField("s_TextScratch", &MessageReader::s_TextScratch, kKavexFieldPrivate);
+    kx.StaticField("s_TextEncoding", &MessageReader::s_TextEncoding, kKavexFieldPrivate);
     kx.Method<&MessageReaderMembers::ctor>(".ctor");
     kx.Method<&MessageReaderMembers::ctorArray>(".ctor");
     KX_METHOD(get_Position)

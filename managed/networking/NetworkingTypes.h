@@ -271,6 +271,8 @@ struct MessageReader : KavexObject
     // The shared text scratch: n bytes are decoded from it, never from a
     // fresh array; it grows by doubling from 1024 bytes.
     static ByteArray* s_TextScratch;
+    // The UTF-8 encoding every reader decodes with, made once.
+    static KavexObject* s_TextEncoding;
     KavexString* ReadText();
     ByteArray* ReadRawBytes(int32_t count);
     ByteArray* ReadSizedBytes();
