@@ -1,8 +1,10 @@
 // Arbitrary received data through a connection's receive loop: the first
 // byte is subtracted from the data's length to give the received size the
 // transport reports (it may also claim more than the data holds); types 32
-// to 47 have a handler that reads the payload. Sizes claimed by the data
-// must never lead to a read past it.
+// to 47 have a handler that reads the payload; an odd first byte also turns
+// on the connection's hexadecimal message log, on the receive path and on
+// the send log of the same bytes. Sizes claimed by the data must never lead
+// to a read past it.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -72,7 +74,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     int32_t received = int32_t(length) - int32_t(int8_t(data[0]));
     int32_t channel = 0;
     void* arguments[3] = {bytes, &received, &channel};
+    gConnection->m_LogNetworkMessages = (data[0] & 1) != 0;
     KavexObject* exception = nullptr;
     KavexRuntimeInvoke(gReceive, gConnection, arguments, &exception);
+    if (gConnection->m_LogNetworkMessages)
+        gConnection->LogSend(bytes, received);
     return 0;
 }

@@ -1,8 +1,10 @@
 // QuarnEngine.Networking.ClientObjectScene and NetworkClientCore, as far as
 // the server side and the connections need them.
 #include "managed/networking/ClientObjectScene.h"
+#include "managed/CoreModule/CoreModuleTypes.h"
 #include "managed/networking/ObjectRegistry.h"
 #include "managed/networking/PeerConnection.h"
+#include "managed/networking/ReplicationLinks.h"
 #include "Platform/Kavex/KavexApi.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
 
@@ -15,6 +17,14 @@ ObjectRegistry* ClientObjectScene::Objects()
 {
     if (!s_Objects)
         KavexGCWriteBarrier(&s_Objects, ObjectRegistry::New());
+    // What networked objects ask of the client side, answered here (again
+    // after the links were put back to their defaults).
+    ClientSideLink& link = ClientSide();
+    link.readyConnection = [] { return ClientObjectScene::s_ReadyConnection; };
+    link.registerObject = [](uint32_t id, KavexObject* gameObject) {
+        Objects()->SetObject(NetworkObjectId{id}, static_cast<QuarnEngine::GameObject*>(gameObject), true, false);
+    };
+    link.pollAllClients = [] { NetworkClientCore::PollAllClients(); };
     return s_Objects;
 }
 
@@ -25,6 +35,7 @@ QuarnEngine::GameObject* ClientObjectScene::FindLocalObject(NetworkObjectId id)
 
 void ClientObjectScene::SetReadyConnection(PeerConnection* connection)
 {
+    Objects();
     KavexGCWriteBarrier(&s_ReadyConnection, connection);
 }
 

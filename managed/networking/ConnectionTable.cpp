@@ -1,8 +1,10 @@
 // QuarnEngine.Networking.ConnectionTable and ScriptCrcRegistry.
+#include <cstring>
 #include "managed/CoreModule/CoreModuleTypes.h"
 #include "managed/corlib/CorlibEncoding.h"
 #include "managed/corlib/CorlibListDescription.h"
 #include "managed/networking/ConnectionTable.h"
+#include "managed/networking/NetworkedBehaviour.h"
 #include "Platform/Kavex/KavexApi.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
 
@@ -148,9 +150,26 @@ void ScriptCrcRegistry::RegisterBehaviour(const std::string& name, int32_t chann
     scripts()[name] = channel;
 }
 
-void ScriptCrcRegistry::Clear()
+void ScriptCrcRegistry::RebuildFromAssembly(const KavexImage* image)
 {
     scripts().clear();
+    const int32_t count = image ? KavexImageGetClassCount(image) : 0;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        KavexClass* klass = KavexImageGetClass(image, i);
+        if (KavexClassGetParent(klass) != gKavexClassSlot<NetworkedBehaviour>)
+            continue;
+        void* iterator = nullptr;
+        while (KavexMethod* method = KavexClassGetMethods(klass, &iterator))
+        {
+            if ((KavexMethodGetFlags(method) & kKavexMethodStatic) && KavexMethodGetParamCount(method) == 0 &&
+                strcmp(KavexMethodGetName(method), kRegistrationMethod) == 0)
+            {
+                QuarnEngine::CoreInvokeOrRaise(method, nullptr, nullptr);
+                break;
+            }
+        }
+    }
 }
 
 bool ScriptCrcRegistry::Validate(const std::vector<ScriptCrcEntry>& remote, int32_t channelCount)

@@ -39,8 +39,13 @@ struct ScriptCrcRegistry
     static bool get_checkEnabled();
     static void set_checkEnabled(bool enabled);
     static void RegisterBehaviour(const std::string& name, int32_t channel);
-    // Empties the registry (the classes then register again).
-    static void Clear();
+    // The name of the static method by which a networked script class
+    // registers its channel.
+    static constexpr const char* kRegistrationMethod = "RegisterNetworkedScript";
+    // Empties the registry, then runs the registration method of every class
+    // of the assembly that derives directly from NetworkedBehaviour (none for
+    // a null image).
+    static void RebuildFromAssembly(const KavexImage* image);
     static bool Validate(const std::vector<ScriptCrcEntry>& remote, int32_t channelCount);
 };
 } // namespace QuarnEngine::Networking

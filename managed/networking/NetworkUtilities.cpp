@@ -3,7 +3,9 @@
 #include <cstring>
 #include <string>
 #include "managed/CoreModule/CoreModuleTypes.h"
+#include "managed/corlib/CorlibDelegates.h"
 #include "managed/corlib/CorlibEncoding.h"
+#include "managed/corlib/CorlibNet.h"
 #include "managed/networking/NetworkingTypes.h"
 #include "Platform/Kavex/KavexApi.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
@@ -111,6 +113,21 @@ void NetworkMessageBase::ReadFrom(MessageReader* reader)
 void NetworkMessageBase::WriteTo(MessageWriter* writer)
 {
     InvokeVirtual(this, "WriteTo", writer);
+}
+
+// ---- NetworkCompat
+
+KavexString* NetworkCompat::GetMethodName(KavexObject* callback)
+{
+    const KavexMethod* method = callback ? CorlibDelegateGetMethod(static_cast<System::Delegate*>(callback)) : nullptr;
+    return KavexStringNew(method ? KavexMethodGetName(method) : "");
+}
+
+KavexString* NetworkCompat::GetErrorCodeText(KavexObject* socketException)
+{
+    if (!socketException)
+        return KavexStringNew("");
+    return CorlibStringFromUTF8(std::to_string(static_cast<System::Net::Sockets::SocketException*>(socketException)->m_ErrorCode));
 }
 
 // ---- FloatBits
@@ -263,6 +280,32 @@ KX_CLASS(kNetworkingImage, "QuarnEngine.Networking", "NetworkMessageBase", Netwo
     kx.Method<&NetworkMessageBaseMembers::ReadFromBody>("ReadFrom", kKavexMethodPublic | kKavexMethodVirtual);
     kx.Method<&NetworkMessageBaseMembers::WriteToBody>("WriteTo", kKavexMethodPublic | kKavexMethodVirtual);
 KX_END()
+
+KX_CLASS(kNetworkingImage, "QuarnEngine.Networking", "NetworkCompat", NetworkCompat, KavexObject)
+    kx.Flags(kKavexClassPublic | kKavexClassAbstract | kKavexClassSealed);
+    KX_STATIC(GetMethodName)
+    KX_STATIC(GetErrorCodeText)
+KX_END()
+
+namespace
+{
+struct MarkerMembers : KavexObject
+{
+    void ctor() {}
+};
+} // namespace
+
+// A marker attribute: no fields, a parameterless constructor.
+#define NETWORK_MARKER_ATTRIBUTE(Name)                                                      \
+    KX_CLASS(kNetworkingImage, "QuarnEngine.Networking", #Name, Name, System::Attribute)    \
+        kx.Flags(kKavexClassPublic | kKavexClassSealed);                                    \
+        kx.Method<&MarkerMembers::ctor>(".ctor");                                           \
+    KX_END()
+
+NETWORK_MARKER_ATTRIBUTE(ServerSideAttribute)
+NETWORK_MARKER_ATTRIBUTE(ClientSideAttribute)
+NETWORK_MARKER_ATTRIBUTE(ServerSideCallbackAttribute)
+NETWORK_MARKER_ATTRIBUTE(ClientSideCallbackAttribute)
 
 KX_CLASS(kNetworkingImage, "QuarnEngine.Networking", "FloatBits", FloatBits, KavexObject)
     kx.Method<&FloatBitsMembers::ctor>(".ctor");

@@ -5,6 +5,7 @@
 // identifiers that name assets and networked objects on both sides.
 #include <cstdint>
 #include <string>
+#include "managed/corlib/CorlibTypes.h"
 #include "managed/networking/SceneObjectId.h"
 #include "Platform/Kavex/KavexObject.h"
 
@@ -287,6 +288,23 @@ struct FloatBits : KavexObject
     static float UIntToFloat(uint32_t bits);
     static double ULongToDouble(uint64_t bits);
 };
+
+// Texts for diagnostics.
+struct NetworkCompat : KavexObject
+{
+    // The name of the method the delegate calls ("" for none).
+    static KavexString* GetMethodName(KavexObject* callback);
+    // The socket error code in decimal.
+    static KavexString* GetErrorCodeText(KavexObject* socketException);
+};
+
+// Markers without behaviour: members that run only on the server side, and
+// those that run only on the client side, of a networked object; and the
+// same for the callbacks a game's subclass implements.
+struct ServerSideAttribute : System::Attribute {};
+struct ClientSideAttribute : System::Attribute {};
+struct ServerSideCallbackAttribute : System::Attribute {};
+struct ClientSideCallbackAttribute : System::Attribute {};
 
 // The 16-byte identifier of a spawnable asset; all zero means none.
 struct AssetHash

@@ -1,10 +1,12 @@
 // QuarnEngine.Networking.ObjectRegistry.
 #include <string>
+#include "managed/CoreModule/CoreGetComponent.h"
 #include "managed/CoreModule/CoreModuleTypes.h"
 #include "managed/SharedInternals/InternalCallSite.h"
 #include "managed/corlib/CorlibEncoding.h"
 #include "managed/corlib/CorlibListDescription.h"
 #include "managed/corlib/CorlibTypes.h"
+#include "managed/networking/NetworkIdentity.h"
 #include "managed/networking/ObjectRegistry.h"
 #include "Platform/Kavex/KavexApi.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
@@ -27,16 +29,28 @@ void Store(T** slot, T* value)
     KavexGCWriteBarrier(slot, value);
 }
 
+NetworkIdentity* AsIdentity(KavexObject* identity)
+{
+    return static_cast<NetworkIdentity*>(identity);
+}
+
 IdentityAccess gIdentityAccess{
-    [](GameObject*) -> KavexObject* { return nullptr; },
-    [](GameObject*) { return 0; },
-    [](KavexObject* identity) { return identity != nullptr; },
-    [](KavexObject*) -> GameObject* { return nullptr; },
-    [](KavexObject*) { return AssetHash{}; },
-    [](KavexObject*, const AssetHash&) {},
-    [](KavexObject*) { return SceneObjectId{0}; },
-    [](KavexObject*, bool, bool) {},
-    [](KavexObject*) {},
+    [](GameObject* gameObject) -> KavexObject* { return QuarnEngine::GetComponent<NetworkIdentity>(gameObject); },
+    [](GameObject* gameObject) {
+        static const KavexInternalCallSite<KavexObject*(GameObject*, KavexTypeObject*, bool, bool, bool, bool, KavexObject*)> components(
+            &gKavexClassSlot<GameObject>, "GetComponentsInternal", 6);
+        auto* found = static_cast<List<KavexObject*>*>(KavexObjectNew(gKavexClassSlot<List<KavexObject*>>));
+        components(gameObject, reinterpret_cast<KavexTypeObject*>(KavexClassGetSystemType(gKavexClassSlot<NetworkIdentity>)), false, true, true,
+                   false, found);
+        return found->get_Count();
+    },
+    [](KavexObject* identity) { return NetworkObjectAlive(identity); },
+    [](KavexObject* identity) { return static_cast<GameObject*>(AsIdentity(identity)->gameObject()); },
+    [](KavexObject* identity) { return AsIdentity(identity)->m_AssetHash; },
+    [](KavexObject* identity, const AssetHash& hash) { AsIdentity(identity)->AssignAssetHash(hash); },
+    [](KavexObject* identity) { return SceneObjectId{AsIdentity(identity)->m_SceneObjectId}; },
+    [](KavexObject* identity, bool onClient, bool onServer) { AsIdentity(identity)->MergeSideFlags(onClient, onServer); },
+    [](KavexObject* identity) { AsIdentity(identity)->RequestReset(); },
 };
 
 RegistryEngineCalls gEngineCalls{
@@ -48,10 +62,7 @@ RegistryEngineCalls gEngineCalls{
         static const KavexInternalCallSite<void(GameObject*, bool)> setActive(&gKavexClassSlot<GameObject>, "SetActive", 1);
         setActive(gameObject, false);
     },
-    [](GameObject* gameObject) {
-        static const KavexInternalCallSite<KavexString*(QuarnEngine::Object*)> nameOf(&gKavexClassSlot<QuarnEngine::Object>, "GetName", 1);
-        return CorlibStringToUTF8(nameOf(reinterpret_cast<QuarnEngine::Object*>(gameObject)));
-    },
+    [](GameObject* gameObject) { return NetworkObjectName(gameObject); },
 };
 
 std::string NameOf(GameObject* gameObject)

@@ -9,8 +9,7 @@
 
 namespace QuarnEngine::Networking
 {
-// What the registry asks of an object's NetworkIdentity. The identity class
-// fills this when it registers; until then an object has no identity.
+// What the registry asks of an object's NetworkIdentity; tests put their own.
 struct IdentityAccess
 {
     // The object's own identity, or null.

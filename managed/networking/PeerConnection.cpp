@@ -1,5 +1,6 @@
 // QuarnEngine.Networking.PeerConnection with its handler table, received
 // message and player slots.
+#include <algorithm>
 #include <string>
 #include "managed/CoreModule/CoreModuleTypes.h"
 #include "managed/PYLNModule/PYLNArguments.h"
@@ -7,7 +8,9 @@
 #include "managed/corlib/CorlibEncoding.h"
 #include "managed/corlib/CorlibListDescription.h"
 #include "managed/corlib/CorlibTypes.h"
+#include "managed/CoreModule/CoreGetComponent.h"
 #include "managed/networking/ClientObjectScene.h"
+#include "managed/networking/NetworkIdentity.h"
 #include "managed/networking/PeerConnection.h"
 #include "managed/networking/TransportLayer.h"
 #include "managed/networking/VirtualDispatch.h"
@@ -44,6 +47,21 @@ bool IsFragmentedQoS(int32_t qos)
     return qos == 1 || qos == 4;
 }
 
+// Received and sent messages are logged up to this byte of the payload.
+constexpr int32_t kLoggedBytesEnd = 152;
+
+std::string HexBytes(const uint8_t* bytes, int32_t begin, int32_t end)
+{
+    static const char kDigits[] = "0123456789ABCDEF";
+    std::string text;
+    for (int32_t i = begin; i < end; ++i)
+    {
+        text += kDigits[bytes[i] >> 4];
+        text += kDigits[bytes[i] & 15];
+    }
+    return text;
+}
+
 void Fill(ReceivedMessage* message, int16_t type, PeerConnection* connection, MessageReader* reader, int32_t channelId)
 {
     message->msgType = type;
@@ -52,6 +70,11 @@ void Fill(ReceivedMessage* message, int16_t type, PeerConnection* connection, Me
     message->channelId = channelId;
 }
 } // namespace
+
+float QuarnEngine::Networking::NetworkTime()
+{
+    return gTime();
+}
 
 void QuarnEngine::Networking::PeerConnectionSetTimeForTests(float (*clock)())
 {
@@ -150,6 +173,33 @@ PlayerSlot* PlayerSlot::New(int16_t id)
     return slot;
 }
 
+// ---- MessageTypeStats
+
+MessageTypeStats* MessageTypeStats::New()
+{
+    return NewObject<MessageTypeStats>();
+}
+
+MessageTypeStats* MessageTypeStats::New(const MessageTypeStats* other)
+{
+    auto* stats = NewObject<MessageTypeStats>();
+    stats->m_MessageType = other->m_MessageType;
+    stats->m_Count = other->m_Count;
+    stats->m_ByteCount = other->m_ByteCount;
+    return stats;
+}
+
+std::string MessageTypeStats::Describe() const
+{
+    return CorlibStringToUTF8(MessageTypeNames::TypeLabel(m_MessageType)) + ": count=" + std::to_string(m_Count) +
+           " bytes=" + std::to_string(m_ByteCount);
+}
+
+KavexString* MessageTypeStats::ToString()
+{
+    return CorlibStringFromUTF8(Describe());
+}
+
 // ---- PeerConnection
 
 PeerConnection* PeerConnection::New()
@@ -169,6 +219,8 @@ void PeerConnection::Construct(PeerConnection* connection)
     Store(&connection->m_Writer, MessageWriter::New());
     Store(&connection->m_HandlerTable, MessageHandlerTable::New());
     Store(&connection->m_Address, KavexStringNew(""));
+    Store(&connection->m_VisibleObjects, NewObject<System::Collections::Generic::Dictionary<KavexObject*, int32_t>>());
+    Store(&connection->m_MessageTypeStats, NewObject<MessageTypeStatsMap>());
 }
 
 PeerConnection* PeerConnection::New(int32_t hostId, int32_t connectionId)
@@ -211,6 +263,7 @@ void PeerConnection::Disconnect()
     uint8_t error = 0;
     TransportLayer* layer = NetworkManager::transport();
     layer->Operations().Disconnect(layer, m_HostId, m_ConnectionId, error);
+    StopObservingAll();
 }
 
 void PeerConnection::Dispose()
@@ -221,6 +274,19 @@ void PeerConnection::Dispose()
             (*m_Channels)[i]->Dispose();
     }
     Store<KavexArrayOf<ChannelQueue*>>(&m_Channels, nullptr);
+    if (m_OwnedObjects)
+    {
+        // The objects this peer had authority over lose their owner.
+        for (int32_t i = 0; i < m_OwnedObjects->get_Count(); ++i)
+        {
+            KavexObject* gameObject = ServerCore().findObjectById(uint32_t((*m_OwnedObjects->m_Keys)[uintptr_t(i)]));
+            if (!NetworkObjectAlive(gameObject))
+                continue;
+            if (NetworkIdentity* owned = QuarnEngine::GetComponent<NetworkIdentity>(static_cast<QuarnEngine::GameObject*>(gameObject)))
+                owned->ClearAuthorityOwner();
+        }
+    }
+    Store<System::Collections::Generic::Dictionary<int32_t, int32_t>>(&m_OwnedObjects, nullptr);
     m_Disposed = true;
 }
 
@@ -246,6 +312,15 @@ bool PeerConnection::DispatchToHandler(int16_t type, MessageReader* reader, int3
     }
     NetworkLogError("PeerConnection: no handler for message type " + std::to_string(type));
     return false;
+}
+
+bool PeerConnection::DispatchToHandler(ReceivedMessage* message)
+{
+    MessageHandler* handler = m_HandlerTable->FindHandler(message->msgType);
+    if (!handler)
+        return false;
+    handler->Invoke(message);
+    return true;
 }
 
 void PeerConnection::OnFragment(ReceivedMessage* message)
@@ -365,6 +440,8 @@ bool PeerConnection::OwnSendRecordOnChannel(int16_t type, NetworkMessageBase* me
 
 bool PeerConnection::OwnSendRawBytes(ByteArray* bytes, int32_t count, int32_t channelId)
 {
+    if (m_LogNetworkMessages)
+        LogSend(bytes, count);
     if (!CheckChannel(channelId))
         return false;
     return (*m_Channels)[uintptr_t(channelId)]->SendRawBytes(bytes, count);
@@ -428,6 +505,10 @@ void PeerConnection::DispatchFromReader(MessageReader* reader, int32_t receivedS
             return;
         }
         MessageReader* payload = MessageReader::New(reader->ReadRawBytes(size));
+        if (m_LogNetworkMessages)
+            QuarnEngine::DebugLog(CorlibStringFromUTF8(
+                "ConnectionRecv con:" + std::to_string(m_ConnectionId) + " bytes:" + std::to_string(size) + " msgId:" +
+                std::to_string(type) + " " + HexBytes(payload->m_Buffer->m_Bytes->Data(), 0, std::min<int32_t>(size, kLoggedBytesEnd))));
         MessageHandler* handler = m_HandlerTable->FindHandler(type);
         if (!handler)
         {
@@ -438,6 +519,93 @@ void PeerConnection::DispatchFromReader(MessageReader* reader, int32_t receivedS
         handler->InvokeLogged(m_ReceiveMessage);
         m_LastMessageTime = gTime();
     }
+}
+
+void PeerConnection::LogSend(ByteArray* bytes, int32_t count)
+{
+    // The framing is read back from the bytes themselves; nothing past the
+    // count or the array is read, whatever the header claims.
+    const int32_t available = bytes ? std::min<int32_t>(count, int32_t(bytes->Length())) : 0;
+    if (available < kHeaderSize)
+    {
+        QuarnEngine::DebugLog(CorlibStringFromUTF8("ConnectionSend con:" + std::to_string(m_ConnectionId) + " bytes:" +
+                                                   std::to_string(count) + " (no message header)"));
+        return;
+    }
+    const uint8_t* data = bytes->Data();
+    const int32_t size = data[0] | (data[1] << 8);
+    const int32_t type = data[2] | (data[3] << 8);
+    const int32_t end = std::min({kHeaderSize + size, kLoggedBytesEnd, available});
+    QuarnEngine::DebugLog(CorlibStringFromUTF8("ConnectionSend con:" + std::to_string(m_ConnectionId) + " bytes:" + std::to_string(size) +
+                                               " msgId:" + std::to_string(type) + " " + HexBytes(data, kHeaderSize, end)));
+}
+
+void PeerConnection::GetSentStats(int32_t& messages, int32_t& bufferedMessages, int32_t& bytes, int32_t& lastBufferedPerSecond)
+{
+    messages = bufferedMessages = bytes = lastBufferedPerSecond = 0;
+    for (int32_t i = 0; i < ChannelCount(); ++i)
+    {
+        const ChannelQueue* channel = (*m_Channels)[uintptr_t(i)];
+        messages += channel->m_MessagesSent;
+        bufferedMessages += channel->m_BufferedMessagesSent;
+        bytes += channel->m_BytesSent;
+        lastBufferedPerSecond += channel->m_BufferedLastSecond;
+    }
+}
+
+void PeerConnection::GetReceivedStats(int32_t& messages, int32_t& bytes)
+{
+    messages = bytes = 0;
+    for (int32_t i = 0; i < ChannelCount(); ++i)
+    {
+        const ChannelQueue* channel = (*m_Channels)[uintptr_t(i)];
+        messages += channel->m_MessagesReceived;
+        bytes += channel->m_BytesReceived;
+    }
+}
+
+void PeerConnection::AddVisibleObject(NetworkIdentity* identity)
+{
+    m_VisibleObjects->set_Item(identity, 0);
+    ServerCore().showForConnection(identity, this);
+}
+
+void PeerConnection::RemoveVisibleObject(NetworkIdentity* identity, bool isDestroyed)
+{
+    m_VisibleObjects->Remove(identity);
+    if (!isDestroyed)
+        ServerCore().hideForConnection(identity, this);
+}
+
+void PeerConnection::StopObservingAll()
+{
+    for (int32_t i = 0; i < m_VisibleObjects->get_Count(); ++i)
+        static_cast<NetworkIdentity*>((*m_VisibleObjects->m_Keys)[uintptr_t(i)])->RemoveObserverInternal(this);
+    m_VisibleObjects->Clear();
+}
+
+void PeerConnection::AddOwned(NetworkIdentity* identity)
+{
+    if (!m_OwnedObjects)
+        Store(&m_OwnedObjects, NewObject<System::Collections::Generic::Dictionary<int32_t, int32_t>>());
+    m_OwnedObjects->set_Item(int32_t(identity->m_ObjectId.Value()), 0);
+}
+
+void PeerConnection::RemoveOwned(NetworkIdentity* identity)
+{
+    if (m_OwnedObjects)
+        m_OwnedObjects->Remove(int32_t(identity->m_ObjectId.Value()));
+}
+
+std::string PeerConnection::Describe() const
+{
+    return "hostId: " + std::to_string(m_HostId) + " connectionId: " + std::to_string(m_ConnectionId) +
+           " isReady: " + (m_IsReady ? "True" : "False") + " channel count: " + std::to_string(ChannelCount());
+}
+
+KavexString* PeerConnection::ToString()
+{
+    return CorlibStringFromUTF8(Describe());
 }
 
 // ---- registration
@@ -463,6 +631,25 @@ KX_END()
 KX_CLASS(kCorlibImage, "System.Collections.Generic", "List`1", List<PlayerSlot*>, KavexObject)
     System::Collections::Generic::DescribeList(kx);
     kx.InflatedFrom<System::Collections::Generic::ListOpenDefinition>();
+KX_END()
+
+KX_CLASS(kCorlibImage, "System.Collections.Generic", "Dictionary`2", MessageTypeStatsMap, KavexObject)
+    kx.Flags(kKavexClassPublic);
+    kx.Field("m_Keys", &Self::m_Keys, kKavexFieldPrivate);
+    kx.Field("m_Values", &Self::m_Values, kKavexFieldPrivate);
+    kx.Field("m_Count", &Self::m_Count, kKavexFieldPrivate);
+    kx.Field("m_Version", &Self::m_Version, kKavexFieldPrivate);
+    kx.Field("m_Buckets", &Self::m_Buckets, kKavexFieldPrivate);
+    kx.InflatedFrom<System::Collections::Generic::Dictionary<System::Collections::Generic::GenericParameter*,
+                                                         System::Collections::Generic::GenericParameter*>>();
+KX_END()
+
+KX_CLASS(kNetworkingImage, "QuarnEngine.Networking", "MessageTypeStats", MessageTypeStats, KavexObject)
+    kx.Flags(kKavexClassPublic);
+    kx.Field("m_MessageType", &Self::m_MessageType, kKavexFieldPrivate);
+    kx.Field("m_Count", &Self::m_Count, kKavexFieldPrivate);
+    kx.Field("m_ByteCount", &Self::m_ByteCount, kKavexFieldPrivate);
+    kx.Method<&Self::ToString>("ToString", kKavexMethodPublic | kKavexMethodVirtual);
 KX_END()
 
 KX_CLASS(kNetworkingImage, "QuarnEngine.Networking", "ReceivedMessage", ReceivedMessage, KavexObject)
@@ -507,10 +694,16 @@ KX_CLASS(kNetworkingImage, "QuarnEngine.Networking", "PeerConnection", PeerConne
     kx.Field("isReady", &Self::m_IsReady);
     kx.Field("address", &Self::m_Address);
     kx.Field("lastMessageTime", &Self::m_LastMessageTime);
+    kx.Field("m_VisibleObjects", &Self::m_VisibleObjects, kKavexFieldPrivate);
+    kx.Field("m_OwnedObjects", &Self::m_OwnedObjects, kKavexFieldPrivate);
+    kx.Field("logNetworkMessages", &Self::m_LogNetworkMessages);
+    kx.Field("m_MessageTypeStats", &Self::m_MessageTypeStats, kKavexFieldPrivate);
+    kx.Method<&Self::ToString>("ToString", kKavexMethodPublic | kKavexMethodVirtual);
     kx.Method<&Self::OwnSendRecordOnChannel>("SendRecordOnChannel", kKavexMethodPublic | kKavexMethodVirtual);
     kx.Method<&Self::OwnSendRawBytes>("SendRawBytes", kKavexMethodPublic | kKavexMethodVirtual);
     kx.Method<&Self::OwnSendWriterContent>("SendWriterContent", kKavexMethodPublic | kKavexMethodVirtual);
     kx.Method<&Self::OwnTransportReceive>("TransportReceive", kKavexMethodPublic | kKavexMethodVirtual);
+    KX_STATIC(OnFragment)
     kx.Method<&PeerConnectionMembers::TransportRecieve>("TransportRecieve");
     kx.MethodAttribute<System::ObsoleteAttribute>(&MarkTransportRecieveObsolete);
     KX_METHOD(Disconnect)

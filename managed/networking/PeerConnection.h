@@ -11,6 +11,7 @@ namespace QuarnEngine::Networking
 {
 struct HostTopology;
 struct PeerConnection;
+struct NetworkIdentity;
 
 // One received message: its type, connection, a reader after the header and
 // the channel it came on.
@@ -76,6 +77,20 @@ struct PlayerSlot : KavexObject
     KavexString* ToString();
 };
 
+// The message and byte counts of one message type.
+struct MessageTypeStats : KavexObject
+{
+    int16_t m_MessageType;
+    int32_t m_Count;
+    int32_t m_ByteCount;
+
+    static MessageTypeStats* New();
+    static MessageTypeStats* New(const MessageTypeStats* other);
+    KavexString* ToString();
+    std::string Describe() const;
+};
+using MessageTypeStatsMap = System::Collections::Generic::Dictionary<int16_t, MessageTypeStats*>;
+
 struct PeerConnection : KavexObject
 {
     KavexArrayOf<ChannelQueue*>* m_Channels;
@@ -91,6 +106,15 @@ struct PeerConnection : KavexObject
     KavexString* m_Address;
     float m_LastMessageTime;
     bool m_Disposed;
+    // The objects this peer observes, as a set (the values are unused).
+    System::Collections::Generic::Dictionary<KavexObject*, int32_t>* m_VisibleObjects;
+    // The ids of the objects whose client authority this peer holds, as a
+    // set keyed by the id's bits; made on first use.
+    System::Collections::Generic::Dictionary<int32_t, int32_t>* m_OwnedObjects;
+    // Every sent and received message is logged in hexadecimal.
+    bool m_LogNetworkMessages;
+    // Filled by the statistics totals of the client and server cores.
+    MessageTypeStatsMap* m_MessageTypeStats;
 
     static PeerConnection* New();
     static PeerConnection* New(int32_t hostId, int32_t connectionId);
@@ -105,6 +129,10 @@ struct PeerConnection : KavexObject
     void UseHandlerTable(MessageHandlerTable* table);
     bool HasHandlerFor(int16_t type);
     bool DispatchToHandler(int16_t type, MessageReader* reader, int32_t channelId);
+    bool DispatchToHandler(ReceivedMessage* message);
+    bool InvokeHandlerWithoutBody(int16_t type) { return DispatchToHandler(type, nullptr, 0); }
+    void SetHandler(int16_t type, MessageHandler* handler) { m_HandlerTable->SetHandler(type, handler); }
+    void ClearHandler(int16_t type) { m_HandlerTable->RemoveHandler(type); }
     void HandleFragment(MessageReader* reader, int32_t channelId);
     static void OnFragment(ReceivedMessage* message);
 
@@ -137,9 +165,26 @@ struct PeerConnection : KavexObject
     void TransportReceive(ByteArray* bytes, int32_t count, int32_t channelId);
     void DispatchFromReader(MessageReader* reader, int32_t receivedSize, int32_t channelId);
 
+    void GetSentStats(int32_t& messages, int32_t& bufferedMessages, int32_t& bytes, int32_t& lastBufferedPerSecond);
+    void GetReceivedStats(int32_t& messages, int32_t& bytes);
+    void ClearStats() {}
+    KavexString* ToString();
+    std::string Describe() const;
+    // The framed message at the start of the bytes, in hexadecimal.
+    void LogSend(ByteArray* bytes, int32_t count);
+
+    // Visibility and ownership (server side).
+    void AddVisibleObject(NetworkIdentity* identity);
+    void RemoveVisibleObject(NetworkIdentity* identity, bool isDestroyed);
+    void StopObservingAll();
+    void AddOwned(NetworkIdentity* identity);
+    void RemoveOwned(NetworkIdentity* identity);
+
     int32_t ChannelCount() const { return m_Channels ? int32_t(m_Channels->Length()) : 0; }
 };
 
+// The engine time of the message times (a test's clock when set).
+float NetworkTime();
 // Engine time for the message time; tests set their own clock (null restores).
 void PeerConnectionSetTimeForTests(float (*clock)());
 } // namespace QuarnEngine::Networking

@@ -8,6 +8,7 @@
 #include "managed/networking/InProcessClient.h"
 #include "managed/networking/LocalClientConnection.h"
 #include "managed/networking/ObjectRegistry.h"
+#include "managed/networking/ReplicationLinks.h"
 #include "managed/networking/ReplicationServer.h"
 #include "Platform/Kavex/KavexApi.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
@@ -34,10 +35,26 @@ MessageReader* BodyReader(const uint8_t* body, int32_t size)
 }
 } // namespace
 
+namespace
+{
+// What networked objects ask of the server, answered by this instance.
+void LinkServerCore()
+{
+    ServerCoreLink& link = ServerCore();
+    link.active = [] { return ReplicationServer::s_Active; };
+    link.findObjectById = [](uint32_t id) -> KavexObject* { return ReplicationServer::FindObject(NetworkObjectId{id}); };
+    link.registerObject = [](uint32_t id, KavexObject* gameObject) {
+        ReplicationServer::Instance()->m_Objects->SetObject(NetworkObjectId{id}, static_cast<QuarnEngine::GameObject*>(gameObject), false, true);
+    };
+    link.localConnections = [] { return ReplicationServer::s_Instance ? ReplicationServer::s_Instance->m_LocalConnections : nullptr; };
+}
+} // namespace
+
 ReplicationServer* ReplicationServer::Instance()
 {
     if (!s_Instance)
     {
+        LinkServerCore();
         auto* server = static_cast<ReplicationServer*>(KavexObjectNew(gKavexClassSlot<ReplicationServer>));
         KavexGCWriteBarrier(&server->m_Handlers, MessageHandlerTable::New());
         KavexGCWriteBarrier(&server->m_LocalConnections, static_cast<List<PeerConnection*>*>(KavexObjectNew(gKavexClassSlot<List<PeerConnection*>>)));
@@ -51,6 +68,7 @@ void ReplicationServer::Reset()
 {
     KavexGCWriteBarrier(&s_Instance, static_cast<ReplicationServer*>(nullptr));
     s_Active = false;
+    ResetReplicationLinks();
 }
 
 QuarnEngine::GameObject* ReplicationServer::FindObject(NetworkObjectId id)

@@ -28,7 +28,8 @@ struct ReplicationServer : KavexObject
 
     static bool get_Active() { return s_Active; }
     static ReplicationServer* Instance();
-    // Drops the instance; no server is active after.
+    // Drops the instance; no server is active after, and the links to the
+    // server core are the defaults again.
     static void Reset();
     // A spawned object of the server, or null (also when there is no server).
     static GameObject* FindObject(NetworkObjectId id);

@@ -83,7 +83,7 @@ TEST_F(ConnectionTableTest, ScriptListsValidateByCountChannelAndRange)
     };
     for (const Case& c : cases)
     {
-        Net::ScriptCrcRegistry::Clear();
+        Net::ScriptCrcRegistry::RebuildFromAssembly(nullptr);
         for (const auto& [name, channel] : c.local)
             Net::ScriptCrcRegistry::RegisterBehaviour(name, channel);
         ScopedLogCapture capture;
@@ -97,6 +97,6 @@ TEST_F(ConnectionTableTest, ScriptListsValidateByCountChannelAndRange)
         ASSERT_EQ(capture.Count(), 1 + c.local.size() + c.remote.size()) << c.name;
         EXPECT_NE(capture.Entry(0).message.find(c.logged), std::string::npos) << c.name << ": " << capture.Entry(0).message;
     }
-    Net::ScriptCrcRegistry::Clear();
+    Net::ScriptCrcRegistry::RebuildFromAssembly(nullptr);
 }
 } // namespace

@@ -122,15 +122,8 @@ TEST_F(LocalConnectionsTest, ClientSendsReachTheServerHandlersWithinTheirMessage
     EXPECT_TRUE(RecordingTransport::sent.empty());
 }
 
-TEST_F(LocalConnectionsTest, PlayerSlotsAndTheSmallRecords)
+TEST_F(LocalConnectionsTest, TheSendSettingsRecordHasItsDefaults)
 {
-    EXPECT_FALSE(Net::PlayerSlot::New()->IsValid());
-    auto* fakeObject = reinterpret_cast<QuarnEngine::GameObject*>(Bytes(1));
-    Net::PlayerSlot* slot = Net::PlayerSlot::New(fakeObject, 0);
-    EXPECT_TRUE(slot->IsValid());
-    EXPECT_EQ(slot->m_GameObject, reinterpret_cast<KavexObject*>(fakeObject));
-    EXPECT_EQ(Net::PlayerSlot::New(nullptr, 3)->Describe(), "PlayerController {playerControllerId:3 netId:null gameObject:null}");
-
     Net::SendSettingsRecord* settings = Net::SendSettingsRecord::New();
     EXPECT_EQ(settings->channel, 0);
     EXPECT_FLOAT_EQ(settings->sendInterval, 0.1f);

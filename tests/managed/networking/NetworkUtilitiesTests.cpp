@@ -1,5 +1,9 @@
 // The log filter, the type names, the float bits and the identifiers.
 #include <cmath>
+#include "managed/corlib/CorlibDelegates.h"
+#include "managed/corlib/CorlibNet.h"
+#include "managed/CoreModule/CoreModuleTypes.h"
+#include "managed/networking/PeerConnection.h"
 #include "tests/managed/networking/NetworkingTestSupport.h"
 
 using namespace NetworkingTests;
@@ -84,5 +88,23 @@ TEST_F(NetworkIdentifiersTest, ObjectIdsCompareByValueAndType)
     const uint32_t plain = 7;
     EXPECT_FALSE(seven.EqualsObject(KavexValueBox(gKavexClassSlot<uint32_t>, &plain)));
     EXPECT_FALSE(seven.EqualsObject(nullptr));
+}
+
+TEST_F(NetworkIdentifiersTest, CompatTextsNameTheDelegatesMethodAndTheSocketError)
+{
+    KavexMethod* method = QuarnEngine::CoreFindDeclaredMethod(gKavexClassSlot<Net::FloatBits>, "UIntToFloat", 1);
+    ASSERT_NE(method, nullptr);
+    KavexObject* callback = CorlibDelegateCreate(gKavexClassSlot<Net::MessageHandler>, nullptr, method);
+    EXPECT_EQ(CorlibStringToUTF8(Net::NetworkCompat::GetMethodName(callback)), "UIntToFloat");
+    EXPECT_EQ(CorlibStringToUTF8(Net::NetworkCompat::GetMethodName(nullptr)), "");
+
+    auto* refused = static_cast<System::Net::Sockets::SocketException*>(
+        KavexObjectNew(gKavexClassSlot<System::Net::Sockets::SocketException>));
+    refused->m_ErrorCode = 10061;
+    EXPECT_EQ(CorlibStringToUTF8(Net::NetworkCompat::GetErrorCodeText(refused)), "10061");
+
+    const KavexImage* image = KavexFindImage(kNetworkingImage);
+    for (const char* marker : {"ServerSideAttribute", "ClientSideAttribute", "ServerSideCallbackAttribute", "ClientSideCallbackAttribute"})
+        EXPECT_NE(KavexClassFromName(image, "QuarnEngine.Networking", marker), nullptr) << marker;
 }
 } // namespace

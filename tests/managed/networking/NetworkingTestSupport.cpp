@@ -1,4 +1,7 @@
 #include "tests/managed/networking/NetworkingTestSupport.h"
+#include <chrono>
+#include <thread>
+#include "Modules/PYLN/PYLNNetworkError.h"
 #include "managed/networking/ChannelQueue.h"
 #include "managed/networking/TransportLayer.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
@@ -60,6 +63,22 @@ void RecordingTransport::Install()
 void RecordingTransport::Remove()
 {
     Net::NetworkManager::set_transport(nullptr);
+}
+
+int32_t NextTransportEvent(Net::TransportLayer* layer, int32_t host, int32_t& connection, int32_t& channel, Net::ByteArray* buffer,
+                           int32_t& received)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < deadline)
+    {
+        uint8_t error = 0;
+        const int32_t event =
+            layer->Operations().ReceiveFromHost(layer, host, connection, channel, buffer, int32_t(buffer->Length()), received, error);
+        if (event != int32_t(NetworkEventType::NoEvent))
+            return event;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return int32_t(NetworkEventType::NoEvent);
 }
 
 Raised RunManaged(const std::function<void()>& body)

@@ -11,6 +11,11 @@
 #include "Platform/Kavex/KavexApi.h"
 #include "tests/Platform/Kavex/KavexTestDomain.h"
 
+namespace QuarnEngine::Networking
+{
+struct TransportLayer;
+}
+
 namespace NetworkingTests
 {
 namespace Net = QuarnEngine::Networking;
@@ -47,6 +52,11 @@ struct RecordingTransport
     static void Install();
     static void Remove();
 };
+
+// The next event of the transport's host other than "nothing", waiting up to
+// 5 s (then "nothing").
+int32_t NextTransportEvent(Net::TransportLayer* layer, int32_t host, int32_t& connection, int32_t& channel, Net::ByteArray* buffer,
+                           int32_t& received);
 
 class NetworkingTest : public ::testing::Test
 {

@@ -25,7 +25,8 @@ struct RecordingHandlers : KavexObject
     // stored before this message; then the clock moves on.
     static void OnMessage(Net::ReceivedMessage* message)
     {
-        gHandled.push_back({message->msgType, uint32_t(message->reader->get_Length()), message->conn->m_LastMessageTime});
+        const uint32_t payload = message->reader ? uint32_t(message->reader->get_Length()) : 0u; // none for a bodiless dispatch
+        gHandled.push_back({message->msgType, payload, message->conn->m_LastMessageTime});
         gTime += 1.0f;
     }
 };
@@ -203,5 +204,90 @@ TEST_F(PeerConnectionTest, DisconnectWithoutAHostCallsNoTransport)
     m_Connection->m_HostId = 0;
     m_Connection->Disconnect();
     EXPECT_EQ(RecordingTransport::disconnects, 1);
+}
+
+TEST_F(PeerConnectionTest, DispatchByTypeOrRecordAndAHandlerWithoutBody)
+{
+    EXPECT_TRUE(m_Connection->InvokeHandlerWithoutBody(40));
+    ASSERT_EQ(gHandled.size(), 1u);
+    EXPECT_EQ(m_Connection->m_DispatchMessage->reader, nullptr);
+    EXPECT_EQ(m_Connection->m_DispatchMessage->channelId, 0);
+    EXPECT_EQ(m_Connection->m_DispatchMessage->conn, m_Connection);
+    EXPECT_FALSE(m_Connection->InvokeHandlerWithoutBody(42));
+
+    auto* message = static_cast<Net::ReceivedMessage*>(KavexObjectNew(gKavexClassSlot<Net::ReceivedMessage>));
+    message->msgType = 41;
+    message->conn = m_Connection;
+    message->reader = Net::MessageReader::New(Bytes(7));
+    EXPECT_TRUE(m_Connection->DispatchToHandler(message));
+    ASSERT_EQ(gHandled.size(), 2u);
+    EXPECT_EQ(gHandled[1].payload, 7u); // the very record, not the connection's own
+    m_Connection->ClearHandler(41);
+    EXPECT_FALSE(m_Connection->DispatchToHandler(message));
+}
+
+TEST_F(PeerConnectionTest, StatisticsSumTheChannelsAndTheTextNamesIdsAndChannels)
+{
+    EXPECT_EQ(m_Connection->Describe(), "hostId: -1 connectionId: -1 isReady: False channel count: 0");
+    Initialize({3, 0});
+    // The queues count only whole records sent; the other counters are stored by their owners.
+    auto* record = static_cast<Net::NetworkMessageBase*>(KavexObjectNew(gKavexClassSlot<Net::NetworkMessageBase>));
+    (*m_Connection->m_Channels)[0]->SendMessage(45, record);
+    (*m_Connection->m_Channels)[1]->SendMessage(46, record);
+    (*m_Connection->m_Channels)[0]->m_BytesSent = 8;
+    (*m_Connection->m_Channels)[1]->m_BufferedMessagesSent = 4;
+    (*m_Connection->m_Channels)[0]->m_BufferedLastSecond = 1;
+    (*m_Connection->m_Channels)[1]->m_BufferedLastSecond = 2;
+    (*m_Connection->m_Channels)[0]->m_MessagesReceived = 2;
+    (*m_Connection->m_Channels)[1]->m_MessagesReceived = 3;
+    (*m_Connection->m_Channels)[1]->m_BytesReceived = 40;
+    int32_t messages = 0, buffered = 0, bytes = 0, perSecond = 0;
+    m_Connection->GetSentStats(messages, buffered, bytes, perSecond);
+    EXPECT_EQ(messages, 2);
+    EXPECT_EQ(buffered, 4);
+    EXPECT_EQ(bytes, 8);
+    EXPECT_EQ(perSecond, 3);
+    m_Connection->GetReceivedStats(messages, bytes);
+    EXPECT_EQ(messages, 5);
+    EXPECT_EQ(bytes, 40);
+    EXPECT_EQ(m_Connection->Describe(), "hostId: 0 connectionId: 1 isReady: False channel count: 2");
+
+    Net::MessageTypeStats* stats = Net::MessageTypeStats::New();
+    stats->m_MessageType = 8;
+    stats->m_Count = 3;
+    stats->m_ByteCount = 120;
+    Net::MessageTypeStats* copy = Net::MessageTypeStats::New(stats);
+    EXPECT_EQ(copy->Describe(), stats->Describe());
+    EXPECT_NE(copy->Describe().find("count=3 bytes=120"), std::string::npos);
+}
+
+TEST_F(PeerConnectionTest, LoggedMessagesShowAtMostTheFirst152Bytes)
+{
+    Initialize({3});
+    m_Connection->m_LogNetworkMessages = true;
+    ScopedLogCapture capture;
+    Net::MessageWriter* writer = Net::MessageWriter::New();
+    writer->BeginMessage(50);
+    for (int i = 0; i < 200; ++i)
+        writer->WriteU8(0xAB);
+    writer->EndMessage();
+    m_Connection->SendWriterContent(writer, 0);
+    Net::ByteArray* received = Datagram({{40, 200}});
+    m_Connection->TransportReceive(received, int32_t(received->Length()), 0);
+    // A send shorter than its header claims logs only what is there.
+    Net::ByteArray* cut = Datagram({{40, 2}});
+    m_Connection->LogSend(cut, 5);
+    m_Connection->LogSend(cut, 3);
+    ASSERT_EQ(capture.Count(), 4u);
+    const std::string sent = capture.Entry(0).message;
+    EXPECT_NE(sent.find("con:1 bytes:200 msgId:50 "), std::string::npos) << sent;
+    std::string expected;
+    for (int i = 0; i < 148; ++i)
+        expected += "AB";
+    EXPECT_EQ(sent.substr(sent.rfind(' ') + 1), expected);
+    const std::string got = capture.Entry(1).message;
+    EXPECT_EQ(got.size() - got.rfind(' ') - 1, 152u * 2) << got;
+    EXPECT_EQ(capture.Entry(2).message.substr(capture.Entry(2).message.rfind(' ') + 1), "00");
+    EXPECT_NE(capture.Entry(3).message.find("no message header"), std::string::npos);
 }
 } // namespace

@@ -1,6 +1,4 @@
 // The default transport layer drives the real transport on loopback.
-#include <chrono>
-#include <thread>
 #include "managed/networking/TransportLayer.h"
 #include "Modules/PYLN/PYLNHost.h"
 #include "Modules/PYLN/PYLNHostTable.h"
@@ -36,21 +34,10 @@ constexpr int32_t kData = int32_t(NetworkEventType::DataEvent);
 constexpr int32_t kConnect = int32_t(NetworkEventType::ConnectEvent);
 constexpr int32_t kDisconnect = int32_t(NetworkEventType::DisconnectEvent);
 
-// The next event of the host other than "nothing", waiting up to 5 s.
 int32_t NextEvent(Net::TransportLayer* layer, int32_t host, int32_t& connection, Net::ByteArray* buffer, int32_t& received)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (std::chrono::steady_clock::now() < deadline)
-    {
-        int32_t channel = 0;
-        uint8_t error = 0;
-        const int32_t event =
-            layer->Operations().ReceiveFromHost(layer, host, connection, channel, buffer, int32_t(buffer->Length()), received, error);
-        if (event != int32_t(NetworkEventType::NoEvent))
-            return event;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return int32_t(NetworkEventType::NoEvent);
+    int32_t channel = 0;
+    return NextTransportEvent(layer, host, connection, channel, buffer, received);
 }
 
 TEST_F(TransportLayerTest, DefaultLayerForwardsToTheRealTransport)
