@@ -34,16 +34,6 @@ bool LocalClientConnection::SendWriterContent(MessageWriter* writer, int32_t cha
     return true;
 }
 
-void LocalClientConnection::GetSentStats(int32_t& messages, int32_t& bufferedMessages, int32_t& bytes, int32_t& lastBufferedPerSecond)
-{
-    messages = bufferedMessages = bytes = lastBufferedPerSecond = 0;
-}
-
-void LocalClientConnection::GetReceivedStats(int32_t& messages, int32_t& bytes)
-{
-    messages = bytes = 0;
-}
-
 KX_CLASS(kNetworkingImage, "QuarnEngine.Networking", "LocalClientConnection", LocalClientConnection, PeerConnection)
     constexpr uint32_t kVirtual = kKavexMethodPublic | kKavexMethodVirtual;
     kx.Field("m_Client", &Self::m_Client, kKavexFieldPrivate);
@@ -51,6 +41,4 @@ KX_CLASS(kNetworkingImage, "QuarnEngine.Networking", "LocalClientConnection", Lo
     kx.Method<&Self::SendRecordOnChannel>("SendRecordOnChannel", kVirtual);
     kx.Method<&Self::SendRawBytes>("SendRawBytes", kVirtual);
     kx.Method<&Self::SendWriterContent>("SendWriterContent", kVirtual);
-    kx.Method<&Self::GetSentStats>("GetSentStats", kVirtual);
-    kx.Method<&Self::GetReceivedStats>("GetReceivedStats", kVirtual);
 KX_END()

@@ -1,6 +1,7 @@
 #pragma once
 // The server's connection to the host's own in-process client: sends are
-// queued on the client; the transport is never reached.
+// queued on the client; the transport is never reached. It has no channels,
+// so its statistics are all 0.
 #include "managed/networking/PeerConnection.h"
 
 namespace QuarnEngine::Networking
@@ -19,7 +20,5 @@ struct LocalClientConnection : PeerConnection
     bool SendRecordOnChannel(int16_t type, NetworkMessageBase* message, int32_t channelId);
     bool SendRawBytes(ByteArray* bytes, int32_t count, int32_t channelId);
     bool SendWriterContent(MessageWriter* writer, int32_t channelId);
-    void GetSentStats(int32_t& messages, int32_t& bufferedMessages, int32_t& bytes, int32_t& lastBufferedPerSecond);
-    void GetReceivedStats(int32_t& messages, int32_t& bytes);
 };
 } // namespace QuarnEngine::Networking

@@ -37,22 +37,10 @@ bool LocalServerConnection::SendWriterContent(MessageWriter* writer, int32_t cha
     return SendRawBytes(writer->get_BackingArray(), int32_t(writer->get_Position()), channelId);
 }
 
-void LocalServerConnection::GetSentStats(int32_t& messages, int32_t& bufferedMessages, int32_t& bytes, int32_t& lastBufferedPerSecond)
-{
-    messages = bufferedMessages = bytes = lastBufferedPerSecond = 0;
-}
-
-void LocalServerConnection::GetReceivedStats(int32_t& messages, int32_t& bytes)
-{
-    messages = bytes = 0;
-}
-
 KX_CLASS(kNetworkingImage, "QuarnEngine.Networking", "LocalServerConnection", LocalServerConnection, PeerConnection)
     constexpr uint32_t kVirtual = kKavexMethodPublic | kKavexMethodVirtual;
     kx.Field("m_Server", &Self::m_Server, kKavexFieldPrivate);
     kx.Method<&Self::SendRecordOnChannel>("SendRecordOnChannel", kVirtual);
     kx.Method<&Self::SendRawBytes>("SendRawBytes", kVirtual);
     kx.Method<&Self::SendWriterContent>("SendWriterContent", kVirtual);
-    kx.Method<&Self::GetSentStats>("GetSentStats", kVirtual);
-    kx.Method<&Self::GetReceivedStats>("GetReceivedStats", kVirtual);
 KX_END()

@@ -428,26 +428,7 @@ double MessageReader::ReadDouble()
     return FloatBits::ULongToDouble(ReadU64());
 }
 
-uint32_t MessageReader::ReadVarUInt32()
-{
-    const uint32_t first = m_Buffer->TakeByte();
-    if (first <= 240)
-        return first;
-    if (first <= 248)
-        return 240 + 256 * (first - 241) + m_Buffer->TakeByte();
-    if (first == 249)
-    {
-        const uint32_t high = m_Buffer->TakeByte();
-        return 2288 + 256 * high + m_Buffer->TakeByte();
-    }
-    uint32_t value = 0;
-    const int bytes = first == 250 ? 3 : 4;
-    for (int i = 0; i < bytes; ++i)
-        value |= uint32_t(m_Buffer->TakeByte()) << (8 * i);
-    return value;
-}
-
-uint64_t MessageReader::ReadVarUInt64()
+uint64_t MessageReader::ReadPacked(bool wide)
 {
     const uint32_t first = m_Buffer->TakeByte();
     if (first <= 240)
@@ -459,8 +440,9 @@ uint64_t MessageReader::ReadVarUInt64()
         const uint64_t high = m_Buffer->TakeByte();
         return 2288 + 256 * high + m_Buffer->TakeByte();
     }
-    // 250 announces 3 bytes, 251 four, up to 255 with eight.
-    const int bytes = int(first) - 247;
+    // 250 announces 3 bytes, 251 four, up to 255 with eight; the 32-bit
+    // form takes 4 after any first byte from 251.
+    const int bytes = first == 250 ? 3 : wide ? int(first) - 247 : 4;
     uint64_t value = 0;
     for (int i = 0; i < bytes; ++i)
         value |= uint64_t(m_Buffer->TakeByte()) << (8 * i);

@@ -249,8 +249,10 @@ struct MessageReader : KavexObject
     uint64_t ReadU64();
     int64_t ReadI64() { return int64_t(ReadU64()); }
     double ReadDouble();
-    uint32_t ReadVarUInt32();
-    uint64_t ReadVarUInt64();
+    uint32_t ReadVarUInt32() { return uint32_t(ReadPacked(false)); }
+    uint64_t ReadVarUInt64() { return ReadPacked(true); }
+    // The package's variable-length number, 1 to 5 bytes (9 when wide).
+    uint64_t ReadPacked(bool wide);
     NetworkObjectId ReadInstanceId();
     SceneObjectId ReadSceneObjectId() { return SceneObjectId{ReadVarUInt32()}; }
     Vector2 ReadVector2();
