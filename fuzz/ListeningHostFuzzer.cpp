@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 #include "fuzz/Support/FuzzObjectModel.h"
 #include "managed/networking/ChannelQueue.h"
 #include "managed/networking/ListeningHost.h"
@@ -23,6 +24,11 @@ namespace Net = QuarnEngine::Networking;
 
 const uint8_t* gAt = nullptr;
 const uint8_t* gEnd = nullptr;
+Net::ListeningHost* gHost = nullptr;
+// Handles of the connections the played events disconnect: the host takes
+// them out of its table without disposing of them, and a run leaves no
+// channel memory behind, so the fuzzer disposes of them after each input.
+std::vector<uint32_t> gDropped;
 
 struct HostFuzzHandlers : KavexObject
 {
@@ -78,12 +84,16 @@ Net::TransportLayerOperations PlayedOperations()
         received = int32_t(std::min<size_t>(length, size_t(size)));
         memcpy(buffer->Data(), gAt + 4, size_t(received));
         gAt += 4 + length;
+        if (event == 2)
+        {
+            if (Net::PeerConnection* leaving = gHost->ConnectionAt(connection))
+                gDropped.push_back(KavexGCHandleNew(leaving, false));
+        }
         return event;
     };
     return ops;
 }
 const Net::TransportLayerOperations kPlayed = PlayedOperations();
-Net::ListeningHost* gHost = nullptr;
 KavexMethod* gUpdate = nullptr;
 
 bool Start()
@@ -124,5 +134,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     gHost->CloseAllConnections();
     for (int32_t i = 0; i < gHost->ConnectionCount(); ++i)
         gHost->ClearConnectionSlot(i);
+    for (uint32_t handle : gDropped)
+    {
+        static_cast<Net::PeerConnection*>(KavexGCHandleGetTarget(handle))->Dispose();
+        KavexGCHandleFree(handle);
+    }
+    gDropped.clear();
     return 0;
 }
