@@ -421,6 +421,19 @@ void ListeningHost::CloseAllConnections()
     }
 }
 
+void ListeningHost::OutgoingStats(int32_t connectionId, int32_t& messages, int32_t& bufferedMessages, int32_t& bytes,
+                                  int32_t& lastBufferedPerSecond)
+{
+    if (PeerConnection* connection = ConnectionAt(connectionId))
+        connection->GetSentStats(messages, bufferedMessages, bytes, lastBufferedPerSecond);
+}
+
+void ListeningHost::IncomingStats(int32_t connectionId, int32_t& messages, int32_t& bytes)
+{
+    if (PeerConnection* connection = ConnectionAt(connectionId))
+        connection->GetReceivedStats(messages, bytes);
+}
+
 // ---- registration
 
 namespace

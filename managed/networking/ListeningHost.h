@@ -73,6 +73,9 @@ struct ListeningHost : KavexObject
     bool ClearConnectionSlot(int32_t connectionId);
     void Disconnect(int32_t connectionId);
     void CloseAllConnections();
+    // The connection's own statistics; nothing is written when it is not there.
+    void OutgoingStats(int32_t connectionId, int32_t& messages, int32_t& bufferedMessages, int32_t& bytes, int32_t& lastBufferedPerSecond);
+    void IncomingStats(int32_t connectionId, int32_t& messages, int32_t& bytes);
 
     void ProcessConnectEvent(int32_t connectionId, uint8_t error);
     void ProcessDisconnectEvent(int32_t connectionId, uint8_t error);

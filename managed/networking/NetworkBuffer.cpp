@@ -9,7 +9,9 @@
 #include "managed/corlib/CorlibEncoding.h"
 #include "managed/corlib/CorlibTypes.h"
 #include "managed/networking/NetworkingTypes.h"
+#include "managed/CoreModule/CoreGetComponent.h"
 #include "managed/networking/ClientObjectScene.h"
+#include "managed/networking/NetworkIdentity.h"
 #include "managed/networking/ReplicationServer.h"
 #include "Platform/Kavex/KavexApi.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
@@ -333,6 +335,30 @@ void MessageWriter::WriteAssetHash(const AssetHash& hash)
     memcpy(m_Buffer->Room(16), hash.bytes, 16);
 }
 
+void MessageWriter::WriteIdentity(NetworkIdentity* identity)
+{
+    if (!identity)
+        return WriteU8(0);
+    WriteVarUInt32(identity->m_ObjectId.Value());
+}
+
+void MessageWriter::WriteGameObject(GameObject* gameObject)
+{
+    if (!NetworkObjectAlive(gameObject))
+        return WriteU8(0);
+    NetworkIdentity* identity = QuarnEngine::GetComponent<NetworkIdentity>(gameObject);
+    if (!identity)
+        NetworkLogWarning("NetworkWriter " + NetworkObjectName(gameObject) + " has no NetworkIdentity");
+    WriteIdentity(identity);
+}
+
+void MessageWriter::WriteTransform(Transform* transform)
+{
+    if (!NetworkObjectAlive(transform))
+        return WriteU8(0);
+    WriteGameObject(static_cast<GameObject*>(NetworkGameObjectOf(transform)));
+}
+
 void MessageWriter::WriteString(KavexString* text)
 {
     if (!text)
@@ -560,6 +586,12 @@ GameObject* MessageReader::ReadGameObjectRef()
 {
     const uint32_t id = ReadVarUInt32();
     return id == 0 ? nullptr : FindReferenced(id, true);
+}
+
+NetworkIdentity* MessageReader::ReadIdentityRef()
+{
+    GameObject* found = ReadGameObjectRef();
+    return found ? QuarnEngine::GetComponent<NetworkIdentity>(found) : nullptr;
 }
 
 ByteArray* MessageReader::s_TextScratch;

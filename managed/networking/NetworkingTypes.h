@@ -143,6 +143,7 @@ struct NetworkBuffer : KavexObject
 
 struct MessageWriter;
 struct MessageReader;
+struct NetworkIdentity;
 struct AssetHash;
 struct NetworkObjectId;
 
@@ -204,6 +205,12 @@ struct MessageWriter : KavexObject
     // Row by row: m00, m01, m02, m03, m10, ...
     void WriteMatrix4x4(const Matrix4x4& value);
     void WriteAssetHash(const AssetHash& hash);
+    // The packed instance id of the identity, or of the identity on the
+    // object; the single byte 0 for none (with a warning naming an object
+    // that has no identity).
+    void WriteIdentity(NetworkIdentity* identity);
+    void WriteGameObject(GameObject* gameObject);
+    void WriteTransform(Transform* transform);
     // A null string writes u16 0; more than 32767 UTF-8 bytes raise.
     void WriteString(KavexString* text);
     // Blocks of 65536 bytes or more, negative counts and arrays shorter than
@@ -271,6 +278,7 @@ struct MessageReader : KavexObject
     // an id no table knows is null after a debug line naming it.
     Transform* ReadTransformRef();
     GameObject* ReadGameObjectRef();
+    NetworkIdentity* ReadIdentityRef();
     // The shared text scratch: n bytes are decoded from it, never from a
     // fresh array; it grows by doubling from 1024 bytes.
     static ByteArray* s_TextScratch;

@@ -318,6 +318,12 @@ TEST_F(ListeningHostLoopbackTest, ARawTransportClientTalksToTheHost)
         return clientConnected && !seen.empty();
     }));
     EXPECT_EQ(seen, (std::vector<std::string>{"connect"}));
+    int32_t incomingId = -1;
+    for (int32_t i = 0; i < host->ConnectionCount(); ++i)
+    {
+        if (host->ConnectionAt(i))
+            incomingId = i;
+    }
 
     // Two messages in one packet.
     auto* text = Net::NewBody<Net::TextBody>();
@@ -339,6 +345,15 @@ TEST_F(ListeningHostLoopbackTest, ARawTransportClientTalksToTheHost)
     }));
     EXPECT_EQ(seen, (std::vector<std::string>{"connect", "text ping left 0", "spawn 77 1 left 0"}));
     EXPECT_EQ(answer, (std::vector<uint8_t>{6, 0, 39, 0, 4, 0, 'p', 'o', 'n', 'g'}));
+    // The host hands out the connection's own statistics.
+    int32_t sent[4] = {-1, -1, -1, -1};
+    int32_t own[4] = {-2, -2, -2, -2};
+    host->OutgoingStats(incomingId, sent[0], sent[1], sent[2], sent[3]);
+    host->ConnectionAt(incomingId)->GetSentStats(own[0], own[1], own[2], own[3]);
+    EXPECT_EQ(std::vector<int32_t>(sent, sent + 4), std::vector<int32_t>(own, own + 4));
+    int32_t missing = -1;
+    host->IncomingStats(99, missing, missing);
+    EXPECT_EQ(missing, -1);
 
     EXPECT_TRUE(ops.Disconnect(layer, client, toHost, error));
     ASSERT_TRUE(Within5s([&] {

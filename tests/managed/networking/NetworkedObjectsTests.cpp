@@ -15,6 +15,11 @@ QuarnEngine::GameObject* GameObjectOf(Net::NetworkIdentity* identity)
     return static_cast<QuarnEngine::GameObject*>(identity->gameObject());
 }
 
+KavexObject* NetworkGameObjectOfBehaviour(Net::NetworkedBehaviour* behaviour)
+{
+    return Net::NetworkGameObjectOf(behaviour);
+}
+
 TEST_F(NetworkedObjectsTest, PlayerSlotsFindTheirObjectsIdentity)
 {
     EXPECT_FALSE(Net::PlayerSlot::New()->IsValid());
@@ -65,7 +70,23 @@ TEST_F(NetworkedObjectsTest, AnObjectStartedOnTheServerIsFoundByItsReferences)
     EXPECT_EQ(Net::ReplicationServer::FindObject(id), GameObjectOf(identity));
     Net::MessageWriter* writer = Net::MessageWriter::New();
     writer->WriteInstanceId(id);
-    EXPECT_EQ(Net::MessageReader::New(writer->CopyBytes())->ReadGameObjectRef(), GameObjectOf(identity));
+    writer->WriteIdentity(identity);
+    writer->WriteGameObject(GameObjectOf(identity));
+    writer->WriteIdentity(nullptr);
+    writer->WriteGameObject(nullptr);
+    Net::MessageReader* reader = Net::MessageReader::New(writer->CopyBytes());
+    EXPECT_EQ(reader->ReadGameObjectRef(), GameObjectOf(identity));
+    EXPECT_EQ(reader->ReadIdentityRef(), identity);
+    EXPECT_EQ(reader->ReadInstanceId(), id);
+    EXPECT_EQ(reader->ReadVarUInt32(), 0u);
+    EXPECT_EQ(reader->ReadIdentityRef(), nullptr);
+    // An object without an identity is written as 0, with a warning.
+    ScopedLogCapture capture;
+    Net::MessageWriter* bare = Net::MessageWriter::New();
+    bare->WriteGameObject(static_cast<QuarnEngine::GameObject*>(NetworkGameObjectOfBehaviour(NewWithoutIdentity("plain"))));
+    EXPECT_EQ(bare->CopyBytes()->Length(), 1u);
+    EXPECT_EQ((*bare->CopyBytes())[0], 0);
+    EXPECT_EQ(capture.Count(), 1u);
     Net::ReplicationServer::Reset();
     EXPECT_EQ(Net::ServerCore().findObjectById(id.Value()), nullptr);
 }
