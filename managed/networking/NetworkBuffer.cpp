@@ -275,20 +275,22 @@ void MessageWriter::WriteVector3(const Vector3& value)
     WriteFloat(value.z);
 }
 
+void MessageWriter::WriteFloats(float a, float b, float c, float d)
+{
+    WriteFloat(a);
+    WriteFloat(b);
+    WriteFloat(c);
+    WriteFloat(d);
+}
+
 void MessageWriter::WriteVector4(const Vector4& value)
 {
-    WriteFloat(value.x);
-    WriteFloat(value.y);
-    WriteFloat(value.z);
-    WriteFloat(value.w);
+    WriteFloats(value.x, value.y, value.z, value.w);
 }
 
 void MessageWriter::WriteColor(const Color& value)
 {
-    WriteFloat(value.r);
-    WriteFloat(value.g);
-    WriteFloat(value.b);
-    WriteFloat(value.a);
+    WriteFloats(value.r, value.g, value.b, value.a);
 }
 
 void MessageWriter::WriteColor32(const Color32& value)
@@ -298,18 +300,12 @@ void MessageWriter::WriteColor32(const Color32& value)
 
 void MessageWriter::WriteQuaternion(const Quaternion& value)
 {
-    WriteFloat(value.x);
-    WriteFloat(value.y);
-    WriteFloat(value.z);
-    WriteFloat(value.w);
+    WriteFloats(value.x, value.y, value.z, value.w);
 }
 
 void MessageWriter::WriteRect(const Rect& value)
 {
-    WriteFloat(value.m_X);
-    WriteFloat(value.m_Y);
-    WriteFloat(value.m_Width);
-    WriteFloat(value.m_Height);
+    WriteFloats(value.m_X, value.m_Y, value.m_Width, value.m_Height);
 }
 
 void MessageWriter::WritePlane(const Plane& value)

@@ -195,6 +195,8 @@ struct MessageWriter : KavexObject
     void WriteVector2(const Vector2& value);
     void WriteVector3(const Vector3& value);
     void WriteVector4(const Vector4& value);
+    // Four floats in order: the four-float values share it.
+    void WriteFloats(float a, float b, float c, float d);
     void WriteColor(const Color& value);
     void WriteColor32(const Color32& value);
     void WriteQuaternion(const Quaternion& value);
