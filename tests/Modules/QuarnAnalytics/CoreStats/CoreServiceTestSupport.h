@@ -76,6 +76,7 @@ struct TestAnalytics : QuarnAnalytics
             job(*this);
     }
     std::string RequestBody() const { return m_RequestBody.c_str(); }
+    void PostConfigRequestAgain() { PostConfigRequest(); }
     std::mutex jobsMutex;
     std::vector<void (*)(BaseQuarnAnalytics&)> jobs;
     std::vector<std::string> QueuedNames() const
