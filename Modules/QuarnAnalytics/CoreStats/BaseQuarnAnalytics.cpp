@@ -369,9 +369,10 @@ uint32_t BaseQuarnAnalytics::SendEvent(BaseAnalyticsEvent& event, const char* pr
     return QueueDispatchEventData(record, deliverNow);
 }
 
-uint32_t BaseQuarnAnalytics::QueueEvent(BaseAnalyticsEvent& event, bool deliverNow)
+uint32_t BaseQuarnAnalytics::QueueEvent(BaseAnalyticsEvent& event, bool deliverNow, uint32_t ownVersion)
 {
-    return SendEvent(event, m_EventPrefix, m_EventVersion, deliverNow, false);
+    const uint32_t version = ownVersion != 0 && m_EventVersion != 0 ? ownVersion : m_EventVersion;
+    return SendEvent(event, m_EventPrefix, version, deliverNow, false);
 }
 
 uint32_t BaseQuarnAnalytics::QueueDispatchEventData(DispatchEventData* record, bool deliverNow)

@@ -44,7 +44,7 @@ public:
     AnalyticsCoreStats();
     ~AnalyticsCoreStats() override;
 
-    uint32_t QueueEvent(BaseAnalyticsEvent& event, bool deliverNow) override;
+    uint32_t QueueEvent(BaseAnalyticsEvent& event, bool deliverNow, uint32_t ownVersion = 0) override;
     bool IsAnyServiceEnabled() const override { return !m_EnabledServices.empty(); }
 
     // IAnalytics. Parameters as the JSON text of one object.

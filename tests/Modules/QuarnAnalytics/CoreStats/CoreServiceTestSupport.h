@@ -45,12 +45,12 @@ struct TestAnalytics : QuarnAnalytics
     void SetAppliedForTests(bool applied) { m_Applied.store(applied); }
     // Every event the service queues, by name, with its JSON text. Without
     // forwarding nothing reaches the producer, so nothing is uploaded.
-    uint32_t QueueEvent(BaseAnalyticsEvent& event, bool deliverNow) override
+    uint32_t QueueEvent(BaseAnalyticsEvent& event, bool deliverNow, uint32_t ownVersion = 0) override
     {
         core::string json;
-        WriteEventJson(event, json, 1, "analytics");
+        WriteEventJson(event, json, ownVersion != 0 ? ownVersion : 1, "analytics");
         queued.push_back(std::string(event.GetName().c_str()) + " " + json.c_str());
-        return forward ? QuarnAnalytics::QueueEvent(event, deliverNow) : 0;
+        return forward ? QuarnAnalytics::QueueEvent(event, deliverNow, ownVersion) : 0;
     }
     bool forward = true;
 
