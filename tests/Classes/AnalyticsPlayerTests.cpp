@@ -1,0 +1,163 @@
+// Analytics end to end in the built quarn-player: a game of the test's own
+// whose connect settings switch analytics on in test mode, with its URLs on
+// a loopback server of the test's own. The server sees the configuration
+// request, then the session's lifecycle events and, at quit, "appStop" and
+// "dispatcherStats". A probe script keeps the run going for a few seconds
+// of the real clock. Nothing leaves loopback.
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+#include "tests/Classes/ProbePlayerSupport.h"
+#include "tests/Support/LoopbackHTTPServer.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+
+// Connect settings sit in manager slot 17 (content id 18). Test init mode 2
+// deletes the service folder (stored values included) at start, 0 keeps it.
+std::string AnalyticsManagers(const std::string& configUrl, const std::string& eventUrl, int initMode)
+{
+    return R"([
+    {"id": 1, "class": "PlayerSettings", "fields": {"m_ShowQuarnSplashScreen": false}},
+    {"id": 6, "class": "KavexManager", "fields": {
+        "m_Scripts": [{"file": "globalgamemanagers.assets", "ref": 32}],
+        "m_AssemblyNames": ["QuarnEngine.dll", "QuarnEngine.CoreModule.dll", "QuarnProbe.dll"],
+        "m_AssemblyTypes": [2, 2, 2]
+    }},
+    {"id": 11, "class": "BuildSettings", "fields": {"scenes": ["Assets/Scenes/level0.quarn"]}},
+    {"id": 18, "class": "QuarnConnectSettings", "fields": {"m_Enabled": true, "m_TestMode": true, "m_TestInitMode": )" + std::to_string(initMode) + R"(,
+        "m_EventUrl": ")" + eventUrl + R"(", "m_ConfigUrl": ")" + configUrl + R"(",
+        "QuarnAnalyticsSettings": {"m_Enabled": true, "m_TestMode": true, "m_InitializeOnStartup": true}}}
+])";
+}
+
+const char* const kAnalyticsAssets = R"([
+    {"id": 1, "class": "PreloadData", "fields": {"m_Assets": [{"ref": 32}]}},
+    {"id": 32, "class": "KavexScript", "fields": {"m_Name": "AnalyticsProbe", "m_ClassName": "AnalyticsProbe",
+        "m_Namespace": "QuarnProbe", "m_AssemblyName": "QuarnProbe.dll", "m_ExecutionOrder": 0}}
+])";
+
+const char* const kAnalyticsLevel = R"([
+    {"id": 1, "class": "GameObject", "fields": {"m_Component": [{"component": {"ref": 2}}, {"component": {"ref": 3}}],
+        "m_Name": "Analytics", "m_IsActive": 1}},
+    {"id": 2, "class": "Transform", "fields": {"m_GameObject": {"ref": 1}}},
+    {"id": 3, "class": "KavexBehaviour", "fields": {"m_GameObject": {"ref": 1}, "m_Enabled": 1,
+        "m_Script": {"file": "globalgamemanagers.assets", "ref": 32}}},
+    {"id": 4, "class": "LightmapSettings", "fields": {"m_GISettings": {"m_EnableBakedLightmaps": false, "m_EnableRealtimeLightmaps": false}}}
+])";
+
+class AnalyticsPlayerTest : public ProbePlayerTest
+{
+protected:
+    AnalyticsPlayerTest() : ProbePlayerTest("analytics") {}
+
+    // One run over the kept library folder; the requests the server saw during it.
+    std::vector<std::string> Play(LoopbackHTTPServer& server, const std::string& data, const char* name)
+    {
+        const size_t before = server.Requests().size();
+        const PlayerChildRun run = SpawnPlayerChild(
+            m_Player, {"--frames", "3000", "--library", (fs::path(m_Root) / "library").string(), data}, m_Root + "/" + name);
+        EXPECT_EQ(run.status, 0) << DescribePlayerEnd(run) << run.output << run.errors;
+        std::vector<std::string> requests = server.Requests();
+        requests.erase(requests.begin(), requests.begin() + static_cast<std::ptrdiff_t>(before));
+        return requests;
+    }
+    // The "type" of every event a request carries, in order.
+    static std::vector<std::string> TypesOf(const std::string& request)
+    {
+        static const std::regex type("\"type\":\"([^\"]+)\"");
+        const std::string body = LoopbackHTTPServer::BodyOf(request);
+        std::vector<std::string> types;
+        for (std::sregex_iterator it(body.begin(), body.end(), type), end; it != end; ++it)
+            types.push_back((*it)[1].str());
+        return types;
+    }
+    // The event types of all uploads, in order.
+    static std::vector<std::string> EventTypes(const std::vector<std::string>& requests)
+    {
+        std::vector<std::string> types;
+        for (const std::string& request : requests)
+            if (request.rfind("POST /events ", 0) == 0)
+                for (const std::string& type : TypesOf(request))
+                    types.push_back(type);
+        return types;
+    }
+    // Each request's line and the event types it carries, for failure messages.
+    static std::string Describe(const std::vector<std::string>& requests)
+    {
+        std::string text;
+        for (const std::string& request : requests)
+        {
+            text += request.substr(0, request.find(" HTTP/"));
+            for (const std::string& type : TypesOf(request))
+                text += " " + type;
+            text += "\n";
+        }
+        return text;
+    }
+    static size_t Count(const std::vector<std::string>& requests, const char* start)
+    {
+        size_t count = 0;
+        for (const std::string& request : requests)
+            count += request.rfind(start, 0) == 0 ? 1 : 0;
+        return count;
+    }
+    static size_t Find(const std::vector<std::string>& types, const char* type)
+    {
+        return static_cast<size_t>(std::find(types.begin(), types.end(), type) - types.begin());
+    }
+};
+
+TEST_F(AnalyticsPlayerTest, TheFirstRunConfiguresAndReportsTheInstallationAndTheSecondOnlyTheSession)
+{
+    LoopbackHTTPServer server([](const std::string&) { return LoopbackAnswer{LoopbackHTTPServer::Response(200, "OK", "{}")}; });
+    const auto build = [&](int initMode) {
+        return BuildData(AnalyticsManagers(server.Url("/config"), server.Url("/events"), initMode).c_str(),
+                         kAnalyticsAssets, kAnalyticsLevel);
+    };
+    std::string data = build(2);
+    ASSERT_FALSE(data.empty());
+
+    const std::vector<std::string> first = Play(server, data, "first");
+    SCOPED_TRACE("first run:\n" + Describe(first));
+    EXPECT_LE(first.size(), 20u);
+    ASSERT_EQ(Count(first, "POST /config "), 1u);
+    ASSERT_EQ(first[0].rfind("POST /config ", 0), 0u);
+    const std::string header = LoopbackHTTPServer::BodyOf(first[0]);
+    EXPECT_EQ(header.rfind("{\"common\":{\"appid\":\"", 0), 0u) << header;
+    EXPECT_TRUE(std::regex_search(header, std::regex("\"userid\":\"[0-9a-f]{32}\""))) << header;
+    EXPECT_TRUE(std::regex_search(header, std::regex("\"sessionid\":[0-9]+"))) << header;
+    EXPECT_TRUE(std::regex_search(header, std::regex("\"platformid\":[0-9]+"))) << header;
+    const std::vector<std::string> types = EventTypes(first);
+    const size_t start = Find(types, "analytics.appStart.v1");
+    const size_t install = Find(types, "analytics.appInstall.v1");
+    const size_t device = Find(types, "analytics.deviceInfo.v2");
+    ASSERT_LT(start, types.size());
+    EXPECT_EQ(install, start + 1);
+    EXPECT_EQ(device, start + 2);
+    // At quit: the last stretch, the stop, then the dispatcher's statistics.
+    ASSERT_GE(types.size(), 2u);
+    EXPECT_EQ(types[types.size() - 2], "analytics.appStop.v1");
+    EXPECT_EQ(types.back(), "analytics.dispatcherStats.v1");
+
+    // The same game, now keeping what the first run stored (init mode 2
+    // would delete it at start).
+    data = build(0);
+    ASSERT_FALSE(data.empty());
+    const std::vector<std::string> second = Play(server, data, "second");
+    SCOPED_TRACE("second run:\n" + Describe(second));
+    EXPECT_LE(second.size(), 20u);
+    EXPECT_EQ(Count(second, "POST /config "), 1u);
+    const std::vector<std::string> again = EventTypes(second);
+    EXPECT_LT(Find(again, "analytics.appStart.v1"), again.size());
+    EXPECT_EQ(Find(again, "analytics.appInstall.v1"), again.size());
+    EXPECT_EQ(Find(again, "analytics.deviceInfo.v2"), again.size());
+    ASSERT_GE(again.size(), 2u);
+    EXPECT_EQ(again[again.size() - 2], "analytics.appStop.v1");
+    EXPECT_EQ(again.back(), "analytics.dispatcherStats.v1");
+}
+} // namespace
