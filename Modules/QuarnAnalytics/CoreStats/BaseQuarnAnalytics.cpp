@@ -385,13 +385,18 @@ uint32_t BaseQuarnAnalytics::QueueDispatchEventData(DispatchEventData* record, b
     const bool forced = (record->GetFlags() & kDispatchEventForce) != 0;
     if ((m_DispatcherService.IsInitialized() || forced) && (deliverNow || GetState() == kRunning))
     {
-        const bool accepted = m_DispatcherService.QueueEvent(record);
+        const bool accepted = HandOverToProducer(record);
         record->Release();
         return accepted ? 1 : 0;
     }
     std::lock_guard<std::mutex> lock(m_PendingMutex);
     m_Pending.push_back(record);
     return 1;
+}
+
+bool BaseQuarnAnalytics::HandOverToProducer(DispatchEventData* record)
+{
+    return m_DispatcherService.QueueEvent(record);
 }
 
 uint32_t BaseQuarnAnalytics::CheckEventLimit(const core::string& name, uint32_t version, const char* prefix,

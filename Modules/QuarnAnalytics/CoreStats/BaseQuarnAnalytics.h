@@ -188,6 +188,9 @@ protected:
     void WriteConfigRequestLine(core::string& out);
     // Main-thread jobs; tests run them at once.
     virtual void ScheduleMainThread(void (*job)(BaseQuarnAnalytics&));
+    // The record to the producer (the dispatcher service's, or another in
+    // place of it); true when taken.
+    virtual bool HandOverToProducer(DispatchEventData* record);
     // The "connect" section over the cloud thread's record (cloud job thread).
     virtual void ApplyConnectSection(JSONRead& reader);
     static void ConnectSectionListener(void* service, const core::string& section, JSONRead& reader, bool fromServer,
