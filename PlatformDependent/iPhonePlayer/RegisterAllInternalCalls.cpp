@@ -25,6 +25,7 @@
 #include "Modules/VR/ScriptBindings/VRBindings.h"
 #include "Modules/ScreenCapture/ScriptBindings/ScreenCaptureBindings.h"
 #include "Modules/QuarnWebRequest/ScriptBindings/QuarnWebRequestBindings.h"
+#include "Modules/QuarnAnalytics/ScriptBindings/QuarnAnalyticsBindings.h"
 #include "PlatformDependent/iPhonePlayer/CopyBufferBindings.h"
 #include "PlatformDependent/iPhonePlayer/ManagedExceptionRecord.h"
 #include "PlatformDependent/iPhonePlayer/NotificationScripting.h"

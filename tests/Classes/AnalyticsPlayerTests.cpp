@@ -2,8 +2,10 @@
 // whose connect settings switch analytics on in test mode, with its URLs on
 // a loopback server of the test's own. The server sees the configuration
 // request, then the session's lifecycle events and, at quit, "appStop" and
-// "dispatcherStats". A probe script keeps the run going for a few seconds
-// of the real clock. Nothing leaves loopback.
+// "dispatcherStats". A probe script sends a custom event at Start and
+// prints its result, prints each RemoteSettings.Updated, and keeps the run
+// going on the real clock until a little after the first. Nothing leaves
+// loopback.
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <filesystem>
@@ -25,8 +27,9 @@ std::string AnalyticsManagers(const std::string& configUrl, const std::string& e
     {"id": 1, "class": "PlayerSettings", "fields": {"m_ShowQuarnSplashScreen": false}},
     {"id": 6, "class": "KavexManager", "fields": {
         "m_Scripts": [{"file": "globalgamemanagers.assets", "ref": 32}],
-        "m_AssemblyNames": ["QuarnEngine.dll", "QuarnEngine.CoreModule.dll", "QuarnProbe.dll"],
-        "m_AssemblyTypes": [2, 2, 2]
+        "m_AssemblyNames": ["QuarnEngine.dll", "QuarnEngine.CoreModule.dll", "QuarnEngine.QuarnAnalyticsModule.dll",
+                            "QuarnProbe.dll"],
+        "m_AssemblyTypes": [2, 2, 2, 2]
     }},
     {"id": 11, "class": "BuildSettings", "fields": {"scenes": ["Assets/Scenes/level0.quarn"]}},
     {"id": 18, "class": "QuarnConnectSettings", "fields": {"m_Enabled": true, "m_TestMode": true, "m_TestInitMode": )" + std::to_string(initMode) + R"(,
@@ -55,8 +58,13 @@ class AnalyticsPlayerTest : public ProbePlayerTest
 protected:
     AnalyticsPlayerTest() : ProbePlayerTest("analytics") {}
 
-    // One run over the kept library folder; the requests the server saw during it.
-    std::vector<std::string> Play(LoopbackHTTPServer& server, const std::string& data, const char* name)
+    struct Run
+    {
+        std::vector<std::string> requests; // those the server saw during the run
+        std::string output;
+    };
+    // One run over the kept library folder.
+    Run Play(LoopbackHTTPServer& server, const std::string& data, const char* name)
     {
         const size_t before = server.Requests().size();
         const PlayerChildRun run = SpawnPlayerChild(
@@ -64,7 +72,14 @@ protected:
         EXPECT_EQ(run.status, 0) << DescribePlayerEnd(run) << run.output << run.errors;
         std::vector<std::string> requests = server.Requests();
         requests.erase(requests.begin(), requests.begin() + static_cast<std::ptrdiff_t>(before));
-        return requests;
+        return {requests, run.output};
+    }
+    static size_t Occurrences(const std::string& text, const std::string& part)
+    {
+        size_t count = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+            ++count;
+        return count;
     }
     // The "type" of every event a request carries, in order.
     static std::vector<std::string> TypesOf(const std::string& request)
@@ -114,7 +129,11 @@ protected:
 
 TEST_F(AnalyticsPlayerTest, TheFirstRunConfiguresAndReportsTheInstallationAndTheSecondOnlyTheSession)
 {
-    LoopbackHTTPServer server([](const std::string&) { return LoopbackAnswer{LoopbackHTTPServer::Response(200, "OK", "{}")}; });
+    // The configuration carries a "prefs" section, which RemoteSettings.Updated announces.
+    LoopbackHTTPServer server([](const std::string& request) {
+        const bool config = request.rfind("POST /config ", 0) == 0;
+        return LoopbackAnswer{LoopbackHTTPServer::Response(200, "OK", config ? R"({"prefs":{"probe":1}})" : "{}")};
+    });
     const auto build = [&](int initMode) {
         return BuildData(AnalyticsManagers(server.Url("/config"), server.Url("/events"), initMode).c_str(),
                          kAnalyticsAssets, kAnalyticsLevel);
@@ -122,7 +141,8 @@ TEST_F(AnalyticsPlayerTest, TheFirstRunConfiguresAndReportsTheInstallationAndThe
     std::string data = build(2);
     ASSERT_FALSE(data.empty());
 
-    const std::vector<std::string> first = Play(server, data, "first");
+    const Run firstRun = Play(server, data, "first");
+    const std::vector<std::string>& first = firstRun.requests;
     SCOPED_TRACE("first run:\n" + Describe(first));
     EXPECT_LE(first.size(), 20u);
     ASSERT_EQ(Count(first, "POST /config "), 1u);
@@ -139,6 +159,21 @@ TEST_F(AnalyticsPlayerTest, TheFirstRunConfiguresAndReportsTheInstallationAndThe
     ASSERT_LT(start, types.size());
     EXPECT_EQ(install, start + 1);
     EXPECT_EQ(device, start + 2);
+    // The probe's custom event, sent before the configuration arrived.
+    EXPECT_NE(firstRun.output.find("probe Analytics: custom 0\n"), std::string::npos) << firstRun.output;
+    EXPECT_EQ(Occurrences(firstRun.output, "probe Analytics: updated\n"), 1u) << firstRun.output;
+    const size_t custom = Find(types, "analytics.custom.v1");
+    ASSERT_LT(custom, types.size());
+    std::string customBody;
+    for (const std::string& request : first)
+    {
+        const std::vector<std::string> carried = TypesOf(request);
+        if (std::find(carried.begin(), carried.end(), "analytics.custom.v1") != carried.end())
+            customBody = LoopbackHTTPServer::BodyOf(request);
+    }
+    EXPECT_TRUE(std::regex_search(customBody, std::regex(
+        R"(\{"type":"analytics\.custom\.v1","msg":\{"custom_params":\{"a":1,"b":"x"\},"ts":[0-9]+,("t_since_start":[0-9]+,)?"name":"probe"\}\})")))
+        << customBody;
     // At quit: the last stretch, the stop, then the dispatcher's statistics.
     ASSERT_GE(types.size(), 2u);
     EXPECT_EQ(types[types.size() - 2], "analytics.appStop.v1");
@@ -148,7 +183,8 @@ TEST_F(AnalyticsPlayerTest, TheFirstRunConfiguresAndReportsTheInstallationAndThe
     // would delete it at start).
     data = build(0);
     ASSERT_FALSE(data.empty());
-    const std::vector<std::string> second = Play(server, data, "second");
+    const Run secondRun = Play(server, data, "second");
+    const std::vector<std::string>& second = secondRun.requests;
     SCOPED_TRACE("second run:\n" + Describe(second));
     EXPECT_LE(second.size(), 20u);
     EXPECT_EQ(Count(second, "POST /config "), 1u);
