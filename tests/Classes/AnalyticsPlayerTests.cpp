@@ -121,6 +121,12 @@ protected:
             count += request.rfind(start, 0) == 0 ? 1 : 0;
         return count;
     }
+    // At quit: the stop, then the dispatcher's statistics, last.
+    static bool EndsWithStopAndStatistics(const std::vector<std::string>& types)
+    {
+        return types.size() >= 2 && types[types.size() - 2] == "analytics.appStop.v1" &&
+               types.back() == "analytics.dispatcherStats.v1";
+    }
     static size_t Find(const std::vector<std::string>& types, const char* type)
     {
         return static_cast<size_t>(std::find(types.begin(), types.end(), type) - types.begin());
@@ -174,10 +180,7 @@ TEST_F(AnalyticsPlayerTest, TheFirstRunConfiguresAndReportsTheInstallationAndThe
     EXPECT_TRUE(std::regex_search(customBody, std::regex(
         R"(\{"type":"analytics\.custom\.v1","msg":\{"custom_params":\{"a":1,"b":"x"\},"ts":[0-9]+,("t_since_start":[0-9]+,)?"name":"probe"\}\})")))
         << customBody;
-    // At quit: the last stretch, the stop, then the dispatcher's statistics.
-    ASSERT_GE(types.size(), 2u);
-    EXPECT_EQ(types[types.size() - 2], "analytics.appStop.v1");
-    EXPECT_EQ(types.back(), "analytics.dispatcherStats.v1");
+    EXPECT_TRUE(EndsWithStopAndStatistics(types));
 
     // The same game, now keeping what the first run stored (init mode 2
     // would delete it at start).
@@ -192,8 +195,6 @@ TEST_F(AnalyticsPlayerTest, TheFirstRunConfiguresAndReportsTheInstallationAndThe
     EXPECT_LT(Find(again, "analytics.appStart.v1"), again.size());
     EXPECT_EQ(Find(again, "analytics.appInstall.v1"), again.size());
     EXPECT_EQ(Find(again, "analytics.deviceInfo.v2"), again.size());
-    ASSERT_GE(again.size(), 2u);
-    EXPECT_EQ(again[again.size() - 2], "analytics.appStop.v1");
-    EXPECT_EQ(again.back(), "analytics.dispatcherStats.v1");
+    EXPECT_TRUE(EndsWithStopAndStatistics(again));
 }
 } // namespace

@@ -30,9 +30,10 @@ struct BenchAnalytics : QuarnAnalytics
 
 const char* const kKeys[10] = {"level", "score", "time", "coins", "lives", "stage", "mode", "hints", "combo", "rank"};
 
-void BM_SubmitCustomEventWithTenParameters(benchmark::State& state)
+// The timed submissions; every 5000 the service drains, outside the timing.
+template <class Service>
+void SubmitTenParameterEvents(benchmark::State& state, Service& service)
 {
-    BenchAnalytics service;
     service.SetServiceEnabled(core::string("analytics"), true);
     int submitted = 0;
     for (auto _ : state)
@@ -50,6 +51,12 @@ void BM_SubmitCustomEventWithTenParameters(benchmark::State& state)
         }
     }
     service.Drain();
+}
+
+void BM_SubmitCustomEventWithTenParameters(benchmark::State& state)
+{
+    BenchAnalytics service;
+    SubmitTenParameterEvents(state, service);
 }
 BENCHMARK(BM_SubmitCustomEventWithTenParameters);
 
@@ -100,23 +107,7 @@ void BM_SubmitCustomEventWithTenParametersToInlineProducer(benchmark::State& sta
     ResetPlatformPathsForTests();
     {
         InlineProducerAnalytics service(folder + "/archive");
-        service.SetServiceEnabled(core::string("analytics"), true);
-        int submitted = 0;
-        for (auto _ : state)
-        {
-            BaseAnalyticsEventWithParam event("levelDone", 0);
-            for (int i = 0; i < 10; ++i)
-                event.AddParam(kKeys[i], i * 37);
-            benchmark::DoNotOptimize(service.SendEvent(event, "", 1, false, false));
-            if (++submitted == 5000)
-            {
-                state.PauseTiming();
-                service.Drain();
-                submitted = 0;
-                state.ResumeTiming();
-            }
-        }
-        service.Drain();
+        SubmitTenParameterEvents(state, service);
     }
     SetPlatformLibraryFolder(nullptr);
     ResetPlatformPathsForTests();

@@ -127,6 +127,18 @@ protected:
         text << file.rdbuf();
         return text.str();
     }
+    // Every answer 200; the dispatcher posts to "http://collect.test/v1" and the producer runs.
+    void StartCollecting()
+    {
+        SetTestWebScript([](const TestWebAttempt&) { return WebAnswer(200); });
+        ASSERT_TRUE(m_Service.Initialize(core::string("p1"), 0));
+        DispatchConfig config;
+        config.format1URL = "http://collect.test/v1";
+        config.eventsPerRequest = 10;
+        config.kilobytesPerRequest = 0;
+        ASSERT_TRUE(m_Service.StartDispatcher(config, WebRequestRestHeaderMap()));
+        ASSERT_TRUE(m_Service.StartProducer(core::string("{\"h\":1}"), 5, 0));
+    }
     bool Download(const std::string& url, const WebRequestRestHeaderMap& headers = WebRequestRestHeaderMap())
     {
         return m_Service.DownloadConfig(core::string("config"), core::string(url.c_str()), headers,
@@ -295,14 +307,7 @@ TEST_F(DispatcherServiceTest, DownloadsReplacedWhileTheirAnswersArriveNeverReach
 
 TEST_F(DispatcherServiceTest, EventsGoThroughProducerAndDispatcherAndShutdownDeliversTheOpenContainer)
 {
-    SetTestWebScript([](const TestWebAttempt&) { return WebAnswer(200); });
-    ASSERT_TRUE(m_Service.Initialize(core::string("p1"), 0));
-    DispatchConfig config;
-    config.format1URL = "http://collect.test/v1";
-    config.eventsPerRequest = 10;
-    config.kilobytesPerRequest = 0;
-    ASSERT_TRUE(m_Service.StartDispatcher(config, WebRequestRestHeaderMap()));
-    ASSERT_TRUE(m_Service.StartProducer(core::string("{\"h\":1}"), 5, 0));
+    ASSERT_NO_FATAL_FAILURE(StartCollecting());
     for (const char* json : {"{\"e\":1}", "{\"e\":2}"})
     {
         DispatchEventData* event = DispatchEventData::Create(core::string("custom"), core::string(json));
@@ -322,14 +327,7 @@ TEST_F(DispatcherServiceTest, EventsGoThroughProducerAndDispatcherAndShutdownDel
 
 TEST_F(DispatcherServiceTest, AForcedEventQueuedWhileShutdownDrainsIsStillPostedAndOthersAreRefused)
 {
-    SetTestWebScript([](const TestWebAttempt&) { return WebAnswer(200); });
-    ASSERT_TRUE(m_Service.Initialize(core::string("p1"), 0));
-    DispatchConfig config;
-    config.format1URL = "http://collect.test/v1";
-    config.eventsPerRequest = 10;
-    config.kilobytesPerRequest = 0;
-    ASSERT_TRUE(m_Service.StartDispatcher(config, WebRequestRestHeaderMap()));
-    ASSERT_TRUE(m_Service.StartProducer(core::string("{\"h\":1}"), 5, 0));
+    ASSERT_NO_FATAL_FAILURE(StartCollecting());
     DispatchEventData* event = DispatchEventData::Create(core::string("custom"), core::string("{\"e\":1}"));
     EXPECT_TRUE(m_Service.QueueEvent(event));
     // A running service's dispatcher has delivered what it had.

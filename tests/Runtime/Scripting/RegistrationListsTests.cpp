@@ -77,7 +77,7 @@ TEST(InternalCallListTest, StubsRaiseTheMissingMethodExceptionWithTheCallsName)
     ScriptingClassPtr caller = Scripting::GetClassFromName(KavexFindImage("RegistrationListsTests.dll"),
                                                            "RegistrationListsTests", "StubCaller");
     ASSERT_NE(caller, nullptr);
-    for (int32_t index : {2, 748, 749})
+    for (int32_t index : {383, 748, 749})
     {
         ASSERT_TRUE(IsInternalCallListStub(index));
         ScriptingInvocation invocation(Scripting::GetMethod(caller, "CallRow"));
