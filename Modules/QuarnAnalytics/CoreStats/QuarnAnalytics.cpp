@@ -50,6 +50,11 @@ AnalyticsCoreStats::AnalyticsCoreStats()
 
 AnalyticsCoreStats::~AnalyticsCoreStats()
 {
+    Shutdown();
+}
+
+void AnalyticsCoreStats::Shutdown()
+{
     UnregisterCallbacks();
     // A running service still reports its last stretch and its stop.
     StopService();
@@ -488,7 +493,7 @@ void DestroyQuarnAnalytics()
     if (gQuarnAnalytics == nullptr)
         return;
     QuarnAnalytics* service = gQuarnAnalytics;
-    service->UnregisterCallbacks();
+    service->Shutdown();
     gQuarnAnalytics = nullptr;
     service->~QuarnAnalytics();
     FreeMemory(service, kMemDefault);

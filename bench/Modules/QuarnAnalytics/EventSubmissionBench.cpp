@@ -81,7 +81,11 @@ struct InlineProducerAnalytics : QuarnAnalytics
         producer.Start(core::string("{\"h\":1}"), 1000000, 0);
         SetState(kRunning);
     }
-    ~InlineProducerAnalytics() override { producer.Shutdown(); }
+    ~InlineProducerAnalytics() override
+    {
+        Shutdown();
+        producer.Shutdown();
+    }
     bool HandOverToProducer(DispatchEventData* record) override { return producer.QueueEvent(record); }
     // Closes and saves the container and opens a fresh hourly budget.
     void Drain()

@@ -27,6 +27,7 @@ using namespace QuarnEngine::Analytics;
 // The pending list is where events wait while no dispatcher service runs.
 struct TestAnalytics : QuarnAnalytics
 {
+    ~TestAnalytics() override { Shutdown(); }
     std::vector<std::string> PendingTypes()
     {
         std::vector<std::string> types;
