@@ -369,9 +369,7 @@ void DataDispatcher::RunDispatchJob()
             // Its container is added by a job scheduled just now. A dispatch
             // job already queued (an answer's) runs before it and must not
             // finish; the job scheduled here runs after it and decides.
-            m_LastWordsPending = true;
-            if (m_Scheduler)
-                m_Scheduler->Schedule(&LastWordsJob, this);
+            m_LastWordsPending = m_Scheduler != nullptr && m_Scheduler->Schedule(&LastWordsJob, this);
             return;
         }
     }
