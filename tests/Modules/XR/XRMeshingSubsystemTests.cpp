@@ -102,6 +102,7 @@ TEST(XRMeshInfos, AllocateMeshInfosZeroFillsExactlyCount)
     XRMeshInfoArray infos(kMemVR);
     XRMeshInfo* first = table.AllocateMeshInfos(&infos, 3);
     ASSERT_EQ(infos.size(), 3u);
+    EXPECT_EQ(infos.capacity(), 3u);
     first[1].providerData[0] = 9;
     first = table.AllocateMeshInfos(&infos, 2);
     EXPECT_EQ(infos.size(), 2u);
