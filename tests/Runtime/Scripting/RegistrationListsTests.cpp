@@ -17,22 +17,6 @@
 
 namespace
 {
-// Calls one row's native function from managed code, as a bound method would.
-struct StubCaller : KavexObject
-{
-    static void CallRow(int32_t index)
-    {
-        reinterpret_cast<void (*)()>(const_cast<void*>(GetInternalCallListFunction(index)))();
-    }
-};
-} // namespace
-
-KX_CLASS("RegistrationListsTests.dll", "RegistrationListsTests", "StubCaller", StubCaller, KavexObject)
-    KX_STATIC(CallRow)
-KX_END()
-
-namespace
-{
 TEST(InternalCallListTest, HoldsTheBuildsCallsOnceEachWithDistinctFunctions)
 {
     const int32_t count = GetInternalCallListCount();
