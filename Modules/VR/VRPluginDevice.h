@@ -64,6 +64,19 @@ struct VREyeTextureDescription
 };
 static_assert(sizeof(VREyeTextureDescription) == 28, "eye texture description layout");
 
+// A haptic device's capabilities as the plug-in reports them.
+struct VRHapticCapabilities
+{
+    int32_t channelCount;
+    uint8_t impulseSupported;
+    uint8_t bufferSupported;
+    uint8_t reserved6[2];
+    uint32_t bufferFrequency;     // samples per second
+    uint32_t maxBufferSize;
+    uint32_t optimalBufferSize;
+};
+static_assert(sizeof(VRHapticCapabilities) == 20, "haptic capabilities layout");
+
 struct VRPluginOptionalValue
 {
     uint32_t valid;
@@ -148,7 +161,13 @@ struct VRPluginDevice
     int32_t (*userPresence)();
     void* boundary[5];
     void (*entry504)(uint64_t value);
-    void* haptics[6];
+    bool (*hapticImpulse)(int32_t id, int32_t channel, float amplitude, float duration);
+    bool (*hapticBuffer)(int32_t id, int32_t channel, const uint8_t* bytes, uint32_t length);
+    void (*hapticStop)(int32_t id);
+    void* reserved536;
+    bool (*hapticCapabilities)(int32_t id, VRHapticCapabilities* out);
+    // Samples the device can still take and samples it holds queued.
+    bool (*hapticPlaybackState)(int32_t id, int32_t channel, uint32_t* freeSamples, uint32_t* queuedSamples);
     VRViewportRect (*viewportRect)(IVRDevice* device, bool zeroOrigin);
     void (*entry568)();
     bool (*layerRegistrationAccepted)(int32_t count);
@@ -226,7 +245,11 @@ QUARN_VR_PLUGIN_OFFSET(entry448, 448);
 QUARN_VR_PLUGIN_OFFSET(userPresence, 456);
 QUARN_VR_PLUGIN_OFFSET(boundary, 464);
 QUARN_VR_PLUGIN_OFFSET(entry504, 504);
-QUARN_VR_PLUGIN_OFFSET(haptics, 512);
+QUARN_VR_PLUGIN_OFFSET(hapticImpulse, 512);
+QUARN_VR_PLUGIN_OFFSET(hapticBuffer, 520);
+QUARN_VR_PLUGIN_OFFSET(hapticStop, 528);
+QUARN_VR_PLUGIN_OFFSET(hapticCapabilities, 544);
+QUARN_VR_PLUGIN_OFFSET(hapticPlaybackState, 552);
 QUARN_VR_PLUGIN_OFFSET(viewportRect, 560);
 QUARN_VR_PLUGIN_OFFSET(entry568, 568);
 QUARN_VR_PLUGIN_OFFSET(layerRegistrationAccepted, 576);

@@ -5,6 +5,7 @@
 #include "Modules/XR/Shim/VRDeviceShim.h"
 #include "Modules/XR/Stats/XRStats.h"
 #include "Modules/XR/Subsystems/Input/XRInputListeners.h"
+#include "Modules/XR/Subsystems/Input/XRInputTracking.h"
 #include "Modules/XR/Subsystems/XRSubsystemKinds.h"
 #include "Modules/XR/Tracing/XRTrace.h"
 #include "Modules/XR/XRFrameCallbacks.h"
@@ -45,6 +46,18 @@ public:
             return false;
         shim.ForgetWrappedDevice(device);
         return true;
+    }
+    void SetBackupTracking(IXRInputBackupTrackingProvider* provider) override
+    {
+        XRInputTrackingFacade::Get().SetLegacyTracking(provider);
+    }
+    void ClearBackupTracking(IXRInputBackupTrackingProvider* provider) override
+    {
+        XRInputTrackingFacade::Get().ClearLegacyTracking(provider);
+    }
+    bool TryGetTrackedNodePosition(int32_t node, Vector3f& out) override
+    {
+        return XRInputTracking::Get().TryGetNodePosition(node, out);
     }
 };
 XRForVR gXRForVR;

@@ -15,6 +15,7 @@ class IAnimationStateNetworkProvider;
 class IGlobalIllumination;
 class IMGUIModule;
 class IInput;
+class IXRInputBackupTrackingProvider;
 struct Matrix4x4f;
 struct Rectf;
 struct RenderTextureDesc;
@@ -529,6 +530,12 @@ public:
     // destroyed a device (true when the shim was holding it).
     virtual IVRDevice* GetLegacyVRDevice() { return GetIVRDevice(); }
     virtual bool ForgetVRDevice(IVRDevice* /*device*/) { return false; }
+    // The VR device's input as the XR input tracking's backup provider; a
+    // clear removes only the provider that is set.
+    virtual void SetBackupTracking(IXRInputBackupTrackingProvider* /*provider*/) {}
+    virtual void ClearBackupTracking(IXRInputBackupTrackingProvider* /*provider*/) {}
+    // The XR input tracking's own position of a node, when it has one.
+    virtual bool TryGetTrackedNodePosition(int32_t /*node*/, Vector3f& /*out*/) { return false; }
 };
 // Filled by the XR module's start-up (null clears it).
 void SetXRForVR(IXRForVR* xr);
