@@ -118,13 +118,23 @@ bool VRHaptics::SendBuffer(int32_t id, int32_t channel, const uint8_t* bytes, ui
 
 bool VRHaptics::GetChannelBuffer(int32_t id, int32_t channel, dynamic_array<uint8_t>& out) const
 {
-    Channel* source = const_cast<VRHaptics*>(this)->FindChannel(id, channel);
+    const Channel* source = FindChannel(id, channel);
     if (!source)
         return false;
     const uint32_t end = std::min<uint32_t>(source->end, static_cast<uint32_t>(source->bytes.size()));
     out.resize_uninitialized(end);
     if (end != 0)
         std::memcpy(out.data(), source->bytes.data(), end);
+    return true;
+}
+
+bool VRHaptics::GetChannelState(int32_t id, int32_t channel, uint32_t& end, uint32_t& buffered) const
+{
+    const Channel* source = FindChannel(id, channel);
+    if (!source)
+        return false;
+    end = source->end;
+    buffered = static_cast<uint32_t>(source->bytes.size());
     return true;
 }
 
@@ -215,13 +225,23 @@ VRInput::VRInput(const VRDeviceDefinition* /*definition*/, VRPluginDevice* plugi
     ResetNodes();
     m_Haptics = new (AllocateMemory(sizeof(VRHaptics), alignof(VRHaptics), kMemVR, 0, kVRInputSourceFile, __LINE__)) VRHaptics(plugin);
     if (IXRForVR* xr = GetXRForVR())
+    {
         xr->SetBackupTracking(&m_Tracking);
+        VRInputPluginEntries entries;
+        entries.headDeviceId = plugin->headDeviceId;
+        entries.describeInputDevice = plugin->describeInputDevice;
+        entries.onEvent = plugin->onEvent;
+        xr->SetupVRInput(entries, m_Haptics);
+    }
 }
 
 VRInput::~VRInput()
 {
     if (IXRForVR* xr = GetXRForVR())
+    {
+        xr->ShutdownVRInput();
         xr->ClearBackupTracking(&m_Tracking);
+    }
     m_Haptics->~VRHaptics();
     FreeMemory(m_Haptics, kMemVR);
 }
@@ -246,6 +266,8 @@ void VRInput::UpdateNodeStates()
     for (VRNodeState& node : m_Nodes)
         node.nodeType = kVRNodeTypeUnused;
     m_Plugin->updateNodeStates(m_Nodes.data(), static_cast<int32_t>(m_Nodes.size()));
+    if (IXRForVR* xr = GetXRForVR())
+        xr->ApplyVRNodeStates(m_Nodes.data(), static_cast<int32_t>(m_Nodes.size()));
     ++m_UpdateCount;
     m_LeftEye = &m_Nodes[0];
     m_RightEye = &m_Nodes[1];
@@ -255,15 +277,17 @@ void VRInput::UpdateControllers()
 {
     if (!m_Plugin->controllerList)
         return;
+    // Every axis and button absent until the plug-in says otherwise.
     VRControllerRecord blank;
-    std::memset(blank.bytes, 0, sizeof(blank.bytes));
-    const float unset = 255.0f;
-    for (size_t offset = 68; offset < 180; offset += sizeof(float))
-        std::memcpy(blank.bytes + offset, &unset, sizeof(float));
-    std::memset(blank.bytes + 180, 0xFF, 20);
+    std::memset(&blank, 0, sizeof(blank));
+    for (float& axis : blank.axes)
+        axis = 255.0f;
+    std::memset(blank.buttons, 0xFF, sizeof(blank.buttons));
     m_Controllers.clear();
     m_Controllers.resize_filled(kControllerCount, blank);
     m_Plugin->controllerList(m_Controllers.data(), kControllerCount);
+    if (IXRForVR* xr = GetXRForVR())
+        xr->ApplyVRControllers(m_Controllers.data(), kControllerCount);
 }
 
 void VRInput::AddTrackedObject(int32_t transformId)

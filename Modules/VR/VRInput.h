@@ -38,7 +38,7 @@ struct IsTriviallyRelocatable<VRHapticsDetail::Channel> : std::true_type
 
 // Per-device haptic capabilities and channel buffers; buffered haptics are
 // streamed to the plug-in as it has room.
-class VRHaptics
+class VRHaptics final : public IVRHaptics
 {
 public:
     using Channel = VRHapticsDetail::Channel;
@@ -51,14 +51,16 @@ public:
 
     explicit VRHaptics(VRPluginDevice* plugin) : m_Plugin(plugin) {}
 
-    bool CreateDevice(int32_t id);
-    bool GetCapabilities(int32_t id, VRHapticCapabilities& out) const;
+    bool CreateDevice(int32_t id) override;
+    bool GetCapabilities(int32_t id, VRHapticCapabilities& out) const override;
     // Without an impulse entry point the impulse is buffered at the device's
     // frequency, at most its maximum buffer size.
-    bool SendImpulse(int32_t id, int32_t channel, float amplitude, float duration);
-    bool SendBuffer(int32_t id, int32_t channel, const uint8_t* bytes, uint32_t length);
+    bool SendImpulse(int32_t id, int32_t channel, float amplitude, float duration) override;
+    bool SendBuffer(int32_t id, int32_t channel, const uint8_t* bytes, uint32_t length) override;
+    bool GetChannelState(int32_t id, int32_t channel, uint32_t& end, uint32_t& buffered) const override;
+    // The channel's bytes up to its end.
     bool GetChannelBuffer(int32_t id, int32_t channel, dynamic_array<uint8_t>& out) const;
-    void Stop(int32_t id);
+    void Stop(int32_t id) override;
     // Every frame: as many buffered bytes as the plug-in has room for.
     void Update();
 
@@ -66,6 +68,7 @@ public:
 
 private:
     Channel* FindChannel(int32_t id, int32_t channel);
+    const Channel* FindChannel(int32_t id, int32_t channel) const { return const_cast<VRHaptics*>(this)->FindChannel(id, channel); }
 
     core::hash_map<int32_t, Device> m_Devices;
     VRPluginDevice* m_Plugin;

@@ -5,6 +5,7 @@
 // order are fixed, so every field's offset is checked below.
 #include <cstddef>
 #include <cstdint>
+#include "Runtime/Modules/VRInputRecords.h"
 
 class IVRDevice;
 
@@ -64,19 +65,6 @@ struct VREyeTextureDescription
 };
 static_assert(sizeof(VREyeTextureDescription) == 28, "eye texture description layout");
 
-// A haptic device's capabilities as the plug-in reports them.
-struct VRHapticCapabilities
-{
-    int32_t channelCount;
-    uint8_t impulseSupported;
-    uint8_t bufferSupported;
-    uint8_t reserved6[2];
-    uint32_t bufferFrequency;     // samples per second
-    uint32_t maxBufferSize;
-    uint32_t optimalBufferSize;
-};
-static_assert(sizeof(VRHapticCapabilities) == 20, "haptic capabilities layout");
-
 struct VRPluginOptionalValue
 {
     uint32_t valid;
@@ -98,7 +86,7 @@ struct VRPluginDevice
     float refreshRate;               // hertz
     uint32_t frameIndex;
     VREyeTextureDescription eyeTextures;
-    uint8_t reserved140[4];
+    uint32_t headDeviceId;           // the head-mounted input device's id
     int32_t distortionColumns;
     int32_t distortionRows;
     int32_t mirrorMode;              // 0 no mirror copy, 4 copy without eye rectangles, up to 5
@@ -152,7 +140,7 @@ struct VRPluginDevice
     void (*nodeStateReset)();
     bool (*placeSplashQuad)(void* texture, float* position, float* size);
     void (*entry400)();
-    void* describeInputDevice;
+    void (*describeInputDevice)(uint32_t deviceId, IQuarnXRInputDeviceDefinition* definition);
     void (*controllerList)(void* records, int32_t count);
     bool (*wantsRestart)();
     void (*entry432)();

@@ -16,6 +16,10 @@ class IGlobalIllumination;
 class IMGUIModule;
 class IInput;
 class IXRInputBackupTrackingProvider;
+class IVRHaptics;
+struct VRInputPluginEntries;
+struct VRNodeState;
+struct VRControllerRecord;
 struct Matrix4x4f;
 struct Rectf;
 struct RenderTextureDesc;
@@ -536,6 +540,12 @@ public:
     virtual void ClearBackupTracking(IXRInputBackupTrackingProvider* /*provider*/) {}
     // The XR input tracking's own position of a node, when it has one.
     virtual bool TryGetTrackedNodePosition(int32_t /*node*/, Vector3f& /*out*/) { return false; }
+    // The VR input subsystem: set up and shut down with the device's input,
+    // and given the records the plug-in fills each frame.
+    virtual void SetupVRInput(const VRInputPluginEntries& /*entries*/, IVRHaptics* /*haptics*/) {}
+    virtual void ShutdownVRInput() {}
+    virtual void ApplyVRNodeStates(const VRNodeState* /*records*/, int32_t /*count*/) {}
+    virtual void ApplyVRControllers(const VRControllerRecord* /*records*/, int32_t /*count*/) {}
 };
 // Filled by the XR module's start-up (null clears it).
 void SetXRForVR(IXRForVR* xr);

@@ -42,13 +42,59 @@ QUARN_VR_NODE_OFFSET(tracked, 152);
 #undef QUARN_VR_NODE_OFFSET
 static_assert(sizeof(VRNodeState) == 156, "VRNodeState is 156 bytes");
 
-// A controller as the plug-in's controller entry point fills it: a name of
-// at most 64 bytes first; the rest is read by the VR input subsystem.
+// A controller as the plug-in's controller entry point fills it.
 struct VRControllerRecord
 {
-    uint8_t bytes[200];
+    char name[64];              // empty = unused record; not necessarily nul-terminated
+    uint32_t deviceId;
+    float axes[28];             // 255.0 or more = the axis is absent
+    uint8_t buttons[20];        // 255 absent, 0 released, other pressed
 };
+constexpr int32_t kVRControllerAxisCount = 28;
+constexpr int32_t kVRControllerButtonCount = 20;
+static_assert(offsetof(VRControllerRecord, deviceId) == 64 && offsetof(VRControllerRecord, axes) == 68 &&
+                  offsetof(VRControllerRecord, buttons) == 180,
+              "VRControllerRecord layout");
 static_assert(sizeof(VRControllerRecord) == 200, "VRControllerRecord is 200 bytes");
+
+// A haptic device's capabilities as the plug-in reports them.
+struct VRHapticCapabilities
+{
+    int32_t channelCount;
+    uint8_t impulseSupported;
+    uint8_t bufferSupported;
+    uint8_t reserved6[2];
+    uint32_t bufferFrequency;     // samples per second
+    uint32_t maxBufferSize;
+    uint32_t optimalBufferSize;
+};
+static_assert(sizeof(VRHapticCapabilities) == 20, "haptic capabilities layout");
+
+// The VR device's haptics as the VR input subsystem reaches them.
+class IVRHaptics
+{
+public:
+    virtual bool CreateDevice(int32_t id) = 0;
+    virtual bool GetCapabilities(int32_t id, VRHapticCapabilities& out) const = 0;
+    virtual bool SendImpulse(int32_t id, int32_t channel, float amplitude, float duration) = 0;
+    virtual bool SendBuffer(int32_t id, int32_t channel, const uint8_t* bytes, uint32_t length) = 0;
+    // The channel's end position and the bytes it holds.
+    virtual bool GetChannelState(int32_t id, int32_t channel, uint32_t& end, uint32_t& buffered) const = 0;
+    virtual void Stop(int32_t id) = 0;
+
+protected:
+    ~IVRHaptics() = default;
+};
+
+class IQuarnXRInputDeviceDefinition;
+// What the VR input subsystem needs of the device's plug-in.
+struct VRInputPluginEntries
+{
+    uint32_t headDeviceId = 0;
+    // Describes a device in place of the default definitions when present.
+    void (*describeInputDevice)(uint32_t deviceId, IQuarnXRInputDeviceDefinition* definition) = nullptr;
+    void (*onEvent)(int32_t event, uint64_t argument) = nullptr;
+};
 
 using VRNodeStateList = dynamic_array<VRNodeState, alignof(VRNodeState)>;
 

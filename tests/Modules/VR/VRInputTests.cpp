@@ -246,18 +246,12 @@ TEST_F(VRInputTest, ControllerRecordsStartFromTheUnsetPattern)
     VRInput input(nullptr, &m_Plugin, m_ApplyHeadPosition);
     input.UpdateControllers();
     ASSERT_EQ(gLog.controllerCalls, 1);
-    const uint8_t* bytes = gLog.firstController.bytes;
-    float value = 0;
-    std::memcpy(&value, bytes + 176, sizeof(value));
-    int64_t wide[2];
-    std::memcpy(wide, bytes + 180, sizeof(wide));
-    int32_t last = 0;
-    std::memcpy(&last, bytes + 196, sizeof(last));
-    EXPECT_EQ(bytes[0], 0);
-    EXPECT_EQ(value, 255.0f);
-    EXPECT_EQ(wide[0], -1);
-    EXPECT_EQ(wide[1], -1);
-    EXPECT_EQ(last, -1);
+    const VRControllerRecord& record = gLog.firstController;
+    EXPECT_EQ(record.name[0], 0);
+    EXPECT_EQ(record.axes[0], 255.0f);
+    EXPECT_EQ(record.axes[27], 255.0f);
+    for (uint8_t button : record.buttons)
+        EXPECT_EQ(button, 255);
     EXPECT_EQ(input.GetControllers().size(), 12u);
 }
 
