@@ -98,6 +98,7 @@ void XRModuleStartup()
         RegisterXRSubsystemPrototypes(manager);
     GetXRTrace();
     GetXRStats();
+    RegisterXRStatsInterface();
     StartXRInputListeners();
     SetXRForVR(&gXRForVR);
 }
