@@ -163,6 +163,16 @@ VRDevice::~VRDevice()
 {
     ReleaseCaptureImage();
     DestroyEyeTextures();
+    DestroyInput();
+}
+
+void VRDevice::DestroyInput()
+{
+    if (!m_Input)
+        return;
+    m_Input->~VRInput();
+    FreeMemory(m_Input, kMemVR);
+    m_Input = nullptr;
 }
 
 void VRDevice::SendEvent(int32_t event, uint64_t argument) const
@@ -228,12 +238,7 @@ void VRDevice::Shutdown()
         FlushGraphics();
     }
     DestroyEyeTextures();
-    if (m_Input)
-    {
-        m_Input->~VRInput();
-        FreeMemory(m_Input, kMemVR);
-        m_Input = nullptr;
-    }
+    DestroyInput();
     if (IXRForVR* xr = GetXRForVR())
         xr->DestroyLegacyVRSubsystems();
     SendEvent(kVRDeviceEventShutdown, 0);

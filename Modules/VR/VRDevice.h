@@ -209,6 +209,8 @@ private:
     uint32_t FlushGraphics() const;
     bool CreateEyeTextures();
     void DestroyEyeTextures();
+    // The input and what it registered with the XR layer.
+    void DestroyInput();
     void RequestOrientation(int32_t orientation) const;
     // The definition's capability byte at the offset (784 to 792).
     bool DefinitionByte(int32_t offset) const { return m_Definition->capabilities[offset - 784]; }
