@@ -116,3 +116,42 @@ TEST(XRStereoPlayer, TheScreenShowsTheLeftEyeOfTheDisplaysTwoPasses)
         fs::remove_all(root);
 }
 } // namespace
+
+namespace
+{
+// The same device with the example kind alone: the XR tests' example plug-in
+// ("testxr-example" of "TestXR") is the one instance the device's kinds make,
+// and its Start, run as the device starts, traces through the XR trace table
+// and prints the example state to the player's console.
+TEST(XRExamplePlayer, TheStartedExamplePluginTracesAndPrintsItsStateOnThePlayersConsole)
+{
+    const char* player = std::getenv("QUARN_PLAYER");
+    if (!player)
+        GTEST_SKIP() << "QUARN_PLAYER names the built player";
+    char pattern[] = "/tmp/quarn-xr-example-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const fs::path root = pattern;
+    std::string error;
+    ASSERT_TRUE(WriteLitSceneContent((root / "content").string(), MakeStereoScene(), error)) << error;
+    ASSERT_TRUE(Patch(root / "content" / "globalgamemanagers.json", "\"m_GraphicsAPIs\": [11, 8]", ", \"enabledVRDevices\": [\"testxr\"]"));
+    const fs::path data = root / "bundle" / "Data";
+    const std::string build = std::string(QUARN_CONTENT_TOOL) + " " + (root / "content").string() + " " + data.string() + " > /dev/null 2>&1";
+    ASSERT_EQ(std::system(build.c_str()), 0);
+
+    const fs::path subsystems = data / "QuarnSubsystems" / "testxr";
+    fs::create_directories(subsystems);
+    std::ofstream(subsystems / "QuarnSubsystemsManifest.json")
+        << R"({"name": "TestXR", "version": "1", "libraryName": "XRExamplePlugin", "examples": [{"id": "testxr-example", "overrideLegacyVR": true}]})";
+    fs::copy_file(QUARN_XR_EXAMPLE_PLUGIN, subsystems / "libXRExamplePlugin.so");
+
+    const PlayerChildRun run = SpawnPlayerChild(
+        player, {"--seed", "1", "--frames", "1", data.string(), "-xrsdk-pre-init-library", "libtestxrpreinit.so"}, (root / "example.out").string());
+    ASSERT_EQ(run.status, 0) << run.output << run.errors;
+    EXPECT_NE(run.output.find("[XR] TestXR successfully registered Provider for testxr-example"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("[XR] testxr-example started"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("[testxr] name: TestXR\ntheBool:0\ntheFloat:0.000000\ntheString:(null)\ntheDouble:0.000000\n"), std::string::npos)
+        << run.output;
+    if (!HasFailure())
+        fs::remove_all(root);
+}
+} // namespace
