@@ -8,6 +8,16 @@ namespace
 {
 constexpr const char* kSourceFile = "Runtime/Threads/MultiWriterSingleReaderAtomicCircularBuffer";
 
+constexpr int kCommitSpins = 256;
+constexpr int kCommitYields = 64;
+
+inline void CpuRelax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
 bool IsValidSize(int32_t size)
 {
     return size >= 8 && (size & (size - 1)) == 0;
@@ -95,13 +105,20 @@ void MultiWriterSingleReaderAtomicCircularBuffer::Commit(void* record, const voi
     uint32_t length;
     memcpy(&length, record, sizeof(length));
     const int32_t need = static_cast<int32_t>(RecordSize(length));
-    for (;;)
+    for (int waits = 0;; ++waits)
     {
         int32_t committed = m_Committed.load();
         if (m_Buffer + committed != record)
         {
-            // An earlier record is still being written.
-            ThreadSleep(0.000001);
+            // An earlier record is still being copied in, which takes
+            // nanoseconds: spin, then yield, and sleep only if its writer was
+            // preempted (a sleep lasts tens of microseconds at least).
+            if (waits < kCommitSpins)
+                CpuRelax();
+            else if (waits < kCommitSpins + kCommitYields)
+                ThreadYield();
+            else
+                ThreadSleep(0.000001);
             continue;
         }
         if (m_Committed.compare_exchange_strong(committed, (committed + need) & (m_Size - 1)))
