@@ -266,3 +266,20 @@ TEST_F(XRInputManagerTest, OnlyTheFrameUpdateWritesAndFailedReadsKeepThePrevious
     SetManagerAtIndex(kManagerInputManager, m_Input);
     EXPECT_FALSE(m_Input->GetKey(JoystickButtonKeyCode(2, 0)));
 }
+
+TEST_F(XRInputManagerTest, AJoystickPastTheKeyTableHoldsNoKeyButStillFeedsAnyJoystick)
+{
+    // The controller and 15 other devices take joysticks 1 to 16.
+    char name[16];
+    for (int i = 0; i < 15; ++i)
+    {
+        std::snprintf(name, sizeof(name), "pad %d", i);
+        InputManager::GetJoystickIndex(name);
+    }
+    XRInputDevice* device = Connect(1, "Seventeenth", 0, {{kXRFeatureBinary, "ButtonId0"}});
+    S::SetBinaryValue(&device->state, 0, true);
+    Frame();
+    EXPECT_EQ(InputManager::GetJoystickIndex("Seventeenth"), 16);
+    EXPECT_FALSE(m_Input->GetKey(0)) << "code 0 is no key";
+    EXPECT_TRUE(AnyButton(0));
+}
