@@ -8,42 +8,12 @@
 #include <cstdint>
 #include <cstring>
 #include "Modules/VR/VRInput.h"
+#include "fuzz/Support/FuzzByteReader.h"
 #include "fuzz/Support/SilentConsole.h"
 
 namespace
 {
-struct ByteReader
-{
-    const uint8_t* data;
-    size_t size;
-    size_t at = 0;
-    bool Done() const { return at >= size; }
-    uint8_t Byte() { return at < size ? data[at++] : 0; }
-    uint32_t Word()
-    {
-        uint32_t value = 0;
-        for (int i = 0; i < 4; ++i)
-            value |= uint32_t(Byte()) << (8 * i);
-        return value;
-    }
-    float Float()
-    {
-        const uint32_t bits = Word();
-        float value;
-        std::memcpy(&value, &bits, sizeof(value));
-        return value;
-    }
-    // Up to limit bytes straight from the input.
-    size_t Copy(void* out, size_t limit)
-    {
-        const size_t n = std::min(limit, size - std::min(at, size));
-        std::memcpy(out, data + at, n);
-        at += n;
-        return n;
-    }
-};
-
-ByteReader gReader{nullptr, 0};
+FuzzByteReader gReader;
 
 void FuzzNodes(void* records, int32_t count)
 {
@@ -82,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (!SilenceConsole())
         return 0;
-    gReader = ByteReader{data, size};
+    gReader = FuzzByteReader{data, size};
     VRPluginDevice plugin;
     std::memset(&plugin, 0, sizeof(plugin));
     plugin.updateNodeStates = &FuzzNodes;

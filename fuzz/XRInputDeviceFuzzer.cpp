@@ -7,39 +7,25 @@
 #include <cstdint>
 #include <cstring>
 #include "Modules/XR/Subsystems/Input/XRInputSubsystem.h"
+#include "fuzz/Support/FuzzByteReader.h"
 #include "fuzz/Support/SilentConsole.h"
 
 namespace
 {
-struct ByteReader
+// A text of up to 200 bytes, terminated, or null (first byte 0xFF).
+const char* Text(FuzzByteReader& reader, char (&buffer)[256])
 {
-    const uint8_t* data;
-    size_t size;
-    size_t at = 0;
-    bool Done() const { return at >= size; }
-    uint8_t Byte() { return at < size ? data[at++] : 0; }
-    uint32_t Word()
-    {
-        uint32_t value = 0;
-        for (int i = 0; i < 4; ++i)
-            value |= uint32_t(Byte()) << (8 * i);
-        return value;
-    }
-    // A text of up to 200 bytes, terminated, or null (first byte 0xFF).
-    const char* Text(char (&buffer)[256])
-    {
-        const uint8_t length = Byte();
-        if (length == 0xFF)
-            return nullptr;
-        size_t n = length % 200;
-        for (size_t i = 0; i < n; ++i)
-            buffer[i] = static_cast<char>(Byte() | 1); // no early terminator
-        buffer[n] = 0;
-        return buffer;
-    }
-};
+    const uint8_t length = reader.Byte();
+    if (length == 0xFF)
+        return nullptr;
+    size_t n = length % 200;
+    for (size_t i = 0; i < n; ++i)
+        buffer[i] = static_cast<char>(reader.Byte() | 1); // no early terminator
+    buffer[n] = 0;
+    return buffer;
+}
 
-ByteReader gReader{nullptr, 0};
+FuzzByteReader gReader;
 
 int32_t FuzzDescribe(QuarnSubsystemHandle, void*, uint32_t, IQuarnXRInputDeviceDefinition* definition)
 {
@@ -50,14 +36,14 @@ int32_t FuzzDescribe(QuarnSubsystemHandle, void*, uint32_t, IQuarnXRInputDeviceD
     {
         switch (gReader.Byte() % 8)
         {
-        case 0: definition->SetName(gReader.Text(name)); break;
+        case 0: definition->SetName(Text(gReader, name)); break;
         case 1: definition->SetRole(gReader.Word()); break;
-        case 2: definition->SetManufacturer(gReader.Text(name)); break;
+        case 2: definition->SetManufacturer(Text(gReader, name)); break;
         case 3: definition->SetCanQueryForDeviceStateAtTime(gReader.Byte() & 1); break;
-        case 4: definition->AddFeature(gReader.Text(name), gReader.Byte() % 12); break;
-        case 5: definition->AddCustomFeature(gReader.Text(name), gReader.Byte()); break;
-        case 6: definition->AddFeatureWithUsage(gReader.Text(name), gReader.Byte() % 12, gReader.Text(usage)); break;
-        default: definition->AddFeatureUsage(gReader.Byte() % 32, gReader.Text(usage)); break;
+        case 4: definition->AddFeature(Text(gReader, name), gReader.Byte() % 12); break;
+        case 5: definition->AddCustomFeature(Text(gReader, name), gReader.Byte()); break;
+        case 6: definition->AddFeatureWithUsage(Text(gReader, name), gReader.Byte() % 12, Text(gReader, usage)); break;
+        default: definition->AddFeatureUsage(gReader.Byte() % 32, Text(gReader, usage)); break;
         }
     }
     return 0;
@@ -105,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (!SilenceConsole())
         return 0;
-    gReader = ByteReader{data, size};
+    gReader = FuzzByteReader{data, size};
     XRInputSubsystemDescriptor prototype;
     XRJsonObject* json = prototype.CreateJsonObject(R"({"inputs": [{"id": "fuzz"}]})");
     XRSubsystemDescriptor* descriptor = json->GetDescriptor(0);

@@ -2,7 +2,7 @@
 #include "Modules/Input/InputBackend.h"
 #include <cstring>
 #include "Modules/Input/InputBackendState.h"
-#include "Modules/Input/InputDeviceCallbacks.h"
+#include "Runtime/Modules/InputDeviceCallbacks.h"
 #include "Modules/Input/InputDeviceDescription.h"
 #include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Threads/TimeTicks.h"

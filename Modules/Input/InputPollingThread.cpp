@@ -1,6 +1,6 @@
 // The thread that polls, 60 times a second, the devices that ask for it.
 #include "Modules/Input/InputBackendState.h"
-#include "Modules/Input/InputDeviceCallbacks.h"
+#include "Runtime/Modules/InputDeviceCallbacks.h"
 #include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Threads/TimeTicks.h"
 

@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Input/InputDevices.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
 
@@ -153,6 +154,26 @@ void InputManager::SetKeyState(int32_t code, bool down)
 {
     if (code < 0 || code >= kKeyCodeCount)
         return;
+    if (code >= kJoystickButtonKeyBase && code < kJoystickButtonKeyBase + kJoystickButtonsPerJoystick)
+    {
+        SetAnyJoystickButton(kAnyJoystickFromKeys, code - kJoystickButtonKeyBase, down);
+        return;
+    }
+    ApplyKeyState(code, down);
+}
+
+void InputManager::SetAnyJoystickButton(AnyJoystickSource source, int32_t button, bool down)
+{
+    if (button < 0 || button >= kJoystickButtonsPerJoystick || source >= kAnyJoystickSourceCount)
+        return;
+    const uint8_t bit = uint8_t(1u << source);
+    uint8_t& holders = m_AnyJoystickHolders[button];
+    holders = down ? uint8_t(holders | bit) : uint8_t(holders & ~bit);
+    ApplyKeyState(kJoystickButtonKeyBase + button, holders != 0);
+}
+
+void InputManager::ApplyKeyState(int32_t code, bool down)
+{
     if (down)
     {
         if (!m_HeldKeys.test(code))
@@ -190,6 +211,24 @@ void InputManager::MergeJoysticks()
         for (int32_t a = 0; a < kJoystickAxisCount; ++a)
             if (std::fabs(m_Joysticks[j][a]) > std::fabs(merged[a]))
                 merged[a] = m_Joysticks[j][a];
+}
+
+void InputManager::ProcessJoystickAxes()
+{
+    MergeJoysticks();
+    for (InputAxis& axis : m_Axes)
+        if (axis.type == kInputAxisJoystick)
+            EvaluateAxis(axis, 0.0f);
+}
+
+int32_t InputManager::GetJoystickIndex(const char* name)
+{
+    return RegisterInputDeviceName(name);
+}
+
+void InputManager::SetJoystickConnected(const char* name, bool connected)
+{
+    SetInputDeviceConnected(name, connected);
 }
 
 void InputManager::UpdateKeyAxis(InputAxis& axis, float dt) const
@@ -261,32 +300,35 @@ void InputManager::UpdateAxes(float deltaTime)
     ++m_AxisUpdates;
     MergeJoysticks();
     for (InputAxis& axis : m_Axes)
+        EvaluateAxis(axis, deltaTime);
+}
+
+void InputManager::EvaluateAxis(InputAxis& axis, float deltaTime) const
+{
+    if (axis.invert)
+        axis.value = -axis.value;
+    switch (axis.type)
     {
-        if (axis.invert)
-            axis.value = -axis.value;
-        switch (axis.type)
-        {
-            case kInputAxisKeys:
-                UpdateKeyAxis(axis, deltaTime);
-                break;
-            case kInputAxisMouseMovement:
-                axis.rawValue = axis.axis == 0 ? m_MouseDelta.x
-                              : axis.axis == 1 ? m_MouseDelta.y
-                              : axis.axis == 3 ? m_ScrollDelta.x
-                                               : m_ScrollDelta.y;
-                axis.value = axis.sensitivity * axis.rawValue;
-                break;
-            case kInputAxisJoystick:
-                UpdateJoystickAxis(axis);
-                break;
-            default:
-                break;
-        }
-        if (axis.invert)
-        {
-            axis.value = -axis.value;
-            axis.rawValue = -axis.rawValue;
-        }
+        case kInputAxisKeys:
+            UpdateKeyAxis(axis, deltaTime);
+            break;
+        case kInputAxisMouseMovement:
+            axis.rawValue = axis.axis == 0 ? m_MouseDelta.x
+                          : axis.axis == 1 ? m_MouseDelta.y
+                          : axis.axis == 3 ? m_ScrollDelta.x
+                                           : m_ScrollDelta.y;
+            axis.value = axis.sensitivity * axis.rawValue;
+            break;
+        case kInputAxisJoystick:
+            UpdateJoystickAxis(axis);
+            break;
+        default:
+            break;
+    }
+    if (axis.invert)
+    {
+        axis.value = -axis.value;
+        axis.rawValue = -axis.rawValue;
     }
 }
 
@@ -374,6 +416,8 @@ void InputManager::ResetInput()
     m_HeldKeys.reset();
     m_DownKeys.reset();
     m_UpKeys.reset();
+    for (uint8_t& holders : m_AnyJoystickHolders)
+        holders = 0;
     for (float(&joystick)[kJoystickAxisCount] : m_Joysticks)
         for (float& value : joystick)
             value = 0.0f;

@@ -67,7 +67,8 @@ public:
     bool GetButtonUp(const char* name) const;
     bool HasAxis(const char* name) const;
 
-    // Keys: code 0 to 669.
+    // Keys: code 0 to 669. The buttons of "any joystick" (codes 330 to 349)
+    // set this way are the platform's share of them (see SetAnyJoystickButton).
     void SetKeyState(int32_t code, bool down);
     bool GetKey(int32_t code) const { return m_HeldKeys.test(code); }
     bool GetKeyDown(int32_t code) const { return m_DownKeys.test(code); }
@@ -79,6 +80,27 @@ public:
     // indexes are ignored (set) or read as 0 (get).
     void SetJoystickAxis(int32_t joystick, int32_t axis, float value);
     float GetJoystickAxis(int32_t joystick, int32_t axis) const;
+    // Merges every joystick into entry 0 and re-evaluates the joystick axes,
+    // so values written outside the player loop reach the axes at once.
+    void ProcessJoystickAxes();
+
+    // Joysticks known by name (input devices other than the game
+    // controllers): the index of the name (added when missing), numbered
+    // after the controllers; -1 for a null name. A name stays known after
+    // its device leaves, so a device that returns keeps its number.
+    static int32_t GetJoystickIndex(const char* name);
+    static void SetJoystickConnected(const char* name, bool connected);
+
+    // The buttons of "any joystick" are fed by several sources, each saying
+    // which it holds; a button is held while any source holds it, so one
+    // source's release does not end another's press.
+    enum AnyJoystickSource : uint8_t
+    {
+        kAnyJoystickFromKeys = 0, // SetKeyState: the platform's game controllers
+        kAnyJoystickFromXRDevices = 1,
+        kAnyJoystickSourceCount
+    };
+    void SetAnyJoystickButton(AnyJoystickSource source, int32_t button, bool down);
 
     // The emulated mouse: position in pixels with the origin at the bottom
     // left; the deltas of this frame.
@@ -116,6 +138,8 @@ private:
     void UpdateKeyAxis(InputAxis& axis, float deltaTime) const;
     void UpdateJoystickAxis(InputAxis& axis) const;
     void MergeJoysticks();
+    void EvaluateAxis(InputAxis& axis, float deltaTime) const;
+    void ApplyKeyState(int32_t code, bool down);
     bool IsKeyPressed(int32_t code) const { return m_HeldKeys.test(code) || m_DownKeys.test(code); }
 
     dynamic_array<InputAxis> m_Axes{kMemInput};
@@ -126,6 +150,8 @@ private:
     Vector2f m_ScrollDelta{0.0f, 0.0f};
     Vector2f m_MousePosition{0.0f, 0.0f};
     float m_Joysticks[kJoystickCount][kJoystickAxisCount] = {};
+    // Per "any joystick" button, one bit per source holding it.
+    uint8_t m_AnyJoystickHolders[kJoystickButtonsPerJoystick] = {};
     core::string m_InputString{kMemInput};
     core::string m_CompositionString{kMemInput};
     Vector2f m_CompositionCursorPosition{0.0f, 0.0f};

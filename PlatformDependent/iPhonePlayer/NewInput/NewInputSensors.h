@@ -3,7 +3,7 @@
 // disable, query and sampling-frequency commands and, while enabled, sends
 // every new sample of its sensor as a state record.
 #include <cstdint>
-#include "Modules/Input/InputDeviceCallbacks.h"
+#include "Runtime/Modules/InputDeviceCallbacks.h"
 #include "Modules/Input/InputEventRecords.h"
 
 class ShellMotionManager;

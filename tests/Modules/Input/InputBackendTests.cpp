@@ -2,7 +2,7 @@
 #include <set>
 #include <thread>
 #include "Modules/Input/InputBackend.h"
-#include "Modules/Input/InputDeviceCallbacks.h"
+#include "Runtime/Modules/InputDeviceCallbacks.h"
 #include "Modules/Input/InputDeviceDescription.h"
 #include "Runtime/Threads/CurrentThread.h"
 #include "tests/Modules/Input/InputTestSupport.h"

@@ -233,6 +233,51 @@ TEST_F(InputManagerTest, JoystickAxesApplyDeadZoneClampAndInversion)
     }
 }
 
+TEST_F(InputManagerTest, ProcessJoystickAxesMergesAndEvaluatesOnlyTheJoystickAxes)
+{
+    Input().SetKeyState(Key("d"), true);
+    Input().SetJoystickAxis(4, 1, 0.595f);
+    Input().SetJoystickAxis(2, 1, -0.3f);
+    Input().ProcessJoystickAxes();
+    EXPECT_FLOAT_EQ(Input().GetJoystickAxis(0, 1), 0.595f);
+    EXPECT_NEAR(Input().GetAxes()[10].value, -0.5f, 1e-5f) << "joystick Vertical, inverted";
+    EXPECT_EQ(Input().GetAxes()[0].value, 0.0f) << "key Horizontal does not move outside the frame's update";
+    EXPECT_EQ(Input().GetAxisUpdateCount(), 0u);
+}
+
+TEST_F(InputManagerTest, AnyJoystickButtonsAreHeldWhileAnySourceHoldsThem)
+{
+    const int32_t any3 = Key("joystick button 3");
+    Input().SetAnyJoystickButton(InputManager::kAnyJoystickFromXRDevices, 3, true);
+    EXPECT_TRUE(Input().GetKeyDown(any3));
+    Input().EndFrame();
+    // The controllers report the button released every frame: the XR press stays.
+    Input().SetKeyState(any3, false);
+    EXPECT_TRUE(Input().GetKey(any3));
+    EXPECT_FALSE(Input().GetKeyUp(any3));
+    Input().SetKeyState(any3, true);
+    EXPECT_FALSE(Input().GetKeyDown(any3)) << "already held";
+    Input().SetAnyJoystickButton(InputManager::kAnyJoystickFromXRDevices, 3, false);
+    EXPECT_TRUE(Input().GetKey(any3)) << "the controllers still hold it";
+    Input().SetKeyState(any3, false);
+    EXPECT_TRUE(Input().GetKeyUp(any3));
+    EXPECT_FALSE(Input().GetKey(any3));
+
+    // Another joystick's buttons are plain keys; buttons outside 0 to 19 are ignored.
+    const int32_t joystick1Button3 = Key("joystick 1 button 3");
+    Input().SetAnyJoystickButton(InputManager::kAnyJoystickFromXRDevices, 3, true);
+    Input().SetKeyState(joystick1Button3, true);
+    Input().SetKeyState(joystick1Button3, false);
+    EXPECT_FALSE(Input().GetKey(joystick1Button3));
+    Input().SetAnyJoystickButton(InputManager::kAnyJoystickFromXRDevices, 20, true);
+    EXPECT_FALSE(Input().GetKey(JoystickButtonKeyCode(1, 0)));
+    // A reset forgets every holder.
+    Input().ResetInput();
+    Input().SetKeyState(any3, true);
+    Input().SetKeyState(any3, false);
+    EXPECT_FALSE(Input().GetKey(any3));
+}
+
 TEST_F(InputManagerTest, GetAxisRawKeepsTheEarlierAxisOnEqualMagnitude)
 {
     Input().SetKeyState(Key("d"), true);

@@ -1,4 +1,6 @@
 #include "Modules/XR/Subsystems/Input/XRInputListeners.h"
+#include "Modules/XR/Subsystems/Input/XRInputManager.h"
+#include "Modules/XR/Subsystems/Input/XRInputToVantu.h"
 #include "Modules/XR/Subsystems/Input/XRInputTracking.h"
 #include "Modules/XR/XRMemory.h"
 #include "Modules/XR/XRScriptNotifications.h"
@@ -14,6 +16,8 @@ bool gInputDevicesLookUp = false;
 XRInputDevices::Recorder gInputDevicesRecorder = nullptr;
 XRDisconnectedDeviceInfo* gDisconnectedInfo = nullptr;
 XRInputDevices* gInputDevices = nullptr;
+XRInputManager* gInputManager = nullptr;
+XRInputToVantu* gInputToVantu = nullptr;
 
 void DestroyInputListenersCallback()
 {
@@ -125,7 +129,10 @@ void StartXRInputListeners()
         gDisconnectedInfo = XRNew<XRDisconnectedDeviceInfo>(__FILE__, __LINE__);
     if (!gInputDevices)
         gInputDevices = XRNew<XRInputDevices>(__FILE__, __LINE__);
-    // The newer-input bridge and the joystick mapping take their places here once built.
+    if (!gInputManager)
+        gInputManager = XRNew<XRInputManager>(__FILE__, __LINE__);
+    if (!gInputToVantu)
+        gInputToVantu = XRNew<XRInputToVantu>(__FILE__, __LINE__);
     XRInputTracking::Get();
     RegisterXRInputTrackingCallbacks();
     GlobalCallbacks& callbacks = GlobalCallbacks::Get();
@@ -140,6 +147,10 @@ void DestroyXRInputListeners()
 {
     XRInputTracking::Destroy();
     UnregisterXRInputTrackingCallbacks();
+    XRDelete(gInputToVantu);
+    gInputToVantu = nullptr;
+    XRDelete(gInputManager);
+    gInputManager = nullptr;
     XRDelete(gInputDevices);
     gInputDevices = nullptr;
     XRDelete(gDisconnectedInfo);
@@ -157,4 +168,14 @@ XRInputDevices* GetXRInputDevices()
 XRDisconnectedDeviceInfo* GetXRDisconnectedDeviceInfo()
 {
     return gDisconnectedInfo;
+}
+
+XRInputManager* GetXRInputManager()
+{
+    return gInputManager;
+}
+
+XRInputToVantu* GetXRInputToVantu()
+{
+    return gInputToVantu;
 }

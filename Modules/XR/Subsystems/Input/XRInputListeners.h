@@ -55,10 +55,16 @@ private:
     dynamic_array<QuarnXRInputDeviceDefinition> m_Definitions;
 };
 
+class XRInputManager;
+class XRInputToVantu;
+
 // Start-up after the registry: the listeners in their notification order
-// (the disconnected-device record, the connection events, then the ones
-// later steps add); destroyed at engine clean-up.
+// (the disconnected-device record, the connection events, the joystick
+// mapping, the newer input system's bridge, the tracking nodes); destroyed
+// at engine clean-up.
 void StartXRInputListeners();
 void DestroyXRInputListeners();
 XRInputDevices* GetXRInputDevices();
 XRDisconnectedDeviceInfo* GetXRDisconnectedDeviceInfo();
+XRInputManager* GetXRInputManager();
+XRInputToVantu* GetXRInputToVantu();

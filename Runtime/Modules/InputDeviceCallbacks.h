@@ -1,5 +1,6 @@
 #pragma once
-// What a registered device offers the backend and the managed side.
+// What a device registered with the input system's native back end offers
+// it and the managed side; any module may present devices through it.
 #include <cstdint>
 
 class InputDeviceCallbacks
