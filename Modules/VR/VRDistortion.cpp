@@ -27,6 +27,8 @@ constexpr const char* kSourceFile = "Modules/VR/VRDistortion.cpp";
 constexpr const char* kDistortionShaderName = "Hidden/VR/Internal-VRDistortion";
 constexpr uint32_t kMaterialHideFlags = 125;
 constexpr uint32_t kMeshHideFlags = 61;
+// A grid side of 0 in the device record.
+constexpr int32_t kDefaultGridSide = 40;
 constexpr uint32_t kPositionAndUVChannels = (1u << kShaderChannelPosition) | (1u << kShaderChannelTexCoord0);
 
 ShaderPropertyID MainTexID()
@@ -37,13 +39,20 @@ ShaderPropertyID MainTexID()
 
 int32_t GridSide(int32_t side)
 {
-    return side == 0 ? kVRDefaultDistortionGridSize : side;
+    return side == 0 ? kDefaultGridSide : side;
 }
 
+Material* ResolveMaterial(const VRDistortionResources& resources)
+{
+    return PPtr<Material>::FromInstanceID(resources.materialInstanceID).Resolve();
+}
+
+// Hidden from the start, so that even a mesh whose grid was refused is never saved or shown.
 Mesh* NewDistortionMesh()
 {
     Mesh* mesh = NewRegisteredObject<Mesh>(kMemBaseObject);
     mesh->Reset();
+    mesh->SetHideFlags(kMeshHideFlags);
     return mesh;
 }
 
@@ -54,20 +63,21 @@ void DestroyMesh(Mesh*& mesh)
     mesh = nullptr;
 }
 
-void Prepare(VRDistortionResources& resources, const VRPluginDevice& device, bool& changed)
+// The shader and material ready; whether the plug-in reports a change of its grids.
+bool PrepareMaterial(VRDistortionResources& resources, const VRPluginDevice& device)
 {
     if (!resources.shader)
         resources.shader = FindBuiltinShaderByName(kDistortionShaderName);
-    Material* material = resources.material;
+    Material* material = ResolveMaterial(resources);
     if (!material && resources.shader)
     {
         material = Material::CreateMaterial(resources.shader, kMaterialHideFlags);
-        resources.material = PPtr<Material>(material);
+        resources.materialInstanceID = material ? material->GetInstanceID() : 0;
     }
-    changed = device.takeDistortionChanged && device.takeDistortionChanged(material);
+    return device.takeDistortionChanged && device.takeDistortionChanged(material);
 }
 
-// The eye's meshes, made when missing or after a reported change.
+// Both eye meshes, made when missing or after a reported change.
 void PrepareEyeMeshes(VRDistortionResources& resources, const VRPluginDevice& device, bool changed, bool rightHalfOffset, float uDivisor)
 {
     for (int32_t eye = 0; eye < 2; ++eye)
@@ -151,15 +161,12 @@ bool VRDistortion::BuildMesh(const VRPluginDevice& device, int32_t eye, Mesh& me
 
 void VRDistortion::PrepareMeshes(VRDistortionResources& resources, const VRPluginDevice& device)
 {
-    bool changed = false;
-    Prepare(resources, device, changed);
-    PrepareEyeMeshes(resources, device, changed, false, 1.0f);
+    PrepareEyeMeshes(resources, device, PrepareMaterial(resources, device), false, 1.0f);
 }
 
 void VRDistortion::PrepareCombinedMesh(VRDistortionResources& resources, const VRPluginDevice& device)
 {
-    bool changed = false;
-    Prepare(resources, device, changed);
+    const bool changed = PrepareMaterial(resources, device);
     if (changed)
         DestroyMesh(resources.combinedMesh);
     PrepareEyeMeshes(resources, device, changed, true, 2.0f);
@@ -167,7 +174,6 @@ void VRDistortion::PrepareCombinedMesh(VRDistortionResources& resources, const V
     {
         resources.combinedMesh = NewDistortionMesh();
         resources.combinedMesh->AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
-        resources.combinedMesh->SetHideFlags(kMeshHideFlags);
     }
     CombineInstance eyes[2];
     for (int32_t eye = 0; eye < 2; ++eye)
@@ -178,7 +184,7 @@ void VRDistortion::PrepareCombinedMesh(VRDistortionResources& resources, const V
 void VRDistortion::Draw(VRDistortionResources& resources, RenderTexture* left, RenderTexture* right, RenderTexture* target)
 {
     RenderTexture::SetActive(target, 0, -1, 0, 0);
-    Material* material = resources.material;
+    Material* material = ResolveMaterial(resources);
     if (!material)
         return;
     RenderTexture* textures[2] = {left, right};
@@ -190,16 +196,16 @@ void VRDistortion::Draw(VRDistortionResources& resources, RenderTexture* left, R
 void VRDistortion::DrawCombined(VRDistortionResources& resources, RenderTexture* texture, RenderTexture* target)
 {
     RenderTexture::SetActive(target, 0, -1, 0, 0);
-    Material* material = resources.material;
+    Material* material = ResolveMaterial(resources);
     if (material && resources.combinedMesh)
         DrawMesh(*material, *resources.combinedMesh, texture, target);
 }
 
 void VRDistortion::Release(VRDistortionResources& resources)
 {
-    if (Material* material = resources.material)
+    if (Material* material = ResolveMaterial(resources))
         DestroySingleObject(material);
-    resources.material = PPtr<Material>();
+    resources.materialInstanceID = 0;
     for (Mesh*& mesh : resources.eyeMeshes)
         DestroyMesh(mesh);
     DestroyMesh(resources.combinedMesh);

@@ -4,7 +4,6 @@
 // half of the screen. The shader, material and meshes are kept between
 // frames and rebuilt only when the plug-in reports a change. Main thread.
 #include <cstdint>
-#include "Runtime/BaseClasses/PPtr.h"
 
 class Material;
 class Mesh;
@@ -12,13 +11,11 @@ class RenderTexture;
 class Shader;
 struct VRPluginDevice;
 
-// A grid side of 0 in the device record.
-constexpr int32_t kVRDefaultDistortionGridSize = 40;
-
 struct VRDistortionResources
 {
     Shader* shader = nullptr;
-    PPtr<Material> material;
+    // Kept by instance id: a destroyed material is made again.
+    int32_t materialInstanceID = 0;
     Mesh* eyeMeshes[2] = {};
     // Both eyes in one mesh, for a double-wide eye texture.
     Mesh* combinedMesh = nullptr;

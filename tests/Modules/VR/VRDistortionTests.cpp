@@ -7,7 +7,6 @@
 #include "Modules/VR/VRDistortion.h"
 #include "Modules/VR/VREyeTextureManager.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
-#include "Runtime/BaseClasses/PPtrInline.h"
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/VertexChannelsInfo.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
@@ -201,20 +200,20 @@ TEST_F(VRDistortionTest, ModeFiveClearsAndDrawsBothEyesToTheScreenAndRebuildsOnl
         EXPECT_NE(draw.find(" 0 0 6 0 "), std::string::npos) << "two triangles from index 0: " << draw;
 
     const VRDistortionResources& resources = manager.GetDistortionResources();
-    const Material* material = resources.material;
+    Material* material = static_cast<Material*>(Object::IDToPointer(resources.materialInstanceID));
     ASSERT_NE(material, nullptr);
     ASSERT_NE(material->GetShader(), nullptr);
     EXPECT_STREQ(material->GetShader()->GetName(), "Hidden/VR/Internal-VRDistortion");
     EXPECT_EQ(material->GetHideFlags(), 125u);
     EXPECT_EQ(gQueriedMaterial, material);
-    EXPECT_EQ(const_cast<Material*>(material)->GetTexture(PropertyIDFromName("_MainTex")), nullptr) << "unbound after drawing";
+    EXPECT_EQ(material->GetTexture(PropertyIDFromName("_MainTex")), nullptr) << "unbound after drawing";
     const int32_t leftMesh = resources.eyeMeshes[0]->GetInstanceID(), rightMesh = resources.eyeMeshes[1]->GetInstanceID();
     EXPECT_EQ(gGridCalls, 2);
 
     manager.RenderMirrorView(device, 5, false, whole, whole, destination);
     EXPECT_EQ(gGridCalls, 2) << "no change reported: the meshes stay";
     EXPECT_EQ(resources.eyeMeshes[0]->GetInstanceID(), leftMesh);
-    EXPECT_EQ(resources.material.GetInstanceID(), material->GetInstanceID());
+    EXPECT_EQ(resources.materialInstanceID, material->GetInstanceID());
 
     gChangeReported = true;
     manager.RenderMirrorView(device, 5, false, whole, whole, destination);
@@ -222,6 +221,16 @@ TEST_F(VRDistortionTest, ModeFiveClearsAndDrawsBothEyesToTheScreenAndRebuildsOnl
     EXPECT_NE(resources.eyeMeshes[0]->GetInstanceID(), leftMesh);
     EXPECT_NE(resources.eyeMeshes[1]->GetInstanceID(), rightMesh);
     EXPECT_EQ(Object::IDToPointer(leftMesh), nullptr) << "the old meshes are destroyed";
+
+    // A material destroyed by someone else is made again.
+    const int32_t firstMaterial = material->GetInstanceID();
+    DestroySingleObject(material);
+    manager.RenderMirrorView(device, 5, false, whole, whole, destination);
+    const Object* remade = Object::IDToPointer(resources.materialInstanceID);
+    ASSERT_NE(remade, nullptr);
+    EXPECT_NE(resources.materialInstanceID, firstMaterial);
+    EXPECT_EQ(remade->GetHideFlags(), 125u);
+    EXPECT_EQ(gGridCalls, 4);
 }
 
 TEST_F(VRDistortionTest, ADoubleWideSetDrawsOneCombinedMeshWhoseRightEyeSamplesTheRightHalf)
