@@ -1223,8 +1223,7 @@ void VRDevice::MirrorToGameView()
     GfxMarkerScope scope(sMirrorMarker);
     Rectf left, right;
     GetMirrorRects(m_Plugin.mirrorMode != 4, left, right);
-    // The mirror material's own copy comes with the mirror view's modes; the plain copy serves both.
-    m_EyeTextures->RenderMirrorView(m_Plugin.mirrorMode, m_Plugin.fitWholeEye != 0, left, right, nullptr);
+    m_EyeTextures->RenderDefaultMirrorView(m_Plugin, left, right);
 }
 
 void VRDevice::OnCameraRendered(Camera* camera)
@@ -1260,7 +1259,7 @@ Image* VRDevice::EndEyeImageCapture()
     {
         Rectf left, right;
         GetMirrorRects(true, left, right);
-        m_EyeTextures->RenderMirrorView(m_CaptureMode, false, left, right, capture);
+        m_EyeTextures->RenderMirrorView(m_Plugin, m_CaptureMode, false, left, right, capture);
         const RenderTextureDesc& desc = capture->GetRenderTextureDesc();
         Texture2D* pixels = NewTexture2DObject(4, kMemBaseObject);
         if (pixels->InitializeStorage(desc.width, desc.height, kTexFormatRGBA32, 0, 1, 1))

@@ -1,4 +1,5 @@
 #include "Modules/VR/VREyeTextureManager.h"
+#include "Modules/VR/VRMirrorView.h"
 #include <cmath>
 #include <cstring>
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -146,6 +147,7 @@ VREyeTextureManager::VREyeTextureManager() = default;
 VREyeTextureManager::~VREyeTextureManager()
 {
     DestroyEyeTextures();
+    VRDistortion::Release(m_Distortion);
 }
 
 void VREyeTextureManager::SetRenderingOptions(int32_t requestedMode, bool sRGB, int32_t antiAliasing)
@@ -479,8 +481,8 @@ bool VREyeTextureManager::FindAttachedNativeTexture(const RenderSurfaceBase* rec
     return false;
 }
 
-void VREyeTextureManager::RenderMirrorView(int32_t mirrorMode, bool fitWholeEye, const Rectf& leftViewport, const Rectf& rightViewport,
-                                           RenderTexture* destination) const
+void VREyeTextureManager::RenderMirrorView(const VRPluginDevice& device, int32_t mirrorMode, bool fitWholeEye, const Rectf& leftViewport,
+                                           const Rectf& rightViewport, RenderTexture* destination)
 {
     const VREyeTextureSet* set = m_CurrentRenderSet;
     if (!set || set->mode == 0)
@@ -490,26 +492,40 @@ void VREyeTextureManager::RenderMirrorView(int32_t mirrorMode, bool fitWholeEye,
         destinationSize = Vector2f(float(destination->GetRenderTextureDesc().width), float(destination->GetRenderTextureDesc().height));
     else if (const ScreenManager* screen = GetScreenManagerPtr())
         destinationSize = Vector2f(float(screen->GetWidth()), float(screen->GetHeight()));
-    if (destinationSize.x <= 0.0f || destinationSize.y <= 0.0f)
-        return;
-    const bool doubleWide = set->mode == kVRStereoDoubleWide, array = set->mode == kVRStereoTextureArray;
+    const bool doubleWide = set->mode == kVRStereoDoubleWide;
     const Vector2f sourceSize(float(m_Settings.width) * (doubleWide ? 2.0f : 1.0f), float(m_Settings.height));
+    const VRMirrorPlan plan = PlanMirrorView(set->mode, mirrorMode, fitWholeEye, sourceSize, destinationSize, leftViewport, rightViewport);
+    if (plan.kind == kVRMirrorNothing)
+        return;
     NotifyPluginsOfSet(*set, mirrorMode == 2 ? 1u : 0u);
     RenderTexture* left = set->ForEye(0, set->mode);
     RenderTexture* right = set->ForEye(1, set->mode);
-    auto blitEye = [&](RenderTexture* texture, const Rectf& viewport, int32_t slice, const Rectf& target) {
-        Rectf from, to;
-        ComputeFitRects(sourceSize, viewport, destinationSize, target, fitWholeEye ? 1 : 0, from, to);
-        BlitEyeRegion(texture, from, slice, array, destination, to, 0);
-    };
-    // The lens distortion of mode 5 is the mirror view's own; here it shows both eyes.
-    if (mirrorMode == 3 || mirrorMode == 4 || mirrorMode == 5)
+    if (plan.kind == kVRMirrorDistortion)
     {
-        blitEye(left, leftViewport, 0, Rectf(0.0f, 0.0f, 0.5f, 1.0f));
-        blitEye(right, rightViewport, doubleWide ? 0 : 1, Rectf(0.5f, 0.0f, 0.5f, 1.0f));
+        if (!IsGfxDeviceCreated())
+            return;
+        RenderTexture::SetActive(nullptr, 0, -1, 0, 0);
+        ClearWithStereoSupport(1 | 2 | 4, ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f), 1.0f, 0, GetBlitPassContext());
+        if (doubleWide)
+        {
+            VRDistortion::PrepareCombinedMesh(m_Distortion, device);
+            VRDistortion::DrawCombined(m_Distortion, left, nullptr);
+        }
+        else
+        {
+            VRDistortion::PrepareMeshes(m_Distortion, device);
+            VRDistortion::Draw(m_Distortion, left, right, nullptr);
+        }
+        return;
     }
-    else if (mirrorMode == 1)
-        blitEye(left, leftViewport, 0, Rectf(0.0f, 0.0f, 1.0f, 1.0f));
-    else
-        blitEye(right, rightViewport, array ? 1 : 0, Rectf(0.0f, 0.0f, 1.0f, 1.0f));
+    for (int32_t i = 0; i < plan.drawCount; ++i)
+    {
+        const VRMirrorEyeDraw& draw = plan.draws[i];
+        BlitEyeRegion(set->textures[draw.textureSlot], draw.source, draw.sourceSlice, plan.arraySource, destination, draw.destination, 0);
+    }
+}
+
+void VREyeTextureManager::RenderDefaultMirrorView(const VRPluginDevice& device, const Rectf& leftViewport, const Rectf& rightViewport)
+{
+    RenderMirrorView(device, device.mirrorMode, device.fitWholeEye != 0, leftViewport, rightViewport, nullptr);
 }

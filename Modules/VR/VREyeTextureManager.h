@@ -7,6 +7,7 @@
 // cameras render into one intermediate set, copied into the device set every
 // frame. Main thread only.
 #include <cstdint>
+#include "Modules/VR/VRDistortion.h"
 #include "Modules/VR/VRPluginDevice.h"
 #include "Runtime/Allocator/MemoryLabels.h"
 #include "Runtime/Utilities/dynamic_array.h"
@@ -88,11 +89,14 @@ public:
     void ResolveIntoEyeTextures(RenderTexture* left, RenderTexture* right);
     void CopyIntoEyeTextures(RenderTexture* left, RenderTexture* right);
     void ClearAllEyeTextures(uint32_t clearFlags);
-    // The current set's eyes into the destination (null: the screen): mode 1
-    // the left eye, 3, 4 and 5 both side by side, others the right eye; each
-    // eye's viewport fitted to its target, whole when fitWholeEye is set.
-    void RenderMirrorView(int32_t mirrorMode, bool fitWholeEye, const Rectf& leftViewport, const Rectf& rightViewport,
-                          RenderTexture* destination) const;
+    // The current set's eyes into the destination (null: the screen), as
+    // PlanMirrorView lays them out; the lens distortion of mode 5 always
+    // draws to the screen, cleared first.
+    void RenderMirrorView(const VRPluginDevice& device, int32_t mirrorMode, bool fitWholeEye, const Rectf& leftViewport,
+                          const Rectf& rightViewport, RenderTexture* destination);
+    // The record's own mirror mode and fit, to the screen.
+    void RenderDefaultMirrorView(const VRPluginDevice& device, const Rectf& leftViewport, const Rectf& rightViewport);
+    const VRDistortionResources& GetDistortionResources() const { return m_Distortion; }
 
     // A non-positive width or height takes the scaled size (twice the eye width).
     RenderTextureDesc GetEyeTextureDesc(int32_t width = 0, int32_t height = 0) const;
@@ -136,4 +140,5 @@ private:
     int32_t m_AntiAliasing = 1;
     bool m_UseIntermediate = false;
     bool m_SRGB = false;
+    VRDistortionResources m_Distortion;
 };

@@ -132,8 +132,11 @@ struct VRPluginDevice
     bool (*wantsQuit)();
     void (*waitWhilePaused)();
     void (*getOcclusionMesh)(int32_t eye, void* vertices, void* indices, void* count);
-    void* getDistortionMesh;
-    void* takeDistortionChanged;
+    // The eye's grid of columns x rows vertices, row by row: positions in the
+    // unit square (y up), texture coordinates, two triangles per cell.
+    void (*getDistortionMesh)(int32_t eye, int32_t columns, int32_t rows, float* positions, float* uvs, int32_t* indices);
+    // Whether the grids changed since last asked; given the mirror's material.
+    bool (*takeDistortionChanged)(const void* material);
     void (*occlusionMaskScaleChanged)(float scale);
     void (*beforeOcclusionMesh)(int32_t eye);
     void (*trackedObjectAdded)(int32_t id, void* position, void* rotation);

@@ -114,6 +114,7 @@ constexpr TableRow kBuiltinResourceTable[] = {
     {11998, "StyleSheet", "KavexScript", 0},
     {12001, "GUISkin", "KavexScript", 0},
     {15000, "VR/QuarnSplash-HolographicTrackingLoss.png", "Texture2D", 0},
+    {15001, "VR/Internal-VRDistortion.shader", "Shader", 0},
     {13312, "Tile", "KavexScript", 0},
     {13313, "TileBase", "KavexScript", 0},
     {19000, "TextSettings", "KavexScript", 0},

@@ -3,7 +3,8 @@
 // registers, backed by the XR display "testxr-display" of its subsystems
 // folder. The display plug-in renders two passes with the eyes 0.032 m to
 // either side of the centre; the screen shows the left eye, mirrored, so a
-// small cube straight ahead lies where the left eye sees it.
+// small cube straight ahead lies where the left eye sees it. The same
+// library's plain VR devices show the mirror modes of their eye textures.
 #include <gtest/gtest.h>
 #include <cmath>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 #include "tests/Classes/PlayerRunSupport.h"
 #include "tests/Support/LitSceneContent.h"
 #include "tests/Support/PNGReader.h"
@@ -70,14 +72,12 @@ bool Patch(const fs::path& file, const std::string& marker, const std::string& i
     return true;
 }
 
-// The scene's content for the device "testxr" built into root/bundle/Data,
-// with the plug-in library and its manifest in the subsystems folder "testxr".
-bool BuildTestXRBundle(const fs::path& root, const LitScene& scene, const std::string& manifest, const char* plugin,
-                       const char* libraryFile, std::string& error)
+// The scene's content for the VR device built into root/bundle/Data.
+bool BuildVRDeviceBundle(const fs::path& root, const LitScene& scene, const std::string& device, std::string& error)
 {
     if (!WriteLitSceneContent((root / "content").string(), scene, error))
         return false;
-    if (!Patch(root / "content" / "globalgamemanagers.json", "\"m_GraphicsAPIs\": [11, 8]", ", \"enabledVRDevices\": [\"testxr\"]"))
+    if (!Patch(root / "content" / "globalgamemanagers.json", "\"m_GraphicsAPIs\": [11, 8]", ", \"enabledVRDevices\": [\"" + device + "\"]"))
     {
         error = "no graphics APIs in globalgamemanagers.json";
         return false;
@@ -89,7 +89,17 @@ bool BuildTestXRBundle(const fs::path& root, const LitScene& scene, const std::s
         error = "the content tool failed";
         return false;
     }
-    const fs::path subsystems = data / "QuarnSubsystems" / "testxr";
+    return true;
+}
+
+// The same for the device "testxr", with the plug-in library and its
+// manifest in the subsystems folder "testxr".
+bool BuildTestXRBundle(const fs::path& root, const LitScene& scene, const std::string& manifest, const char* plugin,
+                       const char* libraryFile, std::string& error)
+{
+    if (!BuildVRDeviceBundle(root, scene, "testxr", error))
+        return false;
+    const fs::path subsystems = root / "bundle" / "Data" / "QuarnSubsystems" / "testxr";
     fs::create_directories(subsystems);
     std::ofstream(subsystems / "QuarnSubsystemsManifest.json") << manifest;
     fs::copy_file(plugin, subsystems / libraryFile);
@@ -165,6 +175,118 @@ TEST(XRExamplePlayer, TheStartedExamplePluginTracesAndPrintsItsStateOnThePlayers
     EXPECT_NE(run.output.find("[XR] testxr-example started"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("[testxr] name: TestXR\ntheBool:0\ntheFloat:0.000000\ntheString:(null)\ntheDouble:0.000000\n"), std::string::npos)
         << run.output;
+    if (!HasFailure())
+        fs::remove_all(root);
+}
+} // namespace
+
+namespace
+{
+// The plain VR devices of the pre-initialisation library: one set of eye
+// textures of 640 x 720 per eye that the scene's camera renders both eyes
+// into, mirrored to the screen by the device's own mirror mode.
+constexpr float kVREyeWidth = 640.0f, kVREyeHeight = 720.0f;
+
+bool RunMirror(const char* device, const LitScene& scene, const fs::path& root, PNGPicture& picture, std::string& output, std::string& error)
+{
+    fs::create_directories(root);
+    if (!BuildVRDeviceBundle(root, scene, device, error))
+        return false;
+    const std::string picturePath = (root / "mirror.png").string();
+    const std::vector<std::string> arguments = {"--seed", "1", "--frames", "4", "--screenshot-at", "3", picturePath,
+                                                (root / "bundle" / "Data").string(), "-xrsdk-pre-init-library", "libtestxrpreinit.so"};
+    const PlayerChildRun run = SpawnPlayerChild(std::getenv("QUARN_PLAYER"), arguments, (root / "mirror.out").string());
+    if (run.status != 0 || run.output.find("Created eye textures with a \"separate\" layout.") == std::string::npos)
+    {
+        error = "the player: " + std::to_string(run.status) + "\n" + run.output + run.errors;
+        return false;
+    }
+    output = run.output;
+    return ReadPNGForTests(picturePath, picture, error);
+}
+
+// Whether the pixel and its eight neighbours all show the clear colour, or
+// none does; nothing is said of a pixel at an edge.
+bool UniformAround(const PNGPicture& picture, uint32_t x, uint32_t y, const Vector3f& clear, bool& isClear)
+{
+    isClear = IsClearColour(picture.Pixel(x, y), clear);
+    for (uint32_t ny = y - 1; ny <= y + 1; ++ny)
+        for (uint32_t nx = x - 1; nx <= x + 1; ++nx)
+            if (IsClearColour(picture.Pixel(nx, ny), clear) != isClear)
+                return false;
+    return true;
+}
+
+// Mode 1 with fit-whole-eye: the left eye (640 x 720) letterboxed into the
+// middle columns of the 1334 x 750 screen, the full height. Mode 5 with the
+// undistorted 2 x 2 grid: each eye squeezed into its half of the screen, so
+// every point of the eye picture lies at the same place in both halves.
+TEST(VRMirrorPlayer, ModeOneLetterboxesTheLeftEyeAndTheIdentityLensGridShowsBothEyesSideBySide)
+{
+    if (!std::getenv("QUARN_PLAYER"))
+        GTEST_SKIP() << "QUARN_PLAYER names the built player";
+    char pattern[] = "/tmp/quarn-vr-mirror-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const fs::path root = pattern;
+    LitScene scene = MakeStereoScene();
+    // One cube straight ahead, a smaller one up and to the right (a flipped or mirrored eye would move it).
+    scene.cubes = {LitSceneCube{Vector3f(0.0f, 0.0f, 2.0f), 0.5f}, LitSceneCube{Vector3f(0.5f, 0.35f, 2.0f), 0.25f}};
+    PNGPicture left, lens;
+    std::string leftOutput, lensOutput, error;
+    ASSERT_TRUE(RunMirror("testvr-left", scene, root / "left", left, leftOutput, error)) << error;
+    ASSERT_TRUE(RunMirror("testvr-lens", scene, root / "lens", lens, lensOutput, error)) << error;
+    EXPECT_EQ(leftOutput.find("[testvr] lens grid"), std::string::npos) << leftOutput;
+    // The meshes are built once (the device reports no change): one grid per eye over every frame.
+    for (const char* request : {"[testvr] lens grid of eye 0: 2 x 2\n", "[testvr] lens grid of eye 1: 2 x 2\n"})
+    {
+        const size_t at = lensOutput.find(request);
+        EXPECT_NE(at, std::string::npos) << request << lensOutput;
+        EXPECT_EQ(lensOutput.find(request, at + 1), std::string::npos) << "asked again: " << request;
+    }
+    ASSERT_EQ(left.width, uint32_t(scene.width));
+    ASSERT_EQ(left.height, uint32_t(scene.height));
+    ASSERT_EQ(lens.width, left.width);
+    ASSERT_EQ(lens.height, left.height);
+    const float width = float(scene.width), height = float(scene.height);
+    const Vector3f clear = scene.clearColor;
+
+    // The eye's aspect against the screen's gives the letterbox's columns.
+    const float shown = width * (kVREyeWidth / kVREyeHeight) / (width / height);
+    const float first = (width - shown) * 0.5f, last = first + shown;
+    for (const uint32_t y : {2u, uint32_t(height) / 4, uint32_t(height) - 3})
+    {
+        SCOPED_TRACE(testing::Message() << "row " << y);
+        EXPECT_FALSE(IsClearColour(left.Pixel(uint32_t(std::floor(first)) - 2, y), clear)) << "left of the letterbox";
+        EXPECT_TRUE(IsClearColour(left.Pixel(uint32_t(std::ceil(first)) + 1, y), clear));
+        EXPECT_TRUE(IsClearColour(left.Pixel(uint32_t(std::floor(last)) - 2, y), clear));
+        EXPECT_FALSE(IsClearColour(left.Pixel(uint32_t(std::ceil(last)) + 1, y), clear)) << "right of the letterbox";
+    }
+    EXPECT_FALSE(IsClearColour(left.Pixel(uint32_t(width / 2), uint32_t(height / 2)), clear)) << "the cube ahead";
+
+    // Both halves are whole eyes: the clear colour reaches every corner and the seam.
+    const uint32_t half = uint32_t(width / 2);
+    for (const uint32_t x : {2u, half - 3, half + 2, uint32_t(width) - 3})
+        for (const uint32_t y : {2u, uint32_t(height) - 3})
+            EXPECT_TRUE(IsClearColour(lens.Pixel(x, y), clear)) << x << ", " << y;
+    int compared = 0, cube = 0;
+    for (int row = 1; row < 50; ++row)
+        for (int column = 1; column < 50; ++column)
+        {
+            const float u = float(column) / 50.0f, v = float(row) / 50.0f;
+            bool isClear = false;
+            const uint32_t y = uint32_t(v * height);
+            if (!UniformAround(left, uint32_t(first + u * shown), y, clear, isClear))
+                continue;
+            ++compared;
+            cube += !isClear;
+            for (int eye = 0; eye < 2; ++eye)
+            {
+                const uint32_t x = uint32_t((float(eye) + u) * width * 0.5f);
+                EXPECT_EQ(IsClearColour(lens.Pixel(x, y), clear), isClear) << "eye " << eye << " at (" << u << ", " << v << ")";
+            }
+        }
+    EXPECT_GT(compared, 2000);
+    EXPECT_GT(cube, 100) << "the cubes are among the points compared";
     if (!HasFailure())
         fs::remove_all(root);
 }
