@@ -11,15 +11,72 @@
 // output port k of such a playable is the one at its input k.
 #include <cstdint>
 #include "Modules/Animation/kinora/AnimationClipEventInfo.h"
-#include "Modules/Animation/kinora/AnimationNodeState.h"
+#include "Modules/Animation/kinora/AvatarRecords.h"
 #include "Modules/Animation/kinora/memory/Allocator.h"
 #include "Runtime/BaseClasses/UserList.h"
 #include "Runtime/Director/Playable.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 class AnimationClip;
-struct AnimatorBindingsConstant;
-struct AnimatorEvaluationWorkspace;
+class Animator;
+
+// What the passes read of one Animator binding: the layout every value array
+// and mask of the evaluation follows, the values at bind time, the avatar
+// and where the root transform and the gravity weight sit (-1 for absent).
+struct AnimationEvalConstant
+{
+    const kinora::ValueArrayConstant* m_ValueConstant = nullptr;
+    const kinora::ValueArray* m_DefaultValues = nullptr;
+    const kinora::AvatarConstant* m_AvatarConstant = nullptr;
+    int32_t m_GravityWeightIndex = -1;
+    kinora::TransformIndices m_Root;
+    // The root transform's values are animated (generic root motion).
+    bool m_RootAnimated = false;
+    // Clip playables size their sampling buffers by the bound curve count.
+    bool m_ReducedCurves = false;
+    bool m_IsHuman = false;
+    // Humanoid pose buffers get one human pose only.
+    bool m_NoSecondPose = false;
+    Animator* m_Animator = nullptr;
+};
+
+// Handed down each pass; layers and controllers hand their inputs a
+// modified copy.
+struct AnimationEvalInput
+{
+    // The root-motion pass also evaluates the floats the mask selects.
+    bool m_PartialFloats = false;
+    // The values this pass must produce.
+    kinora::ValueArrayMask* m_Mask = nullptr;
+    bool m_Additive = false;
+    const kinora::HumanPoseMask* m_HumanMask = nullptr;
+    bool m_EvaluateMotion = false;
+    bool m_EvaluateHuman = false;
+    // When set, missing weight is filled from here instead of the defaults.
+    const kinora::ValueArray* m_DefaultValuesOverride = nullptr;
+    // What clips whose state keeps unwritten values keep.
+    const kinora::ValueArray* m_KeptValues = nullptr;
+    // The Animator's transform data and the index of its root there.
+    const void* m_RootTransformSource = nullptr;
+    int32_t m_RootTransformIndex = -1;
+    // 1: the output is evaluated on top of the outputs before it.
+    int32_t m_OutputMode = 0;
+    // What CreateEvalInputBuffers made (the human mask starts empty).
+    kinora::HumanPoseMask m_HumanMaskStorage;
+};
+
+// What a pass writes into.
+struct AnimationEvalOutput
+{
+    kinora::AnimationNodeOutput* m_Output = nullptr;
+    uint8_t m_FootIKRequested = 0;
+    uint8_t m_PlayableIKRequested = 0;
+};
+
+// The input's mask over the constant's layout and an empty human mask;
+// false when the allocator gives nothing. Release frees what Create made.
+bool CreateEvalInputBuffers(AnimationEvalInput& input, const AnimationEvalConstant& constant, RuntimeBaseAllocator& allocator);
+void ReleaseEvalInputBuffers(AnimationEvalInput& input, RuntimeBaseAllocator& allocator);
 
 class AnimationPlayable : public Playable
 {
@@ -34,13 +91,12 @@ public:
 
     // The two evaluation passes; the base passes the same arguments on to
     // every reachable input.
-    virtual void EvaluateRootMotionPass(const AnimatorBindingsConstant& constant, AnimatorEvaluationWorkspace& input,
-                                        kinora::AnimationNodeState& output);
-    virtual void EvaluatePosePass(const AnimatorBindingsConstant& constant, AnimatorEvaluationWorkspace& input, kinora::AnimationNodeState& output);
+    virtual void EvaluateRootMotionPass(const AnimationEvalConstant& constant, const AnimationEvalInput& input, AnimationEvalOutput& output);
+    virtual void EvaluatePosePass(const AnimationEvalConstant& constant, const AnimationEvalInput& input, AnimationEvalOutput& output);
     // The gathering passes; the base recurses.
     virtual void GatherClips(dynamic_array<AnimationClip*>& clips);
     // Clears the inputs-changed mark, then recurses with the same arguments.
-    virtual void SnapshotPass(const AnimatorBindingsConstant& constant, void* buffer);
+    virtual void SnapshotPass(const AnimationEvalConstant& constant, void* buffer);
     // The base recurses with the weight multiplied by each input's weight.
     virtual void GatherEventRanges(dynamic_array<AnimationClipEventInfo>& ranges, float weight);
     virtual void GatherControllers(dynamic_array<AnimationPlayable*>& controllers);
@@ -49,7 +105,7 @@ public:
     virtual void LinkControllerUsers(UserListNode& node);
     // Allocates the node's buffers for the constant: the base marks the node
     // allocated and no longer in need of reallocation.
-    virtual void BindBuffers(const AnimatorBindingsConstant& constant);
+    virtual void BindBuffers(const AnimationEvalConstant& constant);
     // Frees them: the base clears the allocated mark.
     virtual void UnbindBuffers();
     virtual void SetLastEventWeight(float weight);
