@@ -27,6 +27,8 @@ struct AnimationEvalConstant
 {
     const kinora::ValueArrayConstant* m_ValueConstant = nullptr;
     const kinora::ValueArray* m_DefaultValues = nullptr;
+    // The clip table: per clip which of its curves feed which value.
+    const kinora::AnimationSet* m_ClipTable = nullptr;
     const kinora::AvatarConstant* m_AvatarConstant = nullptr;
     int32_t m_GravityWeightIndex = -1;
     kinora::TransformIndices m_Root;
