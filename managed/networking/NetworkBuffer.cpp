@@ -4,13 +4,20 @@
 #include <cstring>
 #include <string>
 #include "managed/CoreModule/CoreModuleTypes.h"
+#include "managed/CoreModule/CoreValueTypes.h"
+#include "managed/SharedInternals/InternalCallSite.h"
 #include "managed/corlib/CorlibEncoding.h"
 #include "managed/corlib/CorlibTypes.h"
 #include "managed/networking/NetworkingTypes.h"
+#include "managed/CoreModule/CoreGetComponent.h"
+#include "managed/networking/ClientObjectScene.h"
+#include "managed/networking/NetworkIdentity.h"
+#include "managed/networking/ReplicationServer.h"
 #include "Platform/Kavex/KavexApi.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
 
 using namespace QuarnEngine::Networking;
+using namespace QuarnEngine;
 
 namespace
 {
@@ -34,6 +41,8 @@ void Store(T** slot, T* value)
 {
     CorlibRaise("ArgumentOutOfRangeException", message.c_str());
 }
+
+constexpr uint32_t kInitialTextScratch = 1024;
 
 uint32_t NextLength(uint32_t length)
 {
@@ -204,6 +213,19 @@ void MessageWriter::WriteFloat(float value)
     WriteU32(bits);
 }
 
+void MessageWriter::WriteU64(uint64_t value)
+{
+    WriteU32(uint32_t(value));
+    WriteU32(uint32_t(value >> 32));
+}
+
+void MessageWriter::WriteDouble(double value)
+{
+    uint64_t bits;
+    memcpy(&bits, &value, 8);
+    WriteU64(bits);
+}
+
 void MessageWriter::WriteVarUInt32(uint32_t value)
 {
     if (value <= 240)
@@ -221,6 +243,118 @@ void MessageWriter::WriteVarUInt32(uint32_t value)
     WriteU32(value);
 }
 
+void MessageWriter::WriteVarUInt64(uint64_t value)
+{
+    if (value <= 0xFFFFFFFFull)
+        return WriteVarUInt32(uint32_t(value));
+    // 252 announces 5 bytes, 253 six, 254 seven, 255 eight.
+    int bytes = 5;
+    while (bytes < 8 && (value >> (8 * bytes)) != 0)
+        ++bytes;
+    uint8_t* at = m_Buffer->Room(uint32_t(bytes) + 1);
+    at[0] = uint8_t(247 + bytes);
+    for (int i = 0; i < bytes; ++i)
+        at[1 + i] = uint8_t(value >> (8 * i));
+}
+
+void MessageWriter::WriteInstanceId(NetworkObjectId id)
+{
+    WriteVarUInt32(id.m_Value);
+}
+
+void MessageWriter::WriteVector2(const Vector2& value)
+{
+    WriteFloat(value.x);
+    WriteFloat(value.y);
+}
+
+void MessageWriter::WriteVector3(const Vector3& value)
+{
+    WriteFloat(value.x);
+    WriteFloat(value.y);
+    WriteFloat(value.z);
+}
+
+void MessageWriter::WriteFloats(float a, float b, float c, float d)
+{
+    WriteFloat(a);
+    WriteFloat(b);
+    WriteFloat(c);
+    WriteFloat(d);
+}
+
+void MessageWriter::WriteVector4(const Vector4& value)
+{
+    WriteFloats(value.x, value.y, value.z, value.w);
+}
+
+void MessageWriter::WriteColor(const Color& value)
+{
+    WriteFloats(value.r, value.g, value.b, value.a);
+}
+
+void MessageWriter::WriteColor32(const Color32& value)
+{
+    m_Buffer->PutBytes4(value.r, value.g, value.b, value.a);
+}
+
+void MessageWriter::WriteQuaternion(const Quaternion& value)
+{
+    WriteFloats(value.x, value.y, value.z, value.w);
+}
+
+void MessageWriter::WriteRect(const Rect& value)
+{
+    WriteFloats(value.m_X, value.m_Y, value.m_Width, value.m_Height);
+}
+
+void MessageWriter::WritePlane(const Plane& value)
+{
+    WriteVector3(value.m_Normal);
+    WriteFloat(value.m_Distance);
+}
+
+void MessageWriter::WriteRay(const Ray& value)
+{
+    WriteVector3(value.m_Origin);
+    WriteVector3(value.m_Direction);
+}
+
+void MessageWriter::WriteMatrix4x4(const Matrix4x4& m)
+{
+    for (float value : {m.m00, m.m01, m.m02, m.m03, m.m10, m.m11, m.m12, m.m13, m.m20, m.m21, m.m22, m.m23, m.m30, m.m31, m.m32, m.m33})
+        WriteFloat(value);
+}
+
+void MessageWriter::WriteAssetHash(const AssetHash& hash)
+{
+    memcpy(m_Buffer->Room(16), hash.bytes, 16);
+}
+
+void MessageWriter::WriteIdentity(NetworkIdentity* identity)
+{
+    if (!identity)
+        return WriteU8(0);
+    WriteVarUInt32(identity->m_ObjectId.Value());
+}
+
+void MessageWriter::WriteGameObject(GameObject* gameObject)
+{
+    if (!NetworkObjectAlive(gameObject))
+        return WriteU8(0);
+    NetworkIdentity* identity = QuarnEngine::GetComponent<NetworkIdentity>(gameObject);
+    if (!identity)
+        NetworkLogWarning("NetworkWriter " + NetworkObjectName(gameObject) + " has no NetworkIdentity");
+    WriteIdentity(identity);
+}
+
+void MessageWriter::WriteTransform(Transform* transform)
+{
+    if (!NetworkObjectAlive(transform))
+        return WriteU8(0);
+    WriteGameObject(static_cast<GameObject*>(NetworkGameObjectOf(transform)));
+}
+
 void MessageWriter::WriteString(KavexString* text)
 {
     if (!text)
@@ -235,26 +369,34 @@ void MessageWriter::WriteString(KavexString* text)
     m_Buffer->m_Cursor += uint32_t(utf8.size());
 }
 
-void MessageWriter::WriteBytes(ByteArray* bytes, int32_t count)
+void MessageWriter::CheckBlock(ByteArray* bytes, int32_t count)
 {
     if (count < 0 || count > kMaxBlockBytes)
-    {
-        NetworkLogError("NetworkWriter Write: buffer is too large (" + std::to_string(count) + ") bytes. The maximum buffer size is 64K bytes.");
-        return;
-    }
+        RaiseOutOfRange("NetworkWriter: a block of " + std::to_string(count) + " bytes cannot be written; the maximum is 65535 bytes.");
+    if (count > 0 && (!bytes || bytes->Length() < uint32_t(count)))
+        RaiseOutOfRange("NetworkWriter: " + std::to_string(count) + " bytes asked of an array of " +
+                        std::to_string(bytes ? bytes->Length() : 0) + ".");
+}
+
+void MessageWriter::WriteBytes(ByteArray* bytes, int32_t count)
+{
+    CheckBlock(bytes, count);
     m_Buffer->PutArray(bytes, uint16_t(count));
+}
+
+void MessageWriter::WriteBytesAt(ByteArray* bytes, int32_t offset, int32_t count)
+{
+    CheckBlock(bytes, count);
+    if (offset < 0 || int64_t(offset) + count > kMaxBlockBytes)
+        RaiseOutOfRange("NetworkWriter: offset " + std::to_string(offset) + " is outside the message.");
+    m_Buffer->PutArrayAt(bytes, uint16_t(offset), uint16_t(count));
 }
 
 void MessageWriter::WriteSizedBytes(ByteArray* bytes, int32_t count)
 {
-    if (count < 0 || count > kMaxBlockBytes)
-    {
-        NetworkLogError("NetworkWriter WriteBytesAndSize: buffer is too large (" + std::to_string(count) +
-                        ") bytes. The maximum buffer size is 64K bytes.");
-        return;
-    }
     if (!bytes || count == 0)
         return WriteU16(0);
+    CheckBlock(bytes, count);
     WriteU16(uint16_t(count));
     m_Buffer->PutArray(bytes, uint16_t(count));
 }
@@ -297,7 +439,18 @@ float MessageReader::ReadFloat()
     return FloatBits::UIntToFloat(ReadU32());
 }
 
-uint32_t MessageReader::ReadVarUInt32()
+uint64_t MessageReader::ReadU64()
+{
+    const uint64_t low = ReadU32();
+    return low | (uint64_t(ReadU32()) << 32);
+}
+
+double MessageReader::ReadDouble()
+{
+    return FloatBits::ULongToDouble(ReadU64());
+}
+
+uint64_t MessageReader::ReadPacked(bool wide)
 {
     const uint32_t first = m_Buffer->TakeByte();
     if (first <= 240)
@@ -306,15 +459,139 @@ uint32_t MessageReader::ReadVarUInt32()
         return 240 + 256 * (first - 241) + m_Buffer->TakeByte();
     if (first == 249)
     {
-        const uint32_t high = m_Buffer->TakeByte();
+        const uint64_t high = m_Buffer->TakeByte();
         return 2288 + 256 * high + m_Buffer->TakeByte();
     }
-    uint32_t value = 0;
-    const int bytes = first == 250 ? 3 : 4;
+    // 250 announces 3 bytes, 251 four, up to 255 with eight; the 32-bit
+    // form takes 4 after any first byte from 251.
+    const int bytes = first == 250 ? 3 : wide ? int(first) - 247 : 4;
+    uint64_t value = 0;
     for (int i = 0; i < bytes; ++i)
-        value |= uint32_t(m_Buffer->TakeByte()) << (8 * i);
+        value |= uint64_t(m_Buffer->TakeByte()) << (8 * i);
     return value;
 }
+
+NetworkObjectId MessageReader::ReadInstanceId()
+{
+    return NetworkObjectId{ReadVarUInt32()};
+}
+
+Vector2 MessageReader::ReadVector2()
+{
+    const float x = ReadFloat();
+    return Vector2(x, ReadFloat());
+}
+
+Vector3 MessageReader::ReadVector3()
+{
+    const float x = ReadFloat();
+    const float y = ReadFloat();
+    return Vector3(x, y, ReadFloat());
+}
+
+Vector4 MessageReader::ReadVector4()
+{
+    const float x = ReadFloat();
+    const float y = ReadFloat();
+    const float z = ReadFloat();
+    return Vector4(x, y, z, ReadFloat());
+}
+
+Color MessageReader::ReadColor()
+{
+    const Vector4 v = ReadVector4();
+    return Color(v.x, v.y, v.z, v.w);
+}
+
+Color32 MessageReader::ReadColor32()
+{
+    const uint8_t r = ReadU8();
+    const uint8_t g = ReadU8();
+    const uint8_t b = ReadU8();
+    return Color32(r, g, b, ReadU8());
+}
+
+Quaternion MessageReader::ReadQuaternion()
+{
+    const Vector4 v = ReadVector4();
+    return Quaternion(v.x, v.y, v.z, v.w);
+}
+
+Rect MessageReader::ReadRect()
+{
+    const Vector4 v = ReadVector4();
+    return Rect(v.x, v.y, v.z, v.w);
+}
+
+Plane MessageReader::ReadPlane()
+{
+    const Vector3 normal = ReadVector3();
+    return Plane(normal, ReadFloat());
+}
+
+Ray MessageReader::ReadRay()
+{
+    const Vector3 origin = ReadVector3();
+    return Ray(origin, ReadVector3());
+}
+
+Matrix4x4 MessageReader::ReadMatrix4x4()
+{
+    Matrix4x4 m;
+    for (float* value : {&m.m00, &m.m01, &m.m02, &m.m03, &m.m10, &m.m11, &m.m12, &m.m13, &m.m20, &m.m21, &m.m22, &m.m23, &m.m30, &m.m31,
+                         &m.m32, &m.m33})
+        *value = ReadFloat();
+    return m;
+}
+
+AssetHash MessageReader::ReadAssetHash()
+{
+    AssetHash hash;
+    for (uint8_t& byte : hash.bytes)
+        byte = ReadU8();
+    return hash;
+}
+
+namespace
+{
+// The server's table while a server runs, else the client's; the lookup
+// that found nothing logs the id.
+GameObject* FindReferenced(uint32_t id, bool serverFirst)
+{
+    GameObject* found = serverFirst && ReplicationServer::get_Active() ? ReplicationServer::FindObject(NetworkObjectId{id})
+                                                                       : ClientObjectScene::FindLocalObject(NetworkObjectId{id});
+    if (!found)
+        NetworkLogDebug("ReadReference: no networked object with id " + std::to_string(id));
+    return found;
+}
+} // namespace
+
+Transform* MessageReader::ReadTransformRef()
+{
+    const uint32_t id = ReadVarUInt32();
+    if (id == 0)
+        return nullptr;
+    GameObject* found = FindReferenced(id, false);
+    if (!found)
+        return nullptr;
+    static const KavexInternalCallSite<Transform*(GameObject*)> transformOf(&gKavexClassSlot<GameObject>, "get_transform", 0);
+    return transformOf(found);
+}
+
+GameObject* MessageReader::ReadGameObjectRef()
+{
+    const uint32_t id = ReadVarUInt32();
+    return id == 0 ? nullptr : FindReferenced(id, true);
+}
+
+NetworkIdentity* MessageReader::ReadIdentityRef()
+{
+    GameObject* found = ReadGameObjectRef();
+    return found ? QuarnEngine::GetComponent<NetworkIdentity>(found) : nullptr;
+}
+
+ByteArray* MessageReader::s_TextScratch;
+KavexObject* MessageReader::s_TextEncoding;
 
 KavexString* MessageReader::ReadText()
 {
@@ -323,14 +600,27 @@ KavexString* MessageReader::ReadText()
         return KavexStringNew("");
     if (count > kMaxStringBytes)
         RaiseOutOfRange("ReadString() too long: " + std::to_string(count));
-    ByteArray* bytes = ReadRawBytes(count);
-    return CorlibStringFromUTF8(std::string(reinterpret_cast<const char*>(bytes->Data()), count));
+    if (!s_TextScratch)
+        Store(&s_TextScratch, NewBytes(kInitialTextScratch));
+    if (s_TextScratch->Length() < count)
+    {
+        uint32_t length = s_TextScratch->Length();
+        while (length < count)
+            length *= 2;
+        Store(&s_TextScratch, NewBytes(length));
+    }
+    m_Buffer->TakeBytes(s_TextScratch, count);
+    if (!s_TextEncoding)
+        Store(&s_TextEncoding, static_cast<KavexObject*>(CorlibEncodingUTF8()));
+    return CorlibEncodingGetString(static_cast<System::Text::Encoding*>(s_TextEncoding), s_TextScratch->Data(), count);
 }
 
 ByteArray* MessageReader::ReadRawBytes(int32_t count)
 {
     if (count < 0)
         RaiseArgumentOutOfRange("ReadBytes " + std::to_string(count));
+    if (uint64_t(get_Position()) + uint32_t(count) > uint64_t(get_Length()))
+        RaiseOutOfRange("NetworkReader:ReadBytes out of range: (" + std::to_string(count) + ") " + m_Buffer->Describe());
     ByteArray* bytes = NewBytes(uint32_t(count));
     m_Buffer->TakeBytes(bytes, uint32_t(count));
     return bytes;
@@ -399,6 +689,8 @@ KX_END()
 
 KX_CLASS(kNetworkingImage, "QuarnEngine.Networking", "MessageReader", MessageReader, KavexObject)
     kx.Field("m_Buffer", &Self::m_Buffer, kKavexFieldPrivate);
+    kx.StaticField("s_TextScratch", &MessageReader::s_TextScratch, kKavexFieldPrivate);
+    kx.StaticField("s_TextEncoding", &MessageReader::s_TextEncoding, kKavexFieldPrivate);
     kx.Method<&MessageReaderMembers::ctor>(".ctor");
     kx.Method<&MessageReaderMembers::ctorArray>(".ctor");
     KX_METHOD(get_Position)

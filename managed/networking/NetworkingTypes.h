@@ -6,7 +6,24 @@
 #include <cstdint>
 #include <string>
 #include "managed/corlib/CorlibTypes.h"
+#include "managed/networking/SceneObjectId.h"
 #include "Platform/Kavex/KavexObject.h"
+
+namespace QuarnEngine
+{
+struct Vector2;
+struct Vector3;
+struct Vector4;
+struct Quaternion;
+struct Color;
+struct Color32;
+struct Rect;
+struct Plane;
+struct Ray;
+struct Matrix4x4;
+struct GameObject;
+struct Transform;
+} // namespace QuarnEngine
 
 inline constexpr const char kNetworkingImage[] = "QuarnEngine.Networking.dll";
 
@@ -126,6 +143,9 @@ struct NetworkBuffer : KavexObject
 
 struct MessageWriter;
 struct MessageReader;
+struct NetworkIdentity;
+struct AssetHash;
+struct NetworkObjectId;
 
 // The base of every message record written to and read from the wire.
 struct NetworkMessageBase : KavexObject
@@ -162,13 +182,51 @@ struct MessageWriter : KavexObject
     void WriteU32(uint32_t value);
     void WriteI32(int32_t value) { WriteU32(uint32_t(value)); }
     void WriteFloat(float value);
+    void WriteI8(int8_t value) { m_Buffer->PutByte(uint8_t(value)); }
+    // A character's low 8 bits.
+    void WriteChar(char16_t value) { m_Buffer->PutByte(uint8_t(value)); }
+    void WriteU64(uint64_t value);
+    void WriteI64(int64_t value) { WriteU64(uint64_t(value)); }
+    void WriteDouble(double value);
     void WriteVarUInt32(uint32_t value);
+    void WriteVarUInt64(uint64_t value);
+    void WriteInstanceId(NetworkObjectId id);
+    void WriteSceneObjectId(SceneObjectId id) { WriteVarUInt32(id.m_Value); }
+    void WriteVector2(const Vector2& value);
+    void WriteVector3(const Vector3& value);
+    void WriteVector4(const Vector4& value);
+    // Four floats in order: the four-float values share it.
+    void WriteFloats(float a, float b, float c, float d);
+    void WriteColor(const Color& value);
+    void WriteColor32(const Color32& value);
+    void WriteQuaternion(const Quaternion& value);
+    // xMin, yMin, width, height.
+    void WriteRect(const Rect& value);
+    void WritePlane(const Plane& value);
+    void WriteRay(const Ray& value);
+    // Row by row: m00, m01, m02, m03, m10, ...
+    void WriteMatrix4x4(const Matrix4x4& value);
+    void WriteAssetHash(const AssetHash& hash);
+    // The packed instance id of the identity, or of the identity on the
+    // object; the single byte 0 for none (with a warning naming an object
+    // that has no identity).
+    void WriteIdentity(NetworkIdentity* identity);
+    void WriteGameObject(GameObject* gameObject);
+    void WriteTransform(Transform* transform);
     // A null string writes u16 0; more than 32767 UTF-8 bytes raise.
     void WriteString(KavexString* text);
+    // Blocks of 65536 bytes or more, negative counts and arrays shorter than
+    // the count raise and write nothing: a block the peer cannot find the end
+    // of would garble every field after it.
     void WriteBytes(ByteArray* bytes, int32_t count);
-    // u16 count then the bytes; 65536 or more bytes are refused with an error.
+    // count bytes from the array's start to the absolute offset; the position
+    // moves to offset + count when that lies beyond it.
+    void WriteBytesAt(ByteArray* bytes, int32_t offset, int32_t count);
+    // u16 count then the bytes; a null array or count 0 writes u16 0 only.
     void WriteSizedBytes(ByteArray* bytes, int32_t count);
     void WriteWholeArray(ByteArray* bytes);
+    // Raises unless count bytes of the array may go into one block.
+    static void CheckBlock(ByteArray* bytes, int32_t count);
     void WriteMessage(NetworkMessageBase* message) { message->WriteTo(this); }
 };
 
@@ -195,10 +253,44 @@ struct MessageReader : KavexObject
     uint32_t ReadU32();
     int32_t ReadI32() { return int32_t(ReadU32()); }
     float ReadFloat();
-    uint32_t ReadVarUInt32();
+    int8_t ReadI8() { return int8_t(m_Buffer->TakeByte()); }
+    char16_t ReadChar8() { return char16_t(m_Buffer->TakeByte()); }
+    uint64_t ReadU64();
+    int64_t ReadI64() { return int64_t(ReadU64()); }
+    double ReadDouble();
+    uint32_t ReadVarUInt32() { return uint32_t(ReadPacked(false)); }
+    uint64_t ReadVarUInt64() { return ReadPacked(true); }
+    // The package's variable-length number, 1 to 5 bytes (9 when wide).
+    uint64_t ReadPacked(bool wide);
+    NetworkObjectId ReadInstanceId();
+    SceneObjectId ReadSceneObjectId() { return SceneObjectId{ReadVarUInt32()}; }
+    Vector2 ReadVector2();
+    Vector3 ReadVector3();
+    Vector4 ReadVector4();
+    Color ReadColor();
+    Color32 ReadColor32();
+    Quaternion ReadQuaternion();
+    Rect ReadRect();
+    // The normal and the direction come back normalised.
+    Plane ReadPlane();
+    Ray ReadRay();
+    Matrix4x4 ReadMatrix4x4();
+    AssetHash ReadAssetHash();
+    // Object references by instance id: 0 is no object, without a lookup;
+    // an id no table knows is null after a debug line naming it.
+    Transform* ReadTransformRef();
+    GameObject* ReadGameObjectRef();
+    NetworkIdentity* ReadIdentityRef();
+    // The shared text scratch: n bytes are decoded from it, never from a
+    // fresh array; it grows by doubling from 1024 bytes.
+    static ByteArray* s_TextScratch;
+    // The UTF-8 encoding every reader decodes with, made once.
+    static KavexObject* s_TextEncoding;
     KavexString* ReadText();
     ByteArray* ReadRawBytes(int32_t count);
     ByteArray* ReadSizedBytes();
+    // Bytes left before the end (of the message, for a handler's reader).
+    int32_t Remaining() const { return get_Length() - int32_t(get_Position()); }
     void ReadMessage(NetworkMessageBase* message) { message->ReadFrom(this); }
 };
 

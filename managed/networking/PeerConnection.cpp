@@ -9,9 +9,11 @@
 #include "managed/corlib/CorlibListDescription.h"
 #include "managed/corlib/CorlibTypes.h"
 #include "managed/CoreModule/CoreGetComponent.h"
+#include "managed/networking/ClientObjectScene.h"
 #include "managed/networking/NetworkIdentity.h"
 #include "managed/networking/PeerConnection.h"
 #include "managed/networking/TransportLayer.h"
+#include "managed/networking/VirtualDispatch.h"
 #include "Platform/Kavex/KavexApi.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
 
@@ -126,9 +128,10 @@ void MessageHandlerTable::AddHandlerIfAbsent(int16_t type, MessageHandler* handl
         NetworkLogError("AddHandlerIfAbsent: no handler for message type " + std::to_string(type));
         return;
     }
+    NetworkLogDebug("AddHandlerIfAbsent: message type " + std::to_string(type) + " handled by " +
+                    KavexMethodGetName(CorlibDelegateGetMethod(handler)));
     if (Find(type) >= 0)
         return;
-    NetworkLogDebug("AddHandlerIfAbsent: message type " + std::to_string(type));
     auto* entry = NewObject<MessageHandlerEntry>();
     entry->m_Type = type;
     Store(&entry->m_Handler, handler);
@@ -146,6 +149,19 @@ MessageHandler* MessageHandlerTable::FindHandler(int16_t type)
 {
     const int32_t index = Find(type);
     return index >= 0 ? m_Handlers->get_Item(index)->m_Handler : nullptr;
+}
+
+bool MessageHandler::InvokeLogged(ReceivedMessage* message)
+{
+    static KavexMethod* const invoke = QuarnEngine::CoreFindDeclaredMethod(gKavexClassSlot<MessageHandler>, "Invoke", 1);
+    void* arguments[] = {message};
+    KavexObject* exception = nullptr;
+    KavexRuntimeInvoke(invoke, this, arguments, &exception);
+    if (!exception)
+        return true;
+    NetworkLogError("The handler of message type " + std::to_string(message->msgType) + " raised an exception");
+    QuarnEngine::DebugLogException(static_cast<KavexException*>(exception));
+    return false;
 }
 
 // ---- PlayerSlot
@@ -189,6 +205,12 @@ KavexString* MessageTypeStats::ToString()
 PeerConnection* PeerConnection::New()
 {
     auto* connection = NewObject<PeerConnection>();
+    Construct(connection);
+    return connection;
+}
+
+void PeerConnection::Construct(PeerConnection* connection)
+{
     connection->m_HostId = -1;
     connection->m_ConnectionId = -1;
     Store(&connection->m_PlayerHandles, NewObject<List<PlayerSlot*>>());
@@ -199,7 +221,6 @@ PeerConnection* PeerConnection::New()
     Store(&connection->m_Address, KavexStringNew(""));
     Store(&connection->m_VisibleObjects, NewObject<System::Collections::Generic::Dictionary<KavexObject*, int32_t>>());
     Store(&connection->m_MessageTypeStats, NewObject<MessageTypeStatsMap>());
-    return connection;
 }
 
 PeerConnection* PeerConnection::New(int32_t hostId, int32_t connectionId)
@@ -236,6 +257,7 @@ void PeerConnection::Disconnect()
 {
     Store(&m_Address, KavexStringNew(""));
     m_IsReady = false;
+    ClientObjectScene::ForgetReadyConnection(this);
     if (m_HostId == -1)
         return;
     uint8_t error = 0;
@@ -371,7 +393,44 @@ void PeerConnection::SetFlushDelay(float seconds)
         (*m_Channels)[uintptr_t(i)]->m_MaxDelay = seconds;
 }
 
+bool PeerConnection::IsPlainConnection() const
+{
+    return KavexObjectGetClass(this) == gKavexClassSlot<PeerConnection>;
+}
+
 bool PeerConnection::SendRecordOnChannel(int16_t type, NetworkMessageBase* message, int32_t channelId)
+{
+    if (IsPlainConnection())
+        return OwnSendRecordOnChannel(type, message, channelId);
+    void* arguments[] = {&type, message, &channelId};
+    return OverrideAnswer(CallOverride(this, gKavexClassSlot<PeerConnection>, "SendRecordOnChannel", 3, arguments));
+}
+
+bool PeerConnection::SendRawBytes(ByteArray* bytes, int32_t count, int32_t channelId)
+{
+    if (IsPlainConnection())
+        return OwnSendRawBytes(bytes, count, channelId);
+    void* arguments[] = {bytes, &count, &channelId};
+    return OverrideAnswer(CallOverride(this, gKavexClassSlot<PeerConnection>, "SendRawBytes", 3, arguments));
+}
+
+bool PeerConnection::SendWriterContent(MessageWriter* writer, int32_t channelId)
+{
+    if (IsPlainConnection())
+        return OwnSendWriterContent(writer, channelId);
+    void* arguments[] = {writer, &channelId};
+    return OverrideAnswer(CallOverride(this, gKavexClassSlot<PeerConnection>, "SendWriterContent", 2, arguments));
+}
+
+void PeerConnection::TransportReceive(ByteArray* bytes, int32_t count, int32_t channelId)
+{
+    if (IsPlainConnection())
+        return OwnTransportReceive(bytes, count, channelId);
+    void* arguments[] = {bytes, &count, &channelId};
+    CallOverride(this, gKavexClassSlot<PeerConnection>, "TransportReceive", 3, arguments);
+}
+
+bool PeerConnection::OwnSendRecordOnChannel(int16_t type, NetworkMessageBase* message, int32_t channelId)
 {
     m_Writer->BeginMessage(type);
     message->WriteTo(m_Writer);
@@ -379,7 +438,7 @@ bool PeerConnection::SendRecordOnChannel(int16_t type, NetworkMessageBase* messa
     return SendWriterContent(m_Writer, channelId);
 }
 
-bool PeerConnection::SendRawBytes(ByteArray* bytes, int32_t count, int32_t channelId)
+bool PeerConnection::OwnSendRawBytes(ByteArray* bytes, int32_t count, int32_t channelId)
 {
     if (m_LogNetworkMessages)
         LogSend(bytes, count);
@@ -388,7 +447,7 @@ bool PeerConnection::SendRawBytes(ByteArray* bytes, int32_t count, int32_t chann
     return (*m_Channels)[uintptr_t(channelId)]->SendRawBytes(bytes, count);
 }
 
-bool PeerConnection::SendWriterContent(MessageWriter* writer, int32_t channelId)
+bool PeerConnection::OwnSendWriterContent(MessageWriter* writer, int32_t channelId)
 {
     return SendRawBytes(writer->get_BackingArray(), int32_t(writer->get_Position()), channelId);
 }
@@ -413,7 +472,7 @@ bool PeerConnection::PassToTransport(ByteArray* bytes, int32_t count, int32_t ch
     return layer->Operations().Send(layer, m_HostId, m_ConnectionId, channelId, bytes, count, error);
 }
 
-void PeerConnection::TransportReceive(ByteArray* bytes, int32_t count, int32_t channelId)
+void PeerConnection::OwnTransportReceive(ByteArray* bytes, int32_t count, int32_t channelId)
 {
     DispatchFromReader(MessageReader::New(bytes), count, channelId);
 }
@@ -457,7 +516,7 @@ void PeerConnection::DispatchFromReader(MessageReader* reader, int32_t receivedS
             return;
         }
         Fill(m_ReceiveMessage, type, this, payload, channelId);
-        handler->Invoke(m_ReceiveMessage);
+        handler->InvokeLogged(m_ReceiveMessage);
         m_LastMessageTime = gTime();
     }
 }
@@ -618,6 +677,7 @@ KX_CLASS(kNetworkingImage, "QuarnEngine.Networking", "PlayerSlot", PlayerSlot, K
     kx.Field("m_PlayerControllerId", &Self::m_PlayerControllerId);
     kx.Field("m_Identity", &Self::m_Identity);
     kx.Field("m_GameObject", &Self::m_GameObject);
+    kx.Method<&Self::ToString>("ToString", kKavexMethodPublic | kKavexMethodVirtual);
 KX_END()
 
 KX_CLASS(kNetworkingImage, "QuarnEngine.Networking", "PeerConnection", PeerConnection, KavexObject)
@@ -639,7 +699,10 @@ KX_CLASS(kNetworkingImage, "QuarnEngine.Networking", "PeerConnection", PeerConne
     kx.Field("logNetworkMessages", &Self::m_LogNetworkMessages);
     kx.Field("m_MessageTypeStats", &Self::m_MessageTypeStats, kKavexFieldPrivate);
     kx.Method<&Self::ToString>("ToString", kKavexMethodPublic | kKavexMethodVirtual);
-    KX_METHOD(TransportReceive)
+    kx.Method<&Self::OwnSendRecordOnChannel>("SendRecordOnChannel", kKavexMethodPublic | kKavexMethodVirtual);
+    kx.Method<&Self::OwnSendRawBytes>("SendRawBytes", kKavexMethodPublic | kKavexMethodVirtual);
+    kx.Method<&Self::OwnSendWriterContent>("SendWriterContent", kKavexMethodPublic | kKavexMethodVirtual);
+    kx.Method<&Self::OwnTransportReceive>("TransportReceive", kKavexMethodPublic | kKavexMethodVirtual);
     KX_STATIC(OnFragment)
     kx.Method<&PeerConnectionMembers::TransportRecieve>("TransportRecieve");
     kx.MethodAttribute<System::ObsoleteAttribute>(&MarkTransportRecieveObsolete);

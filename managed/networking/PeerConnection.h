@@ -32,6 +32,8 @@ struct MessageHandler : System::MulticastDelegate
         void* values[] = {message};
         CorlibDelegateInvoke(this, values);
     }
+    // What the handler raises is logged, not passed on: false then.
+    bool InvokeLogged(ReceivedMessage* message);
 };
 
 struct MessageHandlerEntry : KavexObject
@@ -51,6 +53,8 @@ struct MessageHandlerTable : KavexObject
     void SetHandler(int16_t type, MessageHandler* handler);
     void AddHandlerIfAbsent(int16_t type, MessageHandler* handler);
     void RemoveHandler(int16_t type);
+    void RemoveAll() { m_Handlers->Clear(); }
+    System::Collections::Generic::List<MessageHandlerEntry*>* get_Handlers() const { return m_Handlers; }
     MessageHandler* FindHandler(int16_t type);
     bool Contains(int16_t type) { return Find(type) >= 0; }
     int32_t Find(int16_t type);
@@ -64,7 +68,13 @@ struct PlayerSlot : KavexObject
     KavexObject* m_GameObject;
 
     static PlayerSlot* New(int16_t id = -1);
+    // The player object with its identity, looked up now.
+    static PlayerSlot* New(GameObject* gameObject, int16_t id);
     bool IsValid() const { return m_PlayerControllerId != -1; }
+    // The controller id, the identity's instance id and the object's name;
+    // "null" for what is missing.
+    std::string Describe() const;
+    KavexString* ToString();
 };
 
 // The message and byte counts of one message type.
@@ -108,6 +118,8 @@ struct PeerConnection : KavexObject
 
     static PeerConnection* New();
     static PeerConnection* New(int32_t hostId, int32_t connectionId);
+    // The constructor's work, for subclasses made with their own class.
+    static void Construct(PeerConnection* connection);
 
     void Initialize(KavexString* address, int32_t hostId, int32_t connectionId, HostTopology* topology);
     void Disconnect();
@@ -136,9 +148,16 @@ struct PeerConnection : KavexObject
 
     bool Send(int16_t type, NetworkMessageBase* message) { return SendRecordOnChannel(type, message, 0); }
     bool SendRecordUnreliable(int16_t type, NetworkMessageBase* message) { return SendRecordOnChannel(type, message, 1); }
+    // The sends and the receive are virtual: a subclass (the in-process
+    // connections) replaces them; the Own forms are this class's.
     bool SendRecordOnChannel(int16_t type, NetworkMessageBase* message, int32_t channelId);
     bool SendRawBytes(ByteArray* bytes, int32_t count, int32_t channelId);
     bool SendWriterContent(MessageWriter* writer, int32_t channelId);
+    bool OwnSendRecordOnChannel(int16_t type, NetworkMessageBase* message, int32_t channelId);
+    bool OwnSendRawBytes(ByteArray* bytes, int32_t count, int32_t channelId);
+    bool OwnSendWriterContent(MessageWriter* writer, int32_t channelId);
+    void OwnTransportReceive(ByteArray* bytes, int32_t count, int32_t channelId);
+    bool IsPlainConnection() const;
     bool CheckChannel(int32_t channelId);
     // The active transport's send of the packet on this connection.
     bool PassToTransport(ByteArray* bytes, int32_t count, int32_t channelId, uint8_t& error);

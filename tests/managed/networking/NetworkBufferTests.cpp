@@ -146,17 +146,17 @@ TEST_F(MessageWriterTest, StringsAndBlocksKeepTheirLimits)
     EXPECT_NE(raised.message.find("32768"), std::string::npos) << raised.message;
     EXPECT_EQ(writer->get_Position(), 0u);
 
+    // A block the peer could not find the end of raises and writes nothing,
+    // so no later field is misread.
+    for (const auto& write : std::vector<std::function<void()>>{[&] { writer->WriteSizedBytes(Bytes(65536), 65536); },
+                                                                [&] { writer->WriteBytes(Bytes(65536), 65536); },
+                                                                [&] { writer->WriteSizedBytes(Bytes(3), 4); }})
     {
-        ScopedLogCapture capture;
-        writer->WriteSizedBytes(Bytes(65536), 65536);
+        raised = RunManaged(write);
+        EXPECT_EQ(raised.exception, "IndexOutOfRangeException");
         EXPECT_EQ(writer->get_Position(), 0u);
-        ASSERT_EQ(capture.Count(), 1u);
-        EXPECT_NE(capture.Entry(0).message.find("65536"), std::string::npos) << capture.Entry(0).message;
-        // Above the error level the refusal is silent.
-        Net::LogFilter::set_currentLogLevel(5);
-        writer->WriteSizedBytes(Bytes(65536), 65536);
-        EXPECT_EQ(capture.Count(), 1u);
     }
+    EXPECT_NE(RunManaged([&] { writer->WriteBytes(Bytes(65536), 65536); }).message.find("65536"), std::string::npos);
     writer->WriteSizedBytes(Bytes(65535), 65535);
     EXPECT_EQ(writer->get_Position(), 65537u);
 
