@@ -49,12 +49,6 @@ void PrepareRootMotion(AnimationPlayable& playable, const AnimationEvalConstant&
         playable.SnapshotPass(constant, nullptr);
 }
 
-const kinora::HumanPoseMask& HumanMaskOf(const AnimationEvalInput& input)
-{
-    static const kinora::HumanPoseMask full = kinora::FullHumanPoseMask();
-    return input.m_HumanMask ? *input.m_HumanMask : full;
-}
-
 bool IsRootMotionPass(const AnimatorPassCallbacks& callbacks)
 {
     return callbacks.method == &AnimationPlayable::EvaluateRootMotionPass;
@@ -172,7 +166,7 @@ void EvaluatePlayableGraphForAnimator(AnimatorJobRecord& job, const AnimationEva
     if (!constant.m_ValueConstant || !finalTarget.m_Output)
         return;
     const bool rootMotion = IsRootMotionPass(callbacks);
-    const kinora::HumanPoseMask& humanMask = HumanMaskOf(input);
+    const kinora::HumanPoseMask& humanMask = GetEvalHumanMask(input);
     const bool single = job.m_Outputs.size() == 1 && job.m_Outputs[0].m_Weight == 1.0f;
     std::unique_ptr<OutputBlend> blend;
     AnimationEvalOutput evaluation;

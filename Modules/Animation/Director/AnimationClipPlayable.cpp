@@ -157,7 +157,7 @@ const kinora::ValueArray* AnimationClipPlayable::Defaults(const AnimationEvalCon
 {
     if (!input.m_Additive && !m_WriteDefaultValues && input.m_KeptValues)
         return input.m_KeptValues;
-    return input.m_DefaultValuesOverride ? input.m_DefaultValuesOverride : constant.m_DefaultValues;
+    return GetEvalDefaults(constant, input);
 }
 
 void AnimationClipPlayable::EvaluateRootMotionPass(const AnimationEvalConstant& constant, const AnimationEvalInput& input, AnimationEvalOutput& output)

@@ -61,6 +61,7 @@ public:
     void SetMirror(bool mirror) { m_Mirror = mirror; }
     void SetCycleOffset(float offset) { m_CycleOffset = offset; }
     void SetStateInfo(const AnimatorStateInfo& info) { m_StateInfo = info; }
+    const AnimatorStateInfo& GetStateInfo() const { return m_StateInfo; }
     void SetStateMemory(const kinora::StateMachineMemory* memory) { m_StateMemory = memory; }
     void SetWriteDefaultValues(bool write) { m_WriteDefaultValues = write; }
     void SetFootIK(bool footIK) { m_FootIK = footIK; }
@@ -70,8 +71,16 @@ public:
         m_TimeParameterPrevious = previous;
         m_TimeParameterCurrent = current;
     }
+    float GetTimeParameterPrevious() const { return m_TimeParameterPrevious; }
+    float GetTimeParameterCurrent() const { return m_TimeParameterCurrent; }
+    float GetSpeed() const { return m_Speed; }
+    bool GetMirror() const { return m_Mirror; }
+    float GetCycleOffset() const { return m_CycleOffset; }
+    bool GetWriteDefaultValues() const { return m_WriteDefaultValues; }
     const Memory& GetMemory() const { return m_Memory; }
     float GetPreviousTime() const { return m_PreviousTime; }
+    // The local time the next event range starts from.
+    void SetPreviousTime(float time) { m_PreviousTime = time; }
     float GetLastEventWeight() const { return m_LastEventWeight; }
     // The compiled clip's stop minus start time; 0 without a compiled clip.
     float GetClipLength() const;

@@ -1,4 +1,5 @@
 #include "Modules/Animation/Director/AnimationPlayable.h"
+#include "Modules/Animation/kinora/HumanPoseOps.h"
 
 bool CreateEvalInputBuffers(AnimationEvalInput& input, const AnimationEvalConstant& constant, RuntimeBaseAllocator& allocator)
 {
@@ -16,6 +17,16 @@ void ReleaseEvalInputBuffers(AnimationEvalInput& input, RuntimeBaseAllocator& al
         kinora::DestroyValueArrayMask(input.m_Mask, allocator);
     input.m_Mask = nullptr;
     input.m_HumanMask = nullptr;
+}
+
+const kinora::HumanPoseMask& GetEvalHumanMask(const AnimationEvalInput& input)
+{
+    return input.m_HumanMask ? *input.m_HumanMask : kinora::kFullHumanPoseMask;
+}
+
+const kinora::ValueArray* GetEvalDefaults(const AnimationEvalConstant& constant, const AnimationEvalInput& input)
+{
+    return input.m_DefaultValuesOverride ? input.m_DefaultValuesOverride : constant.m_DefaultValues;
 }
 
 AnimationPlayable::AnimationPlayable() : Playable(kPlayableDataAnimation)
@@ -122,6 +133,15 @@ AnimationPlayable* AnimationPlayable::GetAnimationInput(const Playable* node, in
         index = input.sourcePort;
     }
     return nullptr;
+}
+
+AnimationPlayable* AnimationPlayable::GetPlayingInput(const Playable* node, int32_t index, float& weight)
+{
+    weight = node ? node->GetInputWeight(index) : 0.0f;
+    if (!(weight > 0.0f))
+        return nullptr;
+    AnimationPlayable* input = GetAnimationInput(node, index);
+    return input && !(input->m_Delay > 0.0) ? input : nullptr;
 }
 
 Playable* AnimationPlayable::FindTopAnimationNode(Playable* node, uint32_t dataType)

@@ -79,6 +79,10 @@ struct AnimationEvalOutput
 // false when the allocator gives nothing. Release frees what Create made.
 bool CreateEvalInputBuffers(AnimationEvalInput& input, const AnimationEvalConstant& constant, RuntimeBaseAllocator& allocator);
 void ReleaseEvalInputBuffers(AnimationEvalInput& input, RuntimeBaseAllocator& allocator);
+// The input's human mask; the full mask when it has none.
+const kinora::HumanPoseMask& GetEvalHumanMask(const AnimationEvalInput& input);
+// The input's default-values override, else the constant's defaults.
+const kinora::ValueArray* GetEvalDefaults(const AnimationEvalConstant& constant, const AnimationEvalInput& input);
 
 class AnimationPlayable : public Playable
 {
@@ -115,6 +119,9 @@ public:
     // The animation node at input i, looking through playables of other data
     // types; null past the input count or where nothing is connected.
     static AnimationPlayable* GetAnimationInput(const Playable* node, int32_t index);
+    // The animation node at input i when it takes part in a mix: a positive
+    // input weight (stored in weight) and no delay running; else null.
+    static AnimationPlayable* GetPlayingInput(const Playable* node, int32_t index, float& weight);
     // From node along single outputs, the top-most node of that data type on
     // the chain; null for a null node.
     static Playable* FindTopAnimationNode(Playable* node, uint32_t dataType);
