@@ -11,16 +11,7 @@ namespace
 class AnimationMixerPlayableTest : public Rig
 {
 protected:
-    AnimationMixerPlayable* Mixer(std::initializer_list<std::pair<AnimationPlayable*, float>> inputs)
-    {
-        AnimationMixerPlayable* mixer = Graph().CreatePlayable<AnimationMixerPlayable>();
-        for (const auto& [node, weight] : inputs)
-        {
-            EXPECT_TRUE(Playable::Connect(node, 0, mixer, -1));
-            mixer->SetInputWeight(mixer->GetInputCount() - 1, weight);
-        }
-        return mixer;
-    }
+    AnimationMixerPlayable* Mixer(std::initializer_list<std::pair<AnimationPlayable*, float>> inputs) { return Connected<AnimationMixerPlayable>(inputs); }
 };
 } // namespace
 

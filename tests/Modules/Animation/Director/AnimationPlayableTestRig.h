@@ -155,6 +155,18 @@ protected:
         node->m_Values->m_IntValues[0] = i;
         return node;
     }
+    // A new T fed by the given nodes at the given input weights.
+    template <class T>
+    T* Connected(std::initializer_list<std::pair<AnimationPlayable*, float>> inputs)
+    {
+        T* node = Graph().CreatePlayable<T>();
+        for (const auto& [input, weight] : inputs)
+        {
+            EXPECT_TRUE(Playable::Connect(input, 0, node, -1));
+            node->SetInputWeight(node->GetInputCount() - 1, weight);
+        }
+        return node;
+    }
     // Binds the subtree as the driver does before a pass.
     void Bind(AnimationPlayable& root) { BindAnimationPlayableSubtree(root, m_Constant); }
     void PosePass(AnimationPlayable& root)
