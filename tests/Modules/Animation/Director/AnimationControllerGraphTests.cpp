@@ -1,0 +1,231 @@
+// A controller's graph end to end, on a generic rig of three transforms
+// (the root, "A" and "B") whose positions two clips animate: clip playables
+// under a blend tree state, under a state machine mixer that the state
+// machine evaluation drives, under a layer mixer, evaluated through the
+// Animator's passes. The pose and the root motion are checked by hand.
+#include "Modules/Animation/AnimationSetBinding.h"
+#include "Modules/Animation/Director/AnimationBlendTreePlayable.h"
+#include "Modules/Animation/Director/AnimationClipPlayable.h"
+#include "Modules/Animation/Director/AnimationLayerMixerPlayable.h"
+#include "Modules/Animation/Director/AnimationPosePlayable.h"
+#include "Modules/Animation/Director/AnimationStateMachineMixerPlayable.h"
+#include "Runtime/Core/Animation/AnimationBinding.h"
+#include "tests/Modules/Animation/AnimationCurveFixtures.h"
+#include "tests/Modules/Animation/AnimationScriptTestFixture.h"
+#include "tests/Modules/Animation/kinora/ControllerConstantFixture.h"
+#include "tests/Runtime/Director/DirectorTestSupport.h"
+
+namespace
+{
+using AnimationTests::KeySpec;
+using AnimationTests::MakeCurve;
+constexpr uint32_t kBlendID = 0x51;
+
+// Position keys at 0 s and 2 s joined by a straight line.
+AnimationCurveVec3 Line(const Vector3f& from, const Vector3f& to)
+{
+    const Vector3f slope = (to - from) * 0.5f;
+    return MakeCurve<Vector3f>({KeySpec<Vector3f>{0.0f, from, slope}, KeySpec<Vector3f>{2.0f, to, slope}});
+}
+
+class AnimationControllerGraphTest : public AnimationScriptTest
+{
+protected:
+    void SetUp() override
+    {
+        AnimationScriptTest::SetUp();
+        // Clip 0: root x = t, A at (1, 0, 0), B at (0, t, 0); clip 1: root x = 3t, A at (3, 0, 0), B at (0, 0, t).
+        m_Clips[0] = PositionClip(Line(V(0, 0, 0), V(2, 0, 0)), Line(V(1, 0, 0), V(1, 0, 0)), Line(V(0, 0, 0), V(0, 2, 0)));
+        m_Clips[1] = PositionClip(Line(V(0, 0, 0), V(6, 0, 0)), Line(V(3, 0, 0), V(3, 0, 0)), Line(V(0, 0, 0), V(0, 0, 2)));
+        m_Bindings = CreateAnimationSetBindings(m_Clips, 2, m_Allocator);
+        ASSERT_NE(m_Bindings, nullptr);
+        const kinora::AnimationSet& set = *m_Bindings->animationSet;
+        m_Layout = set.m_DynamicFullValuesConstant;
+        ASSERT_NE(m_Layout, nullptr);
+        m_Root = Position("");
+        m_A = Position("A");
+        m_B = Position("B");
+        ASSERT_GE(m_Root, 0);
+        ASSERT_GE(m_A, 0);
+        ASSERT_GE(m_B, 0);
+
+        m_Defaults = kinora::CreateValueArray(*m_Layout, m_Allocator);
+        m_Constant.m_ValueConstant = m_Layout;
+        m_Constant.m_DefaultValues = m_Defaults;
+        m_Constant.m_ClipTable = &set;
+        m_Constant.m_Root.position = m_Root;
+        m_Constant.m_RootAnimated = true;
+        ASSERT_TRUE(CreateEvalInputBuffers(m_Input, m_Constant, m_Allocator));
+        m_Final.m_Output = kinora::CreateAnimationNodeOutput(*m_Layout, false, true, m_Allocator);
+        m_Job.m_Animator = &m_Animator;
+        m_Job.m_Input = &m_Input;
+        m_Job.m_Constant = &m_Constant;
+        m_Job.m_Output = &m_Final;
+        BuildMachine();
+        BuildGraph();
+    }
+    void TearDown() override
+    {
+        m_Graph.reset();
+        kinora::DestroyStateMachineWorkspace(m_Workspace, m_Allocator);
+        kinora::DestroyAnimationNodeOutput(m_Final.m_Output, m_Allocator);
+        ReleaseEvalInputBuffers(m_Input, m_Allocator);
+        kinora::DestroyValueArray(m_Defaults, m_Allocator);
+        DestroyAnimationSetBindings(m_Bindings, m_Allocator);
+        AnimationScriptTest::TearDown();
+    }
+
+    static Vector3f V(float x, float y, float z) { return Vector3f(x, y, z); }
+    AnimationClip* PositionClip(const AnimationCurveVec3& root, const AnimationCurveVec3& a, const AnimationCurveVec3& b)
+    {
+        AnimationClip* clip = AnimationTests::NewClip();
+        clip->AddPositionCurve(root, core::string(""));
+        clip->AddPositionCurve(a, core::string("A"));
+        clip->AddPositionCurve(b, core::string("B"));
+        clip->GetAnimationClipSettings().m_StopTime = 2.0f;
+        clip->BuildMuscleClip();
+        return clip;
+    }
+    int32_t Position(const char* path) const
+    {
+        const uint32_t hash = ComputeAnimationPathHash(path);
+        for (uint32_t i = 0; i < m_Layout->m_Count; ++i)
+            if (m_Layout->m_ValueArray[i].m_ID == hash && m_Layout->m_ValueArray[i].m_Type == kinora::kPositionType)
+                return int32_t(m_Layout->m_ValueArray[i].m_Index);
+        return -1;
+    }
+
+    // One state playing a 1D blend tree of the two clips on the blend parameter.
+    void BuildMachine()
+    {
+        using namespace ControllerFixture;
+        BlendTreeNodeConstant* root = New<BlendTreeNodeConstant>(a);
+        root->m_BlendEventID = kBlendID;
+        SetArray<uint32_t>(a, root->m_ChildCount, root->m_ChildIndices, {1, 2});
+        Blend1dDataConstant* data = New<Blend1dDataConstant>(a);
+        SetArray<float>(a, data->m_ChildCount, data->m_ChildThresholdArray, {0.0f, 1.0f});
+        root->m_Blend1dData.Set(data);
+        BlendTreeNodeConstant* leaves[2];
+        for (uint32_t i = 0; i < 2; ++i)
+        {
+            leaves[i] = New<BlendTreeNodeConstant>(a);
+            leaves[i]->m_ClipID = i;
+            leaves[i]->m_Duration = 1.0f;
+        }
+        BlendTreeConstant* tree = New<BlendTreeConstant>(a);
+        SetPointers(a, tree->m_NodeCount, tree->m_NodeArray, {root, leaves[0], leaves[1]});
+        StateConstant* state = New<StateConstant>(a);
+        state->m_NameID = 7;
+        SetArray<int32_t>(a, state->m_BlendTreeConstantIndexCount, state->m_BlendTreeConstantIndexArray, {0});
+        SetPointers(a, state->m_BlendTreeConstantCount, state->m_BlendTreeConstantArray, {tree});
+        m_Machine = New<StateMachineConstant>(a);
+        SetPointers(a, m_Machine->m_StateConstantCount, m_Machine->m_StateConstantArray, {state});
+        m_Machine->m_SynchronizedLayerCount = 1;
+        m_Parameters = New<ValueArrayConstant>(a);
+        SetArray<ValueConstant>(a, m_Parameters->m_Count, m_Parameters->m_ValueArray, {{kBlendID, kFloatType, 0}});
+        SetArray<float>(a, m_ParameterValues.m_FloatCount, m_ParameterValues.m_FloatValues, {0.25f});
+        m_Workspace = CreateStateMachineWorkspace(*m_Machine, m_Allocator);
+        m_Workspace->m_ValuesConstant = m_Parameters;
+        m_Memory.m_MotionSetCount = 1;
+        m_Memory.m_SynchronizedLayerAutoWeightArray.Set(&m_AutoWeight);
+    }
+    // clip, clip, pose -> blend tree (two of them) and a pose -> state
+    // machine mixer -> layer mixer, the root of the Animator's one output.
+    void BuildGraph()
+    {
+        m_Graph = std::make_unique<TestPlayableGraph>();
+        PlayableGraph& graph = **m_Graph;
+        m_Mixer = graph.CreatePlayable<AnimationStateMachineMixerPlayable>();
+        for (int32_t side = 0; side < 2; ++side)
+        {
+            AnimationBlendTreePlayable* tree = graph.CreatePlayable<AnimationBlendTreePlayable>();
+            for (int32_t i = 0; i < 2; ++i)
+                AnimationPlayable::ConnectInternal(graph.CreatePlayable<AnimationClipPlayable>(), tree, 0, -1);
+            AnimationPlayable::ConnectInternal(graph.CreatePlayable<AnimationPosePlayable>(), tree, 0, -1);
+            // Nothing plays until the state machine binds a state.
+            for (int32_t i = 0; i < tree->GetInputCount(); ++i)
+                tree->SetInputWeight(i, 0.0f);
+            AnimationPlayable::ConnectInternal(tree, m_Mixer, 0, -1);
+        }
+        AnimationPlayable::ConnectInternal(graph.CreatePlayable<AnimationPosePlayable>(), m_Mixer, 0, -1);
+        m_Layers = graph.CreatePlayable<AnimationLayerMixerPlayable>();
+        AnimationPlayable::ConnectInternal(m_Mixer, m_Layers, 0, -1);
+        m_Layers->SetInputWeight(0, 1.0f);
+        m_Mixers[0] = m_Mixer;
+        m_Output.m_Mixers = m_Mixers;
+
+        AnimationPlayableOutputEntry entry;
+        entry.m_Handle = m_Layers->GetHandle();
+        entry.m_Handle.m_Version |= 1; // bit 0 is the owner's flag
+        m_Job.m_Outputs.push_back(entry);
+    }
+    void EvaluateMachine(float deltaTime)
+    {
+        kinora::StateMachineInput input;
+        input.m_DeltaTime = deltaTime;
+        input.m_ClipTable = m_Bindings->animationSet;
+        input.m_ClipLengths = kClipLengths;
+        input.m_ClipCount = 2;
+        input.m_Values = &m_ParameterValues;
+        input.m_UpdateStage = 2;
+        kinora::EvaluateStateMachine(*m_Machine, input, m_Output, m_Memory, *m_Workspace);
+    }
+    kinora::float3 FinalPosition(int32_t index) const { return m_Final.m_Output->m_Values->m_PositionValues[index]; }
+
+    static constexpr float kClipLengths[2] = {2.0f, 2.0f};
+    kinora::memory::HeapAllocator m_Allocator{kMemAnimation};
+    kinora::memory::ChainedAllocator a{4096, kMemAnimation};
+    AnimationClip* m_Clips[2] = {nullptr, nullptr};
+    AnimationSetBindings* m_Bindings = nullptr;
+    const kinora::ValueArrayConstant* m_Layout = nullptr;
+    int32_t m_Root = -1, m_A = -1, m_B = -1;
+    kinora::ValueArray* m_Defaults = nullptr;
+    AnimationEvalConstant m_Constant;
+    AnimationEvalInput m_Input;
+    AnimationEvalOutput m_Final;
+    AnimatorRootMotionRecord m_Animator;
+    AnimatorJobRecord m_Job;
+
+    kinora::StateMachineConstant* m_Machine = nullptr;
+    kinora::ValueArrayConstant* m_Parameters = nullptr;
+    kinora::ValueArray m_ParameterValues;
+    kinora::StateMachineWorkspace* m_Workspace = nullptr;
+    kinora::StateMachineMemory m_Memory;
+    float m_AutoWeight = 0.0f;
+    kinora::StateMachineOutput m_Output;
+    kinora::StateMachineMixer* m_Mixers[1] = {nullptr};
+
+    std::unique_ptr<TestPlayableGraph> m_Graph;
+    AnimationStateMachineMixerPlayable* m_Mixer = nullptr;
+    AnimationLayerMixerPlayable* m_Layers = nullptr;
+};
+} // namespace
+
+TEST_F(AnimationControllerGraphTest, TheGraphGivesTheBlendOfBothClipsAtTheStateTimeAndTheirRootMotion)
+{
+    // Weights 0.75 and 0.25 at the parameter 0.25; both clips last 2 s, so
+    // 0.5 s of play moves the state to a quarter, each clip to 0.5 s.
+    EvaluateMachine(0.5f);
+    ASSERT_FLOAT_EQ(m_Memory.m_CurrentTime, 0.25f);
+    AnimationBlendTreePlayable& state = *m_Mixer->GetStateInput(kinora::StateMachineMixer::kCurrentState);
+    ASSERT_EQ(state.GetBoundLeafCount(), 2u);
+    EXPECT_FLOAT_EQ(state.GetInputWeight(0), 0.75f);
+    EXPECT_FLOAT_EQ(state.GetInputWeight(1), 0.25f);
+
+    EvaluateRootMotionPass(m_Animator, m_Job);
+    EXPECT_NEAR(FinalPosition(m_Root).x, 0.75f * 0.5f + 0.25f * 1.5f, 1e-4f);
+    EXPECT_NEAR(m_Animator.m_DeltaPosition.x, 0.75f * 0.5f + 0.25f * 1.5f, 1e-4f) << "both clips start at 0";
+
+    EvaluateAnimationPass(m_Job);
+    EXPECT_NEAR(FinalPosition(m_A).x, 0.75f * 1.0f + 0.25f * 3.0f, 1e-4f);
+    EXPECT_NEAR(FinalPosition(m_B).y, 0.75f * 0.5f, 1e-4f);
+    EXPECT_NEAR(FinalPosition(m_B).z, 0.25f * 0.5f, 1e-4f);
+    EXPECT_EQ(m_Final.m_Output->m_ValuesMask->m_PositionValues[m_A], 1);
+
+    // The next frame moves on from there: the root motion is this frame's part only.
+    EvaluateMachine(0.5f);
+    EvaluateRootMotionPass(m_Animator, m_Job);
+    EXPECT_NEAR(m_Animator.m_DeltaPosition.x, 0.75f * 0.5f + 0.25f * 1.5f, 1e-4f);
+    EvaluateAnimationPass(m_Job);
+    EXPECT_NEAR(FinalPosition(m_B).y, 0.75f * 1.0f, 1e-4f);
+}
