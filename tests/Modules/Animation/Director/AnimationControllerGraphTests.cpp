@@ -13,6 +13,7 @@
 #include "tests/Modules/Animation/AnimationCurveFixtures.h"
 #include "tests/Modules/Animation/AnimationScriptTestFixture.h"
 #include "tests/Modules/Animation/kinora/ControllerConstantFixture.h"
+#include "Runtime/Jobs/Jobs.h"
 #include "tests/Runtime/Director/DirectorTestSupport.h"
 
 namespace
@@ -28,6 +29,108 @@ AnimationCurveVec3 Line(const Vector3f& from, const Vector3f& to)
     return MakeCurve<Vector3f>({KeySpec<Vector3f>{0.0f, from, slope}, KeySpec<Vector3f>{2.0f, to, slope}});
 }
 
+// One Animator playing the controller: its graph, its state machine's
+// memory and workspace, its parameter values and its evaluation records.
+struct ControllerGraphInstance
+{
+    ControllerGraphInstance(const AnimationEvalConstant& constant, const kinora::StateMachineConstant& machine,
+                            const kinora::ValueArrayConstant& parameters, float blend)
+        : m_Machine(machine)
+    {
+        CreateEvalInputBuffers(m_Input, constant, m_Allocator);
+        m_Final.m_Output = kinora::CreateAnimationNodeOutput(*constant.m_ValueConstant, false, true, m_Allocator);
+        m_Job.m_Animator = &m_Animator;
+        m_Job.m_Input = &m_Input;
+        m_Job.m_Constant = &constant;
+        m_Job.m_Output = &m_Final;
+        m_BlendValue = blend;
+        m_ParameterValues.m_FloatCount = 1;
+        m_ParameterValues.m_FloatValues.Set(&m_BlendValue);
+        m_Workspace = kinora::CreateStateMachineWorkspace(machine, m_Allocator);
+        m_Workspace->m_ValuesConstant = &parameters;
+        m_Memory.m_MotionSetCount = 1;
+        m_Memory.m_SynchronizedLayerAutoWeightArray.Set(&m_AutoWeight);
+        BuildGraph();
+    }
+    ~ControllerGraphInstance()
+    {
+        m_Graph.reset();
+        kinora::DestroyStateMachineWorkspace(m_Workspace, m_Allocator);
+        kinora::DestroyAnimationNodeOutput(m_Final.m_Output, m_Allocator);
+        ReleaseEvalInputBuffers(m_Input, m_Allocator);
+    }
+
+    // clip, clip, pose -> blend tree (two of them) and a pose -> state
+    // machine mixer -> layer mixer, the root of the Animator's one output.
+    void BuildGraph()
+    {
+        m_Graph = std::make_unique<TestPlayableGraph>();
+        PlayableGraph& graph = **m_Graph;
+        m_Mixer = graph.CreatePlayable<AnimationStateMachineMixerPlayable>();
+        for (int32_t side = 0; side < 2; ++side)
+        {
+            AnimationBlendTreePlayable* tree = graph.CreatePlayable<AnimationBlendTreePlayable>();
+            for (int32_t i = 0; i < 2; ++i)
+                AnimationPlayable::ConnectInternal(graph.CreatePlayable<AnimationClipPlayable>(), tree, 0, -1);
+            AnimationPlayable::ConnectInternal(graph.CreatePlayable<AnimationPosePlayable>(), tree, 0, -1);
+            // Nothing plays until the state machine binds a state.
+            for (int32_t i = 0; i < tree->GetInputCount(); ++i)
+                tree->SetInputWeight(i, 0.0f);
+            AnimationPlayable::ConnectInternal(tree, m_Mixer, 0, -1);
+        }
+        AnimationPlayable::ConnectInternal(graph.CreatePlayable<AnimationPosePlayable>(), m_Mixer, 0, -1);
+        m_Layers = graph.CreatePlayable<AnimationLayerMixerPlayable>();
+        AnimationPlayable::ConnectInternal(m_Mixer, m_Layers, 0, -1);
+        m_Layers->SetInputWeight(0, 1.0f);
+        m_Mixers[0] = m_Mixer;
+        m_Output.m_Mixers = m_Mixers;
+
+        AnimationPlayableOutputEntry entry;
+        entry.m_Handle = m_Layers->GetHandle();
+        entry.m_Handle.m_Version |= 1; // bit 0 is the owner's flag
+        m_Job.m_Outputs.push_back(entry);
+    }
+    void EvaluateMachine(const kinora::AnimationSet& clipTable, float deltaTime)
+    {
+        kinora::StateMachineInput input;
+        input.m_DeltaTime = deltaTime;
+        input.m_ClipTable = &clipTable;
+        input.m_ClipLengths = kClipLengths;
+        input.m_ClipCount = 2;
+        input.m_Values = &m_ParameterValues;
+        input.m_UpdateStage = 2;
+        kinora::EvaluateStateMachine(m_Machine, input, m_Output, m_Memory, *m_Workspace);
+    }
+    // The state machine, then both passes.
+    void Frame(const kinora::AnimationSet& clipTable, float deltaTime)
+    {
+        EvaluateMachine(clipTable, deltaTime);
+        EvaluateRootMotionPass(m_Animator, m_Job);
+        EvaluateAnimationPass(m_Job);
+    }
+    kinora::float3 Position(int32_t index) const { return m_Final.m_Output->m_Values->m_PositionValues[index]; }
+
+    static constexpr float kClipLengths[2] = {2.0f, 2.0f};
+    const kinora::StateMachineConstant& m_Machine;
+    kinora::memory::HeapAllocator m_Allocator{kMemAnimation};
+    AnimationEvalInput m_Input;
+    AnimationEvalOutput m_Final;
+    AnimatorRootMotionRecord m_Animator;
+    AnimatorJobRecord m_Job;
+    float m_BlendValue = 0.0f;
+    kinora::ValueArray m_ParameterValues;
+    kinora::StateMachineWorkspace* m_Workspace = nullptr;
+    kinora::StateMachineMemory m_Memory;
+    float m_AutoWeight = 0.0f;
+    kinora::StateMachineOutput m_Output;
+    kinora::StateMachineMixer* m_Mixers[1] = {nullptr};
+    std::unique_ptr<TestPlayableGraph> m_Graph;
+    AnimationStateMachineMixerPlayable* m_Mixer = nullptr;
+    AnimationLayerMixerPlayable* m_Layers = nullptr;
+};
+
+// The shared part: the clips and their bindings, the evaluation constant
+// and the state machine constant.
 class AnimationControllerGraphTest : public AnimationScriptTest
 {
 protected:
@@ -55,21 +158,10 @@ protected:
         m_Constant.m_ClipTable = &set;
         m_Constant.m_Root.position = m_Root;
         m_Constant.m_RootAnimated = true;
-        ASSERT_TRUE(CreateEvalInputBuffers(m_Input, m_Constant, m_Allocator));
-        m_Final.m_Output = kinora::CreateAnimationNodeOutput(*m_Layout, false, true, m_Allocator);
-        m_Job.m_Animator = &m_Animator;
-        m_Job.m_Input = &m_Input;
-        m_Job.m_Constant = &m_Constant;
-        m_Job.m_Output = &m_Final;
         BuildMachine();
-        BuildGraph();
     }
     void TearDown() override
     {
-        m_Graph.reset();
-        kinora::DestroyStateMachineWorkspace(m_Workspace, m_Allocator);
-        kinora::DestroyAnimationNodeOutput(m_Final.m_Output, m_Allocator);
-        ReleaseEvalInputBuffers(m_Input, m_Allocator);
         kinora::DestroyValueArray(m_Defaults, m_Allocator);
         DestroyAnimationSetBindings(m_Bindings, m_Allocator);
         AnimationScriptTest::TearDown();
@@ -123,56 +215,13 @@ protected:
         m_Machine->m_SynchronizedLayerCount = 1;
         m_Parameters = New<ValueArrayConstant>(a);
         SetArray<ValueConstant>(a, m_Parameters->m_Count, m_Parameters->m_ValueArray, {{kBlendID, kFloatType, 0}});
-        SetArray<float>(a, m_ParameterValues.m_FloatCount, m_ParameterValues.m_FloatValues, {0.25f});
-        m_Workspace = CreateStateMachineWorkspace(*m_Machine, m_Allocator);
-        m_Workspace->m_ValuesConstant = m_Parameters;
-        m_Memory.m_MotionSetCount = 1;
-        m_Memory.m_SynchronizedLayerAutoWeightArray.Set(&m_AutoWeight);
     }
-    // clip, clip, pose -> blend tree (two of them) and a pose -> state
-    // machine mixer -> layer mixer, the root of the Animator's one output.
-    void BuildGraph()
+    std::unique_ptr<ControllerGraphInstance> Instance(float blend)
     {
-        m_Graph = std::make_unique<TestPlayableGraph>();
-        PlayableGraph& graph = **m_Graph;
-        m_Mixer = graph.CreatePlayable<AnimationStateMachineMixerPlayable>();
-        for (int32_t side = 0; side < 2; ++side)
-        {
-            AnimationBlendTreePlayable* tree = graph.CreatePlayable<AnimationBlendTreePlayable>();
-            for (int32_t i = 0; i < 2; ++i)
-                AnimationPlayable::ConnectInternal(graph.CreatePlayable<AnimationClipPlayable>(), tree, 0, -1);
-            AnimationPlayable::ConnectInternal(graph.CreatePlayable<AnimationPosePlayable>(), tree, 0, -1);
-            // Nothing plays until the state machine binds a state.
-            for (int32_t i = 0; i < tree->GetInputCount(); ++i)
-                tree->SetInputWeight(i, 0.0f);
-            AnimationPlayable::ConnectInternal(tree, m_Mixer, 0, -1);
-        }
-        AnimationPlayable::ConnectInternal(graph.CreatePlayable<AnimationPosePlayable>(), m_Mixer, 0, -1);
-        m_Layers = graph.CreatePlayable<AnimationLayerMixerPlayable>();
-        AnimationPlayable::ConnectInternal(m_Mixer, m_Layers, 0, -1);
-        m_Layers->SetInputWeight(0, 1.0f);
-        m_Mixers[0] = m_Mixer;
-        m_Output.m_Mixers = m_Mixers;
-
-        AnimationPlayableOutputEntry entry;
-        entry.m_Handle = m_Layers->GetHandle();
-        entry.m_Handle.m_Version |= 1; // bit 0 is the owner's flag
-        m_Job.m_Outputs.push_back(entry);
+        return std::make_unique<ControllerGraphInstance>(m_Constant, *m_Machine, *m_Parameters, blend);
     }
-    void EvaluateMachine(float deltaTime)
-    {
-        kinora::StateMachineInput input;
-        input.m_DeltaTime = deltaTime;
-        input.m_ClipTable = m_Bindings->animationSet;
-        input.m_ClipLengths = kClipLengths;
-        input.m_ClipCount = 2;
-        input.m_Values = &m_ParameterValues;
-        input.m_UpdateStage = 2;
-        kinora::EvaluateStateMachine(*m_Machine, input, m_Output, m_Memory, *m_Workspace);
-    }
-    kinora::float3 FinalPosition(int32_t index) const { return m_Final.m_Output->m_Values->m_PositionValues[index]; }
+    const kinora::AnimationSet& ClipTable() const { return *m_Bindings->animationSet; }
 
-    static constexpr float kClipLengths[2] = {2.0f, 2.0f};
     kinora::memory::HeapAllocator m_Allocator{kMemAnimation};
     kinora::memory::ChainedAllocator a{4096, kMemAnimation};
     AnimationClip* m_Clips[2] = {nullptr, nullptr};
@@ -181,51 +230,80 @@ protected:
     int32_t m_Root = -1, m_A = -1, m_B = -1;
     kinora::ValueArray* m_Defaults = nullptr;
     AnimationEvalConstant m_Constant;
-    AnimationEvalInput m_Input;
-    AnimationEvalOutput m_Final;
-    AnimatorRootMotionRecord m_Animator;
-    AnimatorJobRecord m_Job;
-
     kinora::StateMachineConstant* m_Machine = nullptr;
     kinora::ValueArrayConstant* m_Parameters = nullptr;
-    kinora::ValueArray m_ParameterValues;
-    kinora::StateMachineWorkspace* m_Workspace = nullptr;
-    kinora::StateMachineMemory m_Memory;
-    float m_AutoWeight = 0.0f;
-    kinora::StateMachineOutput m_Output;
-    kinora::StateMachineMixer* m_Mixers[1] = {nullptr};
-
-    std::unique_ptr<TestPlayableGraph> m_Graph;
-    AnimationStateMachineMixerPlayable* m_Mixer = nullptr;
-    AnimationLayerMixerPlayable* m_Layers = nullptr;
 };
+
+struct TwoAnimators
+{
+    ControllerGraphInstance* instances[2];
+    const kinora::AnimationSet* clipTable;
+};
+
+void PlayFramesOnJob(void* userData, uint32_t index)
+{
+    TwoAnimators& both = *static_cast<TwoAnimators*>(userData);
+    for (int frame = 0; frame < 3; ++frame)
+        both.instances[index]->Frame(*both.clipTable, 0.25f);
+}
 } // namespace
 
 TEST_F(AnimationControllerGraphTest, TheGraphGivesTheBlendOfBothClipsAtTheStateTimeAndTheirRootMotion)
 {
     // Weights 0.75 and 0.25 at the parameter 0.25; both clips last 2 s, so
     // 0.5 s of play moves the state to a quarter, each clip to 0.5 s.
-    EvaluateMachine(0.5f);
-    ASSERT_FLOAT_EQ(m_Memory.m_CurrentTime, 0.25f);
-    AnimationBlendTreePlayable& state = *m_Mixer->GetStateInput(kinora::StateMachineMixer::kCurrentState);
+    std::unique_ptr<ControllerGraphInstance> animator = Instance(0.25f);
+    animator->EvaluateMachine(ClipTable(), 0.5f);
+    ASSERT_FLOAT_EQ(animator->m_Memory.m_CurrentTime, 0.25f);
+    AnimationBlendTreePlayable& state = *animator->m_Mixer->GetStateInput(kinora::StateMachineMixer::kCurrentState);
     ASSERT_EQ(state.GetBoundLeafCount(), 2u);
     EXPECT_FLOAT_EQ(state.GetInputWeight(0), 0.75f);
     EXPECT_FLOAT_EQ(state.GetInputWeight(1), 0.25f);
 
-    EvaluateRootMotionPass(m_Animator, m_Job);
-    EXPECT_NEAR(FinalPosition(m_Root).x, 0.75f * 0.5f + 0.25f * 1.5f, 1e-4f);
-    EXPECT_NEAR(m_Animator.m_DeltaPosition.x, 0.75f * 0.5f + 0.25f * 1.5f, 1e-4f) << "both clips start at 0";
+    EvaluateRootMotionPass(animator->m_Animator, animator->m_Job);
+    EXPECT_NEAR(animator->Position(m_Root).x, 0.75f * 0.5f + 0.25f * 1.5f, 1e-4f);
+    EXPECT_NEAR(animator->m_Animator.m_DeltaPosition.x, 0.75f * 0.5f + 0.25f * 1.5f, 1e-4f) << "both clips start at 0";
 
-    EvaluateAnimationPass(m_Job);
-    EXPECT_NEAR(FinalPosition(m_A).x, 0.75f * 1.0f + 0.25f * 3.0f, 1e-4f);
-    EXPECT_NEAR(FinalPosition(m_B).y, 0.75f * 0.5f, 1e-4f);
-    EXPECT_NEAR(FinalPosition(m_B).z, 0.25f * 0.5f, 1e-4f);
-    EXPECT_EQ(m_Final.m_Output->m_ValuesMask->m_PositionValues[m_A], 1);
+    EvaluateAnimationPass(animator->m_Job);
+    EXPECT_NEAR(animator->Position(m_A).x, 0.75f * 1.0f + 0.25f * 3.0f, 1e-4f);
+    EXPECT_NEAR(animator->Position(m_B).y, 0.75f * 0.5f, 1e-4f);
+    EXPECT_NEAR(animator->Position(m_B).z, 0.25f * 0.5f, 1e-4f);
+    EXPECT_EQ(animator->m_Final.m_Output->m_ValuesMask->m_PositionValues[m_A], 1);
 
     // The next frame moves on from there: the root motion is this frame's part only.
-    EvaluateMachine(0.5f);
-    EvaluateRootMotionPass(m_Animator, m_Job);
-    EXPECT_NEAR(m_Animator.m_DeltaPosition.x, 0.75f * 0.5f + 0.25f * 1.5f, 1e-4f);
-    EvaluateAnimationPass(m_Job);
-    EXPECT_NEAR(FinalPosition(m_B).y, 0.75f * 1.0f, 1e-4f);
+    animator->EvaluateMachine(ClipTable(), 0.5f);
+    EvaluateRootMotionPass(animator->m_Animator, animator->m_Job);
+    EXPECT_NEAR(animator->m_Animator.m_DeltaPosition.x, 0.75f * 0.5f + 0.25f * 1.5f, 1e-4f);
+    EvaluateAnimationPass(animator->m_Job);
+    EXPECT_NEAR(animator->Position(m_B).y, 0.75f * 1.0f, 1e-4f);
+}
+
+TEST_F(AnimationControllerGraphTest, TwoGraphsSharingTheControllerAndClipsPlayOnTwoWorkersAsTheyDoAlone)
+{
+    // Three frames of 0.25 s: each clip at 0.75 s, the state at 0.375.
+    std::unique_ptr<ControllerGraphInstance> first = Instance(0.25f);
+    std::unique_ptr<ControllerGraphInstance> second = Instance(0.5f);
+    TwoAnimators both{{first.get(), second.get()}, &ClipTable()};
+    const bool ownQueue = GetJobQueue() == nullptr;
+    if (ownQueue)
+        CreateJobQueue("Main", "Controller graph worker", 2);
+    JobFence fence;
+    ScheduleJobForEach(fence, &PlayFramesOnJob, &both, 2, nullptr);
+    SyncFence(fence);
+    if (ownQueue)
+        DestroyJobQueue();
+
+    struct Case
+    {
+        const ControllerGraphInstance* animator;
+        float w1; // the second clip's weight
+    };
+    for (const Case& c : {Case{first.get(), 0.25f}, Case{second.get(), 0.5f}})
+    {
+        const float w0 = 1.0f - c.w1;
+        EXPECT_NEAR(c.animator->Position(m_A).x, w0 * 1.0f + c.w1 * 3.0f, 1e-4f) << c.w1;
+        EXPECT_NEAR(c.animator->Position(m_B).y, w0 * 0.75f, 1e-4f) << c.w1;
+        EXPECT_NEAR(c.animator->Position(m_B).z, c.w1 * 0.75f, 1e-4f) << c.w1;
+        EXPECT_NEAR(c.animator->m_Animator.m_DeltaPosition.x, w0 * 0.25f + c.w1 * 0.75f, 1e-4f) << c.w1;
+    }
 }
