@@ -20,12 +20,12 @@ AnimationClipPlayable* AnimationBlendTreePlayable::GetClipInput(int32_t index) c
 {
     if (index < 0 || index >= GetClipInputCount())
         return nullptr;
-    return dynamic_cast<AnimationClipPlayable*>(GetAnimationInput(this, index));
+    return NodeAs<AnimationClipPlayable>(GetAnimationInput(this, index));
 }
 
 AnimationPosePlayable* AnimationBlendTreePlayable::GetFallbackInput() const
 {
-    return GetInputCount() > 0 ? dynamic_cast<AnimationPosePlayable*>(GetAnimationInput(this, GetInputCount() - 1)) : nullptr;
+    return GetInputCount() > 0 ? NodeAs<AnimationPosePlayable>(GetAnimationInput(this, GetInputCount() - 1)) : nullptr;
 }
 
 void AnimationBlendTreePlayable::BindStateMotions(const kinora::BlendTreeConstant* tree, const kinora::StateConstant* state,

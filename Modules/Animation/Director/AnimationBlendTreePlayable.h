@@ -21,7 +21,9 @@ struct StateMachineMemory;
 class AnimationBlendTreePlayable : public AnimationMixerPlayable
 {
 public:
-    AnimationBlendTreePlayable() = default;
+    static constexpr AnimationNodeKind kNodeKind = kAnimationNodeBlendTree;
+
+    AnimationBlendTreePlayable() { m_NodeKind = kNodeKind; }
 
     // Each clip-naming leaf of the tree, in node order, binds the next clip
     // input to the clip table's entry and to the state; the clip inputs

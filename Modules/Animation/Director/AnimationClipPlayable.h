@@ -20,6 +20,8 @@ struct StateMachineMemory;
 class AnimationClipPlayable : public AnimationPlayable
 {
 public:
+    static constexpr AnimationNodeKind kNodeKind = kAnimationNodeClip;
+
     // What binding allocates, freed again by unbinding.
     class Memory
     {
@@ -40,7 +42,7 @@ public:
         uint8_t m_SampledThisFrame = 0;
     };
 
-    AnimationClipPlayable() = default;
+    AnimationClipPlayable() { m_NodeKind = kNodeKind; }
 
     void SetTime(double time) override;
     void AdvanceTime(double delta) override;

@@ -57,6 +57,7 @@ AnimationLayerMixerPlayable::LayerRecord NewLayerRecord()
 AnimationLayerMixerPlayable::AnimationLayerMixerPlayable()
     : m_LayerResults(kMemDynamicArray), m_LayerValueMasks(kMemDynamicArray), m_AffectsRoot(kMemDynamicArray), m_Layers(kMemDynamicArray)
 {
+    m_NodeKind = kNodeKind;
 }
 
 AnimationLayerMixerPlayable::~AnimationLayerMixerPlayable()

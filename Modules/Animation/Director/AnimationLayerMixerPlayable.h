@@ -15,6 +15,8 @@ struct SkeletonMask;
 class AnimationLayerMixerPlayable : public AnimationPlayable
 {
 public:
+    static constexpr AnimationNodeKind kNodeKind = kAnimationNodeLayerMixer;
+
     struct LayerRecord
     {
         // A private copy; null for none.

@@ -31,6 +31,7 @@ void ForEachMixerHumanPose(kinora::AnimationNodeOutput& node, void (*op)(kinora:
 
 AnimationMixerPlayable::AnimationMixerPlayable() : m_ActiveWeights(m_NodeAllocator.GetLabel()), m_ActiveInputs(m_NodeAllocator.GetLabel())
 {
+    m_NodeKind = kNodeKind;
 }
 
 void AnimationMixerPlayable::SetInputCount(int32_t count)

@@ -10,6 +10,8 @@
 class AnimationMixerPlayable : public AnimationPlayable
 {
 public:
+    static constexpr AnimationNodeKind kNodeKind = kAnimationNodeMixer;
+
     AnimationMixerPlayable();
 
     void SetInputCount(int32_t count) override;

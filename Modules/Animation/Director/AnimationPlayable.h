@@ -84,9 +84,24 @@ const kinora::HumanPoseMask& GetEvalHumanMask(const AnimationEvalInput& input);
 // The input's default-values override, else the constant's defaults.
 const kinora::ValueArray* GetEvalDefaults(const AnimationEvalConstant& constant, const AnimationEvalInput& input);
 
+// What a node is, so that a node can find the kind of input it expects
+// without a type query.
+enum AnimationNodeKind : uint8_t
+{
+    kAnimationNodeOther = 0,
+    kAnimationNodeClip,
+    kAnimationNodeMixer,
+    kAnimationNodeBlendTree,
+    kAnimationNodeStateMachineMixer,
+    kAnimationNodePose,
+    kAnimationNodeLayerMixer,
+};
+
 class AnimationPlayable : public Playable
 {
 public:
+    static constexpr AnimationNodeKind kNodeKind = kAnimationNodeOther;
+
     AnimationPlayable();
     ~AnimationPlayable() override;
 
@@ -131,6 +146,14 @@ public:
     // The graph's connect, leaving both nodes' inputs-changed marks clear:
     // connections a controller makes inside its own sub-graph need no rebind.
     static bool ConnectInternal(Playable* source, Playable* destination, int32_t sourcePort, int32_t destinationPort);
+    // The playable as a T when it is an animation node of T's own kind; else null.
+    template <class T>
+    static T* NodeAs(Playable* node)
+    {
+        if (!node || node->GetDataType() != kPlayableDataAnimation || static_cast<AnimationPlayable*>(node)->m_NodeKind != T::kNodeKind)
+            return nullptr;
+        return static_cast<T*>(node);
+    }
     // True when a node of the subtree has its inputs-changed mark.
     static bool SubtreeHasInputsChanged(const AnimationPlayable& node);
 
@@ -142,5 +165,7 @@ public:
     uint8_t m_NeedsReallocation = 0;
     uint8_t m_SubtreeNeedsReallocation = 0;
     uint8_t m_Allocated = 0;
+    // Set by each concrete class's constructor.
+    AnimationNodeKind m_NodeKind = kAnimationNodeOther;
 };
 

@@ -9,7 +9,9 @@
 class AnimationPosePlayable : public AnimationPlayable
 {
 public:
-    AnimationPosePlayable() = default;
+    static constexpr AnimationNodeKind kNodeKind = kAnimationNodePose;
+
+    AnimationPosePlayable() { m_NodeKind = kNodeKind; }
 
     void EvaluateRootMotionPass(const AnimationEvalConstant& constant, const AnimationEvalInput& input, AnimationEvalOutput& output) override;
     void EvaluatePosePass(const AnimationEvalConstant& constant, const AnimationEvalInput& input, AnimationEvalOutput& output) override;

@@ -25,7 +25,7 @@ AnimationPlayable* AnimationStateMachineMixerPlayable::GetPoseInput() const
 
 AnimationBlendTreePlayable* AnimationStateMachineMixerPlayable::GetStateInput(Which which) const
 {
-    return dynamic_cast<AnimationBlendTreePlayable*>(GetSideInput(which == kCurrentState ? 1 : 0));
+    return NodeAs<AnimationBlendTreePlayable>(GetSideInput(which == kCurrentState ? 1 : 0));
 }
 
 void AnimationStateMachineMixerPlayable::BindMotions(Which which, const kinora::StateConstant& state, const kinora::BlendTreeConstant* tree,
@@ -69,7 +69,7 @@ uint32_t AnimationStateMachineMixerPlayable::CountActiveInputs(Which which) cons
 void AnimationStateMachineMixerPlayable::CaptureInterruptionPose(bool ikOnFeet, bool currentStateEmpty)
 {
     m_CurrentWasEmpty = currentStateEmpty ? 1 : 0;
-    if (AnimationPosePlayable* pose = dynamic_cast<AnimationPosePlayable*>(GetPoseInput()))
+    if (AnimationPosePlayable* pose = NodeAs<AnimationPosePlayable>(GetPoseInput()))
         pose->SetFootIK(ikOnFeet);
     if (m_PoseInputIndex == 0 || GetInputCount() < 3)
         return;
@@ -96,7 +96,7 @@ void AnimationStateMachineMixerPlayable::ReleaseInterruptionPose()
         ConnectInternal(next, this, 0, 0);
         ConnectInternal(current, this, 0, 1);
         // The state that finished plays nothing until it is bound again.
-        if (AnimationBlendTreePlayable* finished = dynamic_cast<AnimationBlendTreePlayable*>(current))
+        if (AnimationBlendTreePlayable* finished = NodeAs<AnimationBlendTreePlayable>(current))
         {
             finished->ClearClipInputWeights();
             for (int32_t i = 0; i < finished->GetClipInputCount(); ++i)
@@ -116,7 +116,7 @@ void AnimationStateMachineMixerPlayable::ReleaseInterruptionPose()
         ConnectInternal(interrupted, this, 0, 1);
         ConnectInternal(pose, this, 0, 2);
         m_PoseInputIndex = 2;
-        if (AnimationPosePlayable* posePlayable = dynamic_cast<AnimationPosePlayable*>(pose))
+        if (AnimationPosePlayable* posePlayable = NodeAs<AnimationPosePlayable>(pose))
             posePlayable->SetFootIK(false);
     }
     AnimationMixerPlayable::SetInputWeight(1, 0.0f);
@@ -125,6 +125,6 @@ void AnimationStateMachineMixerPlayable::ReleaseInterruptionPose()
 
 void AnimationStateMachineMixerPlayable::MarkInterruptionInput()
 {
-    if (AnimationPosePlayable* pose = dynamic_cast<AnimationPosePlayable*>(GetPoseInput()))
+    if (AnimationPosePlayable* pose = NodeAs<AnimationPosePlayable>(GetPoseInput()))
         pose->RequestCapture();
 }

@@ -13,7 +13,9 @@ class AnimationBlendTreePlayable;
 class AnimationStateMachineMixerPlayable : public AnimationMixerPlayable, public kinora::StateMachineMixer
 {
 public:
-    AnimationStateMachineMixerPlayable() = default;
+    static constexpr AnimationNodeKind kNodeKind = kAnimationNodeStateMachineMixer;
+
+    AnimationStateMachineMixerPlayable() { m_NodeKind = kNodeKind; }
 
     // The playable's input weight, for the graph and the state machine alike.
     void SetInputWeight(int32_t input, float weight) override;
