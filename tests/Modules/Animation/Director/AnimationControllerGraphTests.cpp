@@ -4,6 +4,7 @@
 // machine evaluation drives, under a layer mixer, evaluated through the
 // Animator's passes. The pose and the root motion are checked by hand.
 #include "Modules/Animation/AnimationSetBinding.h"
+#include "Modules/Animation/StateMachineBehaviourPlayer.h"
 #include "Modules/Animation/Director/AnimationBlendTreePlayable.h"
 #include "Modules/Animation/Director/AnimationClipPlayable.h"
 #include "Modules/Animation/Director/AnimationLayerMixerPlayable.h"
@@ -21,6 +22,18 @@ namespace
 using AnimationTests::KeySpec;
 using AnimationTests::MakeCurve;
 constexpr uint32_t kBlendID = 0x51;
+constexpr uint32_t kGoID = 0x52, kOnID = 0x53;
+
+// A controller without behaviours that can always be sent to.
+class SilentSender final : public IStateMachineBehaviourSender
+{
+public:
+    bool CanSendMessages() const override { return true; }
+    bool HasBehaviours() const override { return false; }
+    const dynamic_array<PPtr<KavexBehaviour>>& GetBehaviours() const override { return m_Behaviours; }
+    const StateMachineBehaviourVectorDescription* GetBehaviourVectorDescription(int32_t) const override { return nullptr; }
+    dynamic_array<PPtr<KavexBehaviour>> m_Behaviours{kMemAnimation};
+};
 
 // Position keys at 0 s and 2 s joined by a straight line.
 AnimationCurveVec3 Line(const Vector3f& from, const Vector3f& to)
@@ -99,6 +112,7 @@ struct ControllerGraphInstance
         input.m_ClipCount = 2;
         input.m_Values = &m_ParameterValues;
         input.m_UpdateStage = 2;
+        input.m_BehaviourPlayer = m_Player;
         kinora::EvaluateStateMachine(m_Machine, input, m_Output, m_Memory, *m_Workspace);
     }
     // The state machine, then both passes.
@@ -112,6 +126,8 @@ struct ControllerGraphInstance
 
     static constexpr float kClipLengths[2] = {2.0f, 2.0f};
     const kinora::StateMachineConstant& m_Machine;
+    // The transition search runs only with a player.
+    StateMachineBehaviourPlayer* m_Player = nullptr;
     kinora::memory::HeapAllocator m_Allocator{kMemAnimation};
     AnimationEvalInput m_Input;
     AnimationEvalOutput m_Final;
@@ -216,6 +232,42 @@ protected:
         m_Parameters = New<ValueArrayConstant>(a);
         SetArray<ValueConstant>(a, m_Parameters->m_Count, m_Parameters->m_ValueArray, {{kBlendID, kFloatType, 0}});
     }
+    // States 0, 1 and 2 playing clips 0, 1 and 0: 0 goes to 1 on the bool
+    // "go", 1 to 2 on the bool "on", each over one normalized unit, and the
+    // first may be interrupted from its destination's list.
+    kinora::StateMachineConstant* InterruptibleMachine()
+    {
+        using namespace ControllerFixture;
+        StateConstant* states[3];
+        for (uint32_t i = 0; i < 3; ++i)
+        {
+            BlendTreeNodeConstant* leaf = New<BlendTreeNodeConstant>(a);
+            leaf->m_ClipID = i % 2;
+            leaf->m_Duration = 1.0f;
+            BlendTreeConstant* tree = New<BlendTreeConstant>(a);
+            SetPointers(a, tree->m_NodeCount, tree->m_NodeArray, {leaf});
+            states[i] = New<StateConstant>(a);
+            states[i]->m_NameID = 20 + i;
+            states[i]->m_Loop = true;
+            SetArray<int32_t>(a, states[i]->m_BlendTreeConstantIndexCount, states[i]->m_BlendTreeConstantIndexArray, {0});
+            SetPointers(a, states[i]->m_BlendTreeConstantCount, states[i]->m_BlendTreeConstantArray, {tree});
+        }
+        for (uint32_t i = 0; i < 2; ++i)
+        {
+            TransitionConstant* t = Transition(a, i + 1, {Condition(a, kConditionIf, i == 0 ? kGoID : kOnID, 0.0f)});
+            t->m_HasExitTime = false;
+            t->m_TransitionDuration = 1.0f;
+            t->m_InterruptionSource = i == 0 ? 2 : 0;
+            t->m_OrderedInterruption = false;
+            SetPointers(a, states[i]->m_TransitionConstantCount, states[i]->m_TransitionConstantArray, {t});
+        }
+        StateMachineConstant* machine = New<StateMachineConstant>(a);
+        SetPointers(a, machine->m_StateConstantCount, machine->m_StateConstantArray, {states[0], states[1], states[2]});
+        machine->m_SynchronizedLayerCount = 1;
+        m_BoolParameters = New<ValueArrayConstant>(a);
+        SetArray<ValueConstant>(a, m_BoolParameters->m_Count, m_BoolParameters->m_ValueArray, {{kGoID, kBoolType, 0}, {kOnID, kBoolType, 1}});
+        return machine;
+    }
     std::unique_ptr<ControllerGraphInstance> Instance(float blend)
     {
         return std::make_unique<ControllerGraphInstance>(m_Constant, *m_Machine, *m_Parameters, blend);
@@ -232,6 +284,7 @@ protected:
     AnimationEvalConstant m_Constant;
     kinora::StateMachineConstant* m_Machine = nullptr;
     kinora::ValueArrayConstant* m_Parameters = nullptr;
+    kinora::ValueArrayConstant* m_BoolParameters = nullptr;
 };
 
 struct TwoAnimators
@@ -306,4 +359,47 @@ TEST_F(AnimationControllerGraphTest, TwoGraphsSharingTheControllerAndClipsPlayOn
         EXPECT_NEAR(c.animator->Position(m_B).z, c.w1 * 0.75f, 1e-4f) << c.w1;
         EXPECT_NEAR(c.animator->m_Animator.m_DeltaPosition.x, w0 * 0.25f + c.w1 * 0.75f, 1e-4f) << c.w1;
     }
+}
+
+TEST_F(AnimationControllerGraphTest, AnInterruptedTransitionPutsThePoseInPlaceOfTheCurrentStateUntilItCompletes)
+{
+    const kinora::StateMachineConstant& machine = *InterruptibleMachine();
+    ControllerGraphInstance animator(m_Constant, machine, *m_BoolParameters, 0.0f);
+    SilentSender sender;
+    StateMachineBehaviourPlayer player(&sender);
+    animator.m_Player = &player;
+    bool flags[2] = {false, false};
+    animator.m_ParameterValues.m_BoolCount = 2;
+    animator.m_ParameterValues.m_BoolValues.Set(flags);
+    AnimationPlayable* first = animator.m_Mixer->GetSideInput(1);
+    AnimationPlayable* second = animator.m_Mixer->GetSideInput(0);
+    AnimationPlayable* pose = animator.m_Mixer->GetPoseInput();
+    using Which = kinora::StateMachineMixer::Which;
+
+    animator.Frame(ClipTable(), 0.25f);
+    flags[0] = true;
+    animator.Frame(ClipTable(), 0.25f);
+    ASSERT_TRUE(animator.m_Memory.m_InTransition);
+    EXPECT_EQ(animator.m_Mixer->GetStateInput(Which::kNextState)->GetClipInput(0)->GetClip(), m_Clips[1]) << "the next state is bound";
+
+    flags[1] = true;
+    animator.Frame(ClipTable(), 0.25f);
+    ASSERT_TRUE(animator.m_Output.m_Interrupted);
+    EXPECT_EQ(animator.m_Memory.m_NextState, 2u);
+    EXPECT_EQ(animator.m_Mixer->GetInput(0), pose);
+    EXPECT_EQ(animator.m_Mixer->GetInput(1), second);
+    EXPECT_EQ(animator.m_Mixer->GetInput(2), first);
+    EXPECT_EQ(animator.m_Mixer->GetPoseInputIndex(), 0);
+    EXPECT_TRUE(static_cast<AnimationPosePlayable*>(pose)->IsCaptureRequested());
+    EXPECT_EQ(animator.m_Mixer->GetStateInput(Which::kNextState)->GetClipInput(0)->GetClip(), m_Clips[0]) << "rebound to the new destination";
+
+    for (int frame = 0; frame < 20 && animator.m_Memory.m_InTransition; ++frame)
+        animator.Frame(ClipTable(), 0.25f);
+    ASSERT_FALSE(animator.m_Memory.m_InTransition);
+    animator.Frame(ClipTable(), 0.25f);
+    EXPECT_EQ(animator.m_Memory.m_CurrentState, 2u);
+    EXPECT_EQ(animator.m_Mixer->GetInput(0), second) << "the new state plays at input 0";
+    EXPECT_EQ(animator.m_Mixer->GetInput(1), first);
+    EXPECT_EQ(animator.m_Mixer->GetInput(2), pose);
+    EXPECT_NEAR(animator.Position(m_A).x, 1.0f, 1e-4f) << "clip 0 alone";
 }
