@@ -1,8 +1,9 @@
 #include "Modules/Animation/AnimatorGraphEvaluation.h"
 #include <cmath>
+#include <memory>
+#include "Modules/Animation/kinora/HumanPoseOps.h"
 #include "Modules/Animation/kinora/memory/Allocator.h"
 
-using kinora::AnimationNodeState;
 using kinora::float3;
 using kinora::float4;
 
@@ -42,112 +43,143 @@ float3 AngularVelocity(const float4& deltaQ, float dt)
 }
 
 // Root motion pass: a root whose controller needs a pose snapshot takes it first.
-void PrepareRootMotion(AnimationPlayable& playable, const AnimatorBindingsConstant& bindings)
+void PrepareRootMotion(AnimationPlayable& playable, const AnimationEvalConstant& constant)
 {
     if (playable.m_SnapshotNeeded)
-        playable.SnapshotPass(bindings, nullptr);
+        playable.SnapshotPass(constant, nullptr);
 }
 
-void BeginRootMotion(const AnimatorBindingsConstant& bindings, AnimatorEvaluationWorkspace& workspace, AnimationNodeState& target)
+bool IsRootMotionPass(const AnimatorPassCallbacks& callbacks)
 {
-    if (workspace.m_Skip)
+    return callbacks.method == &AnimationPlayable::EvaluateRootMotionPass;
+}
+
+// Nothing written, no motion, and for a humanoid no pose.
+void BeginPass(const AnimationEvalConstant& constant, AnimationEvalOutput& target, bool rootMotion)
+{
+    kinora::AnimationNodeOutput& output = *target.m_Output;
+    kinora::ValueArrayMaskFill(*output.m_ValuesMask, 0);
+    if (rootMotion)
+        kinora::ResetAnimationNodeMotion(output);
+    else if (constant.m_IsHuman)
+        kinora::ResetAnimationNodeHumanPoses(output);
+}
+
+// Values the output did not write take the defaults; its mask stays as it is.
+void FillUnwrittenFromDefaults(const kinora::ValueArray* defaults, kinora::AnimationNodeOutput& output)
+{
+    if (!defaults)
         return;
-    kinora::ResetMotion(target.m_Motion);
-    if (bindings.m_RootMotionValueIndex >= 0 || workspace.m_HasHumanPose)
-        kinora::ClearMasks(target);
+    kinora::ValueArrayMaskNot(*output.m_ValuesMask);
+    kinora::ValueArrayMaskedCopy(*defaults, *output.m_Values, *output.m_ValuesMask);
+    kinora::ValueArrayMaskNot(*output.m_ValuesMask);
 }
 
-void BlendRootMotion(AnimationNodeState& accumulator, const AnimatorBindingsConstant& bindings, AnimatorEvaluationWorkspace& workspace,
-                     const AnimationNodeState& source, float weight)
+// The temporary outputs of a blend of several outputs, from "TempJobAlloc".
+struct OutputBlend
 {
-    kinora::BlendMotion(source.m_Motion, accumulator.m_Motion, weight);
-    const int32_t root = bindings.m_RootMotionValueIndex;
-    const float* defaults = workspace.DefaultValues(bindings);
-    if (root >= 0 && uint32_t(root) < accumulator.m_ValueCount && !source.m_Masks[root] && defaults)
+    explicit OutputBlend(const AnimationEvalConstant& constant) : m_Constant(constant)
     {
-        // An unwritten root-motion value counts with its default.
-        accumulator.m_Values[root] = (accumulator.m_Masks[root] ? accumulator.m_Values[root] : 0.0f) + weight * defaults[root];
-        accumulator.m_Masks[root] = 1;
+        const kinora::ValueArrayConstant& layout = *constant.m_ValueConstant;
+        m_Evaluation = kinora::CreateAnimationNodeOutput(layout, constant.m_IsHuman, constant.m_NoSecondPose, m_Allocator);
+        m_Accumulator = kinora::CreateAnimationNodeOutput(layout, constant.m_IsHuman, constant.m_NoSecondPose, m_Allocator);
+        m_Weight = kinora::CreateValueArrayWeight(layout, m_Allocator);
     }
-    if (workspace.m_HasHumanPose)
+    ~OutputBlend()
     {
-        kinora::ClearMasks(accumulator);
-        kinora::BlendValues(source, accumulator, weight);
+        kinora::DestroyAnimationNodeOutput(m_Evaluation, m_Allocator);
+        kinora::DestroyAnimationNodeOutput(m_Accumulator, m_Allocator);
+        if (m_Weight)
+            kinora::DestroyValueArrayWeight(m_Weight, m_Allocator);
     }
-}
+    bool Valid() const { return m_Evaluation && m_Accumulator && m_Weight; }
 
-void EndRootMotion(const AnimatorBindingsConstant& bindings, AnimatorEvaluationWorkspace& workspace, AnimationNodeState& target)
-{
-    kinora::CopyDefaultsWhereUnwritten(workspace.DefaultValues(bindings), workspace.m_Masks.empty() ? nullptr : workspace.m_Masks.data(), target);
-}
-
-// Animation pass.
-void BeginAnimation(const AnimatorBindingsConstant&, AnimatorEvaluationWorkspace& workspace, AnimationNodeState& target)
-{
-    if (workspace.m_Skip)
-        return;
-    kinora::ClearMasks(target);
-    if (workspace.m_HasHumanPose)
-        kinora::ResetHumanPose(target);
-}
-
-void BlendAnimation(AnimationNodeState& accumulator, const AnimatorBindingsConstant&, AnimatorEvaluationWorkspace& workspace,
-                    const AnimationNodeState& source, float weight)
-{
-    if (workspace.m_HasHumanPose)
+    void Begin(bool human)
     {
-        accumulator.m_HumanFlags[0] = accumulator.m_HumanFlags[0] || source.m_HumanFlags[0];
-        accumulator.m_HumanFlags[1] = accumulator.m_HumanFlags[1] || source.m_HumanFlags[1];
-        if (source.m_HasHumanPose)
-            kinora::BlendHumanPose(source, accumulator, weight);
+        kinora::ValueArrayMaskFill(*m_Accumulator->m_ValuesMask, 0);
+        kinora::ClearMotionSample(m_Accumulator->m_MotionSample, human);
+        m_Accumulator->m_HasMotion = false;
+        if (m_Accumulator->m_HumanPose)
+            kinora::HumanPoseClearForAccumulation(*m_Accumulator->m_HumanPose);
+        m_Accumulator->m_Reserved = 0;
     }
-    kinora::BlendValues(source, accumulator, weight);
-}
 
-void EndAnimation(const AnimatorBindingsConstant& bindings, AnimatorEvaluationWorkspace& workspace, AnimationNodeState& target)
-{
-    kinora::CopyDefaultsWhereUnwritten(workspace.DefaultValues(bindings), nullptr, target);
-}
+    void Add(const AnimationEvalOutput& source, const kinora::HumanPoseMask& mask, float w, AnimationEvalOutput& target)
+    {
+        const kinora::AnimationNodeOutput& from = *source.m_Output;
+        kinora::AnimationNodeOutput& to = *m_Accumulator;
+        kinora::ValueArrayAccumulate(*from.m_Values, *from.m_ValuesMask, *to.m_Values, *to.m_ValuesMask, *m_Weight, w);
+        kinora::AccumulateMotionSample(to.m_MotionSample, from.m_MotionSample, m_Constant.m_IsHuman, mask, w);
+        if (w > 0.0f)
+            to.m_MotionSample.m_DeltaTime = from.m_MotionSample.m_DeltaTime;
+        to.m_HasMotion = to.m_HasMotion || from.m_HasMotion;
+        if (to.m_HumanPose && from.m_HumanPose && from.m_Reserved)
+        {
+            kinora::HumanPoseAccumulate(*to.m_HumanPose, *from.m_HumanPose, w);
+            to.m_Reserved = 1;
+        }
+        m_WeightSum += w;
+        target.m_FootIKRequested |= source.m_FootIKRequested;
+        target.m_PlayableIKRequested |= source.m_PlayableIKRequested;
+    }
 
-void ResetFinalState(AnimationNodeState& state)
-{
-    kinora::ResetMotion(state.m_Motion);
-    kinora::ClearMasks(state);
-}
+    // The accumulated result, quaternions normalised, into the target.
+    void End(const kinora::HumanPoseMask& mask, AnimationEvalOutput& target)
+    {
+        kinora::AnimationNodeOutput& to = *m_Accumulator;
+        const bool human = m_Constant.m_IsHuman;
+        kinora::ValueArrayCompleteWithDefault(nullptr, *to.m_ValuesMask, *m_Weight, *to.m_Values);
+        kinora::FinishMotionSample(to.m_MotionSample, human, mask, m_WeightSum);
+        if (to.m_HumanPose && to.m_Reserved)
+            kinora::HumanPoseFinishAccumulation(*to.m_HumanPose, m_WeightSum);
+        kinora::AnimationNodeOutput& final = *target.m_Output;
+        kinora::CopyAnimationNodeOutput(final, to, human, mask, human && to.m_Reserved);
+        final.m_HasMotion = to.m_HasMotion;
+        final.m_Reserved = to.m_Reserved;
+    }
+
+    const AnimationEvalConstant& m_Constant;
+    kinora::memory::HeapAllocator m_Allocator{kMemTempJobAlloc};
+    kinora::AnimationNodeOutput* m_Evaluation = nullptr;
+    kinora::AnimationNodeOutput* m_Accumulator = nullptr;
+    kinora::ValueArrayWeight* m_Weight = nullptr;
+    float m_WeightSum = 0.0f;
+};
 } // namespace
 
-void BindAnimationPlayableSubtree(AnimationPlayable& playable, const AnimatorBindingsConstant& bindings)
+void BindAnimationPlayableSubtree(AnimationPlayable& playable, const AnimationEvalConstant& constant)
 {
     if (playable.m_NeedsReallocation || !playable.m_Allocated)
     {
         playable.UnbindBuffers();
-        playable.BindBuffers(bindings);
+        playable.BindBuffers(constant);
     }
     for (int32_t i = 0; i < playable.GetInputCount(); ++i)
         if (AnimationPlayable* input = AnimationPlayable::GetAnimationInput(&playable, i))
-            BindAnimationPlayableSubtree(*input, bindings);
+            BindAnimationPlayableSubtree(*input, constant);
     playable.m_SubtreeNeedsReallocation = 0;
 }
 
-void EvaluatePlayableGraphForAnimator(AnimatorJobRecord& job, const AnimatorBindingsConstant& bindings, AnimatorEvaluationWorkspace& workspace,
-                                      AnimationNodeState& finalTarget, const AnimatorPassCallbacks& callbacks)
+void EvaluatePlayableGraphForAnimator(AnimatorJobRecord& job, const AnimationEvalConstant& constant, AnimationEvalInput& input,
+                                      AnimationEvalOutput& finalTarget, const AnimatorPassCallbacks& callbacks)
 {
+    if (!constant.m_ValueConstant || !finalTarget.m_Output)
+        return;
+    const bool rootMotion = IsRootMotionPass(callbacks);
+    const kinora::HumanPoseMask& humanMask = GetEvalHumanMask(input);
     const bool single = job.m_Outputs.size() == 1 && job.m_Outputs[0].m_Weight == 1.0f;
-    kinora::memory::HeapAllocator allocator(kMemTempJobAlloc);
-    AnimationNodeState* evaluation = nullptr;
-    AnimationNodeState* accumulator = nullptr;
+    std::unique_ptr<OutputBlend> blend;
+    AnimationEvalOutput evaluation;
     if (!single)
     {
-        evaluation = kinora::CreateAnimationNodeState(bindings.m_ValueCount, allocator);
-        accumulator = kinora::CreateAnimationNodeState(bindings.m_ValueCount, allocator);
-        if (!evaluation || !accumulator)
-        {
-            kinora::DestroyAnimationNodeState(evaluation, allocator);
-            kinora::DestroyAnimationNodeState(accumulator, allocator);
+        blend = std::make_unique<OutputBlend>(constant);
+        if (!blend->Valid())
             return;
-        }
-        workspace.m_TemporaryStatesMade += 2;
+        job.m_TemporaryOutputsMade += 2;
+        blend->Begin(constant.m_IsHuman);
+        evaluation.m_Output = blend->m_Evaluation;
     }
+    const kinora::ValueArray* callerOverride = input.m_DefaultValuesOverride;
     bool first = true;
     for (const AnimationPlayableOutputEntry& output : job.m_Outputs)
     {
@@ -155,54 +187,55 @@ void EvaluatePlayableGraphForAnimator(AnimatorJobRecord& job, const AnimatorBind
         if (!root || root->GetDataType() != kPlayableDataAnimation)
             continue;
         AnimationPlayable& playable = *static_cast<AnimationPlayable*>(root);
-        workspace.m_OutputMode = output.m_Mode;
+        input.m_OutputMode = output.m_Mode;
         if (playable.m_NeedsReallocation || playable.m_SubtreeNeedsReallocation || !playable.m_Allocated)
-            BindAnimationPlayableSubtree(playable, bindings);
+            BindAnimationPlayableSubtree(playable, constant);
         if (callbacks.prepare)
-            callbacks.prepare(playable, bindings);
-        AnimationNodeState& target = single ? finalTarget : *evaluation;
+            callbacks.prepare(playable, constant);
+        AnimationEvalOutput& target = single ? finalTarget : evaluation;
         if (!single)
         {
-            workspace.m_DefaultValues = first ? nullptr : accumulator->m_Values;
-            // Mode 1 evaluates on top of what the earlier outputs gave.
+            input.m_DefaultValuesOverride = first ? callerOverride : blend->m_Accumulator->m_Values;
+            // Mode 1 evaluates on top of the values the earlier outputs gave;
+            // only what this output writes counts as written.
             if (!first && output.m_Mode == 1)
-                kinora::CopyNodeState(*accumulator, *evaluation, bindings.m_IsHuman);
+                kinora::CopyAnimationNodeOutput(*evaluation.m_Output, *blend->m_Accumulator, constant.m_IsHuman, humanMask, constant.m_IsHuman);
+            evaluation.m_FootIKRequested = 0;
+            evaluation.m_PlayableIKRequested = 0;
         }
-        callbacks.begin(bindings, workspace, target);
-        (playable.*callbacks.method)(bindings, workspace, target);
-        callbacks.end(bindings, workspace, target);
+        BeginPass(constant, target, rootMotion);
+        (playable.*callbacks.method)(constant, input, target);
         if (!single)
-            callbacks.blend(*accumulator, bindings, workspace, *evaluation, output.m_Weight);
+            blend->Add(evaluation, humanMask, output.m_Weight, finalTarget);
         first = false;
     }
     if (!single)
     {
-        workspace.m_DefaultValues = nullptr;
-        callbacks.blend(finalTarget, bindings, workspace, *accumulator, 1.0f);
-        kinora::DestroyAnimationNodeState(evaluation, allocator);
-        kinora::DestroyAnimationNodeState(accumulator, allocator);
+        input.m_DefaultValuesOverride = callerOverride;
+        blend->End(humanMask, finalTarget);
     }
+    FillUnwrittenFromDefaults(input.m_DefaultValuesOverride ? input.m_DefaultValuesOverride : constant.m_DefaultValues, *finalTarget.m_Output);
 }
 
-void PrepareAnimatorEvaluation(const void* animatorMemory, const AnimatorBindingsConstant& bindings, const void* data, const void* value,
-                               AnimatorEvaluationWorkspace& workspace, bool hasHumanoid, bool rootMotion)
+void PrepareAnimatorEvaluation(const AnimationEvalConstant& constant, AnimationEvalInput& input, bool rootMotion)
 {
-    const uint8_t mask = rootMotion ? 0 : 1;
-    workspace.m_Masks.resize_filled(bindings.m_ValueCount, mask);
-    workspace.m_Values.resize_filled(bindings.m_ValueCount, 0.0f);
-    for (uint32_t i = 0; i < bindings.m_ValueCount && bindings.m_DefaultValues; ++i)
-        workspace.m_Values[i] = bindings.m_DefaultValues[i];
-    workspace.m_RootMotion = false;
-    if (bindings.m_RootMotionValueIndex >= 0 && uint32_t(bindings.m_RootMotionValueIndex) < bindings.m_ValueCount)
+    if (input.m_Mask)
     {
-        workspace.m_Masks[uint32_t(bindings.m_RootMotionValueIndex)] = rootMotion ? 1 : 0;
-        workspace.m_RootMotion = rootMotion;
+        kinora::ValueArrayMask& mask = *input.m_Mask;
+        kinora::ValueArrayMaskFill(mask, rootMotion ? 0 : 1);
+        kinora::ValueArrayTransformMaskFill(mask, constant.m_Root, rootMotion ? 1 : 0);
+        const int32_t gravity = constant.m_GravityWeightIndex;
+        if (gravity >= 0 && uint32_t(gravity) < mask.m_FloatCount)
+            mask.m_FloatValues[gravity] = rootMotion ? 1 : 0;
     }
-    kinora::ResetMotion(workspace.m_Motion);
-    workspace.m_AnimatorMemory = animatorMemory;
-    workspace.m_AnimatorData = data;
-    workspace.m_AnimatorValue = value;
-    workspace.m_HasHumanPose = hasHumanoid;
+    input.m_PartialFloats = rootMotion;
+    input.m_Additive = false;
+    input.m_HumanMaskStorage = kinora::FullHumanPoseMask();
+    input.m_HumanMask = &input.m_HumanMaskStorage;
+    input.m_EvaluateMotion = rootMotion;
+    input.m_EvaluateHuman = false;
+    input.m_DefaultValuesOverride = nullptr;
+    input.m_KeptValues = nullptr;
 }
 
 void EvaluateRootMotionPass(AnimatorRootMotionRecord& animator, AnimatorJobRecord& job)
@@ -211,51 +244,48 @@ void EvaluateRootMotionPass(AnimatorRootMotionRecord& animator, AnimatorJobRecor
     animator.m_Velocity = float3{};
     animator.m_AngularVelocity = float3{};
     animator.m_DeltaRotation = float4{0.0f, 0.0f, 0.0f, 1.0f};
-    if (!job.m_Bindings || !job.m_Workspace || !job.m_Output)
+    if (!job.m_Constant || !job.m_Input || !job.m_Output || !job.m_Output->m_Output)
         return;
-    const AnimatorBindingsConstant& bindings = *job.m_Bindings;
-    AnimatorEvaluationWorkspace& workspace = *job.m_Workspace;
-    AnimationNodeState& output = *job.m_Output;
-    const bool humanoid = animator.m_IsHuman || bindings.m_IsHuman;
-    PrepareAnimatorEvaluation(nullptr, bindings, nullptr, nullptr, workspace, humanoid, true);
-    ResetFinalState(output);
-    const AnimatorPassCallbacks callbacks{&PrepareRootMotion, &BeginRootMotion, &BlendRootMotion, &EndRootMotion,
-                                          &AnimationPlayable::EvaluateRootMotionPass};
-    EvaluatePlayableGraphForAnimator(job, bindings, workspace, output, callbacks);
-    if (!workspace.m_RootMotion)
+    const AnimationEvalConstant& constant = *job.m_Constant;
+    AnimationEvalInput& input = *job.m_Input;
+    PrepareAnimatorEvaluation(constant, input, true);
+    const AnimatorPassCallbacks callbacks{&PrepareRootMotion, &AnimationPlayable::EvaluateRootMotionPass};
+    EvaluatePlayableGraphForAnimator(job, constant, input, *job.m_Output, callbacks);
+    if (!constant.m_RootAnimated)
         return;
 
-    kinora::MotionOutput& motion = output.m_Motion;
+    const kinora::MotionSample& motion = job.m_Output->m_Output->m_MotionSample;
+    const bool humanoid = animator.m_IsHuman || constant.m_IsHuman;
     const float h = humanoid ? animator.m_HumanScale : 1.0f;
-    motion.m_RootT = Scale(motion.m_RootT, h, float3{1.0f, 1.0f, 1.0f, 0.0f});
+    const float3 rootT = Scale(motion.m_AuxRootX.t, h, float3{1.0f, 1.0f, 1.0f, 0.0f});
     const float4& q = animator.m_AvatarRotation;
     const float3& s = animator.m_AvatarScale;
     const float dt = motion.m_DeltaTime;
-    animator.m_DeltaPosition = kinora::QuaternionRotate(q, Scale(motion.m_DeltaT, h, s));
-    animator.m_DeltaRotation = NormalizeOrIdentity(motion.m_DeltaQ);
+    animator.m_DeltaPosition = kinora::QuaternionRotate(q, Scale(motion.m_DeltaX.t, h, s));
+    animator.m_DeltaRotation = NormalizeOrIdentity(motion.m_DeltaX.q);
     const float perSecond = dt != 0.0f ? 1.0f / dt : 0.0f;
-    animator.m_Velocity = kinora::QuaternionRotate(q, Scale(motion.m_DeltaT, h * perSecond, s));
-    animator.m_AngularVelocity = kinora::QuaternionRotate(q, AngularVelocity(motion.m_DeltaQ, dt));
-    animator.m_RootPosition = Add(animator.m_AvatarPosition, kinora::QuaternionRotate(q, Scale(motion.m_RootT, 1.0f, s)));
-    animator.m_RootRotation = NormalizeOrIdentity(kinora::QuaternionMultiply(q, motion.m_RootQ));
+    animator.m_Velocity = kinora::QuaternionRotate(q, Scale(motion.m_DeltaX.t, h * perSecond, s));
+    animator.m_AngularVelocity = kinora::QuaternionRotate(q, AngularVelocity(motion.m_DeltaX.q, dt));
+    animator.m_RootPosition = Add(animator.m_AvatarPosition, kinora::QuaternionRotate(q, Scale(rootT, 1.0f, s)));
+    animator.m_RootRotation = NormalizeOrIdentity(kinora::QuaternionMultiply(q, motion.m_AuxRootX.q));
     animator.m_BodyPosition = Add(animator.m_AvatarPosition, kinora::QuaternionRotate(q, Scale(animator.m_BodyT, h, s)));
 }
 
 void EvaluateAnimationPass(AnimatorJobRecord& job)
 {
-    if (!job.m_Bindings || !job.m_Workspace || !job.m_Output)
+    if (!job.m_Constant || !job.m_Input || !job.m_Output || !job.m_Output->m_Output)
         return;
-    const AnimatorBindingsConstant& bindings = *job.m_Bindings;
-    AnimatorEvaluationWorkspace& workspace = *job.m_Workspace;
-    AnimationNodeState& output = *job.m_Output;
-    const bool humanoid = bindings.m_IsHuman || (job.m_Animator && job.m_Animator->m_IsHuman);
-    PrepareAnimatorEvaluation(nullptr, bindings, nullptr, nullptr, workspace, humanoid, false);
-    ResetFinalState(output);
-    const AnimatorPassCallbacks callbacks{nullptr, &BeginAnimation, &BlendAnimation, &EndAnimation, &AnimationPlayable::EvaluatePosePass};
-    EvaluatePlayableGraphForAnimator(job, bindings, workspace, output, callbacks);
+    const AnimationEvalConstant& constant = *job.m_Constant;
+    AnimationEvalInput& input = *job.m_Input;
+    PrepareAnimatorEvaluation(constant, input, false);
+    job.m_Output->m_FootIKRequested = 0;
+    job.m_Output->m_PlayableIKRequested = 0;
+    const AnimatorPassCallbacks callbacks{nullptr, &AnimationPlayable::EvaluatePosePass};
+    EvaluatePlayableGraphForAnimator(job, constant, input, *job.m_Output, callbacks);
+    const bool humanoid = constant.m_IsHuman || (job.m_Animator && job.m_Animator->m_IsHuman);
     if (humanoid && job.m_Animator)
     {
-        job.m_Animator->m_HumanFlags[0] = output.m_HumanFlags[0];
-        job.m_Animator->m_HumanFlags[1] = output.m_HumanFlags[1];
+        job.m_Animator->m_HumanFlags[0] = job.m_Output->m_FootIKRequested != 0;
+        job.m_Animator->m_HumanFlags[1] = job.m_Output->m_PlayableIKRequested != 0;
     }
 }

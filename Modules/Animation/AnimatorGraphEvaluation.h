@@ -6,18 +6,7 @@
 // subtree binds the buffers of the nodes that need it.
 #include <cstdint>
 #include "Modules/Animation/Director/AnimationPlayable.h"
-#include "Modules/Animation/kinora/AnimationNodeState.h"
 #include "Runtime/Utilities/dynamic_array.h"
-
-// What the passes read of an animator's bound values.
-struct AnimatorBindingsConstant
-{
-    uint32_t m_ValueCount = 0;
-    const float* m_DefaultValues = nullptr;
-    // The value that carries root motion; -1 for none.
-    int32_t m_RootMotionValueIndex = -1;
-    bool m_IsHuman = false;
-};
 
 struct AnimationPlayableOutputEntry
 {
@@ -25,30 +14,6 @@ struct AnimationPlayableOutputEntry
     // The output's resolved animation node; skipped once the handle is stale.
     HPlayable m_Handle = kNullPlayableHandle;
     int32_t m_Mode = 0;
-};
-
-struct AnimatorEvaluationWorkspace
-{
-    int32_t m_OutputMode = 0;
-    // The values unwritten entries take; null means the bindings' defaults.
-    const float* m_DefaultValues = nullptr;
-    bool m_Skip = false;
-    bool m_HasHumanPose = false;
-    bool m_RootMotion = false;
-    // The pass's masks (1 - r, and r on the root-motion value) and values.
-    dynamic_array<uint8_t> m_Masks{kMemAnimation};
-    dynamic_array<float> m_Values{kMemAnimation};
-    kinora::MotionOutput m_Motion;
-    const void* m_AnimatorMemory = nullptr;
-    const void* m_AnimatorData = nullptr;
-    const void* m_AnimatorValue = nullptr;
-    // Temporary states made by the walks; the single-output shortcut makes none.
-    uint32_t m_TemporaryStatesMade = 0;
-
-    const float* DefaultValues(const AnimatorBindingsConstant& bindings) const
-    {
-        return m_DefaultValues ? m_DefaultValues : bindings.m_DefaultValues;
-    }
 };
 
 // What the root-motion pass reads of the Animator and writes back to it.
@@ -69,7 +34,7 @@ struct AnimatorRootMotionRecord
     kinora::float3 m_RootPosition;
     kinora::float4 m_RootRotation{0.0f, 0.0f, 0.0f, 1.0f};
     kinora::float3 m_BodyPosition;
-    // The final state's two human flags after the animation pass.
+    // The final output's foot-IK and playable-IK requests after the animation pass.
     bool m_HumanFlags[2] = {false, false};
 };
 
@@ -77,28 +42,30 @@ struct AnimatorJobRecord
 {
     dynamic_array<AnimationPlayableOutputEntry> m_Outputs{kMemAnimation};
     AnimatorRootMotionRecord* m_Animator = nullptr;
-    AnimatorEvaluationWorkspace* m_Workspace = nullptr;
-    const AnimatorBindingsConstant* m_Bindings = nullptr;
-    kinora::AnimationNodeState* m_Output = nullptr;
+    // The input record, its buffers made by CreateEvalInputBuffers.
+    AnimationEvalInput* m_Input = nullptr;
+    const AnimationEvalConstant* m_Constant = nullptr;
+    AnimationEvalOutput* m_Output = nullptr;
+    // Temporary outputs made by the walks; the single-output shortcut makes none.
+    uint32_t m_TemporaryOutputsMade = 0;
 };
 
 struct AnimatorPassCallbacks
 {
-    void (*prepare)(AnimationPlayable& playable, const AnimatorBindingsConstant& bindings);
-    void (*begin)(const AnimatorBindingsConstant& bindings, AnimatorEvaluationWorkspace& workspace, kinora::AnimationNodeState& target);
-    void (*blend)(kinora::AnimationNodeState& accumulator, const AnimatorBindingsConstant& bindings, AnimatorEvaluationWorkspace& workspace,
-                  const kinora::AnimationNodeState& source, float weight);
-    void (*end)(const AnimatorBindingsConstant& bindings, AnimatorEvaluationWorkspace& workspace, kinora::AnimationNodeState& target);
+    void (*prepare)(AnimationPlayable& playable, const AnimationEvalConstant& constant);
     // The playable's evaluation: one of its virtual operations.
-    void (AnimationPlayable::*method)(const AnimatorBindingsConstant&, AnimatorEvaluationWorkspace&, kinora::AnimationNodeState&);
+    void (AnimationPlayable::*method)(const AnimationEvalConstant&, const AnimationEvalInput&, AnimationEvalOutput&);
 };
 
-void EvaluatePlayableGraphForAnimator(AnimatorJobRecord& job, const AnimatorBindingsConstant& bindings, AnimatorEvaluationWorkspace& workspace,
-                                      kinora::AnimationNodeState& finalTarget, const AnimatorPassCallbacks& callbacks);
+// Every bound output into finalTarget, through temporary outputs blended by
+// output weight unless one output of weight 1 is evaluated straight in.
+void EvaluatePlayableGraphForAnimator(AnimatorJobRecord& job, const AnimationEvalConstant& constant, AnimationEvalInput& input,
+                                      AnimationEvalOutput& finalTarget, const AnimatorPassCallbacks& callbacks);
 // Unbinds and binds again every node of the subtree that needs reallocation
 // or was never bound, clearing the subtree marks on the way.
-void BindAnimationPlayableSubtree(AnimationPlayable& playable, const AnimatorBindingsConstant& bindings);
-void PrepareAnimatorEvaluation(const void* animatorMemory, const AnimatorBindingsConstant& bindings, const void* data, const void* value,
-                               AnimatorEvaluationWorkspace& workspace, bool hasHumanoid, bool rootMotion);
+void BindAnimationPlayableSubtree(AnimationPlayable& playable, const AnimationEvalConstant& constant);
+// The input record for one pass: the root-motion pass produces the root
+// transform and the gravity-weight float, the pose pass everything else.
+void PrepareAnimatorEvaluation(const AnimationEvalConstant& constant, AnimationEvalInput& input, bool rootMotion);
 void EvaluateRootMotionPass(AnimatorRootMotionRecord& animator, AnimatorJobRecord& job);
 void EvaluateAnimationPass(AnimatorJobRecord& job);

@@ -1,4 +1,33 @@
 #include "Modules/Animation/Director/AnimationPlayable.h"
+#include "Modules/Animation/kinora/HumanPoseOps.h"
+
+bool CreateEvalInputBuffers(AnimationEvalInput& input, const AnimationEvalConstant& constant, RuntimeBaseAllocator& allocator)
+{
+    ReleaseEvalInputBuffers(input, allocator);
+    if (constant.m_ValueConstant)
+        input.m_Mask = kinora::CreateValueArrayMask(*constant.m_ValueConstant, allocator);
+    input.m_HumanMaskStorage = kinora::HumanPoseMask{};
+    input.m_HumanMask = &input.m_HumanMaskStorage;
+    return input.m_Mask != nullptr;
+}
+
+void ReleaseEvalInputBuffers(AnimationEvalInput& input, RuntimeBaseAllocator& allocator)
+{
+    if (input.m_Mask)
+        kinora::DestroyValueArrayMask(input.m_Mask, allocator);
+    input.m_Mask = nullptr;
+    input.m_HumanMask = nullptr;
+}
+
+const kinora::HumanPoseMask& GetEvalHumanMask(const AnimationEvalInput& input)
+{
+    return input.m_HumanMask ? *input.m_HumanMask : kinora::kFullHumanPoseMask;
+}
+
+const kinora::ValueArray* GetEvalDefaults(const AnimationEvalConstant& constant, const AnimationEvalInput& input)
+{
+    return input.m_DefaultValuesOverride ? input.m_DefaultValuesOverride : constant.m_DefaultValues;
+}
 
 AnimationPlayable::AnimationPlayable() : Playable(kPlayableDataAnimation)
 {
@@ -19,16 +48,14 @@ bool AnimationPlayable::SetInputConnection(Playable* source, int32_t inputPort, 
     return connected;
 }
 
-void AnimationPlayable::EvaluateRootMotionPass(const AnimatorBindingsConstant& constant, AnimatorEvaluationWorkspace& input,
-                                               kinora::AnimationNodeState& output)
+void AnimationPlayable::EvaluateRootMotionPass(const AnimationEvalConstant& constant, const AnimationEvalInput& input, AnimationEvalOutput& output)
 {
     for (int32_t i = 0; i < GetInputCount(); ++i)
         if (AnimationPlayable* node = GetAnimationInput(this, i))
             node->EvaluateRootMotionPass(constant, input, output);
 }
 
-void AnimationPlayable::EvaluatePosePass(const AnimatorBindingsConstant& constant, AnimatorEvaluationWorkspace& input,
-                                         kinora::AnimationNodeState& output)
+void AnimationPlayable::EvaluatePosePass(const AnimationEvalConstant& constant, const AnimationEvalInput& input, AnimationEvalOutput& output)
 {
     for (int32_t i = 0; i < GetInputCount(); ++i)
         if (AnimationPlayable* node = GetAnimationInput(this, i))
@@ -42,7 +69,7 @@ void AnimationPlayable::GatherClips(dynamic_array<AnimationClip*>& clips)
             node->GatherClips(clips);
 }
 
-void AnimationPlayable::SnapshotPass(const AnimatorBindingsConstant& constant, void* buffer)
+void AnimationPlayable::SnapshotPass(const AnimationEvalConstant& constant, void* buffer)
 {
     m_InputsChanged = 0;
     for (int32_t i = 0; i < GetInputCount(); ++i)
@@ -78,7 +105,7 @@ void AnimationPlayable::LinkControllerUsers(UserListNode& userNode)
             node->LinkControllerUsers(userNode);
 }
 
-void AnimationPlayable::BindBuffers(const AnimatorBindingsConstant&)
+void AnimationPlayable::BindBuffers(const AnimationEvalConstant&)
 {
     m_Allocated = 1;
     m_NeedsReallocation = 0;
@@ -106,6 +133,15 @@ AnimationPlayable* AnimationPlayable::GetAnimationInput(const Playable* node, in
         index = input.sourcePort;
     }
     return nullptr;
+}
+
+AnimationPlayable* AnimationPlayable::GetPlayingInput(const Playable* node, int32_t index, float& weight)
+{
+    weight = node ? node->GetInputWeight(index) : 0.0f;
+    if (!(weight > 0.0f))
+        return nullptr;
+    AnimationPlayable* input = GetAnimationInput(node, index);
+    return input && !(input->m_Delay > 0.0) ? input : nullptr;
 }
 
 Playable* AnimationPlayable::FindTopAnimationNode(Playable* node, uint32_t dataType)

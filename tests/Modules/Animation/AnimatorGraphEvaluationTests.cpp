@@ -27,7 +27,7 @@ public:
         float value;
     };
     WritingPlayable(std::string name, std::vector<Write> writes, bool onTop = false) : m_Name(std::move(name)), m_Writes(std::move(writes)), m_OnTop(onTop) {}
-    void BindBuffers(const AnimatorBindingsConstant& constant) override
+    void BindBuffers(const AnimationEvalConstant& constant) override
     {
         m_Log.push_back(m_Name + ".bind");
         AnimationPlayable::BindBuffers(constant);
@@ -37,49 +37,71 @@ public:
         m_Log.push_back(m_Name + ".unbind");
         AnimationPlayable::UnbindBuffers();
     }
-    void SnapshotPass(const AnimatorBindingsConstant& constant, void* buffer) override
+    void SnapshotPass(const AnimationEvalConstant& constant, void* buffer) override
     {
         m_Log.push_back(m_Name + ".snapshot");
         AnimationPlayable::SnapshotPass(constant, buffer);
     }
-    void EvaluateRootMotionPass(const AnimatorBindingsConstant& constant, AnimatorEvaluationWorkspace& input, kinora::AnimationNodeState& target) override
+    void EvaluateRootMotionPass(const AnimationEvalConstant& constant, const AnimationEvalInput& input, AnimationEvalOutput& target) override
     {
         m_Log.push_back(m_Name + ".motion");
-        target.m_Motion = m_Motion;
+        target.m_Output->m_MotionSample = m_Motion;
         AnimationPlayable::EvaluateRootMotionPass(constant, input, target);
     }
-    void EvaluatePosePass(const AnimatorBindingsConstant& constant, AnimatorEvaluationWorkspace& input, kinora::AnimationNodeState& target) override
+    void EvaluatePosePass(const AnimationEvalConstant& constant, const AnimationEvalInput& input, AnimationEvalOutput& target) override
     {
         m_Log.push_back(m_Name + ".values");
         AnimationPlayable::EvaluatePosePass(constant, input, target);
+        kinora::AnimationNodeOutput& output = *target.m_Output;
         for (const Write& write : m_Writes)
         {
-            target.m_Values[write.index] = (m_OnTop ? target.m_Values[write.index] : 0.0f) + write.value;
-            target.m_Masks[write.index] = 1;
+            output.m_Values->m_FloatValues[write.index] = (m_OnTop ? output.m_Values->m_FloatValues[write.index] : 0.0f) + write.value;
+            output.m_ValuesMask->m_FloatValues[write.index] = 1;
         }
     }
 
     std::string m_Name;
     std::vector<Write> m_Writes;
     bool m_OnTop;
-    kinora::MotionOutput m_Motion;
+    kinora::MotionSample m_Motion;
     std::vector<std::string> m_Log;
 };
 
-// One animator: its bindings, graph nodes, job record and final state.
+// One animator of three float values: its constant, graph nodes, job
+// record and final output.
 struct AnimatorRig
 {
-    explicit AnimatorRig(const float* defaults = kDefaults)
+    AnimatorRig()
     {
-        m_Bindings.m_ValueCount = 3;
-        m_Bindings.m_DefaultValues = defaults;
-        m_Output = kinora::CreateAnimationNodeState(3, m_Allocator);
+        m_Layout = kinora::CreateUniformValueArrayConstant(kinora::kFloatType, 3, m_Allocator);
+        m_Defaults = kinora::CreateValueArray(*m_Layout, m_Allocator);
+        for (uint32_t i = 0; i < 3; ++i)
+            m_Defaults->m_FloatValues[i] = kDefaults[i];
+        m_Bindings.m_ValueConstant = m_Layout;
+        m_Bindings.m_DefaultValues = m_Defaults;
+        m_Output.m_Output = kinora::CreateAnimationNodeOutput(*m_Layout, false, true, m_Allocator);
+        CreateEvalInputBuffers(m_Input, m_Bindings, m_Allocator);
         m_Job.m_Animator = &m_Animator;
-        m_Job.m_Workspace = &m_Workspace;
-        m_Job.m_Bindings = &m_Bindings;
-        m_Job.m_Output = m_Output;
+        m_Job.m_Input = &m_Input;
+        m_Job.m_Constant = &m_Bindings;
+        m_Job.m_Output = &m_Output;
     }
-    ~AnimatorRig() { kinora::DestroyAnimationNodeState(m_Output, m_Allocator); }
+    ~AnimatorRig()
+    {
+        ReleaseEvalInputBuffers(m_Input, m_Allocator);
+        kinora::DestroyAnimationNodeOutput(m_Output.m_Output, m_Allocator);
+        kinora::DestroyValueArray(m_Defaults, m_Allocator);
+        m_Allocator.Deallocate(m_Layout);
+    }
+    // The root transform's position is value 0 (of a layout without
+    // positions, so that nothing is written there).
+    void AnimateRoot()
+    {
+        m_Bindings.m_Root.position = 0;
+        m_Bindings.m_RootAnimated = true;
+    }
+    float Value(uint32_t index) const { return m_Output.m_Output->m_Values->m_FloatValues[index]; }
+    uint8_t Written(uint32_t index) const { return m_Output.m_Output->m_ValuesMask->m_FloatValues[index]; }
 
     WritingPlayable& Output(float weight, int32_t mode, const char* name, std::vector<WritingPlayable::Write> writes, bool onTop = false)
     {
@@ -93,15 +115,17 @@ struct AnimatorRig
         return *playable;
     }
     // The value the Animator applies: the written one, else the default.
-    float Effective(uint32_t index) const { return m_Output->m_Masks[index] ? m_Output->m_Values[index] : m_Bindings.m_DefaultValues[index]; }
+    float Effective(uint32_t index) const { return Written(index) ? Value(index) : kDefaults[index]; }
 
     static constexpr float kDefaults[3] = {10.0f, 20.0f, 30.0f};
     kinora::memory::HeapAllocator m_Allocator{kMemAnimation};
-    AnimatorBindingsConstant m_Bindings;
-    AnimatorEvaluationWorkspace m_Workspace;
+    kinora::ValueArrayConstant* m_Layout = nullptr;
+    kinora::ValueArray* m_Defaults = nullptr;
+    AnimationEvalConstant m_Bindings;
+    AnimationEvalInput m_Input;
     AnimatorRootMotionRecord m_Animator;
     AnimatorJobRecord m_Job;
-    kinora::AnimationNodeState* m_Output = nullptr;
+    AnimationEvalOutput m_Output;
     TestPlayableGraph m_Graph;
 };
 
@@ -121,18 +145,18 @@ TEST(AnimatorGraphEvaluation, OneFullOutputIsEvaluatedStraightInAndAnyOtherWeigh
     AnimatorRig full;
     WritingPlayable& playable = full.Output(1.0f, 0, "a", {{0, 2.0f}});
     EvaluateAnimationPass(full.m_Job);
-    EXPECT_EQ(full.m_Workspace.m_TemporaryStatesMade, 0u);
-    EXPECT_FLOAT_EQ(full.m_Output->m_Values[0], 2.0f);
-    EXPECT_FLOAT_EQ(full.m_Output->m_Values[1], 20.0f) << "defaults where nothing was written";
-    EXPECT_EQ(full.m_Output->m_Masks[1], 0);
+    EXPECT_EQ(full.m_Job.m_TemporaryOutputsMade, 0u);
+    EXPECT_FLOAT_EQ(full.Value(0), 2.0f);
+    EXPECT_FLOAT_EQ(full.Value(1), 20.0f) << "defaults where nothing was written";
+    EXPECT_EQ(full.Written(1), 0);
     EXPECT_EQ(playable.m_Log, (std::vector<std::string>{"a.unbind", "a.bind", "a.values"})) << "a never prepared playable is prepared first";
 
     AnimatorRig partial;
     partial.Output(0.999f, 0, "a", {{0, 2.0f}});
     EvaluateAnimationPass(partial.m_Job);
-    EXPECT_EQ(partial.m_Workspace.m_TemporaryStatesMade, 2u);
-    EXPECT_FLOAT_EQ(partial.m_Output->m_Values[0], 0.999f * 2.0f);
-    EXPECT_EQ(partial.m_Output->m_Masks[1], 0);
+    EXPECT_EQ(partial.m_Job.m_TemporaryOutputsMade, 2u);
+    EXPECT_FLOAT_EQ(partial.Value(0), 0.999f * 2.0f);
+    EXPECT_EQ(partial.Written(1), 0);
 }
 
 TEST(AnimatorGraphEvaluation, AModeOneOutputIsEvaluatedOnTopOfTheAccumulatedResult)
@@ -150,8 +174,8 @@ TEST(AnimatorGraphEvaluation, AModeOneOutputIsEvaluatedOnTopOfTheAccumulatedResu
         rig.Output(0.5f, 0, "a", {{0, 2.0f}});
         rig.Output(0.5f, c.mode, "b", {{0, 4.0f}}, true);
         EvaluateAnimationPass(rig.m_Job);
-        EXPECT_FLOAT_EQ(rig.m_Output->m_Values[0], c.expected) << c.mode;
-        EXPECT_EQ(rig.m_Workspace.m_DefaultValues, nullptr);
+        EXPECT_FLOAT_EQ(rig.Value(0), c.expected) << c.mode;
+        EXPECT_EQ(rig.m_Input.m_DefaultValuesOverride, nullptr);
     }
 }
 
@@ -163,15 +187,15 @@ TEST(AnimatorGraphEvaluation, StaleOutputsAreSkippedAndNoOutputsLeaveTheDefaults
     rig.m_Graph->DestroyPlayable(stale.GetHandle()); // the handle went stale
     EvaluateAnimationPass(rig.m_Job);
     EXPECT_EQ(std::count(stale.m_Log.begin(), stale.m_Log.end(), "a.values"), 0);
-    EXPECT_FLOAT_EQ(rig.m_Output->m_Values[1], 4.0f);
-    EXPECT_EQ(rig.m_Output->m_Masks[0], 0);
+    EXPECT_FLOAT_EQ(rig.Value(1), 4.0f);
+    EXPECT_EQ(rig.Written(0), 0);
 
     AnimatorRig empty;
     EvaluateAnimationPass(empty.m_Job);
-    EXPECT_EQ(empty.m_Workspace.m_TemporaryStatesMade, 2u);
+    EXPECT_EQ(empty.m_Job.m_TemporaryOutputsMade, 2u);
     for (uint32_t i = 0; i < 3; ++i)
         EXPECT_FLOAT_EQ(empty.Effective(i), AnimatorRig::kDefaults[i]) << i;
-    EXPECT_FLOAT_EQ(empty.m_Output->m_Motion.m_DeltaQ.w, 1.0f);
+    EXPECT_FLOAT_EQ(empty.m_Output.m_Output->m_MotionSample.m_DeltaX.q.w, 1.0f);
 }
 
 TEST(AnimatorGraphEvaluation, OnlyNodesMarkedForReallocationAreBoundAgainAndInputsOfOtherTypesAreLookedThrough)
@@ -183,7 +207,7 @@ TEST(AnimatorGraphEvaluation, OnlyNodesMarkedForReallocationAreBoundAgainAndInpu
     ASSERT_TRUE(Playable::Connect(leaf, 0, any, -1));
     ASSERT_TRUE(Playable::Connect(any, 0, &root, -1));
     EvaluateAnimationPass(rig.m_Job);
-    EXPECT_FLOAT_EQ(rig.m_Output->m_Values[1], 5.0f);
+    EXPECT_FLOAT_EQ(rig.Value(1), 5.0f);
     EXPECT_EQ(leaf->m_Log, (std::vector<std::string>{"leaf.unbind", "leaf.bind", "leaf.values"}));
 
     root.m_Log.clear();
@@ -207,14 +231,14 @@ TEST(AnimatorGraphEvaluation, RootMotionIsScaledByTheHumanThenTheAvatarAndAZeroR
     for (const Case& c : {Case{true, 6.0f, 4.0f, -2.0f}, Case{false, 3.0f, 2.0f, -1.0f}})
     {
         AnimatorRig rig;
-        rig.m_Bindings.m_RootMotionValueIndex = 0;
+        rig.AnimateRoot();
         WritingPlayable& playable = rig.Output(1.0f, 0, "a", {});
         playable.m_SnapshotNeeded = 1;
         playable.m_Allocated = 1;
         playable.m_Motion.m_DeltaTime = 0.5f;
-        playable.m_Motion.m_DeltaT = kinora::float3{1.0f, 1.0f, 1.0f, 0.0f};
-        playable.m_Motion.m_DeltaQ = kinora::float4{0.0f, 0.0f, 0.0f, 0.0f};
-        playable.m_Motion.m_RootT = kinora::float3{1.0f, 0.0f, 0.0f, 0.0f};
+        playable.m_Motion.m_DeltaX.t = kinora::float3{1.0f, 1.0f, 1.0f, 0.0f};
+        playable.m_Motion.m_DeltaX.q = kinora::float4{0.0f, 0.0f, 0.0f, 0.0f};
+        playable.m_Motion.m_AuxRootX.t = kinora::float3{1.0f, 0.0f, 0.0f, 0.0f};
         AnimatorRootMotionRecord& animator = rig.m_Animator;
         animator.m_IsHuman = c.human;
         animator.m_HumanScale = 2.0f;
@@ -257,10 +281,10 @@ TEST(AnimatorGraphEvaluation, SeveralAnimatorsEvaluateOnJobThreads)
     for (uint32_t i = 0; i < 8; ++i)
     {
         auto rig = std::make_unique<AnimatorRig>();
-        rig->m_Bindings.m_RootMotionValueIndex = 2;
+        rig->AnimateRoot();
         WritingPlayable& a = rig->Output(0.25f, 0, "a", {{0, float(i)}});
         a.m_Motion.m_DeltaTime = 0.1f;
-        a.m_Motion.m_DeltaT = kinora::float3{float(i), 0.0f, 0.0f, 0.0f};
+        a.m_Motion.m_DeltaX.t = kinora::float3{float(i), 0.0f, 0.0f, 0.0f};
         rig->Output(0.75f, 1, "b", {{1, 1.0f}}, true);
         parallel.rigs.push_back(std::move(rig));
     }
@@ -275,8 +299,8 @@ TEST(AnimatorGraphEvaluation, SeveralAnimatorsEvaluateOnJobThreads)
     for (uint32_t i = 0; i < 8; ++i)
     {
         const AnimatorRig& rig = *parallel.rigs[i];
-        EXPECT_FLOAT_EQ(rig.m_Output->m_Values[0], 0.25f * float(i)) << i;
-        EXPECT_FLOAT_EQ(rig.m_Output->m_Values[1], 0.75f) << i;
+        EXPECT_FLOAT_EQ(rig.Value(0), 0.25f * float(i)) << i;
+        EXPECT_FLOAT_EQ(rig.Value(1), 0.75f) << i;
         EXPECT_NEAR(rig.m_Animator.m_DeltaPosition.x, 0.25f * float(i), 1e-5f) << i;
     }
 }

@@ -60,7 +60,7 @@ TEST_F(AnimationPlayableTest, PublicConnectionsMarkInputsChangedInternalOnesAndT
     EXPECT_EQ(root->m_InputsChanged, 1);
     EXPECT_TRUE(AnimationPlayable::SubtreeHasInputsChanged(*root));
 
-    const AnimatorBindingsConstant bindings;
+    const AnimationEvalConstant bindings;
     root->SnapshotPass(bindings, nullptr);
     EXPECT_EQ(root->m_InputsChanged, 0);
 
