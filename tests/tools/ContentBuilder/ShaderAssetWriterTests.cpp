@@ -334,6 +334,8 @@ TEST_F(ContentBuilderTest, TheGamesDefaultResourcesHoldTheBuiltinShaders)
     for (int64_t pathID = 11001; pathID <= 11026; ++pathID)
         expected.emplace_back(pathID, "Texture2D");
     expected.emplace_back(12001, "KavexScript");
+    // The VR lens distortion shader.
+    expected.emplace_back(15001, "Shader");
     EXPECT_EQ(objects, expected);
 }
 } // namespace ShaderAssetWriterTesting
