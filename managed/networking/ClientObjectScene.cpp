@@ -1,10 +1,12 @@
-// QuarnEngine.Networking.ClientObjectScene and NetworkClientCore, as far as
-// the server side and the connections need them.
+// QuarnEngine.Networking.ClientObjectScene, as far as the server side, the
+// connections and the client registry need it.
 #include "managed/networking/ClientObjectScene.h"
 #include "managed/CoreModule/CoreModuleTypes.h"
+#include "managed/networking/ChannelQueue.h"
 #include "managed/networking/ObjectRegistry.h"
 #include "managed/networking/PeerConnection.h"
 #include "managed/networking/ReplicationLinks.h"
+#include "managed/networking/TransportLayer.h"
 #include "Platform/Kavex/KavexApi.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
 
@@ -24,7 +26,6 @@ ObjectRegistry* ClientObjectScene::Objects()
     link.registerObject = [](uint32_t id, KavexObject* gameObject) {
         Objects()->SetObject(NetworkObjectId{id}, static_cast<QuarnEngine::GameObject*>(gameObject), true, false);
     };
-    link.pollAllClients = [] { NetworkClientCore::PollAllClients(); };
     return s_Objects;
 }
 
@@ -45,13 +46,19 @@ void ClientObjectScene::ForgetReadyConnection(PeerConnection* connection)
         SetReadyConnection(nullptr);
 }
 
+void ClientObjectScene::Shutdown()
+{
+    Objects()->ClearAll();
+    SetReadyConnection(nullptr);
+    TransportLayer* layer = NetworkManager::transport();
+    layer->Operations().Shutdown(layer);
+    layer->Operations().Init(layer);
+}
+
 KX_CLASS(kNetworkingImage, "QuarnEngine.Networking", "ClientObjectScene", ClientObjectScene, KavexObject)
     kx.StaticField("s_ReadyConnection", &ClientObjectScene::s_ReadyConnection, kKavexFieldPrivate);
     kx.StaticField("s_Objects", &ClientObjectScene::s_Objects, kKavexFieldPrivate);
     KX_STATIC(ReadyConnection)
     KX_STATIC(ForgetReadyConnection)
-KX_END()
-
-KX_CLASS(kNetworkingImage, "QuarnEngine.Networking", "NetworkClientCore", NetworkClientCore, KavexObject)
-    KX_STATIC(PollAllClients)
+    KX_STATIC(Shutdown)
 KX_END()

@@ -21,11 +21,8 @@ struct ClientObjectScene : KavexObject
     static void ForgetReadyConnection(PeerConnection* connection);
     static ObjectRegistry* Objects();
     static GameObject* FindLocalObject(NetworkObjectId id);
-};
-
-// The clients' per-frame work; no client runs yet, so there is none.
-struct NetworkClientCore : KavexObject
-{
-    static void PollAllClients() {}
+    // Forgets the client's objects, spawn tables and ready connection, then
+    // shuts the active transport down and initialises it again.
+    static void Shutdown();
 };
 } // namespace QuarnEngine::Networking

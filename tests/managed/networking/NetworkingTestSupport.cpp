@@ -27,6 +27,7 @@ namespace NetworkingTests
 std::vector<SentPacket> RecordingTransport::sent;
 uint8_t RecordingTransport::sendError = 0;
 int32_t RecordingTransport::disconnects = 0;
+std::vector<std::string> RecordingTransport::calls;
 
 namespace
 {
@@ -45,6 +46,12 @@ Net::TransportLayerOperations RecordingOperations()
         error = 0;
         return true;
     };
+    operations.Init = [](Net::TransportLayer*) { RecordingTransport::calls.push_back("init"); };
+    operations.Shutdown = [](Net::TransportLayer*) { RecordingTransport::calls.push_back("shutdown"); };
+    operations.RemoveHost = [](Net::TransportLayer*, int32_t host) {
+        RecordingTransport::calls.push_back("remove " + std::to_string(host));
+        return true;
+    };
     return operations;
 }
 const Net::TransportLayerOperations kRecording = RecordingOperations();
@@ -55,6 +62,7 @@ void RecordingTransport::Install()
     sent.clear();
     sendError = 0;
     disconnects = 0;
+    calls.clear();
     auto* layer = static_cast<Net::TransportLayer*>(KavexObjectNew(gKavexClassSlot<Net::DefaultTransportLayer>));
     layer->m_Operations = &kRecording;
     Net::NetworkManager::set_transport(layer);

@@ -48,6 +48,9 @@ struct RecordingTransport
     static std::vector<SentPacket> sent;
     static uint8_t sendError;
     static int32_t disconnects;
+    // The calls of the transport's start, stop and host removal, in order
+    // ("init", "shutdown", "remove 3").
+    static std::vector<std::string> calls;
     // Makes it the active transport, cleared.
     static void Install();
     static void Remove();
