@@ -53,6 +53,7 @@ LocalPlayerList* ClientObjectScene::localPlayers()
 {
     if (!s_LocalPlayers)
         KavexGCWriteBarrier(&s_LocalPlayers, NewOf<LocalPlayerList>());
+    KavexGCWriteBarrier(&s_PendingOwners, NewOf<PendingOwnerList>());
     return s_LocalPlayers;
 }
 
@@ -386,6 +387,13 @@ KX_CLASS(kNetworkingImage, "QuarnEngine.Networking", "ClientObjectScene", Client
     kx.StaticField("s_Objects", &ClientObjectScene::s_Objects, kKavexFieldPrivate);
     kx.StaticField("s_ReconnectId", &ClientObjectScene::s_ReconnectId, kKavexFieldPrivate);
     kx.StaticField("s_Peers", &ClientObjectScene::s_Peers, kKavexFieldPrivate);
+    kx.StaticField("s_PendingOwners", &ClientObjectScene::s_PendingOwners, kKavexFieldPrivate);
+    kx.StaticField("s_SpawnSceneMessage", &ClientObjectScene::s_SpawnSceneMessage, kKavexFieldPrivate);
+    kx.StaticField("s_SpawnPhaseMessage", &ClientObjectScene::s_SpawnPhaseMessage, kKavexFieldPrivate);
+    kx.StaticField("s_ObjectIdMessage", &ClientObjectScene::s_ObjectIdMessage, kKavexFieldPrivate);
+    kx.StaticField("s_SpawnMessage", &ClientObjectScene::s_SpawnMessage, kKavexFieldPrivate);
+    kx.StaticField("s_OwnerMessage", &ClientObjectScene::s_OwnerMessage, kKavexFieldPrivate);
+    kx.StaticField("s_AuthorityMessage", &ClientObjectScene::s_AuthorityMessage, kKavexFieldPrivate);
     KX_STATIC(ReadyConnection)
     KX_STATIC(ForgetReadyConnection)
     KX_STATIC(Shutdown)
@@ -402,4 +410,18 @@ KX_CLASS(kNetworkingImage, "QuarnEngine.Networking", "ClientObjectScene", Client
     KX_STATIC(TakeSceneObject)
     KX_STATIC(DestroyClientObjects)
     KX_STATIC(ClearSpawnCallbacks)
+    KX_STATIC(OnSpawnObject)
+    KX_STATIC(OnSpawnSceneObject)
+    KX_STATIC(OnSpawnPhase)
+    KX_STATIC(OnDestroyObject)
+    KX_STATIC(OnLocalDestroyObject)
+    KX_STATIC(OnLocalHideObject)
+    KX_STATIC(OnLocalSpawnObject)
+    KX_STATIC(OnLocalSpawnSceneObject)
+    KX_STATIC(OnStateUpdate)
+    KX_STATIC(OnPlayerOwner)
+    KX_STATIC(OnListUpdate)
+    KX_STATIC(OnAuthorityChange)
+    KX_STATIC(OnClientCall)
+    KX_STATIC(OnEventCall)
 KX_END()

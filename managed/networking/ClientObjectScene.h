@@ -16,6 +16,16 @@ struct PlayerSlot;
 struct NetworkIdentity;
 struct SpawnHandler;
 struct UnspawnHandler;
+struct ReceivedMessage;
+struct NetworkClientCore;
+
+// An ownership notice for an object that has not arrived yet.
+struct PendingOwner
+{
+    NetworkObjectId objectId;
+    int16_t playerId;
+};
+using PendingOwnerList = System::Collections::Generic::List<PendingOwner>;
 
 using LocalPlayerList = System::Collections::Generic::List<PlayerSlot*>;
 using SceneObjectTable = System::Collections::Generic::Dictionary<uint32_t, NetworkIdentity*>;
@@ -40,6 +50,14 @@ struct ClientObjectScene : KavexObject
     static ObjectRegistry* s_Objects;
     static int32_t s_ReconnectId;
     static PeerRecords* s_Peers;
+    static PendingOwnerList* s_PendingOwners;
+    // The records the handlers read into, one per purpose and reused.
+    static SpawnAssetBody* s_SpawnMessage;
+    static SpawnSceneObjectBody* s_SpawnSceneMessage;
+    static SpawnFinishedBody* s_SpawnPhaseMessage;
+    static InstanceIdBody* s_ObjectIdMessage;
+    static OwnerBody* s_OwnerMessage;
+    static AuthorityBody* s_AuthorityMessage;
 
     static LocalPlayerList* localPlayers();
     static bool get_ready() { return s_IsReady; }
@@ -78,6 +96,27 @@ struct ClientObjectScene : KavexObject
     static void RegisterSpawnCallbacks(const AssetHash& hash, SpawnHandler* spawn, UnspawnHandler* unspawn);
     static void UnregisterSpawnCallbacks(const AssetHash& hash);
     static void ClearSpawnCallbacks();
+
+    // The client's system handlers, each registered only where the type has
+    // none yet.
+    static void InstallClientHandlers(NetworkClientCore* client, bool isLocalClient);
+    static PendingOwnerList* pendingOwners();
+
+    // The handlers of the server's object messages.
+    static void OnSpawnObject(ReceivedMessage* message);
+    static void OnSpawnSceneObject(ReceivedMessage* message);
+    static void OnSpawnPhase(ReceivedMessage* message);
+    static void OnDestroyObject(ReceivedMessage* message);
+    static void OnLocalDestroyObject(ReceivedMessage* message);
+    static void OnLocalHideObject(ReceivedMessage* message);
+    static void OnLocalSpawnObject(ReceivedMessage* message);
+    static void OnLocalSpawnSceneObject(ReceivedMessage* message);
+    static void OnStateUpdate(ReceivedMessage* message);
+    static void OnPlayerOwner(ReceivedMessage* message);
+    static void OnListUpdate(ReceivedMessage* message);
+    static void OnAuthorityChange(ReceivedMessage* message);
+    static void OnClientCall(ReceivedMessage* message);
+    static void OnEventCall(ReceivedMessage* message);
 
     // Forgets everything above, then shuts the active transport down and
     // initialises it again.

@@ -40,6 +40,7 @@ void NetworkClientCore::Construct(NetworkClientCore* client)
     client->m_HostId = -1;
     client->m_PeerId = -1;
     client->m_State = int32_t(ClientState::Idle);
+    KavexGCWriteBarrier(&client->m_Handlers, MessageHandlerTable::New());
     NetworkLogDeveloper("Client created version 1");
     AddToClientList(client);
 }
@@ -200,6 +201,7 @@ KX_CLASS(kNetworkingImage, "QuarnEngine.Networking", "NetworkClientCore", Networ
     kx.Field("m_PeerId", &Self::m_PeerId, kKavexFieldPrivate);
     kx.Field("m_Connection", &Self::m_Connection, kKavexFieldPrivate);
     kx.Field("m_State", &Self::m_State, kKavexFieldPrivate);
+    kx.Field("m_Handlers", &Self::m_Handlers, kKavexFieldPrivate);
     kx.StaticField("s_ClientList", &NetworkClientCore::s_ClientList, kKavexFieldPrivate);
     kx.StaticField("s_ClientsActive", &NetworkClientCore::s_ClientsActive, kKavexFieldPrivate);
     kx.Method<&Self::OwnCloseConnection>("CloseConnection", kVirtual);

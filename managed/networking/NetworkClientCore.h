@@ -30,6 +30,8 @@ struct NetworkClientCore : KavexObject
     int32_t m_PeerId;
     PeerConnection* m_Connection;
     int32_t m_State;
+    // Message type -> handler; shared with the connection.
+    MessageHandlerTable* m_Handlers;
 
     static ClientList* s_ClientList;
     static bool s_ClientsActive;
@@ -57,6 +59,8 @@ struct NetworkClientCore : KavexObject
     int32_t get_hostId() { return m_HostId; }
     bool get_connected() { return m_State == int32_t(ClientState::Connected); }
     MessageTypeStatsMap* GetMessageTypeStats();
+    // Keeps a handler the type has already.
+    void AddHandlerIfFree(int16_t type, MessageHandler* handler) { m_Handlers->AddHandlerIfAbsent(type, handler); }
 
     // Virtual: a subclass's override runs.
     void PollNetwork();

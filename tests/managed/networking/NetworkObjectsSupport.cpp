@@ -41,6 +41,11 @@ void StateBehaviour::ReadState(Net::MessageReader* reader, bool)
     ++m_Reads;
 }
 
+void StateBehaviour::OnLocalVisibilityChanged(bool visible)
+{
+    BehaviourLog().push_back(std::string(visible ? "shown " : "hidden ") + Tag(this));
+}
+
 void StateBehaviour::OnServerSideStart()
 {
     BehaviourLog().push_back("start " + Tag(this));
@@ -198,6 +203,7 @@ KX_CLASS(kNetworkingTestsImage, "NetworkingTests", "StateBehaviour", StateBehavi
     kx.Method<&Self::OnServerSideStart>("OnServerSideStart", kVirtual);
     kx.Method<&Self::OnAuthorityGained>("OnAuthorityGained", kVirtual);
     kx.Method<&Self::OnAuthorityLost>("OnAuthorityLost", kVirtual);
+    kx.Method<&Self::OnLocalVisibilityChanged>("OnLocalVisibilityChanged", kVirtual);
     kx.Method<&Self::AcceptsObserver>("AcceptsObserver", kVirtual);
 KX_END()
 

@@ -33,6 +33,7 @@ struct StateBehaviour : Net::NetworkedBehaviour
     void OnServerSideStart();
     void OnAuthorityGained();
     void OnAuthorityLost();
+    void OnLocalVisibilityChanged(bool visible);
     bool AcceptsObserver(Net::PeerConnection*) { return !m_Refuses; }
 };
 // A subclass, for the calls' class checks.
