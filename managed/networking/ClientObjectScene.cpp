@@ -53,7 +53,6 @@ LocalPlayerList* ClientObjectScene::localPlayers()
 {
     if (!s_LocalPlayers)
         KavexGCWriteBarrier(&s_LocalPlayers, NewOf<LocalPlayerList>());
-    KavexGCWriteBarrier(&s_PendingOwners, NewOf<PendingOwnerList>());
     return s_LocalPlayers;
 }
 
@@ -356,6 +355,7 @@ void ClientObjectScene::Shutdown()
 {
     Objects()->ClearAll();
     KavexGCWriteBarrier(&s_LocalPlayers, NewOf<LocalPlayerList>());
+    KavexGCWriteBarrier(&s_PendingOwners, NewOf<PendingOwnerList>());
     SetReadyConnection(nullptr);
     KavexGCWriteBarrier(&s_SceneObjects, static_cast<SceneObjectTable*>(nullptr));
     s_IsReady = false;

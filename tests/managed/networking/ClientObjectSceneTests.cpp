@@ -127,11 +127,15 @@ TEST_F(ClientObjectSceneTest, ASecondMarkReadyFailsAndShutdownResetsEverything)
     EXPECT_EQ(RecordingTransport::sent.size(), 1u);
 
     Scene::SetReconnectId(3, nullptr);
+    Scene::pendingOwners()->Add(Net::PendingOwner{Net::NetworkObjectId{4}, 0});
+    EXPECT_EQ(Scene::localPlayers()->get_Count(), 0);
+    EXPECT_EQ(Scene::pendingOwners()->get_Count(), 1);
     RecordingTransport::calls.clear();
     Scene::Shutdown();
     EXPECT_FALSE(Scene::get_ready());
     EXPECT_EQ(Scene::ReadyConnection(), nullptr);
     EXPECT_EQ(Scene::get_reconnectId(), -1);
+    EXPECT_EQ(Scene::pendingOwners()->get_Count(), 0);
     EXPECT_EQ(RecordingTransport::calls, (std::vector<std::string>{"shutdown", "init"}));
 }
 
