@@ -146,7 +146,6 @@ void CrashReporter::RegisterCallbacks()
     callbacks.initializedPlayerGraphics.Register(&OnPlayerGraphicsInitialized);
     callbacks.analyticsSessionStateChanged.Register(&OnSessionStateChanged);
     callbacks.playerCleanup.Register(&OnPlayerShutdown);
-    m_CallbacksRegistered = true;
 }
 
 void CrashReporter::RegisterLogHandler()
@@ -163,7 +162,6 @@ void CrashReporter::UnregisterCallbacks()
     callbacks.analyticsSessionStateChanged.Unregister(&OnSessionStateChanged);
     callbacks.playerCleanup.Unregister(&OnPlayerShutdown);
     callbacks.logEntryWritten.Unregister(&OnLogEntry);
-    m_CallbacksRegistered = false;
 }
 
 void CrashReporter::OnPlayerGraphicsInitialized()

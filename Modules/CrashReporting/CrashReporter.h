@@ -132,5 +132,4 @@ private:
     uint32_t m_RendererType = 0;
     uint32_t m_GraphicsCaps = 0;
     dynamic_array<QuarnWebRequest*> m_Uploads{kMemCrashReporter};
-    bool m_CallbacksRegistered = false;
 };

@@ -237,10 +237,9 @@ void PerformanceAnalytics::Start()
     config.interval = 0.0f;
     config.period = 300.0f;
     config.custom = false;
-    const core::string eventName(kFrameTimeEvent);
-    manager.ConfigureEvent(eventName, false, config);
     using FrameTimeEvent = ContinuousEvent::EventDataT<unsigned long long>;
-    if (FrameTimeEvent* eventData = dynamic_cast<FrameTimeEvent*>(manager.GetEventData(eventName)))
+    if (FrameTimeEvent* eventData =
+            dynamic_cast<FrameTimeEvent*>(manager.ConfigureEvent(core::string(kFrameTimeEvent), false, config)))
     {
         // Frame times in ms of 1, 4, 7, 15, 30, 45, 60, 90 and 120 frames per second.
         static const unsigned long long kThresholds[] = {1000, 250, 142, 66, 33, 22, 16, 11, 8};

@@ -36,6 +36,7 @@
 #include "Runtime/Shaders/ShaderImpl/ShaderImpl.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderPassContext.h"
 #include "Runtime/Threads/CurrentThread.h"
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/Format.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -162,6 +163,16 @@ VRDevice::~VRDevice()
 {
     ReleaseCaptureImage();
     DestroyEyeTextures();
+    DestroyInput();
+}
+
+void VRDevice::DestroyInput()
+{
+    if (!m_Input)
+        return;
+    m_Input->~VRInput();
+    FreeMemory(m_Input, kMemVR);
+    m_Input = nullptr;
 }
 
 void VRDevice::SendEvent(int32_t event, uint64_t argument) const
@@ -196,6 +207,8 @@ bool VRDevice::Initialize(bool enable)
     }
     SetRenderScale(1.0f + m_Plugin.renderScaleOffset);
     SetEnabled(enable);
+    m_Input = new (AllocateMemory(sizeof(VRInput), alignof(VRInput), kMemVR, 0, kVRDeviceSourceFile, __LINE__))
+        VRInput(m_Definition, &m_Plugin, m_ApplyHeadPosition);
     if (xr)
     {
         for (const FrameHook& hook : kFrameHooks)
@@ -225,6 +238,7 @@ void VRDevice::Shutdown()
         FlushGraphics();
     }
     DestroyEyeTextures();
+    DestroyInput();
     if (IXRForVR* xr = GetXRForVR())
         xr->DestroyLegacyVRSubsystems();
     SendEvent(kVRDeviceEventShutdown, 0);
@@ -276,6 +290,7 @@ bool VRDevice::StartRendering()
     IXRForVR* xr = GetXRForVR();
     if (xr && !xr->StartLegacyVRSubsystems())
         return false;
+    ResetInput();
     UpdatePresence();
     m_MirrorToGameView = true;
     m_Plugin.frameIndex = 0;
@@ -308,6 +323,7 @@ bool VRDevice::StartRendering()
 
 void VRDevice::StopRendering()
 {
+    ResetInput();
     DestroyCaptureTexture();
     DestroyEyeTextures();
     if (IsGfxDeviceCreated() && m_Active)
@@ -642,10 +658,47 @@ void VRDevice::SetPauseSleepForTests(void (*sleep)(double seconds))
 void VRDevice::Update()
 {
     if (m_Active || m_Plugin.updateWhenInactive)
+    {
         SendEvent(kVRDeviceEventUpdate, m_Plugin.frameIndex);
+        if (m_Input)
+        {
+            m_Input->UpdateNodeStates();
+            m_Input->UpdateControllers();
+            m_Input->UpdateHaptics();
+        }
+    }
     if (!m_Active)
         return;
     ApplyAudioDrivers();
+}
+
+void VRDevice::AddTrackedObject(GameObject* object)
+{
+    if (m_Input && object)
+        if (Transform* transform = object->GetTransformPtr())
+            m_Input->AddTrackedObject(transform->GetInstanceID());
+}
+
+void VRDevice::RemoveTrackedObject(GameObject* object)
+{
+    if (m_Input && object)
+        if (Transform* transform = object->GetTransformPtr())
+            m_Input->RemoveTrackedObject(transform->GetInstanceID());
+}
+
+float VRDevice::GetUserEyeDistance() const
+{
+    if (!m_Input)
+        return 0.0f;
+    Vector3f left, right;
+    IXRForVR* xr = GetXRForVR();
+    if (!xr || !xr->TryGetTrackedNodePosition(0, left) || !xr->TryGetTrackedNodePosition(1, right))
+    {
+        left = m_Input->GetNodeLocalPosition(0, 0);
+        right = m_Input->GetNodeLocalPosition(1, 0);
+    }
+    const Vector3f d = left - right;
+    return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
 }
 
 void VRDevice::FixedUpdate()
@@ -695,6 +748,8 @@ void VRDevice::BeginFrame()
     }
     if (m_EyeTextures)
         m_EyeTextures->SelectFrame(m_Plugin.frameIndex);
+    if (m_Input)
+        m_Input->UpdateNodeStates();
     SendEvent(kVRDeviceEventFrameBeginDone, 0);
 }
 

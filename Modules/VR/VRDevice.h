@@ -5,6 +5,7 @@
 #include <cstdint>
 #include "Modules/VR/VRDeviceRegistry.h"
 #include "Modules/VR/VREyeTextureManager.h"
+#include "Modules/VR/VRInput.h"
 #include "Modules/VR/VRPluginDevice.h"
 #include "Runtime/Containers/CoreString.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -62,8 +63,8 @@ public:
     float GetFieldOfView() const override { return m_Plugin.fieldOfView; }
     float GetEyeAspectRatio(const Rectf* normalizedViewport, int32_t eye, int32_t mode) const override;
     bool DeviceSuppliesSeparation() const override { return m_Active && m_Plugin.flag181; }
-    // The measured eye distance comes with the device's input; without it the standard one.
-    float GetStereoSeparation() const override { return 0.064f; }
+    // The measured eye distance when the device tracks eye poses; else the standard one.
+    float GetStereoSeparation() const override { return m_Input && m_Plugin.tracksEyePoses ? m_Input->GetEyeDistance() : 0.064f; }
     float GetRenderViewportScale() const override { return m_RenderViewportScale; }
     void SetRenderViewportScale(float value) override;
     float GetEffectiveViewportScale() const override;
@@ -73,6 +74,15 @@ public:
     bool GetRenderViewportScaleSupported() const override { return m_ViewportScaleSupported; }
     uint32_t GetEyeTextureWidth() const override;
     uint32_t GetEyeTextureHeight() const override;
+    void AddTrackedObject(GameObject* object) override;
+    void RemoveTrackedObject(GameObject* object) override;
+    Vector3f GetNodeLocalPosition(int32_t node) const override { return m_Input ? m_Input->GetNodeLocalPosition(node, 0) : Vector3f(0, 0, 0); }
+    Quaternionf GetNodeLocalRotation(int32_t node) const override
+    {
+        return m_Input ? m_Input->GetNodeLocalRotation(node, 0) : Quaternionf(0, 0, 0, 1);
+    }
+    bool HasInput() const override { return m_Input != nullptr; }
+    float GetUserEyeDistance() const override;
     bool IsSinglePassLayout() const override { return m_EyeTextures && (m_EyeTextures->GetRequestedMode() & (2 | 4)) != 0; }
     Rectf GetViewportRect(bool zeroOrigin) const override;
     bool GetOcclusionMeshEnabled() const override { return m_OcclusionMeshEnabled; }
@@ -174,6 +184,15 @@ public:
     // The frame sequence's markers: cleared at the first eye, set again at the frame end.
     void SetViewportScaleChangeAllowed(bool allowed) { m_ViewportScaleChangeAllowed = allowed; }
 
+    // The input's node states back to unused (after a scene load).
+    void ResetInput()
+    {
+        if (m_Input)
+            m_Input->ResetNodes();
+    }
+    VRInput* GetInput() const { return m_Input; }
+    bool GetApplyHeadPosition() const { return m_ApplyHeadPosition; }
+
     VRPluginDevice& GetPluginRecord() { return m_Plugin; }
     const VRDeviceDefinition& GetDefinition() const { return *m_Definition; }
     const VREyeTextureManager* GetEyeTextureManager() const { return m_EyeTextures; }
@@ -192,6 +211,8 @@ private:
     uint32_t FlushGraphics() const;
     bool CreateEyeTextures();
     void DestroyEyeTextures();
+    // The input and what it registered with the XR layer.
+    void DestroyInput();
     void RequestOrientation(int32_t orientation) const;
     // The definition's capability byte at the offset (784 to 792).
     bool DefinitionByte(int32_t offset) const { return m_Definition->capabilities[offset - 784]; }
@@ -216,6 +237,8 @@ private:
     const VRDeviceDefinition* m_Definition;
     VRPluginDevice m_Plugin;
     VREyeTextureManager* m_EyeTextures = nullptr;
+    VRInput* m_Input = nullptr;
+    bool m_ApplyHeadPosition = true;
     int32_t m_SavedOrientation = 0;
     bool m_Enabled = false;
     bool m_DevicePresent = false;

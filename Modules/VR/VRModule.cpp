@@ -96,10 +96,12 @@ void ModuleUpdateHook()
     if (gModule)
         gModule->Update();
 }
-void SceneLoadedHook(RuntimeScene*, AwakeFromLoadQueue&, int32_t)
+void SceneLoadedHook(RuntimeScene*, AwakeFromLoadQueue&, int32_t loadMode)
 {
-    // The device's input resets its node states after a single-scene load;
-    // the input is not kept here yet.
+    // A single-scene load replaces the tracked objects: their poses go.
+    if (loadMode == 0)
+        if (VRDevice* device = GetLegacyVRDevice())
+            device->ResetInput();
 }
 
 template <class... Args>

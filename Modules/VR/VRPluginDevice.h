@@ -5,6 +5,7 @@
 // order are fixed, so every field's offset is checked below.
 #include <cstddef>
 #include <cstdint>
+#include "Runtime/Modules/VRInputRecords.h"
 
 class IVRDevice;
 
@@ -85,7 +86,7 @@ struct VRPluginDevice
     float refreshRate;               // hertz
     uint32_t frameIndex;
     VREyeTextureDescription eyeTextures;
-    uint8_t reserved140[4];
+    uint32_t headDeviceId;           // the head-mounted input device's id
     int32_t distortionColumns;
     int32_t distortionRows;
     int32_t mirrorMode;              // 0 no mirror copy, 4 copy without eye rectangles, up to 5
@@ -139,7 +140,7 @@ struct VRPluginDevice
     void (*nodeStateReset)();
     bool (*placeSplashQuad)(void* texture, float* position, float* size);
     void (*entry400)();
-    void* describeInputDevice;
+    void (*describeInputDevice)(uint32_t deviceId, IQuarnXRInputDeviceDefinition* definition);
     void (*controllerList)(void* records, int32_t count);
     bool (*wantsRestart)();
     void (*entry432)();
@@ -148,7 +149,13 @@ struct VRPluginDevice
     int32_t (*userPresence)();
     void* boundary[5];
     void (*entry504)(uint64_t value);
-    void* haptics[6];
+    bool (*hapticImpulse)(int32_t id, int32_t channel, float amplitude, float duration);
+    bool (*hapticBuffer)(int32_t id, int32_t channel, const uint8_t* bytes, uint32_t length);
+    void (*hapticStop)(int32_t id);
+    void* reserved536;
+    bool (*hapticCapabilities)(int32_t id, VRHapticCapabilities* out);
+    // Samples the device can still take and samples it holds queued.
+    bool (*hapticPlaybackState)(int32_t id, int32_t channel, uint32_t* freeSamples, uint32_t* queuedSamples);
     VRViewportRect (*viewportRect)(IVRDevice* device, bool zeroOrigin);
     void (*entry568)();
     bool (*layerRegistrationAccepted)(int32_t count);
@@ -226,7 +233,11 @@ QUARN_VR_PLUGIN_OFFSET(entry448, 448);
 QUARN_VR_PLUGIN_OFFSET(userPresence, 456);
 QUARN_VR_PLUGIN_OFFSET(boundary, 464);
 QUARN_VR_PLUGIN_OFFSET(entry504, 504);
-QUARN_VR_PLUGIN_OFFSET(haptics, 512);
+QUARN_VR_PLUGIN_OFFSET(hapticImpulse, 512);
+QUARN_VR_PLUGIN_OFFSET(hapticBuffer, 520);
+QUARN_VR_PLUGIN_OFFSET(hapticStop, 528);
+QUARN_VR_PLUGIN_OFFSET(hapticCapabilities, 544);
+QUARN_VR_PLUGIN_OFFSET(hapticPlaybackState, 552);
 QUARN_VR_PLUGIN_OFFSET(viewportRect, 560);
 QUARN_VR_PLUGIN_OFFSET(entry568, 568);
 QUARN_VR_PLUGIN_OFFSET(layerRegistrationAccepted, 576);

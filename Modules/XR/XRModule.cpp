@@ -5,6 +5,8 @@
 #include "Modules/XR/Shim/VRDeviceShim.h"
 #include "Modules/XR/Stats/XRStats.h"
 #include "Modules/XR/Subsystems/Input/XRInputListeners.h"
+#include "Modules/XR/Subsystems/Input/VRInputSubsystem.h"
+#include "Modules/XR/Subsystems/Input/XRInputTracking.h"
 #include "Modules/XR/Subsystems/XRSubsystemKinds.h"
 #include "Modules/XR/Tracing/XRTrace.h"
 #include "Modules/XR/XRFrameCallbacks.h"
@@ -46,6 +48,31 @@ public:
         shim.ForgetWrappedDevice(device);
         return true;
     }
+    void SetBackupTracking(IXRInputBackupTrackingProvider* provider) override
+    {
+        XRInputTrackingFacade::Get().SetLegacyTracking(provider);
+    }
+    void ClearBackupTracking(IXRInputBackupTrackingProvider* provider) override
+    {
+        XRInputTrackingFacade::Get().ClearLegacyTracking(provider);
+    }
+    bool TryGetTrackedNodePosition(int32_t node, Vector3f& out) override
+    {
+        return XRInputTracking::Get().TryGetNodePosition(node, out);
+    }
+    void SetupVRInput(const VRInputPluginEntries& entries, IVRHaptics* haptics) override
+    {
+        GetVRInputSubsystem().Setup(entries, haptics);
+    }
+    void ShutdownVRInput() override { GetVRInputSubsystem().Shutdown(); }
+    void ApplyVRNodeStates(const VRNodeState* records, int32_t count) override
+    {
+        GetVRInputSubsystem().ApplyNodeStates(records, count);
+    }
+    void ApplyVRControllers(const VRControllerRecord* records, int32_t count) override
+    {
+        GetVRInputSubsystem().ApplyControllers(records, count);
+    }
 };
 XRForVR gXRForVR;
 } // namespace
@@ -71,6 +98,7 @@ void XRModuleStartup()
         RegisterXRSubsystemPrototypes(manager);
     GetXRTrace();
     GetXRStats();
+    RegisterXRStatsInterface();
     StartXRInputListeners();
     SetXRForVR(&gXRForVR);
 }

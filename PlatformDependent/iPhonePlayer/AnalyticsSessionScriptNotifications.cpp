@@ -1,18 +1,27 @@
 // The analytics session service's notice to the scripts on every session
 // state change, through the analytics module's generated class table (which
 // the module itself cannot include).
+#include "PlatformDependent/iPhonePlayer/AnalyticsScriptNotifications.h"
 #include "Modules/QuarnAnalytics/CoreStats/AnalyticsSessionService.h"
+#include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Utilities/StaticInitCleanup.h"
-#include "artifacts/iOS/codegenerator/QuarnAnalyticsScriptingClasses.h"
+
+QuarnAnalyticsScriptingClasses* GetLoadedQuarnAnalyticsScriptingClasses()
+{
+    if (gQuarnAnalyticsScriptingClasses)
+        return gQuarnAnalyticsScriptingClasses;
+    // A quiet lookup: without the module the table would report every class.
+    if (!CommonScriptingClasses::GetClass("QuarnEngine.QuarnAnalyticsModule.dll", "QuarnEngine.Analytics", "AnalyticsSessionInfo"))
+        return nullptr;
+    return GetQuarnAnalyticsScriptingClasses();
+}
 
 namespace
 {
-// Only through a table the domain has already built: building it here would
-// report every analytics class that no managed module of the build defines
-// yet. An exception is logged by the invoker and does not stop the change.
+// An exception is logged by the invoker and does not stop the change.
 void SendSessionStateChangedToScripts(int32_t state, int64_t sessionId, int64_t elapsed, bool sessionChanged)
 {
-    if (!gQuarnAnalyticsScriptingClasses)
+    if (!GetLoadedQuarnAnalyticsScriptingClasses())
         return;
     QuarnAnalyticsScriptingInvokers::AnalyticsSessionInfo_CallSessionStateChanged(ScriptingEnumValue{state}, sessionId, elapsed,
                                                                                    sessionChanged);

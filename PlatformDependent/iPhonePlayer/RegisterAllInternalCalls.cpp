@@ -26,6 +26,7 @@
 #include "Modules/XR/ScriptBindings/XRBindings.h"
 #include "Modules/ScreenCapture/ScriptBindings/ScreenCaptureBindings.h"
 #include "Modules/QuarnWebRequest/ScriptBindings/QuarnWebRequestBindings.h"
+#include "Modules/QuarnAnalytics/ScriptBindings/QuarnAnalyticsBindings.h"
 #include "PlatformDependent/iPhonePlayer/CopyBufferBindings.h"
 #include "PlatformDependent/iPhonePlayer/ManagedExceptionRecord.h"
 #include "PlatformDependent/iPhonePlayer/NotificationScripting.h"

@@ -1,11 +1,11 @@
 // The managed events of the remote settings (RemoteSettings'
 // before-fetch, update-completed and updated statics), raised through the
 // analytics module's generated class table, which the module itself cannot
-// include. Only through a table the domain has already built, as the session
+// include. Only while the domain has the managed module, as the session
 // notices do.
 #include "Modules/QuarnAnalytics/RemoteSettings/RemoteSettings.h"
+#include "PlatformDependent/iPhonePlayer/AnalyticsScriptNotifications.h"
 #include "Runtime/Utilities/StaticInitCleanup.h"
-#include "artifacts/iOS/codegenerator/QuarnAnalyticsScriptingClasses.h"
 
 namespace
 {
@@ -13,19 +13,19 @@ using QuarnEngine::Analytics::RemoteSettingsManagedEvents;
 
 void RaiseBeforeFetch()
 {
-    if (gQuarnAnalyticsScriptingClasses)
+    if (GetLoadedQuarnAnalyticsScriptingClasses())
         QuarnAnalyticsScriptingInvokers::RemoteSettings_RemoteSettingsBeforeFetchFromServer();
 }
 
 void RaiseUpdateCompleted(bool fromServer, bool changed, int32_t status)
 {
-    if (gQuarnAnalyticsScriptingClasses)
+    if (GetLoadedQuarnAnalyticsScriptingClasses())
         QuarnAnalyticsScriptingInvokers::RemoteSettings_RemoteSettingsUpdateCompleted(fromServer, changed, status);
 }
 
 void RaiseUpdated(bool fromServer)
 {
-    if (gQuarnAnalyticsScriptingClasses)
+    if (GetLoadedQuarnAnalyticsScriptingClasses())
         QuarnAnalyticsScriptingInvokers::RemoteSettings_RemoteSettingsUpdated(fromServer);
 }
 

@@ -20,12 +20,18 @@ constexpr int kGeometryJobBatchSize = 64;
 // device thread run other commands while they write: on the null device,
 // which waits for each batch at once, writing in place was faster at every
 // size up to 30,000 quads (bench/Runtime/GfxDevice/InstancingAndBatchingBench).
-constexpr uint32_t kInlineGeometryJobBytes = 65536;
+// On the GL ES device a dynamic batch of 900 boxes (320 KB) was written whole
+// by the drawing thread while it waited for the jobs, every worker having
+// been woken for nothing (bench/Runtime/GfxDevice/opengles/
+// BatchedNodeDrawGLESBench), while 8,000 sprite quads (864 KB) on two workers
+// still took a quarter less time on jobs (bench/Runtime/2D/SpriteBatchBench).
+constexpr uint32_t kInlineGeometryJobBytes = 512 * 1024;
 
 // Items of a dynamic-buffer geometry job run in groups of neighbours, one job
-// each, so that each job writes at least kInlineGeometryJobBytes: a batch a
+// each, so that each job writes at least kGeometryJobGroupBytes: a batch a
 // few times that size wakes a few workers, not all of them, and a woken
 // worker watches for more work a while before it sleeps again.
+constexpr uint32_t kGeometryJobGroupBytes = 65536;
 struct GroupedGeometryItems
 {
     JobForEachFunc itemJob;
@@ -245,7 +251,7 @@ void GeometryJobTasks::ScheduleDynamicVBOGeometryJobs(GfxDevice& device, Geometr
     }
     else
     {
-        const uint64_t groups = std::min<uint64_t>(itemCount, (static_cast<uint64_t>(vertexBytes) + indexBytes) / kInlineGeometryJobBytes);
+        const uint64_t groups = std::min<uint64_t>(itemCount, (static_cast<uint64_t>(vertexBytes) + indexBytes) / kGeometryJobGroupBytes);
         void* memory = groups < itemCount ? AllocateMemory(sizeof(GroupedGeometryItems), alignof(GroupedGeometryItems), kMemTempJobAlloc, 0,
                                                            kGeometryJobSourceFile, __LINE__)
                                           : nullptr;

@@ -15,6 +15,11 @@ class IAnimationStateNetworkProvider;
 class IGlobalIllumination;
 class IMGUIModule;
 class IInput;
+class IXRInputBackupTrackingProvider;
+class IVRHaptics;
+struct VRInputPluginEntries;
+struct VRNodeState;
+struct VRControllerRecord;
 struct Matrix4x4f;
 struct Rectf;
 struct RenderTextureDesc;
@@ -529,6 +534,18 @@ public:
     // destroyed a device (true when the shim was holding it).
     virtual IVRDevice* GetLegacyVRDevice() { return GetIVRDevice(); }
     virtual bool ForgetVRDevice(IVRDevice* /*device*/) { return false; }
+    // The VR device's input as the XR input tracking's backup provider; a
+    // clear removes only the provider that is set.
+    virtual void SetBackupTracking(IXRInputBackupTrackingProvider* /*provider*/) {}
+    virtual void ClearBackupTracking(IXRInputBackupTrackingProvider* /*provider*/) {}
+    // The XR input tracking's own position of a node, when it has one.
+    virtual bool TryGetTrackedNodePosition(int32_t /*node*/, Vector3f& /*out*/) { return false; }
+    // The VR input subsystem: set up and shut down with the device's input,
+    // and given the records the plug-in fills each frame.
+    virtual void SetupVRInput(const VRInputPluginEntries& /*entries*/, IVRHaptics* /*haptics*/) {}
+    virtual void ShutdownVRInput() {}
+    virtual void ApplyVRNodeStates(const VRNodeState* /*records*/, int32_t /*count*/) {}
+    virtual void ApplyVRControllers(const VRControllerRecord* /*records*/, int32_t /*count*/) {}
 };
 // Filled by the XR module's start-up (null clears it).
 void SetXRForVR(IXRForVR* xr);

@@ -12,20 +12,20 @@ QUARN_INTERNAL_CALL("Quarn.Collections.LowLevel.Unsafe.UnsafeUtility", Free, Uns
 
 QUARN_INTERNAL_CALL("Quarn.Jobs.JobHandle", ScheduleBatchedJobs, JobHandleBindings::ScheduleBatchedJobs)
 
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.Analytics.Analytics", IsInitialized)
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.Analytics.Analytics", SendCustomEvent)
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.Analytics.Analytics", SendCustomEventName)
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.Analytics.Analytics", Transaction)
+QUARN_INTERNAL_CALL("QuarnEngine.Analytics.Analytics", IsInitialized, QuarnAnalyticsBindings::Analytics_IsInitialized)
+QUARN_INTERNAL_CALL("QuarnEngine.Analytics.Analytics", SendCustomEvent, QuarnAnalyticsBindings::Analytics_SendCustomEvent)
+QUARN_INTERNAL_CALL("QuarnEngine.Analytics.Analytics", SendCustomEventName, QuarnAnalyticsBindings::Analytics_SendCustomEventName)
+QUARN_INTERNAL_CALL("QuarnEngine.Analytics.Analytics", Transaction, QuarnAnalyticsBindings::Analytics_Transaction)
 
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.Analytics.CustomEventData", AddBool)
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.Analytics.CustomEventData", AddDouble)
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.Analytics.CustomEventData", AddInt32)
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.Analytics.CustomEventData", AddInt64)
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.Analytics.CustomEventData", AddString)
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.Analytics.CustomEventData", AddUInt32)
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.Analytics.CustomEventData", AddUInt64)
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.Analytics.CustomEventData", Internal_Create)
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.Analytics.CustomEventData", Internal_Destroy)
+QUARN_INTERNAL_CALL("QuarnEngine.Analytics.CustomEventData", AddBool, QuarnAnalyticsBindings::CustomEventData_AddBool)
+QUARN_INTERNAL_CALL("QuarnEngine.Analytics.CustomEventData", AddDouble, QuarnAnalyticsBindings::CustomEventData_AddDouble)
+QUARN_INTERNAL_CALL("QuarnEngine.Analytics.CustomEventData", AddInt32, QuarnAnalyticsBindings::CustomEventData_AddInt32)
+QUARN_INTERNAL_CALL("QuarnEngine.Analytics.CustomEventData", AddInt64, QuarnAnalyticsBindings::CustomEventData_AddInt64)
+QUARN_INTERNAL_CALL("QuarnEngine.Analytics.CustomEventData", AddString, QuarnAnalyticsBindings::CustomEventData_AddString)
+QUARN_INTERNAL_CALL("QuarnEngine.Analytics.CustomEventData", AddUInt32, QuarnAnalyticsBindings::CustomEventData_AddUInt32)
+QUARN_INTERNAL_CALL("QuarnEngine.Analytics.CustomEventData", AddUInt64, QuarnAnalyticsBindings::CustomEventData_AddUInt64)
+QUARN_INTERNAL_CALL("QuarnEngine.Analytics.CustomEventData", Internal_Create, QuarnAnalyticsBindings::CustomEventData_Internal_Create)
+QUARN_INTERNAL_CALL("QuarnEngine.Analytics.CustomEventData", Internal_Destroy, QuarnAnalyticsBindings::CustomEventData_Internal_Destroy)
 
 QUARN_INTERNAL_CALL("QuarnEngine.AndroidJNI", FindClass, AndroidJNIDefaultBodies::FindClass)
 QUARN_INTERNAL_CALL("QuarnEngine.AndroidJNI", FromReflectedMethod, AndroidJNIDefaultBodies::FromReflectedMethod)
@@ -741,7 +741,7 @@ QUARN_INTERNAL_CALL("QuarnEngine.RectTransformUtility", PointInRectangle_Injecte
 QUARN_INTERNAL_CALL("QuarnEngine.RectTransformUtility", PixelAdjustPoint_Injected, UIBindings::RectTransformUtility_PixelAdjustPoint_Injected)
 QUARN_INTERNAL_CALL("QuarnEngine.RectTransformUtility", PixelAdjustRect_Injected, UIBindings::RectTransformUtility_PixelAdjustRect_Injected)
 
-QUARN_INTERNAL_CALL_STUB("QuarnEngine.RemoteConfigSettings", Internal_Destroy)
+QUARN_INTERNAL_CALL("QuarnEngine.RemoteConfigSettings", Internal_Destroy, QuarnAnalyticsBindings::RemoteConfigSettings_Internal_Destroy)
 
 QUARN_INTERNAL_CALL("QuarnEngine.Renderer", get_sortingLayerID, RendererScriptBindings::get_sortingLayerID)
 QUARN_INTERNAL_CALL("QuarnEngine.Renderer", get_sortingOrder, RendererScriptBindings::get_sortingOrder)

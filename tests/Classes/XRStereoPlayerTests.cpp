@@ -70,6 +70,32 @@ bool Patch(const fs::path& file, const std::string& marker, const std::string& i
     return true;
 }
 
+// The scene's content for the device "testxr" built into root/bundle/Data,
+// with the plug-in library and its manifest in the subsystems folder "testxr".
+bool BuildTestXRBundle(const fs::path& root, const LitScene& scene, const std::string& manifest, const char* plugin,
+                       const char* libraryFile, std::string& error)
+{
+    if (!WriteLitSceneContent((root / "content").string(), scene, error))
+        return false;
+    if (!Patch(root / "content" / "globalgamemanagers.json", "\"m_GraphicsAPIs\": [11, 8]", ", \"enabledVRDevices\": [\"testxr\"]"))
+    {
+        error = "no graphics APIs in globalgamemanagers.json";
+        return false;
+    }
+    const fs::path data = root / "bundle" / "Data";
+    const std::string build = std::string(QUARN_CONTENT_TOOL) + " " + (root / "content").string() + " " + data.string() + " > /dev/null 2>&1";
+    if (std::system(build.c_str()) != 0)
+    {
+        error = "the content tool failed";
+        return false;
+    }
+    const fs::path subsystems = data / "QuarnSubsystems" / "testxr";
+    fs::create_directories(subsystems);
+    std::ofstream(subsystems / "QuarnSubsystemsManifest.json") << manifest;
+    fs::copy_file(plugin, subsystems / libraryFile);
+    return true;
+}
+
 TEST(XRStereoPlayer, TheScreenShowsTheLeftEyeOfTheDisplaysTwoPasses)
 {
     const char* player = std::getenv("QUARN_PLAYER");
@@ -80,18 +106,11 @@ TEST(XRStereoPlayer, TheScreenShowsTheLeftEyeOfTheDisplaysTwoPasses)
     const fs::path root = pattern;
     const LitScene scene = MakeStereoScene();
     std::string error;
-    ASSERT_TRUE(WriteLitSceneContent((root / "content").string(), scene, error)) << error;
-    const fs::path managers = root / "content" / "globalgamemanagers.json";
-    ASSERT_TRUE(Patch(managers, "\"m_GraphicsAPIs\": [11, 8]", ", \"enabledVRDevices\": [\"testxr\"]"));
+    ASSERT_TRUE(BuildTestXRBundle(
+        root, scene, R"({"name": "TestXR", "version": "1", "libraryName": "testxr", "displays": [{"id": "testxr-display", "overrideLegacyVR": true}]})",
+        QUARN_TESTXR_DISPLAY_PLUGIN, "libtestxr.so", error))
+        << error;
     const fs::path data = root / "bundle" / "Data";
-    const std::string build = std::string(QUARN_CONTENT_TOOL) + " " + (root / "content").string() + " " + data.string() + " > /dev/null 2>&1";
-    ASSERT_EQ(std::system(build.c_str()), 0);
-
-    const fs::path subsystems = data / "QuarnSubsystems" / "testxr";
-    fs::create_directories(subsystems);
-    std::ofstream(subsystems / "QuarnSubsystemsManifest.json")
-        << R"({"name": "TestXR", "version": "1", "libraryName": "testxr", "displays": [{"id": "testxr-display", "overrideLegacyVR": true}]})";
-    fs::copy_file(QUARN_TESTXR_DISPLAY_PLUGIN, subsystems / "libtestxr.so");
 
     const std::string picturePath = (root / "stereo.png").string();
     const PlayerChildRun run = SpawnPlayerChild(
@@ -112,6 +131,40 @@ TEST(XRStereoPlayer, TheScreenShowsTheLeftEyeOfTheDisplaysTwoPasses)
     EXPECT_FALSE(IsClearColour(picture.Pixel(uint32_t(leftX), uint32_t(leftY)), scene.clearColor)) << "the cube, as the left eye sees it";
     EXPECT_TRUE(IsClearColour(picture.Pixel(uint32_t(monoX), uint32_t(monoY)), scene.clearColor)) << "not where the camera alone sees it";
     EXPECT_TRUE(IsClearColour(picture.Pixel(uint32_t(rightX), uint32_t(rightY)), scene.clearColor)) << "nor where the right eye does";
+    if (!HasFailure())
+        fs::remove_all(root);
+}
+} // namespace
+
+namespace
+{
+// The same device with the example kind alone: the XR tests' example plug-in
+// ("testxr-example" of "TestXR") is the one instance the device's kinds make,
+// and its Start, run as the device starts, traces through the XR trace table
+// and prints the example state to the player's console.
+TEST(XRExamplePlayer, TheStartedExamplePluginTracesAndPrintsItsStateOnThePlayersConsole)
+{
+    const char* player = std::getenv("QUARN_PLAYER");
+    if (!player)
+        GTEST_SKIP() << "QUARN_PLAYER names the built player";
+    char pattern[] = "/tmp/quarn-xr-example-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const fs::path root = pattern;
+    std::string error;
+    ASSERT_TRUE(BuildTestXRBundle(root, MakeStereoScene(),
+                                  R"({"name": "TestXR", "version": "1", "libraryName": "XRExamplePlugin",
+                                      "examples": [{"id": "testxr-example", "overrideLegacyVR": true}]})",
+                                  QUARN_XR_EXAMPLE_PLUGIN, "libXRExamplePlugin.so", error))
+        << error;
+    const fs::path data = root / "bundle" / "Data";
+
+    const PlayerChildRun run = SpawnPlayerChild(
+        player, {"--seed", "1", "--frames", "1", data.string(), "-xrsdk-pre-init-library", "libtestxrpreinit.so"}, (root / "example.out").string());
+    ASSERT_EQ(run.status, 0) << run.output << run.errors;
+    EXPECT_NE(run.output.find("[XR] TestXR successfully registered Provider for testxr-example"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("[XR] testxr-example started"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("[testxr] name: TestXR\ntheBool:0\ntheFloat:0.000000\ntheString:(null)\ntheDouble:0.000000\n"), std::string::npos)
+        << run.output;
     if (!HasFailure())
         fs::remove_all(root);
 }

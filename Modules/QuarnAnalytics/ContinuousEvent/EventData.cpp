@@ -1,7 +1,6 @@
 #include "Modules/QuarnAnalytics/ContinuousEvent/EventData.h"
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <map>
 #include "Modules/JSONSerialize/Public/JSONDocument.h"
@@ -116,17 +115,6 @@ struct Traits<long long>
     {
         int64_t number = Saturate<int64_t>(value);
         writer.TransferSInt64(number, name);
-    }
-};
-
-// Byte order, the shorter first on a common prefix.
-struct ByteLess
-{
-    bool operator()(const core::string& a, const core::string& b) const
-    {
-        const size_t common = std::min(a.size(), b.size());
-        const int order = std::memcmp(a.data(), b.data(), common);
-        return order != 0 ? order < 0 : a.size() < b.size();
     }
 };
 
@@ -281,8 +269,9 @@ void EventDataT<T>::WriteParams(BaseAnalyticsEventWithParam& event)
         writer.TransferUInt64(m_CollectorTimeNs, "collector_perf_ns");
     if (m_Histogram.bounds.empty())
         return;
-    // Ascending buckets: when two bounds print alike the lower one's count stays.
-    std::map<core::string, int32_t, ByteLess> members;
+    // Members in the strings' byte order; ascending buckets: when two bounds
+    // print alike the lower one's count stays.
+    std::map<core::string, int32_t> members;
     for (size_t i = 0; i < m_Histogram.bounds.size(); ++i)
     {
         if (m_Histogram.counts[i] != 0)

@@ -1,6 +1,5 @@
 #include "Modules/QuarnAnalytics/ContinuousEvent/Manager.h"
 #include <cmath>
-#include <cstring>
 #include "Modules/QuarnAnalytics/ContinuousEvent/Factory.h"
 #include "Modules/QuarnAnalytics/CoreStats/BaseQuarnAnalytics.h"
 #include "Modules/QuarnAnalytics/Public/Events/BaseAnalyticsEvent.h"
@@ -33,13 +32,6 @@ bool NearlyEqual(float a, float b)
     return std::fabs(a - b) < 1.1920929e-7f;
 }
 } // namespace
-
-bool NameLess::operator()(const core::string& a, const core::string& b) const
-{
-    const size_t common = a.size() < b.size() ? a.size() : b.size();
-    const int order = std::memcmp(a.data(), b.data(), common);
-    return order != 0 ? order < 0 : a.size() < b.size();
-}
 
 bool PendingEventConfig::operator==(const PendingEventConfig& other) const
 {

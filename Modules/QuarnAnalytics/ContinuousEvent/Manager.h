@@ -50,12 +50,6 @@ struct MarkerCollectorRecord
     double accumulatedNs = 0.0;
 };
 
-// Byte order, the shorter first on a common prefix.
-struct NameLess
-{
-    bool operator()(const core::string& a, const core::string& b) const;
-};
-
 class Manager : public IEventDataDispatcher
 {
 public:
@@ -92,10 +86,10 @@ public:
 private:
     BaseQuarnAnalytics* m_Service;
     bool m_Started = false;
-    std::map<core::string, Factory*, NameLess> m_Factories;
-    std::multimap<core::string, PendingEventConfig, NameLess> m_PendingConfigs;
-    std::map<core::string, EventData*, NameLess> m_Events;
-    std::map<core::string, MarkerCollectorRecord, NameLess> m_MarkerRecords;
+    std::map<core::string, Factory*> m_Factories;
+    std::multimap<core::string, PendingEventConfig> m_PendingConfigs;
+    std::map<core::string, EventData*> m_Events;
+    std::map<core::string, MarkerCollectorRecord> m_MarkerRecords;
     std::vector<MarkerCollectorRecord*> m_PendingMarkerSamples;
     Mutex m_MarkerMutex;
 };

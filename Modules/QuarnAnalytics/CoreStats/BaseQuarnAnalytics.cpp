@@ -369,9 +369,10 @@ uint32_t BaseQuarnAnalytics::SendEvent(BaseAnalyticsEvent& event, const char* pr
     return QueueDispatchEventData(record, deliverNow);
 }
 
-uint32_t BaseQuarnAnalytics::QueueEvent(BaseAnalyticsEvent& event, bool deliverNow)
+uint32_t BaseQuarnAnalytics::QueueEvent(BaseAnalyticsEvent& event, bool deliverNow, uint32_t ownVersion)
 {
-    return SendEvent(event, m_EventPrefix, m_EventVersion, deliverNow, false);
+    const uint32_t version = ownVersion != 0 && m_EventVersion != 0 ? ownVersion : m_EventVersion;
+    return SendEvent(event, m_EventPrefix, version, deliverNow, false);
 }
 
 uint32_t BaseQuarnAnalytics::QueueDispatchEventData(DispatchEventData* record, bool deliverNow)
@@ -384,13 +385,18 @@ uint32_t BaseQuarnAnalytics::QueueDispatchEventData(DispatchEventData* record, b
     const bool forced = (record->GetFlags() & kDispatchEventForce) != 0;
     if ((m_DispatcherService.IsInitialized() || forced) && (deliverNow || GetState() == kRunning))
     {
-        const bool accepted = m_DispatcherService.QueueEvent(record);
+        const bool accepted = HandOverToProducer(record);
         record->Release();
         return accepted ? 1 : 0;
     }
     std::lock_guard<std::mutex> lock(m_PendingMutex);
     m_Pending.push_back(record);
     return 1;
+}
+
+bool BaseQuarnAnalytics::HandOverToProducer(DispatchEventData* record)
+{
+    return m_DispatcherService.QueueEvent(record);
 }
 
 uint32_t BaseQuarnAnalytics::CheckEventLimit(const core::string& name, uint32_t version, const char* prefix,

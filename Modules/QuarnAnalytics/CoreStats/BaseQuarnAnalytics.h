@@ -92,8 +92,10 @@ public:
     // hand-over. 1 queued (producer or pending list), 0 refused.
     virtual uint32_t SendEvent(BaseAnalyticsEvent& event, const char* prefix, uint32_t version, bool deliverNow,
                                bool skipLimit);
-    // SendEvent with the service's prefix and version.
-    virtual uint32_t QueueEvent(BaseAnalyticsEvent& event, bool deliverNow);
+    // SendEvent with the service's prefix and version. An event with a
+    // version of its own (ownVersion not 0: "deviceInfo", "xrDeviceInfo")
+    // keeps it, unless the service sends flat events (version 0).
+    virtual uint32_t QueueEvent(BaseAnalyticsEvent& event, bool deliverNow, uint32_t ownVersion = 0);
     virtual bool IsAnyServiceEnabled() const = 0;
 
     // The registered limit of the formatted name (created when missing, with
@@ -194,6 +196,9 @@ protected:
     void WriteConfigRequestLine(core::string& out);
     // Main-thread jobs; tests run them at once.
     virtual void ScheduleMainThread(void (*job)(BaseQuarnAnalytics&));
+    // The record to the producer (the dispatcher service's, or another in
+    // place of it); true when taken.
+    virtual bool HandOverToProducer(DispatchEventData* record);
     // The "connect" section over the cloud thread's record (cloud job thread).
     virtual void ApplyConnectSection(JSONRead& reader);
     static void ConnectSectionListener(void* service, const core::string& section, JSONRead& reader, bool fromServer,
@@ -219,7 +224,10 @@ protected:
     // An event of that name (flags 1) with "quarn_ver" and "app_ver" where not empty.
     void SendVersionEvent(const char* name, const core::string& engineVersion, const core::string& appVersion);
     // QueueEvent with deliver-now.
-    uint32_t QueueCoreEvent(BaseAnalyticsEvent& event) { return QueueEvent(event, true); }
+    uint32_t QueueCoreEvent(BaseAnalyticsEvent& event, uint32_t ownVersion = 0)
+    {
+        return QueueEvent(event, true, ownVersion);
+    }
     // The header as the producer's session header; starts the producer.
     void SetDispatcherCommonHeader();
     // The "connect" section's URLs and limits into the dispatcher; starts it.

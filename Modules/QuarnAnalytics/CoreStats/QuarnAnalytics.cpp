@@ -50,6 +50,11 @@ AnalyticsCoreStats::AnalyticsCoreStats()
 
 AnalyticsCoreStats::~AnalyticsCoreStats()
 {
+    Shutdown();
+}
+
+void AnalyticsCoreStats::Shutdown()
+{
     UnregisterCallbacks();
     // A running service still reports its last stretch and its stop.
     StopService();
@@ -127,7 +132,7 @@ void AnalyticsCoreStats::OnAdsIdReceived(const core::string& advertisingId, bool
     if (!errorText.empty() || advertisingId.empty())
         return;
     DeviceInfoEvent event(advertisingId.c_str(), trackingEnabled);
-    QueueEvent(event, false);
+    QueueEvent(event, false, DeviceInfoEvent::kVersion);
 }
 
 void AnalyticsCoreStats::TakeHandedOverRecords()
@@ -148,11 +153,11 @@ void AnalyticsCoreStats::UpdateTrackingLimit(bool wasLimited)
     m_DispatcherService.SetSessionHeader(header);
 }
 
-uint32_t AnalyticsCoreStats::QueueEvent(BaseAnalyticsEvent& event, bool deliverNow)
+uint32_t AnalyticsCoreStats::QueueEvent(BaseAnalyticsEvent& event, bool deliverNow, uint32_t ownVersion)
 {
     if (!IsAnyServiceEnabled() || !IsServiceEnabledFlag())
         return 0;
-    return BaseQuarnAnalytics::QueueEvent(event, deliverNow);
+    return BaseQuarnAnalytics::QueueEvent(event, deliverNow, ownVersion);
 }
 
 void AnalyticsCoreStats::SetServiceEnabled(const core::string& name, bool enabled)
@@ -254,7 +259,7 @@ void AnalyticsCoreStats::CheckDeviceInfoChanges(bool installed)
             updateSent = true;
         }
     }
-    QueueCoreEvent(device);
+    QueueCoreEvent(device, DeviceInfoEvent::kVersion);
     if (!installed || updateSent)
     {
         m_Values.engineVersion = engineVersion;
@@ -263,7 +268,7 @@ void AnalyticsCoreStats::CheckDeviceInfoChanges(bool installed)
     if (!device.GetEnabledVRDevices().empty())
     {
         XRDeviceInfoEvent xr;
-        QueueCoreEvent(xr);
+        QueueCoreEvent(xr, XRDeviceInfoEvent::kVersion);
     }
 }
 
@@ -488,7 +493,7 @@ void DestroyQuarnAnalytics()
     if (gQuarnAnalytics == nullptr)
         return;
     QuarnAnalytics* service = gQuarnAnalytics;
-    service->UnregisterCallbacks();
+    service->Shutdown();
     gQuarnAnalytics = nullptr;
     service->~QuarnAnalytics();
     FreeMemory(service, kMemDefault);

@@ -43,8 +43,14 @@ class AnalyticsCoreStats : public BaseQuarnAnalytics, private IAdsIdListener, pu
 public:
     AnalyticsCoreStats();
     ~AnalyticsCoreStats() override;
+    // What destruction does, while the whole object is still alive: the
+    // callbacks go, a running service reports its stop, and the dispatcher
+    // service stops its job thread, so that no cloud job calls into an
+    // object whose derived parts are being destroyed. Whoever destroys the
+    // service calls it first; again it does nothing.
+    void Shutdown();
 
-    uint32_t QueueEvent(BaseAnalyticsEvent& event, bool deliverNow) override;
+    uint32_t QueueEvent(BaseAnalyticsEvent& event, bool deliverNow, uint32_t ownVersion = 0) override;
     bool IsAnyServiceEnabled() const override { return !m_EnabledServices.empty(); }
 
     // IAnalytics. Parameters as the JSON text of one object.

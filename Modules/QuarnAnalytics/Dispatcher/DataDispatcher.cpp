@@ -128,6 +128,7 @@ bool DataDispatcher::Initialize(const core::string& archiveFolder, char* readBuf
     m_Stats = Statistics();
     m_RequestStartMs = 0;
     m_DrainedAsked = false;
+    m_LastWordsPending = false;
     m_LastDeliveredHash = 0;
     m_ExpiredSinceLastRequest = 0;
     m_RetryIndex.store(0);
@@ -310,6 +311,13 @@ void DataDispatcher::DispatchJob(void* dispatcher)
     static_cast<DataDispatcher*>(dispatcher)->RunDispatchJob();
 }
 
+void DataDispatcher::LastWordsJob(void* data)
+{
+    DataDispatcher& dispatcher = *static_cast<DataDispatcher*>(data);
+    dispatcher.m_LastWordsPending = false;
+    dispatcher.RunDispatchJob();
+}
+
 void DataDispatcher::RunDispatchJob()
 {
     uint32_t state = GetDispatchState();
@@ -357,8 +365,16 @@ void DataDispatcher::RunDispatchJob()
         // Non-zero: the listener queued a last container, which arrives
         // through OnContainerClosed and is sent at once.
         if (m_Listener->OnDispatcherDrained() != 0 && state != kDispatchStoppedIdle)
+        {
+            // Its container is added by a job scheduled just now. A dispatch
+            // job already queued (an answer's) runs before it and must not
+            // finish; the job scheduled here runs after it and decides.
+            m_LastWordsPending = m_Scheduler != nullptr && m_Scheduler->Schedule(&LastWordsJob, this);
             return;
+        }
     }
+    if (m_LastWordsPending)
+        return;
     {
         Mutex::AutoLock lock(m_ClientMutex);
         m_Client.Abort();

@@ -167,6 +167,7 @@ private:
     };
 
     static void DispatchJob(void* dispatcher);
+    static void LastWordsJob(void* dispatcher);
     void RunDispatchJob();
     void ScheduleDispatch();
     // The new dispatch state.
@@ -206,6 +207,9 @@ private:
     Statistics m_Stats;
     uint64_t m_RequestStartMs = 0;
     bool m_DrainedAsked = false;
+    // The listener's last container is on its way (cloud job thread only):
+    // a dispatch job queued before it must not finish the shutdown.
+    bool m_LastWordsPending = false;
     uint32_t m_LastDeliveredHash = 0;
     uint32_t m_ExpiredSinceLastRequest = 0;
     std::atomic<uint32_t> m_RetryIndex{0};

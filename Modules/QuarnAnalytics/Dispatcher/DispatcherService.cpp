@@ -223,7 +223,12 @@ void DispatcherService::SetSessionHeader(const core::string& header)
 
 bool DispatcherService::QueueEvent(DispatchEventData* event)
 {
-    return IsInitialized() && m_Producer.QueueEvent(event);
+    // A forced event (the last statistics, sent when the dispatcher drains
+    // inside Shutdown) still reaches the producer while the job thread runs.
+    const bool forced = event != nullptr && (event->GetFlags() & kDispatchEventForce) != 0;
+    if (!IsInitialized() && !(forced && m_Scheduler.IsStarted()))
+        return false;
+    return m_Producer.QueueEvent(event);
 }
 
 void DispatcherService::FlushEventQueue()

@@ -31,12 +31,12 @@ void RaiseXRKindEvent(XRSubsystem& instance, const char* methodName, std::initia
     ScriptingMethodPtr method = CommonScriptingClasses::GetMethod(kXRManagedAssembly, nameSpace.c_str(), dot + 1, methodName);
     if (!method)
         return;
-    ScriptingInvocation invocation(method);
-    invocation.Arguments().AddObject(wrapper);
+    // The raisers are instance methods of the wrapper's class; records go by value.
+    ScriptingInvocation invocation(wrapper, method);
     for (const XRKindEventArgument& argument : arguments)
     {
         if (argument.kind == XRKindEventArgument::kPointer)
-            invocation.Arguments().AddPointer(argument.pointer);
+            invocation.Arguments().AddStruct(argument.pointer);
         else
             invocation.Arguments().AddInt(argument.value);
     }

@@ -1,7 +1,8 @@
 #pragma once
-// The managed events of the XR kinds: a static method of the instance's
-// managed class ("Namespace.Class", GetManagedClass) called with the
-// instance's managed wrapper first, then the event's arguments. Main thread
+// The managed events of the XR kinds: a method of the instance's managed
+// class ("Namespace.Class", GetManagedClass) called on the instance's managed
+// wrapper with the event's arguments: a pointer argument is the address of a
+// record the method takes by value, an int is an i32 or enum. Main thread
 // only. Nothing is called while scripting is down, when the method is not in
 // the managed module, or when the instance has no wrapper.
 #include <cstddef>

@@ -1,12 +1,18 @@
 // Submitting a custom event with 10 parameters (limit check, timestamps,
 // JSON text, record, hand-over) against writing the same JSON object with
 // the engine's JSON writer alone. Goal: at most 3 times the baseline's time.
-// The hand-over here is the service's pending list (emptied between
-// batches), since no dispatcher service runs in the benchmark.
+// Two hand-overs: the service's pending list (emptied between batches), and
+// a running service's hand-over to a data producer whose jobs run inline
+// (its container closed and saved between batches, outside the timing).
 #include <benchmark/benchmark.h>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include "Modules/JSONSerialize/Public/JSONWrite.h"
 #include "Modules/QuarnAnalytics/CoreStats/QuarnAnalytics.h"
+#include "Modules/QuarnAnalytics/Dispatcher/CloudJobScheduler.h"
+#include "Modules/QuarnAnalytics/Dispatcher/DataProducer.h"
+#include "Platform/Device/PlatformPaths.h"
 
 namespace
 {
@@ -24,9 +30,10 @@ struct BenchAnalytics : QuarnAnalytics
 
 const char* const kKeys[10] = {"level", "score", "time", "coins", "lives", "stage", "mode", "hints", "combo", "rank"};
 
-void BM_SubmitCustomEventWithTenParameters(benchmark::State& state)
+// The timed submissions; every 5000 the service drains, outside the timing.
+template <class Service>
+void SubmitTenParameterEvents(benchmark::State& state, Service& service)
 {
-    BenchAnalytics service;
     service.SetServiceEnabled(core::string("analytics"), true);
     int submitted = 0;
     for (auto _ : state)
@@ -45,7 +52,72 @@ void BM_SubmitCustomEventWithTenParameters(benchmark::State& state)
     }
     service.Drain();
 }
+
+void BM_SubmitCustomEventWithTenParameters(benchmark::State& state)
+{
+    BenchAnalytics service;
+    SubmitTenParameterEvents(state, service);
+}
 BENCHMARK(BM_SubmitCustomEventWithTenParameters);
+
+// Runs every job at once on the caller's thread.
+struct InlineScheduler : CloudJobScheduler
+{
+    bool Schedule(JobFunc function, void* userData) override
+    {
+        function(userData);
+        return true;
+    }
+};
+
+// A running service whose records go to its own producer over the inline
+// scheduler, in a library folder of its own.
+struct InlineProducerAnalytics : QuarnAnalytics
+{
+    explicit InlineProducerAnalytics(const std::string& folder)
+    {
+        GetDispatcherService().Initialize(core::string("bench"), 0);
+        producer.Initialize(core::string(folder.c_str()), &scheduler);
+        producer.Start(core::string("{\"h\":1}"), 1000000, 0);
+        SetState(kRunning);
+    }
+    ~InlineProducerAnalytics() override
+    {
+        Shutdown();
+        producer.Shutdown();
+    }
+    bool HandOverToProducer(DispatchEventData* record) override { return producer.QueueEvent(record); }
+    // Closes and saves the container and opens a fresh hourly budget.
+    void Drain()
+    {
+        producer.Flush();
+        m_LimitStates.clear();
+    }
+
+    InlineScheduler scheduler;
+    DataProducer producer;
+};
+
+void BM_SubmitCustomEventWithTenParametersToInlineProducer(benchmark::State& state)
+{
+    char pattern[] = "/tmp/quarn-submission-bench-XXXXXX";
+    if (mkdtemp(pattern) == nullptr)
+    {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    const std::string folder = pattern;
+    SetPlatformLibraryFolder(folder.c_str());
+    ResetPlatformPathsForTests();
+    {
+        InlineProducerAnalytics service(folder + "/archive");
+        SubmitTenParameterEvents(state, service);
+    }
+    SetPlatformLibraryFolder(nullptr);
+    ResetPlatformPathsForTests();
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_SubmitCustomEventWithTenParametersToInlineProducer);
 
 void BM_WriteTenParameterObjectBaseline(benchmark::State& state)
 {

@@ -88,7 +88,8 @@ ComponentRunCache::CachedRun ComponentRunCache::Query(Transform* transform)
         &gKavexClassSlot<Component>, "GetComponentsForListInternal", 2);
     ObjectList* components = ManagedList(&m_Components);
     ObjectList* queried = ManagedList(&m_Queried);
-    site(transform, static_cast<KavexTypeObject*>(KavexClassGetSystemType(gKavexClassSlot<Component>)), queried);
+    KavexClass* const queriedClass = m_QueriedClass ? *m_QueriedClass : gKavexClassSlot<Component>;
+    site(transform, static_cast<KavexTypeObject*>(KavexClassGetSystemType(queriedClass)), queried);
     CachedRun run{transform, m_Generation, components->m_Size, 0};
     for (int32_t i = 0; i < queried->m_Size; ++i)
     {

@@ -30,7 +30,13 @@ public:
     // The kind bits of a component, which its class decides; components of
     // no kind are not kept.
     using Classifier = uint32_t (*)(KavexObject* component);
-    explicit ComponentRunCache(Classifier classifier) : m_Classifier(classifier) {}
+    // The engine is asked for the components of the class in the slot
+    // (Component when null): a job whose kinds all derive from a narrower
+    // class names it, so that the engine hands over no others.
+    explicit ComponentRunCache(Classifier classifier, KavexClass* const* queriedClass = nullptr)
+        : m_Classifier(classifier), m_QueriedClass(queriedClass)
+    {
+    }
     ComponentRunCache(const ComponentRunCache&) = delete;
     ComponentRunCache& operator=(const ComponentRunCache&) = delete;
 
@@ -90,6 +96,7 @@ private:
     void Forget();
 
     Classifier m_Classifier;
+    KavexClass* const* m_QueriedClass;
     std::vector<CachedRun> m_Runs;
     uint32_t m_Generation = 1;
     size_t m_RunCount = 0;

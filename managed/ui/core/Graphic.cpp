@@ -471,7 +471,9 @@ uint32_t RaycastKindsOf(KavexObject* component)
     return kinds;
 }
 
-ComponentRunCache gRaycastComponents(&RaycastKindsOf);
+// Canvases, canvas groups and the filters (scripts or canvas groups) are
+// all behaviours: the engine leaves out the transforms and renderers.
+ComponentRunCache gRaycastComponents(&RaycastKindsOf, &gKavexClassSlot<Behaviour>);
 
 template <class T, auto Body>
 bool AskDirect(KavexObject* filter, Vector2 sp, Camera* eventCamera)
@@ -527,7 +529,9 @@ bool Graphic::Raycast(Vector2 sp, Camera* eventCamera)
     bool ignoreParentGroups = false;
     bool refused = false;
     bool walkEnds = false;
-    for (Transform* t = get_transform(); t && !refused && !walkEnds; t = ParentOfTransform(t))
+    // The rect transform the graphic keeps is its own transform while it is present.
+    Transform* const own = IsPresentObject(m_RectTransform) ? m_RectTransform : get_transform();
+    for (Transform* t = own; t && !refused && !walkEnds; t = ParentOfTransform(t))
     {
         const ComponentRun components = gRaycastComponents.RunOf(t);
         for (int32_t i = 0; i < components.count && !refused; ++i)

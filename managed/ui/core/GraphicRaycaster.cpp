@@ -176,8 +176,10 @@ void GraphicRaycaster::Raycast(PointerEventData* eventData, RaycastResultList* r
     {
         auto* graphic = static_cast<Graphic*>(m_RaycastResults->get_Item(i));
         // The graphic's object and transform, asked once for the facing, the distance and the result.
+        // The rect transform the graphic keeps is its object's transform while it is present.
         GameObject* const gameObject = GameObjectOfComponent(graphic);
-        TransformApi* const transform = Api(TransformOfGameObject(gameObject));
+        RectTransform* const kept = graphic->m_RectTransform;
+        TransformApi* const transform = Api(IsPresentObject(kept) ? kept : TransformOfGameObject(gameObject));
         const Vector3 forward = transform->get_forward();
         if (static_cast<bool>(m_IgnoreReversedGraphics) && !(Vector3::Dot(forward, reference) > 0.0f))
             continue;

@@ -1,6 +1,7 @@
-/* The stereo player test's pre-initialisation library (Plugins folder): it
-   registers the VR device "testxr", backed by the XR display kind (mask 2),
-   through the VR device registration table. */
+/* The XR player tests' pre-initialisation library (Plugins folder): it
+   registers the VR device "testxr", backed by the XR kinds of legacy VR roles
+   1 and 2 (the example and display kinds), through the VR device
+   registration table. */
 #include <stdint.h>
 #include <string.h>
 
@@ -38,7 +39,7 @@ __attribute__((visibility("default"))) void XRSDKPreInit(struct PluginInterfaceR
     if (!table)
         return;
     static unsigned char definition[864];
-    const uint32_t kinds = 2;
+    const uint32_t kinds = 3;
     _Bool (*initialize)(unsigned char*) = &Initialize;
     _Bool (*present)(void) = &Present;
     memset(definition, 0, sizeof(definition));

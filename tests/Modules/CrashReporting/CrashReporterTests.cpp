@@ -348,6 +348,24 @@ TEST_F(CrashReporterTest, TheHundredAndFirstExceptionIsSentThenTheRepeatsThenSil
     EXPECT_TRUE(Sent(0).empty());
 }
 
+TEST_F(CrashReporterTest, RepeatsPastTheLimitSendTheCountThenSilence)
+{
+    StartGraphics();
+    m_Reporter->OnLogMessage("Repeated", "r", "at A()", LogType::Exception);
+    for (uint32_t i = 0; i < CrashReporter::kMaxRepeats; ++i)
+        m_Reporter->OnLogMessage("Repeated", "r", "at A()", LogType::Exception);
+    EXPECT_TRUE(m_Reporter->IsActive()) << "the limit itself is still allowed";
+    EXPECT_EQ(Sent(1).size(), 1u);
+    m_Reporter->OnLogMessage("Repeated", "r", "at A()", LogType::Exception);
+    std::vector<TestWebAttempt> sent = Sent(1);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(Body(sent[0])["counter"].GetUint(), CrashReporter::kMaxRepeats + 1);
+    EXPECT_FALSE(m_Reporter->IsActive());
+    EXPECT_EQ(m_Reporter->GetExceptionCount(), 0u);
+    LogException("Later", "l", "at C()");
+    EXPECT_TRUE(Sent(0).empty());
+}
+
 // The log handler on several threads against flushes and configuration.
 TEST_F(CrashReporterTest, TheLogHandlerOnSeveralThreadsSharesTheRingWithFlushesAndConfiguration)
 {

@@ -254,6 +254,10 @@ TEST_F(ParticleGeometryJobTest, TheViewsBuffersComeFromThePoolOrForTheFrameAndAD
     EXPECT_EQ(GetTemporaryGeometryBufferCount(), temporaries + 2);
 }
 
+// Enough still particles that their group (over half a megabyte of
+// vertices) goes to the workers instead of being written in place.
+constexpr int kParticlesForAWorker = 6000;
+
 TEST_F(ParticleGeometryJobTest, ASystemDestroyedWhileItsJobIsHeldBackIsFreedByTheJob)
 {
     LateJob late;
@@ -264,7 +268,7 @@ TEST_F(ParticleGeometryJobTest, ASystemDestroyedWhileItsJobIsHeldBackIsFreedByTh
     ParticleSystem* system = NewSystem(nullptr, false);
     auto* renderer = NewRegisteredObject<ParticleSystemRenderer>();
     system->GetGameObject().AddComponentInternal(renderer);
-    SetStillParticles(*system, 600);
+    SetStillParticles(*system, kParticlesForAWorker);
     ParticleSystemParticles* particles = &system->GetParticles();
     PrepareView({renderer});
     const GeometryJobFence fence = renderer->GetDrawData().m_GeometryJob;
@@ -282,7 +286,7 @@ TEST_F(ParticleGeometryJobTest, TheDrawAndTheNextUpdateWaitForAJobStillRunningOn
 {
     LateJob late;
     gLateJob = &late;
-    ParticleSystemRenderer* renderer = RendererWithParticles(600);
+    ParticleSystemRenderer* renderer = RendererWithParticles(kParticlesForAWorker);
     PrepareView({renderer}, InFrontOfTheView());
     std::thread releaser([&late] {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));

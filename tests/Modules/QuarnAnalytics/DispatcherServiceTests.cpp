@@ -51,7 +51,14 @@ struct ServiceListener : IDispatcherServiceListener
     int OnDispatcherDrained() override
     {
         drained.fetch_add(1);
-        return 0;
+        if (lastWords == nullptr)
+            return 0;
+        // As the core service's last statistics: closing and forced.
+        DispatchEventData* event = DispatchEventData::Create(core::string("stats"), core::string("{\"s\":1}"),
+                                                             kDispatchEventCloseContainer | kDispatchEventForce);
+        const bool queued = lastWords->QueueEvent(event);
+        event->Release();
+        return queued ? 1 : 0;
     }
     void OnRequestSent(const core::string&, const core::string&, uint32_t) override { sent.fetch_add(1); }
     void OnResponseReceived(const core::string&, const core::string&, uint32_t, uint32_t) override
@@ -83,6 +90,7 @@ struct ServiceListener : IDispatcherServiceListener
     std::vector<Report> reports;
     std::vector<std::string> reads;
     bool readOnMainThread = true;
+    DispatcherService* lastWords = nullptr; // queues a forced event when drained
     std::atomic<int> drained{0};
     std::atomic<int> sent{0};
     std::atomic<int> answered{0};
@@ -118,6 +126,18 @@ protected:
         std::stringstream text;
         text << file.rdbuf();
         return text.str();
+    }
+    // Every answer 200; the dispatcher posts to "http://collect.test/v1" and the producer runs.
+    void StartCollecting()
+    {
+        SetTestWebScript([](const TestWebAttempt&) { return WebAnswer(200); });
+        ASSERT_TRUE(m_Service.Initialize(core::string("p1"), 0));
+        DispatchConfig config;
+        config.format1URL = "http://collect.test/v1";
+        config.eventsPerRequest = 10;
+        config.kilobytesPerRequest = 0;
+        ASSERT_TRUE(m_Service.StartDispatcher(config, WebRequestRestHeaderMap()));
+        ASSERT_TRUE(m_Service.StartProducer(core::string("{\"h\":1}"), 5, 0));
     }
     bool Download(const std::string& url, const WebRequestRestHeaderMap& headers = WebRequestRestHeaderMap())
     {
@@ -287,14 +307,7 @@ TEST_F(DispatcherServiceTest, DownloadsReplacedWhileTheirAnswersArriveNeverReach
 
 TEST_F(DispatcherServiceTest, EventsGoThroughProducerAndDispatcherAndShutdownDeliversTheOpenContainer)
 {
-    SetTestWebScript([](const TestWebAttempt&) { return WebAnswer(200); });
-    ASSERT_TRUE(m_Service.Initialize(core::string("p1"), 0));
-    DispatchConfig config;
-    config.format1URL = "http://collect.test/v1";
-    config.eventsPerRequest = 10;
-    config.kilobytesPerRequest = 0;
-    ASSERT_TRUE(m_Service.StartDispatcher(config, WebRequestRestHeaderMap()));
-    ASSERT_TRUE(m_Service.StartProducer(core::string("{\"h\":1}"), 5, 0));
+    ASSERT_NO_FATAL_FAILURE(StartCollecting());
     for (const char* json : {"{\"e\":1}", "{\"e\":2}"})
     {
         DispatchEventData* event = DispatchEventData::Create(core::string("custom"), core::string(json));
@@ -310,6 +323,33 @@ TEST_F(DispatcherServiceTest, EventsGoThroughProducerAndDispatcherAndShutdownDel
     EXPECT_EQ(m_Listener.containerEvents.load(), 2);
     EXPECT_EQ(m_Listener.answered.load(), 1);
     EXPECT_TRUE(std::filesystem::is_empty(ServiceFile("ArchivedEvents")));
+}
+
+TEST_F(DispatcherServiceTest, AForcedEventQueuedWhileShutdownDrainsIsStillPostedAndOthersAreRefused)
+{
+    ASSERT_NO_FATAL_FAILURE(StartCollecting());
+    DispatchEventData* event = DispatchEventData::Create(core::string("custom"), core::string("{\"e\":1}"));
+    EXPECT_TRUE(m_Service.QueueEvent(event));
+    // A running service's dispatcher has delivered what it had.
+    m_Service.FlushEventQueue();
+    ASSERT_TRUE(WaitFor([&] {
+        m_Service.Tick();
+        return m_Listener.answered.load() == 1;
+    }));
+    m_Listener.lastWords = &m_Service;
+    ASSERT_TRUE(m_Service.Shutdown());
+    EXPECT_EQ(m_Listener.drained.load(), 1);
+    std::vector<std::string> bodies;
+    for (const TestWebAttempt& attempt : TakeTestWebAttempts())
+        bodies.push_back(attempt.body);
+    EXPECT_EQ(bodies, std::vector<std::string>({"{\"header\":{\"h\":1},\"events\":{\"e\":1}}",
+                                                "{\"header\":{\"h\":1},\"events\":{\"s\":1}}"}));
+    // Once the service is down, neither a plain nor a forced event is taken.
+    EXPECT_FALSE(m_Service.QueueEvent(event));
+    DispatchEventData* forced = DispatchEventData::Create(core::string("stats"), core::string("{}"), kDispatchEventForce);
+    EXPECT_FALSE(m_Service.QueueEvent(forced));
+    forced->Release();
+    event->Release();
 }
 
 TEST_F(DispatcherServiceTest, StatisticsBeginWithTheConfigurationFiguresAndHoldEveryKey)

@@ -530,6 +530,48 @@ TEST_F(VRModuleTest, TheDeviceAnswersItsSlotsFromItsRecordAndDefinition)
     SetIAnalytics(nullptr);
 }
 
+int32_t gNodeFills = 0;
+void FillEyeNodes(void* records, int32_t)
+{
+    ++gNodeFills;
+    VRNodeState* nodes = static_cast<VRNodeState*>(records);
+    nodes[0].nodeType = 0;
+    nodes[0].position = Vector3f(-0.035f, 0, 0);
+    nodes[1].nodeType = 1;
+    nodes[1].position = Vector3f(0.035f, 0, 0);
+}
+
+TEST_F(VRModuleTest, TheDeviceKeepsItsInputFromInitializeToShutdown)
+{
+    gNodeFills = 0;
+    VRDeviceDefinition definition;
+    std::memset(&definition, 0, sizeof(definition));
+    std::strcpy(definition.name, "test");
+    definition.initialize = &TestInitialize;
+    definition.isPresent = &TestPresent;
+    VRDevice device(&definition);
+    IVRDevice& vr = device;
+    EXPECT_FALSE(vr.HasInput());
+    EXPECT_EQ(vr.GetUserEyeDistance(), 0.0f);
+    ASSERT_TRUE(device.Initialize(true));
+    ASSERT_TRUE(vr.HasInput());
+    VRPluginDevice& record = device.GetPluginRecord();
+    record.updateNodeStates = &FillEyeNodes;
+    EXPECT_FLOAT_EQ(vr.GetStereoSeparation(), 0.064f);
+    vr.Update();
+    vr.BeginFrame();
+    EXPECT_EQ(gNodeFills, 2);
+    EXPECT_EQ(device.GetInput()->GetUpdateCount(), 2u);
+    EXPECT_FLOAT_EQ(vr.GetNodeLocalPosition(1).x, 0.035f);
+    EXPECT_NEAR(vr.GetUserEyeDistance(), 0.07f, 1e-6f);
+    record.tracksEyePoses = 1;
+    EXPECT_NEAR(vr.GetStereoSeparation(), 0.07f, 1e-6f);
+    device.StopIfActive(); // rendering stops: the records are unused again
+    EXPECT_EQ(vr.GetNodeLocalPosition(1).x, 0.0f);
+    device.Shutdown();
+    EXPECT_FALSE(vr.HasInput());
+}
+
 TEST_F(VRModuleTest, UserPresenceReportsEachChangeAfterTheFirstAnswer)
 {
     RecordingAnalytics analytics;

@@ -102,6 +102,13 @@ TEST(XRCameraRegistration, TheFrameAndThirdFunctionsAreRequiredAndAMissingSecond
     XRCameraFrame frame{};
     EXPECT_EQ(instance->GetProvider().GetCameraFrame(instance, nullptr, nullptr, &frame), 1);
     EXPECT_EQ(instance->GetProvider().ThirdFunction(instance, nullptr), 1);
+
+    const QuarnXRCameraProvider noFrame{&user, nullptr, nullptr, &TestCameraThird};
+    EXPECT_EQ(table.RegisterCameraProvider(instance, &complete), 0);
+    EXPECT_EQ(table.RegisterCameraProvider(instance, &noFrame), 2);
+    EXPECT_EQ(instance->GetProvider().userData, nullptr);
+    EXPECT_EQ(instance->GetProvider().GetCameraFrame(instance, nullptr, nullptr, &frame), 1);
+    EXPECT_EQ(instance->GetProvider().ThirdFunction(instance, nullptr), 1);
     XRDelete(instance);
 }
 

@@ -120,6 +120,11 @@ TEST_F(XRInputTrackingTest, TheFacadeWarnsForNonSingletonsAndFallsBackToTheLegac
     {
         Vector3f GetNodeLocalPosition(int32_t node) override { return Vector3f(static_cast<float>(node), 0, 0); }
         Quaternionf GetNodeLocalRotation(int32_t) override { return Quaternionf(0, 1, 0, 0); }
+        void Recenter() override {}
+        uint32_t GetUpdateCount() override { return 0; }
+        void GetNodeStates(VRNodeStateList&) override {}
+        bool GetPositionTrackingDisabled() override { return false; }
+        void SetPositionTrackingDisabled(bool) override {}
     } backup, other;
     XRInputTrackingFacade& facade = XRInputTrackingFacade::Get();
     ScopedLogCapture log;

@@ -102,6 +102,7 @@ TEST(XRMeshInfos, AllocateMeshInfosZeroFillsExactlyCount)
     XRMeshInfoArray infos(kMemVR);
     XRMeshInfo* first = table.AllocateMeshInfos(&infos, 3);
     ASSERT_EQ(infos.size(), 3u);
+    EXPECT_EQ(infos.capacity(), 3u);
     first[1].providerData[0] = 9;
     first = table.AllocateMeshInfos(&infos, 2);
     EXPECT_EQ(infos.size(), 2u);
@@ -139,6 +140,12 @@ TEST_F(XRMeshingTest, RegistrationResetsTheDefaultsAndTheOlderProviderForwardsWi
     EXPECT_EQ(provider.Function4(m_Instance, provider.userData), 3);
     EXPECT_EQ(provider.Function5(m_Instance, provider.userData), 3);
     EXPECT_EQ(legacy.RegisterMeshProvider(nullptr, &old), 1);
+
+    // A later registration starts again from the defaults.
+    EXPECT_EQ(table.RegisterMeshProvider(m_Instance, &allNull), 0);
+    EXPECT_EQ(m_Instance->GetProvider().userData, nullptr);
+    EXPECT_EQ(m_Instance->GetProvider().Function2(m_Instance, nullptr, nullptr, nullptr), 1);
+    EXPECT_EQ(m_Instance->GetProvider().Function4(m_Instance, nullptr), 1);
 }
 
 TEST_F(XRMeshingTest, StopAndShutdownMarkThePendingRequestsCancelled)

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <thread>
 #include "Modules/XR/PreInit/XRPreInit.h"
+#include "Modules/XR/Stats/XRStats.h"
 #include "Modules/XR/Subsystems/Input/XRInputListeners.h"
 #include "Modules/XR/XRFrameCallbacks.h"
 #include "Runtime/Bootstrap/BootConfigData.h"
@@ -135,6 +136,7 @@ TEST_F(XRPreInitTest, ProvidersAndQueriesFromTwoThreadsSeeWholeProviders)
 
 TEST(XRModuleStartup, PreInitRegistrationPrecedesDiscoveryBeforeTheGraphicsDevice)
 {
+    XRStats::Shutdown(); // the start-up creates the statistics service afresh
     GlobalCallbacks::ResetForTests();
     ResetModuleFlagsForTests();
     XRModuleStartup();
@@ -142,8 +144,9 @@ TEST(XRModuleStartup, PreInitRegistrationPrecedesDiscoveryBeforeTheGraphicsDevic
     const CallbackArray<>& list = GlobalCallbacks::Get().initializedGfxDevice;
     ASSERT_EQ(list.GetCount(), 2u);
     EXPECT_EQ(list.GetEntry(0).function, reinterpret_cast<CallbackArrayBase::AnyFunction>(&XRPreInit::RegisterInterface));
-    // The manager's clean-up, the input registry's listener reset, the input listeners' clean-up.
-    EXPECT_EQ(GlobalCallbacks::Get().beforeEngineCleanup.GetCount(), 3u);
+    // The manager's clean-up, the input registry's listener reset, the input
+    // listeners' clean-up, the statistics shutdown.
+    EXPECT_EQ(GlobalCallbacks::Get().beforeEngineCleanup.GetCount(), 4u);
     EXPECT_EQ(GetXRSubsystemManager().GetPrototypes().size(), 12u) << "one start-up, once";
     XRModuleShutdown();
     DestroyXRSubsystemManager();

@@ -27,16 +27,6 @@
 
 namespace
 {
-// A managed method whose internal call is one of the list's stubs.
-struct RemoteConfigSettings : KavexObject {};
-} // namespace
-
-KX_CLASS("ScriptingStartTests.dll", "QuarnEngine", "RemoteConfigSettings", RemoteConfigSettings, KavexObject)
-    kx.StaticInternalCall<int32_t()>("Internal_Destroy");
-KX_END()
-
-namespace
-{
 std::vector<int32_t> gExitStatuses;
 std::set<std::string> gRegisteredNames;
 std::set<const void*> gRegisteredFunctions;
@@ -132,25 +122,13 @@ TEST_F(ScriptingStartTest, GoodMetadataStartsTheRootDomainFromTheManagedFolder)
     EXPECT_EQ(GetScriptingClassUserDataOffset(), Scripting::GetClassUserDataOffset());
     EXPECT_TRUE(ScriptingProfiler::IsInitialized());
 
-    // A call that is not implemented yet raises the missing-method exception with its name.
-    ScriptingInvocation stubCall(Scripting::GetClassFromImage("ScriptingStartTests.dll", "QuarnEngine", "RemoteConfigSettings"),
-                                 "Internal_Destroy");
-    ASSERT_NE(stubCall.GetMethod(), nullptr);
-    stubCall.logException = false;
-    ScriptingExceptionPtr exception = nullptr;
-    EXPECT_EQ(stubCall.InvokeInt(&exception), 0);
-    ASSERT_NE(exception, nullptr);
-    EXPECT_STREQ(Scripting::GetClassName(Scripting::GetObjectClass(exception)), "MissingMethodException");
-    EXPECT_EQ(Scripting::ScriptingStringToCoreString(static_cast<const KavexException*>(exception)->m_Message),
-              core::string("QuarnEngine.RemoteConfigSettings::Internal_Destroy"));
-
-    // An implemented call is reached through its managed declaration, whose
+    // A call is reached through its managed declaration, whose
     // parameter types are the managed classes rather than the engine's.
     ScriptingInvocation isBehaviour(Scripting::GetClassFromImage("QuarnEngine.CoreModule.dll", "QuarnEngine", "KavexBehaviour"),
                                     "IsObjectKavexBehaviour");
     ASSERT_NE(isBehaviour.GetMethod(), nullptr);
     isBehaviour.Arguments().AddObject(nullptr);
-    exception = nullptr;
+    ScriptingExceptionPtr exception = nullptr;
     EXPECT_FALSE(isBehaviour.InvokeBool(&exception));
     EXPECT_EQ(exception, nullptr);
 

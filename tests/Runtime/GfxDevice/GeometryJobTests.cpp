@@ -228,9 +228,9 @@ struct ManyItemsData
 
 TEST_F(GeometryJobTest, ABigDynamicVBOJobRunsEachItemOnceAndCombinesOnceWhetherItsItemsRunInGroupsOrNot)
 {
-    // Ten items of 2,000 vertices of 12 bytes and 3,000 indices: 300,000 bytes in all, written in a few
-    // jobs of several items; then the same with one item a job (each over the in-place bound).
-    for (const uint32_t vertexCount : {2000u, 20000u})
+    // Ten items of 4,500 vertices of 12 bytes and 3,000 indices: 600,000 bytes in all (over the in-place
+    // bound), written in a few jobs of several items; then the same with one item a job (each over a group's size).
+    for (const uint32_t vertexCount : {4500u, 20000u})
     {
         SCOPED_TRACE(vertexCount);
         ResetDynamicBufferReservationForTests(device());

@@ -17,22 +17,6 @@
 
 namespace
 {
-// Calls one row's native function from managed code, as a bound method would.
-struct StubCaller : KavexObject
-{
-    static void CallRow(int32_t index)
-    {
-        reinterpret_cast<void (*)()>(const_cast<void*>(GetInternalCallListFunction(index)))();
-    }
-};
-} // namespace
-
-KX_CLASS("RegistrationListsTests.dll", "RegistrationListsTests", "StubCaller", StubCaller, KavexObject)
-    KX_STATIC(CallRow)
-KX_END()
-
-namespace
-{
 TEST(InternalCallListTest, HoldsTheBuildsCallsOnceEachWithDistinctFunctions)
 {
     const int32_t count = GetInternalCallListCount();
@@ -71,25 +55,12 @@ TEST(InternalCallListTest, HoldsTheBuildsCallsOnceEachWithDistinctFunctions)
     EXPECT_TRUE(names.count("QuarnEngine.Transform::GetParent"));
 }
 
-TEST(InternalCallListTest, StubsRaiseTheMissingMethodExceptionWithTheCallsName)
+// Every row of the list has its engine function now: none is left to the
+// generated stub that raises MissingMethodException.
+TEST(InternalCallListTest, NoRowIsLeftAStub)
 {
-    ASSERT_NE(EnsureKavexTestDomain(), nullptr);
-    ScriptingClassPtr caller = Scripting::GetClassFromName(KavexFindImage("RegistrationListsTests.dll"),
-                                                           "RegistrationListsTests", "StubCaller");
-    ASSERT_NE(caller, nullptr);
-    for (int32_t index : {2, 3, 643})
-    {
-        ASSERT_TRUE(IsInternalCallListStub(index));
-        ScriptingInvocation invocation(Scripting::GetMethod(caller, "CallRow"));
-        invocation.Arguments().AddInt(index);
-        invocation.logException = false;
-        ScriptingExceptionPtr exception = nullptr;
-        EXPECT_EQ(invocation.InvokeChecked(&exception), nullptr);
-        ASSERT_NE(exception, nullptr);
-        EXPECT_STREQ(Scripting::GetClassName(Scripting::GetObjectClass(exception)), "MissingMethodException");
-        const KavexException* thrown = static_cast<const KavexException*>(exception);
-        EXPECT_EQ(Scripting::ScriptingStringToCoreString(thrown->m_Message), core::string(GetInternalCallListName(index)));
-    }
+    for (int32_t index = 0; index < GetInternalCallListCount(); ++index)
+        EXPECT_FALSE(IsInternalCallListStub(index)) << GetInternalCallListName(index);
 }
 
 TEST(ClassListTest, RowsPerModuleFirstAndLast)

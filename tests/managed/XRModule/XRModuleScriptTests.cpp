@@ -179,6 +179,15 @@ TEST_F(XRModuleScriptTest, NativeDescriptorsGetTheirPointerThroughTheInterfaceAn
     EXPECT_EQ(Internal_SubsystemDescriptors::s_IntegratedSubsystemDescriptors->get_Count(), 0);
 }
 
+TEST_F(XRModuleScriptTest, InitializingAnObjectThatIsNoDescriptorRaisesInvalidCastAndListsNothing)
+{
+    int native = 0;
+    void* pointer = &native;
+    EXPECT_EQ(Call(Registry("Internal_SubsystemDescriptors"), "Internal_InitializeManagedDescriptor", {&pointer, m_Listener}),
+              "InvalidCastException");
+    EXPECT_EQ(Internal_SubsystemDescriptors::s_IntegratedSubsystemDescriptors->get_Count(), 0);
+}
+
 TEST_F(XRModuleScriptTest, InstancesTakeTheNativeHandleAndAreDetachedByPointerOrAllAtOnce)
 {
     NativeInstance shared, other;

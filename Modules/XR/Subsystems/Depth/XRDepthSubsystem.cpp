@@ -1,6 +1,7 @@
 #include "Modules/XR/Subsystems/Depth/XRDepthSubsystem.h"
 #include <cstring>
 #include "Modules/XR/Subsystems/XRKindEvents.h"
+#include "Modules/XR/Subsystems/XRProviderRules.h"
 #include "Modules/XR/Subsystems/XRSubsystemKinds.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/PluginInterface/PluginInterfaceGUIDs.h"
@@ -77,15 +78,8 @@ void XRDepthSubsystem::Shutdown()
 
 int32_t XRDepthSubsystem::RegisterDepthProvider(const QuarnXRDepthProvider* provider)
 {
-    if (!provider)
-        return kXRInvalidArguments;
-    if (!provider->GetPointCloud)
-    {
-        m_Provider = kDepthDefaults;
-        return kXRInvalidArguments;
-    }
-    m_Provider = *provider;
-    return kXRSuccess;
+    const void* defaults[] = {reinterpret_cast<const void*>(kDepthDefaults.GetPointCloud)};
+    return ApplyXRProviderRule(XRProviderRule::kSingle, this, provider, &m_Provider, defaults, 1);
 }
 
 void XRDepthSubsystem::ScheduleUpdate()

@@ -8,6 +8,7 @@
 // Main thread only.
 #include <cstdint>
 #include "Modules/XR/Subsystems/Input/XRInputDeviceRegistry.h"
+#include "Runtime/Modules/VRInputRecords.h"
 #include "Runtime/Scripting/ScriptingTypes_Kavex.h"
 
 enum XRNode : int32_t
@@ -114,17 +115,6 @@ private:
     bool m_LookedUp = false;
     dynamic_array<XRInputTrackingNode> m_Nodes;
     dynamic_array<XRInputTrackingEvent> m_Pending;
-};
-
-// What the facade needs of the legacy VR tracking (the VR device layer's input).
-class IXRInputBackupTrackingProvider
-{
-public:
-    virtual Vector3f GetNodeLocalPosition(int32_t node) = 0;
-    virtual Quaternionf GetNodeLocalRotation(int32_t node) = 0;
-
-protected:
-    ~IXRInputBackupTrackingProvider() = default;
 };
 
 class XRInputTrackingFacade

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstring>
 #include "Modules/XR/Subsystems/XRKindEvents.h"
+#include "Modules/XR/Subsystems/XRProviderRules.h"
 #include "Modules/XR/Subsystems/XRSubsystemKinds.h"
 #include "Runtime/Containers/hash_set.h"
 #include "Runtime/Input/TimeManager.h"
@@ -116,15 +117,8 @@ void XRPlaneSubsystem::Shutdown()
 
 int32_t XRPlaneSubsystem::RegisterPlaneProvider(const QuarnXRPlaneProvider* provider)
 {
-    if (!provider)
-        return kXRInvalidArguments;
-    if (!provider->UpdatePlanes)
-    {
-        m_Provider = kPlaneDefaults;
-        return kXRInvalidArguments;
-    }
-    m_Provider = *provider;
-    return kXRSuccess;
+    const void* defaults[] = {reinterpret_cast<const void*>(kPlaneDefaults.UpdatePlanes)};
+    return ApplyXRProviderRule(XRProviderRule::kSingle, this, provider, &m_Provider, defaults, 1);
 }
 
 void XRPlaneSubsystem::ScheduleUpdate()

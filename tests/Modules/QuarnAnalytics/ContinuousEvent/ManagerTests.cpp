@@ -158,11 +158,20 @@ TEST_F(ContinuousEventManagerTest, ClearFlushesOnceWhenStartedAndEmptiesEveryTab
 {
     RegisterFactory("col", &Seven);
     Events().ConfigureEvent(core::string("perf.a.v1"), true, Config("col", 0.0f, 100.0f));
+    DestroyProfilerManager();
+    Events().ConfigureEvent(core::string("perf.parked.v1"), true, Config("col_unknown", 1.0f, 10.0f));
+    CreateProfilerManager();
+    ASSERT_NE(GetProfilerManager()->CreateMarker("Test.ContinuousEventClearMarker", kProfilerCategoryScripts, 0), nullptr);
+    Events().ConfigureEvent(core::string("perf.marker.v1"), true, Config("Test.ContinuousEventClearMarker", 100.0f, 100.0f));
+    ASSERT_EQ(Events().GetPendingConfigCount(), 1u);
+    ASSERT_EQ(Events().GetMarkerRecordCount(), 1u);
     Events().Update(0.1f);
     Events().MarkStarted();
     Events().Clear();
     EXPECT_EQ(m_Service->PendingTypes(), std::vector<std::string>{"perf.a.v1"});
     EXPECT_EQ(Events().GetEventCount(), 0u);
+    EXPECT_EQ(Events().GetPendingConfigCount(), 0u);
+    EXPECT_EQ(Events().GetMarkerRecordCount(), 0u);
     Events().Clear();
     EXPECT_EQ(m_Service->PendingTypes().size(), 1u);
     // The factories went too.

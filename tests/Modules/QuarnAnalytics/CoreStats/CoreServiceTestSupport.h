@@ -27,6 +27,7 @@ using namespace QuarnEngine::Analytics;
 // The pending list is where events wait while no dispatcher service runs.
 struct TestAnalytics : QuarnAnalytics
 {
+    ~TestAnalytics() override { Shutdown(); }
     std::vector<std::string> PendingTypes()
     {
         std::vector<std::string> types;
@@ -45,12 +46,12 @@ struct TestAnalytics : QuarnAnalytics
     void SetAppliedForTests(bool applied) { m_Applied.store(applied); }
     // Every event the service queues, by name, with its JSON text. Without
     // forwarding nothing reaches the producer, so nothing is uploaded.
-    uint32_t QueueEvent(BaseAnalyticsEvent& event, bool deliverNow) override
+    uint32_t QueueEvent(BaseAnalyticsEvent& event, bool deliverNow, uint32_t ownVersion = 0) override
     {
         core::string json;
-        WriteEventJson(event, json, 1, "analytics");
+        WriteEventJson(event, json, ownVersion != 0 ? ownVersion : 1, "analytics");
         queued.push_back(std::string(event.GetName().c_str()) + " " + json.c_str());
-        return forward ? QuarnAnalytics::QueueEvent(event, deliverNow) : 0;
+        return forward ? QuarnAnalytics::QueueEvent(event, deliverNow, ownVersion) : 0;
     }
     bool forward = true;
 
@@ -76,6 +77,7 @@ struct TestAnalytics : QuarnAnalytics
             job(*this);
     }
     std::string RequestBody() const { return m_RequestBody.c_str(); }
+    void PostConfigRequestAgain() { PostConfigRequest(); }
     std::mutex jobsMutex;
     std::vector<void (*)(BaseQuarnAnalytics&)> jobs;
     std::vector<std::string> QueuedNames() const

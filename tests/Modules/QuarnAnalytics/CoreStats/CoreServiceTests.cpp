@@ -6,7 +6,11 @@
 #include <thread>
 #include <string>
 #include <vector>
+#include "Classes/QuarnWebRequestDelegate.h"
 #include "Modules/QuarnAnalytics/CoreStats/AnalyticsSessionService.h"
+#include "Modules/QuarnWebRequest/Public/QuarnWebRequestManager.h"
+#include "Modules/QuarnWebRequest/Public/QuarnWebRequest.h"
+#include "Modules/QuarnWebRequest/Public/WebRequestShell.h"
 #include "Runtime/BaseClasses/BuildSettings.h"
 #include "Runtime/Misc/PlayerPrefs.h"
 #include "Runtime/Misc/PlayerSettings.h"
@@ -14,6 +18,8 @@
 #include "PlatformDependent/iPhonePlayer/AdvertisingIdentifier.h"
 #include "tests/Modules/QuarnAnalytics/CoreStats/CoreServiceTestSupport.h"
 #include "tests/PlatformDependent/iPhonePlayer/ScopedPreferencesFolder.h"
+#include "tests/Platform/Kavex/KavexTestDomain.h"
+#include "tests/Support/LoopbackHTTPServer.h"
 
 namespace CoreServiceTests
 {
@@ -395,6 +401,63 @@ TEST_F(CoreServiceTest, ConfigurationCycleReadsTheCacheRequestsAndAppliesTheConn
     EXPECT_EQ(m_Service->GetAnalyticsConfig().events.customEvent.maxNumOfItems, 2u);
     m_Service->UnregisterCallbacks();
     EXPECT_EQ(m_Service->GetPrefsListener().GetStore(), nullptr);
+}
+
+// The request over the real web request path to a loopback server: the
+// configured URL, then "config_end_point" from the answer; the answer's ETag
+// becomes "config_etag".
+TEST_F(CoreServiceTest, ConfigRequestPostsTheHeaderLineWithItsHeadersAndKeepsTheAnswersETag)
+{
+    ASSERT_NE(EnsureKavexTestDomain(), nullptr);
+    std::string secondUrl;
+    LoopbackHTTPServer server([&secondUrl](const std::string&) {
+        const std::string body = "{\"connect\":{\"config_end_point\":\"" + secondUrl + "\"}}";
+        return LoopbackAnswer{LoopbackHTTPServer::Response(200, "OK", body, "ETag: \"e7\"\r\n")};
+    });
+    // The real web request path, taken down again (service first) whatever the outcome.
+    struct RealWebRequests
+    {
+        explicit RealWebRequests(TestAnalytics*& service) : service(service)
+        {
+            GetQuarnWebRequestManager().Initialize();
+            SetWebRequestTransportFactoryForTests(nullptr);
+            InstallWebRequestShellFunctions();
+        }
+        ~RealWebRequests()
+        {
+            delete service;
+            service = nullptr;
+            SetWebRequestShellFunctions(nullptr);
+            if (!wasInitialized)
+                GetQuarnWebRequestManager().Shutdown();
+        }
+        TestAnalytics*& service;
+        const bool wasInitialized = GetQuarnWebRequestManager().IsInitialized();
+    } web(m_Service);
+    secondUrl = server.Url("/second");
+    UseTestModeSettings();
+    m_Settings->m_ConfigUrl = server.Url("/config").c_str();
+    m_Service->forward = false;
+    m_Service->RegisterCallbacks();
+    StartRunningServiceKeeping();
+
+    std::vector<std::string> requests = server.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].rfind("POST /config HTTP/1.1\r\n", 0), 0u) << requests[0];
+    EXPECT_EQ(LoopbackHTTPServer::HeaderOf(requests[0], "Accept"), "*/*");
+    EXPECT_EQ(LoopbackHTTPServer::HeaderOf(requests[0], "Content-Type"), "application/json");
+    EXPECT_EQ(LoopbackHTTPServer::BodyOf(requests[0]), m_Service->RequestBody());
+    EXPECT_EQ(m_Service->GetPersistentValues().configEtag, core::string("\"e7\""));
+    EXPECT_EQ(m_Service->GetConnectConfig().configEndPoint, core::string(secondUrl.c_str()));
+
+    m_Service->PostConfigRequestAgain();
+    for (int i = 0; i < 500 && server.Requests().size() < 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    requests = server.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].rfind("POST /second HTTP/1.1\r\n", 0), 0u) << requests[1];
+    EXPECT_EQ(LoopbackHTTPServer::HeaderOf(requests[1], "If-None-Match"), ""); // no request carries the ETag back
+    m_Service->UnregisterCallbacks();
 }
 
 TEST_F(CoreServiceTest, WithoutStartUpInitialisationNoRequestIsMadeAndTheServiceWaits)
