@@ -61,7 +61,7 @@ void InProcessClient::ConnectInProcess(bool postConnectMessage)
     connection->m_ConnectionId = m_LocalServer->AttachLocalClient(this);
     m_State = int32_t(ClientState::Connected);
     SetClientsActive(true);
-    ClientObjectScene::InstallClientHandlers(this, true);
+    RegisterCoreHandlers(true);
     if (postConnectMessage)
         PostInternalMessage(kConnectType);
     m_Connected = true;

@@ -1,7 +1,9 @@
 #include "tests/managed/networking/NetworkingTestSupport.h"
+#include <algorithm>
 #include <chrono>
 #include <thread>
 #include "Modules/PYLN/PYLNNetworkError.h"
+#include "managed/PYLNModule/PYLNModuleTypes.h"
 #include "managed/networking/ChannelQueue.h"
 #include "managed/networking/TransportLayer.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
@@ -28,6 +30,11 @@ std::vector<SentPacket> RecordingTransport::sent;
 uint8_t RecordingTransport::sendError = 0;
 int32_t RecordingTransport::disconnects = 0;
 std::vector<std::string> RecordingTransport::calls;
+std::vector<QueuedEvent> RecordingTransport::events;
+int32_t RecordingTransport::receives = 0;
+int32_t RecordingTransport::nextHostId = 1;
+int32_t RecordingTransport::endPointConnectionId = 7;
+bool RecordingTransport::endPointConnectRaises = false;
 
 namespace
 {
@@ -52,6 +59,55 @@ Net::TransportLayerOperations RecordingOperations()
         RecordingTransport::calls.push_back("remove " + std::to_string(host));
         return true;
     };
+    operations.AddHost = [](Net::TransportLayer*, Net::HostTopology*, int32_t port, KavexString*) {
+        RecordingTransport::calls.push_back("host " + std::to_string(port));
+        return RecordingTransport::nextHostId++;
+    };
+    operations.AddSimulatedHost = [](Net::TransportLayer*, Net::HostTopology*, int32_t minimum, int32_t maximum, int32_t port) {
+        RecordingTransport::calls.push_back("simulated host " + std::to_string(minimum) + " " + std::to_string(maximum) + " " +
+                                            std::to_string(port));
+        return RecordingTransport::nextHostId++;
+    };
+    operations.Connect = [](Net::TransportLayer*, int32_t, KavexString* address, int32_t port, int32_t, uint8_t& error) {
+        RecordingTransport::calls.push_back("connect " + CorlibStringToUTF8(address) + ":" + std::to_string(port));
+        error = 0;
+        return 1;
+    };
+    operations.ConnectWithSimulator = [](Net::TransportLayer*, int32_t, KavexString*, int32_t, int32_t, uint8_t& error,
+                                         Net::ConnectionSimulatorConfig* simulator) {
+        RecordingTransport::calls.push_back("simulated connect " + std::to_string(simulator->m_OutMinDelay) + " " +
+                                            std::to_string(simulator->m_OutAvgDelay) + " " + std::to_string(simulator->m_InMinDelay) + " " +
+                                            std::to_string(simulator->m_InAvgDelay));
+        error = 0;
+        return 1;
+    };
+    operations.EndPointUsesPlatformProtocols = [](Net::TransportLayer*, System::Net::EndPoint*) { return false; };
+    operations.ConnectEndPoint = [](Net::TransportLayer*, int32_t, System::Net::EndPoint*, int32_t, uint8_t& error) {
+        if (RecordingTransport::endPointConnectRaises)
+            CorlibRaise("InvalidOperationException", "end point refused");
+        error = RecordingTransport::endPointConnectionId == 0 ? 3 : 0;
+        return RecordingTransport::endPointConnectionId;
+    };
+    operations.ReceiveFromHost = [](Net::TransportLayer*, int32_t, int32_t& connection, int32_t& channel, Net::ByteArray* buffer, int32_t size,
+                                    int32_t& received, uint8_t& error) {
+        ++RecordingTransport::receives;
+        auto& events = RecordingTransport::events;
+        if (events.empty())
+        {
+            error = 0;
+            received = 0;
+            return int32_t(NetworkEventType::NoEvent);
+        }
+        const QueuedEvent next = events.front();
+        events.erase(events.begin());
+        connection = next.connection;
+        channel = next.channel;
+        error = next.error;
+        received = int32_t(std::min(next.bytes.size(), size_t(size)));
+        if (received > 0)
+            memcpy(buffer->Data(), next.bytes.data(), size_t(received));
+        return next.event;
+    };
     return operations;
 }
 const Net::TransportLayerOperations kRecording = RecordingOperations();
@@ -63,6 +119,11 @@ void RecordingTransport::Install()
     sendError = 0;
     disconnects = 0;
     calls.clear();
+    events.clear();
+    receives = 0;
+    nextHostId = 1;
+    endPointConnectionId = 7;
+    endPointConnectRaises = false;
     auto* layer = static_cast<Net::TransportLayer*>(KavexObjectNew(gKavexClassSlot<Net::DefaultTransportLayer>));
     layer->m_Operations = &kRecording;
     Net::NetworkManager::set_transport(layer);
