@@ -1,5 +1,6 @@
 // QuarnEngine.Networking.ClientObjectScene: players, readiness and the
 // registration of the client's objects.
+#include "managed/networking/DictionaryDescription.h"
 #include "managed/networking/ClientObjectScene.h"
 #include "managed/CoreModule/CoreModuleTypes.h"
 #include "managed/SharedInternals/InternalCallSite.h"
@@ -367,14 +368,7 @@ void ClientObjectScene::Shutdown()
 }
 
 KX_CLASS(kCorlibImage, "System.Collections.Generic", "Dictionary`2", SceneObjectTable, KavexObject)
-    kx.Flags(kKavexClassPublic);
-    kx.Field("m_Keys", &Self::m_Keys, kKavexFieldPrivate);
-    kx.Field("m_Values", &Self::m_Values, kKavexFieldPrivate);
-    kx.Field("m_Count", &Self::m_Count, kKavexFieldPrivate);
-    kx.Field("m_Version", &Self::m_Version, kKavexFieldPrivate);
-    kx.Field("m_Buckets", &Self::m_Buckets, kKavexFieldPrivate);
-    kx.InflatedFrom<System::Collections::Generic::Dictionary<System::Collections::Generic::GenericParameter*,
-                                                         System::Collections::Generic::GenericParameter*>>();
+    DescribeDictionary(kx);
 KX_END()
 
 KX_CLASS(kNetworkingImage, "QuarnEngine.Networking", "ClientObjectScene", ClientObjectScene, KavexObject)

@@ -35,9 +35,14 @@ int32_t RecordingTransport::receives = 0;
 int32_t RecordingTransport::nextHostId = 1;
 int32_t RecordingTransport::endPointConnectionId = 7;
 bool RecordingTransport::endPointConnectRaises = false;
+bool RecordingTransport::started = false;
+std::vector<RecordingTransport::HeardBroadcast> RecordingTransport::broadcasts;
 
 namespace
 {
+// The broadcast of the last broadcast event handed out.
+RecordingTransport::HeardBroadcast gCurrentBroadcast;
+
 Net::TransportLayerOperations RecordingOperations()
 {
     Net::TransportLayerOperations operations{};
@@ -53,7 +58,36 @@ Net::TransportLayerOperations RecordingOperations()
         error = 0;
         return true;
     };
-    operations.Init = [](Net::TransportLayer*) { RecordingTransport::calls.push_back("init"); };
+    operations.Init = [](Net::TransportLayer*) {
+        RecordingTransport::calls.push_back("init");
+        RecordingTransport::started = true;
+    };
+    operations.IsStarted = [](Net::TransportLayer*) { return RecordingTransport::started; };
+    operations.SetBroadcastCredentials = [](Net::TransportLayer*, int32_t host, int32_t key, int32_t version, int32_t subversion, uint8_t& error) {
+        RecordingTransport::calls.push_back("credentials " + std::to_string(host) + " " + std::to_string(key) + " " + std::to_string(version) +
+                                            " " + std::to_string(subversion));
+        error = 0;
+    };
+    operations.StartBroadcastDiscovery = [](Net::TransportLayer*, int32_t host, int32_t port, int32_t, int32_t, int32_t, Net::ByteArray*,
+                                            int32_t size, int32_t interval, uint8_t& error) {
+        RecordingTransport::calls.push_back("broadcast " + std::to_string(host) + " " + std::to_string(port) + " " + std::to_string(size) + " " +
+                                            std::to_string(interval));
+        error = size > RecordingTransport::kMaxBroadcastSize ? 7 : 0;
+        return error == 0;
+    };
+    operations.StopBroadcastDiscovery = [](Net::TransportLayer*) { RecordingTransport::calls.push_back("stop broadcast"); };
+    operations.GetBroadcastConnectionMessage = [](Net::TransportLayer*, int32_t, Net::ByteArray* buffer, int32_t bufferSize, int32_t& received,
+                                                  uint8_t& error) {
+        const RecordingTransport::HeardBroadcast& next = gCurrentBroadcast;
+        received = next.size >= 0 ? next.size : int32_t(next.payload.size());
+        error = next.error;
+        memcpy(buffer->Data(), next.payload.data(), std::min(next.payload.size(), size_t(bufferSize)));
+    };
+    operations.GetBroadcastConnectionInfo = [](Net::TransportLayer*, int32_t, KavexString*& address, int32_t& port, uint8_t& error) {
+        address = KavexStringNew(gCurrentBroadcast.address.c_str());
+        port = 47777;
+        error = 0;
+    };
     operations.Shutdown = [](Net::TransportLayer*) { RecordingTransport::calls.push_back("shutdown"); };
     operations.RemoveHost = [](Net::TransportLayer*, int32_t host) {
         RecordingTransport::calls.push_back("remove " + std::to_string(host));
@@ -100,6 +134,11 @@ Net::TransportLayerOperations RecordingOperations()
         }
         const QueuedEvent next = events.front();
         events.erase(events.begin());
+        if (next.event == int32_t(NetworkEventType::BroadcastEvent) && !RecordingTransport::broadcasts.empty())
+        {
+            gCurrentBroadcast = RecordingTransport::broadcasts.front();
+            RecordingTransport::broadcasts.erase(RecordingTransport::broadcasts.begin());
+        }
         connection = next.connection;
         channel = next.channel;
         error = next.error;
@@ -124,6 +163,8 @@ void RecordingTransport::Install()
     nextHostId = 1;
     endPointConnectionId = 7;
     endPointConnectRaises = false;
+    started = false;
+    broadcasts.clear();
     auto* layer = static_cast<Net::TransportLayer*>(KavexObjectNew(gKavexClassSlot<Net::DefaultTransportLayer>));
     layer->m_Operations = &kRecording;
     Net::NetworkManager::set_transport(layer);

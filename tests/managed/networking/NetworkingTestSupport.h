@@ -69,6 +69,20 @@ struct RecordingTransport
     // The end-point connect's answer, or that it raises.
     static int32_t endPointConnectionId;
     static bool endPointConnectRaises;
+    // Whether the transport reports itself started.
+    static bool started;
+    // What GetBroadcastConnectionMessage and Info answer, one per broadcast
+    // event, first to last.
+    struct HeardBroadcast
+    {
+        std::string address;
+        std::vector<uint8_t> payload;
+        uint8_t error = 0;
+        int32_t size = -1; // the payload's size when -1
+    };
+    static std::vector<HeardBroadcast> broadcasts;
+    // Broadcast payloads longer than this are refused with MessageTooLong.
+    static constexpr int32_t kMaxBroadcastSize = 1400;
     // Makes it the active transport, cleared.
     static void Install();
     static void Remove();
