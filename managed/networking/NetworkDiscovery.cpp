@@ -299,6 +299,9 @@ void NetworkDiscovery::OnBroadcastHeard(KavexString* fromAddress, KavexString* d
 void NetworkDiscovery::OnDestroy()
 {
     TransportLayer* layer = NetworkManager::transport();
+    // At exit the transport may have shut down first; its hosts are gone then.
+    if (!layer->Operations().IsStarted(layer))
+        return;
     if (m_AsServer && m_Running && m_HostId != -1)
     {
         layer->Operations().StopBroadcastDiscovery(layer);
