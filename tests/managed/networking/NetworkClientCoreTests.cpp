@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include "managed/PYLNModule/MatchmakerTypes.h"
 #include "managed/PYLNModule/PYLNModuleTypes.h"
 #include "managed/corlib/CorlibNet.h"
 #include "managed/networking/HostNameLookup.h"
@@ -382,5 +383,60 @@ TEST_F(NetworkClientCoreTest, AnIPEndPointConnectsByItsAddressText)
     EXPECT_EQ(client->m_State, int32_t(Net::ClientState::NameResolved));
     EXPECT_EQ(Address(client), "127.0.0.1");
     EXPECT_EQ(client->get_remotePort(), 7000);
+}
+TEST_F(NetworkClientCoreTest, SwitchingHostDropsTheOldConnectionAndConnectsOnANewHost)
+{
+    Net::NetworkClientCore* idle = Net::NetworkClientCore::New();
+    ScopedLogCapture capture;
+    EXPECT_FALSE(idle->SwitchToHost(KavexStringNew("127.0.0.1"), 9000));
+    EXPECT_EQ(capture.CountContaining("not active"), 1u);
+
+    Net::NetworkClientCore* client = StartedClient();
+    EXPECT_FALSE(idle->SwitchToHost(KavexStringNew("127.0.0.1"), 9000));
+    EXPECT_EQ(capture.CountContaining("without a connection"), 1u);
+    Net::PeerConnection* old = client->get_peer();
+    RecordingTransport::calls.clear();
+    ASSERT_TRUE(client->SwitchToHost(KavexStringNew("localhost"), 9000));
+    EXPECT_EQ(RecordingTransport::disconnects, 1);
+    EXPECT_EQ(client->get_hostId(), 2);
+    EXPECT_EQ(client->m_State, int32_t(Net::ClientState::NameResolved));
+    client->PollNetwork();
+    EXPECT_EQ(RecordingTransport::calls, (std::vector<std::string>{"host 0", "connect 127.0.0.1:9000"}));
+    EXPECT_NE(client->get_peer(), old);
+    // No IPv6 shortcut when switching: a literal is looked up.
+    Net::NetworkClientCore* other = StartedClient();
+    ASSERT_TRUE(other->SwitchToHost(KavexStringNew("fe80::1"), 9000));
+    EXPECT_EQ(other->m_State, int32_t(Net::ClientState::ResolvingName));
+}
+
+TEST_F(NetworkClientCoreTest, ARelayConnectMakesItsConnectionAndLogsAnErrorEvenWhenErrorsAreFiltered)
+{
+    auto* info = static_cast<Net::MatchConnectionInfo*>(KavexObjectNew(gKavexClassSlot<Net::MatchConnectionInfo>));
+    info->address = KavexStringNew("203.0.113.5");
+    info->port = 9100;
+    info->networkId = 77;
+    info->nodeId = 4;
+    RecordingTransport::relayError = 4;
+    Net::LogFilter::set_currentLogLevel(5);
+    Net::NetworkClientCore* client = Net::NetworkClientCore::New();
+    ScopedLogCapture capture;
+    client->ConnectThroughRelay(info);
+    EXPECT_EQ(RecordingTransport::calls.back(), "relay 203.0.113.5:9100 slot 0 network 77 node 4");
+    EXPECT_EQ(client->m_State, int32_t(Net::ClientState::Connecting));
+    ASSERT_NE(client->get_peer(), nullptr);
+    EXPECT_EQ(CorlibStringToUTF8(client->get_peer()->m_Address), "203.0.113.5");
+    EXPECT_EQ(client->get_peer()->m_ConnectionId, 3);
+    EXPECT_EQ(capture.CountContaining("error 4"), 1u);
+}
+
+TEST_F(NetworkClientCoreTest, AClientOverAnExistingConnectionIsConnectedWithTheCoreHandlers)
+{
+    Net::PeerConnection* connection = Net::PeerConnection::New(1, 5);
+    Net::NetworkClientCore* client = Net::NetworkClientCore::New(connection);
+    EXPECT_TRUE(client->get_connected());
+    EXPECT_TRUE(Net::NetworkClientCore::clientsActive());
+    EXPECT_EQ(connection->m_HandlerTable, client->m_Handlers);
+    for (int16_t type : {14, 17})
+        EXPECT_TRUE(client->m_Handlers->Contains(type)) << type;
 }
 } // namespace NetworkingTests

@@ -36,6 +36,7 @@ int32_t RecordingTransport::nextHostId = 1;
 int32_t RecordingTransport::endPointConnectionId = 7;
 bool RecordingTransport::endPointConnectRaises = false;
 bool RecordingTransport::started = false;
+uint8_t RecordingTransport::relayError = 0;
 std::vector<RecordingTransport::HeardBroadcast> RecordingTransport::broadcasts;
 
 namespace
@@ -115,6 +116,13 @@ Net::TransportLayerOperations RecordingOperations()
         error = 0;
         return 1;
     };
+    operations.ConnectToNetworkPeer = [](Net::TransportLayer*, int32_t, KavexString* address, int32_t port, int32_t, int32_t relaySlot,
+                                         uint64_t network, uint64_t, uint16_t node, uint8_t& error) {
+        RecordingTransport::calls.push_back("relay " + CorlibStringToUTF8(address) + ":" + std::to_string(port) + " slot " +
+                                            std::to_string(relaySlot) + " network " + std::to_string(network) + " node " + std::to_string(node));
+        error = RecordingTransport::relayError;
+        return 3;
+    };
     operations.EndPointUsesPlatformProtocols = [](Net::TransportLayer*, System::Net::EndPoint*) { return false; };
     operations.ConnectEndPoint = [](Net::TransportLayer*, int32_t, System::Net::EndPoint*, int32_t, uint8_t& error) {
         if (RecordingTransport::endPointConnectRaises)
@@ -164,6 +172,7 @@ void RecordingTransport::Install()
     endPointConnectionId = 7;
     endPointConnectRaises = false;
     started = false;
+    relayError = 0;
     broadcasts.clear();
     auto* layer = static_cast<Net::TransportLayer*>(KavexObjectNew(gKavexClassSlot<Net::DefaultTransportLayer>));
     layer->m_Operations = &kRecording;

@@ -71,6 +71,8 @@ struct RecordingTransport
     static bool endPointConnectRaises;
     // Whether the transport reports itself started.
     static bool started;
+    // The error a relay connect reports.
+    static uint8_t relayError;
     // What GetBroadcastConnectionMessage and Info answer, one per broadcast
     // event, first to last.
     struct HeardBroadcast
