@@ -29,7 +29,6 @@ ByteArray* NewBytes(uint32_t length)
 }
 
 float (*gRealtime)() = &QuarnEngine::TimeRealtimeSinceStartup;
-uint32_t gTransportHandle = 0;
 
 struct OutgoingPacket
 {
@@ -68,27 +67,6 @@ struct ChannelQueueState
     std::deque<OutgoingPacket> pending;
 };
 } // namespace QuarnEngine::Networking
-
-// ---- NetworkManager (the active transport)
-
-TransportLayer* NetworkManager::transport()
-{
-    if (!gTransportHandle)
-        set_transport(CreateDefaultTransport());
-    return static_cast<TransportLayer*>(KavexGCHandleGetTarget(gTransportHandle));
-}
-
-void NetworkManager::set_transport(TransportLayer* layer)
-{
-    if (gTransportHandle)
-        KavexGCHandleFree(gTransportHandle);
-    gTransportHandle = layer ? KavexGCHandleNew(layer, false) : 0;
-}
-
-TransportLayer* NetworkManager::CreateDefaultTransport()
-{
-    return DefaultTransportLayer::New();
-}
 
 // ---- ChannelQueue
 
@@ -423,11 +401,6 @@ struct ChannelQueueMembers : ChannelQueue
     void Finalize() { Dispose(); }
 };
 } // namespace
-
-KX_CLASS(kNetworkingImage, "QuarnEngine.Networking", "NetworkManager", NetworkManager, KavexObject)
-    KX_STATIC(transport)
-    KX_STATIC(set_transport)
-KX_END()
 
 KX_CLASS(kNetworkingImage, "QuarnEngine.Networking", "ChannelQueue", ChannelQueue, KavexObject)
     kx.Field("m_Connection", &Self::m_Connection, kKavexFieldPrivate);

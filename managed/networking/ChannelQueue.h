@@ -1,23 +1,13 @@
 #pragma once
-// The per-channel send queue of a connection, and the network manager's
-// seed holding the active transport.
+// The per-channel send queue of a connection.
 #include <cstdint>
+#include "managed/networking/NetworkManager.h"
 #include "managed/networking/NetworkingTypes.h"
 
 namespace QuarnEngine::Networking
 {
 struct TransportLayer;
 struct PeerConnection;
-
-// Holds the active transport; the default layer is made on first use.
-struct NetworkManager : KavexObject
-{
-    static TransportLayer* transport();
-    static void set_transport(TransportLayer* layer);
-    static TransportLayer* CreateDefaultTransport();
-    // Scene loads are polled here once that part of the manager exists.
-    static void PollSceneLoad() {}
-};
 
 struct ChannelQueueState;
 

@@ -3,6 +3,8 @@
 #include <vector>
 #include "managed/SharedInternals/InternalCallSite.h"
 #include "managed/corlib/CorlibEncoding.h"
+#include "managed/networking/NetworkClientCore.h"
+#include "managed/networking/NetworkFrameUpdater.h"
 #include "managed/networking/NetworkIdentity.h"
 #include "managed/networking/PeerConnection.h"
 #include "Platform/Kavex/KavexApi.h"
@@ -357,7 +359,7 @@ void NetworkIdentity::StartOnServer(bool allowNonZeroId)
     NetworkLogDeveloper("OnStartServer " + ObjectText(this) + " GUID:" + m_ObjectId.Text());
     ServerCore().registerObject(m_ObjectId.Value(), gameObject());
     FanOut(Behaviours(), BehaviourOperation::OnServerSideStart);
-    if (ClientSide().clientsActive() && ServerCore().localClientActive())
+    if (NetworkClientCore::clientsActive() && ServerCore().localClientActive())
     {
         ClientSide().registerObject(m_ObjectId.Value(), gameObject());
         StartOnClient();
@@ -684,7 +686,7 @@ void NetworkIdentity::SendDirtyState()
 void NetworkIdentity::StaticUpdate()
 {
     ServerCore().update();
-    ClientSide().pollAllClients();
+    NetworkClientCore::PollAllClients();
     NetworkManager::PollSceneLoad();
 }
 
@@ -736,5 +738,6 @@ KX_CLASS(kNetworkingImage, "QuarnEngine.Networking", "NetworkIdentity", NetworkI
     KX_METHOD(OnDestroy)
     KX_METHOD(SendDirtyState)
     KX_STATIC(StaticUpdate)
+    KX_STATIC(CreateStaticUpdater)
     kx.Method<&NetworkIdentityMembers::Observers>("get_observers");
 KX_END()

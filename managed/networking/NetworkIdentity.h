@@ -11,6 +11,7 @@
 
 namespace QuarnEngine::Networking
 {
+struct NetworkFrameUpdater;
 using BehaviourArray = KavexArrayOf<NetworkedBehaviour*>;
 
 // (connection, identity, authority): a client's authority over an object changed.
@@ -109,6 +110,9 @@ struct NetworkIdentity : KavexBehaviour
     void SendDirtyState();
     // The server core's update, every client's pump and the manager's scene-load poll.
     static void StaticUpdate();
+    // A new hidden game object whose updater component runs StaticUpdate
+    // once per frame.
+    static NetworkFrameUpdater* CreateStaticUpdater();
 
     // The behaviours of the game object, found on first need.
     BehaviourArray* Behaviours();

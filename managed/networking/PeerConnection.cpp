@@ -9,6 +9,7 @@
 #include "managed/corlib/CorlibListDescription.h"
 #include "managed/corlib/CorlibTypes.h"
 #include "managed/CoreModule/CoreGetComponent.h"
+#include "managed/networking/DictionaryDescription.h"
 #include "managed/networking/ClientObjectScene.h"
 #include "managed/networking/NetworkIdentity.h"
 #include "managed/networking/PeerConnection.h"
@@ -634,14 +635,7 @@ KX_CLASS(kCorlibImage, "System.Collections.Generic", "List`1", List<PlayerSlot*>
 KX_END()
 
 KX_CLASS(kCorlibImage, "System.Collections.Generic", "Dictionary`2", MessageTypeStatsMap, KavexObject)
-    kx.Flags(kKavexClassPublic);
-    kx.Field("m_Keys", &Self::m_Keys, kKavexFieldPrivate);
-    kx.Field("m_Values", &Self::m_Values, kKavexFieldPrivate);
-    kx.Field("m_Count", &Self::m_Count, kKavexFieldPrivate);
-    kx.Field("m_Version", &Self::m_Version, kKavexFieldPrivate);
-    kx.Field("m_Buckets", &Self::m_Buckets, kKavexFieldPrivate);
-    kx.InflatedFrom<System::Collections::Generic::Dictionary<System::Collections::Generic::GenericParameter*,
-                                                         System::Collections::Generic::GenericParameter*>>();
+    DescribeDictionary(kx);
 KX_END()
 
 KX_CLASS(kNetworkingImage, "QuarnEngine.Networking", "MessageTypeStats", MessageTypeStats, KavexObject)

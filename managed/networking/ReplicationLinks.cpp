@@ -28,9 +28,7 @@ ClientSideLink DefaultClientSide()
 {
     ClientSideLink link{};
     link.readyConnection = []() -> PeerConnection* { return nullptr; };
-    link.clientsActive = [] { return false; };
     link.registerObject = [](uint32_t, KavexObject*) {};
-    link.pollAllClients = [] {};
     return link;
 }
 

@@ -42,11 +42,7 @@ struct ClientSideLink
 {
     // The connection of the client that is ready, or null.
     PeerConnection* (*readyConnection)();
-    // Any client runs.
-    bool (*clientsActive)();
     void (*registerObject)(uint32_t objectId, KavexObject* gameObject);
-    // Every client's event pump.
-    void (*pollAllClients)();
 };
 
 // The links in use; the defaults answer "no server" and "no client".

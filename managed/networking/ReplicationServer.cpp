@@ -91,6 +91,14 @@ int32_t ReplicationServer::AttachLocalClient(InProcessClient* client)
     return 0;
 }
 
+void ReplicationServer::DetachLocalClient(PeerConnection* connection)
+{
+    // The server keeps the connection to the client, not the client's own
+    // end: both are dropped.
+    m_LocalConnections->Clear();
+    (void)connection;
+}
+
 PeerConnection* ReplicationServer::LocalConnection() const
 {
     return m_LocalConnections->get_Count() ? m_LocalConnections->get_Item(0) : nullptr;

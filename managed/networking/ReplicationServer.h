@@ -38,6 +38,8 @@ struct ReplicationServer : KavexObject
     // is always logged) when one exists already.
     int32_t AttachLocalClient(InProcessClient* client);
     PeerConnection* LocalConnection() const;
+    // The in-process client's connection leaves; the next one may attach.
+    void DetachLocalClient(PeerConnection* connection);
 
     // Raw message bytes of the in-process client to the handler of their
     // type; false, silently, when there is none or no local connection.

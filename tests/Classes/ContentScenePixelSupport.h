@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -39,10 +40,40 @@ inline std::string GameShaderSource(const std::string& name)
 // The text of one of the game's content sources (game/content/PATH).
 inline std::string GameContentFile(const std::string& path)
 {
-    std::ifstream in(std::filesystem::path(__FILE__).parent_path() / "../../game/content" / path);
+    std::ifstream in(std::filesystem::path(__FILE__).parent_path() / "../../game/content" / path, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// The content sources of a one-level scene drawn with the immediate-mode
+// GUI: the managers, assets and level given, the game's own default
+// resources with their images, and the GUI's and the built-in font's shaders.
+inline std::vector<std::pair<std::string, std::string>> GUISceneSources(const std::string& managers, const std::string& assets,
+                                                                        const std::string& level)
+{
+    static const char* const kManifest = R"({
+    "files": [
+        {"name": "globalgamemanagers", "source": "globalgamemanagers.json", "globalManagers": true},
+        {"name": "globalgamemanagers.assets", "source": "globalgamemanagers.assets.json"},
+        {"name": "level0", "source": "level0.json"},
+        {"name": "quarn default resources", "source": "defaultresources.json", "shaders": [
+            {"id": 92, "source": "shaders/Internal-GUITextureBlit.shader.json"},
+            {"id": 93, "source": "shaders/Internal-GUITextureClip.shader.json"},
+            {"id": 94, "source": "shaders/Internal-GUITextureClipText.shader.json"},
+            {"id": 10101, "source": "shaders/GUI-TextShader.shader.json"}]}
+    ]
+})";
+    std::vector<std::pair<std::string, std::string>> sources = {
+        {"manifest.json", kManifest}, {"globalgamemanagers.json", managers}, {"globalgamemanagers.assets.json", assets}, {"level0.json", level}};
+    const std::string resources = GameContentFile("defaultresources.json");
+    sources.emplace_back("defaultresources.json", resources);
+    const std::regex image("\"image\": \"([^\"]+)\"");
+    for (std::sregex_iterator it(resources.begin(), resources.end(), image), end; it != end; ++it)
+        sources.emplace_back((*it)[1].str(), GameContentFile((*it)[1].str()));
+    for (const char* shader : {"Internal-GUITextureBlit", "Internal-GUITextureClip", "Internal-GUITextureClipText", "GUI-TextShader"})
+        sources.emplace_back(std::string("shaders/") + shader + ".shader.json", GameShaderSource(std::string(shader) + ".shader.json"));
+    return sources;
 }
 
 // The game's built-in font objects (its material, font and glyph texture) as

@@ -22,19 +22,6 @@
 
 namespace
 {
-const char* const kGUIManifest = R"({
-    "files": [
-        {"name": "globalgamemanagers", "source": "globalgamemanagers.json", "globalManagers": true},
-        {"name": "globalgamemanagers.assets", "source": "globalgamemanagers.assets.json"},
-        {"name": "level0", "source": "level0.json"},
-        {"name": "quarn default resources", "source": "defaultresources.json", "shaders": [
-            {"id": 92, "source": "shaders/Internal-GUITextureBlit.shader.json"},
-            {"id": 93, "source": "shaders/Internal-GUITextureClip.shader.json"},
-            {"id": 94, "source": "shaders/Internal-GUITextureClipText.shader.json"},
-            {"id": 10101, "source": "shaders/GUI-TextShader.shader.json"}]}
-    ]
-})";
-
 const char* const kGUIManagers = R"([
     {"id": 1, "class": "PlayerSettings", "fields": {"m_ShowQuarnSplashScreen": false}},
     {"id": 6, "class": "KavexManager", "fields": {
@@ -150,22 +137,10 @@ size_t GlyphPixelsIn(const PNGPicture& picture, const GUIRect& rect)
 class IMGUIPixelTest : public ContentScenePixelTest
 {
 protected:
-    // The scene's sources with the game's own default resources, their
-    // images and the GUI's and the built-in font's shaders.
     static std::vector<std::pair<std::string, std::string>> Sources(const char* managers = kGUIManagers, const char* assets = kGUIAssets,
                                                                     const char* level = kGUILevel)
     {
-        std::vector<std::pair<std::string, std::string>> sources = {
-            {"manifest.json", kGUIManifest}, {"globalgamemanagers.json", managers}, {"globalgamemanagers.assets.json", assets},
-            {"level0.json", level}};
-        const std::string resources = GameContentText("defaultresources.json");
-        sources.emplace_back("defaultresources.json", resources);
-        const std::regex image("\"image\": \"([^\"]+)\"");
-        for (std::sregex_iterator it(resources.begin(), resources.end(), image), end; it != end; ++it)
-            sources.emplace_back((*it)[1].str(), GameContentText((*it)[1].str()));
-        for (const char* shader : {"Internal-GUITextureBlit", "Internal-GUITextureClip", "Internal-GUITextureClipText", "GUI-TextShader"})
-            sources.emplace_back(std::string("shaders/") + shader + ".shader.json", GameShaderSource(std::string(shader) + ".shader.json"));
-        return sources;
+        return GUISceneSources(managers, assets, level);
     }
 };
 

@@ -32,7 +32,7 @@ protected:
 
 std::vector<uint8_t> QueuedBytes(Net::InProcessClient* client, int32_t index)
 {
-    Net::ByteArray* bytes = client->QueuedAt(index)->m_Bytes;
+    Net::ByteArray* bytes = client->QueuedAt(index)->bytes;
     return std::vector<uint8_t>(bytes->Data(), bytes->Data() + bytes->Length());
 }
 
@@ -59,7 +59,7 @@ TEST_F(LocalConnectionsTest, ServerSendsToItsOwnClientQueueWithoutTheTransport)
     const std::vector<uint8_t> framed{2, 0, 44, 0, 0xF1, 0x3C};
     const int32_t channels[] = {0, 1, 3, 2, 1};
     for (int32_t i = 0; i < 5; ++i)
-        EXPECT_EQ(client->QueuedAt(i)->m_ChannelId, channels[i]) << i;
+        EXPECT_EQ(client->QueuedAt(i)->channelId, channels[i]) << i;
     EXPECT_EQ(QueuedBytes(client, 0), framed);
     // The writer's spare capacity is not queued.
     EXPECT_EQ(QueuedBytes(client, 3), (std::vector<uint8_t>{1, 0, 50, 0, 7}));

@@ -41,6 +41,11 @@ void StateBehaviour::ReadState(Net::MessageReader* reader, bool)
     ++m_Reads;
 }
 
+void StateBehaviour::OnLocalVisibilityChanged(bool visible)
+{
+    BehaviourLog().push_back(std::string(visible ? "shown " : "hidden ") + Tag(this));
+}
+
 void StateBehaviour::OnServerSideStart()
 {
     BehaviourLog().push_back("start " + Tag(this));
@@ -138,28 +143,44 @@ Net::NetworkedBehaviour* NetworkObjectsTest::NewWithoutIdentity(const char* name
     return static_cast<Net::NetworkedBehaviour*>(NewScripted(name, false, {"StateBehaviour"})[0]);
 }
 
-std::vector<KavexObject*> NetworkObjectsTest::NewScripted(const char* name, bool withIdentity, std::initializer_list<const char*> behaviours)
+::GameObject* NetworkObjectsTest::NewGameObject(const char* name)
 {
     ::GameObject* gameObject = NewRegisteredObject<::GameObject>();
     gameObject->SetName(name);
     gameObject->AddComponentInternal(NewRegisteredObject<::Transform>());
-    auto add = [&](const char* image, const char* nameSpace, const char* className) {
-        KavexScript* script = NewRegisteredObject<KavexScript>();
-        script->Init(core::string(), core::string(className), core::string(nameSpace), core::string(image));
-        script->AwakeFromLoad(0);
-        RegisterScript(m_Manager->GetScriptList(), script);
-        KavexBehaviour* behaviour = NewRegisteredObject<KavexBehaviour>();
-        gameObject->AddComponentInternal(behaviour);
-        behaviour->SetScript(script);
-        return static_cast<KavexObject*>(behaviour->GetInstance());
-    };
+    return gameObject;
+}
+
+KavexObject* NetworkObjectsTest::AddScript(::GameObject* gameObject, const char* image, const char* nameSpace, const char* className)
+{
+    KavexScript* script = NewRegisteredObject<KavexScript>();
+    script->Init(core::string(), core::string(className), core::string(nameSpace), core::string(image));
+    script->AwakeFromLoad(0);
+    RegisterScript(m_Manager->GetScriptList(), script);
+    KavexBehaviour* behaviour = NewRegisteredObject<KavexBehaviour>();
+    gameObject->AddComponentInternal(behaviour);
+    behaviour->SetScript(script);
+    return static_cast<KavexObject*>(behaviour->GetInstance());
+}
+
+std::vector<KavexObject*> NetworkObjectsTest::NewScripted(const char* name, bool withIdentity, std::initializer_list<const char*> behaviours)
+{
+    ::GameObject* gameObject = NewGameObject(name);
     std::vector<KavexObject*> scripts;
     if (withIdentity)
-        scripts.push_back(add(kNetworkingImage, "QuarnEngine.Networking", "NetworkIdentity"));
+        scripts.push_back(AddScript(gameObject, kNetworkingImage, "QuarnEngine.Networking", "NetworkIdentity"));
     for (const char* className : behaviours)
-        scripts.push_back(add(kNetworkingTestsImage, "NetworkingTests", className));
+        scripts.push_back(AddScript(gameObject, kNetworkingTestsImage, "NetworkingTests", className));
     gameObject->Activate();
     return scripts;
+}
+
+KavexObject* NetworkObjectsTest::NewComponent(const char* name, const char* image, const char* nameSpace, const char* className)
+{
+    ::GameObject* gameObject = NewGameObject(name);
+    KavexObject* component = AddScript(gameObject, image, nameSpace, className);
+    gameObject->Activate();
+    return component;
 }
 
 Net::NetworkedBehaviour* NetworkObjectsTest::BehaviourAt(Net::NetworkIdentity* identity, int32_t index)
@@ -198,6 +219,7 @@ KX_CLASS(kNetworkingTestsImage, "NetworkingTests", "StateBehaviour", StateBehavi
     kx.Method<&Self::OnServerSideStart>("OnServerSideStart", kVirtual);
     kx.Method<&Self::OnAuthorityGained>("OnAuthorityGained", kVirtual);
     kx.Method<&Self::OnAuthorityLost>("OnAuthorityLost", kVirtual);
+    kx.Method<&Self::OnLocalVisibilityChanged>("OnLocalVisibilityChanged", kVirtual);
     kx.Method<&Self::AcceptsObserver>("AcceptsObserver", kVirtual);
 KX_END()
 

@@ -33,6 +33,7 @@ struct StateBehaviour : Net::NetworkedBehaviour
     void OnServerSideStart();
     void OnAuthorityGained();
     void OnAuthorityLost();
+    void OnLocalVisibilityChanged(bool visible);
     bool AcceptsObserver(Net::PeerConnection*) { return !m_Refuses; }
 };
 // A subclass, for the calls' class checks.
@@ -76,6 +77,8 @@ protected:
     Net::NetworkIdentity* NewNetworked(const char* name, std::initializer_list<const char*> behaviours = {});
     // A game object with one StateBehaviour and no identity.
     Net::NetworkedBehaviour* NewWithoutIdentity(const char* name);
+    // An active game object carrying one script component of the class.
+    KavexObject* NewComponent(const char* name, const char* image, const char* nameSpace, const char* className);
     // A connection that is ready, with its channels, over the recording transport.
     static Net::PeerConnection* ReadyConnection(int32_t connectionId, std::initializer_list<int32_t> qosTypes = {3, 0, 3});
 
@@ -84,6 +87,8 @@ protected:
 private:
     // The game object's script components, the identity first when asked for.
     std::vector<KavexObject*> NewScripted(const char* name, bool withIdentity, std::initializer_list<const char*> behaviours);
+    ::GameObject* NewGameObject(const char* name);
+    KavexObject* AddScript(::GameObject* gameObject, const char* image, const char* nameSpace, const char* className);
 
 protected:
     float m_Time = 100.0f;

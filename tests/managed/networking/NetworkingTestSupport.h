@@ -43,11 +43,48 @@ struct SentPacket
     int32_t channel;
     std::vector<uint8_t> bytes;
 };
+// One event the recording transport hands out from its host's queue.
+struct QueuedEvent
+{
+    int32_t event;
+    uint8_t error = 0;
+    int32_t connection = 1;
+    int32_t channel = 0;
+    std::vector<uint8_t> bytes = {};
+};
 struct RecordingTransport
 {
     static std::vector<SentPacket> sent;
     static uint8_t sendError;
     static int32_t disconnects;
+    // The calls of the transport's start, stop, hosts and connects, in order
+    // ("init", "shutdown", "remove 3", "host 0", "simulated host 9 90 0",
+    // "connect 127.0.0.1:7777", "simulated connect 10 30 10 30").
+    static std::vector<std::string> calls;
+    // What ReceiveFromHost answers, first to last; "nothing" when empty.
+    static std::vector<QueuedEvent> events;
+    static int32_t receives;
+    // The id a host creation answers (each host one more).
+    static int32_t nextHostId;
+    // The end-point connect's answer, or that it raises.
+    static int32_t endPointConnectionId;
+    static bool endPointConnectRaises;
+    // Whether the transport reports itself started.
+    static bool started;
+    // The error a relay connect reports.
+    static uint8_t relayError;
+    // What GetBroadcastConnectionMessage and Info answer, one per broadcast
+    // event, first to last.
+    struct HeardBroadcast
+    {
+        std::string address;
+        std::vector<uint8_t> payload;
+        uint8_t error = 0;
+        int32_t size = -1; // the payload's size when -1
+    };
+    static std::vector<HeardBroadcast> broadcasts;
+    // Broadcast payloads longer than this are refused with MessageTooLong.
+    static constexpr int32_t kMaxBroadcastSize = 1400;
     // Makes it the active transport, cleared.
     static void Install();
     static void Remove();

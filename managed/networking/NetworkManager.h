@@ -1,0 +1,40 @@
+#pragma once
+// The network manager: the active transport of the whole layer, and the one
+// manager instance with the address and port its client connects to.
+#include <cstdint>
+#include "managed/networking/NetworkingTypes.h"
+
+namespace QuarnEngine::Networking
+{
+struct TransportLayer;
+struct NetworkClientCore;
+
+struct NetworkManager : KavexObject
+{
+    int32_t m_Port;
+    KavexString* m_HostAddress;
+    // The client this manager launched; null until then.
+    NetworkClientCore* client;
+
+    static constexpr int32_t kDefaultPort = 7777;
+    static constexpr const char* kDefaultHostAddress = "localhost";
+
+    static NetworkManager* s_Instance;
+
+    // A manager with its defaults.
+    static NetworkManager* New();
+    static NetworkManager* get_singleton() { return s_Instance; }
+    // Makes this the singleton when there is none; answers whether it is.
+    bool InitializeSingleton();
+
+    // A new client connecting to m_HostAddress and m_Port, kept as `client`.
+    NetworkClientCore* LaunchClient();
+
+    // Holds the active transport; the default layer is made on first use.
+    static TransportLayer* transport();
+    static void set_transport(TransportLayer* layer);
+    static TransportLayer* CreateDefaultTransport();
+    // Scene loads are polled here once that part of the manager exists.
+    static void PollSceneLoad() {}
+};
+} // namespace QuarnEngine::Networking

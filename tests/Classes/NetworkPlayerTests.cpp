@@ -1,0 +1,301 @@
+// The high-level client end to end: a probe script in the built quarn-player
+// connects a client of the networking package to a host this test runs on
+// 127.0.0.1, which opens a spawn phase, spawns the probe's template and
+// closes the phase; the probe's discovery component listens for the
+// broadcast packets the test sends to 127.0.0.1. A screenshot shows the
+// discovery GUI: its mode label, its stop button and the button of the heard
+// game, in the built-in skin. Nothing leaves loopback; the test's host is
+// removed at the end.
+#include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <map>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+#include "Modules/PYLN/PYLNConfig.h"
+#include "Modules/PYLN/PYLNHost.h"
+#include "Modules/PYLN/PYLNHostTable.h"
+#include "Modules/PYLN/PYLNManager.h"
+#include "Modules/PYLN/PYLNNetLibraryManager.h"
+#include "Modules/PYLN/PYLNPacketFormat.h"
+#include "tests/Classes/ContentScenePixelSupport.h"
+#include "tests/Support/PlayerOutput.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+
+const char* const kNetworkManagers = R"([
+    {"id": 1, "class": "PlayerSettings", "fields": {"m_ShowQuarnSplashScreen": false}},
+    {"id": 6, "class": "KavexManager", "fields": {
+        "m_Scripts": [{"file": "globalgamemanagers.assets", "ref": 40}, {"file": "globalgamemanagers.assets", "ref": 41},
+                      {"file": "globalgamemanagers.assets", "ref": 42}, {"file": "globalgamemanagers.assets", "ref": 43},
+                      {"file": "quarn default resources", "ref": 12001}],
+        "m_AssemblyNames": ["QuarnEngine.dll", "QuarnEngine.CoreModule.dll", "QuarnEngine.TextRenderingModule.dll",
+                            "QuarnEngine.IMGUIModule.dll", "QuarnEngine.QuarnWebRequestModule.dll",
+                            "QuarnEngine.QuarnWebRequestWWWModule.dll", "QuarnEngine.PYLNModule.dll", "QuarnEngine.Networking.dll",
+                            "QuarnProbe.dll"],
+        "m_AssemblyTypes": [2, 2, 2, 2, 2, 2, 2, 2, 4]
+    }},
+    {"id": 11, "class": "BuildSettings", "fields": {"scenes": ["Assets/Scenes/level0.quarn"], "m_GraphicsAPIs": [11, 8]}}
+])";
+
+const char* const kNetworkAssets = R"([
+    {"id": 1, "class": "PreloadData", "fields": {"m_Assets": [{"ref": 40}, {"ref": 41}, {"ref": 42}, {"ref": 43}]}},
+    {"id": 40, "class": "KavexScript", "fields": {"m_Name": "NetworkClientProbe", "m_ClassName": "NetworkClientProbe",
+        "m_Namespace": "QuarnProbe", "m_AssemblyName": "QuarnProbe.dll", "m_ExecutionOrder": 0}},
+    {"id": 41, "class": "KavexScript", "fields": {"m_Name": "NetworkDiscovery", "m_ClassName": "NetworkDiscovery",
+        "m_Namespace": "QuarnEngine.Networking", "m_AssemblyName": "QuarnEngine.Networking.dll", "m_ExecutionOrder": 0}},
+    {"id": 42, "class": "KavexScript", "fields": {"m_Name": "NetworkIdentity", "m_ClassName": "NetworkIdentity",
+        "m_Namespace": "QuarnEngine.Networking", "m_AssemblyName": "QuarnEngine.Networking.dll", "m_ExecutionOrder": 0}},
+    {"id": 43, "class": "KavexScript", "fields": {"m_Name": "SpawnedProbe", "m_ClassName": "SpawnedProbe",
+        "m_Namespace": "QuarnProbe", "m_AssemblyName": "QuarnProbe.dll", "m_ExecutionOrder": 0}}
+])";
+
+// The camera clears to (0.2, 0.4, 0.6); "Network" carries the discovery
+// component and the probe; "Template" is inactive until spawned.
+const char* const kNetworkLevel = R"([
+    {"id": 1, "class": "GameObject", "fields": {"m_Name": "Main Camera", "m_IsActive": 1,
+        "m_Component": [{"component": {"ref": 2}}, {"component": {"ref": 3}}]}},
+    {"id": 2, "class": "Transform", "fields": {"m_GameObject": {"ref": 1}, "m_LocalPosition": {"x": 0, "y": 0, "z": -5}}},
+    {"id": 3, "class": "Camera", "fields": {"m_GameObject": {"ref": 1}, "m_ClearFlags": 2,
+        "m_BackGroundColor": {"r": 0.2, "g": 0.4, "b": 0.6, "a": 1}, "near clip plane": 0.3, "far clip plane": 100, "field of view": 60}},
+    {"id": 10, "class": "GameObject", "fields": {"m_Name": "Network", "m_IsActive": 1,
+        "m_Component": [{"component": {"ref": 11}}, {"component": {"ref": 12}}, {"component": {"ref": 13}}]}},
+    {"id": 11, "class": "Transform", "fields": {"m_GameObject": {"ref": 10}}},
+    {"id": 12, "class": "KavexBehaviour", "fields": {"m_GameObject": {"ref": 10}, "m_Enabled": 1,
+        "m_Script": {"file": "globalgamemanagers.assets", "ref": 41}}},
+    {"id": 13, "class": "KavexBehaviour", "fields": {"m_GameObject": {"ref": 10}, "m_Enabled": 1,
+        "m_Script": {"file": "globalgamemanagers.assets", "ref": 40}, "template": {"ref": 20}, "discovery": {"ref": 12}}},
+    {"id": 20, "class": "GameObject", "fields": {"m_Name": "Template", "m_IsActive": 0,
+        "m_Component": [{"component": {"ref": 21}}, {"component": {"ref": 22}}, {"component": {"ref": 23}}]}},
+    {"id": 21, "class": "Transform", "fields": {"m_GameObject": {"ref": 20}}},
+    {"id": 22, "class": "KavexBehaviour", "fields": {"m_GameObject": {"ref": 20}, "m_Enabled": 1,
+        "m_Script": {"file": "globalgamemanagers.assets", "ref": 42}}},
+    {"id": 23, "class": "KavexBehaviour", "fields": {"m_GameObject": {"ref": 20}, "m_Enabled": 1,
+        "m_Script": {"file": "globalgamemanagers.assets", "ref": 43}}}
+])";
+
+constexpr const char* kTemplateHash = "0123456789abcdef0123456789abcdef";
+constexpr uint32_t kSpawnedId = 7;
+const std::string kHeardPayload = "NetworkManager:127.0.0.1:7777";
+
+// The discovery GUI's rows, in GUI pixels from the top left.
+struct GUIRow
+{
+    int x, y;
+};
+constexpr int kRowWidth = 200, kRowHeight = 20;
+constexpr GUIRow kModeLabel{10, 40}, kStopButton{10, 64}, kHeardButton{10, 108};
+
+// A framed message of the networking package: {u16 body size, i16 type}, body.
+std::vector<uint8_t> Framed(int16_t type, const std::vector<uint8_t>& body)
+{
+    std::vector<uint8_t> bytes = {uint8_t(body.size()), uint8_t(body.size() >> 8), uint8_t(type), uint8_t(uint16_t(type) >> 8)};
+    bytes.insert(bytes.end(), body.begin(), body.end());
+    return bytes;
+}
+
+void AppendFloat(std::vector<uint8_t>& bytes, float value)
+{
+    uint32_t bits = 0;
+    memcpy(&bits, &value, 4);
+    for (int i = 0; i < 4; ++i)
+        bytes.push_back(uint8_t(bits >> (8 * i)));
+}
+
+// Spawn of the template as object 7 at (1, 2, 3), no state, no rotation.
+std::vector<uint8_t> SpawnBody()
+{
+    std::vector<uint8_t> body = {uint8_t(kSpawnedId)};
+    for (int i = 0; i < 16; ++i)
+        body.push_back(uint8_t(std::stoi(std::string(kTemplateHash + 2 * i, 2), nullptr, 16)));
+    for (float coordinate : {1.0f, 2.0f, 3.0f})
+        AppendFloat(body, coordinate);
+    body.push_back(0);
+    body.push_back(0);
+    for (float part : {0.0f, 0.0f, 0.0f, 1.0f})
+        AppendFloat(body, part);
+    return body;
+}
+
+// A free UDP port of this machine, for the probe's discovery host.
+uint16_t FreeUdpPort()
+{
+    const int socketFd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    bind(socketFd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    getsockname(socketFd, reinterpret_cast<sockaddr*>(&address), &length);
+    close(socketFd);
+    return ntohs(address.sin_port);
+}
+
+using RGB = std::array<int, 3>;
+
+// The commonest colour inside a row's rect, its one-pixel frame left out.
+RGB CommonestColor(const PNGPicture& picture, const GUIRow& row)
+{
+    std::map<RGB, int> counts;
+    for (int y = row.y + 1; y < row.y + kRowHeight - 1; ++y)
+        for (int x = row.x + 1; x < row.x + kRowWidth - 1; ++x)
+        {
+            const uint8_t* pixel = picture.Pixel(uint32_t(x), uint32_t(y));
+            ++counts[RGB{pixel[0], pixel[1], pixel[2]}];
+        }
+    return std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.second < b.second; })->first;
+}
+
+bool IsColor(const uint8_t* pixel, int r, int g, int b, int tolerance = 2)
+{
+    return std::abs(pixel[0] - r) <= tolerance && std::abs(pixel[1] - g) <= tolerance && std::abs(pixel[2] - b) <= tolerance;
+}
+
+class NetworkPlayerTest : public ContentScenePixelTest
+{
+protected:
+    void TearDown() override
+    {
+        if (m_Broadcaster >= 0)
+            close(m_Broadcaster);
+        PYLNManager::Cleanup();
+        ContentScenePixelTest::TearDown();
+    }
+    int m_Broadcaster = -1;
+};
+
+TEST_F(NetworkPlayerTest, AProbeClientGetsItsTemplateSpawnedInAPhaseAndItsDiscoveryShowsTheHeardGame)
+{
+    const std::string data = BuildScene(GUISceneSources(kNetworkManagers, kNetworkAssets, kNetworkLevel));
+    ASSERT_FALSE(data.empty());
+
+    // The test's host, configured as the client's default topology: channel 0
+    // reliable sequenced, 1 unreliable.
+    PYLNManager::InitializeClass();
+    PYLNNetLibraryManager& library = PYLNManager::GetInstance()->GetLibraryManager();
+    ConnectionConfig config;
+    config.SetPacketSize(1440);
+    config.AddChannel(uint8_t(QosType::ReliableSequenced));
+    config.AddChannel(uint8_t(QosType::Unreliable));
+    HostTopology topology(config, 1);
+    const int32_t host = library.AddHost(topology, "127.0.0.1", 0, 0, 0);
+    ASSERT_GE(host, 0);
+    const uint16_t port = static_cast<PYLNHost*>(library.GetHostTable().GetActiveHost(host))->GetPort();
+
+    // The broadcaster: a plain socket on loopback sending discovery packets
+    // with the discovery component's default credentials.
+    const uint16_t discoveryPort = FreeUdpPort();
+    m_Broadcaster = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    from.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(m_Broadcaster, reinterpret_cast<sockaddr*>(&from), sizeof from), 0);
+    socklen_t fromLength = sizeof from;
+    getsockname(m_Broadcaster, reinterpret_cast<sockaddr*>(&from), &fromLength);
+    std::vector<uint8_t> payload;
+    for (char c : kHeardPayload)
+        payload.insert(payload.end(), {uint8_t(c), 0});
+    std::vector<uint8_t> packet(PYLNPacketFormat::kBroadcastHeaderSize + payload.size());
+    const uint32_t packetSize = PYLNPacketFormat::WriteBroadcastDiscovery(packet.data(), packet.size(), ntohs(from.sin_port), PYLNPacketFormat::BroadcastCredentials{2225, 1, 1},
+                                                        payload.data(), uint32_t(payload.size()));
+    ASSERT_GT(packetSize, 0u);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    to.sin_port = htons(discoveryPort);
+
+    const fs::path libraryFolder = fs::path(m_Root) / "library";
+    fs::create_directories(libraryFolder / "Documents");
+    std::ofstream(libraryFolder / "Documents" / "network-probe.txt") << "127.0.0.1 " << port << " " << discoveryPort << " " << kTemplateHash << "\n";
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    setenv("GALLIUM_DRIVER", "llvmpipe", 1);
+    const std::string shot = m_Root + "/frame.png";
+    const std::string output = m_Root + "/stdout";
+    const pid_t child = StartPlayerChild(m_Player, {"--frames", "60", "--library", libraryFolder.string(), "--screenshot-at", "6", shot, data},
+                                         output, output + ".errors");
+    ASSERT_NE(child, 0);
+
+    // On the probe's connect: phase start, the spawn, phase end. Broadcast
+    // every 20 ms until the player has gone.
+    bool connected = false, exited = false;
+    int status = 0;
+    std::vector<char> buffer(1500);
+    auto nextBroadcast = std::chrono::steady_clock::now();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    while (!exited && std::chrono::steady_clock::now() < deadline)
+    {
+        if (std::chrono::steady_clock::now() >= nextBroadcast)
+        {
+            sendto(m_Broadcaster, packet.data(), packetSize, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+            nextBroadcast += std::chrono::milliseconds(20);
+        }
+        int32_t fromHost = -1, connection = 0, channel = 0, size = 0;
+        NetworkError error = NetworkError::Ok;
+        const NetworkEventType type = library.PopData(&fromHost, &connection, &channel, buffer.data(), int32_t(buffer.size()), &size, &error);
+        if (type == NetworkEventType::ConnectEvent && !connected)
+        {
+            connected = true;
+            for (const std::vector<uint8_t>& message : {Framed(12, {0}), Framed(3, SpawnBody()), Framed(12, {1})})
+                EXPECT_TRUE(library.Send(host, connection, 0, message.data(), int32_t(message.size()), &error)) << int(error);
+        }
+        if (type == NetworkEventType::NoEvent)
+        {
+            exited = waitpid(child, &status, WNOHANG) == child;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    if (!exited)
+        waitpid(child, &status, 0);
+    EXPECT_TRUE(library.RemoveHost(host));
+    const std::string out = ReadWholeFile(output);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out << ReadWholeFile(output + ".errors");
+    EXPECT_TRUE(connected);
+    EXPECT_EQ(ProbeLines(out, "Network", "connecting,"), std::vector<std::string>{"discovery listening"}) << out;
+    EXPECT_EQ(ProbeLines(out, "Network", "client"), std::vector<std::string>{"connected"}) << out;
+    // The sender as the transport names it (an IPv4 address, possibly in its
+    // IPv6-mapped form) and the payload.
+    const std::vector<std::string> heard = ProbeLines(out, "Network", "heard");
+    ASSERT_EQ(heard.size(), 1u) << out;
+    EXPECT_TRUE(heard[0] == "127.0.0.1 " + kHeardPayload || heard[0] == "::ffff:127.0.0.1 " + kHeardPayload) << heard[0];
+    EXPECT_EQ(ProbeLines(out, "Network", "starts"), std::vector<std::string>{"on client 1"}) << out;
+    EXPECT_EQ(ProbeLines(out, "Template(Clone)", "start"), std::vector<std::string>{"on client 7 at 1 2 3"}) << out;
+
+    PNGPicture picture;
+    std::string pictureError;
+    ASSERT_TRUE(ReadPNGForTests(shot, picture, pictureError)) << pictureError;
+    ASSERT_TRUE(picture.rgba8);
+    size_t labelGlyphs = 0;
+    for (int y = kModeLabel.y; y < kModeLabel.y + kRowHeight; ++y)
+        for (int x = kModeLabel.x; x < kModeLabel.x + kRowWidth; ++x)
+        {
+            const uint8_t* pixel = picture.Pixel(uint32_t(x), uint32_t(y));
+            labelGlyphs += pixel[0] > 150 && pixel[1] > 150 && pixel[2] > 150;
+        }
+    EXPECT_GT(labelGlyphs, 20u) << "the mode label's letters";
+    // Each button's fill, the commonest colour inside its frame, is the
+    // built-in skin's button colour, the same for both and not the camera's.
+    const RGB stop = CommonestColor(picture, kStopButton);
+    const RGB heardFill = CommonestColor(picture, kHeardButton);
+    EXPECT_EQ(stop, heardFill);
+    EXPECT_NE(stop, (RGB{51, 102, 153}));
+    EXPECT_TRUE(IsColor(picture.Pixel(uint32_t(kStopButton.x + 8), uint32_t(kStopButton.y + kRowHeight / 2)), stop[0], stop[1], stop[2]))
+        << "the stop button's fill left of its caption";
+    for (const GUIRow& row : {kModeLabel, kStopButton, kHeardButton})
+    {
+        const uint8_t* beside = picture.Pixel(uint32_t(row.x + kRowWidth + 10), uint32_t(row.y + kRowHeight / 2));
+        EXPECT_TRUE(IsColor(beside, 51, 102, 153)) << row.y << ": " << int(beside[0]) << "," << int(beside[1]) << "," << int(beside[2]);
+    }
+}
+} // namespace
