@@ -224,13 +224,21 @@ void TextLayout::WriteVertices()
 
 void TextLayout::MoveFinishedLineCursors()
 {
-    Vector2f* cursor = m_Cursors.data();
+    static_assert(sizeof(Vector2f) == 8, "two cursors a step");
+    float* const cursors = &m_Cursors.data()->x;
+    const size_t count = m_Cursors.size();
     for (const LineMove& move : m_LineMoves)
     {
-        for (size_t c = move.first, end = std::min(move.cursorEnd, m_Cursors.size()); c < end; ++c)
+        // Two cursors a step, each x and y with its own add.
+        const __m128 step = _mm_setr_ps(move.dx, move.dy, move.dx, move.dy);
+        const size_t end = std::min(move.cursorEnd, count);
+        size_t c = move.first;
+        for (; c + 2 <= end; c += 2)
+            _mm_storeu_ps(cursors + 2 * c, _mm_add_ps(_mm_loadu_ps(cursors + 2 * c), step));
+        if (c < end)
         {
-            cursor[c].x += move.dx;
-            cursor[c].y += move.dy;
+            cursors[2 * c] += move.dx;
+            cursors[2 * c + 1] += move.dy;
         }
     }
 }
