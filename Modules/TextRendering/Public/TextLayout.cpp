@@ -36,7 +36,7 @@ inline float LayoutFloor(float value)
 TextLayout::TextLayout(const uint16_t* text, int32_t length, const TextLayoutSettings& settings, dynamic_array<TextVertex>& vertices,
                        MemLabelId label)
     : m_Text(label), m_Length(std::max(length, 0)), m_Settings(settings), m_Font(*settings.font), m_Vertices(vertices),
-      m_Quads(label), m_QuadLooks(label), m_TextureCorners(label), m_Tags(kMemDynamicArray), m_Links(kMemDynamicArray), m_Cursors(label), m_Advances(label), m_Sizes(label),
+      m_Quads(label), m_QuadLooks(label), m_LineMoves(label), m_TextureCorners(label), m_Tags(kMemDynamicArray), m_Links(kMemDynamicArray), m_Cursors(label), m_Advances(label), m_Sizes(label),
       m_CharacterMaterials(label), m_Hidden(label), m_Lines(label), m_Formats(label)
 {
     m_Text.resize_uninitialized(size_t(m_Length));
@@ -126,6 +126,7 @@ void TextLayout::Prepare()
     m_Quads.resize_uninitialized(size_t(m_Length) + 1);
     m_QuadLooks.resize_uninitialized(size_t(m_Length) + 1);
     m_QuadCount = 0;
+    m_LineMoves.clear();
     // Corners 0: all at (0, 0), for the quads of spaces, tabs, line ends and hidden characters.
     m_TextureCorners.clear();
     m_TextureCorners.push_back(TextureCorners{});
@@ -172,34 +173,73 @@ inline void TextLayout::PushQuad(float left, float top, float right, float botto
     ++m_QuadCount;
 }
 
+namespace
+{
 // A character's 96 bytes as six 16-byte rows: (left, top, z, colour), (u0, v0, right, top),
 // (z, colour, u1, v1), (right, bottom, z, colour), (u2, v2, left, bottom), (z, colour, u3, v3);
 // the lanes are moved, never computed, so every bit is kept.
+inline void WriteCharacterVertices(float* out, __m128 quad, __m128 zc, const float* uv)
+{
+    const __m128 uv01 = _mm_loadu_ps(uv);
+    const __m128 uv23 = _mm_loadu_ps(uv + 4);
+    _mm_storeu_ps(out, _mm_shuffle_ps(quad, zc, _MM_SHUFFLE(1, 0, 2, 0)));
+    _mm_storeu_ps(out + 4, _mm_shuffle_ps(uv01, quad, _MM_SHUFFLE(2, 1, 1, 0)));
+    _mm_storeu_ps(out + 8, _mm_shuffle_ps(zc, uv01, _MM_SHUFFLE(3, 2, 1, 0)));
+    _mm_storeu_ps(out + 12, _mm_shuffle_ps(quad, zc, _MM_SHUFFLE(1, 0, 3, 1)));
+    _mm_storeu_ps(out + 16, _mm_shuffle_ps(uv23, quad, _MM_SHUFFLE(3, 0, 1, 0)));
+    _mm_storeu_ps(out + 20, _mm_shuffle_ps(zc, uv23, _MM_SHUFFLE(3, 2, 1, 0)));
+}
+} // namespace
+
 void TextLayout::WriteVertices()
 {
     static_assert(sizeof(TextVertex) == 24 && sizeof(Quad) == 16 && sizeof(TextureCorners) == 32, "the rows below");
     const size_t count = m_QuadCount;
     m_Vertices.resize_uninitialized(4 * count);
-    float* out = &m_Vertices.data()->x;
+    float* const out = &m_Vertices.data()->x;
     const Quad* quads = m_Quads.data();
     const QuadLook* looks = m_QuadLooks.data();
     const TextureCorners* corners = m_TextureCorners.data();
-    float zBits = m_PenZ;
-    for (size_t c = 0; c < count; ++c, out += 24)
-    {
+    const float zBits = m_PenZ;
+    const auto write = [&](size_t c, __m128 quad) {
         float colorBits;
         memcpy(&colorBits, &looks[c].color, sizeof(colorBits));
-        const __m128 q = _mm_loadu_ps(&quads[c].left);
         const __m128 zc = _mm_setr_ps(zBits, colorBits, zBits, colorBits);
-        const float* uv = &corners[looks[c].corners].uv[0].x;
-        const __m128 uv01 = _mm_loadu_ps(uv);
-        const __m128 uv23 = _mm_loadu_ps(uv + 4);
-        _mm_storeu_ps(out, _mm_shuffle_ps(q, zc, _MM_SHUFFLE(1, 0, 2, 0)));
-        _mm_storeu_ps(out + 4, _mm_shuffle_ps(uv01, q, _MM_SHUFFLE(2, 1, 1, 0)));
-        _mm_storeu_ps(out + 8, _mm_shuffle_ps(zc, uv01, _MM_SHUFFLE(3, 2, 1, 0)));
-        _mm_storeu_ps(out + 12, _mm_shuffle_ps(q, zc, _MM_SHUFFLE(1, 0, 3, 1)));
-        _mm_storeu_ps(out + 16, _mm_shuffle_ps(uv23, q, _MM_SHUFFLE(3, 0, 1, 0)));
-        _mm_storeu_ps(out + 20, _mm_shuffle_ps(zc, uv23, _MM_SHUFFLE(3, 2, 1, 0)));
+        WriteCharacterVertices(out + 24 * c, quad, zc, &corners[looks[c].corners].uv[0].x);
+    };
+    // Characters outside every finished line (a layout that stopped early) keep their quads as they are.
+    size_t c = 0;
+    for (const LineMove& move : m_LineMoves)
+    {
+        for (const size_t first = std::min(move.first, count); c < first; ++c)
+            write(c, _mm_loadu_ps(&quads[c].left));
+        // Each edge takes its own add, as each vertex's x and y did.
+        const __m128 step = _mm_setr_ps(move.dx, move.dx, move.dy, move.dy);
+        for (const size_t end = std::min(move.quadEnd, count); c < end; ++c)
+            write(c, _mm_add_ps(_mm_loadu_ps(&quads[c].left), step));
+    }
+    for (; c < count; ++c)
+        write(c, _mm_loadu_ps(&quads[c].left));
+}
+
+void TextLayout::MoveFinishedLineCursors()
+{
+    static_assert(sizeof(Vector2f) == 8, "two cursors a step");
+    float* const cursors = &m_Cursors.data()->x;
+    const size_t count = m_Cursors.size();
+    for (const LineMove& move : m_LineMoves)
+    {
+        // Two cursors a step, each x and y with its own add.
+        const __m128 step = _mm_setr_ps(move.dx, move.dy, move.dx, move.dy);
+        const size_t end = std::min(move.cursorEnd, count);
+        size_t c = move.first;
+        for (; c + 2 <= end; c += 2)
+            _mm_storeu_ps(cursors + 2 * c, _mm_add_ps(_mm_loadu_ps(cursors + 2 * c), step));
+        if (c < end)
+        {
+            cursors[2 * c] += move.dx;
+            cursors[2 * c + 1] += move.dy;
+        }
     }
 }
 
@@ -283,6 +323,7 @@ bool TextLayout::Run()
 {
     const bool succeeded = LayOut();
     WriteVertices();
+    MoveFinishedLineCursors();
     return succeeded;
 }
 
@@ -540,7 +581,8 @@ bool TextLayout::FinishLine(int32_t first, int32_t end, float& advance, const fl
     const float ls = Round(lineSpacing);
     const float leading = ls - (asc - desc);
     advance = m_Lines.empty() ? asc : Round(m_Settings.lineSpacing * (leading + asc - m_PreviousDescent));
-    MoveCharacters(first, end, alignShift ? *alignShift : 0.0f, advance);
+    const size_t from = size_t(std::max(first, 0)), to = size_t(std::max(end, 0));
+    m_LineMoves.push_back(LineMove{from, std::min(m_QuadCount, to), std::min(m_Cursors.size(), to), alignShift ? *alignShift : 0.0f, advance});
     m_PenY += advance;
     m_CursorYKnown = false;
     const float bottom = m_PenY - desc;
@@ -565,12 +607,12 @@ bool TextLayout::FinishLine(int32_t first, int32_t end, float& advance, const fl
     }
     else
     {
-        // A quad's vertices have its top and bottom edges as their heights.
-        const size_t from = size_t(std::max(first, 0)), to = std::min(m_QuadCount, size_t(std::max(end, 0)));
-        for (size_t c = from; c < to; ++c)
+        // A quad's vertices have its top and bottom edges, once moved, as their heights.
+        for (size_t c = from, cend = std::min(m_QuadCount, to); c < cend; ++c)
         {
-            m_MinY = std::min(std::min(m_MinY, m_Quads[c].top), m_Quads[c].bottom);
-            m_MaxY = std::max(std::max(m_MaxY, m_Quads[c].top), m_Quads[c].bottom);
+            const float top = m_Quads[c].top + advance, bottom = m_Quads[c].bottom + advance;
+            m_MinY = std::min(std::min(m_MinY, top), bottom);
+            m_MaxY = std::max(std::max(m_MaxY, top), bottom);
         }
     }
     m_PreviousDescent = desc;

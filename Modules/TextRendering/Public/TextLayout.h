@@ -106,7 +106,8 @@ private:
     bool LineFeed(int32_t i);
     bool Wrap(int32_t i);
     // Stacks the line [first, end) and moves it by the advance, and across by
-    // the alignment's shift when alignShift is set.
+    // the alignment's shift when alignShift is set: the move is kept and made
+    // when the vertices and cursors are written.
     bool FinishLine(int32_t first, int32_t end, float& advance, const float* alignShift);
     // The alignment's horizontal shift of a line; false when it has none.
     bool AlignShift(int32_t first, int32_t lastContent, float& dx) const;
@@ -120,8 +121,11 @@ private:
     void SetCursor(int32_t i);
     void WordStartAt(int32_t i);
     void MoveCharacters(int32_t first, int32_t end, float dx, float dy);
-    // Each character's four vertices from its quad, texture corners and colour.
+    // Each character's four vertices from its quad, texture corners and colour,
+    // its line's move added to the quad on the way.
     void WriteVertices();
+    // The finished lines' moves added to their characters' cursors.
+    void MoveFinishedLineCursors();
 
     dynamic_array<uint16_t> m_Text;
     int32_t m_Length;
@@ -156,6 +160,16 @@ private:
     dynamic_array<Quad> m_Quads;
     dynamic_array<QuadLook> m_QuadLooks;
     size_t m_QuadCount = 0;
+    // A finished line's move, in line order. It is the last move its
+    // characters take, so it waits for the one pass that writes them: each
+    // edge and cursor still gets the same single add. The ends are the quad
+    // and cursor counts when the line ended.
+    struct LineMove
+    {
+        size_t first, quadEnd, cursorEnd;
+        float dx, dy;
+    };
+    dynamic_array<LineMove> m_LineMoves;
     dynamic_array<TextureCorners> m_TextureCorners;
     dynamic_array<RichTextTag> m_Tags;
     dynamic_array<TextLinkRange> m_Links;

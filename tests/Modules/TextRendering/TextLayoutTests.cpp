@@ -107,6 +107,47 @@ TEST_F(TextLayoutTest, PenPositions)
     EXPECT_EQ(wrapped.rect, Rectf(0.0f, 0.0f, 25.0f, 22.0f));
 }
 
+TEST_F(TextLayoutTest, EachWrappedLineIsShiftedByItsAlignmentAndStackedBelowTheLast)
+{
+    // "AA AA AA" at 25 pixels: three lines of two 8 x 10 glyphs at pen steps of 10. A line's
+    // shift centres it or puts its right end at 0, measured from its pens or its glyphs' edges.
+    struct Case
+    {
+        int32_t alignment;
+        bool alignByGeometry;
+        float firstX;
+    } const cases[] = {{0, false, 0.0f}, {1, false, -10.0f}, {2, false, -20.0f}, {1, true, -9.0f}, {2, true, -18.0f}};
+    const std::u16string text = u"AA AA AA";
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "alignment " << c.alignment << (c.alignByGeometry ? " by geometry" : ""));
+        TextLayoutSettings settings;
+        settings.font = &m_Font->GetImpl();
+        settings.extentsWidth = 25.0f;
+        settings.alignment = c.alignment;
+        settings.alignByGeometry = c.alignByGeometry;
+        dynamic_array<TextVertex> vertices(kMemTempAlloc);
+        TextLayout layout(reinterpret_cast<const uint16_t*>(text.data()), int32_t(text.size()), settings, vertices, kMemTempAlloc);
+        layout.Prepare();
+        ASSERT_TRUE(layout.Run());
+        ASSERT_EQ(layout.GetLines().size(), 3u);
+        const dynamic_array<Vector2f>& cursors = layout.GetCursors();
+        for (size_t i : {0u, 1u, 3u, 4u, 6u, 7u})
+        {
+            SCOPED_TRACE(i);
+            const float x = c.firstX + (i % 3 == 1 ? 10.0f : 0.0f);
+            const float top = 12.0f * float(i / 3);
+            EXPECT_EQ(cursors[i], Vector2f(x, top));
+            const TextVertex* q = &vertices[4 * i];
+            EXPECT_EQ(q[0].x, x);
+            EXPECT_EQ(q[1].x, x + 8.0f);
+            EXPECT_EQ(q[0].y, top);
+            EXPECT_EQ(q[2].y, top + 10.0f);
+        }
+        EXPECT_EQ(layout.GetRect().height, 34.0f);
+    }
+}
+
 TEST_F(TextLayoutTest, UnpaddedGlyphQuadsGrowByHalfATexelOnEveryLine)
 {
     // Without padding, each quad of the 8 × 10 glyph (baseline offsets -8 and 2)
