@@ -526,11 +526,7 @@ void MemoryManager::OutOfMemoryError(size_t size, size_t alignment, MemLabelId l
     // Start-up has nothing to fall back on: a caller given null would only
     // crash later without a word.
     if (IsStartingUp())
-    {
-        std::fflush(stdout);
-        std::fflush(stderr);
-        _exit(1);
-    }
+        EndFailedStartUp();
 }
 
 bool IsStartingUp()
@@ -541,6 +537,13 @@ bool IsStartingUp()
 void SetStartingUp(bool startingUp)
 {
     gStartingUp.store(startingUp, std::memory_order_relaxed);
+}
+
+void EndFailedStartUp()
+{
+    std::fflush(stdout);
+    std::fflush(stderr);
+    _exit(1);
 }
 
 void* AllocateMemoryWithLabel(size_t size, size_t alignment, MemLabelId label, uint32_t options, const char* file, int line)

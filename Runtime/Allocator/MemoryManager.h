@@ -26,6 +26,9 @@ MemoryManager* GetMemoryManager();
 // started; afterwards the report is followed by a null result for the caller.
 bool IsStartingUp();
 void SetStartingUp(bool startingUp);
+// Ends a start that cannot go on (after its reason was reported): output
+// flushed, exit code 1.
+[[noreturn]] void EndFailedStartUp();
 
 // The full paths of AllocateMemory and FreeMemory, for any label.
 void* AllocateMemoryWithLabel(size_t size, size_t alignment, MemLabelId label, uint32_t options, const char* file, int line);

@@ -15,6 +15,7 @@
 #include "Runtime/Serialize/TimeSlice.h"
 #include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Threads/TimeTicks.h"
+#include "Runtime/Utilities/LogAssert.h"
 
 namespace
 {
@@ -109,6 +110,14 @@ void PreloadManager::StartThreadIfNeeded(bool force)
     m_ScriptingDomain = Scripting::GetDomain();
     m_StackSize = GetEffectiveStackSize(gThreadStackSize.Get());
     m_ThreadStarted = m_Thread.Run(&PreloadManager::ThreadEntry, this, m_StackSize);
+    // Nothing loads without the loading thread, and the start waits for its
+    // first scene: a start that cannot create the thread ends, saying why,
+    // instead of asking for the thread again for ever.
+    if (!m_ThreadStarted && IsStartingUp())
+    {
+        SubmitLogEntry(MakeLogEntry("The loading thread could not be started: nothing can be loaded", kLogModeError, kSourceFile, __LINE__));
+        EndFailedStartUp();
+    }
 }
 
 void* PreloadManager::ThreadEntry(void* self)

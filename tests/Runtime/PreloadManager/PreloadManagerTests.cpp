@@ -1,6 +1,7 @@
 // The preload manager's queue, loading thread and main-thread steps, driven by
 // recording operations.
 #include <gtest/gtest.h>
+#include <cerrno>
 #include <functional>
 #include <algorithm>
 #include <climits>
@@ -9,12 +10,14 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/Bootstrap/BootConfigData.h"
 #include "Runtime/PreloadManager/PreloadManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Threads/CurrentThread.h"
+#include "Runtime/Threads/Posix/OsCalls.h"
 #include "tests/Runtime/PreloadManager/PreloadManagerTestSupport.h"
 #include "tests/Support/ObjectModelTestSupport.h"
 
@@ -260,6 +263,41 @@ TEST_F(PreloadManagerTest, InLockstepEveryLoadTheThreadCanPerformCompletesInTheF
     }
     PreloadManager::SetLockstep(false);
     EXPECT_FALSE(PreloadManager::IsLockstep());
+}
+
+namespace
+{
+// Refuses every thread, as the system does when no stack can be mapped; a
+// caller that asks again and again ends the process with code 3 instead of
+// hanging the test.
+int RefuseThreadCreation(ThreadHandle*, const ThreadCreateAttributes&, ThreadBodyFunction, void*)
+{
+    static int refused = 0;
+    if (++refused == 200)
+        _exit(3);
+    return EAGAIN;
+}
+
+using PreloadManagerStartDeathTest = PreloadManagerTest;
+} // namespace
+
+// The start waits for its first scene: without a loading thread it used to
+// ask for the thread again for ever.
+TEST_F(PreloadManagerStartDeathTest, AStartWhoseLoadingThreadCannotBeCreatedEndsWithCodeOneAndSaysWhy)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            dup2(2, 1); // the log prints on standard output
+            OsCalls calls = GetSystemOsCalls();
+            calls.createThread = RefuseThreadCreation;
+            SetOsCalls(calls);
+            SetStartingUp(true);
+            Queue("first scene");
+            GetPreloadManager().WaitForAllAsyncOperationsToComplete();
+            _exit(0);
+        },
+        testing::ExitedWithCode(1), "The loading thread could not be started");
 }
 
 TEST(PreloadLoadProgress, GrowsWithTheLoadedShareUpToItsScale)
