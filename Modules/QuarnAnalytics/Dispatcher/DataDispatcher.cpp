@@ -41,6 +41,28 @@ uint64_t MillisecondsSinceStartup()
     return static_cast<uint64_t>(GetTimeSinceStartup() * 1000.0);
 }
 
+// Time since a start on the start-up clock and on the monotonic ticks, the
+// larger of the two: the start-up clock may be driven by an embedder or a
+// test and stand still, and the wait at quit must end all the same.
+class ShutdownStopwatch
+{
+public:
+    ShutdownStopwatch() { Restart(); }
+    void Restart()
+    {
+        m_ClockStart = GetTimeSinceStartup();
+        m_TicksStart = GetTimeTicks();
+    }
+    double ElapsedSeconds() const
+    {
+        return std::max(GetTimeSinceStartup() - m_ClockStart, TicksToSeconds(GetTimeTicks() - m_TicksStart));
+    }
+
+private:
+    double m_ClockStart = 0.0;
+    uint64_t m_TicksStart = 0;
+};
+
 core::string Decimal(uint64_t value)
 {
     char text[32];
@@ -181,28 +203,37 @@ bool DataDispatcher::Shutdown()
     if (m_RunState.exchange(kRunNone, std::memory_order_acq_rel) == kRunNone)
         return false;
     ScheduleDispatch();
-    double lastAbort = GetTimeSinceStartup();
+    ShutdownStopwatch sinceAbort;
     bool aborted = false;
     while (GetDispatchState() != kDispatchFinished)
     {
-        const double now = GetTimeSinceStartup();
-        if (now - lastAbort > m_ShutdownAbortInterval)
+        if (sinceAbort.ElapsedSeconds() > m_ShutdownAbortInterval)
         {
             // A request that does not end even when aborted is given up:
             // its containers stay on disk for the next run.
             if (aborted)
                 return true;
-            if (GetDispatchState() == kDispatchSending)
+            if (GetDispatchState() == kDispatchSending && AbortRequestInFlight())
             {
-                Mutex::AutoLock lock(m_ClientMutex);
-                if (QuarnWebRequest* request = m_Client.GetWebRequest())
-                    request->Abort();
-                lastAbort = now;
+                sinceAbort.Restart();
                 aborted = true;
             }
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    return true;
+}
+
+bool DataDispatcher::AbortRequestInFlight()
+{
+    // Between two requests the client still holds the one that has ended:
+    // aborting it would stop nothing, so only a request whose answer is
+    // awaited counts (the flag is raised with the post, under this lock).
+    Mutex::AutoLock lock(m_ClientMutex);
+    QuarnWebRequest* request = m_Client.GetWebRequest();
+    if (!request || !m_AwaitingAnswer.load(std::memory_order_acquire))
+        return false;
+    request->Abort();
     return true;
 }
 
@@ -665,10 +696,10 @@ void DataDispatcher::Send()
         m_Listener->OnRequestSent(m_Request.body, m_Request.url, m_Request.attempts);
     m_Sink.ResetFlags();
     m_Outcome = 0;
-    m_AwaitingAnswer.store(true, std::memory_order_release);
     bool started;
     {
         Mutex::AutoLock lock(m_ClientMutex);
+        m_AwaitingAnswer.store(true, std::memory_order_release);
         started = m_Client.Post();
     }
     if (started)

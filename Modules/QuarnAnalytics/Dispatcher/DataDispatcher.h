@@ -120,8 +120,9 @@ public:
     bool Start(const DispatchConfig* config, const WebRequestRestHeaderMap& extraHeaders);
     bool Stop();
     // Blocks until the last request has ended (a hung one is aborted after
-    // the abort interval) and the listener has been asked once for its
-    // final data.
+    // the abort interval, and given up one interval after that) and the
+    // listener has been asked once for its final data. The intervals are
+    // bounded in real time even when the start-up clock stands still.
     bool Shutdown();
     // Main thread, once a frame.
     void Tick();
@@ -170,6 +171,8 @@ private:
     static void LastWordsJob(void* dispatcher);
     void RunDispatchJob();
     void ScheduleDispatch();
+    // False when no request is awaiting its answer.
+    bool AbortRequestInFlight();
     // The new dispatch state.
     uint32_t Prepare(uint32_t expired);
     void Gather();
@@ -217,7 +220,8 @@ private:
     std::atomic<uint32_t> m_WaitLength{0};
     uint32_t m_ConsecutiveRequests = 0;
     uint32_t m_ShutdownAbortInterval = 2;
-    // Set before a send; the first end report of that request clears it.
+    // Set with the post, under the client mutex; the first end report of
+    // that request clears it.
     std::atomic<bool> m_AwaitingAnswer{false};
     std::atomic<bool> m_AnswerArrived{false};
     std::atomic<uint64_t> m_AnswerMs{0};

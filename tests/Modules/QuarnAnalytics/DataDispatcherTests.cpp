@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,7 +26,16 @@ namespace DataDispatcherTests
 using namespace QuarnEngine::Analytics;
 
 std::atomic<double> gNow{0.0};
-double FakeNow() { return gNow.load(); }
+// Shutdown reads the clock once as it begins and once a poll: counting the
+// reads of its thread lets a test wait for its polls instead of sleeping.
+std::atomic<std::thread::id> gShutdownThread{};
+std::atomic<int> gShutdownClockReads{0};
+double FakeNow()
+{
+    if (std::this_thread::get_id() == gShutdownThread.load())
+        gShutdownClockReads.fetch_add(1);
+    return gNow.load();
+}
 constexpr uint64_t kWallMs = 1700000000000ull;
 std::atomic<uint64_t> gWallMs{kWallMs};
 uint64_t FakeWallMs() { return gWallMs.load(); }
@@ -32,7 +44,12 @@ uint64_t FakeMonotonicMs() { return 0; }
 struct Listener : IDataDispatcherListener
 {
     int OnDispatcherDrained() override { return drained.fetch_add(1) < 0 ? 1 : 0; }
-    void OnRequestSent(const core::string&, const core::string&, uint32_t) override { sent.fetch_add(1); }
+    void OnRequestSent(const core::string&, const core::string&, uint32_t) override
+    {
+        const int count = sent.fetch_add(1) + 1;
+        if (onSent)
+            onSent(count);
+    }
     void OnResponseReceived(const core::string&, const core::string&, uint32_t, uint32_t) override
     {
         answered.fetch_add(1);
@@ -41,7 +58,62 @@ struct Listener : IDataDispatcherListener
     std::atomic<int> drained{0};
     std::atomic<int> sent{0};
     std::atomic<int> answered{0};
+    // On the job thread, before the request is posted; the count of requests sent so far.
+    std::function<void(int)> onSent;
 };
+
+// Shuts the dispatcher down on a thread of its own. Its end is awaited with
+// the clock moving on, so a shutdown that waits too long fails the test
+// rather than hanging it.
+class ShutdownThread
+{
+public:
+    explicit ShutdownThread(DataDispatcher& dispatcher)
+    {
+        gShutdownClockReads = 0;
+        m_Thread = std::thread([this, &dispatcher] {
+            gShutdownThread = std::this_thread::get_id();
+            dispatcher.Shutdown();
+            m_Done = true;
+        });
+    }
+    ~ShutdownThread()
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!m_Done.load() && std::chrono::steady_clock::now() < deadline)
+        {
+            gNow = gNow.load() + 10;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (!m_Done.load())
+        {
+            // The dispatcher cannot be destroyed under a running Shutdown.
+            fprintf(stderr, "DataDispatcher::Shutdown did not end even with the clock moving on\n");
+            std::abort();
+        }
+        m_Thread.join();
+        gShutdownThread = std::thread::id();
+    }
+    bool IsDone() const { return m_Done.load(); }
+
+private:
+    std::atomic<bool> m_Done{false};
+    std::thread m_Thread;
+};
+
+// For the job thread, which must not run the main thread's jobs as WaitFor does.
+template <class Condition>
+bool SpinUntil(Condition condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!condition())
+    {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    return true;
+}
 
 class DataDispatcherTest : public WebRequestTest
 {
@@ -50,6 +122,7 @@ protected:
     {
         WebRequestTest::SetUp();
         gNow = 1000.0;
+        gShutdownClockReads = 0;
         gWallMs = kWallMs;
         m_PreviousClock = GetTimeSinceStartupSource();
         SetTimeSinceStartupSource(&FakeNow);
@@ -343,18 +416,64 @@ TEST_F(DataDispatcherTest, ShutdownAbortsAHungRequestAfterTheIntervalAndAsksForD
     Archive({"{\"a\":1}"});
     ASSERT_TRUE(Start());
     ASSERT_TRUE(WaitFor([&] { return m_Listener.sent.load() == 1; }));
-    std::atomic<bool> done{false};
-    std::thread shutdown([&] {
-        m_Dispatcher.Shutdown();
-        done = true;
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_FALSE(done.load());
-    gNow = gNow.load() + 2.5;
-    EXPECT_TRUE(WaitFor([&] { return done.load(); }));
-    shutdown.join();
+    {
+        ShutdownThread shutdown(m_Dispatcher);
+        // Its start and two polls read with the clock standing still.
+        ASSERT_TRUE(WaitFor([&] { return gShutdownClockReads.load() >= 3; }));
+        EXPECT_FALSE(shutdown.IsDone());
+        gNow = gNow.load() + 2.5;
+        EXPECT_TRUE(WaitFor([&] { return shutdown.IsDone(); }));
+    }
     EXPECT_EQ(m_Dispatcher.GetDispatchState(), DataDispatcher::kDispatchFinished);
     EXPECT_EQ(m_Listener.drained.load(), 1);
+    EXPECT_EQ(ArchiveCount(), 1u);
+}
+
+TEST_F(DataDispatcherTest, ShutdownAbortsAHungRequestInRealTimeWhileTheClockStandsStill)
+{
+    SetTestWebScript([](const TestWebAttempt&) { return WebHold(); });
+    Archive({"{\"a\":1}"});
+    m_Dispatcher.SetShutdownAbortIntervalForTests(1);
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(WaitFor([&] { return m_Listener.sent.load() == 1; }));
+    const auto begin = std::chrono::steady_clock::now();
+    {
+        ShutdownThread shutdown(m_Dispatcher);
+        EXPECT_TRUE(WaitFor([&] { return shutdown.IsDone(); }));
+    }
+    EXPECT_GE(std::chrono::steady_clock::now() - begin, std::chrono::seconds(1));
+    EXPECT_EQ(m_Dispatcher.GetDispatchState(), DataDispatcher::kDispatchFinished);
+    EXPECT_EQ(ArchiveCount(), 1u);
+}
+
+TEST_F(DataDispatcherTest, ShutdownAbortDueBetweenTwoRequestsReachesTheSecond)
+{
+    SetTestWebScript([](const TestWebAttempt& attempt) {
+        return attempt.body.find("{\"a\":2}") != std::string::npos ? WebHold() : WebAnswer(200);
+    });
+    m_Config.eventsPerRequest = 1;
+    Archive({"{\"a\":1}", "{\"a\":2}"});
+    // The second request is prepared and the first has ended: the abort
+    // interval passes and shutdown polls before the second is posted.
+    std::atomic<bool> secondPrepared{false};
+    m_Listener.onSent = [&](int count) {
+        if (count != 2)
+            return;
+        secondPrepared = true;
+        SpinUntil([] { return gShutdownClockReads.load() >= 1; });
+        gNow = gNow.load() + 2.5;
+        const int reads = gShutdownClockReads.load();
+        SpinUntil([&] { return gShutdownClockReads.load() >= reads + 2; });
+    };
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(WaitFor([&] { return secondPrepared.load(); }));
+    {
+        ShutdownThread shutdown(m_Dispatcher);
+        EXPECT_TRUE(WaitFor([&] { return shutdown.IsDone(); }));
+    }
+    EXPECT_EQ(m_Dispatcher.GetDispatchState(), DataDispatcher::kDispatchFinished);
+    // The second request's end is its abort.
+    EXPECT_EQ(m_Listener.answered.load(), 2);
     EXPECT_EQ(ArchiveCount(), 1u);
 }
 
