@@ -287,11 +287,15 @@ void QuarnWebRequestProto::Abort()
     const QuarnWebRequestState state = GetState();
     int64_t error = m_Error.load(std::memory_order_acquire);
     const int64_t read = error;
+    // The error is stored before the transport is read, and the preparing
+    // job stores the transport before it reads the error: both sequentially
+    // consistent, so at least one side sees the other and a transport made
+    // during an abort is always aborted.
     if (!IsWebError(error))
-        m_Error.compare_exchange_strong(error, kWebErrorAborted, std::memory_order_acq_rel, std::memory_order_acquire);
+        m_Error.compare_exchange_strong(error, kWebErrorAborted, std::memory_order_seq_cst, std::memory_order_acquire);
     if (state == kWebRequestInProgress)
     {
-        if (QuarnWebRequestTransport* transport = GetTransport())
+        if (QuarnWebRequestTransport* transport = m_Transport.load(std::memory_order_seq_cst))
             transport->Abort();
     }
     else if (state != kWebRequestCreated)
@@ -362,10 +366,10 @@ void QuarnWebRequestProto::StepPrepare(QuarnWebRequestProto& request)
     if (!transport)
     {
         transport = request.CreateTransport();
-        request.m_Transport.store(transport, std::memory_order_release);
+        request.m_Transport.store(transport, std::memory_order_seq_cst);
     }
     // An Abort that came while the transport was being made.
-    if (IsWebError(request.GetError()))
+    if (IsWebError(request.m_Error.load(std::memory_order_seq_cst)))
         transport->Abort();
     request.SetError(transport->GetError());
 }
