@@ -15,6 +15,7 @@
 #include "managed/networking/LocalClientConnection.h"
 #include "managed/networking/MessageBodies.h"
 #include "managed/networking/NetworkIdentity.h"
+#include "managed/networking/NetworkTransform.h"
 #include "managed/networking/ObjectRegistry.h"
 #include "managed/networking/ReplicationLinks.h"
 #include "managed/networking/ReplicationServer.h"
@@ -229,8 +230,9 @@ void ReplicationServer::RegisterSystemHandlers()
     ReplicationServerHost* host = m_Host;
     host->AddHandlerIfAbsent(35, HandlerOf(gKavexClassSlot<ReplicationServer>, "HandleReady"));
     host->AddHandlerIfAbsent(5, HandlerOf(gKavexClassSlot<ReplicationServer>, "HandleCommand"));
-    // The transform components' server handlers (6, 16) join here once those
-    // components exist.
+    host->AddHandlerIfAbsent(6, HandlerOf(gKavexClassSlot<NetworkTransform>, "ReceiveClientTransform"));
+    // The child transform component's server handler (16) joins here once
+    // that component exists.
     host->AddHandlerIfAbsent(38, HandlerOf(gKavexClassSlot<ReplicationServer>, "HandleRemovePlayer"));
     // The animator's server handlers (40-42) join here once that component exists.
     host->AddHandlerIfAbsent(kFragmentType, HandlerOf(gKavexClassSlot<PeerConnection>, "OnFragment"));
