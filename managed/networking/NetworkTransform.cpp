@@ -626,6 +626,27 @@ void NetworkTransform::SendOwnState()
     m_LastClientSendTime = NetworkTime();
 }
 
+bool NetworkTransform::AcceptsOwnerUpdate(NetworkedBehaviour* component, PeerConnection* sender, NetworkObjectId id, const char* label)
+{
+    const std::string prefix = std::string(label) + ": ";
+    if (!component->get_ownerAuthority())
+    {
+        NetworkLogError(prefix + "object " + id.Text() + " has no local player authority");
+        return false;
+    }
+    if (!sender || !sender->m_OwnedObjects)
+    {
+        NetworkLogError(prefix + "the sender of object " + id.Text() + " owns no objects");
+        return false;
+    }
+    if (!sender->m_OwnedObjects->ContainsKey(int32_t(id.Value())))
+    {
+        NetworkLogWarning(prefix + "connection " + std::to_string(sender->m_ConnectionId) + " does not own object " + id.Text());
+        return false;
+    }
+    return true;
+}
+
 void NetworkTransform::ReceiveClientTransform(ReceivedMessage* message)
 {
     const NetworkObjectId id = message->reader->ReadInstanceId();
@@ -641,22 +662,8 @@ void NetworkTransform::ReceiveClientTransform(ReceivedMessage* message)
         NetworkLogError("NetworkTransform: object " + id.Text() + " has no NetworkTransform");
         return;
     }
-    if (!component->get_ownerAuthority())
-    {
-        NetworkLogError("NetworkTransform: object " + id.Text() + " has no local player authority");
+    if (!AcceptsOwnerUpdate(component, message->conn, id, "NetworkTransform"))
         return;
-    }
-    PeerConnection* sender = message->conn;
-    if (!sender || !sender->m_OwnedObjects)
-    {
-        NetworkLogError("NetworkTransform: the sender of object " + id.Text() + " owns no objects");
-        return;
-    }
-    if (!sender->m_OwnedObjects->ContainsKey(int32_t(id.Value())))
-    {
-        NetworkLogWarning("NetworkTransform: connection " + std::to_string(sender->m_ConnectionId) + " does not own object " + id.Text());
-        return;
-    }
     component->ApplyTargetFields(message->reader, false);
     component->m_LastClientSyncTime = NetworkTime();
 }

@@ -112,6 +112,9 @@ struct NetworkTransform : NetworkedBehaviour
     void OnStartOnServer() { m_LastClientSyncTime = 0; }
     void OnGainedAuthority() { m_LastClientSyncTime = 0; }
 
+    // Whether the sender may move the object: it has local player authority
+    // and the sender owns it; a refusal is logged under the label.
+    static bool AcceptsOwnerUpdate(NetworkedBehaviour* component, PeerConnection* sender, NetworkObjectId id, const char* label);
     // The server's handler of type 6.
     static void ReceiveClientTransform(ReceivedMessage* message);
 

@@ -16,6 +16,7 @@
 #include "managed/networking/MessageBodies.h"
 #include "managed/networking/NetworkIdentity.h"
 #include "managed/networking/NetworkTransform.h"
+#include "managed/networking/NetworkTransformChild.h"
 #include "managed/networking/ObjectRegistry.h"
 #include "managed/networking/ReplicationLinks.h"
 #include "managed/networking/ReplicationServer.h"
@@ -231,8 +232,7 @@ void ReplicationServer::RegisterSystemHandlers()
     host->AddHandlerIfAbsent(35, HandlerOf(gKavexClassSlot<ReplicationServer>, "HandleReady"));
     host->AddHandlerIfAbsent(5, HandlerOf(gKavexClassSlot<ReplicationServer>, "HandleCommand"));
     host->AddHandlerIfAbsent(6, HandlerOf(gKavexClassSlot<NetworkTransform>, "ReceiveClientTransform"));
-    // The child transform component's server handler (16) joins here once
-    // that component exists.
+    host->AddHandlerIfAbsent(16, HandlerOf(gKavexClassSlot<NetworkTransformChild>, "ReceiveClientChildTransform"));
     host->AddHandlerIfAbsent(38, HandlerOf(gKavexClassSlot<ReplicationServer>, "HandleRemovePlayer"));
     // The animator's server handlers (40-42) join here once that component exists.
     host->AddHandlerIfAbsent(kFragmentType, HandlerOf(gKavexClassSlot<PeerConnection>, "OnFragment"));
