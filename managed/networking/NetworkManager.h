@@ -2,6 +2,7 @@
 // The network manager: the active transport of the whole layer, and the one
 // manager instance with the address and port its client connects to.
 #include <cstdint>
+#include "managed/corlib/CorlibCollections.h"
 #include "managed/networking/NetworkingTypes.h"
 
 namespace QuarnEngine::Networking
@@ -34,6 +35,13 @@ struct NetworkManager : KavexObject
     static TransportLayer* transport();
     static void set_transport(TransportLayer* layer);
     static TransportLayer* CreateDefaultTransport();
+    // The places players may be spawned at, in the order they were added;
+    // made on first use.
+    static System::Collections::Generic::List<KavexObject*>* s_StartPositions;
+    static System::Collections::Generic::List<KavexObject*>* startPositions();
+    static void AddStartPoint(Transform* start);
+    static void RemoveStartPoint(Transform* start);
+
     // Scene loads are polled here once that part of the manager exists.
     static void PollSceneLoad() {}
 };
