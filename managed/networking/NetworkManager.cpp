@@ -5,6 +5,8 @@
 #include <string>
 #include "managed/CoreModule/CoreTransform.h"
 #include "managed/networking/NetworkedBehaviour.h"
+#include "managed/networking/NetworkMigrationManager.h"
+#include "managed/networking/ReplicationServer.h"
 #include "managed/networking/TransportLayer.h"
 #include "Platform/Kavex/KavexApi.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
@@ -69,6 +71,21 @@ TransportLayer* NetworkManager::CreateDefaultTransport()
     return DefaultTransportLayer::New();
 }
 
+void NetworkManager::SetHostMigration(NetworkMigrationManager* manager)
+{
+    KavexGCWriteBarrier(&m_MigrationManager, manager);
+}
+
+void NetworkManager::AttachClient(NetworkClientCore* adopted)
+{
+    KavexGCWriteBarrier(&client, adopted);
+}
+
+void NetworkManager::ShutdownHost()
+{
+    ReplicationServer::Shutdown();
+}
+
 System::Collections::Generic::List<KavexObject*>* NetworkManager::startPositions()
 {
     using ObjectList = System::Collections::Generic::List<KavexObject*>;
@@ -104,6 +121,7 @@ KX_CLASS(kNetworkingImage, "QuarnEngine.Networking", "NetworkManager", NetworkMa
     kx.Field("m_Port", &Self::m_Port, kKavexFieldPrivate);
     kx.Field("m_HostAddress", &Self::m_HostAddress, kKavexFieldPrivate);
     KX_FIELD(client)
+    kx.Field("m_MigrationManager", &Self::m_MigrationManager, kKavexFieldPrivate);
     kx.StaticField("s_Instance", &NetworkManager::s_Instance, kKavexFieldPrivate);
     kx.StaticField("s_StartPositions", &NetworkManager::s_StartPositions, kKavexFieldPrivate);
     KX_STATIC(AddStartPoint)

@@ -9,6 +9,7 @@ namespace QuarnEngine::Networking
 {
 struct TransportLayer;
 struct NetworkClientCore;
+struct NetworkMigrationManager;
 
 struct NetworkManager : KavexObject
 {
@@ -16,6 +17,7 @@ struct NetworkManager : KavexObject
     KavexString* m_HostAddress;
     // The client this manager launched; null until then.
     NetworkClientCore* client;
+    NetworkMigrationManager* m_MigrationManager;
 
     static constexpr int32_t kDefaultPort = 7777;
     static constexpr const char* kDefaultHostAddress = "localhost";
@@ -27,6 +29,14 @@ struct NetworkManager : KavexObject
     static NetworkManager* get_singleton() { return s_Instance; }
     // Makes this the singleton when there is none; answers whether it is.
     bool InitializeSingleton();
+
+    void SetHostMigration(NetworkMigrationManager* manager);
+    // The server's message handlers of the manager; none yet.
+    void RegisterServerHandlers() {}
+    // Adopts a client made elsewhere (a new host's own client) as `client`.
+    void AttachClient(NetworkClientCore* adopted);
+    // Stops this manager's host.
+    void ShutdownHost();
 
     // A new client connecting to m_HostAddress and m_Port, kept as `client`.
     NetworkClientCore* LaunchClient();
