@@ -527,4 +527,5 @@ KX_CLASS(kNetworkingImage, "QuarnEngine.Networking", "NetworkMigrationManager", 
     KX_METHOD(HandlePeerAuthority)
     KX_METHOD(HandleReconnectRequest)
     KX_METHOD(BroadcastAuthorityChange)
+    KX_METHOD(OnGUI)
 KX_END()

@@ -78,6 +78,16 @@ struct NetworkMigrationManager : KavexBehaviour
     bool RestorePlayer(PeerConnection* connection, GameObject* player, int32_t oldConnectionId, int16_t playerControllerId);
     bool RestoreObject(PeerConnection* connection, GameObject* gameObject, int32_t oldConnectionId);
 
+    // The panels that let the user drive a migration.
+    static constexpr float kPanelWidth = 200;
+    static constexpr float kRowHeight = 20;
+    static constexpr float kLabelHeight = 40;
+    static constexpr float kRowStep = 25;
+    void OnGUI() { DrawPanel(); }
+    void DrawPanel();
+    void DrawHostShutdownPanel();
+    void DrawHostLostPanel();
+
     // The overridable reactions, with their defaults.
     void HostLost(PeerConnection* connection, int32_t& choice) { (void)connection, choice = 0; }
     void HostShutDown() {}
@@ -93,6 +103,16 @@ struct NetworkMigrationManager : KavexBehaviour
     void AuthorityChanged(GameObject* gameObject, int32_t connectionId, bool authority);
 
 private:
+    enum class Picked
+    {
+        Nobody,
+        ThisPeer,
+        AnotherPeer,
+    };
+    // Chooses the new host and keeps its record and address; another peer
+    // means this one awaits reconnecting.
+    Picked PickNewHost();
+    void DrawLeaveButton(float x, float y);
     bool SentByOldPeer(PeerConnection* connection, int32_t oldConnectionId);
 };
 } // namespace QuarnEngine::Networking
