@@ -2,6 +2,11 @@
 // and its client.
 #include "managed/networking/NetworkManager.h"
 #include "managed/networking/NetworkClientCore.h"
+#include <string>
+#include "managed/CoreModule/CoreTransform.h"
+#include "managed/networking/NetworkedBehaviour.h"
+#include "managed/networking/NetworkMigrationManager.h"
+#include "managed/networking/ReplicationServer.h"
 #include "managed/networking/TransportLayer.h"
 #include "Platform/Kavex/KavexApi.h"
 #include "Platform/Kavex/KavexClassBuilder.h"
@@ -9,6 +14,7 @@
 using namespace QuarnEngine::Networking;
 
 NetworkManager* NetworkManager::s_Instance;
+System::Collections::Generic::List<KavexObject*>* NetworkManager::s_StartPositions;
 
 namespace
 {
@@ -65,12 +71,61 @@ TransportLayer* NetworkManager::CreateDefaultTransport()
     return DefaultTransportLayer::New();
 }
 
+void NetworkManager::SetHostMigration(NetworkMigrationManager* manager)
+{
+    KavexGCWriteBarrier(&m_MigrationManager, manager);
+}
+
+void NetworkManager::AttachClient(NetworkClientCore* adopted)
+{
+    KavexGCWriteBarrier(&client, adopted);
+}
+
+void NetworkManager::ShutdownHost()
+{
+    ReplicationServer::Shutdown();
+}
+
+System::Collections::Generic::List<KavexObject*>* NetworkManager::startPositions()
+{
+    using ObjectList = System::Collections::Generic::List<KavexObject*>;
+    if (!s_StartPositions)
+        KavexGCWriteBarrier(&s_StartPositions, static_cast<ObjectList*>(KavexObjectNew(gKavexClassSlot<ObjectList>)));
+    return s_StartPositions;
+}
+
+void NetworkManager::AddStartPoint(Transform* start)
+{
+    if (LogFilter::get_IsDebugEnabled())
+    {
+        const QuarnEngine::Vector3 at = static_cast<QuarnEngine::TransformApi*>(start)->get_position();
+        NetworkLogDebug("NetworkManager: start position " + NetworkObjectName(start) + " at (" + std::to_string(at.x) + ", " +
+                        std::to_string(at.y) + ", " + std::to_string(at.z) + ")");
+    }
+    startPositions()->Add(start);
+}
+
+void NetworkManager::RemoveStartPoint(Transform* start)
+{
+    System::Collections::Generic::List<KavexObject*>* list = startPositions();
+    for (int32_t i = 0; i < list->get_Count(); ++i)
+        if (list->get_Item(i) == start)
+        {
+            list->RemoveAt(i);
+            return;
+        }
+}
+
 KX_CLASS(kNetworkingImage, "QuarnEngine.Networking", "NetworkManager", NetworkManager, KavexObject)
     kx.Flags(kKavexClassPublic);
     kx.Field("m_Port", &Self::m_Port, kKavexFieldPrivate);
     kx.Field("m_HostAddress", &Self::m_HostAddress, kKavexFieldPrivate);
     KX_FIELD(client)
+    kx.Field("m_MigrationManager", &Self::m_MigrationManager, kKavexFieldPrivate);
     kx.StaticField("s_Instance", &NetworkManager::s_Instance, kKavexFieldPrivate);
+    kx.StaticField("s_StartPositions", &NetworkManager::s_StartPositions, kKavexFieldPrivate);
+    KX_STATIC(AddStartPoint)
+    KX_STATIC(RemoveStartPoint)
     kx.Method<&NetworkManagerMembers::ctor>(".ctor");
     KX_STATIC(get_singleton)
     KX_STATIC(transport)

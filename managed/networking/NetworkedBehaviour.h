@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include "managed/CoreModule/CoreModuleTypes.h"
+#include "managed/corlib/CorlibCollections.h"
 #include "managed/corlib/CorlibDelegates.h"
 #include "managed/networking/NetworkingTypes.h"
 

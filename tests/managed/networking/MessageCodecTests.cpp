@@ -212,6 +212,8 @@ TEST_F(MessageCodecTest, ReaderEdgesAndTheTextScratch)
 TEST_F(MessageCodecTest, ObjectReferencesAskTheServerWhileItRunsElseTheClient)
 {
     FakeIdentities fakes;
+    // Making the server starts its transport: the recording one, not the real one.
+    RecordingTransport::Install();
     Net::ReplicationServer::Reset();
     ManagedGameObject* onServer = fakes.Object(1);
     ManagedGameObject* onClient = fakes.Object(2);
@@ -232,5 +234,6 @@ TEST_F(MessageCodecTest, ObjectReferencesAskTheServerWhileItRunsElseTheClient)
     }
     Net::ReplicationServer::Reset();
     Net::ClientObjectScene::Objects()->ClearObjects();
+    RecordingTransport::Remove();
 }
 } // namespace

@@ -47,11 +47,12 @@ RecordingTransport::HeardBroadcast gCurrentBroadcast;
 Net::TransportLayerOperations RecordingOperations()
 {
     Net::TransportLayerOperations operations{};
-    operations.Send = [](Net::TransportLayer*, int32_t, int32_t, int32_t channel, Net::ByteArray* buffer, int32_t size, uint8_t& error) {
+    operations.Send = [](Net::TransportLayer*, int32_t, int32_t connection, int32_t channel, Net::ByteArray* buffer, int32_t size,
+                         uint8_t& error) {
         error = RecordingTransport::sendError;
         if (error)
             return false;
-        RecordingTransport::sent.push_back({channel, std::vector<uint8_t>(buffer->Data(), buffer->Data() + size)});
+        RecordingTransport::sent.push_back({channel, std::vector<uint8_t>(buffer->Data(), buffer->Data() + size), connection});
         return true;
     };
     operations.Disconnect = [](Net::TransportLayer*, int32_t, int32_t, uint8_t& error) {

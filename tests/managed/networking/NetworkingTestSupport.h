@@ -42,6 +42,7 @@ struct SentPacket
 {
     int32_t channel;
     std::vector<uint8_t> bytes;
+    int32_t connection = -1;
 };
 // One event the recording transport hands out from its host's queue.
 struct QueuedEvent

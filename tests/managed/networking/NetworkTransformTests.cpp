@@ -1,0 +1,225 @@
+// The transform component's wire encodings, the state it writes and applies
+// and the server's handling of an owner's transform (type 6).
+#include <cmath>
+#include <cstring>
+#include "managed/CoreModule/CoreTransform.h"
+#include "managed/SharedInternals/InternalCallSite.h"
+#include "managed/corlib/CorlibDelegates.h"
+#include "managed/networking/NetworkTransform.h"
+#include "managed/networking/ReplicationServer.h"
+#include "tests/Support/LogCapture.h"
+#include "tests/managed/networking/HandlerTestSupport.h"
+#include "tests/managed/networking/ReplicationServerTestSupport.h"
+#include "Platform/Kavex/KavexClassBuilder.h"
+
+using namespace NetworkingTests;
+using QuarnEngine::Quaternion;
+using QuarnEngine::Vector3;
+using Net::AngleEncoding;
+using Net::RotationAxes;
+using Net::SyncTarget;
+
+namespace
+{
+// The component as a test's object carries it.
+struct TransformUnderTest : Net::NetworkTransform {};
+
+int32_t gValidatorCalls = 0;
+bool gValidatorAnswer = true;
+
+struct TransformValidators : KavexObject
+{
+    static bool Check(KavexOut<Vector3> position, KavexOut<Vector3>, KavexOut<Quaternion>)
+    {
+        ++gValidatorCalls;
+        position.Set(Vector3((*position).x, 0, (*position).z));
+        return gValidatorAnswer;
+    }
+};
+} // namespace
+
+KX_CLASS(kNetworkingTestsImage, "NetworkingTests", "TransformUnderTest", TransformUnderTest, Net::NetworkTransform)
+    kx.Flags(kKavexClassPublic);
+    // A subclass's constructor runs its base's.
+    kx.Method<&Net::NetworkTransform::ctor>(".ctor");
+KX_END()
+
+KX_CLASS(kNetworkingTestsImage, "NetworkingTests", "TransformValidators", TransformValidators, KavexObject)
+    KX_STATIC(Check)
+KX_END()
+
+namespace
+{
+class NetworkTransformTest : public ReplicationServerTest
+{
+protected:
+    Net::NetworkTransform* NewSynced(const char* name)
+    {
+        Net::NetworkIdentity* identity = NewNetworked(name, {"TransformUnderTest"});
+        auto* component = static_cast<Net::NetworkTransform*>(BehaviourAt(identity, 0));
+        component->m_TransformSyncMode = SyncTarget::Transform;
+        return component;
+    }
+    static QuarnEngine::TransformApi* TransformOf(Net::NetworkTransform* component)
+    {
+        static const KavexInternalCallSite<QuarnEngine::Transform*(QuarnEngine::Component*)> site(&gKavexClassSlot<QuarnEngine::Component>,
+                                                                                                 "get_transform", 0);
+        return static_cast<QuarnEngine::TransformApi*>(site(static_cast<QuarnEngine::Component*>(static_cast<KavexObject*>(component))));
+    }
+    static std::vector<uint8_t> Written(const std::function<void(Net::MessageWriter*)>& write)
+    {
+        Net::MessageWriter* writer = Net::MessageWriter::New();
+        write(writer);
+        const Net::ByteSegment used = writer->Segment();
+        return std::vector<uint8_t>(used.array->Data(), used.array->Data() + used.count);
+    }
+};
+
+float FloatAt(const std::vector<uint8_t>& bytes, size_t at)
+{
+    float value;
+    memcpy(&value, bytes.data() + at, 4);
+    return value;
+}
+
+TEST_F(NetworkTransformTest, ShortAnglesTravelAsWholeDegreesHeldToSixteenBits)
+{
+    struct Case
+    {
+        float angle;
+        int16_t sent;
+    };
+    for (const Case& c : {Case{90.7f, 90}, Case{-30.9f, -30}, Case{40000.0f, 32767}, Case{-40000.0f, -32768}})
+    {
+        const std::vector<uint8_t> bytes = Written([&](Net::MessageWriter* w) { Net::NetworkTransform::EncodeAngle(w, c.angle, AngleEncoding::Short); });
+        ASSERT_EQ(bytes.size(), 2u) << c.angle;
+        EXPECT_EQ(int16_t(bytes[0] | (bytes[1] << 8)), c.sent) << c.angle;
+    }
+    // A rotation about Y with the Y axis alone: one i16.
+    const std::vector<uint8_t> yaw = Written([](Net::MessageWriter* w) {
+        Net::NetworkTransform::EncodeRotation(w, Quaternion::Euler(0, 90.7f, 0), RotationAxes::Y, AngleEncoding::Short);
+    });
+    EXPECT_EQ(yaw, (std::vector<uint8_t>{90, 0}));
+    EXPECT_TRUE(Written([](Net::MessageWriter* w) { Net::NetworkTransform::EncodeAngle(w, 5, AngleEncoding(7)); }).empty());
+}
+
+TEST_F(NetworkTransformTest, TwoAxesWriteTheirAnglesInOrderAndReadTheThirdAsZero)
+{
+    const std::vector<uint8_t> bytes = Written([](Net::MessageWriter* w) {
+        Net::NetworkTransform::EncodeRotation(w, Quaternion::Euler(10, 20, 30), RotationAxes::XZ, AngleEncoding::Float);
+    });
+    ASSERT_EQ(bytes.size(), 8u);
+    EXPECT_NEAR(FloatAt(bytes, 0), 10, 1e-3);
+    EXPECT_NEAR(FloatAt(bytes, 4), 30, 1e-3);
+    Net::MessageReader* reader = Net::MessageReader::New(ArrayOf(bytes));
+    const Vector3 euler = Net::NetworkTransform::DecodeRotation(reader, RotationAxes::XZ, AngleEncoding::Float).get_eulerDegrees();
+    EXPECT_NEAR(euler.x, 10, 1e-3);
+    EXPECT_NEAR(euler.y, 0, 1e-3);
+    EXPECT_NEAR(euler.z, 30, 1e-3);
+    EXPECT_EQ(reader->Remaining(), 0);
+}
+
+TEST_F(NetworkTransformTest, WithoutATargetOnlyTheDirtyByteIsWrittenAndNoOwnStateIsSent)
+{
+    Net::NetworkTransform* component = NewSynced("idle");
+    component->m_TransformSyncMode = SyncTarget::None;
+    component->MarkDirty(1);
+    bool answer = true;
+    EXPECT_EQ(Written([&](Net::MessageWriter* w) { answer = component->SerializeState(w, false); }), (std::vector<uint8_t>{1}));
+    EXPECT_FALSE(answer);
+    EXPECT_TRUE(Written([&](Net::MessageWriter* w) { answer = component->SerializeState(w, true); }).empty());
+    EXPECT_FALSE(answer);
+    TransformOf(component)->set_position(Vector3(4, 0, 0));
+    component->SendOwnState();
+    EXPECT_EQ(SentCount(), 0u);
+}
+
+TEST_F(NetworkTransformTest, ATransformsStateRoundTripsAndADirtyByteZeroMovesNothing)
+{
+    Net::NetworkTransform* source = NewSynced("source");
+    TransformOf(source)->set_position(Vector3(1, 2, 3));
+    TransformOf(source)->set_rotation(Quaternion::Euler(0, 45, 0));
+    source->MarkDirty(1);
+    const std::vector<uint8_t> state = Written([&](Net::MessageWriter* w) { EXPECT_TRUE(source->SerializeState(w, false)); });
+    EXPECT_EQ(state.size(), 1u + 12 + 12);
+
+    Net::NetworkTransform* copy = NewSynced("copy");
+    copy->DeserializeState(Net::MessageReader::New(ArrayOf({0})), false);
+    EXPECT_TRUE(TransformOf(copy)->get_position() == Vector3(0, 0, 0));
+    EXPECT_EQ(copy->m_LastClientSyncTime, 0);
+    copy->DeserializeState(Net::MessageReader::New(ArrayOf(state)), false);
+    EXPECT_TRUE(TransformOf(copy)->get_position() == Vector3(1, 2, 3));
+    EXPECT_NEAR(TransformOf(copy)->get_rotation().get_eulerDegrees().y, 45, 1e-3);
+}
+
+class OwnerTransformTest : public NetworkTransformTest
+{
+protected:
+    void SetUp() override
+    {
+        NetworkTransformTest::SetUp();
+        ListenWithoutHost();
+        m_Component = NewSynced("avatar");
+        Net::NetworkIdentity* identity = m_Component->identity();
+        identity->m_OwnerAuthority = true;
+        Net::ReplicationServer::SpawnObject(GameObjectOf(identity));
+        m_Owner = StoredConnection(1, true);
+        m_Stranger = StoredConnection(2, true);
+        identity->SetAuthorityOwner(m_Owner);
+        m_Stranger->AddOwned(NewNetworked("other")); // owns something, not this
+        gValidatorCalls = 0;
+        gValidatorAnswer = true;
+    }
+    void Receive(Net::PeerConnection* from, Vector3 position)
+    {
+        Net::MessageWriter* writer = Net::MessageWriter::New();
+        writer->WriteInstanceId(m_Component->get_objectId());
+        writer->WriteVector3(position);
+        Net::NetworkTransform::EncodeRotation(writer, Quaternion::Euler(0, 10, 0), RotationAxes::XYZ, AngleEncoding::Float);
+        auto* message = static_cast<Net::ReceivedMessage*>(KavexObjectNew(gKavexClassSlot<Net::ReceivedMessage>));
+        message->conn = from;
+        message->reader = Net::MessageReader::New(writer->CopyBytes());
+        Net::NetworkTransform::ReceiveClientTransform(message);
+    }
+    Vector3 Position() { return TransformOf(m_Component)->get_position(); }
+
+    Net::NetworkTransform* m_Component = nullptr;
+    Net::PeerConnection* m_Owner = nullptr;
+    Net::PeerConnection* m_Stranger = nullptr;
+};
+
+TEST_F(OwnerTransformTest, TheOwnersTransformMovesTheServersCopyAndAStrangersIsRefused)
+{
+    ScopedLogCapture capture;
+    Receive(m_Stranger, Vector3(5, 0, 0));
+    EXPECT_TRUE(Position() == Vector3(0, 0, 0));
+    EXPECT_EQ(capture.Count(), 1u);
+    Receive(m_Owner, Vector3(5, 0, 0));
+    EXPECT_TRUE(Position() == Vector3(5, 0, 0));
+    EXPECT_NE(m_Component->m_LastClientSyncTime, 0);
+}
+
+TEST_F(OwnerTransformTest, NonFiniteValuesAreDroppedWithAWarning)
+{
+    ScopedLogCapture capture;
+    Receive(m_Owner, Vector3(std::nanf(""), 0, 0));
+    Receive(m_Owner, Vector3(INFINITY, 0, 0));
+    EXPECT_TRUE(Position() == Vector3(0, 0, 0));
+    EXPECT_EQ(capture.CountContaining("non-finite"), 2u);
+}
+
+TEST_F(OwnerTransformTest, AValidatorMayAmendAnUpdateAndItsFalseDropsOnlyThatOne)
+{
+    KavexMethod* method = QuarnEngine::CoreFindDeclaredMethod(gKavexClassSlot<TransformValidators>, "Check", 3);
+    KavexGCWriteBarrier(&m_Component->m_ClientMoveCallback3D,
+                        static_cast<Net::MoveValidator3D*>(CorlibDelegateCreate(gKavexClassSlot<Net::MoveValidator3D>, nullptr, method)));
+    gValidatorAnswer = false;
+    Receive(m_Owner, Vector3(5, 6, 7));
+    EXPECT_TRUE(Position() == Vector3(0, 0, 0));
+    gValidatorAnswer = true;
+    Receive(m_Owner, Vector3(5, 6, 7));
+    EXPECT_EQ(gValidatorCalls, 2);
+    // The validator kept the object on the ground.
+    EXPECT_TRUE(Position() == Vector3(5, 0, 7));
+}
+} // namespace
