@@ -21,6 +21,7 @@ struct NameLookup
 namespace
 {
 std::atomic<NameResolver> gResolver{nullptr};
+std::atomic<int32_t> gRunningLookups{0};
 
 void Release(NameLookup* lookup)
 {
@@ -78,10 +79,12 @@ NameLookup* StartNameLookup(const std::string& name)
     lookup->name = name;
     NameResolver resolver = gResolver.load(std::memory_order_acquire);
     lookup->resolver = resolver ? resolver : &ResolveWithSystem;
+    gRunningLookups.fetch_add(1, std::memory_order_relaxed);
     std::thread([lookup] {
         auto* outcome = new NameLookupOutcome(lookup->resolver(lookup->name));
         lookup->outcome.store(outcome, std::memory_order_release);
         Release(lookup);
+        gRunningLookups.fetch_sub(1, std::memory_order_release);
     }).detach();
     return lookup;
 }
@@ -98,6 +101,11 @@ bool TakeNameLookupOutcome(NameLookup*& lookup, NameLookupOutcome& outcome)
     Release(lookup);
     lookup = nullptr;
     return true;
+}
+
+int32_t GetRunningNameLookupCount()
+{
+    return gRunningLookups.load(std::memory_order_acquire);
 }
 
 void AbandonNameLookup(NameLookup*& lookup)

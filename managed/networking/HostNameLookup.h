@@ -37,4 +37,7 @@ bool TakeNameLookupOutcome(NameLookup*& lookup, NameLookupOutcome& outcome);
 // The caller no longer wants the outcome; the pointer is cleared and the
 // lookup freed as soon as its worker is done with it.
 void AbandonNameLookup(NameLookup*& lookup);
+// Workers whose resolver has not returned yet (an abandoned lookup's worker
+// runs on): tests wait for 0 so that no resolver of theirs runs into the next.
+int32_t GetRunningNameLookupCount();
 } // namespace QuarnEngine::Networking

@@ -82,6 +82,13 @@ protected:
     void TearDown() override
     {
         Net::NetworkClientCore::StopAllClients();
+        // A lookup's worker outlives its client: let it end here, or its
+        // resolver counts in the next test.
+        gReleaseLookup = true;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (Net::GetRunningNameLookupCount() > 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        EXPECT_EQ(Net::GetRunningNameLookupCount(), 0);
         Net::SetNameResolverForTests(nullptr);
         Net::PYLNModuleSetPlatformForTests(-1);
         Net::PeerConnectionSetTimeForTests(nullptr);
