@@ -7,6 +7,7 @@
 // triggers scripts set are kept (as they would be until a transition
 // consumed them).
 #include <cstdint>
+#include "Modules/Animation/AnimatorParameterTypes.h"
 #include "Modules/Animation/kinora/AnimationClipEventInfo.h"
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/Containers/CoreString.h"
@@ -14,24 +15,6 @@
 #include "Runtime/Utilities/dynamic_array.h"
 
 struct SkinPoseJobInput;
-
-// The types of controller parameters.
-enum AnimatorControllerParameterType : int32_t
-{
-    kAnimatorParameterFloat = 1,
-    kAnimatorParameterInt = 3,
-    kAnimatorParameterBool = 4,
-    kAnimatorParameterTrigger = 9,
-};
-
-// What a parameter operation did; on failure nothing changed.
-enum AnimatorParameterStatus : int32_t
-{
-    kAnimatorParameterSuccess = 1,
-    kAnimatorParameterTypeMismatch = 2,
-    kAnimatorParameterNotFound = 4,
-    kAnimatorParameterControlledByCurve = 16,
-};
 
 // One parameter declared on an animator, with its value.
 struct AnimatorParameter
