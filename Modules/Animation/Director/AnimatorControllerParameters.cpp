@@ -14,9 +14,9 @@ namespace
 {
 const char kSourceFile[] = "Modules/Animation/Director/AnimatorControllerPlayable";
 
-void WarnForController(const char* message, int32_t instanceID)
+void WarnForController(const char* message, int32_t instanceID, int32_t line)
 {
-    LogEntry entry = MakeLogEntry(message, kLogModeAssetWarning, kSourceFile, 0);
+    LogEntry entry = MakeLogEntry(message, kLogModeAssetWarning, kSourceFile, line);
     entry.instanceID = instanceID;
     SubmitLogEntry(entry);
 }
@@ -126,7 +126,7 @@ bool AnimatorControllerPlayable::CheckLayerIndex(int32_t layer) const
         return false;
     if (layer >= 0 && layer < GetLayerCount())
         return true;
-    WarnForController(Format("Invalid Layer Index '%d'", layer).c_str(), m_Controller ? m_Controller->GetInstanceID() : 0);
+    WarnForController(Format("Invalid Layer Index '%d'", layer).c_str(), m_Controller ? m_Controller->GetInstanceID() : 0, __LINE__);
     return false;
 }
 
@@ -263,7 +263,7 @@ bool AnimatorControllerPlayable::GotoState(int32_t layer, int32_t stateID, bool 
                 layer = int32_t(i);
         }
         if (layer == -1)
-            WarnForController("Animator.GotoState: State could not be found", controllerID);
+            WarnForController("Animator.GotoState: State could not be found", controllerID, __LINE__);
     }
     if (!CheckLayerIndex(layer))
         return false;
@@ -272,12 +272,12 @@ bool AnimatorControllerPlayable::GotoState(int32_t layer, int32_t stateID, bool 
         return false;
     if (target.m_StateMachineIndex >= constant.m_StateMachineCount)
     {
-        WarnForController("Animator.GotoState: Cannot find statemachine", controllerID);
+        WarnForController("Animator.GotoState: Cannot find statemachine", controllerID, __LINE__);
         return false;
     }
     if (target.m_StateMachineSynchronizedLayerIndex != 0)
     {
-        WarnForController("Calling Animator.GotoState on Synchronize layer", controllerID);
+        WarnForController("Calling Animator.GotoState on Synchronize layer", controllerID, __LINE__);
         return false;
     }
     kinora::StateMachineMemory& memory = *m_Memory.m_ControllerMemory->m_StateMachineMemory[target.m_StateMachineIndex];
