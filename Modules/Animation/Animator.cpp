@@ -2,22 +2,46 @@
 #include <algorithm>
 #include "Modules/Animation/Director/AnimationPlayable.h"
 #include "Modules/Animation/Director/AnimationPlayableOutput.h"
+#include "Modules/Animation/Director/AnimatorControllerPlayable.h"
+#include "Modules/Animation/RuntimeAnimatorController.h"
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
+#include "Runtime/BaseClasses/PPtrInline.h"
 #include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Director/DirectorManager.h"
+#include "Runtime/Director/PlayableGraph.h"
+#include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Serialize/PPtrTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
 #include "Runtime/Utilities/Crc32.h"
+#include "Runtime/Utilities/Format.h"
 
 namespace
 {
 Type gAnimatorType;
+// Compared by name: the misspelling is part of what scripts and tools see.
+const char kOwnOutputName[] = "AnimatorOuput";
+// The graph's time update modes: game time, unscaled game time.
+constexpr uint32_t kGraphGameTime = 1;
+constexpr uint32_t kGraphUnscaledGameTime = 2;
+// The director phases the own graph is prepared in.
+constexpr uint32_t kPhaseFixedUpdate = 0;
+constexpr uint32_t kPhaseAnimationBegin = 3;
 } // namespace
+
+template <class TransferFunction>
+void AnimatorAvatarReference::Transfer(TransferFunction& transfer)
+{
+    TransferInstanceIDAsReference(transfer, m_InstanceID);
+}
 
 Animator::Animator(MemLabelId label, ObjectCreationMode mode)
     : Behaviour(label, mode), m_Parameters(kMemAnimation), m_SetTriggers(kMemAnimation), m_TriggerSetCount(0), m_LastPlayedStateHash(0),
-      m_HasBoundPlayables(false), m_HasTransformHierarchy(true), m_HasSkeleton(false), m_SkeletonNameHashes(kMemAnimation),
-      m_AvatarName(kMemAnimation)
+      m_HasTransformHierarchy(true), m_HasSkeleton(false), m_SkeletonNameHashes(kMemAnimation), m_AvatarName(kMemAnimation)
 {
 }
+
+Animator::~Animator() = default;
 
 const Type* Animator::GetClassType()
 {
@@ -193,21 +217,221 @@ void Animator::Play(int32_t, int32_t stateNameHash, float)
     m_LastPlayedStateHash = stateNameHash;
 }
 
+RuntimeAnimatorController* Animator::GetController() const
+{
+    return m_Controller;
+}
+
+void Animator::SetController(RuntimeAnimatorController* controller)
+{
+    if (controller == GetController() && m_Controller.GetInstanceID() == (controller ? controller->GetInstanceID() : 0))
+        return;
+    DestroyControllerPlayable();
+    m_Controller = PPtr<RuntimeAnimatorController>(controller);
+    if (controller && IsAddedToManager())
+        CreateControllerPlayable();
+}
+
+void Animator::SetCullingMode(int32_t mode)
+{
+    m_CullingMode = mode;
+    SetupVisibilityCulling();
+}
+
+void Animator::SetUpdateMode(int32_t mode)
+{
+    m_UpdateMode = mode;
+    if (PlayableGraph* graph = GetOwnGraph())
+        graph->SetTimeUpdateMode(mode == kAnimatorUnscaledTimeUpdate ? kGraphUnscaledGameTime : kGraphGameTime);
+    ApplyUpdateModeToGraph();
+}
+
+void Animator::Reset()
+{
+    Behaviour::Reset();
+    m_CullingMode = kAnimatorAlwaysAnimate;
+    m_UpdateMode = kAnimatorNormalUpdate;
+    m_ApplyRootMotion = false;
+    m_HasTransformHierarchy = true;
+    m_KeepAnimatorControllerStateOnDisable = false;
+}
+
+void Animator::Deactivate(int32_t mode)
+{
+    Behaviour::Deactivate(mode);
+    ClearEvaluation();
+}
+
+int32_t Animator::NextBindingsVersion(int32_t version)
+{
+    // Counted in unsigned arithmetic: past the largest value it goes on
+    // through the negatives, and from -1, 0 or 1 it jumps to 2.
+    if (version >= -1 && version <= 1)
+        return 2;
+    return int32_t(uint32_t(version) + 1u);
+}
+
+AnimationPlayableOutput* Animator::GetOwnOutput() const
+{
+    return static_cast<AnimationPlayableOutput*>(m_Output.GetTarget());
+}
+
+bool Animator::HasControllerPlayable() const
+{
+    return GetGameObjectPtr() && GetGameObjectPtr()->IsActive() && GetController() && m_ControllerPlayable;
+}
+
+void Animator::CreateOwnGraph()
+{
+    if (m_Graph.IsValid() || !GetController())
+        return;
+    const core::string name = Format("%s.Animator", GetName());
+    PlayableGraph* graph = GetDirectorManager().CreateGraph(name.c_str());
+    if (!graph)
+        return;
+    m_Graph = graph->GetHandle();
+    AnimationPlayableOutput* output = graph->CreateOutput<AnimationPlayableOutput>(kOwnOutputName);
+    m_Output = output->GetHandle();
+    output->SetTarget(this);
+    if (m_ControllerPlayable)
+        output->SetSourcePlayable(m_ControllerPlayable);
+    graph->SetTimeUpdateMode(m_UpdateMode == kAnimatorUnscaledTimeUpdate ? kGraphUnscaledGameTime : kGraphGameTime);
+    ApplyUpdateModeToGraph();
+}
+
+void Animator::ApplyUpdateModeToGraph()
+{
+    if (PlayableGraph* graph = GetOwnGraph())
+        graph->SetPhase(m_UpdateMode == kAnimatorAnimatePhysics ? kPhaseFixedUpdate : kPhaseAnimationBegin);
+}
+
+void Animator::CreateControllerPlayable()
+{
+    RuntimeAnimatorController* controller = GetController();
+    if (!controller)
+        return;
+    if (!m_Graph.IsValid())
+        CreateOwnGraph();
+    PlayableGraph* graph = GetOwnGraph();
+    if (!graph)
+        return;
+    if (!m_ControllerPlayable)
+    {
+        m_ControllerPlayable = graph->CreatePlayable<AnimatorControllerPlayable>();
+        m_ControllerPlayable->SetController(controller);
+        if (AnimationPlayableOutput* output = GetOwnOutput())
+            output->SetSourcePlayable(m_ControllerPlayable);
+    }
+    if (IsAddedToManager() && IsWorldPlaying())
+        graph->Play();
+}
+
+void Animator::DestroyControllerPlayable()
+{
+    if (!m_ControllerPlayable)
+        return;
+    AnimatorControllerPlayable* playable = m_ControllerPlayable;
+    m_ControllerPlayable = nullptr;
+    if (PlayableGraph* graph = GetOwnGraph())
+    {
+        if (AnimationPlayableOutput* output = GetOwnOutput())
+            output->SetSourcePlayable(nullptr);
+        graph->DestroyPlayable(playable->GetHandle());
+    }
+    if (!GetController())
+        DestroyOwnGraph();
+}
+
+void Animator::DestroyOwnGraph()
+{
+    if (!m_Graph.IsValid())
+        return;
+    if (AnimationPlayableOutput* output = GetOwnOutput())
+        output->SetTarget(nullptr);
+    GetDirectorManager().DestroyGraph(m_Graph);
+    m_Graph = kNullPlayableGraphHandle;
+    m_Output = kNullPlayableOutputHandle;
+    m_ControllerPlayable = nullptr;
+}
+
+void Animator::AddToManager()
+{
+    if (!GetController())
+        return;
+    if (!m_Graph.IsValid())
+        CreateOwnGraph();
+    if (!m_ControllerPlayable)
+        CreateControllerPlayable();
+    if (PlayableGraph* graph = GetOwnGraph(); graph && IsWorldPlaying())
+        graph->Play();
+}
+
+void Animator::RemoveFromManager()
+{
+    if (PlayableGraph* graph = GetOwnGraph())
+        graph->Stop();
+}
+
+void Animator::ClearEvaluation()
+{
+    SyncFence(m_PendingJobFence);
+    m_PendingJobFence = JobFence();
+    m_BindingsReady = false;
+    if (PlayableGraph* graph = GetOwnGraph(); graph && !IsAddedToManager())
+    {
+        graph->Stop();
+        if (!m_KeepAnimatorControllerStateOnDisable)
+            DestroyControllerPlayable();
+    }
+}
+
+void Animator::SetupVisibilityCulling()
+{
+    if (!GetGameObjectPtr() || !GetGameObjectPtr()->IsActive())
+        return;
+    // No renderer registers for culling yet: only mode 0 is known to be visible.
+    m_Visible = m_CullingMode == kAnimatorAlwaysAnimate;
+}
+
 void Animator::AddBoundOutput(AnimationPlayableOutput& output)
 {
-    RemoveBoundOutput(output);
-    m_BoundOutputs.push_back(&output);
+    for (const AnimatorBoundPlayable& bound : m_BoundPlayables)
+        if (bound.m_OutputObject == &output)
+            return;
+    AnimatorBoundPlayable record;
+    record.m_Output = output.GetHandle();
+    record.m_OutputObject = &output;
+    Playable* source = output.GetSourcePlayable();
+    record.m_Source = source ? source->GetHandle() : kNullPlayableHandle;
+    record.m_SourcePort = std::max(output.GetSourceOutputPort(), 0);
     m_BoundOutputsNeedRebind = true;
+    if (!source)
+    {
+        m_BoundPlayables.push_back(record);
+        return;
+    }
+    if (source == m_ControllerPlayable)
+        m_BoundPlayables.insert(m_BoundPlayables.begin(), record);
+    else
+        m_BoundPlayables.push_back(record);
+    m_BindingsReady = false;
+    CollectControllerPlayables();
 }
 
 void Animator::RemoveBoundOutput(AnimationPlayableOutput& output)
 {
-    auto it = std::find(m_BoundOutputs.begin(), m_BoundOutputs.end(), &output);
-    if (it != m_BoundOutputs.end())
-    {
-        m_BoundOutputs.erase(it);
-        m_BoundOutputsNeedRebind = true;
-    }
+    auto it = std::find_if(m_BoundPlayables.begin(), m_BoundPlayables.end(),
+                           [&](const AnimatorBoundPlayable& bound) { return bound.m_OutputObject == &output; });
+    if (it == m_BoundPlayables.end())
+        return;
+    const HPlayable source = it->m_Source;
+    m_BoundPlayables.erase(it);
+    m_BoundOutputsNeedRebind = true;
+    if (source.IsNull())
+        return;
+    if (m_ControllerPlayable && source.GetTarget() == m_ControllerPlayable)
+        m_ControllerPlayable = nullptr;
+    CollectControllerPlayables();
 }
 
 void Animator::RefreshBoundOutput(AnimationPlayableOutput& output)
@@ -217,16 +441,41 @@ void Animator::RefreshBoundOutput(AnimationPlayableOutput& output)
         m_BoundOutputsNeedRebind = true;
 }
 
+void Animator::CollectControllerPlayables()
+{
+    m_ControllerPlayables.clear();
+    dynamic_array<AnimationPlayable*> found(kMemTempAlloc);
+    for (const AnimatorBoundPlayable& bound : m_BoundPlayables)
+    {
+        Playable* source = GetPlayableFromHandle(bound.m_Source);
+        if (!source || !source->GetGraph() || source->GetGraph()->HasCycle())
+            continue;
+        AnimationPlayable* node = source->GetDataType() == kPlayableDataAnimation ? static_cast<AnimationPlayable*>(source)
+                                                                                   : AnimationPlayable::GetAnimationInput(source, bound.m_SourcePort);
+        if (node)
+            node->GatherControllers(found);
+    }
+    for (AnimationPlayable* node : found)
+    {
+        AnimatorControllerPlayable* controller = AnimationPlayable::NodeAs<AnimatorControllerPlayable>(node);
+        if (!controller)
+            continue;
+        m_ControllerPlayables.push_back(controller);
+        m_MaxLayerCount = std::max(m_MaxLayerCount, controller->GetLayerCount());
+    }
+}
+
 void Animator::CleanupBeforeDelete()
 {
+    ClearEvaluation();
+    DestroyControllerPlayable();
+    DestroyOwnGraph();
     // Each release detaches the output, which takes it off the list.
-    while (!m_BoundOutputs.empty())
-    {
-        AnimationPlayableOutput* output = m_BoundOutputs.back();
-        output->ReleaseReferencesTo(this);
-        if (!m_BoundOutputs.empty() && m_BoundOutputs.back() == output)
-            m_BoundOutputs.pop_back();
-    }
+    const dynamic_array<AnimatorBoundPlayable> bound(m_BoundPlayables);
+    for (const AnimatorBoundPlayable& record : bound)
+        if (record.m_Output.IsValid())
+            record.m_OutputObject->ReleaseReferencesTo(this);
+    m_BoundPlayables.clear_dealloc();
     Behaviour::CleanupBeforeDelete();
 }
 
@@ -254,7 +503,32 @@ bool Animator::SkinningHook(const SkinPoseJobInput&)
 template <class TransferFunction>
 void Animator::Transfer(TransferFunction& transfer)
 {
+    transfer.SetVersion(kSerializedVersion);
     Behaviour::Transfer(transfer);
+    transfer.Transfer(m_Avatar, "m_Avatar");
+    transfer.Transfer(m_Controller, "m_Controller");
+    if constexpr (TransferFunction::IsRemapping())
+        return;
+    transfer.Transfer(m_CullingMode, "m_CullingMode");
+    transfer.Transfer(m_UpdateMode, "m_UpdateMode");
+    transfer.Transfer(m_ApplyRootMotion, "m_ApplyRootMotion", kNotAnimatableFlag);
+    transfer.Transfer(m_LinearVelocityBlending, "m_LinearVelocityBlending", kNotAnimatableFlag);
+    if constexpr (IsTolerantReadTransfer<TransferFunction>::value)
+    {
+        // Older data said whether the Animator updates with physics.
+        if (transfer.IsVersionAtMost(2))
+        {
+            bool animatePhysics = m_UpdateMode == kAnimatorAnimatePhysics;
+            // Missing, it keeps the stored update mode.
+            transfer.Transfer(animatePhysics, "m_AnimatePhysics");
+            m_UpdateMode = animatePhysics ? kAnimatorAnimatePhysics : kAnimatorNormalUpdate;
+        }
+    }
+    transfer.Align();
+    transfer.Transfer(m_HasTransformHierarchy, "m_HasTransformHierarchy", kNotAnimatableFlag);
+    transfer.Transfer(m_AllowConstantClipSamplingOptimization, "m_AllowConstantClipSamplingOptimization", kNotAnimatableFlag);
+    transfer.Transfer(m_KeepAnimatorControllerStateOnDisable, "m_KeepAnimatorControllerStateOnDisable", kNotAnimatableFlag);
+    transfer.Align();
 }
 
 IMPLEMENT_OBJECT_TRANSFER(Animator)

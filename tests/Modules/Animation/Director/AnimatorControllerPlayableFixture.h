@@ -6,6 +6,7 @@
 #include "Modules/Animation/AnimationClip.h"
 #include "Modules/Animation/AnimatorController.h"
 #include "Modules/Animation/Director/AnimatorControllerPlayable.h"
+#include "Modules/Animation/kinora/ControllerMemory.h"
 #include "tests/Modules/Animation/AnimationCurveFixtures.h"
 #include "tests/Modules/Animation/AnimationScriptTestFixture.h"
 #include "tests/Modules/Animation/kinora/ControllerConstantFixture.h"
