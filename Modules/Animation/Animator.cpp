@@ -10,9 +10,11 @@
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Director/DirectorManager.h"
 #include "Runtime/Director/PlayableGraph.h"
+#include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Serialize/PPtrTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
+#include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/Crc32.h"
 #include "Runtime/Utilities/Format.h"
 
@@ -27,6 +29,25 @@ constexpr uint32_t kGraphUnscaledGameTime = 2;
 // The director phases the own graph is prepared in.
 constexpr uint32_t kPhaseFixedUpdate = 0;
 constexpr uint32_t kPhaseAnimationBegin = 3;
+// Renderer events a culling Animator listens to (destruction is kObjectEventDestroyed).
+constexpr int32_t kAnimatorRendererVisible = 0;
+constexpr int32_t kAnimatorRendererInvisible = 1;
+
+// The first renderer of each object, depth first from the transform.
+void CollectRendererIDsBelow(Transform& transform, dynamic_array<int32_t>& out)
+{
+    if (GameObject* gameObject = transform.GetGameObjectPtr())
+        if (Component* renderer = gameObject->QueryComponentByType(Renderer::GetClassType()))
+            out.push_back(renderer->GetInstanceID());
+    for (int32_t i = 0; i < transform.GetChildrenCount(); ++i)
+        CollectRendererIDsBelow(*transform.GetChild(i), out);
+}
+
+Renderer* ResolveCullingRenderer(int32_t instanceID)
+{
+    Object* object = Object::IDToPointer(instanceID);
+    return object && object->Is<Renderer>() ? static_cast<Renderer*>(object) : nullptr;
+}
 } // namespace
 
 template <class TransferFunction>
@@ -260,6 +281,7 @@ void Animator::Deactivate(int32_t mode)
 {
     Behaviour::Deactivate(mode);
     ClearEvaluation();
+    UnregisterCullingRenderers();
 }
 
 int32_t Animator::NextBindingsVersion(int32_t version)
@@ -385,12 +407,101 @@ void Animator::ClearEvaluation()
     }
 }
 
+void Animator::AwakeFromLoad(int32_t mode)
+{
+    Behaviour::AwakeFromLoad(mode);
+    SetupVisibilityCulling();
+}
+
 void Animator::SetupVisibilityCulling()
 {
     if (!GetGameObjectPtr() || !GetGameObjectPtr()->IsActive())
         return;
-    // No renderer registers for culling yet: only mode 0 is known to be visible.
-    m_Visible = m_CullingMode == kAnimatorAlwaysAnimate;
+    UnregisterCullingRenderers();
+    if (m_CullingMode == kAnimatorAlwaysAnimate)
+    {
+        m_Visible = true;
+        return;
+    }
+    if (Transform* root = GetGameObjectPtr()->GetTransformPtr())
+        CollectRendererIDsBelow(*root, m_CullingRenderers);
+    for (const int32_t id : m_CullingRenderers)
+        if (Renderer* renderer = ResolveCullingRenderer(id))
+            renderer->AddEvent(&Animator::OnRendererEvent, this);
+    m_Visible = IsAnyRendererVisible();
+}
+
+void Animator::UnregisterCullingRenderers()
+{
+    for (const int32_t id : m_CullingRenderers)
+        if (Renderer* renderer = ResolveCullingRenderer(id))
+            renderer->RemoveEvent(&Animator::OnRendererEvent, this);
+    m_CullingRenderers.clear();
+}
+
+bool Animator::IsAnyRendererVisible() const
+{
+    for (const int32_t id : m_CullingRenderers)
+        if (const Renderer* renderer = ResolveCullingRenderer(id); renderer && renderer->GetSceneHandle() >= 0 && renderer->IsVisibleInScene())
+            return true;
+    return false;
+}
+
+void Animator::SetVisible(bool visible)
+{
+    m_Visible = visible;
+    if (!IsAddedToManager())
+        return;
+    UpdateSourcePlayState();
+}
+
+void Animator::UpdateSourcePlayState()
+{
+    if (!IsWorldPlaying())
+        return;
+    const bool pause = m_CullingMode == kAnimatorCullCompletely && !m_Visible;
+    for (const AnimatorBoundPlayable& bound : m_BoundPlayables)
+    {
+        Playable* source = GetPlayableFromHandle(bound.m_Source);
+        if (!source)
+            continue;
+        if (pause)
+            source->Pause();
+        else
+            source->Play();
+    }
+}
+
+void Animator::OnRendererEvent(void* userData, Object* sender, int32_t eventKind)
+{
+    Animator& self = *static_cast<Animator*>(userData);
+    switch (eventKind)
+    {
+        case kAnimatorRendererVisible:
+            self.SetVisible(true);
+            break;
+        case kAnimatorRendererInvisible:
+            self.SetVisible(self.IsAnyRendererVisible());
+            break;
+        case kObjectEventDestroyed:
+        {
+            dynamic_array<int32_t>& list = self.m_CullingRenderers;
+            const int32_t id = sender ? sender->GetInstanceID() : 0;
+            for (uint64_t i = 0; i < list.size(); ++i)
+            {
+                if (list[i] == id)
+                {
+                    list[i] = list.back();
+                    list.pop_back();
+                    break;
+                }
+            }
+            self.SetVisible(self.IsAnyRendererVisible());
+            break;
+        }
+        default:
+            break;
+    }
 }
 
 void Animator::AddBoundOutput(AnimationPlayableOutput& output)
@@ -415,6 +526,7 @@ void Animator::AddBoundOutput(AnimationPlayableOutput& output)
     else
         m_BoundPlayables.push_back(record);
     m_BindingsReady = false;
+    UpdateSourcePlayState();
     CollectControllerPlayables();
 }
 
@@ -468,6 +580,7 @@ void Animator::CollectControllerPlayables()
 void Animator::CleanupBeforeDelete()
 {
     ClearEvaluation();
+    UnregisterCullingRenderers();
     DestroyControllerPlayable();
     DestroyOwnGraph();
     // Each release detaches the output, which takes it off the list.

@@ -158,8 +158,10 @@ public:
     // The culling mode, update mode, root motion, transform hierarchy and
     // keep-state settings to their defaults; the others stay.
     void Reset() override;
-    // Its managers first, then the evaluation is cleared.
+    // Its managers first, then the evaluation is cleared and the culling renderers let go.
     void Deactivate(int32_t mode) override;
+    // The behaviour part, then the visibility culling.
+    void AwakeFromLoad(int32_t mode) override;
 
     // Bindings versions never take 0 or 1, which mark no bindings.
     int32_t GetBindingsVersion() const { return m_BindingsVersion; }
@@ -183,8 +185,17 @@ public:
     // Stops the own graph when the Animator left its managers and, unless it
     // keeps its state, forgets the controller playable.
     void ClearEvaluation();
-    // Culling mode 0 is always visible; otherwise the renderers decide.
+    // Culling mode 0 is always visible; otherwise the renderers below the
+    // Animator decide, each telling it when it becomes visible, invisible or
+    // destroyed.
     void SetupVisibilityCulling();
+    void UnregisterCullingRenderers();
+    // Some listed renderer that still exists is in the scene and visible.
+    bool IsAnyRendererVisible() const;
+    void SetVisible(bool visible);
+    const dynamic_array<int32_t>& GetCullingRenderers() const { return m_CullingRenderers; }
+    // While the world plays, a completely culled invisible Animator pauses its bound sources; else they play.
+    void UpdateSourcePlayState();
 
     // The animation outputs that target this Animator: its own first, the
     // others in attach order. An output already bound is ignored.
@@ -230,6 +241,7 @@ protected:
     void RemoveFromManager() override;
 
 private:
+    static void OnRendererEvent(void* userData, Object* sender, int32_t eventKind);
     Parameter* FindParameter(int32_t id);
     const Parameter* FindParameter(int32_t id) const;
     // The declared parameter of that type to write; the status otherwise.
@@ -268,4 +280,6 @@ private:
     dynamic_array<AnimatorControllerPlayable*> m_ControllerPlayables{kMemAnimation};
     int32_t m_MaxLayerCount = 0;
     bool m_BoundOutputsNeedRebind = false;
+    // Instance ids: a renderer may go while listed.
+    dynamic_array<int32_t> m_CullingRenderers{kMemAnimation};
 };

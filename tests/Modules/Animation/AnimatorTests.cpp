@@ -5,6 +5,7 @@
 #include "Modules/Animation/Director/AnimationPlayableOutput.h"
 #include "Runtime/Director/DirectorManager.h"
 #include "Runtime/Director/PlayableGraph.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer.h"
 #include "tests/Modules/Animation/Director/AnimatorControllerPlayableFixture.h"
 #include "tests/Support/StoredObjectRoundTrip.h"
 
@@ -246,8 +247,39 @@ TEST_F(AnimatorTest, CullingModeZeroIsVisibleWithoutRenderers)
     Animator* animator = NewAnimator();
     animator->SetCullingMode(kAnimatorCullCompletely);
     EXPECT_FALSE(animator->IsVisible());
+    EXPECT_TRUE(animator->GetCullingRenderers().empty());
     animator->SetCullingMode(kAnimatorAlwaysAnimate);
     EXPECT_TRUE(animator->IsVisible());
+}
+
+TEST_F(AnimatorTest, TheRenderersBelowDecideVisibilityAndACompletelyCulledAnimatorPausesItsSources)
+{
+    SetIsWorldPlaying(true);
+    Animator* animator = NewAnimator(NewController(1));
+    MeshRenderer* renderer = NewRegisteredObject<MeshRenderer>();
+    MakeGameObject(animator->GetGameObjectPtr()->GetTransformPtr())->AddComponentInternal(renderer);
+    animator->SetCullingMode(kAnimatorCullCompletely);
+    ASSERT_EQ(animator->GetCullingRenderers().size(), 1u);
+    EXPECT_EQ(animator->GetCullingRenderers()[0], renderer->GetInstanceID());
+    EXPECT_FALSE(animator->IsVisible());
+    Playable* source = animator->GetOwnControllerPlayable();
+
+    renderer->BecameVisible();
+    EXPECT_TRUE(animator->IsVisible());
+    EXPECT_EQ(source->GetEffectivePlayState(), kPlayablePlaying);
+    renderer->BecameInvisible();
+    EXPECT_FALSE(animator->IsVisible());
+    EXPECT_EQ(source->GetEffectivePlayState(), kPlayablePaused);
+    renderer->BecameVisible();
+    DestroySingleObject(renderer);
+    EXPECT_TRUE(animator->GetCullingRenderers().empty()) << "a destroyed renderer leaves the list";
+    EXPECT_FALSE(animator->IsVisible());
+
+    animator->SetCullingMode(kAnimatorAlwaysAnimate);
+    EXPECT_TRUE(animator->IsVisible());
+    EXPECT_EQ(source->GetEffectivePlayState(), kPlayablePaused) << "play states follow at the next change of visibility";
+    animator->SetVisible(true);
+    EXPECT_EQ(source->GetEffectivePlayState(), kPlayablePlaying);
 }
 
 TEST_F(AnimatorTest, DestroyingTheAnimatorDestroysItsGraphAndReleasesOtherOutputs)
