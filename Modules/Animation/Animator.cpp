@@ -62,7 +62,10 @@ Animator::Animator(MemLabelId label, ObjectCreationMode mode)
 {
 }
 
-Animator::~Animator() = default;
+Animator::~Animator()
+{
+    DestroyEvaluationData();
+}
 
 const Type* Animator::GetClassType()
 {
@@ -394,23 +397,10 @@ void Animator::RemoveFromManager()
         graph->Stop();
 }
 
-void Animator::ClearEvaluation()
-{
-    SyncFence(m_PendingJobFence);
-    m_PendingJobFence = JobFence();
-    m_BindingsReady = false;
-    if (PlayableGraph* graph = GetOwnGraph(); graph && !IsAddedToManager())
-    {
-        graph->Stop();
-        if (!m_KeepAnimatorControllerStateOnDisable)
-            DestroyControllerPlayable();
-    }
-}
-
 void Animator::AwakeFromLoad(int32_t mode)
 {
     Behaviour::AwakeFromLoad(mode);
-    SetupVisibilityCulling();
+    RebuildBindings();
 }
 
 void Animator::SetupVisibilityCulling()
@@ -525,7 +515,7 @@ void Animator::AddBoundOutput(AnimationPlayableOutput& output)
         m_BoundPlayables.insert(m_BoundPlayables.begin(), record);
     else
         m_BoundPlayables.push_back(record);
-    m_BindingsReady = false;
+    ClearControllerBindings();
     UpdateSourcePlayState();
     CollectControllerPlayables();
 }

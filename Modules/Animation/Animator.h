@@ -47,6 +47,7 @@ class AnimationPlayable;
 class AnimationPlayableOutput;
 class AnimatorControllerPlayable;
 class RuntimeAnimatorController;
+struct AnimatorEvaluationData;
 
 // The avatar asset an Animator names; stored as a reference to an Avatar.
 struct AnimatorAvatarReference
@@ -182,9 +183,23 @@ public:
     void DestroyOwnGraph();
     // Phase 0 for physics updates, else phase 3; only while the graph is stopped.
     virtual void ApplyUpdateModeToGraph();
-    // Stops the own graph when the Animator left its managers and, unless it
-    // keeps its state, forgets the controller playable.
+    // The avatar data, bindings and evaluation records go. Stops the own
+    // graph when the Animator left its managers and, unless it keeps its
+    // state, forgets the controller playable.
     void ClearEvaluation();
+    // The evaluation set-up: avatar data, the own graph and controller
+    // playable, the motions of the bound outputs with their bindings, and
+    // the bound playables' buffers. Only while the object is active.
+    void BuildEvaluation();
+    // Builds when not ready, then hands the speed to the own controller playable.
+    bool EnsureBound();
+    void RebuildBindings();
+    void BindMotions();
+    void InitializeControllerPlayables();
+    // The motions, bindings and the bound playables' buffers go.
+    void ClearControllerBindings();
+    // Null until the first set-up.
+    const AnimatorEvaluationData* GetEvaluationData() const { return m_Evaluation; }
     // Culling mode 0 is always visible; otherwise the renderers below the
     // Animator decide, each telling it when it becomes visible, invisible or
     // destroyed.
@@ -242,6 +257,12 @@ protected:
 
 private:
     static void OnRendererEvent(void* userData, Object* sender, int32_t eventKind);
+    AnimatorEvaluationData& Evaluation();
+    void DestroyEvaluationData();
+    // An empty avatar with an identity root for a transform hierarchy; none otherwise.
+    void SetupAvatar();
+    void ReleaseAvatarData();
+    void RefreshEvaluationConstants();
     Parameter* FindParameter(int32_t id);
     const Parameter* FindParameter(int32_t id) const;
     // The declared parameter of that type to write; the status otherwise.
@@ -280,6 +301,8 @@ private:
     dynamic_array<AnimatorControllerPlayable*> m_ControllerPlayables{kMemAnimation};
     int32_t m_MaxLayerCount = 0;
     bool m_BoundOutputsNeedRebind = false;
+    AnimatorEvaluationData* m_Evaluation = nullptr;
+    bool m_HasStateMachineBehaviours = false;
     // Instance ids: a renderer may go while listed.
     dynamic_array<int32_t> m_CullingRenderers{kMemAnimation};
 };

@@ -380,6 +380,12 @@ void AnimatorControllerPlayable::PrepareStateMachines(float deltaTime)
     UpdateLayerWeights();
 }
 
+void AnimatorControllerPlayable::SetSpeedMultiplier(float speed)
+{
+    if (m_Memory.m_Playback)
+        m_Memory.m_Playback->m_SpeedMultiplier = speed;
+}
+
 void AnimatorControllerPlayable::AdvanceStage()
 {
     if (IsValid() && m_Memory.m_ControllerMemory->m_UpdateStage == 1)

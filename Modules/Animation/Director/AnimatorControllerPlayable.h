@@ -106,6 +106,8 @@ public:
     // Runs every state machine for the frame, clears the consumed triggers
     // and updates the layer weights.
     void PrepareStateMachines(float deltaTime);
+    // The playback's speed multiplier; ignored while invalid.
+    void SetSpeedMultiplier(float speed);
     // After the first batch update: stage 1 becomes 2.
     void AdvanceStage();
     // The running states take their clips again from the controller's table.
