@@ -5,6 +5,8 @@
 #include "Modules/Animation/Director/AnimatorControllerPlayable.h"
 #include "Modules/Animation/RuntimeAnimatorController.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/PPtrInline.h"
 #include "Runtime/BaseClasses/TypeManager.h"
@@ -77,12 +79,26 @@ const Type* Animator::GetType() const
     return &gAnimatorType;
 }
 
+namespace
+{
+void OnAnimatorControllerModified(Object* receiver, int32_t, MessageData&)
+{
+    static_cast<Animator*>(receiver)->OnControllerModified();
+}
+
+void InitializeAnimatorClass()
+{
+    GetMessageHandler().RegisterMessageCallback(&gAnimatorType, kOnDidModifyAnimatorController, &OnAnimatorControllerModified, nullptr);
+}
+} // namespace
+
 void Animator::RegisterClass(const char* moduleName)
 {
     TypeRegistrationDesc desc =
         MakeTypeRegistration(&gAnimatorType, Behaviour::GetClassType(), "Animator", "", 95, sizeof(Animator), false, true);
     desc.init.factory = &ProduceObjectOfClass<Animator>;
     desc.init.moduleName = moduleName;
+    desc.initializeClass = &InitializeAnimatorClass;
     RegisterRuntimeType(desc);
 }
 
@@ -346,6 +362,7 @@ void Animator::CreateControllerPlayable()
         m_ControllerPlayable->SetController(controller);
         if (AnimationPlayableOutput* output = GetOwnOutput())
             output->SetSourcePlayable(m_ControllerPlayable);
+        controller->LinkUser(m_ControllerLink);
     }
     if (IsAddedToManager() && IsWorldPlaying())
         graph->Play();
@@ -357,6 +374,7 @@ void Animator::DestroyControllerPlayable()
         return;
     AnimatorControllerPlayable* playable = m_ControllerPlayable;
     m_ControllerPlayable = nullptr;
+    m_ControllerLink.Clear();
     if (PlayableGraph* graph = GetOwnGraph())
     {
         if (AnimationPlayableOutput* output = GetOwnOutput())
@@ -532,7 +550,10 @@ void Animator::RemoveBoundOutput(AnimationPlayableOutput& output)
     if (source.IsNull())
         return;
     if (m_ControllerPlayable && source.GetTarget() == m_ControllerPlayable)
+    {
         m_ControllerPlayable = nullptr;
+        m_ControllerLink.Clear();
+    }
     CollectControllerPlayables();
 }
 
@@ -565,6 +586,12 @@ void Animator::CollectControllerPlayables()
         m_ControllerPlayables.push_back(controller);
         m_MaxLayerCount = std::max(m_MaxLayerCount, controller->GetLayerCount());
     }
+}
+
+void Animator::OnControllerModified()
+{
+    ClearEvaluation();
+    DestroyControllerPlayable();
 }
 
 void Animator::CleanupBeforeDelete()

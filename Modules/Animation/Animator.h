@@ -14,6 +14,7 @@
 #include "Modules/Animation/AnimatorParameterTypes.h"
 #include "Modules/Animation/kinora/AnimationClipEventInfo.h"
 #include "Runtime/BaseClasses/Behaviour.h"
+#include "Runtime/BaseClasses/DependentList.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Containers/CoreString.h"
 #include "Runtime/Director/PlayableNodes.h"
@@ -229,6 +230,11 @@ public:
     int32_t GetMaxLayerCount() const { return m_MaxLayerCount; }
     // The outputs that target it let go of it; its graph goes.
     void CleanupBeforeDelete() override;
+    // Linked with the controller asset while the own controller playable plays it.
+    DependentList& GetControllerLink() { return m_ControllerLink; }
+    // "OnDidModifyAnimatorController": the evaluation and the controller
+    // playable go, to be rebuilt at the next EnsureBound.
+    void OnControllerModified();
 
     // The avatar: an animator with a transform hierarchy animates its bone
     // transforms; an optimized one only has its skeleton.
@@ -302,6 +308,7 @@ private:
     int32_t m_MaxLayerCount = 0;
     bool m_BoundOutputsNeedRebind = false;
     AnimatorEvaluationData* m_Evaluation = nullptr;
+    DependentList m_ControllerLink{this, kMemAnimation};
     bool m_HasStateMachineBehaviours = false;
     // Instance ids: a renderer may go while listed.
     dynamic_array<int32_t> m_CullingRenderers{kMemAnimation};

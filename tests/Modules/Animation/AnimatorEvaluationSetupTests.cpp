@@ -90,4 +90,23 @@ TEST_F(AnimatorSetupTest, DeactivatingClearsTheBindingsAndReactivatingBindsAgain
     animator->GetGameObjectPtr()->Activate();
     EXPECT_TRUE(animator->EnsureBound());
 }
+
+TEST_F(AnimatorSetupTest, AChangedControllerDropsTheControllerPlayableUntilTheNextBind)
+{
+    AnimatorController* controller = NewController(1);
+    Animator* animator = NewAnimator(controller);
+    ASSERT_TRUE(animator->IsBindingsReady());
+    AnimatorControllerPlayable* before = animator->GetOwnControllerPlayable();
+    ASSERT_NE(before, nullptr);
+    ASSERT_EQ(before->SetFloat(kF, 7.0f), kAnimatorParameterSuccess);
+    controller->NotifyUsers(kOnDidModifyAnimatorController);
+    EXPECT_FALSE(animator->IsBindingsReady());
+    EXPECT_EQ(animator->GetOwnControllerPlayable(), nullptr);
+    EXPECT_TRUE(animator->GetGraphHandle().IsValid()) << "the graph stays while the controller is set";
+    ASSERT_TRUE(animator->EnsureBound());
+    ASSERT_NE(animator->GetOwnControllerPlayable(), nullptr);
+    float f = 0.0f;
+    EXPECT_EQ(animator->GetOwnControllerPlayable()->GetFloat(kF, f), kAnimatorParameterSuccess);
+    EXPECT_FLOAT_EQ(f, 2.5f) << "a new controller playable starts from the defaults";
+}
 } // namespace
