@@ -7,6 +7,9 @@
 #include "Modules/Animation/kinora/ControllerMemory.h"
 #include "tests/Modules/Animation/Director/AnimatorControllerPlayableFixture.h"
 #include "tests/Support/LogCapture.h"
+#include "Modules/Animation/AnimationScriptMessages.h"
+#include "Platform/Kavex/KavexClassBuilder.h"
+#include "Runtime/BaseClasses/PPtrInline.h"
 
 namespace
 {
@@ -131,5 +134,59 @@ TEST_F(ControllerPlayableTest, GatherControllersFindsOnlyThePlayableItself)
     dynamic_array<AnimationClip*> clips(kMemTempAlloc);
     playable->GatherClips(clips);
     EXPECT_EQ(clips.size(), 2u);
+}
+} // namespace
+
+namespace ControllerBehaviourTests
+{
+struct OwnMachineBehaviour : QuarnEngine::StateMachineBehaviour
+{
+};
+struct SharedMachineBehaviour : QuarnEngine::StateMachineBehaviour
+{
+};
+} // namespace ControllerBehaviourTests
+
+KX_CLASS(AnimationTests::kImage, AnimationTests::kNamespace, "OwnMachineBehaviour", ControllerBehaviourTests::OwnMachineBehaviour,
+         QuarnEngine::StateMachineBehaviour)
+KX_END()
+KX_CLASS(AnimationTests::kImage, AnimationTests::kNamespace, "SharedMachineBehaviour", ControllerBehaviourTests::SharedMachineBehaviour,
+         QuarnEngine::StateMachineBehaviour)
+    kx.ClassAttribute<QuarnEngine::SharedBetweenAnimatorsAttribute>();
+KX_END()
+
+namespace
+{
+TEST_F(ControllerPlayableTest, EachPlayableCopiesItsBehavioursButSharesTheSharedOnes)
+{
+    RegisterAnimationScriptMessages();
+    AnimatorController* controller = NewController(1);
+    KavexBehaviour* own = NewRegisteredObject<KavexBehaviour>();
+    own->SetScript(Script("OwnMachineBehaviour"));
+    KavexBehaviour* shared = NewRegisteredObject<KavexBehaviour>();
+    shared->SetScript(Script("SharedMachineBehaviour"));
+    controller->GetStateMachineBehavioursForEditing().push_back(PPtr<KavexBehaviour>(own));
+    controller->GetStateMachineBehavioursForEditing().push_back(PPtr<KavexBehaviour>(shared));
+
+    AnimatorControllerPlayable* first = NewPlayable(controller);
+    AnimatorControllerPlayable* second = NewPlayable(controller);
+    ASSERT_TRUE(first->HasBehaviours());
+    ASSERT_EQ(first->GetBehaviours().size(), 2u);
+    ASSERT_EQ(second->GetBehaviours().size(), 2u);
+    EXPECT_EQ(first->GetBehaviours()[1].GetInstanceID(), shared->GetInstanceID());
+    EXPECT_EQ(second->GetBehaviours()[1].GetInstanceID(), shared->GetInstanceID()) << "one instance for all";
+    const int32_t copy = first->GetBehaviours()[0].GetInstanceID();
+    EXPECT_NE(copy, own->GetInstanceID());
+    EXPECT_NE(copy, second->GetBehaviours()[0].GetInstanceID());
+    KavexBehaviour* copied = first->GetBehaviours()[0];
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(copied->GetHideFlags(), 61u);
+
+    first->DestroyBehaviours();
+    EXPECT_FALSE(first->HasBehaviours());
+    EXPECT_EQ(Object::IDToPointer(copy), nullptr) << "its own copy goes";
+    EXPECT_NE(Object::IDToPointer(shared->GetInstanceID()), nullptr) << "the shared one stays";
+    EXPECT_NE(Object::IDToPointer(own->GetInstanceID()), nullptr) << "the controller's own stays";
+    UnregisterAnimationScriptMessages();
 }
 } // namespace
