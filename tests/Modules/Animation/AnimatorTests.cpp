@@ -294,3 +294,26 @@ TEST_F(AnimatorTest, DestroyingTheAnimatorDestroysItsGraphAndReleasesOtherOutput
     EXPECT_EQ(other->GetTarget(), nullptr);
 }
 } // namespace
+
+namespace
+{
+TEST_F(AnimatorTest, TheOwnGraphsPreparePassRunsTheStateMachines)
+{
+    Animator* animator = NewAnimator(NewController(1));
+    AnimatorControllerPlayable* playable = animator->GetOwnControllerPlayable();
+    ASSERT_NE(playable, nullptr);
+    ASSERT_EQ(playable->SetTrigger(kT), kAnimatorParameterSuccess);
+    PlayableGraph* graph = animator->GetOwnGraph();
+    graph->PreparePass(0, 0, 0, false, 0.0);
+    EXPECT_EQ(playable->GetMemory().m_ControllerMemory->m_UpdateStage, 0) << "no time passed";
+    EXPECT_TRUE(playable->IsInTransition(0)) << "the transition needs no time";
+    graph->AdvanceFrameID();
+    graph->PreparePass(0, 0, 0, false, 0.1);
+    EXPECT_EQ(playable->GetMemory().m_ControllerMemory->m_UpdateStage, 1);
+    playable->AdvanceStage();
+    EXPECT_EQ(playable->GetMemory().m_ControllerMemory->m_UpdateStage, 2);
+    bool trigger = true;
+    EXPECT_EQ(playable->GetBool(kT, trigger), kAnimatorParameterSuccess);
+    EXPECT_FALSE(trigger);
+}
+} // namespace
