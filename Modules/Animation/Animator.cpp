@@ -1,5 +1,6 @@
 #include "Modules/Animation/Animator.h"
 #include <algorithm>
+#include "Modules/Animation/AnimationClip.h"
 #include "Modules/Animation/Director/AnimationPlayable.h"
 #include "Modules/Animation/Director/AnimationPlayableOutput.h"
 #include "Modules/Animation/Director/AnimatorControllerPlayable.h"
@@ -86,9 +87,26 @@ void OnAnimatorControllerModified(Object* receiver, int32_t, MessageData&)
     static_cast<Animator*>(receiver)->OnControllerModified();
 }
 
+// A motion the bindings were built from changed or went: they are built again at the next bind.
+void OnAnimatorMotionChanged(Object* receiver, int32_t, MessageData&)
+{
+    static_cast<Animator*>(receiver)->ClearEvaluation();
+}
+
+void OnAnimatorComponentAdded(Object* receiver, int32_t, MessageData& data)
+{
+    const Component* added = static_cast<Component*>(data.GetPointer());
+    if (added && added->Is<Renderer>())
+        static_cast<Animator*>(receiver)->SetupVisibilityCulling();
+}
+
 void InitializeAnimatorClass()
 {
-    GetMessageHandler().RegisterMessageCallback(&gAnimatorType, kOnDidModifyAnimatorController, &OnAnimatorControllerModified, nullptr);
+    MessageHandler& handler = GetMessageHandler();
+    handler.RegisterMessageCallback(&gAnimatorType, kOnDidModifyAnimatorController, &OnAnimatorControllerModified, nullptr);
+    handler.RegisterMessageCallback(&gAnimatorType, kOnDidModifyMotion, &OnAnimatorMotionChanged, nullptr);
+    handler.RegisterMessageCallback(&gAnimatorType, kOnDidDeleteMotion, &OnAnimatorMotionChanged, AnimationClip::GetClassType());
+    handler.RegisterMessageCallback(&gAnimatorType, kOnDidAddComponent, &OnAnimatorComponentAdded, Component::GetClassType());
 }
 } // namespace
 

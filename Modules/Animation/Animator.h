@@ -235,6 +235,8 @@ public:
     // "OnDidModifyAnimatorController": the evaluation and the controller
     // playable go, to be rebuilt at the next EnsureBound.
     void OnControllerModified();
+    // Linked with every motion its bindings were built from.
+    DependentList& GetMotionLinks() { return m_MotionLinks; }
 
     // The avatar: an animator with a transform hierarchy animates its bone
     // transforms; an optimized one only has its skeleton.
@@ -309,6 +311,7 @@ private:
     bool m_BoundOutputsNeedRebind = false;
     AnimatorEvaluationData* m_Evaluation = nullptr;
     DependentList m_ControllerLink{this, kMemAnimation};
+    DependentList m_MotionLinks{this, kMemAnimation};
     bool m_HasStateMachineBehaviours = false;
     // Instance ids: a renderer may go while listed.
     dynamic_array<int32_t> m_CullingRenderers{kMemAnimation};

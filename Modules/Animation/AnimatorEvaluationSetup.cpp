@@ -167,6 +167,9 @@ void Animator::BindMotions()
     for (const AnimatorBoundPlayable& bound : m_BoundPlayables)
         if (AnimationPlayable* node = BoundNode(bound))
             node->GatherClips(data.m_Motions);
+    m_MotionLinks.Clear();
+    for (AnimationClip* motion : data.m_Motions)
+        motion->LinkUser(m_MotionLinks);
 
     RuntimeAnimatorController* controller = GetController();
     if (controller && m_BoundPlayables.size() == 1)
@@ -265,6 +268,7 @@ void Animator::InitializeControllerPlayables()
 void Animator::ClearControllerBindings()
 {
     m_BindingsReady = false;
+    m_MotionLinks.Clear();
     if (!m_Evaluation)
         return;
     AnimatorEvaluationData& data = *m_Evaluation;

@@ -6,6 +6,8 @@
 #include "Modules/Animation/AnimatorEvaluationData.h"
 #include "Modules/Animation/Director/AnimationPlayableOutput.h"
 #include "Modules/Animation/kinora/AnimationSet.h"
+#include "Runtime/BaseClasses/MessageIdentifiers.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer.h"
 #include "tests/Modules/Animation/Director/AnimatorControllerPlayableFixture.h"
 
 namespace
@@ -108,5 +110,24 @@ TEST_F(AnimatorSetupTest, AChangedControllerDropsTheControllerPlayableUntilTheNe
     float f = 0.0f;
     EXPECT_EQ(animator->GetOwnControllerPlayable()->GetFloat(kF, f), kAnimatorParameterSuccess);
     EXPECT_FLOAT_EQ(f, 2.5f) << "a new controller playable starts from the defaults";
+}
+TEST_F(AnimatorSetupTest, AChangedMotionClearsTheBindingsAndARendererAddedToTheObjectJoinsTheCulling)
+{
+    Animator* animator = NewAnimator(NewController(1));
+    ASSERT_TRUE(animator->IsBindingsReady());
+    EXPECT_EQ(animator->GetMotionLinks().GetSize(), 2u) << "linked with both motions";
+    animator->GetEvaluationData()->m_Motions[0]->SetName("Renamed");
+    EXPECT_FALSE(animator->IsBindingsReady());
+    EXPECT_EQ(animator->GetMotionLinks().GetSize(), 0u);
+
+    animator->SetCullingMode(kAnimatorCullUpdateTransforms);
+    EXPECT_TRUE(animator->GetCullingRenderers().empty());
+    MeshRenderer* renderer = NewRegisteredObject<MeshRenderer>();
+    animator->GetGameObjectPtr()->AddComponentInternal(renderer);
+    // What adding a component through the scripting layer tells the object.
+    MessageData added = MessageData::FromPointer(Component::GetClassType(), renderer);
+    animator->GetGameObjectPtr()->SendMessageAny(kOnDidAddComponent, added);
+    ASSERT_EQ(animator->GetCullingRenderers().size(), 1u);
+    EXPECT_EQ(animator->GetCullingRenderers()[0], renderer->GetInstanceID());
 }
 } // namespace
