@@ -66,6 +66,11 @@ void Animator::DestroyEvaluationData()
     if (!m_Evaluation)
         return;
     ReleaseAvatarData();
+    AnimatorEvaluationData& data = *m_Evaluation;
+    DestroyGenericBindings(data.m_GenericBindings, data.m_Allocator);
+    if (data.m_MotionSetBindingsOwned)
+        DestroyAnimationSetBindings(data.m_MotionSetBindings, data.m_Allocator);
+    ReleaseEvalInputBuffers(data.m_Input, data.m_Allocator);
     m_Evaluation->~AnimatorEvaluationData();
     FreeMemory(m_Evaluation, kMemAnimation);
     m_Evaluation = nullptr;

@@ -64,6 +64,7 @@ AnimatorControllerPlayable::AnimatorControllerPlayable() : m_BehaviourPlayer(thi
 
 AnimatorControllerPlayable::~AnimatorControllerPlayable()
 {
+    UnbindBuffers();
     ReleaseMemory();
 }
 
