@@ -5,9 +5,10 @@
 // may bind to it too, and it keeps the list of every bound output (its own
 // first) and of the controller playables below them.
 //
-// Until the evaluation set-up is in the build it also answers from what it
-// is given: parameters declared on it (each by the CRC-32 of its name), and
-// an avatar skeleton given as a table of bone name hashes. An id that no
+// Until its parameter operations reach the controller playables it also
+// answers from what it is given: parameters declared on it (each by the
+// CRC-32 of its name), and an avatar skeleton given as a table of bone name
+// hashes. An id that no
 // parameter declares is taken as a trigger, so the triggers scripts set are
 // kept (as they would be until a transition consumed them).
 #include <cstdint>
