@@ -17,6 +17,7 @@
 #include "Runtime/Transform/Transform.h"
 #include "fuzz/Support/FuzzObjectModel.h"
 #include "fuzz/Support/FuzzObjectTransfer.h"
+#include "Runtime/BaseClasses/MessageParameterTypes.h"
 
 namespace
 {
@@ -60,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     gameObject->Activate();
     controller->Move(Vector3f(0.5f, -1.0f, 0.0f));
     controller->Move(Vector3f(0.0f, -5.0f, 0.25f));
-    RootMotionRecord motion;
+    RootMotionData motion;
     motion.deltaPosition = Vector3f(0.1f, 0.0f, 0.0f);
     controller->OnAnimatorMoveBuiltin(motion);
     // Without a controller nothing moved.

@@ -29,3 +29,9 @@ struct AnimatorControllerParameter
     bool m_DefaultBool;
     int32_t m_NameHash;
 };
+
+// The name points to nothing inside the record.
+template <>
+struct IsTriviallyRelocatable<AnimatorControllerParameter> : std::true_type
+{
+};

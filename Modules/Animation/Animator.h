@@ -1,37 +1,28 @@
 #pragma once
-// The component that plays a state machine on its object. Until controllers
-// and avatars are in the build it answers from what it is given: the
-// parameters declared on it (each by the CRC-32 of its name), fixed state and
-// transition records, and an avatar skeleton given as a table of bone name
-// hashes. An id that no parameter declares is taken as a trigger, so the
-// triggers scripts set are kept (as they would be until a transition
-// consumed them).
+// The component that plays an animator controller on its object. With a
+// controller it owns one playable graph ("<name>.Animator") whose output
+// "AnimatorOuput" is fed by the controller playable; outputs of other graphs
+// may bind to it too, and it keeps the list of every bound output (its own
+// first) and of the controller playables below them.
+//
+// Until its parameter operations reach the controller playables it also
+// answers from what it is given: parameters declared on it (each by the
+// CRC-32 of its name), and an avatar skeleton given as a table of bone name
+// hashes. An id that no
+// parameter declares is taken as a trigger, so the triggers scripts set are
+// kept (as they would be until a transition consumed them).
 #include <cstdint>
+#include "Modules/Animation/AnimatorParameterTypes.h"
 #include "Modules/Animation/kinora/AnimationClipEventInfo.h"
 #include "Runtime/BaseClasses/Behaviour.h"
+#include "Runtime/BaseClasses/DependentList.h"
+#include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Containers/CoreString.h"
+#include "Runtime/Director/PlayableNodes.h"
 #include "Runtime/Jobs/JobTypes.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 struct SkinPoseJobInput;
-
-// The types of controller parameters.
-enum AnimatorControllerParameterType : int32_t
-{
-    kAnimatorParameterFloat = 1,
-    kAnimatorParameterInt = 3,
-    kAnimatorParameterBool = 4,
-    kAnimatorParameterTrigger = 9,
-};
-
-// What a parameter operation did; on failure nothing changed.
-enum AnimatorParameterStatus : int32_t
-{
-    kAnimatorParameterSuccess = 1,
-    kAnimatorParameterTypeMismatch = 2,
-    kAnimatorParameterNotFound = 4,
-    kAnimatorParameterControlledByCurve = 16,
-};
 
 // One parameter declared on an animator, with its value.
 struct AnimatorParameter
@@ -54,14 +45,57 @@ struct IsTriviallyRelocatable<AnimatorParameter> : std::true_type
 {
 };
 
+class AnimationPlayable;
 class AnimationPlayableOutput;
+class AnimatorControllerPlayable;
+class RuntimeAnimatorController;
+struct AnimatorEvaluationData;
+
+// The avatar asset an Animator names; stored as a reference to an Avatar.
+struct AnimatorAvatarReference
+{
+    int32_t m_InstanceID = 0;
+
+    static const char* GetTypeString() { return "PPtr<Avatar>"; }
+    static constexpr uint64_t kMinimumSerializedSize = 12;
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+};
+
+enum AnimatorCullingMode : int32_t
+{
+    kAnimatorAlwaysAnimate = 0,
+    // State machines keep advancing while invisible; poses are neither evaluated nor written.
+    kAnimatorCullUpdateTransforms = 1,
+    kAnimatorCullCompletely = 2,
+};
+
+enum AnimatorUpdateMode : int32_t
+{
+    kAnimatorNormalUpdate = 0,
+    kAnimatorAnimatePhysics = 1,
+    kAnimatorUnscaledTimeUpdate = 2,
+};
+
+// One animation output whose target is the Animator.
+struct AnimatorBoundPlayable
+{
+    HPlayableOutput m_Output;
+    AnimationPlayableOutput* m_OutputObject = nullptr;
+    // The null handle when the output has no source.
+    HPlayable m_Source;
+    int32_t m_SourcePort = 0;
+};
 
 class Animator : public Behaviour
 {
 public:
     using Parameter = AnimatorParameter;
 
+    static constexpr int32_t kSerializedVersion = 3;
+
     Animator(MemLabelId label, ObjectCreationMode mode);
+    ~Animator() override;
 
     static const Type* GetClassType();
     const Type* GetType() const override;
@@ -100,23 +134,110 @@ public:
     // remembers the request.
     void Play(int32_t layer, int32_t stateNameHash, float normalizedTime);
     int32_t GetLastPlayedStateHash() const { return m_LastPlayedStateHash; }
-    bool HasBoundPlayables() const { return m_HasBoundPlayables; }
-    void SetHasBoundPlayables(bool bound) { m_HasBoundPlayables = bound; }
+    bool HasBoundPlayables() const { return !m_BoundPlayables.empty(); }
 
-    // 1: the Animator updates with physics.
+    // Persistent settings.
+    RuntimeAnimatorController* GetController() const;
+    void SetController(RuntimeAnimatorController* controller);
+    int32_t GetAvatarID() const { return m_Avatar.m_InstanceID; }
+    int32_t GetCullingMode() const { return m_CullingMode; }
+    void SetCullingMode(int32_t mode);
     int32_t GetUpdateMode() const { return m_UpdateMode; }
-    void SetUpdateMode(int32_t mode) { m_UpdateMode = mode; }
-    // The animation outputs that target this Animator, in attach order.
+    // The graph follows at once while it is stopped.
+    void SetUpdateMode(int32_t mode);
+    bool GetApplyRootMotion() const { return m_ApplyRootMotion; }
+    void SetApplyRootMotion(bool apply) { m_ApplyRootMotion = apply; }
+    bool GetLinearVelocityBlending() const { return m_LinearVelocityBlending; }
+    void SetLinearVelocityBlending(bool on) { m_LinearVelocityBlending = on; }
+    bool GetAllowConstantClipSamplingOptimization() const { return m_AllowConstantClipSamplingOptimization; }
+    void SetAllowConstantClipSamplingOptimization(bool on) { m_AllowConstantClipSamplingOptimization = on; }
+    bool GetKeepAnimatorControllerStateOnDisable() const { return m_KeepAnimatorControllerStateOnDisable; }
+    void SetKeepAnimatorControllerStateOnDisable(bool keep) { m_KeepAnimatorControllerStateOnDisable = keep; }
+    float GetSpeed() const { return m_Speed; }
+    void SetSpeed(float speed) { m_Speed = speed; }
+    bool IsVisible() const { return m_Visible; }
+    bool IsBindingsReady() const { return m_BindingsReady; }
+
+    // The culling mode, update mode, root motion, transform hierarchy and
+    // keep-state settings to their defaults; the others stay.
+    void Reset() override;
+    // Its managers first, then the evaluation is cleared and the culling renderers let go.
+    void Deactivate(int32_t mode) override;
+    // The behaviour part, then the visibility culling.
+    void AwakeFromLoad(int32_t mode) override;
+
+    // Bindings versions never take 0 or 1, which mark no bindings.
+    int32_t GetBindingsVersion() const { return m_BindingsVersion; }
+    void SetBindingsVersion(int32_t version) { m_BindingsVersion = version; }
+    int32_t AdvanceBindingsVersion() { return m_BindingsVersion = NextBindingsVersion(m_BindingsVersion); }
+    static int32_t NextBindingsVersion(int32_t version);
+
+    // Its own graph, output and controller playable.
+    const HPlayableGraph& GetGraphHandle() const { return m_Graph; }
+    PlayableGraph* GetOwnGraph() const { return m_Graph.GetTarget(); }
+    AnimationPlayableOutput* GetOwnOutput() const;
+    AnimatorControllerPlayable* GetOwnControllerPlayable() const { return m_ControllerPlayable; }
+    // Active, with a controller and its controller playable.
+    bool HasControllerPlayable() const;
+    void CreateOwnGraph();
+    void CreateControllerPlayable();
+    void DestroyControllerPlayable();
+    void DestroyOwnGraph();
+    // Phase 0 for physics updates, else phase 3; only while the graph is stopped.
+    virtual void ApplyUpdateModeToGraph();
+    // The avatar data, bindings and evaluation records go. Stops the own
+    // graph when the Animator left its managers and, unless it keeps its
+    // state, forgets the controller playable.
+    void ClearEvaluation();
+    // The evaluation set-up: avatar data, the own graph and controller
+    // playable, the motions of the bound outputs with their bindings, and
+    // the bound playables' buffers. Only while the object is active.
+    void BuildEvaluation();
+    // Builds when not ready, then hands the speed to the own controller playable.
+    bool EnsureBound();
+    void RebuildBindings();
+    void BindMotions();
+    void InitializeControllerPlayables();
+    // The motions, bindings and the bound playables' buffers go.
+    void ClearControllerBindings();
+    // Null until the first set-up.
+    const AnimatorEvaluationData* GetEvaluationData() const { return m_Evaluation; }
+    // Culling mode 0 is always visible; otherwise the renderers below the
+    // Animator decide, each telling it when it becomes visible, invisible or
+    // destroyed.
+    void SetupVisibilityCulling();
+    void UnregisterCullingRenderers();
+    // Some listed renderer that still exists is in the scene and visible.
+    bool IsAnyRendererVisible() const;
+    void SetVisible(bool visible);
+    const dynamic_array<int32_t>& GetCullingRenderers() const { return m_CullingRenderers; }
+    // While the world plays, a completely culled invisible Animator pauses its bound sources; else they play.
+    void UpdateSourcePlayState();
+
+    // The animation outputs that target this Animator: its own first, the
+    // others in attach order. An output already bound is ignored.
     void AddBoundOutput(AnimationPlayableOutput& output);
     void RemoveBoundOutput(AnimationPlayableOutput& output);
-    const dynamic_array<AnimationPlayableOutput*>& GetBoundOutputs() const { return m_BoundOutputs; }
+    const dynamic_array<AnimatorBoundPlayable>& GetBoundPlayables() const { return m_BoundPlayables; }
     // An output's tree changed: its bindings are redone when a node of the
     // new subtree had its inputs connected since its last snapshot.
     void RefreshBoundOutput(AnimationPlayableOutput& output);
     bool GetBoundOutputsNeedRebind() const { return m_BoundOutputsNeedRebind; }
     void ClearBoundOutputsNeedRebind() { m_BoundOutputsNeedRebind = false; }
-    // The outputs that target it let go of it.
+    // The controller playables below every bound source; the largest layer
+    // count seen only grows.
+    void CollectControllerPlayables();
+    const dynamic_array<AnimatorControllerPlayable*>& GetControllerPlayables() const { return m_ControllerPlayables; }
+    int32_t GetMaxLayerCount() const { return m_MaxLayerCount; }
+    // The outputs that target it let go of it; its graph goes.
     void CleanupBeforeDelete() override;
+    // Linked with the controller asset while the own controller playable plays it.
+    DependentList& GetControllerLink() { return m_ControllerLink; }
+    // "OnDidModifyAnimatorController": the evaluation and the controller
+    // playable go, to be rebuilt at the next EnsureBound.
+    void OnControllerModified();
+    // Linked with every motion its bindings were built from.
+    DependentList& GetMotionLinks() { return m_MotionLinks; }
 
     // The avatar: an animator with a transform hierarchy animates its bone
     // transforms; an optimized one only has its skeleton.
@@ -138,11 +259,19 @@ public:
     DECLARE_OBJECT_TRANSFER();
 
 protected:
-    // Nothing plays yet, so there is no manager to join.
-    void AddToManager() override {}
-    void RemoveFromManager() override {}
+    // With a controller: the own graph and controller playable, played while the world plays.
+    void AddToManager() override;
+    // Stops the own graph; the controller playable stays.
+    void RemoveFromManager() override;
 
 private:
+    static void OnRendererEvent(void* userData, Object* sender, int32_t eventKind);
+    AnimatorEvaluationData& Evaluation();
+    void DestroyEvaluationData();
+    // An empty avatar with an identity root for a transform hierarchy; none otherwise.
+    void SetupAvatar();
+    void ReleaseAvatarData();
+    void RefreshEvaluationConstants();
     Parameter* FindParameter(int32_t id);
     const Parameter* FindParameter(int32_t id) const;
     // The declared parameter of that type to write; the status otherwise.
@@ -156,13 +285,35 @@ private:
     dynamic_array<int32_t> m_SetTriggers;
     int32_t m_TriggerSetCount;
     int32_t m_LastPlayedStateHash;
-    bool m_HasBoundPlayables;
     bool m_HasTransformHierarchy;
     bool m_HasSkeleton;
     dynamic_array<uint32_t> m_SkeletonNameHashes;
     core::string m_AvatarName;
     JobFence m_PendingJobFence;
-    int32_t m_UpdateMode = 0;
-    dynamic_array<AnimationPlayableOutput*> m_BoundOutputs{kMemAnimation};
+    AnimatorAvatarReference m_Avatar;
+    PPtr<RuntimeAnimatorController> m_Controller;
+    int32_t m_CullingMode = kAnimatorAlwaysAnimate;
+    int32_t m_UpdateMode = kAnimatorNormalUpdate;
+    bool m_ApplyRootMotion = false;
+    bool m_LinearVelocityBlending = false;
+    bool m_AllowConstantClipSamplingOptimization = true;
+    bool m_KeepAnimatorControllerStateOnDisable = false;
+
+    bool m_Visible = false;
+    bool m_BindingsReady = false;
+    float m_Speed = 1.0f;
+    int32_t m_BindingsVersion = 2;
+    HPlayableGraph m_Graph = kNullPlayableGraphHandle;
+    HPlayableOutput m_Output = kNullPlayableOutputHandle;
+    AnimatorControllerPlayable* m_ControllerPlayable = nullptr;
+    dynamic_array<AnimatorBoundPlayable> m_BoundPlayables{kMemAnimation};
+    dynamic_array<AnimatorControllerPlayable*> m_ControllerPlayables{kMemAnimation};
+    int32_t m_MaxLayerCount = 0;
     bool m_BoundOutputsNeedRebind = false;
+    AnimatorEvaluationData* m_Evaluation = nullptr;
+    DependentList m_ControllerLink{this, kMemAnimation};
+    DependentList m_MotionLinks{this, kMemAnimation};
+    bool m_HasStateMachineBehaviours = false;
+    // Instance ids: a renderer may go while listed.
+    dynamic_array<int32_t> m_CullingRenderers{kMemAnimation};
 };

@@ -44,7 +44,7 @@ Vector3f ControllerPosition(const PhysicsKit::CapsuleController& controller)
 
 void OnControllerAnimatorMove(Object* receiver, int32_t, MessageData& data)
 {
-    if (auto* record = static_cast<RootMotionRecord*>(data.GetPointer()))
+    if (auto* record = static_cast<RootMotionData*>(data.GetPointer()))
         static_cast<CharacterController*>(receiver)->OnAnimatorMoveBuiltin(*record);
 }
 
@@ -362,7 +362,7 @@ bool CharacterController::DispatchHits()
     return kept;
 }
 
-void CharacterController::OnAnimatorMoveBuiltin(RootMotionRecord& record)
+void CharacterController::OnAnimatorMoveBuiltin(RootMotionData& record)
 {
     Transform* transform = PhysicsTransformOf(*this);
     if (!GetEnabled() || !transform)

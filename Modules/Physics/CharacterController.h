@@ -12,19 +12,11 @@
 #include "Runtime/Scripting/ScriptingTypes_Kavex.h"
 
 class CharacterController;
+struct RootMotionData;
 namespace PhysicsKit
 {
 class CapsuleController;
 }
-
-// The animator's root motion as bodies and controllers take it ("OnAnimatorMoveBuiltin").
-struct RootMotionRecord
-{
-    Vector3f deltaPosition{0.0f, 0.0f, 0.0f};
-    Quaternionf targetRotation{0.0f, 0.0f, 0.0f, 1.0f};
-    float gravityWeight = 1.0f;
-    bool handled = false;
-};
 
 // One contact of a move, kept between the kit's move and the messages.
 struct ControllerHitRecord
@@ -99,7 +91,7 @@ public:
     // The upright capsule's box were the controller at the transform.
     AABB ComputeWorldBoundsAt(Transform& transform) const;
     // Root motion: the delta with gravity's accumulated fall by the gravity weight, then the rotation.
-    void OnAnimatorMoveBuiltin(RootMotionRecord& record);
+    void OnAnimatorMoveBuiltin(RootMotionData& record);
     PhysicsKit::CapsuleController* GetKitController() const { return m_Controller; }
 
 protected:

@@ -13,6 +13,9 @@
 #include "Modules/Physics/PhysicsTransform.h"
 #include "Modules/Physics/RigidbodyForces.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/MessageParameterTypes.h"
+#include "Runtime/Input/TimeManager.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
@@ -57,6 +60,16 @@ bool ClosestColliderPoint(const Rigidbody& body, const Vector3f& position, Vecto
     }
     return found;
 }
+void OnRigidbodyAnimatorMove(Object* receiver, int32_t, MessageData& data)
+{
+    if (auto* motion = static_cast<RootMotionData*>(data.GetPointer()))
+        static_cast<Rigidbody*>(receiver)->ApplyRootMotion(*motion);
+}
+
+void InitializeRigidbodyClass()
+{
+    GetMessageHandler().RegisterMessageCallback(&gRigidbodyType, kOnAnimatorMoveBuiltin, &OnRigidbodyAnimatorMove, nullptr);
+}
 } // namespace RigidbodyDetail
 
 using namespace RigidbodyDetail;
@@ -94,6 +107,7 @@ void Rigidbody::RegisterClass(const char* moduleName)
         MakeTypeRegistration(&gRigidbodyType, Component::GetClassType(), "Rigidbody", "", 54, sizeof(Rigidbody), false, true);
     desc.init.factory = &ProduceObjectOfClass<Rigidbody>;
     desc.init.moduleName = moduleName;
+    desc.initializeClass = &InitializeRigidbodyClass;
     RegisterRuntimeType(desc);
 }
 
@@ -552,6 +566,33 @@ void Rigidbody::MoveRotation(const Quaternionf& rotation)
 {
     if (AcceptBodyRotation(rotation, *this))
         MoveTo(nullptr, &rotation);
+}
+
+void Rigidbody::ApplyRootMotion(RootMotionData& motion)
+{
+    Transform* transform = PhysicsTransformOf(*this);
+    if (motion.handled || !transform)
+        return;
+    if (!m_Actor || m_IsKinematic)
+    {
+        MovePosition(transform->GetPosition() + motion.deltaPosition);
+        MoveRotation(motion.targetRotation);
+        motion.handled = true;
+        return;
+    }
+    const TimeManager* time = GetTimeManagerPtr();
+    const float deltaTime = time ? time->GetDeltaTime() : 0.0f;
+    if (deltaTime > 0.0f)
+    {
+        // The animated part of the vertical speed gives way to gravity by the weight.
+        const float weight = std::clamp(motion.gravityWeight, 0.0f, 1.0f);
+        Vector3f velocity = motion.deltaPosition / deltaTime;
+        if (m_UseGravity)
+            velocity.y = GetVelocity().y * weight + velocity.y * (1.0f - weight);
+        SetVelocity(velocity);
+    }
+    MoveRotation(motion.targetRotation);
+    motion.handled = true;
 }
 
 void Rigidbody::MoveTo(const Vector3f* position, const Quaternionf* rotation)

@@ -18,6 +18,8 @@ namespace PhysicsKit
 class DynamicActor;
 }
 
+struct RootMotionData;
+
 class Rigidbody : public Component
 {
 public:
@@ -96,6 +98,11 @@ public:
     // A kinematic body moves there in the next step; another body is placed there at once.
     void MovePosition(const Vector3f& position);
     void MoveRotation(const Quaternionf& rotation);
+    // "OnAnimatorMoveBuiltin": the body moves by the Animator's delta and
+    // takes its rotation (a kinematic body through its target, another by
+    // its velocity over the frame, gravity kept by the gravity weight) and
+    // marks the motion handled. A motion already handled is left alone.
+    void ApplyRootMotion(RootMotionData& motion);
 
     const Vector3f& GetAccumulatedForce() const { return m_AccumulatedForce; }
     int32_t GetForceCount() const { return m_ForceCount; }

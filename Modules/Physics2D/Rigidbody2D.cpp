@@ -25,6 +25,7 @@
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/dynamic_array.h"
+#include "Runtime/BaseClasses/MessageParameterTypes.h"
 
 namespace
 {
@@ -138,7 +139,7 @@ void OnRigidbody2DLayersChanged(Object* receiver, int32_t, MessageData&)
 
 void OnRigidbody2DAnimatorMove(Object* receiver, int32_t, MessageData& data)
 {
-    if (RootMotionData2D* motion = static_cast<RootMotionData2D*>(data.GetPointer()))
+    if (RootMotionData* motion = static_cast<RootMotionData*>(data.GetPointer()))
         static_cast<Rigidbody2D*>(receiver)->ApplyRootMotion(*motion);
 }
 
@@ -808,7 +809,7 @@ void Rigidbody2D::ResetBodyPose()
     RebuildAttachedJoints2D(*m_Body);
 }
 
-void Rigidbody2D::ApplyRootMotion(RootMotionData2D& motion)
+void Rigidbody2D::ApplyRootMotion(RootMotionData& motion)
 {
     if (!m_Body || m_BodyType == kRigidbodyStatic2D || motion.handled)
         return;

@@ -13,6 +13,7 @@
 #include "Runtime/Math/Vector2.h"
 
 class GameObject;
+struct RootMotionData;
 class PhysicsScene2D;
 class r2Body;
 class r2Joint;
@@ -29,16 +30,6 @@ enum RigidbodyConstraints2D : int32_t
     kFreezePositionX2D = 1,
     kFreezePositionY2D = 2,
     kFreezeRotation2D = 4,
-};
-
-// What the animator hands a body for root motion; a receiver that applies
-// the motion sets `handled`, and the animator then leaves the Transform alone.
-struct RootMotionData2D
-{
-    Vector3f deltaPosition{0.0f, 0.0f, 0.0f};
-    Quaternionf targetRotation{0.0f, 0.0f, 0.0f, 1.0f};
-    float gravityWeight = 1.0f;
-    bool handled = false;
 };
 
 class Rigidbody2D : public Component
@@ -126,7 +117,7 @@ public:
     void EndRotationMove();
     bool IsPositionMovePending() const { return m_PositionMovePending; }
     bool IsRotationMovePending() const { return m_RotationMovePending; }
-    void ApplyRootMotion(RootMotionData2D& motion);
+    void ApplyRootMotion(RootMotionData& motion);
 
     // The nearest rigid body above, none for a static body.
     Rigidbody2D* GetParentRigidbody() const { return m_ParentRigidbody; }

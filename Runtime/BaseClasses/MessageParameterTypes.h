@@ -2,6 +2,8 @@
 // The pseudo-types that name message parameters which are not engine classes.
 #include <cstdint>
 #include "Runtime/BaseClasses/Type.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector3.h"
 
 enum MessageParameterKind : int32_t
 {
@@ -18,6 +20,18 @@ enum MessageParameterKind : int32_t
     kMessageParameterPolygon2D,
     kMessageParameterVoid,
     kMessageParameterKindCount
+};
+
+// The record of kMessageParameterRootMotionData: the Animator's root motion as
+// "OnAnimatorMoveBuiltin" hands it to bodies and character controllers. A
+// receiver that moves itself sets `handled`, and the Animator then leaves
+// the Transform alone.
+struct RootMotionData
+{
+    Vector3f deltaPosition{0.0f, 0.0f, 0.0f};
+    Quaternionf targetRotation{0.0f, 0.0f, 0.0f, 1.0f};
+    float gravityWeight = 1.0f;
+    bool handled = false;
 };
 
 // Storage of the pseudo-types (class ids 100000 + kind).

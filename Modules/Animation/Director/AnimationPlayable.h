@@ -19,6 +19,7 @@
 
 class AnimationClip;
 class Animator;
+struct GenericBinding;
 
 // What the passes read of one Animator binding: the layout every value array
 // and mask of the evaluation follows, the values at bind time, the avatar
@@ -40,6 +41,10 @@ struct AnimationEvalConstant
     // Humanoid pose buffers get one human pose only.
     bool m_NoSecondPose = false;
     Animator* m_Animator = nullptr;
+    // The Animator's generic float bindings, one per float value in value
+    // order; a controller finds the curves that drive its parameters here.
+    const GenericBinding* m_FloatBindings = nullptr;
+    uint32_t m_FloatBindingCount = 0;
 };
 
 // Handed down each pass; layers and controllers hand their inputs a
@@ -95,6 +100,7 @@ enum AnimationNodeKind : uint8_t
     kAnimationNodeStateMachineMixer,
     kAnimationNodePose,
     kAnimationNodeLayerMixer,
+    kAnimationNodeController,
 };
 
 class AnimationPlayable : public Playable

@@ -11,7 +11,8 @@ void EvaluateAnimatorOutputs(PlayableOutput* const*, uint32_t)
 {
 }
 
-AnimationPlayableOutput::AnimationPlayableOutput(PlayableGraph& graph) : PlayableOutput(graph, kPlayableDataAnimation)
+AnimationPlayableOutput::AnimationPlayableOutput(PlayableGraph& graph, const char* name)
+    : PlayableOutput(graph, kPlayableDataAnimation), m_Name(name ? name : "", kMemDirector)
 {
 }
 

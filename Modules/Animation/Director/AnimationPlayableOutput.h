@@ -5,6 +5,7 @@
 // of bound outputs current, detaching and re-attaching on every change of
 // source, source port or target.
 #include <cstdint>
+#include "Runtime/Containers/CoreString.h"
 #include "Runtime/Director/PlayableOutput.h"
 
 class AnimationPlayable;
@@ -18,7 +19,7 @@ void EvaluateAnimatorOutputs(PlayableOutput* const* outputs, uint32_t count);
 class AnimationPlayableOutput : public PlayableOutput
 {
 public:
-    explicit AnimationPlayableOutput(PlayableGraph& graph);
+    explicit AnimationPlayableOutput(PlayableGraph& graph, const char* name = "");
     ~AnimationPlayableOutput() override;
 
     // The managed "AnimationPlayableOutput".
@@ -38,6 +39,7 @@ public:
     Animator* GetTarget() const { return m_Target; }
     // The animation node the output feeds its target from; null for none.
     AnimationPlayable* GetResolvedSource() const { return m_ResolvedSource; }
+    const core::string& GetName() const { return m_Name; }
 
 private:
     void Detach();
@@ -47,4 +49,5 @@ private:
 
     Animator* m_Target = nullptr;
     AnimationPlayable* m_ResolvedSource = nullptr;
+    core::string m_Name;
 };

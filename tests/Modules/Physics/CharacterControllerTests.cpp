@@ -27,6 +27,7 @@
 #include "tests/Modules/Physics/PhysicsObjectsTest.h"
 #include "tests/Runtime/Serialize/TransferFunctions/StoredLayout.h"
 #include "tests/Support/LogCapture.h"
+#include "Runtime/BaseClasses/MessageParameterTypes.h"
 
 namespace CharacterControllerTests
 {
@@ -329,7 +330,7 @@ TEST_F(CharacterControllerTest, RootMotionFallsWithGravityLandingStopsTheFallAnd
     CharacterController* controller = NewRegisteredObject<CharacterController>();
     gameObject->AddComponentInternal(controller);
     gameObject->Activate();
-    RootMotionRecord motion;
+    RootMotionData motion;
     motion.gravityWeight = 1.0f;
     motion.targetRotation = Quaternionf(0.0f, 0.70710677f, 0.0f, 0.70710677f);
     controller->OnAnimatorMoveBuiltin(motion);

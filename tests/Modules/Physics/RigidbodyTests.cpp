@@ -6,6 +6,10 @@
 #include "Modules/Physics/Collider.h"
 #include "Modules/Physics/Rigidbody.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageIdentifiers.h"
+#include "Runtime/BaseClasses/MessageParameterTypes.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
 #include "Runtime/Transform/Transform.h"
 #include "Modules/Physics/KitValues.h"
@@ -206,6 +210,52 @@ TEST_F(RigidbodyTest, TheFirstStoredFormFreezesAllRotationsOrNone)
         EXPECT_EQ(body->GetMass(), 4.0f);
         EXPECT_EQ(body->GetConstraints(), freeze ? 112 : 0);
     }
+}
+
+TEST_F(RigidbodyTest, RootMotionMovesTheBodyAndIsMarkedHandled)
+{
+    TimeManager* time = NewRegisteredObject<TimeManager>();
+    SetManagerAtIndex(kManagerTimeManager, time);
+    time->SetInFixedStep(true);
+    const float step = time->GetDeltaTime();
+    ASSERT_GT(step, 0.0f);
+    const Quaternionf turned(0.0f, 0.70710677f, 0.0f, 0.70710677f);
+
+    // A dynamic body takes the delta as its velocity over the frame; with
+    // gravity weight 1 the vertical speed stays what gravity made it.
+    Rigidbody* body = NewBody();
+    body->SetVelocity(Vector3f(0.0f, -3.0f, 0.0f));
+    RootMotionData motion;
+    motion.deltaPosition = Vector3f(0.1f, 0.2f, 0.0f);
+    motion.targetRotation = turned;
+    motion.gravityWeight = 1.0f;
+    MessageData data = MessageData::FromPointer(GetMessageParameterType(kMessageParameterRootMotionData), &motion);
+    body->GetGameObject().SendMessageAny(kOnAnimatorMoveBuiltin, data);
+    EXPECT_TRUE(motion.handled);
+    EXPECT_NEAR(body->GetVelocity().x, 0.1f / step, 1e-3f);
+    EXPECT_NEAR(body->GetVelocity().y, -3.0f, 1e-4f);
+    EXPECT_NEAR(body->GetGameObject().GetTransformPtr()->GetRotation().y, 0.70710677f, 1e-5f);
+
+    // A kinematic body is moved through its target (the recording kit puts it there at once).
+    Rigidbody* kinematic = NewBody();
+    kinematic->SetIsKinematic(true);
+    kinematic->GetGameObject().GetTransformPtr()->SetPosition(Vector3f(1.0f, 0.0f, 0.0f));
+    RootMotionData step2;
+    step2.deltaPosition = Vector3f(0.0f, 0.0f, 2.0f);
+    kinematic->ApplyRootMotion(step2);
+    EXPECT_TRUE(step2.handled);
+    const PhysicsKit::Pose target = kinematic->GetKitActor()->GetGlobalPose();
+    EXPECT_NEAR(target.p.x, 1.0f, 1e-5f);
+    EXPECT_NEAR(target.p.z, 2.0f, 1e-5f);
+    EXPECT_NEAR(kinematic->GetGameObject().GetTransformPtr()->GetPosition().z, 0.0f, 1e-5f) << "the transform waits for the step";
+
+    // A motion another receiver handled is left alone.
+    RootMotionData handled;
+    handled.deltaPosition = Vector3f(5.0f, 0.0f, 0.0f);
+    handled.handled = true;
+    body->ApplyRootMotion(handled);
+    EXPECT_NEAR(body->GetVelocity().x, 0.1f / step, 1e-3f);
+    SetManagerAtIndex(kManagerTimeManager, nullptr);
 }
 
 TEST_F(RigidbodyTest, ANewActorKeepsTheVelocitiesAndSolverCountsOfTheOld)

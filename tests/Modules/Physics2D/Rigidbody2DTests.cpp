@@ -259,7 +259,7 @@ TEST_F(Rigidbody2DTest, OlderStoredDataSetsFixedAngleAndKinematicOnlyWhenStoredA
 TEST_F(Rigidbody2DTest, RootMotionMovesAKinematicBodyAndMarksItHandledOnce)
 {
     Rigidbody2D& body = NewBody(kRigidbodyKinematic2D, 1.0f, 1.0f);
-    RootMotionData2D motion;
+    RootMotionData motion;
     motion.deltaPosition = Vector3f(2.0f, -1.0f, 5.0f);
     motion.targetRotation = Quaternionf(0.0f, 0.0f, std::sin(0.25f * 3.14159265f), std::cos(0.25f * 3.14159265f));
     MessageData data = MessageData::FromPointer(GetMessageParameterType(kMessageParameterRootMotionData), &motion);
@@ -272,7 +272,7 @@ TEST_F(Rigidbody2DTest, RootMotionMovesAKinematicBodyAndMarksItHandledOnce)
     EXPECT_FLOAT_EQ(body.GetPosition().x, 3.0f) << "a handled record is left alone";
 
     Rigidbody2D& wall = NewBody(kRigidbodyStatic2D);
-    RootMotionData2D ignored;
+    RootMotionData ignored;
     MessageData wallData = MessageData::FromPointer(GetMessageParameterType(kMessageParameterRootMotionData), &ignored);
     wall.GetGameObject().SendMessageAny(kOnAnimatorMoveBuiltin, wallData);
     EXPECT_FALSE(ignored.handled);

@@ -125,14 +125,14 @@ TEST_F(AnimationPlayableTest, TheOutputReattachesOnEverySourceChangeAndLetsAGone
     second->SetTarget(animator);
     ASSERT_TRUE(first->SetSourcePlayable(root));
     EXPECT_EQ(first->GetResolvedSource(), root);
-    EXPECT_EQ(animator->GetBoundOutputs().back(), first);
+    EXPECT_EQ(animator->GetBoundPlayables().back().m_OutputObject, first);
 
     // The same source again still detaches and attaches: the output moves to the end.
     second->SetSourcePlayable(nullptr);
-    ASSERT_EQ(animator->GetBoundOutputs().back(), second);
+    ASSERT_EQ(animator->GetBoundPlayables().back().m_OutputObject, second);
     ASSERT_TRUE(first->SetSourcePlayable(root));
-    EXPECT_EQ(animator->GetBoundOutputs().back(), first);
-    EXPECT_EQ(animator->GetBoundOutputs().size(), 2u);
+    EXPECT_EQ(animator->GetBoundPlayables().back().m_OutputObject, first);
+    EXPECT_EQ(animator->GetBoundPlayables().size(), 2u);
 
     // Through a playable of data type 3 the output resolves the node at the input its port names.
     ASSERT_TRUE(Playable::Connect(root, 0, any, -1));

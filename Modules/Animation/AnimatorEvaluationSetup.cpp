@@ -1,0 +1,319 @@
+// The Animator's evaluation set-up and tear-down: avatar data, the motions
+// of its bound outputs and the bindings built from them, the evaluation
+// records its playables read, and the bound playables' buffers.
+#include <new>
+#include "Modules/Animation/AnimationClip.h"
+#include "Modules/Animation/AnimationSetBinding.h"
+#include "Modules/Animation/Animator.h"
+#include "Modules/Animation/AnimatorBindings.h"
+#include "Modules/Animation/AnimatorEvaluationData.h"
+#include "Modules/Animation/Director/AnimationPlayableOutput.h"
+#include "Modules/Animation/Director/AnimatorControllerPlayable.h"
+#include "Modules/Animation/RuntimeAnimatorController.h"
+#include "Modules/Animation/kinora/AnimationSet.h"
+#include "Modules/Animation/kinora/AvatarConstant.h"
+#include "Modules/Animation/kinora/AvatarRecords.h"
+#include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Director/PlayableGraph.h"
+#include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Transform/Transform.h"
+
+namespace
+{
+const char kSetupSourceFile[] = "Modules/Animation/AnimatorEvaluationSetup.cpp";
+
+// The animation node an output feeds its target from.
+AnimationPlayable* BoundNode(const AnimatorBoundPlayable& bound)
+{
+    Playable* source = GetPlayableFromHandle(bound.m_Source);
+    if (!source)
+        return nullptr;
+    if (source->GetDataType() == kPlayableDataAnimation)
+        return static_cast<AnimationPlayable*>(source);
+    return AnimationPlayable::GetAnimationInput(source, bound.m_SourcePort);
+}
+
+// Depth first, each node before its inputs, looking through playables of other data types.
+template <class Visit>
+void VisitSubtree(AnimationPlayable& node, const Visit& visit)
+{
+    visit(node);
+    for (int32_t i = 0; i < node.GetInputCount(); ++i)
+        if (AnimationPlayable* input = AnimationPlayable::GetAnimationInput(&node, i))
+            VisitSubtree(*input, visit);
+}
+
+bool IsActiveInHierarchy(const Animator& animator)
+{
+    const GameObject* gameObject = animator.GetGameObjectPtr();
+    return gameObject && gameObject->IsActive();
+}
+} // namespace
+
+AnimatorEvaluationData& Animator::Evaluation()
+{
+    if (!m_Evaluation)
+    {
+        void* memory = AllocateMemory(sizeof(AnimatorEvaluationData), alignof(AnimatorEvaluationData), kMemAnimation, 0, kSetupSourceFile, __LINE__);
+        m_Evaluation = new (memory) AnimatorEvaluationData();
+    }
+    return *m_Evaluation;
+}
+
+void Animator::DestroyEvaluationData()
+{
+    if (!m_Evaluation)
+        return;
+    ReleaseAvatarData();
+    AnimatorEvaluationData& data = *m_Evaluation;
+    DestroyGenericBindings(data.m_GenericBindings, data.m_Allocator);
+    if (data.m_MotionSetBindingsOwned)
+        DestroyAnimationSetBindings(data.m_MotionSetBindings, data.m_Allocator);
+    ReleaseEvalInputBuffers(data.m_Input, data.m_Allocator);
+    m_Evaluation->~AnimatorEvaluationData();
+    FreeMemory(m_Evaluation, kMemAnimation);
+    m_Evaluation = nullptr;
+}
+
+void Animator::RebuildBindings()
+{
+    BuildEvaluation();
+    SetupVisibilityCulling();
+}
+
+bool Animator::EnsureBound()
+{
+    if (!m_BindingsReady)
+        BuildEvaluation();
+    if (GetController() && m_ControllerPlayable)
+        m_ControllerPlayable->SetSpeedMultiplier(m_Speed);
+    return m_BindingsReady;
+}
+
+void Animator::BuildEvaluation()
+{
+    if (!IsActiveInHierarchy(*this))
+        return;
+    ClearEvaluation();
+    SetupAvatar();
+    if (!m_Evaluation || !m_Evaluation->m_AvatarConstant)
+        return;
+    CreateOwnGraph();
+    CreateControllerPlayable();
+    BindMotions();
+    InitializeControllerPlayables();
+}
+
+void Animator::SetupAvatar()
+{
+    // Avatar assets are not in the build: an Animator animates its
+    // transform hierarchy with an empty avatar whose root is the identity.
+    if (!m_HasTransformHierarchy)
+        return;
+    AnimatorEvaluationData& data = Evaluation();
+    RuntimeBaseAllocator& allocator = data.m_Allocator;
+    data.m_AvatarConstant = kinora::NewAvatarConstant(nullptr, nullptr, nullptr, nullptr, nullptr, -1, kinora::xform(), allocator);
+    data.m_AvatarConstantOwned = true;
+    if (!data.m_AvatarConstant)
+        return;
+    data.m_AvatarInput = kinora::CreateAvatarInput(allocator);
+    data.m_AvatarMemory = kinora::CreateAvatarMemory(allocator);
+    data.m_AvatarWorkspace = kinora::CreateAvatarWorkspace(*data.m_AvatarConstant, allocator);
+    data.m_AvatarOutput = kinora::CreateAvatarOutput(*data.m_AvatarConstant, false, allocator);
+    Transform* root = GetGameObjectPtr() ? GetGameObjectPtr()->GetTransformPtr() : nullptr;
+    if (root)
+        data.m_AvatarBindings = BuildAvatarBindings(*root, *data.m_AvatarConstant, allocator);
+    if (!data.m_AvatarInput || !data.m_AvatarMemory || !data.m_AvatarWorkspace || !data.m_AvatarOutput || !data.m_AvatarBindings)
+    {
+        ReleaseAvatarData();
+        return;
+    }
+    data.m_AvatarInitialized = true;
+    const Vector3f position = root->GetPosition();
+    const Quaternionf rotation = root->GetRotation();
+    const Vector3f scale = root->GetWorldScaleLossy();
+    data.m_AvatarMemory->m_AvatarX.t = kinora::float3{position.x, position.y, position.z, 0.0f};
+    data.m_AvatarMemory->m_AvatarX.q = kinora::float4{rotation.x, rotation.y, rotation.z, rotation.w};
+    data.m_AvatarMemory->m_AvatarX.s = kinora::float3{scale.x, scale.y, scale.z, 1.0f};
+}
+
+void Animator::ReleaseAvatarData()
+{
+    if (!m_Evaluation)
+        return;
+    AnimatorEvaluationData& data = *m_Evaluation;
+    RuntimeBaseAllocator& allocator = data.m_Allocator;
+    DestroyAvatarBindings(data.m_AvatarBindings, allocator);
+    if (data.m_AvatarOutput)
+    {
+        kinora::DestroyAvatarOutputValues(*data.m_AvatarOutput, allocator);
+        kinora::DestroyAvatarOutput(data.m_AvatarOutput, allocator);
+    }
+    kinora::DestroyAvatarWorkspace(data.m_AvatarWorkspace, allocator);
+    kinora::DestroyAvatarMemory(data.m_AvatarMemory, allocator);
+    kinora::DestroyAvatarInput(data.m_AvatarInput, allocator);
+    if (data.m_AvatarConstantOwned)
+        kinora::DestroyAvatarConstant(data.m_AvatarConstant, allocator);
+    data.m_AvatarBindings = nullptr;
+    data.m_AvatarOutput = nullptr;
+    data.m_AvatarWorkspace = nullptr;
+    data.m_AvatarMemory = nullptr;
+    data.m_AvatarInput = nullptr;
+    data.m_AvatarConstant = nullptr;
+    data.m_AvatarConstantOwned = false;
+    data.m_AvatarInitialized = false;
+}
+
+void Animator::BindMotions()
+{
+    AnimatorEvaluationData& data = Evaluation();
+    data.m_Motions.clear();
+    for (const AnimatorBoundPlayable& bound : m_BoundPlayables)
+        if (AnimationPlayable* node = BoundNode(bound))
+            node->GatherClips(data.m_Motions);
+    m_MotionLinks.Clear();
+    for (AnimationClip* motion : data.m_Motions)
+        motion->LinkUser(m_MotionLinks);
+
+    RuntimeAnimatorController* controller = GetController();
+    if (controller && m_BoundPlayables.size() == 1)
+    {
+        data.m_MotionSetBindings = controller->GetAnimationSetBinding();
+        data.m_MotionSetBindingsOwned = false;
+    }
+    else if (!data.m_Motions.empty())
+    {
+        // Several outputs play motions the controller's binding does not know.
+        data.m_MotionSetBindings = CreateAnimationSetBindings(data.m_Motions.data(), uint32_t(data.m_Motions.size()), data.m_Allocator);
+        data.m_MotionSetBindingsOwned = data.m_MotionSetBindings != nullptr;
+    }
+    if (!data.m_MotionSetBindings)
+        return;
+
+    DestroyGenericBindings(data.m_GenericBindings, data.m_Allocator);
+    data.m_GenericBindings = nullptr;
+    Transform* root = GetGameObjectPtr() ? GetGameObjectPtr()->GetTransformPtr() : nullptr;
+    if (root && data.m_AvatarConstant)
+    {
+        data.m_GenericBindings = m_HasTransformHierarchy || !data.m_AvatarBindings
+                                     ? BuildGenericBindings(*data.m_MotionSetBindings, *root, *data.m_AvatarConstant,
+                                                            m_AllowConstantClipSamplingOptimization, data.m_Allocator)
+                                     : BuildOptimizedGenericBindings(*data.m_MotionSetBindings, *root, *data.m_AvatarConstant, *data.m_AvatarBindings,
+                                                                     m_AllowConstantClipSamplingOptimization, data.m_Allocator);
+    }
+    if (data.m_GenericBindings && data.m_AvatarOutput && data.m_GenericBindings->m_ValueConstant)
+    {
+        kinora::DestroyAvatarOutputValues(*data.m_AvatarOutput, data.m_Allocator);
+        if (kinora::CreateAvatarOutputValues(*data.m_AvatarOutput, *data.m_GenericBindings->m_ValueConstant, data.m_Allocator) &&
+            data.m_GenericBindings->m_DefaultValues)
+            kinora::ValueArrayCopy(*data.m_GenericBindings->m_DefaultValues, *data.m_AvatarOutput->m_Values);
+    }
+    AdvanceBindingsVersion();
+    RefreshEvaluationConstants();
+    m_BindingsReady = data.m_AvatarInitialized && data.m_GenericBindings;
+}
+
+void Animator::RefreshEvaluationConstants()
+{
+    AnimatorEvaluationData& data = Evaluation();
+    if (!data.m_GenericBindings)
+    {
+        data.m_Constant = AnimationEvalConstant();
+        data.m_ConstantVersion = 1;
+        return;
+    }
+    if (data.m_ConstantVersion != m_BindingsVersion)
+    {
+        AnimationEvalConstant& constant = data.m_Constant;
+        constant = AnimationEvalConstant();
+        constant.m_ValueConstant = data.m_GenericBindings->m_ValueConstant;
+        constant.m_DefaultValues = data.m_GenericBindings->m_DefaultValues;
+        constant.m_ClipTable = data.m_MotionSetBindings ? data.m_MotionSetBindings->animationSet : nullptr;
+        constant.m_AvatarConstant = data.m_AvatarConstant;
+        constant.m_GravityWeightIndex = constant.m_ClipTable ? constant.m_ClipTable->m_GravityWeightIndex : -1;
+        constant.m_IsHuman = data.m_AvatarConstant && data.m_AvatarConstant->m_Human;
+        constant.m_Animator = this;
+        if (data.m_MotionSetBindings)
+        {
+            constant.m_FloatBindings = data.m_MotionSetBindings->floatBindings;
+            constant.m_FloatBindingCount = data.m_MotionSetBindings->floatBindingCount;
+        }
+        data.m_ConstantVersion = m_BindingsVersion;
+    }
+    if (data.m_InputVersion != m_BindingsVersion && data.m_Constant.m_ValueConstant)
+    {
+        ReleaseEvalInputBuffers(data.m_Input, data.m_Allocator);
+        data.m_InputVersion = CreateEvalInputBuffers(data.m_Input, data.m_Constant, data.m_Allocator) ? m_BindingsVersion : 0;
+    }
+}
+
+void Animator::InitializeControllerPlayables()
+{
+    AnimatorEvaluationData& data = Evaluation();
+    RefreshEvaluationConstants();
+    const AnimationEvalConstant& constant = data.m_Constant;
+    for (const AnimatorBoundPlayable& bound : m_BoundPlayables)
+    {
+        AnimationPlayable* node = BoundNode(bound);
+        if (!node || (node->GetGraph() && node->GetGraph()->HasCycle()))
+            continue;
+        VisitSubtree(*node, [&](AnimationPlayable& playable) {
+            playable.UnbindBuffers();
+            playable.BindBuffers(constant);
+            playable.m_SubtreeNeedsReallocation = 0;
+        });
+        node->SnapshotPass(constant, nullptr);
+    }
+    m_HasStateMachineBehaviours = false;
+    for (const AnimatorControllerPlayable* playable : m_ControllerPlayables)
+        m_HasStateMachineBehaviours = m_HasStateMachineBehaviours || playable->HasBehaviours();
+}
+
+void Animator::ClearControllerBindings()
+{
+    m_BindingsReady = false;
+    m_MotionLinks.Clear();
+    if (!m_Evaluation)
+        return;
+    AnimatorEvaluationData& data = *m_Evaluation;
+    data.m_Motions.clear();
+    for (const AnimatorBoundPlayable& bound : m_BoundPlayables)
+    {
+        AnimationPlayable* node = BoundNode(bound);
+        if (!node || (node->GetGraph() && node->GetGraph()->HasCycle()))
+            continue;
+        VisitSubtree(*node, [](AnimationPlayable& playable) { playable.UnbindBuffers(); });
+    }
+    DestroyGenericBindings(data.m_GenericBindings, data.m_Allocator);
+    data.m_GenericBindings = nullptr;
+    if (data.m_MotionSetBindingsOwned)
+        DestroyAnimationSetBindings(data.m_MotionSetBindings, data.m_Allocator);
+    data.m_MotionSetBindings = nullptr;
+    data.m_MotionSetBindingsOwned = false;
+}
+
+void Animator::ClearEvaluation()
+{
+    SyncFence(m_PendingJobFence);
+    m_PendingJobFence = JobFence();
+    if (m_Evaluation)
+    {
+        ReleaseAvatarData();
+        ClearControllerBindings();
+        m_Evaluation->m_Constant = AnimationEvalConstant();
+        m_Evaluation->m_ConstantVersion = 1;
+    }
+    if (PlayableGraph* graph = GetOwnGraph(); graph && !IsAddedToManager())
+    {
+        graph->Stop();
+        if (!m_KeepAnimatorControllerStateOnDisable)
+            DestroyControllerPlayable();
+    }
+    if (m_Evaluation)
+    {
+        ReleaseEvalInputBuffers(m_Evaluation->m_Input, m_Evaluation->m_Allocator);
+        m_Evaluation->m_InputVersion = 0;
+    }
+    m_BindingsReady = false;
+}

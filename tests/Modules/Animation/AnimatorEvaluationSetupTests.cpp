@@ -1,0 +1,133 @@
+// The Animator's evaluation set-up: bindings from the controller's motion
+// set or from the motions of every bound output, and their tear-down.
+#include "Modules/Animation/AnimationSetBinding.h"
+#include "Modules/Animation/Animator.h"
+#include "Modules/Animation/AnimatorBindings.h"
+#include "Modules/Animation/AnimatorEvaluationData.h"
+#include "Modules/Animation/Director/AnimationPlayableOutput.h"
+#include "Modules/Animation/kinora/AnimationSet.h"
+#include "Runtime/BaseClasses/MessageIdentifiers.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer.h"
+#include "tests/Modules/Animation/Director/AnimatorControllerPlayableFixture.h"
+
+namespace
+{
+class AnimatorSetupTest : public ControllerPlayableTest
+{
+protected:
+    // An active object with a child "Body" that the controller's clips move.
+    Animator* NewAnimator(RuntimeAnimatorController* controller)
+    {
+        GameObject* object = MakeGameObject();
+        object->SetName("Valve");
+        MakeGameObject(object->GetTransformPtr())->SetName("Body");
+        Animator* animator = NewRegisteredObject<Animator>();
+        animator->SetController(controller);
+        object->AddComponentInternal(animator);
+        return animator;
+    }
+};
+
+TEST_F(AnimatorSetupTest, AnAnimatorWithOnlyItsOwnOutputBorrowsTheControllersMotionSet)
+{
+    AnimatorController* controller = NewController(1);
+    Animator* animator = NewAnimator(controller);
+    EXPECT_TRUE(animator->IsBindingsReady()) << "bound when it woke";
+    ASSERT_TRUE(animator->EnsureBound());
+    EXPECT_EQ(animator->GetBindingsVersion(), 3) << "advanced once from 2";
+    const AnimatorEvaluationData& data = *animator->GetEvaluationData();
+    EXPECT_EQ(data.m_MotionSetBindings, controller->GetAnimationSetBinding());
+    EXPECT_FALSE(data.m_MotionSetBindingsOwned);
+    ASSERT_NE(data.m_GenericBindings, nullptr);
+    EXPECT_EQ(data.m_Constant.m_ValueConstant, data.m_GenericBindings->m_ValueConstant);
+    EXPECT_EQ(data.m_Constant.m_ClipTable, controller->GetAnimationSetBinding()->animationSet);
+    EXPECT_EQ(data.m_Constant.m_Animator, animator);
+    EXPECT_EQ(data.m_Motions.size(), 2u);
+    ASSERT_NE(animator->GetOwnControllerPlayable(), nullptr);
+    EXPECT_EQ(animator->GetOwnControllerPlayable()->GetParameterCurveMap().size(), 5u) << "bound: one entry per parameter";
+}
+
+TEST_F(AnimatorSetupTest, ASecondGraphsOutputMakesTheAnimatorBuildItsOwnMotionSet)
+{
+    AnimatorController* controller = NewController(1);
+    Animator* animator = NewAnimator(controller);
+    AnimationPlayableOutput* other = (*m_Graph)->CreateOutput<AnimationPlayableOutput>();
+    other->SetSourcePlayable(NewPlayable(NewController(1)));
+    other->SetTarget(animator);
+    EXPECT_FALSE(animator->IsBindingsReady()) << "a new output clears the bindings";
+    ASSERT_TRUE(animator->EnsureBound());
+    const AnimatorEvaluationData& data = *animator->GetEvaluationData();
+    EXPECT_TRUE(data.m_MotionSetBindingsOwned);
+    ASSERT_NE(data.m_MotionSetBindings, nullptr);
+    EXPECT_NE(data.m_MotionSetBindings, controller->GetAnimationSetBinding());
+    EXPECT_EQ(data.m_MotionSetBindings->animationSet->m_ClipCount, 4u) << "the motions of both sources";
+}
+
+TEST_F(AnimatorSetupTest, AnAnimatorThatPlaysNoMotionStaysUnbound)
+{
+    Animator* animator = NewAnimator(nullptr);
+    EXPECT_FALSE(animator->EnsureBound());
+    EXPECT_FALSE(animator->GetGraphHandle().IsValid());
+}
+
+TEST_F(AnimatorSetupTest, AnOptimizedHierarchyWithoutAvatarBindsNothing)
+{
+    Animator* animator = NewRegisteredObject<Animator>();
+    animator->SetController(NewController(1));
+    animator->SetHasTransformHierarchy(false);
+    MakeGameObject()->AddComponentInternal(animator);
+    EXPECT_FALSE(animator->EnsureBound());
+    const AnimatorEvaluationData* data = animator->GetEvaluationData();
+    EXPECT_TRUE(!data || !data->m_GenericBindings);
+}
+
+TEST_F(AnimatorSetupTest, DeactivatingClearsTheBindingsAndReactivatingBindsAgain)
+{
+    Animator* animator = NewAnimator(NewController(1));
+    ASSERT_TRUE(animator->EnsureBound());
+    animator->GetGameObjectPtr()->Deactivate(0);
+    EXPECT_FALSE(animator->IsBindingsReady());
+    EXPECT_EQ(animator->GetEvaluationData()->m_GenericBindings, nullptr);
+    EXPECT_EQ(animator->GetEvaluationData()->m_AvatarConstant, nullptr);
+    animator->GetGameObjectPtr()->Activate();
+    EXPECT_TRUE(animator->EnsureBound());
+}
+
+TEST_F(AnimatorSetupTest, AChangedControllerDropsTheControllerPlayableUntilTheNextBind)
+{
+    AnimatorController* controller = NewController(1);
+    Animator* animator = NewAnimator(controller);
+    ASSERT_TRUE(animator->IsBindingsReady());
+    AnimatorControllerPlayable* before = animator->GetOwnControllerPlayable();
+    ASSERT_NE(before, nullptr);
+    ASSERT_EQ(before->SetFloat(kF, 7.0f), kAnimatorParameterSuccess);
+    controller->NotifyUsers(kOnDidModifyAnimatorController);
+    EXPECT_FALSE(animator->IsBindingsReady());
+    EXPECT_EQ(animator->GetOwnControllerPlayable(), nullptr);
+    EXPECT_TRUE(animator->GetGraphHandle().IsValid()) << "the graph stays while the controller is set";
+    ASSERT_TRUE(animator->EnsureBound());
+    ASSERT_NE(animator->GetOwnControllerPlayable(), nullptr);
+    float f = 0.0f;
+    EXPECT_EQ(animator->GetOwnControllerPlayable()->GetFloat(kF, f), kAnimatorParameterSuccess);
+    EXPECT_FLOAT_EQ(f, 2.5f) << "a new controller playable starts from the defaults";
+}
+TEST_F(AnimatorSetupTest, AChangedMotionClearsTheBindingsAndARendererAddedToTheObjectJoinsTheCulling)
+{
+    Animator* animator = NewAnimator(NewController(1));
+    ASSERT_TRUE(animator->IsBindingsReady());
+    EXPECT_EQ(animator->GetMotionLinks().GetSize(), 2u) << "linked with both motions";
+    animator->GetEvaluationData()->m_Motions[0]->SetName("Renamed");
+    EXPECT_FALSE(animator->IsBindingsReady());
+    EXPECT_EQ(animator->GetMotionLinks().GetSize(), 0u);
+
+    animator->SetCullingMode(kAnimatorCullUpdateTransforms);
+    EXPECT_TRUE(animator->GetCullingRenderers().empty());
+    MeshRenderer* renderer = NewRegisteredObject<MeshRenderer>();
+    animator->GetGameObjectPtr()->AddComponentInternal(renderer);
+    // What adding a component through the scripting layer tells the object.
+    MessageData added = MessageData::FromPointer(Component::GetClassType(), renderer);
+    animator->GetGameObjectPtr()->SendMessageAny(kOnDidAddComponent, added);
+    ASSERT_EQ(animator->GetCullingRenderers().size(), 1u);
+    EXPECT_EQ(animator->GetCullingRenderers()[0], renderer->GetInstanceID());
+}
+} // namespace
