@@ -1,4 +1,5 @@
 #include "Runtime/Scripting/AsyncOperation.h"
+#include <new>
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Scripting/ScriptingApi_Kavex.h"
@@ -14,6 +15,32 @@ ScriptingObjectPtr ResolveWrapper(const ScriptingGCHandle& handle)
     if (ScriptingObjectPtr cached = handle.GetCachedTarget())
         return cached;
     return handle.HasTarget() ? Scripting::GCHandleGetTarget(handle.m_Handle) : nullptr;
+}
+
+// Stands in for finished operations whose script-side objects outlive them.
+// Created once and never destroyed: its own first reference never goes.
+class FinishedAsyncOperation final : public AsyncOperation
+{
+public:
+    FinishedAsyncOperation() : AsyncOperation(kMemDefault) {}
+    bool IsDone() override { return true; }
+    float GetProgress() override { return 1.0f; }
+    int GetPriority() override { return 0; }
+    void SetPriority(int) override {}
+    bool GetAllowSceneActivation() override { return true; }
+    void SetAllowSceneActivation(bool) override {}
+};
+
+AsyncOperation& GetFinishedAsyncOperation()
+{
+    alignas(FinishedAsyncOperation) static unsigned char storage[sizeof(FinishedAsyncOperation)];
+    static FinishedAsyncOperation* const finished = new (storage) FinishedAsyncOperation();
+    return *finished;
+}
+
+void*& NativePtrOf(ScriptingObjectPtr wrapper)
+{
+    return *reinterpret_cast<void**>(reinterpret_cast<char*>(wrapper) + Scripting::kNativePtrOffset);
 }
 
 void RaiseManagedCompletionEvent(ScriptingObjectPtr wrapper)
@@ -56,6 +83,13 @@ void AsyncOperation::InvokeCompletionEvent()
     RaiseManagedCompletionEvent(wrapper);
     // Released after the call, so the event is raised at most once.
     m_ManagedWrapper.ReleaseAndClear();
+    if (IsNeededByScriptOnceDone() || NativePtrOf(wrapper) != this)
+        return;
+    AsyncOperation& finished = GetFinishedAsyncOperation();
+    finished.Retain();
+    NativePtrOf(wrapper) = &finished;
+    // The wrapper's reference: the record now goes with its last engine holder.
+    Release();
 }
 
 void SetCompletionCallback(AsyncOperation& operation, AsyncOperation::CompletionCallback completion, Object* target,
@@ -104,7 +138,7 @@ ScriptingObjectPtr WrapAsyncOperation(AsyncOperation* operation, ScriptingClassP
         operation->Release();
         return nullptr;
     }
-    *reinterpret_cast<void**>(reinterpret_cast<char*>(wrapper) + Scripting::kNativePtrOffset) = operation;
+    NativePtrOf(wrapper) = operation;
     SetManagedWrapper(*operation, wrapper);
     return wrapper;
 }

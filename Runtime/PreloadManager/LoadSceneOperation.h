@@ -76,6 +76,10 @@ public:
     const core::string& GetLevelPath() const { return m_LevelPath; }
     AwakeFromLoadQueue& GetAwakeQueue() { return m_AwakeQueue; }
 
+protected:
+    // Scripts only ask a finished scene load whether it is done.
+    bool IsNeededByScriptOnceDone() const override { return false; }
+
 private:
     // The stages of the main-thread integration, in order; the unload only
     // for single and first-scene loads.

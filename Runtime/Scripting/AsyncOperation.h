@@ -28,7 +28,11 @@ public:
     virtual bool GetAllowSceneActivation() = 0;
     virtual void SetAllowSceneActivation(bool allow) = 0;
     // Runs the native continuation (the clean-up alone when the target is gone),
-    // then raises the managed event once.
+    // then raises the managed event once. An operation whose script-side
+    // object needs nothing of it once done then hands that object a shared
+    // finished record in its place and drops the object's reference, so the
+    // record goes with its last engine holder instead of waiting for the
+    // collector to finalize an object the script may have let go long ago.
     virtual void InvokeCompletionEvent();
 
     bool HasCompletionCallback() const { return m_CompletionCallback != nullptr; }
@@ -36,6 +40,10 @@ public:
     const ScriptingGCHandle& GetManagedWrapperHandle() const { return m_ManagedWrapper; }
 
 protected:
+    // False when the script-side object answers everything from a finished
+    // record once the operation is done (done, progress 1, nothing to set).
+    virtual bool IsNeededByScriptOnceDone() const { return true; }
+
     friend void SetCompletionCallback(AsyncOperation&, CompletionCallback, Object*, void*, CleanupCallback);
     friend void SetCompletionTarget(AsyncOperation&, Object*);
     friend void AbandonCompletionCallback(AsyncOperation&);

@@ -1,7 +1,9 @@
 #include "Runtime/Jobs/Internal/JobGroup.h"
 #include <new>
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Jobs/Internal/JobQueue.h"
 #include "Runtime/Threads/AtomicStack.h"
+#include "Runtime/Threads/CurrentThread.h"
 
 namespace
 {
@@ -15,10 +17,14 @@ std::atomic<JobGroupNode*> gAllGroupNodes{nullptr};
 std::atomic<JobNode*> gAllJobNodes{nullptr};
 
 // Job nodes a thread returns gather in a short chain of its own that goes to
-// the shared pool in one push, and a thread that needs nodes takes the shared
-// pool's whole chain in one pop and keeps what it did not use as spares. Either
-// way the pool's head does not bounce between cores once per job. The
-// generation tells chains left from pools since destroyed.
+// the shared pool in one push, and the main thread and the workers, which
+// schedule the jobs, take the shared pool's whole chain in one pop when they
+// need nodes and keep what they did not use as spares. Either way the pool's
+// head does not bounce between cores once per job. Other threads take from
+// the pool one at a time: one that schedules now and then (the render thread)
+// would keep the rest of the pool for long, and the main thread, finding it
+// empty, would allocate anew, so the pools would grow with every such take.
+// The generation tells chains left from pools since destroyed.
 constexpr int kReturnedChainFlush = 64;
 struct LocalNodes
 {
@@ -32,7 +38,8 @@ constinit thread_local LocalNodes tLocalNodes __attribute__((tls_model("initial-
 
 // Groups gather the same way: the groups a thread completes go to its own chain,
 // handed out again first (the most recently recycled first), and a thread short
-// of groups takes the whole shared pool at once. Recycling outside the completion
+// of groups takes the whole shared pool at once when it is one that takes
+// pools whole, one group otherwise. Recycling outside the completion
 // of a job goes straight to the shared pool, so any thread sees it next.
 constexpr int kLocalGroupChainFlush = 64;
 struct LocalGroups
@@ -78,6 +85,11 @@ void PrefetchNextGroup(const AtomicNode* next)
     // The group node was asked for one call earlier; its group and the node after it now.
     PrefetchForWrite(next->m_Data[0], sizeof(JobGroup));
     PrefetchForWrite(next->m_Next, sizeof(JobGroupNode));
+}
+
+bool TakesPoolsWhole()
+{
+    return IsJobWorkerThread() || IsMainThread();
 }
 
 LocalNodes& GetLocalNodes()
@@ -183,7 +195,7 @@ JobGroup* AcquireJobGroup()
         if (--local.count == 0)
             local.last = nullptr;
     }
-    else
+    else if (local.spares || TakesPoolsWhole())
     {
         if (!local.spares)
         {
@@ -193,6 +205,10 @@ JobGroup* AcquireJobGroup()
         node = local.spares;
         if (node)
             local.spares = node->m_Next;
+    }
+    else
+    {
+        node = gGroupPool->Pop();
     }
     if (node)
     {
@@ -283,11 +299,23 @@ JobNode* AcquireJobNodes(uint32_t count, JobNode*& last)
     if (!local.returnedFirst)
         local.returnedLast = nullptr;
     take(local.spares);
-    if (taken < count && !local.spares)
+    if (taken < count && !local.spares && TakesPoolsWhole())
     {
         local.spares = static_cast<JobNode*>(gNodePool->PopAll());
         tPoolChainsAtThreadExit.armed = true;
         take(local.spares);
+    }
+    for (; taken < count; ++taken)
+    {
+        JobNode* const node = static_cast<JobNode*>(gNodePool->Pop());
+        if (!node)
+            break;
+        node->Link(nullptr);
+        if (last)
+            last->Link(node);
+        else
+            first = node;
+        last = node;
     }
     for (; taken < count; ++taken)
     {

@@ -448,4 +448,32 @@ TEST_F(SceneEventsOnALevelTest, ListenersHearLoadsUnloadsAndActiveChangesWithThe
                                                            "loaded " + replacement + " 0"}));
     EXPECT_EQ(gSceneCompletionCalls.load(), 3);
 }
+
+TEST_F(SceneEventsOnALevelTest, AFinishedLoadFreesItsRecordWithoutACollectionAndItsObjectStillAnswersDone)
+{
+    KavexObject* wrapper = LoadSceneAsync("Greenhouse", 0).value;
+    ASSERT_NE(wrapper, nullptr);
+    ::AsyncOperation* operation = NativeOperation(wrapper);
+    // The test's own count, so the record can be read once the engine let it go.
+    operation->Retain();
+    for (int frame = 0; frame < 2000 && !operation->IsDone(); ++frame)
+    {
+        GetPreloadManager().UpdatePreloading();
+        ThreadSleep(0.001);
+    }
+    ASSERT_TRUE(operation->IsDone());
+    // No collection ran: neither the script's object nor the preload manager holds the record.
+    EXPECT_EQ(operation->GetRefCount(), 1);
+    EXPECT_NE(NativeOperation(wrapper), operation);
+    operation->Release();
+
+    KavexClass* klass = AsyncOperationClass();
+    EXPECT_TRUE(Unboxed<bool>(CallManaged(FindKavexMethod(klass, "get_isDone"), wrapper)));
+    bool allow = false;
+    EXPECT_EQ(CallManaged(FindKavexMethod(klass, "set_allowSceneActivation"), wrapper, {&allow}).exception, "");
+    // Finalized later, the object lets its stand-in go; the next load gets a record of its own.
+    EXPECT_EQ(CallManaged(FindKavexMethod(klass, "Finalize"), wrapper).exception, "");
+    ASSERT_NE(LoadAndWait("Yard", 1), nullptr);
+    EXPECT_EQ(GetSceneManager().GetSceneCount(), 2u);
+}
 } // namespace ExportTests

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <set>
 #include <thread>
 #include <vector>
@@ -612,4 +614,54 @@ TEST(MainJobQueue, ThreadsThatEndHandTheirPooledGroupsBack)
     WaitUntilJobWorkersSleep();
     holdGroupsAtOnce();
     EXPECT_LT(CountAllocatedJobGroups(), before + kLiveGroups / 2) << "the ended thread stranded the groups it took";
+}
+
+// A thread that stays, scheduling now and then (as the render thread does),
+// keeps none of the shared pool: the main thread's next wave of groups comes
+// from the pool, not from new allocations.
+TEST(MainJobQueue, AThreadThatSchedulesNowAndThenLeavesThePooledGroupsToTheMainThread)
+{
+    ASSERT_TRUE(IsMainThread());
+    constexpr int kLiveGroups = 1024;
+    std::atomic<int> counter{0};
+    auto holdGroupsAtOnce = [&counter] {
+        std::vector<JobFence> fences(kLiveGroups);
+        {
+            JobBatch batch(0, JobBatch::kUnlimited);
+            for (JobFence& fence : fences)
+                batch.ScheduleJob(fence, &Increment, &counter);
+        }
+        SyncFences(fences.data(), kLiveGroups);
+    };
+    holdGroupsAtOnce();
+    FlushLocalPoolChains(true);
+    WaitUntilJobWorkersSleep();
+    const size_t before = CountAllocatedJobGroups();
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool scheduled = false, done = false;
+    std::thread sometimes([&] {
+        JobFence fence;
+        ScheduleJob(fence, &Increment, &counter);
+        SyncFence(fence);
+        std::unique_lock<std::mutex> lock(mutex);
+        scheduled = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return done; });
+    });
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return scheduled; });
+    }
+    WaitUntilJobWorkersSleep();
+    holdGroupsAtOnce();
+    const size_t after = CountAllocatedJobGroups();
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        done = true;
+    }
+    changed.notify_all();
+    sometimes.join();
+    EXPECT_LT(after, before + kLiveGroups / 2) << "the waiting thread holds the groups it took";
 }
