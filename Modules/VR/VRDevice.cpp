@@ -30,6 +30,7 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureBlit.h"
 #include "Runtime/Misc/Player.h"
+#include "Runtime/Misc/StereoSplashQuad.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Shaders/Shader.h"
@@ -164,6 +165,16 @@ VRDevice::~VRDevice()
     ReleaseCaptureImage();
     DestroyEyeTextures();
     DestroyInput();
+    DestroySplashScreen();
+}
+
+void VRDevice::DestroySplashScreen()
+{
+    if (!m_SplashScreen)
+        return;
+    m_SplashScreen->~VRSplashScreen();
+    FreeMemory(m_SplashScreen, kMemVR);
+    m_SplashScreen = nullptr;
 }
 
 void VRDevice::DestroyInput()
@@ -1116,15 +1127,29 @@ void VRDevice::HandleRenderThreadEvent(int32_t event, uint64_t argument)
 
 bool VRDevice::IsSplashScreenWanted() const
 {
-    if (IsSplashScreenEnabled())
-        return true;
-    const SplashScreenSettings* settings = GetPlayerSplashScreenSettings();
-    return settings && settings->m_VirtualRealitySplashScreen.Resolve() != nullptr;
+    return IsSplashScreenEnabled() || ResolveVRSplashImage() != nullptr;
 }
 
 void VRDevice::CreateSplashScreen()
 {
-    PlayerLoadLevel(false);
+    if (m_SplashScreen)
+        return;
+    VRSplashScreenParameters parameters;
+    // A set definition byte 791 keeps the splash where it first appears.
+    parameters.mode = DefinitionByte(791) ? 0 : 1;
+    void* memory = AllocateMemory(sizeof(VRSplashScreen), alignof(VRSplashScreen), kMemVR, 0, __FILE__, __LINE__);
+    if (memory)
+        m_SplashScreen = new (memory) VRSplashScreen(*this, parameters);
+}
+
+bool VRDevice::UpdateSplashScreen()
+{
+    if (!m_SplashScreen)
+        return false;
+    if (m_SplashScreen->Update(m_SplashPoseCallback))
+        return true;
+    DestroySplashScreen();
+    return false;
 }
 
 bool VRDevice::PlaceSplashQuad(Texture* texture, Vector3f* position, Vector3f* size)

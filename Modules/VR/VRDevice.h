@@ -7,6 +7,7 @@
 #include "Modules/VR/VREyeTextureManager.h"
 #include "Modules/VR/VRInput.h"
 #include "Modules/VR/VRPluginDevice.h"
+#include "Modules/VR/VRSplashScreen.h"
 #include "Runtime/Containers/CoreString.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Rect.h"
@@ -23,8 +24,8 @@ public:
     bool Initialize(bool enable);
 
     // IVRDevice slots. The frame sequence, the per-eye brackets and matrices,
-    // the pause arbitration, eye captures, tracking, compositor layers and the
-    // splash screen keep the interface's answers until they are built.
+    // the pause arbitration, eye captures, tracking and compositor layers keep
+    // the interface's answers until they are built.
     void Shutdown() override;
     bool GetActive() const override { return m_Active; }
     // Cameras that target the device render their eyes while it renders.
@@ -89,8 +90,11 @@ public:
     void SetOcclusionMeshEnabled(bool enabled) override { m_OcclusionMeshEnabled = enabled; }
     void HandleRenderThreadEvent(int32_t event, uint64_t argument) override;
     bool IsSplashScreenWanted() const override;
-    // Until the VR splash screen exists: the first scene loads at once.
+    // A splash with the default parameters when none exists; it loads the first scene.
     void CreateSplashScreen() override;
+    // Steps the splash; false (and the splash gone) once it has finished.
+    bool UpdateSplashScreen() override;
+    VRSplashScreen* GetSplashScreen() const { return m_SplashScreen; }
     bool FilterPauseChange(int32_t current, int32_t requested) override;
     bool DeviceOwnsPause() const override { return m_Active && m_Plugin.ownsPause; }
     bool DeviceRequestsPause() const override { return m_Plugin.wantsPause && m_Plugin.wantsPause(); }
@@ -213,6 +217,7 @@ private:
     void DestroyEyeTextures();
     // The input and what it registered with the XR layer.
     void DestroyInput();
+    void DestroySplashScreen();
     void RequestOrientation(int32_t orientation) const;
     // The definition's capability byte at the offset (784 to 792).
     bool DefinitionByte(int32_t offset) const { return m_Definition->capabilities[offset - 784]; }
@@ -238,6 +243,9 @@ private:
     VRPluginDevice m_Plugin;
     VREyeTextureManager* m_EyeTextures = nullptr;
     VRInput* m_Input = nullptr;
+    VRSplashScreen* m_SplashScreen = nullptr;
+    // Told the splash's head-follow poses; nothing sets it yet.
+    VRSplashPoseCallback m_SplashPoseCallback = nullptr;
     bool m_ApplyHeadPosition = true;
     int32_t m_SavedOrientation = 0;
     bool m_Enabled = false;

@@ -3,6 +3,7 @@
 // clock, and the process-wide splash of the legacy VR device answers.
 #include <gtest/gtest.h>
 #include <cmath>
+#include <memory>
 #include <vector>
 #include "Modules/XR/Subsystems/Display/XRSplashScreen.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -15,40 +16,18 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/GfxDevice/TextureFormat.h"
 #include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Misc/StereoSplashQuad.h"
 #include "Runtime/PreloadManager/PreloadManagerOperation.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Threads/TimeTicks.h"
 #include "Runtime/Transform/Transform.h"
 #include "tests/Support/BuiltinShaderFiles.h"
 #include "tests/Support/ObjectModelTestSupport.h"
+#include "tests/Support/StereoSplashTestSupport.h"
 
 namespace
 {
-double gNow = 0.0;
-double FakeNow()
-{
-    return gNow;
-}
-
-struct FakeLoad : PreloadManagerOperation
-{
-    explicit FakeLoad(MemLabelId label) : PreloadManagerOperation(label) {}
-    bool IsDone() override { return done; }
-    float GetProgress() override { return 0.0f; }
-    int GetPriority() override { return 0; }
-    void SetPriority(int) override {}
-    bool GetAllowSceneActivation() override { return allow; }
-    void SetAllowSceneActivation(bool value) override { allow = value; }
-    void ReportTimings(float, float, float, float) override {}
-    void Perform() override {}
-    bool IntegrateTimeSliced(int32_t) override { return true; }
-    void IntegrateMainThread() override {}
-    bool MustCompleteNextFrame() override { return false; }
-    bool CanPerformWhileObjectsLoading() override { return true; }
-    const char* GetDebugName() override { return "FakeLoad"; }
-    bool done = false;
-    bool allow = true;
-};
+using namespace StereoSplashTesting;
 
 FakeLoad* gLoad = nullptr;
 int gLoadsStarted = 0;
@@ -56,8 +35,7 @@ int gLoadsStarted = 0;
 PreloadManagerOperation* StartFakeLoad()
 {
     ++gLoadsStarted;
-    gLoad = NewThreadShared<FakeLoad>(kMemVR, __FILE__, __LINE__);
-    gLoad->Retain(); // the test's own reference
+    gLoad = NewHeldFakeLoad();
     return gLoad;
 }
 
@@ -73,39 +51,28 @@ protected:
     void SetUp() override
     {
         StartObjectModelForTests();
-        gNow = 0.0;
+        m_Settings = std::make_unique<ScopedSplashSettings>();
         gLoad = nullptr;
         gLoadsStarted = 0;
-        SetTimeSinceStartupSource(&FakeNow);
         XRSplashScreen::SetFirstSceneLoaderForTests(&StartFakeLoad);
-        m_Player = NewRegisteredObject<PlayerSettings>();
-        m_Player->Reset();
-        m_Player->GetSplashScreenSettings().m_ShowQuarnSplashScreen = false;
-        SetManagerAtIndex(kManagerPlayerSettings, m_Player);
     }
     void TearDown() override
     {
         XRSplashScreenControl::Destroy();
         if (gLoad)
             gLoad->Release();
-        SetManagerAtIndex(kManagerPlayerSettings, nullptr);
+        m_Settings.reset();
         XRSplashScreen::SetFirstSceneLoaderForTests(nullptr);
-        SetTimeSinceStartupSource(nullptr);
         StopObjectModelForTests();
     }
-    void UseSplashImage(int32_t width, int32_t height)
-    {
-        Texture2D* texture = NewRegisteredObject<Texture2D>();
-        ASSERT_TRUE(texture->InitializeStorage(width, height, kTexFormatRGBA32, 0, 1, -1));
-        m_Player->GetSplashScreenSettings().m_VirtualRealitySplashScreen.SetInstanceID(texture->GetInstanceID());
-    }
+    void UseSplashImage(int32_t width, int32_t height) { m_Settings->UseSplashImage(width, height); }
     static Transform* QuadOf(const XRSplashScreen& splash)
     {
         Transform* root = splash.GetRootObject()->GetTransformPtr();
         return root->GetChildrenCount() == 1 ? root->GetChild(0) : nullptr;
     }
 
-    PlayerSettings* m_Player = nullptr;
+    std::unique_ptr<ScopedSplashSettings> m_Settings;
 };
 } // namespace
 
@@ -118,7 +85,7 @@ TEST(XRSplashScreenScale, WideImagesKeepTheWidthAndTallOnesTheHeight)
     } cases[] = {{2.0f, Vector3f(1, 0.5f, 1)}, {0.5f, Vector3f(0.5f, 1, 1)}, {1.0f, Vector3f(1, 1, 1)}};
     for (const auto& c : cases)
     {
-        const Vector3f scale = XRSplashScreen::QuadScaleForAspect(c.aspect, 1.0f);
+        const Vector3f scale = StereoSplashQuadScale(c.aspect, 1.0f);
         EXPECT_FLOAT_EQ(scale.x, c.expected.x) << c.aspect;
         EXPECT_FLOAT_EQ(scale.y, c.expected.y) << c.aspect;
         EXPECT_FLOAT_EQ(scale.z, c.expected.z) << c.aspect;
@@ -213,7 +180,7 @@ TEST_F(XRSplashScreenTest, SmallHeadTurnsSlowTheFollowAndLargeOnesSpeedItUpToALi
     XRSplashScreen splash(XRSplashScreen::kModeFollowHead);
     ASSERT_TRUE(splash.Update());
     Transform* head = splash.GetCameraObject()->GetTransformPtr();
-    // The first step takes the head's rotation as it is.
+    // A first step with the head straight ahead.
     head->SetRotation(YawDegrees(0));
     gNow = 0.1;
     splash.Follow();

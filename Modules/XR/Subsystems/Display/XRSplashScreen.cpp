@@ -1,36 +1,23 @@
 #include "Modules/XR/Subsystems/Display/XRSplashScreen.h"
 #include <algorithm>
-#include <cmath>
 #include "Modules/XR/Subsystems/Input/XRInputTracking.h"
 #include "Modules/XR/XRMemory.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Camera.h"
-#include "Runtime/GfxDevice/FastPropertyName.h"
-#include "Runtime/Graphics/Mesh/Mesh.h"
-#include "Runtime/Graphics/Mesh/MeshFilter.h"
-#include "Runtime/Graphics/Mesh/MeshRenderer.h"
 #include "Runtime/Graphics/SplashScreen.h"
-#include "Runtime/Graphics/SplashScreenSettings.h"
-#include "Runtime/BaseClasses/PPtrInline.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/GameObjectAddComponent.h"
 #include "Runtime/Misc/Player.h"
+#include "Runtime/Misc/StereoSplashQuad.h"
 #include "Runtime/PreloadManager/PreloadManagerOperation.h"
-#include "Runtime/Shaders/BuiltinResources.h"
-#include "Runtime/Shaders/Material.h"
 #include "Runtime/Threads/TimeTicks.h"
 #include "Runtime/Transform/Transform.h"
 
 namespace
 {
-constexpr const char* kSplashTextureName = "QuarnSplash-cube.png";
-constexpr const char* kQuadMeshName = "Quad.fbx";
-constexpr const char* kQuadShaderName = "Hidden/Internal-GUITexture";
-constexpr uint32_t kQuadMaterialHideFlags = 61;
 constexpr uint32_t kClearFlagSolidColor = 2;
 constexpr float kSlowFollowBelowDegrees = 7.5f;
 constexpr float kFollowLimit = 0.05f;
-constexpr float kRadiansToDegrees = 57.29577951308232f;
 
 XRSplashScreen* gSplash = nullptr;
 
@@ -41,45 +28,6 @@ PreloadManagerOperation* LoadFirstSceneHeldBack()
 }
 
 XRSplashScreen::FirstSceneLoader gFirstSceneLoader = &LoadFirstSceneHeldBack;
-
-Vector3f Forward(const Quaternionf& q)
-{
-    return Vector3f(2.0f * (q.x * q.z + q.w * q.y), 2.0f * (q.y * q.z - q.w * q.x), 1.0f - 2.0f * (q.x * q.x + q.y * q.y));
-}
-
-float DegreesBetween(const Vector3f& a, const Vector3f& b)
-{
-    const float lengths = std::sqrt(SqrMagnitude(a) * SqrMagnitude(b));
-    if (lengths < 1e-15f)
-        return 0.0f;
-    return std::acos(std::clamp(Dot(a, b) / lengths, -1.0f, 1.0f)) * kRadiansToDegrees;
-}
-
-Texture2D* ResolveVRSplashImage()
-{
-    const SplashScreenSettings* settings = GetPlayerSplashScreenSettings();
-    return settings ? settings->m_VirtualRealitySplashScreen.Resolve() : nullptr;
-}
-
-Texture2D* SplashTexture()
-{
-    if (Texture2D* custom = ResolveVRSplashImage())
-        return custom;
-    Object* builtin = GetBuiltinResourceManager().GetResource(Texture2D::GetClassType(), kSplashTextureName);
-    return builtin && builtin->GetType()->IsDerivedFrom(Texture2D::GetClassType()) ? static_cast<Texture2D*>(builtin) : nullptr;
-}
-
-Mesh* QuadMesh()
-{
-    Object* builtin = GetBuiltinResourceManager().GetResource(Mesh::GetClassType(), kQuadMeshName);
-    return builtin && builtin->GetType()->IsDerivedFrom(Mesh::GetClassType()) ? static_cast<Mesh*>(builtin) : nullptr;
-}
-
-template <class T>
-T* ComponentOf(GameObject* object)
-{
-    return object ? static_cast<T*>(object->QueryComponentByType(T::GetClassType())) : nullptr;
-}
 } // namespace
 
 XRSplashScreen::XRSplashScreen(int32_t mode) :
@@ -89,7 +37,7 @@ XRSplashScreen::XRSplashScreen(int32_t mode) :
     if (m_CameraObject)
     {
         m_CameraObject->GetTransformPtr()->SetPosition(Vector3f(0, 0, 0));
-        if (Camera* camera = ComponentOf<Camera>(m_CameraObject))
+        if (auto* camera = static_cast<Camera*>(m_CameraObject->QueryComponentByType(Camera::GetClassType())))
         {
             camera->SetClearFlags(kClearFlagSolidColor);
             camera->SetBackgroundColor(ColorRGBAf(0, 0, 0, 0));
@@ -106,47 +54,13 @@ XRSplashScreen::~XRSplashScreen()
         m_LoadOperation->Release();
 }
 
-Vector3f XRSplashScreen::QuadScaleForAspect(float aspect, float scale)
-{
-    return Vector3f(std::min(aspect, 1.0f) * scale, (aspect > 1.0f ? 1.0f / aspect : 1.0f) * scale, 1.0f);
-}
-
 void XRSplashScreen::CreateQuad(float scale)
 {
-    Texture2D* texture = SplashTexture();
+    Texture2D* texture = ResolveStereoSplashTexture();
     if (!texture || !m_RootObject)
         return;
-    const int32_t height = texture->GetDataHeight();
-    const float aspect = height > 0 ? static_cast<float>(texture->GetDataWidth()) / static_cast<float>(height) : 1.0f;
-    const Vector3f quadScale = QuadScaleForAspect(aspect, scale);
-
-    GameObject* quad = CreateGameObject("Quad", "Transform", "MeshFilter", "MeshRenderer", nullptr);
-    if (!quad)
-        return;
-    Mesh* mesh = QuadMesh();
-    if (MeshFilter* filter = ComponentOf<MeshFilter>(quad))
-        filter->SetSharedMesh(PPtr<Mesh>(mesh));
-    if (mesh)
-    {
-        const uint32_t count = mesh->GetVertexCount();
-        dynamic_array<ColorRGBAf> colors(count, ColorRGBAf(0.5f, 0.5f, 0.5f, 0.5f), kMemVR);
-        mesh->SetColors(colors.data(), count);
-    }
-    Material* material = Material::CreateMaterial(FindBuiltinShaderByName(kQuadShaderName), kQuadMaterialHideFlags);
-    if (material)
-    {
-        material->SetTexture(PropertyIDFromName("_MainTex"), texture);
-        if (MeshRenderer* renderer = ComponentOf<MeshRenderer>(quad))
-        {
-            if (renderer->GetMaterialCount() < 1)
-                renderer->SetMaterialCount(1);
-            renderer->SetMaterial(material->GetInstanceID(), 0);
-        }
-    }
-    Transform* transform = quad->GetTransformPtr();
-    transform->SetParent(m_RootObject->GetTransformPtr(), Transform::kWorldPositionStays);
-    transform->SetLocalPosition(Vector3f(0, 0, m_Distance));
-    transform->SetLocalScale(quadScale);
+    const Vector3f quadScale = StereoSplashQuadScale(StereoSplashAspect(*texture), scale);
+    CreateStereoSplashQuad(*m_RootObject->GetTransformPtr(), texture, Vector3f(0, 0, m_Distance), quadScale);
 }
 
 bool XRSplashScreen::Update()
@@ -213,7 +127,7 @@ void XRSplashScreen::Follow()
     Quaternionf rotation = rootRotation;
     if (m_FollowsHead && m_FollowingStarted)
     {
-        const float angle = DegreesBetween(Forward(rootRotation), Forward(headRotation));
+        const float angle = StereoSplashDegreesBetween(rootRotation, headRotation);
         m_FollowRate += (angle < kSlowFollowBelowDegrees ? -kFollowLimit * angle : kFollowLimit) * dt;
         m_FollowRate = std::clamp(m_FollowRate, -kFollowLimit, kFollowLimit);
         m_FollowAmount = std::clamp(m_FollowAmount + m_FollowRate * dt, 0.0f, kFollowLimit);
@@ -224,10 +138,8 @@ void XRSplashScreen::Follow()
         rotation = headRotation;
         m_FollowingStarted = true;
     }
-    Vector3f euler = QuaternionToEuler(rotation, kOrderZXY);
-    euler.z = 0.0f;
-    rotation = EulerToQuaternion(euler, kOrderZXY);
-    root->SetLocalPosition(headPosition + m_Distance * Forward(rotation));
+    rotation = StereoSplashWithoutRoll(rotation);
+    root->SetLocalPosition(headPosition + m_Distance * StereoSplashForward(rotation));
     root->SetLocalRotation(rotation);
 }
 

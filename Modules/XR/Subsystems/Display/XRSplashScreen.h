@@ -42,9 +42,6 @@ public:
     float GetFollowAmount() const { return m_FollowAmount; }
     float GetFollowRate() const { return m_FollowRate; }
 
-    // The quad scale of a texture of that aspect (width / height).
-    static Vector3f QuadScaleForAspect(float aspect, float scale);
-
     static void SetFirstSceneLoaderForTests(FirstSceneLoader loader);
 
 private:
