@@ -31,6 +31,7 @@
 #include "Runtime/Graphics/TextureBlit.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/StereoSplashQuad.h"
+#include "Runtime/Modules/XRCompositorLayerRequests.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Shaders/Shader.h"
@@ -326,6 +327,9 @@ bool VRDevice::StartRendering()
             SendDeviceStatus("vr_aspect_ratio", Format("%g", m_Plugin.aspectRatio).c_str());
     }
     const bool ok = CreateEyeTextures();
+    m_LayerManager.Reset();
+    if (m_Plugin.compositorLayerCount > 0)
+        m_LayerManager.Configure(m_Plugin.compositorLayerCount, m_Plugin.texturesPerLayer);
     m_Active = true;
     if (!ok)
         StopRendering();
@@ -681,6 +685,7 @@ void VRDevice::Update()
     if (!m_Active)
         return;
     ApplyAudioDrivers();
+    m_LayerManager.SetRegistrationOpen(true);
 }
 
 void VRDevice::AddTrackedObject(GameObject* object)
@@ -759,6 +764,7 @@ void VRDevice::BeginFrame()
     }
     if (m_EyeTextures)
         m_EyeTextures->SelectFrame(m_Plugin.frameIndex);
+    m_LayerManager.SetRegistrationOpen(false);
     if (m_Input)
         m_Input->UpdateNodeStates();
     SendEvent(kVRDeviceEventFrameBeginDone, 0);
@@ -778,6 +784,7 @@ void VRDevice::EndFrame()
         GfxMarkerScope scope(sBlitMarker);
         m_EyeTextures->CopyToDeviceTextures(GetEyeDepthWanted());
     }
+    m_LayerManager.Submit(m_Plugin);
     SendGfxVREvent(kVRGfxEventFrameSubmitted, m_Plugin.frameIndex);
     if (m_Plugin.presentMode == 1)
         FlushGraphics();
@@ -1157,6 +1164,12 @@ bool VRDevice::PlaceSplashQuad(Texture* texture, Vector3f* position, Vector3f* s
     if (!m_Active || !m_Plugin.placeSplashQuad)
         return false;
     return m_Plugin.placeSplashQuad(texture, position ? &position->x : nullptr, size ? &size->x : nullptr);
+}
+
+bool VRDevice::RegisterLayers(const XRCompositorLayerRegistration* request, int32_t count)
+{
+    const XRCompositorLayerRegistration none{nullptr, 0};
+    return m_LayerManager.Register(request ? *request : none, count, m_Plugin);
 }
 
 void VRDevice::CallPluginEntry400()

@@ -3,11 +3,12 @@
 // plug-in's record, starts and stops eye rendering, keeps the render scales
 // and reports them to the plug-in through its events.
 #include <cstdint>
+#include "Modules/VR/Layers/XRCompositorLayerManager.h"
 #include "Modules/VR/VRDeviceRegistry.h"
 #include "Modules/VR/VREyeTextureManager.h"
 #include "Modules/VR/VRInput.h"
 #include "Modules/VR/VRPluginDevice.h"
-#include "Modules/VR/VRSplashScreen.h"
+#include "Modules/VR/Splash/VRSplashScreen.h"
 #include "Runtime/Containers/CoreString.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Rect.h"
@@ -24,8 +25,8 @@ public:
     bool Initialize(bool enable);
 
     // IVRDevice slots. The frame sequence, the per-eye brackets and matrices,
-    // the pause arbitration, eye captures, tracking and compositor layers keep
-    // the interface's answers until they are built.
+    // the pause arbitration, eye captures and tracking keep the interface's
+    // answers until they are built.
     void Shutdown() override;
     bool GetActive() const override { return m_Active; }
     // Cameras that target the device render their eyes while it renders.
@@ -99,6 +100,12 @@ public:
     bool DeviceOwnsPause() const override { return m_Active && m_Plugin.ownsPause; }
     bool DeviceRequestsPause() const override { return m_Plugin.wantsPause && m_Plugin.wantsPause(); }
     bool PlaceSplashQuad(Texture* texture, Vector3f* position, Vector3f* size) override;
+    void GetLayerLimits(int32_t* limits) const override { m_LayerManager.GetLimits(limits); }
+    bool IsLayerRegistrationOpen() const override { return m_LayerManager.IsRegistrationOpen(); }
+    bool RegisterLayers(const XRCompositorLayerRegistration* request, int32_t count) override;
+    void UpdateLayer(int32_t index, const XRCompositorLayerUpdate& request) override { m_LayerManager.UpdateLayer(index, request); }
+    RenderTexture* GetLayerTexture(int32_t index) override { return m_LayerManager.GetLayerTexture(index); }
+    XRCompositorLayerManager& GetLayerManager() { return m_LayerManager; }
     void CallPluginEntry400() override;
     void CallPluginEntry568() override;
     core::string GetDeviceName() const override { return ReadVRName(m_Definition->name); }
@@ -244,6 +251,7 @@ private:
     VREyeTextureManager* m_EyeTextures = nullptr;
     VRInput* m_Input = nullptr;
     VRSplashScreen* m_SplashScreen = nullptr;
+    XRCompositorLayerManager m_LayerManager;
     // Told the splash's head-follow poses; nothing sets it yet.
     VRSplashPoseCallback m_SplashPoseCallback = nullptr;
     bool m_ApplyHeadPosition = true;

@@ -1,4 +1,4 @@
-#include "Modules/VR/VRSplashScreen.h"
+#include "Modules/VR/Splash/VRSplashScreen.h"
 #include <algorithm>
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Camera.h"

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 #include "Modules/VR/VRDevice.h"
-#include "Modules/VR/VRSplashScreen.h"
+#include "Modules/VR/Splash/VRSplashScreen.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
