@@ -1,5 +1,6 @@
 // The VR module's entry and the VRModule object.
 #include "Modules/VR/VRModule.h"
+#include "Modules/VR/Cardboard/VRDaydream.h"
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -39,11 +40,6 @@ bool BuiltinInitializeFails(VRPluginDevice*)
 {
     return false;
 }
-bool AlwaysPresent()
-{
-    return true;
-}
-
 VRDeviceDefinition MakeBuiltin(const char* name, const char* secondName)
 {
     VRDeviceDefinition definition;
@@ -123,15 +119,7 @@ void RegisterBuiltinVRDevices()
     RegisterVRPluginInterface();
     VRPluginInterface* table = GetVRPluginInterface();
 
-    VRDeviceDefinition cardboard = MakeBuiltin("cardboard", "Cardboard");
-    const char* libraries[] = {"gvr", "libprotobuf-java-nano", "quarngvr"};
-    for (int i = 0; i < 3; ++i)
-        std::strncpy(cardboard.libraries[i], libraries[i], kVRNameLength - 1);
-    cardboard.libraryCount = 3;
-    cardboard.capabilities[785 - 784] = true;
-    cardboard.initialize = &BuiltinInitializeFails;
-    cardboard.isPresent = &AlwaysPresent;
-    table->registerDeviceDefinition(&cardboard);
+    VRDaydream::RegisterCardboardDevice();
 
     VRDeviceDefinition vuforia = MakeBuiltin("Vuforia", "Vuforia");
     vuforia.capabilities[784 - 784] = true;
