@@ -1,6 +1,7 @@
 // The VR module's entry and the VRModule object.
 #include "Modules/VR/VRModule.h"
 #include "Modules/VR/Cardboard/VRDaydream.h"
+#include "Modules/VR/Vuforia/VRVuforia.h"
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -34,12 +35,6 @@ void LogWarning(const core::string& message, int line)
     SubmitLogEntry(MakeLogEntry(message.c_str(), kLogModeWarningWithFileLine, kVRModuleSourceFile, line));
 }
 
-// Built-in integrations: without their platform classes they fail to start,
-// so the module goes on to the next name.
-bool BuiltinInitializeFails(VRPluginDevice*)
-{
-    return false;
-}
 VRDeviceDefinition MakeBuiltin(const char* name, const char* secondName)
 {
     VRDeviceDefinition definition;
@@ -120,13 +115,7 @@ void RegisterBuiltinVRDevices()
     VRPluginInterface* table = GetVRPluginInterface();
 
     VRDaydream::RegisterCardboardDevice();
-
-    VRDeviceDefinition vuforia = MakeBuiltin("Vuforia", "Vuforia");
-    vuforia.capabilities[784 - 784] = true;
-    vuforia.capabilities[785 - 784] = true;
-    vuforia.initialize = &BuiltinInitializeFails;
-    table->registerDeviceDefinition(&vuforia);
-
+    VRVuforia::RegisterVuforiaDevice();
     const VRDeviceDefinition none = MakeBuiltin("None", "None");
     table->registerDeviceDefinition(&none);
 }
