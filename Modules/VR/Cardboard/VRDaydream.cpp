@@ -12,7 +12,9 @@
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Input/PlatformLayer.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Quaternion.h"
 #include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Modules/VRInputRecords.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace
@@ -30,9 +32,13 @@ enum GvrEntry : size_t
     kGvrNewViewportList = 328,
     kGvrDestroyViewportList = 336,
     kGvrGetViewportListItem = 352,
+    kGvrNowNanoseconds = 544,
+    kGvrGetHeadPose = 552,
+    kGvrApplyNeckModel = 568,
     kGvrRecenter = 592,
     kGvrGetViewerVendor = 624,
     kGvrGetViewerModel = 632,
+    kGvrGetEyeFromHead = 648,
     kGvrDistortPoint = 664,
 };
 
@@ -46,10 +52,16 @@ using ViewportRectFn = GvrRect (*)(void* viewport);
 using ListItemFn = void (*)(void* list, uint64_t index, void* viewport);
 using ContextFn = void (*)(void* context);
 using TextFn = const char* (*)(void* context);
+using NowFn = int64_t (*)();
+using HeadPoseFn = GvrMatrix (*)(void* context, int64_t time);
+using NeckModelFn = GvrMatrix (*)(void* context, GvrMatrix pose, float factor);
+using EyeFromHeadFn = GvrMatrix (*)(void* context, int32_t eye);
 using DistortFn = void (*)(void* context, int32_t eye, float* out, float x, float y);
 
 constexpr float kRenderScaleOffset = -0.3f;
 constexpr int32_t kMirrorModeDistortionMesh = 5;
+constexpr int32_t kEventFrameUpdate = 0;
+constexpr int64_t kPredictionNanoseconds = 50000000;
 constexpr int32_t kEventPauseChanged = 17;
 constexpr int32_t kEventRecenter = 15;
 constexpr int32_t kEventShutdown = 16;
@@ -67,6 +79,7 @@ struct DaydreamState
     bool videoLayer = false;
     uint32_t controllerIds[2] = {};
     float trackingOrigin[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    GvrMatrix headPose = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
 };
 
 DaydreamState* gDaydream = nullptr;
@@ -142,6 +155,15 @@ void DaydreamOnEvent(int32_t event, uint64_t argument)
         return;
     switch (event)
     {
+        case kEventFrameUpdate:
+        {
+            auto now = DaydreamEntry<NowFn>(kGvrNowNanoseconds);
+            auto pose = DaydreamEntry<HeadPoseFn>(kGvrGetHeadPose);
+            auto neck = DaydreamEntry<NeckModelFn>(kGvrApplyNeckModel);
+            if (now && pose && neck)
+                gDaydream->headPose = neck(gDaydream->context, pose(gDaydream->context, now() + kPredictionNanoseconds), 1.0f);
+            break;
+        }
         case kEventRecenter:
             if (auto recenter = DaydreamEntry<ContextFn>(kGvrRecenter))
                 recenter(gDaydream->context);
@@ -158,6 +180,77 @@ void DaydreamOnEvent(int32_t event, uint64_t argument)
         default:
             break;
     }
+}
+
+GvrMatrix MultiplyRowMajor(const GvrMatrix& a, const GvrMatrix& b)
+{
+    GvrMatrix out = {};
+    for (int32_t r = 0; r < 4; ++r)
+        for (int32_t c = 0; c < 4; ++c)
+            for (int32_t k = 0; k < 4; ++k)
+                out.m[r][c] += a.m[r][k] * b.m[k][c];
+    return out;
+}
+
+// The rigid inverse: the rotation transposed, the translation -R^T t.
+GvrMatrix RigidInverse(const GvrMatrix& v)
+{
+    GvrMatrix out = {};
+    for (int32_t r = 0; r < 3; ++r)
+    {
+        for (int32_t c = 0; c < 3; ++c)
+            out.m[r][c] = v.m[c][r];
+        for (int32_t k = 0; k < 3; ++k)
+            out.m[r][3] -= v.m[k][r] * v.m[k][3];
+    }
+    out.m[3][3] = 1.0f;
+    return out;
+}
+
+Quaternionf HalfwayRotation(const Quaternionf& a, Quaternionf b)
+{
+    if (Dot(a, b) < 0.0f)
+        b = b * -1.0f;
+    const Quaternionf sum(a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w);
+    const float length = std::sqrt(Dot(sum, sum));
+    return length > 1e-15f ? sum * (1.0f / length) : Quaternionf(0, 0, 0, 1);
+}
+
+void FillNode(VRNodeState& node, const char* name, uint32_t deviceId, int32_t index, const Vector3f& position, const Quaternionf& rotation)
+{
+    std::memset(static_cast<void*>(&node), 0, sizeof(node));
+    std::strncpy(node.name, name, sizeof(node.name) - 1);
+    node.deviceId = deviceId;
+    node.nodeType = index;
+    node.availability = 3;
+    node.position = position;
+    node.rotation = rotation;
+    node.tracked = 1;
+}
+
+void DaydreamUpdateNodeStates(void* records, int32_t count)
+{
+    auto eyeFromHead = DaydreamEntry<EyeFromHeadFn>(kGvrGetEyeFromHead);
+    if (!gDaydream || !records || count < 4 || !eyeFromHead)
+        return;
+    auto* nodes = static_cast<VRNodeState*>(records);
+    const uint32_t id = gDaydream->plugin->headDeviceId;
+    Vector3f positions[2];
+    Quaternionf rotations[2];
+    const char* const eyeNames[2] = {"Left Eye", "Right Eye"};
+    for (int32_t eye = 0; eye < 2; ++eye)
+    {
+        const GvrMatrix pose = RigidInverse(MultiplyRowMajor(eyeFromHead(gDaydream->context, eye), gDaydream->headPose));
+        Matrix4x4f engine;
+        VRDaydream::ConvertMatrix(&pose.m[0][0], engine.GetPtr());
+        positions[eye] = engine.GetPosition();
+        MatrixToQuaternion(engine, rotations[eye]);
+        FillNode(nodes[eye], eyeNames[eye], id, eye, positions[eye], rotations[eye]);
+    }
+    const Vector3f centre = (positions[0] + positions[1]) * 0.5f;
+    const Quaternionf centreRotation = HalfwayRotation(rotations[0], rotations[1]);
+    FillNode(nodes[2], "Center Eye", id, 2, centre, centreRotation);
+    FillNode(nodes[3], "Head", id, 3, centre, centreRotation);
 }
 
 bool DaydreamGetProjection(int32_t eye, float* matrix, float nearPlane, float farPlane)
@@ -265,6 +358,7 @@ void DaydreamFillPluginRecord(DaydreamState& state, const PlayerSettings* settin
     plugin.nativeDevice = state.context;
     plugin.mirrorModeLocked = 1;
     plugin.onEvent = &DaydreamOnEvent;
+    plugin.updateNodeStates = &DaydreamUpdateNodeStates;
     plugin.refreshDeviceInfo = &DaydreamRefreshDeviceInfo;
     plugin.releaseEyeSurfaceResource = &DaydreamAnswerTrue;
     plugin.getProjection = &DaydreamGetProjection;
@@ -414,13 +508,13 @@ void FindUndistortedPoint(int32_t eye, float targetX, float targetY, float& x, f
 
 void ConvertMatrix(const float in[16], float out[16])
 {
-    // S·M·S flips the sign of row 2 and column 2 but not of their shared element;
-    // read row-major and stored column-major, the transpose keeps every index.
+    // S·M·S flips the sign of row 2 and column 2 but not of their shared
+    // element; the transpose turns the row-major array into column-major.
     for (int32_t r = 0; r < 4; ++r)
         for (int32_t c = 0; c < 4; ++c)
         {
             const float sign = (r == 2) != (c == 2) ? -1.0f : 1.0f;
-            out[r * 4 + c] = sign * in[r * 4 + c];
+            out[c * 4 + r] = sign * in[r * 4 + c];
         }
 }
 

@@ -14,6 +14,7 @@
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Modules/VRInputRecords.h"
 #include "tests/Support/ObjectModelTestSupport.h"
 
 namespace
@@ -71,6 +72,28 @@ void FakeDistort(void*, int32_t, float* out, float x, float y)
     out[3] = gDistortionSettles ? y : 0.9f;
 }
 
+int64_t FakeNow()
+{
+    return 1000;
+}
+int64_t gPoseTime = 0;
+// The head turned 90 degrees about y, row-major and right-handed.
+GvrMatrix FakeHeadPose(void*, int64_t time)
+{
+    gPoseTime = time;
+    return GvrMatrix{{{0, 0, 1, 0}, {0, 1, 0, 0}, {-1, 0, 0, 0}, {0, 0, 0, 1}}};
+}
+GvrMatrix FakeNeckModel(void*, GvrMatrix pose, float)
+{
+    return pose;
+}
+// Each eye 32 mm beside the head.
+GvrMatrix FakeEyeFromHead(void*, int32_t eye)
+{
+    const float x = eye == 0 ? 0.032f : -0.032f;
+    return GvrMatrix{{{1, 0, 0, x}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+}
+
 void Put(GvrFunctionTable& table, size_t offset, void* function)
 {
     table.entries[offset / sizeof(void*)] = function;
@@ -97,6 +120,10 @@ bool FillFakeTable(const char* selector, void* first, void* second)
     Put(table, 352, reinterpret_cast<void*>(&FakeListItem));
     Put(table, 624, reinterpret_cast<void*>(&FakeVendor));
     Put(table, 632, reinterpret_cast<void*>(&FakeModel));
+    Put(table, 544, reinterpret_cast<void*>(&FakeNow));
+    Put(table, 552, reinterpret_cast<void*>(&FakeHeadPose));
+    Put(table, 568, reinterpret_cast<void*>(&FakeNeckModel));
+    Put(table, 648, reinterpret_cast<void*>(&FakeEyeFromHead));
     Put(table, 664, reinterpret_cast<void*>(&FakeDistort));
     return true;
 }
@@ -247,8 +274,37 @@ TEST_F(VRDaydreamTest, TheTrackingOriginIsKeptInTheEnginesForm)
     m_Plugin.entry504(reinterpret_cast<uint64_t>(gvr));
     const float* origin = VRDaydream::GetTrackingOriginForTests();
     ASSERT_NE(origin, nullptr);
-    // Row 2 and column 2 change sign, their shared element (10 + 1) does not.
-    const float expected[16] = {1, 2, -3, 4, 5, 6, -7, 8, -9, -10, 11, -12, 13, 14, -15, 16};
+    // Row 2 and column 2 change sign, their shared element (11) does not; the
+    // column-major result holds the GVR rows as its columns.
+    const float expected[16] = {1, 5, -9, 13, 2, 6, -10, 14, -3, -7, 11, -15, 4, 8, -12, 16};
     for (int i = 0; i < 16; ++i)
         EXPECT_EQ(origin[i], expected[i]) << i;
+}
+
+TEST_F(VRDaydreamTest, EyePosesComeFromTheEyeAndPredictedHeadPosesInTheEnginesForm)
+{
+    ASSERT_TRUE(CreateWithFake());
+    m_Plugin.onEvent(0, 0);
+    EXPECT_EQ(gPoseTime, 1000 + 50000000) << "predicted 50 ms ahead";
+    VRNodeState nodes[5];
+    std::memset(static_cast<void*>(nodes), 0, sizeof(nodes));
+    m_Plugin.updateNodeStates(nodes, 5);
+    // Worked by hand: V = E x H, its rigid inverse, then S.M.S: the left eye
+    // sits 32 mm ahead along z after the turn, the right one 32 mm behind.
+    const float expectedZ[2] = {0.032f, -0.032f};
+    const char* const names[] = {"Left Eye", "Right Eye", "Center Eye", "Head"};
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_STREQ(nodes[i].name, names[i]);
+        EXPECT_EQ(nodes[i].deviceId, m_Plugin.headDeviceId);
+        EXPECT_EQ(nodes[i].nodeType, i);
+        EXPECT_EQ(nodes[i].availability, 3u);
+        EXPECT_NEAR(nodes[i].position.x, 0.0f, 1e-6f) << i;
+        EXPECT_NEAR(nodes[i].position.z, i < 2 ? expectedZ[i] : 0.0f, 1e-6f) << i;
+        // A quarter turn about y: (0, sin 45, 0, cos 45) up to sign.
+        EXPECT_NEAR(std::fabs(nodes[i].rotation.y), 0.70710678f, 1e-5f) << i;
+        EXPECT_NEAR(std::fabs(nodes[i].rotation.w), 0.70710678f, 1e-5f) << i;
+        EXPECT_GT(nodes[i].rotation.y * nodes[i].rotation.w, 0.0f) << "the turn keeps its direction " << i;
+    }
+    EXPECT_EQ(nodes[4].nodeType, 0) << "records beyond the head are left alone";
 }
