@@ -3,6 +3,7 @@
 // records, the projection's eyes and the distortion mesh copy, whose index
 // count the runtime chooses.
 #include <gtest/gtest.h>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -53,6 +54,29 @@ bool FakeProjection(int32_t, float* out)
     return true;
 }
 
+void FakeAngles(float* out)
+{
+    out[0] = 0.6f;
+    out[1] = 0.8f;
+}
+void FakeEyeSize(int32_t* out)
+{
+    out[0] = 1280;
+    out[1] = 720;
+}
+void FakeGrid(int32_t* columns, int32_t* rows)
+{
+    *columns = 32;
+    *rows = 24;
+}
+// Culling: A a projection marker, B a translation along x.
+bool FakeCulling(float* a, float* b, const float*)
+{
+    a[0] = 3.0f;
+    b[12] = 1.0f;
+    return true;
+}
+
 bool VuforiaRespondsToAll(const char*)
 {
     return true;
@@ -66,6 +90,10 @@ bool FillFakeVuforiaTable(const char* selector, void* first, void* second)
     table.entries[64 / 8] = reinterpret_cast<void*>(&FakeFillMeshes);
     table.entries[72 / 8] = reinterpret_cast<void*>(&FakePoses);
     table.entries[80 / 8] = reinterpret_cast<void*>(&FakeProjection);
+    table.entries[40 / 8] = reinterpret_cast<void*>(&FakeAngles);
+    table.entries[48 / 8] = reinterpret_cast<void*>(&FakeEyeSize);
+    table.entries[56 / 8] = reinterpret_cast<void*>(&FakeGrid);
+    table.entries[88 / 8] = reinterpret_cast<void*>(&FakeCulling);
     return true;
 }
 const VRIntegrationClass kFakeVuforia{kVuforiaIntegrationClassName, &VuforiaRespondsToAll, &FillFakeVuforiaTable};
@@ -168,4 +196,25 @@ TEST_F(VRVuforiaTest, TheMeshCopyKeepsToTheCallersGridWhateverTheRuntimesIndexCo
         EXPECT_FLOAT_EQ(positions[0], 0.5f);
         EXPECT_FLOAT_EQ(uvs[0], 0.25f);
     }
+}
+
+TEST_F(VRVuforiaTest, DeviceInformationAndCullingComeFromTheRuntime)
+{
+    ASSERT_TRUE(CreateWithFake());
+    m_Plugin.refreshDeviceInfo(&m_Plugin, 0);
+    EXPECT_STREQ(m_Plugin.modelName, "Vuforia");
+    const float aspect = 1280.0f / 720.0f;
+    EXPECT_FLOAT_EQ(m_Plugin.aspectRatio, aspect);
+    EXPECT_NEAR(m_Plugin.fieldOfView, 2.0f * std::atan(std::tan(0.7f) / aspect) * 57.29577951f, 1e-3f);
+    EXPECT_EQ(m_Plugin.distortionColumns, 32);
+    EXPECT_EQ(m_Plugin.distortionRows, 24);
+    EXPECT_EQ(m_Plugin.eyeTextures.width, 1280u);
+    EXPECT_EQ(m_Plugin.eyeTextures.height, 720u);
+
+    float view[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 2, 0, 1};
+    float projection[16] = {};
+    ASSERT_TRUE(m_Plugin.getCullingMatrices(view, projection, 0.064f));
+    EXPECT_EQ(projection[0], 3.0f);
+    EXPECT_EQ(view[12], 1.0f) << "B applied after the incoming view";
+    EXPECT_EQ(view[13], 2.0f);
 }
