@@ -72,11 +72,30 @@ bool Patch(const fs::path& file, const std::string& marker, const std::string& i
     return true;
 }
 
-// The scene's content for the VR device built into root/bundle/Data.
-bool BuildVRDeviceBundle(const fs::path& root, const LitScene& scene, const std::string& device, std::string& error)
+bool ReplaceInFile(const fs::path& file, const std::string& from, const std::string& to)
+{
+    std::stringstream text;
+    text << std::ifstream(file).rdbuf();
+    std::string json = text.str();
+    const size_t at = json.find(from);
+    if (at == std::string::npos)
+        return false;
+    json.replace(at, from.size(), to);
+    std::ofstream(file, std::ios::trunc) << json;
+    return true;
+}
+
+// The scene's content for the VR device built into root/bundle/Data; the
+// splash switch as asked.
+bool BuildVRDeviceBundle(const fs::path& root, const LitScene& scene, const std::string& device, std::string& error, bool splash = false)
 {
     if (!WriteLitSceneContent((root / "content").string(), scene, error))
         return false;
+    if (splash && !ReplaceInFile(root / "content" / "globalgamemanagers.json", "\"m_ShowQuarnSplashScreen\": false", "\"m_ShowQuarnSplashScreen\": true"))
+    {
+        error = "no splash switch in globalgamemanagers.json";
+        return false;
+    }
     if (!Patch(root / "content" / "globalgamemanagers.json", "\"m_GraphicsAPIs\": [11, 8]", ", \"enabledVRDevices\": [\"" + device + "\"]"))
     {
         error = "no graphics APIs in globalgamemanagers.json";
@@ -95,9 +114,9 @@ bool BuildVRDeviceBundle(const fs::path& root, const LitScene& scene, const std:
 // The same for the device "testxr", with the plug-in library and its
 // manifest in the subsystems folder "testxr".
 bool BuildTestXRBundle(const fs::path& root, const LitScene& scene, const std::string& manifest, const char* plugin,
-                       const char* libraryFile, std::string& error)
+                       const char* libraryFile, std::string& error, bool splash = false)
 {
-    if (!BuildVRDeviceBundle(root, scene, "testxr", error))
+    if (!BuildVRDeviceBundle(root, scene, "testxr", error, splash))
         return false;
     const fs::path subsystems = root / "bundle" / "Data" / "QuarnSubsystems" / "testxr";
     fs::create_directories(subsystems);
@@ -141,6 +160,61 @@ TEST(XRStereoPlayer, TheScreenShowsTheLeftEyeOfTheDisplaysTwoPasses)
     EXPECT_FALSE(IsClearColour(picture.Pixel(uint32_t(leftX), uint32_t(leftY)), scene.clearColor)) << "the cube, as the left eye sees it";
     EXPECT_TRUE(IsClearColour(picture.Pixel(uint32_t(monoX), uint32_t(monoY)), scene.clearColor)) << "not where the camera alone sees it";
     EXPECT_TRUE(IsClearColour(picture.Pixel(uint32_t(rightX), uint32_t(rightY)), scene.clearColor)) << "nor where the right eye does";
+    if (!HasFailure())
+        fs::remove_all(root);
+}
+} // namespace
+
+namespace
+{
+bool IsBlack(const uint8_t* pixel)
+{
+    return pixel[0] <= 4 && pixel[1] <= 4 && pixel[2] <= 4;
+}
+
+// With the splash switch on, the display's splash shows its quad 1 unit ahead
+// of the head on its black background until 4.5 s have passed; then the
+// scene. The clock steps 0.5 s a frame.
+TEST(XRStereoPlayer, TheSplashQuadShowsAheadOfTheLeftEyeBeforeTheScene)
+{
+    const char* player = std::getenv("QUARN_PLAYER");
+    if (!player)
+        GTEST_SKIP() << "QUARN_PLAYER names the built player";
+    char pattern[] = "/tmp/quarn-xr-splash-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const fs::path root = pattern;
+    const LitScene scene = MakeStereoScene();
+    std::string error;
+    ASSERT_TRUE(BuildTestXRBundle(
+        root, scene, R"({"name": "TestXR", "version": "1", "libraryName": "testxr", "displays": [{"id": "testxr-display", "overrideLegacyVR": true}]})",
+        QUARN_TESTXR_DISPLAY_PLUGIN, "libtestxr.so", error, true))
+        << error;
+    const fs::path data = root / "bundle" / "Data";
+    struct Shot
+    {
+        int32_t frame;
+        PNGPicture picture;
+    } shots[] = {{3, {}}, {16, {}}};
+    for (Shot& shot : shots)
+    {
+        const std::string picturePath = (root / ("frame" + std::to_string(shot.frame) + ".png")).string();
+        const PlayerChildRun run = SpawnPlayerChild(player,
+                                                    {"--seed", "1", "--fixed-dt", "0.5", "--frames", std::to_string(shot.frame + 1), "--screenshot-at",
+                                                     std::to_string(shot.frame), picturePath, data.string(), "-xrsdk-pre-init-library", "libtestxrpreinit.so"},
+                                                    (root / "splash.out").string());
+        ASSERT_EQ(run.status, 0) << run.output << run.errors;
+        ASSERT_TRUE(ReadPNGForTests(picturePath, shot.picture, error)) << error;
+    }
+    // The quad's centre 1 unit straight ahead, as the mirrored left eye sees it, and a corner far outside it.
+    int32_t quadX = 0, quadY = 0, cornerX = 0, cornerY = 0;
+    ScreenPixel(Vector3f(0, 0, 1), -kEyeOffset, scene.width, scene.height, quadX, quadY);
+    ScreenPixel(Vector3f(0.9f, 0.9f * kHalfHeightTangent, 1), -kEyeOffset, scene.width, scene.height, cornerX, cornerY);
+    const PNGPicture& splash = shots[0].picture;
+    EXPECT_FALSE(IsBlack(splash.Pixel(uint32_t(quadX), uint32_t(quadY)))) << "the splash image";
+    EXPECT_FALSE(IsClearColour(splash.Pixel(uint32_t(quadX), uint32_t(quadY)), scene.clearColor));
+    EXPECT_TRUE(IsBlack(splash.Pixel(uint32_t(cornerX), uint32_t(cornerY)))) << "the splash camera's background";
+    const PNGPicture& later = shots[1].picture;
+    EXPECT_TRUE(IsClearColour(later.Pixel(uint32_t(cornerX), uint32_t(cornerY)), scene.clearColor)) << "the scene after the splash";
     if (!HasFailure())
         fs::remove_all(root);
 }
