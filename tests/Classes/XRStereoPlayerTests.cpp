@@ -365,3 +365,47 @@ TEST(VRMirrorPlayer, ModeOneLetterboxesTheLeftEyeAndTheIdentityLensGridShowsBoth
         fs::remove_all(root);
 }
 } // namespace
+
+namespace
+{
+// A plain VR device with the splash switch on shows its own splash: the quad
+// ahead of the left eye on the splash's grey, then the scene once 4.5 s have
+// passed. The clock steps 0.5 s a frame.
+TEST(VRSplashPlayer, TheDevicesSplashShowsOnGreyBeforeTheScene)
+{
+    const char* player = std::getenv("QUARN_PLAYER");
+    if (!player)
+        GTEST_SKIP() << "QUARN_PLAYER names the built player";
+    char pattern[] = "/tmp/quarn-vr-splash-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const fs::path root = pattern;
+    const LitScene scene = MakeStereoScene();
+    std::string error;
+    ASSERT_TRUE(BuildVRDeviceBundle(root, scene, "testvr-left", error, true)) << error;
+    const fs::path data = root / "bundle" / "Data";
+    PNGPicture shots[2];
+    const int32_t frames[2] = {3, 16};
+    for (int i = 0; i < 2; ++i)
+    {
+        const std::string picturePath = (root / ("frame" + std::to_string(frames[i]) + ".png")).string();
+        const PlayerChildRun run = SpawnPlayerChild(player,
+                                                    {"--seed", "1", "--fixed-dt", "0.5", "--frames", std::to_string(frames[i] + 1), "--screenshot-at",
+                                                     std::to_string(frames[i]), picturePath, data.string(), "-xrsdk-pre-init-library", "libtestxrpreinit.so"},
+                                                    (root / "splash.out").string());
+        ASSERT_EQ(run.status, 0) << run.output << run.errors;
+        ASSERT_TRUE(ReadPNGForTests(picturePath, shots[i], error)) << error;
+    }
+    // Inside the left eye's letterbox: its top corner, away from the quad, and
+    // a point a little left of and below its centre, on the logo's left face.
+    const float width = float(scene.width), height = float(scene.height);
+    const float shown = width * (kVREyeWidth / kVREyeHeight) / (width / height);
+    const uint32_t cornerX = uint32_t((width - shown) * 0.5f) + 4, cornerY = 4;
+    const uint32_t centreX = uint32_t(width * 0.46f), centreY = uint32_t(height * 0.55f);
+    const Vector3f grey(77.0f / 255.0f, 77.0f / 255.0f, 77.0f / 255.0f);
+    EXPECT_TRUE(IsClearColour(shots[0].Pixel(cornerX, cornerY), grey)) << "the splash's background";
+    EXPECT_FALSE(IsClearColour(shots[0].Pixel(centreX, centreY), grey)) << "the splash image ahead";
+    EXPECT_TRUE(IsClearColour(shots[1].Pixel(cornerX, cornerY), scene.clearColor)) << "the scene after the splash";
+    if (!HasFailure())
+        fs::remove_all(root);
+}
+} // namespace
