@@ -172,6 +172,30 @@ bool IsBlack(const uint8_t* pixel)
     return pixel[0] <= 4 && pixel[1] <= 4 && pixel[2] <= 4;
 }
 
+// Screenshots of the bundle's run at each frame, one run each, the clock
+// stepping 0.5 s a frame.
+bool ShootFrames(const char* player, const fs::path& root, const std::vector<int32_t>& frames, std::vector<PNGPicture>& shots, std::string& error)
+{
+    const fs::path data = root / "bundle" / "Data";
+    shots.assign(frames.size(), PNGPicture());
+    for (size_t i = 0; i < frames.size(); ++i)
+    {
+        const std::string picturePath = (root / ("frame" + std::to_string(frames[i]) + ".png")).string();
+        const PlayerChildRun run = SpawnPlayerChild(player,
+                                                    {"--seed", "1", "--fixed-dt", "0.5", "--frames", std::to_string(frames[i] + 1), "--screenshot-at",
+                                                     std::to_string(frames[i]), picturePath, data.string(), "-xrsdk-pre-init-library", "libtestxrpreinit.so"},
+                                                    (root / "frames.out").string());
+        if (run.status != 0)
+        {
+            error = "the player: " + std::to_string(run.status) + "\n" + run.output + run.errors;
+            return false;
+        }
+        if (!ReadPNGForTests(picturePath, shots[i], error))
+            return false;
+    }
+    return true;
+}
+
 // With the splash switch on, the display's splash shows its quad 1 unit ahead
 // of the head on its black background until 4.5 s have passed; then the
 // scene. The clock steps 0.5 s a frame.
@@ -189,31 +213,17 @@ TEST(XRStereoPlayer, TheSplashQuadShowsAheadOfTheLeftEyeBeforeTheScene)
         root, scene, R"({"name": "TestXR", "version": "1", "libraryName": "testxr", "displays": [{"id": "testxr-display", "overrideLegacyVR": true}]})",
         QUARN_TESTXR_DISPLAY_PLUGIN, "libtestxr.so", error, true))
         << error;
-    const fs::path data = root / "bundle" / "Data";
-    struct Shot
-    {
-        int32_t frame;
-        PNGPicture picture;
-    } shots[] = {{3, {}}, {16, {}}};
-    for (Shot& shot : shots)
-    {
-        const std::string picturePath = (root / ("frame" + std::to_string(shot.frame) + ".png")).string();
-        const PlayerChildRun run = SpawnPlayerChild(player,
-                                                    {"--seed", "1", "--fixed-dt", "0.5", "--frames", std::to_string(shot.frame + 1), "--screenshot-at",
-                                                     std::to_string(shot.frame), picturePath, data.string(), "-xrsdk-pre-init-library", "libtestxrpreinit.so"},
-                                                    (root / "splash.out").string());
-        ASSERT_EQ(run.status, 0) << run.output << run.errors;
-        ASSERT_TRUE(ReadPNGForTests(picturePath, shot.picture, error)) << error;
-    }
+    std::vector<PNGPicture> shots;
+    ASSERT_TRUE(ShootFrames(player, root, {3, 16}, shots, error)) << error;
     // The quad's centre 1 unit straight ahead, as the mirrored left eye sees it, and a corner far outside it.
     int32_t quadX = 0, quadY = 0, cornerX = 0, cornerY = 0;
     ScreenPixel(Vector3f(0, 0, 1), -kEyeOffset, scene.width, scene.height, quadX, quadY);
     ScreenPixel(Vector3f(0.9f, 0.9f * kHalfHeightTangent, 1), -kEyeOffset, scene.width, scene.height, cornerX, cornerY);
-    const PNGPicture& splash = shots[0].picture;
+    const PNGPicture& splash = shots[0];
     EXPECT_FALSE(IsBlack(splash.Pixel(uint32_t(quadX), uint32_t(quadY)))) << "the splash image";
     EXPECT_FALSE(IsClearColour(splash.Pixel(uint32_t(quadX), uint32_t(quadY)), scene.clearColor));
     EXPECT_TRUE(IsBlack(splash.Pixel(uint32_t(cornerX), uint32_t(cornerY)))) << "the splash camera's background";
-    const PNGPicture& later = shots[1].picture;
+    const PNGPicture& later = shots[1];
     EXPECT_TRUE(IsClearColour(later.Pixel(uint32_t(cornerX), uint32_t(cornerY)), scene.clearColor)) << "the scene after the splash";
     if (!HasFailure())
         fs::remove_all(root);
@@ -382,19 +392,8 @@ TEST(VRSplashPlayer, TheDevicesSplashShowsOnGreyBeforeTheScene)
     const LitScene scene = MakeStereoScene();
     std::string error;
     ASSERT_TRUE(BuildVRDeviceBundle(root, scene, "testvr-left", error, true)) << error;
-    const fs::path data = root / "bundle" / "Data";
-    PNGPicture shots[2];
-    const int32_t frames[2] = {3, 16};
-    for (int i = 0; i < 2; ++i)
-    {
-        const std::string picturePath = (root / ("frame" + std::to_string(frames[i]) + ".png")).string();
-        const PlayerChildRun run = SpawnPlayerChild(player,
-                                                    {"--seed", "1", "--fixed-dt", "0.5", "--frames", std::to_string(frames[i] + 1), "--screenshot-at",
-                                                     std::to_string(frames[i]), picturePath, data.string(), "-xrsdk-pre-init-library", "libtestxrpreinit.so"},
-                                                    (root / "splash.out").string());
-        ASSERT_EQ(run.status, 0) << run.output << run.errors;
-        ASSERT_TRUE(ReadPNGForTests(picturePath, shots[i], error)) << error;
-    }
+    std::vector<PNGPicture> shots;
+    ASSERT_TRUE(ShootFrames(player, root, {3, 16}, shots, error)) << error;
     // Inside the left eye's letterbox: its top corner, away from the quad, and
     // a point a little left of and below its centre, on the logo's left face.
     const float width = float(scene.width), height = float(scene.height);
