@@ -2,6 +2,7 @@
 #include <xxhash.h>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include "Modules/VR/VRDeviceRegistry.h"
