@@ -30,6 +30,8 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureBlit.h"
 #include "Runtime/Misc/Player.h"
+#include "Runtime/Misc/StereoSplashQuad.h"
+#include "Runtime/Modules/XRCompositorLayerRequests.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Shaders/Shader.h"
@@ -164,6 +166,16 @@ VRDevice::~VRDevice()
     ReleaseCaptureImage();
     DestroyEyeTextures();
     DestroyInput();
+    DestroySplashScreen();
+}
+
+void VRDevice::DestroySplashScreen()
+{
+    if (!m_SplashScreen)
+        return;
+    m_SplashScreen->~VRSplashScreen();
+    FreeMemory(m_SplashScreen, kMemVR);
+    m_SplashScreen = nullptr;
 }
 
 void VRDevice::DestroyInput()
@@ -315,6 +327,9 @@ bool VRDevice::StartRendering()
             SendDeviceStatus("vr_aspect_ratio", Format("%g", m_Plugin.aspectRatio).c_str());
     }
     const bool ok = CreateEyeTextures();
+    m_LayerManager.Reset();
+    if (m_Plugin.compositorLayerCount > 0)
+        m_LayerManager.Configure(m_Plugin.compositorLayerCount, m_Plugin.texturesPerLayer);
     m_Active = true;
     if (!ok)
         StopRendering();
@@ -670,6 +685,7 @@ void VRDevice::Update()
     if (!m_Active)
         return;
     ApplyAudioDrivers();
+    m_LayerManager.SetRegistrationOpen(true);
 }
 
 void VRDevice::AddTrackedObject(GameObject* object)
@@ -748,6 +764,7 @@ void VRDevice::BeginFrame()
     }
     if (m_EyeTextures)
         m_EyeTextures->SelectFrame(m_Plugin.frameIndex);
+    m_LayerManager.SetRegistrationOpen(false);
     if (m_Input)
         m_Input->UpdateNodeStates();
     SendEvent(kVRDeviceEventFrameBeginDone, 0);
@@ -767,6 +784,7 @@ void VRDevice::EndFrame()
         GfxMarkerScope scope(sBlitMarker);
         m_EyeTextures->CopyToDeviceTextures(GetEyeDepthWanted());
     }
+    m_LayerManager.Submit(m_Plugin);
     SendGfxVREvent(kVRGfxEventFrameSubmitted, m_Plugin.frameIndex);
     if (m_Plugin.presentMode == 1)
         FlushGraphics();
@@ -1116,15 +1134,29 @@ void VRDevice::HandleRenderThreadEvent(int32_t event, uint64_t argument)
 
 bool VRDevice::IsSplashScreenWanted() const
 {
-    if (IsSplashScreenEnabled())
-        return true;
-    const SplashScreenSettings* settings = GetPlayerSplashScreenSettings();
-    return settings && settings->m_VirtualRealitySplashScreen.Resolve() != nullptr;
+    return IsSplashScreenEnabled() || ResolveVRSplashImage() != nullptr;
 }
 
 void VRDevice::CreateSplashScreen()
 {
-    PlayerLoadLevel(false);
+    if (m_SplashScreen)
+        return;
+    VRSplashScreenParameters parameters;
+    // A set definition byte 791 keeps the splash where it first appears.
+    parameters.mode = DefinitionByte(791) ? 0 : 1;
+    void* memory = AllocateMemory(sizeof(VRSplashScreen), alignof(VRSplashScreen), kMemVR, 0, __FILE__, __LINE__);
+    if (memory)
+        m_SplashScreen = new (memory) VRSplashScreen(*this, parameters);
+}
+
+bool VRDevice::UpdateSplashScreen()
+{
+    if (!m_SplashScreen)
+        return false;
+    if (m_SplashScreen->Update(m_SplashPoseCallback))
+        return true;
+    DestroySplashScreen();
+    return false;
 }
 
 bool VRDevice::PlaceSplashQuad(Texture* texture, Vector3f* position, Vector3f* size)
@@ -1132,6 +1164,12 @@ bool VRDevice::PlaceSplashQuad(Texture* texture, Vector3f* position, Vector3f* s
     if (!m_Active || !m_Plugin.placeSplashQuad)
         return false;
     return m_Plugin.placeSplashQuad(texture, position ? &position->x : nullptr, size ? &size->x : nullptr);
+}
+
+bool VRDevice::RegisterLayers(const XRCompositorLayerRegistration* request, int32_t count)
+{
+    const XRCompositorLayerRegistration none{nullptr, 0};
+    return m_LayerManager.Register(request ? *request : none, count, m_Plugin);
 }
 
 void VRDevice::CallPluginEntry400()

@@ -3,10 +3,12 @@
 // plug-in's record, starts and stops eye rendering, keeps the render scales
 // and reports them to the plug-in through its events.
 #include <cstdint>
+#include "Modules/VR/Layers/XRCompositorLayerManager.h"
 #include "Modules/VR/VRDeviceRegistry.h"
 #include "Modules/VR/VREyeTextureManager.h"
 #include "Modules/VR/VRInput.h"
 #include "Modules/VR/VRPluginDevice.h"
+#include "Modules/VR/Splash/VRSplashScreen.h"
 #include "Runtime/Containers/CoreString.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Rect.h"
@@ -23,8 +25,8 @@ public:
     bool Initialize(bool enable);
 
     // IVRDevice slots. The frame sequence, the per-eye brackets and matrices,
-    // the pause arbitration, eye captures, tracking, compositor layers and the
-    // splash screen keep the interface's answers until they are built.
+    // the pause arbitration, eye captures and tracking keep the interface's
+    // answers until they are built.
     void Shutdown() override;
     bool GetActive() const override { return m_Active; }
     // Cameras that target the device render their eyes while it renders.
@@ -89,12 +91,21 @@ public:
     void SetOcclusionMeshEnabled(bool enabled) override { m_OcclusionMeshEnabled = enabled; }
     void HandleRenderThreadEvent(int32_t event, uint64_t argument) override;
     bool IsSplashScreenWanted() const override;
-    // Until the VR splash screen exists: the first scene loads at once.
+    // A splash with the default parameters when none exists; it loads the first scene.
     void CreateSplashScreen() override;
+    // Steps the splash; false (and the splash gone) once it has finished.
+    bool UpdateSplashScreen() override;
+    VRSplashScreen* GetSplashScreen() const { return m_SplashScreen; }
     bool FilterPauseChange(int32_t current, int32_t requested) override;
     bool DeviceOwnsPause() const override { return m_Active && m_Plugin.ownsPause; }
     bool DeviceRequestsPause() const override { return m_Plugin.wantsPause && m_Plugin.wantsPause(); }
     bool PlaceSplashQuad(Texture* texture, Vector3f* position, Vector3f* size) override;
+    void GetLayerLimits(int32_t* limits) const override { m_LayerManager.GetLimits(limits); }
+    bool IsLayerRegistrationOpen() const override { return m_LayerManager.IsRegistrationOpen(); }
+    bool RegisterLayers(const XRCompositorLayerRegistration* request, int32_t count) override;
+    void UpdateLayer(int32_t index, const XRCompositorLayerUpdate& request) override { m_LayerManager.UpdateLayer(index, request); }
+    RenderTexture* GetLayerTexture(int32_t index) override { return m_LayerManager.GetLayerTexture(index); }
+    XRCompositorLayerManager& GetLayerManager() { return m_LayerManager; }
     void CallPluginEntry400() override;
     void CallPluginEntry568() override;
     core::string GetDeviceName() const override { return ReadVRName(m_Definition->name); }
@@ -213,6 +224,7 @@ private:
     void DestroyEyeTextures();
     // The input and what it registered with the XR layer.
     void DestroyInput();
+    void DestroySplashScreen();
     void RequestOrientation(int32_t orientation) const;
     // The definition's capability byte at the offset (784 to 792).
     bool DefinitionByte(int32_t offset) const { return m_Definition->capabilities[offset - 784]; }
@@ -238,6 +250,10 @@ private:
     VRPluginDevice m_Plugin;
     VREyeTextureManager* m_EyeTextures = nullptr;
     VRInput* m_Input = nullptr;
+    VRSplashScreen* m_SplashScreen = nullptr;
+    XRCompositorLayerManager m_LayerManager;
+    // Told the splash's head-follow poses; nothing sets it yet.
+    VRSplashPoseCallback m_SplashPoseCallback = nullptr;
     bool m_ApplyHeadPosition = true;
     int32_t m_SavedOrientation = 0;
     bool m_Enabled = false;

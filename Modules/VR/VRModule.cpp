@@ -1,5 +1,7 @@
 // The VR module's entry and the VRModule object.
 #include "Modules/VR/VRModule.h"
+#include "Modules/VR/Cardboard/VRDaydream.h"
+#include "Modules/VR/Vuforia/VRVuforia.h"
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -31,17 +33,6 @@ VRModule::DeviceLoadedRecorder gDeviceLoadedRecorder = nullptr;
 void LogWarning(const core::string& message, int line)
 {
     SubmitLogEntry(MakeLogEntry(message.c_str(), kLogModeWarningWithFileLine, kVRModuleSourceFile, line));
-}
-
-// Built-in integrations: without their platform classes they fail to start,
-// so the module goes on to the next name.
-bool BuiltinInitializeFails(VRPluginDevice*)
-{
-    return false;
-}
-bool AlwaysPresent()
-{
-    return true;
 }
 
 VRDeviceDefinition MakeBuiltin(const char* name, const char* secondName)
@@ -123,22 +114,8 @@ void RegisterBuiltinVRDevices()
     RegisterVRPluginInterface();
     VRPluginInterface* table = GetVRPluginInterface();
 
-    VRDeviceDefinition cardboard = MakeBuiltin("cardboard", "Cardboard");
-    const char* libraries[] = {"gvr", "libprotobuf-java-nano", "quarngvr"};
-    for (int i = 0; i < 3; ++i)
-        std::strncpy(cardboard.libraries[i], libraries[i], kVRNameLength - 1);
-    cardboard.libraryCount = 3;
-    cardboard.capabilities[785 - 784] = true;
-    cardboard.initialize = &BuiltinInitializeFails;
-    cardboard.isPresent = &AlwaysPresent;
-    table->registerDeviceDefinition(&cardboard);
-
-    VRDeviceDefinition vuforia = MakeBuiltin("Vuforia", "Vuforia");
-    vuforia.capabilities[784 - 784] = true;
-    vuforia.capabilities[785 - 784] = true;
-    vuforia.initialize = &BuiltinInitializeFails;
-    table->registerDeviceDefinition(&vuforia);
-
+    VRDaydream::RegisterCardboardDevice();
+    VRVuforia::RegisterVuforiaDevice();
     const VRDeviceDefinition none = MakeBuiltin("None", "None");
     table->registerDeviceDefinition(&none);
 }

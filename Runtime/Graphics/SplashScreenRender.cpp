@@ -11,6 +11,7 @@
 #include "Runtime/Graphics/SplashScreenDrawing.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Math/ColorConversion.h"
+#include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Core/ActiveColorSpace.h"
 #include "Runtime/Graphics/SplashScreen.h"
 #include "Runtime/Graphics/SplashScreenSettings.h"
@@ -155,9 +156,11 @@ void DrawSplashScreen()
         UnloadSplashScreenResources();
         return;
     }
-    // No device of this platform shows a splash of its own.
     ProfilerAutoSample sample(gRenderMarker);
     AdvanceSplashScreen();
+    // A VR device shows a splash of its own in the eyes; its time still runs here.
+    if (GetIVRDevice())
+        return;
     const SplashScreenState& state = GetSplashScreenState();
     const SplashScreenSettings* settings = GetPlayerSplashScreenSettings();
     const ScreenManager* screen = GetScreenManagerPtr();

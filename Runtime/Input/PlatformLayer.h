@@ -21,3 +21,9 @@ void DeliverIosPlatformEvents();
 // registers its providers as it loads); false when the program has none of
 // that name.
 bool PlatformLoadXRPlugin(const char* libraryName);
+// The built-in VR devices' integration classes: each load fills the device's
+// function table through its class; false when the class or method is missing.
+bool LoadCardboardPlugin(void* entryPoints, const char* pluginName);
+bool LoadVuforiaPlugin(void* entryPoints, const char* pluginName);
+void NotifyCardboardVREnabled(bool enabled);
+void SetCardboardTransitionView(bool enabled);

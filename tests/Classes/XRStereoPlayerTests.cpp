@@ -72,11 +72,30 @@ bool Patch(const fs::path& file, const std::string& marker, const std::string& i
     return true;
 }
 
-// The scene's content for the VR device built into root/bundle/Data.
-bool BuildVRDeviceBundle(const fs::path& root, const LitScene& scene, const std::string& device, std::string& error)
+bool ReplaceInFile(const fs::path& file, const std::string& from, const std::string& to)
+{
+    std::stringstream text;
+    text << std::ifstream(file).rdbuf();
+    std::string json = text.str();
+    const size_t at = json.find(from);
+    if (at == std::string::npos)
+        return false;
+    json.replace(at, from.size(), to);
+    std::ofstream(file, std::ios::trunc) << json;
+    return true;
+}
+
+// The scene's content for the VR device built into root/bundle/Data; the
+// splash switch as asked.
+bool BuildVRDeviceBundle(const fs::path& root, const LitScene& scene, const std::string& device, std::string& error, bool splash = false)
 {
     if (!WriteLitSceneContent((root / "content").string(), scene, error))
         return false;
+    if (splash && !ReplaceInFile(root / "content" / "globalgamemanagers.json", "\"m_ShowQuarnSplashScreen\": false", "\"m_ShowQuarnSplashScreen\": true"))
+    {
+        error = "no splash switch in globalgamemanagers.json";
+        return false;
+    }
     if (!Patch(root / "content" / "globalgamemanagers.json", "\"m_GraphicsAPIs\": [11, 8]", ", \"enabledVRDevices\": [\"" + device + "\"]"))
     {
         error = "no graphics APIs in globalgamemanagers.json";
@@ -95,9 +114,9 @@ bool BuildVRDeviceBundle(const fs::path& root, const LitScene& scene, const std:
 // The same for the device "testxr", with the plug-in library and its
 // manifest in the subsystems folder "testxr".
 bool BuildTestXRBundle(const fs::path& root, const LitScene& scene, const std::string& manifest, const char* plugin,
-                       const char* libraryFile, std::string& error)
+                       const char* libraryFile, std::string& error, bool splash = false)
 {
-    if (!BuildVRDeviceBundle(root, scene, "testxr", error))
+    if (!BuildVRDeviceBundle(root, scene, "testxr", error, splash))
         return false;
     const fs::path subsystems = root / "bundle" / "Data" / "QuarnSubsystems" / "testxr";
     fs::create_directories(subsystems);
@@ -141,6 +160,71 @@ TEST(XRStereoPlayer, TheScreenShowsTheLeftEyeOfTheDisplaysTwoPasses)
     EXPECT_FALSE(IsClearColour(picture.Pixel(uint32_t(leftX), uint32_t(leftY)), scene.clearColor)) << "the cube, as the left eye sees it";
     EXPECT_TRUE(IsClearColour(picture.Pixel(uint32_t(monoX), uint32_t(monoY)), scene.clearColor)) << "not where the camera alone sees it";
     EXPECT_TRUE(IsClearColour(picture.Pixel(uint32_t(rightX), uint32_t(rightY)), scene.clearColor)) << "nor where the right eye does";
+    if (!HasFailure())
+        fs::remove_all(root);
+}
+} // namespace
+
+namespace
+{
+bool IsBlack(const uint8_t* pixel)
+{
+    return pixel[0] <= 4 && pixel[1] <= 4 && pixel[2] <= 4;
+}
+
+// Screenshots of the bundle's run at each frame, one run each, the clock
+// stepping 0.5 s a frame.
+bool ShootFrames(const char* player, const fs::path& root, const std::vector<int32_t>& frames, std::vector<PNGPicture>& shots, std::string& error)
+{
+    const fs::path data = root / "bundle" / "Data";
+    shots.assign(frames.size(), PNGPicture());
+    for (size_t i = 0; i < frames.size(); ++i)
+    {
+        const std::string picturePath = (root / ("frame" + std::to_string(frames[i]) + ".png")).string();
+        const PlayerChildRun run = SpawnPlayerChild(player,
+                                                    {"--seed", "1", "--fixed-dt", "0.5", "--frames", std::to_string(frames[i] + 1), "--screenshot-at",
+                                                     std::to_string(frames[i]), picturePath, data.string(), "-xrsdk-pre-init-library", "libtestxrpreinit.so"},
+                                                    (root / "frames.out").string());
+        if (run.status != 0)
+        {
+            error = "the player: " + std::to_string(run.status) + "\n" + run.output + run.errors;
+            return false;
+        }
+        if (!ReadPNGForTests(picturePath, shots[i], error))
+            return false;
+    }
+    return true;
+}
+
+// With the splash switch on, the display's splash shows its quad 1 unit ahead
+// of the head on its black background until 4.5 s have passed; then the
+// scene. The clock steps 0.5 s a frame.
+TEST(XRStereoPlayer, TheSplashQuadShowsAheadOfTheLeftEyeBeforeTheScene)
+{
+    const char* player = std::getenv("QUARN_PLAYER");
+    if (!player)
+        GTEST_SKIP() << "QUARN_PLAYER names the built player";
+    char pattern[] = "/tmp/quarn-xr-splash-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const fs::path root = pattern;
+    const LitScene scene = MakeStereoScene();
+    std::string error;
+    ASSERT_TRUE(BuildTestXRBundle(
+        root, scene, R"({"name": "TestXR", "version": "1", "libraryName": "testxr", "displays": [{"id": "testxr-display", "overrideLegacyVR": true}]})",
+        QUARN_TESTXR_DISPLAY_PLUGIN, "libtestxr.so", error, true))
+        << error;
+    std::vector<PNGPicture> shots;
+    ASSERT_TRUE(ShootFrames(player, root, {3, 16}, shots, error)) << error;
+    // The quad's centre 1 unit straight ahead, as the mirrored left eye sees it, and a corner far outside it.
+    int32_t quadX = 0, quadY = 0, cornerX = 0, cornerY = 0;
+    ScreenPixel(Vector3f(0, 0, 1), -kEyeOffset, scene.width, scene.height, quadX, quadY);
+    ScreenPixel(Vector3f(0.9f, 0.9f * kHalfHeightTangent, 1), -kEyeOffset, scene.width, scene.height, cornerX, cornerY);
+    const PNGPicture& splash = shots[0];
+    EXPECT_FALSE(IsBlack(splash.Pixel(uint32_t(quadX), uint32_t(quadY)))) << "the splash image";
+    EXPECT_FALSE(IsClearColour(splash.Pixel(uint32_t(quadX), uint32_t(quadY)), scene.clearColor));
+    EXPECT_TRUE(IsBlack(splash.Pixel(uint32_t(cornerX), uint32_t(cornerY)))) << "the splash camera's background";
+    const PNGPicture& later = shots[1];
+    EXPECT_TRUE(IsClearColour(later.Pixel(uint32_t(cornerX), uint32_t(cornerY)), scene.clearColor)) << "the scene after the splash";
     if (!HasFailure())
         fs::remove_all(root);
 }
@@ -287,6 +371,39 @@ TEST(VRMirrorPlayer, ModeOneLetterboxesTheLeftEyeAndTheIdentityLensGridShowsBoth
         }
     EXPECT_GT(compared, 2000);
     EXPECT_GT(cube, 100) << "the cubes are among the points compared";
+    if (!HasFailure())
+        fs::remove_all(root);
+}
+} // namespace
+
+namespace
+{
+// A plain VR device with the splash switch on shows its own splash: the quad
+// ahead of the left eye on the splash's grey, then the scene once 4.5 s have
+// passed. The clock steps 0.5 s a frame.
+TEST(VRSplashPlayer, TheDevicesSplashShowsOnGreyBeforeTheScene)
+{
+    const char* player = std::getenv("QUARN_PLAYER");
+    if (!player)
+        GTEST_SKIP() << "QUARN_PLAYER names the built player";
+    char pattern[] = "/tmp/quarn-vr-splash-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const fs::path root = pattern;
+    const LitScene scene = MakeStereoScene();
+    std::string error;
+    ASSERT_TRUE(BuildVRDeviceBundle(root, scene, "testvr-left", error, true)) << error;
+    std::vector<PNGPicture> shots;
+    ASSERT_TRUE(ShootFrames(player, root, {3, 16}, shots, error)) << error;
+    // Inside the left eye's letterbox: its top corner, away from the quad, and
+    // a point a little left of and below its centre, on the logo's left face.
+    const float width = float(scene.width), height = float(scene.height);
+    const float shown = width * (kVREyeWidth / kVREyeHeight) / (width / height);
+    const uint32_t cornerX = uint32_t((width - shown) * 0.5f) + 4, cornerY = 4;
+    const uint32_t centreX = uint32_t(width * 0.46f), centreY = uint32_t(height * 0.55f);
+    const Vector3f grey(77.0f / 255.0f, 77.0f / 255.0f, 77.0f / 255.0f);
+    EXPECT_TRUE(IsClearColour(shots[0].Pixel(cornerX, cornerY), grey)) << "the splash's background";
+    EXPECT_FALSE(IsClearColour(shots[0].Pixel(centreX, centreY), grey)) << "the splash image ahead";
+    EXPECT_TRUE(IsClearColour(shots[1].Pixel(cornerX, cornerY), scene.clearColor)) << "the scene after the splash";
     if (!HasFailure())
         fs::remove_all(root);
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 #include "Modules/VR/VRModule.h"
+#include "Runtime/Modules/XRCompositorLayerRequests.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Core/Callbacks/CallbackArray.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -52,6 +53,15 @@ uint32_t gLayouts = 0;
 uint32_t gSupportedModes = 0;
 int32_t gUserPresence = 1;
 bool gPresent = true;
+int32_t gLayerCount = 0;
+int32_t gLayerSubmissions = 0;
+int32_t gLastSubmittedCount = 0;
+void CountLayerSubmission(void* records, int32_t count)
+{
+    EXPECT_NE(records, nullptr);
+    ++gLayerSubmissions;
+    gLastSubmittedCount = count;
+}
 
 int32_t TestUserPresence()
 {
@@ -74,6 +84,9 @@ bool TestInitialize(VRPluginDevice* device)
     device->eyeTextures.height = 0;
     device->onEvent = &TestOnEvent;
     device->userPresence = &TestUserPresence;
+    device->compositorLayerCount = gLayerCount;
+    device->texturesPerLayer = 1;
+    device->submitLayers = &CountLayerSubmission;
     return true;
 }
 bool TestPresent()
@@ -101,6 +114,9 @@ protected:
         gSupportedModes = 0;
         gUserPresence = 1;
         gPresent = true;
+        gLayerCount = 0;
+        gLayerSubmissions = 0;
+        gLastSubmittedCount = 0;
         ClearVRDeviceDefinitions();
         SetXRForVR(&m_XR);
         VRModule::SetDeviceLoadedRecorderForTests(&RecordLoaded);
@@ -1129,5 +1145,34 @@ TEST(VRMirrorRects, FittingCropsTheSourceOrShrinksTheDestinationAboutTheCentres)
             EXPECT_FLOAT_EQ(got.width, want.width) << c.sourceSize.x << " mode " << c.mode;
             EXPECT_FLOAT_EQ(got.height, want.height) << c.sourceSize.x << " mode " << c.mode;
         }
+    }
+}
+
+// Layers register between the device's Update and its BeginFrame, and every
+// frame's end hands the registered ones to the plug-in.
+TEST_F(VRModuleEyeTextureTest, CompositorLayersRegisterInTheirWindowAndAreSubmittedEachFrame)
+{
+    gLayerCount = 2;
+    VRDevice* device = LoadActiveTestDevice();
+    ASSERT_NE(device, nullptr);
+    int32_t limits[2] = {};
+    device->GetLayerLimits(limits);
+    EXPECT_EQ(limits[0], 2);
+    EXPECT_EQ(limits[1], 8);
+    const XRCompositorLayerRequestEntry entry{16, 16, 1, 0};
+    const XRCompositorLayerRegistration request{&entry, 1};
+    EXPECT_FALSE(device->IsLayerRegistrationOpen());
+    m_XR.lists[2].Invoke();
+    ASSERT_TRUE(device->IsLayerRegistrationOpen());
+    ASSERT_TRUE(device->RegisterLayers(&request, 1));
+    for (int frame = 1; frame <= 2; ++frame)
+    {
+        m_XR.lists[4].Invoke();
+        EXPECT_FALSE(device->IsLayerRegistrationOpen());
+        m_XR.lists[5].Invoke();
+        m_XR.lists[6].Invoke();
+        EXPECT_EQ(gLayerSubmissions, frame);
+        EXPECT_EQ(gLastSubmittedCount, 1);
+        m_XR.lists[2].Invoke();
     }
 }

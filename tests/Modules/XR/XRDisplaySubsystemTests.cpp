@@ -114,16 +114,7 @@ protected:
         ASSERT_EQ(table.RegisterDisplayFrameProvider(m_Display->GetHandle(), &frame), 0);
     }
     // One frame's lists in the player loop's order.
-    static void RunFrame()
-    {
-        XRFrameCallbacks& lists = GetXRFrameCallbacks();
-        lists.earlyUpdateLate.Invoke();
-        if (lists.graphicsFencePassed.GetCount() != 0)
-            lists.WaitForGraphicsFence();
-        lists.frameStarted.Invoke();
-        lists.frameComplete.Invoke();
-        lists.postPresent.Invoke();
-    }
+    static void RunFrame() { RunXRDisplayFrame(); }
     // The provider's and the lifecycle's calls since the last take (analytics and registry notices left out).
     std::vector<std::string> TakeLog()
     {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 #include "Modules/XR/Subsystems/XRSubsystemKinds.h"
+#include "Modules/XR/XRFrameCallbacks.h"
 #include "Modules/XR/XRScriptNotifications.h"
 #include "Modules/XR/XRSubsystemManager.h"
 #include "Platform/Absent/VRIntegrations.h"
@@ -148,4 +149,16 @@ protected:
     // The registry's prints outside the captures of a test stay out of the test output.
     ScopedConsoleCapture m_Quiet;
 };
+// One frame of the display's lists in the player loop's order.
+inline void RunXRDisplayFrame()
+{
+    XRFrameCallbacks& lists = GetXRFrameCallbacks();
+    lists.earlyUpdateLate.Invoke();
+    if (lists.graphicsFencePassed.GetCount() != 0)
+        lists.WaitForGraphicsFence();
+    lists.frameStarted.Invoke();
+    lists.frameComplete.Invoke();
+    lists.postPresent.Invoke();
+}
+
 } // namespace XRTests

@@ -14,6 +14,7 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Modules/ModuleInterfaces.h"
 #include "Runtime/Graphics/SplashScreen.h"
 #include "Runtime/Shaders/GlobalShaderState.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -305,5 +306,29 @@ TEST_F(SplashScreenRenderTest, WithoutItsLogoTheSplashOnlyRunsItsTime)
     const SplashScreenState& state = GetSplashScreenState();
     EXPECT_EQ(state.backgroundMaterial, nullptr);
     EXPECT_EQ(state.foregroundMaterial, nullptr);
+}
+} // namespace SplashScreenRenderTests
+
+namespace SplashScreenRenderTests
+{
+// A VR device shows its own splash in the eyes: the screen's splash draws
+// nothing over it, while its time still runs.
+TEST_F(SplashScreenRenderTest, WithAVRDeviceTheSplashDrawsNothingButRunsItsTime)
+{
+    struct StubVRDevice : IVRDevice
+    {
+        void BeforeSceneLoad() override {}
+    } device;
+    InstallResources(true, true);
+    ScopedLogCapture capture; // the missing GUI texture shader
+    SetIVRDevice(&device);
+    for (double now : {10.0, 11.5, 12.0})
+    {
+        Frame(now);
+        EXPECT_EQ(Count(GfxDeviceOp::kClear), 0u) << now;
+        EXPECT_EQ(Count(GfxDeviceOp::kDrawBuffers), 0u) << now;
+    }
+    SetIVRDevice(nullptr);
+    EXPECT_EQ(gAnnounced, (std::vector<int32_t>{1, 2}));
 }
 } // namespace SplashScreenRenderTests

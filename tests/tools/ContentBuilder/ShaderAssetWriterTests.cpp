@@ -327,7 +327,7 @@ TEST_F(ContentBuilderTest, TheGamesDefaultResourcesHoldTheBuiltinShaders)
                                                                         {88, "Shader"}, {89, "Shader"}, {90, "Shader"}, {91, "Shader"}, {92, "Shader"}, {93, "Shader"}, {94, "Shader"},
                                                                         {120, "Shader"}, {121, "Shader"}, {122, "Shader"},
                                                                         {10001, "Texture2D"}, {10100, "Material"},
-                                                                        {10101, "Shader"}, {10102, "Font"}, {10103, "Texture2D"}, {10202, "Mesh"},
+                                                                        {10101, "Shader"}, {10102, "Font"}, {10103, "Texture2D"}, {10202, "Mesh"}, {10210, "Mesh"},
                                                                         {10211, "Mesh"}, {10212, "Mesh"}, {10213, "Mesh"}, {10403, "Texture2D"},
                                                                         {10404, "Sprite"}, {11000, "KavexBehaviour"}};
     // The built-in skin's textures and its script follow.

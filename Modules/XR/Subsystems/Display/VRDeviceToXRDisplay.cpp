@@ -2,6 +2,7 @@
 #include <cmath>
 #include "Modules/XR/Shim/VRDeviceShim.h"
 #include "Modules/XR/Subsystems/Display/XRDisplaySubsystem.h"
+#include "Modules/XR/Subsystems/Display/XRSplashScreen.h"
 #include "Modules/XR/Subsystems/Input/XRInputTracking.h"
 #include "Modules/XR/XRFrameCallbacks.h"
 #include "Runtime/Camera/Camera.h"
@@ -351,6 +352,20 @@ void* AnswerNativeDevice(void* display)
     return BridgeDisplay(display).GetDisplayState().nativePointer;
 }
 // The XR statistics are not kept yet: every statistic reads as missing, 0.
+bool AnswerSplashScreenWanted(void*)
+{
+    return XRSplashScreenControl::IsWanted();
+}
+void AnswerCreateSplashScreen(void* display)
+{
+    // Only a display descriptor creates display subsystems.
+    const auto* descriptor = static_cast<const XRDisplaySubsystemDescriptor*>(BridgeDisplay(display).GetDescriptor());
+    XRSplashScreenControl::Create(descriptor && descriptor->GetFields().splashScreenIsWorldLocked);
+}
+bool AnswerUpdateSplashScreen(void*)
+{
+    return XRSplashScreenControl::Step();
+}
 bool AnswerMissingStatistic(void*, int32_t* out)
 {
     if (out)
@@ -406,6 +421,9 @@ const BridgeEntry kBridgeEntries[] = {
     QUARN_BRIDGE_ENTRY(122, AnswerMissingStatistic),
     QUARN_BRIDGE_ENTRY(123, AnswerMissingStatistic),
     QUARN_BRIDGE_ENTRY(124, AnswerMissingStatistic),
+    QUARN_BRIDGE_ENTRY(62, AnswerSplashScreenWanted),
+    QUARN_BRIDGE_ENTRY(63, AnswerCreateSplashScreen),
+    QUARN_BRIDGE_ENTRY(64, AnswerUpdateSplashScreen),
 };
 #undef QUARN_BRIDGE_ENTRY
 
@@ -435,6 +453,7 @@ void Unregister(XRDisplaySubsystem& display)
 {
     XRFrameCallbacks& lists = GetXRFrameCallbacks();
     lists.frameStarted.Unregister(&BridgeDisplayStep<&XRDisplaySubsystem::UpdateFrameHints>, &display);
+    XRSplashScreenControl::Destroy();
     // Another display registered since keeps its answers.
     if (gBridgedDisplay != &display)
         return;

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstring>
 #include "Modules/XR/Subsystems/Display/VRDeviceToXRDisplay.h"
+#include "Modules/XR/Subsystems/Display/XRDisplayLegacy.h"
 #include "Modules/XR/Subsystems/XRSubsystemKinds.h"
 #include "Modules/XR/XRFrameCallbacks.h"
 #include "Modules/XR/XRScriptNotifications.h"
@@ -110,7 +111,12 @@ int32_t GetLegacyNativePointer(QuarnSubsystemHandle /*handle*/, void** out)
 
 void FillDisplayInterface(void* memory)
 {
-    IQuarnXRDisplay& table = *static_cast<IQuarnXRDisplay*>(memory);
+    FillXRDisplayInterface(*static_cast<IQuarnXRDisplay*>(memory));
+}
+} // namespace
+
+void FillXRDisplayInterface(IQuarnXRDisplay& table)
+{
     table.RegisterLifecycleProvider = &RegisterLifecycleProvider;
     table.RegisterDisplayStateProvider = &RegisterDisplayStateProvider;
     table.RegisterDisplayFrameProvider = &RegisterDisplayFrameProvider;
@@ -120,6 +126,8 @@ void FillDisplayInterface(void* memory)
     table.GetLegacyNativePointer = &GetLegacyNativePointer;
 }
 
+namespace
+{
 // ---- Frame list hooks ----
 
 template <void (XRDisplaySubsystem::*Step)()>
@@ -149,6 +157,7 @@ void SetXRTextureResolutionScale(float scale)
 void XRDisplayKind::RegisterInterface()
 {
     RegisterXRKindInterface(kXRDisplaySubsystemGUID, sizeof(IQuarnXRDisplay), &FillDisplayInterface);
+    RegisterXRDisplayLegacyInterfaces();
 }
 
 XRSubsystemDescriptor* CreateXRDisplayPrototype()

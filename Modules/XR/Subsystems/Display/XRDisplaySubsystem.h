@@ -154,6 +154,9 @@ struct IQuarnXRDisplay
     int32_t (*GetLegacyNativePointer)(QuarnSubsystemHandle handle, void** out);
 };
 
+// The current table's entries.
+void FillXRDisplayInterface(IQuarnXRDisplay& table);
+
 // Bits of GetFrameShape.
 enum XRFrameShape : uint32_t
 {

@@ -1,0 +1,536 @@
+#include "Modules/VR/Cardboard/VRDaydream.h"
+#include <xxhash.h>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include "Modules/VR/VRDeviceRegistry.h"
+#include "Modules/VR/VRPluginDevice.h"
+#include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/Input/PlatformLayer.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Modules/VRInputRecords.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+namespace
+{
+// Entry offsets of the viewer runtime's table.
+enum GvrEntry : size_t
+{
+    kGvrCreate = 0,
+    kGvrDestroy = 88,
+    kGvrGetRecommendedViewports = 112,
+    kGvrGetMaximumSize = 128,
+    kGvrNewViewport = 168,
+    kGvrDestroyViewport = 176,
+    kGvrGetViewportFieldOfView = 200,
+    kGvrNewViewportList = 328,
+    kGvrDestroyViewportList = 336,
+    kGvrGetViewportListItem = 352,
+    kGvrNowNanoseconds = 544,
+    kGvrGetHeadPose = 552,
+    kGvrApplyNeckModel = 568,
+    kGvrRecenter = 592,
+    kGvrGetViewerVendor = 624,
+    kGvrGetViewerModel = 632,
+    kGvrGetEyeFromHead = 648,
+    kGvrDistortPoint = 664,
+};
+
+using CreateFn = void* (*)();
+using DestroyFn = void (*)(void** context);
+using ContextListFn = void (*)(void* context, void* list);
+using PackedSizeFn = uint64_t (*)(void* context);
+using NewObjectFn = void* (*)(void* context);
+using DestroyObjectFn = void (*)(void** object);
+using ViewportRectFn = GvrRect (*)(void* viewport);
+using ListItemFn = void (*)(void* list, uint64_t index, void* viewport);
+using ContextFn = void (*)(void* context);
+using TextFn = const char* (*)(void* context);
+using NowFn = int64_t (*)();
+using HeadPoseFn = GvrMatrix (*)(void* context, int64_t time);
+using NeckModelFn = GvrMatrix (*)(void* context, GvrMatrix pose, float factor);
+using EyeFromHeadFn = GvrMatrix (*)(void* context, int32_t eye);
+using DistortFn = void (*)(void* context, int32_t eye, float* out, float x, float y);
+
+constexpr float kRenderScaleOffset = -0.3f;
+constexpr int32_t kMirrorModeDistortionMesh = 5;
+constexpr int32_t kEventFrameUpdate = 0;
+constexpr int64_t kPredictionNanoseconds = 50000000;
+constexpr int32_t kEventPauseChanged = 17;
+constexpr int32_t kEventRecenter = 15;
+constexpr int32_t kEventShutdown = 16;
+constexpr float kDegreesToRadians = 0.017453292519943295f;
+
+struct DaydreamState
+{
+    VRPluginDevice* plugin = nullptr;
+    GvrFunctionTable table = {};
+    void* context = nullptr;
+    GvrRect eyeFov[2] = {};
+    bool daydream = false;
+    bool distortionChanged = false;
+    bool xrDisplay = false;
+    bool videoLayer = false;
+    uint32_t controllerIds[2] = {};
+    float trackingOrigin[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    GvrMatrix headPose = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+};
+
+DaydreamState* gDaydream = nullptr;
+
+template <class Function>
+Function DaydreamEntry(size_t offset)
+{
+    return gDaydream ? gDaydream->table.Get<Function>(offset) : nullptr;
+}
+
+void DaydreamDestroyContext(DaydreamState& state)
+{
+    if (!state.table.loaded || !state.context)
+        return;
+    if (auto destroy = state.table.Get<DestroyFn>(kGvrDestroy))
+        destroy(&state.context);
+    state.context = nullptr;
+}
+
+void DaydreamFreeInstance()
+{
+    if (!gDaydream)
+        return;
+    gDaydream->~DaydreamState();
+    FreeMemory(gDaydream, kMemVR);
+    gDaydream = nullptr;
+}
+
+uint32_t DaydreamHashName(const char* text)
+{
+    return text ? XXH32(text, std::strlen(text), VRDaydream::kInputIdSeed) : 0;
+}
+
+// The recommended buffer viewports' fields of view, per eye.
+void DaydreamReadEyeFieldsOfView(DaydreamState& state)
+{
+    auto newList = state.table.Get<NewObjectFn>(kGvrNewViewportList);
+    auto fill = state.table.Get<ContextListFn>(kGvrGetRecommendedViewports);
+    auto newViewport = state.table.Get<NewObjectFn>(kGvrNewViewport);
+    auto item = state.table.Get<ListItemFn>(kGvrGetViewportListItem);
+    auto fov = state.table.Get<ViewportRectFn>(kGvrGetViewportFieldOfView);
+    auto destroyViewport = state.table.Get<DestroyObjectFn>(kGvrDestroyViewport);
+    auto destroyList = state.table.Get<DestroyObjectFn>(kGvrDestroyViewportList);
+    if (!newList || !fill || !newViewport || !item || !fov)
+        return;
+    void* list = newList(state.context);
+    fill(state.context, list);
+    for (int32_t eye = 0; eye < 2; ++eye)
+    {
+        void* viewport = newViewport(state.context);
+        item(list, static_cast<uint64_t>(eye), viewport);
+        state.eyeFov[eye] = fov(viewport);
+        if (destroyViewport)
+            destroyViewport(&viewport);
+    }
+    if (destroyList)
+        destroyList(&list);
+}
+
+bool DaydreamCurrentRendererIsGLES()
+{
+    if (!IsGfxDeviceCreated())
+        return false;
+    const int32_t renderer = GetGfxDevice().GetRenderer();
+    return renderer == kGfxRendererOpenGLES20 || renderer == kGfxRendererOpenGLES3x;
+}
+
+// ---- Plug-in entry points (the one instance) ----
+
+void DaydreamOnEvent(int32_t event, uint64_t argument)
+{
+    if (!gDaydream)
+        return;
+    switch (event)
+    {
+        case kEventFrameUpdate:
+        {
+            auto now = DaydreamEntry<NowFn>(kGvrNowNanoseconds);
+            auto pose = DaydreamEntry<HeadPoseFn>(kGvrGetHeadPose);
+            auto neck = DaydreamEntry<NeckModelFn>(kGvrApplyNeckModel);
+            if (now && pose && neck)
+                gDaydream->headPose = neck(gDaydream->context, pose(gDaydream->context, now() + kPredictionNanoseconds), 1.0f);
+            break;
+        }
+        case kEventRecenter:
+            if (auto recenter = DaydreamEntry<ContextFn>(kGvrRecenter))
+                recenter(gDaydream->context);
+            break;
+        case kEventShutdown:
+            DaydreamDestroyContext(*gDaydream);
+            DaydreamFreeInstance();
+            break;
+        case kEventPauseChanged:
+            // The application came back: the lenses may have changed meanwhile.
+            if (argument == 0)
+                gDaydream->distortionChanged = true;
+            break;
+        default:
+            break;
+    }
+}
+
+GvrMatrix MultiplyRowMajor(const GvrMatrix& a, const GvrMatrix& b)
+{
+    GvrMatrix out = {};
+    for (int32_t r = 0; r < 4; ++r)
+        for (int32_t c = 0; c < 4; ++c)
+            for (int32_t k = 0; k < 4; ++k)
+                out.m[r][c] += a.m[r][k] * b.m[k][c];
+    return out;
+}
+
+// The rigid inverse: the rotation transposed, the translation -R^T t.
+GvrMatrix RigidInverse(const GvrMatrix& v)
+{
+    GvrMatrix out = {};
+    for (int32_t r = 0; r < 3; ++r)
+    {
+        for (int32_t c = 0; c < 3; ++c)
+            out.m[r][c] = v.m[c][r];
+        for (int32_t k = 0; k < 3; ++k)
+            out.m[r][3] -= v.m[k][r] * v.m[k][3];
+    }
+    out.m[3][3] = 1.0f;
+    return out;
+}
+
+Quaternionf HalfwayRotation(const Quaternionf& a, Quaternionf b)
+{
+    if (Dot(a, b) < 0.0f)
+        b = b * -1.0f;
+    const Quaternionf sum(a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w);
+    const float length = std::sqrt(Dot(sum, sum));
+    return length > 1e-15f ? sum * (1.0f / length) : Quaternionf(0, 0, 0, 1);
+}
+
+void FillNode(VRNodeState& node, const char* name, uint32_t deviceId, int32_t index, const Vector3f& position, const Quaternionf& rotation)
+{
+    std::memset(static_cast<void*>(&node), 0, sizeof(node));
+    std::strncpy(node.name, name, sizeof(node.name) - 1);
+    node.deviceId = deviceId;
+    node.nodeType = index;
+    node.availability = 3;
+    node.position = position;
+    node.rotation = rotation;
+    node.tracked = 1;
+}
+
+void DaydreamUpdateNodeStates(void* records, int32_t count)
+{
+    auto eyeFromHead = DaydreamEntry<EyeFromHeadFn>(kGvrGetEyeFromHead);
+    if (!gDaydream || !records || count < 4 || !eyeFromHead)
+        return;
+    auto* nodes = static_cast<VRNodeState*>(records);
+    const uint32_t id = gDaydream->plugin->headDeviceId;
+    Vector3f positions[2];
+    Quaternionf rotations[2];
+    const char* const eyeNames[2] = {"Left Eye", "Right Eye"};
+    for (int32_t eye = 0; eye < 2; ++eye)
+    {
+        const GvrMatrix pose = RigidInverse(MultiplyRowMajor(eyeFromHead(gDaydream->context, eye), gDaydream->headPose));
+        Matrix4x4f engine;
+        VRDaydream::ConvertMatrix(&pose.m[0][0], engine.GetPtr());
+        positions[eye] = engine.GetPosition();
+        MatrixToQuaternion(engine, rotations[eye]);
+        FillNode(nodes[eye], eyeNames[eye], id, eye, positions[eye], rotations[eye]);
+    }
+    const Vector3f centre = (positions[0] + positions[1]) * 0.5f;
+    const Quaternionf centreRotation = HalfwayRotation(rotations[0], rotations[1]);
+    FillNode(nodes[2], "Center Eye", id, 2, centre, centreRotation);
+    FillNode(nodes[3], "Head", id, 3, centre, centreRotation);
+}
+
+bool DaydreamGetProjection(int32_t eye, float* matrix, float nearPlane, float farPlane)
+{
+    if (!gDaydream || !matrix || eye < 0 || eye > 2)
+        return false;
+    GvrRect angles = gDaydream->eyeFov[eye == 2 ? 0 : eye];
+    if (eye == 2)
+    {
+        angles.left = std::max(gDaydream->eyeFov[0].left, gDaydream->eyeFov[1].left);
+        angles.right = std::max(gDaydream->eyeFov[0].right, gDaydream->eyeFov[1].right);
+    }
+    Matrix4x4f projection;
+    projection.SetFrustum(-std::tan(angles.left * kDegreesToRadians) * nearPlane, std::tan(angles.right * kDegreesToRadians) * nearPlane,
+                          -std::tan(angles.bottom * kDegreesToRadians) * nearPlane, std::tan(angles.top * kDegreesToRadians) * nearPlane,
+                          nearPlane, farPlane);
+    std::memcpy(matrix, projection.GetPtr(), sizeof(float) * 16);
+    return true;
+}
+
+void DaydreamRefreshDeviceInfo(VRPluginDevice* device, uint64_t)
+{
+    if (!gDaydream || !device)
+        return;
+    auto vendor = DaydreamEntry<TextFn>(kGvrGetViewerVendor);
+    auto model = DaydreamEntry<TextFn>(kGvrGetViewerModel);
+    const char* vendorText = vendor ? vendor(gDaydream->context) : nullptr;
+    const char* modelText = model ? model(gDaydream->context) : nullptr;
+    // snprintf keeps the name inside its 64 bytes whatever the runtime answers.
+    std::snprintf(device->modelName, sizeof(device->modelName), "%s - %s", vendorText ? vendorText : "", modelText ? modelText : "");
+    if (const ScreenManager* screen = GetScreenManagerPtr())
+        device->refreshRate = static_cast<float>(screen->GetCurrentResolution().refreshRate);
+    float largest = 0.0f;
+    for (const GvrRect& eye : gDaydream->eyeFov)
+        largest = std::max({largest, eye.left, eye.right, eye.bottom, eye.top});
+    device->fieldOfView = 2.0f * largest;
+    const float halfFov = std::tan(device->fieldOfView * 0.5f * kDegreesToRadians);
+    const float halfWidth = std::tan((gDaydream->eyeFov[0].left + gDaydream->eyeFov[1].right) * 0.5f * kDegreesToRadians);
+    device->aspectRatio = halfFov != 0.0f ? halfWidth / halfFov : 1.0f;
+}
+
+void DaydreamBuildDistortionMesh(int32_t eye, int32_t columns, int32_t rows, float* positions, float* uvs, int32_t* indices)
+{
+    if (columns < 2 || rows < 2 || !positions || !uvs || !indices)
+        return;
+    for (int32_t i = 0; i < rows; ++i)
+        for (int32_t j = 0; j < columns; ++j)
+        {
+            const int32_t k = i * columns + j;
+            const float u = static_cast<float>(j) / static_cast<float>(columns - 1);
+            const float v = static_cast<float>(i) / static_cast<float>(rows - 1);
+            uvs[2 * k] = u;
+            uvs[2 * k + 1] = v;
+            VRDaydream::FindUndistortedPoint(eye, u, v, positions[2 * k], positions[2 * k + 1]);
+        }
+    int32_t n = 0;
+    for (int32_t i = 1; i < rows; ++i)
+        for (int32_t j = 1; j < columns; ++j)
+        {
+            const int32_t k = i * columns + j;
+            const int32_t cell[6] = {k, k - columns, k - columns - 1, k - columns - 1, k - 1, k};
+            for (int32_t index : cell)
+                indices[n++] = index;
+        }
+}
+
+bool DaydreamTakeDistortionChanged(const void*)
+{
+    if (!gDaydream || !gDaydream->distortionChanged)
+        return false;
+    gDaydream->distortionChanged = false;
+    return true;
+}
+
+bool DaydreamAnswerTrue(uint32_t, uint32_t, uint8_t)
+{
+    return true;
+}
+
+int32_t DaydreamAnswerZero()
+{
+    return 0;
+}
+
+// The device hands over the address of a GVR-form 4x4 matrix.
+void DaydreamSetTrackingOrigin(uint64_t matrixAddress)
+{
+    const auto* matrix = reinterpret_cast<const float*>(static_cast<uintptr_t>(matrixAddress));
+    if (gDaydream && matrix)
+        VRDaydream::ConvertMatrix(matrix, gDaydream->trackingOrigin);
+}
+
+// ---- Initialisation ----
+
+void DaydreamFillPluginRecord(DaydreamState& state, const PlayerSettings* settings)
+{
+    VRPluginDevice& plugin = *state.plugin;
+    plugin.flag164 = 0;
+    plugin.flag165 = state.daydream ? 1 : 0;
+    plugin.presentMode = 2;
+    plugin.nativeBracketing = 0;
+    plugin.tracksEyePoses = plugin.suppliesFieldOfView = plugin.suppliesAspectRatio = plugin.flag181 = 1;
+    plugin.updateWhenInactive = 1;
+    plugin.renderScaleOffset = kRenderScaleOffset;
+    plugin.nativeDevice = state.context;
+    plugin.mirrorModeLocked = 1;
+    plugin.onEvent = &DaydreamOnEvent;
+    plugin.updateNodeStates = &DaydreamUpdateNodeStates;
+    plugin.refreshDeviceInfo = &DaydreamRefreshDeviceInfo;
+    plugin.releaseEyeSurfaceResource = &DaydreamAnswerTrue;
+    plugin.getProjection = &DaydreamGetProjection;
+    plugin.getDistortionMesh = &DaydreamBuildDistortionMesh;
+    plugin.takeDistortionChanged = &DaydreamTakeDistortionChanged;
+    plugin.entry440 = &DaydreamAnswerZero;
+    plugin.entry504 = &DaydreamSetTrackingOrigin;
+    if (!DaydreamCurrentRendererIsGLES())
+        plugin.mirrorMode = kMirrorModeDistortionMesh;
+    if (state.xrDisplay)
+        return;
+    const VRSettings* vr = settings ? &settings->m_VRSettings : nullptr;
+    const int32_t depthFormat = vr ? (state.daydream ? vr->daydream.depthFormat : vr->cardboard.depthFormat) : 0;
+    plugin.eyeTextures.supportedModes = 1;
+    plugin.eyeTextures.layouts = state.daydream ? 3 : 1;
+    plugin.eyeTextures.colorFormat = settings && settings->m_Use32BitDisplayBuffer ? 0 : 4;
+    plugin.eyeTextures.flags = 0;
+    plugin.eyeTextures.depthFormat = VRDaydream::DepthKeyForFormat(depthFormat);
+}
+
+bool InitializeDaydreamState(DaydreamState& state)
+{
+    const VRPluginInterface* vr = GetVRPluginInterface();
+    state.xrDisplay = vr && vr->hasXRKinds && vr->hasXRKinds(2);
+    if (state.xrDisplay)
+        ConsolePrintf("[VRDaydream] XR Display Subsystem Active\n");
+    if (!LoadCardboardPlugin(&state.table, "gvr"))
+        return false;
+    state.table.loaded = 1;
+    const PlayerSettings* settings = GetPlayerSettingsPtr();
+    const bool transitionView = !state.daydream && settings && settings->m_VRSettings.cardboard.enableTransitionView;
+    state.videoLayer = state.daydream && settings && settings->m_VRSettings.daydream.enableVideoLayer;
+    SetCardboardTransitionView(transitionView);
+    auto create = state.table.Get<CreateFn>(kGvrCreate);
+    state.context = create ? create() : nullptr;
+    if (!state.context)
+        return false;
+    DaydreamFillPluginRecord(state, settings);
+    DaydreamReadEyeFieldsOfView(state);
+    auto model = state.table.Get<TextFn>(kGvrGetViewerModel);
+    state.plugin->headDeviceId = DaydreamHashName(model ? model(state.context) : nullptr);
+    return true;
+}
+
+bool CreateCardboardDevice(VRPluginDevice* device)
+{
+    return VRDaydream::Create(device, false);
+}
+bool DaydreamAlwaysPresent()
+{
+    return true;
+}
+} // namespace
+
+namespace VRDaydream
+{
+bool Create(VRPluginDevice* device, bool daydream)
+{
+    if (!device)
+        return false;
+    if (!gDaydream)
+    {
+        void* memory = AllocateMemory(sizeof(DaydreamState), alignof(DaydreamState), kMemVR, 0, __FILE__, __LINE__);
+        if (!memory)
+            return false;
+        gDaydream = new (memory) DaydreamState();
+    }
+    gDaydream->plugin = device;
+    gDaydream->daydream = daydream;
+    if (InitializeDaydreamState(*gDaydream))
+    {
+        gDaydream->controllerIds[0] = DaydreamHashName("Daydream Controller Right");
+        gDaydream->controllerIds[1] = DaydreamHashName("Daydream Controller Left");
+        return true;
+    }
+    DaydreamDestroyContext(*gDaydream);
+    DaydreamFreeInstance();
+    return false;
+}
+
+const char* RegisterCardboardDevice()
+{
+    RegisterVRPluginInterface();
+    VRDeviceDefinition definition;
+    std::memset(static_cast<void*>(&definition), 0, sizeof(definition));
+    std::strncpy(definition.name, "cardboard", kVRNameLength - 1);
+    std::strncpy(definition.secondName, "Cardboard", kVRNameLength - 1);
+    const char* libraries[] = {"gvr", "libprotobuf-java-nano", "quarngvr"};
+    for (int32_t i = 0; i < 3; ++i)
+        std::strncpy(definition.libraries[i], libraries[i], kVRNameLength - 1);
+    definition.libraryCount = 3;
+    definition.capabilities[785 - 784] = true;
+    definition.initialize = &CreateCardboardDevice;
+    definition.isPresent = &DaydreamAlwaysPresent;
+    if (VRPluginInterface* table = GetVRPluginInterface())
+        table->registerDeviceDefinition(&definition);
+    return "cardboard";
+}
+
+uint32_t DepthKeyForFormat(int32_t depthFormat)
+{
+    return depthFormat > 2 ? 3u : static_cast<uint32_t>(2 - std::max(depthFormat, 0));
+}
+
+void FindUndistortedPoint(int32_t eye, float targetX, float targetY, float& x, float& y)
+{
+    x = targetX;
+    y = targetY;
+    auto distort = DaydreamEntry<DistortFn>(kGvrDistortPoint);
+    if (!distort)
+        return;
+    const auto distorted = [&](float px, float py, float& dx, float& dy) {
+        float out[6] = {};
+        distort(gDaydream->context, eye, out, px, py);
+        dx = out[2];
+        dy = out[3];
+    };
+    const float cx = targetX - 0.5f;
+    const float cy = targetY - 0.5f;
+    const float firstFactor = cx * cx + cy * cy <= 0.1f ? 0.7f : 0.5f;
+    float factor[2] = {firstFactor, firstFactor};
+    float dx = 0.0f;
+    float dy = 0.0f;
+    distorted(x, y, dx, dy);
+    // A runtime whose distortion never settles is cut off; the last estimate stands.
+    for (int32_t step = 0; step < kMaxDistortionSteps; ++step)
+    {
+        const float error[2] = {targetX - dx, targetY - dy};
+        if (error[0] * error[0] + error[1] * error[1] <= 0.001f * 0.001f)
+            return;
+        const float move[2] = {error[0] * factor[0], error[1] * factor[1]};
+        float nx = 0.0f;
+        float ny = 0.0f;
+        distorted(x + move[0], y + move[1], nx, ny);
+        const float change[2] = {nx - dx, ny - dy};
+        for (int32_t axis = 0; axis < 2; ++axis)
+        {
+            const float relative = change[axis] != 0.0f ? move[axis] / change[axis] : 0.0f;
+            factor[axis] = std::fabs(change[axis]) < 1e-8f || std::fabs(relative) < 1e-8f ? 0.01f : std::clamp(0.7f * relative, -1.0f, 1.0f);
+        }
+        x += move[0];
+        y += move[1];
+        dx = nx;
+        dy = ny;
+    }
+}
+
+void ConvertMatrix(const float in[16], float out[16])
+{
+    // S·M·S flips the sign of row 2 and column 2 but not of their shared
+    // element; the transpose turns the row-major array into column-major.
+    for (int32_t r = 0; r < 4; ++r)
+        for (int32_t c = 0; c < 4; ++c)
+        {
+            const float sign = (r == 2) != (c == 2) ? -1.0f : 1.0f;
+            out[c * 4 + r] = sign * in[r * 4 + c];
+        }
+}
+
+const float* GetTrackingOriginForTests()
+{
+    return gDaydream ? gDaydream->trackingOrigin : nullptr;
+}
+
+GvrFunctionTable* GetTableForTests()
+{
+    return gDaydream ? &gDaydream->table : nullptr;
+}
+
+bool ExistsForTests()
+{
+    return gDaydream != nullptr;
+}
+} // namespace VRDaydream
