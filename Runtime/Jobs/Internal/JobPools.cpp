@@ -189,6 +189,7 @@ JobGroup* AcquireJobGroup()
 {
     LocalGroups& local = GetLocalGroups();
     AtomicNode* node = local.first;
+    bool ownsNext = true;
     if (node)
     {
         local.first = node->m_Next;
@@ -208,12 +209,16 @@ JobGroup* AcquireJobGroup()
     }
     else
     {
+        // The node after it is the shared pool's now, another thread's to
+        // take: nothing of it is read here.
         node = gGroupPool->Pop();
+        ownsNext = false;
     }
     if (node)
     {
         JobGroup* const group = static_cast<JobGroup*>(node->m_Data[0]);
-        PrefetchNextGroup(node->m_Next);
+        if (ownsNext)
+            PrefetchNextGroup(node->m_Next);
         node->Link(nullptr);
         node->SetData(1, nullptr);
         node->SetData(2, nullptr);
