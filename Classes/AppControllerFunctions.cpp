@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include "Classes/AppControllerState.h"
 #include "Classes/QuarnAppController.h"
+#include "Classes/RenderingGLES.h"
 #include "Classes/ShellStandIns.h"
 #include "Platform/Shell/ShellNotifications.h"
 #include "PlatformDependent/iPhonePlayer/FrameRateHook.h"
@@ -106,6 +107,8 @@ void QuitApplication()
         gCurrentController->GetQuitHandler()();
         return;
     }
+    // The engine has shut down before a quit reaches here.
+    EndRenderingGLES();
     std::exit(0);
 }
 

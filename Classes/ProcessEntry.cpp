@@ -5,6 +5,7 @@
 #include <cstring>
 #include <link.h>
 #include "Classes/QuarnWebRequestDelegate.h"
+#include "Classes/RenderingGLES.h"
 #include "Classes/RunLibraryFolder.h"
 #include "Classes/ShellSetup.h"
 #include "Platform/Audio/KitOutputSelection.h"
@@ -241,6 +242,7 @@ int QuarnPlayerMain(int argumentCount, char** arguments)
     gLaunch.hasSeed = sOptions.hasSeed;
     gLaunch.seed = sOptions.seed;
     const int status = RunProcessEntry(argumentCount, arguments, kSteps);
+    EndRenderingGLES();
     EngineWillExit();
     ReportWrittenSound(sOptions.audioOutPath);
     RemoveTemporaryRunLibraryFolder();

@@ -128,6 +128,12 @@ bool MakeCurrentGraphicsContext()
     return true;
 }
 
+void EndRenderingGLES()
+{
+    gCurrentGraphicsContext = nullptr;
+    ShellGLTerminate();
+}
+
 void ClearCurrentGraphicsContext()
 {
     ShellGLContextSetCurrent(nullptr);

@@ -22,6 +22,11 @@ ShellGLContext* CreateSharedContextGLES(ShellGLContext* context);
 // main display's is taken next time.
 void ReleaseSharedContextGLES(ShellGLContext* context);
 
+// At the process's end, after the engine has shut down (its device and render
+// thread gone): the contexts and the display go, so the driver frees the
+// storage of what was drawn.
+void EndRenderingGLES();
+
 // Makes the wanted context current and tells the engine's GL device; puts the
 // caller's context back on exit. Scopes nest strictly. While the render thread
 // owns the device, the scope first takes the device's context from it (EGL

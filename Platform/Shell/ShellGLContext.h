@@ -44,6 +44,10 @@ void ShellGLContextRenderbufferStorage(ShellGLContext* context, uint32_t width, 
 // framebuffer, which is swapped.
 bool ShellGLContextPresentRenderbuffer(ShellGLContext* context);
 uint64_t ShellGLGetPresentCount();
+// For the end of the process, once nothing draws any more: no context is
+// current on this thread and the display is terminated, so the driver frees
+// the storage it holds. The contexts made before are void; none is made again.
+void ShellGLTerminate();
 
 // Whether the current context's extension string lists the name (a whole word).
 bool ShellGLHasExtension(const char* extension);

@@ -3,6 +3,8 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <GLES3/gl3.h>
+#include <dlfcn.h>
+#include <link.h>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -108,6 +110,14 @@ EGLDisplay GetDisplay()
     }
     egl.display = display;
     return display;
+}
+
+// Keeps a loaded library mapped for the rest of the process.
+int KeepLibraryLoaded(dl_phdr_info* info, size_t, void*)
+{
+    if (info->dlpi_name && info->dlpi_name[0] != '\0')
+        dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    return 0;
 }
 
 bool ListsWord(const char* list, const char* word)
@@ -356,6 +366,23 @@ bool ShellGLContextPresentRenderbuffer(ShellGLContext* context)
     if (gDisplayEGL.surface != EGL_NO_SURFACE)
         ShowBoundRenderbufferInWindow();
     return true;
+}
+
+void ShellGLTerminate()
+{
+    DisplayEGL& egl = gDisplayEGL;
+    if (egl.display == EGL_NO_DISPLAY)
+        return;
+    ShellGLContextSetCurrent(nullptr);
+    // Terminating the display also unloads the driver; the blocks its statics
+    // keep for the process would then be reached from nowhere, so every
+    // library stays mapped until the process ends, as it was going to.
+    dl_iterate_phdr(&KeepLibraryLoaded, nullptr);
+    eglTerminate(egl.display);
+    eglReleaseThread();
+    egl.display = EGL_NO_DISPLAY;
+    egl.surface = EGL_NO_SURFACE;
+    std::snprintf(egl.reason, sizeof(egl.reason), "EGL has been shut down for the end of the process");
 }
 
 uint64_t ShellGLGetPresentCount()

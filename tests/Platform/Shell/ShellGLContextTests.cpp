@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <GLES3/gl3.h>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -136,5 +137,53 @@ TEST_F(ShellGLContextTest, OnceTheSurfacelessDisplayIsUpTheContextsCannotMoveToA
     m_Context = ShellGLContextCreate(3, nullptr);
     ASSERT_NE(m_Context, nullptr);
     EXPECT_TRUE(ShellGLContextSetCurrent(m_Context));
+}
+} // namespace
+
+namespace
+{
+// A mipmapped texture drawn into, as a render surface is: the driver keeps
+// its storage until the display is terminated.
+void DrawIntoAMipmappedTexture()
+{
+    GLuint texture = 0, framebuffer = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexStorage2D(GL_TEXTURE_2D, 3, GL_RGBA8, 256, 256);
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    glClearColor(0.25f, 0.5f, 0.75f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glFinish();
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &framebuffer);
+    glDeleteTextures(1, &texture);
+}
+
+// The process's display goes, so the test runs in a child of its own; under
+// the leak checker the child's clean exit also says the driver freed what it held.
+TEST(ShellGLTerminateDeathTest, TerminatingLeavesNoContextCurrentMakesNoneAgainAndTheProcessExitsCleanly)
+{
+    if (const char* reason = ShellGLUnavailableReason())
+        GTEST_SKIP() << "no OpenGL ES context on this machine: " << reason;
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ShellGLContext* context = ShellGLContextCreate(3, nullptr);
+            ShellGLContext* shared = ShellGLContextCreate(3, context);
+            if (!context || !shared || !ShellGLContextSetCurrent(shared))
+                std::_Exit(2);
+            DrawIntoAMipmappedTexture();
+            ShellGLTerminate();
+            if (ShellGLContextGetCurrent() != nullptr)
+                std::_Exit(3);
+            if (ShellGLContextCreate(3, nullptr) != nullptr || !ShellGLUnavailableReason())
+                std::_Exit(4);
+            ShellGLTerminate(); // a second time does nothing
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
 }
 } // namespace
