@@ -325,8 +325,10 @@ JobNode* AcquireJobNodes(uint32_t count, JobNode*& last)
     for (; taken < count; ++taken)
     {
         JobNode* const node = NewJobNode();
+        // The last node may be one popped from the shared pool just above,
+        // whose next a losing pop can still read: an atomic store.
         if (last)
-            last->m_Next = node;
+            last->Link(node);
         else
             first = node;
         last = node;
