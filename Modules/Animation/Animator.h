@@ -47,9 +47,15 @@ struct IsTriviallyRelocatable<AnimatorParameter> : std::true_type
 
 class AnimationPlayable;
 class AnimationPlayableOutput;
+class PlayableOutput;
+struct AnimatorWorkItem;
 class AnimatorControllerPlayable;
 class RuntimeAnimatorController;
 struct AnimatorEvaluationData;
+namespace kinora
+{
+struct AnimationNodeOutput;
+}
 
 // The avatar asset an Animator names; stored as a reference to an Avatar.
 struct AnimatorAvatarReference
@@ -252,6 +258,16 @@ public:
     const core::string& GetAvatarName() const { return m_AvatarName; }
     JobFence& GetPendingJobFence() { return m_PendingJobFence; }
 
+    // The batched update, the two processors every animation output
+    // registers: the prepare pass (root motion, "OnAnimatorMove", the root
+    // transform) and the evaluate pass (poses written to the hierarchy and
+    // the animated properties).
+    static void PrepareAnimators(PlayableOutput* const* outputs, uint32_t count);
+    static void EvaluateAnimators(PlayableOutput* const* outputs, uint32_t count);
+    static void UpdateAnimators(PlayableOutput* const* outputs, uint32_t count, bool prepare, bool evaluate, bool force);
+    // A script on the object answers "OnAnimatorMove".
+    bool SupportsOnAnimatorMove();
+
     // The skinned-mesh hook: the pose of an optimized hierarchy's skeleton
     // into the job's matrices. No pose is evaluated yet: false.
     static bool SkinningHook(const SkinPoseJobInput& input);
@@ -266,6 +282,17 @@ protected:
 
 private:
     static void OnRendererEvent(void* userData, Object* sender, int32_t eventKind);
+    // Main thread, per item of the batched update.
+    void BeginPrepareStep(AnimatorWorkItem& item, float deltaTime, float unscaledDeltaTime);
+    // The item's job evaluates into the Animator's pose output.
+    void BindPoseTarget(AnimatorWorkItem& item);
+    static void UpdateRootTransform(AnimatorWorkItem& item);
+    void ApplyBuiltinRootMotion();
+    void WriteEvaluatedTransforms(const AnimatorWorkItem& item);
+    void PostEvaluate(float deltaTime);
+    // Made for the current bindings; null when they give no layout.
+    kinora::AnimationNodeOutput* EnsurePoseOutput();
+    void ReleasePoseOutput();
     AnimatorEvaluationData& Evaluation();
     void DestroyEvaluationData();
     // An empty avatar with an identity root for a transform hierarchy; none otherwise.

@@ -4,6 +4,7 @@
 // them and the evaluation records every playable of those outputs reads.
 // Internal to the Animator's set-up and update.
 #include <cstdint>
+#include "Modules/Animation/AnimatorGraphEvaluation.h"
 #include "Modules/Animation/Director/AnimationPlayable.h"
 #include "Modules/Animation/kinora/memory/Allocator.h"
 #include "Runtime/Utilities/dynamic_array.h"
@@ -19,6 +20,7 @@ struct AvatarInput;
 struct AvatarMemory;
 struct AvatarOutput;
 struct AvatarWorkspace;
+struct AnimationNodeOutput;
 } // namespace kinora
 
 struct AnimatorEvaluationData
@@ -47,4 +49,10 @@ struct AnimatorEvaluationData
     AnimationEvalInput m_Input;
     // The version the input's buffers were made for; 0 for none.
     int32_t m_InputVersion = 0;
+
+    // What the batched update evaluates into, laid out by the bindings of
+    // m_PoseOutputVersion; and the root motion of the last prepare pass.
+    kinora::AnimationNodeOutput* m_PoseOutput = nullptr;
+    int32_t m_PoseOutputVersion = 0;
+    AnimatorRootMotionRecord m_RootMotion;
 };

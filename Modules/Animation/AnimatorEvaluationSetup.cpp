@@ -66,6 +66,7 @@ void Animator::DestroyEvaluationData()
     if (!m_Evaluation)
         return;
     ReleaseAvatarData();
+    ReleasePoseOutput();
     AnimatorEvaluationData& data = *m_Evaluation;
     DestroyGenericBindings(data.m_GenericBindings, data.m_Allocator);
     if (data.m_MotionSetBindingsOwned)
@@ -285,6 +286,8 @@ void Animator::ClearControllerBindings()
             continue;
         VisitSubtree(*node, [](AnimationPlayable& playable) { playable.UnbindBuffers(); });
     }
+    // Laid out by the bindings that go.
+    ReleasePoseOutput();
     DestroyGenericBindings(data.m_GenericBindings, data.m_Allocator);
     data.m_GenericBindings = nullptr;
     if (data.m_MotionSetBindingsOwned)

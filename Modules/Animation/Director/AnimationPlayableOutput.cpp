@@ -3,12 +3,14 @@
 #include "Modules/Animation/Director/AnimationPlayable.h"
 #include "Runtime/Scripting/ScriptingApi_Kavex.h"
 
-void PrepareAnimatorOutputs(PlayableOutput* const*, uint32_t)
+void PrepareAnimatorOutputs(PlayableOutput* const* outputs, uint32_t count)
 {
+    Animator::PrepareAnimators(outputs, count);
 }
 
-void EvaluateAnimatorOutputs(PlayableOutput* const*, uint32_t)
+void EvaluateAnimatorOutputs(PlayableOutput* const* outputs, uint32_t count)
 {
+    Animator::EvaluateAnimators(outputs, count);
 }
 
 AnimationPlayableOutput::AnimationPlayableOutput(PlayableGraph& graph, const char* name)

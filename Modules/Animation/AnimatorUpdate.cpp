@@ -1,0 +1,401 @@
+// The Animators' batched update. Each pass gathers one work item per
+// Animator from the outputs bound to it, runs the evaluations as a job pass
+// over the items and does everything that reaches scripts or other
+// components on the main thread between job passes. Script callbacks may
+// destroy an Animator at any point: items hold it by instance id and are
+// looked up again after each callback, a gone one being skipped.
+#include <cmath>
+#include <vector>
+#include "Modules/Animation/Animator.h"
+#include "Modules/Animation/AnimatorBindings.h"
+#include "Modules/Animation/AnimatorEvaluationData.h"
+#include "Modules/Animation/AnimatorWorkItem.h"
+#include "Modules/Animation/Director/AnimationPlayableOutput.h"
+#include "Modules/Animation/Director/AnimatorControllerPlayable.h"
+#include "Modules/Animation/kinora/AvatarRecords.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/MessageIdentifiers.h"
+#include "Runtime/BaseClasses/MessageParameterTypes.h"
+#include "Runtime/Director/PlayableGraph.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Misc/PlayerLoop.h"
+#include "Runtime/Transform/Transform.h"
+
+namespace
+{
+Transform* AnimatorTransform(const Animator& animator)
+{
+    GameObject* gameObject = animator.GetGameObjectPtr();
+    return gameObject ? gameObject->GetTransformPtr() : nullptr;
+}
+
+AnimatorEvaluationData* EvaluationOf(const AnimatorWorkItem& item)
+{
+    return item.m_Animator ? const_cast<AnimatorEvaluationData*>(item.m_Animator->GetEvaluationData()) : nullptr;
+}
+
+void AddWorkItemSource(AnimatorWorkItem& item, const AnimationPlayableOutput& output)
+{
+    AnimationPlayableOutputEntry entry;
+    entry.m_Weight = output.GetWeight();
+    entry.m_Handle = output.GetResolvedSource()->GetHandle();
+    Animator& animator = *item.m_Animator;
+    dynamic_array<AnimationPlayableOutputEntry>& sources = item.m_Job.m_Outputs;
+    const bool own = static_cast<Playable*>(output.GetResolvedSource()) == static_cast<Playable*>(animator.GetOwnControllerPlayable());
+    if (own)
+        sources.insert(sources.begin(), entry);
+    else
+        sources.push_back(entry);
+}
+
+// Reads the Animator transform's world pose into the avatar root, as the
+// evaluation starts from it.
+void ReadRootPose(AnimatorWorkItem& item)
+{
+    AnimatorEvaluationData& data = *EvaluationOf(item);
+    Transform* root = AnimatorTransform(*item.m_Animator);
+    if (!root || !data.m_AvatarMemory)
+        return;
+    const Vector3f p = root->GetPosition();
+    const Quaternionf q = root->GetRotation();
+    const Vector3f s = root->GetWorldScaleLossy();
+    kinora::xform& x = data.m_AvatarMemory->m_AvatarX;
+    x.t = kinora::float3{p.x, p.y, p.z, 0.0f};
+    x.q = kinora::float4{q.x, q.y, q.z, q.w};
+    x.s = kinora::float3{s.x, s.y, s.z, 1.0f};
+    AnimatorRootMotionRecord& record = data.m_RootMotion;
+    record.m_AvatarPosition = x.t;
+    record.m_AvatarRotation = x.q;
+    record.m_AvatarScale = x.s;
+}
+
+// Points the item's job record at the Animator's evaluation records; false
+// when there is nothing to evaluate into.
+bool PrepareJob(AnimatorWorkItem& item)
+{
+    AnimatorEvaluationData* data = EvaluationOf(item);
+    if (!data)
+        return false;
+    if (!item.m_Job.m_Output)
+        return false;
+    item.m_Job.m_Animator = &data->m_RootMotion;
+    item.m_Job.m_Input = &data->m_Input;
+    item.m_Job.m_Constant = &data->m_Constant;
+    return data->m_Constant.m_ValueConstant != nullptr;
+}
+
+struct PassContext
+{
+    std::vector<AnimatorWorkItem>* items;
+    std::vector<uint8_t>* run;
+};
+
+void RootMotionStep(void* userData, uint32_t index)
+{
+    PassContext& context = *static_cast<PassContext*>(userData);
+    if ((*context.run)[index])
+        EvaluateRootMotionPass(*(*context.items)[index].m_Job.m_Animator, (*context.items)[index].m_Job);
+}
+
+void PoseStep(void* userData, uint32_t index)
+{
+    PassContext& context = *static_cast<PassContext*>(userData);
+    if ((*context.run)[index])
+        EvaluateAnimationPass((*context.items)[index].m_Job);
+}
+
+// The parallel-for over the items; the main thread waits for it.
+void RunJobPass(JobForEachFunc step, std::vector<AnimatorWorkItem>& items, std::vector<uint8_t>& run)
+{
+    if (items.empty())
+        return;
+    PassContext context{&items, &run};
+    JobFence fence;
+    ScheduleJobForEach(fence, step, &context, uint32_t(items.size()), nullptr);
+    SyncFence(fence);
+}
+
+// Restores the message restriction flags when the step ends.
+class MessageRestriction
+{
+public:
+    explicit MessageRestriction(uint32_t add) : m_Previous(SetMessageRestrictionFlags(GetMessageRestrictionFlags() | add)) {}
+    ~MessageRestriction() { SetMessageRestrictionFlags(m_Previous); }
+    MessageRestriction(const MessageRestriction&) = delete;
+    MessageRestriction& operator=(const MessageRestriction&) = delete;
+
+private:
+    uint32_t m_Previous;
+};
+
+constexpr uint32_t kRestrictAnimationCallbacks = 1;
+} // namespace
+
+bool RevalidateAnimatorWorkItem(AnimatorWorkItem& item)
+{
+    Object* object = Object::IDToPointer(item.m_AnimatorID);
+    Animator* animator = object && object->Is<Animator>() ? static_cast<Animator*>(object) : nullptr;
+    const AnimatorEvaluationData* data = animator ? animator->GetEvaluationData() : nullptr;
+    if (!data || !data->m_AvatarInitialized || !data->m_GenericBindings || !animator->GetGameObjectPtr())
+        animator = nullptr;
+    item.m_Animator = animator;
+    return animator != nullptr;
+}
+
+void BuildAnimatorWorkItems(PlayableOutput* const* outputs, uint32_t count, bool prepare, bool force, std::vector<AnimatorWorkItem>& items)
+{
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        if (!outputs[i] || outputs[i]->GetDataType() != kPlayableDataAnimation)
+            continue;
+        const AnimationPlayableOutput& output = *static_cast<AnimationPlayableOutput*>(outputs[i]);
+        Animator* animator = output.GetTarget();
+        if (!animator || !output.GetResolvedSource() || (!animator->GetEnabled() && !force))
+            continue;
+        if (!animator->EnsureBound())
+            continue;
+        const AnimatorEvaluationData& data = *animator->GetEvaluationData();
+        const bool firstEvaluation = data.m_AvatarMemory && data.m_AvatarMemory->m_FirstFrame;
+        const bool include = prepare ? firstEvaluation || animator->IsVisible() || animator->GetCullingMode() != kAnimatorCullCompletely
+                                     : animator->IsVisible();
+        if (!include)
+            continue;
+        AnimatorWorkItem* existing = nullptr;
+        if (animator->GetBoundPlayables().size() > 1)
+            for (AnimatorWorkItem& item : items)
+                if (item.m_Animator == animator)
+                    existing = &item;
+        if (existing)
+        {
+            AddWorkItemSource(*existing, output);
+            continue;
+        }
+        AnimatorWorkItem& item = items.emplace_back();
+        item.m_AnimatorID = animator->GetInstanceID();
+        item.m_Animator = animator;
+        // Physics-driven Animators tell the systems that follow physics moves.
+        item.m_ExtraChangeMask = 0;
+        AddWorkItemSource(item, output);
+    }
+}
+
+void Animator::PrepareAnimators(PlayableOutput* const* outputs, uint32_t count)
+{
+    UpdateAnimators(outputs, count, true, false, false);
+}
+
+void Animator::EvaluateAnimators(PlayableOutput* const* outputs, uint32_t count)
+{
+    UpdateAnimators(outputs, count, false, true, false);
+}
+
+bool Animator::SupportsOnAnimatorMove()
+{
+    GameObject* gameObject = GetGameObjectPtr();
+    return gameObject && gameObject->WillHandleMessage(kOnAnimatorMove);
+}
+
+kinora::AnimationNodeOutput* Animator::EnsurePoseOutput()
+{
+    if (!m_Evaluation)
+        return nullptr;
+    AnimatorEvaluationData& data = *m_Evaluation;
+    if (data.m_PoseOutput && data.m_PoseOutputVersion == m_BindingsVersion)
+        return data.m_PoseOutput;
+    ReleasePoseOutput();
+    if (!data.m_GenericBindings || !data.m_GenericBindings->m_ValueConstant)
+        return nullptr;
+    data.m_PoseOutput = kinora::CreateAnimationNodeOutput(*data.m_GenericBindings->m_ValueConstant, false, true, data.m_Allocator);
+    if (data.m_PoseOutput && data.m_GenericBindings->m_DefaultValues)
+        kinora::ValueArrayCopy(*data.m_GenericBindings->m_DefaultValues, *data.m_PoseOutput->m_Values);
+    data.m_PoseOutputVersion = m_BindingsVersion;
+    return data.m_PoseOutput;
+}
+
+void Animator::ReleasePoseOutput()
+{
+    if (!m_Evaluation)
+        return;
+    kinora::DestroyAnimationNodeOutput(m_Evaluation->m_PoseOutput, m_Evaluation->m_Allocator);
+    m_Evaluation->m_PoseOutput = nullptr;
+    m_Evaluation->m_PoseOutputVersion = 0;
+}
+
+void Animator::BeginPrepareStep(AnimatorWorkItem& item, float deltaTime, float unscaledDeltaTime)
+{
+    AnimatorEvaluationData& data = *m_Evaluation;
+    const bool unscaled = m_UpdateMode == kAnimatorUnscaledTimeUpdate && IsWorldPlayingThisFrame();
+    data.m_AvatarInput->m_DeltaTime = unscaled ? unscaledDeltaTime : deltaTime;
+    SyncFence(m_PendingJobFence);
+    m_PendingJobFence = JobFence();
+    BindPoseTarget(item);
+}
+
+void Animator::BindPoseTarget(AnimatorWorkItem& item)
+{
+    RefreshEvaluationConstants();
+    item.m_Job.m_Output = nullptr;
+    if (kinora::AnimationNodeOutput* output = EnsurePoseOutput())
+    {
+        item.m_PoseTarget.m_Output = output;
+        item.m_Job.m_Output = &item.m_PoseTarget;
+    }
+}
+
+void Animator::UpdateRootTransform(AnimatorWorkItem& item)
+{
+    bool handled = false;
+    if (item.m_Animator->SupportsOnAnimatorMove())
+    {
+        MessageData none;
+        item.m_Animator->GetGameObjectPtr()->SendMessageAny(kOnAnimatorMove, none);
+        handled = true;
+        if (!RevalidateAnimatorWorkItem(item))
+            return;
+    }
+    Animator& animator = *item.m_Animator;
+    if (!handled && animator.m_ApplyRootMotion)
+    {
+        animator.ApplyBuiltinRootMotion();
+        if (!RevalidateAnimatorWorkItem(item))
+            return;
+    }
+    const AnimatorEvaluationData& data = *animator.m_Evaluation;
+    Transform* root = AnimatorTransform(animator);
+    if (!root || !data.m_PoseOutput || data.m_PoseOutputVersion != animator.m_BindingsVersion)
+        return;
+    // Moved by script or by root motion, the root keeps its place and turn.
+    const bool skip = handled || animator.m_ApplyRootMotion;
+    // The transform's writers queue its hierarchy's change themselves.
+    WriteRootTransform(*data.m_GenericBindings, *data.m_PoseOutput->m_Values, root->GetTransformAccess(), skip, item.m_ExtraChangeMask);
+}
+
+void Animator::ApplyBuiltinRootMotion()
+{
+    const AnimatorRootMotionRecord& motion = m_Evaluation->m_RootMotion;
+    RootMotionData record;
+    record.deltaPosition = Vector3f(motion.m_DeltaPosition.x, motion.m_DeltaPosition.y, motion.m_DeltaPosition.z);
+    const kinora::float4& q = motion.m_DeltaRotation;
+    const float lengthSquared = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
+    Transform* root = AnimatorTransform(*this);
+    if (!root)
+        return;
+    const Quaternionf delta = lengthSquared > 1e-30f ? Quaternionf(q.x, q.y, q.z, q.w) * (1.0f / std::sqrt(lengthSquared))
+                                                     : Quaternionf(0.0f, 0.0f, 0.0f, 1.0f);
+    const Vector3f position = root->GetPosition();
+    const Quaternionf rotation = root->GetRotation() * delta;
+    record.targetRotation = rotation;
+    record.gravityWeight = 0.0f;
+    const int32_t id = GetInstanceID();
+    MessageData data = MessageData::FromPointer(GetMessageParameterType(kMessageParameterRootMotionData), &record);
+    GetGameObjectPtr()->SendMessageAny(kOnAnimatorMoveBuiltin, data);
+    // A body that moved itself, or a receiver that destroyed the Animator, ends it.
+    if (record.handled || Object::IDToPointer(id) != this)
+        return;
+    root = AnimatorTransform(*this);
+    if (!root)
+        return;
+    const Vector3f moved = position + record.deltaPosition;
+    if (moved != position || !(rotation == root->GetRotation()))
+        root->SetPositionAndRotation(moved, rotation);
+}
+
+void Animator::WriteEvaluatedTransforms(const AnimatorWorkItem& item)
+{
+    const AnimatorEvaluationData& data = *m_Evaluation;
+    if (!data.m_PoseOutput || !m_HasTransformHierarchy)
+        return;
+    Transform* root = AnimatorTransform(*this);
+    WriteTransformBindings(*data.m_GenericBindings, *data.m_PoseOutput->m_Values, root, item.m_ExtraChangeMask);
+}
+
+void Animator::PostEvaluate(float deltaTime)
+{
+    GameObject* gameObject = GetGameObjectPtr();
+    if (!gameObject || !gameObject->IsActive() || !m_BindingsReady || !m_Evaluation || !m_Evaluation->m_PoseOutput)
+        return;
+    const AnimatorEvaluationData& data = *m_Evaluation;
+    const int32_t id = GetInstanceID();
+    const kinora::ValueArray& values = *data.m_PoseOutput->m_Values;
+    WriteFloatBindings(*data.m_GenericBindings, values);
+    // A property write may reach a script that unbinds or destroys the Animator.
+    if (Object::IDToPointer(id) != this || !m_BindingsReady || !m_Evaluation || !m_Evaluation->m_GenericBindings)
+        return;
+    WriteObjectReferenceBindings(*m_Evaluation->m_GenericBindings, values);
+    WriteIntegerBindings(*m_Evaluation->m_GenericBindings, values);
+    if (deltaTime != 0.0f && m_Evaluation->m_AvatarMemory)
+        m_Evaluation->m_AvatarMemory->m_FirstFrame = false;
+}
+
+void Animator::UpdateAnimators(PlayableOutput* const* outputs, uint32_t count, bool prepare, bool evaluate, bool force)
+{
+    const PlayableGraph* graph = count > 0 && outputs[0] ? outputs[0]->GetGraph() : nullptr;
+    const float deltaTime = graph ? float(graph->GetLastDeltaTime()) : 0.0f;
+    const TimeManager* time = GetTimeManagerPtr();
+    const float unscaledDeltaTime = time ? time->GetUnscaledDeltaTime() : 0.0f;
+
+    if (prepare)
+    {
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            if (!outputs[i] || outputs[i]->GetDataType() != kPlayableDataAnimation)
+                continue;
+            const AnimationPlayableOutput& output = *static_cast<AnimationPlayableOutput*>(outputs[i]);
+            if (output.GetTarget() && !output.GetSourcePlayable())
+                output.GetTarget()->EnsureBound();
+        }
+        std::vector<AnimatorWorkItem> items;
+        BuildAnimatorWorkItems(outputs, count, true, force, items);
+        std::vector<uint8_t> run(items.size(), 0);
+        for (uint64_t i = 0; i < items.size(); ++i)
+        {
+            AnimatorWorkItem& item = items[i];
+            if (!RevalidateAnimatorWorkItem(item))
+                continue;
+            Animator& animator = *item.m_Animator;
+            animator.BeginPrepareStep(item, deltaTime, unscaledDeltaTime);
+            ReadRootPose(item);
+            run[i] = PrepareJob(item) && (animator.m_ApplyRootMotion || animator.SupportsOnAnimatorMove());
+        }
+        RunJobPass(&RootMotionStep, items, run);
+        for (AnimatorWorkItem& item : items)
+        {
+            if (!RevalidateAnimatorWorkItem(item))
+                continue;
+            for (AnimatorControllerPlayable* playable : item.m_Animator->GetControllerPlayables())
+                playable->AdvanceStage();
+            UpdateRootTransform(item);
+            if (!RevalidateAnimatorWorkItem(item))
+                continue;
+            AnimatorEvaluationData& data = *EvaluationOf(item);
+            if (!item.m_Animator->IsVisible() && deltaTime != 0.0f)
+                data.m_AvatarMemory->m_FirstFrame = false;
+        }
+    }
+
+    if (evaluate)
+    {
+        std::vector<AnimatorWorkItem> items;
+        BuildAnimatorWorkItems(outputs, count, false, force, items);
+        std::vector<uint8_t> run(items.size(), 0);
+        for (uint64_t i = 0; i < items.size(); ++i)
+        {
+            AnimatorWorkItem& item = items[i];
+            if (!RevalidateAnimatorWorkItem(item))
+                continue;
+            item.m_Animator->BindPoseTarget(item);
+            ReadRootPose(item);
+            run[i] = PrepareJob(item);
+        }
+        RunJobPass(&PoseStep, items, run);
+        for (uint64_t i = 0; i < items.size(); ++i)
+            if (run[i] && RevalidateAnimatorWorkItem(items[i]))
+                items[i].m_Animator->WriteEvaluatedTransforms(items[i]);
+        MessageRestriction restriction(kRestrictAnimationCallbacks);
+        for (uint64_t i = 0; i < items.size(); ++i)
+            if (run[i] && RevalidateAnimatorWorkItem(items[i]))
+                items[i].m_Animator->PostEvaluate(deltaTime);
+    }
+}
