@@ -1,10 +1,12 @@
 #include "Modules/Animation/Animator.h"
 #include <algorithm>
 #include "Modules/Animation/AnimationClip.h"
+#include "Modules/Animation/AnimatorEvaluationData.h"
 #include "Modules/Animation/Director/AnimationPlayable.h"
 #include "Modules/Animation/Director/AnimationPlayableOutput.h"
 #include "Modules/Animation/Director/AnimatorControllerPlayable.h"
 #include "Modules/Animation/RuntimeAnimatorController.h"
+#include "Modules/Animation/kinora/AvatarRecords.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
@@ -14,6 +16,7 @@
 #include "Runtime/Director/DirectorManager.h"
 #include "Runtime/Director/PlayableGraph.h"
 #include "Runtime/Graphics/Renderer.h"
+#include "Runtime/Input/TimeManager.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Serialize/PPtrTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
@@ -475,9 +478,26 @@ bool Animator::IsAnyRendererVisible() const
 
 void Animator::SetVisible(bool visible)
 {
+    const bool becameVisible = visible && !m_Visible;
     m_Visible = visible;
     if (!IsAddedToManager())
         return;
+    const TimeManager* time = GetTimeManagerPtr();
+    if (becameVisible && time && time->GetDeltaTime() != 0.0f && EnsureBound() && m_Evaluation->m_AvatarMemory)
+    {
+        // Caught up at once, so it is not seen in a stale pose for a frame.
+        bool& firstEvaluation = m_Evaluation->m_AvatarMemory->m_FirstFrame;
+        const bool prepare = m_CullingMode == kAnimatorCullCompletely || firstEvaluation;
+        firstEvaluation = true;
+        dynamic_array<PlayableOutput*> outputs(kMemTempAlloc);
+        for (const AnimatorBoundPlayable& bound : m_BoundPlayables)
+            if (PlayableOutput* output = bound.m_Output.GetTarget())
+                outputs.push_back(output);
+        const int32_t id = GetInstanceID();
+        UpdateAnimators(outputs.data(), uint32_t(outputs.size()), prepare, true, true);
+        if (Object::IDToPointer(id) != this)
+            return;
+    }
     UpdateSourcePlayState();
 }
 

@@ -336,6 +336,12 @@ void Animator::UpdateAnimators(PlayableOutput* const* outputs, uint32_t count, b
     const TimeManager* time = GetTimeManagerPtr();
     const float unscaledDeltaTime = time ? time->GetUnscaledDeltaTime() : 0.0f;
 
+    std::vector<HPlayableOutput> handles;
+    if (prepare && evaluate)
+        for (uint32_t i = 0; i < count; ++i)
+            if (outputs[i])
+                handles.push_back(outputs[i]->GetHandle());
+
     if (prepare)
     {
         for (uint32_t i = 0; i < count; ++i)
@@ -377,6 +383,17 @@ void Animator::UpdateAnimators(PlayableOutput* const* outputs, uint32_t count, b
 
     if (evaluate)
     {
+        // A callback of the prepare pass may have destroyed outputs (an
+        // Animator's own graph goes with it): only those still alive go on.
+        std::vector<PlayableOutput*> alive;
+        if (prepare)
+        {
+            for (const HPlayableOutput& handle : handles)
+                if (PlayableOutput* output = handle.GetTarget())
+                    alive.push_back(output);
+            outputs = alive.data();
+            count = uint32_t(alive.size());
+        }
         std::vector<AnimatorWorkItem> items;
         BuildAnimatorWorkItems(outputs, count, false, force, items);
         std::vector<uint8_t> run(items.size(), 0);

@@ -11,6 +11,7 @@
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Input/TimeManager.h"
 #include "Runtime/Transform/Transform.h"
 #include "tests/Modules/Animation/Director/AnimatorControllerPlayableFixture.h"
 
@@ -62,12 +63,14 @@ protected:
     void SetUp() override
     {
         ControllerPlayableTest::SetUp();
+        ResetTimeManagerForTests();
         gMoves = 0;
         gOnMove = nullptr;
     }
     void TearDown() override
     {
         gOnMove = nullptr;
+        ResetTimeManagerForTests();
         ControllerPlayableTest::TearDown();
     }
 
@@ -191,6 +194,22 @@ TEST_F(AnimatorUpdateTest, DestroyingTheAnimatorOrItsObjectInOnAnimatorMoveSkips
         Animator::UpdateAnimators(&output, 1, true, false, false);
         EXPECT_EQ(gMoves, movesBefore + 1) << (wholeObject ? "object" : "animator");
         gOnMove = nullptr;
+    }
+}
+TEST_F(AnimatorUpdateTest, ACompletelyCulledAnimatorBecomingVisibleIsUpdatedAtOnceUnlessTheFrameDeltaIsZero)
+{
+    for (const bool moving : {false, true})
+    {
+        Animator* animator = NewAnimator(NewController(1));
+        animator->SetCullingMode(kAnimatorCullCompletely);
+        ASSERT_FALSE(animator->IsVisible()) << "no renderer sees it";
+        m_Body->SetLocalPosition(Vector3f(0, 7, 0));
+        // The fixed step's delta is not 0; the frame's is 0 before any frame ran.
+        GetTimeManager().SetInFixedStep(moving);
+        ASSERT_EQ(GetTimeManager().GetDeltaTime() != 0.0f, moving);
+        animator->SetVisible(true);
+        GetTimeManager().SetInFixedStep(false);
+        EXPECT_FLOAT_EQ(m_Body->GetLocalPosition().y, moving ? 1.0f : 7.0f) << (moving ? "moving" : "still");
     }
 }
 } // namespace
