@@ -22,6 +22,7 @@
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformChangeDispatch.h"
 
 namespace
 {
@@ -175,8 +176,11 @@ void BuildAnimatorWorkItems(PlayableOutput* const* outputs, uint32_t count, bool
         AnimatorWorkItem& item = items.emplace_back();
         item.m_AnimatorID = animator->GetInstanceID();
         item.m_Animator = animator;
-        // Physics-driven Animators tell the systems that follow physics moves.
-        item.m_ExtraChangeMask = 0;
+        // Moves of a physics-driven Animator also reach the systems that follow animation changes.
+        const TransformChangeDispatch* dispatch = GetTransformChangeDispatchPtr();
+        item.m_ExtraChangeMask = animator->GetUpdateMode() == kAnimatorAnimatePhysics && dispatch
+                                     ? dispatch->GetSystemsForChangeKinds(1u << kTransformChangeAnimation)
+                                     : 0;
         AddWorkItemSource(item, output);
     }
 }
