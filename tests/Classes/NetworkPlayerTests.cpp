@@ -19,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,6 +41,7 @@ const char* const kNetworkManagers = R"([
     {"id": 6, "class": "KavexManager", "fields": {
         "m_Scripts": [{"file": "globalgamemanagers.assets", "ref": 40}, {"file": "globalgamemanagers.assets", "ref": 41},
                       {"file": "globalgamemanagers.assets", "ref": 42}, {"file": "globalgamemanagers.assets", "ref": 43},
+                      {"file": "globalgamemanagers.assets", "ref": 44}, {"file": "globalgamemanagers.assets", "ref": 45},
                       {"file": "quarn default resources", "ref": 12001}],
         "m_AssemblyNames": ["QuarnEngine.dll", "QuarnEngine.CoreModule.dll", "QuarnEngine.TextRenderingModule.dll",
                             "QuarnEngine.IMGUIModule.dll", "QuarnEngine.QuarnWebRequestModule.dll",
@@ -51,7 +53,7 @@ const char* const kNetworkManagers = R"([
 ])";
 
 const char* const kNetworkAssets = R"([
-    {"id": 1, "class": "PreloadData", "fields": {"m_Assets": [{"ref": 40}, {"ref": 41}, {"ref": 42}, {"ref": 43}]}},
+    {"id": 1, "class": "PreloadData", "fields": {"m_Assets": [{"ref": 40}, {"ref": 41}, {"ref": 42}, {"ref": 43}, {"ref": 44}, {"ref": 45}]}},
     {"id": 40, "class": "KavexScript", "fields": {"m_Name": "NetworkClientProbe", "m_ClassName": "NetworkClientProbe",
         "m_Namespace": "QuarnProbe", "m_AssemblyName": "QuarnProbe.dll", "m_ExecutionOrder": 0}},
     {"id": 41, "class": "KavexScript", "fields": {"m_Name": "NetworkDiscovery", "m_ClassName": "NetworkDiscovery",
@@ -59,32 +61,51 @@ const char* const kNetworkAssets = R"([
     {"id": 42, "class": "KavexScript", "fields": {"m_Name": "NetworkIdentity", "m_ClassName": "NetworkIdentity",
         "m_Namespace": "QuarnEngine.Networking", "m_AssemblyName": "QuarnEngine.Networking.dll", "m_ExecutionOrder": 0}},
     {"id": 43, "class": "KavexScript", "fields": {"m_Name": "SpawnedProbe", "m_ClassName": "SpawnedProbe",
-        "m_Namespace": "QuarnProbe", "m_AssemblyName": "QuarnProbe.dll", "m_ExecutionOrder": 0}}
+        "m_Namespace": "QuarnProbe", "m_AssemblyName": "QuarnProbe.dll", "m_ExecutionOrder": 0}},
+    {"id": 44, "class": "KavexScript", "fields": {"m_Name": "HostLossProbe", "m_ClassName": "HostLossProbe",
+        "m_Namespace": "QuarnProbe", "m_AssemblyName": "QuarnProbe.dll", "m_ExecutionOrder": 0}},
+    {"id": 45, "class": "KavexScript", "fields": {"m_Name": "NetworkMigrationManager", "m_ClassName": "NetworkMigrationManager",
+        "m_Namespace": "QuarnEngine.Networking", "m_AssemblyName": "QuarnEngine.Networking.dll", "m_ExecutionOrder": 0}}
 ])";
 
-// The camera clears to (0.2, 0.4, 0.6); "Network" carries the discovery
-// component and the probe; "Template" is inactive until spawned.
-const char* const kNetworkLevel = R"([
+// The camera clears to (0.2, 0.4, 0.6); "Template" is inactive until spawned.
+const std::string kCameraObjects = R"(
     {"id": 1, "class": "GameObject", "fields": {"m_Name": "Main Camera", "m_IsActive": 1,
         "m_Component": [{"component": {"ref": 2}}, {"component": {"ref": 3}}]}},
     {"id": 2, "class": "Transform", "fields": {"m_GameObject": {"ref": 1}, "m_LocalPosition": {"x": 0, "y": 0, "z": -5}}},
     {"id": 3, "class": "Camera", "fields": {"m_GameObject": {"ref": 1}, "m_ClearFlags": 2,
-        "m_BackGroundColor": {"r": 0.2, "g": 0.4, "b": 0.6, "a": 1}, "near clip plane": 0.3, "far clip plane": 100, "field of view": 60}},
-    {"id": 10, "class": "GameObject", "fields": {"m_Name": "Network", "m_IsActive": 1,
-        "m_Component": [{"component": {"ref": 11}}, {"component": {"ref": 12}}, {"component": {"ref": 13}}]}},
-    {"id": 11, "class": "Transform", "fields": {"m_GameObject": {"ref": 10}}},
-    {"id": 12, "class": "KavexBehaviour", "fields": {"m_GameObject": {"ref": 10}, "m_Enabled": 1,
-        "m_Script": {"file": "globalgamemanagers.assets", "ref": 41}}},
-    {"id": 13, "class": "KavexBehaviour", "fields": {"m_GameObject": {"ref": 10}, "m_Enabled": 1,
-        "m_Script": {"file": "globalgamemanagers.assets", "ref": 40}, "template": {"ref": 20}, "discovery": {"ref": 12}}},
+        "m_BackGroundColor": {"r": 0.2, "g": 0.4, "b": 0.6, "a": 1}, "near clip plane": 0.3, "far clip plane": 100, "field of view": 60}},)";
+const std::string kTemplateObjects = R"(
     {"id": 20, "class": "GameObject", "fields": {"m_Name": "Template", "m_IsActive": 0,
         "m_Component": [{"component": {"ref": 21}}, {"component": {"ref": 22}}, {"component": {"ref": 23}}]}},
     {"id": 21, "class": "Transform", "fields": {"m_GameObject": {"ref": 20}}},
     {"id": 22, "class": "KavexBehaviour", "fields": {"m_GameObject": {"ref": 20}, "m_Enabled": 1,
         "m_Script": {"file": "globalgamemanagers.assets", "ref": 42}}},
     {"id": 23, "class": "KavexBehaviour", "fields": {"m_GameObject": {"ref": 20}, "m_Enabled": 1,
-        "m_Script": {"file": "globalgamemanagers.assets", "ref": 43}}}
-])";
+        "m_Script": {"file": "globalgamemanagers.assets", "ref": 43}}})";
+
+// "Network" carries the discovery component and the probe.
+const std::string kNetworkLevel = "[" + kCameraObjects + R"(
+    {"id": 10, "class": "GameObject", "fields": {"m_Name": "Network", "m_IsActive": 1,
+        "m_Component": [{"component": {"ref": 11}}, {"component": {"ref": 12}}, {"component": {"ref": 13}}]}},
+    {"id": 11, "class": "Transform", "fields": {"m_GameObject": {"ref": 10}}},
+    {"id": 12, "class": "KavexBehaviour", "fields": {"m_GameObject": {"ref": 10}, "m_Enabled": 1,
+        "m_Script": {"file": "globalgamemanagers.assets", "ref": 41}}},
+    {"id": 13, "class": "KavexBehaviour", "fields": {"m_GameObject": {"ref": 10}, "m_Enabled": 1,
+        "m_Script": {"file": "globalgamemanagers.assets", "ref": 40}, "template": {"ref": 20}, "discovery": {"ref": 12}}},)" + kTemplateObjects + "]";
+
+// "Network" carries the migration manager, its panels at (10, 300), and the
+// host-loss probe.
+const std::string kHostLossLevel = "[" + kCameraObjects + R"(
+    {"id": 10, "class": "GameObject", "fields": {"m_Name": "Network", "m_IsActive": 1,
+        "m_Component": [{"component": {"ref": 11}}, {"component": {"ref": 12}}, {"component": {"ref": 13}}]}},
+    {"id": 11, "class": "Transform", "fields": {"m_GameObject": {"ref": 10}}},
+    {"id": 12, "class": "KavexBehaviour", "fields": {"m_GameObject": {"ref": 10}, "m_Enabled": 1,
+        "m_Script": {"file": "globalgamemanagers.assets", "ref": 45},
+        "m_MigrationEnabled": 1, "m_ShowPanels": 1, "m_PanelX": 10, "m_PanelY": 300}},
+    {"id": 13, "class": "KavexBehaviour", "fields": {"m_GameObject": {"ref": 10}, "m_Enabled": 1,
+        "m_Script": {"file": "globalgamemanagers.assets", "ref": 44}, "template": {"ref": 20}, "migration": {"ref": 12}}},)" +
+                                    kTemplateObjects + "]";
 
 constexpr const char* kTemplateHash = "0123456789abcdef0123456789abcdef";
 constexpr uint32_t kSpawnedId = 7;
@@ -97,6 +118,9 @@ struct GUIRow
 };
 constexpr int kRowWidth = 200, kRowHeight = 20;
 constexpr GUIRow kModeLabel{10, 40}, kStopButton{10, 64}, kHeardButton{10, 108};
+// The host-lost panel at (10, 300): its label, the pick and the leave buttons.
+constexpr GUIRow kLostLabel{10, 300}, kPickButton{10, 325}, kLeaveButton{10, 350};
+
 
 // A framed message of the networking package: {u16 body size, i16 type}, body.
 std::vector<uint8_t> Framed(int16_t type, const std::vector<uint8_t>& body)
@@ -129,6 +153,47 @@ std::vector<uint8_t> SpawnBody()
     return body;
 }
 
+// The package's packed unsigned integer: one byte up to 240, else 251 and
+// four bytes.
+void AppendPacked(std::vector<uint8_t>& bytes, uint32_t value)
+{
+    if (value <= 240)
+        return bytes.push_back(uint8_t(value));
+    bytes.push_back(251);
+    for (int i = 0; i < 4; ++i)
+        bytes.push_back(uint8_t(value >> (8 * i)));
+}
+
+// A peer record: connection id, address, port, host and "you" flags (the
+// receiver sets its own), then its players as object id and controller id.
+void AppendPeer(std::vector<uint8_t>& bytes, uint32_t connection, uint16_t port, bool isHost, const std::vector<uint32_t>& players)
+{
+    const std::string address = "127.0.0.1";
+    AppendPacked(bytes, connection);
+    bytes.insert(bytes.end(), {uint8_t(address.size()), 0});
+    bytes.insert(bytes.end(), address.begin(), address.end());
+    AppendPacked(bytes, port);
+    bytes.insert(bytes.end(), {uint8_t(isHost), 0});
+    AppendPacked(bytes, uint32_t(players.size()));
+    for (uint32_t player : players)
+    {
+        AppendPacked(bytes, player);
+        AppendPacked(bytes, 0);
+    }
+}
+
+// The host's peer list as it tells connection `you`: the host with its
+// listen port, then that client owning the spawned object as its player 0.
+std::vector<uint8_t> PeerListBody(uint32_t you, uint16_t listenPort)
+{
+    std::vector<uint8_t> body;
+    AppendPacked(body, you);
+    body.insert(body.end(), {2, 0});
+    AppendPeer(body, 0, listenPort, true, {});
+    AppendPeer(body, you, 0, false, {kSpawnedId});
+    return body;
+}
+
 // A free UDP port of this machine, for the probe's discovery host.
 uint16_t FreeUdpPort()
 {
@@ -158,6 +223,19 @@ RGB CommonestColor(const PNGPicture& picture, const GUIRow& row)
     return std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.second < b.second; })->first;
 }
 
+// The light pixels of a row's rect: a label's letters on the camera's colour.
+size_t BrightPixels(const PNGPicture& picture, const GUIRow& row)
+{
+    size_t count = 0;
+    for (int y = row.y; y < row.y + kRowHeight; ++y)
+        for (int x = row.x; x < row.x + kRowWidth; ++x)
+        {
+            const uint8_t* pixel = picture.Pixel(uint32_t(x), uint32_t(y));
+            count += pixel[0] > 150 && pixel[1] > 150 && pixel[2] > 150;
+        }
+    return count;
+}
+
 bool IsColor(const uint8_t* pixel, int r, int g, int b, int tolerance = 2)
 {
     return std::abs(pixel[0] - r) <= tolerance && std::abs(pixel[1] - g) <= tolerance && std::abs(pixel[2] - b) <= tolerance;
@@ -173,6 +251,73 @@ protected:
         PYLNManager::Cleanup();
         ContentScenePixelTest::TearDown();
     }
+    // The test's host, configured as the client's default topology: channel 0
+    // reliable sequenced, 1 unreliable. Returns its id, -1 on failure.
+    int32_t AddTestHost(uint16_t& port)
+    {
+        PYLNManager::InitializeClass();
+        PYLNNetLibraryManager& library = PYLNManager::GetInstance()->GetLibraryManager();
+        ConnectionConfig config;
+        config.SetPacketSize(1440);
+        config.AddChannel(uint8_t(QosType::ReliableSequenced));
+        config.AddChannel(uint8_t(QosType::Unreliable));
+        HostTopology topology(config, 1);
+        const int32_t host = library.AddHost(topology, "127.0.0.1", 0, 0, 0);
+        if (host >= 0)
+            port = static_cast<PYLNHost*>(library.GetHostTable().GetActiveHost(host))->GetPort();
+        return host;
+    }
+    // Starts the player on `data` with `probeText` as the probe's file in
+    // its persistent data folder, screenshot at frame 6, and pumps `host`
+    // until the player exits (at most 90 s), calling `onTick` before each
+    // event and `onEvent` with each one. Removes the host; false when the
+    // player did not start or did not exit cleanly.
+    bool RunProbePlayer(int32_t host, const std::string& data, const std::string& probeFile, const std::string& probeText,
+                        const std::function<void()>& onTick, const std::function<void(NetworkEventType, int32_t)>& onEvent)
+    {
+        const fs::path libraryFolder = fs::path(m_Root) / "library";
+        fs::create_directories(libraryFolder / "Documents");
+        std::ofstream(libraryFolder / "Documents" / probeFile) << probeText << "\n";
+        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+        setenv("GALLIUM_DRIVER", "llvmpipe", 1);
+        const pid_t child = StartPlayerChild(m_Player, {"--frames", "60", "--library", libraryFolder.string(), "--screenshot-at", "6", Shot(), data},
+                                             Output(), Output() + ".errors");
+        PYLNNetLibraryManager& library = PYLNManager::GetInstance()->GetLibraryManager();
+        bool exited = child == 0;
+        int status = 0;
+        std::vector<char> buffer(1500);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+        while (!exited && std::chrono::steady_clock::now() < deadline)
+        {
+            onTick();
+            int32_t fromHost = -1, connection = 0, channel = 0, size = 0;
+            NetworkError error = NetworkError::Ok;
+            const NetworkEventType type = library.PopData(&fromHost, &connection, &channel, buffer.data(), int32_t(buffer.size()), &size, &error);
+            onEvent(type, connection);
+            if (type == NetworkEventType::NoEvent)
+            {
+                exited = waitpid(child, &status, WNOHANG) == child;
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        }
+        if (child != 0 && !exited)
+            waitpid(child, &status, 0);
+        EXPECT_TRUE(library.RemoveHost(host));
+        return child != 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+    std::string Shot() const { return m_Root + "/frame.png"; }
+    std::string Output() const { return m_Root + "/stdout"; }
+
+    // Sends framed messages on channel 0.
+    static void SendAll(int32_t host, int32_t connection, const std::vector<std::vector<uint8_t>>& messages)
+    {
+        PYLNNetLibraryManager& library = PYLNManager::GetInstance()->GetLibraryManager();
+        for (const std::vector<uint8_t>& message : messages)
+        {
+            NetworkError error = NetworkError::Ok;
+            EXPECT_TRUE(library.Send(host, connection, 0, message.data(), int32_t(message.size()), &error)) << int(error);
+        }
+    }
     int m_Broadcaster = -1;
 };
 
@@ -181,18 +326,9 @@ TEST_F(NetworkPlayerTest, AProbeClientGetsItsTemplateSpawnedInAPhaseAndItsDiscov
     const std::string data = BuildScene(GUISceneSources(kNetworkManagers, kNetworkAssets, kNetworkLevel));
     ASSERT_FALSE(data.empty());
 
-    // The test's host, configured as the client's default topology: channel 0
-    // reliable sequenced, 1 unreliable.
-    PYLNManager::InitializeClass();
-    PYLNNetLibraryManager& library = PYLNManager::GetInstance()->GetLibraryManager();
-    ConnectionConfig config;
-    config.SetPacketSize(1440);
-    config.AddChannel(uint8_t(QosType::ReliableSequenced));
-    config.AddChannel(uint8_t(QosType::Unreliable));
-    HostTopology topology(config, 1);
-    const int32_t host = library.AddHost(topology, "127.0.0.1", 0, 0, 0);
+    uint16_t port = 0;
+    const int32_t host = AddTestHost(port);
     ASSERT_GE(host, 0);
-    const uint16_t port = static_cast<PYLNHost*>(library.GetHostTable().GetActiveHost(host))->GetPort();
 
     // The broadcaster: a plain socket on loopback sending discovery packets
     // with the discovery component's default credentials.
@@ -216,51 +352,27 @@ TEST_F(NetworkPlayerTest, AProbeClientGetsItsTemplateSpawnedInAPhaseAndItsDiscov
     to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     to.sin_port = htons(discoveryPort);
 
-    const fs::path libraryFolder = fs::path(m_Root) / "library";
-    fs::create_directories(libraryFolder / "Documents");
-    std::ofstream(libraryFolder / "Documents" / "network-probe.txt") << "127.0.0.1 " << port << " " << discoveryPort << " " << kTemplateHash << "\n";
-    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-    setenv("GALLIUM_DRIVER", "llvmpipe", 1);
-    const std::string shot = m_Root + "/frame.png";
-    const std::string output = m_Root + "/stdout";
-    const pid_t child = StartPlayerChild(m_Player, {"--frames", "60", "--library", libraryFolder.string(), "--screenshot-at", "6", shot, data},
-                                         output, output + ".errors");
-    ASSERT_NE(child, 0);
-
     // On the probe's connect: phase start, the spawn, phase end. Broadcast
     // every 20 ms until the player has gone.
-    bool connected = false, exited = false;
-    int status = 0;
-    std::vector<char> buffer(1500);
+    bool connected = false;
     auto nextBroadcast = std::chrono::steady_clock::now();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-    while (!exited && std::chrono::steady_clock::now() < deadline)
-    {
-        if (std::chrono::steady_clock::now() >= nextBroadcast)
-        {
+    const std::string probeText = "127.0.0.1 " + std::to_string(port) + " " + std::to_string(discoveryPort) + " " + kTemplateHash;
+    const bool clean = RunProbePlayer(
+        host, data, "network-probe.txt", probeText,
+        [&] {
+            if (std::chrono::steady_clock::now() < nextBroadcast)
+                return;
             sendto(m_Broadcaster, packet.data(), packetSize, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
             nextBroadcast += std::chrono::milliseconds(20);
-        }
-        int32_t fromHost = -1, connection = 0, channel = 0, size = 0;
-        NetworkError error = NetworkError::Ok;
-        const NetworkEventType type = library.PopData(&fromHost, &connection, &channel, buffer.data(), int32_t(buffer.size()), &size, &error);
-        if (type == NetworkEventType::ConnectEvent && !connected)
-        {
+        },
+        [&](NetworkEventType type, int32_t connection) {
+            if (type != NetworkEventType::ConnectEvent || connected)
+                return;
             connected = true;
-            for (const std::vector<uint8_t>& message : {Framed(12, {0}), Framed(3, SpawnBody()), Framed(12, {1})})
-                EXPECT_TRUE(library.Send(host, connection, 0, message.data(), int32_t(message.size()), &error)) << int(error);
-        }
-        if (type == NetworkEventType::NoEvent)
-        {
-            exited = waitpid(child, &status, WNOHANG) == child;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-    }
-    if (!exited)
-        waitpid(child, &status, 0);
-    EXPECT_TRUE(library.RemoveHost(host));
-    const std::string out = ReadWholeFile(output);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out << ReadWholeFile(output + ".errors");
+            SendAll(host, connection, {Framed(12, {0}), Framed(3, SpawnBody()), Framed(12, {1})});
+        });
+    const std::string out = ReadWholeFile(Output());
+    ASSERT_TRUE(clean) << out << ReadWholeFile(Output() + ".errors");
     EXPECT_TRUE(connected);
     EXPECT_EQ(ProbeLines(out, "Network", "connecting,"), std::vector<std::string>{"discovery listening"}) << out;
     EXPECT_EQ(ProbeLines(out, "Network", "client"), std::vector<std::string>{"connected"}) << out;
@@ -274,16 +386,9 @@ TEST_F(NetworkPlayerTest, AProbeClientGetsItsTemplateSpawnedInAPhaseAndItsDiscov
 
     PNGPicture picture;
     std::string pictureError;
-    ASSERT_TRUE(ReadPNGForTests(shot, picture, pictureError)) << pictureError;
+    ASSERT_TRUE(ReadPNGForTests(Shot(), picture, pictureError)) << pictureError;
     ASSERT_TRUE(picture.rgba8);
-    size_t labelGlyphs = 0;
-    for (int y = kModeLabel.y; y < kModeLabel.y + kRowHeight; ++y)
-        for (int x = kModeLabel.x; x < kModeLabel.x + kRowWidth; ++x)
-        {
-            const uint8_t* pixel = picture.Pixel(uint32_t(x), uint32_t(y));
-            labelGlyphs += pixel[0] > 150 && pixel[1] > 150 && pixel[2] > 150;
-        }
-    EXPECT_GT(labelGlyphs, 20u) << "the mode label's letters";
+    EXPECT_GT(BrightPixels(picture, kModeLabel), 20u) << "the mode label's letters";
     // Each button's fill, the commonest colour inside its frame, is the
     // built-in skin's button colour, the same for both and not the camera's.
     const RGB stop = CommonestColor(picture, kStopButton);
@@ -297,5 +402,63 @@ TEST_F(NetworkPlayerTest, AProbeClientGetsItsTemplateSpawnedInAPhaseAndItsDiscov
         const uint8_t* beside = picture.Pixel(uint32_t(row.x + kRowWidth + 10), uint32_t(row.y + kRowHeight / 2));
         EXPECT_TRUE(IsColor(beside, 51, 102, 153)) << row.y << ": " << int(beside[0]) << "," << int(beside[1]) << "," << int(beside[2]);
     }
+}
+
+// The host spawns the probe's player, sends the peer list and, once the probe
+// has it, drops the connection: the probe's migration manager parks the
+// player and shows the host-lost panel.
+TEST_F(NetworkPlayerTest, AProbeClientThatLosesItsHostParksItsPlayerAndShowsTheHostLostPanel)
+{
+    const std::string data = BuildScene(GUISceneSources(kNetworkManagers, kNetworkAssets, kHostLossLevel));
+    ASSERT_FALSE(data.empty());
+    uint16_t port = 0;
+    const int32_t host = AddTestHost(port);
+    ASSERT_GE(host, 0);
+    PYLNNetLibraryManager& library = PYLNManager::GetInstance()->GetLibraryManager();
+
+    // On the probe's connect: phase start, the spawn, phase end and the peer
+    // list; once the probe has printed the list, the connection is dropped.
+    int32_t client = -1;
+    bool dropped = false;
+    const bool clean = RunProbePlayer(
+        host, data, "host-loss-probe.txt", "127.0.0.1 " + std::to_string(port) + " " + kTemplateHash, [] {},
+        [&](NetworkEventType type, int32_t connection) {
+            if (type == NetworkEventType::ConnectEvent && client == -1)
+            {
+                client = connection;
+                SendAll(host, connection, {Framed(12, {0}), Framed(3, SpawnBody()), Framed(12, {1}), Framed(11, PeerListBody(uint32_t(client), port))});
+            }
+            if (client != -1 && !dropped && ReadWholeFile(Output()).find("probe Network: peers ") != std::string::npos)
+            {
+                dropped = true;
+                NetworkError error = NetworkError::Ok;
+                EXPECT_TRUE(library.Disconnect(host, client, &error)) << int(error);
+            }
+        });
+    const std::string out = ReadWholeFile(Output());
+    ASSERT_TRUE(clean) << out << ReadWholeFile(Output() + ".errors");
+    EXPECT_TRUE(dropped) << out;
+    EXPECT_EQ(ProbeLines(out, "Template(Clone)", "start"), std::vector<std::string>{"on client 7 at 1 2 3"}) << out;
+    EXPECT_EQ(ProbeLines(out, "Network", "client"), std::vector<std::string>{"connected"}) << out;
+    EXPECT_EQ(ProbeLines(out, "Network", "peers"), std::vector<std::string>{"2 as connection " + std::to_string(client)}) << out;
+    EXPECT_EQ(ProbeLines(out, "Network", "host"), std::vector<std::string>{"lost, migration goes on"}) << out;
+    EXPECT_EQ(ProbeLines(out, "Network", "parked"), std::vector<std::string>{"object 7 yes"}) << out;
+
+    PNGPicture picture;
+    std::string pictureError;
+    ASSERT_TRUE(ReadPNGForTests(Shot(), picture, pictureError)) << pictureError;
+    ASSERT_TRUE(picture.rgba8);
+    EXPECT_GT(BrightPixels(picture, kLostLabel), 20u) << "the host-lost label's letters";
+    const RGB pick = CommonestColor(picture, kPickButton);
+    EXPECT_EQ(pick, CommonestColor(picture, kLeaveButton));
+    EXPECT_NE(pick, (RGB{51, 102, 153}));
+    for (const GUIRow& row : {kLostLabel, kPickButton, kLeaveButton})
+    {
+        const uint8_t* beside = picture.Pixel(uint32_t(row.x + kRowWidth + 10), uint32_t(row.y + kRowHeight / 2));
+        EXPECT_TRUE(IsColor(beside, 51, 102, 153)) << row.y << ": " << int(beside[0]) << "," << int(beside[1]) << "," << int(beside[2]);
+    }
+    // Nothing of the panel below its leave button.
+    const uint8_t* below = picture.Pixel(uint32_t(kLeaveButton.x + kRowWidth / 2), uint32_t(kLeaveButton.y + kRowHeight + 15));
+    EXPECT_TRUE(IsColor(below, 51, 102, 153));
 }
 } // namespace
