@@ -39,12 +39,7 @@ std::vector<float> gUvs;
 std::vector<uint16_t> gIndices;
 int32_t gIndexCount = 0;
 
-struct DistortionAnswer
-{
-    bool changed;
-    uint64_t value;
-};
-DistortionAnswer QueryChanged(const void*)
+VuforiaDistortionQuery QueryChanged(const void*)
 {
     return {true, 0};
 }

@@ -33,12 +33,6 @@ enum VuforiaEntry : size_t
     kVuforiaFinishRefresh = 96,
 };
 
-struct VuforiaDistortionQuery
-{
-    bool changed;
-    uint64_t value;
-};
-
 using PresentFn = bool (*)();
 using ValueFn = void (*)(uint64_t value);
 using StepFn = void (*)();

@@ -22,6 +22,14 @@ struct VuforiaFunctionTable
 };
 static_assert(sizeof(VuforiaFunctionTable) == 112, "the runtime's table is 112 bytes");
 
+// The runtime's answer to the distortion query: whether the distortion
+// changed since it was last asked, and the value its refresh takes.
+struct VuforiaDistortionQuery
+{
+    bool changed;
+    uint64_t value;
+};
+
 // One eye's distortion mesh as the runtime fills it.
 struct VuforiaMeshBuffer
 {

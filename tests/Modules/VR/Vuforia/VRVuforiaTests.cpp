@@ -24,12 +24,7 @@ struct FakeVuforiaMesh
 };
 FakeVuforiaMesh gFakeVuforiaMesh;
 
-struct DistortionAnswer
-{
-    bool changed;
-    uint64_t value;
-};
-DistortionAnswer FakeQueryDistortion(const void*)
+VuforiaDistortionQuery FakeQueryDistortion(const void*)
 {
     return {true, 7};
 }
