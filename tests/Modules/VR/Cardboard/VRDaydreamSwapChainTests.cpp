@@ -20,6 +20,7 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Modules/ModuleInterfaces.h"
+#include "tests/Runtime/GfxDevice/opengles/GfxDeviceGLESFakeFixture.h"
 #include "tests/Runtime/GfxDevice/threaded/GfxClientTestSupport.h"
 #include "tests/Support/GfxDeviceTestFixture.h"
 #include "tests/Support/ObjectModelTestSupport.h"
@@ -432,5 +433,58 @@ TEST_F(DaydreamThreadedTest, FrameSettingsReachTheRenderThreadAndItsSizeComesBac
     EXPECT_FLOAT_EQ(m_Runtime.lastScale, 0.75f);
     plugin.onEvent(kVRDeviceEventShutdown, 0);
     EXPECT_FALSE(VRDaydream::ExistsForTests());
+}
+} // namespace daydream_swap_chain_tests
+
+// On the OpenGL ES device the eye framebuffer entry names the texture on the
+// colour attachment of the frame's framebuffer.
+namespace daydream_swap_chain_tests
+{
+class DaydreamSwapChainGLESTest : public gles_fake_device::GfxDeviceGLESFakeTest
+{
+protected:
+    void SetUp() override
+    {
+        GfxDeviceGLESFakeTest::SetUp();
+        gRuntime = &m_Runtime;
+        FillTable(m_Table);
+        m_Settings.table = &m_Table;
+        m_Settings.context = &gContext;
+        m_Chain.HandOver(m_Settings);
+    }
+    void TearDown() override
+    {
+        gRuntime = nullptr;
+        GfxDeviceGLESFakeTest::TearDown();
+    }
+    FakeRuntime m_Runtime;
+    GvrFunctionTable m_Table;
+    GvrRenderSettings m_Settings;
+    DaydreamSwapChain m_Chain;
+};
+
+TEST_F(DaydreamSwapChainGLESTest, TheEyeFramebufferNamesItsColourTexture)
+{
+    ScopedNullGfxDevice scope;
+    GfxDeviceGLES* device = Create();
+    ASSERT_NE(device, nullptr);
+    SetGfxDevice(device);
+    SetRealGfxDevice(device);
+    m_Fake.SetInteger(GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, GL_TEXTURE);
+    m_Fake.SetInteger(GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, 77);
+    m_Runtime.acquiredFramebuffer = 40;
+    m_Chain.OnRenderThreadEvent(kVRGfxEventRenderingStarts, 0, nullptr);
+    m_Fake.ClearCalls();
+    VREyeSurfaceDescription surface = {640, 480, 1, 0, 2};
+    uint64_t native = 0;
+    EXPECT_EQ(m_Chain.GetEyeFramebuffer(1, 0, &surface, &native), 1u);
+    EXPECT_EQ(native, 77u);
+    const std::vector<std::string> binds = m_Fake.CallsTo("glBindFramebuffer");
+    const std::string eyeBuffer = FakeGLCall("glBindFramebuffer", {GL_DRAW_FRAMEBUFFER, 41});
+    EXPECT_NE(std::find(binds.begin(), binds.end(), eyeBuffer), binds.end()) << "eye 1's buffer of the frame was read";
+    ASSERT_FALSE(binds.empty());
+    EXPECT_NE(binds.back(), eyeBuffer) << "and the binding before it restored";
+    SetGfxDevice(&scope.Device());
+    SetRealGfxDevice(&scope.Device());
 }
 } // namespace daydream_swap_chain_tests
