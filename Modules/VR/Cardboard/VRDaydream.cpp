@@ -152,10 +152,18 @@ void DaydreamStartFrame(DaydreamState& state)
         return;
     const GvrRenderResults results = state.swapChain.TakeResults();
     VRPluginDevice& plugin = *state.plugin;
-    state.eyeFov[0] = results.eyeFov[0];
-    state.eyeFov[1] = results.eyeFov[1];
-    plugin.eyeTextures.width = results.width;
-    plugin.eyeTextures.height = results.height;
+    // Until the render thread has measured them, the values read at
+    // initialisation stand: a zero field of view or size would break the eyes.
+    if (results.eyeFovKnown)
+    {
+        state.eyeFov[0] = results.eyeFov[0];
+        state.eyeFov[1] = results.eyeFov[1];
+    }
+    if (results.width != 0)
+    {
+        plugin.eyeTextures.width = results.width;
+        plugin.eyeTextures.height = results.height;
+    }
     plugin.frameIndex = static_cast<uint32_t>(results.framebufferIndex);
     if (results.multiview)
     {

@@ -225,6 +225,7 @@ void DaydreamSwapChain::UpdateEyeFieldsOfView()
             continue;
         item(m_ViewportList, static_cast<uint64_t>(eye), m_Viewports[eye]);
         m_Results.eyeFov[eye] = fov(m_Viewports[eye]);
+        m_Results.eyeFovKnown = true;
         if (!layered || !setBuffer || !setLayer || !store)
             continue;
         // Both eyes render into layers of the one buffer.

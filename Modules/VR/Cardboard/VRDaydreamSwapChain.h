@@ -32,7 +32,8 @@ struct GvrRenderSettings
 struct GvrRenderResults
 {
     GvrRect eyeFov[2] = {};
-    uint32_t width = 0;
+    bool eyeFovKnown = false;   // the render thread has read the viewports
+    uint32_t width = 0;         // 0 until the render thread knows the size
     uint32_t height = 0;
     int32_t framebufferIndex = 0;
     bool sizeChanged = false;
