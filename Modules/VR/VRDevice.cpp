@@ -1362,13 +1362,7 @@ uint64_t VRDevice::CreateEyeSurfaceResource(uint64_t a, RenderSurfaceBase* surfa
         return 0;
     if (outFlag)
         *outFlag = !noDirect;
-    // width, height, sample count, format byte, kind: 1 a surface with flag
-    // bit 2, else 2 a colour surface, else 0 depth.
-    struct
-    {
-        uint32_t width, height, samples;
-        uint8_t format, kind;
-    } descriptor = {surface->width, surface->height, surface->samples, uint8_t(m_Plugin.eyeTextures.colorFormat),
+    const VREyeSurfaceDescription descriptor = {surface->width, surface->height, surface->samples, uint8_t(m_Plugin.eyeTextures.colorFormat),
                     uint8_t((surface->flags & 4) != 0 ? 1 : (surface->colorSurface ? 2 : 0))};
     const VREyeTextureSet& set = m_EyeTextures->GetDeviceSets()[size_t(setIndex)];
     return m_Plugin.createEyeSurfaceResource(uint32_t(eye), uint32_t(setIndex), a, const_cast<VREyeTextureSet*>(&set), &descriptor, b);

@@ -65,6 +65,14 @@ struct VREyeTextureDescription
 };
 static_assert(sizeof(VREyeTextureDescription) == 28, "eye texture description layout");
 
+// The eye surface the device asks the plug-in to back (createEyeSurfaceResource).
+struct VREyeSurfaceDescription
+{
+    uint32_t width, height, samples;
+    uint8_t format;
+    uint8_t kind;   // 1 a surface with flag bit 2, else 2 a colour surface, else 0 depth
+};
+
 struct VRPluginOptionalValue
 {
     uint32_t valid;

@@ -140,6 +140,12 @@ void FakeGetTexParameteriv(GLenum target, GLenum pname, GLint* value)
     *value = FakeGL::Get().Integer(pname);
 }
 
+void FakeGetFramebufferAttachmentParameteriv(GLenum target, GLenum attachment, GLenum pname, GLint* value)
+{
+    QUARN_FAKE_RECORD(glGetFramebufferAttachmentParameteriv, target, attachment, pname, value);
+    *value = FakeGL::Get().Integer(pname);
+}
+
 void FakeGetShaderiv(GLuint shader, GLenum pname, GLint* value)
 {
     QUARN_FAKE_RECORD(glGetShaderiv, shader, pname, value);
@@ -322,6 +328,7 @@ const FakeEntry kBehaviours[] = {
     {"glGetShaderiv", FakeAsProc(&FakeGetShaderiv)},
     {"glGetInternalformativ", FakeAsProc(&FakeGetInternalformativ)},
     {"glGetTexParameteriv", FakeAsProc(&FakeGetTexParameteriv)},
+    {"glGetFramebufferAttachmentParameteriv", FakeAsProc(&FakeGetFramebufferAttachmentParameteriv)},
     {"glGetProgramiv", FakeAsProc(&FakeGetProgramiv)},
     {"glBindAttribLocation", FakeAsProc(&FakeBindAttribLocation)},
     {"glGetShaderInfoLog", FakeAsProc(&FakeGetShaderInfoLog)},

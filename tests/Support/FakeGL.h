@@ -47,8 +47,9 @@ public:
     // Both the single string and the indexed list.
     void SetExtensions(std::initializer_list<const char*> names);
     void SetExtensionString(const std::string& extensions) { m_ExtensionString = extensions; }
-    // What glGetIntegerv, glGetInternalformativ, glGetTexParameteriv and
-    // glGetProgramiv (but for the link status) answer for the name.
+    // What glGetIntegerv, glGetInternalformativ, glGetTexParameteriv,
+    // glGetFramebufferAttachmentParameteriv and glGetProgramiv (but for the
+    // link status) answer for the name.
     void SetInteger(uint32_t pname, int32_t value) { m_Integers[pname] = value; }
     int32_t compileStatus = 1;
     int32_t linkStatus = 1;

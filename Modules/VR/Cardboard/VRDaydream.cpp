@@ -1,15 +1,19 @@
 #include "Modules/VR/Cardboard/VRDaydream.h"
+#include <bit>
 #include <xxhash.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include "Modules/VR/Cardboard/GvrEntries.h"
+#include "Modules/VR/Cardboard/VRDaydreamSwapChain.h"
 #include "Modules/VR/VRDeviceRegistry.h"
 #include "Modules/VR/VRPluginDevice.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/QualitySettings.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Input/PlatformLayer.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -20,49 +24,15 @@
 
 namespace
 {
-// Entry offsets of the viewer runtime's table.
-enum GvrEntry : size_t
-{
-    kGvrCreate = 0,
-    kGvrDestroy = 88,
-    kGvrGetRecommendedViewports = 112,
-    kGvrGetMaximumSize = 128,
-    kGvrNewViewport = 168,
-    kGvrDestroyViewport = 176,
-    kGvrGetViewportFieldOfView = 200,
-    kGvrNewViewportList = 328,
-    kGvrDestroyViewportList = 336,
-    kGvrGetViewportListItem = 352,
-    kGvrNowNanoseconds = 544,
-    kGvrGetHeadPose = 552,
-    kGvrApplyNeckModel = 568,
-    kGvrRecenter = 592,
-    kGvrGetViewerVendor = 624,
-    kGvrGetViewerModel = 632,
-    kGvrGetEyeFromHead = 648,
-    kGvrDistortPoint = 664,
-};
-
-using CreateFn = void* (*)();
-using DestroyFn = void (*)(void** context);
-using ContextListFn = void (*)(void* context, void* list);
-using PackedSizeFn = uint64_t (*)(void* context);
-using NewObjectFn = void* (*)(void* context);
-using DestroyObjectFn = void (*)(void** object);
-using ViewportRectFn = GvrRect (*)(void* viewport);
-using ListItemFn = void (*)(void* list, uint64_t index, void* viewport);
-using ContextFn = void (*)(void* context);
-using TextFn = const char* (*)(void* context);
-using NowFn = int64_t (*)();
-using HeadPoseFn = GvrMatrix (*)(void* context, int64_t time);
-using NeckModelFn = GvrMatrix (*)(void* context, GvrMatrix pose, float factor);
-using EyeFromHeadFn = GvrMatrix (*)(void* context, int32_t eye);
-using DistortFn = void (*)(void* context, int32_t eye, float* out, float x, float y);
-
 constexpr float kRenderScaleOffset = -0.3f;
 constexpr int32_t kMirrorModeDistortionMesh = 5;
 constexpr int32_t kEventFrameUpdate = 0;
 constexpr int64_t kPredictionNanoseconds = 50000000;
+constexpr int32_t kEventFrameStart = 2;
+constexpr int64_t kFrameStartPredictionNanoseconds = 33000000;
+constexpr int32_t kEventViewportScale = 4;
+constexpr uint32_t kEyeTextureFlagMultiview = 2;
+constexpr uint32_t kEyeTextureModeMultiview = 4;
 constexpr int32_t kEventPauseChanged = 17;
 constexpr int32_t kEventRecenter = 15;
 constexpr int32_t kEventShutdown = 16;
@@ -81,6 +51,9 @@ struct DaydreamState
     uint32_t controllerIds[2] = {};
     float trackingOrigin[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     GvrMatrix headPose = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+    // The main thread's settings for the render thread, handed over at each frame start.
+    GvrRenderSettings snapshot;
+    DaydreamSwapChain swapChain;
 };
 
 DaydreamState* gDaydream = nullptr;
@@ -95,7 +68,7 @@ void DaydreamDestroyContext(DaydreamState& state)
 {
     if (!state.table.loaded || !state.context)
         return;
-    if (auto destroy = state.table.Get<DestroyFn>(kGvrDestroy))
+    if (auto destroy = state.table.Get<gvr::DestroyFn>(kGvrDestroy))
         destroy(&state.context);
     state.context = nullptr;
 }
@@ -117,13 +90,13 @@ uint32_t DaydreamHashName(const char* text)
 // The recommended buffer viewports' fields of view, per eye.
 void DaydreamReadEyeFieldsOfView(DaydreamState& state)
 {
-    auto newList = state.table.Get<NewObjectFn>(kGvrNewViewportList);
-    auto fill = state.table.Get<ContextListFn>(kGvrGetRecommendedViewports);
-    auto newViewport = state.table.Get<NewObjectFn>(kGvrNewViewport);
-    auto item = state.table.Get<ListItemFn>(kGvrGetViewportListItem);
-    auto fov = state.table.Get<ViewportRectFn>(kGvrGetViewportFieldOfView);
-    auto destroyViewport = state.table.Get<DestroyObjectFn>(kGvrDestroyViewport);
-    auto destroyList = state.table.Get<DestroyObjectFn>(kGvrDestroyViewportList);
+    auto newList = state.table.Get<gvr::NewObjectFn>(kGvrNewViewportList);
+    auto fill = state.table.Get<gvr::ContextListFn>(kGvrGetRecommendedViewports);
+    auto newViewport = state.table.Get<gvr::NewObjectFn>(kGvrNewViewport);
+    auto item = state.table.Get<gvr::ListItemFn>(kGvrGetViewportListItem);
+    auto fov = state.table.Get<gvr::ViewportRectFn>(kGvrGetViewportFieldOfView);
+    auto destroyViewport = state.table.Get<gvr::DestroyObjectFn>(kGvrDestroyViewport);
+    auto destroyList = state.table.Get<gvr::DestroyObjectFn>(kGvrDestroyViewportList);
     if (!newList || !fill || !newViewport || !item || !fov)
         return;
     void* list = newList(state.context);
@@ -148,6 +121,60 @@ bool DaydreamCurrentRendererIsGLES()
     return renderer == kGfxRendererOpenGLES20 || renderer == kGfxRendererOpenGLES3x;
 }
 
+int32_t DaydreamCurrentAntiAliasing()
+{
+    const QualitySettings* quality = GetQualitySettings();
+    return quality ? quality->GetCurrent().antiAliasing : -1;
+}
+
+GvrMatrix DaydreamPredictHeadPose(int64_t ahead)
+{
+    auto now = DaydreamEntry<gvr::NowFn>(kGvrNowNanoseconds);
+    auto pose = DaydreamEntry<gvr::HeadPoseFn>(kGvrGetHeadPose);
+    auto neck = DaydreamEntry<gvr::NeckModelFn>(kGvrApplyNeckModel);
+    if (!now || !pose || !neck)
+        return gDaydream->headPose;
+    return neck(gDaydream->context, pose(gDaydream->context, now() + ahead), 1.0f);
+}
+
+// The frame's settings go to the render thread; what it learnt of the
+// render size and the acquired framebuffer comes back into the record.
+void DaydreamStartFrame(DaydreamState& state)
+{
+    GvrRenderSettings& snapshot = state.snapshot;
+    snapshot.antiAliasing = DaydreamCurrentAntiAliasing();
+    state.headPose = snapshot.headPose = DaydreamPredictHeadPose(kFrameStartPredictionNanoseconds);
+    snapshot.videoLayer = state.videoLayer;
+    state.swapChain.HandOver(snapshot);
+    // Cleared once handed over, so the render thread sees each change once.
+    snapshot.viewportScaleChanged = false;
+    if (state.xrDisplay)
+        return;
+    const GvrRenderResults results = state.swapChain.TakeResults();
+    VRPluginDevice& plugin = *state.plugin;
+    // Until the render thread has measured them, the values read at
+    // initialisation stand: a zero field of view or size would break the eyes.
+    if (results.eyeFovKnown)
+    {
+        state.eyeFov[0] = results.eyeFov[0];
+        state.eyeFov[1] = results.eyeFov[1];
+    }
+    if (results.width != 0)
+    {
+        plugin.eyeTextures.width = results.width;
+        plugin.eyeTextures.height = results.height;
+    }
+    plugin.frameIndex = static_cast<uint32_t>(results.framebufferIndex);
+    if (results.multiview)
+    {
+        plugin.eyeTextures.flags |= kEyeTextureFlagMultiview;
+        plugin.eyeTextures.supportedModes |= kEyeTextureModeMultiview;
+    }
+    if (results.sizeChanged)
+        if (const VRPluginInterface* vr = GetVRPluginInterface(); vr && vr->requestEyeTextureRebuild)
+            vr->requestEyeTextureRebuild();
+}
+
 // ---- Plug-in entry points (the one instance) ----
 
 void DaydreamOnEvent(int32_t event, uint64_t argument)
@@ -157,16 +184,17 @@ void DaydreamOnEvent(int32_t event, uint64_t argument)
     switch (event)
     {
         case kEventFrameUpdate:
-        {
-            auto now = DaydreamEntry<NowFn>(kGvrNowNanoseconds);
-            auto pose = DaydreamEntry<HeadPoseFn>(kGvrGetHeadPose);
-            auto neck = DaydreamEntry<NeckModelFn>(kGvrApplyNeckModel);
-            if (now && pose && neck)
-                gDaydream->headPose = neck(gDaydream->context, pose(gDaydream->context, now() + kPredictionNanoseconds), 1.0f);
+            gDaydream->headPose = DaydreamPredictHeadPose(kPredictionNanoseconds);
             break;
-        }
+        case kEventFrameStart:
+            DaydreamStartFrame(*gDaydream);
+            break;
+        case kEventViewportScale:
+            gDaydream->snapshot.viewportScale = std::bit_cast<float>(static_cast<uint32_t>(argument));
+            gDaydream->snapshot.viewportScaleChanged = true;
+            break;
         case kEventRecenter:
-            if (auto recenter = DaydreamEntry<ContextFn>(kGvrRecenter))
+            if (auto recenter = DaydreamEntry<gvr::ContextFn>(kGvrRecenter))
                 recenter(gDaydream->context);
             break;
         case kEventShutdown:
@@ -181,6 +209,22 @@ void DaydreamOnEvent(int32_t event, uint64_t argument)
         default:
             break;
     }
+}
+
+void DaydreamOnRenderThreadEvent(int32_t event, uint64_t argument, const void* nativeTable)
+{
+    if (gDaydream)
+        gDaydream->swapChain.OnRenderThreadEvent(event, argument, nativeTable);
+}
+
+// The eye's framebuffer in the held frame; the native texture goes to the
+// address the last argument carries.
+uint64_t DaydreamGetEyeFramebuffer(uint32_t eye, uint32_t textureIndex, uint64_t, void*, const void* surface, uint64_t outNativeTexture)
+{
+    if (!gDaydream)
+        return 0;
+    return gDaydream->swapChain.GetEyeFramebuffer(eye, textureIndex, static_cast<const VREyeSurfaceDescription*>(surface),
+                                                  reinterpret_cast<uint64_t*>(static_cast<uintptr_t>(outNativeTexture)));
 }
 
 GvrMatrix MultiplyRowMajor(const GvrMatrix& a, const GvrMatrix& b)
@@ -231,7 +275,7 @@ void FillNode(VRNodeState& node, const char* name, uint32_t deviceId, int32_t in
 
 void DaydreamUpdateNodeStates(void* records, int32_t count)
 {
-    auto eyeFromHead = DaydreamEntry<EyeFromHeadFn>(kGvrGetEyeFromHead);
+    auto eyeFromHead = DaydreamEntry<gvr::EyeFromHeadFn>(kGvrGetEyeFromHead);
     if (!gDaydream || !records || count < 4 || !eyeFromHead)
         return;
     auto* nodes = static_cast<VRNodeState*>(records);
@@ -276,8 +320,8 @@ void DaydreamRefreshDeviceInfo(VRPluginDevice* device, uint64_t)
 {
     if (!gDaydream || !device)
         return;
-    auto vendor = DaydreamEntry<TextFn>(kGvrGetViewerVendor);
-    auto model = DaydreamEntry<TextFn>(kGvrGetViewerModel);
+    auto vendor = DaydreamEntry<gvr::TextFn>(kGvrGetViewerVendor);
+    auto model = DaydreamEntry<gvr::TextFn>(kGvrGetViewerModel);
     const char* vendorText = vendor ? vendor(gDaydream->context) : nullptr;
     const char* modelText = model ? model(gDaydream->context) : nullptr;
     // snprintf keeps the name inside its 64 bytes whatever the runtime answers.
@@ -359,6 +403,8 @@ void DaydreamFillPluginRecord(DaydreamState& state, const PlayerSettings* settin
     plugin.nativeDevice = state.context;
     plugin.mirrorModeLocked = 1;
     plugin.onEvent = &DaydreamOnEvent;
+    plugin.onRenderThreadEvent = &DaydreamOnRenderThreadEvent;
+    plugin.createEyeSurfaceResource = &DaydreamGetEyeFramebuffer;
     plugin.updateNodeStates = &DaydreamUpdateNodeStates;
     plugin.refreshDeviceInfo = &DaydreamRefreshDeviceInfo;
     plugin.releaseEyeSurfaceResource = &DaydreamAnswerTrue;
@@ -393,13 +439,22 @@ bool InitializeDaydreamState(DaydreamState& state)
     const bool transitionView = !state.daydream && settings && settings->m_VRSettings.cardboard.enableTransitionView;
     state.videoLayer = state.daydream && settings && settings->m_VRSettings.daydream.enableVideoLayer;
     SetCardboardTransitionView(transitionView);
-    auto create = state.table.Get<CreateFn>(kGvrCreate);
+    auto create = state.table.Get<gvr::CreateFn>(kGvrCreate);
     state.context = create ? create() : nullptr;
     if (!state.context)
         return false;
     DaydreamFillPluginRecord(state, settings);
+    state.snapshot = GvrRenderSettings();
+    state.snapshot.table = &state.table;
+    state.snapshot.context = state.context;
+    state.snapshot.daydream = state.daydream;
     DaydreamReadEyeFieldsOfView(state);
-    auto model = state.table.Get<TextFn>(kGvrGetViewerModel);
+    state.snapshot.antiAliasing = DaydreamCurrentAntiAliasing();
+    state.snapshot.use32BitDisplayBuffer = settings && settings->m_Use32BitDisplayBuffer;
+    state.snapshot.stereoPath = settings && settings->m_StereoRenderingPath != 0;
+    state.snapshot.xrDisplay = state.xrDisplay;
+    state.swapChain.HandOver(state.snapshot);
+    auto model = state.table.Get<gvr::TextFn>(kGvrGetViewerModel);
     state.plugin->headDeviceId = DaydreamHashName(model ? model(state.context) : nullptr);
     return true;
 }
@@ -468,7 +523,7 @@ void FindUndistortedPoint(int32_t eye, float targetX, float targetY, float& x, f
 {
     x = targetX;
     y = targetY;
-    auto distort = DaydreamEntry<DistortFn>(kGvrDistortPoint);
+    auto distort = DaydreamEntry<gvr::DistortFn>(kGvrDistortPoint);
     if (!distort)
         return;
     const auto distorted = [&](float px, float py, float& dx, float& dy) {

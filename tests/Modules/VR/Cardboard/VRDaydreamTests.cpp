@@ -206,6 +206,24 @@ TEST_F(VRDaydreamTest, TheMiddleEyeProjectsWithTheWiderAnglesOfBothEyes)
     EXPECT_FALSE(m_Plugin.getProjection(3, matrix, 0.1f, 100.0f));
 }
 
+// A frame start before the render thread has measured anything keeps the
+// fields of view read at creation and the eye texture size.
+TEST_F(VRDaydreamTest, AFrameStartBeforeTheRenderThreadRanKeepsTheEyes)
+{
+    ASSERT_TRUE(CreateWithFake());
+    m_Plugin.eyeTextures.width = 640;
+    m_Plugin.eyeTextures.height = 480;
+    float before[16];
+    ASSERT_TRUE(m_Plugin.getProjection(0, before, 0.1f, 100.0f));
+    m_Plugin.onEvent(2, 0);
+    float after[16];
+    ASSERT_TRUE(m_Plugin.getProjection(0, after, 0.1f, 100.0f));
+    for (int i = 0; i < 16; ++i)
+        EXPECT_FLOAT_EQ(after[i], before[i]) << i;
+    EXPECT_EQ(m_Plugin.eyeTextures.width, 640u);
+    EXPECT_EQ(m_Plugin.eyeTextures.height, 480u);
+}
+
 TEST_F(VRDaydreamTest, TheModelNameStaysInsideItsField)
 {
     ASSERT_TRUE(CreateWithFake());
