@@ -101,8 +101,13 @@ struct HostLossProbe : QuarnEngine::KavexBehaviour
             Begin();
             m_QuitAt = m_Updates + kHostLossProbeQuitFrames;
         }
-        if (m_Updates == m_QuitAt)
-            Quit();
+        if (m_Updates != m_QuitAt)
+            return;
+        // A game that gives up after its host is lost closes its client,
+        // which disposes the connection's channels.
+        if (m_Client)
+            m_Client->CloseConnection();
+        Quit();
     }
 };
 } // namespace
