@@ -141,8 +141,11 @@ protected:
         if (const char* reason = ShellGLUnavailableReason())
             GTEST_SKIP() << "no OpenGL ES context on this machine: " << reason;
         m_Player = player;
-        char pattern[] = "/tmp/quarn-scene-pixels-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
+        // In the run's own temporary folder: a death test's child sets up a
+        // folder too and dies before its TearDown, and the run's folder goes
+        // when the run ends.
+        std::string pattern = ::testing::TempDir() + "quarn-scene-pixels-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         m_Root = pattern;
     }
     void TearDown() override
