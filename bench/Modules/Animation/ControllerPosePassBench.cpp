@@ -23,6 +23,7 @@
 #include "Runtime/Director/DirectorManager.h"
 #include "Runtime/Director/PlayableGraph.h"
 #include "Runtime/Misc/ObjectModelStart.h"
+#include "bench/Modules/Animation/AnimationBenchCurves.h"
 
 namespace
 {
@@ -32,20 +33,6 @@ constexpr int kPoseKeyCount = 30;
 constexpr uint32_t kPoseBlendX = 0x61, kPoseBlendY = 0x62;
 constexpr float kPoseDeltaTime = 0.0137f;
 constexpr float kPoseClipLength = 2.9f;
-
-AnimationCurveVec3 MakePoseCurve(int transform, int clip)
-{
-    AnimationCurveVec3 curve;
-    for (int k = 0; k < kPoseKeyCount; ++k)
-    {
-        const float v = float((k * 7 + transform + clip * 3) % 11);
-        KeyframeTpl<Vector3f> key(float(k) / 10.0f, Vector3f(v, -v, 0.5f * v));
-        key.inSlope = key.outSlope = Vector3f(1.0f, -1.0f, 0.5f);
-        curve.GetKeysForEditing().push_back(key);
-    }
-    curve.InvalidateCache();
-    return curve;
-}
 
 template <class T>
 T* PoseBenchNew(kinora::memory::ChainedAllocator& allocator)
@@ -191,7 +178,7 @@ struct PoseBenchData
         {
             AnimationClip* clip = NewRegisteredObject<AnimationClip>();
             for (int t = 0; t < kPoseTransformCount; ++t)
-                clip->AddPositionCurve(MakePoseCurve(t, c), core::string(("T" + std::to_string(t)).c_str()));
+                clip->AddPositionCurve(MakeAnimationBenchCurve(t, c, kPoseKeyCount), core::string(("T" + std::to_string(t)).c_str()));
             clip->GetAnimationClipSettings().m_StopTime = kPoseClipLength;
             clip->GetAnimationClipSettings().m_LoopTime = true;
             clip->BuildMuscleClip();

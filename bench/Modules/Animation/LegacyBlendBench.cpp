@@ -13,6 +13,7 @@
 #include "Runtime/BaseClasses/ObjectFactory.h"
 #include "Runtime/Misc/ObjectModelStart.h"
 #include "Runtime/Transform/Transform.h"
+#include "bench/Modules/Animation/AnimationBenchCurves.h"
 
 namespace
 {
@@ -27,20 +28,6 @@ struct LegacyBlendBenchData
     Animation* animation = nullptr;
     AnimationClip* clips[kBlendStateCount] = {};
 };
-
-AnimationCurveVec3 MakeBlendCurve(int transform, int clip)
-{
-    AnimationCurveVec3 curve;
-    for (int k = 0; k < kBlendKeyCount; ++k)
-    {
-        const float v = float((k * 7 + transform + clip * 3) % 11);
-        KeyframeTpl<Vector3f> key(float(k) / 10.0f, Vector3f(v, -v, 0.5f * v));
-        key.inSlope = key.outSlope = Vector3f(1.0f, -1.0f, 0.5f);
-        curve.GetKeysForEditing().push_back(key);
-    }
-    curve.InvalidateCache();
-    return curve;
-}
 
 LegacyBlendBenchData& GetLegacyBlendBenchData()
 {
@@ -70,7 +57,7 @@ LegacyBlendBenchData& GetLegacyBlendBenchData()
             clip->SetLegacy(true);
             clip->SetName(("Clip" + std::to_string(c)).c_str());
             for (int t = 0; t < kBlendTransformCount; ++t)
-                clip->AddPositionCurve(MakeBlendCurve(t, c), core::string(("Child" + std::to_string(t)).c_str()));
+                clip->AddPositionCurve(MakeAnimationBenchCurve(t, c, kBlendKeyCount), core::string(("Child" + std::to_string(t)).c_str()));
             clip->NotifyModified(true);
             made->clips[c] = clip;
             list.push_back(PPtr<AnimationClip>::FromInstanceID(clip->GetInstanceID()));
