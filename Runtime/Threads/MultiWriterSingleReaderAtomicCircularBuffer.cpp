@@ -2,6 +2,7 @@
 #include <cstring>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Threads/CurrentThread.h"
+#include "Runtime/Threads/YieldProcessor.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace
@@ -10,13 +11,6 @@ constexpr const char* kSourceFile = "Runtime/Threads/MultiWriterSingleReaderAtom
 
 constexpr int kCommitSpins = 256;
 constexpr int kCommitYields = 64;
-
-inline void CpuRelax()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-}
 
 bool IsValidSize(int32_t size)
 {
@@ -114,7 +108,7 @@ void MultiWriterSingleReaderAtomicCircularBuffer::Commit(void* record, const voi
             // nanoseconds: spin, then yield, and sleep only if its writer was
             // preempted (a sleep lasts tens of microseconds at least).
             if (waits < kCommitSpins)
-                CpuRelax();
+                YieldProcessor();
             else if (waits < kCommitSpins + kCommitYields)
                 ThreadYield();
             else
