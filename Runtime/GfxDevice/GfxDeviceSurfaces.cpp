@@ -200,9 +200,10 @@ void GfxDevice::UpdateNativeTexture(TextureID texture, intptr_t nativeTexture)
     GetTextureIdMap().SetResource(texture, reinterpret_cast<void*>(nativeTexture));
 }
 
+// The id stays with the texture that registered it: that texture gives it
+// back when it goes, and a second free would let two later textures share it.
 void GfxDevice::UnregisterNativeTexture(TextureID texture)
 {
     GetTextureIdMap().SetResource(texture, nullptr);
     DeleteTexture(texture);
-    FreeTextureID(texture);
 }

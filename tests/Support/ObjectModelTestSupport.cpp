@@ -8,6 +8,7 @@
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Utilities/LogAssert.h"
 
 namespace
 {
@@ -24,6 +25,9 @@ void StartObjectModelForTests(RegisterTestClassesFunction registerTestClasses)
 {
     CleanupBaseObjectModule();
     InitializeBaseObjectModule();
+    // Instance ids start again with the fresh registry: messages logged once
+    // per object must not stay silenced for the new objects that reuse them.
+    ClearLoggedOnceMessages();
     StartObjectModelClasses(registerTestClasses);
 }
 

@@ -128,6 +128,21 @@ TEST_F(Texture2DTest, CrunchedTexturesHaveNoImageSizeAndNativeOnesNoCPUData)
     EXPECT_EQ(capture.Entry(0).message, "You are trying to upload data for texture created with external texture pointer");
 }
 
+// An external texture's id is given back once, when the texture goes: a
+// second free would hand it to two later textures.
+TEST_F(Texture2DTest, ANativeTextureGivesItsIdBackOnce)
+{
+    Texture2D* native = NewTexture();
+    ASSERT_TRUE(native->InitializeStorage(32, 32, kTexFormatRGBA32, 0, 1, 1, intptr_t(0x1234), 2));
+    const TextureID id = native->GetTextureID();
+    device().calls.clear();
+    DestroySingleObject(native);
+    int32_t frees = 0;
+    for (const TextureRecordingDevice::Call& call : device().calls)
+        frees += call.op == "free" && call.texture == id;
+    EXPECT_EQ(frees, 1);
+}
+
 TEST_F(Texture2DTest, WritersMakeSharedPixelsPrivateAndAdoptionNeedsTheSameLayout)
 {
     Texture2D* texture = NewTexture();
