@@ -133,6 +133,7 @@ void TextLayout::Prepare()
     m_LineMoves.reserve(expectedLines);
     // Corners 0: all at (0, 0), for the quads of spaces, tabs, line ends and hidden characters.
     m_TextureCorners.clear();
+    m_TextureCorners.reserve(64);
     m_TextureCorners.push_back(TextureCorners{});
     m_CursorYKnown = false;
     m_Success = true;
@@ -435,7 +436,8 @@ inline uint64_t TextLayout::FormatStamp(int32_t size, int32_t style)
     return m_FormatStamp << 16;
 }
 
-inline const TextLayout::CachedGlyph& TextLayout::LookupGlyph(uint16_t c, uint64_t formatStamp, int32_t size, int32_t style)
+inline const TextLayout::CachedGlyph& TextLayout::LookupGlyph(uint16_t c, uint64_t formatStamp, int32_t size, int32_t style,
+                                                             bool collectErrors)
 {
     CachedGlyph& cached = m_GlyphCache[c & 127u];
     const uint64_t key = formatStamp | c;
@@ -444,8 +446,11 @@ inline const TextLayout::CachedGlyph& TextLayout::LookupGlyph(uint16_t c, uint64
         uint32_t errors = 0;
         cached.info = m_Font.FindGlyph(c, size, style, &errors, m_Settings.roundingScale);
         cached.key = key;
-        cached.errors = errors;
         FillGlyphQuad(cached);
+        // A record's errors are the same at every use, and the pass starts
+        // with an empty cache: collecting them when it is filled is enough.
+        if (collectErrors)
+            m_Errors |= errors;
     }
     return cached;
 }
@@ -466,7 +471,6 @@ bool TextLayout::LayOutRun(int32_t& i)
     const uint64_t stamp = FormatStamp(top.size, top.style);
     float spaceAdvance = 0.0f;
     bool spaceKnown = false;
-    uint32_t errors = 0;
 
     Quad* quads;
     QuadLook* looks;
@@ -510,8 +514,6 @@ bool TextLayout::LayOutRun(int32_t& i)
         m_PreviousChar = previousChar;
         m_CursorY = cursorY;
         m_CursorYKnown = cursorYKnown;
-        m_Errors |= errors;
-        errors = 0;
     };
     load();
 
@@ -533,7 +535,7 @@ bool TextLayout::LayOutRun(int32_t& i)
         {
             if (!spaceKnown)
             {
-                spaceAdvance = LookupGlyph(' ', stamp, top.size, top.style).advance;
+                spaceAdvance = LookupGlyph(' ', stamp, top.size, top.style, false).advance;
                 spaceKnown = true;
             }
             quads[quadCount] = Quad{penX, penX + spaceAdvance, penY, penY};
@@ -548,8 +550,7 @@ bool TextLayout::LayOutRun(int32_t& i)
             continue;
         }
 
-        const CachedGlyph& glyph = LookupGlyph(c, stamp, top.size, top.style);
-        errors |= glyph.errors;
+        const CachedGlyph& glyph = LookupGlyph(c, stamp, top.size, top.style, true);
         const float advance = glyph.advance;
         advances[j] = advance;
         if (kerning && previousChar != -1)

@@ -93,7 +93,7 @@ private:
     // The glyph for c at the format, through a small cache of recent lookups
     // keyed by the character and the format's stamp (FormatStamp).
     struct CachedGlyph;
-    const CachedGlyph& LookupGlyph(uint16_t c, uint64_t formatStamp, int32_t size, int32_t style);
+    const CachedGlyph& LookupGlyph(uint16_t c, uint64_t formatStamp, int32_t size, int32_t style, bool collectErrors);
     // A stamp for the size and style, the same as the last one's when they match.
     uint64_t FormatStamp(int32_t size, int32_t style);
     void FillGlyphQuad(CachedGlyph& cached);
@@ -226,7 +226,6 @@ private:
     {
         uint64_t key; // the format's stamp above the character; 0 for none
         bool flipped;
-        uint32_t errors;
         const CharacterInfo* info;
         float advance;
         float left, right, top, bottom;
