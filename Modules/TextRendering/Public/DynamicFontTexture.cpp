@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <set>
 #include "Modules/TextRendering/Public/DynamicFont.h"
 #include "Modules/TextRendering/Public/Font.h"
 #include "Modules/TextRendering/Public/FontImpl.h"
@@ -49,7 +48,9 @@ struct NeededGlyph
 
 struct NeededGlyphs
 {
-    std::set<NeededGlyph> keys;
+    // Distinct keys in key order: a text needs a few dozen, so a sorted array
+    // beats a node per key.
+    dynamic_array<NeededGlyph> keys{kMemTempAlloc};
     double sizeSquaredSum = 0.0;
     int32_t maxSize = 0;
     // Keys seen lately, direct-mapped by character: a text repeats few keys,
@@ -64,8 +65,10 @@ struct NeededGlyphs
             return;
         recent[slot] = key;
         recentUsed[slot] = true;
-        if (!keys.insert(key).second)
+        NeededGlyph* const at = std::lower_bound(keys.begin(), keys.end(), key);
+        if (at != keys.end() && !(key < *at))
             return;
+        keys.insert(at, key);
         sizeSquaredSum += double(key.size) * double(key.size);
         maxSize = std::max(maxSize, key.size);
     }
@@ -382,6 +385,7 @@ bool RequestCharactersInTexture(FontImpl& font, const uint16_t* characters, int3
         texture = FontTexture(font);
     }
     NeededGlyphs needed;
+    needed.keys.reserve(64);
     CollectNeededGlyphs(font, characters, count, size, style, tags, tagCount, scale, needed);
 
     bool rebuilt = false;

@@ -127,8 +127,13 @@ void TextLayout::Prepare()
     m_QuadLooks.resize_uninitialized(size_t(m_Length) + 1);
     m_QuadCount = 0;
     m_LineMoves.clear();
+    // Room for the lines a wrapped paragraph mostly has, so that they rarely regrow.
+    const size_t expectedLines = std::min<size_t>(32, size_t(m_Length) / 16 + 1);
+    m_Lines.reserve(expectedLines);
+    m_LineMoves.reserve(expectedLines);
     // Corners 0: all at (0, 0), for the quads of spaces, tabs, line ends and hidden characters.
     m_TextureCorners.clear();
+    m_TextureCorners.reserve(64);
     m_TextureCorners.push_back(TextureCorners{});
     m_CursorYKnown = false;
     m_Success = true;
@@ -342,7 +347,8 @@ bool TextLayout::LayOut()
         }
     }
     for (CachedGlyph& cached : m_GlyphCache)
-        cached.used = false;
+        cached.key = 0;
+    m_FormatStamp = 0;
     for (int32_t i = 0; i <= m_Length; ++i)
     {
         if (m_NextTag < m_Tags.size())
@@ -352,28 +358,23 @@ bool TextLayout::LayOut()
         if (i > m_Length)
             break;
         const uint16_t c = i < m_Length ? m_Text[size_t(i)] : uint16_t('\n');
+        if (c != '\t' && c != '\n')
+        {
+            if (!LayOutRun(i))
+                return false;
+            continue;
+        }
         SetCursor(i);
         if (c == '\t')
         {
             if (!Tab(i))
                 return false;
         }
-        else if (c == ' ')
+        else if (!LineFeed(i))
         {
-            Space(i);
-        }
-        else if (c == '\n')
-        {
-            if (!LineFeed(i))
-            {
-                if (!m_Settings.generateOutOfBounds)
-                    return m_Success;
-                i = m_Length;
-            }
-        }
-        else if (!Glyph(i, c))
-        {
-            return false;
+            if (!m_Settings.generateOutOfBounds)
+                return m_Success;
+            i = m_Length;
         }
     }
     return m_Success;
@@ -424,67 +425,177 @@ void TextLayout::FillGlyphQuad(CachedGlyph& cached)
     cached.corners = AddTextureCorners(uv, cached.flipped);
 }
 
-inline const TextLayout::CachedGlyph& TextLayout::LookupGlyph(uint16_t c, int32_t size, int32_t style, bool collectErrors)
+inline uint64_t TextLayout::FormatStamp(int32_t size, int32_t style)
+{
+    if (m_FormatStamp == 0 || size != m_StampedSize || style != m_StampedStyle)
+    {
+        ++m_FormatStamp;
+        m_StampedSize = size;
+        m_StampedStyle = style;
+    }
+    return m_FormatStamp << 16;
+}
+
+inline const TextLayout::CachedGlyph& TextLayout::LookupGlyph(uint16_t c, uint64_t formatStamp, int32_t size, int32_t style,
+                                                             bool collectErrors)
 {
     CachedGlyph& cached = m_GlyphCache[c & 127u];
-    if (!cached.used || cached.character != c || cached.size != size || cached.style != style)
+    const uint64_t key = formatStamp | c;
+    if (cached.key != key)
     {
         uint32_t errors = 0;
         cached.info = m_Font.FindGlyph(c, size, style, &errors, m_Settings.roundingScale);
-        cached.character = c;
-        cached.size = size;
-        cached.style = style;
-        cached.errors = errors;
-        cached.used = true;
+        cached.key = key;
         FillGlyphQuad(cached);
+        // A record's errors are the same at every use, and the pass starts
+        // with an empty cache: collecting them when it is filled is enough.
+        if (collectErrors)
+            m_Errors |= errors;
     }
-    if (collectErrors)
-        m_Errors |= cached.errors;
     return cached;
 }
 
-__attribute__((always_inline)) inline bool TextLayout::Glyph(int32_t i, uint16_t c)
+bool TextLayout::LayOutRun(int32_t& i)
 {
-    const Format& top = m_Formats.back();
-    const CachedGlyph& glyph = LookupGlyph(c, top.size, top.style, true);
-    const float advance = glyph.advance;
-    m_Advances[size_t(i)] = advance;
-    if (!m_Font.m_KerningValues.empty() && m_PreviousChar != -1)
-    {
-        if (const KerningPair* pair = m_Font.FindKerning(uint16_t(m_PreviousChar), c))
-        {
-            float k = pair->value;
-            if (m_PixelSize != 0 && top.size != 0 && m_FontSize != 0)
-                k *= float(top.size) / float(m_FontSize);
-            k = Round(k);
-            m_PenX += k;
-            m_LineWidth += k;
-            m_WordWidth += k;
-        }
-    }
-    PushQuad(m_PenX + glyph.left, m_PenY + glyph.top, m_PenX + glyph.right, m_PenY + glyph.bottom, glyph.corners, top.color);
-    MarkMaterial(i, top.material);
-    WordStartAt(i);
-    if (m_Settings.extentsWidth > 0.0f && m_PenX + advance > m_Settings.extentsWidth && !Wrap(i))
-        return false;
-    m_PenX += advance;
-    m_LineWidth += advance;
-    m_WordWidth += advance;
-    m_PreviousChar = c;
-    return true;
-}
+    // The format, the wrap width and the line's state stay in locals for the
+    // whole run; a wrap works on the members, so they are written before it
+    // and read back after it.
+    const int32_t end = m_NextTag < m_Tags.size() ? std::min(m_Tags[m_NextTag].start, m_Length) : m_Length;
+    const Format top = m_Formats.back();
+    const float topSize = TopSize();
+    const uint8_t material = uint8_t(std::min(std::max(top.material, 0), m_MaterialCount - 1) + 1);
+    const float wrapWidth = m_Settings.extentsWidth;
+    const bool kerning = !m_Font.m_KerningValues.empty();
+    const bool scaleKerning = m_PixelSize != 0 && top.size != 0 && m_FontSize != 0;
+    const uint16_t* const text = m_Text.data();
+    const uint64_t stamp = FormatStamp(top.size, top.style);
+    float spaceAdvance = 0.0f;
+    bool spaceKnown = false;
 
-void TextLayout::Space(int32_t i)
-{
-    const Format& top = m_Formats.back();
-    const float advance = LookupGlyph(' ', top.size, top.style, false).advance;
-    PushQuad(m_PenX, m_PenY, m_PenX + advance, m_PenY, 0, top.color);
-    m_Advances[size_t(i)] = advance;
-    if (m_WhitespaceRun++ == 0)
-        m_LastContent = i - 1;
-    m_LineWidth += advance;
-    m_WordWidth = 0.0f;
-    m_PenX += advance;
+    Quad* quads;
+    QuadLook* looks;
+    Vector2f* cursors;
+    float* advances;
+    float* sizes;
+    uint8_t* materials;
+    size_t quadCount;
+    float penX, penY, lineWidth, wordWidth, wordStartX, cursorY;
+    int32_t whitespaceRun, wordStart, lastContent, previousChar;
+    bool cursorYKnown;
+    const auto load = [&] {
+        quads = m_Quads.data();
+        looks = m_QuadLooks.data();
+        cursors = m_Cursors.data();
+        advances = m_Advances.data();
+        sizes = m_Sizes.data();
+        materials = m_CharacterMaterials.data();
+        quadCount = m_QuadCount;
+        penX = m_PenX;
+        penY = m_PenY;
+        lineWidth = m_LineWidth;
+        wordWidth = m_WordWidth;
+        wordStartX = m_WordStartX;
+        whitespaceRun = m_WhitespaceRun;
+        wordStart = m_WordStart;
+        lastContent = m_LastContent;
+        previousChar = m_PreviousChar;
+        cursorY = m_CursorY;
+        cursorYKnown = m_CursorYKnown;
+    };
+    const auto store = [&] {
+        m_QuadCount = quadCount;
+        m_PenX = penX;
+        m_LineWidth = lineWidth;
+        m_WordWidth = wordWidth;
+        m_WordStartX = wordStartX;
+        m_WhitespaceRun = whitespaceRun;
+        m_WordStart = wordStart;
+        m_LastContent = lastContent;
+        m_PreviousChar = previousChar;
+        m_CursorY = cursorY;
+        m_CursorYKnown = cursorYKnown;
+    };
+    load();
+
+    int32_t j = i;
+    for (; j < end; ++j)
+    {
+        const uint16_t c = text[j];
+        if (c == '\t' || c == '\n')
+            break;
+        if (!m_UniformSize)
+            sizes[j] = topSize;
+        if (!cursorYKnown)
+        {
+            cursorY = Round(penY - CursorAscent());
+            cursorYKnown = true;
+        }
+        cursors[j] = Vector2f(penX, cursorY);
+        if (c == ' ')
+        {
+            if (!spaceKnown)
+            {
+                spaceAdvance = LookupGlyph(' ', stamp, top.size, top.style, false).advance;
+                spaceKnown = true;
+            }
+            quads[quadCount] = Quad{penX, penX + spaceAdvance, penY, penY};
+            looks[quadCount] = QuadLook{top.color, 0};
+            ++quadCount;
+            advances[j] = spaceAdvance;
+            if (whitespaceRun++ == 0)
+                lastContent = j - 1;
+            lineWidth += spaceAdvance;
+            wordWidth = 0.0f;
+            penX += spaceAdvance;
+            continue;
+        }
+
+        const CachedGlyph& glyph = LookupGlyph(c, stamp, top.size, top.style, true);
+        const float advance = glyph.advance;
+        advances[j] = advance;
+        if (kerning && previousChar != -1)
+        {
+            if (const KerningPair* pair = m_Font.FindKerning(uint16_t(previousChar), c))
+            {
+                float k = pair->value;
+                if (scaleKerning)
+                    k *= float(top.size) / float(m_FontSize);
+                k = Round(k);
+                penX += k;
+                lineWidth += k;
+                wordWidth += k;
+            }
+        }
+        quads[quadCount] = Quad{penX + glyph.left, penX + glyph.right, penY + glyph.top, penY + glyph.bottom};
+        looks[quadCount] = QuadLook{top.color, glyph.corners};
+        ++quadCount;
+        materials[j] = material;
+        if (whitespaceRun > 0)
+        {
+            whitespaceRun = 0;
+            wordStart = j;
+            wordStartX = penX;
+        }
+        if (wrapWidth > 0.0f && penX + advance > wrapWidth)
+        {
+            store();
+            const bool wrapped = Wrap(j);
+            load();
+            if (!wrapped)
+            {
+                i = j;
+                return false;
+            }
+        }
+        penX += advance;
+        lineWidth += advance;
+        wordWidth += advance;
+        previousChar = c;
+    }
+    store();
+    // The loop's step moves on to the character that ended the run.
+    i = j - 1;
+    return true;
 }
 
 bool TextLayout::Tab(int32_t i)
@@ -575,9 +686,17 @@ bool TextLayout::FinishLine(int32_t first, int32_t end, float& advance, const fl
             largest = std::max(largest, m_Sizes[size_t(c)]);
     }
     const float m = std::trunc(largest);
-    const float asc = Round(MetricAtSize(m_Font.m_Ascent, m));
-    const float desc = Round(MetricAtSize(m_Font.m_Descent, m));
-    const float lineSpacing = MetricAtSize(m_Font.GetOwner().GetLineSpacing(), m);
+    // Most lines share one size: their metrics are worked out once.
+    if (m != m_LineMetricsSize)
+    {
+        m_LineMetricsSize = m;
+        m_LineAscent = Round(MetricAtSize(m_Font.m_Ascent, m));
+        m_LineDescent = Round(MetricAtSize(m_Font.m_Descent, m));
+        m_LineSpacingAtSize = MetricAtSize(m_Font.GetOwner().GetLineSpacing(), m);
+    }
+    const float asc = m_LineAscent;
+    const float desc = m_LineDescent;
+    const float lineSpacing = m_LineSpacingAtSize;
     const float ls = Round(lineSpacing);
     const float leading = ls - (asc - desc);
     advance = m_Lines.empty() ? asc : Round(m_Settings.lineSpacing * (leading + asc - m_PreviousDescent));

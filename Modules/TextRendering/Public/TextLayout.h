@@ -90,9 +90,12 @@ private:
     };
 
     float Round(float value) const;
-    // The glyph for c at the format, through a small cache of recent lookups.
+    // The glyph for c at the format, through a small cache of recent lookups
+    // keyed by the character and the format's stamp (FormatStamp).
     struct CachedGlyph;
-    const CachedGlyph& LookupGlyph(uint16_t c, int32_t size, int32_t style, bool collectErrors);
+    const CachedGlyph& LookupGlyph(uint16_t c, uint64_t formatStamp, int32_t size, int32_t style, bool collectErrors);
+    // A stamp for the size and style, the same as the last one's when they match.
+    uint64_t FormatStamp(int32_t size, int32_t style);
     void FillGlyphQuad(CachedGlyph& cached);
     float TopSize() const { return float(m_Formats.back().size); }
     float MetricAtSize(float metric, float size) const;
@@ -100,8 +103,10 @@ private:
     float CursorAscent();
     void ApplyTags(int32_t& i);
     void DrawQuad(const RichTextTag& tag, int32_t i);
-    bool Glyph(int32_t i, uint16_t c);
-    void Space(int32_t i);
+    // Lays out the glyphs and spaces from i on, up to the next tab, line end
+    // or tag, with the run's one format; i ends at the last one laid out.
+    // False when a wrap ran out of room.
+    bool LayOutRun(int32_t& i);
     bool Tab(int32_t i);
     bool LineFeed(int32_t i);
     bool Wrap(int32_t i);
@@ -208,23 +213,28 @@ private:
     float m_LineWidth = 0.0f;
     float m_WordWidth = 0.0f;
     float m_PreviousDescent = 0.0f;
+    // A line's metrics at the size its height follows, kept for the last size.
+    float m_LineMetricsSize = std::numeric_limits<float>::quiet_NaN(); // matches no size
+    float m_LineAscent = 0.0f;
+    float m_LineDescent = 0.0f;
+    float m_LineSpacingAtSize = 0.0f;
     uint32_t m_Errors = 0;
     bool m_Success = true;
 
     // A glyph record with its quad's pen-free edges, texture rectangle and advance.
     struct CachedGlyph
     {
-        uint16_t character;
-        bool used;
+        uint64_t key; // the format's stamp above the character; 0 for none
         bool flipped;
-        int32_t size;
-        int32_t style;
-        uint32_t errors;
         const CharacterInfo* info;
         float advance;
         float left, right, top, bottom;
         uint32_t corners;
     };
-    CachedGlyph m_GlyphCache[128] = {};
+    // Emptied when a pass starts.
+    CachedGlyph m_GlyphCache[128];
+    uint64_t m_FormatStamp = 0;
+    int32_t m_StampedSize = 0;
+    int32_t m_StampedStyle = 0;
 };
 } // namespace TextRendering

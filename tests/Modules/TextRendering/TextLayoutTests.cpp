@@ -361,3 +361,39 @@ TEST_F(TextLayoutTest, LinkRectsSplitAtLineBreaks)
     EXPECT_EQ(wrapped.links[0], Rectf(0.0f, 0.0f, 25.0f, 12.0f));
     EXPECT_EQ(wrapped.links[1], Rectf(0.0f, 12.0f, 20.0f, 12.0f));
 }
+
+// Formats that change from run to run: each character keeps its own format's
+// glyph, kerning reaches across a tag, and each line's height follows its own
+// largest size.
+TEST_F(TextLayoutTest, EachRunOfOneFormatKeepsItsGlyphsKerningAndLineHeights)
+{
+    TextLayoutSettings settings;
+    settings.richText = true;
+    const auto quadWidth = [](const Laid& laid, size_t c) { return laid.vertices[4 * c + 1].x - laid.vertices[4 * c].x; };
+    m_Font = MakeDynamicTestFont(16);
+    const float wide = quadWidth(Layout(u"<size=32>W</size>", 0.0f, true), 9);
+    const float narrow = quadWidth(Layout(u"W", 0.0f, true), 0);
+    ASSERT_NE(wide, narrow);
+    // W at 9, 17 and 27: the same character in the same cache slot at two sizes.
+    const Laid alternating = Layout(u"<size=32>W</size>W<size=32>W</size>", 0.0f, true);
+    EXPECT_EQ(quadWidth(alternating, 9), wide);
+    EXPECT_EQ(quadWidth(alternating, 17), narrow);
+    EXPECT_EQ(quadWidth(alternating, 27), wide);
+
+    m_Font = MakeFixedTestFont();
+    m_Font->GetImpl().m_KerningValues.push_back(KerningPair{'A', 'V', -2.0f});
+    // V (at 12) follows A by its advance of 10 less the pair's 2.
+    EXPECT_EQ(Layout(u"A<color=red>V</color>", 0.0f, true).vertices[4 * 12].x, 8.0f);
+
+    // Sizes 20, 10, 20: ascents 16, 8, 16 below line tops 0, 22 (16 + 2 + 8 - -4) and 36 (30 + 4 + 16 - -2 - 16).
+    const std::u16string text = u"<size=20>A</size>\nA\n<size=20>A</size>";
+    dynamic_array<TextVertex> vertices(kMemTempAlloc);
+    settings.font = &m_Font->GetImpl();
+    TextLayout layout(reinterpret_cast<const uint16_t*>(text.data()), int32_t(text.size()), settings, vertices, kMemTempAlloc);
+    layout.Prepare();
+    ASSERT_TRUE(layout.Run());
+    ASSERT_EQ(layout.GetLines().size(), 3u);
+    const float tops[] = {0.0f, 22.0f, 36.0f};
+    for (size_t line = 0; line < 3; ++line)
+        EXPECT_EQ(layout.GetLines()[line].topY, tops[line]) << line;
+}
