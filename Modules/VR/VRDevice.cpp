@@ -171,10 +171,7 @@ VRDevice::~VRDevice()
 
 void VRDevice::DestroySplashScreen()
 {
-    if (!m_SplashScreen)
-        return;
-    m_SplashScreen->~VRSplashScreen();
-    FreeMemory(m_SplashScreen, kMemVR);
+    DeleteVRSplashScreen(m_SplashScreen);
     m_SplashScreen = nullptr;
 }
 
@@ -1141,12 +1138,15 @@ void VRDevice::CreateSplashScreen()
 {
     if (m_SplashScreen)
         return;
+    if (m_SplashFactory)
+    {
+        m_SplashScreen = m_SplashFactory(*this);
+        return;
+    }
     VRSplashScreenParameters parameters;
     // A set definition byte 791 keeps the splash where it first appears.
     parameters.mode = DefinitionByte(791) ? 0 : 1;
-    void* memory = AllocateMemory(sizeof(VRSplashScreen), alignof(VRSplashScreen), kMemVR, 0, __FILE__, __LINE__);
-    if (memory)
-        m_SplashScreen = new (memory) VRSplashScreen(*this, parameters);
+    m_SplashScreen = NewVRSplashScreen(*this, parameters);
 }
 
 bool VRDevice::UpdateSplashScreen()

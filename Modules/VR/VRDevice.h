@@ -91,8 +91,11 @@ public:
     void SetOcclusionMeshEnabled(bool enabled) override { m_OcclusionMeshEnabled = enabled; }
     void HandleRenderThreadEvent(int32_t event, uint64_t argument) override;
     bool IsSplashScreenWanted() const override;
-    // A splash with the default parameters when none exists; it loads the first scene.
+    // When none exists, the installed factory's splash, else one with the
+    // default parameters; it loads the first scene.
     void CreateSplashScreen() override;
+    // A device plug-in's own splash (null: the default one).
+    void SetSplashFactory(VRSplashFactory factory) { m_SplashFactory = factory; }
     // Steps the splash; false (and the splash gone) once it has finished.
     bool UpdateSplashScreen() override;
     VRSplashScreen* GetSplashScreen() const { return m_SplashScreen; }
@@ -251,6 +254,7 @@ private:
     VREyeTextureManager* m_EyeTextures = nullptr;
     VRInput* m_Input = nullptr;
     VRSplashScreen* m_SplashScreen = nullptr;
+    VRSplashFactory m_SplashFactory = nullptr;
     XRCompositorLayerManager m_LayerManager;
     // Told the splash's head-follow poses; nothing sets it yet.
     VRSplashPoseCallback m_SplashPoseCallback = nullptr;

@@ -6,9 +6,13 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <utility>
 #include "Modules/VR/Cardboard/GvrEntries.h"
 #include "Modules/VR/Cardboard/VRDaydreamSwapChain.h"
+#include "Modules/VR/Splash/VRSplashScreen.h"
+#include "Modules/VR/VRDevice.h"
 #include "Modules/VR/VRDeviceRegistry.h"
+#include "Modules/VR/VRModule.h"
 #include "Modules/VR/VRPluginDevice.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -20,6 +24,7 @@
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Modules/VRInputRecords.h"
+#include "Runtime/Modules/XRInputDeviceDefinition.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace
@@ -31,6 +36,8 @@ constexpr int64_t kPredictionNanoseconds = 50000000;
 constexpr int32_t kEventFrameStart = 2;
 constexpr int64_t kFrameStartPredictionNanoseconds = 33000000;
 constexpr int32_t kEventViewportScale = 4;
+constexpr int32_t kEventRenderingStarted = 11;
+constexpr int32_t kEventRenderingStopped = 12;
 constexpr uint32_t kEyeTextureFlagMultiview = 2;
 constexpr uint32_t kEyeTextureModeMultiview = 4;
 constexpr int32_t kEventPauseChanged = 17;
@@ -192,6 +199,11 @@ void DaydreamOnEvent(int32_t event, uint64_t argument)
         case kEventViewportScale:
             gDaydream->snapshot.viewportScale = std::bit_cast<float>(static_cast<uint32_t>(argument));
             gDaydream->snapshot.viewportScaleChanged = true;
+            break;
+        case kEventRenderingStarted:
+        case kEventRenderingStopped:
+            // The integration class learns whether VR rendering is on.
+            NotifyCardboardVREnabled(event == kEventRenderingStarted);
             break;
         case kEventRecenter:
             if (auto recenter = DaydreamEntry<gvr::ContextFn>(kGvrRecenter))
@@ -388,6 +400,52 @@ void DaydreamSetTrackingOrigin(uint64_t matrixAddress)
         VRDaydream::ConvertMatrix(matrix, gDaydream->trackingOrigin);
 }
 
+// "LeftEye - Position" with usage "LeftEyePosition", and its rotation.
+void DaydreamAddPoseFeatures(IQuarnXRInputDeviceDefinition& definition, const char* prefix)
+{
+    const std::pair<const char*, uint32_t> kinds[] = {{"Position", kXRFeatureAxis3D}, {"Rotation", kXRFeatureRotation}};
+    for (const auto& [kind, type] : kinds)
+    {
+        char name[32];
+        char usage[32];
+        std::snprintf(name, sizeof(name), "%s - %s", prefix, kind);
+        std::snprintf(usage, sizeof(usage), "%s%s", prefix, kind);
+        definition.AddFeatureWithUsage(name, type, usage);
+    }
+}
+
+// The headset alone is described; controllers and other ids keep the input's defaults.
+void DaydreamDescribeInputDevice(uint32_t deviceId, IQuarnXRInputDeviceDefinition* definition)
+{
+    if (!gDaydream || !definition)
+        return;
+    const DaydreamState& state = *gDaydream;
+    if (deviceId != state.plugin->headDeviceId || deviceId == state.controllerIds[0] || deviceId == state.controllerIds[1])
+        return;
+    definition->SetName("Daydream HMD");
+    definition->SetRole(kXRInputRoleHeadMounted);
+    if (auto vendor = DaydreamEntry<gvr::TextFn>(kGvrGetViewerVendor))
+        if (const char* text = vendor(state.context))
+            definition->SetManufacturer(text);
+    definition->AddFeatureWithUsage("TrackingState", kXRFeatureDiscrete, "TrackingState");
+    definition->AddFeatureWithUsage("IsTracked", kXRFeatureBinary, "IsTracked");
+    for (const char* prefix : {"Device", "LeftEye", "RightEye", "CenterEye"})
+        DaydreamAddPoseFeatures(*definition, prefix);
+}
+
+// World-locked, two units ahead, fading out over its last 1.5 s; escape quits.
+VRSplashScreen* CreateDaydreamSplashScreen(IVRDevice& device)
+{
+    VRSplashScreenParameters parameters;
+    parameters.mode = 0;
+    parameters.loadAsync = true;
+    parameters.displayTime = 4.5f;
+    parameters.distance = 2.0f;
+    parameters.fadeTime = 1.5f;
+    parameters.skippable = true;
+    return NewVRSplashScreen(device, parameters);
+}
+
 // ---- Initialisation ----
 
 void DaydreamFillPluginRecord(DaydreamState& state, const PlayerSettings* settings)
@@ -444,6 +502,9 @@ bool InitializeDaydreamState(DaydreamState& state)
     if (!state.context)
         return false;
     DaydreamFillPluginRecord(state, settings);
+    if (VRDevice* device = GetLegacyVRDevice())
+        device->SetSplashFactory(&CreateDaydreamSplashScreen);
+    state.plugin->describeInputDevice = &DaydreamDescribeInputDevice;
     state.snapshot = GvrRenderSettings();
     state.snapshot.table = &state.table;
     state.snapshot.context = state.context;

@@ -1,5 +1,7 @@
 #include "Modules/VR/Splash/VRSplashScreen.h"
 #include <algorithm>
+#include <new>
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -223,4 +225,18 @@ void VRSplashScreen::FollowHead(VRSplashPoseCallback poseCallback)
 void VRSplashScreen::SetFirstSceneLoaderForTests(FirstSceneLoader loader)
 {
     gFirstSceneLoader = loader ? loader : &LoadFirstScene;
+}
+
+VRSplashScreen* NewVRSplashScreen(IVRDevice& device, const VRSplashScreenParameters& parameters)
+{
+    void* memory = AllocateMemory(sizeof(VRSplashScreen), alignof(VRSplashScreen), kMemVR, 0, __FILE__, __LINE__);
+    return memory ? new (memory) VRSplashScreen(device, parameters) : nullptr;
+}
+
+void DeleteVRSplashScreen(VRSplashScreen* splash)
+{
+    if (!splash)
+        return;
+    splash->~VRSplashScreen();
+    FreeMemory(splash, kMemVR);
 }

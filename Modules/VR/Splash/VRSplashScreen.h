@@ -28,6 +28,11 @@ struct VRSplashScreenParameters
 // Told each head-follow step: (head rotation, quad rotation, quad velocity).
 using VRSplashPoseCallback = void (*)(const Quaternionf& head, const Quaternionf& quad, const Vector3f& velocity);
 
+class VRSplashScreen;
+// Makes a device's own splash in place of the default one, allocated with
+// NewVRSplashScreen; the device deletes it when it ends.
+using VRSplashFactory = VRSplashScreen* (*)(IVRDevice& device);
+
 class VRSplashScreen
 {
 public:
@@ -78,3 +83,7 @@ private:
     ColorRGBAf m_BackgroundColor;
     bool m_Skippable;
 };
+
+// A splash under the VR label (DeleteVRSplashScreen frees it); null when out of memory.
+VRSplashScreen* NewVRSplashScreen(IVRDevice& device, const VRSplashScreenParameters& parameters);
+void DeleteVRSplashScreen(VRSplashScreen* splash);

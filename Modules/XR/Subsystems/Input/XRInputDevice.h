@@ -12,12 +12,12 @@
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Modules/XRInputDeviceDefinition.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 // Registry index of the owning subsystem in the high half, the provider's id in the low half.
 using XRInputDeviceId = uint64_t;
 constexpr uint32_t kXRInvalidProviderDeviceId = 0xFFFFFFFFu;
-constexpr uint32_t kXRInvalidFeatureIndex = 0xFFFFFFFFu;
 constexpr uint32_t kXRInputRoleNotSet = 0xFFFFFFFFu;
 
 inline XRInputDeviceId MakeXRInputDeviceId(uint32_t subsystemIndex, uint32_t providerId)
@@ -31,30 +31,6 @@ enum XRInputUpdateKind : uint32_t
 {
     kXRInputUpdateFrame = 0,
     kXRInputUpdateBeforeRender = 1,
-};
-
-enum QuarnXRInputDeviceRole : uint32_t
-{
-    kXRInputRoleUnknown = 0,
-    kXRInputRoleHeadMounted = 1,
-    kXRInputRoleLeftHanded = 2,
-    kXRInputRoleRightHanded = 3,
-    kXRInputRoleCount = 8,
-};
-
-enum QuarnXRInputFeatureType : uint32_t
-{
-    kXRFeatureCustom = 0,
-    kXRFeatureBinary = 1,
-    kXRFeatureDiscrete = 2,
-    kXRFeatureAxis1D = 3,
-    kXRFeatureAxis2D = 4,
-    kXRFeatureAxis3D = 5,
-    kXRFeatureRotation = 6,
-    kXRFeatureHand = 7,
-    kXRFeatureBone = 8,
-    kXRFeatureEyes = 9,
-    kXRFeatureTypeNotSet = 0xFFFFFFFFu,
 };
 
 // The opaque records are copied byte for byte; their layout is the plug-in side's.
@@ -98,26 +74,7 @@ struct XRInputFeature
     uint32_t customSize = 0xFFFFFFFFu; // set only by AddCustomFeature
 };
 
-
-// What the provider fills in DescribeDevice. The operations are the table
-// entries plug-ins call, so the slot order is fixed; there is no destructor slot.
-class IQuarnXRInputDeviceDefinition
-{
-public:
-    virtual int32_t SetName(const char* name) = 0;
-    virtual int32_t SetRole(uint32_t role) = 0;
-    virtual int32_t SetManufacturer(const char* manufacturer) = 0;
-    virtual int32_t SetSerialNumber(const char* serial) = 0;
-    virtual int32_t SetCanQueryForDeviceStateAtTime(bool canQuery) = 0;
-    virtual uint32_t AddFeature(const char* name, uint32_t type) = 0;
-    virtual uint32_t AddCustomFeature(const char* name, uint32_t size) = 0;
-    virtual uint32_t AddFeatureWithUsage(const char* name, uint32_t type, const char* usage) = 0;
-    virtual int32_t AddFeatureUsage(uint32_t featureIndex, const char* usage) = 0;
-
-protected:
-    ~IQuarnXRInputDeviceDefinition() = default;
-};
-
+// What the provider fills in DescribeDevice.
 class QuarnXRInputDeviceDefinition final : public IQuarnXRInputDeviceDefinition
 {
 public:

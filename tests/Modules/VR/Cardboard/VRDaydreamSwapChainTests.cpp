@@ -434,6 +434,46 @@ TEST_F(DaydreamThreadedTest, FrameSettingsReachTheRenderThreadAndItsSizeComesBac
     plugin.onEvent(kVRDeviceEventShutdown, 0);
     EXPECT_FALSE(VRDaydream::ExistsForTests());
 }
+// The current device as the plug-in interface reaches it: counts rebuild requests.
+struct RebuildCountingDevice : IVRDevice
+{
+    void BeforeSceneLoad() override {}
+    void RequestEyeTextureRebuild() override { ++rebuilds; }
+    int rebuilds = 0;
+};
+
+// A new render size found on the render thread reaches the record at the next
+// frame start and asks the current device once to rebuild its eye textures.
+TEST_F(DaydreamThreadedTest, ARenderSizeChangeRebuildsTheEyeTexturesOnceAtTheNextFrameStart)
+{
+    ScopedNullGfxDevice scope;
+    scope.Device().SetRendererForTests(kGfxRendererOpenGLES3x);
+    VRPluginDevice plugin;
+    std::memset(static_cast<void*>(&plugin), 0, sizeof(plugin));
+    ASSERT_TRUE(VRDaydream::Create(&plugin, false));
+    RebuildCountingDevice device;
+    SetIVRDevice(&device);
+
+    plugin.onRenderThreadEvent(kVRGfxEventRenderingStarts, 0, nullptr);
+    plugin.onEvent(kVRDeviceEventGraphicsDrained, 0);
+    EXPECT_EQ(plugin.eyeTextures.width, 1280u);
+    EXPECT_EQ(device.rebuilds, 0) << "the first size is not a change";
+
+    m_Runtime.maximumSize = (uint64_t(1000) << 32) | 3000;
+    plugin.onRenderThreadEvent(kVRGfxEventFrameSubmitted, 0, nullptr);
+    EXPECT_EQ(device.rebuilds, 0) << "nothing before the frame start";
+    plugin.onEvent(kVRDeviceEventGraphicsDrained, 0);
+    EXPECT_EQ(plugin.eyeTextures.width, 1500u);
+    EXPECT_EQ(plugin.eyeTextures.height, 1000u);
+    EXPECT_EQ(device.rebuilds, 1);
+    plugin.onRenderThreadEvent(kVRGfxEventFrameSubmitted, 0, nullptr);
+    plugin.onEvent(kVRDeviceEventGraphicsDrained, 0);
+    EXPECT_EQ(device.rebuilds, 1) << "the same size again is no change";
+
+    plugin.onRenderThreadEvent(kVRGfxEventRenderingStops, 0, nullptr);
+    SetIVRDevice(nullptr);
+    plugin.onEvent(kVRDeviceEventShutdown, 0);
+}
 } // namespace daydream_swap_chain_tests
 
 // On the OpenGL ES device the eye framebuffer entry names the texture on the

@@ -1,21 +1,36 @@
 // The cardboard device over a fake viewer runtime installed through the
 // integration class lookup: creation with and without the class, the record
-// it fills, projection, device information, the distortion search and its
-// mesh, the pause event and the tracking origin's conversion.
+// it fills (on the null and the OpenGL ES device), projection, device
+// information, the distortion search and its mesh, the device events, the
+// tracking origin's conversion, the headset's input description and the
+// device's own splash.
 #include <gtest/gtest.h>
+#include <xxhash.h>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 #include "Modules/VR/Cardboard/VRDaydream.h"
+#include "Modules/VR/Splash/VRSplashScreen.h"
+#include "Modules/VR/VRDevice.h"
 #include "Modules/VR/VRPluginDevice.h"
 #include "Platform/Absent/VRIntegrations.h"
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectFactory.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Modules/VRInputRecords.h"
+#include "Runtime/Modules/XRInputDeviceDefinition.h"
+#include "Runtime/Transform/Transform.h"
+#include "tests/Runtime/GfxDevice/opengles/GfxDeviceGLESFakeFixture.h"
+#include "tests/Support/GfxDeviceTestFixture.h"
 #include "tests/Support/ObjectModelTestSupport.h"
+#include "tests/Support/StereoSplashTestSupport.h"
 
 namespace
 {
@@ -24,7 +39,9 @@ int gDestroyed = 0;
 int gDistortCalls = 0;
 bool gDistortionSettles = true;
 std::string gVendor = "Acme";
+std::string gModel = "Viewer 2";
 std::string gLoadedLibrary;
+std::vector<bool> gEnableStatus;
 
 void* FakeCreate()
 {
@@ -62,7 +79,7 @@ const char* FakeVendor(void*)
 }
 const char* FakeModel(void*)
 {
-    return "Viewer 2";
+    return gModel.c_str();
 }
 // Identity lens, or one whose image never moves (the search cannot settle).
 void FakeDistort(void*, int32_t, float* out, float x, float y)
@@ -105,6 +122,11 @@ bool RespondsToAll(const char*)
 }
 bool FillFakeTable(const char* selector, void* first, void* second)
 {
+    if (std::string(selector) == "onVRChangedEnableStatus:")
+    {
+        gEnableStatus.push_back(*static_cast<const bool*>(first));
+        return true;
+    }
     if (std::string(selector) != "loadPlugin:withName:")
         return false;
     gLoadedLibrary = static_cast<const char*>(second);
@@ -139,7 +161,9 @@ protected:
         gDistortCalls = 0;
         gDistortionSettles = true;
         gVendor = "Acme";
+        gModel = "Viewer 2";
         gLoadedLibrary.clear();
+        gEnableStatus.clear();
         std::memset(static_cast<void*>(&m_Plugin), 0, sizeof(m_Plugin));
         m_Settings = NewRegisteredObject<PlayerSettings>();
         m_Settings->Reset();
@@ -274,6 +298,15 @@ TEST_F(VRDaydreamTest, OnlyAResumeMarksTheDistortionChanged)
     EXPECT_FALSE(m_Plugin.takeDistortionChanged(nullptr)) << "taken once";
 }
 
+TEST_F(VRDaydreamTest, RenderingStartAndStopTellTheIntegrationClassTheEnableStatus)
+{
+    ASSERT_TRUE(CreateWithFake());
+    m_Plugin.onEvent(11, 0);
+    m_Plugin.onEvent(12, 0);
+    m_Plugin.onEvent(11, 0);
+    EXPECT_EQ(gEnableStatus, (std::vector<bool>{true, false, true}));
+}
+
 TEST_F(VRDaydreamTest, ShutdownDestroysTheContextAndTheInstance)
 {
     ASSERT_TRUE(CreateWithFake());
@@ -325,4 +358,215 @@ TEST_F(VRDaydreamTest, EyePosesComeFromTheEyeAndPredictedHeadPosesInTheEnginesFo
         EXPECT_GT(nodes[i].rotation.y * nodes[i].rotation.w, 0.0f) << "the turn keeps its direction " << i;
     }
     EXPECT_EQ(nodes[4].nodeType, 0) << "records beyond the head are left alone";
+}
+
+namespace
+{
+// What a description set: name, role, manufacturer and (name, type, usage) per feature.
+struct RecordedDefinition final : IQuarnXRInputDeviceDefinition
+{
+    int32_t SetName(const char* text) override
+    {
+        name = text;
+        return 0;
+    }
+    int32_t SetRole(uint32_t value) override
+    {
+        role = value;
+        return 0;
+    }
+    int32_t SetManufacturer(const char* text) override
+    {
+        manufacturer = text;
+        return 0;
+    }
+    int32_t SetSerialNumber(const char*) override { return 0; }
+    int32_t SetCanQueryForDeviceStateAtTime(bool) override { return 0; }
+    uint32_t AddFeature(const char* feature, uint32_t type) override { return AddFeatureWithUsage(feature, type, ""); }
+    uint32_t AddCustomFeature(const char*, uint32_t) override { return kXRInvalidFeatureIndex; }
+    uint32_t AddFeatureWithUsage(const char* feature, uint32_t type, const char* usage) override
+    {
+        features.emplace_back(feature, type, usage);
+        return static_cast<uint32_t>(features.size() - 1);
+    }
+    int32_t AddFeatureUsage(uint32_t, const char*) override { return 0; }
+
+    std::string name;
+    uint32_t role = 0xFFFFFFFFu;
+    std::string manufacturer;
+    std::vector<std::tuple<std::string, uint32_t, std::string>> features;
+};
+
+uint32_t HashName(const char* text)
+{
+    return XXH32(text, std::strlen(text), VRDaydream::kInputIdSeed);
+}
+} // namespace
+
+TEST_F(VRDaydreamTest, OnlyTheHeadsetIsDescribedAsTheDaydreamHMD)
+{
+    ASSERT_TRUE(CreateWithFake());
+    ASSERT_NE(m_Plugin.describeInputDevice, nullptr);
+    RecordedDefinition head;
+    m_Plugin.describeInputDevice(m_Plugin.headDeviceId, &head);
+    EXPECT_EQ(head.name, "Daydream HMD");
+    EXPECT_EQ(head.role, static_cast<uint32_t>(kXRInputRoleHeadMounted));
+    EXPECT_EQ(head.manufacturer, "Acme");
+    using Feature = std::tuple<std::string, uint32_t, std::string>;
+    const std::vector<Feature> expected = {
+        {"TrackingState", kXRFeatureDiscrete, "TrackingState"},
+        {"IsTracked", kXRFeatureBinary, "IsTracked"},
+        {"Device - Position", kXRFeatureAxis3D, "DevicePosition"},
+        {"Device - Rotation", kXRFeatureRotation, "DeviceRotation"},
+        {"LeftEye - Position", kXRFeatureAxis3D, "LeftEyePosition"},
+        {"LeftEye - Rotation", kXRFeatureRotation, "LeftEyeRotation"},
+        {"RightEye - Position", kXRFeatureAxis3D, "RightEyePosition"},
+        {"RightEye - Rotation", kXRFeatureRotation, "RightEyeRotation"},
+        {"CenterEye - Position", kXRFeatureAxis3D, "CenterEyePosition"},
+        {"CenterEye - Rotation", kXRFeatureRotation, "CenterEyeRotation"},
+    };
+    EXPECT_EQ(head.features, expected);
+
+    for (uint32_t other : {m_Plugin.headDeviceId + 1, HashName("Daydream Controller Right"), HashName("Daydream Controller Left")})
+    {
+        RecordedDefinition definition;
+        m_Plugin.describeInputDevice(other, &definition);
+        EXPECT_TRUE(definition.name.empty() && definition.features.empty()) << other;
+        EXPECT_EQ(definition.role, 0xFFFFFFFFu);
+    }
+}
+
+TEST_F(VRDaydreamTest, AHeadsetWhoseIdIsAControllersIsNotDescribed)
+{
+    gModel = "Daydream Controller Left";
+    ASSERT_TRUE(CreateWithFake());
+    ASSERT_EQ(m_Plugin.headDeviceId, HashName("Daydream Controller Left"));
+    RecordedDefinition definition;
+    m_Plugin.describeInputDevice(m_Plugin.headDeviceId, &definition);
+    EXPECT_TRUE(definition.name.empty() && definition.features.empty());
+}
+
+namespace
+{
+StereoSplashTesting::FakeLoad* gSplashLoad = nullptr;
+std::vector<bool> gSplashLoads;
+
+PreloadManagerOperation* HeldSplashLoad(bool async)
+{
+    gSplashLoads.push_back(async);
+    gSplashLoad = async ? StereoSplashTesting::NewHeldFakeLoad() : nullptr;
+    return gSplashLoad;
+}
+
+// The device as the VR module holds it while the viewer initialises, on the fake clock.
+class VRDaydreamSplashTest : public VRDaydreamTest
+{
+protected:
+    void SetUp() override
+    {
+        VRDaydreamTest::SetUp();
+        StereoSplashTesting::gNow = 0.0;
+        SetTimeSinceStartupSource(&StereoSplashTesting::FakeNow);
+        gSplashLoad = nullptr;
+        gSplashLoads.clear();
+        VRSplashScreen::SetFirstSceneLoaderForTests(&HeldSplashLoad);
+        std::memset(static_cast<void*>(&m_Definition), 0, sizeof(m_Definition));
+        std::strcpy(m_Definition.name, "cardboard");
+        m_Device = std::make_unique<VRDevice>(&m_Definition);
+        SetIVRDevice(m_Device.get());
+        RegisterVRIntegrationClassForTests(&kFakeCardboard);
+    }
+    void TearDown() override
+    {
+        if (VRPluginDevice& plugin = m_Device->GetPluginRecord(); plugin.onEvent)
+            plugin.onEvent(16, 0);
+        SetIVRDevice(nullptr);
+        m_Device.reset();
+        if (gSplashLoad)
+            gSplashLoad->Release();
+        SetManagerAtIndex(kManagerInputManager, nullptr);
+        VRSplashScreen::SetFirstSceneLoaderForTests(nullptr);
+        SetTimeSinceStartupSource(nullptr);
+        VRDaydreamTest::TearDown();
+    }
+    static Camera* CameraOf(const VRSplashScreen& splash)
+    {
+        return static_cast<Camera*>(splash.GetCameraObject()->QueryComponentByType(Camera::GetClassType()));
+    }
+
+    VRDeviceDefinition m_Definition;
+    std::unique_ptr<VRDevice> m_Device;
+};
+} // namespace
+
+TEST_F(VRDaydreamSplashTest, TheViewersSplashIsWorldLockedTwoUnitsAheadFadesForItsLastSecondAndAHalfAndCanBeSkipped)
+{
+    ASSERT_TRUE(VRDaydream::Create(&m_Device->GetPluginRecord(), false));
+    m_Device->CreateSplashScreen();
+    VRSplashScreen* splash = m_Device->GetSplashScreen();
+    ASSERT_NE(splash, nullptr);
+    splash->ShowImage(StereoSplashTesting::ScopedSplashSettings::MakeImage(8, 8), 1.0f);
+    Transform* root = splash->GetRootObject()->GetTransformPtr();
+    ASSERT_EQ(root->GetChildrenCount(), 1);
+    EXPECT_FLOAT_EQ(root->GetChild(0)->GetLocalPosition().z, 2.0f);
+
+    ASSERT_TRUE(m_Device->UpdateSplashScreen());
+    EXPECT_EQ(gSplashLoads, std::vector<bool>{true}) << "the first scene loads behind it";
+    StereoSplashTesting::gNow = 1.0;
+    ASSERT_TRUE(m_Device->UpdateSplashScreen());
+    EXPECT_EQ(root->GetPosition(), Vector3f(0, 0, 0)) << "a splash following the head would stand ahead of the camera";
+    StereoSplashTesting::gNow = 3.75;
+    ASSERT_TRUE(m_Device->UpdateSplashScreen());
+    EXPECT_NEAR(CameraOf(*splash)->GetBackgroundColor().r, 77.0f / 255.0f * 0.5f, 1e-6f) << "half way through the fade";
+
+    InputManager* input = NewRegisteredObject<InputManager>();
+    SetManagerAtIndex(kManagerInputManager, input);
+    input->SetKeyState(VRSplashScreen::kEscapeKey, true);
+    EXPECT_FALSE(m_Device->UpdateSplashScreen());
+    EXPECT_TRUE(input->ShouldQuit());
+    EXPECT_EQ(m_Device->GetSplashScreen(), nullptr);
+}
+
+// On an OpenGL ES device the device's own mirror mode stands; without one the
+// mirror draws through the distortion mesh.
+namespace
+{
+class VRDaydreamGLESTest : public gles_fake_device::GfxDeviceGLESFakeTest
+{
+protected:
+    void TearDown() override
+    {
+        if (m_Plugin.onEvent)
+            m_Plugin.onEvent(16, 0);
+        RegisterVRIntegrationClassForTests(nullptr);
+        GfxDeviceGLESFakeTest::TearDown();
+    }
+    VRPluginDevice m_Plugin{};
+};
+} // namespace
+
+TEST_F(VRDaydreamGLESTest, OnOpenGLESTheDevicesMirrorModeStandsAndTheNullDeviceGetsTheDistortionMesh)
+{
+    ScopedNullGfxDevice scope;
+    RegisterVRIntegrationClassForTests(&kFakeCardboard);
+    // The record's mirror mode once the viewer is created over the device's default 3.
+    const auto mirrorModeAfterCreation = [this]() {
+        std::memset(static_cast<void*>(&m_Plugin), 0, sizeof(m_Plugin));
+        m_Plugin.mirrorMode = 3;
+        if (!VRDaydream::Create(&m_Plugin, false))
+            return -1;
+        const int32_t mode = m_Plugin.mirrorMode;
+        m_Plugin.onEvent(16, 0);
+        m_Plugin.onEvent = nullptr;
+        return mode;
+    };
+    EXPECT_EQ(mirrorModeAfterCreation(), 5) << "the null device";
+    GfxDeviceGLES* device = Create(kGfxRendererOpenGLES3x);
+    ASSERT_NE(device, nullptr);
+    SetGfxDevice(device);
+    SetRealGfxDevice(device);
+    const int32_t onGLES = mirrorModeAfterCreation();
+    SetGfxDevice(&scope.Device());
+    SetRealGfxDevice(&scope.Device());
+    EXPECT_EQ(onGLES, 3);
 }
