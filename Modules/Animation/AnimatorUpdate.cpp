@@ -386,6 +386,7 @@ void Animator::RunPreparePass(PlayableOutput* const* outputs, uint32_t count, bo
             output.GetTarget()->EnsureBound();
     }
     std::vector<AnimatorWorkItem> items;
+    items.reserve(count);
     BuildAnimatorWorkItems(outputs, count, true, force, items);
     for (AnimatorWorkItem& item : items)
     {
@@ -429,6 +430,7 @@ void Animator::RunPreparePass(PlayableOutput* const* outputs, uint32_t count, bo
 void Animator::RunEvaluatePass(PlayableOutput* const* outputs, uint32_t count, bool force, float deltaTime)
 {
     std::vector<AnimatorWorkItem> items;
+    items.reserve(count);
     BuildAnimatorWorkItems(outputs, count, false, force, items);
     std::vector<AnimatorWorkItemGroup> groups;
     GroupWorkItemsByHierarchy(items, groups);
