@@ -72,10 +72,11 @@ TEST_F(AnimatorJobPassesTest, AnimatorsSharingHierarchiesAreUpdatedAlikeWithAndW
     m_Controller = NewController(1);
     std::vector<PlayableOutput*> outputs;
     std::vector<Transform*> bodies;
-    for (int root = 0; root < 2; ++root)
+    // Enough hierarchies that the write pass, too, splits into several blocks.
+    for (int root = 0; root < 4; ++root)
     {
         Transform* shared = MakeGameObject()->GetTransformPtr();
-        for (int i = 0; i < 4; ++i)
+        for (int i = 0; i < 3; ++i)
         {
             Animator* animator = nullptr;
             bodies.push_back(NewAnimatorUnder(*shared, animator));
@@ -86,8 +87,9 @@ TEST_F(AnimatorJobPassesTest, AnimatorsSharingHierarchiesAreUpdatedAlikeWithAndW
     BuildAnimatorWorkItems(outputs.data(), uint32_t(outputs.size()), false, false, items);
     std::vector<AnimatorWorkItemGroup> groups;
     GroupWorkItemsByHierarchy(items, groups);
-    ASSERT_EQ(groups.size(), 2u);
-    EXPECT_EQ(groups[0].size(), 4u);
+    ASSERT_EQ(groups.size(), 4u);
+    EXPECT_EQ(groups[0].size(), 3u);
+    ASSERT_GT(AnimatorJobPassBlockCount(uint32_t(groups.size()), 1), 1);
 
     // -1: the job queue's workers, as the player runs.
     for (const int32_t workers : {0, 1, -1})
