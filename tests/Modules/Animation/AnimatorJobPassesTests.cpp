@@ -67,7 +67,7 @@ protected:
     AnimatorController* m_Controller = nullptr;
 };
 
-TEST_F(AnimatorJobPassesTest, AnimatorsSharingHierarchiesAreUpdatedAlikeWithAndWithoutWorkers)
+TEST_P(AnimatorJobPassesTest, AnimatorsSharingHierarchiesAreUpdatedAlikeWithAndWithoutWorkers)
 {
     m_Controller = NewController(1);
     std::vector<PlayableOutput*> outputs;
@@ -104,4 +104,7 @@ TEST_F(AnimatorJobPassesTest, AnimatorsSharingHierarchiesAreUpdatedAlikeWithAndW
             EXPECT_FLOAT_EQ(body->GetLocalPosition().y, 1.0f);
     }
 }
+
+// The case picks its worker counts itself.
+INSTANTIATE_TEST_SUITE_P(Workers, AnimatorJobPassesTest, ::testing::Values(-1));
 } // namespace

@@ -43,7 +43,9 @@ inline void RegisterMoverHandlers()
 }
 } // namespace AnimatorUpdateTests
 
-class AnimatorUpdateTest : public ControllerPlayableTest
+// The parameter: the workers the batch passes split for (0 runs them on the
+// calling thread).
+class AnimatorUpdateTest : public ControllerPlayableTest, public ::testing::WithParamInterface<int32_t>
 {
 protected:
     void RegisterTestClasses() override
@@ -60,6 +62,7 @@ protected:
         ResetTimeManagerForTests();
         AnimatorUpdateTests::gMoves = 0;
         AnimatorUpdateTests::gOnMove = nullptr;
+        SetAnimatorJobPassWorkerCount(GetParam());
     }
     void TearDown() override
     {

@@ -113,7 +113,7 @@ protected:
     }
 };
 
-TEST_F(AnimatorUpdateMessagesTest, EventsAndStateMessagesFireInThePreparePassAlsoWhileTransformsAreCulled)
+TEST_P(AnimatorUpdateMessagesTest, EventsAndStateMessagesFireInThePreparePassAlsoWhileTransformsAreCulled)
 {
     for (const int32_t culling : {kAnimatorAlwaysAnimate, kAnimatorCullUpdateTransforms})
     {
@@ -143,7 +143,7 @@ TEST_F(AnimatorUpdateMessagesTest, EventsAndStateMessagesFireInThePreparePassAls
     }
 }
 
-TEST_F(AnimatorUpdateMessagesTest, AnimatorDestroyedByAnEventOrAStateMessageHearsNothingMore)
+TEST_P(AnimatorUpdateMessagesTest, AnimatorDestroyedByAnEventOrAStateMessageHearsNothingMore)
 {
     struct Case
     {
@@ -200,7 +200,7 @@ TEST_F(AnimatorUpdateMessagesTest, AnimatorDestroyedByAnEventOrAStateMessageHear
     }
 }
 
-TEST_F(AnimatorUpdateMessagesTest, AnOnStateMoveBehaviourMovesTheAnimatorInsteadOfItsAnimatedRoot)
+TEST_P(AnimatorUpdateMessagesTest, AnOnStateMoveBehaviourMovesTheAnimatorInsteadOfItsAnimatedRoot)
 {
     AnimatorController* controller = NewRootMovingController(5.0f);
     AttachToStateA(*controller, "StateMover");
@@ -211,4 +211,7 @@ TEST_F(AnimatorUpdateMessagesTest, AnOnStateMoveBehaviourMovesTheAnimatorInstead
     EXPECT_FLOAT_EQ(root->GetLocalPosition().y, 0.0f) << "handled by the behaviour";
     EXPECT_FLOAT_EQ(m_Body->GetLocalPosition().y, 1.0f);
 }
+
+// Each case with no worker and with one.
+INSTANTIATE_TEST_SUITE_P(Workers, AnimatorUpdateMessagesTest, ::testing::Values(0, 1));
 } // namespace

@@ -10,7 +10,7 @@ namespace
 using AnimatorUpdateTests::gMoves;
 using AnimatorUpdateTests::gOnMove;
 
-TEST_F(AnimatorUpdateTest, TheEvaluatePassWritesTheControllersPoseToTheBoundTransforms)
+TEST_P(AnimatorUpdateTest, TheEvaluatePassWritesTheControllersPoseToTheBoundTransforms)
 {
     Animator* animator = NewAnimator(NewController(1));
     ASSERT_NE(OwnOutput(*animator), nullptr);
@@ -21,7 +21,7 @@ TEST_F(AnimatorUpdateTest, TheEvaluatePassWritesTheControllersPoseToTheBoundTran
     EXPECT_FLOAT_EQ(m_Body->GetLocalPosition().y, 1.0f) << "state A plays the clip at height 1";
 }
 
-TEST_F(AnimatorUpdateTest, TwoOutputsOfTwoGraphsMakeOneWorkItemWithTheOwnSourceFirst)
+TEST_P(AnimatorUpdateTest, TwoOutputsOfTwoGraphsMakeOneWorkItemWithTheOwnSourceFirst)
 {
     Animator* animator = NewAnimator(NewController(1));
     AnimationPlayableOutput* other = (*m_Graph)->CreateOutput<AnimationPlayableOutput>();
@@ -39,7 +39,7 @@ TEST_F(AnimatorUpdateTest, TwoOutputsOfTwoGraphsMakeOneWorkItemWithTheOwnSourceF
     EXPECT_FLOAT_EQ(items[0].m_Job.m_Outputs[1].m_Weight, 0.25f);
 }
 
-TEST_F(AnimatorUpdateTest, CullingDecidesWhichPassesTakeAnInvisibleAnimator)
+TEST_P(AnimatorUpdateTest, CullingDecidesWhichPassesTakeAnInvisibleAnimator)
 {
     struct Case
     {
@@ -73,7 +73,7 @@ TEST_F(AnimatorUpdateTest, CullingDecidesWhichPassesTakeAnInvisibleAnimator)
     }
 }
 
-TEST_F(AnimatorUpdateTest, AScriptHandlingOnAnimatorMoveIsCalledOncePerPrepare)
+TEST_P(AnimatorUpdateTest, AScriptHandlingOnAnimatorMoveIsCalledOncePerPrepare)
 {
     Animator* animator = NewAnimator(NewController(1));
     animator->GetGameObjectPtr()->AddComponentInternal(NewRegisteredObject<AnimatorUpdateTests::Mover>());
@@ -85,7 +85,7 @@ TEST_F(AnimatorUpdateTest, AScriptHandlingOnAnimatorMoveIsCalledOncePerPrepare)
     EXPECT_FLOAT_EQ(m_Body->GetLocalPosition().y, 1.0f);
 }
 
-TEST_F(AnimatorUpdateTest, DestroyingTheAnimatorOrItsObjectInOnAnimatorMoveSkipsTheRestOfTheUpdate)
+TEST_P(AnimatorUpdateTest, DestroyingTheAnimatorOrItsObjectInOnAnimatorMoveSkipsTheRestOfTheUpdate)
 {
     for (const bool wholeObject : {false, true})
     {
@@ -110,7 +110,7 @@ TEST_F(AnimatorUpdateTest, DestroyingTheAnimatorOrItsObjectInOnAnimatorMoveSkips
         gOnMove = nullptr;
     }
 }
-TEST_F(AnimatorUpdateTest, ACompletelyCulledAnimatorBecomingVisibleIsUpdatedAtOnceUnlessTheFrameDeltaIsZero)
+TEST_P(AnimatorUpdateTest, ACompletelyCulledAnimatorBecomingVisibleIsUpdatedAtOnceUnlessTheFrameDeltaIsZero)
 {
     for (const bool moving : {false, true})
     {
@@ -130,7 +130,7 @@ TEST_F(AnimatorUpdateTest, ACompletelyCulledAnimatorBecomingVisibleIsUpdatedAtOn
 
 namespace
 {
-TEST_F(AnimatorUpdateTest, TheUnscaledDeltaStepsOnlyUpdateMode2WhileTheWorldPlays)
+TEST_P(AnimatorUpdateTest, TheUnscaledDeltaStepsOnlyUpdateMode2WhileTheWorldPlays)
 {
     struct Case
     {
@@ -154,7 +154,7 @@ TEST_F(AnimatorUpdateTest, TheUnscaledDeltaStepsOnlyUpdateMode2WhileTheWorldPlay
     EXPECT_FLOAT_EQ(animator->GetEvaluationData()->m_AvatarInput->m_DeltaTime, 0.125f);
 }
 
-TEST_F(AnimatorUpdateTest, APhysicsDrivenAnimatorsWritesAlsoMarkTheSystemsThatFollowAnimation)
+TEST_P(AnimatorUpdateTest, WritesOfAPhysicsDrivenAnimatorAlsoMarkTheSystemsThatFollowAnimationAndEveryWriteBackQueuesItsHierarchy)
 {
     TransformChangeDispatch& dispatch = GetTransformChangeDispatch();
     int32_t system = dispatch.RegisterSystem("AnimatorPhysicsProbe", 1u << kTransformChangeAnimation);
@@ -183,7 +183,7 @@ TEST_F(AnimatorUpdateTest, APhysicsDrivenAnimatorsWritesAlsoMarkTheSystemsThatFo
     dispatch.UnregisterSystem(system);
 }
 
-TEST_F(AnimatorUpdateTest, MovingTheAnimatorByScriptOrRootMotionLeavesTheRootsAnimatedPositionUnwritten)
+TEST_P(AnimatorUpdateTest, MovingTheAnimatorByScriptOrRootMotionLeavesTheRootsAnimatedPositionUnwritten)
 {
     struct Case
     {
@@ -208,4 +208,7 @@ TEST_F(AnimatorUpdateTest, MovingTheAnimatorByScriptOrRootMotionLeavesTheRootsAn
         EXPECT_FLOAT_EQ(m_Body->GetLocalPosition().y, 1.0f) << c.name;
     }
 }
+
+// Each case with no worker and with one.
+INSTANTIATE_TEST_SUITE_P(Workers, AnimatorUpdateTest, ::testing::Values(0, 1));
 } // namespace
