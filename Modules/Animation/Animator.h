@@ -259,9 +259,10 @@ public:
     JobFence& GetPendingJobFence() { return m_PendingJobFence; }
 
     // The batched update, the two processors every animation output
-    // registers: the prepare pass (root motion, "OnAnimatorMove", the root
-    // transform) and the evaluate pass (poses written to the hierarchy and
-    // the animated properties).
+    // registers: the prepare pass (root motion, animation events, state
+    // machine behaviour messages, "OnAnimatorMove", the root transform) and
+    // the evaluate pass (poses written to the hierarchy and the animated
+    // properties).
     static void PrepareAnimators(PlayableOutput* const* outputs, uint32_t count);
     static void EvaluateAnimators(PlayableOutput* const* outputs, uint32_t count);
     static void UpdateAnimators(PlayableOutput* const* outputs, uint32_t count, bool prepare, bool evaluate, bool force);
@@ -280,7 +281,6 @@ public:
     enum ProcessingFlag : uint8_t
     {
         kProcessingRootMotion = 0x02,
-        kProcessingIK = 0x04,
         kProcessingEvents = 0x08,
         kProcessingWriteBack = 0x10,
     };

@@ -397,7 +397,8 @@ void Animator::RunPreparePass(PlayableOutput* const* outputs, uint32_t count, bo
         ReadRootPose(item);
         // The root-motion pass also gives the root's own animated values,
         // which are written when nothing else moves it.
-        item.m_RunRootMotion = PrepareJob(item) && (animator.m_ApplyRootMotion || animator.SupportsOnAnimatorMove() || item.m_Job.m_Constant->m_RootAnimated);
+        item.m_RunRootMotion =
+            PrepareJob(item) && (animator.m_ApplyRootMotion || animator.SupportsOnAnimatorMove() || item.m_Job.m_Constant->m_RootAnimated);
         // Without events in its motions there is nothing to gather; an event
         // handler that updates its own Animator gathers no second time.
         item.m_GatherEvents = item.m_FireEvents && !(animator.m_ProcessingFlags & kProcessingEvents);

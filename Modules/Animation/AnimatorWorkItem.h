@@ -1,7 +1,9 @@
 #pragma once
 // One Animator's share of a batched update pass: the sources of every
-// output bound to it (its own controller playable first) and the change
-// systems its transform writes add. Internal to the batched update.
+// output bound to it (its own controller playable first), the change
+// systems its transform writes add and the frame's event ranges; and the
+// job passes over items and over their hierarchy groups. Internal to the
+// batched update.
 #include <cstdint>
 #include <vector>
 #include "Modules/Animation/AnimatorGraphEvaluation.h"
