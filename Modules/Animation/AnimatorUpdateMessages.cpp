@@ -50,10 +50,10 @@ public:
         m_Constant = SendableConstant(ControllerFromHandle(m_Handle));
         if (!m_Constant)
             return false;
-        const uint32_t machines = m_Constant->m_StateMachineCount;
-        const uint32_t layers = m_Constant->m_LayerCount;
-        for (uint32_t machine = 0; machine < machines && Alive(); ++machine)
-            for (uint32_t layer = 0; layer < layers && Alive(); ++layer)
+        // The counts are read again each step: a controller rebuilt at the
+        // same address may have fewer layers.
+        for (uint32_t machine = 0; Alive() && machine < m_Constant->m_StateMachineCount; ++machine)
+            for (uint32_t layer = 0; Alive() && layer < m_Constant->m_LayerCount; ++layer)
                 if (m_Constant->m_LayerArray[layer]->m_StateMachineIndex == machine && (layerFilter == -1 || int32_t(layer) == layerFilter))
                     SendLayer(machine, int32_t(layer));
         return m_Handled;
