@@ -533,12 +533,13 @@ void AnimationClip::FireEventsInWindow(const AnimationClipEventInfo& window, Com
         return (start < double(FLT_MAX) ? float(start) : INFINITY) + eventTime;
     };
     // Handlers may change the clip's events (each is looked up by index,
-    // and the walk stops where the list ends) or destroy the clip (firing
-    // stops with it).
+    // and the walk stops where the list ends) or destroy the clip or the
+    // target (firing stops with either).
     const int32_t clipID = GetInstanceID();
+    const int32_t targetID = target.GetInstanceID();
     auto fire = [&](uint64_t e) {
         FireAnimationEvent(m_Events[e], target, nullptr, &window.m_StateInfo, &window.m_ClipInfo);
-        return FindLiveObjectByInstanceID(clipID) == this;
+        return FindLiveObjectByInstanceID(clipID) == this && FindLiveObjectByInstanceID(targetID) == &target;
     };
     // On the last repeat of a window over several, the events at 0 (the
     // loop's start) fire only when the window asks.

@@ -259,14 +259,33 @@ public:
     JobFence& GetPendingJobFence() { return m_PendingJobFence; }
 
     // The batched update, the two processors every animation output
-    // registers: the prepare pass (root motion, "OnAnimatorMove", the root
-    // transform) and the evaluate pass (poses written to the hierarchy and
-    // the animated properties).
+    // registers: the prepare pass (root motion, animation events, state
+    // machine behaviour messages, "OnAnimatorMove", the root transform) and
+    // the evaluate pass (poses written to the hierarchy and the animated
+    // properties).
     static void PrepareAnimators(PlayableOutput* const* outputs, uint32_t count);
     static void EvaluateAnimators(PlayableOutput* const* outputs, uint32_t count);
     static void UpdateAnimators(PlayableOutput* const* outputs, uint32_t count, bool prepare, bool evaluate, bool force);
     // A script on the object answers "OnAnimatorMove".
     bool SupportsOnAnimatorMove();
+    // The update's script-facing steps for one item. Events of the frame's
+    // ranges; and the state machine behaviour messages in the mask, of every
+    // layer (-1) or one, true when a behaviour took one. Both stop once a
+    // callback destroyed the Animator or the item lost its bindings.
+    static void FireAnimationEvents(AnimatorWorkItem& item);
+    static bool DispatchStateMachineMessages(AnimatorWorkItem& item, uint32_t mask, int32_t layer);
+    // Some motion its bindings play has events.
+    bool HasAnimationEvents() const { return m_HasAnimationEvents; }
+    bool HasStateMachineBehaviours() const { return m_HasStateMachineBehaviours; }
+    // Re-entrancy bits, set while a step hands control to callbacks.
+    enum ProcessingFlag : uint8_t
+    {
+        kProcessingRootMotion = 0x02,
+        kProcessingEvents = 0x08,
+        kProcessingWriteBack = 0x10,
+    };
+    uint8_t GetProcessingFlags() const { return m_ProcessingFlags; }
+    void SetProcessingFlag(uint8_t bit, bool on) { m_ProcessingFlags = on ? uint8_t(m_ProcessingFlags | bit) : uint8_t(m_ProcessingFlags & ~bit); }
 
     // The skinned-mesh hook: the pose of an optimized hierarchy's skeleton
     // into the job's matrices. No pose is evaluated yet: false.
@@ -286,9 +305,10 @@ private:
     void BeginPrepareStep(AnimatorWorkItem& item, float deltaTime, float unscaledDeltaTime);
     // The item's job evaluates into the Animator's pose output.
     void BindPoseTarget(AnimatorWorkItem& item);
+    static void RunPreparePass(PlayableOutput* const* outputs, uint32_t count, bool force, float deltaTime, float unscaledDeltaTime);
+    static void RunEvaluatePass(PlayableOutput* const* outputs, uint32_t count, bool force, float deltaTime);
     static void UpdateRootTransform(AnimatorWorkItem& item);
     void ApplyBuiltinRootMotion();
-    void WriteEvaluatedTransforms(const AnimatorWorkItem& item);
     void PostEvaluate(float deltaTime);
     // Made for the current bindings; null when they give no layout.
     kinora::AnimationNodeOutput* EnsurePoseOutput();
@@ -341,6 +361,8 @@ private:
     DependentList m_ControllerLink{this, kMemAnimation};
     DependentList m_MotionLinks{this, kMemAnimation};
     bool m_HasStateMachineBehaviours = false;
+    bool m_HasAnimationEvents = false;
+    uint8_t m_ProcessingFlags = 0;
     // Instance ids: a renderer may go while listed.
     dynamic_array<int32_t> m_CullingRenderers{kMemAnimation};
 };

@@ -175,7 +175,10 @@ void Animator::BindMotions()
             node->GatherClips(data.m_Motions);
     m_MotionLinks.Clear();
     for (AnimationClip* motion : data.m_Motions)
+    {
         motion->LinkUser(m_MotionLinks);
+        m_HasAnimationEvents = m_HasAnimationEvents || !motion->GetEvents().empty();
+    }
 
     RuntimeAnimatorController* controller = GetController();
     if (controller && m_BoundPlayables.size() == 1)
@@ -235,6 +238,9 @@ void Animator::RefreshEvaluationConstants()
         constant.m_GravityWeightIndex = constant.m_ClipTable ? constant.m_ClipTable->m_GravityWeightIndex : -1;
         constant.m_IsHuman = data.m_AvatarConstant && data.m_AvatarConstant->m_Human;
         constant.m_Animator = this;
+        const AnimatorGenericBindings& generic = *data.m_GenericBindings;
+        constant.m_Root = kinora::TransformIndices{generic.m_RootPositionIndex, generic.m_RootRotationIndex, generic.m_RootScaleIndex};
+        constant.m_RootAnimated = constant.m_Root.position != -1 || constant.m_Root.rotation != -1 || constant.m_Root.scale != -1;
         if (data.m_MotionSetBindings)
         {
             constant.m_FloatBindings = data.m_MotionSetBindings->floatBindings;

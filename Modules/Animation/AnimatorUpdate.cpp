@@ -9,6 +9,7 @@
 #include "Modules/Animation/Animator.h"
 #include "Modules/Animation/AnimatorBindings.h"
 #include "Modules/Animation/AnimatorEvaluationData.h"
+#include "Modules/Animation/AnimatorUpdateScopes.h"
 #include "Modules/Animation/AnimatorWorkItem.h"
 #include "Modules/Animation/Director/AnimationPlayableOutput.h"
 #include "Modules/Animation/Director/AnimatorControllerPlayable.h"
@@ -18,6 +19,7 @@
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/BaseClasses/MessageParameterTypes.h"
 #include "Runtime/Director/PlayableGraph.h"
+#include "Runtime/Director/PlayableNodes.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Misc/PlayerLoop.h"
@@ -87,51 +89,45 @@ bool PrepareJob(AnimatorWorkItem& item)
     return data->m_Constant.m_ValueConstant != nullptr;
 }
 
-struct PassContext
+// Prepare job: the root motion when asked for, then the frame's event ranges.
+void PrepareStep(AnimatorWorkItem& item)
 {
-    std::vector<AnimatorWorkItem>* items;
-    std::vector<uint8_t>* run;
-};
-
-void RootMotionStep(void* userData, uint32_t index)
-{
-    PassContext& context = *static_cast<PassContext*>(userData);
-    if ((*context.run)[index])
-        EvaluateRootMotionPass(*(*context.items)[index].m_Job.m_Animator, (*context.items)[index].m_Job);
-}
-
-void PoseStep(void* userData, uint32_t index)
-{
-    PassContext& context = *static_cast<PassContext*>(userData);
-    if ((*context.run)[index])
-        EvaluateAnimationPass((*context.items)[index].m_Job);
-}
-
-// The parallel-for over the items; the main thread waits for it.
-void RunJobPass(JobForEachFunc step, std::vector<AnimatorWorkItem>& items, std::vector<uint8_t>& run)
-{
-    if (items.empty())
+    if (item.m_RunRootMotion)
+        EvaluateRootMotionPass(*item.m_Job.m_Animator, item.m_Job);
+    if (!item.m_GatherEvents)
         return;
-    PassContext context{&items, &run};
-    JobFence fence;
-    ScheduleJobForEach(fence, step, &context, uint32_t(items.size()), nullptr);
-    SyncFence(fence);
+    for (const AnimationPlayableOutputEntry& source : item.m_Job.m_Outputs)
+    {
+        Playable* playable = GetPlayableFromHandle(source.m_Handle);
+        if (playable && playable->GetDataType() == kPlayableDataAnimation)
+            static_cast<AnimationPlayable*>(playable)->GatherEventRanges(item.m_Events, 1.0f);
+    }
 }
 
-// Restores the message restriction flags when the step ends.
-class MessageRestriction
+void PoseStep(AnimatorWorkItem& item)
 {
-public:
-    explicit MessageRestriction(uint32_t add) : m_Previous(SetMessageRestrictionFlags(GetMessageRestrictionFlags() | add)) {}
-    ~MessageRestriction() { SetMessageRestrictionFlags(m_Previous); }
-    MessageRestriction(const MessageRestriction&) = delete;
-    MessageRestriction& operator=(const MessageRestriction&) = delete;
+    if (item.m_RunPose)
+        EvaluateAnimationPass(item.m_Job);
+}
 
-private:
-    uint32_t m_Previous;
-};
+// Write job, one hierarchy at a time: the bound transforms take the pose.
+void WriteTransformsStep(AnimatorWorkItem& item)
+{
+    if (!item.m_NeedsWrite)
+        return;
+    item.m_NeedsWrite = false;
+    const AnimatorEvaluationData& data = *EvaluationOf(item);
+    if (!data.m_PoseOutput || !item.m_Animator->HasTransformHierarchy())
+        return;
+    WriteTransformBindings(*data.m_GenericBindings, *data.m_PoseOutput->m_Values, AnimatorTransform(*item.m_Animator), item.m_ExtraChangeMask);
+}
 
-constexpr uint32_t kRestrictAnimationCallbacks = 1;
+void QueueHierarchyChange(const TransformAccess& access)
+{
+    TransformChangeDispatch* dispatch = GetTransformChangeDispatchPtr();
+    if (dispatch && access.hierarchy)
+        dispatch->QueueHierarchy(*access.hierarchy);
+}
 } // namespace
 
 bool RevalidateAnimatorWorkItem(AnimatorWorkItem& item)
@@ -143,6 +139,11 @@ bool RevalidateAnimatorWorkItem(AnimatorWorkItem& item)
         animator = nullptr;
     item.m_Animator = animator;
     return animator != nullptr;
+}
+
+float AnimatorStepDeltaTime(int32_t updateMode, bool worldPlaying, float deltaTime, float unscaledDeltaTime)
+{
+    return updateMode == kAnimatorUnscaledTimeUpdate && worldPlaying ? unscaledDeltaTime : deltaTime;
 }
 
 void BuildAnimatorWorkItems(PlayableOutput* const* outputs, uint32_t count, bool prepare, bool force, std::vector<AnimatorWorkItem>& items)
@@ -182,6 +183,13 @@ void BuildAnimatorWorkItems(PlayableOutput* const* outputs, uint32_t count, bool
                                      ? dispatch->GetSystemsForChangeKinds(1u << kTransformChangeAnimation)
                                      : 0;
         AddWorkItemSource(item, output);
+        if (Transform* transform = AnimatorTransform(*animator))
+            item.m_Access = transform->GetTransformAccess();
+        if (prepare)
+        {
+            item.m_FireEvents = animator->HasAnimationEvents();
+            item.m_HasBehaviours = animator->HasStateMachineBehaviours();
+        }
     }
 }
 
@@ -230,8 +238,7 @@ void Animator::ReleasePoseOutput()
 void Animator::BeginPrepareStep(AnimatorWorkItem& item, float deltaTime, float unscaledDeltaTime)
 {
     AnimatorEvaluationData& data = *m_Evaluation;
-    const bool unscaled = m_UpdateMode == kAnimatorUnscaledTimeUpdate && IsWorldPlayingThisFrame();
-    data.m_AvatarInput->m_DeltaTime = unscaled ? unscaledDeltaTime : deltaTime;
+    data.m_AvatarInput->m_DeltaTime = AnimatorStepDeltaTime(m_UpdateMode, IsWorldPlayingThisFrame(), deltaTime, unscaledDeltaTime);
     SyncFence(m_PendingJobFence);
     m_PendingJobFence = JobFence();
     BindPoseTarget(item);
@@ -250,6 +257,7 @@ void Animator::BindPoseTarget(AnimatorWorkItem& item)
 
 void Animator::UpdateRootTransform(AnimatorWorkItem& item)
 {
+    AnimatorProcessingScope moving(*item.m_Animator, kProcessingRootMotion);
     bool handled = false;
     if (item.m_Animator->SupportsOnAnimatorMove())
     {
@@ -259,6 +267,11 @@ void Animator::UpdateRootTransform(AnimatorWorkItem& item)
         if (!RevalidateAnimatorWorkItem(item))
             return;
     }
+    // An OnStateMove behaviour that is called moves the Animator itself.
+    if (DispatchStateMachineMessages(item, kOnStateMove, -1))
+        handled = true;
+    if (!RevalidateAnimatorWorkItem(item))
+        return;
     Animator& animator = *item.m_Animator;
     if (!handled && animator.m_ApplyRootMotion)
     {
@@ -270,10 +283,11 @@ void Animator::UpdateRootTransform(AnimatorWorkItem& item)
     Transform* root = AnimatorTransform(animator);
     if (!root || !data.m_PoseOutput || data.m_PoseOutputVersion != animator.m_BindingsVersion)
         return;
-    // Moved by script or by root motion, the root keeps its place and turn.
+    // Moved by script, behaviours or root motion, the root keeps its place and turn.
     const bool skip = handled || animator.m_ApplyRootMotion;
-    // The transform's writers queue its hierarchy's change themselves.
-    WriteRootTransform(*data.m_GenericBindings, *data.m_PoseOutput->m_Values, root->GetTransformAccess(), skip, item.m_ExtraChangeMask);
+    item.m_Access = root->GetTransformAccess();
+    if (WriteRootTransform(*data.m_GenericBindings, *data.m_PoseOutput->m_Values, item.m_Access, skip, item.m_ExtraChangeMask))
+        QueueHierarchyChange(item.m_Access);
 }
 
 void Animator::ApplyBuiltinRootMotion()
@@ -306,15 +320,6 @@ void Animator::ApplyBuiltinRootMotion()
         root->SetPositionAndRotation(moved, rotation);
 }
 
-void Animator::WriteEvaluatedTransforms(const AnimatorWorkItem& item)
-{
-    const AnimatorEvaluationData& data = *m_Evaluation;
-    if (!data.m_PoseOutput || !m_HasTransformHierarchy)
-        return;
-    Transform* root = AnimatorTransform(*this);
-    WriteTransformBindings(*data.m_GenericBindings, *data.m_PoseOutput->m_Values, root, item.m_ExtraChangeMask);
-}
-
 void Animator::PostEvaluate(float deltaTime)
 {
     GameObject* gameObject = GetGameObjectPtr();
@@ -322,6 +327,7 @@ void Animator::PostEvaluate(float deltaTime)
         return;
     const AnimatorEvaluationData& data = *m_Evaluation;
     const int32_t id = GetInstanceID();
+    AnimatorProcessingScope writing(*this, kProcessingWriteBack);
     const kinora::ValueArray& values = *data.m_PoseOutput->m_Values;
     WriteFloatBindings(*data.m_GenericBindings, values);
     // A property write may reach a script that unbinds or destroys the Animator.
@@ -329,6 +335,9 @@ void Animator::PostEvaluate(float deltaTime)
         return;
     WriteObjectReferenceBindings(*m_Evaluation->m_GenericBindings, values);
     WriteIntegerBindings(*m_Evaluation->m_GenericBindings, values);
+    // The write jobs could not queue it; the change dispatch takes it now.
+    if (Transform* root = AnimatorTransform(*this))
+        QueueHierarchyChange(root->GetTransformAccess());
     if (deltaTime != 0.0f && m_Evaluation->m_AvatarMemory)
         m_Evaluation->m_AvatarMemory->m_FirstFrame = false;
 }
@@ -347,43 +356,7 @@ void Animator::UpdateAnimators(PlayableOutput* const* outputs, uint32_t count, b
                 handles.push_back(outputs[i]->GetHandle());
 
     if (prepare)
-    {
-        for (uint32_t i = 0; i < count; ++i)
-        {
-            if (!outputs[i] || outputs[i]->GetDataType() != kPlayableDataAnimation)
-                continue;
-            const AnimationPlayableOutput& output = *static_cast<AnimationPlayableOutput*>(outputs[i]);
-            if (output.GetTarget() && !output.GetSourcePlayable())
-                output.GetTarget()->EnsureBound();
-        }
-        std::vector<AnimatorWorkItem> items;
-        BuildAnimatorWorkItems(outputs, count, true, force, items);
-        std::vector<uint8_t> run(items.size(), 0);
-        for (uint64_t i = 0; i < items.size(); ++i)
-        {
-            AnimatorWorkItem& item = items[i];
-            if (!RevalidateAnimatorWorkItem(item))
-                continue;
-            Animator& animator = *item.m_Animator;
-            animator.BeginPrepareStep(item, deltaTime, unscaledDeltaTime);
-            ReadRootPose(item);
-            run[i] = PrepareJob(item) && (animator.m_ApplyRootMotion || animator.SupportsOnAnimatorMove());
-        }
-        RunJobPass(&RootMotionStep, items, run);
-        for (AnimatorWorkItem& item : items)
-        {
-            if (!RevalidateAnimatorWorkItem(item))
-                continue;
-            for (AnimatorControllerPlayable* playable : item.m_Animator->GetControllerPlayables())
-                playable->AdvanceStage();
-            UpdateRootTransform(item);
-            if (!RevalidateAnimatorWorkItem(item))
-                continue;
-            AnimatorEvaluationData& data = *EvaluationOf(item);
-            if (!item.m_Animator->IsVisible() && deltaTime != 0.0f)
-                data.m_AvatarMemory->m_FirstFrame = false;
-        }
-    }
+        RunPreparePass(outputs, count, force, deltaTime, unscaledDeltaTime);
 
     if (evaluate)
     {
@@ -398,25 +371,86 @@ void Animator::UpdateAnimators(PlayableOutput* const* outputs, uint32_t count, b
             outputs = alive.data();
             count = uint32_t(alive.size());
         }
-        std::vector<AnimatorWorkItem> items;
-        BuildAnimatorWorkItems(outputs, count, false, force, items);
-        std::vector<uint8_t> run(items.size(), 0);
-        for (uint64_t i = 0; i < items.size(); ++i)
-        {
-            AnimatorWorkItem& item = items[i];
-            if (!RevalidateAnimatorWorkItem(item))
-                continue;
-            item.m_Animator->BindPoseTarget(item);
-            ReadRootPose(item);
-            run[i] = PrepareJob(item);
-        }
-        RunJobPass(&PoseStep, items, run);
-        for (uint64_t i = 0; i < items.size(); ++i)
-            if (run[i] && RevalidateAnimatorWorkItem(items[i]))
-                items[i].m_Animator->WriteEvaluatedTransforms(items[i]);
-        MessageRestriction restriction(kRestrictAnimationCallbacks);
-        for (uint64_t i = 0; i < items.size(); ++i)
-            if (run[i] && RevalidateAnimatorWorkItem(items[i]))
-                items[i].m_Animator->PostEvaluate(deltaTime);
+        RunEvaluatePass(outputs, count, force, deltaTime);
     }
+}
+
+void Animator::RunPreparePass(PlayableOutput* const* outputs, uint32_t count, bool force, float deltaTime, float unscaledDeltaTime)
+{
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        if (!outputs[i] || outputs[i]->GetDataType() != kPlayableDataAnimation)
+            continue;
+        const AnimationPlayableOutput& output = *static_cast<AnimationPlayableOutput*>(outputs[i]);
+        if (output.GetTarget() && !output.GetSourcePlayable())
+            output.GetTarget()->EnsureBound();
+    }
+    std::vector<AnimatorWorkItem> items;
+    items.reserve(count);
+    BuildAnimatorWorkItems(outputs, count, true, force, items);
+    for (AnimatorWorkItem& item : items)
+    {
+        if (!RevalidateAnimatorWorkItem(item))
+            continue;
+        Animator& animator = *item.m_Animator;
+        animator.BeginPrepareStep(item, deltaTime, unscaledDeltaTime);
+        ReadRootPose(item);
+        // The root-motion pass also gives the root's own animated values,
+        // which are written when nothing else moves it.
+        item.m_RunRootMotion =
+            PrepareJob(item) && (animator.m_ApplyRootMotion || animator.SupportsOnAnimatorMove() || item.m_Job.m_Constant->m_RootAnimated);
+        // Without events in its motions there is nothing to gather; an event
+        // handler that updates its own Animator gathers no second time.
+        item.m_GatherEvents = item.m_FireEvents && !(animator.m_ProcessingFlags & kProcessingEvents);
+    }
+    RunAnimatorJobPass(&PrepareStep, items);
+    {
+        MessageRestriction restriction(kRestrictAnimationCallbacks);
+        for (AnimatorWorkItem& item : items)
+        {
+            if (item.m_FireEvents && RevalidateAnimatorWorkItem(item))
+                FireAnimationEvents(item);
+            if (item.m_HasBehaviours && RevalidateAnimatorWorkItem(item))
+                DispatchStateMachineMessages(item, kOnStateEnter | kOnStateExit | kOnStateUpdate, -1);
+        }
+    }
+    for (AnimatorWorkItem& item : items)
+    {
+        if (!RevalidateAnimatorWorkItem(item))
+            continue;
+        for (AnimatorControllerPlayable* playable : item.m_Animator->GetControllerPlayables())
+            playable->AdvanceStage();
+        UpdateRootTransform(item);
+        if (!RevalidateAnimatorWorkItem(item))
+            continue;
+        AnimatorEvaluationData& data = *EvaluationOf(item);
+        if (!item.m_Animator->IsVisible() && deltaTime != 0.0f)
+            data.m_AvatarMemory->m_FirstFrame = false;
+    }
+}
+
+void Animator::RunEvaluatePass(PlayableOutput* const* outputs, uint32_t count, bool force, float deltaTime)
+{
+    std::vector<AnimatorWorkItem> items;
+    items.reserve(count);
+    BuildAnimatorWorkItems(outputs, count, false, force, items);
+    std::vector<AnimatorWorkItemGroup> groups;
+    GroupWorkItemsByHierarchy(items, groups);
+    for (AnimatorWorkItem& item : items)
+    {
+        if (!RevalidateAnimatorWorkItem(item))
+            continue;
+        item.m_Animator->BindPoseTarget(item);
+        ReadRootPose(item);
+        item.m_RunPose = PrepareJob(item);
+    }
+    RunAnimatorJobPass(&PoseStep, items);
+    // No callback runs between the pose and the writes: the items stay valid.
+    for (AnimatorWorkItem& item : items)
+        item.m_NeedsWrite = item.m_RunPose;
+    RunAnimatorGroupJobPass(&WriteTransformsStep, groups);
+    MessageRestriction restriction(kRestrictAnimationCallbacks);
+    for (AnimatorWorkItem& item : items)
+        if (item.m_RunPose && RevalidateAnimatorWorkItem(item))
+            item.m_Animator->PostEvaluate(deltaTime);
 }

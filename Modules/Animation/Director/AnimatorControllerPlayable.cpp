@@ -541,6 +541,8 @@ void AnimatorControllerPlayable::BindBuffers(const AnimationEvalConstant& consta
         }
     }
     m_Bound = 1;
+    // Bound until the next change: the subtree is not bound again each frame.
+    m_Allocated = 1;
     m_NeedsReallocation = 0;
 }
 
@@ -552,6 +554,7 @@ void AnimatorControllerPlayable::UnbindBuffers()
     kinora::DestroyValueArray(m_CurveValues, m_NodeAllocator);
     m_CurveValues = nullptr;
     m_Bound = 0;
+    m_Allocated = 0;
 }
 
 bool AnimatorControllerPlayable::CurveDriven(int32_t parameter) const

@@ -1,102 +1,16 @@
 // The Animators' batched update: work items from the bound outputs, the
 // prepare and evaluate passes, and script callbacks that destroy the
 // Animator on the way.
-#include <functional>
-#include "Modules/Animation/Animator.h"
-#include "Modules/Animation/AnimatorEvaluationData.h"
-#include "Modules/Animation/AnimatorWorkItem.h"
-#include "Modules/Animation/Director/AnimationPlayableOutput.h"
 #include "Runtime/BaseClasses/GameObjectDestroy.h"
-#include "Runtime/BaseClasses/MessageHandler.h"
-#include "Runtime/BaseClasses/MessageIdentifiers.h"
-#include "Runtime/BaseClasses/ObjectFactory.h"
-#include "Runtime/BaseClasses/TypeManager.h"
-#include "Runtime/Input/TimeManager.h"
-#include "Runtime/Transform/Transform.h"
-#include "tests/Modules/Animation/Director/AnimatorControllerPlayableFixture.h"
-
-namespace AnimatorUpdateTests
-{
-Type gMoverType;
-int gMoves = 0;
-// Run by the mover after it counts the call, when set.
-std::function<void()> gOnMove;
-
-// Answers "OnAnimatorMove" as a script on the Animator's object would.
-class Mover : public Component
-{
-public:
-    Mover(MemLabelId label, ObjectCreationMode mode) : Component(label, mode) {}
-    static const Type* GetClassType() { return &gMoverType; }
-    const Type* GetType() const override { return &gMoverType; }
-};
-
-void OnMove(Object*, int32_t, MessageData&)
-{
-    ++gMoves;
-    if (gOnMove)
-        gOnMove();
-}
-
-void RegisterMoverHandlers()
-{
-    GetMessageHandler().RegisterMessageCallback(&gMoverType, kOnAnimatorMove, &OnMove, nullptr);
-}
-} // namespace AnimatorUpdateTests
+#include "Runtime/Transform/TransformChangeDispatch.h"
+#include "tests/Modules/Animation/AnimatorUpdateFixture.h"
 
 namespace
 {
 using AnimatorUpdateTests::gMoves;
 using AnimatorUpdateTests::gOnMove;
 
-class AnimatorUpdateTest : public ControllerPlayableTest
-{
-protected:
-    void RegisterTestClasses() override
-    {
-        TypeRegistrationDesc desc = MakeTypeRegistration(&AnimatorUpdateTests::gMoverType, Component::GetClassType(), "AnimatorMover", "", 5794,
-                                                         sizeof(AnimatorUpdateTests::Mover), false);
-        desc.init.factory = &ProduceObjectOfClass<AnimatorUpdateTests::Mover>;
-        desc.initializeClass = &AnimatorUpdateTests::RegisterMoverHandlers;
-        RegisterRuntimeType(desc);
-    }
-    void SetUp() override
-    {
-        ControllerPlayableTest::SetUp();
-        ResetTimeManagerForTests();
-        gMoves = 0;
-        gOnMove = nullptr;
-    }
-    void TearDown() override
-    {
-        gOnMove = nullptr;
-        ResetTimeManagerForTests();
-        ControllerPlayableTest::TearDown();
-    }
-
-    // An active object "Valve" with a child "Body" that the controller's clips move.
-    Animator* NewAnimator(RuntimeAnimatorController* controller)
-    {
-        GameObject* object = MakeGameObject();
-        object->SetName("Valve");
-        m_Body = MakeGameObject(object->GetTransformPtr())->GetTransformPtr();
-        m_Body->GetGameObjectPtr()->SetName("Body");
-        Animator* animator = NewRegisteredObject<Animator>();
-        animator->SetController(controller);
-        object->AddComponentInternal(animator);
-        return animator;
-    }
-    static PlayableOutput* OwnOutput(Animator& animator) { return animator.GetOwnOutput(); }
-    static void Update(Animator& animator, bool prepare, bool evaluate)
-    {
-        PlayableOutput* output = OwnOutput(animator);
-        Animator::UpdateAnimators(&output, 1, prepare, evaluate, false);
-    }
-
-    Transform* m_Body = nullptr;
-};
-
-TEST_F(AnimatorUpdateTest, TheEvaluatePassWritesTheControllersPoseToTheBoundTransforms)
+TEST_P(AnimatorUpdateTest, TheEvaluatePassWritesTheControllersPoseToTheBoundTransforms)
 {
     Animator* animator = NewAnimator(NewController(1));
     ASSERT_NE(OwnOutput(*animator), nullptr);
@@ -107,7 +21,7 @@ TEST_F(AnimatorUpdateTest, TheEvaluatePassWritesTheControllersPoseToTheBoundTran
     EXPECT_FLOAT_EQ(m_Body->GetLocalPosition().y, 1.0f) << "state A plays the clip at height 1";
 }
 
-TEST_F(AnimatorUpdateTest, TwoOutputsOfTwoGraphsMakeOneWorkItemWithTheOwnSourceFirst)
+TEST_P(AnimatorUpdateTest, TwoOutputsOfTwoGraphsMakeOneWorkItemWithTheOwnSourceFirst)
 {
     Animator* animator = NewAnimator(NewController(1));
     AnimationPlayableOutput* other = (*m_Graph)->CreateOutput<AnimationPlayableOutput>();
@@ -125,7 +39,7 @@ TEST_F(AnimatorUpdateTest, TwoOutputsOfTwoGraphsMakeOneWorkItemWithTheOwnSourceF
     EXPECT_FLOAT_EQ(items[0].m_Job.m_Outputs[1].m_Weight, 0.25f);
 }
 
-TEST_F(AnimatorUpdateTest, CullingDecidesWhichPassesTakeAnInvisibleAnimator)
+TEST_P(AnimatorUpdateTest, CullingDecidesWhichPassesTakeAnInvisibleAnimator)
 {
     struct Case
     {
@@ -159,7 +73,7 @@ TEST_F(AnimatorUpdateTest, CullingDecidesWhichPassesTakeAnInvisibleAnimator)
     }
 }
 
-TEST_F(AnimatorUpdateTest, AScriptHandlingOnAnimatorMoveIsCalledOncePerPrepare)
+TEST_P(AnimatorUpdateTest, AScriptHandlingOnAnimatorMoveIsCalledOncePerPrepare)
 {
     Animator* animator = NewAnimator(NewController(1));
     animator->GetGameObjectPtr()->AddComponentInternal(NewRegisteredObject<AnimatorUpdateTests::Mover>());
@@ -171,7 +85,7 @@ TEST_F(AnimatorUpdateTest, AScriptHandlingOnAnimatorMoveIsCalledOncePerPrepare)
     EXPECT_FLOAT_EQ(m_Body->GetLocalPosition().y, 1.0f);
 }
 
-TEST_F(AnimatorUpdateTest, DestroyingTheAnimatorOrItsObjectInOnAnimatorMoveSkipsTheRestOfTheUpdate)
+TEST_P(AnimatorUpdateTest, DestroyingTheAnimatorOrItsObjectInOnAnimatorMoveSkipsTheRestOfTheUpdate)
 {
     for (const bool wholeObject : {false, true})
     {
@@ -196,7 +110,7 @@ TEST_F(AnimatorUpdateTest, DestroyingTheAnimatorOrItsObjectInOnAnimatorMoveSkips
         gOnMove = nullptr;
     }
 }
-TEST_F(AnimatorUpdateTest, ACompletelyCulledAnimatorBecomingVisibleIsUpdatedAtOnceUnlessTheFrameDeltaIsZero)
+TEST_P(AnimatorUpdateTest, ACompletelyCulledAnimatorBecomingVisibleIsUpdatedAtOnceUnlessTheFrameDeltaIsZero)
 {
     for (const bool moving : {false, true})
     {
@@ -212,4 +126,89 @@ TEST_F(AnimatorUpdateTest, ACompletelyCulledAnimatorBecomingVisibleIsUpdatedAtOn
         EXPECT_FLOAT_EQ(m_Body->GetLocalPosition().y, moving ? 1.0f : 7.0f) << (moving ? "moving" : "still");
     }
 }
+} // namespace
+
+namespace
+{
+TEST_P(AnimatorUpdateTest, TheUnscaledDeltaStepsOnlyUpdateMode2WhileTheWorldPlays)
+{
+    struct Case
+    {
+        int32_t updateMode;
+        bool playing;
+        float expected;
+    };
+    const Case cases[] = {
+        {kAnimatorUnscaledTimeUpdate, true, 0.5f},
+        {kAnimatorUnscaledTimeUpdate, false, 0.25f},
+        {kAnimatorNormalUpdate, true, 0.25f},
+        {kAnimatorAnimatePhysics, true, 0.25f},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AnimatorStepDeltaTime(c.updateMode, c.playing, 0.25f, 0.5f), c.expected) << "mode " << c.updateMode << ", playing " << c.playing;
+
+    // The world does not play in tests: the prepare pass steps mode 2 by the graph's delta.
+    Animator* animator = NewAnimator(NewController(1));
+    animator->SetUpdateMode(kAnimatorUnscaledTimeUpdate);
+    Frame(*animator, 0.125);
+    EXPECT_FLOAT_EQ(animator->GetEvaluationData()->m_AvatarInput->m_DeltaTime, 0.125f);
+}
+
+TEST_P(AnimatorUpdateTest, WritesOfAPhysicsDrivenAnimatorAlsoMarkTheSystemsThatFollowAnimationAndEveryWriteBackQueuesItsHierarchy)
+{
+    TransformChangeDispatch& dispatch = GetTransformChangeDispatch();
+    int32_t system = dispatch.RegisterSystem("AnimatorPhysicsProbe", 1u << kTransformChangeAnimation);
+    ASSERT_GE(system, 0);
+    const uint64_t bit = 1ull << system;
+    for (const int32_t mode : {kAnimatorNormalUpdate, kAnimatorAnimatePhysics})
+    {
+        SCOPED_TRACE(mode);
+        Animator* animator = NewAnimator(NewController(1));
+        animator->SetUpdateMode(mode);
+        PlayableOutput* output = OwnOutput(*animator);
+        std::vector<AnimatorWorkItem> items;
+        BuildAnimatorWorkItems(&output, 1, false, false, items);
+        ASSERT_EQ(items.size(), 1u);
+        EXPECT_EQ(items[0].m_ExtraChangeMask & bit, mode == kAnimatorAnimatePhysics ? bit : 0u);
+
+        const TransformAccess body = m_Body->GetTransformAccess();
+        dispatch.SetSystemInterested(*body.hierarchy, body.index, system, true);
+        dispatch.SetHasChangedMask(0);
+        body.hierarchy->systemChanged[body.index] = 0;
+        Update(*animator, false, true);
+        ASSERT_FLOAT_EQ(m_Body->GetLocalPosition().y, 1.0f);
+        EXPECT_EQ(body.hierarchy->systemChanged[body.index] & bit, mode == kAnimatorAnimatePhysics ? bit : 0u);
+        EXPECT_GE(body.hierarchy->dispatchIndex, 0) << "the write-back queues the hierarchy";
+    }
+    dispatch.UnregisterSystem(system);
+}
+
+TEST_P(AnimatorUpdateTest, MovingTheAnimatorByScriptOrRootMotionLeavesTheRootsAnimatedPositionUnwritten)
+{
+    struct Case
+    {
+        const char* name;
+        bool mover;
+        bool applyRootMotion;
+        float rootY;
+    };
+    const Case cases[] = {
+        {"nothing moves it", false, false, 5.0f},
+        {"OnAnimatorMove", true, false, 0.0f},
+        {"built-in root motion", false, true, 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        Animator* animator = NewAnimator(NewRootMovingController(5.0f));
+        if (c.mover)
+            animator->GetGameObjectPtr()->AddComponentInternal(NewRegisteredObject<AnimatorUpdateTests::Mover>());
+        animator->SetApplyRootMotion(c.applyRootMotion);
+        Frame(*animator, 0.1);
+        EXPECT_FLOAT_EQ(animator->GetGameObjectPtr()->GetTransformPtr()->GetLocalPosition().y, c.rootY) << c.name;
+        EXPECT_FLOAT_EQ(m_Body->GetLocalPosition().y, 1.0f) << c.name;
+    }
+}
+
+// Each case with no worker and with one.
+INSTANTIATE_TEST_SUITE_P(Workers, AnimatorUpdateTest, ::testing::Values(0, 1));
 } // namespace
