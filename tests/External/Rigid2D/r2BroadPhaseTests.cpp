@@ -222,3 +222,55 @@ TEST(R2BroadPhase, AProxyMovedAndDestroyedBeforeTheUpdateMakesNoPair)
     broadPhase.UpdatePairs(&pairs);
     EXPECT_TRUE(pairs.pairs.empty());
 }
+
+TEST(R2DynamicTree, AQueryReportsEveryOverlappingLeafInDepthFirstOrderSecondChildFirst)
+{
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> position(-30.0f, 30.0f);
+    r2DynamicTree tree;
+    for (int i = 0; i < 300; ++i)
+        tree.CreateProxy(R2BoxAt(position(random), position(random)), nullptr);
+    struct Reported
+    {
+        bool QueryCallback(int32_t id)
+        {
+            ids.push_back(id);
+            return static_cast<int>(ids.size()) != stopAfter;
+        }
+        int stopAfter = -1;
+        std::vector<int32_t> ids;
+    };
+    for (int query = 0; query < 50; ++query)
+    {
+        const r2AABB box = R2BoxAt(position(random), position(random), 1.0f + static_cast<float>(query % 8));
+        // The traversal as the tree is laid out: pop a node, skip it unless
+        // its box overlaps, report a leaf, push child1 then child2.
+        std::vector<int32_t> expected;
+        std::vector<int32_t> stack{tree.GetRoot()};
+        while (!stack.empty())
+        {
+            const r2TreeNode& node = tree.GetNodes()[stack.back()];
+            const int32_t id = stack.back();
+            stack.pop_back();
+            if (!r2TestOverlap(node.aabb, box))
+                continue;
+            if (node.IsLeaf())
+                expected.push_back(id);
+            else
+                stack.insert(stack.end(), {node.child1, node.child2});
+        }
+        Reported all;
+        tree.Query(&all, box);
+        EXPECT_EQ(all.ids, expected) << query;
+        if (expected.size() < 2)
+            continue;
+        Reported first;
+        first.stopAfter = 1;
+        tree.Query(&first, box);
+        EXPECT_EQ(first.ids, std::vector<int32_t>{expected[0]});
+    }
+    r2DynamicTree empty;
+    Reported none;
+    empty.Query(&none, R2BoxAt(0.0f, 0.0f));
+    EXPECT_TRUE(none.ids.empty());
+}

@@ -108,8 +108,27 @@ void r2DynamicTree::Traverse(const Enter& enter, const VisitLeaf& visitLeaf) con
 template <class T>
 void r2DynamicTree::Query(T* callback, const r2AABB& aabb) const
 {
-    Traverse([&](const r2TreeNode& node) { return r2TestOverlap(node.aabb, aabb); },
-             [&](int32_t nodeId) { return callback->QueryCallback(nodeId); });
+    // The box never changes during a query, so children are tested before
+    // they are pushed: the same leaves in the same order, with fewer pushes.
+    if (m_root == r2_nullNode || !r2TestOverlap(m_nodes[m_root].aabb, aabb))
+        return;
+    r2GrowableStack stack;
+    stack.Push(m_root);
+    while (stack.GetCount() > 0)
+    {
+        const int32_t nodeId = stack.Pop();
+        const r2TreeNode& node = m_nodes[nodeId];
+        if (node.IsLeaf())
+        {
+            if (!callback->QueryCallback(nodeId))
+                return;
+            continue;
+        }
+        if (r2TestOverlap(m_nodes[node.child1].aabb, aabb))
+            stack.Push(node.child1);
+        if (r2TestOverlap(m_nodes[node.child2].aabb, aabb))
+            stack.Push(node.child2);
+    }
 }
 
 template <class T>
