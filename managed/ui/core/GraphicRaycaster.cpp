@@ -74,12 +74,34 @@ float RaycasterBlockingDistance(int32_t blocking, int32_t mask, Camera* camera, 
     return hitDistance;
 }
 
-// The depth of each kept graphic, reused between calls.
-std::vector<std::pair<int32_t, KavexObject*>>& RaycasterSortScratch()
+// Each hit graphic with its depth, highest depth first.
+using RaycasterDepthHits = std::vector<std::pair<int32_t, KavexObject*>>;
+
+// One buffer reused between calls. A raycast holds it while it runs: one that
+// a filter starts meanwhile finds it taken and uses its own.
+class RaycasterHitsBuffer
 {
-    static std::vector<std::pair<int32_t, KavexObject*>> scratch;
-    return scratch;
-}
+public:
+    RaycasterHitsBuffer() { m_Hits.swap(Shared()); }
+    ~RaycasterHitsBuffer()
+    {
+        m_Hits.clear();
+        if (Shared().capacity() < m_Hits.capacity())
+            Shared().swap(m_Hits);
+    }
+    RaycasterHitsBuffer(const RaycasterHitsBuffer&) = delete;
+    RaycasterHitsBuffer& operator=(const RaycasterHitsBuffer&) = delete;
+
+    RaycasterDepthHits& Hits() { return m_Hits; }
+
+private:
+    static RaycasterDepthHits& Shared()
+    {
+        static RaycasterDepthHits shared;
+        return shared;
+    }
+    RaycasterDepthHits m_Hits;
+};
 } // namespace
 
 ObjectList* GraphicRaycaster::s_SortedGraphics = nullptr;
@@ -166,15 +188,21 @@ void GraphicRaycaster::Raycast(PointerEventData* eventData, RaycastResultList* r
                                   ? RaycasterBlockingDistance(m_BlockingObjects, int32_t(m_BlockingMask.m_Mask), cam, ray)
                                   : FLT_MAX;
 
+    // The hits and their depths are kept here, so each graphic's depth is asked once; the
+    // results list is filled only once they are all known, as a filter may raycast again.
+    RaycasterHitsBuffer buffer;
+    const RaycasterDepthHits& hits = buffer.Hits();
+    CollectHits(cam, Vector2(eventPosition.x, eventPosition.y), graphics, buffer.Hits());
     m_RaycastResults->Clear();
-    Raycast(c, cam, Vector2(eventPosition.x, eventPosition.y), graphics, m_RaycastResults);
+    for (const auto& hit : hits)
+        m_RaycastResults->Add(hit.second);
     const Vector3 reference = cam ? RaycasterForward(cam) : Vector3(0.0f, 0.0f, 1.0f);
-    const int32_t count = m_RaycastResults->m_Size;
+    const auto count = static_cast<int32_t>(hits.size());
     const int32_t sortingLayer = count > 0 ? c->get_sortingLayerID() : 0;
     const int32_t sortingOrder = count > 0 ? c->get_sortingOrder() : 0;
     for (int32_t i = 0; i < count; ++i)
     {
-        auto* graphic = static_cast<Graphic*>(m_RaycastResults->get_Item(i));
+        auto* graphic = static_cast<Graphic*>(hits[size_t(i)].second);
         // The graphic's object and transform, asked once for the facing, the distance and the result.
         // The rect transform the graphic keeps is its object's transform while it is present.
         GameObject* const gameObject = GameObjectOfComponent(graphic);
@@ -193,7 +221,7 @@ void GraphicRaycaster::Raycast(PointerEventData* eventData, RaycastResultList* r
         result.module = this;
         result.distance = distance;
         result.index = float(resultAppendList->m_Size);
-        result.depth = graphic->get_depth();
+        result.depth = hits[size_t(i)].first;
         result.sortingLayer = sortingLayer;
         result.sortingOrder = sortingOrder;
         result.worldPosition = ray.m_Origin + ray.m_Direction * distance;
@@ -217,8 +245,15 @@ bool GraphicRaycaster::DistanceAlongRay(Vector3 forward, Vector3 position, Ray r
 void GraphicRaycaster::Raycast(Canvas*, Camera* eventCamera, Vector2 pointerPosition, ObjectList* foundGraphics,
                                ObjectList* results)
 {
-    auto& kept = RaycasterSortScratch();
-    kept.clear();
+    RaycasterHitsBuffer buffer;
+    CollectHits(eventCamera, pointerPosition, foundGraphics, buffer.Hits());
+    for (const auto& hit : buffer.Hits())
+        results->Add(hit.second);
+}
+
+void GraphicRaycaster::CollectHits(Camera* eventCamera, Vector2 pointerPosition, ObjectList* foundGraphics,
+                                   std::vector<std::pair<int32_t, KavexObject*>>& kept)
+{
     const Graphic::RaycastFilterScope filters;
     for (int32_t i = 0; i < foundGraphics->m_Size; ++i)
     {
@@ -239,9 +274,6 @@ void GraphicRaycaster::Raycast(Canvas*, Camera* eventCamera, Vector2 pointerPosi
             kept.emplace_back(depth, graphic);
     }
     std::sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-    for (const auto& entry : kept)
-        results->Add(entry.second);
-    kept.clear();
 }
 } // namespace QuarnEngine::UI
 

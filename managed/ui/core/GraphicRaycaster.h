@@ -3,6 +3,9 @@
 // canvas's graphics against the pointer, drops what faces away, lies behind
 // the camera or behind a blocking physics object, and appends one result per
 // hit graphic, the one drawn last first.
+#include <cstdint>
+#include <utility>
+#include <vector>
 #include "managed/ui/events/UIEventTypes.h"
 
 namespace QuarnEngine
@@ -52,5 +55,10 @@ struct GraphicRaycaster : BaseRaycaster
     // highest depth first, appended to results.
     static void Raycast(Canvas* canvas, Camera* eventCamera, Vector2 pointerPosition, ObjectList* foundGraphics,
                         ObjectList* results);
+
+private:
+    // The hits of the static Raycast with their depths, highest depth first.
+    static void CollectHits(Camera* eventCamera, Vector2 pointerPosition, ObjectList* foundGraphics,
+                            std::vector<std::pair<int32_t, KavexObject*>>& kept);
 };
 } // namespace QuarnEngine::UI

@@ -39,6 +39,18 @@ struct R2RayVisits
     std::vector<int32_t> visited;
 };
 
+// Records the leaves a tree query reports; stops after `stopAfter` of them.
+struct R2QueryRecorder
+{
+    bool QueryCallback(int32_t id)
+    {
+        ids.push_back(id);
+        return static_cast<int>(ids.size()) != stopAfter;
+    }
+    int stopAfter = -1;
+    std::vector<int32_t> ids;
+};
+
 // Checks that every internal node's box holds both children's and that its
 // height is one more than the higher child's; returns the subtree's height.
 int32_t R2CheckSubtree(const r2DynamicTree& tree, int32_t index, int* leaves)
@@ -221,4 +233,81 @@ TEST(R2BroadPhase, AProxyMovedAndDestroyedBeforeTheUpdateMakesNoPair)
     R2RecordingPairs pairs;
     broadPhase.UpdatePairs(&pairs);
     EXPECT_TRUE(pairs.pairs.empty());
+}
+
+TEST(R2DynamicTree, AQueryReportsEveryOverlappingLeafInDepthFirstOrderSecondChildFirst)
+{
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> position(-30.0f, 30.0f);
+    r2DynamicTree tree;
+    for (int i = 0; i < 300; ++i)
+        tree.CreateProxy(R2BoxAt(position(random), position(random)), nullptr);
+    for (int query = 0; query < 50; ++query)
+    {
+        const r2AABB box = R2BoxAt(position(random), position(random), 1.0f + static_cast<float>(query % 8));
+        // The traversal as the tree is laid out: pop a node, skip it unless
+        // its box overlaps, report a leaf, push child1 then child2.
+        std::vector<int32_t> expected;
+        std::vector<int32_t> stack{tree.GetRoot()};
+        while (!stack.empty())
+        {
+            const r2TreeNode& node = tree.GetNodes()[stack.back()];
+            const int32_t id = stack.back();
+            stack.pop_back();
+            if (!r2TestOverlap(node.aabb, box))
+                continue;
+            if (node.IsLeaf())
+                expected.push_back(id);
+            else
+                stack.insert(stack.end(), {node.child1, node.child2});
+        }
+        R2QueryRecorder all;
+        tree.Query(&all, box);
+        EXPECT_EQ(all.ids, expected) << query;
+        if (expected.size() < 2)
+            continue;
+        R2QueryRecorder first;
+        first.stopAfter = 1;
+        tree.Query(&first, box);
+        EXPECT_EQ(first.ids, std::vector<int32_t>{expected[0]});
+    }
+    r2DynamicTree empty;
+    R2QueryRecorder none;
+    empty.Query(&none, R2BoxAt(0.0f, 0.0f));
+    EXPECT_TRUE(none.ids.empty());
+}
+
+TEST(R2DynamicTree, AQueryAroundALeafFindsTheOtherLeavesAQueryWithItsBoxFinds)
+{
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> position(-12.0f, 12.0f);
+    r2DynamicTree tree;
+    std::vector<int32_t> ids;
+    for (int i = 0; i < 200; ++i)
+        ids.push_back(tree.CreateProxy(R2BoxAt(position(random), position(random), 0.8f), nullptr));
+    int withNeighbours = 0;
+    for (const int32_t id : ids)
+    {
+        R2QueryRecorder byBox;
+        tree.Query(&byBox, tree.GetFatAABB(id));
+        std::erase(byBox.ids, id);
+        R2QueryRecorder around;
+        tree.QueryAroundLeaf(&around, id);
+        std::sort(byBox.ids.begin(), byBox.ids.end());
+        std::vector<int32_t> sorted = around.ids;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(sorted, byBox.ids) << id;
+        withNeighbours += byBox.ids.size() > 1 ? 1 : 0;
+        if (around.ids.size() < 2)
+            continue;
+        R2QueryRecorder first;
+        first.stopAfter = 1;
+        tree.QueryAroundLeaf(&first, id);
+        EXPECT_EQ(first.ids, std::vector<int32_t>{around.ids[0]});
+    }
+    EXPECT_GT(withNeighbours, 20);
+    r2DynamicTree single;
+    R2QueryRecorder alone;
+    single.QueryAroundLeaf(&alone, single.CreateProxy(R2BoxAt(0.0f, 0.0f), nullptr));
+    EXPECT_TRUE(alone.ids.empty());
 }

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <bit>
+#include <cmath>
+#include <cstdint>
 #include <memory>
 #include "External/Rigid2D/Rigid2D/Collision/Shapes/r2CircleShape.h"
 #include "External/Rigid2D/Rigid2D/Collision/Shapes/r2PolygonShape.h"
@@ -32,11 +35,12 @@ protected:
         return body;
     }
 
-    r2Body* Ball(r2Vec2 position, r2Vec2 velocity, bool bullet)
+    r2Body* Ball(r2Vec2 position, r2Vec2 velocity, bool bullet, float angle = 0.0f)
     {
         r2BodyDef def;
         def.type = r2_dynamicBody;
         def.position = position;
+        def.angle = angle;
         def.linearVelocity = velocity;
         def.bullet = bullet;
         r2Body* body = world->CreateBody(&def);
@@ -193,4 +197,45 @@ TEST_F(R2StepTest, OneStepMovesNoFartherThanTheLargestTranslation)
     Steps(1, 3, 0.02f);
     EXPECT_NEAR(fast->GetPosition().x, r2GetSettings().maxTranslation, 1e-3f);
     EXPECT_FLOAT_EQ(fast->m_linearVelocity.x, r2GetSettings().maxTranslation / 0.02f);
+}
+
+TEST_F(R2StepTest, ABodyWithoutContactsIsAnIslandOfItsOwnThatSleepsOnlyWithPositionsSolved)
+{
+    for (const int positionIterations : {3, 0})
+    {
+        world = std::make_unique<r2World>(r2Vec2(0.0f, 0.0f));
+        r2Body* resting = Box(r2_dynamicBody, {0.0f, 0.0f});
+        r2Body* drifting = Box(r2_dynamicBody, {10.0f, 0.0f});
+        drifting->m_linearVelocity = {1.0f, 0.0f};
+        Steps(60, positionIterations);
+        EXPECT_EQ(world->m_islandCount, positionIterations == 0 ? 2 : 1) << positionIterations;
+        EXPECT_EQ(resting->IsAwake(), positionIterations == 0) << positionIterations;
+        EXPECT_TRUE(drifting->IsAwake());
+        EXPECT_EQ(drifting->m_islandIndex, -1);
+        EXPECT_NEAR(drifting->GetPosition().x, 11.0f, 1e-4f);
+    }
+}
+
+TEST_F(R2StepTest, AStepKeepsEachTransformRotationTheSineAndCosineOfTheAngle)
+{
+    world = std::make_unique<r2World>(r2Vec2(0.0f, 0.0f));
+    // -0 turns into +0 after a step without spin: the rotation's sine must follow it.
+    r2Body* still = Ball({0.0f, 0.0f}, {0.0f, 0.0f}, false, -0.0f);
+    r2Body* spinning = Box(r2_dynamicBody, {5.0f, 0.0f});
+    spinning->m_angularVelocity = 2.0f;
+    for (int i = 0; i < 5; ++i)
+    {
+        Steps(1);
+        for (const r2Body* body : {still, spinning})
+        {
+            const r2Rot expected(body->GetAngle());
+            EXPECT_EQ(std::bit_cast<uint32_t>(body->GetTransform().q.s), std::bit_cast<uint32_t>(expected.s));
+            EXPECT_EQ(std::bit_cast<uint32_t>(body->GetTransform().q.c), std::bit_cast<uint32_t>(expected.c));
+        }
+    }
+    EXPECT_FALSE(std::signbit(still->GetTransform().q.s));
+    const r2AABB& box = world->m_contactManager.m_broadPhase.GetFatAABB(spinning->GetFixtureList()->m_proxies[0].proxyId);
+    r2AABB now;
+    spinning->GetFixtureList()->GetShape()->ComputeAABB(&now, spinning->GetTransform(), 0, true);
+    EXPECT_TRUE(r2Contains(box, now));
 }

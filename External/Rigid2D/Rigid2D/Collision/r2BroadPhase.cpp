@@ -59,7 +59,8 @@ void r2BroadPhase::UpdatePairs(r2PairCallback* callback)
         m_queryProxyId = m_moveBuffer[i];
         if (m_queryProxyId == e_nullProxy)
             continue;
-        m_tree.Query(this, m_tree.GetFatAABB(m_queryProxyId));
+        // The pairs are sorted below, so the order they are found in does not matter.
+        m_tree.QueryAroundLeaf(this, m_queryProxyId);
     }
     m_moveBuffer.clear();
 

@@ -106,13 +106,21 @@ void r2DynamicTree::RefitUpwards(int32_t index)
 {
     while (index != r2_nullNode)
     {
-        index = Balance(index);
-        r2TreeNode& node = m_nodes[index];
-        const int32_t h1 = m_nodes[node.child1].height;
-        const int32_t h2 = m_nodes[node.child2].height;
-        node.height = 1 + (h1 > h2 ? h1 : h2);
-        node.aabb = r2Combine(m_nodes[node.child1].aabb, m_nodes[node.child2].aabb);
-        index = node.parent;
+        // Every node on the way up is internal; Balance is called only where it rotates.
+        r2TreeNode* node = m_nodes + index;
+        const r2TreeNode* child1 = m_nodes + node->child1;
+        const r2TreeNode* child2 = m_nodes + node->child2;
+        const int32_t imbalance = child2->height - child1->height;
+        if (node->height >= 2 && (imbalance > 1 || imbalance < -1))
+        {
+            index = Balance(index);
+            node = m_nodes + index;
+            child1 = m_nodes + node->child1;
+            child2 = m_nodes + node->child2;
+        }
+        node->height = 1 + (child1->height > child2->height ? child1->height : child2->height);
+        node->aabb = r2Combine(child1->aabb, child2->aabb);
+        index = node->parent;
     }
 }
 

@@ -50,6 +50,10 @@ public:
     // 0 ends the cast, a positive value clips it, a negative one goes on.
     template <class T>
     void RayCast(T* callback, const r2RayCastInput& input) const;
+    // callback->QueryCallback(id) for every other leaf whose box overlaps the
+    // given leaf's: the leaves Query with that box finds, but in another order.
+    template <class T>
+    void QueryAroundLeaf(T* callback, int32_t leafId) const;
 
     int32_t GetRoot() const { return m_root; }
     const r2TreeNode* GetNodes() const { return m_nodes; }
@@ -59,6 +63,9 @@ public:
     int32_t GetInsertionCount() const { return m_insertionCount; }
 
 private:
+    // Query within one subtree; false when the callback stopped it.
+    template <class T>
+    bool QuerySubtree(T* callback, int32_t subtreeRoot, const r2AABB& aabb) const;
     // Depth-first over the nodes that pass `enter`; `visitLeaf` returns false to stop.
     template <class Enter, class VisitLeaf>
     void Traverse(const Enter& enter, const VisitLeaf& visitLeaf) const;
@@ -108,8 +115,51 @@ void r2DynamicTree::Traverse(const Enter& enter, const VisitLeaf& visitLeaf) con
 template <class T>
 void r2DynamicTree::Query(T* callback, const r2AABB& aabb) const
 {
-    Traverse([&](const r2TreeNode& node) { return r2TestOverlap(node.aabb, aabb); },
-             [&](int32_t nodeId) { return callback->QueryCallback(nodeId); });
+    QuerySubtree(callback, m_root, aabb);
+}
+
+template <class T>
+bool r2DynamicTree::QuerySubtree(T* callback, int32_t subtreeRoot, const r2AABB& aabb) const
+{
+    // The box never changes during a query, so children are tested before
+    // they are pushed: the same leaves in the same order, with fewer pushes.
+    if (subtreeRoot == r2_nullNode || !r2TestOverlap(m_nodes[subtreeRoot].aabb, aabb))
+        return true;
+    r2GrowableStack stack;
+    stack.Push(subtreeRoot);
+    while (stack.GetCount() > 0)
+    {
+        const int32_t nodeId = stack.Pop();
+        const r2TreeNode& node = m_nodes[nodeId];
+        if (node.IsLeaf())
+        {
+            if (!callback->QueryCallback(nodeId))
+                return false;
+            continue;
+        }
+        if (r2TestOverlap(m_nodes[node.child1].aabb, aabb))
+            stack.Push(node.child1);
+        if (r2TestOverlap(m_nodes[node.child2].aabb, aabb))
+            stack.Push(node.child2);
+    }
+    return true;
+}
+
+template <class T>
+void r2DynamicTree::QueryAroundLeaf(T* callback, int32_t leafId) const
+{
+    // Every node on the way up holds the leaf's box, so only the sibling
+    // subtrees along the way need testing.
+    const r2AABB& aabb = m_nodes[leafId].aabb;
+    int32_t child = leafId;
+    for (int32_t parent = m_nodes[leafId].parent; parent != r2_nullNode; parent = m_nodes[parent].parent)
+    {
+        const r2TreeNode& node = m_nodes[parent];
+        const int32_t sibling = node.child1 == child ? node.child2 : node.child1;
+        if (!QuerySubtree(callback, sibling, aabb))
+            return;
+        child = parent;
+    }
 }
 
 template <class T>

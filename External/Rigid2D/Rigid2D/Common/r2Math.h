@@ -1,7 +1,9 @@
 #pragma once
 // The 2D library's value types: vectors, rotations, transforms, sweeps and
 // the small matrices of the joint solvers, with their free operations.
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include "External/Rigid2D/Rigid2D/Common/r2Settings.h"
 #include "Runtime/Jobs/Physics2DFixtureProxy.h"
 
@@ -81,6 +83,10 @@ struct r2Mat33
     void GetSymInverse33(r2Mat33* out) const;
 };
 inline r2Vec3 r2Mul(const r2Mat33& a, const r2Vec3& v) { return v.x * a.ex + v.y * a.ey + v.z * a.ez; }
+
+// Bit for bit the same value (so -0 differs from 0 and a NaN equals itself):
+// a rotation made from one angle can stand for the other.
+inline bool r2SameAngle(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
 
 // A rotation by its sine and cosine.
 struct r2Rot

@@ -326,10 +326,21 @@ void r2Body::SynchronizeTransform()
     m_xf.p = m_sweep.c - r2Mul(m_xf.q, m_sweep.localCenter);
 }
 
+void r2Body::SynchronizeTransformFrom(float previousAngle)
+{
+    if (!r2SameAngle(previousAngle, m_sweep.a))
+        m_xf.q.Set(m_sweep.a);
+    m_xf.p = m_sweep.c - r2Mul(m_xf.q, m_sweep.localCenter);
+}
+
 void r2Body::SynchronizeFixtures()
 {
     r2Transform xf1;
-    xf1.q.Set(m_sweep.a0);
+    // The transform stands for the sweep's end; a body that did not turn starts at its rotation.
+    if (r2SameAngle(m_sweep.a0, m_sweep.a))
+        xf1.q = m_xf.q;
+    else
+        xf1.q.Set(m_sweep.a0);
     xf1.p = m_sweep.c0 - r2Mul(xf1.q, m_sweep.localCenter);
     r2BroadPhase* broadPhase = &m_world->m_contactManager.m_broadPhase;
     for (r2Fixture* f = m_fixtureList; f != nullptr; f = f->m_next)

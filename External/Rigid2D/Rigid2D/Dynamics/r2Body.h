@@ -68,6 +68,9 @@ public:
     bool ShouldCollide(const r2Body* other) const;
     void SynchronizeFixtures();
     void SynchronizeTransform();
+    // As SynchronizeTransform, for a body whose transform was made from
+    // `previousAngle`: the rotation is made again only when the angle changed.
+    void SynchronizeTransformFrom(float previousAngle);
     // Moves the sweep's start to alpha and the body there.
     void Advance(float alpha);
 

@@ -156,15 +156,30 @@ void r2Island::Solve(const r2TimeStep& step, const r2Vec2& gravity, bool allowSl
 
     // An island without contacts or joints has nothing to solve: its bodies only move.
     const bool positionSolved = m_contactCount == 0 && m_jointCount == 0 ? MoveUnconstrained(step) : SolveConstraints(step);
+    if (allowSleep)
+        r2SleepIfRested(m_bodies, m_bodyCount, h, positionSolved);
+}
 
-    if (!allowSleep)
-        return;
-    const float minSleepTime = r2LeastSleepTime(m_bodies, 0, m_bodyCount, h);
-    if (m_bodyCount > 0 && minSleepTime >= r2GetSettings().timeToSleep && positionSolved)
+void r2SleepIfRested(r2Body** bodies, int32_t count, float h, bool positionSolved)
+{
+    const float minSleepTime = r2LeastSleepTime(bodies, 0, count, h);
+    if (count > 0 && minSleepTime >= r2GetSettings().timeToSleep && positionSolved)
     {
-        for (int32_t i = 0; i < m_bodyCount; ++i)
-            m_bodies[i]->SetAwake(false);
+        for (int32_t i = 0; i < count; ++i)
+            bodies[i]->SetAwake(false);
     }
+}
+
+void r2SolveLoneBody(r2Body* body, const r2TimeStep& step, const r2Vec2& gravity, bool allowSleep)
+{
+    const float h = step.dt;
+    r2Velocity velocity = r2BeginBodySolve(body, gravity, h);
+    r2Position position{body->m_sweep.c, body->m_sweep.a};
+    r2IntegratePositions(&position, &velocity, 1, h);
+    r2StoreIslandBodies(&body, &position, &velocity, 0, 1, false);
+    // As for any island without constraints.
+    if (allowSleep)
+        r2SleepIfRested(&body, 1, h, step.positionIterations > 0);
 }
 
 bool r2Island::MoveUnconstrained(const r2TimeStep& step)
@@ -278,11 +293,12 @@ void r2StoreIslandBodies(r2Body** bodies, const r2Position* positions, const r2V
         r2Body* body = bodies[i];
         if (!includeStatic && body->GetType() == r2_staticBody)
             continue;
+        const float previousAngle = body->m_sweep.a;
         body->m_sweep.c = positions[i].c;
         body->m_sweep.a = positions[i].a;
         body->m_linearVelocity = velocities[i].v;
         body->m_angularVelocity = velocities[i].w;
-        body->SynchronizeTransform();
+        body->SynchronizeTransformFrom(previousAngle);
     }
 }
 

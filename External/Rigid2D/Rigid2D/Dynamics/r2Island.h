@@ -81,3 +81,9 @@ void r2StoreIslandBodies(r2Body** bodies, const r2Position* positions, const r2V
 // zeroes those of the others, and returns the least (the largest float when
 // there is none).
 float r2LeastSleepTime(r2Body** bodies, int32_t begin, int32_t end, float h);
+// Puts every body of the island to sleep when its positions were solved and
+// each has rested for the sleep time (the sleep times grow by h first).
+void r2SleepIfRested(r2Body** bodies, int32_t count, float h, bool positionSolved);
+// The island solve of one awake body that has no contacts or joints, without
+// the island's arrays: it moves, and sleeps once rested.
+void r2SolveLoneBody(r2Body* body, const r2TimeStep& step, const r2Vec2& gravity, bool allowSleep);

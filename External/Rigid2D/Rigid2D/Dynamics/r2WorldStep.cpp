@@ -122,6 +122,17 @@ void UpdateTriggerContacts(r2World& world)
     }
 }
 
+// Every body of the world, through its two arrays: independent loads where the
+// body list would chase one pointer after another.
+template <class Visit>
+void ForEachBody(r2World& world, const Visit& visit)
+{
+    for (r2Body* body : world.m_bodies)
+        visit(body);
+    for (r2Body* body : world.m_staticBodies)
+        visit(body);
+}
+
 void ClearForces(r2World& world)
 {
     if (r2UseJobsForPhase())
@@ -129,17 +140,17 @@ void ClearForces(r2World& world)
         r2ClearForcesOnJobs(world);
         return;
     }
-    for (r2Body* body = world.GetBodyList(); body != nullptr; body = body->m_next)
-    {
+    ForEachBody(world, [](r2Body* body) {
         body->m_force.SetZero();
         body->m_torque = 0.0f;
-    }
+    });
 }
 
 void ClearIslandFlags(r2World& world)
 {
-    for (r2Body* body = world.GetBodyList(); body != nullptr; body = body->m_next)
+    ForEachBody(world, [](r2Body* body) {
         body->m_flags &= static_cast<uint16_t>(~(r2Body::kIslandFlag | r2Body::kHoldAsleepFlag));
+    });
     for (r2Contact* contact = world.m_contactManager.m_contactList; contact != nullptr; contact = contact->GetNext())
         contact->m_flags &= ~r2Contact::kIslandFlag;
     for (r2Joint* joint = world.GetJointList(); joint != nullptr; joint = joint->m_next)
@@ -223,6 +234,16 @@ void r2World::Solve(const r2TimeStep& step)
         if ((seed->m_flags & r2Body::kIslandFlag) != 0 || !seed->IsAwake() || !seed->IsActive())
             continue;
 
+        // A body without contacts or joints is an island of its own.
+        if (seed->m_contactList == nullptr && seed->m_jointList == nullptr)
+        {
+            seed->m_flags |= r2Body::kIslandFlag;
+            seed->m_islandIndex = -1;
+            r2SolveLoneBody(seed, step, m_gravity, m_allowSleep);
+            ++m_islandCount;
+            continue;
+        }
+
         island.Clear();
         int32_t stackCount = 0;
         stack[stackCount++] = seed;
@@ -300,12 +321,11 @@ void r2World::SolveTOI(const r2TimeStep& step)
     }
     else if (m_stepComplete)
     {
-        for (r2Body* body = m_bodyList; body != nullptr; body = body->m_next)
-        {
+        ForEachBody(*this, [](r2Body* body) {
             body->m_flags &= static_cast<uint16_t>(~r2Body::kIslandFlag);
             body->m_sweep.alpha0 = 0.0f;
             body->m_islandIndex = -1;
-        }
+        });
         for (r2Contact* contact : manager.m_continuousContacts)
         {
             contact->m_islandIndexA = contact->m_islandIndexB = -1;

@@ -48,7 +48,8 @@ public:
     {
     }
     int32_t GetItemCount() const override { return m_count; }
-    void Execute() override { Run(Job, false); }
+    // The solver syncs these at once, before its chain can start.
+    void Execute() override { RunSingleBlockHere(Job); }
 
     static void Job(void* self, uint32_t block)
     {

@@ -41,6 +41,16 @@ void r2SetTaskWorkerCountOverride(int workers)
 
 void r2RangedTask::Run(JobForEachFunc job, bool wait)
 {
+    RunSplit(job, wait, false);
+}
+
+void r2RangedTask::RunSingleBlockHere(JobForEachFunc job)
+{
+    RunSplit(job, false, true);
+}
+
+void r2RangedTask::RunSplit(JobForEachFunc job, bool wait, bool singleBlockHere)
+{
     m_blockCount = 0;
     const int32_t count = GetItemCount();
     if (count <= 0)
@@ -48,7 +58,7 @@ void r2RangedTask::Run(JobForEachFunc job, bool wait)
     m_blockCount = r2TaskDetail::Split(m_ranges, count, m_itemsPerJob);
     if (m_blockCount == 0)
         return;
-    if (r2TasksRunInline())
+    if (r2TasksRunInline() || (singleBlockHere && m_blockCount == 1))
     {
         for (int block = 0; block < m_blockCount; ++block)
             job(this, static_cast<uint32_t>(block));

@@ -50,6 +50,10 @@ public:
     // Splits the items and schedules one job per block; with no job queue the
     // blocks run here, in order. Nothing is scheduled for no items.
     void Run(JobForEachFunc job, bool wait);
+    // As Run without waiting, except that a split into a single block runs on
+    // this thread at once: for tasks whose caller syncs them straight away,
+    // where the trip through the queue would only be waited for.
+    void RunSingleBlockHere(JobForEachFunc job);
     // Waits for the last Run and empties the fence.
     void Sync();
     r2BlockItems Block(uint32_t block) const;
@@ -60,6 +64,9 @@ public:
 
 protected:
     ~r2RangedTask() = default;
+
+private:
+    void RunSplit(JobForEachFunc job, bool wait, bool singleBlockHere);
 };
 
 // One list per block, so no two jobs share one. A job prepares its own list

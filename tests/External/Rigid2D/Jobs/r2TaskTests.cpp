@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <atomic>
+#include <thread>
 #include <vector>
 #include "External/Rigid2D/Rigid2D/Jobs/r2Task.h"
 #include "Runtime/Jobs/BatchedJobs.h"
@@ -114,6 +115,40 @@ TEST(R2TaskTest, ARangedTaskOnRealWorkersCoversItsItemsAndEmptiesItsFence)
     EXPECT_FALSE(task.m_fence.NamesGroup());
     EXPECT_EQ(task.jobs.load(), task.m_blockCount);
     EXPECT_EQ(std::count(task.marks.begin(), task.marks.end(), -1), 0);
+    DestroyJobQueue();
+}
+
+TEST(R2TaskTest, ASingleBlockTaskRunForAnImmediateSyncRunsOnTheCallingThreadAndMoreBlocksOnTheQueue)
+{
+    CreateJobQueue("Rigid2D single block test", "Rigid2D worker", 3);
+    struct ThreadTask final : r2RangedTask
+    {
+        ThreadTask(int32_t count, int32_t perJob) : r2RangedTask(nullptr, perJob), count(count) {}
+        int32_t GetItemCount() const override { return count; }
+        void Execute() override { RunSingleBlockHere(Job); }
+        static void Job(void* self, uint32_t block)
+        {
+            auto* task = static_cast<ThreadTask*>(self);
+            task->threads[block] = std::this_thread::get_id();
+            task->jobs.fetch_add(1);
+        }
+        int32_t count;
+        std::thread::id threads[kMaxBlockRanges];
+        std::atomic<int> jobs{0};
+    };
+    ThreadTask single(40, 250);
+    single.Execute();
+    EXPECT_EQ(single.m_blockCount, 1);
+    EXPECT_EQ(single.jobs.load(), 1) << "done before any sync";
+    EXPECT_EQ(single.threads[0], std::this_thread::get_id());
+    EXPECT_FALSE(single.m_fence.NamesGroup());
+
+    ThreadTask several(1000, 50);
+    several.Execute();
+    EXPECT_TRUE(several.m_fence.NamesGroup());
+    several.Sync();
+    EXPECT_EQ(several.jobs.load(), several.m_blockCount);
+    EXPECT_GT(several.m_blockCount, 1);
     DestroyJobQueue();
 }
 

@@ -146,6 +146,37 @@ TEST_F(GraphicRaycasterTest, EveryRaycastSeesTheSharedFiltersAsTheyAreThen)
     EXPECT_EQ(Hits(Vector2(400, 300)), std::vector<std::string>{"Right"});
 }
 
+// A group's answer that raycasts again, as a script's filter may: both raycasts
+// report their own hits, with their depths.
+TEST_F(GraphicRaycasterTest, ARaycastStartedByAFilterLeavesTheRaycastThatAskedItWhole)
+{
+    ::GameObject* panel = NewRectObject("Panel", &ObjectOf(m_Canvas), 100.0f, 100.0f);
+    panel->Activate();
+    for (const auto& [name, depth] : {std::pair<const char*, int32_t>{"Back", 1}, {"Front", 4}})
+        RendererDepths()[NewImage(name, *panel, 40.0f, 40.0f)->get_canvasRenderer()->m_CachedPtr] = depth;
+    ObjectOf(Graphic("Aside", 2)).GetTransformPtr()->SetPosition(Vector3f(600.0f, 300.0f, 0.0f));
+    AddEngineComponent<QuarnEngine::CanvasGroup>(*panel);
+
+    auto* nested = static_cast<UI::RaycastResultList*>(KavexObjectNew(gKavexClassSlot<UI::RaycastResultList>));
+    KavexGCHandleNew(nested, false);
+    // Asked once for each panel image: the second time one hit is already kept.
+    int groupAnswers = 0;
+    GroupBlocksSideEffect() = [&] {
+        if (++groupAnswers != 2)
+            return;
+        auto* data = static_cast<UI::PointerEventData*>(KavexObjectNew(gKavexClassSlot<UI::PointerEventData>));
+        data->set_position(Vector2(600, 300));
+        m_Raycaster->Raycast(data, nested);
+    };
+    EXPECT_EQ(Hits(Vector2(400, 300)), (std::vector<std::string>{"Front", "Back"}));
+    ASSERT_EQ(m_Results->m_Size, 2);
+    EXPECT_EQ((*m_Results->m_Items)[0].depth, 4);
+    EXPECT_EQ((*m_Results->m_Items)[1].depth, 1);
+    EXPECT_EQ(groupAnswers, 2);
+    ASSERT_EQ(nested->m_Size, 1);
+    EXPECT_EQ((*nested->m_Items)[0].depth, 2);
+}
+
 // A camera 10 units before the canvas's plane sees the graphic straight
 // ahead; what the physics module reports on the ray decides the hit.
 TEST_F(GraphicRaycasterTest, OnACameraCanvasA3DObjectNearerThanTheGraphicBlocksItAndOneBeyondDoesNot)

@@ -18,7 +18,12 @@ T AnswerFor(const std::map<const void*, T>& answers, ScriptingObjectPtr self, T 
     return found == answers.end() ? otherwise : found->second;
 }
 
-bool TestGroupBlocks(ScriptingObjectPtr self) { return AnswerFor(GroupAnswersByGroup(), self, GroupAnswers()).blocks; }
+bool TestGroupBlocks(ScriptingObjectPtr self)
+{
+    if (GroupBlocksSideEffect())
+        GroupBlocksSideEffect()();
+    return AnswerFor(GroupAnswersByGroup(), self, GroupAnswers()).blocks;
+}
 bool TestGroupIgnoresParents(ScriptingObjectPtr self) { return AnswerFor(GroupAnswersByGroup(), self, GroupAnswers()).ignoreParents; }
 bool TestGroupInteractable(ScriptingObjectPtr self) { return AnswerFor(GroupAnswersByGroup(), self, GroupAnswers()).interactable; }
 void TestResetTrigger(ScriptingObjectPtr, ScriptingStringPtr name)
@@ -72,6 +77,12 @@ std::map<const void*, GroupAnswers>& GroupAnswersByGroup()
 {
     static std::map<const void*, GroupAnswers> answers;
     return answers;
+}
+
+std::function<void()>& GroupBlocksSideEffect()
+{
+    static std::function<void()> effect;
+    return effect;
 }
 
 std::vector<std::string>& AnimatorTriggerLog()

@@ -4,6 +4,7 @@
 // as a scene holds them.
 #include <gtest/gtest.h>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -33,6 +34,8 @@ struct GroupAnswers
     bool interactable = true;
 };
 std::map<const void*, GroupAnswers>& GroupAnswersByGroup();
+// Run whenever a group is asked whether it blocks raycasts, when set.
+std::function<void()>& GroupBlocksSideEffect();
 std::map<const void*, int32_t>& CanvasRenderModes();
 // A canvas's world camera as a test gives it; the others answer their own.
 std::map<const void*, ScriptingObjectPtr>& CanvasWorldCameras();
@@ -81,6 +84,7 @@ protected:
         // a test's objects end without their disable message.
         ForgetTrackedTextsAndImages();
         GroupAnswersByGroup().clear();
+        GroupBlocksSideEffect() = nullptr;
         CanvasRenderModes().clear();
         CanvasWorldCameras().clear();
         RendererDepths().clear();
