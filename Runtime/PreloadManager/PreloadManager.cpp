@@ -308,18 +308,29 @@ void PreloadManager::WaitForLoadingThreadIdle()
         ThreadSleep(kIdlePollSeconds);
 }
 
-void PreloadManager::WaitForAllAsyncOperationsToComplete()
+bool PreloadManager::WaitForAllAsyncOperationsToComplete()
 {
     const int previous = m_Thread.GetPriority();
     m_Thread.SetPriority(kWaitingThreadPriority);
+    bool performedAll = true;
     while (IsLoadingOrQueued())
     {
         UpdatePreloadingSingleStep(kPreloadStepForceActivation, kWaitStepBudgetMs);
+        // Each step starts the thread when something is queued: still not
+        // running, it could not be created, and nothing queued would ever be
+        // performed.
+        if (!m_Thread.IsRunning() && CancelQueuedOperations() > 0)
+        {
+            SubmitLogEntry(MakeLogEntry("The loading thread could not be started: the queued loads are cancelled", kLogModeError,
+                                        kSourceFile, __LINE__));
+            performedAll = false;
+        }
         ThreadSleep(kWaitSleepSeconds);
         ThreadSleep(kWaitYieldSeconds);
         FireLoadingInProgress(IsLoadingOrQueued());
     }
     m_Thread.SetPriority(previous);
+    return performedAll;
 }
 
 void PreloadManager::Stop()
@@ -347,6 +358,13 @@ void PreloadManager::Stop()
         m_Thread.WaitForExit(false);
         m_ThreadStarted = false;
     }
+    CancelQueuedOperations();
+    m_WorkSemaphore.Reset();
+    m_ScriptingDomain = nullptr;
+}
+
+size_t PreloadManager::CancelQueuedOperations()
+{
     dynamic_array<PreloadManagerOperation*> cancelled(kMemTempAlloc);
     {
         Mutex::AutoLock lock(m_QueueMutex);
@@ -357,8 +375,7 @@ void PreloadManager::Stop()
         AbandonCompletionCallback(*operation);
         operation->Release();
     }
-    m_WorkSemaphore.Reset();
-    m_ScriptingDomain = nullptr;
+    return cancelled.size();
 }
 
 PreloadManager& GetPreloadManager()

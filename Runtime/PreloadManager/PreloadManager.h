@@ -47,7 +47,10 @@ public:
     void UpdatePreloading();
     // True when an operation completed.
     bool UpdatePreloadingSingleStep(uint32_t flags, int32_t budgetMs);
-    void WaitForAllAsyncOperationsToComplete();
+    // False when the loading thread could not be started: the operations it
+    // would have performed are then cancelled (their continuations dropped)
+    // and the error logged, while those already performed are integrated.
+    bool WaitForAllAsyncOperationsToComplete();
     bool IsLoadingOrQueued();
     // Integrates what the thread performed, joins it, cancels what it never started.
     void Stop();
@@ -78,6 +81,8 @@ private:
     // more (its queue is empty or it waits for an integration).
     void WaitForLoadingThreadIdle();
     bool IsLoadingThreadIdle();
+    // Drops the operations the thread never took; answers their number.
+    size_t CancelQueuedOperations();
     // Runs the main-thread integration of an operation taken off the
     // integration list, in the slice; true once it is complete (then the
     // operation is done and its list reference dropped).

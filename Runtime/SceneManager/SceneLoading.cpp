@@ -119,6 +119,14 @@ RuntimeScene* RuntimeSceneManager::LoadScene(const char* path, const char* level
     if (!operation)
         return nullptr;
     GetPreloadManager().WaitForAllAsyncOperationsToComplete();
+    const bool loaded = operation->IsDone();
+    if (!loaded)
+    {
+        // Its load was cancelled (the wait said why): the scene would stay
+        // loading for ever, and a loading scene cannot be unloaded.
+        RemoveFromLoadingScenes(scene);
+        RemoveScene(scene);
+    }
     operation->Release();
-    return scene;
+    return loaded ? scene : nullptr;
 }

@@ -56,7 +56,8 @@ public:
     // Loading (the operations are the preload manager's).
     LoadSceneOperation* LoadSceneAsync(const char* path, const char* levelFile, const char* sharedAssetsFile, const GUID& guid,
                                        int32_t buildIndex, const SceneLoadRequest& request, RuntimeScene** outScene);
-    // Waits for every queued operation; the scene is loaded on return.
+    // Waits for every queued operation; the scene is loaded on return, or
+    // null when its load could not be performed (the scene is gone then).
     RuntimeScene* LoadScene(const char* path, const char* levelFile, const char* sharedAssetsFile, const GUID& guid, int32_t buildIndex,
                             const SceneLoadRequest& request);
     // A new empty loaded scene at the end of the list.

@@ -17,9 +17,32 @@ const char kBulletFoundationFile[] = "Platform/Physics/Bullet/BulletFoundation.c
 constexpr size_t kKitAlignment = 16;
 AllocatorCallback* gBulletAllocator = nullptr;
 
+// Blocks asked for ahead of the Bullet call that needs them (see
+// ReserveBulletBlocks), each handed to this thread's next request of its size.
+struct ReservedBlock
+{
+    size_t size;
+    void* block;
+};
+thread_local ReservedBlock tReserved[kMaxReservedBulletBlocks] = {};
+
+void* TakeReservedBlock(size_t size)
+{
+    for (ReservedBlock& reserved : tReserved)
+    {
+        if (reserved.block && reserved.size == size)
+        {
+            void* const block = reserved.block;
+            reserved = ReservedBlock{};
+            return block;
+        }
+    }
+    return nullptr;
+}
+
 // Every block starts with a 16-byte header holding the callback's own pointer,
 // so that alignments wider than the callback's 16 bytes can be served too.
-void* AllocateForBullet(size_t size, int alignment)
+void* AllocateAligned(size_t size, int alignment)
 {
     const size_t padding = std::max(static_cast<size_t>(alignment), kKitAlignment);
     char* block = static_cast<char*>(gBulletAllocator->Allocate(size + padding, "Bullet", kBulletFoundationFile, __LINE__));
@@ -31,12 +54,48 @@ void* AllocateForBullet(size_t size, int alignment)
     return aligned;
 }
 
+// A block reserved for a request of this size goes first.
+void* AllocateForBullet(size_t size, int alignment)
+{
+    if (alignment <= static_cast<int>(kKitAlignment))
+    {
+        if (void* const reserved = TakeReservedBlock(size))
+            return reserved;
+    }
+    return AllocateAligned(size, alignment);
+}
+
 void FreeForBullet(void* pointer)
 {
     if (pointer)
         gBulletAllocator->Deallocate(static_cast<void**>(pointer)[-1]);
 }
 } // namespace
+
+bool ReserveBulletBlocks(const size_t* sizes, size_t count)
+{
+    DropBulletReservations();
+    for (size_t i = 0; i < count && i < kMaxReservedBulletBlocks; ++i)
+    {
+        void* const block = AllocateAligned(sizes[i], static_cast<int>(kKitAlignment));
+        if (!block)
+        {
+            DropBulletReservations();
+            return false;
+        }
+        tReserved[i] = ReservedBlock{sizes[i], block};
+    }
+    return true;
+}
+
+void DropBulletReservations()
+{
+    for (ReservedBlock& reserved : tReserved)
+    {
+        FreeForBullet(reserved.block);
+        reserved = ReservedBlock{};
+    }
+}
 
 BulletFoundation::BulletFoundation(AllocatorCallback& allocator, ErrorCallback& errors) : m_Allocator(allocator), m_Errors(errors)
 {
@@ -136,7 +195,7 @@ World* BulletPhysics::CreateWorld(const WorldDescriptor& descriptor)
 {
     if (!AcceptFinite(m_Foundation, IsFinite(descriptor.gravity), "Physics::CreateWorld: gravity is not valid."))
         return nullptr;
-    return new BulletWorld(*this, descriptor);
+    return BulletWorld::Create(*this, descriptor);
 }
 
 void BulletPhysics::Release()

@@ -44,6 +44,16 @@ inline Pose FromBullet(const btTransform& transform)
     return {FromBullet(transform.getRotation()), FromBullet(transform.getOrigin())};
 }
 
+// Bullet writes into every block it asks for without a check, so a null one
+// would crash inside it. A set-up that needs large blocks asks for them here
+// first: false when the allocator has not them all (none is kept then).
+// Otherwise each is handed to this thread's next Bullet request of its size,
+// until DropBulletReservations frees those not asked for. Sizes as Bullet asks
+// for them, for blocks of 16-byte alignment.
+constexpr size_t kMaxReservedBulletBlocks = 2;
+bool ReserveBulletBlocks(const size_t* sizes, size_t count);
+void DropBulletReservations();
+
 class BulletFoundation final : public Foundation
 {
 public:
@@ -290,7 +300,8 @@ private:
 class BulletWorld final : public World
 {
 public:
-    BulletWorld(BulletPhysics& physics, const WorldDescriptor& descriptor);
+    // Null, with an out-of-memory report, when Bullet's large blocks cannot be had.
+    static BulletWorld* Create(BulletPhysics& physics, const WorldDescriptor& descriptor);
     void AddActor(Actor& actor) override;
     void RemoveActor(Actor& actor) override;
     uint32_t GetActorCount(ActorType type) const override;
@@ -334,6 +345,7 @@ public:
     void RunStep(float elapsed);
 
 private:
+    BulletWorld(BulletPhysics& physics, const WorldDescriptor& descriptor);
     ~BulletWorld() override;
     class KitDispatcher;
     class KitOverlapFilter;

@@ -11,6 +11,10 @@
 // Broad-phase regions are kept as bookkeeping; the tree needs none.
 #include <algorithm>
 #include <cmath>
+#include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
+#include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
+#include <BulletCollision/CollisionDispatch/btConvexConcaveCollisionAlgorithm.h>
+#include <BulletCollision/CollisionDispatch/btConvexConvexAlgorithm.h>
 #include "Platform/Physics/Bullet/BulletInternal.h"
 
 namespace PhysicsKit
@@ -79,6 +83,41 @@ public:
 private:
     BulletWorld& m_World;
 };
+
+namespace
+{
+
+// The two pools the default collision configuration makes, sized as it
+// sizes them: the contact manifolds', and the collision algorithms' (its
+// largest algorithm, rounded up past the next 16 bytes).
+void GetCollisionPoolSizes(size_t (&sizes)[2])
+{
+    const btDefaultCollisionConstructionInfo info;
+    const size_t largest = std::max({sizeof(btConvexConvexAlgorithm), sizeof(btConvexConcaveCollisionAlgorithm),
+                                     sizeof(btCompoundCollisionAlgorithm), sizeof(btCompoundCompoundCollisionAlgorithm),
+                                     static_cast<size_t>(info.m_customCollisionAlgorithmMaxElementSize)});
+    const size_t algorithmSize = (largest + 16) & ~static_cast<size_t>(15);
+    sizes[0] = sizeof(btPersistentManifold) * static_cast<size_t>(info.m_defaultMaxPersistentManifoldPoolSize);
+    sizes[1] = algorithmSize * static_cast<size_t>(info.m_defaultMaxCollisionAlgorithmPoolSize);
+}
+} // namespace
+
+BulletWorld* BulletWorld::Create(BulletPhysics& physics, const WorldDescriptor& descriptor)
+{
+    // The pools are the world's large blocks (megabytes): without them the
+    // world fails here rather than inside Bullet's set-up.
+    size_t sizes[2];
+    GetCollisionPoolSizes(sizes);
+    if (!ReserveBulletBlocks(sizes, 2))
+    {
+        physics.GetBulletFoundation().Report(kErrorOutOfMemory, "Physics::CreateWorld: out of memory for the world's collision pools.",
+                                             kBulletWorldFile, __LINE__);
+        return nullptr;
+    }
+    BulletWorld* const world = new BulletWorld(physics, descriptor);
+    DropBulletReservations();
+    return world;
+}
 
 BulletWorld::BulletWorld(BulletPhysics& physics, const WorldDescriptor& descriptor)
     : m_Physics(physics), m_Filter(descriptor.filter), m_BroadPhase(descriptor.broadPhase), m_Flags(descriptor.flags),

@@ -27,6 +27,7 @@ constexpr uint32_t kJobGroupCountMask = 0x7FFFFFFFu;
 struct alignas(16) JobNode : AtomicNode
 {
     uint32_t m_Flags;
+    bool m_SidePool = false; // taken by a thread that does not take the pools whole
     JobNode* m_AllNext; // every node ever allocated, for the final free
 
     void* GetFunction() const { return m_Data[0]; }
@@ -55,6 +56,7 @@ struct alignas(16) JobGroup
     // complete: null. Tag t held, t + 1 released, t + 2 complete.
     TaggedAtomicCell m_Cell;
     std::atomic<uint32_t> m_Count; // jobs left (+1 for a completion), bit 31 the scheduler's
+    bool m_SidePool = false; // taken by a thread that does not take the pools whole
     JobNode* m_Tail;
     JobFunc m_CompletionFunction;
     void* m_CompletionData;
@@ -69,7 +71,9 @@ struct alignas(16) JobGroup
 };
 
 // The pools shared by every queue: created with the first queue, emptied by
-// DestroyJobPools. Nothing is freed while a queue lives.
+// DestroyJobPools. Nothing is freed while a queue lives. What the threads
+// that do not take the pools whole (neither the main thread nor a worker)
+// take goes back to side pools of their own, wherever it is recycled.
 JobGroup* AcquireJobGroup();
 void RecycleJobGroup(JobGroup* group);
 // The same through a chain of the calling thread (the thread that completed

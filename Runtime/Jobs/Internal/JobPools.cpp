@@ -11,6 +11,13 @@ constexpr const char* kSourceFile = "Runtime/Jobs/Internal/JobQueue";
 
 AtomicStack* gGroupPool = nullptr;
 AtomicStack* gNodePool = nullptr;
+// The side pools: groups and nodes that the other threads took return here
+// and only those threads take from here. The main thread's whole takes would
+// otherwise leave such a thread (the render thread) an emptied shared pool
+// time and again, and each time it allocated anew while the main thread's
+// spares grew by as much.
+AtomicStack* gSideGroupPool = nullptr;
+AtomicStack* gSideNodePool = nullptr;
 // Push-only lists of everything allocated; walked once when the pools go.
 std::atomic<JobGroup*> gAllGroups{nullptr};
 std::atomic<JobGroupNode*> gAllGroupNodes{nullptr};
@@ -20,10 +27,11 @@ std::atomic<JobNode*> gAllJobNodes{nullptr};
 // the shared pool in one push, and the main thread and the workers, which
 // schedule the jobs, take the shared pool's whole chain in one pop when they
 // need nodes and keep what they did not use as spares. Either way the pool's
-// head does not bounce between cores once per job. Other threads take from
-// the pool one at a time: one that schedules now and then (the render thread)
-// would keep the rest of the pool for long, and the main thread, finding it
-// empty, would allocate anew, so the pools would grow with every such take.
+// head does not bounce between cores once per job. Other threads take one at
+// a time, from the side pool first: one that schedules now and then (the
+// render thread) would keep the rest of the pool for long, and the main
+// thread, finding it empty, would allocate anew, so the pools would grow with
+// every such take.
 // The generation tells chains left from pools since destroyed.
 constexpr int kReturnedChainFlush = 64;
 struct LocalNodes
@@ -39,8 +47,9 @@ constinit thread_local LocalNodes tLocalNodes __attribute__((tls_model("initial-
 // Groups gather the same way: the groups a thread completes go to its own chain,
 // handed out again first (the most recently recycled first), and a thread short
 // of groups takes the whole shared pool at once when it is one that takes
-// pools whole, one group otherwise. Recycling outside the completion
-// of a job goes straight to the shared pool, so any thread sees it next.
+// pools whole, one group otherwise (from the side pool first). Recycling
+// outside the completion of a job goes straight to the shared pool, so any
+// thread sees it next.
 constexpr int kLocalGroupChainFlush = 64;
 struct LocalGroups
 {
@@ -160,6 +169,8 @@ void EnsureJobPools()
         return;
     gGroupPool = CreateAtomicStack();
     gNodePool = CreateAtomicStack();
+    gSideGroupPool = CreateAtomicStack();
+    gSideNodePool = CreateAtomicStack();
 }
 
 size_t CountAllocatedJobGroups()
@@ -209,14 +220,17 @@ JobGroup* AcquireJobGroup()
     }
     else
     {
-        // The node after it is the shared pool's now, another thread's to
-        // take: nothing of it is read here.
-        node = gGroupPool->Pop();
+        // The node after it is the pool's now, another thread's to take:
+        // nothing of it is read here.
+        node = gSideGroupPool->Pop();
+        if (!node)
+            node = gGroupPool->Pop();
         ownsNext = false;
     }
     if (node)
     {
         JobGroup* const group = static_cast<JobGroup*>(node->m_Data[0]);
+        group->m_SidePool = !ownsNext;
         if (ownsNext)
             PrefetchNextGroup(node->m_Next);
         node->Link(nullptr);
@@ -232,6 +246,7 @@ JobGroup* AcquireJobGroup()
     group->m_Count.store(0, std::memory_order_relaxed);
     group->m_Dependencies = nullptr;
     group->m_Manual.store(0, std::memory_order_relaxed);
+    group->m_SidePool = !TakesPoolsWhole();
     Track(gAllGroups, group);
     node->SetData(0, group);
     group->m_Node = node;
@@ -240,6 +255,11 @@ JobGroup* AcquireJobGroup()
 
 void RecycleJobGroup(JobGroup* group)
 {
+    if (group->m_SidePool)
+    {
+        gSideGroupPool->Push(PrepareForPool(group));
+        return;
+    }
     // Groups this thread recycled earlier go first, so the pool stays in the
     // order of recycling: the last one recycled is the next one handed out.
     FlushLocalGroups(GetLocalGroups());
@@ -248,6 +268,11 @@ void RecycleJobGroup(JobGroup* group)
 
 void RecycleJobGroupLocally(JobGroup* group)
 {
+    if (group->m_SidePool)
+    {
+        gSideGroupPool->Push(PrepareForPool(group));
+        return;
+    }
     AtomicNode* const node = PrepareForPool(group);
     LocalGroups& local = GetLocalGroups();
     node->Link(local.first);
@@ -304,17 +329,25 @@ JobNode* AcquireJobNodes(uint32_t count, JobNode*& last)
     if (!local.returnedFirst)
         local.returnedLast = nullptr;
     take(local.spares);
-    if (taken < count && !local.spares && TakesPoolsWhole())
+    bool side = false;
+    if (taken < count && !local.spares)
     {
-        local.spares = static_cast<JobNode*>(gNodePool->PopAll());
-        tPoolChainsAtThreadExit.armed = true;
-        take(local.spares);
+        side = !TakesPoolsWhole();
+        if (!side)
+        {
+            local.spares = static_cast<JobNode*>(gNodePool->PopAll());
+            tPoolChainsAtThreadExit.armed = true;
+            take(local.spares);
+        }
     }
     for (; taken < count; ++taken)
     {
-        JobNode* const node = static_cast<JobNode*>(gNodePool->Pop());
+        JobNode* node = side ? static_cast<JobNode*>(gSideNodePool->Pop()) : nullptr;
+        if (!node)
+            node = static_cast<JobNode*>(gNodePool->Pop());
         if (!node)
             break;
+        node->m_SidePool = side;
         node->Link(nullptr);
         if (last)
             last->Link(node);
@@ -325,6 +358,7 @@ JobNode* AcquireJobNodes(uint32_t count, JobNode*& last)
     for (; taken < count; ++taken)
     {
         JobNode* const node = NewJobNode();
+        node->m_SidePool = side;
         // The last node may be one popped from the shared pool just above,
         // whose next a losing pop can still read: an atomic store.
         if (last)
@@ -338,6 +372,11 @@ JobNode* AcquireJobNodes(uint32_t count, JobNode*& last)
 
 void ReleaseJobNode(JobNode* node)
 {
+    if (node->m_SidePool)
+    {
+        gSideNodePool->Push(node);
+        return;
+    }
     LocalNodes& local = GetLocalNodes();
     node->Link(local.returnedFirst);
     local.returnedFirst = node;
@@ -393,6 +432,10 @@ void DestroyJobPools()
     gPoolGeneration.fetch_add(1);
     DestroyAtomicStack(gGroupPool);
     DestroyAtomicStack(gNodePool);
+    DestroyAtomicStack(gSideGroupPool);
+    DestroyAtomicStack(gSideNodePool);
     gGroupPool = nullptr;
     gNodePool = nullptr;
+    gSideGroupPool = nullptr;
+    gSideNodePool = nullptr;
 }

@@ -430,3 +430,73 @@ TEST(BulletKit, ASphereFallingThroughATriggerIsFoundThenLostOnlyWithTheTriggerSh
     EXPECT_TRUE(reports.contacts.empty());
     EXPECT_LT(sphere->GetGlobalPose().p.y, -1.0f);
 }
+
+namespace
+{
+// Counts live blocks and the large requests (256 KiB or more), and
+// refuses the large request of the given number (counted from 1; 0 refuses none).
+class RefusingLargeBlocksAllocator final : public AllocatorCallback
+{
+public:
+    static constexpr size_t kLarge = size_t(256) << 10;
+    void* Allocate(size_t size, const char*, const char*, int32_t) override
+    {
+        if (size >= kLarge && ++largeRequests == refuseLarge)
+            return nullptr;
+        ++live;
+        return std::aligned_alloc(16, (size + 15) & ~size_t(15));
+    }
+    void Deallocate(void* pointer) override
+    {
+        if (pointer)
+            --live;
+        std::free(pointer);
+    }
+    int refuseLarge = 0;
+    int largeRequests = 0;
+    int live = 0;
+};
+} // namespace
+
+// Bullet writes into its collision pools unchecked: a world whose pools
+// cannot be had used to crash inside Bullet's set-up.
+TEST(BulletKit, AWorldWhoseCollisionPoolsCannotBeHadIsRefusedWithAnOutOfMemoryReportAndKeepsNothing)
+{
+    for (const int refused : {0, 1, 2})
+    {
+        RefusingLargeBlocksAllocator allocator;
+        RecordedErrors errors;
+        Foundation* foundation = CreateFoundation(allocator, errors);
+        ASSERT_NE(foundation, nullptr);
+        Physics* physics = CreatePhysics(*foundation, TolerancesScale{});
+        ASSERT_NE(physics, nullptr);
+        const int before = allocator.live;
+        allocator.refuseLarge = refused;
+        World* world = physics->CreateWorld(WorldDescriptor{});
+        if (refused == 0)
+        {
+            ASSERT_NE(world, nullptr);
+            EXPECT_EQ(allocator.largeRequests, 2) << "the set-up asks for no large block beyond the two it reserved";
+            EXPECT_TRUE(errors.codes.empty());
+            world->Release();
+        }
+        else
+        {
+            EXPECT_EQ(world, nullptr) << "large request " << refused << " refused";
+            EXPECT_EQ(allocator.largeRequests, refused);
+            EXPECT_EQ(errors.codes, std::vector<int32_t>{kErrorOutOfMemory});
+            EXPECT_EQ(errors.messages, std::vector<std::string>{"Physics::CreateWorld: out of memory for the world's collision pools."});
+        }
+        EXPECT_EQ(allocator.live, before) << "large request " << refused << " refused";
+        allocator.refuseLarge = 0;
+        if (refused != 0)
+        {
+            World* later = physics->CreateWorld(WorldDescriptor{});
+            EXPECT_NE(later, nullptr) << "a later world, with the memory there, is made";
+            if (later)
+                later->Release();
+        }
+        physics->Release();
+        foundation->Release();
+    }
+}

@@ -665,3 +665,45 @@ TEST(MainJobQueue, AThreadThatSchedulesNowAndThenLeavesThePooledGroupsToTheMainT
     sometimes.join();
     EXPECT_LT(after, before + kLiveGroups / 2) << "the waiting thread holds the groups it took";
 }
+
+void WaitUntilOpen(void* gate)
+{
+    while (!static_cast<std::atomic<bool>*>(gate)->load())
+        std::this_thread::yield();
+}
+
+// The main thread takes the shared pool whole whenever it runs short. A
+// thread that schedules now and then (as the render thread does) used to find
+// that pool emptied at each of its jobs and allocate a new group, the main
+// thread's spares growing by as much, round after round.
+TEST(MainJobQueue, AThreadThatSchedulesNowAndThenReusesItsGroupsWhileTheMainThreadTakesThePoolWhole)
+{
+    ASSERT_TRUE(IsMainThread());
+    if (GetJobQueue()->GetWorkerCount() < 2)
+        GTEST_SKIP() << "a worker is held by the main thread's job";
+    std::atomic<int> counter{0};
+    constexpr int kRounds = 20;
+    size_t before = 0;
+    for (int round = 0; round < kRounds; ++round)
+    {
+        // What the main thread and the workers keep goes to the shared pool,
+        // which the main thread's job then takes whole; that job's group
+        // stays in use while the other thread schedules.
+        FlushLocalPoolChains(true);
+        WaitUntilJobWorkersSleep();
+        std::atomic<bool> gate{false};
+        JobFence held;
+        ScheduleJob(held, &WaitUntilOpen, &gate);
+        if (round == 1)
+            before = CountAllocatedJobGroups();
+        std::thread([&counter] {
+            JobFence fence;
+            ScheduleJob(fence, &Increment, &counter);
+            SyncFence(fence, kJobWaitNoJobs);
+        }).join();
+        gate = true;
+        SyncFence(held);
+    }
+    EXPECT_EQ(counter.load(), kRounds);
+    EXPECT_LE(CountAllocatedJobGroups(), before + 1) << "the other thread allocated anew in the later rounds";
+}

@@ -335,6 +335,30 @@ TEST_F(LoadSceneOperationTest, ASynchronousLoadCompletesTheHeldAsyncLoadBeforeIt
     operation->Release();
 }
 
+// A synchronous load after a Stop whose loading thread cannot be created used
+// to wait for ever; its scene would then have stayed loading.
+TEST_F(LoadSceneOperationTest, ASynchronousLoadWhoseLoadingThreadCannotBeCreatedAnswersNullAndLeavesNoSceneBehind)
+{
+    ASSERT_NE(Load(1, kLoadSceneSingle), nullptr);
+    GetPreloadManager().Stop();
+    const uint64_t scenes = GetSceneManager().GetSceneCount();
+
+    RefuseTheNextTwentyThreadCreations();
+    ScopedLogCapture log;
+    SceneLoadRequest request;
+    request.loadMode = kLoadSceneAdditive;
+    RuntimeScene* loaded = GetSceneManager().LoadScene("Assets/Scenes/level2.quarn", "level2", "sharedassets2.assets", GUID(), 2, request);
+    ResetOsCalls();
+
+    EXPECT_EQ(loaded, nullptr);
+    EXPECT_EQ(CountThreadCreationCalls(), 1);
+    EXPECT_EQ(log.CountContaining("The loading thread could not be started: the queued loads are cancelled"), 1u);
+    EXPECT_EQ(GetSceneManager().GetSceneCount(), scenes);
+    EXPECT_EQ(GetSceneManager().GetLoadingSceneCount(), 0u);
+    EXPECT_FALSE(GetPreloadManager().IsLoadingOrQueued());
+    EXPECT_NE(Load(2, kLoadSceneAdditive), nullptr) << "with its thread, the same load succeeds";
+}
+
 // A level of 10,008 objects: 834 roots with three children each, every game
 // object with its transform and a probe, each named after its place.
 std::string SlicingLevelJson()

@@ -1,6 +1,9 @@
 #include "tests/Runtime/PreloadManager/PreloadManagerTestSupport.h"
 #include <pthread.h>
+#include <atomic>
+#include <cerrno>
 #include "Runtime/PreloadManager/PreloadManager.h"
+#include "Runtime/Threads/Posix/OsCalls.h"
 #include "Runtime/Threads/CurrentThread.h"
 
 void OperationLog::Add(const std::string& entry)
@@ -59,4 +62,29 @@ bool StepUntilPerformed(PreloadManagerOperation& operation)
     for (int i = 0; i < 2000 && operation.GetState() == PreloadManagerOperation::kOperationQueued; ++i)
         ThreadSleep(0.001);
     return operation.GetState() != PreloadManagerOperation::kOperationQueued;
+}
+
+namespace
+{
+std::atomic<int> gThreadCreationCalls{0};
+
+int RefuseTwentyThenCreate(ThreadHandle* handle, const ThreadCreateAttributes& attributes, ThreadBodyFunction body, void* argument)
+{
+    if (gThreadCreationCalls.fetch_add(1) < 20)
+        return EAGAIN;
+    return GetSystemOsCalls().createThread(handle, attributes, body, argument);
+}
+} // namespace
+
+void RefuseTheNextTwentyThreadCreations()
+{
+    gThreadCreationCalls = 0;
+    OsCalls calls = GetSystemOsCalls();
+    calls.createThread = RefuseTwentyThenCreate;
+    SetOsCalls(calls);
+}
+
+int CountThreadCreationCalls()
+{
+    return gThreadCreationCalls.load();
 }

@@ -55,3 +55,10 @@ public:
 // Starts the loading thread and waits until the operation has been performed
 // (at most about two seconds); nothing is integrated.
 bool StepUntilPerformed(PreloadManagerOperation& operation);
+
+// Installs a thread creation that refuses the first twenty threads, then
+// creates them: a wait that asks for the loading thread again and again gets
+// it in the end instead of hanging its test. ResetOsCalls puts the system's back.
+void RefuseTheNextTwentyThreadCreations();
+// The creations asked for since.
+int CountThreadCreationCalls();

@@ -19,6 +19,7 @@
 #include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Threads/Posix/OsCalls.h"
 #include "tests/Runtime/PreloadManager/PreloadManagerTestSupport.h"
+#include "tests/Support/LogCapture.h"
 #include "tests/Support/ObjectModelTestSupport.h"
 
 namespace
@@ -298,6 +299,43 @@ TEST_F(PreloadManagerStartDeathTest, AStartWhoseLoadingThreadCannotBeCreatedEnds
             _exit(0);
         },
         testing::ExitedWithCode(1), "The loading thread could not be started");
+}
+
+// After a Stop the next load starts the thread anew; a synchronous load that
+// cannot create it used to wait for ever.
+TEST_F(PreloadManagerTest, ASynchronousLoadAfterAStopWhoseThreadCannotBeCreatedIsCancelledAndSaysWhy)
+{
+    gCompletions = 0;
+    gCleanups = 0;
+    GameObject* target = NewRegisteredObject<GameObject>();
+    RecordingOperation* before = Queue("before");
+    ASSERT_TRUE(GetPreloadManager().WaitForAllAsyncOperationsToComplete());
+    GetPreloadManager().Stop();
+    ASSERT_FALSE(GetPreloadManager().IsThreadRunning());
+
+    RefuseTheNextTwentyThreadCreations();
+    RecordingOperation* after = Queue("after");
+    SetCompletionCallback(*after, &CountCompletion, target, nullptr, &CountCleanup);
+    ScopedLogCapture log;
+    const bool performed = GetPreloadManager().WaitForAllAsyncOperationsToComplete();
+    ResetOsCalls();
+
+    EXPECT_FALSE(performed);
+    EXPECT_EQ(CountThreadCreationCalls(), 1) << "the thread is asked for once";
+    EXPECT_TRUE(before->IsDone());
+    EXPECT_FALSE(after->IsDone());
+    EXPECT_FALSE(after->performStarted.load());
+    EXPECT_EQ(gCompletions, 0);
+    EXPECT_EQ(gCleanups, 1);
+    EXPECT_EQ(after->GetRefCount(), 1) << "the manager holds the cancelled load no more";
+    EXPECT_FALSE(GetPreloadManager().IsLoadingOrQueued());
+    EXPECT_EQ(log.CountContaining("The loading thread could not be started: the queued loads are cancelled"), 1u);
+    EXPECT_EQ(m_Log.Take(), (std::vector<std::string>{"perform before", "integrate before"}));
+
+    // A later load gets its thread again.
+    RecordingOperation* again = Queue("again");
+    EXPECT_TRUE(GetPreloadManager().WaitForAllAsyncOperationsToComplete());
+    EXPECT_TRUE(again->IsDone());
 }
 
 TEST(PreloadLoadProgress, GrowsWithTheLoadedShareUpToItsScale)
