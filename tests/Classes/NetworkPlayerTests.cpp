@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <algorithm>
+#include <csignal>
 #include <array>
 #include <chrono>
 #include <map>
@@ -20,8 +21,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 #include "Modules/PYLN/PYLNConfig.h"
 #include "Modules/PYLN/PYLNHost.h"
@@ -42,6 +45,8 @@ const char* const kNetworkManagers = R"([
         "m_Scripts": [{"file": "globalgamemanagers.assets", "ref": 40}, {"file": "globalgamemanagers.assets", "ref": 41},
                       {"file": "globalgamemanagers.assets", "ref": 42}, {"file": "globalgamemanagers.assets", "ref": 43},
                       {"file": "globalgamemanagers.assets", "ref": 44}, {"file": "globalgamemanagers.assets", "ref": 45},
+                      {"file": "globalgamemanagers.assets", "ref": 46}, {"file": "globalgamemanagers.assets", "ref": 47},
+                      {"file": "globalgamemanagers.assets", "ref": 48}, {"file": "globalgamemanagers.assets", "ref": 49},
                       {"file": "quarn default resources", "ref": 12001}],
         "m_AssemblyNames": ["QuarnEngine.dll", "QuarnEngine.CoreModule.dll", "QuarnEngine.TextRenderingModule.dll",
                             "QuarnEngine.IMGUIModule.dll", "QuarnEngine.QuarnWebRequestModule.dll",
@@ -53,7 +58,8 @@ const char* const kNetworkManagers = R"([
 ])";
 
 const char* const kNetworkAssets = R"([
-    {"id": 1, "class": "PreloadData", "fields": {"m_Assets": [{"ref": 40}, {"ref": 41}, {"ref": 42}, {"ref": 43}, {"ref": 44}, {"ref": 45}]}},
+    {"id": 1, "class": "PreloadData", "fields": {"m_Assets": [{"ref": 40}, {"ref": 41}, {"ref": 42}, {"ref": 43}, {"ref": 44}, {"ref": 45},
+                                                             {"ref": 46}, {"ref": 47}, {"ref": 48}, {"ref": 49}]}},
     {"id": 40, "class": "KavexScript", "fields": {"m_Name": "NetworkClientProbe", "m_ClassName": "NetworkClientProbe",
         "m_Namespace": "QuarnProbe", "m_AssemblyName": "QuarnProbe.dll", "m_ExecutionOrder": 0}},
     {"id": 41, "class": "KavexScript", "fields": {"m_Name": "NetworkDiscovery", "m_ClassName": "NetworkDiscovery",
@@ -65,7 +71,15 @@ const char* const kNetworkAssets = R"([
     {"id": 44, "class": "KavexScript", "fields": {"m_Name": "HostLossProbe", "m_ClassName": "HostLossProbe",
         "m_Namespace": "QuarnProbe", "m_AssemblyName": "QuarnProbe.dll", "m_ExecutionOrder": 0}},
     {"id": 45, "class": "KavexScript", "fields": {"m_Name": "NetworkMigrationManager", "m_ClassName": "NetworkMigrationManager",
-        "m_Namespace": "QuarnEngine.Networking", "m_AssemblyName": "QuarnEngine.Networking.dll", "m_ExecutionOrder": 0}}
+        "m_Namespace": "QuarnEngine.Networking", "m_AssemblyName": "QuarnEngine.Networking.dll", "m_ExecutionOrder": 0}},
+    {"id": 46, "class": "KavexScript", "fields": {"m_Name": "NetworkTransform", "m_ClassName": "NetworkTransform",
+        "m_Namespace": "QuarnEngine.Networking", "m_AssemblyName": "QuarnEngine.Networking.dll", "m_ExecutionOrder": 0}},
+    {"id": 47, "class": "KavexScript", "fields": {"m_Name": "ReplicatedValues", "m_ClassName": "ReplicatedValues",
+        "m_Namespace": "QuarnProbe", "m_AssemblyName": "QuarnProbe.dll", "m_ExecutionOrder": 0}},
+    {"id": 48, "class": "KavexScript", "fields": {"m_Name": "ReplicationServerProbe", "m_ClassName": "ReplicationServerProbe",
+        "m_Namespace": "QuarnProbe", "m_AssemblyName": "QuarnProbe.dll", "m_ExecutionOrder": 0}},
+    {"id": 49, "class": "KavexScript", "fields": {"m_Name": "ReplicationClientProbe", "m_ClassName": "ReplicationClientProbe",
+        "m_Namespace": "QuarnProbe", "m_AssemblyName": "QuarnProbe.dll", "m_ExecutionOrder": 0}}
 ])";
 
 // The camera clears to (0.2, 0.4, 0.6); "Template" is inactive until spawned.
@@ -106,6 +120,43 @@ const std::string kHostLossLevel = "[" + kCameraObjects + R"(
     {"id": 13, "class": "KavexBehaviour", "fields": {"m_GameObject": {"ref": 10}, "m_Enabled": 1,
         "m_Script": {"file": "globalgamemanagers.assets", "ref": 44}, "template": {"ref": 20}, "migration": {"ref": 12}}},)" +
                                     kTemplateObjects + "]";
+
+// A replicated object: identity, transform sync and the probe's list of
+// numbers (which sets the other two up).
+std::string ReplicatedObject(int id, const std::string& name, bool active, const std::string& position)
+{
+    const std::string ref = std::to_string(id);
+    auto component = [&](int offset, const std::string& script, const std::string& fields) {
+        return R"(
+    {"id": )" + std::to_string(id + offset) + R"(, "class": "KavexBehaviour", "fields": {"m_GameObject": {"ref": )" + ref +
+               R"(}, "m_Enabled": 1, "m_Script": {"file": "globalgamemanagers.assets", "ref": )" + script + "}" + fields + "}}";
+    };
+    return R"(
+    {"id": )" + ref + R"(, "class": "GameObject", "fields": {"m_Name": ")" + name + R"(", "m_IsActive": )" + (active ? "1" : "0") + R"(,
+        "m_Component": [{"component": {"ref": )" + std::to_string(id + 1) + R"(}}, {"component": {"ref": )" + std::to_string(id + 2) +
+           R"(}}, {"component": {"ref": )" + std::to_string(id + 3) + R"(}}, {"component": {"ref": )" + std::to_string(id + 4) + R"(}}]}},
+    {"id": )" + std::to_string(id + 1) + R"(, "class": "Transform", "fields": {"m_GameObject": {"ref": )" + ref + R"(}, "m_LocalPosition": )" +
+           position + "}}," + component(2, "42", "") + "," +
+           component(3, "46", "") + "," + component(4, "47", "");
+}
+
+// "Server" carries the server probe with its two objects, "Shared" at
+// (1, 2, 3) and "Owned" at (-1, 0, 0); "Client" the client probe and its
+// inactive "Template". Each probe acts only in the player given its file.
+const std::string kReplicationLevel = "[" + kCameraObjects + R"(
+    {"id": 10, "class": "GameObject", "fields": {"m_Name": "Server", "m_IsActive": 1,
+        "m_Component": [{"component": {"ref": 11}}, {"component": {"ref": 12}}]}},
+    {"id": 11, "class": "Transform", "fields": {"m_GameObject": {"ref": 10}}},
+    {"id": 12, "class": "KavexBehaviour", "fields": {"m_GameObject": {"ref": 10}, "m_Enabled": 1,
+        "m_Script": {"file": "globalgamemanagers.assets", "ref": 48}, "shared": {"ref": 40}, "owned": {"ref": 50}}},
+    {"id": 13, "class": "GameObject", "fields": {"m_Name": "Client", "m_IsActive": 1,
+        "m_Component": [{"component": {"ref": 14}}, {"component": {"ref": 15}}]}},
+    {"id": 14, "class": "Transform", "fields": {"m_GameObject": {"ref": 13}}},
+    {"id": 15, "class": "KavexBehaviour", "fields": {"m_GameObject": {"ref": 13}, "m_Enabled": 1,
+        "m_Script": {"file": "globalgamemanagers.assets", "ref": 49}, "template": {"ref": 20}}},)" +
+                                      ReplicatedObject(20, "Template", false, R"({"x": 0, "y": 0, "z": 0})") + "," +
+                                      ReplicatedObject(40, "Shared", true, R"({"x": 1, "y": 2, "z": 3})") + "," +
+                                      ReplicatedObject(50, "Owned", true, R"({"x": -1, "y": 0, "z": 0})") + "]";
 
 constexpr const char* kTemplateHash = "0123456789abcdef0123456789abcdef";
 constexpr uint32_t kSpawnedId = 7;
@@ -275,13 +326,7 @@ protected:
     bool RunProbePlayer(int32_t host, const std::string& data, const std::string& probeFile, const std::string& probeText,
                         const std::function<void()>& onTick, const std::function<void(NetworkEventType, int32_t)>& onEvent)
     {
-        const fs::path libraryFolder = fs::path(m_Root) / "library";
-        fs::create_directories(libraryFolder / "Documents");
-        std::ofstream(libraryFolder / "Documents" / probeFile) << probeText << "\n";
-        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-        setenv("GALLIUM_DRIVER", "llvmpipe", 1);
-        const pid_t child = StartPlayerChild(m_Player, {"--frames", "60", "--library", libraryFolder.string(), "--screenshot-at", "6", Shot(), data},
-                                             Output(), Output() + ".errors");
+        const pid_t child = StartProbePlayer("", data, probeFile, probeText, {"--frames", "60", "--screenshot-at", "6", Shot()});
         PYLNNetLibraryManager& library = PYLNManager::GetInstance()->GetLibraryManager();
         bool exited = child == 0;
         int status = 0;
@@ -305,8 +350,23 @@ protected:
         EXPECT_TRUE(library.RemoveHost(host));
         return child != 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
+    // Starts the player on `data` with `probeText` as the probe's file in its
+    // persistent data folder; `name` prefixes its library folder and its
+    // output file. The child's id, 0 when it did not start.
+    pid_t StartProbePlayer(const std::string& name, const std::string& data, const std::string& probeFile, const std::string& probeText,
+                           const std::vector<std::string>& options)
+    {
+        const fs::path libraryFolder = fs::path(m_Root) / (name + "library");
+        fs::create_directories(libraryFolder / "Documents");
+        std::ofstream(libraryFolder / "Documents" / probeFile) << probeText << "\n";
+        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+        setenv("GALLIUM_DRIVER", "llvmpipe", 1);
+        std::vector<std::string> arguments = options;
+        arguments.insert(arguments.end(), {"--library", libraryFolder.string(), data});
+        return StartPlayerChild(m_Player, arguments, Output(name), Output(name) + ".errors");
+    }
     std::string Shot() const { return m_Root + "/frame.png"; }
-    std::string Output() const { return m_Root + "/stdout"; }
+    std::string Output(const std::string& name = "") const { return m_Root + "/" + name + "stdout"; }
 
     // Sends framed messages on channel 0.
     static void SendAll(int32_t host, int32_t connection, const std::vector<std::vector<uint8_t>>& messages)
@@ -460,5 +520,74 @@ TEST_F(NetworkPlayerTest, AProbeClientThatLosesItsHostParksItsPlayerAndShowsTheH
     // Nothing of the panel below its leave button.
     const uint8_t* below = picture.Pixel(uint32_t(kLeaveButton.x + kRowWidth / 2), uint32_t(kLeaveButton.y + kRowHeight + 15));
     EXPECT_TRUE(IsColor(below, 51, 102, 153));
+}
+// Two players on 127.0.0.1: the server probe's player runs the replication
+// server, the client probe's player joins it. The client gets the spawn
+// phase with the shared object, then its own object; the server's move of
+// the shared object by (3, 0, 0) and its list's Add(5) reach the client, and
+// the client's move of its own object (type 6) moves the server's copy.
+TEST_F(NetworkPlayerTest, AProbeClientFollowsTheServersObjectAndListAndMovesTheServersCopyOfItsOwn)
+{
+    const std::string data = BuildScene(GUISceneSources(kNetworkManagers, kNetworkAssets, kReplicationLevel));
+    ASSERT_FALSE(data.empty());
+    const uint16_t port = FreeUdpPort();
+    // Frames are no bound here: each probe quits when done or after 20 s.
+    const std::vector<std::string> frames = {"--frames", "1000000"};
+    const pid_t server = StartProbePlayer("server-", data, "replication-server-probe.txt", std::to_string(port) + " " + kTemplateHash, frames);
+    ASSERT_NE(server, 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    auto exited = [](pid_t child, int& status) { return waitpid(child, &status, WNOHANG) == child; };
+    int serverStatus = 0, clientStatus = 0;
+    bool serverDone = false, clientDone = false;
+    while (ReadWholeFile(Output("server-")).find("server listening") == std::string::npos && !(serverDone = exited(server, serverStatus)) &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const pid_t client = serverDone ? 0 : StartProbePlayer("client-", data, "replication-client-probe.txt",
+                                                           "127.0.0.1 " + std::to_string(port) + " " + kTemplateHash, frames);
+    clientDone = client == 0;
+    while ((!serverDone || !clientDone) && std::chrono::steady_clock::now() < deadline)
+    {
+        serverDone = serverDone || exited(server, serverStatus);
+        clientDone = clientDone || exited(client, clientStatus);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    for (auto [child, done, status] : {std::tuple{server, serverDone, &serverStatus}, std::tuple{client, clientDone, &clientStatus}})
+        if (child != 0 && !done)
+        {
+            kill(child, SIGKILL);
+            waitpid(child, status, 0);
+        }
+    const std::string serverOut = ReadWholeFile(Output("server-")), clientOut = ReadWholeFile(Output("client-"));
+    const std::string both = "server:\n" + serverOut + ReadWholeFile(Output("server-") + ".errors") + "\nclient:\n" + clientOut +
+                             ReadWholeFile(Output("client-") + ".errors");
+    ASSERT_TRUE(serverDone && WIFEXITED(serverStatus) && WEXITSTATUS(serverStatus) == 0) << both;
+    ASSERT_NE(client, 0) << both;
+    ASSERT_TRUE(clientDone && WIFEXITED(clientStatus) && WEXITSTATUS(clientStatus) == 0) << both;
+
+    EXPECT_EQ(ProbeLines(serverOut, "Server", "server"),
+              (std::vector<std::string>{"listening on " + std::to_string(port), "spawned for connection 1", "owned copy at -1 2 0", "client left"}))
+        << both;
+    // The client's messages in order: the phase around the shared object's
+    // spawn, then its own object's spawn outside any phase.
+    std::vector<std::string> phasesAndSpawns;
+    std::istringstream lines(clientOut);
+    for (std::string line; std::getline(lines, line);)
+        for (const char* prefix : {"probe Client: phase ", "probe Client: spawn ", "probe Template(Clone): start on client "})
+            if (line.find(prefix) != std::string::npos)
+                phasesAndSpawns.push_back(line.substr(line.find(prefix) + 6));
+    ASSERT_EQ(phasesAndSpawns.size(), 6u) << both;
+    EXPECT_EQ(phasesAndSpawns[0], "Client: phase 0");
+    EXPECT_EQ(phasesAndSpawns[1].rfind("Client: spawn ", 0), 0u) << phasesAndSpawns[1];
+    const std::string sharedId = phasesAndSpawns[1].substr(std::string("Client: spawn ").size());
+    EXPECT_EQ(phasesAndSpawns[2], "Template(Clone): start on client " + sharedId + " at 1 2 3");
+    EXPECT_EQ(phasesAndSpawns[3], "Client: phase 1");
+    EXPECT_EQ(phasesAndSpawns[4].rfind("Template(Clone): start on client ", 0), 0u) << phasesAndSpawns[4];
+    const std::string ownedId = phasesAndSpawns[4].substr(std::string("Template(Clone): start on client ").size(), sharedId.size());
+    EXPECT_NE(ownedId, sharedId);
+    EXPECT_EQ(phasesAndSpawns[4], "Template(Clone): start on client " + ownedId + " at -1 0 0");
+    EXPECT_EQ(phasesAndSpawns[5], "Client: spawn " + ownedId);
+    EXPECT_EQ(ProbeLines(clientOut, "Client", "client"),
+              (std::vector<std::string>{"connected", "moved " + ownedId + " to -1 2 0", "sees " + sharedId + " at 4 2 3", "list 5"}))
+        << both;
 }
 } // namespace
