@@ -334,7 +334,7 @@ bool NetworkMigrationManager::HandleOwnShutdown()
     return true;
 }
 
-bool NetworkMigrationManager::ChooseNewHost(PeerRecordBody*& record, bool& thisPeer)
+bool NetworkMigrationManager::OwnChooseNewHost(PeerRecordBody*& record, bool& thisPeer)
 {
     thisPeer = false;
     record = nullptr;
@@ -430,6 +430,8 @@ void NetworkMigrationManager::HandleReconnectRequest(ReceivedMessage* message)
     NetworkLogDebug("NetworkMigrationManager: returns object " + body->objectId.Text());
     if (playerId == -1)
         ObjectReturning(message->conn, parked->obj, body->oldConnectionId);
+    else if (body->payloadSize != 0)
+        PlayerReturning(message->conn, parked->obj, body->oldConnectionId, playerId, MessageReader::New(body->payload));
     else
         PlayerReturning(message->conn, parked->obj, body->oldConnectionId, playerId);
 }
@@ -481,12 +483,12 @@ bool NetworkMigrationManager::RestoreObject(PeerConnection* connection, GameObje
     return false;
 }
 
-void NetworkMigrationManager::PeersChanged(PeerListBody* peers)
+void NetworkMigrationManager::OwnPeersChanged(PeerListBody* peers)
 {
     NetworkLogDeveloper("NetworkMigrationManager: " + std::to_string(peers && peers->peers ? peers->peers->Length() : 0) + " peers");
 }
 
-void NetworkMigrationManager::AuthorityChanged(GameObject* gameObject, int32_t connectionId, bool authority)
+void NetworkMigrationManager::OwnAuthorityChanged(GameObject* gameObject, int32_t connectionId, bool authority)
 {
     NetworkLogDeveloper("NetworkMigrationManager: authority of " + NetworkObjectName(gameObject) + " for connection " + std::to_string(connectionId) +
                         (authority ? " granted" : " withdrawn"));
@@ -528,4 +530,13 @@ KX_CLASS(kNetworkingImage, "QuarnEngine.Networking", "NetworkMigrationManager", 
     KX_METHOD(HandleReconnectRequest)
     KX_METHOD(BroadcastAuthorityChange)
     KX_METHOD(OnGUI)
+    constexpr uint32_t kVirtual = kKavexMethodPublic | kKavexMethodVirtual;
+    kx.Method<&Self::OwnHostLost>("HostLost", kVirtual);
+    kx.Method<&Self::OwnHostShutDown>("HostShutDown", kVirtual);
+    kx.Method<&Self::OwnPlayerReturning>("PlayerReturning", kVirtual);
+    kx.Method<&Self::OwnPlayerReturningWithExtra>("PlayerReturning", kVirtual);
+    kx.Method<&Self::OwnObjectReturning>("ObjectReturning", kVirtual);
+    kx.Method<&Self::OwnPeersChanged>("PeersChanged", kVirtual);
+    kx.Method<&Self::OwnAuthorityChanged>("AuthorityChanged", kVirtual);
+    kx.Method<&Self::OwnChooseNewHost>("ChooseNewHost", kVirtual);
 KX_END()

@@ -88,19 +88,36 @@ struct NetworkMigrationManager : KavexBehaviour
     void DrawHostShutdownPanel();
     void DrawHostLostPanel();
 
-    // The overridable reactions, with their defaults.
-    void HostLost(PeerConnection* connection, int32_t& choice) { (void)connection, choice = 0; }
-    void HostShutDown() {}
-    void PlayerReturning(PeerConnection* connection, GameObject* player, int32_t oldConnectionId, int16_t playerControllerId)
+    // The overridable reactions: a subclass's own override runs, else the
+    // default below it.
+    void HostLost(PeerConnection* connection, int32_t& choice);
+    void HostShutDown();
+    void PlayerReturning(PeerConnection* connection, GameObject* player, int32_t oldConnectionId, int16_t playerControllerId);
+    void PlayerReturning(PeerConnection* connection, GameObject* player, int32_t oldConnectionId, int16_t playerControllerId, MessageReader* extra);
+    void ObjectReturning(PeerConnection* connection, GameObject* gameObject, int32_t oldConnectionId);
+    void PeersChanged(PeerListBody* peers);
+    void AuthorityChanged(GameObject* gameObject, int32_t connectionId, bool authority);
+
+    // The defaults.
+    void OwnHostLost(PeerConnection* connection, int32_t& choice) { (void)connection, choice = 0; }
+    void OwnHostShutDown() {}
+    void OwnPlayerReturning(PeerConnection* connection, GameObject* player, int32_t oldConnectionId, int16_t playerControllerId)
     {
         RestorePlayer(connection, player, oldConnectionId, playerControllerId);
     }
-    void ObjectReturning(PeerConnection* connection, GameObject* gameObject, int32_t oldConnectionId)
+    // The request's extra data is the game's: the default ignores it.
+    void OwnPlayerReturningWithExtra(PeerConnection* connection, GameObject* player, int32_t oldConnectionId, int16_t playerControllerId,
+                                     MessageReader*)
+    {
+        RestorePlayer(connection, player, oldConnectionId, playerControllerId);
+    }
+    void OwnObjectReturning(PeerConnection* connection, GameObject* gameObject, int32_t oldConnectionId)
     {
         RestoreObject(connection, gameObject, oldConnectionId);
     }
-    void PeersChanged(PeerListBody* peers);
-    void AuthorityChanged(GameObject* gameObject, int32_t connectionId, bool authority);
+    void OwnPeersChanged(PeerListBody* peers);
+    void OwnAuthorityChanged(GameObject* gameObject, int32_t connectionId, bool authority);
+    bool OwnChooseNewHost(PeerRecordBody*& record, bool& thisPeer);
 
 private:
     enum class Picked
