@@ -18,13 +18,10 @@
 #include <chrono>
 #include <sstream>
 #include <string>
-#include <thread>
-#include "managed/CoreModule/CoreApplicationTypes.h"
+#include "managed/Probe/NetworkProbeSupport.h"
 #include "managed/CoreModule/CoreGetComponent.h"
 #include "managed/CoreModule/CoreModuleTypes.h"
 #include "managed/CoreModule/CoreTransform.h"
-#include "managed/QuarnWebRequestWWWModule/WWWModuleTypes.h"
-#include "managed/SharedInternals/InternalCallSite.h"
 #include "managed/corlib/CorlibDelegates.h"
 #include "managed/corlib/CorlibEncoding.h"
 #include "managed/networking/ClientObjectScene.h"
@@ -41,8 +38,6 @@
 
 namespace QuarnProbe
 {
-struct Probe;
-
 namespace
 {
 constexpr char kReplicationProbeImage[] = "QuarnProbe.dll";
@@ -54,54 +49,7 @@ using QuarnEngine::Vector3;
 
 void Line(QuarnEngine::KavexBehaviour* behaviour, const std::string& text)
 {
-    static const KavexInternalCallSite<void(QuarnEngine::KavexBehaviour*, KavexString*)> site(&gKavexClassSlot<Probe>, "WriteLine", 1);
-    site(behaviour, CorlibStringFromUTF8(text));
-}
-
-void Quit()
-{
-    static const KavexInternalCallSite<void()> site(&gKavexClassSlot<Probe>, "Quit", 0);
-    site();
-}
-
-QuarnEngine::TransformApi* TransformOf(KavexObject* componentOrObject, bool isGameObject)
-{
-    static const KavexInternalCallSite<QuarnEngine::Transform*(QuarnEngine::Component*)> ofComponent(&gKavexClassSlot<QuarnEngine::Component>,
-                                                                                                  "get_transform", 0);
-    static const KavexInternalCallSite<QuarnEngine::Transform*(QuarnEngine::GameObject*)> ofObject(&gKavexClassSlot<QuarnEngine::GameObject>,
-                                                                                                "get_transform", 0);
-    QuarnEngine::Transform* transform = isGameObject ? ofObject(static_cast<QuarnEngine::GameObject*>(componentOrObject))
-                                                     : ofComponent(static_cast<QuarnEngine::Component*>(componentOrObject));
-    return static_cast<QuarnEngine::TransformApi*>(transform);
-}
-
-std::string Text(Vector3 position)
-{
-    std::ostringstream text;
-    text << position.x << " " << position.y << " " << position.z;
-    return text.str();
-}
-
-// The whitespace-separated words of a probe file in the persistent data folder.
-std::istringstream ProbeFile(const char* name)
-{
-    static const KavexInternalCallSite<KavexString*()> dataPath(&gKavexClassSlot<QuarnEngine::Application>, "get_persistentDataPath", 0);
-    QuarnEngine::WWW* file = QuarnEngine::WWW::New(CorlibStringFromUTF8("file://" + CorlibStringToUTF8(dataPath()) + "/" + name));
-    std::istringstream text(CorlibStringToUTF8(file->get_text()));
-    file->Dispose();
-    return text;
-}
-
-// Keeps a probe's player from spinning through frames while it waits on the network.
-void PaceFrame()
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-}
-
-Net::MessageHandler* HandlerOf(KavexClass* klass, const char* name)
-{
-    KavexMethod* method = QuarnEngine::CoreFindDeclaredMethod(klass, name, 1);
-    return static_cast<Net::MessageHandler*>(CorlibDelegateCreate(gKavexClassSlot<Net::MessageHandler>, nullptr, method));
+    NetworkProbeLine(behaviour, text);
 }
 
 struct ReplicatedValues;
@@ -137,7 +85,7 @@ struct ReplicatedValues : Net::NetworkedBehaviour
     {
         if (gClientCopyCount < 2)
             gClientCopies[gClientCopyCount++] = this;
-        Line(this, "start on client " + std::to_string(get_objectId().Value()) + " at " + Text(TransformOf(this, false)->get_position()));
+        Line(this, "start on client " + std::to_string(get_objectId().Value()) + " at " + NetworkProbeText(NetworkProbeTransform(this, false)->get_position()));
     }
 
     static void InvokeListUpdateValues(Net::NetworkedBehaviour* target, Net::MessageReader* reader)
@@ -186,7 +134,7 @@ struct ReplicationServerProbe : QuarnEngine::KavexBehaviour
         if (m_Step == kStart)
         {
             deadline = std::chrono::steady_clock::now() + kReplicationProbeWait;
-            std::istringstream text = ProbeFile("replication-server-probe.txt");
+            std::istringstream text = NetworkProbeFile("replication-server-probe.txt");
             int32_t port = 0;
             std::string hash;
             if (!(text >> port >> hash))
@@ -195,11 +143,12 @@ struct ReplicationServerProbe : QuarnEngine::KavexBehaviour
                 return;
             }
             ReplicatedValues::RegisterListUpdate();
+            Net::ReplicationServer::Configure(PatientNetworkProbeTopology(4));
             if (!Net::ReplicationServer::Listen(port))
             {
                 Line(this, "server not listening");
                 m_Step = kDone;
-                return Quit();
+                return NetworkProbeQuit();
             }
             Net::ReplicationServer::SpawnObject(shared, Net::AssetHash::Parse(hash));
             KavexGCWriteBarrier(&m_OwnedHash, CorlibStringFromUTF8(hash));
@@ -207,25 +156,22 @@ struct ReplicationServerProbe : QuarnEngine::KavexBehaviour
             m_Step = kAwaitReady;
             return;
         }
-        if (m_Step == kInert)
-            return;
-        PaceFrame();
-        Net::NetworkIdentity::StaticUpdate();
-        if (m_Step == kDone)
+        int32_t quitIn = 0;
+        if (!NetworkProbeFrame(m_Step == kInert, quitIn) || m_Step == kDone)
             return;
         if (std::chrono::steady_clock::now() > deadline)
         {
             Line(this, "server gave up at step " + std::to_string(m_Step));
             m_Step = kDone;
             Net::ReplicationServer::Shutdown();
-            return Quit();
+            return NetworkProbeQuit();
         }
         if (m_Step == kAwaitReady)
         {
             Net::PeerConnection* connection = FirstConnection(true);
             if (!connection)
                 return;
-            m_OwnedStart = TransformOf(owned, true)->get_position();
+            m_OwnedStart = NetworkProbeTransform(owned, true)->get_position();
             const bool spawned = Net::ReplicationServer::SpawnOwned(owned, Net::AssetHash::Parse(CorlibStringToUTF8(m_OwnedHash)), connection);
             Line(this, "server spawned for connection " + std::to_string(connection->m_ConnectionId) + (spawned ? "" : " failed"));
             m_Step = kAwaitOwnerMove;
@@ -233,11 +179,11 @@ struct ReplicationServerProbe : QuarnEngine::KavexBehaviour
         }
         if (m_Step == kAwaitOwnerMove)
         {
-            const Vector3 now = TransformOf(owned, true)->get_position();
+            const Vector3 now = NetworkProbeTransform(owned, true)->get_position();
             if (Vector3::Distance(now, m_OwnedStart) < 0.001f)
                 return;
-            Line(this, "server owned copy at " + Text(now));
-            QuarnEngine::TransformApi* transform = TransformOf(shared, true);
+            Line(this, "server owned copy at " + NetworkProbeText(now));
+            QuarnEngine::TransformApi* transform = NetworkProbeTransform(shared, true);
             transform->set_position(transform->get_position() + Vector3(3, 0, 0));
             auto* values = static_cast<ReplicatedValues*>(QuarnEngine::GetComponent<ReplicatedValues>(shared));
             values->m_Values->Add(5);
@@ -249,7 +195,7 @@ struct ReplicationServerProbe : QuarnEngine::KavexBehaviour
             Line(this, "server client left");
             m_Step = kDone;
             Net::ReplicationServer::Shutdown();
-            Quit();
+            NetworkProbeQuit();
         }
     }
 };
@@ -299,7 +245,7 @@ struct ReplicationClientProbe : QuarnEngine::KavexBehaviour
         {
             deadline = std::chrono::steady_clock::now() + kReplicationProbeWait;
             gClientProbe = this;
-            std::istringstream text = ProbeFile("replication-client-probe.txt");
+            std::istringstream text = NetworkProbeFile("replication-client-probe.txt");
             std::string address, hash;
             int32_t port = 0;
             if (!(text >> address >> port >> hash))
@@ -310,23 +256,16 @@ struct ReplicationClientProbe : QuarnEngine::KavexBehaviour
             ReplicatedValues::RegisterListUpdate();
             Net::ClientObjectScene::RegisterTemplate(spawnTemplate, Net::AssetHash::Parse(hash));
             KavexGCWriteBarrier(&m_Client, Net::NetworkClientCore::New());
+            m_Client->SetupTopology(PatientNetworkProbeTopology(1));
             // Ahead of the scene's own handlers, which then keep these.
-            m_Client->AddHandlerIfFree(12, HandlerOf(gKavexClassSlot<ReplicationClientProbe>, "OnSpawnPhase"));
-            m_Client->AddHandlerIfFree(3, HandlerOf(gKavexClassSlot<ReplicationClientProbe>, "OnSpawnObject"));
+            m_Client->AddHandlerIfFree(12, NetworkProbeHandler(gKavexClassSlot<ReplicationClientProbe>, nullptr, "OnSpawnPhase"));
+            m_Client->AddHandlerIfFree(3, NetworkProbeHandler(gKavexClassSlot<ReplicationClientProbe>, nullptr, "OnSpawnObject"));
             m_Client->ConnectTo(CorlibStringFromUTF8(address), port);
             m_Step = kAwaitConnect;
             return;
         }
-        if (m_Step == kInert)
+        if (!NetworkProbeFrame(m_Step == kInert, m_QuitIn))
             return;
-        PaceFrame();
-        Net::NetworkIdentity::StaticUpdate();
-        if (m_Step == kQuitting)
-        {
-            if (--m_QuitIn == 0)
-                Quit();
-            return;
-        }
         if (std::chrono::steady_clock::now() > deadline)
         {
             Line(this, "client gave up at step " + std::to_string(m_Step));
@@ -347,18 +286,18 @@ struct ReplicationClientProbe : QuarnEngine::KavexBehaviour
             ReplicatedValues* other = Copy(false);
             if (!controlled || !other)
                 return;
-            serverCopyStart = TransformOf(other, false)->get_position();
-            QuarnEngine::TransformApi* transform = TransformOf(controlled, false);
+            serverCopyStart = NetworkProbeTransform(other, false)->get_position();
+            QuarnEngine::TransformApi* transform = NetworkProbeTransform(controlled, false);
             transform->set_position(transform->get_position() + Vector3(0, 2, 0));
-            Line(this, "client moved " + std::to_string(controlled->get_objectId().Value()) + " to " + Text(transform->get_position()));
+            Line(this, "client moved " + std::to_string(controlled->get_objectId().Value()) + " to " + NetworkProbeText(transform->get_position()));
             m_Step = kAwaitServerMove;
             return;
         }
         ReplicatedValues* other = Copy(false);
-        const Vector3 now = TransformOf(other, false)->get_position();
+        const Vector3 now = NetworkProbeTransform(other, false)->get_position();
         if (Vector3::Distance(now, serverCopyStart) < 0.001f || other->m_Values->get_Count() == 0)
             return;
-        Line(this, "client sees " + std::to_string(other->get_objectId().Value()) + " at " + Text(now));
+        Line(this, "client sees " + std::to_string(other->get_objectId().Value()) + " at " + NetworkProbeText(now));
         std::string items;
         for (int32_t i = 0; i < other->m_Values->get_Count(); ++i)
             items += " " + std::to_string(other->m_Values->get_Item(i));

@@ -105,6 +105,14 @@ void NetworkMigrationManager::ParkPlayer(GameObject* gameObject, int32_t oldConn
     parked->objectId = objectId;
     parked->playerControllerId = playerControllerId;
     KavexGCWriteBarrier(&parked->obj, gameObject);
+    // The address the old host gave for that peer: a new host's own peer
+    // list soon replaces the old one.
+    for (uintptr_t i = 0; m_Peers && i < m_Peers->Length(); ++i)
+        if (PeerRecordBody* peer = (*m_Peers)[i]; peer && peer->connectionId == oldConnectionId)
+        {
+            KavexGCWriteBarrier(&parked->peerAddress, peer->address);
+            break;
+        }
     list->Add(parked);
 }
 
@@ -392,15 +400,14 @@ bool NetworkMigrationManager::PromoteToHost(int32_t port)
 
 // ---- the new host
 
-bool NetworkMigrationManager::SentByOldPeer(PeerConnection* connection, int32_t oldConnectionId)
+bool NetworkMigrationManager::SentByOldPeer(PeerConnection* connection, int32_t oldConnectionId, ParkedPlayer* parked)
 {
-    for (uintptr_t i = 0; m_Peers && i < m_Peers->Length(); ++i)
-    {
-        PeerRecordBody* peer = (*m_Peers)[i];
-        if (peer && peer->connectionId == oldConnectionId)
-            return connection && Text(peer->address) == Text(connection->m_Address);
-    }
-    return false;
+    if (!connection)
+        return false;
+    // The new host's own client asks for this peer's players in-process.
+    if (ReplicationServer::s_Instance && connection == ReplicationServer::s_Instance->LocalConnection())
+        return oldConnectionId == m_FormerConnectionId;
+    return parked->peerAddress && Text(parked->peerAddress) == Text(connection->m_Address);
 }
 
 void NetworkMigrationManager::HandleReconnectRequest(ReceivedMessage* message)
@@ -416,7 +423,7 @@ void NetworkMigrationManager::HandleReconnectRequest(ReceivedMessage* message)
                         body->objectId.Text() + " player " + std::to_string(playerId));
         return;
     }
-    if (!SentByOldPeer(message->conn, body->oldConnectionId))
+    if (!SentByOldPeer(message->conn, body->oldConnectionId, parked))
     {
         NetworkLogError("NetworkMigrationManager: connection " + std::to_string(message->conn ? message->conn->m_ConnectionId : -1) +
                         " is not the peer that was connection " + std::to_string(body->oldConnectionId));
@@ -500,6 +507,7 @@ KX_CLASS(kNetworkingImage, "QuarnEngine.Networking", "ParkedPlayer", ParkedPlaye
     KX_FIELD(objectId)
     KX_FIELD(playerControllerId)
     KX_FIELD(obj)
+    KX_FIELD(peerAddress)
 KX_END()
 
 KX_CLASS(kCorlibImage, "System.Collections.Generic", "List`1", ParkedPlayerList, KavexObject)

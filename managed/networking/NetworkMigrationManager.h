@@ -21,6 +21,9 @@ struct ParkedPlayer : KavexObject
     NetworkObjectId objectId;
     int16_t playerControllerId;
     GameObject* obj;
+    // The peer's address as the old host gave it; none when the peer list
+    // did not name the peer.
+    KavexString* peerAddress;
 };
 using ParkedPlayerList = System::Collections::Generic::List<ParkedPlayer*>;
 using ParkedPlayerTable = System::Collections::Generic::Dictionary<int32_t, ParkedPlayerList*>;
@@ -73,7 +76,8 @@ struct NetworkMigrationManager : KavexBehaviour
     bool PromoteToHost(int32_t port);
 
     // New-host side. A request must come from the address the old peer
-    // record gives for that connection id.
+    // list gave for that connection id when its players were parked, or be
+    // this peer's own from the new host's in-process client.
     void HandleReconnectRequest(ReceivedMessage* message);
     bool RestorePlayer(PeerConnection* connection, GameObject* player, int32_t oldConnectionId, int16_t playerControllerId);
     bool RestoreObject(PeerConnection* connection, GameObject* gameObject, int32_t oldConnectionId);
@@ -130,6 +134,6 @@ private:
     // means this one awaits reconnecting.
     Picked PickNewHost();
     void DrawLeaveButton(float x, float y);
-    bool SentByOldPeer(PeerConnection* connection, int32_t oldConnectionId);
+    bool SentByOldPeer(PeerConnection* connection, int32_t oldConnectionId, ParkedPlayer* parked);
 };
 } // namespace QuarnEngine::Networking

@@ -24,7 +24,6 @@
 #include <sstream>
 #include <string>
 #include <thread>
-#include <tuple>
 #include <vector>
 #include "Modules/PYLN/PYLNConfig.h"
 #include "Modules/PYLN/PYLNHost.h"
@@ -47,6 +46,7 @@ const char* const kNetworkManagers = R"([
                       {"file": "globalgamemanagers.assets", "ref": 44}, {"file": "globalgamemanagers.assets", "ref": 45},
                       {"file": "globalgamemanagers.assets", "ref": 46}, {"file": "globalgamemanagers.assets", "ref": 47},
                       {"file": "globalgamemanagers.assets", "ref": 48}, {"file": "globalgamemanagers.assets", "ref": 49},
+                      {"file": "globalgamemanagers.assets", "ref": 50}, {"file": "globalgamemanagers.assets", "ref": 51},
                       {"file": "quarn default resources", "ref": 12001}],
         "m_AssemblyNames": ["QuarnEngine.dll", "QuarnEngine.CoreModule.dll", "QuarnEngine.TextRenderingModule.dll",
                             "QuarnEngine.IMGUIModule.dll", "QuarnEngine.QuarnWebRequestModule.dll",
@@ -59,7 +59,7 @@ const char* const kNetworkManagers = R"([
 
 const char* const kNetworkAssets = R"([
     {"id": 1, "class": "PreloadData", "fields": {"m_Assets": [{"ref": 40}, {"ref": 41}, {"ref": 42}, {"ref": 43}, {"ref": 44}, {"ref": 45},
-                                                             {"ref": 46}, {"ref": 47}, {"ref": 48}, {"ref": 49}]}},
+                                                             {"ref": 46}, {"ref": 47}, {"ref": 48}, {"ref": 49}, {"ref": 50}, {"ref": 51}]}},
     {"id": 40, "class": "KavexScript", "fields": {"m_Name": "NetworkClientProbe", "m_ClassName": "NetworkClientProbe",
         "m_Namespace": "QuarnProbe", "m_AssemblyName": "QuarnProbe.dll", "m_ExecutionOrder": 0}},
     {"id": 41, "class": "KavexScript", "fields": {"m_Name": "NetworkDiscovery", "m_ClassName": "NetworkDiscovery",
@@ -79,6 +79,10 @@ const char* const kNetworkAssets = R"([
     {"id": 48, "class": "KavexScript", "fields": {"m_Name": "ReplicationServerProbe", "m_ClassName": "ReplicationServerProbe",
         "m_Namespace": "QuarnProbe", "m_AssemblyName": "QuarnProbe.dll", "m_ExecutionOrder": 0}},
     {"id": 49, "class": "KavexScript", "fields": {"m_Name": "ReplicationClientProbe", "m_ClassName": "ReplicationClientProbe",
+        "m_Namespace": "QuarnProbe", "m_AssemblyName": "QuarnProbe.dll", "m_ExecutionOrder": 0}},
+    {"id": 50, "class": "KavexScript", "fields": {"m_Name": "MigrationHostProbe", "m_ClassName": "MigrationHostProbe",
+        "m_Namespace": "QuarnProbe", "m_AssemblyName": "QuarnProbe.dll", "m_ExecutionOrder": 0}},
+    {"id": 51, "class": "KavexScript", "fields": {"m_Name": "MigrationPeerProbe", "m_ClassName": "MigrationPeerProbe",
         "m_Namespace": "QuarnProbe", "m_AssemblyName": "QuarnProbe.dll", "m_ExecutionOrder": 0}}
 ])";
 
@@ -157,6 +161,30 @@ const std::string kReplicationLevel = "[" + kCameraObjects + R"(
                                       ReplicatedObject(20, "Template", false, R"({"x": 0, "y": 0, "z": 0})") + "," +
                                       ReplicatedObject(40, "Shared", true, R"({"x": 1, "y": 2, "z": 3})") + "," +
                                       ReplicatedObject(50, "Owned", true, R"({"x": -1, "y": 0, "z": 0})") + "]";
+
+// "Host" carries the host probe, its migration manager and its two players
+// "PlayerA" and "PlayerB"; "Peer" the peer probe, its own migration manager
+// and its inactive "Template". Each probe acts only in the player given its
+// file; no panels are drawn.
+const std::string kMigrationLevel = "[" + kCameraObjects + R"(
+    {"id": 10, "class": "GameObject", "fields": {"m_Name": "Host", "m_IsActive": 1,
+        "m_Component": [{"component": {"ref": 11}}, {"component": {"ref": 12}}, {"component": {"ref": 13}}]}},
+    {"id": 11, "class": "Transform", "fields": {"m_GameObject": {"ref": 10}}},
+    {"id": 12, "class": "KavexBehaviour", "fields": {"m_GameObject": {"ref": 10}, "m_Enabled": 1,
+        "m_Script": {"file": "globalgamemanagers.assets", "ref": 45}, "m_MigrationEnabled": 1, "m_ShowPanels": 0}},
+    {"id": 13, "class": "KavexBehaviour", "fields": {"m_GameObject": {"ref": 10}, "m_Enabled": 1,
+        "m_Script": {"file": "globalgamemanagers.assets", "ref": 50}, "player0": {"ref": 40}, "player1": {"ref": 50},
+        "migration": {"ref": 12}}},
+    {"id": 14, "class": "GameObject", "fields": {"m_Name": "Peer", "m_IsActive": 1,
+        "m_Component": [{"component": {"ref": 15}}, {"component": {"ref": 16}}, {"component": {"ref": 17}}]}},
+    {"id": 15, "class": "Transform", "fields": {"m_GameObject": {"ref": 14}}},
+    {"id": 16, "class": "KavexBehaviour", "fields": {"m_GameObject": {"ref": 14}, "m_Enabled": 1,
+        "m_Script": {"file": "globalgamemanagers.assets", "ref": 45}, "m_MigrationEnabled": 1, "m_ShowPanels": 0}},
+    {"id": 17, "class": "KavexBehaviour", "fields": {"m_GameObject": {"ref": 14}, "m_Enabled": 1,
+        "m_Script": {"file": "globalgamemanagers.assets", "ref": 51}, "template": {"ref": 20}, "migration": {"ref": 16}}},)" +
+                                    ReplicatedObject(20, "Template", false, R"({"x": 0, "y": 0, "z": 0})") + "," +
+                                    ReplicatedObject(40, "PlayerA", true, R"({"x": 1, "y": 0, "z": 0})") + "," +
+                                    ReplicatedObject(50, "PlayerB", true, R"({"x": 2, "y": 0, "z": 0})") + "]";
 
 constexpr const char* kTemplateHash = "0123456789abcdef0123456789abcdef";
 constexpr uint32_t kSpawnedId = 7;
@@ -365,6 +393,61 @@ protected:
         arguments.insert(arguments.end(), {"--library", libraryFolder.string(), data});
         return StartPlayerChild(m_Player, arguments, Output(name), Output(name) + ".errors");
     }
+    // Waits until the output of `name` holds `text`; false when its player
+    // exited first or the deadline passed.
+    bool AwaitOutput(const std::string& name, const std::string& text, pid_t child, std::chrono::steady_clock::time_point deadline)
+    {
+        while (std::chrono::steady_clock::now() < deadline)
+        {
+            if (ReadWholeFile(Output(name)).find(text) != std::string::npos)
+                return true;
+            if (Exited(child))
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+    // Waits for the players until the deadline and kills those still
+    // running; true when every one started and exited with 0.
+    bool AwaitCleanExits(const std::vector<pid_t>& children, std::chrono::steady_clock::time_point deadline)
+    {
+        auto allExited = [&] { return std::all_of(children.begin(), children.end(), [&](pid_t child) { return child == 0 || Exited(child); }); };
+        while (!allExited() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        bool clean = true;
+        for (pid_t child : children)
+        {
+            if (child != 0 && !Exited(child))
+            {
+                kill(child, SIGKILL);
+                waitpid(child, &m_Exits[child], 0);
+            }
+            clean = clean && child != 0 && WIFEXITED(m_Exits[child]) && WEXITSTATUS(m_Exits[child]) == 0;
+        }
+        return clean;
+    }
+    bool Exited(pid_t child)
+    {
+        if (m_Exits.count(child))
+            return true;
+        int status = 0;
+        if (waitpid(child, &status, WNOHANG) != child)
+            return false;
+        m_Exits[child] = status;
+        return true;
+    }
+    // The outputs and errors of the named players, for failure messages.
+    std::string Outputs(const std::vector<std::string>& names) const
+    {
+        std::string text;
+        for (const std::string& name : names)
+            text += name + "\n" + ReadWholeFile(Output(name)) + ReadWholeFile(Output(name) + ".errors") + "\n";
+        return text;
+    }
+    // Frames are no bound for players whose probes quit when done or after 20 s.
+    const std::vector<std::string> kUnboundFrames = {"--frames", "1000000"};
+    std::map<pid_t, int> m_Exits;
+
     std::string Shot() const { return m_Root + "/frame.png"; }
     std::string Output(const std::string& name = "") const { return m_Root + "/" + name + "stdout"; }
 
@@ -531,38 +614,17 @@ TEST_F(NetworkPlayerTest, AProbeClientFollowsTheServersObjectAndListAndMovesTheS
     const std::string data = BuildScene(GUISceneSources(kNetworkManagers, kNetworkAssets, kReplicationLevel));
     ASSERT_FALSE(data.empty());
     const uint16_t port = FreeUdpPort();
-    // Frames are no bound here: each probe quits when done or after 20 s.
-    const std::vector<std::string> frames = {"--frames", "1000000"};
-    const pid_t server = StartProbePlayer("server-", data, "replication-server-probe.txt", std::to_string(port) + " " + kTemplateHash, frames);
-    ASSERT_NE(server, 0);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    auto exited = [](pid_t child, int& status) { return waitpid(child, &status, WNOHANG) == child; };
-    int serverStatus = 0, clientStatus = 0;
-    bool serverDone = false, clientDone = false;
-    while (ReadWholeFile(Output("server-")).find("server listening") == std::string::npos && !(serverDone = exited(server, serverStatus)) &&
-           std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    const pid_t client = serverDone ? 0 : StartProbePlayer("client-", data, "replication-client-probe.txt",
-                                                           "127.0.0.1 " + std::to_string(port) + " " + kTemplateHash, frames);
-    clientDone = client == 0;
-    while ((!serverDone || !clientDone) && std::chrono::steady_clock::now() < deadline)
-    {
-        serverDone = serverDone || exited(server, serverStatus);
-        clientDone = clientDone || exited(client, clientStatus);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    for (auto [child, done, status] : {std::tuple{server, serverDone, &serverStatus}, std::tuple{client, clientDone, &clientStatus}})
-        if (child != 0 && !done)
-        {
-            kill(child, SIGKILL);
-            waitpid(child, status, 0);
-        }
+    const pid_t server = StartProbePlayer("server-", data, "replication-server-probe.txt", std::to_string(port) + " " + kTemplateHash, kUnboundFrames);
+    ASSERT_NE(server, 0);
+    const bool listening = AwaitOutput("server-", "server listening", server, deadline);
+    const pid_t client = listening ? StartProbePlayer("client-", data, "replication-client-probe.txt",
+                                                      "127.0.0.1 " + std::to_string(port) + " " + kTemplateHash, kUnboundFrames)
+                                   : 0;
+    const bool clean = AwaitCleanExits({server, client}, deadline);
     const std::string serverOut = ReadWholeFile(Output("server-")), clientOut = ReadWholeFile(Output("client-"));
-    const std::string both = "server:\n" + serverOut + ReadWholeFile(Output("server-") + ".errors") + "\nclient:\n" + clientOut +
-                             ReadWholeFile(Output("client-") + ".errors");
-    ASSERT_TRUE(serverDone && WIFEXITED(serverStatus) && WEXITSTATUS(serverStatus) == 0) << both;
-    ASSERT_NE(client, 0) << both;
-    ASSERT_TRUE(clientDone && WIFEXITED(clientStatus) && WEXITSTATUS(clientStatus) == 0) << both;
+    const std::string both = Outputs({"server-", "client-"});
+    ASSERT_TRUE(listening && clean) << both;
 
     EXPECT_EQ(ProbeLines(serverOut, "Server", "server"),
               (std::vector<std::string>{"listening on " + std::to_string(port), "spawned for connection 1", "owned copy at -1 2 0", "client left"}))
@@ -589,5 +651,48 @@ TEST_F(NetworkPlayerTest, AProbeClientFollowsTheServersObjectAndListAndMovesTheS
     EXPECT_EQ(ProbeLines(clientOut, "Client", "client"),
               (std::vector<std::string>{"connected", "moved " + ownedId + " to -1 2 0", "sees " + sharedId + " at 4 2 3", "list 5"}))
         << both;
+}
+// Loopback host migration: a host with two peers sends them the peer list and
+// stops. The peer with the lower connection id promotes itself on a new port;
+// the other reconnects to it and gets its parked player back (message 47).
+TEST_F(NetworkPlayerTest, WhenTheHostStopsTheLowerPeerHostsOnANewPortAndTheOtherGetsItsParkedPlayerBack)
+{
+    const std::string data = BuildScene(GUISceneSources(kNetworkManagers, kNetworkAssets, kMigrationLevel));
+    ASSERT_FALSE(data.empty());
+    const uint16_t port = FreeUdpPort();
+    uint16_t newPort = FreeUdpPort();
+    while (newPort == port)
+        newPort = FreeUdpPort();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const std::string peerText = "127.0.0.1 " + std::to_string(port) + " " + std::to_string(newPort) + " " + kTemplateHash;
+    const pid_t host = StartProbePlayer("host-", data, "migration-host-probe.txt", std::to_string(port) + " " + kTemplateHash, kUnboundFrames);
+    ASSERT_NE(host, 0);
+    // The first peer connects before the second starts, so it has the lower id.
+    const bool listening = AwaitOutput("host-", "host listening", host, deadline);
+    const pid_t first = listening ? StartProbePlayer("first-", data, "migration-peer-probe.txt", peerText, kUnboundFrames) : 0;
+    const bool firstConnected = first != 0 && AwaitOutput("first-", "peer connected", first, deadline);
+    const pid_t second = firstConnected ? StartProbePlayer("second-", data, "migration-peer-probe.txt", peerText, kUnboundFrames) : 0;
+    const bool clean = AwaitCleanExits({host, first, second}, deadline);
+    const std::string all = Outputs({"host-", "first-", "second-"});
+    ASSERT_TRUE(clean) << all;
+
+    EXPECT_EQ(ProbeLines(ReadWholeFile(Output("host-")), "Host", "host"), (std::vector<std::string>{"listening", "sent the peer list", "stops"}))
+        << all;
+    const std::vector<std::string> firstLines = ProbeLines(ReadWholeFile(Output("first-")), "Peer", "peer");
+    const std::vector<std::string> secondLines = ProbeLines(ReadWholeFile(Output("second-")), "Peer", "peer");
+    ASSERT_EQ(firstLines.size(), 5u) << all;
+    ASSERT_EQ(secondLines.size(), 6u) << all;
+    EXPECT_EQ((std::vector<std::string>(firstLines.begin(), firstLines.begin() + 4)),
+              (std::vector<std::string>{"connected", "has 2 peers as connection 1", "lost the host, migration goes on", "hosts on the new port"}))
+        << all;
+    EXPECT_EQ((std::vector<std::string>(secondLines.begin(), secondLines.begin() + 5)),
+              (std::vector<std::string>{"connected", "has 2 peers as connection 2", "lost the host, migration goes on", "reconnects to connection 1",
+                                        "asks for its player as connection 2"}))
+        << all;
+    // The same object: the second peer's player on the old host.
+    const std::string restored = firstLines[4], back = secondLines[5];
+    ASSERT_EQ(back.rfind("has its player back: object ", 0), 0u) << all;
+    const std::string object = back.substr(std::string("has its player back: object ").size());
+    EXPECT_EQ(restored.rfind("restored object " + object + " as player 0 of connection ", 0), 0u) << restored;
 }
 } // namespace

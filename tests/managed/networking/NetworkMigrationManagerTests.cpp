@@ -265,4 +265,35 @@ TEST_F(NetworkMigrationManagerTest, TheOverridesOfASubclassReactToHostLossPeerLi
     Net::PlayerSlot* slot = nullptr;
     EXPECT_TRUE(returning->GetPlayerHandle(0, slot));
 }
+// A new host's own peer list replaces the old one before the others
+// reconnect: the address that counts is the one known when the players were
+// parked.
+TEST_F(NetworkMigrationManagerTest, AReconnectIsCheckedAgainstTheAddressKnownWhenThePlayerWasParked)
+{
+    ListenWithoutHost();
+    Net::NetworkIdentity* hero = NewNetworked("hero");
+    Net::ClientObjectScene::RegisterLocalObject({7}, GameObjectOf(hero));
+    SetPeers({{0, true}, {2, false, false, {{{7}, 0}}, "127.0.0.1"}});
+    KavexGCWriteBarrier(&m_Manager->m_Client, Net::NetworkClientCore::New());
+    m_Manager->m_FormerConnectionId = 3;
+    ASSERT_TRUE(m_Manager->HandleHostLoss(nullptr));
+    SetPeers({{0, true}});
+    auto* request = Net::NewBody<Net::PlayerReattachBody>();
+    request->oldConnectionId = 2;
+    request->objectId = {7};
+    request->playerControllerId = 0;
+    Net::PeerConnection* stranger = StoredConnection(3, false);
+    KavexGCWriteBarrier(&stranger->m_Address, KavexStringNew("10.9.9.9"));
+    {
+        ScopedLogCapture capture;
+        m_Manager->HandleReconnectRequest(Message(stranger, request));
+        EXPECT_EQ(capture.Count(), 1u);
+    }
+    EXPECT_FALSE(IsActive(hero->gameObject()));
+    Net::PeerConnection* returning = StoredConnection(1, false); // at 127.0.0.1
+    m_Manager->HandleReconnectRequest(Message(returning, request));
+    EXPECT_TRUE(IsActive(hero->gameObject()));
+    Net::PlayerSlot* slot = nullptr;
+    EXPECT_TRUE(returning->GetPlayerHandle(0, slot));
+}
 } // namespace
