@@ -1,11 +1,14 @@
-// The high-level client end to end: a probe script in the built quarn-player
-// connects a client of the networking package to a host this test runs on
-// 127.0.0.1, which opens a spawn phase, spawns the probe's template and
-// closes the phase; the probe's discovery component listens for the
-// broadcast packets the test sends to 127.0.0.1. A screenshot shows the
-// discovery GUI: its mode label, its stop button and the button of the heard
-// game, in the built-in skin. Nothing leaves loopback; the test's host is
-// removed at the end.
+// The high-level networking end to end in the built quarn-player, all on
+// 127.0.0.1. A probe client connects to a host this test runs, which opens a
+// spawn phase, spawns the probe's template and closes the phase; its
+// discovery component hears the broadcasts the test sends, and a screenshot
+// shows the discovery GUI in the built-in skin. A probe client that loses
+// that host parks its player and shows the host-lost panel. A server probe
+// and a client probe in two players replicate through the real replication
+// server: spawns, a move, a list change and the owner's transform updates.
+// A host with two peers stops: the lower peer hosts on a new port and the
+// other reconnects and gets its parked player back. The test's own host is
+// removed at the end of each test that opens one.
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
 #include <netinet/in.h>
