@@ -168,6 +168,9 @@ void ClientObjectScene::OnSpawnObject(ReceivedMessage* message)
             return;
         }
         identity->ResetState();
+        // A copy does not take the template's hash with it; a host that takes
+        // the object over after a host change spawns it by this hash.
+        identity->AssignAssetHash(spawn->assetId);
         ApplySpawnState(identity, spawn->payload, spawn->objectId, made, message, spawn->position);
     }
     else if (ObjectRegistry::TryGetSpawnHandler(spawn->assetId, callback))

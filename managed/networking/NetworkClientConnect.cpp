@@ -315,6 +315,8 @@ bool LeaveServer(NetworkClientCore* client, const std::string& target)
     ClientObjectScene::ForgetReadyConnection(client->m_Connection);
     ClientObjectScene::ForgetLocalPlayers();
     client->m_Connection->Disconnect();
+    // Nothing keeps the old connection: its channels go with it.
+    client->m_Connection->Dispose();
     KavexGCWriteBarrier(&client->m_Connection, static_cast<PeerConnection*>(nullptr));
     // The old host is left as it is; the new server gets a host of its own.
     TransportLayer* layer = NetworkManager::transport();

@@ -105,6 +105,14 @@ void NetworkMigrationManager::ParkPlayer(GameObject* gameObject, int32_t oldConn
     parked->objectId = objectId;
     parked->playerControllerId = playerControllerId;
     KavexGCWriteBarrier(&parked->obj, gameObject);
+    // The address the old host gave for that peer: a new host's own peer
+    // list soon replaces the old one.
+    for (uintptr_t i = 0; m_Peers && i < m_Peers->Length(); ++i)
+        if (PeerRecordBody* peer = (*m_Peers)[i]; peer && peer->connectionId == oldConnectionId)
+        {
+            KavexGCWriteBarrier(&parked->peerAddress, peer->address);
+            break;
+        }
     list->Add(parked);
 }
 
@@ -334,7 +342,7 @@ bool NetworkMigrationManager::HandleOwnShutdown()
     return true;
 }
 
-bool NetworkMigrationManager::ChooseNewHost(PeerRecordBody*& record, bool& thisPeer)
+bool NetworkMigrationManager::OwnChooseNewHost(PeerRecordBody*& record, bool& thisPeer)
 {
     thisPeer = false;
     record = nullptr;
@@ -392,15 +400,14 @@ bool NetworkMigrationManager::PromoteToHost(int32_t port)
 
 // ---- the new host
 
-bool NetworkMigrationManager::SentByOldPeer(PeerConnection* connection, int32_t oldConnectionId)
+bool NetworkMigrationManager::SentByOldPeer(PeerConnection* connection, int32_t oldConnectionId, ParkedPlayer* parked)
 {
-    for (uintptr_t i = 0; m_Peers && i < m_Peers->Length(); ++i)
-    {
-        PeerRecordBody* peer = (*m_Peers)[i];
-        if (peer && peer->connectionId == oldConnectionId)
-            return connection && Text(peer->address) == Text(connection->m_Address);
-    }
-    return false;
+    if (!connection)
+        return false;
+    // The new host's own client asks for this peer's players in-process.
+    if (ReplicationServer::s_Instance && connection == ReplicationServer::s_Instance->LocalConnection())
+        return oldConnectionId == m_FormerConnectionId;
+    return parked->peerAddress && Text(parked->peerAddress) == Text(connection->m_Address);
 }
 
 void NetworkMigrationManager::HandleReconnectRequest(ReceivedMessage* message)
@@ -416,7 +423,7 @@ void NetworkMigrationManager::HandleReconnectRequest(ReceivedMessage* message)
                         body->objectId.Text() + " player " + std::to_string(playerId));
         return;
     }
-    if (!SentByOldPeer(message->conn, body->oldConnectionId))
+    if (!SentByOldPeer(message->conn, body->oldConnectionId, parked))
     {
         NetworkLogError("NetworkMigrationManager: connection " + std::to_string(message->conn ? message->conn->m_ConnectionId : -1) +
                         " is not the peer that was connection " + std::to_string(body->oldConnectionId));
@@ -430,6 +437,8 @@ void NetworkMigrationManager::HandleReconnectRequest(ReceivedMessage* message)
     NetworkLogDebug("NetworkMigrationManager: returns object " + body->objectId.Text());
     if (playerId == -1)
         ObjectReturning(message->conn, parked->obj, body->oldConnectionId);
+    else if (body->payloadSize != 0)
+        PlayerReturning(message->conn, parked->obj, body->oldConnectionId, playerId, MessageReader::New(body->payload));
     else
         PlayerReturning(message->conn, parked->obj, body->oldConnectionId, playerId);
 }
@@ -481,12 +490,12 @@ bool NetworkMigrationManager::RestoreObject(PeerConnection* connection, GameObje
     return false;
 }
 
-void NetworkMigrationManager::PeersChanged(PeerListBody* peers)
+void NetworkMigrationManager::OwnPeersChanged(PeerListBody* peers)
 {
     NetworkLogDeveloper("NetworkMigrationManager: " + std::to_string(peers && peers->peers ? peers->peers->Length() : 0) + " peers");
 }
 
-void NetworkMigrationManager::AuthorityChanged(GameObject* gameObject, int32_t connectionId, bool authority)
+void NetworkMigrationManager::OwnAuthorityChanged(GameObject* gameObject, int32_t connectionId, bool authority)
 {
     NetworkLogDeveloper("NetworkMigrationManager: authority of " + NetworkObjectName(gameObject) + " for connection " + std::to_string(connectionId) +
                         (authority ? " granted" : " withdrawn"));
@@ -498,6 +507,7 @@ KX_CLASS(kNetworkingImage, "QuarnEngine.Networking", "ParkedPlayer", ParkedPlaye
     KX_FIELD(objectId)
     KX_FIELD(playerControllerId)
     KX_FIELD(obj)
+    KX_FIELD(peerAddress)
 KX_END()
 
 KX_CLASS(kCorlibImage, "System.Collections.Generic", "List`1", ParkedPlayerList, KavexObject)
@@ -528,4 +538,13 @@ KX_CLASS(kNetworkingImage, "QuarnEngine.Networking", "NetworkMigrationManager", 
     KX_METHOD(HandleReconnectRequest)
     KX_METHOD(BroadcastAuthorityChange)
     KX_METHOD(OnGUI)
+    constexpr uint32_t kVirtual = kKavexMethodPublic | kKavexMethodVirtual;
+    kx.Method<&Self::OwnHostLost>("HostLost", kVirtual);
+    kx.Method<&Self::OwnHostShutDown>("HostShutDown", kVirtual);
+    kx.Method<&Self::OwnPlayerReturning>("PlayerReturning", kVirtual);
+    kx.Method<&Self::OwnPlayerReturningWithExtra>("PlayerReturning", kVirtual);
+    kx.Method<&Self::OwnObjectReturning>("ObjectReturning", kVirtual);
+    kx.Method<&Self::OwnPeersChanged>("PeersChanged", kVirtual);
+    kx.Method<&Self::OwnAuthorityChanged>("AuthorityChanged", kVirtual);
+    kx.Method<&Self::OwnChooseNewHost>("ChooseNewHost", kVirtual);
 KX_END()

@@ -21,6 +21,9 @@ struct ParkedPlayer : KavexObject
     NetworkObjectId objectId;
     int16_t playerControllerId;
     GameObject* obj;
+    // The peer's address as the old host gave it; none when the peer list
+    // did not name the peer.
+    KavexString* peerAddress;
 };
 using ParkedPlayerList = System::Collections::Generic::List<ParkedPlayer*>;
 using ParkedPlayerTable = System::Collections::Generic::Dictionary<int32_t, ParkedPlayerList*>;
@@ -73,7 +76,8 @@ struct NetworkMigrationManager : KavexBehaviour
     bool PromoteToHost(int32_t port);
 
     // New-host side. A request must come from the address the old peer
-    // record gives for that connection id.
+    // list gave for that connection id when its players were parked, or be
+    // this peer's own from the new host's in-process client.
     void HandleReconnectRequest(ReceivedMessage* message);
     bool RestorePlayer(PeerConnection* connection, GameObject* player, int32_t oldConnectionId, int16_t playerControllerId);
     bool RestoreObject(PeerConnection* connection, GameObject* gameObject, int32_t oldConnectionId);
@@ -88,19 +92,36 @@ struct NetworkMigrationManager : KavexBehaviour
     void DrawHostShutdownPanel();
     void DrawHostLostPanel();
 
-    // The overridable reactions, with their defaults.
-    void HostLost(PeerConnection* connection, int32_t& choice) { (void)connection, choice = 0; }
-    void HostShutDown() {}
-    void PlayerReturning(PeerConnection* connection, GameObject* player, int32_t oldConnectionId, int16_t playerControllerId)
+    // The overridable reactions: a subclass's own override runs, else the
+    // default below it.
+    void HostLost(PeerConnection* connection, int32_t& choice);
+    void HostShutDown();
+    void PlayerReturning(PeerConnection* connection, GameObject* player, int32_t oldConnectionId, int16_t playerControllerId);
+    void PlayerReturning(PeerConnection* connection, GameObject* player, int32_t oldConnectionId, int16_t playerControllerId, MessageReader* extra);
+    void ObjectReturning(PeerConnection* connection, GameObject* gameObject, int32_t oldConnectionId);
+    void PeersChanged(PeerListBody* peers);
+    void AuthorityChanged(GameObject* gameObject, int32_t connectionId, bool authority);
+
+    // The defaults.
+    void OwnHostLost(PeerConnection* connection, int32_t& choice) { (void)connection, choice = 0; }
+    void OwnHostShutDown() {}
+    void OwnPlayerReturning(PeerConnection* connection, GameObject* player, int32_t oldConnectionId, int16_t playerControllerId)
     {
         RestorePlayer(connection, player, oldConnectionId, playerControllerId);
     }
-    void ObjectReturning(PeerConnection* connection, GameObject* gameObject, int32_t oldConnectionId)
+    // The request's extra data is the game's: the default ignores it.
+    void OwnPlayerReturningWithExtra(PeerConnection* connection, GameObject* player, int32_t oldConnectionId, int16_t playerControllerId,
+                                     MessageReader*)
+    {
+        RestorePlayer(connection, player, oldConnectionId, playerControllerId);
+    }
+    void OwnObjectReturning(PeerConnection* connection, GameObject* gameObject, int32_t oldConnectionId)
     {
         RestoreObject(connection, gameObject, oldConnectionId);
     }
-    void PeersChanged(PeerListBody* peers);
-    void AuthorityChanged(GameObject* gameObject, int32_t connectionId, bool authority);
+    void OwnPeersChanged(PeerListBody* peers);
+    void OwnAuthorityChanged(GameObject* gameObject, int32_t connectionId, bool authority);
+    bool OwnChooseNewHost(PeerRecordBody*& record, bool& thisPeer);
 
 private:
     enum class Picked
@@ -113,6 +134,6 @@ private:
     // means this one awaits reconnecting.
     Picked PickNewHost();
     void DrawLeaveButton(float x, float y);
-    bool SentByOldPeer(PeerConnection* connection, int32_t oldConnectionId);
+    bool SentByOldPeer(PeerConnection* connection, int32_t oldConnectionId, ParkedPlayer* parked);
 };
 } // namespace QuarnEngine::Networking

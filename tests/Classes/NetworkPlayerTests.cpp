@@ -1,11 +1,14 @@
-// The high-level client end to end: a probe script in the built quarn-player
-// connects a client of the networking package to a host this test runs on
-// 127.0.0.1, which opens a spawn phase, spawns the probe's template and
-// closes the phase; the probe's discovery component listens for the
-// broadcast packets the test sends to 127.0.0.1. A screenshot shows the
-// discovery GUI: its mode label, its stop button and the button of the heard
-// game, in the built-in skin. Nothing leaves loopback; the test's host is
-// removed at the end.
+// The high-level networking end to end in the built quarn-player, all on
+// 127.0.0.1. A probe client connects to a host this test runs, which opens a
+// spawn phase, spawns the probe's template and closes the phase; its
+// discovery component hears the broadcasts the test sends, and a screenshot
+// shows the discovery GUI in the built-in skin. A probe client that loses
+// that host parks its player and shows the host-lost panel. A server probe
+// and a client probe in two players replicate through the real replication
+// server: spawns, a move, a list change and the owner's transform updates.
+// A host with two peers stops: the lower peer hosts on a new port and the
+// other reconnects and gets its parked player back. The test's own host is
+// removed at the end of each test that opens one.
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -13,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <algorithm>
+#include <csignal>
 #include <array>
 #include <chrono>
 #include <map>
@@ -20,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,6 +47,9 @@ const char* const kNetworkManagers = R"([
         "m_Scripts": [{"file": "globalgamemanagers.assets", "ref": 40}, {"file": "globalgamemanagers.assets", "ref": 41},
                       {"file": "globalgamemanagers.assets", "ref": 42}, {"file": "globalgamemanagers.assets", "ref": 43},
                       {"file": "globalgamemanagers.assets", "ref": 44}, {"file": "globalgamemanagers.assets", "ref": 45},
+                      {"file": "globalgamemanagers.assets", "ref": 46}, {"file": "globalgamemanagers.assets", "ref": 47},
+                      {"file": "globalgamemanagers.assets", "ref": 48}, {"file": "globalgamemanagers.assets", "ref": 49},
+                      {"file": "globalgamemanagers.assets", "ref": 50}, {"file": "globalgamemanagers.assets", "ref": 51},
                       {"file": "quarn default resources", "ref": 12001}],
         "m_AssemblyNames": ["QuarnEngine.dll", "QuarnEngine.CoreModule.dll", "QuarnEngine.TextRenderingModule.dll",
                             "QuarnEngine.IMGUIModule.dll", "QuarnEngine.QuarnWebRequestModule.dll",
@@ -53,7 +61,8 @@ const char* const kNetworkManagers = R"([
 ])";
 
 const char* const kNetworkAssets = R"([
-    {"id": 1, "class": "PreloadData", "fields": {"m_Assets": [{"ref": 40}, {"ref": 41}, {"ref": 42}, {"ref": 43}, {"ref": 44}, {"ref": 45}]}},
+    {"id": 1, "class": "PreloadData", "fields": {"m_Assets": [{"ref": 40}, {"ref": 41}, {"ref": 42}, {"ref": 43}, {"ref": 44}, {"ref": 45},
+                                                             {"ref": 46}, {"ref": 47}, {"ref": 48}, {"ref": 49}, {"ref": 50}, {"ref": 51}]}},
     {"id": 40, "class": "KavexScript", "fields": {"m_Name": "NetworkClientProbe", "m_ClassName": "NetworkClientProbe",
         "m_Namespace": "QuarnProbe", "m_AssemblyName": "QuarnProbe.dll", "m_ExecutionOrder": 0}},
     {"id": 41, "class": "KavexScript", "fields": {"m_Name": "NetworkDiscovery", "m_ClassName": "NetworkDiscovery",
@@ -65,7 +74,19 @@ const char* const kNetworkAssets = R"([
     {"id": 44, "class": "KavexScript", "fields": {"m_Name": "HostLossProbe", "m_ClassName": "HostLossProbe",
         "m_Namespace": "QuarnProbe", "m_AssemblyName": "QuarnProbe.dll", "m_ExecutionOrder": 0}},
     {"id": 45, "class": "KavexScript", "fields": {"m_Name": "NetworkMigrationManager", "m_ClassName": "NetworkMigrationManager",
-        "m_Namespace": "QuarnEngine.Networking", "m_AssemblyName": "QuarnEngine.Networking.dll", "m_ExecutionOrder": 0}}
+        "m_Namespace": "QuarnEngine.Networking", "m_AssemblyName": "QuarnEngine.Networking.dll", "m_ExecutionOrder": 0}},
+    {"id": 46, "class": "KavexScript", "fields": {"m_Name": "NetworkTransform", "m_ClassName": "NetworkTransform",
+        "m_Namespace": "QuarnEngine.Networking", "m_AssemblyName": "QuarnEngine.Networking.dll", "m_ExecutionOrder": 0}},
+    {"id": 47, "class": "KavexScript", "fields": {"m_Name": "ReplicatedValues", "m_ClassName": "ReplicatedValues",
+        "m_Namespace": "QuarnProbe", "m_AssemblyName": "QuarnProbe.dll", "m_ExecutionOrder": 0}},
+    {"id": 48, "class": "KavexScript", "fields": {"m_Name": "ReplicationServerProbe", "m_ClassName": "ReplicationServerProbe",
+        "m_Namespace": "QuarnProbe", "m_AssemblyName": "QuarnProbe.dll", "m_ExecutionOrder": 0}},
+    {"id": 49, "class": "KavexScript", "fields": {"m_Name": "ReplicationClientProbe", "m_ClassName": "ReplicationClientProbe",
+        "m_Namespace": "QuarnProbe", "m_AssemblyName": "QuarnProbe.dll", "m_ExecutionOrder": 0}},
+    {"id": 50, "class": "KavexScript", "fields": {"m_Name": "MigrationHostProbe", "m_ClassName": "MigrationHostProbe",
+        "m_Namespace": "QuarnProbe", "m_AssemblyName": "QuarnProbe.dll", "m_ExecutionOrder": 0}},
+    {"id": 51, "class": "KavexScript", "fields": {"m_Name": "MigrationPeerProbe", "m_ClassName": "MigrationPeerProbe",
+        "m_Namespace": "QuarnProbe", "m_AssemblyName": "QuarnProbe.dll", "m_ExecutionOrder": 0}}
 ])";
 
 // The camera clears to (0.2, 0.4, 0.6); "Template" is inactive until spawned.
@@ -106,6 +127,67 @@ const std::string kHostLossLevel = "[" + kCameraObjects + R"(
     {"id": 13, "class": "KavexBehaviour", "fields": {"m_GameObject": {"ref": 10}, "m_Enabled": 1,
         "m_Script": {"file": "globalgamemanagers.assets", "ref": 44}, "template": {"ref": 20}, "migration": {"ref": 12}}},)" +
                                     kTemplateObjects + "]";
+
+// A replicated object: identity, transform sync and the probe's list of
+// numbers (which sets the other two up).
+std::string ReplicatedObject(int id, const std::string& name, bool active, const std::string& position)
+{
+    const std::string ref = std::to_string(id);
+    auto component = [&](int offset, const std::string& script, const std::string& fields) {
+        return R"(
+    {"id": )" + std::to_string(id + offset) + R"(, "class": "KavexBehaviour", "fields": {"m_GameObject": {"ref": )" + ref +
+               R"(}, "m_Enabled": 1, "m_Script": {"file": "globalgamemanagers.assets", "ref": )" + script + "}" + fields + "}}";
+    };
+    return R"(
+    {"id": )" + ref + R"(, "class": "GameObject", "fields": {"m_Name": ")" + name + R"(", "m_IsActive": )" + (active ? "1" : "0") + R"(,
+        "m_Component": [{"component": {"ref": )" + std::to_string(id + 1) + R"(}}, {"component": {"ref": )" + std::to_string(id + 2) +
+           R"(}}, {"component": {"ref": )" + std::to_string(id + 3) + R"(}}, {"component": {"ref": )" + std::to_string(id + 4) + R"(}}]}},
+    {"id": )" + std::to_string(id + 1) + R"(, "class": "Transform", "fields": {"m_GameObject": {"ref": )" + ref + R"(}, "m_LocalPosition": )" +
+           position + "}}," + component(2, "42", "") + "," +
+           component(3, "46", "") + "," + component(4, "47", "");
+}
+
+// "Server" carries the server probe with its two objects, "Shared" at
+// (1, 2, 3) and "Owned" at (-1, 0, 0); "Client" the client probe and its
+// inactive "Template". Each probe acts only in the player given its file.
+const std::string kReplicationLevel = "[" + kCameraObjects + R"(
+    {"id": 10, "class": "GameObject", "fields": {"m_Name": "Server", "m_IsActive": 1,
+        "m_Component": [{"component": {"ref": 11}}, {"component": {"ref": 12}}]}},
+    {"id": 11, "class": "Transform", "fields": {"m_GameObject": {"ref": 10}}},
+    {"id": 12, "class": "KavexBehaviour", "fields": {"m_GameObject": {"ref": 10}, "m_Enabled": 1,
+        "m_Script": {"file": "globalgamemanagers.assets", "ref": 48}, "shared": {"ref": 40}, "owned": {"ref": 50}}},
+    {"id": 13, "class": "GameObject", "fields": {"m_Name": "Client", "m_IsActive": 1,
+        "m_Component": [{"component": {"ref": 14}}, {"component": {"ref": 15}}]}},
+    {"id": 14, "class": "Transform", "fields": {"m_GameObject": {"ref": 13}}},
+    {"id": 15, "class": "KavexBehaviour", "fields": {"m_GameObject": {"ref": 13}, "m_Enabled": 1,
+        "m_Script": {"file": "globalgamemanagers.assets", "ref": 49}, "template": {"ref": 20}}},)" +
+                                      ReplicatedObject(20, "Template", false, R"({"x": 0, "y": 0, "z": 0})") + "," +
+                                      ReplicatedObject(40, "Shared", true, R"({"x": 1, "y": 2, "z": 3})") + "," +
+                                      ReplicatedObject(50, "Owned", true, R"({"x": -1, "y": 0, "z": 0})") + "]";
+
+// "Host" carries the host probe, its migration manager and its two players
+// "PlayerA" and "PlayerB"; "Peer" the peer probe, its own migration manager
+// and its inactive "Template". Each probe acts only in the player given its
+// file; no panels are drawn.
+const std::string kMigrationLevel = "[" + kCameraObjects + R"(
+    {"id": 10, "class": "GameObject", "fields": {"m_Name": "Host", "m_IsActive": 1,
+        "m_Component": [{"component": {"ref": 11}}, {"component": {"ref": 12}}, {"component": {"ref": 13}}]}},
+    {"id": 11, "class": "Transform", "fields": {"m_GameObject": {"ref": 10}}},
+    {"id": 12, "class": "KavexBehaviour", "fields": {"m_GameObject": {"ref": 10}, "m_Enabled": 1,
+        "m_Script": {"file": "globalgamemanagers.assets", "ref": 45}, "m_MigrationEnabled": 1, "m_ShowPanels": 0}},
+    {"id": 13, "class": "KavexBehaviour", "fields": {"m_GameObject": {"ref": 10}, "m_Enabled": 1,
+        "m_Script": {"file": "globalgamemanagers.assets", "ref": 50}, "player0": {"ref": 40}, "player1": {"ref": 50},
+        "migration": {"ref": 12}}},
+    {"id": 14, "class": "GameObject", "fields": {"m_Name": "Peer", "m_IsActive": 1,
+        "m_Component": [{"component": {"ref": 15}}, {"component": {"ref": 16}}, {"component": {"ref": 17}}]}},
+    {"id": 15, "class": "Transform", "fields": {"m_GameObject": {"ref": 14}}},
+    {"id": 16, "class": "KavexBehaviour", "fields": {"m_GameObject": {"ref": 14}, "m_Enabled": 1,
+        "m_Script": {"file": "globalgamemanagers.assets", "ref": 45}, "m_MigrationEnabled": 1, "m_ShowPanels": 0}},
+    {"id": 17, "class": "KavexBehaviour", "fields": {"m_GameObject": {"ref": 14}, "m_Enabled": 1,
+        "m_Script": {"file": "globalgamemanagers.assets", "ref": 51}, "template": {"ref": 20}, "migration": {"ref": 16}}},)" +
+                                    ReplicatedObject(20, "Template", false, R"({"x": 0, "y": 0, "z": 0})") + "," +
+                                    ReplicatedObject(40, "PlayerA", true, R"({"x": 1, "y": 0, "z": 0})") + "," +
+                                    ReplicatedObject(50, "PlayerB", true, R"({"x": 2, "y": 0, "z": 0})") + "]";
 
 constexpr const char* kTemplateHash = "0123456789abcdef0123456789abcdef";
 constexpr uint32_t kSpawnedId = 7;
@@ -275,13 +357,7 @@ protected:
     bool RunProbePlayer(int32_t host, const std::string& data, const std::string& probeFile, const std::string& probeText,
                         const std::function<void()>& onTick, const std::function<void(NetworkEventType, int32_t)>& onEvent)
     {
-        const fs::path libraryFolder = fs::path(m_Root) / "library";
-        fs::create_directories(libraryFolder / "Documents");
-        std::ofstream(libraryFolder / "Documents" / probeFile) << probeText << "\n";
-        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-        setenv("GALLIUM_DRIVER", "llvmpipe", 1);
-        const pid_t child = StartPlayerChild(m_Player, {"--frames", "60", "--library", libraryFolder.string(), "--screenshot-at", "6", Shot(), data},
-                                             Output(), Output() + ".errors");
+        const pid_t child = StartProbePlayer("", data, probeFile, probeText, {"--frames", "60", "--screenshot-at", "6", Shot()});
         PYLNNetLibraryManager& library = PYLNManager::GetInstance()->GetLibraryManager();
         bool exited = child == 0;
         int status = 0;
@@ -305,8 +381,78 @@ protected:
         EXPECT_TRUE(library.RemoveHost(host));
         return child != 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
+    // Starts the player on `data` with `probeText` as the probe's file in its
+    // persistent data folder; `name` prefixes its library folder and its
+    // output file. The child's id, 0 when it did not start.
+    pid_t StartProbePlayer(const std::string& name, const std::string& data, const std::string& probeFile, const std::string& probeText,
+                           const std::vector<std::string>& options)
+    {
+        const fs::path libraryFolder = fs::path(m_Root) / (name + "library");
+        fs::create_directories(libraryFolder / "Documents");
+        std::ofstream(libraryFolder / "Documents" / probeFile) << probeText << "\n";
+        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+        setenv("GALLIUM_DRIVER", "llvmpipe", 1);
+        std::vector<std::string> arguments = options;
+        arguments.insert(arguments.end(), {"--library", libraryFolder.string(), data});
+        return StartPlayerChild(m_Player, arguments, Output(name), Output(name) + ".errors");
+    }
+    // Waits until the output of `name` holds `text`; false when its player
+    // exited first or the deadline passed.
+    bool AwaitOutput(const std::string& name, const std::string& text, pid_t child, std::chrono::steady_clock::time_point deadline)
+    {
+        while (std::chrono::steady_clock::now() < deadline)
+        {
+            if (ReadWholeFile(Output(name)).find(text) != std::string::npos)
+                return true;
+            if (Exited(child))
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+    // Waits for the players until the deadline and kills those still
+    // running; true when every one started and exited with 0.
+    bool AwaitCleanExits(const std::vector<pid_t>& children, std::chrono::steady_clock::time_point deadline)
+    {
+        auto allExited = [&] { return std::all_of(children.begin(), children.end(), [&](pid_t child) { return child == 0 || Exited(child); }); };
+        while (!allExited() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        bool clean = true;
+        for (pid_t child : children)
+        {
+            if (child != 0 && !Exited(child))
+            {
+                kill(child, SIGKILL);
+                waitpid(child, &m_Exits[child], 0);
+            }
+            clean = clean && child != 0 && WIFEXITED(m_Exits[child]) && WEXITSTATUS(m_Exits[child]) == 0;
+        }
+        return clean;
+    }
+    bool Exited(pid_t child)
+    {
+        if (m_Exits.count(child))
+            return true;
+        int status = 0;
+        if (waitpid(child, &status, WNOHANG) != child)
+            return false;
+        m_Exits[child] = status;
+        return true;
+    }
+    // The outputs and errors of the named players, for failure messages.
+    std::string Outputs(const std::vector<std::string>& names) const
+    {
+        std::string text;
+        for (const std::string& name : names)
+            text += name + "\n" + ReadWholeFile(Output(name)) + ReadWholeFile(Output(name) + ".errors") + "\n";
+        return text;
+    }
+    // Frames are no bound for players whose probes quit when done or after 20 s.
+    const std::vector<std::string> kUnboundFrames = {"--frames", "1000000"};
+    std::map<pid_t, int> m_Exits;
+
     std::string Shot() const { return m_Root + "/frame.png"; }
-    std::string Output() const { return m_Root + "/stdout"; }
+    std::string Output(const std::string& name = "") const { return m_Root + "/" + name + "stdout"; }
 
     // Sends framed messages on channel 0.
     static void SendAll(int32_t host, int32_t connection, const std::vector<std::vector<uint8_t>>& messages)
@@ -460,5 +606,96 @@ TEST_F(NetworkPlayerTest, AProbeClientThatLosesItsHostParksItsPlayerAndShowsTheH
     // Nothing of the panel below its leave button.
     const uint8_t* below = picture.Pixel(uint32_t(kLeaveButton.x + kRowWidth / 2), uint32_t(kLeaveButton.y + kRowHeight + 15));
     EXPECT_TRUE(IsColor(below, 51, 102, 153));
+}
+// Two players on 127.0.0.1: the server probe's player runs the replication
+// server, the client probe's player joins it. The client gets the spawn
+// phase with the shared object, then its own object; the server's move of
+// the shared object by (3, 0, 0) and its list's Add(5) reach the client, and
+// the client's move of its own object (type 6) moves the server's copy.
+TEST_F(NetworkPlayerTest, AProbeClientFollowsTheServersObjectAndListAndMovesTheServersCopyOfItsOwn)
+{
+    const std::string data = BuildScene(GUISceneSources(kNetworkManagers, kNetworkAssets, kReplicationLevel));
+    ASSERT_FALSE(data.empty());
+    const uint16_t port = FreeUdpPort();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const pid_t server = StartProbePlayer("server-", data, "replication-server-probe.txt", std::to_string(port) + " " + kTemplateHash, kUnboundFrames);
+    ASSERT_NE(server, 0);
+    const bool listening = AwaitOutput("server-", "server listening", server, deadline);
+    const pid_t client = listening ? StartProbePlayer("client-", data, "replication-client-probe.txt",
+                                                      "127.0.0.1 " + std::to_string(port) + " " + kTemplateHash, kUnboundFrames)
+                                   : 0;
+    const bool clean = AwaitCleanExits({server, client}, deadline);
+    const std::string serverOut = ReadWholeFile(Output("server-")), clientOut = ReadWholeFile(Output("client-"));
+    const std::string both = Outputs({"server-", "client-"});
+    ASSERT_TRUE(listening && clean) << both;
+
+    EXPECT_EQ(ProbeLines(serverOut, "Server", "server"),
+              (std::vector<std::string>{"listening on " + std::to_string(port), "spawned for connection 1", "owned copy at -1 2 0", "client left"}))
+        << both;
+    // The client's messages in order: the phase around the shared object's
+    // spawn, then its own object's spawn outside any phase.
+    std::vector<std::string> phasesAndSpawns;
+    std::istringstream lines(clientOut);
+    for (std::string line; std::getline(lines, line);)
+        for (const char* prefix : {"probe Client: phase ", "probe Client: spawn ", "probe Template(Clone): start on client "})
+            if (line.find(prefix) != std::string::npos)
+                phasesAndSpawns.push_back(line.substr(line.find(prefix) + 6));
+    ASSERT_EQ(phasesAndSpawns.size(), 6u) << both;
+    EXPECT_EQ(phasesAndSpawns[0], "Client: phase 0");
+    EXPECT_EQ(phasesAndSpawns[1].rfind("Client: spawn ", 0), 0u) << phasesAndSpawns[1];
+    const std::string sharedId = phasesAndSpawns[1].substr(std::string("Client: spawn ").size());
+    EXPECT_EQ(phasesAndSpawns[2], "Template(Clone): start on client " + sharedId + " at 1 2 3");
+    EXPECT_EQ(phasesAndSpawns[3], "Client: phase 1");
+    EXPECT_EQ(phasesAndSpawns[4].rfind("Template(Clone): start on client ", 0), 0u) << phasesAndSpawns[4];
+    const std::string ownedId = phasesAndSpawns[4].substr(std::string("Template(Clone): start on client ").size(), sharedId.size());
+    EXPECT_NE(ownedId, sharedId);
+    EXPECT_EQ(phasesAndSpawns[4], "Template(Clone): start on client " + ownedId + " at -1 0 0");
+    EXPECT_EQ(phasesAndSpawns[5], "Client: spawn " + ownedId);
+    EXPECT_EQ(ProbeLines(clientOut, "Client", "client"),
+              (std::vector<std::string>{"connected", "moved " + ownedId + " to -1 2 0", "sees " + sharedId + " at 4 2 3", "list 5"}))
+        << both;
+}
+// Loopback host migration: a host with two peers sends them the peer list and
+// stops. The peer with the lower connection id promotes itself on a new port;
+// the other reconnects to it and gets its parked player back (message 47).
+TEST_F(NetworkPlayerTest, WhenTheHostStopsTheLowerPeerHostsOnANewPortAndTheOtherGetsItsParkedPlayerBack)
+{
+    const std::string data = BuildScene(GUISceneSources(kNetworkManagers, kNetworkAssets, kMigrationLevel));
+    ASSERT_FALSE(data.empty());
+    const uint16_t port = FreeUdpPort();
+    uint16_t newPort = FreeUdpPort();
+    while (newPort == port)
+        newPort = FreeUdpPort();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const std::string peerText = "127.0.0.1 " + std::to_string(port) + " " + std::to_string(newPort) + " " + kTemplateHash;
+    const pid_t host = StartProbePlayer("host-", data, "migration-host-probe.txt", std::to_string(port) + " " + kTemplateHash, kUnboundFrames);
+    ASSERT_NE(host, 0);
+    // The first peer connects before the second starts, so it has the lower id.
+    const bool listening = AwaitOutput("host-", "host listening", host, deadline);
+    const pid_t first = listening ? StartProbePlayer("first-", data, "migration-peer-probe.txt", peerText, kUnboundFrames) : 0;
+    const bool firstConnected = first != 0 && AwaitOutput("first-", "peer connected", first, deadline);
+    const pid_t second = firstConnected ? StartProbePlayer("second-", data, "migration-peer-probe.txt", peerText, kUnboundFrames) : 0;
+    const bool clean = AwaitCleanExits({host, first, second}, deadline);
+    const std::string all = Outputs({"host-", "first-", "second-"});
+    ASSERT_TRUE(clean) << all;
+
+    EXPECT_EQ(ProbeLines(ReadWholeFile(Output("host-")), "Host", "host"), (std::vector<std::string>{"listening", "sent the peer list", "stops"}))
+        << all;
+    const std::vector<std::string> firstLines = ProbeLines(ReadWholeFile(Output("first-")), "Peer", "peer");
+    const std::vector<std::string> secondLines = ProbeLines(ReadWholeFile(Output("second-")), "Peer", "peer");
+    ASSERT_EQ(firstLines.size(), 5u) << all;
+    ASSERT_EQ(secondLines.size(), 6u) << all;
+    EXPECT_EQ((std::vector<std::string>(firstLines.begin(), firstLines.begin() + 4)),
+              (std::vector<std::string>{"connected", "has 2 peers as connection 1", "lost the host, migration goes on", "hosts on the new port"}))
+        << all;
+    EXPECT_EQ((std::vector<std::string>(secondLines.begin(), secondLines.begin() + 5)),
+              (std::vector<std::string>{"connected", "has 2 peers as connection 2", "lost the host, migration goes on", "reconnects to connection 1",
+                                        "asks for its player as connection 2"}))
+        << all;
+    // The same object: the second peer's player on the old host.
+    const std::string restored = firstLines[4], back = secondLines[5];
+    ASSERT_EQ(back.rfind("has its player back: object ", 0), 0u) << all;
+    const std::string object = back.substr(std::string("has its player back: object ").size());
+    EXPECT_EQ(restored.rfind("restored object " + object + " as player 0 of connection ", 0), 0u) << restored;
 }
 } // namespace

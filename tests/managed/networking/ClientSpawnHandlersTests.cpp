@@ -133,6 +133,17 @@ TEST_F(ClientSpawnHandlersTest, ATemplateIsInstancedAtThePositionAndRotationAndS
     EXPECT_TRUE(identity->m_OnClient);
 }
 
+// A new host spawns the objects it took over by their hashes.
+TEST_F(ClientSpawnHandlersTest, ATemplatesCopyCarriesTheSpawnsAssetHash)
+{
+    Net::NetworkIdentity* prefab = NewNetworked("template");
+    Scene::RegisterTemplate(static_cast<QuarnEngine::GameObject*>(prefab->gameObject()), HashOf(7));
+    Deliver(Scene::OnSpawnObject, Spawn(51, HashOf(7), {}));
+    QuarnEngine::GameObject* made = Scene::FindLocalObject(Net::NetworkObjectId{51});
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(QuarnEngine::GetComponent<Net::NetworkIdentity>(made)->m_AssetHash == HashOf(7));
+}
+
 TEST_F(ClientSpawnHandlersTest, InASpawnPhaseObjectsStartAtItsEndAndPendingOwnersAreAdopted)
 {
     Net::PeerConnection* connection = ReadyConnection(1);

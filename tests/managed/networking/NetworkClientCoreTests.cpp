@@ -391,7 +391,7 @@ TEST_F(NetworkClientCoreTest, AnIPEndPointConnectsByItsAddressText)
     EXPECT_EQ(Address(client), "127.0.0.1");
     EXPECT_EQ(client->get_remotePort(), 7000);
 }
-TEST_F(NetworkClientCoreTest, SwitchingHostDropsTheOldConnectionAndConnectsOnANewHost)
+TEST_F(NetworkClientCoreTest, SwitchingHostDisposesOfTheOldConnectionAndConnectsOnANewHost)
 {
     Net::NetworkClientCore* idle = Net::NetworkClientCore::New();
     ScopedLogCapture capture;
@@ -402,9 +402,11 @@ TEST_F(NetworkClientCoreTest, SwitchingHostDropsTheOldConnectionAndConnectsOnANe
     EXPECT_FALSE(idle->SwitchToHost(KavexStringNew("127.0.0.1"), 9000));
     EXPECT_EQ(capture.CountContaining("without a connection"), 1u);
     Net::PeerConnection* old = client->get_peer();
+    ASSERT_NE(old->m_Channels, nullptr);
     RecordingTransport::calls.clear();
     ASSERT_TRUE(client->SwitchToHost(KavexStringNew("localhost"), 9000));
     EXPECT_EQ(RecordingTransport::disconnects, 1);
+    EXPECT_EQ(old->m_Channels, nullptr) << "the old connection's channels are disposed of";
     EXPECT_EQ(client->get_hostId(), 2);
     EXPECT_EQ(client->m_State, int32_t(Net::ClientState::NameResolved));
     client->PollNetwork();

@@ -1,5 +1,6 @@
 // The host migration manager: choosing the new host, peer authority, losing
-// and shutting down the host, and reconnect requests on the new host.
+// and shutting down the host, reconnect requests on the new host, and a
+// subclass's overrides of its reactions.
 #include "managed/CoreModule/CoreModuleTypes.h"
 #include "managed/PYLNModule/PYLNModuleTypes.h"
 #include "managed/SharedInternals/InternalCallSite.h"
@@ -8,10 +9,51 @@
 #include "managed/networking/NetworkClientCore.h"
 #include "managed/networking/NetworkMigrationManager.h"
 #include "managed/networking/ReplicationServer.h"
+#include "Platform/Kavex/KavexClassBuilder.h"
 #include "tests/Support/LogCapture.h"
 #include "tests/managed/networking/ReplicationServerTestSupport.h"
 
 using namespace NetworkingTests;
+
+namespace
+{
+// A game's manager: it keeps every host loss for itself, counts the peer
+// lists, picks the last peer as the new host and records the extra data of
+// a returning player before restoring it.
+struct ReactingMigrationManager : Net::NetworkMigrationManager
+{
+    static inline std::vector<std::string> s_Calls;
+
+    void HostLost(Net::PeerConnection*, int32_t& choice)
+    {
+        s_Calls.push_back("host lost");
+        choice = 1;
+    }
+    void PeersChanged(Net::PeerListBody* peers) { s_Calls.push_back("peers " + std::to_string(peers->peers->Length())); }
+    bool ChooseNewHost(Net::PeerRecordBody*& record, bool& thisPeer)
+    {
+        s_Calls.push_back("choose");
+        record = (*m_Peers)[m_Peers->Length() - 1];
+        thisPeer = true;
+        return true;
+    }
+    void PlayerReturning(Net::PeerConnection* connection, QuarnEngine::GameObject* player, int32_t oldConnectionId, int16_t playerControllerId,
+                         Net::MessageReader* extra)
+    {
+        s_Calls.push_back("returning with " + std::to_string(extra->ReadU8()));
+        RestorePlayer(connection, player, oldConnectionId, playerControllerId);
+    }
+};
+} // namespace
+
+KX_CLASS(kNetworkingTestsImage, "NetworkingTests", "ReactingMigrationManager", ReactingMigrationManager, Net::NetworkMigrationManager)
+    constexpr uint32_t kVirtual = kKavexMethodPublic | kKavexMethodVirtual;
+    kx.Method<&Self::ctor>(".ctor");
+    kx.Method<&Self::HostLost>("HostLost", kVirtual);
+    kx.Method<&Self::PeersChanged>("PeersChanged", kVirtual);
+    kx.Method<&Self::ChooseNewHost>("ChooseNewHost", kVirtual);
+    kx.Method<&Self::PlayerReturning>("PlayerReturning", kVirtual);
+KX_END()
 
 namespace
 {
@@ -31,6 +73,11 @@ protected:
     {
         ReplicationServerTest::SetUp();
         m_Manager = static_cast<Net::NetworkMigrationManager*>(NewComponent("migration", kNetworkingImage, "QuarnEngine.Networking", "NetworkMigrationManager"));
+        ReactingMigrationManager::s_Calls.clear();
+    }
+    Net::NetworkMigrationManager* NewReactingManager()
+    {
+        return static_cast<Net::NetworkMigrationManager*>(NewComponent("reacting", kNetworkingTestsImage, "NetworkingTests", "ReactingMigrationManager"));
     }
     void TearDown() override
     {
@@ -179,5 +226,74 @@ TEST_F(NetworkMigrationManagerTest, AReconnectNeedsAParkedInactiveObjectAndTheOl
     Net::PlayerSlot* slot = nullptr;
     EXPECT_TRUE(returning->GetPlayerHandle(0, slot));
     EXPECT_EQ(slot->m_GameObject, object);
+}
+TEST_F(NetworkMigrationManagerTest, TheOverridesOfASubclassReactToHostLossPeerListsTheChoiceAndAReturningPlayersExtraData)
+{
+    ListenWithoutHost();
+    m_Manager = NewReactingManager();
+    Net::NetworkIdentity* hero = NewNetworked("hero");
+    Net::ClientObjectScene::RegisterLocalObject({7}, GameObjectOf(hero));
+
+    auto* list = Net::NewBody<Net::PeerListBody>();
+    list->oldServerConnectionId = 2;
+    SetPeers({{0, true}, {2, false, false, {{{7}, 0}}, "127.0.0.1"}, {5}});
+    KavexGCWriteBarrier(&list->peers, m_Manager->m_Peers);
+    m_Manager->HandlePeerList(Message(nullptr, list));
+    Net::PeerRecordBody* chosen = nullptr;
+    bool self = false;
+    EXPECT_TRUE(m_Manager->ChooseNewHost(chosen, self));
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_EQ(chosen->connectionId, 5);
+    EXPECT_TRUE(self);
+    KavexGCWriteBarrier(&m_Manager->m_Client, Net::NetworkClientCore::New());
+    EXPECT_FALSE(m_Manager->HandleHostLoss(nullptr)); // the override keeps the loss
+    EXPECT_TRUE(m_Manager->m_LostHost);
+    ASSERT_NE(m_Manager->FindParkedPlayer(2, {7}, 0), nullptr);
+
+    Net::PeerConnection* returning = StoredConnection(1, false); // at 127.0.0.1
+    auto* request = Net::NewBody<Net::PlayerReattachBody>();
+    request->oldConnectionId = 2;
+    request->objectId = {7};
+    request->playerControllerId = 0;
+    auto* extra = static_cast<Net::ByteArray*>(KavexArrayNew(gKavexClassSlot<uint8_t>, 1));
+    (*extra)[0] = 42;
+    KavexGCWriteBarrier(&request->payload, extra);
+    request->payloadSize = 1;
+    m_Manager->HandleReconnectRequest(Message(returning, request));
+    EXPECT_EQ(ReactingMigrationManager::s_Calls, (std::vector<std::string>{"peers 3", "choose", "host lost", "returning with 42"}));
+    EXPECT_TRUE(IsActive(hero->gameObject()));
+    Net::PlayerSlot* slot = nullptr;
+    EXPECT_TRUE(returning->GetPlayerHandle(0, slot));
+}
+// A new host's own peer list replaces the old one before the others
+// reconnect: the address that counts is the one known when the players were
+// parked.
+TEST_F(NetworkMigrationManagerTest, AReconnectIsCheckedAgainstTheAddressKnownWhenThePlayerWasParked)
+{
+    ListenWithoutHost();
+    Net::NetworkIdentity* hero = NewNetworked("hero");
+    Net::ClientObjectScene::RegisterLocalObject({7}, GameObjectOf(hero));
+    SetPeers({{0, true}, {2, false, false, {{{7}, 0}}, "127.0.0.1"}});
+    KavexGCWriteBarrier(&m_Manager->m_Client, Net::NetworkClientCore::New());
+    m_Manager->m_FormerConnectionId = 3;
+    ASSERT_TRUE(m_Manager->HandleHostLoss(nullptr));
+    SetPeers({{0, true}});
+    auto* request = Net::NewBody<Net::PlayerReattachBody>();
+    request->oldConnectionId = 2;
+    request->objectId = {7};
+    request->playerControllerId = 0;
+    Net::PeerConnection* stranger = StoredConnection(3, false);
+    KavexGCWriteBarrier(&stranger->m_Address, KavexStringNew("10.9.9.9"));
+    {
+        ScopedLogCapture capture;
+        m_Manager->HandleReconnectRequest(Message(stranger, request));
+        EXPECT_EQ(capture.Count(), 1u);
+    }
+    EXPECT_FALSE(IsActive(hero->gameObject()));
+    Net::PeerConnection* returning = StoredConnection(1, false); // at 127.0.0.1
+    m_Manager->HandleReconnectRequest(Message(returning, request));
+    EXPECT_TRUE(IsActive(hero->gameObject()));
+    Net::PlayerSlot* slot = nullptr;
+    EXPECT_TRUE(returning->GetPlayerHandle(0, slot));
 }
 } // namespace
