@@ -2,13 +2,13 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
-#include <unordered_map>
-#include <unordered_set>
 #include "Modules/Animation/ConstraintJob.h"
 #include "Modules/Animation/ConstraintSetup.h"
 #include "Modules/Animation/Constraints.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Containers/hash_map.h"
+#include "Runtime/Containers/hash_set.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Misc/PlayerLoopSystems.h"
 #include "Runtime/Transform/Transform.h"
@@ -24,7 +24,7 @@ ConstraintManager* gConstraintManager = nullptr;
 // The list a running gather appends to (main thread only).
 dynamic_array<Constraint*>* gGatherTarget = nullptr;
 
-using ConstraintSet = std::unordered_set<Constraint*>;
+using ConstraintSet = core::hash_set<Constraint*>;
 
 void UpdateConstraints()
 {
@@ -77,7 +77,7 @@ void CollectDependencies(const Constraint& constraint, ConstraintSet& set)
         GameObject* gameObject = transform ? transform->GetGameObjectPtr() : nullptr;
         if (!gameObject)
             continue;
-        ConstraintSet found;
+        ConstraintSet found(kMemTempAlloc);
         CollectConstraintsOnAncestors(*gameObject, found);
         for (Constraint* dependency : found)
         {
@@ -183,10 +183,13 @@ void ConstraintManager::ComputeEvaluationOrder(EvaluationOrder& order)
 
     // Of several constraints on one game object, the last gathered ranks 1,
     // the one before 2, and so on.
-    std::unordered_map<GameObject*, int32_t> perObject;
-    perObject.reserve(count);
+    core::hash_map<GameObject*, int32_t> perObject(kMemTempAlloc);
+    perObject.reserve_buckets(uint32_t(count));
     for (uint64_t i = count; i-- > 0;)
-        entries[i].rank = ++perObject[entries[i].constraint->GetGameObjectPtr()];
+    {
+        int32_t* counter = perObject.find_or_insert(entries[i].constraint->GetGameObjectPtr());
+        entries[i].rank = counter ? ++*counter : 1;
+    }
 
     // Above the constraints on active descendants.
     dynamic_array<int32_t> saved(kMemTempAlloc);
@@ -194,8 +197,8 @@ void ConstraintManager::ComputeEvaluationOrder(EvaluationOrder& order)
     for (uint64_t i = 0; i < count; ++i)
     {
         GameObject* own = entries[i].constraint->GetGameObjectPtr();
-        ConstraintSet subtree;
-        subtree.reserve(count);
+        ConstraintSet subtree(kMemTempAlloc);
+        subtree.reserve_buckets(uint32_t(count));
         if (own)
             CollectConstraintsInSubtree(*own, subtree);
         for (Constraint* other : subtree)
@@ -206,7 +209,7 @@ void ConstraintManager::ComputeEvaluationOrder(EvaluationOrder& order)
     // Above every constraint that reads what it moves.
     for (uint64_t i = 0; i < count; ++i)
     {
-        ConstraintSet dependencies;
+        ConstraintSet dependencies(kMemTempAlloc);
         CollectDependencies(*entries[i].constraint, dependencies);
         for (Constraint* dependency : dependencies)
         {
