@@ -1,13 +1,208 @@
 #include "Modules/Animation/Constraints.h"
+#include "Modules/Animation/ConstraintManager.h"
+#include "Runtime/BaseClasses/ObjectFactory.h"
+#include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Serialize/PPtrTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/ObjectTransfer.h"
+#include "Runtime/Transform/Transform.h"
 
 namespace
 {
-// The accessor's mask while the constraint runs normally, else every axis.
-bool UsesAxisFlags(const TransformConstraint& constraint)
+// UInt8 fields that hold a truth value.
+constexpr uint32_t kTruthValueFlag = 0x0100u;
+
+Type gConstraintType;
+Type gPositionConstraintType;
+Type gRotationConstraintType;
+Type gScaleConstraintType;
+Type gParentConstraintType;
+Type gAimConstraintType;
+Type gLookAtConstraintType;
+
+template <class T>
+void RegisterConstraintClass(Type* storage, const char* name, int32_t persistentTypeID, const char* moduleName)
 {
-    return constraint.IsConstraintActive() && constraint.GetConstraintState() == 0;
+    TypeRegistrationDesc desc =
+        MakeTypeRegistration(storage, Constraint::GetClassType(), name, "", persistentTypeID, sizeof(T), false, true);
+    desc.init.factory = &ProduceObjectOfClass<T>;
+    desc.init.moduleName = moduleName;
+    RegisterRuntimeType(desc);
+}
+
+// The accessor's mask while the constraint runs normally, else every axis.
+bool UsesAxisFlags(const Constraint& constraint)
+{
+    return constraint.IsConstraintActive() && constraint.AreSettingsApplied() && constraint.GetEvaluationMode() == kConstraintNormal;
 }
 } // namespace
+
+template <class TransferFunction>
+void ConstraintSource::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(sourceTransform, "sourceTransform");
+    transfer.Transfer(weight, "weight");
+}
+
+// ---------------------------------------------------------------------------
+// Constraint
+
+Constraint::Constraint(MemLabelId label, ObjectCreationMode mode) : Behaviour(label, mode), m_ManagerNode(this), m_Sources(kMemAnimation)
+{
+}
+
+Constraint::~Constraint()
+{
+    m_ManagerNode.RemoveFromList();
+}
+
+const Type* Constraint::GetClassType()
+{
+    return &gConstraintType;
+}
+
+const Type* Constraint::GetType() const
+{
+    return &gConstraintType;
+}
+
+void Constraint::RegisterClass(const char* moduleName)
+{
+    TypeRegistrationDesc desc = MakeTypeRegistration(&gConstraintType, Behaviour::GetClassType(), "Constraint", "", 1860, sizeof(Constraint), true);
+    desc.init.moduleName = moduleName;
+    desc.initializeClass = &Constraint::InitializeClass;
+    desc.cleanupClass = &Constraint::CleanupClass;
+    RegisterRuntimeType(desc);
+}
+
+void Constraint::InitializeClass()
+{
+    CreateConstraintManager();
+}
+
+void Constraint::CleanupClass()
+{
+    DestroyConstraintManager();
+}
+
+void Constraint::AddToManager()
+{
+    if (ConstraintManager* manager = GetConstraintManager())
+        manager->Register(m_ManagerNode, 0);
+}
+
+void Constraint::RemoveFromManager()
+{
+    m_ManagerNode.RemoveFromList();
+}
+
+template <class TransferFunction>
+void Constraint::Transfer(TransferFunction& transfer)
+{
+    Behaviour::Transfer(transfer);
+    transfer.Transfer(m_Weight, "m_Weight");
+    transfer.Transfer(m_Active, "m_Active", kTruthValueFlag);
+    transfer.Transfer(m_SettingsApplied, "m_SettingsApplied", kTruthValueFlag);
+    transfer.Align();
+    transfer.Transfer(m_EvaluationMode, "m_EvaluationMode");
+    transfer.Transfer(m_Sources, "m_Sources");
+}
+
+template <class TransferFunction>
+void AxisFlagsConstraint::TransferAxisFlags(TransferFunction& transfer)
+{
+    transfer.Transfer(m_AxisFlags, "m_AxisFlags");
+    transfer.Align();
+}
+
+IMPLEMENT_OBJECT_TRANSFER(Constraint)
+
+// ---------------------------------------------------------------------------
+// The six classes
+
+#define QUARN_IMPLEMENT_CONSTRAINT_CLASS(Class, id)                                   \
+    const Type* Class::GetClassType() { return &g##Class##Type; }                     \
+    const Type* Class::GetType() const { return &g##Class##Type; }                    \
+    void Class::RegisterClass(const char* moduleName)                                 \
+    {                                                                                 \
+        RegisterConstraintClass<Class>(&g##Class##Type, #Class, id, moduleName);      \
+    }                                                                                 \
+    IMPLEMENT_OBJECT_TRANSFER(Class)
+
+template <class TransferFunction>
+void PositionConstraint::Transfer(TransferFunction& transfer)
+{
+    Constraint::Transfer(transfer);
+    transfer.Transfer(m_RestTranslation, "m_RestTranslation");
+    transfer.Transfer(m_OffsetTranslation, "m_OffsetTranslation");
+    TransferAxisFlags(transfer);
+}
+
+template <class TransferFunction>
+void RotationConstraint::Transfer(TransferFunction& transfer)
+{
+    Constraint::Transfer(transfer);
+    transfer.Transfer(m_RestEuler, "m_RestEuler");
+    transfer.Transfer(m_OffsetEuler, "m_OffsetEuler");
+    TransferAxisFlags(transfer);
+}
+
+template <class TransferFunction>
+void ScaleConstraint::Transfer(TransferFunction& transfer)
+{
+    Constraint::Transfer(transfer);
+    transfer.Transfer(m_RestScale, "m_RestScale");
+    transfer.Transfer(m_OffsetScale, "m_OffsetScale");
+    TransferAxisFlags(transfer);
+}
+
+template <class TransferFunction>
+void ParentConstraint::Transfer(TransferFunction& transfer)
+{
+    Constraint::Transfer(transfer);
+    transfer.Transfer(m_RestTranslation, "m_RestTranslation");
+    transfer.Transfer(m_RestEuler, "m_RestEuler");
+    transfer.Transfer(m_TranslationOffsets, "m_TranslationOffsets");
+    transfer.Transfer(m_RotationOffsets, "m_RotationOffsets");
+    TransferAxisFlags(transfer);
+}
+
+template <class TransferFunction>
+void AimConstraint::Transfer(TransferFunction& transfer)
+{
+    Constraint::Transfer(transfer);
+    transfer.Transfer(m_RestEuler, "m_RestEuler");
+    transfer.Transfer(m_OffsetEuler, "m_OffsetEuler");
+    transfer.Transfer(m_AimAxis, "m_AimAxis");
+    transfer.Transfer(m_UpAxis, "m_UpAxis");
+    transfer.Transfer(m_WorldUpDirection, "m_WorldUpDirection");
+    transfer.Transfer(m_WorldUpTarget, "m_WorldUpTarget");
+    transfer.Transfer(m_WorldUpKind, "m_WorldUpKind");
+    TransferAxisFlags(transfer);
+}
+
+template <class TransferFunction>
+void LookAtConstraint::Transfer(TransferFunction& transfer)
+{
+    Constraint::Transfer(transfer);
+    transfer.Transfer(m_RestEuler, "m_RestEuler");
+    transfer.Transfer(m_OffsetEuler, "m_OffsetEuler");
+    transfer.Transfer(m_UpAxis, "m_UpAxis");
+    transfer.Transfer(m_WorldUpTarget, "m_WorldUpTarget");
+    transfer.Transfer(m_UseWorldUpTarget, "m_UseWorldUpTarget", kTruthValueFlag);
+    transfer.Align();
+}
+
+QUARN_IMPLEMENT_CONSTRAINT_CLASS(PositionConstraint, 1861)
+QUARN_IMPLEMENT_CONSTRAINT_CLASS(RotationConstraint, 1862)
+QUARN_IMPLEMENT_CONSTRAINT_CLASS(ScaleConstraint, 1863)
+QUARN_IMPLEMENT_CONSTRAINT_CLASS(ParentConstraint, 1864)
+QUARN_IMPLEMENT_CONSTRAINT_CLASS(AimConstraint, 1865)
+QUARN_IMPLEMENT_CONSTRAINT_CLASS(LookAtConstraint, 1866)
+
+#undef QUARN_IMPLEMENT_CONSTRAINT_CLASS
+
+// ---------------------------------------------------------------------------
+// Axis masks of the job records
 
 void BuildConstraintJobData(const PositionConstraint& constraint, ConstraintJobData& job)
 {

@@ -6,6 +6,7 @@
 #include "Modules/Animation/AnimationClip.h"
 #include "Modules/Animation/Animator.h"
 #include "Modules/Animation/AnimatorController.h"
+#include "Modules/Animation/Constraints.h"
 #include "Modules/Animation/Motion.h"
 #include "Modules/Animation/RuntimeAnimatorController.h"
 #include "Modules/Audio/Public/AudioClip.h"
@@ -106,7 +107,7 @@ constexpr ClassListRow kClassList[] = {
 #undef QUARN_CLASS
 
 constexpr int32_t kClassListCount = static_cast<int32_t>(sizeof(kClassList) / sizeof(kClassList[0]));
-static_assert(kClassListCount == 93);
+static_assert(kClassListCount == 100);
 
 constexpr Type MakeNotBuiltRecord(const char* moduleName, const char* className, int32_t persistentTypeID)
 {

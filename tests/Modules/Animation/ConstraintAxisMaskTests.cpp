@@ -33,10 +33,10 @@ Built BuildAll(uint8_t flags, bool active, int32_t state)
     {
         constraint->m_AxisFlags = flags;
         constraint->SetConstraintActive(active);
-        constraint->SetConstraintState(state);
+        constraint->SetEvaluationMode(state);
     }
     lookAt.SetConstraintActive(active);
-    lookAt.SetConstraintState(state);
+    lookAt.SetEvaluationMode(state);
     Built built;
     BuildConstraintJobData(position, built.position);
     BuildConstraintJobData(rotation, built.rotation);
