@@ -11,6 +11,7 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
 #include "tests/Modules/Animation/Director/AnimatorControllerPlayableFixture.h"
+#include "tests/Modules/Animation/NamedControllerFixture.h"
 
 namespace
 {
@@ -238,5 +239,26 @@ TEST_F(AnimatorSetupTest, LoadedScriptAssembliesRebindEveryActiveAnimator)
     EXPECT_TRUE(active->IsBindingsReady());
     EXPECT_EQ(active->GetBindingsVersion(), activeVersion + 1);
     EXPECT_EQ(inactive->GetBindingsVersion(), inactiveVersion);
+}
+
+TEST_F(AnimatorSetupTest, WrittenDefaultsOfACurveDrivenParameterAreTheControllersDefault)
+{
+    // A clip whose float curve drives the Animator's "Speed".
+    AnimationClip* clip = AnimationTests::NewClip();
+    clip->AddFloatCurve(AnimationTests::MakeCurve<float>({{0, 4.0f}, {1, 4.0f}}), core::string(), Animator::GetClassType(), core::string("Speed"),
+                        PPtr<KavexScript>());
+    clip->BuildMuscleClip();
+    AnimatorController* controller = NewRegisteredObject<AnimatorController>();
+    controller->GetAnimationClipsForEditing().push_back(PPtr<AnimationClip>(clip));
+    NamedControllerFixture::Fill(*controller, {{"Speed", kAnimatorParameterFloat, 0.5f}}, {"Idle"}, nullptr);
+    Animator* animator = NewAnimator(controller);
+    ASSERT_TRUE(animator->IsBindingsReady());
+    const AnimatorEvaluationData& data = *animator->GetEvaluationData();
+    ASSERT_EQ(data.m_Constant.m_FloatBindingCount, 1u);
+    ASSERT_GE(data.m_GenericBindings->m_DefaultValues->m_FloatCount, 1u);
+    float& slot = data.m_GenericBindings->m_DefaultValues->m_FloatValues[0];
+    slot = 9.0f;
+    animator->WriteDefaultValues();
+    EXPECT_FLOAT_EQ(slot, 0.5f);
 }
 } // namespace
