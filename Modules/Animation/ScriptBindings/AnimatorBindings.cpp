@@ -74,12 +74,10 @@ void ReportByName(const Animator& animator, AnimatorParameterStatus status, Scri
     animator.ReportParameterStatus(status, text.c_str());
 }
 
-template <class T>
-T Reported(const Animator& animator, AnimatorParameterStatus status, int32_t id, T value)
+void ReportByID(const Animator& animator, AnimatorParameterStatus status, int32_t id)
 {
     if (status != kAnimatorParameterSuccess)
         animator.ReportParameterStatusForID(status, id);
-    return value;
 }
 } // namespace
 
@@ -139,7 +137,7 @@ int32_t AnimatorBindings::StringToHash(ScriptingStringPtr name)
 void AnimatorBindings::SetFloatID(ScriptingObjectPtr self, int32_t id, float value)
 {
     Animator& animator = Self(self);
-    Reported(animator, animator.SetFloatID(id, value), id, 0);
+    ReportByID(animator, animator.SetFloatID(id, value), id);
 }
 
 float AnimatorBindings::GetFloatID(ScriptingObjectPtr self, int32_t id)
@@ -147,13 +145,14 @@ float AnimatorBindings::GetFloatID(ScriptingObjectPtr self, int32_t id)
     const Animator& animator = Self(self);
     float value = 0.0f;
     const AnimatorParameterStatus status = animator.GetFloatID(id, value);
-    return Reported(animator, status, id, value);
+    ReportByID(animator, status, id);
+    return value;
 }
 
 void AnimatorBindings::SetBoolID(ScriptingObjectPtr self, int32_t id, bool value)
 {
     Animator& animator = Self(self);
-    Reported(animator, animator.SetBoolID(id, value), id, 0);
+    ReportByID(animator, animator.SetBoolID(id, value), id);
 }
 
 bool AnimatorBindings::GetBoolID(ScriptingObjectPtr self, int32_t id)
@@ -161,13 +160,14 @@ bool AnimatorBindings::GetBoolID(ScriptingObjectPtr self, int32_t id)
     const Animator& animator = Self(self);
     bool value = false;
     const AnimatorParameterStatus status = animator.GetBoolID(id, value);
-    return Reported(animator, status, id, value);
+    ReportByID(animator, status, id);
+    return value;
 }
 
 void AnimatorBindings::SetIntegerID(ScriptingObjectPtr self, int32_t id, int32_t value)
 {
     Animator& animator = Self(self);
-    Reported(animator, animator.SetIntegerID(id, value), id, 0);
+    ReportByID(animator, animator.SetIntegerID(id, value), id);
 }
 
 int32_t AnimatorBindings::GetIntegerID(ScriptingObjectPtr self, int32_t id)
@@ -175,7 +175,8 @@ int32_t AnimatorBindings::GetIntegerID(ScriptingObjectPtr self, int32_t id)
     const Animator& animator = Self(self);
     int32_t value = 0;
     const AnimatorParameterStatus status = animator.GetIntegerID(id, value);
-    return Reported(animator, status, id, value);
+    ReportByID(animator, status, id);
+    return value;
 }
 
 void AnimatorBindings::SetTriggerString(ScriptingObjectPtr self, ScriptingStringPtr name)
@@ -187,7 +188,7 @@ void AnimatorBindings::SetTriggerString(ScriptingObjectPtr self, ScriptingString
 void AnimatorBindings::SetTriggerID(ScriptingObjectPtr self, int32_t id)
 {
     Animator& animator = Self(self);
-    Reported(animator, animator.SetTriggerID(id), id, 0);
+    ReportByID(animator, animator.SetTriggerID(id), id);
 }
 
 void AnimatorBindings::ResetTriggerString(ScriptingObjectPtr self, ScriptingStringPtr name)
