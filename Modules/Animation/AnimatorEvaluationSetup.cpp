@@ -13,15 +13,15 @@
 #include "Modules/Animation/kinora/AnimationSet.h"
 #include "Modules/Animation/kinora/AvatarConstant.h"
 #include "Modules/Animation/kinora/AvatarRecords.h"
+#include "Modules/Animation/kinora/ControllerConstant.h"
+#include "Modules/Animation/kinora/ValueArray.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Core/Animation/AnimationBinding.h"
 #include "Runtime/Director/PlayableGraph.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
-#include "Runtime/Core/Animation/AnimationBinding.h"
-#include "Modules/Animation/kinora/ControllerConstant.h"
-#include "Modules/Animation/kinora/ValueArray.h"
 
 namespace
 {
